@@ -800,6 +800,28 @@ public:
     }
     virtual bool GetDefinitionFlagB() const { return false; }
     virtual bool GetDefinitionFlagD() const { return false; }
+    /// A render surface flagged as an XR eye texture (`surface`, of texture `textureID`, `width` x
+    /// `height`, the device's surface `flags`) is being made: true when the XR device made its
+    /// texture itself, with the native handle in `nativeTexture` (the graphics device then makes
+    /// none). Thread that executes graphics commands.
+    virtual bool CreateNativeEyeTexture(uint32_t textureID, int32_t width, int32_t height, uint32_t flags,
+        const void* surface, uint64_t& nativeTexture)
+    {
+        (void)textureID;
+        (void)width;
+        (void)height;
+        (void)flags;
+        (void)surface;
+        (void)nativeTexture;
+        return false;
+    }
+    /// Such a surface is being destroyed: true when the XR device released its texture itself.
+    virtual bool DestroyNativeEyeTexture(uint32_t flags, const void* surface)
+    {
+        (void)flags;
+        (void)surface;
+        return false;
+    }
     /// True when the window must be created stereoscopic.
     virtual bool RequiresStereoscopicWindow() const { return false; }
     /// The depth format textures that must match the eye textures use (2: 24-bit).

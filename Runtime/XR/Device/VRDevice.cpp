@@ -714,6 +714,38 @@ bool VRDevice::CreateEyeTextures()
     return created;
 }
 
+bool VRDevice::CreateNativeEyeTexture(uint32_t textureID, int32_t width, int32_t height, uint32_t flags,
+    const void* surface, uint64_t& nativeTexture)
+{
+    if (m_EyeTextures == nullptr || m_Callbacks.createNativeEyeTexture == nullptr)
+        return false;
+    int32_t eye = 0;
+    int32_t setIndex = 0;
+    bool flipped = false;
+    if (!m_EyeTextures->AssignNativeSurface(textureID, surface, eye, setIndex, flipped))
+        return false;
+    uint64_t handle = 0;
+    if (!m_Callbacks.createNativeEyeTexture(eye, setIndex, width, height, flags, &handle) || handle == 0)
+    {
+        // The graphics device makes the texture after all: the slot forgets the surface.
+        m_EyeTextures->ForgetNativeSurface(surface);
+        return false;
+    }
+    nativeTexture = handle;
+    return true;
+}
+
+bool VRDevice::DestroyNativeEyeTexture(uint32_t flags, const void* surface)
+{
+    if (m_EyeTextures == nullptr || m_Callbacks.destroyNativeEyeTexture == nullptr)
+        return false;
+    int32_t eye = 0;
+    int32_t setIndex = 0;
+    if (!m_EyeTextures->FindNativeSurface(surface, eye, setIndex))
+        return false;
+    return m_Callbacks.destroyNativeEyeTexture(eye, setIndex, flags);
+}
+
 void VRDevice::ReleaseEyeTextures()
 {
     if (m_EyeTextures == nullptr)
@@ -721,6 +753,10 @@ void VRDevice::ReleaseEyeTextures()
     // The graphics thread may still draw with them: it finishes first.
     DrainGraphicsThread();
     m_EyeTextures->ReleaseTextures();
+    // Surfaces the device made are destroyed where graphics commands run, and the device is asked
+    // then which they are: the manager stays until that thread is past them.
+    if (m_EyeTextures->HasNativeSurfaces())
+        DrainGraphicsThread();
     m_EyeTextures->~VREyeTextureManager();
     FreeMemory(m_EyeTextures, kMemVR);
     m_EyeTextures = nullptr;

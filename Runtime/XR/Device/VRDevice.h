@@ -109,6 +109,11 @@ public:
     /// The definition's extension query; a null answer marks the graphics requirements missing.
     void* GetGraphicsExtensions(int32_t renderer) override;
     int32_t GetEyeTextureDepthFormat() const override;
+    /// A device eye texture's surface: the device's create function makes its texture when it has
+    /// one and the surface is one of this device's textures.
+    bool CreateNativeEyeTexture(uint32_t textureID, int32_t width, int32_t height, uint32_t flags, const void* surface,
+        uint64_t& nativeTexture) override;
+    bool DestroyNativeEyeTexture(uint32_t flags, const void* surface) override;
     void SendFocusEvent(bool focused) override;
     intptr_t InvokeDeviceHook(intptr_t argument) override;
     intptr_t InvokeDeviceHookNoArgs() override;

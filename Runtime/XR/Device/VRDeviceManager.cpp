@@ -18,6 +18,7 @@
 #include "Runtime/Player/InputManager/InputManager.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
 #include "Runtime/Player/Startup/PlayerLifecycleServices.h"
+#include "Runtime/XR/Device/VRNativeEyeTextures.h"
 #include "Runtime/XR/Device/VRDevice.h"
 #include "Runtime/XR/Devices/BuiltinVRDevices.h"
 #include "Runtime/XR/Devices/VRDeviceRegistry.h"
@@ -327,6 +328,7 @@ void CreateVRDeviceManager()
     registry.audioConfigurationChanged.Register(&VRManagerAudioConfigurationChanged);
     SetPlayerLoopEntry(kVRLoopSlotDeviceManager, &VRManagerFrameUpdate);
     SetPlayerLifecycleServices(&s_XRPlayerLifecycleServices);
+    InstallVRNativeEyeTextureServices(true);
 }
 
 void DestroyVRDeviceManager()
@@ -348,6 +350,8 @@ void DestroyVRDeviceManager()
     s_VRDeviceManager = nullptr;
     manager->~VRDeviceManager();
     FreeMemory(manager, kMemVR);
+    // Only now: the device's surfaces went with it, and it was asked which of them it made.
+    InstallVRNativeEyeTextureServices(false);
 }
 
 void LoadVRDeviceByName(const dynamic_array<core::string>& names, bool enable)

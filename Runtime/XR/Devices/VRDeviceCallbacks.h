@@ -35,6 +35,14 @@ using QueltVRNotifyFunction = void (*)();
 /// beyond the points the device gave.
 using QueltVROcclusionMeshFunction = void (*)(int32_t eye, const float** vertices, int32_t* vertexCount,
     const int32_t** indices, int32_t* indexCount);
+/// Makes the texture of a device eye texture (`eye` 0 or 1 of set `setIndex`, `width` x `height`,
+/// the graphics device's surface `flags`) itself: true with its native handle (a GL texture name)
+/// in `nativeTexture`. Called on the thread that executes graphics commands.
+using QueltVRCreateNativeEyeTextureFunction = bool (*)(int32_t eye, int32_t setIndex, int32_t width, int32_t height,
+    uint32_t flags, uint64_t* nativeTexture);
+/// Releases a texture that function made; true when the device released it (the graphics device
+/// then leaves it alone).
+using QueltVRDestroyNativeEyeTextureFunction = bool (*)(int32_t eye, int32_t setIndex, uint32_t flags);
 using QueltVRFloatFunction = void (*)(float value);
 using QueltVREyeFunction = void (*)(int32_t eye);
 /// Shows the device's own splash: texture, position (3 floats), size (2 floats); true when it does.
@@ -129,8 +137,8 @@ struct VRDeviceCallbacks
     QueltVRGraphicsEventFunction graphicsEventFunction;
     QueltVRUntypedFunction copyTrackedNodes;
     QueltVRUpdateInfoFunction updateDeviceInfo;
-    QueltVRUntypedFunction createNativeEyeTexture;
-    QueltVRUntypedFunction destroyNativeEyeTexture;
+    QueltVRCreateNativeEyeTextureFunction createNativeEyeTexture;
+    QueltVRDestroyNativeEyeTextureFunction destroyNativeEyeTexture;
     QueltVRProjectionFunction projectionOverride;
     QueltVRCullingFunction cullingOverride;
     QueltVRQueryFunction pauseQuery;

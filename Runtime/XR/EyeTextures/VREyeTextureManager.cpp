@@ -289,8 +289,8 @@ bool VREyeTextureManager::ReleaseTextures()
             texture = nullptr;
             released = true;
         }
-        set.nativeSurfaces[0] = nullptr;
-        set.nativeSurfaces[1] = nullptr;
+        // The native slots stay until the manager goes: with a threaded device the surfaces are
+        // destroyed after this returns, and the device is asked which of them it made.
     };
     release(m_EngineSet);
     for (VREyeTextureSet& set : m_DeviceSets)
@@ -349,6 +349,57 @@ RenderTextureDescriptor VREyeTextureManager::GetEyeTextureDesc() const
         desc.flags |= kRTFlagSRGB;
     desc.memorylessMode = 0;
     return desc;
+}
+
+bool VREyeTextureManager::AssignNativeSurface(uint32_t textureID, const void* surface, int32_t& eye, int32_t& setIndex,
+    bool& flipped)
+{
+    if (textureID == 0 || surface == nullptr)
+        return false;
+    for (size_t index = 0; index < m_DeviceSets.size(); ++index)
+        for (int32_t slot = 0; slot < 2; ++slot)
+        {
+            const RenderTexture* texture = m_DeviceSets[index].textures[slot];
+            if (texture == nullptr || texture->GetTextureID() != textureID)
+                continue;
+            m_DeviceSets[index].nativeSurfaces[slot] = surface;
+            eye = slot;
+            setIndex = static_cast<int32_t>(index);
+            flipped = (m_Request.requestFlags & kVREyeTextureFlipped) != 0;
+            return true;
+        }
+    return false;
+}
+
+bool VREyeTextureManager::FindNativeSurface(const void* surface, int32_t& eye, int32_t& setIndex) const
+{
+    if (surface == nullptr)
+        return false;
+    for (size_t index = 0; index < m_DeviceSets.size(); ++index)
+        for (int32_t slot = 0; slot < 2; ++slot)
+            if (m_DeviceSets[index].nativeSurfaces[slot] == surface)
+            {
+                eye = slot;
+                setIndex = static_cast<int32_t>(index);
+                return true;
+            }
+    return false;
+}
+
+void VREyeTextureManager::ForgetNativeSurface(const void* surface)
+{
+    int32_t eye = 0;
+    int32_t setIndex = 0;
+    if (FindNativeSurface(surface, eye, setIndex))
+        m_DeviceSets[static_cast<size_t>(setIndex)].nativeSurfaces[eye] = nullptr;
+}
+
+bool VREyeTextureManager::HasNativeSurfaces() const
+{
+    for (const VREyeTextureSet& set : m_DeviceSets)
+        if (set.nativeSurfaces[0] != nullptr || set.nativeSurfaces[1] != nullptr)
+            return true;
+    return false;
 }
 
 void VREyeTextureManager::CopyToDeviceTextures()

@@ -21,7 +21,7 @@ struct VRDeviceCallbacks;
 struct VREyeTextureSet
 {
     RenderTexture* textures[2];
-    void* nativeSurfaces[2];
+    const void* nativeSurfaces[2];
     int32_t layout;
 };
 
@@ -88,6 +88,17 @@ public:
     RenderTextureDescriptor GetEyeTextureDesc() const;
     /// The bytes `texture` needs at `scale` times the samples; 0 when the device refuses the size.
     uint64_t CheckMemory(const RenderTexture& texture, float scale) const;
+
+    /// A device texture's surface (`surface`, of texture `textureID`) the device makes itself: kept
+    /// in its set's native slot. False when no device set holds that texture; else its eye, its
+    /// set and whether the device stores images flipped.
+    bool AssignNativeSurface(uint32_t textureID, const void* surface, int32_t& eye, int32_t& setIndex, bool& flipped);
+    /// The eye and set whose native slot holds `surface`; false for a surface it does not hold.
+    bool FindNativeSurface(const void* surface, int32_t& eye, int32_t& setIndex) const;
+    /// Empties the native slot that holds `surface`, if one does.
+    void ForgetNativeSurface(const void* surface);
+    /// True while a device set holds a surface the device made.
+    bool HasNativeSurfaces() const;
 
     /// At the end of the frame: the engine set's images into this frame's device set, by region
     /// copies where layouts and sizes allow, else by scaled draws.

@@ -9,6 +9,8 @@
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/RenderPasses/RenderSurface.h"
+#include "Runtime/GfxDevice/opengles/Context/VREyeTextureServicesGLES.h"
 #include "Runtime/GfxDevice/TestSupport/Tests/GpuCapabilitiesPresets.h"
 #include "Runtime/GfxDevice/TestSupport/Tests/TracingGfxDevice.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
@@ -18,6 +20,8 @@
 #include "Runtime/XR/Device/Tests/XRTestSupport.h"
 #include "Runtime/XR/Device/VRDevice.h"
 #include "Runtime/XR/Device/VRDeviceEvents.h"
+#include "Runtime/XR/Device/VRNativeEyeTextures.h"
+#include "Runtime/XR/EyeTextures/VREyeTextureManager.h"
 #include "Runtime/XR/Devices/BuiltinVRDevices.h"
 
 namespace
@@ -380,4 +384,72 @@ TEST_F(VRDeviceGraphicsTest, TheStereoDisplayRunsItsFramesAndEyesOnTheWindowItAs
     stereo.Shutdown();
     EXPECT_FALSE(stereo.GetActive());
     SetVRDeviceInterface(m_Device);
+}
+
+namespace
+{
+// What the scripted device's native eye-texture functions heard, and what they answer.
+std::vector<std::string> s_NativeEyeCalls;
+bool s_NativeEyeAnswer = true;
+
+bool CreateScriptedNativeEyeTexture(int32_t eye, int32_t setIndex, int32_t width, int32_t height, uint32_t,
+    uint64_t* nativeTexture)
+{
+    s_NativeEyeCalls.push_back("create " + std::to_string(eye) + " " + std::to_string(setIndex) + " "
+        + std::to_string(width) + "x" + std::to_string(height));
+    *nativeTexture = 700u + uint64_t(eye);
+    return s_NativeEyeAnswer;
+}
+
+bool DestroyScriptedNativeEyeTexture(int32_t eye, int32_t setIndex, uint32_t)
+{
+    s_NativeEyeCalls.push_back("destroy " + std::to_string(eye) + " " + std::to_string(setIndex));
+    return true;
+}
+} // namespace
+
+// The GL device's surfaces of the device's eye textures, through the answers the device manager
+// installs: the device makes and releases the textures of its own sets, no other surface's, and
+// a surface it refused to make is the graphics device's to release.
+TEST_F(VRDeviceGraphicsTest, TheDeviceMakesAndReleasesTheTexturesOfItsOwnEyeSurfaces)
+{
+    m_Script.block.supportedLayouts = 1;
+    m_Script.block.eyeTextureWidth = 64;
+    m_Script.block.eyeTextureHeight = 32;
+    m_Script.block.eyeTextureSetCount = 2;
+    m_Script.block.createNativeEyeTexture = &CreateScriptedNativeEyeTexture;
+    m_Script.block.destroyNativeEyeTexture = &DestroyScriptedNativeEyeTexture;
+    ASSERT_TRUE(m_Device->Initialise(true));
+    ASSERT_NE(m_Device->GetEyeTextureManager(), nullptr);
+    const VREyeTextureSet& second = m_Device->GetEyeTextureManager()->GetDeviceSets()[1];
+    ASSERT_NE(second.textures[1], nullptr);
+    InstallVRNativeEyeTextureServices(true);
+    s_NativeEyeCalls.clear();
+    s_NativeEyeAnswer = true;
+
+    RenderSurface right = {};
+    right.m_TextureID = second.textures[1]->GetTextureID();
+    right.m_Width = 64;
+    right.m_Height = 32;
+    uint32_t name = 5;
+    EXPECT_TRUE(ProvideVREyeTextureGLES(name, &right, nullptr));
+    EXPECT_EQ(name, 701u) << "the device's texture stands for the surface";
+    RenderSurface foreign = {};
+    foreign.m_TextureID = 999999;
+    name = 6;
+    EXPECT_FALSE(ProvideVREyeTextureGLES(name, &foreign, nullptr));
+    EXPECT_EQ(name, 6u);
+    EXPECT_FALSE(ReleaseVREyeTextureGLES(&foreign));
+    EXPECT_TRUE(ReleaseVREyeTextureGLES(&right));
+
+    // Refused: the slot forgets the surface, whose texture the graphics device then deletes.
+    s_NativeEyeAnswer = false;
+    RenderSurface left = {};
+    left.m_TextureID = second.textures[0]->GetTextureID();
+    EXPECT_FALSE(ProvideVREyeTextureGLES(name, &left, nullptr));
+    EXPECT_FALSE(ReleaseVREyeTextureGLES(&left));
+    EXPECT_EQ(s_NativeEyeCalls, (std::vector<std::string>{"create 1 1 64x32", "destroy 1 1", "create 0 1 0x0"}));
+    InstallVRNativeEyeTextureServices(false);
+    name = 8;
+    EXPECT_FALSE(ProvideVREyeTextureGLES(name, &right, nullptr)) << "withdrawn: no XR device is asked";
 }
