@@ -597,7 +597,13 @@ void VREyeTextureManager::DrawEyesToWindow(const VRDeviceCallbacks& block, const
             draw(rightTexture, rightSlice, right, Rectf(windowWidth * 0.5f, 0.0f, windowWidth * 0.5f, windowHeight));
             break;
         case 4:
-            // The lens-distortion view draws the distortion meshes, which this player does not build.
+            // The lens-distortion view starts from a black window; the distortion meshes that
+            // draw the eyes onto it are not built, so it stays black rather than showing stale
+            // frames.
+            RenderTexture::SetActive(nullptr);
+            if (GfxDevice* device = GetGfxDevice())
+                device->Clear(kGraphicsClearColor | kGraphicsClearDepth | kGraphicsClearStencil,
+                    ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
             break;
         case 1:
             draw(first, 0, left, Rectf(0.0f, 0.0f, windowWidth, windowHeight));

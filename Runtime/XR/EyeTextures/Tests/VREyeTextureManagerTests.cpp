@@ -309,6 +309,7 @@ TEST(VREyeTextureFit, AspectsAreFittedByShrinkingOneSideAboutItsCentre)
 
 namespace
 {
+constexpr int32_t kEyeTestClearSlot = 8;
 constexpr int32_t kEyeTestSetViewportSlot = 49;
 
 class VREyeTestWindow : public FrameScreenServices
@@ -346,6 +347,19 @@ TEST_F(VREyeTextureManagerTest, TheDeviceViewDrawsEachEyeIntoItsHalfOfTheWindow)
         LogCapture log; // the blit shader is not loaded here: each draw stops at its material
         m_Manager.DrawEyesToWindow(m_Block, Rectf(0, 0, 1, 1), Rectf(0, 0, 1, 1));
         EXPECT_EQ(m_Device.GetTrace().ArgumentsOf(kEyeTestSetViewportSlot), row.viewports);
+        EXPECT_EQ(m_Device.GetTrace().CountCalls(kEyeTestClearSlot), 0) << "the eyes are drawn over the window";
     }
+    // The lens-distortion view: the window is cleared black, and no eye is drawn.
+    m_Block.deviceViewMode = 4;
+    m_Device.GetTrace().Clear();
+    m_Manager.DrawEyesToWindow(m_Block, Rectf(0, 0, 1, 1), Rectf(0, 0, 1, 1));
+    const std::vector<std::string> clears = m_Device.GetTrace().ArgumentsOf(kEyeTestClearSlot);
+    // (No ASSERT: the window services must be withdrawn below whatever happens.)
+    EXPECT_EQ(clears.size(), 1u);
+    if (!clears.empty())
+    {
+        EXPECT_EQ(clears[0].substr(0, 2), "7,") << clears[0];
+    }
+    EXPECT_EQ(m_Device.GetTrace().ArgumentsOf(kEyeTestSetViewportSlot), (std::vector<std::string>{"{0 0 800 400}"}));
     SetFrameScreenServices(nullptr);
 }
