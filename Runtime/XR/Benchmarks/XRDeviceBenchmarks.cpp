@@ -5,12 +5,14 @@
 // threaded client in front of the tracing device. Ratios after the table:
 //   "ratio BM_XRFrameSteps / BM_EmptyFrameSteps: R"   (aim: the five steps together below 0.1 ms)
 //   "ratio BM_XRFrameSyncMode1 / BM_XRFrameSyncMode2: R"
+// The eye copy on the GL device is in XREyeCopyBenchmarks.cpp; this program's main opens the
+// offscreen GL context it runs on.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
-#include "Runtime/Core/Benchmarks/EngineBenchmarkMain.h"
+#include "Runtime/GfxDevice/opengles/Benchmarks/GLBenchmarkMain.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
@@ -21,6 +23,7 @@
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Rendering/Textures/Texture.h"
+#include "Runtime/XR/Benchmarks/XRBenchmarkGL.h"
 #include "Runtime/XR/Device/VRDevice.h"
 #include "Runtime/XR/Devices/BuiltinVRDevices.h"
 #include "Runtime/XR/Devices/VRDeviceRegistry.h"
@@ -134,6 +137,8 @@ protected:
             TimeByPrefix("BM_EmptyFrameSteps"));
         PrintRatio("BM_XRFrameSyncMode1", TimeByPrefix("BM_XRFrameSyncMode1"), "BM_XRFrameSyncMode2",
             TimeByPrefix("BM_XRFrameSyncMode2"));
+        PrintRatio("BM_XREyeCopyToDeviceTextures", TimeByPrefix("BM_XREyeCopyToDeviceTextures"),
+            "BM_GLCopyImageSubDataSlices", TimeByPrefix("BM_GLCopyImageSubDataSlices"));
     }
 };
 } // namespace
@@ -143,7 +148,13 @@ BENCHMARK(BM_XRFrameSteps)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_XRFrameSyncMode1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_XRFrameSyncMode2)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+bool& XRBenchmarkHasGL()
+{
+    static bool s_HasGL = false;
+    return s_HasGL;
+}
+
 int main(int argc, char** argv)
 {
-    return RunEngineBenchmarks<XRRatioReporter>(argc, argv, [] { EnsureAllClassesRegistered(); });
+    RunGLBenchmarks<XRRatioReporter>(argc, argv, [] { EnsureAllClassesRegistered(); }, XRBenchmarkHasGL(), "eye-copy");
 }
