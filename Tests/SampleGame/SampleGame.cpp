@@ -510,12 +510,16 @@ std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options, s
         contents.preloadedPlugins.push_back(core::string(plugin.c_str()));
     for (const int32_t api : options.graphicsAPIs)
         contents.graphicsAPIs.push_back(api);
+    for (const std::string& device : options.enabledVRDevices)
+        contents.enabledVRDevices.push_back(core::string(device.c_str()));
     contents.isDebugBuild = false;
     contents.usesOnMouseEvents = false;
     build->SetContents(contents);
 
     auto* quality = MakeSampleGameObject<QualitySettings>(made);
     quality->Reset();
+    if (options.qualityAntiAliasing >= 0)
+        quality->SetAntiAliasing(options.qualityAntiAliasing);
     auto* graphics = MakeSampleGameObject<GraphicsSettings>(made);
     graphics->PostReset();
     graphics->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).shader.m_InstanceID =

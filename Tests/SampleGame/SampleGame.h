@@ -49,6 +49,11 @@ struct SampleGameOptions
     /// "Player" GameObject (both empty: the sample game's).
     std::string scriptAssembly;
     std::vector<std::string> scriptClasses;
+    /// The build settings' enabled XR devices ("enabledVRDevices"): the player loads the first of
+    /// them that initialises, after the names of its "-vrmode" option. None: no XR.
+    std::vector<std::string> enabledVRDevices;
+    /// The current quality level's anti-aliasing samples; -1 keeps the level's own.
+    int32_t qualityAntiAliasing = -1;
     /// The player settings' company and product names, which name the per-user folder.
     std::string companyName = "Quelt Samples";
     std::string productName = "Sample Game";

@@ -668,7 +668,8 @@ struct SampleGameRunResult
     std::string screenshotError;
 };
 
-SampleGameRunResult RunSampleGameAsMakeRunDoes(const ScratchFolder& home, const SampleGameRunForm& form)
+SampleGameRunResult RunSampleGameAsMakeRunDoes(const ScratchFolder& home, const SampleGameRunForm& form,
+    const SampleGameOptions* variant = nullptr, const char* extraArguments = "")
 {
     SampleGameRunResult result;
     const std::string folder = home.Path() + "/game";
@@ -677,17 +678,26 @@ SampleGameRunResult RunSampleGameAsMakeRunDoes(const ScratchFolder& home, const 
     if (link(TestPlayerPath("QueltPlayer").c_str(), (folder + "/QueltPlayer").c_str()) != 0)
         std::filesystem::copy_file(TestPlayerPath("QueltPlayer"), folder + "/QueltPlayer", failure);
     EXPECT_FALSE(failure) << failure.message();
-    // A copy (its runtime files stay links).
-    std::filesystem::copy(TestPlayerPath("QueltPlayer_Data"), folder + "/QueltPlayer_Data",
-        std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, failure);
-    EXPECT_FALSE(failure) << failure.message();
+    if (variant != nullptr)
+    {
+        // A variant of the game written in place of the build's.
+        std::string error;
+        EXPECT_TRUE(WriteSampleGame(folder + "/QueltPlayer_Data", *variant, &error)) << error;
+    }
+    else
+    {
+        // A copy (its runtime files stay links).
+        std::filesystem::copy(TestPlayerPath("QueltPlayer_Data"), folder + "/QueltPlayer_Data",
+            std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, failure);
+        EXPECT_FALSE(failure) << failure.message();
+    }
     std::filesystem::remove(folder + "/QueltPlayer_Data/" + kSampleGameScreenshotName, failure);
 
     const std::string folders = "HOME='" + home.Path() + "' XDG_CONFIG_HOME='" + home.Path() + "/config' XDG_CACHE_HOME='" +
         home.Path() + "/cache' XDG_DATA_HOME='" + home.Path() + "/data' ";
     const std::string server = form.windowed ? "env -u DISPLAY '" + TestSourcePath("scripts/with-xserver.sh") + "' " : "";
     result.run = RunProgram("cd '" + folder + "' && " + folders + server + "timeout -k 10 " +
-        std::to_string(kSampleGameRunLimitSeconds) + " ./QueltPlayer " + form.arguments + " -logfile -");
+        std::to_string(kSampleGameRunLimitSeconds) + " ./QueltPlayer " + form.arguments + extraArguments + " -logfile -");
     if (WIFEXITED(result.run.waitStatus))
         result.status = WEXITSTATUS(result.run.waitStatus);
     result.hasScreenshot =
@@ -708,6 +718,37 @@ void ExpectSampleGameRunQuitByItself(const SampleGameRunResult& result)
     EXPECT_EQ(result.run.output.find("conflicts with that of another class"), std::string::npos) << result.run.output;
 }
 
+struct SampleGameSceneColour
+{
+    const char* what;
+    uint8_t rgb[3];
+    size_t leastPixels;
+};
+const SampleGameSceneColour kSampleGameSceneColours[] = {
+    {"the sky (the camera's background)", {16, 32, 96}, 10000},
+    {"the ground's light checker cells", {224, 224, 224}, 5000},
+    {"the ground's dark checker cells", {48, 96, 48}, 5000},
+    {"the orange Player cube", {255, 128, 0}, 2000},
+    {"the yellow Lantern cube", {255, 223, 32}, 200},
+};
+
+// The screenshot's pixels within 2 of `rgb` in each channel, in the columns from `left` to before
+// `right`.
+size_t CountSampleGameColour(const ComparedImage& image, const uint8_t rgb[3], uint32_t left, uint32_t right)
+{
+    size_t pixels = 0;
+    for (uint32_t y = 0; y < image.height; ++y)
+        for (uint32_t x = left; x < right && x < image.width; ++x)
+        {
+            const uint8_t* pixel = image.Pixel(x, y);
+            bool near = true;
+            for (int channel = 0; channel < 3; ++channel)
+                near = near && std::abs(int(pixel[channel]) - int(rgb[channel])) <= 2;
+            pixels += near ? 1 : 0;
+        }
+    return pixels;
+}
+
 // The screenshot shows the sample scene: the sky, both colours of the ground's checker, the
 // orange Player cube and the yellow Lantern, each on a fair share of the picture's pixels (a
 // blank or one-colour picture has at most one of them).
@@ -716,35 +757,32 @@ void ExpectSampleGameScreenshotShowsTheScene(const SampleGameRunResult& result)
     ASSERT_TRUE(result.hasScreenshot) << result.screenshotError << "\n" << result.run.output;
     EXPECT_EQ(result.screenshot.width, 640u);
     EXPECT_EQ(result.screenshot.height, 480u);
-    struct SceneColour
+    for (const SampleGameSceneColour& colour : kSampleGameSceneColours)
+        EXPECT_GE(CountSampleGameColour(result.screenshot, colour.rgb, 0, result.screenshot.width), colour.leastPixels)
+            << colour.what << "\n" << result.run.output;
+}
+
+// The mock display's view: each half of the window one eye's middle, the scene in both, and the
+// two halves not the same picture (the eyes see it from 0.064 apart).
+void ExpectSampleGameXRViewShowsTheSceneInEachHalf(const SampleGameRunResult& result)
+{
+    ASSERT_TRUE(result.hasScreenshot) << result.screenshotError << "\n" << result.run.output;
+    const ComparedImage& image = result.screenshot;
+    ASSERT_EQ(image.width, 640u);
+    ASSERT_EQ(image.height, 480u);
+    const uint32_t half = image.width / 2;
+    for (const SampleGameSceneColour& colour : kSampleGameSceneColours)
     {
-        const char* what;
-        uint8_t rgb[3];
-        size_t leastPixels;
-    };
-    const SceneColour colours[] = {
-        {"the sky (the camera's background)", {16, 32, 96}, 10000},
-        {"the ground's light checker cells", {224, 224, 224}, 5000},
-        {"the ground's dark checker cells", {48, 96, 48}, 5000},
-        {"the orange Player cube", {255, 128, 0}, 2000},
-        {"the yellow Lantern cube", {255, 223, 32}, 200},
-    };
-    for (const SceneColour& colour : colours)
-    {
-        size_t pixels = 0;
-        for (uint32_t y = 0; y < result.screenshot.height; ++y)
-        {
-            for (uint32_t x = 0; x < result.screenshot.width; ++x)
-            {
-                const uint8_t* pixel = result.screenshot.Pixel(x, y);
-                bool near = true;
-                for (int channel = 0; channel < 3; ++channel)
-                    near = near && std::abs(int(pixel[channel]) - int(colour.rgb[channel])) <= 2;
-                pixels += near ? 1 : 0;
-            }
-        }
-        EXPECT_GE(pixels, colour.leastPixels) << colour.what << "\n" << result.run.output;
+        // Each half holds about half of what the whole mono picture holds.
+        EXPECT_GE(CountSampleGameColour(image, colour.rgb, 0, half), colour.leastPixels / 2) << "left: " << colour.what;
+        EXPECT_GE(CountSampleGameColour(image, colour.rgb, half, image.width), colour.leastPixels / 2)
+            << "right: " << colour.what;
     }
+    size_t differing = 0;
+    for (uint32_t y = 0; y < image.height; ++y)
+        for (uint32_t x = 0; x < half; ++x)
+            differing += std::memcmp(image.Pixel(x, y), image.Pixel(x + half, y), 3) != 0 ? 1 : 0;
+    EXPECT_GE(differing, 1000u) << "the two eyes' halves are the same picture";
 }
 } // namespace
 
@@ -776,6 +814,37 @@ TEST(SampleGameRunWindow, OnVulkanInThePrivateXServerTheScreenshotShowsTheScene)
     const SampleGameRunResult result = RunSampleGameAsMakeRunDoes(home, kSampleGameRunVulkan);
     ExpectSampleGameRunQuitByItself(result);
     ExpectSampleGameScreenshotShowsTheScene(result);
+}
+
+// The build's XR devices enabled ("split", then "OpenVR", whose runtime this machine lacks) and
+// "-vrmode split" on the command line: on each device the player loads the mock display, renders
+// the game's camera into its eye textures and shows the display's view of both eyes side by side,
+// each half showing the scene.
+TEST(SampleGameRunWindow, WithXRDevicesEnabledThePlayerShowsTheMockDisplaysEyesSideBySideOnBothDevices)
+{
+    EnsureAllClassesRegistered();
+    const bool madeFileSystem = !FileSystemExists();
+    if (madeFileSystem)
+        CreateFileSystem();
+    SampleGameOptions options;
+    options.withScripts = true;
+    options.enabledVRDevices = {"split", "OpenVR"};
+    // Without anti-aliasing: on GL the device view of multisampled eye textures stays black while
+    // the eyes themselves are drawn right, a fault still open.
+    options.qualityAntiAliasing = 0;
+    for (const SampleGameRunForm* form : {&kSampleGameRunOpenGL, &kSampleGameRunVulkan})
+    {
+        SCOPED_TRACE(form->arguments);
+        ScratchFolder home("QueltSampleGameXR");
+        ASSERT_FALSE(home.Path().empty());
+        const SampleGameRunResult result = RunSampleGameAsMakeRunDoes(home, *form, &options, " -vrmode split");
+        ExpectSampleGameRunQuitByItself(result);
+        EXPECT_NE(result.run.output.find("[VRDevice] Successfully created device split."), std::string::npos)
+            << result.run.output;
+        ExpectSampleGameXRViewShowsTheSceneInEachHalf(result);
+    }
+    if (madeFileSystem)
+        DestroyFileSystem();
 }
 
 namespace
