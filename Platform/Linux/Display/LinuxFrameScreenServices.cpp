@@ -100,3 +100,9 @@ void LinuxFrameScreenServices::RequestOrientation(int32_t orientation)
     if (ScreenManager* screen = GetScreenManager())
         screen->RequestOrientation(orientation);
 }
+
+void LinuxFrameScreenServices::ReapplyResolution()
+{
+    if (ScreenManager* screen = GetScreenManager())
+        screen->ReapplyResolution();
+}

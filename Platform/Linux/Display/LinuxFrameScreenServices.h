@@ -25,6 +25,7 @@ public:
     int32_t GetRequestedOrientation() const override;
     int32_t GetOrientation() const override;
     void RequestOrientation(int32_t orientation) override;
+    void ReapplyResolution() override;
 };
 
 /// The instance the platform installs at start-up.

@@ -40,6 +40,8 @@ public:
     virtual int32_t GetRequestedOrientation() const { return 0; }
     virtual int32_t GetOrientation() const { return 0; }
     virtual void RequestOrientation(int32_t orientation) { (void)orientation; }
+    /// Makes the current resolution the pending request, so the next frame applies it again.
+    virtual void ReapplyResolution() {}
 };
 
 /// Installs the screen services (kept, not copied); null restores the neutral ones.

@@ -397,6 +397,10 @@ void VRDevice::Activate()
     if (m_Definition->getGraphicsExtensions != nullptr && m_GraphicsRequirementsMissing)
         ReportWarning("If your machine has multiple graphics adapters, Quelt may have created a WindowContext on the "
                       "wrong adapter. If you experience a black screen when playing, please restart the Editor.");
+    // A Vulkan swap chain made with vertical sync is made again: the device may pace the frames.
+    const GfxDevice* gfx = GetGfxDevice();
+    if (gfx != nullptr && gfx->GetRenderer() == kGfxRendererVulkan && GetCurrentQualityVSyncCount() != 0)
+        GetFrameScreenServices().ReapplyResolution();
     SendGraphicsEvent(kVRGraphicsEventActivate, 0);
     DrainGraphicsThread();
     if (m_Callbacks.updateDeviceInfo != nullptr)

@@ -14,6 +14,9 @@
 #include "Runtime/GfxDevice/TestSupport/Tests/GpuCapabilitiesPresets.h"
 #include "Runtime/GfxDevice/TestSupport/Tests/TracingGfxDevice.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Player/Loop/FrameScreenServices.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
@@ -452,4 +455,50 @@ TEST_F(VRDeviceGraphicsTest, TheDeviceMakesAndReleasesTheTexturesOfItsOwnEyeSurf
     InstallVRNativeEyeTextureServices(false);
     name = 8;
     EXPECT_FALSE(ProvideVREyeTextureGLES(name, &right, nullptr)) << "withdrawn: no XR device is asked";
+}
+
+namespace
+{
+class VRReapplyCountingScreen : public FrameScreenServices
+{
+public:
+    void ReapplyResolution() override { ++reapplied; }
+    int reapplied = 0;
+};
+} // namespace
+
+// A Vulkan swap chain made with vertical sync is made again when the device activates; without
+// vertical sync, or on GL, the resolution is left alone.
+TEST_F(VRDeviceVulkanGraphicsTest, ActivationWithVerticalSyncAppliesTheResolutionAgainOnVulkanOnly)
+{
+    FillGlobalManagerTableTypes();
+    GameManager* previous = GetGlobalManagerByIndex(kGlobalManagerQualitySettings);
+    auto* quality = static_cast<QualitySettings*>(CreateObjectOfType(QualitySettings::GetClassTypeRecord()));
+    quality->Reset();
+    SetGlobalManagerByIndex(kGlobalManagerQualitySettings, quality);
+    VRReapplyCountingScreen screen;
+    SetFrameScreenServices(&screen);
+    struct Row
+    {
+        GfxDeviceRenderer renderer;
+        int32_t vSyncCount;
+        int reapplied;
+    };
+    const Row rows[] = {{kGfxRendererVulkan, 1, 1}, {kGfxRendererVulkan, 0, 0}, {kGfxRendererOpenGLCore, 1, 0}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.renderer << " vsync " << row.vSyncCount);
+        TracingGfxDevice gfx(row.renderer);
+        SetGfxDevice(&gfx);
+        quality->SetVSyncCount(row.vSyncCount);
+        screen.reapplied = 0;
+        VRDevice device(&m_Definition);
+        ASSERT_TRUE(device.Initialise(true));
+        EXPECT_EQ(screen.reapplied, row.reapplied);
+        device.Shutdown();
+        SetGfxDevice(&m_Gfx);
+    }
+    SetFrameScreenServices(nullptr);
+    SetGlobalManagerByIndex(kGlobalManagerQualitySettings, previous);
+    DestroyObjectInstance(quality);
 }
