@@ -891,6 +891,20 @@ public:
     /// The play area's (or the tracked area's) dimensions; zero without a device.
     virtual void GetPlayAreaDimensions(float out[3]) const { out[0] = out[1] = out[2] = 0.0f; }
     virtual void GetTrackedAreaDimensions(float out[3]) const { out[0] = out[1] = out[2] = 0.0f; }
+    /// The play area's (or the tracked area's) boundary: at most `capacity` points (x, y, z) into
+    /// `points`; answers how many were written (0 without a device).
+    virtual int32_t GetPlayAreaGeometry(float* points, int32_t capacity) const
+    {
+        (void)points;
+        (void)capacity;
+        return 0;
+    }
+    virtual int32_t GetTrackedAreaGeometry(float* points, int32_t capacity) const
+    {
+        (void)points;
+        (void)capacity;
+        return 0;
+    }
     virtual bool HasInputTracking() const { return false; }
     /// The lists fired with the new user presence and with the new device aspect; null without a
     /// device. Main thread.

@@ -153,6 +153,14 @@ void VRDevice::GetBoundaryDimensions(int32_t type, float out[3]) const
         m_Callbacks.boundaryDimensions(out, type);
 }
 
+int32_t VRDevice::GetBoundaryGeometry(int32_t type, float* points, int32_t capacity) const
+{
+    if (m_Callbacks.boundaryGeometry == nullptr || points == nullptr || capacity <= 0)
+        return 0;
+    const int32_t count = m_Callbacks.boundaryGeometry(points, capacity, type);
+    return count < 0 ? 0 : (count > capacity ? capacity : count);
+}
+
 void VRDevice::CheckCameraTargetChanged(Object& cameraObject)
 {
     if (!m_Active || m_EyeTextures == nullptr)

@@ -119,6 +119,14 @@ public:
     intptr_t InvokeDeviceHookNoArgs() override;
     void GetPlayAreaDimensions(float out[3]) const override { GetBoundaryDimensions(0, out); }
     void GetTrackedAreaDimensions(float out[3]) const override { GetBoundaryDimensions(1, out); }
+    int32_t GetPlayAreaGeometry(float* points, int32_t capacity) const override
+    {
+        return GetBoundaryGeometry(0, points, capacity);
+    }
+    int32_t GetTrackedAreaGeometry(float* points, int32_t capacity) const override
+    {
+        return GetBoundaryGeometry(1, points, capacity);
+    }
     const QueltVRDeviceDefinition& GetDefinition() const { return *m_Definition; }
     /// The block, for the device manager and the tests; device code owns what it writes there.
     VRDeviceCallbacks& GetCallbacks() { return m_Callbacks; }
@@ -221,6 +229,8 @@ public:
 
 private:
     void GetBoundaryDimensions(int32_t type, float out[3]) const;
+    /// The device's count is held to what the caller had room for.
+    int32_t GetBoundaryGeometry(int32_t type, float* points, int32_t capacity) const;
     /// Asks the screen for `orientation` unless it is both the requested and the current one.
     static void RequestScreenOrientation(int32_t orientation);
     /// Draws the device's hidden-area triangles (points in 0..1, indices checked against them).

@@ -52,6 +52,9 @@ using QueltVRSetTrackingSpaceFunction = bool (*)(int32_t type);
 using QueltVRUserPresenceFunction = int32_t (*)();
 /// Boundary dimensions of a boundary type (0 play area, 1 tracked area) into 3 floats.
 using QueltVRBoundaryDimensionsFunction = bool (*)(float dimensions[3], int32_t type);
+/// The boundary's points of `type` (0 play area, 1 tracked area): writes at most `capacity`
+/// points (x, y, z) into `points` and answers how many the boundary has.
+using QueltVRBoundaryGeometryFunction = int32_t (*)(float* points, int32_t capacity, int32_t type);
 using QueltVRSetFlagFunction = void (*)(bool flag);
 using QueltVRHookFunction = intptr_t (*)(intptr_t argument);
 using QueltVRHookNoArgsFunction = intptr_t (*)();
@@ -161,7 +164,7 @@ struct VRDeviceCallbacks
     QueltVRBoundaryDimensionsFunction boundaryDimensions;
     QueltVRQueryFunction getBoundaryVisible;
     QueltVRSetFlagFunction setBoundaryVisible;
-    QueltVRUntypedFunction boundaryGeometry;
+    QueltVRBoundaryGeometryFunction boundaryGeometry;
     QueltVRQueryFunction boundaryConfigured;
     QueltVRHookFunction hook;
     QueltVRUntypedFunction sendOutputSamples;

@@ -516,6 +516,37 @@ TEST_F(VRDeviceTest, SmallQueriesAnswerTheBlockOrTheirNeutralValue)
 
 namespace
 {
+// A boundary of three points for the play area; the tracked area claims far more points than it
+// was given room for, as a faulty device may.
+int32_t VRTestBoundaryGeometry(float* points, int32_t capacity, int32_t type)
+{
+    const int32_t count = type == 0 ? 3 : 1000;
+    for (int32_t index = 0; index < count && index < capacity; ++index)
+    {
+        points[index * 3] = float(index);
+        points[index * 3 + 1] = 0.0f;
+        points[index * 3 + 2] = float(type);
+    }
+    return count;
+}
+} // namespace
+
+TEST_F(VRDeviceTest, BoundaryGeometryIsHeldToTheRoomTheCallerGave)
+{
+    EXPECT_EQ(GetVRDeviceInterface().GetPlayAreaGeometry(nullptr, 0), 0) << "nothing published";
+    m_Script.block.boundaryGeometry = &VRTestBoundaryGeometry;
+    VRDevice& device = MakeInitialised();
+    float points[4 * 3] = {};
+    EXPECT_EQ(device.GetPlayAreaGeometry(points, 4), 3);
+    EXPECT_FLOAT_EQ(points[2 * 3], 2.0f);
+    EXPECT_EQ(device.GetTrackedAreaGeometry(points, 4), 4);
+    EXPECT_FLOAT_EQ(points[3 * 3 + 2], 1.0f);
+    EXPECT_EQ(device.GetPlayAreaGeometry(points, 0), 0);
+    EXPECT_EQ(device.GetPlayAreaGeometry(nullptr, 4), 0);
+}
+
+namespace
+{
 // The audio module as far as the XR device uses it: its answer to a driver switch is set.
 class VRTestAudioModule : public AudioModuleInterface
 {
