@@ -873,6 +873,16 @@ public:
     }
     /// The device's own pause query.
     virtual bool GetShouldPause() const { return false; }
+    /// Lets the device show the splash itself (its native texture, position, size): true when it
+    /// does, and the splash then hides its own quad from the eyes.
+    virtual bool ShowDeviceSplash(void* nativeTexture, const float position[3], const float size[2])
+    {
+        (void)nativeTexture;
+        (void)position;
+        (void)size;
+        return false;
+    }
+    virtual void HideDeviceSplash() {}
     virtual intptr_t InvokeDeviceHook(intptr_t argument)
     {
         (void)argument;

@@ -115,6 +115,16 @@ public:
         uint64_t& nativeTexture) override;
     bool DestroyNativeEyeTexture(uint32_t flags, const void* surface) override;
     void SendFocusEvent(bool focused) override;
+    /// The device's own splash functions, while active.
+    bool ShowDeviceSplash(void* nativeTexture, const float position[3], const float size[2]) override
+    {
+        return m_Active && m_Callbacks.showSplash != nullptr && m_Callbacks.showSplash(nativeTexture, position, size);
+    }
+    void HideDeviceSplash() override
+    {
+        if (m_Active && m_Callbacks.hideSplash != nullptr)
+            m_Callbacks.hideSplash();
+    }
     intptr_t InvokeDeviceHook(intptr_t argument) override;
     intptr_t InvokeDeviceHookNoArgs() override;
     void GetPlayAreaDimensions(float out[3]) const override { GetBoundaryDimensions(0, out); }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
@@ -530,6 +531,39 @@ int32_t VRTestBoundaryGeometry(float* points, int32_t capacity, int32_t type)
     return count;
 }
 } // namespace
+
+namespace
+{
+std::vector<std::string> s_VRTestSplashCalls;
+bool VRTestShowSplash(void*, const float position[3], const float size[2])
+{
+    s_VRTestSplashCalls.push_back("show " + std::to_string(int(position[2])) + " " + std::to_string(int(size[0])));
+    return true;
+}
+void VRTestHideSplash()
+{
+    s_VRTestSplashCalls.push_back("hide");
+}
+} // namespace
+
+// The splash's quad goes to the device only while it is active.
+TEST_F(VRDeviceTest, TheDevicesOwnSplashIsShownAndHiddenOnlyWhileActive)
+{
+    m_Script.block.showSplash = &VRTestShowSplash;
+    m_Script.block.hideSplash = &VRTestHideSplash;
+    VRDevice& device = MakeInitialised(false);
+    s_VRTestSplashCalls.clear();
+    const float position[3] = {0.0f, 0.0f, 3.0f};
+    const float size[2] = {2.0f, 1.0f};
+    EXPECT_FALSE(device.ShowDeviceSplash(nullptr, position, size));
+    device.HideDeviceSplash();
+    EXPECT_TRUE(s_VRTestSplashCalls.empty());
+    device.SetEnabled(true);
+    EXPECT_TRUE(device.ShowDeviceSplash(nullptr, position, size));
+    device.HideDeviceSplash();
+    EXPECT_EQ(s_VRTestSplashCalls, (std::vector<std::string>{"show 3 2", "hide"}));
+    EXPECT_FALSE(GetVRDeviceInterface().ShowDeviceSplash(nullptr, position, size)) << "nothing published";
+}
 
 TEST_F(VRDeviceTest, BoundaryGeometryIsHeldToTheRoomTheCallerGave)
 {
