@@ -153,6 +153,24 @@ void VRDevice::GetBoundaryDimensions(int32_t type, float out[3]) const
         m_Callbacks.boundaryDimensions(out, type);
 }
 
+QueltVRFrameStatistics VRDevice::GetFrameStatistics() const
+{
+    QueltVRFrameStatistics statistics = {};
+    if (m_Active)
+        statistics = m_Callbacks.frameStatistics;
+    return statistics;
+}
+
+int32_t VRDevice::GetTrackingSpaceType()
+{
+    return m_Callbacks.getTrackingSpace != nullptr ? m_Callbacks.getTrackingSpace(&m_Callbacks) : 0;
+}
+
+bool VRDevice::SetTrackingSpaceType(int32_t type)
+{
+    return m_Callbacks.setTrackingSpace != nullptr && m_Callbacks.setTrackingSpace(type);
+}
+
 int32_t VRDevice::GetBoundaryGeometry(int32_t type, float* points, int32_t capacity) const
 {
     if (m_Callbacks.boundaryGeometry == nullptr || points == nullptr || capacity <= 0)

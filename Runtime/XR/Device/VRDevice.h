@@ -137,6 +137,14 @@ public:
     {
         return GetBoundaryGeometry(1, points, capacity);
     }
+    /// The device's native pointer for scripts while active, else null.
+    void* GetNativePointer() const { return m_Active ? m_Callbacks.nativePointer : nullptr; }
+    /// A copy of the device's frame statistics while active, else a record without values.
+    QueltVRFrameStatistics GetFrameStatistics() const;
+    /// The device's tracking space type (0 without its getter) and its setter's answer (false
+    /// without one).
+    int32_t GetTrackingSpaceType();
+    bool SetTrackingSpaceType(int32_t type);
     const QueltVRDeviceDefinition& GetDefinition() const { return *m_Definition; }
     /// The block, for the device manager and the tests; device code owns what it writes there.
     VRDeviceCallbacks& GetCallbacks() { return m_Callbacks; }

@@ -565,6 +565,48 @@ TEST_F(VRDeviceTest, TheDevicesOwnSplashIsShownAndHiddenOnlyWhileActive)
     EXPECT_FALSE(GetVRDeviceInterface().ShowDeviceSplash(nullptr, position, size)) << "nothing published";
 }
 
+namespace
+{
+int32_t s_VRTestTrackingSpace = 0;
+int32_t VRTestGetTrackingSpace(VRDeviceCallbacks*)
+{
+    return s_VRTestTrackingSpace;
+}
+bool VRTestSetTrackingSpace(int32_t type)
+{
+    if (type < 0 || type > 1)
+        return false;
+    s_VRTestTrackingSpace = type;
+    return true;
+}
+} // namespace
+
+// What scripts read of the device: its native pointer and frame statistics only while active,
+// its tracking space through its own functions (0 and false without them).
+TEST_F(VRDeviceTest, TheNativePointerFrameStatisticsAndTrackingSpaceComeFromTheDevice)
+{
+    static int s_Native = 0;
+    m_Script.block.nativePointer = &s_Native;
+    m_Script.block.frameStatistics.droppedFrameCount = {true, 3};
+    VRDevice& device = MakeInitialised(false);
+    EXPECT_EQ(device.GetNativePointer(), nullptr);
+    EXPECT_FALSE(device.GetFrameStatistics().droppedFrameCount.hasValue);
+    EXPECT_EQ(device.GetTrackingSpaceType(), 0);
+    EXPECT_FALSE(device.SetTrackingSpaceType(1));
+    device.SetEnabled(true);
+    EXPECT_EQ(device.GetNativePointer(), &s_Native);
+    EXPECT_TRUE(device.GetFrameStatistics().droppedFrameCount.hasValue);
+    EXPECT_EQ(device.GetFrameStatistics().droppedFrameCount.value, 3);
+
+    device.GetCallbacks().getTrackingSpace = &VRTestGetTrackingSpace;
+    device.GetCallbacks().setTrackingSpace = &VRTestSetTrackingSpace;
+    s_VRTestTrackingSpace = 0;
+    EXPECT_TRUE(device.SetTrackingSpaceType(1));
+    EXPECT_EQ(device.GetTrackingSpaceType(), 1);
+    EXPECT_FALSE(device.SetTrackingSpaceType(7)) << "the device's own answer";
+    EXPECT_EQ(device.GetTrackingSpaceType(), 1);
+}
+
 TEST_F(VRDeviceTest, BoundaryGeometryIsHeldToTheRoomTheCallerGave)
 {
     EXPECT_EQ(GetVRDeviceInterface().GetPlayAreaGeometry(nullptr, 0), 0) << "nothing published";
