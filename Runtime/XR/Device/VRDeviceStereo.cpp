@@ -342,6 +342,11 @@ void VRDevice::DrawDeviceView()
 {
     if (!m_ShowDeviceView || m_Callbacks.deviceViewMode == 0 || m_EyeTextures == nullptr)
         return;
+    // A stack that draws into a texture of its own leaves the window alone.
+    if (const RenderManager* manager = GetRenderManager())
+        if (const CameraStackRenderState* state = manager->GetCurrentStackState())
+            if (state->GetKey().targetTextureID != 0 || state->GetKey().ownColorBufferCount != 0)
+                return;
     const int32_t layout = GetEyeTextureLayout();
     Rectf left;
     Rectf right;

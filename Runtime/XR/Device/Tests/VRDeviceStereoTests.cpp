@@ -13,10 +13,12 @@
 #include "Runtime/GfxDevice/TestSupport/Tests/TracingGfxDevice.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Player/Loop/FrameScreenServices.h"
 #include "Runtime/Rendering/Camera/CameraStackRenderState.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Camera/Tests/CameraTestSupport.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 #include "Runtime/XR/Device/Tests/XRTestSupport.h"
 #include "Runtime/XR/Device/VRDevice.h"
@@ -287,31 +289,74 @@ public:
     int32_t GetScreenWidth() const override { return 800; }
     int32_t GetScreenHeight() const override { return 400; }
 };
+
+// The stereo fixture drawing on the tracing device, in an 800 x 400 window, inside a camera stack
+// of the render manager; devices made in a test are that test's.
+class VRDeviceStereoDrawTest : public VRDeviceStereoTest
+{
+protected:
+    void SetUp() override
+    {
+        VRDeviceStereoTest::SetUp();
+        m_PreviousGfx = GetGfxDevice();
+        m_PreviousExecuting = GetExecutingGfxDevice();
+        SetGfxDevice(&m_Gfx);
+        SetExecutingGfxDevice(&m_Gfx);
+        Texture::InitializeClass();
+        GpuCapabilities caps;
+        MakeGpuCapabilitiesPreset(GpuCapabilitiesPreset::kLlvmpipeLike, caps);
+        m_Gfx.SetCaps(caps);
+        SetFrameScreenServices(&m_Window);
+        m_Stack.Init();
+        if (RenderManager* manager = GetRenderManager())
+        {
+            m_PreviousStack = manager->GetCurrentStackState();
+            manager->SetCurrentStackState(&m_Stack);
+        }
+    }
+    void TearDown() override
+    {
+        if (RenderManager* manager = GetRenderManager())
+            manager->SetCurrentStackState(m_PreviousStack);
+        SetFrameScreenServices(nullptr);
+        SetExecutingGfxDevice(m_PreviousExecuting);
+        SetGfxDevice(m_PreviousGfx);
+        VRDeviceStereoTest::TearDown();
+    }
+    /// The scripted device with per-eye 1000 x 500 textures (`setCount` 0: none), initialised.
+    std::unique_ptr<VRDevice> MakeDrawingDevice(int32_t setCount, bool stereoscopicWindow = false)
+    {
+        m_Script.block = {};
+        m_Script.block.supportedLayouts = 1;
+        m_Script.block.eyeTextureWidth = 1000;
+        m_Script.block.eyeTextureHeight = 500;
+        m_Script.block.eyeTextureSetCount = setCount;
+        m_DrawDefinition = m_Script.Definition("scripted");
+        m_DrawDefinition.stereoscopicWindow = stereoscopicWindow ? 1 : 0;
+        auto device = std::make_unique<VRDevice>(&m_DrawDefinition);
+        EXPECT_TRUE(device->Initialise(true));
+        return device;
+    }
+
+    TracingGfxDevice m_Gfx{kGfxRendererOpenGLCore};
+    GfxDevice* m_PreviousGfx = nullptr;
+    GfxDevice* m_PreviousExecuting = nullptr;
+    VRStereoTestWindow m_Window;
+    CameraStackRenderState m_Stack;
+    CameraStackRenderState* m_PreviousStack = nullptr;
+    QueltVRDeviceDefinition m_DrawDefinition = {};
+};
 } // namespace
 
 // Beginning an eye points the drawing at it: with eye textures the camera stack's eye and the
 // camera's eye viewport on the eye's texture; without them, the eye's back buffer of a
 // stereoscopic window, or the eye's half of a window the eyes share, with the viewport on the
 // window.
-TEST_F(VRDeviceStereoTest, BeginningAnEyeSelectsItsTargetAndPutsTheCamerasEyeViewportOnIt)
+TEST_F(VRDeviceStereoDrawTest, BeginningAnEyeSelectsItsTargetAndPutsTheCamerasEyeViewportOnIt)
 {
-    TracingGfxDevice gfx(kGfxRendererOpenGLCore);
-    GfxDevice* previousGfx = GetGfxDevice();
-    GfxDevice* previousExecuting = GetExecutingGfxDevice();
-    SetGfxDevice(&gfx);
-    SetExecutingGfxDevice(&gfx);
-    Texture::InitializeClass();
-    GpuCapabilities caps;
-    MakeGpuCapabilitiesPreset(GpuCapabilitiesPreset::kLlvmpipeLike, caps);
-    gfx.SetCaps(caps);
-    VRStereoTestWindow window;
-    SetFrameScreenServices(&window);
-    RenderManager* manager = GetRenderManager();
-    ASSERT_NE(manager, nullptr);
-    CameraStackRenderState stack;
-    stack.Init();
-    CameraStackRenderState* previousStack = manager->GetCurrentStackState();
-    manager->SetCurrentStackState(&stack);
+    ASSERT_NE(GetRenderManager(), nullptr);
+    TracingGfxDevice& gfx = m_Gfx;
+    CameraStackRenderState& stack = m_Stack;
     m_Camera->SetNormalizedViewportRect(Rectf(0.25f, 0.0f, 0.5f, 1.0f));
 
     struct Row
@@ -335,15 +380,8 @@ TEST_F(VRDeviceStereoTest, BeginningAnEyeSelectsItsTargetAndPutsTheCamerasEyeVie
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.what);
-        m_Script.block = {};
-        m_Script.block.supportedLayouts = 1;
-        m_Script.block.eyeTextureWidth = 1000;
-        m_Script.block.eyeTextureHeight = 500;
-        m_Script.block.eyeTextureSetCount = row.setCount;
-        QueltVRDeviceDefinition definition = m_Script.Definition("scripted");
-        definition.stereoscopicWindow = row.stereoscopicWindow ? 1 : 0;
-        VRDevice device(&definition);
-        ASSERT_TRUE(device.Initialise(true));
+        const std::unique_ptr<VRDevice> made = MakeDrawingDevice(row.setCount, row.stereoscopicWindow);
+        VRDevice& device = *made;
         device.SetRenderViewportScale(row.viewportScale);
         stack.SetCurrentEye(0);
         gfx.GetTrace().Clear();
@@ -366,10 +404,35 @@ TEST_F(VRDeviceStereoTest, BeginningAnEyeSelectsItsTargetAndPutsTheCamerasEyeVie
         device.EndOfFrame();
         device.Shutdown();
     }
-    manager->SetCurrentStackState(previousStack);
-    SetFrameScreenServices(nullptr);
-    SetExecutingGfxDevice(previousExecuting);
-    SetGfxDevice(previousGfx);
+}
+
+// The device view goes to the window only from a stack that draws to the window: one with a
+// texture of its own draws no device view.
+TEST_F(VRDeviceStereoDrawTest, TheDeviceViewIsDrawnOnlyAtTheEndOfAStackThatTargetsTheWindow)
+{
+    const std::unique_ptr<VRDevice> device = MakeDrawingDevice(1);
+    device->GetCallbacks().deviceViewMode = 3;
+    RenderTexture* own = static_cast<RenderTexture*>(CreateObjectOfType(RenderTexture::GetClassTypeRecord()));
+    ASSERT_NE(own, nullptr);
+    struct Row
+    {
+        const char* what;
+        RenderTexture* stackTarget;
+        bool drawn;
+    };
+    const Row rows[] = {{"the window", nullptr, true}, {"a texture of its own", own, false}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        m_Stack.SetTargetTexture(row.stackTarget);
+        m_Gfx.GetTrace().Clear();
+        LogCapture log; // the blit shader is not loaded here: each draw stops at its material
+        device->DrawDeviceView();
+        EXPECT_EQ(m_Gfx.GetTrace().CountCalls(kStereoTestSetViewportSlot) != 0, row.drawn);
+    }
+    m_Stack.SetTargetTexture(nullptr);
+    DestroyObjectInstance(own);
+    device->Shutdown();
 }
 
 namespace
