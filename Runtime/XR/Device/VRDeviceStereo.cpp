@@ -1,19 +1,20 @@
-// The stereo camera computations of the VRDevice: per-eye views and projections, the culling
-// frustum of both eyes, eye viewports and aspects, and where the occlusion mesh lands.
+// The stereo camera side of the VRDevice: per-eye views and projections, the culling frustum of
+// both eyes, eye viewports and aspects, beginning and ending an eye, the hidden-area (occlusion)
+// mesh and the device view in the window.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/Core/Plugins/PluginCallbacks.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/Interface/ImmediateModeState.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
+#include "Runtime/Math/Geometry/RectRounding.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Math/Geometry/RectRounding.h"
 #include "Runtime/Player/Loop/FrameScreenServices.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraStackRenderState.h"
