@@ -80,7 +80,16 @@ bool XREyeTexturesNeedMultisampledIntermediate()
 void ResolveIntoXREyeTexture(RenderTexture& intermediate, int32_t eye)
 {
     RenderTexture::SetActive(&intermediate);
-    intermediate.ResolveInto(GetXREyeTexture(eye));
+    RenderTexture* target = GetXREyeTexture(eye);
+    GfxDevice* device = GetGfxDevice();
+    if (target == nullptr || device == nullptr || intermediate.GetColorSurface() == nullptr)
+        return;
+    // A multisampled eye texture is read through its resolved surface (its samples live in a
+    // surface that cannot be resolved into): the stack's samples go there.
+    RenderSurface* into = target->GetResolvedColorSurface() != nullptr ? target->GetResolvedColorSurface()
+                                                                        : target->GetColorSurface();
+    if (into != nullptr)
+        device->ResolveColorSurface(intermediate.GetColorSurface(), into);
 }
 
 void FinishXRStack(Camera* camera)

@@ -829,15 +829,22 @@ TEST(SampleGameRunWindow, WithXRDevicesEnabledThePlayerShowsTheMockDisplaysEyesS
     SampleGameOptions options;
     options.withScripts = true;
     options.enabledVRDevices = {"split", "OpenVR"};
-    // Without anti-aliasing: on GL the device view of multisampled eye textures stays black while
-    // the eyes themselves are drawn right, a fault still open.
-    options.qualityAntiAliasing = 0;
-    for (const SampleGameRunForm* form : {&kSampleGameRunOpenGL, &kSampleGameRunVulkan})
+    struct Row
     {
-        SCOPED_TRACE(form->arguments);
+        const SampleGameRunForm* form;
+        // -1: the quality level's own two samples (the stack then resolves into multisampled
+        // eye textures); 0: none.
+        int32_t antiAliasing;
+    };
+    const Row rows[] = {{&kSampleGameRunOpenGL, -1}, {&kSampleGameRunVulkan, -1}, {&kSampleGameRunOpenGL, 0},
+        {&kSampleGameRunVulkan, 0}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.form->arguments << ", anti-aliasing " << row.antiAliasing);
+        options.qualityAntiAliasing = row.antiAliasing;
         ScratchFolder home("QueltSampleGameXR");
         ASSERT_FALSE(home.Path().empty());
-        const SampleGameRunResult result = RunSampleGameAsMakeRunDoes(home, *form, &options, " -vrmode split");
+        const SampleGameRunResult result = RunSampleGameAsMakeRunDoes(home, *row.form, &options, " -vrmode split");
         ExpectSampleGameRunQuitByItself(result);
         EXPECT_NE(result.run.output.find("[VRDevice] Successfully created device split."), std::string::npos)
             << result.run.output;
