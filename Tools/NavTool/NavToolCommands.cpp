@@ -480,7 +480,8 @@ int NavToolQuery(int argc, char** argv, FILE* out)
         }
     }
     const int numbers = command == nullptr ? 0 : argc - commandAt - 1;
-    if (commandAt < 1 || (numbers != command->numbers && numbers != command->moreNumbers))
+    if (commandAt < 1 ||
+        (numbers != command->numbers && (command->moreNumbers == 0 || numbers != command->moreNumbers)))
         return NavToolUsage();
     float values[6] = {0, 0, 0, 2, 4, 2};
     for (int i = 0; i < numbers; ++i)

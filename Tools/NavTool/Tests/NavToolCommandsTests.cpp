@@ -267,4 +267,10 @@ TEST_F(NavToolCommandsTest, QueriesPrintThePathAroundACornerTheRayAndTheNearestW
     EXPECT_EQ(away, "no polygon within (2, 4, 2) of the start (9, 0, 9)\n");
     query({"path", "1", "2"}, exitCode);
     EXPECT_EQ(exitCode, 2) << "too few numbers";
+    for (const char* word : {"path", "ray", "wall"})
+    {
+        exitCode = -1;
+        query({word}, exitCode);
+        EXPECT_EQ(exitCode, 2) << word << " without its numbers";
+    }
 }
