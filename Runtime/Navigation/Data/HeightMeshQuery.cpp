@@ -103,7 +103,7 @@ void SubdivideHeightMeshTree(TreeBuildItem* items, int begin, int end, int leafS
         SubdivideHeightMeshTree(items, begin, middle, leafSize, sourceIndices, indices, nodes);
         SubdivideHeightMeshTree(items, middle, end, leafSize, sourceIndices, indices, nodes);
         // The skip over this node's subtree, as the query reads it: the next node is at k - i.
-        nodes[nodeIndex].i = int32_t(nodeIndex + 1) - int32_t(nodes.size());
+        nodes[nodeIndex].i = int32_t(nodeIndex) - int32_t(nodes.size());
         return;
     }
     nodes[nodeIndex].i = int32_t(indices.size() / 3);

@@ -190,7 +190,8 @@ TEST_F(HeightMeshQueryTest, FiveTrianglesMakeARootALeafAnInnerNodeAndTwoLeaves)
     {
         int32_t i, n;
     };
-    const Node expected[] = {{-4, 0}, {0, 2}, {-2, 0}, {2, 1}, {3, 2}};
+    // A missed inner node skips itself and all its descendants: k - i is the node after its subtree.
+    const Node expected[] = {{-5, 0}, {0, 2}, {-3, 0}, {2, 1}, {3, 2}};
     ASSERT_EQ(mesh.m_Nodes.size(), 5u);
     for (int k = 0; k < 5; ++k)
     {
