@@ -204,7 +204,9 @@ bool BuildPieceDetails(CarvedTileWork& work, const TileArrays& tile, const Vecto
         const int32_t source = mesh.sourcePolygons[p];
         PieceDetail& detail = work.details[p];
         detail = PieceDetail{PieceDetailKind::Source, 0, 0, 0, 0};
-        if (polygon.carved == 0)
+        // The source detail names the source's vertex slots: an untouched polygon that lost a
+        // repeated vertex in the clean-up gets a detail of its own like a piece.
+        if (polygon.carved == 0 && polygon.vertexCount == int(tile.polygons[source].vertexCount))
             continue;
         detail.kind = PieceDetailKind::Fan;
         const TileDetailRecord& sourceDetail = tile.detailRecords[source];

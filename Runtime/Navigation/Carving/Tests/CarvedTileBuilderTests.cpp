@@ -574,3 +574,36 @@ TEST(CarvedTileBuilder, PiecesTakeTheirHeightsAndDetailFromTheSourceDetailSurfac
     EXPECT_EQ(untouched, 12);
     EXPECT_GT(rebuilt, 0);
 }
+
+TEST(CarvedTileBuilder, AnUntouchedPolygonThatLosesARepeatedVertexInTheCleanUpStillMakesAValidTile)
+{
+    // Triangle 1 of the triangle tile stored with its last vertex twice: a valid tile whose fan
+    // detail names slot 3. The clean-up drops the repeat, so the copied detail no longer fits it.
+    const uint16_t vertices[] = {0, 0, 0, 0, 0, 8, 8, 0, 8, 8, 0, 0};
+    const uint16_t polygons[] = {0, 1, 3, 0xFFFF, 0xFFFF, 0xFFFF, 0x8000, 1, 0x8003, 0x800F, 0x800F, 0x800F,
+        3, 1, 2, 2, 0xFFFF, 0xFFFF, 0, 0x8001, 0x800F, 0x8002, 0x800F, 0x800F};
+    const uint32_t flags[] = {1, 1};
+    const uint8_t areas[] = {0, 0};
+    TileBuildInput input;
+    input.meshVertices = vertices;
+    input.meshVertexCount = 4;
+    input.meshPolygons = polygons;
+    input.polygonFlags = flags;
+    input.polygonAreas = areas;
+    input.polygonCount = 2;
+    input.slotsPerPolygon = 6;
+    input.boundsMax[0] = 4;
+    input.boundsMax[1] = 1;
+    input.boundsMax[2] = 4;
+    input.cellSize = kBuilderCellSize;
+    input.cellHeight = 0.25f;
+    dynamic_array<uint8_t> tile(kMemAI);
+    ASSERT_TRUE(WriteTileBlob(input, tile));
+    TileArrays source = {};
+    ASSERT_EQ(ValidateTileBlob(tile.data(), tile.size(), &source), kNavSucceeded);
+    ASSERT_EQ(source.polygons[1].vertexCount, 4);
+    CarveResult cut;
+    Carve(cut, tile, {BuilderBox(Vector3f(1, 0.5f, 1), Vector3f(0.25f, 0.5f, 0.25f))});
+    ASSERT_EQ(cut.status, CarveStatus::Carved);
+    EXPECT_EQ(ValidateTileBlob(cut.blob, cut.size, nullptr), kNavSucceeded);
+}
