@@ -3,12 +3,16 @@
 #include <cstdint>
 
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
+#include "Runtime/Navigation/Building/BuildAllocator.h"
 #include "Runtime/Navigation/Data/NavMeshData.h"
 #include "Runtime/Navigation/Data/NavMeshProjectSettings.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 
 void RegisterNavigationModule()
 {
+    // The voxel build hooks are set here, once, and never per build: a main-thread build and the
+    // builder thread's may overlap. Installing the same hooks again changes nothing.
+    NavBuild::InstallEngineBuildAllocator();
     // The internal calls register the modules before the classes register themselves; either
     // order leaves one registration of each.
     RegisterCatalogueClass(kNavMeshDataClassID, &NavMeshData::CreateInstance, int32_t(sizeof(NavMeshData)),
