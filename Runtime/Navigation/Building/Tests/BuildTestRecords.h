@@ -2,9 +2,12 @@
 // Owning holders of the voxel build records and small heightfields written span by span, for the
 // step tests.
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <string>
 
+#include "Runtime/Navigation/Building/BuildContext.h"
 #include "Runtime/Navigation/Building/CompactHeightfield.h"
 #include "Runtime/Navigation/Building/Heightfield.h"
 #include "Runtime/Navigation/Building/Rasterization.h"
@@ -76,5 +79,62 @@ inline CompactHeightfieldPtr Compact(NavBuild::BuildContext* context, const NavB
     if (compact == nullptr || !NavBuild::rcBuildCompactHeightfield(context, walkableHeight, walkableClimb, heightfield, *compact))
         return nullptr;
     return compact;
+}
+
+/// A compact heightfield of unit cells drawn row by row (the first string is z = 0): '.' no span,
+/// '_' a span given area 0 after compaction (linked like the others), '#' area 63, 'A'...'Z' areas 64... Every span has floor 10 and open
+/// space above; neighbours link (height 2, climb 1).
+inline CompactHeightfieldPtr CompactFromRows(std::initializer_list<const char*> rows)
+{
+    const int32_t width = int32_t(std::strlen(*rows.begin()));
+    const int32_t height = int32_t(rows.size());
+    HeightfieldPtr heightfield = MakeHeightfield(width, height);
+    int32_t z = 0;
+    for (const char* row : rows)
+    {
+        for (int32_t x = 0; x < width; ++x)
+        {
+            const char c = row[x];
+            if (c == '.')
+                continue;
+            const uint8_t area = c == '_' || c == '#' ? NavBuild::kWalkableArea : uint8_t(64 + (c - 'A'));
+            AddSpans(*heightfield, x, z, {{0, 10, area}});
+        }
+        ++z;
+    }
+    NavBuild::BuildContext context;
+    CompactHeightfieldPtr compact = Compact(&context, *heightfield, 2, 1);
+    z = 0;
+    for (const char* row : rows)
+    {
+        for (int32_t x = 0; x < width; ++x)
+            if (row[x] == '_')
+                compact->areas[compact->cells[x + z * width].firstSpan] = 0;
+        ++z;
+    }
+    return compact;
+}
+
+/// The area of the single span of cell (x, z), or -1 when the cell holds none.
+inline int32_t CellArea(const NavBuild::CompactHeightfield& compact, int32_t x, int32_t z)
+{
+    const NavBuild::CompactCell& cell = compact.cells[x + z * compact.width];
+    return cell.count == 0 ? -1 : int32_t(compact.areas[cell.firstSpan]);
+}
+
+/// The areas drawn like CompactFromRows' input: '.' none, '_' area 0, '#' 63, letters above.
+inline std::string AreaRows(const NavBuild::CompactHeightfield& compact)
+{
+    std::string text;
+    for (int32_t z = 0; z < compact.height; ++z)
+    {
+        for (int32_t x = 0; x < compact.width; ++x)
+        {
+            const int32_t area = CellArea(compact, x, z);
+            text += area < 0 ? '.' : area == 0 ? '_' : area == NavBuild::kWalkableArea ? '#' : char('A' + (area - 64));
+        }
+        text += '\n';
+    }
+    return text;
 }
 } // namespace NavBuildTests

@@ -49,6 +49,11 @@ FailingBuildAllocator::~FailingBuildAllocator()
     NavBuild::InstallEngineBuildAllocator();
 }
 
+void FailingBuildAllocator::RefuseNext()
+{
+    s_RefuseIndex = s_Requests.load();
+}
+
 int32_t FailingBuildAllocator::Requests() const
 {
     return s_Requests.load();

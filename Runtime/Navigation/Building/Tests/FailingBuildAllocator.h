@@ -16,6 +16,8 @@ public:
     FailingBuildAllocator(const FailingBuildAllocator&) = delete;
     FailingBuildAllocator& operator=(const FailingBuildAllocator&) = delete;
 
+    /// Refuses the next block asked for instead (a test that builds its input first).
+    void RefuseNext();
     /// Blocks asked for so far, the refused one included.
     int32_t Requests() const;
     /// Blocks handed out and not yet freed.
