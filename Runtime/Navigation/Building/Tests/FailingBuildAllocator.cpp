@@ -49,9 +49,9 @@ FailingBuildAllocator::~FailingBuildAllocator()
     NavBuild::InstallEngineBuildAllocator();
 }
 
-void FailingBuildAllocator::RefuseNext()
+void FailingBuildAllocator::RefuseNext(int32_t skip)
 {
-    s_RefuseIndex = s_Requests.load();
+    s_RefuseIndex = s_Requests.load() + skip;
 }
 
 int32_t FailingBuildAllocator::Requests() const

@@ -16,8 +16,9 @@ public:
     FailingBuildAllocator(const FailingBuildAllocator&) = delete;
     FailingBuildAllocator& operator=(const FailingBuildAllocator&) = delete;
 
-    /// Refuses the next block asked for instead (a test that builds its input first).
-    void RefuseNext();
+    /// Refuses the block `skip` places after the next one asked for instead (a test that builds
+    /// its input first).
+    void RefuseNext(int32_t skip = 0);
     /// Blocks asked for so far, the refused one included.
     int32_t Requests() const;
     /// Blocks handed out and not yet freed.
