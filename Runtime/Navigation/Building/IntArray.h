@@ -33,6 +33,7 @@ public:
     int32_t& operator[](int32_t i) { return m_Data[i]; }
     int32_t operator[](int32_t i) const { return m_Data[i]; }
     int32_t* Data() { return m_Data; }
+    const int32_t* Data() const { return m_Data; }
     int32_t Size() const { return m_Size; }
     int32_t Capacity() const { return m_Capacity; }
     /// True once a growth has failed.
