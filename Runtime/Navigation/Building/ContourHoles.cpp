@@ -6,48 +6,21 @@
 #include "Runtime/Navigation/Building/BuildAllocator.h"
 #include "Runtime/Navigation/Building/BuildContext.h"
 #include "Runtime/Navigation/Building/Contours.h"
+#include "Runtime/Navigation/Building/PlanGeometry.h"
 
 namespace NavBuild
 {
 namespace
 {
-int32_t HoleArea2(const int32_t* a, const int32_t* b, const int32_t* c)
-{
-    return (b[0] - a[0]) * (c[2] - a[2]) - (c[0] - a[0]) * (b[2] - a[2]);
-}
-
-bool HoleLeft(const int32_t* a, const int32_t* b, const int32_t* c)
-{
-    return HoleArea2(a, b, c) < 0;
-}
-
-bool HoleLeftOn(const int32_t* a, const int32_t* b, const int32_t* c)
-{
-    return HoleArea2(a, b, c) <= 0;
-}
-
-bool SamePlanPoint(const int32_t* a, const int32_t* b)
-{
-    return a[0] == b[0] && a[2] == b[2];
-}
-
-bool SegmentsCross(const int32_t* a, const int32_t* b, const int32_t* c, const int32_t* d)
-{
-    const bool touching = HoleArea2(a, b, c) == 0 || HoleArea2(a, b, d) == 0 || HoleArea2(c, d, a) == 0 || HoleArea2(c, d, b) == 0;
-    if (!touching && (HoleLeft(a, b, c) != HoleLeft(a, b, d)) && (HoleLeft(c, d, a) != HoleLeft(c, d, b)))
-        return true;
-    return PointOnSegment(a, b, c) || PointOnSegment(a, b, d) || PointOnSegment(c, d, a) || PointOnSegment(c, d, b);
-}
-
 // Whether C lies inside the outline's corner at vertex j.
 bool InsideCorner(int32_t j, int32_t count, const int32_t* vertices, const int32_t* c)
 {
     const int32_t* v = vertices + j * 4;
     const int32_t* next = vertices + ((j + 1) % count) * 4;
     const int32_t* previous = vertices + ((j + count - 1) % count) * 4;
-    if (HoleLeftOn(previous, v, next))
-        return HoleLeft(v, c, previous) && HoleLeft(c, v, next);
-    return !(HoleLeftOn(v, c, next) && HoleLeftOn(c, v, previous));
+    if (PlanLeftOn(previous, v, next))
+        return PlanLeft(v, c, previous) && PlanLeft(c, v, next);
+    return !(PlanLeftOn(v, c, next) && PlanLeftOn(c, v, previous));
 }
 
 struct Diagonal
@@ -77,15 +50,6 @@ bool JoinHole(Contour& outline, Contour& hole, int32_t ia, int32_t ib)
 }
 } // namespace
 
-bool PointOnSegment(const int32_t* a, const int32_t* b, const int32_t* c)
-{
-    if (HoleArea2(a, b, c) != 0)
-        return false;
-    if (a[0] != b[0])
-        return (a[0] <= c[0] && c[0] <= b[0]) || (a[0] >= c[0] && c[0] >= b[0]);
-    return (a[2] <= c[2] && c[2] <= b[2]) || (a[2] >= c[2] && c[2] >= b[2]);
-}
-
 bool SegmentCrossesContour(const int32_t* d0, const int32_t* d1, int32_t skip, int32_t vertexCount, const int32_t* vertices)
 {
     for (int32_t k = 0; k < vertexCount; ++k)
@@ -95,9 +59,9 @@ bool SegmentCrossesContour(const int32_t* d0, const int32_t* d1, int32_t skip, i
             continue;
         const int32_t* p0 = vertices + k * 4;
         const int32_t* p1 = vertices + k1 * 4;
-        if (SamePlanPoint(d0, p0) || SamePlanPoint(d1, p0) || SamePlanPoint(d0, p1) || SamePlanPoint(d1, p1))
+        if (PlanEqual(d0, p0) || PlanEqual(d1, p0) || PlanEqual(d0, p1) || PlanEqual(d1, p1))
             continue;
-        if (SegmentsCross(d0, d1, p0, p1))
+        if (SegmentsIntersect(d0, d1, p0, p1))
             return true;
     }
     return false;

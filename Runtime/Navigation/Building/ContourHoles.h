@@ -8,8 +8,6 @@ namespace NavBuild
 class BuildContext;
 struct Contour;
 
-/// Whether C lies on segment A-B (collinear and between them); points are four ints, x and z used.
-bool PointOnSegment(const int32_t* a, const int32_t* b, const int32_t* c);
 /// Whether segment D0-D1 crosses an edge of the contour other than those at vertex `skip` and
 /// those sharing an end point with the segment.
 bool SegmentCrossesContour(const int32_t* d0, const int32_t* d1, int32_t skip, int32_t vertexCount, const int32_t* vertices);

@@ -9,7 +9,9 @@
 
 #include "Runtime/Navigation/Building/BuildContext.h"
 #include "Runtime/Navigation/Building/CompactHeightfield.h"
+#include "Runtime/Navigation/Building/Contours.h"
 #include "Runtime/Navigation/Building/Heightfield.h"
+#include "Runtime/Navigation/Building/PolyMesh.h"
 #include "Runtime/Navigation/Building/Rasterization.h"
 
 namespace NavBuildTests
@@ -22,6 +24,16 @@ struct CompactHeightfieldRelease
 {
     void operator()(NavBuild::CompactHeightfield* compact) const { NavBuild::FreeCompactHeightfield(compact); }
 };
+struct ContourSetRelease
+{
+    void operator()(NavBuild::ContourSet* set) const { NavBuild::FreeContourSet(set); }
+};
+struct PolyMeshRelease
+{
+    void operator()(NavBuild::PolyMesh* mesh) const { NavBuild::FreePolyMesh(mesh); }
+};
+using ContourSetPtr = std::unique_ptr<NavBuild::ContourSet, ContourSetRelease>;
+using PolyMeshPtr = std::unique_ptr<NavBuild::PolyMesh, PolyMeshRelease>;
 using HeightfieldPtr = std::unique_ptr<NavBuild::Heightfield, HeightfieldRelease>;
 using CompactHeightfieldPtr = std::unique_ptr<NavBuild::CompactHeightfield, CompactHeightfieldRelease>;
 

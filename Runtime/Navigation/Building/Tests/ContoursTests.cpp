@@ -18,12 +18,6 @@ namespace
 using namespace NavBuild;
 using namespace NavBuildTests;
 
-struct ContourSetRelease
-{
-    void operator()(ContourSet* set) const { FreeContourSet(set); }
-};
-using ContourSetPtr = std::unique_ptr<ContourSet, ContourSetRelease>;
-
 // A compact heightfield whose regions are drawn by hand: '.' no span, '_' area 0, a digit the
 // region of a walkable span. regionMax is the largest digit.
 CompactHeightfieldPtr RegionField(std::initializer_list<const char*> rows)
