@@ -1,0 +1,89 @@
+#pragma once
+// What one runtime build of a navigation data asset holds while its tile jobs run: the settings
+// copy, the voxel configuration, the prepared sources, the tile list and one result slot per
+// tile. The driver fills it on the main thread (or the builder thread); the tile jobs only read
+// it and each writes its own result slot.
+#include <atomic>
+#include <cstdint>
+
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Memory/Containers/IsByteRelocatable.h"
+#include "Runtime/Memory/Hashing/Hash128.h"
+#include "Runtime/Navigation/Building/Runtime/BuildConfig.h"
+#include "Runtime/Navigation/Data/NavMeshBuildSettings.h"
+
+struct SharedMeshGeometry;
+
+namespace NavBuild
+{
+/// Kinds of prepared sources: mesh-like geometry (meshes and terrain pieces) and the shapes.
+enum PreparedSourceKind : uint8_t
+{
+    kPreparedSourceMesh = 0,
+    kPreparedSourceBox = 2,
+    kPreparedSourceSphere = 3,
+    kPreparedSourceCapsule = 4,
+    kPreparedSourceModifierBox = 5,
+};
+
+/// The area index of "Not Walkable": its triangles and volumes clear walkable surface.
+constexpr int32_t kNotWalkableAreaIndex = 1;
+
+struct PreparedSource
+{
+    float boundsMin[3] = {}; // in the asset's local space
+    float boundsMax[3] = {};
+    Matrix4x4f matrix; // source space to the asset's local space
+    uint8_t area = 0;
+    uint8_t kind = kPreparedSourceMesh;
+    float geometryCentre[3] = {}; // mesh-like kinds: local bounds of the geometry
+    float geometryExtent[3] = {};
+    SharedMeshGeometry* geometry = nullptr; // mesh-like kinds: one counted reference
+    float size[3] = {};
+};
+
+struct TileBuildResult
+{
+    dynamic_array<uint8_t> blob{kMemAI}; // empty until built
+    Hash128 hash;
+};
+
+
+/// Sets a prepared source's bounds in the asset's local space from its matrix: the geometry's
+/// box under the matrix (mesh-like kinds) or the shape's box of half its size along the matrix
+/// axes. False, bounds untouched, for an unknown kind.
+bool ComputePreparedSourceBounds(PreparedSource& source);
+} // namespace NavBuild
+
+/// A result's blob array and hash hold no pointer into the result itself.
+template<>
+struct IsByteRelocatable<NavBuild::TileBuildResult> : std::true_type
+{
+};
+
+namespace NavBuild
+{
+struct TileCoordinate
+{
+    int32_t x;
+    int32_t z;
+};
+
+struct NavMeshBuildState
+{
+    NavMeshBuildSettings settings;
+    BuildConfig config;
+    dynamic_array<PreparedSource> sources{kMemAI};
+    dynamic_array<TileCoordinate> tiles{kMemAI};
+    dynamic_array<TileBuildResult> results{kMemAI};
+    /// Set to stop tile jobs that have not started; read once by each.
+    std::atomic<uint8_t> cancel{0};
+};
+
+
+/// Sets a prepared source's bounds in the asset's local space from its matrix: the geometry's
+/// box under the matrix (mesh-like kinds) or the shape's box of half its size along the matrix
+/// axes. False, bounds untouched, for an unknown kind.
+bool ComputePreparedSourceBounds(PreparedSource& source);
+} // namespace NavBuild

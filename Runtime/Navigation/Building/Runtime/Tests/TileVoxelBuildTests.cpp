@@ -1,0 +1,313 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "Runtime/Navigation/Building/Runtime/BuildConfig.h"
+#include "Runtime/Navigation/Building/Runtime/NavMeshBuildState.h"
+#include "Runtime/Navigation/Building/Runtime/TileVoxelBuild.h"
+#include "Runtime/Navigation/Tiles/NavMeshTileFormat.h"
+
+namespace
+{
+using namespace NavBuild;
+
+constexpr float kDegrees = 3.14159265f / 180.0f;
+
+// A build over shapes placed by hand, with the driver's configuration and tile grid.
+struct ShapeScene
+{
+    NavMeshBuildState state;
+
+    // A shape at `centre`, turned by `rollDegrees` about z, with x mirrored when asked.
+    void Add(uint8_t kind, const float (&centre)[3], const float (&size)[3], uint8_t area = 0, float rollDegrees = 0.0f,
+        bool mirrorX = false)
+    {
+        PreparedSource source;
+        source.kind = kind;
+        source.area = area;
+        std::memcpy(source.size, size, sizeof(source.size));
+        const float c = std::cos(rollDegrees * kDegrees), s = std::sin(rollDegrees * kDegrees);
+        const float sign = mirrorX ? -1.0f : 1.0f;
+        const float m[16] = {c * sign, s * sign, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, centre[0], centre[1], centre[2], 1};
+        std::memcpy(source.matrix.m_Data, m, sizeof(m));
+        ASSERT_TRUE(ComputePreparedSourceBounds(source));
+        state.sources.push_back(source);
+    }
+
+    // The union of the sources' boxes, configured, and every tile it covers.
+    void Configure()
+    {
+        float low[3] = {1e30f, 1e30f, 1e30f}, high[3] = {-1e30f, -1e30f, -1e30f};
+        for (const PreparedSource& source : state.sources)
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                low[axis] = std::min(low[axis], source.boundsMin[axis]);
+                high[axis] = std::max(high[axis], source.boundsMax[axis]);
+            }
+        ComputeBuildConfig(state.settings, low, high, state.config);
+        const float tileWorld = float(state.config.tileSize) * state.config.cellSize;
+        for (int32_t z = int32_t(std::floor(low[2] / tileWorld)); z <= int32_t(std::floor(high[2] / tileWorld)); ++z)
+            for (int32_t x = int32_t(std::floor(low[0] / tileWorld)); x <= int32_t(std::floor(high[0] / tileWorld)); ++x)
+                state.tiles.push_back(TileCoordinate{x, z});
+        state.results.resize_initialized(state.tiles.size());
+    }
+
+    const dynamic_array<uint8_t>& Build(uint32_t tile = 0)
+    {
+        BuildNavMeshTile(&state, tile);
+        return state.results[tile].blob;
+    }
+};
+
+// What a built tile holds, read through the tile format's own checks.
+struct TileSummary
+{
+    int32_t polygons = 0;
+    float minX = 1e30f, maxX = -1e30f, minY = 1e30f, maxY = -1e30f;
+    float area = 0.0f;
+    std::vector<uint8_t> areas;
+    std::vector<uint32_t> flags;
+    // The polygons' corners in x, z, for point tests.
+    std::vector<std::vector<std::pair<float, float>>> outlines;
+
+    bool Covers(float x, float z) const
+    {
+        for (const auto& outline : outlines)
+        {
+            bool inside = false;
+            for (size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++)
+            {
+                const auto& a = outline[i];
+                const auto& b = outline[j];
+                if ((a.second > z) != (b.second > z) && x < (b.first - a.first) * (z - a.second) / (b.second - a.second) + a.first)
+                    inside = !inside;
+            }
+            if (inside)
+                return true;
+        }
+        return false;
+    }
+};
+
+TileSummary Summarise(const dynamic_array<uint8_t>& blob)
+{
+    TileSummary summary;
+    TileArrays arrays = {};
+    EXPECT_EQ(ValidateTileBlob(blob.data(), blob.size(), &arrays), kNavSucceeded);
+    TileHeader header;
+    std::memcpy(&header, blob.data(), sizeof(header));
+    summary.polygons = header.polygonCount;
+    for (int32_t p = 0; p < header.polygonCount; ++p)
+    {
+        const TilePolygon& polygon = arrays.polygons[p];
+        float twiceArea = 0.0f;
+        std::vector<std::pair<float, float>> outline;
+        for (int32_t j = 0; j < polygon.vertexCount; ++j)
+        {
+            const float* a = arrays.vertices + polygon.vertexIndices[j] * 3;
+            const float* b = arrays.vertices + polygon.vertexIndices[(j + 1) % polygon.vertexCount] * 3;
+            twiceArea += a[0] * b[2] - b[0] * a[2];
+            outline.emplace_back(a[0], a[2]);
+            summary.minX = std::min(summary.minX, a[0]);
+            summary.maxX = std::max(summary.maxX, a[0]);
+            summary.minY = std::min(summary.minY, a[1]);
+            summary.maxY = std::max(summary.maxY, a[1]);
+        }
+        summary.area += std::fabs(twiceArea) * 0.5f;
+        summary.areas.push_back(polygon.area);
+        summary.flags.push_back(polygon.flags);
+        summary.outlines.push_back(outline);
+    }
+    return summary;
+}
+
+TEST(NavBuildTileBuild, AFloorIsInsetByTheLedgeCellAndTheRadiusErosion)
+{
+    ShapeScene scene;
+    scene.Add(kPreparedSourceBox, {10, 0, 10}, {20, 0.2f, 20});
+    scene.Configure();
+    // Cell 1/6, agent radius 0.5: three cells of erosion, one border cell 3 cells wider.
+    EXPECT_EQ(scene.state.config.walkableRadius, 3);
+    EXPECT_EQ(scene.state.config.borderSize, 6);
+    ASSERT_EQ(scene.state.tiles.size(), 1u);
+    const TileSummary tile = Summarise(scene.Build());
+    ASSERT_GT(tile.polygons, 0);
+    // At x = 0 the edge cell drops away (a ledge) and three more are eroded: 4 cells of 1/6. The
+    // far side faces at x = 20 and z = 20 also reach into the next column, whose unwalkable span
+    // hides the drop there: only the erosion's 3 cells.
+    EXPECT_NEAR(tile.minX, 4.0f / 6.0f, 1e-4f);
+    EXPECT_NEAR(tile.maxX, 20.0f - 3.0f / 6.0f, 1e-4f);
+    const float side = 20.0f - 7.0f / 6.0f;
+    EXPECT_NEAR(tile.area, side * side, 1e-2f);
+    for (size_t i = 0; i < tile.areas.size(); ++i)
+    {
+        EXPECT_EQ(tile.areas[i], 0);
+        EXPECT_EQ(tile.flags[i], 1u);
+    }
+}
+
+TEST(NavBuildTileBuild, RampsWithinTheSlopeAreWalkableAndSteeperOnesAreNot)
+{
+    struct Row
+    {
+        float degrees;
+        bool walkable;
+    };
+    const Row rows[] = {{30.0f, true}, {50.0f, false}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.degrees);
+        ShapeScene scene;
+        scene.Add(kPreparedSourceBox, {5, 2, 5}, {8, 0.2f, 8}, 0, row.degrees);
+        scene.Configure();
+        const dynamic_array<uint8_t>& blob = scene.Build();
+        if (row.walkable)
+        {
+            EXPECT_GT(Summarise(blob).polygons, 0);
+        }
+        else
+        {
+            EXPECT_EQ(blob.size(), sizeof(TileHeader));
+        }
+    }
+}
+
+TEST(NavBuildTileBuild, AStepWithinTheClimbJoinsTheFloorAndAHigherOneDoesNot)
+{
+    struct Row
+    {
+        float step;
+        bool joined;
+    };
+    const Row rows[] = {{0.7f, true}, {0.8f, false}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.step);
+        ShapeScene scene;
+        scene.state.settings.agentClimb = 0.75f;
+        // A floor with its top at 0, and a raised block on its right half.
+        scene.Add(kPreparedSourceBox, {10, -0.1f, 10}, {20, 0.2f, 20});
+        scene.Add(kPreparedSourceBox, {15, row.step / 2.0f, 10}, {10, row.step, 20});
+        scene.Configure();
+        const TileSummary tile = Summarise(scene.Build());
+        EXPECT_NEAR(tile.maxY, row.step, 0.1f);
+        // A step too high is a ledge on both sides: the eroded edges leave a gap along it.
+        EXPECT_EQ(tile.Covers(10.0f, 10.0f), row.joined);
+        EXPECT_TRUE(tile.Covers(5.0f, 10.0f));
+        EXPECT_TRUE(tile.Covers(15.0f, 10.0f));
+    }
+}
+
+TEST(NavBuildTileBuild, NotWalkableBoxesCutTheFloorAndModifierBoxesMarkTheirArea)
+{
+    ShapeScene plain;
+    plain.Add(kPreparedSourceBox, {10, 0, 10}, {20, 0.2f, 20});
+    plain.Configure();
+    const TileSummary whole = Summarise(plain.Build());
+
+    ShapeScene cut;
+    cut.Add(kPreparedSourceBox, {10, 0, 10}, {20, 0.2f, 20});
+    cut.Add(kPreparedSourceBox, {10, 0.05f, 10}, {4, 0.2f, 4}, uint8_t(kNotWalkableAreaIndex));
+    cut.Configure();
+    const TileSummary holed = Summarise(cut.Build());
+    // The 4 × 4 box and the radius around it are gone.
+    EXPECT_LT(holed.area, whole.area - 16.0f);
+
+    ShapeScene marked;
+    marked.Add(kPreparedSourceBox, {10, 0, 10}, {20, 0.2f, 20});
+    marked.Add(kPreparedSourceModifierBox, {5, 0, 5}, {6, 2, 6}, 4);
+    marked.Configure();
+    const TileSummary areas = Summarise(marked.Build());
+    int32_t areaFour = 0;
+    for (size_t i = 0; i < areas.areas.size(); ++i)
+    {
+        EXPECT_EQ(areas.flags[i], 1u << areas.areas[i]);
+        areaFour += areas.areas[i] == 4 ? 1 : 0;
+    }
+    EXPECT_GT(areaFour, 0);
+}
+
+TEST(NavBuildTileBuild, AMirroredSourceBuildsTheSameTileAsItsTwin)
+{
+    ShapeScene straight, mirrored;
+    straight.Add(kPreparedSourceBox, {10, 0, 10}, {20, 0.2f, 20}, 0, 10.0f);
+    mirrored.Add(kPreparedSourceBox, {10, 0, 10}, {20, 0.2f, 20}, 0, 10.0f, true);
+    straight.Configure();
+    mirrored.Configure();
+    const dynamic_array<uint8_t>& a = straight.Build();
+    const dynamic_array<uint8_t>& b = mirrored.Build();
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_GT(a.size(), sizeof(TileHeader));
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size()), 0);
+}
+
+TEST(NavBuildTileBuild, TilesOutsideTheBoundsAreEmptyAndCancelledBuildsTouchNothing)
+{
+    ShapeScene scene;
+    scene.state.settings.agentTypeID = 7;
+    scene.Add(kPreparedSourceSphere, {3, 0, 3}, {4, 4, 4});
+    scene.Add(kPreparedSourceCapsule, {9, 0, 3}, {2, 1, 2});
+    scene.Configure();
+    scene.state.tiles.push_back(TileCoordinate{5, -2});
+    scene.state.results.resize_initialized(scene.state.tiles.size());
+    const uint32_t outside = uint32_t(scene.state.tiles.size() - 1);
+    const dynamic_array<uint8_t>& empty = scene.Build(outside);
+    ASSERT_EQ(empty.size(), sizeof(TileHeader));
+    TileHeader header;
+    std::memcpy(&header, empty.data(), sizeof(header));
+    EXPECT_EQ(header.magic, kNavTileMagic);
+    EXPECT_EQ(header.version, kNavTileVersion);
+    EXPECT_EQ(header.tileX, 5);
+    EXPECT_EQ(header.tileY, -2);
+    EXPECT_EQ(header.agentTypeID, 7);
+    EXPECT_EQ(header.polygonCount, 0);
+
+    // The sphere's top and the capsule (degenerate: a sphere of radius 1) give walkable caps.
+    EXPECT_GT(Summarise(scene.Build(0)).polygons, 0);
+
+    scene.state.results[0].blob.clear();
+    scene.state.cancel = 1;
+    EXPECT_TRUE(scene.Build(0).empty());
+}
+
+TEST(NavBuildTileBuild, TheConfigurationFollowsTheSettings)
+{
+    struct Row
+    {
+        const char* name;
+        float cellSize, agentHeight, agentClimb, agentRadius, top;
+        float cs, ch;
+        int32_t walkableHeight, walkableClimb, walkableRadius;
+    };
+    const Row rows[] = {
+        {"defaults", 1.0f / 6.0f, 2.0f, 0.4f, 0.5f, 1.0f, 1.0f / 6.0f, 1.0f / 12.0f, 24, 5, 3},
+        {"climb above the height", 1.0f / 6.0f, 1.0f, 3.0f, 0.5f, 1.0f, 1.0f / 6.0f, 1.0f / 12.0f, 12, 11, 3},
+        {"cell 0 becomes 0.01", 0.0f, 2.0f, 0.4f, 0.5f, 1.0f, 0.01f, 2.4f / 255.0f, 212, 43, 50},
+        {"a tall scene raises the cell height", 1.0f / 6.0f, 2.0f, 0.4f, 0.5f, 6000.0f, 1.0f / 6.0f, (6000.0f + 2.1f) / 65535.0f, 21, 5, 3},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        NavMeshBuildSettings settings;
+        settings.cellSize = row.cellSize;
+        settings.agentHeight = row.agentHeight;
+        settings.agentClimb = row.agentClimb;
+        settings.agentRadius = row.agentRadius;
+        const float low[3] = {0, 0, 0};
+        const float high[3] = {10, row.top, 10};
+        BuildConfig config;
+        ComputeBuildConfig(settings, low, high, config);
+        EXPECT_FLOAT_EQ(config.cellSize, row.cs);
+        EXPECT_FLOAT_EQ(config.cellHeight, row.ch);
+        EXPECT_EQ(config.walkableHeight, row.walkableHeight);
+        EXPECT_EQ(config.walkableClimb, row.walkableClimb);
+        EXPECT_EQ(config.walkableRadius, row.walkableRadius);
+        EXPECT_EQ(config.borderSize, row.walkableRadius + 3);
+        EXPECT_FLOAT_EQ(config.detailSampleDist, 6.0f * row.cs);
+        EXPECT_FLOAT_EQ(config.boundsMax[1], row.top + row.agentHeight + 0.1f);
+    }
+}
+} // namespace

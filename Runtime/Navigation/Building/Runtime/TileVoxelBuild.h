@@ -1,0 +1,21 @@
+#pragma once
+// The voxel build of one tile of a runtime build: every prepared source touching the tile
+// becomes triangles, the voxel steps turn them into the polygon and detail meshes, and the tile
+// writer turns those into the tile's blob. A job body: calls for different tiles run at once on
+// job workers and each writes only its own result slot.
+#include <cstdint>
+
+#include "Runtime/Memory/Containers/DynamicArray.h"
+
+namespace NavBuild
+{
+struct NavMeshBuildState;
+
+/// Builds tile `tileIndex` of the state's tile list into its result slot: a full tile blob, or
+/// the empty 72-byte tile when the tile has no walkable surface or a step fails. A cancelled
+/// build leaves the slot untouched.
+void BuildNavMeshTile(NavMeshBuildState* state, uint32_t tileIndex);
+
+/// The empty tile: a 72-byte header naming only the tile and the agent type.
+void WriteEmptyTileBlob(int32_t tileX, int32_t tileZ, int32_t agentTypeID, dynamic_array<uint8_t>& out);
+} // namespace NavBuild
