@@ -8,6 +8,8 @@
 #include "Runtime/Navigation/Building/Runtime/BuildConfig.h"
 #include "Runtime/Navigation/Building/Runtime/NavMeshBuildState.h"
 #include "Runtime/Navigation/Building/Runtime/TileVoxelBuild.h"
+#include "Runtime/Navigation/Building/Runtime/TriangleMeshGeometry.h"
+#include "Runtime/Rendering/Meshes/MeshGeometry.h"
 #include "Runtime/Navigation/Tiles/NavMeshTileFormat.h"
 
 namespace
@@ -35,6 +37,28 @@ struct ShapeScene
         std::memcpy(source.matrix.m_Data, m, sizeof(m));
         ASSERT_TRUE(ComputePreparedSourceBounds(source));
         state.sources.push_back(source);
+    }
+
+    // A mesh source over `geometry` (one more reference, dropped with the scene) at `centre`.
+    void AddMesh(SharedMeshGeometry* geometry, const float (&centre)[3], const float (&extent)[3], bool mirrorX = false)
+    {
+        PreparedSource source;
+        source.kind = kPreparedSourceMesh;
+        const float sign = mirrorX ? -1.0f : 1.0f;
+        const float m[16] = {sign, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, centre[0], centre[1], centre[2], 1};
+        std::memcpy(source.matrix.m_Data, m, sizeof(m));
+        std::memcpy(source.geometryExtent, extent, sizeof(source.geometryExtent));
+        geometry->AddRef();
+        source.geometry = geometry;
+        ASSERT_TRUE(ComputePreparedSourceBounds(source));
+        state.sources.push_back(source);
+    }
+
+    ~ShapeScene()
+    {
+        for (PreparedSource& source : state.sources)
+            if (source.geometry != nullptr)
+                source.geometry->Release();
     }
 
     // The union of the sources' boxes, configured, and every tile it covers.
@@ -242,6 +266,37 @@ TEST(NavBuildTileBuild, AMirroredSourceBuildsTheSameTileAsItsTwin)
     ASSERT_EQ(a.size(), b.size());
     EXPECT_GT(a.size(), sizeof(TileHeader));
     EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size()), 0);
+}
+
+TEST(NavBuildTileBuild, MeshSourcesRasterizeTheirSubMeshesAndBrokenOnesAddNothing)
+{
+    // A 10 × 10 square of two triangles facing up, centred on its origin.
+    const float positions[] = {-5, 0, -5, -5, 0, 5, 5, 0, 5, 5, 0, -5};
+    const uint16_t indices[] = {0, 1, 2, 0, 2, 3};
+    SharedMeshGeometry* square = CreateTriangleMeshGeometry(positions, 4, indices, 6);
+    ASSERT_NE(square, nullptr);
+    const uint16_t broken[] = {0, 1, 2, 0, 2, 4};
+    SharedMeshGeometry* outOfRange = CreateTriangleMeshGeometry(positions, 4, broken, 6);
+    {
+        ShapeScene straight, mirrored, faulty;
+        straight.AddMesh(square, {6, 1, 6}, {5, 0, 5});
+        mirrored.AddMesh(square, {6, 1, 6}, {5, 0, 5}, true);
+        faulty.AddMesh(outOfRange, {6, 1, 6}, {5, 0, 5});
+        for (ShapeScene* scene : {&straight, &mirrored, &faulty})
+            scene->Configure();
+        const TileSummary tile = Summarise(straight.Build());
+        EXPECT_GT(tile.polygons, 0);
+        EXPECT_NEAR(tile.minX, 1.0f + 4.0f / 6.0f, 1e-4f);
+        const dynamic_array<uint8_t>& a = straight.state.results[0].blob;
+        const dynamic_array<uint8_t>& b = mirrored.Build();
+        ASSERT_EQ(a.size(), b.size());
+        EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size()), 0);
+        EXPECT_EQ(faulty.Build().size(), sizeof(TileHeader));
+        EXPECT_EQ(square->GetRefCount(), 3);
+    }
+    EXPECT_EQ(square->GetRefCount(), 1);
+    square->Release();
+    outOfRange->Release();
 }
 
 TEST(NavBuildTileBuild, TilesOutsideTheBoundsAreEmptyAndCancelledBuildsTouchNothing)
