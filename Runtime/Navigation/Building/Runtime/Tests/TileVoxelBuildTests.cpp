@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Navigation/Building/Runtime/BuildConfig.h"
+#include "Runtime/Navigation/Building/Tests/FailingBuildAllocator.h"
 #include "Runtime/Navigation/Building/Runtime/NavMeshBuildState.h"
 #include "Runtime/Navigation/Building/Runtime/TileVoxelBuild.h"
 #include "Runtime/Navigation/Building/Runtime/TriangleMeshGeometry.h"
@@ -326,6 +327,36 @@ TEST(NavBuildTileBuild, TilesOutsideTheBoundsAreEmptyAndCancelledBuildsTouchNoth
     scene.state.results[0].blob.clear();
     scene.state.cancel = 1;
     EXPECT_TRUE(scene.Build(0).empty());
+}
+
+TEST(NavBuildTileBuild, AnyAllocationThatFailsLeavesTheEmptyTileAndNoBlock)
+{
+    int32_t emptied = 0;
+    for (int32_t skip = 0;; ++skip)
+    {
+        SCOPED_TRACE(skip);
+        ShapeScene scene;
+        scene.Add(kPreparedSourceBox, {3, 0, 3}, {6, 0.2f, 6});
+        scene.Add(kPreparedSourceBox, {3, 0.3f, 3}, {1, 0.5f, 1}, uint8_t(kNotWalkableAreaIndex));
+        scene.Configure();
+        NavBuildTests::FailingBuildAllocator allocator;
+        allocator.RefuseNext(skip);
+        const dynamic_array<uint8_t>& blob = scene.Build();
+        EXPECT_EQ(allocator.LiveBlocks(), 0);
+        if (!allocator.Refused())
+        {
+            EXPECT_GT(blob.size(), sizeof(TileHeader));
+            EXPECT_GT(skip, 10);
+            break;
+        }
+        // A refused block either ends in the empty tile or (a vertex check, a hole join) only
+        // simplifies the result: either way the blob is one the store accepts.
+        if (blob.size() == sizeof(TileHeader))
+            ++emptied;
+        else
+            Summarise(blob);
+    }
+    EXPECT_GT(emptied, 10);
 }
 
 TEST(NavBuildTileBuild, TheConfigurationFollowsTheSettings)
