@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             QUELT_FUZZ_CHECK(header.polygonCount == 0, "an empty tile with polygons");
         }
-        geometry->Release();
+        NavBuild::ReleaseSources(state);
     }
     QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemAI) == aiAtStart, "\"AI\" is not back where it was");
     return 0;

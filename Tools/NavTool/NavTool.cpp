@@ -6,6 +6,7 @@
 //   query <blob>... ray sx sy sz ex ey ez      how far a ray along the surface gets and what it hits
 //   query <blob>... wall x y z r               the nearest wall within r
 //   carve <blob> <obstacles.txt> [--radius R] [--height H] [--out FILE]   cuts boxes and capsules out
+//   build <scene.txt> [--manual-cell S] [--tile N] [--dump] [--out DIR]   tiles of a text scene (README.md)
 // A data file is a serialized file holding navigation data objects (a scene or an asset file).
 #include <cstdio>
 #include <string>
@@ -27,6 +28,8 @@ int main(int argc, char** argv)
         return NavToolCheck(argc - 2, argv + 2, stdout);
     if (command == "dump" && argc == 3)
         return NavToolDump(argv[2], stdout);
+    if (command == "build")
+        return NavToolBuild(argc - 2, argv + 2, stdout);
     if (command == "query")
         return NavToolQuery(argc - 2, argv + 2, stdout);
     if (command == "carve")

@@ -20,6 +20,13 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Navigation/Carving/CarvedTileBuilder.h"
 #include "Runtime/Navigation/Carving/ObstacleShapeGeometry.h"
+#include "Runtime/Math/Geometry/AABB.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Navigation/Building/BuildAllocator.h"
+#include "Runtime/Navigation/Building/Runtime/BuildGrid.h"
+#include "Runtime/Navigation/Building/Runtime/NavMeshBuildState.h"
+#include "Runtime/Navigation/Building/Runtime/TileVoxelBuild.h"
+#include "Runtime/Navigation/Data/NavMeshBuildSettings.h"
 #include "Runtime/Navigation/Data/NavMeshData.h"
 #include "Runtime/Navigation/Query/NavQuery.h"
 #include "Runtime/Navigation/Tiles/NavMeshTileFormat.h"
@@ -28,6 +35,7 @@
 #include "Runtime/Objects/Types/RegisterAllClasses.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
 #include "Runtime/Serialization/SerializedFile/SerializedFile.h"
+#include "Tools/NavTool/NavBuildScene.h"
 
 int NavToolUsage()
 {
@@ -39,7 +47,8 @@ int NavToolUsage()
         "       QueltNavTool query <blob>... ray sx sy sz ex ey ez\n"
         "       QueltNavTool query <blob>... wall x y z r\n"
         "       QueltNavTool carve <blob> <obstacles.txt> [--radius R] [--height H] [--out FILE]\n"
-        "         obstacle lines: box|capsule cx cy cz ex ey ez qx qy qz qw\n");
+        "         obstacle lines: box|capsule cx cy cz ex ey ez qx qy qz qw\n"
+        "       QueltNavTool build <scene.txt> [--manual-cell S] [--tile N] [--dump] [--out DIR]\n");
     return 2;
 }
 
@@ -760,4 +769,119 @@ int NavToolCarve(int argc, char** argv, FILE* out)
     FreeMemory(carved, kMemAI);
     FreeBlob(blob);
     return result;
+}
+
+namespace
+{
+// Drops the scene's geometry references however the build ends.
+struct SceneSources
+{
+    NavBuild::NavMeshBuildState& state;
+    ~SceneSources() { NavBuild::ReleaseSources(state); }
+};
+
+std::string TileFileName(const std::string& folder, const std::string& stem, int32_t x, int32_t z)
+{
+    return folder + "/" + stem + "_" + std::to_string(x) + "_" + std::to_string(z) + ".tile";
+}
+} // namespace
+
+int NavToolBuild(int argc, char** argv, FILE* out)
+{
+    if (argc < 1)
+        return NavToolUsage();
+    const std::string scenePath = argv[0];
+    std::string folder;
+    bool dump = false;
+    float manualCell = 0.0f;
+    long manualTile = 0;
+    bool cellGiven = false, tileGiven = false;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string option = argv[i];
+        char* end = nullptr;
+        if (option == "--dump")
+            dump = true;
+        else if (option == "--out" && i + 1 < argc)
+            folder = argv[++i];
+        else if (option == "--manual-cell" && i + 1 < argc && (manualCell = std::strtof(argv[++i], &end), end != argv[i] && *end == '\0'))
+            cellGiven = true;
+        else if (option == "--tile" && i + 1 < argc && (manualTile = std::strtol(argv[++i], &end, 10), end != argv[i] && *end == '\0'))
+            tileGiven = true;
+        else
+            return NavToolUsage();
+    }
+    const size_t slash = scenePath.find_last_of('/');
+    if (folder.empty())
+        folder = slash == std::string::npos ? "." : scenePath.substr(0, slash);
+    std::string stem = slash == std::string::npos ? scenePath : scenePath.substr(slash + 1);
+    if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".txt") == 0)
+        stem.resize(stem.size() - 4);
+
+    NavBuild::InstallEngineBuildAllocator();
+    NavBuild::NavMeshBuildState state;
+    SceneSources release{state};
+    NavBuildScene scene;
+    std::string error;
+    if (!ReadNavBuildScene(scenePath.c_str(), state, scene, error))
+    {
+        std::fprintf(out, "%s: %s\n", scenePath.c_str(), error.c_str());
+        return 1;
+    }
+    if (cellGiven)
+    {
+        state.settings.manualCellSize = 1;
+        state.settings.cellSize = manualCell;
+    }
+    if (tileGiven)
+    {
+        state.settings.manualTileSize = 1;
+        state.settings.tileSize = int32_t(std::max(std::min(manualTile, long(INT_MAX)), long(INT_MIN)));
+    }
+    dynamic_array<core::string> messages;
+    NavMeshBuildSettings validated;
+    const AABB box(Vector3f(scene.boundsCentre[0], scene.boundsCentre[1], scene.boundsCentre[2]),
+        Vector3f(scene.boundsExtent[0], scene.boundsExtent[1], scene.boundsExtent[2]));
+    ValidateNavMeshBuildSettings(validated, &messages, state.settings, box);
+    for (const core::string& message : messages)
+        std::fprintf(out, "%s\n", message.c_str());
+    state.settings = validated;
+
+    const NavBuild::BuildGridOutcome outcome = NavBuild::PrepareBuildGrid(state, scene.boundsCentre, scene.boundsExtent);
+    if (outcome == NavBuild::BuildGridOutcome::kRefused)
+    {
+        std::fprintf(out, "%s: the build bounds were refused\n", scenePath.c_str());
+        return 1;
+    }
+    if (outcome == NavBuild::BuildGridOutcome::kNothing)
+    {
+        std::fprintf(out, "%s: no source lies in the build bounds\n", scenePath.c_str());
+        return 0;
+    }
+    const NavBuild::BuildConfig& config = state.config;
+    std::fprintf(out, "cell %.4f height %.4f, tiles of %d cells: %d tile(s)\n", config.cellSize, config.cellHeight, config.tileSize,
+        int32_t(state.tiles.size()));
+    int exitCode = 0;
+    for (uint32_t i = 0; i < uint32_t(state.tiles.size()); ++i)
+    {
+        NavBuild::TileBuildStats stats;
+        NavBuild::BuildNavMeshTileCounted(&state, i, &stats);
+        const NavBuild::TileCoordinate tile = state.tiles[i];
+        const dynamic_array<uint8_t>& blob = state.results[i].blob;
+        const std::string name = TileFileName(folder, stem, tile.x, tile.z);
+        std::fprintf(out, "tile %d %d: %zu bytes%s -> %s\n", tile.x, tile.z, blob.size(), blob.size() == sizeof(TileHeader) ? " (empty)" : "",
+            name.c_str());
+        if (dump)
+            std::fprintf(out, "  spans %d, compact spans %d, regions %d, contours %d, polygons %d, detail vertices %d, detail triangles %d\n",
+                stats.spans, stats.compactSpans, stats.regions, stats.contours, stats.polygons, stats.detailVertices, stats.detailTriangles);
+        FILE* file = std::fopen(name.c_str(), "wb");
+        if (file == nullptr || std::fwrite(blob.data(), 1, blob.size(), file) != blob.size())
+        {
+            std::fprintf(out, "%s: cannot be written\n", name.c_str());
+            exitCode = 1;
+        }
+        if (file != nullptr)
+            std::fclose(file);
+    }
+    return exitCode;
 }

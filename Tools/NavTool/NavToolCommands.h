@@ -14,6 +14,11 @@ int NavToolCheck(int count, char** paths, FILE* out);
 /// data objects in a serialized file.
 int NavToolDump(const char* path, FILE* out);
 
+/// `scene.txt [--manual-cell S] [--tile N] [--dump] [--out DIR]`: builds every tile of a text scene
+/// (README.md), prints the settings' validation messages and one line per tile (with the steps'
+/// counts under --dump) and writes each tile's blob beside the scene or into DIR.
+int NavToolBuild(int argc, char** argv, FILE* out);
+
 /// `blob... nearest x y z [ex ey ez]`: the nearest polygon over the given tiles; `path sx sy sz ex
 /// ey ez`: the status word with its detail names, the corridor and the corners with their flags and
 /// the path's length; `ray sx sy sz ex ey ez`: t, the wall normal and the polygon hit; `wall x y z

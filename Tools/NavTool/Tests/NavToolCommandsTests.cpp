@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Serialization/CacheIO/Tests/ScratchFileFixture.h"
 #include "Tools/NavTool/NavToolCommands.h"
+#include "Tests/TestPaths.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -272,5 +274,61 @@ TEST_F(NavToolCommandsTest, QueriesPrintThePathAroundACornerTheRayAndTheNearestW
         exitCode = -1;
         query({word}, exitCode);
         EXPECT_EQ(exitCode, 2) << word << " without its numbers";
+    }
+}
+
+TEST_F(NavToolCommandsTest, BuildWritesTheExampleScenesTilesAndCheckAcceptsThemAll)
+{
+    const std::string scene = TestSourcePath("Tools/NavTool/Examples/floor-with-ramp.txt");
+    const std::string folder = ScratchPath("");
+    std::vector<std::string> arguments = {scene, "--dump", "--out", folder};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    int exitCode = -1;
+    const std::string printed = Run([&](FILE* out) { return NavToolBuild(int(argv.size()), argv.data(), out); }, exitCode);
+    EXPECT_EQ(exitCode, 0) << printed;
+    EXPECT_NE(printed.find("tiles of 64 cells: 9 tile(s)"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("  spans "), std::string::npos) << printed;
+
+    std::vector<std::string> tiles;
+    for (int32_t z = -1; z <= 1; ++z)
+        for (int32_t x = 0; x <= 2; ++x)
+            tiles.push_back(folder + "/floor-with-ramp_" + std::to_string(x) + "_" + std::to_string(z) + ".tile");
+    std::vector<char*> paths;
+    for (std::string& path : tiles)
+        paths.push_back(path.data());
+    const std::string checked = Run([&](FILE* out) { return NavToolCheck(int(paths.size()), paths.data(), out); }, exitCode);
+    EXPECT_EQ(exitCode, 0) << checked;
+    EXPECT_EQ(std::count(checked.begin(), checked.end(), '\n'), 9) << checked;
+    EXPECT_EQ(checked.find("refused"), std::string::npos) << checked;
+}
+
+TEST_F(NavToolCommandsTest, BuildNamesTheLineOfAMistakeInTheScene)
+{
+    struct Row
+    {
+        const char* text;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"box 0 0 0 1 1\n", "line 1: box needs a centre and a size (six numbers)"},
+        {"box 0 0 0 1 1 1 area 40\n", "line 1: an area is 0..31"},
+        {"settings agentRadius\n", "line 1: setting agentRadius needs a value"},
+        {"# floor\nmesh 0 0 0\nv 0 0 0\nf 0 1 2\nend\n", "line 4: a face names a vertex the mesh does not have yet"},
+        {"mesh 0 0 0\nv 0 0 0\n", "the last mesh has no end"},
+        {"wall 1 2 3\n", "line 1: unknown line \"wall\""},
+        {"box 0 0 0 1 nan 1\n", "line 1: box needs a centre and a size (six numbers)"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.text);
+        const std::string text = row.text;
+        const std::string path = WriteScratchFile("scene.txt", std::vector<uint8_t>(text.begin(), text.end()));
+        std::vector<char*> argv = {const_cast<char*>(path.c_str())};
+        int exitCode = -1;
+        const std::string printed = Run([&](FILE* out) { return NavToolBuild(1, argv.data(), out); }, exitCode);
+        EXPECT_EQ(exitCode, 1);
+        EXPECT_NE(printed.find(row.message), std::string::npos) << printed;
     }
 }

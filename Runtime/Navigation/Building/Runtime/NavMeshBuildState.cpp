@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Runtime/Math/Geometry/AABB.h"
+#include "Runtime/Rendering/Meshes/MeshGeometry.h"
 
 namespace NavBuild
 {
@@ -34,5 +35,16 @@ bool ComputePreparedSourceBounds(PreparedSource& source)
         source.boundsMax[k] = m[12 + k] + extent;
     }
     return true;
+}
+
+void ReleaseSources(NavMeshBuildState& state)
+{
+    for (PreparedSource& source : state.sources)
+        if (source.geometry != nullptr)
+        {
+            source.geometry->Release();
+            source.geometry = nullptr;
+        }
+    state.sources.clear();
 }
 } // namespace NavBuild

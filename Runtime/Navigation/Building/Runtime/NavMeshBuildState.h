@@ -50,10 +50,6 @@ struct TileBuildResult
 };
 
 
-/// Sets a prepared source's bounds in the asset's local space from its matrix: the geometry's
-/// box under the matrix (mesh-like kinds) or the shape's box of half its size along the matrix
-/// axes. False, bounds untouched, for an unknown kind.
-bool ComputePreparedSourceBounds(PreparedSource& source);
 } // namespace NavBuild
 
 /// A result's blob array and hash hold no pointer into the result itself.
@@ -81,9 +77,11 @@ struct NavMeshBuildState
     std::atomic<uint8_t> cancel{0};
 };
 
-
 /// Sets a prepared source's bounds in the asset's local space from its matrix: the geometry's
 /// box under the matrix (mesh-like kinds) or the shape's box of half its size along the matrix
 /// axes. False, bounds untouched, for an unknown kind.
 bool ComputePreparedSourceBounds(PreparedSource& source);
+/// Drops the geometry reference of every prepared source (the last one frees the geometry) and
+/// empties the source list. Any thread, once no tile job reads the sources.
+void ReleaseSources(NavMeshBuildState& state);
 } // namespace NavBuild

@@ -102,12 +102,13 @@ bool RasterizeSources(BuildContext& context, const NavMeshBuildState& state, con
     return true;
 }
 
-bool AnySpan(const Heightfield& heightfield)
+int32_t CountSpans(const Heightfield& heightfield)
 {
+    int32_t count = 0;
     for (int32_t i = 0; i < heightfield.width * heightfield.height; ++i)
-        if (heightfield.columns[i] != nullptr)
-            return true;
-    return false;
+        for (const HeightfieldSpan* span = heightfield.columns[i]; span != nullptr; span = span->next)
+            ++count;
+    return count;
 }
 
 void MarkModifierBoxes(BuildContext& context, const NavMeshBuildState& state, const BuildConfig& tile, CompactHeightfield& compact)
@@ -142,7 +143,8 @@ void MarkModifierBoxes(BuildContext& context, const NavMeshBuildState& state, co
 }
 
 // Steps 3 to 15 of one tile; false for the empty tile.
-bool BuildTileBlob(const NavMeshBuildState& state, const BuildConfig& tile, int32_t tx, int32_t tz, dynamic_array<uint8_t>& out)
+bool BuildTileBlob(const NavMeshBuildState& state, const BuildConfig& tile, int32_t tx, int32_t tz, dynamic_array<uint8_t>& out,
+    TileBuildStats& stats)
 {
     // Messages and timings of runtime builds are not kept.
     BuildContext context;
@@ -162,25 +164,30 @@ bool BuildTileBlob(const NavMeshBuildState& state, const BuildConfig& tile, int3
     PropagateWalkableOverSteps(&context, tile.walkableClimb, *records.heightfield);
     RemoveLedgeSpans(&context, tile.walkableHeight, tile.walkableClimb, *records.heightfield);
     RemoveLowHeadroomSpans(&context, tile.walkableHeight, *records.heightfield);
-    if (!AnySpan(*records.heightfield))
+    stats.spans = CountSpans(*records.heightfield);
+    if (stats.spans == 0)
         return false;
 
     records.compact = AllocCompactHeightfield();
     if (records.compact == nullptr
         || !rcBuildCompactHeightfield(&context, tile.walkableHeight, tile.walkableClimb, *records.heightfield, *records.compact))
         return false;
+    stats.compactSpans = records.compact->spanTotal;
     MarkModifierBoxes(context, state, tile, *records.compact);
     if (!erodeWalkableArea(&context, tile.walkableRadius, *records.compact))
         return false;
     if (!rcBuildRegionsMonotone(&context, *records.compact, tile.borderSize, tile.minRegionArea, tile.mergeRegionArea))
         return false;
+    stats.regions = records.compact->regionMax;
     if (!rcBuildContours(&context, *records.compact, tile.maxSimplificationError, 0, *records.contours, kContourTessellateWallEdges))
         return false;
+    stats.contours = records.contours->contourCount;
     if (records.contours->contourCount == 0)
         return false;
     if (!rcBuildPolyMesh(&context, *records.contours, 6, *records.mesh))
         return false;
     PolyMesh& mesh = *records.mesh;
+    stats.polygons = mesh.polyCount;
     for (int32_t i = 0; i < mesh.polyCount; ++i)
     {
         const uint8_t area = uint8_t((mesh.areas[i] - kWalkableArea) & 31);
@@ -191,6 +198,8 @@ bool BuildTileBlob(const NavMeshBuildState& state, const BuildConfig& tile, int3
         return false;
 
     const PolyMeshDetail& detail = *records.detail;
+    stats.detailVertices = detail.vertCount;
+    stats.detailTriangles = detail.triCount;
     TileBuildInput input;
     input.meshVertices = mesh.verts;
     input.meshVertexCount = mesh.vertCount;
@@ -221,13 +230,21 @@ bool BuildTileBlob(const NavMeshBuildState& state, const BuildConfig& tile, int3
 
 void BuildNavMeshTile(NavMeshBuildState* state, uint32_t tileIndex)
 {
+    BuildNavMeshTileCounted(state, tileIndex, nullptr);
+}
+
+void BuildNavMeshTileCounted(NavMeshBuildState* state, uint32_t tileIndex, TileBuildStats* stats)
+{
+    TileBuildStats counted;
     if (state->cancel.load(std::memory_order_acquire) != 0)
         return;
     const TileCoordinate coordinate = state->tiles[tileIndex];
     dynamic_array<uint8_t>& out = state->results[tileIndex].blob;
     BuildConfig tile;
     if (!ClipBuildConfigToTile(state->config, coordinate.x, coordinate.z, tile)
-        || !BuildTileBlob(*state, tile, coordinate.x, coordinate.z, out))
+        || !BuildTileBlob(*state, tile, coordinate.x, coordinate.z, out, counted))
         WriteEmptyTileBlob(coordinate.x, coordinate.z, state->settings.agentTypeID, out);
+    if (stats != nullptr)
+        *stats = counted;
 }
 } // namespace NavBuild

@@ -11,10 +11,24 @@ namespace NavBuild
 {
 struct NavMeshBuildState;
 
+/// What one tile's chain made, step by step (0 for steps it did not reach).
+struct TileBuildStats
+{
+    int32_t spans = 0; // heightfield spans after the filters
+    int32_t compactSpans = 0;
+    int32_t regions = 0;
+    int32_t contours = 0;
+    int32_t polygons = 0;
+    int32_t detailVertices = 0;
+    int32_t detailTriangles = 0;
+};
+
 /// Builds tile `tileIndex` of the state's tile list into its result slot: a full tile blob, or
 /// the empty 72-byte tile when the tile has no walkable surface or a step fails. A cancelled
 /// build leaves the slot untouched.
 void BuildNavMeshTile(NavMeshBuildState* state, uint32_t tileIndex);
+/// BuildNavMeshTile, also counting what each step made into `stats` (for tools; may be null).
+void BuildNavMeshTileCounted(NavMeshBuildState* state, uint32_t tileIndex, TileBuildStats* stats);
 
 /// The empty tile: a 72-byte header naming only the tile and the agent type.
 void WriteEmptyTileBlob(int32_t tileX, int32_t tileZ, int32_t agentTypeID, dynamic_array<uint8_t>& out);

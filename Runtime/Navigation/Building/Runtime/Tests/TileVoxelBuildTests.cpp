@@ -55,12 +55,7 @@ struct ShapeScene
         state.sources.push_back(source);
     }
 
-    ~ShapeScene()
-    {
-        for (PreparedSource& source : state.sources)
-            if (source.geometry != nullptr)
-                source.geometry->Release();
-    }
+    ~ShapeScene() { ReleaseSources(state); }
 
     // The union of the sources' boxes, configured, and every tile it covers.
     void Configure()
