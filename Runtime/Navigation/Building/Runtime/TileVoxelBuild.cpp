@@ -176,7 +176,9 @@ bool BuildTileBlob(const NavMeshBuildState& state, const BuildConfig& tile, int3
     MarkModifierBoxes(context, state, tile, *records.compact);
     if (!erodeWalkableArea(&context, tile.walkableRadius, *records.compact))
         return false;
-    if (!rcBuildRegionsMonotone(&context, *records.compact, tile.borderSize, tile.minRegionArea, tile.mergeRegionArea))
+    // Merge area 0: a region touching unwalkable space never merges, so tiles do not depend on
+    // how large their neighbours' pieces are.
+    if (!BuildMonotoneRegionsNoMerge(&context, *records.compact, tile.borderSize, tile.minRegionArea))
         return false;
     stats.regions = records.compact->regionMax;
     if (!rcBuildContours(&context, *records.compact, tile.maxSimplificationError, 0, *records.contours, kContourTessellateWallEdges))

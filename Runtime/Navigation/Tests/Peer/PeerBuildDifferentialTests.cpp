@@ -1,0 +1,219 @@
+// The tile build against the navigation peer's build chain, end to end: each scene's boxes become
+// the same triangles for both, built with the same configuration (cell size and height, slope,
+// agent height, climb and radius in cells, error 1.3, no edge splitting, the minimum region area,
+// merge area 0, 6 vertices per polygon, detail sampling at 6 cells, the border, monotone
+// regions). Both must find the same walkable surface: summed polygon area within 2 %, polygon
+// counts within 10 %, and, where walls separate the regions, the same region count. Every
+// disagreement is listed with both values.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <recastnavigation/Recast.h>
+
+#include "Runtime/Navigation/Building/Runtime/BuildConfig.h"
+#include "Runtime/Navigation/Building/Runtime/BuildGrid.h"
+#include "Runtime/Navigation/Building/Runtime/NavMeshBuildState.h"
+#include "Runtime/Navigation/Building/Runtime/SourceTriangles.h"
+#include "Runtime/Navigation/Building/Runtime/TileVoxelBuild.h"
+#include "Runtime/Navigation/Tiles/NavMeshTileFormat.h"
+
+namespace
+{
+constexpr float kPeerDegrees = 3.14159265f / 180.0f;
+
+struct SceneBox
+{
+    float centre[3];
+    float size[3];
+    float rollDegrees;
+};
+
+struct PeerScene
+{
+    const char* name;
+    std::vector<SceneBox> boxes;
+    bool regionsComparable;
+    float agentClimb = 0.4f;
+};
+
+NavBuild::PreparedSource MakeBox(const SceneBox& box)
+{
+    NavBuild::PreparedSource source;
+    source.kind = NavBuild::kPreparedSourceBox;
+    std::memcpy(source.size, box.size, sizeof(source.size));
+    const float c = std::cos(box.rollDegrees * kPeerDegrees), s = std::sin(box.rollDegrees * kPeerDegrees);
+    const float m[16] = {c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, box.centre[0], box.centre[1], box.centre[2], 1};
+    std::memcpy(source.matrix.m_Data, m, sizeof(m));
+    NavBuild::ComputePreparedSourceBounds(source);
+    return source;
+}
+
+struct BuildOutcome
+{
+    int32_t polygons = 0;
+    float area = 0.0f;
+    int32_t regions = 0;
+};
+
+// The peer's chain over the same triangles and tile configuration.
+BuildOutcome BuildWithPeer(const NavBuild::NavMeshBuildState& state, const NavBuild::BuildConfig& tile)
+{
+    BuildOutcome outcome;
+    rcContext context(false);
+    rcHeightfield* heightfield = rcAllocHeightfield();
+    rcCompactHeightfield* compact = rcAllocCompactHeightfield();
+    rcContourSet* contours = rcAllocContourSet();
+    rcPolyMesh* mesh = rcAllocPolyMesh();
+    rcPolyMeshDetail* detail = rcAllocPolyMeshDetail();
+    bool built = rcCreateHeightfield(&context, *heightfield, tile.width, tile.height, tile.boundsMin, tile.boundsMax, tile.cellSize,
+        tile.cellHeight);
+    dynamic_array<float> vertices(kMemTempAlloc);
+    dynamic_array<int32_t> triangles(kMemTempAlloc);
+    for (const NavBuild::PreparedSource& source : state.sources)
+    {
+        if (!built)
+            break;
+        NavBuild::CollectSourceTriangles(source, vertices, triangles);
+        const int vertexCount = int(vertices.size() / 3), triangleCount = int(triangles.size() / 3);
+        std::vector<unsigned char> areas(size_t(triangleCount), 0);
+        rcMarkWalkableTriangles(&context, tile.walkableSlopeAngle, vertices.data(), vertexCount, triangles.data(), triangleCount,
+            areas.data());
+        built = rcRasterizeTriangles(&context, vertices.data(), vertexCount, triangles.data(), areas.data(), triangleCount, *heightfield,
+            tile.walkableClimb);
+    }
+    if (built)
+    {
+        rcFilterLowHangingWalkableObstacles(&context, tile.walkableClimb, *heightfield);
+        rcFilterLedgeSpans(&context, tile.walkableHeight, tile.walkableClimb, *heightfield);
+        rcFilterWalkableLowHeightSpans(&context, tile.walkableHeight, *heightfield);
+        built = rcBuildCompactHeightfield(&context, tile.walkableHeight, tile.walkableClimb, *heightfield, *compact)
+            && rcErodeWalkableArea(&context, tile.walkableRadius, *compact)
+            && rcBuildRegionsMonotone(&context, *compact, tile.borderSize, tile.minRegionArea, 0)
+            && rcBuildContours(&context, *compact, tile.maxSimplificationError, 0, *contours, RC_CONTOUR_TESS_WALL_EDGES)
+            && rcBuildPolyMesh(&context, *contours, 6, *mesh)
+            && rcBuildPolyMeshDetail(&context, *mesh, *compact, tile.detailSampleDist, tile.detailSampleMaxError, *detail);
+    }
+    if (built)
+    {
+        std::set<unsigned short> regions;
+        outcome.polygons = mesh->npolys;
+        for (int p = 0; p < mesh->npolys; ++p)
+        {
+            const unsigned short* poly = mesh->polys + p * mesh->nvp * 2;
+            int n = 0;
+            while (n < mesh->nvp && poly[n] != RC_MESH_NULL_IDX)
+                ++n;
+            float twiceArea = 0.0f;
+            for (int j = 0; j < n; ++j)
+            {
+                const unsigned short* a = mesh->verts + poly[j] * 3;
+                const unsigned short* b = mesh->verts + poly[(j + 1) % n] * 3;
+                twiceArea += float(a[0]) * float(b[2]) - float(b[0]) * float(a[2]);
+            }
+            outcome.area += std::fabs(twiceArea) * 0.5f * mesh->cs * mesh->cs;
+            regions.insert(mesh->regs[p]);
+        }
+        outcome.regions = int32_t(regions.size());
+    }
+    rcFreeHeightField(heightfield);
+    rcFreeCompactHeightfield(compact);
+    rcFreeContourSet(contours);
+    rcFreePolyMesh(mesh);
+    rcFreePolyMeshDetail(detail);
+    return outcome;
+}
+
+BuildOutcome Summarise(const dynamic_array<uint8_t>& blob, const NavBuild::TileBuildStats& stats)
+{
+    BuildOutcome outcome;
+    if (blob.size() <= sizeof(TileHeader))
+        return outcome;
+    TileArrays arrays = {};
+    EXPECT_EQ(ValidateTileBlob(blob.data(), blob.size(), &arrays), kNavSucceeded);
+    TileHeader header;
+    std::memcpy(&header, blob.data(), sizeof(header));
+    outcome.polygons = header.polygonCount;
+    for (int32_t p = 0; p < header.polygonCount; ++p)
+    {
+        const TilePolygon& polygon = arrays.polygons[p];
+        float twiceArea = 0.0f;
+        for (int32_t j = 0; j < polygon.vertexCount; ++j)
+        {
+            const float* a = arrays.vertices + polygon.vertexIndices[j] * 3;
+            const float* b = arrays.vertices + polygon.vertexIndices[(j + 1) % polygon.vertexCount] * 3;
+            twiceArea += a[0] * b[2] - b[0] * a[2];
+        }
+        outcome.area += std::fabs(twiceArea) * 0.5f;
+    }
+    outcome.regions = stats.regions;
+    return outcome;
+}
+
+std::vector<PeerScene> Scenes()
+{
+    std::vector<PeerScene> scenes;
+    const SceneBox floor = {{15, -0.1f, 15}, {30, 0.2f, 30}, 0};
+    scenes.push_back({"floor", {floor}, true});
+    // Four boxes around a 2 × 2 hole.
+    scenes.push_back({"floor with a hole",
+        {{{6.5f, -0.1f, 15}, {13, 0.2f, 30}, 0}, {{23.5f, -0.1f, 15}, {13, 0.2f, 30}, 0}, {{15, -0.1f, 6.5f}, {4, 0.2f, 13}, 0},
+            {{15, -0.1f, 23.5f}, {4, 0.2f, 13}, 0}},
+        true});
+    for (float degrees : {20.0f, 30.0f, 40.0f, 50.0f})
+        scenes.push_back({degrees == 20.0f ? "ramp 20" : degrees == 30.0f ? "ramp 30" : degrees == 40.0f ? "ramp 40" : "ramp 50",
+            {floor, {{15, 2, 15}, {8, 0.2f, 10}, degrees}}, false});
+    for (float step : {0.5f, 0.6f, 0.9f})
+    {
+        PeerScene scene = {step == 0.5f ? "step 0.5" : step == 0.6f ? "step 0.6" : "step 0.9",
+            {floor, {{22, step / 2.0f, 15}, {16, step, 30}, 0}}, false, 0.75f};
+        scenes.push_back(scene);
+    }
+    scenes.push_back({"bridge over a floor", {floor, {{15, 4, 15}, {30, 0.2f, 4}, 0}}, true});
+    scenes.push_back({"stacked floors", {floor, {{10, 3.5f, 10}, {12, 0.2f, 12}, 0}}, true});
+    PeerScene random = {"random boxes", {floor}, false};
+    std::mt19937 generator(147);
+    std::uniform_real_distribution<float> place(2.0f, 28.0f), extent(0.5f, 3.0f), height(0.2f, 2.5f);
+    for (int i = 0; i < 30; ++i)
+    {
+        const float h = height(generator);
+        random.boxes.push_back({{place(generator), h / 2.0f, place(generator)}, {extent(generator), h, extent(generator)}, 0});
+    }
+    scenes.push_back(random);
+    return scenes;
+}
+
+TEST(NavigationPeerBuild, TwelveScenesFindTheSameWalkableSurfaceAsThePeer)
+{
+    std::ostringstream disagreements;
+    for (const PeerScene& scene : Scenes())
+    {
+        NavBuild::NavMeshBuildState state;
+        state.settings.agentClimb = scene.agentClimb;
+        for (const SceneBox& box : scene.boxes)
+            state.sources.push_back(MakeBox(box));
+        const float centre[3] = {15, 0, 15}, extent[3] = {100, 100, 100};
+        ASSERT_EQ(NavBuild::PrepareBuildGrid(state, centre, extent), NavBuild::BuildGridOutcome::kTiles) << scene.name;
+        ASSERT_EQ(state.tiles.size(), 1u) << scene.name;
+        NavBuild::BuildConfig tile;
+        ASSERT_TRUE(NavBuild::ClipBuildConfigToTile(state.config, state.tiles[0].x, state.tiles[0].z, tile));
+        NavBuild::TileBuildStats stats;
+        NavBuild::BuildNavMeshTileCounted(&state, 0, &stats);
+        const BuildOutcome ours = Summarise(state.results[0].blob, stats);
+        const BuildOutcome peer = BuildWithPeer(state, tile);
+        if (std::fabs(ours.area - peer.area) > 0.02f * std::max(peer.area, 1.0f))
+            disagreements << scene.name << ": area " << ours.area << " against the peer's " << peer.area << "\n";
+        if (std::abs(ours.polygons - peer.polygons) > int32_t(std::ceil(0.1f * float(peer.polygons))))
+            disagreements << scene.name << ": polygons " << ours.polygons << " against the peer's " << peer.polygons << "\n";
+        if (scene.regionsComparable && ours.regions != peer.regions)
+            disagreements << scene.name << ": regions " << ours.regions << " against the peer's " << peer.regions << "\n";
+    }
+    EXPECT_EQ(disagreements.str(), "");
+}
+} // namespace
