@@ -6,7 +6,10 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/IsByteRelocatable.h"
 #include "Runtime/Memory/Hashing/Hash128.h"
@@ -73,6 +76,13 @@ struct NavMeshBuildState
     dynamic_array<PreparedSource> sources{kMemAI};
     dynamic_array<TileCoordinate> tiles{kMemAI};
     dynamic_array<TileBuildResult> results{kMemAI};
+    /// The asset's placement when the sources were prepared.
+    Vector3f assetPosition;
+    Quaternionf assetRotation = Quaternionf(0, 0, 0, 1);
+    /// The tile jobs of the build.
+    JobFence tileFence;
+    /// Indices of the asset's stored tiles the build replaces or drops.
+    dynamic_array<int32_t> removals{kMemAI};
     /// Set to stop tile jobs that have not started; read once by each.
     std::atomic<uint8_t> cancel{0};
 };

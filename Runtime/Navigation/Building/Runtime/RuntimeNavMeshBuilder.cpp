@@ -1,0 +1,262 @@
+#include "Runtime/Navigation/Building/Runtime/RuntimeNavMeshBuilder.h"
+
+#include <cstring>
+#include <new>
+
+#include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Jobs/JobScheduling.h"
+#include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Math/Geometry/AABB.h"
+#include "Runtime/Math/Geometry/Intersection.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Memory/Hashing/SpookyHash.h"
+#include "Runtime/Memory/Text/FormatString.h"
+#include "Runtime/Navigation/Building/Runtime/BuildGrid.h"
+#include "Runtime/Navigation/Building/Runtime/NavMeshBuildState.h"
+#include "Runtime/Navigation/Building/Runtime/TileVoxelBuild.h"
+#include "Runtime/Navigation/Data/NavMeshData.h"
+#include "Runtime/Navigation/Data/NavMeshTileData.h"
+#include "Runtime/Rendering/Meshes/MeshGeometry.h"
+
+namespace NavBuild
+{
+namespace
+{
+// The settings as 56 bytes with zero padding, so that equal settings hash equal.
+void CopySettingsZeroPadded(const NavMeshBuildSettings& from, NavMeshBuildSettings& to)
+{
+    std::memset(static_cast<void*>(&to), 0, sizeof(to));
+    to.agentTypeID = from.agentTypeID;
+    to.agentRadius = from.agentRadius;
+    to.agentHeight = from.agentHeight;
+    to.agentSlope = from.agentSlope;
+    to.agentClimb = from.agentClimb;
+    to.ledgeDropHeight = from.ledgeDropHeight;
+    to.maxJumpAcrossDistance = from.maxJumpAcrossDistance;
+    to.minRegionArea = from.minRegionArea;
+    to.manualCellSize = from.manualCellSize;
+    to.cellSize = from.cellSize;
+    to.manualTileSize = from.manualTileSize;
+    to.tileSize = from.tileSize;
+    to.accuratePlacement = from.accuratePlacement;
+    to.debug = from.debug;
+}
+
+struct HashChain
+{
+    uint64_t word0 = 0;
+    uint64_t word1 = 0;
+    void Feed(const void* data, size_t length) { SpookyHash128(data, length, &word0, &word1); }
+};
+
+void HashTile(NavMeshBuildState& state, uint32_t index)
+{
+    Hash128& hash = state.results[index].hash;
+    hash = Hash128();
+    if (state.cancel.load(std::memory_order_acquire) != 0)
+        return;
+    const TileCoordinate coordinate = state.tiles[index];
+    BuildConfig tile;
+    if (!ClipBuildConfigToTile(state.config, coordinate.x, coordinate.z, tile))
+        return;
+    static_assert(sizeof(NavMeshBuildSettings) == 56, "the settings hash as their 56 bytes");
+    HashChain chain;
+    chain.Feed(&state.settings, sizeof(NavMeshBuildSettings));
+    chain.Feed(&coordinate.x, 4);
+    chain.Feed(&coordinate.z, 4);
+    chain.Feed(tile.boundsMin, 12);
+    chain.Feed(tile.boundsMax, 12);
+    const MinMaxAABB tileBox(Vector3f(tile.boundsMin[0], tile.boundsMin[1], tile.boundsMin[2]),
+        Vector3f(tile.boundsMax[0], tile.boundsMax[1], tile.boundsMax[2]));
+    bool any = false;
+    for (const PreparedSource& source : state.sources)
+    {
+        const MinMaxAABB box(Vector3f(source.boundsMin[0], source.boundsMin[1], source.boundsMin[2]),
+            Vector3f(source.boundsMax[0], source.boundsMax[1], source.boundsMax[2]));
+        if (!IntersectMinMaxAABBTest(box, tileBox))
+            continue;
+        any = true;
+        chain.Feed(source.matrix.m_Data, 64);
+        chain.Feed(&source.area, 1);
+        chain.Feed(&source.kind, 1);
+        if (source.kind != kPreparedSourceMesh)
+        {
+            chain.Feed(source.size, 12);
+            continue;
+        }
+        if (source.geometry == nullptr)
+            continue;
+        VertexData& vertices = source.geometry->m_VertexData;
+        const uint8_t* positions = vertices.GetChannelDataPtr(kVertexChannelVertex);
+        const uint32_t stride = vertices.GetChannelStride(kVertexChannelVertex);
+        for (uint32_t v = 0; positions != nullptr && v < vertices.GetVertexCount(); ++v)
+            chain.Feed(positions + size_t(v) * stride, 12);
+        chain.Feed(source.geometry->m_IndexBuffer.data(), source.geometry->m_IndexBuffer.size());
+    }
+    if (!any)
+        return;
+    hash.hashData.u64[0] = chain.word0;
+    hash.hashData.u64[1] = chain.word1;
+}
+
+void HashTileJob(void* data, uint32_t index)
+{
+    HashTile(*static_cast<NavMeshBuildState*>(data), index);
+}
+
+void BuildTileJob(void* data, uint32_t index)
+{
+    BuildNavMeshTile(static_cast<NavMeshBuildState*>(data), index);
+}
+
+void ReleaseSourcesJob(void* data)
+{
+    ReleaseSources(*static_cast<NavMeshBuildState*>(data));
+}
+
+bool HoldsHash(const dynamic_array<NavMeshTileData>& tiles, const Hash128& hash)
+{
+    for (const NavMeshTileData& tile : tiles)
+        if (tile.m_Hash == hash)
+            return true;
+    return false;
+}
+
+bool ResultsHoldHash(const NavMeshBuildState& state, const Hash128& hash)
+{
+    for (const TileBuildResult& result : state.results)
+        if (result.hash == hash)
+            return true;
+    return false;
+}
+} // namespace
+
+NavMeshBuildState* CreateBuildState()
+{
+    void* memory = AllocateMemory(sizeof(NavMeshBuildState), alignof(NavMeshBuildState), kMemAI);
+    NavMeshBuildState* state = new (memory) NavMeshBuildState();
+    CopySettingsZeroPadded(NavMeshBuildSettings(), state->settings);
+    return state;
+}
+
+void FreeBuildState(NavMeshBuildState* state)
+{
+    if (state == nullptr)
+        return;
+    SyncFence(state->tileFence);
+    ReleaseSources(*state);
+    state->~NavMeshBuildState();
+    FreeMemory(state, kMemAI);
+}
+
+bool BuildNavMeshData(const dynamic_array<NavMeshTileData>& storedTiles, NavMeshBuildState& state, const NavMeshBuildSettings& settings,
+    const float* centre, const float* extent)
+{
+    CopySettingsZeroPadded(settings, state.settings);
+    Matrix4x4f worldToLocal;
+    worldToLocal.SetTRInverse(state.assetPosition, state.assetRotation);
+    for (PreparedSource& source : state.sources)
+    {
+        source.matrix = worldToLocal * source.matrix;
+        if (!ComputePreparedSourceBounds(source))
+        {
+            ReportError(FormatString("RuntimeNavMeshBuilder. Unknown source type: %i\n", int32_t(source.kind)).c_str());
+            std::memset(source.boundsMin, 0, sizeof(source.boundsMin));
+            std::memset(source.boundsMax, 0, sizeof(source.boundsMax));
+        }
+    }
+    state.removals.clear();
+    const BuildGridOutcome outcome = PrepareBuildGrid(state, centre, extent);
+    if (outcome == BuildGridOutcome::kRefused)
+        return false;
+    if (outcome == BuildGridOutcome::kNothing)
+    {
+        for (int32_t i = 0; i < int32_t(storedTiles.size()); ++i)
+            state.removals.push_back(i);
+        ReleaseSources(state);
+        ClearFenceWithoutSync(state.tileFence);
+        return true;
+    }
+
+    JobFence hashFence;
+    ScheduleJobForEach(hashFence, &HashTileJob, &state, uint32_t(state.tiles.size()));
+    SyncFence(hashFence);
+
+    for (int32_t i = 0; i < int32_t(storedTiles.size()); ++i)
+        if (!ResultsHoldHash(state, storedTiles[size_t(i)].m_Hash))
+            state.removals.push_back(i);
+    size_t kept = 0;
+    for (size_t i = 0; i < state.tiles.size(); ++i)
+    {
+        const Hash128 hash = state.results[i].hash;
+        if (!hash.IsValid() || HoldsHash(storedTiles, hash))
+            continue;
+        state.tiles[kept] = state.tiles[i];
+        state.results[kept].hash = hash;
+        ++kept;
+    }
+    state.tiles.resize_uninitialized(kept);
+    state.results.resize_initialized(kept);
+    for (TileBuildResult& result : state.results)
+        result.blob.clear();
+
+    if (kept == 0)
+    {
+        ReleaseSources(state);
+        ClearFenceWithoutSync(state.tileFence);
+        return true;
+    }
+    ScheduleJobForEach(state.tileFence, &BuildTileJob, &state, uint32_t(kept), &ReleaseSourcesJob);
+    return true;
+}
+
+void ApplyBuildResults(NavMeshData& asset, NavMeshBuildState& state, const AABB& localBounds, BuildApplyTarget* target)
+{
+    SyncFence(state.tileFence);
+    if (state.removals.empty() && state.results.empty())
+        return;
+    dynamic_array<int32_t> handles(kMemTempAlloc);
+    if (target != nullptr)
+        target->GetDataHandles(asset, handles);
+    for (int32_t handle : handles)
+        target->RemoveDataTiles(handle, state.removals);
+    dynamic_array<NavMeshTileData> added(kMemTempAlloc);
+    for (TileBuildResult& result : state.results)
+    {
+        NavMeshTileData tile;
+        tile.m_MeshData = std::move(result.blob);
+        tile.m_Hash = result.hash;
+        added.push_back(std::move(tile));
+    }
+    dynamic_array<int32_t> newIndices(kMemTempAlloc);
+    asset.UpdateTiles(state.removals, added, newIndices);
+    asset.SetSourceBounds(localBounds);
+    asset.GetBuildSettings() = state.settings;
+    for (int32_t handle : handles)
+        target->AddDataTiles(handle, newIndices);
+}
+
+void CancelBuild(NavMeshBuildState* state)
+{
+    if (state == nullptr)
+        return;
+    state->cancel.store(1, std::memory_order_release);
+    SyncFence(state->tileFence);
+}
+
+bool IsBuildDone(const NavMeshBuildState* state)
+{
+    return state == nullptr || IsFenceDone(state->tileFence);
+}
+
+float GetBuildProgress(const NavMeshBuildState* state)
+{
+    if (state == nullptr || state->results.empty())
+        return 0.0f;
+    size_t written = 0;
+    for (const TileBuildResult& result : state->results)
+        written += result.blob.empty() ? 0 : 1;
+    return float(written) * (1.0f / float(state->results.size()));
+}
+} // namespace NavBuild
