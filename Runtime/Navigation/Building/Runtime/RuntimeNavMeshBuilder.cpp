@@ -214,6 +214,10 @@ bool BuildNavMeshData(const dynamic_array<NavMeshTileData>& storedTiles, NavMesh
 void ApplyBuildResults(NavMeshData& asset, NavMeshBuildState& state, const AABB& localBounds, BuildApplyTarget* target)
 {
     SyncFence(state.tileFence);
+    // A cancelled build's results are partial: applying them would drop stored tiles for tiles
+    // never built.
+    if (state.cancel.load(std::memory_order_acquire) != 0)
+        return;
     if (state.removals.empty() && state.results.empty())
         return;
     dynamic_array<int32_t> handles(kMemTempAlloc);

@@ -49,7 +49,7 @@ bool BuildNavMeshData(const dynamic_array<NavMeshTileData>& storedTiles, NavMesh
     const float* centre, const float* extent);
 /// Step 10, main thread: waits for the tile jobs, then removes the removal list's tiles and adds
 /// the built ones to the asset and to every copy `target` (may be null) names, and stores the
-/// bounds and settings in the asset.
+/// bounds and settings in the asset. A cancelled build changes nothing.
 void ApplyBuildResults(NavMeshData& asset, NavMeshBuildState& state, const AABB& localBounds, BuildApplyTarget* target);
 
 /// Stops tile jobs that have not started and waits for those running; null is ignored.
