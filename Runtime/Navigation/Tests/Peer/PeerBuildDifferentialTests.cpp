@@ -3,11 +3,14 @@
 // agent height, climb and radius in cells, error 1.3, no edge splitting, the minimum region area,
 // merge area 0, 6 vertices per polygon, detail sampling at 6 cells, the border, monotone
 // regions). Both must find the same walkable surface: summed polygon area within 2 %, polygon
-// counts within 10 %, and, where walls separate the regions, the same region count. Every
-// disagreement is listed with both values.
+// counts within 10 %, where walls separate the regions the same region count, and detail heights
+// within 0.05 of each other at 1,000 random points of the surface. Every disagreement is listed
+// with both values.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <limits>
 #include <cstring>
 #include <random>
 #include <set>
@@ -55,12 +58,34 @@ NavBuild::PreparedSource MakeBox(const SceneBox& box)
     return source;
 }
 
+// Detail triangles as world-space corners, for height look-ups.
+using DetailTriangles = std::vector<std::array<float, 9>>;
+
 struct BuildOutcome
 {
     int32_t polygons = 0;
     float area = 0.0f;
     int32_t regions = 0;
+    DetailTriangles detail;
 };
+
+// The height of the first triangle under (x, z), or NaN over none.
+float HeightAt(const DetailTriangles& triangles, float x, float z)
+{
+    for (const std::array<float, 9>& t : triangles)
+    {
+        const float ax = t[0], az = t[2], bx = t[3], bz = t[5], cx = t[6], cz = t[8];
+        const float d = (bz - cz) * (ax - cx) + (cx - bx) * (az - cz);
+        if (std::fabs(d) < 1e-12f)
+            continue;
+        const float u = ((bz - cz) * (x - cx) + (cx - bx) * (z - cz)) / d;
+        const float v = ((cz - az) * (x - cx) + (ax - cx) * (z - cz)) / d;
+        const float w = 1.0f - u - v;
+        if (u >= -1e-4f && v >= -1e-4f && w >= -1e-4f)
+            return u * t[1] + v * t[4] + w * t[7];
+    }
+    return std::numeric_limits<float>::quiet_NaN();
+}
 
 // The peer's chain over the same triangles and tile configuration.
 BuildOutcome BuildWithPeer(const NavBuild::NavMeshBuildState& state, const NavBuild::BuildConfig& tile)
@@ -121,6 +146,37 @@ BuildOutcome BuildWithPeer(const NavBuild::NavMeshBuildState& state, const NavBu
             regions.insert(mesh->regs[p]);
         }
         outcome.regions = int32_t(regions.size());
+        // As the peer's tile writer stores them: a polygon's own corners from the polygon mesh,
+        // the added points from the detail mesh.
+        for (int m = 0; m < detail->nmeshes; ++m)
+        {
+            const unsigned int* sub = detail->meshes + m * 4;
+            const unsigned short* poly = mesh->polys + m * mesh->nvp * 2;
+            int corners = 0;
+            while (corners < mesh->nvp && poly[corners] != RC_MESH_NULL_IDX)
+                ++corners;
+            for (unsigned int t = 0; t < sub[3]; ++t)
+            {
+                const unsigned char* tri = detail->tris + (sub[2] + t) * 4;
+                std::array<float, 9> triangle;
+                for (int k = 0; k < 3; ++k)
+                {
+                    float* out = triangle.data() + k * 3;
+                    if (tri[k] < corners)
+                    {
+                        const unsigned short* v = mesh->verts + poly[tri[k]] * 3;
+                        out[0] = mesh->bmin[0] + float(v[0]) * mesh->cs;
+                        out[1] = mesh->bmin[1] + float(v[1]) * mesh->ch;
+                        out[2] = mesh->bmin[2] + float(v[2]) * mesh->cs;
+                    }
+                    else
+                    {
+                        std::memcpy(out, detail->verts + (sub[0] + tri[k]) * 3, 3 * sizeof(float));
+                    }
+                }
+                outcome.detail.push_back(triangle);
+            }
+        }
     }
     rcFreeHeightField(heightfield);
     rcFreeCompactHeightfield(compact);
@@ -151,6 +207,20 @@ BuildOutcome Summarise(const dynamic_array<uint8_t>& blob, const NavBuild::TileB
             twiceArea += a[0] * b[2] - b[0] * a[2];
         }
         outcome.area += std::fabs(twiceArea) * 0.5f;
+        const TileDetailRecord& record = arrays.detailRecords[p];
+        for (uint32_t t = 0; t < record.triangleCount; ++t)
+        {
+            const TileDetailTriangle& triangle = arrays.detailTriangles[record.firstTriangle + t];
+            std::array<float, 9> corners;
+            for (int k = 0; k < 3; ++k)
+            {
+                const uint16_t index = triangle.vertices[k];
+                const float* v = index < polygon.vertexCount ? arrays.vertices + polygon.vertexIndices[index] * 3
+                                                             : arrays.detailVertices + (record.firstDetailVertex + index - polygon.vertexCount) * 3;
+                std::memcpy(corners.data() + k * 3, v, 3 * sizeof(float));
+            }
+            outcome.detail.push_back(corners);
+        }
     }
     outcome.regions = stats.regions;
     return outcome;
@@ -213,6 +283,27 @@ TEST(NavigationPeerBuild, TwelveScenesFindTheSameWalkableSurfaceAsThePeer)
             disagreements << scene.name << ": polygons " << ours.polygons << " against the peer's " << peer.polygons << "\n";
         if (scene.regionsComparable && ours.regions != peer.regions)
             disagreements << scene.name << ": regions " << ours.regions << " against the peer's " << peer.regions << "\n";
+        // Heights at random points of the walkable surface, both meshes' detail triangles.
+        std::mt19937 points(7);
+        std::uniform_real_distribution<float> coordinate(0.0f, 30.0f);
+        int32_t compared = 0;
+        for (int i = 0; i < 20000 && compared < 1000; ++i)
+        {
+            const float x = coordinate(points), z = coordinate(points);
+            const float ourHeight = HeightAt(ours.detail, x, z);
+            const float peerHeight = HeightAt(peer.detail, x, z);
+            if (std::isnan(ourHeight) || std::isnan(peerHeight))
+                continue;
+            ++compared;
+            if (std::fabs(ourHeight - peerHeight) > 0.05f)
+            {
+                disagreements << scene.name << ": height at (" << x << ", " << z << ") " << ourHeight << " against the peer's "
+                              << peerHeight << "\n";
+                break;
+            }
+        }
+        if (compared < 1000 && ours.polygons > 0)
+            disagreements << scene.name << ": only " << compared << " points of the surface compared\n";
     }
     EXPECT_EQ(disagreements.str(), "");
 }
