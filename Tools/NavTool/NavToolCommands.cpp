@@ -25,6 +25,7 @@
 #include "Runtime/Navigation/Building/BuildAllocator.h"
 #include "Runtime/Navigation/Building/Runtime/BuildGrid.h"
 #include "Runtime/Navigation/Building/Runtime/NavMeshBuildState.h"
+#include "Runtime/Navigation/Building/Runtime/RuntimeNavMeshBuilder.h"
 #include "Runtime/Navigation/Building/Runtime/TileVoxelBuild.h"
 #include "Runtime/Navigation/Data/NavMeshBuildSettings.h"
 #include "Runtime/Navigation/Data/NavMeshData.h"
@@ -36,6 +37,7 @@
 #include "Runtime/Objects/Types/TypeRegistry.h"
 #include "Runtime/Serialization/SerializedFile/SerializedFile.h"
 #include "Tools/NavTool/NavBuildScene.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 int NavToolUsage()
 {
@@ -144,14 +146,10 @@ bool CheckTile(const std::string& label, uint8_t* bytes, size_t size, bool swapp
     return true;
 }
 
-// What one command does with one tile: a line or a listing on `out`; false when the tile is refused.
-using TileVisitor = bool (*)(const std::string& label, uint8_t* bytes, size_t size, bool swapped, FILE* out);
-
-// Not a tile: perhaps a serialized file holding navigation data. Answers -1 when it does not open
-// as one, else the command's exit code (1 when a tile is refused or the file holds no such data).
-int VisitDataFileTiles(const char* path, TileVisitor visit, FILE* out)
+// What reading or writing a serialized file needs, made on first use; a test program has made it
+// already.
+void EnsureSerializedFileServices()
 {
-    // What reading a serialized file needs, made on first use; a test program has made it already.
     if (!FileSystemExists())
         CreateFileSystem();
     if (GetAsyncReadManager() == nullptr)
@@ -161,6 +159,16 @@ int VisitDataFileTiles(const char* path, TileVisitor visit, FILE* out)
         RegisterAllClasses();
         GetTypeRegistry()->InitializeTypeIndices();
     }
+}
+
+// What one command does with one tile: a line or a listing on `out`; false when the tile is refused.
+using TileVisitor = bool (*)(const std::string& label, uint8_t* bytes, size_t size, bool swapped, FILE* out);
+
+// Not a tile: perhaps a serialized file holding navigation data. Answers -1 when it does not open
+// as one, else the command's exit code (1 when a tile is refused or the file holds no such data).
+int VisitDataFileTiles(const char* path, TileVisitor visit, FILE* out)
+{
+    EnsureSerializedFileServices();
     char absolute[PATH_MAX];
     if (realpath(path, absolute) == nullptr)
         return -1;
@@ -780,6 +788,32 @@ struct SceneSources
     ~SceneSources() { NavBuild::ReleaseSources(state); }
 };
 
+// The scene's navigation data as the runtime builder makes it (tile hashes included), written as a
+// serialized file of one navigation data object.
+bool WriteNavMeshDataFile(const NavBuild::NavMeshBuildState& scene, const NavBuildScene& bounds, const std::string& stem,
+    const std::string& path)
+{
+    EnsureSerializedFileServices();
+    auto* asset = static_cast<NavMeshData*>(CreateObjectOfType(NavMeshData::GetClassTypeRecord()));
+    asset->SetName(stem.c_str());
+    asset->SetAgentTypeID(scene.settings.agentTypeID);
+    NavBuild::NavMeshBuildState* state = NavBuild::CreateBuildState();
+    NavBuild::CopyPreparedSources(scene, *state);
+    bool written = NavBuild::BuildNavMeshData(asset->GetTiles(), *state, scene.settings, bounds.boundsCentre, bounds.boundsExtent);
+    if (written)
+    {
+        const AABB box(Vector3f(bounds.boundsCentre[0], bounds.boundsCentre[1], bounds.boundsCentre[2]),
+            Vector3f(bounds.boundsExtent[0], bounds.boundsExtent[1], bounds.boundsExtent[2]));
+        NavBuild::ApplyBuildResults(*asset, *state, box, nullptr);
+        SerializedFileFixture fixture;
+        fixture.AddObject(*asset, 1);
+        written = WriteSerializedFileToPath(fixture, core::string(path.c_str()));
+    }
+    NavBuild::FreeBuildState(state);
+    DestroyObjectInstance(asset);
+    return written;
+}
+
 std::string TileFileName(const std::string& folder, const std::string& stem, int32_t x, int32_t z)
 {
     return folder + "/" + stem + "_" + std::to_string(x) + "_" + std::to_string(z) + ".tile";
@@ -792,6 +826,7 @@ int NavToolBuild(int argc, char** argv, FILE* out)
         return NavToolUsage();
     const std::string scenePath = argv[0];
     std::string folder;
+    bool dataFile = false;
     bool dump = false;
     float manualCell = 0.0f;
     long manualTile = 0;
@@ -803,7 +838,10 @@ int NavToolBuild(int argc, char** argv, FILE* out)
         if (option == "--dump")
             dump = true;
         else if (option == "--out" && i + 1 < argc)
+        {
             folder = argv[++i];
+            dataFile = true;
+        }
         else if (option == "--manual-cell" && i + 1 < argc && (manualCell = std::strtof(argv[++i], &end), end != argv[i] && *end == '\0'))
             cellGiven = true;
         else if (option == "--tile" && i + 1 < argc && (manualTile = std::strtol(argv[++i], &end, 10), end != argv[i] && *end == '\0'))
@@ -857,6 +895,16 @@ int NavToolBuild(int argc, char** argv, FILE* out)
     {
         std::fprintf(out, "%s: no source lies in the build bounds\n", scenePath.c_str());
         return 0;
+    }
+    if (dataFile)
+    {
+        const std::string dataPath = folder + "/" + stem + ".navmesh";
+        if (!WriteNavMeshDataFile(state, scene, stem, dataPath))
+        {
+            std::fprintf(out, "%s: cannot be written\n", dataPath.c_str());
+            return 1;
+        }
+        std::fprintf(out, "navigation data -> %s\n", dataPath.c_str());
     }
     const NavBuild::BuildConfig& config = state.config;
     std::fprintf(out, "cell %.4f height %.4f, tiles of %d cells: %d tile(s)\n", config.cellSize, config.cellHeight, config.tileSize,

@@ -16,7 +16,8 @@ int NavToolDump(const char* path, FILE* out);
 
 /// `scene.txt [--manual-cell S] [--tile N] [--dump] [--out DIR]`: builds every tile of a text scene
 /// (README.md), prints the settings' validation messages and one line per tile (with the steps'
-/// counts under --dump) and writes each tile's blob beside the scene or into DIR.
+/// counts under --dump) and writes each tile's blob beside the scene or into DIR; with --out also
+/// DIR/<scene>.navmesh, the scene's navigation data object.
 int NavToolBuild(int argc, char** argv, FILE* out);
 
 /// `blob... nearest x y z [ex ey ez]`: the nearest polygon over the given tiles; `path sx sy sz ex

@@ -302,6 +302,14 @@ TEST_F(NavToolCommandsTest, BuildWritesTheExampleScenesTilesAndCheckAcceptsThemA
     EXPECT_EQ(exitCode, 0) << checked;
     EXPECT_EQ(std::count(checked.begin(), checked.end(), '\n'), 9) << checked;
     EXPECT_EQ(checked.find("refused"), std::string::npos) << checked;
+
+    // With --out the scene's navigation data object too, through the runtime builder: the tile
+    // that no source touches is neither built nor stored.
+    std::string data = folder + "/floor-with-ramp.navmesh";
+    char* dataPath = data.data();
+    const std::string listed = Run([&](FILE* out) { return NavToolCheck(1, &dataPath, out); }, exitCode);
+    EXPECT_EQ(exitCode, 0) << listed;
+    EXPECT_NE(listed.find("\"floor-with-ramp\": 8 tiles"), std::string::npos) << listed;
 }
 
 TEST_F(NavToolCommandsTest, BuildNamesTheLineOfAMistakeInTheScene)

@@ -37,6 +37,16 @@ bool ComputePreparedSourceBounds(PreparedSource& source)
     return true;
 }
 
+void CopyPreparedSources(const NavMeshBuildState& from, NavMeshBuildState& to)
+{
+    for (const PreparedSource& source : from.sources)
+    {
+        if (source.geometry != nullptr)
+            source.geometry->AddRef();
+        to.sources.push_back(source);
+    }
+}
+
 void ReleaseSources(NavMeshBuildState& state)
 {
     for (PreparedSource& source : state.sources)

@@ -91,6 +91,8 @@ struct NavMeshBuildState
 /// box under the matrix (mesh-like kinds) or the shape's box of half its size along the matrix
 /// axes. False, bounds untouched, for an unknown kind.
 bool ComputePreparedSourceBounds(PreparedSource& source);
+/// Appends `from`'s prepared sources to `to`, each holding a geometry reference of its own.
+void CopyPreparedSources(const NavMeshBuildState& from, NavMeshBuildState& to);
 /// Drops the geometry reference of every prepared source (the last one frees the geometry) and
 /// empties the source list. Any thread, once no tile job reads the sources.
 void ReleaseSources(NavMeshBuildState& state);
