@@ -4,12 +4,18 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Navigation/Data/NavMeshBuildSettings.h"
 
 namespace NavBuild
 {
 void ComputeBuildConfig(const NavMeshBuildSettings& settings, const float* boundsMin, const float* boundsMax, BuildConfig& config)
 {
+    // The settings come through ValidateNavMeshBuildSettings, which gives a non-finite field its
+    // default: a NaN here would reach the float-to-int conversions below.
+    QUELT_ASSERT(std::isfinite(settings.cellSize) && std::isfinite(settings.agentRadius) && std::isfinite(settings.agentHeight)
+            && std::isfinite(settings.agentClimb) && std::isfinite(settings.agentSlope) && std::isfinite(settings.minRegionArea),
+        "ComputeBuildConfig: settings with a non-finite field");
     config = BuildConfig();
     const float cs = settings.cellSize > 0.01f ? settings.cellSize : 0.01f;
     float ch = cs / 2.0f;
