@@ -250,6 +250,30 @@ TEST(NavBuildTileBuild, NotWalkableBoxesCutTheFloorAndModifierBoxesMarkTheirArea
     EXPECT_GT(areaFour, 0);
 }
 
+TEST(NavBuildTileBuild, SourceAreasOutside0To31CountAsArea0)
+{
+    struct Row
+    {
+        uint8_t area;
+        uint8_t expected;
+    };
+    const Row rows[] = {{0, 0}, {5, 5}, {31, 31}, {32, 0}, {200, 0}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(int(row.area));
+        ShapeScene scene;
+        scene.Add(kPreparedSourceBox, {5, 0, 5}, {10, 0.2f, 10}, row.area);
+        scene.Configure();
+        const TileSummary tile = Summarise(scene.Build());
+        ASSERT_GT(tile.polygons, 0);
+        for (size_t i = 0; i < tile.areas.size(); ++i)
+        {
+            EXPECT_EQ(tile.areas[i], row.expected);
+            EXPECT_EQ(tile.flags[i], 1u << row.expected);
+        }
+    }
+}
+
 TEST(NavBuildTileBuild, AMirroredSourceBuildsTheSameTileAsItsTwin)
 {
     ShapeScene straight, mirrored;
