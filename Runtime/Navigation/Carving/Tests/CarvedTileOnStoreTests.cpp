@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Navigation/Building/Runtime/Tests/ShapeScene.h"
 #include "Runtime/Navigation/Carving/CarvedTileBuilder.h"
 #include "Runtime/Navigation/Data/NavMeshBuildSettings.h"
 #include "Runtime/Navigation/Query/NavQuery.h"
@@ -27,6 +29,20 @@ dynamic_array<uint8_t> StoreFloorTile()
     grid.cellsPerTile = 40;
     grid.cellSize = kStoreCellSize;
     return MakeGridTile(grid);
+}
+
+// The same floor built by the build chain from a 20 x 20 box with its top at y 0, at the same cell
+// size and agent: the ledge and the radius erosion inset its sides by a cell or two.
+dynamic_array<uint8_t> StoreBuiltFloorTile()
+{
+    NavBuild::ShapeScene scene;
+    scene.state.settings.cellSize = kStoreCellSize;
+    scene.state.settings.agentRadius = kStoreRadius;
+    scene.state.settings.agentHeight = kStoreHeight;
+    EXPECT_TRUE(scene.Add(NavBuild::kPreparedSourceBox, {10, -0.1f, 10}, {20, 0.2f, 20}));
+    scene.Configure();
+    EXPECT_EQ(scene.state.tiles.size(), 1u);
+    return dynamic_array<uint8_t>(scene.Build(), kMemAI);
 }
 
 // An obstacle and the test's own answer to "is this x-z point inside its footprint grown by the
@@ -154,9 +170,9 @@ protected:
     }
 
     // Carves the floor (obstacles in carve order) and attaches the result.
-    void CarveAndAttach(const std::vector<StoreObstacle>& obstacles)
+    void CarveAndAttach(const std::vector<StoreObstacle>& obstacles, dynamic_array<uint8_t> floor = StoreFloorTile())
     {
-        m_Floor = StoreFloorTile();
+        m_Floor = std::move(floor);
         std::vector<ObstacleCarveData> sorted;
         for (const StoreObstacle& o : obstacles)
             sorted.push_back(o.data);
@@ -181,15 +197,95 @@ protected:
         return m_Arrays.vertices + 3 * m_Arrays.polygons[polygon].vertexIndices[slot];
     }
 
-    float Area() const
+    float Area() const { return StoreArea(m_Blob, m_Size); }
+
+    // The x-z area of a tile's polygons.
+    static float StoreArea(const uint8_t* blob, size_t size)
     {
+        TileArrays arrays = {};
+        EXPECT_EQ(ValidateTileBlob(blob, size, &arrays), kNavSucceeded);
+        const TileHeader& header = *reinterpret_cast<const TileHeader*>(blob);
         float area = 0.0f;
-        for (int32_t p = 0; p < Header().polygonCount; ++p)
+        for (int32_t p = 0; p < header.polygonCount; ++p)
         {
-            for (int k = 2; k < m_Arrays.polygons[p].vertexCount; ++k)
-                area -= 0.5f * StoreCross(Vertex(p, 0), Vertex(p, k - 1), Vertex(p, k));
+            const TilePolygon& polygon = arrays.polygons[p];
+            const float* first = arrays.vertices + 3 * polygon.vertexIndices[0];
+            for (int k = 2; k < polygon.vertexCount; ++k)
+            {
+                area -= 0.5f * StoreCross(first, arrays.vertices + 3 * polygon.vertexIndices[k - 1],
+                                   arrays.vertices + 3 * polygon.vertexIndices[k]);
+            }
         }
         return area;
+    }
+
+    // The area of the union of the obstacles' grown footprints over the 20 x 20 tile, sampled at
+    // 1/64 of a cell: each obstacle counts the samples around it that no earlier obstacle holds.
+    static float StoreUnionArea(const std::vector<StoreObstacle>& obstacles)
+    {
+        const float step = kStoreCellSize / 64.0f;
+        const int perSide = int(20.0f / step);
+        long covered = 0;
+        for (size_t i = 0; i < obstacles.size(); ++i)
+        {
+            const StoreObstacle& o = obstacles[i];
+            const int x0 = std::max(0, int((o.data.centre.x - o.reachX) / step) - 1);
+            const int x1 = std::min(perSide - 1, int((o.data.centre.x + o.reachX) / step) + 1);
+            const int z0 = std::max(0, int((o.data.centre.z - o.reachZ) / step) - 1);
+            const int z1 = std::min(perSide - 1, int((o.data.centre.z + o.reachZ) / step) + 1);
+            for (int iz = z0; iz <= z1; ++iz)
+            {
+                for (int ix = x0; ix <= x1; ++ix)
+                {
+                    const float x = (float(ix) + 0.5f) * step, z = (float(iz) + 0.5f) * step;
+                    if (!o.Inside(x, z))
+                        continue;
+                    bool earlier = false;
+                    for (size_t j = 0; j < i && !earlier; ++j)
+                        earlier = obstacles[j].Inside(x, z);
+                    covered += earlier ? 0 : 1;
+                }
+            }
+        }
+        return 400.0f * float(covered) / (float(perSide) * float(perSide));
+    }
+
+    // Carves the built floor: every polygon stays convex with at most 6 corners and keeps the
+    // floor's area and flags, no corner lies inside a grown footprint by more than the tolerance,
+    // and the area lost is the union of the grown footprints within `relative`.
+    void ExpectBuiltFloorLosesTheGrownFootprints(const std::vector<StoreObstacle>& obstacles, float relative)
+    {
+        dynamic_array<uint8_t> floor = StoreBuiltFloorTile();
+        ASSERT_GT(floor.size(), sizeof(TileHeader));
+        const float floorArea = StoreArea(floor.data(), floor.size());
+        CarveAndAttach(obstacles, std::move(floor));
+        for (int32_t p = 0; p < Header().polygonCount; ++p)
+        {
+            const TilePolygon& polygon = m_Arrays.polygons[p];
+            EXPECT_EQ(polygon.area, 0);
+            EXPECT_EQ(polygon.flags, 1u);
+            const int n = polygon.vertexCount;
+            ASSERT_LE(n, 6);
+            for (int k = 0; k < n; ++k)
+            {
+                const float* v = Vertex(p, k);
+                EXPECT_TRUE(std::isfinite(v[1]));
+                EXPECT_LE(StoreCross(Vertex(p, (k + n - 1) % n), v, Vertex(p, (k + 1) % n)), 1e-4f)
+                    << "polygon " << p << " corner " << k;
+                for (size_t i = 0; i < obstacles.size(); ++i)
+                {
+                    // Inside by more than the tolerance: every point the tolerance away along x
+                    // or z is inside too (the footprints are convex).
+                    const StoreObstacle& o = obstacles[i];
+                    const float t = kStoreTolerance;
+                    EXPECT_FALSE(o.Inside(v[0] - t, v[2]) && o.Inside(v[0] + t, v[2]) && o.Inside(v[0], v[2] - t) &&
+                                 o.Inside(v[0], v[2] + t))
+                        << "polygon " << p << " corner " << k << " lies inside obstacle " << i;
+                }
+            }
+        }
+        const float unionArea = StoreUnionArea(obstacles);
+        EXPECT_NEAR(floorArea - Area(), unionArea, relative * unionArea);
     }
 
     int64_t m_AIAtStart = 0;
@@ -258,35 +354,28 @@ TEST_F(CarvedTileOnStore, EightOverlappingObstaclesLeaveConvexPolygonsAndTheFloo
             EXPECT_LE(StoreCross(Vertex(p, (k + n - 1) % n), Vertex(p, k), Vertex(p, (k + 1) % n)), 1e-4f)
                 << "polygon " << p << " corner " << k;
     }
-    // The union of the grown footprints over the tile, sampled at 1/64 of a cell: each obstacle
-    // counts the samples around it that no earlier obstacle holds.
-    const float step = kStoreCellSize / 64.0f;
-    const int perSide = int(20.0f / step);
-    long covered = 0;
-    for (size_t i = 0; i < obstacles.size(); ++i)
-    {
-        const StoreObstacle& o = obstacles[i];
-        const int x0 = std::max(0, int((o.data.centre.x - o.reachX) / step) - 1);
-        const int x1 = std::min(perSide - 1, int((o.data.centre.x + o.reachX) / step) + 1);
-        const int z0 = std::max(0, int((o.data.centre.z - o.reachZ) / step) - 1);
-        const int z1 = std::min(perSide - 1, int((o.data.centre.z + o.reachZ) / step) + 1);
-        for (int iz = z0; iz <= z1; ++iz)
-        {
-            for (int ix = x0; ix <= x1; ++ix)
-            {
-                const float x = (float(ix) + 0.5f) * step, z = (float(iz) + 0.5f) * step;
-                if (!o.Inside(x, z))
-                    continue;
-                bool earlier = false;
-                for (size_t j = 0; j < i && !earlier; ++j)
-                    earlier = obstacles[j].Inside(x, z);
-                covered += earlier ? 0 : 1;
-            }
-        }
-    }
-    const long samples = long(perSide) * perSide;
-    const float unionArea = 400.0f * float(covered) / float(samples);
+    const float unionArea = StoreUnionArea(obstacles);
     EXPECT_NEAR(Area(), 400.0f - unionArea, 0.02f * unionArea);
+}
+
+TEST_F(CarvedTileOnStore, ABuiltFloorTileLosesTheBoxGrownByTheAgentRadius)
+{
+    ExpectBuiltFloorLosesTheGrownFootprints({StoreBox(Vector3f(10, 1, 10), Vector3f(1, 1, 1), 0.0f)}, 0.01f);
+    const float grown = 1 + kStoreRadius;
+    EXPECT_NEAR(StoreUnionArea({StoreBox(Vector3f(10, 1, 10), Vector3f(1, 1, 1), 0.0f)}), (2 * grown) * (2 * grown),
+        0.01f * (2 * grown) * (2 * grown));
+}
+
+TEST_F(CarvedTileOnStore, ABuiltFloorTileLosesTheUnionOfSeveralOverlappingObstacles)
+{
+    ExpectBuiltFloorLosesTheGrownFootprints({
+                                                StoreBox(Vector3f(10, 1, 10), Vector3f(1, 1, 1), 0.0f),
+                                                StoreBox(Vector3f(11.5f, 1, 10.5f), Vector3f(1.5f, 1, 0.5f), 0.5f),
+                                                StoreBox(Vector3f(5, 1, 5), Vector3f(0.5f, 1, 1.5f), 0.0f),
+                                                StoreCapsule(Vector3f(5, 1.5f, 15), 0.75f, 1.5f),
+                                                StoreTiltedCube(Vector3f(15, 1.5f, 5), 1.0f, 0.5235988f),
+                                            },
+        0.02f);
 }
 
 namespace

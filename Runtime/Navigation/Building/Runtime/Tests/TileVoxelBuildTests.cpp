@@ -8,6 +8,7 @@
 #include "Runtime/Navigation/Building/Runtime/BuildConfig.h"
 #include "Runtime/Navigation/Building/Tests/FailingBuildAllocator.h"
 #include "Runtime/Navigation/Building/Runtime/NavMeshBuildState.h"
+#include "Runtime/Navigation/Building/Runtime/Tests/ShapeScene.h"
 #include "Runtime/Navigation/Building/Runtime/TileVoxelBuild.h"
 #include "Runtime/Navigation/Building/Runtime/TriangleMeshGeometry.h"
 #include "Runtime/Rendering/Meshes/MeshGeometry.h"
@@ -16,71 +17,6 @@
 namespace
 {
 using namespace NavBuild;
-
-constexpr float kDegrees = 3.14159265f / 180.0f;
-
-// A build over shapes placed by hand, with the driver's configuration and tile grid.
-struct ShapeScene
-{
-    NavMeshBuildState state;
-
-    // A shape at `centre`, turned by `rollDegrees` about z, with x mirrored when asked.
-    void Add(uint8_t kind, const float (&centre)[3], const float (&size)[3], uint8_t area = 0, float rollDegrees = 0.0f,
-        bool mirrorX = false)
-    {
-        PreparedSource source;
-        source.kind = kind;
-        source.area = area;
-        std::memcpy(source.size, size, sizeof(source.size));
-        const float c = std::cos(rollDegrees * kDegrees), s = std::sin(rollDegrees * kDegrees);
-        const float sign = mirrorX ? -1.0f : 1.0f;
-        const float m[16] = {c * sign, s * sign, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, centre[0], centre[1], centre[2], 1};
-        std::memcpy(source.matrix.m_Data, m, sizeof(m));
-        ASSERT_TRUE(ComputePreparedSourceBounds(source));
-        state.sources.push_back(source);
-    }
-
-    // A mesh source over `geometry` (one more reference, dropped with the scene) at `centre`.
-    void AddMesh(SharedMeshGeometry* geometry, const float (&centre)[3], const float (&extent)[3], bool mirrorX = false)
-    {
-        PreparedSource source;
-        source.kind = kPreparedSourceMesh;
-        const float sign = mirrorX ? -1.0f : 1.0f;
-        const float m[16] = {sign, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, centre[0], centre[1], centre[2], 1};
-        std::memcpy(source.matrix.m_Data, m, sizeof(m));
-        std::memcpy(source.geometryExtent, extent, sizeof(source.geometryExtent));
-        geometry->AddRef();
-        source.geometry = geometry;
-        ASSERT_TRUE(ComputePreparedSourceBounds(source));
-        state.sources.push_back(source);
-    }
-
-    ~ShapeScene() { ReleaseSources(state); }
-
-    // The union of the sources' boxes, configured, and every tile it covers.
-    void Configure()
-    {
-        float low[3] = {1e30f, 1e30f, 1e30f}, high[3] = {-1e30f, -1e30f, -1e30f};
-        for (const PreparedSource& source : state.sources)
-            for (int axis = 0; axis < 3; ++axis)
-            {
-                low[axis] = std::min(low[axis], source.boundsMin[axis]);
-                high[axis] = std::max(high[axis], source.boundsMax[axis]);
-            }
-        ComputeBuildConfig(state.settings, low, high, state.config);
-        const float tileWorld = float(state.config.tileSize) * state.config.cellSize;
-        for (int32_t z = int32_t(std::floor(low[2] / tileWorld)); z <= int32_t(std::floor(high[2] / tileWorld)); ++z)
-            for (int32_t x = int32_t(std::floor(low[0] / tileWorld)); x <= int32_t(std::floor(high[0] / tileWorld)); ++x)
-                state.tiles.push_back(TileCoordinate{x, z});
-        state.results.resize_initialized(state.tiles.size());
-    }
-
-    const dynamic_array<uint8_t>& Build(uint32_t tile = 0)
-    {
-        BuildNavMeshTile(&state, tile);
-        return state.results[tile].blob;
-    }
-};
 
 // What a built tile holds, read through the tile format's own checks.
 struct TileSummary
