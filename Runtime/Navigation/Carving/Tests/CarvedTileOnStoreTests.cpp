@@ -10,6 +10,7 @@
 #include "Runtime/Navigation/Carving/CarvedTileBuilder.h"
 #include "Runtime/Navigation/Data/NavMeshBuildSettings.h"
 #include "Runtime/Navigation/Query/NavQuery.h"
+#include "Runtime/Navigation/Query/Tests/NavQueryWorld.h"
 #include "Runtime/Navigation/Tiles/NavMeshTileFormat.h"
 #include "Runtime/Navigation/Tiles/NavMeshTileStore.h"
 #include "Runtime/Navigation/Tiles/Tests/NavTestTiles.h"
@@ -288,6 +289,43 @@ protected:
         EXPECT_NEAR(floorArea - Area(), unionArea, relative * unionArea);
     }
 
+    // The length of the engine's path over the attached tile: its search's corridor between the
+    // nearest polygons, then its straight path, none of whose segments crosses the centre's hole
+    // (the box of half size 1 at (10, 10) grown by the radius).
+    float EnginePathLength(const Vector3f& start, const Vector3f& goal)
+    {
+        NavAreaFilter filter;
+        NavRef startRef = 0, goalRef = 0;
+        Vector3f startOnMesh, goalOnMesh;
+        m_Query->NearestPoly(start, Vector3f(0.5f, 1, 0.5f), filter, &startRef, &startOnMesh);
+        m_Query->NearestPoly(goal, Vector3f(0.5f, 1, 0.5f), filter, &goalRef, &goalOnMesh);
+        EXPECT_NE(startRef, 0u);
+        EXPECT_NE(goalRef, 0u);
+        const std::vector<NavRef> corridor = SearchCorridor(*m_Query, startRef, goalRef, startOnMesh, goalOnMesh);
+        EXPECT_FALSE(corridor.empty());
+        if (corridor.empty())
+            return 0.0f;
+        EXPECT_EQ(corridor.back(), goalRef) << "the search reaches the goal's polygon";
+        Vector3f corners[16];
+        uint8_t flags[16];
+        NavRef refs[16];
+        int count = 0;
+        EXPECT_EQ(m_Query->CornerPath(startOnMesh, goalOnMesh, corridor.data(), int(corridor.size()), corners, flags, refs,
+                      &count, 16),
+            kNavSucceeded);
+        EXPECT_GE(count, 4) << "the engine's path turns at the hole's corners";
+        const float grown = 1 + kStoreRadius;
+        float length = 0.0f;
+        for (int i = 0; i + 1 < count; ++i)
+        {
+            length += Magnitude(corners[i + 1] - corners[i]);
+            const Vector3f middle = (corners[i] + corners[i + 1]) * 0.5f;
+            EXPECT_FALSE(std::fabs(middle.x - 10) < grown - kStoreTolerance && std::fabs(middle.z - 10) < grown - kStoreTolerance)
+                << "the engine's segment " << i << " crosses the hole";
+        }
+        return length;
+    }
+
     int64_t m_AIAtStart = 0;
     dynamic_array<uint8_t> m_Floor{kMemAI};
     uint8_t* m_Blob = nullptr;
@@ -538,4 +576,16 @@ TEST_F(CarvedTileOnStore, APathAcrossTheHoleGoesAroundItsCorners)
     // (or the mirror image on the +x side, as long).
     const float expected = std::sqrt(1.4f * 1.4f + 2.5f * 2.5f) + 3.0f + std::sqrt(1.6f * 1.6f + 2.5f * 2.5f);
     EXPECT_NEAR(length, expected, 0.01f * expected);
+
+    // The engine's own search and straight path on the attached carved tile go the same way.
+    const float engineLength = EnginePathLength(start, goal);
+    EXPECT_NEAR(engineLength, expected, 0.01f * expected);
+    EXPECT_NEAR(engineLength, length, 0.01f * length);
+}
+
+TEST_F(CarvedTileOnStore, TheEnginesPathOnACarvedBuiltFloorTileGoesAroundTheHole)
+{
+    CarveAndAttach({StoreBox(Vector3f(10, 1, 10), Vector3f(1, 1, 1), 0.0f)}, StoreBuiltFloorTile());
+    const float expected = std::sqrt(1.4f * 1.4f + 2.5f * 2.5f) + 3.0f + std::sqrt(1.6f * 1.6f + 2.5f * 2.5f);
+    EXPECT_NEAR(EnginePathLength(Vector3f(9.9f, 0, 6), Vector3f(10.1f, 0, 14)), expected, 0.01f * expected);
 }

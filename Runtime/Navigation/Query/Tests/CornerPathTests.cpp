@@ -34,21 +34,6 @@ Corners RunCornerPath(const NavQuery& query, const Vector3f& start, const Vector
     return out;
 }
 
-std::vector<NavRef> SearchCorridor(NavQuery& query, NavRef start, NavRef end, const Vector3f& startPos,
-    const Vector3f& endPos)
-{
-    const NavAreaFilter filter;
-    NavStatus status = query.BeginPathSearch(start, end, startPos, endPos, filter);
-    while ((status & kNavRunning) != 0)
-        status = query.StepPathSearch(1000);
-    int count = 0;
-    query.SealPathSearch(&count);
-    std::vector<NavRef> path(64);
-    query.TakeCorridor(path.data(), &count, 64);
-    path.resize(size_t(count));
-    return path;
-}
-
 // The row z = 0 and the column x = 0 of the 4 x 4 grid: an L around the corner (1, 1).
 NavTestGrid LShape()
 {

@@ -18,6 +18,23 @@ inline void ExpectNavPoint(const Vector3f& actual, const Vector3f& expected, flo
     EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
+/// The corridor of a whole path search under the default filter: begun, stepped until it ends,
+/// sealed and taken (at most 64 polygons).
+inline std::vector<NavRef> SearchCorridor(NavQuery& query, NavRef start, NavRef end, const Vector3f& startPos,
+    const Vector3f& endPos)
+{
+    const NavAreaFilter filter;
+    NavStatus status = query.BeginPathSearch(start, end, startPos, endPos, filter);
+    while ((status & kNavRunning) != 0)
+        status = query.StepPathSearch(1000);
+    int count = 0;
+    query.SealPathSearch(&count);
+    std::vector<NavRef> path(64);
+    query.TakeCorridor(path.data(), &count, 64);
+    path.resize(size_t(count));
+    return path;
+}
+
 class NavQueryWorldTest : public testing::Test
 {
 protected:
