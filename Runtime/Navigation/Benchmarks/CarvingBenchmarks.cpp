@@ -1,8 +1,10 @@
 // Obstacle carving of one 256 x 256-cell tile (a flat grid of 32 x 32 quads written by the tile
-// writer) with 1, 8 and 32 boxes, against the navigation peer's tile cache rebuilding the same
-// floor with the same 8 boxes (its obstacles added, then updates until it is up to date), in the
-// same run. The algorithms differ, so the ratio times them only. The carve also counts its heap
-// allocations outside "TempAlloc" and the result's "AI" ("allocs/carve", aim 0).
+// writer) with 1, 8 and 32 boxes, against a full rebuild of the same 64 m floor tile through the
+// build chain with the same boxes as "Not Walkable" sources (aim: the carve 10x cheaper, a ratio
+// of 0.1 or less), and against the navigation peer's tile cache rebuilding the same floor with the
+// same 8 boxes (its obstacles added, then updates until it is up to date), in the same run. The
+// algorithms differ, so the ratios time them only. The carve also counts its heap allocations
+// outside "TempAlloc" and the result's "AI" ("allocs/carve", aim 0).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,7 +22,9 @@
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Navigation/Building/Runtime/Tests/ShapeScene.h"
 #include "Runtime/Navigation/Carving/CarvedTileBuilder.h"
+#include "Runtime/Navigation/Tiles/NavMeshTileFormat.h"
 #include "Runtime/Navigation/Tiles/Tests/NavTestTiles.h"
 
 namespace
@@ -97,6 +101,36 @@ void BM_NavCarveTile(benchmark::State& state)
     }
     SetAllocationCountHook(nullptr);
     state.counters["allocs/carve"] = double(s_CarveBenchForeignAllocations) / double(state.iterations());
+}
+
+// The floor as a box whose top is the writer tile's floor (y 0), a little inside the tile so that
+// the build lists this one tile, and the boxes standing on it as "Not Walkable" sources.
+void BM_NavRebuildTile(benchmark::State& state)
+{
+    NavBuild::ShapeScene scene;
+    scene.state.settings.cellSize = kCarveBenchCellSize;
+    scene.state.settings.tileSize = kCarveBenchCells;
+    scene.state.settings.agentRadius = kCarveBenchRadius;
+    scene.state.settings.agentHeight = kCarveBenchHeight;
+    scene.state.settings.agentClimb = kCarveBenchClimb;
+    const float inside = kCarveBenchEdge - kCarveBenchCellSize;
+    bool added = scene.Add(NavBuild::kPreparedSourceBox, {kCarveBenchEdge / 2, -0.1f, kCarveBenchEdge / 2}, {inside, 0.2f, inside});
+    for (const ObstacleCarveData& box : CarveBenchBoxes(int(state.range(0))))
+    {
+        added = added && scene.Add(NavBuild::kPreparedSourceBox, {box.centre.x, box.centre.y, box.centre.z},
+                             {2 * box.extents.x, 2 * box.extents.y, 2 * box.extents.z}, uint8_t(NavBuild::kNotWalkableAreaIndex));
+    }
+    scene.Configure();
+    if (!added || scene.state.tiles.size() != 1 || scene.Build().size() <= sizeof(TileHeader))
+    {
+        state.SkipWithError("the floor's build does not make exactly one walkable tile");
+        return;
+    }
+    for (auto _ : state)
+    {
+        scene.state.results[0].blob.clear();
+        benchmark::DoNotOptimize(scene.Build().data());
+    }
 }
 
 // The peer's tile cache needs a compressor and a mesh process; the bench stores layers as they are
@@ -288,8 +322,12 @@ void BM_PeerTileCacheObstacles(benchmark::State& state)
     }
 }
 
+[[maybe_unused]] const bool s_CarveRebuildRatios = BenchmarkTimesReporter::RegisterRatio("BM_NavCarveTile/1", "BM_NavRebuildTile/1") &&
+                                                 BenchmarkTimesReporter::RegisterRatio("BM_NavCarveTile/8", "BM_NavRebuildTile/8") &&
+                                                 BenchmarkTimesReporter::RegisterRatio("BM_NavCarveTile/32", "BM_NavRebuildTile/32");
 [[maybe_unused]] const bool s_CarveRatio = BenchmarkTimesReporter::RegisterRatio("BM_NavCarveTile/8", "BM_PeerTileCacheObstacles/8");
 } // namespace
 
 BENCHMARK(BM_NavCarveTile)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NavRebuildTile)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PeerTileCacheObstacles)->Arg(8)->Unit(benchmark::kMicrosecond);
