@@ -11,6 +11,7 @@
 template<typename... Arguments>
 class CallbackArray; // the XR device's notification lists
 
+class ApplyLoadedStateQueue;
 class Object;
 struct TypeRecord;
 struct BehaviourListNode;
@@ -400,6 +401,16 @@ public:
     /// The runtime's default light falloff table (no reference added); null from the stand-in,
     /// which leaves lights on the light manager's own default table.
     virtual LightFalloffTable* GetDefaultLightFalloffTable() const { return nullptr; }
+    /// Whether the GI output textures are half float (format 22) rather than 8-bit encoded.
+    virtual bool IsRealtimeGIOutputHalfFloat() const { return false; }
+    /// A scene's lightmap data were merged or tagged after its load (load mode 0 to 5). Main thread.
+    virtual void OnSceneLoaded(int32_t sceneHandle, int32_t loadMode) { (void)sceneHandle, (void)loadMode; }
+    /// Brings the loaded systems in line with the current scene mapping after a scene's systems
+    /// left it, and republishes the real-time lightmap textures. Main thread.
+    virtual void SyncWithSceneMapping(int32_t sceneHandle, bool perScene, const char* path, bool skipProbeSets)
+    {
+        (void)sceneHandle, (void)perScene, (void)path, (void)skipProbeSets;
+    }
     virtual bool GetSynchronousMode() const { return false; }
     virtual void SetSynchronousMode(bool synchronous) { (void)synchronous; }
     /// Forgets the cached environment, so that the next GI update sends it again.
@@ -999,7 +1010,8 @@ class UIModuleInterface : public ModuleInterface
 {
 };
 
-/// The terrain manager, as core code sees it.
+/// The terrain manager, as core code sees it. Terrains carry a static and a real-time 16-bit
+/// lightmap index as renderers do; indices above 0xFFFD are reserved and never move.
 class TerrainModuleInterface : public ModuleInterface
 {
 public:
@@ -1014,6 +1026,21 @@ public:
         (void)point;
         (void)outHeight;
         return false;
+    }
+    /// Moves the lightmap indices of the terrains among `loadedObjects` past the lightmaps and
+    /// atlases already listed (`staticOffset`, `realtimeOffset`); `staticRefused`: the loaded
+    /// lightmaps were not appended, so their static indices point at none. Main thread.
+    virtual void OffsetLoadedTerrainLightmapIndices(ApplyLoadedStateQueue& loadedObjects, int32_t staticOffset,
+        int32_t realtimeOffset, bool staticRefused)
+    {
+        (void)loadedObjects, (void)staticOffset, (void)realtimeOffset, (void)staticRefused;
+    }
+    /// Every terrain's static index at least `staticEnd` moves by `staticDelta`, and its real-time
+    /// index at least `realtimeEnd` by `realtimeDelta`. Main thread.
+    virtual void ShiftTerrainLightmapIndices(uint32_t staticEnd, int32_t staticDelta, uint32_t realtimeEnd,
+        int32_t realtimeDelta)
+    {
+        (void)staticEnd, (void)staticDelta, (void)realtimeEnd, (void)realtimeDelta;
     }
 };
 

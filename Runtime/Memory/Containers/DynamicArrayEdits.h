@@ -1,7 +1,7 @@
 #pragma once
 // Edits in the middle of a dynamic_array of trivially copyable elements (pointers, small pairs):
-// removing one element and moving one element to another place, the elements between shifting by
-// one. Storage the array only views is copied into storage of its own first, so the viewed block
+// removing one element or a run of them and moving one element to another place, the elements
+// between shifting. Storage the array only views is copied into storage of its own first, so the viewed block
 // is never written.
 #include <cstddef>
 #include <cstring>
@@ -32,6 +32,21 @@ void EraseArrayElement(dynamic_array<T>& array, size_t index)
     std::memmove(static_cast<void*>(data + index), static_cast<const void*>(data + index + 1),
         (array.size() - index - 1) * sizeof(T));
     array.pop_back();
+}
+
+/// Removes the `count` elements from `first` on (first + count at most the size); later elements
+/// move down `count` places.
+template<class T>
+void EraseArrayRange(dynamic_array<T>& array, size_t first, size_t count)
+{
+    static_assert(std::is_trivially_copyable_v<T>, "elements are shifted with byte copies");
+    if (count == 0)
+        return;
+    dynamic_array_detail::MakeOwned(array);
+    T* data = array.data();
+    std::memmove(static_cast<void*>(data + first), static_cast<const void*>(data + first + count),
+        (array.size() - first - count) * sizeof(T));
+    array.resize_uninitialized(array.size() - count);
 }
 
 /// Moves element `from` to place `to` (both below the size); the elements between shift by one

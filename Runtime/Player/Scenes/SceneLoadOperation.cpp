@@ -98,6 +98,9 @@ SceneLoadOperation::SceneLoadOperation(MemLabelIdentifier label, SceneRecord* sc
     m_LevelPath = levelPath;
     if (m_Scene != nullptr)
         m_Scene->AddReference();
+    const SceneLoadingServices* services = GetSceneLoadingServices();
+    m_RealtimeLightmapsEnabled =
+        services != nullptr && services->m_RealtimeLightmapsEnabled != nullptr && services->m_RealtimeLightmapsEnabled();
 }
 
 SceneLoadOperation::~SceneLoadOperation()
@@ -214,7 +217,7 @@ void SceneLoadOperation::Perform()
     manager->TakePendingObjects(markedIDs.data(), static_cast<int32_t>(markedIDs.size()), m_LoadedObjects);
     QueueFinishedObjects(*manager);
 
-    if (hasGIRuntime && services->m_RealtimeLightmapsEnabled != nullptr && services->m_RealtimeLightmapsEnabled())
+    if (hasGIRuntime && m_RealtimeLightmapsEnabled)
     {
         if (services->m_GILoadedData != nullptr)
             services->m_GILoadedData(sceneHandle);

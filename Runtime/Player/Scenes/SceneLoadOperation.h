@@ -56,6 +56,9 @@ private:
     bool m_AllowSceneActivation = true;
     bool m_IntegrationDelayed = false;
     bool m_MustCompleteNextFrame;
+    // The lightmap settings' real-time switch as it was when the load was queued: the preload
+    // thread must not read settings the main thread may destroy meanwhile.
+    bool m_RealtimeLightmapsEnabled = false;
 };
 
 /// A listener of scene-load timings: (perform, integrate, update, total milliseconds, build index).

@@ -32,7 +32,8 @@ struct SceneLoadingServices
     bool (*m_GIIsReadyForScene)(int32_t timeBudgetMs, int32_t sceneHandle, Object& lightmapSettings,
         int32_t loadMode) = nullptr;
 
-    /// "m_EnableRealtimeLightmaps" of the lightmap settings' GI settings; null: false.
+    /// "m_EnableRealtimeLightmaps" of the current lightmap settings' GI settings; null: false.
+    /// Asked on the main thread when a load is queued; the load keeps the answer.
     bool (*m_RealtimeLightmapsEnabled)() = nullptr;
     /// Lets the lightmap settings merge a loaded scene's lighting data.
     void (*m_MergeSceneLighting)(int32_t sceneHandle, ApplyLoadedStateQueue& loadedObjects, int32_t loadMode) = nullptr;

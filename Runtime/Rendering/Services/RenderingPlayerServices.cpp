@@ -11,7 +11,8 @@
 // material that primitives are made with; the start-up splash sequence and the frame's splash
 // overlay; the renderer registry's pending changes, end-of-frame visibility and the frame's
 // intermediate renderers; the render manager with its camera passes, motion-vector frames, the
-// batch mode's drop of the draws queued for cameras and the culling scene's update. Installed
+// batch mode's drop of the draws queued for cameras and the culling scene's update; the lightmap
+// settings' scene-load merge, their real-time switch and the lightmap script services. Installed
 // while the engine core starts; removed at its shutdown.
 #include "Runtime/Core/Threads/MainThreadDisposals.h"
 #include "Runtime/GfxDevice/RenderNodes/DeviceIntermediateRenderer.h"
@@ -29,6 +30,8 @@
 #include "Runtime/Player/Startup/SplashScreenServices.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Lighting/LightProbeProxyVolumeManager.h"
+#include "Runtime/Rendering/Lighting/LightmapSettings.h"
+#include "Runtime/Rendering/Lighting/Lightmaps/LightmapSettingsScriptServices.h"
 #include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/Images/ScreenCapture.h"
 #include "Runtime/Rendering/Core/RendererUpdateManager.h"
@@ -170,6 +173,12 @@ public:
     }
 };
 
+bool CurrentRealtimeLightmapsEnabled()
+{
+    const LightmapSettings* settings = GetLightmapSettings();
+    return settings != nullptr && settings->GetGISettings().enableRealtimeLightmaps;
+}
+
 void SetBackBufferActiveForDevice()
 {
     RenderTexture::SetActive(nullptr);
@@ -211,7 +220,10 @@ void InstallRenderingPlayerServices(void*)
         s_SceneLoadingServices = *installed;
     s_SceneLoadingServices.m_ReleaseUnusedTemporaryRenderTextures = &ReleaseUnusedTempRenderTextures;
     s_SceneLoadingServices.m_UpdateCullingSceneAndLights = &UpdateCullingSceneAndLights;
+    s_SceneLoadingServices.m_RealtimeLightmapsEnabled = &CurrentRealtimeLightmapsEnabled;
+    s_SceneLoadingServices.m_MergeSceneLighting = &LightmapSettings::OnSceneLoaded;
     SetSceneLoadingServices(&s_SceneLoadingServices);
+    SetLightmapScriptServices(&GetLightmapSettingsScriptServices());
 }
 
 void RemoveRenderingPlayerServices(void*)
@@ -220,8 +232,12 @@ void RemoveRenderingPlayerServices(void*)
     {
         s_SceneLoadingServices.m_ReleaseUnusedTemporaryRenderTextures = nullptr;
         s_SceneLoadingServices.m_UpdateCullingSceneAndLights = nullptr;
+        s_SceneLoadingServices.m_RealtimeLightmapsEnabled = nullptr;
+        s_SceneLoadingServices.m_MergeSceneLighting = nullptr;
         SetSceneLoadingServices(&s_SceneLoadingServices);
     }
+    if (GetLightmapScriptServices() == &GetLightmapSettingsScriptServices())
+        SetLightmapScriptServices(nullptr);
     if (&GetEngineCleanupServices() == &s_EngineCleanupServices)
         SetEngineCleanupServices(nullptr);
     SetPrimitiveServices(nullptr);

@@ -26,6 +26,7 @@ public:
 
     void Install() { SetGIRuntimeManager(this); }
     void SetConverged(bool converged) { m_Converged = converged; }
+    void SetOutputHalfFloat(bool halfFloat) { m_OutputHalfFloat = halfFloat; }
     /// Gives `samples` (13 floats) as the runtime's default falloff table from now on.
     void SetDefaultFalloff(const float* samples)
     {
@@ -41,7 +42,17 @@ public:
         m_Calls.push_back("UpdateGIMaterialsForRenderer " + std::to_string(rendererInstanceID));
     }
     bool IsConverged() const override { return m_Converged; }
+    bool IsRealtimeGIOutputHalfFloat() const override { return m_OutputHalfFloat; }
     void UpdateEnvironment() override { m_Calls.push_back("UpdateEnvironment"); }
+    void OnSceneLoaded(int32_t sceneHandle, int32_t loadMode) override
+    {
+        m_Calls.push_back("OnSceneLoaded " + std::to_string(sceneHandle) + " " + std::to_string(loadMode));
+    }
+    void SyncWithSceneMapping(int32_t sceneHandle, bool perScene, const char* path, bool skipProbeSets) override
+    {
+        m_Calls.push_back("SyncWithSceneMapping " + std::to_string(sceneHandle) + " " + std::to_string(perScene) + " \"" +
+            path + "\" " + std::to_string(skipProbeSets));
+    }
     void SetEmissive(Object* renderer, const ColorRGBAf& color) override
     {
         (void)renderer, (void)color;
@@ -57,4 +68,6 @@ private:
     mutable std::vector<std::string> m_Calls;
     LightFalloffTable* m_DefaultFalloff = nullptr;
     bool m_Converged = false;
+    // Half-float outputs, as on a device that renders format 22.
+    bool m_OutputHalfFloat = true;
 };
