@@ -1,15 +1,21 @@
-// The stored form of light probes (class 258) from untrusted bytes, read by the binary read or
-// type-checked under its current layout, then walked for 1,000 points around the probes and
-// sampled. Checked on every input:
+// The stored forms of light probes (class 258) and of the lightmap settings (class 157) from
+// untrusted bytes, read by the binary read or type-checked under the current layout. Accepted
+// probes are walked for 1,000 points around them and sampled; accepted lightmap settings have
+// their GI scene mapping looked up for 16 renderers, its systems, atlases and terrains, and their
+// scene's share appended and cut out again. Checked on every input:
 // - no read runs past its bytes or leaves a field open, and an accepted record written back reads
 //   again to the same bytes;
 // - every cell of an accepted set names probes and cells inside the set (else the read cleared
 //   the tetrahedralization);
 // - every walk ends in a cell of the set (an inner cell or an outer one), or finds the set without
 //   cells and leaves its outputs untouched;
-// - interpolation and blending read only probes of the set (the sanitizers watch the reads).
+// - interpolation and blending read only probes of the set (the sanitizers watch the reads);
+// - every index an accepted mapping holds points inside its lists (else the read cleared it),
+//   every lookup answers an entry of its list or its absent value, and the shift a removal
+//   answers never moves an index up.
 //
-// Input: byte 0 picks the read (bit 0: type-checked); the rest is the object's bytes.
+// Input: byte 0 picks the read (bit 0: type-checked) and the class (bit 1: the lightmap
+// settings); the rest is the object's bytes.
 #include <cmath>
 #include <cstdint>
 
@@ -18,15 +24,89 @@
 #include "Fuzz/FuzzTransfers.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/Rendering/Lighting/LightProbes.h"
+#include "Runtime/Rendering/Lighting/LightmapSettings.h"
 
 namespace
 {
 constexpr int kLightProbesFuzzWalkCount = 1000;
+constexpr int kLightmapFuzzRendererLookups = 16;
+constexpr int32_t kLightmapFuzzSceneHandle = 3;
 
 struct LightProbesFuzzState
 {
     FuzzObjectTarget<LightProbes> probes{"LightProbes", FuzzObjectReset::kNever};
+    FuzzObjectTarget<LightmapSettings> lightmaps{"LightmapSettings", FuzzObjectReset::kNever};
 };
+
+template<class T>
+bool LightmapFuzzInList(const T* entry, const dynamic_array<T>& list)
+{
+    return entry == nullptr || (entry >= list.begin() && entry < list.end());
+}
+
+void CheckLightmapFuzzMapping(const EnlightenSceneMapping& mapping)
+{
+    const int64_t rendererCount = int64_t(mapping.m_Renderers.size());
+    const int64_t systemCount = int64_t(mapping.m_Systems.size());
+    const int64_t atlasCount = int64_t(mapping.m_SystemAtlases.size());
+    for (const EnlightenRendererInformation& renderer : mapping.m_Renderers)
+        QUELT_FUZZ_CHECK(renderer.systemId >= 0 && renderer.systemId < systemCount, "a kept renderer names no system");
+    for (const EnlightenSystemInformation& system : mapping.m_Systems)
+    {
+        QUELT_FUZZ_CHECK(int64_t(system.rendererIndex) + system.rendererSize <= rendererCount,
+            "a kept system's renderers pass the list");
+        QUELT_FUZZ_CHECK(system.atlasIndex >= 0 && system.atlasIndex < atlasCount, "a kept system names no atlas");
+    }
+    for (const EnlightenSystemAtlasInformation& atlas : mapping.m_SystemAtlases)
+        QUELT_FUZZ_CHECK(atlas.firstSystemId >= 0 && atlas.firstSystemId < systemCount, "a kept atlas names no system");
+}
+
+void LookUpFuzzedLightmaps(LightmapSettings& settings)
+{
+    EnlightenSceneMapping& mapping = settings.GetEnlightenSceneMapping();
+    CheckLightmapFuzzMapping(mapping);
+    uint32_t seed = 0x2545F491u;
+    for (int i = 0; i < kLightmapFuzzRendererLookups; ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        // Half the IDs come from the mapping itself, so that lookups find something.
+        int32_t id = int32_t(seed >> 4);
+        if ((seed & 1u) != 0 && !mapping.m_Renderers.empty())
+            id = mapping.m_Renderers[(seed >> 8) % mapping.m_Renderers.size()].renderer;
+        const EnlightenRendererInformation* found = mapping.FindRendererInformation(id);
+        QUELT_FUZZ_CHECK(LightmapFuzzInList(found, mapping.m_Renderers), "a renderer lookup answered outside the list");
+        QUELT_FUZZ_CHECK(found == nullptr || found->renderer == id, "a renderer lookup answered another renderer");
+        mapping.GetInputSystemHashOfRenderer(id);
+        if (found != nullptr)
+            mapping.GetRealtimeLightmapScaleOffset(nullptr, *found);
+        const int32_t system = int32_t(seed % 64u) - 4;
+        QUELT_FUZZ_CHECK(LightmapFuzzInList(mapping.GetSystemRenderer(system), mapping.m_Renderers),
+            "a system's first renderer lies outside the list");
+        const EnlightenSystemInformation* bySystemHash = nullptr;
+        if (!mapping.m_Systems.empty())
+            bySystemHash = mapping.FindSystemByInputSystemHash(mapping.m_Systems[seed % mapping.m_Systems.size()].inputSystemHash);
+        QUELT_FUZZ_CHECK(LightmapFuzzInList(mapping.GetSystemAtlas(bySystemHash), mapping.m_SystemAtlases),
+            "a system's atlas lies outside the list");
+        int32_t first = 0;
+        int32_t chunksInX = 0;
+        int32_t chunksInY = 0;
+        mapping.FindTerrainChunks(id, first, &chunksInX, &chunksInY);
+        Vector4f scaleOffset;
+        if (bySystemHash != nullptr)
+            mapping.GetTerrainChunkScaleOffset(scaleOffset, id, bySystemHash->inputSystemHash);
+    }
+    // The scene's share appended after itself and cut out again leaves the mapping as it was.
+    const size_t systems = mapping.m_Systems.size();
+    mapping.SetSingleSceneRange(kLightmapFuzzSceneHandle);
+    const EnlightenSceneMapping copy = mapping;
+    mapping.AppendScene(kLightmapFuzzSceneHandle + 1, copy);
+    CheckLightmapFuzzMapping(mapping);
+    const LightmapIndexShift shift = mapping.RemoveSceneRange(0);
+    QUELT_FUZZ_CHECK(shift.delta <= 0, "a removal moved indices up");
+    CheckLightmapFuzzMapping(mapping);
+    QUELT_FUZZ_CHECK(mapping.m_Systems.size() == systems, "a removal left another number of systems");
+    settings.RemoveSceneLightmaps(kLightmapFuzzSceneHandle);
+}
 
 /// The first `count` finite positions' box, or the unit box when there are none.
 void LightProbesFuzzBounds(const LightProbes& probes, Vector3f& minimum, Vector3f& maximum)
@@ -110,6 +190,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     const bool typeChecked = (data[0] & 1) != 0;
+    if ((data[0] & 2) != 0)
+    {
+        // A type-checked read keeps what the bytes lack: start both objects empty.
+        for (LightmapSettings* settings : {state.lightmaps.read, state.lightmaps.again})
+        {
+            settings->Reset();
+            settings->SetLightmaps(nullptr, 0);
+            settings->GetEnlightenSceneMapping().Clear();
+            settings->SetLightProbesInstanceID(0);
+        }
+        if (state.lightmaps.RoundTrip(typeChecked, data + 1, size - 1))
+            LookUpFuzzedLightmaps(*state.lightmaps.read);
+        return 0;
+    }
     // A type-checked read keeps what the bytes lack: start both objects empty.
     for (LightProbes* probes : {state.probes.read, state.probes.again})
     {

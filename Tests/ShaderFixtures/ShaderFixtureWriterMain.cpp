@@ -8,7 +8,7 @@
 //     QueltShaderFixtureWriter --material-file OUT.assets    (the material fixture file)
 //     QueltShaderFixtureWriter --material-fuzz-seeds FOLDER  (the material read target's seeds)
 //     QueltShaderFixtureWriter --renderer-fuzz-seeds FOLDER  (the renderer read target's seeds)
-//     QueltShaderFixtureWriter --light-probes-fuzz-seeds FOLDER  (the light probe read target's seeds)
+//     QueltShaderFixtureWriter --light-probes-fuzz-seeds FOLDER  (the light probe and lightmap settings read target's seeds)
 //     QueltShaderFixtureWriter --light-fuzz-seeds FOLDER  (the light read target's seeds, versions 1 to 8)
 //     QueltShaderFixtureWriter --compute-skin-fuzz-seeds FOLDER  (the compute shader and skinned
 //                              renderer read target's seeds)

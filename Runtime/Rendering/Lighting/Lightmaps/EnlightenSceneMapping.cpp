@@ -59,21 +59,33 @@ bool EnlightenSceneMapping::ValidateAfterRead()
     const int64_t systemCount = int64_t(m_Systems.size());
     const int64_t atlasCount = int64_t(m_SystemAtlases.size());
     const char* fault = nullptr;
-    for (const EnlightenRendererInformation& renderer : m_Renderers)
-    {
-        if (renderer.systemId < 0 || renderer.systemId >= systemCount)
-            fault = "a renderer's system";
-    }
+    // The lists must keep the order a scene's share is cut out by: systems' renderer runs one
+    // after the other, atlases in system order, each atlas starting at a system of its own.
+    int64_t previousRendererEnd = 0;
+    int32_t previousAtlas = 0;
     for (const EnlightenSystemInformation& system : m_Systems)
     {
-        if (int64_t(system.rendererIndex) + int64_t(system.rendererSize) > rendererCount)
+        const int64_t end = int64_t(system.rendererIndex) + int64_t(system.rendererSize);
+        if (end > rendererCount || int64_t(system.rendererIndex) < previousRendererEnd)
             fault = "a system's renderers";
-        if (system.atlasIndex < 0 || system.atlasIndex >= atlasCount)
+        if (system.atlasIndex < previousAtlas || system.atlasIndex >= atlasCount)
             fault = "a system's atlas";
+        previousRendererEnd = std::max(previousRendererEnd, end);
+        previousAtlas = std::max(previousAtlas, system.atlasIndex);
     }
-    for (const EnlightenSystemAtlasInformation& atlas : m_SystemAtlases)
+    for (size_t i = 0; i < m_Renderers.size() && fault == nullptr; ++i)
     {
-        if (atlas.firstSystemId < 0 || atlas.firstSystemId >= systemCount)
+        const int32_t systemId = m_Renderers[i].systemId;
+        if (systemId < 0 || systemId >= systemCount)
+            fault = "a renderer's system";
+        else if (int64_t(i) < int64_t(m_Systems[size_t(systemId)].rendererIndex) ||
+            int64_t(i) >= int64_t(m_Systems[size_t(systemId)].rendererIndex) + m_Systems[size_t(systemId)].rendererSize)
+            fault = "a renderer outside its system's renderers";
+    }
+    for (size_t a = 0; a < m_SystemAtlases.size() && fault == nullptr; ++a)
+    {
+        const int32_t first = m_SystemAtlases[a].firstSystemId;
+        if (first < 0 || first >= systemCount || m_Systems[size_t(first)].atlasIndex != int32_t(a))
             fault = "an atlas's first system";
     }
     for (const EnlightenTerrainChunksInformation& chunks : m_TerrainChunks)

@@ -84,9 +84,11 @@ public:
     void Clear();
     /// Sorts the (renderer, index) pairs by instance ID, keeping the lowest index of each ID.
     void RebuildRendererLookup();
-    /// Clears the mapping with a warning when an index of its tables points outside the lists:
-    /// a renderer's system, a system's renderer run or atlas, an atlas's or a terrain's first
-    /// system, a terrain's chunk run. True when it was consistent.
+    /// Clears the mapping with a warning when an index of its tables points outside the lists or
+    /// out of their order: a renderer's system (and the renderer inside that system's run), a
+    /// system's renderer run (after the previous system's) or atlas (not before the previous
+    /// system's), an atlas's first system (one of that atlas), a terrain's chunk run. True when
+    /// it was consistent.
     bool ValidateAfterRead();
 
     // Lookups; an absent key gives null, -1, false or the zero hash, and nothing is logged.

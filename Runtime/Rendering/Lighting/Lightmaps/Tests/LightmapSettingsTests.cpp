@@ -355,6 +355,18 @@ TEST_F(LightmapSettingsTest, AMappingThatPointsOutsideItsListsIsClearedWithOneWa
         {"a renderer run that wraps", [](EnlightenSceneMapping& m) { m.m_Systems[1].rendererIndex = 0xFFFFFFFFu; }},
         {"a system's atlas past the atlases", [](EnlightenSceneMapping& m) { m.m_Systems[0].atlasIndex = 2; }},
         {"an atlas's first system past the systems", [](EnlightenSceneMapping& m) { m.m_SystemAtlases[1].firstSystemId = 5; }},
+        {"a renderer outside its system's run", [](EnlightenSceneMapping& m) { m.m_Renderers[0].systemId = 1; }},
+        {"renderer runs out of order",
+            [](EnlightenSceneMapping& m) {
+                m.m_Systems[0].rendererIndex = 2;
+                m.m_Systems[1].rendererIndex = 0;
+            }},
+        {"atlases out of system order",
+            [](EnlightenSceneMapping& m) {
+                m.m_Systems[0].atlasIndex = 1;
+                m.m_Systems[1].atlasIndex = 0;
+            }},
+        {"an atlas starting at another atlas's system", [](EnlightenSceneMapping& m) { m.m_SystemAtlases[1].firstSystemId = 0; }},
         {"a terrain's chunks past the systems", [](EnlightenSceneMapping& m) { m.m_TerrainChunks[0].numChunksInX = 2; }},
         {"a terrain with negative chunks", [](EnlightenSceneMapping& m) { m.m_TerrainChunks[0].numChunksInY = -1; }},
     };
