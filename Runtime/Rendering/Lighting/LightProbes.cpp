@@ -1,10 +1,12 @@
 #include "Runtime/Rendering/Lighting/LightProbes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Rendering/Lighting/LightProbeOuterCell.h"
@@ -82,9 +84,54 @@ LightProbes::~LightProbes()
     LightProbeFreeArray(m_Data.m_Tetrahedralization.m_Tetrahedra);
 }
 
+namespace
+{
+// Set by changes made off the main thread, whose listeners (the proxy volumes) live there.
+std::atomic<bool> s_LightProbesChangePending {false};
+} // namespace
+
 void LightProbes::NotifyLightProbesChanged()
 {
+    if (!CurrentThread::IsMainThread())
+    {
+        s_LightProbesChangePending.store(true, std::memory_order_release);
+        return;
+    }
     GetCallbackRegistry().lightProbesChanged.Invoke();
+}
+
+void ApplyPendingLightProbesChanges()
+{
+    if (s_LightProbesChangePending.exchange(false, std::memory_order_acq_rel))
+        GetCallbackRegistry().lightProbesChanged.Invoke();
+}
+
+bool LightProbes::ValidateProbeSets()
+{
+    dynamic_array<ProbeSetIndex>& sets = m_Data.m_ProbeSets;
+    const int64_t probeCount = int64_t(m_Data.m_Positions.size());
+    // New index of every set, -1 for a dropped one.
+    dynamic_array<int32_t> renumbered(kMemTempAlloc);
+    renumbered.resize_uninitialized(sets.size());
+    size_t kept = 0;
+    for (size_t i = 0; i < sets.size(); ++i)
+    {
+        const ProbeSetIndex set = sets[i];
+        const bool inside = set.m_Offset >= 0 && set.m_Size >= 0 && int64_t(set.m_Offset) + set.m_Size <= probeCount;
+        renumbered[i] = inside ? int32_t(kept) : -1;
+        if (inside)
+            sets[kept++] = set;
+    }
+    if (kept == sets.size())
+        return true;
+    sets.resize_uninitialized(kept);
+    for (ProbeSetHashIndex& entry : m_Data.m_NonTetrahedralizedProbeSetIndexMap)
+    {
+        if (entry.m_Index >= 0 && size_t(entry.m_Index) < renumbered.size())
+            entry.m_Index = renumbered[size_t(entry.m_Index)];
+    }
+    ReportError("Light probe sets reach past the probes of the set; those sets are dropped.");
+    return false;
 }
 
 void LightProbes::SetBakedProbes(const SphericalHarmonicsL2* coefficients, int32_t count)

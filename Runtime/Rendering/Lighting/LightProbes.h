@@ -158,16 +158,25 @@ public:
     bool HasData() const;
 
 private:
-    /// Calls every entry of the light-probes-changed list.
+    /// Calls every entry of the light-probes-changed list on the main thread; from any other
+    /// thread (a read on the preload thread) it only flags the change, which the main thread's
+    /// ApplyPendingLightProbesChanges announces.
     void NotifyLightProbesChanged();
     /// Clears the tetrahedralization with an error when a cell is out of range; true when valid.
     bool ValidateTetrahedralization();
+    /// Drops, with one error, the probe sets whose range leaves the probes; the map's entries
+    /// follow the sets that stay (an entry of a dropped set names none). True when all were kept.
+    bool ValidateProbeSets();
 
     LightProbeData m_Data;
     dynamic_array<SphericalHarmonicsL2> m_BakedCoefficients{kMemDynamicArray};
     dynamic_array<LightProbeOcclusion> m_BakedLightOcclusion{kMemDynamicArray};
     const LightProbeDynamicData* m_DynamicProbeData = nullptr;
 };
+
+/// Announces on the light-probes-changed list the changes flagged off the main thread since the
+/// last call (at most one announcement). Main thread, once a frame.
+void ApplyPendingLightProbesChanges();
 
 /// Empties `index` and fills it with one entry per probe set of `data`, sorted by hash.
 void BuildProbeSetIndex(const LightProbeData& data, dynamic_array<ProbeSetIndexEntry>& index);

@@ -1,7 +1,9 @@
 // The stored form of LightProbes: the name, the probe data (tetrahedralization, probe sets,
 // positions, the sorted map of sets kept out of the tetrahedralization), then the baked
-// coefficients and occlusion. Every kind runs this one list. Cells come from the file, so a read
-// checks every probe and neighbour index before any walk may use them.
+// coefficients and occlusion. Every kind runs this one list and ends with one announcement on the
+// light-probes-changed list. Cells and probe-set ranges come from the file, so a read checks every
+// probe and neighbour index and every set's range before any walk or lookup may use them.
+#include <algorithm>
 #include <type_traits>
 
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
@@ -30,7 +32,8 @@ struct SerializeTraits<Tetrahedron>
         transfer.Transfer(matrix, "matrix");
     }
 
-    /// The twelve matrix floats as a "Matrix3x4f", named as a stored matrix's first three rows.
+    /// The twelve matrix floats as a "Matrix3x4f": memory holds them column by column, every
+    /// stored form row by row ("e00", "e01", "e02", "e03", "e10", ... "e23").
     struct LightProbeTransferMatrix
     {
         float* values;
@@ -40,8 +43,9 @@ struct SerializeTraits<Tetrahedron>
         template<class TransferFunction>
         void Transfer(TransferFunction& transfer)
         {
-            for (int i = 0; i < 12; ++i)
-                transfer.Transfer(values[i], kMatrixTransferElementNames[i]);
+            for (int row = 0; row < 3; ++row)
+                for (int column = 0; column < 4; ++column)
+                    transfer.Transfer(values[column * 3 + row], kMatrixTransferElementNames[row * 4 + column]);
         }
     };
 };
@@ -83,6 +87,60 @@ inline constexpr size_t kTransferMinimumBytes<ProbeSetHashIndex> = 20;
 template<>
 inline constexpr bool kTransferMayHoldReferences<ProbeSetHashIndex> = false;
 
+/// One of an occlusion record's three fixed arrays of four, stored as a "staticvector": a count
+/// and that many entries. The record keeps four: a read fills the first min(count, 4) slots and
+/// leaves the others as they were; a write always stores all four.
+template<class T>
+struct LightProbeOcclusionSlots
+{
+    dynamic_array<T> values{kMemTempAlloc};
+};
+
+template<class T>
+struct SerializeTraits<LightProbeOcclusionSlots<T>>
+{
+    static const char* GetTypeString() { return "staticvector"; }
+    template<class TransferFunction>
+    static void Transfer(LightProbeOcclusionSlots<T>& data, TransferFunction& transfer)
+    {
+        if constexpr (TransferFunction::kKind == TransferKind::TypeTreeBuild)
+        {
+            // No padding inside the record: the entries of all three add up to whole words.
+            T element {};
+            transfer.BeginArray("Array", "Array", nullptr, kNoTransferMetaFlags);
+            transfer.Transfer(element, "data");
+            transfer.EndArray();
+        }
+        else
+        {
+            transfer.TransferSTLStyleArray(data.values);
+        }
+    }
+};
+template<class T>
+inline constexpr size_t kTransferMinimumBytes<LightProbeOcclusionSlots<T>> = 4;
+template<class T>
+inline constexpr bool kTransferMayHoldReferences<LightProbeOcclusionSlots<T>> = false;
+
+template<class T, class TransferFunction>
+void TransferLightProbeOcclusionSlots(TransferFunction& transfer, T (&slots)[4], const char* name)
+{
+    LightProbeOcclusionSlots<T> stored;
+    if constexpr (!TransferFunction::kIsReading)
+    {
+        for (const T& slot : slots)
+            stored.values.push_back(slot);
+    }
+    transfer.Transfer(stored, name);
+    if constexpr (TransferFunction::kIsReading)
+    {
+        // Counts above four (from a file) read their first four entries; the rest were skipped.
+        const size_t count = std::min<size_t>(stored.values.size(), 4);
+        for (size_t i = 0; i < count; ++i)
+            slots[i] = stored.values[i];
+    }
+}
+
 template<>
 struct SerializeTraits<LightProbeOcclusion>
 {
@@ -90,29 +148,20 @@ struct SerializeTraits<LightProbeOcclusion>
     template<class TransferFunction>
     static void Transfer(LightProbeOcclusion& data, TransferFunction& transfer)
     {
-        static constexpr const char* kLightNames[4] = {"m_ProbeOcclusionLightIndex[0]",
-            "m_ProbeOcclusionLightIndex[1]", "m_ProbeOcclusionLightIndex[2]", "m_ProbeOcclusionLightIndex[3]"};
-        static constexpr const char* kOcclusionNames[4] = {
-            "m_Occlusion[0]", "m_Occlusion[1]", "m_Occlusion[2]", "m_Occlusion[3]"};
-        static constexpr const char* kChannelNames[4] = {"m_OcclusionMaskChannel[0]", "m_OcclusionMaskChannel[1]",
-            "m_OcclusionMaskChannel[2]", "m_OcclusionMaskChannel[3]"};
-        for (int i = 0; i < 4; ++i)
-            transfer.Transfer(data.m_ProbeOcclusionLightIndex[i], kLightNames[i]);
-        for (int i = 0; i < 4; ++i)
-            transfer.Transfer(data.m_Occlusion[i], kOcclusionNames[i]);
-        for (int i = 0; i < 4; ++i)
-            transfer.Transfer(data.m_OcclusionMaskChannel[i], kChannelNames[i]);
+        TransferLightProbeOcclusionSlots(transfer, data.m_ProbeOcclusionLightIndex, "m_ProbeOcclusionLightIndex");
+        TransferLightProbeOcclusionSlots(transfer, data.m_Occlusion, "m_Occlusion");
+        TransferLightProbeOcclusionSlots(transfer, data.m_OcclusionMaskChannel, "m_OcclusionMaskChannel");
     }
 };
 template<>
-inline constexpr size_t kTransferMinimumBytes<LightProbeOcclusion> = 36;
+inline constexpr size_t kTransferMinimumBytes<LightProbeOcclusion> = 12;
 template<>
 inline constexpr bool kTransferMayHoldReferences<LightProbeOcclusion> = false;
 
 template<>
 struct SerializeTraits<LightProbeTetrahedralization>
 {
-    static const char* GetTypeString() { return "LightProbeTetrahedralization"; }
+    static const char* GetTypeString() { return "ProbeSetTetrahedralization"; }
     template<class TransferFunction>
     static void Transfer(LightProbeTetrahedralization& data, TransferFunction& transfer)
     {
@@ -125,6 +174,39 @@ inline constexpr size_t kTransferMinimumBytes<LightProbeTetrahedralization> = 8;
 template<>
 inline constexpr bool kTransferMayHoldReferences<LightProbeTetrahedralization> = false;
 
+/// The map of probe sets kept out of the tetrahedralization, stored as a "map" of "pair"
+/// entries: a count and 20 bytes a pair, with no padding after it.
+struct LightProbeSetMap
+{
+    dynamic_array<ProbeSetHashIndex>& pairs;
+};
+
+template<>
+struct SerializeTraits<LightProbeSetMap>
+{
+    static const char* GetTypeString() { return "map"; }
+    template<class TransferFunction>
+    static void Transfer(LightProbeSetMap& data, TransferFunction& transfer)
+    {
+        if constexpr (TransferFunction::kKind == TransferKind::TypeTreeBuild)
+        {
+            ProbeSetHashIndex element;
+            transfer.BeginArray("Array", "Array", nullptr, kNoTransferMetaFlags);
+            transfer.Transfer(element, "data");
+            transfer.EndArray();
+        }
+        else
+        {
+            // Whole pairs of 20 bytes leave nothing to pad, so the counted array's padding is none.
+            transfer.TransferSTLStyleArray(data.pairs);
+        }
+    }
+};
+template<>
+inline constexpr size_t kTransferMinimumBytes<LightProbeSetMap> = 4;
+template<>
+inline constexpr bool kTransferMayHoldReferences<LightProbeSetMap> = false;
+
 template<>
 struct SerializeTraits<LightProbeData>
 {
@@ -135,7 +217,8 @@ struct SerializeTraits<LightProbeData>
         transfer.Transfer(data.m_Tetrahedralization, "m_Tetrahedralization");
         transfer.Transfer(data.m_ProbeSets, "m_ProbeSets");
         transfer.Transfer(data.m_Positions, "m_Positions");
-        transfer.Transfer(data.m_NonTetrahedralizedProbeSetIndexMap, "m_NonTetrahedralizedProbeSetIndexMap");
+        LightProbeSetMap map {data.m_NonTetrahedralizedProbeSetIndexMap};
+        transfer.Transfer(map, "m_NonTetrahedralizedProbeSetIndexMap");
     }
 };
 template<>
@@ -147,13 +230,8 @@ template<class TransferFunction>
 void LightProbes::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    if constexpr (std::is_same_v<TransferFunction, PPtrRemapTransfer>)
-    {
-        // The asset holds no references; a remap is how a reload reaches it.
-        NotifyLightProbesChanged();
-        return;
-    }
-    else
+    // The asset holds no references, so a remap moves nothing; it is how a reload reaches it.
+    if constexpr (!std::is_same_v<TransferFunction, PPtrRemapTransfer>)
     {
         transfer.Transfer(m_Data, "m_Data");
         transfer.Transfer(m_BakedCoefficients, "m_BakedCoefficients");
@@ -164,9 +242,12 @@ void LightProbes::Transfer(TransferFunction& transfer)
             SetProbeSets(m_Data.m_ProbeSets.data(), int32_t(m_Data.m_ProbeSets.size()),
                 m_Data.m_NonTetrahedralizedProbeSetIndexMap.data(),
                 int32_t(m_Data.m_NonTetrahedralizedProbeSetIndexMap.size()));
+            ValidateProbeSets();
             ValidateTetrahedralization();
         }
     }
+    // Every kind ends with one announcement, the build of a layout and a write included.
+    NotifyLightProbesChanged();
 }
 
 QUELT_IMPLEMENT_OBJECT_TRANSFERS(LightProbes)

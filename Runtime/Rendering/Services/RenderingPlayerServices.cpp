@@ -30,6 +30,7 @@
 #include "Runtime/Player/Startup/SplashScreenServices.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Lighting/LightProbeProxyVolumeManager.h"
+#include "Runtime/Rendering/Lighting/LightProbes.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/Lighting/Lightmaps/LightmapSettingsScriptServices.h"
 #include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
@@ -122,7 +123,12 @@ public:
         if (RenderManager* manager = GetRenderManager())
             manager->StorePreviousFrameMatrices();
     }
-    void UpdateCullingSceneAndLights() override { ::UpdateCullingSceneAndLights(); }
+    // Probe changes made on the preload thread are announced here, where their listeners live.
+    void UpdateCullingSceneAndLights() override
+    {
+        ApplyPendingLightProbesChanges();
+        ::UpdateCullingSceneAndLights();
+    }
     // In batch mode no camera renders, so the draws queued for cameras would pile up.
     void ClearIntermediateRenderers() override
     {
