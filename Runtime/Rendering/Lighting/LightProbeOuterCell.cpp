@@ -1,7 +1,8 @@
 // The moved face P_i + t * R_i contains the position when the volume det[Q1 - Q0, Q2 - Q0, p - Q0]
 // vanishes. Each edge is linear in t, so the volume is a cubic in t; its smallest root at or above
-// the lower bound is where the sweeping face passes the position. Solved in double precision, with
-// the degenerate leading terms falling back to the quadratic and linear forms.
+// the lower bound is where the sweeping face passes the position (with none there, the largest
+// root). Solved in double precision by Cardano's method, with the degenerate leading terms falling
+// back to the quadratic and linear forms.
 #include "Runtime/Rendering/Lighting/LightProbeOuterCell.h"
 
 #include <cmath>
@@ -48,7 +49,39 @@ LightProbeDoubleVector LightProbeCross(const LightProbeDoubleVector& a, const Li
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-/// The smallest real root >= lower of c3 t^3 + c2 t^2 + c1 t + c0; false when there is none.
+} // namespace
+
+int SolveCubic(double a2, double a1, double a0, double roots[3])
+{
+    // Cardano: t = u - A / 3 turns t^3 + A t^2 + B t + C into u^3 + 3 p u + 2 q.
+    const double a = a2 * 0.3333333333333333;
+    const double q = a * a * a - a * a1 * 0.5 + a0 * 0.5;
+    const double p = a1 * 0.3333333333333333 - a * a;
+    const double discriminant = q * q + p * p * p;
+    if (discriminant > 0.0)
+    {
+        const double e = std::sqrt(discriminant) - q;
+        const double cubeRoot = e > 0.0 ? std::pow(e, 0.3333333333333333) : -std::pow(-e, 0.3333333333333333);
+        roots[0] = -a - p / cubeRoot + cubeRoot;
+        return 1;
+    }
+    if (p == 0.0)
+    {
+        // A triple root: the angle below would be 0 / 0.
+        roots[0] = roots[1] = roots[2] = -a;
+        return 3;
+    }
+    const double r = std::sqrt(-p * p * p);
+    // Rounding can carry the cosine a hair past 1, where the arc cosine has no value.
+    const double phi = std::acos(std::fmax(-1.0, std::fmin(1.0, -q / r)));
+    double f = std::pow(r, 0.3333333333333333);
+    f = f - p / f;
+    roots[0] = std::cos(phi / 3.0) * f - a;
+    roots[1] = std::cos((phi + 6.2831854820251465) / 3.0) * f - a;
+    roots[2] = std::cos((phi + 12.566370964050293) / 3.0) * f - a;
+    return 3;
+}
+
 bool LightProbeSmallestCubicRoot(double c3, double c2, double c1, double c0, double lower, double& root)
 {
     const double scale = std::fmax(std::fmax(std::fabs(c3), std::fabs(c2)), std::fmax(std::fabs(c1), std::fabs(c0)));
@@ -81,45 +114,29 @@ bool LightProbeSmallestCubicRoot(double c3, double c2, double c1, double c0, dou
     }
     else
     {
-        // t = u - a / 3 turns t^3 + a t^2 + b t + c into u^3 + p u + q.
-        const double a = c2 / c3;
-        const double b = c1 / c3;
-        const double c = c0 / c3;
-        const double p = b - a * a / 3.0;
-        const double q = 2.0 * a * a * a / 27.0 - a * b / 3.0 + c;
-        const double shift = -a / 3.0;
-        const double discriminant = q * q / 4.0 + p * p * p / 27.0;
-        if (discriminant > 0.0)
-        {
-            const double s = std::sqrt(discriminant);
-            roots[count++] = std::cbrt(-q / 2.0 + s) + std::cbrt(-q / 2.0 - s) + shift;
-        }
-        else if (p == 0.0)
-        {
-            roots[count++] = shift;
-        }
-        else
-        {
-            const double r = std::sqrt(-p / 3.0);
-            const double cosine = std::fmax(-1.0, std::fmin(1.0, -q / (2.0 * r * r * r)));
-            const double phi = std::acos(cosine);
-            constexpr double kTwoPi = 6.283185307179586;
-            for (int k = 0; k < 3; ++k)
-                roots[count++] = 2.0 * r * std::cos((phi + kTwoPi * k) / 3.0) + shift;
-        }
+        count = SolveCubic(c2 / c3, c1 / c3, c0 / c3, roots);
     }
+    // The smallest root at or above the bound; with none there, the largest root.
     bool found = false;
+    double largest = -std::numeric_limits<double>::infinity();
     for (int i = 0; i < count; ++i)
     {
-        if (std::isfinite(roots[i]) && roots[i] >= lower && (!found || roots[i] < root))
+        if (!std::isfinite(roots[i]))
+            continue;
+        largest = std::fmax(largest, roots[i]);
+        if (roots[i] >= lower && (!found || roots[i] < root))
         {
             root = roots[i];
             found = true;
         }
     }
+    if (!found && std::isfinite(largest))
+    {
+        root = largest;
+        found = true;
+    }
     return found;
 }
-} // namespace
 
 void SolveLightProbeOuterCell(const Vector3f& position, const Vector3f* positions, const Vector3f* hullRays,
     const Tetrahedron& cell, float weightSum, float minimumT, Vector4f& weights, float& t)

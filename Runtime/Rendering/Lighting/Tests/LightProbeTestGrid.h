@@ -1,9 +1,10 @@
 #pragma once
-// Test helper: a light-probe set on a box lattice, tetrahedralized as the baker would (each lattice
-// cube cut into six cells along its main diagonal, one outer cell per hull face, hull rays the
-// averaged outward normals), with coefficients that differ per probe and coefficient. Beside it a
-// brute-force search of every inner cell that the walk and the proxy-volume fill are checked
-// against. Header-only, so tests, benchmarks and seed writers share it without a link.
+// Test helper: a light-probe set on a box lattice or a cube of five cells, tetrahedralized as the
+// baker would (each lattice cube cut into six cells along its main diagonal, one outer cell per
+// hull face, hull rays the averaged outward normals), with coefficients that differ per probe and
+// coefficient. Beside it a brute-force search of every inner cell that the walk and the
+// proxy-volume fill are checked against. Header-only, so tests, benchmarks and seed writers share
+// it without a link.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -58,33 +59,12 @@ inline LightProbeTestGrid MakeLightProbeTestUnitCell()
     return grid;
 }
 
-/// nx x ny x nz probes (each at least 2), `spacing` apart from `origin`.
-inline LightProbeTestGrid MakeLightProbeTestGrid(int nx, int ny, int nz, float spacing, const Vector3f& origin)
+/// Links the grid's inner cells (its only cells so far) as the baker would: shared faces become
+/// neighbours, every hull face gets an outer cell (marker -1) with its hull-edge neighbours, hull
+/// rays are the averaged outward normals and inner cells get their matrices; then coefficients
+/// and occlusion that differ per probe.
+inline void CompleteLightProbeTestCells(LightProbeTestGrid& grid)
 {
-    LightProbeTestGrid grid;
-    auto probe = [&](int x, int y, int z) { return int32_t(x + nx * (y + ny * z)); };
-    for (int z = 0; z < nz; ++z)
-        for (int y = 0; y < ny; ++y)
-            for (int x = 0; x < nx; ++x)
-                grid.positions.push_back(origin + Vector3f(float(x), float(y), float(z)) * spacing);
-
-    // Six cells per cube: the paths from corner (0, 0, 0) to (1, 1, 1) along the axis orders.
-    static constexpr int kAxisOrders[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
-    for (int z = 0; z + 1 < nz; ++z)
-        for (int y = 0; y + 1 < ny; ++y)
-            for (int x = 0; x + 1 < nx; ++x)
-                for (const auto& order : kAxisOrders)
-                {
-                    int corner[3] = {x, y, z};
-                    Tetrahedron cell;
-                    cell.indices[0] = probe(corner[0], corner[1], corner[2]);
-                    for (int step = 0; step < 3; ++step)
-                    {
-                        ++corner[order[step]];
-                        cell.indices[step + 1] = probe(corner[0], corner[1], corner[2]);
-                    }
-                    grid.tetrahedra.push_back(cell);
-                }
     const size_t innerCount = grid.tetrahedra.size();
 
     // Faces shared by two cells become neighbours; the others are hull faces.
@@ -160,6 +140,56 @@ inline LightProbeTestGrid MakeLightProbeTestGrid(int nx, int ny, int nz, float s
             occlusion.m_Occlusion[c] = 0.25f * float((p + size_t(c)) % 5);
         grid.occlusion.push_back(occlusion);
     }
+}
+
+/// nx x ny x nz probes (each at least 2), `spacing` apart from `origin`.
+inline LightProbeTestGrid MakeLightProbeTestGrid(int nx, int ny, int nz, float spacing, const Vector3f& origin)
+{
+    LightProbeTestGrid grid;
+    auto probe = [&](int x, int y, int z) { return int32_t(x + nx * (y + ny * z)); };
+    for (int z = 0; z < nz; ++z)
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x)
+                grid.positions.push_back(origin + Vector3f(float(x), float(y), float(z)) * spacing);
+
+    // Six cells per cube: the paths from corner (0, 0, 0) to (1, 1, 1) along the axis orders.
+    static constexpr int kAxisOrders[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+    for (int z = 0; z + 1 < nz; ++z)
+        for (int y = 0; y + 1 < ny; ++y)
+            for (int x = 0; x + 1 < nx; ++x)
+                for (const auto& order : kAxisOrders)
+                {
+                    int corner[3] = {x, y, z};
+                    Tetrahedron cell;
+                    cell.indices[0] = probe(corner[0], corner[1], corner[2]);
+                    for (int step = 0; step < 3; ++step)
+                    {
+                        ++corner[order[step]];
+                        cell.indices[step + 1] = probe(corner[0], corner[1], corner[2]);
+                    }
+                    grid.tetrahedra.push_back(cell);
+                }
+    CompleteLightProbeTestCells(grid);
+    return grid;
+}
+
+/// The unit cube's eight corners (corner i at (i & 1, i >> 1 & 1, i >> 2 & 1) times `size`) cut
+/// into five cells, one about the centre and one at each of four corners, with its twelve outer
+/// cells.
+inline LightProbeTestGrid MakeLightProbeTestFiveCellCube(float size)
+{
+    LightProbeTestGrid grid;
+    for (int i = 0; i < 8; ++i)
+        grid.positions.push_back(Vector3f(float(i & 1), float((i >> 1) & 1), float((i >> 2) & 1)) * size);
+    static constexpr int32_t kCells[5][4] = {{1, 2, 4, 7}, {0, 1, 2, 4}, {3, 1, 2, 7}, {5, 1, 4, 7}, {6, 2, 4, 7}};
+    for (const auto& indices : kCells)
+    {
+        Tetrahedron cell;
+        for (int k = 0; k < 4; ++k)
+            cell.indices[k] = indices[k];
+        grid.tetrahedra.push_back(cell);
+    }
+    CompleteLightProbeTestCells(grid);
     return grid;
 }
 

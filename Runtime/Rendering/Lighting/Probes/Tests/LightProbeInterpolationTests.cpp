@@ -1,0 +1,107 @@
+// Probe interpolation against the rules of the baked tetrahedralization: the cubic of an outer
+// cell and its root choice, and a hand-made cube of five inner and twelve outer cells whose
+// constant band is an affine function of position, reproduced inside the hull and blended from
+// the three hull probes outside it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Runtime/Rendering/Lighting/LightProbeOuterCell.h"
+#include "Runtime/Rendering/Lighting/LightProbes.h"
+#include "Runtime/Rendering/Lighting/Tests/LightProbeTestGrid.h"
+
+namespace
+{
+float LightProbeTestAffine(const Vector3f& p)
+{
+    return 0.3f + 0.5f * p.x - 0.25f * p.y + 0.75f * p.z;
+}
+} // namespace
+
+TEST(LightProbeCubic, TheRootIsTheSmallestAtOrAboveTheBoundElseTheLargest)
+{
+    struct Row
+    {
+        const char* what;
+        double c3, c2, c1, c0;
+        double expected;
+    };
+    const Row rows[] = {
+        {"roots -3, -2, -1: none at or above 0, the largest", 1.0, 6.0, 11.0, 6.0, -1.0},
+        {"roots -1, 0.5, 2: the smallest at or above 0", 1.0, -1.5, -1.5, 1.0, 0.5},
+        {"(t + 1)^3, a triple root", 1.0, 3.0, 3.0, 1.0, -1.0},
+        {"t^3 - 8, one real root", 1.0, 0.0, 0.0, -8.0, 2.0},
+        {"scaled: 4 (t - 0.25)^3", 4.0, -3.0, 0.75, -0.0625, 0.25},
+        {"no cubic term: t^2 - 1", 0.0, 1.0, 0.0, -1.0, 1.0},
+        {"linear: 2 t + 4", 0.0, 0.0, 2.0, 4.0, -2.0},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        double root = 99.0;
+        ASSERT_TRUE(LightProbeSmallestCubicRoot(row.c3, row.c2, row.c1, row.c0, 0.0, root));
+        EXPECT_FALSE(std::isnan(root));
+        EXPECT_NEAR(root, row.expected, 1e-6);
+    }
+    double root = 99.0;
+    EXPECT_FALSE(LightProbeSmallestCubicRoot(0.0, 0.0, 0.0, 0.0, 0.0, root)) << "no coefficient";
+    EXPECT_FALSE(LightProbeSmallestCubicRoot(0.0, 1.0, 0.0, 1.0, 0.0, root)) << "t^2 + 1 has no real root";
+    EXPECT_EQ(root, 99.0);
+
+    double roots[3] = {};
+    EXPECT_EQ(SolveCubic(6.0, 11.0, 6.0, roots), 3);
+    EXPECT_EQ(SolveCubic(0.0, 1.0, 1.0, roots), 1);
+    EXPECT_NEAR(roots[0] * roots[0] * roots[0] + roots[0] + 1.0, 0.0, 1e-12);
+    EXPECT_EQ(SolveCubic(3.0, 3.0, 1.0, roots), 3);
+    for (double value : roots)
+        EXPECT_EQ(value, -1.0) << "a triple root answers -a / 3 and no NaN";
+}
+
+TEST(LightProbeInterpolation, AFiveCellCubeReproducesAnAffineBandInsideAndBlendsTheHullOutside)
+{
+    LightProbeTestGrid cube = MakeLightProbeTestFiveCellCube(2.0f);
+    int inner = 0;
+    int outer = 0;
+    for (const Tetrahedron& cell : cube.tetrahedra)
+        (cell.indices[3] < 0 ? outer : inner) += 1;
+    EXPECT_EQ(inner, 5);
+    EXPECT_EQ(outer, 12);
+    for (size_t p = 0; p < cube.positions.size(); ++p)
+        cube.coefficients[p].m_Coefficients[0] = LightProbeTestAffine(cube.positions[p]);
+    const LightProbeContext context = MakeLightProbeTestGridContext(cube);
+
+    uint32_t seed = 12345u;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1u << 24);
+    };
+    int32_t hint = -1;
+    for (int i = 0; i < 200; ++i)
+    {
+        const Vector3f p(0.02f + 1.96f * next(), 0.02f + 1.96f * next(), 0.02f + 1.96f * next());
+        SCOPED_TRACE(testing::Message() << p.x << ", " << p.y << ", " << p.z);
+        LightProbeSample sample;
+        hint = InterpolateLightProbes(context, p, hint, sample);
+        ASSERT_GE(hint, 0);
+        ASSERT_GE(cube.tetrahedra[size_t(hint)].indices[3], 0) << "inside the hull";
+        float sh[27];
+        GetInterpolatedLightProbeSH(context, sample, sh);
+        EXPECT_NEAR(sh[0], LightProbeTestAffine(p), 1e-5f);
+    }
+
+    const Vector3f outside[] = {{-1.0f, 1.0f, 1.0f}, {1.0f, 3.5f, 0.5f}, {0.3f, 0.7f, -2.0f}, {4.0f, 4.0f, 4.0f},
+        {1.0f, 1.0f, 2.5f}};
+    for (const Vector3f& p : outside)
+    {
+        SCOPED_TRACE(testing::Message() << p.x << ", " << p.y << ", " << p.z);
+        Vector4f weights;
+        float t = 0.0f;
+        int32_t walked = 0;
+        FindLightProbeTetrahedron(context, p, walked, weights, t);
+        ASSERT_GE(walked, 0);
+        ASSERT_LT(cube.tetrahedra[size_t(walked)].indices[3], 0) << "an outer cell";
+        EXPECT_NEAR(weights.x + weights.y + weights.z, 1.0f, 1e-5f);
+        EXPECT_EQ(weights.w, 0.0f);
+        EXPECT_GE(t, 0.0f);
+    }
+}
