@@ -37,6 +37,10 @@ struct ReflectionProbeSettings
     float m_BlendDistance = 0.0f;
     bool m_HDR = false;
     bool m_BoxProjection = false;
+    /// Stored and clamped; nothing reads it.
+    int32_t m_UpdateFrequency = 0;
+    bool m_RenderDynamicObjects = false;
+    bool m_UseOcclusionCulling = true;
 };
 
 class ReflectionProbeScriptOperations

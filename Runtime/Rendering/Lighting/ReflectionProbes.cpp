@@ -12,6 +12,7 @@
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Lighting/Probes/ReflectionProbe.h"
 #include "Runtime/Rendering/Textures/BuiltinTextures.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 
@@ -31,6 +32,8 @@ GameObject* FindReflectionCaptureCameraObject(int32_t instanceID)
 
 ReflectionProbes::~ReflectionProbes()
 {
+    for (ReflectionProbe* probe : m_Probes)
+        probe->SetEntryIndex(-1);
     if (GameObject* gameObject = FindReflectionCaptureCameraObject(m_CaptureCameraObject))
         DestroyGameObject(*gameObject);
     m_CaptureCameraObject = 0;
@@ -62,6 +65,26 @@ Texture* ReflectionProbes::GetDefaultReflectionTexture() const
     if (Texture* texture = static_cast<Texture*>(ResolveReferenceOfClass(m_DefaultTextureID, Texture::GetClassTypeRecord())))
         return texture;
     return GetBuiltinBlackCubeTexture();
+}
+
+void ReflectionProbes::AddProbe(ReflectionProbe& probe)
+{
+    if (probe.GetEntryIndex() >= 0)
+        return;
+    probe.SetEntryIndex(int64_t(m_Probes.size()));
+    m_Probes.push_back(&probe);
+}
+
+void ReflectionProbes::RemoveProbe(ReflectionProbe& probe)
+{
+    const int64_t index = probe.GetEntryIndex();
+    if (index < 0 || size_t(index) >= m_Probes.size() || m_Probes[size_t(index)] != &probe)
+        return;
+    ReflectionProbe* last = m_Probes.back();
+    m_Probes[size_t(index)] = last;
+    last->SetEntryIndex(index);
+    m_Probes.pop_back();
+    probe.SetEntryIndex(-1);
 }
 
 Vector4f ReflectionProbes::GetTextureHDRDecodeValues(const Texture* texture) const

@@ -3,17 +3,20 @@
 // probe reaches (a cubemap's instance ID and its intensity). Created and destroyed by the render
 // settings' class hooks (GetReflectionProbes is null outside them).
 //
-// No probe class exists yet: the manager holds the default reflection and the hidden camera that
-// probe captures render with; the probes subsystem adds the probes, their queries and the pool of
-// capture records in place.
+// It holds the default reflection, the hidden camera that probe captures render with and the
+// list of enabled probes (each knows its list position); the probes' queries, blending and the
+// pool of capture records are yet to come.
 //
 // Main thread only, except QueryRenderNodeReflectionProbes (any thread).
 #include <cstdint>
+
+#include "Runtime/Memory/Containers/DynamicArray.h"
 
 struct AABB;
 struct Vector3f;
 struct Vector4f;
 class Camera;
+class ReflectionProbe;
 class Texture;
 
 /// The sizes a baked reflection cubemap may have (a face's edge in texels).
@@ -45,7 +48,14 @@ public:
     /// settings of the last capture.
     Camera* GetCaptureCamera();
 
+    /// Appends an enabled probe (once) and gives it its list position.
+    void AddProbe(ReflectionProbe& probe);
+    /// The last probe takes the removed one's place; the removed one's position becomes -1.
+    void RemoveProbe(ReflectionProbe& probe);
+    const dynamic_array<ReflectionProbe*>& GetProbes() const { return m_Probes; }
+
 private:
+    dynamic_array<ReflectionProbe*> m_Probes {kMemRenderer};
     int32_t m_CaptureCameraObject = 0;
     int32_t m_DefaultTextureID = 0;
     float m_DefaultIntensity = 1.0f;

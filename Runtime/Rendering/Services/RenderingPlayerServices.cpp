@@ -12,7 +12,8 @@
 // overlay; the renderer registry's pending changes, end-of-frame visibility and the frame's
 // intermediate renderers; the render manager with its camera passes, motion-vector frames, the
 // batch mode's drop of the draws queued for cameras and the culling scene's update; the lightmap
-// settings' scene-load merge, their real-time switch and the lightmap script services. Installed
+// settings' scene-load merge, their real-time switch and the lightmap script services; the
+// reflection probe bindings' operations. Installed
 // while the engine core starts; removed at its shutdown.
 #include "Runtime/Core/Threads/MainThreadDisposals.h"
 #include "Runtime/GfxDevice/RenderNodes/DeviceIntermediateRenderer.h"
@@ -33,6 +34,8 @@
 #include "Runtime/Rendering/Lighting/LightProbes.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/Lighting/Lightmaps/LightmapSettingsScriptServices.h"
+#include "Runtime/Rendering/Lighting/Probes/ReflectionProbe.h"
+#include "Runtime/Rendering/Lighting/ReflectionProbeScriptOperations.h"
 #include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/Images/ScreenCapture.h"
 #include "Runtime/Rendering/Core/RendererUpdateManager.h"
@@ -230,6 +233,7 @@ void InstallRenderingPlayerServices(void*)
     s_SceneLoadingServices.m_MergeSceneLighting = &LightmapSettings::OnSceneLoaded;
     SetSceneLoadingServices(&s_SceneLoadingServices);
     SetLightmapScriptServices(&GetLightmapSettingsScriptServices());
+    SetReflectionProbeScriptOperations(&GetReflectionProbeComponentOperations());
 }
 
 void RemoveRenderingPlayerServices(void*)
@@ -244,6 +248,8 @@ void RemoveRenderingPlayerServices(void*)
     }
     if (GetLightmapScriptServices() == &GetLightmapSettingsScriptServices())
         SetLightmapScriptServices(nullptr);
+    if (GetReflectionProbeScriptOperations() == &GetReflectionProbeComponentOperations())
+        SetReflectionProbeScriptOperations(nullptr);
     if (&GetEngineCleanupServices() == &s_EngineCleanupServices)
         SetEngineCleanupServices(nullptr);
     SetPrimitiveServices(nullptr);

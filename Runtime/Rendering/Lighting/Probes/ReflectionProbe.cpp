@@ -1,0 +1,218 @@
+#include "Runtime/Rendering/Lighting/Probes/ReflectionProbe.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/GfxDevice/Formats/HDRDecodeValues.h"
+#include "Runtime/Math/ColorUtilities.h"
+#include "Runtime/Memory/Text/FormatString.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Rendering/Lighting/ReflectionProbes.h"
+#include "Runtime/Rendering/Textures/Texture.h"
+
+QUELT_IMPLEMENT_CATALOGUE_CLASS(ReflectionProbe, 215)
+
+namespace
+{
+constexpr const char kNegativeImportanceMessage[] =
+    "Reflection Probe importance should be positive. The new value will be 0.";
+constexpr int32_t kReflectionProbeMinimumResolution = 2;
+constexpr float kReflectionProbeMinimumNearClip = 0.01f;
+constexpr float kReflectionProbeClipGap = 0.00001f;
+// Log mode of a plain message.
+constexpr uint32_t kReflectionProbeLogMode = 4;
+
+const Texture* ResolveProbeTexture(int32_t instanceID)
+{
+    Object* object = ResolveInstanceID(instanceID);
+    if (object == nullptr || !object->IsDerivedFrom(*Texture::GetClassTypeRecord()))
+        return nullptr;
+    return static_cast<const Texture*>(object);
+}
+} // namespace
+
+ReflectionProbe::ReflectionProbe(MemLabelIdentifier label, ObjectCreationMode mode) : Behaviour(label, mode)
+{
+    SetEnabled(true);
+    Reset();
+}
+
+ReflectionProbe::~ReflectionProbe()
+{
+    if (m_EntryIndex >= 0)
+    {
+        if (ReflectionProbes* manager = GetReflectionProbes())
+            manager->RemoveProbe(*this);
+    }
+}
+
+void ReflectionProbe::Reset()
+{
+    Behaviour::Reset();
+    ReflectionProbeSettings settings;
+    settings.m_Type = 0;
+    settings.m_Mode = kReflectionProbeBaked;
+    settings.m_RefreshMode = kReflectionProbeRefreshOnLoad;
+    settings.m_TimeSlicingMode = 0;
+    settings.m_Resolution = 128;
+    settings.m_UpdateFrequency = 0;
+    settings.m_BoxSize = Vector3f(10.0f, 10.0f, 10.0f);
+    settings.m_BoxOffset = Vector3f(0.0f, 0.0f, 0.0f);
+    settings.m_NearClip = 0.3f;
+    settings.m_FarClip = 1000.0f;
+    settings.m_ShadowDistance = 100.0f;
+    settings.m_ClearFlags = 1;
+    settings.m_BackGroundColor = ColorRGBAf(49.0f / 255.0f, 77.0f / 255.0f, 121.0f / 255.0f, 0.0f);
+    settings.m_CullingMask = 0xFFFFFFFFu;
+    settings.m_IntensityMultiplier = 1.0f;
+    settings.m_BlendDistance = 1.0f;
+    settings.m_HDR = true;
+    settings.m_BoxProjection = false;
+    settings.m_RenderDynamicObjects = false;
+    settings.m_UseOcclusionCulling = true;
+    settings.m_Importance = 1;
+    settings.m_CustomBakedTexture = 0;
+    settings.m_BakedTexture = 0;
+    m_Settings = settings;
+}
+
+void ReflectionProbe::CheckConsistency()
+{
+    Behaviour::CheckConsistency();
+    ReflectionProbeSettings& s = m_Settings;
+    s.m_Resolution = std::max(s.m_Resolution, kReflectionProbeMinimumResolution);
+    // Written so that a NaN near plane also becomes the minimum.
+    s.m_NearClip = s.m_NearClip > kReflectionProbeMinimumNearClip ? s.m_NearClip : kReflectionProbeMinimumNearClip;
+    s.m_UpdateFrequency = std::max(s.m_UpdateFrequency, 0);
+    s.m_ShadowDistance = s.m_ShadowDistance > 0.0f ? s.m_ShadowDistance : 0.0f;
+    s.m_Importance = std::max<int16_t>(s.m_Importance, 0);
+    s.m_FarClip = s.m_FarClip > s.m_NearClip + kReflectionProbeClipGap ? s.m_FarClip : s.m_NearClip + kReflectionProbeClipGap;
+    s.m_IntensityMultiplier = s.m_IntensityMultiplier >= 0.0f ? s.m_IntensityMultiplier : 0.0f;
+    s.m_BlendDistance = s.m_BlendDistance >= 0.0f ? s.m_BlendDistance : 0.0f;
+}
+
+void ReflectionProbe::AddToManager()
+{
+    if (ReflectionProbes* manager = GetReflectionProbes())
+        manager->AddProbe(*this);
+    m_Dirty = true;
+}
+
+void ReflectionProbe::RemoveFromManager()
+{
+    if (ReflectionProbes* manager = GetReflectionProbes())
+        manager->RemoveProbe(*this);
+    m_EntryIndex = -1;
+    if (m_RealtimeTexture != 0)
+    {
+        DestroyObjectInstance(ResolveInstanceID(m_RealtimeTexture));
+        m_RealtimeTexture = 0;
+    }
+    m_RealtimeTextureValid = false;
+}
+
+int32_t ReflectionProbe::GetTexture() const
+{
+    switch (m_Settings.m_Mode)
+    {
+    case kReflectionProbeBaked:
+        return m_Settings.m_BakedTexture;
+    case kReflectionProbeCustom:
+        return m_Settings.m_CustomBakedTexture;
+    case kReflectionProbeRealtime:
+        if (m_TargetTexture != 0 && ResolveInstanceID(m_TargetTexture) != nullptr)
+            return m_TargetTexture;
+        if (m_RealtimeTexture != 0 && m_RealtimeTextureValid)
+            return m_RealtimeTexture;
+        return m_Settings.m_BakedTexture;
+    default:
+        ReportError(FormatString("Unknown probe mode: %d", m_Settings.m_Mode).c_str());
+        return 0;
+    }
+}
+
+Vector3f ReflectionProbe::GetBoxCenter() const
+{
+    const GameObject* gameObject = GetGameObjectPtr();
+    const Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    const Vector3f position = transform != nullptr ? transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
+    return position + m_Settings.m_BoxOffset;
+}
+
+Vector3f ReflectionProbe::GetBoxExtents() const
+{
+    const Vector3f& size = m_Settings.m_BoxSize;
+    return Vector3f(std::fabs(size.x * 0.5f), std::fabs(size.y * 0.5f), std::fabs(size.z * 0.5f));
+}
+
+AABB ReflectionProbe::GetWorldBounds() const
+{
+    return AABB(GetBoxCenter(), GetBoxExtents());
+}
+
+Vector4f ReflectionProbe::GetTextureHDRDecodeValues() const
+{
+    Vector4f decode;
+    const Texture* texture = ResolveProbeTexture(GetTexture());
+    if (texture == nullptr)
+    {
+        GetHDRDecodeValues(decode, kHDREncodingNone, false);
+        return decode;
+    }
+    const int32_t colorSpace = GetActiveColorSpace();
+    const bool linearise = colorSpace == 1 && texture->GetStoredColorSpace() != 0;
+    GetHDRDecodeValuesWithIntensity(decode, texture->GetLightmapFormat(), linearise, colorSpace,
+        m_Settings.m_IntensityMultiplier);
+    return decode;
+}
+
+bool ReflectionProbe::IsRealtimeEveryFrame() const
+{
+    return m_Settings.m_Mode == kReflectionProbeRealtime && m_Settings.m_RefreshMode == kReflectionProbeRefreshEveryFrame;
+}
+
+void ReflectionProbe::SetImportance(int16_t importance)
+{
+    if (importance < 0)
+    {
+        ReportFixedPlace(kNegativeImportanceMessage, kReflectionProbeLogMode, "", 0, GetInstanceID());
+        importance = 0;
+    }
+    m_Settings.m_Importance = importance;
+}
+
+void ReflectionProbe::SetMode(int32_t mode)
+{
+    if (m_Settings.m_Mode == mode)
+        return;
+    m_Settings.m_Mode = mode;
+    m_Dirty = true;
+}
+
+void ReflectionProbe::SetRefreshMode(int32_t mode)
+{
+    if (m_Settings.m_RefreshMode == mode)
+        return;
+    m_Settings.m_RefreshMode = mode;
+    m_Dirty = true;
+}
+
+void ReflectionProbe::SetBakedTexture(int32_t textureID)
+{
+    if (m_Settings.m_BakedTexture == textureID)
+        return;
+    m_Settings.m_BakedTexture = textureID;
+    m_Dirty = true;
+}
+
+void ReflectionProbe::SetCustomBakedTexture(int32_t textureID)
+{
+    if (m_Settings.m_CustomBakedTexture == textureID)
+        return;
+    m_Settings.m_CustomBakedTexture = textureID;
+    m_Dirty = true;
+}
