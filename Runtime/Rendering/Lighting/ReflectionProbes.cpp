@@ -1,5 +1,7 @@
 #include "Runtime/Rendering/Lighting/ReflectionProbes.h"
 
+#include <algorithm>
+#include <limits>
 #include <new>
 
 #include "Runtime/GfxDevice/Formats/HDRDecodeValues.h"
@@ -11,6 +13,7 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Lighting/Probes/ReflectionProbe.h"
 #include "Runtime/Rendering/Textures/BuiltinTextures.h"
@@ -58,6 +61,7 @@ void ReflectionProbes::SetDefaultTexture(int32_t textureInstanceID, float intens
 {
     m_DefaultTextureID = textureInstanceID;
     m_DefaultIntensity = intensity;
+    RebuildEntries();
 }
 
 Texture* ReflectionProbes::GetDefaultReflectionTexture() const
@@ -69,22 +73,167 @@ Texture* ReflectionProbes::GetDefaultReflectionTexture() const
 
 void ReflectionProbes::AddProbe(ReflectionProbe& probe)
 {
-    if (probe.GetEntryIndex() >= 0)
+    if (std::find(m_Probes.begin(), m_Probes.end(), &probe) != m_Probes.end())
         return;
-    probe.SetEntryIndex(int64_t(m_Probes.size()));
     m_Probes.push_back(&probe);
+    if (probe.GetSettings().m_Type == 0)
+        UpdateProbeEntry(probe, int64_t(m_Snapshot.boxes.size()));
+    else
+        probe.SetEntryIndex(0);
 }
 
 void ReflectionProbes::RemoveProbe(ReflectionProbe& probe)
 {
-    const int64_t index = probe.GetEntryIndex();
-    if (index < 0 || size_t(index) >= m_Probes.size() || m_Probes[size_t(index)] != &probe)
-        return;
-    ReflectionProbe* last = m_Probes.back();
-    m_Probes[size_t(index)] = last;
-    last->SetEntryIndex(index);
-    m_Probes.pop_back();
     probe.SetEntryIndex(-1);
+    ReflectionProbe** found = std::find(m_Probes.begin(), m_Probes.end(), &probe);
+    if (found == m_Probes.end())
+        return;
+    *found = m_Probes.back();
+    m_Probes.pop_back();
+    RebuildEntries();
+}
+
+void ReflectionProbes::BuildDefaultBlendData()
+{
+    ReflectionProbeBlendData& data = m_Snapshot.defaultBlendData;
+    ClearReflectionProbeBlendData(data);
+    const Object* object = ResolveInstanceID(m_DefaultTextureID);
+    const Texture* texture = object != nullptr && object->IsDerivedFrom(*Texture::GetClassTypeRecord())
+        ? static_cast<const Texture*>(object)
+        : nullptr;
+    const float infinity = std::numeric_limits<float>::infinity();
+    for (ReflectionProbeSlot& slot : data.slots)
+    {
+        slot.box = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(infinity, infinity, infinity));
+        slot.textureID = int32_t(texture != nullptr ? texture->GetTextureID() : GetBuiltinBlackCubeTextureID());
+        slot.decode = GetTextureHDRDecodeValues(texture);
+    }
+}
+
+void ReflectionProbes::RebuildEntries()
+{
+    m_Snapshot.boxes.clear();
+    m_Snapshot.entries.clear();
+    m_Snapshot.boxes.reserve(m_Probes.size());
+    m_Snapshot.entries.reserve(m_Probes.size());
+    BuildDefaultBlendData();
+    for (ReflectionProbe* probe : m_Probes)
+    {
+        if (probe->GetSettings().m_Type != 0)
+            probe->SetEntryIndex(0);
+        else
+            UpdateProbeEntry(*probe, int64_t(m_Snapshot.boxes.size()));
+    }
+}
+
+void ReflectionProbes::UpdateProbeEntry(ReflectionProbe& probe, int64_t index)
+{
+    probe.SetEntryIndex(index);
+    const ReflectionProbeSettings& settings = probe.GetSettings();
+    if (settings.m_Type != 0 || index < 0 || size_t(index) > m_Snapshot.boxes.size())
+        return;
+    if (size_t(index) == m_Snapshot.boxes.size())
+    {
+        m_Snapshot.boxes.push_back(AABB());
+        m_Snapshot.entries.push_back(ReflectionProbeEntry());
+    }
+    const int32_t textureInstanceID = probe.GetTexture();
+    const Object* object = ResolveInstanceID(textureInstanceID);
+    const Texture* texture = object != nullptr && object->IsDerivedFrom(*Texture::GetClassTypeRecord())
+        ? static_cast<const Texture*>(object)
+        : nullptr;
+    const GameObject* gameObject = probe.GetGameObjectPtr();
+    const Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    ReflectionProbeEntry& entry = m_Snapshot.entries[size_t(index)];
+    entry.textureID = texture != nullptr ? texture->GetTextureID() : GetBuiltinBlackCubeTextureID();
+    entry.decode = probe.GetTextureHDRDecodeValues();
+    entry.boxOffset = settings.m_BoxOffset;
+    entry.blendDistance = settings.m_BlendDistance;
+    entry.localToWorld = transform != nullptr ? transform->GetLocalToWorldMatrix() : Matrix4x4f::identity;
+    entry.importance = settings.m_Importance;
+    entry.textureInstanceID = texture != nullptr ? textureInstanceID : 0;
+    entry.boxProjection = settings.m_BoxProjection ? 1 : 0;
+    entry.probeInstanceID = probe.GetInstanceID();
+    entry.valid = 1;
+    entry.transform = transform;
+    m_Snapshot.boxes[size_t(index)] = probe.GetWorldBounds();
+}
+
+ReflectionProbe* ReflectionProbes::ResolveProbeAnchor(const Transform* anchor, const AABB& bounds, AABB& referenceBox,
+    int16_t& anchorIndex, int16_t& anchorImportance) const
+{
+    referenceBox = bounds;
+    anchorIndex = -1;
+    anchorImportance = -1;
+    if (anchor == nullptr)
+        return nullptr;
+    const GameObject* gameObject = anchor->GetGameObjectPtr();
+    Component* component =
+        gameObject != nullptr ? FindComponentOfType(*gameObject, *ReflectionProbe::GetClassTypeRecord()) : nullptr;
+    ReflectionProbe* probe = static_cast<ReflectionProbe*>(component);
+    if (probe != nullptr && probe->GetSettings().m_Type == 0 && probe->GetEntryIndex() != -1)
+    {
+        anchorIndex = int16_t(probe->GetEntryIndex());
+        anchorImportance = probe->GetSettings().m_Importance;
+        return probe;
+    }
+    // Without the terrain module's bounds, an anchor moves the box to its own position.
+    referenceBox = AABB(anchor->GetPosition(), bounds.m_Extent);
+    return nullptr;
+}
+
+void ReflectionProbes::GetClosestProbes(const AABB& bounds, const Transform* anchor, int32_t usage,
+    dynamic_array<ReflectionProbeBlendInfo>& out) const
+{
+    if (usage == kReflectionProbeUsageOff)
+        return;
+    out.clear();
+    out.shrink_to_fit();
+    AABB reference;
+    int16_t anchorIndex = -1;
+    int16_t anchorImportance = -1;
+    if (ReflectionProbe* anchorProbe = ResolveProbeAnchor(anchor, bounds, reference, anchorIndex, anchorImportance))
+    {
+        out.push_back(ReflectionProbeBlendInfo {anchorProbe, 1.0f});
+        return;
+    }
+    for (ReflectionProbe* probe : m_Probes)
+    {
+        const float weight = ReflectionProbeWeight(reference, probe->GetWorldBounds());
+        if (weight > 0.0f)
+            out.push_back(ReflectionProbeBlendInfo {probe, weight});
+    }
+    if (out.empty())
+        return;
+    const Vector3f center = reference.m_Center;
+    std::sort(out.begin(), out.end(), [&center](const ReflectionProbeBlendInfo& a, const ReflectionProbeBlendInfo& b) {
+        const int32_t importanceA = a.probe->GetSettings().m_Importance;
+        const int32_t importanceB = b.probe->GetSettings().m_Importance;
+        if (importanceA != importanceB)
+            return importanceA > importanceB;
+        const float difference = a.weight - b.weight;
+        if (difference * difference > 0.00001f)
+            return a.weight > b.weight;
+        const Vector3f da = a.probe->GetBoxCenter() - center;
+        const Vector3f db = b.probe->GetBoxCenter() - center;
+        return Dot(da, da) < Dot(db, db);
+    });
+    if (usage == kReflectionProbeUsageSingle)
+    {
+        for (size_t i = 0; i < out.size(); ++i)
+            out[i].weight = i == 0 ? 1.0f : 0.0f;
+        return;
+    }
+    const bool hasSecond = out.size() > 1;
+    const AABB none(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+    const float t = ReflectionProbeBlendFactor(out[0].probe->GetSettings().m_Importance, out[0].probe->GetWorldBounds(),
+        hasSecond ? out[1].probe->GetSettings().m_Importance : -1, hasSecond ? out[1].probe->GetWorldBounds() : none,
+        reference, usage, out[0].weight, hasSecond ? out[1].weight : 0.0f);
+    out[0].weight = t;
+    if (hasSecond)
+        out[1].weight = 1.0f - t;
+    for (size_t i = 2; i < out.size(); ++i)
+        out[i].weight = 0.0f;
 }
 
 Vector4f ReflectionProbes::GetTextureHDRDecodeValues(const Texture* texture) const
@@ -114,6 +263,7 @@ void CreateReflectionProbes()
     void* memory = AllocateMemory(sizeof(ReflectionProbes), alignof(ReflectionProbes), kMemRenderer,
         kAllocateOptionNone, __FILE__, __LINE__);
     g_ReflectionProbes = new (memory) ReflectionProbes();
+    g_ReflectionProbes->RebuildEntries();
 }
 
 void DestroyReflectionProbes()

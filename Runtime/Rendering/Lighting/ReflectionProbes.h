@@ -3,14 +3,16 @@
 // probe reaches (a cubemap's instance ID and its intensity). Created and destroyed by the render
 // settings' class hooks (GetReflectionProbes is null outside them).
 //
-// It holds the default reflection, the hidden camera that probe captures render with and the
-// list of enabled probes (each knows its list position); the probes' queries, blending and the
-// pool of capture records are yet to come.
+// It holds the default reflection, the hidden camera that probe captures render with, the list
+// of enabled probes and, per enabled cube probe, a box and an entry (the snapshot cameras copy),
+// and answers which probes reach a box (GetClosestProbes). The pool of capture records and the
+// refresh steps are yet to come.
 //
 // Main thread only, except QueryRenderNodeReflectionProbes (any thread).
 #include <cstdint>
 
 #include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Rendering/Lighting/Probes/ReflectionProbeBlending.h"
 
 struct AABB;
 struct Vector3f;
@@ -18,6 +20,7 @@ struct Vector4f;
 class Camera;
 class ReflectionProbe;
 class Texture;
+class Transform;
 
 /// The sizes a baked reflection cubemap may have (a face's edge in texels).
 inline constexpr int32_t kMinBakedCubemapResolution = 16;
@@ -48,14 +51,33 @@ public:
     /// settings of the last capture.
     Camera* GetCaptureCamera();
 
-    /// Appends an enabled probe (once) and gives it its list position.
+    /// Appends an enabled probe (once); a cube probe gets the next entry.
     void AddProbe(ReflectionProbe& probe);
-    /// The last probe takes the removed one's place; the removed one's position becomes -1.
+    /// The last probe takes the removed one's place; the removed one's entry index becomes -1 and
+    /// the entries are rebuilt.
     void RemoveProbe(ReflectionProbe& probe);
     const dynamic_array<ReflectionProbe*>& GetProbes() const { return m_Probes; }
 
+    /// The default blend data and one box and entry per enabled cube probe, in list order (a
+    /// non-cube probe gets entry index 0 and nothing else). Run once a frame, and when the default
+    /// reflection changes.
+    void RebuildEntries();
+    /// Writes box and entry `index` of a cube probe and gives the probe that index.
+    void UpdateProbeEntry(ReflectionProbe& probe, int64_t index);
+    const ReflectionProbeSnapshot& GetSnapshot() const { return m_Snapshot; }
+    /// The box a renderer's probes are chosen by, and its anchor probe when the anchor carries a
+    /// listed cube probe (index and importance -1 otherwise).
+    ReflectionProbe* ResolveProbeAnchor(const Transform* anchor, const AABB& bounds, AABB& referenceBox,
+        int16_t& anchorIndex, int16_t& anchorImportance) const;
+    /// The probes reaching `bounds` with their weights, best first; usage Off leaves `out` as it is.
+    void GetClosestProbes(const AABB& bounds, const Transform* anchor, int32_t usage,
+        dynamic_array<ReflectionProbeBlendInfo>& out) const;
+
 private:
-    dynamic_array<ReflectionProbe*> m_Probes {kMemRenderer};
+    void BuildDefaultBlendData();
+
+    dynamic_array<ReflectionProbe*> m_Probes {kMemDynamicArray};
+    ReflectionProbeSnapshot m_Snapshot;
     int32_t m_CaptureCameraObject = 0;
     int32_t m_DefaultTextureID = 0;
     float m_DefaultIntensity = 1.0f;

@@ -36,6 +36,7 @@
 #include "Runtime/Rendering/Lighting/Lightmaps/LightmapSettingsScriptServices.h"
 #include "Runtime/Rendering/Lighting/Probes/ReflectionProbe.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbeScriptOperations.h"
+#include "Runtime/Rendering/Lighting/ReflectionProbes.h"
 #include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/Images/ScreenCapture.h"
 #include "Runtime/Rendering/Core/RendererUpdateManager.h"
@@ -126,10 +127,13 @@ public:
         if (RenderManager* manager = GetRenderManager())
             manager->StorePreviousFrameMatrices();
     }
-    // Probe changes made on the preload thread are announced here, where their listeners live.
+    // Probe changes made on the preload thread are announced here, where their listeners live;
+    // the reflection probes' boxes and entries follow their moves once a frame.
     void UpdateCullingSceneAndLights() override
     {
         ApplyPendingLightProbesChanges();
+        if (ReflectionProbes* probes = GetReflectionProbes())
+            probes->RebuildEntries();
         ::UpdateCullingSceneAndLights();
     }
     // In batch mode no camera renders, so the draws queued for cameras would pile up.
