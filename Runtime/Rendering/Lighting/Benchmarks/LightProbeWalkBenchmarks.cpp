@@ -79,8 +79,9 @@ void BM_LightProbeBruteForceSearch(benchmark::State& state)
         benchmark::Counter::kIsRate);
 }
 
-// The walk against the search, and each fill against the brute-force interpolation of its cells;
-// the flare benchmarks of this program register their own pairs.
+// The walk against the search, each fill against the brute-force interpolation of its cells, and
+// the reflection probe queries against the plain overlap loop; the flare benchmarks of this
+// program register their own pairs.
 class LightingRatioReporter : public BenchmarkTimesReporter
 {
 protected:
@@ -90,6 +91,9 @@ protected:
             TimeByPrefix("BM_LightProbeBruteForceSearch"));
         for (const char* fill : {"BM_ProbeVolumeFill/1", "BM_ProbeVolumeFill/7"})
             PrintRatio(fill, TimeByPrefix(fill), "BM_ProbeVolumeBruteForce", TimeByPrefix("BM_ProbeVolumeBruteForce"));
+        for (const char* query : {"BM_ReflectionProbeClosestProbes", "BM_ReflectionProbeSnapshotBlend"})
+            PrintRatio(query, TimeByPrefix(query), "BM_ReflectionProbePlainWeights",
+                TimeByPrefix("BM_ReflectionProbePlainWeights"));
     }
 };
 } // namespace
