@@ -4,11 +4,15 @@
 #include <cmath>
 
 #include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Formats/HDRDecodeValues.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/Math/ColorUtilities.h"
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbes.h"
@@ -18,6 +22,7 @@ QUELT_IMPLEMENT_CATALOGUE_CLASS(ReflectionProbe, 215)
 
 namespace
 {
+constexpr const char kHDRUnsupportedWarning[] = "HDR Render Texture not supported, disabling HDR on reflection probe.";
 constexpr const char kNegativeImportanceMessage[] =
     "Reflection Probe importance should be positive. The new value will be 0.";
 constexpr int32_t kReflectionProbeMinimumResolution = 2;
@@ -93,6 +98,40 @@ void ReflectionProbe::CheckConsistency()
     s.m_FarClip = s.m_FarClip > s.m_NearClip + kReflectionProbeClipGap ? s.m_FarClip : s.m_NearClip + kReflectionProbeClipGap;
     s.m_IntensityMultiplier = s.m_IntensityMultiplier >= 0.0f ? s.m_IntensityMultiplier : 0.0f;
     s.m_BlendDistance = s.m_BlendDistance >= 0.0f ? s.m_BlendDistance : 0.0f;
+}
+
+void ReflectionProbe::ApplyLoadedState(int32_t mode)
+{
+    Behaviour::ApplyLoadedState(mode);
+    m_Dirty = true;
+    if (!IsWorldPlaying())
+    {
+        if (m_RealtimeTexture != 0)
+        {
+            DestroyObjectInstance(ResolveInstanceID(m_RealtimeTexture));
+            m_RealtimeTexture = 0;
+        }
+        m_RealtimeTextureValid = false;
+        if (m_EntryIndex != -1)
+        {
+            if (ReflectionProbes* manager = GetReflectionProbes())
+                manager->UpdateProbeEntry(*this, m_EntryIndex);
+        }
+    }
+    if (m_Settings.m_Mode == kReflectionProbeRealtime && m_Settings.m_HDR)
+    {
+        if (GfxDevice* device = GetGfxDevice())
+        {
+            const int32_t format = device->GetDefaultHDRRTFormat();
+            const bool renderable = format >= 0 && format < kRenderTextureFormatCount &&
+                GetGpuCapabilities().supportsRenderTextureFormat[format];
+            if (!renderable)
+            {
+                ReportWarning(kHDRUnsupportedWarning);
+                m_Settings.m_HDR = false;
+            }
+        }
+    }
 }
 
 void ReflectionProbe::AddToManager()
@@ -207,6 +246,7 @@ void ReflectionProbe::SetBakedTexture(int32_t textureID)
         return;
     m_Settings.m_BakedTexture = textureID;
     m_Dirty = true;
+    RewriteEntry();
 }
 
 void ReflectionProbe::SetCustomBakedTexture(int32_t textureID)
@@ -215,4 +255,13 @@ void ReflectionProbe::SetCustomBakedTexture(int32_t textureID)
         return;
     m_Settings.m_CustomBakedTexture = textureID;
     m_Dirty = true;
+    RewriteEntry();
+}
+
+void ReflectionProbe::RewriteEntry()
+{
+    if (m_EntryIndex == -1)
+        return;
+    if (ReflectionProbes* manager = GetReflectionProbes())
+        manager->UpdateProbeEntry(*this, m_EntryIndex);
 }

@@ -51,6 +51,10 @@ public:
     /// Clamps the resolution, the clip planes, the shadow distance, the importance, the update
     /// frequency, the intensity and the blend distance into their ranges.
     void CheckConsistency() override;
+    /// Marks the entry for a rewrite; outside play mode the real-time texture goes and the entry
+    /// takes the mode's texture again. A real-time HDR probe on a device that cannot render its
+    /// default HDR format loses HDR with a warning.
+    void ApplyLoadedState(int32_t mode) override;
     void AddToManager() override;
     void RemoveFromManager() override;
 
@@ -73,7 +77,8 @@ public:
     void SetTimeSlicingMode(int32_t mode) { m_Settings.m_TimeSlicingMode = mode; }
     /// A negative importance is logged against the probe and stored as 0.
     void SetImportance(int16_t importance);
-    /// An unchanged value is ignored; a change marks the probe's entry for a rewrite.
+    /// An unchanged value is ignored; a change marks the probe's entry for a rewrite (a texture
+    /// change rewrites a listed probe's entry at once).
     void SetMode(int32_t mode);
     void SetRefreshMode(int32_t mode);
     void SetBakedTexture(int32_t textureID);
@@ -86,6 +91,9 @@ public:
     void SetEntryIndex(int64_t index) { m_EntryIndex = index; }
 
 private:
+    /// A listed probe's entry again from its settings.
+    void RewriteEntry();
+
     ReflectionProbeSettings m_Settings;
     int32_t m_RealtimeTexture = 0;
     int32_t m_TargetTexture = 0;

@@ -1,6 +1,7 @@
 // The reflection probe component: its defaults, its stored form (byte-identical round trips, the
 // version-1 intensity and mask conversions), the consistency clamps, the texture each mode
-// chooses, the bounds, the importance setter's message and the manager's list of enabled probes.
+// chooses, the bounds, the importance setter's message, the manager's list of enabled probes and
+// their entries, and the HDR switch a device without the format turns off.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +9,9 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Null/NullGfxDevice.h"
 #include "Runtime/Math/ColorUtilities.h"
 #include "Runtime/Objects/BaseLevels/Tests/StoredFormTestSupport.h"
 #include "Runtime/Objects/Tags/BitField.h"
@@ -297,4 +301,55 @@ TEST_F(ReflectionProbeTest, EnabledProbesOfActiveGameObjectsAreListedByTheManage
     EXPECT_EQ(manager.GetProbes().size(), before + 1) << "a probe not listed is not removed twice";
     second.GetGameObjectPtr()->Deactivate(0);
     EXPECT_EQ(manager.GetProbes().size(), before);
+}
+
+TEST_F(ReflectionProbeTest, ATextureChangeRewritesAListedProbesEntry)
+{
+    ReflectionProbe& probe = MakeProbeInScene(Vector3f(0.0f, 0.0f, 0.0f));
+    const ReflectionProbeSnapshot& snapshot = GetReflectionProbes()->GetSnapshot();
+    const size_t index = size_t(probe.GetEntryIndex());
+    ASSERT_LT(index, snapshot.entries.size());
+    EXPECT_EQ(snapshot.entries[index].textureInstanceID, 0);
+    Texture2D* baked = Make<Texture2D>();
+    probe.SetBakedTexture(baked->GetInstanceID());
+    EXPECT_EQ(snapshot.entries[index].textureInstanceID, baked->GetInstanceID());
+    EXPECT_EQ(snapshot.entries[index].textureID, baked->GetTextureID());
+    EXPECT_EQ(snapshot.entries[index].probeInstanceID, probe.GetInstanceID());
+}
+
+TEST_F(ReflectionProbeTest, ARealtimeHDRProbeOnADeviceThatCannotRenderHDRLosesHDRWithAWarning)
+{
+    GfxDevice* previous = GetGfxDevice();
+    NullGfxDevice* device = CreateNullGfxDevice();
+    SetGfxDevice(device);
+    GpuCapabilities& caps = GetGpuCapabilities();
+    const int32_t format = device->GetDefaultHDRRTFormat();
+    const bool supported = caps.supportsRenderTextureFormat[format];
+    struct Case
+    {
+        const char* what;
+        int32_t mode;
+        bool renderable;
+        bool expectedHDR;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"a real-time probe on a device without the format", kReflectionProbeRealtime, false, false, true},
+        {"a real-time probe on a device with it", kReflectionProbeRealtime, true, true, false},
+        {"a baked probe keeps its flag", kReflectionProbeBaked, false, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        caps.supportsRenderTextureFormat[format] = c.renderable;
+        ReflectionProbe& probe = MakeProbe();
+        probe.GetSettings().m_Mode = c.mode;
+        LogCapture log;
+        probe.ApplyLoadedState(0);
+        EXPECT_EQ(probe.GetSettings().m_HDR, c.expectedHDR);
+        EXPECT_EQ(log.Contains("HDR Render Texture not supported, disabling HDR on reflection probe."), c.warned);
+    }
+    caps.supportsRenderTextureFormat[format] = supported;
+    SetGfxDevice(previous);
+    delete device;
 }
