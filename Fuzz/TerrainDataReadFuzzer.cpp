@@ -4,7 +4,8 @@
 // - the heightmap's invariants hold after the consistency step: 1 ≤ L ≤ 11, W = H = 16·2^L + 1,
 //   W·H samples, P errors and 2·P range values;
 // - every tree instance names a prototype that exists and lies in the unit cube;
-// - the splat database lists an alphamap for every four layers once applied;
+// - the splat database keeps at most the layers a terrain draws and lists an alphamap for every
+//   four of them once applied;
 // - the detail grid holds P x P patches whose counts fit their layers, each naming a prototype;
 // - every sampled height and normal is finite (NaN and infinite coordinates included), and every
 //   patch bound is finite;
@@ -125,6 +126,8 @@ void ReadTerrainAssets(SerializedFile& file, const uint8_t* data, size_t size)
         }
         SampleTerrainHeightmap(asset->GetHeightmap(), data, size);
         const SplatDatabase& splats = asset->GetSplatDatabase();
+        QUELT_FUZZ_CHECK(splats.GetSplatPrototypes().size() <= size_t(kMaxSplatLayers),
+            "more splat layers than a terrain draws");
         QUELT_FUZZ_CHECK(splats.GetAlphaTextures().size() >= (splats.GetSplatPrototypes().size() + 3) / 4,
             "fewer alphamaps than the layers need");
         // Alphamaps are assets of their own: the ones applying the asset made go with it.

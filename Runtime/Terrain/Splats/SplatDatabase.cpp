@@ -426,6 +426,22 @@ void SplatDatabase::RecreateMissingAlphamaps()
     }
 }
 
+void SplatDatabase::LimitStoredLayers()
+{
+    if (m_Splats.size() <= size_t(kMaxSplatLayers))
+        return;
+    ReportSplatMessage(FormatString("TerrainData stores %u splat layers, more than the %d a terrain draws; the "
+                                    "layers past %d are dropped.",
+                           unsigned(m_Splats.size()), kMaxSplatLayers, kMaxSplatLayers),
+        kLogModeError, GetOwnerInstanceID());
+    // A fresh array, so the dropped records' storage goes too.
+    dynamic_array<SplatPrototype> kept(kMemTerrain);
+    kept.reserve(size_t(kMaxSplatLayers));
+    for (size_t k = 0; k < size_t(kMaxSplatLayers); ++k)
+        kept.push_back(m_Splats[k]);
+    m_Splats.swap(kept);
+}
+
 Texture2D* SplatDatabase::GetBasemap()
 {
     if (m_ColorSpace != GetActiveColorSpace())

@@ -34,6 +34,11 @@ struct SplatPrototype
 /// The side limits of alphamaps and base maps.
 constexpr int32_t kMinSplatMapResolution = 16;
 constexpr int32_t kMaxSplatMapResolution = 2048;
+/// A terrain draws its layers four to a pass in at most 8 passes, so a stored asset keeps at most
+/// 32 layers: each further four would cost an alphamap of up to 2048 x 2048, made at load from
+/// 240 bytes of records, for a pass that is never drawn.
+constexpr int32_t kMaxSplatAlphamaps = 8;
+constexpr int32_t kMaxSplatLayers = 4 * kMaxSplatAlphamaps;
 
 class SplatDatabase
 {
@@ -111,6 +116,9 @@ private:
     /// cannot be made.
     Texture2D* CreateAlphamap(const float (&color)[4]) const;
     void RecreateMissingAlphamaps();
+    /// After a read: layers past kMaxSplatLayers are dropped with an error naming the asset; their
+    /// alphamap entries stay as stored.
+    void LimitStoredLayers();
     /// Gives base maps built while loading their instance IDs, then uploads both.
     void RegisterBasemaps();
 

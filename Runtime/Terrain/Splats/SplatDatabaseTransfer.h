@@ -29,4 +29,6 @@ void SplatDatabase::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_MaterialRequiresMetallic, "m_MaterialRequiresMetallic");
     transfer.Transfer(m_MaterialRequiresSmoothness, "m_MaterialRequiresSmoothness");
     transfer.Align();
+    if constexpr (TransferFunction::kIsReading)
+        LimitStoredLayers();
 }

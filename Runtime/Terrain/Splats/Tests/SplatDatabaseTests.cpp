@@ -340,6 +340,64 @@ TEST_F(SplatDatabaseTest, AppliedStoredDataWithTooFewAlphamapsGetsThemMade)
     EXPECT_EQ(CountOfType(log, kLogTypeError), 5) << "the five layers have no texture";
 }
 
+namespace
+{
+/// The stored splat block of `layers` untextured layers and no alphamaps, alphamaps 16 square.
+std::vector<uint8_t> SplatLayersWithoutAlphamaps(int32_t layers)
+{
+    StoredBytes stored(false);
+    stored.I32(layers);
+    for (int32_t k = 0; k < layers; ++k)
+    {
+        stored.I32(0).Value(int64_t(0)).I32(0).Value(int64_t(0));
+        for (float v : {15.0f, 15.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f})
+            stored.Value(v);
+    }
+    stored.I32(0);
+    stored.I32(16).I32(32).I32(-1).U8(1).U8(1).Pad();
+    return stored.Bytes();
+}
+} // namespace
+
+// Every four stored layers would make an alphamap at load: a file of many small layer records
+// keeps only the layers a terrain draws, with one error naming the asset.
+TEST_F(SplatDatabaseTest, StoredLayersPastTheDrawableOnesAreDroppedBeforeAlphamapsAreMade)
+{
+    struct Row
+    {
+        int32_t stored;
+        int32_t kept;
+        int32_t errors;
+    };
+    const Row rows[] = {{kMaxSplatLayers, kMaxSplatLayers, 0}, {kMaxSplatLayers + 1, kMaxSplatLayers, 1},
+        {4000, kMaxSplatLayers, 1}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.stored);
+        SplatDatabase& database = MakeDatabase();
+        const int64_t terrainBefore = GetMemoryLabelLiveBytes(kMemTerrain);
+        const int64_t textureBefore = GetMemoryLabelLiveBytes(kMemTexture);
+        LogCapture log;
+        const std::vector<uint8_t> bytes = SplatLayersWithoutAlphamaps(row.stored);
+        const StoredReadResult result = ReadStoredBytes<BinaryStreamReadTransfer>(bytes, database);
+        EXPECT_FALSE(result.outOfRange);
+        EXPECT_EQ(result.endPosition, bytes.size());
+        EXPECT_EQ(CountOfType(log, kLogTypeError), row.errors);
+        for (const CapturedLogEntry& entry : log.Entries())
+            EXPECT_EQ(entry.instanceID, database.GetOwner()->GetInstanceID());
+        EXPECT_EQ(database.GetSplatPrototypes().size(), size_t(row.kept));
+        EXPECT_LE(GetMemoryLabelLiveBytes(kMemTerrain) - terrainBefore, int64_t(64 * 1024));
+
+        database.ApplyLoadedState();
+        EXPECT_EQ(database.GetAlphaTextures().size(), size_t(kMaxSplatAlphamaps));
+        for (int32_t i = 0; i < kMaxSplatAlphamaps; ++i)
+            EXPECT_NE(database.GetAlphaTexture(i), nullptr);
+        // Eight 16 x 16 alphamaps with their mips, under 12 KB: what a drawable terrain needs.
+        EXPECT_LE(GetMemoryLabelLiveBytes(kMemTexture) - textureBefore, int64_t(kMaxSplatAlphamaps) * 1536);
+        EXPECT_NE(database.GetBasemap(), nullptr);
+    }
+}
+
 // The read runs on a loading thread: the base maps are built there without instance IDs and
 // registered by the main thread.
 class SplatDatabaseConcurrency : public SplatDatabaseTest

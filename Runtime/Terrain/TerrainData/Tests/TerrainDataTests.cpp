@@ -214,6 +214,37 @@ TEST_F(TerrainDataTest, StoredAssetsReadBackToTheSameBytesInEitherByteOrder)
     }
 }
 
+// A script may give an asset more layers than a terrain draws; the file read keeps the drawable
+// ones, in either byte order, and leaves the stored alphamap list alone.
+TEST_F(TerrainDataTest, AFileWithMoreSplatLayersThanATerrainDrawsIsReadWithTheDrawableOnes)
+{
+    TerrainData* source = MakeTerrainData();
+    SplatDatabase& splats = source->GetSplatDatabase();
+    splats.SetAlphamapResolution(16);
+    splats.SetBaseMapResolution(16);
+    std::vector<SplatPrototype> layers(size_t(kMaxSplatLayers) + 8);
+    for (size_t k = 0; k < layers.size(); ++k)
+        layers[k].smoothness = float(k) / 64.0f;
+    splats.SetSplatPrototypes(layers.data(), layers.size());
+    ASSERT_EQ(splats.GetAlphaTextures().size(), size_t(kMaxSplatAlphamaps) + 2);
+
+    for (bool bigEndian : {false, true})
+    {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        LogCapture log;
+        TerrainData* loaded = ThroughFile(*source, bigEndian, bigEndian, [](TypeTree&) {});
+        ASSERT_EQ(log.Entries().size(), 1u);
+        EXPECT_EQ(log.Entries()[0].type, kLogTypeError);
+        EXPECT_EQ(log.Entries()[0].instanceID, loaded->GetInstanceID());
+        const SplatDatabase& read = loaded->GetSplatDatabase();
+        ASSERT_EQ(read.GetSplatPrototypes().size(), size_t(kMaxSplatLayers));
+        EXPECT_EQ(read.GetSplatPrototypes()[kMaxSplatLayers - 1].smoothness, float(kMaxSplatLayers - 1) / 64.0f);
+        EXPECT_EQ(read.GetAlphaTextures().size(), size_t(kMaxSplatAlphamaps) + 2);
+    }
+    for (const Texture2DReference& alphamap : splats.GetAlphaTextures())
+        DestroyObjectByInstanceID(alphamap.m_InstanceID);
+}
+
 TEST_F(TerrainDataTest, OlderBlocksAreUpgradedWhenRead)
 {
     TerrainData* source = ReadTerrainData(TerrainDataStored({true, 1, 0.25f}));
