@@ -264,7 +264,7 @@ JobPoolCounts CountJobPools()
 }
 
 JobQueue::JobQueue(int32_t workerCount, uint64_t tempAllocatorSize, int32_t firstCore, uint32_t flags,
-    const char* groupName, const char* threadName)
+    const char* groupName, const char* threadName, size_t stackSize)
     : m_Flags(flags), m_ThreadName(threadName != nullptr ? threadName : ""),
       m_GroupName(groupName != nullptr ? groupName : "")
 {
@@ -305,7 +305,7 @@ JobQueue::JobQueue(int32_t workerCount, uint64_t tempAllocatorSize, int32_t firs
         thread.SetName(m_ThreadName);
         thread.SetTempAllocatorSize(static_cast<size_t>(tempAllocatorSize));
         const int32_t affinity = firstCore >= 0 && firstCore + i < 31 ? int32_t(1) << (firstCore + i) : -1;
-        thread.Run(&JobQueue::WorkerLoop, this, 0, affinity);
+        thread.Run(&JobQueue::WorkerLoop, this, stackSize, affinity);
     }
 }
 

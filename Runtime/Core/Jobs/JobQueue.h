@@ -9,6 +9,7 @@
 // subsystems with slow or private work make queues of their own. All queues share the
 // process-wide pools of groups and jobs.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Core/Jobs/JobFence.h"
@@ -34,10 +35,11 @@ public:
     };
 
     /// Starts `workerCount` threads named `threadName` with temporary allocators of
-    /// `tempAllocatorSize` bytes; worker i is pinned to core firstCore + i when firstCore >= 0.
-    /// The names are borrowed and must outlive the queue. Any thread.
+    /// `tempAllocatorSize` bytes and stacks of `stackSize` bytes (0: the system's default); worker
+    /// i is pinned to core firstCore + i when firstCore >= 0. The names are borrowed and must
+    /// outlive the queue. Any thread.
     JobQueue(int32_t workerCount, uint64_t tempAllocatorSize, int32_t firstCore, uint32_t flags,
-        const char* groupName, const char* threadName);
+        const char* groupName, const char* threadName, size_t stackSize = 0);
     /// Shutdown(kQuitNow), then releases the containers and the semaphore; the shared pools are
     /// emptied with the last queue. The owner.
     ~JobQueue();

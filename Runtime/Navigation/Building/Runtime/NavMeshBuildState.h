@@ -85,6 +85,9 @@ struct NavMeshBuildState
     dynamic_array<int32_t> removals{kMemAI};
     /// Set to stop tile jobs that have not started; read once by each.
     std::atomic<uint8_t> cancel{0};
+    /// Tile results written so far: counted by the tile jobs, so that progress is read without
+    /// touching a result another thread is writing.
+    std::atomic<uint32_t> builtTiles{0};
 };
 
 /// Sets a prepared source's bounds in the asset's local space from its matrix: the geometry's

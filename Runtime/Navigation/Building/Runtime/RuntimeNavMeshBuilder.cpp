@@ -107,7 +107,10 @@ void HashTileJob(void* data, uint32_t index)
 
 void BuildTileJob(void* data, uint32_t index)
 {
-    BuildNavMeshTile(static_cast<NavMeshBuildState*>(data), index);
+    NavMeshBuildState* state = static_cast<NavMeshBuildState*>(data);
+    BuildNavMeshTile(state, index);
+    if (!state->results[index].blob.empty())
+        state->builtTiles.fetch_add(1, std::memory_order_relaxed);
 }
 
 void ReleaseSourcesJob(void* data)
@@ -167,6 +170,7 @@ bool BuildNavMeshData(const dynamic_array<NavMeshTileData>& storedTiles, NavMesh
         }
     }
     state.removals.clear();
+    state.builtTiles.store(0, std::memory_order_relaxed);
     const BuildGridOutcome outcome = PrepareBuildGrid(state, centre, extent);
     if (outcome == BuildGridOutcome::kRefused)
         return false;
@@ -258,9 +262,7 @@ float GetBuildProgress(const NavMeshBuildState* state)
 {
     if (state == nullptr || state->results.empty())
         return 0.0f;
-    size_t written = 0;
-    for (const TileBuildResult& result : state->results)
-        written += result.blob.empty() ? 0 : 1;
+    const uint32_t written = state->builtTiles.load(std::memory_order_relaxed);
     return float(written) * (1.0f / float(state->results.size()));
 }
 } // namespace NavBuild

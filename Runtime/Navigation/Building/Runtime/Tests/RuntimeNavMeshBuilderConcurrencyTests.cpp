@@ -7,6 +7,7 @@
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Navigation/Building/Runtime/NavMeshBuildState.h"
 #include "Runtime/Navigation/Building/Runtime/RuntimeNavMeshBuilder.h"
+#include "Runtime/Navigation/Building/Runtime/Tests/ShapeScene.h"
 #include "Runtime/Navigation/Data/NavMeshData.h"
 #include "Runtime/Navigation/Tiles/NavMeshTileFormat.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
@@ -15,20 +16,6 @@
 namespace
 {
 using namespace NavBuild;
-
-PreparedSource ConcurrencyBox(float x, float y, float z, float sx, float sy, float sz)
-{
-    PreparedSource source;
-    source.kind = kPreparedSourceBox;
-    source.size[0] = sx;
-    source.size[1] = sy;
-    source.size[2] = sz;
-    source.matrix.SetIdentity();
-    source.matrix.m_Data[12] = x;
-    source.matrix.m_Data[13] = y;
-    source.matrix.m_Data[14] = z;
-    return source;
-}
 
 // A floor of 4 × 4 tiles with a few blocks, built by the tile jobs; answers every stored blob.
 std::vector<std::vector<uint8_t>> BuildScene(bool cancelAtOnce)
@@ -39,9 +26,9 @@ std::vector<std::vector<uint8_t>> BuildScene(bool cancelAtOnce)
     settings.manualTileSize = 1;
     settings.tileSize = 32;
     NavMeshBuildState* state = CreateBuildState();
-    state->sources.push_back(ConcurrencyBox(10, -0.1f, 10, 20, 0.2f, 20));
+    state->sources.push_back(BoxSourceAt(10, -0.1f, 10, 20, 0.2f, 20));
     for (int i = 0; i < 6; ++i)
-        state->sources.push_back(ConcurrencyBox(2.0f + 3.0f * float(i), 0.4f, 3.0f + 2.5f * float(i), 1.5f, 0.8f, 1.5f));
+        state->sources.push_back(BoxSourceAt(2.0f + 3.0f * float(i), 0.4f, 3.0f + 2.5f * float(i), 1.5f, 0.8f, 1.5f));
     const float centre[3] = {0, 0, 0}, extent[3] = {100, 100, 100};
     EXPECT_TRUE(BuildNavMeshData(asset->GetTiles(), *state, settings, centre, extent));
     if (cancelAtOnce)

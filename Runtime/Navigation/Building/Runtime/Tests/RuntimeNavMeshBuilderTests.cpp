@@ -10,6 +10,7 @@
 #include "Runtime/Navigation/Building/Runtime/BuildConfig.h"
 #include "Runtime/Navigation/Building/Runtime/NavMeshBuildState.h"
 #include "Runtime/Navigation/Building/Runtime/RuntimeNavMeshBuilder.h"
+#include "Runtime/Navigation/Building/Runtime/Tests/ShapeScene.h"
 #include "Runtime/Navigation/Data/NavMeshData.h"
 #include "Runtime/Navigation/Tiles/NavMeshTileFormat.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
@@ -21,16 +22,7 @@ using namespace NavBuild;
 
 PreparedSource BuilderBox(float x, float z, float sx, float sz, float y = -0.1f, float sy = 0.2f)
 {
-    PreparedSource source;
-    source.kind = kPreparedSourceBox;
-    source.size[0] = sx;
-    source.size[1] = sy;
-    source.size[2] = sz;
-    source.matrix.SetIdentity();
-    source.matrix.m_Data[12] = x;
-    source.matrix.m_Data[13] = y;
-    source.matrix.m_Data[14] = z;
-    return source;
+    return BoxSourceAt(x, y, z, sx, sy, sz);
 }
 
 // Runs one build of `sources` against the asset and applies it; answers the tiles it built.

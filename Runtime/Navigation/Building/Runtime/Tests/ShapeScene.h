@@ -14,6 +14,21 @@
 
 namespace NavBuild
 {
+// An axis-aligned box source of size (sx, sy, sz) centred at (x, y, z), in world space.
+inline PreparedSource BoxSourceAt(float x, float y, float z, float sx, float sy, float sz)
+{
+    PreparedSource source;
+    source.kind = kPreparedSourceBox;
+    source.size[0] = sx;
+    source.size[1] = sy;
+    source.size[2] = sz;
+    source.matrix.SetIdentity();
+    source.matrix.m_Data[12] = x;
+    source.matrix.m_Data[13] = y;
+    source.matrix.m_Data[14] = z;
+    return source;
+}
+
 struct ShapeScene
 {
     NavMeshBuildState state;
