@@ -168,7 +168,10 @@ TEST_P(NavMeshBuildQueueConcurrency, TheBuilderThreadStartsWithTheFirstAsynchron
         &stackSize, builder->GetDefaultDependency(), 0);
     ASSERT_TRUE(BuilderJobFinishes(fence));
     EXPECT_GE(stackSize, kNavMeshBuilderStackSize);
+#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' runtimes give threads larger stacks of their own.
     EXPECT_LT(stackSize, 2 * kNavMeshBuilderStackSize);
+#endif
 }
 
 TEST_P(NavMeshBuildQueueConcurrency, ASecondBuildOfOneAssetCancelsTheFirstAndOnlyItsResultsAreApplied)
