@@ -1,6 +1,7 @@
 #include "Runtime/Mono/CoreScriptingClasses.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/Memory/Allocation.h"
@@ -197,6 +198,8 @@ constexpr CoreScriptingRow kCoreScriptingRows[] = {
 // clang-format on
 static_assert(sizeof(kCoreScriptingRows) / sizeof(kCoreScriptingRows[0]) == kCoreScriptingClassCount,
     "Every row of the core class table is listed once.");
+static_assert(std::string_view(kCoreScriptingRows[kCoreRowReflectionProbeBlendInfo].className) == "ReflectionProbeBlendInfo",
+    "The named row of the probe blend record is that record's row.");
 
 CoreScriptingClasses* s_CoreScriptingClasses = nullptr;
 

@@ -34,6 +34,9 @@ enum CoreScriptingClassRow : int
     kCoreRowObject = 93,
     kCoreRowRectOffset = 114,
     kCoreRowCommandBuffer = 116,
+    /// Scripts receive the closest reflection probes as these records, laid out as the engine's own
+    /// (a probe reference, then a float weight).
+    kCoreRowReflectionProbeBlendInfo = 118,
     kCoreRowRenderTexture = 120,
     kCoreRowRPC = 123,
     kCoreRowScriptableObject = 128,

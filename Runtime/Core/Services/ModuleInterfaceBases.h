@@ -1042,6 +1042,14 @@ public:
     {
         (void)staticEnd, (void)staticDelta, (void)realtimeEnd, (void)realtimeDelta;
     }
+    /// The world box of a terrain component: false (nothing written) for an object that is no
+    /// terrain. Reflection probes pick a terrain-anchored renderer's probes by it. Main thread and
+    /// the render node flattening jobs.
+    virtual bool GetTerrainWorldBounds(const Object& terrain, AABB& outBounds)
+    {
+        (void)terrain, (void)outBounds;
+        return false;
+    }
 };
 
 /// The animation state synchronisation, as core code sees it.

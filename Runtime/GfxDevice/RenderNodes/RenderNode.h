@@ -194,6 +194,8 @@ struct RenderNode
     uint32_t m_CustomPropertiesValueSize = 0;
     int16_t m_LightProbeProxyVolumeIndex = -1;
     uint16_t m_RendererHalfword = 0;
+    /// The anchor probe's entry index and importance (-1, -1: no anchor probe), and the box the
+    /// node's reflection probes are chosen by.
     int16_t m_ReflectionProbeIndices[2] = {-1, -1};
     AABB m_ProbeSamplingBounds;
     LightProbeSample m_LightProbeSample;

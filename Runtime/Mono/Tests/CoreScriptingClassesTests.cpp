@@ -13,6 +13,7 @@
 #include "Runtime/Mono/ManagedRuntimeApi.h"
 #include "Runtime/Mono/ScriptingClassLookup.h"
 #include "Runtime/Mono/ScriptingClasses.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/Tests/TestManagedRuntime.h"
 
 namespace
@@ -265,6 +266,13 @@ TEST_F(CoreScriptingClassesTest, ClassQueriesAnswerForTheEngineClasses)
     EXPECT_TRUE(IsScriptingSubclassOf(behaviour, object));
     EXPECT_TRUE(IsScriptingSubclassOf(object, object));
     EXPECT_FALSE(IsScriptingSubclassOf(object, behaviour));
+    // The probe blend record as the engine writes it into scripts' lists: a reference, then a float.
+    ScriptingClassPtr blendInfo = table.Class(kCoreRowReflectionProbeBlendInfo);
+    ASSERT_NE(blendInfo, nullptr);
+    EXPECT_TRUE(IsScriptingClassValueType(blendInfo));
+    EXPECT_EQ(GetScriptingArrayElementSize(blendInfo), int(sizeof(void*) + sizeof(void*)));
+    // A value type's field offsets count the two-word object header of its boxed form.
+    EXPECT_EQ(GetScriptingFieldOffset(GetScriptingClassFieldByName(blendInfo, "weight")), int(3 * sizeof(void*)));
     EXPECT_TRUE(IsScriptingClassValueType(table.Class(149)));  // Vector3
     EXPECT_TRUE(IsScriptingClassBlittable(table.Class(149)));
     EXPECT_FALSE(IsScriptingClassBlittable(GetManagedRuntimeApi().mono_get_string_class()));

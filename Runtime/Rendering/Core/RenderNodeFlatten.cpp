@@ -138,18 +138,12 @@ void FillRenderNodeLightProbes(RendererInterface& renderer, const LightProbeCont
     RendererData& data = renderer.GetRendererData();
     const AABB worldBounds = node.m_RendererData.m_WorldBounds;
 
-    Vector3f anchorPosition;
-    bool hasAnchor = false;
-    if (data.m_ProbeAnchor != 0)
-    {
-        if (const Transform* anchor = dynamic_cast<const Transform*>(FindRegisteredObjectAnyThread(data.m_ProbeAnchor)))
-        {
-            anchorPosition = anchor->GetPosition();
-            hasAnchor = true;
-        }
-    }
-    QueryRenderNodeReflectionProbes(hasAnchor ? &anchorPosition : nullptr, worldBounds, node.m_ProbeSamplingBounds,
-        node.m_ReflectionProbeIndices);
+    const Transform* anchor = data.m_ProbeAnchor != 0
+        ? dynamic_cast<const Transform*>(FindRegisteredObjectAnyThread(data.m_ProbeAnchor))
+        : nullptr;
+    const bool hasAnchor = anchor != nullptr;
+    const Vector3f anchorPosition = hasAnchor ? anchor->GetPosition() : Vector3f();
+    QueryRenderNodeReflectionProbes(anchor, worldBounds, node.m_ProbeSamplingBounds, node.m_ReflectionProbeIndices);
 
     uint32_t usage = node.m_RendererData.GetLightProbeUsage();
     const int32_t gameObjectID = IsComponentRenderer(renderer) ? AsComponent(renderer).GetGameObjectInstanceID() : 0;

@@ -4,6 +4,8 @@
 #include <limits>
 #include <new>
 
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/Formats/HDRDecodeValues.h"
 #include "Runtime/Math/ColorUtilities.h"
 #include "Runtime/Math/Geometry/AABB.h"
@@ -14,6 +16,7 @@
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Types/TypeRecord.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Lighting/Probes/ReflectionProbe.h"
 #include "Runtime/Rendering/Textures/BuiltinTextures.h"
@@ -24,6 +27,21 @@ namespace
 ReflectionProbes* g_ReflectionProbes = nullptr;
 /// Hide and don't save: the capture camera is the engine's own.
 constexpr uint32_t kReflectionCaptureCameraHideFlags = 61;
+
+/// The terrain component's class: only that class, not one derived from it, anchors by the terrain's box.
+constexpr int32_t kTerrainPersistentTypeID = 218;
+
+const Component* FindExactTerrainComponent(const GameObject& gameObject)
+{
+    for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        const Component& component = gameObject.GetComponentAtIndex(i);
+        const TypeRecord* type = component.GetTypeRecord();
+        if (type != nullptr && type->persistentTypeID == kTerrainPersistentTypeID)
+            return &component;
+    }
+    return nullptr;
+}
 
 GameObject* FindReflectionCaptureCameraObject(int32_t instanceID)
 {
@@ -177,7 +195,14 @@ ReflectionProbe* ReflectionProbes::ResolveProbeAnchor(const Transform* anchor, c
         anchorImportance = probe->GetSettings().m_Importance;
         return probe;
     }
-    // Without the terrain module's bounds, an anchor moves the box to its own position.
+    if (gameObject != nullptr)
+    {
+        TerrainModuleInterface& terrainModule = GetTerrainModuleInterface();
+        if (const Component* terrain = FindExactTerrainComponent(*gameObject);
+            terrain != nullptr && terrainModule.IsModulePresent() &&
+            terrainModule.GetTerrainWorldBounds(*terrain, referenceBox))
+            return nullptr;
+    }
     referenceBox = AABB(anchor->GetPosition(), bounds.m_Extent);
     return nullptr;
 }
@@ -275,13 +300,16 @@ void DestroyReflectionProbes()
     g_ReflectionProbes = nullptr;
 }
 
-void QueryRenderNodeReflectionProbes(const Vector3f* anchorPosition, const AABB& worldBounds, AABB& outSamplingBounds,
-    int16_t outProbeIndices[2])
+void QueryRenderNodeReflectionProbes(const Transform* anchor, const AABB& worldBounds, AABB& outSamplingBounds,
+    int16_t outAnchorProbe[2])
 {
-    outSamplingBounds = worldBounds;
-    if (anchorPosition != nullptr)
-        outSamplingBounds.m_Center = *anchorPosition;
-    // No probe exists yet that a node could sample.
-    outProbeIndices[0] = -1;
-    outProbeIndices[1] = -1;
+    if (const ReflectionProbes* manager = GetReflectionProbes())
+    {
+        manager->ResolveProbeAnchor(anchor, worldBounds, outSamplingBounds, outAnchorProbe[0], outAnchorProbe[1]);
+        return;
+    }
+    // Without the manager no probe is listed: only the anchor's position counts.
+    outSamplingBounds = anchor != nullptr ? AABB(anchor->GetPosition(), worldBounds.m_Extent) : worldBounds;
+    outAnchorProbe[0] = -1;
+    outAnchorProbe[1] = -1;
 }

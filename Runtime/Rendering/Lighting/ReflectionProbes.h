@@ -6,9 +6,11 @@
 // It holds the default reflection, the hidden camera that probe captures render with, the list
 // of enabled probes and, per enabled cube probe, a box and an entry (the snapshot cameras copy),
 // and answers which probes reach a box (GetClosestProbes). The pool of capture records and the
-// refresh steps are yet to come.
+// refresh steps are yet to come. Render node flattening resolves each node's anchor probe and box
+// here (QueryRenderNodeReflectionProbes).
 //
-// Main thread only, except QueryRenderNodeReflectionProbes (any thread).
+// Main thread only, except QueryRenderNodeReflectionProbes, which the render node flattening jobs
+// call while the main thread waits for them.
 #include <cstdint>
 
 #include "Runtime/Memory/Containers/DynamicArray.h"
@@ -66,7 +68,9 @@ public:
     void UpdateProbeEntry(ReflectionProbe& probe, int64_t index);
     const ReflectionProbeSnapshot& GetSnapshot() const { return m_Snapshot; }
     /// The box a renderer's probes are chosen by, and its anchor probe when the anchor carries a
-    /// listed cube probe (index and importance -1 otherwise).
+    /// listed cube probe (index and importance -1 otherwise). The box: the bounds without an anchor
+    /// or with an anchor probe, a terrain anchor's world box (by the terrain module), else the
+    /// bounds moved to the anchor's position.
     ReflectionProbe* ResolveProbeAnchor(const Transform* anchor, const AABB& bounds, AABB& referenceBox,
         int16_t& anchorIndex, int16_t& anchorImportance) const;
     /// The probes reaching `bounds` with their weights, best first; usage Off leaves `out` as it is.
@@ -90,7 +94,8 @@ void CreateReflectionProbes();
 /// Frees the manager (nothing when there is none).
 void DestroyReflectionProbes();
 
-/// Where a render node samples reflection probes: the world bounds, re-centred on the anchor's
-/// world position when `anchorPosition` is given, and the two probe indices (-1: none).
-void QueryRenderNodeReflectionProbes(const Vector3f* anchorPosition, const AABB& worldBounds, AABB& outSamplingBounds,
-    int16_t outProbeIndices[2]);
+/// Where a render node samples reflection probes (ReflectionProbes::ResolveProbeAnchor): the box its
+/// probes are chosen by, and its anchor probe's entry index and importance (-1 each: none). Without
+/// the manager an anchor only moves the box to its position.
+void QueryRenderNodeReflectionProbes(const Transform* anchor, const AABB& worldBounds, AABB& outSamplingBounds,
+    int16_t outAnchorProbe[2]);

@@ -196,7 +196,12 @@ namespace QueltEngine.Rendering
         Vulkan = 21,
     }
 
-    public struct ReflectionProbeBlendInfo {}
+    // Laid out as the engine's record: the probe in the pointer's place, then its weight.
+    public struct ReflectionProbeBlendInfo
+    {
+        public ReflectionProbe probe;
+        public float weight;
+    }
 }
 
 namespace QueltEngine.SceneManagement

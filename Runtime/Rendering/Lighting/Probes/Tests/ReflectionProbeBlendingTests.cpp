@@ -5,12 +5,29 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Rendering/Lighting/Probes/ReflectionProbe.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbes.h"
 #include "Runtime/Rendering/Renderers/Tests/RendererTestSupport.h"
 
 namespace
 {
+/// A present terrain module that answers one box for any terrain and counts the questions.
+class BoxTerrainModule final : public TerrainModuleInterface
+{
+public:
+    bool IsModulePresent() const override { return true; }
+    bool GetTerrainWorldBounds(const Object& terrain, AABB& outBounds) override
+    {
+        (void)terrain;
+        ++m_Questions;
+        outBounds = AABB(Vector3f(100.0f, 0.0f, 0.0f), Vector3f(50.0f, 1.0f, 50.0f));
+        return true;
+    }
+    int m_Questions = 0;
+};
+
 class ReflectionProbeBlendingTest : public RendererTest
 {
 protected:
@@ -198,4 +215,55 @@ TEST_F(ReflectionProbeBlendingTest, ABoxProjectedSlotGrowsToHoldTheRenderer)
     EXPECT_LE(minimum.y, -0.5f);
     EXPECT_GE(maximum.x, 0.5f);
     EXPECT_GE(maximum.z, 0.5f);
+}
+
+TEST_F(ReflectionProbeBlendingTest, ARenderNodeKeepsItsAnchorProbeAndTheBoxItsProbesAreChosenBy)
+{
+    AddProbe(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(4.0f, 4.0f, 4.0f), 1);
+    ReflectionProbe& anchored = AddProbe(Vector3f(50.0f, 0.0f, 0.0f), Vector3f(1.0f, 1.0f, 1.0f), 3);
+    GameObject* plain = MakeNode("Anchor");
+    plain->GetTransform()->SetPosition(Vector3f(7.0f, 8.0f, 9.0f));
+    // A present terrain module is asked only for a terrain's box: a plain anchor is no terrain.
+    BoxTerrainModule terrain;
+    SetTerrainModuleInterface(&terrain);
+    struct AnchorCase
+    {
+        const char* name;
+        const Transform* anchor;
+        Vector3f center;
+        int16_t index;
+        int16_t importance;
+    };
+    const AnchorCase cases[] = {
+        {"no anchor", nullptr, m_Renderer.m_Center, -1, -1},
+        {"an anchor with a listed probe", anchored.GetGameObjectPtr()->GetTransform(), m_Renderer.m_Center,
+            int16_t(anchored.GetEntryIndex()), 3},
+        {"a plain anchor", plain->GetTransform(), Vector3f(7.0f, 8.0f, 9.0f), -1, -1},
+    };
+    for (const AnchorCase& anchorCase : cases)
+    {
+        SCOPED_TRACE(anchorCase.name);
+        AABB sampling;
+        int16_t anchorProbe[2] = {5, 5};
+        QueryRenderNodeReflectionProbes(anchorCase.anchor, m_Renderer, sampling, anchorProbe);
+        EXPECT_EQ(sampling.m_Center, anchorCase.center);
+        EXPECT_EQ(sampling.m_Extent, m_Renderer.m_Extent);
+        EXPECT_EQ(anchorProbe[0], anchorCase.index);
+        EXPECT_EQ(anchorProbe[1], anchorCase.importance);
+        // The node's values give the blend the closest-probe query gives.
+        const ReflectionProbeBlendData data = Manager().GetSnapshot().ComputeBlendData(sampling, anchorProbe[0],
+            anchorProbe[1], kReflectionProbeUsageBlend);
+        const std::vector<ReflectionProbeBlendInfo> closest =
+            Closest(m_Renderer, kReflectionProbeUsageBlend, anchorCase.anchor);
+        if (closest.empty())
+        {
+            EXPECT_TRUE(SameBytes(data, Manager().GetSnapshot().defaultBlendData));
+            continue;
+        }
+        EXPECT_EQ(data.blendFactor, closest[0].weight);
+        EXPECT_EQ(data.slots[0].position, closest[0].probe->GetGameObjectPtr()->GetTransform()->GetPosition());
+    }
+    EXPECT_EQ(terrain.m_Questions, 0);
+    SetTerrainModuleInterface(nullptr);
+    EXPECT_EQ(anchored.GetEntryIndex(), 1) << "the second cube probe listed";
 }

@@ -89,7 +89,7 @@ constexpr FakeValueStruct kFakeValueStructs[] = {
     {"QueltEngine.Rendering", "RenderTargetIdentifier", 40}, {"QueltEngine", "RenderBuffer", 16},
     {"QueltEngine", "RenderTextureDescriptor", 44}, {"QueltEngine", "CustomRenderTextureUpdateZone", 36},
     {"QueltEngine", "CombineInstance", 104}, {"QueltEngine", "BoundingSphere", 16}, {"QueltEngine", "CullingGroupEvent", 8},
-    {"QueltEngine", "LOD", 16},
+    {"QueltEngine", "LOD", 16}, {"QueltEngine.Rendering", "ReflectionProbeBlendInfo", 16},
     // The scriptable render pipeline.
     {"QueltEngine.Experimental.Rendering", "VisibleLight", 116}, {"QueltEngine.Experimental.Rendering", "VisibleReflectionProbe", 136},
     {"QueltEngine.Experimental.Rendering", "RenderStateMapping", 112},

@@ -2,6 +2,7 @@
 // static batching, matrices and bounds, material slots, property blocks, reflection probes) and
 // the renderer's GI hook. Object arguments are stored as instance IDs; stored IDs come back as the
 // wrappers of their objects, loaded on demand.
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -17,10 +18,16 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Mono/ManagedRuntimeApi.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/ScriptingClassMaps.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Rendering/Lighting/Probes/ReflectionProbe.h"
+#include "Runtime/Rendering/Lighting/Probes/ReflectionProbeBlending.h"
+#include "Runtime/Rendering/Lighting/ReflectionProbes.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 
@@ -396,18 +403,54 @@ void Renderer_GetPropertyBlock(ScriptingObjectPtr self, ScriptingObjectPtr dest)
         sheet->Clear(true);
 }
 
-// No reflection-probe component exists yet, so no probe affects any renderer: the list is emptied
-// (its version advanced), and no probe blend record is written.
+// A script's ReflectionProbeBlendInfo: the native record with the probe's wrapper in the
+// pointer's place, so the two stay the same size and the weight at the same offset.
+struct ManagedReflectionProbeBlendInfo
+{
+    ScriptingObjectPtr probe;
+    float weight;
+};
+static_assert(sizeof(ManagedReflectionProbeBlendInfo) == sizeof(ReflectionProbeBlendInfo) &&
+        offsetof(ManagedReflectionProbeBlendInfo, weight) == offsetof(ReflectionProbeBlendInfo, weight),
+    "a script's probe blend record is laid out as the native one");
+
+void FillProbeBlendInfo(const ReflectionProbeBlendInfo& info, ManagedReflectionProbeBlendInfo& out)
+{
+    out.weight = info.weight;
+    GetManagedRuntimeApi().mono_gc_wbarrier_generic_store(&out.probe,
+        reinterpret_cast<MonoObject*>(GetOrCreateManagedWrapper(info.probe)));
+}
+
+// The probes reaching the renderer's world box (or its anchor's), best first. Usage Off leaves
+// the list as it was; without the probe manager no probe is listed.
 void Renderer_GetClosestReflectionProbesInternal(ScriptingObjectPtr self, ScriptingObjectPtr result)
 {
-    RendererOrRaise(self);
-    constexpr uint32_t found = 0;
+    Renderer& renderer = RendererOrRaise(self);
     // Without the record class (an engine assembly that lacks it) there is no list to answer.
     ScriptingClassPtr recordClass = FindQueltEngineClass("ReflectionProbeBlendInfo");
     if (recordClass == nullptr)
         return;
-    ManagedListFill fill(result, recordClass, GetScriptingArrayElementSize(recordClass), found);
-    fill.Finish(found);
+    const int32_t usage = int32_t(renderer.GetReflectionProbeUsage());
+    if (usage == kReflectionProbeUsageOff)
+        return;
+    dynamic_array<ReflectionProbeBlendInfo> found(kMemTempAlloc);
+    if (const ReflectionProbes* manager = GetReflectionProbes())
+    {
+        const int32_t anchorID = renderer.GetProbeAnchor();
+        const Transform* anchor = anchorID != 0 ? dynamic_cast<const Transform*>(ResolveInstanceID(anchorID)) : nullptr;
+        manager->GetClosestProbes(renderer.GetWorldAABB(), anchor, usage, found);
+    }
+    // An engine assembly whose record is not the native layout gets no records written over it.
+    const int elementSize = GetScriptingArrayElementSize(recordClass);
+    if (!found.empty() && elementSize != int(sizeof(ManagedReflectionProbeBlendInfo)))
+        return;
+    const uint32_t count = uint32_t(found.size());
+    ManagedListFill fill(result, recordClass, elementSize, count);
+    if (!fill.IsValid())
+        return;
+    for (uint32_t i = 0; i < count; ++i)
+        FillProbeBlendInfo(found[i], *static_cast<ManagedReflectionProbeBlendInfo*>(fill.ElementPtr(i)));
+    fill.Finish(count);
 }
 
 // GI

@@ -28,6 +28,9 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Rendering/Lighting/Probes/ReflectionProbe.h"
+#include "Runtime/Rendering/Lighting/Probes/ReflectionProbeBlending.h"
+#include "Runtime/Rendering/Lighting/ReflectionProbes.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Renderers/MeshFilter.h"
@@ -611,6 +614,59 @@ TEST_F(RendererBindingsOnFakeRuntimeTest, TheClosestReflectionProbesEmptyTheList
         EXPECT_EQ(m_Runtime.ListVersion(list), version + 1) << "enumerators see the change";
     }
     EXPECT_FALSE(CatchManaged([&] { closest(Self(), nullptr); }).has_value()) << "a null list is left alone";
+}
+
+TEST_F(RendererBindingsOnFakeRuntimeTest, TheClosestReflectionProbesFillTheListWithTheProbesWrappersAndWeights)
+{
+    const bool ownsManager = GetReflectionProbes() == nullptr;
+    CreateReflectionProbes();
+    // Two probes over the renderer; the more important one comes first whatever the overlap.
+    std::vector<GameObject*> probeObjects;
+    for (int16_t importance : {1, 2})
+    {
+        GameObject& probeObject = CreateGameObject("Probe", {"Transform", "ReflectionProbe"});
+        probeObject.GetTransform()->SetPosition(Vector3f(float(importance) - 1.0f, 0.0f, 0.0f));
+        auto* probe = static_cast<ReflectionProbe*>(FindComponentOfType(probeObject, *ReflectionProbe::GetClassTypeRecord()));
+        ASSERT_NE(probe, nullptr);
+        probe->GetSettings().m_BoxSize = Vector3f(4.0f, 4.0f, 4.0f);
+        probe->GetSettings().m_Importance = importance;
+        probeObjects.push_back(&probeObject);
+    }
+    dynamic_array<ReflectionProbeBlendInfo> expected(kMemTempAlloc);
+    GetReflectionProbes()->GetClosestProbes(m_Renderer->GetWorldAABB(), nullptr, kReflectionProbeUsageBlend, expected);
+    ASSERT_EQ(expected.size(), 2u);
+    EXPECT_EQ(expected[0].probe->GetGameObjectPtr(), probeObjects[1]);
+
+    struct ScriptBlendInfo
+    {
+        ScriptingObjectPtr probe;
+        float weight;
+    };
+    auto closest = RendererCall<RendererObjectSetter>("GetClosestReflectionProbesInternal");
+    ScriptingClassPtr recordClass = m_Runtime.Class("QueltEngine.Rendering", "ReflectionProbeBlendInfo");
+    ASSERT_EQ(GetScriptingArrayElementSize(recordClass), int(sizeof(ScriptBlendInfo)));
+    ScriptingObjectPtr list = m_Runtime.NewList(recordClass, int32_t(sizeof(ScriptBlendInfo)), 1, 1);
+    closest(Self(), list);
+    ASSERT_EQ(m_Runtime.ListSize(list), 2) << "the list grows to hold both probes";
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        const auto* record =
+            static_cast<const ScriptBlendInfo*>(GetScriptingArrayElementPtr(m_Runtime.ListItems(list), int(i), sizeof(ScriptBlendInfo)));
+        EXPECT_EQ(record->probe, m_Runtime.WrapperOf(*expected[i].probe)) << "record " << i;
+        EXPECT_EQ(record->weight, expected[i].weight) << "record " << i;
+    }
+
+    // Usage Off leaves the script's list as it was.
+    m_Renderer->SetReflectionProbeUsage(kReflectionProbeUsageOff);
+    const int32_t version = m_Runtime.ListVersion(list);
+    closest(Self(), list);
+    EXPECT_EQ(m_Runtime.ListSize(list), 2);
+    EXPECT_EQ(m_Runtime.ListVersion(list), version);
+
+    for (GameObject* probeObject : probeObjects)
+        DestroyObject(probeObject);
+    if (ownsManager)
+        DestroyReflectionProbes();
 }
 
 TEST_F(RendererBindingsOnFakeRuntimeTest, TheSortingLayerNameIsTheDefaultOneForNullAndUnknownNames)
