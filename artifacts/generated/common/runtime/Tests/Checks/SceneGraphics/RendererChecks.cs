@@ -185,6 +185,18 @@ public class RendererChecks : GraphicsCheckGroup
         probes.Add(new ReflectionProbeBlendInfo());
         renderer.GetClosestReflectionProbes(probes);
         Check.Equal(0, probes.Count, "no probes found");
+        // A probe around the renderer: the list holds it alone, with the whole weight (usage Simple).
+        ReflectionProbe probe = new GameObject("RendererChecksProbe").AddComponent<ReflectionProbe>();
+        probe.transform.position = renderer.transform.position;
+        probe.size = renderer.bounds.size + new Vector3(1000f, 1000f, 1000f);
+        Check.True(probe.bounds.Contains(renderer.transform.position), "the probe's box holds the renderer");
+        renderer.GetClosestReflectionProbes(probes);
+        Check.Equal(1, probes.Count, "the probe around the renderer");
+        Check.True(probes.Count == 1 && probes[0].probe == probe, "the record names the probe");
+        Check.True(probes.Count == 1 && probes[0].weight == 1f, "the probe has the whole weight");
+        Object.DestroyImmediate(probe.gameObject);
+        renderer.GetClosestReflectionProbes(probes);
+        Check.Equal(0, probes.Count, "a destroyed probe is no longer found");
         // Without a GI runtime the hook does nothing, for a renderer or for null.
         renderer.UpdateGIMaterials();
         PrivateCalls.Call(typeof(RendererExtensions), "UpdateGIMaterialsForRenderer", (object)null);
