@@ -186,6 +186,11 @@ TEST_F(VRDeviceTest, EyeTextureSizesScaleTheBlockSizeOrFollowTheWindow)
     device.GetCallbacks().eyeTextureHeight = -1680;
     EXPECT_EQ(device.GetEyeTextureWidth(), 2147483647);
     EXPECT_EQ(device.GetEyeTextureHeight(), 0);
+    // Shutting down puts the screen's orientation back: while this test's screen still lives.
+    device.Shutdown();
+    delete m_Device;
+    m_Device = nullptr;
+    SetFrameScreenServices(nullptr);
 }
 
 TEST_F(VRDeviceTest, TheModelNameIsReadWithinItsSixtyFourBytes)
