@@ -841,13 +841,6 @@ TEST(SampleGameRunWindow, WithXRDevicesEnabledThePlayerShowsTheMockDisplaysEyesS
     for (const Row& row : rows)
     {
         SCOPED_TRACE(testing::Message() << row.form->arguments << ", anti-aliasing " << row.antiAliasing);
-#if defined(__SANITIZE_ADDRESS__)
-        // Known fault, open: on OpenGL with multisampled eye textures two of the device's texture
-        // records are unreachable when the player exits, which the leak checker reports as the
-        // player's failure. The plain builds run this row.
-        if (row.form == &kSampleGameRunOpenGL && row.antiAliasing != 0)
-            continue;
-#endif
         options.qualityAntiAliasing = row.antiAliasing;
         ScratchFolder home("QueltSampleGameXR");
         ASSERT_FALSE(home.Path().empty());

@@ -175,7 +175,9 @@ void RenderTexture::PushSamplerSettings()
     settings.ApplyRenderFormatFilterFallback(m_Desc.colorFormat);
     const int32_t colorSpace = GetActiveColorSpace() == 1 ? GetStoredColorSpace() : 0;
     const bool notPowerOfTwo = !IsPowerOfTwoSize(m_Desc.width) || !IsPowerOfTwoSize(m_Desc.height);
-    settings.Apply(GetTextureID(), m_Desc.dimension, HasMipMap(), colorSpace, m_Desc.shadowSamplingMode, notPowerOfTwo);
+    // The device would make a texture of its own for an id no surface holds, and nothing frees it.
+    if (m_TextureIDHasSurface)
+        settings.Apply(GetTextureID(), m_Desc.dimension, HasMipMap(), colorSpace, m_Desc.shadowSamplingMode, notPowerOfTwo);
     if (m_HasDepthTexture)
         settings.Apply(m_DepthTextureID, m_Desc.dimension, HasMipMap(), colorSpace, m_Desc.shadowSamplingMode, notPowerOfTwo);
 }

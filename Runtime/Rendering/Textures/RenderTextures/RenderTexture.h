@@ -183,6 +183,9 @@ private:
     RenderTexture* m_ListNext = nullptr;
     bool m_HasDepthTexture = false;
     bool m_AllocateWithVRDevice = false;
+    // False for a multisampled texture made without its resolve surface: no surface holds the
+    // texture's own id, so there is nothing to sample and no sampler settings to give it.
+    bool m_TextureIDHasSurface = true;
 };
 
 /// Bytes of a render texture's surfaces (one sample), from the device's capabilities; a code

@@ -270,6 +270,7 @@ bool RenderTexture::Create(RenderSurface** colorOverride, RenderSurface** depthO
     else
         m_ColorSurface = device.CreateRenderColorSurface(
             colorTexture, desc.width, desc.height, samples, desc.volumeDepth, desc.dimension, deviceFormat, colorFlags);
+    m_TextureIDHasSurface = depthPath || !multisampled || autoResolve || (desc.flags & kRTFlagWithoutResolveSurface) == 0;
     if (multisampled && !autoResolve && (desc.flags & kRTFlagWithoutResolveSurface) == 0)
         m_ResolvedColorSurface = device.CreateRenderColorSurface(
             resolvedTexture, desc.width, desc.height, 1, desc.volumeDepth, desc.dimension, deviceFormat, colorFlags);

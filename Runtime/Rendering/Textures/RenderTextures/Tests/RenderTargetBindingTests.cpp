@@ -105,6 +105,26 @@ TEST_F(RenderTextureTest, AMultisampledTargetIsResolvedWhenItStopsBeingBound)
     EXPECT_EQ(trace.CountCalls(kSlotResolveColorSurface), 2);
 }
 
+// A multisampled texture made without its resolve surface has no surface holding its own id:
+// sampler settings given to that id made the device create a texture nothing ever freed.
+TEST_F(RenderTextureTest, AMultisampledTextureWithoutAResolveSurfaceGivesNoSamplerSettingsToItsId)
+{
+    UsePreset(GpuCapabilitiesPreset::kSampleMasks1And4);
+    GfxCallTrace& trace = m_Device->GetTrace();
+    RenderTextureDescriptor multi = Desc(64, 64);
+    multi.antiAliasing = 4;
+    RenderTexture* resolved = MakeRenderTexture(multi);
+    ASSERT_TRUE(resolved->Create());
+    const int settingsOfResolved = trace.CountCalls(kSlotSetTextureParams);
+    EXPECT_GE(settingsOfResolved, 1) << "the resolve surface holds the id and is sampled";
+
+    multi.flags |= kRTFlagWithoutResolveSurface;
+    RenderTexture* unresolved = MakeRenderTexture(multi);
+    ASSERT_TRUE(unresolved->Create());
+    EXPECT_EQ(unresolved->GetResolvedColorSurface(), nullptr);
+    EXPECT_EQ(trace.CountCalls(kSlotSetTextureParams), settingsOfResolved);
+}
+
 TEST_F(RenderTextureTest, PendingActionsApplyToOneBindingUnlessSticky)
 {
     RenderTexture* texture = MakeRenderTexture(Desc(64, 64));

@@ -26,6 +26,7 @@
 #include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
 
 constexpr int32_t kSlotSetViewport = 49;
+constexpr int32_t kSlotSetTextureParams = 58;
 constexpr int32_t kSlotCreateRenderColorSurface = 93;
 constexpr int32_t kSlotCreateRenderDepthSurface = 94;
 constexpr int32_t kSlotResolveColorSurface = 96;
