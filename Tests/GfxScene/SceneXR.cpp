@@ -23,7 +23,7 @@
 // A last frame, at a render viewport scale of 5/6, leaves the device view in the window: the
 // middle of both eyes side by side. That is the frame. The reference is drawn by raw GL calls
 // alone: the cubes in each window half with that eye's matrices composed here from the camera's
-// pose, the separation and the part of the display's frustum the view shows. The two agree in a
+// pose, the separation and the region of the display's frustum the view shows. The two agree in a
 // window of 1764 x 980, where the view copies the eyes texel for texel. On Vulkan the frame is
 // what the window shows, to be compared with the GL frame.
 #include <algorithm>
@@ -477,7 +477,7 @@ GfxSceneCubeMatrix SceneXREyeViewProjection(int32_t eye)
         view[8 + column] = -view[8 + column];
     const double n = kSceneXRNear;
     const double f = kSceneXRFar;
-    // The part of the eye's frustum the device view shows.
+    // The region of the eye's frustum the device view shows.
     const auto part = [](double low, double high, double from) { return low + (high - low) * from; };
     const double eyeL = kSceneXRTangents[eye][0] * n, eyeR = kSceneXRTangents[eye][1] * n;
     const double eyeB = kSceneXRTangents[eye][2] * n, eyeT = kSceneXRTangents[eye][3] * n;

@@ -32,8 +32,8 @@ void AddClipPoint(ClipPolygon& polygon, const float* point)
     ++polygon.count;
 }
 
-// Splits at coordinate `value` of `axis`: below gets the part with coordinate <= value, above
-// the part with coordinate >= value; points on the line go to both.
+// Splits at coordinate `value` of `axis`: below gets the piece with coordinate <= value, above
+// the piece with coordinate >= value; points on the line go to both.
 void SplitPolygonByAxis(const ClipPolygon& in, float value, int axis, ClipPolygon& below, ClipPolygon& above)
 {
     float d[kMaxClipPoints];

@@ -1,5 +1,5 @@
 #pragma once
-// The part of a convex polygon inside a convex region given as outward-facing planes (a point is
+// What lies of a convex polygon inside a convex region given as outward-facing planes (a point is
 // inside when its distance is <= 0 for every plane). The tagged form, which the carving pass uses,
 // also says for every result vertex which edge ends at it (an edge of the input polygon, or a
 // plane) and snaps distances within the tolerance to 0, so that a vertex next to a plane is kept

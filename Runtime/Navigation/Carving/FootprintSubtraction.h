@@ -1,6 +1,6 @@
 #pragma once
 // What is left of a convex polygon outside an obstacle footprint. Rather than clip against the
-// footprint's complement, it starts from the part inside (the tagged clipper's result and tags),
+// footprint's complement, it starts from the piece inside (the tagged clipper's result and tags),
 // joins every stretch of that part's outline lying on a footprint plane to the outline vertex
 // farthest outside the plane, fans each inside vertex over the outline vertices between its two
 // joins, and then merges the triangles greedily into convex pieces of at most 6 vertices (the tile

@@ -15,7 +15,7 @@ void ReportDetailError(const char* message, int32_t context = 0)
     ReportLogEntry(message, 0, __FILE__, __LINE__, kLogModeError, context);
 }
 
-/// The patches a rectangle of cells touches and, per patch, the part of it inside the patch.
+/// The patches a rectangle of cells touches and, per patch, the cells of it inside the patch.
 struct DetailPatchRange
 {
     int32_t firstX = 0, lastX = -1, firstY = 0, lastY = -1;

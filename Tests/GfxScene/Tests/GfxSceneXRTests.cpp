@@ -17,7 +17,7 @@
 
 namespace
 {
-// Each half of the window is the part of an eye the mock display's view shows, texel for texel.
+// Each half of the window is the region of an eye the mock display's view shows, texel for texel.
 constexpr const char* kXRWindowSize = "1764x980";
 
 void ExpectXREyesRun(const GfxSceneRun& run, const char* statusLine)
