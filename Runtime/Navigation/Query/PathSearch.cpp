@@ -5,6 +5,7 @@
 // partial paths is the one with the smallest heuristic, so an unreachable goal yields the corridor
 // to the polygon that comes nearest it.
 #include <cmath>
+#include <limits>
 
 #include "Runtime/Navigation/Query/NavQuery.h"
 #include "Runtime/Navigation/Query/SearchNodePool.h"
@@ -96,6 +97,9 @@ NavStatus NavQuery::BeginPathSearch(NavRef startRef, NavRef endRef, const Vector
     start->cost = 0.0f;
     start->total = heuristic;
     start->word = kSearchNodeOpen;
+    // The start's heuristic came from its anchor, not its outline: a link back to it works the
+    // outline value out as for any unseen polygon.
+    m_MainNodePool->EstimateOf(*start) = std::numeric_limits<float>::quiet_NaN();
     m_OpenQueue->Push(start);
     m_Search.bestNode = start;
     m_Search.bestNodeHeuristic = heuristic;
@@ -176,7 +180,8 @@ void NavQuery::ExpandPathLink(SearchNode& current, float currentCost, NavRef par
         return;
     }
     const Vector3f currentPos = NodePosition(current);
-    if ((neighbour->word & (kSearchNodeOpen | kSearchNodeClosed)) == 0)
+    const bool seen = (neighbour->word & (kSearchNodeOpen | kSearchNodeClosed)) != 0;
+    if (!seen)
     {
         Vector3f left, right;
         if (NavFailed(PortalOfLink(current.ref, link, neighbourRef, left, right)))
@@ -200,6 +205,12 @@ void NavQuery::ExpandPathLink(SearchNode& current, float currentCost, NavRef par
         const float endCost = record != nullptr ? CostOfRef(neighbourRef, filter) : filter.AreaCost(polygon->area);
         cost += Magnitude(m_Search.endPos - neighbourPos) * endCost;
     }
+    else if (seen && !std::isnan(m_MainNodePool->EstimateOf(*neighbour)))
+    {
+        // The same polygon and goal give the same value, and it was weighed against the best
+        // heuristic when the node first opened, so it cannot become the best node again.
+        heuristic = m_MainNodePool->EstimateOf(*neighbour);
+    }
     else
     {
         Vector3f nearest;
@@ -222,20 +233,20 @@ void NavQuery::ExpandPathLink(SearchNode& current, float currentCost, NavRef par
         m_Search.bestNode = neighbour;
     }
     const float total = cost + heuristic;
-    const bool wasOpen = (neighbour->word & kSearchNodeOpen) != 0;
-    if ((neighbour->word & (kSearchNodeOpen | kSearchNodeClosed)) != 0 && total >= neighbour->total)
+    if (seen && total >= neighbour->total)
         return;
     neighbour->cost = cost;
     neighbour->total = total;
     SetParent(*m_MainNodePool, *neighbour, &current);
     neighbour->word &= ~kSearchNodeClosed;
-    if (wasOpen)
+    if ((neighbour->word & kSearchNodeOpen) != 0)
     {
         m_OpenQueue->Modify(neighbour);
     }
     else
     {
         neighbour->word |= kSearchNodeOpen;
+        m_MainNodePool->EstimateOf(*neighbour) = heuristic;
         m_OpenQueue->Push(neighbour);
     }
 }

@@ -34,8 +34,10 @@ SearchNodePool::SearchNodePool(int capacity, int bucketCount)
     auto* nodes = AllocateSearchArray<SearchNode>(size_t(capacity));
     auto* buckets = AllocateSearchArray<uint16_t>(size_t(bucketCount));
     auto* next = AllocateSearchArray<uint16_t>(size_t(capacity));
-    if (nodes == nullptr || buckets == nullptr || next == nullptr)
+    auto* estimates = AllocateSearchArray<float>(size_t(capacity));
+    if (nodes == nullptr || buckets == nullptr || next == nullptr || estimates == nullptr)
     {
+        FreeMemory(estimates, kMemAI);
         FreeMemory(nodes, kMemAI);
         FreeMemory(buckets, kMemAI);
         FreeMemory(next, kMemAI);
@@ -44,6 +46,7 @@ SearchNodePool::SearchNodePool(int capacity, int bucketCount)
     m_Nodes = nodes;
     m_Buckets = buckets;
     m_Next = next;
+    m_Estimates = estimates;
     m_Capacity = capacity;
     m_BucketCount = bucketCount;
     std::memset(m_Buckets, 0xFF, sizeof(uint16_t) * size_t(bucketCount));
@@ -55,6 +58,7 @@ SearchNodePool::~SearchNodePool()
     FreeMemory(m_Nodes, kMemAI);
     FreeMemory(m_Buckets, kMemAI);
     FreeMemory(m_Next, kMemAI);
+    FreeMemory(m_Estimates, kMemAI);
 }
 
 void SearchNodePool::Clear()

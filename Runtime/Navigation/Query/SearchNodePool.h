@@ -44,9 +44,13 @@ public:
     int BucketCount() const { return m_BucketCount; }
     int IndexOf(const SearchNode* node) const { return int(node - m_Nodes); }
     SearchNode* NodeAt(int index) const { return index >= 0 && index < m_NodeCount ? &m_Nodes[index] : nullptr; }
+    /// A value the search keeps beside each node (the path search: its heuristic, which depends
+    /// on the polygon alone, so it is worked out once when the node first opens).
+    float& EstimateOf(const SearchNode& node) { return m_Estimates[&node - m_Nodes]; }
 
 private:
     SearchNode* m_Nodes = nullptr;
+    float* m_Estimates = nullptr;
     uint16_t* m_Buckets = nullptr;
     uint16_t* m_Next = nullptr;
     int m_Capacity = 0;
