@@ -60,17 +60,27 @@ NavStatus NavQuery::WalkRay(NavRef startRef, const Vector3f& startPos, const Vec
     Vector3f normal;
     for (;;)
     {
-        Vector3f outline[kNavMaxPolyVertices];
-        const int count = m_Store->PolyOutline(current, outline, nullptr, 0);
+        // Resolved once a step: the outline, the area and the links all come from this record.
+        const TileSlot* tile = nullptr;
+        const TilePolygon* polygon = nullptr;
+        if (NavRefKind(current) != kNavRefKindPolygon || NavFailed(m_Store->ResolveRef(current, &tile, &polygon)))
+            break;
+        const int count = polygon->vertexCount;
         if (count == 0)
             break;
+        Vector3f outline[kNavMaxPolyVertices];
+        for (int i = 0; i < count; ++i)
+        {
+            const float* v = tile->vertices + size_t(polygon->vertexIndices[i]) * 3;
+            outline[i] = Vector3f(v[0], v[1], v[2]);
+        }
         float tmin = 0.0f, tmax = 1.0f;
         int entryEdge = -1, exitEdge = -1;
         if (!SegmentOutlineOverlapXZ(start, end, outline, count, tmin, tmax, entryEdge, exitEdge) && exitEdge != -1)
             break;
         if (tmax > t)
         {
-            costSum += (tmax - t) * filter.AreaCost(m_Store->AreaOfRef(current));
+            costSum += (tmax - t) * filter.AreaCost(polygon->area);
             t = tmax;
             stepsWithoutAdvance = 0;
         }
@@ -96,7 +106,8 @@ NavStatus NavQuery::WalkRay(NavRef startRef, const Vector3f& startPos, const Vec
         const Vector3f& edgeEnd = outline[(exitEdge + 1) % count];
         const Vector3f crossing = start + (end - start) * tmax;
         NavRef next = 0;
-        for (const PolyLink* link = m_Store->LinkHeadOf(current); link != nullptr; link = m_Store->LinkAt(link->nextLink))
+        for (const PolyLink* link = m_Store->LinkAt(tile->polyLinkHeads[NavRefIndex(current)]); link != nullptr;
+             link = m_Store->LinkAt(link->nextLink))
         {
             if (link->edgeIndex != exitEdge || link->target == 0 || NavRefKind(link->target) != kNavRefKindPolygon)
                 continue;
