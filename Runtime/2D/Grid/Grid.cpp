@@ -14,19 +14,14 @@ QUELT_IMPLEMENT_MODULE_CATALOGUE_CLASS(Grid, 156049354)
 
 namespace
 {
-bool IsFiniteVector(const Vector3f& v)
+bool IsFiniteCellVector(const Vector3f& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-Vector3f Multiply(const Vector3f& a, const Vector3f& b)
+Vector3f MultiplyCellVectors(const Vector3f& a, const Vector3f& b)
 {
     return Vector3f(a.x * b.x, a.y * b.y, a.z * b.z);
-}
-
-Vector3f ToFloat(const Vector3Int& cell)
-{
-    return Vector3f(float(cell.x), float(cell.y), float(cell.z));
 }
 
 // Depth first under `transform`: a child with an enabled grid of its own owns its subtree.
@@ -65,9 +60,9 @@ void Grid::Reset()
 void Grid::CheckConsistency()
 {
     Super::CheckConsistency();
-    if (!IsFiniteVector(m_CellSize))
+    if (!IsFiniteCellVector(m_CellSize))
         m_CellSize = Vector3f(1.0f, 1.0f, 1.0f);
-    if (!IsFiniteVector(m_CellGap))
+    if (!IsFiniteCellVector(m_CellGap))
         m_CellGap = Vector3f(0.0f, 0.0f, 0.0f);
     m_CellLayout = kCellLayoutRectangle;
     // Compared unsigned, so negative values are reset too.
@@ -100,7 +95,7 @@ GridLayoutParameters Grid::GetLayoutParameters() const
 
 Vector3f Grid::CellToLocal(const Vector3Int& cell) const
 {
-    return CellToLocalInterpolated(ToFloat(cell));
+    return CellToLocalInterpolated(CellToVector3f(cell));
 }
 
 Vector3Int Grid::LocalToCell(const Vector3f& local) const
@@ -148,8 +143,8 @@ AABB Grid::GetBoundsLocal(const Vector3Int& cell) const
 {
     const GridLayoutParameters layout = GetLayoutParameters();
     const GridCellLayout& cells = GetGridCellLayout(layout.cellLayout);
-    const Vector3f center = Swizzle(layout.cellSwizzle, cells.CellToLocal(layout, ToFloat(cell)));
-    const Vector3f halfSize = Multiply(layout.cellSize, Vector3f(0.5f, 0.5f, 0.5f));
+    const Vector3f center = Swizzle(layout.cellSwizzle, cells.CellToLocal(layout, CellToVector3f(cell)));
+    const Vector3f halfSize = MultiplyCellVectors(layout.cellSize, Vector3f(0.5f, 0.5f, 0.5f));
     return AABB(center, Swizzle(layout.cellSwizzle, halfSize));
 }
 
@@ -157,7 +152,7 @@ AABB Grid::GetBoundsLocal(const Vector3f& origin, const Vector3f& size) const
 {
     const GridLayoutParameters layout = GetLayoutParameters();
     const GridCellLayout& cells = GetGridCellLayout(layout.cellLayout);
-    const Vector3f halfSize = Multiply(cells.CellSizeToLocal(layout, origin, size), Vector3f(0.5f, 0.5f, 0.5f));
+    const Vector3f halfSize = MultiplyCellVectors(cells.CellSizeToLocal(layout, origin, size), Vector3f(0.5f, 0.5f, 0.5f));
     const Vector3f middle(origin.x + 0.5f * size.x, origin.y + 0.5f * size.y, origin.z + 0.5f * size.z);
     return AABB(Swizzle(layout.cellSwizzle, cells.CellToLocal(layout, middle)), Swizzle(layout.cellSwizzle, halfSize));
 }
@@ -179,7 +174,7 @@ Vector3f Grid::GetLayoutCellCenter() const
 
 void Grid::SetCellSize(const Vector3f& size)
 {
-    if (!IsFiniteVector(size))
+    if (!IsFiniteCellVector(size))
         return;
     m_CellSize = size;
     SendGridDimensionsChanged();
@@ -187,7 +182,7 @@ void Grid::SetCellSize(const Vector3f& size)
 
 void Grid::SetCellGap(const Vector3f& gap)
 {
-    if (!IsFiniteVector(gap))
+    if (!IsFiniteCellVector(gap))
         return;
     m_CellGap = gap;
     SendGridDimensionsChanged();

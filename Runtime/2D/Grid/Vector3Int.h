@@ -2,6 +2,8 @@
 // A cell position of a grid: three signed 32-bit coordinates. Pure value, any thread.
 #include <cstdint>
 
+#include "Runtime/Math/Vector3.h"
+
 struct Vector3Int
 {
     int32_t x = 0;
@@ -13,6 +15,12 @@ struct Vector3Int
 
     constexpr bool operator==(const Vector3Int& other) const = default;
 };
+
+/// The cell's coordinates as floats.
+inline Vector3f CellToVector3f(const Vector3Int& cell)
+{
+    return Vector3f(float(cell.x), float(cell.y), float(cell.z));
+}
 
 /// The order of tilemap cells: by y, then x, then z, each as a signed integer.
 struct CellOrder

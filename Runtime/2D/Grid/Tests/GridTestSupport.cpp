@@ -41,8 +41,6 @@ void RecordTileMessage(Object* receiver, int32_t, MessageData* data)
     const TileChangeData* change = data->GetValue<const TileChangeData*>();
     TilemapMessageRecorder::Journal().push_back({ReceiverName(receiver), kName, change->mask, change->position});
 }
-constexpr char kPreChange[] = "kOnTilemapTilePreChange";
-constexpr char kChanged[] = "kOnTilemapTileChanged";
 } // namespace
 
 std::ostream& operator<<(std::ostream& stream, const HeardMessage& message)
@@ -73,8 +71,8 @@ void GridTest::SetUp()
     const TypeRecord& recorder = *TilemapMessageRecorder::GetClassTypeRecord();
     table.RegisterHandler(recorder, g_OnGridDimensionsChangedMessage, &RecordGridDimensionsChanged, nullptr);
     table.RegisterHandler(recorder, g_OnTilemapChangedMessage, &RecordTilemapChanged, nullptr);
-    table.RegisterHandler(recorder, g_OnTilemapTilePreChangeMessage, &RecordTileMessage<kPreChange>, nullptr);
-    table.RegisterHandler(recorder, g_OnTilemapTileChangedMessage, &RecordTileMessage<kChanged>, nullptr);
+    table.RegisterHandler(recorder, g_OnTilemapTilePreChangeMessage, &RecordTileMessage<kHeardTilePreChange>, nullptr);
+    table.RegisterHandler(recorder, g_OnTilemapTileChangedMessage, &RecordTileMessage<kHeardTileChanged>, nullptr);
     RegisterHandlers(table);
     table.Build();
     FillGlobalManagerTableTypes();

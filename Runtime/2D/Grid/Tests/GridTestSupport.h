@@ -20,6 +20,12 @@ class Object;
 class TimeManager;
 struct TypeRecord;
 
+/// The message names as the journal spells them.
+inline constexpr char kHeardGridDimensionsChanged[] = "OnGridDimensionsChanged";
+inline constexpr char kHeardTilemapChanged[] = "OnTilemapChanged";
+inline constexpr char kHeardTilePreChange[] = "kOnTilemapTilePreChange";
+inline constexpr char kHeardTileChanged[] = "kOnTilemapTileChanged";
+
 /// One message a recorder heard: the receiver's GameObject name, the message, its value (the
 /// change value or the tile mask, 0 for none) and the cell of a tile message.
 struct HeardMessage

@@ -20,7 +20,6 @@ void ExpectVector(const Vector3f& actual, const Vector3f& expected)
     EXPECT_FLOAT_EQ(actual.z, expected.z);
 }
 
-const char kDimensions[] = "OnGridDimensionsChanged";
 } // namespace
 
 TEST(CellSwizzle, EachSwizzleIsUndoneByItsInverseAndUnknownValuesLeaveVectorsAlone)
@@ -150,12 +149,12 @@ TEST_F(GridLayoutTest, SettersRefuseNonFiniteVectorsAndStoreAnyLayoutOrSwizzle)
 
     grid->SetCellLayout(7);
     EXPECT_EQ(grid->GetCellLayout(), 7);
-    EXPECT_EQ(TilemapMessageRecorder::Heard(kDimensions).size(), 1u);
+    EXPECT_EQ(TilemapMessageRecorder::Heard(kHeardGridDimensionsChanged).size(), 1u);
     ExpectVector(grid->CellToLocal(Vector3Int(2, 3, 0)), Vector3f(2, 3, 0));
     grid->SetCellSwizzle(-4);
     EXPECT_EQ(grid->GetCellSwizzle(), -4);
     ExpectVector(grid->CellToLocal(Vector3Int(2, 3, 1)), Vector3f(2, 3, 1));
-    EXPECT_EQ(TilemapMessageRecorder::Heard(kDimensions).size(), 2u);
+    EXPECT_EQ(TilemapMessageRecorder::Heard(kHeardGridDimensionsChanged).size(), 2u);
 }
 
 TEST_F(GridLayoutTest, TheConsistencyCheckRepairsStoredValues)
@@ -192,7 +191,7 @@ TEST_F(GridLayoutTest, DimensionChangesReachTheSubtreeUpToAnEnabledChildGrid)
 
     grid->SendGridDimensionsChanged();
     std::vector<HeardMessage> expected = {
-        {"root", kDimensions, 0, {}}, {"plain", kDimensions, 0, {}}, {"deep", kDimensions, 0, {}}};
+        {"root", kHeardGridDimensionsChanged, 0, {}}, {"plain", kHeardGridDimensionsChanged, 0, {}}, {"deep", kHeardGridDimensionsChanged, 0, {}}};
     EXPECT_EQ(TilemapMessageRecorder::Journal(), expected);
 
     // Disabling the child grid announces its own dimensions to its subtree; afterwards the root's
@@ -200,8 +199,8 @@ TEST_F(GridLayoutTest, DimensionChangesReachTheSubtreeUpToAnEnabledChildGrid)
     childGrid->SetEnabled(false);
     TilemapMessageRecorder::Journal().clear();
     grid->SendGridDimensionsChanged();
-    expected.push_back({"owner", kDimensions, 0, {}});
-    expected.push_back({"owned", kDimensions, 0, {}});
+    expected.push_back({"owner", kHeardGridDimensionsChanged, 0, {}});
+    expected.push_back({"owned", kHeardGridDimensionsChanged, 0, {}});
     EXPECT_EQ(TilemapMessageRecorder::Journal(), expected);
 }
 
@@ -213,9 +212,9 @@ TEST_F(GridLayoutTest, EnablingLoadingAndLeavingTheListsAnnounceTheDimensions)
     TilemapMessageRecorder::Journal().clear();
 
     grid->SetEnabled(true);  // unchanged, still announced
-    EXPECT_EQ(TilemapMessageRecorder::Heard(kDimensions).size(), 1u);
+    EXPECT_EQ(TilemapMessageRecorder::Heard(kHeardGridDimensionsChanged).size(), 1u);
     node->Deactivate(0);     // leaves the lists
-    EXPECT_EQ(TilemapMessageRecorder::Heard(kDimensions).size(), 2u);
+    EXPECT_EQ(TilemapMessageRecorder::Heard(kHeardGridDimensionsChanged).size(), 2u);
 
     struct Row
     {
@@ -227,6 +226,6 @@ TEST_F(GridLayoutTest, EnablingLoadingAndLeavingTheListsAnnounceTheDimensions)
         SCOPED_TRACE(row.mode);
         TilemapMessageRecorder::Journal().clear();
         grid->ApplyLoadedState(row.mode);
-        EXPECT_EQ(TilemapMessageRecorder::Heard(kDimensions).size(), row.messages);
+        EXPECT_EQ(TilemapMessageRecorder::Heard(kHeardGridDimensionsChanged).size(), row.messages);
     }
 }
