@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/2D/Grid/Grid.h"
+#include "Runtime/2D/Tilemaps/TileChangeData.h"
+#include "Runtime/2D/Tilemaps/Tilemap.h"
+#include "Runtime/2D/Tilemaps/Tests/TilemapTestSupport.h"
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Transform/Transform.h"
+
+namespace
+{
+using TilemapStorageTest = TilemapTest;
+
+TestTileBehaviour ShowingSprite(int32_t sprite)
+{
+    TestTileBehaviour behaviour;
+    behaviour.data.sprite = sprite;
+    return behaviour;
+}
+} // namespace
+
+TEST_F(TilemapStorageTest, SettingAnAssetGrowsTheBoundsOnceAndRefreshesTheCell)
+{
+    const int32_t sprite = MakeSprite();
+    const int32_t tile = MakeTile(ShowingSprite(sprite));
+    m_Tilemap->SetTileAsset(Vector3Int(-2, 5, 0), tile);
+    EXPECT_EQ(m_Tilemap->GetOrigin(), Vector3Int(-2, 0, 0));
+    EXPECT_EQ(m_Tilemap->GetSize(), Vector3Int(2, 6, 1));
+    const Vector3Int cell(-2, 5, 0);
+    const std::vector<HeardMessage> expected = {{"tilemap", kHeardTilemapChanged, kTilemapChangeBounds, {}},
+        {"tilemap", kHeardTileChanged, kTileChangeData, cell}};
+    EXPECT_EQ(TilemapMessageRecorder::Journal(), expected);
+    EXPECT_EQ(m_Host.calls, (std::vector<std::string>{"RefreshTile (-2, 5, 0)", "GetTileData (-2, 5, 0)", "StartUp (-2, 5, 0)"}));
+    EXPECT_EQ(m_Tilemap->GetSprite(cell), sprite);
+    EXPECT_TRUE(m_Tilemap->GetTileRecord(cell)->IsInitialised());
+
+    // The same asset again changes nothing; a second cell counts it twice.
+    ClearHeard();
+    m_Tilemap->SetTileAsset(cell, tile);
+    EXPECT_TRUE(TilemapMessageRecorder::Journal().empty());
+    EXPECT_TRUE(m_Host.calls.empty());
+    m_Tilemap->SetTileAsset(Vector3Int(-1, 5, 0), tile);
+    ASSERT_EQ(m_Tilemap->GetTileAssetArray().size(), 1u);
+    EXPECT_EQ(m_Tilemap->GetTileAssetArray()[0].m_RefCount, 2u);
+    EXPECT_EQ(m_Tilemap->GetTileSpriteArray()[0].m_RefCount, 2u);
+}
+
+TEST_F(TilemapStorageTest, NullOrUnresolvedAssetsOnEmptyCellsDoNothing)
+{
+    const int32_t gone = MakeTile();
+    DestroyNow(FindRegisteredObject(gone));
+    for (int32_t asset : {0, gone, 123457})
+    {
+        SCOPED_TRACE(asset);
+        m_Tilemap->SetTileAsset(Vector3Int(7, 7, 0), asset);
+        EXPECT_TRUE(m_Tilemap->GetTiles().empty());
+        EXPECT_EQ(m_Tilemap->GetSize(), Vector3Int(0, 0, 1));
+        EXPECT_TRUE(TilemapMessageRecorder::Journal().empty());
+    }
+}
+
+TEST_F(TilemapStorageTest, RemovingTheOnlyUseFreesTheEntryForTheNextAsset)
+{
+    const int32_t a = MakeTile();
+    const int32_t b = MakeTile();
+    const int32_t c = MakeTile();
+    m_Tilemap->SetTileAsset(Vector3Int(0, 0, 0), a);
+    m_Tilemap->SetTileAsset(Vector3Int(1, 0, 0), b);
+    m_Tilemap->SetTileAsset(Vector3Int(2, 0, 0), a);
+    m_Tilemap->SetTileAsset(Vector3Int(1, 0, 0), 0);
+    ASSERT_EQ(m_Tilemap->GetTileAssetArray().size(), 2u);
+    EXPECT_EQ(m_Tilemap->GetTileAssetArray()[1].m_RefCount, 0u);
+    EXPECT_EQ(m_Tilemap->GetTileAssetArray()[1].m_Data, 0);
+    m_Tilemap->SetTileAsset(Vector3Int(3, 0, 0), c);
+    EXPECT_EQ(m_Tilemap->GetTileRecord(Vector3Int(3, 0, 0))->m_TileIndex, 1u);
+    EXPECT_EQ(m_Tilemap->GetTileAssetArray().size(), 2u);
+    EXPECT_TRUE(m_Tilemap->ContainsTileAsset(c));
+    EXPECT_FALSE(m_Tilemap->ContainsTileAsset(b));
+}
+
+TEST_F(TilemapStorageTest, AFailingGetTileDataClearsTheCellButKeepsTheTile)
+{
+    const int32_t sprite = MakeSprite();
+    TestTileBehaviour behaviour = ShowingSprite(sprite);
+    behaviour.animated = true;
+    behaviour.animationSprites = {sprite, sprite};
+    const int32_t tile = MakeTile(behaviour);
+    const Vector3Int cell(1, 1, 0);
+    m_Tilemap->SetTileAsset(cell, tile);
+    ASSERT_EQ(m_Tilemap->GetAnimatedTiles().count(cell), 1u);
+    m_Host.tiles[tile].failsGetTileData = true;
+    m_Tilemap->RefreshTile(cell);
+    const Tile* record = m_Tilemap->GetTileRecord(cell);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(m_Tilemap->GetTileAsset(cell), tile);
+    EXPECT_EQ(record->m_TileSpriteIndex, kNoTilemapEntry);
+    EXPECT_EQ(record->m_TileMatrixIndex, kNoTilemapEntry);
+    EXPECT_EQ(record->m_TileColorIndex, kNoTilemapEntry);
+    EXPECT_EQ(record->m_TileFlags, 0);
+    EXPECT_EQ(record->m_ColliderType, 0);
+    EXPECT_EQ(m_Tilemap->GetAnimatedTiles().count(cell), 0u);
+
+    // The next good refresh is forced, sends no PreChange and takes matrix and colour again.
+    m_Host.tiles[tile].failsGetTileData = false;
+    m_Host.tiles[tile].data.color = ColorRGBAf(0, 1, 0, 1);
+    ClearHeard();
+    m_Tilemap->RefreshTile(cell);
+    EXPECT_TRUE(TilemapMessageRecorder::Heard(kHeardTilePreChange).size() == 1u);  // the animation's
+    EXPECT_EQ(TilemapMessageRecorder::Heard(kHeardTilePreChange)[0].value, kTileChangeAnimation);
+    EXPECT_EQ(m_Tilemap->GetTileColor(cell), ColorRGBAf(0, 1, 0, 1));
+}
+
+TEST_F(TilemapStorageTest, ATileWithoutASpriteIsNeverInitialisedAndEveryRefreshIsForced)
+{
+    const int32_t tile = MakeTile();
+    const Vector3Int cell(0, 0, 0);
+    m_Tilemap->SetTileAsset(cell, tile);
+    m_Tilemap->SetTileColor(cell, ColorRGBAf(0, 0, 1, 1));
+    ClearHeard();
+    m_Tilemap->RefreshTile(cell);
+    EXPECT_FALSE(m_Tilemap->GetTileRecord(cell)->IsInitialised());
+    EXPECT_TRUE(TilemapMessageRecorder::Heard(kHeardTilePreChange).empty());
+    EXPECT_EQ(m_Tilemap->GetTileColor(cell), ColorRGBAf(1, 1, 1, 1));
+}
+
+TEST_F(TilemapStorageTest, RefreshingAnEmptyCellSendsOnlyTheAnimationPreChange)
+{
+    m_Tilemap->RefreshTile(Vector3Int(3, 3, 3));
+    const std::vector<HeardMessage> expected = {
+        {"tilemap", kHeardTilePreChange, kTileChangeAnimation, Vector3Int(3, 3, 3)}};
+    EXPECT_EQ(TilemapMessageRecorder::Journal(), expected);
+}
+
+TEST_F(TilemapStorageTest, RefreshAllTilesKeepsTheDataOfTilesWhoseScriptFails)
+{
+    const int32_t sprite = MakeSprite();
+    const int32_t tile = MakeTile(ShowingSprite(sprite));
+    m_Tilemap->SetTileAsset(Vector3Int(0, 0, 0), tile);
+    m_Tilemap->SetTileAsset(Vector3Int(0, 1, 0), tile);
+    m_Host.tiles[tile].failsGetTileData = true;
+    m_Tilemap->RefreshAllTiles();
+    EXPECT_EQ(m_Tilemap->GetSprite(Vector3Int(0, 0, 0)), sprite);
+    EXPECT_EQ(m_Host.CellsOf("GetTileData").size(), 4u);
+}
+
+TEST_F(TilemapStorageTest, SwappingAnAssetMovesItsTilesToTheOtherEntry)
+{
+    const int32_t a = MakeTile();
+    const int32_t b = MakeTile();
+    m_Tilemap->SetTileAsset(Vector3Int(0, 0, 0), a);
+    m_Tilemap->SetTileAsset(Vector3Int(1, 0, 0), a);
+    m_Tilemap->SetTileAsset(Vector3Int(2, 0, 0), b);
+    ClearHeard();
+    m_Tilemap->SwapTileAsset(a, b);
+    const auto& assets = m_Tilemap->GetTileAssetArray();
+    EXPECT_EQ(assets[0].m_RefCount, 0u);
+    EXPECT_EQ(assets[1].m_Data, b);
+    EXPECT_EQ(assets[1].m_RefCount, 3u);
+    for (int x = 0; x < 3; ++x)
+        EXPECT_EQ(m_Tilemap->GetTileAsset(Vector3Int(x, 0, 0)), b);
+    // Both scripts refresh each former cell of A, in key order.
+    EXPECT_EQ(m_Host.CellsOf("RefreshTile"),
+        (std::vector<Vector3Int>{{0, 0, 0}, {0, 0, 0}, {1, 0, 0}, {1, 0, 0}}));
+
+    // Not in the array yet: the entry itself takes the new asset.
+    const int32_t c = MakeTile();
+    m_Tilemap->SwapTileAsset(b, c);
+    EXPECT_EQ(assets[1].m_Data, c);
+    EXPECT_EQ(assets[1].m_RefCount, 3u);
+}
+
+TEST_F(TilemapStorageTest, SwappingToAnAssetThatDoesNotResolveClearsTheTilesButKeepsThemCounted)
+{
+    const int32_t sprite = MakeSprite();
+    const int32_t a = MakeTile(ShowingSprite(sprite));
+    m_Tilemap->SetTileAsset(Vector3Int(0, 0, 0), a);
+    m_Tilemap->SwapTileAsset(a, 0);
+    const Tile* record = m_Tilemap->GetTileRecord(Vector3Int(0, 0, 0));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->m_TileSpriteIndex, kNoTilemapEntry);
+    ASSERT_TRUE(m_Tilemap->GetTileAssetArray().IsValidIndex(record->m_TileIndex));
+    EXPECT_EQ(m_Tilemap->GetTileAssetArray()[record->m_TileIndex].m_RefCount, 1u);
+    EXPECT_EQ(m_Tilemap->GetTileAsset(Vector3Int(0, 0, 0)), 0);
+}
+
+TEST_F(TilemapStorageTest, SwapErrorsChangeNothing)
+{
+    const int32_t a = MakeTile();
+    const int32_t gone = MakeTile();
+    DestroyNow(FindRegisteredObject(gone));
+    m_Tilemap->SetTileAsset(Vector3Int(0, 0, 0), a);
+    struct Row
+    {
+        int32_t change;
+        int32_t replacement;
+        const char* error;
+    };
+    for (const Row row : {Row{a, a, "Target for SwapTileAsset is the same as swapped asset."},
+             Row{gone, a, "Target for SwapTileAsset is null."}, Row{0, a, "Target for SwapTileAsset is null."}})
+    {
+        SCOPED_TRACE(row.error);
+        LogCapture capture;
+        m_Tilemap->SwapTileAsset(row.change, row.replacement);
+        ASSERT_EQ(capture.Entries().size(), 1u);
+        EXPECT_EQ(capture.Entries()[0].message, row.error);
+        EXPECT_EQ(capture.Entries()[0].mode & kLogModeError, uint32_t(kLogModeError));
+        EXPECT_EQ(capture.Entries()[0].instanceID, 0);
+        EXPECT_EQ(m_Tilemap->GetTileAsset(Vector3Int(0, 0, 0)), a);
+    }
+}
+
+TEST_F(TilemapStorageTest, ResizeBoundsRemovesTilesOutsideAndTheirObjects)
+{
+    const int32_t a = MakeTile();
+    m_Tilemap->SetTileAsset(Vector3Int(0, 0, 0), a);
+    m_Tilemap->SetTileAsset(Vector3Int(3, 0, 0), a);
+    m_Tilemap->SetSize(Vector3Int(2, 1, 1));
+    ClearHeard();
+    m_Tilemap->ResizeBounds();
+    EXPECT_EQ(m_Tilemap->GetTiles().size(), 1u);
+    EXPECT_EQ(m_Tilemap->GetTileAssetArray()[0].m_RefCount, 1u);
+    EXPECT_EQ(TilemapMessageRecorder::Journal(),
+        (std::vector<HeardMessage>{{"tilemap", kHeardTilemapChanged, kTilemapChangeOrientation, {}}}));
+    EXPECT_TRUE(m_Host.calls.empty());
+    ClearHeard();
+    m_Tilemap->ResizeBounds();
+    EXPECT_TRUE(TilemapMessageRecorder::Journal().empty());
+    m_Tilemap->SetSize(Vector3Int(0, 0, 1));
+    m_Tilemap->ResizeBounds();
+    EXPECT_TRUE(m_Tilemap->GetTiles().empty());
+}
+
+TEST_F(TilemapStorageTest, APrefabTileIsClonedUnderTheTilemapAtItsCellAndStartedUp)
+{
+    GameObject* prefab = MakeInactiveNode("prefab");
+    TestTileBehaviour behaviour;
+    behaviour.data.gameObject = prefab->GetInstanceID();
+    const int32_t tile = MakeTile(behaviour);
+    m_Grid->SetCellSize(Vector3f(2, 2, 1));
+    m_TilemapNode->GetTransform()->SetPosition(Vector3f(100, 0, 0));
+    const Vector3Int cell(3, 1, 0);
+    m_Tilemap->SetTileAsset(cell, tile);
+
+    const int32_t instance = m_Tilemap->GetInstantiatedObject(cell);
+    ASSERT_NE(instance, 0);
+    ASSERT_EQ(m_Host.startedObjects, std::vector<int32_t>{instance});
+    auto* clone = static_cast<GameObject*>(FindRegisteredObject(instance));
+    ASSERT_NE(clone, nullptr);
+    Transform* transform = clone->GetTransform();
+    EXPECT_EQ(transform->GetParent(), m_TilemapNode->GetTransform());
+    EXPECT_EQ(transform->GetLocalPosition(), Vector3f(6, 2, 0));
+
+    // Removing the tile destroys its instance.
+    m_Tilemap->SetTileAsset(cell, 0);
+    EXPECT_EQ(FindRegisteredObject(instance), nullptr);
+}
