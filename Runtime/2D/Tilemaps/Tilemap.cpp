@@ -506,6 +506,9 @@ dynamic_array<int32_t> Tilemap::GetTileAssetsBlock(const Vector3Int& position, c
     int64_t count = 0;
     if (!BlockCellCount(size, count))
         return assets;
+    // A scripted size may ask for more than memory holds: that is an empty answer, not the end.
+    if (!assets.reserve(size_t(count), kAllocateOptionReturnNullIfOutOfMemory))
+        return assets;
     assets.resize_initialized(size_t(count), 0);
     const int64_t xEnd = int64_t(position.x) + size.x;
     const int64_t yEnd = int64_t(position.y) + size.y;

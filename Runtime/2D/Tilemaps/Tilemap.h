@@ -139,7 +139,8 @@ public:
     /// Whether a used asset entry holds the asset (which must resolve).
     bool ContainsTileAsset(int32_t asset) const;
     /// The asset IDs of a block, x fastest, then y, then z; 0 where there is no tile. Empty for a
-    /// size of 0 or less on any axis, or a block of more cells than an array can hold.
+    /// size of 0 or less on any axis, or a block of more cells than an array can hold or memory
+    /// can give.
     dynamic_array<int32_t> GetTileAssetsBlock(const Vector3Int& position, const Vector3Int& size) const;
 
     // Per-tile setters: nothing on a cell without a tile; otherwise PreChange and Changed around
