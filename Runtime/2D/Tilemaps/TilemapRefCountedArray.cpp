@@ -76,12 +76,18 @@ bool TilemapMatrixTraits::Key(const Value& value, uint64_t& key)
     return true;
 }
 
+// Used entries are found through the value index, free ones through the free set: a free entry
+// always holds the null value, and keeping thousands of them in the null value's bucket would
+// make every release and reuse move the whole bucket.
 template <class Traits>
 void TilemapRefCountedArray<Traits>::Index(uint32_t index)
 {
     const Entry& entry = m_Entries[index];
     if (entry.m_RefCount == 0)
+    {
         m_Free.insert(index);
+        return;
+    }
     uint64_t key;
     if (!Traits::Key(entry.m_Data, key))
         return;
@@ -93,7 +99,11 @@ template <class Traits>
 void TilemapRefCountedArray<Traits>::Unindex(uint32_t index)
 {
     const Entry& entry = m_Entries[index];
-    m_Free.erase(index);
+    if (entry.m_RefCount == 0)
+    {
+        m_Free.erase(index);
+        return;
+    }
     uint64_t key;
     if (!Traits::Key(entry.m_Data, key))
         return;
@@ -140,6 +150,9 @@ uint32_t TilemapRefCountedArray<Traits>::FindFirstEqual(const Value& value) cons
         FindFirstEqualInBucket(key - 1, value, best);
         FindFirstEqualInBucket(key + 1, value, best);
     }
+    // Every free entry holds the null value: the lowest of them is the first equal free one.
+    if (!m_Free.empty() && *m_Free.begin() < best && Traits::Equal(Value{}, value))
+        best = *m_Free.begin();
     return best;
 }
 
@@ -154,15 +167,28 @@ uint32_t TilemapRefCountedArray<Traits>::Add(const Value& value)
         // Capacity doubles from 1, as the array's own growth does.
         m_Entries.push_back(Entry{});
         chosen = uint32_t(m_Entries.size() - 1);
-    }
-    else
-    {
-        Unindex(chosen);
+        m_Entries[chosen].m_RefCount = 1;
+        m_Entries[chosen].m_Data = value;
+        Index(chosen);
+        return chosen;
     }
     Entry& entry = m_Entries[chosen];
+    uint64_t oldKey = 0;
+    uint64_t newKey = 0;
+    const bool oldIndexed = Traits::Key(entry.m_Data, oldKey);
+    const bool newIndexed = Traits::Key(value, newKey);
+    if (entry.m_RefCount == 0 || oldIndexed != newIndexed || oldKey != newKey)
+    {
+        Unindex(chosen);
+        entry.m_RefCount += 1;
+        entry.m_Data = value;
+        Index(chosen);
+        return chosen;
+    }
+    // The usual case, another use of a value already there: the index stays as it is, and nothing
+    // is allocated.
     entry.m_RefCount += 1;
     entry.m_Data = value;
-    Index(chosen);
     return chosen;
 }
 
