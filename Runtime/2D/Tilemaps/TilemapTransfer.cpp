@@ -4,6 +4,7 @@
 // agree with each other (nor with the arrays' sizes).
 #include <algorithm>
 
+#include "Runtime/2D/Tilemaps/CellTransfer.h"
 #include "Runtime/2D/Tilemaps/Tilemap.h"
 #include "Runtime/Objects/BaseLevels/ObjectReference.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
@@ -112,24 +113,6 @@ void RecountEntries(Array& array, const dynamic_array<uint32_t>& counts)
     array.RebuildIndex();
 }
 } // namespace
-
-/// A cell in files: "int3_storage" with the ints "x", "y", "z".
-template <>
-struct SerializeTraits<Vector3Int>
-{
-    static const char* GetTypeString() { return "int3_storage"; }
-    template <class TransferFunction>
-    static void Transfer(Vector3Int& data, TransferFunction& transfer)
-    {
-        transfer.Transfer(data.x, "x");
-        transfer.Transfer(data.y, "y");
-        transfer.Transfer(data.z, "z");
-    }
-};
-template <>
-inline constexpr size_t kTransferMinimumBytes<Vector3Int> = 12;
-template <>
-inline constexpr bool kTransferMayHoldReferences<Vector3Int> = false;
 
 template <class TransferFunction>
 void Tile::Transfer(TransferFunction& transfer)

@@ -1,12 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <vector>
 
+#include "Runtime/2D/Tilemaps/CellTransfer.h"
 #include "Runtime/2D/Tilemaps/Tilemap.h"
 #include "Runtime/2D/Tilemaps/Tests/TilemapTestSupport.h"
 #include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
 #include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
+#include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
+#include "Runtime/Serialization/FieldTypes/MapTransfer.h"
+#include "Runtime/Objects/BaseLevels/StoredReference.h"
+#include "Runtime/Serialization/TypeChecked/TypeCheckedReadTransfer.h"
+#include "Runtime/Serialization/TypeTrees/TypeTree.h"
+#include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 
 namespace
@@ -42,6 +50,44 @@ protected:
     int32_t m_FrameA = 0;
     int32_t m_FrameB = 0;
     int32_t m_Asset = 0;
+};
+
+struct OldSpriteReferenceNames
+{
+    static constexpr const char* kTypeString = "PPtr<Sprite>";
+};
+
+/// An animation as data from before m_IsLooping was stored.
+struct OldTileAnimationData
+{
+    dynamic_array<StoredReference<OldSpriteReferenceNames>> m_AnimatedSprites{kMemTempAlloc};
+    float m_AnimationSpeed = 3.0f;
+    float m_AnimationTimeOffset = 0.25f;
+    static const char* GetTypeString() { return "TileAnimationData"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_AnimatedSprites, "m_AnimatedSprites");
+        transfer.Transfer(m_AnimationSpeed, "m_AnimationSpeed");
+        transfer.Transfer(m_AnimationTimeOffset, "m_AnimationTimeOffset");
+    }
+};
+
+/// A tilemap of that time holding animations only; every other field keeps its default.
+struct OldAnimatedTilemap
+{
+    StoredReference<GameObjectReferenceNames> m_GameObject;
+    uint8_t m_Enabled = 1;
+    std::map<Vector3Int, OldTileAnimationData, CellOrder> m_AnimatedTiles;
+    static const char* GetTypeString() { return "Tilemap"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_GameObject, "m_GameObject");
+        transfer.Transfer(m_Enabled, "m_Enabled");
+        transfer.Align();
+        transfer.Transfer(m_AnimatedTiles, "m_AnimatedTiles");
+    }
 };
 
 // Mirrors the stored layout of Tilemap, field by field.
@@ -154,4 +200,39 @@ TEST_F(TilemapTransferTest, StoredIndicesOutsideTheirArraysAreRepairedAndCountsF
     read->CompressBounds();
     EXPECT_EQ(read->GetTileSpriteArray().size(), 0u);
     EXPECT_EQ(read->GetSprite(Vector3Int(3, 2, 0)), 0);
+}
+
+TEST_F(TilemapTransferTest, AnimationsStoredWithoutTheLoopingFlagLoop)
+{
+    OldAnimatedTilemap old;
+    OldTileAnimationData& animation = old.m_AnimatedTiles[Vector3Int(4, 1, 0)];
+    animation.m_AnimatedSprites.resize_initialized(2);
+    animation.m_AnimatedSprites[0].m_InstanceID = MakeSprite();
+    TypeTree tree(kMemTempAlloc);
+    TypeTreeBuildTransfer build;
+    build.Init(&tree, 0, &old, int32_t(sizeof(old)));
+    build.TransferRoot(old, "Base");
+    const std::vector<uint8_t> stored = WriteStoredBytes<BinaryStreamWriteTransfer>(old);
+
+    Tilemap* read = MakeLooseTilemap();
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    bytes.resize_uninitialized(stored.size());
+    std::memcpy(bytes.data(), stored.data(), stored.size());
+    MemoryCacheReader source(bytes);
+    TypeCheckedReadTransfer transfer;
+    BlockCacheReader& reader = transfer.Init(tree.Root(), 0, bytes.size(), 0, kMemDefault);
+    reader.Init(source, 0, bytes.size());
+    transfer.TransferRoot(*read, "Base");
+    reader.End();
+
+    ASSERT_EQ(read->GetAnimatedTiles().size(), 1u);
+    const TileAnimationData& loaded = read->GetAnimatedTiles().at(Vector3Int(4, 1, 0));
+    EXPECT_TRUE(loaded.m_IsLooping);
+    EXPECT_EQ(loaded.m_AnimationSpeed, 3.0f);
+    EXPECT_EQ(loaded.m_AnimationTimeOffset, 0.25f);
+    ASSERT_EQ(loaded.m_AnimatedSprites.size(), 2u);
+    EXPECT_EQ(loaded.m_AnimatedSprites[0], animation.m_AnimatedSprites[0].m_InstanceID);
+    EXPECT_EQ(loaded.m_AnimatedSprites[1], 0);
+    EXPECT_EQ(read->GetOrientation(), 0);
+    EXPECT_EQ(read->GetColor(), ColorRGBAf(1, 1, 1, 1));
 }
