@@ -160,3 +160,26 @@ TEST_F(TilemapBlockTest, AFillOfMoreThanTwoToTheTwentySixCellsIsRefused)
     EXPECT_EQ(capture.Entries().size(), 2u);
     EXPECT_TRUE(m_Tilemap->GetTiles().empty());
 }
+
+TEST_F(TilemapBlockTest, CellsAtTheEndsOfTheIntegerRangeStayInsideIt)
+{
+    const int32_t tiles[] = {MakeTile(), MakeTile(), MakeTile(), MakeTile(), MakeTile()};
+    {
+        // The far corner of this block lies past INT32_MAX: refused whole.
+        LogCapture capture;
+        m_Tilemap->SetTileAssetsBlock(Vector3Int(INT32_MAX - 1, 0, 0), Vector3Int(5, 1, 1), tiles, 5);
+        ASSERT_EQ(capture.Entries().size(), 1u);
+        EXPECT_EQ(capture.Entries()[0].message, "SetTileAssetsBlock: the block reaches beyond the cell range.");
+        EXPECT_TRUE(m_Tilemap->GetTiles().empty());
+    }
+    // Tiles at both ends: the used area saturates instead of wrapping.
+    m_Tilemap->SetTileAsset(Vector3Int(INT32_MAX, INT32_MIN, 0), tiles[0]);
+    m_Tilemap->SetTileAsset(Vector3Int(INT32_MIN, INT32_MAX, 0), tiles[1]);
+    EXPECT_EQ(m_Tilemap->GetOrigin(), Vector3Int(INT32_MIN, INT32_MIN, 0));
+    EXPECT_EQ(m_Tilemap->GetSize(), Vector3Int(INT32_MAX, INT32_MAX, 1));
+    m_Tilemap->CompressBounds();
+    EXPECT_EQ(m_Tilemap->GetSize(), Vector3Int(INT32_MAX, INT32_MAX, 1));
+    const dynamic_array<int32_t> block = m_Tilemap->GetTileAssetsBlock(m_Tilemap->GetOrigin(), Vector3Int(3, 1, 1));
+    ASSERT_EQ(block.size(), 3u);
+    EXPECT_EQ(block[0], 0);
+}
