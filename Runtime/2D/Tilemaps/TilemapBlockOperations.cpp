@@ -112,10 +112,14 @@ void Tilemap::FillRegion(const Vector3Int& position, int32_t asset, int32_t xMin
 
     const int32_t target = GetTileAsset(position);
     const bool targetResolves = AssetResolves(target);
+    // The box holds at most 2^26 cells: its numbering fits 32 bits, and so does its arithmetic.
+    const uint32_t rowWidth = uint32_t(width);
+    const uint32_t lastColumn = rowWidth - 1;
+    const uint32_t lastRow = uint32_t(yHi - yLo);
     uint32_t* visited = BitArray::Create(size_t(cellCount), kMemTempAlloc);
     dynamic_array<uint32_t> stack(kMemTempAlloc);
     if (visited != nullptr)
-        stack.push_back(uint32_t((position.y - yLo) * width + (position.x - xLo)));
+        stack.push_back(uint32_t(position.y - yLo) * rowWidth + uint32_t(position.x - xLo));
     while (!stack.empty())
     {
         const uint32_t index = stack.back();
@@ -123,27 +127,27 @@ void Tilemap::FillRegion(const Vector3Int& position, int32_t asset, int32_t xMin
         if (BitArray::Test(visited, index))
             continue;
         BitArray::Set(visited, index);
-        const int32_t x = int32_t(xLo + index % width);
-        const int32_t y = int32_t(yLo + index / width);
-        const Vector3Int cell(x, y, position.z);
+        const uint32_t row = index / rowWidth;
+        const uint32_t column = index - row * rowWidth;
+        const Vector3Int cell(int32_t(xLo + column), int32_t(yLo + row), position.z);
         const int32_t current = GetTileAsset(cell);
         if (current != target && (AssetResolves(current) || targetResolves))
             continue;
         SetTileAsset(cell, asset);
         // Visited cells would only be popped and dropped: they are not pushed again. The right
         // neighbour goes last, so it is taken next.
-        auto push = [&](int64_t neighbour) {
-            if (!BitArray::Test(visited, size_t(neighbour)))
-                stack.push_back(uint32_t(neighbour));
+        auto push = [&](uint32_t neighbour) {
+            if (!BitArray::Test(visited, neighbour))
+                stack.push_back(neighbour);
         };
-        if (y > yLo)
-            push(int64_t(index) - width);
-        if (y < yHi)
-            push(int64_t(index) + width);
-        if (x > xLo)
-            push(int64_t(index) - 1);
-        if (x < xHi)
-            push(int64_t(index) + 1);
+        if (row > 0)
+            push(index - rowWidth);
+        if (row < lastRow)
+            push(index + rowWidth);
+        if (column > 0)
+            push(index - 1);
+        if (column < lastColumn)
+            push(index + 1);
     }
     if (visited != nullptr)
         BitArray::Free(visited, kMemTempAlloc);
