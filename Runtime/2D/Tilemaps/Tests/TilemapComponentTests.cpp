@@ -47,6 +47,16 @@ TEST_F(TilemapComponentTest, WithoutAGridTheLayoutIsNeutralUntilAHierarchyChange
     EXPECT_EQ(HeardTilemapValues(kHeardTilemapChanged), std::vector<int64_t>{kTilemapChangeGrid});
     m_Grid->SetCellSize(Vector3f(2, 2, 1));
     EXPECT_EQ(tilemap->CellToLocal(Vector3Int(3, 4, 0)), Vector3f(6, 8, 0));
+    // The interest moves with the Transform: taken out again, it hears that too.
+    ClearHeard();
+    ASSERT_TRUE(loose->GetTransform()->SetParent(nullptr, Transform::kWorldPositionStays));
+    EXPECT_EQ(tilemap->GetParentGrid(), nullptr);
+    EXPECT_EQ(HeardTilemapValues(kHeardTilemapChanged), std::vector<int64_t>{kTilemapChangeGrid});
+    // Without an update list membership it hears nothing.
+    tilemap->SetEnabled(false);
+    ClearHeard();
+    ASSERT_TRUE(loose->GetTransform()->SetParent(m_GridNode->GetTransform(), Transform::kWorldPositionStays));
+    EXPECT_TRUE(TilemapMessageRecorder::Heard(kHeardTilemapChanged).empty());
 }
 
 TEST_F(TilemapComponentTest, TheGridIsTheNearestEnabledOneAndItsChangesAreForwarded)
