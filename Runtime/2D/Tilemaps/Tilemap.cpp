@@ -72,11 +72,6 @@ Tilemap::Tilemap(MemLabelIdentifier label, ObjectCreationMode mode)
 
 Tilemap::~Tilemap() = default;
 
-const Matrix4x4f& Tilemap::GetFixedOrientationMatrix(int32_t orientation)
-{
-    return kOrientationMatrices[uint32_t(orientation) < 6 ? orientation : 0];
-}
-
 int32_t& Tilemap::HierarchySystem()
 {
     return s_TilemapHierarchySystem;

@@ -208,8 +208,6 @@ public:
     const TilemapReferenceArray& GetAnimatedSpriteArray() const { return m_AnimatedSpriteArray; }
     const dynamic_array<TilemapVisibleRegion>& GetVisibleRegions() const { return m_VisibleRegions; }
 
-    /// Sets the orientation matrices of orientations 0-5 (static start-up).
-    static const Matrix4x4f& GetFixedOrientationMatrix(int32_t orientation);
     /// The hierarchy-change system of change kind 4 (-1 without one); the module sets it.
     static int32_t& HierarchySystem();
 
