@@ -256,3 +256,54 @@ TEST_F(TilemapStorageTest, APrefabTileIsClonedUnderTheTilemapAtItsCellAndStarted
     m_Tilemap->SetTileAsset(cell, 0);
     EXPECT_EQ(FindRegisteredObject(instance), nullptr);
 }
+
+TEST_F(TilemapStorageTest, WalksGoOnByKeyWhenTileScriptsEditTheTilemap)
+{
+    // Refreshing (1, 0, 0) removes the tile after it and adds one far ahead.
+    const int32_t plain = MakeTile();
+    bool armed = false;
+    TestTileBehaviour editing;
+    editing.onGetTileData = [plain, &armed](Tilemap& tilemap, const Vector3Int& cell) {
+        if (armed && cell == Vector3Int(1, 0, 0))
+        {
+            armed = false;
+            tilemap.SetTileAsset(Vector3Int(2, 0, 0), 0);
+            tilemap.SetTileAsset(Vector3Int(9, 0, 0), plain);
+        }
+    };
+    const int32_t editor = MakeTile(editing);
+    for (int x = 0; x < 4; ++x)
+        m_Tilemap->SetTileAsset(Vector3Int(x, 0, 0), x == 1 ? editor : plain);
+    ClearHeard();
+    armed = true;
+    m_Tilemap->RefreshAllTiles();
+    EXPECT_EQ(m_Host.CellsOf("GetTileData"),
+        (std::vector<Vector3Int>{{0, 0, 0}, {1, 0, 0}, {9, 0, 0}, {3, 0, 0}, {9, 0, 0}}));
+    EXPECT_EQ(m_Tilemap->GetTileRecord(Vector3Int(2, 0, 0)), nullptr);
+}
+
+TEST_F(TilemapStorageTest, ABlockOperationStartedWhileRefreshesAreFlushedKeepsBothWalksWhole)
+{
+    const int32_t plain = MakeTile();
+    TestTileBehaviour nesting;
+    nesting.onGetTileData = [plain](Tilemap& tilemap, const Vector3Int& cell) {
+        if (cell == Vector3Int(0, 0, 0) && tilemap.GetTileRecord(Vector3Int(20, 0, 0)) == nullptr)
+        {
+            const Vector3Int far[] = {{20, 0, 0}, {21, 0, 0}};
+            const int32_t assets[] = {plain, plain};
+            tilemap.SetTileAssets(far, 2, assets, 2);
+        }
+    };
+    const int32_t nester = MakeTile(nesting);
+    const Vector3Int cells[] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+    const int32_t assets[] = {nester, plain, plain};
+    m_Tilemap->SetTileAssets(cells, 3, assets, 3);
+    // Every cell of both operations was refreshed and shows its data.
+    for (const Vector3Int& cell : {Vector3Int(0, 0, 0), Vector3Int(1, 0, 0), Vector3Int(2, 0, 0), Vector3Int(20, 0, 0),
+             Vector3Int(21, 0, 0)})
+    {
+        SCOPED_TRACE(cell.x);
+        ASSERT_NE(m_Tilemap->GetTileRecord(cell), nullptr);
+        EXPECT_NE(m_Tilemap->GetTileRecord(cell)->m_TileMatrixIndex, kNoTilemapEntry);
+    }
+}

@@ -47,15 +47,19 @@ bool TestTileScriptHost::RefreshTile(int32_t asset, const Vector3Int& cell, Tile
     return true;
 }
 
-bool TestTileScriptHost::GetTileData(int32_t asset, const Vector3Int& cell, Tilemap&, TileDataRecord& data)
+bool TestTileScriptHost::GetTileData(int32_t asset, const Vector3Int& cell, Tilemap& tilemap, TileDataRecord& data)
 {
     auto tile = tiles.find(asset);
     if (tile == tiles.end())
         return false;
     Note("GetTileData", cell);
-    if (tile->second.failsGetTileData)
+    // Copied: the hook may add tiles to the table.
+    const TestTileBehaviour behaviour = tile->second;
+    if (behaviour.onGetTileData)
+        behaviour.onGetTileData(tilemap, cell);
+    if (behaviour.failsGetTileData)
         return false;
-    data = tile->second.data;
+    data = behaviour.data;
     return true;
 }
 

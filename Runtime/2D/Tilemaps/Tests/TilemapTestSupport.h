@@ -4,6 +4,7 @@
 // tilemap class initialised, a grid with a child tilemap that a message recorder listens beside,
 // and a check that the tilemap's memory label is back where it started.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,6 +39,8 @@ struct TestTileBehaviour
     std::vector<int32_t> animationSprites;
     float animationSpeed = 1.0f;
     float animationStartTime = 0.0f;
+    /// Runs inside GetTileData, before it answers: a script that edits the tilemap meanwhile.
+    std::function<void(Tilemap&, const Vector3Int&)> onGetTileData;
 };
 
 class TestTileScriptHost : public TileScriptHost
