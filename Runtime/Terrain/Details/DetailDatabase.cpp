@@ -231,7 +231,7 @@ void DetailDatabase::SetDetailPrototypes(const DetailPrototype* prototypes, size
     for (size_t i = 0; i < count; ++i)
         replaced.push_back(prototypes[i]);
     m_DetailPrototypes.swap(replaced);
-    m_PrototypesDirty.store(true, std::memory_order_relaxed);
+    RefreshPrototypes();
     if (m_Owner != nullptr)
         m_Owner->NotifyUsers(kTerrainEverythingChanged);
 }

@@ -66,6 +66,7 @@ void TerrainData::ReleaseBeforeDestroy()
     if (!s_DeletingAllTerrainData)
         NotifyUsers(kTerrainDataWillBeDestroyed);
     m_SplatDatabase.DestroyBasemaps();
+    m_DetailDatabase.DestroyAtlas();
     m_TreeDatabase.DestroyPrototypeMaterials();
     NamedObject::ReleaseBeforeDestroy();
 }
@@ -74,6 +75,7 @@ void TerrainData::ApplyLoadedState(int32_t mode)
 {
     NamedObject::ApplyLoadedState(mode);
     m_SplatDatabase.ApplyLoadedState();
+    m_DetailDatabase.RefreshPrototypes();
     m_TreeDatabase.RefreshPrototypes();
     NotifyUsers(kTerrainEverythingChanged);
     m_Heightmap.CreatePhysicsHeightFieldAndUpdateColliders();
