@@ -9,6 +9,8 @@
 // - the detail grid holds P x P patches whose counts fit their layers, each naming a prototype;
 // - every sampled height and normal is finite (NaN and infinite coordinates included), and every
 //   patch bound is finite;
+// - one detail patch mesh (the first patch with counts, in its first layer's render mode) holds
+//   at most 65000 vertices and only indices below them;
 // - nothing of an asset stays allocated under "Terrain" once it is destroyed.
 // Input: the whole file, opened in the machine's byte order and with the byte order forced.
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Serialization/SerializedFile/SerializedFile.h"
 #include "Runtime/Serialization/TypeChecked/BuiltinTypeConverters.h"
 #include "Runtime/Terrain/TerrainData/TerrainData.h"
@@ -32,6 +35,29 @@ namespace
 constexpr const char* kTerrainFuzzPath = "mem:/terrain.serialized";
 constexpr size_t kTerrainFuzzMaxAssets = 2;
 constexpr uint32_t kTerrainFuzzOptions[] = {0, SerializedFile::kSwapByteOrderOption};
+
+/// The first patch with counts, built for the render mode of its first layer.
+void BuildOneDetailPatch(TerrainData& asset)
+{
+    const DetailDatabase& details = asset.GetDetailDatabase();
+    const dynamic_array<DetailPatch>& patches = details.GetPatches();
+    for (size_t i = 0; i < patches.size(); ++i)
+    {
+        if (patches[i].layerIndices.empty())
+            continue;
+        const int32_t renderMode = details.GetDetailPrototypes()[patches[i].layerIndices[0]].renderMode;
+        const int32_t x = int32_t(i % size_t(details.GetPatchCount()));
+        const int32_t y = int32_t(i / size_t(details.GetPatchCount()));
+        Mesh* mesh = details.BuildPatchMesh(x, y, asset.GetHeightmap().GetSize(), renderMode, 1.0f);
+        if (mesh == nullptr)
+            return;
+        const uint32_t vertices = mesh->GetVertexCount();
+        QUELT_FUZZ_CHECK(vertices <= uint32_t(kMaxDetailPatchVertices), "a detail patch past 65000 vertices");
+        QUELT_FUZZ_CHECK(mesh->AreIndicesBelow(vertices), "a detail patch index past its vertices");
+        DestroyObjectInstance(mesh);
+        return;
+    }
+}
 
 void StartTerrainFuzzing()
 {
@@ -125,6 +151,7 @@ void ReadTerrainAssets(SerializedFile& file, const uint8_t* data, size_t size)
                 QUELT_FUZZ_CHECK(layer < details.GetDetailPrototypes().size(), "a detail layer naming no prototype");
         }
         SampleTerrainHeightmap(asset->GetHeightmap(), data, size);
+        BuildOneDetailPatch(*asset);
         const SplatDatabase& splats = asset->GetSplatDatabase();
         QUELT_FUZZ_CHECK(splats.GetSplatPrototypes().size() <= size_t(kMaxSplatLayers),
             "more splat layers than a terrain draws");

@@ -66,9 +66,12 @@ float ClampDetailDensity(float density)
     return std::isfinite(density) ? std::clamp(density, 0.0f, 1.0f) : 0.0f;
 }
 
+/// A NaN (from a stored colour or a noise spread that is not finite) gives 0.
 uint8_t DetailColorByte(float value)
 {
-    return uint8_t(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f);
+    if (!(value > 0.0f))
+        return 0;
+    return uint8_t(std::min(value, 1.0f) * 255.0f + 0.5f);
 }
 
 /// ((tint + 1) × colour) >> 8 per byte, tint and result in the mesh's byte order.
@@ -202,8 +205,11 @@ DetailPatchGenerated DetailDatabase::GeneratePatchGeometry(int32_t x, int32_t y,
                     const float nx = patchX + float(cx) * cellSize + r1 * cellSize;
                     const float nz = patchY + float(cy) * cellSize + r2 * cellSize;
                     const Vector3f ground(nx * size.x, heightmap.GetInterpolatedHeight(nx, nz), nz * size.z);
-                    const float healthy =
+                    float healthy =
                         (PerlinNoise(ground.x * prototype->noiseSpread, ground.z * prototype->noiseSpread) + 0.69f) / 1.483f;
+                    // A stored spread that is not finite gives no noise: the dry end.
+                    if (!std::isfinite(healthy))
+                        healthy = 0.0f;
                     const float dry = 1.0f - healthy;
                     const ColorRGBAf& h = prototype->healthyColor;
                     const ColorRGBAf& d = prototype->dryColor;

@@ -151,24 +151,39 @@ void Heightmap::SetHeights(int32_t xBase, int32_t zBase, int32_t xCount, int32_t
     NotifyOwner(defer ? kTerrainHeightsChangedLodDeferred : kTerrainHeightsChanged);
 }
 
+namespace
+{
+/// The Sobel normal at (x, z) from the world heights h(a, b) of its eight neighbours.
+template<class Heights>
+Vector3f SobelNormal(const Heights& h, int32_t x, int32_t z, const Vector3f& scale)
+{
+    const float dx = (h(x + 1, z - 1) + 2.0f * h(x + 1, z) + h(x + 1, z + 1) - h(x - 1, z - 1) - 2.0f * h(x - 1, z) -
+                         h(x - 1, z + 1)) / scale.x;
+    const float dz = (h(x - 1, z + 1) + 2.0f * h(x, z + 1) + h(x + 1, z + 1) - h(x - 1, z - 1) - 2.0f * h(x, z - 1) -
+                         h(x + 1, z - 1)) / scale.z;
+    return NormalizeSafe(Vector3f(-dx, 8.0f, -dz));
+}
+} // namespace
+
 Vector3f Heightmap::CalculateNormalSobel(int32_t x, int32_t z) const
 {
-    auto h = [&](int32_t a, int32_t b) { return GetHeight(a, b); };
-    const float dx = (h(x + 1, z - 1) + 2.0f * h(x + 1, z) + h(x + 1, z + 1) - h(x - 1, z - 1) - 2.0f * h(x - 1, z) -
-                         h(x - 1, z + 1)) / m_Scale.x;
-    const float dz = (h(x - 1, z + 1) + 2.0f * h(x, z + 1) + h(x + 1, z + 1) - h(x - 1, z - 1) - 2.0f * h(x, z - 1) -
-                         h(x + 1, z - 1)) / m_Scale.z;
-    return NormalizeSafe(Vector3f(-dx, 8.0f, -dz));
+    // Inside the grid no read needs clamping (the detail meshes ask for four normals an object).
+    if (x >= 1 && z >= 1 && x + 1 < m_Width && z + 1 < m_Height &&
+        m_Heights.size() == size_t(m_Width) * size_t(m_Height))
+    {
+        const int16_t* samples = m_Heights.data();
+        const size_t stride = size_t(m_Height);
+        auto h = [&](int32_t a, int32_t b) {
+            return float(samples[size_t(a) * stride + size_t(b)]) * m_Scale.y * kHeightmapNormalise;
+        };
+        return SobelNormal(h, x, z, m_Scale);
+    }
+    return SobelNormal([&](int32_t a, int32_t b) { return GetHeight(a, b); }, x, z, m_Scale);
 }
 
 Vector3f Heightmap::CalculateNormalSobelRespectingNeighbors(int32_t x, int32_t z, const TerrainNeighborLinks* links) const
 {
-    auto h = [&](int32_t a, int32_t b) { return GetHeightRespectingNeighbors(a, b, links); };
-    const float dx = (h(x + 1, z - 1) + 2.0f * h(x + 1, z) + h(x + 1, z + 1) - h(x - 1, z - 1) - 2.0f * h(x - 1, z) -
-                         h(x - 1, z + 1)) / m_Scale.x;
-    const float dz = (h(x - 1, z + 1) + 2.0f * h(x, z + 1) + h(x + 1, z + 1) - h(x - 1, z - 1) - 2.0f * h(x, z - 1) -
-                         h(x + 1, z - 1)) / m_Scale.z;
-    return NormalizeSafe(Vector3f(-dx, 8.0f, -dz));
+    return SobelNormal([&](int32_t a, int32_t b) { return GetHeightRespectingNeighbors(a, b, links); }, x, z, m_Scale);
 }
 
 Vector3f Heightmap::GetInterpolatedNormal(float x, float z) const
