@@ -4,20 +4,15 @@
 // interleaved block as it does into a mesh's vertex block.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
-#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
-#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/Null/NullGfxDevice.h"
-#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Textures/TexelAccess.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
+#include "Runtime/Terrain/Benchmarks/TerrainBenchmarkSupport.h"
 #include "Runtime/Terrain/Details/DetailDatabase.h"
-#include "Runtime/Terrain/TerrainData/TerrainData.h"
 
 namespace
 {
@@ -28,19 +23,7 @@ constexpr int32_t kDetailBenchmarkSamples = 8;
 TerrainData& GetDetailTerrain()
 {
     static TerrainData* terrain = [] {
-        static NullGfxDevice device;
-        FillNullGpuCapabilities(GetGpuCapabilities());
-        SetGfxDevice(&device);
-        auto* data = static_cast<TerrainData*>(CreateObjectOfType(TerrainData::GetClassTypeRecord()));
-        Heightmap& heightmap = data->GetHeightmap();
-        heightmap.SetResolution(257);
-        heightmap.SetSize(Vector3f(500.0f, 60.0f, 500.0f));
-        std::vector<float> values(257 * 257);
-        for (int32_t z = 0; z < 257; ++z)
-            for (int32_t x = 0; x < 257; ++x)
-                values[size_t(z) * 257 + size_t(x)] = float(0.5 + 0.2 * std::sin(x * 0.05) * std::cos(z * 0.07));
-        heightmap.SetHeights(0, 0, 257, 257, values.data(), false);
-
+        TerrainData* data = MakeTerrainBenchmarkAsset(257, Vector3f(500.0f, 60.0f, 500.0f));
         auto* texture = static_cast<Texture2D*>(CreateObjectOfType(Texture2D::GetClassTypeRecord()));
         texture->Reset();
         texture->Resize(16, 16, 4, true);
