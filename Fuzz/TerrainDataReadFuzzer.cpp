@@ -9,8 +9,9 @@
 // - the detail grid holds P x P patches whose counts fit their layers, each naming a prototype;
 // - every sampled height and normal is finite (NaN and infinite coordinates included), and every
 //   patch bound is finite;
-// - one detail patch mesh (the first patch with counts, in its first layer's render mode) holds
-//   at most 65000 vertices and only indices below them;
+// - one detail patch mesh (the first patch with counts, in its first layer's render mode, every
+//   prototype drawn as a quad of one test texture) holds at most 65000 vertices and only indices
+//   below them;
 // - nothing of an asset stays allocated under "Terrain" once it is destroyed.
 // Input: the whole file, opened in the machine's byte order and with the byte order forced.
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Serialization/SerializedFile/SerializedFile.h"
 #include "Runtime/Serialization/TypeChecked/BuiltinTypeConverters.h"
 #include "Runtime/Terrain/TerrainData/TerrainData.h"
@@ -36,23 +38,45 @@ constexpr const char* kTerrainFuzzPath = "mem:/terrain.serialized";
 constexpr size_t kTerrainFuzzMaxAssets = 2;
 constexpr uint32_t kTerrainFuzzOptions[] = {0, SerializedFile::kSwapByteOrderOption};
 
-/// The first patch with counts, built for the render mode of its first layer.
+/// A 4 x 4 texture that every stored quad prototype is given, so that the stored sizes, colours and
+/// noise spreads reach the patch builder (a file's own textures never resolve here).
+Texture2D& GetDetailFuzzTexture()
+{
+    static Texture2D* texture = [] {
+        auto* made = static_cast<Texture2D*>(CreateObjectOfType(Texture2D::GetClassTypeRecord()));
+        made->Reset();
+        made->Resize(4, 4, 4, true);
+        return made;
+    }();
+    return *texture;
+}
+
+/// The first patch with counts, built for the render mode of its first layer once every prototype
+/// has geometry.
 void BuildOneDetailPatch(TerrainData& asset)
 {
-    const DetailDatabase& details = asset.GetDetailDatabase();
+    DetailDatabase& details = asset.GetDetailDatabase();
     const dynamic_array<DetailPatch>& patches = details.GetPatches();
     for (size_t i = 0; i < patches.size(); ++i)
     {
         if (patches[i].layerIndices.empty())
             continue;
-        const int32_t renderMode = details.GetDetailPrototypes()[patches[i].layerIndices[0]].renderMode;
+        dynamic_array<DetailPrototype> prototypes(details.GetDetailPrototypes(), kMemTempAlloc);
+        for (DetailPrototype& prototype : prototypes)
+        {
+            prototype.usePrototypeMesh = 0;
+            prototype.prototypeTexture.m_InstanceID = GetDetailFuzzTexture().GetInstanceID();
+        }
+        details.SetDetailPrototypes(prototypes.data(), prototypes.size());
+        const int32_t renderMode = prototypes[patches[i].layerIndices[0]].renderMode;
         const int32_t x = int32_t(i % size_t(details.GetPatchCount()));
         const int32_t y = int32_t(i / size_t(details.GetPatchCount()));
         Mesh* mesh = details.BuildPatchMesh(x, y, asset.GetHeightmap().GetSize(), renderMode, 1.0f);
         if (mesh == nullptr)
             return;
         const uint32_t vertices = mesh->GetVertexCount();
-        QUELT_FUZZ_CHECK(vertices <= uint32_t(kMaxDetailPatchVertices), "a detail patch past 65000 vertices");
+        QUELT_FUZZ_CHECK(vertices > 0 && vertices <= uint32_t(kMaxDetailPatchVertices),
+            "a detail patch without vertices or past 65000");
         QUELT_FUZZ_CHECK(mesh->AreIndicesBelow(vertices), "a detail patch index past its vertices");
         DestroyObjectInstance(mesh);
         return;

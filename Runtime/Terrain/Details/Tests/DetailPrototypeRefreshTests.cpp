@@ -159,8 +159,10 @@ TEST_F(DetailPrototypeRefreshTest, TheAtlasHoldsEveryTextureUnderItsPrototypesUV
     for (const int32_t srgb : {0, 1})
     {
         SCOPED_TRACE(srgb);
+        GameObject& fern = MakeMeshPrefab("Fern");
+        SetMainTexture(fern, MakeLayerTexture({0, 255, 0, 255}));
         UsePrototypes({Quad(MakeLayerTexture({255, 0, 0, 255}), 2), Quad(MakeLayerTexture({0, 0, 255, 255}, srgb), 0),
-            MeshPrototype(MakeMeshPrefab("Rock"), 1)});
+            MeshPrototype(MakeMeshPrefab("Rock"), 1), MeshPrototype(fern, 2)});
         Texture2D* atlas = Details().GetAtlas();
         ASSERT_NE(atlas, nullptr);
         EXPECT_NE(atlas->GetInstanceID(), 0);
@@ -174,6 +176,8 @@ TEST_F(DetailPrototypeRefreshTest, TheAtlasHoldsEveryTextureUnderItsPrototypesUV
         // The prefab's material has no main texture: its uvs collapse onto the empty rectangle.
         for (const Vector2f& uv : prototypes[2].uvs)
             EXPECT_EQ(uv, Vector2f(0.0f, 0.0f));
+        // A prefab's material gives its main texture to the atlas.
+        ExpectColor(AtlasColorUnder(prototypes[3]), 0.0f, 1.0f, 0.0f);
 
         // A second refresh maps the freshly built uvs again, not the mapped ones.
         const std::vector<Vector2f> uvs(prototypes[1].uvs.begin(), prototypes[1].uvs.end());

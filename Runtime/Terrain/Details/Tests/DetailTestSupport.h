@@ -13,6 +13,7 @@
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Renderers/MeshFilter.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
+#include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Rendering/Textures/TexelAccess.h"
 #include "Runtime/Rendering/Textures/Tests/TextureTestFixtures.h"
 #include "Runtime/Terrain/Details/DetailDatabase.h"
@@ -113,6 +114,14 @@ protected:
             }
         }
         return prefab;
+    }
+    /// Gives the prefab's first material `texture` as its main texture.
+    static void SetMainTexture(const GameObject& prefab, const Texture* texture)
+    {
+        auto* renderer = static_cast<MeshRenderer*>(FindComponentOfType(prefab, *MeshRenderer::GetClassTypeRecord()));
+        auto* material = static_cast<Material*>(FindRegisteredObject(renderer->GetMaterial(0)));
+        material->GetSavedProperties().m_TexEnvs[PropertyNameToId("_MainTex")].m_Texture =
+            texture != nullptr ? texture->GetInstanceID() : 0;
     }
     GameObject& MakeMeshPrefab(const char* name, bool withColors = false)
     {
