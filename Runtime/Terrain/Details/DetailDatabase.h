@@ -88,8 +88,11 @@ enum DetailRenderMode : int32_t
     kDetailRenderModeGrass = 2,
 };
 
-/// The most vertices one patch mesh holds, so that its indices fit 16 bits.
+/// The most vertices one patch mesh holds, so that its indices fit 16 bits, and the most indices:
+/// two triangles a vertex, more than any closed mesh has, so that a prototype of a few vertices
+/// and millions of triangles cannot make a patch of gigabytes.
 constexpr int32_t kMaxDetailPatchVertices = 65000;
+constexpr int32_t kMaxDetailPatchIndices = 6 * kMaxDetailPatchVertices;
 
 /// Where a patch's generated vertices go: `base` + index·`stride` bytes per vertex, a null base
 /// leaving the channel out. Positions and normals take three floats, colours four bytes, the two
@@ -181,7 +184,8 @@ public:
 
     /// The vertex and index counts of patch (x, y)'s mesh for a render mode and a density in
     /// [0, 1]: per cell trunc(count × density + dither), a layer cut where the patch would pass
-    /// 65000 vertices with one warning for that layer. Zero for a patch outside the grid.
+    /// 65000 vertices (or 390000 indices) with one warning for that layer. Zero for a patch
+    /// outside the grid.
     void CountPatchGeometry(int32_t x, int32_t y, int32_t renderMode, float density, int32_t& vertexCount,
         int32_t& indexCount) const;
     /// Scatters the prototypes of patch (x, y) over it for one render mode: every cell re-seeds the

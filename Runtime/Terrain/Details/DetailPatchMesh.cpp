@@ -106,7 +106,10 @@ const DetailPrototype* DetailDatabase::SlotPrototype(uint8_t layer, int32_t rend
     if (layer >= m_DetailPrototypes.size())
         return nullptr;
     const DetailPrototype& prototype = m_DetailPrototypes[layer];
-    if (prototype.renderMode != renderMode || prototype.vertices.empty())
+    // The refresh fills all four arrays or none; a prototype handed over with others is skipped.
+    const size_t vertices = prototype.vertices.size();
+    if (prototype.renderMode != renderMode || vertices == 0 || prototype.triangles.empty() ||
+        prototype.uvs.size() != vertices || prototype.colors.size() != vertices)
         return nullptr;
     return &prototype;
 }
@@ -130,13 +133,15 @@ void DetailDatabase::CountPatchGeometry(int32_t x, int32_t y, int32_t renderMode
         if (prototype == nullptr)
             continue;
         const int64_t perObjectVertices = int64_t(prototype->vertices.size());
+        const int64_t perObjectIndices = int64_t(prototype->triangles.size());
         const uint8_t* counts = patch.numberOfObjects.data() + slot * cells;
         int64_t total = 0;
         for (int32_t cy = 0; cy < samples; ++cy)
             for (int32_t cx = 0; cx < samples; ++cx)
                 if (const uint8_t count = counts[size_t(cy) * size_t(samples) + size_t(cx)])
                     total += DitheredDetailCount(count, density, cx, cy);
-        const int64_t limit = (kMaxDetailPatchVertices - vertices) / perObjectVertices;
+        const int64_t limit = std::min((kMaxDetailPatchVertices - vertices) / perObjectVertices,
+            (kMaxDetailPatchIndices - indices) / perObjectIndices);
         if (limit < total)
         {
             ReportLogEntry("The combined number of detail object vertices in one single patch is exceeding the limit "
@@ -145,11 +150,10 @@ void DetailDatabase::CountPatchGeometry(int32_t x, int32_t y, int32_t renderMode
             total = limit;
         }
         vertices += total * perObjectVertices;
-        indices += total * int64_t(prototype->triangles.size());
+        indices += total * perObjectIndices;
     }
     vertexCount = int32_t(vertices);
-    // Under 65000 vertices of prototypes with at most 2^32 indices: this fits.
-    indexCount = int32_t(std::min<int64_t>(indices, INT32_MAX));
+    indexCount = int32_t(indices);
 }
 
 DetailPatchGenerated DetailDatabase::GeneratePatchGeometry(int32_t x, int32_t y, const Vector3f& size, int32_t renderMode,
@@ -190,7 +194,8 @@ DetailPatchGenerated DetailDatabase::GeneratePatchGeometry(int32_t x, int32_t y,
                 const int32_t stored = counts[size_t(cy) * size_t(samples) + size_t(cx)];
                 if (stored == 0)
                     continue;
-                const int64_t room = (kMaxDetailPatchVertices - v) / perObjectVertices;
+                const int64_t room = std::min<int64_t>((kMaxDetailPatchVertices - v) / perObjectVertices,
+                    (kMaxDetailPatchIndices - i) / perObjectIndices);
                 const int64_t objects = DitheredDetailCount(std::min<int64_t>(room, stored), density, cx, cy);
                 if (objects < 1)
                     continue;

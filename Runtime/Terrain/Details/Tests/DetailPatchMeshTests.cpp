@@ -237,6 +237,26 @@ TEST_F(DetailPatchMeshTest, AFullPatchIsCutAtTheVertexLimitWithOneWarningPerLaye
     EXPECT_TRUE(log.Empty());
 }
 
+TEST_F(DetailPatchMeshTest, AMeshOfFewVerticesAndManyTrianglesIsCutAtTheIndexLimit)
+{
+    // Three vertices and 1000 copies of their triangle: 130 objects reach 390,000 indices.
+    Mesh& mesh = MakeTriangleMesh();
+    const std::vector<uint16_t> indices(3000, 0);
+    mesh.SetIndices16(indices.data(), uint32_t(indices.size()), 0, kPrimitiveTriangles, true);
+    UsePrototypes({MeshPrototype(MakePrefab("Pebbles", {"Transform", "MeshFilter", "MeshRenderer"}, &mesh, 1), 2)});
+    Details().SetDetailResolution(1, 8);
+    FillLayer(0, 5);
+    LogCapture log;
+    int32_t vertices = 0, indexCount = 0;
+    Details().CountPatchGeometry(0, 0, kDetailRenderModeGrass, 1.0f, vertices, indexCount);
+    EXPECT_EQ(vertices, 130 * 3);
+    EXPECT_EQ(indexCount, 390000);
+    EXPECT_EQ(log.CountContaining(kVertexLimitWarning), 1u);
+    const DetailPatchArrays patch = GenerateDetailPatch(Details(), 0, 0, TerrainSize(), kDetailRenderModeGrass, 1.0f);
+    EXPECT_EQ(patch.generated.vertexCount, 130 * 3);
+    EXPECT_EQ(patch.generated.indexCount, 390000);
+}
+
 TEST_F(DetailPatchMeshTest, AMeshTakesOnlyTheLayersOfItsRenderMode)
 {
     UseQuadLayers({kDetailRenderModeBillboard, kDetailRenderModeVertexLit, kDetailRenderModeGrass});
