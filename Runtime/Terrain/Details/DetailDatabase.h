@@ -89,7 +89,7 @@ enum DetailRenderMode : int32_t
 };
 
 /// The most vertices one patch mesh holds, so that its indices fit 16 bits, and the most indices:
-/// two triangles a vertex, more than any closed mesh has, so that a prototype of a few vertices
+/// six a vertex, as many as a closed mesh has, so that a prototype of a few vertices
 /// and millions of triangles cannot make a patch of gigabytes.
 constexpr int32_t kMaxDetailPatchVertices = 65000;
 constexpr int32_t kMaxDetailPatchIndices = 6 * kMaxDetailPatchVertices;

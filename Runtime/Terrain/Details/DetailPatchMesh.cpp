@@ -176,6 +176,19 @@ DetailPatchGenerated DetailDatabase::GeneratePatchGeometry(int32_t x, int32_t y,
     const uint32_t patchSeed = uint32_t(y) + uint32_t(patches) * uint32_t(x);
     int32_t& v = result.vertexCount;
     int32_t& i = result.indexCount;
+    // Billboards and grass take the terrain normal of every object, four Sobel normals each: the
+    // patch's own samples' normals are worked out once when there are no more of them than
+    // vertices to build.
+    HeightmapNormalWindow normals;
+    if (renderMode != kDetailRenderModeVertexLit)
+    {
+        const double samplesPerPatch = double(heightmap.GetWidth() - 1) / double(patches);
+        const int32_t x0 = int32_t(std::floor(double(x) * samplesPerPatch)) - 1;
+        const int32_t z0 = int32_t(std::floor(double(y) * samplesPerPatch)) - 1;
+        const int32_t side = int32_t(std::ceil(samplesPerPatch)) + 4;
+        if (int64_t(side) * side <= vertexCapacity)
+            heightmap.FillNormalWindow(x0, z0, side, side, normals);
+    }
 
     for (size_t slot = 0; slot < slots; ++slot)
     {
@@ -231,7 +244,7 @@ DetailPatchGenerated DetailDatabase::GeneratePatchGeometry(int32_t x, int32_t y,
                         const float height = prototype->minHeight + (prototype->maxHeight - prototype->minHeight) * healthy;
                         result.maxHalfWidth = std::max(result.maxHalfWidth, halfWidth);
                         result.maxHeight = std::max(result.maxHeight, height);
-                        const Vector3f normal = heightmap.GetInterpolatedNormal(nx, nz);
+                        const Vector3f normal = heightmap.GetInterpolatedNormal(nx, nz, normals);
                         const Vector4f corners[4] = {{-halfWidth, 0.0f, 0.0f, 0.0f}, {-halfWidth, height, 0.0f, 0.0f},
                             {halfWidth, height, 0.0f, 0.0f}, {halfWidth, 0.0f, 0.0f, 0.0f}};
                         for (int32_t k = 0; k < perObjectVertices; ++k)
@@ -250,7 +263,7 @@ DetailPatchGenerated DetailDatabase::GeneratePatchGeometry(int32_t x, int32_t y,
                         Matrix4x4f matrix;
                         matrix.SetTRS(ground, rotation, Vector3f(width, height, width));
                         const bool lit = renderMode == kDetailRenderModeVertexLit;
-                        const Vector3f terrainNormal = lit ? Vector3f::zero : heightmap.GetInterpolatedNormal(nx, nz);
+                        const Vector3f terrainNormal = lit ? Vector3f::zero : heightmap.GetInterpolatedNormal(nx, nz, normals);
                         for (int32_t k = 0; k < perObjectVertices; ++k)
                         {
                             StoreDetailVertex(streams.positions, v + k, matrix.MultiplyPoint3(prototype->vertices[size_t(k)]));

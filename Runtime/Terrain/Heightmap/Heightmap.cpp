@@ -186,7 +186,8 @@ Vector3f Heightmap::CalculateNormalSobelRespectingNeighbors(int32_t x, int32_t z
     return SobelNormal([&](int32_t a, int32_t b) { return GetHeightRespectingNeighbors(a, b, links); }, x, z, m_Scale);
 }
 
-Vector3f Heightmap::GetInterpolatedNormal(float x, float z) const
+template<class Normals>
+Vector3f Heightmap::InterpolateNormal(float x, float z, const Normals& normalAt) const
 {
     if (!std::isfinite(x) || !std::isfinite(z))
         return Vector3f::zero;
@@ -194,12 +195,41 @@ Vector3f Heightmap::GetInterpolatedNormal(float x, float z) const
     float fx, fz;
     HeightmapCellOf(x * float(m_Width - 1), m_Width, ix, fx);
     HeightmapCellOf(z * float(m_Height - 1), m_Height, iz, fz);
-    const Vector3f n00 = CalculateNormalSobel(ix, iz);
-    const Vector3f n10 = CalculateNormalSobel(ix + 1, iz);
-    const Vector3f n01 = CalculateNormalSobel(ix, iz + 1);
-    const Vector3f n11 = CalculateNormalSobel(ix + 1, iz + 1);
+    const Vector3f n00 = normalAt(ix, iz);
+    const Vector3f n10 = normalAt(ix + 1, iz);
+    const Vector3f n01 = normalAt(ix, iz + 1);
+    const Vector3f n11 = normalAt(ix + 1, iz + 1);
     const Vector3f n = (n00 * (1.0f - fx) + n10 * fx) * (1.0f - fz) + (n01 * (1.0f - fx) + n11 * fx) * fz;
     return NormalizeSafe(n);
+}
+
+Vector3f Heightmap::GetInterpolatedNormal(float x, float z) const
+{
+    return InterpolateNormal(x, z, [&](int32_t a, int32_t b) { return CalculateNormalSobel(a, b); });
+}
+
+Vector3f Heightmap::GetInterpolatedNormal(float x, float z, const HeightmapNormalWindow& window) const
+{
+    return InterpolateNormal(x, z, [&](int32_t a, int32_t b) {
+        const int32_t i = a - window.x0;
+        const int32_t j = b - window.z0;
+        if (i >= 0 && j >= 0 && i < window.width && j < window.height)
+            return window.normals[size_t(i) * size_t(window.height) + size_t(j)];
+        return CalculateNormalSobel(a, b);
+    });
+}
+
+void Heightmap::FillNormalWindow(int32_t x0, int32_t z0, int32_t width, int32_t height, HeightmapNormalWindow& window) const
+{
+    window.x0 = std::clamp(x0, 0, std::max(m_Width, 0));
+    window.z0 = std::clamp(z0, 0, std::max(m_Height, 0));
+    window.width = std::clamp(width - (window.x0 - x0), 0, std::max(m_Width, 0) - window.x0);
+    window.height = std::clamp(height - (window.z0 - z0), 0, std::max(m_Height, 0) - window.z0);
+    window.normals.resize_uninitialized(size_t(window.width) * size_t(window.height));
+    for (int32_t i = 0; i < window.width; ++i)
+        for (int32_t j = 0; j < window.height; ++j)
+            window.normals[size_t(i) * size_t(window.height) + size_t(j)] =
+                CalculateNormalSobel(window.x0 + i, window.z0 + j);
 }
 
 float Heightmap::GetSteepness(float x, float z) const

@@ -36,6 +36,14 @@ struct HeightmapVertexChannel
     int32_t stride = 0;
 };
 
+/// The Sobel normals of a rectangle of samples, worked out once for many interpolated normals
+/// inside it: the normal of sample (x, z) at (x − x0)·height + (z − z0).
+struct HeightmapNormalWindow
+{
+    int32_t x0 = 0, z0 = 0, width = 0, height = 0;
+    dynamic_array<Vector3f> normals{kMemTempAlloc};
+};
+
 class Heightmap
 {
 public:
@@ -82,6 +90,10 @@ public:
     void SetHeights(int32_t xBase, int32_t zBase, int32_t xCount, int32_t zCount, const float* values, bool defer);
 
     Vector3f GetInterpolatedNormal(float x, float z) const;
+    /// The same normal, its samples' normals taken from `window` where it holds them.
+    Vector3f GetInterpolatedNormal(float x, float z, const HeightmapNormalWindow& window) const;
+    /// The normals of samples [x0, x0 + width) × [z0, z0 + height), clipped to the grid.
+    void FillNormalWindow(int32_t x0, int32_t z0, int32_t width, int32_t height, HeightmapNormalWindow& window) const;
     /// Degrees between the interpolated normal and the up axis.
     float GetSteepness(float x, float z) const;
     Vector3f CalculateNormalSobel(int32_t x, int32_t z) const;
@@ -138,6 +150,9 @@ public:
     static const char* GetTypeString() { return "Heightmap"; }
 
 private:
+    /// The bilinear blend of the normals normalAt(ix, iz) of the cell's corners, normalised.
+    template<class Normals>
+    Vector3f InterpolateNormal(float x, float z, const Normals& normalAt) const;
     float ComputeMaximumHeightError(int32_t px, int32_t pz, int32_t level) const;
     void RecalculateMinMaxHeight(int32_t px, int32_t pz, int32_t level);
     void RecomputePatch(int32_t px, int32_t pz, int32_t level, bool defer);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -287,6 +288,39 @@ TEST(HeightmapTest, SobelNormalsTiltAgainstTheSlope)
     EXPECT_NEAR(normal.y, std::sqrt(0.5f), 1e-3f);
     EXPECT_NEAR(normal.z, 0.0f, 1e-6f);
     EXPECT_NEAR(heightmap.GetSteepness(0.5f, 0.5f), 45.0f, 0.1f);
+}
+
+TEST(HeightmapTest, NormalsFromAWindowOfSampleNormalsAreTheDirectOnes)
+{
+    Heightmap heightmap(nullptr);
+    heightmap.SetResolution(33);
+    HeightmapFill(heightmap, [](int32_t x, int32_t z) { return 0.5f + 0.3f * std::sin(x * 0.7f) * std::cos(z * 0.4f); });
+    heightmap.SetSize(Vector3f(40.0f, 25.0f, 30.0f));
+    // Windows inside, across the grid's corner and past its far edge: a point whose cell lies
+    // partly or wholly outside takes the rest from the grid.
+    struct WindowCase
+    {
+        int32_t x0, z0, side;
+    };
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> unit(-0.05f, 1.05f);
+    for (const WindowCase& entry : {WindowCase{8, 12, 10}, WindowCase{-3, -3, 8}, WindowCase{28, 30, 9}})
+    {
+        SCOPED_TRACE(entry.x0);
+        HeightmapNormalWindow window;
+        heightmap.FillNormalWindow(entry.x0, entry.z0, entry.side, entry.side, window);
+        EXPECT_GE(window.x0, 0);
+        EXPECT_LE(window.x0 + window.width, heightmap.GetWidth());
+        EXPECT_EQ(window.normals.size(), size_t(window.width) * size_t(window.height));
+        for (int i = 0; i < 2000; ++i)
+        {
+            const float x = unit(random);
+            const float z = unit(random);
+            const Vector3f direct = heightmap.GetInterpolatedNormal(x, z);
+            const Vector3f windowed = heightmap.GetInterpolatedNormal(x, z, window);
+            ASSERT_EQ(std::memcmp(&direct, &windowed, sizeof(Vector3f)), 0) << x << ", " << z;
+        }
+    }
 }
 
 namespace
