@@ -39,6 +39,12 @@ struct TransformReferenceNames
 {
     static constexpr const char* kTypeString = "PPtr<Transform>";
 };
+struct Texture2DReferenceNames
+{
+    static constexpr const char* kTypeString = "PPtr<Texture2D>";
+};
+/// A stored reference to a texture (instance ID, 0 = none).
+using Texture2DReference = StoredReference<Texture2DReferenceNames>;
 
 /// The object of `instanceID` (0: null) when its class is `type` or derives from it; null for any
 /// other class, an unnumbered `type` or an ID that does not resolve. `fromAnyThread` selects the

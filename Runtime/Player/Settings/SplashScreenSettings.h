@@ -14,18 +14,11 @@
 
 class PlayerSettings;
 
-/// The type name of a stored reference to a texture.
-struct Texture2DReferenceNames
-{
-    static constexpr const char* kTypeString = "PPtr<Texture2D>";
-};
 /// The type name of a stored reference to a sprite.
 struct SpriteReferenceNames
 {
     static constexpr const char* kTypeString = "PPtr<Sprite>";
 };
-/// A stored reference to a texture (instance ID, 0 = none).
-using Texture2DReference = StoredReference<Texture2DReferenceNames>;
 /// A stored reference to a sprite (instance ID, 0 = none).
 using SpriteReference = StoredReference<SpriteReferenceNames>;
 
