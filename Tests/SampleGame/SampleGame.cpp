@@ -1,6 +1,7 @@
 #include "Tests/SampleGame/SampleGame.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -68,6 +69,9 @@
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Rendering/Textures/TextureFormat.h"
 #include "Runtime/Serialization/SerializedFile/BuiltinResourcePaths.h"
+#include "Runtime/Terrain/TerrainData/TerrainData.h"
+#include "Runtime/Terrain/Wind/SpeedTreeWindAsset.h"
+#include "Runtime/Terrain/Wind/WindZone.h"
 #include "Tests/ShaderFixtures/BlitFixtureShaders.h"
 #include "Tests/ShaderFixtures/BuiltinShaderResources.h"
 #include "Tests/ShaderFixtures/ComputeFixtureFile.h"
@@ -771,9 +775,167 @@ bool AddSampleGameDrawnObjects(SerializedFileFixture& fixture, const std::vector
     return true;
 }
 
+} // namespace
+
+double SampleGameTerrainHeight(int32_t x, int32_t z)
+{
+    const double u = double(x) / double(kSampleGameTerrainResolution - 1);
+    const double v = double(z) / double(kSampleGameTerrainResolution - 1);
+    return 0.45 + 0.3 * std::sin(u * 6.0) * std::cos(v * 4.0) + 0.1 * u * v;
+}
+
+namespace
+{
+// The terrain level's textures: five splat layers and the grass.
+const SampleGameTexture kSampleGameTerrainTextures[] = {
+    {"Meadow", 16, 4},
+    {"Sand", 4, 0},
+    {"Stones", 16, 2},
+    {"Moss", 8, 4},
+    {"Snow", 4, 0},
+    {"Grass", 4, 0},
+};
+constexpr size_t kSampleGameTerrainSplatLayers = 5;
+
+// The terrain level's objects, kSampleGameTerrainPathID for the asset and the ones after it for
+// everything else: the textures, the tree prefab (GameObject, Transform, mesh, material, filter
+// and renderer; inactive), the alphamaps, the wind asset and the "Wind" GameObject with its
+// Transform and zone. The prefab's material names the drawn scene's shader.
+bool AddSampleGameTerrain(SerializedFileFixture& fixture, std::vector<Object*>& made, std::string& error)
+{
+    std::vector<std::pair<Object*, int64_t>> objects;
+    int64_t pathID = kSampleGameTerrainPathID + 1;
+    const auto add = [&](Object& object) {
+        fixture.MapReference(object.GetInstanceID(), 0, pathID);
+        objects.emplace_back(&object, pathID++);
+    };
+    auto* terrain = MakeSampleGameObject<TerrainData>(made);
+    terrain->SetName("Sample Terrain");
+    fixture.MapReference(terrain->GetInstanceID(), 0, kSampleGameTerrainPathID);
+    objects.emplace_back(terrain, kSampleGameTerrainPathID);
+
+    std::vector<Texture2D*> textures;
+    for (const SampleGameTexture& entry : kSampleGameTerrainTextures)
+    {
+        Texture2D* texture = MakeSampleGameTexture(entry, made, error);
+        if (texture == nullptr)
+            return false;
+        textures.push_back(texture);
+        add(*texture);
+    }
+
+    auto* prefab = MakeSampleGameObject<GameObject>(made);
+    prefab->SetName("Tree");
+    auto* prefabTransform = MakeSampleGameObject<Transform>(made);
+    prefabTransform->Reset();
+    prefab->AppendComponent(*prefabTransform);
+    BuildTransformHierarchy(*prefabTransform);
+    Mesh* treeMesh = MakeSampleGameMesh(SampleGameDrawnMesh{0, false, 1.0f, 0, {1.0f, 1.0f, 1.0f, 1.0f}}, made);
+    auto* treeMaterial = MakeSampleGameObject<Material>(made);
+    treeMaterial->SetName("Tree");
+    treeMaterial->SetShaderID(kSampleGameShaderStandIn);
+    auto* treeFilter = MakeSampleGameObject<MeshFilter>(made);
+    prefab->AppendComponentWithoutAttach(*treeFilter);
+    treeFilter->SetMesh(treeMesh);
+    auto* treeRenderer = MakeSampleGameObject<MeshRenderer>(made);
+    prefab->AppendComponentWithoutAttach(*treeRenderer);
+    treeRenderer->SetMaterialCount(1);
+    treeRenderer->SetMaterial(treeMaterial->GetInstanceID(), 0);
+    for (Object* object : std::initializer_list<Object*>{prefab, prefabTransform, treeMesh, treeMaterial, treeFilter, treeRenderer})
+        add(*object);
+
+    Heightmap& heightmap = terrain->GetHeightmap();
+    heightmap.SetResolution(kSampleGameTerrainResolution);
+    heightmap.SetSize(Vector3f(kSampleGameTerrainSize[0], kSampleGameTerrainSize[1], kSampleGameTerrainSize[2]));
+    const int32_t side = heightmap.GetWidth();
+    std::vector<float> heights(size_t(side) * size_t(side));
+    for (int32_t z = 0; z < side; ++z)
+        for (int32_t x = 0; x < side; ++x)
+            heights[size_t(z) * size_t(side) + size_t(x)] = float(SampleGameTerrainHeight(x, z));
+    heightmap.SetHeights(0, 0, side, side, heights.data(), false);
+
+    SplatDatabase& splats = terrain->GetSplatDatabase();
+    std::vector<SplatPrototype> layers(kSampleGameTerrainSplatLayers);
+    for (size_t k = 0; k < layers.size(); ++k)
+    {
+        layers[k].texture.m_InstanceID = textures[k]->GetInstanceID();
+        layers[k].tileSize = Vector2f(10.0f + 5.0f * float(k), 10.0f + 5.0f * float(k));
+    }
+    splats.SetAlphamapResolution(32);
+    splats.SetBaseMapResolution(64);
+    splats.SetSplatPrototypes(layers.data(), layers.size());
+    for (const Texture2DReference& alphamap : splats.GetAlphaTextures())
+    {
+        Object* object = FindRegisteredObject(alphamap.m_InstanceID);
+        if (object == nullptr)
+        {
+            error = "the terrain's alphamaps were not made";
+            return false;
+        }
+        made.push_back(object);
+        add(*object);
+    }
+
+    DetailDatabase& details = terrain->GetDetailDatabase();
+    DetailPrototype grass;
+    grass.prototypeTexture.m_InstanceID = textures.back()->GetInstanceID();
+    details.SetDetailPrototypes(&grass, 1);
+    details.SetDetailResolution(8, 16);
+    const int32_t cells = details.GetDetailResolution();
+    std::vector<int32_t> counts(size_t(cells) * size_t(cells));
+    for (int32_t y = 0; y < cells; ++y)
+        for (int32_t x = 0; x < cells; ++x)
+            counts[size_t(y) * size_t(cells) + size_t(x)] = (x + 2 * y) % 5;
+    details.SetLayers(0, 0, cells, cells, 0, counts.data());
+
+    // The arrays are filled as a whole: a refresh here would look for the shader the stand-in
+    // names, which only the player loads.
+    TreeDatabase& trees = terrain->GetTreeDatabase();
+    TreePrototype tree;
+    tree.prefab.m_InstanceID = prefab->GetInstanceID();
+    trees.GetTreePrototypes().push_back(tree);
+    for (int32_t i = 0; i < kSampleGameTerrainTrees; ++i)
+    {
+        TreeInstance instance;
+        instance.position = Vector3f(float((i * 37) % 50) / 50.0f + 0.01f, 0.0f, float((i * 11) % 50) / 50.0f + 0.01f);
+        instance.widthScale = 1.0f + 0.01f * float(i % 7);
+        instance.heightScale = 1.0f + 0.02f * float(i % 5);
+        instance.rotation = 0.1f * float(i);
+        instance.color = ColorRGBA32(255, 255, 255, 255);
+        instance.lightmapColor = ColorRGBA32(255, 255, 255, 255);
+        trees.GetInstances().push_back(instance);
+    }
+    trees.SetTreeInstances();
+    trees.RecalculateTreePositions();
+
+    auto* wind = MakeSampleGameObject<SpeedTreeWindAsset>(made);
+    wind->SetName("Sample Wind");
+    add(*wind);
+
+    auto* windObject = MakeSampleGameObject<GameObject>(made);
+    windObject->SetName("Wind");
+    auto* windTransform = MakeSampleGameObject<Transform>(made);
+    windTransform->Reset();
+    windObject->AppendComponent(*windTransform);
+    BuildTransformHierarchy(*windTransform);
+    windObject->Activate();
+    auto* zone = MakeSampleGameObject<WindZone>(made);
+    zone->SetMode(0);
+    zone->SetWindMain(0.75f);
+    zone->SetWindTurbulence(0.25f);
+    windObject->AppendComponentWithoutAttach(*zone);
+    for (Object* object : std::initializer_list<Object*>{windObject, windTransform, zone})
+        add(*object);
+
+    for (const auto& [object, objectPathID] : objects)
+        fixture.AddObject(*object, objectPathID);
+    return true;
+}
+
 // `scriptClasses` empty: the scene carries no scripts. Empty with `error` set when a program of
 // the drawn scene's shader could not be encoded.
-std::vector<uint8_t> WriteSampleGameLevel(const SampleGameScene& scene, const std::vector<std::string>& scriptClasses, std::string& error)
+std::vector<uint8_t> WriteSampleGameLevel(const SampleGameScene& scene, const std::vector<std::string>& scriptClasses,
+    bool withTerrain, std::string& error)
 {
     SerializedFileFixture fixture = SampleGameFixture();
     const bool withScripts = !scriptClasses.empty();
@@ -829,7 +991,8 @@ std::vector<uint8_t> WriteSampleGameLevel(const SampleGameScene& scene, const st
     // Every GameObject is active, as a game's scenes are; so the scripts run.
     for (GameObject* gameObject : gameObjects)
         gameObject->Activate();
-    if (scene.drawn && !AddSampleGameDrawnObjects(fixture, gameObjects, made, error))
+    if ((scene.drawn && !AddSampleGameDrawnObjects(fixture, gameObjects, made, error)) ||
+        (withTerrain && !AddSampleGameTerrain(fixture, made, error)))
     {
         DestroySampleGameObjects(made);
         return {};
@@ -853,12 +1016,16 @@ SampleGameFiles WriteSampleGameFiles(const SampleGameOptions& options, std::stri
     if (managers.empty())
         return {};
     files.emplace_back("globalgamemanagers", std::move(managers));
+    std::vector<std::string> scriptClasses = SampleGameScriptClasses(options);
+    if (options.withTerrain && options.scriptClasses.empty())
+        scriptClasses.push_back("TerrainWind");
     files.emplace_back(kSampleGameScriptsFile,
-        options.withScripts ? WriteSampleGameScriptAssets(SampleGameScriptClasses(options)) : WriteSampleGameAssets(false, error));
+        options.withScripts ? WriteSampleGameScriptAssets(scriptClasses) : WriteSampleGameAssets(false, error));
     for (size_t i = 0; i < std::size(kSampleGameScenes); ++i)
     {
+        // The terrain level's objects join the first scene, which the drawn shader's file goes with.
         std::vector<uint8_t> level = WriteSampleGameLevel(kSampleGameScenes[i],
-            options.withScripts && i == 0 ? SampleGameScriptClasses(options) : std::vector<std::string>(), error);
+            options.withScripts && i == 0 ? scriptClasses : std::vector<std::string>(), options.withTerrain && i == 0, error);
         if (level.empty())
             return {};
         files.emplace_back("level" + std::to_string(i), std::move(level));

@@ -91,7 +91,22 @@ struct SampleGameOptions
         bool spriteAtlas = false;
     };
     std::vector<Resource> resources;
+    /// The terrain level: the first scene also holds the terrain asset "Sample Terrain" (heights
+    /// from SampleGameTerrainHeight, five splat layers each on a texture of its own, one grass
+    /// layer, 50 trees of one single-mesh prefab), a wind asset, and a "Wind" GameObject with a
+    /// directional wind zone (main strength 0.75, turbulence 0.25). With scripts, the "TerrainWind"
+    /// script reads the zone's six settings, sets two and reads them again.
+    bool withTerrain = false;
 };
+
+/// The terrain level's asset: samples a side, world size, and the path ID of the asset in the first
+/// scene's file ("level0").
+constexpr int32_t kSampleGameTerrainResolution = 257;
+constexpr float kSampleGameTerrainSize[3] = {200.0f, 40.0f, 200.0f};
+constexpr int64_t kSampleGameTerrainPathID = 5000;
+constexpr int32_t kSampleGameTerrainTrees = 50;
+/// The normalised height of sample (x, z) (x along the terrain's x axis), in [0, 1].
+double SampleGameTerrainHeight(int32_t x, int32_t z);
 
 /// Creates the data folder (and its parents) and writes the game into it; false with the reason
 /// in `error` (when given) when a file cannot be written.

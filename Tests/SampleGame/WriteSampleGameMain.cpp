@@ -19,8 +19,8 @@
 namespace
 {
 constexpr const char* kSampleGameWriterUsage =
-    "usage: QueltSampleGameWriter [DATA_FOLDER] [--archive] [--incompatible] [--scripts] [--splash] [--company NAME] [--product NAME]"
-    " [--export-table FILE]\n";
+    "usage: QueltSampleGameWriter [DATA_FOLDER] [--archive] [--incompatible] [--scripts] [--splash] [--terrain] [--company NAME]"
+    " [--product NAME] [--export-table FILE]\n";
 
 // False (with the usage printed) for an argument it does not know.
 // At least a data folder or a table to write.
@@ -39,6 +39,8 @@ bool ParseSampleGameWriterArguments(int argc, char** argv, std::string& folder, 
             options.withScripts = true;
         else if (std::strcmp(argument, "--splash") == 0)
             options.splashScreen = true;
+        else if (std::strcmp(argument, "--terrain") == 0)
+            options.withTerrain = true;
         else if (std::strcmp(argument, "--company") == 0 && hasValue)
             options.companyName = argv[++i];
         else if (std::strcmp(argument, "--product") == 0 && hasValue)

@@ -83,12 +83,14 @@ protected:
     // Writes the scripted game beside a copy of the player (which finds its data folder by its
     // own name), lets `change` alter the data folder, and runs the player as `make run` does.
     template<class Change>
-    void RunSampleGame(const ScratchFolder& scratch, Change change, ProgramRun* run, std::string* log)
+    void RunSampleGame(const ScratchFolder& scratch, Change change, ProgramRun* run, std::string* log,
+        bool withTerrain = false)
     {
         ASSERT_FALSE(scratch.Path().empty());
         const std::string folder = scratch.Path();
         SampleGameOptions options;
         options.withScripts = true;
+        options.withTerrain = withTerrain;
         std::string error;
         ASSERT_TRUE(WriteSampleGame(folder + "/QueltPlayer_Data", options, &error)) << error;
         change(folder + "/QueltPlayer_Data");
@@ -168,6 +170,52 @@ TEST_F(SampleGameScriptTest, TheWalkerEndsWhereItsLoggedStepsLeadInTheEnginesMat
     EXPECT_EQ(nearestName, expectedNearest) << line;
     // Every GameObject of the scene is active, the walker with them, each by its own name.
     EXPECT_EQ(names, int(std::size(kSampleGameMainSceneWorld)) + 1) << line;
+}
+
+// The messages of engine code in a player log (the scripts' own logs left out), in order: each
+// entry's text is the line before its " " and "(Filename: ...)" lines.
+std::vector<std::string> SampleGameEngineMessages(const std::string& log)
+{
+    std::vector<std::string> messages;
+    std::istringstream stream(log);
+    std::string previous, line;
+    std::string text;
+    while (std::getline(stream, line))
+    {
+        if (line.rfind("(Filename: ", 0) == 0)
+        {
+            if (line.find("DebugBindings") == std::string::npos)
+                messages.push_back(text);
+            continue;
+        }
+        if (line != " ")
+            text = line;
+    }
+    return messages;
+}
+
+TEST_F(SampleGameScriptTest, TheTerrainLevelLoadsAndItsScriptReadsAndSetsTheWindZoneThroughTheBindings)
+{
+    ScratchFolder scratch("QueltSampleGameTerrain");
+    ProgramRun run;
+    std::string log;
+    RunSampleGame(scratch, [](const std::string&) {}, &run, &log, true);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(run.waitStatus, 0) << run.output << log;
+    EXPECT_EQ(SampleGameLinesStartingWith(log, "TerrainWind zones "), std::vector<std::string>{"TerrainWind zones 1"}) << log;
+    EXPECT_EQ(SampleGameLinesStartingWith(log, "TerrainWind read "),
+        std::vector<std::string>{"TerrainWind read Wind mode 0 radius 20 main 0.75 turbulence 0.25 pulse 0.5 frequency 0.01"})
+        << log;
+    EXPECT_EQ(SampleGameLinesStartingWith(log, "TerrainWind written "),
+        std::vector<std::string>{"TerrainWind written Wind mode 0 radius 20 main 1.5 turbulence 0.25 pulse 0.5 frequency 0.125"})
+        << log;
+    EXPECT_EQ(SampleGameLinesStartingWith(log, "Player quits after ").size(), 1u) << log;
+    // Besides the start-up's note, only the level's tree speaks: the scene's unlit shader names
+    // no billboard shader.
+    const std::vector<std::string> expected = {"no boot config - using default values",
+        "The tree Tree must use the Nature/Soft Occlusion shader. Otherwise billboarding/lighting will not work correctly."};
+    EXPECT_EQ(SampleGameEngineMessages(log), expected) << log;
 }
 
 TEST_F(SampleGameScriptTest, WithoutItsClassLibraryTheScriptFailsToLoadItAndTheGameStillQuits)

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -63,6 +64,9 @@
 #include "Runtime/Serialization/TransferOptions.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
+#include "Runtime/Terrain/TerrainData/TerrainData.h"
+#include "Runtime/Terrain/Wind/SpeedTreeWindAsset.h"
+#include "Runtime/Terrain/Wind/WindZone.h"
 #include "Tests/SampleGame/SampleGame.h"
 #include "Tests/ShaderFixtures/BlitFixtureShaders.h"
 #include "Tests/TestPaths.h"
@@ -558,6 +562,103 @@ TEST_F(SampleGameTest, TheGraphicsSettingsOfSlotSixLoadAndWriteBackTheStoredByte
     manager.Lock();
     manager.ClearActiveFile(StoredObjectManager::kWriteFileSlot);
     manager.Unlock();
+    DestroyLoaded();
+    DestroyStoredObjectManager();
+}
+
+// The terrain level's asset loads with the scene: its heights are the written function's (the
+// triangle formula over its samples, worked out here in double), its layers, grass and trees are
+// there, and it writes back the bytes the file stores. The only message is the one its tree
+// provokes: the scene's unlit shader names no billboard shader.
+TEST_F(SampleGameTest, TheTerrainLevelsAssetLoadsWithItsHeightsAndWritesBackTheStoredBytes)
+{
+    SampleGameOptions options;
+    options.withTerrain = true;
+    options.withManagedRuntime = false;
+    const std::string folder = Write("terrain", options);
+    CreateStoredObjectManager();
+    RedirectSharedAssets(folder);
+    StoredObjectManager& manager = *GetStoredObjectManager();
+    const std::string level = folder + "/level0";
+    const core::string storedPath(level.c_str());
+    LogCapture log;
+    ASSERT_FALSE(manager.LoadAllObjectsOfPath(storedPath));
+    const std::vector<std::string> expectedMessages = {
+        "The tree Tree must use the Nature/Soft Occlusion shader. Otherwise billboarding/lighting will not work correctly."};
+    EXPECT_EQ(log.Messages(), expectedMessages);
+    auto* terrain =
+        dynamic_cast<TerrainData*>(FindRegisteredObject(manager.GetInstanceIDForPathAndLocalID(storedPath, kSampleGameTerrainPathID)));
+    ASSERT_NE(terrain, nullptr);
+    EXPECT_STREQ(terrain->GetName(), "Sample Terrain");
+
+    const Heightmap& heightmap = terrain->GetHeightmap();
+    ASSERT_EQ(heightmap.GetWidth(), kSampleGameTerrainResolution);
+    ASSERT_EQ(heightmap.GetHeight(), kSampleGameTerrainResolution);
+    const int32_t side = kSampleGameTerrainResolution;
+    const auto sample = [&](int32_t x, int32_t z) {
+        x = std::clamp(x, 0, side - 1);
+        z = std::clamp(z, 0, side - 1);
+        return double(heightmap.GetRawHeights()[size_t(x) * size_t(side) + size_t(z)]);
+    };
+    for (int32_t z = 0; z < side; z += 16)
+        for (int32_t x = 0; x < side; x += 16)
+            EXPECT_NEAR(sample(x, z) / 32766.0, SampleGameTerrainHeight(x, z), 0.5 / 32766.0 + 1e-9) << x << ", " << z;
+    const double scaleY = double(kSampleGameTerrainSize[1]);
+    std::mt19937 random(2026);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int i = 0; i < 2000; ++i)
+    {
+        const double x = unit(random);
+        const double z = unit(random);
+        const double gx = double(float(x)) * (side - 1);
+        const double gz = double(float(z)) * (side - 1);
+        const int32_t ix = int32_t(gx), iz = int32_t(gz);
+        const double fx = gx - ix, fz = gz - iz;
+        const double h00 = sample(ix, iz), h11 = sample(ix + 1, iz + 1);
+        const double expected = fx > fz ? h00 + (sample(ix + 1, iz) - h00) * fx + (h11 - sample(ix + 1, iz)) * fz
+                                        : h00 + (sample(ix, iz + 1) - h00) * fz + (h11 - sample(ix, iz + 1)) * fx;
+        ASSERT_NEAR(heightmap.GetInterpolatedHeight(float(x), float(z)), expected * scaleY / 32766.0, 1e-6 * scaleY)
+            << x << ", " << z;
+    }
+    EXPECT_EQ(terrain->GetSplatDatabase().GetSplatPrototypes().size(), 5u);
+    EXPECT_EQ(terrain->GetSplatDatabase().GetAlphaTextures().size(), 2u);
+    ASSERT_EQ(terrain->GetDetailDatabase().GetDetailPrototypes().size(), 1u);
+    EXPECT_EQ(terrain->GetDetailDatabase().GetDetailPrototypes()[0].vertices.size(), 4u) << "the grass quad is built";
+    EXPECT_EQ(terrain->GetTreeDatabase().GetInstances().size(), size_t(kSampleGameTerrainTrees));
+    EXPECT_EQ(terrain->GetTreeDatabase().GetTreePrototypes().size(), 1u);
+    dynamic_array<Object*> zones(kMemTempAlloc);
+    FindObjectsOfType(WindZone::GetClassTypeRecord(), zones);
+    ASSERT_EQ(zones.size(), 1u);
+    EXPECT_EQ(static_cast<WindZone*>(zones[0])->GetWindMain(), 0.75f);
+    dynamic_array<Object*> winds(kMemTempAlloc);
+    FindObjectsOfType(SpeedTreeWindAsset::GetClassTypeRecord(), winds);
+    EXPECT_EQ(winds.size(), 1u);
+
+    std::vector<uint8_t> stored;
+    manager.Lock();
+    if (const SerializedFile* file = manager.GetSerializedFileOfPath(storedPath))
+    {
+        for (const ObjectTableEntry& entry : file->GetObjects())
+        {
+            if (entry.pathID != kSampleGameTerrainPathID)
+                continue;
+            std::ifstream in(level, std::ios::binary);
+            stored.resize(entry.byteSize);
+            in.seekg(entry.byteStart);
+            in.read(reinterpret_cast<char*>(stored.data()), static_cast<std::streamsize>(stored.size()));
+        }
+    }
+    manager.SetActiveFile(StoredObjectManager::kWriteFileSlot, manager.PathToIndex(storedPath, false));
+    manager.Unlock();
+    ASSERT_FALSE(stored.empty());
+    EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(*terrain, kTransferFileReferences), stored);
+    manager.Lock();
+    manager.ClearActiveFile(StoredObjectManager::kWriteFileSlot);
+    manager.Unlock();
+    // The asset frees the maps it made before the textures go.
+    DestroyObjectInstance(terrain);
+    for (Object* wind : winds)
+        DestroyObjectInstance(wind);
     DestroyLoaded();
     DestroyStoredObjectManager();
 }
