@@ -25,6 +25,8 @@ protected:
     void SetUp() override
     {
         TextureTestBase::SetUp();
+        m_TerrainBytes = GetMemoryLabelLiveBytes(kMemTerrain);
+        m_TempBytes = GetMemoryLabelLiveBytes(kMemTempAlloc);
         m_Terrain = static_cast<TerrainData*>(CreateObjectOfType(TerrainData::GetClassTypeRecord()));
         m_Terrain->SetName("Meadow");
         Heightmap& heightmap = m_Terrain->GetHeightmap();
@@ -44,6 +46,8 @@ protected:
             DestroyObject(gameObject);
         for (Object* object : m_Assets)
             DestroyObjectInstance(object);
+        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTerrain), m_TerrainBytes) << "the test left bytes under Terrain";
+        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempAlloc), m_TempBytes) << "the test left bytes under TempAlloc";
         TextureTestBase::TearDown();
     }
 
@@ -143,6 +147,10 @@ protected:
     TerrainData* m_Terrain = nullptr;
     std::vector<GameObject*> m_GameObjects;
     std::vector<Object*> m_Assets;
+
+private:
+    int64_t m_TerrainBytes = 0;
+    int64_t m_TempBytes = 0;
 };
 
 /// A patch's generated geometry in separate arrays.
