@@ -7,6 +7,7 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/DynamicArrayEdits.h"
 #include "Runtime/Physics/Kit/KitBullet.h"
+#include "Runtime/Physics/Kit/KitJoint.h"
 #include "Runtime/Physics/Kit/KitPhysics.h"
 #include "Runtime/Physics/Kit/KitScene.h"
 #include "Runtime/Physics/Kit/KitShape.h"
@@ -156,6 +157,7 @@ void KitActor::Release()
     MutexAutoLock lock(KitLock());
     if (m_Scene != nullptr)
         m_Scene->RemoveActor(*this, true);
+    KitJoint::OnActorReleased(*this);
     for (KitShape* shape : m_Shapes)
     {
         shape->m_Actor = nullptr;

@@ -111,4 +111,6 @@ struct KitSceneWorld
     dynamic_array<KitTriggerPair> triggerReports{kMemPhysics};
     dynamic_array<KitContactPairHeader> contactHeaders{kMemPhysics};
     dynamic_array<KitContactPair> contactPairs{kMemPhysics};
+    /// The joints this step broke.
+    dynamic_array<KitConstraintBreak> breaks{kMemPhysics};
 };

@@ -10,6 +10,7 @@
 #include "Runtime/Physics/Kit/KitActor.h"
 #include "Runtime/Physics/Kit/KitBullet.h"
 #include "Runtime/Physics/Kit/KitContactMaterials.h"
+#include "Runtime/Physics/Kit/KitJoint.h"
 #include "Runtime/Physics/Kit/KitPhysics.h"
 #include "Runtime/Physics/Kit/KitShape.h"
 
@@ -210,6 +211,7 @@ void KitScene::Release()
     FetchResults(true);
     while (!m_Actors.empty())
         RemoveActor(*m_Actors.back(), false);
+    KitJoint::OnSceneReleased(*this);
     this->~KitScene();
     FreeMemory(this, kMemPhysics);
 }
@@ -262,6 +264,7 @@ bool KitScene::AddActor(KitActor& actor)
     else
         m_World->world->addCollisionObject(actor.m_Object, btBroadphaseProxy::StaticFilter,
             btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    KitJoint::OnActorAdded(*this, actor);
     return true;
 }
 
@@ -284,6 +287,7 @@ void KitScene::RemoveActor(KitActor& actor, bool wakeOnLostTouch)
                 if (wakeOnLostTouch && (record.removedActors & (1 << (1 - side))) == 0 && other->GetType() == kKitActorRigidDynamic)
                     other->m_Object->activate(true);
             }
+    KitJoint::OnActorRemoved(*this, actor);
     if (actor.GetType() == kKitActorRigidDynamic)
         m_World->world->removeRigidBody(static_cast<KitRigidDynamic&>(actor).GetBulletBody());
     else
@@ -400,6 +404,8 @@ bool KitScene::Simulate(float dt, KitLightCpuTask* completion)
         if (KitActorMoves(*actor))
             iterations = std::max(iterations, static_cast<const KitRigidDynamic*>(actor)->GetSolverPositionIterations());
     m_World->world->getSolverInfo().m_numIterations = static_cast<int>(iterations);
+    m_World->breaks.clear();
+    KitJoint::PrepareStep(*this);
     m_TaskManager.Submit(m_StepTask);
     return true;
 }
@@ -425,6 +431,7 @@ void KitScene::RunStep()
     for (KitActor* actor : m_Actors)
         if (actor->GetType() == kKitActorRigidDynamic)
             static_cast<KitRigidDynamic*>(actor)->ClearKinematicTarget();
+    KitJoint::CheckBreaks(*this, m_World->breaks);
     BuildReports();
 }
 
@@ -652,6 +659,8 @@ void KitScene::DeliverReports()
         callback->OnTrigger(w.triggerReports.data(), static_cast<uint32_t>(w.triggerReports.size()));
     for (size_t i = 0; i < w.contactPairs.size(); ++i)
         callback->OnContact(w.contactHeaders[i], &w.contactPairs[i], 1);
+    if (!w.breaks.empty())
+        callback->OnConstraintBreak(w.breaks.data(), static_cast<uint32_t>(w.breaks.size()));
 }
 
 // ------------------------------------------------------------------ [SECTION] Queries

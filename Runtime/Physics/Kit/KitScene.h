@@ -128,6 +128,7 @@ public:
     void OnShapeRemoved(KitShape& shape);
     void OnActorCollisionShapeChanged(KitActor& actor);
     KitPhysics& GetPhysics() const { return m_Physics; }
+    KitSceneWorld* GetWorld() const { return m_World; }
 
 private:
     friend class KitPhysics;

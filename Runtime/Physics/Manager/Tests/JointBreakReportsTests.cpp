@@ -44,6 +44,19 @@ public:
         m_Fake.userData = this;
         m_KitJoint = &m_Fake;
     }
+    void Create() override {}
+    // The stand-in kit joint is a member: the base never releases it.
+    void ReleaseBeforeDestroy() override
+    {
+        m_KitJoint = nullptr;
+        Joint::ReleaseBeforeDestroy();
+    }
+    void Deactivate(int32_t mode) override
+    {
+        m_KitJoint = nullptr;
+        Joint::Deactivate(mode);
+        m_KitJoint = &m_Fake;
+    }
     FakeKitJoint m_Fake;
 };
 QUELT_IMPLEMENT_OBJECT_CLASS(BreakableJoint, 1740213704, false)
