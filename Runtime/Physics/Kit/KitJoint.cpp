@@ -275,7 +275,10 @@ void KitJoint::EnterWorldIfReady()
     if (scene == nullptr)
         return;
     m_Scene = scene;
-    scene->GetWorld()->world->addConstraint(m_Constraint, (m_Flags & kKitConstraintCollisionEnabled) == 0);
+    // Against the world there is no pair to keep apart, and Bullet would note the constraint on
+    // its process-wide fixed body, whose list never gives its memory back.
+    const bool twoBodies = IsBody(m_Actors[0]) && IsBody(m_Actors[1]);
+    scene->GetWorld()->world->addConstraint(m_Constraint, twoBodies && (m_Flags & kKitConstraintCollisionEnabled) == 0);
 }
 
 void KitJoint::OnActorAdded(KitScene& scene, KitActor& actor)
