@@ -103,9 +103,11 @@ void KitD6Joint::ApplySettings()
     const bool slerp = DriveActs(m_Drives[kKitD6DriveSlerp]);
     const KitD6JointDrive& twist = slerp ? m_Drives[kKitD6DriveSlerp] : m_Drives[kKitD6DriveTwist];
     const KitD6JointDrive& swing = slerp ? m_Drives[kKitD6DriveSlerp] : m_Drives[kKitD6DriveSwing];
-    ApplyDrive(constraint, 3, twist, angles.x(), m_DriveAngularVelocity.x);
-    ApplyDrive(constraint, 4, swing, angles.y(), m_DriveAngularVelocity.y);
-    ApplyDrive(constraint, 5, swing, angles.z(), m_DriveAngularVelocity.z);
+    // Bullet's turning motors move the first body against the second, the opposite of the
+    // angles' sense (its linear motors follow the positions').
+    ApplyDrive(constraint, 3, twist, angles.x(), -m_DriveAngularVelocity.x);
+    ApplyDrive(constraint, 4, swing, angles.y(), -m_DriveAngularVelocity.y);
+    ApplyDrive(constraint, 5, swing, angles.z(), -m_DriveAngularVelocity.z);
 }
 
 void KitD6Joint::SetMotion(KitD6Axis axis, KitD6Motion motion)

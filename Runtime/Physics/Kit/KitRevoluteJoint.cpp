@@ -58,7 +58,8 @@ void KitRevoluteJoint::ApplySettings()
     constraint->setBounce(3, m_Limit.restitution);
     const bool drive = (m_RevoluteFlags & kKitRevoluteDriveEnabled) != 0;
     constraint->enableMotor(3, drive);
-    constraint->setTargetVelocity(3, m_DriveVelocity);
+    // Bullet's motor turns the first body against the second: the opposite of the angle's sense.
+    constraint->setTargetVelocity(3, -m_DriveVelocity);
     constraint->setMaxMotorForce(3, std::fmin(m_DriveForceLimit, kKitLargestMotorForce));
 }
 
