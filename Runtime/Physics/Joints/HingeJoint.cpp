@@ -15,24 +15,13 @@ QUELT_IMPLEMENT_CATALOGUE_CLASS(HingeJoint, 59)
 
 namespace
 {
-constexpr float kLargestLimitAngle = 177.0f;
-constexpr float kBouncyContactDistance = 1e-5f;
-
-KitRevoluteJoint* AsRevolute(KitJoint* joint)
-{
-    return joint != nullptr && joint->GetJointType() == kKitJointRevolute ? static_cast<KitRevoluteJoint*>(joint) : nullptr;
-}
-
-KitD6Joint* AsD6(KitJoint* joint)
-{
-    return joint != nullptr && joint->GetJointType() == kKitJointD6 ? static_cast<KitD6Joint*>(joint) : nullptr;
-}
+constexpr float kHingeLargestLimitAngle = 177.0f;
 
 // The kit's limit ends: the signs flip, so the stored maximum gives the lower end.
-void LimitEnds(const JointLimits& limits, float& lower, float& upper)
+void HingeLimitEnds(const JointLimits& limits, float& lower, float& upper)
 {
-    lower = JointRadians(ClampJointValue(-limits.max, -kLargestLimitAngle, kLargestLimitAngle));
-    upper = JointRadians(ClampJointValue(-limits.min, -kLargestLimitAngle, kLargestLimitAngle));
+    lower = JointRadians(ClampJointValue(-limits.max, -kHingeLargestLimitAngle, kHingeLargestLimitAngle));
+    upper = JointRadians(ClampJointValue(-limits.min, -kHingeLargestLimitAngle, kHingeLargestLimitAngle));
 }
 } // namespace
 
@@ -106,7 +95,7 @@ QUELT_IMPLEMENT_OBJECT_TRANSFERS(HingeJoint)
 
 bool HingeJoint::KitIsD6() const
 {
-    return AsD6(m_KitJoint) != nullptr;
+    return KitD6Joint::Cast(m_KitJoint) != nullptr;
 }
 
 void HingeJoint::Create()
@@ -163,7 +152,7 @@ void HingeJoint::ApplySettings(const KitTransform& frame0, const KitTransform& f
         ApplyLimits();
     if (m_UseD6)
         ApplySpringDrive();
-    if (KitRevoluteJoint* revolute = AsRevolute(m_KitJoint))
+    if (KitRevoluteJoint* revolute = KitRevoluteJoint::Cast(m_KitJoint))
     {
         if (m_UseMotor)
         {
@@ -179,32 +168,32 @@ void HingeJoint::ApplySettings(const KitTransform& frame0, const KitTransform& f
 
 void HingeJoint::ApplyLimitSwitch()
 {
-    if (KitD6Joint* d6 = AsD6(m_KitJoint))
+    if (KitD6Joint* d6 = KitD6Joint::Cast(m_KitJoint))
     {
         if (m_UseLimits)
             ApplyTwistMotion();
         else
             d6->SetMotion(kKitD6AxisTwist, kKitD6Free);
     }
-    else if (KitRevoluteJoint* revolute = AsRevolute(m_KitJoint))
+    else if (KitRevoluteJoint* revolute = KitRevoluteJoint::Cast(m_KitJoint))
         revolute->SetRevoluteJointFlag(kKitRevoluteLimitEnabled, m_UseLimits);
     WakeBodies();
 }
 
 void HingeJoint::ApplyTwistMotion()
 {
-    KitD6Joint* d6 = AsD6(m_KitJoint);
+    KitD6Joint* d6 = KitD6Joint::Cast(m_KitJoint);
     if (d6 == nullptr)
         return;
     float lower, upper;
-    LimitEnds(m_Limits, lower, upper);
+    HingeLimitEnds(m_Limits, lower, upper);
     d6->SetMotion(kKitD6AxisTwist, lower == upper ? kKitD6Locked : kKitD6Limited);
 }
 
 void HingeJoint::ApplyLimits()
 {
     float lower, upper;
-    LimitEnds(m_Limits, lower, upper);
+    HingeLimitEnds(m_Limits, lower, upper);
     float contact = 0.0f;
     if (m_Limits.contactDistance > 0.0f)
         contact = ClampJointValue(JointRadians(m_Limits.contactDistance), 0.0f, upper - lower);
@@ -215,22 +204,22 @@ void HingeJoint::ApplyLimits()
     pair.bounceThreshold = m_Limits.bounceMinVelocity;
     pair.stiffness = 0.0f;
     pair.damping = 0.0f;
-    pair.contactDistance = m_Limits.bounciness > 0.0f ? kBouncyContactDistance : std::fmax(0.2f, contact);
+    pair.contactDistance = m_Limits.bounciness > 0.0f ? kJointBouncyContactDistance : std::fmax(0.2f, contact);
     pair.upper = upper;
     pair.lower = lower;
-    if (KitD6Joint* d6 = AsD6(m_KitJoint))
+    if (KitD6Joint* d6 = KitD6Joint::Cast(m_KitJoint))
     {
         ApplyTwistMotion();
         d6->SetTwistLimit(pair);
     }
-    else if (KitRevoluteJoint* revolute = AsRevolute(m_KitJoint))
+    else if (KitRevoluteJoint* revolute = KitRevoluteJoint::Cast(m_KitJoint))
         revolute->SetLimit(pair);
     WakeBodies();
 }
 
 void HingeJoint::ApplySpringDrive()
 {
-    KitD6Joint* d6 = AsD6(m_KitJoint);
+    KitD6Joint* d6 = KitD6Joint::Cast(m_KitJoint);
     if (d6 == nullptr)
         return;
     KitD6JointDrive drive;
@@ -252,7 +241,7 @@ void HingeJoint::ApplySpringDrive()
 
 void HingeJoint::ApplyMotor()
 {
-    KitRevoluteJoint* revolute = AsRevolute(m_KitJoint);
+    KitRevoluteJoint* revolute = KitRevoluteJoint::Cast(m_KitJoint);
     if (revolute == nullptr)
         return;
     revolute->SetDriveVelocity(JointRadians(-m_Motor.targetVelocity));
@@ -299,7 +288,7 @@ void HingeJoint::SetUseMotor(bool on)
         return;
     if (m_UseMotor == m_UseD6 || m_UseD6 == KitIsD6())
     {
-        if (KitRevoluteJoint* revolute = AsRevolute(m_KitJoint))
+        if (KitRevoluteJoint* revolute = KitRevoluteJoint::Cast(m_KitJoint))
         {
             revolute->SetRevoluteJointFlag(kKitRevoluteDriveEnabled, m_UseMotor);
             WakeBodies();

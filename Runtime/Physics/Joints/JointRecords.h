@@ -120,3 +120,25 @@ struct OldSoftJointLimit
         transfer.Transfer(damper, "damper");
     }
 };
+
+/// A configurable joint's drive: a spring towards the target, a damper towards the target
+/// velocity, and the largest force. Stored as node version 3; version 1 had no force.
+struct JointDrive
+{
+    float positionSpring = 0.0f;
+    float positionDamper = 0.0f;
+    float maximumForce = 3.4028235e38f;
+
+    static const char* GetTypeString() { return "JointDrive"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(3);
+        transfer.Transfer(positionSpring, "positionSpring");
+        transfer.Transfer(positionDamper, "positionDamper");
+        transfer.Transfer(maximumForce, "maximumForce");
+        if constexpr (requires { transfer.IsVersion(1); })
+            if (transfer.IsVersion(1))
+                maximumForce = 3.4028235e38f;
+    }
+};

@@ -8,6 +8,8 @@
 constexpr float kLargestJointValue = 3.4028233e38f;
 constexpr float kSmallestJointTolerance = 1e-20f;
 constexpr float kJointPi = 3.1415927f;
+/// A bouncing limit's contact distance.
+constexpr float kJointBouncyContactDistance = 1e-5f;
 
 inline float ClampJointValue(float value, float low, float high)
 {

@@ -13,22 +13,17 @@ QUELT_IMPLEMENT_CATALOGUE_CLASS(SpringJoint, 145)
 
 namespace
 {
-constexpr float kLargestDistance = 3.402823e36f;
+constexpr float kSpringLargestDistance = 3.402823e36f;
 
 // NaN never reaches the kit: it stores as the range's low end.
-float ClampDistance(float value)
+float ClampSpringDistance(float value)
 {
-    return std::isnan(value) ? 0.0f : ClampJointValue(value, 0.0f, kLargestDistance);
+    return std::isnan(value) ? 0.0f : ClampJointValue(value, 0.0f, kSpringLargestDistance);
 }
 
-float ClampTolerance(float value)
+float ClampSpringTolerance(float value)
 {
     return std::isnan(value) ? kSmallestJointTolerance : ClampJointValue(value, kSmallestJointTolerance, kLargestJointValue);
-}
-
-KitDistanceJoint* AsDistance(KitJoint* joint)
-{
-    return joint != nullptr && joint->GetJointType() == kKitJointDistance ? static_cast<KitDistanceJoint*>(joint) : nullptr;
 }
 } // namespace
 
@@ -51,9 +46,9 @@ void SpringJoint::CheckConsistency()
     Super::CheckConsistency();
     m_Spring = ClampNonNegative(m_Spring);
     m_Damper = ClampNonNegative(m_Damper);
-    m_MinDistance = ClampDistance(m_MinDistance);
-    m_MaxDistance = ClampDistance(m_MaxDistance);
-    m_Tolerance = ClampTolerance(m_Tolerance);
+    m_MinDistance = ClampSpringDistance(m_MinDistance);
+    m_MaxDistance = ClampSpringDistance(m_MaxDistance);
+    m_Tolerance = ClampSpringTolerance(m_Tolerance);
 }
 
 template<class TransferFunction>
@@ -77,12 +72,12 @@ QUELT_IMPLEMENT_OBJECT_TRANSFERS(SpringJoint)
 
 void SpringJoint::PushDistances()
 {
-    KitDistanceJoint* kit = HasLiveKitJoint() ? AsDistance(m_KitJoint) : nullptr;
+    KitDistanceJoint* kit = HasLiveKitJoint() ? KitDistanceJoint::Cast(m_KitJoint) : nullptr;
     if (kit == nullptr)
         return;
     const bool ordered = m_MinDistance < m_MaxDistance;
-    kit->SetMinDistance(ClampDistance(ordered ? m_MinDistance : m_MaxDistance));
-    kit->SetMaxDistance(ClampDistance(ordered ? m_MaxDistance : m_MinDistance));
+    kit->SetMinDistance(ClampSpringDistance(ordered ? m_MinDistance : m_MaxDistance));
+    kit->SetMaxDistance(ClampSpringDistance(ordered ? m_MaxDistance : m_MinDistance));
 }
 
 void SpringJoint::Create()
@@ -97,13 +92,13 @@ void SpringJoint::Create()
             return;
         m_KitJoint = KitDistanceJoint::Create(*physics, own, KitTransform(), PrepareConnectedActor(), KitTransform());
     }
-    KitDistanceJoint* kit = AsDistance(m_KitJoint);
+    KitDistanceJoint* kit = KitDistanceJoint::Cast(m_KitJoint);
     if (kit == nullptr)
         return;
     // Loaded values may not have been checked yet: the kit takes them clamped.
     kit->SetStiffness(ClampNonNegative(m_Spring));
     kit->SetDamping(ClampNonNegative(m_Damper));
-    kit->SetTolerance(ClampTolerance(m_Tolerance));
+    kit->SetTolerance(ClampSpringTolerance(m_Tolerance));
     PushDistances();
     kit->SetDistanceJointFlag(kKitDistanceMaxEnabled, true);
     kit->SetDistanceJointFlag(kKitDistanceMinEnabled, true);
@@ -114,32 +109,32 @@ void SpringJoint::Create()
 void SpringJoint::SetSpring(float spring)
 {
     m_Spring = ClampJointValue(spring, 0.0f, kLargestJointValue);
-    if (KitDistanceJoint* kit = HasLiveKitJoint() ? AsDistance(m_KitJoint) : nullptr)
+    if (KitDistanceJoint* kit = HasLiveKitJoint() ? KitDistanceJoint::Cast(m_KitJoint) : nullptr)
         kit->SetStiffness(ClampNonNegative(m_Spring));
 }
 
 void SpringJoint::SetDamper(float damper)
 {
     m_Damper = ClampJointValue(damper, 0.0f, kLargestJointValue);
-    if (KitDistanceJoint* kit = HasLiveKitJoint() ? AsDistance(m_KitJoint) : nullptr)
+    if (KitDistanceJoint* kit = HasLiveKitJoint() ? KitDistanceJoint::Cast(m_KitJoint) : nullptr)
         kit->SetDamping(ClampNonNegative(m_Damper));
 }
 
 void SpringJoint::SetMinDistance(float distance)
 {
-    m_MinDistance = ClampJointValue(distance, 0.0f, kLargestDistance);
+    m_MinDistance = ClampJointValue(distance, 0.0f, kSpringLargestDistance);
     PushDistances();
 }
 
 void SpringJoint::SetMaxDistance(float distance)
 {
-    m_MaxDistance = ClampJointValue(distance, 0.0f, kLargestDistance);
+    m_MaxDistance = ClampJointValue(distance, 0.0f, kSpringLargestDistance);
     PushDistances();
 }
 
 void SpringJoint::SetTolerance(float tolerance)
 {
     m_Tolerance = ClampJointValue(tolerance, kSmallestJointTolerance, kLargestJointValue);
-    if (KitDistanceJoint* kit = HasLiveKitJoint() ? AsDistance(m_KitJoint) : nullptr)
-        kit->SetTolerance(ClampTolerance(m_Tolerance));
+    if (KitDistanceJoint* kit = HasLiveKitJoint() ? KitDistanceJoint::Cast(m_KitJoint) : nullptr)
+        kit->SetTolerance(ClampSpringTolerance(m_Tolerance));
 }

@@ -19,21 +19,21 @@ constexpr float kKitLargestLinearLimit = 1e18f;
 // The middle turn of Bullet's x-y-z angles stays short of 90 degrees.
 constexpr float kKitLargestMiddleAngle = 1.5607964f;
 
-bool IsFiniteDrive(const KitD6JointDrive& drive)
+bool KitD6IsFiniteDrive(const KitD6JointDrive& drive)
 {
     return drive.stiffness >= 0.0f && drive.damping >= 0.0f && drive.forceLimit >= 0.0f && std::isfinite(drive.stiffness) &&
            std::isfinite(drive.damping);
 }
 
-bool DriveActs(const KitD6JointDrive& drive)
+bool KitD6DriveActs(const KitD6JointDrive& drive)
 {
     return drive.stiffness > 0.0f || drive.damping > 0.0f;
 }
 
-void ApplyDrive(btGeneric6DofSpring2Constraint& constraint, int index, const KitD6JointDrive& drive, float target,
+void KitD6ApplyDrive(btGeneric6DofSpring2Constraint& constraint, int index, const KitD6JointDrive& drive, float target,
     float targetVelocity)
 {
-    const bool acts = DriveActs(drive);
+    const bool acts = KitD6DriveActs(drive);
     constraint.enableSpring(index, acts && drive.stiffness > 0.0f);
     // Without the automatic limits: the spring keeps the stiffness it was given, at the cost of
     // the stability Bullet would buy by softening it.
@@ -99,15 +99,15 @@ void KitD6Joint::ApplySettings()
     btVector3 angles(0.0f, 0.0f, 0.0f);
     btGeneric6DofSpring2Constraint::matrixToEulerXYZ(btMatrix3x3(ToBullet(m_DrivePosition.q)), angles);
     for (int axis = 0; axis < 3; ++axis)
-        ApplyDrive(constraint, axis, m_Drives[axis], m_DrivePosition.p[axis], m_DriveLinearVelocity[axis]);
-    const bool slerp = DriveActs(m_Drives[kKitD6DriveSlerp]);
+        KitD6ApplyDrive(constraint, axis, m_Drives[axis], m_DrivePosition.p[axis], m_DriveLinearVelocity[axis]);
+    const bool slerp = KitD6DriveActs(m_Drives[kKitD6DriveSlerp]);
     const KitD6JointDrive& twist = slerp ? m_Drives[kKitD6DriveSlerp] : m_Drives[kKitD6DriveTwist];
     const KitD6JointDrive& swing = slerp ? m_Drives[kKitD6DriveSlerp] : m_Drives[kKitD6DriveSwing];
     // Bullet's turning motors move the first body against the second, the opposite of the
     // angles' sense (its linear motors follow the positions').
-    ApplyDrive(constraint, 3, twist, angles.x(), -m_DriveAngularVelocity.x);
-    ApplyDrive(constraint, 4, swing, angles.y(), -m_DriveAngularVelocity.y);
-    ApplyDrive(constraint, 5, swing, angles.z(), -m_DriveAngularVelocity.z);
+    KitD6ApplyDrive(constraint, 3, twist, angles.x(), -m_DriveAngularVelocity.x);
+    KitD6ApplyDrive(constraint, 4, swing, angles.y(), -m_DriveAngularVelocity.y);
+    KitD6ApplyDrive(constraint, 5, swing, angles.z(), -m_DriveAngularVelocity.z);
 }
 
 void KitD6Joint::SetMotion(KitD6Axis axis, KitD6Motion motion)
@@ -166,7 +166,7 @@ void KitD6Joint::SetSwingLimit(const KitJointLimitCone& limit)
 void KitD6Joint::SetDrive(KitD6Drive index, const KitD6JointDrive& drive)
 {
     MutexAutoLock lock(KitLock());
-    if (index > kKitD6DriveSlerp || !IsFiniteDrive(drive))
+    if (index > kKitD6DriveSlerp || !KitD6IsFiniteDrive(drive))
     {
         GetPhysics()->ReportError(kKitErrorInvalidParameter, "KitD6Joint::SetDrive: no such drive, or a value is negative or NaN", __FILE__, __LINE__);
         return;

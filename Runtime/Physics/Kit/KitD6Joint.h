@@ -41,6 +41,11 @@ enum KitD6Drive : uint32_t
 class KitD6Joint final : public KitJoint
 {
 public:
+    /// The joint as this kind, or null for another kind or none.
+    static KitD6Joint* Cast(KitJoint* joint)
+    {
+        return joint != nullptr && joint->GetJointType() == kKitJointD6 ? static_cast<KitD6Joint*>(joint) : nullptr;
+    }
     /// Every axis starts locked, as a new six-axis joint does.
     static KitD6Joint* Create(KitPhysics& physics, KitActor* actor0, const KitTransform& pose0, KitActor* actor1,
         const KitTransform& pose1);

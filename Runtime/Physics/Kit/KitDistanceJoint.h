@@ -15,6 +15,11 @@ enum KitDistanceJointFlags : uint16_t
 class KitDistanceJoint final : public KitJoint
 {
 public:
+    /// The joint as this kind, or null for another kind or none.
+    static KitDistanceJoint* Cast(KitJoint* joint)
+    {
+        return joint != nullptr && joint->GetJointType() == kKitJointDistance ? static_cast<KitDistanceJoint*>(joint) : nullptr;
+    }
     static KitDistanceJoint* Create(KitPhysics& physics, KitActor* actor0, const KitTransform& pose0, KitActor* actor1,
         const KitTransform& pose1);
 

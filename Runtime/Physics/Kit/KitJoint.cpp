@@ -13,24 +13,24 @@ namespace
 {
 KitJoint* s_FirstJoint = nullptr;
 
-bool IsBody(const KitActor* actor)
+bool KitJointSideIsBody(const KitActor* actor)
 {
     return actor != nullptr && actor->GetType() == kKitActorRigidDynamic;
 }
 
-KitTransform MassFrameOf(const KitActor* actor)
+KitTransform KitJointMassFrameOf(const KitActor* actor)
 {
-    return IsBody(actor) ? static_cast<const KitRigidDynamic*>(actor)->GetCMassLocalPose() : KitTransform();
+    return KitJointSideIsBody(actor) ? static_cast<const KitRigidDynamic*>(actor)->GetCMassLocalPose() : KitTransform();
 }
 
-bool SamePose(const KitTransform& a, const KitTransform& b)
+bool KitJointSamePose(const KitTransform& a, const KitTransform& b)
 {
     return a.p.x == b.p.x && a.p.y == b.p.y && a.p.z == b.p.z && a.q.x == b.q.x && a.q.y == b.q.y && a.q.z == b.q.z &&
            a.q.w == b.q.w;
 }
 
 // A NaN limit never breaks: it compares false with every force.
-bool Exceeds(float magnitude, float limit)
+bool KitJointExceeds(float magnitude, float limit)
 {
     return limit < kKitUnbreakable && magnitude > limit;
 }
@@ -102,7 +102,7 @@ void KitJoint::GetConstraintForce(Vector3f& force, Vector3f& torque) const
     }
     // Bullet's first body is the world's fixed body when actor 0 is none: the second side then
     // carries what the joint did, turned to act on actor 0's side.
-    if (IsBody(m_Actors[0]) || !IsBody(m_Actors[1]))
+    if (KitJointSideIsBody(m_Actors[0]) || !KitJointSideIsBody(m_Actors[1]))
     {
         force = FromBullet(m_Feedback->m_appliedForceBodyA);
         torque = FromBullet(m_Feedback->m_appliedTorqueBodyA);
@@ -206,9 +206,9 @@ void KitJoint::ComputeBulletFrames(btTransform& frameA, btTransform& frameB) con
     {
         const KitActor* actor = m_Actors[side];
         const btTransform local = ToBullet(m_LocalPoses[side]);
-        if (IsBody(actor))
+        if (KitJointSideIsBody(actor))
             // Bullet's body frame sits at the centre of mass.
-            *frames[side] = ToBullet(MassFrameOf(actor)).inverse() * local;
+            *frames[side] = ToBullet(KitJointMassFrameOf(actor)).inverse() * local;
         else if (actor != nullptr)
             // A static actor is the world at its pose.
             *frames[side] = ToBullet(actor->GetGlobalPose()) * local;
@@ -225,12 +225,12 @@ void KitJoint::Rebuild()
     btRigidBody* bodies[2];
     for (int side = 0; side < 2; ++side)
     {
-        bodies[side] = IsBody(m_Actors[side]) ? static_cast<KitRigidDynamic*>(m_Actors[side])->GetBulletBody()
+        bodies[side] = KitJointSideIsBody(m_Actors[side]) ? static_cast<KitRigidDynamic*>(m_Actors[side])->GetBulletBody()
                                               : &btTypedConstraint::getFixedBody();
-        m_MassFrames[side] = MassFrameOf(m_Actors[side]);
+        m_MassFrames[side] = KitJointMassFrameOf(m_Actors[side]);
     }
     // Two world sides make no constraint: there is nothing to hold.
-    if (!IsBody(m_Actors[0]) && !IsBody(m_Actors[1]))
+    if (!KitJointSideIsBody(m_Actors[0]) && !KitJointSideIsBody(m_Actors[1]))
         return;
     btTransform frameA, frameB;
     ComputeBulletFrames(frameA, frameB);
@@ -266,7 +266,7 @@ void KitJoint::EnterWorldIfReady()
     KitScene* scene = nullptr;
     for (const KitActor* actor : m_Actors)
     {
-        if (actor == nullptr || !IsBody(actor))
+        if (actor == nullptr || !KitJointSideIsBody(actor))
             continue;
         if (actor->GetScene() == nullptr || (scene != nullptr && scene != actor->GetScene()))
             return;
@@ -277,7 +277,7 @@ void KitJoint::EnterWorldIfReady()
     m_Scene = scene;
     // Against the world there is no pair to keep apart, and Bullet would note the constraint on
     // its process-wide fixed body, whose list never gives its memory back.
-    const bool twoBodies = IsBody(m_Actors[0]) && IsBody(m_Actors[1]);
+    const bool twoBodies = KitJointSideIsBody(m_Actors[0]) && KitJointSideIsBody(m_Actors[1]);
     scene->GetWorld()->world->addConstraint(m_Constraint, twoBodies && (m_Flags & kKitConstraintCollisionEnabled) == 0);
 }
 
@@ -325,11 +325,11 @@ void KitJoint::PrepareStep(KitScene& scene)
     {
         if (joint->m_Scene != &scene || joint->m_Constraint == nullptr)
             continue;
-        if (SamePose(joint->m_MassFrames[0], MassFrameOf(joint->m_Actors[0])) &&
-            SamePose(joint->m_MassFrames[1], MassFrameOf(joint->m_Actors[1])))
+        if (KitJointSamePose(joint->m_MassFrames[0], KitJointMassFrameOf(joint->m_Actors[0])) &&
+            KitJointSamePose(joint->m_MassFrames[1], KitJointMassFrameOf(joint->m_Actors[1])))
             continue;
-        joint->m_MassFrames[0] = MassFrameOf(joint->m_Actors[0]);
-        joint->m_MassFrames[1] = MassFrameOf(joint->m_Actors[1]);
+        joint->m_MassFrames[0] = KitJointMassFrameOf(joint->m_Actors[0]);
+        joint->m_MassFrames[1] = KitJointMassFrameOf(joint->m_Actors[1]);
         btTransform frameA, frameB;
         joint->ComputeBulletFrames(frameA, frameB);
         joint->ApplyFrames(frameA, frameB);
@@ -347,12 +347,12 @@ void KitJoint::CheckBreaks(KitScene& scene, dynamic_array<KitConstraintBreak>& b
         // Sleeping bodies were not solved: their joint carries last step's forces and no new load.
         bool solved = false;
         for (const KitActor* actor : joint->m_Actors)
-            solved |= IsBody(actor) && actor->GetBulletObject()->isActive();
+            solved |= KitJointSideIsBody(actor) && actor->GetBulletObject()->isActive();
         if (!solved)
             continue;
         Vector3f force, torque;
         joint->GetConstraintForce(force, torque);
-        if (!Exceeds(Magnitude(force), joint->m_BreakForce) && !Exceeds(Magnitude(torque), joint->m_BreakTorque))
+        if (!KitJointExceeds(Magnitude(force), joint->m_BreakForce) && !KitJointExceeds(Magnitude(torque), joint->m_BreakTorque))
             continue;
         joint->m_Flags |= kKitConstraintBroken;
         joint->m_Constraint->setEnabled(false);

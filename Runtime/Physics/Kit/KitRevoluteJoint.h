@@ -15,6 +15,11 @@ enum KitRevoluteJointFlags : uint32_t
 class KitRevoluteJoint final : public KitJoint
 {
 public:
+    /// The joint as this kind, or null for another kind or none.
+    static KitRevoluteJoint* Cast(KitJoint* joint)
+    {
+        return joint != nullptr && joint->GetJointType() == kKitJointRevolute ? static_cast<KitRevoluteJoint*>(joint) : nullptr;
+    }
     static KitRevoluteJoint* Create(KitPhysics& physics, KitActor* actor0, const KitTransform& pose0, KitActor* actor1,
         const KitTransform& pose1);
 

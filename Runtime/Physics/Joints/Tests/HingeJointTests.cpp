@@ -6,6 +6,7 @@
 
 #include "Runtime/Physics/Colliders/SphereCollider.h"
 #include "Runtime/Physics/Joints/HingeJoint.h"
+#include "Runtime/Physics/Joints/JointValueRanges.h"
 #include "Runtime/Physics/Joints/Tests/JointTestScene.h"
 #include "Runtime/Physics/Kit/KitD6Joint.h"
 #include "Runtime/Physics/Kit/KitRevoluteJoint.h"
@@ -14,13 +15,6 @@
 
 namespace
 {
-constexpr float kPi = 3.14159265f;
-
-float Radians(float degrees)
-{
-    return degrees / 360.0f * 2.0f * 3.1415927f;
-}
-
 class HingeJointTest : public JointTestScene
 {
 protected:
@@ -95,9 +89,9 @@ TEST_F(HingeJointTest, LimitsReachTheKitFlippedClampedAndWithTheirContactDistanc
     const LimitCase cases[] = {
         {"zero on revolute", false, {0.0f, 0.0f, 0.0f, 0.2f, 0.0f}, 0.0f, 0.0f, 0.2f, kKitD6Locked},
         {"zero on six-axis", true, {0.0f, 0.0f, 0.0f, 0.2f, 0.0f}, 0.0f, 0.0f, 0.2f, kKitD6Locked},
-        {"full turn", false, {-180.0f, 180.0f, 0.0f, 0.2f, 0.0f}, Radians(-177.0f), Radians(177.0f), 0.2f, kKitD6Limited},
-        {"lopsided", true, {-10.0f, 30.0f, 0.0f, 0.2f, 0.0f}, Radians(-30.0f), Radians(10.0f), 0.2f, kKitD6Limited},
-        {"bouncy", false, {-10.0f, 30.0f, 0.5f, 0.2f, 20.0f}, Radians(-30.0f), Radians(10.0f), 1e-5f, kKitD6Limited},
+        {"full turn", false, {-180.0f, 180.0f, 0.0f, 0.2f, 0.0f}, JointRadians(-177.0f), JointRadians(177.0f), 0.2f, kKitD6Limited},
+        {"lopsided", true, {-10.0f, 30.0f, 0.0f, 0.2f, 0.0f}, JointRadians(-30.0f), JointRadians(10.0f), 0.2f, kKitD6Limited},
+        {"bouncy", false, {-10.0f, 30.0f, 0.5f, 0.2f, 20.0f}, JointRadians(-30.0f), JointRadians(10.0f), 1e-5f, kKitD6Limited},
     };
     for (const LimitCase& c : cases)
     {
@@ -188,7 +182,7 @@ TEST_F(HingeJointTest, TheAngleIsZeroAtCreationAndSignedByTheTurnAboutTheAxis)
     for (const float turn : {90.0f, -90.0f})
     {
         KitTransform pose = actors[0]->GetGlobalPose();
-        pose.q = AxisAngleToQuaternion(Vector3f(1.0f, 0.0f, 0.0f), Radians(turn));
+        pose.q = AxisAngleToQuaternion(Vector3f(1.0f, 0.0f, 0.0f), JointRadians(turn));
         actors[0]->SetGlobalPose(pose);
         EXPECT_NEAR(hinge.GetAngle(), turn, 1e-3f);
     }
@@ -201,7 +195,7 @@ protected:
     static constexpr float kLength = 1.5f;
     HingeJoint& MakePendulum(float releaseDegrees)
     {
-        const float angle = Radians(releaseDegrees);
+        const float angle = JointRadians(releaseDegrees);
         GameObject& bob = MakeGameObject("bob", {"Rigidbody", "SphereCollider"},
             Vector3f(kLength * std::sin(angle), -kLength * std::cos(angle), 0.0f));
         Get<SphereCollider>(bob)->SetRadius(0.2f);
@@ -232,8 +226,8 @@ TEST_F(HingePendulumTest, ThePeriodMatchesTheLargeSwingFormulaOverFivePeriods)
     }
     ASSERT_EQ(crossings.size(), 11u);
     const double period = (crossings[10] - crossings[0]) / 5.0;
-    const double theta = Radians(10.0f);
-    const double expected = 2.0 * kPi * std::sqrt(kLength / 9.81) * (1.0 + theta * theta / 16.0);
+    const double theta = JointRadians(10.0f);
+    const double expected = 2.0 * kJointPi * std::sqrt(kLength / 9.81) * (1.0 + theta * theta / 16.0);
     EXPECT_NEAR(period, expected, 0.02 * expected);
 }
 
@@ -249,7 +243,7 @@ TEST_F(HingePendulumTest, ALimitedPendulumNeverPassesItsLimit)
     {
         Step(1);
         const Vector3f p = PositionOf(*m_Bob);
-        widest = std::fmax(widest, std::fabs(std::atan2(p.x, -p.y)) * 180.0f / kPi);
+        widest = std::fmax(widest, std::fabs(std::atan2(p.x, -p.y)) * 180.0f / kJointPi);
     }
     EXPECT_LT(widest, 46.0f);
 }
