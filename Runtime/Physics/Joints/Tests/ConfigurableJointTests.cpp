@@ -1,0 +1,200 @@
+// The configurable joint on the real kit scene: the clamp table, limits that lock, the drive
+// modes, targets, version-1 data, rebuilding after a break, and a twist drive's frequency.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Runtime/Physics/Colliders/SphereCollider.h"
+#include "Runtime/Physics/Joints/ConfigurableJoint.h"
+#include "Runtime/Physics/Joints/JointValueRanges.h"
+#include "Runtime/Physics/Joints/Tests/JointTestScene.h"
+#include "Runtime/Physics/Kit/KitD6Joint.h"
+#include "Runtime/Physics/Kit/KitScene.h"
+#include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
+#include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
+
+namespace
+{
+class ConfigurableJointTest : public JointTestScene
+{
+protected:
+    ConfigurableJoint& MakeJoint(const char* name = "body")
+    {
+        GameObject& gameObject = MakeBody(name, {"ConfigurableJoint"}, Vector3f());
+        return *Get<ConfigurableJoint>(gameObject);
+    }
+    static KitD6Joint& D6(ConfigurableJoint& joint) { return *KitD6Joint::Cast(joint.GetKitJoint()); }
+};
+
+TEST_F(ConfigurableJointTest, ALinearLimitIsZeroOrAtLeastAMillimetreAndZeroLocksLimitedAxes)
+{
+    ConfigurableJoint& joint = MakeJoint();
+    joint.SetLinearLimit({-5.0f, 0.0f, 0.0f});
+    EXPECT_EQ(joint.GetLinearLimit().limit, 0.001f);
+    EXPECT_EQ(D6(joint).GetLinearLimit().value, 0.001f);
+    EXPECT_EQ(D6(joint).GetLinearLimit().contactDistance, 0.2f);
+    joint.SetLinearLimit({0.0f, 0.0f, 0.0f});
+    joint.SetMotion(1, ConfigurableJoint::kLimited);
+    EXPECT_EQ(joint.GetMotion(1), ConfigurableJoint::kLimited);
+    EXPECT_EQ(D6(joint).GetMotion(kKitD6AxisY), kKitD6Locked);
+    EXPECT_EQ(D6(joint).GetMotion(kKitD6AxisX), kKitD6Free);
+}
+
+struct SwingLimitCase
+{
+    float given;
+    float stored;
+};
+
+TEST_F(ConfigurableJointTest, SwingLimitsAreZeroOrWithinThreeTo177Degrees)
+{
+    const SwingLimitCase cases[] = {{1.0f, 3.0f}, {200.0f, 177.0f}, {-10.0f, 3.0f}, {0.0f, 0.0f}};
+    ConfigurableJoint& joint = MakeJoint();
+    joint.SetMotion(4, ConfigurableJoint::kLimited);
+    for (const SwingLimitCase& c : cases)
+    {
+        SCOPED_TRACE(c.given);
+        joint.SetAngularYLimit({c.given, 0.0f, 0.0f});
+        EXPECT_EQ(joint.GetAngularYLimit().limit, c.stored);
+        const float expected = c.stored == 0.0f ? 1.5707964f : JointRadians(c.stored);
+        EXPECT_FLOAT_EQ(D6(joint).GetSwingLimit().yAngle, expected);
+        EXPECT_EQ(D6(joint).GetMotion(kKitD6AxisSwing1), c.stored == 0.0f ? kKitD6Locked : kKitD6Limited);
+    }
+}
+
+TEST_F(ConfigurableJointTest, TwistLimitsKeepTheirOrderAndEqualLimitsLockTheTwist)
+{
+    ConfigurableJoint& joint = MakeJoint();
+    joint.SetMotion(3, ConfigurableJoint::kLimited);
+    joint.SetHighAngularXLimit({40.0f, 0.2f, 0.0f});
+    joint.SetLowAngularXLimit({60.0f, 0.7f, 5.0f});
+    EXPECT_EQ(joint.GetLowAngularXLimit().limit, 40.0f);
+    EXPECT_EQ(joint.GetLowAngularXLimit().bounciness, 0.7f);
+    EXPECT_EQ(joint.GetHighAngularXLimit().bounciness, 0.2f);
+    EXPECT_EQ(D6(joint).GetMotion(kKitD6AxisTwist), kKitD6Locked);
+    EXPECT_EQ(D6(joint).GetTwistLimit().restitution, 0.7f);
+    EXPECT_EQ(D6(joint).GetTwistLimit().contactDistance, 1e-5f);
+    joint.SetHighAngularXLimit({-200.0f, 0.0f, 0.0f});
+    EXPECT_EQ(joint.GetHighAngularXLimit().limit, 40.0f);
+}
+
+TEST_F(ConfigurableJointTest, TheSlerpModeSetsOnlyTheSlerpDrive)
+{
+    ConfigurableJoint& joint = MakeJoint();
+    joint.SetDrive(3, {5.0f, 1.0f, 100.0f});
+    EXPECT_EQ(D6(joint).GetDrive(kKitD6DriveTwist).stiffness, 5.0f);
+    joint.SetRotationDriveMode(1);
+    joint.SetDrive(3, {7.0f, 1.0f, 100.0f});
+    joint.SetDrive(5, {9.0f, 2.0f, 50.0f});
+    EXPECT_EQ(D6(joint).GetDrive(kKitD6DriveSlerp).stiffness, 9.0f);
+    EXPECT_EQ(D6(joint).GetDrive(kKitD6DriveTwist).stiffness, 5.0f);
+    joint.SetRotationDriveMode(0);
+    EXPECT_EQ(D6(joint).GetDrive(kKitD6DriveTwist).stiffness, 7.0f);
+    // Back in the twist and swing mode the kit's slerp drive no longer overrules them.
+    EXPECT_EQ(D6(joint).GetDrive(kKitD6DriveSlerp).stiffness, 0.0f);
+    EXPECT_EQ(joint.GetDrive(5).positionSpring, 9.0f);
+}
+
+TEST_F(ConfigurableJointTest, TargetsAreClampedAndANonFiniteRotationIsTheIdentity)
+{
+    ConfigurableJoint& joint = MakeJoint();
+    joint.SetTargetRotation(Quaternionf(NAN, 0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(joint.GetTargetRotation(), Quaternionf::kIdentity);
+    EXPECT_EQ(D6(joint).GetDrivePosition().q, Quaternionf::kIdentity);
+    joint.SetTargetPosition(Vector3f(NAN, INFINITY, 1.0f));
+    EXPECT_EQ(joint.GetTargetPosition(), Vector3f(3.4028233e38f, 3.4028233e38f, 1.0f));
+    joint.SetTargetAngularVelocity(Vector3f(0.0f, 2.0f, 0.0f));
+    Vector3f linear, angular;
+    D6(joint).GetDriveVelocity(linear, angular);
+    EXPECT_EQ(angular, Vector3f(0.0f, 2.0f, 0.0f));
+}
+
+struct VersionOneConfigurableJoint
+{
+    OldSoftJointLimit low{-30.0f, 0.2f, 5.0f, 1.0f};
+    OldSoftJointLimit high{60.0f, 0.5f, 10.0f, 0.0f};
+    OldSoftJointLimit linear{2.0f, 0.1f, 3.0f, 4.0f};
+    static const char* GetTypeString() { return "ConfigurableJoint"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(linear, "m_LinearLimit");
+        transfer.Transfer(low, "m_LowAngularXLimit");
+        transfer.Transfer(high, "m_HighAngularXLimit");
+    }
+};
+
+TEST_F(ConfigurableJointTest, VersionOneTwistLimitsKeepTheirBouncinessAndShareTheStrongerSpring)
+{
+    VersionOneConfigurableJoint old;
+    StoredObject stored = StoreObject(old);
+    ConfigurableJoint& joint = MakeJoint();
+    ReadTypeChecked(stored.tree, stored.bytes, joint, 0, GetFieldRenameRegistry(), "ConfigurableJoint");
+    EXPECT_EQ(joint.GetLowAngularXLimit().bounciness, 0.2f);
+    EXPECT_EQ(joint.GetHighAngularXLimit().bounciness, 0.5f);
+    EXPECT_EQ(joint.GetLowAngularXLimit().contactDistance, 0.0f);
+    EXPECT_EQ(joint.GetAngularXLimitSpring().spring, 10.0f);
+    EXPECT_EQ(joint.GetAngularXLimitSpring().damper, 1.0f);
+    EXPECT_EQ(joint.GetLinearLimit().limit, 2.0f);
+    EXPECT_EQ(joint.GetLinearLimitSpring().spring, 3.0f);
+}
+
+// A broken kit joint keeps what was set after the break and is rebuilt with it by the next
+// Create. The kit scene steps alone here, so that the manager does not destroy the broken joint.
+TEST_F(ConfigurableJointTest, ABrokenJointKeepsItsValuesAndIsRebuiltByTheNextCreate)
+{
+    ConfigurableJoint& joint = MakeJoint();
+    for (int axis = 0; axis < 3; ++axis)
+        joint.SetMotion(axis, ConfigurableJoint::kLocked);
+    joint.SetBreakForce(1.0f);
+    KitScene* scene = GetPhysicsScene();
+    ASSERT_TRUE(scene->Simulate(0.02f));
+    scene->FetchResults(true);
+    ASSERT_NE(joint.GetKitJoint(), nullptr);
+    EXPECT_FALSE(joint.HasLiveKitJoint());
+    joint.SetLinearLimit({2.0f, 0.0f, 0.0f});
+    joint.SetMotion(0, ConfigurableJoint::kLimited);
+    EXPECT_EQ(D6(joint).GetMotion(kKitD6AxisX), kKitD6Locked);
+    joint.SetBreakForce(INFINITY);
+    joint.Create();
+    ASSERT_TRUE(joint.HasLiveKitJoint());
+    EXPECT_EQ(D6(joint).GetLinearLimit().value, 2.0f);
+    EXPECT_EQ(D6(joint).GetMotion(kKitD6AxisX), kKitD6Limited);
+}
+
+// X, Y and Z locked and a twist spring of k: a ball of inertia I turns back and forth at sqrt(k / I).
+TEST_F(ConfigurableJointTest, ATwistDriveOscillatesAtTheSpringsFrequency)
+{
+    GameObject& ball = MakeGameObject("ball", {"Rigidbody", "SphereCollider"}, Vector3f());
+    Get<Rigidbody>(ball)->SetAngularDrag(0.0f);
+    Get<Rigidbody>(ball)->SetUseGravity(false);
+    ball.AddComponentByName("ConfigurableJoint", nullptr);
+    ConfigurableJoint& joint = *Get<ConfigurableJoint>(ball);
+    for (int axis = 0; axis < 3; ++axis)
+        joint.SetMotion(axis, ConfigurableJoint::kLocked);
+    const float k = 1.0f;
+    joint.SetDrive(3, {k, 0.0f, 3.4028235e38f});
+    Get<Rigidbody>(ball)->SetAngularVelocity(Vector3f(0.5f, 0.0f, 0.0f));
+    const float inertia = 0.4f * 1.0f * 0.5f * 0.5f;
+    const float dt = 0.01f;
+    std::vector<double> crossings;
+    const auto twist = [&ball]() {
+        const Quaternionf q = ball.GetTransform()->GetRotation();
+        return 2.0f * std::atan2(q.x, q.w);
+    };
+    float previous = twist();
+    for (int i = 1; i <= 1500 && crossings.size() < 7; ++i)
+    {
+        Step(1, dt);
+        const float angle = twist();
+        if (i > 1 && (previous > 0.0f) != (angle > 0.0f))
+            crossings.push_back((i - 1 + previous / (previous - angle)) * dt);
+        previous = angle;
+    }
+    ASSERT_EQ(crossings.size(), 7u);
+    const double period = (crossings[6] - crossings[0]) / 3.0;
+    const double expected = 2.0 * kJointPi / std::sqrt(k / inertia);
+    EXPECT_NEAR(period, expected, 0.02 * expected);
+}
+} // namespace
