@@ -1,0 +1,68 @@
+// The joints step inside the physics manager's step job: a ragdoll-like tangle of every joint
+// kind falling onto a floor steps to the same bytes with 0, 1, 3 and 7 workers, a joint breaking
+// on the way.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Physics/Joints/CharacterJoint.h"
+#include "Runtime/Physics/Joints/ConfigurableJoint.h"
+#include "Runtime/Physics/Joints/HingeJoint.h"
+#include "Runtime/Physics/Joints/SpringJoint.h"
+#include "Runtime/Physics/Joints/Tests/JointTestScene.h"
+
+namespace
+{
+class JointWorkersConcurrency : public JointTestScene
+{
+protected:
+    std::vector<float> StepTangle()
+    {
+        MakeGameObject("floor", {"BoxCollider"}, Vector3f(0.0f, -0.5f, 0.0f), Vector3f(40.0f, 1.0f, 40.0f));
+        static const char* const kKinds[] = {"HingeJoint", "CharacterJoint", "ConfigurableJoint", "SpringJoint", "FixedJoint"};
+        std::vector<GameObject*> bodies;
+        for (int i = 0; i < 10; ++i)
+        {
+            GameObject& body = MakeBody("link", {}, Vector3f(1.2f * i, 4.0f + 0.3f * (i % 3), 0.1f * i));
+            body.AddComponentByName(kKinds[i % 5], nullptr);
+            Joint* joint = static_cast<Joint*>(FindComponentOfType(body, *Joint::GetClassTypeRecord()));
+            joint->SetAnchor(Vector3f(-0.6f, 0.0f, 0.0f));
+            if (i == 4)
+                joint->SetBreakForce(5.0f);
+            if (!bodies.empty())
+                joint->SetConnectedBody(Get<Rigidbody>(*bodies.back())->GetInstanceID());
+            else
+                joint->SetConnectedBody(0);
+            bodies.push_back(&body);
+        }
+        Step(150);
+        std::vector<float> poses;
+        for (GameObject* body : bodies)
+        {
+            const KitTransform pose = Get<Rigidbody>(*body)->GetActor()->GetGlobalPose();
+            poses.insert(poses.end(), {pose.p.x, pose.p.y, pose.p.z, pose.q.x, pose.q.y, pose.q.z, pose.q.w});
+        }
+        return poses;
+    }
+};
+
+TEST_F(JointWorkersConcurrency, JointsStepToTheSameBytesOnAnyNumberOfWorkers)
+{
+    const std::vector<float> alone = StepTangle();
+    for (const int32_t workers : {1, 3, 7})
+    {
+        SCOPED_TRACE(workers);
+        TearDown();
+        CreateJobQueue("Physics Test Jobs", "Physics Worker", workers);
+        SetUp();
+        const std::vector<float> shared = StepTangle();
+        TearDown();
+        DestroyJobQueue();
+        SetUp();
+        ASSERT_EQ(shared.size(), alone.size());
+        EXPECT_EQ(std::memcmp(shared.data(), alone.data(), alone.size() * sizeof(float)), 0);
+    }
+}
+} // namespace
