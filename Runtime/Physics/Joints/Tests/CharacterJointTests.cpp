@@ -7,6 +7,7 @@
 #include "Runtime/Physics/Joints/CharacterJoint.h"
 #include "Runtime/Physics/Joints/JointRecords.h"
 #include "Runtime/Physics/Joints/JointValueRanges.h"
+#include "Runtime/Physics/Joints/Tests/JointStoredFixtures.h"
 #include "Runtime/Physics/Joints/Tests/JointTestScene.h"
 #include "Runtime/Physics/Kit/KitD6Joint.h"
 #include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
@@ -121,24 +122,6 @@ TEST_F(CharacterJointTest, AZeroAxisFramesTheTwistAboutX)
     EXPECT_EQ(normal, Vector3f(0.0f, 1.0f, 0.0f));
     EXPECT_EQ(joint.GetAxis(), Vector3f());
 }
-
-struct VersionOneCharacterJoint
-{
-    OldSoftJointLimit low{-30.0f, 0.0f, 5.0f, 1.0f};
-    OldSoftJointLimit high{60.0f, 0.5f, 10.0f, 0.0f};
-    OldSoftJointLimit swing1{20.0f, 0.0f, 2.0f, 3.0f};
-    OldSoftJointLimit swing2{25.0f, 0.0f, 4.0f, 1.0f};
-    static const char* GetTypeString() { return "CharacterJoint"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(1);
-        transfer.Transfer(low, "m_LowTwistLimit");
-        transfer.Transfer(high, "m_HighTwistLimit");
-        transfer.Transfer(swing1, "m_Swing1Limit");
-        transfer.Transfer(swing2, "m_Swing2Limit");
-    }
-};
 
 TEST_F(CharacterJointTest, VersionOneLimitsGiveTheirSpringsToTheSharedOnes)
 {

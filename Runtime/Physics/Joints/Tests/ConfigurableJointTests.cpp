@@ -7,6 +7,7 @@
 #include "Runtime/Physics/Colliders/SphereCollider.h"
 #include "Runtime/Physics/Joints/ConfigurableJoint.h"
 #include "Runtime/Physics/Joints/JointValueRanges.h"
+#include "Runtime/Physics/Joints/Tests/JointStoredFixtures.h"
 #include "Runtime/Physics/Joints/Tests/JointTestScene.h"
 #include "Runtime/Physics/Kit/KitD6Joint.h"
 #include "Runtime/Physics/Kit/KitScene.h"
@@ -108,22 +109,6 @@ TEST_F(ConfigurableJointTest, TargetsAreClampedAndANonFiniteRotationIsTheIdentit
     D6(joint).GetDriveVelocity(linear, angular);
     EXPECT_EQ(angular, Vector3f(0.0f, 2.0f, 0.0f));
 }
-
-struct VersionOneConfigurableJoint
-{
-    OldSoftJointLimit low{-30.0f, 0.2f, 5.0f, 1.0f};
-    OldSoftJointLimit high{60.0f, 0.5f, 10.0f, 0.0f};
-    OldSoftJointLimit linear{2.0f, 0.1f, 3.0f, 4.0f};
-    static const char* GetTypeString() { return "ConfigurableJoint"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(1);
-        transfer.Transfer(linear, "m_LinearLimit");
-        transfer.Transfer(low, "m_LowAngularXLimit");
-        transfer.Transfer(high, "m_HighAngularXLimit");
-    }
-};
 
 TEST_F(ConfigurableJointTest, VersionOneTwistLimitsKeepTheirBouncinessAndShareTheStrongerSpring)
 {

@@ -7,6 +7,7 @@
 #include "Runtime/Physics/Colliders/SphereCollider.h"
 #include "Runtime/Physics/Joints/HingeJoint.h"
 #include "Runtime/Physics/Joints/JointValueRanges.h"
+#include "Runtime/Physics/Joints/Tests/JointStoredFixtures.h"
 #include "Runtime/Physics/Joints/Tests/JointTestScene.h"
 #include "Runtime/Physics/Kit/KitD6Joint.h"
 #include "Runtime/Physics/Kit/KitRevoluteJoint.h"
@@ -134,37 +135,9 @@ TEST_F(HingeJointTest, SettersStoreValidatedValues)
     EXPECT_NE(Revolute(hinge)->GetRevoluteJointFlags() & kKitRevoluteDriveFreeSpin, 0u);
 }
 
-struct OldLimits
-{
-    float min = -20.0f;
-    float max = 40.0f;
-    float minBounce = 0.3f;
-    float maxBounce = 0.5f;
-    static const char* GetTypeString() { return "JointLimits"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(min, "min");
-        transfer.Transfer(max, "max");
-        transfer.Transfer(minBounce, "minBounce");
-        transfer.Transfer(maxBounce, "maxBounce");
-    }
-};
-
-struct OldHinge
-{
-    OldLimits limits;
-    static const char* GetTypeString() { return "HingeJoint"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(limits, "m_Limits");
-    }
-};
-
 TEST_F(HingeJointTest, OldLimitsWithOneBouncinessPerEndLoadTheLivelierOne)
 {
-    OldHinge old;
+    OldBounceHingeJoint old;
     StoredObject stored = StoreObject(old);
     HingeJoint& hinge = MakeHinge();
     ReadTypeChecked(stored.tree, stored.bytes, hinge, 0, GetFieldRenameRegistry(), "HingeJoint");

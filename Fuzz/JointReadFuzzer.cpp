@@ -1,0 +1,189 @@
+// Joints from untrusted bytes between two fixture bodies above a floor, stepped 30 times on the
+// real kit scene. Checked on every input:
+// - every read is refused or yields joints whose steps keep every pose finite;
+// - "Physics" memory is back where it was once the scene and the kit are torn down.
+//
+// Input: byte 0 bit 0 picks the read (type-checked, else binary), bit 1 the stored layout of the
+// type-checked read (the class's version-1 layout where it has one, else its current one); then up
+// to 16 records of [kind] [length, 16-bit little-endian] [bytes]: kind % 5 is the class (0 hinge,
+// 1 character, 2 configurable, 3 spring, 4 fixed joint), kind / 8 % 2 the fixture body it joins,
+// kind / 16 % 2 whether it connects to the other body (else to the world). A record of length 0
+// keeps the class's defaults.
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "Fuzz/FuzzCheck.h"
+#include "Fuzz/FuzzObjectTarget.h"
+#include "Fuzz/FuzzTransfers.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Physics/Bodies/Rigidbody.h"
+#include "Runtime/Physics/Joints/CharacterJoint.h"
+#include "Runtime/Physics/Joints/ConfigurableJoint.h"
+#include "Runtime/Physics/Joints/FixedJoint.h"
+#include "Runtime/Physics/Joints/HingeJoint.h"
+#include "Runtime/Physics/Joints/SpringJoint.h"
+#include "Runtime/Physics/Joints/Tests/JointStoredFixtures.h"
+#include "Runtime/Physics/Manager/PhysicsManager.h"
+#include "Runtime/Physics/Manager/PhysicsModule.h"
+
+namespace
+{
+constexpr int kJointFuzzRecords = 16;
+constexpr int kJointFuzzSteps = 30;
+
+struct JointFuzzState
+{
+    JointFuzzState() { FillGlobalManagerTableTypes(); }
+};
+
+template<class T>
+TypeTree& JointFuzzLayoutOf(const char* rootName)
+{
+    static TypeTree* layout = [rootName] {
+        TypeTree* tree = new TypeTree(kMemTempAlloc);
+        T* object = static_cast<T*>(CreateObjectOfType(T::GetClassTypeRecord()));
+        object->Reset();
+        TypeTreeBuildTransfer build;
+        build.Init(tree, 0, object, 256);
+        build.TransferRoot(*object, rootName);
+        DestroyObjectInstance(object);
+        return tree;
+    }();
+    return *layout;
+}
+
+// The layout an older writer stored the class under.
+template<class Old>
+TypeTree& JointFuzzOldLayout()
+{
+    static TypeTree* layout = [] {
+        TypeTree* tree = new TypeTree(kMemTempAlloc);
+        Old old;
+        TypeTreeBuildTransfer build;
+        build.Init(tree, 0, &old, static_cast<int32_t>(sizeof(Old)));
+        build.TransferRoot(old, Old::GetTypeString());
+        return tree;
+    }();
+    return *layout;
+}
+
+template<class T>
+const TypeTree& JointFuzzTreeFor(const char* rootName, bool old)
+{
+    if (old)
+    {
+        if constexpr (std::is_same_v<T, HingeJoint>)
+            return JointFuzzOldLayout<OldBounceHingeJoint>();
+        if constexpr (std::is_same_v<T, CharacterJoint>)
+            return JointFuzzOldLayout<VersionOneCharacterJoint>();
+        if constexpr (std::is_same_v<T, ConfigurableJoint>)
+            return JointFuzzOldLayout<VersionOneConfigurableJoint>();
+    }
+    return JointFuzzLayoutOf<T>(rootName);
+}
+
+template<class T>
+void AddFuzzedJoint(GameObject& owner, Rigidbody* connected, const char* rootName, uint8_t selector, const uint8_t* data,
+    size_t size)
+{
+    T* joint = static_cast<T*>(CreateObjectOfType(T::GetClassTypeRecord()));
+    QUELT_FUZZ_CHECK(joint != nullptr, "a joint to read into could not be made");
+    joint->Reset();
+    bool read = true;
+    if (size != 0)
+    {
+        if ((selector & 1) != 0)
+            read = ReadTypeCheckedFuzzRoot(JointFuzzTreeFor<T>(rootName, (selector & 2) != 0), *joint, rootName, data, size, 0);
+        else
+            read = ReadFuzzRoot(*joint, rootName, data, size);
+    }
+    // A read reference may name any object: the joint joins its own body and the chosen one.
+    joint->SetGameObjectInternal(nullptr);
+    if (!read)
+    {
+        DestroyObjectInstance(joint);
+        return;
+    }
+    joint->SetConnectedBody(connected != nullptr ? connected->GetInstanceID() : 0);
+    joint->CheckConsistency();
+    owner.AppendComponent(*joint);
+    joint->ApplyLoadedState(0);
+}
+
+void CheckFiniteJointPose(const GameObject& gameObject)
+{
+    const Transform* transform = gameObject.GetTransform();
+    const Vector3f p = transform->GetPosition();
+    const Quaternionf q = transform->GetRotation();
+    QUELT_FUZZ_CHECK(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z), "a stepped position is not finite");
+    QUELT_FUZZ_CHECK(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w),
+        "a stepped rotation is not finite");
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzObjectState<JointFuzzState>();
+    if (size == 0)
+        return 0;
+    const uint8_t selector = data[0];
+    const int64_t physicsBytes = GetMemoryLabelLiveBytes(kMemPhysics);
+    InitializePhysics();
+    PhysicsManager* manager = static_cast<PhysicsManager*>(CreateObjectOfType(PhysicsManager::GetClassTypeRecord()));
+    QUELT_FUZZ_CHECK(manager != nullptr && SetGlobalManagerByIndex(kGlobalManagerPhysicsManager, manager),
+        "the physics manager could not be installed");
+    manager->Reset();
+    GameObject& floor = CreateGameObject("floor", {"Transform", "BoxCollider"});
+    floor.GetTransform()->SetPosition(Vector3f(0.0f, -0.5f, 0.0f));
+    floor.GetTransform()->SetLocalScale(Vector3f(20.0f, 1.0f, 20.0f));
+    GameObject* bodies[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        bodies[i] = &CreateGameObject("body", {"Transform", "Rigidbody", "BoxCollider"});
+        bodies[i]->GetTransform()->SetPosition(Vector3f(1.5f * i, 2.0f, 0.0f));
+    }
+
+    size_t offset = 1;
+    for (int record = 0; record < kJointFuzzRecords && offset + 3 <= size; ++record)
+    {
+        const uint8_t kind = data[offset];
+        const size_t length = data[offset + 1] | (static_cast<size_t>(data[offset + 2]) << 8);
+        offset += 3;
+        if (length > size - offset)
+            break;
+        const uint8_t* bytes = data + offset;
+        offset += length;
+        const int side = (kind / 8) % 2;
+        GameObject& owner = *bodies[side];
+        Rigidbody* connected = (kind / 16) % 2 != 0
+                                   ? static_cast<Rigidbody*>(FindComponentOfType(*bodies[1 - side], *Rigidbody::GetClassTypeRecord()))
+                                   : nullptr;
+        switch (kind % 5)
+        {
+            case 0: AddFuzzedJoint<HingeJoint>(owner, connected, "HingeJoint", selector, bytes, length); break;
+            case 1: AddFuzzedJoint<CharacterJoint>(owner, connected, "CharacterJoint", selector, bytes, length); break;
+            case 2: AddFuzzedJoint<ConfigurableJoint>(owner, connected, "ConfigurableJoint", selector, bytes, length); break;
+            case 3: AddFuzzedJoint<SpringJoint>(owner, connected, "SpringJoint", selector, bytes, length); break;
+            default: AddFuzzedJoint<FixedJoint>(owner, connected, "FixedJoint", selector, bytes, length); break;
+        }
+    }
+
+    for (int step = 0; step < kJointFuzzSteps; ++step)
+        manager->Simulate(0.02f);
+    for (GameObject* body : bodies)
+        CheckFiniteJointPose(*body);
+
+    for (GameObject* body : bodies)
+        DestroyGameObject(*body);
+    DestroyGameObject(floor);
+    SetGlobalManagerByIndex(kGlobalManagerPhysicsManager, nullptr);
+    DestroyObjectInstance(manager);
+    CleanupPhysics();
+    QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemPhysics) == physicsBytes, "physics memory outlived the scene");
+    return 0;
+}
