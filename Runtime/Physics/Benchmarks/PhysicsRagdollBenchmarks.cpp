@@ -1,0 +1,168 @@
+// Ragdolls falling onto a floor: 200 of 10 boxes held by 9 character joints each, one 0.02 s step
+// through the player's physics manager (GameObjects with bodies, box colliders and character
+// joints) against the same bodies and six-axis constraints stepped by Bullet directly.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+#include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
+
+#include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Physics/Benchmarks/PhysicsManagerBenchmarkScene.h"
+#include "Runtime/Physics/Bodies/Rigidbody.h"
+#include "Runtime/Physics/Joints/CharacterJoint.h"
+#include "Runtime/Physics/Joints/JointValueRanges.h"
+
+namespace
+{
+constexpr int kRagdolls = 200;
+constexpr int kRagdollBodies = 10;
+constexpr float kRagdollBoxHalf = 0.15f;
+constexpr int kRagdollWarmUpSteps = 5;
+// Each body's parent in its ragdoll (-1: the root) and its place relative to the root.
+constexpr int kRagdollParents[kRagdollBodies] = {-1, 0, 1, 1, 3, 1, 5, 0, 7, 0};
+const float kRagdollOffsets[kRagdollBodies][3] = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.4f, 0.0f}, {0.0f, 0.8f, 0.0f},
+    {0.4f, 0.4f, 0.0f}, {0.8f, 0.4f, 0.0f}, {-0.4f, 0.4f, 0.0f}, {-0.8f, 0.4f, 0.0f}, {0.2f, -0.4f, 0.0f},
+    {0.2f, -0.8f, 0.0f}, {-0.2f, -0.4f, 0.0f}};
+
+btVector3 RagdollBodyPosition(int ragdoll, int body)
+{
+    const float x = 3.0f * static_cast<float>(ragdoll % 20) - 30.0f;
+    const float z = 3.0f * static_cast<float>(ragdoll / 20) - 15.0f;
+    return btVector3(x + kRagdollOffsets[body][0], 2.0f + 0.1f * static_cast<float>(ragdoll % 3) + kRagdollOffsets[body][1],
+        z + kRagdollOffsets[body][2]);
+}
+
+struct ManagerRagdolls
+{
+    PhysicsManagerBenchmarkScene scene{[](MessageHandlerTable&) {}};
+
+    ManagerRagdolls()
+    {
+        scene.Make("floor", {"BoxCollider"}, Vector3f(0.0f, -0.5f, 0.0f), Vector3f(200.0f, 1.0f, 200.0f));
+        const Vector3f size(2.0f * kRagdollBoxHalf, 2.0f * kRagdollBoxHalf, 2.0f * kRagdollBoxHalf);
+        for (int ragdoll = 0; ragdoll < kRagdolls; ++ragdoll)
+        {
+            std::vector<GameObject*> bodies;
+            for (int body = 0; body < kRagdollBodies; ++body)
+            {
+                const btVector3 p = RagdollBodyPosition(ragdoll, body);
+                GameObject& box = scene.Make("bone", {"Rigidbody", "BoxCollider"}, Vector3f(p.x(), p.y(), p.z()), size);
+                static_cast<Rigidbody*>(FindComponentOfType(box, *Rigidbody::GetClassTypeRecord()))->SetAngularDrag(0.0f);
+                bodies.push_back(&box);
+                const int parent = kRagdollParents[body];
+                if (parent < 0)
+                    continue;
+                box.AddComponentByName("CharacterJoint", nullptr);
+                auto* joint = static_cast<CharacterJoint*>(FindComponentOfType(box, *CharacterJoint::GetClassTypeRecord()));
+                const btVector3 anchor = (RagdollBodyPosition(ragdoll, parent) - p) * 0.5f;
+                // The box is scaled: its local anchor is the world offset over the scale.
+                joint->SetAnchor(Vector3f(anchor.x(), anchor.y(), anchor.z()) / size.x);
+                joint->SetConnectedBody(static_cast<Rigidbody*>(FindComponentOfType(*bodies[parent], *Rigidbody::GetClassTypeRecord()))->GetInstanceID());
+            }
+        }
+    }
+    void Step() { scene.Step(); }
+};
+
+struct BulletRagdolls
+{
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    btBoxShape floorShape{btVector3(100.0f, 0.5f, 100.0f)};
+    btCollisionObject floor;
+    btBoxShape boxShape{btVector3(kRagdollBoxHalf, kRagdollBoxHalf, kRagdollBoxHalf)};
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    std::vector<std::unique_ptr<btGeneric6DofSpring2Constraint>> constraints;
+
+    BulletRagdolls()
+    {
+        world.setGravity(btVector3(0.0f, -9.81f, 0.0f));
+        world.getSolverInfo().m_numIterations = 6;
+        world.getSolverInfo().m_restitutionVelocityThreshold = 2.0f;
+        floor.setCollisionShape(&floorShape);
+        floor.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0.0f, -0.5f, 0.0f)));
+        floor.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+        world.addCollisionObject(&floor, btBroadphaseProxy::StaticFilter, btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+        btVector3 inertia;
+        boxShape.calculateLocalInertia(1.0f, inertia);
+        for (int ragdoll = 0; ragdoll < kRagdolls; ++ragdoll)
+        {
+            const size_t first = bodies.size();
+            for (int body = 0; body < kRagdollBodies; ++body)
+            {
+                btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &boxShape, inertia);
+                info.m_startWorldTransform.setOrigin(RagdollBodyPosition(ragdoll, body));
+                bodies.emplace_back(new btRigidBody(info));
+                bodies.back()->setSleepingThresholds(std::sqrt(0.01f), std::sqrt(0.01f));
+                world.addRigidBody(bodies.back().get());
+                const int parent = kRagdollParents[body];
+                if (parent < 0)
+                    continue;
+                const btVector3 p = RagdollBodyPosition(ragdoll, body);
+                const btVector3 q = RagdollBodyPosition(ragdoll, parent);
+                const btVector3 anchor = (p + q) * 0.5f;
+                auto* c = new btGeneric6DofSpring2Constraint(*bodies.back(), *bodies[first + parent],
+                    btTransform(btQuaternion::getIdentity(), anchor - p), btTransform(btQuaternion::getIdentity(), anchor - q), RO_XYZ);
+                for (int axis = 0; axis < 3; ++axis)
+                    c->setLimit(axis, 0.0f, 0.0f);
+                c->setLimit(3, JointRadians(-20.0f), JointRadians(70.0f));
+                c->setLimit(4, -JointRadians(40.0f), JointRadians(40.0f));
+                c->setLimit(5, -JointRadians(40.0f), JointRadians(40.0f));
+                constraints.emplace_back(c);
+                world.addConstraint(c, true);
+            }
+        }
+    }
+    ~BulletRagdolls()
+    {
+        for (auto& c : constraints)
+            world.removeConstraint(c.get());
+        for (auto& body : bodies)
+            world.removeRigidBody(body.get());
+        world.removeCollisionObject(&floor);
+    }
+    void Step() { world.stepSimulation(0.02f, 0, 0.02f); }
+};
+
+thread_local uint64_t t_RagdollAllocations = 0;
+void CountRagdollAllocation(size_t, MemLabelIdentifier)
+{
+    ++t_RagdollAllocations;
+}
+
+template<class Ragdolls>
+void BM_RagdollStep(benchmark::State& state)
+{
+    Ragdolls ragdolls;
+    for (int i = 0; i < kRagdollWarmUpSteps; ++i)
+        ragdolls.Step();
+    SetAllocationCountHook(&CountRagdollAllocation);
+    t_RagdollAllocations = 0;
+    for (auto _ : state)
+        ragdolls.Step();
+    SetAllocationCountHook(nullptr);
+    state.counters["bodies"] = kRagdolls * kRagdollBodies;
+    state.counters["allocs/step"] = static_cast<double>(t_RagdollAllocations) / static_cast<double>(state.iterations());
+}
+
+void BM_PhysicsRagdollsThroughTheManager(benchmark::State& state)
+{
+    BM_RagdollStep<ManagerRagdolls>(state);
+}
+void BM_PhysicsRagdollsWithBullet(benchmark::State& state)
+{
+    BM_RagdollStep<BulletRagdolls>(state);
+}
+BENCHMARK(BM_PhysicsRagdollsThroughTheManager)->Iterations(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhysicsRagdollsWithBullet)->Iterations(60)->Unit(benchmark::kMillisecond);
+
+const bool s_PhysicsRagdollRatio = BenchmarkTimesReporter::RegisterRatio("BM_PhysicsRagdollsThroughTheManager", "BM_PhysicsRagdollsWithBullet");
+} // namespace
