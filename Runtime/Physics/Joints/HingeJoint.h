@@ -7,6 +7,7 @@
 #include "Runtime/Objects/BaseLevels/ObjectTransfers.h"
 #include "Runtime/Physics/Joints/Joint.h"
 #include "Runtime/Physics/Joints/JointRecords.h"
+#include "Runtime/Physics/Kit/KitTypes.h"
 
 class HingeJoint : public Joint
 {
