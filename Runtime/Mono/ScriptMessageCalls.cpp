@@ -23,6 +23,7 @@
 #include "Runtime/Objects/Messages/MessageDescriptor.h"
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
 #include "Runtime/Objects/Messages/MessageList.h"
+#include "Runtime/Objects/Messages/MessageParameterIdentities.h"
 #include "Runtime/Objects/Messages/MessageParameterTypes.h"
 #include "Runtime/Objects/Messages/ScriptMessageServices.h"
 #include "Runtime/Objects/Types/ParameterTypes.h"
@@ -319,6 +320,9 @@ void MonoBehaviourMessageDispatch(MonoBehaviour& behaviour, int32_t messageIndex
         call.AddObject(GetPhysicsModuleInterface().ConvertCollisionToManaged(data.GetValue<uint64_t>()));
     else if (type == MessageParameterType(kCollision2DParameterID))
         call.AddObject(GetPhysics2DModuleInterface().ConvertCollision2DToManaged(data.GetValue<uint64_t>()));
+    // A controller's hit is made as a managed object by the physics module: it goes as it is.
+    else if (type == &GetControllerColliderHitParameterType())
+        call.AddObject(static_cast<ScriptingObjectPtr>(data.m_ManagedObject));
     else if (type == &GetParameterTypeRecord(kManagedObjectParameterTypeIndex))
     {
         // A managed object handed to scripts as it is: its class must fit the parameter.

@@ -8,6 +8,7 @@
 #include "Runtime/Mono/ManagedRuntimeApi.h"
 #include "Runtime/Mono/ScriptingClassLookup.h"
 #include "Runtime/Mono/ScriptingClasses.h"
+#include "Runtime/Objects/Messages/MessageParameterIdentities.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
 
 namespace
@@ -125,6 +126,8 @@ void RebuildScriptingClassMaps()
     for (const char* name : {"Collision", "Collision2D"})
         if (const TypeRecord* record = registry->FindTypeByName(name))
             AddScriptingClassTypePair(FindQueltEngineClass(name), record);
+    // A controller's hit has no class of the type registry: its record is the message parameter's.
+    AddScriptingClassTypePair(FindQueltEngineClass("ControllerColliderHit"), &GetControllerColliderHitParameterType());
     // The double record is known only to the direct comparisons of the two class lookups.
     for (const BuiltinValueClass& builtin : kBuiltinValueClasses)
         if (std::strcmp(builtin.recordName, "double") != 0)

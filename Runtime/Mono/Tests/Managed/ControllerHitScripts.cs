@@ -1,0 +1,18 @@
+// A script component that hears a character controller's hits and writes what each carried into
+// BehaviourLog, as "hit:collider:point x:normal y:direction z:length" (the numbers in tenths).
+using QueltEngine;
+
+namespace QueltTests
+{
+    public class ControllerHitProbe : MonoBehaviour
+    {
+        static int Tenths(float value) { return (int)System.Math.Round(value * 10.0f); }
+
+        void OnControllerColliderHit(ControllerColliderHit hit)
+        {
+            string collider = hit.collider != null ? hit.collider.gameObject.name + ":" + hit.collider.GetType().Name : "null";
+            BehaviourLog.Add("hit:" + collider + ":" + Tenths(hit.point.x) + ":" + Tenths(hit.normal.y) + ":" +
+                Tenths(hit.moveDirection.z) + ":" + Tenths(hit.moveLength) + (hit.controller == null ? ":no controller" : ":controller"));
+        }
+    }
+}

@@ -1,0 +1,58 @@
+// A character controller's hit reaches a compiled C# script on the real managed runtime as the
+// managed hit object the physics module made, with its fields in the managed class's order.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptMessageCalls.h"
+#include "Runtime/Mono/Tests/BehaviourTestScene.h"
+#include "Runtime/Objects/Messages/EngineMessages.h"
+#include "Runtime/Objects/Messages/MessageData.h"
+#include "Runtime/Objects/Messages/MessageParameterIdentities.h"
+#include "Runtime/Physics/Character/ControllerColliderHit.h"
+#include "Runtime/Physics/Colliders/BoxCollider.h"
+#include "Runtime/Physics/Manager/Tests/PhysicsModuleTest.h"
+
+namespace
+{
+class ControllerColliderHitScriptTest : public PhysicsModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        m_Scripts = std::make_unique<BehaviourTestScene>();
+        ASSERT_TRUE(m_Scripts->Start());
+        InstallScriptMessageHandlers();
+        PhysicsModuleTest::SetUp();
+    }
+    void TearDown() override
+    {
+        PhysicsModuleTest::TearDown();
+        m_Scripts.reset();
+    }
+    std::unique_ptr<BehaviourTestScene> m_Scripts;
+};
+
+TEST_F(ControllerColliderHitScriptTest, AHitReachesTheScriptWithItsFields)
+{
+    GameObject& wall = MakeGameObject("wall", {"BoxCollider"}, Vector3f(2.0f, 0.0f, 0.0f));
+    GameObject& mover = MakeGameObject("mover", {}, Vector3f());
+    m_Scripts->LoadScript(mover, "ControllerHitProbe", true);
+    TakeBehaviourLog();
+    ControllerHitRecord record;
+    record.collider = Get<BoxCollider>(wall);
+    record.point = Vector3f(1.5f, 0.0f, 0.0f);
+    record.normal = Vector3f(-1.0f, 0.5f, 0.0f);
+    record.moveDirection = Vector3f(0.0f, 0.0f, 1.0f);
+    record.moveLength = 0.3f;
+    ScriptingObjectPtr hit = NewManagedControllerColliderHit(nullptr, record);
+    ASSERT_NE(hit, nullptr);
+    MessageData data;
+    data.m_Type = &GetControllerColliderHitParameterType();
+    data.m_ManagedObject = hit;
+    mover.SendMessageToComponents(g_OnControllerColliderHitMessage, data);
+    EXPECT_EQ(TakeBehaviourLog(), "hit:wall:BoxCollider:15:5:10:3:no controller");
+}
+} // namespace
