@@ -1,0 +1,103 @@
+#pragma once
+// The component that moves a character as a kinematic capsule (class 143, base Collider): its
+// settings and their checks, the scaled capsule, the fall speed that SimpleMove builds up, and
+// the collision flags and velocity of the last move.
+//
+// The kit controller itself (the capsule that sweeps and slides) is made from these settings
+// once the kit's shape casts exist; until then creation runs the kit's validity test and its
+// messages and leaves the component without a kit controller, where Move answers 0 and leaves the
+// Transform alone, as for a controller whose creation was refused. Main thread.
+#include <cstdint>
+
+#include "Runtime/Objects/BaseLevels/ObjectTransfers.h"
+#include "Runtime/Physics/Colliders/Collider.h"
+
+/// Collision flags of a move.
+enum ControllerCollisionFlags : uint8_t
+{
+    kControllerCollidedSides = 1,
+    kControllerCollidedAbove = 2,
+    kControllerCollidedBelow = 4,
+};
+
+class CharacterController : public Collider
+{
+    QUELT_DECLARE_OBJECT_CLASS(CharacterController, Collider)
+
+public:
+    CharacterController(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~CharacterController() override;
+
+    /// Height 2, radius 0.3, slope 45, step 0.3, skin 0.08, minimum move 0.001, centre 0.
+    void Reset() override;
+    /// Fits the capsule to the renderer's bounds; without any, radius 0.5 and height 2.
+    void PostReset() override;
+
+    /// The Collider fields, then "m_Height", "m_Radius", "m_SlopeLimit", "m_StepOffset",
+    /// "m_SkinWidth", "m_MinMoveDistance", "m_Center"; version 2 (older slopes are at most 45).
+    QUELT_DECLARE_OBJECT_TRANSFERS
+
+    /// The controller's flags; 0 without a kit controller (the Transform stays).
+    uint8_t Move(const Vector3f& motion);
+    /// Moves at `speed` horizontally (the last grounded speed while airborne) and falls under
+    /// gravity; whether the move ended grounded.
+    bool SimpleMove(const Vector3f& speed);
+    bool IsGrounded() const { return (m_CollisionFlags & kControllerCollidedBelow) != 0; }
+    uint8_t GetCollisionFlags() const { return m_CollisionFlags; }
+    const Vector3f& GetVelocity() const { return m_Velocity; }
+    float GetVerticalSpeed() const { return m_VerticalSpeed; }
+    bool HasKitController() const { return false; }
+
+    float GetRadius() const { return m_Radius; }
+    float GetHeight() const { return m_Height; }
+    const Vector3f& GetCenter() const { return m_Center; }
+    float GetSlopeLimit() const { return m_SlopeLimit; }
+    float GetStepOffset() const { return m_StepOffset; }
+    float GetSkinWidth() const { return m_SkinWidth; }
+    float GetMinMoveDistance() const { return m_MinMoveDistance; }
+    bool GetDetectCollisions() const { return m_DetectCollisions; }
+    bool GetEnableOverlapRecovery() const { return m_EnableOverlapRecovery; }
+    /// Any value is stored: a bad size is refused at the next creation.
+    void SetRadius(float radius) { m_Radius = radius; }
+    void SetHeight(float height) { m_Height = height; }
+    void SetCenter(const Vector3f& center) { m_Center = center; }
+    void SetSlopeLimit(float degrees) { m_SlopeLimit = degrees; }
+    /// Negative: "Step offset can't be negative" and 0; above the height: "Step offset can't be
+    /// greater than the height of the character controller" and the height.
+    void SetStepOffset(float offset);
+    /// Negative: an error and 0.
+    void SetSkinWidth(float width);
+    void SetMinMoveDistance(float distance);
+    void SetDetectCollisions(bool on) { m_DetectCollisions = on; }
+    void SetEnableOverlapRecovery(bool on) { m_EnableOverlapRecovery = on; }
+    /// A controller is never a trigger: true logs "A Character Controller cannot be a trigger.".
+    void SetIsTrigger(bool on);
+
+    /// The capsule the kit receives: radius r and cylinder height h (its total height h + 2r).
+    void ComputeScaledSize(float& radius, float& height) const;
+    /// Logs what makes the settings invalid, in order; true when nothing is wrong.
+    bool ValidateSettings() const;
+    /// The kit's test of a controller description made from the settings.
+    bool IsDescriptionValid() const;
+
+protected:
+    /// Creation: the kit's validity test, with the settings' messages when it refuses ("Uncaught
+    /// error" when none applies). The kit controller makes its own shape: none is built here.
+    bool BuildGeometry(KitGeometry& geometry) override;
+
+private:
+    float m_MinMoveDistance = 0.001f;
+    float m_SkinWidth = 0.08f;
+    float m_SlopeLimit = 45.0f;
+    float m_StepOffset = 0.3f;
+    float m_Height = 2.0f;
+    float m_Radius = 0.3f;
+    Vector3f m_Center;
+    bool m_DetectCollisions = true;
+    float m_VerticalSpeed = 0.0f;
+    Vector3f m_Velocity;
+    Vector3f m_LastGroundedSpeed;
+    uint8_t m_CollisionFlags = 0;
+    double m_LastMoveTime = 0.0;
+    bool m_EnableOverlapRecovery = true;
+};

@@ -1,0 +1,140 @@
+// The character controller's settings on the physics module's scene: their checks and messages,
+// the kit's validity test at creation with the settings' messages, the stored form's older slopes,
+// and Move and SimpleMove of a controller that has no kit controller.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Physics/Character/CharacterController.h"
+#include "Runtime/Physics/Manager/Tests/PhysicsModuleTest.h"
+#include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
+#include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
+
+namespace
+{
+class CharacterControllerTest : public PhysicsModuleTest
+{
+protected:
+    CharacterController& MakeController(const Vector3f& scale = Vector3f(1.0f, 1.0f, 1.0f))
+    {
+        GameObject& gameObject = MakeGameObject("player", {}, Vector3f(1.0f, 2.0f, 3.0f), scale);
+        gameObject.AddComponentByName("CharacterController", nullptr);
+        return *Get<CharacterController>(gameObject);
+    }
+};
+
+TEST_F(CharacterControllerTest, ANewControllerFitsTheDefaultCapsule)
+{
+    CharacterController& controller = MakeController();
+    EXPECT_EQ(controller.GetRadius(), 0.5f);
+    EXPECT_EQ(controller.GetHeight(), 2.0f);
+    EXPECT_EQ(controller.GetSlopeLimit(), 45.0f);
+    EXPECT_EQ(controller.GetStepOffset(), 0.3f);
+    EXPECT_EQ(controller.GetSkinWidth(), 0.08f);
+    float radius = 0.0f, height = 0.0f;
+    controller.ComputeScaledSize(radius, height);
+    EXPECT_EQ(radius, 0.5f);
+    EXPECT_EQ(height, 1.0f);
+}
+
+TEST_F(CharacterControllerTest, StepOffsetsAreKeptWithinZeroAndTheHeight)
+{
+    CharacterController& controller = MakeController();
+    LogCapture capture;
+    controller.SetStepOffset(3.0f);
+    EXPECT_EQ(controller.GetStepOffset(), 2.0f);
+    EXPECT_EQ(capture.CountContaining("Step offset can't be greater than the height of the character controller"), 1u);
+    controller.SetStepOffset(-1.0f);
+    EXPECT_EQ(controller.GetStepOffset(), 0.0f);
+    EXPECT_EQ(capture.CountContaining("Step offset can't be negative"), 1u);
+    controller.SetSkinWidth(-0.5f);
+    EXPECT_EQ(controller.GetSkinWidth(), 0.0f);
+    controller.SetMinMoveDistance(-2.0f);
+    EXPECT_EQ(controller.GetMinMoveDistance(), 0.0f);
+}
+
+TEST_F(CharacterControllerTest, AControllerIsNeverATrigger)
+{
+    CharacterController& controller = MakeController();
+    LogCapture capture;
+    controller.SetIsTrigger(true);
+    EXPECT_EQ(capture.CountContaining("A Character Controller cannot be a trigger."), 1u);
+    EXPECT_FALSE(controller.GetIsTrigger());
+}
+
+struct ValidationCase
+{
+    const char* name;
+    float slope;
+    float skin;
+    float step;
+    Vector3f scale;
+    std::vector<std::string> messages;
+};
+
+// A refused description lists every setting's message in order; a slope above 90 alone is
+// accepted (its cosine is clamped to 0).
+TEST_F(CharacterControllerTest, ARefusedCreationListsWhatIsWrong)
+{
+    const ValidationCase cases[] = {
+        {"steep slope alone", 100.0f, 0.08f, 0.3f, Vector3f(1.0f, 1.0f, 1.0f), {}},
+        {"no skin", 45.0f, 0.0f, 0.3f, Vector3f(1.0f, 1.0f, 1.0f), {"Skin Width must be positive."}},
+        {"no skin and a steep slope", 100.0f, 0.0f, 0.3f, Vector3f(1.0f, 1.0f, 1.0f),
+            {"Slope Limit must be smaller than 90 degrees.", "Skin Width must be positive."}},
+        {"no skin and no step", 45.0f, 0.0f, 0.0f, Vector3f(1.0f, 1.0f, 1.0f), {"Skin Width must be positive.", "Step Offset must be positive."}},
+        {"step above the scaled capsule", 45.0f, 0.08f, 1.5f, Vector3f(0.5f, 0.5f, 0.5f), {"Step Offset must be less or equal to 0.5 + 0.25 * 2"}},
+    };
+    for (const ValidationCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CharacterController& controller = MakeController(c.scale);
+        controller.SetSlopeLimit(c.slope);
+        controller.SetSkinWidth(c.skin);
+        controller.SetStepOffset(c.step);
+        LogCapture capture;
+        controller.CreateIfActive();
+        std::vector<std::string> heard;
+        for (const char* message : {"Slope Limit must be smaller than 90 degrees.", "Skin Width must be positive.",
+                 "Step Offset must be positive.", "Step Offset must be less or equal to 0.5 + 0.25 * 2", "Uncaught error"})
+            if (capture.Contains(message))
+                heard.push_back(message);
+        EXPECT_EQ(heard, c.messages);
+        EXPECT_EQ(controller.IsDescriptionValid(), c.messages.empty());
+    }
+}
+
+TEST_F(CharacterControllerTest, MoveWithoutAKitControllerAnswersZeroAndLeavesTheTransform)
+{
+    CharacterController& controller = MakeController();
+    EXPECT_FALSE(controller.HasKitController());
+    EXPECT_EQ(controller.Move(Vector3f(1.0f, 0.0f, 0.0f)), 0);
+    EXPECT_EQ(controller.GetGameObjectPtr()->GetTransform()->GetPosition(), Vector3f(1.0f, 2.0f, 3.0f));
+    controller.SetEnabled(false);
+    EXPECT_EQ(controller.Move(Vector3f(1.0f, 0.0f, 0.0f)), 0);
+    EXPECT_FALSE(controller.SimpleMove(Vector3f(2.0f, 5.0f, 0.0f)));
+    EXPECT_EQ(controller.GetGameObjectPtr()->GetTransform()->GetPosition(), Vector3f(1.0f, 2.0f, 3.0f));
+}
+
+struct VersionOneController
+{
+    float slope = 100.0f;
+    static const char* GetTypeString() { return "CharacterController"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(slope, "m_SlopeLimit");
+    }
+};
+
+TEST_F(CharacterControllerTest, VersionOneSlopesAreAtMost45Degrees)
+{
+    VersionOneController old;
+    StoredObject stored = StoreObject(old);
+    CharacterController& controller = MakeController();
+    ReadTypeChecked(stored.tree, stored.bytes, controller, 0, GetFieldRenameRegistry(), "CharacterController");
+    EXPECT_EQ(controller.GetSlopeLimit(), 45.0f);
+}
+} // namespace
