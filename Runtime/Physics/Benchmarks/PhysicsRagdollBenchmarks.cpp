@@ -132,10 +132,15 @@ struct BulletRagdolls
     void Step() { world.stepSimulation(0.02f, 0, 0.02f); }
 };
 
-thread_local uint64_t t_RagdollAllocations = 0;
-void CountRagdollAllocation(size_t, MemLabelIdentifier)
+// Allocations on the stepping thread: Bullet's own (under "Physics", on both sides) and the rest.
+thread_local uint64_t t_RagdollKitAllocations = 0;
+thread_local uint64_t t_RagdollOtherAllocations = 0;
+void CountRagdollAllocation(size_t, MemLabelIdentifier label)
 {
-    ++t_RagdollAllocations;
+    if (label == kMemPhysics)
+        ++t_RagdollKitAllocations;
+    else
+        ++t_RagdollOtherAllocations;
 }
 
 template<class Ragdolls>
@@ -145,12 +150,15 @@ void BM_RagdollStep(benchmark::State& state)
     for (int i = 0; i < kRagdollWarmUpSteps; ++i)
         ragdolls.Step();
     SetAllocationCountHook(&CountRagdollAllocation);
-    t_RagdollAllocations = 0;
+    t_RagdollKitAllocations = 0;
+    t_RagdollOtherAllocations = 0;
     for (auto _ : state)
         ragdolls.Step();
     SetAllocationCountHook(nullptr);
     state.counters["bodies"] = kRagdolls * kRagdollBodies;
-    state.counters["allocs/step"] = static_cast<double>(t_RagdollAllocations) / static_cast<double>(state.iterations());
+    const double steps = static_cast<double>(state.iterations());
+    state.counters["kit allocs/step"] = static_cast<double>(t_RagdollKitAllocations) / steps;
+    state.counters["other allocs/step"] = static_cast<double>(t_RagdollOtherAllocations) / steps;
 }
 
 void BM_PhysicsRagdollsThroughTheManager(benchmark::State& state)
