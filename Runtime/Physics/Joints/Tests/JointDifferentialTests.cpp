@@ -17,7 +17,9 @@
 #include "Runtime/Physics/Joints/FixedJoint.h"
 #include "Runtime/Physics/Joints/HingeJoint.h"
 #include "Runtime/Physics/Joints/JointValueRanges.h"
+#include "Runtime/Physics/Joints/SpringJoint.h"
 #include "Runtime/Physics/Joints/Tests/JointTestScene.h"
+#include "Runtime/Physics/Kit/KitDistanceRow.h"
 
 namespace
 {
@@ -41,6 +43,7 @@ enum class ChainKind
     kHinge,
     kCharacter,
     kConfigurable,
+    kSpring,
 };
 
 struct PeerLink
@@ -53,6 +56,17 @@ btTypedConstraint* MakePeerConstraint(ChainKind kind, btRigidBody& a, btRigidBod
 {
     if (kind == ChainKind::kFixed)
         return new btFixedConstraint(a, b, fa, fb);
+    // The spring joint's row is the layer's own: the peer drives it from here.
+    if (kind == ChainKind::kSpring)
+    {
+        auto* row = new KitDistanceRow(a, b, fa.getOrigin(), fb.getOrigin());
+        row->settings.minDistance = 0.0f;
+        row->settings.maxDistance = 0.3f;
+        row->settings.stiffness = 200.0f;
+        row->settings.damping = 20.0f;
+        row->settings.flags = kKitDistanceMaxEnabled | kKitDistanceMinEnabled | kKitDistanceSpringEnabled;
+        return row;
+    }
     auto* c = new btGeneric6DofSpring2Constraint(a, b, fa, fb, RO_XYZ);
     for (int axis = 0; axis < 3; ++axis)
         c->setLimit(axis, 0.0f, 0.0f);
@@ -197,6 +211,18 @@ TEST_F(JointDifferentialTest, HingeChain)
 TEST_F(JointDifferentialTest, CharacterChain)
 {
     CheckChain(ChainKind::kCharacter, "CharacterJoint", [](Joint&) {});
+}
+
+// Damped springs: a lively spring chain is chaotic, and the order Bullet solves one island's rows
+// in (which follows the order its bodies entered the world) would part the two sides by rounding.
+TEST_F(JointDifferentialTest, SpringChain)
+{
+    CheckChain(ChainKind::kSpring, "SpringJoint", [](Joint& joint) {
+        auto& spring = static_cast<SpringJoint&>(joint);
+        spring.SetSpring(200.0f);
+        spring.SetDamper(20.0f);
+        spring.SetMaxDistance(0.3f);
+    });
 }
 
 TEST_F(JointDifferentialTest, ConfigurableChain)
