@@ -138,6 +138,10 @@ TEST_F(ConfigurableJointTest, ABrokenJointKeepsItsValuesAndIsRebuiltByTheNextCre
     scene->FetchResults(true);
     ASSERT_NE(joint.GetKitJoint(), nullptr);
     EXPECT_FALSE(joint.HasLiveKitJoint());
+    // A broken kit joint only stores: its collision flag stays.
+    joint.SetEnableCollision(true);
+    EXPECT_TRUE(joint.GetEnableCollision());
+    EXPECT_EQ(joint.GetKitJoint()->GetConstraintFlags() & kKitConstraintCollisionEnabled, 0);
     joint.SetLinearLimit({2.0f, 0.0f, 0.0f});
     joint.SetMotion(0, ConfigurableJoint::kLimited);
     EXPECT_EQ(D6(joint).GetMotion(kKitD6AxisX), kKitD6Locked);

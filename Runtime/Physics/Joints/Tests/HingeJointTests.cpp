@@ -74,6 +74,24 @@ TEST_F(HingeJointTest, TurningTheMotorOnKeepsFramesBreakLimitsAndCollision)
     EXPECT_NE(revolute->GetRevoluteJointFlags() & kKitRevoluteDriveEnabled, 0u);
 }
 
+// Limits turned on at run time on a joint made with them off push no values; SetLimits does.
+TEST_F(HingeJointTest, TurningLimitsOnPushesNoValuesUntilTheyAreSet)
+{
+    GameObject& gameObject = MakeBody("hinge", {}, Vector3f());
+    gameObject.SetActive(false);
+    gameObject.AddComponentByName("HingeJoint", nullptr);
+    HingeJoint& hinge = *Get<HingeJoint>(gameObject);
+    hinge.SetLimits({-10.0f, 30.0f, 0.0f, 0.2f, 0.0f});
+    gameObject.SetActive(true);
+    ASSERT_NE(Revolute(hinge), nullptr);
+    const float untouched = Revolute(hinge)->GetLimit().lower;
+    hinge.SetUseLimits(true);
+    EXPECT_NE(Revolute(hinge)->GetRevoluteJointFlags() & kKitRevoluteLimitEnabled, 0u);
+    EXPECT_EQ(Revolute(hinge)->GetLimit().lower, untouched);
+    hinge.SetLimits(hinge.GetLimits());
+    EXPECT_FLOAT_EQ(Revolute(hinge)->GetLimit().lower, JointRadians(-30.0f));
+}
+
 struct LimitCase
 {
     const char* name;

@@ -67,10 +67,32 @@ TEST_F(JointTest, ConnectingABodyToItselfLogsOnceAndKeepsTheConnection)
     EXPECT_EQ(actors[1], Get<Rigidbody>(other)->GetActor());
 }
 
-TEST_F(JointTest, CheckConsistencyClearsTheOwnBodyAndClampsMassScales)
+TEST_F(JointTest, ConnectingTheSameBodyAgainKeepsTheLiveKitJoint)
 {
+    GameObject& other = MakeBody("other", {}, Vector3f(3.0f, 0.0f, 0.0f));
     GameObject& self = MakeBody("self", {"FixedJoint"}, Vector3f());
     FixedJoint* joint = Get<FixedJoint>(self);
+    joint->SetConnectedBody(Get<Rigidbody>(other)->GetInstanceID());
+    KitJoint* kit = joint->GetKitJoint();
+    joint->SetConnectedBody(Get<Rigidbody>(other)->GetInstanceID());
+    EXPECT_EQ(joint->GetKitJoint(), kit);
+    joint->SetConnectedBody(0);
+    EXPECT_EQ(joint->GetKitJoint(), kit);
+    KitActor* actors[2];
+    kit->GetActors(actors[0], actors[1]);
+    EXPECT_EQ(actors[1], nullptr);
+}
+
+TEST_F(JointTest, CheckConsistencyClearsTheOwnBodyAndClampsMassScales)
+{
+    GameObject& self = MakeBody("self", {}, Vector3f());
+    // Stored data may name the own body: set before the joint joins it, as a read would.
+    FixedJoint* joint = static_cast<FixedJoint*>(CreateObjectOfType(FixedJoint::GetClassTypeRecord()));
+    joint->Reset();
+    joint->SetConnectedBody(Get<Rigidbody>(self)->GetInstanceID());
+    self.AppendComponent(*joint);
+    joint->CheckConsistency();
+    EXPECT_EQ(joint->GetConnectedBody(), 0);
     joint->SetMassScale(-1.0f);
     joint->SetConnectedMassScale(INFINITY);
     joint->CheckConsistency();
