@@ -1,14 +1,16 @@
-// Joints from untrusted bytes between two fixture bodies above a floor, stepped 30 times on the
-// real kit scene. Checked on every input:
-// - every read is refused or yields joints whose steps keep every pose finite;
+// Joints from untrusted bytes between two fixture bodies above a floor, and a character controller
+// on that floor, stepped 30 times on the real kit scene with one Move of the controller each.
+// Checked on every input:
+// - every read is refused or yields joints and a controller whose steps keep every pose finite;
 // - "Physics" memory is back where it was once the scene and the kit are torn down.
 //
 // Input: byte 0 bit 0 picks the read (type-checked, else binary), bit 1 the stored layout of the
 // type-checked read (the class's version-1 layout where it has one, else its current one); then up
-// to 16 records of [kind] [length, 16-bit little-endian] [bytes]: kind % 5 is the class (0 hinge,
-// 1 character, 2 configurable, 3 spring, 4 fixed joint), kind / 8 % 2 the fixture body it joins,
-// kind / 16 % 2 whether it connects to the other body (else to the world). A record of length 0
-// keeps the class's defaults.
+// to 16 records of [kind] [length, 16-bit little-endian] [bytes]: kind % 8 is the class (0 hinge,
+// 1 character, 2 configurable, 3 spring, 4 fixed joint, 5 the character controller, which only
+// the first such record gives, 6 and 7 fixed joints), kind / 8 % 2 the fixture body a joint
+// joins, kind / 16 % 2 whether it connects to the other body (else to the world). A record of
+// length 0 keeps the class's defaults.
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -22,6 +24,8 @@
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics/Bodies/Rigidbody.h"
+#include "Runtime/Physics/Character/CharacterController.h"
+#include "Runtime/Physics/Character/Tests/ControllerStoredFixtures.h"
 #include "Runtime/Physics/Joints/CharacterJoint.h"
 #include "Runtime/Physics/Joints/ConfigurableJoint.h"
 #include "Runtime/Physics/Joints/FixedJoint.h"
@@ -83,6 +87,8 @@ const TypeTree& JointFuzzTreeFor(const char* rootName, bool old)
             return JointFuzzOldLayout<VersionOneCharacterJoint>();
         if constexpr (std::is_same_v<T, ConfigurableJoint>)
             return JointFuzzOldLayout<VersionOneConfigurableJoint>();
+        if constexpr (std::is_same_v<T, CharacterController>)
+            return JointFuzzOldLayout<VersionOneCharacterController>();
     }
     return JointFuzzLayoutOf<T>(rootName);
 }
@@ -115,6 +121,33 @@ void AddFuzzedJoint(GameObject& owner, Rigidbody* connected, const char* rootNam
     joint->ApplyLoadedState(0);
 }
 
+// The controller's fields from the bytes onto its own GameObject; false when the reader refused.
+bool AddFuzzedController(GameObject& owner, uint8_t selector, const uint8_t* data, size_t size)
+{
+    auto* controller = static_cast<CharacterController*>(CreateObjectOfType(CharacterController::GetClassTypeRecord()));
+    QUELT_FUZZ_CHECK(controller != nullptr, "a controller to read into could not be made");
+    controller->Reset();
+    bool read = true;
+    if (size != 0)
+    {
+        if ((selector & 1) != 0)
+            read = ReadTypeCheckedFuzzRoot(JointFuzzTreeFor<CharacterController>("CharacterController", (selector & 2) != 0),
+                *controller, "CharacterController", data, size, 0);
+        else
+            read = ReadFuzzRoot(*controller, "CharacterController", data, size);
+    }
+    controller->SetGameObjectInternal(nullptr);
+    if (!read)
+    {
+        DestroyObjectInstance(controller);
+        return false;
+    }
+    controller->CheckConsistency();
+    owner.AppendComponent(*controller);
+    controller->ApplyLoadedState(0);
+    return true;
+}
+
 void CheckFiniteJointPose(const GameObject& gameObject)
 {
     const Transform* transform = gameObject.GetTransform();
@@ -141,6 +174,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     GameObject& floor = CreateGameObject("floor", {"Transform", "BoxCollider"});
     floor.GetTransform()->SetPosition(Vector3f(0.0f, -0.5f, 0.0f));
     floor.GetTransform()->SetLocalScale(Vector3f(20.0f, 1.0f, 20.0f));
+    GameObject& walker = CreateGameObject("walker", {"Transform"});
+    walker.GetTransform()->SetPosition(Vector3f(-3.0f, 1.1f, 0.0f));
+    CharacterController* controller = nullptr;
     GameObject* bodies[2];
     for (int i = 0; i < 2; ++i)
     {
@@ -163,7 +199,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Rigidbody* connected = (kind / 16) % 2 != 0
                                    ? static_cast<Rigidbody*>(FindComponentOfType(*bodies[1 - side], *Rigidbody::GetClassTypeRecord()))
                                    : nullptr;
-        switch (kind % 5)
+        if (kind % 8 == 5)
+        {
+            if (controller == nullptr && AddFuzzedController(walker, selector, bytes, length))
+                controller = static_cast<CharacterController*>(FindComponentOfType(walker, *CharacterController::GetClassTypeRecord()));
+            continue;
+        }
+        switch (kind % 8)
         {
             case 0: AddFuzzedJoint<HingeJoint>(owner, connected, "HingeJoint", selector, bytes, length); break;
             case 1: AddFuzzedJoint<CharacterJoint>(owner, connected, "CharacterJoint", selector, bytes, length); break;
@@ -174,12 +216,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     for (int step = 0; step < kJointFuzzSteps; ++step)
+    {
+        if (controller != nullptr)
+            controller->Move(Vector3f(0.05f, -0.1f, 0.02f));
         manager->Simulate(0.02f);
+    }
     for (GameObject* body : bodies)
         CheckFiniteJointPose(*body);
+    CheckFiniteJointPose(walker);
 
     for (GameObject* body : bodies)
         DestroyGameObject(*body);
+    DestroyGameObject(walker);
     DestroyGameObject(floor);
     SetGlobalManagerByIndex(kGlobalManagerPhysicsManager, nullptr);
     DestroyObjectInstance(manager);

@@ -8,6 +8,7 @@
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Physics/Character/CharacterController.h"
+#include "Runtime/Physics/Character/Tests/ControllerStoredFixtures.h"
 #include "Runtime/Physics/Manager/Tests/PhysicsModuleTest.h"
 #include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
 #include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
@@ -117,21 +118,9 @@ TEST_F(CharacterControllerTest, MoveWithoutAKitControllerAnswersZeroAndLeavesThe
     EXPECT_EQ(controller.GetGameObjectPtr()->GetTransform()->GetPosition(), Vector3f(1.0f, 2.0f, 3.0f));
 }
 
-struct VersionOneController
-{
-    float slope = 100.0f;
-    static const char* GetTypeString() { return "CharacterController"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(1);
-        transfer.Transfer(slope, "m_SlopeLimit");
-    }
-};
-
 TEST_F(CharacterControllerTest, VersionOneSlopesAreAtMost45Degrees)
 {
-    VersionOneController old;
+    VersionOneCharacterController old;
     StoredObject stored = StoreObject(old);
     CharacterController& controller = MakeController();
     ReadTypeChecked(stored.tree, stored.bytes, controller, 0, GetFieldRenameRegistry(), "CharacterController");

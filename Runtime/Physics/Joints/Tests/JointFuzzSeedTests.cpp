@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Physics/Character/CharacterController.h"
+#include "Runtime/Physics/Character/Tests/ControllerStoredFixtures.h"
 #include "Runtime/Physics/Joints/CharacterJoint.h"
 #include "Runtime/Physics/Joints/ConfigurableJoint.h"
 #include "Runtime/Physics/Joints/FixedJoint.h"
@@ -79,7 +81,21 @@ TEST_F(JointFuzzSeedTest, FuzzSeedsComeFromTheFixtureWriterWhenAsked)
         WriteJointSeed(folder, (std::string(kNames[kind]) + "-typechecked").c_str(), 1, one);
         AppendJointSeedRecord(all, static_cast<uint8_t>(kind + 8 * (kind % 2)), current[kind]);
     }
+    GameObject& walker = MakeGameObject("walker", {}, Vector3f());
+    walker.AddComponentByName("CharacterController", nullptr);
+    auto* controller = Get<CharacterController>(walker);
+    controller->SetStepOffset(0.4f);
+    const std::vector<uint8_t> controllerBytes = WriteStoredBytes<BinaryStreamWriteTransfer>(*controller);
+    std::vector<uint8_t> walking;
+    AppendJointSeedRecord(walking, 5, controllerBytes);
+    WriteJointSeed(folder, "controller-binary", 0, walking);
+    WriteJointSeed(folder, "controller-typechecked", 1, walking);
+    AppendJointSeedRecord(all, 5, controllerBytes);
     WriteJointSeed(folder, "every-kind-binary", 0, all);
+    VersionOneCharacterController oldController;
+    std::vector<uint8_t> oldWalking;
+    AppendJointSeedRecord(oldWalking, 5, WriteStoredBytes<BinaryStreamWriteTransfer>(oldController));
+    WriteJointSeed(folder, "controller-v1", 3, oldWalking);
     WriteJointSeed(folder, "defaults", 0, std::vector<uint8_t>{16, 0, 0, 1, 0, 0, 26, 0, 0, 3, 0, 0, 28, 0, 0});
 
     // The older layouts, read type-checked under them (selector bit 1).
