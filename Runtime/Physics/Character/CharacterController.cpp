@@ -8,6 +8,10 @@
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Messages/MessageData.h"
+#include "Runtime/Objects/Messages/MessageHandlerTable.h"
+#include "Runtime/Objects/Messages/ModuleMessages.h"
+#include "Runtime/Objects/Messages/RootMotionData.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Physics/Manager/PhysicsManager.h"
@@ -15,15 +19,38 @@
 #include "Runtime/Serialization/FieldTypes/Vector3Transfer.h"
 #include "Runtime/Serialization/FlaggedNodeTransfer.h"
 
-QUELT_IMPLEMENT_CATALOGUE_CLASS(CharacterController, 143)
+QUELT_IMPLEMENT_CATALOGUE_CLASS_WITH_CALLBACKS(CharacterController, 143, &CharacterController::InitializeClass, nullptr, nullptr)
 
 namespace
 {
 constexpr float kControllerSmallestSize = 1e-5f;
 constexpr float kControllerPi = 3.1415927f;
+
+void HandleControllerRootMotion(Object* receiver, int32_t, MessageData* data)
+{
+    if (auto* motion = data != nullptr ? data->GetValue<RootMotionData*>() : nullptr)
+        static_cast<CharacterController*>(receiver)->ApplyRootMotion(*motion);
+}
+
+float ControllerFrameDelta()
+{
+    const TimeManager* time = GetTimeManager();
+    return time != nullptr ? time->GetDeltaTime() : 0.0f;
+}
+
+float ControllerGravity()
+{
+    const PhysicsManager* manager = GetPhysicsManagerIfExists();
+    return manager != nullptr ? manager->GetGravity().y : 0.0f;
+}
 } // namespace
 
 CharacterController::CharacterController(MemLabelIdentifier label, ObjectCreationMode mode) : Collider(label, mode) {}
+
+void CharacterController::InitializeClass()
+{
+    GetMessageHandlerTable().RegisterHandler(*GetClassTypeRecord(), g_OnAnimatorMoveBuiltinMessage, &HandleControllerRootMotion, nullptr);
+}
 
 CharacterController::~CharacterController() = default;
 
@@ -189,11 +216,8 @@ uint8_t CharacterController::Move(const Vector3f& motion)
 
 bool CharacterController::SimpleMove(const Vector3f& speed)
 {
-    const TimeManager* time = GetTimeManager();
-    const float dt = time != nullptr ? time->GetDeltaTime() : 0.0f;
-    const PhysicsManager* manager = GetPhysicsManagerIfExists();
-    const float gravity = manager != nullptr ? manager->GetGravity().y : 0.0f;
-    m_VerticalSpeed += gravity * dt;
+    const float dt = ControllerFrameDelta();
+    m_VerticalSpeed += ControllerGravity() * dt;
     float x = m_LastGroundedSpeed.x;
     float z = m_LastGroundedSpeed.z;
     if (IsGrounded())
@@ -204,4 +228,19 @@ bool CharacterController::SimpleMove(const Vector3f& speed)
     }
     Move(Vector3f(x * dt, m_VerticalSpeed * dt, z * dt));
     return IsGrounded();
+}
+
+void CharacterController::ApplyRootMotion(RootMotionData& motion)
+{
+    if (!GetEnabled())
+        return;
+    const float dt = ControllerFrameDelta();
+    m_VerticalSpeed += ControllerGravity() * dt;
+    const float weight = std::isnan(motion.gravityWeight) ? 0.0f : std::fmin(1.0f, std::fmax(0.0f, motion.gravityWeight));
+    Vector3f displacement = motion.deltaPosition;
+    displacement.y = m_VerticalSpeed * dt * weight + motion.deltaPosition.y * (1.0f - weight);
+    Move(displacement);
+    if (Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObjectPtr()->GetTransform() : nullptr)
+        transform->SetRotation(motion.targetRotation);
+    motion.handled = true;
 }

@@ -12,6 +12,8 @@
 #include "Runtime/Objects/BaseLevels/ObjectTransfers.h"
 #include "Runtime/Physics/Colliders/Collider.h"
 
+struct RootMotionData;
+
 /// Collision flags of a move.
 enum ControllerCollisionFlags : uint8_t
 {
@@ -28,6 +30,10 @@ public:
     CharacterController(MemLabelIdentifier label, ObjectCreationMode mode);
     ~CharacterController() override;
 
+    /// The class-initialise callback: "OnAnimatorMoveBuiltin" runs ApplyRootMotion. Needs the
+    /// message table numbered and not yet built (engine start-up).
+    static void InitializeClass();
+
     /// Height 2, radius 0.3, slope 45, step 0.3, skin 0.08, minimum move 0.001, centre 0.
     void Reset() override;
     /// Fits the capsule to the renderer's bounds; without any, radius 0.5 and height 2.
@@ -42,6 +48,9 @@ public:
     /// Moves at `speed` horizontally (the last grounded speed while airborne) and falls under
     /// gravity; whether the move ended grounded.
     bool SimpleMove(const Vector3f& speed);
+    /// An enabled controller moves by the animation's delta, its vertical part blended with the
+    /// fall speed by the gravity weight, takes the root's rotation and marks the motion handled.
+    void ApplyRootMotion(RootMotionData& motion);
     bool IsGrounded() const { return (m_CollisionFlags & kControllerCollidedBelow) != 0; }
     uint8_t GetCollisionFlags() const { return m_CollisionFlags; }
     const Vector3f& GetVelocity() const { return m_Velocity; }

@@ -9,7 +9,12 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Physics/Character/CharacterController.h"
 #include "Runtime/Physics/Character/Tests/ControllerStoredFixtures.h"
+#include "Runtime/Objects/Messages/MessageData.h"
+#include "Runtime/Objects/Messages/MessageHandlerTable.h"
+#include "Runtime/Objects/Messages/ModuleMessages.h"
+#include "Runtime/Objects/Messages/RootMotionData.h"
 #include "Runtime/Physics/Manager/Tests/PhysicsModuleTest.h"
+#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
 #include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
 
@@ -125,5 +130,53 @@ TEST_F(CharacterControllerTest, VersionOneSlopesAreAtMost45Degrees)
     CharacterController& controller = MakeController();
     ReadTypeChecked(stored.tree, stored.bytes, controller, 0, GetFieldRenameRegistry(), "CharacterController");
     EXPECT_EQ(controller.GetSlopeLimit(), 45.0f);
+}
+// Root motion through "OnAnimatorMoveBuiltin": the root's rotation is taken and the motion marked
+// handled; the fall speed grows by the frame's gravity; a disabled controller leaves it all.
+class CharacterControllerRootMotionTest : public CharacterControllerTest
+{
+protected:
+    void SetUp() override
+    {
+        CharacterControllerTest::SetUp();
+        MessageHandlerTable& table = GetMessageHandlerTable();
+        table.Initialize(*GetTypeRegistry(), *Object::GetClassTypeRecord());
+        CharacterController::InitializeClass();
+        table.Build();
+        m_Time = static_cast<TimeManager*>(CreateObjectOfType(TimeManager::GetClassTypeRecord()));
+        ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerTimeManager, m_Time));
+        m_Time->SetFrameTime(1.0);
+        m_Time->SetFrameTime(1.25);
+    }
+    void TearDown() override
+    {
+        SetGlobalManagerByIndex(kGlobalManagerTimeManager, nullptr);
+        DestroyObjectInstance(m_Time);
+        CharacterControllerTest::TearDown();
+        GetMessageHandlerTable().Clear();
+    }
+    TimeManager* m_Time = nullptr;
+};
+
+TEST_F(CharacterControllerRootMotionTest, RootMotionTurnsTheControllerAndFallsUnderGravity)
+{
+    CharacterController& controller = MakeController();
+    RootMotionData motion;
+    motion.deltaPosition = Vector3f(0.5f, 0.2f, 0.0f);
+    motion.targetRotation = AxisAngleToQuaternion(Vector3f(0.0f, 1.0f, 0.0f), 0.5f);
+    motion.gravityWeight = 2.0f;
+    MessageData data = MessageData::Make(g_OnAnimatorMoveBuiltinMessage.m_ParameterType, &motion);
+    controller.GetGameObjectPtr()->SendMessageToComponents(g_OnAnimatorMoveBuiltinMessage, data);
+    EXPECT_TRUE(motion.handled);
+    EXPECT_TRUE(CompareRotationApproximately(controller.GetGameObjectPtr()->GetTransform()->GetRotation(), motion.targetRotation));
+    ASSERT_GT(m_Time->GetDeltaTime(), 0.0f);
+    EXPECT_FLOAT_EQ(controller.GetVerticalSpeed(), -9.81f * m_Time->GetDeltaTime());
+
+    RootMotionData ignored;
+    controller.SetEnabled(false);
+    MessageData ignoredData = MessageData::Make(g_OnAnimatorMoveBuiltinMessage.m_ParameterType, &ignored);
+    controller.GetGameObjectPtr()->SendMessageToComponents(g_OnAnimatorMoveBuiltinMessage, ignoredData);
+    EXPECT_FALSE(ignored.handled);
+    EXPECT_FLOAT_EQ(controller.GetVerticalSpeed(), -9.81f * m_Time->GetDeltaTime());
 }
 } // namespace
