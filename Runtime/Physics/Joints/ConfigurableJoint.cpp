@@ -272,13 +272,9 @@ void ConfigurableJoint::Create()
 
 void ConfigurableJoint::FinalizeCreateSwapped()
 {
+    // The own body's frame is written to the swapped slot whenever frames are computed, so a live
+    // joint finalised again, or a moved anchor, keeps the frames with their bodies.
     FinalizeCreate(m_SwapBodies);
-    if (!m_SwapBodies || !HasLiveKitJoint())
-        return;
-    const KitTransform pose0 = m_KitJoint->GetLocalPose(0);
-    const KitTransform pose1 = m_KitJoint->GetLocalPose(1);
-    m_KitJoint->SetLocalPose(0, pose1);
-    m_KitJoint->SetLocalPose(1, pose0);
 }
 
 void ConfigurableJoint::ApplyD6Settings()

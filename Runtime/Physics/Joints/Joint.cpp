@@ -215,7 +215,9 @@ void Joint::UpdateLocalFrames(int32_t flags)
     // What is not finite keeps the frame the kit joint has.
     const auto finite = [](const Vector3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
 
-    KitTransform frame0 = m_KitJoint->GetLocalPose(0);
+    // The own body's frame goes to the slot its actor holds (1 for swapped bodies).
+    const uint32_t ownSlot = m_OwnSlot;
+    KitTransform frame0 = m_KitJoint->GetLocalPose(ownSlot);
     if (own != nullptr)
     {
         const Vector3f position = own->InverseTransformDirection(anchor - own->GetPosition());
@@ -226,9 +228,9 @@ void Joint::UpdateLocalFrames(int32_t flags)
         if ((flags & 1) != 0 && finite(a) && finite(n))
             frame0.q = JointFrameRotation(a, n);
     }
-    m_KitJoint->SetLocalPose(0, frame0);
+    m_KitJoint->SetLocalPose(ownSlot, frame0);
 
-    KitTransform frame1 = m_KitJoint->GetLocalPose(1);
+    KitTransform frame1 = m_KitJoint->GetLocalPose(1 - ownSlot);
     Vector3f position = connected;
     Vector3f a = axis;
     Vector3f n = normal;
@@ -242,7 +244,7 @@ void Joint::UpdateLocalFrames(int32_t flags)
         frame1.p = position;
     if ((flags & 1) != 0 && finite(a) && finite(n))
         frame1.q = JointFrameRotation(a, n);
-    m_KitJoint->SetLocalPose(1, frame1);
+    m_KitJoint->SetLocalPose(1 - ownSlot, frame1);
 }
 
 void Joint::ApplyFrameChange(int32_t flags)
@@ -288,6 +290,7 @@ void Joint::FinalizeCreate(bool swapBodies)
     KitActor* actors[2];
     m_KitJoint->GetActors(actors[0], actors[1]);
     const int own = swapBodies ? 1 : 0;
+    m_OwnSlot = static_cast<uint8_t>(own);
     KitActor* wanted[2];
     wanted[own] = PrepareOwnActor();
     wanted[1 - own] = PrepareConnectedActor();

@@ -125,6 +125,8 @@ protected:
     float m_MassScale = 1.0f;
     float m_ConnectedMassScale = 1.0f;
     int32_t m_ConnectedBody = 0;
+    /// The kit joint's slot of the own body's actor (1 when the bodies are swapped).
+    uint8_t m_OwnSlot = 0;
 };
 
 /// The rotation whose frame has the columns a, n and a × n (a and n orthonormal), as the joint

@@ -152,6 +152,29 @@ TEST_F(ConfigurableJointTest, ABrokenJointKeepsItsValuesAndIsRebuiltByTheNextCre
     EXPECT_EQ(D6(joint).GetMotion(kKitD6AxisX), kKitD6Limited);
 }
 
+// Swapped bodies: the own body is the kit joint's second actor and its frame is the second pose,
+// also after the live joint is finalised again and after the anchor moves.
+TEST_F(ConfigurableJointTest, SwappedBodiesKeepEachFrameWithItsBody)
+{
+    GameObject& other = MakeBody("other", {}, Vector3f(2.0f, 0.0f, 0.0f));
+    ConfigurableJoint& joint = MakeJoint();
+    joint.SetAnchor(Vector3f(0.5f, 0.0f, 0.0f));
+    joint.SetConnectedBody(Get<Rigidbody>(other)->GetInstanceID());
+    joint.SetSwapBodies(true);
+    KitActor* actors[2];
+    joint.GetKitJoint()->GetActors(actors[0], actors[1]);
+    EXPECT_EQ(actors[1], Get<Rigidbody>(*joint.GetGameObjectPtr())->GetActor());
+    EXPECT_EQ(actors[0], Get<Rigidbody>(other)->GetActor());
+    for (int again = 0; again < 2; ++again)
+    {
+        EXPECT_EQ(joint.GetKitJoint()->GetLocalPose(1).p, Vector3f(0.5f, 0.0f, 0.0f)) << again;
+        EXPECT_EQ(joint.GetKitJoint()->GetLocalPose(0).p, Vector3f(-1.5f, 0.0f, 0.0f)) << again;
+        joint.SetConnectedBody(Get<Rigidbody>(other)->GetInstanceID());
+    }
+    joint.SetAnchor(Vector3f(0.25f, 0.0f, 0.0f));
+    EXPECT_EQ(joint.GetKitJoint()->GetLocalPose(1).p, Vector3f(0.25f, 0.0f, 0.0f));
+}
+
 // X, Y and Z locked and a twist spring of k: a ball of inertia I turns back and forth at sqrt(k / I).
 TEST_F(ConfigurableJointTest, ATwistDriveOscillatesAtTheSpringsFrequency)
 {
