@@ -7,7 +7,8 @@
 // y and z turns each on its own (a box of angles, not an elliptic cone), the y turn never passes
 // 90 degrees (the middle angle of Bullet's x-y-z decomposition), a limited linear axis is bounded
 // on its own ([-value, value] per axis, not a sphere), the slerp drive is a spring on each of the
-// three turns, and projection tolerances are stored and answered. Main thread.
+// three turns, a drive's force limit bounds its velocity part only (Bullet's springs have no
+// bound), and projection tolerances are stored and answered. Main thread.
 #include "Runtime/Physics/Kit/KitJoint.h"
 #include "Runtime/Physics/Kit/KitJointLimits.h"
 
