@@ -2,9 +2,14 @@
 // automatic connected anchor, break limits and their report, and the spring's ranges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Math/Geometry/AABB.h"
+#include "Runtime/Physics/Joints/HingeJoint.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Renderers/MeshFilter.h"
 #include "Runtime/Physics/Joints/FixedJoint.h"
 #include "Runtime/Physics/Joints/SpringJoint.h"
 #include "Runtime/Physics/Joints/Tests/JointTestScene.h"
@@ -162,6 +167,25 @@ TEST_F(JointTest, AnOverloadedFixedJointHearsItsForceAndIsDestroyed)
     Step(10);
     EXPECT_LT(PositionOf(top).y, -0.1f);
     EXPECT_NEAR(PositionOf(middle).y - PositionOf(top).y, -1.5f, 1e-2f);
+}
+
+// A joint added at run time sits at the top of its GameObject's renderer bounds; a fixed joint
+// keeps no anchor.
+TEST_F(JointTest, ANewJointsAnchorIsTheTopOfTheRendererBounds)
+{
+    auto* mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
+    mesh->SetBounds(AABB(Vector3f(0.0f, 0.5f, 0.0f), Vector3f(1.0f, 1.0f, 1.0f)));
+    GameObject& drawn = MakeGameObject("drawn", {"MeshFilter", "MeshRenderer"}, Vector3f(4.0f, 0.0f, 0.0f));
+    static_cast<MeshFilter*>(FindComponentOfType(drawn, *MeshFilter::GetClassTypeRecord()))->SetSharedMesh(mesh->GetInstanceID());
+    drawn.AddComponentByName("HingeJoint", nullptr);
+    drawn.AddComponentByName("FixedJoint", nullptr);
+    EXPECT_EQ(Get<HingeJoint>(drawn)->GetAnchor(), Vector3f(0.0f, 1.5f, 0.0f));
+    EXPECT_EQ(Get<FixedJoint>(drawn)->GetAnchor(), Vector3f());
+    GameObject& plain = MakeBody("plain", {"HingeJoint"}, Vector3f());
+    EXPECT_EQ(Get<HingeJoint>(plain)->GetAnchor(), Vector3f());
+    DestroyGameObject(drawn);
+    m_GameObjects.erase(std::find(m_GameObjects.begin(), m_GameObjects.end(), &drawn));
+    DestroyObjectInstance(mesh);
 }
 
 TEST_F(JointTest, TheSpringKeepsItsRangesSortedAndClamped)
