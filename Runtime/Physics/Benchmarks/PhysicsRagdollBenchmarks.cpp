@@ -1,6 +1,7 @@
 // Ragdolls falling onto a floor: 200 of 10 boxes held by 9 character joints each, one 0.02 s step
 // through the player's physics manager (GameObjects with bodies, box colliders and character
-// joints) against the same bodies and six-axis constraints stepped by Bullet directly.
+// joints) and through the kit layer alone (its bodies and six-axis joints), each against the same
+// bodies and six-axis constraints stepped by Bullet directly.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -16,6 +17,12 @@
 #include "Runtime/Physics/Bodies/Rigidbody.h"
 #include "Runtime/Physics/Joints/CharacterJoint.h"
 #include "Runtime/Physics/Joints/JointValueRanges.h"
+#include "Runtime/Physics/Kit/KitActor.h"
+#include "Runtime/Physics/Kit/KitD6Joint.h"
+#include "Runtime/Physics/Kit/KitMaterial.h"
+#include "Runtime/Physics/Kit/KitPhysics.h"
+#include "Runtime/Physics/Kit/KitScene.h"
+#include "Runtime/Physics/Kit/KitShape.h"
 
 namespace
 {
@@ -67,6 +74,89 @@ struct ManagerRagdolls
         }
     }
     void Step() { scene.Step(); }
+};
+
+KitFilterResult RagdollShader(uint32_t, const KitFilterData&, uint32_t, const KitFilterData&, uint16_t& pairFlags)
+{
+    pairFlags = kKitPairContactDefault;
+    return kKitFilterKeep;
+}
+
+struct LayerRagdolls
+{
+    KitPhysics* physics = nullptr;
+    KitScene* scene = nullptr;
+    std::vector<KitActor*> actors;
+    std::vector<KitJoint*> joints;
+
+    LayerRagdolls()
+    {
+        physics = KitPhysics::Create(kKitVersion, KitToleranceScale(), nullptr);
+        KitMaterial* material = physics->CreateMaterial(0.5f, 0.5f, 0.0f);
+        KitSceneDesc desc;
+        desc.gravity = Vector3f(0.0f, -9.81f, 0.0f);
+        desc.filterShader = &RagdollShader;
+        scene = physics->CreateScene(desc);
+        KitTransform floorPose;
+        floorPose.p = Vector3f(0.0f, -0.5f, 0.0f);
+        KitRigidStatic* floor = physics->CreateRigidStatic(floorPose);
+        floor->AttachShape(*physics->CreateShape(KitGeometry::Box(Vector3f(100.0f, 0.5f, 100.0f)), *material, 11));
+        scene->AddActor(*floor);
+        actors.push_back(floor);
+        btBoxShape reference(btVector3(kRagdollBoxHalf, kRagdollBoxHalf, kRagdollBoxHalf));
+        btVector3 inertia;
+        reference.calculateLocalInertia(1.0f, inertia);
+        for (int ragdoll = 0; ragdoll < kRagdolls; ++ragdoll)
+        {
+            const size_t first = actors.size();
+            for (int body = 0; body < kRagdollBodies; ++body)
+            {
+                const btVector3 p = RagdollBodyPosition(ragdoll, body);
+                KitTransform pose;
+                pose.p = Vector3f(p.x(), p.y(), p.z());
+                KitRigidDynamic* actor = physics->CreateRigidDynamic(pose);
+                actor->AttachShape(*physics->CreateShape(KitGeometry::Box(Vector3f(kRagdollBoxHalf, kRagdollBoxHalf, kRagdollBoxHalf)), *material, 11));
+                actor->SetMassSpaceInertiaTensor(Vector3f(inertia.x(), inertia.y(), inertia.z()));
+                actor->SetAngularDamping(0.0f);
+                actor->SetSolverIterationCounts(6, 1);
+                scene->AddActor(*actor);
+                actors.push_back(actor);
+                const int parent = kRagdollParents[body];
+                if (parent < 0)
+                    continue;
+                const btVector3 q = RagdollBodyPosition(ragdoll, parent);
+                const btVector3 anchor = (p + q) * 0.5f;
+                KitTransform own, other;
+                own.p = Vector3f(anchor.x() - p.x(), anchor.y() - p.y(), anchor.z() - p.z());
+                other.p = Vector3f(anchor.x() - q.x(), anchor.y() - q.y(), anchor.z() - q.z());
+                KitD6Joint* joint = KitD6Joint::Create(*physics, actor, own, actors[first + parent], other);
+                for (KitD6Axis axis : {kKitD6AxisTwist, kKitD6AxisSwing1, kKitD6AxisSwing2})
+                    joint->SetMotion(axis, kKitD6Limited);
+                KitJointAngularLimitPair twist;
+                twist.lower = JointRadians(-20.0f);
+                twist.upper = JointRadians(70.0f);
+                joint->SetTwistLimit(twist);
+                KitJointLimitCone cone;
+                cone.yAngle = cone.zAngle = JointRadians(40.0f);
+                joint->SetSwingLimit(cone);
+                joints.push_back(joint);
+            }
+        }
+    }
+    ~LayerRagdolls()
+    {
+        for (KitJoint* joint : joints)
+            joint->Release();
+        for (KitActor* actor : actors)
+            actor->Release();
+        scene->Release();
+        physics->Release();
+    }
+    void Step()
+    {
+        scene->Simulate(0.02f);
+        scene->FetchResults(true);
+    }
 };
 
 struct BulletRagdolls
@@ -165,12 +255,18 @@ void BM_PhysicsRagdollsThroughTheManager(benchmark::State& state)
 {
     BM_RagdollStep<ManagerRagdolls>(state);
 }
+void BM_PhysicsRagdollsThroughTheLayer(benchmark::State& state)
+{
+    BM_RagdollStep<LayerRagdolls>(state);
+}
 void BM_PhysicsRagdollsWithBullet(benchmark::State& state)
 {
     BM_RagdollStep<BulletRagdolls>(state);
 }
 BENCHMARK(BM_PhysicsRagdollsThroughTheManager)->Iterations(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhysicsRagdollsThroughTheLayer)->Iterations(60)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PhysicsRagdollsWithBullet)->Iterations(60)->Unit(benchmark::kMillisecond);
 
 const bool s_PhysicsRagdollRatio = BenchmarkTimesReporter::RegisterRatio("BM_PhysicsRagdollsThroughTheManager", "BM_PhysicsRagdollsWithBullet");
+const bool s_PhysicsRagdollLayerRatio = BenchmarkTimesReporter::RegisterRatio("BM_PhysicsRagdollsThroughTheLayer", "BM_PhysicsRagdollsWithBullet");
 } // namespace
