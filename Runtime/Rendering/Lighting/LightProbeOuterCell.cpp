@@ -1,54 +1,44 @@
-// The moved face P_i + t * R_i contains the position when the volume det[Q1 - Q0, Q2 - Q0, p - Q0]
-// vanishes. Each edge is linear in t, so the volume is a cubic in t; its smallest root at or above
-// the lower bound is where the sweeping face passes the position (with none there, the largest
-// root). Solved in double precision by Cardano's method, with the degenerate leading terms falling
-// back to the quadratic and linear forms.
+// An outer cell carries its baked equation of t: each of the three matrix rows applied to
+// (position, 1) gives one coefficient. The moved face P_i + t * R_i contains the position where that
+// equation vanishes; cells whose rays turn the face (marker -1) need the cubic, solved in double
+// precision by Cardano's method, the others a quadratic in single precision. The weights are then
+// the position's barycentric coordinates in the moved face.
 #include "Runtime/Rendering/Lighting/LightProbeOuterCell.h"
 
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Math/Geometry/Barycentric.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Rendering/Lighting/LightProbes.h"
 
 namespace
 {
-struct LightProbeDoubleVector
+/// The smallest finite root at or above `lower`; with none there, the largest finite root. False
+/// when no root is finite.
+bool LightProbePickRoot(const double* roots, int count, double lower, double& root)
 {
-    double x, y, z;
-};
-
-LightProbeDoubleVector LightProbeToDouble(const Vector3f& v)
-{
-    return {double(v.x), double(v.y), double(v.z)};
+    bool found = false;
+    double largest = -std::numeric_limits<double>::infinity();
+    for (int i = 0; i < count; ++i)
+    {
+        if (!std::isfinite(roots[i]))
+            continue;
+        largest = std::fmax(largest, roots[i]);
+        if (roots[i] >= lower && (!found || roots[i] < root))
+        {
+            root = roots[i];
+            found = true;
+        }
+    }
+    if (!found && std::isfinite(largest))
+    {
+        root = largest;
+        found = true;
+    }
+    return found;
 }
-
-LightProbeDoubleVector operator-(const LightProbeDoubleVector& a, const LightProbeDoubleVector& b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
-LightProbeDoubleVector operator+(const LightProbeDoubleVector& a, const LightProbeDoubleVector& b)
-{
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-
-LightProbeDoubleVector operator*(const LightProbeDoubleVector& a, double s)
-{
-    return {a.x * s, a.y * s, a.z * s};
-}
-
-double LightProbeDot(const LightProbeDoubleVector& a, const LightProbeDoubleVector& b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-LightProbeDoubleVector LightProbeCross(const LightProbeDoubleVector& a, const LightProbeDoubleVector& b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
 } // namespace
 
 int SolveCubic(double a2, double a1, double a0, double roots[3])
@@ -116,78 +106,62 @@ bool LightProbeSmallestCubicRoot(double c3, double c2, double c1, double c0, dou
     {
         count = SolveCubic(c2 / c3, c1 / c3, c0 / c3, roots);
     }
-    // The smallest root at or above the bound; with none there, the largest root.
-    bool found = false;
-    double largest = -std::numeric_limits<double>::infinity();
-    for (int i = 0; i < count; ++i)
-    {
-        if (!std::isfinite(roots[i]))
-            continue;
-        largest = std::fmax(largest, roots[i]);
-        if (roots[i] >= lower && (!found || roots[i] < root))
-        {
-            root = roots[i];
-            found = true;
-        }
-    }
-    if (!found && std::isfinite(largest))
-    {
-        root = largest;
-        found = true;
-    }
-    return found;
+    return LightProbePickRoot(roots, count, lower, root);
 }
 
 void SolveLightProbeOuterCell(const Vector3f& position, const Vector3f* positions, const Vector3f* hullRays,
-    const Tetrahedron& cell, float weightSum, float minimumT, Vector4f& weights, float& t)
+    const Tetrahedron& cell, Vector4f& weights, float& t)
 {
-    const LightProbeDoubleVector p = LightProbeToDouble(position);
-    LightProbeDoubleVector P[3];
-    LightProbeDoubleVector R[3];
-    for (int i = 0; i < 3; ++i)
+    const Vector3f& v0 = positions[cell.indices[0]];
+    const Vector3f& v1 = positions[cell.indices[1]];
+    const Vector3f& v2 = positions[cell.indices[2]];
+    const float side = Dot(Cross(v2 - v0, v1 - v0), position - v0);
+    t = side;
+    if (side < 0.0f)
     {
-        P[i] = LightProbeToDouble(positions[cell.indices[i]]);
-        R[i] = hullRays != nullptr ? LightProbeToDouble(hullRays[cell.indices[i]]) : LightProbeDoubleVector{0.0, 0.0, 0.0};
-    }
-    const LightProbeDoubleVector a0 = P[1] - P[0];
-    const LightProbeDoubleVector a1 = R[1] - R[0];
-    const LightProbeDoubleVector b0 = P[2] - P[0];
-    const LightProbeDoubleVector b1 = R[2] - R[0];
-    const LightProbeDoubleVector c0 = p - P[0];
-    const LightProbeDoubleVector c1 = R[0] * -1.0;
-    const LightProbeDoubleVector n0 = LightProbeCross(a0, b0);
-    const LightProbeDoubleVector n1 = LightProbeCross(a0, b1) + LightProbeCross(a1, b0);
-    const LightProbeDoubleVector n2 = LightProbeCross(a1, b1);
-
-    // The face's outward side is the one its rays point to.
-    const double side = LightProbeDot(n0, R[0] + R[1] + R[2]) < 0.0 ? -1.0 : 1.0;
-    const double faceArea = std::sqrt(LightProbeDot(n0, n0));
-    const double height = faceArea > 0.0 ? side * LightProbeDot(n0, c0) / faceArea : 0.0;
-    if (height < 0.0)
-    {
-        weights = Vector4f(0.0f, 0.0f, 0.0f, float(height));
-        t = 0.0f;
+        weights = Vector4f(0.0f, 0.0f, 0.0f, -1.0f);
         return;
     }
 
-    double root = 0.0;
-    if (!LightProbeSmallestCubicRoot(LightProbeDot(n2, c1), LightProbeDot(n1, c1) + LightProbeDot(n2, c0),
-            LightProbeDot(n0, c1) + LightProbeDot(n1, c0), LightProbeDot(n0, c0), double(minimumT), root))
-        root = double(minimumT);
+    // Memory holds the matrix column by column: row r is m[r], m[3 + r], m[6 + r], m[9 + r].
+    const float* m = cell.matrix;
+    float coefficients[3];
+    for (int r = 0; r < 3; ++r)
+        coefficients[r] = m[r] * position.x + m[3 + r] * position.y + m[6 + r] * position.z + m[9 + r];
+    const float a = coefficients[0];
+    const float b = coefficients[1];
+    const float c = coefficients[2];
 
-    LightProbeDoubleVector Q[3];
-    for (int i = 0; i < 3; ++i)
-        Q[i] = P[i] + R[i] * root;
-    const LightProbeDoubleVector normal = LightProbeCross(Q[1] - Q[0], Q[2] - Q[0]);
-    const double denominator = LightProbeDot(normal, normal);
-    double w0 = 1.0 / 3.0;
-    double w1 = 1.0 / 3.0;
-    if (denominator > 0.0)
+    float root = 0.0f;
+    if (cell.indices[3] == -1)
     {
-        w0 = LightProbeDot(normal, LightProbeCross(Q[1] - p, Q[2] - p)) / denominator;
-        w1 = LightProbeDot(normal, LightProbeCross(Q[2] - p, Q[0] - p)) / denominator;
+        double picked = 0.0;
+        if (LightProbeSmallestCubicRoot(1.0, double(a), double(b), double(c), 0.0, picked))
+            root = float(picked);
     }
-    const double w2 = 1.0 - w0 - w1;
-    weights = Vector4f(float(w0 * weightSum), float(w1 * weightSum), float(w2 * weightSum), 0.0f);
-    t = float(root);
+    else
+    {
+        // Cells whose rays sweep the face without turning it need no cubic term.
+        constexpr float kEpsilon = 1e-5f;
+        if (std::fabs(a) < kEpsilon)
+            root = std::fabs(b) > kEpsilon ? -c / b : 0.0f;
+        else
+        {
+            const float discriminant = b * b - 4.0f * a * c;
+            root = discriminant < 0.0f ? 0.0f : (0.5f / a) * (std::sqrt(discriminant) - b);
+        }
+    }
+    // Matrices come from files: a value with no meaning projects straight onto the face.
+    if (!std::isfinite(root))
+        root = 0.0f;
+    t = root;
+
+    Vector3f moved[3] = {v0, v1, v2};
+    if (hullRays != nullptr)
+    {
+        for (int k = 0; k < 3; ++k)
+            moved[k] += hullRays[cell.indices[k]] * root;
+    }
+    const Vector3f barycentric = ComputeBarycentricCoordinates(moved, position);
+    weights = Vector4f(barycentric.x, barycentric.y, barycentric.z, 0.0f);
 }

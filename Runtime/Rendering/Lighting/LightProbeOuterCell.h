@@ -7,13 +7,15 @@ struct Tetrahedron;
 struct Vector3f;
 struct Vector4f;
 
-/// For outer cell `cell` (indices[3] < 0): finds the smallest t >= `minimumT` for which `position`
-/// lies in the plane of the face moved to P_i + t * R_i, and the weights of the position in that
-/// moved face (x, y, z for indices 0-2, summing to `weightSum`; w = 0). A position on the inner side
-/// of the face gets t = 0, weights (0, 0, 0, h) with h < 0 its height below the face, so that a walk
-/// crosses face 3 back into the hull. `hullRays` null counts as rays of zero.
+/// For outer cell `cell` (indices[3] < 0): a position on the inner side of the face (the face's
+/// winding makes (P2 - P0) x (P1 - P0) point outwards) gets weights (0, 0, 0, -1), so that a walk
+/// crosses face 3 back into the hull, and `t` its (negative) side value. Otherwise the baked rows
+/// of the cell's matrix, each applied to (position, 1), give the coefficients of the equation of t
+/// (a cubic for marker -1, a quadratic for any other negative marker), and the weights are those
+/// of the position in the face moved to P_i + t * R_i (x, y, z for indices 0-2; w = 0).
+/// `hullRays` null counts as rays of zero.
 void SolveLightProbeOuterCell(const Vector3f& position, const Vector3f* positions, const Vector3f* hullRays,
-    const Tetrahedron& cell, float weightSum, float minimumT, Vector4f& weights, float& t);
+    const Tetrahedron& cell, Vector4f& weights, float& t);
 
 /// The real roots of t^3 + a2 t^2 + a1 t + a0 (Cardano, double precision): answers 1 (roots[0]
 /// only) or 3 (a triple root three times). Any thread.

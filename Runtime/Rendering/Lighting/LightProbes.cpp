@@ -300,7 +300,7 @@ void FindLightProbeTetrahedron(const LightProbeContext& context, const Vector3f&
         const Tetrahedron& cell = context.m_Tetrahedra[hint];
         if (cell.indices[3] < 0)
         {
-            SolveLightProbeOuterCell(position, context.m_Positions, context.m_HullRays, cell, 1.0f, 0.0f, weights, t);
+            SolveLightProbeOuterCell(position, context.m_Positions, context.m_HullRays, cell, weights, t);
         }
         else
         {

@@ -24,9 +24,11 @@ class RenderSettings;
 struct LightProbeSample;
 
 /// One cell of the tetrahedralization. indices[3] < 0 marks an outer cell: the hull face
-/// (indices 0-2) extruded along its vertices' hull rays. Neighbour k lies across the face opposite
-/// vertex k (-1: none). For inner cells the first nine floats of `matrix` map (p - position of
-/// vertex 3) to the first three barycentric weights, column by column.
+/// (indices 0-2) extruded along its vertices' hull rays, -1 when its equation of t is a cubic and
+/// any other negative value when a quadratic. Neighbour k lies across the face opposite vertex k
+/// (-1: none). `matrix` is 3 rows by 4 columns held column by column: for inner cells its left
+/// 3 x 3 part maps (p - position of vertex 3) to the first three barycentric weights; for outer
+/// cells row r applied to (p, 1) gives coefficient r of the equation of t.
 struct Tetrahedron
 {
     int32_t indices[4] = {0, 0, 0, 0};

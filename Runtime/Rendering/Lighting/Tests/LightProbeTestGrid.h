@@ -1,8 +1,8 @@
 #pragma once
 // Test helper: a light-probe set on a box lattice or a cube of five cells, tetrahedralized as the
 // baker would (each lattice cube cut into six cells along its main diagonal, one outer cell per
-// hull face, hull rays the averaged outward normals), with coefficients that differ per probe and
-// coefficient. Beside it a brute-force search of every inner cell that the walk and the
+// hull face with its equation of t, hull rays the averaged outward normals), with coefficients
+// that differ per probe and coefficient. Beside it a brute-force search of every inner cell that the walk and the
 // proxy-volume fill are checked against. Header-only, so tests, benchmarks and seed writers share
 // it without a link.
 #include <algorithm>
@@ -43,6 +43,55 @@ inline void LightProbeTestCellMatrix(const std::vector<Vector3f>& positions, Tet
             cell.matrix[column * 3 + row] = rows[row][column];
 }
 
+/// The equation of t of an outer cell, baked as the baker would: the moved face Q_i = P_i + t R_i
+/// holds p where det[Q1 - Q0, Q2 - Q0, p - Q0] = k3 t^3 + k2 t^2 + k1 t + k0 vanishes, each k
+/// affine in p. Rays that turn the face give a cubic (marker -1, the rows k2, k1, k0 over k3); the
+/// others a quadratic (marker -2, the rows k2, k1, k0 over the face's size, so that the bake's
+/// k0 = -side keeps the root the solver takes the first one outwards).
+inline void LightProbeTestOuterCellMatrix(const std::vector<Vector3f>& positions, const std::vector<Vector3f>& rays,
+    Tetrahedron& cell)
+{
+    struct Vector
+    {
+        double x, y, z;
+        Vector operator-(const Vector& o) const { return {x - o.x, y - o.y, z - o.z}; }
+        Vector operator+(const Vector& o) const { return {x + o.x, y + o.y, z + o.z}; }
+        double Dot(const Vector& o) const { return x * o.x + y * o.y + z * o.z; }
+        Vector Cross(const Vector& o) const { return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x}; }
+    };
+    auto widen = [](const Vector3f& v) { return Vector{double(v.x), double(v.y), double(v.z)}; };
+    Vector p[3];
+    Vector r[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        p[i] = widen(positions[size_t(cell.indices[i])]);
+        r[i] = widen(rays[size_t(cell.indices[i])]);
+    }
+    const Vector a0 = p[1] - p[0];
+    const Vector a1 = r[1] - r[0];
+    const Vector b0 = p[2] - p[0];
+    const Vector b1 = r[2] - r[0];
+    const Vector n0 = a0.Cross(b0);
+    const Vector n1 = a0.Cross(b1) + a1.Cross(b0);
+    const Vector n2 = a1.Cross(b1);
+    // With C = p - P0 - t R0: k3 = -n2.R0, k2 = n2.p - n1.R0 - n2.P0, k1 = n1.p - n0.R0 - n1.P0,
+    // k0 = n0.p - n0.P0.
+    const double k3 = -n2.Dot(r[0]);
+    const Vector gradients[3] = {n2, n1, n0};
+    const double constants[3] = {-n1.Dot(r[0]) - n2.Dot(p[0]), -n0.Dot(r[0]) - n1.Dot(p[0]), -n0.Dot(p[0])};
+    const double size = std::sqrt(n0.Dot(n0));
+    const bool cubic = std::fabs(k3) > 1e-9 * size;
+    const double scale = cubic ? 1.0 / k3 : 1.0 / size;
+    cell.indices[3] = cubic ? -1 : -2;
+    for (int row = 0; row < 3; ++row)
+    {
+        cell.matrix[0 * 3 + row] = float(gradients[row].x * scale);
+        cell.matrix[1 * 3 + row] = float(gradients[row].y * scale);
+        cell.matrix[2 * 3 + row] = float(gradients[row].z * scale);
+        cell.matrix[3 * 3 + row] = float(constants[row] * scale);
+    }
+}
+
 /// The four corners of the unit cell at the origin and that one inner cell (the origin its last
 /// vertex), its neighbours none.
 inline LightProbeTestGrid MakeLightProbeTestUnitCell()
@@ -60,9 +109,9 @@ inline LightProbeTestGrid MakeLightProbeTestUnitCell()
 }
 
 /// Links the grid's inner cells (its only cells so far) as the baker would: shared faces become
-/// neighbours, every hull face gets an outer cell (marker -1) with its hull-edge neighbours, hull
-/// rays are the averaged outward normals and inner cells get their matrices; then coefficients
-/// and occlusion that differ per probe.
+/// neighbours, every hull face gets an outer cell with its hull-edge neighbours, hull rays are the
+/// averaged outward normals, inner cells get their barycentric matrices and outer cells their
+/// baked equations; then coefficients and occlusion that differ per probe.
 inline void CompleteLightProbeTestCells(LightProbeTestGrid& grid)
 {
     const size_t innerCount = grid.tetrahedra.size();
@@ -91,15 +140,20 @@ inline void CompleteLightProbeTestCells(LightProbeTestGrid& grid)
             continue;
         }
         const auto [inner, k] = owners[0];
-        const Vector3f a = grid.positions[size_t(key[0])];
-        Vector3f normal = Cross(grid.positions[size_t(key[1])] - a, grid.positions[size_t(key[2])] - a);
+        std::array<int32_t, 3> face = key;
+        const Vector3f a = grid.positions[size_t(face[0])];
+        Vector3f normal = Cross(grid.positions[size_t(face[2])] - a, grid.positions[size_t(face[1])] - a);
+        // The face is wound so that (P2 - P0) x (P1 - P0) points out of the hull.
         if (Dot(normal, grid.positions[size_t(grid.tetrahedra[size_t(inner)].indices[k])] - a) > 0.0f)
+        {
+            std::swap(face[1], face[2]);
             normal = -normal;
+        }
         normal = normal / Magnitude(normal);
         Tetrahedron outer;
-        outer.indices[0] = key[0];
-        outer.indices[1] = key[1];
-        outer.indices[2] = key[2];
+        outer.indices[0] = face[0];
+        outer.indices[1] = face[1];
+        outer.indices[2] = face[2];
         outer.indices[3] = -1;
         outer.neighbors[3] = inner;
         const int32_t outerIndex = int32_t(grid.tetrahedra.size());
@@ -107,9 +161,9 @@ inline void CompleteLightProbeTestCells(LightProbeTestGrid& grid)
         grid.tetrahedra.push_back(outer);
         for (int i = 0; i < 3; ++i)
         {
-            rays[size_t(key[size_t(i)])] += normal;
-            const int32_t e0 = key[size_t((i + 1) % 3)];
-            const int32_t e1 = key[size_t((i + 2) % 3)];
+            rays[size_t(face[size_t(i)])] += normal;
+            const int32_t e0 = face[size_t((i + 1) % 3)];
+            const int32_t e1 = face[size_t((i + 2) % 3)];
             hullEdges[{std::min(e0, e1), std::max(e0, e1)}].push_back({outerIndex, i});
         }
     }
@@ -128,6 +182,8 @@ inline void CompleteLightProbeTestCells(LightProbeTestGrid& grid)
     grid.hullRays = rays;
     for (size_t c = 0; c < innerCount; ++c)
         LightProbeTestCellMatrix(grid.positions, grid.tetrahedra[c]);
+    for (size_t c = innerCount; c < grid.tetrahedra.size(); ++c)
+        LightProbeTestOuterCellMatrix(grid.positions, grid.hullRays, grid.tetrahedra[c]);
 
     for (size_t p = 0; p < grid.positions.size(); ++p)
     {

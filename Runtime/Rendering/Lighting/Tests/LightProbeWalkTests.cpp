@@ -142,9 +142,9 @@ TEST(LightProbeWalk, OuterCellSolverSendsAPointInsideTheHullBackAcrossItsFace)
             grid.positions[size_t(cell.indices[2])]) * (0.5f / 3.0f);
     Vector4f w;
     float t = 5.0f;
-    SolveLightProbeOuterCell(inner, grid.positions.data(), grid.hullRays.data(), cell, 1.0f, 0.0f, w, t);
-    EXPECT_LT(w.w, 0.0f);
-    EXPECT_EQ(t, 0.0f);
+    SolveLightProbeOuterCell(inner, grid.positions.data(), grid.hullRays.data(), cell, w, t);
+    EXPECT_EQ(w, Vector4f(0.0f, 0.0f, 0.0f, -1.0f));
+    EXPECT_LT(t, 0.0f) << "t is the side value below the face";
     const LightProbeContext context = MakeLightProbeTestGridContext(grid);
     int32_t hint = int32_t(outer);
     FindLightProbeTetrahedron(context, inner, hint, w, t);

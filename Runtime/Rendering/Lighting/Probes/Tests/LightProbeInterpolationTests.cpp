@@ -1,10 +1,11 @@
 // Probe interpolation against the rules of the baked tetrahedralization: the cubic of an outer
-// cell and its root choice, and a hand-made cube of five inner and twelve outer cells whose
+// cell and its root choice, an outer cell solved from its baked rows alone, and a hand-made cube of five inner and twelve outer cells whose
 // constant band is an affine function of position, reproduced inside the hull and blended from
 // the three hull probes outside it.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "Runtime/Rendering/Lighting/LightProbeOuterCell.h"
 #include "Runtime/Rendering/Lighting/LightProbes.h"
@@ -57,15 +58,111 @@ TEST(LightProbeCubic, TheRootIsTheSmallestAtOrAboveTheBoundElseTheLargest)
         EXPECT_EQ(value, -1.0) << "a triple root answers -a / 3 and no NaN";
 }
 
+TEST(LightProbeOuterCell, TheEquationOfTComesFromTheBakedRowsAndTheMarkerPicksCubicOrQuadratic)
+{
+    // The face (0,0,0), (0,1,0), (1,0,0) faces +z; its rays would give t = z, which no row below
+    // says, so every t here comes from the rows.
+    const Vector3f positions[3] = {{0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {1.0f, 0.0f, 0.0f}};
+    const Vector3f rays[3] = {{0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f}};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Row
+    {
+        const char* what;
+        int32_t marker;
+        // Rows a, b, c as (x, y, z, constant).
+        float rows[3][4];
+        float expected;
+    };
+    const Row rows[] = {
+        {"quadratic marker, |a| and |b| below 1e-5: projected onto the face", -2,
+            {{0, 0, 0, 5e-6f}, {0, 0, 0, -1e-5f}, {0, 0, 0, 3}}, 0.0f},
+        {"quadratic marker, linear: t = -c / b", -2, {{0, 0, 0, 0}, {0, 0, 0, 2}, {0, 0, -1, 0}}, 1.25f},
+        {"quadratic marker: (0.5 / a)(sqrt(D) - b)", -2, {{0, 0, 0, 1}, {0, 0, 0, 0}, {0, 0, 0, -4}}, 2.0f},
+        {"quadratic marker, the other sign of a takes the other root", -3, {{0, 0, 0, -1}, {0, 0, 0, 0}, {0, 0, 0, 4}},
+            -2.0f},
+        {"quadratic marker, no real root", -2, {{0, 0, 0, 1}, {0, 0, 0, 0}, {0, 0, 0, 1}}, 0.0f},
+        {"cubic marker on the same rows as the quadratic one", -1, {{0, 0, 0, 1}, {0, 0, 0, 0}, {0, 0, 0, -4}},
+            1.3145962f},
+        {"cubic, roots -1, 0.5, 2", -1, {{0, 0, 0, -1.5f}, {0, 0, 0, -1.5f}, {0, 0, 0, 1}}, 0.5f},
+        {"cubic, roots -3, -2, -1: the largest", -1, {{0, 0, 0, 6}, {0, 0, 0, 11}, {0, 0, 0, 6}}, -1.0f},
+        {"cubic, the position's x in row c: t^3 + t - 2 x", -1, {{0, 0, 0, 0}, {0, 0, 0, 1}, {-2, 0, 0, 0}}, 0.3551895f},
+        {"a row that is not a number: projected onto the face", -1, {{nan, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}, 0.0f},
+    };
+    const Vector3f position(0.2f, 0.3f, 2.5f);
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        Tetrahedron cell;
+        cell.indices[0] = 0;
+        cell.indices[1] = 1;
+        cell.indices[2] = 2;
+        cell.indices[3] = row.marker;
+        for (int r = 0; r < 3; ++r)
+            for (int column = 0; column < 4; ++column)
+                cell.matrix[column * 3 + r] = row.rows[r][column];
+        Vector4f weights;
+        float t = 99.0f;
+        SolveLightProbeOuterCell(position, positions, rays, cell, weights, t);
+        EXPECT_NEAR(t, row.expected, 1e-5f);
+        // Rays along the face's normal move it without changing the weights.
+        EXPECT_NEAR(weights.x, 0.5f, 1e-6f);
+        EXPECT_NEAR(weights.y, 0.3f, 1e-6f);
+        EXPECT_NEAR(weights.z, 0.2f, 1e-6f);
+        EXPECT_EQ(weights.w, 0.0f);
+    }
+
+    // Below the face: weights (0, 0, 0, -1) and t the side value, whatever the rows say.
+    Tetrahedron cell;
+    cell.indices[0] = 0;
+    cell.indices[1] = 1;
+    cell.indices[2] = 2;
+    cell.indices[3] = -1;
+    Vector4f weights;
+    float t = 99.0f;
+    SolveLightProbeOuterCell(Vector3f(0.2f, 0.3f, -0.75f), positions, rays, cell, weights, t);
+    EXPECT_EQ(weights, Vector4f(0.0f, 0.0f, 0.0f, -1.0f));
+    EXPECT_FLOAT_EQ(t, -0.75f);
+
+    // Rays that spread the face: with t = 1 (row c: t - 1) the face is (0,0,1), (0,2,1), (2,0,1).
+    const Vector3f spreading[3] = {{0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 1.0f}, {1.0f, 0.0f, 1.0f}};
+    cell.indices[3] = -2;
+    for (float& value : cell.matrix)
+        value = 0.0f;
+    cell.matrix[3 * 3 + 1] = 1.0f;
+    cell.matrix[3 * 3 + 2] = -1.0f;
+    SolveLightProbeOuterCell(Vector3f(0.5f, 1.0f, 1.0f), positions, spreading, cell, weights, t);
+    EXPECT_FLOAT_EQ(t, 1.0f);
+    EXPECT_NEAR(weights.x, 0.25f, 1e-6f);
+    EXPECT_NEAR(weights.y, 0.5f, 1e-6f);
+    EXPECT_NEAR(weights.z, 0.25f, 1e-6f);
+
+    // The walk tests' lattice bakes both kinds: faces on a flat side sweep without turning.
+    const LightProbeTestGrid lattice = MakeLightProbeTestGrid(4, 3, 3, 2.0f, Vector3f(-3.0f, -2.0f, -2.0f));
+    int cubic = 0;
+    int quadratic = 0;
+    for (const Tetrahedron& outer : lattice.tetrahedra)
+    {
+        cubic += outer.indices[3] == -1 ? 1 : 0;
+        quadratic += outer.indices[3] < -1 ? 1 : 0;
+    }
+    EXPECT_EQ(cubic, 48);
+    EXPECT_EQ(quadratic, 16);
+}
+
 TEST(LightProbeInterpolation, AFiveCellCubeReproducesAnAffineBandInsideAndBlendsTheHullOutside)
 {
     LightProbeTestGrid cube = MakeLightProbeTestFiveCellCube(2.0f);
     int inner = 0;
     int outer = 0;
+    int cubic = 0;
     for (const Tetrahedron& cell : cube.tetrahedra)
+    {
         (cell.indices[3] < 0 ? outer : inner) += 1;
+        cubic += cell.indices[3] == -1 ? 1 : 0;
+    }
     EXPECT_EQ(inner, 5);
     EXPECT_EQ(outer, 12);
+    EXPECT_EQ(cubic, 12) << "the corners' rays turn every hull face";
     for (size_t p = 0; p < cube.positions.size(); ++p)
         cube.coefficients[p].m_Coefficients[0] = LightProbeTestAffine(cube.positions[p]);
     const LightProbeContext context = MakeLightProbeTestGridContext(cube);
