@@ -175,6 +175,55 @@ TEST_F(LightProbesTest, ProbeSetLookupsCompareHashesAsTwoHalvesFirstHalfFirst)
     EXPECT_EQ(FindProbeSetOffset(index, LightProbeTestHash(1, 1)), -1);
 }
 
+TEST_F(LightProbesTest, ProbeSetTablesOrderBytesAsTwoLittleEndianHalves)
+{
+    struct Row
+    {
+        const char* what;
+        // (byte, value) pairs of the two hashes; the first is expected first in the table.
+        int firstByte;
+        uint8_t firstValue;
+        int secondByte;
+        uint8_t secondValue;
+    };
+    const Row rows[] = {
+        {"only byte 15 differs", 15, 1, 15, 2},
+        {"byte 0 against byte 7: byte 7 weighs more", 0, 0xFF, 7, 1},
+        {"byte 8 against byte 0: the first half decides", 8, 0xFF, 0, 1},
+        {"byte 15 against byte 8 within the second half", 8, 0xFF, 15, 1},
+    };
+    LightProbes* probes = Make<LightProbes>();
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        Hash128 first;
+        Hash128 second;
+        first.hashData.bytes[row.firstByte] = row.firstValue;
+        second.hashData.bytes[row.secondByte] = row.secondValue;
+        for (bool secondStoredFirst : {false, true})
+        {
+            const ProbeSetIndex sets[2] = {
+                {secondStoredFirst ? second : first, secondStoredFirst ? 2 : 1, 1},
+                {secondStoredFirst ? first : second, secondStoredFirst ? 1 : 2, 1}};
+            const ProbeSetHashIndex map[2] = {{sets[0].m_Hash, 0, 0}, {sets[1].m_Hash, 1, 0}};
+            probes->SetProbeSets(sets, 2, map, 2);
+            dynamic_array<ProbeSetIndexEntry> index(kMemTempAlloc);
+            BuildProbeSetIndex(probes->GetData(), index);
+            ASSERT_EQ(index.size(), 2u);
+            EXPECT_EQ(index[0].m_Set.m_Offset, 1);
+            EXPECT_EQ(index[1].m_Set.m_Offset, 2);
+            EXPECT_TRUE(index[0].m_Key == first);
+            EXPECT_TRUE(probes->GetData().m_NonTetrahedralizedProbeSetIndexMap[0].m_Hash == first)
+                << "the map is kept in the same order";
+            int32_t offset = -1;
+            int32_t size = 0;
+            probes->FindNonTetrahedralizedProbeSet(second, offset, size);
+            EXPECT_EQ(offset, 2);
+            EXPECT_EQ(FindProbeSetOffset(index, first), 1);
+        }
+    }
+}
+
 TEST_F(LightProbesTest, CellsNamingProbesOrCellsOutsideTheSetClearTheTetrahedralization)
 {
     const LightProbeTestGrid grid = MakeLightProbeTestGrid(2, 2, 2, 1.0f, Vector3f(0.0f, 0.0f, 0.0f));
