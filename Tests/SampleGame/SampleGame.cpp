@@ -54,6 +54,7 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Compute/ComputeShader.h"
 #include "Runtime/Rendering/Lighting/LightProbes.h"
+#include "Runtime/Rendering/Lighting/Tests/LightProbeTestGrid.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshGeometry.h"
@@ -391,6 +392,24 @@ std::vector<std::pair<Object*, int64_t>> MakeSampleGameResources(const SampleGam
             probes->SetProbeData(positions.data(), resource.lightProbeCount, nullptr, 0, nullptr, 0);
             const std::vector<SphericalHarmonicsL2> coefficients(size_t(resource.lightProbeCount), SphericalHarmonicsL2{});
             probes->SetBakedProbes(coefficients.data(), resource.lightProbeCount);
+            fixture.MapReference(probes->GetInstanceID(), 0, pathID);
+            objects.emplace_back(probes, pathID);
+            entry = probes;
+            pathID += 1;
+        }
+        else if (resource.lightProbeCube)
+        {
+            auto* probes = MakeSampleGameObject<LightProbes>(made);
+            probes->SetName(resource.path.substr(resource.path.rfind('/') + 1).c_str());
+            LightProbeTestGrid cube = MakeLightProbeTestFiveCellCube(2.0f);
+            for (size_t i = 0; i < cube.positions.size(); ++i)
+            {
+                const Vector3f& p = cube.positions[i];
+                cube.coefficients[i].m_Coefficients[0] = p.x + 2.0f * p.y + 3.0f * p.z + 1.0f;
+            }
+            // A cube whose cells were refused is left out of the index, so loading it finds nothing.
+            if (!LoadLightProbeTestGrid(*probes, cube))
+                continue;
             fixture.MapReference(probes->GetInstanceID(), 0, pathID);
             objects.emplace_back(probes, pathID);
             entry = probes;

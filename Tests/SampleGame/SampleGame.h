@@ -76,7 +76,9 @@ struct SampleGameOptions
     /// 24-bit depth, no anti-aliasing or mips) that a script can draw into and sample, or, marked
     /// compute, the compute fixture's shader (its kernels "CSMain" and "CSDouble"), or, with a
     /// light probe count, a light probes asset of that many probes one unit apart along x, with
-    /// zero coefficients and no cells, or, marked sprite atlas, an atlas tagged "checks" packing
+    /// zero coefficients and no cells, or, marked light probe cube, a light probes asset of the
+    /// eight corners of the cube from (0, 0, 0) to (2, 2, 2), baked into five inner and twelve
+    /// outer cells, whose red constant band is x + 2 y + 3 z + 1 at each probe, or, marked sprite atlas, an atlas tagged "checks" packing
     /// the sprites "Leaf" and "Stone", each made over its own 16 x 16 rectangle of a white 32 x 32
     /// page and placed (rectangle-packed) at that rectangle moved up by 16 pixels.
     /// The path is the index key (lower case, "/" separated, no extension).
@@ -89,6 +91,7 @@ struct SampleGameOptions
         bool computeShader = false;
         int32_t lightProbeCount = 0;
         bool spriteAtlas = false;
+        bool lightProbeCube = false;
     };
     std::vector<Resource> resources;
     /// The terrain level: the first scene also holds the terrain asset "Sample Terrain" (heights

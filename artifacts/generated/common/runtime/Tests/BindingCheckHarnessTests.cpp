@@ -114,7 +114,8 @@ const std::vector<GraphicsLoggedMessage> kCullingLightLoggedMessages = {
 // The probes and proxy volumes, projectors, lens flares, skyboxes and occlusion components.
 const std::vector<std::string> kProbeProjectorCheckGroups = {"LensFlare", "LightProbeProxyVolume", "Occlusion", "Projector",
     "ReflectionProbeSkybox"};
-const std::vector<GraphicsLoggedMessage> kProbeProjectorLoggedMessages = {};
+const std::vector<GraphicsLoggedMessage> kProbeProjectorLoggedMessages = {
+    {"Reflection Probe importance should be positive. The new value will be 0.", 1}};
 // The billboard assets and renderers, and procedural materials.
 const std::vector<std::string> kBillboardProceduralCheckGroups = {"BillboardProcedural"};
 const std::vector<GraphicsLoggedMessage> kBillboardProceduralLoggedMessages = {};
@@ -256,6 +257,8 @@ protected:
         options.resources.push_back({"computechecks/fill", "", false, 0, true});
         // The light probes checks' asset: four probes, no cells.
         options.resources.push_back({"checks/lightprobes", "", false, 0, false, 4});
+        // The scene probes' checks' asset: a baked cube of eight probes.
+        options.resources.push_back({"checks/lightprobecube", "", false, 0, false, 0, false, true});
         // The sprite checks' atlas and its two sprites.
         options.resources.push_back({"spritechecks/atlas", "", false, 0, false, 0, true});
         ASSERT_TRUE(WriteCheckBundle(folder + "/checks.bundle", "checks", "assets/checks/hello.txt", "hello from a bundle"));

@@ -1,6 +1,7 @@
 // Light probes and geometry utilities in the windowed player: a light probes asset of the resource
 // index (four probes along x, no cells) with its counts, positions and coefficients, coefficient
 // arrays of the wrong length refused, the ambient probe answering where the scene has no probe cells;
+// a baked cube of probes made the scene's light probes, blending its probes inside and outside it;
 // the frustum planes of a camera matrix, their box test, the planes refused for an array of five,
 // and the bounds of moved points. The ambient settings are restored.
 using System;
@@ -14,6 +15,7 @@ public class LightProbesGeometryChecks : GraphicsCheckGroup
     public override void Run()
     {
         CheckLightProbes();
+        CheckSceneProbes();
         CheckGeometry();
     }
 
@@ -52,6 +54,41 @@ public class LightProbesGeometryChecks : GraphicsCheckGroup
             RenderSettings.ambientMode = ambientMode;
             RenderSettings.ambientProbe = ambientProbe;
         }
+    }
+
+    // The cube's probes were baked with the red constant band x + 2 y + 3 z + 1: inside the hull the
+    // blend gives that band back, above the top face (z = 2, where the band is 7 to 13) the three
+    // probes of a top triangle blend it. The scene's probes are restored.
+    static void CheckSceneProbes()
+    {
+        LightProbes cube = Resources.Load<LightProbes>("checks/lightprobecube");
+        Check.True(cube != null, "the light probe cube loads");
+        if (cube == null)
+            return;
+        Check.Equal(8, cube.count, "eight probes");
+        Check.Equal(17, cube.cellCount, "five inner and twelve outer cells");
+        LightProbes before = LightmapSettings.lightProbes;
+        try
+        {
+            LightmapSettings.lightProbes = cube;
+            Check.True(LightmapSettings.lightProbes == cube, "the cube is the scene's light probes");
+            Vector3[] inside = { new Vector3(0.5f, 1.25f, 0.75f), new Vector3(1.9f, 0.1f, 1f), new Vector3(1f, 1f, 1f) };
+            foreach (Vector3 position in inside)
+            {
+                SphericalHarmonicsL2 probe;
+                LightProbes.GetInterpolatedProbe(position, null, out probe);
+                float band = position.x + 2f * position.y + 3f * position.z + 1f;
+                Check.True(Mathf.Abs(probe[0, 0] - band) < 1e-4f, "inside the cube the baked band at " + position + " reads " + probe[0, 0]);
+            }
+            SphericalHarmonicsL2 above;
+            LightProbes.GetInterpolatedProbe(new Vector3(0.5f, 0.75f, 4f), null, out above);
+            Check.True(above[0, 0] > 7f && above[0, 0] < 13f, "above the cube the top probes blend, " + above[0, 0]);
+        }
+        finally
+        {
+            LightmapSettings.lightProbes = before;
+        }
+        Check.True(LightmapSettings.lightProbes == before, "the scene's light probes are restored");
     }
 
     static void CheckGeometry()

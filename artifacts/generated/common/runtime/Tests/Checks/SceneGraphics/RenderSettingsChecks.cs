@@ -1,11 +1,13 @@
 // Render and lightmap settings in the windowed player, on the scene's own render settings: the
 // fog setters re-applying the fog keyword, ambient light read back as the sky colour and re-applied
 // into the ambient probe in use (which the probe interpolation answers without scene probes), the
-// ambient probe's 0.00001 tolerance, the reflection clamps, and the lightmaps mode and lightmap
-// list refused before anything changes. Every setting is restored, so later groups render as before.
+// ambient probe's 0.00001 tolerance, the reflection clamps, the scene's lightmaps mode and its
+// lightmap list (each entry's three textures kept, a refused list changing nothing). Every setting
+// is restored, so later groups render as before.
 using System;
 using QueltEngine;
 using QueltEngine.Rendering;
+using Object = QueltEngine.Object;
 
 public class RenderSettingsChecks : GraphicsCheckGroup
 {
@@ -30,6 +32,8 @@ public class RenderSettingsChecks : GraphicsCheckGroup
         int bounces = RenderSettings.reflectionBounces;
         int resolution = RenderSettings.defaultReflectionResolution;
         float reflectionIntensity = RenderSettings.reflectionIntensity;
+        LightmapsMode lightmapsMode = LightmapSettings.lightmapsMode;
+        LightmapData[] lightmaps = LightmapSettings.lightmaps;
         try
         {
             CheckFog();
@@ -49,6 +53,8 @@ public class RenderSettingsChecks : GraphicsCheckGroup
             RenderSettings.reflectionBounces = bounces;
             RenderSettings.defaultReflectionResolution = resolution;
             RenderSettings.reflectionIntensity = reflectionIntensity;
+            LightmapSettings.lightmapsMode = lightmapsMode;
+            LightmapSettings.lightmaps = lightmaps;
         }
     }
 
@@ -114,15 +120,45 @@ public class RenderSettingsChecks : GraphicsCheckGroup
             "lightmaps mode 2");
         Check.Throws<ArgumentException>(() => LightmapSettings.lightmapsMode = (LightmapsMode)(-1), "Invalid value for lightmaps mode",
             "lightmaps mode -1");
+        LightmapSettings.lightmapsMode = LightmapsMode.NonDirectional;
+        Check.Equal(LightmapsMode.NonDirectional, LightmapSettings.lightmapsMode, "the scene's lightmaps mode is stored");
         LightmapSettings.lightmapsMode = LightmapsMode.CombinedDirectional;
+        Check.Equal(LightmapsMode.CombinedDirectional, LightmapSettings.lightmapsMode, "and set back");
 
-        // The player has no lightmaps subsystem to keep a lightmap list, so the list reads empty
-        // here whatever is set; the bindings' unit tests check it is left as it was.
-        int before = LightmapSettings.lightmaps.Length;
-        Check.Throws<NullReferenceException>(() => LightmapSettings.lightmaps = new LightmapData[] { new LightmapData(), null },
-            "Element 1 is null", "a null second lightmap");
-        Check.Equal(before, LightmapSettings.lightmaps.Length, "the refused lightmaps change nothing");
-        LightmapSettings.lightmaps = null;
+        // The scene's own lightmap list: each entry keeps its three textures, a missing one reads null.
+        Texture2D color = new Texture2D(4, 4, TextureFormat.RGBA32, false);
+        Texture2D direction = new Texture2D(4, 4, TextureFormat.RGBA32, false);
+        Texture2D mask = new Texture2D(4, 4, TextureFormat.RGBA32, false);
+        try
+        {
+            LightmapData first = new LightmapData();
+            first.lightmapColor = color;
+            LightmapData second = new LightmapData();
+            second.lightmapColor = color;
+            second.lightmapDir = direction;
+            second.shadowMask = mask;
+            LightmapSettings.lightmaps = new LightmapData[] { first, second };
+            LightmapData[] stored = LightmapSettings.lightmaps;
+            Check.Equal(2, stored.Length, "two lightmaps are stored");
+            Check.True(stored.Length == 2 && stored[0].lightmapColor == color && stored[0].lightmapDir == null && stored[0].shadowMask == null,
+                "the first keeps its colour lightmap alone");
+            Check.True(stored.Length == 2 && stored[1].lightmapColor == color && stored[1].lightmapDir == direction && stored[1].shadowMask == mask,
+                "the second keeps all three");
+            Check.True(stored.Length == 2 && stored[0] != first, "reading gives new records");
+
+            Check.Throws<NullReferenceException>(() => LightmapSettings.lightmaps = new LightmapData[] { new LightmapData(), null },
+                "Element 1 is null", "a null second lightmap");
+            stored = LightmapSettings.lightmaps;
+            Check.True(stored.Length == 2 && stored[1].shadowMask == mask, "the refused lightmaps change nothing");
+            LightmapSettings.lightmaps = null;
+        }
+        finally
+        {
+            LightmapSettings.lightmaps = null;
+            Object.DestroyImmediate(color);
+            Object.DestroyImmediate(direction);
+            Object.DestroyImmediate(mask);
+        }
         Check.Equal(0, LightmapSettings.lightmaps.Length, "no lightmaps after null");
     }
 }
