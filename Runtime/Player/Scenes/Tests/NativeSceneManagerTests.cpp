@@ -13,6 +13,7 @@
 #include "Runtime/Player/Scenes/NativeSceneManager.h"
 #include "Runtime/Player/Scenes/SceneRecord.h"
 #include "Runtime/Player/Scenes/UnloadSceneOperation.h"
+#include "Runtime/Player/Scenes/Tests/SceneTestClasses.h"
 #include "Runtime/Player/Scenes/Tests/SceneTestFixture.h"
 
 namespace
@@ -112,7 +113,7 @@ TEST_F(SceneManagerTest, ACreatedSceneIsLoadedWithDefaultManagersButNotActive)
     EXPECT_TRUE(occlusion->IsDerivedFrom(*SceneTestOcclusionSettings::GetClassTypeRecord()));
     EXPECT_TRUE(navMesh->IsDerivedFrom(*SceneTestNavMeshSettings::GetClassTypeRecord()));
     EXPECT_EQ(scene->GetLevelManagerID(kGlobalManagerRenderSettings), 0);
-    EXPECT_NE(scene->GetLevelManagerID(kGlobalManagerLightmapSettings), 0);
+    EXPECT_EQ(scene->GetLevelManagerID(kGlobalManagerLightmapSettings), 0) << "the lightmap settings are rendering's";
     EXPECT_TRUE(g_SceneManagerEvents.empty());
 }
 

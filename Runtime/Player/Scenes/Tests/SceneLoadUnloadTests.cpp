@@ -17,6 +17,7 @@
 #include "Runtime/Player/Scenes/SceneLoading.h"
 #include "Runtime/Player/Scenes/SceneRecord.h"
 #include "Runtime/Player/Scenes/SceneScriptingServices.h"
+#include "Runtime/Player/Scenes/Tests/SceneTestClasses.h"
 #include "Runtime/Player/Scenes/Tests/SceneTestFixture.h"
 #include "Runtime/Player/Unloading/AssetReferenceHandle.h"
 #include "Runtime/Player/Unloading/UnloadUnusedAssets.h"

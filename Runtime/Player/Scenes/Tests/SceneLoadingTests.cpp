@@ -19,6 +19,7 @@
 #include "Runtime/Player/Scenes/SceneLoading.h"
 #include "Runtime/Player/Scenes/SceneLoadingServices.h"
 #include "Runtime/Player/Scenes/SceneRecord.h"
+#include "Runtime/Player/Scenes/Tests/SceneTestClasses.h"
 #include "Runtime/Player/Scenes/Tests/SceneTestFixture.h"
 #include "Runtime/Serialization/SerializedFile/SerializedFile.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"

@@ -5,6 +5,7 @@
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Player/Scenes/SceneRecord.h"
+#include "Runtime/Player/Scenes/Tests/SceneTestClasses.h"
 #include "Runtime/Player/Scenes/Tests/SceneTestFixture.h"
 
 using SceneRecordTest = SceneFixture;

@@ -76,6 +76,9 @@ void SceneFixture::SetUp()
     GetSceneTestLevelLoadedMessages().clear();
     GetSceneTestManagedCalls().clear();
     g_SceneTestUnloads = &m_UnusedAssetUnloads;
+    // A runner whose start-up installed its own seams gets them back after the test.
+    m_PreviousUnloadHook = GetUnloadUnusedAssetsHook();
+    m_PreviousScripting = GetSceneScriptingServices();
     SetUnloadUnusedAssetsHook(&SceneTestRecordUnload);
     m_Scripting.m_SceneLoaded = &SceneTestManagedLoaded;
     m_Scripting.m_SceneUnloaded = &SceneTestManagedUnloaded;
@@ -87,16 +90,22 @@ void SceneFixture::TearDown()
 {
     GetPreloadManager().Stop();
     DestroyPreloadManager();
-    SetSceneScriptingServices(nullptr);
-    SetUnloadUnusedAssetsHook(nullptr);
+    SetSceneScriptingServices(m_PreviousScripting);
+    SetUnloadUnusedAssetsHook(m_PreviousUnloadHook);
     g_SceneTestUnloads = nullptr;
     m_Manager->IntegrateAllPending();
     DestroyNativeSceneManager();
     SceneTestDestroyGameObjects();
-    for (const TypeRecord* type : {SceneTestOcclusionSettings::GetClassTypeRecord(),
-             SceneTestLightmapSettings::GetClassTypeRecord(), SceneTestNavMeshSettings::GetClassTypeRecord(),
-             PreloadData::GetClassTypeRecord()})
-        DestroyObjectsOfType(type);
+    // Every level manager class the runner links (the stand-ins here, the real lightmap settings
+    // where rendering is linked), then the preload data.
+    const GlobalManagerTable& managers = GetGlobalManagerTable();
+    for (int slot = SceneRecord::kFirstLevelManagerSlot;
+         slot < SceneRecord::kFirstLevelManagerSlot + SceneRecord::kLevelManagerCount; ++slot)
+    {
+        if (managers.types[slot] != nullptr)
+            DestroyObjectsOfType(managers.types[slot]);
+    }
+    DestroyObjectsOfType(PreloadData::GetClassTypeRecord());
     if (m_BuildSettings != nullptr)
     {
         SetGlobalManagerByIndex(kGlobalManagerBuildSettings, m_PreviousBuildSettings);

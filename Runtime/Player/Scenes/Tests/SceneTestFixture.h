@@ -4,7 +4,7 @@
 // has them, a fresh stored-object manager over a scratch folder, a fresh scene manager, a fake of
 // the managed scene events, and writers of level and shared-assets files. TearDown stops the
 // preload manager, destroys what the test made or loaded and leaves a fresh scene manager behind,
-// as the runner's start-up made one. Main thread.
+// as the runner's start-up made one, with the seams the start-up installed. Main thread.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -25,7 +25,7 @@
 #include "Runtime/Player/Loading/UnloadUnusedAssetsOperation.h"
 #include "Runtime/Player/Scenes/NativeSceneManager.h"
 #include "Runtime/Player/Scenes/SceneScriptingServices.h"
-#include "Runtime/Player/Scenes/Tests/SceneTestClasses.h"
+#include "Runtime/Player/Scenes/Tests/SceneTestListener.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Serialization/StoredObjects/Tests/StoredObjectScratchFixture.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
@@ -78,6 +78,8 @@ protected:
 
 private:
     SceneScriptingServices m_Scripting;
+    const SceneScriptingServices* m_PreviousScripting = nullptr;
+    UnloadUnusedAssetsHook m_PreviousUnloadHook = nullptr;
     BuildSettings* m_BuildSettings = nullptr;
     GameManager* m_PreviousBuildSettings = nullptr;
 };

@@ -23,9 +23,9 @@ TEST_F(SceneUnloadRoots, ALoadedScenesManagersSurviveTheUnloadAndOnesNoSceneName
     Scenes().MergeScenes(merged, active);
     ASSERT_EQ(Scenes().GetSceneCount(), 2);
     ASSERT_NE(FindRegisteredObject(orphanID), nullptr);
-    // The loaded scene is not active, so its managers are in no global manager slot.
+    // The loaded scene is not active, so its managers are in no global manager slot (the lightmap
+    // settings' share of this runs where rendering is linked).
     const int32_t keptIDs[] = {loaded->GetLevelManagerID(kGlobalManagerOcclusionCullingSettings),
-        loaded->GetLevelManagerID(kGlobalManagerLightmapSettings),
         loaded->GetLevelManagerID(kGlobalManagerNavMeshSettings)};
 
     UnloadUnusedAssets(false);

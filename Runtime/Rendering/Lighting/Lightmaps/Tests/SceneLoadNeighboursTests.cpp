@@ -1,3 +1,6 @@
+// Scene loading's calls to its neighbours (the GI runtime's load hooks, audio, activation,
+// lighting merge, timings) in their order, on levels that carry the real lightmap settings of
+// class 157: the player's runner links no rendering, so these run in the rendering runner.
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -14,6 +17,7 @@
 #include "Runtime/Player/Scenes/SceneLoadingServices.h"
 #include "Runtime/Player/Scenes/SceneRecord.h"
 #include "Runtime/Player/Scenes/Tests/SceneTestFixture.h"
+#include "Runtime/Rendering/Lighting/LightmapSettings.h"
 
 namespace
 {
@@ -111,6 +115,7 @@ protected:
         m_Services.m_RealtimeLightmapsEnabled = &NeighboursRealtimeLightmaps;
         m_Services.m_MergeSceneLighting = &NeighboursMergeLighting;
         m_Services.m_AudioSceneChanging = &NeighboursAudioSceneChanging;
+        m_PreviousServices = GetSceneLoadingServices();
         SetSceneLoadingServices(&m_Services);
         CallbackRegistry& callbacks = GetCallbackRegistry();
         callbacks.sceneActivation.Register(&NeighboursHeardActivation);
@@ -128,7 +133,7 @@ protected:
         callbacks.sceneActivated.Unregister(&NeighboursHeardActivated);
         callbacks.levelLoaded.Unregister(&NeighboursHeardLevelLoaded);
         callbacks.afterSceneActivation.Unregister(&NeighboursHeardActivationEnd);
-        SetSceneLoadingServices(nullptr);
+        SetSceneLoadingServices(m_PreviousServices);
         SceneFixture::TearDown();
     }
 
@@ -145,6 +150,8 @@ protected:
     }
 
     SceneLoadingServices m_Services;
+    /// The rendering start-up's, given back after the test.
+    const SceneLoadingServices* m_PreviousServices = nullptr;
 };
 
 // The preload thread reads while the main thread runs frames.
@@ -155,7 +162,7 @@ TEST_F(SceneLoadNeighboursTest, ASingleLoadCallsEachNeighbourAtItsPlace)
 {
     const core::string first = WriteLevel("first", {{"First", -1, false}}, {});
     const core::string second = WriteLevel("second", {{"Second", -1, false}},
-        {SceneTestLightmapSettings::GetClassTypeRecord()});
+        {LightmapSettings::GetClassTypeRecord()});
     LoadScene(core::string("Assets/First.quelt"), first, core::string(), GUID(), 0, kSceneLoadFirstScene);
     g_NeighboursWatchedID = FindGameObject("First")->GetInstanceID();
     ClearHeard();
@@ -193,7 +200,7 @@ TEST_F(SceneLoadNeighboursTest, AnAdditiveLoadNeitherDestroysNorAnnouncesALevelL
 
 TEST_F(SceneLoadNeighboursConcurrency, AGIRuntimeThatIsNotReadyHoldsTheSceneBack)
 {
-    const core::string level = WriteLevel("lit", {{"Lit", -1, false}}, {SceneTestLightmapSettings::GetClassTypeRecord()});
+    const core::string level = WriteLevel("lit", {{"Lit", -1, false}}, {LightmapSettings::GetClassTypeRecord()});
     g_NeighboursGIReady = false;
     SceneRecord* scene = nullptr;
     SceneLoadOperation* operation =
