@@ -1,6 +1,7 @@
 // The light probe walk as renderers use it: 100,000 points along a path through a lattice of
-// probes, each walk starting from the cell the previous one found, beside a brute-force search of
-// every cell for the same points. Also the program's main (the lighting benchmarks are one program).
+// probes, each walk starting from the cell the previous one found (its heap allocations per pass
+// counted, "allocs/frame", aim 0), beside a brute-force search of every cell for the same points.
+// Also the program's main (the lighting benchmarks are one program).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/Core/Benchmarks/EngineBenchmarkMain.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Rendering/Lighting/Benchmarks/LightProbeBenchmarkScene.h"
 #include "Runtime/Rendering/Lighting/LightProbes.h"
@@ -42,8 +44,10 @@ void BM_LightProbeHintedWalk(benchmark::State& state)
     LightProbeContext context = MakeLightProbeTestGridContext(grid);
     const std::vector<Vector3f>& path = LightProbeWalkBenchPath();
     int64_t found = 0;
+    uint64_t allocations = 0;
     for (auto _ : state)
     {
+        const uint64_t before = GetThreadAllocationCount();
         int32_t hint = -1;
         found = 0;
         for (const Vector3f& p : path)
@@ -52,8 +56,10 @@ void BM_LightProbeHintedWalk(benchmark::State& state)
             hint = InterpolateLightProbes(context, p, hint, sample);
             found += grid.tetrahedra[size_t(hint)].indices[3] >= 0 ? 1 : 0;
         }
+        allocations += GetThreadAllocationCount() - before;
         benchmark::DoNotOptimize(found);
     }
+    state.counters["allocs/frame"] = double(allocations) / double(state.iterations());
     state.counters["inner"] = double(found);
     state.counters["points"] = benchmark::Counter(double(path.size()) * double(state.iterations()),
         benchmark::Counter::kIsRate);

@@ -1,12 +1,15 @@
 // The closest-probe query as renderers make it: 10,000 renderer boxes over 64 enabled cube probes,
 // beside a plain loop computing the same overlap weights of every probe box, and the per-object
-// blend record computed from the manager's snapshot for the same boxes.
+// blend record computed from the manager's snapshot for the same boxes. A whole frame of the
+// manager (entries and default blend data rebuilt, then every renderer's blend record) counts its
+// heap allocations after warm-up ("allocs/frame", aim 0).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/GameObject/ActiveGameObjectLists.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/WorldState.h"
@@ -119,8 +122,33 @@ void BM_ReflectionProbeSnapshotBlend(benchmark::State& state)
         benchmark::DoNotOptimize(total);
     }
 }
+
+void BM_ReflectionProbeFrame(benchmark::State& state)
+{
+    const ReflectionQueryScene& scene = GetReflectionQueryScene();
+    ReflectionProbes& manager = *GetReflectionProbes();
+    auto frame = [&] {
+        manager.RebuildEntries();
+        float total = 0.0f;
+        for (const AABB& bounds : scene.renderers)
+            total += manager.GetSnapshot().ComputeBlendData(bounds, -1, -1, kReflectionProbeUsageBlend).blendFactor;
+        return total;
+    };
+    // Warm-up: the entry and box arrays have their storage.
+    for (int i = 0; i < 2; ++i)
+        benchmark::DoNotOptimize(frame());
+    uint64_t allocations = 0;
+    for (auto _ : state)
+    {
+        const uint64_t before = GetThreadAllocationCount();
+        benchmark::DoNotOptimize(frame());
+        allocations += GetThreadAllocationCount() - before;
+    }
+    state.counters["allocs/frame"] = double(allocations) / double(state.iterations());
+}
 } // namespace
 
 BENCHMARK(BM_ReflectionProbeClosestProbes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReflectionProbePlainWeights)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReflectionProbeSnapshotBlend)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReflectionProbeFrame)->Unit(benchmark::kMillisecond);

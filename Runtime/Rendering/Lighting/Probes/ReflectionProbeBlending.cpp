@@ -17,6 +17,39 @@ struct ReflectionProbeCandidate
     Vector3f center;
 };
 
+/// The candidates of one blend: kept on the stack up to the count a renderer's box meets in a
+/// scene, so that per-object setup allocates nothing every frame; more spill to the heap.
+class ReflectionProbeCandidateList
+{
+public:
+    void push_back(const ReflectionProbeCandidate& candidate)
+    {
+        if (m_Spilled.empty() && m_Count < kInlineCount)
+        {
+            m_Inline[m_Count++] = candidate;
+            return;
+        }
+        if (m_Spilled.empty())
+        {
+            m_Spilled.resize_uninitialized(m_Count);
+            std::memcpy(m_Spilled.data(), m_Inline, m_Count * sizeof(ReflectionProbeCandidate));
+        }
+        m_Spilled.push_back(candidate);
+        ++m_Count;
+    }
+    bool empty() const { return m_Count == 0; }
+    size_t size() const { return m_Count; }
+    ReflectionProbeCandidate* begin() { return m_Spilled.empty() ? m_Inline : m_Spilled.data(); }
+    ReflectionProbeCandidate* end() { return begin() + m_Count; }
+    ReflectionProbeCandidate& operator[](size_t i) { return begin()[i]; }
+
+private:
+    static constexpr size_t kInlineCount = 32;
+    ReflectionProbeCandidate m_Inline[kInlineCount];
+    dynamic_array<ReflectionProbeCandidate> m_Spilled {kMemTempAlloc};
+    size_t m_Count = 0;
+};
+
 float SquaredDistance(const Vector3f& a, const Vector3f& b)
 {
     const Vector3f d = a - b;
@@ -93,7 +126,7 @@ ReflectionProbeBlendData ReflectionProbeSnapshot::ComputeBlendData(const AABB& r
 {
     if (boxes.empty())
         return defaultBlendData;
-    dynamic_array<ReflectionProbeCandidate> candidates(kMemTempAlloc);
+    ReflectionProbeCandidateList candidates;
     if (anchorIndex != -1)
     {
         // An anchor index from a render node names an entry of this snapshot or none.

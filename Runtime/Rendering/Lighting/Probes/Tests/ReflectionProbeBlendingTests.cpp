@@ -150,6 +150,29 @@ TEST_F(ReflectionProbeBlendingTest, TheOrderIsImportanceThenOverlapThenNearness)
     }
 }
 
+TEST_F(ReflectionProbeBlendingTest, ManyProbesOverOneRendererStillGiveTheBestTwo)
+{
+    // Forty boxes around the renderer, more than a blend keeps without the heap; the two most
+    // important come late in the list.
+    ReflectionProbe* best = nullptr;
+    ReflectionProbe* second = nullptr;
+    for (int i = 0; i < 40; ++i)
+    {
+        const int16_t importance = i == 37 ? 3 : (i == 33 ? 2 : 1);
+        ReflectionProbe& probe = AddProbe(Vector3f(0.01f * float(i), 0.0f, 0.0f), Vector3f(4.0f, 4.0f, 4.0f), importance);
+        best = i == 37 ? &probe : best;
+        second = i == 33 ? &probe : second;
+    }
+    const std::vector<ReflectionProbeBlendInfo> closest = Closest(m_Renderer, kReflectionProbeUsageBlend);
+    ASSERT_EQ(closest.size(), 40u);
+    EXPECT_EQ(closest[0].probe, best);
+    EXPECT_EQ(closest[1].probe, second);
+    const ReflectionProbeBlendData data = Blend(m_Renderer, kReflectionProbeUsageBlend);
+    EXPECT_EQ(data.slots[0].position, Vector3f(0.01f * 37.0f, 0.0f, 0.0f));
+    EXPECT_EQ(data.slots[1].position, Vector3f(0.01f * 33.0f, 0.0f, 0.0f));
+    EXPECT_FLOAT_EQ(data.blendFactor, closest[0].weight);
+}
+
 TEST_F(ReflectionProbeBlendingTest, AProbeInsideAnotherGetsItsShareOfTheRendererWhicheverIsFirst)
 {
     // A: a small box over a quarter of the renderer, inside B, which covers all of it.
