@@ -180,6 +180,8 @@ void WalkFuzzedLightProbes(const LightProbes& probes)
         GetInterpolatedLightProbeSH(context, sample, coefficients);
         float occlusion[4] = {1.0f, 1.0f, 1.0f, 1.0f};
         GetInterpolatedProbeOcclusion(context, sample, occlusion);
+        // A light index of the seeded sequence, -1 (no index) among them.
+        GetInterpolatedLightOcclusion(context, sample, int32_t(seed % 8u) - 1);
     }
 }
 } // namespace

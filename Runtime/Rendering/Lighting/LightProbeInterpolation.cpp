@@ -54,17 +54,61 @@ void GetInterpolatedProbeOcclusion(const LightProbeContext& context, const Light
 {
     const int32_t index = sample.m_TetrahedronIndex;
     if (index < 0 || index >= context.m_TetrahedronCount || context.m_Occlusion == nullptr)
+    {
+        for (int c = 0; c < 4; ++c)
+            out[c] = 1.0f;
         return;
+    }
     const Tetrahedron& cell = context.m_Tetrahedra[index];
     float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    bool touched[4] = {false, false, false, false};
     for (int k = 0; k < 4; ++k)
     {
         const int32_t probe = cell.indices[k];
         if (probe < 0 || probe >= context.m_ProbeCount)
             continue;
-        for (int c = 0; c < 4; ++c)
-            sum[c] += context.m_Occlusion[probe].m_Occlusion[c] * sample.m_Weights[k];
+        const LightProbeOcclusion& record = context.m_Occlusion[probe];
+        for (int slot = 0; slot < 4; ++slot)
+        {
+            // Channels come from files: one past the four names none.
+            const int32_t channel = record.m_OcclusionMaskChannel[slot];
+            if (channel < 0 || channel > 3)
+                continue;
+            sum[channel] += record.m_Occlusion[slot] * sample.m_Weights[k];
+            touched[channel] = true;
+        }
     }
     for (int c = 0; c < 4; ++c)
-        out[c] = sum[c];
+    {
+        if (touched[c])
+            out[c] = sum[c];
+    }
+}
+
+float GetInterpolatedLightOcclusion(const LightProbeContext& context, const LightProbeSample& sample, int32_t lightIndex)
+{
+    const int32_t index = sample.m_TetrahedronIndex;
+    if (lightIndex < 0 || index < 0 || index >= context.m_TetrahedronCount || context.m_Occlusion == nullptr)
+        return 1.0f;
+    const Tetrahedron& cell = context.m_Tetrahedra[index];
+    float occlusion = 0.0f;
+    for (int k = 0; k < 4; ++k)
+    {
+        const int32_t probe = cell.indices[k];
+        if (probe < 0 || probe >= context.m_ProbeCount)
+            continue;
+        // A probe no slot of which names the light is unoccluded by it.
+        const LightProbeOcclusion& record = context.m_Occlusion[probe];
+        float visibility = 1.0f;
+        for (int slot = 0; slot < 4; ++slot)
+        {
+            if (record.m_ProbeOcclusionLightIndex[slot] == lightIndex)
+            {
+                visibility = record.m_Occlusion[slot];
+                break;
+            }
+        }
+        occlusion += visibility * sample.m_Weights[k];
+    }
+    return occlusion;
 }

@@ -220,8 +220,14 @@ int32_t InterpolateLightProbes(const LightProbeContext& context, const Vector3f&
     LightProbeSample& out);
 /// Zeroes `out` (27 floats: nine red, nine green, nine blue) and adds the sample's weighted probes.
 void GetInterpolatedLightProbeSH(const LightProbeContext& context, const LightProbeSample& sample, float out[27]);
-/// Writes the sample's interpolated probe occlusion; `out` stays as given where the set has none.
+/// The sample's shadow-mask occlusion: every slot of the cell's probes with a mask channel adds its
+/// weighted occlusion into that channel; channels no slot names keep the value given in `out`.
+/// Without occlusion data or a cell, all four are 1.
 void GetInterpolatedProbeOcclusion(const LightProbeContext& context, const LightProbeSample& sample, float out[4]);
+/// The sample's occlusion of the light of probe-occlusion index `lightIndex`: the weighted
+/// occlusion of the first slot of each probe naming it (1 for a probe none names); 1 for a
+/// negative index, without occlusion data or without a cell.
+float GetInterpolatedLightOcclusion(const LightProbeContext& context, const LightProbeSample& sample, int32_t lightIndex);
 /// The proxy-volume index of a renderer with light-probe usage `usage`, its GameObject and its
 /// volume override (instance IDs, 0 for none); -1 when none applies.
 int32_t FindLightProbeProxyVolumeIndex(uint32_t usage, int32_t gameObjectInstanceID, int32_t volumeOverrideInstanceID);

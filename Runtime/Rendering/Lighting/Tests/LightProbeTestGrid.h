@@ -191,9 +191,14 @@ inline void CompleteLightProbeTestCells(LightProbeTestGrid& grid)
         for (int i = 0; i < SphericalHarmonicsL2::kCoefficientCount; ++i)
             sh.m_Coefficients[i] = std::sin(0.37f * float(p) + 0.11f * float(i)) + 0.01f * float(i);
         grid.coefficients.push_back(sh);
+        // Slot c occludes light c into shadow-mask channel c.
         LightProbeOcclusion occlusion;
         for (int c = 0; c < 4; ++c)
+        {
+            occlusion.m_ProbeOcclusionLightIndex[c] = c;
             occlusion.m_Occlusion[c] = 0.25f * float((p + size_t(c)) % 5);
+            occlusion.m_OcclusionMaskChannel[c] = int8_t(c);
+        }
         grid.occlusion.push_back(occlusion);
     }
 }

@@ -202,3 +202,64 @@ TEST(LightProbeInterpolation, AFiveCellCubeReproducesAnAffineBandInsideAndBlends
         EXPECT_GE(t, 0.0f);
     }
 }
+
+TEST(LightProbeInterpolation, OcclusionBlendsByMaskChannelAndByLightIndex)
+{
+    // The unit cell: probes 1, 2, 3 and 0 weigh x, y, z and the rest of (0.2, 0.3, 0.1).
+    LightProbeTestGrid cell = MakeLightProbeTestUnitCell();
+    cell.occlusion.assign(4, LightProbeOcclusion());
+    LightProbeOcclusion& first = cell.occlusion[0];
+    first.m_OcclusionMaskChannel[0] = 2;
+    first.m_Occlusion[0] = 0.5f;
+    first.m_ProbeOcclusionLightIndex[1] = 5;
+    first.m_Occlusion[1] = 0.9f;
+    first.m_ProbeOcclusionLightIndex[3] = 5;
+    first.m_Occlusion[3] = 0.2f;
+    LightProbeOcclusion& second = cell.occlusion[1];
+    second.m_OcclusionMaskChannel[1] = 2;
+    second.m_Occlusion[1] = 0.25f;
+    second.m_OcclusionMaskChannel[2] = 0;
+    second.m_Occlusion[2] = 0.75f;
+    second.m_OcclusionMaskChannel[3] = 9;  // no channel of the four
+    second.m_Occlusion[3] = 0.125f;
+    LightProbeOcclusion& third = cell.occlusion[2];
+    third.m_ProbeOcclusionLightIndex[0] = 5;
+    third.m_Occlusion[0] = 0.4f;
+    LightProbeContext context = MakeLightProbeTestGridContext(cell);
+    LightProbeSample sample;
+    ASSERT_EQ(InterpolateLightProbes(context, Vector3f(0.2f, 0.3f, 0.1f), -1, sample), 0);
+
+    float mask[4] = {7.0f, 7.0f, 7.0f, 7.0f};
+    GetInterpolatedProbeOcclusion(context, sample, mask);
+    EXPECT_NEAR(mask[0], 0.2f * 0.75f, 1e-6f);
+    EXPECT_EQ(mask[1], 7.0f) << "a channel no slot names keeps the given value";
+    EXPECT_NEAR(mask[2], 0.4f * 0.5f + 0.2f * 0.25f, 1e-6f);
+    EXPECT_EQ(mask[3], 7.0f);
+
+    // Light 5: the first slot naming it (probe 0's slot 1, not its slot 3); probes naming it in no
+    // slot count as unoccluded.
+    EXPECT_NEAR(GetInterpolatedLightOcclusion(context, sample, 5), 0.4f * 0.9f + 0.2f + 0.3f * 0.4f + 0.1f, 1e-6f);
+    EXPECT_EQ(GetInterpolatedLightOcclusion(context, sample, 6), 1.0f);
+    EXPECT_EQ(GetInterpolatedLightOcclusion(context, sample, -1), 1.0f) << "a light without an occlusion index";
+
+    struct Row
+    {
+        const char* what;
+        bool withData;
+        int32_t cellIndex;
+    };
+    const Row rows[] = {{"no occlusion data", false, 0}, {"no cell", true, -1}, {"a cell past the end", true, 1}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        LightProbeContext other = context;
+        other.m_Occlusion = row.withData ? context.m_Occlusion : nullptr;
+        LightProbeSample lost = sample;
+        lost.m_TetrahedronIndex = row.cellIndex;
+        float channels[4] = {7.0f, 7.0f, 7.0f, 7.0f};
+        GetInterpolatedProbeOcclusion(other, lost, channels);
+        for (float channel : channels)
+            EXPECT_EQ(channel, 1.0f);
+        EXPECT_EQ(GetInterpolatedLightOcclusion(other, lost, 5), 1.0f);
+    }
+}
