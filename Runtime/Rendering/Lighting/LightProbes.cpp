@@ -286,17 +286,21 @@ LightProbes* GetCurrentLightProbes()
 }
 
 void FindLightProbeTetrahedron(const LightProbeContext& context, const Vector3f& position, int32_t& hint,
-    Vector4f& weights, float& t)
+    Vector4f& weights, float& t, int32_t* steps)
 {
     const int32_t n = context.m_TetrahedronCount;
     if (hint < 0 || hint >= n)
         hint = 0;
+    if (steps != nullptr)
+        *steps = 0;
     if (n == 0)
         return;
     int32_t previous = -1;
     int32_t beforePrevious = -1;
     for (int32_t step = 0; step < n; ++step)
     {
+        if (steps != nullptr)
+            *steps = step + 1;
         const Tetrahedron& cell = context.m_Tetrahedra[hint];
         if (cell.indices[3] < 0)
         {

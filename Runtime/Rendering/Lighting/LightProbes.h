@@ -211,9 +211,10 @@ struct LightProbeContext
 void InitLightProbeContext(LightProbeContext& context, const LightmapSettings* lightmaps, const RenderSettings* settings);
 /// The context of one probe set (null: none) and ambient probe, for callers holding their own set.
 void InitLightProbeContextFor(LightProbeContext& context, const LightProbes* probes, const SphericalHarmonicsL2* ambient);
-/// The walk over the context's cells (see LightProbes::FindTetrahedron).
+/// The walk over the context's cells (see LightProbes::FindTetrahedron). `steps`, when given,
+/// receives the number of cells the walk weighed (0 without cells).
 void FindLightProbeTetrahedron(const LightProbeContext& context, const Vector3f& position, int32_t& hint,
-    Vector4f& weights, float& t);
+    Vector4f& weights, float& t, int32_t* steps = nullptr);
 /// Interpolates the probes at `position`, searching from tetrahedron `hint`; the sample's
 /// tetrahedron index is -1 without light probes. Returns that index (the renderer's next hint).
 int32_t InterpolateLightProbes(const LightProbeContext& context, const Vector3f& position, int32_t hint,

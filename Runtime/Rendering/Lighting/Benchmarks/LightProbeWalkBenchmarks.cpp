@@ -1,7 +1,9 @@
 // The light probe walk as renderers use it: 100,000 points along a path through a lattice of
 // probes, each walk starting from the cell the previous one found (its heap allocations per pass
-// counted, "allocs/frame", aim 0), beside a brute-force search of every cell for the same points.
-// Also the program's main (the lighting benchmarks are one program).
+// counted, "allocs/frame", aim 0), beside a brute-force search of every cell for the same points;
+// and the interpolation of 32 x 32 x 32 positions filling the lattice in scan order with the hint
+// (the cells weighed per sample counted), beside the brute-force search and blend of the same
+// positions. Also the program's main (the lighting benchmarks are one program).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -65,6 +67,80 @@ void BM_LightProbeHintedWalk(benchmark::State& state)
         benchmark::Counter::kIsRate);
 }
 
+/// 32 x 32 x 32 positions inside the lattice, x fastest.
+const std::vector<Vector3f>& LightProbeGridBenchPositions()
+{
+    static const std::vector<Vector3f> positions = [] {
+        constexpr int kSide = 32;
+        const float extent = kLightProbeBenchSpacing * float(kLightProbeBenchLattice - 1);
+        std::vector<Vector3f> points;
+        points.reserve(kSide * kSide * kSide);
+        for (int z = 0; z < kSide; ++z)
+            for (int y = 0; y < kSide; ++y)
+                for (int x = 0; x < kSide; ++x)
+                    points.emplace_back(
+                        Vector3f(float(x) + 0.5f, float(y) + 0.5f, float(z) + 0.5f) * (extent / float(kSide)));
+        return points;
+    }();
+    return positions;
+}
+
+void BM_LightProbeGridInterpolation(benchmark::State& state)
+{
+    const LightProbeTestGrid& grid = GetLightProbeBenchGrid();
+    const LightProbeContext context = MakeLightProbeTestGridContext(grid);
+    const std::vector<Vector3f>& positions = LightProbeGridBenchPositions();
+    float total = 0.0f;
+    for (auto _ : state)
+    {
+        int32_t hint = -1;
+        total = 0.0f;
+        for (const Vector3f& p : positions)
+        {
+            LightProbeSample sample;
+            hint = InterpolateLightProbes(context, p, hint, sample);
+            float coefficients[27];
+            GetInterpolatedLightProbeSH(context, sample, coefficients);
+            total += coefficients[0];
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    // The walk's own count of cells weighed, outside the timed passes.
+    int64_t steps = 0;
+    int32_t hint = -1;
+    for (const Vector3f& p : positions)
+    {
+        Vector4f weights;
+        float t = 0.0f;
+        int32_t weighed = 0;
+        FindLightProbeTetrahedron(context, p, hint, weights, t, &weighed);
+        steps += weighed;
+    }
+    state.counters["steps/sample"] = double(steps) / double(positions.size());
+    state.counters["samples"] = benchmark::Counter(double(positions.size()) * double(state.iterations()),
+        benchmark::Counter::kIsRate);
+}
+
+void BM_LightProbeGridBruteForce(benchmark::State& state)
+{
+    const LightProbeTestGrid& grid = GetLightProbeBenchGrid();
+    const std::vector<Vector3f>& positions = LightProbeGridBenchPositions();
+    float total = 0.0f;
+    for (auto _ : state)
+    {
+        total = 0.0f;
+        for (const Vector3f& p : positions)
+        {
+            float coefficients[27];
+            LightProbeTestBruteForceSH(grid, p, coefficients);
+            total += coefficients[0];
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    state.counters["samples"] = benchmark::Counter(double(positions.size()) * double(state.iterations()),
+        benchmark::Counter::kIsRate);
+}
+
 void BM_LightProbeBruteForceSearch(benchmark::State& state)
 {
     const LightProbeTestGrid& grid = GetLightProbeBenchGrid();
@@ -95,6 +171,8 @@ protected:
     {
         PrintRatio("BM_LightProbeHintedWalk", TimeByPrefix("BM_LightProbeHintedWalk"), "BM_LightProbeBruteForceSearch",
             TimeByPrefix("BM_LightProbeBruteForceSearch"));
+        PrintRatio("BM_LightProbeGridInterpolation", TimeByPrefix("BM_LightProbeGridInterpolation"),
+            "BM_LightProbeGridBruteForce", TimeByPrefix("BM_LightProbeGridBruteForce"));
         for (const char* fill : {"BM_ProbeVolumeFill/1", "BM_ProbeVolumeFill/7"})
             PrintRatio(fill, TimeByPrefix(fill), "BM_ProbeVolumeBruteForce", TimeByPrefix("BM_ProbeVolumeBruteForce"));
         for (const char* query : {"BM_ReflectionProbeClosestProbes", "BM_ReflectionProbeSnapshotBlend"})
@@ -106,6 +184,8 @@ protected:
 
 BENCHMARK(BM_LightProbeHintedWalk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LightProbeBruteForceSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LightProbeGridInterpolation)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LightProbeGridBruteForce)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -263,3 +263,26 @@ TEST(LightProbeInterpolation, OcclusionBlendsByMaskChannelAndByLightIndex)
         EXPECT_EQ(GetInterpolatedLightOcclusion(other, lost, 5), 1.0f);
     }
 }
+
+TEST(LightProbeInterpolation, TheWalkCountsTheCellsItWeighs)
+{
+    const LightProbeTestGrid lattice = MakeLightProbeTestGrid(4, 3, 3, 2.0f, Vector3f(-3.0f, -2.0f, -2.0f));
+    const LightProbeContext context = MakeLightProbeTestGridContext(lattice);
+    const Vector3f far(2.9f, 1.9f, 1.9f);
+    int32_t hint = 0;
+    Vector4f weights;
+    float t = 0.0f;
+    int32_t steps = -1;
+    FindLightProbeTetrahedron(context, far, hint, weights, t, &steps);
+    EXPECT_GT(steps, 1) << "from cell 0 across the lattice";
+    EXPECT_LE(steps, context.m_TetrahedronCount);
+    const int32_t found = hint;
+    FindLightProbeTetrahedron(context, far, hint, weights, t, &steps);
+    EXPECT_EQ(hint, found);
+    EXPECT_EQ(steps, 1) << "a hint at the cell holding the position weighs that cell alone";
+
+    LightProbeContext none;
+    steps = -1;
+    FindLightProbeTetrahedron(none, far, hint, weights, t, &steps);
+    EXPECT_EQ(steps, 0);
+}
