@@ -26,6 +26,7 @@
 #include "Runtime/XR/EyeTextures/VREyeTextureManager.h"
 #include "Runtime/XR/Device/VRDeviceEvents.h"
 #include "Runtime/XR/Device/VRDeviceManager.h"
+#include "Runtime/XR/Tracking/VRInputTracking.h"
 
 namespace
 {
@@ -80,6 +81,16 @@ VRDevice::VRDevice(const QueltVRDeviceDefinition* definition) : m_Definition(def
 VRDevice::~VRDevice()
 {
     ReleaseEyeTextures();
+    DestroyInputTracking();
+}
+
+void VRDevice::DestroyInputTracking()
+{
+    if (m_InputTracking == nullptr)
+        return;
+    m_InputTracking->~VRInputTracking();
+    FreeMemory(m_InputTracking, kMemVR);
+    m_InputTracking = nullptr;
 }
 
 core::string VRDevice::GetFamily() const
@@ -110,7 +121,7 @@ int32_t VRDevice::GetEyeTextureHeight() const
 
 float VRDevice::GetStereoSeparation() const
 {
-    return kVRDefaultStereoSeparation;
+    return m_InputTracking != nullptr ? m_InputTracking->GetEyeSeparation() : kVRDefaultStereoSeparation;
 }
 
 void* VRDevice::GetGraphicsExtensions(int32_t renderer)
@@ -343,6 +354,9 @@ bool VRDevice::Initialise(bool enable)
         else
             Deactivate();
     }
+    if (m_Callbacks.createInputTracking && m_InputTracking == nullptr)
+        m_InputTracking = new (AllocateMemory(sizeof(VRInputTracking), alignof(VRInputTracking), kMemVR))
+            VRInputTracking(&m_Callbacks);
     InstallPlayerLoopHooks(true);
     SetUpAudioOutputDriver();
     RequestScreenOrientation(kVRDeviceScreenOrientation);
@@ -414,6 +428,8 @@ void VRDevice::FireAspectCallbacks()
 
 void VRDevice::Activate()
 {
+    if (m_InputTracking != nullptr)
+        m_InputTracking->RestoreAndReset();
     m_Present = m_Definition->isPresent != nullptr && m_Definition->isPresent();
     m_UserPresence = m_Callbacks.userPresence != nullptr ? m_Callbacks.userPresence() : -1;
     m_ShowDeviceView = true;
@@ -445,6 +461,8 @@ void VRDevice::Activate()
 
 void VRDevice::Deactivate()
 {
+    if (m_InputTracking != nullptr)
+        m_InputTracking->RestoreAndReset();
     ReleaseEyeTextures();
     if (GetGfxDevice() != nullptr && m_Active)
     {
@@ -476,6 +494,7 @@ void VRDevice::Shutdown()
             SendGraphicsEvent(kVRGraphicsEventShutdown, 0);
         DrainGraphicsThread();
     }
+    DestroyInputTracking();
     SendDeviceEvent(kVRDeviceEventShutdown, 0);
     RequestScreenOrientation(m_SavedScreenOrientation);
     if (m_Definition->getAudioOutputDeviceId != nullptr)
@@ -527,8 +546,14 @@ void VRDevice::UpdatePresence()
 
 void VRDevice::FrameUpdateBeforeInput()
 {
-    if (m_Active)
+    if (m_Active || m_InputTracking != nullptr)
         SendDeviceEvent(kVRDeviceEventFrameBegin, m_Callbacks.frameCounter);
+    if (m_InputTracking != nullptr)
+    {
+        m_InputTracking->UpdateNodes();
+        m_InputTracking->UpdateControllers();
+        m_InputTracking->UpdateOutputs();
+    }
     // The device may switch its audio devices while it runs (another headset, another port).
     if (m_Definition->getAudioOutputDeviceId != nullptr && m_Definition->getAudioInputDeviceId != nullptr)
     {
@@ -583,6 +608,8 @@ void VRDevice::FrameUpdateAfterLateUpdate()
     }
     if (m_EyeTextures != nullptr)
         m_EyeTextures->SelectFrameSet(m_Callbacks.frameCounter);
+    if (m_InputTracking != nullptr)
+        m_InputTracking->UpdateNodes();
     SendDeviceEvent(kVRDeviceEventAfterFrameUpdate, 0);
 }
 

@@ -19,6 +19,7 @@
 
 class Camera;
 class VREyeTextureManager;
+class VRInputTracking;
 
 class VRDevice : public VRDeviceInterface
 {
@@ -93,8 +94,11 @@ public:
     bool GetDeviceOverridesStereoSeparation() const { return m_Active && m_Callbacks.overridesStereoSeparation; }
     bool IsHeadMounted() const override { return m_Active && !m_Callbacks.notHeadMounted; }
     bool HasStereoSeparation() const override { return GetDeviceOverridesStereoSeparation(); }
-    /// The distance between the eyes: 0.064 until input tracking supplies the tracked one.
+    /// The distance between the tracked eyes with input tracking, else 0.064.
     float GetStereoSeparation() const override;
+    bool HasInputTracking() const override { return m_InputTracking != nullptr; }
+    /// The device's input tracking, or null when its block asks for none.
+    VRInputTracking* GetInputTracking() const { return m_InputTracking; }
     bool PacesFramesItself() const override { return GetDeviceControlsVSync(); }
     bool PresentsFrameItself() const override { return GetDevicePresents(); }
     bool GetDefinitionFlagB() const override { return m_Definition->flagB != 0; }
@@ -170,7 +174,8 @@ public:
     // Stereo cameras (VRDeviceStereo.cpp). Eyes: 0 left, 1 right, 2 centre.
 
     bool IsRendering() const override { return m_Active && m_StereoRenderingEnabled; }
-    /// The camera's view, moved half the stereo separation to the eye's side (eye 2 unmoved).
+    /// With input tracking, the tracked eye's view for the camera's Transform; else the camera's
+    /// view, moved half the stereo separation to the eye's side (eye 2 unmoved).
     bool GetEyeViewMatrix(const Object& camera, int32_t eye, Matrix4x4f& out) const override;
     /// The eye's projection: the device's own when it gives one, else the camera's frustum shifted
     /// for convergence; then the field-of-view zoom.
@@ -214,6 +219,9 @@ public:
     /// Eye textures are made again when the camera's anti-aliasing differs from theirs.
     void CheckCameraTargetChanged(Object& camera) override;
     int32_t GetCurrentEye() const { return m_CurrentEye; }
+    /// A stereo camera's Transform joins (or leaves) head tracking, with input tracking.
+    void AddCamera(Object& camera) override;
+    void RemoveCamera(Object& camera) override;
     /// The mirror of the eyes in the window, when the device view is shown.
     void DrawDeviceView();
     /// The end of a stereo camera stack: its anti-aliasing may ask for new eye textures.
@@ -262,6 +270,7 @@ private:
     void FireAspectCallbacks();
     bool CreateEyeTextures();
     void ReleaseEyeTextures();
+    void DestroyInputTracking();
 
     CallbackArray<int32_t> m_UserPresenceCallbacks;
     CallbackArray<float> m_AspectCallbacks;
@@ -288,6 +297,7 @@ private:
     bool m_FrameEnded = true;
     float m_FovZoomFactor = 1.0f;
     VREyeTextureManager* m_EyeTextures = nullptr;
+    VRInputTracking* m_InputTracking = nullptr;
     uint8_t m_AudioOutputId[16] = {};
     uint8_t m_AudioInputId[16] = {};
     int32_t m_SavedScreenOrientation = 0;

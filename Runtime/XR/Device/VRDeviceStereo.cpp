@@ -29,6 +29,7 @@
 #include "Runtime/XR/Device/VRDevice.h"
 #include "Runtime/XR/Device/VRDeviceEvents.h"
 #include "Runtime/XR/EyeTextures/VREyeTextureManager.h"
+#include "Runtime/XR/Tracking/VRInputTracking.h"
 
 namespace
 {
@@ -58,9 +59,31 @@ Matrix4x4f VRTranslation(float x, float y, float z)
 }
 } // namespace
 
+void VRDevice::AddCamera(Object& camera)
+{
+    if (m_InputTracking == nullptr)
+        return;
+    if (const Transform* transform = GetTransformOfObject(&camera))
+        m_InputTracking->RegisterTransform(transform->GetInstanceID());
+}
+
+void VRDevice::RemoveCamera(Object& camera)
+{
+    if (m_InputTracking == nullptr)
+        return;
+    if (const Transform* transform = GetTransformOfObject(&camera))
+        m_InputTracking->UnregisterTransform(transform->GetInstanceID());
+}
+
 bool VRDevice::GetEyeViewMatrix(const Object& cameraObject, int32_t eye, Matrix4x4f& out) const
 {
     Camera& camera = VRCameraOf(cameraObject);
+    if (m_InputTracking != nullptr)
+    {
+        const Transform* transform = GetTransformOfObject(&camera);
+        out = m_InputTracking->GetEyeViewMatrix(eye, transform != nullptr ? transform->GetInstanceID() : 0);
+        return true;
+    }
     const Matrix4x4f& view = camera.GetWorldToCameraMatrix();
     if (eye != 0 && eye != 1)
     {
@@ -121,7 +144,7 @@ bool VRDevice::GetCullingMatrices(const Object& cameraObject, Matrix4x4f& view, 
 {
     Camera& camera = VRCameraOf(cameraObject);
     GetEyeViewMatrix(cameraObject, 2, view);
-    const float separation = camera.GetStereoSeparation();
+    const float separation = m_InputTracking != nullptr ? m_InputTracking->GetEyeSeparation() : camera.GetStereoSeparation();
     if (m_Callbacks.cullingOverride != nullptr &&
         m_Callbacks.cullingOverride(view.GetPtr(), projection.GetPtr(), separation))
         return true;

@@ -12,10 +12,29 @@
 #include <cstdint>
 
 struct VRDeviceCallbacks;
+struct QueltVRTrackedObjectInfo;
+struct VRControllerState;
+struct QueltVROutputChannelDescription;
+struct QueltVROutputChannelCapacity;
 
-/// A device function whose arguments belong to a part of the device not built yet (tracking,
-/// distortion, controllers, output channels); kept for its place in the layout, never called.
+/// A device function whose arguments belong to a part of the device not built yet (distortion);
+/// kept for its place in the layout, never called.
 using QueltVRUntypedFunction = void (*)();
+
+/// Writes the device's tracked nodes into the leading slots of `slots` (`count` of them, all
+/// free on entry).
+using QueltVRFetchNodesFunction = void (*)(QueltVRTrackedObjectInfo* slots, int32_t count);
+/// A camera's Transform (instance ID) joined head tracking with this local pose (x, y, z and a
+/// quaternion x, y, z, w).
+using QueltVRCameraTransformFunction = void (*)(int32_t instanceID, const float position[3], const float rotation[4]);
+/// Writes up to `count` controller records; an empty name ends the list.
+using QueltVRControllerStatesFunction = void (*)(VRControllerState* records, int32_t count);
+/// Queues `count` amplitude samples on output channel `channel` of tracked device `deviceID`.
+using QueltVRSendOutputSamplesFunction = void (*)(uint64_t deviceID, int32_t channel, const float* samples, int32_t count);
+/// Describes the output channels of tracked device `deviceID`; false when it cannot.
+using QueltVRDescribeOutputChannelsFunction = bool (*)(uint64_t deviceID, QueltVROutputChannelDescription* out);
+/// How many samples channel `channel` of `deviceID` takes now, and how many it holds queued.
+using QueltVROutputChannelCapacityFunction = void (*)(uint64_t deviceID, int32_t channel, QueltVROutputChannelCapacity* out);
 
 /// Main-thread event (code, argument): codes 0..16; the argument is an integer, a flag, or the bits
 /// of a float.
@@ -138,7 +157,7 @@ struct VRDeviceCallbacks
     void* nativePointer;
     QueltVREventFunction eventFunction;
     QueltVRGraphicsEventFunction graphicsEventFunction;
-    QueltVRUntypedFunction copyTrackedNodes;
+    QueltVRFetchNodesFunction copyTrackedNodes;
     QueltVRUpdateInfoFunction updateDeviceInfo;
     QueltVRCreateNativeEyeTextureFunction createNativeEyeTexture;
     QueltVRDestroyNativeEyeTextureFunction destroyNativeEyeTexture;
@@ -152,11 +171,11 @@ struct VRDeviceCallbacks
     QueltVRUntypedFunction distortionGridChanged;
     QueltVRFloatFunction occlusionMaskScaleChanged;
     QueltVREyeFunction beforeOcclusionMesh;
-    QueltVRUntypedFunction cameraTransformRegistered;
+    QueltVRCameraTransformFunction cameraTransformRegistered;
     QueltVRNotifyFunction trackingReset;
     QueltVRShowSplashFunction showSplash;
     QueltVRNotifyFunction hideSplash;
-    QueltVRUntypedFunction controllerStates;
+    QueltVRControllerStatesFunction controllerStates;
     QueltVRQueryFunction reloadQuery;
     QueltVRGetTrackingSpaceFunction getTrackingSpace;
     QueltVRSetTrackingSpaceFunction setTrackingSpace;
@@ -167,10 +186,10 @@ struct VRDeviceCallbacks
     QueltVRBoundaryGeometryFunction boundaryGeometry;
     QueltVRQueryFunction boundaryConfigured;
     QueltVRHookFunction hook;
-    QueltVRUntypedFunction sendOutputSamples;
+    QueltVRSendOutputSamplesFunction sendOutputSamples;
     QueltVRUntypedFunction unusedFunction472;
-    QueltVRUntypedFunction describeOutputChannels;
-    QueltVRUntypedFunction outputChannelCapacity;
+    QueltVRDescribeOutputChannelsFunction describeOutputChannels;
+    QueltVROutputChannelCapacityFunction outputChannelCapacity;
     QueltVREyeViewportFunction eyeViewportRect;
     QueltVRHookNoArgsFunction hookNoArgs;
 };
@@ -202,6 +221,7 @@ static_assert(offsetof(VRDeviceCallbacks, renderScaleIncrement) == 200);
 static_assert(offsetof(VRDeviceCallbacks, nativePointer) == 208);
 static_assert(offsetof(VRDeviceCallbacks, eventFunction) == 216);
 static_assert(offsetof(VRDeviceCallbacks, graphicsEventFunction) == 224);
+static_assert(offsetof(VRDeviceCallbacks, copyTrackedNodes) == 232);
 static_assert(offsetof(VRDeviceCallbacks, updateDeviceInfo) == 240);
 static_assert(offsetof(VRDeviceCallbacks, projectionOverride) == 264);
 static_assert(offsetof(VRDeviceCallbacks, cullingOverride) == 272);
@@ -210,8 +230,11 @@ static_assert(offsetof(VRDeviceCallbacks, frameQuery) == 288);
 static_assert(offsetof(VRDeviceCallbacks, occlusionMesh) == 304);
 static_assert(offsetof(VRDeviceCallbacks, occlusionMaskScaleChanged) == 328);
 static_assert(offsetof(VRDeviceCallbacks, beforeOcclusionMesh) == 336);
+static_assert(offsetof(VRDeviceCallbacks, cameraTransformRegistered) == 344);
+static_assert(offsetof(VRDeviceCallbacks, trackingReset) == 352);
 static_assert(offsetof(VRDeviceCallbacks, showSplash) == 360);
 static_assert(offsetof(VRDeviceCallbacks, hideSplash) == 368);
+static_assert(offsetof(VRDeviceCallbacks, controllerStates) == 376);
 static_assert(offsetof(VRDeviceCallbacks, reloadQuery) == 384);
 static_assert(offsetof(VRDeviceCallbacks, userPresence) == 408);
 static_assert(offsetof(VRDeviceCallbacks, boundaryDimensions) == 416);
@@ -219,5 +242,7 @@ static_assert(offsetof(VRDeviceCallbacks, boundaryGeometry) == 440);
 static_assert(offsetof(VRDeviceCallbacks, hook) == 456);
 static_assert(offsetof(VRDeviceCallbacks, sendOutputSamples) == 464);
 static_assert(offsetof(VRDeviceCallbacks, unusedFunction472) == 472);
+static_assert(offsetof(VRDeviceCallbacks, describeOutputChannels) == 480);
+static_assert(offsetof(VRDeviceCallbacks, outputChannelCapacity) == 488);
 static_assert(offsetof(VRDeviceCallbacks, eyeViewportRect) == 496);
 static_assert(offsetof(VRDeviceCallbacks, hookNoArgs) == 504);
