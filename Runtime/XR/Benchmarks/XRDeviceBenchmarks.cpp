@@ -5,8 +5,8 @@
 // threaded client in front of the tracing device. Ratios after the table:
 //   "ratio BM_XRFrameSteps / BM_EmptyFrameSteps: R"   (aim: the five steps together below 0.1 ms)
 //   "ratio BM_XRFrameSyncMode1 / BM_XRFrameSyncMode2: R"
-// The eye copy on the GL device is in XREyeCopyBenchmarks.cpp; this program's main opens the
-// offscreen GL context it runs on.
+// The eye copy on the GL device is in XREyeCopyBenchmarks.cpp, input tracking's node update in
+// XRTrackingBenchmarks.cpp; this program's main opens the offscreen GL context the copy runs on.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -139,6 +139,8 @@ protected:
             TimeByPrefix("BM_XRFrameSyncMode2"));
         PrintRatio("BM_XREyeCopyToDeviceTextures", TimeByPrefix("BM_XREyeCopyToDeviceTextures"),
             "BM_GLCopyImageSubDataSlices", TimeByPrefix("BM_GLCopyImageSubDataSlices"));
+        PrintRatio("BM_XRTrackingUpdate", TimeByPrefix("BM_XRTrackingUpdate"), "BM_XRPlainNodeCopy",
+            TimeByPrefix("BM_XRPlainNodeCopy"));
     }
 };
 } // namespace
