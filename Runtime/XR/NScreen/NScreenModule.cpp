@@ -1,0 +1,97 @@
+#include "Runtime/XR/NScreen/NScreenModule.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "Runtime/Core/Callbacks/CallbackRegistry.h"
+#include "Runtime/Core/Callbacks/ModuleCallbacks.h"
+#include "Runtime/Core/Callbacks/ModuleRegistration.h"
+#include "Runtime/Memory/Startup/CommandLine.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Player/Loop/PlayerLoopSlots.h"
+#include "Runtime/XR/NScreen/NScreenBridge.h"
+
+namespace
+{
+// The entry the walk reaches just before the background worker's step.
+constexpr int32_t kNScreenLoopEntry = 12;
+constexpr uint32_t kNScreenBridgeHideFlags = 61;
+
+NScreenBridge* g_NScreenBridge = nullptr;
+
+struct NScreenModuleInstallation
+{
+    NScreenModuleInstallation() { SetModuleRegistrationHook(kModuleSlotVR3, &RegisterNScreenModule); }
+};
+NScreenModuleInstallation s_NScreenModuleInstallation;
+
+void NScreenRegisterScriptBindings() {}
+
+void NScreenUpdate()
+{
+    if (g_NScreenBridge != nullptr)
+        g_NScreenBridge->Update();
+}
+
+void NScreenDisconnectAtQuit()
+{
+    if (g_NScreenBridge != nullptr)
+        g_NScreenBridge->Disconnect();
+}
+
+int32_t NScreenParseId(const core::string& text)
+{
+    errno = 0;
+    const long value = std::strtol(text.c_str(), nullptr, 10);
+    if (errno != 0 || value < INT_MIN || value > INT_MAX)
+        return 0;
+    return static_cast<int32_t>(value);
+}
+} // namespace
+
+void RegisterNScreenModule()
+{
+    RegisterNScreenBridgeClass();
+    ModuleCallbacks& callbacks = GetModuleCallbacks();
+    callbacks.registerScriptBindings.Register(&NScreenRegisterScriptBindings);
+    callbacks.initialize.Register(&InitializeNScreenModule);
+    callbacks.cleanup.Register(&CleanupNScreenModule);
+}
+
+void InitializeNScreenModule()
+{
+    if (g_NScreenBridge != nullptr || !HasARGV("nscreenid"))
+        return;
+    NScreenBridge* bridge = static_cast<NScreenBridge*>(CreateObjectOfType(NScreenBridge::GetClassTypeRecord()));
+    if (bridge == nullptr)
+        return;
+    bridge->Reset();
+    bridge->ApplyLoadedState(0);
+    bridge->SetHideFlags(kNScreenBridgeHideFlags);
+    if (!bridge->Connect(NScreenParseId(GetFirstValueForARGV(core::string("nscreenid")))))
+    {
+        DestroyObjectInstance(bridge);
+        return;
+    }
+    g_NScreenBridge = bridge;
+    SetPlayerLoopEntry(kNScreenLoopEntry, &NScreenUpdate);
+    GetCallbackRegistry().quitting.Register(&NScreenDisconnectAtQuit);
+}
+
+void CleanupNScreenModule()
+{
+    if (g_NScreenBridge == nullptr)
+        return;
+    SetPlayerLoopEntry(kNScreenLoopEntry, nullptr);
+    GetCallbackRegistry().quitting.Unregister(&NScreenDisconnectAtQuit);
+    NScreenBridge* bridge = g_NScreenBridge;
+    g_NScreenBridge = nullptr;
+    bridge->Disconnect();
+    DestroyObjectInstance(bridge);
+}
+
+NScreenBridge* GetNScreenBridge()
+{
+    return g_NScreenBridge;
+}
