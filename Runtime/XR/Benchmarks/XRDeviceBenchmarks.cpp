@@ -6,7 +6,8 @@
 //   "ratio BM_XRFrameSteps / BM_EmptyFrameSteps: R"   (aim: the five steps together below 0.1 ms)
 //   "ratio BM_XRFrameSyncMode1 / BM_XRFrameSyncMode2: R"
 // The eye copy on the GL device is in XREyeCopyBenchmarks.cpp, input tracking's node update in
-// XRTrackingBenchmarks.cpp; this program's main opens the offscreen GL context the copy runs on.
+// XRTrackingBenchmarks.cpp, the NScreen window copy in NScreenCopyBenchmarks.cpp; this program's
+// main opens the offscreen GL context the copies run on.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -141,6 +142,8 @@ protected:
             "BM_GLCopyImageSubDataSlices", TimeByPrefix("BM_GLCopyImageSubDataSlices"));
         PrintRatio("BM_XRTrackingUpdate", TimeByPrefix("BM_XRTrackingUpdate"), "BM_XRPlainNodeCopy",
             TimeByPrefix("BM_XRPlainNodeCopy"));
+        PrintRatio("BM_NScreenWindowCopy", TimeByPrefix("BM_NScreenWindowCopy"), "BM_GLReadPixelsWindow",
+            TimeByPrefix("BM_GLReadPixelsWindow"));
     }
 };
 } // namespace

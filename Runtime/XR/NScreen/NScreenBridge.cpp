@@ -89,9 +89,12 @@ void NScreenBridge::CopyWindow(int32_t width, int32_t height)
     uint8_t* pixels = m_SharedMemory->GetPixels();
     if (!device->CaptureScreenshot(0, 0, width, height, pixels))
         return;
-    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
-    for (size_t alpha = 3; alpha < bytes; alpha += 4)
-        pixels[alpha] = 255;
+    // Alpha is the high byte of each little-endian pixel word; the pixels start 4-aligned.
+    static_assert(kNScreenHeaderSize % 4 == 0);
+    uint32_t* words = reinterpret_cast<uint32_t*>(pixels);
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    for (size_t i = 0; i < count; ++i)
+        words[i] |= 0xFF000000u;
 }
 
 void NScreenBridge::RequestHostSize(int32_t width, int32_t height)
