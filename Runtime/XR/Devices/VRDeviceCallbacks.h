@@ -17,9 +17,14 @@ struct VRControllerState;
 struct QueltVROutputChannelDescription;
 struct QueltVROutputChannelCapacity;
 
-/// A device function whose arguments belong to a part of the device not built yet (distortion);
-/// kept for its place in the layout, never called.
+/// A device function kept for its place in the layout, never called.
 using QueltVRUntypedFunction = void (*)();
+
+/// The lens distortion grid of `eye`: `columns` x `rows` points (x, y) in 0..1 into `positions`,
+/// their texture coordinates into `texcoords`, and (columns - 1) x (rows - 1) x 6 triangle
+/// indices into `indices`.
+using QueltVRDistortionGridFunction = void (*)(int32_t eye, int32_t columns, int32_t rows, float* positions,
+    float* texcoords, int32_t* indices);
 
 /// Writes the device's tracked nodes into the leading slots of `slots` (`count` of them, all
 /// free on entry).
@@ -131,7 +136,7 @@ struct VRDeviceCallbacks
     uint8_t reserved124[4];
     uint32_t deviceID;
     uint8_t reserved132[4];
-    int32_t distortionColumns;
+    int32_t distortionColumns; // 0 means 40
     int32_t distortionRows;
     int32_t deviceViewMode; // 0 none, 1 left, 3 both, 4 lens distortion, other: right
     int32_t deviceViewFit;  // non-zero: fit mode 1
@@ -167,8 +172,8 @@ struct VRDeviceCallbacks
     QueltVRQueryFunction frameQuery; // true asks the player to quit
     QueltVRNotifyFunction waitWhilePaused;
     QueltVROcclusionMeshFunction occlusionMesh;
-    QueltVRUntypedFunction distortionGrid;
-    QueltVRUntypedFunction distortionGridChanged;
+    QueltVRDistortionGridFunction distortionGrid;
+    QueltVRQueryFunction distortionGridChanged;
     QueltVRFloatFunction occlusionMaskScaleChanged;
     QueltVREyeFunction beforeOcclusionMesh;
     QueltVRCameraTransformFunction cameraTransformRegistered;
@@ -228,6 +233,8 @@ static_assert(offsetof(VRDeviceCallbacks, cullingOverride) == 272);
 static_assert(offsetof(VRDeviceCallbacks, pauseQuery) == 280);
 static_assert(offsetof(VRDeviceCallbacks, frameQuery) == 288);
 static_assert(offsetof(VRDeviceCallbacks, occlusionMesh) == 304);
+static_assert(offsetof(VRDeviceCallbacks, distortionGrid) == 312);
+static_assert(offsetof(VRDeviceCallbacks, distortionGridChanged) == 320);
 static_assert(offsetof(VRDeviceCallbacks, occlusionMaskScaleChanged) == 328);
 static_assert(offsetof(VRDeviceCallbacks, beforeOcclusionMesh) == 336);
 static_assert(offsetof(VRDeviceCallbacks, cameraTransformRegistered) == 344);

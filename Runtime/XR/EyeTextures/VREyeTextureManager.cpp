@@ -597,13 +597,13 @@ void VREyeTextureManager::DrawEyesToWindow(const VRDeviceCallbacks& block, const
             draw(rightTexture, rightSlice, right, Rectf(windowWidth * 0.5f, 0.0f, windowWidth * 0.5f, windowHeight));
             break;
         case 4:
-            // The lens-distortion view starts from a black window; the distortion meshes that
-            // draw the eyes onto it are not built, so it stays black rather than showing stale
-            // frames.
+            // The lens-distortion view: a black window, then each eye through its mesh.
             RenderTexture::SetActive(nullptr);
             if (GfxDevice* device = GetGfxDevice())
                 device->Clear(kGraphicsClearColor | kGraphicsClearDepth | kGraphicsClearStencil,
                     ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
+            m_Distortion.UpdateMeshes(block);
+            m_Distortion.Draw(set->textures[0], set->textures[1], nullptr);
             break;
         case 1:
             draw(first, 0, left, Rectf(0.0f, 0.0f, windowWidth, windowHeight));

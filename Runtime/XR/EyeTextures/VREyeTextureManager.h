@@ -13,6 +13,7 @@
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTextureDescriptor.h"
+#include "Runtime/XR/EyeTextures/VRDistortionRenderer.h"
 
 class RenderTexture;
 struct VRDeviceCallbacks;
@@ -104,8 +105,10 @@ public:
     /// copies where layouts and sizes allow, else by scaled draws.
     void CopyToDeviceTextures();
     /// The device view: the eyes of this frame, source rects `left` and `right` (normalized),
-    /// drawn into the window as the block's view mode and fit flag say.
+    /// drawn into the window as the block's view mode and fit flag say (mode 4 through the lens
+    /// distortion meshes).
     void DrawEyesToWindow(const VRDeviceCallbacks& block, const Rectf& left, const Rectf& right);
+    VRDistortionRenderer& GetDistortionRenderer() { return m_Distortion; }
 
     /// Where a source rect of a `sourceSize` texture lands in a destination rect of a
     /// `destinationSize` target when their aspects differ (pixels; both stay centred): mode 1
@@ -133,4 +136,5 @@ private:
     int32_t m_Samples = 1;
     bool m_SeparateDeviceTextures = false;
     bool m_LinearColorSpace = false;
+    VRDistortionRenderer m_Distortion;
 };
