@@ -61,6 +61,9 @@ struct GfxSceneContext
     bool commandNoOps = false;
     /// The skinning scene's deformation path: "cpu", or "gpu" for device skinning where the device has it.
     std::string skinMode = "cpu";
+    /// The XR scene's device view: "eyes" (both side by side) or "distortion" (the device's view
+    /// mode 4, each eye through its lens distortion mesh).
+    std::string xrView = "eyes";
     /// The splash scene's clock: the times it draws one frame at, in seconds (--clock).
     std::vector<double> clockTimes;
     /// The sample-game scene's exported table (--table).

@@ -7,6 +7,7 @@
 //                   [--color-space gamma|linear]
 //                   [--draw-variant same|texture|program]                   (scene "drawcost")
 //                   [--skin cpu|gpu]                                        (scene "skinning")
+//                   [--xr-view eyes|distortion]                             (scene "xr")
 //                   [--clock T1,T2,...]                                     (scene "splash")
 //                   [--table FILE]                                          (scene "sample-game")
 //
@@ -82,6 +83,7 @@ void PrintUsage()
         "                    [--window WxH] [--out-of-date-at N] [--vkcmd-noops]\n"
         "       drawcost: [--draw-variant same|texture|program]\n"
         "       skinning: [--skin cpu|gpu] (gpu: the GL device skins by transform feedback where it can)\n"
+        "       xr: [--xr-view eyes|distortion] (the device view: both eyes, or both through lens distortion meshes)\n"
         "       splash: [--clock T1,T2,...] (seconds, one frame each)\n"
         "       sample-game: --table FILE (the sample game writer's exported table)\n"
         "scenes: %s\n",
@@ -245,6 +247,15 @@ bool ParseOptions(int argc, char** argv, HarnessOptions& options)
             if (options.skinMode != "cpu" && options.skinMode != "gpu")
             {
                 std::fprintf(stderr, "QueltGfxScene: --skin wants cpu or gpu\n");
+                return false;
+            }
+        }
+        else if (argument == "--xr-view")
+        {
+            options.xrView = argv[++i];
+            if (options.xrView != "eyes" && options.xrView != "distortion")
+            {
+                std::fprintf(stderr, "QueltGfxScene: --xr-view wants eyes or distortion\n");
                 return false;
             }
         }
@@ -458,6 +469,7 @@ int RunScene(const HarnessOptions& options, const GfxScene& scene)
         context.level = GetGpuCapabilities().gles.contextLevel;
         context.drawVariant = options.drawVariant;
         context.skinMode = options.skinMode;
+        context.xrView = options.xrView;
         context.clockTimes = options.clockTimes;
         context.tablePath = options.table;
         context.linearColorSpace = options.linearColorSpace;

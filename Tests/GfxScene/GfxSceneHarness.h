@@ -34,6 +34,8 @@ struct HarnessOptions
     std::string drawVariant = "same";
     /// --skin: how the skinning scene deforms its meshes ("cpu" or "gpu").
     std::string skinMode = "cpu";
+    /// --xr-view: what the XR scene's device view shows ("eyes" or "distortion").
+    std::string xrView = "eyes";
     /// --clock: the times the splash scene draws a frame at (seconds since start-up).
     std::vector<double> clockTimes;
     /// --table: the sample-game scene's exported table.

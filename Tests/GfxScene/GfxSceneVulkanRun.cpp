@@ -271,6 +271,7 @@ int RunVulkanScene(const HarnessOptions& options, const GfxScene& scene)
         context.linearColorSpace = options.linearColorSpace;
         context.samples = options.msaa;
         context.drawVariant = options.drawVariant;
+        context.xrView = options.xrView;
         context.clockTimes = options.clockTimes;
         context.tablePath = options.table;
         context.commandNoOps = options.commandNoOps;

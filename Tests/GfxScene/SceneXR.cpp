@@ -26,6 +26,13 @@
 // pose, the separation and the region of the display's frustum the view shows. The two agree in a
 // window of 1764 x 980, where the view copies the eyes texel for texel. On Vulkan the frame is
 // what the window shows, to be compared with the GL frame.
+//
+// With --xr-view distortion the last frame is drawn at the full render viewport scale in the
+// device's view mode 4 instead: the scene gives the display a 40 x 40 lens distortion grid (a
+// barrel warp of the texture coordinates), and each eye reaches its half of the window through the
+// mesh built from it:
+//   "xr: distortion meshes of V and V vertices, I and I indices"
+// The reference then warps the eyes' mono renders through a mesh it builds from the same grid.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -58,6 +65,8 @@
 #include "Runtime/XR/Device/VRDeviceManager.h"
 #include "Runtime/XR/Devices/BuiltinVRDevices.h"
 #include "Runtime/XR/Devices/VRDeviceRegistry.h"
+#include "Runtime/XR/Devices/VRDeviceCallbacks.h"
+#include "Runtime/XR/EyeTextures/VRDistortionRenderer.h"
 #include "Runtime/XR/EyeTextures/VREyeTextureManager.h"
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneCubeRig.h"
@@ -125,6 +134,41 @@ struct SceneXRState
 SceneXRState* s_SceneXR = nullptr;
 // The window after the frame (GL), rows bottom first.
 std::vector<uint8_t> s_SceneXRFrame;
+// The distortion view's reference: the eyes' mono renders (rows bottom first) and their size.
+bool s_SceneXRDistortion = false;
+std::vector<uint8_t> s_SceneXREyeImages[2];
+int32_t s_SceneXREyeSize[2] = {0, 0};
+
+constexpr int32_t kSceneXRGridSide = 40;
+
+// The display's lens grid: evenly spaced points whose texture coordinates are pushed outwards
+// from the middle, more the farther out (a barrel warp), staying inside the eye; two triangles per
+// cell. Both eyes have the same grid.
+void SceneXRDistortionGrid(int32_t, int32_t columns, int32_t rows, float* positions, float* texcoords, int32_t* indices)
+{
+    for (int32_t row = 0; row < rows; ++row)
+        for (int32_t column = 0; column < columns; ++column)
+        {
+            const int32_t point = row * columns + column;
+            const float x = float(column) / float(columns - 1);
+            const float y = float(row) / float(rows - 1);
+            const float dx = x - 0.5f;
+            const float dy = y - 0.5f;
+            const float scale = 0.8f + 0.35f * (dx * dx + dy * dy);
+            positions[point * 2] = x;
+            positions[point * 2 + 1] = y;
+            texcoords[point * 2] = 0.5f + dx * scale;
+            texcoords[point * 2 + 1] = 0.5f + dy * scale;
+        }
+    int32_t index = 0;
+    for (int32_t row = 0; row + 1 < rows; ++row)
+        for (int32_t column = 0; column + 1 < columns; ++column)
+        {
+            const int32_t corner = row * columns + column;
+            for (int32_t point : {corner, corner + 1, corner + columns + 1, corner, corner + columns + 1, corner + columns})
+                indices[index++] = point;
+        }
+}
 
 std::vector<uint8_t> SceneXRReadTexels(RenderTexture* texture, int32_t slice = 0)
 {
@@ -416,13 +460,46 @@ bool RunSceneXR(GfxSceneContext& context)
     if (!RunSceneXRArrayFrame(context, *xr, mono))
         return false;
 
-    // A last frame at the device-view scale: the camera stack's end draws the mock display's
-    // view, the middle of each eye, into the window halves; that is the frame.
-    xr->SetRenderViewportScale(kSceneXRDeviceViewScale);
+    s_SceneXRDistortion = context.xrView == "distortion";
+    if (s_SceneXRDistortion)
+    {
+        // The last frame in the lens distortion view, at the full scale: the meshes sample the
+        // whole of each eye, which then equals its mono render.
+        VRDeviceCallbacks& block = xr->GetCallbacks();
+        block.deviceViewMode = 4;
+        block.distortionColumns = kSceneXRGridSide;
+        block.distortionRows = kSceneXRGridSide;
+        block.distortionGrid = &SceneXRDistortionGrid;
+        for (int32_t eye = 0; eye < 2; ++eye)
+            s_SceneXREyeImages[eye] = mono[eye];
+        s_SceneXREyeSize[0] = scene.eyeWidth;
+        s_SceneXREyeSize[1] = scene.eyeHeight;
+    }
+    else
+    {
+        // A last frame at the device-view scale: the camera stack's end draws the mock display's
+        // view, the middle of each eye, into the window halves; that is the frame.
+        xr->SetRenderViewportScale(kSceneXRDeviceViewScale);
+    }
     xr->FrameUpdateBeforeInput();
     xr->FrameUpdateAfterLateUpdate();
     RegistryFlattenRun::UpdateRenderers(GetRendererRegistry());
     manager.RenderCameras(0);
+    if (s_SceneXRDistortion)
+    {
+        VRDistortionRenderer& distortion = xr->GetEyeTextureManager()->GetDistortionRenderer();
+        Mesh* meshes[2] = {distortion.GetMesh(0), distortion.GetMesh(1)};
+        if (meshes[0] == nullptr || meshes[1] == nullptr || distortion.GetMaterial() == nullptr)
+        {
+            context.Log("xr: the distortion view made no meshes or no material\n");
+            return false;
+        }
+        dynamic_array<uint32_t> indices[2];
+        for (int32_t eye = 0; eye < 2; ++eye)
+            meshes[eye]->GetIndices(0, indices[eye]);
+        context.Log("xr: distortion meshes of %u and %u vertices, %zu and %zu indices\n", meshes[0]->GetVertexCount(),
+            meshes[1]->GetVertexCount(), indices[0].size(), indices[1].size());
+    }
     xr->EndOfFrame();
     xr->AfterFrame();
     return EndSceneFrame(context, device, vulkan, "xr", s_SceneXRFrame);
@@ -502,8 +579,102 @@ std::vector<float> SceneXRCubeTriangles()
     return positions;
 }
 
+const char* const kSceneXRDistortionReferenceProgram = R"(#ifdef VERTEX
+#version 330
+uniform float u_Offset;
+in vec4 in_POSITION0;
+in vec2 in_TEXCOORD0;
+out vec2 vs_TEXCOORD0;
+void main()
+{
+    // The grid's point in its half of the window (0..1 across the whole window), then to clip space.
+    gl_Position = vec4((in_POSITION0.x * 0.5 + u_Offset) * 2.0 - 1.0, in_POSITION0.y * 2.0 - 1.0, 0.0, 1.0);
+    vs_TEXCOORD0 = in_TEXCOORD0;
+}
+#endif
+#ifdef FRAGMENT
+#version 330
+uniform sampler2D u_Eye;
+in vec2 vs_TEXCOORD0;
+layout(location = 0) out vec4 SV_Target0;
+void main()
+{
+    SV_Target0 = texture(u_Eye, vs_TEXCOORD0);
+}
+#endif
+)";
+
+// The distortion view drawn by raw GL: a black window, then each eye's mono render (sampled
+// bilinearly and clamped, as the engine samples its eye textures) through a mesh of the same grid.
+bool DrawSceneXRDistortionReference(GfxSceneContext& context, ComparedImage& image)
+{
+    GLApiWrapper& gl = *context.gl;
+    ReferenceProgram program;
+    if (!MakeReferenceProgram(gl, kSceneXRDistortionReferenceProgram, context.level, program))
+    {
+        context.Log("xr: the distortion reference program did not build\n");
+        return false;
+    }
+    const int32_t points = kSceneXRGridSide * kSceneXRGridSide;
+    std::vector<float> positions(size_t(points) * 2);
+    std::vector<float> texcoords(size_t(points) * 2);
+    std::vector<int32_t> indices(size_t(kSceneXRGridSide - 1) * (kSceneXRGridSide - 1) * 6);
+    SceneXRDistortionGrid(0, kSceneXRGridSide, kSceneXRGridSide, positions.data(), texcoords.data(), indices.data());
+    std::vector<float> vertices;
+    for (int32_t point = 0; point < points; ++point)
+        for (float value : {positions[point * 2], positions[point * 2 + 1], texcoords[point * 2], texcoords[point * 2 + 1]})
+            vertices.push_back(value);
+
+    static const float kBlack[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    const GLuint vertexArray = BeginDepthTestedReference(gl, context, kBlack);
+    gl.glDisable(GL_DEPTH_TEST);
+    gl.glUseProgram(program.program);
+    GLuint buffers[2] = {0, 0};
+    gl.glGenBuffers(2, buffers);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    gl.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(float)), vertices.data(), GL_STATIC_DRAW);
+    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(int32_t)), indices.data(), GL_STATIC_DRAW);
+    const GLint position = gl.glGetAttribLocation(program.program, "in_POSITION0");
+    const GLint texcoord = gl.glGetAttribLocation(program.program, "in_TEXCOORD0");
+    gl.glEnableVertexAttribArray(GLuint(position));
+    gl.glVertexAttribPointer(GLuint(position), 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
+    gl.glEnableVertexAttribArray(GLuint(texcoord));
+    gl.glVertexAttribPointer(GLuint(texcoord), 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float),
+        reinterpret_cast<const void*>(2 * sizeof(float)));
+    gl.glUniform1i(gl.glGetUniformLocation(program.program, "u_Eye"), 0);
+    const GLint offset = gl.glGetUniformLocation(program.program, "u_Offset");
+    GLuint textures[2] = {0, 0};
+    for (int32_t eye = 0; eye < 2; ++eye)
+    {
+        textures[eye] = MakeReferenceTextureWithTexels(gl, s_SceneXREyeSize[0], s_SceneXREyeSize[1],
+            s_SceneXREyeImages[eye].data(), false);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        BindReferenceTexture(gl, textures[eye]);
+        const float half = eye == 0 ? 0.0f : 0.5f;
+        gl.glUniform1fv(offset, 1, &half);
+        gl.glDrawElements(GL_TRIANGLES, GLsizei(indices.size()), GL_UNSIGNED_INT, nullptr);
+    }
+    const bool read = ReadFramebufferImage(gl, 0, context.width, context.height, image);
+    gl.glDisableVertexAttribArray(GLuint(position));
+    gl.glDisableVertexAttribArray(GLuint(texcoord));
+    gl.glUseProgram(0);
+    gl.glBindVertexArray(0);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    gl.glBindTexture(GL_TEXTURE_2D, 0);
+    gl.glDeleteTextures(2, textures);
+    gl.glDeleteBuffers(2, buffers);
+    gl.glDeleteVertexArrays(1, &vertexArray);
+    gl.glDeleteProgram(program.program);
+    return read;
+}
+
 bool DrawSceneXRReference(GfxSceneContext& context, ComparedImage& image)
 {
+    if (s_SceneXRDistortion)
+        return DrawSceneXRDistortionReference(context, image);
     GLApiWrapper& gl = *context.gl;
     ReferenceProgram program;
     if (!MakeReferenceProgram(gl, kSceneXRReferenceProgram, context.level, program))

@@ -398,6 +398,19 @@ bool AddBuiltinBlitShaders(SerializedFileFixture& fixture, std::string& error)
     return addBlit(convert);
 }
 
+bool AddBuiltinVRDistortionShader(SerializedFileFixture& fixture, std::string& error)
+{
+    // The distortion mesh carries the lens warp in its positions and uvs: the pass only copies.
+    const BlitShaderDescription distortion = {kBuiltinVRDistortionShaderName, "Hidden/VR/Internal-VRDistortion",
+        kBlitCopyFragmentGLSL, SpirvWords(std::begin(kBlitCopy_frag), std::end(kBlitCopy_frag)), 2, kBlitNoFloat, false};
+    const int64_t localIdentifier = BuiltinTableLocalIdentifier(distortion.resourceName, error);
+    std::vector<FixtureSlice> slices;
+    if (localIdentifier == 0 || !MakeBlitShaderSlices(distortion, slices, error))
+        return false;
+    AddFixtureShader(fixture, localIdentifier, distortion.shaderName, MakeBlitShaderForm(distortion), slices);
+    return true;
+}
+
 bool AddBlitFixtureShaders(SerializedFileFixture& fixture, std::string& error)
 {
     const std::pair<int64_t, BlitShaderDescription> blits[] = {

@@ -10,6 +10,9 @@
 //   "Internal-ConvertTexture.shader"      "Hidden/ConvertTexture": the texel of face "_faceIndex"
 //                                         (0-5) of the cubemap "_MainTex" that the quad's uv
 //                                         names on that face;
+//   "Internal-VRDistortion.shader"        "Hidden/VR/Internal-VRDistortion": the XR lens distortion
+//                                         view's eye texture "_MainTex" at the distortion mesh's
+//                                         uv0, as it is (the copy's programs);
 //   "Internal-DepthNormalsTexture.shader" "Hidden/Internal-DepthNormalsTexture": for "RenderType"
 //                                         "Opaque", the view-space normal projected into red and
 //                                         green and the linear depth over the far plane in 16 bits
@@ -27,6 +30,7 @@ constexpr const char* kBuiltinBlitCopyDepthShaderName = "Internal-BlitCopyDepth.
 constexpr const char* kBuiltinBlitTexArraySliceShaderName = "Internal-BlitTexArraySlice.shader";
 constexpr const char* kBuiltinConvertTextureShaderName = "Internal-ConvertTexture.shader";
 constexpr const char* kBuiltinDepthNormalsShaderName = "Internal-DepthNormalsTexture.shader";
+constexpr const char* kBuiltinVRDistortionShaderName = "Internal-VRDistortion.shader";
 
 /// The local identifier of the built-in table's row named `name` (the resources file's path ID of
 /// that object); 0 with `error` set when the table has no such row.
@@ -44,3 +48,6 @@ bool AddBlitFixtureShaders(SerializedFileFixture& fixture, std::string& error);
 /// Adds the five shaders at the built-in table's local identifiers. False with `error` set when
 /// the table lacks a row or a program could not be encoded.
 bool AddBuiltinBlitShaders(SerializedFileFixture& fixture, std::string& error);
+/// Adds "Hidden/VR/Internal-VRDistortion" at its row's local identifier (after the cube filters'
+/// in the file's order). False with `error` set as above.
+bool AddBuiltinVRDistortionShader(SerializedFileFixture& fixture, std::string& error);

@@ -185,7 +185,7 @@ bool BuildBuiltinResourcesFixture(SerializedFileFixture& fixture, std::string& e
     AddFixtureShader(fixture, guiTextureIdentifier, "Hidden/Internal-GUITexture", guiTexture, guiTextureSlices);
     // The default material's shader draws unlit until the engine has lighting.
     return AddBuiltinBlitShaders(fixture, error) && AddBuiltinCubeFilterShaders(fixture, error)
-        && AddBuiltinFlareShader(fixture, error)
+        && AddBuiltinVRDistortionShader(fixture, error) && AddBuiltinFlareShader(fixture, error)
         && AddUnlitTexturedFixtureShader(fixture, error, kBuiltinStandardShaderLocalIdentifier, kBuiltinStandardShaderName)
         && AddBuiltinPrimitiveMeshes(fixture, error);
 }
@@ -205,6 +205,7 @@ bool ListBuiltinShaderNames(std::vector<BuiltinShaderNameEntry>& entries, std::s
         {kBuiltinCubeBlendShaderName, "Hidden/CubeBlend"},
         {kBuiltinCubeBlurShaderName, "Hidden/CubeBlur"},
         {kBuiltinCubeCopyShaderName, "Hidden/CubeCopy"},
+        {kBuiltinVRDistortionShaderName, "Hidden/VR/Internal-VRDistortion"},
         {kBuiltinFlareShaderName, "Hidden/Internal-Flare"},
     };
     entries.clear();

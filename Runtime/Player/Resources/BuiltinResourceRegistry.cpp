@@ -40,6 +40,7 @@ const BuiltinResourceTableRow kBuiltinResourceRows[] = {
     {76, "Internal-CubeBlend.shader", 48}, // Shader
     {77, "Internal-CubeBlur.shader", 48}, // Shader
     {78, "Internal-CubeCopy.shader", 48}, // Shader
+    {79, "Internal-VRDistortion.shader", 48}, // Shader
     {86, "Internal-Flare.shader", 48}, // Shader
     {10001, "Soft.psd", 28}, // Texture2D
     {10100, "Arial.ttf", 21}, // Material

@@ -6,10 +6,12 @@
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
+#include "Runtime/Math/Geometry/RectRounding.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Player/Loop/FrameScreenServices.h"
 #include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
 #include "Runtime/Rendering/Core/DeviceMatrices.h"
 #include "Runtime/Rendering/Core/ProceduralDraws.h"
@@ -177,6 +179,13 @@ void VRDistortionRenderer::Draw(RenderTexture* left, RenderTexture* right, Rende
     if (device == nullptr || material == nullptr)
         return;
     RenderTexture::SetActive(target);
+    // The meshes cover the whole target, whatever viewport the previous draw left.
+    RectInt viewport;
+    viewport.x = 0;
+    viewport.y = 0;
+    viewport.width = target != nullptr ? target->GetWidth() : GetFrameScreenServices().GetScreenWidth();
+    viewport.height = target != nullptr ? target->GetHeight() : GetFrameScreenServices().GetScreenHeight();
+    device->SetViewport(viewport);
     SavedDeviceMatrices saved;
     SaveDeviceMatrices(saved, *device);
     LoadFullScreenOrtho(*device, -1.0f, 100.0f);

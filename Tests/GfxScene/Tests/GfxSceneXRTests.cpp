@@ -8,6 +8,10 @@
 // mono render, and the end of the frame copies them into the display's textures unchanged.
 // The window then shows the device view, both eyes side by side: on GL it equals, within 1, the
 // harness's raw GL draw of the cubes with each eye's matrices; on Vulkan it equals the GL window.
+// In the lens distortion view (--xr-view distortion, the display's view mode 4 with a 40 x 40
+// grid the scene gives it) each eye reaches its half of the window through its DistortMesh: on GL
+// the window equals, within 1, the harness's raw GL warp of the eyes' mono renders through a mesh
+// of the same grid; on Vulkan it equals the GL window.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -77,5 +81,31 @@ TEST(GfxSceneXR, TheMockDisplayChosenByVrmodeDrawsEachEyeAndShowsBothInTheWindow
         ExpectXREyesRun(vulkan, "QueltGfxScene: status 0, 0 validation messages");
         ASSERT_NO_FATAL_FAILURE(ExpectVulkanRunMatchesGLFrame(vulkan, glFrame));
     }
+}
+TEST(GfxSceneXR, TheLensDistortionViewWarpsEachEyeIntoItsHalfLikeARawWarpOfTheSameGrid)
+{
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_TRUE(display != nullptr && display[0] != '\0') << "Run the scene tests through scripts/with-xserver.sh.";
+    const std::string size = kXRWindowSize;
+    const char* meshes = "xr: distortion meshes of 1600 and 1600 vertices, 9126 and 9126 indices";
+    const GfxSceneRun gl = RunGfxScene("xr", "--device glcore --size " + size + " -vrmode split --xr-view distortion");
+    ExpectXREyesRun(gl, "QueltGfxScene: status 0, 0 GL errors");
+    EXPECT_NE(gl.log.find(meshes), std::string::npos) << gl.Report();
+    ImageCompareOptions withinOne;
+    withinOne.tolerance = 1;
+    const ImageCompareResult reference = CompareImageFiles(gl.FramePath(), gl.ReferencePath(), withinOne);
+    EXPECT_EQ(reference.status, kImagesMatch) << reference.message;
+    ComparedImage glFrame;
+    ASSERT_TRUE(gl.ReadFrame(glFrame));
+    // The warp moved the eyes: the view is not the side-by-side one of the eyes view.
+    const GfxSceneRun eyes = RunGfxScene("xr", "--device glcore --size " + size + " -vrmode split");
+    ASSERT_EQ(eyes.status, 0) << eyes.Report();
+    EXPECT_NE(CompareImageFiles(gl.FramePath(), eyes.FramePath(), withinOne).status, kImagesMatch);
+
+    const GfxSceneRun vulkan = RunGfxScene("xr",
+        "--device vulkan --size " + size + " --window " + size + " -vrmode split --xr-view distortion --threading direct");
+    ExpectXREyesRun(vulkan, "QueltGfxScene: status 0, 0 validation messages");
+    EXPECT_NE(vulkan.log.find(meshes), std::string::npos) << vulkan.Report();
+    ASSERT_NO_FATAL_FAILURE(ExpectVulkanRunMatchesGLFrame(vulkan, glFrame));
 }
 } // namespace
