@@ -54,7 +54,7 @@ void VRDestroyMesh(Mesh*& mesh)
 }
 } // namespace
 
-VRDistortionRenderer::~VRDistortionRenderer()
+void VRDistortionRenderer::Release()
 {
     VRDestroyMesh(m_Meshes[0]);
     VRDestroyMesh(m_Meshes[1]);

@@ -24,8 +24,7 @@ public:
     static constexpr uint32_t kMaterialHideFlags = 125;
 
     VRDistortionRenderer() = default;
-    /// Destroys the meshes and the material.
-    ~VRDistortionRenderer();
+    ~VRDistortionRenderer() { Release(); }
     VRDistortionRenderer(const VRDistortionRenderer&) = delete;
     VRDistortionRenderer& operator=(const VRDistortionRenderer&) = delete;
 
@@ -37,6 +36,9 @@ public:
     void UpdateMeshes(const VRDeviceCallbacks& block);
     /// Draws the two eye textures through their meshes into `target` (null: the window).
     void Draw(RenderTexture* left, RenderTexture* right, RenderTexture* target);
+
+    /// Destroys the meshes and the material (made again by the next UpdateMeshes).
+    void Release();
 
     Mesh* GetMesh(int32_t eye) const { return eye == 0 || eye == 1 ? m_Meshes[eye] : nullptr; }
     Material* GetMaterial() const;

@@ -297,6 +297,8 @@ bool VREyeTextureManager::ReleaseTextures()
         release(set);
     m_CurrentSet = nullptr;
     m_CurrentDeviceSet = nullptr;
+    // The distortion meshes' device buffers go with the textures, while the device still exists.
+    m_Distortion.Release();
     return released;
 }
 

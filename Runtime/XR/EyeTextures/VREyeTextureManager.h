@@ -69,7 +69,7 @@ public:
     /// Makes the device sets (and, when rendering needs other textures, the engine set) at `scale`
     /// (clamped to 0.01..10) and clears them; false when any texture could not be made.
     bool CreateTextures(float scale);
-    /// Destroys every texture; true when there was one.
+    /// Destroys every texture and the distortion meshes; true when there was a texture.
     bool ReleaseTextures();
     /// The sets of the frame `frameCounter`: the device sets take turns.
     void SelectFrameSet(uint32_t frameCounter);

@@ -349,7 +349,9 @@ TEST_F(VREyeTextureManagerTest, TheDeviceViewDrawsEachEyeIntoItsHalfOfTheWindow)
         EXPECT_EQ(m_Device.GetTrace().ArgumentsOf(kEyeTestSetViewportSlot), row.viewports);
         EXPECT_EQ(m_Device.GetTrace().CountCalls(kEyeTestClearSlot), 0) << "the eyes are drawn over the window";
     }
-    // The lens-distortion view: the window is cleared black, and no eye is drawn.
+    // The lens-distortion view: the window is cleared black, the meshes are built from the
+    // device's grid (none here: 40 x 40 points of zeros), and without the built-in shader no eye is
+    // drawn.
     m_Block.deviceViewMode = 4;
     m_Device.GetTrace().Clear();
     m_Manager.DrawEyesToWindow(m_Block, Rectf(0, 0, 1, 1), Rectf(0, 0, 1, 1));
@@ -361,5 +363,10 @@ TEST_F(VREyeTextureManagerTest, TheDeviceViewDrawsEachEyeIntoItsHalfOfTheWindow)
         EXPECT_EQ(clears[0].substr(0, 2), "7,") << clears[0];
     }
     EXPECT_EQ(m_Device.GetTrace().ArgumentsOf(kEyeTestSetViewportSlot), (std::vector<std::string>{"{0 0 800 400}"}));
+    EXPECT_NE(m_Manager.GetDistortionRenderer().GetMesh(0), nullptr);
+    // The meshes' device buffers go with the textures, while the device is there to free them.
+    m_Manager.ReleaseTextures();
+    EXPECT_EQ(m_Manager.GetDistortionRenderer().GetMesh(0), nullptr);
+    EXPECT_EQ(m_Manager.GetDistortionRenderer().GetMesh(1), nullptr);
     SetFrameScreenServices(nullptr);
 }
