@@ -415,6 +415,8 @@ public:
     const Matrix4x4f& GetStereoViewMatrix(int32_t eye);
     void SetStereoViewMatrix(int32_t eye, const Matrix4x4f& matrix);
     void ResetStereoViewMatrices();
+    /// Whether a script set the eye views (XR head tracking then leaves the camera alone).
+    bool HasExplicitStereoViewMatrices() const { return m_StereoViewMatrixMode == 1; }
     const Matrix4x4f& GetStereoProjectionMatrix(int32_t eye);
     void SetStereoProjectionMatrix(int32_t eye, const Matrix4x4f& matrix);
     void ResetStereoProjectionMatrices();

@@ -360,6 +360,7 @@ bool VRDevice::Initialise(bool enable)
     InstallPlayerLoopHooks(true);
     SetUpAudioOutputDriver();
     RequestScreenOrientation(kVRDeviceScreenOrientation);
+    m_NoTrackingCameras.clear();
     return true;
 }
 
@@ -503,6 +504,7 @@ void VRDevice::Shutdown()
         if (audio.IsModulePresent() && !audio.IsAudioDisabled())
             audio.SetActiveOutputDriver(nullptr);
     }
+    m_NoTrackingCameras.clear();
 }
 
 void VRDevice::UpdatePresence()
@@ -554,6 +556,8 @@ void VRDevice::FrameUpdateBeforeInput()
         m_InputTracking->UpdateControllers();
         m_InputTracking->UpdateOutputs();
     }
+    if (m_Active)
+        UpdateCameraHeadTracking();
     // The device may switch its audio devices while it runs (another headset, another port).
     if (m_Definition->getAudioOutputDeviceId != nullptr && m_Definition->getAudioInputDeviceId != nullptr)
     {
@@ -610,6 +614,7 @@ void VRDevice::FrameUpdateAfterLateUpdate()
         m_EyeTextures->SelectFrameSet(m_Callbacks.frameCounter);
     if (m_InputTracking != nullptr)
         m_InputTracking->UpdateNodes();
+    UpdateCameraHeadTracking();
     SendDeviceEvent(kVRDeviceEventAfterFrameUpdate, 0);
 }
 

@@ -9,11 +9,13 @@
 // stream; before the graphics thread could see a change to what it reads, the main thread drains
 // it with a CPU fence. Main thread, except OnGraphicsThreadEvent.
 #include <cstdint>
+#include <unordered_set>
 
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Memory/STLAllocator.h"
 #include "Runtime/XR/Devices/QueltVRDeviceDefinition.h"
 #include "Runtime/XR/Devices/VRDeviceCallbacks.h"
 
@@ -222,6 +224,14 @@ public:
     /// A stereo camera's Transform joins (or leaves) head tracking, with input tracking.
     void AddCamera(Object& camera) override;
     void RemoveCamera(Object& camera) override;
+    /// Head tracking, once per frame step while active: every stereo camera of the render manager
+    /// takes the tracked centre eye's pose (position unless positional tracking is off), except
+    /// cameras with explicit eye views and those whose automatic tracking is disabled.
+    void UpdateCameraHeadTracking();
+    /// Disables (true) or enables again the automatic tracking of a camera (by instance ID); an ID
+    /// that resolves to no object is ignored.
+    void DisableAutoCameraTracking(int32_t cameraInstanceID, bool disable);
+    bool IsAutoCameraTrackingDisabled(int32_t cameraInstanceID) const;
     /// The mirror of the eyes in the window, when the device view is shown.
     void DrawDeviceView();
     /// The end of a stereo camera stack: its anti-aliasing may ask for new eye textures.
@@ -298,6 +308,9 @@ private:
     float m_FovZoomFactor = 1.0f;
     VREyeTextureManager* m_EyeTextures = nullptr;
     VRInputTracking* m_InputTracking = nullptr;
+    // Cameras (instance IDs) whose automatic head tracking scripts switched off.
+    std::unordered_set<int32_t, std::hash<int32_t>, std::equal_to<int32_t>, stl_allocator<int32_t, kMemHashMap>>
+        m_NoTrackingCameras;
     uint8_t m_AudioOutputId[16] = {};
     uint8_t m_AudioInputId[16] = {};
     int32_t m_SavedScreenOrientation = 0;

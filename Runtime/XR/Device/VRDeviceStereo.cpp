@@ -15,7 +15,9 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Player/Loop/FrameScreenServices.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraStackRenderState.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
@@ -73,6 +75,54 @@ void VRDevice::RemoveCamera(Object& camera)
         return;
     if (const Transform* transform = GetTransformOfObject(&camera))
         m_InputTracking->UnregisterTransform(transform->GetInstanceID());
+}
+
+void VRDevice::DisableAutoCameraTracking(int32_t cameraInstanceID, bool disable)
+{
+    if (FindRegisteredObject(cameraInstanceID) == nullptr)
+        return;
+    if (disable)
+        m_NoTrackingCameras.insert(cameraInstanceID);
+    else
+        m_NoTrackingCameras.erase(cameraInstanceID);
+}
+
+bool VRDevice::IsAutoCameraTrackingDisabled(int32_t cameraInstanceID) const
+{
+    return m_NoTrackingCameras.count(cameraInstanceID) != 0;
+}
+
+void VRDevice::UpdateCameraHeadTracking()
+{
+    const RenderManager* manager = GetRenderManager();
+    if (!m_Active || manager == nullptr)
+        return;
+    for (const CameraIDList* list : {&manager->GetOnScreenCameras(), &manager->GetOffScreenCameras()})
+    {
+        for (int32_t cameraID : *list)
+        {
+            Object* object = FindRegisteredObject(cameraID);
+            if (object == nullptr || !object->IsDerivedFrom(*Camera::GetClassTypeRecord()))
+                continue;
+            Camera& camera = static_cast<Camera&>(*object);
+            Transform* transform = GetTransformOfObject(&camera);
+            if (camera.GetStereoTargetEye() == 0 || transform == nullptr)
+                continue;
+            const int32_t transformID = transform->GetInstanceID();
+            if (IsAutoCameraTrackingDisabled(cameraID))
+            {
+                if (m_InputTracking != nullptr)
+                    m_InputTracking->RegisterTransform(transformID);
+                continue;
+            }
+            if (!IsWorldPlayingThisFrame() || camera.HasExplicitStereoViewMatrices() || m_InputTracking == nullptr)
+                continue;
+            m_InputTracking->RegisterTransform(transformID);
+            if (!m_InputTracking->GetPositionalTrackingDisabled())
+                transform->SetLocalPosition(m_InputTracking->GetNodeLocalPosition(kQueltVRNodeCenterEye, transformID));
+            transform->SetLocalRotation(m_InputTracking->GetNodeLocalRotation(kQueltVRNodeCenterEye, transformID));
+        }
+    }
 }
 
 bool VRDevice::GetEyeViewMatrix(const Object& cameraObject, int32_t eye, Matrix4x4f& out) const

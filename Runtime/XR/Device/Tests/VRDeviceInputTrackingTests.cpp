@@ -112,3 +112,54 @@ TEST_F(VRDeviceInputTrackingTest, AStereoCameraJoinsHeadTrackingAndSeesThroughTh
     EXPECT_NEAR(transform.GetLocalPosition().x, 2.0f, 1e-6f);
     EXPECT_NEAR(transform.GetLocalPosition().y, 0.0f, 1e-6f);
 }
+
+TEST_F(VRDeviceInputTrackingTest, HeadTrackingMovesEachStereoCameraToTheTrackedCentreEye)
+{
+    // The centre eye 1.7 up, turned 90 degrees about y.
+    QueltVRTrackedObjectInfo& centre = m_Tracking.nodes[2];
+    centre.rotation[1] = std::sqrt(0.5f);
+    centre.rotation[3] = std::sqrt(0.5f);
+    ASSERT_TRUE(m_Device->Initialise(true));
+    ASSERT_TRUE(m_Device->GetActive());
+    Transform& transform = *GetTransformOfObject(m_Camera);
+    transform.SetLocalPosition(Vector3f(2.0f, 0.0f, 0.0f));
+    struct Case
+    {
+        const char* name;
+        bool explicitViews;
+        bool disabled;
+        bool positionalOff;
+        Vector3f position;
+        bool turned;
+    };
+    const std::vector<Case> cases = {
+        {"tracked: the saved pose moved by the centre eye's", false, false, false, Vector3f(2.0f, 1.7f, 0.0f), true},
+        {"explicit eye views: left alone", true, false, false, Vector3f(2.0f, 0.0f, 0.0f), false},
+        {"automatic tracking disabled: left alone", false, true, false, Vector3f(2.0f, 0.0f, 0.0f), false},
+        {"positional tracking off: turned only", false, false, true, Vector3f(2.0f, 0.0f, 0.0f), true},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        // Each case starts from the camera's own pose, saved afresh.
+        m_Device->GetInputTracking()->RestoreAndReset();
+        m_Tracking.registeredTransforms.clear();
+        if (test.explicitViews)
+            m_Camera->SetStereoViewMatrix(0, Matrix4x4f::identity);
+        else
+            m_Camera->ResetStereoViewMatrices();
+        m_Device->DisableAutoCameraTracking(m_Camera->GetInstanceID(), test.disabled);
+        m_Device->GetInputTracking()->SetPositionalTrackingDisabled(test.positionalOff);
+        m_Device->FrameUpdateBeforeInput();
+        const Vector3f position = transform.GetLocalPosition();
+        EXPECT_NEAR(position.x, test.position.x, 1e-5f);
+        EXPECT_NEAR(position.y, test.position.y, 1e-5f);
+        EXPECT_NEAR(position.z, test.position.z, 1e-5f);
+        EXPECT_NEAR(transform.GetLocalRotation().y, test.turned ? std::sqrt(0.5f) : 0.0f, 1e-5f);
+        // A camera left alone is still known to tracking, unless its views are the script's.
+        EXPECT_EQ(m_Tracking.registeredTransforms.size(), test.explicitViews ? 0u : 1u);
+    }
+    // An ID that resolves to nothing is not kept.
+    m_Device->DisableAutoCameraTracking(987654321, true);
+    EXPECT_FALSE(m_Device->IsAutoCameraTrackingDisabled(987654321));
+}
