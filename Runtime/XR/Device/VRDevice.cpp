@@ -26,6 +26,7 @@
 #include "Runtime/XR/EyeTextures/VREyeTextureManager.h"
 #include "Runtime/XR/Device/VRDeviceEvents.h"
 #include "Runtime/XR/Device/VRDeviceManager.h"
+#include "Runtime/XR/Splash/XRSplashScreen.h"
 #include "Runtime/XR/Tracking/VRInputTracking.h"
 
 namespace
@@ -80,8 +81,39 @@ VRDevice::VRDevice(const QueltVRDeviceDefinition* definition) : m_Definition(def
 
 VRDevice::~VRDevice()
 {
+    DestroySplash();
     ReleaseEyeTextures();
     DestroyInputTracking();
+}
+
+bool VRDevice::GetHasSplash() const
+{
+    return XRSplashScreen::GetHasSplash();
+}
+
+void VRDevice::StartSplash(const XRSplashServices* services)
+{
+    if (m_Splash != nullptr)
+        return;
+    XRSplashSettings settings;
+    settings.followMode = m_Definition->splashDoesNotFollowHead != 0 ? 0 : 1;
+    m_Splash = new (AllocateMemory(sizeof(XRSplashScreen), alignof(XRSplashScreen), kMemVR))
+        XRSplashScreen(settings, services != nullptr ? *services : XRSplashServices());
+}
+
+void VRDevice::UpdateSplash()
+{
+    if (m_Splash != nullptr && !m_Splash->Update())
+        DestroySplash();
+}
+
+void VRDevice::DestroySplash()
+{
+    if (m_Splash == nullptr)
+        return;
+    m_Splash->~XRSplashScreen();
+    FreeMemory(m_Splash, kMemVR);
+    m_Splash = nullptr;
 }
 
 void VRDevice::DestroyInputTracking()
@@ -485,6 +517,7 @@ void VRDevice::Deactivate()
 void VRDevice::Shutdown()
 {
     InstallPlayerLoopHooks(false);
+    DestroySplash();
     Deactivate();
     if (GetGfxDevice() != nullptr)
     {
@@ -664,7 +697,7 @@ void VRDevice::SetPaused(bool paused)
 
 bool VRDevice::GetShouldPause() const
 {
-    return m_Callbacks.pauseQuery != nullptr && m_Callbacks.pauseQuery();
+    return m_Splash == nullptr && m_Callbacks.pauseQuery != nullptr && m_Callbacks.pauseQuery();
 }
 
 void VRDevice::HandlePause()

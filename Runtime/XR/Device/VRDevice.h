@@ -22,6 +22,8 @@
 class Camera;
 class VREyeTextureManager;
 class VRInputTracking;
+class XRSplashScreen;
+struct XRSplashServices;
 
 class VRDevice : public VRDeviceInterface
 {
@@ -53,8 +55,18 @@ public:
     /// Makes the device's audio output (and input) the audio module's, when the device names them;
     /// also run when the audio configuration changes.
     void SetUpAudioOutputDriver();
-    /// The device's pause query; false without one.
+    /// The device's pause query; false without one, and while the splash shows.
     bool GetShouldPause() const override;
+
+    // The XR splash.
+
+    /// Whether a splash is wanted (the engine splash shows, or the game names an XR splash image).
+    bool GetHasSplash() const;
+    /// Makes the default splash once; `services` null gives it the player's clock and loads.
+    void StartSplash(const XRSplashServices* services = nullptr);
+    /// The splash's frame, from the device manager's step; a finished splash is destroyed.
+    void UpdateSplash();
+    XRSplashScreen* GetSplash() const { return m_Splash; }
 
     // Frame steps, called by the player-loop hooks Initialise installs.
     void FrameUpdateBeforeInput() override;
@@ -281,6 +293,7 @@ private:
     bool CreateEyeTextures();
     void ReleaseEyeTextures();
     void DestroyInputTracking();
+    void DestroySplash();
 
     CallbackArray<int32_t> m_UserPresenceCallbacks;
     CallbackArray<float> m_AspectCallbacks;
@@ -308,6 +321,7 @@ private:
     float m_FovZoomFactor = 1.0f;
     VREyeTextureManager* m_EyeTextures = nullptr;
     VRInputTracking* m_InputTracking = nullptr;
+    XRSplashScreen* m_Splash = nullptr;
     // Cameras (instance IDs) whose automatic head tracking scripts switched off.
     std::unordered_set<int32_t, std::hash<int32_t>, std::equal_to<int32_t>, stl_allocator<int32_t, kMemHashMap>>
         m_NoTrackingCameras;

@@ -52,6 +52,16 @@ public:
         const VRDevice* device = Device();
         return device != nullptr && device->GetRequiresRunInBackground();
     }
+    bool VRTakesOverFirstScene() const override
+    {
+        const VRDevice* device = Device();
+        return device != nullptr && device->GetHasSplash();
+    }
+    void VRStartFirstSceneTakeOver() override
+    {
+        if (VRDevice* device = Device())
+            device->StartSplash();
+    }
 
 private:
     static VRDevice* Device() { return s_VRDeviceManager != nullptr ? s_VRDeviceManager->GetDevice() : nullptr; }
@@ -277,6 +287,8 @@ void VRDeviceManager::OnFrameUpdate()
         if (m_Device->GetActive())
             m_EnableRequested = false;
     }
+    if (m_Device != nullptr)
+        m_Device->UpdateSplash();
 }
 
 void VRDeviceManager::LoadDeviceByName(const dynamic_array<core::string>& names, bool enable)
