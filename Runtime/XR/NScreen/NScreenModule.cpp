@@ -19,7 +19,9 @@ namespace
 constexpr int32_t kNScreenLoopEntry = 12;
 constexpr uint32_t kNScreenBridgeHideFlags = 61;
 
-NScreenBridge* g_NScreenBridge = nullptr;
+// The bridge by instance ID: the engine's clean-up deletes every remaining object before the
+// modules' clean-up runs, so a kept pointer could outlive its object.
+int32_t g_NScreenBridgeID = 0;
 
 struct NScreenModuleInstallation
 {
@@ -31,14 +33,14 @@ void NScreenRegisterScriptBindings() {}
 
 void NScreenUpdate()
 {
-    if (g_NScreenBridge != nullptr)
-        g_NScreenBridge->Update();
+    if (NScreenBridge* bridge = GetNScreenBridge())
+        bridge->Update();
 }
 
 void NScreenDisconnectAtQuit()
 {
-    if (g_NScreenBridge != nullptr)
-        g_NScreenBridge->Disconnect();
+    if (NScreenBridge* bridge = GetNScreenBridge())
+        bridge->Disconnect();
 }
 
 int32_t NScreenParseId(const core::string& text)
@@ -62,7 +64,7 @@ void RegisterNScreenModule()
 
 void InitializeNScreenModule()
 {
-    if (g_NScreenBridge != nullptr || !HasARGV("nscreenid"))
+    if (GetNScreenBridge() != nullptr || !HasARGV("nscreenid"))
         return;
     NScreenBridge* bridge = static_cast<NScreenBridge*>(CreateObjectOfType(NScreenBridge::GetClassTypeRecord()));
     if (bridge == nullptr)
@@ -75,24 +77,27 @@ void InitializeNScreenModule()
         DestroyObjectInstance(bridge);
         return;
     }
-    g_NScreenBridge = bridge;
+    g_NScreenBridgeID = bridge->GetInstanceID();
     SetPlayerLoopEntry(kNScreenLoopEntry, &NScreenUpdate);
     GetCallbackRegistry().quitting.Register(&NScreenDisconnectAtQuit);
 }
 
 void CleanupNScreenModule()
 {
-    if (g_NScreenBridge == nullptr)
+    if (g_NScreenBridgeID == 0)
         return;
     SetPlayerLoopEntry(kNScreenLoopEntry, nullptr);
     GetCallbackRegistry().quitting.Unregister(&NScreenDisconnectAtQuit);
-    NScreenBridge* bridge = g_NScreenBridge;
-    g_NScreenBridge = nullptr;
-    bridge->Disconnect();
-    DestroyObjectInstance(bridge);
+    // Already gone when the engine's object clean-up ran first (its destructor disconnected it).
+    NScreenBridge* bridge = GetNScreenBridge();
+    g_NScreenBridgeID = 0;
+    if (bridge != nullptr)
+        DestroyObjectInstance(bridge);
 }
 
 NScreenBridge* GetNScreenBridge()
 {
-    return g_NScreenBridge;
+    Object* object = g_NScreenBridgeID != 0 ? FindRegisteredObject(g_NScreenBridgeID) : nullptr;
+    return object != nullptr && object->IsDerivedFrom(*NScreenBridge::GetClassTypeRecord()) ? static_cast<NScreenBridge*>(object)
+                                                                                            : nullptr;
 }

@@ -13,6 +13,9 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -953,6 +956,103 @@ TEST(SampleGameRunWindow, WithXRDevicesEnabledThePlayerShowsTheMockDisplaysEyesS
     }
     if (madeFileSystem)
         DestroyFileSystem();
+}
+
+namespace
+{
+// A remote screen host's side of the NScreen segment, made with the system's calls alone: the
+// 336-byte header (the wanted size first, the process-shared mutex at 296) and room for a
+// 1280 x 720 window. Removed when it goes.
+class SampleGameNScreenHost
+{
+public:
+    static constexpr size_t kHeader = 336;
+    static constexpr size_t kSize = kHeader + 1280 * 720 * 4;
+
+    explicit SampleGameNScreenHost(int32_t screenId) : m_Name("/QueltRemoteGameNScreen" + std::to_string(screenId))
+    {
+        const int fd = shm_open(m_Name.c_str(), O_CREAT | O_EXCL | O_RDWR, 0600);
+        if (fd < 0)
+            return;
+        void* map = ftruncate(fd, off_t(kSize)) == 0 ? mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+        close(fd);
+        if (map == MAP_FAILED)
+            return;
+        m_Map = static_cast<uint8_t*>(map);
+        pthread_mutexattr_t attributes;
+        pthread_mutexattr_init(&attributes);
+        pthread_mutexattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED);
+        pthread_mutex_init(reinterpret_cast<pthread_mutex_t*>(m_Map + 296), &attributes);
+        pthread_mutexattr_destroy(&attributes);
+    }
+    ~SampleGameNScreenHost()
+    {
+        if (m_Map != nullptr)
+        {
+            pthread_mutex_destroy(reinterpret_cast<pthread_mutex_t*>(m_Map + 296));
+            munmap(m_Map, kSize);
+        }
+        shm_unlink(m_Name.c_str());
+    }
+    SampleGameNScreenHost(const SampleGameNScreenHost&) = delete;
+    SampleGameNScreenHost& operator=(const SampleGameNScreenHost&) = delete;
+
+    bool IsOpen() const { return m_Map != nullptr; }
+    void SetInt(size_t offset, int32_t value) { std::memcpy(m_Map + offset, &value, sizeof(value)); }
+    /// The window's pixels as the player left them, rows bottom first, as an image rows top first.
+    ComparedImage Pixels(uint32_t width, uint32_t height) const
+    {
+        ComparedImage image;
+        image.width = width;
+        image.height = height;
+        image.rgba.resize(size_t(width) * height * 4);
+        for (uint32_t row = 0; row < height; ++row)
+            std::memcpy(&image.rgba[size_t(row) * width * 4], m_Map + kHeader + size_t(height - 1 - row) * width * 4,
+                size_t(width) * 4);
+        return image;
+    }
+
+private:
+    std::string m_Name;
+    uint8_t* m_Map = nullptr;
+};
+} // namespace
+
+// "-nscreenid N": the player mirrors its 1280 x 720 window into the host's segment every frame,
+// every pixel opaque and the scene in it; without a host it says so once and plays on.
+TEST(SampleGameRunWindow, WithANScreenHostThePlayerMirrorsItsWindowIntoTheSegment)
+{
+    const int32_t screenId = 700000 + int32_t(getpid() % 100000);
+    const SampleGameRunForm form = {"-force-glcore45 -screen-width 1280 -screen-height 720", true};
+    {
+        ScratchFolder home("QueltSampleGameNScreen");
+        ASSERT_FALSE(home.Path().empty());
+        const SampleGameRunResult alone =
+            RunSampleGameAsMakeRunDoes(home, form, nullptr, (" -nscreenid " + std::to_string(screenId)).c_str());
+        ExpectSampleGameRunQuitByItself(alone);
+        const std::string said = "NScreenSharedMem: Unable to open shared memory";
+        const size_t first = alone.run.output.find(said);
+        EXPECT_NE(first, std::string::npos) << alone.run.output;
+        EXPECT_EQ(alone.run.output.find(said, first + 1), std::string::npos) << "said once\n" << alone.run.output;
+    }
+    SampleGameNScreenHost host(screenId);
+    ASSERT_TRUE(host.IsOpen());
+    host.SetInt(0, 1280);
+    host.SetInt(4, 720);
+    host.SetInt(28, 2); // no mouse button to report
+    ScratchFolder home("QueltSampleGameNScreen");
+    ASSERT_FALSE(home.Path().empty());
+    const SampleGameRunResult result =
+        RunSampleGameAsMakeRunDoes(home, form, nullptr, (" -nscreenid " + std::to_string(screenId)).c_str());
+    ExpectSampleGameRunQuitByItself(result);
+    EXPECT_EQ(result.run.output.find("NScreenSharedMem:"), std::string::npos) << result.run.output;
+    const ComparedImage pixels = host.Pixels(1280, 720);
+    size_t opaque = 0;
+    for (size_t alpha = 3; alpha < pixels.rgba.size(); alpha += 4)
+        opaque += pixels.rgba[alpha] == 255 ? 1 : 0;
+    EXPECT_EQ(opaque, size_t(1280) * 720);
+    for (const SampleGameSceneColour& colour : kSampleGameSceneColours)
+        EXPECT_GE(CountSampleGameColour(pixels, colour.rgb, 0, pixels.width), colour.leastPixels) << colour.what;
 }
 
 namespace

@@ -73,3 +73,20 @@ TEST(NScreenModule, WithAHostTheBridgeRunsEveryFrameUntilCleanup)
     EXPECT_EQ(GetNScreenBridge(), nullptr);
     EXPECT_EQ(GetPlayerLoopSlots().entries[kNScreenTestLoopEntry], nullptr);
 }
+
+TEST(NScreenModule, ABridgeTheEngineAlreadyDestroyedIsLeftAloneAtCleanup)
+{
+    NScreenTestEnvironment environment;
+    NScreenTestHost host(NScreenTestScreenId(5));
+    ASSERT_TRUE(host.IsOpen());
+    ScopedTestCommandLine commandLine({"-nscreenid", std::to_string(NScreenTestScreenId(5))});
+    InitializeNScreenModule();
+    NScreenBridge* bridge = GetNScreenBridge();
+    ASSERT_NE(bridge, nullptr);
+    // The engine's clean-up deletes the remaining objects before the modules' clean-up runs.
+    DestroyObjectInstance(bridge);
+    EXPECT_EQ(GetNScreenBridge(), nullptr);
+    GetPlayerLoopSlots().entries[kNScreenTestLoopEntry](); // the frame's update finds no bridge
+    CleanupNScreenModule();
+    EXPECT_EQ(GetPlayerLoopSlots().entries[kNScreenTestLoopEntry], nullptr);
+}
