@@ -46,18 +46,25 @@ int32_t VRClampGridSide(int32_t side)
                      : std::clamp(side, VRDistortionRenderer::kMinGridSide, VRDistortionRenderer::kMaxGridSide);
 }
 
-void VRDestroyMesh(Mesh*& mesh)
+template<class Class>
+Class* VRFindObject(int32_t id)
 {
-    if (mesh != nullptr)
+    Object* object = id != 0 ? FindRegisteredObject(id) : nullptr;
+    return object != nullptr && object->IsDerivedFrom(*Class::GetClassTypeRecord()) ? static_cast<Class*>(object) : nullptr;
+}
+
+void VRDestroyMesh(int32_t& id)
+{
+    if (Mesh* mesh = VRFindObject<Mesh>(id))
         DestroyObjectInstance(mesh);
-    mesh = nullptr;
+    id = 0;
 }
 } // namespace
 
 void VRDistortionRenderer::Release()
 {
-    VRDestroyMesh(m_Meshes[0]);
-    VRDestroyMesh(m_Meshes[1]);
+    VRDestroyMesh(m_MeshIDs[0]);
+    VRDestroyMesh(m_MeshIDs[1]);
     if (Material* material = GetMaterial())
         DestroyObjectInstance(material);
     m_MaterialID = 0;
@@ -71,8 +78,12 @@ void VRDistortionRenderer::GetGridSize(const VRDeviceCallbacks& block, int32_t& 
 
 Material* VRDistortionRenderer::GetMaterial() const
 {
-    Object* object = m_MaterialID != 0 ? FindRegisteredObject(m_MaterialID) : nullptr;
-    return object != nullptr && object->IsDerivedFrom(*Material::GetClassTypeRecord()) ? static_cast<Material*>(object) : nullptr;
+    return VRFindObject<Material>(m_MaterialID);
+}
+
+Mesh* VRDistortionRenderer::GetMesh(int32_t eye) const
+{
+    return eye == 0 || eye == 1 ? VRFindObject<Mesh>(m_MeshIDs[eye]) : nullptr;
 }
 
 Mesh* VRDistortionRenderer::CreateMesh()
@@ -82,16 +93,15 @@ Mesh* VRDistortionRenderer::CreateMesh()
 
 void VRDistortionRenderer::UpdateMeshes(const VRDeviceCallbacks& block)
 {
-    Object* shaderObject = m_ShaderID != 0 ? FindRegisteredObject(m_ShaderID) : nullptr;
-    if (shaderObject == nullptr)
+    Shader* shader = VRFindObject<Shader>(m_ShaderID);
+    if (shader == nullptr)
     {
-        Shader* shader = VRFindDistortionShader();
+        shader = VRFindDistortionShader();
         m_ShaderID = shader != nullptr ? shader->GetInstanceID() : 0;
-        shaderObject = shader;
     }
-    if (GetMaterial() == nullptr && shaderObject != nullptr)
+    if (GetMaterial() == nullptr && shader != nullptr)
     {
-        Material* material = Material::CreateMaterial(static_cast<Shader*>(shaderObject), kMaterialHideFlags);
+        Material* material = Material::CreateMaterial(shader, kMaterialHideFlags);
         m_MaterialID = material != nullptr ? material->GetInstanceID() : 0;
     }
     if (block.distortionGridChanged != nullptr && block.distortionGridChanged())
@@ -103,18 +113,19 @@ void VRDistortionRenderer::UpdateMeshes(const VRDeviceCallbacks& block)
             if (mesh == nullptr)
                 continue;
             BuildMesh(block, eye, *mesh);
-            VRDestroyMesh(m_Meshes[eye]);
-            m_Meshes[eye] = mesh;
+            VRDestroyMesh(m_MeshIDs[eye]);
+            m_MeshIDs[eye] = mesh->GetInstanceID();
         }
         return;
     }
     for (int32_t eye = 0; eye < 2; ++eye)
     {
-        if (m_Meshes[eye] != nullptr)
+        if (GetMesh(eye) != nullptr)
             continue;
-        m_Meshes[eye] = CreateMesh();
-        if (m_Meshes[eye] != nullptr)
-            BuildMesh(block, eye, *m_Meshes[eye]);
+        Mesh* mesh = CreateMesh();
+        m_MeshIDs[eye] = mesh != nullptr ? mesh->GetInstanceID() : 0;
+        if (mesh != nullptr)
+            BuildMesh(block, eye, *mesh);
     }
 }
 
@@ -193,12 +204,13 @@ void VRDistortionRenderer::Draw(RenderTexture* left, RenderTexture* right, Rende
     RenderTexture* textures[2] = {left, right};
     for (int32_t eye = 0; eye < 2; ++eye)
     {
-        if (m_Meshes[eye] == nullptr || textures[eye] == nullptr)
+        Mesh* mesh = GetMesh(eye);
+        if (mesh == nullptr || textures[eye] == nullptr)
             continue;
         material->SetTexture(mainTex, textures[eye]);
         material->SetTextureScaleAndOffset(mainTex, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
         const uint32_t channels = material->SetPass(0, GetGlobalShaderState());
-        DrawMeshNow(channels, *m_Meshes[eye], 0, Matrix4x4f::identity);
+        DrawMeshNow(channels, *mesh, 0, Matrix4x4f::identity);
         material->SetTexture(mainTex, nullptr);
     }
     RestoreDeviceMatrices(saved);

@@ -40,14 +40,17 @@ public:
     /// Destroys the meshes and the material (made again by the next UpdateMeshes).
     void Release();
 
-    Mesh* GetMesh(int32_t eye) const { return eye == 0 || eye == 1 ? m_Meshes[eye] : nullptr; }
+    /// The eye's mesh, or null (also once something else destroyed it).
+    Mesh* GetMesh(int32_t eye) const;
     Material* GetMaterial() const;
 
 private:
     void BuildMesh(const VRDeviceCallbacks& block, int32_t eye, Mesh& mesh) const;
     static Mesh* CreateMesh();
 
+    // Objects by instance ID: the engine's clean-up deletes every remaining object before the
+    // device, and with it this renderer, goes.
     int32_t m_ShaderID = 0;
     int32_t m_MaterialID = 0;
-    Mesh* m_Meshes[2] = {nullptr, nullptr};
+    int32_t m_MeshIDs[2] = {0, 0};
 };

@@ -57,6 +57,13 @@ ColorRGBAf XRSplashLerp(const ColorRGBAf& from, const ColorRGBAf& to, float u)
         from.a + (to.a - from.a) * u);
 }
 
+GameObject* XRSplashFindGameObject(int32_t id)
+{
+    Object* object = id != 0 ? FindRegisteredObject(id) : nullptr;
+    return object != nullptr && object->IsDerivedFrom(*GameObject::GetClassTypeRecord()) ? static_cast<GameObject*>(object)
+                                                                                         : nullptr;
+}
+
 Camera* XRSplashCameraOf(GameObject* gameObject)
 {
     Component* component = gameObject != nullptr ? FindComponentOfType(*gameObject, *Camera::GetClassTypeRecord()) : nullptr;
@@ -107,20 +114,22 @@ XRSplashScreen::XRSplashScreen(const XRSplashSettings& settings, const XRSplashS
     m_DisplayDuration = settings.displayDuration;
     m_FadeDuration = settings.fadeDuration;
 
-    m_Camera = &CreateGameObject("camera", {"Transform", "Camera"});
-    if (Transform* transform = XRSplashTransformOf(m_Camera))
+    GameObject* cameraObject = &CreateGameObject("camera", {"Transform", "Camera"});
+    m_CameraID = cameraObject->GetInstanceID();
+    if (Transform* transform = XRSplashTransformOf(cameraObject))
         transform->SetPosition(settings.cameraPosition);
-    if (Camera* camera = XRSplashCameraOf(m_Camera))
+    if (Camera* camera = XRSplashCameraOf(cameraObject))
     {
         camera->SetClearFlags(kXRSplashClearSolidColor);
         // A splash image of the game's own draws on a clear background.
         camera->SetBackgroundColor(XRSplashPlayerSettingsImage() != nullptr ? ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f)
                                                                             : settings.backgroundColor);
     }
-    m_Root = &CreateGameObject("SplashRootObject", {"Transform"});
-    if (Transform* root = XRSplashTransformOf(m_Root))
+    GameObject* rootObject = &CreateGameObject("SplashRootObject", {"Transform"});
+    m_RootID = rootObject->GetInstanceID();
+    if (Transform* root = XRSplashTransformOf(rootObject))
     {
-        const Transform* camera = XRSplashTransformOf(m_Camera);
+        const Transform* camera = XRSplashTransformOf(cameraObject);
         root->SetPosition(camera != nullptr ? camera->GetPosition() : settings.cameraPosition);
     }
     m_Follow = settings.followMode == 1;
@@ -130,6 +139,21 @@ XRSplashScreen::~XRSplashScreen()
 {
     if (m_LoadOperation != nullptr)
         m_LoadOperation->Release();
+}
+
+GameObject* XRSplashScreen::GetCamera() const
+{
+    return XRSplashFindGameObject(m_CameraID);
+}
+
+GameObject* XRSplashScreen::GetRoot() const
+{
+    return XRSplashFindGameObject(m_RootID);
+}
+
+GameObject* XRSplashScreen::GetQuad() const
+{
+    return XRSplashFindGameObject(m_QuadID);
 }
 
 double XRSplashScreen::Now() const
@@ -170,29 +194,30 @@ void XRSplashScreen::MakeQuad()
     const float extent[2] = {size.x, size.y};
     // The device may show the splash itself: then only it does, and the eyes see none.
     const bool deviceShows = GetVRDeviceInterface().ShowDeviceSplash(reinterpret_cast<void*>(image->GetNativeTexturePtr()), position, extent);
-    m_Quad = &CreateGameObject("Quad", {"Transform", "MeshFilter", "MeshRenderer"});
-    Transform* quad = XRSplashTransformOf(m_Quad);
+    GameObject* quadObject = &CreateGameObject("Quad", {"Transform", "MeshFilter", "MeshRenderer"});
+    m_QuadID = quadObject->GetInstanceID();
+    Transform* quad = XRSplashTransformOf(quadObject);
     if (quad != nullptr)
     {
-        quad->SetParent(XRSplashTransformOf(m_Root), Transform::kWorldPositionStays);
+        quad->SetParent(XRSplashTransformOf(GetRoot()), Transform::kWorldPositionStays);
         quad->SetLocalPosition(Vector3f(0.0f, 0.0f, m_Settings.distance));
         quad->SetLocalScale(Vector3f(deviceShows ? size.x * 0.5f : size.x, size.y, 1.0f));
     }
     if (deviceShows)
     {
-        if (Camera* camera = XRSplashCameraOf(m_Camera))
+        if (Camera* camera = XRSplashCameraOf(GetCamera()))
             camera->SetStereoTargetEye(0);
     }
-    MeshFilter* filter = static_cast<MeshFilter*>(FindComponentOfType(*m_Quad, *MeshFilter::GetClassTypeRecord()));
+    MeshFilter* filter = static_cast<MeshFilter*>(FindComponentOfType(*quadObject, *MeshFilter::GetClassTypeRecord()));
     Mesh* builtin = static_cast<Mesh*>(GetBuiltinResourceByPath(Mesh::GetClassTypeRecord(), core::string("Quad.fbx")));
     if (filter != nullptr && builtin != nullptr)
     {
         // The splash fades its vertex colours: it does so on a copy of its own, never on the
         // built-in quad that every other user shares.
-        filter->SetMesh(InstantiateMeshForOwner(builtin, m_Quad));
-        XRSplashColorQuad(*m_Quad, kXRSplashQuadColor);
+        filter->SetMesh(InstantiateMeshForOwner(builtin, quadObject));
+        XRSplashColorQuad(*quadObject, kXRSplashQuadColor);
     }
-    MeshRenderer* renderer = static_cast<MeshRenderer*>(FindComponentOfType(*m_Quad, *MeshRenderer::GetClassTypeRecord()));
+    MeshRenderer* renderer = static_cast<MeshRenderer*>(FindComponentOfType(*quadObject, *MeshRenderer::GetClassTypeRecord()));
     const ScriptMapper* mapper = GetScriptMapper();
     Shader* shader = mapper != nullptr ? mapper->FindShader(core::string("Hidden/Internal-GUITexture")) : nullptr;
     if (renderer != nullptr && shader != nullptr)
@@ -210,7 +235,7 @@ void XRSplashScreen::Fade(float u)
         if (GameObject* gameObject = quad->GetGameObjectPtr())
             XRSplashColorQuad(*gameObject, XRSplashLerp(kXRSplashQuadColor, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), u));
     }
-    if (Camera* camera = XRSplashCameraOf(m_Camera))
+    if (Camera* camera = XRSplashCameraOf(GetCamera()))
     {
         camera->SetClearFlags(kXRSplashClearSolidColor);
         camera->SetBackgroundColor(XRSplashLerp(m_Settings.backgroundColor, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), u));
@@ -219,8 +244,8 @@ void XRSplashScreen::Fade(float u)
 
 void XRSplashScreen::FollowHead(double now)
 {
-    Transform* camera = XRSplashTransformOf(m_Camera);
-    Transform* root = XRSplashTransformOf(m_Root);
+    Transform* camera = XRSplashTransformOf(GetCamera());
+    Transform* root = XRSplashTransformOf(GetRoot());
     if (camera == nullptr || root == nullptr)
         return;
     const float dt = float(now - m_LastFollowTime);
@@ -262,9 +287,9 @@ void XRSplashScreen::FollowHead(double now)
 
 void XRSplashScreen::Finish()
 {
-    m_Camera = nullptr;
-    m_Root = nullptr;
-    m_Quad = nullptr;
+    m_CameraID = 0;
+    m_RootID = 0;
+    m_QuadID = 0;
     GetVRDeviceInterface().HideDeviceSplash();
 }
 
@@ -280,7 +305,7 @@ bool XRSplashScreen::Update()
             return false;
         }
     }
-    if (m_Camera == nullptr)
+    if (GetCamera() == nullptr)
         return false;
     const double now = Now();
     if (!m_Started)
@@ -321,8 +346,8 @@ bool XRSplashScreen::Update()
             || (preload != nullptr && preload->GetState() == kPreloadOperationPerformed);
         if (!m_WaitForLoad || loaded)
         {
-            if (m_Root != nullptr)
-                m_Root->Deactivate(0);
+            if (GameObject* root = GetRoot())
+                root->Deactivate(0);
             m_Visible = false;
         }
         return true;

@@ -59,9 +59,11 @@ public:
     /// The quad's size for an image of that shape: the longer side 1.
     static Vector2f GetQuadSize(int32_t width, int32_t height);
 
-    GameObject* GetCamera() const { return m_Camera; }
-    GameObject* GetRoot() const { return m_Root; }
-    GameObject* GetQuad() const { return m_Quad; }
+    /// The splash's scene objects, or null once forgotten or destroyed (loading the first scene
+    /// replaces them).
+    GameObject* GetCamera() const;
+    GameObject* GetRoot() const;
+    GameObject* GetQuad() const;
     bool GetStarted() const { return m_Started; }
     bool GetVisible() const { return m_Visible; }
     float GetFollowSpeed() const { return m_FollowSpeed; }
@@ -79,9 +81,10 @@ private:
 
     XRSplashSettings m_Settings;
     XRSplashServices m_Services;
-    GameObject* m_Camera = nullptr;
-    GameObject* m_Root = nullptr;
-    GameObject* m_Quad = nullptr;
+    // The scene objects by instance ID: they belong to the scene, which may destroy them first.
+    int32_t m_CameraID = 0;
+    int32_t m_RootID = 0;
+    int32_t m_QuadID = 0;
     AsyncOperation* m_LoadOperation = nullptr;
     bool m_Started = false;
     bool m_Visible = true;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/VertexFormat.h"
@@ -181,4 +182,20 @@ TEST_F(VRDistortionRendererTest, TheDevicesGridSizeAndIndicesAreHeldToTheGrid)
     renderer.UpdateMeshes(silent);
     ASSERT_NE(renderer.GetMesh(1), nullptr);
     EXPECT_EQ(renderer.GetMesh(1)->GetVertexCount(), 1600u);
+}
+
+TEST_F(VRDistortionRendererTest, AMeshSomethingElseDestroyedIsMadeAgainAndNeverDestroyedTwice)
+{
+    VRDistortionRenderer renderer;
+    renderer.UpdateMeshes(m_Block);
+    Mesh* left = renderer.GetMesh(0);
+    ASSERT_NE(left, nullptr);
+    // As the engine's object clean-up does before the device goes.
+    DestroyObjectInstance(left);
+    EXPECT_EQ(renderer.GetMesh(0), nullptr);
+    renderer.UpdateMeshes(m_Block);
+    EXPECT_NE(renderer.GetMesh(0), nullptr);
+    DestroyObjectInstance(renderer.GetMesh(1));
+    renderer.Release();
+    EXPECT_EQ(renderer.GetMesh(0), nullptr);
 }

@@ -289,3 +289,14 @@ TEST_F(XRSplashScreenTest, TheQuadFollowsTheHeadWithinItsSpeedAndBlendLimits)
     const Vector3f offset = root.GetPosition() - head.GetPosition();
     EXPECT_NEAR(std::sqrt(offset.x * offset.x + offset.y * offset.y + offset.z * offset.z), settings.distance, 1e-4f);
 }
+
+TEST_F(XRSplashScreenTest, ASplashWhoseCameraTheSceneDestroyedEnds)
+{
+    XRSplashSettings settings;
+    settings.waitForFirstScene = false;
+    auto splash = Make(settings);
+    Started(*splash);
+    DestroyGameObject(*splash->GetCamera());
+    EXPECT_EQ(splash->GetCamera(), nullptr);
+    EXPECT_FALSE(splash->Update());
+}
