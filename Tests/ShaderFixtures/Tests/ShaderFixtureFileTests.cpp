@@ -39,6 +39,9 @@
 #include "Runtime/Serialization/SerializedFile/SerializedFile.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 #include "Tests/ShaderFixtures/BuiltinShaderResources.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
+#include "Runtime/Rendering/Textures/SharedPixelData.h"
+#include "Tests/ShaderFixtures/BuiltinSplashTexture.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 #include "Tests/ShaderFixtures/Tests/ShaderFixtureFileReading.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
@@ -526,6 +529,45 @@ TEST_F(ShaderFixtureFileTest, ThePlayersBuiltinLookupFindsBothShadersInTheWritte
     EXPECT_EQ(GetBuiltinResourceRegistry().FindInstanceID(nullptr, core::string(kBuiltinErrorShaderName)), 0);
     DestroyBuiltinResources();
     // Emptied but still ready, the table would have later lookups report the shaders missing.
+    GetBuiltinResourceRegistry() = BuiltinResourceRegistry();
+    if (madeManager)
+        DestroyStoredObjectManager();
+}
+
+// The XR splash's image: a texture of its row, its cube's top light above the middle, its left
+// side mid grey below on the left, its corners clear.
+TEST_F(ShaderFixtureFileTest, ThePlayersBuiltinLookupFindsTheXRSplashImage)
+{
+    UseRenderer(kGfxRendererOpenGLCore);
+    const bool madeManager = GetStoredObjectManager() == nullptr;
+    if (madeManager)
+        CreateStoredObjectManager();
+    RegisterBuiltinResourcePaths(TestProgramPath("BuiltinResources").c_str());
+    InitializeBuiltinResources();
+    LogCapture capture;
+    Object* object = GetBuiltinResourceByPath(Texture2D::GetClassTypeRecord(), core::string(kBuiltinSplashTextureName));
+    EXPECT_TRUE(capture.Empty());
+    ASSERT_NE(object, nullptr);
+    const Texture2D& texture = static_cast<const Texture2D&>(*object);
+    EXPECT_EQ(texture.GetWidth(), kBuiltinSplashTextureSide);
+    EXPECT_EQ(texture.GetHeight(), kBuiltinSplashTextureSide);
+    const SharedPixelData* pixels = texture.GetPixelData();
+    ASSERT_NE(pixels, nullptr);
+    struct Probe
+    {
+        int32_t column;
+        int32_t row; // from the bottom
+        uint8_t red;
+        uint8_t alpha;
+    };
+    for (const Probe& probe : {Probe{128, 176, 235, 255}, Probe{80, 86, 150, 255}, Probe{176, 86, 90, 255}, Probe{0, 0, 0, 0},
+             Probe{255, 255, 0, 0}})
+    {
+        const uint8_t* texel = pixels->GetBytes() + (size_t(probe.row) * kBuiltinSplashTextureSide + size_t(probe.column)) * 4;
+        EXPECT_EQ(texel[0], probe.red) << probe.column << ", " << probe.row;
+        EXPECT_EQ(texel[3], probe.alpha) << probe.column << ", " << probe.row;
+    }
+    DestroyBuiltinResources();
     GetBuiltinResourceRegistry() = BuiltinResourceRegistry();
     if (madeManager)
         DestroyStoredObjectManager();

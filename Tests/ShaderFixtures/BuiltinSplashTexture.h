@@ -1,0 +1,15 @@
+#pragma once
+// The XR splash's built-in image, as this project draws it into the built-in resources file:
+// "QueltSplash-cube.png", a 256 x 256 RGBA texture of a cube seen from above a corner (its top
+// light, its left side middle grey, its right side dark) on a clear background. Test programs and
+// tools only.
+#include <string>
+
+struct SerializedFileFixture;
+
+constexpr const char* kBuiltinSplashTextureName = "QueltSplash-cube.png";
+constexpr int32_t kBuiltinSplashTextureSide = 256;
+
+/// Adds the texture at its row's local identifier of the built-in table. False with `error` set
+/// when the table lacks the row or the texture could not be made.
+bool AddBuiltinSplashTexture(SerializedFileFixture& fixture, std::string& error);
