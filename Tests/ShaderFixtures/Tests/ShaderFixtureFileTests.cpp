@@ -493,16 +493,42 @@ TEST_F(ShaderFixtureFileTest, TheBuiltinShadersCarryBothPlatformsAndTheClearShad
     }
 }
 
+namespace
+{
+// The player's redirect and built-in table over the file the build wrote, while it lives; the
+// loaded resources and the table go at the end (emptied but still ready, the table would have
+// later lookups report the resources missing).
+class ScopedBuiltinResourceLookup
+{
+public:
+    ScopedBuiltinResourceLookup() : m_MadeManager(GetStoredObjectManager() == nullptr)
+    {
+        if (m_MadeManager)
+            CreateStoredObjectManager();
+        RegisterBuiltinResourcePaths(TestProgramPath("BuiltinResources").c_str());
+        InitializeBuiltinResources();
+    }
+    ~ScopedBuiltinResourceLookup()
+    {
+        DestroyBuiltinResources();
+        GetBuiltinResourceRegistry() = BuiltinResourceRegistry();
+        if (m_MadeManager)
+            DestroyStoredObjectManager();
+    }
+    ScopedBuiltinResourceLookup(const ScopedBuiltinResourceLookup&) = delete;
+    ScopedBuiltinResourceLookup& operator=(const ScopedBuiltinResourceLookup&) = delete;
+
+private:
+    bool m_MadeManager;
+};
+} // namespace
+
 // The player's redirect and built-in table over the file the build wrote: both shaders load under
 // their rows, as objects of the shader class, and are applied by the load.
 TEST_F(ShaderFixtureFileTest, ThePlayersBuiltinLookupFindsBothShadersInTheWrittenFile)
 {
     UseRenderer(kGfxRendererOpenGLCore);
-    const bool madeManager = GetStoredObjectManager() == nullptr;
-    if (madeManager)
-        CreateStoredObjectManager();
-    RegisterBuiltinResourcePaths(TestProgramPath("BuiltinResources").c_str());
-    InitializeBuiltinResources();
+    ScopedBuiltinResourceLookup lookup;
     LogCapture capture;
     ConsoleCapture console;
     const TypeRecord* shaderType = Shader::GetClassTypeRecord();
@@ -527,11 +553,6 @@ TEST_F(ShaderFixtureFileTest, ThePlayersBuiltinLookupFindsBothShadersInTheWritte
     EXPECT_STREQ(clearShader.GetName(), "Hidden/InternalClear");
     // Another class at the same name is no row of the table.
     EXPECT_EQ(GetBuiltinResourceRegistry().FindInstanceID(nullptr, core::string(kBuiltinErrorShaderName)), 0);
-    DestroyBuiltinResources();
-    // Emptied but still ready, the table would have later lookups report the shaders missing.
-    GetBuiltinResourceRegistry() = BuiltinResourceRegistry();
-    if (madeManager)
-        DestroyStoredObjectManager();
 }
 
 // The XR splash's image: a texture of its row, its cube's top light above the middle, its left
@@ -539,11 +560,7 @@ TEST_F(ShaderFixtureFileTest, ThePlayersBuiltinLookupFindsBothShadersInTheWritte
 TEST_F(ShaderFixtureFileTest, ThePlayersBuiltinLookupFindsTheXRSplashImage)
 {
     UseRenderer(kGfxRendererOpenGLCore);
-    const bool madeManager = GetStoredObjectManager() == nullptr;
-    if (madeManager)
-        CreateStoredObjectManager();
-    RegisterBuiltinResourcePaths(TestProgramPath("BuiltinResources").c_str());
-    InitializeBuiltinResources();
+    ScopedBuiltinResourceLookup lookup;
     LogCapture capture;
     Object* object = GetBuiltinResourceByPath(Texture2D::GetClassTypeRecord(), core::string(kBuiltinSplashTextureName));
     EXPECT_TRUE(capture.Empty());
@@ -567,10 +584,6 @@ TEST_F(ShaderFixtureFileTest, ThePlayersBuiltinLookupFindsTheXRSplashImage)
         EXPECT_EQ(texel[0], probe.red) << probe.column << ", " << probe.row;
         EXPECT_EQ(texel[3], probe.alpha) << probe.column << ", " << probe.row;
     }
-    DestroyBuiltinResources();
-    GetBuiltinResourceRegistry() = BuiltinResourceRegistry();
-    if (madeManager)
-        DestroyStoredObjectManager();
 }
 
 // Written again in process, the file is the one the build wrote.
