@@ -11,8 +11,15 @@
 template<typename... Arguments>
 class CallbackArray; // the XR device's notification lists
 
+template<typename T>
+class dynamic_array; // lists the physics and terrain modules fill for the navigation builder
+
 class ApplyLoadedStateQueue;
 class Object;
+class Component;
+class GameObject;
+struct SharedMeshGeometry;
+struct Quaternionf;
 struct TypeRecord;
 struct BehaviourListNode;
 struct JobFence;
@@ -132,9 +139,59 @@ struct PhysicsHeightFieldDescription
 /// A physics height field, opaque outside the physics module.
 struct PhysicsHeightField;
 
+/// Receives each collider a physics query finds. Main thread.
+class PhysicsColliderVisitor
+{
+public:
+    virtual void VisitCollider(Component& collider) = 0;
+
+protected:
+    ~PhysicsColliderVisitor() = default;
+};
+
+/// A collider's shape in world space, as the navigation builder takes it for a build source.
+struct PhysicsColliderShape
+{
+    static constexpr int32_t kMesh = 0;
+    static constexpr int32_t kBox = 1;
+    static constexpr int32_t kSphere = 2;
+    static constexpr int32_t kCapsule = 3;
+
+    Component* collider = nullptr;
+    int32_t kind = kBox;
+    float position[3] = {0.0f, 0.0f, 0.0f};
+    float rotation[4] = {0.0f, 0.0f, 0.0f, 1.0f}; // x, y, z, w
+    float size[3] = {0.0f, 0.0f, 0.0f};
+    /// The collider's mesh for kMesh, else null.
+    Object* mesh = nullptr;
+};
+
 class PhysicsModuleInterface : public ModuleInterface
 {
 public:
+    /// Hands every collider overlapping the box (centre, half extents, rotation) on `layerMask` to
+    /// `visitor`; `queryTriggerInteraction` 0 follows the physics settings, 1 ignores triggers, 2
+    /// hits them. The stand-in finds none. Main thread.
+    virtual void OverlapBox(const Vector3f& centre, const Vector3f& halfExtents, const Quaternionf& rotation,
+        int32_t layerMask, int32_t queryTriggerInteraction, PhysicsColliderVisitor& visitor)
+    {
+        (void)centre, (void)halfExtents, (void)rotation, (void)layerMask, (void)queryTriggerInteraction, (void)visitor;
+    }
+    /// The world shape of `collider`: false for null, a component that is no collider, a mesh
+    /// collider without a mesh, or a collider kind without such a shape. Main thread.
+    virtual bool DescribeColliderShape(Component* collider, PhysicsColliderShape& outShape)
+    {
+        (void)collider, (void)outShape;
+        return false;
+    }
+    /// Appends the colliders of `gameObject` and of its descendants (as GetComponentsOfType walks
+    /// them with `includeInactive`); unless `includeDisabled`, disabled ones are taken out again by
+    /// moving the list's last entry into their place. Main thread.
+    virtual void GetColliders(GameObject& gameObject, bool includeInactive, bool includeDisabled,
+        dynamic_array<Component*>& outColliders)
+    {
+        (void)gameObject, (void)includeInactive, (void)includeDisabled, (void)outColliders;
+    }
     /// A new height field made from `description`, or null (no physics module). Main thread.
     virtual PhysicsHeightField* CreateHeightField(const PhysicsHeightFieldDescription& description)
     {
@@ -1012,9 +1069,41 @@ class UIModuleInterface : public ModuleInterface
 
 /// The terrain manager, as core code sees it. Terrains carry a static and a real-time 16-bit
 /// lightmap index as renderers do; indices above 0xFFFD are reserved and never move.
+/// One piece of a terrain's surface as a triangle mesh: one geometry reference for the caller,
+/// and the piece's box in world space.
+struct TerrainPatchMeshPiece
+{
+    SharedMeshGeometry* geometry = nullptr;
+    float centre[3] = {0.0f, 0.0f, 0.0f};
+    float extent[3] = {0.0f, 0.0f, 0.0f};
+};
+
 class TerrainModuleInterface : public ModuleInterface
 {
 public:
+    /// Appends the active terrains, in the order they became active. Main thread.
+    virtual void GetActiveTerrains(dynamic_array<Component*>& outTerrains) { (void)outTerrains; }
+    /// The terrain data a terrain component shows; null without one. Main thread.
+    virtual Object* GetTerrainAsset(const Component& terrain)
+    {
+        (void)terrain;
+        return nullptr;
+    }
+    /// A terrain component's world position: false (nothing written) for an object that is no
+    /// terrain. Main thread.
+    virtual bool GetTerrainPosition(const Component& terrain, Vector3f& outPosition)
+    {
+        (void)terrain, (void)outPosition;
+        return false;
+    }
+    /// Appends the surface pieces of `terrainData` placed at `position` that lie in `worldBounds`:
+    /// false (nothing appended) when the object is no terrain data. Main thread.
+    virtual bool CollectTerrainPatchMeshData(Object* terrainData, const Vector3f& position, const AABB& worldBounds,
+        dynamic_array<TerrainPatchMeshPiece>& outPieces)
+    {
+        (void)terrainData, (void)position, (void)worldBounds, (void)outPieces;
+        return false;
+    }
     /// The heightmap height of a terrain data object placed at terrainPosition under the world
     /// point's x-z (its y unused): false for null, an object that is not terrain data, or a point
     /// off the heightmap. The navigation height query calls it from job threads.

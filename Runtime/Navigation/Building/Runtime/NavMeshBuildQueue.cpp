@@ -9,7 +9,6 @@
 #include "Runtime/Navigation/Building/Runtime/NavMeshBuildState.h"
 #include "Runtime/Navigation/Building/Runtime/RuntimeNavMeshBuilder.h"
 #include "Runtime/Navigation/Data/NavMeshData.h"
-#include "Runtime/Rendering/Meshes/MeshGeometry.h"
 
 namespace NavBuild
 {
@@ -27,21 +26,6 @@ void WaitForBuilderJob(JobFence& fence)
     while (!IsFenceDone(fence))
         Thread::Sleep(0);
     ClearFenceWithoutSync(fence);
-}
-
-// The sources stay in world space until the build moves them into the asset's space with the
-// placement recorded here.
-void PrepareOperationSources(NavMeshBuildState& state, const NavMeshData& data, const PreparedSource* sources, size_t count)
-{
-    state.assetPosition = data.GetPosition();
-    state.assetRotation = data.GetRotation();
-    state.sources.reserve(count);
-    for (size_t i = 0; i < count; ++i)
-    {
-        if (sources[i].geometry != nullptr)
-            sources[i].geometry->AddRef();
-        state.sources.push_back(sources[i]);
-    }
 }
 
 bool BuildWithCheckedSettings(const NavMeshData& data, NavMeshBuildState& state, const NavMeshBuildSettings& settings, const AABB& localBounds)
@@ -188,11 +172,11 @@ void NavMeshBuildQueue::Clear()
     m_Pending.clear();
 }
 
-bool UpdateNavMeshDataSync(NavMeshData& data, const NavMeshBuildSettings& settings, const PreparedSource* sources,
+bool UpdateNavMeshDataSync(NavMeshData& data, const NavMeshBuildSettings& settings, const NavMeshBuildSource* sources,
     size_t sourceCount, const AABB& localBounds, BuildApplyTarget* applyTarget)
 {
     NavMeshBuildState* state = CreateBuildState();
-    PrepareOperationSources(*state, data, sources, sourceCount);
+    PrepareSources(*state, sources, sourceCount, data.GetPosition(), data.GetRotation(), localBounds);
     BuildWithCheckedSettings(data, *state, settings, localBounds);
     ApplyBuildResults(data, *state, localBounds, applyTarget);
     FreeBuildState(state);
@@ -200,13 +184,13 @@ bool UpdateNavMeshDataSync(NavMeshData& data, const NavMeshBuildSettings& settin
 }
 
 NavMeshBuildOperation* CreateBuildOperation(NavMeshBuildQueue& queue, NavMeshData& data, const NavMeshBuildSettings& settings,
-    const PreparedSource* sources, size_t sourceCount, const AABB& localBounds)
+    const NavMeshBuildSource* sources, size_t sourceCount, const AABB& localBounds)
 {
     NavMeshBuildOperation* operation = CreateAsyncOperation<NavMeshBuildOperation>(kMemAI, &data, settings, localBounds);
     if (operation == nullptr)
         return nullptr;
     operation->m_State = CreateBuildState();
-    PrepareOperationSources(*operation->m_State, data, sources, sourceCount);
+    PrepareSources(*operation->m_State, sources, sourceCount, data.GetPosition(), data.GetRotation(), localBounds);
     queue.Enqueue(*operation);
     return operation;
 }

@@ -27,7 +27,7 @@ namespace NavBuild
 class BuildApplyTarget;
 class NavMeshBuildQueue;
 struct NavMeshBuildState;
-struct PreparedSource;
+struct NavMeshBuildSource;
 
 /// The builder thread's stack: the build steps keep their work in the build allocator and the
 /// temporary allocator, not on the stack.
@@ -55,7 +55,7 @@ public:
 private:
     friend class NavMeshBuildQueue;
     friend NavMeshBuildOperation* CreateBuildOperation(NavMeshBuildQueue&, NavMeshData&, const NavMeshBuildSettings&,
-        const PreparedSource*, size_t, const AABB&);
+        const NavMeshBuildSource*, size_t, const AABB&);
     static void BuildJob(void* operation);
 
     // Read by the job once when it starts; cleared by the main thread on cancel.
@@ -107,13 +107,13 @@ private:
     dynamic_array<NavMeshBuildOperation*> m_Pending;
 };
 
-/// Rebuilds `data` from `sources` (world space; each geometry gains a reference of the build's
-/// own) within `localBounds` on the calling thread and applies the results. True.
-bool UpdateNavMeshDataSync(NavMeshData& data, const NavMeshBuildSettings& settings, const PreparedSource* sources,
+/// Rebuilds `data` from `sources` (prepared as PrepareSources does, on the main thread) within
+/// `localBounds` on the calling thread and applies the results. True.
+bool UpdateNavMeshDataSync(NavMeshData& data, const NavMeshBuildSettings& settings, const NavMeshBuildSource* sources,
     size_t sourceCount, const AABB& localBounds, BuildApplyTarget* applyTarget);
 /// An operation (one reference, the caller's) rebuilding `data` from `sources` within
 /// `localBounds`, already enqueued on `queue`; null when memory is refused. The binding wraps it
 /// into its managed object.
 NavMeshBuildOperation* CreateBuildOperation(NavMeshBuildQueue& queue, NavMeshData& data, const NavMeshBuildSettings& settings,
-    const PreparedSource* sources, size_t sourceCount, const AABB& localBounds);
+    const NavMeshBuildSource* sources, size_t sourceCount, const AABB& localBounds);
 } // namespace NavBuild

@@ -6,6 +6,8 @@
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Jobs/JobScheduling.h"
 #include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Geometry/Intersection.h"
 #include "Runtime/Memory/Allocation.h"
@@ -13,10 +15,13 @@
 #include "Runtime/Memory/Hashing/SpookyHash.h"
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Navigation/Building/Runtime/BuildGrid.h"
+#include "Runtime/Navigation/Building/Runtime/NavMeshBuildSource.h"
 #include "Runtime/Navigation/Building/Runtime/NavMeshBuildState.h"
 #include "Runtime/Navigation/Building/Runtime/TileVoxelBuild.h"
 #include "Runtime/Navigation/Data/NavMeshData.h"
 #include "Runtime/Navigation/Data/NavMeshTileData.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshGeometry.h"
 
 namespace NavBuild
@@ -151,6 +156,83 @@ void FreeBuildState(NavMeshBuildState* state)
     ReleaseSources(*state);
     state->~NavMeshBuildState();
     FreeMemory(state, kMemAI);
+}
+
+void PrepareSources(NavMeshBuildState& state, const NavMeshBuildSource* sources, size_t count, const Vector3f& assetPosition,
+    const Quaternionf& assetRotation, const AABB& localBounds)
+{
+    state.sources.reserve(state.sources.size() + count);
+    state.assetPosition = assetPosition;
+    state.assetRotation = assetRotation;
+    dynamic_array<TerrainPatchMeshPiece> pieces(kMemTempAlloc);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const NavMeshBuildSource& source = sources[i];
+        PreparedSource prepared;
+        prepared.matrix = source.transform;
+        // Areas beyond the 32 the masks hold count as the default area.
+        prepared.area = uint8_t(source.area >= 0 && source.area < 32 ? source.area : 0);
+        std::memcpy(prepared.size, source.size, sizeof(prepared.size));
+        if (source.shape == kBuildSourceMesh)
+        {
+            Object* object = source.sourceObjectID != 0 ? ResolveInstanceID(source.sourceObjectID) : nullptr;
+            if (object == nullptr || !object->IsDerivedFrom(*Mesh::GetClassTypeRecord()))
+            {
+                ReportError(FormatString("RuntimeNavMeshBuilder. Source Mesh missing at index: %i", int32_t(i)).c_str());
+                continue;
+            }
+            Mesh& mesh = *static_cast<Mesh*>(object);
+            if (!mesh.IsReadable())
+            {
+                ReportError(FormatString("RuntimeNavMeshBuilder: Source mesh %s is skipped because it does not allow read access",
+                    mesh.GetName()).c_str());
+                continue;
+            }
+            const AABB& bounds = mesh.GetBounds();
+            prepared.kind = kPreparedSourceMesh;
+            for (int32_t axis = 0; axis < 3; ++axis)
+            {
+                prepared.geometryCentre[axis] = bounds.m_Center[axis];
+                prepared.geometryExtent[axis] = bounds.m_Extent[axis];
+            }
+            prepared.geometry = mesh.AcquireSharedGeometry();
+            state.sources.push_back(prepared);
+        }
+        else if (source.shape == kBuildSourceTerrain)
+        {
+            TerrainModuleInterface& terrains = GetTerrainModuleInterface();
+            if (!terrains.IsModulePresent())
+                continue;
+            Matrix4x4f assetToWorld;
+            assetToWorld.SetTR(assetPosition, assetRotation);
+            AABB worldBounds;
+            TransformAABBByCorners(localBounds, assetToWorld, worldBounds);
+            const Vector3f terrainPosition(source.transform.m_Data[12], source.transform.m_Data[13], source.transform.m_Data[14]);
+            pieces.clear();
+            Object* terrainData = source.sourceObjectID != 0 ? ResolveInstanceID(source.sourceObjectID) : nullptr;
+            terrains.CollectTerrainPatchMeshData(terrainData, terrainPosition, worldBounds, pieces);
+            for (const TerrainPatchMeshPiece& piece : pieces)
+            {
+                if (piece.geometry == nullptr)
+                    continue;
+                PreparedSource patch = prepared;
+                patch.kind = kPreparedSourceMesh;
+                for (int32_t axis = 0; axis < 3; ++axis)
+                {
+                    patch.geometryCentre[axis] = piece.centre[axis] - terrainPosition[axis];
+                    patch.geometryExtent[axis] = piece.extent[axis];
+                }
+                patch.geometry = piece.geometry; // the piece's reference becomes the build's
+                state.sources.push_back(patch);
+            }
+        }
+        else
+        {
+            // Unknown shapes are kept: the build reports them once it computes their bounds.
+            prepared.kind = uint8_t(source.shape >= 0 && source.shape <= 0xFF ? source.shape : 0xFF);
+            state.sources.push_back(prepared);
+        }
+    }
 }
 
 bool BuildNavMeshData(const dynamic_array<NavMeshTileData>& storedTiles, NavMeshBuildState& state, const NavMeshBuildSettings& settings,

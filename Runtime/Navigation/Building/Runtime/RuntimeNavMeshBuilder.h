@@ -3,16 +3,19 @@
 // others rebuilt as job-system jobs and applied to the asset and to every live copy of it.
 //
 //     NavMeshBuildState* state = CreateBuildState();
-//     state->sources = ...prepared sources...;             // main thread
+//     PrepareSources(*state, sources, count, position, rotation, bounds);   // main thread
 //     BuildNavMeshData(asset.GetTiles(), *state, settings, centre, extent);   // schedules the tile jobs
 //     ... IsBuildDone(state), GetBuildProgress(state) ...
 //     ApplyBuildResults(asset, *state, bounds, target);    // main thread
 //     FreeBuildState(state);
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Memory/Containers/DynamicArray.h"
 
 struct NavMeshBuildSettings;
+struct Quaternionf;
+struct Vector3f;
 
 class NavMeshData;
 struct AABB;
@@ -20,6 +23,7 @@ struct NavMeshTileData;
 
 namespace NavBuild
 {
+struct NavMeshBuildSource;
 struct NavMeshBuildState;
 
 /// Where applied results go besides the asset: the live navigation mesh the asset is loaded into
@@ -40,6 +44,13 @@ public:
 NavMeshBuildState* CreateBuildState();
 /// Waits for the tile jobs, releases the sources and frees the state; null is ignored.
 void FreeBuildState(NavMeshBuildState* state);
+
+/// Main thread: keeps what the build needs of each source, in world space, with the asset's
+/// placement. A mesh source takes a reference to its mesh's geometry (a missing or unreadable mesh
+/// is reported and skipped); a terrain source becomes the terrain's surface pieces within
+/// `localBounds` (none without a terrain module); a shape keeps its matrix and size.
+void PrepareSources(NavMeshBuildState& state, const NavMeshBuildSource* sources, size_t count, const Vector3f& assetPosition,
+    const Quaternionf& assetRotation, const AABB& localBounds);
 
 /// Steps 1 to 9 of a build on the calling thread: sources into the asset's local space, the tile
 /// grid (refused for non-finite or huge bounds), the tile hashes as a job, the removal list and the

@@ -13,6 +13,7 @@
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Navigation/Building/Runtime/NavMeshBuildQueue.h"
+#include "Runtime/Navigation/Building/Runtime/NavMeshBuildSource.h"
 #include "Runtime/Navigation/Building/Runtime/NavMeshBuildState.h"
 #include "Runtime/Navigation/Building/Runtime/Tests/ShapeScene.h"
 #include "Runtime/Navigation/Data/NavMeshData.h"
@@ -23,9 +24,9 @@ namespace
 {
 using namespace NavBuild;
 
-PreparedSource QueueBox(float x, float z, float sx, float sz, float y = -0.1f, float sy = 0.2f)
+NavMeshBuildSource QueueBox(float x, float z, float sx, float sz, float y = -0.1f, float sy = 0.2f)
 {
-    return BoxSourceAt(x, y, z, sx, sy, sz);
+    return BoxBuildSourceAt(x, y, z, sx, sy, sz);
 }
 
 using QueueBlobs = std::vector<std::vector<uint8_t>>;
@@ -110,7 +111,7 @@ protected:
         return blobs;
     }
 
-    NavMeshBuildOperation* StartBuild(NavMeshData& asset, const std::vector<PreparedSource>& sources)
+    NavMeshBuildOperation* StartBuild(NavMeshData& asset, const std::vector<NavMeshBuildSource>& sources)
     {
         return CreateBuildOperation(*m_Queue, asset, m_Settings, sources.data(), sources.size(), m_Bounds);
     }
@@ -130,8 +131,8 @@ protected:
     std::vector<NavMeshData*> m_Assets;
 };
 
-const std::vector<PreparedSource> kQueueFloor = {QueueBox(8, 8, 16, 16)};
-const std::vector<PreparedSource> kQueueSmallFloor = {QueueBox(3, 3, 5, 5)};
+const std::vector<NavMeshBuildSource> kQueueFloor = {QueueBox(8, 8, 16, 16)};
+const std::vector<NavMeshBuildSource> kQueueSmallFloor = {QueueBox(3, 3, 5, 5)};
 
 TEST_P(NavMeshBuildQueueConcurrency, TheBuilderThreadStartsWithTheFirstAsynchronousBuildAndMatchesTheSynchronousOne)
 {

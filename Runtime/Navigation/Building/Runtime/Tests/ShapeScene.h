@@ -8,6 +8,7 @@
 
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Navigation/Building/Runtime/BuildConfig.h"
+#include "Runtime/Navigation/Building/Runtime/NavMeshBuildSource.h"
 #include "Runtime/Navigation/Building/Runtime/NavMeshBuildState.h"
 #include "Runtime/Navigation/Building/Runtime/TileVoxelBuild.h"
 #include "Runtime/Rendering/Meshes/MeshGeometry.h"
@@ -26,6 +27,20 @@ inline PreparedSource BoxSourceAt(float x, float y, float z, float sx, float sy,
     source.matrix.m_Data[12] = x;
     source.matrix.m_Data[13] = y;
     source.matrix.m_Data[14] = z;
+    return source;
+}
+
+// The same box as a scene or script describes it.
+inline NavMeshBuildSource BoxBuildSourceAt(float x, float y, float z, float sx, float sy, float sz)
+{
+    NavMeshBuildSource source;
+    source.shape = kBuildSourceBox;
+    source.size[0] = sx;
+    source.size[1] = sy;
+    source.size[2] = sz;
+    source.transform.m_Data[12] = x;
+    source.transform.m_Data[13] = y;
+    source.transform.m_Data[14] = z;
     return source;
 }
 
