@@ -504,8 +504,10 @@ JobGroup* JobQueue::CreateForEachGroup(JobForEachFunction function, void* userDa
 
 JobGroup* JobQueue::DependencyOrNull(JobGroup* group) const
 {
+    // "No dependency" is the default group of the queue that made the group, which need not be
+    // this one: a thread waiting through one queue starts and runs other queues' groups too.
     JobGroup* dependency = group->m_Dependency;
-    return dependency == m_DefaultDependency ? nullptr : dependency;
+    return dependency == group->m_Queue->m_DefaultDependency ? nullptr : dependency;
 }
 
 void JobQueue::WakeWorkers(int32_t jobCount)
@@ -854,7 +856,8 @@ bool JobQueue::StartCreatedGroup(JobGroup* group, uint32_t version)
         return false;
     uint64_t tag = 0;
     JobInfo* head = static_cast<JobInfo*>(group->m_Jobs.Load(tag));
-    return VersionOfTag(tag) == version - 2 && StartGroup(group, head, tag, 1, true) > 0;
+    // A created group without jobs (a queue's default dependency) has nothing to start.
+    return VersionOfTag(tag) == version - 2 && head != nullptr && StartGroup(group, head, tag, 1, true) > 0;
 }
 
 bool JobQueue::AddWaiter(JobGroup* group, uint32_t version, void* semaphore)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Jobs/JobScheduling.h"
 #include "Runtime/Core/Jobs/Tests/CountJob.h"
 #include "Runtime/Core/Threads/Tests/PollUntil.h"
 
@@ -247,4 +248,64 @@ TEST(JobQueueConcurrency, IdleWorkersSleepAndWakeForWorkHandedOverLater)
         ASSERT_TRUE(PollUntil([&] { return counter.load() == expected; })) << "round " << round;
     }
     queue.Shutdown(JobQueue::kQuitWhenIdle);
+}
+
+namespace
+{
+// A job of the global queue that waits, inside its run, for a job of a private queue.
+struct NestedPrivateWait
+{
+    JobFence privateFence;
+    std::atomic<int32_t>* counter = nullptr;
+};
+
+void WaitForPrivateJob(void* data)
+{
+    NestedPrivateWait& wait = *static_cast<NestedPrivateWait*>(data);
+    SyncFence(wait.privateFence);
+    wait.counter->fetch_add(100);
+}
+} // namespace
+
+// A private queue's groups depend on that queue's "no dependency" group. Waiting through the
+// global queue starts and runs such a group when its own workers have not: it must be seen as
+// free to run, not as waiting for an empty group (which, once taken for a dependency, was run as
+// a job without a function). A queue without workers leaves every pending group to the waiter.
+// A group whose dependency is another queue's default group must not start that empty group.
+TEST(JobQueueConcurrency, FencesOfAPrivateQueueAreWaitedForThroughTheGlobalQueue)
+{
+    ASSERT_FALSE(IsJobQueueCreated());
+    CreateJobQueue("Global Test Jobs", "Global Test Worker", 3);
+    for (const int32_t workers : {0, 1})
+    {
+        SCOPED_TRACE(testing::Message() << workers << " private workers");
+        JobQueue queue(workers, 65536, -1, 0, "Private Jobs", "Private Worker");
+        std::atomic<int32_t> counter{0};
+        int32_t expected = 0;
+        for (int round = 0; round < 50; ++round)
+        {
+            // From the main thread: the private job alone, then one behind another of its queue.
+            JobFence first = queue.ScheduleGroup(&CountJob, &counter, queue.GetDefaultDependency(), kJobScheduleDefault);
+            JobFence second = queue.ScheduleGroup(&CountJob, &counter, first, kJobScheduleDefault);
+            // Another queue's "no dependency" group, which never starts, counts as no dependency too.
+            JobFence third = queue.ScheduleGroup(&CountJob, &counter, GetJobQueue()->GetDefaultDependency(), kJobScheduleDefault);
+            SyncFence(second);
+            SyncFence(first);
+            SyncFence(third);
+            expected += 3;
+            ASSERT_EQ(counter.load(), expected) << "round " << round;
+
+            // From a thread running a job of the global queue.
+            NestedPrivateWait nested;
+            nested.counter = &counter;
+            nested.privateFence = queue.ScheduleGroup(&CountJob, &counter, queue.GetDefaultDependency(), kJobScheduleDefault);
+            JobFence outer;
+            ScheduleJob(outer, &WaitForPrivateJob, &nested);
+            SyncFence(outer);
+            expected += 101;
+            ASSERT_EQ(counter.load(), expected) << "round " << round;
+        }
+        queue.Shutdown(JobQueue::kQuitWhenIdle);
+    }
+    DestroyJobQueue();
 }
