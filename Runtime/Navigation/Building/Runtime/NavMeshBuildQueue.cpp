@@ -4,7 +4,6 @@
 
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/JobScheduling.h"
-#include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Navigation/Building/Runtime/NavMeshBuildState.h"
 #include "Runtime/Navigation/Building/Runtime/RuntimeNavMeshBuilder.h"
@@ -17,16 +16,6 @@ namespace
 constexpr uint64_t kNavMeshBuilderTempAllocatorSize = 64 * 1024;
 constexpr uint32_t kNavMeshBuilderQueueFlags = 3;
 constexpr int32_t kNavMeshBuilderThreadPriority = 1;
-
-// Waits for a job of the builder's own queue without helping: the global queue's waiting would
-// take the builder's groups as its own, and the builder's waiting would run another operation's
-// build on this thread.
-void WaitForBuilderJob(JobFence& fence)
-{
-    while (!IsFenceDone(fence))
-        Thread::Sleep(0);
-    ClearFenceWithoutSync(fence);
-}
 
 bool BuildWithCheckedSettings(const NavMeshData& data, NavMeshBuildState& state, const NavMeshBuildSettings& settings, const AABB& localBounds)
 {
@@ -127,8 +116,9 @@ void NavMeshBuildQueue::CancelBuilds(const NavMeshData* data)
             continue;
         CancelOperation(*operation);
         // A job already running reads the asset's stored tiles: the caller may free the asset
-        // only once it is over.
-        WaitForBuilderJob(operation->m_JobFence);
+        // only once it is over. One still queued behind another build is run by the wait itself,
+        // and with its target cleared it only notes that it ran.
+        SyncFence(operation->m_JobFence);
         CancelBuild(operation->m_State);
     }
 }
@@ -148,7 +138,7 @@ void NavMeshBuildQueue::Update()
     for (NavMeshBuildOperation* operation : completed)
     {
         // Set as the job's last step: its group finishes a moment later.
-        WaitForBuilderJob(operation->m_JobFence);
+        SyncFence(operation->m_JobFence);
         if (NavMeshData* target = operation->GetTarget())
             ApplyBuildResults(*target, *operation->m_State, operation->m_LocalBounds, m_ApplyTarget);
         FreeBuildState(operation->m_State);
@@ -165,7 +155,7 @@ void NavMeshBuildQueue::Clear()
     {
         // Another holder may keep the operation alive, but its job must not outlive the state.
         CancelOperation(*operation);
-        WaitForBuilderJob(operation->m_JobFence);
+        SyncFence(operation->m_JobFence);
         operation->CancelCallbacks();
         operation->Release();
     }

@@ -69,7 +69,7 @@ void HoldBuilderUntilCancelled(void* data)
 
 // Each case runs with no global job queue (the tile jobs run on the builder thread) and with
 // three workers taking them.
-// A job of the builder's queue is waited for by polling, as the builder does.
+// Whether a job of the builder's queue finishes without this thread's help.
 bool BuilderJobFinishes(const JobFence& fence)
 {
     return PollUntil([&] { return IsFenceDone(fence); });
