@@ -4,10 +4,20 @@
 // goes from the prepared sources to the tile blob (BuildNavMeshTile); the peer's from the same
 // triangles to its polygon and detail meshes. "hook blocks/tile" counts the voxel steps' blocks
 // and "allocs/tile" every other heap allocation of a tile (aim: none beyond the blob's).
+//
+// On the same scene: the whole build (hashes and every tile) on 0, 1, 3 and 7 job workers
+// against the peer's chain over every tile on one thread, in tiles per second with the speed-up
+// over 0 workers; the rebuild after one box moved (only the tiles its bordered boxes touched
+// before or after), against the peer's chain over those tiles; rasterizing the busiest tile in
+// spans per second, against the peer's rasterizer and against a bare loop that reads the
+// triangles and touches each covered column once (the floor); and the hash pass of a build that
+// finds every tile unchanged, against SpookyHash chained over the same bytes.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -17,13 +27,21 @@
 #include <recastnavigation/Recast.h>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Jobs/JobScheduling.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/Hashing/SpookyHash.h"
 #include "Runtime/Navigation/Building/BuildAllocator.h"
+#include "Runtime/Navigation/Building/BuildContext.h"
+#include "Runtime/Navigation/Building/Heightfield.h"
+#include "Runtime/Navigation/Building/Rasterization.h"
 #include "Runtime/Navigation/Building/Runtime/BuildConfig.h"
 #include "Runtime/Navigation/Building/Runtime/BuildGrid.h"
 #include "Runtime/Navigation/Building/Runtime/NavMeshBuildState.h"
+#include "Runtime/Navigation/Building/Runtime/RuntimeNavMeshBuilder.h"
 #include "Runtime/Navigation/Building/Runtime/SourceTriangles.h"
 #include "Runtime/Navigation/Building/Runtime/TileVoxelBuild.h"
+#include "Runtime/Navigation/Data/NavMeshTileData.h"
 
 namespace
 {
@@ -125,49 +143,424 @@ void BM_NavBuildTile(benchmark::State& state)
     NavBuild::InstallEngineBuildAllocator();
 }
 
+// The peer's chain over one tile's triangles with the tile's configuration.
+void PeerBuildTile(rcContext& context, const BuildBenchScene& scene, uint32_t index)
+{
+    const NavBuild::BuildConfig& tile = scene.tileConfigs[index];
+    const std::vector<float>& vertices = scene.tileVertices[index];
+    const std::vector<int>& triangles = scene.tileTriangles[index];
+    const int vertexCount = int(vertices.size() / 3), triangleCount = int(triangles.size() / 3);
+    rcHeightfield* heightfield = rcAllocHeightfield();
+    rcCompactHeightfield* compact = rcAllocCompactHeightfield();
+    rcContourSet* contours = rcAllocContourSet();
+    rcPolyMesh* mesh = rcAllocPolyMesh();
+    rcPolyMeshDetail* detail = rcAllocPolyMeshDetail();
+    std::vector<unsigned char> areas(size_t(triangleCount), 0);
+    rcCreateHeightfield(&context, *heightfield, tile.width, tile.height, tile.boundsMin, tile.boundsMax, tile.cellSize, tile.cellHeight);
+    rcMarkWalkableTriangles(&context, tile.walkableSlopeAngle, vertices.data(), vertexCount, triangles.data(), triangleCount,
+        areas.data());
+    rcRasterizeTriangles(&context, vertices.data(), vertexCount, triangles.data(), areas.data(), triangleCount, *heightfield,
+        tile.walkableClimb);
+    rcFilterLowHangingWalkableObstacles(&context, tile.walkableClimb, *heightfield);
+    rcFilterLedgeSpans(&context, tile.walkableHeight, tile.walkableClimb, *heightfield);
+    rcFilterWalkableLowHeightSpans(&context, tile.walkableHeight, *heightfield);
+    if (rcBuildCompactHeightfield(&context, tile.walkableHeight, tile.walkableClimb, *heightfield, *compact)
+        && rcErodeWalkableArea(&context, tile.walkableRadius, *compact)
+        && rcBuildRegionsMonotone(&context, *compact, tile.borderSize, tile.minRegionArea, 0)
+        && rcBuildContours(&context, *compact, tile.maxSimplificationError, 0, *contours, RC_CONTOUR_TESS_WALL_EDGES)
+        && rcBuildPolyMesh(&context, *contours, 6, *mesh))
+        rcBuildPolyMeshDetail(&context, *mesh, *compact, tile.detailSampleDist, tile.detailSampleMaxError, *detail);
+    benchmark::DoNotOptimize(detail->nverts);
+    rcFreeHeightField(heightfield);
+    rcFreeCompactHeightfield(compact);
+    rcFreeContourSet(contours);
+    rcFreePolyMesh(mesh);
+    rcFreePolyMeshDetail(detail);
+}
+
 void BM_PeerBuildTile(benchmark::State& state)
 {
     BuildBenchScene& scene = GetBuildBenchScene();
     uint32_t next = 0;
     rcContext context(false);
     for (auto _ : state)
+        PeerBuildTile(context, scene, next++ % uint32_t(scene.tileConfigs.size()));
+}
+
+// A build state over the scene's sources (their own copies), ready for BuildNavMeshData.
+NavBuild::NavMeshBuildState* NewBenchBuild(const BuildBenchScene& scene)
+{
+    NavBuild::NavMeshBuildState* build = NavBuild::CreateBuildState();
+    NavBuild::CopyPreparedSources(scene.state, *build);
+    return build;
+}
+
+constexpr float kBenchCentre[3] = {100, 0, 100};
+constexpr float kBenchExtent[3] = {110, 50, 110};
+
+// Runs one build against `stored` and waits for its tiles; answers how many it built.
+size_t RunBenchBuild(const BuildBenchScene& scene, NavBuild::NavMeshBuildState& build,
+    const dynamic_array<NavMeshTileData>& stored)
+{
+    NavBuild::BuildNavMeshData(stored, build, scene.state.settings, kBenchCentre, kBenchExtent);
+    SyncFence(build.tileFence);
+    return build.results.size();
+}
+
+// The job system of `workers` workers for one benchmark (none for 0).
+struct BenchJobWorkers
+{
+    explicit BenchJobWorkers(int32_t workers) : created(workers > 0 && !IsJobQueueCreated())
     {
-        const uint32_t index = next++ % uint32_t(scene.tileConfigs.size());
+        if (created)
+            CreateJobQueue("Navigation Bench Jobs", "Navigation Bench Worker", workers);
+    }
+    ~BenchJobWorkers()
+    {
+        if (created)
+            DestroyJobQueue();
+    }
+    bool created;
+};
+
+double s_SerialBuildSeconds = 0.0;
+
+void BM_NavBuildAllTiles(benchmark::State& state)
+{
+    const BuildBenchScene& scene = GetBuildBenchScene();
+    const int32_t workers = int32_t(state.range(0));
+    const dynamic_array<NavMeshTileData> none(kMemTempAlloc);
+    // The runs may come in any order: the speed-up needs one build without workers first.
+    if (s_SerialBuildSeconds == 0.0 && workers > 0 && !IsJobQueueCreated())
+    {
+        NavBuild::NavMeshBuildState* build = NewBenchBuild(scene);
+        const auto start = std::chrono::steady_clock::now();
+        RunBenchBuild(scene, *build, none);
+        s_SerialBuildSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        NavBuild::FreeBuildState(build);
+    }
+    BenchJobWorkers jobs(workers);
+    if (workers > 0 && !jobs.created)
+    {
+        state.SkipWithError("a job queue exists already");
+        return;
+    }
+    size_t tiles = 0;
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        NavBuild::NavMeshBuildState* build = NewBenchBuild(scene);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        tiles += RunBenchBuild(scene, *build, none);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        NavBuild::FreeBuildState(build);
+        state.ResumeTiming();
+    }
+    const double perBuild = seconds / double(state.iterations());
+    if (workers == 0)
+        s_SerialBuildSeconds = perBuild;
+    state.counters["tiles/s"] = benchmark::Counter(double(tiles), benchmark::Counter::kIsRate);
+    if (s_SerialBuildSeconds > 0.0)
+        state.counters["speed-up"] = s_SerialBuildSeconds / perBuild;
+}
+
+void BM_PeerBuildAllTiles(benchmark::State& state)
+{
+    const BuildBenchScene& scene = GetBuildBenchScene();
+    rcContext context(false);
+    size_t tiles = 0;
+    for (auto _ : state)
+    {
+        for (uint32_t index = 0; index < uint32_t(scene.tileConfigs.size()); ++index)
+            PeerBuildTile(context, scene, index);
+        tiles += scene.tileConfigs.size();
+    }
+    state.counters["tiles/s"] = benchmark::Counter(double(tiles), benchmark::Counter::kIsRate);
+}
+
+// The scene's tiles as an asset stores them (hash and blob), from one full build.
+const dynamic_array<NavMeshTileData>& GetBenchStoredTiles()
+{
+    static dynamic_array<NavMeshTileData>* stored = [] {
+        auto* tiles = new dynamic_array<NavMeshTileData>(kMemAI);
+        const BuildBenchScene& scene = GetBuildBenchScene();
+        NavBuild::NavMeshBuildState* build = NewBenchBuild(scene);
+        RunBenchBuild(scene, *build, *tiles);
+        for (NavBuild::TileBuildResult& result : build->results)
+        {
+            NavMeshTileData tile;
+            tile.m_MeshData = std::move(result.blob);
+            tile.m_Hash = result.hash;
+            tiles->push_back(std::move(tile));
+        }
+        NavBuild::FreeBuildState(build);
+        return tiles;
+    }();
+    return *stored;
+}
+
+// The first box on the floor (source 1) moved by `dx`, its bounds recomputed.
+void MoveBenchBox(NavBuild::NavMeshBuildState& build, float dx)
+{
+    NavBuild::PreparedSource& box = build.sources[1];
+    box.matrix.m_Data[12] += dx;
+    NavBuild::ComputePreparedSourceBounds(box);
+}
+
+// The tiles (by index into the scene's grid) whose bordered boxes a source's box touches.
+void TouchedBenchTiles(const BuildBenchScene& scene, const NavBuild::PreparedSource& source, std::vector<uint32_t>& outTiles)
+{
+    for (uint32_t index = 0; index < uint32_t(scene.tileConfigs.size()); ++index)
+    {
         const NavBuild::BuildConfig& tile = scene.tileConfigs[index];
-        const std::vector<float>& vertices = scene.tileVertices[index];
-        const std::vector<int>& triangles = scene.tileTriangles[index];
-        const int vertexCount = int(vertices.size() / 3), triangleCount = int(triangles.size() / 3);
-        rcHeightfield* heightfield = rcAllocHeightfield();
-        rcCompactHeightfield* compact = rcAllocCompactHeightfield();
-        rcContourSet* contours = rcAllocContourSet();
-        rcPolyMesh* mesh = rcAllocPolyMesh();
-        rcPolyMeshDetail* detail = rcAllocPolyMeshDetail();
-        std::vector<unsigned char> areas(size_t(triangleCount), 0);
-        rcCreateHeightfield(&context, *heightfield, tile.width, tile.height, tile.boundsMin, tile.boundsMax, tile.cellSize, tile.cellHeight);
-        rcMarkWalkableTriangles(&context, tile.walkableSlopeAngle, vertices.data(), vertexCount, triangles.data(), triangleCount,
-            areas.data());
-        rcRasterizeTriangles(&context, vertices.data(), vertexCount, triangles.data(), areas.data(), triangleCount, *heightfield,
-            tile.walkableClimb);
-        rcFilterLowHangingWalkableObstacles(&context, tile.walkableClimb, *heightfield);
-        rcFilterLedgeSpans(&context, tile.walkableHeight, tile.walkableClimb, *heightfield);
-        rcFilterWalkableLowHeightSpans(&context, tile.walkableHeight, *heightfield);
-        if (rcBuildCompactHeightfield(&context, tile.walkableHeight, tile.walkableClimb, *heightfield, *compact)
-            && rcErodeWalkableArea(&context, tile.walkableRadius, *compact)
-            && rcBuildRegionsMonotone(&context, *compact, tile.borderSize, tile.minRegionArea, 0)
-            && rcBuildContours(&context, *compact, tile.maxSimplificationError, 0, *contours, RC_CONTOUR_TESS_WALL_EDGES)
-            && rcBuildPolyMesh(&context, *contours, 6, *mesh))
-            rcBuildPolyMeshDetail(&context, *mesh, *compact, tile.detailSampleDist, tile.detailSampleMaxError, *detail);
-        benchmark::DoNotOptimize(detail->nverts);
-        rcFreeHeightField(heightfield);
-        rcFreeCompactHeightfield(compact);
-        rcFreeContourSet(contours);
-        rcFreePolyMesh(mesh);
-        rcFreePolyMeshDetail(detail);
+        if (source.boundsMax[0] >= tile.boundsMin[0] && source.boundsMax[2] >= tile.boundsMin[2] &&
+            source.boundsMin[0] <= tile.boundsMax[0] && source.boundsMin[2] <= tile.boundsMax[2] &&
+            std::find(outTiles.begin(), outTiles.end(), index) == outTiles.end())
+            outTiles.push_back(index);
     }
 }
 
+constexpr float kBenchBoxMove = 40.0f;
+
+void BM_NavRebuildAfterOneBoxMoved(benchmark::State& state)
+{
+    const BuildBenchScene& scene = GetBuildBenchScene();
+    const dynamic_array<NavMeshTileData>& stored = GetBenchStoredTiles();
+    size_t rebuilt = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        NavBuild::NavMeshBuildState* build = NewBenchBuild(scene);
+        MoveBenchBox(*build, kBenchBoxMove);
+        state.ResumeTiming();
+        rebuilt += RunBenchBuild(scene, *build, stored);
+        state.PauseTiming();
+        NavBuild::FreeBuildState(build);
+        state.ResumeTiming();
+    }
+    const double perBuild = double(rebuilt) / double(state.iterations());
+    state.counters["rebuilt tiles"] = perBuild;
+    state.counters["of tiles"] = double(stored.size());
+}
+
+// The peer has no hashes: it is handed the tiles the move touched (of the scene before the move,
+// which differ from those after by the one box) and rebuilds those.
+void BM_PeerRebuildTouchedTiles(benchmark::State& state)
+{
+    const BuildBenchScene& scene = GetBuildBenchScene();
+    NavBuild::PreparedSource moved = scene.state.sources[1];
+    std::vector<uint32_t> touched;
+    TouchedBenchTiles(scene, moved, touched);
+    moved.matrix.m_Data[12] += kBenchBoxMove;
+    NavBuild::ComputePreparedSourceBounds(moved);
+    TouchedBenchTiles(scene, moved, touched);
+    rcContext context(false);
+    for (auto _ : state)
+        for (uint32_t index : touched)
+            PeerBuildTile(context, scene, index);
+    state.counters["rebuilt tiles"] = double(touched.size());
+}
+
+// The tile with the most triangles.
+uint32_t BusiestBenchTile(const BuildBenchScene& scene)
+{
+    uint32_t busiest = 0;
+    for (uint32_t index = 0; index < uint32_t(scene.tileTriangles.size()); ++index)
+        if (scene.tileTriangles[index].size() > scene.tileTriangles[busiest].size())
+            busiest = index;
+    return busiest;
+}
+
+int64_t CountSpans(const NavBuild::Heightfield& heightfield)
+{
+    int64_t spans = 0;
+    for (int32_t i = 0; i < heightfield.width * heightfield.height; ++i)
+        for (const NavBuild::HeightfieldSpan* span = heightfield.columns[i]; span != nullptr; span = span->next)
+            ++spans;
+    return spans;
+}
+
+void BM_NavRasterizeTile(benchmark::State& state)
+{
+    const BuildBenchScene& scene = GetBuildBenchScene();
+    const uint32_t index = BusiestBenchTile(scene);
+    const NavBuild::BuildConfig& tile = scene.tileConfigs[index];
+    const std::vector<float>& vertices = scene.tileVertices[index];
+    const std::vector<int>& triangles = scene.tileTriangles[index];
+    const std::vector<uint8_t> areas(triangles.size() / 3, 63);
+    NavBuild::BuildContext context;
+    int64_t spans = 0;
+    for (auto _ : state)
+    {
+        NavBuild::Heightfield* heightfield = NavBuild::AllocHeightfield();
+        NavBuild::InitHeightfield(&context, *heightfield, tile.width, tile.height, tile.boundsMin, tile.boundsMax, tile.cellSize,
+            tile.cellHeight);
+        NavBuild::RasterizeIndexedTriangles(&context, vertices.data(), int32_t(vertices.size() / 3), triangles.data(), areas.data(),
+            int32_t(triangles.size() / 3), *heightfield, tile.walkableClimb);
+        state.PauseTiming();
+        spans += CountSpans(*heightfield);
+        state.ResumeTiming();
+        NavBuild::FreeHeightfield(heightfield);
+    }
+    state.counters["spans/s"] = benchmark::Counter(double(spans), benchmark::Counter::kIsRate);
+    state.counters["triangles"] = double(triangles.size() / 3);
+}
+
+void BM_PeerRasterizeTile(benchmark::State& state)
+{
+    const BuildBenchScene& scene = GetBuildBenchScene();
+    const uint32_t index = BusiestBenchTile(scene);
+    const NavBuild::BuildConfig& tile = scene.tileConfigs[index];
+    const std::vector<float>& vertices = scene.tileVertices[index];
+    const std::vector<int>& triangles = scene.tileTriangles[index];
+    const std::vector<unsigned char> areas(triangles.size() / 3, RC_WALKABLE_AREA);
+    rcContext context(false);
+    int64_t spans = 0;
+    for (auto _ : state)
+    {
+        rcHeightfield* heightfield = rcAllocHeightfield();
+        rcCreateHeightfield(&context, *heightfield, tile.width, tile.height, tile.boundsMin, tile.boundsMax, tile.cellSize,
+            tile.cellHeight);
+        rcRasterizeTriangles(&context, vertices.data(), int(vertices.size() / 3), triangles.data(), areas.data(),
+            int(triangles.size() / 3), *heightfield, tile.walkableClimb);
+        state.PauseTiming();
+        for (int i = 0; i < heightfield->width * heightfield->height; ++i)
+            for (const rcSpan* span = heightfield->spans[i]; span != nullptr; span = span->next)
+                ++spans;
+        state.ResumeTiming();
+        rcFreeHeightField(heightfield);
+    }
+    state.counters["spans/s"] = benchmark::Counter(double(spans), benchmark::Counter::kIsRate);
+}
+
+// The floor of rasterizing: each triangle's corners read and every column under its box within
+// the tile touched once, with no clipping and no span.
+void BM_FloorTouchTileColumns(benchmark::State& state)
+{
+    const BuildBenchScene& scene = GetBuildBenchScene();
+    const uint32_t index = BusiestBenchTile(scene);
+    const NavBuild::BuildConfig& tile = scene.tileConfigs[index];
+    const std::vector<float>& vertices = scene.tileVertices[index];
+    const std::vector<int>& triangles = scene.tileTriangles[index];
+    std::vector<uint32_t> columns(size_t(tile.width) * size_t(tile.height));
+    const float inverseCell = 1.0f / tile.cellSize;
+    int64_t touched = 0;
+    for (auto _ : state)
+    {
+        for (size_t t = 0; t < triangles.size(); t += 3)
+        {
+            float low[2] = {1e30f, 1e30f}, high[2] = {-1e30f, -1e30f};
+            for (size_t corner = 0; corner < 3; ++corner)
+            {
+                const float* v = &vertices[size_t(triangles[t + corner]) * 3];
+                low[0] = std::min(low[0], v[0]);
+                high[0] = std::max(high[0], v[0]);
+                low[1] = std::min(low[1], v[2]);
+                high[1] = std::max(high[1], v[2]);
+            }
+            const int32_t x0 = std::max(0, int32_t((low[0] - tile.boundsMin[0]) * inverseCell));
+            const int32_t x1 = std::min(tile.width - 1, int32_t((high[0] - tile.boundsMin[0]) * inverseCell));
+            const int32_t z0 = std::max(0, int32_t((low[1] - tile.boundsMin[2]) * inverseCell));
+            const int32_t z1 = std::min(tile.height - 1, int32_t((high[1] - tile.boundsMin[2]) * inverseCell));
+            for (int32_t z = z0; z <= z1; ++z)
+                for (int32_t x = x0; x <= x1; ++x)
+                    ++columns[size_t(x) + size_t(z) * size_t(tile.width)];
+            touched += int64_t(std::max(0, x1 - x0 + 1)) * int64_t(std::max(0, z1 - z0 + 1));
+        }
+        benchmark::DoNotOptimize(columns.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["columns/s"] = benchmark::Counter(double(touched), benchmark::Counter::kIsRate);
+}
+
+// A build whose every tile is stored already: the hash job over all tiles and the comparison, no
+// tile built.
+void BM_NavHashPass(benchmark::State& state)
+{
+    const BuildBenchScene& scene = GetBuildBenchScene();
+    const dynamic_array<NavMeshTileData>& stored = GetBenchStoredTiles();
+    size_t built = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        NavBuild::NavMeshBuildState* build = NewBenchBuild(scene);
+        state.ResumeTiming();
+        built += RunBenchBuild(scene, *build, stored);
+        state.PauseTiming();
+        NavBuild::FreeBuildState(build);
+        state.ResumeTiming();
+    }
+    if (built != 0)
+        state.SkipWithError("an unchanged scene rebuilt tiles");
+}
+
+// The bytes a build hashes, in the same pieces: per tile the settings, the coordinates, the
+// bordered box and, for each box source overlapping it, its matrix, area, kind and size.
+struct HashPiece
+{
+    const void* data;
+    size_t length;
+};
+
+void BM_SpookyHashSameBytes(benchmark::State& state)
+{
+    const BuildBenchScene& scene = GetBuildBenchScene();
+    static NavMeshBuildSettings settings; // the zero-padded copy a build hashes
+    std::memset(static_cast<void*>(&settings), 0, sizeof(settings));
+    std::vector<std::vector<HashPiece>> tiles;
+    for (uint32_t index = 0; index < uint32_t(scene.tileConfigs.size()); ++index)
+    {
+        const NavBuild::BuildConfig& tile = scene.tileConfigs[index];
+        std::vector<HashPiece> pieces = {{&settings, sizeof(settings)}, {&scene.state.tiles[index].x, 4},
+            {&scene.state.tiles[index].z, 4}, {tile.boundsMin, 12}, {tile.boundsMax, 12}};
+        for (const NavBuild::PreparedSource& source : scene.state.sources)
+        {
+            if (source.boundsMax[0] < tile.boundsMin[0] || source.boundsMax[1] < tile.boundsMin[1] ||
+                source.boundsMax[2] < tile.boundsMin[2] || source.boundsMin[0] > tile.boundsMax[0] ||
+                source.boundsMin[1] > tile.boundsMax[1] || source.boundsMin[2] > tile.boundsMax[2])
+                continue;
+            pieces.insert(pieces.end(), {{source.matrix.m_Data, 64}, {&source.area, 1}, {&source.kind, 1}, {source.size, 12}});
+        }
+        tiles.push_back(std::move(pieces));
+    }
+    size_t bytes = 0;
+    for (auto _ : state)
+        for (const std::vector<HashPiece>& pieces : tiles)
+        {
+            uint64_t word0 = 0, word1 = 0;
+            for (const HashPiece& piece : pieces)
+            {
+                SpookyHash128(piece.data, piece.length, &word0, &word1);
+                bytes += piece.length;
+            }
+            benchmark::DoNotOptimize(word0 + word1);
+        }
+    state.counters["bytes/s"] = benchmark::Counter(double(bytes), benchmark::Counter::kIsRate);
+}
+
 [[maybe_unused]] const bool s_TileBuildRatio = BenchmarkTimesReporter::RegisterRatio("BM_NavBuildTile", "BM_PeerBuildTile");
+[[maybe_unused]] const bool s_WholeBuildRatios = BenchmarkTimesReporter::RegisterRatio("BM_NavBuildAllTiles/0", "BM_PeerBuildAllTiles") &&
+    BenchmarkTimesReporter::RegisterRatio("BM_NavBuildAllTiles/1", "BM_PeerBuildAllTiles") &&
+    BenchmarkTimesReporter::RegisterRatio("BM_NavBuildAllTiles/3", "BM_PeerBuildAllTiles") &&
+    BenchmarkTimesReporter::RegisterRatio("BM_NavBuildAllTiles/7", "BM_PeerBuildAllTiles");
+[[maybe_unused]] const bool s_RebuildRatio =
+    BenchmarkTimesReporter::RegisterRatio("BM_NavRebuildAfterOneBoxMoved", "BM_PeerRebuildTouchedTiles");
+[[maybe_unused]] const bool s_RasterizeRatios = BenchmarkTimesReporter::RegisterRatio("BM_NavRasterizeTile", "BM_PeerRasterizeTile") &&
+    BenchmarkTimesReporter::RegisterRatio("BM_NavRasterizeTile", "BM_FloorTouchTileColumns");
+[[maybe_unused]] const bool s_HashRatio = BenchmarkTimesReporter::RegisterRatio("BM_NavHashPass", "BM_SpookyHashSameBytes");
 } // namespace
 
 BENCHMARK(BM_NavBuildTile)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_PeerBuildTile)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_NavBuildAllTiles)->Arg(0)->Arg(1)->Arg(3)->Arg(7)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_PeerBuildAllTiles)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_NavRebuildAfterOneBoxMoved)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_PeerRebuildTouchedTiles)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_NavRasterizeTile)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_PeerRasterizeTile)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_FloorTouchTileColumns)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_NavHashPass)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SpookyHashSameBytes)->Unit(benchmark::kMillisecond)->Iterations(10);
