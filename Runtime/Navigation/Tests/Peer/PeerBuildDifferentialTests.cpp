@@ -4,12 +4,18 @@
 // merge area 0, 6 vertices per polygon, detail sampling at 6 cells, the border, monotone
 // regions). Both must find the same walkable surface: summed polygon area within 2 %, polygon
 // counts within 10 %, where walls separate the regions the same region count, and detail heights
-// within 0.05 of each other at 1,000 random points of the surface. Every disagreement is listed
-// with both values.
+// within 0.05 of each other at 1,000 random points of the surface. Then both tiles are attached
+// (ours to the tile store, the peer's own tile data to the peer's mesh) and answer paths between
+// the same random points of the surface: both reach the goal or neither does, and ours is no longer
+// than the peer's by more than 2 % (and 5 cm on short paths). A shorter path is counted, not
+// failed: each search settles for the first corridor its own cost measure ranks best, and on the
+// random boxes the peer's edge-midpoint costs now and then rank a longer corridor first. Every
+// disagreement is listed with both values.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <cstring>
 #include <random>
@@ -18,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include <recastnavigation/DetourAlloc.h>
+#include <recastnavigation/DetourNavMeshBuilder.h>
 #include <recastnavigation/Recast.h>
 
 #include "Runtime/Navigation/Building/Runtime/BuildConfig.h"
@@ -25,7 +33,10 @@
 #include "Runtime/Navigation/Building/Runtime/NavMeshBuildState.h"
 #include "Runtime/Navigation/Building/Runtime/SourceTriangles.h"
 #include "Runtime/Navigation/Building/Runtime/TileVoxelBuild.h"
+#include "Runtime/Navigation/Query/NavQuery.h"
+#include "Runtime/Navigation/Tests/Peer/PeerTileRepack.h"
 #include "Runtime/Navigation/Tiles/NavMeshTileFormat.h"
+#include "Runtime/Navigation/Tiles/NavMeshTileStore.h"
 
 namespace
 {
@@ -67,6 +78,8 @@ struct BuildOutcome
     float area = 0.0f;
     int32_t regions = 0;
     DetailTriangles detail;
+    /// The peer's own tile data of its meshes (empty when it built none).
+    std::vector<unsigned char> peerTile;
 };
 
 // The height of the first triangle under (x, z), or NaN over none.
@@ -85,6 +98,44 @@ float HeightAt(const DetailTriangles& triangles, float x, float z)
             return u * t[1] + v * t[4] + w * t[7];
     }
     return std::numeric_limits<float>::quiet_NaN();
+}
+
+// The peer's tile data for its meshes, every polygon of area 0 and flag 1.
+void WritePeerTile(const rcPolyMesh& mesh, const rcPolyMeshDetail& detail, const NavBuild::BuildConfig& tile, int32_t tileX,
+    int32_t tileZ, std::vector<unsigned char>& out)
+{
+    std::vector<unsigned short> flags(size_t(mesh.npolys), 1);
+    std::vector<unsigned char> areas(size_t(mesh.npolys), 0);
+    dtNavMeshCreateParams params = {};
+    params.verts = mesh.verts;
+    params.vertCount = mesh.nverts;
+    params.polys = mesh.polys;
+    params.polyFlags = flags.data();
+    params.polyAreas = areas.data();
+    params.polyCount = mesh.npolys;
+    params.nvp = mesh.nvp;
+    params.detailMeshes = detail.meshes;
+    params.detailVerts = detail.verts;
+    params.detailVertsCount = detail.nverts;
+    params.detailTris = detail.tris;
+    params.detailTriCount = detail.ntris;
+    params.walkableHeight = float(tile.walkableHeight) * tile.cellHeight;
+    params.walkableRadius = float(tile.walkableRadius) * tile.cellSize;
+    params.walkableClimb = float(tile.walkableClimb) * tile.cellHeight;
+    params.tileX = tileX;
+    params.tileY = tileZ;
+    std::memcpy(params.bmin, mesh.bmin, sizeof(params.bmin));
+    std::memcpy(params.bmax, mesh.bmax, sizeof(params.bmax));
+    params.cs = mesh.cs;
+    params.ch = mesh.ch;
+    params.buildBvTree = true;
+    unsigned char* data = nullptr;
+    int size = 0;
+    if (mesh.npolys > 0 && dtCreateNavMeshData(&params, &data, &size))
+    {
+        out.assign(data, data + size);
+        dtFree(data);
+    }
 }
 
 // The peer's chain over the same triangles and tile configuration.
@@ -146,6 +197,7 @@ BuildOutcome BuildWithPeer(const NavBuild::NavMeshBuildState& state, const NavBu
             regions.insert(mesh->regs[p]);
         }
         outcome.regions = int32_t(regions.size());
+        WritePeerTile(*mesh, *detail, tile, state.tiles[0].x, state.tiles[0].z, outcome.peerTile);
         // As the peer's tile writer stores them: a polygon's own corners from the polygon mesh,
         // the added points from the detail mesh.
         for (int m = 0; m < detail->nmeshes; ++m)
@@ -259,9 +311,122 @@ std::vector<PeerScene> Scenes()
     return scenes;
 }
 
+float PathLength(const Vector3f* points, int count)
+{
+    float length = 0.0f;
+    for (int i = 1; i < count; ++i)
+        length += Magnitude(points[i] - points[i - 1]);
+    return length;
+}
+
+constexpr int kPathsPerScene = 12;
+constexpr int kMaxPathCorners = 256;
+
+// Ours on the tile store, the peer's on its own mesh, between the same points of the surface.
+void ComparePaths(const PeerScene& scene, const NavBuild::NavMeshBuildState& state, const NavBuild::BuildConfig& tile,
+    const BuildOutcome& ours, const BuildOutcome& peer, std::ostringstream& disagreements, int& comparedPaths, int& shorterPaths)
+{
+    const dynamic_array<uint8_t>& blob = state.results[0].blob;
+    if (ours.polygons == 0 || peer.peerTile.empty())
+    {
+        if ((ours.polygons == 0) != peer.peerTile.empty())
+            disagreements << scene.name << ": only one side made a tile to search\n";
+        return;
+    }
+    NavMeshTileStore store;
+    const int32_t surface = store.CreateSurface(1, state.settings, Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1));
+    if (NavFailed(store.AttachTile(const_cast<uint8_t*>(blob.data()), int32_t(blob.size()), 0, surface, nullptr)))
+    {
+        disagreements << scene.name << ": the store refused our tile\n";
+        return;
+    }
+    NavQuery query(&store, 4096);
+    const NavAreaFilter filter;
+    const float tileEdge = float(tile.tileSize) * tile.cellSize;
+    PeerNavMesh peerMesh(tileEdge, 4, 4096);
+    std::vector<unsigned char> peerTile = peer.peerTile;
+    if (!peerMesh.AddRepackedTile(peerTile))
+    {
+        disagreements << scene.name << ": the peer refused its own tile\n";
+        return;
+    }
+    peerMesh.InitQuery(4096);
+
+    // Points where both surfaces lie within the height tolerance of each other.
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> coordinate(0.5f, 29.5f);
+    std::vector<Vector3f> points;
+    for (int i = 0; i < 4000 && points.size() < size_t(2 * kPathsPerScene); ++i)
+    {
+        const float x = coordinate(random), z = coordinate(random);
+        const float ourHeight = HeightAt(ours.detail, x, z), peerHeight = HeightAt(peer.detail, x, z);
+        if (!std::isnan(ourHeight) && !std::isnan(peerHeight) && std::fabs(ourHeight - peerHeight) <= 0.05f)
+            points.push_back(Vector3f(x, ourHeight, z));
+    }
+    const Vector3f halfExtents(0.5f, 1.0f, 0.5f);
+    for (size_t p = 0; p + 1 < points.size(); p += 2)
+    {
+        const Vector3f& a = points[p];
+        const Vector3f& b = points[p + 1];
+        std::ostringstream where;
+        where << scene.name << ": path from (" << a.x << ", " << a.y << ", " << a.z << ") to (" << b.x << ", " << b.y << ", " << b.z
+              << ") ";
+        NavRef startRef = 0, endRef = 0;
+        Vector3f snapped;
+        query.NearestPoly(a, halfExtents, filter, &startRef, &snapped);
+        query.NearestPoly(b, halfExtents, filter, &endRef, &snapped);
+        Vector3f peerSnapped;
+        const uint64_t peerStart = peerMesh.RefOf(peerMesh.NearestPoly(a, halfExtents, peerSnapped));
+        const uint64_t peerEnd = peerMesh.RefOf(peerMesh.NearestPoly(b, halfExtents, peerSnapped));
+        if (startRef == 0 || endRef == 0 || peerStart == 0 || peerEnd == 0)
+        {
+            disagreements << where.str() << "has no end polygon on one side\n";
+            continue;
+        }
+
+        NavStatus status = query.BeginPathSearch(startRef, endRef, a, b, filter);
+        while ((status & kNavRunning) != 0)
+            status = query.StepPathSearch(4096);
+        int count = 0;
+        const NavStatus sealed = query.SealPathSearch(&count);
+        std::vector<NavRef> corridor(size_t(count) + 1);
+        query.TakeCorridor(corridor.data(), &count, int(corridor.size()));
+        Vector3f corners[kMaxPathCorners];
+        int cornerCount = 0;
+        query.CornerPath(a, b, corridor.data(), count, corners, nullptr, nullptr, &cornerCount, kMaxPathCorners);
+        const bool reached = (sealed & kNavGoalNotReached) == 0 && count > 0 && corridor[size_t(count) - 1] == endRef;
+
+        uint64_t peerPath[512];
+        const int peerCount = peerMesh.FindPath(peerStart, peerEnd, a, b, peerPath, 512);
+        Vector3f peerCorners[kMaxPathCorners];
+        const int peerCornerCount =
+            peerCount > 0 ? peerMesh.FindStraightPath(a, b, peerPath, peerCount, peerCorners, kMaxPathCorners) : 0;
+        const bool peerReached = peerCount > 0 && peerPath[peerCount - 1] == peerEnd;
+        if (reached != peerReached)
+        {
+            disagreements << where.str() << (reached ? "reaches" : "does not reach") << " the goal, the peer's "
+                          << (peerReached ? "does" : "does not") << "\n";
+            continue;
+        }
+        if (!reached)
+            continue;
+        const float length = PathLength(corners, cornerCount);
+        const float peerLength = PathLength(peerCorners, peerCornerCount);
+        const float tolerance = std::max(0.02f * peerLength, 0.05f);
+        if (length > peerLength + tolerance)
+            disagreements << where.str() << "is " << length << " long, the peer's " << peerLength << "\n";
+        else if (length < peerLength - tolerance)
+            ++shorterPaths;
+        ++comparedPaths;
+    }
+    if (points.size() < size_t(2 * kPathsPerScene))
+        disagreements << scene.name << ": only " << points.size() << " path ends found on both surfaces\n";
+}
+
 TEST(NavigationPeerBuild, TwelveScenesFindTheSameWalkableSurfaceAsThePeer)
 {
     std::ostringstream disagreements;
+    int comparedPaths = 0, shorterPaths = 0;
     for (const PeerScene& scene : Scenes())
     {
         NavBuild::NavMeshBuildState state;
@@ -304,7 +469,11 @@ TEST(NavigationPeerBuild, TwelveScenesFindTheSameWalkableSurfaceAsThePeer)
         }
         if (compared < 1000 && ours.polygons > 0)
             disagreements << scene.name << ": only " << compared << " points of the surface compared\n";
+        ComparePaths(scene, state, tile, ours, peer, disagreements, comparedPaths, shorterPaths);
     }
+    std::printf("paths compared with the peer's: %d, shorter than the peer's by more than 2 %%: %d\n", comparedPaths,
+        shorterPaths);
+    EXPECT_GT(comparedPaths, 100);
     EXPECT_EQ(disagreements.str(), "");
 }
 } // namespace
