@@ -4,7 +4,9 @@
 // merge area 0, 6 vertices per polygon, detail sampling at 6 cells, the border, monotone
 // regions). Both must find the same walkable surface: summed polygon area within 2 %, polygon
 // counts within 10 %, where walls separate the regions the same region count, and detail heights
-// within 0.05 of each other at 1,000 random points of the surface. Then both tiles are attached
+// within 0.05 of each other at 1,000 random points of the surface; away from the boxes' edges both
+// on a box's top face within the voxel steps (one cell height, and the cell's width times the
+// face's slope) and the detail meshes' allowed error. Then both tiles are attached
 // (ours to the tile store, the peer's own tile data to the peer's mesh) and answer paths between
 // the same random points of the surface: both reach the goal or neither does, and ours is no longer
 // than the peer's by more than 2 % (and 5 cm on short paths). A shorter path is counted, not
@@ -311,6 +313,52 @@ std::vector<PeerScene> Scenes()
     return scenes;
 }
 
+// Where the voxel surface steps from one face to another (and erosion cuts into it), the detail
+// meshes bend over a sample spacing or so: heights are checked this far from every face's edge.
+constexpr float kAnalyticEdgeMargin = 1.0f;
+
+// A top face's height over a point and its rise over one unit of run.
+struct FaceHeight
+{
+    float height;
+    float slope;
+};
+
+// The boxes' top faces over (x, z), and whether (x, z) lies within `margin` of a top face's edge.
+// A box turned by its roll about z has its top face along the turned x axis.
+void AnalyticTops(const PeerScene& scene, float x, float z, float margin, std::vector<FaceHeight>& tops, bool& nearEdge)
+{
+    for (const SceneBox& box : scene.boxes)
+    {
+        const float c = std::cos(box.rollDegrees * kPeerDegrees), s = std::sin(box.rollDegrees * kPeerDegrees);
+        const float halfX = box.size[0] * 0.5f, halfY = box.size[1] * 0.5f, halfZ = box.size[2] * 0.5f;
+        const float low = box.centre[0] - halfX * c - halfY * s, high = box.centre[0] + halfX * c - halfY * s;
+        const float dz = z - box.centre[2];
+        const bool alongX = x >= low - margin && x <= high + margin, alongZ = std::fabs(dz) <= halfZ + margin;
+        if ((alongZ && std::min(std::fabs(x - low), std::fabs(x - high)) < margin) ||
+            (alongX && std::fabs(std::fabs(dz) - halfZ) < margin))
+            nearEdge = true;
+        if (x < low || x > high || std::fabs(dz) > halfZ)
+            continue;
+        const float u = (x - box.centre[0] + halfY * s) / c;
+        tops.push_back({box.centre[1] + u * s + halfY * c, s / c});
+    }
+}
+
+// How far `height` lies beyond what the voxels may put on the nearest face: a column's top is its
+// cell's highest point raised to the next cell height (one cell height, plus the cell's width times
+// the slope), and the detail mesh may stray by its own allowed error.
+float BeyondNearestFace(const std::vector<FaceHeight>& tops, float height, const NavBuild::BuildConfig& tile)
+{
+    float best = std::numeric_limits<float>::infinity();
+    for (const FaceHeight& face : tops)
+    {
+        const float allowed = tile.cellHeight + tile.cellSize * face.slope + tile.detailSampleMaxError;
+        best = std::min(best, std::fabs(height - face.height) - allowed);
+    }
+    return best;
+}
+
 float PathLength(const Vector3f* points, int count)
 {
     float length = 0.0f;
@@ -451,7 +499,7 @@ TEST(NavigationPeerBuild, TwelveScenesFindTheSameWalkableSurfaceAsThePeer)
         // Heights at random points of the walkable surface, both meshes' detail triangles.
         std::mt19937 points(7);
         std::uniform_real_distribution<float> coordinate(0.0f, 30.0f);
-        int32_t compared = 0;
+        int32_t compared = 0, analytic = 0;
         for (int i = 0; i < 20000 && compared < 1000; ++i)
         {
             const float x = coordinate(points), z = coordinate(points);
@@ -466,7 +514,25 @@ TEST(NavigationPeerBuild, TwelveScenesFindTheSameWalkableSurfaceAsThePeer)
                               << peerHeight << "\n";
                 break;
             }
+            // Away from the faces' edges, both lie on a box's top face within the voxel steps.
+            bool nearEdge = false;
+            std::vector<FaceHeight> tops;
+            AnalyticTops(scene, x, z, kAnalyticEdgeMargin, tops, nearEdge);
+            if (nearEdge)
+                continue;
+            ++analytic;
+            const float ourBeyond = BeyondNearestFace(tops, ourHeight, tile);
+            const float peerBeyond = BeyondNearestFace(tops, peerHeight, tile);
+            if (ourBeyond > 0.0f || peerBeyond > 0.0f)
+            {
+                disagreements << scene.name << ": at (" << x << ", " << z << ") our height " << ourHeight << " and the peer's "
+                              << peerHeight << " lie " << ourBeyond << " and " << peerBeyond
+                              << " beyond the voxel steps of the nearest top face\n";
+                break;
+            }
         }
+        if (analytic < 200 && ours.polygons > 0)
+            disagreements << scene.name << ": only " << analytic << " points away from the faces' edges\n";
         if (compared < 1000 && ours.polygons > 0)
             disagreements << scene.name << ": only " << compared << " points of the surface compared\n";
         ComparePaths(scene, state, tile, ours, peer, disagreements, comparedPaths, shorterPaths);
