@@ -33,6 +33,10 @@ namespace
 // pop may still read a node's link and a stale fence may still read its group's tag.
 AtomicStack g_JobGroupNodePool;
 AtomicStack g_JobInfoPool;
+// The dummies of destroyed queues' pending lists. Group nodes rotate through every queue's list,
+// so a queue's last dummy may be a node another queue's consumer still reads through a stale view;
+// they are freed with the pools.
+AtomicStack g_RetiredPendingNodes;
 std::atomic<int32_t> g_LiveJobQueueCount{0};
 
 JobQueue* g_GlobalJobQueue = nullptr;
@@ -216,6 +220,8 @@ void FreeJobPools()
         job->~JobInfo();
         FreeMemory(job, kMemThread);
     }
+    for (AtomicNode* node = g_RetiredPendingNodes.Pop(); node != nullptr; node = g_RetiredPendingNodes.Pop())
+        FreeMemory(node, kMemThread);
 }
 
 Semaphore* CurrentThreadWaitSemaphore()
@@ -981,7 +987,7 @@ void JobQueue::ReleaseContainers()
     if (m_PendingGroups != nullptr)
     {
         ReleaseLeftoverPendingGroups();
-        DestroyAtomicQueue(m_PendingGroups, kMemThread);
+        g_RetiredPendingNodes.Push(DestroyAtomicQueueKeepingDummy(m_PendingGroups, kMemThread));
     }
     m_PendingGroups = nullptr;
     if (m_ReadyJobs != nullptr)

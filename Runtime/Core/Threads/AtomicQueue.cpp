@@ -87,3 +87,13 @@ void DestroyAtomicQueue(AtomicQueue* queue, MemLabelIdentifier label)
     queue->~AtomicQueue();
     FreeMemory(queue, label);
 }
+
+AtomicNode* DestroyAtomicQueueKeepingDummy(AtomicQueue* queue, MemLabelIdentifier label)
+{
+    if (queue == nullptr)
+        return nullptr;
+    AtomicNode* dummy = queue->m_Head;
+    queue->~AtomicQueue();
+    FreeMemory(queue, label);
+    return dummy;
+}

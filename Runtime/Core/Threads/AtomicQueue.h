@@ -33,6 +33,7 @@ public:
 
 private:
     friend void DestroyAtomicQueue(AtomicQueue* queue, MemLabelIdentifier label);
+    friend AtomicNode* DestroyAtomicQueueKeepingDummy(AtomicQueue* queue, MemLabelIdentifier label);
 
     AtomicNode* m_Head;
     // Pairs with m_Head in the queue's layout; no operation reads it.
@@ -45,3 +46,7 @@ private:
 [[nodiscard]] AtomicQueue* CreateAtomicQueue(MemLabelIdentifier label);
 /// Frees the current dummy and the queue under `label`. Any thread, once nothing uses the queue.
 void DestroyAtomicQueue(AtomicQueue* queue, MemLabelIdentifier label);
+/// Frees the queue under `label` and hands back its current dummy (null for a null queue): when the
+/// same nodes also pass through other queues, a consumer of another queue holding a stale view may
+/// still read the dummy's link, so the caller frees it once no such queue is left.
+[[nodiscard]] AtomicNode* DestroyAtomicQueueKeepingDummy(AtomicQueue* queue, MemLabelIdentifier label);
