@@ -88,6 +88,9 @@ struct NavMeshBuildState
     /// Tile results written so far: counted by the tile jobs, so that progress is read without
     /// touching a result another thread is writing.
     std::atomic<uint32_t> builtTiles{0};
+    /// Set by the first tile left empty because its detail mesh overflowed the tile's detail
+    /// records, which reports it: the message comes once per build.
+    std::atomic<uint8_t> detailOverflowReported{0};
 };
 
 /// Sets a prepared source's bounds in the asset's local space from its matrix: the geometry's

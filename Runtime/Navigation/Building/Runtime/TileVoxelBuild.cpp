@@ -1,8 +1,12 @@
 #include "Runtime/Navigation/Building/Runtime/TileVoxelBuild.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Navigation/Building/AreaMarking.h"
 #include "Runtime/Navigation/Building/BuildContext.h"
 #include "Runtime/Navigation/Building/CompactHeightfield.h"
@@ -143,7 +147,7 @@ void MarkModifierBoxes(BuildContext& context, const NavMeshBuildState& state, co
 }
 
 // Steps 3 to 15 of one tile; false for the empty tile.
-bool BuildTileBlob(const NavMeshBuildState& state, const BuildConfig& tile, int32_t tx, int32_t tz, dynamic_array<uint8_t>& out,
+bool BuildTileBlob(NavMeshBuildState& state, const BuildConfig& tile, int32_t tx, int32_t tz, dynamic_array<uint8_t>& out,
     TileBuildStats& stats)
 {
     // Messages and timings of runtime builds are not kept.
@@ -202,6 +206,11 @@ bool BuildTileBlob(const NavMeshBuildState& state, const BuildConfig& tile, int3
     const PolyMeshDetail& detail = *records.detail;
     stats.detailVertices = detail.vertCount;
     stats.detailTriangles = detail.triCount;
+    if (!DetailVerticesFitTile(mesh, detail))
+    {
+        ReportDetailOverflowOnce(state, tx, tz);
+        return false;
+    }
     TileBuildInput input;
     input.meshVertices = mesh.verts;
     input.meshVertexCount = mesh.vertCount;
@@ -229,6 +238,27 @@ bool BuildTileBlob(const NavMeshBuildState& state, const BuildConfig& tile, int3
     return WriteTileBlob(input, out);
 }
 } // namespace
+
+bool DetailVerticesFitTile(const PolyMesh& mesh, const PolyMeshDetail& detail)
+{
+    int64_t extra = 0;
+    for (int32_t i = 0; i < mesh.polyCount && i < detail.meshCount; ++i)
+    {
+        const uint16_t* polygon = mesh.polys + size_t(i) * 2 * size_t(mesh.vertsPerPoly);
+        int32_t corners = 0;
+        while (corners < mesh.vertsPerPoly && polygon[corners] != kMeshNullIndex)
+            ++corners;
+        extra += std::max<int64_t>(0, int64_t(detail.meshes[i].vertCount) - corners);
+    }
+    return extra <= 0xFFFF;
+}
+
+void ReportDetailOverflowOnce(NavMeshBuildState& state, int32_t tileX, int32_t tileZ)
+{
+    if (state.detailOverflowReported.exchange(1, std::memory_order_relaxed) != 0)
+        return;
+    ReportError(FormatString("NavMeshBuilder: tile (%d, %d) has too many detail vertices and was left empty", tileX, tileZ).c_str());
+}
 
 void BuildNavMeshTile(NavMeshBuildState* state, uint32_t tileIndex)
 {

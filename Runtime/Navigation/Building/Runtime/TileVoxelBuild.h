@@ -10,6 +10,8 @@
 namespace NavBuild
 {
 struct NavMeshBuildState;
+struct PolyMesh;
+struct PolyMeshDetail;
 
 /// What one tile's chain made, step by step (0 for steps it did not reach).
 struct TileBuildStats
@@ -29,6 +31,13 @@ struct TileBuildStats
 void BuildNavMeshTile(NavMeshBuildState* state, uint32_t tileIndex);
 /// BuildNavMeshTile, also counting what each step made into `stats` (for tools; may be null).
 void BuildNavMeshTileCounted(NavMeshBuildState* state, uint32_t tileIndex, TileBuildStats* stats);
+
+/// Whether the detail vertices beyond each polygon's corners fit the tile's detail records, which
+/// count them from a 16-bit base.
+bool DetailVerticesFitTile(const PolyMesh& mesh, const PolyMeshDetail& detail);
+/// Reports that tile (tileX, tileZ) is left empty for too many detail vertices, the first time in
+/// the state's build only. Any thread.
+void ReportDetailOverflowOnce(NavMeshBuildState& state, int32_t tileX, int32_t tileZ);
 
 /// The empty tile: a 72-byte header naming only the tile and the agent type.
 void WriteEmptyTileBlob(int32_t tileX, int32_t tileZ, int32_t agentTypeID, dynamic_array<uint8_t>& out);

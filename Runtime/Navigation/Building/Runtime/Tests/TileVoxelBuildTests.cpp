@@ -5,6 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Navigation/Building/DetailMesh.h"
+#include "Runtime/Navigation/Building/PolyMesh.h"
 #include "Runtime/Navigation/Building/Runtime/BuildConfig.h"
 #include "Runtime/Navigation/Building/Tests/FailingBuildAllocator.h"
 #include "Runtime/Navigation/Building/Runtime/NavMeshBuildState.h"
@@ -350,5 +353,56 @@ TEST(NavBuildTileBuild, TheConfigurationFollowsTheSettings)
         EXPECT_FLOAT_EQ(config.detailSampleDist, 6.0f * row.cs);
         EXPECT_FLOAT_EQ(config.boundsMax[1], row.top + row.agentHeight + 0.1f);
     }
+}
+// Tile detail records count the vertices beyond their polygons' corners from a 16-bit base: a
+// detail mesh of more is refused before the writer, and the first such tile of a build says so.
+TEST(NavBuildTileBuild, DetailMeshesBeyondTheTilesDetailBaseAreRefusedAndReportedOncePerBuild)
+{
+    struct Case
+    {
+        int32_t polygons;
+        int32_t corners; // of each polygon, of at most 6
+        uint32_t detailVertices; // of each polygon, its corners included
+        bool fits;
+    };
+    const Case cases[] = {
+        {0, 6, 6, true},
+        {546, 6, 126, true},        // 65,520 beyond the corners
+        {547, 6, 126, false},       // 65,640
+        {13107, 3, 8, true},        // 65,535 exactly
+        {13108, 3, 8, false},       // one over: 65,540
+        {20000, 4, 3, true},        // fewer than the corners count as none
+    };
+    for (const Case& test : cases)
+    {
+        std::vector<uint16_t> polygons(size_t(test.polygons) * 12, kMeshNullIndex);
+        std::vector<DetailSubMesh> ranges(size_t(test.polygons));
+        for (int32_t i = 0; i < test.polygons; ++i)
+        {
+            for (int32_t c = 0; c < test.corners; ++c)
+                polygons[size_t(i) * 12 + size_t(c)] = uint16_t(c);
+            ranges[size_t(i)] = DetailSubMesh{0, test.detailVertices, 0, 1};
+        }
+        PolyMesh mesh = {};
+        mesh.polys = polygons.data();
+        mesh.polyCount = test.polygons;
+        mesh.vertsPerPoly = 6;
+        PolyMeshDetail detail = {};
+        detail.meshes = ranges.data();
+        detail.meshCount = test.polygons;
+        EXPECT_EQ(DetailVerticesFitTile(mesh, detail), test.fits) << test.polygons << " polygons of " << test.detailVertices;
+    }
+
+    NavMeshBuildState state;
+    LogCapture capture;
+    ReportDetailOverflowOnce(state, 3, -2);
+    ReportDetailOverflowOnce(state, 4, -2);
+    const std::vector<CapturedLogEntry> entries = capture.Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].message, "NavMeshBuilder: tile (3, -2) has too many detail vertices and was left empty");
+    NavMeshBuildState next;
+    LogCapture again;
+    ReportDetailOverflowOnce(next, 0, 0);
+    EXPECT_EQ(again.Entries().size(), 1u);
 }
 } // namespace
