@@ -207,6 +207,38 @@ size_t RunBenchBuild(const BuildBenchScene& scene, NavBuild::NavMeshBuildState& 
     return build.results.size();
 }
 
+// The first box on the floor (source 1) moved by `dx`, its bounds recomputed.
+void MoveBenchBox(NavBuild::NavMeshBuildState& build, float dx)
+{
+    NavBuild::PreparedSource& box = build.sources[1];
+    box.matrix.m_Data[12] += dx;
+    NavBuild::ComputePreparedSourceBounds(box);
+}
+
+// Times one build of the scene (its first box moved by `move`) against `stored` per iteration,
+// the state made and freed outside the timing; answers the tiles built and adds the builds' wall
+// time to `seconds`.
+size_t TimeBenchBuilds(benchmark::State& state, const BuildBenchScene& scene, const dynamic_array<NavMeshTileData>& stored,
+    float move, double& seconds)
+{
+    size_t built = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        NavBuild::NavMeshBuildState* build = NewBenchBuild(scene);
+        if (move != 0.0f)
+            MoveBenchBox(*build, move);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        built += RunBenchBuild(scene, *build, stored);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        NavBuild::FreeBuildState(build);
+        state.ResumeTiming();
+    }
+    return built;
+}
+
 // The job system of `workers` workers for one benchmark (none for 0).
 struct BenchJobWorkers
 {
@@ -245,20 +277,8 @@ void BM_NavBuildAllTiles(benchmark::State& state)
         state.SkipWithError("a job queue exists already");
         return;
     }
-    size_t tiles = 0;
     double seconds = 0.0;
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        NavBuild::NavMeshBuildState* build = NewBenchBuild(scene);
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        tiles += RunBenchBuild(scene, *build, none);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.PauseTiming();
-        NavBuild::FreeBuildState(build);
-        state.ResumeTiming();
-    }
+    const size_t tiles = TimeBenchBuilds(state, scene, none, 0.0f, seconds);
     const double perBuild = seconds / double(state.iterations());
     if (workers == 0)
         s_SerialBuildSeconds = perBuild;
@@ -302,14 +322,6 @@ const dynamic_array<NavMeshTileData>& GetBenchStoredTiles()
     return *stored;
 }
 
-// The first box on the floor (source 1) moved by `dx`, its bounds recomputed.
-void MoveBenchBox(NavBuild::NavMeshBuildState& build, float dx)
-{
-    NavBuild::PreparedSource& box = build.sources[1];
-    box.matrix.m_Data[12] += dx;
-    NavBuild::ComputePreparedSourceBounds(box);
-}
-
 // The tiles (by index into the scene's grid) whose bordered boxes a source's box touches.
 void TouchedBenchTiles(const BuildBenchScene& scene, const NavBuild::PreparedSource& source, std::vector<uint32_t>& outTiles)
 {
@@ -329,18 +341,8 @@ void BM_NavRebuildAfterOneBoxMoved(benchmark::State& state)
 {
     const BuildBenchScene& scene = GetBuildBenchScene();
     const dynamic_array<NavMeshTileData>& stored = GetBenchStoredTiles();
-    size_t rebuilt = 0;
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        NavBuild::NavMeshBuildState* build = NewBenchBuild(scene);
-        MoveBenchBox(*build, kBenchBoxMove);
-        state.ResumeTiming();
-        rebuilt += RunBenchBuild(scene, *build, stored);
-        state.PauseTiming();
-        NavBuild::FreeBuildState(build);
-        state.ResumeTiming();
-    }
+    double seconds = 0.0;
+    const size_t rebuilt = TimeBenchBuilds(state, scene, stored, kBenchBoxMove, seconds);
     const double perBuild = double(rebuilt) / double(state.iterations());
     state.counters["rebuilt tiles"] = perBuild;
     state.counters["of tiles"] = double(stored.size());
@@ -481,19 +483,8 @@ void BM_FloorTouchTileColumns(benchmark::State& state)
 void BM_NavHashPass(benchmark::State& state)
 {
     const BuildBenchScene& scene = GetBuildBenchScene();
-    const dynamic_array<NavMeshTileData>& stored = GetBenchStoredTiles();
-    size_t built = 0;
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        NavBuild::NavMeshBuildState* build = NewBenchBuild(scene);
-        state.ResumeTiming();
-        built += RunBenchBuild(scene, *build, stored);
-        state.PauseTiming();
-        NavBuild::FreeBuildState(build);
-        state.ResumeTiming();
-    }
-    if (built != 0)
+    double seconds = 0.0;
+    if (TimeBenchBuilds(state, scene, GetBenchStoredTiles(), 0.0f, seconds) != 0)
         state.SkipWithError("an unchanged scene rebuilt tiles");
 }
 

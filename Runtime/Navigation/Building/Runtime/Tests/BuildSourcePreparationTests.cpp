@@ -55,15 +55,6 @@ void MakeUnitBox(Mesh& mesh)
     mesh.RecalculateBounds();
 }
 
-std::vector<std::string> ErrorsOf(const LogCapture& capture)
-{
-    std::vector<std::string> errors;
-    for (const CapturedLogEntry& entry : capture.Entries())
-        if (entry.type == kLogTypeError)
-            errors.push_back(entry.message);
-    return errors;
-}
-
 class BuildSourcePreparationTest : public MeshTestBase
 {
 protected:
@@ -130,7 +121,7 @@ TEST_F(BuildSourcePreparationTest, MeshesResolveByInstanceIDAndTheRestIsReported
     Prepare({MeshSource(0), MeshSource(0x7FFFFFF0), MeshSource(m_Asset->GetInstanceID()), MeshSource(locked.GetInstanceID()),
         MeshSource(cube.GetInstanceID(), 3), ShapeSource(kBuildSourceBox, 40), ShapeSource(kBuildSourceCapsule, -3),
         ShapeSource(kBuildSourceModifierBox, 5), ShapeSource(9, 2)});
-    EXPECT_EQ(ErrorsOf(capture), (std::vector<std::string>{"RuntimeNavMeshBuilder. Source Mesh missing at index: 0",
+    EXPECT_EQ(capture.Messages(), (std::vector<std::string>{"RuntimeNavMeshBuilder. Source Mesh missing at index: 0",
                                      "RuntimeNavMeshBuilder. Source Mesh missing at index: 1",
                                      "RuntimeNavMeshBuilder. Source Mesh missing at index: 2",
                                      "RuntimeNavMeshBuilder: Source mesh Locked is skipped because it does not allow read access"}));
@@ -201,7 +192,7 @@ TEST_F(BuildSourcePreparationTest, ATerrainBecomesThePiecesWithinTheBoundsAndNot
     ReleaseSources(*m_State);
     Prepare({terrain}, assetPosition, AABB(Vector3f(4, 0, 4), Vector3f(10, 1, 10)));
     EXPECT_EQ(m_State->sources.size(), 4u);
-    EXPECT_TRUE(ErrorsOf(capture).empty());
+    EXPECT_TRUE(capture.Messages().empty());
 }
 
 TEST_F(BuildSourcePreparationTest, AMeshFloorBuildsTheTilesOfTheSameBoxAndATerrainBuildsWalkableTiles)
