@@ -15,22 +15,8 @@
 
 namespace NavBuild
 {
-// An axis-aligned box source of size (sx, sy, sz) centred at (x, y, z), in world space.
-inline PreparedSource BoxSourceAt(float x, float y, float z, float sx, float sy, float sz)
-{
-    PreparedSource source;
-    source.kind = kPreparedSourceBox;
-    source.size[0] = sx;
-    source.size[1] = sy;
-    source.size[2] = sz;
-    source.matrix.SetIdentity();
-    source.matrix.m_Data[12] = x;
-    source.matrix.m_Data[13] = y;
-    source.matrix.m_Data[14] = z;
-    return source;
-}
-
-// The same box as a scene or script describes it.
+// An axis-aligned box source of size (sx, sy, sz) centred at (x, y, z), as a scene or script
+// describes it.
 inline NavMeshBuildSource BoxBuildSourceAt(float x, float y, float z, float sx, float sy, float sz)
 {
     NavMeshBuildSource source;
@@ -41,6 +27,17 @@ inline NavMeshBuildSource BoxBuildSourceAt(float x, float y, float z, float sx, 
     source.transform.m_Data[12] = x;
     source.transform.m_Data[13] = y;
     source.transform.m_Data[14] = z;
+    return source;
+}
+
+// The same box prepared, in world space.
+inline PreparedSource BoxSourceAt(float x, float y, float z, float sx, float sy, float sz)
+{
+    const NavMeshBuildSource record = BoxBuildSourceAt(x, y, z, sx, sy, sz);
+    PreparedSource source;
+    source.kind = kPreparedSourceBox;
+    std::memcpy(source.size, record.size, sizeof(source.size));
+    source.matrix = record.transform;
     return source;
 }
 
