@@ -163,8 +163,10 @@ void NavMeshBuildQueue::Clear()
 }
 
 bool UpdateNavMeshDataSync(NavMeshData& data, const NavMeshBuildSettings& settings, const NavMeshBuildSource* sources,
-    size_t sourceCount, const AABB& localBounds, BuildApplyTarget* applyTarget)
+    size_t sourceCount, const AABB& localBounds, BuildApplyTarget* applyTarget, NavMeshBuildQueue* pendingBuilds)
 {
+    if (pendingBuilds != nullptr)
+        pendingBuilds->CancelBuilds(&data);
     NavMeshBuildState* state = CreateBuildState();
     PrepareSources(*state, sources, sourceCount, data.GetPosition(), data.GetRotation(), localBounds);
     BuildWithCheckedSettings(data, *state, settings, localBounds);

@@ -108,9 +108,12 @@ private:
 };
 
 /// Rebuilds `data` from `sources` (prepared as PrepareSources does, on the main thread) within
-/// `localBounds` on the calling thread and applies the results. True.
+/// `localBounds` on the calling thread and applies the results. The asynchronous builds of `data`
+/// pending on `pendingBuilds` (may be null) are cancelled first, as a second asynchronous build
+/// cancels them: none reads the asset while this build replaces its tiles, and none applies older
+/// results afterwards. True.
 bool UpdateNavMeshDataSync(NavMeshData& data, const NavMeshBuildSettings& settings, const NavMeshBuildSource* sources,
-    size_t sourceCount, const AABB& localBounds, BuildApplyTarget* applyTarget);
+    size_t sourceCount, const AABB& localBounds, BuildApplyTarget* applyTarget, NavMeshBuildQueue* pendingBuilds = nullptr);
 /// An operation (one reference, the caller's) rebuilding `data` from `sources` within
 /// `localBounds`, already enqueued on `queue`; null when memory is refused. The binding wraps it
 /// into its managed object.

@@ -246,6 +246,40 @@ TEST_P(NavMeshBuildQueueConcurrency, CancellingWaitsForTheJobAndCompletesWithout
     operation->Release();
 }
 
+// A synchronous build cancels the asset's pending asynchronous builds (waiting for one whose job
+// runs) before it replaces the tiles, so the older request never applies over it.
+TEST_P(NavMeshBuildQueueConcurrency, ASynchronousBuildCancelsThePendingAsynchronousBuildsOfItsAsset)
+{
+    NavMeshData& expected = *NewAsset();
+    UpdateNavMeshDataSync(expected, m_Settings, kQueueSmallFloor.data(), kQueueSmallFloor.size(), m_Bounds, nullptr);
+    NavMeshData& asset = *NewAsset();
+    NavMeshData& other = *NewAsset();
+    NavMeshBuildOperation* warmUp = StartBuild(asset, kQueueSmallFloor);
+    ASSERT_TRUE(Complete(*warmUp));
+    warmUp->Release();
+
+    BuilderLatch latch;
+    JobQueue* builder = m_Queue->GetBuilderQueue();
+    JobFence held = builder->ScheduleGroup(&HoldBuilderUntilCancelled, &latch, builder->GetDefaultDependency(), 0);
+    NavMeshBuildOperation* pending = StartBuild(asset, kQueueFloor);
+    NavMeshBuildOperation* unrelated = StartBuild(other, kQueueFloor);
+    ASSERT_TRUE(PollUntil([&] { return latch.holding.load(); }));
+    latch.watched.store(pending);
+
+    ASSERT_TRUE(UpdateNavMeshDataSync(asset, m_Settings, kQueueSmallFloor.data(), kQueueSmallFloor.size(), m_Bounds, nullptr,
+        &*m_Queue));
+    EXPECT_EQ(pending->GetTarget(), nullptr);
+    EXPECT_TRUE(pending->HasStarted());
+    EXPECT_EQ(unrelated->GetTarget(), &other);
+    ASSERT_TRUE(BuilderJobFinishes(held));
+    ASSERT_TRUE(Complete(*pending));
+    ASSERT_TRUE(Complete(*unrelated));
+    EXPECT_EQ(TilesOf(asset), TilesOf(expected));
+    EXPECT_EQ(other.GetTiles().size(), 9u);
+    pending->Release();
+    unrelated->Release();
+}
+
 TEST_P(NavMeshBuildQueueConcurrency, ClearRunsCleanUpCallbacksButNoCompletionCallbacks)
 {
     NavMeshData& asset = *NewAsset();
