@@ -81,6 +81,11 @@ struct NavMeshBuildState
     Quaternionf assetRotation = Quaternionf(0, 0, 0, 1);
     /// The tile jobs of the build.
     JobFence tileFence;
+    /// Each listed tile's candidate sources for its hash, in source order: the sources of
+    /// tileSources[tileSourceStarts[k]] up to tileSourceStarts[k + 1] for tile k. Only while the
+    /// hashes are computed.
+    dynamic_array<uint32_t> tileSourceStarts{kMemAI};
+    dynamic_array<uint32_t> tileSources{kMemAI};
     /// Indices of the asset's stored tiles the build replaces or drops.
     dynamic_array<int32_t> removals{kMemAI};
     /// Set to stop tile jobs that have not started; read once by each.

@@ -1,5 +1,6 @@
 #include "Runtime/Navigation/Building/Runtime/RuntimeNavMeshBuilder.h"
 
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -75,8 +76,9 @@ void HashTile(NavMeshBuildState& state, uint32_t index)
     const MinMaxAABB tileBox(Vector3f(tile.boundsMin[0], tile.boundsMin[1], tile.boundsMin[2]),
         Vector3f(tile.boundsMax[0], tile.boundsMax[1], tile.boundsMax[2]));
     bool any = false;
-    for (const PreparedSource& source : state.sources)
+    for (uint32_t k = state.tileSourceStarts[index]; k < state.tileSourceStarts[index + 1]; ++k)
     {
+        const PreparedSource& source = state.sources[state.tileSources[k]];
         const MinMaxAABB box(Vector3f(source.boundsMin[0], source.boundsMin[1], source.boundsMin[2]),
             Vector3f(source.boundsMax[0], source.boundsMax[1], source.boundsMax[2]));
         if (!IntersectMinMaxAABBTest(box, tileBox))
@@ -103,6 +105,69 @@ void HashTile(NavMeshBuildState& state, uint32_t index)
         return;
     hash.hashData.u64[0] = chain.word0;
     hash.hashData.u64[1] = chain.word1;
+}
+
+// The listed tiles, along one axis of the grid, whose bordered boxes a source spanning low..high
+// on that axis may reach. Tile t's box spans at most (t × tileCells - border) to ((t + 1) ×
+// tileCells + border) cells; a cell more on each side keeps rounding from dropping a tile (the hash
+// tests each candidate exactly). Non-finite spans reach every tile.
+struct TileSpan
+{
+    int32_t first;
+    int32_t last;
+};
+
+TileSpan CandidateTileSpan(float low, float high, double tileCells, double border, double cellSize, int32_t first, int32_t last)
+{
+    if (!std::isfinite(low) || !std::isfinite(high))
+        return TileSpan{first, last};
+    const double from = std::ceil((double(low) / cellSize - border - 1.0) / tileCells - 1.0);
+    const double to = std::floor((double(high) / cellSize + border + 1.0) / tileCells);
+    TileSpan span{first, last};
+    if (from > double(first))
+        span.first = from > double(last) ? last + 1 : int32_t(from);
+    if (to < double(last))
+        span.last = to < double(first) ? first - 1 : int32_t(to);
+    return span;
+}
+
+// Each tile's candidate sources, found per source from its box rather than by testing every source
+// for every tile, so the hash pass grows with the sources near each tile. The tiles are listed
+// row by row (z outer, x inner) over the grid's rectangle.
+void ListTileSources(NavMeshBuildState& state)
+{
+    const size_t tileCount = state.tiles.size();
+    state.tileSourceStarts.clear();
+    state.tileSourceStarts.resize_initialized(tileCount + 1, 0);
+    state.tileSources.clear();
+    if (tileCount == 0)
+        return;
+    const TileCoordinate first = state.tiles[0], last = state.tiles[tileCount - 1];
+    const size_t columns = size_t(last.x - first.x + 1);
+    const double tileCells = double(state.config.tileSize), border = double(state.config.borderSize);
+    const double cellSize = double(state.config.cellSize);
+    dynamic_array<TileSpan> spans(kMemTempAlloc);
+    spans.resize_uninitialized(state.sources.size() * 2);
+    for (size_t s = 0; s < state.sources.size(); ++s)
+    {
+        const PreparedSource& source = state.sources[s];
+        spans[2 * s] = CandidateTileSpan(source.boundsMin[0], source.boundsMax[0], tileCells, border, cellSize, first.x, last.x);
+        spans[2 * s + 1] = CandidateTileSpan(source.boundsMin[2], source.boundsMax[2], tileCells, border, cellSize, first.z, last.z);
+        for (int32_t z = spans[2 * s + 1].first; z <= spans[2 * s + 1].last; ++z)
+            for (int32_t x = spans[2 * s].first; x <= spans[2 * s].last; ++x)
+                ++state.tileSourceStarts[size_t(z - first.z) * columns + size_t(x - first.x) + 1];
+    }
+    for (size_t k = 0; k < tileCount; ++k)
+        state.tileSourceStarts[k + 1] += state.tileSourceStarts[k];
+    state.tileSources.resize_uninitialized(state.tileSourceStarts[tileCount]);
+    // Filled in source order; each tile's start moves on to the next tile's and is moved back after.
+    for (size_t s = 0; s < state.sources.size(); ++s)
+        for (int32_t z = spans[2 * s + 1].first; z <= spans[2 * s + 1].last; ++z)
+            for (int32_t x = spans[2 * s].first; x <= spans[2 * s].last; ++x)
+                state.tileSources[state.tileSourceStarts[size_t(z - first.z) * columns + size_t(x - first.x)]++] = uint32_t(s);
+    for (size_t k = tileCount; k > 0; --k)
+        state.tileSourceStarts[k] = state.tileSourceStarts[k - 1];
+    state.tileSourceStarts[0] = 0;
 }
 
 void HashTileJob(void* data, uint32_t index)
@@ -265,9 +330,12 @@ bool BuildNavMeshData(const dynamic_array<NavMeshTileData>& storedTiles, NavMesh
         return true;
     }
 
+    ListTileSources(state);
     JobFence hashFence;
     ScheduleJobForEach(hashFence, &HashTileJob, &state, uint32_t(state.tiles.size()));
     SyncFence(hashFence);
+    state.tileSourceStarts.clear();
+    state.tileSources.clear();
 
     for (int32_t i = 0; i < int32_t(storedTiles.size()); ++i)
         if (!ResultsHoldHash(state, storedTiles[size_t(i)].m_Hash))

@@ -88,38 +88,59 @@ TEST_F(RuntimeBuilderTest, ASecondIdenticalBuildKeepsEveryTileAndBuildsNothing)
     EXPECT_EQ(m_Asset->GetTiles().size(), 9u);
 }
 
+// Tiles are 32 cells of 1/6 m with a border of 6 cells: tile 1's bordered box starts at x 26/6 m
+// and tile 0's ends at 38/6 m. Moves far apart, and across those edges by less than a cell either
+// way, where a box joins or leaves a neighbour's hash.
 TEST_F(RuntimeBuilderTest, MovingOneBoxRebuildsExactlyTheTilesItsBoxTouchedBeforeOrAfter)
 {
-    std::vector<PreparedSource> scene = {BuilderBox(8, 8, 16, 16), BuilderBox(2, 2, 1, 1, 0.5f, 1.0f)};
-    Build(scene);
-    const size_t stored = m_Asset->GetTiles().size();
-    PreparedSource moved = BuilderBox(13, 13, 1, 1, 0.5f, 1.0f);
-    // The tiles whose bordered boxes the box overlaps at either place.
-    NavMeshBuildSettings checked = m_Settings;
-    std::set<std::pair<int32_t, int32_t>> expected;
-    BuildConfig config;
-    const float low[3] = {0, -0.2f, 0}, high[3] = {16, 1.0f, 16};
-    ComputeBuildConfig(checked, low, high, config);
-    for (const PreparedSource* box : {&scene[1], &moved})
+    struct Move
     {
-        PreparedSource bounded = *box;
-        ComputePreparedSourceBounds(bounded);
-        for (int32_t z = 0; z < 3; ++z)
-            for (int32_t x = 0; x < 3; ++x)
-            {
-                BuildConfig tile;
-                ASSERT_TRUE(ClipBuildConfigToTile(config, x, z, tile));
-                if (bounded.boundsMin[0] <= tile.boundsMax[0] && tile.boundsMin[0] <= bounded.boundsMax[0] &&
-                    bounded.boundsMin[2] <= tile.boundsMax[2] && tile.boundsMin[2] <= bounded.boundsMax[2])
-                    expected.insert({x, z});
-            }
+        float fromX, fromZ, toX, toZ;
+    };
+    const float edge = 26.0f / 6.0f, end = 38.0f / 6.0f;
+    const Move moves[] = {
+        {2, 2, 13, 13},
+        {edge - 0.6f, 2, edge - 0.45f, 2},   // the box's right side from 0.1 m short of tile 1's box to 0.05 m into it
+        {edge - 0.45f, 2, edge - 0.52f, 2},  // and back out by 0.02 m
+        {2, edge - 0.6f, 2, edge - 0.45f},   // the same along z
+        {end + 0.6f, 2, end + 0.45f, 2},     // the box's left side from 0.1 m beyond tile 0's box to 0.05 m into it
+        {2, end + 0.6f, 2, end + 0.45f},
+        {13, 13, 13.01f, 13},
+    };
+    for (const Move& move : moves)
+    {
+        SCOPED_TRACE(testing::Message() << "(" << move.fromX << ", " << move.fromZ << ") to (" << move.toX << ", " << move.toZ << ")");
+        std::vector<PreparedSource> scene = {BuilderBox(8, 8, 16, 16), BuilderBox(move.fromX, move.fromZ, 1, 1, 0.5f, 1.0f)};
+        Build(scene);
+        const size_t stored = m_Asset->GetTiles().size();
+        PreparedSource moved = BuilderBox(move.toX, move.toZ, 1, 1, 0.5f, 1.0f);
+        // The tiles whose bordered boxes the box overlaps at either place.
+        NavMeshBuildSettings checked = m_Settings;
+        std::set<std::pair<int32_t, int32_t>> expected;
+        BuildConfig config;
+        const float low[3] = {0, -0.2f, 0}, high[3] = {16, 1.0f, 16};
+        ComputeBuildConfig(checked, low, high, config);
+        for (const PreparedSource* box : {&scene[1], &moved})
+        {
+            PreparedSource bounded = *box;
+            ComputePreparedSourceBounds(bounded);
+            for (int32_t z = 0; z < 3; ++z)
+                for (int32_t x = 0; x < 3; ++x)
+                {
+                    BuildConfig tile;
+                    ASSERT_TRUE(ClipBuildConfigToTile(config, x, z, tile));
+                    if (bounded.boundsMin[0] <= tile.boundsMax[0] && tile.boundsMin[0] <= bounded.boundsMax[0] &&
+                        bounded.boundsMin[2] <= tile.boundsMax[2] && tile.boundsMin[2] <= bounded.boundsMax[2])
+                        expected.insert({x, z});
+                }
+        }
+        scene[1] = moved;
+        const BuildRun rebuilt = Build(scene);
+        EXPECT_EQ(rebuilt.built, expected);
+        EXPECT_EQ(rebuilt.removed.size(), expected.size());
+        EXPECT_EQ(m_Asset->GetTiles().size(), stored);
+        EXPECT_LT(expected.size(), 9u);
     }
-    scene[1] = moved;
-    const BuildRun rebuilt = Build(scene);
-    EXPECT_EQ(rebuilt.built, expected);
-    EXPECT_EQ(rebuilt.removed.size(), expected.size());
-    EXPECT_EQ(m_Asset->GetTiles().size(), stored);
-    EXPECT_LT(expected.size(), 9u);
 }
 
 TEST_F(RuntimeBuilderTest, SourcesAllOutsideTheBoundsRemoveEveryStoredTileAndScheduleNothing)
