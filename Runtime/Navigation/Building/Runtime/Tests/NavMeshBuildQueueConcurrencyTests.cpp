@@ -75,6 +75,9 @@ bool BuilderJobFinishes(const JobFence& fence)
     return PollUntil([&] { return IsFenceDone(fence); });
 }
 
+const std::vector<NavMeshBuildSource> kQueueFloor = {QueueBox(8, 8, 16, 16)};
+const std::vector<NavMeshBuildSource> kQueueSmallFloor = {QueueBox(3, 3, 5, 5)};
+
 class NavMeshBuildQueueConcurrency : public testing::TestWithParam<int32_t>
 {
 protected:
@@ -125,14 +128,26 @@ protected:
         });
     }
 
+    // One build of `asset` run to completion: the builder thread exists after it.
+    void WarmUp(NavMeshData& asset)
+    {
+        NavMeshBuildOperation* warmUp = StartBuild(asset, kQueueSmallFloor);
+        ASSERT_TRUE(Complete(*warmUp));
+        warmUp->Release();
+    }
+
+    // Holds the builder's one worker on `latch` until the operation it watches is cancelled.
+    JobFence HoldBuilder(BuilderLatch& latch)
+    {
+        JobQueue* builder = m_Queue->GetBuilderQueue();
+        return builder->ScheduleGroup(&HoldBuilderUntilCancelled, &latch, builder->GetDefaultDependency(), 0);
+    }
+
     NavMeshBuildSettings m_Settings;
     const AABB m_Bounds{Vector3f(0, 0, 0), Vector3f(100, 50, 100)};
     std::optional<NavMeshBuildQueue> m_Queue;
     std::vector<NavMeshData*> m_Assets;
 };
-
-const std::vector<NavMeshBuildSource> kQueueFloor = {QueueBox(8, 8, 16, 16)};
-const std::vector<NavMeshBuildSource> kQueueSmallFloor = {QueueBox(3, 3, 5, 5)};
 
 TEST_P(NavMeshBuildQueueConcurrency, TheBuilderThreadStartsWithTheFirstAsynchronousBuildAndMatchesTheSynchronousOne)
 {
@@ -211,15 +226,12 @@ TEST_P(NavMeshBuildQueueConcurrency, ASecondBuildOfOneAssetCancelsTheFirstAndOnl
 TEST_P(NavMeshBuildQueueConcurrency, CancellingWaitsForTheJobAndCompletesWithoutApplying)
 {
     NavMeshData& asset = *NewAsset();
-    NavMeshBuildOperation* warmUp = StartBuild(asset, kQueueSmallFloor);
-    ASSERT_TRUE(Complete(*warmUp));
-    warmUp->Release();
+    WarmUp(asset);
     const QueueBlobs before = TilesOf(asset);
     ASSERT_FALSE(before.empty());
 
     BuilderLatch latch;
-    JobQueue* builder = m_Queue->GetBuilderQueue();
-    JobFence held = builder->ScheduleGroup(&HoldBuilderUntilCancelled, &latch, builder->GetDefaultDependency(), 0);
+    JobFence held = HoldBuilder(latch);
     NavMeshBuildOperation* operation = StartBuild(asset, kQueueFloor);
     BuildCallbackCounts counts;
     operation->SetCompletionCallback(&CountBuildCompletion, &asset, &counts, &CountBuildCleanup);
@@ -254,13 +266,10 @@ TEST_P(NavMeshBuildQueueConcurrency, ASynchronousBuildCancelsThePendingAsynchron
     UpdateNavMeshDataSync(expected, m_Settings, kQueueSmallFloor.data(), kQueueSmallFloor.size(), m_Bounds, nullptr);
     NavMeshData& asset = *NewAsset();
     NavMeshData& other = *NewAsset();
-    NavMeshBuildOperation* warmUp = StartBuild(asset, kQueueSmallFloor);
-    ASSERT_TRUE(Complete(*warmUp));
-    warmUp->Release();
+    WarmUp(asset);
 
     BuilderLatch latch;
-    JobQueue* builder = m_Queue->GetBuilderQueue();
-    JobFence held = builder->ScheduleGroup(&HoldBuilderUntilCancelled, &latch, builder->GetDefaultDependency(), 0);
+    JobFence held = HoldBuilder(latch);
     NavMeshBuildOperation* pending = StartBuild(asset, kQueueFloor);
     NavMeshBuildOperation* unrelated = StartBuild(other, kQueueFloor);
     ASSERT_TRUE(PollUntil([&] { return latch.holding.load(); }));
@@ -284,13 +293,10 @@ TEST_P(NavMeshBuildQueueConcurrency, ClearRunsCleanUpCallbacksButNoCompletionCal
 {
     NavMeshData& asset = *NewAsset();
     NavMeshData& other = *NewAsset();
-    NavMeshBuildOperation* warmUp = StartBuild(asset, kQueueSmallFloor);
-    ASSERT_TRUE(Complete(*warmUp));
-    warmUp->Release();
+    WarmUp(asset);
 
     BuilderLatch latch;
-    JobQueue* builder = m_Queue->GetBuilderQueue();
-    JobFence held = builder->ScheduleGroup(&HoldBuilderUntilCancelled, &latch, builder->GetDefaultDependency(), 0);
+    JobFence held = HoldBuilder(latch);
     BuildCallbackCounts counts;
     NavMeshBuildOperation* first = StartBuild(asset, kQueueFloor);
     NavMeshBuildOperation* second = StartBuild(other, kQueueFloor);
