@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Memory/Allocation.h"
-#include "Runtime/Objects/GameObject/Tests/GameObjectTestSupport.h"
+#include "Runtime/Objects/GameObject/Tests/TestJournal.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"

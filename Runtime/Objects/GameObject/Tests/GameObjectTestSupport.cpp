@@ -1,7 +1,6 @@
 #include "Runtime/Objects/GameObject/Tests/GameObjectTestSupport.h"
 
 #include <algorithm>
-#include <ostream>
 
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageData.h"
@@ -27,17 +26,6 @@ void RecordRemovedComponent(Object* receiver, int32_t, MessageData* data)
     GetTestJournal().push_back({receiver->GetInstanceID(), "OnDidRemoveComponent",
         removed != nullptr ? removed->GetInstanceID() : 0});
 }
-}
-
-std::ostream& operator<<(std::ostream& stream, const JournalEntry& entry)
-{
-    return stream << "{" << entry.instanceID << " " << entry.what << " " << entry.value << "}";
-}
-
-std::vector<JournalEntry>& GetTestJournal()
-{
-    static std::vector<JournalEntry> s_Journal;
-    return s_Journal;
 }
 
 void RecordingComponent::ApplyLoadedState(int32_t mode)

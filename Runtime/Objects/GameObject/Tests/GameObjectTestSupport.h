@@ -16,23 +16,8 @@
 #include "Runtime/Objects/Behaviours/BehaviourManager.h"
 #include "Runtime/Objects/BaseLevels/Component.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/GameObject/Tests/TestJournal.h"
 
-/// One recorded call: who (instance ID), what, and its argument.
-struct JournalEntry
-{
-    int32_t instanceID;
-    std::string what;
-    int64_t value;
-
-    bool operator==(const JournalEntry& other) const
-    {
-        return instanceID == other.instanceID && what == other.what && value == other.value;
-    }
-};
-std::ostream& operator<<(std::ostream& stream, const JournalEntry& entry);
-
-/// The calls of every recording object, in order.
-std::vector<JournalEntry>& GetTestJournal();
 
 /// Records ApplyLoadedState, Deactivate, OnGameObjectDestroying, mask changes and the messages
 /// "OnLayersChanged" and "OnDidRemoveComponent"; answers a settable interest mask.
