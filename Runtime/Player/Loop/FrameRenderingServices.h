@@ -32,6 +32,9 @@ public:
     virtual void SetBackBufferActive() {}
     /// Renders the cameras of one display.
     virtual void RenderCameras(int32_t displayIndex) { (void)displayIndex; }
+    /// The work that needs every display's cameras rendered first: the reflection probes' real-time
+    /// refresh steps of the frame.
+    virtual void FinishCameraRendering() {}
     /// Draws the splash screen's overlay, when it shows.
     virtual void DrawSplashScreenOverlay() {}
     /// Clears the queued intermediate renderers (batch mode, where nothing renders them).

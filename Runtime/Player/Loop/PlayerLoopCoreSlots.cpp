@@ -320,6 +320,7 @@ void PlayerLoopRender()
             device.SetStereoTarget(0);
         }
     }
+    rendering.FinishCameraRendering();
     FinishRenderedFrame(false);
     screen.SelectDisplay(0);
 }

@@ -2,8 +2,8 @@
 // Refreshing a reflection probe: the scene around the probe rendered by the reflection-probe
 // manager's hidden capture camera into a capture record's capture texture (six cube faces, or
 // one flat orthographic view), then filtered into a chain of blurred mips. The manager owns the
-// pool of records and decides when a probe is refreshed; until the probe component exists, the
-// probe's settings come as a plain record. Main thread.
+// pool of records and decides when a probe is refreshed; it hands the probe's settings and
+// transform over as a plain record. Main thread.
 #include <cstdint>
 
 #include "Runtime/Math/Color.h"

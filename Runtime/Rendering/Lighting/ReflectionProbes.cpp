@@ -4,6 +4,7 @@
 #include <limits>
 #include <new>
 
+#include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/Formats/HDRDecodeValues.h"
@@ -19,6 +20,7 @@
 #include "Runtime/Objects/Types/TypeRecord.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Lighting/Probes/ReflectionProbe.h"
+#include "Runtime/Rendering/Lighting/ReflectionProbeCapture.h"
 #include "Runtime/Rendering/Textures/BuiltinTextures.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 
@@ -43,6 +45,28 @@ const Component* FindExactTerrainComponent(const GameObject& gameObject)
     return nullptr;
 }
 
+/// Removes the steps of `probe` from `first` on, the others keeping their order.
+void DropStepsOfProbe(dynamic_array<ProbeRefreshStep>& steps, size_t first, const ReflectionProbe& probe)
+{
+    const ProbeRefreshStep* kept = std::remove_if(steps.begin() + first, steps.end(),
+        [&probe](const ProbeRefreshStep& step) { return step.probe == &probe; });
+    const size_t size = size_t(kept - steps.begin());
+    while (steps.size() > size)
+        steps.pop_back();
+}
+
+void ReflectionProbesHeardActiveSceneChange(SceneRecord*, SceneRecord*)
+{
+    if (g_ReflectionProbes != nullptr)
+        g_ReflectionProbes->OnActiveSceneChanged();
+}
+
+void ReflectionProbesHeardResolutionChange(int32_t, int32_t, bool)
+{
+    if (g_ReflectionProbes != nullptr)
+        g_ReflectionProbes->OnScreenResolutionChanged();
+}
+
 GameObject* FindReflectionCaptureCameraObject(int32_t instanceID)
 {
     if (instanceID == 0)
@@ -54,7 +78,14 @@ GameObject* FindReflectionCaptureCameraObject(int32_t instanceID)
 ReflectionProbes::~ReflectionProbes()
 {
     for (ReflectionProbe* probe : m_Probes)
+    {
         probe->SetEntryIndex(-1);
+        probe->SetRentedTargets(nullptr);
+        probe->SetRefreshPending(false);
+    }
+    for (ReflectionProbeCaptureRecord* record : m_TargetPool)
+        record->free = true;
+    ReleaseFreeTargets(true);
     if (GameObject* gameObject = FindReflectionCaptureCameraObject(m_CaptureCameraObject))
         DestroyGameObject(*gameObject);
     m_CaptureCameraObject = 0;
@@ -103,12 +134,20 @@ void ReflectionProbes::AddProbe(ReflectionProbe& probe)
 void ReflectionProbes::RemoveProbe(ReflectionProbe& probe)
 {
     probe.SetEntryIndex(-1);
+    DropStepsOfProbe(m_ImmediateSteps, 0, probe);
+    DropStepsOfProbe(m_SlicedSteps, m_SlicedHead, probe);
+    ReleaseTargets(probe);
     ReflectionProbe** found = std::find(m_Probes.begin(), m_Probes.end(), &probe);
     if (found == m_Probes.end())
         return;
     *found = m_Probes.back();
     m_Probes.pop_back();
     RebuildEntries();
+}
+
+bool ReflectionProbes::IsListed(const ReflectionProbe& probe) const
+{
+    return std::find(m_Probes.begin(), m_Probes.end(), &probe) != m_Probes.end();
 }
 
 void ReflectionProbes::BuildDefaultBlendData()
@@ -175,6 +214,16 @@ void ReflectionProbes::UpdateProbeEntry(ReflectionProbe& probe, int64_t index)
     entry.valid = 1;
     entry.transform = transform;
     m_Snapshot.boxes[size_t(index)] = probe.GetWorldBounds();
+}
+
+void ReflectionProbes::UpdateProbeEntryTexture(const ReflectionProbe& probe, const Texture* texture)
+{
+    const int64_t index = probe.GetEntryIndex();
+    if (probe.GetSettings().m_Type != 0 || index < 0 || size_t(index) >= m_Snapshot.entries.size())
+        return;
+    ReflectionProbeEntry& entry = m_Snapshot.entries[size_t(index)];
+    entry.textureID = texture != nullptr ? texture->GetTextureID() : GetBuiltinBlackCubeTextureID();
+    entry.decode = probe.GetTextureHDRDecodeValues(texture);
 }
 
 ReflectionProbe* ReflectionProbes::ResolveProbeAnchor(const Transform* anchor, const AABB& bounds, AABB& referenceBox,
@@ -289,12 +338,18 @@ void CreateReflectionProbes()
         kAllocateOptionNone, __FILE__, __LINE__);
     g_ReflectionProbes = new (memory) ReflectionProbes();
     g_ReflectionProbes->RebuildEntries();
+    CallbackRegistry& callbacks = GetCallbackRegistry();
+    callbacks.activeSceneChanged.Register(&ReflectionProbesHeardActiveSceneChange);
+    callbacks.resolutionChanged.Register(&ReflectionProbesHeardResolutionChange);
 }
 
 void DestroyReflectionProbes()
 {
     if (g_ReflectionProbes == nullptr)
         return;
+    CallbackRegistry& callbacks = GetCallbackRegistry();
+    callbacks.activeSceneChanged.Unregister(&ReflectionProbesHeardActiveSceneChange);
+    callbacks.resolutionChanged.Unregister(&ReflectionProbesHeardResolutionChange);
     g_ReflectionProbes->~ReflectionProbes();
     FreeMemory(g_ReflectionProbes, kMemRenderer);
     g_ReflectionProbes = nullptr;

@@ -115,6 +115,11 @@ public:
         if (RenderManager* manager = GetRenderManager())
             manager->RenderCameras(displayIndex);
     }
+    void FinishCameraRendering() override
+    {
+        if (ReflectionProbes* probes = GetReflectionProbes())
+            probes->Update();
+    }
     bool AnyCameraRendersMotionVectors() const override
     {
         const RenderManager* manager = GetRenderManager();

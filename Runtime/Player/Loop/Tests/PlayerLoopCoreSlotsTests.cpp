@@ -205,7 +205,7 @@ TEST_F(PlayerLoopCoreSlotsTest, FrameStatisticsAreResetEarlyForDeferredAndLateFo
     }
 }
 
-TEST_F(PlayerLoopCoreSlotsTest, EveryActiveDisplayGetsItsCamerasAndOverlaysTwiceInStereo)
+TEST_F(PlayerLoopCoreSlotsTest, EveryActiveDisplayGetsItsCamerasAndOverlaysTwiceInStereoThenTheCamerasFinishOnce)
 {
     SetPlayerLoopDisplayEntry(kPlayerLoopHookCanvasOverlay, &RecordDisplayHook<kPlayerLoopHookCanvasOverlay>);
     SetPlayerLoopDisplayEntry(kPlayerLoopHookGUIPass, &RecordDisplayHook<kPlayerLoopHookGUIPass>);
@@ -222,7 +222,8 @@ TEST_F(PlayerLoopCoreSlotsTest, EveryActiveDisplayGetsItsCamerasAndOverlaysTwice
     }
     const FrameEvents frame = Only(RunFrame(), {"offscreen", "back buffer", "begin", "screen display", "device display",
                                                   "cameras", "hook", "srgb", "splash", "stereo", "upkeep"});
-    EXPECT_EQ(Join(frame), "offscreen cameras, back buffer, begin" + display + ", upkeep, back buffer, screen display 0");
+    EXPECT_EQ(Join(frame),
+        "offscreen cameras, back buffer, begin" + display + ", cameras finished, upkeep, back buffer, screen display 0");
     EXPECT_TRUE(device.sRGBWrite);
 }
 
@@ -244,7 +245,7 @@ TEST_F(PlayerLoopCoreSlotsTest, ALostDeviceSkipsRenderingButTheRestOfTheFrameRun
         EXPECT_EQ(lostMessages, testCase.rendered ? 0 : 1);
         for (const CapturedLogEntry& entry : capture.Entries())
             EXPECT_EQ(entry.type, kLogTypeLog);
-        EXPECT_EQ(Only(frame, {"cameras"}).size(), testCase.rendered ? 1u : 0u);
+        EXPECT_EQ(Only(frame, {"cameras 0"}).size(), testCase.rendered ? 1u : 0u);
         // Behaviour, delayed-call and end-of-frame work is not held up by the device.
         EXPECT_EQ(Join(Only(frame, {"delayed"})), "delayed 4, delayed 1, delayed 2, delayed 2, delayed 32");
     }

@@ -115,6 +115,7 @@ public:
     void RenderOffscreenCameras() override { Add("offscreen cameras"); }
     void SetBackBufferActive() override { Add("back buffer"); }
     void RenderCameras(int32_t displayIndex) override { Add("cameras " + std::to_string(displayIndex)); }
+    void FinishCameraRendering() override { Add("cameras finished"); }
     void DrawSplashScreenOverlay() override { Add("splash"); }
     void ClearIntermediateRenderers() override { Add("clear intermediate"); }
     void ProcessPendingScreenshot() override { Add("screenshot"); }

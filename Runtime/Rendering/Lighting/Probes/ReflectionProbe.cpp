@@ -48,11 +48,9 @@ ReflectionProbe::ReflectionProbe(MemLabelIdentifier label, ObjectCreationMode mo
 
 ReflectionProbe::~ReflectionProbe()
 {
-    if (m_EntryIndex >= 0)
-    {
-        if (ReflectionProbes* manager = GetReflectionProbes())
-            manager->RemoveProbe(*this);
-    }
+    // Queued steps and rented targets of a probe destroyed while listed must not outlive it.
+    if (ReflectionProbes* manager = GetReflectionProbes())
+        manager->RemoveProbe(*this);
 }
 
 void ReflectionProbe::Reset()
@@ -104,18 +102,21 @@ void ReflectionProbe::ApplyLoadedState(int32_t mode)
 {
     Behaviour::ApplyLoadedState(mode);
     m_Dirty = true;
-    if (!IsWorldPlaying())
+    ReflectionProbes* manager = GetReflectionProbes();
+    if (IsWorldPlaying())
     {
-        if (m_RealtimeTexture != 0)
+        if (manager != nullptr && m_Settings.m_Mode == kReflectionProbeRealtime &&
+            m_Settings.m_RefreshMode == kReflectionProbeRefreshOnLoad)
+            manager->ScheduleStep(kProbeStepRefreshAtOnce, *this, kProbeAllFaces);
+    }
+    else
+    {
+        DropRealtimeTexture();
+        if (manager != nullptr)
         {
-            DestroyObjectInstance(ResolveInstanceID(m_RealtimeTexture));
-            m_RealtimeTexture = 0;
-        }
-        m_RealtimeTextureValid = false;
-        if (m_EntryIndex != -1)
-        {
-            if (ReflectionProbes* manager = GetReflectionProbes())
-                manager->UpdateProbeEntry(*this, m_EntryIndex);
+            if (m_EntryIndex != -1)
+                manager->UpdateProbeEntryTexture(*this, ResolveProbeTexture(GetTexture()));
+            manager->ScheduleStep(kProbeStepRefreshAtOnce, *this, kProbeAllFaces);
         }
     }
     if (m_Settings.m_Mode == kReflectionProbeRealtime && m_Settings.m_HDR)
@@ -136,22 +137,40 @@ void ReflectionProbe::ApplyLoadedState(int32_t mode)
 
 void ReflectionProbe::AddToManager()
 {
-    if (ReflectionProbes* manager = GetReflectionProbes())
+    ReflectionProbes* manager = GetReflectionProbes();
+    if (manager != nullptr)
         manager->AddProbe(*this);
     m_Dirty = true;
+    if (manager != nullptr && IsRealtimeEveryFrame())
+        manager->ScheduleStep(kProbeStepRefreshAtOnce, *this, kProbeAllFaces);
 }
 
 void ReflectionProbe::RemoveFromManager()
 {
+    // The manager drops the queued steps and takes the rented targets back.
     if (ReflectionProbes* manager = GetReflectionProbes())
         manager->RemoveProbe(*this);
     m_EntryIndex = -1;
+    DropRealtimeTexture();
+}
+
+void ReflectionProbe::DropRealtimeTexture()
+{
     if (m_RealtimeTexture != 0)
     {
-        DestroyObjectInstance(ResolveInstanceID(m_RealtimeTexture));
+        if (Object* texture = ResolveInstanceID(m_RealtimeTexture))
+            DestroyObjectInstance(texture);
         m_RealtimeTexture = 0;
     }
+    m_RentedTargets = nullptr;
     m_RealtimeTextureValid = false;
+}
+
+void ReflectionProbe::QueueRefreshIfRealtimeEveryFrame()
+{
+    ReflectionProbes* manager = GetReflectionProbes();
+    if (manager != nullptr && IsRealtimeEveryFrame() && manager->IsListed(*this))
+        manager->ScheduleStep(kProbeStepRefreshAtOnce, *this, kProbeAllFaces);
 }
 
 int32_t ReflectionProbe::GetTexture() const
@@ -195,8 +214,12 @@ AABB ReflectionProbe::GetWorldBounds() const
 
 Vector4f ReflectionProbe::GetTextureHDRDecodeValues() const
 {
+    return GetTextureHDRDecodeValues(ResolveProbeTexture(GetTexture()));
+}
+
+Vector4f ReflectionProbe::GetTextureHDRDecodeValues(const Texture* texture) const
+{
     Vector4f decode;
-    const Texture* texture = ResolveProbeTexture(GetTexture());
     if (texture == nullptr)
     {
         GetHDRDecodeValues(decode, kHDREncodingNone, false);
@@ -230,6 +253,7 @@ void ReflectionProbe::SetMode(int32_t mode)
         return;
     m_Settings.m_Mode = mode;
     m_Dirty = true;
+    QueueRefreshIfRealtimeEveryFrame();
 }
 
 void ReflectionProbe::SetRefreshMode(int32_t mode)
@@ -238,6 +262,7 @@ void ReflectionProbe::SetRefreshMode(int32_t mode)
         return;
     m_Settings.m_RefreshMode = mode;
     m_Dirty = true;
+    QueueRefreshIfRealtimeEveryFrame();
 }
 
 void ReflectionProbe::SetBakedTexture(int32_t textureID)
@@ -246,6 +271,7 @@ void ReflectionProbe::SetBakedTexture(int32_t textureID)
         return;
     m_Settings.m_BakedTexture = textureID;
     m_Dirty = true;
+    QueueRefreshIfRealtimeEveryFrame();
     RewriteEntry();
 }
 
@@ -255,6 +281,7 @@ void ReflectionProbe::SetCustomBakedTexture(int32_t textureID)
         return;
     m_Settings.m_CustomBakedTexture = textureID;
     m_Dirty = true;
+    QueueRefreshIfRealtimeEveryFrame();
     RewriteEntry();
 }
 

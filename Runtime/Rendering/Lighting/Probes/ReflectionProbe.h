@@ -6,7 +6,8 @@
 //
 // Stored form (version 2, ReflectionProbeTransfer.cpp): the Behaviour's fields, then the settings
 // in their stored order, the four flags and the 16-bit importance padded to 4, and the custom and
-// baked textures. Main thread only.
+// baked textures. Its real-time refreshes (RenderProbe) are queued and run by the manager
+// (ReflectionProbeRefresh.cpp). Main thread only.
 #include <cstdint>
 
 #include "Runtime/Math/Geometry/AABB.h"
@@ -30,6 +31,21 @@ enum ReflectionProbeRefreshMode : int32_t
     kReflectionProbeRefreshEveryFrame = 1,
     kReflectionProbeRefreshScriptOnly = 2,
 };
+
+/// m_TimeSlicingMode: how a real-time refresh spreads over frames.
+enum ReflectionProbeTimeSlicing : int32_t
+{
+    /// All six faces in one frame, then the two filtering steps in the next two.
+    kReflectionProbeFacesTogether = 0,
+    /// One face a frame, then the two filtering steps: eight frames.
+    kReflectionProbeFacePerStep = 1,
+    /// The whole refresh in the frame it is processed.
+    kReflectionProbeNoSlicing = 2,
+};
+
+struct ReflectionProbeCaptureRecord;
+class RenderTexture;
+class Texture;
 
 class ReflectionProbe : public Behaviour
 {
@@ -70,6 +86,8 @@ public:
     Vector3f GetBoxExtents() const;
     /// The decode vector of GetTexture's texture with the intensity multiplier; kind 0 without one.
     Vector4f GetTextureHDRDecodeValues() const;
+    /// The same for `texture` (null: kind 0).
+    Vector4f GetTextureHDRDecodeValues(const Texture* texture) const;
     /// Real-time and refreshed every frame.
     bool IsRealtimeEveryFrame() const;
 
@@ -90,7 +108,45 @@ public:
     int64_t GetEntryIndex() const { return m_EntryIndex; }
     void SetEntryIndex(int64_t index) { m_EntryIndex = index; }
 
+    // Real-time refresh (ReflectionProbeRefresh.cpp).
+
+    /// Queues a refresh with `timeSlicing` into the render texture `targetTextureID` (0: the
+    /// probe's own real-time texture) and answers its render ID, the frame count of the request.
+    /// While a refresh is pending a request without `force` answers the pending one's ID. A probe
+    /// outside the manager's list is warned about and gets no steps (its ID never finishes).
+    int32_t RenderProbe(int32_t timeSlicing, int32_t targetTextureID, bool force);
+    /// Whether the refresh that answered `renderID` (or a later one) has finished.
+    bool IsFinishedRendering(int32_t renderID) const { return m_LastFinishedFrame >= renderID; }
+    /// Copies the rendered faces of `targets` into the target texture when it resolves (the
+    /// real-time texture goes), else into the real-time texture (made when missing); the refresh
+    /// is then finished at this frame.
+    void CopyToProbeTexture(ReflectionProbeCaptureRecord& targets);
+    /// A hidden render texture of the probe's size and format (a cube for type 0), with mips when
+    /// `withMips`; sizes outside 16..2048 are clamped with a warning naming the probe. Null when
+    /// the texture cannot be made.
+    RenderTexture* CreateProbeTexture(bool withMips) const;
+    /// A refresh that renders nothing (no reflection bounces) still ends: nothing pending, the
+    /// frame stamped.
+    void FinishEmptyRefresh();
+    /// The render texture refreshes write to when the request named a live one, else null.
+    RenderTexture* ResolveTargetTexture() const;
+
+    bool IsRefreshPending() const { return m_RefreshPending; }
+    void SetRefreshPending(bool pending) { m_RefreshPending = pending; }
+    int32_t GetPendingRenderID() const { return m_PendingRenderID; }
+    int32_t GetLastFinishedFrame() const { return m_LastFinishedFrame; }
+    /// The pool record an unfinished refresh renders into (null: none rented).
+    ReflectionProbeCaptureRecord* GetRentedTargets() const { return m_RentedTargets; }
+    void SetRentedTargets(ReflectionProbeCaptureRecord* targets) { m_RentedTargets = targets; }
+    int32_t GetRealtimeTextureID() const { return m_RealtimeTexture; }
+    bool IsRealtimeTextureValid() const { return m_RealtimeTextureValid; }
+
 private:
+    /// Destroys the real-time texture and forgets the rented targets (the manager frees them).
+    void DropRealtimeTexture();
+    /// Queues a whole refresh of every face when listed (real-time every-frame probes on setters).
+    void QueueRefreshIfRealtimeEveryFrame();
+
     /// A listed probe's entry again from its settings.
     void RewriteEntry();
 
@@ -98,8 +154,12 @@ private:
     int32_t m_RealtimeTexture = 0;
     int32_t m_TargetTexture = 0;
     int64_t m_EntryIndex = -1;
+    ReflectionProbeCaptureRecord* m_RentedTargets = nullptr;
+    int32_t m_PendingRenderID = -1;
+    int32_t m_LastFinishedFrame = -9999;
     bool m_Dirty = true;
     bool m_RealtimeTextureValid = false;
+    bool m_RefreshPending = false;
 };
 
 /// The operations of the reflection probe bindings over the real component; installed with the

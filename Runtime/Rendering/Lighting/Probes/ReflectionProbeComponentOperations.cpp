@@ -1,5 +1,4 @@
-// The reflection probe bindings' operations over the component. Renders are not queued yet: the
-// refresh machinery is still to come, so RenderProbe answers no render and none finishes.
+// The reflection probe bindings' operations over the component.
 #include <cstdint>
 
 #include "Runtime/Rendering/Lighting/Probes/ReflectionProbe.h"
@@ -71,8 +70,17 @@ public:
         ReflectionProbe* probe = AsReflectionProbe(object);
         return probe != nullptr ? probe->GetTextureHDRDecodeValues() : Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
     }
-    int32_t RenderProbe(Object&, int32_t, int32_t, int32_t) override { return -1; }
-    bool IsFinishedRendering(Object&, int32_t) override { return false; }
+    // The script's request is never forced: a pending refresh answers its own ID.
+    int32_t RenderProbe(Object& object, int32_t timeSlicingMode, int32_t targetID, int32_t flags) override
+    {
+        ReflectionProbe* probe = AsReflectionProbe(object);
+        return probe != nullptr ? probe->RenderProbe(timeSlicingMode, targetID, flags != 0) : -1;
+    }
+    bool IsFinishedRendering(Object& object, int32_t renderID) override
+    {
+        const ReflectionProbe* probe = AsReflectionProbe(object);
+        return probe != nullptr && probe->IsFinishedRendering(renderID);
+    }
 };
 } // namespace
 
