@@ -421,7 +421,8 @@ TEST_F(RenderSettingsTest, TheClassHooksMakeAndFreeTheLightingManagers)
     RenderSettings::CleanupClass();
     EXPECT_EQ(GetLightManager(), nullptr);
     EXPECT_EQ(GetReflectionProbes(), nullptr);
-    EXPECT_EQ(GetCallbackRegistry().activeSceneChanged.GetCount(), before - 1);
+    // The render settings' own listener and the reflection-probe manager's.
+    EXPECT_EQ(GetCallbackRegistry().activeSceneChanged.GetCount(), before - 2);
     RenderSettings::InitializeClass();
     EXPECT_NE(GetLightManager(), nullptr);
     EXPECT_EQ(GetCallbackRegistry().activeSceneChanged.GetCount(), before);
