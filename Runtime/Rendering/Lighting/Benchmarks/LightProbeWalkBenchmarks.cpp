@@ -162,8 +162,8 @@ void BM_LightProbeBruteForceSearch(benchmark::State& state)
 }
 
 // The walk against the search, each fill against the brute-force interpolation of its cells, and
-// the reflection probe queries against the plain overlap loop; the flare benchmarks of this
-// program register their own pairs.
+// the reflection probe queries against the plain overlap loop, a probe refresh step against the
+// same face through the camera path; the flare benchmarks of this program register their own pairs.
 class LightingRatioReporter : public BenchmarkTimesReporter
 {
 protected:
@@ -178,6 +178,8 @@ protected:
         for (const char* query : {"BM_ReflectionProbeClosestProbes", "BM_ReflectionProbeSnapshotBlend"})
             PrintRatio(query, TimeByPrefix(query), "BM_ReflectionProbePlainWeights",
                 TimeByPrefix("BM_ReflectionProbePlainWeights"));
+        PrintRatio("BM_ReflectionProbeRefreshStep", TimeByPrefix("BM_ReflectionProbeRefreshStep"),
+            "BM_ReflectionProbeCameraPathFace", TimeByPrefix("BM_ReflectionProbeCameraPathFace"));
     }
 };
 } // namespace
