@@ -14,6 +14,7 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/GameObject/Tests/ObjectModelTestSetup.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Rendering/Camera/Camera.h"
@@ -503,4 +504,58 @@ TEST_F(ReflectionProbeRefreshTest, SettersAndEnablingQueueWholeRefreshesOfEveryF
     GetCallbackRegistry().resolutionChanged.Invoke(640, 480, false);
     EXPECT_EQ(Manager().GetImmediateStepCount(), 2u);
     EXPECT_TRUE(scriptOnly.IsRefreshPending());
+}
+
+TEST_F(ReflectionProbeRefreshTest, ALoadedProbeQueuesItsFirstRefreshByModeAndWhetherTheWorldPlays)
+{
+    struct Row
+    {
+        const char* what;
+        bool playing;
+        int32_t mode;
+        int32_t refreshMode;
+        bool queued;
+    };
+    const Row rows[] = {
+        {"playing, real-time on load", true, kReflectionProbeRealtime, kReflectionProbeRefreshOnLoad, true},
+        {"playing, real-time by script", true, kReflectionProbeRealtime, kReflectionProbeRefreshScriptOnly, false},
+        {"playing, baked", true, kReflectionProbeBaked, kReflectionProbeRefreshOnLoad, false},
+        {"not playing, baked", false, kReflectionProbeBaked, kReflectionProbeRefreshScriptOnly, true},
+    };
+    const bool wasPlaying = IsWorldPlaying();
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        ReflectionProbe& probe = MakeRealtimeProbe(row.what);
+        probe.SetMode(row.mode);
+        probe.SetRefreshMode(row.refreshMode);
+        SetWorldPlaying(row.playing);
+        probe.ApplyLoadedState(0);
+        SetWorldPlaying(wasPlaying);
+        EXPECT_EQ(Manager().GetImmediateStepCount(), row.queued ? 1u : 0u);
+        EXPECT_EQ(probe.IsRefreshPending(), row.queued);
+        ProcessFrame();
+        EXPECT_EQ(Manager().GetImmediateStepCount(), 0u);
+    }
+}
+
+TEST_F(ReflectionProbeRefreshTest, TheScriptOperationsRequestRefreshesAndAnswerWhetherTheyFinished)
+{
+    ReflectionProbe& probe = MakeRealtimeProbe("Probe Scripted");
+    ReflectionProbeScriptOperations& operations = GetReflectionProbeComponentOperations();
+    m_Time->Update();
+    const int32_t id = operations.RenderProbe(probe, kReflectionProbeFacesTogether, 0, 0);
+    EXPECT_EQ(id, FrameCount());
+    EXPECT_EQ(operations.RenderProbe(probe, kReflectionProbeFacesTogether, 0, 0), id) << "the script never forces";
+    EXPECT_EQ(Manager().GetSlicedStepCount(), 3u);
+    for (int32_t frame = 0; frame < 3; ++frame)
+    {
+        EXPECT_FALSE(operations.IsFinishedRendering(probe, id));
+        ProcessFrame();
+    }
+    EXPECT_TRUE(operations.IsFinishedRendering(probe, id));
+    // Another kind of object is no probe: no render, nothing finished.
+    Camera& camera = MakeCamera(0.0f);
+    EXPECT_EQ(operations.RenderProbe(camera, kReflectionProbeNoSlicing, 0, 0), -1);
+    EXPECT_FALSE(operations.IsFinishedRendering(camera, id));
 }
