@@ -139,7 +139,6 @@ private:
     size_t m_SlicedHead = 0;
     dynamic_array<ReflectionProbeCaptureRecord*> m_TargetPool {kMemDynamicArray};
     ReflectionProbeSnapshot m_Snapshot;
-    int32_t m_CachedRealtimeProbes = -1;
     bool m_MaySchedule = true;
     int32_t m_CaptureCameraObject = 0;
     int32_t m_DefaultTextureID = 0;

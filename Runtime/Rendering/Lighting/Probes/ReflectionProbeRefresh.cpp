@@ -328,8 +328,8 @@ bool ReflectionProbes::IsStepLive(const ProbeRefreshStep& step) const
 
 bool ReflectionProbes::ProcessRefreshQueue()
 {
-    m_CachedRealtimeProbes = RealtimeProbesEnabled() ? 1 : 0;
-    if (m_CachedRealtimeProbes == 0)
+    // Read each frame: a quality level may change between any two.
+    if (!RealtimeProbesEnabled())
         return false;
 
     m_MaySchedule = false;
