@@ -559,3 +559,28 @@ TEST_F(ReflectionProbeRefreshTest, TheScriptOperationsRequestRefreshesAndAnswerW
     EXPECT_EQ(operations.RenderProbe(camera, kReflectionProbeNoSlicing, 0, 0), -1);
     EXPECT_FALSE(operations.IsFinishedRendering(camera, id));
 }
+
+TEST_F(ReflectionProbeRefreshTest, AFlatProbeRendersOneViewIntoAFlatTextureAndOtherTypesRenderNothing)
+{
+    struct Row
+    {
+        int32_t type;
+        int32_t renders;
+        int32_t dimension;
+    };
+    const Row rows[] = {{1, 1, kRTDimension2D}, {2, 0, kRTDimension2D}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.type);
+        ReflectionProbe& probe = MakeRealtimeProbe("Probe Flat");
+        probe.GetSettings().m_Type = row.type;
+        probe.RenderProbe(kReflectionProbeNoSlicing, 0, false);
+        m_Time->Update();
+        EXPECT_EQ(CountRenders([] { Manager().ProcessRefreshQueue(); }), row.renders);
+        // The refresh still ends and publishes a texture of the probe's kind.
+        EXPECT_TRUE(probe.IsFinishedRendering(FrameCount()));
+        auto* texture = static_cast<RenderTexture*>(FindRegisteredObject(probe.GetRealtimeTextureID()));
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->GetDimension(), row.dimension);
+    }
+}
