@@ -65,7 +65,8 @@ void Filter(ReflectionProbeCaptureRecord& record, bool skipPrepCopy, int32_t fac
 void FilterAllFaces(ReflectionProbeCaptureRecord& record);
 } // namespace ReflectionProbeCapture
 
-/// How many cube captures are running now (the manager refuses recursive refreshes by it).
+/// How many cube captures are running now (0 outside them; a capture set off from inside another
+/// counts 2).
 int32_t GetReflectionProbeCaptureDepth();
 /// The 8-bit quantisation of a capture's background colour: each of red, green and blue clamped
 /// to 0..1, to the nearest 255th; alpha 1.
