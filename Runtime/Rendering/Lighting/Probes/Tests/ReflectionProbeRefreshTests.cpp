@@ -16,6 +16,7 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Player/Loop/FrameRenderingServices.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/Tests/CameraStackTestFixture.h"
@@ -583,4 +584,13 @@ TEST_F(ReflectionProbeRefreshTest, AFlatProbeRendersOneViewIntoAFlatTextureAndOt
         ASSERT_NE(texture, nullptr);
         EXPECT_EQ(texture->GetDimension(), row.dimension);
     }
+}
+
+TEST_F(ReflectionProbeRefreshTest, TheFrameLoopsStepAfterTheCamerasRunsTheRefreshes)
+{
+    ReflectionProbe& probe = MakeRealtimeProbe("Probe Framed");
+    m_Time->Update();
+    const int32_t id = probe.RenderProbe(kReflectionProbeNoSlicing, 0, false);
+    EXPECT_EQ(CountRenders([] { GetFrameRenderingServices().FinishCameraRendering(); }), 6);
+    EXPECT_TRUE(probe.IsFinishedRendering(id));
 }
