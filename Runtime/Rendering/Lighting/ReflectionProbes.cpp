@@ -29,6 +29,8 @@ namespace
 ReflectionProbes* g_ReflectionProbes = nullptr;
 /// Hide and don't save: the capture camera is the engine's own.
 constexpr uint32_t kReflectionCaptureCameraHideFlags = 61;
+/// The camera type of reflection captures: no game camera, so no XR device takes its view over.
+constexpr int32_t kReflectionCaptureCameraType = 16;
 
 /// The terrain component's class: only that class, not one derived from it, anchors by the terrain's box.
 constexpr int32_t kTerrainPersistentTypeID = 218;
@@ -101,7 +103,10 @@ Camera* ReflectionProbes::GetCaptureCamera()
         m_CaptureCameraObject = gameObject->GetInstanceID();
         // Captures render it on demand; the render manager's passes never do.
         if (Camera* camera = static_cast<Camera*>(FindComponentOfType(*gameObject, *Camera::GetClassTypeRecord())))
+        {
             camera->SetEnabled(false);
+            camera->SetCameraType(kReflectionCaptureCameraType);
+        }
     }
     return static_cast<Camera*>(FindComponentOfType(*gameObject, *Camera::GetClassTypeRecord()));
 }

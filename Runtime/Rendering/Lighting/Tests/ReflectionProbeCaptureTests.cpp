@@ -300,5 +300,6 @@ TEST_F(ReflectionProbeCaptureTest, TheCaptureCameraIsAHiddenDisabledCameraMadeOn
     EXPECT_STREQ(gameObject->GetName(), "Reflection Probes Camera");
     EXPECT_EQ(gameObject->GetHideFlags(), 61u);
     EXPECT_FALSE(camera->GetEnabled());
+    EXPECT_EQ(camera->GetCameraType(), 16) << "the reflection camera type";
     EXPECT_NE(GetTransformOfObject(camera), nullptr);
 }
