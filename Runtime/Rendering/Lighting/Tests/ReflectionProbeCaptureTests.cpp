@@ -14,9 +14,9 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Camera/Camera.h"
-#include "Runtime/Rendering/Camera/Tests/CameraStackTestFixture.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbeCapture.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbes.h"
+#include "Runtime/Rendering/Lighting/Tests/ReflectionCaptureTestFixture.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/TextureFormat.h"
 
@@ -66,16 +66,12 @@ void ReflectionCaptureHeardRender(Camera& camera)
     s_ReflectionCaptureSeen->push_back(seen);
 }
 
-class ReflectionProbeCaptureTest : public CameraStackTest
+class ReflectionProbeCaptureTest : public ReflectionCaptureTest
 {
 protected:
     void SetUp() override
     {
-        CameraStackTest::SetUp();
-        SetUpObjectModelForTest().Build();
-        SetCameraRenderSeam(nullptr);
-        m_MadeProbes = GetReflectionProbes() == nullptr;
-        CreateReflectionProbes();
+        ReflectionCaptureTest::SetUp();
         s_ReflectionCaptureSeen = &m_Seen;
         ASSERT_TRUE(GetCallbackRegistry().cameraRender.Register(&ReflectionCaptureHeardRender));
         m_Quality->SetShadowDistance(40.0f);
@@ -84,13 +80,7 @@ protected:
     {
         GetCallbackRegistry().cameraRender.Unregister(&ReflectionCaptureHeardRender);
         s_ReflectionCaptureSeen = nullptr;
-        // The capture camera goes with the manager (or by hand when the manager stays).
-        if (m_MadeProbes)
-            DestroyReflectionProbes();
-        else if (Camera* camera = GetReflectionProbes()->GetCaptureCamera(); camera->GetGameObjectPtr() != nullptr)
-            DestroyGameObject(*camera->GetGameObjectPtr());
-        TearDownObjectModelForTest();
-        CameraStackTest::TearDown();
+        ReflectionCaptureTest::TearDown();
     }
     /// A created render texture of `size`, a cube or flat, in `format`.
     RenderTexture& MakeTarget(int32_t size, bool cube, int32_t format = kRTFormatColor8888)
@@ -117,7 +107,6 @@ protected:
     }
 
     std::vector<ReflectionCaptureSeenRender> m_Seen;
-    bool m_MadeProbes = false;
 };
 } // namespace
 

@@ -12,18 +12,17 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
-#include "Runtime/Objects/GameObject/Tests/ObjectModelTestSetup.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/Loop/FrameRenderingServices.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Rendering/Camera/Camera.h"
-#include "Runtime/Rendering/Camera/Tests/CameraStackTestFixture.h"
 #include "Runtime/Rendering/Lighting/Probes/ReflectionProbe.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbeCapture.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbes.h"
 #include "Runtime/Rendering/Lighting/Tests/FakeGIRuntime.h"
+#include "Runtime/Rendering/Lighting/Tests/ReflectionCaptureTestFixture.h"
 #include "Runtime/Rendering/RenderSettings/RenderSettings.h"
 #include "Runtime/Rendering/Textures/BuiltinTextures.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
@@ -38,16 +37,12 @@ void ProbeRefreshHeardRender(Camera& camera)
         (*s_ProbeRefreshHeardRender)(camera);
 }
 
-class ReflectionProbeRefreshTest : public CameraStackTest
+class ReflectionProbeRefreshTest : public ReflectionCaptureTest
 {
 protected:
     void SetUp() override
     {
-        CameraStackTest::SetUp();
-        SetUpObjectModelForTest().Build();
-        SetCameraRenderSeam(nullptr);
-        m_MadeProbes = GetReflectionProbes() == nullptr;
-        CreateReflectionProbes();
+        ReflectionCaptureTest::SetUp();
         GlobalManagerTable& table = GetGlobalManagerTable();
         m_PreviousTime = table.instances[kGlobalManagerTimeManager];
         m_Time = static_cast<TimeManager*>(CreateObjectOfType(TimeManager::GetClassTypeRecord()));
@@ -69,24 +64,13 @@ protected:
                 DestroyGameObject(*gameObject);
         for (Object* object : m_Objects)
             DestroyObjectInstance(object);
-        if (m_MadeProbes)
-            DestroyReflectionProbes();
-        else
-        {
-            Manager().ReleaseFreeTargets(true);
-            if (Camera* camera = Manager().GetCaptureCamera(); camera->GetGameObjectPtr() != nullptr)
-                DestroyGameObject(*camera->GetGameObjectPtr());
-        }
         GlobalManagerTable& table = GetGlobalManagerTable();
         table.instances[kGlobalManagerTimeManager] = m_PreviousTime;
         table.instances[kGlobalManagerRenderSettings] = m_PreviousSettings;
         DestroyObjectInstance(m_Time);
         DestroyObjectInstance(m_Settings);
-        TearDownObjectModelForTest();
-        CameraStackTest::TearDown();
+        ReflectionCaptureTest::TearDown();
     }
-
-    static ReflectionProbes& Manager() { return *GetReflectionProbes(); }
 
     /// A listed real-time probe refreshed by script only, 16 texels, at `position`.
     ReflectionProbe& MakeRealtimeProbe(const char* name, const Vector3f& position = Vector3f(0.0f, 0.0f, 0.0f),
@@ -107,7 +91,7 @@ protected:
     void ProcessFrame()
     {
         m_Time->Update();
-        Manager().ProcessRefreshQueue();
+        ProbeManager().ProcessRefreshQueue();
     }
     int32_t FrameCount() const { return m_Time->GetFrameCount(); }
     /// Counts the capture camera's face renders of `body`.
@@ -127,7 +111,6 @@ protected:
     std::vector<GameObject*> m_Probes;
     std::vector<Object*> m_Objects;
     std::function<void(Camera&)> m_OnRender;
-    bool m_MadeProbes = false;
 };
 } // namespace
 
@@ -161,7 +144,7 @@ TEST_F(ReflectionProbeRefreshTest, EachTimeSlicingTakesItsFramesAndTheIDIsTheFra
             EXPECT_FALSE(probe.IsFinishedRendering(id)) << "before processed frame " << frame + 1;
             renders.push_back(CountRenders([&] {
                 m_Time->Update();
-                finishing = Manager().ProcessRefreshQueue();
+                finishing = ProbeManager().ProcessRefreshQueue();
             }));
         }
         EXPECT_EQ(renders, row.rendersPerFrame);
@@ -169,8 +152,8 @@ TEST_F(ReflectionProbeRefreshTest, EachTimeSlicingTakesItsFramesAndTheIDIsTheFra
         EXPECT_TRUE(probe.IsFinishedRendering(id));
         EXPECT_FALSE(probe.IsRefreshPending());
         EXPECT_EQ(probe.GetLastFinishedFrame(), FrameCount());
-        EXPECT_EQ(Manager().GetSlicedStepCount(), 0u);
-        EXPECT_EQ(Manager().GetImmediateStepCount(), 0u);
+        EXPECT_EQ(ProbeManager().GetSlicedStepCount(), 0u);
+        EXPECT_EQ(ProbeManager().GetImmediateStepCount(), 0u);
     }
 }
 
@@ -181,11 +164,11 @@ TEST_F(ReflectionProbeRefreshTest, ARequestWhilePendingAnswersThePendingIDUnless
     const int32_t first = probe.RenderProbe(kReflectionProbeFacePerStep, 0, false);
     m_Time->Update();
     EXPECT_EQ(probe.RenderProbe(kReflectionProbeFacePerStep, 0, false), first);
-    EXPECT_EQ(Manager().GetSlicedStepCount(), 8u) << "one sequence: six faces and two filtering steps";
+    EXPECT_EQ(ProbeManager().GetSlicedStepCount(), 8u) << "one sequence: six faces and two filtering steps";
 
     const int32_t forced = probe.RenderProbe(kReflectionProbeFacePerStep, 0, true);
     EXPECT_EQ(forced, first + 1);
-    EXPECT_EQ(Manager().GetSlicedStepCount(), 16u) << "the old steps stay queued";
+    EXPECT_EQ(ProbeManager().GetSlicedStepCount(), 16u) << "the old steps stay queued";
     // The whole refresh finishes once and answers both IDs.
     for (int32_t frame = 0; frame < 16 && !probe.IsFinishedRendering(forced); ++frame)
         ProcessFrame();
@@ -194,7 +177,7 @@ TEST_F(ReflectionProbeRefreshTest, ARequestWhilePendingAnswersThePendingIDUnless
     // A whole refresh is queued once per probe.
     probe.RenderProbe(kReflectionProbeNoSlicing, 0, false);
     probe.RenderProbe(kReflectionProbeNoSlicing, 0, true);
-    EXPECT_EQ(Manager().GetImmediateStepCount(), 1u);
+    EXPECT_EQ(ProbeManager().GetImmediateStepCount(), 1u);
 }
 
 TEST_F(ReflectionProbeRefreshTest, RequestsFromInsideACaptureAreRefusedWithOneWarningEach)
@@ -213,11 +196,11 @@ TEST_F(ReflectionProbeRefreshTest, RequestsFromInsideACaptureAreRefusedWithOneWa
     EXPECT_EQ(log.CountContaining("Reflection Probe 'Probe Other' cannot schedule a refresh at this point. Recursive "
                                   "rendering has been detected."),
         8u) << "each of the six face steps and two filtering steps is refused";
-    EXPECT_EQ(Manager().GetSlicedStepCount(), 0u);
+    EXPECT_EQ(ProbeManager().GetSlicedStepCount(), 0u);
     EXPECT_FALSE(other.IsRefreshPending()) << "nothing was queued, so nothing is pending";
     // After processing, requests are taken again.
     other.RenderProbe(kReflectionProbeFacesTogether, 0, false);
-    EXPECT_EQ(Manager().GetSlicedStepCount(), 3u);
+    EXPECT_EQ(ProbeManager().GetSlicedStepCount(), 3u);
 }
 
 TEST_F(ReflectionProbeRefreshTest, ADisabledProbeIsWarnedAboutGetsNoStepsAndNeverFinishes)
@@ -229,7 +212,7 @@ TEST_F(ReflectionProbeRefreshTest, ADisabledProbeIsWarnedAboutGetsNoStepsAndNeve
     const int32_t id = probe.RenderProbe(kReflectionProbeFacesTogether, 0, false);
     EXPECT_EQ(id, FrameCount());
     EXPECT_EQ(log.CountContaining("Attempting to update a disabled Reflection Probe. Action will be ignored."), 1u);
-    EXPECT_EQ(Manager().GetSlicedStepCount(), 0u);
+    EXPECT_EQ(ProbeManager().GetSlicedStepCount(), 0u);
     EXPECT_FALSE(probe.IsRefreshPending());
     ProcessFrame();
     EXPECT_FALSE(probe.IsFinishedRendering(id));
@@ -249,9 +232,9 @@ TEST_F(ReflectionProbeRefreshTest, EveryBounceRendersTheFacesAgainAndOneBounceHi
     neighbour.RenderProbe(kReflectionProbeNoSlicing, 0, false);
     ProcessFrame();
     ASSERT_TRUE(neighbour.IsRealtimeTextureValid());
-    Manager().RebuildEntries();
+    ProbeManager().RebuildEntries();
     const int32_t neighbourEntry = int32_t(neighbour.GetEntryIndex());
-    const int32_t published = Manager().GetSnapshot().entries[size_t(neighbourEntry)].textureID;
+    const int32_t published = ProbeManager().GetSnapshot().entries[size_t(neighbourEntry)].textureID;
     ASSERT_NE(published, int32_t(GetBuiltinBlackCubeTextureID()));
 
     struct Row
@@ -270,16 +253,16 @@ TEST_F(ReflectionProbeRefreshTest, EveryBounceRendersTheFacesAgainAndOneBounceHi
         int32_t renders = 0;
         m_OnRender = [&](Camera&) {
             ++renders;
-            seen.push_back(Manager().GetSnapshot().entries[size_t(neighbourEntry)].textureID);
+            seen.push_back(ProbeManager().GetSnapshot().entries[size_t(neighbourEntry)].textureID);
         };
         m_Time->Update();
         const int32_t id = FrameCount();
-        Manager().ProcessRefreshQueue();
+        ProbeManager().ProcessRefreshQueue();
         m_OnRender = nullptr;
         EXPECT_EQ(renders, row.renders);
         for (int32_t textureID : seen)
             EXPECT_EQ(textureID, row.neighbourDuringCapture);
-        EXPECT_EQ(Manager().GetSnapshot().entries[size_t(neighbourEntry)].textureID, published) << "restored";
+        EXPECT_EQ(ProbeManager().GetSnapshot().entries[size_t(neighbourEntry)].textureID, published) << "restored";
         EXPECT_TRUE(probe.IsFinishedRendering(id)) << "in the one frame";
     }
 }
@@ -295,16 +278,16 @@ TEST_F(ReflectionProbeRefreshTest, AnOnLoadProbeWaitsForTheGlobalIlluminationAnE
     everyFrame.SetTimeSlicingMode(kReflectionProbeNoSlicing);
     onLoad.RenderProbe(kReflectionProbeNoSlicing, 0, false);
     m_Time->Update();
-    Manager().Update();
+    ProbeManager().Update();
     EXPECT_TRUE(onLoad.IsRefreshPending());
-    EXPECT_EQ(Manager().GetImmediateStepCount(), 1u) << "the on-load probe waits";
+    EXPECT_EQ(ProbeManager().GetImmediateStepCount(), 1u) << "the on-load probe waits";
     EXPECT_TRUE(everyFrame.IsFinishedRendering(FrameCount()));
 
     runtime.SetConverged(true);
     m_Time->Update();
-    Manager().Update();
+    ProbeManager().Update();
     EXPECT_FALSE(onLoad.IsRefreshPending());
-    EXPECT_EQ(Manager().GetImmediateStepCount(), 0u);
+    EXPECT_EQ(ProbeManager().GetImmediateStepCount(), 0u);
 
     // Without a runtime there is nothing to wait for.
     SetGIRuntimeManager(nullptr);
@@ -324,19 +307,19 @@ TEST_F(ReflectionProbeRefreshTest, WithRealtimeProbesOffInTheQualityLevelNothing
     for (int32_t frame = 0; frame < 2; ++frame)
     {
         m_Time->Update();
-        renders += CountRenders([] { Manager().Update(); });
-        EXPECT_FALSE(Manager().ProcessRefreshQueue());
+        renders += CountRenders([] { ProbeManager().Update(); });
+        EXPECT_FALSE(ProbeManager().ProcessRefreshQueue());
     }
     EXPECT_EQ(renders, 0);
     EXPECT_TRUE(probe.IsRefreshPending());
     EXPECT_EQ(probe.GetPendingRenderID(), pendingID) << "the every-frame requests answered the pending one";
     EXPECT_EQ(probe.RenderProbe(kReflectionProbeFacesTogether, 0, false), pendingID);
-    EXPECT_EQ(Manager().GetImmediateStepCount(), 1u);
-    EXPECT_EQ(Manager().GetSlicedStepCount(), 0u);
+    EXPECT_EQ(ProbeManager().GetImmediateStepCount(), 1u);
+    EXPECT_EQ(ProbeManager().GetSlicedStepCount(), 0u);
 
     m_Quality->SetRealtimeReflectionProbes(true);
     m_Time->Update();
-    EXPECT_EQ(CountRenders([] { Manager().Update(); }), 6);
+    EXPECT_EQ(CountRenders([] { ProbeManager().Update(); }), 6);
     EXPECT_FALSE(probe.IsRefreshPending());
     EXPECT_TRUE(probe.IsFinishedRendering(FrameCount()));
 }
@@ -355,7 +338,7 @@ TEST_F(ReflectionProbeRefreshTest, TheResultBecomesTheProbesTextureOrTheTargetTe
     EXPECT_EQ(texture->GetDimension(), kRTDimensionCube);
     EXPECT_EQ(texture->GetWidth(), 16);
     EXPECT_EQ(texture->GetHideFlags(), 61u);
-    EXPECT_EQ(Manager().GetSnapshot().entries[size_t(probe.GetEntryIndex())].textureID, int32_t(texture->GetTextureID()));
+    EXPECT_EQ(ProbeManager().GetSnapshot().entries[size_t(probe.GetEntryIndex())].textureID, int32_t(texture->GetTextureID()));
 
     // A target texture takes the result and the probe's own texture goes.
     RenderTextureDescriptor desc = Desc(32, 32);
@@ -381,24 +364,24 @@ TEST_F(ReflectionProbeRefreshTest, TargetsArePooledByTheirKeyAndFreeOnesGoWithTh
 
     a.RenderProbe(kReflectionProbeNoSlicing, 0, false);
     ProcessFrame();
-    ASSERT_EQ(Manager().GetTargetPool().size(), 1u);
-    EXPECT_TRUE(Manager().GetTargetPool()[0]->free) << "returned when the refresh published";
+    ASSERT_EQ(ProbeManager().GetTargetPool().size(), 1u);
+    EXPECT_TRUE(ProbeManager().GetTargetPool()[0]->free) << "returned when the refresh published";
     b.RenderProbe(kReflectionProbeNoSlicing, 0, false);
     ProcessFrame();
-    EXPECT_EQ(Manager().GetTargetPool().size(), 1u) << "the same key reuses the free record";
+    EXPECT_EQ(ProbeManager().GetTargetPool().size(), 1u) << "the same key reuses the free record";
     larger.RenderProbe(kReflectionProbeNoSlicing, 0, false);
     ProcessFrame();
-    EXPECT_EQ(Manager().GetTargetPool().size(), 2u);
+    EXPECT_EQ(ProbeManager().GetTargetPool().size(), 2u);
 
     // A refresh half done keeps its targets through the scene change.
     a.RenderProbe(kReflectionProbeFacePerStep, 0, false);
     ProcessFrame();
     ReflectionProbeCaptureRecord* rented = a.GetRentedTargets();
     ASSERT_NE(rented, nullptr);
-    const int32_t freeTexture = Manager().GetTargetPool()[1]->captureTexture;
-    Manager().OnActiveSceneChanged();
-    ASSERT_EQ(Manager().GetTargetPool().size(), 1u);
-    EXPECT_EQ(Manager().GetTargetPool()[0], rented);
+    const int32_t freeTexture = ProbeManager().GetTargetPool()[1]->captureTexture;
+    ProbeManager().OnActiveSceneChanged();
+    ASSERT_EQ(ProbeManager().GetTargetPool().size(), 1u);
+    EXPECT_EQ(ProbeManager().GetTargetPool()[0], rented);
     EXPECT_EQ(FindRegisteredObject(freeTexture), nullptr) << "the pool made it, the pool destroyed it";
 }
 
@@ -455,13 +438,13 @@ TEST_F(ReflectionProbeRefreshTest, AProbeLeavingTheListMidRefreshDropsItsStepsAn
     leaving.RenderProbe(kReflectionProbeNoSlicing, 0, true);
     ProcessFrame();
     // Both whole refreshes ran; the sliced queue holds staying's 2 remaining steps, then leaving's 8.
-    EXPECT_EQ(Manager().GetSlicedStepCount(), 10u);
+    EXPECT_EQ(ProbeManager().GetSlicedStepCount(), 10u);
     leaving.RenderProbe(kReflectionProbeFacePerStep, 0, true);
     ProcessFrame();
     leaving.SetEnabled(false);
-    EXPECT_EQ(Manager().GetSlicedStepCount(), 1u) << "staying's finishing step alone";
+    EXPECT_EQ(ProbeManager().GetSlicedStepCount(), 1u) << "staying's finishing step alone";
     EXPECT_EQ(leaving.GetRentedTargets(), nullptr);
-    for (ReflectionProbeCaptureRecord* record : Manager().GetTargetPool())
+    for (ReflectionProbeCaptureRecord* record : ProbeManager().GetTargetPool())
         EXPECT_TRUE(record->free || record == staying.GetRentedTargets());
     ProcessFrame();
     EXPECT_TRUE(staying.IsFinishedRendering(stayingID));
@@ -480,7 +463,7 @@ TEST_F(ReflectionProbeRefreshTest, ACaptureThatSwitchesItsProbeOffEndsThatRefres
             first.GetGameObjectPtr()->SetActive(false);
     };
     m_Time->Update();
-    Manager().ProcessRefreshQueue();
+    ProbeManager().ProcessRefreshQueue();
     m_OnRender = nullptr;
     EXPECT_EQ(renders, 6 + 12) << "the first capture ends its refresh; the second probe renders both bounces";
     EXPECT_FALSE(first.IsRealtimeTextureValid());
@@ -490,20 +473,20 @@ TEST_F(ReflectionProbeRefreshTest, ACaptureThatSwitchesItsProbeOffEndsThatRefres
 TEST_F(ReflectionProbeRefreshTest, SettersAndEnablingQueueWholeRefreshesOfEveryFrameProbes)
 {
     ReflectionProbe& probe = MakeRealtimeProbe("Probe");
-    EXPECT_EQ(Manager().GetImmediateStepCount(), 0u) << "script-only probes wait for the script";
+    EXPECT_EQ(ProbeManager().GetImmediateStepCount(), 0u) << "script-only probes wait for the script";
     probe.SetRefreshMode(kReflectionProbeRefreshEveryFrame);
-    EXPECT_EQ(Manager().GetImmediateStepCount(), 1u);
+    EXPECT_EQ(ProbeManager().GetImmediateStepCount(), 1u);
     EXPECT_TRUE(probe.IsRefreshPending());
     probe.SetEnabled(false);
-    EXPECT_EQ(Manager().GetImmediateStepCount(), 0u);
+    EXPECT_EQ(ProbeManager().GetImmediateStepCount(), 0u);
     probe.SetEnabled(true);
-    EXPECT_EQ(Manager().GetImmediateStepCount(), 1u) << "enabling queues it again";
+    EXPECT_EQ(ProbeManager().GetImmediateStepCount(), 1u) << "enabling queues it again";
     ProcessFrame();
 
     // A new screen size refreshes every listed probe at once, whatever its mode.
     ReflectionProbe& scriptOnly = MakeRealtimeProbe("Probe Script", Vector3f(20.0f, 0.0f, 0.0f));
     GetCallbackRegistry().resolutionChanged.Invoke(640, 480, false);
-    EXPECT_EQ(Manager().GetImmediateStepCount(), 2u);
+    EXPECT_EQ(ProbeManager().GetImmediateStepCount(), 2u);
     EXPECT_TRUE(scriptOnly.IsRefreshPending());
 }
 
@@ -533,10 +516,10 @@ TEST_F(ReflectionProbeRefreshTest, ALoadedProbeQueuesItsFirstRefreshByModeAndWhe
         SetWorldPlaying(row.playing);
         probe.ApplyLoadedState(0);
         SetWorldPlaying(wasPlaying);
-        EXPECT_EQ(Manager().GetImmediateStepCount(), row.queued ? 1u : 0u);
+        EXPECT_EQ(ProbeManager().GetImmediateStepCount(), row.queued ? 1u : 0u);
         EXPECT_EQ(probe.IsRefreshPending(), row.queued);
         ProcessFrame();
-        EXPECT_EQ(Manager().GetImmediateStepCount(), 0u);
+        EXPECT_EQ(ProbeManager().GetImmediateStepCount(), 0u);
     }
 }
 
@@ -548,7 +531,7 @@ TEST_F(ReflectionProbeRefreshTest, TheScriptOperationsRequestRefreshesAndAnswerW
     const int32_t id = operations.RenderProbe(probe, kReflectionProbeFacesTogether, 0, 0);
     EXPECT_EQ(id, FrameCount());
     EXPECT_EQ(operations.RenderProbe(probe, kReflectionProbeFacesTogether, 0, 0), id) << "the script never forces";
-    EXPECT_EQ(Manager().GetSlicedStepCount(), 3u);
+    EXPECT_EQ(ProbeManager().GetSlicedStepCount(), 3u);
     for (int32_t frame = 0; frame < 3; ++frame)
     {
         EXPECT_FALSE(operations.IsFinishedRendering(probe, id));
@@ -577,7 +560,7 @@ TEST_F(ReflectionProbeRefreshTest, AFlatProbeRendersOneViewIntoAFlatTextureAndOt
         probe.GetSettings().m_Type = row.type;
         probe.RenderProbe(kReflectionProbeNoSlicing, 0, false);
         m_Time->Update();
-        EXPECT_EQ(CountRenders([] { Manager().ProcessRefreshQueue(); }), row.renders);
+        EXPECT_EQ(CountRenders([] { ProbeManager().ProcessRefreshQueue(); }), row.renders);
         // The refresh still ends and publishes a texture of the probe's kind.
         EXPECT_TRUE(probe.IsFinishedRendering(FrameCount()));
         auto* texture = static_cast<RenderTexture*>(FindRegisteredObject(probe.GetRealtimeTextureID()));
