@@ -96,8 +96,8 @@ ScriptingImagePtr StartRuntime()
     if (!InitializeManagedRuntime(folders, core::string((data + "/Mono/etc").c_str()), 0, nullptr, false))
         StartFailed("the runtime does not start");
     ScriptingImagePtr scripts = nullptr;
-    for (const char* assembly : {"QueltEngine.CoreModule.dll", "QueltEngine.TilemapModule.dll", "QueltEngine.PhysicsModule.dll",
-             kScriptsAssembly})
+    for (const char* assembly : {"QueltEngine.CoreModule.dll", "QueltEngine.GridModule.dll", "QueltEngine.TilemapModule.dll",
+             "QueltEngine.PhysicsModule.dll", kScriptsAssembly})
     {
         ScriptingImagePtr image = LoadManagedAssembly((data + "/Managed/" + assembly).c_str());
         if (image == nullptr)

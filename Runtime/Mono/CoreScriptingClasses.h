@@ -6,6 +6,7 @@
 #include "Runtime/Mono/ScriptingTypes.h"
 
 inline constexpr const char* kCoreModuleAssemblyName = "QueltEngine.CoreModule.dll";
+inline constexpr const char* kGridModuleAssemblyName = "QueltEngine.GridModule.dll";
 inline constexpr const char* kTilemapModuleAssemblyName = "QueltEngine.TilemapModule.dll";
 inline constexpr const char* kPhysicsModuleAssemblyName = "QueltEngine.PhysicsModule.dll";
 inline constexpr int kCoreScriptingClassCount = 165;

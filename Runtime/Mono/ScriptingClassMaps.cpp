@@ -38,7 +38,8 @@ constexpr const char* kQueltEngineNamespaces[] = {"QueltEngine", "QueltEngine.Au
     "QueltEngine.Rendering", "QueltEngine.Tilemaps", "QueltEngine.Video"};
 // The engine's classes are split over its module assemblies; together they stand for the one
 // engine assembly that class lookups by engine name search.
-constexpr const char* kQueltEngineAssemblies[] = {kCoreModuleAssemblyName, kTilemapModuleAssemblyName, kPhysicsModuleAssemblyName};
+constexpr const char* kQueltEngineAssemblies[] = {kCoreModuleAssemblyName, kGridModuleAssemblyName, kTilemapModuleAssemblyName,
+    kPhysicsModuleAssemblyName};
 
 const TypeRecord* ObjectTypeRecord()
 {

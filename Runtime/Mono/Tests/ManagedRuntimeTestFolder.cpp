@@ -92,7 +92,8 @@ bool WriteManagedRuntimeFolder(const std::string& dataFolder, const std::string&
         !LinkFile(runtimeBuildFolder + "/Managed/mono/4.5/mscorlib.dll", managed + "/mono/4.5/mscorlib.dll", error))
         return false;
     for (const char* assembly : {"QueltEngine.dll", "QueltEngine.CoreModule.dll", "QueltEngine.CoreModule.dll.mdb",
-             "QueltEngine.TilemapModule.dll", "QueltEngine.TilemapModule.dll.mdb", "QueltEngine.PhysicsModule.dll",
+             "QueltEngine.GridModule.dll", "QueltEngine.GridModule.dll.mdb", "QueltEngine.TilemapModule.dll",
+             "QueltEngine.TilemapModule.dll.mdb", "QueltEngine.PhysicsModule.dll",
              "QueltEngine.PhysicsModule.dll.mdb"})
         if (!LinkFile(runtimeBuildFolder + "/Managed/" + assembly, managed + "/" + assembly, error))
             return false;

@@ -89,8 +89,8 @@ bool StartTestManagedRuntime()
         return false;
     if (!InitializeManagedRuntime(assemblyFolders, core::string((dataFolder + "/Mono/etc").c_str()), 0, nullptr, false))
         return false;
-    for (const char* assembly : {"QueltEngine.CoreModule.dll", "QueltEngine.TilemapModule.dll", "QueltEngine.PhysicsModule.dll",
-             kTestScriptsAssembly})
+    for (const char* assembly : {"QueltEngine.CoreModule.dll", "QueltEngine.GridModule.dll", "QueltEngine.TilemapModule.dll",
+             "QueltEngine.PhysicsModule.dll", kTestScriptsAssembly})
     {
         ScriptingImagePtr image = LoadManagedAssembly((dataFolder + "/Managed/" + assembly).c_str());
         if (image == nullptr)
