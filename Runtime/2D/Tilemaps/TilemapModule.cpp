@@ -1,5 +1,6 @@
 #include "Runtime/2D/Tilemaps/TilemapModule.h"
 
+#include "Runtime/2D/Tilemaps/MonoTileScriptHost.h"
 #include "Runtime/2D/Tilemaps/TileScriptHost.h"
 #include "Runtime/2D/Tilemaps/Tilemap.h"
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
@@ -66,9 +67,16 @@ void CleanupTilemapClass()
     Tilemap::HierarchySystem() = -1;
 }
 
-void RegisterTilemapScriptBindings() {}
-void InitializeTilemapModule() {}
-void CleanupTilemapModule() {}
+void InitializeTilemapModule()
+{
+    SetTileScriptHost(&GetMonoTileScriptHost());
+}
+
+void CleanupTilemapModule()
+{
+    if (&GetTileScriptHost() == &GetMonoTileScriptHost())
+        SetTileScriptHost(nullptr);
+}
 
 void RegisterTilemapModule()
 {

@@ -12,8 +12,10 @@ void RegisterTilemapModule();
 void InitializeTilemapClass();
 /// The class clean-up: removes the list-21 entry and the hierarchy system.
 void CleanupTilemapClass();
-/// The module's script-binding entry: the tilemap's script API has no internal calls registered yet.
+/// The module's script-binding entry: the internal calls of the managed Tilemap.
 void RegisterTilemapScriptBindings();
+/// The module's initialise entry installs the managed runtime's tile script host; the clean-up
+/// entry takes it away again.
 void InitializeTilemapModule();
 void CleanupTilemapModule();
 /// The list-21 entry: the tile script host forgets what it caches.

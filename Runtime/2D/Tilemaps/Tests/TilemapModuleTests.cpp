@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/2D/Grid/Grid.h"
+#include "Runtime/2D/Tilemaps/MonoTileScriptHost.h"
 #include "Runtime/2D/Tilemaps/Tilemap.h"
 #include "Runtime/2D/Tilemaps/TilemapModule.h"
 #include "Runtime/2D/Tilemaps/Tests/TilemapTestSupport.h"
@@ -17,6 +18,22 @@ using TilemapModuleTest = TilemapTest;
 TEST(TilemapModule, FillsTheTilemapSlot)
 {
     EXPECT_EQ(GetModuleRegistrationHook(kModuleSlotTilemap), &RegisterTilemapModule);
+}
+
+// The module's start-up puts the managed runtime's tile scripts behind every tilemap; its clean-up
+// takes them away and leaves a host that another installed alone.
+TEST(TilemapModule, InitialiseInstallsTheManagedTileScriptHostAndCleanupRemovesOnlyIt)
+{
+    InitializeTilemapModule();
+    EXPECT_EQ(&GetTileScriptHost(), &GetMonoTileScriptHost());
+    CleanupTilemapModule();
+    EXPECT_NE(&GetTileScriptHost(), &GetMonoTileScriptHost());
+
+    TestTileScriptHost other;
+    SetTileScriptHost(&other);
+    CleanupTilemapModule();
+    EXPECT_EQ(&GetTileScriptHost(), &other);
+    SetTileScriptHost(nullptr);
 }
 
 TEST_F(TilemapModuleTest, AfterCleanupAndANewInitialisationTilemapsHearHierarchyChangesAgain)
