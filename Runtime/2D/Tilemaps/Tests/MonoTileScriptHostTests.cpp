@@ -1,0 +1,197 @@
+// The tile script host on the real managed runtime: compiled C# tiles (QueltTests, TileScripts.cs)
+// placed on a tilemap under a grid. What a tile's script is asked, and what of its answer reaches
+// the cell, is read from the script's own log and from the tilemap.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Runtime/2D/Grid/Grid.h"
+#include "Runtime/2D/Tilemaps/MonoTileScriptHost.h"
+#include "Runtime/2D/Tilemaps/TilemapModule.h"
+#include "Runtime/2D/Tilemaps/Tests/TilemapTestSupport.h"
+#include "Runtime/2D/Tilemaps/Tilemap.h"
+#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Mono/ManagedWrappers.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptableObject.h"
+#include "Runtime/Mono/ScriptingClasses.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Mono/Tests/BehaviourTestScene.h"
+#include "Runtime/Mono/Tests/MonoManagerTestScope.h"
+#include "Runtime/Mono/Tests/TestManagedRuntime.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Transform/Transform.h"
+
+namespace
+{
+class MonoTileScriptTest : public TilemapTest
+{
+protected:
+    void SetUp() override
+    {
+        TilemapTest::SetUp();
+        m_Scripts = std::make_unique<MonoManagerTestScope>();
+        ASSERT_TRUE(m_Scripts->Start());
+        SetTileScriptHost(&GetMonoTileScriptHost());
+        TakeBehaviourLog();
+    }
+    void TearDown() override
+    {
+        GetMonoTileScriptHost().ForgetCachedState();
+        TilemapTest::TearDown();
+        m_Scripts.reset();
+        TakeBehaviourLog();
+    }
+
+    // A tile asset of the test tile class, destroyed with the test's objects.
+    int32_t MakeScriptTile(const char* className)
+    {
+        ScriptingObjectPtr instance = CreateScriptableObjectFromType(GetScriptingTypeObject(TestScriptClass(className)), true);
+        EXPECT_NE(instance, nullptr) << className;
+        auto* asset = static_cast<Object*>(GetWrapperNativePointer(instance));
+        if (asset == nullptr)
+            return 0;
+        m_Objects.push_back(asset);
+        return asset->GetInstanceID();
+    }
+
+    std::unique_ptr<MonoManagerTestScope> m_Scripts;
+};
+} // namespace
+
+// The search for GetTileData stops before TileBase but takes a parent below it; StartUp and
+// GetTileAnimationData, defined by no class below TileBase, never run.
+TEST_F(MonoTileScriptTest, AGetTileDataOnlyTileFillsItsCellAndRunsNothingElse)
+{
+    for (const char* className : {"DataOnlyTile", "InheritedDataTile"})
+    {
+        SCOPED_TRACE(className);
+        const int32_t tile = MakeScriptTile(className);
+        const Vector3Int cell(2, 3, 0);
+        LogCapture capture;
+        m_Tilemap->SetTileAsset(cell, tile);
+        EXPECT_EQ(TakeBehaviourLog(), "GetTileData 2,3 tilemap");
+        EXPECT_TRUE(capture.Entries().empty()) << capture.Entries()[0].message;
+        EXPECT_EQ(m_Tilemap->GetTileColor(cell), ColorRGBAf(0.5f, 0.25f, 1.0f, 1.0f));
+        EXPECT_EQ(m_Tilemap->GetTileFlags(cell), 1);
+        EXPECT_EQ(m_Tilemap->GetColliderType(cell), 2);
+
+        TileAnimationDataRecord animation;
+        EXPECT_FALSE(GetMonoTileScriptHost().GetTileAnimationData(tile, cell, *m_Tilemap, animation));
+        EXPECT_FALSE(GetMonoTileScriptHost().StartUp(tile, cell, *m_Tilemap, 0));
+        EXPECT_EQ(TakeBehaviourLog(), "");
+        m_Tilemap->SetTileAsset(cell, 0);
+    }
+}
+
+// An asset that is none, gone or no script object has no script: every call answers false.
+TEST_F(MonoTileScriptTest, AnAssetWithoutAScriptAnswersFalseToEveryCall)
+{
+    const int32_t plain = MakeSprite();
+    for (const int32_t asset : {0, plain, 0x7ffffff0})
+    {
+        SCOPED_TRACE(asset);
+        MonoTileScriptHost& host = GetMonoTileScriptHost();
+        TileDataRecord data;
+        TileAnimationDataRecord animation;
+        EXPECT_FALSE(host.RefreshTile(asset, Vector3Int(), *m_Tilemap));
+        EXPECT_FALSE(host.GetTileData(asset, Vector3Int(), *m_Tilemap, data));
+        EXPECT_FALSE(host.StartUp(asset, Vector3Int(), *m_Tilemap, 0));
+        EXPECT_FALSE(host.GetTileAnimationData(asset, Vector3Int(), *m_Tilemap, animation));
+    }
+}
+
+// The exception is logged after the call's text with the tile asset as context, and what the
+// script wrote before it threw is not copied back.
+TEST_F(MonoTileScriptTest, AThrowingGetTileDataIsLoggedWithItsTileAndCopiesNothingBack)
+{
+    const int32_t tile = MakeScriptTile("ThrowingTile");
+    TileDataRecord data;
+    data.colliderType = 7;
+    data.color = ColorRGBAf(0.25f, 0.25f, 0.25f, 0.25f);
+    LogCapture capture;
+    EXPECT_FALSE(GetMonoTileScriptHost().GetTileData(tile, Vector3Int(1, 2, 0), *m_Tilemap, data));
+    EXPECT_EQ(data.colliderType, 7);
+    EXPECT_EQ(data.color, ColorRGBAf(0.25f, 0.25f, 0.25f, 0.25f));
+    const std::vector<CapturedLogEntry> entries = capture.Entries();
+    ASSERT_EQ(entries.size(), 1u);
+    const CapturedLogEntry& entry = entries[0];
+    EXPECT_EQ(entry.message.rfind("Error running GetTileData for new Tile", 0), 0u) << entry.message;
+    EXPECT_NE(entry.message.find("no tile data at 1,2"), std::string::npos) << entry.message;
+    EXPECT_EQ(entry.instanceID, tile);
+}
+
+// Null frames become 0 in their slots; a refusal leaves the record as it was.
+TEST_F(MonoTileScriptTest, AnimationDataOfNullFramesYieldsZerosAndARefusalFillsNothing)
+{
+    const int32_t tile = MakeScriptTile("NullFramesTile");
+    TileAnimationDataRecord animation;
+    ASSERT_TRUE(GetMonoTileScriptHost().GetTileAnimationData(tile, Vector3Int(0, 1, 0), *m_Tilemap, animation));
+    ASSERT_EQ(animation.sprites.size(), 3u);
+    for (const int32_t sprite : animation.sprites)
+        EXPECT_EQ(sprite, 0);
+    EXPECT_EQ(animation.speed, 2.0f);
+    EXPECT_EQ(animation.startTime, 0.5f);
+
+    TileAnimationDataRecord refused;
+    EXPECT_FALSE(GetMonoTileScriptHost().GetTileAnimationData(tile, Vector3Int(0, -1, 0), *m_Tilemap, refused));
+    EXPECT_TRUE(refused.sprites.empty());
+    EXPECT_EQ(refused.speed, 1.0f);
+    EXPECT_EQ(TakeBehaviourLog(), "GetTileAnimationData 0,1 tilemap GetTileAnimationData 0,-1 tilemap");
+}
+
+// The clone of the tile's game object sits under the tilemap at the cell's local position, and
+// StartUp receives it.
+TEST_F(MonoTileScriptTest, APrefabTilesCloneSitsUnderTheTilemapAndStartUpReceivesIt)
+{
+    GameObject* prefab = MakeNode("prefab");
+    void* arguments[] = {GetOrCreateManagedWrapper(prefab)};
+    CallTestScript("PrefabTile", "UsePrefab", arguments);
+    const int32_t tile = MakeScriptTile("PrefabTile");
+    const Vector3Int cell(3, 1, 0);
+    m_Tilemap->SetTileAsset(cell, tile);
+
+    auto* clone = static_cast<GameObject*>(DereferencePPtr(m_Tilemap->GetInstantiatedObject(cell)));
+    ASSERT_NE(clone, nullptr);
+    ASSERT_NE(clone, prefab);
+    EXPECT_EQ(clone->GetTransform()->GetParent(), m_TilemapNode->GetTransform());
+    EXPECT_EQ(clone->GetTransform()->GetLocalPosition(), m_Tilemap->CellToLocal(cell));
+    EXPECT_EQ(TakeBehaviourLog(), "StartUp " + std::string(clone->GetName()) + " 3,1 tilemap");
+    m_Tilemap->SetTileAsset(cell, 0);
+    void* none[] = {nullptr};
+    CallTestScript("PrefabTile", "UsePrefab", none);
+}
+
+// The one shared ITilemap speaks for whichever tilemap calls, also after it was forgotten.
+TEST_F(MonoTileScriptTest, TwoTilemapsCallingInTurnEachSeeTheirOwnTilemap)
+{
+    GameObject* otherNode = MakeNode("other", m_GridNode);
+    auto* other = Add<Tilemap>(*otherNode);
+    const int32_t tile = MakeScriptTile("DataOnlyTile");
+    m_Tilemap->SetTileAsset(Vector3Int(0, 0, 0), tile);
+    other->SetTileAsset(Vector3Int(0, 0, 0), tile);
+    ForgetTileScriptHostState();
+    m_Tilemap->SetTileAsset(Vector3Int(1, 0, 0), tile);
+    other->SetTileAsset(Vector3Int(1, 0, 0), tile);
+    EXPECT_EQ(TakeBehaviourLog(), "GetTileData 0,0 tilemap GetTileData 0,0 other GetTileData 1,0 tilemap GetTileData 1,0 other");
+}
+
+// A script's RefreshTile reaches the engine through ITilemap: it refreshes its own cell and its
+// neighbour, whose tile then answers its data again.
+TEST_F(MonoTileScriptTest, ARefreshTileScriptRefreshesTheCellsItNamesThroughITilemap)
+{
+    const int32_t neighbour = MakeScriptTile("DataOnlyTile");
+    const int32_t spreading = MakeScriptTile("SpreadingTile");
+    m_Tilemap->SetTileAsset(Vector3Int(1, 0, 0), neighbour);
+    TakeBehaviourLog();
+    m_Tilemap->SetTileAsset(Vector3Int(0, 0, 0), spreading);
+    const std::string log = TakeBehaviourLog();
+    EXPECT_EQ(log.rfind("RefreshTile 0,0 tilemap", 0), 0u) << log;
+    EXPECT_NE(log.find("GetTileData 0,0 tilemap"), std::string::npos) << log;
+    EXPECT_NE(log.find("GetTileData 1,0 tilemap"), std::string::npos) << log;
+    EXPECT_EQ(m_Tilemap->GetColliderType(Vector3Int(0, 0, 0)), 2);
+}

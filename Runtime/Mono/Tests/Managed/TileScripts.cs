@@ -1,0 +1,88 @@
+// Tile assets for the tilemap's script host: each writes what the engine asked it into
+// BehaviourLog as "call x,y tilemap", where the tilemap is the GameObject ITilemap speaks for.
+using QueltEngine;
+using QueltEngine.Tilemaps;
+
+namespace QueltTests
+{
+    public static class TileLog
+    {
+        public static void Add(string call, Vector3Int position, ITilemap tilemap)
+        {
+            string about = tilemap != null ? tilemap.GetComponent<Tilemap>().gameObject.name : "null";
+            BehaviourLog.Add(call + " " + position.x + "," + position.y + " " + about);
+        }
+    }
+
+    // Only GetTileData: the engine finds no StartUp and no GetTileAnimationData below TileBase.
+    public class DataOnlyTile : TileBase
+    {
+        public override void GetTileData(Vector3Int position, ITilemap tilemap, ref TileData tileData)
+        {
+            TileLog.Add("GetTileData", position, tilemap);
+            tileData.color = new Color(0.5f, 0.25f, 1.0f, 1.0f);
+            tileData.flags = TileFlags.LockColor;
+            tileData.colliderType = Tile.ColliderType.Grid;
+        }
+    }
+
+    // Its GetTileData comes from the parent class, which still stands below TileBase.
+    public class InheritedDataTile : DataOnlyTile {}
+
+    // Writes into the tile data, then throws: nothing it wrote may reach the cell.
+    public class ThrowingTile : TileBase
+    {
+        public override void GetTileData(Vector3Int position, ITilemap tilemap, ref TileData tileData)
+        {
+            tileData.colliderType = Tile.ColliderType.Sprite;
+            tileData.color = new Color(0.0f, 0.0f, 0.0f, 0.0f);
+            throw new System.InvalidOperationException("no tile data at " + position.x + "," + position.y);
+        }
+    }
+
+    // Animated over frames that are all null, at speed 2 from time 0.5; refuses below row 0.
+    public class NullFramesTile : TileBase
+    {
+        public override void GetTileData(Vector3Int position, ITilemap tilemap, ref TileData tileData) {}
+
+        public override bool GetTileAnimationData(Vector3Int position, ITilemap tilemap, ref TileAnimationData tileAnimationData)
+        {
+            TileLog.Add("GetTileAnimationData", position, tilemap);
+            tileAnimationData.animatedSprites = new Sprite[3];
+            tileAnimationData.animationSpeed = 2.0f;
+            tileAnimationData.animationStartTime = 0.5f;
+            return position.y >= 0;
+        }
+    }
+
+    // Instantiates the prefab the test hands it, and notes what StartUp received.
+    public class PrefabTile : TileBase
+    {
+        static GameObject s_Prefab;
+
+        public static void UsePrefab(GameObject prefab) { s_Prefab = prefab; }
+
+        public override void GetTileData(Vector3Int position, ITilemap tilemap, ref TileData tileData)
+        {
+            tileData.gameObject = s_Prefab;
+        }
+
+        public override bool StartUp(Vector3Int position, ITilemap tilemap, GameObject go)
+        {
+            TileLog.Add("StartUp " + (go != null ? go.name : "null"), position, tilemap);
+            return true;
+        }
+    }
+
+    // Its RefreshTile also refreshes the cell to the right: the refresh reaches the engine
+    // through ITilemap.
+    public class SpreadingTile : DataOnlyTile
+    {
+        public override void RefreshTile(Vector3Int position, ITilemap tilemap)
+        {
+            TileLog.Add("RefreshTile", position, tilemap);
+            tilemap.RefreshTile(position);
+            tilemap.RefreshTile(new Vector3Int(position.x + 1, position.y, position.z));
+        }
+    }
+}
