@@ -1,6 +1,7 @@
 #include "Runtime/2D/Tilemaps/MonoTileScriptHost.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "Runtime/2D/Tilemaps/TilemapScriptingClasses.h"
 #include "Runtime/2D/Tilemaps/Tilemap.h"
@@ -77,6 +78,24 @@ ScriptingFieldPtr FirstInstanceField(ScriptingClassPtr klass)
     return nullptr;
 }
 
+// A script method of the tile's is called only with the arguments it declares: a method of the
+// same name that takes something else (a script's own overload, say) is no tile call, and
+// handing it a cell and an ITilemap would let it read them as whatever it declared.
+bool TakesTileArguments(const ManagedMethodCall& call, ScriptingClassPtr third)
+{
+    ScriptingMethodPtr method = call.GetMethod();
+    if (!call.MatchesMethodParameters(method))
+        return false;
+    ScriptingClassPtr position = GetScriptingClassFromType(GetScriptingMethodParameterType(method, 0));
+    if (position == nullptr || std::strcmp(GetManagedRuntimeApi().mono_class_get_name(position), "Vector3Int") != 0)
+        return false;
+    ScriptingClassPtr tilemap = GetScriptingClassFromType(GetScriptingMethodParameterType(method, 1));
+    ScriptingClassPtr shared = GetTilemapScriptingClasses().iTilemap;
+    if (tilemap == nullptr || (shared != nullptr && !IsScriptingSubclassOf(shared, tilemap)))
+        return false;
+    return third == nullptr || GetScriptingClassFromType(GetScriptingMethodParameterType(method, 2)) == third;
+}
+
 int32_t InstanceIDOf(ScriptingObjectPtr wrapper)
 {
     return wrapper != nullptr ? GetInstanceIDOfWrapper(wrapper) : 0;
@@ -139,6 +158,8 @@ bool MonoTileScriptHost::RefreshTile(int32_t asset, const Vector3Int& cell, Tile
     call.InitForTarget(script.instance, method);
     call.AddStruct(&position);
     call.AddObject(SharedTilemap(tilemap));
+    if (!TakesTileArguments(call, nullptr))
+        return false;
     return InvokeTileCall(call, asset, "Error running RefreshTile for previous Tile ");
 }
 
@@ -157,7 +178,8 @@ bool MonoTileScriptHost::GetTileData(int32_t asset, const Vector3Int& cell, Tile
     call.AddStruct(&position);
     call.AddObject(SharedTilemap(tilemap));
     call.AddStruct(&managed);
-    if (!InvokeTileCall(call, asset, "Error running GetTileData for new Tile "))
+    if (!TakesTileArguments(call, GetTilemapScriptingClasses().tileData) ||
+        !InvokeTileCall(call, asset, "Error running GetTileData for new Tile "))
         return false;
     data.sprite = InstanceIDOf(managed.sprite);
     data.color = managed.color;
@@ -183,6 +205,8 @@ bool MonoTileScriptHost::StartUp(int32_t asset, const Vector3Int& cell, Tilemap&
     call.AddObject(SharedTilemap(tilemap));
     Object* instantiated = instantiatedObject != 0 ? DereferencePPtr(instantiatedObject) : nullptr;
     call.AddEngineObject(instantiated != nullptr ? GetOrCreateManagedWrapper(instantiated) : nullptr);
+    if (!TakesTileArguments(call, nullptr))
+        return false;
     return InvokeTileCall(call, asset, "Error running StartUp for Tile. ");
 }
 
@@ -203,7 +227,8 @@ bool MonoTileScriptHost::GetTileAnimationData(int32_t asset, const Vector3Int& c
     call.AddObject(SharedTilemap(tilemap));
     call.AddStruct(&managed);
     bool animated = false;
-    if (!InvokeTileCall(call, asset, "Error running GetTileAnimationData for new Tile ", &animated) || !animated)
+    if (!TakesTileArguments(call, GetTilemapScriptingClasses().tileAnimationData) ||
+        !InvokeTileCall(call, asset, "Error running GetTileAnimationData for new Tile ", &animated) || !animated)
         return false;
     const int count = GetScriptingArrayLength(managed.animatedSprites);
     if (!data.sprites.resize_uninitialized(size_t(count)))

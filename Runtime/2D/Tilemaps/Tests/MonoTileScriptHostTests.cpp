@@ -3,6 +3,7 @@
 // the cell, is read from the script's own log and from the tilemap.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,24 +106,60 @@ TEST_F(MonoTileScriptTest, AnAssetWithoutAScriptAnswersFalseToEveryCall)
     }
 }
 
-// The exception is logged after the call's text with the tile asset as context, and what the
-// script wrote before it threw is not copied back.
-TEST_F(MonoTileScriptTest, AThrowingGetTileDataIsLoggedWithItsTileAndCopiesNothingBack)
+// An exception is logged after the call's text with the tile asset as context, the call answers
+// false, and what the script wrote before it threw is not copied back.
+TEST_F(MonoTileScriptTest, AThrowingTileCallIsLoggedWithItsTileAndCopiesNothingBack)
 {
     const int32_t tile = MakeScriptTile("ThrowingTile");
+    MonoTileScriptHost& host = GetMonoTileScriptHost();
     TileDataRecord data;
     data.colliderType = 7;
     data.color = ColorRGBAf(0.25f, 0.25f, 0.25f, 0.25f);
-    LogCapture capture;
-    EXPECT_FALSE(GetMonoTileScriptHost().GetTileData(tile, Vector3Int(1, 2, 0), *m_Tilemap, data));
+    TileAnimationDataRecord animation;
+    struct Case
+    {
+        const char* text;
+        const char* thrown;
+        std::function<bool()> call;
+    };
+    const Case cases[] = {
+        {"Error running RefreshTile for previous Tile", "no refresh at 1,2", [&] { return host.RefreshTile(tile, Vector3Int(1, 2, 0), *m_Tilemap); }},
+        {"Error running GetTileData for new Tile", "no tile data at 1,2",
+            [&] { return host.GetTileData(tile, Vector3Int(1, 2, 0), *m_Tilemap, data); }},
+        {"Error running StartUp for Tile.", "no start at 1,2", [&] { return host.StartUp(tile, Vector3Int(1, 2, 0), *m_Tilemap, 0); }},
+        {"Error running GetTileAnimationData for new Tile", "no animation at 1,2",
+            [&] { return host.GetTileAnimationData(tile, Vector3Int(1, 2, 0), *m_Tilemap, animation); }},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.text);
+        LogCapture capture;
+        EXPECT_FALSE(row.call());
+        const std::vector<CapturedLogEntry> entries = capture.Entries();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].message.rfind(row.text, 0), 0u) << entries[0].message;
+        EXPECT_NE(entries[0].message.find(row.thrown), std::string::npos) << entries[0].message;
+        EXPECT_EQ(entries[0].instanceID, tile);
+    }
     EXPECT_EQ(data.colliderType, 7);
     EXPECT_EQ(data.color, ColorRGBAf(0.25f, 0.25f, 0.25f, 0.25f));
-    const std::vector<CapturedLogEntry> entries = capture.Entries();
-    ASSERT_EQ(entries.size(), 1u);
-    const CapturedLogEntry& entry = entries[0];
-    EXPECT_EQ(entry.message.rfind("Error running GetTileData for new Tile", 0), 0u) << entry.message;
-    EXPECT_NE(entry.message.find("no tile data at 1,2"), std::string::npos) << entry.message;
-    EXPECT_EQ(entry.instanceID, tile);
+    EXPECT_EQ(animation.speed, 1.0f);
+}
+
+// A method that only shares a tile call's name is never called.
+TEST_F(MonoTileScriptTest, MethodsOfTheCallsNamesWithOtherParametersAreNotCalled)
+{
+    const int32_t tile = MakeScriptTile("MisdeclaredTile");
+    MonoTileScriptHost& host = GetMonoTileScriptHost();
+    TileDataRecord data;
+    TileAnimationDataRecord animation;
+    LogCapture capture;
+    EXPECT_FALSE(host.RefreshTile(tile, Vector3Int(), *m_Tilemap));
+    EXPECT_FALSE(host.GetTileData(tile, Vector3Int(), *m_Tilemap, data));
+    EXPECT_FALSE(host.StartUp(tile, Vector3Int(), *m_Tilemap, 0));
+    EXPECT_FALSE(host.GetTileAnimationData(tile, Vector3Int(), *m_Tilemap, animation));
+    EXPECT_EQ(TakeBehaviourLog(), "");
+    EXPECT_TRUE(capture.Entries().empty());
 }
 
 // Null frames become 0 in their slots; a refusal leaves the record as it was.

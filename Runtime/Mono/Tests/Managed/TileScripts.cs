@@ -29,14 +29,46 @@ namespace QueltTests
     // Its GetTileData comes from the parent class, which still stands below TileBase.
     public class InheritedDataTile : DataOnlyTile {}
 
-    // Writes into the tile data, then throws: nothing it wrote may reach the cell.
+    // Every call throws; GetTileData first writes into the tile data, which must not reach the cell.
     public class ThrowingTile : TileBase
     {
+        public override void RefreshTile(Vector3Int position, ITilemap tilemap)
+        {
+            throw new System.InvalidOperationException("no refresh at " + position.x + "," + position.y);
+        }
+
         public override void GetTileData(Vector3Int position, ITilemap tilemap, ref TileData tileData)
         {
             tileData.colliderType = Tile.ColliderType.Sprite;
             tileData.color = new Color(0.0f, 0.0f, 0.0f, 0.0f);
             throw new System.InvalidOperationException("no tile data at " + position.x + "," + position.y);
+        }
+
+        public override bool StartUp(Vector3Int position, ITilemap tilemap, GameObject go)
+        {
+            throw new System.InvalidOperationException("no start at " + position.x + "," + position.y);
+        }
+
+        public override bool GetTileAnimationData(Vector3Int position, ITilemap tilemap, ref TileAnimationData tileAnimationData)
+        {
+            tileAnimationData.animationSpeed = 9.0f;
+            throw new System.InvalidOperationException("no animation at " + position.x + "," + position.y);
+        }
+    }
+
+    // Methods of the tile calls' names that take other arguments: none of them is a tile call.
+    public class MisdeclaredTile : TileBase
+    {
+        public void RefreshTile(string position, ITilemap tilemap) { BehaviourLog.Add("RefreshTile " + position.Length); }
+
+        public void GetTileData(Vector3Int position, string tilemap, ref TileData tileData) { BehaviourLog.Add("GetTileData " + tilemap.Length); }
+
+        public bool StartUp(Vector3Int position, ITilemap tilemap) { BehaviourLog.Add("StartUp"); return true; }
+
+        public bool GetTileAnimationData(Vector3Int position, ITilemap tilemap, ref TileData tileData)
+        {
+            BehaviourLog.Add("GetTileAnimationData");
+            return true;
         }
     }
 
