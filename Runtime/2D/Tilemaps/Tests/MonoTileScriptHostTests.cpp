@@ -10,14 +10,17 @@
 
 #include "Runtime/2D/Grid/Grid.h"
 #include "Runtime/2D/Tilemaps/MonoTileScriptHost.h"
+#include "Runtime/2D/Tilemaps/TilemapScriptingClasses.h"
 #include "Runtime/2D/Tilemaps/TilemapModule.h"
 #include "Runtime/2D/Tilemaps/Tests/TilemapTestSupport.h"
 #include "Runtime/2D/Tilemaps/Tilemap.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptableObject.h"
+#include "Runtime/Mono/ScriptingClassLookup.h"
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/Tests/BehaviourTestScene.h"
@@ -231,4 +234,49 @@ TEST_F(MonoTileScriptTest, ARefreshTileScriptRefreshesTheCellsItNamesThroughITil
     EXPECT_NE(log.find("GetTileData 0,0 tilemap"), std::string::npos) << log;
     EXPECT_NE(log.find("GetTileData 1,0 tilemap"), std::string::npos) << log;
     EXPECT_EQ(m_Tilemap->GetColliderType(Vector3Int(0, 0, 0)), 2);
+}
+
+// The grid's and the tilemap's wrappers come from their modules' classes, both grid layouts; the
+// class cache finds the tilemap module's classes again after the domain's tables are cleared.
+TEST_F(MonoTileScriptTest, TheGridAndTilemapWrappersAndTheClassCacheComeFromTheirModules)
+{
+    ScriptingClassPtr gridLayout = FindScriptingClass("QueltEngine.GridModule.dll", "QueltEngine", "GridLayout");
+    ASSERT_NE(gridLayout, nullptr);
+    ScriptingClassPtr grid = GetManagedObjectClass(GetOrCreateManagedWrapper(m_Grid));
+    ScriptingClassPtr tilemap = GetManagedObjectClass(GetOrCreateManagedWrapper(m_Tilemap));
+    EXPECT_EQ(grid, FindScriptingClass("QueltEngine.GridModule.dll", "QueltEngine", "Grid"));
+    EXPECT_EQ(tilemap, FindScriptingClass("QueltEngine.TilemapModule.dll", "QueltEngine.Tilemaps", "Tilemap"));
+    EXPECT_TRUE(IsScriptingSubclassOf(grid, gridLayout));
+    EXPECT_TRUE(IsScriptingSubclassOf(tilemap, gridLayout));
+
+    const TilemapScriptingClasses first = GetTilemapScriptingClasses();
+    for (ScriptingClassPtr klass : {first.iTilemap, first.tile, first.tileAnimationData, first.tileBase, first.tileData})
+        EXPECT_NE(klass, nullptr);
+    EXPECT_TRUE(IsScriptingSubclassOf(first.tile, first.tileBase));
+    ClearCommonScriptingClasses();
+    FillCommonScriptingClasses();
+    EXPECT_EQ(GetTilemapScriptingClasses().tileBase, first.tileBase);
+    EXPECT_EQ(GetTilemapScriptingClasses().tileData, first.tileData);
+}
+
+// The managed RefreshTile reaches the tilemap behind its wrapper; a wrapper whose tilemap is gone
+// raises the null-reference exception and refreshes nothing.
+TEST_F(MonoTileScriptTest, TheManagedRefreshTileRefreshesItsTilemapOrRaisesWhenItIsGone)
+{
+    const int32_t tile = MakeScriptTile("DataOnlyTile");
+    m_Tilemap->SetTileAsset(Vector3Int(4, 0, 0), tile);
+    TakeBehaviourLog();
+    int32_t x = 4;
+    void* arguments[] = {GetOrCreateManagedWrapper(m_Tilemap), &x};
+    EXPECT_EQ(ScriptingObjectToUTF8IfString(CallTestScript("TilemapCalls", "Refresh", arguments)), "refreshed");
+    EXPECT_EQ(TakeBehaviourLog(), "GetTileData 4,0 tilemap");
+
+    GameObject* goneNode = MakeNode("gone", m_GridNode);
+    auto* gone = Add<Tilemap>(*goneNode);
+    gone->SetTileAsset(Vector3Int(4, 0, 0), tile);
+    void* goneArguments[] = {GetOrCreateManagedWrapper(gone), &x};
+    DestroyNow(gone);
+    TakeBehaviourLog();
+    EXPECT_EQ(ScriptingObjectToUTF8IfString(CallTestScript("TilemapCalls", "Refresh", goneArguments)), "NullReferenceException");
+    EXPECT_EQ(TakeBehaviourLog(), "");
 }

@@ -117,4 +117,21 @@ namespace QueltTests
             tilemap.RefreshTile(new Vector3Int(position.x + 1, position.y, position.z));
         }
     }
+
+    public static class TilemapCalls
+    {
+        // "refreshed", or the exception's class when the tilemap is gone.
+        public static string Refresh(Tilemap tilemap, int x)
+        {
+            try
+            {
+                tilemap.RefreshTile(new Vector3Int(x, 0, 0));
+                return "refreshed";
+            }
+            catch (System.Exception exception)
+            {
+                return exception.GetType().Name;
+            }
+        }
+    }
 }
