@@ -5,6 +5,7 @@
 
 #include "Runtime/2D/Tilemaps/TilemapScriptingClasses.h"
 #include "Runtime/2D/Tilemaps/Tilemap.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ManagedExceptions.h"
 #include "Runtime/Mono/ManagedMethodCall.h"
 #include "Runtime/Mono/ManagedRuntimeApi.h"
@@ -96,6 +97,14 @@ bool TakesTileArguments(const ManagedMethodCall& call, ScriptingClassPtr third)
     return third == nullptr || GetScriptingClassFromType(GetScriptingMethodParameterType(method, 2)) == third;
 }
 
+// The shared ITilemap belongs to the domain whose class tables are being cleared: it goes with them
+// even where nothing else tells the host (the class tables' fill list needs an entry of its own).
+void KeepNoState() {}
+void ForgetSharedTilemap()
+{
+    GetMonoTileScriptHost().ForgetCachedState();
+}
+
 int32_t InstanceIDOf(ScriptingObjectPtr wrapper)
 {
     return wrapper != nullptr ? GetInstanceIDOfWrapper(wrapper) : 0;
@@ -133,6 +142,7 @@ ScriptingObjectPtr MonoTileScriptHost::SharedTilemap(Tilemap& tilemap)
         if (shared == nullptr || exception != nullptr)
             return nullptr;
         AcquireStrongScriptingGCHandle(m_SharedTilemap, shared);
+        RegisterScriptingClassesCleanup(&KeepNoState, &ForgetSharedTilemap);
     }
     if (ScriptingFieldPtr field = FirstInstanceField(GetManagedObjectClass(shared)))
         SetScriptingObjectReferenceField(shared, field, GetOrCreateManagedWrapper(&tilemap));

@@ -15,7 +15,8 @@ public:
     bool GetTileData(int32_t asset, const Vector3Int& cell, Tilemap& tilemap, TileDataRecord& data) override;
     bool StartUp(int32_t asset, const Vector3Int& cell, Tilemap& tilemap, int32_t instantiatedObject) override;
     bool GetTileAnimationData(int32_t asset, const Vector3Int& cell, Tilemap& tilemap, TileAnimationDataRecord& data) override;
-    /// Drops the shared ITilemap: the next call makes a new one.
+    /// Drops the shared ITilemap: the next call makes a new one. Also run when the scripting
+    /// domain's class tables are cleared.
     void ForgetCachedState() override;
 
 private:

@@ -280,3 +280,24 @@ TEST_F(MonoTileScriptTest, TheManagedRefreshTileRefreshesItsTilemapOrRaisesWhenI
     EXPECT_EQ(ScriptingObjectToUTF8IfString(CallTestScript("TilemapCalls", "Refresh", goneArguments)), "NullReferenceException");
     EXPECT_EQ(TakeBehaviourLog(), "");
 }
+
+// One ITilemap serves every call until it is forgotten, by the list-21 callback or with the
+// domain's class tables; the next call makes a new one.
+TEST_F(MonoTileScriptTest, TheSharedITilemapLastsUntilItIsForgotten)
+{
+    const int32_t tile = MakeScriptTile("IdentityTile");
+    TileDataRecord data;
+    const auto handedOut = [&] {
+        EXPECT_TRUE(GetMonoTileScriptHost().GetTileData(tile, Vector3Int(), *m_Tilemap, data));
+        return TakeBehaviourLog();
+    };
+    const std::string first = handedOut();
+    EXPECT_EQ(handedOut(), first);
+    ForgetTileScriptHostState();
+    const std::string second = handedOut();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(handedOut(), second);
+    ClearCommonScriptingClasses();
+    FillCommonScriptingClasses();
+    EXPECT_NE(handedOut(), second);
+}

@@ -87,6 +87,24 @@ namespace QueltTests
         }
     }
 
+    // Notes which ITilemap object it was handed, by the order in which it first saw each (it keeps
+    // them all, so no two are ever the same object).
+    public class IdentityTile : TileBase
+    {
+        static System.Collections.Generic.List<ITilemap> s_Seen = new System.Collections.Generic.List<ITilemap>();
+
+        public override void GetTileData(Vector3Int position, ITilemap tilemap, ref TileData tileData)
+        {
+            int index = s_Seen.FindIndex(seen => ReferenceEquals(seen, tilemap));
+            if (index < 0)
+            {
+                index = s_Seen.Count;
+                s_Seen.Add(tilemap);
+            }
+            BehaviourLog.Add(index.ToString());
+        }
+    }
+
     // Instantiates the prefab the test hands it, and notes what StartUp received.
     public class PrefabTile : TileBase
     {
