@@ -144,8 +144,15 @@ ScriptingObjectPtr MonoTileScriptHost::SharedTilemap(Tilemap& tilemap)
         AcquireStrongScriptingGCHandle(m_SharedTilemap, shared);
         RegisterScriptingClassesCleanup(&KeepNoState, &ForgetSharedTilemap);
     }
-    if (ScriptingFieldPtr field = FirstInstanceField(GetManagedObjectClass(shared)))
-        SetScriptingObjectReferenceField(shared, field, GetOrCreateManagedWrapper(&tilemap));
+    // The field is written only when it is a reference that can hold the tilemap's wrapper (null
+    // when the tilemap has none, so that no earlier tilemap stays in it).
+    const ManagedRuntimeApi& api = GetManagedRuntimeApi();
+    ScriptingObjectPtr wrapper = GetOrCreateManagedWrapper(&tilemap);
+    ScriptingFieldPtr field = FirstInstanceField(GetManagedObjectClass(shared));
+    ScriptingClassPtr fieldClass = field != nullptr ? GetScriptingClassFromType(api.mono_field_get_type(field)) : nullptr;
+    if (fieldClass != nullptr && api.mono_class_is_valuetype(fieldClass) == 0 &&
+        (wrapper == nullptr || IsScriptingSubclassOf(GetManagedObjectClass(wrapper), fieldClass)))
+        SetScriptingObjectReferenceField(shared, field, wrapper);
     return shared;
 }
 
