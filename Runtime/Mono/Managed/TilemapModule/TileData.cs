@@ -4,14 +4,13 @@ using System.Runtime.InteropServices;
 
 namespace QueltEngine.Tilemaps
 {
+    // The flags a tile script may give a cell (the engine keeps its own bit 8 apart).
     [System.Flags]
     public enum TileFlags
     {
         None = 0,
         LockColor = 1,
         LockTransform = 2,
-        InstantiateGameObjectRuntimeOnly = 4,
-        LockAll = LockColor | LockTransform,
     }
 
     [StructLayout(LayoutKind.Sequential)]
