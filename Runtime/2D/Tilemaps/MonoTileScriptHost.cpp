@@ -161,39 +161,38 @@ void MonoTileScriptHost::ForgetCachedState()
     ReleaseScriptingGCHandle(m_SharedTilemap);
 }
 
-bool MonoTileScriptHost::RefreshTile(int32_t asset, const Vector3Int& cell, Tilemap& tilemap)
+bool MonoTileScriptHost::BeginTileCall(int32_t asset, const char* name, TileMethodSearch search, Vector3Int& position,
+    Tilemap& tilemap, ManagedMethodCall& call)
 {
     TileScript script;
     if (!FindTileScript(asset, script))
         return false;
-    // Any class up to TileBase itself: its RefreshTile refreshes the tile's own cell.
-    ScriptingMethodPtr method = GetScriptingMethodByName(script.klass, "RefreshTile");
+    ScriptingMethodPtr method = search == kUpToTileBaseItself ? GetScriptingMethodByName(script.klass, name)
+                                                               : FindTileMethod(script, name);
     if (method == nullptr)
         return false;
-    Vector3Int position = cell;
-    ManagedMethodCall call;
     call.InitForTarget(script.instance, method);
     call.AddStruct(&position);
     call.AddObject(SharedTilemap(tilemap));
-    if (!TakesTileArguments(call, nullptr))
-        return false;
-    return InvokeTileCall(call, asset, "Error running RefreshTile for previous Tile ");
+    return true;
+}
+
+bool MonoTileScriptHost::RefreshTile(int32_t asset, const Vector3Int& cell, Tilemap& tilemap)
+{
+    // Any class up to TileBase itself: its RefreshTile refreshes the tile's own cell.
+    Vector3Int position = cell;
+    ManagedMethodCall call;
+    return BeginTileCall(asset, "RefreshTile", kUpToTileBaseItself, position, tilemap, call) &&
+           TakesTileArguments(call, nullptr) && InvokeTileCall(call, asset, "Error running RefreshTile for previous Tile ");
 }
 
 bool MonoTileScriptHost::GetTileData(int32_t asset, const Vector3Int& cell, Tilemap& tilemap, TileDataRecord& data)
 {
-    TileScript script;
-    if (!FindTileScript(asset, script))
-        return false;
-    ScriptingMethodPtr method = FindTileMethod(script, "GetTileData");
-    if (method == nullptr)
-        return false;
     Vector3Int position = cell;
     ManagedTileData managed;
     ManagedMethodCall call;
-    call.InitForTarget(script.instance, method);
-    call.AddStruct(&position);
-    call.AddObject(SharedTilemap(tilemap));
+    if (!BeginTileCall(asset, "GetTileData", kBelowTileBase, position, tilemap, call))
+        return false;
     call.AddStruct(&managed);
     if (!TakesTileArguments(call, GetTilemapScriptingClasses().tileData) ||
         !InvokeTileCall(call, asset, "Error running GetTileData for new Tile "))
@@ -209,39 +208,23 @@ bool MonoTileScriptHost::GetTileData(int32_t asset, const Vector3Int& cell, Tile
 
 bool MonoTileScriptHost::StartUp(int32_t asset, const Vector3Int& cell, Tilemap& tilemap, int32_t instantiatedObject)
 {
-    TileScript script;
-    if (!FindTileScript(asset, script))
-        return false;
-    ScriptingMethodPtr method = FindTileMethod(script, "StartUp");
-    if (method == nullptr)
-        return false;
     Vector3Int position = cell;
     ManagedMethodCall call;
-    call.InitForTarget(script.instance, method);
-    call.AddStruct(&position);
-    call.AddObject(SharedTilemap(tilemap));
+    if (!BeginTileCall(asset, "StartUp", kBelowTileBase, position, tilemap, call))
+        return false;
     Object* instantiated = instantiatedObject != 0 ? DereferencePPtr(instantiatedObject) : nullptr;
     call.AddEngineObject(instantiated != nullptr ? GetOrCreateManagedWrapper(instantiated) : nullptr);
-    if (!TakesTileArguments(call, nullptr))
-        return false;
-    return InvokeTileCall(call, asset, "Error running StartUp for Tile. ");
+    return TakesTileArguments(call, nullptr) && InvokeTileCall(call, asset, "Error running StartUp for Tile. ");
 }
 
 bool MonoTileScriptHost::GetTileAnimationData(int32_t asset, const Vector3Int& cell, Tilemap& tilemap,
     TileAnimationDataRecord& data)
 {
-    TileScript script;
-    if (!FindTileScript(asset, script))
-        return false;
-    ScriptingMethodPtr method = FindTileMethod(script, "GetTileAnimationData");
-    if (method == nullptr)
-        return false;
     Vector3Int position = cell;
     ManagedTileAnimationData managed;
     ManagedMethodCall call;
-    call.InitForTarget(script.instance, method);
-    call.AddStruct(&position);
-    call.AddObject(SharedTilemap(tilemap));
+    if (!BeginTileCall(asset, "GetTileAnimationData", kBelowTileBase, position, tilemap, call))
+        return false;
     call.AddStruct(&managed);
     bool animated = false;
     if (!TakesTileArguments(call, GetTilemapScriptingClasses().tileAnimationData) ||

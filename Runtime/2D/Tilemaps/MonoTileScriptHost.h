@@ -8,6 +8,8 @@
 #include "Runtime/Objects/Object/ObjectScriptingServices.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 
+class ManagedMethodCall;
+
 class MonoTileScriptHost final : public TileScriptHost
 {
 public:
@@ -20,6 +22,17 @@ public:
     void ForgetCachedState() override;
 
 private:
+    /// Where a call's method is looked for: the tile's classes below TileBase, or up to TileBase
+    /// itself (RefreshTile, whose default refreshes the tile's own cell).
+    enum TileMethodSearch
+    {
+        kBelowTileBase,
+        kUpToTileBaseItself,
+    };
+    /// Prepares the call of the tile's method `name` with the cell (which must outlive the call)
+    /// and the shared ITilemap; false when the asset has no script or no such method.
+    bool BeginTileCall(int32_t asset, const char* name, TileMethodSearch search, Vector3Int& position, Tilemap& tilemap,
+        ManagedMethodCall& call);
     /// The shared ITilemap speaking for `tilemap`; null when it cannot be made.
     ScriptingObjectPtr SharedTilemap(Tilemap& tilemap);
 
