@@ -126,10 +126,12 @@ TEST_F(MonoTileScriptTest, AThrowingTileCallIsLoggedWithItsTileAndCopiesNothingB
         std::function<bool()> call;
     };
     const Case cases[] = {
-        {"Error running RefreshTile for previous Tile", "no refresh at 1,2", [&] { return host.RefreshTile(tile, Vector3Int(1, 2, 0), *m_Tilemap); }},
+        {"Error running RefreshTile for previous Tile", "no refresh at 1,2",
+            [&] { return host.RefreshTile(tile, Vector3Int(1, 2, 0), *m_Tilemap); }},
         {"Error running GetTileData for new Tile", "no tile data at 1,2",
             [&] { return host.GetTileData(tile, Vector3Int(1, 2, 0), *m_Tilemap, data); }},
-        {"Error running StartUp for Tile.", "no start at 1,2", [&] { return host.StartUp(tile, Vector3Int(1, 2, 0), *m_Tilemap, 0); }},
+        {"Error running StartUp for Tile.", "no start at 1,2",
+            [&] { return host.StartUp(tile, Vector3Int(1, 2, 0), *m_Tilemap, 0); }},
         {"Error running GetTileAnimationData for new Tile", "no animation at 1,2",
             [&] { return host.GetTileAnimationData(tile, Vector3Int(1, 2, 0), *m_Tilemap, animation); }},
     };
