@@ -17,6 +17,9 @@ bool IsValidKitGeometry(const KitGeometry& geometry)
 {
     if (geometry.type == kKitGeometrySphere)
         return std::isfinite(geometry.radius) && geometry.radius > 0.0f;
+    if (geometry.type == kKitGeometryCapsule)
+        return std::isfinite(geometry.radius) && geometry.radius > 0.0f && std::isfinite(geometry.halfHeight) &&
+               geometry.halfHeight >= 0.0f;
     if (geometry.type == kKitGeometryBox)
         return IsFiniteVector(geometry.halfExtents) && geometry.halfExtents.x > 0.0f && geometry.halfExtents.y > 0.0f &&
                geometry.halfExtents.z > 0.0f;
@@ -27,6 +30,8 @@ btCollisionShape* NewBulletShape(const KitGeometry& geometry)
 {
     if (geometry.type == kKitGeometrySphere)
         return new btSphereShape(geometry.radius);
+    if (geometry.type == kKitGeometryCapsule)
+        return new btCapsuleShapeX(geometry.radius, 2.0f * geometry.halfHeight);
     const Vector3f& h = geometry.halfExtents;
     btBoxShape* box = new btBoxShape(btVector3(h.x, h.y, h.z));
     // Bullet keeps the margin inside the box; a box thinner than its default margin would turn

@@ -38,11 +38,13 @@ enum KitGeometryType : int32_t
     kKitGeometryHeightField = 6,
 };
 
-/// A shape's geometry; the layer builds spheres and boxes.
+/// A shape's geometry; the layer builds spheres, boxes and capsules (along the shape's X axis:
+/// `radius` around a segment of twice `halfHeight`).
 struct KitGeometry
 {
     KitGeometryType type = kKitGeometrySphere;
     float radius = 0.5f;
+    float halfHeight = 0.5f;
     Vector3f halfExtents = Vector3f(0.5f, 0.5f, 0.5f);
 
     static KitGeometry Sphere(float radius)
@@ -50,6 +52,14 @@ struct KitGeometry
         KitGeometry geometry;
         geometry.type = kKitGeometrySphere;
         geometry.radius = radius;
+        return geometry;
+    }
+    static KitGeometry Capsule(float radius, float halfHeight)
+    {
+        KitGeometry geometry;
+        geometry.type = kKitGeometryCapsule;
+        geometry.radius = radius;
+        geometry.halfHeight = halfHeight;
         return geometry;
     }
     static KitGeometry Box(const Vector3f& halfExtents)
