@@ -439,6 +439,9 @@ void PhysicsManager::Simulate(float step)
     if (scene->GetNbDynamicBodies() == 0)
         return;
     SyncTransforms();
+    for (Rigidbody* body : m_Bodies)
+        if (body->GetConstraints() != 0)
+            body->ApplyConstraints();
     CapturePreviousPoses();
     m_InSimulation = true;
     const TimeManager* time = GetTimeManager();
