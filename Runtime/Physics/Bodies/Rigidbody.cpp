@@ -26,8 +26,6 @@ QUELT_IMPLEMENT_CATALOGUE_CLASS(Rigidbody, 54)
 
 namespace
 {
-constexpr float kSmallestInertia = 1.1920929e-7f;
-
 bool IsFiniteVector3(const Vector3f& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -240,6 +238,7 @@ void Rigidbody::EnsureActor(bool active)
         // A change of state: the new body carries the old one's state.
         const KitTransform pose = old->GetGlobalPose();
         const Vector3f tensor = old->GetMassSpaceInertiaTensor();
+        const KitTransform massFrame = old->GetCMassLocalPose();
         const Vector3f velocity = old->GetLinearVelocity();
         const Vector3f angularVelocity = old->GetAngularVelocity();
         const uint32_t positionIterations = old->GetSolverPositionIterations();
@@ -255,13 +254,12 @@ void Rigidbody::EnsureActor(bool active)
         m_Active = active;
         m_Actor = actor;
         actor->SetGlobalPose(pose, false);
+        // Explicit values go over as they are (frozen rotation axes may have zeroed the tensor);
+        // the colliders' mass updates keep them.
+        if (!m_ImplicitCenterOfMass || !m_ImplicitTensor)
+            actor->SetCMassLocalPose(massFrame);
         if (!m_ImplicitTensor)
-        {
-            if (tensor.x > kSmallestInertia && tensor.y > kSmallestInertia && tensor.z > kSmallestInertia)
-                actor->SetMassSpaceInertiaTensor(tensor);
-            else
-                ReportLogEntry("Inertia tensor must be larger then zero in all coordinates.", 0, "", 0, kLogModeError, GetInstanceID());
-        }
+            actor->SetMassSpaceInertiaTensor(tensor);
         actor->SetLinearVelocity(ZeroFrozen(velocity, m_Constraints, kFreezePositionX), false);
         actor->SetAngularVelocity(ZeroFrozen(angularVelocity, m_Constraints, kFreezeRotationX), false);
         actor->SetSolverIterationCounts(positionIterations, velocityIterations);
@@ -371,26 +369,6 @@ void Rigidbody::OnSupportedMessagesChanged(uint32_t mask)
     }
 }
 
-void Rigidbody::SetMass(float mass)
-{
-    if (std::isnan(mass))
-        return;
-    m_Mass = std::clamp(mass, kMinimumMass, kMaximumMass);
-    if (m_Actor == nullptr)
-        return;
-    if (m_ImplicitTensor)
-        UpdateMassDistribution();
-    else
-        m_Actor->SetMass(m_Mass);
-}
-
-void Rigidbody::SetConstraints(int32_t constraints)
-{
-    m_Constraints = constraints;
-    if (m_Actor != nullptr)
-        m_Actor->SetLockFlags(static_cast<uint32_t>(constraints >> 1) & 0x3F);
-}
-
 void Rigidbody::SetUseGravity(bool on)
 {
     m_UseGravity = on;
@@ -409,13 +387,6 @@ void Rigidbody::SetAngularDrag(float drag)
     m_AngularDrag = std::isfinite(drag) && drag > 0.0f ? drag : 0.0f;
     if (m_Actor != nullptr)
         m_Actor->SetAngularDamping(m_AngularDrag);
-}
-
-void Rigidbody::SetIsKinematic(bool on)
-{
-    m_IsKinematic = on;
-    if (m_Actor != nullptr)
-        m_Actor->SetFlag(kKitBodyKinematic, on);
 }
 
 Vector3f Rigidbody::GetVelocity() const
@@ -438,64 +409,6 @@ void Rigidbody::SetAngularVelocity(const Vector3f& velocity)
 {
     if (m_Actor != nullptr && IsFiniteVector3(velocity))
         m_Actor->SetAngularVelocity(ZeroFrozen(velocity, m_Constraints, kFreezeRotationX));
-}
-
-void Rigidbody::SetInertiaTensor(const Vector3f& tensor)
-{
-    if (!(tensor.x > kSmallestInertia && tensor.y > kSmallestInertia && tensor.z > kSmallestInertia) || !IsFiniteVector3(tensor))
-    {
-        ReportLogEntry("Inertia tensor must be larger then zero in all coordinates.", 0, "", 0, kLogModeError, GetInstanceID());
-        return;
-    }
-    m_ImplicitTensor = false;
-    if (m_Actor != nullptr)
-        m_Actor->SetMassSpaceInertiaTensor(tensor);
-}
-
-void Rigidbody::UpdateMassDistribution()
-{
-    if (m_Actor == nullptr)
-        return;
-    m_Actor->SetMass(m_Mass);
-    if (!m_ImplicitTensor)
-        return;
-    // Unit-density volumes of the shapes, about the body's origin (shapes at their local poses'
-    // positions); the tensor is scaled to the body's mass.
-    double volume = 0.0;
-    Vector3f inertia;
-    for (uint32_t i = 0; i < m_Actor->GetNbShapes(); ++i)
-    {
-        const KitShape* shape = m_Actor->GetShape(i);
-        if ((shape->GetFlags() & kKitShapeSimulation) == 0)
-            continue;
-        const KitGeometry& geometry = shape->GetGeometry();
-        const Vector3f c = shape->GetLocalPose().p;
-        const float d2[3] = {c.y * c.y + c.z * c.z, c.x * c.x + c.z * c.z, c.x * c.x + c.y * c.y};
-        if (geometry.type == kKitGeometrySphere)
-        {
-            const float r = geometry.radius;
-            const float v = 4.0f / 3.0f * 3.14159265f * r * r * r;
-            for (int axis = 0; axis < 3; ++axis)
-                inertia[axis] += 0.4f * v * r * r + v * d2[axis];
-            volume += v;
-        }
-        else if (geometry.type == kKitGeometryBox)
-        {
-            const Vector3f h = geometry.halfExtents;
-            const float v = 8.0f * h.x * h.y * h.z;
-            inertia.x += v * (h.y * h.y + h.z * h.z) / 3.0f + v * d2[0];
-            inertia.y += v * (h.x * h.x + h.z * h.z) / 3.0f + v * d2[1];
-            inertia.z += v * (h.x * h.x + h.y * h.y) / 3.0f + v * d2[2];
-            volume += v;
-        }
-    }
-    if (volume <= 0.0)
-    {
-        m_Actor->SetMassSpaceInertiaTensor(Vector3f(m_Mass, m_Mass, m_Mass));
-        return;
-    }
-    const float scale = static_cast<float>(m_Mass / volume);
-    m_Actor->SetMassSpaceInertiaTensor(Vector3f(inertia.x * scale, inertia.y * scale, inertia.z * scale));
 }
 
 void Rigidbody::SyncFromTransform(bool teleport)

@@ -57,9 +57,10 @@ public:
     /// Clamped to [1e-7, 1e9]; a value that is not a number keeps the old mass.
     void SetMass(float mass);
     int32_t GetConstraints() const { return m_Constraints; }
-    /// The frozen axes take effect in the kit body at once.
+    /// The frozen axes take effect in the kit body at once; an axis that comes free wakes the body.
     void SetConstraints(int32_t constraints);
     bool GetIsKinematic() const { return m_IsKinematic; }
+    /// The kit body changes kind with its colliders' shapes rebuilt for it (RigidbodyMotion.cpp).
     void SetIsKinematic(bool on);
     bool GetUseGravity() const { return m_UseGravity; }
     void SetUseGravity(bool on);
@@ -84,11 +85,67 @@ public:
     Vector3f GetAngularVelocity() const;
     void SetAngularVelocity(const Vector3f& velocity);
 
-    /// Sets an explicit inertia tensor (every component above 1.1920929e-7, else reported).
-    void SetInertiaTensor(const Vector3f& tensor);
-    /// Mass properties from the attached shapes as unit-density spheres and boxes, scaled to the
-    /// body's mass (an explicit tensor is kept).
+    // Mass properties (RigidbodyMass.cpp). The centre of mass and the inertia tensor are each
+    // implicit (from the shapes' volumes) until set, and implicit again after their reset.
+
+    /// Re-derives the kit mass properties from "m_Mass", the shapes and the explicit values:
+    /// after every change of one of them and of the shapes.
     void UpdateMassDistribution();
+    /// Pins frozen position axes of the centre of mass to the Transform and gives frozen rotation
+    /// axes no inertia (run by the mass update and before each step for constrained bodies).
+    void ApplyConstraints();
+    /// Mass from the shapes' volumes at `density`, until the next mass update ("m_Mass" and the
+    /// explicit values stay as they are).
+    void SetDensity(float density);
+    /// The centre of mass in the body's frame.
+    Vector3f GetCenterOfMass() const;
+    void SetCenterOfMass(const Vector3f& centre);
+    void ResetCenterOfMass();
+    /// The mass-space inertia tensor.
+    Vector3f GetInertiaTensor() const;
+    /// Records the tensor as explicit; it reaches the kit when every component is above
+    /// 1.1920929e-7 (else reported, the kit's tensor kept).
+    void SetInertiaTensor(const Vector3f& tensor);
+    void ResetInertiaTensor();
+    bool GetFreezeRotation() const { return (m_Constraints & kFreezeRotation) == kFreezeRotation; }
+    /// Sets or clears the three rotation bits, as SetConstraints does.
+    void SetFreezeRotation(bool freeze);
+
+    // Motion and forces (RigidbodyMotion.cpp). Forces on an inactive or kinematic body and zero
+    // vectors are dropped. Force modes: 0 force, 1 impulse, 2 velocity change, 5 acceleration;
+    // any other value is a force.
+
+    void AddForce(const Vector3f& force, int32_t mode);
+    /// A force in the body's frame at its centre of mass.
+    void AddRelativeForce(const Vector3f& force, int32_t mode);
+    /// A world force at a world point (adding the torque of its lever).
+    void AddForceAtPosition(const Vector3f& force, const Vector3f& position, int32_t mode);
+    void AddTorque(const Vector3f& torque, int32_t mode);
+    /// A torque in the body's frame.
+    void AddRelativeTorque(const Vector3f& torque, int32_t mode);
+    /// The velocity of the body at a world point.
+    Vector3f GetPointVelocity(const Vector3f& position) const;
+    /// The same at the body's position plus `offset` (the offset is not turned with the body).
+    Vector3f GetRelativePointVelocity(const Vector3f& offset) const;
+
+    /// The kit pose, after pending Transform changes reached the kit (when they do automatically).
+    Vector3f GetPosition() const;
+    Quaternionf GetRotation() const;
+    /// Moves the body there at once (a kinematic one also gets it as its target; a moving one is
+    /// not drawn between steps until the next step).
+    void SetPosition(const Vector3f& position);
+    /// As SetPosition; a rotation that is not unit length is refused with an error.
+    void SetRotation(const Quaternionf& rotation);
+    /// A kinematic body moves there during the next step; another is put there.
+    void MovePosition(const Vector3f& position);
+    void MoveRotation(const Quaternionf& rotation);
+    /// Replace the position or the rotation of the kinematic target (the body's pose when it has
+    /// none).
+    void SetKinematicTargetPosition(const Vector3f& position);
+    void SetKinematicTargetRotation(const Quaternionf& rotation);
+    bool IsSleeping() const;
+    void Sleep();
+    void WakeUp();
 
     /// 0 none, 1 interpolate, 2 extrapolate.
     void SetInterpolation(uint8_t mode) { m_Interpolate = mode; }
@@ -122,6 +179,7 @@ private:
     float m_AngularDrag = 0.05f;
     bool m_Active = false;
     bool m_ImplicitTensor = true;
+    bool m_ImplicitCenterOfMass = true;
     bool m_UseGravity = true;
     bool m_IsKinematic = false;
     uint8_t m_Interpolate = 0;

@@ -1,0 +1,277 @@
+// How scripts move a rigid body: the kinematic switch, forces and torques, point velocities, pose
+// setters, kinematic moves and sleep.
+#include <cmath>
+
+#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Physics/Bodies/Rigidbody.h"
+#include "Runtime/Physics/Colliders/Collider.h"
+#include "Runtime/Physics/Kit/KitActor.h"
+#include "Runtime/Physics/Kit/KitForces.h"
+#include "Runtime/Physics/Kit/KitShape.h"
+#include "Runtime/Physics/Manager/PhysicsManager.h"
+
+namespace
+{
+constexpr float kLargestFloat = 3.4028235e38f;
+
+// Finite components and a length within 0.01 of 1.
+bool IsUnitRotation(const Quaternionf& q)
+{
+    for (const float c : {q.x, q.y, q.z, q.w})
+        if (!(std::fabs(c) <= kLargestFloat))
+            return false;
+    const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    return std::fabs(length - 1.0f) < 0.01f;
+}
+
+bool IsZero(const Vector3f& v)
+{
+    return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
+}
+
+// What the kit gets for a force: velocity changes and accelerations become impulses and forces
+// scaled by the body's own mass, so that they do not depend on what the kit holds.
+KitForceMode ForceModeFor(int32_t mode, float mass, Vector3f& force)
+{
+    switch (mode)
+    {
+        case 1: return kKitForceModeImpulse;
+        case 2: force = force * mass; return kKitForceModeImpulse;
+        case 5: force = force * mass; return kKitForceModeForce;
+        default: return kKitForceModeForce;
+    }
+}
+
+KitForceMode TorqueModeFor(int32_t mode)
+{
+    switch (mode)
+    {
+        case 1: return kKitForceModeImpulse;
+        case 2: return kKitForceModeVelocityChange;
+        case 5: return kKitForceModeAcceleration;
+        default: return kKitForceModeForce;
+    }
+}
+
+void ReportNonUnitRotation(int32_t instanceID)
+{
+    ReportLogEntry("Rotation quaternions must be unit length.", 0, "", 0, kLogModeError, instanceID);
+}
+
+void SyncPendingTransforms()
+{
+    if (PhysicsManager* manager = GetPhysicsManagerIfExists())
+        manager->AutoSyncTransforms();
+}
+} // namespace
+
+void Rigidbody::SetIsKinematic(bool on)
+{
+    m_IsKinematic = on;
+    if (m_Actor == nullptr || ((m_Actor->GetFlags() & kKitBodyKinematic) != 0) == on)
+        return;
+    dynamic_array<Collider*> colliders(kMemTempAlloc);
+    colliders.reserve(32);
+    for (uint32_t i = 0; i < m_Actor->GetNbShapes(); ++i)
+        if (auto* collider = static_cast<Collider*>(m_Actor->GetShape(i)->userData))
+            colliders.push_back(collider);
+    // The shapes are built for the kind of body they land on (a concave mesh only on a kinematic
+    // one): the flag changes on the side that keeps every shape valid.
+    if (!on && m_Active)
+        for (Collider* collider : colliders)
+            collider->CreateIfActive();
+    m_Actor->SetFlag(kKitBodyKinematic, on);
+    if (on && m_Active)
+        for (Collider* collider : colliders)
+            collider->CreateIfActive();
+    UpdateMassDistribution();
+    m_IsKinematic = (m_Actor->GetFlags() & kKitBodyKinematic) != 0;
+    if (!m_IsKinematic)
+        WakeUp();
+}
+
+void Rigidbody::AddForce(const Vector3f& force, int32_t mode)
+{
+    if (!m_Active || m_Actor == nullptr || IsZero(force) || (m_Actor->GetFlags() & kKitBodyKinematic) != 0)
+        return;
+    Vector3f converted = force;
+    const KitForceMode kitMode = ForceModeFor(mode, m_Mass, converted);
+    KitAddForce(*m_Actor, converted, kitMode);
+}
+
+void Rigidbody::AddRelativeForce(const Vector3f& force, int32_t mode)
+{
+    if (!m_Active || m_Actor == nullptr || IsZero(force) || (m_Actor->GetFlags() & kKitBodyKinematic) != 0)
+        return;
+    Vector3f converted = force;
+    const KitForceMode kitMode = ForceModeFor(mode, m_Mass, converted);
+    KitAddLocalForceAtLocalPosition(*m_Actor, converted, m_Actor->GetCMassLocalPose().p, kitMode);
+}
+
+void Rigidbody::AddForceAtPosition(const Vector3f& force, const Vector3f& position, int32_t mode)
+{
+    if (!m_Active || m_Actor == nullptr || IsZero(force) || (m_Actor->GetFlags() & kKitBodyKinematic) != 0)
+        return;
+    Vector3f converted = force;
+    const KitForceMode kitMode = ForceModeFor(mode, m_Mass, converted);
+    KitAddForceAtPosition(*m_Actor, converted, position, kitMode);
+}
+
+void Rigidbody::AddTorque(const Vector3f& torque, int32_t mode)
+{
+    if (!m_Active || m_Actor == nullptr || IsZero(torque) || (m_Actor->GetFlags() & kKitBodyKinematic) != 0)
+        return;
+    KitAddTorque(*m_Actor, torque, TorqueModeFor(mode));
+}
+
+void Rigidbody::AddRelativeTorque(const Vector3f& torque, int32_t mode)
+{
+    if (!m_Active || m_Actor == nullptr || IsZero(torque) || (m_Actor->GetFlags() & kKitBodyKinematic) != 0)
+        return;
+    KitAddTorque(*m_Actor, RotateVectorByQuat(m_Actor->GetGlobalPose().q, torque), TorqueModeFor(mode));
+}
+
+Vector3f Rigidbody::GetPointVelocity(const Vector3f& position) const
+{
+    return m_Actor != nullptr ? KitGetVelocityAtPosition(*m_Actor, position) : Vector3f();
+}
+
+Vector3f Rigidbody::GetRelativePointVelocity(const Vector3f& offset) const
+{
+    return m_Actor != nullptr ? KitGetVelocityAtPosition(*m_Actor, m_Actor->GetGlobalPose().p + offset) : Vector3f();
+}
+
+Vector3f Rigidbody::GetPosition() const
+{
+    if (m_Actor == nullptr)
+        return Vector3f();
+    SyncPendingTransforms();
+    return m_Actor->GetGlobalPose().p;
+}
+
+Quaternionf Rigidbody::GetRotation() const
+{
+    if (m_Actor == nullptr)
+        return Quaternionf();
+    SyncPendingTransforms();
+    return m_Actor->GetGlobalPose().q;
+}
+
+void Rigidbody::SetPosition(const Vector3f& position)
+{
+    if (m_Actor == nullptr)
+        return;
+    KitTransform pose = m_Actor->GetGlobalPose();
+    pose.p = position;
+    if (m_IsKinematic)
+    {
+        if (m_Active)
+            SetKinematicTargetPosition(position);
+    }
+    else
+        m_SkipInterpolationOnce = true;
+    m_Actor->SetGlobalPose(pose, true);
+}
+
+void Rigidbody::SetRotation(const Quaternionf& rotation)
+{
+    if (!IsUnitRotation(rotation))
+    {
+        ReportNonUnitRotation(GetInstanceID());
+        return;
+    }
+    if (m_Actor == nullptr)
+        return;
+    KitTransform pose = m_Actor->GetGlobalPose();
+    pose.q = rotation;
+    if (m_IsKinematic)
+    {
+        if (m_Active)
+            SetKinematicTargetRotation(rotation);
+    }
+    else
+        m_SkipInterpolationOnce = true;
+    m_Actor->SetGlobalPose(pose, true);
+}
+
+void Rigidbody::MovePosition(const Vector3f& position)
+{
+    if (m_Actor == nullptr)
+        return;
+    if (m_IsKinematic)
+    {
+        if (m_Active)
+            SetKinematicTargetPosition(position);
+        return;
+    }
+    KitTransform pose = m_Actor->GetGlobalPose();
+    pose.p = position;
+    m_Actor->SetGlobalPose(pose, true);
+}
+
+void Rigidbody::MoveRotation(const Quaternionf& rotation)
+{
+    if (!IsUnitRotation(rotation))
+    {
+        ReportNonUnitRotation(GetInstanceID());
+        return;
+    }
+    if (m_Actor == nullptr)
+        return;
+    if (m_IsKinematic)
+    {
+        if (m_Active)
+            SetKinematicTargetRotation(rotation);
+        return;
+    }
+    KitTransform pose = m_Actor->GetGlobalPose();
+    pose.q = rotation;
+    m_Actor->SetGlobalPose(pose, true);
+}
+
+void Rigidbody::SetKinematicTargetPosition(const Vector3f& position)
+{
+    if (m_Actor == nullptr)
+        return;
+    KitTransform target;
+    if (!m_Actor->GetKinematicTarget(target))
+    {
+        SyncPendingTransforms();
+        target = m_Actor->GetGlobalPose();
+    }
+    target.p = position;
+    m_Actor->SetKinematicTarget(target);
+}
+
+void Rigidbody::SetKinematicTargetRotation(const Quaternionf& rotation)
+{
+    if (m_Actor == nullptr)
+        return;
+    KitTransform target;
+    if (!m_Actor->GetKinematicTarget(target))
+    {
+        SyncPendingTransforms();
+        target = m_Actor->GetGlobalPose();
+    }
+    target.q = rotation;
+    m_Actor->SetKinematicTarget(target);
+}
+
+bool Rigidbody::IsSleeping() const
+{
+    return m_Actor == nullptr || m_Actor->IsSleeping();
+}
+
+void Rigidbody::Sleep()
+{
+    if (m_Actor != nullptr)
+        m_Actor->PutToSleep();
+}
+
+void Rigidbody::WakeUp()
+{
+    if (m_Actor != nullptr && (m_Actor->GetFlags() & kKitBodyKinematic) == 0 && m_Actor->GetScene() != nullptr &&
+        m_Actor->IsSleeping())
+        m_Actor->WakeUp();
+}
