@@ -1,0 +1,258 @@
+// How scripts move a rigid body: the force-mode table against velocities worked out here, point
+// velocities, the unit-rotation rule, pose setters and kinematic moves, and the kinematic switch.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Physics/Bodies/Rigidbody.h"
+#include "Runtime/Physics/Colliders/SphereCollider.h"
+#include "Runtime/Physics/Kit/KitActor.h"
+#include "Runtime/Physics/Kit/KitShape.h"
+#include "Runtime/Physics/Manager/Tests/PhysicsModuleTest.h"
+
+namespace
+{
+constexpr float kMotionStep = 0.02f;
+
+class RigidbodyMotionTest : public PhysicsModuleTest
+{
+protected:
+    // A sphere of radius 0.5 floating without gravity, far from everything.
+    Rigidbody& Floating(float mass, const Vector3f& position = Vector3f(0.0f, 10.0f, 0.0f))
+    {
+        GameObject& ball = MakeGameObject("ball", {"SphereCollider", "Rigidbody"}, position);
+        Rigidbody& body = *Get<Rigidbody>(ball);
+        body.SetUseGravity(false);
+        body.SetAngularDrag(0.0f);
+        body.SetMass(mass);
+        return body;
+    }
+};
+
+void ExpectMotionNear(const Vector3f& actual, const Vector3f& expected, float tolerance)
+{
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+TEST_F(RigidbodyMotionTest, ForceModesGiveTheirVelocitiesAtOnceOrAfterOneStep)
+{
+    // Mass 2, vector (2, 0, 0); velocity changes and accelerations do not depend on the mass.
+    struct Case
+    {
+        int32_t mode;
+        float atOnce;
+        float afterStep;
+    };
+    const Case cases[] = {
+        {0, 0.0f, 1.0f * kMotionStep},
+        {1, 1.0f, 1.0f},
+        {2, 2.0f, 2.0f},
+        {5, 0.0f, 2.0f * kMotionStep},
+        {3, 0.0f, 1.0f * kMotionStep},
+        {4, 0.0f, 1.0f * kMotionStep},
+        {99, 0.0f, 1.0f * kMotionStep},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        Rigidbody& body = Floating(2.0f);
+        body.AddForce(Vector3f(2.0f, 0.0f, 0.0f), c.mode);
+        EXPECT_NEAR(body.GetVelocity().x, c.atOnce, 1e-6f);
+        m_Manager->Simulate(kMotionStep);
+        EXPECT_NEAR(body.GetVelocity().x, c.afterStep, 1e-6f);
+        DestroyGameObject(*body.GetGameObjectPtr());
+        m_GameObjects.clear();
+    }
+}
+
+TEST_F(RigidbodyMotionTest, ForceConversionsUseTheStoredMassNotTheKits)
+{
+    Rigidbody& body = Floating(2.0f);
+    // The kit body weighs 4/3 π 0.125 · 8 after this; the stored mass stays 2.
+    body.SetDensity(8.0f);
+    const float kitMass = body.GetActor()->GetMass();
+    ASSERT_NE(kitMass, 2.0f);
+    body.AddForce(Vector3f(1.0f, 0.0f, 0.0f), 2);
+    EXPECT_NEAR(body.GetVelocity().x, 2.0f / kitMass, 1e-5f);
+}
+
+TEST_F(RigidbodyMotionTest, TorqueModesReachTheKitUnconverted)
+{
+    // The sphere's inertia at mass 2: 0.4 · 2 · 0.25 = 0.2 on every axis.
+    struct Case
+    {
+        int32_t mode;
+        float atOnce;
+        float afterStep;
+    };
+    const Case cases[] = {
+        {0, 0.0f, 3.0f / 0.2f * kMotionStep},
+        {1, 3.0f / 0.2f, 3.0f / 0.2f},
+        {2, 3.0f, 3.0f},
+        {5, 0.0f, 3.0f * kMotionStep},
+        {4, 0.0f, 3.0f / 0.2f * kMotionStep},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        Rigidbody& body = Floating(2.0f);
+        body.AddTorque(Vector3f(0.0f, 0.0f, 3.0f), c.mode);
+        EXPECT_NEAR(body.GetAngularVelocity().z, c.atOnce, 1e-4f);
+        m_Manager->Simulate(kMotionStep);
+        EXPECT_NEAR(body.GetAngularVelocity().z, c.afterStep, 1e-4f);
+        DestroyGameObject(*body.GetGameObjectPtr());
+        m_GameObjects.clear();
+    }
+}
+
+TEST_F(RigidbodyMotionTest, RelativeForcesTurnWithTheBodyAndAForceOffTheCentreAlsoTurnsIt)
+{
+    Rigidbody& body = Floating(1.0f);
+    const Quaternionf quarterAboutY = AxisAngleToQuaternion(Vector3f(0.0f, 1.0f, 0.0f), 3.14159265f * 0.5f);
+    body.SetRotation(quarterAboutY);
+    body.AddRelativeForce(Vector3f(1.0f, 0.0f, 0.0f), 2);
+    // The body's +X is the world's −Z.
+    ExpectMotionNear(body.GetVelocity(), Vector3f(0.0f, 0.0f, -1.0f), 1e-5f);
+    body.AddRelativeTorque(Vector3f(1.0f, 0.0f, 0.0f), 2);
+    ExpectMotionNear(body.GetAngularVelocity(), Vector3f(0.0f, 0.0f, -1.0f), 1e-5f);
+
+    Rigidbody& other = Floating(1.0f, Vector3f(5.0f, 10.0f, 0.0f));
+    // An impulse of 1 along +Y at one unit along +X: a lever of (1, 0, 0), a torque of (0, 0, 1).
+    other.AddForceAtPosition(Vector3f(0.0f, 1.0f, 0.0f), Vector3f(6.0f, 10.0f, 0.0f), 1);
+    ExpectMotionNear(other.GetVelocity(), Vector3f(0.0f, 1.0f, 0.0f), 1e-5f);
+    ExpectMotionNear(other.GetAngularVelocity(), Vector3f(0.0f, 0.0f, 1.0f / 0.1f), 1e-4f);
+}
+
+TEST_F(RigidbodyMotionTest, DroppedForcesLeaveTheBodyAlone)
+{
+    Rigidbody& body = Floating(1.0f);
+    body.AddForce(Vector3f(), 1);
+    body.AddTorque(Vector3f(), 1);
+    body.SetIsKinematic(true);
+    body.AddForce(Vector3f(1.0f, 0.0f, 0.0f), 1);
+    body.AddTorque(Vector3f(1.0f, 0.0f, 0.0f), 1);
+    body.AddForceAtPosition(Vector3f(1.0f, 0.0f, 0.0f), Vector3f(), 1);
+    body.SetIsKinematic(false);
+    ExpectMotionNear(body.GetVelocity(), Vector3f(), 0.0f);
+    ExpectMotionNear(body.GetAngularVelocity(), Vector3f(), 0.0f);
+    // Inactive: the GameObject is off.
+    body.GetGameObjectPtr()->SetActive(false);
+    body.AddForce(Vector3f(1.0f, 0.0f, 0.0f), 1);
+    body.GetGameObjectPtr()->SetActive(true);
+    ExpectMotionNear(body.GetVelocity(), Vector3f(), 0.0f);
+}
+
+TEST_F(RigidbodyMotionTest, TheRelativePointVelocityAddsTheOffsetUnturned)
+{
+    Rigidbody& body = Floating(1.0f);
+    body.SetRotation(AxisAngleToQuaternion(Vector3f(0.0f, 1.0f, 0.0f), 3.14159265f * 0.5f));
+    body.SetAngularVelocity(Vector3f(0.0f, 1.0f, 0.0f));
+    body.SetVelocity(Vector3f(0.0f, 2.0f, 0.0f));
+    // ω × (1, 0, 0) = (0, 0, −1); the turned offset would give (−1, 0, 0).
+    ExpectMotionNear(body.GetRelativePointVelocity(Vector3f(1.0f, 0.0f, 0.0f)), Vector3f(0.0f, 2.0f, -1.0f), 1e-5f);
+    ExpectMotionNear(body.GetPointVelocity(Vector3f(0.0f, 10.0f, 1.0f)), Vector3f(1.0f, 2.0f, 0.0f), 1e-5f);
+}
+
+TEST_F(RigidbodyMotionTest, RotationsMustBeUnitLengthWithinOneHundredth)
+{
+    struct Case
+    {
+        Quaternionf rotation;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {Quaternionf(0.0f, 0.0f, 0.0f, 1.005f), true},
+        {Quaternionf(0.0f, 0.0f, 0.0f, 0.995f), true},
+        {Quaternionf(0.0f, 0.0f, 0.0f, 0.98f), false},
+        {Quaternionf(0.0f, 0.0f, 0.0f, 1.02f), false},
+        {Quaternionf(NAN, 0.0f, 0.0f, 1.0f), false},
+        {Quaternionf(0.0f, INFINITY, 0.0f, 1.0f), false},
+    };
+    Rigidbody& body = Floating(1.0f);
+    for (const bool move : {false, true})
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.rotation.w);
+            body.SetRotation(AxisAngleToQuaternion(Vector3f(1.0f, 0.0f, 0.0f), 1.0f));
+            LogCapture capture;
+            if (move)
+                body.MoveRotation(c.rotation);
+            else
+                body.SetRotation(c.rotation);
+            EXPECT_EQ(capture.CountContaining("Rotation quaternions must be unit length."), c.accepted ? 0u : 1u);
+            EXPECT_NEAR(body.GetRotation().w, c.accepted ? 1.0f : std::cos(0.5f), 1e-5f);
+        }
+}
+
+TEST_F(RigidbodyMotionTest, OnAKinematicBodySetPositionSetsTargetAndPoseAndMovePositionOnlyTheTarget)
+{
+    Rigidbody& body = Floating(1.0f);
+    body.SetIsKinematic(true);
+    // A scene of kinematic bodies alone has nothing to step.
+    Floating(1.0f, Vector3f(50.0f, 0.0f, 0.0f));
+    KitTransform target;
+    body.SetPosition(Vector3f(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(body.GetActor()->GetGlobalPose().p.x, 1.0f);
+    ASSERT_TRUE(body.GetActor()->GetKinematicTarget(target));
+    EXPECT_EQ(target.p.z, 3.0f);
+    m_Manager->Simulate(kMotionStep);
+
+    body.MovePosition(Vector3f(4.0f, 2.0f, 3.0f));
+    EXPECT_EQ(body.GetActor()->GetGlobalPose().p.x, 1.0f);
+    ASSERT_TRUE(body.GetActor()->GetKinematicTarget(target));
+    EXPECT_EQ(target.p.x, 4.0f);
+    const Quaternionf turn = AxisAngleToQuaternion(Vector3f(0.0f, 0.0f, 1.0f), 0.5f);
+    body.MoveRotation(turn);
+    ASSERT_TRUE(body.GetActor()->GetKinematicTarget(target));
+    // The rotation joins the pending target instead of replacing it.
+    EXPECT_EQ(target.p.x, 4.0f);
+    EXPECT_NEAR(target.q.z, turn.z, 1e-6f);
+    m_Manager->Simulate(kMotionStep);
+    EXPECT_NEAR(body.GetGameObjectPtr()->GetTransform()->GetPosition().x, 4.0f, 1e-5f);
+    EXPECT_NEAR(body.GetRotation().z, turn.z, 1e-5f);
+}
+
+TEST_F(RigidbodyMotionTest, SetPositionSkipsTheNextDrawingBetweenStepsAndMovePositionDoesNot)
+{
+    for (const bool set : {true, false})
+    {
+        SCOPED_TRACE(set);
+        Rigidbody& body = Floating(1.0f);
+        body.SetInterpolation(1);
+        m_Manager->Simulate(kMotionStep);
+        m_Manager->Simulate(kMotionStep);
+        Transform& transform = *body.GetGameObjectPtr()->GetTransform();
+        const float drawn = transform.GetPosition().x;
+        if (set)
+            body.SetPosition(Vector3f(2.0f, 10.0f, 0.0f));
+        else
+            body.MovePosition(Vector3f(2.0f, 10.0f, 0.0f));
+        body.DrawBetweenSteps(0.5f, 0.0f);
+        EXPECT_NEAR(transform.GetPosition().x, set ? drawn : 1.0f, 1e-5f);
+        DestroyGameObject(*body.GetGameObjectPtr());
+        m_GameObjects.clear();
+    }
+}
+
+TEST_F(RigidbodyMotionTest, TheKinematicSwitchRebuildsTheShapesAndWakesABodyThatBecomesDynamic)
+{
+    Rigidbody& body = Floating(1.0f);
+    body.SetIsKinematic(true);
+    const KitShape* kinematicShape = Get<SphereCollider>(*body.GetGameObjectPtr())->GetShape();
+    ASSERT_NE(kinematicShape, nullptr);
+    EXPECT_NE(body.GetActor()->GetFlags() & kKitBodyKinematic, 0u);
+    EXPECT_EQ(kinematicShape->GetActor(), body.GetActor());
+    body.SetIsKinematic(false);
+    EXPECT_TRUE(!body.GetIsKinematic());
+    EXPECT_EQ(body.GetActor()->GetFlags() & kKitBodyKinematic, 0u);
+    EXPECT_FALSE(body.IsSleeping());
+    EXPECT_EQ(Get<SphereCollider>(*body.GetGameObjectPtr())->GetShape()->GetActor(), body.GetActor());
+    // The mass update after the switch gives the dynamic body its shape's tensor back.
+    EXPECT_NEAR(body.GetInertiaTensor().x, 0.1f, 1e-6f);
+}
+} // namespace
