@@ -46,6 +46,8 @@ public:
     KitShape* ShapeForChild(int32_t childIndex) const;
     /// Builds the Bullet collision shape again after a shape change.
     void RebuildCollisionShape();
+    /// Bullet's object frame (a body's mass frame) relative to the actor.
+    const KitTransform& GetMassFrame() const { return m_MassFrame; }
 
 protected:
     friend class KitPhysics;

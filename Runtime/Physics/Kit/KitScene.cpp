@@ -665,58 +665,7 @@ void KitScene::DeliverReports()
 
 // ------------------------------------------------------------------ [SECTION] Queries
 
-namespace
+btDiscreteDynamicsWorld* KitScene::GetBulletWorld() const
 {
-struct KitClosestRay final : btCollisionWorld::RayResultCallback
-{
-    KitScene::ShapeFilter accept = nullptr;
-    void* userData = nullptr;
-    KitScene::RaycastHit* hit = nullptr;
-    btVector3 from;
-    btVector3 to;
-
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override
-    {
-        KitActor* actor = KitActorOf(result.m_collisionObject);
-        if (actor == nullptr)
-            return m_closestHitFraction;
-        const int child = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex : -1;
-        KitShape* shape = actor->ShapeForChild(child);
-        if (shape == nullptr || (shape->GetFlags() & kKitShapeSceneQuery) == 0)
-            return m_closestHitFraction;
-        if (accept != nullptr && !accept(*shape, userData))
-            return m_closestHitFraction;
-        m_closestHitFraction = result.m_hitFraction;
-        m_collisionObject = result.m_collisionObject;
-        const btVector3 normal = normalInWorldSpace ? result.m_hitNormalLocal
-                                                    : result.m_collisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
-        hit->shape = shape;
-        hit->actor = actor;
-        hit->normal = FromBullet(normal);
-        hit->position = FromBullet(from.lerp(to, result.m_hitFraction));
-        return result.m_hitFraction;
-    }
-};
-} // namespace
-
-bool KitScene::Raycast(const Vector3f& origin, const Vector3f& unitDirection, float maxDistance, RaycastHit& hit,
-    ShapeFilter accept, void* userData) const
-{
-    MutexAutoLock lock(KitLock());
-    if (!IsFiniteVector(origin) || !IsFiniteVector(unitDirection) || !(maxDistance >= 0.0f) || m_Simulating)
-        return false;
-    const float reach = std::min(maxDistance, 1e18f);
-    KitClosestRay callback;
-    callback.accept = accept;
-    callback.userData = userData;
-    RaycastHit found;
-    callback.hit = &found;
-    callback.from = ToBullet(origin);
-    callback.to = ToBullet(origin) + ToBullet(unitDirection) * reach;
-    m_World->world->rayTest(callback.from, callback.to, callback);
-    if (!callback.hasHit())
-        return false;
-    found.distance = callback.m_closestHitFraction * reach;
-    hit = found;
-    return true;
+    return m_World->world;
 }

@@ -19,6 +19,7 @@ class KitPhysics;
 class KitRigidDynamic;
 class KitShape;
 struct KitSceneWorld;
+class btDiscreteDynamicsWorld;
 
 /// Scene flags (stored and answered).
 enum KitSceneFlags : uint16_t
@@ -107,20 +108,6 @@ public:
     /// pair (their bounds do not overlap or the shader suppressed them).
     uint16_t GetPairFlags(const KitActor& actor0, const KitActor& actor1) const;
 
-    /// The nearest shape hit by the ray within `maxDistance` that `accept` lets through (null
-    /// accepts every shape with the scene-query flag).
-    struct RaycastHit
-    {
-        KitShape* shape = nullptr;
-        KitActor* actor = nullptr;
-        Vector3f position;
-        Vector3f normal;
-        float distance = 0.0f;
-    };
-    using ShapeFilter = bool (*)(const KitShape& shape, void* userData);
-    bool Raycast(const Vector3f& origin, const Vector3f& unitDirection, float maxDistance, RaycastHit& hit,
-        ShapeFilter accept = nullptr, void* userData = nullptr) const;
-
     /// Frees the scene; actors still in it are taken out (not released).
     void Release();
 
@@ -129,6 +116,7 @@ public:
     void OnActorCollisionShapeChanged(KitActor& actor);
     KitPhysics& GetPhysics() const { return m_Physics; }
     KitSceneWorld* GetWorld() const { return m_World; }
+    btDiscreteDynamicsWorld* GetBulletWorld() const;
 
 private:
     friend class KitPhysics;

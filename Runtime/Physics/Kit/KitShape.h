@@ -57,6 +57,9 @@ public:
     /// The engine's object behind the shape (a collider), or null.
     void* userData = nullptr;
 
+    // The layer's own bookkeeping.
+    btCollisionShape* GetBulletShape() const { return m_BulletShape; }
+
 private:
     friend class KitActor;
     friend class KitPhysics;
