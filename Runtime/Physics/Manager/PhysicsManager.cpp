@@ -107,6 +107,7 @@ PhysicsManager::PhysicsManager(MemLabelIdentifier label, ObjectCreationMode mode
       m_DeferredMessages(kMemPhysics), m_Bodies(kMemPhysics)
 {
     m_LayerCollisionMatrix.resize_initialized(kLayerCount, kAllLayers);
+    m_Query.Initialize();
     if (KitScene* scene = GetPhysicsScene())
         scene->SetSimulationEventCallback(this);
 }

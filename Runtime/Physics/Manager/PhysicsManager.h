@@ -15,6 +15,7 @@
 #include "Runtime/Physics/Manager/DeferredPhysicsMessage.h"
 #include "Runtime/Physics/Manager/PhysicsReports.h"
 #include "Runtime/Physics/Manager/SimulationCompletionTask.h"
+#include "Runtime/Physics/Queries/PhysicsQuery.h"
 
 class Rigidbody;
 
@@ -159,6 +160,8 @@ public:
     bool GetReportKitErrors() const { return m_ReportKitErrors; }
     void SetReportKitErrors(bool on) { m_ReportKitErrors = on; }
     bool IsInSimulation() const { return m_InSimulation; }
+    /// The one object every scene query goes through.
+    PhysicsQuery& GetQuery() { return m_Query; }
 
 private:
     void SetDefaults();
@@ -190,6 +193,7 @@ private:
     dynamic_array<Rigidbody*> m_Bodies;
     SimulationCompletionTask m_CompletionTask;
     PhysicsReports m_Reports;
+    PhysicsQuery m_Query;
 };
 
 /// The deferred list of the manager, when there is one (else the record stays unqueued).

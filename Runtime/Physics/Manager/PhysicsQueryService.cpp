@@ -1,7 +1,6 @@
 #include "Runtime/Physics/Manager/PhysicsQueryService.h"
 
 #include <cmath>
-#include <limits>
 #include <new>
 
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
@@ -9,30 +8,12 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Physics/Colliders/Collider.h"
-#include "Runtime/Physics/Kit/KitScene.h"
-#include "Runtime/Physics/Kit/KitShape.h"
 #include "Runtime/Physics/Manager/PhysicsManager.h"
 #include "Runtime/Physics/Manager/PhysicsModule.h"
+#include "Runtime/Physics/Queries/PhysicsQuery.h"
 
 namespace
 {
-struct RayFilter
-{
-    uint32_t layerMask;
-    bool hitTriggers;
-};
-
-bool AcceptRayShape(const KitShape& shape, void* userData)
-{
-    const RayFilter& filter = *static_cast<const RayFilter*>(userData);
-    const uint32_t layer = shape.GetQueryFilterData().word0 & 0xFF;
-    if (layer < 32 && (filter.layerMask & (1u << layer)) == 0)
-        return false;
-    if ((shape.GetFlags() & kKitShapeTrigger) != 0 && !filter.hitTriggers)
-        return false;
-    return shape.userData != nullptr;
-}
-
 class PhysicsQueryService final : public PhysicsQueryInterface
 {
 public:
@@ -46,34 +27,29 @@ public:
     bool Raycast(const float origin[3], const float direction[3], uint32_t layerMask, int32_t triggerMode,
         PhysicsRayHit* hit, float length) override
     {
-        KitScene* scene = GetPhysicsScene();
-        PhysicsManager* manager = GetPhysicsManagerIfExists();
-        if (scene == nullptr)
+        PhysicsQuery* query = GetPhysicsQuery();
+        if (query == nullptr)
             return false;
-        const Vector3f from(origin[0], origin[1], origin[2]);
-        Vector3f along(direction[0], direction[1], direction[2]);
-        const float magnitude = std::sqrt(along.x * along.x + along.y * along.y + along.z * along.z);
+        PhysicsRay ray;
+        ray.origin = Vector3f(origin[0], origin[1], origin[2]);
+        ray.direction = Vector3f(direction[0], direction[1], direction[2]);
+        const float magnitude = Magnitude(ray.direction);
         if (!(magnitude > 0.00001f) || !std::isfinite(magnitude))
             return false;
-        along = Vector3f(along.x / magnitude, along.y / magnitude, along.z / magnitude);
-        if (manager != nullptr)
-            manager->AutoSyncTransforms();
-        RayFilter filter{layerMask, triggerMode == 2 || (triggerMode == 0 && (manager == nullptr || manager->GetQueriesHitTriggers()))};
-        KitScene::RaycastHit found;
-        const float reach = std::isnan(length) ? 0.0f : std::fmin(length, std::numeric_limits<float>::max());
-        if (!scene->Raycast(from, along, reach, found, &AcceptRayShape, &filter))
+        ray.direction = ray.direction / magnitude;
+        RaycastHit found;
+        if (!query->Raycast(ray, found, length, layerMask, triggerMode))
             return false;
         if (hit != nullptr)
         {
-            const Collider* collider = static_cast<const Collider*>(found.shape->userData);
             for (int axis = 0; axis < 3; ++axis)
             {
-                hit->point[axis] = found.position[axis];
+                hit->point[axis] = found.point[axis];
                 hit->normal[axis] = found.normal[axis];
             }
             hit->distance = found.distance;
-            hit->colliderInstanceID = collider->GetInstanceID();
-            hit->gameObjectInstanceID = collider->GetGameObjectInstanceID();
+            hit->colliderInstanceID = found.collider != nullptr ? found.collider->GetInstanceID() : 0;
+            hit->gameObjectInstanceID = found.collider != nullptr ? found.collider->GetGameObjectInstanceID() : 0;
         }
         return true;
     }

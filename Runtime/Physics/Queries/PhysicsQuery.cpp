@@ -1,0 +1,203 @@
+#include "Runtime/Physics/Queries/PhysicsQuery.h"
+
+#include <cmath>
+
+#include "Runtime/Physics/Colliders/Collider.h"
+#include "Runtime/Physics/Kit/KitShape.h"
+#include "Runtime/Physics/Manager/PhysicsManager.h"
+#include "Runtime/Physics/Manager/PhysicsModule.h"
+#include "Runtime/Physics/Queries/PhysicsQueryFilter.h"
+
+namespace
+{
+constexpr float kLargestDistance = 3.4028235e38f;
+
+constexpr uint16_t kRaycastTestFlags = kKitQueryStatic | kKitQueryDynamic | kKitQueryPrefilter | kKitQueryPostfilter | kKitQueryAnyHit;
+constexpr uint16_t kRaycastFlags = kKitQueryStatic | kKitQueryDynamic | kKitQueryPrefilter | kKitQueryPostfilter;
+
+// The scene to query after moved Transforms reached it; null without one.
+KitScene* PrepareQuery()
+{
+    if (PhysicsManager* manager = GetPhysicsManagerIfExists())
+        manager->AutoSyncTransforms();
+    return GetPhysicsScene();
+}
+
+// NaN reaches no distance at all; anything longer than the largest float is that.
+bool ClampDistance(float& distance)
+{
+    if (std::isnan(distance))
+        return false;
+    distance = std::fmin(distance, kLargestDistance);
+    return true;
+}
+
+KitQueryFilterData FilterDataWith(uint16_t flags)
+{
+    KitQueryFilterData data;
+    data.flags = flags;
+    return data;
+}
+
+// Only the closest block matters.
+struct PhysicsSingleHit final : KitHitCallback
+{
+    PhysicsSingleHit() : KitHitCallback(nullptr, 0) {}
+};
+
+struct PhysicsRaycastAll final : KitHitCallback
+{
+    PhysicsRaycastAll(dynamic_array<KitQueryHit>& buffer, dynamic_array<RaycastHit>& results)
+        : KitHitCallback(buffer.data(), static_cast<uint32_t>(buffer.size())), m_Results(results)
+    {
+    }
+    bool ProcessTouches(const KitQueryHit* hits, uint32_t count) override
+    {
+        m_Results.reserve(m_Results.size() + count);
+        for (uint32_t i = 0; i < count; ++i)
+            m_Results.push_back(RaycastHit::FromKitRaycastHit(hits[i]));
+        return true;
+    }
+    dynamic_array<RaycastHit>& m_Results;
+};
+
+struct PhysicsRaycastIntoBuffer final : KitHitCallback
+{
+    PhysicsRaycastIntoBuffer(dynamic_array<KitQueryHit>& buffer, RaycastHit* into, uint32_t capacity)
+        : KitHitCallback(buffer.data(), static_cast<uint32_t>(buffer.size())), m_Into(into), m_Capacity(capacity)
+    {
+    }
+    bool ProcessTouches(const KitQueryHit* hits, uint32_t count) override
+    {
+        for (uint32_t i = 0; i < count && m_Count < m_Capacity; ++i)
+            m_Into[m_Count++] = RaycastHit::FromKitRaycastHit(hits[i]);
+        return m_Count < m_Capacity;
+    }
+    RaycastHit* m_Into;
+    uint32_t m_Capacity;
+    uint32_t m_Count = 0;
+};
+
+Collider* ColliderOf(const KitQueryHit& hit)
+{
+    return hit.shape != nullptr ? static_cast<Collider*>(hit.shape->userData) : nullptr;
+}
+} // namespace
+
+RaycastHit RaycastHit::FromKitHit(const KitQueryHit& hit)
+{
+    RaycastHit out;
+    out.point = hit.position;
+    out.normal = hit.normal;
+    out.faceID = hit.faceIndex;
+    out.distance = hit.distance;
+    out.collider = ColliderOf(hit);
+    return out;
+}
+
+RaycastHit RaycastHit::FromKitRaycastHit(const KitQueryHit& hit)
+{
+    RaycastHit out = FromKitHit(hit);
+    out.uv = Vector2f(hit.u, hit.v);
+    return out;
+}
+
+RaycastHit RaycastHit::FromKitSweepHit(const KitQueryHit& hit)
+{
+    RaycastHit out = FromKitHit(hit);
+    if (!(hit.distance > 0.0f))
+        out.point = Vector3f();
+    return out;
+}
+
+PhysicsQuery::PhysicsQuery()
+    : m_SweepBuffer(kMemPhysics), m_RaycastBuffer(kMemPhysics), m_OverlapBuffer(kMemPhysics), m_ColliderResults(kMemPhysics),
+      m_HitResults(kMemPhysics)
+{
+}
+
+void PhysicsQuery::Initialize()
+{
+    m_SweepBuffer.resize_initialized(kPhysicsQueryBatch);
+    m_RaycastBuffer.resize_initialized(kPhysicsQueryBatch);
+    m_OverlapBuffer.resize_initialized(kPhysicsQueryBatch);
+    m_ColliderResults.reserve(kPhysicsQueryBatch);
+    m_HitResults.reserve(kPhysicsQueryBatch);
+}
+
+uint16_t PhysicsQuery::GetHitFlags()
+{
+    const PhysicsManager* manager = GetPhysicsManagerIfExists();
+    const uint16_t flags = kKitHitPosition | kKitHitNormal | kKitHitDistance | kKitHitUV;
+    return manager != nullptr && manager->GetQueriesHitBackfaces() ? static_cast<uint16_t>(flags | kKitHitMeshBothSides) : flags;
+}
+
+bool PhysicsQuery::RaycastTest(const PhysicsRay& ray, float maxDistance, uint32_t layerMask, int32_t triggerMode)
+{
+    KitScene* scene = PrepareQuery();
+    if (scene == nullptr || !ClampDistance(maxDistance))
+        return false;
+    PhysicsQueryFilter filter(kKitQueryHitBlock, nullptr, layerMask, QueryHitsTriggers(triggerMode));
+    PhysicsSingleHit hits;
+    KitSceneRaycast(*scene, ray.origin, ray.direction, maxDistance, hits, 0, FilterDataWith(kRaycastTestFlags), &filter);
+    return hits.hasBlock;
+}
+
+bool PhysicsQuery::Raycast(const PhysicsRay& ray, RaycastHit& hit, float maxDistance, uint32_t layerMask, int32_t triggerMode)
+{
+    KitScene* scene = PrepareQuery();
+    if (scene == nullptr || !ClampDistance(maxDistance))
+        return false;
+    PhysicsQueryFilter filter(kKitQueryHitBlock, nullptr, layerMask, QueryHitsTriggers(triggerMode));
+    PhysicsSingleHit hits;
+    KitSceneRaycast(*scene, ray.origin, ray.direction, maxDistance, hits, GetHitFlags(), FilterDataWith(kRaycastFlags), &filter);
+    if (!hits.hasBlock)
+        return false;
+    hit = RaycastHit::FromKitRaycastHit(hits.block);
+    return true;
+}
+
+const dynamic_array<RaycastHit>& PhysicsQuery::RaycastAll(const PhysicsRay& ray, float maxDistance, uint32_t layerMask, int32_t triggerMode)
+{
+    m_HitResults.resize_uninitialized(0);
+    KitScene* scene = PrepareQuery();
+    if (scene == nullptr || !ClampDistance(maxDistance))
+        return m_HitResults;
+    PhysicsQueryFilter filter(kKitQueryHitTouch, nullptr, layerMask, QueryHitsTriggers(triggerMode));
+    PhysicsRaycastAll hits(m_RaycastBuffer, m_HitResults);
+    KitSceneRaycast(*scene, ray.origin, ray.direction, maxDistance, hits, GetHitFlags(), FilterDataWith(kRaycastFlags), &filter);
+    return m_HitResults;
+}
+
+uint32_t PhysicsQuery::RaycastNonAlloc(const PhysicsRay& ray, RaycastHit* hits, uint32_t capacity, uint32_t layerMask,
+    int32_t triggerMode, float maxDistance)
+{
+    if (hits == nullptr || capacity == 0)
+        return 0;
+    KitScene* scene = PrepareQuery();
+    if (scene == nullptr || !ClampDistance(maxDistance))
+        return 0;
+    PhysicsQueryFilter filter(kKitQueryHitTouch, nullptr, layerMask, QueryHitsTriggers(triggerMode));
+    PhysicsRaycastIntoBuffer into(m_RaycastBuffer, hits, capacity);
+    KitSceneRaycast(*scene, ray.origin, ray.direction, maxDistance, into, GetHitFlags(), FilterDataWith(kRaycastFlags), &filter);
+    return into.m_Count;
+}
+
+PhysicsQuery* GetPhysicsQuery()
+{
+    PhysicsManager* manager = GetPhysicsManagerIfExists();
+    return manager != nullptr ? &manager->GetQuery() : nullptr;
+}
+
+Vector2f CalculateRaycastTexCoord(const Collider& collider, const Vector2f& barycentric, const Vector3f& point, int32_t faceID,
+    int32_t channel)
+{
+    // Mesh colliders (their triangles' texture coordinates) and terrain colliders come with their
+    // own classes; every other collider has none.
+    (void)collider;
+    (void)barycentric;
+    (void)point;
+    (void)faceID;
+    (void)channel;
+    return Vector2f();
+}
