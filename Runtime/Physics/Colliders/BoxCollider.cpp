@@ -125,8 +125,7 @@ void BoxCollider::SetSize(const Vector3f& size)
 void BoxCollider::SetCenter(const Vector3f& center)
 {
     m_Center = center;
-    if (m_Shape != nullptr)
-        PushActorPose();
+    ApplyLocalPose(false);
 }
 
 Vector3f BoxCollider::GetGlobalExtents(const Vector3f& extraScale)

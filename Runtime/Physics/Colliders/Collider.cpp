@@ -427,15 +427,8 @@ void Collider::FinalizeCreate(const KitGeometry& geometry, const Rigidbody* igno
             return;
         }
         // The shape sits on the body at its pose relative to the body's Transform.
-        const Transform* bodyTransform = body->GetGameObjectPtr()->GetTransform();
-        const Quaternionf inverse = Inverse(bodyTransform->GetRotation());
-        localPose.p = RotateVectorByQuat(inverse, position - bodyTransform->GetPosition());
-        localPose.q = Normalize(inverse * rotation);
-        if (!IsFinitePoseParts(localPose.p, localPose.q))
-        {
-            ReportNonFiniteTransform();
+        if (!ComputeBodyLocalPose(*body, localPose))
             localPose = KitTransform();
-        }
     }
     else
     {
@@ -539,20 +532,49 @@ void Collider::TransformChanged()
     const GameObject* bodyObject = body->GetGameObjectPtr();
     if (bodyObject == nullptr || bodyObject == GetGameObjectPtr())
         return;
+    KitTransform localPose;
+    if (ComputeBodyLocalPose(*body, localPose))
+        m_Shape->SetLocalPose(localPose);
+}
+
+bool Collider::ComputeBodyLocalPose(const Rigidbody& body, KitTransform& localPose) const
+{
+    const GameObject* bodyObject = body.GetGameObjectPtr();
+    if (bodyObject == nullptr || bodyObject->GetTransform() == nullptr)
+        return false;
     Vector3f position;
     Quaternionf rotation;
     GetShapeWorldPose(position, rotation);
     const Transform* bodyTransform = bodyObject->GetTransform();
     const Quaternionf inverse = Inverse(bodyTransform->GetRotation());
-    KitTransform localPose;
     localPose.p = RotateVectorByQuat(inverse, position - bodyTransform->GetPosition());
     localPose.q = Normalize(inverse * rotation);
     if (!IsFinitePoseParts(localPose.p, localPose.q))
     {
         ReportNonFiniteTransform();
+        return false;
+    }
+    return true;
+}
+
+void Collider::ApplyLocalPose(bool wake)
+{
+    if (m_Shape == nullptr || m_Shape->GetActor() == nullptr)
+        return;
+    if (m_Shape->GetActor()->userData == nullptr)
+    {
+        PushActorPose();
         return;
     }
-    m_Shape->SetLocalPose(localPose);
+    Rigidbody* body = static_cast<Rigidbody*>(m_Shape->GetActor()->userData);
+    KitTransform localPose;
+    if (ComputeBodyLocalPose(*body, localPose))
+    {
+        m_Shape->SetLocalPose(localPose);
+        body->UpdateMassDistribution();
+    }
+    if (wake || body->GetGameObjectPtr() != GetGameObjectPtr())
+        body->WakeUp();
 }
 
 void Collider::ReportNonFiniteTransform() const

@@ -124,6 +124,12 @@ protected:
     void FinalizeCreate(const KitGeometry& geometry, const Rigidbody* ignored);
     /// Puts the static actor at the shape's world pose; a pose that is not finite is reported.
     bool PushActorPose();
+    /// The shape's pose relative to the body's Transform; false (reported) when not finite.
+    bool ComputeBodyLocalPose(const Rigidbody& body, KitTransform& localPose) const;
+    /// Places the live shape: a static actor at the shape's world pose, a shape on a body at its
+    /// pose relative to the body (the body's mass follows), waking the body with `wake` or when the
+    /// collider sits on another GameObject.
+    void ApplyLocalPose(bool wake);
     /// The shape's geometry changed: the live shape takes it.
     void RefreshGeometry();
     /// Reports the non-finite-transform error with the collider's hierarchy path.

@@ -80,8 +80,7 @@ void SphereCollider::SetRadius(float radius)
 void SphereCollider::SetCenter(const Vector3f& center)
 {
     m_Center = center;
-    if (m_Shape != nullptr)
-        PushActorPose();
+    ApplyLocalPose(false);
 }
 
 float SphereCollider::GetScaledRadius(const Vector3f& extraScale) const
