@@ -86,6 +86,8 @@ struct KitRayQuery final : btBroadphaseRayCallback
         KitShapeRayResult result;
         // A shape beyond the closest block cannot matter.
         result.m_closestHitFraction = hits->hasBlock ? hits->block.distance / reach : 1.0f;
+        // Bullet's own convex cast for convex shapes, as its world queries use it: within a few
+        // millimetres on curved shapes, exact on flat faces.
         result.m_flags = (hitFlags & kKitHitMeshBothSides) != 0 ? 0u : static_cast<unsigned>(btTriangleRaycastCallback::kF_FilterBackfaces);
         result.shapePose = actor.GetBulletObject()->getWorldTransform() * ToBullet(actor.GetMassFrame()).inverse() * ToBullet(shape.GetLocalPose());
         const btTransform rayFrom(btQuaternion::getIdentity(), from);

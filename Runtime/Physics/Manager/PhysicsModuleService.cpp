@@ -5,6 +5,7 @@
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Physics/Colliders/CapsulePrimitiveServices.h"
 
 namespace
 {
@@ -26,6 +27,7 @@ void CreatePhysicsModuleService()
         return;
     s_PhysicsModuleService = new (memory) PhysicsModuleService;
     SetPhysicsModuleInterface(s_PhysicsModuleService);
+    InstallCapsulePrimitiveServices();
 }
 
 void DestroyPhysicsModuleService()
@@ -33,6 +35,7 @@ void DestroyPhysicsModuleService()
     if (s_PhysicsModuleService == nullptr)
         return;
     SetPhysicsModuleInterface(nullptr);
+    RemoveCapsulePrimitiveServices();
     s_PhysicsModuleService->~PhysicsModuleService();
     FreeMemory(s_PhysicsModuleService, kMemPhysics);
     s_PhysicsModuleService = nullptr;
