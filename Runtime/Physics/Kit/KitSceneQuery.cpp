@@ -8,6 +8,7 @@
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Physics/Kit/KitActor.h"
 #include "Runtime/Physics/Kit/KitBullet.h"
+#include "Runtime/Physics/Kit/KitMeshes.h"
 #include "Runtime/Physics/Kit/KitPhysics.h"
 #include "Runtime/Physics/Kit/KitScene.h"
 #include "Runtime/Physics/Kit/KitShape.h"
@@ -102,7 +103,7 @@ struct KitRayQuery final : btBroadphaseRayCallback
         hit.position = FromBullet(from.lerp(to, result.m_closestHitFraction));
         hit.normal = FromBullet(result.normal.length2() > 0.0f ? result.normal.normalized() : result.normal);
         if (shape.GetGeometryType() == kKitGeometryTriangleMesh)
-            hit.faceIndex = result.triangle;
+            hit.faceIndex = shape.GetGeometry().triangleMesh->GetSourceTriangle(result.triangle);
         if ((filterData->flags & kKitQueryPostfilter) != 0 && filter != nullptr)
             type = filter->PostFilter(filterData->data, hit);
         if ((filterData->flags & kKitQueryNoBlock) != 0 && type == kKitQueryHitBlock)

@@ -50,7 +50,7 @@ struct KitQueryHit
     Vector3f position;
     Vector3f normal;
     float distance = 0.0f;
-    /// The triangle of a triangle mesh (the cooked order), else −1.
+    /// The source triangle of a triangle mesh's hit triangle, else −1.
     int32_t faceIndex = -1;
     /// Barycentric coordinates on that triangle: the hit is (1 − u − v)·a + u·b + v·c.
     float u = 0.0f;

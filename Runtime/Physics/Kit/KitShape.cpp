@@ -8,6 +8,7 @@
 #include "Runtime/Physics/Kit/KitActor.h"
 #include "Runtime/Physics/Kit/KitBullet.h"
 #include "Runtime/Physics/Kit/KitMaterial.h"
+#include "Runtime/Physics/Kit/KitMeshes.h"
 #include "Runtime/Physics/Kit/KitPhysics.h"
 #include "Runtime/Physics/Kit/KitScene.h"
 
@@ -20,6 +21,12 @@ bool IsValidKitGeometry(const KitGeometry& geometry)
     if (geometry.type == kKitGeometryCapsule)
         return std::isfinite(geometry.radius) && geometry.radius > 0.0f && std::isfinite(geometry.halfHeight) &&
                geometry.halfHeight >= 0.0f;
+    if (geometry.type == kKitGeometryConvexMesh || geometry.type == kKitGeometryTriangleMesh)
+    {
+        const bool present = geometry.type == kKitGeometryConvexMesh ? geometry.convexMesh != nullptr : geometry.triangleMesh != nullptr;
+        const Vector3f& s = geometry.meshScale;
+        return present && IsFiniteVector(s) && s.x != 0.0f && s.y != 0.0f && s.z != 0.0f;
+    }
     if (geometry.type == kKitGeometryBox)
         return IsFiniteVector(geometry.halfExtents) && geometry.halfExtents.x > 0.0f && geometry.halfExtents.y > 0.0f &&
                geometry.halfExtents.z > 0.0f;
@@ -32,6 +39,17 @@ btCollisionShape* NewBulletShape(const KitGeometry& geometry)
         return new btSphereShape(geometry.radius);
     if (geometry.type == kKitGeometryCapsule)
         return new btCapsuleShapeX(geometry.radius, 2.0f * geometry.halfHeight);
+    if (geometry.type == kKitGeometryConvexMesh)
+    {
+        const KitConvexMesh& mesh = *geometry.convexMesh;
+        btConvexHullShape* hull = new btConvexHullShape(&mesh.GetVertices()[0].x, static_cast<int>(mesh.GetNbVertices()), sizeof(Vector3f));
+        hull->setLocalScaling(ToBullet(geometry.meshScale));
+        // The hull is exact unless it was cooked inflated: Bullet's margin is that inflation.
+        hull->setMargin(mesh.GetInflation());
+        return hull;
+    }
+    if (geometry.type == kKitGeometryTriangleMesh)
+        return new btScaledBvhTriangleMeshShape(geometry.triangleMesh->GetBulletShape(), ToBullet(geometry.meshScale));
     const Vector3f& h = geometry.halfExtents;
     btBoxShape* box = new btBoxShape(btVector3(h.x, h.y, h.z));
     // Bullet keeps the margin inside the box; a box thinner than its default margin would turn
@@ -50,15 +68,34 @@ KitShape::KitShape(KitPhysics& physics, const KitGeometry& geometry, KitMaterial
     if (!IsValidKitGeometry(geometry))
     {
         physics.ReportError(kKitErrorInvalidParameter, "KitPhysics::CreateShape: the geometry is not valid", __FILE__, __LINE__);
+        m_Geometry = KitGeometry();
         return;
     }
+    ReferenceMeshes(m_Geometry);
     m_BulletShape = NewBulletShape(geometry);
 }
 
 KitShape::~KitShape()
 {
     delete m_BulletShape;
+    ReleaseMeshes(m_Geometry);
     m_Material->RemoveShapeReference();
+}
+
+void KitShape::ReferenceMeshes(const KitGeometry& geometry)
+{
+    if (geometry.convexMesh != nullptr && geometry.type == kKitGeometryConvexMesh)
+        geometry.convexMesh->AddReference();
+    if (geometry.triangleMesh != nullptr && geometry.type == kKitGeometryTriangleMesh)
+        geometry.triangleMesh->AddReference();
+}
+
+void KitShape::ReleaseMeshes(const KitGeometry& geometry)
+{
+    if (geometry.convexMesh != nullptr && geometry.type == kKitGeometryConvexMesh)
+        geometry.convexMesh->Release();
+    if (geometry.triangleMesh != nullptr && geometry.type == kKitGeometryTriangleMesh)
+        geometry.triangleMesh->Release();
 }
 
 void KitShape::SetMaterial(KitMaterial& material)
@@ -86,12 +123,15 @@ bool KitShape::SetGeometry(const KitGeometry& geometry)
         m_Physics.ReportError(kKitErrorInvalidParameter, "KitShape::SetGeometry: the geometry is not valid for this shape", __FILE__, __LINE__);
         return false;
     }
+    const KitGeometry oldGeometry = m_Geometry;
+    ReferenceMeshes(geometry);
     m_Geometry = geometry;
     btCollisionShape* old = m_BulletShape;
     m_BulletShape = NewBulletShape(geometry);
     if (m_Actor != nullptr)
         m_Actor->RebuildCollisionShape();
     delete old;
+    ReleaseMeshes(oldGeometry);
     return true;
 }
 

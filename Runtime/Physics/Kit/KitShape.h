@@ -67,6 +67,8 @@ private:
     KitShape(KitPhysics& physics, const KitGeometry& geometry, KitMaterial& material, uint8_t flags);
     ~KitShape();
     void Destroy();
+    static void ReferenceMeshes(const KitGeometry& geometry);
+    static void ReleaseMeshes(const KitGeometry& geometry);
 
     KitPhysics& m_Physics;
     KitGeometry m_Geometry;

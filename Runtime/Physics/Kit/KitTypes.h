@@ -38,14 +38,21 @@ enum KitGeometryType : int32_t
     kKitGeometryHeightField = 6,
 };
 
-/// A shape's geometry; the layer builds spheres, boxes and capsules (along the shape's X axis:
-/// `radius` around a segment of twice `halfHeight`).
+class KitConvexMesh;
+class KitTriangleMesh;
+
+/// A shape's geometry; the layer builds spheres, boxes, capsules (along the shape's X axis:
+/// `radius` around a segment of twice `halfHeight`), convex meshes and triangle meshes (a cooked
+/// mesh under `meshScale`; the shape keeps a reference to the mesh).
 struct KitGeometry
 {
     KitGeometryType type = kKitGeometrySphere;
     float radius = 0.5f;
     float halfHeight = 0.5f;
     Vector3f halfExtents = Vector3f(0.5f, 0.5f, 0.5f);
+    KitConvexMesh* convexMesh = nullptr;
+    KitTriangleMesh* triangleMesh = nullptr;
+    Vector3f meshScale = Vector3f(1.0f, 1.0f, 1.0f);
 
     static KitGeometry Sphere(float radius)
     {
@@ -60,6 +67,22 @@ struct KitGeometry
         geometry.type = kKitGeometryCapsule;
         geometry.radius = radius;
         geometry.halfHeight = halfHeight;
+        return geometry;
+    }
+    static KitGeometry ConvexMesh(KitConvexMesh* mesh, const Vector3f& scale)
+    {
+        KitGeometry geometry;
+        geometry.type = kKitGeometryConvexMesh;
+        geometry.convexMesh = mesh;
+        geometry.meshScale = scale;
+        return geometry;
+    }
+    static KitGeometry TriangleMesh(KitTriangleMesh* mesh, const Vector3f& scale)
+    {
+        KitGeometry geometry;
+        geometry.type = kKitGeometryTriangleMesh;
+        geometry.triangleMesh = mesh;
+        geometry.meshScale = scale;
         return geometry;
     }
     static KitGeometry Box(const Vector3f& halfExtents)

@@ -17,7 +17,12 @@
 #include "Runtime/Physics/Kit/KitCooking.h"
 #include "Runtime/Physics/Kit/KitMemoryStream.h"
 #include "Runtime/Physics/Kit/KitMeshes.h"
+#include "Runtime/Physics/Kit/KitActor.h"
+#include "Runtime/Physics/Kit/KitMaterial.h"
 #include "Runtime/Physics/Kit/KitPhysics.h"
+#include "Runtime/Physics/Kit/KitScene.h"
+#include "Runtime/Physics/Kit/KitSceneQuery.h"
+#include "Runtime/Physics/Kit/KitShape.h"
 
 namespace
 {
@@ -228,5 +233,96 @@ TEST_F(KitMeshCookingTest, CookedBytesAreRefusedForEachBrokenPart)
     KitTriangleMesh* mesh = KitCreateTriangleMesh(again);
     ASSERT_NE(mesh, nullptr);
     mesh->Release();
+}
+KitFilterResult CookingKeepEveryPair(uint32_t, const KitFilterData&, uint32_t, const KitFilterData&, uint16_t& pairFlags)
+{
+    pairFlags = kKitPairContactDefault;
+    return kKitFilterKeep;
+}
+
+struct CookingClosestHit final : KitHitCallback
+{
+    CookingClosestHit() : KitHitCallback(nullptr, 0) {}
+};
+
+TEST_F(KitMeshCookingTest, RaysMeetCookedMeshShapesUnderTheirScaleAndNameTheSourceTriangle)
+{
+    KitSceneDesc sceneDesc;
+    sceneDesc.filterShader = &CookingKeepEveryPair;
+    KitScene* scene = m_Physics->CreateScene(sceneDesc);
+    ASSERT_NE(scene, nullptr);
+    KitMaterial* material = m_Physics->CreateMaterial(0.5f, 0.5f, 0.0f);
+    // A floor of two triangles in the plane y = 0 with a flat triangle between them.
+    const Vector3f points[4] = {Vector3f(-1, 0, -1), Vector3f(1, 0, -1), Vector3f(1, 0, 1), Vector3f(-1, 0, 1)};
+    const uint16_t triangles[9] = {0, 2, 1, 0, 0, 1, 0, 3, 2};
+    KitCooking cooking{KitCookingParams()};
+    KitTriangleMeshDesc desc;
+    desc.points = points;
+    desc.pointCount = 4;
+    desc.triangles = triangles;
+    desc.triangleCount = 3;
+    KitTriangleMesh* floorMesh = cooking.CreateTriangleMesh(desc);
+    ASSERT_NE(floorMesh, nullptr);
+    KitRigidStatic* floor = m_Physics->CreateRigidStatic(KitTransform());
+    floor->AttachShape(*m_Physics->CreateShape(KitGeometry::TriangleMesh(floorMesh, Vector3f(3.0f, 1.0f, 3.0f)), *material, 11));
+    floorMesh->Release();
+    scene->AddActor(*floor);
+
+    std::vector<uint8_t> bytes = CookHull(SpherePoints(300, 7), kKitConvexComputeHull, 0.0f);
+    KitMemoryStream stream(bytes.data(), uint32_t(bytes.size()), kMemTempAlloc);
+    KitConvexMesh* ballMesh = KitCreateConvexMesh(stream);
+    ASSERT_NE(ballMesh, nullptr);
+    KitTransform above;
+    above.p = Vector3f(0.0f, 5.0f, 0.0f);
+    KitRigidStatic* ball = m_Physics->CreateRigidStatic(above);
+    ball->AttachShape(*m_Physics->CreateShape(KitGeometry::ConvexMesh(ballMesh, Vector3f(2.0f, 2.0f, 2.0f)), *material, 11));
+    ballMesh->Release();
+    scene->AddActor(*ball);
+
+    struct Case
+    {
+        Vector3f origin;
+        Vector3f direction;
+        float distance;
+        int32_t face;
+        KitActor* actor;
+    };
+    const Case cases[] = {
+        // Inside the scaled floor's first triangle (x > z), then its second (source 2).
+        {Vector3f(2.5f, 1.0f, -2.5f), Vector3f(0, -1, 0), 1.0f, 0, floor},
+        {Vector3f(-2.5f, 1.0f, 2.5f), Vector3f(0, -1, 0), 1.0f, 2, floor},
+        // Outside the floor's scale, the ray goes on.
+        {Vector3f(3.5f, 1.0f, 0.0f), Vector3f(0, -1, 0), -1.0f, -1, nullptr},
+        {Vector3f(0.0f, 10.0f, 0.0f), Vector3f(0, -1, 0), 3.0f, -1, ball},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.origin.x);
+        CookingClosestHit hits;
+        KitQueryFilterData filter;
+        KitSceneRaycast(*scene, c.origin, c.direction, 100.0f, hits, kKitHitPosition | kKitHitNormal | kKitHitDistance, filter, nullptr);
+        ASSERT_EQ(hits.hasBlock, c.actor != nullptr);
+        if (!hits.hasBlock)
+            continue;
+        EXPECT_EQ(hits.block.actor, c.actor);
+        // The hull's vertices lie on the unit sphere: its faces are a little inside.
+        EXPECT_NEAR(hits.block.distance, c.distance, c.actor == ball ? 0.05f : 1e-5f);
+        EXPECT_EQ(hits.block.faceIndex, c.face);
+    }
+    // From below the floor's triangles face away: hit only with both sides asked for.
+    for (const bool bothSides : {false, true})
+    {
+        CookingClosestHit hits;
+        const uint16_t flags = uint16_t(kKitHitPosition | kKitHitNormal | kKitHitDistance | (bothSides ? kKitHitMeshBothSides : 0));
+        KitSceneRaycast(*scene, Vector3f(2.5f, -1.0f, -2.5f), Vector3f(0, 1, 0), 100.0f, hits, flags, KitQueryFilterData(), nullptr);
+        EXPECT_EQ(hits.hasBlock, bothSides);
+        if (bothSides)
+        {
+            EXPECT_EQ(hits.block.faceIndex, 0);
+        }
+    }
+    floor->Release();
+    ball->Release();
+    scene->Release();
 }
 } // namespace
