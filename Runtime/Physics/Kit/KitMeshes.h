@@ -9,7 +9,9 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 
+class KitConvexMesh;
 class KitMemoryStream;
+class KitTriangleMesh;
 class btBvhTriangleMeshShape;
 class btTriangleIndexVertexArray;
 
@@ -52,6 +54,8 @@ public:
     const Vector3f* GetVertices() const { return m_Vertices.data(); }
 
 protected:
+    friend KitConvexMesh* KitCreateConvexMesh(KitMemoryStream& stream);
+    friend KitTriangleMesh* KitCreateTriangleMesh(KitMemoryStream& stream);
     KitMeshBase();
     virtual ~KitMeshBase();
     /// A mesh under "Physics"; null when memory ran out.
