@@ -6,6 +6,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Physics/Kit/KitActor.h"
 #include "Runtime/Physics/Kit/KitBullet.h"
 #include "Runtime/Physics/Kit/KitMeshes.h"
@@ -33,77 +34,29 @@ struct KitShapeRayResult final : btCollisionWorld::RayResultCallback
     }
 };
 
-// Walks the objects the broadphase finds along the ray and tests each filtered shape on its own,
-// keeping the closest block apart and batching touches into the caller's buffer.
-struct KitRayQuery final : btBroadphaseRayCallback
+// Keeps the closest block apart and batches touches into the caller's buffer.
+struct KitHitCollector
 {
     const KitQueryFilterData* filterData = nullptr;
     KitQueryFilterCallback* filter = nullptr;
     KitHitCallback* hits = nullptr;
-    uint16_t hitFlags = 0;
-    btVector3 from;
-    btVector3 to;
-    float reach = 0.0f;
     bool stopped = false;
     bool touched = false;
 
-    KitRayQuery(const btVector3& rayFrom, const btVector3& rayTo) : from(rayFrom), to(rayTo)
-    {
-        btVector3 direction = rayTo - rayFrom;
-        direction.normalize();
-        for (int axis = 0; axis < 3; ++axis)
-        {
-            m_rayDirectionInverse[axis] = direction[axis] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / direction[axis];
-            m_signs[axis] = m_rayDirectionInverse[axis] < 0.0f;
-        }
-        m_lambda_max = direction.dot(rayTo - rayFrom);
-    }
-
-    bool process(const btBroadphaseProxy* proxy) override
-    {
-        if (stopped)
-            return false;
-        const btCollisionObject* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        KitActor* actor = KitActorOf(object);
-        if (actor == nullptr)
-            return true;
-        const uint16_t kind = actor->GetType() == kKitActorRigidStatic ? kKitQueryStatic : kKitQueryDynamic;
-        if ((filterData->flags & kind) == 0)
-            return true;
-        for (uint32_t i = 0; i < actor->GetNbShapes() && !stopped; ++i)
-            TestShape(*actor, *actor->GetShape(i));
-        return !stopped;
-    }
-
-    void TestShape(KitActor& actor, KitShape& shape)
+    KitQueryHitType PreFilter(const KitActor& actor, const KitShape& shape) const
     {
         if ((shape.GetFlags() & kKitShapeSceneQuery) == 0)
-            return;
-        KitQueryHitType type = kKitQueryHitBlock;
+            return kKitQueryHitNone;
+        const uint16_t kind = actor.GetType() == kKitActorRigidStatic ? kKitQueryStatic : kKitQueryDynamic;
+        if ((filterData->flags & kind) == 0)
+            return kKitQueryHitNone;
         if ((filterData->flags & kKitQueryPrefilter) != 0 && filter != nullptr)
-            type = filter->PreFilter(filterData->data, shape, actor);
-        if (type == kKitQueryHitNone)
-            return;
-        KitShapeRayResult result;
-        // A shape beyond the closest block cannot matter.
-        result.m_closestHitFraction = hits->hasBlock ? hits->block.distance / reach : 1.0f;
-        // Bullet's own convex cast for convex shapes, as its world queries use it: within a few
-        // millimetres on curved shapes, exact on flat faces.
-        result.m_flags = (hitFlags & kKitHitMeshBothSides) != 0 ? 0u : static_cast<unsigned>(btTriangleRaycastCallback::kF_FilterBackfaces);
-        result.shapePose = actor.GetBulletObject()->getWorldTransform() * ToBullet(actor.GetMassFrame()).inverse() * ToBullet(shape.GetLocalPose());
-        const btTransform rayFrom(btQuaternion::getIdentity(), from);
-        const btTransform rayTo(btQuaternion::getIdentity(), to);
-        btCollisionWorld::rayTestSingle(rayFrom, rayTo, actor.GetBulletObject(), shape.GetBulletShape(), result.shapePose, result);
-        if (!result.hasHit())
-            return;
-        KitQueryHit hit;
-        hit.shape = &shape;
-        hit.actor = &actor;
-        hit.distance = result.m_closestHitFraction * reach;
-        hit.position = FromBullet(from.lerp(to, result.m_closestHitFraction));
-        hit.normal = FromBullet(result.normal.length2() > 0.0f ? result.normal.normalized() : result.normal);
-        if (shape.GetGeometryType() == kKitGeometryTriangleMesh)
-            hit.faceIndex = shape.GetGeometry().triangleMesh->GetSourceTriangle(result.triangle);
+            return filter->PreFilter(filterData->data, shape, actor);
+        return kKitQueryHitBlock;
+    }
+
+    void Offer(const KitQueryHit& hit, KitQueryHitType type)
+    {
         if ((filterData->flags & kKitQueryPostfilter) != 0 && filter != nullptr)
             type = filter->PostFilter(filterData->data, hit);
         if ((filterData->flags & kKitQueryNoBlock) != 0 && type == kKitQueryHitBlock)
@@ -152,6 +105,166 @@ struct KitRayQuery final : btBroadphaseRayCallback
         hits->FinalizeQuery();
     }
 };
+
+btTransform ShapeWorldPose(const KitActor& actor, const KitShape& shape)
+{
+    return actor.GetBulletObject()->getWorldTransform() * ToBullet(actor.GetMassFrame()).inverse() * ToBullet(shape.GetLocalPose());
+}
+
+// Walks the objects the broadphase finds along the ray and tests each filtered shape on its own.
+struct KitRayQuery final : btBroadphaseRayCallback
+{
+    KitHitCollector collector;
+    uint16_t hitFlags = 0;
+    btVector3 from;
+    btVector3 to;
+    float reach = 0.0f;
+
+    KitRayQuery(const btVector3& rayFrom, const btVector3& rayTo) : from(rayFrom), to(rayTo)
+    {
+        btVector3 direction = rayTo - rayFrom;
+        direction.normalize();
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            m_rayDirectionInverse[axis] = direction[axis] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / direction[axis];
+            m_signs[axis] = m_rayDirectionInverse[axis] < 0.0f;
+        }
+        m_lambda_max = direction.dot(rayTo - rayFrom);
+    }
+
+    bool process(const btBroadphaseProxy* proxy) override
+    {
+        if (collector.stopped)
+            return false;
+        KitActor* actor = KitActorOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        if (actor == nullptr)
+            return true;
+        for (uint32_t i = 0; i < actor->GetNbShapes() && !collector.stopped; ++i)
+            TestShape(*actor, *actor->GetShape(i));
+        return !collector.stopped;
+    }
+
+    void TestShape(KitActor& actor, KitShape& shape)
+    {
+        const KitQueryHitType type = collector.PreFilter(actor, shape);
+        if (type == kKitQueryHitNone)
+            return;
+        KitShapeRayResult result;
+        // A shape beyond the closest block cannot matter.
+        result.m_closestHitFraction = collector.hits->hasBlock ? collector.hits->block.distance / reach : 1.0f;
+        // Bullet's own convex cast for convex shapes, as its world queries use it: within a few
+        // millimetres on curved shapes, exact on flat faces.
+        result.m_flags = (hitFlags & kKitHitMeshBothSides) != 0 ? 0u : static_cast<unsigned>(btTriangleRaycastCallback::kF_FilterBackfaces);
+        result.shapePose = ShapeWorldPose(actor, shape);
+        const btTransform rayFrom(btQuaternion::getIdentity(), from);
+        const btTransform rayTo(btQuaternion::getIdentity(), to);
+        btCollisionWorld::rayTestSingle(rayFrom, rayTo, actor.GetBulletObject(), shape.GetBulletShape(), result.shapePose, result);
+        if (!result.hasHit())
+            return;
+        KitQueryHit hit;
+        hit.shape = &shape;
+        hit.actor = &actor;
+        hit.distance = result.m_closestHitFraction * reach;
+        hit.position = FromBullet(from.lerp(to, result.m_closestHitFraction));
+        hit.normal = FromBullet(result.normal.length2() > 0.0f ? result.normal.normalized() : result.normal);
+        if (shape.GetGeometryType() == kKitGeometryTriangleMesh)
+            hit.faceIndex = shape.GetGeometry().triangleMesh->GetSourceTriangle(result.triangle);
+        collector.Offer(hit, type);
+    }
+};
+
+// The query volume as a Bullet shape of its own (no allocation).
+struct KitQueryVolume
+{
+    btSphereShape sphere{1.0f};
+    btBoxShape box{btVector3(1.0f, 1.0f, 1.0f)};
+    btCapsuleShapeX capsule{1.0f, 1.0f};
+    btConvexShape* shape = nullptr;
+
+    bool Set(const KitGeometry& geometry)
+    {
+        if (geometry.type == kKitGeometrySphere && std::isfinite(geometry.radius) && geometry.radius >= 0.0f)
+        {
+            sphere.setUnscaledRadius(geometry.radius);
+            shape = &sphere;
+        }
+        else if (geometry.type == kKitGeometryBox && IsFiniteVector(geometry.halfExtents) && geometry.halfExtents.x >= 0.0f &&
+                 geometry.halfExtents.y >= 0.0f && geometry.halfExtents.z >= 0.0f)
+        {
+            const Vector3f& h = geometry.halfExtents;
+            box = btBoxShape(ToBullet(h));
+            // Bullet rounds a box's corners by its margin: a query box keeps sharp ones.
+            box.setMargin(0.0f);
+            shape = &box;
+        }
+        else if (geometry.type == kKitGeometryCapsule && std::isfinite(geometry.radius) && std::isfinite(geometry.halfHeight) &&
+                 geometry.radius >= 0.0f && geometry.halfHeight >= 0.0f)
+        {
+            capsule = btCapsuleShapeX(geometry.radius, 2.0f * geometry.halfHeight);
+            shape = &capsule;
+        }
+        return shape != nullptr;
+    }
+};
+
+// The closest hit of a cast against one shape, with the triangle of a mesh.
+struct KitShapeSweepResult final : btCollisionWorld::ClosestConvexResultCallback
+{
+    KitShapeSweepResult(const btVector3& from, const btVector3& to) : ClosestConvexResultCallback(from, to) {}
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override
+    {
+        triangle = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex : -1;
+        return ClosestConvexResultCallback::addSingleResult(result, normalInWorldSpace);
+    }
+    int32_t triangle = -1;
+};
+
+// Whether two shapes at their poses overlap or touch, by Bullet's pair test.
+struct KitTouchResult final : btCollisionWorld::ContactResultCallback
+{
+    bool touching = false;
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper*, int, int, const btCollisionObjectWrapper*, int, int) override
+    {
+        if (point.getDistance() <= 0.0f)
+            touching = true;
+        return 0.0f;
+    }
+};
+
+bool VolumesTouch(btCollisionWorld& world, btCollisionObject& volume, const btCollisionShape* shape, const btTransform& pose)
+{
+    btCollisionObject other;
+    other.setCollisionShape(const_cast<btCollisionShape*>(shape));
+    other.setWorldTransform(pose);
+    KitTouchResult result;
+    world.contactPairTest(&volume, &other, result);
+    return result.touching;
+}
+
+// The actors whose bounds meet a box, for the sweeps and overlaps.
+struct KitBoundsQuery final : btBroadphaseAabbCallback
+{
+    dynamic_array<KitActor*>* actors = nullptr;
+    bool process(const btBroadphaseProxy* proxy) override
+    {
+        if (KitActor* actor = KitActorOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)))
+            actors->push_back(actor);
+        return true;
+    }
+};
+
+bool QueryIsValid(const KitScene& scene, const KitTransform& pose)
+{
+    return IsFinitePose(pose) && !scene.IsSimulating();
+}
+
+// Bullet's broadphase visits objects in its tree's order; the candidates are kept in that order.
+void CollectCandidates(btCollisionWorld& world, const btVector3& low, const btVector3& high, dynamic_array<KitActor*>& actors)
+{
+    KitBoundsQuery bounds;
+    bounds.actors = &actors;
+    world.getBroadphase()->aabbTest(low, high, bounds);
+}
 } // namespace
 
 bool KitSceneRaycast(const KitScene& scene, const Vector3f& origin, const Vector3f& unitDirection, float distance,
@@ -173,12 +286,123 @@ bool KitSceneRaycast(const KitScene& scene, const Vector3f& origin, const Vector
     if (!(reach > 0.0f))
         return false;
     KitRayQuery query(from, from + ToBullet(unitDirection) * reach);
-    query.filterData = &filterData;
-    query.filter = filter;
-    query.hits = &hits;
+    query.collector.filterData = &filterData;
+    query.collector.filter = filter;
+    query.collector.hits = &hits;
     query.hitFlags = hitFlags;
     query.reach = reach;
     world.getBroadphase()->rayTest(query.from, query.to, query);
-    query.Finish();
-    return hits.hasBlock || query.touched;
+    query.collector.Finish();
+    return hits.hasBlock || query.collector.touched;
+}
+
+bool KitSceneSweep(const KitScene& scene, const KitGeometry& geometry, const KitTransform& pose, const Vector3f& unitDirection,
+    float distance, KitHitCallback& hits, uint16_t hitFlags, const KitQueryFilterData& filterData, KitQueryFilterCallback* filter)
+{
+    MutexAutoLock lock(KitLock());
+    hits.hasBlock = false;
+    hits.nbTouches = 0;
+    KitQueryVolume volume;
+    if (!QueryIsValid(scene, pose) || !IsFiniteVector(unitDirection) || !(distance >= 0.0f) || !volume.Set(geometry))
+        return false;
+    btCollisionWorld& world = *scene.GetBulletWorld();
+    btVector3 low, high;
+    world.getBroadphase()->getBroadphaseAabb(low, high);
+    const btTransform start = ToBullet(pose);
+    const float bound = start.getOrigin().distance((low + high) * 0.5f) + (high - low).length() * 0.5f + 1.0f;
+    const float reach = std::min(distance, bound);
+    const btVector3 travel = ToBullet(unitDirection) * reach;
+    btTransform end = start;
+    end.setOrigin(start.getOrigin() + travel);
+    btVector3 startLow, startHigh, endLow, endHigh;
+    volume.shape->getAabb(start, startLow, startHigh);
+    volume.shape->getAabb(end, endLow, endHigh);
+    startLow.setMin(endLow);
+    startHigh.setMax(endHigh);
+    dynamic_array<KitActor*> actors(kMemTempAlloc);
+    CollectCandidates(world, startLow, startHigh, actors);
+
+    KitHitCollector collector;
+    collector.filterData = &filterData;
+    collector.filter = filter;
+    collector.hits = &hits;
+    btCollisionObject probe;
+    probe.setCollisionShape(volume.shape);
+    probe.setWorldTransform(start);
+    // Bullet's convex casts meet a triangle from either side: the both-sides flag changes nothing.
+    (void)hitFlags;
+    for (KitActor* actor : actors)
+        for (uint32_t i = 0; i < actor->GetNbShapes() && !collector.stopped; ++i)
+        {
+            KitShape& shape = *actor->GetShape(i);
+            const KitQueryHitType type = collector.PreFilter(*actor, shape);
+            if (type == kKitQueryHitNone)
+                continue;
+            const btTransform shapePose = ShapeWorldPose(*actor, shape);
+            KitQueryHit hit;
+            hit.shape = &shape;
+            hit.actor = actor;
+            // Already overlapping at the start: a hit at distance 0 against the direction.
+            if (VolumesTouch(world, probe, shape.GetBulletShape(), shapePose))
+            {
+                hit.distance = 0.0f;
+                hit.position = pose.p;
+                hit.normal = Vector3f(-unitDirection.x, -unitDirection.y, -unitDirection.z);
+                collector.Offer(hit, type);
+                continue;
+            }
+            if (reach <= 0.0f)
+                continue;
+            KitShapeSweepResult result(start.getOrigin(), end.getOrigin());
+            btCollisionWorld::objectQuerySingle(volume.shape, start, end, actor->GetBulletObject(), shape.GetBulletShape(), shapePose,
+                result, 0.0f);
+            if (!result.hasHit())
+                continue;
+            hit.distance = result.m_closestHitFraction * reach;
+            hit.position = FromBullet(result.m_hitPointWorld);
+            hit.normal = FromBullet(result.m_hitNormalWorld.length2() > 0.0f ? result.m_hitNormalWorld.normalized() : result.m_hitNormalWorld);
+            if (shape.GetGeometryType() == kKitGeometryTriangleMesh)
+                hit.faceIndex = shape.GetGeometry().triangleMesh->GetSourceTriangle(result.triangle);
+            collector.Offer(hit, type);
+        }
+    collector.Finish();
+    return hits.hasBlock || collector.touched;
+}
+
+bool KitSceneOverlap(const KitScene& scene, const KitGeometry& geometry, const KitTransform& pose, KitHitCallback& hits,
+    const KitQueryFilterData& filterData, KitQueryFilterCallback* filter)
+{
+    MutexAutoLock lock(KitLock());
+    hits.hasBlock = false;
+    hits.nbTouches = 0;
+    KitQueryVolume volume;
+    if (!QueryIsValid(scene, pose) || !volume.Set(geometry))
+        return false;
+    btCollisionWorld& world = *scene.GetBulletWorld();
+    const btTransform at = ToBullet(pose);
+    btVector3 low, high;
+    volume.shape->getAabb(at, low, high);
+    dynamic_array<KitActor*> actors(kMemTempAlloc);
+    CollectCandidates(world, low, high, actors);
+    KitHitCollector collector;
+    collector.filterData = &filterData;
+    collector.filter = filter;
+    collector.hits = &hits;
+    btCollisionObject probe;
+    probe.setCollisionShape(volume.shape);
+    probe.setWorldTransform(at);
+    for (KitActor* actor : actors)
+        for (uint32_t i = 0; i < actor->GetNbShapes() && !collector.stopped; ++i)
+        {
+            KitShape& shape = *actor->GetShape(i);
+            const KitQueryHitType type = collector.PreFilter(*actor, shape);
+            if (type == kKitQueryHitNone || !VolumesTouch(world, probe, shape.GetBulletShape(), ShapeWorldPose(*actor, shape)))
+                continue;
+            KitQueryHit hit;
+            hit.shape = &shape;
+            hit.actor = actor;
+            collector.Offer(hit, type);
+        }
+    collector.Finish();
+    return hits.hasBlock || collector.touched;
 }

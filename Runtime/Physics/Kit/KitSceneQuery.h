@@ -107,3 +107,15 @@ protected:
 /// query produced a block or a touch.
 bool KitSceneRaycast(const KitScene& scene, const Vector3f& origin, const Vector3f& unitDirection, float distance,
     KitHitCallback& hits, uint16_t hitFlags, const KitQueryFilterData& filterData, KitQueryFilterCallback* filter);
+
+/// Sweeps a sphere, box or capsule `geometry` at `pose` along `unitDirection` over `distance`.
+/// A shape that already overlaps the volume at the start is hit at distance 0 with the normal
+/// against the direction. False for input that is not finite or another geometry, or a stepping
+/// scene; else true when the query produced a block or a touch.
+bool KitSceneSweep(const KitScene& scene, const KitGeometry& geometry, const KitTransform& pose, const Vector3f& unitDirection,
+    float distance, KitHitCallback& hits, uint16_t hitFlags, const KitQueryFilterData& filterData, KitQueryFilterCallback* filter);
+
+/// The shapes that overlap or touch a sphere, box or capsule `geometry` at `pose`, as hits at
+/// distance 0 without a position. False as for KitSceneSweep.
+bool KitSceneOverlap(const KitScene& scene, const KitGeometry& geometry, const KitTransform& pose, KitHitCallback& hits,
+    const KitQueryFilterData& filterData, KitQueryFilterCallback* filter);

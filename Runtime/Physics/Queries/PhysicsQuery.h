@@ -38,16 +38,66 @@ public:
     uint32_t RaycastNonAlloc(const PhysicsRay& ray, RaycastHit* hits, uint32_t capacity, uint32_t layerMask, int32_t triggerMode,
         float maxDistance);
 
+    // Casts, overlaps and checks (PhysicsQueryCasts.cpp). A capsule runs between two points; a
+    // box has its centre, half extents and orientation. The single casts skip shapes that overlap
+    // the volume at its start; the others report them at distance 0 without a point.
+
+    bool CapsuleCast(const Vector3f& point0, const Vector3f& point1, float radius, const Vector3f& direction, RaycastHit& hit,
+        float maxDistance, uint32_t layerMask, int32_t triggerMode);
+    bool BoxCast(const Vector3f& centre, const Vector3f& halfExtents, const Vector3f& direction, RaycastHit& hit,
+        const Quaternionf& orientation, float maxDistance, uint32_t layerMask, int32_t triggerMode);
+    const dynamic_array<RaycastHit>& CapsuleCastAll(const Vector3f& point0, const Vector3f& point1, float radius,
+        const Vector3f& direction, float maxDistance, uint32_t layerMask, int32_t triggerMode);
+    const dynamic_array<RaycastHit>& BoxCastAll(const Vector3f& centre, const Vector3f& halfExtents, const Vector3f& direction,
+        const Quaternionf& orientation, float maxDistance, uint32_t layerMask, int32_t triggerMode);
+    uint32_t CapsuleCastNonAlloc(const Vector3f& point0, const Vector3f& point1, float radius, const Vector3f& direction,
+        RaycastHit* hits, uint32_t capacity, float maxDistance, uint32_t layerMask, int32_t triggerMode);
+    uint32_t BoxCastNonAlloc(const Vector3f& centre, const Vector3f& halfExtents, const Vector3f& direction, RaycastHit* hits,
+        uint32_t capacity, const Quaternionf& orientation, float maxDistance, uint32_t layerMask, int32_t triggerMode);
+
+    /// Radii above 9.2233715e18 are that.
+    const dynamic_array<Collider*>& OverlapSphere(const Vector3f& centre, float radius, uint32_t layerMask, int32_t triggerMode);
+    const dynamic_array<Collider*>& OverlapBox(const Vector3f& centre, const Vector3f& halfExtents, const Quaternionf& orientation,
+        uint32_t layerMask, int32_t triggerMode);
+    const dynamic_array<Collider*>& OverlapCapsule(const Vector3f& point0, const Vector3f& point1, float radius, uint32_t layerMask,
+        int32_t triggerMode);
+    uint32_t OverlapSphereNonAlloc(const Vector3f& centre, float radius, Collider** results, uint32_t capacity, uint32_t layerMask,
+        int32_t triggerMode);
+    uint32_t OverlapBoxNonAlloc(const Vector3f& centre, const Vector3f& halfExtents, Collider** results, uint32_t capacity,
+        const Quaternionf& orientation, uint32_t layerMask, int32_t triggerMode);
+    uint32_t OverlapCapsuleNonAlloc(const Vector3f& point0, const Vector3f& point1, float radius, Collider** results,
+        uint32_t capacity, uint32_t layerMask, int32_t triggerMode);
+    bool CheckSphere(const Vector3f& centre, float radius, uint32_t layerMask, int32_t triggerMode);
+    bool CheckBox(const Vector3f& centre, const Vector3f& halfExtents, const Quaternionf& orientation, uint32_t layerMask,
+        int32_t triggerMode);
+    bool CheckCapsule(const Vector3f& point0, const Vector3f& point1, float radius, uint32_t layerMask, int32_t triggerMode);
+
     /// Kit hit flags of raycasts and casts (the physics settings' "queries hit backfaces").
     static uint16_t GetHitFlags();
 
 private:
+    bool Cast(const KitGeometry& geometry, const KitTransform& pose, const Vector3f& direction, RaycastHit& hit, float maxDistance,
+        uint32_t layerMask, int32_t triggerMode);
+    const dynamic_array<RaycastHit>& CastAll(const KitGeometry& geometry, const KitTransform& pose, const Vector3f& direction,
+        float maxDistance, uint32_t layerMask, int32_t triggerMode);
+    uint32_t CastNonAlloc(const KitGeometry& geometry, const KitTransform& pose, const Vector3f& direction, RaycastHit* hits,
+        uint32_t capacity, float maxDistance, uint32_t layerMask, int32_t triggerMode);
+    const dynamic_array<Collider*>& OverlapAll(const KitGeometry& geometry, const KitTransform& pose, uint32_t layerMask,
+        int32_t triggerMode);
+    uint32_t OverlapNonAlloc(const KitGeometry& geometry, const KitTransform& pose, Collider** results, uint32_t capacity,
+        uint32_t layerMask, int32_t triggerMode);
+    bool Check(const KitGeometry& geometry, const KitTransform& pose, uint32_t layerMask, int32_t triggerMode);
+
     dynamic_array<KitQueryHit> m_SweepBuffer;
     dynamic_array<KitQueryHit> m_RaycastBuffer;
     dynamic_array<KitQueryHit> m_OverlapBuffer;
     dynamic_array<Collider*> m_ColliderResults;
     dynamic_array<RaycastHit> m_HitResults;
 };
+
+/// The capsule between two points as a kit capsule (along its X axis) and its pose: a half turn
+/// about Z when the points coincide or the second lies along −X of the first.
+void CapsuleFromPoints(const Vector3f& point0, const Vector3f& point1, float radius, KitGeometry& geometry, KitTransform& pose);
 
 /// The manager's query object; null without a physics manager.
 PhysicsQuery* GetPhysicsQuery();
