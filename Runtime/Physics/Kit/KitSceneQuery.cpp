@@ -11,6 +11,7 @@
 #include "Runtime/Physics/Kit/KitBullet.h"
 #include "Runtime/Physics/Kit/KitMeshes.h"
 #include "Runtime/Physics/Kit/KitPhysics.h"
+#include "Runtime/Physics/Kit/KitQueryVolume.h"
 #include "Runtime/Physics/Kit/KitScene.h"
 #include "Runtime/Physics/Kit/KitShape.h"
 
@@ -170,40 +171,6 @@ struct KitRayQuery final : btBroadphaseRayCallback
         if (shape.GetGeometryType() == kKitGeometryTriangleMesh)
             hit.faceIndex = shape.GetGeometry().triangleMesh->GetSourceTriangle(result.triangle);
         collector.Offer(hit, type);
-    }
-};
-
-// The query volume as a Bullet shape of its own (no allocation).
-struct KitQueryVolume
-{
-    btSphereShape sphere{1.0f};
-    btBoxShape box{btVector3(1.0f, 1.0f, 1.0f)};
-    btCapsuleShapeX capsule{1.0f, 1.0f};
-    btConvexShape* shape = nullptr;
-
-    bool Set(const KitGeometry& geometry)
-    {
-        if (geometry.type == kKitGeometrySphere && std::isfinite(geometry.radius) && geometry.radius >= 0.0f)
-        {
-            sphere.setUnscaledRadius(geometry.radius);
-            shape = &sphere;
-        }
-        else if (geometry.type == kKitGeometryBox && IsFiniteVector(geometry.halfExtents) && geometry.halfExtents.x >= 0.0f &&
-                 geometry.halfExtents.y >= 0.0f && geometry.halfExtents.z >= 0.0f)
-        {
-            const Vector3f& h = geometry.halfExtents;
-            box = btBoxShape(ToBullet(h));
-            // Bullet rounds a box's corners by its margin: a query box keeps sharp ones.
-            box.setMargin(0.0f);
-            shape = &box;
-        }
-        else if (geometry.type == kKitGeometryCapsule && std::isfinite(geometry.radius) && std::isfinite(geometry.halfHeight) &&
-                 geometry.radius >= 0.0f && geometry.halfHeight >= 0.0f)
-        {
-            capsule = btCapsuleShapeX(geometry.radius, 2.0f * geometry.halfHeight);
-            shape = &capsule;
-        }
-        return shape != nullptr;
     }
 };
 

@@ -72,6 +72,20 @@ public:
         int32_t triggerMode);
     bool CheckCapsule(const Vector3f& point0, const Vector3f& point1, float radius, uint32_t layerMask, int32_t triggerMode);
 
+    // Closest point and penetration of colliders placed where the caller says
+    // (PhysicsQueryClosestPoint.cpp).
+
+    /// The collider's shape pose for its Transform at `position` and `rotation`: moved by its
+    /// unscaled centre, a capsule turned onto its axis.
+    static KitTransform GetColliderPoseAt(const Collider& collider, const Vector3f& position, const Quaternionf& rotation);
+    /// The collider's surface point nearest to `point`; `point` itself inside, without a shape, or
+    /// (after a warning) for a collider kind that has no closest point.
+    Vector3f ClosestPoint(const Vector3f& point, const Collider& collider, const Vector3f& position, const Quaternionf& rotation);
+    /// Whether A overlaps B at the given poses; then the way A leaves and how far. False (outputs
+    /// untouched) when either has no shape.
+    bool ComputePenetration(const Collider& colliderA, const Vector3f& positionA, const Quaternionf& rotationA,
+        const Collider& colliderB, const Vector3f& positionB, const Quaternionf& rotationB, Vector3f& direction, float& distance);
+
     /// Kit hit flags of raycasts and casts (the physics settings' "queries hit backfaces").
     static uint16_t GetHitFlags();
 
