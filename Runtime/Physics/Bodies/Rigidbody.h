@@ -107,6 +107,9 @@ public:
     /// 1.1920929e-7 (else reported, the kit's tensor kept).
     void SetInertiaTensor(const Vector3f& tensor);
     void ResetInertiaTensor();
+    /// The mass frame's rotation; setting it makes the tensor explicit.
+    Quaternionf GetInertiaTensorRotation() const;
+    void SetInertiaTensorRotation(const Quaternionf& rotation);
     bool GetFreezeRotation() const { return (m_Constraints & kFreezeRotation) == kFreezeRotation; }
     /// Sets or clears the three rotation bits, as SetConstraints does.
     void SetFreezeRotation(bool freeze);
@@ -146,6 +149,16 @@ public:
     bool IsSleeping() const;
     void Sleep();
     void WakeUp();
+
+    /// The centre of mass in the world.
+    Vector3f GetWorldCenterOfMass() const;
+    /// The point of the shapes' world boxes nearest to `point` (the earlier shape on a tie), with
+    /// its squared distance; without shapes, the world centre of mass.
+    void ClosestPointOnBounds(const Vector3f& point, Vector3f& closest, float& squaredDistance) const;
+    /// A push away from `position`, falling off linearly to nothing at `radius` (radius 0: no
+    /// falloff), aimed from a point lowered by `upwardsModifier`, at the body's nearest bounds
+    /// point. Modes as AddForce.
+    void AddExplosionForce(float force, const Vector3f& position, float radius, float upwardsModifier, int32_t mode);
 
     /// 0 none, 1 interpolate, 2 extrapolate.
     void SetInterpolation(uint8_t mode) { m_Interpolate = mode; }

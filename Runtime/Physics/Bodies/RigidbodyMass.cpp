@@ -175,6 +175,21 @@ void Rigidbody::SetInertiaTensor(const Vector3f& tensor)
         m_Actor->SetMassSpaceInertiaTensor(tensor);
 }
 
+Quaternionf Rigidbody::GetInertiaTensorRotation() const
+{
+    return m_Actor != nullptr ? m_Actor->GetCMassLocalPose().q : Quaternionf();
+}
+
+void Rigidbody::SetInertiaTensorRotation(const Quaternionf& rotation)
+{
+    m_ImplicitTensor = false;
+    if (m_Actor == nullptr)
+        return;
+    KitTransform pose = m_Actor->GetCMassLocalPose();
+    pose.q = rotation;
+    m_Actor->SetCMassLocalPose(pose);
+}
+
 void Rigidbody::ResetInertiaTensor()
 {
     m_ImplicitTensor = true;

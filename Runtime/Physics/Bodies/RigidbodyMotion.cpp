@@ -1,5 +1,6 @@
 // How scripts move a rigid body: the kinematic switch, forces and torques, point velocities, pose
 // setters, kinematic moves and sleep.
+#include <algorithm>
 #include <cmath>
 
 #include "Runtime/Core/Logging/LogEntry.h"
@@ -256,6 +257,71 @@ void Rigidbody::SetKinematicTargetRotation(const Quaternionf& rotation)
     }
     target.q = rotation;
     m_Actor->SetKinematicTarget(target);
+}
+
+Vector3f Rigidbody::GetWorldCenterOfMass() const
+{
+    if (m_Actor == nullptr)
+        return Vector3f();
+    const KitTransform pose = m_Actor->GetGlobalPose();
+    return pose.p + RotateVectorByQuat(pose.q, m_Actor->GetCMassLocalPose().p);
+}
+
+void Rigidbody::ClosestPointOnBounds(const Vector3f& point, Vector3f& closest, float& squaredDistance) const
+{
+    closest = GetWorldCenterOfMass();
+    squaredDistance = SqrMagnitude(closest - point);
+    if (m_Actor == nullptr || m_Actor->GetNbShapes() == 0)
+        return;
+    squaredDistance = INFINITY;
+    for (uint32_t i = 0; i < m_Actor->GetNbShapes(); ++i)
+    {
+        Vector3f low, high;
+        m_Actor->GetShape(i)->GetWorldBounds(low, high);
+        Vector3f nearest;
+        for (int axis = 0; axis < 3; ++axis)
+            nearest[axis] = std::fmin(std::fmax(point[axis], low[axis]), high[axis]);
+        const float distance = SqrMagnitude(nearest - point);
+        if (distance < squaredDistance)
+        {
+            squaredDistance = distance;
+            closest = nearest;
+        }
+    }
+}
+
+void Rigidbody::AddExplosionForce(float force, const Vector3f& position, float radius, float upwardsModifier, int32_t mode)
+{
+    if (m_Actor == nullptr || m_Actor->GetScene() == nullptr)
+        return;
+    const Vector3f lowered(position.x, position.y - upwardsModifier, position.z);
+    Vector3f closest;
+    float squaredDistance = 0.0f;
+    ClosestPointOnBounds(position, closest, squaredDistance);
+    if (upwardsModifier != 0.0f)
+    {
+        float unused = 0.0f;
+        ClosestPointOnBounds(lowered, closest, unused);
+    }
+    const float falloff = radius > 0.00001f ? 1.0f - std::clamp(std::sqrt(squaredDistance) / radius, 0.0f, 1.0f) : 1.0f;
+    Vector3f direction = closest - lowered;
+    float length = Magnitude(direction);
+    if (!(length > 0.00001f))
+    {
+        // From inside the bounds: away from the explosion through the centre of mass, or up.
+        direction = GetWorldCenterOfMass() - lowered;
+        length = Magnitude(direction);
+        if (!(length > 0.00001f))
+        {
+            direction = Vector3f(0.0f, 1.0f, 0.0f);
+            length = 1.0f;
+        }
+    }
+    Vector3f push = direction / length * (force * falloff);
+    if (IsZero(push) || (m_Actor->GetFlags() & kKitBodyKinematic) != 0)
+        return;
+    const KitForceMode kitMode = ForceModeFor(mode, m_Mass, push);
+    KitAddForceAtPosition(*m_Actor, push, closest, kitMode);
 }
 
 bool Rigidbody::IsSleeping() const

@@ -255,4 +255,70 @@ TEST_F(RigidbodyMotionTest, TheKinematicSwitchRebuildsTheShapesAndWakesABodyThat
     // The mass update after the switch gives the dynamic body its shape's tensor back.
     EXPECT_NEAR(body.GetInertiaTensor().x, 0.1f, 1e-6f);
 }
+TEST_F(RigidbodyMotionTest, ExplosionsPushFromTheirCentreWithTheirFalloff)
+{
+    // A unit-mass ball at (0, 10, 0); impulses of 10, so the velocity is the push.
+    struct Case
+    {
+        const char* name;
+        Vector3f centre;
+        float radius;
+        float upwards;
+        Vector3f velocity;
+    };
+    const Case cases[] = {
+        {"inside the bounds: along centre to centre of mass", Vector3f(0.2f, 10.0f, 0.0f), 5.0f, 0.0f, Vector3f(-10, 0, 0)},
+        {"at the centre of mass: straight up", Vector3f(0.0f, 10.0f, 0.0f), 5.0f, 0.0f, Vector3f(0, 10, 0)},
+        {"radius 0: the full force far away", Vector3f(10.0f, 10.0f, 0.0f), 0.0f, 0.0f, Vector3f(-10, 0, 0)},
+        {"halfway to the radius: half", Vector3f(10.0f, 10.0f, 0.0f), 19.0f, 0.0f, Vector3f(-5, 0, 0)},
+        {"beyond the radius: nothing", Vector3f(30.0f, 10.0f, 0.0f), 19.0f, 0.0f, Vector3f()},
+        {"lowered: from below", Vector3f(0.0f, 10.6f, 0.0f), 0.0f, 1.0f, Vector3f(0, 10, 0)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Rigidbody& body = Floating(1.0f);
+        body.AddExplosionForce(10.0f, c.centre, c.radius, c.upwards, 1);
+        ExpectMotionNear(body.GetVelocity(), c.velocity, 1e-4f);
+        DestroyGameObject(*body.GetGameObjectPtr());
+        m_GameObjects.clear();
+    }
+}
+
+TEST_F(RigidbodyMotionTest, ExplosionVelocityChangesAndAccelerationsScaleWithTheMass)
+{
+    for (const int32_t mode : {2, 5})
+    {
+        Rigidbody& light = Floating(1.0f, Vector3f(0.0f, 10.0f, 0.0f));
+        Rigidbody& heavy = Floating(2.0f, Vector3f(20.0f, 10.0f, 0.0f));
+        light.AddExplosionForce(10.0f, Vector3f(-5.0f, 10.0f, 0.0f), 0.0f, 0.0f, mode);
+        heavy.AddExplosionForce(10.0f, Vector3f(15.0f, 10.0f, 0.0f), 0.0f, 0.0f, mode);
+        if (mode == 5)
+            m_Manager->Simulate(kMotionStep);
+        // Twice the impulse (or force) on twice the mass: the same change of velocity.
+        const float expected = mode == 2 ? 10.0f : 10.0f * kMotionStep;
+        EXPECT_NEAR(light.GetVelocity().x, expected, 1e-4f);
+        EXPECT_NEAR(heavy.GetVelocity().x, expected, 1e-4f);
+        for (GameObject* gameObject : m_GameObjects)
+            DestroyGameObject(*gameObject);
+        m_GameObjects.clear();
+    }
+}
+
+TEST_F(RigidbodyMotionTest, TheClosestBoundsPointAndTheWorldCentreOfMass)
+{
+    Rigidbody& body = Floating(1.0f, Vector3f(1.0f, 10.0f, 0.0f));
+    body.SetCenterOfMass(Vector3f(0.0f, 0.25f, 0.0f));
+    ExpectMotionNear(body.GetWorldCenterOfMass(), Vector3f(1.0f, 10.25f, 0.0f), 1e-5f);
+    Vector3f closest;
+    float squared = 0.0f;
+    body.ClosestPointOnBounds(Vector3f(5.0f, 10.0f, 0.0f), closest, squared);
+    EXPECT_NEAR(closest.x, 1.5f, 1e-3f);
+    EXPECT_NEAR(squared, 3.5f * 3.5f, 1e-2f);
+    body.ClosestPointOnBounds(Vector3f(1.1f, 10.0f, 0.0f), closest, squared);
+    EXPECT_EQ(squared, 0.0f);
+    const Quaternionf turn = AxisAngleToQuaternion(Vector3f(0, 1, 0), 0.3f);
+    body.SetInertiaTensorRotation(turn);
+    EXPECT_NEAR(body.GetInertiaTensorRotation().y, turn.y, 1e-6f);
+}
 } // namespace
