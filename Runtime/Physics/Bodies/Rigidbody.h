@@ -6,10 +6,12 @@
 
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Objects/BaseLevels/Component.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransfers.h"
 
 class KitRigidDynamic;
+struct RaycastHit;
 
 /// Freeze bits of "m_Constraints".
 enum RigidbodyConstraints : int32_t
@@ -149,6 +151,11 @@ public:
     bool IsSleeping() const;
     void Sleep();
     void WakeUp();
+
+    /// The body's shapes swept along `direction` against what its layer collides with, its own
+    /// colliders left out: the closest hit, or every hit (at most 128).
+    bool SweepTest(const Vector3f& direction, RaycastHit& hit, float maxDistance, int32_t triggerMode);
+    const dynamic_array<RaycastHit>& SweepTestAll(const Vector3f& direction, float maxDistance, int32_t triggerMode);
 
     /// The centre of mass in the world.
     Vector3f GetWorldCenterOfMass() const;

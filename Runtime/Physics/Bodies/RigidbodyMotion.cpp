@@ -10,7 +10,9 @@
 #include "Runtime/Physics/Kit/KitActor.h"
 #include "Runtime/Physics/Kit/KitForces.h"
 #include "Runtime/Physics/Kit/KitShape.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Physics/Manager/PhysicsManager.h"
+#include "Runtime/Physics/Queries/PhysicsQuery.h"
 
 namespace
 {
@@ -322,6 +324,40 @@ void Rigidbody::AddExplosionForce(float force, const Vector3f& position, float r
         return;
     const KitForceMode kitMode = ForceModeFor(mode, m_Mass, push);
     KitAddForceAtPosition(*m_Actor, push, closest, kitMode);
+}
+
+namespace
+{
+// What the body's layer collides with; a layer above 31 everything but layer 2.
+uint32_t SweepLayerMask(const Rigidbody& body)
+{
+    const GameObject* gameObject = body.GetGameObjectPtr();
+    const uint32_t layer = gameObject != nullptr ? gameObject->GetLayer() : 0;
+    const PhysicsManager* manager = GetPhysicsManagerIfExists();
+    if (layer > 31 || manager == nullptr || layer >= manager->GetLayerCollisionMatrix().size())
+        return ~(1u << 2);
+    return manager->GetLayerCollisionMatrix()[layer];
+}
+
+dynamic_array<RaycastHit>& NoSweepHits()
+{
+    static dynamic_array<RaycastHit> none(kMemPhysics);
+    return none;
+}
+} // namespace
+
+bool Rigidbody::SweepTest(const Vector3f& direction, RaycastHit& hit, float maxDistance, int32_t triggerMode)
+{
+    PhysicsQuery* query = GetPhysicsQuery();
+    return query != nullptr && query->RigidbodySweep(m_Actor, direction, hit, SweepLayerMask(*this), triggerMode, maxDistance);
+}
+
+const dynamic_array<RaycastHit>& Rigidbody::SweepTestAll(const Vector3f& direction, float maxDistance, int32_t triggerMode)
+{
+    PhysicsQuery* query = GetPhysicsQuery();
+    if (query == nullptr)
+        return NoSweepHits();
+    return query->RigidbodySweepAll(m_Actor, direction, SweepLayerMask(*this), triggerMode, maxDistance);
 }
 
 bool Rigidbody::IsSleeping() const

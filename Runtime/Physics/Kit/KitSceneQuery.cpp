@@ -263,41 +263,29 @@ bool KitSceneRaycast(const KitScene& scene, const Vector3f& origin, const Vector
     return hits.hasBlock || query.collector.touched;
 }
 
-bool KitSceneSweep(const KitScene& scene, const KitGeometry& geometry, const KitTransform& pose, const Vector3f& unitDirection,
-    float distance, KitHitCallback& hits, uint16_t hitFlags, const KitQueryFilterData& filterData, KitQueryFilterCallback* filter)
+namespace
 {
-    MutexAutoLock lock(KitLock());
-    hits.hasBlock = false;
-    hits.nbTouches = 0;
-    KitQueryVolume volume;
-    if (!QueryIsValid(scene, pose) || !IsFiniteVector(unitDirection) || !(distance >= 0.0f) || !volume.Set(geometry))
-        return false;
-    btCollisionWorld& world = *scene.GetBulletWorld();
+// One volume swept from `start` along the direction over `distance` (cut at the scene's bounds),
+// its hits offered to the collector.
+void SweepVolume(btCollisionWorld& world, const btConvexShape& volume, const btTransform& start, const Vector3f& unitDirection,
+    float distance, KitHitCollector& collector)
+{
     btVector3 low, high;
     world.getBroadphase()->getBroadphaseAabb(low, high);
-    const btTransform start = ToBullet(pose);
     const float bound = start.getOrigin().distance((low + high) * 0.5f) + (high - low).length() * 0.5f + 1.0f;
     const float reach = std::min(distance, bound);
-    const btVector3 travel = ToBullet(unitDirection) * reach;
     btTransform end = start;
-    end.setOrigin(start.getOrigin() + travel);
+    end.setOrigin(start.getOrigin() + ToBullet(unitDirection) * reach);
     btVector3 startLow, startHigh, endLow, endHigh;
-    volume.shape->getAabb(start, startLow, startHigh);
-    volume.shape->getAabb(end, endLow, endHigh);
+    volume.getAabb(start, startLow, startHigh);
+    volume.getAabb(end, endLow, endHigh);
     startLow.setMin(endLow);
     startHigh.setMax(endHigh);
     dynamic_array<KitActor*> actors(kMemTempAlloc);
     CollectCandidates(world, startLow, startHigh, actors);
-
-    KitHitCollector collector;
-    collector.filterData = &filterData;
-    collector.filter = filter;
-    collector.hits = &hits;
     btCollisionObject probe;
-    probe.setCollisionShape(volume.shape);
+    probe.setCollisionShape(const_cast<btConvexShape*>(&volume));
     probe.setWorldTransform(start);
-    // Bullet's convex casts meet a triangle from either side: the both-sides flag changes nothing.
-    (void)hitFlags;
     for (KitActor* actor : actors)
         for (uint32_t i = 0; i < actor->GetNbShapes() && !collector.stopped; ++i)
         {
@@ -313,7 +301,7 @@ bool KitSceneSweep(const KitScene& scene, const KitGeometry& geometry, const Kit
             if (VolumesTouch(world, probe, shape.GetBulletShape(), shapePose))
             {
                 hit.distance = 0.0f;
-                hit.position = pose.p;
+                hit.position = FromBullet(start.getOrigin());
                 hit.normal = Vector3f(-unitDirection.x, -unitDirection.y, -unitDirection.z);
                 collector.Offer(hit, type);
                 continue;
@@ -321,8 +309,7 @@ bool KitSceneSweep(const KitScene& scene, const KitGeometry& geometry, const Kit
             if (reach <= 0.0f)
                 continue;
             KitShapeSweepResult result(start.getOrigin(), end.getOrigin());
-            btCollisionWorld::objectQuerySingle(volume.shape, start, end, actor->GetBulletObject(), shape.GetBulletShape(), shapePose,
-                result, 0.0f);
+            btCollisionWorld::objectQuerySingle(&volume, start, end, actor->GetBulletObject(), shape.GetBulletShape(), shapePose, result, 0.0f);
             if (!result.hasHit())
                 continue;
             hit.distance = result.m_closestHitFraction * reach;
@@ -332,6 +319,51 @@ bool KitSceneSweep(const KitScene& scene, const KitGeometry& geometry, const Kit
                 hit.faceIndex = shape.GetGeometry().triangleMesh->GetSourceTriangle(result.triangle);
             collector.Offer(hit, type);
         }
+}
+} // namespace
+
+bool KitSceneSweep(const KitScene& scene, const KitGeometry& geometry, const KitTransform& pose, const Vector3f& unitDirection,
+    float distance, KitHitCallback& hits, uint16_t hitFlags, const KitQueryFilterData& filterData, KitQueryFilterCallback* filter)
+{
+    MutexAutoLock lock(KitLock());
+    hits.hasBlock = false;
+    hits.nbTouches = 0;
+    KitQueryVolume volume;
+    if (!QueryIsValid(scene, pose) || !IsFiniteVector(unitDirection) || !(distance >= 0.0f) || !volume.Set(geometry))
+        return false;
+    KitHitCollector collector;
+    collector.filterData = &filterData;
+    collector.filter = filter;
+    collector.hits = &hits;
+    // Bullet's convex casts meet a triangle from either side: the both-sides flag changes nothing.
+    (void)hitFlags;
+    SweepVolume(*scene.GetBulletWorld(), *volume.shape, ToBullet(pose), unitDirection, distance, collector);
+    collector.Finish();
+    return hits.hasBlock || collector.touched;
+}
+
+bool KitRigidBodySweep(const KitRigidDynamic& body, const Vector3f& unitDirection, float distance, KitHitCallback& hits,
+    uint16_t hitFlags, const KitQueryFilterData& filterData, KitQueryFilterCallback* filter)
+{
+    MutexAutoLock lock(KitLock());
+    hits.hasBlock = false;
+    hits.nbTouches = 0;
+    const KitScene* scene = body.GetScene();
+    if (scene == nullptr || scene->IsSimulating() || !IsFiniteVector(unitDirection) || !(distance >= 0.0f))
+        return false;
+    KitHitCollector collector;
+    collector.filterData = &filterData;
+    collector.filter = filter;
+    collector.hits = &hits;
+    (void)hitFlags;
+    for (uint32_t i = 0; i < body.GetNbShapes() && !collector.stopped; ++i)
+    {
+        const KitShape& shape = *body.GetShape(i);
+        KitQueryVolume volume;
+        if ((shape.GetFlags() & kKitShapeSimulation) == 0 || !volume.Set(shape.GetGeometry(), false))
+            continue;
+        SweepVolume(*scene->GetBulletWorld(), *volume.shape, ShapeWorldPose(body, shape), unitDirection, distance, collector);
+    }
     collector.Finish();
     return hits.hasBlock || collector.touched;
 }

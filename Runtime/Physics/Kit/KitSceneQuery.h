@@ -8,6 +8,7 @@
 #include "Runtime/Physics/Kit/KitTypes.h"
 
 class KitActor;
+class KitRigidDynamic;
 class KitScene;
 class KitShape;
 
@@ -114,6 +115,11 @@ bool KitSceneRaycast(const KitScene& scene, const Vector3f& origin, const Vector
 /// scene; else true when the query produced a block or a touch.
 bool KitSceneSweep(const KitScene& scene, const KitGeometry& geometry, const KitTransform& pose, const Vector3f& unitDirection,
     float distance, KitHitCallback& hits, uint16_t hitFlags, const KitQueryFilterData& filterData, KitQueryFilterCallback* filter);
+
+/// Sweeps each simulated sphere, box and capsule shape of a body in a scene from where it is
+/// (shapes of other geometries are left out). The filter should leave the body's own shapes out.
+bool KitRigidBodySweep(const KitRigidDynamic& body, const Vector3f& unitDirection, float distance, KitHitCallback& hits,
+    uint16_t hitFlags, const KitQueryFilterData& filterData, KitQueryFilterCallback* filter);
 
 /// The shapes that overlap or touch a sphere, box or capsule `geometry` at `pose`, as hits at
 /// distance 0 without a position. False as for KitSceneSweep.

@@ -10,6 +10,7 @@
 #include "Runtime/Physics/Queries/RaycastHit.h"
 
 class Collider;
+class KitRigidDynamic;
 
 /// The touch batch of every multi-hit query.
 constexpr uint32_t kPhysicsQueryBatch = 128;
@@ -71,6 +72,14 @@ public:
     bool CheckBox(const Vector3f& centre, const Vector3f& halfExtents, const Quaternionf& orientation, uint32_t layerMask,
         int32_t triggerMode);
     bool CheckCapsule(const Vector3f& point0, const Vector3f& point1, float radius, uint32_t layerMask, int32_t triggerMode);
+
+    /// The closest hit of any of the body's shapes swept from where they are (its own colliders
+    /// left out); false for a null body.
+    bool RigidbodySweep(const KitRigidDynamic* body, const Vector3f& direction, RaycastHit& hit, uint32_t layerMask, int32_t triggerMode,
+        float maxDistance);
+    /// Their hits in the kit's order, at most 128.
+    const dynamic_array<RaycastHit>& RigidbodySweepAll(const KitRigidDynamic* body, const Vector3f& direction, uint32_t layerMask,
+        int32_t triggerMode, float maxDistance);
 
     // Closest point and penetration of colliders placed where the caller says
     // (PhysicsQueryClosestPoint.cpp).

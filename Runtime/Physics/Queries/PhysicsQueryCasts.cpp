@@ -115,7 +115,53 @@ struct OverlapIntoBuffer final : KitHitCallback
     uint32_t m_Capacity;
     uint32_t m_Count = 0;
 };
+
+// The first batch only: a body sweep keeps at most one buffer of hits.
+struct SweepOneBatch final : KitHitCallback
+{
+    SweepOneBatch(dynamic_array<KitQueryHit>& buffer, dynamic_array<RaycastHit>& results)
+        : KitHitCallback(buffer.data(), static_cast<uint32_t>(buffer.size())), m_Results(results)
+    {
+    }
+    bool ProcessTouches(const KitQueryHit* hits, uint32_t count) override
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            m_Results.push_back(RaycastHit::FromKitSweepHit(hits[i]));
+        return false;
+    }
+    dynamic_array<RaycastHit>& m_Results;
+};
+
+constexpr float kLargestSweepDistance = 3.4028235e38f;
 } // namespace
+
+bool PhysicsQuery::RigidbodySweep(const KitRigidDynamic* body, const Vector3f& direction, RaycastHit& hit, uint32_t layerMask,
+    int32_t triggerMode, float maxDistance)
+{
+    if (body == nullptr || PrepareShapeQuery() == nullptr)
+        return false;
+    PhysicsQueryFilter filter(kKitQueryHitBlock, body, layerMask, QueryHitsTriggers(triggerMode));
+    SingleShapeHit hits;
+    KitRigidBodySweep(*body, direction, std::fmin(maxDistance, kLargestSweepDistance), hits, GetHitFlags(), ShapeFilterData(kSingleCastFlags),
+        &filter);
+    if (!hits.hasBlock)
+        return false;
+    hit = RaycastHit::FromKitSweepHit(hits.block);
+    return true;
+}
+
+const dynamic_array<RaycastHit>& PhysicsQuery::RigidbodySweepAll(const KitRigidDynamic* body, const Vector3f& direction, uint32_t layerMask,
+    int32_t triggerMode, float maxDistance)
+{
+    m_HitResults.resize_uninitialized(0);
+    if (body == nullptr || PrepareShapeQuery() == nullptr)
+        return m_HitResults;
+    PhysicsQueryFilter filter(kKitQueryHitTouch, body, layerMask, QueryHitsTriggers(triggerMode));
+    SweepOneBatch hits(m_SweepBuffer, m_HitResults);
+    KitRigidBodySweep(*body, direction, std::fmin(maxDistance, kLargestSweepDistance), hits, GetHitFlags(), ShapeFilterData(kSingleCastFlags),
+        &filter);
+    return m_HitResults;
+}
 
 void CapsuleFromPoints(const Vector3f& point0, const Vector3f& point1, float radius, KitGeometry& geometry, KitTransform& pose)
 {

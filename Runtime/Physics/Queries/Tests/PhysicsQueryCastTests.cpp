@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Messages/MessageHandlerTable.h"
+#include "Runtime/Physics/Bodies/Rigidbody.h"
 #include "Runtime/Physics/Colliders/BoxCollider.h"
 #include "Runtime/Physics/Colliders/SphereCollider.h"
 #include "Runtime/Physics/Manager/Tests/PhysicsModuleTest.h"
@@ -19,6 +21,20 @@ constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
 class PhysicsQueryCastTest : public PhysicsModuleTest
 {
 protected:
+    // Colliders hear their GameObject's layer changes through the message table.
+    void SetUp() override
+    {
+        PhysicsModuleTest::SetUp();
+        MessageHandlerTable& table = GetMessageHandlerTable();
+        table.Initialize(*GetTypeRegistry(), *Object::GetClassTypeRecord());
+        Collider::InitializeClass();
+        table.Build();
+    }
+    void TearDown() override
+    {
+        PhysicsModuleTest::TearDown();
+        GetMessageHandlerTable().Clear();
+    }
     PhysicsQuery& Query() { return m_Manager->GetQuery(); }
     Collider* Box(const Vector3f& position, const Vector3f& scale = Vector3f(1.0f, 1.0f, 1.0f))
     {
@@ -168,5 +184,27 @@ TEST_F(PhysicsQueryCastTest, ChecksSeeTriggersOnlyWhenIncluded)
     EXPECT_FALSE(Query().CheckSphere(Vector3f(1.1f, 0, 0), 0.5f, kAllLayers, 2));
     EXPECT_TRUE(Query().CheckCapsule(Vector3f(0, 3, 0), Vector3f(0, 0.7f, 0), 0.25f, kAllLayers, 2));
     EXPECT_FALSE(Query().CheckCapsule(Vector3f(0, 3, 0), Vector3f(0, 0.8f, 0), 0.25f, 1u << 3, 2));
+}
+TEST_F(PhysicsQueryCastTest, BodySweepsLeaveTheBodyOutFollowItsLayerAndKeepAtMost128Hits)
+{
+    GameObject& ball = MakeGameObject("ball", {"SphereCollider", "Rigidbody"}, Vector3f(0.0f, 0.0f, 0.0f));
+    Rigidbody& body = *Get<Rigidbody>(ball);
+    body.SetUseGravity(false);
+    Collider* near = Box(Vector3f(3.0f, 0.0f, 0.0f));
+    GameObject& apart = MakeGameObject("apart", {"BoxCollider"}, Vector3f(0.0f, 3.0f, 0.0f));
+    apart.SetLayer(5);
+    RaycastHit hit;
+    ASSERT_TRUE(body.SweepTest(Vector3f(1, 0, 0), hit, INFINITY, 0));
+    EXPECT_EQ(hit.collider, near);
+    EXPECT_NEAR(hit.distance, 2.0f, 2e-3f);
+    // Layer 5 is not kept apart by default, then is.
+    ASSERT_TRUE(body.SweepTest(Vector3f(0, 1, 0), hit, 100.0f, 0));
+    m_Manager->IgnoreLayerCollision(0, 5, true);
+    EXPECT_FALSE(body.SweepTest(Vector3f(0, 1, 0), hit, 100.0f, 0));
+    EXPECT_FALSE(m_Manager->GetQuery().RigidbodySweep(nullptr, Vector3f(1, 0, 0), hit, kAllLayers, 0, 10.0f));
+    for (int i = 0; i < 200; ++i)
+        Box(Vector3f(0.0f, 0.0f, 2.0f * float(i + 1)));
+    EXPECT_EQ(body.SweepTestAll(Vector3f(0, 0, 1), 1e4f, 0).size(), 128u);
+    EXPECT_TRUE(m_Manager->GetQuery().RigidbodySweepAll(nullptr, Vector3f(0, 0, 1), kAllLayers, 0, 10.0f).empty());
 }
 } // namespace
