@@ -22,7 +22,7 @@
 #include "Runtime/Physics/Manager/PhysicsManager.h"
 #include "Runtime/Physics/Manager/PhysicsModule.h"
 
-QUELT_IMPLEMENT_CATALOGUE_CLASS(Rigidbody, 54)
+QUELT_IMPLEMENT_CATALOGUE_CLASS_WITH_CALLBACKS(Rigidbody, 54, &Rigidbody::InitializeClass, nullptr, nullptr)
 
 namespace
 {

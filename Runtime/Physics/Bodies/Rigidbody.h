@@ -12,6 +12,7 @@
 
 class KitRigidDynamic;
 struct RaycastHit;
+struct RootMotionData;
 
 /// Freeze bits of "m_Constraints".
 enum RigidbodyConstraints : int32_t
@@ -35,6 +36,10 @@ public:
 
     Rigidbody(MemLabelIdentifier label, ObjectCreationMode mode);
     ~Rigidbody() override;
+
+    /// The class-initialise callback: "OnAnimatorMoveBuiltin" runs ApplyRootMotion. Needs the
+    /// message table numbered and not yet built (engine start-up).
+    static void InitializeClass();
 
     /// Mass 1, drag 0, angular drag 0.05, gravity on, not kinematic, no constraints, discrete.
     void Reset() override;
@@ -156,6 +161,11 @@ public:
     /// colliders left out: the closest hit, or every hit (at most 128).
     bool SweepTest(const Vector3f& direction, RaycastHit& hit, float maxDistance, int32_t triggerMode);
     const dynamic_array<RaycastHit>& SweepTestAll(const Vector3f& direction, float maxDistance, int32_t triggerMode);
+
+    /// An animation's move for this step: a moving body takes it as velocity (the vertical part
+    /// mixed with its own by the gravity weight, gravity offset by the rest), a kinematic one as
+    /// a pose; both turn to the rotation. Nothing once a receiver applied it.
+    void ApplyRootMotion(RootMotionData& data);
 
     /// The centre of mass in the world.
     Vector3f GetWorldCenterOfMass() const;

@@ -11,6 +11,11 @@
 #include "Runtime/Physics/Kit/KitForces.h"
 #include "Runtime/Physics/Kit/KitShape.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Messages/MessageData.h"
+#include "Runtime/Objects/Messages/MessageHandlerTable.h"
+#include "Runtime/Objects/Messages/ModuleMessages.h"
+#include "Runtime/Physics/Bodies/RootMotionData.h"
+#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Physics/Manager/PhysicsManager.h"
 #include "Runtime/Physics/Queries/PhysicsQuery.h"
 
@@ -26,6 +31,11 @@ bool IsUnitRotation(const Quaternionf& q)
             return false;
     const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
     return std::fabs(length - 1.0f) < 0.01f;
+}
+
+bool IsFiniteRootMotionVelocity(const Vector3f& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
 bool IsZero(const Vector3f& v)
@@ -358,6 +368,59 @@ const dynamic_array<RaycastHit>& Rigidbody::SweepTestAll(const Vector3f& directi
     if (query == nullptr)
         return NoSweepHits();
     return query->RigidbodySweepAll(m_Actor, direction, SweepLayerMask(*this), triggerMode, maxDistance);
+}
+
+namespace
+{
+void HandleAnimatorMoveBuiltin(Object* receiver, int32_t, MessageData* data)
+{
+    if (data != nullptr)
+        if (RootMotionData* motion = data->GetValue<RootMotionData*>())
+            static_cast<Rigidbody*>(receiver)->ApplyRootMotion(*motion);
+}
+} // namespace
+
+void Rigidbody::InitializeClass()
+{
+    GetMessageHandlerTable().RegisterHandler(*GetClassTypeRecord(), g_OnAnimatorMoveBuiltinMessage, &HandleAnimatorMoveBuiltin, nullptr);
+}
+
+void Rigidbody::ApplyRootMotion(RootMotionData& data)
+{
+    if (m_Actor == nullptr || data.didApply)
+        return;
+    SyncPendingTransforms();
+    const KitTransform pose = m_Actor->GetGlobalPose();
+    if (m_IsKinematic)
+    {
+        SetPosition(pose.p + data.deltaPosition);
+        SetRotation(data.targetRotation);
+        data.didApply = true;
+        return;
+    }
+    const float w = data.gravityWeight;
+    const TimeManager* time = GetTimeManager();
+    const float inverseDelta = time != nullptr ? time->GetInverseDeltaTime() : 1.0f;
+    const Quaternionf toBody = Conjugate(pose.q);
+    const Vector3f animated = RotateVectorByQuat(toBody, data.deltaPosition * inverseDelta);
+    const Vector3f own = RotateVectorByQuat(toBody, m_Actor->GetLinearVelocity());
+    const Vector3f local(animated.x, w * own.y + (1.0f - w) * animated.y, animated.z);
+    if ((m_Actor->GetFlags() & kKitBodyDisableGravity) == 0 && m_Active)
+        if (const PhysicsManager* manager = GetPhysicsManagerIfExists())
+        {
+            // The share of the fall the animation takes over is offset.
+            const Vector3f offset = manager->GetGravity() * -(1.0f - w);
+            if (!IsZero(offset) && (m_Actor->GetFlags() & kKitBodyKinematic) == 0)
+                KitAddForce(*m_Actor, offset, kKitForceModeForce);
+        }
+    Vector3f velocity = RotateVectorByQuat(pose.q, local);
+    for (int axis = 0; axis < 3; ++axis)
+        if ((m_Constraints & (kFreezePositionX << axis)) != 0)
+            velocity[axis] = 0.0f;
+    if (IsFiniteRootMotionVelocity(velocity))
+        m_Actor->SetLinearVelocity(velocity, true);
+    MoveRotation(data.targetRotation);
+    data.didApply = true;
 }
 
 bool Rigidbody::IsSleeping() const

@@ -6,6 +6,11 @@
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Messages/MessageData.h"
+#include "Runtime/Objects/Messages/MessageHandlerTable.h"
+#include "Runtime/Objects/Messages/ModuleMessages.h"
+#include "Runtime/Physics/Bodies/RootMotionData.h"
+#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics/Bodies/Rigidbody.h"
 #include "Runtime/Physics/Colliders/SphereCollider.h"
@@ -320,5 +325,81 @@ TEST_F(RigidbodyMotionTest, TheClosestBoundsPointAndTheWorldCentreOfMass)
     const Quaternionf turn = AxisAngleToQuaternion(Vector3f(0, 1, 0), 0.3f);
     body.SetInertiaTensorRotation(turn);
     EXPECT_NEAR(body.GetInertiaTensorRotation().y, turn.y, 1e-6f);
+}
+class RigidbodyRootMotionTest : public RigidbodyMotionTest
+{
+protected:
+    void SetUp() override
+    {
+        RigidbodyMotionTest::SetUp();
+        MessageHandlerTable& table = GetMessageHandlerTable();
+        table.Initialize(*GetTypeRegistry(), *Object::GetClassTypeRecord());
+        Rigidbody::InitializeClass();
+        table.Build();
+    }
+    void TearDown() override
+    {
+        RigidbodyMotionTest::TearDown();
+        GetMessageHandlerTable().Clear();
+    }
+    static void Send(Rigidbody& body, RootMotionData& motion)
+    {
+        MessageData data = MessageData::Make(g_OnAnimatorMoveBuiltinMessage.m_ParameterType, &motion);
+        body.SendMessage(g_OnAnimatorMoveBuiltinMessage, data);
+    }
+    static float InverseDelta()
+    {
+        const TimeManager* time = GetTimeManager();
+        return time != nullptr ? time->GetInverseDeltaTime() : 1.0f;
+    }
+};
+
+TEST_F(RigidbodyRootMotionTest, TheGravityWeightMixesTheFallWithTheAnimation)
+{
+    for (const float weight : {1.0f, 0.0f, 0.5f})
+    {
+        SCOPED_TRACE(weight);
+        Rigidbody& body = Floating(1.0f);
+        body.SetUseGravity(true);
+        body.SetVelocity(Vector3f(0.0f, -2.0f, 0.0f));
+        RootMotionData motion;
+        motion.deltaPosition = Vector3f(0.02f, 0.1f, 0.0f);
+        motion.gravityWeight = weight;
+        Send(body, motion);
+        EXPECT_TRUE(motion.didApply);
+        const float animated = 0.1f * InverseDelta();
+        const float vertical = weight * -2.0f + (1.0f - weight) * animated;
+        ExpectMotionNear(body.GetVelocity(), Vector3f(0.02f * InverseDelta(), vertical, 0.0f), 1e-4f);
+        m_Manager->Simulate(kMotionStep);
+        // Gravity acts on the share the body keeps; the force offsets the rest (mass 1).
+        EXPECT_NEAR(body.GetVelocity().y, vertical - weight * 9.81f * kMotionStep, 1e-4f);
+        // A move once applied is not applied again.
+        body.SetVelocity(Vector3f());
+        Send(body, motion);
+        EXPECT_EQ(body.GetVelocity().x, 0.0f);
+        DestroyGameObject(*body.GetGameObjectPtr());
+        m_GameObjects.clear();
+    }
+}
+
+TEST_F(RigidbodyRootMotionTest, AKinematicBodyIsPutWhereTheAnimationMovesIt)
+{
+    Rigidbody& body = Floating(1.0f);
+    body.SetIsKinematic(true);
+    RootMotionData motion;
+    motion.deltaPosition = Vector3f(1.0f, 0.0f, 0.0f);
+    motion.targetRotation = AxisAngleToQuaternion(Vector3f(0, 1, 0), 0.5f);
+    Send(body, motion);
+    EXPECT_NEAR(body.GetPosition().x, 1.0f, 1e-6f);
+    EXPECT_NEAR(body.GetRotation().y, motion.targetRotation.y, 1e-6f);
+    KitTransform target;
+    ASSERT_TRUE(body.GetActor()->GetKinematicTarget(target));
+    EXPECT_NEAR(target.p.x, 1.0f, 1e-6f);
+    // A rotation that is not unit length is refused as SetRotation refuses it.
+    RootMotionData bad;
+    bad.targetRotation = Quaternionf(0.0f, 0.0f, 0.0f, 0.5f);
+    LogCapture capture;
+    Send(body, bad);
+    EXPECT_EQ(capture.CountContaining("Rotation quaternions must be unit length."), 1u);
 }
 } // namespace
