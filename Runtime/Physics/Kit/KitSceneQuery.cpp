@@ -208,29 +208,34 @@ bool VolumesTouch(btCollisionWorld& world, btCollisionObject& volume, const btCo
     return result.touching;
 }
 
-// The actors whose bounds meet a box, for the sweeps and overlaps.
-struct KitBoundsQuery final : btBroadphaseAabbCallback
-{
-    dynamic_array<KitActor*>* actors = nullptr;
-    bool process(const btBroadphaseProxy* proxy) override
-    {
-        if (KitActor* actor = KitActorOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)))
-            actors->push_back(actor);
-        return true;
-    }
-};
-
 bool QueryIsValid(const KitScene& scene, const KitTransform& pose)
 {
     return IsFinitePose(pose) && !scene.IsSimulating();
 }
 
-// Bullet's broadphase visits objects in its tree's order; the candidates are kept in that order.
-void CollectCandidates(btCollisionWorld& world, const btVector3& low, const btVector3& high, dynamic_array<KitActor*>& actors)
+// Hands each actor whose bounds meet a box to `visit` as the broadphase finds it (its tree's
+// order), until the collector stops: no list of candidates is kept.
+template<class Visit>
+struct KitBoundsVisitor final : btBroadphaseAabbCallback
 {
-    KitBoundsQuery bounds;
-    bounds.actors = &actors;
-    world.getBroadphase()->aabbTest(low, high, bounds);
+    KitBoundsVisitor(const KitHitCollector& hitCollector, Visit& visitor) : collector(hitCollector), visit(visitor) {}
+    bool process(const btBroadphaseProxy* proxy) override
+    {
+        if (collector.stopped)
+            return false;
+        if (KitActor* actor = KitActorOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)))
+            visit(*actor);
+        return !collector.stopped;
+    }
+    const KitHitCollector& collector;
+    Visit& visit;
+};
+
+template<class Visit>
+void VisitCandidates(btCollisionWorld& world, const btVector3& low, const btVector3& high, const KitHitCollector& collector, Visit visit)
+{
+    KitBoundsVisitor<Visit> visitor(collector, visit);
+    world.getBroadphase()->aabbTest(low, high, visitor);
 }
 } // namespace
 
@@ -281,12 +286,11 @@ void SweepVolume(btCollisionWorld& world, const btConvexShape& volume, const btT
     volume.getAabb(end, endLow, endHigh);
     startLow.setMin(endLow);
     startHigh.setMax(endHigh);
-    dynamic_array<KitActor*> actors(kMemTempAlloc);
-    CollectCandidates(world, startLow, startHigh, actors);
     btCollisionObject probe;
     probe.setCollisionShape(const_cast<btConvexShape*>(&volume));
     probe.setWorldTransform(start);
-    for (KitActor* actor : actors)
+    VisitCandidates(world, startLow, startHigh, collector, [&](KitActor& candidate) {
+        KitActor* actor = &candidate;
         for (uint32_t i = 0; i < actor->GetNbShapes() && !collector.stopped; ++i)
         {
             KitShape& shape = *actor->GetShape(i);
@@ -319,6 +323,7 @@ void SweepVolume(btCollisionWorld& world, const btConvexShape& volume, const btT
                 hit.faceIndex = shape.GetGeometry().triangleMesh->GetSourceTriangle(result.triangle);
             collector.Offer(hit, type);
         }
+    });
 }
 } // namespace
 
@@ -381,8 +386,6 @@ bool KitSceneOverlap(const KitScene& scene, const KitGeometry& geometry, const K
     const btTransform at = ToBullet(pose);
     btVector3 low, high;
     volume.shape->getAabb(at, low, high);
-    dynamic_array<KitActor*> actors(kMemTempAlloc);
-    CollectCandidates(world, low, high, actors);
     KitHitCollector collector;
     collector.filterData = &filterData;
     collector.filter = filter;
@@ -390,18 +393,19 @@ bool KitSceneOverlap(const KitScene& scene, const KitGeometry& geometry, const K
     btCollisionObject probe;
     probe.setCollisionShape(volume.shape);
     probe.setWorldTransform(at);
-    for (KitActor* actor : actors)
-        for (uint32_t i = 0; i < actor->GetNbShapes() && !collector.stopped; ++i)
+    VisitCandidates(world, low, high, collector, [&](KitActor& actor) {
+        for (uint32_t i = 0; i < actor.GetNbShapes() && !collector.stopped; ++i)
         {
-            KitShape& shape = *actor->GetShape(i);
-            const KitQueryHitType type = collector.PreFilter(*actor, shape);
-            if (type == kKitQueryHitNone || !VolumesTouch(world, probe, shape.GetBulletShape(), ShapeWorldPose(*actor, shape)))
+            KitShape& shape = *actor.GetShape(i);
+            const KitQueryHitType type = collector.PreFilter(actor, shape);
+            if (type == kKitQueryHitNone || !VolumesTouch(world, probe, shape.GetBulletShape(), ShapeWorldPose(actor, shape)))
                 continue;
             KitQueryHit hit;
             hit.shape = &shape;
-            hit.actor = actor;
+            hit.actor = &actor;
             collector.Offer(hit, type);
         }
+    });
     collector.Finish();
     return hits.hasBlock || collector.touched;
 }
