@@ -1,13 +1,15 @@
 // Scene queries through the physics query object against Bullet's own world queries on the same
-// world: 1,000,000 seeded rays (closest hit, then all hits) and 100,000 sphere overlaps among
-// 10,000 static boxes and one 50,000-triangle mesh. "rays/s" and "queries/s" count the queries;
-// "allocations/query" counts the heap allocations of the layer's queries after a warm-up.
+// world: 1,000,000 seeded rays (closest hit, then all hits), 100,000 sphere overlaps and 20,000
+// capsule sweeps among 10,000 static boxes and one 50,000-triangle mesh; and the hull of 64,000
+// points cooked by the layer against Bullet's hull computer. "rays/s" and "queries/s" count the
+// queries; "allocations/query" counts the heap allocations of the layer's queries after a warm-up.
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <vector>
 
 #include <btBulletDynamicsCommon.h>
+#include <LinearMath/btConvexHullComputer.h>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/Memory/Allocation.h"
@@ -15,6 +17,7 @@
 #include "Runtime/Physics/Kit/KitActor.h"
 #include "Runtime/Physics/Kit/KitCooking.h"
 #include "Runtime/Physics/Kit/KitMaterial.h"
+#include "Runtime/Physics/Kit/KitMemoryStream.h"
 #include "Runtime/Physics/Kit/KitMeshes.h"
 #include "Runtime/Physics/Kit/KitPhysics.h"
 #include "Runtime/Physics/Kit/KitScene.h"
@@ -27,6 +30,10 @@ constexpr int kQueryBoxes = 10000;
 constexpr int kQueryGridSide = 159;
 constexpr int kQueryRays = 1000000;
 constexpr int kQueryOverlaps = 100000;
+// A capsule cast over the 50,000-triangle floor costs Bullet itself about 0.1 ms: 20,000 of them keep
+// the run to a few seconds.
+constexpr int kQuerySweeps = 20000;
+constexpr int kHullPoints = 64000;
 
 struct QueryBenchmarkRay
 {
@@ -239,6 +246,95 @@ void BM_PhysicsQueryOverlapSphereWithBullet(benchmark::State& state)
     state.counters["queries/s"] = benchmark::Counter(double(state.iterations()) * kQueryOverlaps, benchmark::Counter::kIsRate);
     state.counters["found"] = double(found) / double(state.iterations());
 }
+
+void BM_PhysicsQueryCapsuleCast(benchmark::State& state)
+{
+    QueryBenchmarkScene scene;
+    PhysicsQuery& query = scene.scene.manager->GetQuery();
+    int64_t hits = 0;
+    uint64_t allocations = 0;
+    for (auto _ : state)
+    {
+        const uint64_t before = GetThreadAllocationCount();
+        for (int i = 0; i < kQuerySweeps; ++i)
+        {
+            const QueryBenchmarkRay& ray = scene.rays[size_t(i)];
+            RaycastHit hit;
+            hits += query.CapsuleCast(ray.origin, ray.origin + Vector3f(0.0f, 1.0f, 0.0f), 0.3f, ray.direction, hit, 20.0f, 0xFFFFFFFFu, 0) ? 1 : 0;
+        }
+        allocations += GetThreadAllocationCount() - before;
+    }
+    state.counters["queries/s"] = benchmark::Counter(double(state.iterations()) * kQuerySweeps, benchmark::Counter::kIsRate);
+    state.counters["hits"] = double(hits) / double(state.iterations());
+    state.counters["allocations/query"] = double(allocations) / (double(state.iterations()) * kQuerySweeps);
+}
+
+void BM_PhysicsQueryCapsuleCastWithBullet(benchmark::State& state)
+{
+    QueryBenchmarkScene scene;
+    btCollisionWorld& world = *GetPhysicsScene()->GetBulletWorld();
+    btCapsuleShapeX capsule(0.3f, 1.0f);
+    // The kit's capsule lies along X: a quarter turn about Z stands it up.
+    const btQuaternion upright(btVector3(0, 0, 1), 3.14159265f * 0.5f);
+    int64_t hits = 0;
+    for (auto _ : state)
+        for (int i = 0; i < kQuerySweeps; ++i)
+        {
+            const QueryBenchmarkRay& ray = scene.rays[size_t(i)];
+            const btVector3 from(ray.origin.x, ray.origin.y + 0.5f, ray.origin.z);
+            const btVector3 to = from + btVector3(ray.direction.x, ray.direction.y, ray.direction.z) * 20.0f;
+            btCollisionWorld::ClosestConvexResultCallback callback(from, to);
+            world.convexSweepTest(&capsule, btTransform(upright, from), btTransform(upright, to), callback);
+            hits += callback.hasHit() ? 1 : 0;
+        }
+    state.counters["queries/s"] = benchmark::Counter(double(state.iterations()) * kQuerySweeps, benchmark::Counter::kIsRate);
+    state.counters["hits"] = double(hits) / double(state.iterations());
+}
+
+std::vector<Vector3f> HullBenchmarkPoints()
+{
+    std::mt19937 random(64);
+    std::normal_distribution<float> normal;
+    std::vector<Vector3f> points;
+    for (int i = 0; i < kHullPoints; ++i)
+        points.push_back(Vector3f(normal(random), normal(random) * 0.5f, normal(random) * 2.0f));
+    return points;
+}
+
+void BM_PhysicsCookHull(benchmark::State& state)
+{
+    KitPhysics* physics = KitPhysics::Create(kKitVersion, KitToleranceScale(), nullptr);
+    const std::vector<Vector3f> points = HullBenchmarkPoints();
+    KitCooking cooking{KitCookingParams()};
+    KitConvexMeshDesc desc;
+    desc.points = points.data();
+    desc.pointCount = uint32_t(points.size());
+    for (auto _ : state)
+    {
+        KitMemoryStream stream(nullptr, 0, kMemTempAlloc);
+        benchmark::DoNotOptimize(cooking.CookConvexMesh(desc, stream));
+    }
+    physics->Release();
+}
+
+void BM_PhysicsCookHullWithBullet(benchmark::State& state)
+{
+    const std::vector<Vector3f> points = HullBenchmarkPoints();
+    for (auto _ : state)
+    {
+        btConvexHullComputer hull;
+        benchmark::DoNotOptimize(hull.compute(&points[0].x, sizeof(Vector3f), int(points.size()), 0.0f, 0.0f));
+    }
+}
+
+BENCHMARK(BM_PhysicsQueryCapsuleCast)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PhysicsQueryCapsuleCastWithBullet)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PhysicsCookHull)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PhysicsCookHullWithBullet)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+const bool s_PhysicsQueryCapsuleRatio =
+    BenchmarkTimesReporter::RegisterRatio("BM_PhysicsQueryCapsuleCast", "BM_PhysicsQueryCapsuleCastWithBullet");
+const bool s_PhysicsCookHullRatio = BenchmarkTimesReporter::RegisterRatio("BM_PhysicsCookHull", "BM_PhysicsCookHullWithBullet");
 
 BENCHMARK(BM_PhysicsQueryRaycastClosest)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PhysicsQueryRaycastClosestWithBullet)->Unit(benchmark::kMillisecond)->Iterations(1);
