@@ -3,13 +3,19 @@
 // buffers, the overlap radius clamp and triggers in checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
 #include "Runtime/Physics/Bodies/Rigidbody.h"
 #include "Runtime/Physics/Colliders/BoxCollider.h"
+#include "Runtime/Physics/Kit/KitActor.h"
+#include "Runtime/Physics/Kit/KitBullet.h"
+#include "Runtime/Physics/Kit/KitScene.h"
+#include "Runtime/Physics/Kit/KitShape.h"
 #include "Runtime/Physics/Colliders/SphereCollider.h"
 #include "Runtime/Physics/Manager/Tests/PhysicsModuleTest.h"
 #include "Runtime/Physics/Queries/PhysicsQuery.h"
@@ -206,5 +212,132 @@ TEST_F(PhysicsQueryCastTest, BodySweepsLeaveTheBodyOutFollowItsLayerAndKeepAtMos
         Box(Vector3f(0.0f, 0.0f, 2.0f * float(i + 1)));
     EXPECT_EQ(body.SweepTestAll(Vector3f(0, 0, 1), 1e4f, 0).size(), 128u);
     EXPECT_TRUE(m_Manager->GetQuery().RigidbodySweepAll(nullptr, Vector3f(0, 0, 1), kAllLayers, 0, 10.0f).empty());
+}
+// The test's own rules over Bullet's answers: layers in the mask, triggers by the mode.
+bool PeerAccepts(const Collider* collider, uint32_t mask, bool hitTriggers)
+{
+    return collider != nullptr && (mask & (1u << collider->GetGameObjectPtr()->GetLayer())) != 0 &&
+           (hitTriggers || !collider->GetIsTrigger());
+}
+
+Collider* PeerCollider(const btCollisionObject* object)
+{
+    KitActor* actor = KitActorOf(object);
+    KitShape* shape = actor != nullptr ? actor->ShapeForChild(0) : nullptr;
+    return shape != nullptr ? static_cast<Collider*>(shape->userData) : nullptr;
+}
+
+struct PeerOverlap final : btCollisionWorld::ContactResultCallback
+{
+    std::vector<Collider*> found;
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* a, int, int, const btCollisionObjectWrapper* b, int, int) override
+    {
+        if (point.getDistance() > 0.0f)
+            return 0.0f;
+        const btCollisionObject* other = a->getCollisionObject() == probe ? b->getCollisionObject() : a->getCollisionObject();
+        Collider* collider = PeerCollider(other);
+        if (collider != nullptr && std::find(found.begin(), found.end(), collider) == found.end())
+            found.push_back(collider);
+        return 0.0f;
+    }
+    const btCollisionObject* probe = nullptr;
+};
+
+struct PeerSweep final : btCollisionWorld::ClosestConvexResultCallback
+{
+    PeerSweep(const btVector3& from, const btVector3& to) : ClosestConvexResultCallback(from, to) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        const btCollisionObject* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        return PeerAccepts(PeerCollider(object), mask, hitTriggers) && std::find(skip.begin(), skip.end(), object) == skip.end();
+    }
+    uint32_t mask = 0;
+    bool hitTriggers = true;
+    std::vector<const btCollisionObject*> skip;
+};
+
+TEST_F(PhysicsQueryCastTest, SeededOverlapsAndBoxSweepsMatchBulletsOwnQueriesOnTheSameWorld)
+{
+    std::mt19937 random(1410);
+    std::uniform_real_distribution<float> place(-20.0f, 20.0f);
+    std::uniform_real_distribution<float> size(0.3f, 2.5f);
+    const char* kinds[3] = {"BoxCollider", "SphereCollider", "CapsuleCollider"};
+    for (int i = 0; i < 500; ++i)
+    {
+        GameObject& gameObject = MakeGameObject("shape", {kinds[i % 3]}, Vector3f(place(random), place(random), place(random)),
+            Vector3f(size(random), size(random), size(random)));
+        gameObject.GetTransform()->SetRotation(AxisAngleToQuaternion(Normalize(Vector3f(place(random), place(random), 1.0f)), place(random)));
+        gameObject.SetLayer(uint32_t(random() % 6));
+        if (random() % 8 == 0)
+            static_cast<Collider*>(&gameObject.GetComponentAtIndex(1))->SetIsTrigger(true);
+    }
+    m_Manager->SyncTransforms();
+    btCollisionWorld& world = *GetPhysicsScene()->GetBulletWorld();
+    int overlapping = 0, swept = 0;
+    for (int i = 0; i < 2000; ++i)
+    {
+        const Vector3f centre(place(random), place(random), place(random));
+        const float radius = size(random);
+        const uint32_t mask = (i % 2) == 0 ? kAllLayers : uint32_t(random());
+        const int32_t mode = int32_t(random() % 3);
+        const bool hitTriggers = mode != 1;
+        const dynamic_array<Collider*>& found = Query().OverlapSphere(centre, radius, mask, mode);
+        std::vector<Collider*> mine(found.begin(), found.end());
+        btSphereShape sphere(radius);
+        btCollisionObject probe;
+        probe.setCollisionShape(&sphere);
+        probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBullet(centre)));
+        PeerOverlap peer;
+        peer.probe = &probe;
+        world.contactTest(&probe, peer);
+        std::vector<Collider*> expected;
+        for (Collider* collider : peer.found)
+            if (PeerAccepts(collider, mask, hitTriggers))
+                expected.push_back(collider);
+        std::sort(mine.begin(), mine.end());
+        std::sort(expected.begin(), expected.end());
+        ASSERT_EQ(mine, expected) << i;
+        overlapping += int(mine.size());
+
+        // A box swept from the same centre: the shapes it starts in are skipped by both.
+        const Vector3f half(size(random) * 0.5f, size(random) * 0.5f, size(random) * 0.5f);
+        const Quaternionf turn = AxisAngleToQuaternion(Normalize(Vector3f(place(random), 1.0f, place(random))), place(random));
+        const Vector3f direction = Normalize(Vector3f(place(random), place(random), place(random)));
+        const float length = 5.0f + std::fabs(place(random));
+        RaycastHit hit;
+        const bool hits = Query().BoxCast(centre, half, direction, hit, turn, length, mask, mode);
+        btBoxShape box(ToBullet(half));
+        box.setMargin(0.0f);
+        const btTransform from(ToBullet(turn), ToBullet(centre));
+        const btTransform to(ToBullet(turn), ToBullet(centre + direction * length));
+        PeerSweep sweep(from.getOrigin(), to.getOrigin());
+        sweep.mask = mask;
+        sweep.hitTriggers = hitTriggers;
+        btCollisionObject boxProbe;
+        boxProbe.setCollisionShape(&box);
+        boxProbe.setWorldTransform(from);
+        PeerOverlap starting;
+        starting.probe = &boxProbe;
+        world.contactTest(&boxProbe, starting);
+        for (int o = 0; o < world.getNumCollisionObjects(); ++o)
+        {
+            const btCollisionObject* object = world.getCollisionObjectArray()[o];
+            if (std::find(starting.found.begin(), starting.found.end(), PeerCollider(object)) != starting.found.end())
+                sweep.skip.push_back(object);
+        }
+        world.convexSweepTest(&box, from, to, sweep, 0.0f);
+        ASSERT_EQ(hits, sweep.hasHit()) << i;
+        if (!hits)
+            continue;
+        ++swept;
+        EXPECT_EQ(hit.collider, PeerCollider(sweep.m_hitCollisionObject)) << i;
+        EXPECT_NEAR(hit.distance, sweep.m_closestHitFraction * length, 1e-5f) << i;
+        const btVector3 normal = sweep.m_hitNormalWorld.normalized();
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_NEAR(hit.normal[axis], normal[axis], 1e-4f) << i;
+    }
+    // The seeded scene is dense enough for the comparison to mean something.
+    EXPECT_GT(overlapping, 500);
+    EXPECT_GT(swept, 300);
 }
 } // namespace
