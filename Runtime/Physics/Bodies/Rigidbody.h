@@ -200,6 +200,11 @@ public:
     void WriteBackPose();
 
 private:
+    /// The pose setters' common road: a kinematic body's target takes the parts given; a jump
+    /// also puts the kit body there (a moving one is then not drawn between steps until the next
+    /// step), a move puts only a moving body there.
+    void PlaceActor(const Vector3f* position, const Quaternionf* rotation, bool jump);
+    void SetKinematicTargetParts(const Vector3f* position, const Quaternionf* rotation);
     void PushSettings();
     void ApplyGravityFlag();
 

@@ -171,20 +171,36 @@ Quaternionf Rigidbody::GetRotation() const
     return m_Actor->GetGlobalPose().q;
 }
 
-void Rigidbody::SetPosition(const Vector3f& position)
+void Rigidbody::PlaceActor(const Vector3f* position, const Quaternionf* rotation, bool jump)
 {
     if (m_Actor == nullptr)
         return;
-    KitTransform pose = m_Actor->GetGlobalPose();
-    pose.p = position;
     if (m_IsKinematic)
     {
         if (m_Active)
-            SetKinematicTargetPosition(position);
+        {
+            if (position != nullptr)
+                SetKinematicTargetPosition(*position);
+            if (rotation != nullptr)
+                SetKinematicTargetRotation(*rotation);
+        }
+        // A move leaves the kinematic body where it is until the step carries it to the target.
+        if (!jump)
+            return;
     }
-    else
+    else if (jump)
         m_SkipInterpolationOnce = true;
+    KitTransform pose = m_Actor->GetGlobalPose();
+    if (position != nullptr)
+        pose.p = *position;
+    if (rotation != nullptr)
+        pose.q = *rotation;
     m_Actor->SetGlobalPose(pose, true);
+}
+
+void Rigidbody::SetPosition(const Vector3f& position)
+{
+    PlaceActor(&position, nullptr, true);
 }
 
 void Rigidbody::SetRotation(const Quaternionf& rotation)
@@ -194,33 +210,12 @@ void Rigidbody::SetRotation(const Quaternionf& rotation)
         ReportNonUnitRotation(GetInstanceID());
         return;
     }
-    if (m_Actor == nullptr)
-        return;
-    KitTransform pose = m_Actor->GetGlobalPose();
-    pose.q = rotation;
-    if (m_IsKinematic)
-    {
-        if (m_Active)
-            SetKinematicTargetRotation(rotation);
-    }
-    else
-        m_SkipInterpolationOnce = true;
-    m_Actor->SetGlobalPose(pose, true);
+    PlaceActor(nullptr, &rotation, true);
 }
 
 void Rigidbody::MovePosition(const Vector3f& position)
 {
-    if (m_Actor == nullptr)
-        return;
-    if (m_IsKinematic)
-    {
-        if (m_Active)
-            SetKinematicTargetPosition(position);
-        return;
-    }
-    KitTransform pose = m_Actor->GetGlobalPose();
-    pose.p = position;
-    m_Actor->SetGlobalPose(pose, true);
+    PlaceActor(&position, nullptr, false);
 }
 
 void Rigidbody::MoveRotation(const Quaternionf& rotation)
@@ -230,34 +225,20 @@ void Rigidbody::MoveRotation(const Quaternionf& rotation)
         ReportNonUnitRotation(GetInstanceID());
         return;
     }
-    if (m_Actor == nullptr)
-        return;
-    if (m_IsKinematic)
-    {
-        if (m_Active)
-            SetKinematicTargetRotation(rotation);
-        return;
-    }
-    KitTransform pose = m_Actor->GetGlobalPose();
-    pose.q = rotation;
-    m_Actor->SetGlobalPose(pose, true);
+    PlaceActor(nullptr, &rotation, false);
 }
 
 void Rigidbody::SetKinematicTargetPosition(const Vector3f& position)
 {
-    if (m_Actor == nullptr)
-        return;
-    KitTransform target;
-    if (!m_Actor->GetKinematicTarget(target))
-    {
-        SyncPendingTransforms();
-        target = m_Actor->GetGlobalPose();
-    }
-    target.p = position;
-    m_Actor->SetKinematicTarget(target);
+    SetKinematicTargetParts(&position, nullptr);
 }
 
 void Rigidbody::SetKinematicTargetRotation(const Quaternionf& rotation)
+{
+    SetKinematicTargetParts(nullptr, &rotation);
+}
+
+void Rigidbody::SetKinematicTargetParts(const Vector3f* position, const Quaternionf* rotation)
 {
     if (m_Actor == nullptr)
         return;
@@ -267,9 +248,13 @@ void Rigidbody::SetKinematicTargetRotation(const Quaternionf& rotation)
         SyncPendingTransforms();
         target = m_Actor->GetGlobalPose();
     }
-    target.q = rotation;
+    if (position != nullptr)
+        target.p = *position;
+    if (rotation != nullptr)
+        target.q = *rotation;
     m_Actor->SetKinematicTarget(target);
 }
+
 
 Vector3f Rigidbody::GetWorldCenterOfMass() const
 {

@@ -6,6 +6,7 @@
 #include "Runtime/Physics/Kit/KitShape.h"
 #include "Runtime/Physics/Manager/PhysicsManager.h"
 #include "Runtime/Physics/Manager/PhysicsModule.h"
+#include "Runtime/Physics/Queries/PhysicsQueryCallbacks.h"
 #include "Runtime/Physics/Queries/PhysicsQueryFilter.h"
 
 namespace
@@ -14,14 +15,6 @@ constexpr float kLargestDistance = 3.4028235e38f;
 
 constexpr uint16_t kRaycastTestFlags = kKitQueryStatic | kKitQueryDynamic | kKitQueryPrefilter | kKitQueryPostfilter | kKitQueryAnyHit;
 constexpr uint16_t kRaycastFlags = kKitQueryStatic | kKitQueryDynamic | kKitQueryPrefilter | kKitQueryPostfilter;
-
-// The scene to query after moved Transforms reached it; null without one.
-KitScene* PrepareQuery()
-{
-    if (PhysicsManager* manager = GetPhysicsManagerIfExists())
-        manager->AutoSyncTransforms();
-    return GetPhysicsScene();
-}
 
 // NaN reaches no distance at all; anything longer than the largest float is that.
 bool ClampDistance(float& distance)
@@ -32,56 +25,6 @@ bool ClampDistance(float& distance)
     return true;
 }
 
-KitQueryFilterData FilterDataWith(uint16_t flags)
-{
-    KitQueryFilterData data;
-    data.flags = flags;
-    return data;
-}
-
-// Only the closest block matters.
-struct PhysicsSingleHit final : KitHitCallback
-{
-    PhysicsSingleHit() : KitHitCallback(nullptr, 0) {}
-};
-
-struct PhysicsRaycastAll final : KitHitCallback
-{
-    PhysicsRaycastAll(dynamic_array<KitQueryHit>& buffer, dynamic_array<RaycastHit>& results)
-        : KitHitCallback(buffer.data(), static_cast<uint32_t>(buffer.size())), m_Results(results)
-    {
-    }
-    bool ProcessTouches(const KitQueryHit* hits, uint32_t count) override
-    {
-        m_Results.reserve(m_Results.size() + count);
-        for (uint32_t i = 0; i < count; ++i)
-            m_Results.push_back(RaycastHit::FromKitRaycastHit(hits[i]));
-        return true;
-    }
-    dynamic_array<RaycastHit>& m_Results;
-};
-
-struct PhysicsRaycastIntoBuffer final : KitHitCallback
-{
-    PhysicsRaycastIntoBuffer(dynamic_array<KitQueryHit>& buffer, RaycastHit* into, uint32_t capacity)
-        : KitHitCallback(buffer.data(), static_cast<uint32_t>(buffer.size())), m_Into(into), m_Capacity(capacity)
-    {
-    }
-    bool ProcessTouches(const KitQueryHit* hits, uint32_t count) override
-    {
-        for (uint32_t i = 0; i < count && m_Count < m_Capacity; ++i)
-            m_Into[m_Count++] = RaycastHit::FromKitRaycastHit(hits[i]);
-        return m_Count < m_Capacity;
-    }
-    RaycastHit* m_Into;
-    uint32_t m_Capacity;
-    uint32_t m_Count = 0;
-};
-
-Collider* ColliderOf(const KitQueryHit& hit)
-{
-    return hit.shape != nullptr ? static_cast<Collider*>(hit.shape->userData) : nullptr;
-}
 } // namespace
 
 RaycastHit RaycastHit::FromKitHit(const KitQueryHit& hit)
@@ -91,7 +34,7 @@ RaycastHit RaycastHit::FromKitHit(const KitQueryHit& hit)
     out.normal = hit.normal;
     out.faceID = hit.faceIndex;
     out.distance = hit.distance;
-    out.collider = ColliderOf(hit);
+    out.collider = HitColliderOf(hit);
     return out;
 }
 
@@ -134,23 +77,23 @@ uint16_t PhysicsQuery::GetHitFlags()
 
 bool PhysicsQuery::RaycastTest(const PhysicsRay& ray, float maxDistance, uint32_t layerMask, int32_t triggerMode)
 {
-    KitScene* scene = PrepareQuery();
+    KitScene* scene = PreparePhysicsQuery();
     if (scene == nullptr || !ClampDistance(maxDistance))
         return false;
     PhysicsQueryFilter filter(kKitQueryHitBlock, nullptr, layerMask, QueryHitsTriggers(triggerMode));
     PhysicsSingleHit hits;
-    KitSceneRaycast(*scene, ray.origin, ray.direction, maxDistance, hits, 0, FilterDataWith(kRaycastTestFlags), &filter);
+    KitSceneRaycast(*scene, ray.origin, ray.direction, maxDistance, hits, 0, PhysicsQueryFilterData(kRaycastTestFlags), &filter);
     return hits.hasBlock;
 }
 
 bool PhysicsQuery::Raycast(const PhysicsRay& ray, RaycastHit& hit, float maxDistance, uint32_t layerMask, int32_t triggerMode)
 {
-    KitScene* scene = PrepareQuery();
+    KitScene* scene = PreparePhysicsQuery();
     if (scene == nullptr || !ClampDistance(maxDistance))
         return false;
     PhysicsQueryFilter filter(kKitQueryHitBlock, nullptr, layerMask, QueryHitsTriggers(triggerMode));
     PhysicsSingleHit hits;
-    KitSceneRaycast(*scene, ray.origin, ray.direction, maxDistance, hits, GetHitFlags(), FilterDataWith(kRaycastFlags), &filter);
+    KitSceneRaycast(*scene, ray.origin, ray.direction, maxDistance, hits, GetHitFlags(), PhysicsQueryFilterData(kRaycastFlags), &filter);
     if (!hits.hasBlock)
         return false;
     hit = RaycastHit::FromKitRaycastHit(hits.block);
@@ -160,12 +103,12 @@ bool PhysicsQuery::Raycast(const PhysicsRay& ray, RaycastHit& hit, float maxDist
 const dynamic_array<RaycastHit>& PhysicsQuery::RaycastAll(const PhysicsRay& ray, float maxDistance, uint32_t layerMask, int32_t triggerMode)
 {
     m_HitResults.resize_uninitialized(0);
-    KitScene* scene = PrepareQuery();
+    KitScene* scene = PreparePhysicsQuery();
     if (scene == nullptr || !ClampDistance(maxDistance))
         return m_HitResults;
     PhysicsQueryFilter filter(kKitQueryHitTouch, nullptr, layerMask, QueryHitsTriggers(triggerMode));
     PhysicsRaycastAll hits(m_RaycastBuffer, m_HitResults);
-    KitSceneRaycast(*scene, ray.origin, ray.direction, maxDistance, hits, GetHitFlags(), FilterDataWith(kRaycastFlags), &filter);
+    KitSceneRaycast(*scene, ray.origin, ray.direction, maxDistance, hits, GetHitFlags(), PhysicsQueryFilterData(kRaycastFlags), &filter);
     return m_HitResults;
 }
 
@@ -174,12 +117,12 @@ uint32_t PhysicsQuery::RaycastNonAlloc(const PhysicsRay& ray, RaycastHit* hits, 
 {
     if (hits == nullptr || capacity == 0)
         return 0;
-    KitScene* scene = PrepareQuery();
+    KitScene* scene = PreparePhysicsQuery();
     if (scene == nullptr || !ClampDistance(maxDistance))
         return 0;
     PhysicsQueryFilter filter(kKitQueryHitTouch, nullptr, layerMask, QueryHitsTriggers(triggerMode));
     PhysicsRaycastIntoBuffer into(m_RaycastBuffer, hits, capacity);
-    KitSceneRaycast(*scene, ray.origin, ray.direction, maxDistance, into, GetHitFlags(), FilterDataWith(kRaycastFlags), &filter);
+    KitSceneRaycast(*scene, ray.origin, ray.direction, maxDistance, into, GetHitFlags(), PhysicsQueryFilterData(kRaycastFlags), &filter);
     return into.m_Count;
 }
 

@@ -5,6 +5,7 @@
 #include "Runtime/Physics/Manager/PhysicsManager.h"
 #include "Runtime/Physics/Manager/PhysicsModule.h"
 #include "Runtime/Physics/Queries/PhysicsQuery.h"
+#include "Runtime/Physics/Queries/PhysicsQueryCallbacks.h"
 #include "Runtime/Physics/Queries/PhysicsQueryFilter.h"
 
 namespace
@@ -13,20 +14,6 @@ constexpr float kLargestOverlapRadius = 9.2233715e18f;
 constexpr uint16_t kStaticDynamicPrefilter = kKitQueryStatic | kKitQueryDynamic | kKitQueryPrefilter;
 constexpr uint16_t kSingleCastFlags = kStaticDynamicPrefilter | kKitQueryPostfilter;
 constexpr uint16_t kCheckFlags = kStaticDynamicPrefilter | kKitQueryAnyHit | kKitQueryNoBlock;
-
-KitScene* PrepareShapeQuery()
-{
-    if (PhysicsManager* manager = GetPhysicsManagerIfExists())
-        manager->AutoSyncTransforms();
-    return GetPhysicsScene();
-}
-
-KitQueryFilterData ShapeFilterData(uint16_t flags)
-{
-    KitQueryFilterData data;
-    data.flags = flags;
-    return data;
-}
 
 KitTransform PoseAt(const Vector3f& centre, const Quaternionf& rotation)
 {
@@ -41,108 +28,17 @@ KitGeometry SphereOf(float radius)
     return KitGeometry::Sphere(std::fmin(radius, kLargestOverlapRadius));
 }
 
-Collider* HitCollider(const KitQueryHit& hit)
-{
-    return hit.shape != nullptr ? static_cast<Collider*>(hit.shape->userData) : nullptr;
-}
-
-struct SingleShapeHit final : KitHitCallback
-{
-    SingleShapeHit() : KitHitCallback(nullptr, 0) {}
-};
-
-struct SweepAll final : KitHitCallback
-{
-    SweepAll(dynamic_array<KitQueryHit>& buffer, dynamic_array<RaycastHit>& results)
-        : KitHitCallback(buffer.data(), static_cast<uint32_t>(buffer.size())), m_Results(results)
-    {
-    }
-    bool ProcessTouches(const KitQueryHit* hits, uint32_t count) override
-    {
-        m_Results.reserve(m_Results.size() + count);
-        for (uint32_t i = 0; i < count; ++i)
-            m_Results.push_back(RaycastHit::FromKitSweepHit(hits[i]));
-        return true;
-    }
-    dynamic_array<RaycastHit>& m_Results;
-};
-
-struct SweepIntoBuffer final : KitHitCallback
-{
-    SweepIntoBuffer(dynamic_array<KitQueryHit>& buffer, RaycastHit* into, uint32_t capacity)
-        : KitHitCallback(buffer.data(), static_cast<uint32_t>(buffer.size())), m_Into(into), m_Capacity(capacity)
-    {
-    }
-    bool ProcessTouches(const KitQueryHit* hits, uint32_t count) override
-    {
-        for (uint32_t i = 0; i < count && m_Count < m_Capacity; ++i)
-            m_Into[m_Count++] = RaycastHit::FromKitSweepHit(hits[i]);
-        return m_Count < m_Capacity;
-    }
-    RaycastHit* m_Into;
-    uint32_t m_Capacity;
-    uint32_t m_Count = 0;
-};
-
-struct OverlapAllColliders final : KitHitCallback
-{
-    OverlapAllColliders(dynamic_array<KitQueryHit>& buffer, dynamic_array<Collider*>& results)
-        : KitHitCallback(buffer.data(), static_cast<uint32_t>(buffer.size())), m_Results(results)
-    {
-    }
-    bool ProcessTouches(const KitQueryHit* hits, uint32_t count) override
-    {
-        for (uint32_t i = 0; i < count; ++i)
-            m_Results.push_back(HitCollider(hits[i]));
-        return true;
-    }
-    dynamic_array<Collider*>& m_Results;
-};
-
-struct OverlapIntoBuffer final : KitHitCallback
-{
-    OverlapIntoBuffer(dynamic_array<KitQueryHit>& buffer, Collider** into, uint32_t capacity)
-        : KitHitCallback(buffer.data(), static_cast<uint32_t>(buffer.size())), m_Into(into), m_Capacity(capacity)
-    {
-    }
-    bool ProcessTouches(const KitQueryHit* hits, uint32_t count) override
-    {
-        for (uint32_t i = 0; i < count && m_Count < m_Capacity; ++i)
-            m_Into[m_Count++] = HitCollider(hits[i]);
-        return m_Count < m_Capacity;
-    }
-    Collider** m_Into;
-    uint32_t m_Capacity;
-    uint32_t m_Count = 0;
-};
-
-// The first batch only: a body sweep keeps at most one buffer of hits.
-struct SweepOneBatch final : KitHitCallback
-{
-    SweepOneBatch(dynamic_array<KitQueryHit>& buffer, dynamic_array<RaycastHit>& results)
-        : KitHitCallback(buffer.data(), static_cast<uint32_t>(buffer.size())), m_Results(results)
-    {
-    }
-    bool ProcessTouches(const KitQueryHit* hits, uint32_t count) override
-    {
-        for (uint32_t i = 0; i < count; ++i)
-            m_Results.push_back(RaycastHit::FromKitSweepHit(hits[i]));
-        return false;
-    }
-    dynamic_array<RaycastHit>& m_Results;
-};
-
 constexpr float kLargestSweepDistance = 3.4028235e38f;
 } // namespace
 
 bool PhysicsQuery::RigidbodySweep(const KitRigidDynamic* body, const Vector3f& direction, RaycastHit& hit, uint32_t layerMask,
     int32_t triggerMode, float maxDistance)
 {
-    if (body == nullptr || PrepareShapeQuery() == nullptr)
+    if (body == nullptr || PreparePhysicsQuery() == nullptr)
         return false;
     PhysicsQueryFilter filter(kKitQueryHitBlock, body, layerMask, QueryHitsTriggers(triggerMode));
-    SingleShapeHit hits;
-    KitRigidBodySweep(*body, direction, std::fmin(maxDistance, kLargestSweepDistance), hits, GetHitFlags(), ShapeFilterData(kSingleCastFlags),
+    PhysicsSingleHit hits;
+    KitRigidBodySweep(*body, direction, std::fmin(maxDistance, kLargestSweepDistance), hits, GetHitFlags(), PhysicsQueryFilterData(kSingleCastFlags),
         &filter);
     if (!hits.hasBlock)
         return false;
@@ -154,11 +50,11 @@ const dynamic_array<RaycastHit>& PhysicsQuery::RigidbodySweepAll(const KitRigidD
     int32_t triggerMode, float maxDistance)
 {
     m_HitResults.resize_uninitialized(0);
-    if (body == nullptr || PrepareShapeQuery() == nullptr)
+    if (body == nullptr || PreparePhysicsQuery() == nullptr)
         return m_HitResults;
     PhysicsQueryFilter filter(kKitQueryHitTouch, body, layerMask, QueryHitsTriggers(triggerMode));
-    SweepOneBatch hits(m_SweepBuffer, m_HitResults);
-    KitRigidBodySweep(*body, direction, std::fmin(maxDistance, kLargestSweepDistance), hits, GetHitFlags(), ShapeFilterData(kSingleCastFlags),
+    PhysicsSweepAll hits(m_SweepBuffer, m_HitResults, true);
+    KitRigidBodySweep(*body, direction, std::fmin(maxDistance, kLargestSweepDistance), hits, GetHitFlags(), PhysicsQueryFilterData(kSingleCastFlags),
         &filter);
     return m_HitResults;
 }
@@ -183,12 +79,12 @@ void CapsuleFromPoints(const Vector3f& point0, const Vector3f& point1, float rad
 bool PhysicsQuery::Cast(const KitGeometry& geometry, const KitTransform& pose, const Vector3f& direction, RaycastHit& hit,
     float maxDistance, uint32_t layerMask, int32_t triggerMode)
 {
-    KitScene* scene = PrepareShapeQuery();
+    KitScene* scene = PreparePhysicsQuery();
     if (scene == nullptr)
         return false;
     PhysicsQueryFilter filter(kKitQueryHitBlock, nullptr, layerMask, QueryHitsTriggers(triggerMode));
-    SingleShapeHit hits;
-    KitSceneSweep(*scene, geometry, pose, direction, maxDistance, hits, GetHitFlags(), ShapeFilterData(kSingleCastFlags), &filter);
+    PhysicsSingleHit hits;
+    KitSceneSweep(*scene, geometry, pose, direction, maxDistance, hits, GetHitFlags(), PhysicsQueryFilterData(kSingleCastFlags), &filter);
     if (!hits.hasBlock)
         return false;
     hit = RaycastHit::FromKitSweepHit(hits.block);
@@ -199,12 +95,12 @@ const dynamic_array<RaycastHit>& PhysicsQuery::CastAll(const KitGeometry& geomet
     float maxDistance, uint32_t layerMask, int32_t triggerMode)
 {
     m_HitResults.resize_uninitialized(0);
-    KitScene* scene = PrepareShapeQuery();
+    KitScene* scene = PreparePhysicsQuery();
     if (scene == nullptr)
         return m_HitResults;
     PhysicsQueryFilter filter(kKitQueryHitTouch, nullptr, layerMask, QueryHitsTriggers(triggerMode));
-    SweepAll hits(m_SweepBuffer, m_HitResults);
-    KitSceneSweep(*scene, geometry, pose, direction, maxDistance, hits, GetHitFlags(), ShapeFilterData(kStaticDynamicPrefilter), &filter);
+    PhysicsSweepAll hits(m_SweepBuffer, m_HitResults);
+    KitSceneSweep(*scene, geometry, pose, direction, maxDistance, hits, GetHitFlags(), PhysicsQueryFilterData(kStaticDynamicPrefilter), &filter);
     return m_HitResults;
 }
 
@@ -213,12 +109,12 @@ uint32_t PhysicsQuery::CastNonAlloc(const KitGeometry& geometry, const KitTransf
 {
     if (hits == nullptr || capacity == 0)
         return 0;
-    KitScene* scene = PrepareShapeQuery();
+    KitScene* scene = PreparePhysicsQuery();
     if (scene == nullptr)
         return 0;
     PhysicsQueryFilter filter(kKitQueryHitTouch, nullptr, layerMask, QueryHitsTriggers(triggerMode));
-    SweepIntoBuffer into(m_SweepBuffer, hits, capacity);
-    KitSceneSweep(*scene, geometry, pose, direction, maxDistance, into, GetHitFlags(), ShapeFilterData(kStaticDynamicPrefilter), &filter);
+    PhysicsSweepIntoBuffer into(m_SweepBuffer, hits, capacity);
+    KitSceneSweep(*scene, geometry, pose, direction, maxDistance, into, GetHitFlags(), PhysicsQueryFilterData(kStaticDynamicPrefilter), &filter);
     return into.m_Count;
 }
 
@@ -226,12 +122,12 @@ const dynamic_array<Collider*>& PhysicsQuery::OverlapAll(const KitGeometry& geom
     int32_t triggerMode)
 {
     m_ColliderResults.resize_uninitialized(0);
-    KitScene* scene = PrepareShapeQuery();
+    KitScene* scene = PreparePhysicsQuery();
     if (scene == nullptr)
         return m_ColliderResults;
     PhysicsQueryFilter filter(kKitQueryHitTouch, nullptr, layerMask, QueryHitsTriggers(triggerMode));
-    OverlapAllColliders hits(m_OverlapBuffer, m_ColliderResults);
-    KitSceneOverlap(*scene, geometry, pose, hits, ShapeFilterData(kStaticDynamicPrefilter), &filter);
+    PhysicsOverlapAll hits(m_OverlapBuffer, m_ColliderResults);
+    KitSceneOverlap(*scene, geometry, pose, hits, PhysicsQueryFilterData(kStaticDynamicPrefilter), &filter);
     return m_ColliderResults;
 }
 
@@ -240,18 +136,18 @@ uint32_t PhysicsQuery::OverlapNonAlloc(const KitGeometry& geometry, const KitTra
 {
     if (results == nullptr || capacity == 0)
         return 0;
-    KitScene* scene = PrepareShapeQuery();
+    KitScene* scene = PreparePhysicsQuery();
     if (scene == nullptr)
         return 0;
     PhysicsQueryFilter filter(kKitQueryHitTouch, nullptr, layerMask, QueryHitsTriggers(triggerMode));
-    OverlapIntoBuffer into(m_OverlapBuffer, results, capacity);
-    KitSceneOverlap(*scene, geometry, pose, into, ShapeFilterData(kStaticDynamicPrefilter), &filter);
+    PhysicsOverlapIntoBuffer into(m_OverlapBuffer, results, capacity);
+    KitSceneOverlap(*scene, geometry, pose, into, PhysicsQueryFilterData(kStaticDynamicPrefilter), &filter);
     return into.m_Count;
 }
 
 bool PhysicsQuery::Check(const KitGeometry& geometry, const KitTransform& pose, uint32_t layerMask, int32_t triggerMode)
 {
-    KitScene* scene = PrepareShapeQuery();
+    KitScene* scene = PreparePhysicsQuery();
     if (scene == nullptr)
         return false;
     // Any shape ends the check; as a touch it needs a place in the buffer.
@@ -267,7 +163,7 @@ bool PhysicsQuery::Check(const KitGeometry& geometry, const KitTransform& pose, 
         }
         bool found = false;
     } hits(one);
-    KitSceneOverlap(*scene, geometry, pose, hits, ShapeFilterData(kCheckFlags), &filter);
+    KitSceneOverlap(*scene, geometry, pose, hits, PhysicsQueryFilterData(kCheckFlags), &filter);
     return hits.found || hits.hasBlock;
 }
 

@@ -7,7 +7,6 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Messages/MessageData.h"
-#include "Runtime/Objects/Messages/MessageHandlerTable.h"
 #include "Runtime/Objects/Messages/ModuleMessages.h"
 #include "Runtime/Physics/Bodies/RootMotionData.h"
 #include "Runtime/Player/Time/TimeManager.h"
@@ -16,13 +15,13 @@
 #include "Runtime/Physics/Colliders/SphereCollider.h"
 #include "Runtime/Physics/Kit/KitActor.h"
 #include "Runtime/Physics/Kit/KitShape.h"
-#include "Runtime/Physics/Manager/Tests/PhysicsModuleTest.h"
+#include "Runtime/Physics/Manager/Tests/PhysicsMessageTest.h"
 
 namespace
 {
 constexpr float kMotionStep = 0.02f;
 
-class RigidbodyMotionTest : public PhysicsModuleTest
+class RigidbodyMotionTest : public PhysicsMessageTest
 {
 protected:
     // A sphere of radius 0.5 floating without gravity, far from everything.
@@ -344,19 +343,6 @@ TEST_F(RigidbodyMotionTest, TheClosestBoundsPointAndTheWorldCentreOfMass)
 class RigidbodyRootMotionTest : public RigidbodyMotionTest
 {
 protected:
-    void SetUp() override
-    {
-        RigidbodyMotionTest::SetUp();
-        MessageHandlerTable& table = GetMessageHandlerTable();
-        table.Initialize(*GetTypeRegistry(), *Object::GetClassTypeRecord());
-        Rigidbody::InitializeClass();
-        table.Build();
-    }
-    void TearDown() override
-    {
-        RigidbodyMotionTest::TearDown();
-        GetMessageHandlerTable().Clear();
-    }
     static void Send(Rigidbody& body, RootMotionData& motion)
     {
         MessageData data = MessageData::Make(g_OnAnimatorMoveBuiltinMessage.m_ParameterType, &motion);

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "Runtime/Objects/GameObject/GameObject.h"
-#include "Runtime/Objects/Messages/MessageHandlerTable.h"
 #include "Runtime/Physics/Bodies/Rigidbody.h"
 #include "Runtime/Physics/Colliders/BoxCollider.h"
 #include "Runtime/Physics/Kit/KitActor.h"
@@ -17,30 +16,16 @@
 #include "Runtime/Physics/Kit/KitScene.h"
 #include "Runtime/Physics/Kit/KitShape.h"
 #include "Runtime/Physics/Colliders/SphereCollider.h"
-#include "Runtime/Physics/Manager/Tests/PhysicsModuleTest.h"
+#include "Runtime/Physics/Manager/Tests/PhysicsMessageTest.h"
 #include "Runtime/Physics/Queries/PhysicsQuery.h"
 
 namespace
 {
 constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
 
-class PhysicsQueryCastTest : public PhysicsModuleTest
+class PhysicsQueryCastTest : public PhysicsMessageTest
 {
 protected:
-    // Colliders hear their GameObject's layer changes through the message table.
-    void SetUp() override
-    {
-        PhysicsModuleTest::SetUp();
-        MessageHandlerTable& table = GetMessageHandlerTable();
-        table.Initialize(*GetTypeRegistry(), *Object::GetClassTypeRecord());
-        Collider::InitializeClass();
-        table.Build();
-    }
-    void TearDown() override
-    {
-        PhysicsModuleTest::TearDown();
-        GetMessageHandlerTable().Clear();
-    }
     PhysicsQuery& Query() { return m_Manager->GetQuery(); }
     Collider* Box(const Vector3f& position, const Vector3f& scale = Vector3f(1.0f, 1.0f, 1.0f))
     {

@@ -12,7 +12,6 @@
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
-#include "Runtime/Objects/Messages/MessageHandlerTable.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics/Bodies/Rigidbody.h"
 #include "Runtime/Physics/Colliders/BoxCollider.h"
@@ -21,7 +20,7 @@
 #include "Runtime/Physics/Kit/KitBullet.h"
 #include "Runtime/Physics/Kit/KitScene.h"
 #include "Runtime/Physics/Kit/KitShape.h"
-#include "Runtime/Physics/Manager/Tests/PhysicsModuleTest.h"
+#include "Runtime/Physics/Manager/Tests/PhysicsMessageTest.h"
 #include "Runtime/Physics/Queries/PhysicsQuery.h"
 #include "Runtime/Physics/Queries/PhysicsQueryFilter.h"
 
@@ -37,23 +36,9 @@ PhysicsRay RayAlong(const Vector3f& origin, const Vector3f& direction)
     return ray;
 }
 
-class PhysicsQueryRaycastTest : public PhysicsModuleTest
+class PhysicsQueryRaycastTest : public PhysicsMessageTest
 {
 protected:
-    // Colliders hear their GameObject's layer changes through the message table.
-    void SetUp() override
-    {
-        PhysicsModuleTest::SetUp();
-        MessageHandlerTable& table = GetMessageHandlerTable();
-        table.Initialize(*GetTypeRegistry(), *Object::GetClassTypeRecord());
-        Collider::InitializeClass();
-        table.Build();
-    }
-    void TearDown() override
-    {
-        PhysicsModuleTest::TearDown();
-        GetMessageHandlerTable().Clear();
-    }
     PhysicsQuery& Query() { return m_Manager->GetQuery(); }
     // Unit boxes along +X at x = 2, 4, 6, ...
     std::vector<Collider*> Row(int count)
