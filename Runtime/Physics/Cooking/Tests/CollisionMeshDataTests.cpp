@@ -15,7 +15,7 @@
 
 namespace
 {
-struct SubMeshSpec
+struct SubMeshLayout
 {
     int32_t topology;
     std::vector<uint16_t> indices;
@@ -30,7 +30,7 @@ protected:
         for (Mesh* mesh : m_Meshes)
             DestroyObjectInstance(mesh);
     }
-    Mesh& MakeMesh(const std::vector<Vector3f>& positions, const std::vector<SubMeshSpec>& subMeshes)
+    Mesh& MakeMesh(const std::vector<Vector3f>& positions, const std::vector<SubMeshLayout>& subMeshes)
     {
         Mesh* mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
         m_Meshes.push_back(mesh);
@@ -39,14 +39,14 @@ protected:
             mesh->SetVertices(positions.data(), uint32_t(positions.size()));
         dynamic_array<uint8_t> buffer(kMemVertexData);
         dynamic_array<SubMesh> records(kMemVertexData);
-        for (const SubMeshSpec& spec : subMeshes)
+        for (const SubMeshLayout& layout : subMeshes)
         {
             SubMesh record;
             record.firstByte = uint32_t(buffer.size());
-            record.indexCount = uint32_t(spec.indices.size());
-            record.topology = spec.topology;
-            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(spec.indices.data());
-            for (size_t b = 0; b < spec.indices.size() * 2; ++b)
+            record.indexCount = uint32_t(layout.indices.size());
+            record.topology = layout.topology;
+            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(layout.indices.data());
+            for (size_t b = 0; b < layout.indices.size() * 2; ++b)
                 buffer.push_back(bytes[b]);
             records.push_back(record);
         }
@@ -74,12 +74,12 @@ TEST_F(CollisionMeshDataTest, RefusalsReportTheirReasonWithTheMeshDescription)
     std::vector<Vector3f> nonFinite = Grid(10);
     nonFinite[7].y = NAN;
     nonFinite[3].z = INFINITY;
-    const SubMeshSpec triangles{kPrimitiveTriangles, {0, 1, 2}};
+    const SubMeshLayout triangles{kPrimitiveTriangles, {0, 1, 2}};
     struct Case
     {
         const char* name;
         std::vector<Vector3f> positions;
-        std::vector<SubMeshSpec> subMeshes;
+        std::vector<SubMeshLayout> subMeshes;
         bool readable;
         const char* message;
     };
