@@ -371,6 +371,9 @@ void Rigidbody::OnSupportedMessagesChanged(uint32_t mask)
 
 void Rigidbody::SetUseGravity(bool on)
 {
+    // A body resting without gravity would not notice it coming back.
+    if (on && !m_UseGravity)
+        WakeUp();
     m_UseGravity = on;
     ApplyGravityFlag();
 }

@@ -157,6 +157,28 @@ public:
     void Sleep();
     void WakeUp();
 
+    // Settings held by the kit body alone (0 and false without one).
+    float GetMaxAngularVelocity() const;
+    void SetMaxAngularVelocity(float velocity);
+    float GetMaxDepenetrationVelocity() const;
+    void SetMaxDepenetrationVelocity(float velocity);
+    float GetSleepThreshold() const;
+    void SetSleepThreshold(float threshold);
+    /// Position iterations; clamped to 1-255, the velocity iterations kept.
+    int32_t GetSolverIterations() const;
+    void SetSolverIterations(int32_t iterations);
+    /// Velocity iterations; clamped to 1-255, the position iterations kept.
+    int32_t GetSolverVelocityIterations() const;
+    void SetSolverVelocityIterations(int32_t iterations);
+    /// Sleep velocities and cone friction are gone from the kit: 0 and false, and setting them
+    /// changes nothing.
+    float GetSleepVelocity() const { return 0.0f; }
+    void SetSleepVelocity(float) {}
+    float GetSleepAngularVelocity() const { return 0.0f; }
+    void SetSleepAngularVelocity(float) {}
+    bool GetUseConeFriction() const { return false; }
+    void SetUseConeFriction(bool) {}
+
     /// The body's shapes swept along `direction` against what its layer collides with, its own
     /// colliders left out: the closest hit, or every hit (at most 128).
     bool SweepTest(const Vector3f& direction, RaycastHit& hit, float maxDistance, int32_t triggerMode);

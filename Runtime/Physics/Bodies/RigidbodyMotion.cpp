@@ -408,6 +408,61 @@ void Rigidbody::ApplyRootMotion(RootMotionData& data)
     data.didApply = true;
 }
 
+float Rigidbody::GetMaxAngularVelocity() const
+{
+    return m_Actor != nullptr ? m_Actor->GetMaxAngularVelocity() : 0.0f;
+}
+
+void Rigidbody::SetMaxAngularVelocity(float velocity)
+{
+    if (m_Actor != nullptr)
+        m_Actor->SetMaxAngularVelocity(velocity);
+}
+
+float Rigidbody::GetMaxDepenetrationVelocity() const
+{
+    return m_Actor != nullptr ? m_Actor->GetMaxDepenetrationVelocity() : 0.0f;
+}
+
+void Rigidbody::SetMaxDepenetrationVelocity(float velocity)
+{
+    if (m_Actor != nullptr)
+        m_Actor->SetMaxDepenetrationVelocity(velocity);
+}
+
+float Rigidbody::GetSleepThreshold() const
+{
+    return m_Actor != nullptr ? m_Actor->GetSleepThreshold() : 0.0f;
+}
+
+void Rigidbody::SetSleepThreshold(float threshold)
+{
+    if (m_Actor != nullptr)
+        m_Actor->SetSleepThreshold(threshold);
+}
+
+int32_t Rigidbody::GetSolverIterations() const
+{
+    return m_Actor != nullptr ? static_cast<int32_t>(m_Actor->GetSolverPositionIterations()) : 0;
+}
+
+void Rigidbody::SetSolverIterations(int32_t iterations)
+{
+    if (m_Actor != nullptr)
+        m_Actor->SetSolverIterationCounts(static_cast<uint32_t>(std::clamp(iterations, 1, 255)), m_Actor->GetSolverVelocityIterations());
+}
+
+int32_t Rigidbody::GetSolverVelocityIterations() const
+{
+    return m_Actor != nullptr ? static_cast<int32_t>(m_Actor->GetSolverVelocityIterations()) : 0;
+}
+
+void Rigidbody::SetSolverVelocityIterations(int32_t iterations)
+{
+    if (m_Actor != nullptr)
+        m_Actor->SetSolverIterationCounts(m_Actor->GetSolverPositionIterations(), static_cast<uint32_t>(std::clamp(iterations, 1, 255)));
+}
+
 bool Rigidbody::IsSleeping() const
 {
     return m_Actor == nullptr || m_Actor->IsSleeping();

@@ -166,6 +166,38 @@ TEST_F(RigidbodyMotionTest, AStepCapsTheAngularSpeedAtTheBodysMaximum)
     EXPECT_NEAR(Magnitude(body.GetAngularVelocity()), 50.0f, 1e-3f);
 }
 
+TEST_F(RigidbodyMotionTest, KitSettingsPassThroughAndSolverCountsAreClampedApart)
+{
+    Rigidbody& body = Floating(1.0f);
+    body.SetSolverIterations(1000);
+    body.SetSolverVelocityIterations(-4);
+    EXPECT_EQ(body.GetSolverIterations(), 255);
+    EXPECT_EQ(body.GetSolverVelocityIterations(), 1);
+    body.SetSolverVelocityIterations(9);
+    EXPECT_EQ(body.GetSolverIterations(), 255);
+    EXPECT_EQ(body.GetSolverVelocityIterations(), 9);
+    body.SetSleepThreshold(0.25f);
+    EXPECT_EQ(body.GetSleepThreshold(), 0.25f);
+    body.SetMaxAngularVelocity(12.0f);
+    EXPECT_EQ(body.GetMaxAngularVelocity(), 12.0f);
+    body.SetMaxDepenetrationVelocity(3.0f);
+    EXPECT_EQ(body.GetMaxDepenetrationVelocity(), 3.0f);
+    body.SetSleepVelocity(5.0f);
+    body.SetUseConeFriction(true);
+    EXPECT_EQ(body.GetSleepVelocity(), 0.0f);
+    EXPECT_FALSE(body.GetUseConeFriction());
+}
+
+TEST_F(RigidbodyMotionTest, TurningGravityBackOnWakesTheBody)
+{
+    Rigidbody& body = Floating(1.0f);
+    body.Sleep();
+    body.SetUseGravity(false);
+    EXPECT_TRUE(body.IsSleeping());
+    body.SetUseGravity(true);
+    EXPECT_FALSE(body.IsSleeping());
+}
+
 TEST_F(RigidbodyMotionTest, TheRelativePointVelocityAddsTheOffsetUnturned)
 {
     Rigidbody& body = Floating(1.0f);
