@@ -15,6 +15,7 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Physics/Benchmarks/PhysicsManagerBenchmarkScene.h"
 #include "Runtime/Physics/Kit/KitActor.h"
+#include "Runtime/Physics/Kit/KitBullet.h"
 #include "Runtime/Physics/Kit/KitCooking.h"
 #include "Runtime/Physics/Kit/KitMaterial.h"
 #include "Runtime/Physics/Kit/KitMemoryStream.h"
@@ -126,7 +127,7 @@ void BM_PhysicsQueryRaycastClosest(benchmark::State& state)
 void BM_PhysicsQueryRaycastClosestWithBullet(benchmark::State& state)
 {
     QueryBenchmarkScene scene;
-    btCollisionWorld& world = *GetPhysicsScene()->GetBulletWorld();
+    btCollisionWorld& world = *GetPhysicsScene()->GetWorld()->world;
     int64_t hits = 0;
     for (auto _ : state)
         for (const QueryBenchmarkRay& ray : scene.rays)
@@ -163,7 +164,7 @@ void BM_PhysicsQueryRaycastAll(benchmark::State& state)
 void BM_PhysicsQueryRaycastAllWithBullet(benchmark::State& state)
 {
     QueryBenchmarkScene scene;
-    btCollisionWorld& world = *GetPhysicsScene()->GetBulletWorld();
+    btCollisionWorld& world = *GetPhysicsScene()->GetWorld()->world;
     int64_t hits = 0;
     for (auto _ : state)
         for (const QueryBenchmarkRay& ray : scene.rays)
@@ -221,7 +222,7 @@ void BM_PhysicsQueryOverlapSphere(benchmark::State& state)
 void BM_PhysicsQueryOverlapSphereWithBullet(benchmark::State& state)
 {
     QueryBenchmarkScene scene;
-    btCollisionWorld& world = *GetPhysicsScene()->GetBulletWorld();
+    btCollisionWorld& world = *GetPhysicsScene()->GetWorld()->world;
     btSphereShape sphere(2.0f);
     btCollisionObject probe;
     probe.setCollisionShape(&sphere);
@@ -272,7 +273,7 @@ void BM_PhysicsQueryCapsuleCast(benchmark::State& state)
 void BM_PhysicsQueryCapsuleCastWithBullet(benchmark::State& state)
 {
     QueryBenchmarkScene scene;
-    btCollisionWorld& world = *GetPhysicsScene()->GetBulletWorld();
+    btCollisionWorld& world = *GetPhysicsScene()->GetWorld()->world;
     btCapsuleShapeX capsule(0.3f, 1.0f);
     // The kit's capsule lies along X: a quarter turn about Z stands it up.
     const btQuaternion upright(btVector3(0, 0, 1), 3.14159265f * 0.5f);

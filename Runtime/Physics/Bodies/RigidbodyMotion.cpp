@@ -14,7 +14,7 @@
 #include "Runtime/Objects/Messages/MessageData.h"
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
 #include "Runtime/Objects/Messages/ModuleMessages.h"
-#include "Runtime/Physics/Bodies/RootMotionData.h"
+#include "Runtime/Objects/Messages/RootMotionData.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Physics/Manager/PhysicsManager.h"
 #include "Runtime/Physics/Queries/PhysicsQuery.h"
@@ -372,7 +372,7 @@ void Rigidbody::InitializeClass()
 
 void Rigidbody::ApplyRootMotion(RootMotionData& data)
 {
-    if (m_Actor == nullptr || data.didApply)
+    if (m_Actor == nullptr || data.handled)
         return;
     SyncPendingTransforms();
     const KitTransform pose = m_Actor->GetGlobalPose();
@@ -380,7 +380,7 @@ void Rigidbody::ApplyRootMotion(RootMotionData& data)
     {
         SetPosition(pose.p + data.deltaPosition);
         SetRotation(data.targetRotation);
-        data.didApply = true;
+        data.handled = true;
         return;
     }
     const float w = data.gravityWeight;
@@ -405,7 +405,7 @@ void Rigidbody::ApplyRootMotion(RootMotionData& data)
     if (IsFiniteRootMotionVelocity(velocity))
         m_Actor->SetLinearVelocity(velocity, true);
     MoveRotation(data.targetRotation);
-    data.didApply = true;
+    data.handled = true;
 }
 
 float Rigidbody::GetMaxAngularVelocity() const

@@ -19,7 +19,6 @@
 // [SECTION] Scene life and actors
 // [SECTION] Stepping
 // [SECTION] Reports
-// [SECTION] Queries
 
 // ------------------------------------------------------------------ [SECTION] Description, tasks
 
@@ -661,11 +660,4 @@ void KitScene::DeliverReports()
         callback->OnContact(w.contactHeaders[i], &w.contactPairs[i], 1);
     if (!w.breaks.empty())
         callback->OnConstraintBreak(w.breaks.data(), static_cast<uint32_t>(w.breaks.size()));
-}
-
-// ------------------------------------------------------------------ [SECTION] Queries
-
-btDiscreteDynamicsWorld* KitScene::GetBulletWorld() const
-{
-    return m_World->world;
 }

@@ -19,7 +19,6 @@ class KitPhysics;
 class KitRigidDynamic;
 class KitShape;
 struct KitSceneWorld;
-class btDiscreteDynamicsWorld;
 
 /// Scene flags (stored and answered).
 enum KitSceneFlags : uint16_t
@@ -116,7 +115,6 @@ public:
     void OnActorCollisionShapeChanged(KitActor& actor);
     KitPhysics& GetPhysics() const { return m_Physics; }
     KitSceneWorld* GetWorld() const { return m_World; }
-    btDiscreteDynamicsWorld* GetBulletWorld() const;
 
 private:
     friend class KitPhysics;

@@ -247,7 +247,7 @@ bool KitSceneRaycast(const KitScene& scene, const Vector3f& origin, const Vector
     hits.nbTouches = 0;
     if (!IsFiniteVector(origin) || !IsFiniteVector(unitDirection) || !(distance >= 0.0f) || scene.IsSimulating())
         return false;
-    btCollisionWorld& world = *scene.GetBulletWorld();
+    btCollisionWorld& world = *scene.GetWorld()->world;
     // Nothing lies beyond the scene's bounds: the ray ends there, so that a ray of the largest
     // float keeps the digits of its hits.
     btVector3 low, high;
@@ -342,7 +342,7 @@ bool KitSceneSweep(const KitScene& scene, const KitGeometry& geometry, const Kit
     collector.hits = &hits;
     // Bullet's convex casts meet a triangle from either side: the both-sides flag changes nothing.
     (void)hitFlags;
-    SweepVolume(*scene.GetBulletWorld(), *volume.shape, ToBullet(pose), unitDirection, distance, collector);
+    SweepVolume(*scene.GetWorld()->world, *volume.shape, ToBullet(pose), unitDirection, distance, collector);
     collector.Finish();
     return hits.hasBlock || collector.touched;
 }
@@ -367,7 +367,7 @@ bool KitRigidBodySweep(const KitRigidDynamic& body, const Vector3f& unitDirectio
         KitQueryVolume volume;
         if ((shape.GetFlags() & kKitShapeSimulation) == 0 || !volume.Set(shape.GetGeometry(), false))
             continue;
-        SweepVolume(*scene->GetBulletWorld(), *volume.shape, ShapeWorldPose(body, shape), unitDirection, distance, collector);
+        SweepVolume(*scene->GetWorld()->world, *volume.shape, ShapeWorldPose(body, shape), unitDirection, distance, collector);
     }
     collector.Finish();
     return hits.hasBlock || collector.touched;
@@ -382,7 +382,7 @@ bool KitSceneOverlap(const KitScene& scene, const KitGeometry& geometry, const K
     KitQueryVolume volume;
     if (!QueryIsValid(scene, pose) || !volume.Set(geometry))
         return false;
-    btCollisionWorld& world = *scene.GetBulletWorld();
+    btCollisionWorld& world = *scene.GetWorld()->world;
     const btTransform at = ToBullet(pose);
     btVector3 low, high;
     volume.shape->getAabb(at, low, high);

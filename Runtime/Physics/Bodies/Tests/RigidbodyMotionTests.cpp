@@ -8,7 +8,7 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Messages/MessageData.h"
 #include "Runtime/Objects/Messages/ModuleMessages.h"
-#include "Runtime/Physics/Bodies/RootMotionData.h"
+#include "Runtime/Objects/Messages/RootMotionData.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics/Bodies/Rigidbody.h"
@@ -399,7 +399,7 @@ TEST_F(RigidbodyRootMotionTest, TheGravityWeightMixesTheFallWithTheAnimation)
         motion.deltaPosition = Vector3f(0.02f, 0.1f, 0.0f);
         motion.gravityWeight = weight;
         Send(body, motion);
-        EXPECT_TRUE(motion.didApply);
+        EXPECT_TRUE(motion.handled);
         const float animated = 0.1f * InverseDelta();
         const float vertical = weight * -2.0f + (1.0f - weight) * animated;
         ExpectMotionNear(body.GetVelocity(), Vector3f(0.02f * InverseDelta(), vertical, 0.0f), 1e-4f);

@@ -257,7 +257,7 @@ TEST_F(PhysicsQueryCastTest, SeededOverlapsAndBoxSweepsMatchBulletsOwnQueriesOnT
             static_cast<Collider*>(&gameObject.GetComponentAtIndex(1))->SetIsTrigger(true);
     }
     m_Manager->SyncTransforms();
-    btCollisionWorld& world = *GetPhysicsScene()->GetBulletWorld();
+    btCollisionWorld& world = *GetPhysicsScene()->GetWorld()->world;
     int overlapping = 0, swept = 0;
     for (int i = 0; i < 2000; ++i)
     {

@@ -283,7 +283,7 @@ TEST_F(PhysicsQueryRaycastTest, SeededRaysMatchBulletsOwnCallbacksOnTheSameWorld
             static_cast<Collider*>(&gameObject.GetComponentAtIndex(1))->SetIsTrigger(true);
     }
     m_Manager->SyncTransforms();
-    btCollisionWorld& world = *GetPhysicsScene()->GetBulletWorld();
+    btCollisionWorld& world = *GetPhysicsScene()->GetWorld()->world;
     int hitCount = 0;
     for (int i = 0; i < 10000; ++i)
     {
