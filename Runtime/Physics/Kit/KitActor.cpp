@@ -492,8 +492,4 @@ void KitRigidDynamic::ApplyDamping(float dt)
         body->setLinearVelocity(body->getLinearVelocity() / (1.0f + dt * m_LinearDamping));
     if (m_AngularDamping > 0.0f)
         body->setAngularVelocity(body->getAngularVelocity() / (1.0f + dt * m_AngularDamping));
-    // Bullet has no cap of its own on how fast a body spins.
-    const btScalar speed2 = body->getAngularVelocity().length2();
-    if (speed2 > m_MaxAngularVelocity * m_MaxAngularVelocity)
-        body->setAngularVelocity(body->getAngularVelocity() * (m_MaxAngularVelocity / std::sqrt(speed2)));
 }

@@ -105,8 +105,6 @@ TEST_F(RigidbodyMotionTest, TorqueModesReachTheKitUnconverted)
     {
         SCOPED_TRACE(c.mode);
         Rigidbody& body = Floating(2.0f);
-        // Above the default cap of 7: the step must not clamp the spins compared here.
-        body.GetActor()->SetMaxAngularVelocity(100.0f);
         body.AddTorque(Vector3f(0.0f, 0.0f, 3.0f), c.mode);
         EXPECT_NEAR(body.GetAngularVelocity().z, c.atOnce, 1e-4f);
         m_Manager->Simulate(kMotionStep);
@@ -151,19 +149,6 @@ TEST_F(RigidbodyMotionTest, DroppedForcesLeaveTheBodyAlone)
     body.AddForce(Vector3f(1.0f, 0.0f, 0.0f), 1);
     body.GetGameObjectPtr()->SetActive(true);
     ExpectMotionNear(body.GetVelocity(), Vector3f(), 0.0f);
-}
-
-TEST_F(RigidbodyMotionTest, AStepCapsTheAngularSpeedAtTheBodysMaximum)
-{
-    Rigidbody& body = Floating(1.0f);
-    body.SetAngularVelocity(Vector3f(30.0f, 40.0f, 0.0f));
-    m_Manager->Simulate(kMotionStep);
-    EXPECT_NEAR(Magnitude(body.GetAngularVelocity()), body.GetActor()->GetMaxAngularVelocity(), 1e-4f);
-    EXPECT_NEAR(body.GetAngularVelocity().y / body.GetAngularVelocity().x, 40.0f / 30.0f, 1e-4f);
-    body.GetActor()->SetMaxAngularVelocity(100.0f);
-    body.SetAngularVelocity(Vector3f(30.0f, 40.0f, 0.0f));
-    m_Manager->Simulate(kMotionStep);
-    EXPECT_NEAR(Magnitude(body.GetAngularVelocity()), 50.0f, 1e-3f);
 }
 
 TEST_F(RigidbodyMotionTest, KitSettingsPassThroughAndSolverCountsAreClampedApart)

@@ -158,8 +158,6 @@ protected:
         {
             GameObject& link = MakeGameObject("link", {"Rigidbody", "BoxCollider"}, ChainPosition(i));
             Get<Rigidbody>(link)->SetAngularDrag(0.0f);
-            // Bullet has no cap on how fast a body spins: the links swing past the default one.
-            Get<Rigidbody>(link)->SetMaxAngularVelocity(1e6f);
             link.AddComponentByName(component, nullptr);
             Joint* joint = static_cast<Joint*>(FindComponentOfType(link, *Joint::GetClassTypeRecord()));
             // Each joint sits halfway to the link before it (the world's origin for the first).
