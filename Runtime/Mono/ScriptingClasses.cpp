@@ -250,9 +250,26 @@ ScriptingObjectPtr InvokeScriptingMethod(ScriptingMethodPtr method, void* object
     return GetManagedRuntimeApi().mono_runtime_invoke(method, object, arguments, exception);
 }
 
+namespace
+{
+InternalCallSink s_InternalCallSink = nullptr;
+} // namespace
+
 void RegisterInternalCall(const char* fullName, const void* function)
 {
+    if (s_InternalCallSink != nullptr)
+    {
+        s_InternalCallSink(fullName, function);
+        return;
+    }
     GetManagedRuntimeApi().mono_add_internal_call(fullName, function);
+}
+
+InternalCallSink ExchangeInternalCallSink(InternalCallSink sink)
+{
+    const InternalCallSink previous = s_InternalCallSink;
+    s_InternalCallSink = sink;
+    return previous;
 }
 
 const char* GetScriptingFieldName(ScriptingFieldPtr field) { return GetManagedRuntimeApi().mono_field_get_name(field); }

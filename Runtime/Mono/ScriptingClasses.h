@@ -69,8 +69,13 @@ ScriptingMethodPtr GetScriptingVirtualMethod(ScriptingObjectPtr object, Scriptin
 /// Calls the method (object null for a static one) with the argument pointers; a thrown
 /// exception lands in `exception`.
 ScriptingObjectPtr InvokeScriptingMethod(ScriptingMethodPtr method, void* object, void** arguments, ScriptingObjectPtr* exception);
-/// Registers a native function as the internal call "Namespace.Class::Method".
+/// The function that binds a name: the runtime's own unless a test counts the registrations.
+using InternalCallSink = void (*)(const char* fullName, const void* function);
+/// Registers a native function as the internal call "Namespace.Class::Method", through the
+/// installed sink when there is one: every layer's registrars, the modules' included, go one way.
 void RegisterInternalCall(const char* fullName, const void* function);
+/// Installs `sink` (null: the runtime's own binding) and answers the one it replaces.
+InternalCallSink ExchangeInternalCallSink(InternalCallSink sink);
 
 const char* GetScriptingFieldName(ScriptingFieldPtr field);
 ScriptingTypePtr GetScriptingFieldType(ScriptingFieldPtr field);

@@ -1,11 +1,9 @@
 #pragma once
 // How a binding registrar hands its internal calls to the runtime: a NULL-terminated table of
 // names and a parallel table of native functions, or one call per name. Every registration goes
-// through one sink, which is the runtime's RegisterInternalCall except while a test counts.
+// through the runtime's one sink (RegisterInternalCall), which binds the names except while a test counts.
 // Main thread, before any script runs.
-
-/// The function that binds a name; the runtime's by default.
-using InternalCallSink = void (*)(const char* fullName, const void* function);
+#include "Runtime/Mono/ScriptingClasses.h"
 
 /// Registers names[i] with functions[i] until the NULL name; `functions` may be null when the
 /// table is empty.

@@ -48,6 +48,18 @@ const char* const kUnboundClasses[] = {"QueltEngine.AndroidJNI::", "QueltEngine.
     "QueltEngine.Windows.Speech.DictationRecognizer::",
     "QueltEngine.CSSLayout.Native::", "QueltEngine.Terrain::"};
 
+// Classes of the module assemblies, which declare these calls themselves (their modules' tests
+// bind and call them on the real runtime): bound here, declared outside the core module.
+const char* const kModuleAssemblyClasses[] = {"QueltEngine.Tilemaps.Tilemap::"};
+
+bool IsOfModuleAssemblyClass(const std::string& name)
+{
+    for (const char* prefix : kModuleAssemblyClasses)
+        if (name.rfind(prefix, 0) == 0)
+            return true;
+    return false;
+}
+
 bool IsOfUnboundClass(const std::string& name)
 {
     for (const char* prefix : kUnboundClasses)
@@ -83,7 +95,11 @@ TEST(CoreAssemblyDeclarations, EveryExternIsBoundEveryBoundNameDeclaredAndNoName
     }
     EXPECT_GT(unbound, 0u) << "the unbound services' calls are declared";
     for (const std::string& name : s_BoundNames)
+    {
+        if (IsOfModuleAssemblyClass(name))
+            continue;
         EXPECT_NE(declared.count(name), 0u) << "bound but not declared: " << name;
+    }
     // A name the lister spells differently from the registrars would fail both ways above; this
     // one is known to be declared.
     EXPECT_EQ(declared.count("QueltEngine.Transform::INTERNAL_get_position"), 1u);
