@@ -5,7 +5,6 @@
 
 #include <cfloat>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Physics/Bodies/ConstantForce.h"
 #include "Runtime/Physics/Bodies/Rigidbody.h"
+#include "Runtime/Physics/Bodies/Tests/BodyMotionExpectations.h"
 #include "Runtime/Physics/Manager/Tests/PhysicsMessageTest.h"
 #include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
 #include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
@@ -85,10 +85,7 @@ float IntegrationTolerance(const Vector3f& expected, int steps)
 
 void ExpectIntegrated(const Vector3f& actual, const Vector3f& expected, int steps)
 {
-    const float tolerance = IntegrationTolerance(expected, steps);
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
+    ExpectMotionNear(actual, expected, IntegrationTolerance(expected, steps));
 }
 
 TEST_F(ConstantForceTest, AWorldForceAcceleratesTheBodyAsForceOverMass)

@@ -12,6 +12,7 @@
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics/Bodies/Rigidbody.h"
+#include "Runtime/Physics/Bodies/Tests/BodyMotionExpectations.h"
 #include "Runtime/Physics/Colliders/SphereCollider.h"
 #include "Runtime/Physics/Kit/KitActor.h"
 #include "Runtime/Physics/Kit/KitShape.h"
@@ -35,13 +36,6 @@ protected:
         return body;
     }
 };
-
-void ExpectMotionNear(const Vector3f& actual, const Vector3f& expected, float tolerance)
-{
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 TEST_F(RigidbodyMotionTest, ForceModesGiveTheirVelocitiesAtOnceOrAfterOneStep)
 {
