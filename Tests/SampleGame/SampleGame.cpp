@@ -181,6 +181,12 @@ constexpr const char* kSampleGameShaderName = "Sample/Unlit";
 /// shader: the scene's materials and the shader name registry both refer to it there.
 constexpr const char* kSampleGameDrawnSharedAssets = "sharedassets0.assets";
 constexpr int64_t kSampleGameShaderPathID = 2;
+// The terrain level's tree shader, the same programs declaring the "BillboardShader" dependency
+// that trees ask for, and the billboard shader it names; kept beside the drawn scene's shader.
+constexpr const char* kSampleGameTreeShaderName = "Sample/Tree";
+constexpr int64_t kSampleGameTreeShaderPathID = 3;
+constexpr const char* kSampleGameTreeBillboardShaderName = "Sample/TreeBillboard";
+constexpr int64_t kSampleGameTreeBillboardShaderPathID = 4;
 
 // The textures: a checker of 8-texel cells for the ground, plain white for the tinted cubes.
 struct SampleGameTexture
@@ -608,13 +614,19 @@ std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options, s
 }
 
 // A shared-assets file: its preload data at local ID 1, an empty list (its objects load when a
-// scene refers to them), and for the drawn scene the scene's shader. Empty with `error` set when
-// a program of the shader could not be encoded.
-std::vector<uint8_t> WriteSampleGameAssets(bool withSceneShader, std::string& error)
+// scene refers to them), for the drawn scene the scene's shader and with the terrain level the
+// tree's two. Empty with `error` set when a program of a shader could not be encoded.
+std::vector<uint8_t> WriteSampleGameAssets(bool withSceneShader, bool withTreeShaders, std::string& error)
 {
     SerializedFileFixture fixture = SampleGameFixture();
     AddPreloadDataToFile(fixture, 1, "", {});
     if (withSceneShader && !AddUnlitTexturedFixtureShader(fixture, error, kSampleGameShaderPathID, kSampleGameShaderName))
+        return {};
+    if (withTreeShaders &&
+        (!AddUnlitTexturedFixtureShader(fixture, error, kSampleGameTreeShaderPathID, kSampleGameTreeShaderName, 0,
+             {{"BillboardShader", kSampleGameTreeBillboardShaderName, kSampleGameTreeBillboardShaderPathID}}) ||
+            !AddUnlitTexturedFixtureShader(fixture, error, kSampleGameTreeBillboardShaderPathID,
+                kSampleGameTreeBillboardShaderName)))
         return {};
     return WriteSerializedFile(fixture);
 }
@@ -669,6 +681,8 @@ constexpr int32_t kSampleGameTexCoord0Channel = 3;
 constexpr uint32_t kSampleGameMeshChannels = (1u << 0) | (1u << kSampleGameTexCoord0Channel);
 // Stands for the level's shader while the materials naming it are written.
 constexpr int32_t kSampleGameShaderStandIn = 0x3d000001;
+// Stands for the terrain level's tree shader while the tree's material is written.
+constexpr int32_t kSampleGameTreeShaderStandIn = 0x3d000003;
 
 void WriteSampleGameChannel(VertexData& data, int32_t channelIndex, const std::vector<float>& values, uint32_t components)
 {
@@ -819,9 +833,17 @@ constexpr size_t kSampleGameTerrainSplatLayers = 5;
 // The terrain level's objects, kSampleGameTerrainPathID for the asset and the ones after it for
 // everything else: the textures, the tree prefab (GameObject, Transform, mesh, material, filter
 // and renderer; inactive), the alphamaps, the wind asset and the "Wind" GameObject with its
-// Transform and zone. The prefab's material names the drawn scene's shader.
+// Transform and zone. The prefab's material names the tree shader of the drawn scene's
+// shared-assets file.
 bool AddSampleGameTerrain(SerializedFileFixture& fixture, std::vector<Object*>& made, std::string& error)
 {
+    // External file indices count from 1; the drawn scene's part has listed the file already.
+    const auto sharedAssets = std::find_if(fixture.externals.begin(), fixture.externals.end(),
+        [](const FixtureExternal& external) { return external.path == kSampleGameDrawnSharedAssets; });
+    const int32_t sharedAssetsFile = int32_t(sharedAssets - fixture.externals.begin()) + 1;
+    if (sharedAssets == fixture.externals.end())
+        fixture.externals.push_back(FixtureExternal{kSampleGameDrawnSharedAssets, GUID(), 0});
+    fixture.MapReference(kSampleGameTreeShaderStandIn, sharedAssetsFile, kSampleGameTreeShaderPathID);
     std::vector<std::pair<Object*, int64_t>> objects;
     int64_t pathID = kSampleGameTerrainPathID + 1;
     const auto add = [&](Object& object) {
@@ -852,7 +874,7 @@ bool AddSampleGameTerrain(SerializedFileFixture& fixture, std::vector<Object*>& 
     Mesh* treeMesh = MakeSampleGameMesh(SampleGameDrawnMesh{0, false, 1.0f, 0, {1.0f, 1.0f, 1.0f, 1.0f}}, made);
     auto* treeMaterial = MakeSampleGameObject<Material>(made);
     treeMaterial->SetName("Tree");
-    treeMaterial->SetShaderID(kSampleGameShaderStandIn);
+    treeMaterial->SetShaderID(kSampleGameTreeShaderStandIn);
     auto* treeFilter = MakeSampleGameObject<MeshFilter>(made);
     prefab->AppendComponentWithoutAttach(*treeFilter);
     treeFilter->SetMesh(treeMesh);
@@ -1039,7 +1061,7 @@ SampleGameFiles WriteSampleGameFiles(const SampleGameOptions& options, std::stri
     if (options.withTerrain && options.scriptClasses.empty())
         scriptClasses.push_back("TerrainWind");
     files.emplace_back(kSampleGameScriptsFile,
-        options.withScripts ? WriteSampleGameScriptAssets(scriptClasses) : WriteSampleGameAssets(false, error));
+        options.withScripts ? WriteSampleGameScriptAssets(scriptClasses) : WriteSampleGameAssets(false, false, error));
     for (size_t i = 0; i < std::size(kSampleGameScenes); ++i)
     {
         // The terrain level's objects join the first scene, which the drawn shader's file goes with.
@@ -1048,7 +1070,8 @@ SampleGameFiles WriteSampleGameFiles(const SampleGameOptions& options, std::stri
         if (level.empty())
             return {};
         files.emplace_back("level" + std::to_string(i), std::move(level));
-        std::vector<uint8_t> assets = WriteSampleGameAssets(kSampleGameScenes[i].drawn, error);
+        std::vector<uint8_t> assets =
+            WriteSampleGameAssets(kSampleGameScenes[i].drawn, options.withTerrain && i == 0, error);
         if (assets.empty())
             return {};
         files.emplace_back("sharedassets" + std::to_string(i) + ".assets", std::move(assets));

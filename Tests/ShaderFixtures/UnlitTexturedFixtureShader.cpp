@@ -158,7 +158,7 @@ std::string GetUnlitTexturedFixtureGLSL()
 }
 
 bool AddUnlitTexturedFixtureShader(SerializedFileFixture& fixture, std::string& error, int64_t pathID, const char* name,
-    int32_t cullMode)
+    int32_t cullMode, const std::vector<FixtureShaderDependency>& dependencies)
 {
     // Entries 0 and 1 the plain variant's stages, 2 and 3 the instancing variant's.
     FixtureSlice gl {kShaderFixtureGLPlatform, {UnlitTexturedGLSLEntry(true), UnlitTexturedGLSLEntry(false),
@@ -209,6 +209,12 @@ bool AddUnlitTexturedFixtureShader(SerializedFileFixture& fixture, std::string& 
     pass.m_HasInstancingVariant = true;
     subShader.m_Passes.push_back(pass);
     shader->m_SubShaders.push_back(subShader);
-    AddFixtureShader(fixture, pathID, name, shader, {gl, vulkan});
+    std::vector<int64_t> dependencyPathIDs;
+    for (const FixtureShaderDependency& dependency : dependencies)
+    {
+        shader->m_Dependencies.push_back(SerializedShaderDependency{core::string(dependency.from), core::string(dependency.to)});
+        dependencyPathIDs.push_back(dependency.pathID);
+    }
+    AddFixtureShader(fixture, pathID, name, shader, {gl, vulkan}, dependencyPathIDs);
     return true;
 }

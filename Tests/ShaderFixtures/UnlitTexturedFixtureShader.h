@@ -14,6 +14,7 @@
 // Test programs and tools only; main thread.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct SerializedFileFixture;
 
@@ -40,8 +41,19 @@ constexpr int64_t kShaderFixtureUnlitTexturedCull = 40;
 /// The GLSL text of the shader's variant (both stages), for raw GL references.
 std::string GetUnlitTexturedFixtureGLSL();
 
+/// A dependency a shader declares: asked for under `from` (a tree's "BillboardShader"), filled by
+/// the shader named `to` stored at `pathID` of the same file.
+struct FixtureShaderDependency
+{
+    const char* from;
+    const char* to;
+    int64_t pathID;
+};
+
 /// Adds the shader to `fixture`, by default as "Test/UnlitTextured" at its path ID; a game's data
 /// carries the same programs under a name and path ID of its own. `cullMode` is the pass's stored
-/// culling (0 off, 1 front, 2 back). False with `error` set when a program could not be encoded.
+/// culling (0 off, 1 front, 2 back); `dependencies` the shader declares and references. False with
+/// `error` set when a program could not be encoded.
 bool AddUnlitTexturedFixtureShader(SerializedFileFixture& fixture, std::string& error,
-    int64_t pathID = kShaderFixtureUnlitTextured, const char* name = "Test/UnlitTextured", int32_t cullMode = 0);
+    int64_t pathID = kShaderFixtureUnlitTextured, const char* name = "Test/UnlitTextured", int32_t cullMode = 0,
+    const std::vector<FixtureShaderDependency>& dependencies = {});

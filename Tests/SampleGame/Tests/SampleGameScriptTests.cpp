@@ -211,11 +211,8 @@ TEST_F(SampleGameScriptTest, TheTerrainLevelLoadsAndItsScriptReadsAndSetsTheWind
         std::vector<std::string>{"TerrainWind written Wind mode 0 radius 20 main 1.5 turbulence 0.25 pulse 0.5 frequency 0.125"})
         << log;
     EXPECT_EQ(SampleGameLinesStartingWith(log, "Player quits after ").size(), 1u) << log;
-    // Besides the start-up's note, only the level's tree speaks: the scene's unlit shader names
-    // no billboard shader.
-    const std::vector<std::string> expected = {"no boot config - using default values",
-        "The tree Tree must use the Nature/Soft Occlusion shader. Otherwise billboarding/lighting will not work correctly."};
-    EXPECT_EQ(SampleGameEngineMessages(log), expected) << log;
+    // Nothing besides the start-up's note: the level's tree shader names its billboard shader.
+    EXPECT_EQ(SampleGameEngineMessages(log), std::vector<std::string>{"no boot config - using default values"}) << log;
 }
 
 TEST_F(SampleGameScriptTest, WithoutItsClassLibraryTheScriptFailsToLoadItAndTheGameStillQuits)

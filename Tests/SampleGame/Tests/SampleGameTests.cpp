@@ -9,6 +9,7 @@
 #include <map>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <iterator>
 #include <random>
 #include <sstream>
@@ -22,6 +23,8 @@
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Null/NullGfxDevice.h"
 #include "Runtime/GfxDevice/TestSupport/Tests/ImageCompare/ImageCompare.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Values/EngineVersion.h"
@@ -134,6 +137,29 @@ std::string SampleGameNameOf(const Transform* transform)
     const GameObject* owner = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
     return owner != nullptr ? owner->GetName() : "?";
 }
+
+// Installs a null device for its lifetime; the shaders made meanwhile must be gone first.
+class SampleGameNullDevice
+{
+public:
+    SampleGameNullDevice() : m_Device(CreateNullGfxDevice()), m_Previous(GetMainGfxDevice()), m_PreviousExecuting(GetExecutingGfxDevice())
+    {
+        SetGfxDevice(m_Device.get());
+        SetExecutingGfxDevice(m_Device.get());
+    }
+    ~SampleGameNullDevice()
+    {
+        SetGfxDevice(m_Previous);
+        SetExecutingGfxDevice(m_PreviousExecuting);
+    }
+    SampleGameNullDevice(const SampleGameNullDevice&) = delete;
+    SampleGameNullDevice& operator=(const SampleGameNullDevice&) = delete;
+
+private:
+    std::unique_ptr<NullGfxDevice> m_Device;
+    GfxDevice* m_Previous;
+    GfxDevice* m_PreviousExecuting;
+};
 
 // The registered classes, the object model's lists and message table as the player has them, the
 // stored-object manager over a scratch folder, and an empty manager table; all put back after.
@@ -571,14 +597,16 @@ TEST_F(SampleGameTest, TheGraphicsSettingsOfSlotSixLoadAndWriteBackTheStoredByte
 
 // The terrain level's asset loads with the scene: its heights are the written function's (the
 // triangle formula over its samples, worked out here in double), its layers, grass and trees are
-// there, and it writes back the bytes the file stores. The only message is the one its tree
-// provokes: the scene's unlit shader names no billboard shader.
+// there, its tree's shader gives the billboard copy the shader it names, and it writes back the
+// bytes the file stores. Nothing is logged.
 TEST_F(SampleGameTest, TheTerrainLevelsAssetLoadsWithItsHeightsAndWritesBackTheStoredBytes)
 {
     SampleGameOptions options;
     options.withTerrain = true;
     options.withManagedRuntime = false;
     const std::string folder = Write("terrain", options);
+    // The player's device without graphics, on which the level's shaders are supported.
+    const SampleGameNullDevice device;
     CreateStoredObjectManager();
     RedirectSharedAssets(folder);
     StoredObjectManager& manager = *GetStoredObjectManager();
@@ -586,9 +614,7 @@ TEST_F(SampleGameTest, TheTerrainLevelsAssetLoadsWithItsHeightsAndWritesBackTheS
     const core::string storedPath(level.c_str());
     LogCapture log;
     ASSERT_FALSE(manager.LoadAllObjectsOfPath(storedPath));
-    const std::vector<std::string> expectedMessages = {
-        "The tree Tree must use the Nature/Soft Occlusion shader. Otherwise billboarding/lighting will not work correctly."};
-    EXPECT_EQ(log.Messages(), expectedMessages);
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{});
     auto* terrain =
         dynamic_cast<TerrainData*>(FindRegisteredObject(manager.GetInstanceIDForPathAndLocalID(storedPath, kSampleGameTerrainPathID)));
     ASSERT_NE(terrain, nullptr);
@@ -629,6 +655,15 @@ TEST_F(SampleGameTest, TheTerrainLevelsAssetLoadsWithItsHeightsAndWritesBackTheS
     EXPECT_EQ(terrain->GetDetailDatabase().GetDetailPrototypes()[0].vertices.size(), 4u) << "the grass quad is built";
     EXPECT_EQ(terrain->GetTreeDatabase().GetInstances().size(), size_t(kSampleGameTerrainTrees));
     EXPECT_EQ(terrain->GetTreeDatabase().GetTreePrototypes().size(), 1u);
+    ASSERT_EQ(terrain->GetTreeDatabase().GetPrototypeData().size(), 1u);
+    const TreePrototypeData& tree = terrain->GetTreeDatabase().GetPrototypeData()[0];
+    ASSERT_EQ(tree.billboardMaterials.size(), 1u);
+    ASSERT_NE(tree.billboardMaterials[0], nullptr);
+    ASSERT_NE(tree.billboardMaterials[0]->GetShader(), nullptr);
+    EXPECT_STREQ(tree.billboardMaterials[0]->GetShader()->GetName(), "Sample/TreeBillboard");
+    ASSERT_NE(tree.materials[0], nullptr);
+    ASSERT_NE(tree.materials[0]->GetShader(), nullptr);
+    EXPECT_STREQ(tree.materials[0]->GetShader()->GetName(), "Sample/Tree");
     dynamic_array<Object*> zones(kMemTempAlloc);
     FindObjectsOfType(WindZone::GetClassTypeRecord(), zones);
     ASSERT_EQ(zones.size(), 1u);
