@@ -118,6 +118,7 @@ void ShaderParameterSheet::FreeArrays()
     std::memset(m_SectionEnds, 0, sizeof(m_SectionEnds));
     m_OwnsArrays = true;
     m_Hash = m_LayoutHash = 0;
+    m_LayoutHashCurrent = false;
 }
 
 void ShaderParameterSheet::Clear(bool keepStorage)
@@ -132,6 +133,7 @@ void ShaderParameterSheet::Clear(bool keepStorage)
     m_ValueSize = 0;
     std::memset(m_SectionEnds, 0, sizeof(m_SectionEnds));
     m_Hash = m_LayoutHash = 0;
+    m_LayoutHashCurrent = false;
 }
 
 bool ShaderParameterSheet::CopyViewedArrays()
@@ -266,6 +268,7 @@ int32_t ShaderParameterSheet::AddNewProperty(int32_t nameID, ShaderParamType typ
     for (int32_t section = type; section < kShaderParamTypeCount; ++section)
         ++m_SectionEnds[section];
     ++m_Count;
+    m_LayoutHashCurrent = false;
     return int32_t(at);
 }
 
@@ -352,7 +355,7 @@ void ShaderParameterSheet::SetFloat(int32_t nameID, float value, uint32_t flags)
     if (uint8_t* at = FindOrAddSingle(nameID, kShaderParamFloat, flags, &index))
     {
         if (flags & kShaderPropertyFlagColor)
-            m_Packed[index] |= kShaderParamColorFlag;
+            SetPackedFlags(index, kShaderParamColorFlag);
         if (m_Packed[index] & kShaderParamColorFlag)
             value = ShaderColorGammaToLinear(value);
         std::memcpy(at, &value, sizeof(value));
@@ -365,7 +368,7 @@ void ShaderParameterSheet::SetVector(int32_t nameID, const Vector4f& value, uint
     if (uint8_t* at = FindOrAddSingle(nameID, kShaderParamVector, flags, &index))
     {
         if (flags & kShaderPropertyFlagColor)
-            m_Packed[index] |= kShaderParamColorFlag;
+            SetPackedFlags(index, kShaderParamColorFlag);
         float stored[4] = {value.x, value.y, value.z, value.w};
         if (m_Packed[index] & kShaderParamColorFlag)
             for (int i = 0; i < 3; ++i)
@@ -391,7 +394,7 @@ void ShaderParameterSheet::SetVectorComponent(int32_t nameID, int32_t component,
     if (at == nullptr)
         return;
     if (flags & kShaderPropertyFlagColor)
-        m_Packed[index] |= kShaderParamColorFlag;
+        SetPackedFlags(index, kShaderParamColorFlag);
     if ((m_Packed[index] & kShaderParamColorFlag) && component != 3)
         value = ShaderColorGammaToLinear(value);
     stored[component] = value;
@@ -408,7 +411,7 @@ void ShaderParameterSheet::CopyVectorPropertyFrom(const ShaderParameterSheet& so
     SetVector(nameID, Vector4f(stored[0], stored[1], stored[2], stored[3]), 0);
     const int32_t index = Find(kShaderParamVector, nameID);
     if (index >= 0 && MakeOwned())
-        m_Packed[index] |= source.GetPackedWord(sourceIndex) & (kShaderParamColorFlag | kShaderParamDerivedFlag);
+        SetPackedFlags(index, source.GetPackedWord(sourceIndex) & (kShaderParamColorFlag | kShaderParamDerivedFlag));
 }
 
 void ShaderParameterSheet::SetMatrix(int32_t nameID, const Matrix4x4f& value)
@@ -470,7 +473,7 @@ int32_t ShaderParameterSheet::LinkDerivedVector(int32_t textureName, int32_t der
     const int32_t index = FindOrAddProperty(name, kShaderParamVector, 1, 0);
     if (index < 0 || !MakeOwned())
         return -1;
-    m_Packed[index] |= kShaderParamDerivedFlag;
+    SetPackedFlags(index, kShaderParamDerivedFlag);
     return index - GetSectionBegin(kShaderParamVector);
 }
 
@@ -793,6 +796,7 @@ void ShaderParameterSheet::CopyFrom(const ShaderParameterSheet& other)
     m_ValueSize = other.m_ValueSize;
     m_Hash = other.m_Hash;
     m_LayoutHash = other.m_LayoutHash;
+    m_LayoutHashCurrent = other.m_LayoutHashCurrent && other.m_OwnsArrays;
 }
 
 void* ShaderParameterSheet::QueuePendingProperty(int32_t nameID, ShaderParamType type, uint32_t count)
@@ -885,6 +889,7 @@ void ShaderParameterSheet::CommitPendingProperties()
     }
     m_Count = newSize;
     m_PendingCount = 0;
+    m_LayoutHashCurrent = false;
 }
 
 void ShaderParameterSheet::Lerp(const ShaderParameterSheet& start, const ShaderParameterSheet& end, float t)
@@ -936,10 +941,17 @@ void ShaderParameterSheet::ComputeHash()
         m_Hash = m_LayoutHash = 0;
         return;
     }
-    uint32_t layout = XXH32(m_Names, m_Count * sizeof(int32_t), kShaderParameterSheetHashSeed);
-    layout = XXH32(m_Packed, m_Count * sizeof(uint32_t), layout);
-    m_LayoutHash = layout;
-    m_Hash = XXH32(m_Values, m_ValueSize, layout);
+    // The value hash continues from the layout hash, so a refill of values alone (every wind
+    // sheet, every frame) hashes only its values while no name or location word changed. A viewed
+    // image belongs to someone else and may change under the sheet: it is hashed in full.
+    if (!m_LayoutHashCurrent || !m_OwnsArrays)
+    {
+        uint32_t layout = XXH32(m_Names, m_Count * sizeof(int32_t), kShaderParameterSheetHashSeed);
+        layout = XXH32(m_Packed, m_Count * sizeof(uint32_t), layout);
+        m_LayoutHash = layout;
+        m_LayoutHashCurrent = m_OwnsArrays;
+    }
+    m_Hash = XXH32(m_Values, m_ValueSize, m_LayoutHash);
 }
 
 size_t ShaderParameterSheet::GetFlatSize() const

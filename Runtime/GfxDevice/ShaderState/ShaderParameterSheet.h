@@ -380,7 +380,8 @@ public:
 
     /// Recomputes both hashes (XXH32, seed kShaderParameterSheetHashSeed): the layout hash over
     /// the names and then the location words, the hash continuing over the value bytes. 0 and 0
-    /// for an empty sheet. Not kept up to date by the setters.
+    /// for an empty sheet. Not kept up to date by the setters; the layout part is only hashed
+    /// again after a name or location word changed, with the same result.
     void ComputeHash();
     uint32_t GetHash() const { return m_Hash; }
     uint32_t GetLayoutHash() const { return m_LayoutHash; }
@@ -410,6 +411,12 @@ private:
     /// Stores handle and dimension and reports a dimension that does not match the declared one.
     void AssignTextureValue(uint32_t entryOffset, int32_t nameID, TextureID textureID, int32_t dimension);
     uint8_t* TextureEntryBytes(uint32_t entryOffset) { return m_Values + entryOffset; }
+    /// Adds flag bits to a location word: a layout change.
+    void SetPackedFlags(int32_t index, uint32_t flags)
+    {
+        m_Packed[index] |= flags;
+        m_LayoutHashCurrent = false;
+    }
     /// Every setter's first step: inline, as the arrays are owned but for a viewed image.
     bool MakeOwned() { return m_OwnsArrays || CopyViewedArrays(); }
     bool CopyViewedArrays();
@@ -427,6 +434,8 @@ private:
     uint32_t m_ValueSize = 0;
     uint32_t m_ValueCapacity = 0;
     bool m_OwnsArrays = true;
+    /// True while m_LayoutHash is the hash of the owned names and location words.
+    bool m_LayoutHashCurrent = false;
     uint32_t m_Hash = 0;
     uint32_t m_LayoutHash = 0;
     ShaderPendingProperty* m_Pending = nullptr;

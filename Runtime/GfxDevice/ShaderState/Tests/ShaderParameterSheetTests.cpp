@@ -1,11 +1,13 @@
 // The property sheet: sections, packed words, the array cap, hashes, the flat image and sharing.
 #include <atomic>
 #include <cstring>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <xxhash.h>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/Services/GlobalShaderSheetServices.h"
@@ -151,6 +153,123 @@ TEST(ShaderParameterSheetTest, TheLayoutHashIgnoresValuesAndTheFullHashDoesNot)
     ShaderParameterSheet empty;
     empty.ComputeHash();
     EXPECT_EQ(empty.GetHash(), 0u);
+}
+
+namespace
+{
+// Both hashes worked out from scratch over the sheet's arrays.
+struct SheetHashes
+{
+    uint32_t hash = 0;
+    uint32_t layout = 0;
+};
+SheetHashes HashSheetFromScratch(const ShaderParameterSheet& sheet)
+{
+    SheetHashes hashes;
+    if (sheet.GetCount() == 0)
+        return hashes;
+    const size_t bytes = size_t(sheet.GetCount()) * 4;
+    hashes.layout = XXH32(sheet.GetNames(), bytes, kShaderParameterSheetHashSeed);
+    hashes.layout = XXH32(sheet.GetPackedWords(), bytes, hashes.layout);
+    hashes.hash = XXH32(sheet.GetValueBytes(), sheet.GetValueByteSize(), hashes.layout);
+    return hashes;
+}
+
+// One random change of any kind a sheet knows: values in place or through the setters, new
+// properties of every section (queued ones too), flag bits on location words, clearing, copying
+// and viewing another sheet's image.
+void ChangeSheetAtRandom(ShaderParameterSheet& sheet, ShaderParameterSheet& other, std::vector<uint8_t>& image,
+    std::mt19937& random)
+{
+    static const char* const kNames[] = {"_HashA", "_HashB", "_HashC", "_HashD", "_HashE", "_HashF", "_HashTex",
+        "_HashTex2", "_HashM"};
+    const int32_t name = SheetName(kNames[random() % std::size(kNames)]);
+    const float value = float(random() % 1000) * 0.125f;
+    const uint32_t colour = random() % 4 == 0 ? kShaderPropertyFlagColor : 0u;
+    switch (random() % 14)
+    {
+    case 0: sheet.SetFloat(name, value, colour); break;
+    case 1: sheet.SetVector(name, SheetVector(value), colour); break;
+    case 2: sheet.SetVectorComponent(name, int32_t(random() % 4), SheetVector(0.5f), colour, value); break;
+    case 3:
+    {
+        float matrix[16] = {};
+        matrix[random() % 16] = value;
+        sheet.AddArrayProperty(name, kShaderParamMatrix, matrix, 1);
+        break;
+    }
+    case 4:
+    case 5:
+        // Values written in place, as the wind sheets fill theirs.
+        if (sheet.GetCount() != 0 && sheet.OwnsArrays())
+            std::memcpy(sheet.GetWritableValueData(int32_t(random() % uint32_t(sheet.GetCount()))), &value, 4);
+        break;
+    case 6:
+        if (!sheet.HasProperty(name) && !sheet.HasPendingProperty(kShaderParamFloat, name))
+        {
+            if (void* values = sheet.QueuePendingProperty(name, kShaderParamFloat, 1))
+                std::memcpy(values, &value, 4);
+        }
+        if (random() % 2 == 0)
+            sheet.CommitPendingProperties();
+        break;
+    case 7: sheet.SetTexture2DFromID(TexturePropertyNames(name), TextureID(random() % 5), 4, 4, 0.25f, 0.25f); break;
+    case 8:
+        if (other.GetSectionEnd(kShaderParamVector) > other.GetSectionBegin(kShaderParamVector))
+            sheet.CopyVectorPropertyFrom(other, other.GetSectionBegin(kShaderParamVector));
+        break;
+    case 9: sheet.Clear(random() % 2 == 0); break;
+    case 10:
+        if (random() % 2 == 0)
+            other.ComputeHash();
+        sheet.CopyFrom(other);
+        break;
+    case 11:
+        other.ComputeHash();
+        image.resize(other.GetFlatSize());
+        other.WriteFlat(image.data());
+        sheet.AttachFlat(image.data(), image.size());
+        break;
+    case 12:
+        // The owner of a viewed image rewrites a name or a value under the sheet (never a location
+        // word, which the sheet trusts once it has checked the image).
+        if (!sheet.OwnsArrays() && sheet.GetCount() != 0)
+        {
+            const size_t names = ShaderParameterSheet::kFlatHeadSize;
+            const size_t values = names + size_t(sheet.GetCount()) * 8;
+            const size_t valueBytes = sheet.GetValueByteSize();
+            const size_t at = random() % 2 == 0 || valueBytes == 0 ? names + random() % (size_t(sheet.GetCount()) * 4)
+                                                                   : values + random() % valueBytes;
+            image[at] ^= 0x5A;
+        }
+        break;
+    default: other.SetVector(name, SheetVector(value), colour); break;
+    }
+}
+} // namespace
+
+// The layout hash is kept between hashes while the layout stays; whatever happened in between,
+// both hashes are the ones hashing everything again gives.
+TEST(ShaderParameterSheetTest, EveryHashEqualsTheHashFromScratchOverRandomChangesAndLayouts)
+{
+    for (uint32_t seed = 1; seed <= 40; ++seed)
+    {
+        std::mt19937 random(seed);
+        ShaderParameterSheet sheet;
+        ShaderParameterSheet other;
+        std::vector<uint8_t> image;
+        for (int step = 0; step < 300; ++step)
+        {
+            ChangeSheetAtRandom(sheet, other, image, random);
+            if (random() % 3 != 0)
+                continue;
+            sheet.ComputeHash();
+            const SheetHashes expected = HashSheetFromScratch(sheet);
+            ASSERT_EQ(sheet.GetLayoutHash(), expected.layout) << "seed " << seed << " step " << step;
+            ASSERT_EQ(sheet.GetHash(), expected.hash) << "seed " << seed << " step " << step;
+        }
+        sheet.Clear(false);
+    }
 }
 
 TEST(ShaderParameterSheetTest, TheFlatImageIsViewedWithoutCopyingAndMalformedImagesAreRefused)
