@@ -1,5 +1,5 @@
-// A 65 × 65 height brush on a 1025² heightmap, which recomputes only the patches it touches,
-// against a full recompute of every patch of the grid (aim: at least 50 times faster) and against
+// A 65 × 65 height brush on a 1025² heightmap, which recomputes only the patches it touches (and
+// of the large ones only the cells it touches), against a full recompute of every patch of the grid (aim: at least 50 times faster) and against
 // the floor of reading the brush's samples once per level in a plain loop.
 #include <benchmark/benchmark.h>
 

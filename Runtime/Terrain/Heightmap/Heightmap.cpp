@@ -124,15 +124,18 @@ void Heightmap::SetHeights(int32_t xBase, int32_t zBase, int32_t xCount, int32_t
         samples = static_cast<PhysicsHeightFieldSample*>(AllocateMemory(sampleCount * sizeof(PhysicsHeightFieldSample),
             16, kMemTempAlloc, kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
 
-    const int64_t last = int64_t(m_Heights.size()) - 1;
     for (int32_t i = 0; i < xCount; ++i)
         for (int32_t j = 0; j < zCount; ++j)
         {
             const float scaled = std::floor(values[size_t(j) * size_t(xCount) + size_t(i)] * float(kMaxHeight) + 0.5f);
             // NaN goes to 0 like every value below the range.
             const int16_t q = scaled >= 0.0f ? int16_t(std::min(scaled, float(kMaxHeight))) : int16_t(0);
-            const int64_t index = std::clamp<int64_t>(int64_t(xBase + i) * m_Height + zBase + j, 0, last);
-            m_Heights[size_t(index)] = q;
+            // Samples past the grid are dropped: a clamped flat index would land in another row,
+            // outside the patches recomputed for the rectangle.
+            const int64_t x = int64_t(xBase) + i;
+            const int64_t z = int64_t(zBase) + j;
+            if (x >= 0 && x < m_Width && z >= 0 && z < m_Height)
+                m_Heights[size_t(x * m_Height + z)] = q;
             if (samples != nullptr)
                 samples[size_t(i) * size_t(zCount) + size_t(j)] = {q, 0x80, 0};
         }
@@ -323,6 +326,7 @@ void Heightmap::ResetToZeroGrid(int32_t levels)
     const int32_t size = 16 * (1 << levels) + 1;
     const size_t samples = size_t(size) * size_t(size);
     const size_t patches = size_t(HeightmapLevelOffset(levels, levels) + 1);
+    InvalidateCellErrors();
     m_Heights.resize_uninitialized(0);
     m_PrecomputedError.resize_uninitialized(0);
     m_MinMaxPatchHeights.resize_uninitialized(0);
@@ -520,6 +524,96 @@ float Heightmap::ComputeMaximumHeightError(int32_t px, int32_t pz, int32_t level
     return largest * kHeightmapNormalise;
 }
 
+namespace
+{
+/// The top levels whose patches keep their cell errors: 1 + 4 + 16 + 64 + 256 patches at most.
+constexpr int32_t kCellErrorLevels = 5;
+constexpr int32_t kCellsPerPatch = Heightmap::kPatchCells * Heightmap::kPatchCells;
+} // namespace
+
+float Heightmap::ComputeCellHeightError(int32_t x0, int32_t z0, int32_t level, int32_t cx, int32_t cz) const
+{
+    // The same terms in the same order as ComputeMaximumHeightError, so each sample's difference
+    // is the same float there and here. The last cell of a row or column also takes the patch's
+    // border samples.
+    const int32_t step = 1 << level;
+    const float inverseStep = 1.0f / float(step);
+    const int16_t* heights = m_Heights.data();
+    const int32_t cornerX = x0 + cx * step;
+    const int32_t cornerZ = z0 + cz * step;
+    const float h00 = heights[size_t(cornerX) * size_t(m_Height) + size_t(cornerZ)];
+    const float h10 = heights[size_t(cornerX + step) * size_t(m_Height) + size_t(cornerZ)];
+    const float h01 = heights[size_t(cornerX) * size_t(m_Height) + size_t(cornerZ + step)];
+    const float h11 = heights[size_t(cornerX + step) * size_t(m_Height) + size_t(cornerZ + step)];
+    const float base = h00;
+    const float slopeX = (h10 - h00) * inverseStep;
+    const float slopeZ = (h01 - h00) * inverseStep;
+    const float cross = (h11 - h01 - h10 + h00) * inverseStep * inverseStep;
+    const int32_t xLast = cornerX + step - (cx == kPatchCells - 1 ? 0 : 1);
+    const int32_t zLast = cornerZ + step - (cz == kPatchCells - 1 ? 0 : 1);
+    float largest = 0.0f;
+    for (int32_t x = cornerX; x <= xLast; ++x)
+    {
+        const float u = float(x - cornerX);
+        const int16_t* row = heights + size_t(x) * size_t(m_Height);
+        for (int32_t z = cornerZ; z <= zLast; ++z)
+        {
+            const float v = float(z - cornerZ);
+            const float surface = base + u * slopeX + v * slopeZ + u * v * cross;
+            largest = std::max(largest, std::fabs(float(row[z]) - surface));
+        }
+    }
+    return largest;
+}
+
+bool Heightmap::ComputeErrorFromCells(int32_t px, int32_t pz, int32_t level, int64_t xBase, int64_t zBase,
+    int64_t xEnd, int64_t zEnd, float& error)
+{
+    const int32_t firstLevel = std::max(1, m_Levels - kCellErrorLevels + 1);
+    if (level < firstLevel)
+        return false;
+    const int32_t firstPatch = GetPatchIndex(0, 0, firstLevel);
+    const size_t patches = size_t(GetTotalPatchCount() - firstPatch);
+    if (m_CellErrorsCurrent.size() != patches)
+    {
+        m_CellErrorsCurrent.resize_uninitialized(0);
+        if (!m_CellErrors.resize_uninitialized(patches * kCellsPerPatch, kAllocateOptionReturnNullIfOutOfMemory) ||
+            !m_CellErrorsCurrent.resize_uninitialized(patches, kAllocateOptionReturnNullIfOutOfMemory))
+        {
+            m_CellErrorsCurrent.resize_uninitialized(0);
+            return false;
+        }
+        std::fill(m_CellErrorsCurrent.begin(), m_CellErrorsCurrent.end(), uint8_t(0));
+    }
+    const size_t patch = size_t(GetPatchIndex(px, pz, level) - firstPatch);
+    float* cells = m_CellErrors.data() + patch * kCellsPerPatch;
+    const int32_t step = 1 << level;
+    const int32_t x0 = px * kPatchCells * step;
+    const int32_t z0 = pz * kPatchCells * step;
+    // Cell c reads the samples from its first corner, origin + c·step, to its far one, both
+    // included: it changed when that span meets [begin, end).
+    const auto floorDivide = [step](int64_t value) { return value >= 0 ? value / step : -((-value + step - 1) / step); };
+    const auto cellRange = [&](int64_t begin, int64_t end, int32_t origin, int32_t& first, int32_t& last) {
+        first = int32_t(std::clamp<int64_t>(-floorDivide(origin - begin) - 1, 0, kPatchCells));
+        last = int32_t(std::clamp<int64_t>(floorDivide(end - 1 - origin), -1, kPatchCells - 1));
+    };
+    int32_t cxFirst = 0, cxLast = kPatchCells - 1, czFirst = 0, czLast = kPatchCells - 1;
+    if (m_CellErrorsCurrent[patch] != 0)
+    {
+        cellRange(xBase, xEnd, x0, cxFirst, cxLast);
+        cellRange(zBase, zEnd, z0, czFirst, czLast);
+    }
+    for (int32_t cx = cxFirst; cx <= cxLast; ++cx)
+        for (int32_t cz = czFirst; cz <= czLast; ++cz)
+            cells[cx * kPatchCells + cz] = ComputeCellHeightError(x0, z0, level, cx, cz);
+    m_CellErrorsCurrent[patch] = 1;
+    float largest = 0.0f;
+    for (int32_t cell = 0; cell < kCellsPerPatch; ++cell)
+        largest = std::max(largest, cells[cell]);
+    error = largest * kHeightmapNormalise;
+    return true;
+}
+
 void Heightmap::RecalculateMinMaxHeight(int32_t px, int32_t pz, int32_t level)
 {
     const size_t index = size_t(GetPatchIndex(px, pz, level));
@@ -556,10 +650,22 @@ void Heightmap::RecalculateMinMaxHeight(int32_t px, int32_t pz, int32_t level)
     m_MinMaxPatchHeights[2 * index + 1] = maximum;
 }
 
-void Heightmap::RecomputePatch(int32_t px, int32_t pz, int32_t level, bool defer)
+void Heightmap::RecomputePatch(int32_t px, int32_t pz, int32_t level, bool defer, int64_t xBase, int64_t zBase,
+    int64_t xEnd, int64_t zEnd)
 {
     const size_t index = size_t(GetPatchIndex(px, pz, level));
-    m_PrecomputedError[index] = defer ? std::numeric_limits<float>::infinity() : GetMaximumHeightError(px, pz, level);
+    float error = std::numeric_limits<float>::infinity();
+    if (defer)
+    {
+        // The cells the edit touched are not recomputed either: the patch's go stale.
+        const int32_t firstLevel = std::max(1, m_Levels - kCellErrorLevels + 1);
+        const int32_t firstPatch = GetPatchIndex(0, 0, firstLevel);
+        if (level >= firstLevel && size_t(int32_t(index) - firstPatch) < m_CellErrorsCurrent.size())
+            m_CellErrorsCurrent[size_t(int32_t(index) - firstPatch)] = 0;
+    }
+    else if (!ComputeErrorFromCells(px, pz, level, xBase, zBase, xEnd, zEnd, error))
+        error = GetMaximumHeightError(px, pz, level);
+    m_PrecomputedError[index] = error;
     RecalculateMinMaxHeight(px, pz, level);
 }
 
@@ -584,7 +690,7 @@ void Heightmap::RecomputePatchData(int32_t xBase, int32_t zBase, int32_t xCount,
             {
                 const int32_t sx = px * kPatchCells * step;
                 if (xBase <= sx + 17 * step && xEnd >= sx)
-                    RecomputePatch(px, pz, level, defer);
+                    RecomputePatch(px, pz, level, defer, xBase, zBase, xEnd, zEnd);
             }
         }
     }
@@ -604,7 +710,7 @@ void Heightmap::RecomputeInvalidPatches(dynamic_array<int32_t>& outPatches)
                 const int32_t index = GetPatchIndex(px, pz, level);
                 if (m_PrecomputedError[size_t(index)] > std::numeric_limits<float>::max())
                 {
-                    RecomputePatch(px, pz, level, false);
+                    RecomputePatch(px, pz, level, false, 0, 0, m_Width, m_Height);
                     outPatches.push_back(index);
                 }
             }

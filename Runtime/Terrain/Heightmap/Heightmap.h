@@ -154,8 +154,20 @@ private:
     template<class Normals>
     Vector3f InterpolateNormal(float x, float z, const Normals& normalAt) const;
     float ComputeMaximumHeightError(int32_t px, int32_t pz, int32_t level) const;
+    /// The largest raw |sample − coarse surface| of coarse cell (cx, cz) of the patch at `level`
+    /// whose first sample is (x0, z0): the samples the patch error attributes to that cell.
+    float ComputeCellHeightError(int32_t x0, int32_t z0, int32_t level, int32_t cx, int32_t cz) const;
+    /// The error of a patch of the kept top levels from its cells, recomputing the cells whose
+    /// samples meet [xBase, xEnd) × [zBase, zEnd) (every cell when the patch's are not current);
+    /// false when the cells cannot be kept.
+    bool ComputeErrorFromCells(int32_t px, int32_t pz, int32_t level, int64_t xBase, int64_t zBase, int64_t xEnd,
+        int64_t zEnd, float& error);
     void RecalculateMinMaxHeight(int32_t px, int32_t pz, int32_t level);
-    void RecomputePatch(int32_t px, int32_t pz, int32_t level, bool defer);
+    /// Recomputes one patch after the samples in [xBase, xEnd) × [zBase, zEnd) changed.
+    void RecomputePatch(int32_t px, int32_t pz, int32_t level, bool defer, int64_t xBase, int64_t zBase, int64_t xEnd,
+        int64_t zEnd);
+    /// Forgets every kept cell error: the samples changed other than through RecomputePatchData.
+    void InvalidateCellErrors() { m_CellErrorsCurrent.resize_uninitialized(0); }
     /// Rebuilds the height field when one exists.
     void RecreatePhysicsHeightField();
     void CreatePhysicsHeightField();
@@ -171,6 +183,11 @@ private:
     dynamic_array<int16_t> m_Heights;
     dynamic_array<float> m_PrecomputedError;
     dynamic_array<float> m_MinMaxPatchHeights;
+    /// The cell errors of the patches of the top kCellErrorLevels levels (256 per patch, in patch
+    /// index order), so that an edit recomputes only the cells it touches of those large patches;
+    /// per patch whether its cells are current. At most 341 patches: about 350 KB at any size.
+    dynamic_array<float> m_CellErrors{kMemTerrain};
+    dynamic_array<uint8_t> m_CellErrorsCurrent{kMemTerrain};
     int32_t m_Width = 0;
     int32_t m_Height = 0;
     int32_t m_Levels = 0;

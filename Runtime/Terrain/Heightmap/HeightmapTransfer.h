@@ -11,6 +11,7 @@ template<class TransferFunction>
 void Heightmap::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(2);
+    InvalidateCellErrors();
     transfer.Transfer(m_Heights, "m_Heights");
     transfer.Align();
     transfer.Align();

@@ -252,6 +252,68 @@ TEST(HeightmapTest, DeferredEditsLeaveErrorsInvalidUntilRecomputedButRangesCurre
     EXPECT_TRUE(recomputed.empty());
 }
 
+// Edits recompute only the cells they touch of the large patches; whatever the edits, deferred or
+// reaching past the grid, every patch error is the one measured over the whole patch.
+TEST(HeightmapTest, EditedPatchErrorsEqualTheWholePatchMeasureAfterAnyEdits)
+{
+    struct Case
+    {
+        int32_t resolution;
+        int32_t edits;
+    };
+    for (const Case& test : {Case{257, 60}, Case{1025, 4}})
+    {
+        Heightmap heightmap(nullptr);
+        heightmap.SetResolution(test.resolution);
+        const int32_t size = heightmap.GetWidth();
+        HeightmapFill(heightmap, [](int32_t x, int32_t z) {
+            return float(0.5 + 0.25 * std::sin(x * 0.05) * std::cos(z * 0.03) + 0.02 * std::sin(x * 0.7 + z * 0.4));
+        });
+        std::mt19937 random(uint32_t(test.resolution));
+        bool pending = false;
+        for (int32_t edit = 0; edit < test.edits; ++edit)
+        {
+            if (edit == test.edits / 2)
+            {
+                // Samples and errors read from a file replace the grid's: no kept cell survives.
+                Heightmap other(nullptr);
+                other.SetResolution(test.resolution);
+                HeightmapFill(other, [](int32_t x, int32_t z) { return float((x * 7 + z * 3) % 100) / 100.0f; });
+                const std::vector<uint8_t> bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(other);
+                ASSERT_FALSE(ReadStoredBytes<BinaryStreamReadTransfer>(bytes, heightmap).outOfRange);
+                pending = false;
+            }
+            const int32_t xCount = 1 + int32_t(random() % 80);
+            const int32_t zCount = 1 + int32_t(random() % 80);
+            const int32_t xBase = int32_t(random() % uint32_t(size + 40)) - 20;
+            const int32_t zBase = int32_t(random() % uint32_t(size + 40)) - 20;
+            std::vector<float> values(size_t(xCount) * size_t(zCount));
+            for (float& value : values)
+                value = float(random() % 1000) / 1000.0f;
+            const bool defer = random() % 4 == 0;
+            heightmap.SetHeights(xBase, zBase, xCount, zCount, values.data(), defer);
+            pending = pending || defer;
+            if (pending && random() % 2 == 0)
+                continue;
+            if (pending)
+            {
+                dynamic_array<int32_t> recomputed(kMemTempAlloc);
+                heightmap.RecomputeInvalidPatches(recomputed);
+                pending = false;
+            }
+            for (int32_t level = 0; level <= heightmap.GetLevels(); ++level)
+            {
+                const int32_t n = 1 << (heightmap.GetLevels() - level);
+                for (int32_t pz = 0; pz < n; ++pz)
+                    for (int32_t px = 0; px < n; ++px)
+                        ASSERT_EQ(heightmap.GetPrecomputedErrors()[size_t(heightmap.GetPatchIndex(px, pz, level))],
+                            heightmap.GetMaximumHeightError(px, pz, level))
+                            << test.resolution << " edit " << edit << " patch " << px << ", " << pz << " level " << level;
+            }
+        }
+    }
+}
+
 TEST(HeightmapTest, PatchBoundsSpanThePatchWithAThinFloorForFlatPatches)
 {
     Heightmap heightmap(nullptr);
