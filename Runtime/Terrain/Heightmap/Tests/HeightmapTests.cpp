@@ -155,6 +155,14 @@ TEST(HeightmapTest, SetHeightsRoundsAndClampsToTheSampleRange)
     EXPECT_FLOAT_EQ(back[0], 16383.0f / 32766.0f);
     EXPECT_FLOAT_EQ(back[1], 1.0f);
     EXPECT_EQ(back[2], 0.0f);
+
+    // A rectangle past the grid's edge writes the samples inside it and none of the next row.
+    const int32_t h = heightmap.GetHeight();
+    const float edge[] = {0.25f, 0.25f, 0.25f};
+    heightmap.SetHeights(10, h - 1, 1, 3, edge, false);
+    EXPECT_EQ(HeightmapSample(heightmap, 10, h - 1), 8192);
+    EXPECT_EQ(HeightmapSample(heightmap, 11, 0), 0);
+    EXPECT_EQ(HeightmapSample(heightmap, 11, 1), 0);
 }
 
 TEST(HeightmapTest, InterpolatedHeightsFollowTheTriangleSplitOfEachCell)
