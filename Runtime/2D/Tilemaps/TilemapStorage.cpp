@@ -169,7 +169,9 @@ bool Tilemap::UpdateTileData(const Vector3Int& cell)
     }
     ApplyTileData(cell, data);
     TileAnimationDataRecord animation;
-    if (host.GetTileAnimationData(asset, cell, *this, animation))
+    // The scripts run since the tile was looked up may have removed it: a cell without a tile
+    // keeps no animation.
+    if (host.GetTileAnimationData(asset, cell, *this, animation) && FindTile(cell) != nullptr)
         SetTileAnimationData(cell, animation);
     else
         m_AnimatedTiles.erase(cell);

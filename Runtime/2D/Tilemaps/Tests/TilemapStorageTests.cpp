@@ -282,6 +282,36 @@ TEST_F(TilemapStorageTest, WalksGoOnByKeyWhenTileScriptsEditTheTilemap)
     EXPECT_EQ(m_Tilemap->GetTileRecord(Vector3Int(2, 0, 0)), nullptr);
 }
 
+TEST_F(TilemapStorageTest, ATileRemovedByItsOwnScriptDuringARefreshLeavesNoAnimation)
+{
+    // The script answers its data and its animation, but removes its own tile first.
+    bool armed = false;
+    TestTileBehaviour removing;
+    removing.data.sprite = MakeSprite();
+    removing.animated = true;
+    removing.animationSprites = {MakeSprite(), MakeSprite()};
+    removing.onGetTileData = [&armed](Tilemap& tilemap, const Vector3Int& cell) {
+        if (armed)
+        {
+            armed = false;
+            tilemap.SetTileAsset(cell, 0);
+        }
+    };
+    const int32_t asset = MakeTile(removing);
+    const Vector3Int cell(1, 1, 0);
+    m_Tilemap->SetTileAsset(cell, asset);
+    ASSERT_EQ(m_Tilemap->GetAnimatedTiles().count(cell), 1u);
+    armed = true;
+    m_Tilemap->RefreshTile(cell);
+    EXPECT_EQ(m_Tilemap->GetTileRecord(cell), nullptr);
+    EXPECT_EQ(m_Tilemap->GetAnimatedTiles().count(cell), 0u) << "an animation outlived its tile";
+    // A later tile there that never refreshes its own cell would show the old frames.
+    TestTileBehaviour still;
+    still.refreshesOwnCell = false;
+    m_Tilemap->SetTileAsset(cell, MakeTile(still));
+    EXPECT_EQ(m_Tilemap->GetAnimatedTiles().count(cell), 0u);
+}
+
 TEST_F(TilemapStorageTest, ABlockOperationStartedWhileRefreshesAreFlushedKeepsBothWalksWhole)
 {
     const int32_t plain = MakeTile();
