@@ -167,11 +167,20 @@ bool Tilemap::UpdateTileData(const Vector3Int& cell)
         m_AnimatedTiles.erase(cell);
         return false;
     }
+    // The scripts may remove or replace the tile meanwhile: the cell has then been cleared or
+    // refreshed for what it holds now, and nothing answered for the old asset goes over that.
+    const auto stillHolds = [&] {
+        const Tile* current = FindTile(cell);
+        return current != nullptr && GetAssetOf(*current) == asset;
+    };
+    if (!stillHolds())
+        return true;
     ApplyTileData(cell, data);
     TileAnimationDataRecord animation;
-    // The scripts run since the tile was looked up may have removed it: a cell without a tile
-    // keeps no animation.
-    if (host.GetTileAnimationData(asset, cell, *this, animation) && FindTile(cell) != nullptr)
+    const bool animated = host.GetTileAnimationData(asset, cell, *this, animation);
+    if (!stillHolds())
+        return true;
+    if (animated)
         SetTileAnimationData(cell, animation);
     else
         m_AnimatedTiles.erase(cell);

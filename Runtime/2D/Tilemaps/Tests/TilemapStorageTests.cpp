@@ -312,6 +312,37 @@ TEST_F(TilemapStorageTest, ATileRemovedByItsOwnScriptDuringARefreshLeavesNoAnima
     EXPECT_EQ(m_Tilemap->GetAnimatedTiles().count(cell), 0u);
 }
 
+TEST_F(TilemapStorageTest, ATileReplacedByItsOwnScriptDuringARefreshShowsTheNewAssetsData)
+{
+    TestTileBehaviour replacement;
+    replacement.data.sprite = MakeSprite();
+    replacement.data.colliderType = 2;
+    const int32_t newAsset = MakeTile(replacement);
+    // The old asset's script answers its data and animation, but first puts the new asset in its cell.
+    bool armed = false;
+    TestTileBehaviour replacing;
+    replacing.data.sprite = MakeSprite();
+    replacing.data.colliderType = 1;
+    replacing.animated = true;
+    replacing.animationSprites = {MakeSprite(), MakeSprite()};
+    replacing.onGetTileData = [&armed, newAsset](Tilemap& tilemap, const Vector3Int& cell) {
+        if (armed)
+        {
+            armed = false;
+            tilemap.SetTileAsset(cell, newAsset);
+        }
+    };
+    const int32_t oldAsset = MakeTile(replacing);
+    const Vector3Int cell(2, 0, 0);
+    m_Tilemap->SetTileAsset(cell, oldAsset);
+    armed = true;
+    m_Tilemap->RefreshTile(cell);
+    EXPECT_EQ(m_Tilemap->GetTileAsset(cell), newAsset);
+    EXPECT_EQ(m_Tilemap->GetSprite(cell), replacement.data.sprite);
+    EXPECT_EQ(m_Tilemap->GetColliderType(cell), 2);
+    EXPECT_EQ(m_Tilemap->GetAnimatedTiles().count(cell), 0u);
+}
+
 TEST_F(TilemapStorageTest, ABlockOperationStartedWhileRefreshesAreFlushedKeepsBothWalksWhole)
 {
     const int32_t plain = MakeTile();
