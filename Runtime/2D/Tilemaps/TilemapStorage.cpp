@@ -369,9 +369,14 @@ void Tilemap::ResizeBounds()
         Tile* tile = FindTile(cell);
         if (tile == nullptr)
             continue;
+        // Destroying the instance runs its scripts, which may edit this cell: the entries released
+        // are those the record holds afterwards.
+        DestroyInstantiatedObject(*tile);
+        tile = FindTile(cell);
+        if (tile == nullptr)
+            continue;
         m_TileAssetArray.Release(tile->m_TileIndex);
         ReleaseTileEntries(*tile);
-        DestroyInstantiatedObject(*tile);
         m_Tiles.erase(cell);
         m_AnimatedTiles.erase(cell);
         removed = true;

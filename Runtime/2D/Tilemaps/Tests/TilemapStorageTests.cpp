@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Runtime/2D/Grid/Grid.h"
 #include "Runtime/2D/Tilemaps/TileChangeData.h"
 #include "Runtime/2D/Tilemaps/Tilemap.h"
@@ -8,6 +10,26 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Types/ClassRegistration.h"
+
+/// Runs the test's action when the GameObject it sits on is destroyed, as a script's OnDestroy on
+/// a tile's instance may.
+class TileInstanceDestroyHook : public Component
+{
+    QUELT_DECLARE_OBJECT_CLASS(TileInstanceDestroyHook, Component)
+public:
+    TileInstanceDestroyHook(MemLabelIdentifier label, ObjectCreationMode mode) : Component(label, mode) {}
+    void OnGameObjectDestroying() override
+    {
+        if (s_OnDestroying)
+            s_OnDestroying();
+    }
+
+    /// Shared by every clone: instantiation copies no action.
+    static std::function<void()> s_OnDestroying;
+};
+std::function<void()> TileInstanceDestroyHook::s_OnDestroying;
+QUELT_IMPLEMENT_OBJECT_CLASS(TileInstanceDestroyHook, 1740213403, false)
 
 namespace
 {
@@ -230,6 +252,47 @@ TEST_F(TilemapStorageTest, ResizeBoundsRemovesTilesOutsideAndTheirObjects)
     m_Tilemap->SetSize(Vector3Int(0, 0, 1));
     m_Tilemap->ResizeBounds();
     EXPECT_TRUE(m_Tilemap->GetTiles().empty());
+}
+
+TEST_F(TilemapStorageTest, ResizeBoundsReleasesWhatATileHoldsAfterItsInstancesScriptsRan)
+{
+    // The tile outside the bounds has an instance whose destruction sets a tile inside, which
+    // takes the asset entry the removal has just freed, and puts another asset in its own cell.
+    GameObject* prefab = MakeInactiveNode("prefab");
+    Add<TileInstanceDestroyHook>(*prefab);
+    TestTileBehaviour instancing;
+    instancing.data.gameObject = prefab->GetInstanceID();
+    const int32_t outsideAsset = MakeTile(instancing);
+    const int32_t insideAsset = MakeTile();
+    const int32_t replacement = MakeTile();
+    const Vector3Int outside(5, 0, 0);
+    const Vector3Int inside(1, 0, 0);
+    m_Tilemap->SetTileAsset(outside, outsideAsset);
+    ASSERT_NE(m_Tilemap->GetInstantiatedObject(outside), 0);
+    bool armed = true;
+    TileInstanceDestroyHook::s_OnDestroying = [&] {
+        if (!armed)
+            return;
+        armed = false;
+        m_Tilemap->SetTileAsset(inside, insideAsset);
+        m_Tilemap->SetTileAsset(outside, replacement);
+    };
+    m_Tilemap->SetOrigin(Vector3Int(0, 0, 0));
+    m_Tilemap->SetSize(Vector3Int(2, 1, 1));
+    m_Tilemap->ResizeBounds();
+    TileInstanceDestroyHook::s_OnDestroying = nullptr;
+
+    EXPECT_EQ(m_Tilemap->GetTileRecord(outside), nullptr);
+    EXPECT_EQ(m_Tilemap->GetTileAsset(inside), insideAsset);
+    // Every entry counts exactly the records that use it.
+    std::vector<uint32_t> uses(m_Tilemap->GetTileAssetArray().size(), 0u);
+    for (const auto& [cell, tile] : m_Tilemap->GetTiles())
+    {
+        ASSERT_LT(tile.m_TileIndex, uses.size());
+        ++uses[tile.m_TileIndex];
+    }
+    for (size_t i = 0; i < uses.size(); ++i)
+        EXPECT_EQ(m_Tilemap->GetTileAssetArray()[i].m_RefCount, uses[i]) << "entry " << i;
 }
 
 TEST_F(TilemapStorageTest, APrefabTileIsClonedUnderTheTilemapAtItsCellAndStartedUp)
