@@ -97,6 +97,13 @@ void Tilemap::SetTileAsset(const Vector3Int& cell, int32_t asset)
     else
     {
         ClearTileData(cell);
+        // Destroying the instance ran its scripts, which may have set this cell again: what the
+        // record holds now goes with it.
+        if (Tile* current = FindTile(cell))
+        {
+            m_TileAssetArray.Release(current->m_TileIndex);
+            ReleaseTileEntries(*current);
+        }
         m_Tiles.erase(cell);
     }
     GrowBoundsToInclude(cell);

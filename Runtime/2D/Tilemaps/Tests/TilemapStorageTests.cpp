@@ -295,6 +295,36 @@ TEST_F(TilemapStorageTest, ResizeBoundsReleasesWhatATileHoldsAfterItsInstancesSc
         EXPECT_EQ(m_Tilemap->GetTileAssetArray()[i].m_RefCount, uses[i]) << "entry " << i;
 }
 
+TEST_F(TilemapStorageTest, RemovingATileWhoseInstancesScriptsSetItAgainLeavesTheCountsWhole)
+{
+    GameObject* prefab = MakeInactiveNode("prefab");
+    Add<TileInstanceDestroyHook>(*prefab);
+    TestTileBehaviour instancing;
+    instancing.data.gameObject = prefab->GetInstanceID();
+    const int32_t asset = MakeTile(instancing);
+    const int32_t other = MakeTile(ShowingSprite(MakeSprite()));
+    const Vector3Int cell(2, 3, 0);
+    m_Tilemap->SetTileAsset(cell, asset);
+    ASSERT_NE(m_Tilemap->GetInstantiatedObject(cell), 0);
+    bool armed = true;
+    TileInstanceDestroyHook::s_OnDestroying = [&] {
+        if (!armed)
+            return;
+        armed = false;
+        m_Tilemap->SetTileAsset(cell, other);
+    };
+    m_Tilemap->SetTileAsset(cell, 0);
+    TileInstanceDestroyHook::s_OnDestroying = nullptr;
+
+    EXPECT_EQ(m_Tilemap->GetTileRecord(cell), nullptr);
+    // No entry counts a record that is gone.
+    for (size_t i = 0; i < m_Tilemap->GetTileAssetArray().size(); ++i)
+        EXPECT_EQ(m_Tilemap->GetTileAssetArray()[i].m_RefCount, 0u) << "asset entry " << i;
+    for (size_t i = 0; i < m_Tilemap->GetTileSpriteArray().size(); ++i)
+        EXPECT_EQ(m_Tilemap->GetTileSpriteArray()[i].m_RefCount, 0u) << "sprite entry " << i;
+    EXPECT_FALSE(m_Tilemap->ContainsTileAsset(other));
+}
+
 TEST_F(TilemapStorageTest, APrefabTileIsClonedUnderTheTilemapAtItsCellAndStartedUp)
 {
     GameObject* prefab = MakeInactiveNode("prefab");
