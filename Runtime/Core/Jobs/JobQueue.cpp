@@ -35,7 +35,8 @@ AtomicStack g_JobGroupNodePool;
 AtomicStack g_JobInfoPool;
 // The dummies of destroyed queues' pending lists. Group nodes rotate through every queue's list,
 // so a queue's last dummy may be a node another queue's consumer still reads through a stale view;
-// they are freed with the pools.
+// they are freed with the pools, and a new queue takes one for its own list before allocating,
+// so queues made and deleted while another lives do not pile them up.
 AtomicStack g_RetiredPendingNodes;
 std::atomic<int32_t> g_LiveJobQueueCount{0};
 
@@ -285,7 +286,16 @@ JobQueue::JobQueue(int32_t workerCount, uint64_t tempAllocatorSize, int32_t firs
     void* stackMemory = AllocateMemory(kJobCacheLineSize, kJobCacheLineSize, kMemThread, kAllocateOptionNone,
         __FILE__, __LINE__);
     m_ReadyJobs = stackMemory != nullptr ? new (stackMemory) AtomicStack() : nullptr;
-    m_PendingGroups = CreateAtomicQueue(kMemThread);
+    if (AtomicNode* retired = g_RetiredPendingNodes.Pop())
+    {
+        m_PendingGroups = CreateAtomicQueueWithDummy(retired, kMemThread);
+        if (m_PendingGroups == nullptr)
+            g_RetiredPendingNodes.Push(retired);
+    }
+    else
+    {
+        m_PendingGroups = CreateAtomicQueue(kMemThread);
+    }
     m_DefaultDependency = CreateJobGroup(0, nullptr, 0);
     if (m_DefaultDependency != nullptr)
         m_DefaultDependencyVersion = m_DefaultDependency->LoadTag() + 2;

@@ -17,7 +17,9 @@
 AtomicQueue::AtomicQueue(AtomicNode* dummy, MemLabelIdentifier label) : m_Head(dummy), m_Tag(0), m_Tail(dummy),
     m_Label(label)
 {
-    dummy->m_Next = nullptr;
+    // Atomic: a dummy handed back by another queue may still have its link read by a consumer
+    // of a queue it passed through, holding a stale view (its swap then fails).
+    __atomic_store_n(&dummy->m_Next, nullptr, __ATOMIC_RELAXED);
 }
 
 void AtomicQueue::Enqueue(AtomicNode* node)
@@ -76,6 +78,14 @@ AtomicQueue* CreateAtomicQueue(MemLabelIdentifier label)
         return nullptr;
     }
     return new (memory) AtomicQueue(static_cast<AtomicNode*>(dummy), label);
+}
+
+AtomicQueue* CreateAtomicQueueWithDummy(AtomicNode* dummy, MemLabelIdentifier label)
+{
+    void* memory = AllocateMemory(sizeof(AtomicQueue), 16, label, kAllocateOptionNone, "", 0);
+    if (memory == nullptr)
+        return nullptr;
+    return new (memory) AtomicQueue(dummy, label);
 }
 
 void DestroyAtomicQueue(AtomicQueue* queue, MemLabelIdentifier label)

@@ -44,6 +44,9 @@ private:
 
 /// A new empty queue and its dummy node (both under `label`), or null when memory is refused. Any thread.
 [[nodiscard]] AtomicQueue* CreateAtomicQueue(MemLabelIdentifier label);
+/// A new empty queue (under `label`) whose dummy is `dummy`, a node of that label that another
+/// queue handed back, or null when memory is refused (the node then stays the caller's). Any thread.
+[[nodiscard]] AtomicQueue* CreateAtomicQueueWithDummy(AtomicNode* dummy, MemLabelIdentifier label);
 /// Frees the current dummy and the queue under `label`. Any thread, once nothing uses the queue.
 void DestroyAtomicQueue(AtomicQueue* queue, MemLabelIdentifier label);
 /// Frees the queue under `label` and hands back its current dummy (null for a null queue): when the

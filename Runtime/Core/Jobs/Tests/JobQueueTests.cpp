@@ -9,6 +9,8 @@
 #include "Runtime/Core/Jobs/Tests/CountJob.h"
 #include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/MemoryLabels.h"
 
 namespace
 {
@@ -441,6 +443,30 @@ TEST(JobQueue, DeletingAStoppedQueuePoolsTheGroupsLeftInItsPendingQueue)
     EXPECT_EQ(1, counter.load()) << "the dropped job must not run";
     EXPECT_TRUE(JobQueue::IsGroupDone(dropped.m_Group, dropped.m_Version));
     ExpectPoolsBalance(before);
+}
+
+TEST(JobQueue, QueuesMadeAndDeletedWhileAnotherLivesLeaveNoMemoryBehind)
+{
+    // The keeper keeps the shared pools alive, as the global queue does while subsystems make and
+    // delete queues of their own. Each private queue runs a pending group, so the node its pending
+    // list ends with is one that went round through the pools; the first round warms them.
+    TestJobQueue keeper(0);
+    WarmJobPools(keeper.queue, 3);
+    std::atomic<int32_t> counter{0};
+    auto round = [&] {
+        JobQueue queue(0, 65536, -1, 0, "Test Jobs", "Test Worker");
+        const JobFence fence = queue.ScheduleGroup(&CountJob, &counter, JobFence(), kJobScheduleDefault);
+        queue.WaitForJobGroup(fence.m_Group, fence.m_Version);
+        while (queue.ExecuteOneJob())
+        {
+        }
+    };
+    round();
+    const int64_t before = GetMemoryLabelLiveBytes(kMemThread);
+    for (int i = 0; i < 20; ++i)
+        round();
+    EXPECT_EQ(21, counter.load());
+    EXPECT_EQ(before, GetMemoryLabelLiveBytes(kMemThread));
 }
 
 TEST(JobQueue, DeletingAStoppedQueuePoolsAFinishedForEachGroupWhoseClaimingJobsWereLeftReady)
