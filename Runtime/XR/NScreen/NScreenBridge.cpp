@@ -120,7 +120,12 @@ void NScreenBridge::Update()
     if (m_ScreenId < 0 || m_SharedMemory == nullptr || !m_SharedMemory->IsMapped())
         return;
     if (!m_SharedMemory->Lock())
+    {
+        // A segment that shrank under the mapping was closed: the host is gone for this bridge.
+        if (!m_SharedMemory->IsMapped())
+            Disconnect();
         return;
+    }
     NScreenSegmentHeader* shared = m_SharedMemory->GetHeader();
     // One copy of what the host wrote: it is checked once and cannot change under the checks.
     NScreenSegmentHeader host;

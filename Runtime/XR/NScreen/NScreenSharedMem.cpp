@@ -103,6 +103,16 @@ bool NScreenSharedMem::Lock()
 {
     if (m_Map == nullptr)
         return false;
+    // The host may shrink the object after it was mapped, and touching a page past its new end
+    // would stop the player with SIGBUS: such a segment is let go before it is touched.
+    struct stat status = {};
+    if (fstat(m_Fd, &status) != 0 || status.st_size < 0 || static_cast<uint64_t>(status.st_size) < m_Size)
+    {
+        PrintConsole("NScreenSharedMem: Shared memory shrank: %lld bytes, %llu expected\n",
+            static_cast<long long>(status.st_size), static_cast<unsigned long long>(m_Size));
+        Close();
+        return false;
+    }
     timespec deadline;
     clock_gettime(CLOCK_REALTIME, &deadline);
     deadline.tv_nsec += kNScreenLockWaitNanoseconds;

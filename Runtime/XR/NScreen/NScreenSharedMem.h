@@ -26,7 +26,8 @@ public:
     void Close();
     bool IsMapped() const { return m_Map != nullptr; }
 
-    /// Takes the segment's mutex; false when it could not be had in time.
+    /// Takes the segment's mutex; false when it could not be had in time, or (closing the
+    /// segment, the reason printed) when the object no longer holds the whole mapping.
     bool Lock();
     void Unlock();
 

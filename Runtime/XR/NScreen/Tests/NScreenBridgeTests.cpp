@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -257,4 +260,37 @@ TEST_F(NScreenBridgeTest, AHostThatHoldsTheSegmentIsLeftAlone)
     EXPECT_EQ(Host().keyEventCount, 1);
     m_Bridge->Update();
     EXPECT_TRUE(m_Environment.input->GetKey(97));
+}
+
+TEST_F(NScreenBridgeTest, AHostThatShrinksTheSegmentIsLetGo)
+{
+    // Touching the mapping past the object's new end would stop the player with SIGBUS.
+    const std::string path = "/" + std::string(m_Host.Memory().GetName().c_str());
+    struct Case
+    {
+        const char* name;
+        off_t size;
+    };
+    const Case cases[] = {
+        {"to nothing", 0},
+        {"to the header alone", static_cast<off_t>(kNScreenHeaderSize)},
+        {"one byte short", static_cast<off_t>(kNScreenSegmentSize - 1)},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        ASSERT_TRUE(m_Bridge->Connect(NScreenTestScreenId()));
+        const int fd = shm_open(path.c_str(), O_RDWR, 0);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, test.size), 0);
+        {
+            ConsoleCapture console;
+            m_Bridge->Update();
+            EXPECT_NE(console.Text().find("NScreenSharedMem: Shared memory shrank"), std::string::npos) << console.Text();
+        }
+        EXPECT_FALSE(m_Bridge->IsConnected());
+        m_Bridge->Update(); // nothing to do
+        ASSERT_EQ(ftruncate(fd, static_cast<off_t>(kNScreenSegmentSize)), 0);
+        close(fd);
+    }
 }
