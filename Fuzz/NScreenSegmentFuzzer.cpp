@@ -126,6 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t headerBytes = offsetof(NScreenSegmentHeader, mutex);
     std::memset(static_cast<void*>(header), 0, headerBytes);
     std::memcpy(static_cast<void*>(header), data + 1, std::min(size - 1, headerBytes));
+    NScreenSegmentHeader written;
+    std::memcpy(static_cast<void*>(&written), header, headerBytes);
     // The bytes past the window's pixels are marked: nothing may write there.
     const size_t windowBytes = static_cast<size_t>(kFuzzWindowSide) * kFuzzWindowSide * 4;
     std::memset(pixels, 0x5A, windowBytes + 64);
@@ -148,8 +150,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     QUELT_FUZZ_CHECK(header->keyEventCount == 0, "the key events were not consumed");
     QUELT_FUZZ_CHECK(!state.input->GetKey(kKeyCodeCount) && !state.input->GetKey(-1), "a key outside the table is held");
-    QUELT_FUZZ_CHECK(!state.input->GetKey(static_cast<KeyCode>(NScreenBridge::kFirstMouseButtonKey + NScreenBridge::kMouseButtonCount)),
-        "a mouse button past the seventh is held");
+    // The code after the seventh mouse button is a key of the table: a key event may hold it.
+    const KeyCode pastButtons = static_cast<KeyCode>(NScreenBridge::kFirstMouseButtonKey + NScreenBridge::kMouseButtonCount);
+    const int32_t keyEvents = std::clamp(written.keyEventCount, 0, NScreenSegmentHeader::kMaxKeyEvents);
+    const bool keyEventNamesIt = std::find(written.keyCodes, written.keyCodes + keyEvents, pastButtons) != written.keyCodes + keyEvents;
+    QUELT_FUZZ_CHECK(keyEventNamesIt || !state.input->GetKey(pastButtons), "a mouse button past the seventh is held");
     if (InputEventQueue* queue = GetInputEventQueue())
         queue->EndFrame();
     state.input->EndFrame();
