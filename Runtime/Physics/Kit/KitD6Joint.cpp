@@ -35,10 +35,12 @@ void KitD6ApplyDrive(btGeneric6DofSpring2Constraint& constraint, int index, cons
 {
     const bool acts = KitD6DriveActs(drive);
     constraint.enableSpring(index, acts && drive.stiffness > 0.0f);
-    // Without the automatic limits: the spring keeps the stiffness it was given, at the cost of
-    // the stability Bullet would buy by softening it.
-    constraint.setStiffness(index, drive.stiffness, false);
-    constraint.setDamping(index, drive.damping, false);
+    // Bullet's spring is explicit: one too stiff or too damped for the step gains energy every
+    // step until the bodies' poses overflow. Bullet softens only such a spring (its angular
+    // frequency past a quarter of the step rate, or damping past the mass per step); a spring the
+    // step can follow keeps the stiffness it was given.
+    constraint.setStiffness(index, drive.stiffness, true);
+    constraint.setDamping(index, drive.damping, true);
     constraint.setEquilibriumPoint(index, target);
     // A velocity target is a motor whose strength the damping gives.
     const bool motor = acts && drive.damping > 0.0f && targetVelocity != 0.0f;

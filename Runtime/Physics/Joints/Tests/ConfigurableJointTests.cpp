@@ -209,4 +209,40 @@ TEST_F(ConfigurableJointTest, ATwistDriveOscillatesAtTheSpringsFrequency)
     const double expected = 2.0 * kJointPi / std::sqrt(k / inertia);
     EXPECT_NEAR(period, expected, 0.02 * expected);
 }
+
+// A drive far too stiff or too damped for the step (as stored data may ask) holds the body
+// hanging from it instead of flinging it away: its pose stays finite and near the anchor.
+TEST_F(ConfigurableJointTest, ADriveTooStiffForTheStepHoldsTheBody)
+{
+    struct Case
+    {
+        int32_t drive;
+        float spring;
+        float damper;
+    };
+    const Case cases[] = {
+        {1, 3.4028233e38f, 3.4028233e38f},
+        {1, 1e6f, 0.0f},
+        {3, 3.4028233e38f, 3.4028233e38f},
+        {3, 1e6f, 0.0f},
+        {4, 1e6f, 1e6f},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "drive " << test.drive << ", spring " << test.spring << ", damper " << test.damper);
+        ConfigurableJoint& joint = MakeJoint();
+        // A turning drive swings the body about the anchor; a linear one pulls it along y.
+        for (int axis = 0; axis < 3; ++axis)
+            joint.SetMotion(axis, test.drive >= 3 || axis != 1 ? ConfigurableJoint::kLocked : ConfigurableJoint::kFree);
+        joint.SetAnchor(Vector3f(0.3f, 1.0f, 0.2f));
+        joint.SetDrive(test.drive, {test.spring, test.damper, 3.4028235e38f});
+        Step(100);
+        const KitTransform pose = Get<Rigidbody>(*joint.GetGameObjectPtr())->GetActor()->GetGlobalPose();
+        for (const float value : {pose.q.x, pose.q.y, pose.q.z, pose.q.w})
+            EXPECT_TRUE(std::isfinite(value));
+        EXPECT_LT(Magnitude(pose.p), 3.0f) << pose.p.x << " " << pose.p.y << " " << pose.p.z;
+        DestroyGameObject(*joint.GetGameObjectPtr());
+        m_GameObjects.pop_back();
+    }
+}
 } // namespace
