@@ -181,11 +181,16 @@ void KitD6Joint::SetDrivePosition(const KitTransform& pose)
 {
     MutexAutoLock lock(KitLock());
     btQuaternion q = ToBullet(pose.q);
-    if (!IsFinitePose(pose) || !(q.length2() > 0.0f))
+    // Scaled to its largest component first: the squared length of a rotation with components
+    // near the largest float overflows, and dividing by it would leave no rotation at all.
+    const float largest =
+        std::fmax(std::fmax(std::fabs(pose.q.x), std::fabs(pose.q.y)), std::fmax(std::fabs(pose.q.z), std::fabs(pose.q.w)));
+    if (!IsFinitePose(pose) || !(largest > 0.0f))
     {
         GetPhysics()->ReportError(kKitErrorInvalidParameter, "KitD6Joint::SetDrivePosition: the pose is not finite", __FILE__, __LINE__);
         return;
     }
+    q /= largest;
     q.normalize();
     m_DrivePosition.p = pose.p;
     m_DrivePosition.q = FromBullet(q);

@@ -110,6 +110,28 @@ TEST_F(ConfigurableJointTest, TargetsAreClampedAndANonFiniteRotationIsTheIdentit
     EXPECT_EQ(angular, Vector3f(0.0f, 2.0f, 0.0f));
 }
 
+// A finite target rotation whose squared length overflows (stored data may hold one) is kept as
+// it is and reaches the kit as the turn it stands for; the driven body stays finite.
+TEST_F(ConfigurableJointTest, AHugeFiniteTargetRotationDrivesToTheTurnItStandsFor)
+{
+    ConfigurableJoint& joint = MakeJoint();
+    for (int axis = 0; axis < 3; ++axis)
+        joint.SetMotion(axis, ConfigurableJoint::kLocked);
+    joint.SetDrive(3, {10.0f, 1.0f, 3.4028235e38f});
+    joint.SetDrive(4, {10.0f, 1.0f, 3.4028235e38f});
+    joint.SetTargetRotation(Quaternionf(1e30f, 0.0f, 0.0f, 1e30f));
+    EXPECT_EQ(joint.GetTargetRotation(), Quaternionf(1e30f, 0.0f, 0.0f, 1e30f));
+    const Quaternionf q = D6(joint).GetDrivePosition().q;
+    EXPECT_NEAR(q.x, 0.70710677f, 1e-6f);
+    EXPECT_NEAR(q.w, 0.70710677f, 1e-6f);
+    EXPECT_EQ(q.y, 0.0f);
+    EXPECT_EQ(q.z, 0.0f);
+    Step(30);
+    const KitTransform pose = Get<Rigidbody>(*joint.GetGameObjectPtr())->GetActor()->GetGlobalPose();
+    for (const float value : {pose.p.x, pose.p.y, pose.p.z, pose.q.x, pose.q.y, pose.q.z, pose.q.w})
+        EXPECT_TRUE(std::isfinite(value));
+}
+
 TEST_F(ConfigurableJointTest, VersionOneTwistLimitsKeepTheirBouncinessAndShareTheStrongerSpring)
 {
     VersionOneConfigurableJoint old;
