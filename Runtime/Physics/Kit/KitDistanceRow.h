@@ -73,9 +73,12 @@ public:
         const btScalar inverseMass = m_rbA.getInvMass() + m_rbB.getInvMass() +
                                      angularA.dot(m_rbA.getInvInertiaTensorWorld() * angularA) +
                                      angularB.dot(m_rbB.getInvInertiaTensorWorld() * angularB);
-        const btScalar k = settings.stiffness;
-        const btScalar c = settings.damping + h * k;
-        btScalar impulse = h * (k * m_Error - c * closing) / (1.0f + h * c * inverseMass);
+        // In double precision: the stiffness and damping may be near the largest float, whose
+        // products overflow a float and would leave no impulse at all.
+        const double k = settings.stiffness;
+        const double c = settings.damping + h * k;
+        const double wanted = h * (k * m_Error - c * closing) / (1.0 + h * c * inverseMass);
+        btScalar impulse = std::fabs(wanted) <= std::numeric_limits<btScalar>::max() ? static_cast<btScalar>(wanted) : 0.0f;
         // A spring end pulls back into the range, never out of it.
         if ((m_Side > 0 && impulse < 0.0f) || (m_Side < 0 && impulse > 0.0f) || !std::isfinite(impulse))
             impulse = 0.0f;

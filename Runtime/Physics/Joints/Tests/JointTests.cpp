@@ -225,4 +225,38 @@ TEST_F(JointTest, ASpringHoldingOneKilogramAtRestStretchesByItsWeightOverTheStif
     const float stretch = -PositionOf(self).y;
     EXPECT_NEAR(stretch, 9.81f / 100.0f, 0.02f * 9.81f / 100.0f);
 }
+
+// The stiffest springs the ranges allow pull a body 1.5 m below its connected anchor up to it, as
+// a stiff spring does (the most damped of them more slowly): the spring's impulse must not
+// overflow into none, which lets the body fall.
+TEST_F(JointTest, TheStiffestSpringsPullTheBodyUpToTheAnchor)
+{
+    struct Case
+    {
+        float spring;
+        float damper;
+        float lowest;
+    };
+    const Case cases[] = {
+        {3.4028233e38f, 0.0f, 1.49f},
+        {3.4028233e38f, 1.0f, 1.49f},
+        {1e37f, 10.0f, 1.49f},
+        {3.4028233e38f, 3.4028233e38f, 1.0f},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "spring " << test.spring << ", damper " << test.damper);
+        GameObject& self = MakeBody("self", {"SpringJoint"}, Vector3f(), false);
+        SpringJoint* joint = Get<SpringJoint>(self);
+        joint->SetSpring(test.spring);
+        joint->SetDamper(test.damper);
+        joint->SetAutoConfigureConnectedAnchor(false);
+        joint->SetConnectedAnchor(Vector3f(0.0f, 1.5f, 0.0f));
+        Step(100);
+        EXPECT_GE(PositionOf(self).y, test.lowest);
+        EXPECT_LE(PositionOf(self).y, 1.51f);
+        DestroyGameObject(self);
+        m_GameObjects.pop_back();
+    }
+}
 } // namespace
