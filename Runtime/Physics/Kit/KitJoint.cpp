@@ -29,6 +29,16 @@ bool KitJointSamePose(const KitTransform& a, const KitTransform& b)
            a.q.w == b.q.w;
 }
 
+// Past this a frame's offset squared in the solver's effective mass overflows a float: such a
+// pose is refused as a non-finite one is.
+constexpr float kKitLargestJointOffset = 1e12f;
+
+bool KitJointPoseInReach(const KitTransform& pose)
+{
+    return IsFinitePose(pose) && std::fabs(pose.p.x) <= kKitLargestJointOffset && std::fabs(pose.p.y) <= kKitLargestJointOffset &&
+           std::fabs(pose.p.z) <= kKitLargestJointOffset;
+}
+
 // A NaN limit never breaks: it compares false with every force.
 bool KitJointExceeds(float magnitude, float limit)
 {
@@ -42,8 +52,8 @@ KitJoint::KitJoint(KitPhysics& physics, KitJointType type, KitActor* actor0, con
 {
     m_Actors[0] = actor0;
     m_Actors[1] = actor1;
-    m_LocalPoses[0] = IsFinitePose(pose0) ? pose0 : KitTransform();
-    m_LocalPoses[1] = IsFinitePose(pose1) ? pose1 : KitTransform();
+    m_LocalPoses[0] = KitJointPoseInReach(pose0) ? pose0 : KitTransform();
+    m_LocalPoses[1] = KitJointPoseInReach(pose1) ? pose1 : KitTransform();
     void* memory = AllocateMemory(sizeof(btJointFeedback), 16, kMemPhysics);
     m_Feedback = new (memory) btJointFeedback();
     m_Feedback->m_appliedForceBodyA.setZero();
@@ -138,10 +148,10 @@ KitTransform KitJoint::GetLocalPose(uint32_t actor) const
 void KitJoint::SetLocalPose(uint32_t actor, const KitTransform& pose)
 {
     MutexAutoLock lock(KitLock());
-    if (!IsFinitePose(pose))
+    if (!KitJointPoseInReach(pose))
     {
         if (m_Physics != nullptr)
-            m_Physics->ReportError(kKitErrorInvalidParameter, "KitJoint::SetLocalPose: the pose is not finite", __FILE__, __LINE__);
+            m_Physics->ReportError(kKitErrorInvalidParameter, "KitJoint::SetLocalPose: the pose is not finite or out of reach", __FILE__, __LINE__);
         return;
     }
     KitTransform normalised = pose;

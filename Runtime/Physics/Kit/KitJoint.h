@@ -62,7 +62,7 @@ public:
     void SetActors(KitActor* actor0, KitActor* actor1);
     /// The joint frame of actor 0 or 1 in that actor's frame (in the world for a null actor).
     KitTransform GetLocalPose(uint32_t actor) const;
-    /// A pose that is not finite is refused and reported.
+    /// A pose that is not finite, or whose offset is past 1e12, is refused and reported.
     void SetLocalPose(uint32_t actor, const KitTransform& pose);
 
     uint16_t GetConstraintFlags() const { return m_Flags; }

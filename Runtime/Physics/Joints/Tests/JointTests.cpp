@@ -259,4 +259,45 @@ TEST_F(JointTest, TheStiffestSpringsPullTheBodyUpToTheAnchor)
         m_GameObjects.pop_back();
     }
 }
+
+// Stored anchors may be finite yet far past any scene (a read gave -1.7e38): the kit joint keeps
+// the frames it has, and the bodies step to finite poses.
+TEST_F(JointTest, AnchorsFarPastAnySceneKeepTheStepFinite)
+{
+    struct Case
+    {
+        const char* kind;
+        Vector3f anchor;
+        Vector3f connectedAnchor;
+    };
+    const Case cases[] = {
+        {"CharacterJoint", Vector3f(-1.7014118e38f, 2.35e-38f, 0.0f), Vector3f()},
+        {"HingeJoint", Vector3f(0.0f, 1e30f, 0.0f), Vector3f()},
+        {"ConfigurableJoint", Vector3f(1e20f, 0.0f, 1e20f), Vector3f()},
+        {"SpringJoint", Vector3f(0.0f, 1.0f, 0.0f), Vector3f(0.0f, -3e38f, 0.0f)},
+        {"FixedJoint", Vector3f(), Vector3f(2e37f, 0.0f, 0.0f)},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.kind);
+        GameObject& other = MakeBody("other", {}, Vector3f(2.0f, 0.0f, 0.0f));
+        GameObject& self = MakeBody("self", {test.kind}, Vector3f());
+        Joint* joint = static_cast<Joint*>(FindComponentOfType(self, *Joint::GetClassTypeRecord()));
+        joint->SetConnectedBody(Get<Rigidbody>(other)->GetInstanceID());
+        joint->SetAutoConfigureConnectedAnchor(test.connectedAnchor == Vector3f());
+        joint->SetAnchor(test.anchor);
+        if (test.connectedAnchor != Vector3f())
+            joint->SetConnectedAnchor(test.connectedAnchor);
+        Step(30);
+        for (GameObject* body : {&self, &other})
+        {
+            const KitTransform pose = Get<Rigidbody>(*body)->GetActor()->GetGlobalPose();
+            for (const float value : {pose.p.x, pose.p.y, pose.p.z, pose.q.x, pose.q.y, pose.q.z, pose.q.w})
+                EXPECT_TRUE(std::isfinite(value)) << body->GetName();
+        }
+        DestroyGameObject(self);
+        DestroyGameObject(other);
+        m_GameObjects.clear();
+    }
+}
 } // namespace
