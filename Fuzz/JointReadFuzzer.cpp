@@ -32,6 +32,7 @@
 #include "Runtime/Physics/Joints/HingeJoint.h"
 #include "Runtime/Physics/Joints/SpringJoint.h"
 #include "Runtime/Physics/Joints/Tests/JointStoredFixtures.h"
+#include "Runtime/Physics/Kit/KitActor.h"
 #include "Runtime/Physics/Manager/PhysicsManager.h"
 #include "Runtime/Physics/Manager/PhysicsModule.h"
 
@@ -148,14 +149,25 @@ bool AddFuzzedController(GameObject& owner, uint8_t selector, const uint8_t* dat
     return true;
 }
 
-void CheckFiniteJointPose(const GameObject& gameObject)
+void CheckFinitePose(const Vector3f& p, const Quaternionf& q)
 {
-    const Transform* transform = gameObject.GetTransform();
-    const Vector3f p = transform->GetPosition();
-    const Quaternionf q = transform->GetRotation();
     QUELT_FUZZ_CHECK(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z), "a stepped position is not finite");
     QUELT_FUZZ_CHECK(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w),
         "a stepped rotation is not finite");
+}
+
+// The body's kit pose as well as its Transform's: a Transform keeps its last finite pose when
+// the step hands it a non-finite one.
+void CheckFiniteJointPose(GameObject& gameObject)
+{
+    const Transform* transform = gameObject.GetTransform();
+    CheckFinitePose(transform->GetPosition(), transform->GetRotation());
+    const auto* body = static_cast<const Rigidbody*>(FindComponentOfType(gameObject, *Rigidbody::GetClassTypeRecord()));
+    if (body != nullptr && body->GetActor() != nullptr)
+    {
+        const KitTransform pose = body->GetActor()->GetGlobalPose();
+        CheckFinitePose(pose.p, pose.q);
+    }
 }
 } // namespace
 
