@@ -130,12 +130,14 @@ void Joint::Reset()
     m_ConnectedAnchor = Vector3f();
     m_Axis = Vector3f(1.0f, 0.0f, 0.0f);
     m_Anchor = Vector3f();
-    // The renderer shares the GameObject's space: its local bounds are the joint's.
+    // The renderer shares the GameObject's space: its local bounds are the joint's. Bounds
+    // without extent are none.
     GameObject* gameObject = GetGameObjectPtr();
     auto* renderer = gameObject != nullptr ? static_cast<Renderer*>(FindComponentOfType(*gameObject, *Renderer::GetClassTypeRecord())) : nullptr;
-    if (renderer != nullptr)
+    const AABB* found = renderer != nullptr ? &renderer->GetLocalAABB() : nullptr;
+    if (found != nullptr && (found->m_Extent.x != 0.0f || found->m_Extent.y != 0.0f || found->m_Extent.z != 0.0f))
     {
-        const AABB& bounds = renderer->GetLocalAABB();
+        const AABB& bounds = *found;
         const float top = bounds.m_Center.y + bounds.m_Extent.y;
         if (std::isfinite(top))
             m_Anchor = Vector3f(0.0f, top, 0.0f);

@@ -188,6 +188,20 @@ TEST_F(JointTest, ANewJointsAnchorIsTheTopOfTheRendererBounds)
     DestroyObjectInstance(mesh);
 }
 
+// Bounds without extent are no bounds: the new joint's anchor stays at the origin.
+TEST_F(JointTest, EmptyRendererBoundsLeaveANewJointsAnchorAtTheOrigin)
+{
+    auto* mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
+    mesh->SetBounds(AABB(Vector3f(0.0f, 2.0f, 0.0f), Vector3f()));
+    GameObject& drawn = MakeGameObject("drawn", {"MeshFilter", "MeshRenderer"}, Vector3f());
+    static_cast<MeshFilter*>(FindComponentOfType(drawn, *MeshFilter::GetClassTypeRecord()))->SetSharedMesh(mesh->GetInstanceID());
+    drawn.AddComponentByName("HingeJoint", nullptr);
+    EXPECT_EQ(Get<HingeJoint>(drawn)->GetAnchor(), Vector3f());
+    DestroyGameObject(drawn);
+    m_GameObjects.erase(std::find(m_GameObjects.begin(), m_GameObjects.end(), &drawn));
+    DestroyObjectInstance(mesh);
+}
+
 TEST_F(JointTest, TheSpringKeepsItsRangesSortedAndClamped)
 {
     GameObject& self = MakeBody("self", {"SpringJoint"}, Vector3f());
