@@ -16,6 +16,10 @@ namespace
 // overflow, so the largest floats the engine passes for "no limit" stop here.
 constexpr float kKitLargestDriveForce = 1e30f;
 constexpr float kKitLargestLinearLimit = 1e18f;
+// A drive's target position and velocity stay within this (metres, metres or radians per second):
+// chasing the largest floats, a body is flung past the sizes Bullet simulates (it drops a body
+// whose swept bounds pass 1e6), and the joints still holding it overflow into NaN.
+constexpr float kKitLargestDriveTarget = 1e6f;
 // The middle turn of Bullet's x-y-z angles stays short of 90 degrees.
 constexpr float kKitLargestMiddleAngle = 1.5607964f;
 
@@ -41,6 +45,8 @@ void KitD6ApplyDrive(btGeneric6DofSpring2Constraint& constraint, int index, cons
     // step can follow keeps the stiffness it was given.
     constraint.setStiffness(index, drive.stiffness, true);
     constraint.setDamping(index, drive.damping, true);
+    target = std::fmax(-kKitLargestDriveTarget, std::fmin(target, kKitLargestDriveTarget));
+    targetVelocity = std::fmax(-kKitLargestDriveTarget, std::fmin(targetVelocity, kKitLargestDriveTarget));
     constraint.setEquilibriumPoint(index, target);
     // A velocity target is a motor whose strength the damping gives.
     const bool motor = acts && drive.damping > 0.0f && targetVelocity != 0.0f;

@@ -8,7 +8,8 @@
 // 90 degrees (the middle angle of Bullet's x-y-z decomposition), a limited linear axis is bounded
 // on its own ([-value, value] per axis, not a sphere), the slerp drive is a spring on each of the
 // three turns, a drive's force limit bounds its velocity part only (Bullet's springs have no
-// bound), and projection tolerances are stored and answered. Main thread.
+// bound), a drive's target position and velocity are kept within 1e6, and projection tolerances
+// are stored and answered. Main thread.
 #include "Runtime/Physics/Kit/KitJoint.h"
 #include "Runtime/Physics/Kit/KitJointLimits.h"
 

@@ -267,4 +267,52 @@ TEST_F(ConfigurableJointTest, ADriveTooStiffForTheStepHoldsTheBody)
         m_GameObjects.pop_back();
     }
 }
+
+// Drives chasing the largest targets (what NaN targets store as) with the largest forces: the
+// driven body speeds up, but stays within what the step simulates, and the other joints holding
+// it, across to a body hinged to the world, keep every pose finite.
+TEST_F(ConfigurableJointTest, DrivesChasingTheLargestTargetsKeepTheJointsAroundThemFinite)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t drive;
+        JointDrive values;
+        int32_t rotationMode;
+    };
+    const Case cases[] = {
+        {"linear velocity", 1, {0.0f, 3.4028233e38f, 3.4028233e38f}, 0},
+        {"linear position", 1, {3.4028233e38f, 0.0f, 3.4028233e38f}, 0},
+        {"slerp velocity", 5, {2e34f, 2e34f, 2e34f}, 1},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        GameObject& other = MakeBody("other", {}, Vector3f(1.5f, 2.0f, 0.0f));
+        GameObject& self = MakeBody("self", {"ConfigurableJoint"}, Vector3f(0.0f, 2.0f, 0.0f));
+        ConfigurableJoint& joint = *Get<ConfigurableJoint>(self);
+        joint.SetConnectedBody(Get<Rigidbody>(other)->GetInstanceID());
+        joint.SetRotationDriveMode(test.rotationMode);
+        joint.SetDrive(test.drive, test.values);
+        joint.SetTargetPosition(Vector3f(NAN, NAN, NAN));
+        joint.SetTargetVelocity(Vector3f(NAN, NAN, NAN));
+        joint.SetTargetAngularVelocity(Vector3f(NAN, NAN, NAN));
+        for (int i = 0; i < 2; ++i)
+            self.AddComponentByName("HingeJoint", nullptr);
+        auto* across = static_cast<Joint*>(self.AddComponentByName("HingeJoint", nullptr));
+        across->SetConnectedBody(Get<Rigidbody>(other)->GetInstanceID());
+        other.AddComponentByName("FixedJoint", nullptr);
+        Get<Joint>(other)->SetConnectedBody(Get<Rigidbody>(self)->GetInstanceID());
+        Step(30);
+        for (GameObject* body : {&self, &other})
+        {
+            const KitTransform pose = Get<Rigidbody>(*body)->GetActor()->GetGlobalPose();
+            for (const float value : {pose.p.x, pose.p.y, pose.p.z, pose.q.x, pose.q.y, pose.q.z, pose.q.w})
+                EXPECT_TRUE(std::isfinite(value)) << body->GetName();
+        }
+        DestroyGameObject(self);
+        DestroyGameObject(other);
+        m_GameObjects.clear();
+    }
+}
 } // namespace
