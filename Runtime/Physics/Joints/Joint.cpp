@@ -18,6 +18,8 @@ QUELT_IMPLEMENT_CATALOGUE_CLASS(Joint, 57)
 namespace
 {
 constexpr float kShortestAxis = 9.99999975e-6f;
+/// The largest frame offset the kit joint takes (NaN is past it too).
+constexpr float kLargestFrameOffset = 1e12f;
 
 const Transform* TransformOf(const Component* component)
 {
@@ -214,8 +216,12 @@ void Joint::UpdateLocalFrames(int32_t flags)
     const Vector3f connected = ComputeConnectedAnchorWorld(m_AutoConfigureConnectedAnchor);
     const Transform* own = TransformOf(this);
     const Transform* other = TransformOf(ResolveConnectedBody());
-    // What is not finite keeps the frame the kit joint has.
+    // What is not finite keeps the frame the kit joint has; so does a position past the offsets the
+    // kit takes, which would otherwise refuse the whole frame, its new rotation with it.
     const auto finite = [](const Vector3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+    const auto inReach = [](const Vector3f& v) {
+        return std::fabs(v.x) <= kLargestFrameOffset && std::fabs(v.y) <= kLargestFrameOffset && std::fabs(v.z) <= kLargestFrameOffset;
+    };
 
     // The own body's frame goes to the slot its actor holds (1 for swapped bodies).
     const uint32_t ownSlot = m_OwnSlot;
@@ -223,7 +229,7 @@ void Joint::UpdateLocalFrames(int32_t flags)
     if (own != nullptr)
     {
         const Vector3f position = own->InverseTransformDirection(anchor - own->GetPosition());
-        if ((flags & 2) != 0 && finite(position))
+        if ((flags & 2) != 0 && inReach(position))
             frame0.p = position;
         const Vector3f a = own->InverseTransformDirection(axis);
         const Vector3f n = own->InverseTransformDirection(normal);
@@ -242,7 +248,7 @@ void Joint::UpdateLocalFrames(int32_t flags)
         a = other->InverseTransformDirection(axis);
         n = other->InverseTransformDirection(normal);
     }
-    if ((flags & 2) != 0 && finite(position))
+    if ((flags & 2) != 0 && inReach(position))
         frame1.p = position;
     if ((flags & 1) != 0 && finite(a) && finite(n))
         frame1.q = JointFrameRotation(a, n);

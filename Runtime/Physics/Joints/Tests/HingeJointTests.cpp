@@ -286,4 +286,32 @@ TEST_F(HingeJointTest, AMotorReachesItsTargetSpeedWithinHalfASecond)
     Step(25);
     EXPECT_NEAR(hinge.GetVelocity(), 90.0f, 0.9f);
 }
+
+// A stored connected anchor far past any scene cannot be a frame position: the kit joint keeps
+// its position, but the frame still turns to the axis on both sides, as a loaded joint is made.
+TEST_F(HingeJointTest, AConnectedAnchorPastAnySceneStillTurnsBothFramesToTheAxis)
+{
+    GameObject& other = MakeBody("other", {}, Vector3f(1.5f, 2.0f, 0.0f));
+    GameObject& self = MakeBody("self", {}, Vector3f(0.0f, 2.0f, 0.0f));
+    auto* hinge = static_cast<HingeJoint*>(CreateObjectOfType(HingeJoint::GetClassTypeRecord()));
+    hinge->Reset();
+    hinge->SetAxis(Vector3f(0.0f, 0.0f, 1.0f));
+    hinge->SetAutoConfigureConnectedAnchor(false);
+    hinge->SetConnectedAnchor(Vector3f(0.0f, 0.0f, 1.5e23f));
+    hinge->SetConnectedBody(Get<Rigidbody>(other)->GetInstanceID());
+    hinge->CheckConsistency();
+    self.AppendComponent(*hinge);
+    hinge->ApplyLoadedState(0);
+    const KitTransform frame0 = hinge->GetKitJoint()->GetLocalPose(0);
+    const KitTransform frame1 = hinge->GetKitJoint()->GetLocalPose(1);
+    EXPECT_EQ(frame1.q, frame0.q);
+    EXPECT_EQ(frame1.p, Vector3f());
+    Step(3);
+    for (GameObject* body : {&self, &other})
+    {
+        const KitTransform pose = Get<Rigidbody>(*body)->GetActor()->GetGlobalPose();
+        for (const float value : {pose.p.x, pose.p.y, pose.p.z, pose.q.x, pose.q.y, pose.q.z, pose.q.w})
+            EXPECT_TRUE(std::isfinite(value)) << body->GetName();
+    }
+}
 } // namespace
