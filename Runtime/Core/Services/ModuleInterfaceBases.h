@@ -8,6 +8,8 @@
 
 #include "Runtime/Memory/Containers/StringFwd.h" // core::string, named by the XR device's queries
 
+struct QueltVRTrackedObjectInfo;
+
 template<typename... Arguments>
 class CallbackArray; // the XR device's notification lists
 
@@ -984,6 +986,90 @@ public:
         return 0;
     }
     virtual bool HasInputTracking() const { return false; }
+
+    // What scripts read and set (the XR script bindings). The stand-in is no device: the bindings
+    // answer their own neutral values before asking it. Main thread.
+
+    virtual bool GetEnabled() const { return false; }
+    virtual bool GetPresent() const { return false; }
+    /// -1 until the device reports one, then 0 absent, 1 present, 2 unknown.
+    virtual int32_t GetUserPresence() const { return -1; }
+    virtual bool GetShowDeviceView() const { return false; }
+    virtual void SetShowDeviceView(bool show) { (void)show; }
+    virtual void SetEyeTextureResolutionScale(float scale) { (void)scale; }
+    virtual void SetRenderViewportScale(float scale) { (void)scale; }
+    virtual float GetOcclusionMaskScale() const { return 0.0f; }
+    virtual void SetOcclusionMaskScale(float scale) { (void)scale; }
+    virtual int32_t GetTrackingSpaceType() { return 0; }
+    virtual bool SetTrackingSpaceType(int32_t type)
+    {
+        (void)type;
+        return false;
+    }
+    /// The device's own native object while it is active, else null.
+    virtual void* GetNativePointer() const { return nullptr; }
+    /// Adds (`disable`) or removes the camera of that instance ID in the set tracking leaves alone.
+    virtual void DisableAutoCameraTracking(int32_t cameraInstanceID, bool disable)
+    {
+        (void)cameraInstanceID;
+        (void)disable;
+    }
+    /// The frame statistics of an active device: each answers false (nothing written) while the
+    /// device has no such value.
+    virtual bool TryGetGPUTimeLastFrame(float& milliseconds) const
+    {
+        (void)milliseconds;
+        return false;
+    }
+    virtual bool TryGetDroppedFrameCount(int32_t& count) const
+    {
+        (void)count;
+        return false;
+    }
+    virtual bool TryGetFramePresentCount(int32_t& count) const
+    {
+        (void)count;
+        return false;
+    }
+    /// The local pose of the node of that type with no Transform: (0, 0, 0) and identity without
+    /// input tracking or such a node.
+    virtual void GetNodeLocalPosition(int32_t nodeType, float out[3]) const
+    {
+        (void)nodeType;
+        out[0] = out[1] = out[2] = 0.0f;
+    }
+    virtual void GetNodeLocalRotation(int32_t nodeType, float out[4]) const
+    {
+        (void)nodeType;
+        out[0] = out[1] = out[2] = 0.0f;
+        out[3] = 1.0f;
+    }
+    virtual void Recenter() {}
+    /// Copies at most `capacity` of the tracked nodes into `out`; answers how many there are
+    /// (0 without input tracking), so a caller with too small an array can grow it and ask again.
+    virtual int32_t CopyTrackedNodes(QueltVRTrackedObjectInfo* out, int32_t capacity) const
+    {
+        (void)out;
+        (void)capacity;
+        return 0;
+    }
+    virtual bool GetPositionalTrackingDisabled() const { return false; }
+    virtual void SetPositionalTrackingDisabled(bool disabled) { (void)disabled; }
+    /// The boundary of `type` (0 play area, 1 tracked area): its dimensions, false (nothing
+    /// written) when the device has no such query or it failed.
+    virtual bool TryGetBoundaryDimensions(int32_t type, float out[3]) const
+    {
+        (void)type;
+        (void)out;
+        return false;
+    }
+    /// Whether the device can answer the boundary's points (GetPlayAreaGeometry and
+    /// GetTrackedAreaGeometry then write them).
+    virtual bool HasBoundaryGeometry() const { return false; }
+    virtual bool GetBoundaryVisible() const { return false; }
+    virtual void SetBoundaryVisible(bool visible) { (void)visible; }
+    virtual bool GetBoundaryConfigured() const { return false; }
+
     /// The lists fired with the new user presence and with the new device aspect; null without a
     /// device. Main thread.
     virtual CallbackArray<int32_t>* GetUserPresenceCallbacks() { return nullptr; }

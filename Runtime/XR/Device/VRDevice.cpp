@@ -204,6 +204,91 @@ QueltVRFrameStatistics VRDevice::GetFrameStatistics() const
     return statistics;
 }
 
+bool VRDevice::TryGetGPUTimeLastFrame(float& milliseconds) const
+{
+    const QueltVROptionalFloat value = GetFrameStatistics().gpuTimeLastFrame;
+    if (value.hasValue)
+        milliseconds = value.value;
+    return value.hasValue;
+}
+
+bool VRDevice::TryGetDroppedFrameCount(int32_t& count) const
+{
+    const QueltVROptionalInt value = GetFrameStatistics().droppedFrameCount;
+    if (value.hasValue)
+        count = value.value;
+    return value.hasValue;
+}
+
+bool VRDevice::TryGetFramePresentCount(int32_t& count) const
+{
+    const QueltVROptionalInt value = GetFrameStatistics().framePresentCount;
+    if (value.hasValue)
+        count = value.value;
+    return value.hasValue;
+}
+
+bool VRDevice::TryGetBoundaryDimensions(int32_t type, float out[3]) const
+{
+    return out != nullptr && m_Callbacks.boundaryDimensions != nullptr && m_Callbacks.boundaryDimensions(out, type);
+}
+
+bool VRDevice::GetBoundaryVisible() const
+{
+    return m_Callbacks.getBoundaryVisible != nullptr && m_Callbacks.getBoundaryVisible();
+}
+
+void VRDevice::SetBoundaryVisible(bool visible)
+{
+    if (m_Callbacks.setBoundaryVisible != nullptr)
+        m_Callbacks.setBoundaryVisible(visible);
+}
+
+bool VRDevice::GetBoundaryConfigured() const
+{
+    return m_Callbacks.boundaryConfigured != nullptr && m_Callbacks.boundaryConfigured();
+}
+
+void VRDevice::GetNodeLocalPosition(int32_t nodeType, float out[3]) const
+{
+    const Vector3f position = m_InputTracking != nullptr ? m_InputTracking->GetNodeLocalPosition(nodeType, 0) : Vector3f(0.0f, 0.0f, 0.0f);
+    out[0] = position.x;
+    out[1] = position.y;
+    out[2] = position.z;
+}
+
+void VRDevice::GetNodeLocalRotation(int32_t nodeType, float out[4]) const
+{
+    const Quaternionf rotation = m_InputTracking != nullptr ? m_InputTracking->GetNodeLocalRotation(nodeType, 0) : Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+    out[0] = rotation.x;
+    out[1] = rotation.y;
+    out[2] = rotation.z;
+    out[3] = rotation.w;
+}
+
+int32_t VRDevice::CopyTrackedNodes(QueltVRTrackedObjectInfo* out, int32_t capacity) const
+{
+    if (m_InputTracking == nullptr)
+        return 0;
+    dynamic_array<QueltVRTrackedObjectInfo> nodes;
+    m_InputTracking->GetNodeStates(nodes);
+    const int32_t count = static_cast<int32_t>(nodes.size());
+    for (int32_t i = 0; out != nullptr && i < count && i < capacity; ++i)
+        out[i] = nodes[i];
+    return count;
+}
+
+bool VRDevice::GetPositionalTrackingDisabled() const
+{
+    return m_InputTracking != nullptr && m_InputTracking->GetPositionalTrackingDisabled();
+}
+
+void VRDevice::SetPositionalTrackingDisabled(bool disabled)
+{
+    if (m_InputTracking != nullptr)
+        m_InputTracking->SetPositionalTrackingDisabled(disabled);
+}
+
 int32_t VRDevice::GetTrackingSpaceType()
 {
     return m_Callbacks.getTrackingSpace != nullptr ? m_Callbacks.getTrackingSpace(&m_Callbacks) : 0;

@@ -85,16 +85,16 @@ public:
     bool IsModulePresent() const override { return true; }
     bool IsActive() const override { return m_Active; }
     bool GetActive() const { return m_Active; }
-    bool GetEnabled() const { return m_Enabled; }
-    bool GetPresent() const { return m_Present; }
-    int32_t GetUserPresence() const { return m_UserPresence; }
-    bool GetShowDeviceView() const { return m_ShowDeviceView; }
+    bool GetEnabled() const override { return m_Enabled; }
+    bool GetPresent() const override { return m_Present; }
+    int32_t GetUserPresence() const override { return m_UserPresence; }
+    bool GetShowDeviceView() const override { return m_ShowDeviceView; }
     bool GetStereoRenderingEnabled() const { return m_StereoRenderingEnabled; }
     bool GetEyeTexturesDirty() const { return m_EyeTexturesDirty; }
     bool GetFrameEnded() const { return m_FrameEnded; }
     float GetEyeTextureResolutionScale() const override { return m_EyeTextureResolutionScale; }
     float GetRenderViewportScale() const override { return m_RenderViewportScale; }
-    float GetOcclusionMaskScale() const { return m_OcclusionMaskScale; }
+    float GetOcclusionMaskScale() const override { return m_OcclusionMaskScale; }
     float GetFovZoomFactor() const override { return m_FovZoomFactor; }
     /// The block width times the resolution scale, rounded; the window width when the block has none.
     int32_t GetEyeTextureWidth() const override;
@@ -156,13 +156,27 @@ public:
         return GetBoundaryGeometry(1, points, capacity);
     }
     /// The device's native pointer for scripts while active, else null.
-    void* GetNativePointer() const { return m_Active ? m_Callbacks.nativePointer : nullptr; }
+    void* GetNativePointer() const override { return m_Active ? m_Callbacks.nativePointer : nullptr; }
     /// A copy of the device's frame statistics while active, else a record without values.
     QueltVRFrameStatistics GetFrameStatistics() const;
+    bool TryGetGPUTimeLastFrame(float& milliseconds) const override;
+    bool TryGetDroppedFrameCount(int32_t& count) const override;
+    bool TryGetFramePresentCount(int32_t& count) const override;
+    bool TryGetBoundaryDimensions(int32_t type, float out[3]) const override;
+    bool HasBoundaryGeometry() const override { return m_Callbacks.boundaryGeometry != nullptr; }
+    bool GetBoundaryVisible() const override;
+    void SetBoundaryVisible(bool visible) override;
+    bool GetBoundaryConfigured() const override;
+    // The input tracking object's nodes and flag; neutral without one.
+    void GetNodeLocalPosition(int32_t nodeType, float out[3]) const override;
+    void GetNodeLocalRotation(int32_t nodeType, float out[4]) const override;
+    int32_t CopyTrackedNodes(QueltVRTrackedObjectInfo* out, int32_t capacity) const override;
+    bool GetPositionalTrackingDisabled() const override;
+    void SetPositionalTrackingDisabled(bool disabled) override;
     /// The device's tracking space type (0 without its getter) and its setter's answer (false
     /// without one).
-    int32_t GetTrackingSpaceType();
-    bool SetTrackingSpaceType(int32_t type);
+    int32_t GetTrackingSpaceType() override;
+    bool SetTrackingSpaceType(int32_t type) override;
     const QueltVRDeviceDefinition& GetDefinition() const { return *m_Definition; }
     /// The block, for the device manager and the tests; device code owns what it writes there.
     VRDeviceCallbacks& GetCallbacks() { return m_Callbacks; }
@@ -174,16 +188,16 @@ public:
     // Settings: a change within 1e-6 of the stored value is no change.
 
     /// Clamped to 0.01..10, the range the eye textures are made in.
-    void SetEyeTextureResolutionScale(float scale);
+    void SetEyeTextureResolutionScale(float scale) override;
     /// Refused while cameras render this frame; clamped to 0..1.
-    void SetRenderViewportScale(float scale);
+    void SetRenderViewportScale(float scale) override;
     /// At least 1.
-    void SetOcclusionMaskScale(float scale);
-    void SetShowDeviceView(bool show);
+    void SetOcclusionMaskScale(float scale) override;
+    void SetShowDeviceView(bool show) override;
     /// At least 1.
     void SetFovZoomFactor(float factor) override { m_FovZoomFactor = factor > 1.0f ? factor : 1.0f; }
     void SetEyeTexturesDirty() override { m_EyeTexturesDirty = true; }
-    void Recenter();
+    void Recenter() override;
 
     // Stereo cameras (VRDeviceStereo.cpp). Eyes: 0 left, 1 right, 2 centre.
 
@@ -242,7 +256,7 @@ public:
     void UpdateCameraHeadTracking();
     /// Disables (true) or enables again the automatic tracking of a camera (by instance ID); an ID
     /// that resolves to no object is ignored.
-    void DisableAutoCameraTracking(int32_t cameraInstanceID, bool disable);
+    void DisableAutoCameraTracking(int32_t cameraInstanceID, bool disable) override;
     bool IsAutoCameraTrackingDisabled(int32_t cameraInstanceID) const;
     /// The mirror of the eyes in the window, when the device view is shown.
     void DrawDeviceView();

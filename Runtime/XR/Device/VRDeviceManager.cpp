@@ -8,6 +8,7 @@
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Core/Services/XRScriptServices.h"
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/Memory/Allocation.h"
@@ -110,6 +111,23 @@ void VRManagerFrameUpdate()
     if (s_VRDeviceManager != nullptr)
         s_VRDeviceManager->OnFrameUpdate();
 }
+
+// What scripts ask of the manager, installed while it exists.
+class VRManagerScriptServices : public XRDeviceManagerScriptServices
+{
+public:
+    void SetDeviceEnabled(bool enable) override
+    {
+        if (s_VRDeviceManager != nullptr)
+            s_VRDeviceManager->SetDeviceEnabled(enable);
+    }
+    void LoadDeviceByName(const dynamic_array<core::string>& names, bool enable) override
+    {
+        LoadVRDeviceByName(names, enable);
+    }
+    dynamic_array<core::string> GetSupportedDevices() const override { return VRDeviceManager::BuildDeviceList(); }
+};
+VRManagerScriptServices s_VRManagerScriptServices;
 } // namespace
 
 VRDeviceManager::VRDeviceManager() : m_RequestedNames(kMemVR), m_SavedScales(kMemVR) {}
@@ -340,6 +358,7 @@ void CreateVRDeviceManager()
     registry.audioConfigurationChanged.Register(&VRManagerAudioConfigurationChanged);
     SetPlayerLoopEntry(kVRLoopSlotDeviceManager, &VRManagerFrameUpdate);
     SetPlayerLifecycleServices(&s_XRPlayerLifecycleServices);
+    SetXRDeviceManagerScriptServices(&s_VRManagerScriptServices);
     InstallVRNativeEyeTextureServices(true);
 }
 
@@ -358,6 +377,8 @@ void DestroyVRDeviceManager()
     SetPlayerLoopEntry(kVRLoopSlotDeviceManager, nullptr);
     if (&GetPlayerLifecycleServices() == &s_XRPlayerLifecycleServices)
         SetPlayerLifecycleServices(nullptr);
+    if (&GetXRDeviceManagerScriptServices() == &s_VRManagerScriptServices)
+        SetXRDeviceManagerScriptServices(nullptr);
     VRDeviceManager* manager = s_VRDeviceManager;
     s_VRDeviceManager = nullptr;
     manager->~VRDeviceManager();

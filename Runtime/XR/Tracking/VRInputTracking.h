@@ -17,7 +17,7 @@
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/STLAllocator.h"
-#include "Runtime/XR/Devices/QueltVRTrackedObjectInfo.h"
+#include "Runtime/Core/Services/QueltVRTrackedObjectInfo.h"
 #include "Runtime/XR/Devices/VRControllerState.h"
 #include "Runtime/XR/Tracking/VROutputChannels.h"
 

@@ -3,12 +3,19 @@
 #include "Runtime/Core/Callbacks/ModuleCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Core/Services/XRScriptServices.h"
 #include "Runtime/XR/Device/VRDeviceManager.h"
 #include "Runtime/XR/Device/XRModule.h"
 
 namespace
 {
 void XRModuleTestFiller() {}
+
+int s_BindingRegistrations = 0;
+void CountBindingRegistration()
+{
+    ++s_BindingRegistrations;
+}
 } // namespace
 
 TEST(XRModule, TheModuleFillsTheFirstVRSlot)
@@ -16,18 +23,35 @@ TEST(XRModule, TheModuleFillsTheFirstVRSlot)
     EXPECT_EQ(GetModuleRegistrationHook(kModuleSlotVR1), &RegisterVRCallbacks);
 }
 
-TEST(XRModule, RegistrationAddsTheManagersCreationAndCleanup)
+TEST(XRModule, RegistrationAddsTheManagersCreationTheBindingsAndCleanup)
 {
     ModuleCallbacks& callbacks = GetModuleCallbacks();
     const int initializeCount = callbacks.initialize.GetCount();
+    const int bindingsCount = callbacks.registerScriptBindings.GetCount();
     const int cleanupCount = callbacks.cleanup.GetCount();
     RegisterVRCallbacks();
     EXPECT_EQ(callbacks.initialize.GetCount(), initializeCount + 1);
+    EXPECT_EQ(callbacks.registerScriptBindings.GetCount(), bindingsCount + 1);
     EXPECT_EQ(callbacks.cleanup.GetCount(), cleanupCount + 1);
     EXPECT_TRUE(callbacks.initialize.Contains(&CreateVRDeviceManager));
+    EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterXRScriptBindings));
     EXPECT_TRUE(callbacks.cleanup.Contains(&CleanupXRModuleManager));
     callbacks.initialize.Unregister(&CreateVRDeviceManager);
+    callbacks.registerScriptBindings.Unregister(&RegisterXRScriptBindings);
     callbacks.cleanup.Unregister(&CleanupXRModuleManager);
+}
+
+TEST(XRModule, TheBindingEntryRunsTheInstalledRegistrarAndNothingWithoutOne)
+{
+    const XRScriptBindingsHook saved = GetXRScriptBindingsHook();
+    SetXRScriptBindingsHook(nullptr);
+    s_BindingRegistrations = 0;
+    RegisterXRScriptBindings();
+    EXPECT_EQ(s_BindingRegistrations, 0);
+    SetXRScriptBindingsHook(&CountBindingRegistration);
+    RegisterXRScriptBindings();
+    EXPECT_EQ(s_BindingRegistrations, 1);
+    SetXRScriptBindingsHook(saved);
 }
 
 TEST(XRModule, AFullInitialisationListLeavesTheManagerUncreated)
@@ -62,11 +86,19 @@ TEST(XRModule, AFullInitialisationListLeavesTheManagerUncreated)
 
 TEST(XRModule, TheManagerIsCreatedOnceAndItsCleanupFreesIt)
 {
+    XRDeviceManagerScriptServices& neutral = GetXRDeviceManagerScriptServices();
+    EXPECT_TRUE(neutral.GetSupportedDevices().empty());
     CreateVRDeviceManager();
     VRDeviceManager* manager = GetVRDeviceManager();
     ASSERT_NE(manager, nullptr);
     CreateVRDeviceManager();
     EXPECT_EQ(GetVRDeviceManager(), manager);
+    // Scripts reach the manager while it exists: its supported list is the device list.
+    EXPECT_NE(&GetXRDeviceManagerScriptServices(), &neutral);
+    const dynamic_array<core::string> supported = GetXRDeviceManagerScriptServices().GetSupportedDevices();
+    ASSERT_EQ(supported.size(), VRDeviceManager::BuildDeviceList().size());
+    EXPECT_EQ(supported[0], VRDeviceManager::BuildDeviceList()[0]);
     CleanupXRModuleManager();
     EXPECT_EQ(GetVRDeviceManager(), nullptr);
+    EXPECT_EQ(&GetXRDeviceManagerScriptServices(), &neutral);
 }

@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "Runtime/XR/Devices/QueltVRTrackedObjectInfo.h"
+#include "Runtime/Core/Services/QueltVRTrackedObjectInfo.h"
 #include "Runtime/XR/Devices/VRControllerState.h"
 #include "Runtime/XR/Devices/VRDeviceCallbacks.h"
 #include "Runtime/XR/Devices/VROutputChannelRecords.h"
