@@ -42,6 +42,8 @@ const std::vector<std::string> kImageCheckGroups = {"ImageConversion"};
 
 // The wind module's family.
 const std::vector<std::string> kWindCheckGroups = {"WindZone"};
+// The XR family, bound through the XR module's entry, in a player without an XR device.
+const std::vector<std::string> kXRCheckGroups = {"XR"};
 
 // The graphics families' groups, which run only in the windowed player with "-checkGraphics"; one
 // list per line of work, each with the messages its groups log and how often per run.
@@ -304,7 +306,8 @@ void ExpectEveryGroupPassed(const CheckGameRun& run)
     const std::vector<std::string> passed = LinesStartingWith(log, "PASS ");
     EXPECT_EQ(LinesStartingWith(log, "FAIL "), std::vector<std::string>()) << log;
     for (const std::vector<std::string>* groups :
-         {&kCoreCheckGroups, &kApplicationCheckGroups, &kAssetCheckGroups, &kImageCheckGroups, &kWindCheckGroups})
+         {&kCoreCheckGroups, &kApplicationCheckGroups, &kAssetCheckGroups, &kImageCheckGroups, &kWindCheckGroups,
+             &kXRCheckGroups})
         for (const std::string& group : *groups)
             EXPECT_EQ(std::count(passed.begin(), passed.end(), "PASS " + group), 1) << group << "\n" << log;
     // The refusals that log instead of raising, each once per run of its check.

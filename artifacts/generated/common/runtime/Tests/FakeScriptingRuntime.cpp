@@ -80,7 +80,7 @@ constexpr FakeValueStruct kFakeValueStructs[] = {
     {"QueltEngine", "Plane", 16}, {"QueltEngine", "Vector2Int", 8}, {"QueltEngine", "Vector3Int", 12},
     {"QueltEngine", "RectInt", 16}, {"QueltEngine", "BoneWeight", 32}, {"QueltEngine", "Keyframe", 28},
     {"QueltEngine", "LayerMask", 4}, {"QueltEngine", "PropertyName", 4}, {"QueltEngine", "Hash128", 16},
-    {"QueltEngine", "AtomicSafetyHandle", 16}, {"QueltEngine", "Resolution", 12},
+    {"QueltEngine", "AtomicSafetyHandle", 16}, {"QueltEngine", "Resolution", 12}, {"QueltEngine.XR", "XRNodeState", 96},
     {"QueltEngine.Rendering", "SphericalHarmonicsL2", 108}, {"System", "Int32", 4}, {"System", "Single", 4},
     {"System", "Boolean", 1}, {"System", "Byte", 1}, {"System", "SByte", 1}, {"System", "Int16", 2},
     {"System", "UInt16", 2}, {"System", "UInt32", 4}, {"System", "Int64", 8}, {"System", "UInt64", 8},

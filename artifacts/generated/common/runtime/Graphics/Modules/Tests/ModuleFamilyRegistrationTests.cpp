@@ -11,8 +11,10 @@
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "artifacts/generated/common/runtime/Graphics/Modules/ARModule.h"
 #include "artifacts/generated/common/runtime/Graphics/Modules/AnalyticsModule.h"
+#include "artifacts/generated/common/runtime/Graphics/Modules/XRBindings.h"
 #include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
+#include "Runtime/Core/Services/XRScriptServices.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 
 namespace
@@ -55,6 +57,27 @@ const std::vector<std::string> kTangoNames = Concatenated({
 
 const std::vector<std::string> kAnalyticsSessionInfoNames = Prefixed("QueltEngine.Analytics.AnalyticsSessionInfo::",
     {"get_sessionState", "get_sessionId", "get_sessionElapsedTime", "get_userId"});
+
+// The XR family, then the test mock's, each in its table's order.
+const std::vector<std::string> kXRNames = Concatenated({
+    Prefixed("QueltEngine.XR.XRSettings::", {"get_enabled", "set_enabled", "get_isDeviceActive", "get_showDeviceView",
+        "set_showDeviceView", "get_renderScale", "set_renderScale", "get_eyeTextureResolutionScale", "set_eyeTextureResolutionScale",
+        "get_eyeTextureWidth", "get_eyeTextureHeight", "INTERNAL_get_eyeTextureDesc", "get_renderViewportScaleInternal",
+        "set_renderViewportScaleInternal", "get_occlusionMaskScale", "set_occlusionMaskScale", "get_loadedDeviceName",
+        "LoadDeviceByName", "get_supportedDevices"}),
+    Prefixed("QueltEngine.XR.XRDevice::", {"get_isPresent", "get_userPresence", "get_family", "get_model", "get_refreshRate",
+        "GetTrackingSpaceType", "SetTrackingSpaceType", "INTERNAL_CALL_GetNativePtr", "DisableAutoXRCameraTrackingInternal",
+        "get_fovZoomFactor", "set_fovZoomFactor"}),
+    Prefixed("QueltEngine.XR.XRStats::", {"TryGetGPUTimeLastFrame", "TryGetDroppedFrameCount", "TryGetFramePresentCount"}),
+    Prefixed("QueltEngine.XR.InputTracking::", {"INTERNAL_CALL_GetLocalPosition", "INTERNAL_CALL_GetLocalRotation", "Recenter",
+        "GetNodeName", "GetNodeStatesInternal", "get_disablePositionalTracking", "set_disablePositionalTracking"}),
+    Prefixed("QueltEngine.Experimental.XR.Boundary::", {"TryGetDimensionsInternal", "TryGetGeometryInternal", "get_visible",
+        "set_visible", "get_configured"}),
+    Prefixed("QueltEngine.Internal.VR.VRTestMock::", {"Reset", "AddTrackedDevice", "INTERNAL_CALL_UpdateTrackedDevice",
+        "INTERNAL_CALL_UpdateLeftEye", "INTERNAL_CALL_UpdateRightEye", "INTERNAL_CALL_UpdateCenterEye", "INTERNAL_CALL_UpdateHead",
+        "INTERNAL_CALL_UpdateLeftHand", "INTERNAL_CALL_UpdateRightHand", "AddController", "UpdateControllerAxis",
+        "UpdateControllerButton"}),
+});
 
 std::vector<std::string> NamesOf(const std::vector<CapturedRegistration>& registrations)
 {
@@ -108,5 +131,17 @@ TEST(ModuleFamilyRegistration, OnlyEachModulesEntryRegistersItsFamilyInOrderOnce
         for (const std::string& name : row.names)
             EXPECT_EQ(std::count(all.begin(), all.end(), name), 1) << name;
     }
+}
+
+// The XR module is not linked here: its binding entry runs whatever registrar this layer
+// installed, so the family is bound only where the module is.
+TEST(ModuleFamilyRegistration, TheXRFamilyIsTheXRModulesRegistrarAndNoCoreRowBindsIt)
+{
+    ASSERT_EQ(kXRNames.size(), 57u);
+    EXPECT_EQ(GetXRScriptBindingsHook(), &RegisterXRInternalCalls);
+    EXPECT_EQ(NamesOf(CaptureRegistrations(&RegisterXRInternalCalls)), kXRNames);
+    const std::vector<std::string> core = NamesOf(CaptureRegistrations(&RegisterCoreRowsOnly));
+    for (const std::string& name : kXRNames)
+        EXPECT_EQ(std::count(core.begin(), core.end(), name), 0) << "a core row binds " << name;
 }
 } // namespace
