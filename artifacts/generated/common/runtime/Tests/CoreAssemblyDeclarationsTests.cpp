@@ -10,6 +10,7 @@
 
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+#include "Runtime/Core/Services/XRScriptServices.h"
 #include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
 #include "Tests/TestPaths.h"
 
@@ -74,6 +75,9 @@ TEST(CoreAssemblyDeclarations, EveryExternIsBoundEveryBoundNameDeclaredAndNoName
     {
         InternalCallSinkScope collecting(&CollectName);
         RegisterAllInternalCalls();
+        // The XR module, which runs the XR family's registrar from its entry, is not linked here.
+        if (XRScriptBindingsHook xrBindings = GetXRScriptBindingsHook())
+            xrBindings();
     }
     std::string failure;
     const std::multiset<std::string> declared =
