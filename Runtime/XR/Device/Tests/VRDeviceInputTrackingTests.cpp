@@ -75,6 +75,32 @@ TEST_F(VRDeviceInputTrackingTest, TheBlocksFlagGivesTheDeviceInputTrackingUntilS
     EXPECT_FLOAT_EQ(m_Device->GetStereoSeparation(), 0.064f);
 }
 
+// What scripts read through the service: the frame's nodes (a short buffer still learns the
+// count), and zero and identity for a node id that names no posed node.
+TEST_F(VRDeviceInputTrackingTest, ScriptsReadTheFramesNodesAndNeutralPosesForUnknownNodeIds)
+{
+    ASSERT_TRUE(m_Device->Initialise(false));
+    m_Device->FrameUpdateBeforeInput();
+    QueltVRTrackedObjectInfo nodes[2] = {};
+    EXPECT_EQ(m_Device->CopyTrackedNodes(nodes, 2), 3);
+    EXPECT_EQ(nodes[1].uniqueID, 2u);
+    EXPECT_EQ(m_Device->CopyTrackedNodes(nullptr, 0), 3);
+
+    float position[3];
+    m_Device->GetNodeLocalPosition(kQueltVRNodeCenterEye, position);
+    EXPECT_FLOAT_EQ(position[1], 1.7f);
+    for (const int32_t node : {7, 9, -1, 1 << 30})
+    {
+        float rotation[4] = {5, 5, 5, 5};
+        m_Device->GetNodeLocalPosition(node, position);
+        m_Device->GetNodeLocalRotation(node, rotation);
+        EXPECT_EQ(std::vector<float>(position, position + 3), (std::vector<float>{0, 0, 0})) << node;
+        EXPECT_EQ(std::vector<float>(rotation, rotation + 4), (std::vector<float>{0, 0, 0, 1})) << node;
+    }
+    m_Device->SetPositionalTrackingDisabled(true);
+    EXPECT_TRUE(m_Device->GetPositionalTrackingDisabled());
+}
+
 TEST_F(VRDeviceInputTrackingTest, ADeviceThatAsksNoneHasNone)
 {
     m_Script.block.createInputTracking = false;

@@ -596,12 +596,20 @@ TEST_F(VRDeviceTest, TheNativePointerFrameStatisticsAndTrackingSpaceComeFromTheD
     VRDevice& device = MakeInitialised(false);
     EXPECT_EQ(device.GetNativePointer(), nullptr);
     EXPECT_FALSE(device.GetFrameStatistics().droppedFrameCount.hasValue);
+    int32_t count = -1;
+    EXPECT_FALSE(device.TryGetDroppedFrameCount(count));
+    EXPECT_EQ(count, -1) << "nothing written without a value";
     EXPECT_EQ(device.GetTrackingSpaceType(), 0);
     EXPECT_FALSE(device.SetTrackingSpaceType(1));
     device.SetEnabled(true);
     EXPECT_EQ(device.GetNativePointer(), &s_Native);
     EXPECT_TRUE(device.GetFrameStatistics().droppedFrameCount.hasValue);
     EXPECT_EQ(device.GetFrameStatistics().droppedFrameCount.value, 3);
+    EXPECT_TRUE(device.TryGetDroppedFrameCount(count));
+    EXPECT_EQ(count, 3);
+    float milliseconds = -1.0f;
+    EXPECT_FALSE(device.TryGetGPUTimeLastFrame(milliseconds)) << "a value the device does not report";
+    EXPECT_EQ(milliseconds, -1.0f);
 
     device.GetCallbacks().getTrackingSpace = &VRTestGetTrackingSpace;
     device.GetCallbacks().setTrackingSpace = &VRTestSetTrackingSpace;
@@ -624,6 +632,33 @@ TEST_F(VRDeviceTest, BoundaryGeometryIsHeldToTheRoomTheCallerGave)
     EXPECT_FLOAT_EQ(points[3 * 3 + 2], 1.0f);
     EXPECT_EQ(device.GetPlayAreaGeometry(points, 0), 0);
     EXPECT_EQ(device.GetPlayAreaGeometry(nullptr, 4), 0);
+    EXPECT_TRUE(device.HasBoundaryGeometry());
+}
+
+namespace
+{
+bool VRTestBoundaryDimensions(float dimensions[3], int32_t type)
+{
+    dimensions[0] = 3.0f;
+    dimensions[1] = 0.0f;
+    dimensions[2] = 2.0f;
+    return type == 0;
+}
+} // namespace
+
+// The dimensions answer the device's own success; without its function, false and nothing written.
+TEST_F(VRDeviceTest, BoundaryDimensionsAnswerTheDevicesOwnSuccess)
+{
+    VRDevice& device = MakeInitialised();
+    float dimensions[3] = {9.0f, 9.0f, 9.0f};
+    EXPECT_FALSE(device.TryGetBoundaryDimensions(0, dimensions));
+    EXPECT_EQ(dimensions[0], 9.0f);
+    EXPECT_FALSE(device.HasBoundaryGeometry());
+    device.GetCallbacks().boundaryDimensions = &VRTestBoundaryDimensions;
+    EXPECT_TRUE(device.TryGetBoundaryDimensions(0, dimensions));
+    EXPECT_EQ(dimensions[0], 3.0f);
+    EXPECT_FALSE(device.TryGetBoundaryDimensions(1, dimensions));
+    EXPECT_FALSE(device.TryGetBoundaryDimensions(0, nullptr));
 }
 
 namespace
