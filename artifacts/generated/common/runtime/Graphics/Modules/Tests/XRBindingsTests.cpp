@@ -18,6 +18,7 @@
 #include "Runtime/Core/Services/QueltVRTrackedObjectInfo.h"
 #include "Runtime/Core/Services/XRScriptServices.h"
 #include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
@@ -366,6 +367,15 @@ TEST_F(XRBindings, NodeStatesAreCopiedOncePerFrameIntoAListThatGrowsAndBumpsItsV
     EXPECT_EQ(m_Device.copies, 2) << "the next frame copies again";
     EXPECT_EQ(m_Runtime.ListSize(list), 1);
     EXPECT_EQ(GetXRNodeCacheSize(), 1);
+
+    // A domain reload frees the class tables and builds them again: the element class is looked up
+    // anew and the list is filled as before.
+    ClearCommonScriptingClasses();
+    FillCommonScriptingClasses();
+    m_Time->Update();
+    getNodeStates(list);
+    EXPECT_EQ(m_Runtime.ListSize(list), 1);
+    EXPECT_EQ(Element(list, 0).U64(88), 10u);
 }
 
 TEST_F(XRBindings, BoundaryGeometryFillsTheListWithEveryPointTheDeviceHas)
