@@ -249,6 +249,7 @@ protected:
         options.withScripts = true;
         options.scriptAssembly = TestProgramPath("BindingChecks/QueltBindingChecks.dll");
         options.scriptClasses = scriptClasses;
+        options.enabledVRDevices = m_EnabledVRDevices;
         options.companyName = kCheckCompany;
         options.productName = kCheckProduct;
         // What the asset-bundle and resource checks load: the resource index's assets (their texts
@@ -295,6 +296,8 @@ protected:
     }
 
     bool m_MadeFileSystem = false;
+    /// The build settings' enabled XR devices of the check game (none: no XR).
+    std::vector<std::string> m_EnabledVRDevices;
     /// Variables put before the player's command ("NAME=value ", each with its blank).
     std::string m_PlayerEnvironment;
 };
@@ -524,6 +527,21 @@ TEST_F(BindingCheckHarness, EveryCheckGroupPassesInTheHeadlessPlayerWhichQuitsTh
         EXPECT_NE(prefs.find("name=\"saved by the checks\""), std::string::npos) << prefs;
         EXPECT_EQ(prefs.find("<pref"), prefs.rfind("<pref")) << "one entry: " << prefs;
     }
+}
+
+// The XR family over the device the build enables: the group reads the loaded device's names
+// and scales and finds the node calls as neutral for node ids that name no node.
+TEST_F(BindingCheckHarness, TheXRGroupReadsTheDeviceTheBuildEnables)
+{
+    m_EnabledVRDevices = {"split"};
+    ScratchFolder scratch("QueltXRChecks");
+    CheckGameRun run;
+    RunCheckGame(scratch, "-checkGroup XR -checkXRDevice split", &run);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(run.waitStatus, 0) << run.output << run.log;
+    EXPECT_EQ(LinesStartingWith(run.log, "FAIL "), std::vector<std::string>()) << run.log;
+    EXPECT_EQ(LinesStartingWith(run.log, "PASS "), std::vector<std::string>{"PASS XR"}) << run.log;
 }
 
 // The crash calls in a child player: mode 0 raises the memory-access fault, which the engine's

@@ -14,6 +14,37 @@ public class XRChecks : CheckGroup
 
     public override void Run()
     {
+        // "-checkXRDevice NAME": the build enables that device, which the player has loaded.
+        string device = Check.CommandLineValue("-checkXRDevice");
+        if (device != null)
+            RunWithDevice(device);
+        else
+            RunWithoutDevice();
+    }
+
+    static void RunWithDevice(string device)
+    {
+        Check.Equal(device, XRSettings.loadedDeviceName, "XRSettings.loadedDeviceName");
+        Check.Equal(device, XRDevice.family, "XRDevice.family");
+        Check.True(Array.IndexOf(XRSettings.supportedDevices, device) >= 0, "the supported devices hold " + device);
+        Check.True(XRSettings.renderScale > 0.0f, "XRSettings.renderScale of a loaded device");
+        XRSettings.eyeTextureResolutionScale = 1.25f;
+        Check.Equal(XRSettings.eyeTextureResolutionScale, XRSettings.renderScale, "renderScale is eyeTextureResolutionScale");
+        Check.True(XRSettings.occlusionMaskScale >= 1.0f, "XRSettings.occlusionMaskScale of a loaded device");
+        foreach (XRNode node in new XRNode[] {XRNode.TrackingReference, (XRNode)(-3), (XRNode)1000})
+        {
+            Check.Equal(Vector3.zero, InputTracking.GetLocalPosition(node), "the local position of node " + (int)node);
+            Check.Equal(Quaternion.identity, InputTracking.GetLocalRotation(node), "the local rotation of node " + (int)node);
+        }
+        List<XRNodeState> first = new List<XRNodeState>();
+        List<XRNodeState> second = new List<XRNodeState>();
+        InputTracking.GetNodeStates(first);
+        InputTracking.GetNodeStates(second);
+        Check.Equal(first.Count, second.Count, "two node lists of one frame");
+    }
+
+    static void RunWithoutDevice()
+    {
         Check.Equal(false, XRSettings.enabled, "XRSettings.enabled");
         XRSettings.enabled = true;
         Check.Equal(false, XRSettings.enabled, "XRSettings.enabled after enabling without a device");
