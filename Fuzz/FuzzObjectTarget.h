@@ -94,3 +94,21 @@ private:
         return object;
     }
 };
+
+/// The class's current stored layout, built once from an object at its defaults: the tree a
+/// type-checked read of a component made elsewhere (on a GameObject, in a scene) is checked under.
+template<class T>
+TypeTree& FuzzDefaultLayout(const char* rootName)
+{
+    static TypeTree* layout = [rootName] {
+        TypeTree* tree = new TypeTree(kMemTempAlloc);
+        T* object = static_cast<T*>(CreateObjectOfType(T::GetClassTypeRecord()));
+        object->Reset();
+        TypeTreeBuildTransfer build;
+        build.Init(tree, 0, object, 256);
+        build.TransferRoot(*object, rootName);
+        DestroyObjectInstance(object);
+        return tree;
+    }();
+    return *layout;
+}

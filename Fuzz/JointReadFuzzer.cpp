@@ -46,22 +46,6 @@ struct JointFuzzState
     JointFuzzState() { FillGlobalManagerTableTypes(); }
 };
 
-template<class T>
-TypeTree& JointFuzzLayoutOf(const char* rootName)
-{
-    static TypeTree* layout = [rootName] {
-        TypeTree* tree = new TypeTree(kMemTempAlloc);
-        T* object = static_cast<T*>(CreateObjectOfType(T::GetClassTypeRecord()));
-        object->Reset();
-        TypeTreeBuildTransfer build;
-        build.Init(tree, 0, object, 256);
-        build.TransferRoot(*object, rootName);
-        DestroyObjectInstance(object);
-        return tree;
-    }();
-    return *layout;
-}
-
 // The layout an older writer stored the class under.
 template<class Old>
 TypeTree& JointFuzzOldLayout()
@@ -91,7 +75,7 @@ const TypeTree& JointFuzzTreeFor(const char* rootName, bool old)
         if constexpr (std::is_same_v<T, CharacterController>)
             return JointFuzzOldLayout<VersionOneCharacterController>();
     }
-    return JointFuzzLayoutOf<T>(rootName);
+    return FuzzDefaultLayout<T>(rootName);
 }
 
 template<class T>

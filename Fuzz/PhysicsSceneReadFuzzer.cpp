@@ -38,22 +38,6 @@ struct PhysicsFuzzState
     PhysicsFuzzState() { FillGlobalManagerTableTypes(); }
 };
 
-template<class T>
-TypeTree& FuzzLayoutOf(const char* rootName)
-{
-    static TypeTree* layout = [rootName] {
-        TypeTree* tree = new TypeTree(kMemTempAlloc);
-        T* object = static_cast<T*>(CreateObjectOfType(T::GetClassTypeRecord()));
-        object->Reset();
-        TypeTreeBuildTransfer build;
-        build.Init(tree, 0, object, 256);
-        build.TransferRoot(*object, rootName);
-        DestroyObjectInstance(object);
-        return tree;
-    }();
-    return *layout;
-}
-
 // The object's fields from the bytes (the defaults for none); false when the reader refused them.
 template<class T>
 bool ReadPhysicsFuzzObject(T& object, const char* rootName, bool typeChecked, const uint8_t* data, size_t size)
@@ -62,7 +46,7 @@ bool ReadPhysicsFuzzObject(T& object, const char* rootName, bool typeChecked, co
     if (size == 0)
         return true;
     if (typeChecked)
-        return ReadTypeCheckedFuzzRoot(FuzzLayoutOf<T>(rootName), object, rootName, data, size, 0);
+        return ReadTypeCheckedFuzzRoot(FuzzDefaultLayout<T>(rootName), object, rootName, data, size, 0);
     return ReadFuzzRoot(object, rootName, data, size);
 }
 
