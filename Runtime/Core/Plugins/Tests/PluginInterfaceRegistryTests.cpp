@@ -14,6 +14,16 @@ namespace
 // Keys of their own high half, so no other test's registration can meet them.
 constexpr uint64_t kRegistryTestHigh = 0x5EC0000000000087ull;
 
+// The registry is process-wide and keeps every entry until the runtime clean-up, the first
+// registration of a key winning. So that a test run again in the same process (--gtest_repeat)
+// meets none of its earlier run's entries, each run puts its run number in the upper half of
+// its keys' low halves; the interfaces registered have static storage, so no entry is ever left
+// pointing at memory that is gone.
+uint64_t RunKeyLow(int run, uint64_t low)
+{
+    return (static_cast<uint64_t>(run) << 32) | low;
+}
+
 class PluginInterfaceRegistryTest : public testing::Test
 {
 protected:
@@ -24,14 +34,16 @@ protected:
 
 TEST_F(PluginInterfaceRegistryTest, LookupsFindOnlyWhatWasRegisteredAndTheFirstRegistrationStays)
 {
-    int first = 0;
-    int second = 0;
-    int other = 0;
-    const QueltInterfaceID key = {kRegistryTestHigh, 1};
-    const QueltInterfaceID neighbour = {kRegistryTestHigh, 2};
+    static int s_Runs = 0;
+    static int first = 0;
+    static int second = 0;
+    static int other = 0;
+    const int run = s_Runs++;
+    const QueltInterfaceID key = {kRegistryTestHigh, RunKeyLow(run, 1)};
+    const QueltInterfaceID neighbour = {kRegistryTestHigh, RunKeyLow(run, 2)};
 
     EXPECT_EQ(Registry().GetInterface(&key), nullptr);
-    EXPECT_EQ(Registry().GetInterfaceSplit(kRegistryTestHigh, 0), nullptr);
+    EXPECT_EQ(Registry().GetInterfaceSplit(kRegistryTestHigh, RunKeyLow(run, 0)), nullptr);
 
     Registry().RegisterInterface(&key, &first);
     Registry().RegisterInterface(&key, &second);
@@ -41,7 +53,7 @@ TEST_F(PluginInterfaceRegistryTest, LookupsFindOnlyWhatWasRegisteredAndTheFirstR
     EXPECT_EQ(Registry().GetInterface(&key), &first);
     EXPECT_EQ(Registry().GetInterfaceSplit(key.m_High, key.m_Low), &first);
     EXPECT_EQ(Registry().GetInterface(&neighbour), &other);
-    EXPECT_EQ(Registry().GetInterfaceSplit(kRegistryTestHigh, 3), nullptr);
+    EXPECT_EQ(Registry().GetInterfaceSplit(kRegistryTestHigh, RunKeyLow(run, 3)), nullptr);
     // A null key reference finds nothing and registers nothing.
     EXPECT_EQ(Registry().GetInterface(nullptr), nullptr);
     Registry().RegisterInterface(nullptr, &second);
@@ -49,8 +61,9 @@ TEST_F(PluginInterfaceRegistryTest, LookupsFindOnlyWhatWasRegisteredAndTheFirstR
 
 TEST_F(PluginInterfaceRegistryTest, ANullInterfaceIsStoredAndStillWinsOverALaterOne)
 {
-    int later = 0;
-    const QueltInterfaceID key = {kRegistryTestHigh, 0x10};
+    static int s_Runs = 0;
+    static int later = 0;
+    const QueltInterfaceID key = {kRegistryTestHigh, RunKeyLow(s_Runs++, 0x10)};
     Registry().RegisterInterface(&key, nullptr);
     Registry().RegisterInterface(&key, &later);
     EXPECT_EQ(Registry().GetInterface(&key), nullptr);
@@ -89,7 +102,9 @@ TEST(PluginRegistryConcurrency, LookupsFromEightThreadsDuringRegistrationsSeeNul
     constexpr uint64_t kHigh = kRegistryTestHigh + 1;
     constexpr int kKeys = 2000;
     constexpr int kReaders = 8;
-    std::vector<int> targets(kKeys);
+    static int s_Runs = 0;
+    static int targets[kKeys];
+    const uint64_t runLow = RunKeyLow(s_Runs++, 0);
     std::atomic<bool> done {false};
     std::atomic<int> wrong {0};
 
@@ -101,7 +116,7 @@ TEST(PluginRegistryConcurrency, LookupsFromEightThreadsDuringRegistrationsSeeNul
             while (!done.load(std::memory_order_acquire))
             {
                 const uint64_t low = probe % kKeys;
-                void* got = GetPluginInterface(kHigh, low);
+                void* got = GetPluginInterface(kHigh, runLow + low);
                 if (got != nullptr && got != &targets[low])
                     wrong.fetch_add(1);
                 probe += 7;
@@ -111,11 +126,11 @@ TEST(PluginRegistryConcurrency, LookupsFromEightThreadsDuringRegistrationsSeeNul
     // The registrations come in from two threads at once, a spread of keys each.
     std::thread writerA([&] {
         for (int i = 0; i < kKeys; i += 2)
-            RegisterPluginInterface(kHigh, static_cast<uint64_t>(i), &targets[i]);
+            RegisterPluginInterface(kHigh, runLow + static_cast<uint64_t>(i), &targets[i]);
     });
     std::thread writerB([&] {
         for (int i = kKeys - 1; i > 0; i -= 2)
-            RegisterPluginInterface(kHigh, static_cast<uint64_t>(i), &targets[i]);
+            RegisterPluginInterface(kHigh, runLow + static_cast<uint64_t>(i), &targets[i]);
     });
     writerA.join();
     writerB.join();
@@ -125,5 +140,5 @@ TEST(PluginRegistryConcurrency, LookupsFromEightThreadsDuringRegistrationsSeeNul
 
     EXPECT_EQ(wrong.load(), 0);
     for (int i = 0; i < kKeys; ++i)
-        ASSERT_EQ(GetPluginInterface(kHigh, static_cast<uint64_t>(i)), &targets[i]) << i;
+        ASSERT_EQ(GetPluginInterface(kHigh, runLow + static_cast<uint64_t>(i)), &targets[i]) << i;
 }
