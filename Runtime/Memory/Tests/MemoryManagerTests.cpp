@@ -24,6 +24,9 @@ struct PreMainAllocation
     void* block = nullptr;
     bool managerWasActive = true;
     bool servedByFallback = false;
+    // Set once the test below has freed the block: a later run in the same process
+    // (--gtest_repeat) has no allocation from before main left to check.
+    bool freedByAnEarlierRun = false;
 
     PreMainAllocation()
     {
@@ -71,6 +74,8 @@ public:
 
 TEST(MemoryManager, AllocationBeforeMainIsServedByTheFallbackHeapAndFreedAfterActivation)
 {
+    if (g_PreMainAllocation.freedByAnEarlierRun)
+        GTEST_SKIP() << "the allocation from before main was checked and freed by this test's first run";
     ASSERT_NE(g_PreMainAllocation.block, nullptr);
     EXPECT_FALSE(g_PreMainAllocation.managerWasActive);
     EXPECT_TRUE(g_PreMainAllocation.servedByFallback);
@@ -81,6 +86,7 @@ TEST(MemoryManager, AllocationBeforeMainIsServedByTheFallbackHeapAndFreedAfterAc
     FreeMemory(g_PreMainAllocation.block, kMemDefault);
     EXPECT_LT(fallback->GetAllocatedMemorySize(), allocatedBefore);
     g_PreMainAllocation.block = nullptr;
+    g_PreMainAllocation.freedByAnEarlierRun = true;
 }
 
 TEST(MemoryManager, BlocksHaveAtLeastSixteenByteAlignmentAndSizeZeroIsServed)
@@ -405,8 +411,10 @@ TEST(MemoryManager, CustomAllocatorsTakeTheFirstFreeLabel)
     EXPECT_EQ(manager.GetCustomAllocator(firstLabel), nullptr);
     EXPECT_EQ(manager.AddCustomAllocator(&third), firstLabel);
     EXPECT_EQ(manager.GetCustomAllocator(firstLabel), &third);
-    manager.RemoveCustomAllocator(firstLabel);
+    // A removed slot goes to the head of the free list: removing the later label first leaves
+    // the list as the test found it, so a run again in the same process starts at 143 too.
     manager.RemoveCustomAllocator(secondLabel);
+    manager.RemoveCustomAllocator(firstLabel);
 }
 
 TEST(MemoryManager, TemporaryAllocatorSizeRequestsBelowOneMebibyteAreRefused)
