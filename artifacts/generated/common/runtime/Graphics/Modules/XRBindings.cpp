@@ -425,7 +425,10 @@ void XR_InputTracking_GetNodeStatesInternal(ScriptingObjectPtr nodeStates)
         std::memcpy(state.angularVelocity, node.angularVelocity, sizeof(state.angularVelocity));
         std::memcpy(state.acceleration, node.acceleration, sizeof(state.acceleration));
         std::memcpy(state.angularAcceleration, node.angularAcceleration, sizeof(state.angularAcceleration));
-        state.tracked = node.tracked ? 1 : 0;
+        // Device code writes the tracked byte: any value but 0 means tracked, so it is read as a byte.
+        unsigned char trackedByte;
+        std::memcpy(&trackedByte, &node.tracked, sizeof(trackedByte));
+        state.tracked = trackedByte != 0 ? 1 : 0;
         state.uniqueID = node.uniqueID;
         std::memcpy(fill.ElementPtr(i), &state, sizeof(state));
     }

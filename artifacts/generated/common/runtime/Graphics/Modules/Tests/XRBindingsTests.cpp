@@ -378,6 +378,25 @@ TEST_F(XRBindings, NodeStatesAreCopiedOncePerFrameIntoAListThatGrowsAndBumpsItsV
     EXPECT_EQ(Element(list, 0).U64(88), 10u);
 }
 
+// A device's plug-in writes the tracked byte as C code does: any value but 0 means tracked. The
+// managed element holds 0 or 1 (scripts compare it with 1).
+TEST_F(XRBindings, ANodesTrackedByteOtherThanOneStillReadsAsTrackedOne)
+{
+    InstallDevice();
+    InstallTime();
+    // This runtime's classes, not those an earlier test's runtime left cached, as after a reload.
+    ClearCommonScriptingClasses();
+    FillCommonScriptingClasses();
+    QueltVRTrackedObjectInfo node = XRTestNode(3, 13, "Head");
+    const unsigned char trackedByte = 2;
+    std::memcpy(&node.tracked, &trackedByte, sizeof(trackedByte));
+    m_Device.nodes = {node};
+    ScriptingObjectPtr list = NodeList(1);
+    XRBinding<void(ScriptingObjectPtr)>(XRTrackingName("GetNodeStatesInternal"))(list);
+    ASSERT_EQ(m_Runtime.ListSize(list), 1);
+    EXPECT_EQ(Element(list, 0).Int(84), 1);
+}
+
 TEST_F(XRBindings, BoundaryGeometryFillsTheListWithEveryPointTheDeviceHas)
 {
     InstallDevice();
