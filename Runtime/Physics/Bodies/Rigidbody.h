@@ -222,9 +222,9 @@ public:
     void WriteBackPose();
 
 private:
-    /// The pose setters' common road: a kinematic body's target takes the parts given; a jump
-    /// also puts the kit body there (a moving one is then not drawn between steps until the next
-    /// step), a move puts only a moving body there.
+    /// What every pose setter does: a kinematic body's target takes the parts given; a jump also
+    /// places the kit body (a moving body is then not interpolated until its next step), while a
+    /// move places only a moving body.
     void PlaceActor(const Vector3f* position, const Quaternionf* rotation, bool jump);
     void SetKinematicTargetParts(const Vector3f* position, const Quaternionf* rotation);
     void PushSettings();
