@@ -1,14 +1,15 @@
-// Physics settings, materials, rigid bodies and box and sphere colliders from untrusted bytes,
-// put on up to 16 GameObjects, activated and stepped 20 times on the real kit scene. Checked on
-// every input:
+// Physics settings, materials, rigid bodies, constant forces and box, sphere and capsule colliders
+// from untrusted bytes, put on up to 16 GameObjects, activated and stepped 20 times on the real kit
+// scene. Checked on every input:
 // - every read is refused or yields objects that step with finite Transform poses;
 // - the layer matrix has 32 rows;
 // - "Physics" memory is back where it was once the scene and the kit are torn down.
 //
 // Input: byte 0 bit 0 picks the read (type-checked under the current layout, else binary); then
-// records of [kind] [length, 16-bit little-endian] [bytes]: kind % 5 is the class (0 the physics
-// manager, 1 a physic material, 2 a rigid body, 3 a box collider, 4 a sphere collider), kind / 8
-// % 16 the GameObject a component joins. A record of length 0 keeps the class's defaults.
+// records of [kind] [length, 16-bit little-endian] [bytes]: kind % 8 is the class (0 the physics
+// manager, 1 a physic material, 2 a rigid body, 3 a box collider, 4 and 7 a sphere collider, 5 a
+// capsule collider, 6 a constant force), kind / 8 % 16 the GameObject a component joins. A record
+// of length 0 keeps the class's defaults.
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -21,8 +22,10 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Physics/Bodies/ConstantForce.h"
 #include "Runtime/Physics/Bodies/Rigidbody.h"
 #include "Runtime/Physics/Colliders/BoxCollider.h"
+#include "Runtime/Physics/Colliders/CapsuleCollider.h"
 #include "Runtime/Physics/Colliders/PhysicMaterial.h"
 #include "Runtime/Physics/Colliders/SphereCollider.h"
 #include "Runtime/Physics/Manager/PhysicsManager.h"
@@ -106,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const uint8_t* bytes = data + offset;
         offset += length;
         GameObject*& target = gameObjects[(kind / 8) % kPhysicsFuzzGameObjects];
-        switch (kind % 5)
+        switch (kind % 8)
         {
             case 0:
                 if (ReadPhysicsFuzzObject(*manager, "PhysicsManager", typeChecked, bytes, length))
@@ -128,6 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
             case 2: AddFuzzedComponent<Rigidbody>(target, "Rigidbody", typeChecked, bytes, length); break;
             case 3: AddFuzzedComponent<BoxCollider>(target, "BoxCollider", typeChecked, bytes, length); break;
+            case 5: AddFuzzedComponent<CapsuleCollider>(target, "CapsuleCollider", typeChecked, bytes, length); break;
+            case 6: AddFuzzedComponent<ConstantForce>(target, "ConstantForce", typeChecked, bytes, length); break;
             default: AddFuzzedComponent<SphereCollider>(target, "SphereCollider", typeChecked, bytes, length); break;
         }
     }
