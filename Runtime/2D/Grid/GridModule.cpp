@@ -14,7 +14,6 @@ struct GridModuleRegistration
 GridModuleRegistration s_GridModuleRegistration;
 } // namespace
 
-void RegisterGridScriptBindings() {}
 void InitializeGridModule() {}
 void CleanupGridModule() {}
 

@@ -303,3 +303,115 @@ TEST_F(MonoTileScriptTest, TheSharedITilemapLastsUntilItIsForgotten)
     FillCommonScriptingClasses();
     EXPECT_NE(handedOut(), second);
 }
+
+// The block call from a script: ten cells set at once, each tile script asked once per cell; the
+// bounds grow to the block and the tilemap names one used tile. The tile's refresh is TileBase's,
+// which refreshes its own cell through ITilemap.
+TEST_F(MonoTileScriptTest, AScriptsBlockOfTenSetsEachCellOnceAndReportsItsBounds)
+{
+    const int32_t tile = MakeScriptTile("DataOnlyTile");
+    ClearHeard();
+    TakeBehaviourLog();
+    void* arguments[] = {GetOrCreateManagedWrapper(m_Tilemap), GetManagedWrapperForInstanceID(tile)};
+    EXPECT_EQ(ScriptingObjectToUTF8IfString(CallTestScript("TilemapCalls", "SetBlockOfTen", arguments)),
+        "origin=(-5,0,0) size=(10,1,1) used=1");
+    EXPECT_EQ(m_Tilemap->GetTiles().size(), 10u);
+    for (int x = -5; x < 5; ++x)
+        EXPECT_EQ(m_Tilemap->GetColliderType(Vector3Int(x, 0, 0)), 2) << x;
+    EXPECT_TRUE(TilemapMessageRecorder::Heard(kHeardTilePreChange).empty());
+    const std::vector<HeardMessage> changed = TilemapMessageRecorder::Heard(kHeardTileChanged);
+    ASSERT_EQ(changed.size(), 10u);
+    for (const HeardMessage& message : changed)
+        EXPECT_EQ(message.value, 0x10000) << message;
+    const std::vector<HeardMessage> bounds = TilemapMessageRecorder::Heard(kHeardTilemapChanged);
+    EXPECT_EQ(bounds.size(), 2u);
+    for (const HeardMessage& message : bounds)
+        EXPECT_EQ(message.value, 1) << message;
+    // Every cell's data was asked for once, however often the refreshes named it.
+    const std::string log = TakeBehaviourLog();
+    for (int x = -5; x < 5; ++x)
+    {
+        const std::string call = "GetTileData " + std::to_string(x) + ",0 tilemap";
+        const size_t first = log.find(call);
+        EXPECT_NE(first, std::string::npos) << call << " in " << log;
+        EXPECT_EQ(log.find(call, first + call.size()), std::string::npos) << call << " twice in " << log;
+    }
+}
+
+// Lists, reads and the checks the calls make themselves: lengths that differ are refused before
+// the wrapper is looked at; the used tiles stop at the array's end; blocks give null for empty
+// cells; a gone tilemap raises.
+TEST_F(MonoTileScriptTest, TheListAndReadCallsCheckTheirArraysAndAnswerFromTheTilemap)
+{
+    const int32_t first = MakeScriptTile("DataOnlyTile");
+    const int32_t second = MakeScriptTile("DataOnlyTile");
+    FindRegisteredObject(first)->SetName("first");
+    FindRegisteredObject(second)->SetName("second");
+    ScriptingObjectPtr tilemap = GetOrCreateManagedWrapper(m_Tilemap);
+    ScriptingObjectPtr firstTile = GetManagedWrapperForInstanceID(first);
+    ScriptingObjectPtr secondTile = GetManagedWrapperForInstanceID(second);
+
+    for (int32_t tileCount : {1, 3})
+    {
+        SCOPED_TRACE(tileCount);
+        LogCapture capture;
+        void* arguments[] = {tilemap, firstTile, secondTile, &tileCount};
+        EXPECT_EQ(ScriptingObjectToUTF8IfString(CallTestScript("TilemapCalls", "SetTwoCells", arguments)), "set");
+        ASSERT_EQ(capture.Entries().size(), 1u);
+        EXPECT_EQ(capture.Entries()[0].message, "Number of positions and number of tiles do not match.");
+        EXPECT_TRUE(m_Tilemap->GetTiles().empty());
+    }
+    int32_t two = 2;
+    void* setArguments[] = {tilemap, firstTile, secondTile, &two};
+    EXPECT_EQ(ScriptingObjectToUTF8IfString(CallTestScript("TilemapCalls", "SetTwoCells", setArguments)), "set");
+    EXPECT_EQ(m_Tilemap->GetTileAsset(Vector3Int(0, 0, 0)), first);
+    EXPECT_EQ(m_Tilemap->GetTileAsset(Vector3Int(1, 0, 0)), second);
+
+    struct ReadRow
+    {
+        int32_t capacity;
+        const char* read;
+    };
+    const ReadRow reads[] = {
+        {0, "used 0: block: first second - has True,False"},
+        {1, "used 1: first block: first second - has True,False"},
+        {5, "used 2: first second block: first second - has True,False"},
+    };
+    for (const ReadRow& row : reads)
+    {
+        int32_t capacity = row.capacity;
+        void* arguments[] = {tilemap, &capacity};
+        EXPECT_EQ(ScriptingObjectToUTF8IfString(CallTestScript("TilemapCalls", "Read", arguments)), row.read);
+    }
+
+    // A tilemap that is gone: lengths that differ are still only logged; equal ones raise.
+    GameObject* goneNode = MakeNode("gone", m_GridNode);
+    auto* gone = Add<Tilemap>(*goneNode);
+    ScriptingObjectPtr goneWrapper = GetOrCreateManagedWrapper(gone);
+    DestroyNow(gone);
+    {
+        LogCapture capture;
+        int32_t three = 3;
+        void* arguments[] = {goneWrapper, firstTile, secondTile, &three};
+        EXPECT_EQ(ScriptingObjectToUTF8IfString(CallTestScript("TilemapCalls", "SetTwoCells", arguments)), "set");
+        EXPECT_EQ(capture.Entries().size(), 1u);
+    }
+    void* goneArguments[] = {goneWrapper, firstTile, secondTile, &two};
+    EXPECT_EQ(ScriptingObjectToUTF8IfString(CallTestScript("TilemapCalls", "SetTwoCells", goneArguments)), "NullReferenceException");
+}
+
+// The grid's calls: a tilemap answers with its grid's values after a script set them, the static
+// swizzles invert each other, and a gone grid raises.
+TEST_F(MonoTileScriptTest, TheGridCallsAnswerThroughTheLayoutAndRaiseForAGoneGrid)
+{
+    void* arguments[] = {GetOrCreateManagedWrapper(m_Tilemap), GetOrCreateManagedWrapper(m_Grid)};
+    EXPECT_EQ(ScriptingObjectToUTF8IfString(CallTestScript("TilemapCalls", "GridValues", arguments)),
+        "size 0.5 local 2,1.5 swizzle 2,3,1 back 1,2,3 cell (2,3,0)");
+    EXPECT_EQ(m_Grid->GetCellSize(), Vector3f(0.5f, 0.5f, 1.0f));
+
+    GameObject* otherNode = MakeNode("other grid");
+    auto* other = Add<Grid>(*otherNode);
+    void* goneArguments[] = {GetOrCreateManagedWrapper(m_Tilemap), GetOrCreateManagedWrapper(other)};
+    DestroyNow(other);
+    EXPECT_EQ(ScriptingObjectToUTF8IfString(CallTestScript("TilemapCalls", "GridValues", goneArguments)), "NullReferenceException");
+}

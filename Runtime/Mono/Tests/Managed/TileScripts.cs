@@ -151,5 +151,75 @@ namespace QueltTests
                 return exception.GetType().Name;
             }
         }
+
+        static string Cell(Vector3Int cell)
+        {
+            return "(" + cell.x + "," + cell.y + "," + cell.z + ")";
+        }
+
+        // Ten references to one tile as a block of ten cells from (-5, 0, 0), then what the
+        // tilemap reports of its bounds and the tiles it uses.
+        public static string SetBlockOfTen(Tilemap tilemap, TileBase tile)
+        {
+            TileBase[] tiles = new TileBase[10];
+            for (int i = 0; i < tiles.Length; ++i)
+                tiles[i] = tile;
+            tilemap.SetTileAssetsBlock(new Vector3Int(-5, 0, 0), new Vector3Int(10, 1, 1), tiles);
+            return "origin=" + Cell(tilemap.origin) + " size=" + Cell(tilemap.size) + " used=" + tilemap.GetUsedTilesCount();
+        }
+
+        // Two positions and as many tiles as given (the first tile, then the second, repeated).
+        public static string SetTwoCells(Tilemap tilemap, TileBase first, TileBase second, int tileCount)
+        {
+            TileBase[] tiles = new TileBase[tileCount];
+            for (int i = 0; i < tileCount; ++i)
+                tiles[i] = i % 2 == 0 ? first : second;
+            try
+            {
+                tilemap.SetTileAssets(new Vector3Int[] {new Vector3Int(0, 0, 0), new Vector3Int(1, 0, 0)}, tiles);
+                return "set";
+            }
+            catch (System.Exception exception)
+            {
+                return exception.GetType().Name;
+            }
+        }
+
+        // The used tiles written into an array of the capacity given, by name, with the count the
+        // call answered; and the block (0, 0, 0) to (2, 0, 0), null cells as "-".
+        public static string Read(Tilemap tilemap, int capacity)
+        {
+            TileBase[] used = new TileBase[capacity];
+            int written = tilemap.GetUsedTilesNonAlloc(used);
+            string text = "used " + written + ":";
+            for (int i = 0; i < written; ++i)
+                text += " " + used[i].name;
+            text += " block:";
+            foreach (TileBase tile in tilemap.GetTileAssetsBlock(new Vector3Int(0, 0, 0), new Vector3Int(3, 1, 1)))
+                text += " " + (tile != null ? tile.name : "-");
+            text += " has " + tilemap.HasTile(new Vector3Int(0, 0, 0)) + "," + tilemap.HasTile(new Vector3Int(2, 0, 0));
+            return text;
+        }
+
+        // The cell-size reads of a tilemap (its grid's) and of the grid itself after a script
+        // set it, and a swizzle through the static calls; the exception's class when one is gone.
+        public static string GridValues(Tilemap tilemap, Grid grid)
+        {
+            try
+            {
+                grid.cellSize = new Vector3(0.5f, 0.5f, 1.0f);
+                grid.cellGap = new Vector3(0.5f, 0.0f, 0.0f);
+                Vector3 local = tilemap.CellToLocal(new Vector3Int(2, 3, 0));
+                Vector3 swizzled = Grid.Swizzle(GridLayout.CellSwizzle.YZX, new Vector3(1.0f, 2.0f, 3.0f));
+                Vector3 back = Grid.InverseSwizzle(GridLayout.CellSwizzle.YZX, swizzled);
+                return "size " + tilemap.cellSize.x + " local " + local.x + "," + local.y + " swizzle " + swizzled.x + "," +
+                    swizzled.y + "," + swizzled.z + " back " + back.x + "," + back.y + "," + back.z + " cell " +
+                    Cell(tilemap.LocalToCell(new Vector3(2.0f, 1.5f, 0.0f)));
+            }
+            catch (System.Exception exception)
+            {
+                return exception.GetType().Name;
+            }
+        }
     }
 }

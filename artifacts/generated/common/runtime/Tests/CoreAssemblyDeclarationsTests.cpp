@@ -51,7 +51,8 @@ const char* const kUnboundClasses[] = {"QueltEngine.AndroidJNI::", "QueltEngine.
 
 // Classes of the module assemblies, which declare these calls themselves (their modules' tests
 // bind and call them on the real runtime): bound here, declared outside the core module.
-const char* const kModuleAssemblyClasses[] = {"QueltEngine.Tilemaps.Tilemap::"};
+const char* const kModuleAssemblyClasses[] = {
+    "QueltEngine.Tilemaps.Tilemap::", "QueltEngine.GridLayout::", "QueltEngine.Grid::"};
 
 bool IsOfModuleAssemblyClass(const std::string& name)
 {
