@@ -73,6 +73,8 @@
 #include "Runtime/Terrain/TerrainData/TerrainData.h"
 #include "Runtime/Terrain/Wind/SpeedTreeWindAsset.h"
 #include "Runtime/Terrain/Wind/WindZone.h"
+#include "Runtime/2D/Grid/Grid.h"
+#include "Runtime/2D/Tilemaps/Tilemap.h"
 #include "Tests/ShaderFixtures/BlitFixtureShaders.h"
 #include "Tests/ShaderFixtures/BuiltinShaderResources.h"
 #include "Tests/ShaderFixtures/ComputeFixtureFile.h"
@@ -973,10 +975,50 @@ bool AddSampleGameTerrain(SerializedFileFixture& fixture, std::vector<Object*>& 
     return true;
 }
 
+// The tilemap level's objects from kSampleGameTilemapPathID: the "Grid" GameObject, its Transform
+// and Grid, then the "Tilemap" GameObject under it with its Transform and an empty Tilemap.
+void AddSampleGameTilemap(SerializedFileFixture& fixture, std::vector<Object*>& made)
+{
+    int64_t pathID = kSampleGameTilemapPathID;
+    std::vector<std::pair<Object*, int64_t>> objects;
+    const auto add = [&](Object& object) {
+        fixture.MapReference(object.GetInstanceID(), 0, pathID);
+        objects.emplace_back(&object, pathID++);
+    };
+    auto* gridObject = MakeSampleGameObject<GameObject>(made);
+    gridObject->SetName("Grid");
+    auto* gridTransform = MakeSampleGameObject<Transform>(made);
+    gridTransform->Reset();
+    gridObject->AppendComponent(*gridTransform);
+    auto* grid = MakeSampleGameObject<Grid>(made);
+    grid->Reset();
+    gridObject->AppendComponentWithoutAttach(*grid);
+    grid->SetEnabled(true);
+
+    auto* tilemapObject = MakeSampleGameObject<GameObject>(made);
+    tilemapObject->SetName("Tilemap");
+    auto* tilemapTransform = MakeSampleGameObject<Transform>(made);
+    tilemapTransform->Reset();
+    tilemapObject->AppendComponent(*tilemapTransform);
+    gridTransform->GetChildrenInternal().push_back(tilemapTransform);
+    tilemapTransform->SetParentInternal(gridTransform);
+    BuildTransformHierarchy(*gridTransform);
+    auto* tilemap = MakeSampleGameObject<Tilemap>(made);
+    tilemap->Reset();
+    tilemapObject->AppendComponentWithoutAttach(*tilemap);
+    tilemap->SetEnabled(true);
+    gridObject->Activate();
+    tilemapObject->Activate();
+    for (Object* object : std::initializer_list<Object*>{gridObject, gridTransform, grid, tilemapObject, tilemapTransform, tilemap})
+        add(*object);
+    for (const auto& [object, objectPathID] : objects)
+        fixture.AddObject(*object, objectPathID);
+}
+
 // `scriptClasses` empty: the scene carries no scripts. Empty with `error` set when a program of
 // the drawn scene's shader could not be encoded.
 std::vector<uint8_t> WriteSampleGameLevel(const SampleGameScene& scene, const std::vector<std::string>& scriptClasses,
-    bool withTerrain, std::string& error)
+    bool withTerrain, bool withTilemap, std::string& error)
 {
     SerializedFileFixture fixture = SampleGameFixture();
     const bool withScripts = !scriptClasses.empty();
@@ -1038,6 +1080,8 @@ std::vector<uint8_t> WriteSampleGameLevel(const SampleGameScene& scene, const st
         DestroySampleGameObjects(made);
         return {};
     }
+    if (withTilemap)
+        AddSampleGameTilemap(fixture, made);
     for (size_t i = 0; i < scene.nodeCount; ++i)
     {
         fixture.AddObject(*gameObjects[i], SampleGameGameObjectPathID(i));
@@ -1060,13 +1104,16 @@ SampleGameFiles WriteSampleGameFiles(const SampleGameOptions& options, std::stri
     std::vector<std::string> scriptClasses = SampleGameScriptClasses(options);
     if (options.withTerrain && options.scriptClasses.empty())
         scriptClasses.push_back("TerrainWind");
+    if (options.withTilemap && options.scriptClasses.empty())
+        scriptClasses.push_back("TilemapBlock");
     files.emplace_back(kSampleGameScriptsFile,
         options.withScripts ? WriteSampleGameScriptAssets(scriptClasses) : WriteSampleGameAssets(false, false, error));
     for (size_t i = 0; i < std::size(kSampleGameScenes); ++i)
     {
         // The terrain level's objects join the first scene, which the drawn shader's file goes with.
         std::vector<uint8_t> level = WriteSampleGameLevel(kSampleGameScenes[i],
-            options.withScripts && i == 0 ? scriptClasses : std::vector<std::string>(), options.withTerrain && i == 0, error);
+            options.withScripts && i == 0 ? scriptClasses : std::vector<std::string>(), options.withTerrain && i == 0,
+            options.withTilemap && i == 0, error);
         if (level.empty())
             return {};
         files.emplace_back("level" + std::to_string(i), std::move(level));

@@ -100,6 +100,10 @@ struct SampleGameOptions
     /// directional wind zone (main strength 0.75, turbulence 0.25). With scripts, the "TerrainWind"
     /// script reads the zone's six settings, sets two and reads them again.
     bool withTerrain = false;
+    /// The tilemap level: the first scene also holds a "Grid" GameObject with a Grid, and under it a
+    /// "Tilemap" GameObject with an empty Tilemap. With scripts, the "TilemapBlock" script makes
+    /// test tiles, sets a block of ten cells from (-5, 0, 0) and logs what the tilemap reports.
+    bool withTilemap = false;
 };
 
 /// The terrain level's asset: samples a side, world size, and the path ID of the asset in the first
@@ -108,6 +112,9 @@ constexpr int32_t kSampleGameTerrainResolution = 257;
 constexpr float kSampleGameTerrainSize[3] = {200.0f, 40.0f, 200.0f};
 constexpr int64_t kSampleGameTerrainPathID = 5000;
 constexpr int32_t kSampleGameTerrainTrees = 50;
+/// The path ID of the tilemap level's "Grid" GameObject in the first scene's file; its other
+/// objects follow it.
+constexpr int64_t kSampleGameTilemapPathID = 6000;
 /// The normalised height of sample (x, z) (x along the terrain's x axis), in [0, 1].
 double SampleGameTerrainHeight(int32_t x, int32_t z);
 

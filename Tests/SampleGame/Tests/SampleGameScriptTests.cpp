@@ -84,13 +84,14 @@ protected:
     // own name), lets `change` alter the data folder, and runs the player as `make run` does.
     template<class Change>
     void RunSampleGame(const ScratchFolder& scratch, Change change, ProgramRun* run, std::string* log,
-        bool withTerrain = false)
+        bool withTerrain = false, bool withTilemap = false)
     {
         ASSERT_FALSE(scratch.Path().empty());
         const std::string folder = scratch.Path();
         SampleGameOptions options;
         options.withScripts = true;
         options.withTerrain = withTerrain;
+        options.withTilemap = withTilemap;
         std::string error;
         ASSERT_TRUE(WriteSampleGame(folder + "/QueltPlayer_Data", options, &error)) << error;
         change(folder + "/QueltPlayer_Data");
@@ -233,3 +234,36 @@ TEST_F(SampleGameScriptTest, WithoutItsClassLibraryTheScriptFailsToLoadItAndTheG
     EXPECT_EQ(SampleGameLinesStartingWith(log, "Player quits after ").size(), 1u) << log;
 }
 } // namespace
+
+// The tilemap level in the player: the script's block of ten cells from (-5, 0, 0) grows the bounds
+// to the block and uses one tile; the engine asks the tile about each cell once, however often the
+// refreshes name it, and stores its collider type and sprites. The second frame's same block
+// changes no bounds and asks again; a second run logs the same lines.
+TEST_F(SampleGameScriptTest, TheTilemapLevelsScriptSetsABlockOfTenCellsAndReadsItsBounds)
+{
+    std::vector<std::string> previous;
+    for (int runIndex = 0; runIndex < 2; ++runIndex)
+    {
+        SCOPED_TRACE(runIndex);
+        ScratchFolder scratch("QueltSampleGameTilemap");
+        ProgramRun run;
+        std::string log;
+        RunSampleGame(scratch, [](const std::string&) {}, &run, &log, false, true);
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(run.waitStatus, 0) << run.output << log;
+        const std::vector<std::string> lines = SampleGameLinesStartingWith(log, "TilemapBlock ");
+        const std::vector<std::string> expected = {"TilemapBlock tilemap Tilemap under Grid",
+            "TilemapBlock origin=(-5,0,0) size=(10,1,1) used=1",
+            "TilemapBlock refreshes 10 data 10 per cell 1,1,1,1,1,1,1,1,1,1 collider 2 sprites blue,red 16 1",
+            "TilemapBlock origin=(-5,0,0) size=(10,1,1) used=1",
+            "TilemapBlock refreshes 0 data 0 per cell 0,0,0,0,0,0,0,0,0,0 collider 2 sprites blue,red 16 1"};
+        EXPECT_EQ(lines, expected) << log;
+        EXPECT_EQ(SampleGameEngineMessages(log), std::vector<std::string>{"no boot config - using default values"}) << log;
+        if (runIndex == 1)
+        {
+            EXPECT_EQ(lines, previous);
+        }
+        previous = lines;
+    }
+}
