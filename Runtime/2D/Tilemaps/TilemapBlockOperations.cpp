@@ -117,37 +117,48 @@ void Tilemap::FillRegion(const Vector3Int& position, int32_t asset, int32_t xMin
     const uint32_t lastColumn = rowWidth - 1;
     const uint32_t lastRow = uint32_t(yHi - yLo);
     uint32_t* visited = BitArray::Create(size_t(cellCount), kMemTempAlloc);
-    dynamic_array<uint32_t> stack(kMemTempAlloc);
+    // The stack is grown by hand, before a cell's four pushes, so each push is a plain store: the
+    // pushes are the fill's inner loop. Each entry carries its row beside its index (row in the
+    // high word), so no cell costs a division.
+    dynamic_array<uint64_t> stack(kMemTempAlloc);
+    stack.resize_uninitialized(64);
+    uint64_t* entries = stack.data();
+    size_t top = 0;
+    const auto push = [&](uint32_t index, uint32_t row) { entries[top++] = (uint64_t(row) << 32) | index; };
     if (visited != nullptr)
-        stack.push_back(uint32_t(position.y - yLo) * rowWidth + uint32_t(position.x - xLo));
-    while (!stack.empty())
+        push(uint32_t(position.y - yLo) * rowWidth + uint32_t(position.x - xLo), uint32_t(position.y - yLo));
+    while (top != 0)
     {
-        const uint32_t index = stack.back();
-        stack.pop_back();
+        const uint64_t entry = entries[--top];
+        const uint32_t index = uint32_t(entry);
         if (BitArray::Test(visited, index))
             continue;
         BitArray::Set(visited, index);
-        const uint32_t row = index / rowWidth;
+        const uint32_t row = uint32_t(entry >> 32);
         const uint32_t column = index - row * rowWidth;
         const Vector3Int cell(int32_t(xLo + column), int32_t(yLo + row), position.z);
         const int32_t current = GetTileAsset(cell);
         if (current != target && (AssetResolves(current) || targetResolves))
             continue;
-        SetTileAsset(cell, asset);
+        // Setting the asset a cell already has changes nothing: the call and its second lookup
+        // are left out.
+        if (current != asset)
+            SetTileAsset(cell, asset);
+        if (top + 4 > stack.size())
+        {
+            stack.resize_uninitialized(stack.size() * 2);
+            entries = stack.data();
+        }
         // Visited cells would only be popped and dropped: they are not pushed again. The right
         // neighbour goes last, so it is taken next.
-        auto push = [&](uint32_t neighbour) {
-            if (!BitArray::Test(visited, neighbour))
-                stack.push_back(neighbour);
-        };
-        if (row > 0)
-            push(index - rowWidth);
-        if (row < lastRow)
-            push(index + rowWidth);
-        if (column > 0)
-            push(index - 1);
-        if (column < lastColumn)
-            push(index + 1);
+        if (row > 0 && !BitArray::Test(visited, index - rowWidth))
+            push(index - rowWidth, row - 1);
+        if (row < lastRow && !BitArray::Test(visited, index + rowWidth))
+            push(index + rowWidth, row + 1);
+        if (column > 0 && !BitArray::Test(visited, index - 1))
+            push(index - 1, row);
+        if (column < lastColumn && !BitArray::Test(visited, index + 1))
+            push(index + 1, row);
     }
     if (visited != nullptr)
         BitArray::Free(visited, kMemTempAlloc);
