@@ -1,5 +1,5 @@
-// The sample game's scripts, on its "Player" GameObject: the player logs its life and the frames it
-// sees, runs a coroutine, repeats a call, sends a message that both scripts receive, asks for a
+// The sample game's scripts, on its "Player" GameObject: the player logs its life, the frames it
+// sees and the first key A and mouse button 0 it sees held, runs a coroutine, repeats a call, sends a message that both scripts receive, asks for a
 // screenshot of the third frame, and quits the game once all of it happened and enough frames have
 // run. Times are logged in whole milliseconds.
 using System;
@@ -20,6 +20,8 @@ public class Player : MonoBehaviour
 
     int m_Updates;
     int m_Ticks;
+    bool m_SawKey;
+    bool m_SawClick;
     bool m_Waited;
     bool m_Quitting;
     bool m_Hold;
@@ -62,6 +64,18 @@ public class Player : MonoBehaviour
     {
         ++m_Updates;
         Debug.Log("Player.Update " + m_Updates + " frame " + Time.frameCount);
+        // Input a remote screen host injects: the first frame that shows each is logged once.
+        if (!m_SawKey && Input.GetKey(KeyCode.A))
+        {
+            m_SawKey = true;
+            Debug.Log("Player sees key A held");
+        }
+        if (!m_SawClick && Input.GetKey(KeyCode.Mouse0))
+        {
+            m_SawClick = true;
+            Vector3 mouse = Input.mousePosition;
+            Debug.Log("Player sees mouse button 0 held at " + (int)mouse.x + "," + (int)mouse.y);
+        }
         if (Time.frameCount == kScreenshotFrame)
         {
             Debug.Log("Player captures the screen into " + kScreenshotName);

@@ -1054,7 +1054,8 @@ private:
 } // namespace
 
 // "-nscreenid N": the player mirrors its 1280 x 720 window into the host's segment every frame,
-// every pixel opaque and the scene in it; without a host it says so once and plays on.
+// every pixel opaque and the scene in it, and the host's key and click reach the scripts; without a
+// host it says so once and plays on.
 TEST(SampleGameRunWindow, WithANScreenHostThePlayerMirrorsItsWindowIntoTheSegment)
 {
     const int32_t screenId = 700000 + int32_t(getpid() % 100000);
@@ -1074,7 +1075,14 @@ TEST(SampleGameRunWindow, WithANScreenHostThePlayerMirrorsItsWindowIntoTheSegmen
     ASSERT_TRUE(host.IsOpen());
     host.SetInt(0, 1280);
     host.SetInt(4, 720);
-    host.SetInt(28, 2); // no mouse button to report
+    // The host's input: the mouse at (640, 360) with its first button pressed, and key A (97) down.
+    host.SetInt(16, 640);
+    host.SetInt(20, 360);
+    host.SetInt(24, 0);
+    host.SetInt(28, 0);
+    host.SetInt(32, 1);
+    host.SetInt(36, 97);
+    host.SetInt(164, 4);
     ScratchFolder home("QueltSampleGameNScreen");
     ASSERT_FALSE(home.Path().empty());
     const SampleGameRunResult result =
@@ -1088,6 +1096,9 @@ TEST(SampleGameRunWindow, WithANScreenHostThePlayerMirrorsItsWindowIntoTheSegmen
     EXPECT_EQ(opaque, size_t(1280) * 720);
     for (const SampleGameSceneColour& colour : kSampleGameSceneColours)
         EXPECT_GE(CountSampleGameColour(pixels, colour.rgb, 0, pixels.width), colour.leastPixels) << colour.what;
+    // The injected key and click reach the scripts' Input.
+    EXPECT_NE(result.run.output.find("Player sees key A held"), std::string::npos) << result.run.output;
+    EXPECT_NE(result.run.output.find("Player sees mouse button 0 held at 640,360"), std::string::npos) << result.run.output;
 }
 
 namespace
