@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/Cloud/WebServices/CloudWebServicesManager.h"
+#include "Runtime/Cloud/WebServices/CloudWebServicesModule.h"
+#include "Runtime/Core/Callbacks/ModuleCallbacks.h"
+#include "Runtime/Core/Callbacks/ModuleRegistration.h"
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Objects/BaseLevels/GameManager.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+
+namespace
+{
+void CloudTestFiller() {}
+
+// Takes the module's entries out of the three lists (the runner's own registration may have put
+// them there) and puts them back as they were when it goes.
+struct CloudEntriesSetAside
+{
+    CloudEntriesSetAside()
+    {
+        ModuleCallbacks& callbacks = GetModuleCallbacks();
+        listed = callbacks.initialize.Contains(&InitializeCloudWebServicesModule);
+        Remove();
+    }
+    ~CloudEntriesSetAside()
+    {
+        Remove();
+        if (listed)
+        {
+            ModuleCallbacks& callbacks = GetModuleCallbacks();
+            callbacks.registerScriptBindings.Register(&RegisterCloudWebServicesScriptBindings);
+            callbacks.initialize.Register(&InitializeCloudWebServicesModule);
+            callbacks.cleanup.Register(&CleanupCloudWebServicesModule);
+        }
+    }
+    void Remove()
+    {
+        ModuleCallbacks& callbacks = GetModuleCallbacks();
+        callbacks.registerScriptBindings.Unregister(&RegisterCloudWebServicesScriptBindings);
+        callbacks.initialize.Unregister(&InitializeCloudWebServicesModule);
+        callbacks.cleanup.Unregister(&CleanupCloudWebServicesModule);
+    }
+    bool listed = false;
+};
+} // namespace
+
+TEST(CloudWebServicesModule, FillsItsSlotAndRegistersTheEmptyGlobalManagerClass)
+{
+    EXPECT_EQ(GetModuleRegistrationHook(kModuleSlotCloudConnect), &RegisterCloudWebServicesModule);
+    EnsureAllClassesRegistered();
+    const TypeRecord* record = CloudWebServicesManager::GetClassTypeRecord();
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->persistentTypeID, 301);
+    ASSERT_TRUE(record->HasRuntimeIndex());
+    EXPECT_TRUE(record->IsDerivedFrom(*GlobalGameManager::GetClassTypeRecord()));
+}
+
+TEST(CloudWebServicesModule, AppendsOneEntryToEachListInOrderAndAFullListRefusesItsOwn)
+{
+    CloudEntriesSetAside aside;
+    ModuleCallbacks& callbacks = GetModuleCallbacks();
+    const int counts[3] = {callbacks.registerScriptBindings.GetCount(), callbacks.initialize.GetCount(),
+        callbacks.cleanup.GetCount()};
+    RegisterCloudWebServicesModule();
+    EXPECT_EQ(callbacks.registerScriptBindings.GetCount(), counts[0] + 1);
+    EXPECT_EQ(callbacks.initialize.GetCount(), counts[1] + 1);
+    EXPECT_EQ(callbacks.cleanup.GetCount(), counts[2] + 1);
+    EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterCloudWebServicesScriptBindings));
+    EXPECT_TRUE(callbacks.initialize.Contains(&InitializeCloudWebServicesModule));
+    EXPECT_TRUE(callbacks.cleanup.Contains(&CleanupCloudWebServicesModule));
+    aside.Remove();
+
+    // A full initialise list reports and refuses that entry; the other two lists still take theirs.
+    const int free = CallbackArray<>::kMaxCallback - callbacks.initialize.GetCount();
+    for (int i = 0; i < free; ++i)
+        callbacks.initialize.Register(&CloudTestFiller);
+    {
+        LogCapture log;
+        RegisterCloudWebServicesModule();
+        EXPECT_TRUE(log.Contains("Callback registration failed. Increase kMaxCallback."));
+    }
+    EXPECT_FALSE(callbacks.initialize.Contains(&InitializeCloudWebServicesModule));
+    EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterCloudWebServicesScriptBindings));
+    EXPECT_TRUE(callbacks.cleanup.Contains(&CleanupCloudWebServicesModule));
+    for (int i = 0; i < free; ++i)
+        callbacks.initialize.Unregister(&CloudTestFiller);
+}

@@ -1,0 +1,36 @@
+#include "Runtime/Particles/Legacy/WorldParticleCollider.h"
+
+#include "Runtime/Core/Callbacks/ModuleRegistration.h"
+#include "Runtime/Objects/Types/ClassRegistration.h"
+
+namespace
+{
+constexpr PersistentTypeID kWorldParticleColliderClassID = 76;
+
+struct LegacyParticlesModuleRegistration
+{
+    LegacyParticlesModuleRegistration() { SetModuleRegistrationHook(kModuleSlotLegacyParticles, &RegisterLegacyParticlesModule); }
+};
+LegacyParticlesModuleRegistration s_LegacyParticlesModuleRegistration;
+} // namespace
+
+// The legacy particles module registers the class: it has no registrar of its own.
+QUELT_IMPLEMENT_MODULE_CATALOGUE_CLASS(WorldParticleCollider, kWorldParticleColliderClassID)
+
+void RegisterLegacyParticlesModule()
+{
+    RegisterCatalogueClass(kWorldParticleColliderClassID, &WorldParticleCollider::CreateInstance,
+        int32_t(sizeof(WorldParticleCollider)), ClassCallbacks{nullptr, nullptr, nullptr});
+}
+
+WorldParticleCollider::WorldParticleCollider(MemLabelIdentifier label, ObjectCreationMode mode) : Component(label, mode) {}
+
+void WorldParticleCollider::Reset()
+{
+    Super::Reset();
+    m_BounceFactor = 0.5f;
+    m_CollisionEnergyLoss = 0.0f;
+    m_CollidesWith = 0xFFFFFFFFu;
+    m_SendCollisionMessage = false;
+    m_MinKillVelocity = 0.0f;
+}
