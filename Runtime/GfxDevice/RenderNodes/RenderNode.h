@@ -237,6 +237,9 @@ struct RenderNodeList
     uint32_t m_Count = 0;
     /// Dynamic batching may join the nodes' meshes.
     bool m_AllowDynamicBatching = false;
+    /// The run may be drawn without graphics jobs' care: the loop does not use them and the object
+    /// has a single pass. What a renderer type makes of it is its own business.
+    bool m_FreeOfGraphicsJobs = false;
     /// The pass's instancing layout; null when the pass is not instanced.
     const InstancingProps* m_Instancing = nullptr;
 };
