@@ -42,8 +42,7 @@ uint32_t GetRenderBatcherBatchKey(const RenderNode& node)
 }
 
 RenderBatcher::RenderBatcher(const RenderNode* nodes, bool allowDynamicBatching, bool requestInstancing, bool graphicsJobs)
-    : m_PendingSheet(kMemTempAlloc)
-    , m_QueuedProperties(kMemTempAlloc)
+    : m_PendingProperties(kMemTempAlloc)
     , m_PendingItems(kMemTempAlloc)
     , m_DynamicBatching(allowDynamicBatching)
     , m_InstancingEnabled(requestInstancing && IsGpuInstancingSupported())
@@ -126,7 +125,8 @@ void RenderBatcher::Add(const RenderBatcherItem& item)
 {
     if (m_PassResult == kRenderBatcherPassFailed)
     {
-        DiscardPendingProperties();
+        // Nothing is drawn under a failed pass, so nothing set for its draws may reach the next one.
+        m_PendingProperties.Clear();
         return;
     }
     if (HasPendingProperties())
@@ -249,68 +249,12 @@ void RenderBatcher::ApplyPassAndDrawSingle(GlobalShaderState& context, MaterialS
     DrawItems(&item, 1, int32_t(result));
 }
 
-bool RenderBatcher::HasPendingProperties() const
-{
-    return !m_QueuedProperties.empty() || m_PendingSheet.GetCount() != 0;
-}
-
-void RenderBatcher::DiscardPendingProperties()
-{
-    if (m_QueuedProperties.empty() && m_PendingSheet.GetCount() == 0)
-        return;
-    m_QueuedProperties.clear();
-    // The queued names went in with their values: clearing the sheet drops both.
-    m_PendingSheet.Clear(true);
-}
-
 void RenderBatcher::ApplyPendingProperties()
 {
-    m_PendingSheet.CommitPendingProperties();
-    m_QueuedProperties.clear();
+    m_PendingProperties.Finalize();
     if (m_Device != nullptr)
-        m_Device->ApplyPropertiesToCurrentProgram(m_PendingSheet);
-    m_PendingSheet.Clear(true);
-}
-
-void* RenderBatcher::QueueProperty(int32_t nameID, ShaderParamType type)
-{
-    for (const QueuedProperty& queued : m_QueuedProperties)
-    {
-        if (queued.m_NameID == nameID && queued.m_Kind == type)
-            return const_cast<uint8_t*>(m_PendingSheet.GetValueBytes()) + queued.m_Offset;
-    }
-    // A name set through the sheet itself is overwritten there.
-    if (const int32_t index = m_PendingSheet.Find(type, nameID); index >= 0)
-        return m_PendingSheet.GetWritableValueData(index);
-    void* values = m_PendingSheet.QueuePendingProperty(nameID, type, 1);
-    if (values == nullptr)
-        return nullptr;
-    m_QueuedProperties.push_back(QueuedProperty {int32_t(type), nameID,
-        uint32_t(static_cast<const uint8_t*>(values) - m_PendingSheet.GetValueBytes())});
-    return values;
-}
-
-void RenderBatcher::RecordVector(int32_t nameID, const Vector4f& value)
-{
-    if (void* at = QueueProperty(nameID, kShaderParamVector))
-        std::memcpy(at, &value, sizeof(value));
-}
-
-void RenderBatcher::RecordFloat(int32_t nameID, float value)
-{
-    if (void* at = QueueProperty(nameID, kShaderParamFloat))
-        std::memcpy(at, &value, sizeof(value));
-}
-
-void RenderBatcher::RecordMatrix(int32_t nameID, const Matrix4x4f& value)
-{
-    if (void* at = QueueProperty(nameID, kShaderParamMatrix))
-        std::memcpy(at, &value, sizeof(value));
-}
-
-void RenderBatcher::RecordTexture(int32_t nameID, TextureID textureID, int32_t dimension)
-{
-    m_PendingSheet.SetTextureProperty(nameID, textureID, dimension);
+        m_Device->ApplyPropertiesToCurrentProgram(m_PendingProperties.GetSheet());
+    m_PendingProperties.Clear();
 }
 
 void RenderBatcher::WriteBuiltinVector(int32_t index, const Vector4f& value)

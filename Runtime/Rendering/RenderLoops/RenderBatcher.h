@@ -20,9 +20,9 @@
 
 #include "Runtime/GfxDevice/Batching/InstancingProps.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h" // RenderNodeQueueEntry, the draw callbacks
-#include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Rendering/RenderLoops/PendingPropertySheet.h"
 
 class GfxDevice;
 class GlobalShaderState;
@@ -105,16 +105,19 @@ public:
     /// Folds the queued properties into the pending sheet, applies it to the current program and
     /// empties it (keeping its storage).
     void ApplyPendingProperties();
-    bool HasPendingProperties() const;
-    /// Queues a vector (or float, matrix) for the next draws without sorting; a name queued again
-    /// before the sheet is applied overwrites its value.
-    void RecordVector(int32_t nameID, const Vector4f& value);
-    void RecordFloat(int32_t nameID, float value);
-    void RecordMatrix(int32_t nameID, const Matrix4x4f& value);
-    /// Sets a texture in the pending sheet.
-    void RecordTexture(int32_t nameID, TextureID textureID, int32_t dimension);
-    /// The pending sheet, for what the Record calls do not cover.
-    ShaderParameterSheet& GetPendingSheet() { return m_PendingSheet; }
+    bool HasPendingProperties() const { return !m_PendingProperties.IsEmpty(); }
+    /// Appends a value for the next draws without sorting; a name appended again before the
+    /// properties are applied overwrites its value.
+    void RecordVector(int32_t nameID, const Vector4f& value) { m_PendingProperties.AddVector(nameID, value); }
+    void RecordFloat(int32_t nameID, float value) { m_PendingProperties.AddFloat(nameID, value); }
+    void RecordMatrix(int32_t nameID, const Matrix4x4f& value) { m_PendingProperties.AddMatrix(nameID, value); }
+    void RecordTexture(int32_t nameID, TextureID textureID, int32_t dimension)
+    {
+        m_PendingProperties.SetTexture(nameID, textureID, dimension);
+    }
+    PendingPropertySheet& GetPendingProperties() { return m_PendingProperties; }
+    /// The pending properties' sheet, for what the Record calls do not cover.
+    ShaderParameterSheet& GetPendingSheet() { return m_PendingProperties.GetSheet(); }
 
     /// In immediate mode the Write calls below give their values to the device's built-in block
     /// only: nothing is flushed or queued (a loop that draws each item itself, such as the sky).
@@ -160,22 +163,11 @@ private:
     /// Draws `count` items under `passResult`: one item of a pass not drawn instanced through its
     /// draw callback, otherwise the first node's batched-draw callback.
     void DrawItems(const RenderBatcherItem* items, uint32_t count, int32_t passResult);
-    void DiscardPendingProperties();
-    void* QueueProperty(int32_t nameID, ShaderParamType type);
     void ResetInstancing();
-
-    /// One queued property: kind, name and where its values lie in the sheet's value bytes.
-    struct QueuedProperty
-    {
-        int32_t m_Kind;
-        int32_t m_NameID;
-        uint32_t m_Offset;
-    };
 
     GfxDevice* m_Device = nullptr;
     BuiltinShaderParamValues* m_BuiltinParams = nullptr;
-    ShaderParameterSheet m_PendingSheet;
-    dynamic_array<QueuedProperty> m_QueuedProperties;
+    PendingPropertySheet m_PendingProperties;
     dynamic_array<RenderBatcherItem> m_PendingItems;
     bool m_DynamicBatching = false;
     bool m_InstancingEnabled = false;
