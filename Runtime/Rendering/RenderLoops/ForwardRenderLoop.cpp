@@ -22,6 +22,7 @@
 #include "Runtime/Rendering/Culling/SharedSceneData.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Materials/MaterialSharedState.h"
+#include "Runtime/Rendering/RenderLoops/RenderBatcher.h"
 #include "Runtime/Rendering/RenderLoops/RenderLoop.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
@@ -276,78 +277,61 @@ private:
     ShaderKeywordBits m_Saved;
 };
 
-/// What a range of the loop draws with besides its items.
-struct ForwardRunContext
+/// The batching flags of the item that opens a run: it joins runs as its node allows, it may be
+/// drawn instanced when its node may join runs and is not part of a static batch (the script's
+/// instanced draws always), and the script's indirect draws use the procedural variant.
+uint32_t ForwardBatchingFlags(const RenderNode& node)
 {
-    GlobalShaderState& context;
-    GrabPassMap& grabMap;
-    bool allowDynamicBatching = false;
-    dynamic_array<RenderNodeQueueEntry>& entries;
-};
+    uint32_t flags = 0;
+    if ((node.m_DrawFlags & kRenderNodeDrawFlagBatchable) != 0)
+        flags |= kRenderBatcherMayJoin;
+    if (IsInstancedIntermediateNode(node) || (MayJoinRuns(node) && (node.m_DrawFlags & kRenderNodeDrawFlagNotStaticBatched) != 0))
+        flags |= kRenderBatcherMayInstance;
+    if (IsIndirectIntermediateNode(node))
+        flags |= kRenderBatcherProceduralInstancing;
+    return flags;
+}
 
-/// Draws items [begin, end) of one run with pass `passIndex`: one item that is not instanced
-/// through its node's own draw, otherwise the first node's batched draw over all of them, with
-/// the pass's instancing layout when the run is instanced.
-void DrawRun(const RenderNodeQueue& queue, const dynamic_array<ForwardRenderItem>& items, size_t begin, size_t end,
-    int32_t passIndex, int32_t subShader, ForwardRunContext& run)
+/// Applies pass `passIndex` of `material`'s sub-shader `subShader` through the batcher for the run
+/// `item` opens; false when the item is not to be drawn (a script's instanced draw that cannot be
+/// drawn instanced, warned about). The pass context's keywords are as before afterwards: the
+/// instancing keywords only pick the variant the pass is applied with.
+bool ApplyForwardPass(RenderBatcher& batcher, const RenderNode& node, Material& material, int32_t passIndex,
+    int32_t subShader, GlobalShaderState& context, GrabPassMap& grabMap)
 {
-    const ForwardRenderItem& item = items[begin];
-    Material& material = *item.material;
-    const RenderNode& node = queue.GetNode(item.nodeIndex);
     const bool required = IsInstancedIntermediateNode(node);
-    bool instanced = false;
-    if (required || (MayJoinRuns(node) && (node.m_DrawFlags & kRenderNodeDrawFlagNotStaticBatched) != 0 &&
-                        material.GetEnableInstancing()))
+    if (required)
     {
         const core::string refusal = InstancingRefusal(material, passIndex);
-        instanced = refusal.empty();
-        if (required && !instanced)
+        if (!refusal.empty())
         {
             WarnNotDrawnInstanced(material, refusal);
-            return;
+            return false;
         }
     }
-    if (!instanced && end - begin == 1)
-    {
-        const int32_t keyword = IsIndirectIntermediateNode(node) ? GetProceduralInstancingKeywordIndex() : -1;
-        PassKeywordScope keywords(run.context, keyword);
-        DrawItem(queue, item, material, passIndex, subShader, run.context, &run.grabMap);
-        return;
-    }
+    Shader* shader = material.GetShader();
+    const ParsedShader* form = shader != nullptr ? shader->GetParsedForm() : nullptr;
+    if (form == nullptr || subShader < 0 || subShader >= form->GetSubShaderCount())
+        return false;
+    const SubShader& passes = form->GetSubShader(subShader);
+    if (passIndex < 0 || passIndex >= passes.GetPassCount())
+        return false;
+    MaterialSharedState* state = material.AcquireSharedData();
+    // The world matrix of the run's first node is the device's while the pass is applied, as for
+    // a node drawn alone.
     SetWorldMatrixAndType(node.GetWorldMatrix(), node.GetTransformType());
-    ShaderProgram* programs[kPassProgramSlots] = {};
-    uint32_t channels = kShaderStateNoProgramMask;
     {
-        PassKeywordScope keywords(run.context, instanced ? GetInstancingKeywordIndex() : -1);
-        channels = material.SetPass(passIndex, run.context, subShader, true, &run.grabMap, instanced ? programs : nullptr);
+        PassKeywordScope keywords(context, -1);
+        batcher.ApplyShaderPass(context, *state, shader, passes.GetPass(passIndex), passIndex, ForwardBatchingFlags(node),
+            false, &grabMap);
     }
-    if (channels == kShaderStateNoProgramMask)
-        return;
-    InstancingProps layout;
-    if (instanced)
+    state->Release();
+    if (required && batcher.GetPassResult() != kRenderBatcherPassFailed && batcher.GetMaxInstancesPerDraw() == 0)
     {
-        BuildPassInstancing(layout, programs);
-        if (const MaterialSharedState* state = material.GetSharedState())
-            layout.SetDefaultValueSheet(&state->GetSheet());
-        if (layout.GetMaxInstanceCount() == 0)
-        {
-            if (required)
-            {
-                WarnNotDrawnInstanced(material, "its instancing variant reads no per-instance data");
-                return;
-            }
-            instanced = false;
-        }
+        WarnNotDrawnInstanced(material, "its instancing variant reads no per-instance data");
+        return false;
     }
-    run.entries.clear();
-    for (size_t i = begin; i < end; ++i)
-        run.entries.push_back({items[i].nodeIndex, uint32_t(items[i].subMeshIndex)});
-    RenderNodeList list;
-    list.m_Entries = run.entries.data();
-    list.m_Count = uint32_t(run.entries.size());
-    list.m_AllowDynamicBatching = run.allowDynamicBatching;
-    list.m_Instancing = instanced ? &layout : nullptr;
-    node.m_BatchedDrawCallback(queue.GetNodes(), list, channels);
+    return true;
 }
 
 /// Whether the build settings let the loop join small meshes into dynamic batches.
@@ -357,41 +341,62 @@ bool IsDynamicBatchingAllowed(const GlobalShaderState& context)
     return settings != nullptr && settings->IsDynamicBatchingEnabled() && !context.AreGraphicsJobsEnabled();
 }
 
+/// Whether a projector node of `queue` from `next` falls due at `renderQueue`.
+bool IsProjectorDue(const RenderNodeQueue& queue, uint32_t next, int32_t renderQueue)
+{
+    for (const uint32_t count = queue.GetNodeCount(); next < count; ++next)
+    {
+        const RenderNode& node = queue.GetNode(next);
+        if (IsProjectorNode(node))
+            return renderQueue >= node.m_Layer;
+    }
+    return false;
+}
+
 /// Draws the items of `items` from `begin` while their queue satisfies `inRange`, with pass 0 of
 /// each material, the projectors due before each run; returns where it stopped. Grab passes
 /// leading a material's passes copy the screen for the pass after them, which is the one drawn;
 /// such an item is drawn alone, since each draw copies the screen anew. Consecutive items that
-/// continue one run are drawn together (DrawRun).
+/// continue one run go to the batcher under one pass application; everything that draws by
+/// itself in between (projectors, grabs) finds the run drawn first.
 template<class InRange>
 size_t DrawForwardRange(const RenderNodeQueue& queue, const dynamic_array<ForwardRenderItem>& items, size_t begin,
     InRange inRange, uint32_t& nextProjector, GlobalShaderState& context, GrabPassMap& grabMap)
 {
-    dynamic_array<RenderNodeQueueEntry> entries(kMemTempAlloc);
-    ForwardRunContext run{context, grabMap, IsDynamicBatchingAllowed(context), entries};
+    RenderBatcher batcher(queue.GetNodes(), IsDynamicBatchingAllowed(context), true, context.AreGraphicsJobsEnabled());
+    constexpr size_t kNoRun = ~size_t(0);
+    size_t runFirst = kNoRun;
     size_t i = begin;
-    while (i < items.size() && inRange(items[i].renderQueue))
+    for (; i < items.size() && inRange(items[i].renderQueue); ++i)
     {
-        DrawDueProjectors(queue, nextProjector, items[i].renderQueue, context);
-        Material* material = items[i].material;
-        if (material == nullptr)
+        const ForwardRenderItem& item = items[i];
+        // Items of one run share their material, hence its queue: no projector falls due inside.
+        if (runFirst != kNoRun && ContinuesRun(queue, items[runFirst], item))
         {
-            ++i;
+            batcher.Add(item.nodeIndex, uint32_t(item.subMeshIndex));
             continue;
         }
+        runFirst = kNoRun;
+        batcher.Flush();
+        if (IsProjectorDue(queue, nextProjector, item.renderQueue))
+            DrawDueProjectors(queue, nextProjector, item.renderQueue, context);
+        Material* material = item.material;
+        if (material == nullptr)
+            continue;
+        const RenderNode& node = queue.GetNode(item.nodeIndex);
+        if (node.m_DrawCallback == nullptr && node.m_BatchedDrawCallback == nullptr)
+            continue;
         const int32_t subShader = ActiveSubShader(*material);
         int32_t passIndex = 0;
         for (; IsGrabPass(*material, passIndex); ++passIndex)
             material->SetPass(passIndex, context, subShader, true, &grabMap);
-        size_t end = i + 1;
-        // Items of one run share their material, hence its queue: no projector falls due inside.
+        if (!ApplyForwardPass(batcher, node, *material, passIndex, subShader, context, grabMap))
+            continue;
+        batcher.Add(item.nodeIndex, uint32_t(item.subMeshIndex));
         if (passIndex == 0)
-        {
-            while (end < items.size() && inRange(items[end].renderQueue) && ContinuesRun(queue, items[i], items[end]))
-                ++end;
-        }
-        DrawRun(queue, items, i, end, passIndex, subShader, run);
-        i = end;
+            runFirst = i;
     }
+    batcher.Flush();
     return i;
 }
 
