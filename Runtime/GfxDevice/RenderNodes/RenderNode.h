@@ -190,6 +190,12 @@ struct RenderNode
     /// The custom-properties sheet's value and layout hashes; 0, 0 without one.
     uint32_t m_CustomPropertiesHash = 0;
     uint32_t m_CustomPropertiesLayoutHash = 0;
+    // What a render loop's batching compares for every drawn item (with the renderer type and
+    // the words above) lies in this cache line.
+    RenderNodeDrawFunction m_DrawCallback = nullptr;
+    RenderNodeDrawListFunction m_BatchedDrawCallback = nullptr;
+    /// kRenderNodeDrawFlag* and other renderer-specific bits.
+    uint32_t m_DrawFlags = 0;
     /// The sheet's value byte size taken at flattening (instancing groups by it); 0 without one.
     uint32_t m_CustomPropertiesValueSize = 0;
     int16_t m_LightProbeProxyVolumeIndex = -1;
@@ -202,12 +208,8 @@ struct RenderNode
     RenderNodeMaterial* m_Materials = nullptr;
     /// The renderer type's per-node data, in the frame's page memory.
     void* m_CustomData = nullptr;
-    RenderNodeDrawFunction m_DrawCallback = nullptr;
     RenderNodeDrawFunction m_AlternativeDrawCallback = nullptr;
-    RenderNodeDrawListFunction m_BatchedDrawCallback = nullptr;
     RenderNodeCleanupFunction m_CleanupCallback = nullptr;
-    /// kRenderNodeDrawFlag* and other renderer-specific bits.
-    uint32_t m_DrawFlags = 0;
     uint32_t m_ClearedWord1 = 0;
     /// The renderer component's instance ID (types 0 to 10); 0 for intermediate renderers.
     int32_t m_ComponentInstanceID = 0;

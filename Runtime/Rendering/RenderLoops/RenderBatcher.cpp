@@ -35,12 +35,6 @@ void DrawNodeAlone(const RenderNode* nodes, const RenderBatcherItem& item, int32
 }
 } // namespace
 
-uint32_t GetRenderBatcherBatchKey(const RenderNode& node)
-{
-    // Renderer types take 6 bits; the renderer word's own values are small (node kinds, keys).
-    return (node.m_RendererWord << 6) ^ node.GetRendererType();
-}
-
 RenderBatcher::RenderBatcher(const RenderNode* nodes, bool allowDynamicBatching, bool requestInstancing, bool graphicsJobs)
     : m_PendingProperties(kMemTempAlloc)
     , m_PendingItems(kMemTempAlloc)
@@ -71,8 +65,10 @@ void RenderBatcher::ApplyShaderPass(GlobalShaderState& context, MaterialSharedSt
     ShaderPass* pass, int32_t passIndex, uint32_t batchingFlags, bool multiPass, GrabPassMap* grabMap,
     const RenderStateOverride* override)
 {
-    // Items still pending were added under the pass applied before: they draw with it.
+    // Items still pending were added under the pass applied before: they draw with it. The next
+    // item opens a run under this pass.
     Flush();
+    m_RunKeySet = false;
     const bool useInstancing = m_InstancingEnabled && material.HasFlag(kMaterialStateInstancing) && pass != nullptr &&
         pass->HasInstancingVariant();
     m_StateFlags = uint8_t((m_StateFlags & ~(kRenderBatcherStateInstanced | (3u << 2))) |
@@ -121,7 +117,7 @@ void RenderBatcher::ApplyShaderPass(GlobalShaderState& context, MaterialSharedSt
     m_Instancing.SetDefaultValueSheet(&material.GetSheet());
 }
 
-void RenderBatcher::Add(const RenderBatcherItem& item)
+void RenderBatcher::AddItem(const RenderBatcherItem& item)
 {
     if (m_PassResult == kRenderBatcherPassFailed)
     {
@@ -143,26 +139,26 @@ void RenderBatcher::Add(const RenderBatcherItem& item)
         m_RunDrawFlags = node.m_DrawFlags;
         m_RunBatchKey = batchKey;
         m_RunKeySet = true;
+        // What decides joining besides the LOD fade is the pass's and the run key's, the same for
+        // every node of the run. A node without a batched draw cannot be part of a run, whatever
+        // its flags say.
+        const uint32_t disableBatching = (m_PassFlags >> kRenderBatcherPassDisableBatchingShift) & 3u;
+        m_RunMayJoin = (m_PassFlags & kRenderBatcherPassResultBit0) != 0 &&
+            (node.m_DrawFlags & kRenderNodeDrawFlagBatchable) != 0 && node.m_BatchedDrawCallback != nullptr &&
+            disableBatching != kDisableBatchingAlways;
+        m_RunJoinsOnlyUnfaded = disableBatching == kDisableBatchingWhenLODFading;
     }
 
     const bool instanced = m_Instancing.GetMaxInstanceCount() != 0;
-    if (!instanced)
+    if (instanced)
+        m_RunJoinsOnlyUnfaded = false;
+    // NaN is "not 0" too: the comparison is false for it.
+    if (!instanced && (!m_RunMayJoin || (m_RunJoinsOnlyUnfaded && !(node.m_LODFade == 0.0f))))
     {
-        const uint32_t disableBatching = (m_PassFlags >> kRenderBatcherPassDisableBatchingShift) & 3u;
-        // A node without a batched draw cannot be part of a run, whatever its flags say.
-        bool mayJoin = (m_PassFlags & kRenderBatcherPassResultBit0) != 0 &&
-            (node.m_DrawFlags & kRenderNodeDrawFlagBatchable) != 0 && node.m_BatchedDrawCallback != nullptr &&
-            disableBatching != kDisableBatchingAlways;
-        // NaN is "not 0" too: the comparison is false for it.
-        if (disableBatching == kDisableBatchingWhenLODFading && !(node.m_LODFade == 0.0f))
-            mayJoin = false;
-        if (!mayJoin)
-        {
-            Flush();
-            DrawItems(&item, 1, m_PassResult);
-            m_RunPropertyHash = node.m_CustomPropertiesHash;
-            return;
-        }
+        Flush();
+        DrawItems(&item, 1, m_PassResult);
+        m_RunPropertyHash = node.m_CustomPropertiesHash;
+        return;
     }
 
     if (m_PendingItems.empty())
@@ -181,6 +177,8 @@ void RenderBatcher::Add(const RenderBatcherItem& item)
         }
     }
     m_PendingItems.push_back(item);
+    // Under "DisableBatching" "LodFading" every node's fade is looked at.
+    m_RunOpen = !m_RunJoinsOnlyUnfaded;
 }
 
 void RenderBatcher::SetRunInstancing(uint32_t instancingHash, bool blockInstanceable)
@@ -194,6 +192,7 @@ void RenderBatcher::Flush()
 {
     if (m_PendingItems.empty())
         return;
+    m_RunOpen = false;
     DrawItems(m_PendingItems.data(), uint32_t(m_PendingItems.size()), m_PassResult);
     m_PendingItems.clear();
 }
@@ -225,6 +224,8 @@ void RenderBatcher::DrawItems(const RenderBatcherItem* items, uint32_t count, in
 void RenderBatcher::ApplyPassAndDrawSingle(GlobalShaderState& context, MaterialSharedState& material, Shader* shader,
     ShaderPass* pass, int32_t passIndex, GrabPassMap* grabMap, uint32_t nodeIndex, uint32_t subMeshIndex, bool direct)
 {
+    // A pending run would otherwise be drawn later under this pass and without its instancing.
+    Flush();
     context.GetKeywords().Disable(GetInstancingKeywordIndex());
     ResetInstancing();
     const bool stateCache = pass != nullptr && pass->GetKind() == kShaderPassNormal;

@@ -70,6 +70,14 @@ constexpr uint32_t kRenderBatcherStateBatchingFlagsShift = 1;
 /// The built-in vector the probe-occlusion setter writes ("quelt_ProbesOcclusion").
 constexpr int32_t kBuiltinVectorProbesOcclusion = 46;
 
+/// The batch key of a node: its renderer type and its renderer word, which the renderer types
+/// that share callbacks keep apart by (the intermediate renderers' node kind, the line and trail
+/// renderers' keys). Renderer types take 6 bits; the words' own values are small.
+inline uint32_t GetRenderBatcherBatchKey(const RenderNode& node)
+{
+    return (node.m_RendererWord << 6) ^ node.GetRendererType();
+}
+
 class RenderBatcher
 {
 public:
@@ -89,7 +97,8 @@ public:
     void ApplyShaderPass(GlobalShaderState& context, MaterialSharedState& material, Shader* shader, ShaderPass* pass,
         int32_t passIndex, uint32_t batchingFlags, bool multiPass, GrabPassMap* grabMap = nullptr,
         const RenderStateOverride* override = nullptr);
-    /// One item under the current pass; may draw at once (an item that cannot join a run).
+    /// One item under the current pass; may draw at once (an item that cannot join a run). Inline
+    /// for the common case, an item that continues the open run.
     void Add(const RenderBatcherItem& item);
     void Add(uint32_t nodeIndex, uint32_t subMeshIndex) { Add(RenderBatcherItem {nodeIndex, subMeshIndex}); }
     /// Draws the pending run, if any, and empties it.
@@ -108,16 +117,21 @@ public:
     bool HasPendingProperties() const { return !m_PendingProperties.IsEmpty(); }
     /// Appends a value for the next draws without sorting; a name appended again before the
     /// properties are applied overwrites its value.
-    void RecordVector(int32_t nameID, const Vector4f& value) { m_PendingProperties.AddVector(nameID, value); }
-    void RecordFloat(int32_t nameID, float value) { m_PendingProperties.AddFloat(nameID, value); }
-    void RecordMatrix(int32_t nameID, const Matrix4x4f& value) { m_PendingProperties.AddMatrix(nameID, value); }
+    void RecordVector(int32_t nameID, const Vector4f& value) { GetPendingProperties().AddVector(nameID, value); }
+    void RecordFloat(int32_t nameID, float value) { GetPendingProperties().AddFloat(nameID, value); }
+    void RecordMatrix(int32_t nameID, const Matrix4x4f& value) { GetPendingProperties().AddMatrix(nameID, value); }
     void RecordTexture(int32_t nameID, TextureID textureID, int32_t dimension)
     {
-        m_PendingProperties.SetTexture(nameID, textureID, dimension);
+        GetPendingProperties().SetTexture(nameID, textureID, dimension);
     }
-    PendingPropertySheet& GetPendingProperties() { return m_PendingProperties; }
+    /// For writing: the next item takes the full path of Add, which applies them first.
+    PendingPropertySheet& GetPendingProperties()
+    {
+        m_RunOpen = false;
+        return m_PendingProperties;
+    }
     /// The pending properties' sheet, for what the Record calls do not cover.
-    ShaderParameterSheet& GetPendingSheet() { return m_PendingProperties.GetSheet(); }
+    ShaderParameterSheet& GetPendingSheet() { return GetPendingProperties().GetSheet(); }
 
     /// In immediate mode the Write calls below give their values to the device's built-in block
     /// only: nothing is flushed or queued (a loop that draws each item itself, such as the sky).
@@ -159,6 +173,8 @@ public:
     bool HasPendingItems() const { return !m_PendingItems.empty(); }
 
 private:
+    /// Add for every item that does not simply continue the open run.
+    void AddItem(const RenderBatcherItem& item);
     void BindDevice();
     /// Draws `count` items under `passResult`: one item of a pass not drawn instanced through its
     /// draw callback, otherwise the first node's batched-draw callback.
@@ -180,6 +196,13 @@ private:
     uint32_t m_RunDrawFlags = 0;
     uint32_t m_RunBatchKey = 0;
     bool m_RunKeySet = false;
+    /// Whether nodes of the run's key may join it under the current pass, and whether only while
+    /// they do not fade.
+    bool m_RunMayJoin = false;
+    bool m_RunJoinsOnlyUnfaded = false;
+    /// A run is open under a pass that applied, nothing is pending to be applied before the next
+    /// item and no node fades out of the run: a node of the run's key joins it without further tests.
+    bool m_RunOpen = false;
     int32_t m_PassResult = kRenderBatcherPassFailed;
     uint8_t m_PassFlags = 0;
     uint8_t m_StateFlags = kRenderBatcherStateInstanceableBlock;
@@ -189,10 +212,18 @@ private:
     uint32_t m_RunInstancingHash = 0;
 };
 
-/// The batch key of a node: its renderer type and its renderer word, which the renderer types
-/// that share callbacks keep apart by (the intermediate renderers' node kind, the line and trail
-/// renderers' keys).
-uint32_t GetRenderBatcherBatchKey(const RenderNode& node);
+
+inline void RenderBatcher::Add(const RenderBatcherItem& item)
+{
+    const RenderNode& node = m_Nodes[item.m_NodeIndex];
+    if (m_RunOpen && node.m_DrawCallback == m_RunDrawCallback && node.m_BatchedDrawCallback == m_RunBatchedDrawCallback &&
+        node.m_DrawFlags == m_RunDrawFlags && GetRenderBatcherBatchKey(node) == m_RunBatchKey)
+    {
+        m_PendingItems.push_back(item);
+        return;
+    }
+    AddItem(item);
+}
 
 /// Pushes the per-object probe-occlusion vector ("quelt_ProbesOcclusion") through a batcher,
 /// leaving out changes too small to show.
