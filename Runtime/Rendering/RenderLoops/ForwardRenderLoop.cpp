@@ -180,19 +180,6 @@ void DrawDueProjectors(const RenderNodeQueue& queue, uint32_t& next, int32_t ren
     }
 }
 
-void DrawItem(const RenderNodeQueue& queue, const ForwardRenderItem& item, Material& material, int32_t passIndex,
-    int32_t subShaderIndex, GlobalShaderState& context, GrabPassMap* grabMap = nullptr)
-{
-    const RenderNode& node = queue.GetNode(item.nodeIndex);
-    if (node.m_DrawCallback == nullptr)
-        return;
-    SetWorldMatrixAndType(node.GetWorldMatrix(), node.GetTransformType());
-    const uint32_t channels = material.SetPass(passIndex, context, subShaderIndex, true, grabMap);
-    if (channels == kShaderStateNoProgramMask)
-        return;
-    node.m_DrawCallback(queue.GetNodes(), item.nodeIndex, channels, item.subMeshIndex);
-}
-
 int32_t ActiveSubShader(const Material& material)
 {
     const Shader* shader = material.GetShader();
@@ -499,18 +486,27 @@ void RenderDepthPass(Camera& camera, CullResults& cullResults, RenderLoop& loop)
     dynamic_array<ForwardRenderItem>& items = list.Items();
     BuildForwardRenderItems(queue, camera.GetWorldToCameraMatrix(), items);
     GlobalShaderState& context = GetGlobalShaderState();
+    RenderBatcher batcher(queue.GetNodes(), false, false, context.AreGraphicsJobsEnabled());
     for (const ForwardRenderItem& item : items)
     {
         if (item.renderQueue > kForwardOpaqueQueueLast)
             break;
-        const Shader* shader = item.material->GetShader();
+        Shader* shader = item.material->GetShader();
         if (shader == nullptr)
             continue;
         const int32_t subShader = shader->GetActiveSubShaderIndex();
         int32_t passIndex = 0;
-        if (shader->GetShadowCasterPass(subShader, passIndex) == nullptr)
+        ShaderPass* pass = shader->GetShadowCasterPass(subShader, passIndex);
+        if (pass == nullptr || queue.GetNode(item.nodeIndex).m_DrawCallback == nullptr)
             continue;
-        DrawItem(queue, item, *item.material, passIndex, subShader, context);
+        MaterialSharedState* state = item.material->AcquireSharedData();
+        {
+            // The single draw clears the instancing keyword for its application only.
+            PassKeywordScope keywords(context, -1);
+            batcher.ApplyPassAndDrawSingle(context, *state, shader, pass, passIndex, nullptr, item.nodeIndex,
+                uint32_t(item.subMeshIndex), false);
+        }
+        state->Release();
     }
 }
 

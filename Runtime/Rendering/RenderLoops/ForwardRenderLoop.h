@@ -3,14 +3,14 @@
 // queues up to 2500 near to far, then those above 2500 far to near (ties by queue, then material,
 // then node order), pass 0 of each node's material for its sub-mesh (grab passes leading the
 // material's passes copy the screen for the pass after them, which is drawn instead; their
-// textures live for one run), projector nodes before the first draw at or past their queue (after the last draw when none
-// reaches it); the depth pass of opaque nodes whose shader has a
+// textures live for one run), projector nodes before the first draw at or past their queue
+// (after the last draw when none reaches it); the depth pass of opaque nodes whose shader has a
 // "ShadowCaster" pass; the replacement-shader draw; and the two image-effect points. Consecutive
 // items that draw alike (one material and pass, one renderer kind, one property block, all
-// batchable) go through their nodes' batched draw in one run: static batches as one draw, small
-// meshes dynamically batched where the build settings allow it, instanced where the material, its
-// pass and the device allow it; the script's instanced draws only so. Shadows are off. Main
-// thread, on the camera's render.
+// batchable) go through the render batcher to their nodes' batched draw in one run: static
+// batches as one draw, small meshes dynamically batched where the build settings allow it,
+// instanced where the material, its pass and the device allow it; the script's instanced draws
+// only so. Shadows are off. Main thread, on the camera's render.
 #include <cstdint>
 
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"

@@ -241,23 +241,26 @@ TEST_P(RenderBatcherTest, NodesOfAnotherRunKeyNeverShareABatchedDraw)
 }
 
 // "DisableBatching" "LodFading" keeps a node out of runs while it fades (any fade that is not
-// exactly 0, NaN included); "True" keeps every node out.
+// exactly 0, NaN included), also one that would continue an open run; "True" keeps every node out.
 TEST_P(RenderBatcherTest, DisableBatchingKeepsFadingNodesOutOfRuns)
 {
     struct Case
     {
         const char* name;
         int32_t tag;
-        float fade;
+        std::vector<float> fades;
         std::vector<std::string> expected;
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
-        {"LodFading, no fade", kShaderTagLodFading, 0.0f, {"b[0.0 1.0]"}},
-        {"LodFading, minus zero", kShaderTagLodFading, -0.0f, {"b[0.0 1.0]"}},
-        {"LodFading, fading", kShaderTagLodFading, 0.25f, {"n0.0", "n1.0"}},
-        {"LodFading, NaN", kShaderTagLodFading, nan, {"n0.0", "n1.0"}},
-        {"True", kShaderTagTrue, 0.0f, {"n0.0", "n1.0"}},
+        {"LodFading, no fade", kShaderTagLodFading, {0.0f, 0.0f}, {"b[0.0 1.0]"}},
+        {"LodFading, minus zero", kShaderTagLodFading, {-0.0f, -0.0f}, {"b[0.0 1.0]"}},
+        {"LodFading, fading", kShaderTagLodFading, {0.25f, 0.25f}, {"n0.0", "n1.0"}},
+        {"LodFading, NaN", kShaderTagLodFading, {nan, nan}, {"n0.0", "n1.0"}},
+        {"LodFading, one fading inside a run", kShaderTagLodFading, {0.0f, 0.0f, -0.5f, 0.0f, 0.0f},
+            {"b[0.0 1.0]", "n2.0", "b[3.0 4.0]"}},
+        {"True", kShaderTagTrue, {0.0f, 0.0f}, {"n0.0", "n1.0"}},
+        {"no tag value", kShaderTagLodFading + 1000, {0.5f, 0.5f}, {"b[0.0 1.0]"}},
     };
     Material& material = BuiltMaterial(*m_Shader);
     for (const Case& testCase : cases)
@@ -266,12 +269,12 @@ TEST_P(RenderBatcherTest, DisableBatchingKeepsFadingNodesOutOfRuns)
         SetDisableBatching(*m_Shader, testCase.tag);
         m_Queue.TruncateNodes(0);
         BatcherDraws().clear();
-        for (int32_t i = 0; i < 2; ++i)
-            m_Queue.GetNode(AddNode()).m_LODFade = testCase.fade;
+        for (float fade : testCase.fades)
+            m_Queue.GetNode(AddNode()).m_LODFade = fade;
         RenderBatcher batcher(m_Queue.GetNodes(), false, false, true);
         Apply(batcher, material);
-        batcher.Add(0, 0);
-        batcher.Add(1, 0);
+        for (uint32_t i = 0; i < testCase.fades.size(); ++i)
+            batcher.Add(i, 0);
         batcher.Flush();
         EXPECT_EQ(Draws(), testCase.expected);
     }
