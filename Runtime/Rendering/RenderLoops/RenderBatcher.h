@@ -14,6 +14,11 @@
 // flush, since the pending items would otherwise draw with it; the binding states do this through
 // WriteBuiltinVector and friends.
 //
+// A batched draw gets its run as a RenderNodeList: the pending items themselves, whether dynamic
+// batching may join their meshes and whether they may be drawn without regard to graphics jobs
+// (neither for an object drawn with several passes), and the pass's instancing layout when the
+// run is instanced (its maximum instance count is the most one draw may hold).
+//
 // One batcher per loop invocation, on the loop's stack, used by the thread that runs the loop
 // (the main thread or a render-job worker); it binds that thread's device when constructed.
 #include <cstdint>
