@@ -19,6 +19,7 @@
 #include "Runtime/GfxDevice/RenderNodes/MeshIntermediateRenderers.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
@@ -36,6 +37,7 @@
 #include "Runtime/Rendering/Shaders/GrabPassTextures.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
+#include "Runtime/Rendering/Shaders/Passes/PassInstancing.h"
 #include "Runtime/Rendering/Shaders/Passes/ShaderPass.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Rendering/Shaders/ShaderTags.h"
@@ -321,6 +323,33 @@ TEST_F(ForwardRenderLoopTest, DynamicBatchingFollowsTheBuildSettings)
             DestroyObjectInstance(settings);
         EXPECT_EQ(ForwardLoopDraws(), (std::vector<std::string>{testCase.expected}));
     }
+}
+
+// A run of renderers whose material enables instancing draws instanced through the batcher, and
+// the instancing keyword it was applied with stays out of the pass context the loop shares with
+// everything drawn after it.
+TEST_F(ForwardRenderLoopTest, AnInstancedRunLeavesThePassContextsKeywordsAsTheyWere)
+{
+    OnInstancingCapabilitiesReady();
+    Shader& withVariant = LoadShader(kShaderFixtureUnlitTextured);
+    Material& material = QueueMaterial(withVariant, 2000);
+    material.SetEnableInstancing(true);
+    for (float distance : {1.0f, 2.0f})
+    {
+        RenderNode& node = Queue().GetNode(AddNode(distance, {&material}));
+        node.m_BatchedDrawCallback = &RecordForwardBatchedDraw;
+        node.m_DrawFlags = kRenderNodeDrawFlagBatchable | kRenderNodeDrawFlagNotStaticBatched;
+    }
+    GlobalShaderState& context = GetGlobalShaderState();
+    const ShaderKeywordBits before = context.GetKeywords();
+    CullResults cullResults;
+    CameraShadowCache shadows;
+
+    RenderSceneForCamera(m_Loop, 1, cullResults, shadows, PrepareCamera());
+
+    EXPECT_EQ(ForwardLoopDraws(), (std::vector<std::string>{"b[0.0 1.0]i"}));
+    EXPECT_FALSE(context.GetKeywords().IsEnabled(GetInstancingKeywordIndex()));
+    EXPECT_TRUE(context.GetKeywords() == before);
 }
 
 // The script's instanced draws draw only as instanced runs: with a material that enables
