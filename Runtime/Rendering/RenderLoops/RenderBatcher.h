@@ -129,7 +129,7 @@ public:
     {
         GetPendingProperties().SetTexture(nameID, textureID, dimension);
     }
-    /// For writing: the next item takes the full path of Add, which applies them first.
+    /// For writing; the next item applies what was written before it joins or opens a run.
     PendingPropertySheet& GetPendingProperties()
     {
         m_RunOpen = false;
@@ -221,8 +221,9 @@ private:
 inline void RenderBatcher::Add(const RenderBatcherItem& item)
 {
     const RenderNode& node = m_Nodes[item.m_NodeIndex];
+    // The properties are looked at too: a caller may keep the reference GetPendingProperties gave.
     if (m_RunOpen && node.m_DrawCallback == m_RunDrawCallback && node.m_BatchedDrawCallback == m_RunBatchedDrawCallback &&
-        node.m_DrawFlags == m_RunDrawFlags && GetRenderBatcherBatchKey(node) == m_RunBatchKey)
+        node.m_DrawFlags == m_RunDrawFlags && GetRenderBatcherBatchKey(node) == m_RunBatchKey && m_PendingProperties.IsEmpty())
     {
         m_PendingItems.push_back(item);
         return;

@@ -450,6 +450,7 @@ TEST_P(RenderBatcherTest, PendingPropertiesKeepOneValuePerNameAndImmediateModeQu
 {
     Material& material = BuiltMaterial(*m_Shader);
     AddNode();
+    AddNode();
     RenderBatcher batcher(m_Queue.GetNodes(), false, false, false);
     Apply(batcher, material);
     int32_t nameID = -1;
@@ -467,6 +468,17 @@ TEST_P(RenderBatcherTest, PendingPropertiesKeepOneValuePerNameAndImmediateModeQu
     EXPECT_EQ(sheet.GetCount(), 2);
     pending.Clear();
     EXPECT_TRUE(pending.IsEmpty());
+
+    // Values written through a reference kept from before the run opened are applied by the next
+    // item all the same.
+    PendingPropertySheet& kept = batcher.GetPendingProperties();
+    batcher.Add(0, 0);
+    kept.AddVector(nameID, Vector4f(5.0f, 0.0f, 0.0f, 0.0f));
+    const int sheetsBefore = m_Device->GetTrace().CountCalls(59);
+    batcher.Add(1, 0);
+    EXPECT_EQ(m_Device->GetTrace().CountCalls(59) - sheetsBefore, 1);
+    EXPECT_EQ(batcher.GetPendingItemCount(), 2u) << "the run goes on";
+    batcher.Flush();
 
     batcher.Add(0, 0);
     batcher.SetImmediateMode(true);
