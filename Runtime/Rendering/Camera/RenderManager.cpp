@@ -21,6 +21,7 @@
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Lighting/HaloList.h"
 #include "Runtime/Rendering/Lighting/LightManager.h"
+#include "Runtime/Rendering/Lighting/LightProbeProxyVolumeManager.h"
 #include "Runtime/Rendering/Materials/Material.h"
 
 namespace
@@ -129,6 +130,9 @@ void UpdateCullingSceneAndLights()
     // Lights moved this frame get their new matrices before any camera culls them.
     if (LightManager* lights = GetLightManager())
         lights->RefreshChangedLights();
+    // The proxy volumes follow their renderers' new bounds, and render nodes name this frame's records.
+    if (LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager())
+        volumes->Update();
 }
 
 void RenderManagerListener::Unlink()

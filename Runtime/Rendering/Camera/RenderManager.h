@@ -149,8 +149,8 @@ public:
 void SetCameraRenderSeam(CameraRenderSeam* seam);
 CameraRenderSeam& GetCameraRenderSeam();
 
-/// Brings what culling reads up to date: the renderer types' updates and the bounds of renderers
-/// whose transform changed.
+/// Brings what culling reads up to date: the renderer types' updates, the bounds of renderers
+/// whose transform changed, the lights and the light probe proxy volumes.
 void UpdateCullingSceneAndLights();
 
 /// The render manager; null before CreateRenderManager and after RenderManager::Shutdown.

@@ -57,6 +57,36 @@ int32_t ProbeVolumeClampResolution(int64_t value)
     return int32_t(std::clamp<int64_t>(value, 1, kProbeVolumeMaxResolution));
 }
 
+const Transform* ProbeVolumeTransform(const LightProbeProxyVolume& volume)
+{
+    const GameObject* gameObject = volume.GetGameObjectPtr();
+    return gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+}
+
+/// The automatic grid of one axis: the probe count the density gives, to the nearer power of
+/// two (a tie goes up), at least 1 and at most 32. A NaN size gives 1, an infinite one 32.
+int32_t ProbeVolumeAutomaticResolution(float size, float density)
+{
+    const float probes = size * density + 0.5f;
+    if (!(probes >= 1.0f))
+        return 1;
+    // Past 64 probes every axis ends at 32; the bound also keeps the conversion defined.
+    const int32_t n = probes < 64.0f ? int32_t(probes) : 64;
+    int32_t p = 1;
+    while (p < n)
+        p *= 2;
+    const int32_t chosen = n - p / 2 < p - n ? p / 2 : p;
+    return ProbeVolumeClampResolution(chosen);
+}
+
+bool ProbeVolumeBoxesDiffer(const AABB& a, const AABB& b)
+{
+    for (int axis = 0; axis < 3; ++axis)
+        if (!(a.m_Center[axis] == b.m_Center[axis]) || !(a.m_Extent[axis] == b.m_Extent[axis]))
+            return true;
+    return false;
+}
+
 Texture3D* ProbeVolumeResolveTexture(int32_t instanceID)
 {
     Object* object = instanceID != 0 ? ResolveInstanceID(instanceID) : nullptr;
@@ -111,6 +141,7 @@ void LightProbeProxyVolume::Reset()
 void LightProbeProxyVolume::CheckConsistency()
 {
     Behaviour::CheckConsistency();
+    m_BoundingBoxMode = ProbeVolumeBoundingBoxModeOrLocal(m_BoundingBoxMode);
     m_ResolutionX = uint32_t(ProbeVolumeClampResolution(m_ResolutionX));
     m_ResolutionY = uint32_t(ProbeVolumeClampResolution(m_ResolutionY));
     m_ResolutionZ = uint32_t(ProbeVolumeClampResolution(m_ResolutionZ));
@@ -123,9 +154,9 @@ void LightProbeProxyVolume::CheckConsistency()
 
 void LightProbeProxyVolume::SetResolution(uint32_t x, uint32_t y, uint32_t z)
 {
-    SetIfChanged(m_ResolutionX, x);
-    SetIfChanged(m_ResolutionY, y);
-    SetIfChanged(m_ResolutionZ, z);
+    SetIfChanged(m_ResolutionX, uint32_t(ProbeVolumeClampResolution(x)));
+    SetIfChanged(m_ResolutionY, uint32_t(ProbeVolumeClampResolution(y)));
+    SetIfChanged(m_ResolutionZ, uint32_t(ProbeVolumeClampResolution(z)));
 }
 
 void LightProbeProxyVolume::SetTextureResolution(int32_t x, int32_t y, int32_t z)
@@ -253,8 +284,7 @@ AABB LightProbeProxyVolume::GetProbeGridBox() const
 
 Matrix4x4f LightProbeProxyVolume::GetWorldToVolumeMatrix() const
 {
-    GameObject* gameObject = GetGameObjectPtr();
-    Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    const Transform* transform = ProbeVolumeTransform(*this);
     Matrix4x4f worldToLocal = transform != nullptr ? transform->GetWorldToLocalMatrix() : Matrix4x4f::identity;
     if (m_BoundingBoxMode == kBoundingBoxCustom)
     {
@@ -263,6 +293,86 @@ Matrix4x4f LightProbeProxyVolume::GetWorldToVolumeMatrix() const
         return translation * worldToLocal;
     }
     return worldToLocal;
+}
+
+Matrix4x4f LightProbeProxyVolume::GetVolumeToWorldMatrix() const
+{
+    if (m_BoundingBoxMode == kBoundingBoxAutomaticWorld)
+        return Matrix4x4f::identity;
+    const Transform* transform = ProbeVolumeTransform(*this);
+    Matrix4x4f toWorld = transform != nullptr ? transform->GetLocalToWorldMatrix() : Matrix4x4f::identity;
+    if (m_BoundingBoxMode == kBoundingBoxCustom)
+    {
+        Matrix4x4f translation = Matrix4x4f::identity;
+        translation.SetTranslate(m_BoundingBoxOrigin);
+        toWorld = toWorld * translation;
+    }
+    return toWorld;
+}
+
+void LightProbeProxyVolume::UpdateBoundingBox()
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    if (transform == nullptr)
+        return;
+    if (m_BoundingBoxMode == kBoundingBoxCustom && m_BoundingBoxSize == kProbeVolumeInfinity)
+        ComputeCustomBoundsFromHierarchy();
+    switch (m_BoundingBoxMode)
+    {
+        case kBoundingBoxAutomaticWorld:
+        {
+            MinMaxAABB box;
+            ComputeWorldBounds(*transform, box);
+            m_BoundsLocal = AABB(box.GetCenter(), box.GetExtent());
+            break;
+        }
+        case kBoundingBoxCustom:
+            // The origin is applied by the box matrix.
+            m_BoundsLocal = AABB(Vector3f(0.0f, 0.0f, 0.0f), m_BoundingBoxSize * 0.5f);
+            break;
+        default:
+        {
+            MinMaxAABB box;
+            ComputeLocalBounds(transform->GetWorldToLocalMatrix(), *transform, box);
+            m_BoundsLocal = AABB(box.GetCenter(), box.GetExtent());
+            break;
+        }
+    }
+    AABB world;
+    TransformAABBByCorners(m_BoundsLocal, GetVolumeToWorldMatrix(), world);
+    if (m_RefreshMode == 0 && ProbeVolumeBoxesDiffer(world, m_BoundsGlobal))
+        m_Dirty = true;
+    m_BoundsGlobal = world;
+}
+
+void LightProbeProxyVolume::UpdateResolution()
+{
+    int32_t resolution[3];
+    if (m_ResolutionMode == 0)
+    {
+        Vector3f size = m_BoundsLocal.m_Extent * 2.0f;
+        if (m_BoundingBoxMode != kBoundingBoxAutomaticWorld)
+        {
+            const Transform* transform = ProbeVolumeTransform(*this);
+            const Vector3f scale = transform != nullptr ? transform->GetLocalScale() : Vector3f(1.0f, 1.0f, 1.0f);
+            for (int axis = 0; axis < 3; ++axis)
+                size[axis] *= scale[axis];
+        }
+        const float density = m_ResolutionProbesPerUnit >= 0.01f ? std::min(m_ResolutionProbesPerUnit, 1.0f) : 0.01f;
+        for (int axis = 0; axis < 3; ++axis)
+            resolution[axis] = ProbeVolumeAutomaticResolution(std::fabs(size[axis]), density);
+    }
+    else
+    {
+        resolution[0] = ProbeVolumeClampResolution(m_ResolutionX);
+        resolution[1] = ProbeVolumeClampResolution(m_ResolutionY);
+        resolution[2] = ProbeVolumeClampResolution(m_ResolutionZ);
+    }
+    if (m_RefreshMode == 0 && (resolution[0] != m_TextureResolution[0] || resolution[1] != m_TextureResolution[1] ||
+                                  resolution[2] != m_TextureResolution[2]))
+        m_Dirty = true;
+    SetTextureResolution(resolution[0], resolution[1], resolution[2]);
 }
 
 Texture3D* LightProbeProxyVolume::CreateCoefficientTexture(const char* name) const

@@ -48,6 +48,13 @@ struct LightProbeProxyVolumeRenderData
 /// The record of a renderer without a volume (the built-in default 3D texture, an infinite box).
 LightProbeProxyVolumeRenderData GetDefaultLightProbeProxyVolumeRenderData();
 
+/// A stored or scripted bounding-box mode outside 0-2 (automatic local, automatic world, custom)
+/// would leave the box undefined: it becomes 0.
+constexpr int32_t ProbeVolumeBoundingBoxModeOrLocal(int32_t mode)
+{
+    return mode >= 0 && mode <= 2 ? mode : 0;
+}
+
 class LightProbeProxyVolume : public Behaviour
 {
     QUELT_DECLARE_OBJECT_CLASS(LightProbeProxyVolume, Behaviour)
@@ -89,6 +96,15 @@ public:
     /// The sampled box: m_BoundsLocal, widened per axis by r / (r - 1) in position mode 0.
     AABB GetProbeGridBox() const;
     Matrix4x4f GetWorldToVolumeMatrix() const;
+    /// Takes m_BoundsLocal to world space: the Transform's local-to-world (then the custom origin)
+    /// in the local modes, the identity in world mode.
+    Matrix4x4f GetVolumeToWorldMatrix() const;
+    /// The frame's box: m_BoundsLocal by the box mode, m_BoundsGlobal through its corners; an
+    /// automatic-refresh volume whose world box moved is marked dirty.
+    void UpdateBoundingBox();
+    /// The frame's grid from the box and density (or the custom resolution), each axis in 1-32; an
+    /// automatic-refresh volume whose grid changed is marked dirty.
+    void UpdateResolution();
     /// A new coefficient texture of (4X, Y, Z) texels in format 6; null when its storage is refused.
     Texture3D* CreateCoefficientTexture(const char* name) const;
     /// Destroys both textures and empties their slots.
@@ -106,7 +122,8 @@ public:
     int32_t FindTetrahedronHint() const;
 
     int32_t GetBoundingBoxMode() const { return m_BoundingBoxMode; }
-    void SetBoundingBoxMode(int32_t mode) { SetIfChanged(m_BoundingBoxMode, mode); }
+    /// A mode outside 0-2 is taken as automatic local.
+    void SetBoundingBoxMode(int32_t mode) { SetIfChanged(m_BoundingBoxMode, ProbeVolumeBoundingBoxModeOrLocal(mode)); }
     int32_t GetResolutionMode() const { return m_ResolutionMode; }
     void SetResolutionMode(int32_t mode) { SetIfChanged(m_ResolutionMode, mode); }
     int32_t GetRefreshMode() const { return m_RefreshMode; }
@@ -118,6 +135,7 @@ public:
     uint32_t GetResolutionX() const { return m_ResolutionX; }
     uint32_t GetResolutionY() const { return m_ResolutionY; }
     uint32_t GetResolutionZ() const { return m_ResolutionZ; }
+    /// The custom grid, each axis into 1-32 (0 reads as 1).
     void SetResolution(uint32_t x, uint32_t y, uint32_t z);
     const Vector3f& GetBoundingBoxSize() const { return m_BoundingBoxSize; }
     void SetBoundingBoxSize(const Vector3f& size) { SetIfChanged(m_BoundingBoxSize, size); }

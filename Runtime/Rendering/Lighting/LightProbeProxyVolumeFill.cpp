@@ -11,8 +11,6 @@
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
-#include "Runtime/Objects/GameObject/GameObject.h"
-#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Rendering/Lighting/LightProbes.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
@@ -98,20 +96,7 @@ ProbeVolumeFillStats LightProbeProxyVolume::FillCoefficientTextureFrom(const Lig
 
     const AABB box = GetProbeGridBox();
     const Vector3f minimum = box.GetMin();
-    Matrix4x4f toWorld = Matrix4x4f::identity;
-    if (m_BoundingBoxMode != kBoundingBoxAutomaticWorld)
-    {
-        GameObject* gameObject = GetGameObjectPtr();
-        Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
-        if (transform != nullptr)
-            toWorld = transform->GetLocalToWorldMatrix();
-        if (m_BoundingBoxMode == kBoundingBoxCustom)
-        {
-            Matrix4x4f translation = Matrix4x4f::identity;
-            translation.SetTranslate(m_BoundingBoxOrigin);
-            toWorld = toWorld * translation;
-        }
-    }
+    const Matrix4x4f toWorld = GetVolumeToWorldMatrix();
     int32_t job = 0;
     for (int32_t z = 0; z < Z; ++z)
         for (int32_t y = 0; y < Y; ++y)

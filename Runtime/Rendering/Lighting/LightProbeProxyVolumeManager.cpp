@@ -6,7 +6,11 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Player/Settings/GraphicsSettings.h"
+#include "Runtime/Rendering/Core/ActiveGraphicsTier.h"
 #include "Runtime/Rendering/Lighting/LightProbes.h"
+#include "Runtime/Rendering/Lighting/LightmapSettings.h"
+#include "Runtime/Rendering/Textures/Kinds/Texture3D.h"
 
 namespace
 {
@@ -50,11 +54,57 @@ void LightProbeProxyVolumeManager::Remove(LightProbeProxyVolume& volume)
     }
 }
 
+void LightProbeProxyVolumeManager::BeginFrame()
+{
+    m_RenderData.clear();
+    const LightmapSettings* settings = GetLightmapSettings();
+    const TierGraphicsSettings* tier = GetActiveTierSettings();
+    m_Enabled = settings != nullptr && settings->HasLightProbesWithData() && IsLightProbeProxyVolumeSupported() &&
+        tier != nullptr && tier->enableLPPV;
+}
+
+void LightProbeProxyVolumeManager::Update()
+{
+    // Records of volumes gone since the last frame would otherwise stay readable.
+    if (m_Volumes.empty())
+    {
+        m_RenderData.clear();
+        return;
+    }
+    BeginFrame();
+    m_RenderData.reserve(m_Volumes.size());
+    for (size_t i = 0; i < m_Volumes.size(); ++i)
+    {
+        LightProbeProxyVolume& volume = *m_Volumes[i];
+        volume.SetIndexInManager(int16_t(i));
+        volume.UpdateBoundingBox();
+        volume.UpdateResolution();
+        if (m_Enabled && (volume.GetRefreshMode() == 1 || volume.IsDirty()))
+        {
+            volume.UpdateCoefficientTextures();
+            volume.FillCoefficientTexture();
+            // The readable copy stays: the next fill of this slot writes it again.
+            if (Texture3D* texture = volume.GetCurrentTextureObject())
+                texture->UpdateImageData(false);
+            volume.ClearDirty();
+        }
+        LightProbeProxyVolumeRenderData record;
+        volume.FillRenderData(record);
+        m_RenderData.push_back(record);
+    }
+}
+
 LightProbeProxyVolumeRenderData LightProbeProxyVolumeManager::GetRenderDataAt(int32_t index) const
 {
-    if (index < 0 || size_t(index) >= m_RenderData.size())
+    return GetLightProbeProxyVolumeRenderData(m_RenderData, index);
+}
+
+LightProbeProxyVolumeRenderData GetLightProbeProxyVolumeRenderData(
+    const dynamic_array<LightProbeProxyVolumeRenderData>& records, int32_t index)
+{
+    if (index < 0 || size_t(index) >= records.size())
         return GetDefaultLightProbeProxyVolumeRenderData();
-    return m_RenderData[size_t(index)];
+    return records[size_t(index)];
 }
 
 void LightProbeProxyVolumeManager::ReleaseBuffers()
@@ -107,7 +157,7 @@ void FlagAutomaticVolumesDirty()
 
 int32_t FindLightProbeProxyVolumeIndex(uint32_t usage, int32_t gameObjectInstanceID, int32_t volumeOverrideInstanceID)
 {
-    if (usage != kProbeVolumeUsage || s_LightProbeProxyVolumeManager == nullptr)
+    if (usage != kProbeVolumeUsage || s_LightProbeProxyVolumeManager == nullptr || !s_LightProbeProxyVolumeManager->IsEnabled())
         return -1;
     const LightProbeProxyVolume* volume = ProbeVolumeOnGameObject(gameObjectInstanceID);
     if (volume == nullptr)

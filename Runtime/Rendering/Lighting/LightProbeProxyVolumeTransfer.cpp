@@ -1,6 +1,7 @@
 // The stored form of LightProbeProxyVolume: the behaviour's fields, then the box mode, the custom
 // resolution, the density, the custom box, and the resolution, position and refresh modes. The
-// component holds no references of its own, so the remap runs the behaviour's part alone.
+// component holds no references of its own, so the remap runs the behaviour's part alone. A box
+// mode a file gives outside 0-2 is read as automatic local.
 #include <type_traits>
 
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
@@ -23,6 +24,8 @@ void LightProbeProxyVolume::Transfer(TransferFunction& transfer)
         transfer.Transfer(m_ResolutionMode, "m_ResolutionMode");
         transfer.Transfer(m_ProbePositionMode, "m_ProbePositionMode");
         transfer.Transfer(m_RefreshMode, "m_RefreshMode");
+        if constexpr (TransferFunction::kIsReading)
+            m_BoundingBoxMode = ProbeVolumeBoundingBoxModeOrLocal(m_BoundingBoxMode);
     }
 }
 

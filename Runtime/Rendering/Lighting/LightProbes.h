@@ -230,5 +230,5 @@ void GetInterpolatedProbeOcclusion(const LightProbeContext& context, const Light
 /// negative index, without occlusion data or without a cell.
 float GetInterpolatedLightOcclusion(const LightProbeContext& context, const LightProbeSample& sample, int32_t lightIndex);
 /// The proxy-volume index of a renderer with light-probe usage `usage`, its GameObject and its
-/// volume override (instance IDs, 0 for none); -1 when none applies.
+/// volume override (instance IDs, 0 for none); -1 when none applies or this frame uses no volumes.
 int32_t FindLightProbeProxyVolumeIndex(uint32_t usage, int32_t gameObjectInstanceID, int32_t volumeOverrideInstanceID);

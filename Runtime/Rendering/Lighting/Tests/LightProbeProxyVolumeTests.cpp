@@ -1,17 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Player/Settings/GraphicsSettings.h"
+#include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Core/RendererInterface.h"
 #include "Runtime/Rendering/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Rendering/Lighting/LightProbeProxyVolumeManager.h"
 #include "Runtime/Rendering/Lighting/LightProbes.h"
+#include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/Lighting/Tests/LightProbeTestGrid.h"
 #include "Runtime/Rendering/Renderers/Tests/RendererTestSupport.h"
 #include "Runtime/Rendering/Textures/Kinds/Texture3D.h"
@@ -550,4 +556,409 @@ TEST_F(ProbeVolumeTest, RenderNodesFindTheirVolumeAndSampleTheLoadedProbes)
     for (float w : blended.m_LightProbeSample.m_Weights)
         sum += w;
     EXPECT_NEAR(sum, 1.0f, 1e-5f);
+}
+
+namespace
+{
+/// A volume of custom box `size` (cube) centred on its GameObject, automatic resolution.
+void MakeProbeVolumeCustomCube(LightProbeProxyVolume& volume, float size, float density)
+{
+    volume.SetBoundingBoxMode(LightProbeProxyVolume::kBoundingBoxCustom);
+    volume.SetBoundingBoxOrigin(Vector3f(0.0f, 0.0f, 0.0f));
+    volume.SetBoundingBoxSize(Vector3f(size, size, size));
+    volume.SetProbeDensity(density);
+}
+
+/// Probes in the lightmap settings, volumes enabled on every tier: a frame may use volumes.
+class ProbeVolumeFrameTest : public ProbeVolumeTest
+{
+protected:
+    void SetUp() override
+    {
+        ProbeVolumeTest::SetUp();
+        FillGlobalManagerTableTypes();
+        m_Grid = MakeLightProbeTestGrid(4, 4, 4, 4.0f, Vector3f(-6.0f, -6.0f, -6.0f));
+        m_Probes = Make<LightProbes>();
+        ASSERT_TRUE(LoadLightProbeTestGrid(*m_Probes, m_Grid));
+        m_Lightmaps = Make<LightmapSettings>();
+        m_Lightmaps->SetLightProbes(m_Probes);
+        ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerLightmapSettings, m_Lightmaps));
+        m_Graphics = Make<GraphicsSettings>();
+        for (int32_t tier = 0; tier < 3; ++tier)
+            m_Graphics->GetTierSettings(tier).enableLPPV = true;
+        ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerGraphicsSettings, m_Graphics));
+    }
+    void TearDown() override
+    {
+        SetGlobalManagerByIndex(kGlobalManagerLightmapSettings, nullptr);
+        SetGlobalManagerByIndex(kGlobalManagerGraphicsSettings, nullptr);
+        ProbeVolumeTest::TearDown();
+    }
+    LightProbeProxyVolumeManager& Manager() { return *GetLightProbeProxyVolumeManager(); }
+    /// Uploads of the volume's current texture so far.
+    size_t UploadsOf(const LightProbeProxyVolume& volume) const
+    {
+        const Texture3D* texture = volume.GetCurrentTextureObject();
+        size_t count = 0;
+        for (const RecordedVolumeUpload& upload : m_Device.volumeUploads)
+            count += texture != nullptr && upload.texture == texture->GetTextureID() ? 1 : 0;
+        return count;
+    }
+
+    LightProbeTestGrid m_Grid;
+    LightProbes* m_Probes = nullptr;
+    LightmapSettings* m_Lightmaps = nullptr;
+    GraphicsSettings* m_Graphics = nullptr;
+};
+} // namespace
+
+TEST_F(ProbeVolumeTest, AutomaticResolutionTakesTheNearerPowerOfTwoOfTheProbeCountUpTo32)
+{
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    struct Row
+    {
+        float size;
+        float density;
+        float scale;
+        int32_t expected;
+    };
+    const Row rows[] = {
+        {10.0f, 0.25f, 1.0f, 4},                      // n = 3: 2 and 4 are as near, a tie goes up
+        {10.0f, 0.3f, 1.0f, 4},                       // n = 3
+        {20.0f, 0.25f, 1.0f, 4},                      // n = 5
+        {24.0f, 0.25f, 1.0f, 8},                      // n = 6: between 4 and 8, a tie
+        {200.0f, 0.25f, 1.0f, 32},                    // n = 50 gives 64, clamped
+        {10.0f, 0.25f, 2.0f, 4},                      // the local scale doubles the size: n = 5
+        {10.0f, 0.25f, -1.0f, 4},                     // a mirrored axis counts its length
+        {1.0f, 0.25f, 1.0f, 1},                       // n = 0 becomes 1
+        {10.0f, 5.0f, 1.0f, 8},                       // the density is at most 1: n = 10
+        {10.0f, 0.001f, 1.0f, 1},                     // and at least 0.01: n = 0
+        {std::numeric_limits<float>::quiet_NaN(), 0.25f, 1.0f, 1},  // a NaN box the smallest
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << "size " << row.size << ", density " << row.density << ", scale " << row.scale);
+        LightProbeProxyVolume* volume = MakeVolume();
+        volume->GetGameObjectPtr()->GetTransform()->SetLocalScale(Vector3f(row.scale, row.scale, row.scale));
+        MakeProbeVolumeCustomCube(*volume, row.size, row.density);
+        volume->UpdateBoundingBox();
+        volume->UpdateResolution();
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_EQ(volume->GetTextureResolution()[axis], row.expected) << "axis " << axis;
+    }
+
+    LightProbeProxyVolume* volume = MakeVolume();
+    volume->SetBoundingBoxMode(LightProbeProxyVolume::kBoundingBoxCustom);
+    // Each axis on its own; an infinite one (in a box that is set) takes the largest grid.
+    volume->SetBoundingBoxSize(Vector3f(10.0f, 200.0f, kInf));
+    volume->UpdateBoundingBox();
+    volume->UpdateResolution();
+    EXPECT_EQ(volume->GetTextureResolution()[0], 4);
+    EXPECT_EQ(volume->GetTextureResolution()[1], 32);
+    EXPECT_EQ(volume->GetTextureResolution()[2], 32);
+    volume->SetResolutionMode(1);
+    volume->SetResolution(3, 1, 2);
+    volume->UpdateResolution();
+    EXPECT_EQ(volume->GetTextureResolution()[0], 3) << "the custom grid";
+    EXPECT_EQ(volume->GetTextureResolution()[1], 1);
+    EXPECT_EQ(volume->GetTextureResolution()[2], 2);
+}
+
+TEST_F(ProbeVolumeTest, ResolutionSettersKeepEachAxisBetween1And32)
+{
+    LightProbeProxyVolume* volume = MakeVolume();
+    volume->SetResolution(0, 33, 0xFFFFFFFFu);
+    EXPECT_EQ(volume->GetResolutionX(), 1u);
+    EXPECT_EQ(volume->GetResolutionY(), 32u);
+    EXPECT_EQ(volume->GetResolutionZ(), 32u);
+    volume->SetResolution(32, 1, 5);
+    EXPECT_EQ(volume->GetResolutionX(), 32u);
+    EXPECT_EQ(volume->GetResolutionY(), 1u);
+    EXPECT_EQ(volume->GetResolutionZ(), 5u);
+    volume->ClearDirty();
+    volume->SetResolution(40, 0, 5);
+    EXPECT_FALSE(volume->IsDirty()) << "40 and 0 are the 32 and 1 already stored";
+}
+
+TEST_F(ProbeVolumeTest, ABoxModeOutsideTheThreeIsTakenAsAutomaticLocalWhenSetAndWhenRead)
+{
+    LightProbeProxyVolume* volume = MakeVolume();
+    for (int32_t mode : {7, -1, 3, INT32_MIN})
+    {
+        volume->SetBoundingBoxMode(LightProbeProxyVolume::kBoundingBoxCustom);
+        volume->SetBoundingBoxMode(mode);
+        EXPECT_EQ(volume->GetBoundingBoxMode(), LightProbeProxyVolume::kBoundingBoxAutomaticLocal) << mode;
+    }
+
+    // The stored mode is the one four-byte field that differs between a world and a custom volume.
+    volume->SetBoundingBoxMode(LightProbeProxyVolume::kBoundingBoxAutomaticWorld);
+    const std::vector<uint8_t> world = WriteStoredBytes<BinaryStreamWriteTransfer>(*volume);
+    volume->SetBoundingBoxMode(LightProbeProxyVolume::kBoundingBoxCustom);
+    std::vector<uint8_t> stored = WriteStoredBytes<BinaryStreamWriteTransfer>(*volume);
+    ASSERT_EQ(world.size(), stored.size());
+    size_t field = stored.size();
+    for (size_t i = 0; i < stored.size(); ++i)
+        if (stored[i] != world[i])
+        {
+            field = i & ~size_t(3);
+            break;
+        }
+    ASSERT_LT(field + 4, stored.size() + 1);
+    const int32_t seven = 7;
+    std::memcpy(stored.data() + field, &seven, 4);
+    LightProbeProxyVolume* read = MakeVolume("Read");
+    read->SetBoundingBoxMode(LightProbeProxyVolume::kBoundingBoxCustom);
+    ReadStoredBytes<BinaryStreamReadTransfer>(stored, *read);
+    EXPECT_EQ(read->GetBoundingBoxMode(), LightProbeProxyVolume::kBoundingBoxAutomaticLocal);
+
+    // A stored 7 then places the box as automatic local does: around the local origin.
+    read->GetGameObjectPtr()->GetTransform()->SetLocalPosition(Vector3f(3.0f, 0.0f, 0.0f));
+    read->UpdateBoundingBox();
+    EXPECT_EQ(read->GetBoundsLocal().m_Center, Vector3f(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(read->GetBoundsLocal().m_Extent, Vector3f(0.5f, 0.5f, 0.5f));
+    EXPECT_EQ(read->GetBoundsGlobal().m_Center, Vector3f(3.0f, 0.0f, 0.0f));
+    EXPECT_EQ(read->GetRefreshMode(), 0);
+}
+
+TEST_F(ProbeVolumeTest, EachBoxModePlacesTheLocalBoxAndItsWorldBounds)
+{
+    LightProbeProxyVolume* volume = MakeVolume();
+    Transform* transform = volume->GetGameObjectPtr()->GetTransform();
+    transform->SetLocalPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    transform->SetLocalScale(Vector3f(2.0f, 2.0f, 2.0f));
+    struct Row
+    {
+        int32_t mode;
+        Vector3f localCentre, localExtent, worldCentre, worldExtent;
+    };
+    const Row rows[] = {
+        // Without probe renderers: the unit box about the local origin, scaled into the world.
+        {LightProbeProxyVolume::kBoundingBoxAutomaticLocal, {0, 0, 0}, {0.5f, 0.5f, 0.5f}, {5, 0, 0}, {1, 1, 1}},
+        // The unit box about the world position, already in world space.
+        {LightProbeProxyVolume::kBoundingBoxAutomaticWorld, {5, 0, 0}, {0.5f, 0.5f, 0.5f}, {5, 0, 0}, {0.5f, 0.5f, 0.5f}},
+        // Half the custom size about the local origin; the custom origin moves it in the world.
+        {LightProbeProxyVolume::kBoundingBoxCustom, {0, 0, 0}, {1, 2, 3}, {7, 0, 0}, {2, 4, 6}},
+    };
+    volume->SetBoundingBoxOrigin(Vector3f(1.0f, 0.0f, 0.0f));
+    volume->SetBoundingBoxSize(Vector3f(2.0f, 4.0f, 6.0f));
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << row.mode);
+        volume->SetBoundingBoxMode(row.mode);
+        volume->UpdateBoundingBox();
+        EXPECT_EQ(volume->GetBoundsLocal().m_Center, row.localCentre);
+        EXPECT_EQ(volume->GetBoundsLocal().m_Extent, row.localExtent);
+        EXPECT_EQ(volume->GetBoundsGlobal().m_Center, row.worldCentre);
+        EXPECT_EQ(volume->GetBoundsGlobal().m_Extent, row.worldExtent);
+    }
+
+    // A fresh custom volume takes its box from the hierarchy at its first update.
+    LightProbeProxyVolume* fresh = MakeVolume("Fresh");
+    fresh->SetBoundingBoxMode(LightProbeProxyVolume::kBoundingBoxCustom);
+    fresh->UpdateBoundingBox();
+    EXPECT_EQ(fresh->GetBoundingBoxSize(), Vector3f(1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(fresh->GetBoundsLocal().m_Extent, Vector3f(0.5f, 0.5f, 0.5f));
+}
+
+TEST_F(ProbeVolumeTest, AutomaticRefreshFollowsBoxAndGridChangesAndAClampedGridStaysPut)
+{
+    LightProbeProxyVolume* volume = MakeVolume();
+    MakeProbeVolumeCustomCube(*volume, 200.0f, 0.25f);
+    volume->UpdateBoundingBox();
+    volume->UpdateResolution();
+    EXPECT_TRUE(volume->IsDirty());
+    EXPECT_EQ(volume->GetTextureResolution()[0], 32);
+
+    volume->ClearDirty();
+    volume->UpdateBoundingBox();
+    volume->UpdateResolution();
+    EXPECT_FALSE(volume->IsDirty()) << "the next frame of the same clamped grid refills nothing";
+
+    volume->GetGameObjectPtr()->GetTransform()->SetLocalPosition(Vector3f(0.0f, 1.0f, 0.0f));
+    volume->UpdateBoundingBox();
+    volume->UpdateResolution();
+    EXPECT_TRUE(volume->IsDirty()) << "the world box moved";
+
+    volume->ClearDirty();
+    volume->SetBoundingBoxSize(Vector3f(10.0f, 10.0f, 10.0f));
+    volume->ClearDirty();
+    volume->UpdateBoundingBox();
+    volume->ClearDirty();
+    volume->UpdateResolution();
+    EXPECT_TRUE(volume->IsDirty()) << "the grid went from 32 to 4";
+
+    // On request only: neither a move nor a new grid marks the volume.
+    volume->SetRefreshMode(2);
+    volume->ClearDirty();
+    volume->GetGameObjectPtr()->GetTransform()->SetLocalPosition(Vector3f(0.0f, 2.0f, 0.0f));
+    volume->SetBoundingBoxSize(Vector3f(20.0f, 20.0f, 20.0f));
+    volume->ClearDirty();
+    volume->UpdateBoundingBox();
+    volume->UpdateResolution();
+    EXPECT_FALSE(volume->IsDirty());
+    EXPECT_EQ(volume->GetTextureResolution()[0], 4);
+}
+
+TEST_F(ProbeVolumeFrameTest, AFrameUsesVolumesOnlyWithProbesADeviceThatRunsThemAndTheTiersSwitch)
+{
+    struct Row
+    {
+        const char* name;
+        bool probes;
+        bool supported;
+        bool tier;
+    };
+    const Row rows[] = {
+        {"all on", true, true, true},
+        {"no probe data", false, true, true},
+        {"no volume textures", true, false, true},
+        {"the tier's enableLPPV off", true, true, false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const bool used = row.probes && row.supported && row.tier;
+        m_Lightmaps->SetLightProbes(row.probes ? m_Probes : nullptr);
+        UseCaps(row.supported ? GpuCapabilitiesPreset::kLlvmpipeLike : GpuCapabilitiesPreset::kNoVolumeTextures);
+        for (int32_t tier = 0; tier < 3; ++tier)
+            m_Graphics->GetTierSettings(tier).enableLPPV = row.tier;
+
+        LightProbeProxyVolume* volume = MakeVolume(row.name);
+        MakeProbeVolumeCustomCube(*volume, 10.0f, 0.25f);
+        const size_t uploads = m_Device.volumeUploads.size();
+        Manager().Update();
+        EXPECT_EQ(Manager().IsActive(), used);
+        EXPECT_EQ(Manager().GetRenderData().size(), Manager().GetVolumes().size()) << "records are published either way";
+        const int32_t gameObject = volume->GetGameObjectPtr()->GetInstanceID();
+        const int32_t index = volume->GetIndexInManager();
+        EXPECT_EQ(FindLightProbeProxyVolumeIndex(2, gameObject, 0), used ? index : -1);
+        EXPECT_EQ(volume->IsDirty(), !used) << "a frame that fills nothing leaves the volume to be filled";
+        EXPECT_EQ(m_Device.volumeUploads.size(), uploads + (used ? 1u : 0u));
+        const LightProbeProxyVolumeRenderData record = Manager().GetRenderDataAt(index);
+        if (used)
+            EXPECT_EQ(record.textureID, int32_t(volume->GetCurrentTextureObject()->GetTextureID()));
+        else
+            EXPECT_EQ(record.textureID, GetDefaultLightProbeProxyVolumeRenderData().textureID);
+        volume->SetEnabled(false);
+    }
+}
+
+TEST_F(ProbeVolumeFrameTest, ATenUnitVolumeIsFilledAtFourCubedAndUploadedWithItsReadableCopy)
+{
+    LightProbeProxyVolume* volume = MakeVolume();
+    MakeProbeVolumeCustomCube(*volume, 10.0f, 0.25f);
+    // The culling scene's update runs the volumes' frame.
+    UpdateCullingSceneAndLights();
+    ASSERT_TRUE(Manager().IsActive());
+    const Texture3D* texture = volume->GetCurrentTextureObject();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetWidth(), 16);
+    EXPECT_EQ(texture->GetHeight(), 4);
+    EXPECT_EQ(texture->GetDepth(), 4);
+    ASSERT_EQ(m_Device.volumeUploads.size(), 1u);
+    const RecordedVolumeUpload& upload = m_Device.volumeUploads.back();
+    EXPECT_EQ(upload.texture, texture->GetTextureID());
+    EXPECT_EQ(upload.width, 16);
+    EXPECT_EQ(upload.height, 4);
+    EXPECT_EQ(upload.depth, 4);
+    EXPECT_EQ(upload.mipCount, 1);
+    ASSERT_NE(texture->GetStorage().data, nullptr) << "the readable copy stays";
+    ASSERT_GE(upload.bytes.size(), size_t(16 * 4 * 4 * 16));
+    EXPECT_EQ(std::memcmp(upload.bytes.data(), texture->GetStorage().data, 16 * 4 * 4 * 16), 0);
+
+    // Each cell's red texel and occlusion against a brute-force interpolation at its centre.
+    const AABB grid = volume->GetProbeGridBox();
+    for (int32_t z = 0; z < 4; ++z)
+        for (int32_t y = 0; y < 4; ++y)
+            for (int32_t x = 0; x < 4; ++x)
+            {
+                const Vector3f p = LightProbeTestVolumeCellCentre(grid, x, y, z, 4, 4, 4);
+                float sh[27];
+                LightProbeTestBruteForceSH(m_Grid, p, sh);
+                const uint32_t b = uint32_t(x + 16 * y + 64 * z);
+                const float* red = ProbeVolumeTexel(*volume, b);
+                ASSERT_NEAR(red[0], sh[3], 1e-5f) << x << " " << y << " " << z;
+                ASSERT_NEAR(red[1], sh[1], 1e-5f);
+                ASSERT_NEAR(red[2], sh[2], 1e-5f);
+                ASSERT_NEAR(red[3], sh[0] - sh[6], 1e-5f);
+                const float* blue = ProbeVolumeTexel(*volume, b + 8);
+                ASSERT_NEAR(blue[0], sh[18 + 3], 1e-5f);
+            }
+    const LightProbeProxyVolumeRenderData record = Manager().GetRenderDataAt(0);
+    EXPECT_FLOAT_EQ(record.texelWidth, 1.0f / 16.0f);
+    EXPECT_FLOAT_EQ(record.gridExtent[0], 5.0f * 4.0f / 3.0f) << "probes on the cell corners widen the box";
+    EXPECT_EQ(record.localSpace, 1);
+}
+
+TEST_F(ProbeVolumeFrameTest, RefillsFollowTheRefreshModeAndANewGridRemakesBothTextures)
+{
+    LightProbeProxyVolume* volume = MakeVolume();
+    MakeProbeVolumeCustomCube(*volume, 10.0f, 0.25f);
+    Manager().Update();
+    const int32_t first = volume->GetCurrentTexture();
+    const size_t uploads = m_Device.volumeUploads.size();
+    Manager().Update();
+    EXPECT_EQ(volume->GetCurrentTexture(), first) << "automatic refresh: nothing changed, nothing filled";
+    EXPECT_EQ(m_Device.volumeUploads.size(), uploads);
+    volume->MarkDirty();
+    Manager().Update();
+    EXPECT_NE(volume->GetCurrentTexture(), first) << "the script Update refills into the other texture";
+    EXPECT_EQ(m_Device.volumeUploads.size(), uploads + 1);
+
+    volume->SetRefreshMode(1);
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        const int32_t before = volume->GetCurrentTexture();
+        Manager().Update();
+        EXPECT_NE(volume->GetCurrentTexture(), before) << "every frame, frame " << frame;
+    }
+
+    volume->SetRefreshMode(2);
+    Manager().Update();
+    const int32_t requested = volume->GetCurrentTexture();
+    volume->GetGameObjectPtr()->GetTransform()->SetLocalPosition(Vector3f(1.0f, 0.0f, 0.0f));
+    FlagAutomaticVolumesDirty();
+    Manager().Update();
+    EXPECT_EQ(volume->GetCurrentTexture(), requested) << "on request only: a move and a probe change fill nothing";
+
+    const int32_t oldTextures[2] = {volume->GetTextureInstanceID(0), volume->GetTextureInstanceID(1)};
+    volume->SetResolutionMode(1);
+    volume->SetResolution(8, 8, 8);
+    Manager().Update();
+    for (int32_t slot = 0; slot < 2; ++slot)
+    {
+        const Texture3D* texture = static_cast<const Texture3D*>(FindRegisteredObject(volume->GetTextureInstanceID(slot)));
+        ASSERT_NE(texture, nullptr) << "slot " << slot;
+        EXPECT_EQ(texture->GetWidth(), 32);
+        EXPECT_EQ(texture->GetDepth(), 8);
+        EXPECT_EQ(FindRegisteredObject(oldTextures[slot]), nullptr) << "the 4 x 4 x 4 texture is gone";
+    }
+}
+
+TEST_F(ProbeVolumeFrameTest, AFrameWithoutVolumesHasNoRecordsAndMissingEntriesReadTheDefault)
+{
+    LightProbeProxyVolume* volume = MakeVolume();
+    MakeProbeVolumeCustomCube(*volume, 10.0f, 0.25f);
+    Manager().Update();
+    ASSERT_TRUE(Manager().IsActive());
+    volume->SetEnabled(false);
+    Manager().Update();
+    EXPECT_FALSE(Manager().IsActive());
+    EXPECT_TRUE(Manager().GetRenderData().empty()) << "the removed volume's record is not read again";
+
+    for (int32_t index : {-1, 0, 3})
+    {
+        SCOPED_TRACE(index);
+        const LightProbeProxyVolumeRenderData record = GetLightProbeProxyVolumeRenderData(Manager().GetRenderData(), index);
+        EXPECT_EQ(record.textureID, GetDefaultLightProbeProxyVolumeRenderData().textureID);
+        EXPECT_EQ(record.texelWidth, 1.0f);
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            EXPECT_EQ(record.gridCenter[axis], 0.0f);
+            EXPECT_TRUE(std::isinf(record.gridExtent[axis]) && record.gridExtent[axis] > 0.0f);
+        }
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(record.worldToVolume.m_Data[i], Matrix4x4f::identity.m_Data[i]) << "element " << i;
+        EXPECT_EQ(record.localSpace, 1);
+    }
 }

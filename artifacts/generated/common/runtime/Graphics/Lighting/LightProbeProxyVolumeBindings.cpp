@@ -1,7 +1,8 @@
 // The internal calls of LightProbeProxyVolume, over the volume itself. Every setter marks the
 // volume for a rebuild only when the value really changes (floats and vectors compared component
 // by component, so a NaN always counts as a change); a vector setter takes the caller's vector
-// before it looks the volume up. Update marks it unconditionally.
+// before it looks the volume up. Update marks it unconditionally. The volume keeps a box mode in
+// 0-2 and each grid axis in 1-32.
 #include <cstdint>
 
 #include "artifacts/generated/common/runtime/BindingConventions.h"
@@ -16,6 +17,10 @@
 namespace
 {
 LightProbeProxyVolume& VolumeOrRaise(ScriptingObjectPtr self) { return NativeOrRaise<LightProbeProxyVolume>(self); }
+
+/// A negative grid axis from a script reads as 0, which the volume keeps as 1 (not as a huge
+/// unsigned value kept as 32).
+uint32_t ProbeVolumeScriptResolution(int32_t resolution) { return uint32_t(resolution > 0 ? resolution : 0); }
 
 void LightProbeProxyVolume_INTERNAL_get_boundsGlobal(ScriptingObjectPtr self, AABB* value)
 {
@@ -77,7 +82,7 @@ int32_t LightProbeProxyVolume_get_gridResolutionX(ScriptingObjectPtr self) { ret
 void LightProbeProxyVolume_set_gridResolutionX(ScriptingObjectPtr self, int32_t resolution)
 {
     LightProbeProxyVolume& volume = VolumeOrRaise(self);
-    volume.SetResolution(uint32_t(resolution), volume.GetResolutionY(), volume.GetResolutionZ());
+    volume.SetResolution(ProbeVolumeScriptResolution(resolution), volume.GetResolutionY(), volume.GetResolutionZ());
 }
 
 int32_t LightProbeProxyVolume_get_gridResolutionY(ScriptingObjectPtr self) { return int32_t(VolumeOrRaise(self).GetResolutionY()); }
@@ -85,7 +90,7 @@ int32_t LightProbeProxyVolume_get_gridResolutionY(ScriptingObjectPtr self) { ret
 void LightProbeProxyVolume_set_gridResolutionY(ScriptingObjectPtr self, int32_t resolution)
 {
     LightProbeProxyVolume& volume = VolumeOrRaise(self);
-    volume.SetResolution(volume.GetResolutionX(), uint32_t(resolution), volume.GetResolutionZ());
+    volume.SetResolution(volume.GetResolutionX(), ProbeVolumeScriptResolution(resolution), volume.GetResolutionZ());
 }
 
 int32_t LightProbeProxyVolume_get_gridResolutionZ(ScriptingObjectPtr self) { return int32_t(VolumeOrRaise(self).GetResolutionZ()); }
@@ -93,7 +98,7 @@ int32_t LightProbeProxyVolume_get_gridResolutionZ(ScriptingObjectPtr self) { ret
 void LightProbeProxyVolume_set_gridResolutionZ(ScriptingObjectPtr self, int32_t resolution)
 {
     LightProbeProxyVolume& volume = VolumeOrRaise(self);
-    volume.SetResolution(volume.GetResolutionX(), volume.GetResolutionY(), uint32_t(resolution));
+    volume.SetResolution(volume.GetResolutionX(), volume.GetResolutionY(), ProbeVolumeScriptResolution(resolution));
 }
 
 void LightProbeProxyVolume_Update(ScriptingObjectPtr self) { VolumeOrRaise(self).MarkDirty(); }

@@ -4,6 +4,7 @@
 // and tier, and a destroyed volume.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -112,6 +113,30 @@ TEST_F(LightProbeProxyVolumeBindings, IntegerSettersMarkTheVolumeOnlyWhenTheValu
     EXPECT_EQ(m_Volume->GetResolutionX(), 7u);
     EXPECT_EQ(m_Volume->GetResolutionY(), 9u);
     EXPECT_EQ(m_Volume->GetResolutionZ(), 11u);
+}
+
+TEST_F(LightProbeProxyVolumeBindings, ScriptValuesOutsideTheirRangesAreKeptInThem)
+{
+    auto setMode = VolumeCall<void(ObjectPtr, int32_t)>("set_boundingBoxMode");
+    auto getMode = VolumeCall<int32_t(ObjectPtr)>("get_boundingBoxMode");
+    for (int32_t mode : {7, -1, 3})
+    {
+        setMode(m_Self, 2);
+        setMode(m_Self, mode);
+        EXPECT_EQ(getMode(m_Self), 0) << "mode " << mode << " is automatic local";
+    }
+    struct Row
+    {
+        int32_t value;
+        int32_t kept;
+    };
+    auto setX = VolumeCall<void(ObjectPtr, int32_t)>("set_gridResolutionX");
+    auto getX = VolumeCall<int32_t(ObjectPtr)>("get_gridResolutionX");
+    for (const Row& row : {Row{-1, 1}, Row{0, 1}, Row{33, 32}, Row{INT32_MIN, 1}, Row{INT32_MAX, 32}, Row{32, 32}})
+    {
+        setX(m_Self, row.value);
+        EXPECT_EQ(getX(m_Self), row.kept) << "resolution " << row.value;
+    }
 }
 
 TEST_F(LightProbeProxyVolumeBindings, FloatAndVectorSettersCountANaNAsAChangeEveryTime)
