@@ -15,9 +15,11 @@
 //   (the image index picks the cell, any 32-bit value);
 // - a lens flare takes a flare slot naming a flare or none, and gives the slot back; a flare
 //   layer gives its camera a fade table of one value per slot and takes it away again;
-// - a light probe proxy volume's consistency check keeps its grid inside 1..32 on each axis and
-//   its density inside 0.01..1; the grid then sizes its two 3D coefficient textures (at most
-//   128 x 32 x 32 texels, created and filled on the null device) and the renderers' record;
+// - a light probe proxy volume reads its box mode as 0..2, its consistency check keeps its grid
+//   inside 1..32 on each axis and its density inside 0.01..1, and the frame's box and grid steps
+//   give a grid inside 1..32 (the custom one as stored) from any box; the grid then sizes its two
+//   3D coefficient textures (at most 128 x 32 x 32 texels, created and filled on the null device)
+//   and the renderers' record;
 // - occlusion portals, areas and settings answer their state and boxes, and the settings resolve
 //   their data reference to a data asset or to nothing.
 // Every input runs in bounded memory (the largest is the volume's pair of 2 MiB textures) and
@@ -205,17 +207,25 @@ void UseFlareLayer(FlareLayer& layer)
 
 void UseProbeVolume(LightProbeProxyVolume& volume)
 {
+    QUELT_FUZZ_CHECK(volume.GetBoundingBoxMode() >= 0 && volume.GetBoundingBoxMode() <= 2,
+        "a read box mode outside 0..2");
     volume.CheckConsistency();
-    const uint32_t grid[3] = {volume.GetResolutionX(), volume.GetResolutionY(), volume.GetResolutionZ()};
-    for (uint32_t axis : grid)
+    const uint32_t stored[3] = {volume.GetResolutionX(), volume.GetResolutionY(), volume.GetResolutionZ()};
+    for (uint32_t axis : stored)
         QUELT_FUZZ_CHECK(axis >= 1 && axis <= uint32_t(kProbeVolumeMaxResolution), "a checked grid axis outside 1..32");
     QUELT_FUZZ_CHECK(volume.GetProbeDensity() >= 0.01f && volume.GetProbeDensity() <= 1.0f,
         "a checked density outside 0.01..1");
-    // As the per-frame update of a volume of custom resolution does.
-    volume.SetTextureResolution(int32_t(grid[0]), int32_t(grid[1]), int32_t(grid[2]));
-    volume.SetBoundsLocal(volume.GetBoundingBoxMode() == LightProbeProxyVolume::kBoundingBoxCustom
-            ? AABB(volume.GetBoundingBoxOrigin(), volume.GetBoundingBoxSize() * 0.5f)
-            : AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(1.0f, 1.0f, 1.0f)));
+    // The frame's steps: the box by its mode (any size the bytes give, NaN and infinities too),
+    // then the grid, automatic from that box or the custom one.
+    volume.UpdateBoundingBox();
+    volume.UpdateResolution();
+    const int32_t* resolution = volume.GetTextureResolution();
+    const uint32_t grid[3] = {uint32_t(resolution[0]), uint32_t(resolution[1]), uint32_t(resolution[2])};
+    for (uint32_t axis : grid)
+        QUELT_FUZZ_CHECK(axis >= 1 && axis <= uint32_t(kProbeVolumeMaxResolution), "a frame's grid axis outside 1..32");
+    if (volume.GetResolutionMode() != 0)
+        QUELT_FUZZ_CHECK(grid[0] == stored[0] && grid[1] == stored[1] && grid[2] == stored[2],
+            "a custom grid the frame did not take");
     volume.UpdateCoefficientTextures();
     for (int32_t slot = 0; slot < 2; ++slot)
     {

@@ -314,30 +314,26 @@ void LightProbeProxyVolume::UpdateBoundingBox()
 {
     GameObject* gameObject = GetGameObjectPtr();
     Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
-    if (transform == nullptr)
-        return;
     if (m_BoundingBoxMode == kBoundingBoxCustom && m_BoundingBoxSize == kProbeVolumeInfinity)
         ComputeCustomBoundsFromHierarchy();
-    switch (m_BoundingBoxMode)
+    if (m_BoundingBoxMode == kBoundingBoxCustom)
     {
-        case kBoundingBoxAutomaticWorld:
-        {
-            MinMaxAABB box;
+        // The origin is applied by the box matrix.
+        m_BoundsLocal = AABB(Vector3f(0.0f, 0.0f, 0.0f), m_BoundingBoxSize * 0.5f);
+    }
+    else if (transform == nullptr)
+    {
+        // Without a hierarchy: the empty hierarchy's box about the origin.
+        m_BoundsLocal = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.5f, 0.5f, 0.5f));
+    }
+    else
+    {
+        MinMaxAABB box;
+        if (m_BoundingBoxMode == kBoundingBoxAutomaticWorld)
             ComputeWorldBounds(*transform, box);
-            m_BoundsLocal = AABB(box.GetCenter(), box.GetExtent());
-            break;
-        }
-        case kBoundingBoxCustom:
-            // The origin is applied by the box matrix.
-            m_BoundsLocal = AABB(Vector3f(0.0f, 0.0f, 0.0f), m_BoundingBoxSize * 0.5f);
-            break;
-        default:
-        {
-            MinMaxAABB box;
+        else
             ComputeLocalBounds(transform->GetWorldToLocalMatrix(), *transform, box);
-            m_BoundsLocal = AABB(box.GetCenter(), box.GetExtent());
-            break;
-        }
+        m_BoundsLocal = AABB(box.GetCenter(), box.GetExtent());
     }
     AABB world;
     TransformAABBByCorners(m_BoundsLocal, GetVolumeToWorldMatrix(), world);

@@ -100,7 +100,8 @@ public:
     /// in the local modes, the identity in world mode.
     Matrix4x4f GetVolumeToWorldMatrix() const;
     /// The frame's box: m_BoundsLocal by the box mode, m_BoundsGlobal through its corners; an
-    /// automatic-refresh volume whose world box moved is marked dirty.
+    /// automatic-refresh volume whose world box moved is marked dirty. A volume without a
+    /// GameObject takes the identity for its Transform.
     void UpdateBoundingBox();
     /// The frame's grid from the box and density (or the custom resolution), each axis in 1-32; an
     /// automatic-refresh volume whose grid changed is marked dirty.

@@ -1,12 +1,14 @@
 // A light probe proxy volume of 32 x 32 x 32 cells filled from a lattice of probes by the fill
-// jobs on 1 and 7 workers, beside the same interpolation of every cell centre by a brute-force
-// search of every cell, on the null device.
+// jobs (512 of 64 cells) on 1 and 7 workers, beside the same sampling of every cell centre in one
+// loop on the calling thread (the walk carried from cell to cell, as each job carries it), and
+// beside the same interpolation by a brute-force search of every cell, on the null device.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/Null/NullGfxDevice.h"
@@ -65,6 +67,41 @@ void BM_ProbeVolumeFill(benchmark::State& state)
     DestroyJobQueue();
 }
 
+void BM_ProbeVolumeSingleThreadLoop(benchmark::State& state)
+{
+    const LightProbeContext context = MakeLightProbeTestGridContext(GetLightProbeBenchGrid());
+    const AABB bounds = ProbeVolumeBenchBounds();
+    const int32_t n = kProbeVolumeBenchResolution;
+    std::vector<float> texels(size_t(4 * n) * size_t(n) * size_t(n) * 4);
+    for (auto _ : state)
+    {
+        int32_t hint = -1;
+        for (int32_t z = 0; z < n; ++z)
+            for (int32_t y = 0; y < n; ++y)
+                for (int32_t x = 0; x < n; ++x)
+                {
+                    LightProbeSample sample;
+                    hint = InterpolateLightProbes(context, LightProbeTestVolumeCellCentre(bounds, x, y, z, n, n, n),
+                        hint, sample);
+                    float sh[27];
+                    GetInterpolatedLightProbeSH(context, sample, sh);
+                    float occlusion[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+                    GetInterpolatedProbeOcclusion(context, sample, occlusion);
+                    const uint32_t b = uint32_t(x + 4 * n * y + 4 * n * n * z);
+                    const uint32_t indices[4] = {b, b + uint32_t(n), b + 2u * uint32_t(n), b + 3u * uint32_t(n)};
+                    WriteProbeVolumeTexels(texels.data(), indices, sh, occlusion, true);
+                }
+        benchmark::DoNotOptimize(texels.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// The jobs against the one-thread loop of the same sampling (the lighting program's main prints
+// these after its own pairs).
+const bool kProbeVolumeFillRatios = BenchmarkTimesReporter::RegisterRatio("BM_ProbeVolumeFill/1",
+                                        "BM_ProbeVolumeSingleThreadLoop") &&
+    BenchmarkTimesReporter::RegisterRatio("BM_ProbeVolumeFill/7", "BM_ProbeVolumeSingleThreadLoop");
+
 void BM_ProbeVolumeBruteForce(benchmark::State& state)
 {
     const LightProbeTestGrid& grid = GetLightProbeBenchGrid();
@@ -92,4 +129,5 @@ void BM_ProbeVolumeBruteForce(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ProbeVolumeFill)->Arg(1)->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProbeVolumeSingleThreadLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProbeVolumeBruteForce)->Unit(benchmark::kMillisecond);
