@@ -30,7 +30,10 @@ void ExpectProbeVolumeSceneMatchesTheCPUSampling(const GfxSceneRun& run)
     EXPECT_EQ(floats, 16u * 4u * 4u * 4u);
     EXPECT_GE(largest, 0.0);
     EXPECT_LE(largest, 1e-6) << run.Report();
-    ExpectGfxSceneFrameMatchesOutsideEdges(run, 1);
+    // A float within 1e-6 may still round to the neighbouring byte.
+    ImageCompareOptions options;
+    options.tolerance = 1;
+    EXPECT_EQ(CompareImageFiles(run.FramePath(), run.ReferencePath(), options).status, kImagesMatch) << run.Report();
 }
 } // namespace
 
