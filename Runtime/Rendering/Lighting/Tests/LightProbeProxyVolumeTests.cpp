@@ -962,3 +962,41 @@ TEST_F(ProbeVolumeFrameTest, AFrameWithoutVolumesHasNoRecordsAndMissingEntriesRe
         EXPECT_EQ(record.localSpace, 1);
     }
 }
+
+// The frame's fills run on workers: the thread sanitizer runs it too.
+class ProbeVolumeFrameConcurrency : public ProbeVolumeFrameTest
+{
+};
+
+TEST_F(ProbeVolumeFrameConcurrency, AFrameUploadsTheSameTexelsOnZeroAndSevenWorkers)
+{
+    std::vector<std::vector<uint8_t>> uploads[2];
+    for (int32_t run = 0; run < 2; ++run)
+    {
+        const int32_t workers = run == 0 ? 0 : 7;
+        SCOPED_TRACE(testing::Message() << workers << " workers");
+        if (workers != 0)
+            CreateJobQueue("ProbeVolumeFrameTest", "ProbeVolumeFrameWorker", workers);
+        // A 32 x 8 x 4 grid (16 jobs) and a 4 x 4 x 4 one (a single job) in one frame.
+        LightProbeProxyVolume* large = MakeVolume("Large");
+        large->SetBoundingBoxMode(LightProbeProxyVolume::kBoundingBoxCustom);
+        large->SetBoundingBoxSize(Vector3f(11.0f, 11.0f, 11.0f));
+        large->SetResolutionMode(1);
+        large->SetResolution(32, 8, 4);
+        LightProbeProxyVolume* small = MakeVolume("Small");
+        MakeProbeVolumeCustomCube(*small, 10.0f, 0.25f);
+        m_Device.volumeUploads.clear();
+        Manager().Update();
+        if (workers != 0)
+            DestroyJobQueue();
+        ASSERT_EQ(m_Device.volumeUploads.size(), 2u);
+        for (const RecordedVolumeUpload& upload : m_Device.volumeUploads)
+            uploads[run].push_back(upload.bytes);
+        large->SetEnabled(false);
+        small->SetEnabled(false);
+    }
+    ASSERT_EQ(uploads[0].size(), uploads[1].size());
+    for (size_t i = 0; i < uploads[0].size(); ++i)
+        EXPECT_TRUE(uploads[0][i] == uploads[1][i]) << "volume " << i;
+    EXPECT_EQ(uploads[0][0].size(), size_t(128 * 8 * 4 * 16));
+}
