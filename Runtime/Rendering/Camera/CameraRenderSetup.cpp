@@ -246,7 +246,7 @@ bool Camera::DoRender(CullResults& results, GlobalShaderState& renderState, uint
     (void)renderState;
     if (!IsValidToRender())
         return true;
-    PrepareRenderLoopForRender(*m_RenderLoop, results.GetOrCreateSharedSceneData());
+    CreateRenderLoopData(*m_RenderLoop, this, results.GetOrCreateSharedSceneData());
     PrepareShadowsForCamera(*this, results, *m_RenderLoop);
     const RenderManager* manager = GetRenderManager();
     const CameraStackRenderState* state = manager != nullptr ? manager->GetCurrentStackState() : nullptr;
@@ -368,7 +368,7 @@ void Camera::CleanupAfterRendering(CullResults* results)
         }
     }
     m_CommandBuffers->CleanupAll();
-    CleanupRenderLoopAfterRender(*m_RenderLoop);
+    ReleaseRenderLoopData(*m_RenderLoop);
     if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
     {
         pool->ReleaseTempBuffer(m_DepthTexture);

@@ -569,7 +569,13 @@ void RenderSceneForCamera(RenderLoop& loop, int32_t renderingPath, CullResults& 
 {
     // The deferred paths need their own loops; until they exist every path draws forward.
     (void)renderingPath;
-    (void)shadowCache;
+    if (RenderLoopData* data = loop.GetRenderLoopData())
+    {
+        data->m_CullingParameters = cullResults.m_Parameters;
+        if (const auto* shadowCulling = static_cast<const ShadowCullingContext*>(cullResults.m_ShadowCullingInput))
+            data->m_ShadowCullingParameters = *shadowCulling;
+        data->m_ShadowCache = &shadowCache;
+    }
     const RenderNodeQueue& queue = CameraRenderNodeQueue(&loop, cullResults);
     GlobalShaderState& context = GetGlobalShaderState();
     // A render with a replacement shader (a script's RenderWithShader or the camera's own) draws

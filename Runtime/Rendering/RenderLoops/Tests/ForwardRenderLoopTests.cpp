@@ -93,13 +93,13 @@ protected:
         void* block = AllocateMemory(sizeof(SharedSceneData), 16, kMemRenderer);
         SharedSceneData* data = new (block) SharedSceneData();
         data->m_MemLabel = kMemRenderer;
-        PrepareRenderLoopForRender(m_Loop, *data);
+        CreateRenderLoopData(m_Loop, nullptr, *data);
         data->Release();
     }
     void TearDown() override
     {
         DropNodeMaterials();
-        CleanupRenderLoopAfterRender(m_Loop);
+        ReleaseRenderLoopData(m_Loop);
         if (m_Camera != nullptr)
             DestroyObjectInstance(m_Camera);
         ForwardLoopDraws().clear();
