@@ -139,6 +139,9 @@ struct GpuCapabilities
     bool hasNativeDepthTexture = false;
     bool hasShadowMaps = false;
     bool hasNativeShadowCompare = false;
+    /// The device cannot filter soft shadows: lights cast hard shadows whatever the quality level
+    /// asks. No device of this system sets it.
+    bool rulesOutSoftShadows = false;
     bool isTileBasedGpu = false;
     bool isPowerVRGpu = false;
     /// Per vertex format: bit n-1 set when n components are supported.

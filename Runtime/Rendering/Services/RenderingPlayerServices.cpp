@@ -13,12 +13,14 @@
 // intermediate renderers; the render manager with its camera passes, motion-vector frames, the
 // batch mode's drop of the draws queued for cameras and the culling scene's update; the lightmap
 // settings' scene-load merge, their real-time switch and the lightmap script services; the
-// reflection probe bindings' operations. Installed
+// reflection probe bindings' operations; the shadows' answer to whether the device supports them
+// (motion vectors stay unsupported until their pass exists). Installed
 // while the engine core starts; removed at its shutdown.
 #include "Runtime/Core/Threads/MainThreadDisposals.h"
 #include "Runtime/GfxDevice/RenderNodes/DeviceIntermediateRenderer.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/GfxDevice/Services/RenderTextureServices.h"
+#include "Runtime/GfxDevice/Services/RenderingSupportServices.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/Shutdown/EngineCleanupServices.h"
@@ -51,6 +53,7 @@
 #include "Runtime/Rendering/Shaders/ErrorShader.h"
 #include "Runtime/Rendering/Shaders/GrabPassTextures.h"
 #include "Runtime/Rendering/Shaders/ShaderGlobals.h"
+#include "Runtime/Rendering/Shadows/ShadowSupport.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderSurfaceRegistry.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
@@ -215,6 +218,7 @@ constinit RenderingFrameServices s_FrameRenderingServices;
 constinit RenderingPrimitiveServices s_PrimitiveServices;
 constinit RenderTextureServices s_RenderTextureServices {&CreateRenderSurfaceRegistry, &DestroyRenderSurfaceRegistry,
     &SetBackBufferActiveForDevice};
+constinit RenderingSupportServices s_RenderingSupportServices{&DeviceSupportsShadows, nullptr};
 // Copies of the seams that other subsystems fill as well, with this layer's members added.
 EngineCleanupServices s_EngineCleanupServices;
 SceneLoadingServices s_SceneLoadingServices;
@@ -228,6 +232,7 @@ void InstallRenderingPlayerServices(void*)
     SetSplashScreenServices(&GetSplashScreen());
     SetRenderTextureServices(&s_RenderTextureServices);
     SetPrimitiveServices(&s_PrimitiveServices);
+    SetRenderingSupportServices(&s_RenderingSupportServices);
     s_EngineCleanupServices = GetEngineCleanupServices();
     s_EngineCleanupServices.releaseTempRenderTextures = &ReleaseAllTempRenderTextures;
     s_EngineCleanupServices.destroyTempRenderTexturePool = &DestroyTempRenderTexturePool;
@@ -261,6 +266,7 @@ void RemoveRenderingPlayerServices(void*)
         SetReflectionProbeScriptOperations(nullptr);
     if (&GetEngineCleanupServices() == &s_EngineCleanupServices)
         SetEngineCleanupServices(nullptr);
+    SetRenderingSupportServices(nullptr);
     SetPrimitiveServices(nullptr);
     SetRenderTextureServices(nullptr);
     SetSplashScreenServices(nullptr);

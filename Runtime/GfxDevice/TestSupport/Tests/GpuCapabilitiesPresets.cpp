@@ -7,6 +7,9 @@
 
 namespace
 {
+/// The render-texture format of native shadow maps (the textures subsystem's numbering).
+constexpr int kRTFormatShadowMapIndex = 3;
+
 constexpr uint64_t SampleMask(std::initializer_list<int> counts)
 {
     uint64_t mask = 0;
@@ -45,6 +48,7 @@ void FillSoftwareRasteriser(GpuCapabilities& caps)
     caps.maxTextureSize = 16384;
     caps.maxCubemapSize = 16384;
     caps.maxRenderTextureSize = 16384;
+    caps.videoMemoryMB = 2048.0f;
     caps.maxTextureArraySlices = 2048;
     caps.maxMRTs = 8;
     caps.maxRandomWriteTargets = 8;
@@ -143,6 +147,16 @@ void MakeGpuCapabilitiesPreset(GpuCapabilitiesPreset preset, GpuCapabilities& ca
         break;
     case GpuCapabilitiesPreset::kSparseTextures:
         caps.sparseTextureSupport = 1;
+        break;
+    case GpuCapabilitiesPreset::kGraphicsMemoryBelow480MB:
+        caps.videoMemoryMB = 256.0f;
+        break;
+    case GpuCapabilitiesPreset::kNoCubeRenderTexture:
+        caps.supportsRenderToCubemap = false;
+        break;
+    case GpuCapabilitiesPreset::kNoNativeShadowMaps:
+        caps.hasNativeShadowCompare = false;
+        caps.supportsRenderTextureFormat[kRTFormatShadowMapIndex] = false;
         break;
     }
 }

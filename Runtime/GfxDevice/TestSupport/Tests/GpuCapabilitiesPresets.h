@@ -12,7 +12,8 @@ enum class GpuCapabilitiesPreset : int32_t
     /// The record's defaults, as before any device filled it.
     kReportsNothing,
     /// llvmpipe under OpenGL 4.5 core: 16384 texels a side, full non-power-of-two support, 4x
-    /// multisampling, the desktop block formats.
+    /// multisampling, the desktop block formats, shadow maps with depth comparison, and the 2048 MB
+    /// of graphics memory a software rasteriser reports (its share of the machine's memory).
     kLlvmpipeLike,
     /// lavapipe under Vulkan: as llvmpipe, with multisample auto-resolve in render passes.
     kLavapipeLike,
@@ -35,6 +36,13 @@ enum class GpuCapabilitiesPreset : int32_t
     /// kSparsePresetTileSize texels a side. (Restricted non-power-of-two support is
     /// kRestrictedNonPowerOfTwo above.)
     kSparseTextures,
+    /// llvmpipe reporting 256 MB of graphics memory, below what shadow maps count as plenty (480).
+    kGraphicsMemoryBelow480MB,
+    /// llvmpipe that cannot render into cube maps.
+    kNoCubeRenderTexture,
+    /// llvmpipe without native shadow maps: no depth comparison and no shadow-map render-texture
+    /// format, so shadows are drawn into depth textures.
+    kNoNativeShadowMaps,
 };
 
 /// Tile width and height that the tracing device gives a sparse texture on a device that reports
