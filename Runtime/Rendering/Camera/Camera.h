@@ -604,6 +604,7 @@ public:
     /// Per-render state dropped; depth textures back to the pool; a mono camera's shadow cache
     /// emptied. `results` may be null.
     void CleanupAfterRendering(CullResults* results);
+    /// The build keeps shadows and the shadows are enabled with a shadow distance (ShadowsEnabled).
     bool AreShadowsPossible() const;
     /// The velocity from the position change over the frame time; the position kept.
     void UpdateVelocity();

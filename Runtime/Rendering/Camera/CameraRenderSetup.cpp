@@ -33,6 +33,7 @@
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Rendering/RenderLoops/RenderLoop.h"
+#include "Runtime/Rendering/Shadows/ShadowSupport.h"
 #include "Runtime/Rendering/Shaders/BuiltinTimeParams.h"
 #include "Runtime/Rendering/Shaders/ShaderKeywords.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
@@ -383,13 +384,7 @@ void Camera::CleanupAfterRendering(CullResults* results)
 bool Camera::AreShadowsPossible() const
 {
     const BuildSettings* build = GetBuildSettingsForReading();
-    if (build == nullptr || !build->HasShadows())
-        return false;
-    const GpuCapabilities& caps = GetGpuCapabilities();
-    if (!caps.hasShadowMaps || !caps.hasNativeShadowCompare || !caps.hasNativeDepthTexture)
-        return false;
-    const QualitySetting* quality = CurrentQuality();
-    return quality != nullptr && quality->shadows != 0 && quality->shadowDistance > 0.0f;
+    return build != nullptr && build->HasShadows() && ShadowsEnabled(true);
 }
 
 void Camera::UpdateVelocity()

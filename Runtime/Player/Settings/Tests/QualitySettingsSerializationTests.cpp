@@ -484,6 +484,35 @@ TEST_F(QualitySettingsFileTest, AFixtureFileLoadsChecksItsLevelsAndAppliesTheRem
     }
 }
 
+TEST_F(QualitySettingsFileTest, AStoredCascadeCountOfThreeOrZeroIsReadAsTwoOrOne)
+{
+    // The shadow code sets up one, two or four cascades; a file may hold any count.
+    struct Row
+    {
+        int32_t stored;
+        int32_t read;
+    };
+    const Row rows[] = {{3, 2}, {0, 1}, {-4, 1}, {2, 2}, {4, 4}, {9, 4}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.stored);
+        auto* written = static_cast<QualitySettings*>(CreateObjectOfType(QualitySettings::GetClassTypeRecord()));
+        ASSERT_NE(written, nullptr);
+        QualitySettings::Levels levels;
+        levels.push_back(QualityDistinctLevel("Stored"));
+        levels[0].shadowCascades = row.stored;
+        LoadQualityLevels(*written, levels, 0, 0);
+        SerializedFileFixture fixture;
+        fixture.AddObject(*written, 1);
+        DestroyObjectInstance(written);
+
+        QualitySettings* loaded = LoadFixture("globalgamemanagers", fixture);
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_EQ(loaded->GetLevelCount(), 1);
+        EXPECT_EQ(loaded->GetCurrent().shadowCascades, row.read);
+    }
+}
+
 TEST_F(QualitySettingsFileTest, AStoredEmptyListLoadsAsTheHighPresetAlone)
 {
     for (bool typeTrees : {true, false})
