@@ -265,6 +265,28 @@ TEST(TracingGfxDeviceTest, PresetsDifferFromTheSoftwareRasteriserInTheirOneRestr
     EXPECT_EQ(masks1.formatCaps[kFormatR8G8B8A8_UNorm] & (0xFu << 3), 1u << 3);
 }
 
+TEST(TracingGfxDeviceTest, ShadowPresetsTakeAwayOneShadowCapabilityEach)
+{
+    GpuCapabilities llvmpipe, smallMemory, noCube, noNative;
+    MakeGpuCapabilitiesPreset(GpuCapabilitiesPreset::kLlvmpipeLike, llvmpipe);
+    MakeGpuCapabilitiesPreset(GpuCapabilitiesPreset::kGraphicsMemoryBelow480MB, smallMemory);
+    MakeGpuCapabilitiesPreset(GpuCapabilitiesPreset::kNoCubeRenderTexture, noCube);
+    MakeGpuCapabilitiesPreset(GpuCapabilitiesPreset::kNoNativeShadowMaps, noNative);
+    // The software rasteriser has plenty of memory, cube render textures and native shadow maps
+    // (render-texture format 3), with depth textures (format 1) beside them.
+    EXPECT_GE(llvmpipe.videoMemoryMB, 480.0f);
+    EXPECT_TRUE(llvmpipe.supportsRenderToCubemap && llvmpipe.hasNativeShadowCompare && llvmpipe.hasShadowMaps);
+    EXPECT_TRUE(llvmpipe.supportsRenderTextureFormat[3] && llvmpipe.supportsRenderTextureFormat[1]);
+    EXPECT_LT(smallMemory.videoMemoryMB, 480.0f);
+    EXPECT_TRUE(smallMemory.supportsRenderToCubemap && smallMemory.hasNativeShadowCompare);
+    EXPECT_FALSE(noCube.supportsRenderToCubemap);
+    EXPECT_EQ(noCube.videoMemoryMB, llvmpipe.videoMemoryMB);
+    EXPECT_TRUE(noCube.hasNativeShadowCompare);
+    EXPECT_FALSE(noNative.hasNativeShadowCompare || noNative.supportsRenderTextureFormat[3]);
+    EXPECT_TRUE(noNative.hasShadowMaps && noNative.hasNativeDepthTexture && noNative.supportsRenderTextureFormat[1]);
+    EXPECT_TRUE(noNative.supportsRenderToCubemap);
+}
+
 TEST(TracingGfxDeviceTest, TextureKindPresetsTakeAwayOneKindOrAddSparseTiles)
 {
     GpuCapabilities noVolumes, noArrays, sparse;

@@ -34,7 +34,9 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/CameraRecords.h"
 #include "Runtime/Rendering/Camera/CameraEvents.h"
 #include "Runtime/Rendering/Camera/CameraMatrices.h"
 #include "Runtime/Rendering/Camera/CameraRenderer.h"
@@ -54,6 +56,7 @@
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Materials/MaterialSharedState.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/RenderLoops/RenderLoop.h"
 #include "Runtime/Rendering/RenderSettings/RenderSettings.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
@@ -404,6 +407,42 @@ TEST_F(CameraRenderTest, TheCameraEventsRunInRenderOrderAndTheDepthTextureGoesBa
     EXPECT_EQ(m_Camera->GetDepthTexture(), nullptr);
     EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
     s_Events = nullptr;
+    TakeBehaviourLog();
+}
+
+TEST_F(CameraRenderTest, EachRenderHoldsItsLoopDataUntilItEndsAndLeavesNoFrameOrShadowMemory)
+{
+    const int64_t tempJobBytes = GetMemoryLabelLiveBytes(kMemTempJobAlloc);
+    const int64_t shadowBytes = GetMemoryLabelLiveBytes(kMemShadow);
+    bool hadData = false;
+    const Camera* seenCamera = nullptr;
+    const CameraShadowCache* seenCache = nullptr;
+    const RenderNodeQueue* seenNodes = nullptr;
+    s_CameraRenderPostRenderAction = [&]() {
+        const RenderLoopData* data = m_Camera->GetRenderLoop().GetRenderLoopData();
+        hadData = data != nullptr;
+        if (data != nullptr)
+        {
+            seenCamera = data->m_Camera;
+            seenCache = data->m_ShadowCache;
+            seenNodes = data->m_RenderNodes;
+        }
+    };
+    for (int32_t render = 0; render < 4; ++render)
+    {
+        const bool standalone = render % 2 == 0;
+        SCOPED_TRACE(standalone ? "stand-alone" : "in the frame");
+        hadData = false;
+        RenderStandaloneOrInTheFrame(*m_Camera, standalone);
+        EXPECT_TRUE(hadData);
+        EXPECT_EQ(seenCamera, m_Camera);
+        EXPECT_EQ(seenCache, &m_Camera->GetShadowCache());
+        EXPECT_NE(seenNodes, nullptr);
+        EXPECT_FALSE(m_Camera->GetRenderLoop().HasRenderLoopData());
+        EXPECT_TRUE(m_Camera->GetShadowCache().IsEmpty());
+        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), tempJobBytes) << "per-frame memory left by the render";
+        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemShadow), shadowBytes) << "shadow memory left by the render";
+    }
     TakeBehaviourLog();
 }
 
