@@ -28,7 +28,7 @@ public class SystemInfoChecks : CheckGroup
         Check.Equal(NPOTSupport.Full, SystemInfo.npotSupport, "npotSupport");
         Check.Equal(true, SystemInfo.supportsRenderTextures, "supportsRenderTextures");
         Check.Equal(1, SystemInfo.supportsStencil, "supportsStencil");
-        // No deferred shading and shadows subsystem, no audio module.
+        // The null device draws no shadow maps; no motion-vector pass, no audio module.
         Check.Equal(false, SystemInfo.supportsShadows, "supportsShadows");
         Check.Equal(false, SystemInfo.supportsRawShadowDepthSampling, "supportsRawShadowDepthSampling");
         Check.Equal(false, SystemInfo.supportsMotionVectors, "supportsMotionVectors");
