@@ -1,5 +1,6 @@
 #include "Runtime/Rendering/Shadows/ShadowMapData.h"
 
+#include <algorithm>
 #include <limits>
 #include <new>
 
@@ -51,6 +52,7 @@ ShadowMapData* ShadowMapData::Create(const ShadowCullingContext& camera, SharedL
         sphere = Vector4f(0.0f, 0.0f, 0.0f, -std::numeric_limits<float>::infinity());
 
     data->m_ReversedZ = GetGpuCapabilities().usesReversedZBuffer;
+    data->ClearWorldToShadowFrom(data->m_CascadeCount);
     if (const TierGraphicsSettings* tier = GetActiveTierSettings())
         data->m_UseCascadedShadowMaps = tier->useCascadedShadowMaps;
     if (const QualitySettings* settings = GetQualitySettingsForReading())
@@ -62,6 +64,16 @@ ShadowMapData* ShadowMapData::Create(const ShadowCullingContext& camera, SharedL
         data->m_ShadowDistance = quality.shadowDistance;
     }
     return data;
+}
+
+void ShadowMapData::ClearWorldToShadowFrom(int32_t first)
+{
+    for (int32_t cascade = std::max(first, 0); cascade < kShadowMapMaxCascades; ++cascade)
+    {
+        ZeroShadowMatrices(&m_WorldToShadow[cascade], 1);
+        if (m_ReversedZ)
+            m_WorldToShadow[cascade].Get(2, 3) = 1.0f;
+    }
 }
 
 ShadowMapData::~ShadowMapData()

@@ -78,8 +78,9 @@ struct alignas(16) ShadowMapData
     /// takes a reference, made for the camera values `camera` (copied); `casterBounds` (kept, not
     /// copied) are the bounds its casters were culled with. Starts with no caster, an empty caster
     /// box, resolution shift 3, one cascade, a native shadow-map colour format over a 16-bit depth
-    /// buffer, zero matrices and split spheres (0, 0, 0, -infinity), and the settings snapshot of
-    /// the current graphics tier, device and quality level. Main thread.
+    /// buffer, zero matrices (those of the missing cascades cleared as ClearWorldToShadowFrom
+    /// makes them) and split spheres (0, 0, 0, -infinity), and the settings snapshot of the
+    /// current graphics tier, device and quality level. Main thread.
     static ShadowMapData* Create(const ShadowCullingContext& camera, SharedLightData& light, const MinMaxAABB* casterBounds);
 
     ShadowMapData(const ShadowMapData&) = delete;
@@ -91,6 +92,10 @@ struct alignas(16) ShadowMapData
     /// record under its label. Any thread that holds a reference.
     void Release();
     int32_t GetReferenceCount() const { return m_ReferenceCount.load(std::memory_order_relaxed); }
+    /// Makes the world-to-shadow matrices of cascades `first` to 3 those of cascades that do not
+    /// exist: all zero, with element (2, 3) 1 on a reversed depth buffer (`m_ReversedZ`), so that a
+    /// shader sampling one compares against the far plane.
+    void ClearWorldToShadowFrom(int32_t first);
 
     MemLabelIdentifier m_MemoryLabel = kMemTempJobAlloc;
     std::atomic<int32_t> m_ReferenceCount{1};

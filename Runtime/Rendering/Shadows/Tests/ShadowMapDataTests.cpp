@@ -90,8 +90,15 @@ TEST_F(ShadowMapDataTest, ANewRecordHoldsTheLightTheCameraCopyAndTheSettingsOfTh
     EXPECT_EQ(data->m_CascadeCount, 1);
     EXPECT_EQ(data->m_ColorFormat, kRTFormatShadowMap);
     EXPECT_EQ(data->m_DepthFormat, 1);
-    for (const Matrix4x4f& matrix : data->m_WorldToShadow)
-        EXPECT_TRUE(IsZeroMatrix(matrix));
+    // On a reversed depth buffer the missing cascades' matrices compare against the far plane.
+    EXPECT_TRUE(IsZeroMatrix(data->m_WorldToShadow[0]));
+    for (int32_t cascade = 1; cascade < kShadowMapMaxCascades; ++cascade)
+    {
+        Matrix4x4f expected;
+        expected.SetZero();
+        expected.Get(2, 3) = 1.0f;
+        EXPECT_EQ(std::memcmp(data->m_WorldToShadow[cascade].m_Data, expected.m_Data, sizeof(expected)), 0) << cascade;
+    }
     for (const Matrix4x4f& matrix : data->m_FaceView)
         EXPECT_TRUE(IsZeroMatrix(matrix));
     EXPECT_TRUE(IsZeroMatrix(data->m_SpotProjection));
@@ -109,6 +116,24 @@ TEST_F(ShadowMapDataTest, ANewRecordHoldsTheLightTheCameraCopyAndTheSettingsOfTh
     EXPECT_EQ(data->m_NearPlaneOffset, 1.5f);
     data->Release();
     EXPECT_EQ(light->GetReferenceCount(), 1);
+
+    // A conventional depth buffer leaves them all zero, and clearing from a cascade count clears
+    // only the cascades past it.
+    caps.usesReversedZBuffer = false;
+    m_Device->SetCaps(caps);
+    data = ShadowMapData::Create(camera, *light, &bounds);
+    ASSERT_NE(data, nullptr);
+    EXPECT_FALSE(data->m_ReversedZ);
+    for (const Matrix4x4f& matrix : data->m_WorldToShadow)
+        EXPECT_TRUE(IsZeroMatrix(matrix));
+    for (Matrix4x4f& matrix : data->m_WorldToShadow)
+        matrix.SetIdentity();
+    data->m_ReversedZ = true;
+    data->ClearWorldToShadowFrom(2);
+    EXPECT_EQ(data->m_WorldToShadow[1].Get(0, 0), 1.0f);
+    EXPECT_EQ(data->m_WorldToShadow[2].Get(0, 0), 0.0f);
+    EXPECT_EQ(data->m_WorldToShadow[3].Get(2, 3), 1.0f);
+    data->Release();
     light->Release();
     EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTest), m_LightBytes);
 }
