@@ -83,7 +83,8 @@ int32_t CalculateShadowMapSize(int32_t viewWidth, int32_t viewHeight, int32_t li
 /// Hands `light`'s visible casters (the five per-list node index arrays of `casters`, nodes of
 /// `results`' scene node lists) to each renderer type with shadow-caster preparation callbacks,
 /// in the culling's order: every callback of the type's list gets its casters, their count,
-/// `results`' culling parameters and the light's world-to-light matrix. A type without callbacks
-/// gets nothing. Main thread, after the light's caster culling has finished.
+/// `results`' culling parameters and the light's world-to-light matrix; the list lives for the
+/// call only (a callback that starts jobs copies what they read). A type without callbacks gets
+/// nothing. Main thread, after the light's caster culling has finished.
 void PrepareShadowCasterRenderers(const ShadowCullingData& casters, const CullResults& results,
     const SharedLightData& light);
