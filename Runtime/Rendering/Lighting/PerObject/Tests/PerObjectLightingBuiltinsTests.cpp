@@ -1,0 +1,66 @@
+// The indices the per-object bindings write by are the ones the built-in tables and the keyword
+// registry give the names the shaders use.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Runtime/GfxDevice/ShaderState/BuiltinShaderParams.h"
+#include "Runtime/Rendering/Lighting/PerObject/PerObjectLightingBuiltins.h"
+#include "Runtime/Rendering/Shaders/ShaderKeywords.h"
+
+namespace
+{
+struct PerObjectBuiltinName
+{
+    int32_t index;
+    const char* name;
+};
+
+TEST(PerObjectLightingBuiltins, EveryIndexNamesTheBuiltInTheShadersRead)
+{
+    const PerObjectBuiltinName vectors[] = {
+        {kBuiltinVecWorldTransformParams, "quelt_WorldTransformParams"},
+        {kBuiltinVecOcclusionMaskSelector, "quelt_OcclusionMaskSelector"},
+        {kBuiltinVecLODFade, "quelt_LODFade"},
+        {kBuiltinVecSHAr, "quelt_SHAr"},
+        {kBuiltinVecSHAr + 6, "quelt_SHC"},
+        {kBuiltinVecSpecCube0HDR + kSpecCubeHDROffset, "quelt_SpecCube0_HDR"},
+        {kBuiltinVecSpecCube0HDR + kSpecCubeBoxMaxOffset, "quelt_SpecCube0_BoxMax"},
+        {kBuiltinVecSpecCube0HDR + kSpecCubeBoxMinOffset, "quelt_SpecCube0_BoxMin"},
+        {kBuiltinVecSpecCube0HDR + kSpecCubeProbePositionOffset, "quelt_SpecCube0_ProbePosition"},
+        {kBuiltinVecSpecCube1HDR + kSpecCubeHDROffset, "quelt_SpecCube1_HDR"},
+        {kBuiltinVecSpecCube1HDR + kSpecCubeProbePositionOffset, "quelt_SpecCube1_ProbePosition"},
+        {kBuiltinVecProbeVolumeMin, "quelt_ProbeVolumeMin"},
+        {kBuiltinVecProbeVolumeSizeInv, "quelt_ProbeVolumeSizeInv"},
+        {kBuiltinVecProbeVolumeParams, "quelt_ProbeVolumeParams"},
+    };
+    for (const PerObjectBuiltinName& row : vectors)
+        EXPECT_EQ(std::string(GetBuiltinVectorParamName(row.index)), row.name) << row.index;
+    EXPECT_EQ(std::string(GetBuiltinMatrixParamName(kBuiltinMatProbeVolumeWorldToObject)), "quelt_ProbeVolumeWorldToObject");
+
+    const PerObjectBuiltinName textures[] = {
+        {kBuiltinTexLightmap, "quelt_Lightmap"},
+        {kBuiltinTexLightmapInd, "quelt_LightmapInd"},
+        {kBuiltinTexShadowMask, "quelt_ShadowMask"},
+        {kBuiltinTexDynamicLightmap, "quelt_DynamicLightmap"},
+        {kBuiltinTexDynamicDirectionality, "quelt_DynamicDirectionality"},
+        {kBuiltinTexSpecCube0, "quelt_SpecCube0"},
+        {kBuiltinTexSpecCube1, "quelt_SpecCube1"},
+        {kBuiltinTexProbeVolumeSH, "quelt_ProbeVolumeSH"},
+    };
+    for (const PerObjectBuiltinName& row : textures)
+        EXPECT_EQ(std::string(GetBuiltinTexParamName(row.index)), row.name) << row.index;
+
+    const PerObjectBuiltinName keywords[] = {
+        {kKeywordLightmapOn, "LIGHTMAP_ON"},
+        {kKeywordDirLightmapCombined, "DIRLIGHTMAP_COMBINED"},
+        {kKeywordDynamicLightmapOn, "DYNAMICLIGHTMAP_ON"},
+        {kKeywordLightmapShadowMixing, "LIGHTMAP_SHADOW_MIXING"},
+        {kKeywordShadowsShadowmask, "SHADOWS_SHADOWMASK"},
+        {kKeywordLODFadePercentage, "LOD_FADE_PERCENTAGE"},
+        {kKeywordLODFadeCrossfade, "LOD_FADE_CROSSFADE"},
+    };
+    for (const PerObjectBuiltinName& row : keywords)
+        EXPECT_EQ(GetShaderKeywordIndex(row.name), row.index) << row.name;
+}
+} // namespace
