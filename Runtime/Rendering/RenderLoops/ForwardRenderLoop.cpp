@@ -20,6 +20,7 @@
 #include "Runtime/Rendering/Core/RendererInterface.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/SharedSceneData.h"
+#include "Runtime/Rendering/Lighting/PerObject/PassSelection.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Materials/MaterialSharedState.h"
 #include "Runtime/Rendering/RenderLoops/RenderBatcher.h"
@@ -512,19 +513,6 @@ void RenderDepthPass(Camera& camera, CullResults& cullResults, RenderLoop& loop)
 
 namespace
 {
-/// The value of `tagID` a node's material answers: its own override, else its shader's.
-int32_t MaterialTagValue(const Material& material, int32_t tagID)
-{
-    if (const MaterialSharedState* state = material.GetSharedState())
-    {
-        if (const int32_t overridden = state->GetTagOverride(tagID); overridden > 0)
-            return overridden;
-    }
-    const Shader* shader = material.GetShader();
-    const ParsedShader* form = shader != nullptr ? shader->GetParsedForm() : nullptr;
-    return form != nullptr ? GetShaderTagValue(*form, tagID, true) : 0;
-}
-
 void DrawWithReplacementShader(const RenderNodeQueue& queue, Camera& camera, Shader& replacement, int32_t tagID,
     GlobalShaderState& context)
 {
@@ -536,14 +524,10 @@ void DrawWithReplacementShader(const RenderNodeQueue& queue, Camera& camera, Sha
     BuildForwardRenderItems(queue, camera.GetWorldToCameraMatrix(), items);
     for (const ForwardRenderItem& item : items)
     {
-        int32_t subShader = 0;
-        if (tagID > 0)
-        {
-            const int32_t value = MaterialTagValue(*item.material, tagID);
-            subShader = value != 0 ? replacement.FindSubShaderWithTag(tagID, value) : -1;
-            if (subShader < 0)
-                continue;
-        }
+        const int32_t subShader =
+            FindReplacementSubShader(item.material->GetShader(), ShaderReplacement {&replacement, tagID}, *item.material);
+        if (subShader < 0)
+            continue;
         const SubShader& passes = replacementForm->GetSubShader(subShader);
         if (passes.GetPassCount() == 0)
             continue;
