@@ -30,6 +30,14 @@ int32_t InterpolateLightProbes(const LightProbeContext& context, const Vector3f&
     return hint;
 }
 
+void GetProbeSH(const LightProbeContext& context, int32_t probeIndex, float out[27])
+{
+    const bool known = context.m_Coefficients != nullptr && probeIndex >= 0 && probeIndex < context.m_ProbeCount;
+    const float* coefficients = known ? context.m_Coefficients[probeIndex].m_Coefficients : nullptr;
+    for (int i = 0; i < SphericalHarmonicsL2::kCoefficientCount; ++i)
+        out[i] = known ? coefficients[i] : 0.0f;
+}
+
 void GetInterpolatedLightProbeSH(const LightProbeContext& context, const LightProbeSample& sample, float out[27])
 {
     for (int i = 0; i < SphericalHarmonicsL2::kCoefficientCount; ++i)
@@ -40,13 +48,49 @@ void GetInterpolatedLightProbeSH(const LightProbeContext& context, const LightPr
     const Tetrahedron& cell = context.m_Tetrahedra[index];
     for (int k = 0; k < 4; ++k)
     {
+        // An outer cell names three probes; its fourth index is negative.
         const int32_t probe = cell.indices[k];
         if (probe < 0 || probe >= context.m_ProbeCount)
             continue;
+        float coefficients[SphericalHarmonicsL2::kCoefficientCount];
+        GetProbeSH(context, probe, coefficients);
         const float weight = sample.m_Weights[k];
-        const float* coefficients = context.m_Coefficients[probe].m_Coefficients;
         for (int i = 0; i < SphericalHarmonicsL2::kCoefficientCount; ++i)
             out[i] += coefficients[i] * weight;
+    }
+}
+
+float GetProbeLightOcclusion(const LightProbeContext& context, int32_t probeIndex, int32_t lightIndex)
+{
+    if (lightIndex < 0 || context.m_Occlusion == nullptr || probeIndex < 0 || probeIndex >= context.m_ProbeCount)
+        return 1.0f;
+    // A probe no slot of which names the light is unoccluded by it.
+    const LightProbeOcclusion& record = context.m_Occlusion[probeIndex];
+    for (int slot = 0; slot < 4; ++slot)
+    {
+        if (record.m_ProbeOcclusionLightIndex[slot] == lightIndex)
+            return record.m_Occlusion[slot];
+    }
+    return 1.0f;
+}
+
+void GetProbeOcclusionMask(const LightProbeContext& context, int32_t probeIndex, float out[4])
+{
+    if (context.m_Occlusion == nullptr || probeIndex < 0 || probeIndex >= context.m_ProbeCount)
+    {
+        for (int c = 0; c < 4; ++c)
+            out[c] = 1.0f;
+        return;
+    }
+    for (int c = 0; c < 4; ++c)
+        out[c] = 0.0f;
+    const LightProbeOcclusion& record = context.m_Occlusion[probeIndex];
+    for (int slot = 0; slot < 4; ++slot)
+    {
+        // Channels come from files: one past the four names none.
+        const int32_t channel = record.m_OcclusionMaskChannel[slot];
+        if (channel >= 0 && channel < 4)
+            out[channel] += record.m_Occlusion[slot];
     }
 }
 
@@ -97,18 +141,7 @@ float GetInterpolatedLightOcclusion(const LightProbeContext& context, const Ligh
         const int32_t probe = cell.indices[k];
         if (probe < 0 || probe >= context.m_ProbeCount)
             continue;
-        // A probe no slot of which names the light is unoccluded by it.
-        const LightProbeOcclusion& record = context.m_Occlusion[probe];
-        float visibility = 1.0f;
-        for (int slot = 0; slot < 4; ++slot)
-        {
-            if (record.m_ProbeOcclusionLightIndex[slot] == lightIndex)
-            {
-                visibility = record.m_Occlusion[slot];
-                break;
-            }
-        }
-        occlusion += visibility * sample.m_Weights[k];
+        occlusion += GetProbeLightOcclusion(context, probe, lightIndex) * sample.m_Weights[k];
     }
     return occlusion;
 }

@@ -98,6 +98,11 @@ struct LightProbeData
 
 /// A run-time coefficient buffer used instead of the baked coefficients: a 64-bit element count,
 /// then that many coefficient sets. Not owned by the asset.
+///
+/// This is the set's real-time coefficient array, and nothing in the player attaches one yet: the
+/// real-time GI runtime is to hand its probe output over through SetDynamicProbeData (and to decide
+/// whether the indirect output scale applies to it). Until it does, the pointer stays null and
+/// probe sampling (InitLightProbeContext) reads the baked coefficients only.
 struct LightProbeDynamicData
 {
     uint64_t m_Count = 0;
@@ -219,8 +224,18 @@ void FindLightProbeTetrahedron(const LightProbeContext& context, const Vector3f&
 /// tetrahedron index is -1 without light probes. Returns that index (the renderer's next hint).
 int32_t InterpolateLightProbes(const LightProbeContext& context, const Vector3f& position, int32_t hint,
     LightProbeSample& out);
+/// The coefficients of probe `probeIndex` (27 floats); zeros for an index outside the set or a set
+/// without coefficients.
+void GetProbeSH(const LightProbeContext& context, int32_t probeIndex, float out[27]);
 /// Zeroes `out` (27 floats: nine red, nine green, nine blue) and adds the sample's weighted probes.
 void GetInterpolatedLightProbeSH(const LightProbeContext& context, const LightProbeSample& sample, float out[27]);
+/// The occlusion of the light of probe-occlusion index `lightIndex` at one probe: the first of the
+/// probe's four slots naming the light, else 1; 1 for a negative index, an index outside the set or
+/// a set without occlusion.
+float GetProbeLightOcclusion(const LightProbeContext& context, int32_t probeIndex, int32_t lightIndex);
+/// The shadow-mask occlusion of one probe: zeros to which every slot with a mask channel adds its
+/// occlusion in that channel; (1, 1, 1, 1) for an index outside the set or a set without occlusion.
+void GetProbeOcclusionMask(const LightProbeContext& context, int32_t probeIndex, float out[4]);
 /// The sample's shadow-mask occlusion: every slot of the cell's probes with a mask channel adds its
 /// weighted occlusion into that channel; channels no slot names keep the value given in `out`.
 /// Without occlusion data or a cell, all four are 1.

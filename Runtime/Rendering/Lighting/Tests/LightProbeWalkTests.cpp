@@ -204,3 +204,67 @@ TEST(LightProbeWalk, OcclusionBlendsWhereTheSetHasItAndStaysAsGivenOtherwise)
     EXPECT_EQ(untouched[0], 1.0f);
     EXPECT_EQ(untouched[3], 1.0f);
 }
+
+// One probe's lookups: its coefficients, the occlusion of a light it names in one of its slots,
+// and its shadow-mask channels; neutral values (zero SH, occlusion 1, mask 1) outside the set or
+// without the data, and for a light no slot names.
+TEST(LightProbeLookups, OneProbesCoefficientsAndOcclusionOrTheNeutralValues)
+{
+    SphericalHarmonicsL2 coefficients[2];
+    for (int p = 0; p < 2; ++p)
+    {
+        for (int i = 0; i < SphericalHarmonicsL2::kCoefficientCount; ++i)
+            coefficients[p].m_Coefficients[i] = float(p * 100 + i);
+    }
+    LightProbeOcclusion occlusion[2];
+    occlusion[0].m_ProbeOcclusionLightIndex[0] = 4;
+    occlusion[0].m_Occlusion[0] = 0.25f;
+    occlusion[0].m_OcclusionMaskChannel[0] = 2;
+    occlusion[0].m_ProbeOcclusionLightIndex[1] = 4; // a second slot of the same light is not read
+    occlusion[0].m_Occlusion[1] = 0.75f;
+    occlusion[0].m_OcclusionMaskChannel[1] = 2;
+    occlusion[0].m_ProbeOcclusionLightIndex[2] = 9;
+    occlusion[0].m_Occlusion[2] = 0.5f;
+    occlusion[0].m_OcclusionMaskChannel[2] = 7; // a stored channel past the four names none
+    LightProbeContext context;
+    context.m_ProbeCount = 2;
+    context.m_Coefficients = coefficients;
+    context.m_Occlusion = occlusion;
+
+    float sh[27];
+    GetProbeSH(context, 1, sh);
+    EXPECT_EQ(sh[0], 100.0f);
+    EXPECT_EQ(sh[26], 126.0f);
+    for (int32_t outside : {-1, 2})
+    {
+        SCOPED_TRACE(outside);
+        GetProbeSH(context, outside, sh);
+        EXPECT_EQ(sh[0], 0.0f);
+        EXPECT_EQ(sh[26], 0.0f);
+        EXPECT_EQ(GetProbeLightOcclusion(context, outside, 4), 1.0f);
+        float mask[4];
+        GetProbeOcclusionMask(context, outside, mask);
+        EXPECT_EQ(mask[2], 1.0f);
+    }
+
+    EXPECT_EQ(GetProbeLightOcclusion(context, 0, 4), 0.25f) << "the first slot naming the light";
+    EXPECT_EQ(GetProbeLightOcclusion(context, 0, 9), 0.5f);
+    EXPECT_EQ(GetProbeLightOcclusion(context, 0, 5), 1.0f) << "no slot names it";
+    EXPECT_EQ(GetProbeLightOcclusion(context, 0, -1), 1.0f);
+    float mask[4];
+    GetProbeOcclusionMask(context, 0, mask);
+    EXPECT_EQ(mask[0], 0.0f);
+    EXPECT_EQ(mask[1], 0.0f);
+    EXPECT_EQ(mask[2], 1.0f) << "both slots of channel 2 add up";
+    EXPECT_EQ(mask[3], 0.0f);
+    GetProbeOcclusionMask(context, 1, mask);
+    EXPECT_EQ(mask[0], 0.0f) << "a probe without mask channels is unlit in every channel";
+
+    context.m_Occlusion = nullptr;
+    context.m_Coefficients = nullptr;
+    EXPECT_EQ(GetProbeLightOcclusion(context, 0, 4), 1.0f);
+    GetProbeOcclusionMask(context, 0, mask);
+    EXPECT_EQ(mask[0], 1.0f);
+    GetProbeSH(context, 0, sh);
+    EXPECT_EQ(sh[5], 0.0f);
+}
