@@ -11,6 +11,8 @@ enum PerObjectBuiltinVector : int32_t
     kBuiltinVecWorldTransformParams = 37,
     kBuiltinVecOcclusionMaskSelector = 45,
     kBuiltinVecLODFade = 63,
+    kBuiltinVecLightmapST = 64,
+    kBuiltinVecDynamicLightmapST = 65,
     /// "quelt_SHAr" .. "quelt_SHC": seven in a row.
     kBuiltinVecSHAr = 66,
     /// "quelt_SpecCube0_HDR", "_BoxMax", "_BoxMin", "_ProbePosition", then the same of cube 1.
@@ -29,6 +31,7 @@ constexpr int32_t kSpecCubeProbePositionOffset = 3;
 /// Built-in matrices.
 enum PerObjectBuiltinMatrix : int32_t
 {
+    kBuiltinMatLightmapMatrix = 10,
     kBuiltinMatProbeVolumeWorldToObject = 18,
 };
 

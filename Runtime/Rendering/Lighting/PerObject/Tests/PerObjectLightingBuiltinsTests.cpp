@@ -22,6 +22,8 @@ TEST(PerObjectLightingBuiltins, EveryIndexNamesTheBuiltInTheShadersRead)
         {kBuiltinVecWorldTransformParams, "quelt_WorldTransformParams"},
         {kBuiltinVecOcclusionMaskSelector, "quelt_OcclusionMaskSelector"},
         {kBuiltinVecLODFade, "quelt_LODFade"},
+        {kBuiltinVecLightmapST, "quelt_LightmapST"},
+        {kBuiltinVecDynamicLightmapST, "quelt_DynamicLightmapST"},
         {kBuiltinVecSHAr, "quelt_SHAr"},
         {kBuiltinVecSHAr + 6, "quelt_SHC"},
         {kBuiltinVecSpecCube0HDR + kSpecCubeHDROffset, "quelt_SpecCube0_HDR"},
@@ -37,6 +39,7 @@ TEST(PerObjectLightingBuiltins, EveryIndexNamesTheBuiltInTheShadersRead)
     for (const PerObjectBuiltinName& row : vectors)
         EXPECT_EQ(std::string(GetBuiltinVectorParamName(row.index)), row.name) << row.index;
     EXPECT_EQ(std::string(GetBuiltinMatrixParamName(kBuiltinMatProbeVolumeWorldToObject)), "quelt_ProbeVolumeWorldToObject");
+    EXPECT_EQ(std::string(GetBuiltinMatrixParamName(kBuiltinMatLightmapMatrix)), "quelt_LightmapMatrix");
 
     const PerObjectBuiltinName textures[] = {
         {kBuiltinTexLightmap, "quelt_Lightmap"},

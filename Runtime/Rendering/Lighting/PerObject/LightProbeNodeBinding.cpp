@@ -1,0 +1,41 @@
+#include "Runtime/Rendering/Lighting/PerObject/LightProbeNodeBinding.h"
+
+#include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Rendering/Lighting/LightProbes.h"
+#include "Runtime/Rendering/Lighting/PerObject/LightProbeSHState.h"
+#include "Runtime/Rendering/RenderLoops/RenderBatcher.h"
+
+namespace
+{
+bool UsesFixedLightProbe(const RenderNode& node)
+{
+    return (node.m_RendererData.m_FlagsA & kRendererFixedLightProbeIndex) != 0;
+}
+} // namespace
+
+void ApplyLightProbeSH(LightProbeSHState& state, const LightProbeContext& context, const RenderNode& node, bool useProbes)
+{
+    SphericalHarmonicsL2& sh = state.GetScratch();
+    if (!useProbes)
+        sh = context.m_AmbientProbe;
+    else if (UsesFixedLightProbe(node))
+        GetProbeSH(context, node.m_RendererData.m_LightProbeHint, sh.m_Coefficients);
+    else
+        GetInterpolatedLightProbeSH(context, node.m_LightProbeSample, sh.m_Coefficients);
+    state.Update(sh);
+}
+
+void ApplyLightProbeOcclusion(ProbeOcclusionSetter& setter, const LightProbeContext& context, const RenderNode& node,
+    bool useProbes)
+{
+    float occlusion[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    if (useProbes)
+    {
+        if (UsesFixedLightProbe(node))
+            GetProbeOcclusionMask(context, node.m_RendererData.m_LightProbeHint, occlusion);
+        else
+            GetInterpolatedProbeOcclusion(context, node.m_LightProbeSample, occlusion);
+    }
+    setter.Set(Vector4f(occlusion[0], occlusion[1], occlusion[2], occlusion[3]));
+}
