@@ -3,6 +3,8 @@
 // (an outer cell blends the three probes of its hull face).
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/Rendering/Lighting/LightProbes.h"
+#include "Runtime/Rendering/Lighting/Lights/Light.h"
+#include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/RenderSettings/RenderSettings.h"
 
@@ -144,4 +146,22 @@ float GetInterpolatedLightOcclusion(const LightProbeContext& context, const Ligh
         occlusion += GetProbeLightOcclusion(context, probe, lightIndex) * sample.m_Weights[k];
     }
     return occlusion;
+}
+
+namespace
+{
+int32_t GetLightProbeOcclusionIndex(const Light* light)
+{
+    return light != nullptr ? light->GetLightData().m_BakingOutput.probeOcclusionLightIndex : -1;
+}
+} // namespace
+
+float GetProbeLightOcclusion(const LightProbeContext& context, int32_t probeIndex, const Light* light)
+{
+    return GetProbeLightOcclusion(context, probeIndex, GetLightProbeOcclusionIndex(light));
+}
+
+float GetInterpolatedLightOcclusion(const LightProbeContext& context, const LightProbeSample& sample, const Light* light)
+{
+    return GetInterpolatedLightOcclusion(context, sample, GetLightProbeOcclusionIndex(light));
 }

@@ -19,6 +19,7 @@
 #include "Runtime/Objects/BaseLevels/NamedObject.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransfers.h"
 
+class Light;
 class LightmapSettings;
 class RenderSettings;
 struct LightProbeSample;
@@ -236,6 +237,9 @@ float GetProbeLightOcclusion(const LightProbeContext& context, int32_t probeInde
 /// The shadow-mask occlusion of one probe: zeros to which every slot with a mask channel adds its
 /// occlusion in that channel; (1, 1, 1, 1) for an index outside the set or a set without occlusion.
 void GetProbeOcclusionMask(const LightProbeContext& context, int32_t probeIndex, float out[4]);
+/// The two occlusion lookups for a light by its baked probe-occlusion index; 1 for no light.
+float GetProbeLightOcclusion(const LightProbeContext& context, int32_t probeIndex, const Light* light);
+float GetInterpolatedLightOcclusion(const LightProbeContext& context, const LightProbeSample& sample, const Light* light);
 /// The sample's shadow-mask occlusion: every slot of the cell's probes with a mask channel adds its
 /// weighted occlusion into that channel; channels no slot names keep the value given in `out`.
 /// Without occlusion data or a cell, all four are 1.

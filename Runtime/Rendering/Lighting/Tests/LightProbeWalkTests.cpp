@@ -251,6 +251,7 @@ TEST(LightProbeLookups, OneProbesCoefficientsAndOcclusionOrTheNeutralValues)
     EXPECT_EQ(GetProbeLightOcclusion(context, 0, 9), 0.5f);
     EXPECT_EQ(GetProbeLightOcclusion(context, 0, 5), 1.0f) << "no slot names it";
     EXPECT_EQ(GetProbeLightOcclusion(context, 0, -1), 1.0f);
+    EXPECT_EQ(GetProbeLightOcclusion(context, 0, static_cast<const Light*>(nullptr)), 1.0f) << "no light";
     float mask[4];
     GetProbeOcclusionMask(context, 0, mask);
     EXPECT_EQ(mask[0], 0.0f);
