@@ -72,9 +72,10 @@ struct ShadowCascadeData
     float m_FarPlane = 0.0f;
 };
 
-struct alignas(16) ShadowMapData
+// At least 16-byte aligned through its matrices; the caster queue's per-job cursors make it 64.
+struct ShadowMapData
 {
-    /// A record with one reference under "TempJobAlloc" (alignment 16) for `light`, on which it
+    /// A record with one reference under "TempJobAlloc" (at the record's own alignment) for `light`, on which it
     /// takes a reference, made for the camera values `camera` (copied); `casterBounds` (kept, not
     /// copied) are the bounds its casters were culled with. Starts with no caster, an empty caster
     /// box, resolution shift 3, one cascade, a native shadow-map colour format over a 16-bit depth
