@@ -1,5 +1,6 @@
 #include "Runtime/Math/ColorUtilities.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -197,4 +198,18 @@ ColorRGBA32 EncodeRGBM(const ColorRGBAf& color, int range)
         largest = b;
     const float m = std::ceil(largest * 255.0f) / 255.0f;
     return ColorRGBA32(QuantizeColorUnit(r / m), QuantizeColorUnit(g / m), QuantizeColorUnit(b / m), QuantizeColorUnit(m));
+}
+
+uint32_t EncodeRGB9E5(float r, float g, float b)
+{
+    static constexpr float kMax = 65408.0f; // 511/512 x 2^16
+    const auto clampChannel = [](float v) { return std::isnan(v) ? 0.0f : std::min(std::max(v, 0.0f), kMax); };
+    const float rc = clampChannel(r), gc = clampChannel(g), bc = clampChannel(b);
+    const float largest = std::max({rc, gc, bc});
+    int exponent = std::max(-16, largest > 0.0f ? int(std::floor(std::log2(largest))) : -16) + 1 + 15;
+    const auto scale = [](int e) { return std::ldexp(1.0f, e - 15 - 9); };
+    if (uint32_t(std::floor(largest / scale(exponent) + 0.5f)) == 512)
+        ++exponent;
+    const auto mantissa = [&](float v) { return std::min(uint32_t(std::floor(v / scale(exponent) + 0.5f)), 511u); };
+    return mantissa(rc) | mantissa(gc) << 9 | mantissa(bc) << 18 | uint32_t(exponent) << 27;
 }

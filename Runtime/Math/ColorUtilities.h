@@ -1,6 +1,6 @@
 #pragma once
 // Stateless colour helpers: HTML colour strings, black-body colours, the active colour space,
-// packed 32-bit colour arithmetic and RGBM encoding. Pure functions callable from any thread,
+// packed 32-bit colour arithmetic, RGBM and RGB9e5 encoding. Pure functions callable from any thread,
 // except where a declaration says otherwise.
 #include <cstdint>
 
@@ -37,3 +37,7 @@ ColorRGBAf PremultipliedColorFromRGBA32(ColorRGBA32 color, int scale);
 /// RGBM encoding of the linear colour divided by range: r, g, b bytes and the multiplier in a
 /// (the highest byte of the packed word). Black gets the multiplier 6.
 ColorRGBA32 EncodeRGBM(const ColorRGBAf& color, int range);
+
+/// Shared-exponent RGB 9:9:9:5 of a linear colour: red in bits 0-8, green 9-17, blue 18-26, the
+/// exponent (bias 15, 9 mantissa bits) in 27-31. Channels are clamped to 0..65408; NaN gives 0.
+uint32_t EncodeRGB9E5(float r, float g, float b);

@@ -203,3 +203,27 @@ TEST(EncodeRGBM, PacksTheColourAndItsMultiplierIntoFourBytes)
     // The multiplier is the highest byte of the packed word.
     EXPECT_EQ(EncodeRGBM(ColorRGBAf(1.0f, 0.5f, 0.25f), 8).ToPacked(), 0x20407FFEu);
 }
+
+TEST(EncodeRGB9E5, SharesOneExponentAmongTheThreeMantissas)
+{
+    struct Row
+    {
+        const char* name;
+        float r, g, b;
+        uint32_t expected;
+    };
+    const Row rows[] = {
+        {"black is all zero bits", 0.0f, 0.0f, 0.0f, 0x00000000u},
+        {"one is mantissa 256 at exponent 16", 1.0f, 0.0f, 0.0f, 0x80000100u},
+        {"smaller channels share the largest one's exponent", 1.0f, 0.5f, 0.25f, 0x81010100u},
+        {"a mantissa that rounds to 512 moves to the next exponent", 0.99999f, 0.0f, 0.0f, 0x80000100u},
+        {"values beyond the largest saturate", 1e9f, 0.0f, 0.0f, 0xF80001FFu},
+        {"the smallest exponent keeps tiny values", 0x1p-20f, 0.0f, 0.0f, 0x00000010u},
+        {"negative channels and NaN give zero", -4.0f, std::nanf(""), 0.0f, 0x00000000u},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(EncodeRGB9E5(row.r, row.g, row.b), row.expected);
+    }
+}

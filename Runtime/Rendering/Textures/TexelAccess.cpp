@@ -7,6 +7,7 @@
 
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/GfxDevice/Formats/ImageView.h"
+#include "Runtime/Math/ColorUtilities.h"
 #include "Runtime/Math/HalfFloat.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
@@ -73,20 +74,6 @@ float LoadHalf(const void* texel, int index)
     uint16_t h;
     std::memcpy(&h, static_cast<const uint8_t*>(texel) + 2 * index, 2);
     return HalfToFloat(h);
-}
-
-uint32_t EncodeRGB9E5(float r, float g, float b)
-{
-    static constexpr float kMax = 65408.0f; // 511/512 x 2^16
-    const auto clampChannel = [](float v) { return std::isnan(v) ? 0.0f : std::min(std::max(v, 0.0f), kMax); };
-    const float rc = clampChannel(r), gc = clampChannel(g), bc = clampChannel(b);
-    const float largest = std::max({rc, gc, bc});
-    int exponent = std::max(-16, largest > 0.0f ? int(std::floor(std::log2(largest))) : -16) + 1 + 15;
-    const auto scale = [](int e) { return std::ldexp(1.0f, e - 15 - 9); };
-    if (uint32_t(std::floor(largest / scale(exponent) + 0.5f)) == 512)
-        ++exponent;
-    const auto mantissa = [&](float v) { return std::min(uint32_t(std::floor(v / scale(exponent) + 0.5f)), 511u); };
-    return mantissa(rc) | mantissa(gc) << 9 | mantissa(bc) << 18 | uint32_t(exponent) << 27;
 }
 
 bool IsDecodableBlockFormat(int32_t format)
