@@ -42,10 +42,16 @@ void Semaphore::WaitForSignal()
     // A waiter that went on without the post could read what the poster has not written yet (a
     // ring's unreleased bytes, a caller's result), so only an interruption is retried and any
     // other failure ends the process with the reason.
+    if (!WaitForSignalOrFail())
+        std::abort();
+}
+
+bool Semaphore::WaitForSignalOrFail()
+{
     if (sem_trywait(&m_Semaphore) == 0)
     {
         std::atomic_thread_fence(std::memory_order_seq_cst);
-        return;
+        return true;
     }
     BlockingWaitScope blocking;
     for (;;)
@@ -56,9 +62,10 @@ void Semaphore::WaitForSignal()
         if (errorCode == EINTR)
             continue;
         ReportSemaphoreFailure("wait on", errorCode);
-        std::abort();
+        return false;
     }
     std::atomic_thread_fence(std::memory_order_seq_cst);
+    return true;
 }
 
 void Semaphore::WaitForSignal(int32_t count)
@@ -108,6 +115,17 @@ void Semaphore::Signal(int32_t count)
 {
     for (int32_t i = 0; i < count; ++i)
         Signal();
+}
+
+void Semaphore::Recreate()
+{
+    if (sem_destroy(&m_Semaphore) != 0)
+    {
+        ReportSemaphoreFailure("destroy", errno);
+        return;
+    }
+    if (sem_init(&m_Semaphore, 0, 0) != 0)
+        ReportSemaphoreFailure("open", errno);
 }
 
 Semaphore* CreateHeapSemaphore()

@@ -27,6 +27,9 @@ public:
     void WaitForSignal();
     /// WaitForSignal repeated `count` times. Any thread.
     void WaitForSignal(int32_t count);
+    /// WaitForSignal for waiters that can abandon what they wait for: any failure other than an
+    /// interruption is reported ("wait on") and answers false instead of ending the process.
+    [[nodiscard]] bool WaitForSignalOrFail();
     /// WaitForSignal for at most about `timeoutSeconds`: true when a post was taken,
     /// false when the time ran out (or the wait failed, which is reported). Any thread.
     bool TryWaitForSignal(double timeoutSeconds);
@@ -34,6 +37,9 @@ public:
     void Signal();
     /// Signal repeated `count` times. Any thread.
     void Signal(int32_t count);
+    /// Destroys and opens the semaphore again at 0, dropping pending posts (failures reported; a
+    /// failed destroy leaves it as it was). Nobody may be waiting on it, and no post may race it.
+    void Recreate();
 
 private:
     sem_t m_Semaphore;

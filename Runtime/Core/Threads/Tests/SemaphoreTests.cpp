@@ -231,3 +231,13 @@ TEST(LightweightLockConcurrency, AWaitingLockerProceedsOnceTheHolderUnlocks)
     locker.join();
     EXPECT_TRUE(acquired.load());
 }
+
+TEST(Semaphore, RecreateDropsThePostsNotYetTaken)
+{
+    Semaphore semaphore;
+    semaphore.Signal(2);
+    semaphore.Recreate();
+    EXPECT_FALSE(semaphore.TryWaitForSignal(0.0));
+    semaphore.Signal();
+    EXPECT_TRUE(semaphore.WaitForSignalOrFail());
+}

@@ -1,0 +1,17 @@
+// The GI benchmarks' program: the engine core started as the player starts it; every file
+// registers its ratios with the reporter.
+#include "Runtime/Core/Benchmarks/EngineBenchmarkMain.h"
+
+namespace
+{
+class GIRatioReporter : public BenchmarkTimesReporter
+{
+protected:
+    void PrintRatios() override {}
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunEngineBenchmarks<GIRatioReporter>(argc, argv);
+}
