@@ -1,0 +1,34 @@
+#pragma once
+// A system's albedo workspace material data ("caw" file): for every cluster the texels of the
+// albedo image it averages into its albedo and emission. Released with
+// ReleaseClusterAlbedoWorkspaceMaterialData. Immutable once read.
+//
+// Stored form: "QCAW", version 1, cluster count, albedo width and height (1 to 16384), texel
+// reference count, per cluster its range of references (first, count), then the references
+// (uint32 texel index below width x height).
+#include <cstdint>
+
+#include "Runtime/GI/Kit/Data/RadSystemCore.h"
+#include "Runtime/GI/Kit/GeoStream.h"
+
+namespace Enlighten
+{
+struct ClusterAlbedoWorkspaceMaterialData
+{
+    uint32_t m_ClusterCount = 0;
+    uint32_t m_AlbedoWidth = 0;
+    uint32_t m_AlbedoHeight = 0;
+    uint32_t m_TexelReferenceCount = 0;
+    FormFactorRange* m_ClusterTexels = nullptr;
+    uint32_t* m_TexelReferences = nullptr;
+};
+
+constexpr uint32_t kClusterAlbedoWorkspaceVersion = 1;
+
+/// Reads and checks the data; null (reported) when refused.
+ClusterAlbedoWorkspaceMaterialData* ReadClusterAlbedoWorkspaceMaterialData(Geo::IGeoInputStream* stream);
+bool WriteClusterAlbedoWorkspaceMaterialData(Geo::IGeoStream& stream, const ClusterAlbedoWorkspaceMaterialData& data);
+void ReleaseClusterAlbedoWorkspaceMaterialData(ClusterAlbedoWorkspaceMaterialData* data);
+/// Bytes of the dynamic material workspace of the data: one RGBA float per cluster.
+uint64_t CalcDynamicMaterialWorkspaceSize(const ClusterAlbedoWorkspaceMaterialData* data);
+} // namespace Enlighten
