@@ -46,7 +46,6 @@ void* EnlightenWorkerThreadMain(void* data)
 {
     GIWorkerSlot& slot = *static_cast<GIWorkerSlot*>(data);
     Thread& thread = *slot.m_Thread;
-    thread.SetPriority(kBelowNormalPriority);
     PrintConsole("  Thread -> id: %llx -> priority: %d \n", static_cast<unsigned long long>(pthread_self()),
         static_cast<int>(thread.GetPriority()));
     for (;;)
@@ -122,6 +121,9 @@ void GIWorkerThreadGroup::Start()
         slot->m_Thread = m_Threads[i];
         slot->m_Start.Recreate();
         m_Threads[i]->SetName("EnlightenWorker");
+        // Below the engine threads' level, applied as the thread starts: the owner sets it, as the
+        // thread's contract asks, so the worker never writes its own record.
+        m_Threads[i]->SetPriority(kBelowNormalPriority);
         // Stack size 0: the system's default thread attributes, not the engine's 64 KiB default.
         m_Threads[i]->Run(&EnlightenWorkerThreadMain, slot, 0, -1);
     }
