@@ -39,3 +39,12 @@ void LightFalloffTable::Release()
     this->~LightFalloffTable();
     FreeMemory(this, label);
 }
+
+void LightFalloffTable::Replace(LightFalloffTable*& held, LightFalloffTable* table)
+{
+    if (table != nullptr)
+        table->AddReference();
+    if (held != nullptr)
+        held->Release();
+    held = table;
+}

@@ -1,6 +1,9 @@
 #pragma once
-// An attenuation table that lights share by reference count. Counts change atomically from any
-// thread; the release that reaches 0 frees the table under the label it was made with.
+// An attenuation table that lights and the GI runtime share by reference count. Counts change
+// atomically from any thread; the release that reaches 0 frees the table under the label it was
+// made with. A holder keeps one counted reference in a pointer field (null holds nothing) and
+// changes it only through Replace; replacing the pointer itself is the holder's business, not
+// atomic.
 //
 // The values sit in the block the global-illumination runtime reads as it is: two 32-bit zeros,
 // the 13 samples, then 1.0 (64 bytes, 16-byte aligned). A table's key is the 128-bit SpookyHash
@@ -36,9 +39,14 @@ struct LightFalloffTable
     /// (kLightFalloffTableSize floats); null when no memory can be had.
     static LightFalloffTable* Create(MemLabelIdentifier label, const float* samples);
 
-    void AddReference() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    /// Takes one more reference (sequentially consistent, so a reference taken on one thread is
+    /// ordered with the release another thread makes).
+    void AddReference() { m_RefCount.fetch_add(1, std::memory_order_seq_cst); }
     /// Drops one reference; the last frees the table.
     void Release();
+    /// Makes `held` hold `table` (null: nothing): the new table gains its reference before the old
+    /// one drops its own, so replacing a table by itself never frees it.
+    static void Replace(LightFalloffTable*& held, LightFalloffTable* table);
     int32_t GetReferenceCount() const { return m_RefCount.load(std::memory_order_relaxed); }
 
     /// The 13 samples inside the value block.

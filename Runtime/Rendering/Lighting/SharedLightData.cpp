@@ -84,9 +84,8 @@ SharedLightData* SharedLightData::CreateCopy(const SharedLightData& source)
     // and the holders left on the source get copies.
     if (data->m_CommandBuffers != nullptr && source.m_CommandBuffers != nullptr)
         data->m_CommandBuffers->CopyFrom(*source.m_CommandBuffers);
-    data->falloff.table = source.falloff.table;
-    if (data->falloff.table != nullptr)
-        data->falloff.table->AddReference();
+    data->falloff.table = nullptr;
+    LightFalloffTable::Replace(data->falloff.table, source.falloff.table);
     return data;
 }
 
@@ -166,8 +165,5 @@ void SharedLightData::RemoveAllCommandBuffers()
 
 void ReleaseLightFalloffReference(SharedLightData& data)
 {
-    if (data.falloff.table == nullptr)
-        return;
-    data.falloff.table->Release();
-    data.falloff.table = nullptr;
+    LightFalloffTable::Replace(data.falloff.table, nullptr);
 }

@@ -4,25 +4,13 @@
 #include "Runtime/Rendering/Lighting/LightManager.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 
-namespace
-{
-// Takes the table (whose reference the caller hands over) in place of the current one.
-void ReplaceLightFalloffTable(LightFalloff& falloff, LightFalloffTable* table)
-{
-    if (falloff.table != nullptr)
-        falloff.table->Release();
-    falloff.table = table;
-}
-} // namespace
-
 void SetLightFalloffToDefault(LightFalloff& falloff)
 {
     LightManager* manager = GetLightManager();
     LightFalloffTable* table = manager != nullptr ? manager->GetDefaultFalloffTable() : nullptr;
     if (table == nullptr)
         return;
-    table->AddReference();
-    ReplaceLightFalloffTable(falloff, table);
+    LightFalloffTable::Replace(falloff.table, table);
 }
 
 void SetLightFalloffFromSamples(LightFalloff& falloff, const float* samples)
@@ -34,7 +22,11 @@ void SetLightFalloffFromSamples(LightFalloff& falloff, const float* samples)
     if (manager == nullptr)
         return;
     if (LightFalloffTable* table = manager->GetSharedFalloffTable(samples))
-        ReplaceLightFalloffTable(falloff, table);
+    {
+        LightFalloffTable::Replace(falloff.table, table);
+        // The manager handed over a reference of its own; the light now holds one through Replace.
+        table->Release();
+    }
 }
 
 bool SetLightFalloffTable(LightFalloff& falloff, const float* samples, int32_t count)
