@@ -85,9 +85,4 @@ void ReleaseClusterAlbedoWorkspaceMaterialData(ClusterAlbedoWorkspaceMaterialDat
     Geo::GeoFree(data->m_TexelReferences, __FILE__, __LINE__, "albedo workspace texels");
     Geo::GeoDelete(data, "ClusterAlbedoWorkspaceMaterialData");
 }
-
-uint64_t CalcDynamicMaterialWorkspaceSize(const ClusterAlbedoWorkspaceMaterialData* data)
-{
-    return data != nullptr ? uint64_t(data->m_ClusterCount) * 4 * sizeof(float) : 0;
-}
 } // namespace Enlighten

@@ -29,6 +29,4 @@ constexpr uint32_t kClusterAlbedoWorkspaceVersion = 1;
 ClusterAlbedoWorkspaceMaterialData* ReadClusterAlbedoWorkspaceMaterialData(Geo::IGeoInputStream* stream);
 bool WriteClusterAlbedoWorkspaceMaterialData(Geo::IGeoStream& stream, const ClusterAlbedoWorkspaceMaterialData& data);
 void ReleaseClusterAlbedoWorkspaceMaterialData(ClusterAlbedoWorkspaceMaterialData* data);
-/// Bytes of the dynamic material workspace of the data: one RGBA float per cluster.
-uint64_t CalcDynamicMaterialWorkspaceSize(const ClusterAlbedoWorkspaceMaterialData* data);
 } // namespace Enlighten

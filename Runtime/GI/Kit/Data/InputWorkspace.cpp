@@ -95,14 +95,4 @@ void ReleaseInputWorkspace(InputWorkspace* workspace)
     Geo::GeoFree(workspace->m_Texels, __FILE__, __LINE__, "InputWorkspace texels");
     Geo::GeoDelete(workspace, "InputWorkspace");
 }
-
-uint64_t CalcAlbedoBufferSize(const InputWorkspace* workspace)
-{
-    return workspace != nullptr ? uint64_t(workspace->m_ClusterCount) * 4 * sizeof(float) : 0;
-}
-
-uint64_t CalcEmissiveBufferSize(const InputWorkspace* workspace)
-{
-    return CalcAlbedoBufferSize(workspace);
-}
 } // namespace Enlighten

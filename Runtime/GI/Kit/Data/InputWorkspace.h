@@ -57,8 +57,4 @@ InputWorkspace* ReadInputWorkspace(Geo::IGeoInputStream* stream);
 bool WriteInputWorkspace(Geo::IGeoStream& stream, const InputWorkspace& workspace);
 /// Frees the arrays and the workspace; null is ignored.
 void ReleaseInputWorkspace(InputWorkspace* workspace);
-
-/// Bytes of the albedo and emissive buffers of a workspace: one RGBA float per cluster each.
-uint64_t CalcAlbedoBufferSize(const InputWorkspace* workspace);
-uint64_t CalcEmissiveBufferSize(const InputWorkspace* workspace);
 } // namespace Enlighten

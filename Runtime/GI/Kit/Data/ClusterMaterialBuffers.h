@@ -1,0 +1,41 @@
+#pragma once
+// The per-cluster working buffers of a system's materials: the albedo and emissive buffers (one
+// RGBA float per cluster of the input workspace) that the engine's rendered albedo and emission
+// images are averaged into, and the dynamic material workspace (one RGBA float per cluster of the
+// albedo workspace) that holds per-cluster dynamic emissive colours. Each lives in one block the
+// caller allocates (16-byte aligned, of the size the Calc function answers) and frees with the
+// kit's free; the Create functions lay the buffer out in it, zeroed.
+#include <cstdint>
+
+namespace Enlighten
+{
+struct InputWorkspace;
+struct ClusterAlbedoWorkspaceMaterialData;
+
+struct ClusterColourBuffer
+{
+    uint32_t m_ClusterCount = 0;
+    /// m_ClusterCount RGBA values, inside the same block.
+    float (*m_Colours)[4] = nullptr;
+};
+
+struct AlbedoBuffer : ClusterColourBuffer
+{
+};
+struct EmissiveBuffer : ClusterColourBuffer
+{
+};
+struct DynamicMaterialWorkspace : ClusterColourBuffer
+{
+};
+
+/// Bytes of each buffer; 0 without its source.
+uint64_t CalcAlbedoBufferSize(const InputWorkspace* workspace);
+uint64_t CalcEmissiveBufferSize(const InputWorkspace* workspace);
+uint64_t CalcDynamicMaterialWorkspaceSize(const ClusterAlbedoWorkspaceMaterialData* materialData);
+
+/// The buffer laid out in `memory` (a block of the Calc size); null without a source or memory.
+AlbedoBuffer* CreateAlbedoBuffer(const InputWorkspace* workspace, void* memory);
+EmissiveBuffer* CreateEmissiveBuffer(const InputWorkspace* workspace, void* memory);
+DynamicMaterialWorkspace* CreateDynamicMaterialWorkspace(const ClusterAlbedoWorkspaceMaterialData* materialData, void* memory);
+} // namespace Enlighten
