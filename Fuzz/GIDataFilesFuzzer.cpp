@@ -1,0 +1,161 @@
+// The GI data files, read through the radiosity data store from a scratch GI folder of a scene of
+// two systems and one probe set, with one file replaced by the input. Checked on every input:
+// - a kind's reader either keeps its object or reports its file ("Failed reading from: '%s'.\n"
+//   naming exactly that file) and keeps nothing: a system whose core, texture or chart map is
+//   refused leaves no hash behind, a probe set whose core or positions are refused no entry;
+// - a system that loaded has its six objects and makes working buffers of its albedo size;
+// - the untouched system always loads;
+// - after the store is cleared the kit's counting allocator holds no live block and the label GI
+//   holds what it held before.
+// The solve joins when the kit's solver exists.
+//
+// Input: the first byte picks the kind (modulo 8: iws.sse, vis, rsc.sse, caw, rgb, ecm, rpc.sse,
+// pos); the rest is that file's bytes.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Fuzz/FuzzCheck.h"
+#include "Fuzz/FuzzScratchFolder.h"
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/GI/Enlighten/DataFiles/GIDataFiles.h"
+#include "Runtime/GI/Enlighten/RadiosityData/RadiosityDataStore.h"
+#include "Runtime/GI/Kit/Data/Tests/KitDataFixtures.h"
+#include "Runtime/GI/Kit/Tests/CountingGeoAllocator.h"
+#include "Runtime/Memory/Allocation.h"
+
+namespace
+{
+const char* const kGIFuzzExtensions[8] = {"iws.sse", "vis", "rsc.sse", "caw", "rgb", "ecm", "rpc.sse", "pos"};
+
+Hash128 GIFuzzHash(uint8_t first)
+{
+    Hash128 hash;
+    for (int i = 0; i < 16; ++i)
+        hash.hashData.bytes[i] = uint8_t(i == 0 ? first : 0x10 + i);
+    return hash;
+}
+
+std::vector<uint8_t> GIFuzzChartMap(int32_t width, int32_t height)
+{
+    std::vector<uint8_t> bytes(8 + size_t(width) * height * 4, 0);
+    std::memcpy(bytes.data(), &width, 4);
+    std::memcpy(bytes.data() + 4, &height, 4);
+    return bytes;
+}
+
+std::vector<uint8_t> GIFuzzPositions(uint32_t count)
+{
+    std::vector<uint8_t> bytes(4 + size_t(count) * 16, 0);
+    std::memcpy(bytes.data(), &count, 4);
+    return bytes;
+}
+
+// The scene's files by kind, for one system (kinds 0 to 5) or the probe set (6 and 7).
+std::vector<uint8_t> GIFuzzFile(int kind, const Hash128& hash)
+{
+    const KitSystemFixture system(3, 4, 2, GuidFromHash(hash));
+    switch (kind)
+    {
+        case 0: return system.InputWorkspaceBytes();
+        case 1: return system.VisibilityBytes();
+        case 2: return system.CoreBytes();
+        case 3: return system.AlbedoWorkspaceBytes();
+        case 4: return system.RGBXTextureBytes();
+        case 5: return GIFuzzChartMap(8, 4);
+        case 6: return KitProbeSetFixture(GuidFromHash(hash), GuidFromHash(GIFuzzHash(0xA1))).CoreBytes();
+        default: return GIFuzzPositions(2);
+    }
+}
+
+const core::string& GIFuzzFolder()
+{
+    static core::string folder;
+    if (folder.empty())
+    {
+        CreateFileSystem();
+        const std::string root = MakeFuzzScratchFolder("QueltGIDataFuzz");
+        QUELT_FUZZ_CHECK(!root.empty(), "no scratch folder");
+        folder = (root + "/GI/level0").c_str();
+    }
+    return folder;
+}
+
+bool GIFuzzLoadSystem(RadiosityDataStore& store, const core::string& folder, const Hash128& hash)
+{
+    const bool workspace = store.LoadSystemInputWorkspace(folder, hash);
+    const bool visibility = store.LoadSystemVisibility(folder, hash);
+    const bool core = store.LoadSystemCore(folder, hash);
+    const bool albedo = store.LoadSystemAlbedoWorkspace(folder, hash);
+    return workspace && visibility && core && albedo;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const core::string& folder = GIFuzzFolder();
+    const int fuzzedKind = data[0] % 8;
+    const Hash128 fuzzedSystem = GIFuzzHash(0xA1);
+    const Hash128 otherSystem = GIFuzzHash(0xB2);
+    const Hash128 probeSet = GIFuzzHash(0xC3);
+    for (int kind = 0; kind < 8; ++kind)
+    {
+        for (const Hash128& hash : kind < 6 ? std::vector<Hash128>{fuzzedSystem, otherSystem} : std::vector<Hash128>{probeSet})
+        {
+            const bool fuzzed = kind == fuzzedKind && !(hash == otherSystem);
+            const std::vector<uint8_t> bytes = fuzzed ? std::vector<uint8_t>(data + 1, data + size) : GIFuzzFile(kind, hash);
+            QUELT_FUZZ_CHECK(WriteGIDataFile(folder, hash, kGIFuzzExtensions[kind], bytes.data(), bytes.size()),
+                "the scene's file could not be written");
+        }
+    }
+
+    const int64_t giBefore = GetMemoryLabelLiveBytes(kMemGI);
+    {
+        CountingGeoAllocator allocator;
+        {
+            LogCapture log;
+            RadiosityDataStore store;
+            const bool systemLoaded = GIFuzzLoadSystem(store, folder, fuzzedSystem);
+            QUELT_FUZZ_CHECK(GIFuzzLoadSystem(store, folder, otherSystem), "the untouched system did not load");
+            const bool probeSetLoaded = store.LoadProbeSet(folder, probeSet);
+            store.CommitLoaded();
+
+            const Hash128& owner = fuzzedKind < 6 ? fuzzedSystem : probeSet;
+            const std::string refused = std::string("Failed reading from: '") +
+                GetGIFileRelativePath(owner, kGIFuzzExtensions[fuzzedKind]).c_str() + "'.\n";
+            const bool fuzzedLoaded = fuzzedKind < 6 ? systemLoaded : probeSetLoaded;
+            QUELT_FUZZ_CHECK(fuzzedLoaded || log.Contains(refused), "a refused file was not reported");
+            QUELT_FUZZ_CHECK(!fuzzedLoaded || !log.Contains(refused), "a reported file was kept");
+
+            const bool hashKept = store.GetCommittedSystems().Contains(GuidFromHash(fuzzedSystem));
+            // Core, texture and chart map decide whether the system's hash is kept.
+            if (fuzzedKind == 2 || fuzzedKind == 4 || fuzzedKind == 5)
+                QUELT_FUZZ_CHECK(hashKept == systemLoaded, "a system kept its hash without its core step");
+            if (systemLoaded)
+            {
+                RadiosityData* loaded = store.FindSystem(fuzzedSystem);
+                QUELT_FUZZ_CHECK(loaded != nullptr && loaded->inputWorkspace != nullptr && loaded->visibilityData != nullptr &&
+                        loaded->system != nullptr && loaded->materialData != nullptr && loaded->rgbxTexture != nullptr &&
+                        loaded->chartMap != nullptr,
+                    "a loaded system misses an object");
+                int32_t width = 0;
+                int32_t height = 0;
+                QUELT_FUZZ_CHECK(loaded->GetTextureSize(width, height) && width > 0 && height > 0, "no albedo size");
+                uint8_t* albedo = loaded->GetAlbedoTextureData();
+                QUELT_FUZZ_CHECK(albedo != nullptr && loaded->GetAlbedoBuffer() != nullptr, "no working buffers");
+                std::memset(albedo, 0x5A, size_t(width) * size_t(height) * 4);
+            }
+            QUELT_FUZZ_CHECK(probeSetLoaded == (store.FindProbeSet(probeSet) != nullptr), "a refused probe set kept an entry");
+            store.Clear();
+        }
+        QUELT_FUZZ_CHECK(allocator.GetLiveBlockCount() == 0, "kit memory outlived the store");
+        QUELT_FUZZ_CHECK(allocator.GetForeignFreeCount() == 0, "a block was freed through the wrong allocator");
+    }
+    QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemGI) == giBefore, "GI memory outlived the store");
+    return 0;
+}
