@@ -7,6 +7,11 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/FileSystem/Archive/ArchiveNode.h"
+#include "Runtime/FileSystem/Archive/ArchiveReader.h"
+#include "Runtime/FileSystem/ArchiveHandlers/ArchiveFileSystemHandler.h"
+#include "Runtime/FileSystem/ArchiveHandlers/Tests/TestArchives.h"
+#include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/GI/Enlighten/DataFiles/GIDataFiles.h"
 #include "Runtime/GI/Enlighten/DataFiles/Tests/GIDataFolder.h"
 #include "Runtime/GI/Enlighten/PostProcessing/GIChartMap.h"
@@ -148,6 +153,36 @@ TEST_F(GIDataFolderTest, AFolderInsideAnArchiveIsTriedAgainInLightmapsBesideTheS
     // The path named is the second one tried.
     EXPECT_NE(message.find("CAB-0123/Lightmaps/" + relative + "'"), std::string::npos) << message;
     EXPECT_EQ(message.find("/GI/level0/"), std::string::npos) << message;
+}
+
+TEST_F(GIDataFolderTest, AFileInLightmapsBesideASceneInAMountedArchiveIsFound)
+{
+    // A system large enough for several pages, so the archive's short last page is read too.
+    const KitSystemFixture system(100, 16, 16);
+    const std::vector<uint8_t> bytes = system.InputWorkspaceBytes();
+    ASSERT_GT(bytes.size(), 3 * 4096u);
+    const Hash128 hash = MakeTestGIHash(0x3A);
+    const std::string relative = std::string(GetGIFileRelativePath(hash, "iws.sse").c_str());
+    const std::string archivePath = m_Root + "/scene.pack";
+    ASSERT_TRUE(WriteTestArchive(archivePath, {{"CAB-1", kArchiveNodeFolder, ""}, {"CAB-1/Lightmaps", kArchiveNodeFolder, ""},
+        {"CAB-1/Lightmaps/" + relative, 0, std::string(bytes.begin(), bytes.end())}}));
+    ArchiveFileSystemHandler handler("archive:/");
+    ArchiveReader* reader = NewArchiveReader(kMemFile);
+    ASSERT_EQ(reader->OpenAndReadHeader(archivePath.c_str(), 0), 0);
+    reader->CloseFile();
+    handler.MountArchive(reader);
+    ASSERT_TRUE(GetFileSystem()->Mount(&handler));
+
+    Enlighten::InputWorkspace* workspace = nullptr;
+    EXPECT_TRUE(ReadInputWorkspaceFile(workspace, "archive:/CAB-1/GI/level0", hash));
+    ASSERT_NE(workspace, nullptr);
+    EXPECT_EQ(workspace->m_ClusterCount, 100u);
+    EXPECT_EQ(workspace->m_Texels[255].m_Pairs[0].m_Cluster, 55u);
+    Enlighten::ReleaseInputWorkspace(workspace);
+
+    GetFileSystem()->Unmount(&handler);
+    handler.UnmountArchive(reader);
+    reader->Release();
 }
 
 TEST_F(GIDataFolderTest, ARelativeFolderResolvesAgainstTheCurrentFolder)
