@@ -22,6 +22,7 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/GI/Enlighten/DataFiles/GIDataFiles.h"
+#include "Runtime/GI/Enlighten/DataFiles/Tests/GIEngineFileBytes.h"
 #include "Runtime/GI/Enlighten/RadiosityData/RadiosityDataStore.h"
 #include "Runtime/GI/Kit/Data/Tests/KitDataFixtures.h"
 #include "Runtime/GI/Kit/Tests/CountingGeoAllocator.h"
@@ -39,21 +40,6 @@ Hash128 GIFuzzHash(uint8_t first)
     return hash;
 }
 
-std::vector<uint8_t> GIFuzzChartMap(int32_t width, int32_t height)
-{
-    std::vector<uint8_t> bytes(8 + size_t(width) * height * 4, 0);
-    std::memcpy(bytes.data(), &width, 4);
-    std::memcpy(bytes.data() + 4, &height, 4);
-    return bytes;
-}
-
-std::vector<uint8_t> GIFuzzPositions(uint32_t count)
-{
-    std::vector<uint8_t> bytes(4 + size_t(count) * 16, 0);
-    std::memcpy(bytes.data(), &count, 4);
-    return bytes;
-}
-
 // The scene's files by kind, for one system (kinds 0 to 5) or the probe set (6 and 7).
 std::vector<uint8_t> GIFuzzFile(int kind, const Hash128& hash)
 {
@@ -65,9 +51,9 @@ std::vector<uint8_t> GIFuzzFile(int kind, const Hash128& hash)
         case 2: return system.CoreBytes();
         case 3: return system.AlbedoWorkspaceBytes();
         case 4: return system.RGBXTextureBytes();
-        case 5: return GIFuzzChartMap(8, 4);
+        case 5: return GIChartMapBytes(8, 4, 32);
         case 6: return KitProbeSetFixture(GuidFromHash(hash), GuidFromHash(GIFuzzHash(0xA1))).CoreBytes();
-        default: return GIFuzzPositions(2);
+        default: return GIProbePositionBytes(2, 2);
     }
 }
 

@@ -26,6 +26,20 @@ bool GIFileStream::SetPosition(uint64_t position)
     return true;
 }
 
+bool GIFileStream::TransferSize(size_t elementSize, size_t count, uint64_t& size)
+{
+    if (elementSize == 0 || count == 0)
+        return false;
+    // A product that wraps would move fewer bytes than the caller's elements hold.
+    if (count > UINT64_MAX / elementSize)
+    {
+        m_Ok = false;
+        return false;
+    }
+    size = uint64_t(elementSize) * count;
+    return true;
+}
+
 bool GIFileStream::ReadPage(uint64_t pageStart)
 {
     if (m_BufferDirty && !WriteBuffer())
@@ -70,14 +84,9 @@ size_t GIFileStream::ReadDirect(uint8_t* destination, uint64_t size, size_t elem
 
 size_t GIFileStream::Read(void* destination, size_t elementSize, size_t count)
 {
-    if (elementSize == 0 || count == 0)
+    uint64_t size = 0;
+    if (!TransferSize(elementSize, count, size))
         return 0;
-    if (count > UINT64_MAX / elementSize)
-    {
-        m_Ok = false;
-        return 0;
-    }
-    const uint64_t size = uint64_t(elementSize) * count;
     uint8_t* out = static_cast<uint8_t*>(destination);
     const auto buffered = [&] {
         return !m_BufferDirty && m_BufferStart <= m_Position && m_Position <= UINT64_MAX - size &&
@@ -119,14 +128,9 @@ bool GIFileStream::WriteBuffer()
 
 size_t GIFileStream::Write(const void* source, size_t elementSize, size_t count)
 {
-    if (elementSize == 0 || count == 0)
+    uint64_t size = 0;
+    if (!TransferSize(elementSize, count, size))
         return 0;
-    if (count > UINT64_MAX / elementSize)
-    {
-        m_Ok = false;
-        return 0;
-    }
-    const uint64_t size = uint64_t(elementSize) * count;
     const uint8_t* in = static_cast<const uint8_t*>(source);
     const bool fitsBuffer = m_BufferDirty && m_BufferStart <= m_Position && m_Position <= m_BufferStart + m_BufferLength &&
         m_Position + size <= m_BufferStart + kGIFileStreamPageSize;

@@ -41,6 +41,8 @@ public:
     bool Flush();
 
 private:
+    /// The bytes of `count` elements; false for none (nothing to do) or too many (IsOk cleared).
+    bool TransferSize(size_t elementSize, size_t count, uint64_t& size);
     bool ReadPage(uint64_t pageStart);
     size_t ReadDirect(uint8_t* destination, uint64_t size, size_t elementSize);
     bool WriteBuffer();

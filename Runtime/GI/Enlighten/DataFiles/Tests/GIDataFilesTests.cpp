@@ -14,6 +14,7 @@
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/GI/Enlighten/DataFiles/GIDataFiles.h"
 #include "Runtime/GI/Enlighten/DataFiles/Tests/GIDataFolder.h"
+#include "Runtime/GI/Enlighten/DataFiles/Tests/GIEngineFileBytes.h"
 #include "Runtime/GI/Enlighten/PostProcessing/GIChartMap.h"
 #include "Runtime/GI/Enlighten/ProbeSets/ProbeSetPositions.h"
 #include "Runtime/GI/Kit/Data/Tests/KitDataFixtures.h"
@@ -45,28 +46,6 @@ struct KindRow
     std::vector<uint8_t> bytes;
 };
 
-std::vector<uint8_t> ChartMapBytes(int32_t width, int32_t height, size_t ids)
-{
-    std::vector<uint8_t> bytes(8 + ids * 4);
-    std::memcpy(bytes.data(), &width, 4);
-    std::memcpy(bytes.data() + 4, &height, 4);
-    for (size_t i = 0; i < ids; ++i)
-        bytes[8 + i * 4] = uint8_t(i % 3);
-    return bytes;
-}
-
-std::vector<uint8_t> PositionBytes(uint32_t count, size_t stored)
-{
-    std::vector<uint8_t> bytes(4 + stored * 16);
-    std::memcpy(bytes.data(), &count, 4);
-    for (size_t i = 0; i < stored * 4; ++i)
-    {
-        const float value = float(i) * 0.5f;
-        std::memcpy(bytes.data() + 4 + i * 4, &value, 4);
-    }
-    return bytes;
-}
-
 std::vector<KindRow> EveryKind()
 {
     const KitSystemFixture system;
@@ -79,9 +58,9 @@ std::vector<KindRow> EveryKind()
             system.AlbedoWorkspaceBytes()},
         {"rgb", MakeReader(&ReadRGBXTextureFile, [](Geo::GeoRGBXTexture* texture) { texture->Release(); }),
             system.RGBXTextureBytes()},
-        {"ecm", MakeReader(&ReadChartMapFile, &DestroyGIChartMap), ChartMapBytes(4, 2, 8)},
+        {"ecm", MakeReader(&ReadChartMapFile, &DestroyGIChartMap), GIChartMapBytes(4, 2, 8)},
         {"rpc.sse", MakeReader(&ReadRadProbeSetCoreFile, &Enlighten::ReleaseRadProbeSetCore), probes.CoreBytes()},
-        {"pos", MakeReader(&ReadProbeSetPositionsFile, &DestroyProbeSetPositions), PositionBytes(3, 3)},
+        {"pos", MakeReader(&ReadProbeSetPositionsFile, &DestroyProbeSetPositions), GIProbePositionBytes(3, 3)},
     };
 }
 } // namespace
@@ -188,7 +167,7 @@ TEST_F(GIDataFolderTest, AFileInLightmapsBesideASceneInAMountedArchiveIsFound)
 TEST_F(GIDataFolderTest, ARelativeFolderResolvesAgainstTheCurrentFolder)
 {
     const Hash128 hash = MakeTestGIHash(0x99);
-    WriteFile(hash, "pos", PositionBytes(1, 1));
+    WriteFile(hash, "pos", GIProbePositionBytes(1, 1));
     char current[4096];
     ASSERT_NE(getcwd(current, sizeof(current)), nullptr);
     ASSERT_EQ(chdir(m_Root.c_str()), 0);
@@ -212,10 +191,10 @@ TEST_F(GIDataFolderTest, ProbePositionsCountsAreCheckedAgainstTheFile)
         size_t count;
     };
     const Row rows[] = {
-        {"a count of 0 is an empty set", PositionBytes(0, 0), true, 0},
-        {"three positions", PositionBytes(3, 3), true, 3},
-        {"the file ends inside the positions", PositionBytes(3, 2), false, 0},
-        {"a huge count in a 4-byte file", PositionBytes(0xFFFFFFFF, 0), false, 0},
+        {"a count of 0 is an empty set", GIProbePositionBytes(0, 0), true, 0},
+        {"three positions", GIProbePositionBytes(3, 3), true, 3},
+        {"the file ends inside the positions", GIProbePositionBytes(3, 2), false, 0},
+        {"a huge count in a 4-byte file", GIProbePositionBytes(0xFFFFFFFF, 0), false, 0},
         {"no count at all", {}, false, 0},
     };
     for (const Row& row : rows)
@@ -244,7 +223,7 @@ TEST(ProbeSetPositions, ReadingIntoALargerArrayKeepsItsCapacity)
     ASSERT_NE(positions, nullptr);
     ASSERT_TRUE(positions->m_Positions.reserve(10));
     positions->m_Positions.resize_initialized(6, Vector4f{9, 9, 9, 9});
-    MemoryGeoStream stream(PositionBytes(2, 2));
+    MemoryGeoStream stream(GIProbePositionBytes(2, 2));
     EXPECT_TRUE(ReadProbeSetPositions(*positions, stream));
     EXPECT_EQ(positions->m_Positions.size(), 2u);
     EXPECT_EQ(positions->m_Positions.capacity(), 10u);
@@ -263,13 +242,13 @@ TEST(GIChartMapRead, RefusesSizesNoImageCanHave)
         bool loads;
     };
     const Row rows[] = {
-        {"4 x 2 ids", ChartMapBytes(4, 2, 8), true},
-        {"0 x 5 is an empty map", ChartMapBytes(0, 5, 0), true},
-        {"negative sides whose product is positive", ChartMapBytes(-4, -2, 8), false},
-        {"a side above 16384", ChartMapBytes(16385, 1, 16), false},
-        {"sides whose 32-bit product overflows", ChartMapBytes(65536, 65536, 1), false},
-        {"more ids than the file holds", ChartMapBytes(16384, 16384, 4), false},
-        {"the file ends inside the ids", ChartMapBytes(4, 2, 7), false},
+        {"4 x 2 ids", GIChartMapBytes(4, 2, 8), true},
+        {"0 x 5 is an empty map", GIChartMapBytes(0, 5, 0), true},
+        {"negative sides whose product is positive", GIChartMapBytes(-4, -2, 8), false},
+        {"a side above 16384", GIChartMapBytes(16385, 1, 16), false},
+        {"sides whose 32-bit product overflows", GIChartMapBytes(65536, 65536, 1), false},
+        {"more ids than the file holds", GIChartMapBytes(16384, 16384, 4), false},
+        {"the file ends inside the ids", GIChartMapBytes(4, 2, 7), false},
         {"no height", std::vector<uint8_t>(4, 1), false},
     };
     const int64_t giBefore = GetMemoryLabelLiveBytes(kMemGI);

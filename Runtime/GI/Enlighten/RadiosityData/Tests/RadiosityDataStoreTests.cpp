@@ -5,6 +5,7 @@
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GI/Enlighten/DataFiles/Tests/GIDataFolder.h"
+#include "Runtime/GI/Enlighten/DataFiles/Tests/GIEngineFileBytes.h"
 #include "Runtime/GI/Enlighten/PostProcessing/GIChartMap.h"
 #include "Runtime/GI/Enlighten/ProbeSets/ProbeSetPositions.h"
 #include "Runtime/GI/Enlighten/RadiosityData/RadiosityDataStore.h"
@@ -13,21 +14,6 @@
 
 namespace
 {
-std::vector<uint8_t> ChartMapOf(int32_t width, int32_t height)
-{
-    std::vector<uint8_t> bytes(8 + size_t(width) * height * 4, 0);
-    std::memcpy(bytes.data(), &width, 4);
-    std::memcpy(bytes.data() + 4, &height, 4);
-    return bytes;
-}
-
-std::vector<uint8_t> PositionsOf(uint32_t count)
-{
-    std::vector<uint8_t> bytes(4 + size_t(count) * 16, 0);
-    std::memcpy(bytes.data(), &count, 4);
-    return bytes;
-}
-
 class RadiosityDataStoreTest : public GIDataFolderTest
 {
 protected:
@@ -45,7 +31,7 @@ protected:
             {"rsc.sse", system.CoreBytes()},
             {"caw", system.AlbedoWorkspaceBytes()},
             {"rgb", system.RGBXTextureBytes()},
-            {"ecm", ChartMapOf(8, 4)},
+            {"ecm", GIChartMapBytes(8, 4, 32)},
         };
         for (const auto& file : files)
         {
@@ -58,7 +44,7 @@ protected:
     {
         WriteFile(hash, "rpc.sse", KitProbeSetFixture(GuidFromHash(hash)).CoreBytes());
         if (withPositions)
-            WriteFile(hash, "pos", PositionsOf(2));
+            WriteFile(hash, "pos", GIProbePositionBytes(2, 2));
     }
 
     // The four loaders in the runtime manager's order: whether all succeeded.

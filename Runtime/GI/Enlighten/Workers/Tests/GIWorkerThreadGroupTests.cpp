@@ -127,10 +127,8 @@ TEST(GIWorkerThreadGroupConcurrency, RunTasksReturnsOnlyAfterEveryWorkerFinished
             }
         }
         // A stage with no work still waits for every worker's done post.
-        Enlighten::TaskProcessor empty;
-        std::vector<Enlighten::ThreadGroupTask> tasks(static_cast<size_t>(workers));
-        for (int32_t i = 0; i < workers; ++i)
-            tasks[size_t(i)] = {&empty, nullptr, i};
+        RecordingStage empty(0);
+        std::vector<Enlighten::ThreadGroupTask> tasks = empty.Tasks(workers);
         EXPECT_TRUE(group->RunTasks(tasks.data(), "Enlighten Dynamic Object Interpolation"));
         group->Release();
     }
