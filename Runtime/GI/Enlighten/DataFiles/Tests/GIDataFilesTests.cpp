@@ -11,6 +11,7 @@
 #include "Runtime/FileSystem/Archive/ArchiveReader.h"
 #include "Runtime/FileSystem/ArchiveHandlers/ArchiveFileSystemHandler.h"
 #include "Runtime/FileSystem/ArchiveHandlers/Tests/TestArchives.h"
+#include "Runtime/FileSystem/FileAccessor.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/GI/Enlighten/DataFiles/GIDataFiles.h"
 #include "Runtime/GI/Enlighten/DataFiles/Tests/GIDataFolder.h"
@@ -162,6 +163,16 @@ TEST_F(GIDataFolderTest, AFileInLightmapsBesideASceneInAMountedArchiveIsFound)
     GetFileSystem()->Unmount(&handler);
     handler.UnmountArchive(reader);
     reader->Release();
+}
+
+TEST_F(GIDataFolderTest, AQuietOpenReportsNothing)
+{
+    const core::string relative = GetGIFileRelativePath(MakeTestGIHash(0x0F), "vis");
+    LogCapture log;
+    FileAccessor accessor;
+    EXPECT_FALSE(OpenGIFile(accessor, m_Folder, relative, true));
+    EXPECT_FALSE(OpenGIFile(accessor, "archive:/CAB-2/GI/level1", relative, true));
+    EXPECT_TRUE(log.Entries().empty());
 }
 
 TEST_F(GIDataFolderTest, ARelativeFolderResolvesAgainstTheCurrentFolder)
