@@ -135,7 +135,9 @@ bool PostProcessGIImage(const ImageView& image, int32_t downsamplePasses, int32_
     const uint32_t* chartIds = chartMap != nullptr && chartMap->Matches(width, height) ? chartMap->m_ChartIds : nullptr;
     for (int32_t pass = 0; pass < dilationPasses; ++pass)
         DilatePass<Texels>(current, other, width, height, width, chartIds);
-    for (int32_t pass = 0; pass < downsamplePasses && width > 1 && height > 1; ++pass)
+    // Every pass halves the size, down to nothing: the destination holds the halved size, so an
+    // image too small for its passes must not write more than that.
+    for (int32_t pass = 0; pass < downsamplePasses; ++pass)
     {
         DownsamplePass<Texels>(current, width, height, width);
         width /= 2;

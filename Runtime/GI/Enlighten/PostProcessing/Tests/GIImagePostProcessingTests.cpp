@@ -154,6 +154,12 @@ TEST(GIImagePostProcessing, NoPassesCopyAndATransparentImageStaysTransparent)
         const ByteImage out = Processed(empty, 1, passes);
         EXPECT_EQ(out.texels, std::vector<uint8_t>(2 * 2 * 4, 0));
     }
+    // More passes than the image has halvings write only the halved size: nothing here.
+    ByteImage tiny(2, 1);
+    tiny.Set(0, 0, 1, 2, 3, 4);
+    uint8_t guard[8] = {7, 7, 7, 7, 7, 7, 7, 7};
+    EXPECT_TRUE(PostProcessGIAlbedoImage(tiny.View(), 1, 0, guard, nullptr));
+    EXPECT_EQ(guard[0], 7);
     // An image of the wrong texel size or too short rows is refused.
     uint8_t destination[64];
     EXPECT_FALSE(PostProcessGIAlbedoImage(ImageView{4, 4, 4, 8, image.texels.data()}, 0, 1, destination, nullptr));
