@@ -26,6 +26,13 @@ struct GIWorkerSlot
 
 namespace
 {
+bool WaitForWorkerDone(Semaphore& done)
+{
+    return done.WaitForSignalOrFail();
+}
+
+std::atomic<GIWorkerDoneWait> g_GIWorkerDoneWait{&WaitForWorkerDone};
+
 template <class T>
 T* NewGIObject()
 {
@@ -70,6 +77,11 @@ void* EnlightenWorkerThreadMain(void* data)
     }
 }
 } // namespace
+
+void SetGIWorkerDoneWait(GIWorkerDoneWait wait)
+{
+    g_GIWorkerDoneWait.store(wait != nullptr ? wait : &WaitForWorkerDone);
+}
 
 int32_t GetEnlightenWorkerThreadCount(int32_t processorCount, int32_t usagePercent)
 {
@@ -178,9 +190,11 @@ bool GIWorkerThreadGroup::RunTasks(Enlighten::ThreadGroupTask* tasks, const char
             completed = false;
             continue;
         }
-        if (!slot->m_Done.WaitForSignalOrFail() || slot->m_Failed.load(std::memory_order_relaxed))
+        if (!g_GIWorkerDoneWait.load()(slot->m_Done) || slot->m_Failed.load(std::memory_order_relaxed))
             completed = false;
     }
+    // A worker whose done post was not seen may still run its record: joining every worker before
+    // returning keeps the caller from reusing records a worker still reads.
     if (!completed)
         Stop();
     return completed;

@@ -15,8 +15,15 @@
 #include "Runtime/GI/Kit/ThreadGroup.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 
+class Semaphore;
 class Thread;
 struct GIWorkerSlot;
+
+/// How RunTasks waits for a worker's done post: Semaphore::WaitForSignalOrFail unless replaced. A
+/// fault-injection point: a test puts a failing wait in its place to see a stage end with every
+/// worker joined. Null restores the semaphore's own. Set while no stage runs.
+using GIWorkerDoneWait = bool (*)(Semaphore& done);
+void SetGIWorkerDoneWait(GIWorkerDoneWait wait);
 
 /// max(1, min(N, trunc(N * clamp(usagePercent / 100, 0, 1)))) workers for N processors (a count of
 /// 0 or less counts as 1): "realtimeGICPUUsage" 0 still gives one worker.

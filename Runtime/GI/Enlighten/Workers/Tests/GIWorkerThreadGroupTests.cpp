@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/Core/Threads/Semaphore.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/GI/Enlighten/Workers/GIWorkerThreadGroup.h"
 #include "Runtime/Memory/Allocation.h"
@@ -165,5 +166,35 @@ TEST(GIWorkerThreadGroupConcurrency, AnInterruptStopsAWorkerBetweenSteps)
     EXPECT_TRUE(group->RunTasks(tasks.data(), "Enlighten Solvers"));
     EXPECT_EQ(stage.m_RunCount[0], 1);
     EXPECT_EQ(stage.m_RunCount[1], 0);
+    group->Release();
+}
+
+TEST(GIWorkerThreadGroupConcurrency, AFailedWaitEndsTheStageWithEveryWorkerJoined)
+{
+    ConsoleCapture console;
+    GIWorkerThreadGroup* group = GIWorkerThreadGroup::Create(3);
+    group->Start();
+    // Every wait fails at once, while the workers may still run (worker 0 sleeps in its first item).
+    SetGIWorkerDoneWait([](Semaphore&) { return false; });
+    RecordingStage stage(30);
+    std::vector<Enlighten::ThreadGroupTask> tasks = stage.Tasks(3);
+    const bool completed = group->RunTasks(tasks.data(), "Enlighten Solvers");
+    SetGIWorkerDoneWait(nullptr);
+    EXPECT_FALSE(completed);
+    EXPECT_FALSE(group->IsRunning());
+    // Every worker was joined before RunTasks returned: a worker woken by the stop may not have run
+    // its record, none ran an item twice, and none touches the records now (the writes below would
+    // race with it under the thread sanitizer).
+    for (int32_t& count : stage.m_RunCount)
+    {
+        EXPECT_LE(count, 1);
+        count = -1;
+    }
+    stage.m_Slept = true;
+    // The group starts again and runs its next stage whole.
+    group->Start();
+    RecordingStage next(30);
+    std::vector<Enlighten::ThreadGroupTask> nextTasks = next.Tasks(3);
+    EXPECT_TRUE(group->RunTasks(nextTasks.data(), "Enlighten Solvers"));
     group->Release();
 }
