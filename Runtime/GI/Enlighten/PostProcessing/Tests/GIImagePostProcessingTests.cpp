@@ -114,6 +114,13 @@ TEST(GIImageDilation, HalfTexelsKeepTheirFraction)
             EXPECT_EQ(out[size_t(x) * 4 + c], FloatToHalf(colour[c])) << "channel " << c;
     }
     EXPECT_EQ(HalfToFloat(out[2 * 4 + 3]), 0.0f) << "two texels away: not reached in one pass";
+
+    // A texel whose alpha is not a number counts as filled: it is copied as it is.
+    std::vector<uint16_t> nan(4, FloatToHalf(0.25f));
+    nan[3] = 0x7E00;
+    std::vector<uint16_t> copied(4, 0);
+    ASSERT_TRUE(PostProcessGIEmissionImage(ImageView{17, 1, 1, 8, nan.data()}, 0, 1, copied.data(), nullptr));
+    EXPECT_EQ(copied, nan);
 }
 
 TEST(GIImageDownsample, TakesTheTruncatedMeanOfEachBlock)
