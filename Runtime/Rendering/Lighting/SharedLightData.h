@@ -114,6 +114,10 @@ struct alignas(16) SharedLightData
     void PrecalcDerivedValues();
     /// Fills `shaderRecord` from the derived values.
     void UpdateShaderRecord();
+    /// World to the light's texture space: a spot light's projection of its cone, a point light's
+    /// unit-range space, a cookie directional light's cookie tile. Leaves `out` as it is for a
+    /// directional light without a cookie and for an area light.
+    void ComputeLightMatrix(Matrix4x4f& out) const;
     /// The shadow resolution, the current quality level's when `m_Shadows.m_Resolution` is -1.
     int32_t GetShadowResolution() const;
     /// kLightBakeTypeArea for area lights, else the baking output's mask or kLightBakeTypeDefault.

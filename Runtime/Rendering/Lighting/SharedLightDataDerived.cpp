@@ -108,6 +108,42 @@ void SharedLightData::UpdateShaderRecord()
     }
 }
 
+void SharedLightData::ComputeLightMatrix(Matrix4x4f& out) const
+{
+    switch (m_Type)
+    {
+    case kLightSpot:
+    {
+        Matrix4x4f projection = Matrix4x4f::identity;
+        projection.Get(3, 2) = 2.0f * std::tan(m_SpotAngle * 0.5f * (3.1415927f / 180.0f));
+        projection.Get(3, 3) = 0.0f;
+        Matrix4x4f scale;
+        scale.SetScale(Vector3f(1.0f / m_Range, 1.0f / m_Range, 1.0f / m_Range));
+        out = projection * scale * worldToLocal;
+        break;
+    }
+    case kLightPoint:
+    {
+        Matrix4x4f scale;
+        scale.SetScale(Vector3f(1.0f / m_Range, 1.0f / m_Range, 1.0f / m_Range));
+        out = scale * worldToLocal;
+        break;
+    }
+    case kLightDirectional:
+        if (hasCookie != 0)
+        {
+            Matrix4x4f translate;
+            translate.SetTranslate(Vector3f(0.5f, 0.5f, 0.0f));
+            Matrix4x4f scale;
+            scale.SetScale(Vector3f(1.0f / m_CookieSize, 1.0f / m_CookieSize, 0.0f));
+            out = translate * scale * worldToLocal;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
 void SharedLightData::SetCookie(Texture* cookie)
 {
     m_Cookie = cookie != nullptr ? cookie->GetInstanceID() : 0;
