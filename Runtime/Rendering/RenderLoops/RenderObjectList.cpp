@@ -1,0 +1,609 @@
+#include "Runtime/Rendering/RenderLoops/RenderObjectList.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "Runtime/Core/Jobs/JobBatchDispatcher.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderJobContext.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/ShaderState/BuiltinShaderParamValues.h"
+#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Rendering/Materials/MaterialSharedState.h"
+#include "Runtime/Rendering/RenderLoops/RenderBatcher.h"
+#include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
+#include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
+#include "Runtime/Rendering/Shaders/Passes/ShaderPass.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+
+namespace
+{
+constexpr MemLabelIdentifier kRenderObjectLabel = kMemTempJobAlloc;
+constexpr int32_t kRenderObjectSmallRange = 32;
+constexpr int32_t kRenderObjectNintherRange = 65;
+constexpr uint32_t kRenderObjectStackJobs = 250;
+constexpr int32_t kRenderObjectLightShadowBias = 52;
+constexpr int32_t kRenderObjectKeywordShadowsDepth = 5;
+constexpr int32_t kRenderObjectKeywordShadowsScreen = 6;
+constexpr int32_t kRenderObjectKeywordShadowsCube = 7;
+constexpr int32_t kRenderObjectKeywordShadowsSoft = 8;
+constexpr int32_t kRenderObjectKeywordSplitSpheres = 9;
+/// The caster job's batch state word: the sub-shader, the odd-negative-scale bit and the LOD
+/// fade sign class (0 zero, 1 positive, 3 negative).
+constexpr uint32_t kRenderObjectStateSubShaderMask = 0x7FFF;
+constexpr uint32_t kRenderObjectStateOddNegative = 1u << 15;
+constexpr uint32_t kRenderObjectStateFadeShift = 16;
+
+// ---------------------------------------------------------------------------------------------
+// The sort: introspective quicksort, heap sort when the partitions keep coming out lopsided,
+// insertion sort below 32 entries.
+
+template<class T, class Less>
+void RenderObjectInsertionSort(T* first, T* last, Less less)
+{
+    for (T* i = first + 1; i < last; ++i)
+    {
+        T value = *i;
+        T* j = i;
+        for (; j > first && less(value, *(j - 1)); --j)
+            *j = *(j - 1);
+        *j = value;
+    }
+}
+
+template<class T, class Less>
+T* RenderObjectMedian(T* a, T* b, T* c, Less less)
+{
+    if (less(*a, *b))
+        return less(*b, *c) ? b : (less(*a, *c) ? c : a);
+    return less(*a, *c) ? a : (less(*b, *c) ? c : b);
+}
+
+template<class T, class Less>
+void RenderObjectIntroSort(T* first, T* last, int64_t budget, Less less)
+{
+    while (last - first >= kRenderObjectSmallRange)
+    {
+        if (budget <= 0)
+        {
+            std::make_heap(first, last, less);
+            std::sort_heap(first, last, less);
+            return;
+        }
+        const int64_t count = last - first;
+        T* middle = first + count / 2;
+        T* pivot;
+        if (count > kRenderObjectNintherRange)
+        {
+            const int64_t eighth = count / 8;
+            T* low = RenderObjectMedian(first, first + eighth, first + 2 * eighth, less);
+            T* mid = RenderObjectMedian(middle - eighth, middle, middle + eighth, less);
+            T* high = RenderObjectMedian(last - 1 - 2 * eighth, last - 1 - eighth, last - 1, less);
+            pivot = RenderObjectMedian(low, mid, high, less);
+        }
+        else
+            pivot = RenderObjectMedian(first, middle, last - 1, less);
+        // The pivot at the front makes the split fall strictly inside the range (Hoare).
+        std::swap(*first, *pivot);
+        const T value = *first;
+        T* i = first - 1;
+        T* j = last;
+        for (;;)
+        {
+            do
+                ++i;
+            while (less(*i, value));
+            do
+                --j;
+            while (less(value, *j));
+            if (i >= j)
+                break;
+            std::swap(*i, *j);
+        }
+        T* split = j + 1;
+        budget = budget / 2 + budget / 4;
+        if (split - first < last - split)
+        {
+            RenderObjectIntroSort(first, split, budget, less);
+            first = split;
+        }
+        else
+        {
+            RenderObjectIntroSort(split, last, budget, less);
+            last = split;
+        }
+    }
+    RenderObjectInsertionSort(first, last, less);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Jobs.
+
+/// One render job: its range of the sorted entries and its own pass context.
+class RenderObjectJobRecord final : public RenderJobContext
+{
+public:
+    RenderObjectJobRecord(const GlobalShaderState& context, uint32_t first, uint32_t count)
+        : m_Context(GlobalShaderState::WorkingCopy {}), m_First(first), m_Count(count)
+    {
+        m_Context.CopyFrom(context);
+    }
+    void AddReference() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    void Release() override
+    {
+        if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+            return;
+        this->~RenderObjectJobRecord();
+        FreeMemory(this, kRenderObjectLabel);
+    }
+
+    GlobalShaderState m_Context;
+    uint32_t m_First;
+    uint32_t m_Count;
+
+private:
+    ~RenderObjectJobRecord() override = default;
+    std::atomic<int32_t> m_RefCount{1};
+};
+
+struct RenderObjectSortJob
+{
+    RenderObjectList* list;
+};
+
+void SortRenderObjectListJob(void* userData)
+{
+    RenderObjectSortJob* job = static_cast<RenderObjectSortJob*>(userData);
+    RenderObjectList& list = *job->list;
+    if (list.GetKind() == kRenderObjectListReplacement)
+        SortReplacementEntries(list.GetReplacementEntries().data(), uint32_t(list.GetReplacementEntries().size()));
+    else
+        SortShadowCasterEntries(list.GetCasterEntries().data(), uint32_t(list.GetCasterEntries().size()));
+    FreeMemory(job, kRenderObjectLabel);
+}
+
+int32_t RenderObjectSubMesh(const RenderNode& node, int32_t slot)
+{
+    const int32_t batched = node.m_RendererData.m_StaticBatchSubMeshCount;
+    const int32_t within = batched != 0 && slot >= batched ? batched - 1 : slot;
+    return node.m_RendererData.m_StaticBatchFirstSubMesh + within;
+}
+
+MaterialSharedState* RenderObjectSlotState(const RenderNode& node, int32_t slot)
+{
+    if (node.m_Materials == nullptr || slot < 0 || slot >= node.m_MaterialCount)
+        return nullptr;
+    return node.m_Materials[slot].m_SharedState;
+}
+
+void ReplacementRenderJob(RenderJobContext* context, void* userData)
+{
+    RenderObjectJobRecord& job = static_cast<RenderObjectJobRecord&>(*context);
+    RenderObjectList& list = *static_cast<RenderObjectList*>(userData);
+    const RenderNode* nodes = list.GetQueue().GetNodes();
+    RenderBatcher batcher(nodes, list.m_DynamicBatching, true, job.m_Context.AreGraphicsJobsEnabled());
+    if (job.m_Device != nullptr)
+        job.m_Device->SetViewMatrix(list.m_WorldToCamera);
+    const ReplacementRenderEntry* range = list.GetReplacementEntries().data() + job.m_First;
+    for (uint32_t i = 0; i < job.m_Count; ++i)
+    {
+        const ReplacementRenderEntry& entry = range[i];
+        const RenderNode& node = nodes[entry.nodeIndex];
+        MaterialSharedState* state = RenderObjectSlotState(node, entry.materialSlot);
+        const ParsedShader* form = entry.shader != nullptr ? entry.shader->GetParsedForm() : nullptr;
+        if (state == nullptr || form == nullptr || entry.subShaderIndex >= form->GetSubShaderCount())
+            continue;
+        const SubShader& subShader = form->GetSubShader(entry.subShaderIndex);
+        const int32_t subMesh = RenderObjectSubMesh(node, entry.materialSlot);
+        for (int32_t pass = 0; pass < subShader.GetPassCount(); ++pass)
+            batcher.ApplyPassAndDrawSingle(job.m_Context, *state, entry.shader, subShader.GetPass(pass), pass, nullptr,
+                entry.nodeIndex, uint32_t(subMesh), false);
+    }
+}
+
+uint32_t RenderObjectFadeClass(float fade)
+{
+    if (fade > 0.0f)
+        return 1;
+    if (fade < 0.0f)
+        return 3;
+    return 0;
+}
+
+void SetCasterShadowKeywords(GlobalShaderState& context, int32_t projection)
+{
+    // A directional light's hard shadows in depth maps.
+    ShaderKeywordBits& keywords = context.GetKeywords();
+    keywords.Enable(kRenderObjectKeywordShadowsDepth);
+    keywords.Disable(kRenderObjectKeywordShadowsScreen);
+    keywords.Disable(kRenderObjectKeywordShadowsCube);
+    keywords.Disable(kRenderObjectKeywordShadowsSoft);
+    if (projection == 1)
+        keywords.Enable(kRenderObjectKeywordSplitSpheres);
+    else
+        keywords.Disable(kRenderObjectKeywordSplitSpheres);
+}
+
+void ShadowCasterRenderJob(RenderJobContext* context, void* userData)
+{
+    RenderObjectJobRecord& job = static_cast<RenderObjectJobRecord&>(*context);
+    RenderObjectList& list = *static_cast<RenderObjectList*>(userData);
+    const RenderNode* nodes = list.GetQueue().GetNodes();
+    RenderBatcher batcher(nodes, list.m_DynamicBatching, true, job.m_Context.AreGraphicsJobsEnabled());
+    if (job.m_Device != nullptr)
+        job.m_Device->SetViewMatrix(list.m_WorldToCamera);
+    if (BuiltinShaderParamValues* builtins = batcher.GetBuiltinParams())
+        builtins->GetWritableVectorParam(kRenderObjectLightShadowBias) = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+    SetCasterShadowKeywords(job.m_Context, list.m_ShadowProjection);
+
+    const MaterialSharedState* batchState = nullptr;
+    const ShaderPass* batchPass = nullptr;
+    uint32_t batchWord = 0;
+    uint32_t batchRenderFlags = 0;
+    uint32_t batchPropertyHash = 0;
+    const ShadowCasterRenderEntry* range = list.GetCasterEntries().data() + job.m_First;
+    for (uint32_t i = 0; i < job.m_Count; ++i)
+    {
+        const ShadowCasterRenderEntry& entry = range[i];
+        const RenderNode& node = nodes[entry.nodeIndex];
+        MaterialSharedState* state = RenderObjectSlotState(node, entry.materialSlot);
+        if (state == nullptr || entry.shader == nullptr)
+            continue;
+        int32_t passIndex = 0;
+        ShaderPass* pass = entry.shader->GetShadowCasterPass(entry.subShaderIndex, passIndex);
+        if (pass == nullptr)
+            continue;
+        const uint32_t word = (uint32_t(entry.subShaderIndex) & kRenderObjectStateSubShaderMask) |
+            ((node.GetTransformType() & kTransformTypeOddNegativeScale) != 0 ? kRenderObjectStateOddNegative : 0u) |
+            (RenderObjectFadeClass(node.m_LODFade) << kRenderObjectStateFadeShift);
+        const uint32_t renderFlags = node.m_DrawFlags & (kRenderBatcherMayInstance | kRenderBatcherProceduralInstancing);
+        const bool instanced = (batcher.GetStateFlags() & kRenderBatcherStateInstanced) != 0;
+        const bool sameBlock = node.m_CustomPropertiesHash == batchPropertyHash ||
+            (instanced && batcher.IsRunBlockInstanceable() &&
+                (node.m_CustomPropertiesLayoutHash == 0 || node.m_CustomPropertiesLayoutHash == batcher.GetRunInstancingHash()));
+        const bool continues = state == batchState && pass == batchPass && word == batchWord &&
+            (!instanced || renderFlags == batchRenderFlags) && sameBlock;
+        if (!continues)
+        {
+            batcher.Flush();
+            batcher.ApplyShaderPass(job.m_Context, *state, entry.shader, pass, passIndex, node.m_DrawFlags, false);
+            batchState = state;
+            batchPass = pass;
+            batchWord = word;
+            batchRenderFlags = renderFlags;
+            batchPropertyHash = node.m_CustomPropertiesHash;
+        }
+        batcher.Add(entry.nodeIndex, uint32_t(RenderObjectSubMesh(node, entry.materialSlot)));
+    }
+    batcher.Flush();
+}
+
+void FillRenderObjectListCommon(RenderObjectList& list, const Matrix4x4f& worldToCamera, bool noDynamicBatching)
+{
+    list.m_WorldToCamera = worldToCamera;
+    const BuildSettings* build = GetBuildSettings();
+    list.m_DynamicBatching = build != nullptr && build->IsDynamicBatchingEnabled() &&
+        !GetGlobalShaderState().AreGraphicsJobsEnabled() && !noDynamicBatching;
+    if (list.GetKind() == kRenderObjectListShadowCaster)
+    {
+        const QualitySettings* quality = GetQualitySettings();
+        list.m_ShadowProjection = quality != nullptr ? quality->GetCurrent().shadowProjection : 0;
+    }
+}
+
+float RenderObjectViewDepth(const RenderNode& node, const Matrix4x4f& worldToCamera)
+{
+    return worldToCamera.MultiplyPoint3(node.m_RendererData.m_WorldBounds.m_Center).z;
+}
+
+template<class Add>
+void FillRenderObjectListFromQueue(RenderObjectList& list, const Matrix4x4f& worldToCamera, bool skipShadowsOnly, Add add)
+{
+    const RenderNodeQueue& queue = list.GetQueue();
+    for (uint32_t n = 0; n < queue.GetNodeCount(); ++n)
+    {
+        const RenderNode& node = queue.GetNode(n);
+        if (skipShadowsOnly && node.m_RendererData.GetShadowCastingMode() == kRenderObjectShadowsOnly)
+            continue;
+        const float depth = RenderObjectViewDepth(node, worldToCamera);
+        for (int32_t slot = 0; slot < node.m_MaterialCount; ++slot)
+            add(n, slot, depth);
+    }
+}
+
+void RenderRenderObjectList(RenderObjectList* list, GlobalShaderState& context)
+{
+    if (list == nullptr)
+        return;
+    RenderObjectListJobs(*list, context);
+    list->Release();
+}
+} // namespace
+
+RenderObjectList* RenderObjectList::Create(RenderObjectListKind kind, const RenderNodeQueue& queue)
+{
+    void* block = AllocateMemory(sizeof(RenderObjectList), 16, kRenderObjectLabel, kAllocateOptionNone, __FILE__, __LINE__);
+    return block != nullptr ? new (block) RenderObjectList(kind, queue) : nullptr;
+}
+
+RenderObjectList::RenderObjectList(RenderObjectListKind kind, const RenderNodeQueue& queue)
+    : m_Kind(kind), m_Queue(&queue), m_ReplacementEntries(kRenderObjectLabel), m_CasterEntries(kRenderObjectLabel)
+{
+}
+
+void RenderObjectList::Release()
+{
+    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    // The sort may still run when the last holder lets go early.
+    SyncFence(m_SortFence);
+    this->~RenderObjectList();
+    FreeMemory(this, kRenderObjectLabel);
+}
+
+uint32_t RenderObjectList::GetEntryCount() const
+{
+    return uint32_t(m_Kind == kRenderObjectListReplacement ? m_ReplacementEntries.size() : m_CasterEntries.size());
+}
+
+uint64_t ComputeRenderObjectSortKey(const RenderNode& node, int32_t subShaderIndex, int32_t materialInstanceID, float distance)
+{
+    const uint32_t meshID = node.m_MeshBatchID;
+    uint32_t distanceBits;
+    std::memcpy(&distanceBits, &distance, sizeof(distanceBits));
+    const uint64_t staticMesh = node.m_RendererData.m_StaticBatchSubMeshCount != 0 ? (meshID & 0x3FFFu) : 0x3FFFu;
+    return uint64_t(meshID & 0xFFFFu) | uint64_t(node.m_RendererData.m_StaticBatchFirstSubMesh & 0xFFu) << 16 |
+        uint64_t((uint32_t(materialInstanceID) >> 1) & 0xFFu) << 24 | uint64_t(distanceBits >> 22) << 32 |
+        staticMesh << 42 | uint64_t(uint32_t(subShaderIndex) & 0xFFu) << 56;
+}
+
+bool ReplacementRenderEntryLess(const ReplacementRenderEntry& a, const ReplacementRenderEntry& b)
+{
+    if (a.sortingValue != b.sortingValue)
+        return a.sortingValue < b.sortingValue;
+    if (a.sortKey != b.sortKey)
+        return a.sortKey < b.sortKey;
+    return a.secondarySortValue > b.secondarySortValue;
+}
+
+bool ShadowCasterRenderEntryLess(const ShadowCasterRenderEntry& a, const ShadowCasterRenderEntry& b)
+{
+    if (a.sortKey != b.sortKey)
+        return a.sortKey < b.sortKey;
+    return a.materialSlot < b.materialSlot;
+}
+
+void SortReplacementEntries(ReplacementRenderEntry* entries, uint32_t count)
+{
+    if (entries != nullptr && count > 1)
+        RenderObjectIntroSort(entries, entries + count, int64_t(count), &ReplacementRenderEntryLess);
+}
+
+void SortShadowCasterEntries(ShadowCasterRenderEntry* entries, uint32_t count)
+{
+    if (entries != nullptr && count > 1)
+        RenderObjectIntroSort(entries, entries + count, int64_t(count), &ShadowCasterRenderEntryLess);
+}
+
+int32_t FindRenderObjectSubShader(const RenderNode& node, int32_t materialSlot, const RenderObjectReplacement& replacement)
+{
+    const MaterialSharedState* state = RenderObjectSlotState(node, materialSlot);
+    if (state == nullptr)
+        return -1;
+    const Shader* own = state->GetShader();
+    if (replacement.shader == nullptr)
+    {
+        const ParsedShader* form = own != nullptr ? own->GetParsedForm() : nullptr;
+        return form != nullptr && form->GetSubShaderCount() > 0 ? own->GetActiveSubShaderIndex() : -1;
+    }
+    const ParsedShader* form = replacement.shader->GetParsedForm();
+    if (form == nullptr || form->GetSubShaderCount() == 0)
+        return -1;
+    if (replacement.tagID <= 0)
+        return 0;
+    int32_t value = state->GetTagOverride(replacement.tagID);
+    if (value <= 0)
+    {
+        const ParsedShader* ownForm = own != nullptr ? own->GetParsedForm() : nullptr;
+        value = ownForm != nullptr ? GetShaderTagValue(*ownForm, replacement.tagID, true) : 0;
+    }
+    return value != 0 ? replacement.shader->FindSubShaderWithTag(replacement.tagID, value) : -1;
+}
+
+void AddReplacementEntry(RenderObjectList& list, uint32_t nodeIndex, int32_t materialSlot,
+    const RenderObjectReplacement& replacement, float distance)
+{
+    const RenderNode& node = list.GetQueue().GetNode(nodeIndex);
+    const int32_t subShader = FindRenderObjectSubShader(node, materialSlot, replacement);
+    if (subShader < 0)
+        return;
+    const MaterialSharedState& state = *RenderObjectSlotState(node, materialSlot);
+    ReplacementRenderEntry entry {};
+    entry.sortKey = ComputeRenderObjectSortKey(node, subShader, state.GetOwner(), distance);
+    entry.nodeIndex = nodeIndex;
+    entry.subShaderIndex = subShader;
+    entry.shader = replacement.shader != nullptr ? replacement.shader : state.GetShader();
+    entry.materialSlot = materialSlot;
+    entry.lodFade = node.m_LODFade;
+    entry.sortingValue = node.m_RendererData.m_SortingValue;
+    entry.secondarySortValue = node.m_RendererHalfword;
+    list.GetReplacementEntries().push_back(entry);
+}
+
+void AddShadowCasterEntry(RenderObjectList& list, uint32_t nodeIndex, int32_t materialSlot,
+    const RenderObjectReplacement& replacement, float distance)
+{
+    const RenderNode& node = list.GetQueue().GetNode(nodeIndex);
+    const MaterialSharedState* state = RenderObjectSlotState(node, materialSlot);
+    if (state == nullptr)
+        return;
+    int32_t renderQueue = node.m_Materials[materialSlot].m_CustomRenderQueue;
+    if (renderQueue < 0)
+    {
+        const ParsedShader* form = state->GetShader() != nullptr ? state->GetShader()->GetParsedForm() : nullptr;
+        renderQueue = form != nullptr ? form->GetRenderQueue() : 0;
+    }
+    if (renderQueue > kRenderObjectLastCasterQueue)
+        return;
+    const int32_t subShader = FindRenderObjectSubShader(node, materialSlot, replacement);
+    if (subShader < 0)
+        return;
+    Shader* shader = replacement.shader != nullptr ? replacement.shader : state->GetShader();
+    int32_t passIndex = 0;
+    if (shader == nullptr || shader->GetShadowCasterPass(subShader, passIndex) == nullptr)
+        return;
+    ShadowCasterRenderEntry entry {};
+    entry.sortKey = ComputeRenderObjectSortKey(node, subShader, state->GetOwner(), distance);
+    entry.nodeIndex = nodeIndex;
+    entry.subShaderIndex = subShader;
+    entry.shader = shader;
+    entry.materialSlot = materialSlot;
+    list.GetCasterEntries().push_back(entry);
+}
+
+void FillReplacementListFromItems(RenderObjectList& list, const RenderObjectItem* items, uint32_t count,
+    const RenderObjectReplacement& replacement, const Matrix4x4f& worldToCamera)
+{
+    FillRenderObjectListCommon(list, worldToCamera, false);
+    list.GetReplacementEntries().reserve(count);
+    const uint32_t nodeCount = list.GetQueue().GetNodeCount();
+    for (uint32_t i = 0; items != nullptr && i < count; ++i)
+        if (items[i].nodeIndex < nodeCount)
+            AddReplacementEntry(list, items[i].nodeIndex, items[i].materialSlot, replacement, items[i].distance);
+}
+
+void FillReplacementListFromQueue(RenderObjectList& list, const RenderObjectReplacement& replacement,
+    const Matrix4x4f& worldToCamera)
+{
+    FillRenderObjectListCommon(list, worldToCamera, false);
+    list.GetReplacementEntries().reserve(list.GetQueue().GetNodeCount());
+    FillRenderObjectListFromQueue(list, worldToCamera, false,
+        [&](uint32_t node, int32_t slot, float depth) { AddReplacementEntry(list, node, slot, replacement, depth); });
+}
+
+void FillShadowCasterListFromItems(RenderObjectList& list, const RenderObjectItem* items, uint32_t count,
+    const RenderObjectReplacement& replacement, bool noDynamicBatching, const Matrix4x4f& worldToCamera)
+{
+    FillRenderObjectListCommon(list, worldToCamera, noDynamicBatching);
+    list.GetCasterEntries().reserve(count);
+    const uint32_t nodeCount = list.GetQueue().GetNodeCount();
+    for (uint32_t i = 0; items != nullptr && i < count; ++i)
+        if (items[i].nodeIndex < nodeCount)
+            AddShadowCasterEntry(list, items[i].nodeIndex, items[i].materialSlot, replacement, items[i].distance);
+}
+
+void FillShadowCasterListFromQueue(RenderObjectList& list, const RenderObjectReplacement& replacement,
+    bool noDynamicBatching, const Matrix4x4f& worldToCamera)
+{
+    FillRenderObjectListCommon(list, worldToCamera, noDynamicBatching);
+    list.GetCasterEntries().reserve(list.GetQueue().GetNodeCount());
+    FillRenderObjectListFromQueue(list, worldToCamera, true,
+        [&](uint32_t node, int32_t slot, float depth) { AddShadowCasterEntry(list, node, slot, replacement, depth); });
+}
+
+uint32_t CalculateRenderObjectJobCount(uint32_t count, int32_t deviceJobs)
+{
+    return std::max<uint32_t>(1, std::min<uint32_t>(count / kRenderObjectEntriesPerJob + 1, uint32_t(std::max(deviceJobs, 1))));
+}
+
+void RenderObjectListJobs(RenderObjectList& list, GlobalShaderState& context)
+{
+    const uint32_t count = list.GetEntryCount();
+    if (count == 0)
+        return;
+    void* sortBlock = AllocateMemory(sizeof(RenderObjectSortJob), 16, kRenderObjectLabel, kAllocateOptionNone, __FILE__, __LINE__);
+    if (sortBlock == nullptr)
+        return;
+    {
+        JobBatchDispatcher dispatcher;
+        dispatcher.ScheduleJob(list.m_SortFence, &SortRenderObjectListJob, new (sortBlock) RenderObjectSortJob {&list});
+        dispatcher.KickJobs();
+    }
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+    {
+        SyncFence(list.m_SortFence);
+        return;
+    }
+
+    const uint32_t jobs = CalculateRenderObjectJobCount(count, device->GetRenderJobCount(int32_t(count)));
+    RenderJobContext* stackRecords[kRenderObjectStackJobs];
+    RenderJobContext** records = stackRecords;
+    if (jobs > kRenderObjectStackJobs)
+        records = static_cast<RenderJobContext**>(AllocateMemory(sizeof(RenderJobContext*) * jobs, 16, kMemTempAlloc,
+            kAllocateOptionNone, __FILE__, __LINE__));
+    uint32_t made = 0;
+    const uint32_t perJob = count / jobs;
+    for (; records != nullptr && made < jobs; ++made)
+    {
+        void* block = AllocateMemory(sizeof(RenderObjectJobRecord), 16, kRenderObjectLabel, kAllocateOptionNone, __FILE__, __LINE__);
+        if (block == nullptr)
+            break;
+        const uint32_t first = perJob * made;
+        RenderObjectJobRecord* record =
+            new (block) RenderObjectJobRecord(context, first, made + 1 == jobs ? count - first : perJob);
+        // One reference for the device's run, one for the release below.
+        record->AddReference();
+        records[made] = record;
+    }
+    // Without every record the list is left undrawn rather than drawn in part.
+    if (made == jobs)
+        device->ExecuteRenderJobs(int32_t(jobs),
+            list.GetKind() == kRenderObjectListReplacement ? &ReplacementRenderJob : &ShadowCasterRenderJob, records, &list,
+            &list.m_SortFence);
+    else
+        for (uint32_t i = 0; i < made; ++i)
+            records[i]->Release();
+    SyncFence(list.m_SortFence);
+    for (uint32_t i = 0; i < made; ++i)
+        records[i]->Release();
+    if (records != stackRecords && records != nullptr)
+        FreeMemory(records, kMemTempAlloc);
+}
+
+void RenderReplacementList(const RenderObjectItem* items, uint32_t count, const RenderNodeQueue& queue,
+    const RenderObjectReplacement& replacement, const Matrix4x4f& worldToCamera, GlobalShaderState& context)
+{
+    RenderObjectList* list = RenderObjectList::Create(kRenderObjectListReplacement, queue);
+    if (list != nullptr)
+        FillReplacementListFromItems(*list, items, count, replacement, worldToCamera);
+    RenderRenderObjectList(list, context);
+}
+
+void RenderReplacementQueue(const RenderNodeQueue& queue, const RenderObjectReplacement& replacement,
+    const Matrix4x4f& worldToCamera, GlobalShaderState& context)
+{
+    RenderObjectList* list = RenderObjectList::Create(kRenderObjectListReplacement, queue);
+    if (list != nullptr)
+        FillReplacementListFromQueue(*list, replacement, worldToCamera);
+    RenderRenderObjectList(list, context);
+}
+
+void RenderShadowCasterList(const RenderObjectItem* items, uint32_t count, const RenderNodeQueue& queue,
+    const RenderObjectReplacement& replacement, bool noDynamicBatching, const Matrix4x4f& worldToCamera,
+    GlobalShaderState& context)
+{
+    if (items == nullptr || count == 0)
+        return;
+    RenderObjectList* list = RenderObjectList::Create(kRenderObjectListShadowCaster, queue);
+    if (list != nullptr)
+        FillShadowCasterListFromItems(*list, items, count, replacement, noDynamicBatching, worldToCamera);
+    RenderRenderObjectList(list, context);
+}
+
+void RenderShadowCasterQueue(const RenderNodeQueue& queue, const RenderObjectReplacement& replacement,
+    bool noDynamicBatching, const Matrix4x4f& worldToCamera, GlobalShaderState& context)
+{
+    if (queue.GetNodeCount() == 0)
+        return;
+    RenderObjectList* list = RenderObjectList::Create(kRenderObjectListShadowCaster, queue);
+    if (list != nullptr)
+        FillShadowCasterListFromQueue(*list, replacement, noDynamicBatching, worldToCamera);
+    RenderRenderObjectList(list, context);
+}
