@@ -30,11 +30,15 @@ bool IsPassEnabledForQuality(int32_t passIndex, const Material& material)
 
 int32_t FindReplacementSubShader(const Shader* own, const ShaderReplacement& replacement, const Material& material)
 {
+    return FindReplacementSubShader(own, replacement, material.GetSharedState());
+}
+
+int32_t FindReplacementSubShader(const Shader* own, const ShaderReplacement& replacement, const MaterialSharedState* state)
+{
     if (replacement.shader == nullptr)
         return own != nullptr ? own->GetActiveSubShaderIndex() : -1;
     if (replacement.tagID <= 0)
         return 0;
-    const MaterialSharedState* state = material.GetSharedState();
     int32_t value = state != nullptr ? state->GetTagOverride(replacement.tagID) : 0;
     if (value <= 0)
     {

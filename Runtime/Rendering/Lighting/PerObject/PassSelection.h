@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class Material;
+class MaterialSharedState;
 class Shader;
 
 /// A camera's replacement: the shader (null when it renders normally) and the tag that picks the
@@ -26,3 +27,5 @@ bool IsPassEnabledForQuality(int32_t passIndex, const Material& material);
 /// `own`); with one, the index in the replacement shader, or -1 when the object is not drawn (no
 /// value for the tag, or no sub-shader of the replacement with that value).
 int32_t FindReplacementSubShader(const Shader* own, const ShaderReplacement& replacement, const Material& material);
+/// The same for a material's shared state (null: no tag override), as render nodes carry it.
+int32_t FindReplacementSubShader(const Shader* own, const ShaderReplacement& replacement, const MaterialSharedState* state);
