@@ -48,18 +48,18 @@ void SetupMainLightPosition(const SharedLightData& light, ForwardLightBindings& 
     if (light.m_Type == kLightDirectional)
     {
         const Vector3f forward = ForwardLightForward(light);
-        bindings.SetVector(kBuiltinVectorWorldSpaceLightPos0, Vector4f(-forward.x, -forward.y, -forward.z, 0.0f));
+        bindings.SetVector(kBuiltinVecWorldSpaceLightPos0, Vector4f(-forward.x, -forward.y, -forward.z, 0.0f));
     }
     else
     {
         const Vector3f position = light.localToWorld.GetPosition();
-        bindings.SetVector(kBuiltinVectorWorldSpaceLightPos0, Vector4f(position.x, position.y, position.z, 1.0f));
+        bindings.SetVector(kBuiltinVecWorldSpaceLightPos0, Vector4f(position.x, position.y, position.z, 1.0f));
     }
     // A light the matrix leaves untouched keeps what the block holds, as the shaders expect.
     const BuiltinShaderParamValues* builtins = bindings.GetBatcher().GetBuiltinParams();
-    Matrix4x4f worldToLight = builtins != nullptr ? builtins->GetMatrixParam(kBuiltinMatrixWorldToLight) : Matrix4x4f::identity;
+    Matrix4x4f worldToLight = builtins != nullptr ? builtins->GetMatrixParam(kBuiltinMatWorldToLight) : Matrix4x4f::identity;
     light.ComputeLightMatrix(worldToLight);
-    bindings.SetMatrix(kBuiltinMatrixWorldToLight, worldToLight);
+    bindings.SetMatrix(kBuiltinMatWorldToLight, worldToLight);
 }
 
 const Matrix4x4f& ForwardLightViewMatrix(const ForwardLightBindings& bindings)
@@ -115,7 +115,7 @@ void SetLightTypeKeywords(GlobalShaderState& context, const SharedLightData& lig
 void SetupLightShaderColorAndCookie(const SharedLightData& light, ForwardLightBindings& bindings,
     GlobalShaderState& context, const ForwardLightDefaultTextures& defaults, float multiplier)
 {
-    bindings.SetVector(kBuiltinVectorMainLightColor0, ForwardLightColor(light.shaderRecord.color, multiplier));
+    bindings.SetVector(kBuiltinVecMainLightColor0, ForwardLightColor(light.shaderRecord.color, multiplier));
 
     TextureID texture = 0;
     int32_t dimension = 0;
@@ -166,7 +166,7 @@ void SetupVertexAndMainLights(const ForwardLightSet& set, ForwardLightBindings& 
         {
             if (i >= count)
             {
-                bindings.SetVector(kBuiltinVectorLightColor0 + i, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+                bindings.SetVector(kBuiltinVecLightColor0 + i, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
                 continue;
             }
             float weight = 1.0f;
@@ -180,12 +180,12 @@ void SetupVertexAndMainLights(const ForwardLightSet& set, ForwardLightBindings& 
             y[i] = record.position.y;
             z[i] = record.position.z;
             attenuation[i] = record.attenuation;
-            bindings.SetVector(kBuiltinVectorLightColor0 + i, ForwardLightColor(record.color, weight));
+            bindings.SetVector(kBuiltinVecLightColor0 + i, ForwardLightColor(record.color, weight));
         }
-        bindings.SetVector(kBuiltinVector4LightPosX0, Vector4f(x[0], x[1], x[2], x[3]));
-        bindings.SetVector(kBuiltinVector4LightPosY0, Vector4f(y[0], y[1], y[2], y[3]));
-        bindings.SetVector(kBuiltinVector4LightPosZ0, Vector4f(z[0], z[1], z[2], z[3]));
-        bindings.SetVector(kBuiltinVector4LightAtten0,
+        bindings.SetVector(kBuiltinVec4LightPosX0, Vector4f(x[0], x[1], x[2], x[3]));
+        bindings.SetVector(kBuiltinVec4LightPosY0, Vector4f(y[0], y[1], y[2], y[3]));
+        bindings.SetVector(kBuiltinVec4LightPosZ0, Vector4f(z[0], z[1], z[2], z[3]));
+        bindings.SetVector(kBuiltinVec4LightAtten0,
             Vector4f(attenuation[0], attenuation[1], attenuation[2], attenuation[3]));
         keywords.Enable(kKeywordVertexLightOn);
     }
@@ -201,8 +201,8 @@ void SetupVertexAndMainLights(const ForwardLightSet& set, ForwardLightBindings& 
     }
     else
     {
-        bindings.SetVector(kBuiltinVectorWorldSpaceLightPos0, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
-        bindings.SetVector(kBuiltinVectorMainLightColor0, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+        bindings.SetVector(kBuiltinVecWorldSpaceLightPos0, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+        bindings.SetVector(kBuiltinVecMainLightColor0, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
     }
 }
 
@@ -231,45 +231,45 @@ void SetupShaderLightParams(int32_t count, const LightShaderRecord* records, For
     for (int32_t i = 0; i < count; ++i)
     {
         const LightShaderRecord& record = records[i];
-        bindings.SetVector(kBuiltinVectorLightColor0 + i,
+        bindings.SetVector(kBuiltinVecLightColor0 + i,
             Vector4f(record.color.r, record.color.g, record.color.b, record.color.a));
         const Vector3f position(record.position.x, record.position.y, record.position.z);
         if (record.type == kLightDirectional)
         {
             const Vector3f direction = view.MultiplyVector3(position);
-            bindings.SetVector(kBuiltinVectorLightPosition0 + i, Vector4f(-direction.x, -direction.y, -direction.z, 0.0f));
+            bindings.SetVector(kBuiltinVecLightPosition0 + i, Vector4f(-direction.x, -direction.y, -direction.z, 0.0f));
         }
         else
         {
             anyLocal = true;
             const Vector3f viewPosition = view.MultiplyPoint3(position);
-            bindings.SetVector(kBuiltinVectorLightPosition0 + i, Vector4f(viewPosition.x, viewPosition.y, viewPosition.z, 1.0f));
+            bindings.SetVector(kBuiltinVecLightPosition0 + i, Vector4f(viewPosition.x, viewPosition.y, viewPosition.z, 1.0f));
         }
         const float rangeSquared = record.range * record.range;
         if (record.spotAngle > 0.0f)
         {
             anySpot = true;
             const Vector3f spot = view.MultiplyVector3(Vector3f(record.spotDirection.x, record.spotDirection.y, record.spotDirection.z));
-            bindings.SetVector(kBuiltinVectorSpotDirection0 + i, Vector4f(-spot.x, -spot.y, -spot.z, 0.0f));
+            bindings.SetVector(kBuiltinVecSpotDirection0 + i, Vector4f(-spot.x, -spot.y, -spot.z, 0.0f));
             const float cosHalf = std::cos(record.spotAngle * 0.5f * kForwardLightDegreesToRadians);
             const float cosQuarter = std::cos(record.spotAngle * 0.25f * kForwardLightDegreesToRadians);
             const float spread = cosQuarter - cosHalf;
-            bindings.SetVector(kBuiltinVectorLightAtten0 + i,
+            bindings.SetVector(kBuiltinVecLightAtten0 + i,
                 Vector4f(cosHalf, spread != 0.0f ? 1.0f / spread : 1.0f, record.attenuation, rangeSquared));
         }
         else
         {
-            bindings.SetVector(kBuiltinVectorSpotDirection0 + i, Vector4f(0.0f, 0.0f, 1.0f, 0.0f));
-            bindings.SetVector(kBuiltinVectorLightAtten0 + i, Vector4f(-1.0f, 1.0f, record.attenuation, rangeSquared));
+            bindings.SetVector(kBuiltinVecSpotDirection0 + i, Vector4f(0.0f, 0.0f, 1.0f, 0.0f));
+            bindings.SetVector(kBuiltinVecLightAtten0 + i, Vector4f(-1.0f, 1.0f, record.attenuation, rangeSquared));
         }
     }
     // Empty slots add nothing, whatever an earlier object left in them.
     for (int32_t i = count; i < kForwardEightLightCount; ++i)
     {
-        bindings.SetVector(kBuiltinVectorLightColor0 + i, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
-        bindings.SetVector(kBuiltinVectorLightPosition0 + i, Vector4f(0.0f, 0.0f, 1.0f, 0.0f));
+        bindings.SetVector(kBuiltinVecLightColor0 + i, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+        bindings.SetVector(kBuiltinVecLightPosition0 + i, Vector4f(0.0f, 0.0f, 1.0f, 0.0f));
     }
-    bindings.SetVector(kBuiltinVectorVertexLightParams, Vector4f(static_cast<float>(count), 0.0f, 1.0f, 0.0f));
+    bindings.SetVector(kBuiltinVecVertexLightParams, Vector4f(static_cast<float>(count), 0.0f, 1.0f, 0.0f));
 
     ShaderKeywordBits& keywords = context.GetKeywords();
     ClearLightTypeKeywords(keywords);

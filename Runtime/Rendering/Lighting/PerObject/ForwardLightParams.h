@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "Runtime/GfxDevice/Interface/GfxDeviceTypes.h" // TextureID
+#include "Runtime/Rendering/Lighting/PerObject/PerObjectLightingBuiltins.h" // the light indices and keywords
 
 class GlobalShaderState;
 class Matrix4x4f;
@@ -20,38 +21,8 @@ struct LightShaderRecord;
 struct SharedLightData;
 struct Vector4f;
 
-/// Built-in indices of the light values (positions in the built-in name tables).
-enum ForwardLightBuiltinVector : int32_t
-{
-    kBuiltinVectorLightColor0 = 0,
-    kBuiltinVectorLightPosition0 = 8,
-    kBuiltinVectorSpotDirection0 = 16,
-    kBuiltinVectorLightAtten0 = 24,
-    kBuiltinVectorVertexLightParams = 32,
-    kBuiltinVectorWorldSpaceLightPos0 = 34,
-    kBuiltinVectorMainLightColor0 = 35,
-    kBuiltinVector4LightPosX0 = 78,
-    kBuiltinVector4LightPosY0 = 79,
-    kBuiltinVector4LightPosZ0 = 80,
-    kBuiltinVector4LightAtten0 = 81,
-};
-enum ForwardLightBuiltinMatrix : int32_t
-{
-    kBuiltinMatrixWorldToLight = 15,
-};
 /// Lights of the eight-light arrays.
 constexpr int32_t kForwardEightLightCount = 8;
-
-/// Built-in keyword indices of the light keywords.
-enum ForwardLightKeyword : int32_t
-{
-    kKeywordSpot = 0,
-    kKeywordDirectional = 1,
-    kKeywordDirectionalCookie = 2,
-    kKeywordPoint = 3,
-    kKeywordPointCookie = 4,
-    kKeywordVertexLightOn = 20,
-};
 
 /// Writes light built-ins through a batcher, skipping values the device's block already holds
 /// (compared bit for bit, so NaN and -0 count as changes only when their bits differ).

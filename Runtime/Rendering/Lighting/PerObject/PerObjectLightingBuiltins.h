@@ -8,6 +8,16 @@
 /// Built-in vectors.
 enum PerObjectBuiltinVector : int32_t
 {
+    /// The light arrays: "quelt_LightColor0".."7" (also the four vertex lights' colours),
+    /// "quelt_LightPosition0".."7", "quelt_SpotDirection0".."7", "quelt_LightAtten0".."7".
+    kBuiltinVecLightColor0 = 0,
+    kBuiltinVecLightPosition0 = 8,
+    kBuiltinVecSpotDirection0 = 16,
+    kBuiltinVecLightAtten0 = 24,
+    kBuiltinVecVertexLightParams = 32,
+    kBuiltinVecWorldSpaceLightPos0 = 34,
+    /// "_LightColor0", the main or additive light's colour.
+    kBuiltinVecMainLightColor0 = 35,
     kBuiltinVecWorldTransformParams = 37,
     kBuiltinVecOcclusionMaskSelector = 45,
     kBuiltinVecLODFade = 63,
@@ -21,6 +31,11 @@ enum PerObjectBuiltinVector : int32_t
     kBuiltinVecProbeVolumeMin = 108,
     kBuiltinVecProbeVolumeSizeInv = 109,
     kBuiltinVecProbeVolumeParams = 110,
+    /// The four vertex lights: "quelt_4LightPosX0", "Y0", "Z0", "quelt_4LightAtten0".
+    kBuiltinVec4LightPosX0 = 78,
+    kBuiltinVec4LightPosY0 = 79,
+    kBuiltinVec4LightPosZ0 = 80,
+    kBuiltinVec4LightAtten0 = 81,
 };
 /// Offsets from a reflection cube's first vector.
 constexpr int32_t kSpecCubeHDROffset = 0;
@@ -33,6 +48,7 @@ enum PerObjectBuiltinMatrix : int32_t
 {
     kBuiltinMatLightmapMatrix = 10,
     kBuiltinMatProbeVolumeWorldToObject = 18,
+    kBuiltinMatWorldToLight = 15,
 };
 
 /// Built-in texture slots.
@@ -54,6 +70,12 @@ constexpr int32_t kLastLightmapTextureSlot = kBuiltinTexDynamicDirectionality;
 /// Built-in keywords.
 enum PerObjectBuiltinKeyword : int32_t
 {
+    kKeywordSpot = 0,
+    kKeywordDirectional = 1,
+    kKeywordDirectionalCookie = 2,
+    kKeywordPoint = 3,
+    kKeywordPointCookie = 4,
+    kKeywordVertexLightOn = 20,
     kKeywordLightmapOn = 11,
     kKeywordDirLightmapCombined = 12,
     kKeywordDynamicLightmapOn = 13,

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
-#include "Runtime/GfxDevice/ShaderState/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/GfxDevice/TestSupport/Tests/InstalledTracingGfxDevice.h"
 #include "Runtime/Math/Quaternion.h"
@@ -98,32 +97,6 @@ void ExpectForwardParamsVector(const Vector4f& actual, const Vector4f& expected,
 }
 } // namespace
 
-TEST(ForwardLightParams, TheLightIndicesNameTheBuiltinTablesEntries)
-{
-    const struct
-    {
-        int32_t index;
-        const char* name;
-    } vectors[] = {
-        {kBuiltinVectorLightColor0, "quelt_LightColor0"},
-        {kBuiltinVectorLightPosition0, "quelt_LightPosition0"},
-        {kBuiltinVectorSpotDirection0, "quelt_SpotDirection0"},
-        {kBuiltinVectorLightAtten0, "quelt_LightAtten0"},
-        {kBuiltinVectorVertexLightParams, "quelt_VertexLightParams"},
-        {kBuiltinVectorWorldSpaceLightPos0, "_WorldSpaceLightPos0"},
-        {kBuiltinVectorMainLightColor0, "_LightColor0"},
-        {kBuiltinVector4LightPosX0, "quelt_4LightPosX0"},
-        {kBuiltinVector4LightPosY0, "quelt_4LightPosY0"},
-        {kBuiltinVector4LightPosZ0, "quelt_4LightPosZ0"},
-        {kBuiltinVector4LightAtten0, "quelt_4LightAtten0"},
-    };
-    for (const auto& row : vectors)
-        EXPECT_STREQ(GetBuiltinVectorParamName(row.index), row.name);
-    EXPECT_STREQ(GetBuiltinVectorParamName(kBuiltinVectorLightColor0 + 7), "quelt_LightColor7");
-    EXPECT_STREQ(GetBuiltinVectorParamName(kBuiltinVectorLightAtten0 + 7), "quelt_LightAtten7");
-    EXPECT_STREQ(GetBuiltinMatrixParamName(kBuiltinMatrixWorldToLight), "quelt_WorldToLight");
-}
-
 TEST_F(ForwardParamsTestFixture, TheFadedPixelLightIsTheFirstVertexLightAtTheComplementaryWeight)
 {
     AddLights({{kLightPoint, Vector3f(1, 2, 3)}, {kLightPoint, Vector3f(4, 5, 6)}, {kLightPoint, Vector3f(7, 8, 9), 2.0f},
@@ -135,40 +108,40 @@ TEST_F(ForwardParamsTestFixture, TheFadedPixelLightIsTheFirstVertexLightAtTheCom
     const float weight = 1.0f - 0.5f / 1.501f;
     EXPECT_NEAR(weight, 0.667f, 1e-3f);
     const ColorRGBAf& faded = Record(1).color;
-    ExpectForwardParamsVector(Vector(kBuiltinVectorLightColor0), Vector4f(faded.r * weight, faded.g * weight, faded.b * weight, faded.a * weight));
+    ExpectForwardParamsVector(Vector(kBuiltinVecLightColor0), Vector4f(faded.r * weight, faded.g * weight, faded.b * weight, faded.a * weight));
     const ColorRGBAf& second = Record(2).color;
-    ExpectForwardParamsVector(Vector(kBuiltinVectorLightColor0 + 1), Vector4f(second.r, second.g, second.b, second.a));
-    ExpectForwardParamsVector(Vector(kBuiltinVectorLightColor0 + 3), Vector4f(0, 0, 0, 0));
-    ExpectForwardParamsVector(Vector(kBuiltinVector4LightPosX0), Vector4f(4, 7, -1, 0));
-    ExpectForwardParamsVector(Vector(kBuiltinVector4LightPosY0), Vector4f(5, 8, -2, 0));
-    ExpectForwardParamsVector(Vector(kBuiltinVector4LightPosZ0), Vector4f(6, 9, -3, 0));
-    ExpectForwardParamsVector(Vector(kBuiltinVector4LightAtten0), Vector4f(1.0f, 25.0f / 4.0f, 25.0f / 16.0f, 1.0f));
+    ExpectForwardParamsVector(Vector(kBuiltinVecLightColor0 + 1), Vector4f(second.r, second.g, second.b, second.a));
+    ExpectForwardParamsVector(Vector(kBuiltinVecLightColor0 + 3), Vector4f(0, 0, 0, 0));
+    ExpectForwardParamsVector(Vector(kBuiltinVec4LightPosX0), Vector4f(4, 7, -1, 0));
+    ExpectForwardParamsVector(Vector(kBuiltinVec4LightPosY0), Vector4f(5, 8, -2, 0));
+    ExpectForwardParamsVector(Vector(kBuiltinVec4LightPosZ0), Vector4f(6, 9, -3, 0));
+    ExpectForwardParamsVector(Vector(kBuiltinVec4LightAtten0), Vector4f(1.0f, 25.0f / 4.0f, 25.0f / 16.0f, 1.0f));
     EXPECT_TRUE(m_Context.GetKeywords().IsEnabled(kKeywordVertexLightOn));
-    ExpectForwardParamsVector(Vector(kBuiltinVectorWorldSpaceLightPos0), Vector4f(0, 0, 0, 0));
-    ExpectForwardParamsVector(Vector(kBuiltinVectorMainLightColor0), Vector4f(0, 0, 0, 0));
+    ExpectForwardParamsVector(Vector(kBuiltinVecWorldSpaceLightPos0), Vector4f(0, 0, 0, 0));
+    ExpectForwardParamsVector(Vector(kBuiltinVecMainLightColor0), Vector4f(0, 0, 0, 0));
 
     // A set without vertex lights clears the keyword and leaves the arrays alone.
     m_List.resize(1);
     const ForwardLightSet& alone = Compute(2);
     SetupVertexAndMainLights(alone, m_Bindings, m_Context, m_Defaults);
     EXPECT_FALSE(m_Context.GetKeywords().IsEnabled(kKeywordVertexLightOn));
-    ExpectForwardParamsVector(Vector(kBuiltinVector4LightPosX0), Vector4f(4, 7, -1, 0));
+    ExpectForwardParamsVector(Vector(kBuiltinVec4LightPosX0), Vector4f(4, 7, -1, 0));
 }
 
 TEST_F(ForwardParamsTestFixture, TheMainLightShinesAlongItsNegatedForwardWithItsWeightedColour)
 {
     AddLights({{kLightDirectional, Vector3f(0, 10, 0)}});
     m_Lights.m_Flag = 1;
-    const Matrix4x4f before = Matrix(kBuiltinMatrixWorldToLight);
+    const Matrix4x4f before = Matrix(kBuiltinMatWorldToLight);
     const ForwardLightSet& set = Compute(4);
     ASSERT_NE(set.mainLight, nullptr);
     SetupVertexAndMainLights(set, m_Bindings, m_Context, m_Defaults);
     const Vector3f forward = m_Lights.m_Lights[0].m_LightData->localToWorld.GetAxis(2);
-    ExpectForwardParamsVector(Vector(kBuiltinVectorWorldSpaceLightPos0), Vector4f(-forward.x, -forward.y, -forward.z, 0));
+    ExpectForwardParamsVector(Vector(kBuiltinVecWorldSpaceLightPos0), Vector4f(-forward.x, -forward.y, -forward.z, 0));
     const ColorRGBAf& color = Record(0).color;
-    ExpectForwardParamsVector(Vector(kBuiltinVectorMainLightColor0), Vector4f(color.r, color.g, color.b, color.a));
+    ExpectForwardParamsVector(Vector(kBuiltinVecMainLightColor0), Vector4f(color.r, color.g, color.b, color.a));
     EXPECT_TRUE(m_Context.GetKeywords().IsEnabled(kKeywordDirectional));
-    EXPECT_EQ(std::memcmp(&Matrix(kBuiltinMatrixWorldToLight), &before, sizeof(Matrix4x4f)), 0)
+    EXPECT_EQ(std::memcmp(&Matrix(kBuiltinMatWorldToLight), &before, sizeof(Matrix4x4f)), 0)
         << "a directional light without a cookie keeps the light matrix";
 }
 
@@ -180,12 +153,12 @@ TEST_F(ForwardParamsTestFixture, AnAddLightSetsItsPositionMatrixKeywordAndDefaul
     m_Defaults.pointTexture = 77;
     m_Defaults.spotCookie = 0;
     SetupForwardAddLight(*m_Lights.m_Lights[0].m_LightData, m_Bindings, m_Context, m_Defaults, 0.5f);
-    ExpectForwardParamsVector(Vector(kBuiltinVectorWorldSpaceLightPos0), Vector4f(1, 2, 3, 1));
+    ExpectForwardParamsVector(Vector(kBuiltinVecWorldSpaceLightPos0), Vector4f(1, 2, 3, 1));
     const ColorRGBAf& color = Record(0).color;
-    ExpectForwardParamsVector(Vector(kBuiltinVectorMainLightColor0), Vector4f(color.r * 0.5f, color.g * 0.5f, color.b * 0.5f, 0.5f));
+    ExpectForwardParamsVector(Vector(kBuiltinVecMainLightColor0), Vector4f(color.r * 0.5f, color.g * 0.5f, color.b * 0.5f, 0.5f));
     EXPECT_TRUE(m_Context.GetKeywords().IsEnabled(kKeywordPoint));
     // The light's own position lands at the origin of its unit-range space, one range away at 1.
-    const Matrix4x4f& worldToLight = Matrix(kBuiltinMatrixWorldToLight);
+    const Matrix4x4f& worldToLight = Matrix(kBuiltinMatWorldToLight);
     const Vector3f origin = worldToLight.MultiplyPoint3(Vector3f(1, 2, 3));
     EXPECT_NEAR(SqrMagnitude(origin), 0.0f, 1e-10f);
     EXPECT_NEAR(Magnitude(worldToLight.MultiplyPoint3(Vector3f(5, 2, 3))), 1.0f, 1e-5f);
@@ -199,7 +172,7 @@ TEST_F(ForwardParamsTestFixture, AnAddLightSetsItsPositionMatrixKeywordAndDefaul
     EXPECT_FALSE(m_Context.GetKeywords().IsEnabled(kKeywordPoint));
     EXPECT_EQ(m_Context.GetGlobalSheet().GetTextureEntryAt(entry).textureID, 77u);
     // One range down the cone's axis (the light looks down -Y) lands at z 1 with w 2 tan(angle / 2).
-    const Matrix4x4f& spot = Matrix(kBuiltinMatrixWorldToLight);
+    const Matrix4x4f& spot = Matrix(kBuiltinMatWorldToLight);
     const Vector3f onAxis(0, -8, 0);
     const float z = spot.Get(2, 0) * onAxis.x + spot.Get(2, 1) * onAxis.y + spot.Get(2, 2) * onAxis.z + spot.Get(2, 3);
     const float w = spot.Get(3, 0) * onAxis.x + spot.Get(3, 1) * onAxis.y + spot.Get(3, 2) * onAxis.z + spot.Get(3, 3);
@@ -219,33 +192,33 @@ TEST_F(ForwardParamsTestFixture, TheEightLightArraysHoldViewSpaceLightsAndEmptyS
     m_Device.GetBuiltinParamValues().GetWritableMatrixParam(kShaderMatView) = view;
     // What an earlier object left in the slots this one does not use.
     for (int32_t i = 0; i < kForwardEightLightCount; ++i)
-        m_Device.GetBuiltinParamValues().GetWritableVectorParam(kBuiltinVectorLightColor0 + i) = Vector4f(9, 9, 9, 9);
+        m_Device.GetBuiltinParamValues().GetWritableVectorParam(kBuiltinVecLightColor0 + i) = Vector4f(9, 9, 9, 9);
 
     const ForwardLightSet& set = Compute(0, kForwardLightsVertexLit);
     ASSERT_EQ(set.vertexLightCount, 3);
     SetupVertexLitLights(set, m_Bindings, m_Context);
 
-    ExpectForwardParamsVector(Vector(kBuiltinVectorLightPosition0), Vector4f(1, 2, -7, 1));
-    ExpectForwardParamsVector(Vector(kBuiltinVectorSpotDirection0), Vector4f(0, 0, 1, 0));
-    ExpectForwardParamsVector(Vector(kBuiltinVectorLightAtten0), Vector4f(-1, 1, 25.0f / 16.0f, 16.0f));
+    ExpectForwardParamsVector(Vector(kBuiltinVecLightPosition0), Vector4f(1, 2, -7, 1));
+    ExpectForwardParamsVector(Vector(kBuiltinVecSpotDirection0), Vector4f(0, 0, 1, 0));
+    ExpectForwardParamsVector(Vector(kBuiltinVecLightAtten0), Vector4f(-1, 1, 25.0f / 16.0f, 16.0f));
     const ColorRGBAf& color = Record(0).color;
-    ExpectForwardParamsVector(Vector(kBuiltinVectorLightColor0), Vector4f(color.r, color.g, color.b, 1.0f));
+    ExpectForwardParamsVector(Vector(kBuiltinVecLightColor0), Vector4f(color.r, color.g, color.b, 1.0f));
 
     const float cosHalf = std::cos(30.0f * 3.1415927f / 180.0f);
     const float cosQuarter = std::cos(15.0f * 3.1415927f / 180.0f);
-    ExpectForwardParamsVector(Vector(kBuiltinVectorLightAtten0 + 1), Vector4f(cosHalf, 1.0f / (cosQuarter - cosHalf), 25.0f / 4.0f, 4.0f));
+    ExpectForwardParamsVector(Vector(kBuiltinVecLightAtten0 + 1), Vector4f(cosHalf, 1.0f / (cosQuarter - cosHalf), 25.0f / 4.0f, 4.0f));
     // The spot light looks down -Y; the negated direction points up.
-    ExpectForwardParamsVector(Vector(kBuiltinVectorSpotDirection0 + 1), Vector4f(0, 1, 0, 0));
+    ExpectForwardParamsVector(Vector(kBuiltinVecSpotDirection0 + 1), Vector4f(0, 1, 0, 0));
     // Towards the directional light.
-    ExpectForwardParamsVector(Vector(kBuiltinVectorLightPosition0 + 2), Vector4f(0, 1, 0, 0));
+    ExpectForwardParamsVector(Vector(kBuiltinVecLightPosition0 + 2), Vector4f(0, 1, 0, 0));
 
     for (int32_t i = 3; i < kForwardEightLightCount; ++i)
     {
         SCOPED_TRACE(i);
-        ExpectForwardParamsVector(Vector(kBuiltinVectorLightColor0 + i), Vector4f(0, 0, 0, 0));
-        ExpectForwardParamsVector(Vector(kBuiltinVectorLightPosition0 + i), Vector4f(0, 0, 1, 0));
+        ExpectForwardParamsVector(Vector(kBuiltinVecLightColor0 + i), Vector4f(0, 0, 0, 0));
+        ExpectForwardParamsVector(Vector(kBuiltinVecLightPosition0 + i), Vector4f(0, 0, 1, 0));
     }
-    ExpectForwardParamsVector(Vector(kBuiltinVectorVertexLightParams), Vector4f(3, 0, 1, 0));
+    ExpectForwardParamsVector(Vector(kBuiltinVecVertexLightParams), Vector4f(3, 0, 1, 0));
     EXPECT_TRUE(m_Context.GetKeywords().IsEnabled(kKeywordSpot));
     EXPECT_FALSE(m_Context.GetKeywords().IsEnabled(kKeywordPoint));
 

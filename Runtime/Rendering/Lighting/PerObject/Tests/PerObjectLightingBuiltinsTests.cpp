@@ -19,6 +19,19 @@ struct PerObjectBuiltinName
 TEST(PerObjectLightingBuiltins, EveryIndexNamesTheBuiltInTheShadersRead)
 {
     const PerObjectBuiltinName vectors[] = {
+        {kBuiltinVecLightColor0, "quelt_LightColor0"},
+        {kBuiltinVecLightColor0 + 7, "quelt_LightColor7"},
+        {kBuiltinVecLightPosition0, "quelt_LightPosition0"},
+        {kBuiltinVecSpotDirection0, "quelt_SpotDirection0"},
+        {kBuiltinVecLightAtten0, "quelt_LightAtten0"},
+        {kBuiltinVecLightAtten0 + 7, "quelt_LightAtten7"},
+        {kBuiltinVecVertexLightParams, "quelt_VertexLightParams"},
+        {kBuiltinVecWorldSpaceLightPos0, "_WorldSpaceLightPos0"},
+        {kBuiltinVecMainLightColor0, "_LightColor0"},
+        {kBuiltinVec4LightPosX0, "quelt_4LightPosX0"},
+        {kBuiltinVec4LightPosY0, "quelt_4LightPosY0"},
+        {kBuiltinVec4LightPosZ0, "quelt_4LightPosZ0"},
+        {kBuiltinVec4LightAtten0, "quelt_4LightAtten0"},
         {kBuiltinVecWorldTransformParams, "quelt_WorldTransformParams"},
         {kBuiltinVecOcclusionMaskSelector, "quelt_OcclusionMaskSelector"},
         {kBuiltinVecLODFade, "quelt_LODFade"},
@@ -40,6 +53,7 @@ TEST(PerObjectLightingBuiltins, EveryIndexNamesTheBuiltInTheShadersRead)
         EXPECT_EQ(std::string(GetBuiltinVectorParamName(row.index)), row.name) << row.index;
     EXPECT_EQ(std::string(GetBuiltinMatrixParamName(kBuiltinMatProbeVolumeWorldToObject)), "quelt_ProbeVolumeWorldToObject");
     EXPECT_EQ(std::string(GetBuiltinMatrixParamName(kBuiltinMatLightmapMatrix)), "quelt_LightmapMatrix");
+    EXPECT_EQ(std::string(GetBuiltinMatrixParamName(kBuiltinMatWorldToLight)), "quelt_WorldToLight");
 
     const PerObjectBuiltinName textures[] = {
         {kBuiltinTexLightmap, "quelt_Lightmap"},
@@ -55,6 +69,12 @@ TEST(PerObjectLightingBuiltins, EveryIndexNamesTheBuiltInTheShadersRead)
         EXPECT_EQ(std::string(GetBuiltinTexParamName(row.index)), row.name) << row.index;
 
     const PerObjectBuiltinName keywords[] = {
+        {kKeywordSpot, "SPOT"},
+        {kKeywordDirectional, "DIRECTIONAL"},
+        {kKeywordDirectionalCookie, "DIRECTIONAL_COOKIE"},
+        {kKeywordPoint, "POINT"},
+        {kKeywordPointCookie, "POINT_COOKIE"},
+        {kKeywordVertexLightOn, "VERTEXLIGHT_ON"},
         {kKeywordLightmapOn, "LIGHTMAP_ON"},
         {kKeywordDirLightmapCombined, "DIRLIGHTMAP_COMBINED"},
         {kKeywordDynamicLightmapOn, "DYNAMICLIGHTMAP_ON"},
