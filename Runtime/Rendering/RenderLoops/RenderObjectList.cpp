@@ -15,6 +15,8 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Rendering/Lighting/PerObject/LodFadeState.h"
+#include "Runtime/Rendering/Lighting/PerObject/WorldTransformSign.h"
 #include "Runtime/Rendering/Materials/MaterialSharedState.h"
 #include "Runtime/Rendering/RenderLoops/RenderBatcher.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
@@ -182,6 +184,19 @@ MaterialSharedState* RenderObjectSlotState(const RenderNode& node, int32_t slot)
     return node.m_Materials[slot].m_SharedState;
 }
 
+// The sub-shader that draws the slot; -1 for none (no material, or no sub-shader to draw it with).
+int32_t RenderObjectSubShader(const MaterialSharedState* state, const ShaderReplacement& replacement)
+{
+    if (state == nullptr)
+        return -1;
+    const Shader* own = state->GetShader();
+    const Shader* drawn = replacement.shader != nullptr ? replacement.shader : own;
+    const ParsedShader* form = drawn != nullptr ? drawn->GetParsedForm() : nullptr;
+    if (form == nullptr || form->GetSubShaderCount() == 0)
+        return -1;
+    return FindReplacementSubShader(own, replacement, state);
+}
+
 void ReplacementRenderJob(RenderJobContext* context, void* userData)
 {
     RenderObjectJobRecord& job = static_cast<RenderObjectJobRecord&>(*context);
@@ -201,19 +216,22 @@ void ReplacementRenderJob(RenderJobContext* context, void* userData)
             continue;
         const SubShader& subShader = form->GetSubShader(entry.subShaderIndex);
         const int32_t subMesh = RenderObjectSubMesh(node, entry.materialSlot);
+        // Each entry draws alone: its fade and handedness go straight to the device.
+        if (BuiltinShaderParamValues* builtins = batcher.GetBuiltinParams())
+        {
+            SetLodFadeDirect(*builtins, job.m_Context, entry.lodFade);
+            SetWorldTransformSign(*builtins, (node.GetTransformType() & kTransformTypeOddNegativeScale) != 0);
+        }
         for (int32_t pass = 0; pass < subShader.GetPassCount(); ++pass)
             batcher.ApplyPassAndDrawSingle(job.m_Context, *state, entry.shader, subShader.GetPass(pass), pass, nullptr,
                 entry.nodeIndex, uint32_t(subMesh), false);
     }
 }
 
-uint32_t RenderObjectFadeClass(float fade)
+// The state word's two bits of a fade sign class: 0 zero, 1 positive, 3 negative.
+uint32_t RenderObjectFadeClass(int32_t signClass)
 {
-    if (fade > 0.0f)
-        return 1;
-    if (fade < 0.0f)
-        return 3;
-    return 0;
+    return signClass > 0 ? 1u : signClass < 0 ? 3u : 0u;
 }
 
 void SetCasterShadowKeywords(GlobalShaderState& context, int32_t projection)
@@ -241,6 +259,8 @@ void ShadowCasterRenderJob(RenderJobContext* context, void* userData)
     if (BuiltinShaderParamValues* builtins = batcher.GetBuiltinParams())
         builtins->GetWritableVectorParam(kRenderObjectLightShadowBias) = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
     SetCasterShadowKeywords(job.m_Context, list.m_ShadowProjection);
+    LodFadeState lodFade;
+    lodFade.Init(batcher);
 
     const MaterialSharedState* batchState = nullptr;
     const ShaderPass* batchPass = nullptr;
@@ -259,9 +279,12 @@ void ShadowCasterRenderJob(RenderJobContext* context, void* userData)
         ShaderPass* pass = entry.shader->GetShadowCasterPass(entry.subShaderIndex, passIndex);
         if (pass == nullptr)
             continue;
+        const bool oddNegative = (node.GetTransformType() & kTransformTypeOddNegativeScale) != 0;
+        const int32_t fadeClass = GetLodFadeSignClass(node.m_LODFade);
         const uint32_t word = (uint32_t(entry.subShaderIndex) & kRenderObjectStateSubShaderMask) |
-            ((node.GetTransformType() & kTransformTypeOddNegativeScale) != 0 ? kRenderObjectStateOddNegative : 0u) |
-            (RenderObjectFadeClass(node.m_LODFade) << kRenderObjectStateFadeShift);
+            (oddNegative ? kRenderObjectStateOddNegative : 0u) | (RenderObjectFadeClass(fadeClass) << kRenderObjectStateFadeShift);
+        // A fade that draws differently flushes the run before it is sent.
+        lodFade.Set(node.m_LODFade);
         const uint32_t renderFlags = node.m_DrawFlags & (kRenderBatcherMayInstance | kRenderBatcherProceduralInstancing);
         const bool instanced = (batcher.GetStateFlags() & kRenderBatcherStateInstanced) != 0;
         const bool sameBlock = node.m_CustomPropertiesHash == batchPropertyHash ||
@@ -272,6 +295,9 @@ void ShadowCasterRenderJob(RenderJobContext* context, void* userData)
         if (!continues)
         {
             batcher.Flush();
+            SetLodFadeKeywords(job.m_Context, fadeClass);
+            if (BuiltinShaderParamValues* builtins = batcher.GetBuiltinParams())
+                SetWorldTransformSign(*builtins, oddNegative);
             batcher.ApplyShaderPass(job.m_Context, *state, entry.shader, pass, passIndex, node.m_DrawFlags, false);
             batchState = state;
             batchPass = pass;
@@ -391,39 +417,15 @@ void SortShadowCasterEntries(ShadowCasterRenderEntry* entries, uint32_t count)
         RenderObjectIntroSort(entries, entries + count, int64_t(count), &ShadowCasterRenderEntryLess);
 }
 
-int32_t FindRenderObjectSubShader(const RenderNode& node, int32_t materialSlot, const RenderObjectReplacement& replacement)
-{
-    const MaterialSharedState* state = RenderObjectSlotState(node, materialSlot);
-    if (state == nullptr)
-        return -1;
-    const Shader* own = state->GetShader();
-    if (replacement.shader == nullptr)
-    {
-        const ParsedShader* form = own != nullptr ? own->GetParsedForm() : nullptr;
-        return form != nullptr && form->GetSubShaderCount() > 0 ? own->GetActiveSubShaderIndex() : -1;
-    }
-    const ParsedShader* form = replacement.shader->GetParsedForm();
-    if (form == nullptr || form->GetSubShaderCount() == 0)
-        return -1;
-    if (replacement.tagID <= 0)
-        return 0;
-    int32_t value = state->GetTagOverride(replacement.tagID);
-    if (value <= 0)
-    {
-        const ParsedShader* ownForm = own != nullptr ? own->GetParsedForm() : nullptr;
-        value = ownForm != nullptr ? GetShaderTagValue(*ownForm, replacement.tagID, true) : 0;
-    }
-    return value != 0 ? replacement.shader->FindSubShaderWithTag(replacement.tagID, value) : -1;
-}
-
 void AddReplacementEntry(RenderObjectList& list, uint32_t nodeIndex, int32_t materialSlot,
-    const RenderObjectReplacement& replacement, float distance)
+    const ShaderReplacement& replacement, float distance)
 {
     const RenderNode& node = list.GetQueue().GetNode(nodeIndex);
-    const int32_t subShader = FindRenderObjectSubShader(node, materialSlot, replacement);
+    const MaterialSharedState* slotState = RenderObjectSlotState(node, materialSlot);
+    const int32_t subShader = RenderObjectSubShader(slotState, replacement);
     if (subShader < 0)
         return;
-    const MaterialSharedState& state = *RenderObjectSlotState(node, materialSlot);
+    const MaterialSharedState& state = *slotState;
     ReplacementRenderEntry entry {};
     entry.sortKey = ComputeRenderObjectSortKey(node, subShader, state.GetOwner(), distance);
     entry.nodeIndex = nodeIndex;
@@ -437,7 +439,7 @@ void AddReplacementEntry(RenderObjectList& list, uint32_t nodeIndex, int32_t mat
 }
 
 void AddShadowCasterEntry(RenderObjectList& list, uint32_t nodeIndex, int32_t materialSlot,
-    const RenderObjectReplacement& replacement, float distance)
+    const ShaderReplacement& replacement, float distance)
 {
     const RenderNode& node = list.GetQueue().GetNode(nodeIndex);
     const MaterialSharedState* state = RenderObjectSlotState(node, materialSlot);
@@ -451,7 +453,7 @@ void AddShadowCasterEntry(RenderObjectList& list, uint32_t nodeIndex, int32_t ma
     }
     if (renderQueue > kRenderObjectLastCasterQueue)
         return;
-    const int32_t subShader = FindRenderObjectSubShader(node, materialSlot, replacement);
+    const int32_t subShader = RenderObjectSubShader(state, replacement);
     if (subShader < 0)
         return;
     Shader* shader = replacement.shader != nullptr ? replacement.shader : state->GetShader();
@@ -468,7 +470,7 @@ void AddShadowCasterEntry(RenderObjectList& list, uint32_t nodeIndex, int32_t ma
 }
 
 void FillReplacementListFromItems(RenderObjectList& list, const RenderObjectItem* items, uint32_t count,
-    const RenderObjectReplacement& replacement, const Matrix4x4f& worldToCamera)
+    const ShaderReplacement& replacement, const Matrix4x4f& worldToCamera)
 {
     FillRenderObjectListCommon(list, worldToCamera, false);
     list.GetReplacementEntries().reserve(count);
@@ -478,7 +480,7 @@ void FillReplacementListFromItems(RenderObjectList& list, const RenderObjectItem
             AddReplacementEntry(list, items[i].nodeIndex, items[i].materialSlot, replacement, items[i].distance);
 }
 
-void FillReplacementListFromQueue(RenderObjectList& list, const RenderObjectReplacement& replacement,
+void FillReplacementListFromQueue(RenderObjectList& list, const ShaderReplacement& replacement,
     const Matrix4x4f& worldToCamera)
 {
     FillRenderObjectListCommon(list, worldToCamera, false);
@@ -488,7 +490,7 @@ void FillReplacementListFromQueue(RenderObjectList& list, const RenderObjectRepl
 }
 
 void FillShadowCasterListFromItems(RenderObjectList& list, const RenderObjectItem* items, uint32_t count,
-    const RenderObjectReplacement& replacement, bool noDynamicBatching, const Matrix4x4f& worldToCamera)
+    const ShaderReplacement& replacement, bool noDynamicBatching, const Matrix4x4f& worldToCamera)
 {
     FillRenderObjectListCommon(list, worldToCamera, noDynamicBatching);
     list.GetCasterEntries().reserve(count);
@@ -498,7 +500,7 @@ void FillShadowCasterListFromItems(RenderObjectList& list, const RenderObjectIte
             AddShadowCasterEntry(list, items[i].nodeIndex, items[i].materialSlot, replacement, items[i].distance);
 }
 
-void FillShadowCasterListFromQueue(RenderObjectList& list, const RenderObjectReplacement& replacement,
+void FillShadowCasterListFromQueue(RenderObjectList& list, const ShaderReplacement& replacement,
     bool noDynamicBatching, const Matrix4x4f& worldToCamera)
 {
     FillRenderObjectListCommon(list, worldToCamera, noDynamicBatching);
@@ -568,7 +570,7 @@ void RenderObjectListJobs(RenderObjectList& list, GlobalShaderState& context)
 }
 
 void RenderReplacementList(const RenderObjectItem* items, uint32_t count, const RenderNodeQueue& queue,
-    const RenderObjectReplacement& replacement, const Matrix4x4f& worldToCamera, GlobalShaderState& context)
+    const ShaderReplacement& replacement, const Matrix4x4f& worldToCamera, GlobalShaderState& context)
 {
     RenderObjectList* list = RenderObjectList::Create(kRenderObjectListReplacement, queue);
     if (list != nullptr)
@@ -576,7 +578,7 @@ void RenderReplacementList(const RenderObjectItem* items, uint32_t count, const 
     RenderRenderObjectList(list, context);
 }
 
-void RenderReplacementQueue(const RenderNodeQueue& queue, const RenderObjectReplacement& replacement,
+void RenderReplacementQueue(const RenderNodeQueue& queue, const ShaderReplacement& replacement,
     const Matrix4x4f& worldToCamera, GlobalShaderState& context)
 {
     RenderObjectList* list = RenderObjectList::Create(kRenderObjectListReplacement, queue);
@@ -586,7 +588,7 @@ void RenderReplacementQueue(const RenderNodeQueue& queue, const RenderObjectRepl
 }
 
 void RenderShadowCasterList(const RenderObjectItem* items, uint32_t count, const RenderNodeQueue& queue,
-    const RenderObjectReplacement& replacement, bool noDynamicBatching, const Matrix4x4f& worldToCamera,
+    const ShaderReplacement& replacement, bool noDynamicBatching, const Matrix4x4f& worldToCamera,
     GlobalShaderState& context)
 {
     if (items == nullptr || count == 0)
@@ -597,7 +599,7 @@ void RenderShadowCasterList(const RenderObjectItem* items, uint32_t count, const
     RenderRenderObjectList(list, context);
 }
 
-void RenderShadowCasterQueue(const RenderNodeQueue& queue, const RenderObjectReplacement& replacement,
+void RenderShadowCasterQueue(const RenderNodeQueue& queue, const ShaderReplacement& replacement,
     bool noDynamicBatching, const Matrix4x4f& worldToCamera, GlobalShaderState& context)
 {
     if (queue.GetNodeCount() == 0)

@@ -19,6 +19,7 @@
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Rendering/Lighting/PerObject/PassSelection.h" // ShaderReplacement
 
 class GlobalShaderState;
 class RenderNodeQueue;
@@ -31,14 +32,6 @@ constexpr int32_t kRenderObjectLastCasterQueue = 2500;
 constexpr uint32_t kRenderObjectEntriesPerJob = 256;
 /// A node's shadow-casting mode that draws only into shadow maps.
 constexpr uint32_t kRenderObjectShadowsOnly = 3;
-
-/// What replaces a material's shader: the replacement shader (null: the material's own) and the
-/// tag that picks its sub-shader (0 or less: the first).
-struct RenderObjectReplacement
-{
-    Shader* shader = nullptr;
-    int32_t tagID = 0;
-};
 
 /// One item of a render-item list: the node, its material slot and its distance.
 struct RenderObjectItem
@@ -124,28 +117,23 @@ bool ShadowCasterRenderEntryLess(const ShadowCasterRenderEntry& a, const ShadowC
 void SortReplacementEntries(ReplacementRenderEntry* entries, uint32_t count);
 void SortShadowCasterEntries(ShadowCasterRenderEntry* entries, uint32_t count);
 
-/// The sub-shader that draws slot `materialSlot` of `node`: the material shader's active one without
-/// a replacement shader, else the replacement's first (tag 0) or the one with the material's value
-/// of the tag; -1 for none.
-int32_t FindRenderObjectSubShader(const RenderNode& node, int32_t materialSlot, const RenderObjectReplacement& replacement);
-
 /// Appends an entry for slot `materialSlot` of node `nodeIndex`; nothing when no sub-shader draws
 /// it (casters also: a queue above 2500 or no shadow-caster pass).
 void AddReplacementEntry(RenderObjectList& list, uint32_t nodeIndex, int32_t materialSlot,
-    const RenderObjectReplacement& replacement, float distance);
+    const ShaderReplacement& replacement, float distance);
 void AddShadowCasterEntry(RenderObjectList& list, uint32_t nodeIndex, int32_t materialSlot,
-    const RenderObjectReplacement& replacement, float distance);
+    const ShaderReplacement& replacement, float distance);
 
 /// Fills a list: the camera matrix, the batching flags, then an entry per item, or per queue node
 /// and material slot at its view depth (casters from the queue leave shadows-only nodes out).
 /// `noDynamicBatching` is a caster list's mode byte.
 void FillReplacementListFromItems(RenderObjectList& list, const RenderObjectItem* items, uint32_t count,
-    const RenderObjectReplacement& replacement, const Matrix4x4f& worldToCamera);
-void FillReplacementListFromQueue(RenderObjectList& list, const RenderObjectReplacement& replacement,
+    const ShaderReplacement& replacement, const Matrix4x4f& worldToCamera);
+void FillReplacementListFromQueue(RenderObjectList& list, const ShaderReplacement& replacement,
     const Matrix4x4f& worldToCamera);
 void FillShadowCasterListFromItems(RenderObjectList& list, const RenderObjectItem* items, uint32_t count,
-    const RenderObjectReplacement& replacement, bool noDynamicBatching, const Matrix4x4f& worldToCamera);
-void FillShadowCasterListFromQueue(RenderObjectList& list, const RenderObjectReplacement& replacement,
+    const ShaderReplacement& replacement, bool noDynamicBatching, const Matrix4x4f& worldToCamera);
+void FillShadowCasterListFromQueue(RenderObjectList& list, const ShaderReplacement& replacement,
     bool noDynamicBatching, const Matrix4x4f& worldToCamera);
 
 /// How many render jobs draw `count` entries when the device allows `deviceJobs`: at most one per
@@ -157,11 +145,11 @@ void RenderObjectListJobs(RenderObjectList& list, GlobalShaderState& context);
 
 /// The entry points: a list made, filled, drawn and released. Empty inputs draw nothing.
 void RenderReplacementList(const RenderObjectItem* items, uint32_t count, const RenderNodeQueue& queue,
-    const RenderObjectReplacement& replacement, const Matrix4x4f& worldToCamera, GlobalShaderState& context);
-void RenderReplacementQueue(const RenderNodeQueue& queue, const RenderObjectReplacement& replacement,
+    const ShaderReplacement& replacement, const Matrix4x4f& worldToCamera, GlobalShaderState& context);
+void RenderReplacementQueue(const RenderNodeQueue& queue, const ShaderReplacement& replacement,
     const Matrix4x4f& worldToCamera, GlobalShaderState& context);
 void RenderShadowCasterList(const RenderObjectItem* items, uint32_t count, const RenderNodeQueue& queue,
-    const RenderObjectReplacement& replacement, bool noDynamicBatching, const Matrix4x4f& worldToCamera,
+    const ShaderReplacement& replacement, bool noDynamicBatching, const Matrix4x4f& worldToCamera,
     GlobalShaderState& context);
-void RenderShadowCasterQueue(const RenderNodeQueue& queue, const RenderObjectReplacement& replacement,
+void RenderShadowCasterQueue(const RenderNodeQueue& queue, const ShaderReplacement& replacement,
     bool noDynamicBatching, const Matrix4x4f& worldToCamera, GlobalShaderState& context);

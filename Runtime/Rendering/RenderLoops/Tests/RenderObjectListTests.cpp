@@ -299,7 +299,7 @@ TEST_F(RenderObjectListTest, CasterListsTakeOpaqueSlotsWithACasterPassAndQueueLi
 
     RenderObjectList* fromQueue = RenderObjectList::Create(kRenderObjectListShadowCaster, m_Queue);
     ASSERT_NE(fromQueue, nullptr);
-    FillShadowCasterListFromQueue(*fromQueue, RenderObjectReplacement {}, false, Matrix4x4f::identity);
+    FillShadowCasterListFromQueue(*fromQueue, ShaderReplacement {}, false, Matrix4x4f::identity);
     EXPECT_EQ(CasterNodes(*fromQueue), (std::vector<uint32_t> {opaque, atLimit, twoSlots}));
     for (const ShadowCasterRenderEntry& entry : fromQueue->GetCasterEntries())
     {
@@ -312,14 +312,14 @@ TEST_F(RenderObjectListTest, CasterListsTakeOpaqueSlotsWithACasterPassAndQueueLi
 
     const RenderObjectItem items[] = {{shadowsOnly, 0, 5.0f}, {opaque, 0, 1.0f}, {99, 0, 1.0f}};
     RenderObjectList* fromItems = RenderObjectList::Create(kRenderObjectListShadowCaster, m_Queue);
-    FillShadowCasterListFromItems(*fromItems, items, 3, RenderObjectReplacement {}, false, Matrix4x4f::identity);
+    FillShadowCasterListFromItems(*fromItems, items, 3, ShaderReplacement {}, false, Matrix4x4f::identity);
     EXPECT_EQ(CasterNodes(*fromItems), (std::vector<uint32_t> {opaque, shadowsOnly}))
         << "a shadows-only item stays; an item naming no node is left out";
     fromItems->Release();
 
     // A replacement list takes every slot its shader has a sub-shader for, at its view depth.
     RenderObjectList* replacement = RenderObjectList::Create(kRenderObjectListReplacement, m_Queue);
-    FillReplacementListFromQueue(*replacement, RenderObjectReplacement {}, Matrix4x4f::identity);
+    FillReplacementListFromQueue(*replacement, ShaderReplacement {}, Matrix4x4f::identity);
     EXPECT_EQ(replacement->GetEntryCount(), 7u);
     const ReplacementRenderEntry& first = replacement->GetReplacementEntries()[0];
     EXPECT_EQ(first.sortKey, ComputeRenderObjectSortKey(m_Queue.GetNode(opaque), 0, caster.GetSharedState()->GetOwner(), -1.0f));
@@ -348,7 +348,7 @@ TEST_F(RenderObjectListTest, SixHundredEntriesOverEightAllowedJobsDrawAsThreeJob
 
         // Replacement lists draw each entry alone, once per pass of its sub-shader (two here).
         RenderObjectTestDraws().clear();
-        RenderReplacementList(items.data(), uint32_t(items.size()), m_Queue, RenderObjectReplacement {}, Matrix4x4f::identity,
+        RenderReplacementList(items.data(), uint32_t(items.size()), m_Queue, ShaderReplacement {}, Matrix4x4f::identity,
             m_Context);
         std::vector<std::vector<std::string>> jobs = DrawsByJob();
         ASSERT_EQ(jobs.size(), row.perJob.size());
@@ -357,7 +357,7 @@ TEST_F(RenderObjectListTest, SixHundredEntriesOverEightAllowedJobsDrawAsThreeJob
 
         // Caster lists batch a job's run of one material and pass into one batched draw.
         RenderObjectTestDraws().clear();
-        RenderShadowCasterList(items.data(), uint32_t(items.size()), m_Queue, RenderObjectReplacement {}, true,
+        RenderShadowCasterList(items.data(), uint32_t(items.size()), m_Queue, ShaderReplacement {}, true,
             Matrix4x4f::identity, m_Context);
         jobs = DrawsByJob();
         ASSERT_EQ(jobs.size(), row.perJob.size());
@@ -370,11 +370,31 @@ TEST_F(RenderObjectListTest, SixHundredEntriesOverEightAllowedJobsDrawAsThreeJob
 TEST_F(RenderObjectListTest, EmptyInputsDrawNothing)
 {
     Material& plain = QueueMaterial(*m_PlainShader);
-    RenderShadowCasterQueue(m_Queue, RenderObjectReplacement {}, false, Matrix4x4f::identity, m_Context);
-    RenderShadowCasterList(nullptr, 0, m_Queue, RenderObjectReplacement {}, false, Matrix4x4f::identity, m_Context);
+    RenderShadowCasterQueue(m_Queue, ShaderReplacement {}, false, Matrix4x4f::identity, m_Context);
+    RenderShadowCasterList(nullptr, 0, m_Queue, ShaderReplacement {}, false, Matrix4x4f::identity, m_Context);
     // A queue whose slots have no caster pass makes an empty list: no jobs either.
     AddNode(1.0f, {&plain});
-    RenderShadowCasterQueue(m_Queue, RenderObjectReplacement {}, false, Matrix4x4f::identity, m_Context);
+    RenderShadowCasterQueue(m_Queue, ShaderReplacement {}, false, Matrix4x4f::identity, m_Context);
     EXPECT_EQ(Device().m_Executions, 0);
     EXPECT_TRUE(RenderObjectTestDraws().empty());
+}
+
+TEST_F(RenderObjectListTest, ACasterRunBreaksWhereTheFadeSignOrTheHandednessChanges)
+{
+    Material& caster = QueueMaterial(*m_CasterShader);
+    const float fades[] = {0.0f, 0.0f, 0.5f, 0.5f, 0.0f, -0.25f};
+    std::vector<RenderObjectItem> items;
+    for (uint32_t i = 0; i < 6; ++i)
+    {
+        const uint32_t node = AddNode(1.0f, {&caster});
+        m_Queue.GetNode(node).m_LODFade = fades[i];
+        // Each nearer than the next by a whole exponent: the sort keeps the order.
+        items.push_back(RenderObjectItem {node, 0, -float(1u << i)});
+    }
+    m_Queue.GetNode(4).m_RendererData.m_TransformType = kTransformTypeOddNegativeScale;
+
+    RenderShadowCasterList(items.data(), uint32_t(items.size()), m_Queue, ShaderReplacement {}, true, Matrix4x4f::identity,
+        m_Context);
+    const std::vector<std::vector<std::string>> expected = {{"b2", "b2", "n4", "n5"}};
+    EXPECT_EQ(DrawsByJob(), expected);
 }
