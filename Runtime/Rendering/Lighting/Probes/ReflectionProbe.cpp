@@ -207,6 +207,12 @@ Vector3f ReflectionProbe::GetBoxExtents() const
     return Vector3f(std::fabs(size.x * 0.5f), std::fabs(size.y * 0.5f), std::fabs(size.z * 0.5f));
 }
 
+bool IsReflectionProbeLarger(const ReflectionProbe* a, const ReflectionProbe* b)
+{
+    const Vector3f none(0.0f, 0.0f, 0.0f);
+    return SqrMagnitude(a != nullptr ? a->GetBoxExtents() : none) > SqrMagnitude(b != nullptr ? b->GetBoxExtents() : none);
+}
+
 AABB ReflectionProbe::GetWorldBounds() const
 {
     return AABB(GetBoxCenter(), GetBoxExtents());

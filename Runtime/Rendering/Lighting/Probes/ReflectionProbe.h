@@ -162,6 +162,10 @@ private:
     bool m_RefreshPending = false;
 };
 
+/// Whether `a`'s box is larger than `b`'s by its half size's squared length (a null probe counts as
+/// no box): the deferred reflections order probes by it.
+bool IsReflectionProbeLarger(const ReflectionProbe* a, const ReflectionProbe* b);
+
 /// The operations of the reflection probe bindings over the real component; installed with the
 /// rendering services at start-up.
 ReflectionProbeScriptOperations& GetReflectionProbeComponentOperations();

@@ -353,3 +353,22 @@ TEST_F(ReflectionProbeTest, ARealtimeHDRProbeOnADeviceThatCannotRenderHDRLosesHD
     SetGfxDevice(previous);
     delete device;
 }
+
+TEST_F(ReflectionProbeTest, ALargerBoxIsTheOneWithTheLongerHalfSizeAndNoProbeHasNoBox)
+{
+    ReflectionProbe& small = MakeProbe();
+    small.GetSettings().m_BoxSize = Vector3f(2.0f, 2.0f, 2.0f);
+    ReflectionProbe& large = MakeProbe();
+    // Negative sizes count by their magnitude.
+    large.GetSettings().m_BoxSize = Vector3f(-3.0f, 2.0f, 2.0f);
+    ReflectionProbe& flat = MakeProbe();
+    flat.GetSettings().m_BoxSize = Vector3f(0.0f, 0.0f, 0.0f);
+
+    EXPECT_TRUE(IsReflectionProbeLarger(&large, &small));
+    EXPECT_FALSE(IsReflectionProbeLarger(&small, &large));
+    EXPECT_FALSE(IsReflectionProbeLarger(&small, &small));
+    EXPECT_TRUE(IsReflectionProbeLarger(&small, nullptr));
+    EXPECT_FALSE(IsReflectionProbeLarger(&flat, nullptr));
+    EXPECT_FALSE(IsReflectionProbeLarger(nullptr, nullptr));
+    EXPECT_FALSE(IsReflectionProbeLarger(nullptr, &small));
+}
