@@ -14,15 +14,28 @@ bool UsesFixedLightProbe(const RenderNode& node)
 }
 } // namespace
 
+void GetNodeLightProbeSH(const LightProbeContext& context, const RenderNode& node, SphericalHarmonicsL2& out)
+{
+    if (UsesFixedLightProbe(node))
+        GetProbeSH(context, node.m_RendererData.m_LightProbeHint, out.m_Coefficients);
+    else
+        GetInterpolatedLightProbeSH(context, node.m_LightProbeSample, out.m_Coefficients);
+}
+
+float GetNodeLightOcclusion(const LightProbeContext& context, const RenderNode& node, int32_t lightIndex)
+{
+    if (UsesFixedLightProbe(node))
+        return GetProbeLightOcclusion(context, node.m_RendererData.m_LightProbeHint, lightIndex);
+    return GetInterpolatedLightOcclusion(context, node.m_LightProbeSample, lightIndex);
+}
+
 void ApplyLightProbeSH(LightProbeSHState& state, const LightProbeContext& context, const RenderNode& node, bool useProbes)
 {
     SphericalHarmonicsL2& sh = state.GetScratch();
     if (!useProbes)
         sh = context.m_AmbientProbe;
-    else if (UsesFixedLightProbe(node))
-        GetProbeSH(context, node.m_RendererData.m_LightProbeHint, sh.m_Coefficients);
     else
-        GetInterpolatedLightProbeSH(context, node.m_LightProbeSample, sh.m_Coefficients);
+        GetNodeLightProbeSH(context, node, sh);
     state.Update(sh);
 }
 
