@@ -7,6 +7,8 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Rendering/Culling/VisibleLightList.h"
+#include "Runtime/Rendering/Lighting/LightProbes.h"
+#include "Runtime/Rendering/Lighting/PerObject/LightProbeNodeBinding.h"
 #include "Runtime/Rendering/Lighting/PerObjectLights.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 
@@ -15,7 +17,6 @@ namespace
 constexpr uint32_t kForwardLightSetAlignment = 16;
 constexpr int32_t kForwardLightRenderModeImportant = 1;
 constexpr int32_t kForwardLightRenderModeNotImportant = 2;
-constexpr int32_t kForwardProbeOcclusionChannels = 4;
 
 uint32_t AlignForwardLightSetSize(size_t size)
 {
@@ -44,24 +45,26 @@ bool ForwardLightIsDirectional(const VisibleLight& light)
 }
 
 // The light's probe-occlusion visibility for the object: 1 for a light without a probe-occlusion
-// channel (or one outside the four the probes store).
-float ForwardLightOcclusion(const VisibleLight& light, const ForwardLightSetSettings& settings, float bias)
+// index; a sampled value that is not a number counts as visible.
+float ForwardLightOcclusion(const VisibleLight& light, const LightProbeContext& probes, const RenderNode& node, float bias)
 {
     const int32_t index = light.m_ProbeOcclusionLightIndex;
-    if (index < 0 || index >= kForwardProbeOcclusionChannels || settings.probeOcclusion == nullptr)
+    if (index < 0)
         return 1.0f;
-    const Vector4f& occlusion = *settings.probeOcclusion;
-    const float value = (&occlusion.x)[index] + bias;
+    const float value = GetNodeLightOcclusion(probes, node, index) + bias;
     return value == value ? std::clamp(value, 0.0f, 1.0f) : 1.0f;
 }
 
-void ComputeLightShadowFades(float bias, ForwardLightSet& set, float* fades, const ForwardLightSetSettings& settings)
+void ComputeLightShadowFades(float bias, ForwardLightSet& set, float* fades, const RenderNode& node,
+    const ForwardLightSetSettings& settings)
 {
+    if (settings.probes == nullptr)
+        return;
     if (set.mainLight != nullptr)
-        set.mainLightWeight = ForwardLightOcclusion(*set.mainLight, settings, bias);
+        set.mainLightWeight = ForwardLightOcclusion(*set.mainLight, *settings.probes, node, bias);
     const VisibleLight* const* lights = set.GetLights();
     for (int32_t i = 0; i < set.GetLightCount(); ++i)
-        fades[i] = ForwardLightOcclusion(*lights[i], settings, bias);
+        fades[i] = ForwardLightOcclusion(*lights[i], *settings.probes, node, bias);
 }
 
 bool ForwardLightUsesProbes(const RenderNode& node)
@@ -182,7 +185,7 @@ const ForwardLightSet* ComputeForwardLightSet(ForwardLightSetBuffer& buffer, con
         float* fades = reinterpret_cast<float*>(setLights + set.GetLightCount());
         std::fill(fades, fades + set.GetLightCount(), 1.0f);
         if (sampleOcclusion)
-            ComputeLightShadowFades(occlusionBias, set, fades, settings);
+            ComputeLightShadowFades(occlusionBias, set, fades, node, settings);
         buffer.ShrinkLast(block, reserved, sizeof(ForwardLightSet) + entryBytes * static_cast<uint32_t>(set.GetLightCount()));
         return &set;
     };
@@ -198,8 +201,8 @@ const ForwardLightSet* ComputeForwardLightSet(ForwardLightSetBuffer& buffer, con
     const uint32_t layerBit = node.m_Layer >= 0 && node.m_Layer < 32 ? 1u << node.m_Layer : 0u;
     if (lights.m_Flag != 0 && visibleCount > 0 && (visible[0].m_CullingMask & layerBit) != 0 && visible[0].m_HasCookie == 0)
         set.mainLight = &visible[0];
-    if (!probeMode && settings.ambientSH != nullptr)
-        set.sh = *settings.ambientSH;
+    if (!probeMode && settings.probes != nullptr)
+        set.sh = settings.probes->m_AmbientProbe;
 
     const AABB& bounds = node.m_RendererData.m_WorldBounds;
     const VisibleLight* vertexLights[kForwardMaxVertexLights + 1];
@@ -283,7 +286,11 @@ const ForwardLightSet* ComputeForwardLightSet(ForwardLightSetBuffer& buffer, con
     std::copy(vertexLights, vertexLights + vertexCount, setLights + pixelCount);
 
     const bool sampleProbes = probeMode && ForwardLightUsesProbes(node);
-    if (sampleProbes && settings.probeSH != nullptr)
-        set.sh += *settings.probeSH;
+    if (sampleProbes && settings.probes != nullptr)
+    {
+        SphericalHarmonicsL2 probeSH;
+        GetNodeLightProbeSH(*settings.probes, node, probeSH);
+        set.sh += probeSH;
+    }
     return finish(sampleProbes);
 }

@@ -14,11 +14,11 @@
 #include <cstdint>
 
 #include "Runtime/Math/SphericalHarmonicsL2.h"
-#include "Runtime/Math/Vector4.h"
 #include "Runtime/Memory/Pools/PageAllocator.h"
 
 struct AABB;
 struct LightEntry;
+struct LightProbeContext;
 struct RenderNode;
 struct SharedLightData;
 struct VisibleLight;
@@ -51,13 +51,10 @@ struct ForwardLightSetSettings
     uint8_t flags = 0;
     /// The quality level's per-pixel light count.
     int32_t maxPixelLights = 4;
-    /// The scene's ambient SH; null counts as zero.
-    const SphericalHarmonicsL2* ambientSH = nullptr;
-    /// Probe mode: the object's light-probe SH (through its proxy volume when it uses one, else
-    /// interpolated at its probe position) and its probe occlusion, one value per probe-occlusion
-    /// light index 0 to 3. Null counts as no probe lighting and full visibility.
-    const SphericalHarmonicsL2* probeSH = nullptr;
-    const Vector4f* probeOcclusion = nullptr;
+    /// The frame's light probes: the ambient SH, and in probe mode the object's probe SH and its
+    /// light occlusion (from its fixed probe or its sample). Null: no ambient, no probe lighting,
+    /// full visibility.
+    const LightProbeContext* probes = nullptr;
 };
 
 /// One object's forward lights. The light pointers (per-pixel lights first, then vertex lights;

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Rendering/Culling/VisibleLightList.h"
+#include "Runtime/Rendering/Lighting/LightProbes.h"
 #include "Runtime/Rendering/Lighting/PerObject/ForwardLightSet.h"
 #include "Runtime/Rendering/Lighting/PerObjectLights.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
@@ -265,7 +266,9 @@ TEST(ForwardLightSet, FlagsDropVertexLightsPixelLightsOrEverythingButTheMainLigh
         SCOPED_TRACE(int(row.flags));
         ForwardSetTestScene scene(lights, true);
         ForwardLightSetSettings settings = ForwardSetTestSettings(2, row.flags);
-        settings.ambientSH = &ambient;
+        LightProbeContext probes;
+        probes.m_AmbientProbe = ambient;
+        settings.probes = &probes;
         const ForwardLightSet& set = scene.Compute(settings);
         EXPECT_EQ(scene.PixelLights(set), row.pixel);
         EXPECT_EQ(scene.VertexLights(set), row.vertex);
@@ -296,21 +299,34 @@ TEST(ForwardLightSet, OffScreenLightsAndEntriesNamingNoLightAreLeftOutBeforeTheF
 
 TEST(ForwardLightSet, ProbeModeAddsTheProbeSHAndTakesOcclusionFromTheProbes)
 {
-    SphericalHarmonicsL2 ambient;
-    ambient.SetZero();
-    ambient.m_Coefficients[0] = 0.5f;
-    SphericalHarmonicsL2 probes;
-    probes.SetZero();
-    probes.m_Coefficients[0] = 0.125f;
-    const Vector4f occlusion(0.25f, kForwardSetTestNaN, 2.0f, 0.75f);
-    ForwardSetTestScene scene({{30.0f, kLightDirectional, 0, 0, 0}, {10.0f, kLightPoint, 0, 0, 1}, {9.0f, kLightPoint, 0, 0, 2},
-                                  {8.0f, kLightPoint, 0, 0, 7}, {7.0f, kLightPoint, 0, 0, 3}},
+    // One probe, which the node is fixed to: its SH and its occlusion of four lights by their
+    // probe-occlusion indices.
+    SphericalHarmonicsL2 probeSH;
+    probeSH.SetZero();
+    probeSH.m_Coefficients[0] = 0.125f;
+    LightProbeOcclusion occlusion;
+    const int32_t indices[4] = {5, 7, 9, 3};
+    const float values[4] = {0.25f, kForwardSetTestNaN, 2.0f, 0.75f};
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        occlusion.m_ProbeOcclusionLightIndex[i] = indices[i];
+        occlusion.m_Occlusion[i] = values[i];
+    }
+    LightProbeContext probes;
+    probes.m_ProbeCount = 1;
+    probes.m_Coefficients = &probeSH;
+    probes.m_Occlusion = &occlusion;
+    probes.m_AmbientProbe.SetZero();
+    probes.m_AmbientProbe.m_Coefficients[0] = 0.5f;
+
+    ForwardSetTestScene scene({{30.0f, kLightDirectional, 0, 0, 5}, {10.0f, kLightPoint, 0, 0, 7}, {9.0f, kLightPoint, 0, 0, 9},
+                                  {8.0f, kLightPoint, 0, 0, 11}, {7.0f, kLightPoint, 0, 0, 3}},
         true);
     scene.m_Node.m_RendererData.m_FlagsB = kLightProbeUsageBlendProbes;
+    scene.m_Node.m_RendererData.m_FlagsA |= kRendererFixedLightProbeIndex;
+    scene.m_Node.m_RendererData.m_LightProbeHint = 0;
     ForwardLightSetSettings settings = ForwardSetTestSettings(4, kForwardLightsProbes);
-    settings.ambientSH = &ambient;
-    settings.probeSH = &probes;
-    settings.probeOcclusion = &occlusion;
+    settings.probes = &probes;
     const ForwardLightSet& set = scene.Compute(settings);
     EXPECT_EQ(set.sh.m_Coefficients[0], 0.125f) << "the ambient SH is not used in probe mode";
     EXPECT_EQ(set.mainLightWeight, 0.25f);
@@ -318,10 +334,10 @@ TEST(ForwardLightSet, ProbeModeAddsTheProbeSHAndTakesOcclusionFromTheProbes)
     const float* fades = set.GetOcclusionFades();
     EXPECT_EQ(fades[0], 1.0f) << "a NaN occlusion value gives full visibility";
     EXPECT_EQ(fades[1], 1.0f) << "clamped to 1";
-    EXPECT_EQ(fades[2], 1.0f) << "an index outside the four channels";
+    EXPECT_EQ(fades[2], 1.0f) << "an index the probe does not name";
     EXPECT_EQ(fades[3], 0.75f);
 
-    ForwardSetTestScene withoutProbes({{30.0f, kLightDirectional, 0, 0, 0}}, true);
+    ForwardSetTestScene withoutProbes({{30.0f, kLightDirectional, 0, 0, 5}}, true);
     const ForwardLightSet& unlit = withoutProbes.Compute(settings);
     EXPECT_TRUE(ForwardSetTestSHIsZero(unlit.sh)) << "a node that uses no probes gets neither probe SH nor occlusion";
     EXPECT_EQ(unlit.mainLightWeight, 1.0f);
