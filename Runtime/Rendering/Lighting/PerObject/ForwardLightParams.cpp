@@ -4,9 +4,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/GfxDevice/ShaderState/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
+#include "Runtime/Math/Geometry/RectRounding.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
 #include "Runtime/Rendering/Culling/VisibleLightList.h"
@@ -277,4 +280,29 @@ void SetupShaderLightParams(int32_t count, const LightShaderRecord* records, For
         keywords.Enable(kKeywordSpot);
     else if (anyLocal)
         keywords.Enable(kKeywordPoint);
+}
+
+RectInt SetupLightScissorRect(const float rects[2][4], bool stereo, const Rectf& viewport, bool addViewportOrigin,
+    GfxDevice& device)
+{
+    // An eye index the device reports outside the two a light keeps falls back to the first.
+    const int32_t active = stereo ? GetActiveStereoEye(device) : 0;
+    const float* eye = rects[active == 1 ? 1 : 0];
+    Rectf scaled(eye[0] * viewport.width, eye[1] * viewport.height, eye[2] * viewport.width, eye[3] * viewport.height);
+    if (addViewportOrigin)
+    {
+        scaled.x += viewport.x;
+        scaled.y += viewport.y;
+    }
+    const RectInt rect = RectfToRectInt(scaled);
+    device.SetScissorRect(rect);
+    return rect;
+}
+
+void SetupLightScissorEnabled(bool enable, const RectInt& rect, GfxDevice& device)
+{
+    if (enable)
+        device.SetScissorRect(rect);
+    else
+        device.DisableScissor();
 }

@@ -13,10 +13,13 @@
 #include "Runtime/GfxDevice/Interface/GfxDeviceTypes.h" // TextureID
 #include "Runtime/Rendering/Lighting/PerObject/PerObjectLightingBuiltins.h" // the light indices and keywords
 
+class GfxDevice;
 class GlobalShaderState;
 class Matrix4x4f;
 class RenderBatcher;
 struct ForwardLightSet;
+struct RectInt;
+struct Rectf;
 struct LightShaderRecord;
 struct SharedLightData;
 struct Vector4f;
@@ -71,3 +74,11 @@ void SetupVertexLitLights(const ForwardLightSet& set, ForwardLightBindings& bind
 /// local light.
 void SetupShaderLightParams(int32_t count, const LightShaderRecord* records, ForwardLightBindings& bindings,
     GlobalShaderState& context);
+
+/// The device's scissor rectangle from a light's screen rectangles (per eye: x, y, width, height in
+/// viewport units): the active eye's in stereo, else the first, scaled by the viewport's size and,
+/// with `addViewportOrigin`, moved by its corner, rounded to whole pixels. Returns what was set.
+RectInt SetupLightScissorRect(const float rects[2][4], bool stereo, const Rectf& viewport, bool addViewportOrigin,
+    GfxDevice& device);
+/// Sets `rect` as the scissor rectangle, or switches scissoring off.
+void SetupLightScissorEnabled(bool enable, const RectInt& rect, GfxDevice& device);

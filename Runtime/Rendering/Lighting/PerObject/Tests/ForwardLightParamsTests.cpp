@@ -8,7 +8,9 @@
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/GfxDevice/TestSupport/Tests/InstalledTracingGfxDevice.h"
+#include "Runtime/Math/Geometry/RectRounding.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Rect.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
 #include "Runtime/Rendering/Culling/VisibleLightList.h"
 #include "Runtime/Rendering/Lighting/PerObject/ForwardLightParams.h"
@@ -247,4 +249,35 @@ TEST_F(ForwardParamsTestFixture, ObjectsWithTheSameLightsUploadEachValueOnce)
     const ForwardLightSet& moved = Compute(1);
     SetupVertexAndMainLights(moved, m_Bindings, m_Context, m_Defaults);
     EXPECT_EQ(m_Bindings.GetUploadCount(), firstUploads + 1);
+}
+
+TEST_F(ForwardParamsTestFixture, TheScissorIsTheActiveEyesRectangleInViewportPixels)
+{
+    const float rects[2][4] = {{0.25f, 0.5f, 0.5f, 0.25f}, {0.0f, 0.0f, 1.0f, 0.5f}};
+    const Rectf viewport(10.0f, 20.0f, 200.0f, 100.0f);
+    const struct
+    {
+        bool stereo;
+        int32_t eye;
+        bool addOrigin;
+        RectInt expected;
+    } rows[] = {
+        {false, 1, false, {50, 50, 100, 25}},
+        {false, 1, true, {60, 70, 100, 25}},
+        {true, 1, false, {0, 0, 200, 50}},
+        {true, 0, true, {60, 70, 100, 25}},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(int(row.stereo) * 10 + row.eye);
+        m_Device.SetStereoActiveEye(row.eye);
+        const RectInt rect = SetupLightScissorRect(rects, row.stereo, viewport, row.addOrigin, m_Device);
+        EXPECT_EQ(rect, row.expected);
+        EXPECT_EQ(m_Device.GetScissorRect(), row.expected);
+        EXPECT_TRUE(m_Device.IsScissorEnabled());
+    }
+    SetupLightScissorEnabled(false, RectInt {}, m_Device);
+    EXPECT_FALSE(m_Device.IsScissorEnabled());
+    SetupLightScissorEnabled(true, RectInt {1, 2, 3, 4}, m_Device);
+    EXPECT_EQ(m_Device.GetScissorRect(), (RectInt {1, 2, 3, 4}));
 }
