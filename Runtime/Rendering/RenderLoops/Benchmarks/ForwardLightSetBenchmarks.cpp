@@ -1,13 +1,16 @@
-// A frame of forward light set-up as the forward loop does it per object: 10,000 objects, each
-// with its list of the view's 8 lights (from the per-object light lists), split into per-pixel,
-// vertex and SH lights, and its vertex and main lights written through the batcher on the null
-// device. Objects stand in groups of 10 at one place, so neighbours share their lights.
+// A frame of forward per-object lighting as the forward loop does it per object: 10,000 objects,
+// each with its list of the view's 8 lights (from the per-object light lists), split into
+// per-pixel, vertex and SH lights, its vertex and main lights written through the batcher on the
+// null device, then its binding states: LOD fade, probe SH, probe occlusion and reflection blend.
+// Objects stand in groups of 10 at one place, so neighbours share their lights; every fifth group
+// fades out.
 //
 // Two things must hold, or the benchmark fails: after the first (warm-up) frame a frame allocates
-// nothing (every allocation is counted), and the values uploaded are exactly the offline lower
-// bound: per built-in, one upload each time the object sequence changes it, counted from the
-// device's block after every object in a first, untimed pass (identical objects give one upload
-// per value). The peer copies the same lists into one flat array: the least a pass over them costs.
+// nothing (every allocation is counted), and the values uploaded (queued for the draws) are exactly
+// the offline lower bound: per built-in, one upload each time the object sequence changes it,
+// counted from the device's block after every object in a first, untimed pass (identical objects
+// give one upload per value). The peer copies the same lists into one flat array: the least a pass
+// over them costs.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -29,6 +32,11 @@
 #include "Runtime/Rendering/Culling/VisibleLightList.h"
 #include "Runtime/Rendering/Lighting/PerObject/ForwardLightParams.h"
 #include "Runtime/Rendering/Lighting/PerObject/ForwardLightSet.h"
+#include "Runtime/Rendering/Lighting/LightProbes.h"
+#include "Runtime/Rendering/Lighting/PerObject/LightProbeNodeBinding.h"
+#include "Runtime/Rendering/Lighting/PerObject/LightProbeSHState.h"
+#include "Runtime/Rendering/Lighting/PerObject/LodFadeState.h"
+#include "Runtime/Rendering/Lighting/PerObject/ReflectionProbeState.h"
 #include "Runtime/Rendering/Lighting/PerObjectLights.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/RenderLoops/RenderBatcher.h"
@@ -82,6 +90,7 @@ struct ForwardBenchScene
             const Vector3f centre(float(group % 40) * 2.5f, 0.0f, float(group / 40) * 0.4f);
             RenderNode& node = queue.GetNode(n);
             node.m_RendererData.m_WorldBounds = AABB(centre, Vector3f(0.5f, 0.5f, 0.5f));
+            node.m_LODFade = group % 5 == 4 ? 0.5f : 0.0f;
             node.m_RendererData.m_LocalBounds = node.m_RendererData.m_WorldBounds;
         }
         JobFence fence;
@@ -102,19 +111,48 @@ struct ForwardBenchScene
     VisibleLightList lights;
     RenderNodeQueue queue{kMemRenderer};
     PerObjectLightsOutput lists;
+    /// No probes: the ambient SH of a scene lit by its lights only.
+    LightProbeContext probes;
 };
 
-/// One object's light set-up, as the loop does it before the object's draw.
-void SetupForwardBenchObject(const ForwardBenchScene& scene, uint32_t node, ForwardLightSetBuffer& sets,
-    ForwardLightBindings& bindings, GlobalShaderState& context, const ForwardLightSetSettings& settings)
+/// The binding states of one loop invocation, made at the start of its frame.
+struct ForwardBenchStates
 {
+    explicit ForwardBenchStates(RenderBatcher& batcher) : occlusion(batcher)
+    {
+        lodFade.Init(batcher);
+        sh.Init(batcher);
+        reflection.Init(batcher);
+        ClearReflectionProbeBlendData(defaultBlend);
+    }
+    LodFadeState lodFade;
+    LightProbeSHState sh;
+    ProbeOcclusionSetter occlusion;
+    ReflectionProbeState reflection;
+    ReflectionProbeBlendData defaultBlend;
+};
+
+/// One object's lighting, as the loop sets it before the object's draw; returns the values it
+/// queued for the draw.
+uint32_t SetupForwardBenchObject(const ForwardBenchScene& scene, uint32_t index, ForwardLightSetBuffer& sets,
+    ForwardLightBindings& bindings, ForwardBenchStates& states, GlobalShaderState& context,
+    const ForwardLightSetSettings& settings)
+{
+    const RenderNode& node = scene.queue.GetNode(index);
     int32_t count = 0;
-    const LightEntry* list = scene.ListOf(node, count);
-    const ForwardLightSet* set = ComputeForwardLightSet(sets, list, count, scene.lights, scene.queue.GetNode(node), false, 0.0f, settings);
+    const LightEntry* list = scene.ListOf(index, count);
+    const ForwardLightSet* set = ComputeForwardLightSet(sets, list, count, scene.lights, node, false, 0.0f, settings);
     if (set != nullptr)
         SetupVertexAndMainLights(*set, bindings, context, ForwardLightDefaultTextures {});
+    states.lodFade.Set(node.m_LODFade);
+    ApplyLightProbeSH(states.sh, scene.probes, node, false);
+    ApplyLightProbeOcclusion(states.occlusion, scene.probes, node, false);
+    states.reflection.Update(states.defaultBlend);
     // The draw that follows applies the per-draw values it was given.
-    bindings.GetBatcher().ApplyPendingProperties();
+    RenderBatcher& batcher = bindings.GetBatcher();
+    const uint32_t queued = batcher.GetPendingProperties().GetAppendedCount();
+    batcher.ApplyPendingProperties();
+    return queued;
 }
 
 /// Per built-in, how often the block changed between consecutive objects: what any writer must upload.
@@ -143,36 +181,42 @@ void BM_ForwardLightSetFrame(benchmark::State& state)
             ForwardLightBindings bindings(batcher);
             ForwardLightSetSettings settings;
             settings.maxPixelLights = kForwardBenchPixelLights;
+            settings.probes = &scene->probes;
             BuiltinShaderParamValues& block = batcher.GetDevice()->GetBuiltinParamValues();
 
             // The untimed first frame warms the pages and counts the lower bound.
-            auto previous = std::make_unique<BuiltinShaderParamValues>(block);
             uint64_t lowerBound = 0;
-            sets->BeginFrame();
-            for (uint32_t n = 0; n < kForwardBenchObjects; ++n)
+            uint64_t uploads = 0;
             {
-                SetupForwardBenchObject(*scene, n, *sets, bindings, context, settings);
-                lowerBound += CountBlockChanges(*previous, block);
-                *previous = block;
+                sets->BeginFrame();
+                ForwardBenchStates states(batcher);
+                auto previous = std::make_unique<BuiltinShaderParamValues>(block);
+                for (uint32_t n = 0; n < kForwardBenchObjects; ++n)
+                {
+                    uploads += SetupForwardBenchObject(*scene, n, *sets, bindings, states, context, settings);
+                    lowerBound += CountBlockChanges(*previous, block);
+                    *previous = block;
+                }
             }
-            if (bindings.GetUploadCount() != lowerBound)
+            if (uploads != lowerBound)
                 state.SkipWithError("the uploads were not the offline lower bound");
 
-            const uint32_t uploadsBefore = bindings.GetUploadCount();
+            uint64_t timedUploads = 0;
             g_ForwardBenchAllocations = 0;
             SetAllocationCountHook(&CountForwardBenchAllocation);
             for (auto _ : state)
             {
                 sets->BeginFrame();
+                ForwardBenchStates states(batcher);
                 for (uint32_t n = 0; n < kForwardBenchObjects; ++n)
-                    SetupForwardBenchObject(*scene, n, *sets, bindings, context, settings);
+                    timedUploads += SetupForwardBenchObject(*scene, n, *sets, bindings, states, context, settings);
             }
             SetAllocationCountHook(nullptr);
             const double frames = double(state.iterations());
             state.counters["allocations/frame"] = double(g_ForwardBenchAllocations.load()) / frames;
             // A timed frame starts from the last object's values, not the block's first ones: its
             // count can differ from the bound by the first object's changes.
-            state.counters["uploads/frame"] = double(bindings.GetUploadCount() - uploadsBefore) / frames;
+            state.counters["uploads/frame"] = double(timedUploads) / frames;
             state.counters["lower bound"] = double(lowerBound);
             if (g_ForwardBenchAllocations.load() != 0)
                 state.SkipWithError("a frame after the warm-up allocated");
