@@ -17,12 +17,14 @@
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Rendering/Lighting/PerObject/LodFadeState.h"
 #include "Runtime/Rendering/Lighting/PerObject/WorldTransformSign.h"
+#include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/Materials/MaterialSharedState.h"
 #include "Runtime/Rendering/RenderLoops/RenderBatcher.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
 #include "Runtime/Rendering/Shaders/Passes/ShaderPass.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Shadows/ShadowSupport.h"
 
 namespace
 {
@@ -31,11 +33,6 @@ constexpr int32_t kRenderObjectSmallRange = 32;
 constexpr int32_t kRenderObjectNintherRange = 65;
 constexpr uint32_t kRenderObjectStackJobs = 250;
 constexpr int32_t kRenderObjectLightShadowBias = 52;
-constexpr int32_t kRenderObjectKeywordShadowsDepth = 5;
-constexpr int32_t kRenderObjectKeywordShadowsScreen = 6;
-constexpr int32_t kRenderObjectKeywordShadowsCube = 7;
-constexpr int32_t kRenderObjectKeywordShadowsSoft = 8;
-constexpr int32_t kRenderObjectKeywordSplitSpheres = 9;
 /// The caster job's batch state word: the sub-shader, the odd-negative-scale bit and the LOD
 /// fade sign class (0 zero, 1 positive, 3 negative).
 constexpr uint32_t kRenderObjectStateSubShaderMask = 0x7FFF;
@@ -234,20 +231,6 @@ uint32_t RenderObjectFadeClass(int32_t signClass)
     return signClass > 0 ? 1u : signClass < 0 ? 3u : 0u;
 }
 
-void SetCasterShadowKeywords(GlobalShaderState& context, int32_t projection)
-{
-    // A directional light's hard shadows in depth maps.
-    ShaderKeywordBits& keywords = context.GetKeywords();
-    keywords.Enable(kRenderObjectKeywordShadowsDepth);
-    keywords.Disable(kRenderObjectKeywordShadowsScreen);
-    keywords.Disable(kRenderObjectKeywordShadowsCube);
-    keywords.Disable(kRenderObjectKeywordShadowsSoft);
-    if (projection == 1)
-        keywords.Enable(kRenderObjectKeywordSplitSpheres);
-    else
-        keywords.Disable(kRenderObjectKeywordSplitSpheres);
-}
-
 void ShadowCasterRenderJob(RenderJobContext* context, void* userData)
 {
     RenderObjectJobRecord& job = static_cast<RenderObjectJobRecord&>(*context);
@@ -258,7 +241,8 @@ void ShadowCasterRenderJob(RenderJobContext* context, void* userData)
         job.m_Device->SetViewMatrix(list.m_WorldToCamera);
     if (BuiltinShaderParamValues* builtins = batcher.GetBuiltinParams())
         builtins->GetWritableVectorParam(kRenderObjectLightShadowBias) = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
-    SetCasterShadowKeywords(job.m_Context, list.m_ShadowProjection);
+    // Casters draw as into a directional light's hard shadow map.
+    SetLightShadowKeywords(job.m_Context, kLightDirectional, kLightShadowsHard, list.m_ShadowProjection, false, false);
     LodFadeState lodFade;
     lodFade.Init(batcher);
 

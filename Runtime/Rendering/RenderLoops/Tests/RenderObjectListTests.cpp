@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/RenderNodes/RenderJobContext.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/ShaderState/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Rendering/Materials/Tests/MaterialTestSupport.h"
@@ -392,9 +393,14 @@ TEST_F(RenderObjectListTest, ACasterRunBreaksWhereTheFadeSignOrTheHandednessChan
         items.push_back(RenderObjectItem {node, 0, -float(1u << i)});
     }
     m_Queue.GetNode(4).m_RendererData.m_TransformType = kTransformTypeOddNegativeScale;
+    int32_t shadowBias = -1;
+    ASSERT_TRUE(FindBuiltinVectorParam("quelt_LightShadowBias", &shadowBias));
+    m_Device->GetBuiltinParamValues().GetWritableVectorParam(shadowBias) = Vector4f(1, 1, 1, 1);
 
     RenderShadowCasterList(items.data(), uint32_t(items.size()), m_Queue, ShaderReplacement {}, true, Matrix4x4f::identity,
         m_Context);
     const std::vector<std::vector<std::string>> expected = {{"b2", "b2", "n4", "n5"}};
     EXPECT_EQ(DrawsByJob(), expected);
+    const Vector4f& bias = m_Device->GetBuiltinParamValues().GetVectorParam(shadowBias);
+    EXPECT_EQ(bias.x + bias.y + bias.z + bias.w, 0.0f) << "casters draw without the light's shadow bias";
 }
