@@ -24,6 +24,7 @@
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Materials/MaterialSharedState.h"
 #include "Runtime/Rendering/RenderLoops/RenderBatcher.h"
+#include "Runtime/Rendering/RenderLoops/RenderObjectList.h"
 #include "Runtime/Rendering/RenderLoops/RenderLoop.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
@@ -482,33 +483,10 @@ void PrepareShadowsForCamera(Camera& camera, CullResults& cullResults, RenderLoo
 
 void RenderDepthPass(Camera& camera, CullResults& cullResults, RenderLoop& loop)
 {
-    const RenderNodeQueue& queue = CameraRenderNodeQueue(&loop, cullResults);
-    ForwardDrawList list;
-    dynamic_array<ForwardRenderItem>& items = list.Items();
-    BuildForwardRenderItems(queue, camera.GetWorldToCameraMatrix(), items);
-    GlobalShaderState& context = GetGlobalShaderState();
-    RenderBatcher batcher(queue.GetNodes(), false, false, context.AreGraphicsJobsEnabled());
-    for (const ForwardRenderItem& item : items)
-    {
-        if (item.renderQueue > kForwardOpaqueQueueLast)
-            break;
-        Shader* shader = item.material->GetShader();
-        if (shader == nullptr)
-            continue;
-        const int32_t subShader = shader->GetActiveSubShaderIndex();
-        int32_t passIndex = 0;
-        ShaderPass* pass = shader->GetShadowCasterPass(subShader, passIndex);
-        if (pass == nullptr || queue.GetNode(item.nodeIndex).m_DrawCallback == nullptr)
-            continue;
-        MaterialSharedState* state = item.material->AcquireSharedData();
-        {
-            // The single draw clears the instancing keyword for its application only.
-            PassKeywordScope keywords(context, -1);
-            batcher.ApplyPassAndDrawSingle(context, *state, shader, pass, passIndex, nullptr, item.nodeIndex,
-                uint32_t(item.subMeshIndex), false);
-        }
-        state->Release();
-    }
+    // The opaque casters as a shadow-caster list: sorted by state and distance, batched where
+    // consecutive entries draw alike, drawn by the device's render jobs.
+    RenderShadowCasterQueue(CameraRenderNodeQueue(&loop, cullResults), ShaderReplacement {}, false,
+        camera.GetWorldToCameraMatrix(), GetGlobalShaderState());
 }
 
 namespace

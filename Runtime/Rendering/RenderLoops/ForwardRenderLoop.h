@@ -73,8 +73,9 @@ void BuildForwardRenderItems(const RenderNodeQueue& queue, const Matrix4x4f& wor
 
 /// The frame's shadow preparation; shadows are off, so there is nothing to prepare.
 void PrepareShadowsForCamera(Camera& camera, CullResults& cullResults, RenderLoop& loop);
-/// The "ShadowCaster" pass of each opaque node (queue at most 2500) whose shader has one, near to
-/// far, into the current target.
+/// The "ShadowCaster" pass of each opaque slot (queue at most 2500) whose shader has one, as a
+/// shadow-caster list of the camera's nodes (shadows-only nodes left out), near to far within equal
+/// state, into the current target.
 void RenderDepthPass(Camera& camera, CullResults& cullResults, RenderLoop& loop);
 /// Every visible node drawn with `replacement`: with `tagID` above 0 only nodes whose material has
 /// a value for that tag (its own override, else its shader's) that one of the replacement's

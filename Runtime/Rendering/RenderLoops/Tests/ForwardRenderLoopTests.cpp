@@ -136,7 +136,10 @@ protected:
         node.m_Materials = static_cast<RenderNodeMaterial*>(Queue().AllocateNodeData(uint32_t(sizeof(RenderNodeMaterial) * materials.size())));
         int32_t slot = 0;
         for (Material* material : materials)
-            node.m_Materials[slot++] = RenderNodeMaterial{material != nullptr ? material->GetSharedState() : nullptr, -1};
+            // The slot carries the material's custom queue, as flattening copies it.
+            node.m_Materials[slot++] = material != nullptr
+                ? RenderNodeMaterial{material->GetSharedState(), material->GetCustomRenderQueue()}
+                : RenderNodeMaterial{nullptr, -1};
         node.m_DrawCallback = &RecordForwardNodeDraw;
         return index;
     }
