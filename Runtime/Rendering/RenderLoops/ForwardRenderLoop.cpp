@@ -523,7 +523,8 @@ void DrawWithReplacementShader(const RenderNodeQueue& queue, Camera& camera, Sha
 void RenderWithReplacementShader(Camera& camera, CullResults& cullResults, Shader& replacement, int32_t tagID,
     GlobalShaderState& context)
 {
-    DrawWithReplacementShader(CameraRenderNodeQueue(nullptr, cullResults), camera, replacement, tagID, context);
+    RenderReplacementQueue(CameraRenderNodeQueue(nullptr, cullResults), ShaderReplacement {&replacement, tagID},
+        camera.GetWorldToCameraMatrix(), context);
 }
 
 void RenderSceneForCamera(RenderLoop& loop, int32_t renderingPath, CullResults& cullResults,

@@ -77,13 +77,16 @@ void PrepareShadowsForCamera(Camera& camera, CullResults& cullResults, RenderLoo
 /// shadow-caster list of the camera's nodes (shadows-only nodes left out), near to far within equal
 /// state, into the current target.
 void RenderDepthPass(Camera& camera, CullResults& cullResults, RenderLoop& loop);
-/// Every visible node drawn with `replacement`: with `tagID` above 0 only nodes whose material has
-/// a value for that tag (its own override, else its shader's) that one of the replacement's
-/// sub-shaders also has, with that sub-shader; otherwise with the replacement's first sub-shader.
+/// Every visible node drawn with `replacement` as a replacement list (every pass of the chosen
+/// sub-shader, object by object, in sorting-layer and key order): with `tagID` above 0 only nodes
+/// whose material has a value for that tag (its own override, else its shader's) that one of the
+/// replacement's sub-shaders also has, with that sub-shader; otherwise with the replacement's first
+/// sub-shader. The depth-normals texture draws this way.
 void RenderWithReplacementShader(Camera& camera, CullResults& cullResults, Shader& replacement, int32_t tagID,
     GlobalShaderState& context);
 /// Draws the culled scene by rendering path; every path is forward here. With a replacement shader
-/// in `cullResults` the scene is drawn with it alone, as RenderWithReplacementShader does.
+/// in `cullResults` the scene is drawn with it alone: pass 0 of the sub-shader its tag chooses, in
+/// the forward order.
 void RenderSceneForCamera(RenderLoop& loop, int32_t renderingPath, CullResults& cullResults,
     CameraShadowCache& shadowCache, Camera& camera);
 /// Camera events 12, the opaque effects, 13 (`opaque`), or 18, the final effects, 19: the
