@@ -124,14 +124,16 @@ void RenderObjectIntroSort(T* first, T* last, int64_t budget, Less less)
 // ---------------------------------------------------------------------------------------------
 // Jobs.
 
-/// One render job: its range of the sorted entries and its own pass context.
+/// One render job: its range of the sorted entries, its own pass context and a reference on the
+/// list, since a device that records jobs on workers runs them after ExecuteRenderJobs returned.
 class RenderObjectJobRecord final : public RenderJobContext
 {
 public:
-    RenderObjectJobRecord(const GlobalShaderState& context, uint32_t first, uint32_t count)
-        : m_Context(GlobalShaderState::WorkingCopy {}), m_First(first), m_Count(count)
+    RenderObjectJobRecord(RenderObjectList& list, const GlobalShaderState& context, uint32_t first, uint32_t count)
+        : m_Context(GlobalShaderState::WorkingCopy {}), m_First(first), m_Count(count), m_List(list)
     {
         m_Context.CopyFrom(context);
+        m_List.AddReference();
     }
     void AddReference() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
     void Release() override
@@ -147,7 +149,8 @@ public:
     uint32_t m_Count;
 
 private:
-    ~RenderObjectJobRecord() override = default;
+    ~RenderObjectJobRecord() override { m_List.Release(); }
+    RenderObjectList& m_List;
     std::atomic<int32_t> m_RefCount{1};
 };
 
@@ -533,7 +536,7 @@ void RenderObjectListJobs(RenderObjectList& list, GlobalShaderState& context)
             break;
         const uint32_t first = perJob * made;
         RenderObjectJobRecord* record =
-            new (block) RenderObjectJobRecord(context, first, made + 1 == jobs ? count - first : perJob);
+            new (block) RenderObjectJobRecord(list, context, first, made + 1 == jobs ? count - first : perJob);
         // One reference for the device's run, one for the release below.
         record->AddReference();
         records[made] = record;

@@ -70,8 +70,9 @@ enum RenderObjectListKind : uint8_t
     kRenderObjectListShadowCaster = 1,
 };
 
-/// A frame's list, under "TempJobAlloc". The queue must outlive the list (the jobs that read it
-/// run before the entry points return).
+/// A frame's list, under "TempJobAlloc". Each render job holds a reference until it ran. The queue
+/// is not counted: it must outlive the jobs (the frame's queue does, as the device runs recorded
+/// jobs within the frame).
 class RenderObjectList
 {
 public:
@@ -139,8 +140,9 @@ void FillShadowCasterListFromQueue(RenderObjectList& list, const ShaderReplaceme
 /// How many render jobs draw `count` entries when the device allows `deviceJobs`: at most one per
 /// 256 entries and one more.
 uint32_t CalculateRenderObjectJobCount(uint32_t count, int32_t deviceJobs);
-/// Sorts the list in a job and draws it with the device's render jobs from `context`; returns when
-/// they ran. Releases nothing: the caller keeps its reference.
+/// Sorts the list in a job and draws it with the device's render jobs from `context` (a device
+/// that records jobs on workers may still run them after the return). The caller keeps its
+/// reference.
 void RenderObjectListJobs(RenderObjectList& list, GlobalShaderState& context);
 
 /// The entry points: a list made, filled, drawn and released. Empty inputs draw nothing.

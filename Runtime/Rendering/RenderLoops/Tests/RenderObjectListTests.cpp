@@ -57,18 +57,35 @@ public:
         ++m_Executions;
         if (fence != nullptr)
             SyncFenceNoClear(*fence);
-        for (int32_t index = 0; index < count; ++index)
+        m_Pending.assign(contexts, contexts + count);
+        m_PendingFunction = jobFunction;
+        m_PendingUserData = userData;
+        if (!m_Defer)
+            RunPendingJobs();
+    }
+    /// Runs the jobs of the last ExecuteRenderJobs, as a device that records them on workers does
+    /// after the call returned.
+    void RunPendingJobs()
+    {
+        for (size_t index = 0; index < m_Pending.size(); ++index)
         {
-            g_RenderObjectTestJob = index;
-            contexts[index]->m_Device = this;
-            jobFunction(contexts[index], userData);
-            contexts[index]->Release();
+            g_RenderObjectTestJob = int32_t(index);
+            m_Pending[index]->m_Device = this;
+            m_PendingFunction(m_Pending[index], m_PendingUserData);
+            m_Pending[index]->Release();
         }
+        m_Pending.clear();
         g_RenderObjectTestJob = -1;
     }
 
     int32_t m_AllowedJobs = 1;
     int32_t m_Executions = 0;
+    bool m_Defer = false;
+
+private:
+    std::vector<RenderJobContext*> m_Pending;
+    RenderJobFunction* m_PendingFunction = nullptr;
+    void* m_PendingUserData = nullptr;
 };
 
 class RenderObjectListTest : public MaterialTestBase
@@ -403,4 +420,23 @@ TEST_F(RenderObjectListTest, ACasterRunBreaksWhereTheFadeSignOrTheHandednessChan
     EXPECT_EQ(DrawsByJob(), expected);
     const Vector4f& bias = m_Device->GetBuiltinParamValues().GetVectorParam(shadowBias);
     EXPECT_EQ(bias.x + bias.y + bias.z + bias.w, 0.0f) << "casters draw without the light's shadow bias";
+}
+
+TEST_F(RenderObjectListTest, JobsThatRunAfterTheCallReturnedStillHaveTheirList)
+{
+    Material& caster = QueueMaterial(*m_CasterShader);
+    std::vector<RenderObjectItem> items;
+    for (uint32_t i = 0; i < 300; ++i)
+        items.push_back(RenderObjectItem {AddNode(1.0f, {&caster}), 0, -float(i)});
+    Device().m_AllowedJobs = 8;
+    Device().m_Defer = true;
+
+    RenderShadowCasterList(items.data(), uint32_t(items.size()), m_Queue, ShaderReplacement {}, true, Matrix4x4f::identity,
+        m_Context);
+    EXPECT_TRUE(RenderObjectTestDraws().empty());
+    EXPECT_GT(GetMemoryLabelLiveBytes(kMemTempJobAlloc), m_JobBytesBefore) << "the jobs hold the list and their records";
+
+    Device().RunPendingJobs();
+    EXPECT_EQ(DrawsByJob(), (std::vector<std::vector<std::string>> {{"b150"}, {"b150"}}));
+    EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), m_JobBytesBefore) << "the last job let the list go";
 }
