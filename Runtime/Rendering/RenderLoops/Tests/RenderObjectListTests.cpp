@@ -21,6 +21,7 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Rendering/Materials/Tests/MaterialTestSupport.h"
 #include "Runtime/Rendering/RenderLoops/RenderObjectList.h"
+#include "Runtime/Rendering/Shaders/ShaderTags.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 
 namespace
@@ -439,4 +440,38 @@ TEST_F(RenderObjectListTest, JobsThatRunAfterTheCallReturnedStillHaveTheirList)
     Device().RunPendingJobs();
     EXPECT_EQ(DrawsByJob(), (std::vector<std::vector<std::string>> {{"b150"}, {"b150"}}));
     EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), m_JobBytesBefore) << "the last job let the list go";
+}
+
+TEST_F(RenderObjectListTest, AReplacementListTakesTheSlotsWhoseTagTheReplacementHasAndDrawsEachOfItsPasses)
+{
+    // Every fixture shader's sub-shaders are tagged "RenderType" "Opaque"; a material may override
+    // its shader's tag.
+    Material& opaque = QueueMaterial(*m_CasterShader);
+    Material& retagged = MakeMaterial(m_CasterShader);
+    retagged.SetOverrideTag("RenderType", "Transparent");
+    retagged.EnsureSharedState();
+    AddNode(1.0f, {&opaque});    // n0
+    AddNode(2.0f, {&retagged});  // n1
+    AddNode(3.0f, {&opaque});    // n2
+    const struct
+    {
+        const char* what;
+        const char* tag;
+        std::vector<std::string> draws;
+    } rows[] = {
+        // The two-pass replacement draws each node twice, nearest first.
+        {"by tag", "RenderType", {"n0", "n0", "n2", "n2"}},
+        {"without a tag every node draws", "", {"n0", "n0", "n1", "n1", "n2", "n2"}},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        RenderObjectTestDraws().clear();
+        RenderReplacementQueue(m_Queue, ShaderReplacement {m_PlainShader, GetShaderTagID(row.tag)}, Matrix4x4f::identity,
+            m_Context);
+        std::vector<std::string> draws;
+        for (const auto& [job, draw] : RenderObjectTestDraws())
+            draws.push_back(draw);
+        EXPECT_EQ(draws, row.draws);
+    }
 }
