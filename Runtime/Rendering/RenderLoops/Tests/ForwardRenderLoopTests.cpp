@@ -232,7 +232,7 @@ TEST_F(ForwardRenderLoopTest, AStaticBatchsNodesOfOneMaterialSortTogetherInSubMe
 // an item that may not be batched, draws through its node's own draw.
 TEST_F(ForwardRenderLoopTest, ConsecutiveItemsThatDrawAlikeGoThroughTheBatchedDrawAsOneRun)
 {
-    struct NodeSpec
+    struct NodeRow
     {
         int32_t material;  // 0 or 1
         bool batchable;
@@ -241,7 +241,7 @@ TEST_F(ForwardRenderLoopTest, ConsecutiveItemsThatDrawAlikeGoThroughTheBatchedDr
     struct Case
     {
         const char* name;
-        std::vector<NodeSpec> nodes;  // n0 nearest, one unit apart
+        std::vector<NodeRow> nodes;  // n0 nearest, one unit apart
         std::vector<std::string> expected;
     };
     const Case cases[] = {
@@ -259,13 +259,13 @@ TEST_F(ForwardRenderLoopTest, ConsecutiveItemsThatDrawAlikeGoThroughTheBatchedDr
         Queue().TruncateNodes(0);
         ForwardLoopDraws().clear();
         float distance = 1.0f;
-        for (const NodeSpec& spec : testCase.nodes)
+        for (const NodeRow& nodeRow : testCase.nodes)
         {
-            RenderNode& node = Queue().GetNode(AddNode(distance, {materials[spec.material]}));
+            RenderNode& node = Queue().GetNode(AddNode(distance, {materials[nodeRow.material]}));
             distance += 1.0f;
             node.m_BatchedDrawCallback = &RecordForwardBatchedDraw;
-            node.m_DrawFlags = spec.batchable ? kRenderNodeDrawFlagBatchable | kRenderNodeDrawFlagNotStaticBatched : 0;
-            node.m_CustomPropertiesHash = spec.propertyHash;
+            node.m_DrawFlags = nodeRow.batchable ? kRenderNodeDrawFlagBatchable | kRenderNodeDrawFlagNotStaticBatched : 0;
+            node.m_CustomPropertiesHash = nodeRow.propertyHash;
         }
         Camera& camera = PrepareCamera();
         CullResults cullResults;
