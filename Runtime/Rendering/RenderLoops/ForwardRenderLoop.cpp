@@ -23,6 +23,7 @@
 #include "Runtime/Rendering/Lighting/PerObject/PassSelection.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Materials/MaterialSharedState.h"
+#include "Runtime/Rendering/RenderLoops/ForwardObjectLighting.h"
 #include "Runtime/Rendering/RenderLoops/RenderBatcher.h"
 #include "Runtime/Rendering/RenderLoops/RenderObjectList.h"
 #include "Runtime/Rendering/RenderLoops/RenderLoop.h"
@@ -213,7 +214,8 @@ bool MayJoinRuns(const RenderNode& node)
 }
 
 /// Whether `next` continues the run that `first` opened: the same material and queue, and a node
-/// that draws as the first one does (the same callbacks, flags, kind and property block).
+/// that draws as the first one does (the same callbacks, flags, kind and property block) with the
+/// same pass-level lighting.
 bool ContinuesRun(const RenderNodeQueue& queue, const ForwardRenderItem& first, const ForwardRenderItem& next)
 {
     if (next.material != first.material || next.renderQueue != first.renderQueue)
@@ -222,7 +224,8 @@ bool ContinuesRun(const RenderNodeQueue& queue, const ForwardRenderItem& first, 
     const RenderNode& b = queue.GetNode(next.nodeIndex);
     return MayJoinRuns(a) && MayJoinRuns(b) && b.m_BatchedDrawCallback == a.m_BatchedDrawCallback &&
         b.m_DrawCallback == a.m_DrawCallback && b.m_DrawFlags == a.m_DrawFlags && b.m_RendererWord == a.m_RendererWord &&
-        b.GetRendererType() == a.GetRendererType() && b.m_CustomPropertiesHash == a.m_CustomPropertiesHash;
+        b.GetRendererType() == a.GetRendererType() && b.m_CustomPropertiesHash == a.m_CustomPropertiesHash &&
+        ForwardObjectLighting::SharesPassState(a, b);
 }
 
 /// Why `material` cannot draw pass `passIndex` instanced, or null when it can.
@@ -347,12 +350,17 @@ bool IsProjectorDue(const RenderNodeQueue& queue, uint32_t next, int32_t renderQ
 /// leading a material's passes copy the screen for the pass after them, which is the one drawn;
 /// such an item is drawn alone, since each draw copies the screen anew. Consecutive items that
 /// continue one run go to the batcher under one pass application; everything that draws by
-/// itself in between (projectors, grabs) finds the run drawn first.
+/// itself in between (projectors, grabs) finds the run drawn first. Each item's per-object lighting
+/// goes out before it is added (a change draws the items before it first); what the pass is applied
+/// with (lightmaps, LOD fade keywords, handedness) before the pass of the run it opens. The context's
+/// keywords are as before afterwards.
 template<class InRange>
 size_t DrawForwardRange(const RenderNodeQueue& queue, const dynamic_array<ForwardRenderItem>& items, size_t begin,
     InRange inRange, uint32_t& nextProjector, GlobalShaderState& context, GrabPassMap& grabMap)
 {
     RenderBatcher batcher(queue.GetNodes(), IsDynamicBatchingAllowed(context), true, context.AreGraphicsJobsEnabled());
+    ForwardObjectLighting lighting(batcher);
+    PassKeywordScope keywords(context, -1);
     constexpr size_t kNoRun = ~size_t(0);
     size_t runFirst = kNoRun;
     size_t i = begin;
@@ -362,6 +370,7 @@ size_t DrawForwardRange(const RenderNodeQueue& queue, const dynamic_array<Forwar
         // Items of one run share their material, hence its queue: no projector falls due inside.
         if (runFirst != kNoRun && ContinuesRun(queue, items[runFirst], item))
         {
+            lighting.ApplyObject(queue.GetNode(item.nodeIndex));
             batcher.Add(item.nodeIndex, uint32_t(item.subMeshIndex));
             continue;
         }
@@ -379,6 +388,8 @@ size_t DrawForwardRange(const RenderNodeQueue& queue, const dynamic_array<Forwar
         int32_t passIndex = 0;
         for (; IsGrabPass(*material, passIndex); ++passIndex)
             material->SetPass(passIndex, context, subShader, true, &grabMap);
+        lighting.ApplyObject(node);
+        lighting.ApplyPassState(node, context);
         if (!ApplyForwardPass(batcher, node, *material, passIndex, subShader, context, grabMap))
             continue;
         batcher.Add(item.nodeIndex, uint32_t(item.subMeshIndex));
