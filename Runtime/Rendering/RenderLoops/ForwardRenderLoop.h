@@ -10,7 +10,11 @@
 // batchable) go through the render batcher to their nodes' batched draw in one run: static
 // batches as one draw, small meshes dynamically batched where the build settings allow it,
 // instanced where the material, its pass and the device allow it; the script's instanced draws
-// only so. Shadows are off. Main thread, on the camera's render.
+// only so. Each item draws with its own lightmaps, LOD fade, light-probe SH (the ambient probe
+// when it samples no probes), proxy volume, reflection probes and probe occlusion
+// (ForwardObjectLighting); objects that differ in their lightmaps, fade sign or handedness never
+// share a run. No per-object lights are set yet, and shadows are off. Main thread, on the
+// camera's render.
 #include <cstdint>
 
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"

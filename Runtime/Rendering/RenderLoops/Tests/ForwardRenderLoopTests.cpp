@@ -19,8 +19,10 @@
 #include "Runtime/GfxDevice/RenderNodes/MeshIntermediateRenderers.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/ShaderState/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
@@ -30,6 +32,11 @@
 #include "Runtime/Rendering/Culling/CullingParameters.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/SharedSceneData.h"
+#include "Runtime/Rendering/Lighting/LightProbeProxyVolumeManager.h"
+#include "Runtime/Rendering/Lighting/LightProbes.h"
+#include "Runtime/Rendering/Lighting/LightmapSettings.h"
+#include "Runtime/Rendering/Lighting/PerObject/PerObjectLightingBuiltins.h"
+#include "Runtime/Rendering/RenderSettings/RenderSettings.h"
 #include "Runtime/Rendering/Materials/Tests/MaterialTestSupport.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/RenderLoops/ForwardRenderLoop.h"
@@ -658,4 +665,302 @@ TEST_F(ForwardRenderLoopTest, LeadingGrabPassesCopyTheScreenOncePerRunAndThePass
     DestroyRenderSurfaceRegistry();
     if (madePool)
         DestroyTempRenderTexturePool();
+}
+
+// What the device's built-in block held at each draw of the per-object lighting cases, with the
+// number of items the draw took and the keywords it was applied with.
+struct LitDraw
+{
+    uint32_t items = 0;
+    Vector4f sh[SphericalHarmonicsL2::kShaderConstantCount];
+    Vector4f lodFade;
+    Vector4f lightmapST;
+    Vector4f probeVolumeSizeInverse;
+    Vector4f probeVolumeParams;
+    float worldTransformSign = 0.0f;
+    bool lightmapOn = false;
+    bool crossFade = false;
+};
+
+std::vector<LitDraw>& LitDraws()
+{
+    static std::vector<LitDraw> draws;
+    return draws;
+}
+
+void RecordLitDraw(uint32_t items)
+{
+    const BuiltinShaderParamValues& builtins = GetGfxDevice()->GetBuiltinParamValues();
+    LitDraw draw;
+    draw.items = items;
+    for (int i = 0; i < SphericalHarmonicsL2::kShaderConstantCount; ++i)
+        draw.sh[i] = builtins.GetVectorParam(kBuiltinVecSHAr + i);
+    draw.lodFade = builtins.GetVectorParam(kBuiltinVecLODFade);
+    draw.lightmapST = builtins.GetVectorParam(kBuiltinVecLightmapST);
+    draw.probeVolumeSizeInverse = builtins.GetVectorParam(kBuiltinVecProbeVolumeSizeInv);
+    draw.probeVolumeParams = builtins.GetVectorParam(kBuiltinVecProbeVolumeParams);
+    draw.worldTransformSign = builtins.GetVectorParam(kBuiltinVecWorldTransformParams).w;
+    const ShaderKeywordBits& keywords = GetGlobalShaderState().GetKeywords();
+    draw.lightmapOn = keywords.IsEnabled(kKeywordLightmapOn);
+    draw.crossFade = keywords.IsEnabled(kKeywordLODFadeCrossfade);
+    LitDraws().push_back(draw);
+}
+
+void RecordLitNodeDraw(const RenderNode*, uint32_t, uint32_t, int32_t)
+{
+    RecordLitDraw(1);
+}
+
+void RecordLitBatchedDraw(const RenderNode*, const RenderNodeList& list, uint32_t)
+{
+    RecordLitDraw(list.m_Count);
+}
+
+void ExpectVector(const Vector4f& actual, const Vector4f& expected)
+{
+    EXPECT_FLOAT_EQ(actual.x, expected.x);
+    EXPECT_FLOAT_EQ(actual.y, expected.y);
+    EXPECT_FLOAT_EQ(actual.z, expected.z);
+    EXPECT_FLOAT_EQ(actual.w, expected.w);
+}
+
+/// A probe whose coefficients all differ from those of another `seed`.
+SphericalHarmonicsL2 LitProbe(float seed)
+{
+    SphericalHarmonicsL2 probe;
+    for (int i = 0; i < SphericalHarmonicsL2::kCoefficientCount; ++i)
+        probe.m_Coefficients[i] = seed + 0.01f * float(i);
+    return probe;
+}
+
+void ExpectSH(const LitDraw& draw, const SphericalHarmonicsL2& probe)
+{
+    Vector4f expected[SphericalHarmonicsL2::kShaderConstantCount];
+    probe.GetShaderConstants(expected);
+    for (int i = 0; i < SphericalHarmonicsL2::kShaderConstantCount; ++i)
+    {
+        SCOPED_TRACE(i);
+        ExpectVector(draw.sh[i], expected[i]);
+    }
+}
+
+/// The forward loop with a scene's lighting: render settings with a custom ambient probe, lightmap
+/// settings whose light probes are two fixed probes, and two proxy volume records of this frame.
+class ForwardObjectLightingTest : public ForwardRenderLoopTest
+{
+protected:
+    void SetUp() override
+    {
+        ForwardRenderLoopTest::SetUp();
+        LitDraws().clear();
+        m_Material = &QueueMaterial(*m_Shader, 2000);
+        FillGlobalManagerTableTypes();
+        m_PreviousRenderSettings = GetGlobalManagerByIndex(kGlobalManagerRenderSettings);
+        m_PreviousLightmapSettings = GetGlobalManagerByIndex(kGlobalManagerLightmapSettings);
+        m_MadeVolumeManager = GetLightProbeProxyVolumeManager() == nullptr;
+        if (m_MadeVolumeManager)
+            InitializeLightProbeProxyVolumeManager();
+    }
+    void TearDown() override
+    {
+        SetGlobalManagerByIndex(kGlobalManagerRenderSettings, m_PreviousRenderSettings);
+        SetGlobalManagerByIndex(kGlobalManagerLightmapSettings, m_PreviousLightmapSettings);
+        for (Object* object : {static_cast<Object*>(m_Probes), static_cast<Object*>(m_Lightmaps),
+                 static_cast<Object*>(m_RenderSettings)})
+        {
+            if (object != nullptr)
+                DestroyObjectInstance(object);
+        }
+        LightProbeProxyVolumeManager& volumes = *GetLightProbeProxyVolumeManager();
+        volumes.GetRenderData().clear();
+        if (m_MadeVolumeManager)
+            CleanupLightProbeProxyVolumeManager();
+        LitDraws().clear();
+        ForwardRenderLoopTest::TearDown();
+    }
+
+    void InstallAmbient()
+    {
+        m_RenderSettings = static_cast<RenderSettings*>(CreateObjectOfType(RenderSettings::GetClassTypeRecord()));
+        ASSERT_NE(m_RenderSettings, nullptr);
+        m_RenderSettings->SetAmbientMode(RenderSettings::kAmbientCustomProbe);
+        m_RenderSettings->SetAmbientProbe(m_Ambient);
+        ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerRenderSettings, m_RenderSettings));
+    }
+    void InstallProbes()
+    {
+        m_Probes = static_cast<LightProbes*>(CreateObjectOfType(LightProbes::GetClassTypeRecord()));
+        m_Lightmaps = static_cast<LightmapSettings*>(CreateObjectOfType(LightmapSettings::GetClassTypeRecord()));
+        ASSERT_TRUE(m_Probes != nullptr && m_Lightmaps != nullptr);
+        const Vector3f positions[2] = {Vector3f(0.0f, 0.0f, 0.0f), Vector3f(1.0f, 0.0f, 0.0f)};
+        ASSERT_TRUE(m_Probes->SetProbeData(positions, 2, nullptr, 0, nullptr, 0));
+        m_Probes->SetBakedProbes(m_FixedProbes, 2);
+        m_Lightmaps->SetLightProbes(m_Probes);
+        ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerLightmapSettings, m_Lightmaps));
+    }
+    /// Two volume records of extents 1 and 2, used this frame.
+    void InstallVolumeRecords()
+    {
+        LightProbeProxyVolumeManager& volumes = *GetLightProbeProxyVolumeManager();
+        volumes.GetRenderData().clear();
+        for (float extent : {1.0f, 2.0f})
+        {
+            LightProbeProxyVolumeRenderData record = GetDefaultLightProbeProxyVolumeRenderData();
+            record.gridExtent[0] = record.gridExtent[1] = record.gridExtent[2] = extent;
+            volumes.GetRenderData().push_back(record);
+        }
+        volumes.SetEnabled(true);
+        ASSERT_TRUE(volumes.IsActive());
+    }
+    /// A batchable node `distance` in front of the camera that records its draws as LitDraws.
+    RenderNode& AddLitNode(float distance)
+    {
+        RenderNode& node = Queue().GetNode(AddNode(distance, {m_Material}));
+        node.m_DrawCallback = &RecordLitNodeDraw;
+        node.m_BatchedDrawCallback = &RecordLitBatchedDraw;
+        node.m_DrawFlags = kRenderNodeDrawFlagBatchable | kRenderNodeDrawFlagNotStaticBatched;
+        return node;
+    }
+    /// A node lit by fixed probe `probe` of the installed set.
+    static void UseFixedProbe(RenderNode& node, int32_t probe)
+    {
+        node.m_RendererData.m_FlagsB = uint8_t((node.m_RendererData.m_FlagsB & ~kRendererLightProbeUsageMask) | kLightProbeUsageBlendProbes);
+        node.m_RendererData.m_FlagsA |= kRendererFixedLightProbeIndex;
+        node.m_RendererData.m_LightProbeHint = probe;
+    }
+    void Render()
+    {
+        LitDraws().clear();
+        CullResults cullResults;
+        CameraShadowCache shadows;
+        RenderSceneForCamera(m_Loop, 1, cullResults, shadows, PrepareCamera());
+    }
+
+    Material* m_Material = nullptr;
+    SphericalHarmonicsL2 m_Ambient = LitProbe(0.5f);
+    SphericalHarmonicsL2 m_FixedProbes[2] = {LitProbe(1.0f), LitProbe(2.0f)};
+    RenderSettings* m_RenderSettings = nullptr;
+    LightmapSettings* m_Lightmaps = nullptr;
+    LightProbes* m_Probes = nullptr;
+    GameManager* m_PreviousRenderSettings = nullptr;
+    GameManager* m_PreviousLightmapSettings = nullptr;
+    bool m_MadeVolumeManager = false;
+};
+
+// Two consecutive objects of one material that differ in one per-object value draw apart, each
+// with its own value in the device's block; objects alike in every value stay one run.
+TEST_F(ForwardObjectLightingTest, EachObjectDrawsWithItsOwnPerObjectValuesAndAlikeObjectsStayOneRun)
+{
+    InstallAmbient();
+    InstallProbes();
+    InstallVolumeRecords();
+    struct Case
+    {
+        const char* name;
+        bool alike;
+        std::function<void(RenderNode& node, int32_t which)> set;
+        std::function<void(const LitDraw& draw, int32_t which)> expect;
+    };
+    const SphericalHarmonicsL2* probes = m_FixedProbes;
+    const Case cases[] = {
+        {"alike", true, [](RenderNode& node, int32_t) { UseFixedProbe(node, 1); },
+            [probes](const LitDraw& draw, int32_t) { ExpectSH(draw, probes[1]); }},
+        {"another SH", false, [](RenderNode& node, int32_t which) { UseFixedProbe(node, which); },
+            [probes](const LitDraw& draw, int32_t which) { ExpectSH(draw, probes[which]); }},
+        {"another LOD fade", false, [](RenderNode& node, int32_t which) { node.m_LODFade = which == 0 ? 0.3f : 0.6f; },
+            [](const LitDraw& draw, int32_t which) {
+                const float fade = which == 0 ? 0.3f : 0.6f;
+                ExpectVector(draw.lodFade, Vector4f(fade, which == 0 ? 0.25f : 0.5625f, 0.0f, 0.0f));
+                EXPECT_TRUE(draw.crossFade);
+            }},
+        {"another lightmap rectangle", false,
+            [](RenderNode& node, int32_t which) {
+                node.m_RendererData.m_LightmapIndex[0] = 0;
+                node.m_RendererData.m_LightmapST[0] = Vector4f(0.5f, 0.5f, 0.5f * float(which), 0.0f);
+            },
+            [](const LitDraw& draw, int32_t which) {
+                ExpectVector(draw.lightmapST, Vector4f(0.5f, 0.5f, 0.5f * float(which), 0.0f));
+                EXPECT_TRUE(draw.lightmapOn);
+            }},
+        {"another probe volume", false,
+            [](RenderNode& node, int32_t which) {
+                node.m_RendererData.m_FlagsB = uint8_t((node.m_RendererData.m_FlagsB & ~kRendererLightProbeUsageMask) | kLightProbeUsageProxyVolume);
+                node.m_LightProbeProxyVolumeIndex = int16_t(which);
+            },
+            [](const LitDraw& draw, int32_t which) {
+                const float inverse = which == 0 ? 0.5f : 0.25f;
+                ExpectVector(draw.probeVolumeSizeInverse, Vector4f(inverse, inverse, inverse, 0.0f));
+                EXPECT_EQ(draw.probeVolumeParams.x, 1.0f) << "sampled from the volume";
+            }},
+    };
+    for (const Case& testCase : cases)
+    {
+        SCOPED_TRACE(testCase.name);
+        DropNodeMaterials();
+        Queue().TruncateNodes(0);
+        for (int32_t which = 0; which < 2; ++which)
+            testCase.set(AddLitNode(1.0f + float(which)), which);
+
+        Render();
+
+        const bool alike = testCase.alike;
+        ASSERT_EQ(LitDraws().size(), alike ? 1u : 2u);
+        for (size_t draw = 0; draw < LitDraws().size(); ++draw)
+        {
+            SCOPED_TRACE(draw);
+            EXPECT_EQ(LitDraws()[draw].items, alike ? 2u : 1u);
+            testCase.expect(LitDraws()[draw], int32_t(draw));
+        }
+    }
+}
+
+// A scene without probes or lightmaps draws every object with the ambient probe (also one that
+// asks for probes), whole-map lightmap rectangles, no fade, no volume and no lightmap keyword, as
+// one run; and the loop leaves the shared context's keywords as it found them.
+TEST_F(ForwardObjectLightingTest, AnUnlitSceneDrawsWithTheAmbientProbeAndTheNeutralState)
+{
+    InstallAmbient();
+    const ShaderKeywordBits keywordsBefore = GetGlobalShaderState().GetKeywords();
+    AddLitNode(1.0f);
+    UseFixedProbe(AddLitNode(2.0f), 0);
+    AddLitNode(3.0f).m_LightProbeProxyVolumeIndex = 0;
+
+    Render();
+
+    ASSERT_EQ(LitDraws().size(), 1u);
+    const LitDraw& draw = LitDraws()[0];
+    EXPECT_EQ(draw.items, 3u);
+    ExpectSH(draw, m_Ambient);
+    ExpectVector(draw.lightmapST, Vector4f(1.0f, 1.0f, 0.0f, 0.0f));
+    ExpectVector(draw.lodFade, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(draw.probeVolumeParams.x, 0.0f);
+    EXPECT_EQ(draw.worldTransformSign, 1.0f);
+    EXPECT_FALSE(draw.lightmapOn);
+    EXPECT_FALSE(draw.crossFade);
+    EXPECT_TRUE(GetGlobalShaderState().GetKeywords() == keywordsBefore);
+}
+
+// What the pass is applied with breaks a run even where every per-draw value is alike: a mirrored
+// object draws with the negative sign, a lightmapped one with its keyword, a fading one with the
+// fade keyword; the object after each draws with the state of its own.
+TEST_F(ForwardObjectLightingTest, PassLevelLightingBreaksTheRunAndReachesEachObjectsDraw)
+{
+    AddLitNode(1.0f);
+    AddLitNode(2.0f).m_RendererData.m_TransformType |= kTransformTypeOddNegativeScale;
+    AddLitNode(3.0f).m_RendererData.m_LightmapIndex[1] = 0;
+    AddLitNode(4.0f).m_LODFade = 0.5f;
+    AddLitNode(5.0f);
+
+    Render();
+
+    ASSERT_EQ(LitDraws().size(), 5u);
+    const float signs[5] = {1.0f, -1.0f, 1.0f, 1.0f, 1.0f};
+    for (size_t i = 0; i < LitDraws().size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const LitDraw& draw = LitDraws()[i];
+        EXPECT_EQ(draw.items, 1u);
+        EXPECT_EQ(draw.worldTransformSign, signs[i]);
+        EXPECT_EQ(draw.crossFade, i == 3);
+    }
 }
