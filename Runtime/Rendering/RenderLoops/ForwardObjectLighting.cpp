@@ -75,9 +75,10 @@ bool ForwardObjectLighting::UsesLightProbes(const RenderNode& node) const
 {
     if (HasLightmap(node))
         return false;
-    if (m_Volumes != nullptr && node.m_LightProbeProxyVolumeIndex != -1)
+    const uint32_t usage = node.m_RendererData.GetLightProbeUsage();
+    if (m_Volumes != nullptr && usage == kLightProbeUsageProxyVolume && node.m_LightProbeProxyVolumeIndex != -1)
         return true;
-    return node.m_RendererData.GetLightProbeUsage() != kLightProbeUsageOff && m_Probes.m_Coefficients != nullptr;
+    return usage != kLightProbeUsageOff && m_Probes.m_Coefficients != nullptr;
 }
 
 void ForwardObjectLighting::ApplyObject(const RenderNode& node)
@@ -116,11 +117,15 @@ void ForwardObjectLighting::ApplyObject(const RenderNode& node)
     // Per-object lights: the object's light set goes here, after its probe values.
 }
 
-void ForwardObjectLighting::ApplyPassState(const RenderNode& node, GlobalShaderState& context)
+void ForwardObjectLighting::BeginRun(const RenderNode& node, GlobalShaderState& context)
 {
     SetLodFadeKeywords(context, GetLodFadeSignClass(node.m_LODFade));
     if (BuiltinShaderParamValues* builtins = m_Batcher.GetBuiltinParams())
         SetWorldTransformSign(*builtins, IsMirrored(node));
+}
+
+void ForwardObjectLighting::BindLightmaps(const RenderNode& node, GlobalShaderState& context)
+{
     // Per-object lights: the vertex and main lights of the object's light set go here, before its
     // lightmaps.
     if (m_Lightmaps != nullptr)

@@ -5,7 +5,8 @@
 // occlusion, each sent only when it differs from the previous object's, so that objects lit alike
 // stay one run. What changes the program or the device's textures (the LOD fade and lightmap
 // keywords, the lightmaps, the handedness) is pass-level: an item that differs in it starts a run
-// of its own, and the loop applies the pass again after ApplyPassState. One forward range, its
+// of its own, for which the loop calls BeginRun, ApplyObject and BindLightmaps and then applies
+// the pass again; an item that continues a run gets ApplyObject only. One forward range, its
 // thread and its batcher; the scene's probes, lightmaps and proxy volumes must not change while
 // it draws.
 #include <cstdint>
@@ -37,12 +38,14 @@ public:
     /// Whether `next` may continue a run opened by `first`: the same lightmaps, LOD fade sign and
     /// handedness, which the pass is applied with.
     static bool SharesPassState(const RenderNode& first, const RenderNode& next);
+    /// For the node that opens a run, after the flush: the LOD fade keywords and the handedness.
+    void BeginRun(const RenderNode& node, GlobalShaderState& context);
     /// The node's per-draw values, before it is added to the batcher; a value that changes flushes
     /// the items added before it.
     void ApplyObject(const RenderNode& node);
-    /// The pass-level state of the node that opens a run, before the pass is applied: the LOD fade
-    /// keywords, the handedness, the lightmap keywords and textures.
-    void ApplyPassState(const RenderNode& node, GlobalShaderState& context);
+    /// For the node that opens a run, after its per-draw values and before the pass is applied: the
+    /// lightmap keywords and textures.
+    void BindLightmaps(const RenderNode& node, GlobalShaderState& context);
 
     /// Whether the node's SH comes from the scene's light probes (else the ambient probe).
     bool UsesLightProbes(const RenderNode& node) const;
@@ -61,5 +64,5 @@ private:
     ReflectionProbeState m_Reflection;
     ProbeOcclusionSetter m_ProbeOcclusion;
     // Per-object lights (the forward light split and the light built-ins) join here: per object
-    // after the probe values, and their pass-level part in ApplyPassState before the lightmaps.
+    // after the probe values, and their pass-level part at the start of BindLightmaps.
 };

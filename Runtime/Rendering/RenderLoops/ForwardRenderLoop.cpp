@@ -388,8 +388,9 @@ size_t DrawForwardRange(const RenderNodeQueue& queue, const dynamic_array<Forwar
         int32_t passIndex = 0;
         for (; IsGrabPass(*material, passIndex); ++passIndex)
             material->SetPass(passIndex, context, subShader, true, &grabMap);
+        lighting.BeginRun(node, context);
         lighting.ApplyObject(node);
-        lighting.ApplyPassState(node, context);
+        lighting.BindLightmaps(node, context);
         if (!ApplyForwardPass(batcher, node, *material, passIndex, subShader, context, grabMap))
             continue;
         batcher.Add(item.nodeIndex, uint32_t(item.subMeshIndex));
