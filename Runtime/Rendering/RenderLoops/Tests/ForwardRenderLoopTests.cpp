@@ -36,6 +36,7 @@
 #include "Runtime/Rendering/Lighting/LightProbes.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/Lighting/PerObject/PerObjectLightingBuiltins.h"
+#include "Runtime/Rendering/Lighting/PerObject/Tests/PerObjectBindingTestFixture.h"
 #include "Runtime/Rendering/RenderSettings/RenderSettings.h"
 #include "Runtime/Rendering/Materials/Tests/MaterialTestSupport.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
@@ -716,14 +717,6 @@ void RecordLitBatchedDraw(const RenderNode*, const RenderNodeList& list, uint32_
     RecordLitDraw(list.m_Count);
 }
 
-void ExpectVector(const Vector4f& actual, const Vector4f& expected)
-{
-    EXPECT_FLOAT_EQ(actual.x, expected.x);
-    EXPECT_FLOAT_EQ(actual.y, expected.y);
-    EXPECT_FLOAT_EQ(actual.z, expected.z);
-    EXPECT_FLOAT_EQ(actual.w, expected.w);
-}
-
 /// A probe whose coefficients all differ from those of another `seed`.
 SphericalHarmonicsL2 LitProbe(float seed)
 {
@@ -740,7 +733,7 @@ void ExpectSH(const LitDraw& draw, const SphericalHarmonicsL2& probe)
     for (int i = 0; i < SphericalHarmonicsL2::kShaderConstantCount; ++i)
     {
         SCOPED_TRACE(i);
-        ExpectVector(draw.sh[i], expected[i]);
+        ExpectPerObjectVector(draw.sh[i], expected[i]);
     }
 }
 
@@ -870,7 +863,7 @@ TEST_F(ForwardObjectLightingTest, EachObjectDrawsWithItsOwnPerObjectValuesAndAli
         {"another LOD fade", false, [](RenderNode& node, int32_t which) { node.m_LODFade = which == 0 ? 0.3f : 0.6f; },
             [](const LitDraw& draw, int32_t which) {
                 const float fade = which == 0 ? 0.3f : 0.6f;
-                ExpectVector(draw.lodFade, Vector4f(fade, which == 0 ? 0.25f : 0.5625f, 0.0f, 0.0f));
+                ExpectPerObjectVector(draw.lodFade, Vector4f(fade, which == 0 ? 0.25f : 0.5625f, 0.0f, 0.0f));
                 EXPECT_TRUE(draw.crossFade);
             }},
         {"another lightmap rectangle", false,
@@ -879,7 +872,7 @@ TEST_F(ForwardObjectLightingTest, EachObjectDrawsWithItsOwnPerObjectValuesAndAli
                 node.m_RendererData.m_LightmapST[0] = Vector4f(0.5f, 0.5f, 0.5f * float(which), 0.0f);
             },
             [](const LitDraw& draw, int32_t which) {
-                ExpectVector(draw.lightmapST, Vector4f(0.5f, 0.5f, 0.5f * float(which), 0.0f));
+                ExpectPerObjectVector(draw.lightmapST, Vector4f(0.5f, 0.5f, 0.5f * float(which), 0.0f));
                 EXPECT_TRUE(draw.lightmapOn);
             }},
         {"another probe volume", false,
@@ -889,7 +882,7 @@ TEST_F(ForwardObjectLightingTest, EachObjectDrawsWithItsOwnPerObjectValuesAndAli
             },
             [](const LitDraw& draw, int32_t which) {
                 const float inverse = which == 0 ? 0.5f : 0.25f;
-                ExpectVector(draw.probeVolumeSizeInverse, Vector4f(inverse, inverse, inverse, 0.0f));
+                ExpectPerObjectVector(draw.probeVolumeSizeInverse, Vector4f(inverse, inverse, inverse, 0.0f));
                 EXPECT_EQ(draw.probeVolumeParams.x, 1.0f) << "sampled from the volume";
             }},
     };
@@ -931,8 +924,8 @@ TEST_F(ForwardObjectLightingTest, AnUnlitSceneDrawsWithTheAmbientProbeAndTheNeut
     const LitDraw& draw = LitDraws()[0];
     EXPECT_EQ(draw.items, 3u);
     ExpectSH(draw, m_Ambient);
-    ExpectVector(draw.lightmapST, Vector4f(1.0f, 1.0f, 0.0f, 0.0f));
-    ExpectVector(draw.lodFade, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+    ExpectPerObjectVector(draw.lightmapST, Vector4f(1.0f, 1.0f, 0.0f, 0.0f));
+    ExpectPerObjectVector(draw.lodFade, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
     EXPECT_EQ(draw.probeVolumeParams.x, 0.0f);
     EXPECT_EQ(draw.worldTransformSign, 1.0f);
     EXPECT_FALSE(draw.lightmapOn);
