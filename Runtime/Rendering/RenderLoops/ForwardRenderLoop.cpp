@@ -361,6 +361,7 @@ size_t DrawForwardRange(const RenderNodeQueue& queue, const dynamic_array<Forwar
     RenderBatcher batcher(queue.GetNodes(), IsDynamicBatchingAllowed(context), true, context.AreGraphicsJobsEnabled());
     ForwardObjectLighting lighting(batcher);
     PassKeywordScope keywords(context, -1);
+    const ShaderKeywordBits rangeKeywords = context.GetKeywords();
     constexpr size_t kNoRun = ~size_t(0);
     size_t runFirst = kNoRun;
     size_t i = begin;
@@ -377,7 +378,12 @@ size_t DrawForwardRange(const RenderNodeQueue& queue, const dynamic_array<Forwar
         runFirst = kNoRun;
         batcher.Flush();
         if (IsProjectorDue(queue, nextProjector, item.renderQueue))
+        {
+            // A projector draws with the context as the range found it, not with the lightmap and
+            // fade keywords of the object before it.
+            context.GetKeywords() = rangeKeywords;
             DrawDueProjectors(queue, nextProjector, item.renderQueue, context);
+        }
         Material* material = item.material;
         if (material == nullptr)
             continue;

@@ -957,3 +957,34 @@ TEST_F(ForwardObjectLightingTest, PassLevelLightingBreaksTheRunAndReachesEachObj
         EXPECT_EQ(draw.crossFade, i == 3);
     }
 }
+
+std::vector<bool>& ProjectorLightmapKeywords()
+{
+    static std::vector<bool> seen;
+    return seen;
+}
+
+void RecordProjectorLightmapKeyword(const RenderNodeQueue&, uint32_t, GlobalShaderState& context)
+{
+    ProjectorLightmapKeywords().push_back(context.GetKeywords().IsEnabled(kKeywordLightmapOn));
+}
+
+// A projector due between two objects draws with the keywords the range started with, not with the
+// lightmap keyword of the lightmapped object drawn before it; the object after it gets its own.
+TEST_F(ForwardObjectLightingTest, AProjectorBetweenObjectsDrawsWithoutTheObjectsLightmapKeyword)
+{
+    ProjectorLightmapKeywords().clear();
+    AddLitNode(1.0f).m_RendererData.m_LightmapIndex[0] = 0;
+    const uint32_t projector = AddProjector(2400);
+    Queue().GetNode(projector).m_DrawCallback = ToProjectorNodeSlot(&RecordProjectorLightmapKeyword);
+    RenderNode& later = Queue().GetNode(AddNode(2.0f, {&QueueMaterial(*m_Shader, 2450)}));
+    later.m_DrawCallback = &RecordLitNodeDraw;
+    later.m_RendererData.m_LightmapIndex[0] = 0;
+
+    Render();
+
+    EXPECT_EQ(ProjectorLightmapKeywords(), (std::vector<bool> {false}));
+    ASSERT_EQ(LitDraws().size(), 2u);
+    EXPECT_TRUE(LitDraws()[0].lightmapOn);
+    EXPECT_TRUE(LitDraws()[1].lightmapOn);
+}
