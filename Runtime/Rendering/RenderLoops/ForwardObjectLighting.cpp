@@ -8,6 +8,7 @@
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/Lighting/Lightmaps/SharedLightmapData.h"
 #include "Runtime/Rendering/Lighting/PerObject/LightProbeNodeBinding.h"
+#include "Runtime/Rendering/Lighting/PerObject/NodeLightingQueries.h"
 #include "Runtime/Rendering/Lighting/PerObject/PerObjectTextureBinding.h"
 #include "Runtime/Rendering/Lighting/PerObject/WorldTransformSign.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbes.h"
@@ -18,11 +19,6 @@ namespace
 bool IsMirrored(const RenderNode& node)
 {
     return (node.GetTransformType() & kTransformTypeOddNegativeScale) != 0;
-}
-
-bool HasLightmap(const RenderNode& node)
-{
-    return IsLightmapIndex(node.m_RendererData.m_LightmapIndex[0]) || IsLightmapIndex(node.m_RendererData.m_LightmapIndex[1]);
 }
 
 SharedLightmapData* TakeSceneLightmaps()
@@ -71,19 +67,9 @@ bool ForwardObjectLighting::SharesPassState(const RenderNode& first, const Rende
         GetLodFadeSignClass(first.m_LODFade) == GetLodFadeSignClass(next.m_LODFade) && IsMirrored(first) == IsMirrored(next);
 }
 
-bool ForwardObjectLighting::UsesLightProbes(const RenderNode& node) const
-{
-    if (HasLightmap(node))
-        return false;
-    const uint32_t usage = node.m_RendererData.GetLightProbeUsage();
-    if (m_Volumes != nullptr && usage == kLightProbeUsageProxyVolume && node.m_LightProbeProxyVolumeIndex != -1)
-        return true;
-    return usage != kLightProbeUsageOff && m_Probes.m_Coefficients != nullptr;
-}
-
 void ForwardObjectLighting::ApplyObject(const RenderNode& node)
 {
-    const bool probes = UsesLightProbes(node);
+    const bool probes = RenderNodeUsesLightProbes(node, m_Probes.m_Coefficients != nullptr, m_Volumes != nullptr);
     m_LightmapScaleOffset.Apply(node);
     m_LodFade.Set(node.m_LODFade);
     ApplyLightProbeSH(m_SH, m_Probes, node, probes);
@@ -96,16 +82,10 @@ void ForwardObjectLighting::ApplyObject(const RenderNode& node)
     }
 
     ReflectionProbeBlendData blend;
-    const int32_t usage = int32_t(node.m_RendererData.GetReflectionProbeUsage());
-    if (m_Reflections == nullptr)
-        ClearReflectionProbeBlendData(blend);
-    else if (usage == kReflectionProbeUsageOff)
-        blend = m_Reflections->defaultBlendData;
+    if (m_Reflections != nullptr)
+        ResolveReflectionProbeBlend(node, *m_Reflections, m_Reflections->defaultBlendData, blend);
     else
-    {
-        blend = m_Reflections->ComputeBlendData(node.m_ProbeSamplingBounds, node.m_ReflectionProbeIndices[0],
-            node.m_ReflectionProbeIndices[1], usage);
-    }
+        ClearReflectionProbeBlendData(blend);
     m_Reflection.Update(blend);
 
     // The shadow-mask occlusion of probes replaces the baked shadow mask of unlightmapped objects

@@ -47,9 +47,6 @@ public:
     /// lightmap keywords and textures.
     void BindLightmaps(const RenderNode& node, GlobalShaderState& context);
 
-    /// Whether the node's SH comes from the scene's light probes (else the ambient probe).
-    bool UsesLightProbes(const RenderNode& node) const;
-
 private:
     RenderBatcher& m_Batcher;
     LightProbeContext m_Probes;
