@@ -29,7 +29,8 @@ SharedLightmapData* TakeSceneLightmaps()
     return SharedLightmapData::Create(kMemRenderer);
 }
 
-bool IsShadowmaskModeOne()
+/// Quality "shadowmaskMode" 1: shadow masks mixed by distance.
+bool IsDistanceShadowmaskMode()
 {
     const QualitySettings* settings = GetQualitySettingsForReading();
     return settings != nullptr && settings->GetCurrent().shadowmaskMode == 1;
@@ -39,7 +40,7 @@ bool IsShadowmaskModeOne()
 ForwardObjectLighting::ForwardObjectLighting(RenderBatcher& batcher)
     : m_Batcher(batcher)
     , m_Lightmaps(TakeSceneLightmaps())
-    , m_ProbeOcclusionFromProbes(IsShadowmaskModeOne())
+    , m_ProbeOcclusionFromProbes(IsDistanceShadowmaskMode())
     , m_ProbeOcclusion(batcher)
 {
     InitLightProbeContext(m_Probes, GetLightmapSettings(), GetRenderSettings());
