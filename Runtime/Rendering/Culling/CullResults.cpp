@@ -129,7 +129,7 @@ SharedSceneData& CullResults::GetOrCreateSharedSceneData()
     if (m_SharedSceneData != nullptr)
         return *m_SharedSceneData;
 
-    void* block = AllocateMemory(sizeof(SharedSceneData), 16, kMemTempJobAlloc, kAllocateOptionNone, __FILE__, __LINE__);
+    void* block = AllocateMemory(sizeof(SharedSceneData), alignof(SharedSceneData), kMemTempJobAlloc, kAllocateOptionNone, __FILE__, __LINE__);
     SharedSceneData* data = new (block) SharedSceneData();
     data->m_MemLabel = kMemTempJobAlloc;
     m_SharedSceneData = data;

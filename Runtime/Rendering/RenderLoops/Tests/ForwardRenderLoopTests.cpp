@@ -98,7 +98,7 @@ protected:
         m_Shader = &LoadShader(kShaderFixtureShadowCaster);
         m_PlainShader = &LoadShader(kShaderFixtureTwoPass);
         // The loop holds the frame's only reference; its clean-up frees the record.
-        void* block = AllocateMemory(sizeof(SharedSceneData), 16, kMemRenderer);
+        void* block = AllocateMemory(sizeof(SharedSceneData), alignof(SharedSceneData), kMemRenderer);
         SharedSceneData* data = new (block) SharedSceneData();
         data->m_MemLabel = kMemRenderer;
         CreateRenderLoopData(m_Loop, nullptr, *data);

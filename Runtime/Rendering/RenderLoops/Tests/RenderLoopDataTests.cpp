@@ -23,7 +23,7 @@ void CountCullingOutputNodeCleanup(RenderNodeQueue&, uint32_t)
 /// the output's teardown cleans each queue once.
 SharedSceneData* MakeCountingCullingOutput()
 {
-    void* block = AllocateMemory(sizeof(SharedSceneData), 16, kMemTempJobAlloc);
+    void* block = AllocateMemory(sizeof(SharedSceneData), alignof(SharedSceneData), kMemTempJobAlloc);
     SharedSceneData* output = new (block) SharedSceneData();
     for (RenderNodeQueue* queue : {&output->m_RenderNodeQueue, &output->m_PipelineRenderNodeQueue})
     {
