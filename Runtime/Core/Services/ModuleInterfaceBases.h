@@ -140,6 +140,8 @@ struct PhysicsHeightFieldDescription
 
 /// A physics height field, opaque outside the physics module.
 struct PhysicsHeightField;
+/// A collision mesh of the physics module (a cooked convex hull or triangle mesh), opaque outside it.
+struct PhysicsCollisionMesh;
 
 /// Receives each collider a physics query finds. Main thread.
 class PhysicsColliderVisitor
@@ -220,6 +222,18 @@ public:
         (void)collisionRecord;
         return nullptr;
     }
+    /// A collision mesh cooked from `mesh` (a Mesh) for the mesh to keep: its convex hull
+    /// (`convex`) or its triangles, no inflation, no transform, skin width 0; null when cooking
+    /// fails or there is no physics module. The caller owns it and hands it back to the release
+    /// of its kind. Main thread.
+    virtual PhysicsCollisionMesh* CreateMeshCollision(Object& mesh, bool convex)
+    {
+        (void)mesh, (void)convex;
+        return nullptr;
+    }
+    /// Gives back a triangle / convex collision mesh this interface made (null: nothing). Main thread.
+    virtual void ReleaseTriangleMesh(PhysicsCollisionMesh* mesh) { (void)mesh; }
+    virtual void ReleaseConvexMesh(PhysicsCollisionMesh* mesh) { (void)mesh; }
 };
 
 /// The text rendering module, as core code sees it.

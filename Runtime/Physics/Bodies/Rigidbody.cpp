@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Memory/Containers/IntrusiveList.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/GameObject/GameObjectTransformLinks.h"
@@ -347,7 +348,36 @@ void Rigidbody::ReleaseBeforeDestroy()
             for (Collider* collider : colliders)
                 collider->CreateIfActiveIgnoring(this);
     }
+    // A concave mesh collider this body kept without a shape may have one without the body.
+    dynamic_array<Collider*> concave(kMemTempAlloc);
+    while (m_ConcaveMeshColliders != nullptr)
+    {
+        if (m_ConcaveMeshColliders->owner->GetShape() == nullptr)
+            concave.push_back(m_ConcaveMeshColliders->owner);
+        UnlinkConcaveMeshCollider(*m_ConcaveMeshColliders);
+    }
+    const GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsBeingDestroyed())
+        for (Collider* collider : concave)
+            collider->CreateIfActiveIgnoring(this);
     Super::ReleaseBeforeDestroy();
+}
+
+void Rigidbody::LinkConcaveMeshCollider(ConcaveMeshColliderLink& link)
+{
+    UnlinkConcaveMeshCollider(link);
+    PushFrontIntrusive<ConcaveMeshColliderLink, &ConcaveMeshColliderLink::previous, &ConcaveMeshColliderLink::next>(
+        m_ConcaveMeshColliders, link);
+    link.body = this;
+}
+
+void Rigidbody::UnlinkConcaveMeshCollider(ConcaveMeshColliderLink& link)
+{
+    if (link.body == nullptr)
+        return;
+    UnlinkIntrusive<ConcaveMeshColliderLink, &ConcaveMeshColliderLink::previous, &ConcaveMeshColliderLink::next>(
+        link.body->m_ConcaveMeshColliders, link);
+    link.body = nullptr;
 }
 
 void Rigidbody::OnSupportedMessagesChanged(uint32_t mask)

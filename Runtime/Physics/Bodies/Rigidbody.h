@@ -10,9 +10,21 @@
 #include "Runtime/Objects/BaseLevels/Component.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransfers.h"
 
+class Collider;
 class KitRigidDynamic;
+class Rigidbody;
 struct RaycastHit;
 struct RootMotionData;
+
+/// A concave mesh collider's place in its body's list: such a collider has a shape only while the
+/// body is kinematic, so the body has to find it again, shape or not, when its kind changes.
+struct ConcaveMeshColliderLink
+{
+    ConcaveMeshColliderLink* previous = nullptr;
+    ConcaveMeshColliderLink* next = nullptr;
+    Collider* owner = nullptr;
+    Rigidbody* body = nullptr;
+};
 
 /// Freeze bits of "m_Constraints".
 enum RigidbodyConstraints : int32_t
@@ -67,6 +79,11 @@ public:
     /// The frozen axes take effect in the kit body at once; an axis that comes free wakes the body.
     void SetConstraints(int32_t constraints);
     bool GetIsKinematic() const { return m_IsKinematic; }
+    /// Moves the link to the front of this body's list of concave mesh colliders, out of any list
+    /// it was in.
+    void LinkConcaveMeshCollider(ConcaveMeshColliderLink& link);
+    /// Takes the link out of its body's list (nothing when it is in none).
+    static void UnlinkConcaveMeshCollider(ConcaveMeshColliderLink& link);
     /// The kit body changes kind with its colliders' shapes rebuilt for it (RigidbodyMotion.cpp).
     void SetIsKinematic(bool on);
     bool GetUseGravity() const { return m_UseGravity; }
@@ -231,6 +248,7 @@ private:
     void ApplyGravityFlag();
 
     KitRigidDynamic* m_Actor = nullptr;
+    ConcaveMeshColliderLink* m_ConcaveMeshColliders = nullptr;
     float m_Mass = 1.0f;
     float m_Drag = 0.0f;
     float m_AngularDrag = 0.05f;

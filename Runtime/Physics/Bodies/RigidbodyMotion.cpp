@@ -89,6 +89,10 @@ void Rigidbody::SetIsKinematic(bool on)
     for (uint32_t i = 0; i < m_Actor->GetNbShapes(); ++i)
         if (auto* collider = static_cast<Collider*>(m_Actor->GetShape(i)->userData))
             colliders.push_back(collider);
+    // Concave mesh colliders kept without a shape while the body was dynamic get one now.
+    for (ConcaveMeshColliderLink* link = m_ConcaveMeshColliders; link != nullptr; link = link->next)
+        if (link->owner->GetShape() == nullptr)
+            colliders.push_back(link->owner);
     // The shapes are built for the kind of body they land on (a concave mesh only on a kinematic
     // one): the flag changes on the side that keeps every shape valid.
     if (!on && m_Active)

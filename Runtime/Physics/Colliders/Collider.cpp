@@ -236,6 +236,11 @@ void Collider::CreateIfActiveIgnoring(const Rigidbody* ignored)
     if (gameObject == nullptr || !gameObject->IsActiveInHierarchy() || !GetEnabled())
         return;
     DestroyShape();
+    CreateShape(ignored);
+}
+
+void Collider::CreateShape(const Rigidbody* ignored)
+{
     KitGeometry geometry;
     if (BuildGeometry(geometry))
         FinalizeCreate(geometry, ignored);
@@ -613,6 +618,8 @@ void Collider::RefreshGeometry()
 
 void Collider::SetIsTrigger(bool on)
 {
+    if (!AcceptsIsTrigger(on))
+        return;
     m_IsTrigger = on;
     if (m_Shape == nullptr)
         return;

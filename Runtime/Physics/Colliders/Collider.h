@@ -85,10 +85,10 @@ public:
     virtual void DestroyShape();
 
     /// The Transform's world scale changed: a live shape takes the new geometry.
-    void ScaleChanged() { RefreshGeometry(); }
+    virtual void ScaleChanged() { RefreshGeometry(); }
     /// The Transform's world pose changed: a static shape's actor follows; a shape on a body
     /// takes its new pose relative to the body.
-    void TransformChanged();
+    virtual void TransformChanged();
 
     /// World bounds of the shape; the Transform's position and no extent without one.
     void GetWorldBounds(Vector3f& centre, Vector3f& extent) const;
@@ -118,6 +118,11 @@ protected:
     /// Builds the geometry from the fields and the Transform's scale; false when it cannot (the
     /// reason reported).
     virtual bool BuildGeometry(KitGeometry& geometry) = 0;
+    /// Makes the shape once the old one is gone (never onto `ignored`): the geometry, then
+    /// FinalizeCreate. A class whose shape depends on the body it lands on decides here.
+    virtual void CreateShape(const Rigidbody* ignored);
+    /// Whether the trigger flag may become `on`; a class that refuses reports why.
+    virtual bool AcceptsIsTrigger(bool on) { return (void)on, true; }
     /// The shape's world pose: the Transform's, moved by the derived class's centre.
     virtual void GetShapeWorldPose(Vector3f& position, Quaternionf& rotation) const;
     /// Makes the shape from a geometry (the shared end of every creation).

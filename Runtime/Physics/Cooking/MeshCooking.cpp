@@ -124,6 +124,17 @@ KitMeshBase* CreatePhysicsMeshFromMesh(const Mesh& mesh, bool convex, bool infla
     return KitCreateTriangleMesh(stream);
 }
 
+// Collision meshes leave the module as opaque pointers to the kit meshes themselves.
+KitMeshBase* KitMeshFromCollisionMesh(PhysicsCollisionMesh* mesh)
+{
+    return reinterpret_cast<KitMeshBase*>(mesh);
+}
+
+PhysicsCollisionMesh* CollisionMeshFromKitMesh(KitMeshBase* mesh)
+{
+    return reinterpret_cast<PhysicsCollisionMesh*>(mesh);
+}
+
 void CreateFastCooker(FastCooker& cooker)
 {
     cooker.cooking = nullptr;

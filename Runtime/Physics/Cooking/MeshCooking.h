@@ -14,6 +14,7 @@ class KitMeshBase;
 class KitTriangleMesh;
 class Matrix4x4f;
 class Mesh;
+struct PhysicsCollisionMesh;
 struct Vector3f;
 
 /// The bit of CookMesh's transform flags that turns the triangles' winding.
@@ -33,6 +34,10 @@ void CookPhysicsMeshToBytes(const Mesh& mesh, bool convex, bool inflate, bool fi
 /// The caller owns one reference.
 KitMeshBase* CreatePhysicsMeshFromMesh(const Mesh& mesh, bool convex, bool inflate, const Matrix4x4f& matrix,
     uint32_t transformFlags, float skinWidth);
+
+/// The kit mesh behind a collision mesh the physics module handed to a Mesh, and back.
+KitMeshBase* KitMeshFromCollisionMesh(PhysicsCollisionMesh* mesh);
+PhysicsCollisionMesh* CollisionMeshFromKitMesh(KitMeshBase* mesh);
 
 /// The fast cooker: null until created.
 struct FastCooker

@@ -4,7 +4,12 @@
 
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Objects/Types/TypeRecord.h"
+#include "Runtime/Physics/Cooking/MeshCooking.h"
+#include "Runtime/Physics/Kit/KitMeshes.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Physics/Colliders/CapsulePrimitiveServices.h"
 
 namespace
@@ -13,6 +18,23 @@ class PhysicsModuleService final : public PhysicsModuleInterface
 {
 public:
     bool IsModulePresent() const override { return true; }
+
+    PhysicsCollisionMesh* CreateMeshCollision(Object& mesh, bool convex) override
+    {
+        if (!mesh.GetTypeRecord()->IsDerivedFrom(*Mesh::GetClassTypeRecord()))
+            return nullptr;
+        return CollisionMeshFromKitMesh(CreatePhysicsMeshFromMesh(static_cast<Mesh&>(mesh), convex, false, Matrix4x4f::identity, 0, 0.0f));
+    }
+    void ReleaseTriangleMesh(PhysicsCollisionMesh* mesh) override
+    {
+        if (mesh != nullptr)
+            KitMeshFromCollisionMesh(mesh)->Release();
+    }
+    void ReleaseConvexMesh(PhysicsCollisionMesh* mesh) override
+    {
+        if (mesh != nullptr)
+            KitMeshFromCollisionMesh(mesh)->Release();
+    }
 };
 
 PhysicsModuleService* s_PhysicsModuleService = nullptr;

@@ -11,6 +11,8 @@
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Pools/IndexFreeList.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
@@ -85,6 +87,7 @@ Mesh::Mesh(MemLabelIdentifier label, ObjectCreationMode mode)
 
 Mesh::~Mesh()
 {
+    ReleaseCollisionMeshes();
     EmptyMeshList(m_Users);
     EmptyMeshList(m_Listeners);
     // Unlinking the heads themselves leaves no dangling pointer in a user still holding a node.
@@ -112,6 +115,7 @@ void Mesh::ReleaseBeforeDestroy()
     for (MeshListenerNode* node = m_Listeners.m_Next; node != &m_Listeners; node = node->m_Next)
         node->m_Target->OnMeshReleased(*this);
     EmptyMeshList(m_Listeners);
+    ReleaseCollisionMeshes();
     ForgetIntermediateUsers();
     if (m_Buffers != nullptr)
     {
@@ -487,6 +491,8 @@ void Mesh::MarkDataChanged(uint32_t channels, bool indicesChanged)
         m_Flags |= kMeshIndicesChanged;
     if ((channels & VertexChannelBit(kVertexChannelVertex)) != 0 || indicesChanged)
     {
+        if (m_ConvexCollisionMesh != nullptr || m_TriangleCollisionMesh != nullptr)
+            m_CollisionRebuildNeeded = true;
         m_BoneBounds.clear();
         m_BoneBounds.shrink_to_fit();
     }
@@ -529,6 +535,31 @@ bool Mesh::ValidateLoadedGeometry()
     m_LocalAABB = AABB::zero;
     Clear(false);
     return false;
+}
+
+PhysicsCollisionMesh* Mesh::GetTriangleCollisionMesh()
+{
+    if (m_TriangleCollisionMesh == nullptr)
+        m_TriangleCollisionMesh = GetPhysicsModuleInterface().CreateMeshCollision(*this, false);
+    return m_TriangleCollisionMesh;
+}
+
+PhysicsCollisionMesh* Mesh::GetConvexCollisionMesh()
+{
+    if (m_ConvexCollisionMesh == nullptr)
+        m_ConvexCollisionMesh = GetPhysicsModuleInterface().CreateMeshCollision(*this, true);
+    return m_ConvexCollisionMesh;
+}
+
+void Mesh::ReleaseCollisionMeshes()
+{
+    // Only the physics module makes them, so its object is still there to take them back.
+    if (m_TriangleCollisionMesh != nullptr)
+        GetPhysicsModuleInterface().ReleaseTriangleMesh(m_TriangleCollisionMesh);
+    if (m_ConvexCollisionMesh != nullptr)
+        GetPhysicsModuleInterface().ReleaseConvexMesh(m_ConvexCollisionMesh);
+    m_TriangleCollisionMesh = nullptr;
+    m_ConvexCollisionMesh = nullptr;
 }
 
 void Mesh::AddUser(MeshUserNode& node)

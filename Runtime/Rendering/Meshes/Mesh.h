@@ -27,6 +27,7 @@ struct MeshDrawBuffers;
 class MessageHandlerTable;
 struct MeshBuffers;
 struct MessageDescriptor;
+struct PhysicsCollisionMesh;
 
 /// A non-object that follows a mesh. Its callbacks must not unlink it.
 class MeshListener
@@ -317,6 +318,17 @@ public:
     }
     const BlendShapeData& GetBlendShapeData() const { return m_Geometry->m_Shapes; }
     uint32_t GetMeshID() const { return m_MeshID; }
+
+    // The collision meshes the physics module cooks for this mesh's colliders, kept until the
+    // mesh goes.
+    /// The kept triangle / convex collision mesh, cooked through the physics module when there is
+    /// none (triangles or hull, no inflation, no transform); null when cooking fails or there is
+    /// no physics module.
+    PhysicsCollisionMesh* GetTriangleCollisionMesh();
+    PhysicsCollisionMesh* GetConvexCollisionMesh();
+    /// Set once positions or indices change while a collision mesh is kept: the kept ones no longer
+    /// match the geometry, so colliders cook their own.
+    bool GetCollisionRebuildNeeded() const { return m_CollisionRebuildNeeded; }
     /// Swaps red and blue of byte colours when asked and clears the colour-order flag.
     void RestoreColorOrder(bool convert);
 
@@ -331,6 +343,7 @@ private:
     template<class TransferFunction>
     void ReadOldChannelArrays(TransferFunction& transfer, bool swapBytes);
     void ResetFields();
+    void ReleaseCollisionMeshes();
 
     SharedMeshGeometry* m_Geometry = nullptr;
     MeshBuffers* m_Buffers = nullptr;
@@ -352,6 +365,9 @@ private:
     MeshListenerNode m_Listeners;
     int32_t m_Owner = 0;
     const MessageHandlerTable* m_MessageTable = nullptr;
+    PhysicsCollisionMesh* m_ConvexCollisionMesh = nullptr;
+    PhysicsCollisionMesh* m_TriangleCollisionMesh = nullptr;
+    bool m_CollisionRebuildNeeded = false;
 };
 
 /// The owner's own mesh: `mesh` itself when it already belongs to the owner, an empty mesh taken

@@ -329,7 +329,7 @@ bool Mesh::SetIndices(const void* indices, uint32_t count, uint32_t subMesh, int
             SetBounds(m_LocalAABB);
         }
     }
-    // No collision data is kept by meshes here, so kMeshIndicesRebuildCollision has nothing to flag.
+    // Changed indices also flag kept collision meshes for a rebuild (kMeshIndicesRebuildCollision).
     MarkDataChanged(0, true);
     return true;
 }

@@ -1,9 +1,11 @@
 #pragma once
 // Test fixture: the physics module of PhysicsModuleTest with the message table built for the
-// colliders' and bodies' handlers, so that layer changes and animation moves reach them.
+// colliders' and bodies' handlers, so that layer changes, mesh changes and animation moves reach
+// them.
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
 #include "Runtime/Physics/Bodies/Rigidbody.h"
 #include "Runtime/Physics/Colliders/Collider.h"
+#include "Runtime/Physics/Colliders/MeshCollider.h"
 #include "Runtime/Physics/Manager/Tests/PhysicsModuleTest.h"
 
 class PhysicsMessageTest : public PhysicsModuleTest
@@ -15,6 +17,7 @@ protected:
         MessageHandlerTable& table = GetMessageHandlerTable();
         table.Initialize(*GetTypeRegistry(), *Object::GetClassTypeRecord());
         Collider::InitializeClass();
+        MeshCollider::InitializeClass();
         Rigidbody::InitializeClass();
         table.Build();
     }
