@@ -2,7 +2,8 @@
 // Test helper: the differential pile (30 boxes in three stacks of ten, ten spheres in a row above
 // them, on a static floor) stepped by Bullet driven directly, with the values the kit layer and
 // the physics manager use (6 solver iterations, bounce threshold 2, sleep threshold 0.005, unit
-// masses, Bullet's own inertia, the product rule of friction and restitution).
+// masses, Bullet's own inertia, the product rule of friction and restitution); StepBodies steps
+// other bodies the same way on a floor of the caller's shape.
 #include <cmath>
 #include <vector>
 
@@ -38,8 +39,18 @@ inline btCollisionShape* NewShape(const PileBody& pileBody)
     return new btSphereShape(0.5f);
 }
 
-/// The bodies' poses after kSteps steps of 0.02 s.
-inline std::vector<btTransform> Step()
+/// A body of a peer world: its shape (the caller's), start position, unit mass and inertia.
+struct PeerBody
+{
+    btCollisionShape* shape;
+    btVector3 position;
+    btVector3 inertia;
+};
+
+/// The bodies' poses after kSteps steps of 0.02 s on a static floor of `floorShape` at `floorPose`
+/// (friction and restitution 1, so each contact takes the body's own values).
+inline std::vector<btTransform> StepBodies(const std::vector<PeerBody>& peerBodies, btCollisionShape& floorShape,
+    const btTransform& floorPose)
 {
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher(&configuration);
@@ -50,42 +61,56 @@ inline std::vector<btTransform> Step()
     world.getSolverInfo().m_numIterations = 6;
     world.getSolverInfo().m_restitutionVelocityThreshold = 2.0f;
     world.getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
-    btBoxShape floorShape(btVector3(50.0f, 0.5f, 50.0f));
     btCollisionObject floor;
     floor.setCollisionShape(&floorShape);
-    floor.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0.0f, -0.5f, 0.0f)));
+    floor.setWorldTransform(floorPose);
     floor.setFriction(1.0f);
     floor.setRestitution(1.0f);
     floor.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
     world.addCollisionObject(&floor, btBroadphaseProxy::StaticFilter, btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
-    std::vector<btCollisionShape*> shapes;
     std::vector<btRigidBody*> bodies;
-    for (const PileBody& pileBody : Scene())
+    for (const PeerBody& peerBody : peerBodies)
     {
-        btCollisionShape* shape = NewShape(pileBody);
-        btVector3 inertia;
-        shape->calculateLocalInertia(1.0f, inertia);
-        btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, shape, inertia);
-        info.m_startWorldTransform.setOrigin(pileBody.position);
+        btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, peerBody.shape, peerBody.inertia);
+        info.m_startWorldTransform.setOrigin(peerBody.position);
         info.m_friction = kFriction;
         info.m_restitution = kBounce;
         btRigidBody* body = new btRigidBody(info);
         body->setSleepingThresholds(std::sqrt(2.0f * 0.005f), std::sqrt(2.0f * 0.005f));
         world.addRigidBody(body);
-        shapes.push_back(shape);
         bodies.push_back(body);
     }
     for (int i = 0; i < kSteps; ++i)
         world.stepSimulation(0.02f, 0, 0.02f);
     std::vector<btTransform> poses;
-    for (size_t i = 0; i < bodies.size(); ++i)
+    for (btRigidBody* body : bodies)
     {
-        poses.push_back(bodies[i]->getWorldTransform());
-        world.removeRigidBody(bodies[i]);
-        delete bodies[i];
-        delete shapes[i];
+        poses.push_back(body->getWorldTransform());
+        world.removeRigidBody(body);
+        delete body;
     }
     world.removeCollisionObject(&floor);
+    return poses;
+}
+
+/// The pile's poses after kSteps steps of 0.02 s.
+inline std::vector<btTransform> Step()
+{
+    btBoxShape floorShape(btVector3(50.0f, 0.5f, 50.0f));
+    std::vector<btCollisionShape*> shapes;
+    std::vector<PeerBody> bodies;
+    for (const PileBody& pileBody : Scene())
+    {
+        btCollisionShape* shape = NewShape(pileBody);
+        btVector3 inertia;
+        shape->calculateLocalInertia(1.0f, inertia);
+        shapes.push_back(shape);
+        bodies.push_back({shape, pileBody.position, inertia});
+    }
+    const std::vector<btTransform> poses =
+        StepBodies(bodies, floorShape, btTransform(btQuaternion::getIdentity(), btVector3(0.0f, -0.5f, 0.0f)));
+    for (btCollisionShape* shape : shapes)
+        delete shape;
     return poses;
 }
 } // namespace bullet_pile_peer
