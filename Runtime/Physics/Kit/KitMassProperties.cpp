@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include <LinearMath/btConvexHullComputer.h>
+
 #include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Physics/Kit/KitActor.h"
 #include "Runtime/Physics/Kit/KitBullet.h"
+#include "Runtime/Physics/Kit/KitMeshes.h"
 #include "Runtime/Physics/Kit/KitPhysics.h"
 #include "Runtime/Physics/Kit/KitShape.h"
 
@@ -131,6 +135,82 @@ void ApplyMassProperties(KitRigidDynamic& body, float mass, const KitMassPropert
     body.SetCMassLocalPose(frame);
     body.SetMassSpaceInertiaTensor(diagonal);
 }
+// The hull of the scaled points cut into tetrahedra from their mean: volume, centre and tensor
+// summed from each one's exact integrals. A hull cooked inflated weighs as its core.
+bool ComputeHullMassProperties(const KitConvexMesh& mesh, const Vector3f& scale, KitMassProperties& out)
+{
+    const uint32_t count = mesh.GetNbVertices();
+    if (count < 4)
+        return false;
+    dynamic_array<double> points(kMemTempAlloc);
+    points.resize_uninitialized(size_t(count) * 3);
+    double mean[3] = {0.0, 0.0, 0.0};
+    for (uint32_t i = 0; i < count; ++i)
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            points[i * 3 + axis] = double(mesh.GetVertices()[i][axis]) * scale[axis];
+            mean[axis] += points[i * 3 + axis] / count;
+        }
+    btConvexHullComputer hull;
+    hull.compute(points.data(), int(3 * sizeof(double)), int(count), 0.0f, 0.0f);
+    // The integral of x xᵀ over a tetrahedron with a corner at the origin and edges a, b, c is
+    // det[a b c] · A · K · Aᵀ, K = (1 + δij) / 120.
+    double volume = 0.0;
+    double first[3] = {0.0, 0.0, 0.0};
+    double second[9] = {};
+    for (int face = 0; face < hull.faces.size(); ++face)
+    {
+        const btConvexHullComputer::Edge* start = &hull.edges[hull.faces[face]];
+        const btConvexHullComputer::Edge* edge = start->getNextEdgeOfFace();
+        const btVector3& anchor = hull.vertices[start->getSourceVertex()];
+        for (; edge->getNextEdgeOfFace() != start; edge = edge->getNextEdgeOfFace())
+        {
+            const btVector3& p1 = hull.vertices[edge->getSourceVertex()];
+            const btVector3& p2 = hull.vertices[edge->getTargetVertex()];
+            const double a[3] = {anchor.x() - mean[0], anchor.y() - mean[1], anchor.z() - mean[2]};
+            const double b[3] = {p1.x() - mean[0], p1.y() - mean[1], p1.z() - mean[2]};
+            const double c[3] = {p2.x() - mean[0], p2.y() - mean[1], p2.z() - mean[2]};
+            const double det = a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) + a[2] * (b[0] * c[1] - b[1] * c[0]);
+            volume += det / 6.0;
+            for (int row = 0; row < 3; ++row)
+            {
+                first[row] += det / 24.0 * (a[row] + b[row] + c[row]);
+                for (int column = 0; column < 3; ++column)
+                    second[row * 3 + column] += det / 120.0 *
+                        (a[row] * a[column] + b[row] * b[column] + c[row] * c[column] +
+                            (a[row] + b[row] + c[row]) * (a[column] + b[column] + c[column]));
+            }
+        }
+    }
+    // The faces wind one way throughout: a negative sum is the same hull turned inside out.
+    if (volume < 0.0)
+    {
+        volume = -volume;
+        for (double& value : first)
+            value = -value;
+        for (double& value : second)
+            value = -value;
+    }
+    if (!(volume > 0.0) || !std::isfinite(volume))
+        return false;
+    out.volume = volume;
+    double centre[3];
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        centre[axis] = first[axis] / volume;
+        out.centre[axis] = centre[axis] + mean[axis];
+    }
+    // The second moment about the centre, then the tensor: trace · 1 − moment.
+    double moment[9];
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            moment[row * 3 + column] = second[row * 3 + column] - volume * centre[row] * centre[column];
+    const double trace = moment[0] + moment[4] + moment[8];
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            out.inertia[row * 3 + column] = (row == column ? trace : 0.0) - moment[row * 3 + column];
+    return true;
+}
 } // namespace
 
 bool ComputeGeometryMassProperties(const KitGeometry& geometry, KitMassProperties& out)
@@ -164,6 +244,8 @@ bool ComputeGeometryMassProperties(const KitGeometry& geometry, KitMassPropertie
         SetDiagonal(out, along, across, across);
         return true;
     }
+    if (geometry.type == kKitGeometryConvexMesh && geometry.convexMesh != nullptr)
+        return ComputeHullMassProperties(*geometry.convexMesh, geometry.meshScale, out);
     return false;
 }
 

@@ -17,8 +17,9 @@ struct KitMassProperties
     double inertia[9] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
 };
 
-/// The unit-density properties of one geometry in its own frame; false for a geometry without a
-/// volume (a plane, a height field, a triangle mesh).
+/// The unit-density properties of one geometry in its own frame (a convex mesh: the hull of its
+/// scaled vertices); false for a geometry without a volume (a plane, a height field, a triangle
+/// mesh, a flat hull).
 bool ComputeGeometryMassProperties(const KitGeometry& geometry, KitMassProperties& out);
 
 /// Distributes `mass` over the body's simulation shapes by their volumes and gives the body the

@@ -10,8 +10,11 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Physics/Kit/KitActor.h"
+#include "Runtime/Physics/Kit/KitCooking.h"
 #include "Runtime/Physics/Kit/KitMassProperties.h"
 #include "Runtime/Physics/Kit/KitMaterial.h"
+#include "Runtime/Physics/Kit/KitMemoryStream.h"
+#include "Runtime/Physics/Kit/KitMeshes.h"
 #include "Runtime/Physics/Kit/KitPhysics.h"
 #include "Runtime/Physics/Kit/KitShape.h"
 
@@ -170,6 +173,44 @@ TEST_F(KitMassPropertiesTest, EachGeometryMatchesItsSampledVolumeAndTensor)
     KitGeometry plane;
     plane.type = kKitGeometryPlane;
     EXPECT_FALSE(ComputeGeometryMassProperties(plane, none));
+}
+
+TEST_F(KitMassPropertiesTest, AScaledHullGivesTheWedgesExactVolumeCentreAndTensor)
+{
+    // A wedge off the origin with its slope across X and Y, plus a point inside that the hull
+    // drops; under the scale (1, 2, 1) its slope runs from (2, 0) to (0, 2).
+    const std::vector<Vector3f> points = {Vector3f(0, 0, 0), Vector3f(2, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1),
+        Vector3f(2, 0, 1), Vector3f(0, 1, 1), Vector3f(0.5f, 0.25f, 0.5f)};
+    KitCooking cooking{KitCookingParams()};
+    KitConvexMeshDesc desc;
+    desc.points = points.data();
+    desc.pointCount = uint32_t(points.size());
+    KitMemoryStream stream(nullptr, 0, kMemTempAlloc);
+    ASSERT_TRUE(cooking.CookConvexMesh(desc, stream));
+    KitConvexMesh* mesh = KitCreateConvexMesh(stream);
+    ASSERT_NE(mesh, nullptr);
+    KitMassProperties properties;
+    ASSERT_TRUE(ComputeGeometryMassProperties(KitGeometry::ConvexMesh(mesh, Vector3f(1.0f, 2.0f, 1.0f)), properties));
+    // The right triangle of legs 2 has the second moments 4/9 (each axis) and −2/9 (the product)
+    // about its centre; the unit thickness adds 1/6 along Z.
+    EXPECT_NEAR(properties.volume, 2.0, 1e-9);
+    const double centre[3] = {2.0 / 3.0, 2.0 / 3.0, 0.5};
+    const double tensor[9] = {4.0 / 9.0 + 1.0 / 6.0, 2.0 / 9.0, 0.0, 2.0 / 9.0, 4.0 / 9.0 + 1.0 / 6.0, 0.0, 0.0, 0.0, 8.0 / 9.0};
+    for (int a = 0; a < 3; ++a)
+    {
+        EXPECT_NEAR(properties.centre[a], centre[a], 1e-9) << a;
+        for (int b = 0; b < 3; ++b)
+            EXPECT_NEAR(properties.inertia[a * 3 + b], tensor[a * 3 + b], 1e-9) << a << b;
+    }
+    // On a body: the mass lands at the wedge's centre; a hull flattened to a plane weighs nothing.
+    KitRigidDynamic& body = Body();
+    Attach(body, KitGeometry::ConvexMesh(mesh, Vector3f(1.0f, 2.0f, 1.0f)), MassTestPose(Vector3f(0.0f, 0.0f, 0.0f)));
+    ASSERT_TRUE(KitUpdateMassAndInertia(body, 0.5f));
+    EXPECT_FLOAT_EQ(body.GetMass(), 1.0f);
+    EXPECT_NEAR(body.GetCMassLocalPose().p.x, 2.0f / 3.0f, 1e-5f);
+    KitMassProperties flat;
+    EXPECT_FALSE(ComputeGeometryMassProperties(KitGeometry::ConvexMesh(mesh, Vector3f(1.0f, 2.0f, 0.0f)), flat));
+    mesh->Release();
 }
 
 TEST_F(KitMassPropertiesTest, ShapesAtTheirPosesGiveTheBodyTheSampledCentreAndPrincipalAxes)
