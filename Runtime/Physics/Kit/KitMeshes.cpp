@@ -178,7 +178,8 @@ KitTriangleMesh* KitCreateTriangleMesh(KitMemoryStream& stream)
     if (mesh == nullptr)
         return nullptr;
     const KitCookedMeshHeader header = ReadCooked(stream, mesh->m_Vertices, &mesh->m_Indices, &mesh->m_SourceTriangles);
-    if ((header.flags & kKitCookedFlipped) != 0)
+    mesh->m_Flipped = (header.flags & kKitCookedFlipped) != 0;
+    if (mesh->m_Flipped)
         for (size_t t = 0; t + 2 < mesh->m_Indices.size(); t += 3)
             std::swap(mesh->m_Indices[t + 1], mesh->m_Indices[t + 2]);
     mesh->Build();

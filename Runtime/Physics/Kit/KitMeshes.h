@@ -85,6 +85,8 @@ public:
     const uint16_t* GetTriangles() const { return m_Indices.data(); }
     /// The source triangle of cooked triangle `index` (−1 past the end).
     int32_t GetSourceTriangle(int32_t index) const;
+    /// Whether each triangle's last two corners were swapped from the source's order.
+    bool IsFlipped() const { return m_Flipped; }
 
     // The layer's own bookkeeping: the tree every shape of this mesh shares.
     btBvhTriangleMeshShape* GetBulletShape() const { return m_Shape; }
@@ -98,6 +100,7 @@ private:
 
     dynamic_array<uint16_t> m_Indices;
     dynamic_array<uint32_t> m_SourceTriangles;
+    bool m_Flipped = false;
     btTriangleIndexVertexArray* m_Array = nullptr;
     btBvhTriangleMeshShape* m_Shape = nullptr;
 };

@@ -169,8 +169,46 @@ struct KitRayQuery final : btBroadphaseRayCallback
         hit.position = FromBullet(from.lerp(to, result.m_closestHitFraction));
         hit.normal = FromBullet(result.normal.length2() > 0.0f ? result.normal.normalized() : result.normal);
         if (shape.GetGeometryType() == kKitGeometryTriangleMesh)
+        {
             hit.faceIndex = shape.GetGeometry().triangleMesh->GetSourceTriangle(result.triangle);
+            if ((hitFlags & kKitHitUV) != 0)
+                SetBarycentric(shape, result.shapePose, result.triangle, hit);
+        }
         collector.Offer(hit, type);
+    }
+
+    // The hit's weights on its source triangle's second and third corners (in the source's own
+    // corner order, which a flipped cook turned), from the point in the mesh's unscaled frame.
+    static void SetBarycentric(const KitShape& shape, const btTransform& shapePose, int32_t triangle, KitQueryHit& hit)
+    {
+        const KitGeometry& geometry = shape.GetGeometry();
+        const KitTriangleMesh& mesh = *geometry.triangleMesh;
+        if (triangle < 0 || static_cast<uint32_t>(triangle) >= mesh.GetNbTriangles())
+            return;
+        const btVector3 scaled = shapePose.invXform(ToBullet(hit.position));
+        double p[3];
+        for (int axis = 0; axis < 3; ++axis)
+            p[axis] = double(scaled[axis]) / geometry.meshScale[axis];
+        const uint16_t* corners = mesh.GetTriangles() + size_t(triangle) * 3;
+        const Vector3f& a = mesh.GetVertices()[corners[0]];
+        const Vector3f& b = mesh.GetVertices()[corners[1]];
+        const Vector3f& c = mesh.GetVertices()[corners[2]];
+        double e1[3], e2[3], d[3];
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            e1[axis] = double(b[axis]) - a[axis];
+            e2[axis] = double(c[axis]) - a[axis];
+            d[axis] = p[axis] - a[axis];
+        }
+        const auto dot = [](const double* x, const double* y) { return x[0] * y[0] + x[1] * y[1] + x[2] * y[2]; };
+        const double d11 = dot(e1, e1), d12 = dot(e1, e2), d22 = dot(e2, e2), d1 = dot(d, e1), d2 = dot(d, e2);
+        const double denominator = d11 * d22 - d12 * d12;
+        if (!(denominator > 0.0))
+            return;
+        const float u = static_cast<float>((d22 * d1 - d12 * d2) / denominator);
+        const float v = static_cast<float>((d11 * d2 - d12 * d1) / denominator);
+        hit.u = mesh.IsFlipped() ? v : u;
+        hit.v = mesh.IsFlipped() ? u : v;
     }
 };
 

@@ -2,12 +2,17 @@
 
 #include <cmath>
 
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Physics/Colliders/Collider.h"
+#include "Runtime/Physics/Colliders/MeshCollider.h"
 #include "Runtime/Physics/Kit/KitShape.h"
 #include "Runtime/Physics/Manager/PhysicsManager.h"
 #include "Runtime/Physics/Manager/PhysicsModule.h"
 #include "Runtime/Physics/Queries/PhysicsQueryCallbacks.h"
 #include "Runtime/Physics/Queries/PhysicsQueryFilter.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Meshes/VertexFormat.h"
 
 namespace
 {
@@ -135,12 +140,25 @@ PhysicsQuery* GetPhysicsQuery()
 Vector2f CalculateRaycastTexCoord(const Collider& collider, const Vector2f& barycentric, const Vector3f& point, int32_t faceID,
     int32_t channel)
 {
-    // Mesh colliders (their triangles' texture coordinates) and terrain colliders come with their
-    // own classes; every other collider has none.
-    (void)collider;
-    (void)barycentric;
+    // Terrain colliders come with their own class; every collider but a mesh collider has none.
     (void)point;
-    (void)faceID;
-    (void)channel;
-    return Vector2f();
+    if (!collider.IsDerivedFrom(*MeshCollider::GetClassTypeRecord()) || faceID < 0)
+        return Vector2f();
+    const Mesh* mesh = static_cast<const Mesh*>(
+        ResolveReferenceOfClass(static_cast<const MeshCollider&>(collider).GetSharedMesh(), Mesh::GetClassTypeRecord()));
+    uint32_t i0 = 0, i1 = 0, i2 = 0;
+    if (mesh == nullptr || !mesh->GetTriangle(static_cast<uint32_t>(faceID), i0, i1, i2))
+        return Vector2f();
+    const VertexData& vertices = mesh->GetGeometry().m_VertexData;
+    const int set = channel == 1 && vertices.HasChannel(kVertexChannelTexCoord1) ? 1 : 0;
+    const int vertexChannel = set == 1 ? kVertexChannelTexCoord1 : kVertexChannelTexCoord0;
+    const uint32_t vertexCount = vertices.GetVertexCount();
+    if (!vertices.HasChannel(vertexChannel) || vertices.GetChannel(vertexChannel).dimension < 2 || i0 >= vertexCount ||
+        i1 >= vertexCount || i2 >= vertexCount)
+        return Vector2f();
+    dynamic_array<Vector2f> uvs(kMemTempAlloc);
+    uvs.resize_uninitialized(vertexCount);
+    mesh->GetUVs(set, &uvs[0].x, 2);
+    const float t = barycentric.x, u = barycentric.y;
+    return uvs[i1] * t + uvs[i2] * u + uvs[i0] * (1.0f - t - u);
 }

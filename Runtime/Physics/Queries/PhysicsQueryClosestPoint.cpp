@@ -4,6 +4,7 @@
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Physics/Colliders/BoxCollider.h"
 #include "Runtime/Physics/Colliders/CapsuleCollider.h"
+#include "Runtime/Physics/Colliders/MeshCollider.h"
 #include "Runtime/Physics/Colliders/SphereCollider.h"
 #include "Runtime/Physics/Kit/KitGeometryQuery.h"
 #include "Runtime/Physics/Kit/KitShape.h"
@@ -47,7 +48,8 @@ KitTransform PhysicsQuery::GetColliderPoseAt(const Collider& collider, const Vec
 Vector3f PhysicsQuery::ClosestPoint(const Vector3f& point, const Collider& collider, const Vector3f& position, const Quaternionf& rotation)
 {
     // Wheels, terrain and concave meshes have no closed surface to measure to.
-    if (IsClassNamed(collider, "WheelCollider") || IsClassNamed(collider, "TerrainCollider") || IsClassNamed(collider, "MeshCollider"))
+    const bool concave = collider.IsDerivedFrom(*MeshCollider::GetClassTypeRecord()) && !static_cast<const MeshCollider&>(collider).GetConvex();
+    if (IsClassNamed(collider, "WheelCollider") || IsClassNamed(collider, "TerrainCollider") || concave)
     {
         ReportLogEntry("Physics.ClosestPoint can only be used with a BoxCollider, SphereCollider, CapsuleCollider and a convex MeshCollider.",
             0, "", 0, kLogModeWarning, 0);

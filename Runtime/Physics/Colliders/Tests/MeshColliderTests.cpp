@@ -11,6 +11,7 @@
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformTypeBits.h"
@@ -355,6 +356,60 @@ TEST_F(MeshColliderTest, AScaleChangeSwapsTheKitMeshOrKeepsTheShapeWithAWarning)
     EXPECT_EQ(log.CountContaining(kScaleFailed), 1u);
     EXPECT_EQ(collider.GetShape(), shape);
     EXPECT_NEAR(DropDistance(0.0f, 0.0f), 9.0f, 1e-4f);
+}
+
+TEST_F(MeshColliderTest, RaysNameTheMeshsTriangleAndItsTextureCoordinatesAndOnlyAHullHasAClosestPoint)
+{
+    // Four unit squares around the origin; texture set 0 is (x, z), set 1 twice that.
+    Mesh& floor = Floor(2, 1.0f);
+    std::vector<Vector2f> uv0, uv1;
+    std::vector<Vector3f> points(floor.GetVertexCount());
+    floor.GetVertices(points.data());
+    for (const Vector3f& point : points)
+    {
+        uv0.push_back(Vector2f(point.x, point.z));
+        uv1.push_back(Vector2f(2.0f * point.x, 2.0f * point.z));
+    }
+    floor.SetUVs(0, uv0.data(), uint32_t(uv0.size()));
+    MeshCollider& collider = Collider(floor, false);
+    PhysicsRay ray;
+    ray.origin = Vector3f(0.25f, 5.0f, -0.75f);
+    ray.direction = Vector3f(0.0f, -1.0f, 0.0f);
+    RaycastHit hit;
+    ASSERT_TRUE(m_Manager->GetQuery().Raycast(ray, hit, 100.0f, 0xFFFFFFFFu, 0));
+    EXPECT_EQ(hit.collider, &collider);
+    // The square from (0, −1) to (1, 0) is the second; its first triangle holds the corner (0, −1).
+    EXPECT_EQ(hit.faceID, 2);
+    const Vector2f at = CalculateRaycastTexCoord(collider, hit.uv, hit.point, hit.faceID, 0);
+    EXPECT_NEAR(at.x, 0.25f, 1e-5f);
+    EXPECT_NEAR(at.y, -0.75f, 1e-5f);
+    // Without set 1 the first set answers; with it, set 1.
+    EXPECT_NEAR(CalculateRaycastTexCoord(collider, hit.uv, hit.point, hit.faceID, 1).x, 0.25f, 1e-5f);
+    floor.SetUVs(1, uv1.data(), uint32_t(uv1.size()));
+    EXPECT_NEAR(CalculateRaycastTexCoord(collider, hit.uv, hit.point, hit.faceID, 1).y, -1.5f, 1e-5f);
+    // Mirrored, the cook turns every triangle, yet the weights still name the mesh's own corners.
+    MeshCollider& mirrored = Collider(floor, false, Vector3f(10.0f, 0.0f, 0.0f), Vector3f(-1.0f, 1.0f, 1.0f));
+    ASSERT_FALSE(mirrored.UsesSharedKitMesh());
+    ray.origin.x = 10.25f;
+    ASSERT_TRUE(m_Manager->GetQuery().Raycast(ray, hit, 100.0f, 0xFFFFFFFFu, 0));
+    EXPECT_EQ(hit.collider, &mirrored);
+    const Vector2f back = CalculateRaycastTexCoord(mirrored, hit.uv, hit.point, hit.faceID, 0);
+    EXPECT_NEAR(back.x, -0.25f, 1e-5f);
+    EXPECT_NEAR(back.y, -0.75f, 1e-5f);
+    // A triangle past the mesh, or no mesh at all: (0, 0).
+    EXPECT_EQ(CalculateRaycastTexCoord(collider, hit.uv, hit.point, 8, 0).x, 0.0f);
+    collider.SetSharedMesh(0);
+    EXPECT_EQ(CalculateRaycastTexCoord(collider, hit.uv, hit.point, hit.faceID, 0).x, 0.0f);
+
+    MeshCollider& hull = Collider(Cube(), true, Vector3f(20.0f, 0.0f, 0.0f));
+    const Vector3f closest = m_Manager->GetQuery().ClosestPoint(Vector3f(20.0f, 3.0f, 0.0f), hull, Vector3f(20.0f, 0.0f, 0.0f), Quaternionf());
+    EXPECT_NEAR(closest.y, 0.5f, 1e-4f);
+    EXPECT_NEAR(closest.x, 20.0f, 1e-4f);
+    MeshCollider& concave = Collider(Cube(), false, Vector3f(30.0f, 0.0f, 0.0f));
+    LogCapture log;
+    const Vector3f same = m_Manager->GetQuery().ClosestPoint(Vector3f(30.0f, 3.0f, 0.0f), concave, Vector3f(30.0f, 0.0f, 0.0f), Quaternionf());
+    EXPECT_EQ(same.y, 3.0f);
+    EXPECT_TRUE(log.Contains("Physics.ClosestPoint can only be used with"));
 }
 
 // The mesh collider's own fields as a file stores them.
