@@ -1,17 +1,19 @@
-// Physics settings, materials, rigid bodies, constant forces and box, sphere and capsule colliders
-// from untrusted bytes, put on up to 16 GameObjects, activated and stepped 20 times on the real kit
-// scene. Checked on every input:
+// Physics settings, materials, rigid bodies, constant forces and box, sphere, capsule and mesh
+// colliders from untrusted bytes, put on up to 16 GameObjects, activated and stepped 20 times on the
+// real kit scene. Checked on every input:
 // - every read is refused or yields objects that step with finite Transform poses;
 // - the layer matrix has 32 rows;
 // - "Physics" memory is back where it was once the scene and the kit are torn down.
 //
 // Input: byte 0 bit 0 picks the read (type-checked under the current layout, else binary); then
 // records of [kind] [length, 16-bit little-endian] [bytes]: kind % 8 is the class (0 the physics
-// manager, 1 a physic material, 2 a rigid body, 3 a box collider, 4 and 7 a sphere collider, 5 a
-// capsule collider, 6 a constant force), kind / 8 % 16 the GameObject a component joins. A record
-// of length 0 keeps the class's defaults.
+// manager, 1 a physic material, 2 a rigid body, 3 a box collider, 4 a sphere collider, 5 a capsule
+// collider, 6 a constant force, 7 a mesh collider), kind / 8 % 16 the GameObject a component joins.
+// A record of length 0 keeps the class's defaults. A mesh collider's mesh is the target's own cube
+// (a read reference may name any object), cooked through the physics module's object.
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "Fuzz/FuzzCheck.h"
@@ -26,10 +28,14 @@
 #include "Runtime/Physics/Bodies/Rigidbody.h"
 #include "Runtime/Physics/Colliders/BoxCollider.h"
 #include "Runtime/Physics/Colliders/CapsuleCollider.h"
+#include "Runtime/Physics/Colliders/MeshCollider.h"
 #include "Runtime/Physics/Colliders/PhysicMaterial.h"
 #include "Runtime/Physics/Colliders/SphereCollider.h"
 #include "Runtime/Physics/Manager/PhysicsManager.h"
 #include "Runtime/Physics/Manager/PhysicsModule.h"
+#include "Runtime/Physics/Manager/PhysicsModuleService.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Meshes/MeshGeometry.h"
 
 namespace
 {
@@ -38,8 +44,28 @@ constexpr int kPhysicsFuzzSteps = 20;
 
 struct PhysicsFuzzState
 {
-    PhysicsFuzzState() { FillGlobalManagerTableTypes(); }
+    PhysicsFuzzState()
+    {
+        FillGlobalManagerTableTypes();
+        // Kept for the whole run, so every input's "Physics" count starts with it.
+        CreatePhysicsModuleService();
+    }
 };
+
+// The unit cube, twelve triangles facing out.
+Mesh* MakeFuzzCube()
+{
+    Mesh* mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
+    QUELT_FUZZ_CHECK(mesh != nullptr, "the cube mesh could not be made");
+    Vector3f points[8];
+    for (int i = 0; i < 8; ++i)
+        points[i] = Vector3f(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f);
+    static const uint16_t kTriangles[] = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4, 2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6,
+        1, 3, 5, 3, 7, 5};
+    mesh->SetVertices(points, 8);
+    mesh->SetIndices16(kTriangles, 36, 0, kPrimitiveTriangles, false);
+    return mesh;
+}
 
 // The object's fields from the bytes (the defaults for none); false when the reader refused them.
 template<class T>
@@ -54,7 +80,8 @@ bool ReadPhysicsFuzzObject(T& object, const char* rootName, bool typeChecked, co
 }
 
 template<class T>
-void AddFuzzedComponent(GameObject*& gameObject, const char* rootName, bool typeChecked, const uint8_t* data, size_t size)
+void AddFuzzedComponent(GameObject*& gameObject, const char* rootName, bool typeChecked, const uint8_t* data, size_t size,
+    int32_t meshInstanceID = 0)
 {
     T* component = static_cast<T*>(CreateObjectOfType(T::GetClassTypeRecord()));
     QUELT_FUZZ_CHECK(component != nullptr, "a component to read into could not be made");
@@ -69,6 +96,8 @@ void AddFuzzedComponent(GameObject*& gameObject, const char* rootName, bool type
     if (gameObject == nullptr)
         gameObject = &CreateGameObject("fuzzed", {"Transform"});
     component->CheckConsistency();
+    if constexpr (std::is_same_v<T, MeshCollider>)
+        component->SetSharedMesh(meshInstanceID);
     gameObject->AppendComponent(*component);
 }
 
@@ -97,6 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     manager->Reset();
     GameObject* gameObjects[kPhysicsFuzzGameObjects] = {};
     std::vector<PhysicMaterial*> materials;
+    Mesh* cube = MakeFuzzCube();
 
     size_t offset = 1;
     while (offset + 3 <= size)
@@ -133,6 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             case 3: AddFuzzedComponent<BoxCollider>(target, "BoxCollider", typeChecked, bytes, length); break;
             case 5: AddFuzzedComponent<CapsuleCollider>(target, "CapsuleCollider", typeChecked, bytes, length); break;
             case 6: AddFuzzedComponent<ConstantForce>(target, "ConstantForce", typeChecked, bytes, length); break;
+            case 7: AddFuzzedComponent<MeshCollider>(target, "MeshCollider", typeChecked, bytes, length, cube->GetInstanceID()); break;
             default: AddFuzzedComponent<SphereCollider>(target, "SphereCollider", typeChecked, bytes, length); break;
         }
     }
@@ -149,6 +180,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             DestroyGameObject(*gameObject);
     for (PhysicMaterial* material : materials)
         DestroyObjectInstance(material);
+    // The cube gives its kept collision meshes back to the module before the kit goes.
+    DestroyObjectInstance(cube);
     SetGlobalManagerByIndex(kGlobalManagerPhysicsManager, nullptr);
     DestroyObjectInstance(manager);
     CleanupPhysics();

@@ -1,0 +1,109 @@
+// The physics scene read fuzz target's seeds come from the project's writer: run this case with
+// QUELT_WRITE_PHYSICS_SCENE_FUZZ_SEEDS naming the corpus folder (Fuzz/Corpus/PhysicsSceneReadFuzzer).
+// Each seed is the selector byte (bit 0: type-checked), then records of [kind] [length, 16-bit
+// little-endian] [bytes]: kind % 8 the class, kind / 8 the GameObject.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Runtime/Physics/Bodies/Rigidbody.h"
+#include "Runtime/Physics/Colliders/MeshCollider.h"
+#include "Runtime/Physics/Colliders/Tests/MeshColliderTestMeshes.h"
+#include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
+#include "Runtime/Serialization/Tests/TransferTestSupport.h"
+
+namespace
+{
+enum SceneSeedClass : uint8_t
+{
+    kSeedManager = 0,
+    kSeedMaterial = 1,
+    kSeedBody = 2,
+    kSeedBox = 3,
+    kSeedSphere = 4,
+    kSeedMesh = 7,
+};
+
+void AppendSceneSeedRecord(std::vector<uint8_t>& seed, uint8_t kind, uint8_t gameObject, const std::vector<uint8_t>& bytes = {})
+{
+    ASSERT_LT(bytes.size(), 65536u);
+    seed.push_back(static_cast<uint8_t>(kind + 8 * gameObject));
+    seed.push_back(static_cast<uint8_t>(bytes.size() & 0xFF));
+    seed.push_back(static_cast<uint8_t>(bytes.size() >> 8));
+    seed.insert(seed.end(), bytes.begin(), bytes.end());
+}
+
+void WriteSceneSeed(const std::string& folder, const char* name, uint8_t selector, const std::vector<uint8_t>& records)
+{
+    FILE* file = std::fopen((folder + "/" + name).c_str(), "wb");
+    ASSERT_NE(file, nullptr) << name;
+    ASSERT_EQ(std::fwrite(&selector, 1, 1, file), 1u);
+    ASSERT_EQ(std::fwrite(records.data(), 1, records.size(), file), records.size());
+    std::fclose(file);
+}
+
+class PhysicsSceneFuzzSeedTest : public MeshColliderTestBase
+{
+};
+
+TEST_F(PhysicsSceneFuzzSeedTest, FuzzSeedsComeFromTheFixtureWriterWhenAsked)
+{
+    const char* folder = std::getenv("QUELT_WRITE_PHYSICS_SCENE_FUZZ_SEEDS");
+    if (folder == nullptr)
+        GTEST_SKIP() << "no seed folder asked for";
+    WriteSceneSeed(folder, "empty", 0, {});
+
+    // Defaults only: the manager, a material, a body with a box and a sphere, a mesh collider
+    // alone and one on a moving body (which waits without a shape).
+    std::vector<uint8_t> defaults;
+    AppendSceneSeedRecord(defaults, kSeedManager, 0);
+    AppendSceneSeedRecord(defaults, kSeedBox, 0);
+    AppendSceneSeedRecord(defaults, kSeedBody, 1);
+    AppendSceneSeedRecord(defaults, kSeedSphere, 1);
+    AppendSceneSeedRecord(defaults, kSeedMesh, 2);
+    AppendSceneSeedRecord(defaults, kSeedBody, 3);
+    AppendSceneSeedRecord(defaults, kSeedMesh, 3);
+    WriteSceneSeed(folder, "defaults-binary", 0, defaults);
+    WriteSceneSeed(folder, "defaults-typechecked", 1, defaults);
+
+    // A material and a floor box, then bodies with boxes and spheres in turn.
+    std::vector<uint8_t> pile;
+    AppendSceneSeedRecord(pile, kSeedMaterial, 0);
+    AppendSceneSeedRecord(pile, kSeedBox, 0);
+    for (uint8_t gameObject = 1; gameObject < 8; ++gameObject)
+    {
+        AppendSceneSeedRecord(pile, kSeedBody, gameObject);
+        AppendSceneSeedRecord(pile, gameObject % 2 != 0 ? kSeedBox : kSeedSphere, gameObject);
+    }
+    WriteSceneSeed(folder, "material-pile-binary", 0, pile);
+
+    // Mesh colliders as the writer stores them: a concave floor, an inflated hull on a moving
+    // body, a concave one on a kinematic body and one on a moving body.
+    Mesh& cube = Cube();
+    GameObject& floor = MakeGameObject("floor", {"MeshCollider"});
+    GameObject& hull = MakeGameObject("hull", {"Rigidbody", "MeshCollider"}, Vector3f(0.0f, 3.0f, 0.0f));
+    GameObject& carried = MakeGameObject("carried", {"Rigidbody", "MeshCollider"}, Vector3f(3.0f, 1.0f, 0.0f));
+    MeshCollider& floorCollider = *Get<MeshCollider>(floor);
+    floorCollider.SetSharedMesh(cube.GetInstanceID());
+    MeshCollider& hullCollider = *Get<MeshCollider>(hull);
+    hullCollider.SetConvex(true);
+    hullCollider.SetInflateMesh(true);
+    hullCollider.SetSkinWidth(0.05f);
+    Rigidbody& carrier = *Get<Rigidbody>(carried);
+    carrier.SetIsKinematic(true);
+    const std::vector<uint8_t> concaveBytes = WriteStoredBytes<BinaryStreamWriteTransfer>(floorCollider);
+    std::vector<uint8_t> meshes;
+    AppendSceneSeedRecord(meshes, kSeedMesh, 0, concaveBytes);
+    AppendSceneSeedRecord(meshes, kSeedBody, 1, WriteStoredBytes<BinaryStreamWriteTransfer>(*Get<Rigidbody>(hull)));
+    AppendSceneSeedRecord(meshes, kSeedMesh, 1, WriteStoredBytes<BinaryStreamWriteTransfer>(hullCollider));
+    AppendSceneSeedRecord(meshes, kSeedBody, 2, WriteStoredBytes<BinaryStreamWriteTransfer>(carrier));
+    AppendSceneSeedRecord(meshes, kSeedMesh, 2, concaveBytes);
+    AppendSceneSeedRecord(meshes, kSeedBody, 3);
+    AppendSceneSeedRecord(meshes, kSeedMesh, 3, concaveBytes);
+    WriteSceneSeed(folder, "mesh-colliders-binary", 0, meshes);
+    WriteSceneSeed(folder, "mesh-colliders-typechecked", 1, meshes);
+}
+} // namespace
