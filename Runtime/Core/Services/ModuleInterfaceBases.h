@@ -1100,10 +1100,68 @@ struct PhysicsRayHit
     int32_t gameObjectInstanceID;
 };
 
-/// The physics ray queries, 3D and 2D, as core code sees it. The stand-in has neither scene, so
-/// every ray misses and the transform synchronisation settings read off. Ray casts may run on job
-/// threads while the main thread waits (the caller switches automatic synchronisation off first);
-/// the synchronisation operations are main-thread only.
+/// Four particles of a world collision, a lane each (16-byte aligned structure of arrays). A lane
+/// whose index is not below the particle count is empty.
+struct alignas(16) PhysicsParticleBlock
+{
+    int32_t index[4];
+    float startX[4], startY[4], startZ[4];
+    float endX[4], endY[4], endZ[4];
+    float radius[4];
+};
+
+/// Four particles of a trigger test; `result` is written 1 for a lane that touches one of the
+/// given colliders, else 0. The first field is the caller's own.
+struct alignas(16) PhysicsParticleTriggerBlock
+{
+    int32_t callerData[4];
+    float startX[4], startY[4], startZ[4];
+    float endX[4], endY[4], endZ[4];
+    float radius[4];
+    int32_t result[4];
+};
+
+/// How particles collide, as the particle collision module fills it.
+struct PhysicsParticleCollisionParameters
+{
+    uint32_t collidesWith = 0xFFFFFFFFu;
+    /// At most this many colliders are considered a call; 0 or less: no query at all.
+    int32_t maxCollisionShapes = 0;
+    float colliderForce = 0.0f;
+    uint8_t collidesWithDynamic = 1;
+    uint8_t multiplyColliderForceByParticleSize = 0;
+    uint8_t multiplyColliderForceByParticleSpeed = 0;
+    uint8_t multiplyColliderForceByCollisionAngle = 0;
+};
+
+/// One particle's collision: where it started, its unit direction of motion, the surface normal,
+/// the particle's centre at the contact, the collider hit and its body (the collider itself
+/// without one).
+struct PhysicsParticleCollisionEvent
+{
+    int32_t particleIndex;
+    float start[3];
+    float direction[3];
+    float normal[3];
+    float contact[3];
+    int32_t colliderInstanceID;
+    int32_t bodyOrColliderInstanceID;
+};
+
+/// A force a particle puts on a body, applied later by ApplyParticleCollisionForces. The body is
+/// named by instance ID, so one destroyed in between is simply skipped.
+struct PhysicsParticleForce
+{
+    float force[3];
+    float point[3];
+    int32_t bodyInstanceID;
+};
+
+/// The physics ray queries, 3D and 2D, and the particle queries, as core code sees it. The
+/// stand-in has neither scene, so every ray misses, particles collide with nothing and the
+/// transform synchronisation settings read off. Ray casts may run on job threads while the main
+/// thread waits (the caller switches automatic synchronisation off first); the particle and
+/// synchronisation operations are main-thread only.
 class PhysicsQueryInterface : public ModuleInterface
 {
 public:
@@ -1124,6 +1182,39 @@ public:
         (void)hit;
         (void)length;
         return false;
+    }
+    /// Every 3D collider the ray meets within `length`, appended to `hits` in the order the scene
+    /// reports them.
+    virtual void RaycastAll(const float origin[3], const float direction[3], uint32_t layerMask, int32_t triggerMode,
+        dynamic_array<PhysicsRayHit>& hits, float length)
+    {
+        (void)origin, (void)direction, (void)layerMask, (void)triggerMode, (void)hits, (void)length;
+    }
+    /// The GameObject a hit belongs to: its collider's body's when the collider sits on one, else
+    /// the collider's own; null when the hit names no collider.
+    virtual GameObject* GetHitGameObject(const PhysicsRayHit& hit)
+    {
+        (void)hit;
+        return nullptr;
+    }
+    /// Sweeps the particles of `blockCount` blocks (`particleCount` particles) against the 3D
+    /// colliders and appends an event for each one that hits, and a force for each one that hits a
+    /// moving body while the world plays; only `deltaTime4[0]` is read.
+    virtual void CollideParticlesWithWorld(const float deltaTime4[4], const PhysicsParticleBlock* blocks, uint32_t blockCount,
+        int32_t particleCount, const PhysicsParticleCollisionParameters& parameters,
+        dynamic_array<PhysicsParticleCollisionEvent>& events, dynamic_array<PhysicsParticleForce>& forces)
+    {
+        (void)deltaTime4, (void)blocks, (void)blockCount, (void)particleCount, (void)parameters, (void)events, (void)forces;
+    }
+    /// Puts the collected forces on their bodies.
+    virtual void ApplyParticleCollisionForces(const dynamic_array<PhysicsParticleForce>& forces) { (void)forces; }
+    /// Writes each lane's result: whether the particle touches one of `colliders` (trigger or not)
+    /// along its way. Blocks away from every collider keep their results; with no collider to
+    /// test nothing is written.
+    virtual void TestParticleTriggers(PhysicsParticleTriggerBlock* blocks, uint32_t blockCount, Component* const* colliders,
+        int32_t colliderCount)
+    {
+        (void)blocks, (void)blockCount, (void)colliders, (void)colliderCount;
     }
     /// As `Raycast`, against the 2D colliders.
     virtual bool GetRayIntersection2D(const float origin[3], const float direction[3],

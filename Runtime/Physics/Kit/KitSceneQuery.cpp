@@ -411,6 +411,75 @@ bool KitRigidBodySweep(const KitRigidDynamic& body, const Vector3f& unitDirectio
     return hits.hasBlock || collector.touched;
 }
 
+namespace
+{
+// The deepest contact of a pair test, its normal turned to point from the other shape to `probe`.
+struct KitDeepestContact final : btCollisionWorld::ContactResultCallback
+{
+    explicit KitDeepestContact(const btCollisionObject& probeObject) : probe(probeObject) {}
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* first, int, int, const btCollisionObjectWrapper*, int,
+        int) override
+    {
+        if (point.getDistance() > 0.0f || (found && point.getDistance() >= depth))
+            return 0.0f;
+        found = true;
+        depth = point.getDistance();
+        // The normal lies on the second object of the pair as Bullet ordered it.
+        normal = first->getCollisionObject() == &probe ? point.m_normalWorldOnB : -point.m_normalWorldOnB;
+        return 0.0f;
+    }
+    const btCollisionObject& probe;
+    bool found = false;
+    btScalar depth = 0.0f;
+    btVector3 normal{0.0f, 0.0f, 0.0f};
+};
+} // namespace
+
+bool KitSweepSphereAgainstShape(const KitShape& shape, float radius, const Vector3f& start, const Vector3f& unitDirection,
+    float distance, KitQueryHit& hit)
+{
+    MutexAutoLock lock(KitLock());
+    const KitActor* actor = shape.GetActor();
+    const KitScene* scene = actor != nullptr ? actor->GetScene() : nullptr;
+    if (scene == nullptr || scene->IsSimulating() || !IsFiniteVector(start) || !IsFiniteVector(unitDirection) ||
+        !std::isfinite(radius) || !(radius >= 0.0f) || !std::isfinite(distance) || !(distance >= 0.0f))
+        return false;
+    btCollisionWorld& world = *scene->GetWorld()->world;
+    btSphereShape sphere(radius);
+    const btTransform from(btQuaternion::getIdentity(), ToBullet(start));
+    btCollisionObject probe;
+    probe.setCollisionShape(&sphere);
+    probe.setWorldTransform(from);
+    const btTransform shapePose = ShapeWorldPose(*actor, shape);
+    btCollisionObject other;
+    other.setCollisionShape(const_cast<btCollisionShape*>(shape.GetBulletShape()));
+    other.setWorldTransform(shapePose);
+    KitDeepestContact contact(probe);
+    world.contactPairTest(&probe, &other, contact);
+    hit.shape = const_cast<KitShape*>(&shape);
+    hit.actor = const_cast<KitActor*>(actor);
+    if (contact.found)
+    {
+        hit.distance = contact.depth;
+        hit.position = start;
+        hit.normal = FromBullet(contact.normal.length2() > 0.0f ? contact.normal.normalized() : contact.normal);
+        return true;
+    }
+    if (!(distance > 0.0f))
+        return false;
+    const btTransform to(btQuaternion::getIdentity(), ToBullet(start) + ToBullet(unitDirection) * distance);
+    KitShapeSweepResult result(from.getOrigin(), to.getOrigin());
+    btCollisionWorld::objectQuerySingle(&sphere, from, to, actor->GetBulletObject(),
+        shape.GetBulletShape(), shapePose, result, 0.0f);
+    if (!result.hasHit())
+        return false;
+    hit.distance = result.m_closestHitFraction * distance;
+    hit.position = FromBullet(result.m_hitPointWorld);
+    hit.normal = FromBullet(result.m_hitNormalWorld.length2() > 0.0f ? result.m_hitNormalWorld.normalized() : result.m_hitNormalWorld);
+    hit.faceIndex = shape.GetGeometryType() == kKitGeometryTriangleMesh ? shape.GetGeometry().triangleMesh->GetSourceTriangle(result.triangle) : -1;
+    return true;
+}
+
 bool KitSceneOverlap(const KitScene& scene, const KitGeometry& geometry, const KitTransform& pose, KitHitCallback& hits,
     const KitQueryFilterData& filterData, KitQueryFilterCallback* filter)
 {

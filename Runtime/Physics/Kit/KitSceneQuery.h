@@ -121,6 +121,14 @@ bool KitSceneSweep(const KitScene& scene, const KitGeometry& geometry, const Kit
 bool KitRigidBodySweep(const KitRigidDynamic& body, const Vector3f& unitDirection, float distance, KitHitCallback& hits,
     uint16_t hitFlags, const KitQueryFilterData& filterData, KitQueryFilterCallback* filter);
 
+/// Sweeps a sphere of `radius` from `start` along `unitDirection` over `distance` against `shape`
+/// alone, where it is in its actor's scene (no filter). A sphere that already overlaps or touches
+/// the shape at the start gives a hit at its negative penetration depth (0 touching) with the
+/// normal the sphere leaves along; otherwise the first contact with the shape's outward normal.
+/// False for a miss, input that is not finite, or a shape in no scene or in a stepping one.
+bool KitSweepSphereAgainstShape(const KitShape& shape, float radius, const Vector3f& start, const Vector3f& unitDirection,
+    float distance, KitQueryHit& hit);
+
 /// The shapes that overlap or touch a sphere, box or capsule `geometry` at `pose`, as hits at
 /// distance 0 without a position. False as for KitSceneSweep.
 bool KitSceneOverlap(const KitScene& scene, const KitGeometry& geometry, const KitTransform& pose, KitHitCallback& hits,

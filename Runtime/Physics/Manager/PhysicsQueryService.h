@@ -1,6 +1,7 @@
 #pragma once
-// The physics query object other modules reach 3D physics through (particles, camera picking): a
-// closest-hit ray cast over the kit scene and the transform synchronisation. The slot is shared
+// The physics query object other modules reach 3D physics through (particles, camera picking,
+// lens flares): the closest and all-hits ray casts, the GameObject of a hit, the particle world
+// collision with its forces and the particle trigger test, and the transform synchronisation. The slot is shared
 // with 2D physics: when the 2D module published its object first, its half is forwarded to it and
 // it gets the slot back at clean-up. Main thread.
 
