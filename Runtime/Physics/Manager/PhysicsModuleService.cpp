@@ -9,6 +9,7 @@
 #include "Runtime/Objects/Types/TypeRecord.h"
 #include "Runtime/Physics/Cooking/MeshCooking.h"
 #include "Runtime/Physics/Kit/KitMeshes.h"
+#include "Runtime/Physics/Queries/PhysicsQuery.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Physics/Colliders/CapsulePrimitiveServices.h"
 
@@ -18,6 +19,13 @@ class PhysicsModuleService final : public PhysicsModuleInterface
 {
 public:
     bool IsModulePresent() const override { return true; }
+
+    void OverlapBox(const Vector3f& centre, const Vector3f& halfExtents, const Quaternionf& rotation, int32_t layerMask,
+        int32_t queryTriggerInteraction, PhysicsColliderVisitor& visitor) override
+    {
+        if (PhysicsQuery* query = GetPhysicsQuery())
+            query->OverlapBoxWithCallback(centre, halfExtents, rotation, static_cast<uint32_t>(layerMask), queryTriggerInteraction, visitor);
+    }
 
     PhysicsCollisionMesh* CreateMeshCollision(Object& mesh, bool convex) override
     {

@@ -11,6 +11,7 @@
 
 class Collider;
 class KitRigidDynamic;
+class PhysicsColliderVisitor;
 
 /// The touch batch of every multi-hit query.
 constexpr uint32_t kPhysicsQueryBatch = 128;
@@ -72,6 +73,10 @@ public:
     bool CheckBox(const Vector3f& centre, const Vector3f& halfExtents, const Quaternionf& orientation, uint32_t layerMask,
         int32_t triggerMode);
     bool CheckCapsule(const Vector3f& point0, const Vector3f& point1, float radius, uint32_t layerMask, int32_t triggerMode);
+    /// Hands the collider of every shape on `layerMask` (triggers by `triggerMode`) that overlaps
+    /// the box to `visitor`, in the kit's order; nothing is kept.
+    void OverlapBoxWithCallback(const Vector3f& centre, const Vector3f& halfExtents, const Quaternionf& orientation, uint32_t layerMask,
+        int32_t triggerMode, PhysicsColliderVisitor& visitor);
 
     /// The closest hit of any of the body's shapes swept from where they are (its own colliders
     /// left out); false for a null body.

@@ -1,6 +1,8 @@
 // The physics query object's shape casts, overlaps and overlap checks.
 #include <cmath>
 
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Physics/Colliders/Collider.h"
 #include "Runtime/Physics/Kit/KitShape.h"
 #include "Runtime/Physics/Manager/PhysicsManager.h"
 #include "Runtime/Physics/Manager/PhysicsModule.h"
@@ -271,4 +273,39 @@ bool PhysicsQuery::CheckCapsule(const Vector3f& point0, const Vector3f& point1, 
     KitTransform pose;
     CapsuleFromPoints(point0, point1, radius, geometry, pose);
     return Check(geometry, pose, layerMask, triggerMode);
+}
+
+namespace
+{
+// The overlap's filter with the usual pre-filter stage; its post-filter stage hands each reported
+// shape's collider on and keeps nothing.
+class PhysicsForwardingFilter final : public PhysicsQueryFilter
+{
+public:
+    PhysicsForwardingFilter(uint32_t layerMask, bool hitTriggers, PhysicsColliderVisitor& visitor)
+        : PhysicsQueryFilter(kKitQueryHitTouch, nullptr, layerMask, hitTriggers), m_Visitor(visitor)
+    {
+    }
+    KitQueryHitType PostFilter(const KitFilterData&, const KitQueryHit& hit) override
+    {
+        if (Collider* collider = HitColliderOf(hit))
+            m_Visitor.VisitCollider(*collider);
+        return kKitQueryHitNone;
+    }
+
+private:
+    PhysicsColliderVisitor& m_Visitor;
+};
+} // namespace
+
+void PhysicsQuery::OverlapBoxWithCallback(const Vector3f& centre, const Vector3f& halfExtents, const Quaternionf& orientation,
+    uint32_t layerMask, int32_t triggerMode, PhysicsColliderVisitor& visitor)
+{
+    KitScene* scene = PreparePhysicsQuery();
+    if (scene == nullptr)
+        return;
+    PhysicsForwardingFilter filter(layerMask, QueryHitsTriggers(triggerMode), visitor);
+    PhysicsSingleHit hits;
+    KitSceneOverlap(*scene, KitGeometry::Box(halfExtents), PoseAt(centre, orientation), hits,
+        PhysicsQueryFilterData(kStaticDynamicPrefilter | kKitQueryPostfilter), &filter);
 }

@@ -8,6 +8,8 @@
 #include <random>
 #include <vector>
 
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Physics/Bodies/Rigidbody.h"
 #include "Runtime/Physics/Colliders/BoxCollider.h"
@@ -17,6 +19,7 @@
 #include "Runtime/Physics/Kit/KitShape.h"
 #include "Runtime/Physics/Colliders/SphereCollider.h"
 #include "Runtime/Physics/Manager/Tests/PhysicsMessageTest.h"
+#include "Runtime/Physics/Manager/PhysicsModuleService.h"
 #include "Runtime/Physics/Queries/PhysicsQuery.h"
 
 namespace
@@ -163,6 +166,49 @@ TEST_F(PhysicsQueryCastTest, OverlapsFindTheTouchingCollidersAndTheRadiusIsClamp
     EXPECT_EQ(Query().OverlapCapsule(Vector3f(-1.5f, 0, 0), Vector3f(1.5f, 0, 0), 0.1f, kAllLayers, 1).size(), 2u);
     (void)a;
     (void)b;
+}
+
+// Records what an overlap hands it.
+struct RecordingColliderVisitor final : PhysicsColliderVisitor
+{
+    std::vector<Component*> colliders;
+    void VisitCollider(Component& collider) override { colliders.push_back(&collider); }
+};
+
+TEST_F(PhysicsQueryCastTest, AnOverlapWithACallbackHandsOnEveryOverlappingColliderOfItsLayersAndKeepsNothing)
+{
+    Collider* inside = Box(Vector3f(0.0f, 0.0f, 0.0f));
+    Collider* touching = Box(Vector3f(1.5f, 0.0f, 0.0f));
+    Box(Vector3f(5.0f, 0.0f, 0.0f));
+    Collider* trigger = Box(Vector3f(0.0f, 1.0f, 0.0f));
+    trigger->SetIsTrigger(true);
+    Collider* layered = Box(Vector3f(0.0f, -1.0f, 0.0f));
+    layered->GetGameObjectPtr()->SetLayer(8);
+    layered->UpdateLayer();
+    const Vector3f half(1.0f, 1.0f, 1.0f);
+    const auto visited = [&](uint32_t layers, int32_t triggerMode) {
+        RecordingColliderVisitor visitor;
+        Query().OverlapBoxWithCallback(Vector3f(), half, Quaternionf(), layers, triggerMode, visitor);
+        std::sort(visitor.colliders.begin(), visitor.colliders.end());
+        return visitor.colliders;
+    };
+    std::vector<Component*> every = {inside, touching, trigger, layered};
+    std::sort(every.begin(), every.end());
+    EXPECT_EQ(visited(kAllLayers, 2), every);
+    std::vector<Component*> solid = {inside, touching, layered};
+    std::sort(solid.begin(), solid.end());
+    EXPECT_EQ(visited(kAllLayers, 1), solid);
+    std::vector<Component*> withoutLayer8 = {inside, touching};
+    std::sort(withoutLayer8.begin(), withoutLayer8.end());
+    EXPECT_EQ(visited(kAllLayers & ~(1u << 8), 1), withoutLayer8);
+
+    // The physics module's object answers the navigation builder's box through it.
+    CreatePhysicsModuleService();
+    RecordingColliderVisitor visitor;
+    GetPhysicsModuleInterface().OverlapBox(Vector3f(), half, Quaternionf(), -1, 1, visitor);
+    std::sort(visitor.colliders.begin(), visitor.colliders.end());
+    EXPECT_EQ(visitor.colliders, solid);
+    DestroyPhysicsModuleService();
 }
 
 TEST_F(PhysicsQueryCastTest, ChecksSeeTriggersOnlyWhenIncluded)
