@@ -82,7 +82,12 @@ Rigidbody* FindAttachedRigidbody(const Component& component, const Rigidbody* ig
 
 Rigidbody::Rigidbody(MemLabelIdentifier label, ObjectCreationMode mode) : Component(label, mode) {}
 
-Rigidbody::~Rigidbody() = default;
+Rigidbody::~Rigidbody()
+{
+    // A body freed without its release leaves no collider pointing at it.
+    while (m_ConcaveMeshColliders != nullptr)
+        UnlinkConcaveMeshCollider(*m_ConcaveMeshColliders);
+}
 
 void Rigidbody::Reset()
 {

@@ -473,10 +473,16 @@ TEST_F(MeshColliderTest, TheStoredFormListsItsFieldsInOrderAndALoadedConcaveTrig
     m_Manager->Simulate(0.02f);
     EXPECT_EQ(log.CountContaining(kConcaveTriggerDeferred), 1u);
 
-    // The plain binary form reads back into the same bytes.
+    // The plain binary form reads back into the same bytes (into a collider of no GameObject: the
+    // stored owner reference is the written collider's).
     const std::vector<uint8_t> bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(collider);
-    EXPECT_FALSE(ReadStoredBytes<BinaryStreamReadTransfer>(bytes, loaded).outOfRange);
-    EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(loaded), bytes);
-    EXPECT_EQ(loaded.GetSkinWidth(), 0.5f);
+    MeshCollider* copy = static_cast<MeshCollider*>(CreateObjectOfType(MeshCollider::GetClassTypeRecord()));
+    EXPECT_FALSE(ReadStoredBytes<BinaryStreamReadTransfer>(bytes, *copy).outOfRange);
+    EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(*copy), bytes);
+    EXPECT_EQ(copy->GetSkinWidth(), 0.5f);
+    EXPECT_TRUE(copy->GetInflateMesh());
+    EXPECT_EQ(copy->GetSharedMesh(), cube.GetInstanceID());
+    copy->SetGameObjectInternal(nullptr);
+    DestroyObjectInstance(copy);
 }
 } // namespace
