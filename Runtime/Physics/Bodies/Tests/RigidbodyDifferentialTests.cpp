@@ -12,6 +12,7 @@
 #include "Runtime/Physics/Bodies/Rigidbody.h"
 #include "Runtime/Physics/Colliders/BoxCollider.h"
 #include "Runtime/Physics/Colliders/PhysicMaterial.h"
+#include "Runtime/Physics/Colliders/Tests/TestPhysicMaterials.h"
 #include "Runtime/Physics/Colliders/SphereCollider.h"
 #include "Runtime/Physics/Kit/Tests/BulletPilePeer.h"
 #include "Runtime/Physics/Manager/Tests/PhysicsModuleTest.h"
@@ -23,32 +24,13 @@ constexpr int kDifferentialSteps = bullet_pile_peer::kSteps;
 class RigidbodyDifferentialTest : public PhysicsModuleTest
 {
 protected:
-    void TearDown() override
-    {
-        PhysicsModuleTest::TearDown();
-        for (PhysicMaterial* material : m_Materials)
-            DestroyObjectInstance(material);
-    }
-    PhysicMaterial* Material(float friction, float bounciness)
-    {
-        PhysicMaterial* material = static_cast<PhysicMaterial*>(CreateObjectOfType(PhysicMaterial::GetClassTypeRecord()));
-        material->Reset();
-        material->SetDynamicFriction(friction);
-        material->SetStaticFriction(friction);
-        material->SetBounciness(bounciness);
-        material->SetFrictionCombine(1);
-        material->SetBounceCombine(1);
-        material->ApplyLoadedState(0);
-        m_Materials.push_back(material);
-        return material;
-    }
-    std::vector<PhysicMaterial*> m_Materials;
+    TestPhysicMaterials m_Materials;
 };
 
 TEST_F(RigidbodyDifferentialTest, APileStepsThroughTheManagerAsBulletStepsIt)
 {
-    const PhysicMaterial* floorMaterial = Material(1.0f, 1.0f);
-    const PhysicMaterial* bodyMaterial = Material(bullet_pile_peer::kFriction, bullet_pile_peer::kBounce);
+    const PhysicMaterial* floorMaterial = m_Materials.Make(1.0f, 1.0f);
+    const PhysicMaterial* bodyMaterial = m_Materials.Make(bullet_pile_peer::kFriction, bullet_pile_peer::kBounce);
     GameObject& floor = MakeGameObject("floor", {"BoxCollider"}, Vector3f(0.0f, -0.5f, 0.0f), Vector3f(100.0f, 1.0f, 100.0f));
     Get<BoxCollider>(floor)->SetMaterial(floorMaterial->GetInstanceID());
     std::vector<GameObject*> bodies;

@@ -3,7 +3,6 @@
 // their own.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 #include "Runtime/Core/Jobs/JobQueue.h"
@@ -75,19 +74,6 @@ TEST_F(RigidbodyWorkersConcurrency, InterpolatingBodiesKeepTheirPreviousPosesInJ
 
 TEST_F(RigidbodyWorkersConcurrency, APileStepsToTheSameBytesOnAnyNumberOfWorkers)
 {
-    const std::vector<float> alone = StepPile();
-    for (const int32_t workers : {1, 3, 7})
-    {
-        SCOPED_TRACE(workers);
-        TearDown();
-        CreateJobQueue("Physics Test Jobs", "Physics Worker", workers);
-        SetUp();
-        const std::vector<float> shared = StepPile();
-        TearDown();
-        DestroyJobQueue();
-        SetUp();
-        ASSERT_EQ(shared.size(), alone.size());
-        EXPECT_EQ(std::memcmp(shared.data(), alone.data(), alone.size() * sizeof(float)), 0);
-    }
+    ExpectSameBytesOnEveryWorkerCount([&] { return StepPile(); });
 }
 } // namespace

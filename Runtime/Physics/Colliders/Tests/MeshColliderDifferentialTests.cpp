@@ -14,6 +14,7 @@
 #include "Runtime/Physics/Colliders/CapsuleCollider.h"
 #include "Runtime/Physics/Colliders/MeshCollider.h"
 #include "Runtime/Physics/Colliders/PhysicMaterial.h"
+#include "Runtime/Physics/Colliders/Tests/TestPhysicMaterials.h"
 #include "Runtime/Physics/Colliders/Tests/MeshColliderTestMeshes.h"
 #include "Runtime/Physics/Kit/KitActor.h"
 #include "Runtime/Physics/Kit/Tests/BulletPilePeer.h"
@@ -49,32 +50,13 @@ std::vector<StackBody> StackScene()
 class MeshColliderDifferentialTest : public MeshColliderTestBase
 {
 protected:
-    void TearDown() override
-    {
-        MeshColliderTestBase::TearDown();
-        for (PhysicMaterial* material : m_Materials)
-            DestroyObjectInstance(material);
-    }
-    PhysicMaterial* Material(float friction, float bounciness)
-    {
-        PhysicMaterial* material = static_cast<PhysicMaterial*>(CreateObjectOfType(PhysicMaterial::GetClassTypeRecord()));
-        material->Reset();
-        material->SetDynamicFriction(friction);
-        material->SetStaticFriction(friction);
-        material->SetBounciness(bounciness);
-        material->SetFrictionCombine(1);
-        material->SetBounceCombine(1);
-        material->ApplyLoadedState(0);
-        m_Materials.push_back(material);
-        return material;
-    }
-    std::vector<PhysicMaterial*> m_Materials;
+    TestPhysicMaterials m_Materials;
 };
 
 TEST_F(MeshColliderDifferentialTest, AStackOnAMeshFloorStepsThroughTheManagerAsBulletStepsIt)
 {
-    const PhysicMaterial* floorMaterial = Material(1.0f, 1.0f);
-    const PhysicMaterial* bodyMaterial = Material(bullet_pile_peer::kFriction, bullet_pile_peer::kBounce);
+    const PhysicMaterial* floorMaterial = m_Materials.Make(1.0f, 1.0f);
+    const PhysicMaterial* bodyMaterial = m_Materials.Make(bullet_pile_peer::kFriction, bullet_pile_peer::kBounce);
     Mesh& floorMesh = Floor(24, 1.0f);
     GameObject& floor = MakeGameObject("floor", {"MeshCollider"});
     MeshCollider& floorCollider = *Get<MeshCollider>(floor);

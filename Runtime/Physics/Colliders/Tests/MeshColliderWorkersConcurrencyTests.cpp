@@ -3,10 +3,8 @@
 // 3 and 7 workers.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
-#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -79,19 +77,6 @@ protected:
 
 TEST_F(MeshColliderWorkersConcurrency, AStackOnAMeshFloorStepsAndAnswersQueriesAlikeOnAnyNumberOfWorkers)
 {
-    const std::vector<float> alone = StepStack();
-    for (const int32_t workers : {1, 3, 7})
-    {
-        SCOPED_TRACE(workers);
-        TearDown();
-        CreateJobQueue("Physics Test Jobs", "Physics Worker", workers);
-        SetUp();
-        const std::vector<float> shared = StepStack();
-        TearDown();
-        DestroyJobQueue();
-        SetUp();
-        ASSERT_EQ(shared.size(), alone.size());
-        EXPECT_EQ(std::memcmp(shared.data(), alone.data(), alone.size() * sizeof(float)), 0);
-    }
+    ExpectSameBytesOnEveryWorkerCount([&] { return StepStack(); });
 }
 } // namespace

@@ -3,7 +3,6 @@
 // is the selector byte, then records of [kind] [length, 16-bit little-endian] [bytes].
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -17,29 +16,12 @@
 #include "Runtime/Physics/Joints/SpringJoint.h"
 #include "Runtime/Physics/Joints/Tests/JointStoredFixtures.h"
 #include "Runtime/Physics/Joints/Tests/JointTestScene.h"
+#include "Runtime/Physics/Manager/Tests/FuzzSeedFiles.h"
 #include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 
 namespace
 {
-void AppendJointSeedRecord(std::vector<uint8_t>& seed, uint8_t kind, const std::vector<uint8_t>& bytes)
-{
-    ASSERT_LT(bytes.size(), 65536u);
-    seed.push_back(kind);
-    seed.push_back(static_cast<uint8_t>(bytes.size() & 0xFF));
-    seed.push_back(static_cast<uint8_t>(bytes.size() >> 8));
-    seed.insert(seed.end(), bytes.begin(), bytes.end());
-}
-
-void WriteJointSeed(const std::string& folder, const char* name, uint8_t selector, const std::vector<uint8_t>& records)
-{
-    FILE* file = std::fopen((folder + "/" + name).c_str(), "wb");
-    ASSERT_NE(file, nullptr) << name;
-    ASSERT_EQ(std::fwrite(&selector, 1, 1, file), 1u);
-    ASSERT_EQ(std::fwrite(records.data(), 1, records.size(), file), records.size());
-    std::fclose(file);
-}
-
 class JointFuzzSeedTest : public JointTestScene
 {
 };
@@ -76,10 +58,10 @@ TEST_F(JointFuzzSeedTest, FuzzSeedsComeFromTheFixtureWriterWhenAsked)
     for (uint8_t kind = 0; kind < 5; ++kind)
     {
         std::vector<uint8_t> one;
-        AppendJointSeedRecord(one, static_cast<uint8_t>(16 + kind), current[kind]);
-        WriteJointSeed(folder, (std::string(kNames[kind]) + "-binary").c_str(), 0, one);
-        WriteJointSeed(folder, (std::string(kNames[kind]) + "-typechecked").c_str(), 1, one);
-        AppendJointSeedRecord(all, static_cast<uint8_t>(kind + 8 * (kind % 2)), current[kind]);
+        AppendFuzzSeedRecord(one, static_cast<uint8_t>(16 + kind), current[kind]);
+        WriteFuzzSeed(folder, (std::string(kNames[kind]) + "-binary").c_str(), 0, one);
+        WriteFuzzSeed(folder, (std::string(kNames[kind]) + "-typechecked").c_str(), 1, one);
+        AppendFuzzSeedRecord(all, static_cast<uint8_t>(kind + 8 * (kind % 2)), current[kind]);
     }
     GameObject& walker = MakeGameObject("walker", {}, Vector3f());
     walker.AddComponentByName("CharacterController", nullptr);
@@ -87,16 +69,16 @@ TEST_F(JointFuzzSeedTest, FuzzSeedsComeFromTheFixtureWriterWhenAsked)
     controller->SetStepOffset(0.4f);
     const std::vector<uint8_t> controllerBytes = WriteStoredBytes<BinaryStreamWriteTransfer>(*controller);
     std::vector<uint8_t> walking;
-    AppendJointSeedRecord(walking, 5, controllerBytes);
-    WriteJointSeed(folder, "controller-binary", 0, walking);
-    WriteJointSeed(folder, "controller-typechecked", 1, walking);
-    AppendJointSeedRecord(all, 5, controllerBytes);
-    WriteJointSeed(folder, "every-kind-binary", 0, all);
+    AppendFuzzSeedRecord(walking, 5, controllerBytes);
+    WriteFuzzSeed(folder, "controller-binary", 0, walking);
+    WriteFuzzSeed(folder, "controller-typechecked", 1, walking);
+    AppendFuzzSeedRecord(all, 5, controllerBytes);
+    WriteFuzzSeed(folder, "every-kind-binary", 0, all);
     VersionOneCharacterController oldController;
     std::vector<uint8_t> oldWalking;
-    AppendJointSeedRecord(oldWalking, 5, WriteStoredBytes<BinaryStreamWriteTransfer>(oldController));
-    WriteJointSeed(folder, "controller-v1", 3, oldWalking);
-    WriteJointSeed(folder, "defaults", 0, std::vector<uint8_t>{16, 0, 0, 1, 0, 0, 26, 0, 0, 3, 0, 0, 28, 0, 0});
+    AppendFuzzSeedRecord(oldWalking, 5, WriteStoredBytes<BinaryStreamWriteTransfer>(oldController));
+    WriteFuzzSeed(folder, "controller-v1", 3, oldWalking);
+    WriteFuzzSeed(folder, "defaults", 0, std::vector<uint8_t>{16, 0, 0, 1, 0, 0, 26, 0, 0, 3, 0, 0, 28, 0, 0});
 
     // The older layouts, read type-checked under them (selector bit 1).
     OldBounceHingeJoint oldHinge;
@@ -108,8 +90,8 @@ TEST_F(JointFuzzSeedTest, FuzzSeedsComeFromTheFixtureWriterWhenAsked)
     for (size_t i = 0; i < old.size(); ++i)
     {
         std::vector<uint8_t> one;
-        AppendJointSeedRecord(one, old[i].first, old[i].second);
-        WriteJointSeed(folder, kOldNames[i], 3, one);
+        AppendFuzzSeedRecord(one, old[i].first, old[i].second);
+        WriteFuzzSeed(folder, kOldNames[i], 3, one);
     }
 }
 } // namespace

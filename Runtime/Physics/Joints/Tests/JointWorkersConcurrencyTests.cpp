@@ -3,10 +3,8 @@
 // on the way.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
-#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Physics/Joints/CharacterJoint.h"
 #include "Runtime/Physics/Joints/ConfigurableJoint.h"
 #include "Runtime/Physics/Joints/HingeJoint.h"
@@ -50,19 +48,6 @@ protected:
 
 TEST_F(JointWorkersConcurrency, JointsStepToTheSameBytesOnAnyNumberOfWorkers)
 {
-    const std::vector<float> alone = StepTangle();
-    for (const int32_t workers : {1, 3, 7})
-    {
-        SCOPED_TRACE(workers);
-        TearDown();
-        CreateJobQueue("Physics Test Jobs", "Physics Worker", workers);
-        SetUp();
-        const std::vector<float> shared = StepTangle();
-        TearDown();
-        DestroyJobQueue();
-        SetUp();
-        ASSERT_EQ(shared.size(), alone.size());
-        EXPECT_EQ(std::memcmp(shared.data(), alone.data(), alone.size() * sizeof(float)), 0);
-    }
+    ExpectSameBytesOnEveryWorkerCount([&] { return StepTangle(); });
 }
 } // namespace

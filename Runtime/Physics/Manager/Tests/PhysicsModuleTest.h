@@ -1,11 +1,15 @@
 #pragma once
 // Test fixture: the physics module started as the engine starts it (kit, scene and a physics
 // manager in its global slot), GameObjects made for the test, and everything torn down at the end
-// with the "Physics" label back where it was.
+// with the "Physics" label back where it was; and the comparison of one run of a scene on 0, 1, 3
+// and 7 job workers.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <initializer_list>
 #include <vector>
+
+#include "Runtime/Core/Jobs/JobQueue.h"
 
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
@@ -56,6 +60,27 @@ protected:
             gameObject.AddComponentByName(component, nullptr);
         m_GameObjects.push_back(&gameObject);
         return gameObject;
+    }
+
+    /// `run` (answering floats) on the fixture as it is, then again with 1, 3 and 7 job workers,
+    /// the fixture torn down and set up around each: every run gives the same bytes.
+    template<class Run>
+    void ExpectSameBytesOnEveryWorkerCount(Run run)
+    {
+        const std::vector<float> alone = run();
+        for (const int32_t workers : {1, 3, 7})
+        {
+            SCOPED_TRACE(workers);
+            TearDown();
+            CreateJobQueue("Physics Test Jobs", "Physics Worker", workers);
+            SetUp();
+            const std::vector<float> shared = run();
+            TearDown();
+            DestroyJobQueue();
+            SetUp();
+            ASSERT_EQ(shared.size(), alone.size());
+            EXPECT_EQ(std::memcmp(shared.data(), alone.data(), alone.size() * sizeof(float)), 0);
+        }
     }
 
     template<class T>

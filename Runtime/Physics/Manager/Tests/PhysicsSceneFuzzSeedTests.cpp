@@ -4,7 +4,6 @@
 // little-endian] [bytes]: kind % 8 the class, kind / 8 the GameObject.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "Runtime/Physics/Bodies/Rigidbody.h"
 #include "Runtime/Physics/Colliders/MeshCollider.h"
 #include "Runtime/Physics/Colliders/Tests/MeshColliderTestMeshes.h"
+#include "Runtime/Physics/Manager/Tests/FuzzSeedFiles.h"
 #include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 
@@ -27,22 +27,10 @@ enum SceneSeedClass : uint8_t
     kSeedMesh = 7,
 };
 
+// Kind `kind` on GameObject `gameObject`.
 void AppendSceneSeedRecord(std::vector<uint8_t>& seed, uint8_t kind, uint8_t gameObject, const std::vector<uint8_t>& bytes = {})
 {
-    ASSERT_LT(bytes.size(), 65536u);
-    seed.push_back(static_cast<uint8_t>(kind + 8 * gameObject));
-    seed.push_back(static_cast<uint8_t>(bytes.size() & 0xFF));
-    seed.push_back(static_cast<uint8_t>(bytes.size() >> 8));
-    seed.insert(seed.end(), bytes.begin(), bytes.end());
-}
-
-void WriteSceneSeed(const std::string& folder, const char* name, uint8_t selector, const std::vector<uint8_t>& records)
-{
-    FILE* file = std::fopen((folder + "/" + name).c_str(), "wb");
-    ASSERT_NE(file, nullptr) << name;
-    ASSERT_EQ(std::fwrite(&selector, 1, 1, file), 1u);
-    ASSERT_EQ(std::fwrite(records.data(), 1, records.size(), file), records.size());
-    std::fclose(file);
+    AppendFuzzSeedRecord(seed, static_cast<uint8_t>(kind + 8 * gameObject), bytes);
 }
 
 class PhysicsSceneFuzzSeedTest : public MeshColliderTestBase
@@ -54,7 +42,7 @@ TEST_F(PhysicsSceneFuzzSeedTest, FuzzSeedsComeFromTheFixtureWriterWhenAsked)
     const char* folder = std::getenv("QUELT_WRITE_PHYSICS_SCENE_FUZZ_SEEDS");
     if (folder == nullptr)
         GTEST_SKIP() << "no seed folder asked for";
-    WriteSceneSeed(folder, "empty", 0, {});
+    WriteFuzzSeed(folder, "empty", 0, {});
 
     // Defaults only: the manager, a material, a body with a box and a sphere, a mesh collider
     // alone and one on a moving body (which waits without a shape).
@@ -66,8 +54,8 @@ TEST_F(PhysicsSceneFuzzSeedTest, FuzzSeedsComeFromTheFixtureWriterWhenAsked)
     AppendSceneSeedRecord(defaults, kSeedMesh, 2);
     AppendSceneSeedRecord(defaults, kSeedBody, 3);
     AppendSceneSeedRecord(defaults, kSeedMesh, 3);
-    WriteSceneSeed(folder, "defaults-binary", 0, defaults);
-    WriteSceneSeed(folder, "defaults-typechecked", 1, defaults);
+    WriteFuzzSeed(folder, "defaults-binary", 0, defaults);
+    WriteFuzzSeed(folder, "defaults-typechecked", 1, defaults);
 
     // A material and a floor box, then bodies with boxes and spheres in turn.
     std::vector<uint8_t> pile;
@@ -78,7 +66,7 @@ TEST_F(PhysicsSceneFuzzSeedTest, FuzzSeedsComeFromTheFixtureWriterWhenAsked)
         AppendSceneSeedRecord(pile, kSeedBody, gameObject);
         AppendSceneSeedRecord(pile, gameObject % 2 != 0 ? kSeedBox : kSeedSphere, gameObject);
     }
-    WriteSceneSeed(folder, "material-pile-binary", 0, pile);
+    WriteFuzzSeed(folder, "material-pile-binary", 0, pile);
 
     // Mesh colliders as the writer stores them: a concave floor, an inflated hull on a moving
     // body, a concave one on a kinematic body and one on a moving body.
@@ -103,7 +91,7 @@ TEST_F(PhysicsSceneFuzzSeedTest, FuzzSeedsComeFromTheFixtureWriterWhenAsked)
     AppendSceneSeedRecord(meshes, kSeedMesh, 2, concaveBytes);
     AppendSceneSeedRecord(meshes, kSeedBody, 3);
     AppendSceneSeedRecord(meshes, kSeedMesh, 3, concaveBytes);
-    WriteSceneSeed(folder, "mesh-colliders-binary", 0, meshes);
-    WriteSceneSeed(folder, "mesh-colliders-typechecked", 1, meshes);
+    WriteFuzzSeed(folder, "mesh-colliders-binary", 0, meshes);
+    WriteFuzzSeed(folder, "mesh-colliders-typechecked", 1, meshes);
 }
 } // namespace

@@ -229,9 +229,10 @@ TEST_F(PhysicsParticleQueryTest, TheTriggerTestTellsWhichParticlesTouchTheListed
 
 TEST_F(PhysicsParticleQueryTest, CameraRaysGetEveryHitAndAHitsGameObjectIsItsBodys)
 {
+    // The child first: the fixture destroys in order, and the parent takes its children along.
+    GameObject& part = MakeGameObject("part", {"BoxCollider"});
     GameObject& body = MakeGameObject("body", {"Rigidbody"}, Vector3f(0, 0, 5));
     Get<Rigidbody>(body)->SetIsKinematic(true);
-    GameObject& part = MakeGameObject("part", {"BoxCollider"});
     part.GetTransform()->SetParent(body.GetTransform(), 0);
     part.GetTransform()->SetPosition(Vector3f(0, 0, 5));
     GameObject& wall = MakeGameObject("wall", {"BoxCollider"}, Vector3f(0, 0, 10));
