@@ -155,8 +155,10 @@ void AppendForce(const Rigidbody& body, const Vector3f& d, float invDt, const Ve
         force *= speed;
     if (parameters.multiplyColliderForceByParticleSize != 0)
         force *= kSphereVolumeFactor * radius * radius * radius;
-    PhysicsParticleForce record;
     const Vector3f pushed = unit * force;
+    if (!std::isfinite(pushed.x) || !std::isfinite(pushed.y) || !std::isfinite(pushed.z))
+        return;
+    PhysicsParticleForce record;
     for (int axis = 0; axis < 3; ++axis)
     {
         record.force[axis] = pushed[axis];
@@ -221,7 +223,8 @@ void CollideParticlesWithWorld(const float deltaTime4[4], const PhysicsParticleB
     if (!CollectWorldCandidates(ParticleBounds(blocks, blockCount), parameters, candidates))
         return;
     const float invDt = 1.0f / deltaTime4[0];
-    const bool pushBodies = IsWorldPlaying() && parameters.colliderForce > 0.0f;
+    // A step of no time (or not a number) gives no speed to push with: events, but no forces.
+    const bool pushBodies = IsWorldPlaying() && parameters.colliderForce > 0.0f && std::isfinite(invDt) && invDt > 0.0f;
     for (uint32_t b = 0; b < blockCount; ++b)
     {
         const PhysicsParticleBlock& block = blocks[b];

@@ -176,6 +176,13 @@ TEST_F(PhysicsParticleQueryTest, MovingBodiesGetForcesThatTheApplyingCallPutsOnT
     ExpectNear(result.forces[0].point, Vector3f(0, 0.6f, 0), 1e-4f);
     EXPECT_EQ(result.forces[0].bodyInstanceID, body.GetInstanceID());
 
+    // A step of no time, or a force past the largest float, pushes nothing.
+    EXPECT_TRUE(Collide(blocks, 2, parameters, 0.0f).forces.empty());
+    EXPECT_EQ(Collide(blocks, 2, parameters, 0.0f).events.size(), 2u);
+    PhysicsParticleCollisionParameters huge = parameters;
+    huge.colliderForce = 3e38f;
+    EXPECT_TRUE(Collide(blocks, 2, huge, 1e-30f).forces.empty());
+
     Interface().ApplyParticleCollisionForces(result.forces);
     m_Manager->Simulate(0.02f);
     EXPECT_NEAR(body.GetVelocity().y, -expected * 0.02f, 1e-6f);
