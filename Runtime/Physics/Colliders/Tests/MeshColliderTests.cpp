@@ -306,6 +306,30 @@ TEST_F(MeshColliderTest, AConvexColliderRidesAMovingBody)
     EXPECT_LT(collider.GetGameObjectPtr()->GetTransform()->GetPosition().y, 3.0f);
 }
 
+TEST_F(MeshColliderTest, ABodyOfAHullSweepsItsHullAndABodyOfConcaveTrianglesSweepsNothing)
+{
+    Mesh& cube = Cube();
+    Collider(cube, false, Vector3f(5.0f, 0.0f, 0.0f));
+    MeshCollider& hull = Collider(cube, true, Vector3f(0.0f, 0.0f, 0.0f), Vector3f(1.0f, 1.0f, 1.0f), {"Rigidbody"});
+    Rigidbody& body = *Get<Rigidbody>(*hull.GetGameObjectPtr());
+    body.SetUseGravity(false);
+    RaycastHit hit;
+    ASSERT_TRUE(body.SweepTest(Vector3f(1.0f, 0.0f, 0.0f), hit, 10.0f, 0));
+    // Face to face: 5 apart, less a half cube on each side.
+    EXPECT_NEAR(hit.distance, 4.0f, 1e-3f);
+    EXPECT_NEAR(hit.normal.x, -1.0f, 1e-3f);
+    EXPECT_FALSE(body.SweepTest(Vector3f(-1.0f, 0.0f, 0.0f), hit, 10.0f, 0));
+
+    // Triangles have no volume to sweep: a kinematic body of them meets nothing.
+    Collider(cube, false, Vector3f(5.0f, 0.0f, 10.0f));
+    GameObject& carrier = MakeGameObject("carrier", {"Rigidbody"}, Vector3f(0.0f, 0.0f, 10.0f));
+    Get<Rigidbody>(carrier)->SetIsKinematic(true);
+    carrier.AddComponentByName("MeshCollider", nullptr);
+    Get<MeshCollider>(carrier)->SetSharedMesh(cube.GetInstanceID());
+    ASSERT_NE(Get<MeshCollider>(carrier)->GetShape(), nullptr);
+    EXPECT_FALSE(Get<Rigidbody>(carrier)->SweepTest(Vector3f(1.0f, 0.0f, 0.0f), hit, 10.0f, 0));
+}
+
 TEST_F(MeshColliderTest, TheSameMeshRebuildsOnlyAfterTheMeshChangedAndADeletedMeshTakesTheShape)
 {
     Mesh& cube = Cube();
