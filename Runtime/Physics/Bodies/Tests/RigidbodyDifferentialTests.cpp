@@ -47,19 +47,9 @@ TEST_F(RigidbodyDifferentialTest, APileStepsThroughTheManagerAsBulletStepsIt)
         m_Manager->Simulate(0.02f);
     const std::vector<btTransform> bullet = bullet_pile_peer::Step();
     ASSERT_EQ(bullet.size(), bodies.size());
-    float largestDistance = 0.0f;
-    float largestAngle = 0.0f;
-    for (size_t i = 0; i < bodies.size(); ++i)
-    {
-        const Vector3f p = bodies[i]->GetTransform()->GetPosition();
-        const Quaternionf q = bodies[i]->GetTransform()->GetRotation();
-        largestDistance = std::max(largestDistance, (btVector3(p.x, p.y, p.z) - bullet[i].getOrigin()).length());
-        largestAngle = std::max(largestAngle, btQuaternion(q.x, q.y, q.z, q.w).angleShortestPath(bullet[i].getRotation()));
-    }
-    RecordProperty("LargestDistance", std::to_string(largestDistance));
-    RecordProperty("LargestAngle", std::to_string(largestAngle));
+    const bullet_pile_peer::PoseGap gap = bullet_pile_peer::LargestPoseGap(bodies, bullet);
     EXPECT_LT(bodies.back()->GetTransform()->GetPosition().y, 1.0f);
-    EXPECT_LE(largestDistance, 1e-4f);
-    EXPECT_LE(largestAngle, 1e-3f);
+    EXPECT_LE(gap.distance, 1e-4f);
+    EXPECT_LE(gap.angle, 1e-3f);
 }
 } // namespace

@@ -135,22 +135,12 @@ TEST_F(MeshColliderDifferentialTest, AStackOnAMeshFloorStepsThroughTheManagerAsB
     const std::vector<btTransform> bullet = bullet_pile_peer::StepBodies(peerBodies, floorShape, btTransform::getIdentity());
 
     ASSERT_EQ(bullet.size(), bodies.size());
-    float largestDistance = 0.0f;
-    float largestAngle = 0.0f;
-    for (size_t i = 0; i < bodies.size(); ++i)
-    {
-        const Vector3f p = bodies[i]->GetTransform()->GetPosition();
-        const Quaternionf q = bodies[i]->GetTransform()->GetRotation();
-        largestDistance = std::max(largestDistance, (btVector3(p.x, p.y, p.z) - bullet[i].getOrigin()).length());
-        largestAngle = std::max(largestAngle, btQuaternion(q.x, q.y, q.z, q.w).angleShortestPath(bullet[i].getRotation()));
-    }
-    RecordProperty("LargestDistance", std::to_string(largestDistance));
-    RecordProperty("LargestAngle", std::to_string(largestAngle));
+    const bullet_pile_peer::PoseGap gap = bullet_pile_peer::LargestPoseGap(bodies, bullet);
     // Everything came to rest on the floor, not through it.
     for (GameObject* body : bodies)
         EXPECT_GT(body->GetTransform()->GetPosition().y, 0.4f);
     EXPECT_LT(bodies[4]->GetTransform()->GetPosition().y, 0.6f) << "the second sphere fell to the floor";
-    EXPECT_LE(largestDistance, 1e-4f);
-    EXPECT_LE(largestAngle, 1e-3f);
+    EXPECT_LE(gap.distance, 1e-4f);
+    EXPECT_LE(gap.angle, 1e-3f);
 }
 } // namespace

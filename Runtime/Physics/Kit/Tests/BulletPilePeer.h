@@ -4,8 +4,12 @@
 // the physics manager use (6 solver iterations, bounce threshold 2, sleep threshold 0.005, unit
 // masses, Bullet's own inertia, the product rule of friction and restitution); StepBodies steps
 // other bodies the same way on a floor of the caller's shape.
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include <btBulletDynamicsCommon.h>
 
@@ -91,6 +95,31 @@ inline std::vector<btTransform> StepBodies(const std::vector<PeerBody>& peerBodi
     }
     world.removeCollisionObject(&floor);
     return poses;
+}
+
+/// How far apart two runs' bodies ended: the largest distance and the largest rotation angle.
+struct PoseGap
+{
+    float distance = 0.0f;
+    float angle = 0.0f;
+};
+
+/// The gap between each GameObject's Transform and the peer's pose of the same index, also
+/// recorded as the test's "LargestDistance" and "LargestAngle".
+template<class GameObjectList>
+PoseGap LargestPoseGap(const GameObjectList& gameObjects, const std::vector<btTransform>& peer)
+{
+    PoseGap gap;
+    for (size_t i = 0; i < gameObjects.size() && i < peer.size(); ++i)
+    {
+        const auto p = gameObjects[i]->GetTransform()->GetPosition();
+        const auto q = gameObjects[i]->GetTransform()->GetRotation();
+        gap.distance = std::max(gap.distance, (btVector3(p.x, p.y, p.z) - peer[i].getOrigin()).length());
+        gap.angle = std::max(gap.angle, btQuaternion(q.x, q.y, q.z, q.w).angleShortestPath(peer[i].getRotation()));
+    }
+    testing::Test::RecordProperty("LargestDistance", std::to_string(gap.distance));
+    testing::Test::RecordProperty("LargestAngle", std::to_string(gap.angle));
+    return gap;
 }
 
 /// The pile's poses after kSteps steps of 0.02 s.
