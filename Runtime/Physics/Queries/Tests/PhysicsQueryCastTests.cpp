@@ -1,6 +1,8 @@
 // Shape casts, overlaps and checks through the query object against colliders made by the test,
 // with distances worked out here: the capsule between two points, casts that start inside,
-// buffers, the overlap radius clamp and triggers in checks.
+// buffers, the overlap radius clamp, triggers in checks, the overlap that hands colliders to a
+// visitor, and a differential run of overlaps and box sweeps among primitives and two mesh
+// colliders against Bullet's own queries on the same world.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,15 +20,15 @@
 #include "Runtime/Physics/Kit/KitScene.h"
 #include "Runtime/Physics/Kit/KitShape.h"
 #include "Runtime/Physics/Colliders/SphereCollider.h"
-#include "Runtime/Physics/Manager/Tests/PhysicsMessageTest.h"
-#include "Runtime/Physics/Manager/PhysicsModuleService.h"
+#include "Runtime/Physics/Colliders/MeshCollider.h"
+#include "Runtime/Physics/Colliders/Tests/MeshColliderTestMeshes.h"
 #include "Runtime/Physics/Queries/PhysicsQuery.h"
 
 namespace
 {
 constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
 
-class PhysicsQueryCastTest : public PhysicsMessageTest
+class PhysicsQueryCastTest : public MeshColliderTestBase
 {
 protected:
     PhysicsQuery& Query() { return m_Manager->GetQuery(); }
@@ -203,12 +205,10 @@ TEST_F(PhysicsQueryCastTest, AnOverlapWithACallbackHandsOnEveryOverlappingCollid
     EXPECT_EQ(visited(kAllLayers & ~(1u << 8), 1), withoutLayer8);
 
     // The physics module's object answers the navigation builder's box through it.
-    CreatePhysicsModuleService();
     RecordingColliderVisitor visitor;
     GetPhysicsModuleInterface().OverlapBox(Vector3f(), half, Quaternionf(), -1, 1, visitor);
     std::sort(visitor.colliders.begin(), visitor.colliders.end());
     EXPECT_EQ(visitor.colliders, solid);
-    DestroyPhysicsModuleService();
 }
 
 TEST_F(PhysicsQueryCastTest, ChecksSeeTriggersOnlyWhenIncluded)
@@ -302,7 +302,17 @@ TEST_F(PhysicsQueryCastTest, SeededOverlapsAndBoxSweepsMatchBulletsOwnQueriesOnT
         if (random() % 8 == 0)
             static_cast<Collider*>(&gameObject.GetComponentAtIndex(1))->SetIsTrigger(true);
     }
+    // Two meshes: a concave box of triangles and a turned hull under a scale the kit applies.
+    Mesh& cube = Cube();
+    GameObject& room = MakeGameObject("room", {"MeshCollider"}, Vector3f(4.0f, -2.0f, 3.0f), Vector3f(14.0f, 10.0f, 12.0f));
+    Get<MeshCollider>(room)->SetSharedMesh(cube.GetInstanceID());
+    GameObject& hull = MakeGameObject("hull", {"MeshCollider"}, Vector3f(-10.0f, 7.0f, -5.0f), Vector3f(5.0f, 3.0f, 7.0f));
+    hull.GetTransform()->SetRotation(AxisAngleToQuaternion(Normalize(Vector3f(1.0f, 2.0f, 0.5f)), 0.7f));
+    Get<MeshCollider>(hull)->SetConvex(true);
+    Get<MeshCollider>(hull)->SetSharedMesh(cube.GetInstanceID());
     m_Manager->SyncTransforms();
+    ASSERT_NE(Get<MeshCollider>(room)->GetShape(), nullptr);
+    ASSERT_NE(Get<MeshCollider>(hull)->GetShape(), nullptr);
     btCollisionWorld& world = *GetPhysicsScene()->GetWorld()->world;
     int overlapping = 0, swept = 0;
     for (int i = 0; i < 2000; ++i)

@@ -1,13 +1,16 @@
 // Raycasts through the physics manager's query object against colliders made by the test: the
 // start-inside rule, batches of 128 hits, buffers that stop the query, trigger modes, layer masks,
-// bodies that detect no collisions, the query service, and a differential run against rays cast
-// with Bullet's own callbacks on the same world and filtered by the test's rules.
+// bodies that detect no collisions, the query service, and a differential run among primitives and
+// two mesh colliders against rays cast with Bullet's own callbacks on the same world and filtered
+// by the test's rules.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
+
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
@@ -20,7 +23,9 @@
 #include "Runtime/Physics/Kit/KitBullet.h"
 #include "Runtime/Physics/Kit/KitScene.h"
 #include "Runtime/Physics/Kit/KitShape.h"
-#include "Runtime/Physics/Manager/Tests/PhysicsMessageTest.h"
+#include "Runtime/Physics/Colliders/CapsuleCollider.h"
+#include "Runtime/Physics/Colliders/MeshCollider.h"
+#include "Runtime/Physics/Colliders/Tests/MeshColliderTestMeshes.h"
 #include "Runtime/Physics/Queries/PhysicsQuery.h"
 #include "Runtime/Physics/Queries/PhysicsQueryFilter.h"
 
@@ -36,7 +41,7 @@ PhysicsRay RayAlong(const Vector3f& origin, const Vector3f& direction)
     return ray;
 }
 
-class PhysicsQueryRaycastTest : public PhysicsMessageTest
+class PhysicsQueryRaycastTest : public MeshColliderTestBase
 {
 protected:
     PhysicsQuery& Query() { return m_Manager->GetQuery(); }
@@ -239,7 +244,11 @@ struct PeerRules
 
 struct PeerClosest final : btCollisionWorld::ClosestRayResultCallback
 {
-    PeerClosest(const btVector3& from, const btVector3& to, const PeerRules& peerRules) : ClosestRayResultCallback(from, to), rules(peerRules) {}
+    // Triangles are met from the front only, as the query meets them.
+    PeerClosest(const btVector3& from, const btVector3& to, const PeerRules& peerRules) : ClosestRayResultCallback(from, to), rules(peerRules)
+    {
+        m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
+    }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override
     {
         Collider* candidate = rules.ColliderOf(result.m_collisionObject, &result);
@@ -254,7 +263,10 @@ struct PeerClosest final : btCollisionWorld::ClosestRayResultCallback
 
 struct PeerAll final : btCollisionWorld::AllHitsRayResultCallback
 {
-    PeerAll(const btVector3& from, const btVector3& to, const PeerRules& peerRules) : AllHitsRayResultCallback(from, to), rules(peerRules) {}
+    PeerAll(const btVector3& from, const btVector3& to, const PeerRules& peerRules) : AllHitsRayResultCallback(from, to), rules(peerRules)
+    {
+        m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
+    }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override
     {
         Collider* candidate = rules.ColliderOf(result.m_collisionObject, &result);
@@ -272,19 +284,31 @@ TEST_F(PhysicsQueryRaycastTest, SeededRaysMatchBulletsOwnCallbacksOnTheSameWorld
     std::mt19937 random(141);
     std::uniform_real_distribution<float> place(-25.0f, 25.0f);
     std::uniform_real_distribution<float> size(0.2f, 3.0f);
+    static const char* const kKinds[] = {"BoxCollider", "SphereCollider", "CapsuleCollider"};
     for (int i = 0; i < 500; ++i)
     {
-        const bool box = (i % 2) == 0;
-        GameObject& gameObject = MakeGameObject(box ? "box" : "sphere", {box ? "BoxCollider" : "SphereCollider"},
-            Vector3f(place(random), place(random), place(random)), Vector3f(size(random), size(random), size(random)));
+        GameObject& gameObject = MakeGameObject("primitive", {kKinds[i % 3]}, Vector3f(place(random), place(random), place(random)),
+            Vector3f(size(random), size(random), size(random)));
         gameObject.GetTransform()->SetRotation(AxisAngleToQuaternion(Normalize(Vector3f(place(random), place(random), 1.0f)), place(random)));
         gameObject.SetLayer(uint32_t(random() % 10));
         if (random() % 7 == 0)
             static_cast<Collider*>(&gameObject.GetComponentAtIndex(1))->SetIsTrigger(true);
     }
+    // Two meshes: a concave box of triangles seen from inside and out, and a turned hull under a
+    // scale the kit applies.
+    Mesh& cube = Cube();
+    GameObject& room = MakeGameObject("room", {"MeshCollider"}, Vector3f(5.0f, -3.0f, 2.0f), Vector3f(18.0f, 12.0f, 15.0f));
+    Get<MeshCollider>(room)->SetSharedMesh(cube.GetInstanceID());
+    GameObject& hull = MakeGameObject("hull", {"MeshCollider"}, Vector3f(-12.0f, 8.0f, -6.0f), Vector3f(6.0f, 3.0f, 9.0f));
+    hull.GetTransform()->SetRotation(AxisAngleToQuaternion(Normalize(Vector3f(1.0f, 2.0f, 0.5f)), 0.7f));
+    Get<MeshCollider>(hull)->SetConvex(true);
+    Get<MeshCollider>(hull)->SetSharedMesh(cube.GetInstanceID());
     m_Manager->SyncTransforms();
+    ASSERT_NE(Get<MeshCollider>(room)->GetShape(), nullptr);
+    ASSERT_NE(Get<MeshCollider>(hull)->GetShape(), nullptr);
     btCollisionWorld& world = *GetPhysicsScene()->GetWorld()->world;
     int hitCount = 0;
+    int meshHits = 0;
     for (int i = 0; i < 10000; ++i)
     {
         const Vector3f origin(place(random), place(random), place(random));
@@ -309,6 +333,7 @@ TEST_F(PhysicsQueryRaycastTest, SeededRaysMatchBulletsOwnCallbacksOnTheSameWorld
         if (found)
         {
             ++hitCount;
+            meshHits += hit.collider->IsDerivedFrom(*MeshCollider::GetClassTypeRecord()) ? 1 : 0;
             EXPECT_EQ(hit.collider, closest.collider) << i;
             EXPECT_NEAR(hit.distance, closest.m_closestHitFraction * length, 1e-5f) << i;
             const btVector3 normal = closest.m_hitNormalWorld.normalized();
@@ -329,5 +354,6 @@ TEST_F(PhysicsQueryRaycastTest, SeededRaysMatchBulletsOwnCallbacksOnTheSameWorld
     }
     // The seeded scene is dense enough for the comparison to mean something.
     EXPECT_GT(hitCount, 1000);
+    EXPECT_GT(meshHits, 100);
 }
 } // namespace
