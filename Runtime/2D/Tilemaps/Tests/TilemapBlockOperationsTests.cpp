@@ -146,6 +146,24 @@ TEST_F(TilemapBlockTest, FillsFollowFourNeighboursWithinTheirBox)
     EXPECT_EQ(m_Tilemap->GetTileAsset(Vector3Int(3, 1, 0)), wall);
 }
 
+// The cells of a fill are set in the order its stack gives: a set cell pushes the one below, above,
+// left, then right, so the right one is taken next and the fill snakes through a 3 x 2 box.
+TEST_F(TilemapBlockTest, AFillSetsItsCellsInTheOrderOfItsStack)
+{
+    const int32_t floor = MakeTile();
+    TestTileBehaviour quiet;
+    quiet.refreshesOwnCell = false;  // each set then shows as one RefreshTile of the paint
+    const int32_t paint = MakeTile(quiet);
+    m_Host.tiles.erase(floor);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            m_Tilemap->SetTileAsset(Vector3Int(x, y, 0), floor);
+    m_Host.ClearCalls();
+    m_Tilemap->BoxFill(Vector3Int(1, 0, 0), paint, 0, 0, 2, 1);
+    EXPECT_EQ(m_Host.CellsOf("RefreshTile"),
+        (std::vector<Vector3Int>{{1, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}}));
+}
+
 TEST_F(TilemapBlockTest, AFillOfMoreThanTwoToTheTwentySixCellsIsRefused)
 {
     const int32_t tile = MakeTile();
