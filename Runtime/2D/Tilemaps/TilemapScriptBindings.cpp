@@ -217,13 +217,26 @@ int32_t Tilemap_GetUsedTilesNonAlloc(ScriptingObjectPtr self, ScriptingArrayPtr 
     if (usedTiles == nullptr)
         RaiseArgumentNullException("usedTiles");
     const int capacity = GetScriptingArrayLength(usedTiles);
+    // The stores below bypass the runtime's store check, yet an array of a class below TileBase
+    // passes as a TileBase array and the tile-asset array may name any object: a wrapper the
+    // array's class does not take is refused as the runtime's own store would refuse it.
+    ScriptingClassPtr elementClass = GetScriptingArrayElementClass(usedTiles);
     int written = 0;
+    bool mismatch = false;
     ForEachUsedTile(tilemap, [&](int32_t id) {
         if (written == capacity)
             return false;
-        SetScriptingArrayElementObject(usedTiles, written++, GetManagedWrapperForInstanceID(id));
+        ScriptingObjectPtr tile = GetManagedWrapperForInstanceID(id);
+        if (tile != nullptr && !IsScriptingSubclassOf(GetManagedObjectClass(tile), elementClass))
+        {
+            mismatch = true;
+            return false;
+        }
+        SetScriptingArrayElementObject(usedTiles, written++, tile);
         return true;
     });
+    if (mismatch)
+        RaiseSystemException("ArrayTypeMismatchException", "Attempted to access an element as a type incompatible with the array.");
     return written;
 }
 

@@ -400,6 +400,40 @@ TEST_F(MonoTileScriptTest, TheListAndReadCallsCheckTheirArraysAndAnswerFromTheTi
     EXPECT_EQ(ScriptingObjectToUTF8IfString(CallTestScript("TilemapCalls", "SetTwoCells", goneArguments)), "NullReferenceException");
 }
 
+// The used tiles go only into an array that takes their class: an array of the plain tile class
+// passes as a TileBase array, and an asset of the tile-asset array need not be a tile at all.
+TEST_F(MonoTileScriptTest, TheUsedTilesGoOnlyIntoAnArrayThatTakesTheirClass)
+{
+    const int32_t plain = MakeScriptTile("PlainTile");
+    const int32_t dataOnly = MakeScriptTile("DataOnlyTile");
+    // An object that is no tile: the grid component, which has a managed class of its own.
+    const int32_t notATile = m_Grid->GetInstanceID();
+    ScriptingObjectPtr tilemap = GetOrCreateManagedWrapper(m_Tilemap);
+    struct Row
+    {
+        int32_t second;  // the asset at (1, 0, 0) beside the plain tile at (0, 0, 0)
+        bool plainTiles;
+        const char* answer;
+    };
+    const Row rows[] = {
+        {0, true, "used 1: PlainTile"},
+        {0, false, "used 1: PlainTile"},
+        {dataOnly, false, "used 2: PlainTile DataOnlyTile"},
+        {dataOnly, true, "ArrayTypeMismatchException"},
+        {notATile, false, "ArrayTypeMismatchException"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.answer);
+        m_Tilemap->ClearAllTiles();
+        m_Tilemap->SetTileAsset(Vector3Int(0, 0, 0), plain);
+        m_Tilemap->SetTileAsset(Vector3Int(1, 0, 0), row.second);
+        bool plainTiles = row.plainTiles;
+        void* arguments[] = {tilemap, &plainTiles};
+        EXPECT_STREQ(ScriptingObjectToUTF8IfString(CallTestScript("TilemapCalls", "UsedInto", arguments)).c_str(), row.answer);
+    }
+}
+
 // The grid's calls: a tilemap answers with its grid's values after a script set them, the static
 // swizzles invert each other, and a gone grid raises.
 TEST_F(MonoTileScriptTest, TheGridCallsAnswerThroughTheLayoutAndRaiseForAGoneGrid)

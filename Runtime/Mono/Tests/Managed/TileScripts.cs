@@ -136,6 +136,9 @@ namespace QueltTests
         }
     }
 
+    // The plain tile as it is, for arrays of its class.
+    public class PlainTile : Tile {}
+
     public static class TilemapCalls
     {
         // "refreshed", or the exception's class when the tilemap is gone.
@@ -199,6 +202,26 @@ namespace QueltTests
                 text += " " + (tile != null ? tile.name : "-");
             text += " has " + tilemap.HasTile(new Vector3Int(0, 0, 0)) + "," + tilemap.HasTile(new Vector3Int(2, 0, 0));
             return text;
+        }
+
+        // The used tiles written into an array of two, of the plain tile class (which passes as a
+        // TileBase array) or of TileBase itself: the count and each element's class, or the
+        // exception's class.
+        public static string UsedInto(Tilemap tilemap, bool plainTiles)
+        {
+            TileBase[] used = plainTiles ? new Tile[2] : new TileBase[2];
+            try
+            {
+                int written = tilemap.GetUsedTilesNonAlloc(used);
+                string text = "used " + written + ":";
+                for (int i = 0; i < written; ++i)
+                    text += " " + ((object)used[i]).GetType().Name;
+                return text;
+            }
+            catch (System.Exception exception)
+            {
+                return exception.GetType().Name;
+            }
         }
 
         // The cell-size reads of a tilemap (its grid's) and of the grid itself after a script
