@@ -23,9 +23,10 @@ public:
     float GetMinKillVelocity() const { return m_MinKillVelocity; }
 
 private:
-    float m_BounceFactor = 0.5f;
+    // Zero until Reset or a load fills them, as every component's settings are.
+    float m_BounceFactor = 0.0f;
     float m_CollisionEnergyLoss = 0.0f;
-    uint32_t m_CollidesWith = 0xFFFFFFFFu;
+    uint32_t m_CollidesWith = 0;
     bool m_SendCollisionMessage = false;
     float m_MinKillVelocity = 0.0f;
 };
