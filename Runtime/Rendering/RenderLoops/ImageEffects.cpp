@@ -203,14 +203,28 @@ void CopyWithoutEffects(GlobalShaderState& keywords, RenderTexture* source, Rend
     GfxDevice* device = GetGfxDevice();
     const RectInt saved = device != nullptr ? device->GetViewport() : RectInt{};
     bool keepViewport = false;
+    Vector2f scale(1.0f, 1.0f);
+    Vector2f offset(0.0f, 0.0f);
     CameraStackRenderState* state = CurrentStackState();
     Camera* camera = CurrentCamera();
     if (device != nullptr && state != nullptr && state->IsLastCamera() && destination != nullptr && camera != nullptr)
     {
-        device->SetViewport(camera->GetPixelRectInt());
+        const RectInt rect = camera->GetPixelRectInt();
+        device->SetViewport(rect);
         keepViewport = true;
+        // A source of the destination's size (an XR eye's intermediate) holds the picture where the
+        // camera drew it, in its pixel rect: that region is copied, not the whole texture squeezed
+        // into the rect.
+        if (source != nullptr && source->GetWidth() == destination->GetWidth()
+            && source->GetHeight() == destination->GetHeight() && source->GetWidth() > 0 && source->GetHeight() > 0)
+        {
+            const float width = float(source->GetWidth());
+            const float height = float(source->GetHeight());
+            scale = Vector2f(float(rect.width) / width, float(rect.height) / height);
+            offset = Vector2f(float(rect.x) / width, float(rect.y) / height);
+        }
     }
-    BlitForImageEffects(keywords, source, destination, slice, keepViewport);
+    Blit(keywords, source, destination, slice, scale, offset, keepViewport);
     if (device != nullptr)
         device->SetViewport(saved);
 }
