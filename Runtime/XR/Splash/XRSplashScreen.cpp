@@ -280,8 +280,10 @@ void XRSplashScreen::FollowHead(double now)
     Vector3f euler = QuaternionToEuler(target, kOrderZXY);
     euler.z = 0.0f;
     const Quaternionf level = EulerToQuaternion(euler, kOrderZXY);
-    const Vector3f offset = RotateVectorByQuat(level, Vector3f(0.0f, 0.0f, m_Settings.distance));
-    root->SetLocalPosition(camera->GetPosition() + offset);
+    // The root stays at the head and turns; the quad's own offset keeps it the distance in front.
+    // Moving the root that distance as well would push the quad out to twice it at the first
+    // follow.
+    root->SetLocalPosition(camera->GetPosition());
     root->SetLocalRotation(level);
 }
 
@@ -340,6 +342,9 @@ bool XRSplashScreen::Update()
                 Fade(float(u));
                 return true;
             }
+            // The last fading frame came before the end: the splash leaves wholly faded, not
+            // with what was left of the fade at that frame.
+            Fade(1.0f);
         }
         const PreloadManagerOperation* preload = dynamic_cast<const PreloadManagerOperation*>(m_LoadOperation);
         const bool loaded = m_LoadOperation == nullptr || m_LoadOperation->IsDone()

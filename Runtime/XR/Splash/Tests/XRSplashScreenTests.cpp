@@ -199,7 +199,7 @@ TEST_F(XRSplashScreenTest, TheFadeRunsForItsDurationBeforeTheEndAndTheFirstScene
         {3.5, true, 0.0f, true},   // the fade begins
         {4.0, true, 0.5f, true},   // half way
         {4.5, true, 1.0f, true},   // fully faded
-        {4.6, true, -1.0f, true},  // the load is not ready: the splash stays
+        {4.6, true, 1.0f, true},   // the load is not ready: the splash stays, wholly faded
     };
     for (const Step& step : steps)
     {
@@ -224,6 +224,25 @@ TEST_F(XRSplashScreenTest, TheFadeRunsForItsDurationBeforeTheEndAndTheFirstScene
     EXPECT_EQ(splash->GetLoadOperation(), nullptr);
     EXPECT_EQ(operation->GetReferenceCount(), 1) << "the splash let go of its reference";
     operation->Release();
+}
+
+TEST_F(XRSplashScreenTest, AFadeWhoseLastFrameCameBeforeItsEndLeavesWhollyFaded)
+{
+    XRSplashSettings settings;
+    settings.fadeDuration = 1.0f;
+    settings.followMode = 0;
+    settings.waitForFirstScene = false;
+    auto splash = Make(settings);
+    Camera* camera = static_cast<Camera*>(FindComponentOfType(*splash->GetCamera(), *Camera::GetClassTypeRecord()));
+    Started(*splash);
+    m_Player.now = 4.0;
+    EXPECT_TRUE(splash->Update());
+    EXPECT_NEAR(camera->GetBackgroundColor().r, settings.backgroundColor.r * 0.5f, 1e-5f);
+    // The next frame is past the end: the root goes, and nothing of the half-way fade stays.
+    m_Player.now = 4.6;
+    EXPECT_TRUE(splash->Update());
+    EXPECT_FALSE(splash->GetVisible());
+    EXPECT_EQ(camera->GetBackgroundColor(), ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f));
 }
 
 TEST_F(XRSplashScreenTest, WithoutWaitingTheFirstSceneLoadsWhenTheSplashEnds)
@@ -261,6 +280,7 @@ TEST_F(XRSplashScreenTest, EscapeEndsTheSplashAndAsksThePlayerToQuit)
 
 TEST_F(XRSplashScreenTest, TheQuadFollowsTheHeadWithinItsSpeedAndBlendLimits)
 {
+    SetImage(64, 64);
     XRSplashSettings settings;
     settings.waitForFirstScene = false;
     settings.displayDuration = 100.0f;
@@ -284,9 +304,12 @@ TEST_F(XRSplashScreenTest, TheQuadFollowsTheHeadWithinItsSpeedAndBlendLimits)
         previousSpeed = splash->GetFollowSpeed();
     }
     EXPECT_NEAR(splash->GetFollowSpeed(), 0.05f, 1e-6f);
-    // The root sits at the distance in front of the head, without roll.
+    // The root stays at the head; the quad keeps the distance in front of it, as before the
+    // first follow.
     const Transform& root = *GetTransformOfObject(splash->GetRoot());
-    const Vector3f offset = root.GetPosition() - head.GetPosition();
+    const Vector3f atHead = root.GetPosition() - head.GetPosition();
+    EXPECT_NEAR(std::sqrt(atHead.x * atHead.x + atHead.y * atHead.y + atHead.z * atHead.z), 0.0f, 1e-4f);
+    const Vector3f offset = GetTransformOfObject(splash->GetQuad())->GetPosition() - head.GetPosition();
     EXPECT_NEAR(std::sqrt(offset.x * offset.x + offset.y * offset.y + offset.z * offset.z), settings.distance, 1e-4f);
 }
 
