@@ -61,10 +61,11 @@ struct GfxSceneContext
     bool commandNoOps = false;
     /// The skinning scene's deformation path: "cpu", or "gpu" for device skinning where the device has it.
     std::string skinMode = "cpu";
-    /// The XR scene's device view: "eyes" (both side by side) or "distortion" (the device's view
-    /// mode 4, each eye through its lens distortion mesh).
+    /// The XR scene's device view: "eyes" (both side by side), "distortion" (the device's view
+    /// mode 4, each eye through its lens distortion mesh) or "splash" (the XR splash, both eyes side
+    /// by side, at the times of clockTimes).
     std::string xrView = "eyes";
-    /// The splash scene's clock: the times it draws one frame at, in seconds (--clock).
+    /// The splash scenes' clock: the times they draw one frame at, in seconds (--clock).
     std::vector<double> clockTimes;
     /// The sample-game scene's exported table (--table).
     std::string tablePath;

@@ -7,8 +7,8 @@
 //                   [--color-space gamma|linear]
 //                   [--draw-variant same|texture|program]                   (scene "drawcost")
 //                   [--skin cpu|gpu]                                        (scene "skinning")
-//                   [--xr-view eyes|distortion]                             (scene "xr")
-//                   [--clock T1,T2,...]                                     (scene "splash")
+//                   [--xr-view eyes|distortion|splash]                      (scene "xr")
+//                   [--clock T1,T2,...]                                     (scenes "splash", "xr" splash)
 //                   [--table FILE]                                          (scene "sample-game")
 //
 // It starts the engine core as the player does, creates the device through CreateGfxDevice with
@@ -83,7 +83,8 @@ void PrintUsage()
         "                    [--window WxH] [--out-of-date-at N] [--vkcmd-noops]\n"
         "       drawcost: [--draw-variant same|texture|program]\n"
         "       skinning: [--skin cpu|gpu] (gpu: the GL device skins by transform feedback where it can)\n"
-        "       xr: [--xr-view eyes|distortion] (the device view: both eyes, or both through lens distortion meshes)\n"
+        "       xr: [--xr-view eyes|distortion|splash] (the device view: both eyes, both through lens distortion meshes,\n"
+        "           or the XR splash at the times of --clock)\n"
         "       splash: [--clock T1,T2,...] (seconds, one frame each)\n"
         "       sample-game: --table FILE (the sample game writer's exported table)\n"
         "scenes: %s\n",
@@ -253,9 +254,9 @@ bool ParseOptions(int argc, char** argv, HarnessOptions& options)
         else if (argument == "--xr-view")
         {
             options.xrView = argv[++i];
-            if (options.xrView != "eyes" && options.xrView != "distortion")
+            if (options.xrView != "eyes" && options.xrView != "distortion" && options.xrView != "splash")
             {
-                std::fprintf(stderr, "QueltGfxScene: --xr-view wants eyes or distortion\n");
+                std::fprintf(stderr, "QueltGfxScene: --xr-view wants eyes, distortion or splash\n");
                 return false;
             }
         }

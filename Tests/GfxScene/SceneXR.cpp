@@ -33,6 +33,9 @@
 // mesh built from it:
 //   "xr: distortion meshes of V and V vertices, I and I indices"
 // The reference then warps the eyes' mono renders through a mesh it builds from the same grid.
+//
+// With --xr-view splash the device shows the XR splash instead of the cubes, one frame per time of
+// --clock (GfxSceneXRSplash.h).
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -76,6 +79,8 @@
 #include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
 #include "Tests/GfxScene/GfxSceneStereoEyes.h"
+#include "Tests/GfxScene/GfxSceneXRDisplay.h"
+#include "Tests/GfxScene/GfxSceneXRSplash.h"
 
 namespace
 {
@@ -85,19 +90,6 @@ constexpr float kSceneXRSeparation = 0.064f;
 constexpr float kSceneXRBackground[4] = {0.2f, 0.4f, 0.6f, 1.0f};
 constexpr uint32_t kSceneXRLayer = 0;
 constexpr uint32_t kSceneXRSolidColor = 2;
-// The mock display's frustum tangents (left, right, top, bottom; top is the negative one), as its
-// optics are published, written here again so the reference does not ask the device.
-constexpr float kSceneXRTangents[2][4] = {
-    {-1.3911020f, 1.2414380f, -1.4636310f, 1.4622051f},
-    {-1.2484480f, 1.4048200f, -1.4814600f, 1.4647239f},
-};
-// The device view shows the middle of each eye's viewport: from 0.15 of it, 0.7 of its size. At
-// this render viewport scale that region of a 1512 x 1680 eye is whole texels (189, 210, 882 x 980),
-// so in a window of 1764 x 980 the view copies the eyes texel for texel.
-constexpr float kSceneXRDeviceViewScale = 5.0f / 6.0f;
-constexpr double kSceneXRDeviceViewOffset = 0.15;
-constexpr double kSceneXRDeviceViewSize = 0.7;
-
 // The window's size as the player's screen manager reports it: the device view fills it.
 class SceneXRWindow final : public FrameScreenServices
 {
@@ -395,6 +387,8 @@ bool RunSceneXR(GfxSceneContext& context)
     }
     scene.eyeWidth = eyes[0]->GetWidth();
     scene.eyeHeight = eyes[0]->GetHeight();
+    if (context.xrView == "splash")
+        return RunGfxSceneXRSplash(context, *xr);
     scene.monoTarget = MakeSceneColorTarget(scene.eyeWidth, scene.eyeHeight, kDepthFormat24, scene.targets);
     scene.read = static_cast<Texture2D*>(CreateObjectOfType(Texture2D::GetClassTypeRecord()));
     scene.read->CreatePixelStorage(scene.eyeWidth, scene.eyeHeight, 4, 0, 1, -1, 0);
@@ -423,7 +417,7 @@ bool RunSceneXR(GfxSceneContext& context)
     {
         Matrix4x4f shift;
         shift.SetTranslate(Vector3f(eye == 0 ? kSceneXRSeparation * 0.5f : -kSceneXRSeparation * 0.5f, 0.0f, 0.0f));
-        const float* tangents = kSceneXRTangents[eye];
+        const float* tangents = kGfxSceneXRTangents[eye];
         Matrix4x4f projection;
         projection.SetFrustum(tangents[0] * kSceneXRNear, tangents[1] * kSceneXRNear, tangents[2] * kSceneXRNear,
             tangents[3] * kSceneXRNear, kSceneXRNear, kSceneXRFar);
@@ -479,7 +473,7 @@ bool RunSceneXR(GfxSceneContext& context)
     {
         // A last frame at the device-view scale: the camera stack's end draws the mock display's
         // view, the middle of each eye, into the window halves; that is the frame.
-        xr->SetRenderViewportScale(kSceneXRDeviceViewScale);
+        xr->SetRenderViewportScale(kGfxSceneXRDeviceViewScale);
     }
     xr->FrameUpdateBeforeInput();
     xr->FrameUpdateAfterLateUpdate();
@@ -507,6 +501,8 @@ bool RunSceneXR(GfxSceneContext& context)
 
 bool ReadSceneXRResult(GfxSceneContext& context, ComparedImage& image)
 {
+    if (context.xrView == "splash")
+        return ReadGfxSceneXRSplashResult(context, image);
     if (s_SceneXRFrame.empty())
         return false;
     image = ImageFromBottomUpRows(s_SceneXRFrame, context.width, context.height);
@@ -532,40 +528,6 @@ void main()
 }
 #endif
 )";
-
-GfxSceneCubeMatrix SceneXRMultiply(const GfxSceneCubeMatrix& a, const GfxSceneCubeMatrix& b)
-{
-    GfxSceneCubeMatrix product {};
-    for (int row = 0; row < 4; ++row)
-        for (int column = 0; column < 4; ++column)
-            for (int k = 0; k < 4; ++k)
-                product[row * 4 + column] += a[row * 4 + k] * b[k * 4 + column];
-    return product;
-}
-
-// World to clip for an eye, from the camera's pose: the world moved by half the separation to the
-// eye's side, the camera's view (looking down -z), and the display's off-centre frustum.
-GfxSceneCubeMatrix SceneXREyeViewProjection(int32_t eye)
-{
-    GfxSceneCubeMatrix shift {1, 0, 0, eye == 0 ? kSceneXRSeparation * 0.5 : -kSceneXRSeparation * 0.5, 0, 1, 0, 0, 0, 0, 1, 0,
-        0, 0, 0, 1};
-    GfxSceneCubeMatrix view = GfxSceneCubeViewMatrix(kGfxSceneStereoView.pose);
-    for (int column = 0; column < 4; ++column)
-        view[8 + column] = -view[8 + column];
-    const double n = kSceneXRNear;
-    const double f = kSceneXRFar;
-    // The region of the eye's frustum the device view shows.
-    const auto part = [](double low, double high, double from) { return low + (high - low) * from; };
-    const double eyeL = kSceneXRTangents[eye][0] * n, eyeR = kSceneXRTangents[eye][1] * n;
-    const double eyeB = kSceneXRTangents[eye][2] * n, eyeT = kSceneXRTangents[eye][3] * n;
-    const double l = part(eyeL, eyeR, kSceneXRDeviceViewOffset);
-    const double r = part(eyeL, eyeR, kSceneXRDeviceViewOffset + kSceneXRDeviceViewSize);
-    const double b = part(eyeB, eyeT, kSceneXRDeviceViewOffset);
-    const double t = part(eyeB, eyeT, kSceneXRDeviceViewOffset + kSceneXRDeviceViewSize);
-    const GfxSceneCubeMatrix projection {2 * n / (r - l), 0, (r + l) / (r - l), 0, 0, 2 * n / (t - b), (t + b) / (t - b), 0, 0,
-        0, -(f + n) / (f - n), -2 * f * n / (f - n), 0, 0, -1, 0};
-    return SceneXRMultiply(projection, SceneXRMultiply(view, shift));
-}
 
 // The unit cube's twelve triangles.
 std::vector<float> SceneXRCubeTriangles()
@@ -673,6 +635,8 @@ bool DrawSceneXRDistortionReference(GfxSceneContext& context, ComparedImage& ima
 
 bool DrawSceneXRReference(GfxSceneContext& context, ComparedImage& image)
 {
+    if (context.xrView == "splash")
+        return DrawGfxSceneXRSplashReference(context, image);
     if (s_SceneXRDistortion)
         return DrawSceneXRDistortionReference(context, image);
     GLApiWrapper& gl = *context.gl;
@@ -698,10 +662,11 @@ bool DrawSceneXRReference(GfxSceneContext& context, ComparedImage& image)
     for (int32_t eye = 0; eye < 2; ++eye)
     {
         gl.glViewport(eye * half, 0, half, context.height);
-        const GfxSceneCubeMatrix viewProjection = SceneXREyeViewProjection(eye);
+        const GfxSceneCubeMatrix viewProjection = GfxSceneXREyeViewProjection(eye, GfxSceneCubeViewMatrix(kGfxSceneStereoView.pose),
+            kSceneXRSeparation, kSceneXRNear, kSceneXRFar);
         for (const GfxSceneStereoCube& cube : kGfxSceneStereoCubes)
         {
-            const GfxSceneCubeMatrix matrix = SceneXRMultiply(viewProjection, GfxSceneCubeModelMatrix(cube.pose));
+            const GfxSceneCubeMatrix matrix = GfxSceneXRMultiply(viewProjection, GfxSceneCubeModelMatrix(cube.pose));
             float rows[16];
             for (int index = 0; index < 16; ++index)
                 rows[index] = float(matrix[index]);
@@ -731,6 +696,7 @@ void FinishSceneXR(GfxSceneContext& context)
     for (Camera* camera : {scene.stereo, scene.mono})
         if (camera != nullptr)
             DestroyGameObject(*camera->GetGameObjectPtr());
+    FinishGfxSceneXRSplash(context);
     // The device goes with the manager: its eye textures are released, the interface unpublished.
     DestroyVRDeviceManager();
     GetVRDeviceRegistry().Clear();
