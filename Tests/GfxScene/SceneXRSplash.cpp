@@ -7,6 +7,7 @@
 // the built-in "QueltSplash-cube.png" on it; it waits for the first scene, whose load (the scene's
 // own) is read and waits for its activation. Log lines:
 //   "xr: splash t=T running R, visible V"
+//   "xr: splash camera HDR H, MSAA M"
 //   "xr: splash quad scale X x Y x Z"
 //   "xr: splash first scene loads asynchronously A"
 //   "xr: splash first scene activation allowed at t=T"
@@ -161,6 +162,8 @@ bool XRSplashSceneTakeReferenceInputs(GfxSceneContext& context)
     scene.nearPlane = lens->GetNear();
     scene.farPlane = lens->GetFar();
     scene.separation = lens->GetStereoSeparation();
+    // A camera as the splash makes it draws its eyes through an intermediate (HDR, MSAA).
+    context.Log("xr: splash camera HDR %d, MSAA %d\n", lens->GetHDR() ? 1 : 0, lens->GetAllowMSAA() ? 1 : 0);
     const Vector3f scale = GetTransformOfObject(quad)->GetLocalScale();
     context.Log("xr: splash quad scale %g x %g x %g\n", scale.x, scale.y, scale.z);
     if (const auto* filter = static_cast<MeshFilter*>(FindComponentOfType(*quad, *MeshFilter::GetClassTypeRecord())))

@@ -39,6 +39,8 @@ void ExpectXRSplashLog(const GfxSceneRun& run, bool throughTheEnd)
         "xr: device split, active 1, eye textures 1",
         "xr: splash first scene loads asynchronously 1",
         "xr: splash t=0 running 1, visible 1",
+        // The eyes come through the camera's intermediate, copied into the scaled eye viewport.
+        "xr: splash camera HDR 1, MSAA 1",
         // The built-in 256 x 256 image: the longer side 1.
         "xr: splash quad scale 1 x 1 x 1",
         "xr: splash t=2 running 1, visible 1",
