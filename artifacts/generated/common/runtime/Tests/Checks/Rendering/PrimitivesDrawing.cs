@@ -28,7 +28,7 @@ public class PrimitivesDrawing : DrawingCheck
         public int vertices, indices;
         public Vector3 extents;
         public bool fillsView;
-        /// The player builds this shape's collider class (the sphere, capsule and box colliders today).
+        /// The player builds this shape's collider class (sphere, capsule, box and mesh colliders).
         public bool collider;
 
         public Expected(PrimitiveType type, string name, int vertices, int indices, Vector3 extents, bool fillsView, bool collider)
@@ -48,8 +48,8 @@ public class PrimitivesDrawing : DrawingCheck
         new Expected(PrimitiveType.Capsule, "Capsule", -1, -1, new Vector3(0.5f, 1f, 0.5f), false, true),
         new Expected(PrimitiveType.Cylinder, "Cylinder", -1, -1, new Vector3(0.5f, 1f, 0.5f), false, true),
         new Expected(PrimitiveType.Cube, "Cube", 24, 36, new Vector3(0.5f, 0.5f, 0.5f), false, true),
-        new Expected(PrimitiveType.Plane, "Plane", 121, 600, new Vector3(5f, 0f, 5f), true, false),
-        new Expected(PrimitiveType.Quad, "Quad", 4, 6, new Vector3(0.5f, 0.5f, 0f), false, false),
+        new Expected(PrimitiveType.Plane, "Plane", 121, 600, new Vector3(5f, 0f, 5f), true, true),
+        new Expected(PrimitiveType.Quad, "Quad", 4, 6, new Vector3(0.5f, 0.5f, 0f), false, true),
     };
 
     public override IEnumerator Run(DrawingCheckRunner host)
