@@ -94,6 +94,13 @@ size_t GIFileStream::Read(void* destination, size_t elementSize, size_t count)
     };
     if (!buffered())
     {
+        // Bytes written and not yet flushed exist only in the buffer: a read from the file,
+        // through a page or directly, must find them there.
+        if (m_BufferDirty && !WriteBuffer())
+        {
+            m_Ok = false;
+            return 0;
+        }
         const uint64_t pageStart = m_Position & ~(kGIFileStreamPageSize - 1);
         if (m_Position <= UINT64_MAX - size && m_Position + size <= pageStart + kGIFileStreamPageSize)
         {

@@ -158,3 +158,18 @@ TEST(GIFileStream, WritesCollectInThePageAndLargeOnesGoDirectly)
     ASSERT_EQ(source.m_Bytes.size(), 8u + large.size() + 4u);
     EXPECT_EQ(std::memcmp(source.m_Bytes.data() + 8, large.data(), large.size()), 0);
 }
+
+TEST(GIFileStream, AReadAcrossAPageSeesTheBytesWrittenBeforeIt)
+{
+    CountedStream file(10000);
+    const std::vector<uint8_t> original = file.source.m_Bytes;
+    const uint32_t written[2] = {0xDEADBEEFu, 0x01234567u};
+    EXPECT_EQ(file.stream.Write(written, 4, 2), 2u);
+    EXPECT_TRUE(file.stream.SetPosition(0));
+    // Larger than a page, so the read goes straight to the file: the collected bytes must be there.
+    std::vector<uint8_t> read(6000);
+    EXPECT_EQ(file.stream.Read(read.data(), 1, read.size()), read.size());
+    EXPECT_EQ(std::memcmp(read.data(), written, 8), 0);
+    EXPECT_EQ(std::memcmp(read.data() + 8, original.data() + 8, read.size() - 8), 0);
+    EXPECT_TRUE(file.stream.IsOk());
+}
