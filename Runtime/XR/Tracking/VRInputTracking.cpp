@@ -12,11 +12,6 @@
 
 namespace
 {
-void VRTrackingDomainReloaded()
-{
-    MarkTrackingEventMethodStale();
-}
-
 void VRTrackingSceneActivated(int64_t, ApplyLoadedStateQueue&, int32_t)
 {
     SetVRTrackingEventsEnabled(true);
@@ -59,14 +54,12 @@ VRInputTracking::VRInputTracking(VRDeviceCallbacks* callbacks)
     std::memset(m_LastAnyJoystickButtons, VRControllerState::kNoButtonValue, sizeof(m_LastAnyJoystickButtons));
     RestoreAndReset();
     CallbackRegistry& registry = GetCallbackRegistry();
-    registry.scriptReloadCompleted.Register(&VRTrackingDomainReloaded);
     registry.sceneActivated.Register(&VRTrackingSceneActivated);
 }
 
 VRInputTracking::~VRInputTracking()
 {
     CallbackRegistry& registry = GetCallbackRegistry();
-    registry.scriptReloadCompleted.Unregister(&VRTrackingDomainReloaded);
     registry.sceneActivated.Unregister(&VRTrackingSceneActivated);
 }
 

@@ -16,11 +16,24 @@ bool g_TrackingEventMethodStale = true;
 VRTrackingEventSink g_TrackingEventSink = nullptr;
 bool g_TrackingEventsEnabled = false;
 
+// The method belongs to the loaded assemblies: it goes stale with the class tables, whenever they
+// are cleared (a domain reload among them), whether or not a tracking object exists then.
+void MarkTrackingEventMethodStale()
+{
+    g_TrackingEventMethodStale = true;
+}
+
+// Nothing is looked up until the next event asks.
+void KeepTrackingEventMethodUnresolved()
+{
+}
+
 ScriptingMethodPtr GetTrackingEventMethod()
 {
     if (g_TrackingEventMethod != nullptr && !g_TrackingEventMethodStale)
         return g_TrackingEventMethod;
     g_TrackingEventMethod = nullptr;
+    RegisterScriptingClassesCleanup(&KeepTrackingEventMethodUnresolved, &MarkTrackingEventMethodStale);
     for (const char* assembly : kVRTrackingAssemblies)
     {
         ScriptingClassPtr klass = FindScriptingClass(assembly, "QueltEngine.XR", "InputTracking");
@@ -56,11 +69,6 @@ void InvokeTrackingEvent(int32_t eventType, int32_t nodeType, uint64_t uniqueID,
     // A managed exception is logged by the call and goes no further.
     ScriptingObjectPtr exception = nullptr;
     call.Invoke(&exception);
-}
-
-void MarkTrackingEventMethodStale()
-{
-    g_TrackingEventMethodStale = true;
 }
 
 void SetVRTrackingEventSink(VRTrackingEventSink sink)

@@ -1,6 +1,7 @@
 #pragma once
 // Tracking events to scripts: the managed static "InvokeTrackingEvent" of
-// QueltEngine.XR.InputTracking, found on first use and again after a domain reload. Main thread.
+// QueltEngine.XR.InputTracking, found on first use and again after the scripting class tables are
+// cleared (every domain reload clears them). Main thread.
 #include <cstdint>
 
 enum VRTrackingEventType : int32_t
@@ -14,8 +15,6 @@ enum VRTrackingEventType : int32_t
 /// Delivers one event; a managed exception is logged and goes no further. Nothing without the
 /// managed method (no runtime, or an assembly without the class).
 void InvokeTrackingEvent(int32_t eventType, int32_t nodeType, uint64_t uniqueID, bool tracked);
-/// The next event looks the managed method up again (the domain was reloaded).
-void MarkTrackingEventMethodStale();
 
 /// Where events go instead of managed code, for code that watches them (tests); null restores
 /// the managed delivery.
