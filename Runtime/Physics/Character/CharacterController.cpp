@@ -8,13 +8,23 @@
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageData.h"
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
+#include "Runtime/Objects/Messages/MessageParameterIdentities.h"
 #include "Runtime/Objects/Messages/ModuleMessages.h"
 #include "Runtime/Objects/Messages/RootMotionData.h"
+#include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Physics/Character/ControllerColliderHit.h"
+#include "Runtime/Physics/Kit/KitController.h"
+#include "Runtime/Physics/Kit/KitControllerManager.h"
+#include "Runtime/Physics/Kit/KitPhysics.h"
+#include "Runtime/Physics/Kit/KitShape.h"
 #include "Runtime/Physics/Manager/PhysicsManager.h"
+#include "Runtime/Physics/Manager/PhysicsModule.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Serialization/FieldTypes/Vector3Transfer.h"
 #include "Runtime/Serialization/FlaggedNodeTransfer.h"
@@ -43,7 +53,129 @@ float ControllerGravity()
     const PhysicsManager* manager = GetPhysicsManagerIfExists();
     return manager != nullptr ? manager->GetGravity().y : 0.0f;
 }
+
+KitControllerManager* s_ControllerManager = nullptr;
+
+// The hits of the move under way, gathered by the hit report; a move takes them over before it
+// sends them, so that moves made by the receivers gather their own.
+dynamic_array<ControllerHitRecord>& PendingControllerHits()
+{
+    static dynamic_array<ControllerHitRecord> hits(kMemPhysics);
+    return hits;
+}
+
+CharacterController* OwnerOf(const KitController* controller)
+{
+    return controller != nullptr ? static_cast<CharacterController*>(controller->GetUserData()) : nullptr;
+}
+
+uint32_t ShapeLayer(const KitShape* shape)
+{
+    return shape != nullptr ? shape->GetQueryFilterData().word0 & 0xFF : 0;
+}
+
+// Keeps a hit for the moving controller when its GameObject has a receiver for it.
+class ControllerHitReport final : public KitUserControllerHitReport
+{
+public:
+    void OnShapeHit(const KitControllerShapeHit& hit) override
+    {
+        Append(hit, hit.shape != nullptr ? static_cast<Collider*>(hit.shape->userData) : nullptr);
+    }
+    void OnControllerHit(const KitControllersHit& hit) override { Append(hit, OwnerOf(hit.other)); }
+
+private:
+    static void Append(const KitControllerHit& hit, Collider* collider)
+    {
+        const CharacterController* owner = OwnerOf(hit.controller);
+        const GameObject* gameObject = owner != nullptr ? owner->GetGameObjectPtr() : nullptr;
+        if (gameObject == nullptr || !gameObject->HandlesMessage(g_OnControllerColliderHitMessage))
+            return;
+        ControllerHitRecord record;
+        record.collider = collider;
+        record.point = Vector3f(static_cast<float>(hit.worldPos[0]), static_cast<float>(hit.worldPos[1]), static_cast<float>(hit.worldPos[2]));
+        record.normal = hit.worldNormal;
+        record.moveDirection = hit.dir;
+        record.moveLength = hit.length;
+        PendingControllerHits().push_back(record);
+    }
+};
+ControllerHitReport s_ControllerHitReport;
+
+// Two controllers collide unless the layer matrix or their colliders' ignore lists part them.
+class ControllerPairFilter final : public KitControllerFilterCallback
+{
+public:
+    bool Filter(const KitController& a, const KitController& b) override
+    {
+        const PhysicsManager* manager = GetPhysicsManagerIfExists();
+        const CharacterController* first = OwnerOf(&a);
+        const CharacterController* second = OwnerOf(&b);
+        if (manager == nullptr || first == nullptr || second == nullptr)
+            return true;
+        const GameObject* firstObject = first->GetGameObjectPtr();
+        const GameObject* secondObject = second->GetGameObjectPtr();
+        if (firstObject != nullptr && secondObject != nullptr &&
+            !manager->LayersCollide(firstObject->GetLayer() & 0xFF, secondObject->GetLayer() & 0xFF))
+            return false;
+        const KitShape* firstShape = a.GetShape();
+        const KitShape* secondShape = b.GetShape();
+        if (firstShape == nullptr || secondShape == nullptr)
+            return true;
+        return !manager->GetIgnoreLayerCollision(static_cast<int32_t>(ShapeLayer(firstShape)), static_cast<int32_t>(ShapeLayer(secondShape))) &&
+               !PhysicsManager::GetIgnoreCollision(firstShape->GetQueryFilterData(), secondShape->GetQueryFilterData());
+    }
+};
+ControllerPairFilter s_ControllerPairFilter;
 } // namespace
+
+KitQueryHitType CharacterControllerQueryFilter::PreFilter(const KitFilterData& queryData, const KitShape& shape, const KitActor&)
+{
+    if (&shape == m_OwnShape)
+        return kKitQueryHitNone;
+    const KitFilterData& other = shape.GetQueryFilterData();
+    if (const PhysicsManager* manager = GetPhysicsManagerIfExists())
+        if (manager->GetIgnoreLayerCollision(static_cast<int32_t>(queryData.word0 & 0xFF), static_cast<int32_t>(other.word0 & 0xFF)))
+            return kKitQueryHitNone;
+    if (PhysicsManager::GetIgnoreCollision(queryData, other))
+        return kKitQueryHitNone;
+    // Colliders on the controller's own Transform or below it move with it.
+    const Collider* collider = static_cast<const Collider*>(shape.userData);
+    const GameObject* candidate = collider != nullptr ? collider->GetGameObjectPtr() : nullptr;
+    const GameObject* own = m_Owner.GetGameObjectPtr();
+    if (candidate != nullptr && own != nullptr && candidate->GetTransform() != nullptr &&
+        candidate->GetTransform()->IsChildOf(own->GetTransform()))
+        return kKitQueryHitNone;
+    return kKitQueryHitBlock;
+}
+
+void CreateCharacterControllerManager()
+{
+    if (s_ControllerManager == nullptr)
+        s_ControllerManager = KitControllerManager::Create(GetPhysicsScene());
+}
+
+void ReleaseCharacterControllerManager()
+{
+    if (s_ControllerManager == nullptr)
+        return;
+    // A controller never outlives its manager: their components let go of them first.
+    while (s_ControllerManager->GetNbControllers() > 0)
+    {
+        KitController* controller = s_ControllerManager->GetController(0);
+        if (CharacterController* owner = OwnerOf(controller))
+            owner->DestroyShape();
+        else
+            controller->Release();
+    }
+    s_ControllerManager->Release();
+    s_ControllerManager = nullptr;
+}
+
+KitControllerManager* GetCharacterControllerManager()
+{
+    return s_ControllerManager;
+}
 
 CharacterController::CharacterController(MemLabelIdentifier label, ObjectCreationMode mode) : Collider(label, mode) {}
 
@@ -52,7 +184,10 @@ void CharacterController::InitializeClass()
     GetMessageHandlerTable().RegisterHandler(*GetClassTypeRecord(), g_OnAnimatorMoveBuiltinMessage, &HandleControllerRootMotion, nullptr);
 }
 
-CharacterController::~CharacterController() = default;
+CharacterController::~CharacterController()
+{
+    DestroyShape();
+}
 
 void CharacterController::Reset()
 {
@@ -115,16 +250,39 @@ void CharacterController::ComputeScaledSize(float& radius, float& height) const
     height = std::fmax(std::fmax(std::fabs(s.y * m_Height), kControllerSmallestSize) - 2.0f * across * m_Radius, kControllerSmallestSize);
 }
 
+Vector3f CharacterController::WorldCentre() const
+{
+    const GameObject* gameObject = GetGameObjectPtr();
+    const Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    return transform != nullptr ? transform->TransformPoint(m_Center) : m_Center;
+}
+
+void CharacterController::FillDescription(KitCapsuleControllerDesc& desc) const
+{
+    const Vector3f centre = WorldCentre();
+    for (int axis = 0; axis < 3; ++axis)
+        desc.position[axis] = centre[axis];
+    desc.upDirection = Vector3f(0.0f, 1.0f, 0.0f);
+    desc.slopeLimit = std::fmax(std::cos(m_SlopeLimit * kControllerPi / 180.0f), 0.0f);
+    desc.contactOffset = m_SkinWidth;
+    desc.stepOffset = m_StepOffset;
+    desc.density = 10.0f;
+    desc.scaleCoeff = 0.8f;
+    desc.volumeGrowth = 1.5f;
+    desc.reportCallback = &s_ControllerHitReport;
+    KitPhysics* physics = GetKitPhysics();
+    desc.material = physics != nullptr ? physics->GetMaterial(0) : nullptr;
+    desc.userData = const_cast<CharacterController*>(this);
+    ComputeScaledSize(desc.radius, desc.height);
+    desc.climbingMode = 1;
+    desc.registerDeletionListener = true;
+}
+
 bool CharacterController::IsDescriptionValid() const
 {
-    float radius = 0.0f, height = 0.0f;
-    ComputeScaledSize(radius, height);
-    float slope = std::cos(m_SlopeLimit * kControllerPi / 180.0f);
-    if (slope < 0.0f)
-        slope = 0.0f;
-    // Every comparison fails for NaN: a setting that is not a number refuses the description.
-    return slope >= 0.0f && m_StepOffset >= 0.0f && m_SkinWidth > 0.0f && radius > 0.0f && height > 0.0f &&
-           m_StepOffset <= height + 2.0f * radius && std::isfinite(radius) && std::isfinite(height);
+    KitCapsuleControllerDesc desc;
+    FillDescription(desc);
+    return desc.IsValid();
 }
 
 bool CharacterController::ValidateSettings() const
@@ -164,9 +322,118 @@ bool CharacterController::ValidateSettings() const
 
 bool CharacterController::BuildGeometry(KitGeometry&)
 {
-    if (!IsDescriptionValid() && ValidateSettings())
-        ReportLogEntry("Uncaught error", 0, "", 0, kLogModeError, GetInstanceID());
+    CreateController();
     return false;
+}
+
+void CharacterController::CreateController()
+{
+    KitCapsuleControllerDesc desc;
+    FillDescription(desc);
+    DestroyShape();
+    // No kit, no scene: physics is off and colliders make nothing.
+    if (GetKitPhysics() == nullptr || s_ControllerManager == nullptr)
+        return;
+    if (!desc.IsValid())
+    {
+        if (ValidateSettings())
+            ReportLogEntry("Uncaught error", 0, "", 0, kLogModeError, GetInstanceID());
+        return;
+    }
+    m_KitController = s_ControllerManager->CreateController(desc);
+    if (m_KitController == nullptr)
+        return;
+    m_Shape = m_KitController->GetShape();
+    m_Shape->userData = this;
+    UpdateLayer();
+    SetCollisionsDisabled(!m_DetectCollisions);
+    m_QueryFilter.m_OwnShape = m_Shape;
+}
+
+void CharacterController::DestroyShape()
+{
+    m_QueryFilter.m_OwnShape = nullptr;
+    m_Shape = nullptr;
+    if (m_KitController == nullptr)
+        return;
+    KitController* controller = m_KitController;
+    m_KitController = nullptr;
+    controller->Release();
+}
+
+void CharacterController::ApplyScaledSize()
+{
+    if (m_KitController == nullptr)
+        return;
+    float radius = 0.0f, height = 0.0f;
+    ComputeScaledSize(radius, height);
+    m_KitController->SetRadius(radius);
+    m_KitController->SetHeight(height);
+}
+
+void CharacterController::ScaleChanged()
+{
+    ApplyScaledSize();
+}
+
+void CharacterController::TransformChanged()
+{
+    if (m_KitController == nullptr)
+        return;
+    const Vector3f centre = WorldCentre();
+    double position[3];
+    m_KitController->GetPosition(position);
+    bool moved = false;
+    for (int axis = 0; axis < 3; ++axis)
+        moved = moved || std::fabs(static_cast<double>(centre[axis]) - position[axis]) > 1e-5;
+    if (!moved)
+        return;
+    const double placed[3] = {centre.x, centre.y, centre.z};
+    m_KitController->SetPosition(placed);
+    m_VerticalSpeed = 0.0f;
+}
+
+void CharacterController::SetRadius(float radius)
+{
+    m_Radius = radius;
+    ApplyScaledSize();
+}
+
+void CharacterController::SetHeight(float height)
+{
+    m_Height = height;
+    ApplyScaledSize();
+}
+
+void CharacterController::SetCenter(const Vector3f& center)
+{
+    m_Center = center;
+    if (m_KitController == nullptr)
+        return;
+    const Vector3f centre = WorldCentre();
+    const double placed[3] = {centre.x, centre.y, centre.z};
+    m_KitController->SetPosition(placed);
+}
+
+void CharacterController::SetSlopeLimit(float degrees)
+{
+    m_SlopeLimit = degrees;
+    if (m_KitController != nullptr)
+        CreateController();
+}
+
+void CharacterController::SetDetectCollisions(bool on)
+{
+    m_DetectCollisions = on;
+    if (m_KitController != nullptr && m_Shape != nullptr)
+        SetCollisionsDisabled(!on);
+}
+
+void CharacterController::SetEnableOverlapRecovery(bool on)
+{
+    m_EnableOverlapRecovery = on;
+    if (s_ControllerManager != nullptr)
+        s_ControllerManager->SetOverlapRecoveryModule(on);
 }
 
 void CharacterController::SetStepOffset(float offset)
@@ -182,6 +449,8 @@ void CharacterController::SetStepOffset(float offset)
         offset = m_Height;
     }
     m_StepOffset = offset;
+    if (m_KitController != nullptr)
+        m_KitController->SetStepOffset(offset);
 }
 
 void CharacterController::SetSkinWidth(float width)
@@ -192,6 +461,8 @@ void CharacterController::SetSkinWidth(float width)
         width = 0.0f;
     }
     m_SkinWidth = width;
+    if (m_KitController != nullptr)
+        m_KitController->SetContactOffset(width);
 }
 
 void CharacterController::SetMinMoveDistance(float distance)
@@ -208,10 +479,57 @@ void CharacterController::SetIsTrigger(bool on)
 
 uint8_t CharacterController::Move(const Vector3f& motion)
 {
-    (void)motion;
-    // Without a kit controller nothing moves; the kit controller's sweeps and the hit messages
-    // come with it.
-    return 0;
+    if (m_KitController == nullptr)
+        return 0;
+    if (PhysicsManager* manager = GetPhysicsManagerIfExists())
+        manager->AutoSyncTransforms();
+    // The synchronisation may have rebuilt or removed the controller.
+    if (m_KitController == nullptr)
+        return 0;
+    double before[3];
+    m_KitController->GetPosition(before);
+    const KitFilterData queryData = m_Shape != nullptr ? m_Shape->GetQueryFilterData() : KitFilterData();
+    KitControllerFilters filters;
+    filters.filterData = &queryData;
+    filters.filterCallback = &m_QueryFilter;
+    filters.filterFlags = kKitQueryStatic | kKitQueryDynamic | kKitQueryPrefilter;
+    filters.cctFilterCallback = &s_ControllerPairFilter;
+    const TimeManager* time = GetTimeManager();
+    const double now = time != nullptr ? time->GetFixedTime() : 0.0;
+    const float elapsed = m_LastMoveTime > 0.0 ? static_cast<float>(now - m_LastMoveTime) : 0.0f;
+    m_LastMoveTime = now;
+    const uint8_t flags = m_KitController->Move(motion, m_MinMoveDistance, elapsed, filters);
+
+    dynamic_array<ControllerHitRecord> hits(kMemPhysics);
+    hits.swap(PendingControllerHits());
+    const uint32_t restrictions = SetDestroyRestrictionFlags(GetDestroyRestrictionFlags() | kDestroyRestrictedInCallbacks);
+    for (const ControllerHitRecord& hit : hits)
+    {
+        MessageData data;
+        data.m_Type = &GetControllerColliderHitParameterType();
+        data.m_ManagedObject = NewManagedControllerColliderHit(this, hit);
+        SendMessage(g_OnControllerColliderHitMessage, data);
+        // A receiver that took the controller away ends the move here.
+        if (m_KitController == nullptr)
+        {
+            SetDestroyRestrictionFlags(restrictions);
+            return flags;
+        }
+    }
+    SetDestroyRestrictionFlags(restrictions);
+
+    m_CollisionFlags = flags;
+    if ((flags & kControllerCollidedBelow) != 0 && m_VerticalSpeed < 0.0f)
+        m_VerticalSpeed = 0.0f;
+    double after[3];
+    m_KitController->GetPosition(after);
+    const float inverseDelta = time != nullptr ? time->GetInverseDeltaTime() : 0.0f;
+    m_Velocity = Vector3f(static_cast<float>(after[0] - before[0]), static_cast<float>(after[1] - before[1]),
+                     static_cast<float>(after[2] - before[2])) *
+                 inverseDelta;
+    if (Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObjectPtr()->GetTransform() : nullptr)
+        transform->SetPositionToAlign(m_Center, Vector3f(static_cast<float>(after[0]), static_cast<float>(after[1]), static_cast<float>(after[2])));
+    return flags;
 }
 
 bool CharacterController::SimpleMove(const Vector3f& speed)

@@ -3,16 +3,35 @@
 // settings and their checks, the scaled capsule, the fall speed that SimpleMove builds up, and
 // the collision flags and velocity of the last move.
 //
-// The kit controller itself (the capsule that sweeps and slides) is made from these settings
-// once the kit's shape casts exist; until then creation runs the kit's validity test and its
-// messages and leaves the component without a kit controller, where Move answers 0 and leaves the
-// Transform alone, as for a controller whose creation was refused. Main thread.
+// The kit controller (the capsule that sweeps and slides) is made from these settings by the
+// scene's controller manager; the component takes its capsule as its shape. Without one (inactive,
+// disabled, or its creation refused) Move answers 0 and leaves the Transform alone. Main thread.
 #include <cstdint>
 
 #include "Runtime/Objects/BaseLevels/ObjectTransfers.h"
 #include "Runtime/Physics/Colliders/Collider.h"
+#include "Runtime/Physics/Kit/KitSceneQuery.h"
 
+class CharacterController;
+class KitController;
+class KitControllerManager;
+struct KitCapsuleControllerDesc;
 struct RootMotionData;
+
+/// What a controller's move may hit: never its own capsule, the layers that do not collide with
+/// its own, colliders it ignores, or colliders on its own Transform or below it.
+class CharacterControllerQueryFilter final : public KitQueryFilterCallback
+{
+public:
+    explicit CharacterControllerQueryFilter(const CharacterController& owner) : m_Owner(owner) {}
+    KitQueryHitType PreFilter(const KitFilterData& queryData, const KitShape& shape, const KitActor& actor) override;
+    KitQueryHitType PostFilter(const KitFilterData&, const KitQueryHit&) override { return kKitQueryHitBlock; }
+
+    const KitShape* m_OwnShape = nullptr;
+
+private:
+    const CharacterController& m_Owner;
+};
 
 /// Collision flags of a move.
 enum ControllerCollisionFlags : uint8_t
@@ -55,7 +74,8 @@ public:
     uint8_t GetCollisionFlags() const { return m_CollisionFlags; }
     const Vector3f& GetVelocity() const { return m_Velocity; }
     float GetVerticalSpeed() const { return m_VerticalSpeed; }
-    bool HasKitController() const { return false; }
+    bool HasKitController() const { return m_KitController != nullptr; }
+    KitController* GetKitController() const { return m_KitController; }
 
     float GetRadius() const { return m_Radius; }
     float GetHeight() const { return m_Height; }
@@ -66,19 +86,24 @@ public:
     float GetMinMoveDistance() const { return m_MinMoveDistance; }
     bool GetDetectCollisions() const { return m_DetectCollisions; }
     bool GetEnableOverlapRecovery() const { return m_EnableOverlapRecovery; }
-    /// Any value is stored: a bad size is refused at the next creation.
-    void SetRadius(float radius) { m_Radius = radius; }
-    void SetHeight(float height) { m_Height = height; }
-    void SetCenter(const Vector3f& center) { m_Center = center; }
-    void SetSlopeLimit(float degrees) { m_SlopeLimit = degrees; }
+    /// Any value is stored (a bad size is refused at the next creation); a live kit controller
+    /// takes the scaled size.
+    void SetRadius(float radius);
+    void SetHeight(float height);
+    /// A live kit controller moves to the new centre.
+    void SetCenter(const Vector3f& center);
+    /// A live kit controller is made again.
+    void SetSlopeLimit(float degrees);
     /// Negative: "Step offset can't be negative" and 0; above the height: "Step offset can't be
     /// greater than the height of the character controller" and the height.
     void SetStepOffset(float offset);
     /// Negative: an error and 0.
     void SetSkinWidth(float width);
     void SetMinMoveDistance(float distance);
-    void SetDetectCollisions(bool on) { m_DetectCollisions = on; }
-    void SetEnableOverlapRecovery(bool on) { m_EnableOverlapRecovery = on; }
+    /// With a kit controller, its capsule pairs with nothing while off.
+    void SetDetectCollisions(bool on);
+    /// The scene's controller manager takes it: it holds for every controller.
+    void SetEnableOverlapRecovery(bool on);
     /// A controller is never a trigger: true logs "A Character Controller cannot be a trigger.".
     void SetIsTrigger(bool on);
 
@@ -89,12 +114,28 @@ public:
     /// The kit's test of a controller description made from the settings.
     bool IsDescriptionValid() const;
 
+    /// Releases the kit controller, which takes its capsule with it.
+    void DestroyShape() override;
+    /// A live kit controller takes the scaled radius, then the scaled height.
+    void ScaleChanged() override;
+    /// A Transform moved away from the kit controller (more than 1e-5 on an axis) places it there
+    /// without collision and ends the fall.
+    void TransformChanged() override;
+
 protected:
-    /// Creation: the kit's validity test, with the settings' messages when it refuses ("Uncaught
-    /// error" when none applies). The kit controller makes its own shape: none is built here.
+    /// Creation: the kit controller from the settings, or, when the kit's validity test refuses
+    /// them, the settings' messages ("Uncaught error" when none applies). It makes its own capsule,
+    /// so the base builds no shape (the answer is always false).
     bool BuildGeometry(KitGeometry& geometry) override;
 
 private:
+    void FillDescription(KitCapsuleControllerDesc& desc) const;
+    void CreateController();
+    Vector3f WorldCentre() const;
+    void ApplyScaledSize();
+
+    KitController* m_KitController = nullptr;
+    CharacterControllerQueryFilter m_QueryFilter{*this};
     float m_MinMoveDistance = 0.001f;
     float m_SkinWidth = 0.08f;
     float m_SlopeLimit = 45.0f;
@@ -110,3 +151,9 @@ private:
     double m_LastMoveTime = 0.0;
     bool m_EnableOverlapRecovery = true;
 };
+
+/// The scene's controller manager: made with the physics scene and released before it (its
+/// controllers' components lose their kit controllers then).
+void CreateCharacterControllerManager();
+void ReleaseCharacterControllerManager();
+KitControllerManager* GetCharacterControllerManager();

@@ -7,6 +7,7 @@
 #include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
 #include "Runtime/Objects/TransformDispatch/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Objects/TransformDispatch/TransformHierarchyEvent.h"
+#include "Runtime/Physics/Character/CharacterController.h"
 #include "Runtime/Physics/Colliders/Collider.h"
 #include "Runtime/Objects/TransformDispatch/TransformChangeKind.h"
 #include "Runtime/Physics/Kit/KitMaterial.h"
@@ -120,6 +121,7 @@ void CreatePhysicsScene(bool adaptiveForce, bool persistentContactManifold)
     }
     if (TransformHierarchyChangeDispatch* hierarchy = GetTransformHierarchyChangeDispatch())
         s_ColliderHierarchySystem = hierarchy->RegisterSystem(kHierarchyParentChanged, &ColliderParentsChanged);
+    CreateCharacterControllerManager();
 }
 
 void ReleasePhysicsScene()
@@ -127,6 +129,7 @@ void ReleasePhysicsScene()
     KitScene* scene = GetPhysicsScene();
     if (scene == nullptr)
         return;
+    ReleaseCharacterControllerManager();
     if (TransformChangeDispatch* dispatch = GetTransformChangeDispatch())
     {
         dispatch->UnregisterSystem(s_ColliderScaleSystem);

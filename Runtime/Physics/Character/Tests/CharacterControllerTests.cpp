@@ -111,16 +111,35 @@ TEST_F(CharacterControllerTest, ARefusedCreationListsWhatIsWrong)
     }
 }
 
+// A live controller in empty space goes the whole way and meets nothing; without a kit
+// controller (disabled, inactive, or refused) a move answers 0 and leaves the Transform.
 TEST_F(CharacterControllerTest, MoveWithoutAKitControllerAnswersZeroAndLeavesTheTransform)
 {
     CharacterController& controller = MakeController();
+    ASSERT_TRUE(controller.HasKitController());
+    EXPECT_EQ(controller.Move(Vector3f(1.0f, 0.0f, 0.0f)), 0);
+    EXPECT_EQ(controller.GetGameObjectPtr()->GetTransform()->GetPosition(), Vector3f(2.0f, 2.0f, 3.0f));
+
+    controller.SetEnabled(false);
     EXPECT_FALSE(controller.HasKitController());
     EXPECT_EQ(controller.Move(Vector3f(1.0f, 0.0f, 0.0f)), 0);
-    EXPECT_EQ(controller.GetGameObjectPtr()->GetTransform()->GetPosition(), Vector3f(1.0f, 2.0f, 3.0f));
-    controller.SetEnabled(false);
-    EXPECT_EQ(controller.Move(Vector3f(1.0f, 0.0f, 0.0f)), 0);
     EXPECT_FALSE(controller.SimpleMove(Vector3f(2.0f, 5.0f, 0.0f)));
-    EXPECT_EQ(controller.GetGameObjectPtr()->GetTransform()->GetPosition(), Vector3f(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(controller.GetGameObjectPtr()->GetTransform()->GetPosition(), Vector3f(2.0f, 2.0f, 3.0f));
+
+    controller.SetEnabled(true);
+    ASSERT_TRUE(controller.HasKitController());
+    controller.GetGameObjectPtr()->SetActive(false);
+    EXPECT_FALSE(controller.HasKitController());
+    EXPECT_EQ(controller.Move(Vector3f(1.0f, 0.0f, 0.0f)), 0);
+    controller.GetGameObjectPtr()->Activate();
+
+    CharacterController& refused = MakeController();
+    LogCapture capture;
+    refused.SetSkinWidth(0.0f);
+    refused.CreateIfActive();
+    EXPECT_FALSE(refused.HasKitController());
+    EXPECT_EQ(refused.Move(Vector3f(1.0f, 0.0f, 0.0f)), 0);
+    EXPECT_EQ(refused.GetGameObjectPtr()->GetTransform()->GetPosition(), Vector3f(1.0f, 2.0f, 3.0f));
 }
 
 TEST_F(CharacterControllerTest, VersionOneSlopesAreAtMost45Degrees)

@@ -1,0 +1,228 @@
+// Character controllers moving on the physics module's real scene: walls slide them, steps up to
+// the step offset and slopes up to the slope limit are climbed and higher ones are not, the
+// collision flags name what each move met, the fall speed of SimpleMove, teleports, and what the
+// moves may hit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Physics/Character/CharacterController.h"
+#include "Runtime/Physics/Colliders/BoxCollider.h"
+#include "Runtime/Physics/Kit/KitController.h"
+#include "Runtime/Physics/Kit/KitControllerManager.h"
+#include "Runtime/Physics/Kit/KitPhysics.h"
+#include "Runtime/Physics/Kit/KitScene.h"
+#include "Runtime/Physics/Manager/Tests/PhysicsModuleTest.h"
+#include "Runtime/Player/Time/TimeManager.h"
+
+namespace
+{
+constexpr float kFrame = 0.02f;
+constexpr float kPi = 3.14159265f;
+
+class CharacterControllerMoveTest : public PhysicsModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        PhysicsModuleTest::SetUp();
+        m_Time = static_cast<TimeManager*>(CreateObjectOfType(TimeManager::GetClassTypeRecord()));
+        ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerTimeManager, m_Time));
+        m_Time->SetFrameTime(m_Now);
+        NextFrame();
+    }
+    void TearDown() override
+    {
+        SetGlobalManagerByIndex(kGlobalManagerTimeManager, nullptr);
+        DestroyObjectInstance(m_Time);
+        PhysicsModuleTest::TearDown();
+    }
+
+    void NextFrame()
+    {
+        m_Now += kFrame;
+        m_Time->SetFrameTime(m_Now);
+    }
+
+    /// A static box of `size` centred at `centre`, turned by `degrees` about z.
+    GameObject& MakeBox(const char* name, const Vector3f& centre, const Vector3f& size, float degrees = 0.0f)
+    {
+        GameObject& box = MakeGameObject(name, {}, centre);
+        box.GetTransform()->SetRotation(AxisAngleToQuaternion(Vector3f(0.0f, 0.0f, 1.0f), degrees * kPi / 180.0f));
+        box.AddComponentByName("BoxCollider", nullptr);
+        Get<BoxCollider>(box)->SetSize(size);
+        return box;
+    }
+
+    /// The floor: its top at y = 0.
+    GameObject& MakeFloor() { return MakeBox("floor", Vector3f(0.0f, -0.5f, 0.0f), Vector3f(40.0f, 1.0f, 40.0f)); }
+
+    /// Height 2, radius 0.5, step 0.3, skin 0.08, resting on the floor at x, z.
+    CharacterController& MakeController(float x = 0.0f, float z = 0.0f, const char* name = "player")
+    {
+        GameObject& gameObject = MakeGameObject(name, {}, Vector3f(x, 1.08f, z));
+        gameObject.AddComponentByName("CharacterController", nullptr);
+        CharacterController& controller = *Get<CharacterController>(gameObject);
+        controller.SetHeight(2.0f);
+        controller.SetRadius(0.5f);
+        controller.SetStepOffset(0.3f);
+        controller.SetSkinWidth(0.08f);
+        EXPECT_TRUE(controller.HasKitController());
+        return controller;
+    }
+
+    static Vector3f PositionOf(const CharacterController& controller)
+    {
+        return controller.GetGameObjectPtr()->GetTransform()->GetPosition();
+    }
+
+    /// SimpleMove at `speed` for `frames` frames.
+    void Walk(CharacterController& controller, const Vector3f& speed, int frames)
+    {
+        for (int i = 0; i < frames; ++i)
+        {
+            NextFrame();
+            controller.SimpleMove(speed);
+        }
+    }
+
+    TimeManager* m_Time = nullptr;
+    double m_Now = 1.0;
+};
+
+TEST_F(CharacterControllerMoveTest, ACapsuleOnTheFloorStaysThereGrounded)
+{
+    MakeFloor();
+    CharacterController& controller = MakeController();
+    Walk(controller, Vector3f(), 20);
+    EXPECT_TRUE(controller.IsGrounded());
+    EXPECT_NEAR(PositionOf(controller).y, 1.08f, 2e-3f);
+    EXPECT_EQ(controller.GetVerticalSpeed(), 0.0f);
+}
+
+TEST_F(CharacterControllerMoveTest, AControllerInTheAirFallsAndLands)
+{
+    MakeFloor();
+    CharacterController& controller = MakeController();
+    controller.GetGameObjectPtr()->GetTransform()->SetPosition(Vector3f(0.0f, 3.0f, 0.0f));
+    // The first move finds the Transform moved: the controller is placed there and its fall
+    // starts again from rest.
+    NextFrame();
+    EXPECT_FALSE(controller.SimpleMove(Vector3f()));
+    EXPECT_EQ(controller.GetVerticalSpeed(), 0.0f);
+    EXPECT_NEAR(PositionOf(controller).y, 3.0f - 9.81f * kFrame * kFrame, 1e-5f);
+    NextFrame();
+    EXPECT_FALSE(controller.SimpleMove(Vector3f()));
+    EXPECT_FLOAT_EQ(controller.GetVerticalSpeed(), -9.81f * kFrame);
+    EXPECT_LT(PositionOf(controller).y, 3.0f);
+    Walk(controller, Vector3f(), 60);
+    EXPECT_TRUE(controller.IsGrounded());
+    EXPECT_NEAR(PositionOf(controller).y, 1.08f, 2e-3f);
+    // Landing ended the fall.
+    EXPECT_EQ(controller.GetVerticalSpeed(), 0.0f);
+}
+
+struct StepCase
+{
+    const char* name;
+    float stepHeight;
+    bool climbed;
+};
+
+TEST_F(CharacterControllerMoveTest, StepsUpToTheStepOffsetAreClimbed)
+{
+    const StepCase cases[] = {{"a 0.25 step", 0.25f, true}, {"a 0.35 step", 0.35f, false}};
+    for (const StepCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameObject& floor = MakeFloor();
+        // Its face towards the controller at x = 1.5.
+        GameObject& step = MakeBox("step", Vector3f(3.5f, 0.5f * c.stepHeight, 0.0f), Vector3f(4.0f, c.stepHeight, 4.0f));
+        CharacterController& controller = MakeController();
+        Walk(controller, Vector3f(2.0f, 0.0f, 0.0f), 75);
+        const Vector3f at = PositionOf(controller);
+        if (c.climbed)
+        {
+            EXPECT_GT(at.x, 2.5f);
+            EXPECT_NEAR(at.y, 1.08f + c.stepHeight, 5e-3f);
+        }
+        else
+        {
+            // The curved foot meets the step's edge, whose contact lies above the step offset.
+            EXPECT_GT(at.x, 1.5f - 0.5f - 0.08f - 0.02f);
+            EXPECT_LT(at.x, 1.5f - 0.5f + 0.02f);
+            EXPECT_NEAR(at.y, 1.08f, 5e-3f);
+            EXPECT_EQ(controller.GetCollisionFlags(), kControllerCollidedSides | kControllerCollidedBelow);
+        }
+        EXPECT_TRUE(controller.IsGrounded());
+        DestroyGameObject(*controller.GetGameObjectPtr());
+        DestroyGameObject(step);
+        DestroyGameObject(floor);
+        m_GameObjects.clear();
+    }
+}
+
+struct RampCase
+{
+    const char* name;
+    float degrees;
+    bool walkable;
+};
+
+TEST_F(CharacterControllerMoveTest, RampsUpToTheSlopeLimitAreWalked)
+{
+    const RampCase cases[] = {{"a 40 degree ramp", 40.0f, true}, {"a 50 degree ramp", 50.0f, false}};
+    for (const RampCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameObject& floor = MakeFloor();
+        // The ramp's top face rises in +x from its foot at x = 2 to a plateau.
+        const float angle = c.degrees * kPi / 180.0f;
+        const float halfLength = 1.5f, halfThickness = 0.5f;
+        const Vector3f along(std::cos(angle), std::sin(angle), 0.0f);
+        const Vector3f normal(-std::sin(angle), std::cos(angle), 0.0f);
+        const Vector3f foot(2.0f, 0.0f, 0.0f);
+        GameObject& ramp = MakeBox("ramp", foot + along * halfLength - normal * halfThickness,
+            Vector3f(2.0f * halfLength, 2.0f * halfThickness, 4.0f), c.degrees);
+        const Vector3f top = foot + along * (2.0f * halfLength);
+        GameObject& plateau = MakeBox("plateau", Vector3f(top.x + 5.0f, 0.5f * top.y, 0.0f), Vector3f(10.0f, top.y, 4.0f));
+        CharacterController& controller = MakeController();
+        controller.SetSlopeLimit(45.0f);
+        Walk(controller, Vector3f(2.0f, 0.0f, 0.0f), 200);
+        const Vector3f at = PositionOf(controller);
+        if (c.walkable)
+        {
+            EXPECT_GT(at.x, top.x);
+            EXPECT_NEAR(at.y, top.y + 1.08f, 5e-3f);
+        }
+        else
+        {
+            EXPECT_LT(at.x, foot.x);
+            EXPECT_GT(at.x, foot.x - 0.5f - 0.08f);
+            EXPECT_NEAR(at.y, 1.08f, 5e-3f);
+        }
+        DestroyGameObject(*controller.GetGameObjectPtr());
+        DestroyGameObject(plateau);
+        DestroyGameObject(ramp);
+        DestroyGameObject(floor);
+        m_GameObjects.clear();
+    }
+}
+
+TEST_F(CharacterControllerMoveTest, WalkingIntoAWallSlidesAlongIt)
+{
+    MakeFloor();
+    // A wall whose face is the plane x = 2.
+    MakeBox("wall", Vector3f(2.5f, 1.5f, 0.0f), Vector3f(1.0f, 3.0f, 20.0f));
+    CharacterController& controller = MakeController();
+    Walk(controller, Vector3f(2.0f, 0.0f, 2.0f), 50);
+    const Vector3f at = PositionOf(controller);
+    EXPECT_NEAR(at.x, 2.0f - 0.5f - 0.08f, 0.02f);
+    // Along the wall at the speed's part along it (one second at 2 m/s), less the approach.
+    EXPECT_GT(at.z, 1.9f);
+    EXPECT_LE(at.z, 2.0f + 1e-3f);
+    EXPECT_NEAR(at.y, 1.08f, 5e-3f);
+    EXPECT_EQ(controller.GetCollisionFlags(), kControllerCollidedSides | kControllerCollidedBelow);
+}
+} // namespace
