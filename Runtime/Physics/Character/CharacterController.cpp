@@ -206,16 +206,9 @@ void CharacterController::PostReset()
     Super::PostReset();
     Vector3f centre, extent;
     bool staticBatched = false;
-    if (GetRendererBounds(centre, extent, staticBatched))
-    {
-        m_Radius = std::fmax(centre.x + extent.x, centre.z + extent.z);
-        m_Height = 2.0f * (centre.y + extent.y);
-    }
-    else
-    {
-        m_Radius = 0.5f;
-        m_Height = 2.0f;
-    }
+    const bool fitted = GetRendererBounds(centre, extent, staticBatched);
+    SetRadius(fitted ? std::fmax(centre.x + extent.x, centre.z + extent.z) : 0.5f);
+    SetHeight(fitted ? 2.0f * (centre.y + extent.y) : 2.0f);
 }
 
 template<class TransferFunction>

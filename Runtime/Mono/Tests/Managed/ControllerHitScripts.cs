@@ -15,4 +15,15 @@ namespace QueltTests
                 Tenths(hit.moveDirection.z) + ":" + Tenths(hit.moveLength) + (hit.controller == null ? ":no controller" : ":controller"));
         }
     }
+
+    // Hears the first hit of a move and switches its GameObject off, which takes the controller
+    // away in the middle of the move's messages.
+    public class ControllerHitStopper : MonoBehaviour
+    {
+        void OnControllerColliderHit(ControllerColliderHit hit)
+        {
+            BehaviourLog.Add("stop:" + (hit.collider != null ? hit.collider.gameObject.name : "null"));
+            gameObject.SetActive(false);
+        }
+    }
 }

@@ -225,4 +225,191 @@ TEST_F(CharacterControllerMoveTest, WalkingIntoAWallSlidesAlongIt)
     EXPECT_NEAR(at.y, 1.08f, 5e-3f);
     EXPECT_EQ(controller.GetCollisionFlags(), kControllerCollidedSides | kControllerCollidedBelow);
 }
+
+struct FlagCase
+{
+    const char* name;
+    bool floor;
+    bool wall;
+    bool ceiling;
+    Vector3f motion;
+    uint8_t flags;
+};
+
+// Each move's flags name what its sweeps met: the sideways pass a wall, the up pass a ceiling
+// within the rise asked for, the down pass the ground.
+TEST_F(CharacterControllerMoveTest, EachMoveFlagsWhatItMet)
+{
+    const FlagCase cases[] = {
+        {"in the air", false, false, false, Vector3f(0.0f, -0.1f, 0.0f), 0},
+        {"onto the floor", true, false, false, Vector3f(0.0f, -0.1f, 0.0f), kControllerCollidedBelow},
+        {"along the floor", true, false, false, Vector3f(0.5f, -0.1f, 0.0f), kControllerCollidedBelow},
+        {"into a wall on the floor", true, true, false, Vector3f(1.0f, -0.1f, 0.0f), kControllerCollidedSides | kControllerCollidedBelow},
+        {"into a wall in the air", false, true, false, Vector3f(1.0f, 0.0f, 0.0f), kControllerCollidedSides},
+        {"up into a ceiling", true, false, true, Vector3f(0.0f, 0.5f, 0.0f), kControllerCollidedAbove},
+        {"up and sideways under a ceiling", true, true, true, Vector3f(1.0f, 0.5f, 0.0f), kControllerCollidedAbove | kControllerCollidedSides},
+        {"sideways under a ceiling above the step", true, false, true, Vector3f(0.5f, -0.1f, 0.0f), kControllerCollidedBelow},
+    };
+    for (const FlagCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.floor)
+            MakeFloor();
+        if (c.wall)
+            MakeBox("wall", Vector3f(1.5f, 1.5f, 0.0f), Vector3f(1.0f, 3.0f, 10.0f));
+        // Its underside 0.3 above the capsule's top.
+        if (c.ceiling)
+            MakeBox("ceiling", Vector3f(0.0f, 2.66f + 0.5f, 0.0f), Vector3f(10.0f, 1.0f, 10.0f));
+        CharacterController& controller = MakeController();
+        NextFrame();
+        EXPECT_EQ(controller.Move(c.motion), c.flags);
+        EXPECT_EQ(controller.GetCollisionFlags(), c.flags);
+        for (GameObject* gameObject : m_GameObjects)
+            DestroyGameObject(*gameObject);
+        m_GameObjects.clear();
+    }
+}
+
+TEST_F(CharacterControllerMoveTest, ACeilingStopsTheRiseAtTheSkinWidth)
+{
+    MakeFloor();
+    MakeBox("ceiling", Vector3f(0.0f, 3.16f, 0.0f), Vector3f(10.0f, 1.0f, 10.0f));
+    CharacterController& controller = MakeController();
+    EXPECT_EQ(controller.Move(Vector3f(0.0f, 1.0f, 0.0f)), kControllerCollidedAbove);
+    // The capsule's top at 2.66 - 0.08.
+    EXPECT_NEAR(PositionOf(controller).y, 2.66f - 0.08f - 1.0f, 2e-3f);
+}
+
+TEST_F(CharacterControllerMoveTest, AirborneSimpleMoveKeepsTheLastGroundedSpeed)
+{
+    MakeFloor();
+    CharacterController& controller = MakeController();
+    Walk(controller, Vector3f(2.0f, 0.0f, 0.0f), 3);
+    ASSERT_TRUE(controller.IsGrounded());
+    const Vector3f grounded = PositionOf(controller);
+    // Lifted into the air: the next moves keep going at 2 m/s along x, whatever they are given.
+    controller.GetGameObjectPtr()->GetTransform()->SetPosition(Vector3f(grounded.x, 5.0f, grounded.z));
+    NextFrame();
+    EXPECT_EQ(controller.Move(Vector3f()), 0);
+    ASSERT_FALSE(controller.IsGrounded());
+    const Vector3f start = PositionOf(controller);
+    Walk(controller, Vector3f(0.0f, 7.0f, 3.0f), 10);
+    const Vector3f end = PositionOf(controller);
+    EXPECT_NEAR(end.x - start.x, 2.0f * 10 * kFrame, 1e-4f);
+    EXPECT_NEAR(end.z, start.z, 1e-6f);
+    EXPECT_LT(end.y, start.y);
+    EXPECT_NEAR(controller.GetVelocity().x, 2.0f, 1e-2f);
+}
+
+TEST_F(CharacterControllerMoveTest, AChildColliderIsNeverHit)
+{
+    MakeFloor();
+    CharacterController& controller = MakeController();
+    // A box carried in front of the controller, in its way.
+    GameObject& carried = CreateGameObject("carried", {"Transform"});
+    ASSERT_TRUE(carried.GetTransform()->SetParent(controller.GetGameObjectPtr()->GetTransform(), 0));
+    carried.GetTransform()->SetLocalPosition(Vector3f(1.0f, 0.0f, 0.0f));
+    carried.AddComponentByName("BoxCollider", nullptr);
+    NextFrame();
+    EXPECT_EQ(controller.Move(Vector3f(0.5f, -0.1f, 0.0f)), kControllerCollidedBelow);
+    EXPECT_NEAR(PositionOf(controller).x, 0.5f, 1e-5f);
+}
+
+TEST_F(CharacterControllerMoveTest, TransformMovesBeyondATolerancePlaceTheController)
+{
+    MakeFloor();
+    CharacterController& controller = MakeController();
+    Walk(controller, Vector3f(), 2);
+    Transform& transform = *controller.GetGameObjectPtr()->GetTransform();
+    double kit[3];
+    controller.GetKitController()->GetPosition(kit);
+    // Within 1e-5 the controller keeps its own place (and its fall).
+    transform.SetPosition(Vector3f(static_cast<float>(kit[0]) + 5e-6f, static_cast<float>(kit[1]), static_cast<float>(kit[2])));
+    controller.TransformChanged();
+    double kept[3];
+    controller.GetKitController()->GetPosition(kept);
+    EXPECT_EQ(kept[0], kit[0]);
+    transform.SetPosition(Vector3f(3.0f, 4.0f, 5.0f));
+    controller.TransformChanged();
+    controller.GetKitController()->GetPosition(kept);
+    EXPECT_EQ(kept[0], 3.0);
+    EXPECT_EQ(kept[1], 4.0);
+    EXPECT_EQ(kept[2], 5.0);
+    EXPECT_EQ(controller.GetVerticalSpeed(), 0.0f);
+}
+
+TEST_F(CharacterControllerMoveTest, TheFirstMovePassesNoElapsedTime)
+{
+    MakeFloor();
+    CharacterController& controller = MakeController();
+    NextFrame();
+    while (m_Time->StepFixedTime())
+    {
+    }
+    ASSERT_GT(m_Time->GetFixedTime(), 0.0);
+    controller.Move(Vector3f(0.0f, -0.01f, 0.0f));
+    EXPECT_EQ(controller.GetKitController()->GetLastElapsedTime(), 0.0f);
+    const double first = m_Time->GetFixedTime();
+    NextFrame();
+    NextFrame();
+    while (m_Time->StepFixedTime())
+    {
+    }
+    controller.Move(Vector3f(0.0f, -0.01f, 0.0f));
+    EXPECT_FLOAT_EQ(controller.GetKitController()->GetLastElapsedTime(), static_cast<float>(m_Time->GetFixedTime() - first));
+    EXPECT_GT(controller.GetKitController()->GetLastElapsedTime(), 0.0f);
+}
+
+TEST_F(CharacterControllerMoveTest, ResizingAndRecentringReachTheKitController)
+{
+    MakeFloor();
+    CharacterController& controller = MakeController();
+    KitController& kit = *controller.GetKitController();
+    controller.SetRadius(0.4f);
+    EXPECT_FLOAT_EQ(kit.GetRadius(), 0.4f);
+    EXPECT_FLOAT_EQ(kit.GetHeight(), 2.0f - 0.8f);
+    controller.GetGameObjectPtr()->GetTransform()->SetLocalScale(Vector3f(2.0f, 2.0f, 2.0f));
+    controller.ScaleChanged();
+    EXPECT_FLOAT_EQ(kit.GetRadius(), 0.8f);
+    EXPECT_FLOAT_EQ(kit.GetHeight(), 4.0f - 1.6f);
+    controller.SetCenter(Vector3f(0.0f, 1.0f, 0.0f));
+    double centre[3];
+    kit.GetPosition(centre);
+    EXPECT_NEAR(centre[1], 1.08 + 2.0, 1e-5);
+    controller.SetStepOffset(0.2f);
+    EXPECT_FLOAT_EQ(kit.GetStepOffset(), 0.2f);
+    controller.SetSkinWidth(0.05f);
+    EXPECT_FLOAT_EQ(kit.GetContactOffset(), 0.05f);
+    // A new slope makes a new kit controller.
+    controller.SetSlopeLimit(30.0f);
+    ASSERT_TRUE(controller.HasKitController());
+    EXPECT_NEAR(controller.GetKitController()->GetSlopeLimit(), std::cos(30.0f * kPi / 180.0f), 1e-6f);
+    controller.SetEnableOverlapRecovery(false);
+    EXPECT_FALSE(controller.GetKitController()->GetManager().IsOverlapRecoveryEnabled());
+}
+
+TEST_F(CharacterControllerMoveTest, AControllerSunkIntoTheFloorIsPushedOut)
+{
+    MakeFloor();
+    CharacterController& controller = MakeController();
+    controller.GetGameObjectPtr()->GetTransform()->SetPosition(Vector3f(0.0f, 0.8f, 0.0f));
+    NextFrame();
+    controller.Move(Vector3f(0.0f, -0.01f, 0.0f));
+    EXPECT_NEAR(PositionOf(controller).y, 1.08f, 0.01f);
+    EXPECT_TRUE(controller.IsGrounded());
+}
+
+TEST_F(CharacterControllerMoveTest, ControllersMeetEachOtherUnlessTheirLayersDoNot)
+{
+    MakeFloor();
+    CharacterController& first = MakeController(0.0f, 0.0f, "first");
+    CharacterController& second = MakeController(2.0f, 0.0f, "second");
+    NextFrame();
+    EXPECT_EQ(first.Move(Vector3f(2.0f, -0.01f, 0.0f)) & kControllerCollidedSides, kControllerCollidedSides);
+    EXPECT_NEAR(PositionOf(first).x, 2.0f - 1.0f - 0.08f, 0.02f);
+    second.GetGameObjectPtr()->SetLayer(9);
+    m_Manager->IgnoreLayerCollision(0, 9, true);
+    EXPECT_EQ(first.Move(Vector3f(2.0f, -0.01f, 0.0f)), kControllerCollidedBelow);
+    EXPECT_GT(PositionOf(first).x, 2.5f);
+}
 } // namespace

@@ -11,6 +11,7 @@
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageData.h"
 #include "Runtime/Objects/Messages/MessageParameterIdentities.h"
+#include "Runtime/Physics/Character/CharacterController.h"
 #include "Runtime/Physics/Character/ControllerColliderHit.h"
 #include "Runtime/Physics/Colliders/BoxCollider.h"
 #include "Runtime/Physics/Manager/Tests/PhysicsModuleTest.h"
@@ -54,5 +55,44 @@ TEST_F(ControllerColliderHitScriptTest, AHitReachesTheScriptWithItsFields)
     data.m_ManagedObject = hit;
     mover.SendMessageToComponents(g_OnControllerColliderHitMessage, data);
     EXPECT_EQ(TakeBehaviourLog(), "hit:wall:BoxCollider:15:5:10:3:no controller");
+}
+
+// A move into a wall on a floor: the sideways sweep meets the wall, then the down sweep the
+// floor, and the script hears both in that order.
+class ControllerMoveHitScriptTest : public ControllerColliderHitScriptTest
+{
+protected:
+    CharacterController& MakeScene(const char* script)
+    {
+        GameObject& floor = MakeGameObject("floor", {"BoxCollider"}, Vector3f(0.0f, -0.5f, 0.0f));
+        Get<BoxCollider>(floor)->SetSize(Vector3f(20.0f, 1.0f, 20.0f));
+        // Its face is the plane z = 1.5.
+        GameObject& wall = MakeGameObject("wall", {"BoxCollider"}, Vector3f(0.0f, 1.5f, 2.0f));
+        Get<BoxCollider>(wall)->SetSize(Vector3f(10.0f, 3.0f, 1.0f));
+        GameObject& mover = MakeGameObject("mover", {"CharacterController"}, Vector3f(0.0f, 1.08f, 0.0f));
+        m_Scripts->LoadScript(mover, script, true);
+        TakeBehaviourLog();
+        return *Get<CharacterController>(mover);
+    }
+};
+
+TEST_F(ControllerMoveHitScriptTest, AMoveSendsItsHitsInSweepOrder)
+{
+    CharacterController& controller = MakeScene("ControllerHitProbe");
+    EXPECT_EQ(controller.Move(Vector3f(0.0f, -0.1f, 1.0f)), kControllerCollidedSides | kControllerCollidedBelow);
+    // The wall: met at x = 0 moving along z over the whole metre; the floor: met going down by
+    // the fall and the step the move rose (0.1 + 0.22).
+    EXPECT_EQ(TakeBehaviourLog(), "hit:wall:BoxCollider:0:0:10:10:controller hit:floor:BoxCollider:0:10:0:3:controller");
+}
+
+TEST_F(ControllerMoveHitScriptTest, AReceiverThatTakesTheControllerAwayEndsTheMovesMessages)
+{
+    CharacterController& controller = MakeScene("ControllerHitStopper");
+    const Vector3f before = controller.GetGameObjectPtr()->GetTransform()->GetPosition();
+    EXPECT_EQ(controller.Move(Vector3f(0.0f, -0.1f, 1.0f)), kControllerCollidedSides | kControllerCollidedBelow);
+    EXPECT_EQ(TakeBehaviourLog(), "stop:wall");
+    EXPECT_FALSE(controller.HasKitController());
+    EXPECT_EQ(controller.GetGameObjectPtr()->GetTransform()->GetPosition(), before);
+    EXPECT_EQ(controller.GetCollisionFlags(), 0);
 }
 } // namespace
