@@ -211,6 +211,14 @@ void CharacterController::PostReset()
     SetHeight(fitted ? 2.0f * (centre.y + extent.y) : 2.0f);
 }
 
+void CharacterController::ApplyLoadedState(int32_t mode)
+{
+    const GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject != nullptr && gameObject->IsActiveInHierarchy())
+        CreateIfActive();
+    Super::ApplyLoadedState(mode);
+}
+
 template<class TransferFunction>
 void CharacterController::Transfer(TransferFunction& transfer)
 {
@@ -336,6 +344,7 @@ void CharacterController::CreateController()
     m_KitController = s_ControllerManager->CreateController(desc);
     if (m_KitController == nullptr)
         return;
+    m_PlacedCentre = WorldCentre();
     m_Shape = m_KitController->GetShape();
     m_Shape->userData = this;
     UpdateLayer();
@@ -374,16 +383,20 @@ void CharacterController::TransformChanged()
     if (m_KitController == nullptr)
         return;
     const Vector3f centre = WorldCentre();
-    double position[3];
-    m_KitController->GetPosition(position);
     bool moved = false;
     for (int axis = 0; axis < 3; ++axis)
-        moved = moved || std::fabs(static_cast<double>(centre[axis]) - position[axis]) > 1e-5;
+        moved = moved || std::fabs(centre[axis] - m_PlacedCentre[axis]) > 1e-5f;
     if (!moved)
         return;
-    const double placed[3] = {centre.x, centre.y, centre.z};
-    m_KitController->SetPosition(placed);
+    PlaceKitController(centre);
     m_VerticalSpeed = 0.0f;
+}
+
+void CharacterController::PlaceKitController(const Vector3f& centre)
+{
+    const double placed[3] = {centre.x, centre.y, centre.z};
+    if (m_KitController->SetPosition(placed))
+        m_PlacedCentre = centre;
 }
 
 void CharacterController::SetRadius(float radius)
@@ -401,11 +414,8 @@ void CharacterController::SetHeight(float height)
 void CharacterController::SetCenter(const Vector3f& center)
 {
     m_Center = center;
-    if (m_KitController == nullptr)
-        return;
-    const Vector3f centre = WorldCentre();
-    const double placed[3] = {centre.x, centre.y, centre.z};
-    m_KitController->SetPosition(placed);
+    if (m_KitController != nullptr)
+        PlaceKitController(WorldCentre());
 }
 
 void CharacterController::SetSlopeLimit(float degrees)
@@ -521,7 +531,10 @@ uint8_t CharacterController::Move(const Vector3f& motion)
                      static_cast<float>(after[2] - before[2])) *
                  inverseDelta;
     if (Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObjectPtr()->GetTransform() : nullptr)
+    {
         transform->SetPositionToAlign(m_Center, Vector3f(static_cast<float>(after[0]), static_cast<float>(after[1]), static_cast<float>(after[2])));
+        m_PlacedCentre = WorldCentre();
+    }
     return flags;
 }
 

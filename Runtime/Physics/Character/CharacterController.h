@@ -57,6 +57,8 @@ public:
     void Reset() override;
     /// Fits the capsule to the renderer's bounds; without any, radius 0.5 and height 2.
     void PostReset() override;
+    /// An active controller makes its kit controller again from the loaded settings.
+    void ApplyLoadedState(int32_t mode) override;
 
     /// The Collider fields, then "m_Height", "m_Radius", "m_SlopeLimit", "m_StepOffset",
     /// "m_SkinWidth", "m_MinMoveDistance", "m_Center"; version 2 (older slopes are at most 45).
@@ -134,8 +136,15 @@ private:
     Vector3f WorldCentre() const;
     void ApplyScaledSize();
 
+    /// Places the kit controller at `centre` and remembers it as where the Transform put it.
+    void PlaceKitController(const Vector3f& centre);
+
     KitController* m_KitController = nullptr;
     CharacterControllerQueryFilter m_QueryFilter{*this};
+    /// The capsule centre the Transform gave when the kit controller was last placed or moved:
+    /// the Transform has moved only when its centre leaves this one. (Far from the origin the
+    /// Transform's floats alone lie more than the tolerance from the kit's doubles.)
+    Vector3f m_PlacedCentre;
     float m_MinMoveDistance = 0.001f;
     float m_SkinWidth = 0.08f;
     float m_SlopeLimit = 45.0f;

@@ -412,4 +412,50 @@ TEST_F(CharacterControllerMoveTest, ControllersMeetEachOtherUnlessTheirLayersDoN
     EXPECT_EQ(first.Move(Vector3f(2.0f, -0.01f, 0.0f)), kControllerCollidedBelow);
     EXPECT_GT(PositionOf(first).x, 2.5f);
 }
+
+// Far from the origin the Transform's floats lie further than the teleport tolerance from the kit
+// controller's doubles: the controller's own moves must not read as teleports that end its fall.
+TEST_F(CharacterControllerMoveTest, FarFromTheOriginAFallKeepsItsSpeed)
+{
+    MakeBox("far floor", Vector3f(1000.3f, -0.5f, 2000.7f), Vector3f(40.0f, 1.0f, 40.0f));
+    GameObject& gameObject = MakeGameObject("far player", {"CharacterController"}, Vector3f(1000.3f, 1.08f, 2000.7f));
+    CharacterController& controller = *Get<CharacterController>(gameObject);
+    Walk(controller, Vector3f(1.3f, 0.0f, 0.7f), 10);
+    ASSERT_TRUE(controller.IsGrounded());
+    // Off the ground, still going at the grounded speed.
+    const Vector3f at = PositionOf(controller);
+    gameObject.GetTransform()->SetPosition(Vector3f(at.x, 10.0f, at.z));
+    EXPECT_EQ(controller.Move(Vector3f()), 0);
+    Walk(controller, Vector3f(), 10);
+    EXPECT_FLOAT_EQ(controller.GetVerticalSpeed(), -9.81f * kFrame * 10);
+    Walk(controller, Vector3f(), 100);
+    EXPECT_TRUE(controller.IsGrounded());
+    EXPECT_NEAR(PositionOf(controller).y, 1.08f, 5e-3f);
+}
+
+// The capsule is a body of the scene: a falling box lands on it, unless it detects no collisions.
+TEST_F(CharacterControllerMoveTest, BodiesLandOnTheCapsuleWhileItDetectsCollisions)
+{
+    for (const bool detect : {true, false})
+    {
+        SCOPED_TRACE(detect ? "detecting collisions" : "detecting none");
+        GameObject& floor = MakeFloor();
+        CharacterController& controller = MakeController();
+        controller.SetDetectCollisions(detect);
+        GameObject& box = MakeGameObject("box", {"Rigidbody", "BoxCollider"}, Vector3f(0.0f, 3.0f, 0.0f));
+        Get<BoxCollider>(box)->SetSize(Vector3f(0.4f, 0.4f, 0.4f));
+        for (int i = 0; i < 100; ++i)
+            m_Manager->Simulate(kFrame);
+        const float y = box.GetTransform()->GetPosition().y;
+        // On the capsule's top (2.08) or on the floor.
+        if (detect)
+            EXPECT_NEAR(y, 2.08f + 0.2f, 0.05f);
+        else
+            EXPECT_NEAR(y, 0.2f, 0.05f);
+        DestroyGameObject(box);
+        DestroyGameObject(*controller.GetGameObjectPtr());
+        DestroyGameObject(floor);
+        m_GameObjects.clear();
+    }
+}
 } // namespace
