@@ -164,16 +164,7 @@ QUELT_IMPLEMENT_OBJECT_TRANSFERS(CharacterJoint)
 
 void CharacterJoint::GetWorldFrame(Vector3f& anchor, Vector3f& axis, Vector3f& normal) const
 {
-    Vector3f a = m_Axis;
-    if (!(SqrMagnitude(a) >= 1e-5f) || !std::isfinite(SqrMagnitude(a)))
-        a = Vector3f(1.0f, 0.0f, 0.0f);
-    Vector3f s = m_SwingAxis;
-    OrthoNormalize(a, s);
-    const GameObject* gameObject = GetGameObjectPtr();
-    const Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
-    anchor = transform != nullptr ? transform->TransformPoint(m_Anchor) : m_Anchor;
-    axis = transform != nullptr ? transform->TransformDirection(a) : a;
-    normal = transform != nullptr ? transform->TransformDirection(s) : s;
+    ComputeWorldFrame(GetUsableAxis(), m_SwingAxis, false, anchor, axis, normal);
 }
 
 void CharacterJoint::Create()

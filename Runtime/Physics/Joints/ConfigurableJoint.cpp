@@ -236,22 +236,7 @@ QUELT_IMPLEMENT_OBJECT_TRANSFERS(ConfigurableJoint)
 
 void ConfigurableJoint::GetWorldFrame(Vector3f& anchor, Vector3f& axis, Vector3f& normal) const
 {
-    Vector3f a = m_Axis;
-    if (!(SqrMagnitude(a) >= 1e-5f) || !std::isfinite(SqrMagnitude(a)))
-        a = Vector3f(1.0f, 0.0f, 0.0f);
-    Vector3f s = m_SecondaryAxis;
-    OrthoNormalize(a, s);
-    const GameObject* gameObject = GetGameObjectPtr();
-    const Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
-    anchor = transform != nullptr ? transform->TransformPoint(m_Anchor) : m_Anchor;
-    if (m_ConfiguredInWorldSpace || transform == nullptr)
-    {
-        axis = a;
-        normal = s;
-        return;
-    }
-    axis = transform->TransformDirection(a);
-    normal = transform->TransformDirection(s);
+    ComputeWorldFrame(GetUsableAxis(), m_SecondaryAxis, m_ConfiguredInWorldSpace, anchor, axis, normal);
 }
 
 void ConfigurableJoint::Create()

@@ -181,17 +181,26 @@ Rigidbody* Joint::GetOwnBody() const
     return gameObject != nullptr ? static_cast<Rigidbody*>(FindComponentOfType(*gameObject, *Rigidbody::GetClassTypeRecord())) : nullptr;
 }
 
-void Joint::GetWorldFrame(Vector3f& anchor, Vector3f& axis, Vector3f& normal) const
+Vector3f Joint::GetUsableAxis() const
 {
-    Vector3f a = m_Axis;
-    if (!(SqrMagnitude(a) >= kShortestAxis) || !std::isfinite(SqrMagnitude(a)))
-        a = Vector3f(1.0f, 0.0f, 0.0f);
+    const float length2 = SqrMagnitude(m_Axis);
+    return length2 >= kShortestAxis && std::isfinite(length2) ? m_Axis : Vector3f(1.0f, 0.0f, 0.0f);
+}
+
+void Joint::ComputeWorldFrame(Vector3f a, Vector3f secondary, bool worldSpace, Vector3f& anchor, Vector3f& axis, Vector3f& normal) const
+{
+    OrthoNormalize(a, secondary);
     const Transform* transform = TransformOf(this);
     anchor = transform != nullptr ? transform->TransformPoint(m_Anchor) : m_Anchor;
-    Vector3f n = Cross(-m_Anchor, a);
-    OrthoNormalize(a, n);
-    axis = transform != nullptr ? transform->TransformDirection(a) : a;
-    normal = transform != nullptr ? transform->TransformDirection(n) : n;
+    const bool turned = transform != nullptr && !worldSpace;
+    axis = turned ? transform->TransformDirection(a) : a;
+    normal = turned ? transform->TransformDirection(secondary) : secondary;
+}
+
+void Joint::GetWorldFrame(Vector3f& anchor, Vector3f& axis, Vector3f& normal) const
+{
+    const Vector3f a = GetUsableAxis();
+    ComputeWorldFrame(a, Cross(-m_Anchor, a), false, anchor, axis, normal);
 }
 
 Vector3f Joint::ComputeConnectedAnchorWorld(bool autoConfigure)

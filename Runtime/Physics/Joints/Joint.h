@@ -86,6 +86,12 @@ public:
     void ApplyFrameChange(int32_t flags);
 
 protected:
+    /// The stored axis, or (1, 0, 0) for one of near zero length or not finite.
+    Vector3f GetUsableAxis() const;
+    /// The world anchor, and `a` with `secondary` made orthonormal to it, both turned by the
+    /// Transform unless `worldSpace`: what every joint kind's frame shares.
+    void ComputeWorldFrame(Vector3f a, Vector3f secondary, bool worldSpace, Vector3f& anchor, Vector3f& axis, Vector3f& normal) const;
+
     /// The leading stored fields ("m_ConnectedBody", then with an anchor "m_Anchor", with an axis
     /// "m_Axis", with an anchor "m_AutoConfigureConnectedAnchor" and "m_ConnectedAnchor") and the
     /// trailing ones ("m_BreakForce" to "m_ConnectedMassScale"); JointTransfers.h defines them.
