@@ -266,35 +266,25 @@ bool KitController::SetPosition(const double position[3])
     return true;
 }
 
-void KitController::GetFootPosition(double position[3]) const
-{
-    const double below = 0.5 * m_Height + m_Radius + m_ContactOffset;
-    for (int axis = 0; axis < 3; ++axis)
-        position[axis] = m_Position[axis] - below * m_Up[axis];
-}
-
 bool KitController::SetRadius(float radius)
 {
-    MutexAutoLock lock(KitLock());
-    if (!(radius > 0.0f) || !std::isfinite(radius))
-    {
-        m_Manager.GetScene().GetPhysics().ReportError(kKitErrorInvalidParameter, "KitController::SetRadius: the radius is not positive", __FILE__, __LINE__);
-        return false;
-    }
-    m_Radius = radius;
-    m_Shape->SetGeometry(CapsuleGeometry());
-    return true;
+    return Resize(m_Radius, radius, "KitController::SetRadius: the radius is not positive");
 }
 
 bool KitController::SetHeight(float height)
 {
+    return Resize(m_Height, height, "KitController::SetHeight: the height is not positive");
+}
+
+bool KitController::Resize(float& size, float value, const char* refusal)
+{
     MutexAutoLock lock(KitLock());
-    if (!(height > 0.0f) || !std::isfinite(height))
+    if (!(value > 0.0f) || !std::isfinite(value))
     {
-        m_Manager.GetScene().GetPhysics().ReportError(kKitErrorInvalidParameter, "KitController::SetHeight: the height is not positive", __FILE__, __LINE__);
+        m_Manager.GetScene().GetPhysics().ReportError(kKitErrorInvalidParameter, refusal, __FILE__, __LINE__);
         return false;
     }
-    m_Height = height;
+    size = value;
     m_Shape->SetGeometry(CapsuleGeometry());
     return true;
 }

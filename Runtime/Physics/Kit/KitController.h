@@ -128,9 +128,6 @@ public:
     /// Puts the capsule there without collision; false (reported) for a position that is not
     /// finite.
     bool SetPosition(const double position[3]);
-    /// The lowest point of the capsule's contact offset (its centre less half the height, the
-    /// radius and the offset along up).
-    void GetFootPosition(double position[3]) const;
 
     float GetRadius() const { return m_Radius; }
     float GetHeight() const { return m_Height; }
@@ -172,6 +169,7 @@ private:
     uint8_t RunPasses(Pass& pass, const KitControllerFilters& filters);
     bool IsWalkable(const SweepHit& hit) const;
     bool IsStepAllowed(const Pass& pass, const double start[3]) const;
+    bool Resize(float& size, float value, const char* refusal);
     void RecoverFromOverlaps(const KitControllerFilters& filters);
     void Record(const SweepHit& hit, const Vector3f& direction, float length, Pass& pass);
     void Report(const Pass& pass);

@@ -72,6 +72,14 @@ protected:
         return controller;
     }
 
+    /// Destroys every GameObject made so far, for the next case of a table.
+    void ClearScene()
+    {
+        for (auto it = m_GameObjects.rbegin(); it != m_GameObjects.rend(); ++it)
+            DestroyGameObject(**it);
+        m_GameObjects.clear();
+    }
+
     static Vector3f PositionOf(const CharacterController& controller)
     {
         return controller.GetGameObjectPtr()->GetTransform()->GetPosition();
@@ -136,9 +144,9 @@ TEST_F(CharacterControllerMoveTest, StepsUpToTheStepOffsetAreClimbed)
     for (const StepCase& c : cases)
     {
         SCOPED_TRACE(c.name);
-        GameObject& floor = MakeFloor();
+        MakeFloor();
         // Its face towards the controller at x = 1.5.
-        GameObject& step = MakeBox("step", Vector3f(3.5f, 0.5f * c.stepHeight, 0.0f), Vector3f(4.0f, c.stepHeight, 4.0f));
+        MakeBox("step", Vector3f(3.5f, 0.5f * c.stepHeight, 0.0f), Vector3f(4.0f, c.stepHeight, 4.0f));
         CharacterController& controller = MakeController();
         Walk(controller, Vector3f(2.0f, 0.0f, 0.0f), 75);
         const Vector3f at = PositionOf(controller);
@@ -156,10 +164,7 @@ TEST_F(CharacterControllerMoveTest, StepsUpToTheStepOffsetAreClimbed)
             EXPECT_EQ(controller.GetCollisionFlags(), kControllerCollidedSides | kControllerCollidedBelow);
         }
         EXPECT_TRUE(controller.IsGrounded());
-        DestroyGameObject(*controller.GetGameObjectPtr());
-        DestroyGameObject(step);
-        DestroyGameObject(floor);
-        m_GameObjects.clear();
+        ClearScene();
     }
 }
 
@@ -176,17 +181,17 @@ TEST_F(CharacterControllerMoveTest, RampsUpToTheSlopeLimitAreWalked)
     for (const RampCase& c : cases)
     {
         SCOPED_TRACE(c.name);
-        GameObject& floor = MakeFloor();
+        MakeFloor();
         // The ramp's top face rises in +x from its foot at x = 2 to a plateau.
         const float angle = c.degrees * kPi / 180.0f;
         const float halfLength = 1.5f, halfThickness = 0.5f;
         const Vector3f along(std::cos(angle), std::sin(angle), 0.0f);
         const Vector3f normal(-std::sin(angle), std::cos(angle), 0.0f);
         const Vector3f foot(2.0f, 0.0f, 0.0f);
-        GameObject& ramp = MakeBox("ramp", foot + along * halfLength - normal * halfThickness,
+        MakeBox("ramp", foot + along * halfLength - normal * halfThickness,
             Vector3f(2.0f * halfLength, 2.0f * halfThickness, 4.0f), c.degrees);
         const Vector3f top = foot + along * (2.0f * halfLength);
-        GameObject& plateau = MakeBox("plateau", Vector3f(top.x + 5.0f, 0.5f * top.y, 0.0f), Vector3f(10.0f, top.y, 4.0f));
+        MakeBox("plateau", Vector3f(top.x + 5.0f, 0.5f * top.y, 0.0f), Vector3f(10.0f, top.y, 4.0f));
         CharacterController& controller = MakeController();
         controller.SetSlopeLimit(45.0f);
         Walk(controller, Vector3f(2.0f, 0.0f, 0.0f), 200);
@@ -202,11 +207,7 @@ TEST_F(CharacterControllerMoveTest, RampsUpToTheSlopeLimitAreWalked)
             EXPECT_GT(at.x, foot.x - 0.5f - 0.08f);
             EXPECT_NEAR(at.y, 1.08f, 5e-3f);
         }
-        DestroyGameObject(*controller.GetGameObjectPtr());
-        DestroyGameObject(plateau);
-        DestroyGameObject(ramp);
-        DestroyGameObject(floor);
-        m_GameObjects.clear();
+        ClearScene();
     }
 }
 
@@ -264,9 +265,7 @@ TEST_F(CharacterControllerMoveTest, EachMoveFlagsWhatItMet)
         NextFrame();
         EXPECT_EQ(controller.Move(c.motion), c.flags);
         EXPECT_EQ(controller.GetCollisionFlags(), c.flags);
-        for (GameObject* gameObject : m_GameObjects)
-            DestroyGameObject(*gameObject);
-        m_GameObjects.clear();
+        ClearScene();
     }
 }
 
@@ -439,7 +438,7 @@ TEST_F(CharacterControllerMoveTest, BodiesLandOnTheCapsuleWhileItDetectsCollisio
     for (const bool detect : {true, false})
     {
         SCOPED_TRACE(detect ? "detecting collisions" : "detecting none");
-        GameObject& floor = MakeFloor();
+        MakeFloor();
         CharacterController& controller = MakeController();
         controller.SetDetectCollisions(detect);
         GameObject& box = MakeGameObject("box", {"Rigidbody", "BoxCollider"}, Vector3f(0.0f, 3.0f, 0.0f));
@@ -452,10 +451,7 @@ TEST_F(CharacterControllerMoveTest, BodiesLandOnTheCapsuleWhileItDetectsCollisio
             EXPECT_NEAR(y, 2.08f + 0.2f, 0.05f);
         else
             EXPECT_NEAR(y, 0.2f, 0.05f);
-        DestroyGameObject(box);
-        DestroyGameObject(*controller.GetGameObjectPtr());
-        DestroyGameObject(floor);
-        m_GameObjects.clear();
+        ClearScene();
     }
 }
 } // namespace
