@@ -192,12 +192,10 @@ bool KitController::Build()
     KitShape* shape = physics.CreateShape(CapsuleGeometry(), *m_Desc.material, kKitShapeSimulation | kKitShapeSceneQuery | kKitShapeVisualization);
     if (shape == nullptr)
         return false;
-    KitTransform local;
-    local.q = m_Orientation;
-    shape->SetLocalPose(local);
     shape->SetContactOffset(m_ContactOffset);
-    KitTransform pose;
-    pose.p = FloatPosition(m_Position);
+    // The actor carries the capsule's turn, so that its one shape sits at its origin and Bullet
+    // sees the capsule itself rather than a compound of one.
+    const KitTransform pose = CapsulePose();
     KitRigidDynamic* actor = physics.CreateRigidDynamic(pose);
     if (actor == nullptr)
     {
@@ -241,9 +239,14 @@ KitGeometry KitController::CapsuleGeometry() const
 
 void KitController::PlaceActor()
 {
-    KitTransform pose;
-    pose.p = FloatPosition(m_Position);
-    m_Actor->SetGlobalPose(pose, true);
+    // A move is not a teleport: the capsule's pairs and their contacts stay, and only its bounds
+    // follow it (the actor's own pose setter would take it out of the world and back in).
+    btCollisionObject* object = m_Actor->GetBulletObject();
+    const btTransform transform = ToBullet(CapsulePose()) * ToBullet(m_Actor->GetMassFrame());
+    object->setWorldTransform(transform);
+    object->setInterpolationWorldTransform(transform);
+    object->activate(true);
+    m_Manager.GetScene().GetWorld()->world->updateSingleAabb(object);
 }
 
 void KitController::GetPosition(double position[3]) const
@@ -327,9 +330,9 @@ void KitController::Advance(const Vector3f& direction, float distance)
 {
     if (!(distance > 0.0f))
         return;
+    // The sweeps start from the position; the actor follows once the move is over.
     for (int axis = 0; axis < 3; ++axis)
         m_Position[axis] += static_cast<double>(direction[axis]) * static_cast<double>(distance);
-    PlaceActor();
 }
 
 void KitController::Record(const SweepHit& hit, const Vector3f& direction, float length, Pass& pass)
@@ -467,6 +470,7 @@ void KitController::RecoverFromOverlaps(const KitControllerFilters& filters)
     const KitFilterData data = filters.filterData != nullptr ? *filters.filterData : KitFilterData();
     for (uint32_t i = 0; i < kRecoveryIterations; ++i)
     {
+        PlaceActor();
         KitControllerOverlaps overlaps(*m_Actor->GetBulletObject(), filter, data);
         world.contactTest(m_Actor->GetBulletObject(), overlaps);
         if (!(overlaps.deepest > 0.0f))
@@ -541,11 +545,11 @@ uint8_t KitController::Move(const Vector3f& displacement, float minDistance, flo
             // again without it, so that what stood in the way stops the capsule as a wall.
             for (int axis = 0; axis < 3; ++axis)
                 m_Position[axis] = start[axis];
-            PlaceActor();
             pass.hitCount = 0;
             pass.lift = 0.0f;
             flags = RunPasses(pass, filters);
         }
+        PlaceActor();
         m_CollisionFlags = flags;
     }
     Report(pass);
