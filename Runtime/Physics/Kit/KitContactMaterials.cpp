@@ -58,24 +58,53 @@ void InstallKitContactMaterialCallback()
 
 void UpdateKitContactMaterials(btPersistentManifold& manifold)
 {
+    const int count = manifold.getNumContacts();
+    if (count == 0)
+        return;
     const btCollisionObject* object0 = manifold.getBody0();
     const btCollisionObject* object1 = manifold.getBody1();
     const KitActor* actor0 = KitActorOf(object0);
     const KitActor* actor1 = KitActorOf(object1);
     if (actor0 == nullptr || actor1 == nullptr)
         return;
-    for (int i = 0; i < manifold.getNumContacts(); ++i)
+    // A manifold's points nearly always come from one pair of shapes: what the pair's materials
+    // give is worked out again only when a point names other children.
+    int index0 = 0, index1 = 0;
+    const KitShape* shape0 = nullptr;
+    const KitShape* shape1 = nullptr;
+    bool oneFriction = false;
+    btManifoldPoint combined;
+    for (int i = 0; i < count; ++i)
     {
         btManifoldPoint& point = manifold.getContactPoint(i);
-        const KitShape* shape0 = actor0->ShapeForChild(point.m_index0);
-        const KitShape* shape1 = actor1->ShapeForChild(point.m_index1);
+        if (i == 0 || point.m_index0 != index0 || point.m_index1 != index1)
+        {
+            index0 = point.m_index0;
+            index1 = point.m_index1;
+            shape0 = actor0->ShapeForChild(index0);
+            shape1 = actor1->ShapeForChild(index1);
+            if (shape0 == nullptr || shape1 == nullptr)
+                continue;
+            // The sliding speed only matters when a material's two frictions differ; without it
+            // every point of the pair combines alike.
+            const KitMaterial* a = shape0->GetMaterial();
+            const KitMaterial* b = shape1->GetMaterial();
+            oneFriction = a != nullptr && b != nullptr && a->GetStaticFriction() == a->GetDynamicFriction() &&
+                          b->GetStaticFriction() == b->GetDynamicFriction();
+            if (oneFriction)
+            {
+                combined = point;
+                KitCombinePoint(combined, shape0, shape1, 0.0f);
+            }
+        }
         if (shape0 == nullptr || shape1 == nullptr)
             continue;
-        // The sliding speed only matters when a material's two frictions differ.
-        const KitMaterial* a = shape0->GetMaterial();
-        const KitMaterial* b = shape1->GetMaterial();
-        const bool oneFriction = a != nullptr && b != nullptr && a->GetStaticFriction() == a->GetDynamicFriction() &&
-                                 b->GetStaticFriction() == b->GetDynamicFriction();
-        KitCombinePoint(point, shape0, shape1, oneFriction ? 0.0f : KitTangentialSpeed(object0, object1, point));
+        if (oneFriction)
+        {
+            point.m_combinedFriction = combined.m_combinedFriction;
+            point.m_combinedRestitution = combined.m_combinedRestitution;
+        }
+        else
+            KitCombinePoint(point, shape0, shape1, KitTangentialSpeed(object0, object1, point));
     }
 }
