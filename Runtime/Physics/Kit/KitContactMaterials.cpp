@@ -34,6 +34,15 @@ void KitCombinePoint(btManifoldPoint& point, const KitShape* shape0, const KitSh
         b->GetRestitutionCombineMode());
 }
 
+// The sliding speed only matters when a material's two frictions differ.
+bool HasOneFriction(const KitShape& shape0, const KitShape& shape1)
+{
+    const KitMaterial* a = shape0.GetMaterial();
+    const KitMaterial* b = shape1.GetMaterial();
+    return a != nullptr && b != nullptr && a->GetStaticFriction() == a->GetDynamicFriction() &&
+           b->GetStaticFriction() == b->GetDynamicFriction();
+}
+
 bool KitContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* wrapper0, int, int index0,
     const btCollisionObjectWrapper* wrapper1, int, int index1)
 {
@@ -46,7 +55,7 @@ bool KitContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* wra
     if (shape0 == nullptr || shape1 == nullptr)
         return false;
     KitCombinePoint(point, shape0, shape1,
-        KitTangentialSpeed(wrapper0->getCollisionObject(), wrapper1->getCollisionObject(), point));
+        HasOneFriction(*shape0, *shape1) ? 0.0f : KitTangentialSpeed(wrapper0->getCollisionObject(), wrapper1->getCollisionObject(), point));
     return true;
 }
 } // namespace
@@ -85,12 +94,8 @@ void UpdateKitContactMaterials(btPersistentManifold& manifold)
             shape1 = actor1->ShapeForChild(index1);
             if (shape0 == nullptr || shape1 == nullptr)
                 continue;
-            // The sliding speed only matters when a material's two frictions differ; without it
-            // every point of the pair combines alike.
-            const KitMaterial* a = shape0->GetMaterial();
-            const KitMaterial* b = shape1->GetMaterial();
-            oneFriction = a != nullptr && b != nullptr && a->GetStaticFriction() == a->GetDynamicFriction() &&
-                          b->GetStaticFriction() == b->GetDynamicFriction();
+            // Without a sliding speed to weigh every point of the pair combines alike.
+            oneFriction = HasOneFriction(*shape0, *shape1);
             if (oneFriction)
             {
                 combined = point;
