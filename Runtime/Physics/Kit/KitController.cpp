@@ -258,7 +258,7 @@ void KitController::GetPosition(double position[3]) const
 bool KitController::SetPosition(const double position[3])
 {
     MutexAutoLock lock(KitLock());
-    if (!IsFinitePosition(position))
+    if (!IsFinitePosition(position) || !IsFiniteVector(FloatPosition(position)))
     {
         m_Manager.GetScene().GetPhysics().ReportError(kKitErrorInvalidParameter, "KitController::SetPosition: the position is not finite", __FILE__, __LINE__);
         return false;
@@ -330,9 +330,16 @@ void KitController::Advance(const Vector3f& direction, float distance)
 {
     if (!(distance > 0.0f))
         return;
-    // The sweeps start from the position; the actor follows once the move is over.
+    // The sweeps start from the position; the actor follows once the move is over. A step that
+    // would leave the finite numbers is not taken.
+    double next[3];
     for (int axis = 0; axis < 3; ++axis)
-        m_Position[axis] += static_cast<double>(direction[axis]) * static_cast<double>(distance);
+        next[axis] = m_Position[axis] + static_cast<double>(direction[axis]) * static_cast<double>(distance);
+    if (!IsFinitePosition(next) || !std::isfinite(static_cast<float>(next[0])) || !std::isfinite(static_cast<float>(next[1])) ||
+        !std::isfinite(static_cast<float>(next[2])))
+        return;
+    for (int axis = 0; axis < 3; ++axis)
+        m_Position[axis] = next[axis];
 }
 
 void KitController::Record(const SweepHit& hit, const Vector3f& direction, float length, Pass& pass)

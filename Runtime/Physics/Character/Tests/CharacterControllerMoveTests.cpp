@@ -454,4 +454,22 @@ TEST_F(CharacterControllerMoveTest, BodiesLandOnTheCapsuleWhileItDetectsCollisio
         ClearScene();
     }
 }
+
+// Moves from scripts may be anything: one that is not finite is refused with the kit's message,
+// and one that would leave the floats stops short; the capsule stays finite either way.
+TEST_F(CharacterControllerMoveTest, MovesBeyondTheFiniteNumbersLeaveTheCapsuleFinite)
+{
+    CharacterController& controller = MakeController();
+    LogCapture capture;
+    EXPECT_EQ(controller.Move(Vector3f(std::nanf(""), 0.0f, 0.0f)), 0);
+    EXPECT_EQ(capture.CountContaining("KitController::Move"), 1u);
+    EXPECT_EQ(PositionOf(controller), Vector3f(0.0f, 1.08f, 0.0f));
+    controller.Move(Vector3f(3e38f, 3e38f, 0.0f));
+    controller.Move(Vector3f(3e38f, 3e38f, 0.0f));
+    const Vector3f at = PositionOf(controller);
+    EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z));
+    double kit[3];
+    controller.GetKitController()->GetPosition(kit);
+    EXPECT_TRUE(std::isfinite(kit[0]) && std::isfinite(kit[1]) && std::isfinite(kit[2]));
+}
 } // namespace
