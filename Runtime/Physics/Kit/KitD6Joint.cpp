@@ -12,14 +12,9 @@
 
 namespace
 {
-// Bullet turns forces into impulses and limits into positions per step: values past these
-// overflow, so the largest floats the engine passes for "no limit" stop here.
-constexpr float kKitLargestDriveForce = 1e30f;
+// Bullet turns limits into positions per step: past this they overflow, so the largest floats the
+// engine passes for "no limit" stop here.
 constexpr float kKitLargestLinearLimit = 1e18f;
-// A drive's target position and velocity stay within this (metres, metres or radians per second):
-// chasing the largest floats, a body is flung past the sizes Bullet simulates (it drops a body
-// whose swept bounds pass 1e6), and the joints still holding it overflow into NaN.
-constexpr float kKitLargestDriveTarget = 1e6f;
 // The middle turn of Bullet's x-y-z angles stays short of 90 degrees.
 constexpr float kKitLargestMiddleAngle = 1.5607964f;
 

@@ -4,6 +4,14 @@
 // answered (Bullet's limits are hard, with the restitution as their bounce).
 #include <cstdint>
 
+// Bullet turns a drive's force into an impulse per step: past this the product overflows, so the
+// largest floats the engine passes for "no limit" stop here.
+constexpr float kKitLargestDriveForce = 1e30f;
+// A drive's target position and velocity stay within this (metres, metres or radians per second):
+// chasing the largest floats, a body is flung past the sizes Bullet simulates (it drops a body
+// whose swept bounds pass 1e6), and the joints still holding it overflow into NaN.
+constexpr float kKitLargestDriveTarget = 1e6f;
+
 /// A pair of angles, lower and upper (equal values lock the axis).
 struct KitJointAngularLimitPair
 {

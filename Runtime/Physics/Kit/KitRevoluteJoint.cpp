@@ -10,12 +10,6 @@
 #include "Runtime/Physics/Kit/KitBullet.h"
 #include "Runtime/Physics/Kit/KitPhysics.h"
 
-namespace
-{
-// Bullet's motor force is applied as an impulse per step: past this the product overflows.
-constexpr float kKitLargestMotorForce = 1e30f;
-} // namespace
-
 KitRevoluteJoint* KitRevoluteJoint::Create(KitPhysics& physics, KitActor* actor0, const KitTransform& pose0,
     KitActor* actor1, const KitTransform& pose1)
 {
@@ -59,8 +53,8 @@ void KitRevoluteJoint::ApplySettings()
     const bool drive = (m_RevoluteFlags & kKitRevoluteDriveEnabled) != 0;
     constraint->enableMotor(3, drive);
     // Bullet's motor turns the first body against the second: the opposite of the angle's sense.
-    constraint->setTargetVelocity(3, -m_DriveVelocity);
-    constraint->setMaxMotorForce(3, std::fmin(m_DriveForceLimit, kKitLargestMotorForce));
+    constraint->setTargetVelocity(3, -std::fmax(-kKitLargestDriveTarget, std::fmin(m_DriveVelocity, kKitLargestDriveTarget)));
+    constraint->setMaxMotorForce(3, std::fmin(m_DriveForceLimit, kKitLargestDriveForce));
 }
 
 void KitRevoluteJoint::SetLimit(const KitJointAngularLimitPair& limit)

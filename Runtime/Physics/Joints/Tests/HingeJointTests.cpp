@@ -314,4 +314,28 @@ TEST_F(HingeJointTest, AConnectedAnchorPastAnySceneStillTurnsBothFramesToTheAxis
             EXPECT_TRUE(std::isfinite(value)) << body->GetName();
     }
 }
+
+// A motor chasing the largest speeds between two bodies (as a stored record may ask) is held to
+// the speeds Bullet can solve: the bodies' poses stay finite.
+TEST_F(HingeJointTest, AMotorAfterTheLargestSpeedsKeepsThePosesFinite)
+{
+    GameObject& self = MakeBody("self", {"HingeJoint"}, Vector3f(0.0f, 2.0f, 0.0f));
+    GameObject& other = MakeBody("other", {}, Vector3f(1.5f, 2.0f, 0.0f));
+    // The first hinge holds the body to the world; the second drives the other body about it.
+    auto* hinge = static_cast<HingeJoint*>(CreateObjectOfType(HingeJoint::GetClassTypeRecord()));
+    hinge->Reset();
+    self.AppendComponent(*hinge);
+    hinge->ApplyLoadedState(0);
+    hinge->SetConnectedBody(Get<Rigidbody>(other)->GetInstanceID());
+    hinge->SetMotor({1.69e31f, 4.76e30f, 1});
+    hinge->SetUseMotor(true);
+    ASSERT_NE(Revolute(*hinge), nullptr);
+    Step(30);
+    for (GameObject* body : {&self, &other})
+    {
+        const KitTransform pose = Get<Rigidbody>(*body)->GetActor()->GetGlobalPose();
+        for (const float value : {pose.p.x, pose.p.y, pose.p.z, pose.q.x, pose.q.y, pose.q.z, pose.q.w})
+            EXPECT_TRUE(std::isfinite(value)) << body->GetName();
+    }
+}
 } // namespace
