@@ -1,10 +1,11 @@
 // The joints step inside the physics manager's step job: a ragdoll-like tangle of every joint
-// kind falling onto a floor steps to the same bytes with 0, 1, 3 and 7 workers, a joint breaking
-// on the way.
+// kind falling onto a floor, a joint breaking on the way, and a character controller walking into
+// it between the steps, step to the same bytes with 0, 1, 3 and 7 workers.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "Runtime/Physics/Character/CharacterController.h"
 #include "Runtime/Physics/Joints/CharacterJoint.h"
 #include "Runtime/Physics/Joints/ConfigurableJoint.h"
 #include "Runtime/Physics/Joints/HingeJoint.h"
@@ -35,8 +36,16 @@ protected:
                 joint->SetConnectedBody(0);
             bodies.push_back(&body);
         }
-        Step(150);
+        GameObject& walker = MakeGameObject("walker", {"CharacterController"}, Vector3f(6.0f, 1.08f, 3.0f));
+        CharacterController& controller = *Get<CharacterController>(walker);
+        for (int i = 0; i < 150; ++i)
+        {
+            controller.Move(Vector3f(0.0f, -0.1f, -0.03f));
+            Step(1);
+        }
         std::vector<float> poses;
+        const Vector3f walked = walker.GetTransform()->GetPosition();
+        poses.insert(poses.end(), {walked.x, walked.y, walked.z});
         for (GameObject* body : bodies)
         {
             const KitTransform pose = Get<Rigidbody>(*body)->GetActor()->GetGlobalPose();
