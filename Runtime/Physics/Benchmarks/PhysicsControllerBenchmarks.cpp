@@ -11,7 +11,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
-#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Physics/Benchmarks/PhysicsBenchmarkAllocations.h"
 #include "Runtime/Physics/Benchmarks/PhysicsManagerBenchmarkScene.h"
 #include "Runtime/Physics/Character/CharacterController.h"
 
@@ -134,32 +134,20 @@ struct BulletControllers
     }
 };
 
-thread_local uint64_t t_ControllerKitAllocations = 0;
-thread_local uint64_t t_ControllerOtherAllocations = 0;
-void CountControllerAllocation(size_t, MemLabelIdentifier label)
-{
-    if (label == kMemPhysics)
-        ++t_ControllerKitAllocations;
-    else
-        ++t_ControllerOtherAllocations;
-}
-
 template<class Controllers>
 void BM_ControllerStep(benchmark::State& state)
 {
     Controllers controllers;
     for (int i = 0; i < kControllerWarmUpSteps; ++i)
         controllers.Step();
-    SetAllocationCountHook(&CountControllerAllocation);
-    t_ControllerKitAllocations = 0;
-    t_ControllerOtherAllocations = 0;
-    for (auto _ : state)
-        controllers.Step();
-    SetAllocationCountHook(nullptr);
+    const PhysicsAllocationCount allocations = CountPhysicsAllocations([&] {
+        for (auto _ : state)
+            controllers.Step();
+    });
     const double moves = static_cast<double>(state.iterations()) * kControllerColumns * kControllerRows;
     state.counters["controllers"] = kControllerColumns * kControllerRows;
-    state.counters["kit allocs/move"] = static_cast<double>(t_ControllerKitAllocations) / moves;
-    state.counters["other allocs/move"] = static_cast<double>(t_ControllerOtherAllocations) / moves;
+    state.counters["kit allocs/move"] = static_cast<double>(allocations.physics) / moves;
+    state.counters["other allocs/move"] = static_cast<double>(allocations.other) / moves;
 }
 
 void BM_PhysicsControllersThroughThePlayer(benchmark::State& state)

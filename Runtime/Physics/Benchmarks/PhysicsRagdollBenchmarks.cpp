@@ -12,7 +12,7 @@
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
-#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Physics/Benchmarks/PhysicsBenchmarkAllocations.h"
 #include "Runtime/Physics/Benchmarks/PhysicsManagerBenchmarkScene.h"
 #include "Runtime/Physics/Bodies/Rigidbody.h"
 #include "Runtime/Physics/Joints/CharacterJoint.h"
@@ -223,32 +223,20 @@ struct BulletRagdolls
 };
 
 // Allocations on the stepping thread: Bullet's own (under "Physics", on both sides) and the rest.
-thread_local uint64_t t_RagdollKitAllocations = 0;
-thread_local uint64_t t_RagdollOtherAllocations = 0;
-void CountRagdollAllocation(size_t, MemLabelIdentifier label)
-{
-    if (label == kMemPhysics)
-        ++t_RagdollKitAllocations;
-    else
-        ++t_RagdollOtherAllocations;
-}
-
 template<class Ragdolls>
 void BM_RagdollStep(benchmark::State& state)
 {
     Ragdolls ragdolls;
     for (int i = 0; i < kRagdollWarmUpSteps; ++i)
         ragdolls.Step();
-    SetAllocationCountHook(&CountRagdollAllocation);
-    t_RagdollKitAllocations = 0;
-    t_RagdollOtherAllocations = 0;
-    for (auto _ : state)
-        ragdolls.Step();
-    SetAllocationCountHook(nullptr);
+    const PhysicsAllocationCount allocations = CountPhysicsAllocations([&] {
+        for (auto _ : state)
+            ragdolls.Step();
+    });
     state.counters["bodies"] = kRagdolls * kRagdollBodies;
     const double steps = static_cast<double>(state.iterations());
-    state.counters["kit allocs/step"] = static_cast<double>(t_RagdollKitAllocations) / steps;
-    state.counters["other allocs/step"] = static_cast<double>(t_RagdollOtherAllocations) / steps;
+    state.counters["kit allocs/step"] = static_cast<double>(allocations.physics) / steps;
+    state.counters["other allocs/step"] = static_cast<double>(allocations.other) / steps;
 }
 
 void BM_PhysicsRagdollsThroughTheManager(benchmark::State& state)
