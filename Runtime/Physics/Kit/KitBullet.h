@@ -113,4 +113,7 @@ struct KitSceneWorld
     dynamic_array<KitContactPair> contactPairs{kMemPhysics};
     /// The joints this step broke.
     dynamic_array<KitConstraintBreak> breaks{kMemPhysics};
+    /// The physics object's material generation when the kept contact points last took their
+    /// materials.
+    uint32_t materialGeneration = 0;
 };

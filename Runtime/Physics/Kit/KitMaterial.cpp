@@ -18,6 +18,7 @@ void KitMaterial::SetStaticFriction(float value)
         return;
     }
     m_StaticFriction = value;
+    m_Physics.NoteMaterialChange();
 }
 
 void KitMaterial::SetDynamicFriction(float value)
@@ -28,6 +29,7 @@ void KitMaterial::SetDynamicFriction(float value)
         return;
     }
     m_DynamicFriction = value;
+    m_Physics.NoteMaterialChange();
 }
 
 void KitMaterial::SetRestitution(float value)
@@ -38,6 +40,7 @@ void KitMaterial::SetRestitution(float value)
         return;
     }
     m_Restitution = value;
+    m_Physics.NoteMaterialChange();
 }
 
 void KitMaterial::SetFrictionCombineMode(KitCombineMode mode)
@@ -48,6 +51,7 @@ void KitMaterial::SetFrictionCombineMode(KitCombineMode mode)
         return;
     }
     m_FrictionCombine = mode;
+    m_Physics.NoteMaterialChange();
 }
 
 void KitMaterial::SetRestitutionCombineMode(KitCombineMode mode)
@@ -58,6 +62,7 @@ void KitMaterial::SetRestitutionCombineMode(KitCombineMode mode)
         return;
     }
     m_RestitutionCombine = mode;
+    m_Physics.NoteMaterialChange();
 }
 
 void KitMaterial::Release()

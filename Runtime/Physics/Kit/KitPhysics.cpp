@@ -144,9 +144,19 @@ KitMaterial* KitPhysics::CreateMaterial(float staticFriction, float dynamicFrict
     return material;
 }
 
+bool KitPhysics::HasMaterialWithTwoFrictions() const
+{
+    for (uint32_t i = 0; i < m_MaterialCount; ++i)
+        if (m_Materials[i]->GetStaticFriction() != m_Materials[i]->GetDynamicFriction())
+            return true;
+    return false;
+}
+
 void KitPhysics::ReleaseMaterial(KitMaterial* material)
 {
     MutexAutoLock lock(KitLock());
+    // Shapes that named it fall back to the first material.
+    NoteMaterialChange();
     for (uint32_t i = 0; i < m_MaterialCount; ++i)
     {
         if (m_Materials[i] != material)

@@ -52,6 +52,13 @@ public:
     uint32_t GetNbMaterials() const { return m_MaterialCount; }
     KitMaterial* GetMaterial(uint32_t index) const { return index < m_MaterialCount ? m_Materials[index] : nullptr; }
 
+    /// Counts the changes of materials and of shapes' materials, so that contacts made before one
+    /// take the new values at the next step.
+    void NoteMaterialChange() { ++m_MaterialGeneration; }
+    uint32_t GetMaterialGeneration() const { return m_MaterialGeneration; }
+    /// Whether a material's friction depends on the sliding speed (its two frictions differ).
+    bool HasMaterialWithTwoFrictions() const;
+
     /// An exclusive shape (attach it to one actor); null for an invalid geometry.
     KitShape* CreateShape(const KitGeometry& geometry, KitMaterial& material, uint8_t flags);
     /// Shapes that exist (created and not yet released).
@@ -86,6 +93,7 @@ private:
     /// Released materials that shapes still name: readable until the last such shape goes.
     KitMaterial* m_ReleasedMaterials = nullptr;
     uint32_t m_ShapeCount = 0;
+    uint32_t m_MaterialGeneration = 0;
     /// What an actor without shapes hands Bullet (the filter refuses its pairs).
     btCollisionShape* m_EmptyShape = nullptr;
 };

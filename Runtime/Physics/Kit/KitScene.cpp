@@ -160,6 +160,15 @@ void KitPreTick(btDynamicsWorld* world, btScalar dt)
         if (count < 64)
             break;
     }
+    // A contact point takes its materials when Bullet adds it (or finds it again); the points
+    // kept from earlier steps need them again only when a friction follows the sliding speed or
+    // a material changed since.
+    KitSceneWorld& sceneWorld = *scene->GetWorld();
+    const KitPhysics& physics = scene->GetPhysics();
+    const uint32_t generation = physics.GetMaterialGeneration();
+    if (generation == sceneWorld.materialGeneration && !physics.HasMaterialWithTwoFrictions())
+        return;
+    sceneWorld.materialGeneration = generation;
     btDispatcher* dispatcher = world->getDispatcher();
     for (int i = 0; i < dispatcher->getNumManifolds(); ++i)
         UpdateKitContactMaterials(*dispatcher->getManifoldByIndexInternal(i));

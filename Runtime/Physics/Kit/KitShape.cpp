@@ -105,6 +105,7 @@ void KitShape::SetMaterial(KitMaterial& material)
     KitMaterial* old = m_Material;
     m_Material = &material;
     old->RemoveShapeReference();
+    m_Physics.NoteMaterialChange();
 }
 
 void KitShape::Destroy()
