@@ -264,7 +264,10 @@ void CharacterController::FillDescription(KitCapsuleControllerDesc& desc) const
     for (int axis = 0; axis < 3; ++axis)
         desc.position[axis] = centre[axis];
     desc.upDirection = Vector3f(0.0f, 1.0f, 0.0f);
-    desc.slopeLimit = std::fmax(std::cos(m_SlopeLimit * kControllerPi / 180.0f), 0.0f);
+    // A slope that is not a number stays so, and the kit's test refuses it.
+    desc.slopeLimit = std::cos(m_SlopeLimit * kControllerPi / 180.0f);
+    if (desc.slopeLimit < 0.0f)
+        desc.slopeLimit = 0.0f;
     desc.contactOffset = m_SkinWidth;
     desc.stepOffset = m_StepOffset;
     desc.density = 10.0f;

@@ -3,6 +3,7 @@
 // and Move and SimpleMove of a controller that has no kit controller.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,7 @@ TEST_F(CharacterControllerTest, ARefusedCreationListsWhatIsWrong)
             {"Slope Limit must be smaller than 90 degrees.", "Skin Width must be positive."}},
         {"no skin and no step", 45.0f, 0.0f, 0.0f, Vector3f(1.0f, 1.0f, 1.0f), {"Skin Width must be positive.", "Step Offset must be positive."}},
         {"step above the scaled capsule", 45.0f, 0.08f, 1.5f, Vector3f(0.5f, 0.5f, 0.5f), {"Step Offset must be less or equal to 0.5 + 0.25 * 2"}},
+        {"a slope that is not a number", std::nanf(""), 0.08f, 0.3f, Vector3f(1.0f, 1.0f, 1.0f), {"Uncaught error"}},
     };
     for (const ValidationCase& c : cases)
     {
