@@ -75,14 +75,14 @@ uint32_t ShapeLayer(const KitShape* shape)
 }
 
 // Keeps a hit for the moving controller when its GameObject has a receiver for it.
-class ControllerHitReport final : public KitUserControllerHitReport
+class ControllerHitReport final : public KitControllerHitReport
 {
 public:
     void OnShapeHit(const KitControllerShapeHit& hit) override
     {
         Append(hit, hit.shape != nullptr ? static_cast<Collider*>(hit.shape->userData) : nullptr);
     }
-    void OnControllerHit(const KitControllersHit& hit) override { Append(hit, OwnerOf(hit.other)); }
+    void OnControllerHit(const KitControllerPairHit& hit) override { Append(hit, OwnerOf(hit.other)); }
 
 private:
     static void Append(const KitControllerHit& hit, Collider* collider)
@@ -271,15 +271,15 @@ void CharacterController::FillDescription(KitCapsuleControllerDesc& desc) const
     desc.contactOffset = m_SkinWidth;
     desc.stepOffset = m_StepOffset;
     desc.density = 10.0f;
-    desc.scaleCoeff = 0.8f;
+    desc.scaleCoefficient = 0.8f;
     desc.volumeGrowth = 1.5f;
     desc.reportCallback = &s_ControllerHitReport;
     KitPhysics* physics = GetKitPhysics();
     desc.material = physics != nullptr ? physics->GetMaterial(0) : nullptr;
     desc.userData = const_cast<CharacterController*>(this);
     ComputeScaledSize(desc.radius, desc.height);
-    desc.climbingMode = 1;
-    desc.registerDeletionListener = true;
+    desc.stepClimbing = 1;
+    desc.releasedWithManager = true;
 }
 
 bool CharacterController::IsDescriptionValid() const
@@ -499,7 +499,7 @@ uint8_t CharacterController::Move(const Vector3f& motion)
     filters.filterData = &queryData;
     filters.filterCallback = &m_QueryFilter;
     filters.filterFlags = kKitQueryStatic | kKitQueryDynamic | kKitQueryPrefilter;
-    filters.cctFilterCallback = &s_ControllerPairFilter;
+    filters.controllerFilter = &s_ControllerPairFilter;
     const TimeManager* time = GetTimeManager();
     const double now = time != nullptr ? time->GetFixedTime() : 0.0;
     const float elapsed = m_LastMoveTime > 0.0 ? static_cast<float>(now - m_LastMoveTime) : 0.0f;

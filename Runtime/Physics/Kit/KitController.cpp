@@ -59,7 +59,7 @@ public:
         if ((m_Filters.filterFlags & kind) == 0)
             return false;
         if (const KitController* other = m_Self.GetManager().FindController(actor))
-            if (m_Filters.cctFilterCallback != nullptr && !m_Filters.cctFilterCallback->Filter(m_Self, *other))
+            if (m_Filters.controllerFilter != nullptr && !m_Filters.controllerFilter->Filter(m_Self, *other))
                 return false;
         if ((m_Filters.filterFlags & kKitQueryPrefilter) != 0 && m_Filters.filterCallback != nullptr)
             return m_Filters.filterCallback->PreFilter(queryData, shape, actor) != kKitQueryHitNone;
@@ -168,7 +168,7 @@ bool KitCapsuleControllerDesc::IsValid() const
     const bool finite = IsFinitePosition(position) && IsFiniteVector(upDirection) && std::isfinite(slopeLimit) &&
                         std::isfinite(contactOffset) && std::isfinite(stepOffset) && std::isfinite(radius) && std::isfinite(height);
     const float upLength = Magnitude(upDirection);
-    return finite && std::fabs(upLength - 1.0f) < 1e-3f && scaleCoeff >= 0.0f && volumeGrowth >= 1.0f && density >= 0.0f &&
+    return finite && std::fabs(upLength - 1.0f) < 1e-3f && scaleCoefficient >= 0.0f && volumeGrowth >= 1.0f && density >= 0.0f &&
            slopeLimit >= 0.0f && stepOffset >= 0.0f && contactOffset > 0.0f && material != nullptr && radius > 0.0f &&
            height > 0.0f && stepOffset <= height + 2.0f * radius;
 }
@@ -488,7 +488,7 @@ void KitController::RecoverFromOverlaps(const KitControllerFilters& filters)
 
 void KitController::Report(const Pass& pass)
 {
-    KitUserControllerHitReport* report = m_Desc.reportCallback;
+    KitControllerHitReport* report = m_Desc.reportCallback;
     if (report == nullptr)
         return;
     for (uint32_t i = 0; i < pass.hitCount; ++i)
@@ -504,7 +504,7 @@ void KitController::Report(const Pass& pass)
         common.length = hit.length;
         if (other != nullptr)
         {
-            KitControllersHit controllerHit;
+            KitControllerPairHit controllerHit;
             static_cast<KitControllerHit&>(controllerHit) = common;
             controllerHit.other = other;
             report->OnControllerHit(controllerHit);

@@ -44,20 +44,20 @@ struct KitControllerShapeHit : KitControllerHit
     int32_t triangleIndex = -1;
 };
 
-struct KitControllersHit : KitControllerHit
+struct KitControllerPairHit : KitControllerHit
 {
     KitController* other = nullptr;
 };
 
 /// Hears a move's hits, in sweep order, once the move has placed the controller.
-class KitUserControllerHitReport
+class KitControllerHitReport
 {
 public:
     virtual void OnShapeHit(const KitControllerShapeHit& hit) = 0;
-    virtual void OnControllerHit(const KitControllersHit& hit) = 0;
+    virtual void OnControllerHit(const KitControllerPairHit& hit) = 0;
 
 protected:
-    ~KitUserControllerHitReport() = default;
+    ~KitControllerHitReport() = default;
 };
 
 /// Whether two controllers collide (asked during moves).
@@ -78,7 +78,7 @@ struct KitControllerFilters
     const KitFilterData* filterData = nullptr;
     KitQueryFilterCallback* filterCallback = nullptr;
     uint16_t filterFlags = kKitQueryStatic | kKitQueryDynamic | kKitQueryPrefilter;
-    KitControllerFilterCallback* cctFilterCallback = nullptr;
+    KitControllerFilterCallback* controllerFilter = nullptr;
 };
 
 /// What a capsule controller is made from.
@@ -96,18 +96,18 @@ struct KitCapsuleControllerDesc
     float stepOffset = 0.5f;
     // Stored and answered.
     float density = 10.0f;
-    float scaleCoeff = 0.8f;
+    float scaleCoefficient = 0.8f;
     float volumeGrowth = 1.5f;
-    KitUserControllerHitReport* reportCallback = nullptr;
-    /// Stored and answered.
-    bool registerDeletionListener = true;
+    KitControllerHitReport* reportCallback = nullptr;
+    /// Stored and answered: a controller always goes with its manager.
+    bool releasedWithManager = true;
     KitMaterial* material = nullptr;
     void* userData = nullptr;
     float radius = 0.0f;
     /// The height of the cylinder between the two half spheres.
     float height = 0.0f;
-    /// Stored and answered: climbing is always held to the step offset.
-    int32_t climbingMode = 0;
+    /// Stored and answered (1: climbing held to the step offset, which the layer always does).
+    int32_t stepClimbing = 0;
 
     /// Positive sizes and contact offset, steps and slopes not negative, the stored factors in
     /// range, a material, a step no higher than the capsule, and finite values.

@@ -23,14 +23,14 @@ KitFilterResult KeepEveryPair(uint32_t, const KitFilterData&, uint32_t, const Ki
     return kKitFilterKeep;
 }
 
-struct HitLog final : KitUserControllerHitReport
+struct HitLog final : KitControllerHitReport
 {
     std::vector<std::string> hits;
     void OnShapeHit(const KitControllerShapeHit& hit) override
     {
         hits.push_back(std::string("shape ") + static_cast<const char*>(hit.actor->userData) + " " + Direction(hit.dir));
     }
-    void OnControllerHit(const KitControllersHit& hit) override
+    void OnControllerHit(const KitControllerPairHit& hit) override
     {
         hits.push_back(std::string("controller ") + static_cast<const char*>(hit.other->GetUserData()) + " " + Direction(hit.dir));
     }
@@ -211,7 +211,7 @@ TEST_F(KitControllerTest, TheControllerFilterDecidesWhetherControllersMeet)
     m_Hits.hits.clear();
     RefuseAll refuse;
     KitControllerFilters filters;
-    filters.cctFilterCallback = &refuse;
+    filters.controllerFilter = &refuse;
     EXPECT_EQ(mover->Move(Vector3f(2.0f, -0.01f, 0.0f), 0.001f, 0.02f, filters), kKitControllerCollisionDown);
     EXPECT_GT(X(*mover), 2.5);
     EXPECT_EQ(m_Hits.hits, (std::vector<std::string>{"shape floor down"}));
