@@ -213,6 +213,10 @@ void CharacterController::PostReset()
 
 void CharacterController::ApplyLoadedState(int32_t mode)
 {
+    // Stored data may ask for a trigger: refused as a script's request is, before the base
+    // applies it to the capsule.
+    if (m_IsTrigger)
+        SetIsTrigger(true);
     const GameObject* gameObject = GetGameObjectPtr();
     if (gameObject != nullptr && gameObject->IsActiveInHierarchy())
         CreateIfActive();

@@ -9,6 +9,7 @@
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Physics/Character/CharacterController.h"
+#include "Runtime/Physics/Kit/KitShape.h"
 #include "Runtime/Physics/Character/Tests/ControllerStoredFixtures.h"
 #include "Runtime/Objects/Messages/MessageData.h"
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
@@ -142,6 +143,33 @@ TEST_F(CharacterControllerTest, MoveWithoutAKitControllerAnswersZeroAndLeavesThe
     EXPECT_FALSE(refused.HasKitController());
     EXPECT_EQ(refused.Move(Vector3f(1.0f, 0.0f, 0.0f)), 0);
     EXPECT_EQ(refused.GetGameObjectPtr()->GetTransform()->GetPosition(), Vector3f(1.0f, 2.0f, 3.0f));
+}
+
+// A stored controller that says it is a trigger.
+struct TriggerCharacterController
+{
+    bool trigger = true;
+    static const char* GetTypeString() { return "CharacterController"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(trigger, "m_IsTrigger");
+    }
+};
+
+TEST_F(CharacterControllerTest, AStoredTriggerLoadsAsASolidCapsule)
+{
+    TriggerCharacterController old;
+    StoredObject stored = StoreObject(old);
+    CharacterController& controller = MakeController();
+    ReadTypeChecked(stored.tree, stored.bytes, controller, 0, GetFieldRenameRegistry(), "CharacterController");
+    LogCapture capture;
+    controller.ApplyLoadedState(0);
+    EXPECT_EQ(capture.CountContaining("A Character Controller cannot be a trigger."), 1u);
+    EXPECT_FALSE(controller.GetIsTrigger());
+    ASSERT_TRUE(controller.HasKitController());
+    EXPECT_EQ(controller.GetShape()->GetFlags() & (kKitShapeSimulation | kKitShapeTrigger), kKitShapeSimulation);
 }
 
 TEST_F(CharacterControllerTest, VersionOneSlopesAreAtMost45Degrees)
