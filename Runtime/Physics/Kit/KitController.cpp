@@ -25,6 +25,9 @@ constexpr float kRecoveryTolerance = 1e-4f;
 constexpr float kClimbTolerance = 1e-3f;
 // The cosine below which a sweep meets a surface too obliquely to keep the contact offset along it.
 constexpr float kSmallestApproach = 1e-4f;
+// Capsules and contact offsets stay within the sizes Bullet simulates (metres): past them the
+// bodies a capsule swallows are pushed out so far that their joints and contacts overflow.
+constexpr float kLargestControllerSize = 1e6f;
 
 Vector3f FloatPosition(const double position[3])
 {
@@ -170,7 +173,8 @@ bool KitCapsuleControllerDesc::IsValid() const
     const float upLength = Magnitude(upDirection);
     return finite && std::fabs(upLength - 1.0f) < 1e-3f && scaleCoefficient >= 0.0f && volumeGrowth >= 1.0f && density >= 0.0f &&
            slopeLimit >= 0.0f && stepOffset >= 0.0f && contactOffset > 0.0f && material != nullptr && radius > 0.0f &&
-           height > 0.0f && stepOffset <= height + 2.0f * radius;
+           height > 0.0f && stepOffset <= height + 2.0f * radius && radius <= kLargestControllerSize &&
+           height <= kLargestControllerSize && contactOffset <= kLargestControllerSize;
 }
 
 KitController::KitController(KitControllerManager& manager, const KitCapsuleControllerDesc& desc)
@@ -271,18 +275,18 @@ bool KitController::SetPosition(const double position[3])
 
 bool KitController::SetRadius(float radius)
 {
-    return Resize(m_Radius, radius, "KitController::SetRadius: the radius is not positive");
+    return Resize(m_Radius, radius, "KitController::SetRadius: the radius is not positive or past the sizes simulated");
 }
 
 bool KitController::SetHeight(float height)
 {
-    return Resize(m_Height, height, "KitController::SetHeight: the height is not positive");
+    return Resize(m_Height, height, "KitController::SetHeight: the height is not positive or past the sizes simulated");
 }
 
 bool KitController::Resize(float& size, float value, const char* refusal)
 {
     MutexAutoLock lock(KitLock());
-    if (!(value > 0.0f) || !std::isfinite(value))
+    if (!(value > 0.0f) || !(value <= kLargestControllerSize))
     {
         m_Manager.GetScene().GetPhysics().ReportError(kKitErrorInvalidParameter, refusal, __FILE__, __LINE__);
         return false;
@@ -300,7 +304,7 @@ void KitController::SetStepOffset(float offset)
 
 void KitController::SetContactOffset(float offset)
 {
-    if (!(offset > 0.0f) || !std::isfinite(offset))
+    if (!(offset > 0.0f) || !(offset <= kLargestControllerSize))
         return;
     m_ContactOffset = offset;
     m_Shape->SetContactOffset(offset);

@@ -109,8 +109,9 @@ struct KitCapsuleControllerDesc
     /// Stored and answered (1: climbing held to the step offset, which the layer always does).
     int32_t stepClimbing = 0;
 
-    /// Positive sizes and contact offset, steps and slopes not negative, the stored factors in
-    /// range, a material, a step no higher than the capsule, and finite values.
+    /// Positive sizes and contact offset within the sizes simulated (1e6 m), steps and slopes not
+    /// negative, the stored factors in range, a material, a step no higher than the capsule, and
+    /// finite values.
     bool IsValid() const;
 };
 
@@ -131,7 +132,8 @@ public:
 
     float GetRadius() const { return m_Radius; }
     float GetHeight() const { return m_Height; }
-    /// Both keep the centre; refused (false, reported) unless positive and finite.
+    /// Both keep the centre; refused (false, reported) unless positive and within the sizes
+    /// simulated (1e6 m).
     bool SetRadius(float radius);
     bool SetHeight(float height);
     float GetStepOffset() const { return m_StepOffset; }

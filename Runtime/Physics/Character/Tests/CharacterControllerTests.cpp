@@ -94,6 +94,7 @@ TEST_F(CharacterControllerTest, ARefusedCreationListsWhatIsWrong)
         {"no skin and no step", 45.0f, 0.0f, 0.0f, Vector3f(1.0f, 1.0f, 1.0f), {"Skin Width must be positive.", "Step Offset must be positive."}},
         {"step above the scaled capsule", 45.0f, 0.08f, 1.5f, Vector3f(0.5f, 0.5f, 0.5f), {"Step Offset must be less or equal to 0.5 + 0.25 * 2"}},
         {"a slope that is not a number", std::nanf(""), 0.08f, 0.3f, Vector3f(1.0f, 1.0f, 1.0f), {"Uncaught error"}},
+        {"a capsule past the sizes simulated", 45.0f, 0.08f, 0.3f, Vector3f(1e25f, 1e25f, 1e25f), {"Uncaught error"}},
     };
     for (const ValidationCase& c : cases)
     {

@@ -142,6 +142,9 @@ TEST_F(KitControllerTest, InvalidDescriptionsAreRefused)
         {"a volume growth below 1", [](KitCapsuleControllerDesc& d) { d.volumeGrowth = 0.5f; }},
         {"a position that is not finite", [](KitCapsuleControllerDesc& d) { d.position[2] = std::nan(""); }},
         {"an up direction of no length", [](KitCapsuleControllerDesc& d) { d.upDirection = Vector3f(); }},
+        {"a radius past the sizes simulated", [](KitCapsuleControllerDesc& d) { d.radius = 1.8e25f; }},
+        {"a height past the sizes simulated", [](KitCapsuleControllerDesc& d) { d.height = 4.5e30f; }},
+        {"a contact offset past the sizes simulated", [](KitCapsuleControllerDesc& d) { d.contactOffset = 2e6f; }},
     };
     EXPECT_TRUE(Description(0.0f, 2.0f, "valid").IsValid());
     for (const DescriptionCase& c : cases)
