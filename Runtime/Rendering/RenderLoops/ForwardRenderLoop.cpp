@@ -135,13 +135,18 @@ void GroupStaticBatchDistances(dynamic_array<ForwardRenderItem>& items)
     }
 }
 
-/// The queue the camera draws: the frame's scene data the render was prepared with, else the
-/// culling result's own.
-RenderNodeQueue& CameraRenderNodeQueue(RenderLoop* loop, CullResults& cullResults)
+/// The scene data the camera draws: the frame's the render was prepared with, else the culling
+/// result's own.
+SharedSceneData& CameraSceneData(RenderLoop* loop, CullResults& cullResults)
 {
     if (loop != nullptr && loop->GetFrameSceneData() != nullptr)
-        return loop->GetFrameSceneData()->m_RenderNodeQueue;
-    return cullResults.GetOrCreateSharedSceneData().m_RenderNodeQueue;
+        return *loop->GetFrameSceneData();
+    return cullResults.GetOrCreateSharedSceneData();
+}
+
+RenderNodeQueue& CameraRenderNodeQueue(RenderLoop* loop, CullResults& cullResults)
+{
+    return CameraSceneData(loop, cullResults).m_RenderNodeQueue;
 }
 
 /// The draw list of one pass. The forward loop runs once per camera on the main thread, and a
@@ -503,8 +508,10 @@ void RenderDepthPass(Camera& camera, CullResults& cullResults, RenderLoop& loop)
 {
     // The opaque casters as a shadow-caster list: sorted by state and distance, batched where
     // consecutive entries draw alike, drawn by the device's render jobs.
-    RenderShadowCasterQueue(CameraRenderNodeQueue(&loop, cullResults), ShaderReplacement {}, false,
-        camera.GetWorldToCameraMatrix(), GetGlobalShaderState());
+    // The jobs may run after the camera's render let its culling results go: the list holds the scene.
+    SharedSceneData& scene = CameraSceneData(&loop, cullResults);
+    RenderShadowCasterQueue(scene.m_RenderNodeQueue, ShaderReplacement {}, false, camera.GetWorldToCameraMatrix(),
+        GetGlobalShaderState(), &scene);
 }
 
 namespace
@@ -541,8 +548,9 @@ void DrawWithReplacementShader(const RenderNodeQueue& queue, Camera& camera, Sha
 void RenderWithReplacementShader(Camera& camera, CullResults& cullResults, Shader& replacement, int32_t tagID,
     GlobalShaderState& context)
 {
-    RenderReplacementQueue(CameraRenderNodeQueue(nullptr, cullResults), ShaderReplacement {&replacement, tagID},
-        camera.GetWorldToCameraMatrix(), context);
+    SharedSceneData& scene = CameraSceneData(nullptr, cullResults);
+    RenderReplacementQueue(scene.m_RenderNodeQueue, ShaderReplacement {&replacement, tagID}, camera.GetWorldToCameraMatrix(),
+        context, &scene);
 }
 
 void RenderSceneForCamera(RenderLoop& loop, int32_t renderingPath, CullResults& cullResults,

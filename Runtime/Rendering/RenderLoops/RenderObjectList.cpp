@@ -15,6 +15,7 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Rendering/Culling/SharedSceneData.h"
 #include "Runtime/Rendering/Lighting/PerObject/LodFadeState.h"
 #include "Runtime/Rendering/Lighting/PerObject/WorldTransformSign.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
@@ -339,15 +340,27 @@ void RenderRenderObjectList(RenderObjectList* list, GlobalShaderState& context)
 }
 } // namespace
 
-RenderObjectList* RenderObjectList::Create(RenderObjectListKind kind, const RenderNodeQueue& queue)
+RenderObjectList* RenderObjectList::Create(RenderObjectListKind kind, const RenderNodeQueue& queue, SharedSceneData* queueOwner)
 {
     void* block = AllocateMemory(sizeof(RenderObjectList), 16, kRenderObjectLabel, kAllocateOptionNone, __FILE__, __LINE__);
-    return block != nullptr ? new (block) RenderObjectList(kind, queue) : nullptr;
+    return block != nullptr ? new (block) RenderObjectList(kind, queue, queueOwner) : nullptr;
 }
 
-RenderObjectList::RenderObjectList(RenderObjectListKind kind, const RenderNodeQueue& queue)
-    : m_Kind(kind), m_Queue(&queue), m_ReplacementEntries(kRenderObjectLabel), m_CasterEntries(kRenderObjectLabel)
+RenderObjectList::RenderObjectList(RenderObjectListKind kind, const RenderNodeQueue& queue, SharedSceneData* queueOwner)
+    : m_Kind(kind)
+    , m_Queue(&queue)
+    , m_QueueOwner(queueOwner)
+    , m_ReplacementEntries(kRenderObjectLabel)
+    , m_CasterEntries(kRenderObjectLabel)
 {
+    if (m_QueueOwner != nullptr)
+        m_QueueOwner->AddReference();
+}
+
+RenderObjectList::~RenderObjectList()
+{
+    if (m_QueueOwner != nullptr)
+        m_QueueOwner->Release();
 }
 
 void RenderObjectList::Release()
@@ -557,18 +570,19 @@ void RenderObjectListJobs(RenderObjectList& list, GlobalShaderState& context)
 }
 
 void RenderReplacementList(const RenderObjectItem* items, uint32_t count, const RenderNodeQueue& queue,
-    const ShaderReplacement& replacement, const Matrix4x4f& worldToCamera, GlobalShaderState& context)
+    const ShaderReplacement& replacement, const Matrix4x4f& worldToCamera, GlobalShaderState& context,
+    SharedSceneData* queueOwner)
 {
-    RenderObjectList* list = RenderObjectList::Create(kRenderObjectListReplacement, queue);
+    RenderObjectList* list = RenderObjectList::Create(kRenderObjectListReplacement, queue, queueOwner);
     if (list != nullptr)
         FillReplacementListFromItems(*list, items, count, replacement, worldToCamera);
     RenderRenderObjectList(list, context);
 }
 
 void RenderReplacementQueue(const RenderNodeQueue& queue, const ShaderReplacement& replacement,
-    const Matrix4x4f& worldToCamera, GlobalShaderState& context)
+    const Matrix4x4f& worldToCamera, GlobalShaderState& context, SharedSceneData* queueOwner)
 {
-    RenderObjectList* list = RenderObjectList::Create(kRenderObjectListReplacement, queue);
+    RenderObjectList* list = RenderObjectList::Create(kRenderObjectListReplacement, queue, queueOwner);
     if (list != nullptr)
         FillReplacementListFromQueue(*list, replacement, worldToCamera);
     RenderRenderObjectList(list, context);
@@ -576,22 +590,22 @@ void RenderReplacementQueue(const RenderNodeQueue& queue, const ShaderReplacemen
 
 void RenderShadowCasterList(const RenderObjectItem* items, uint32_t count, const RenderNodeQueue& queue,
     const ShaderReplacement& replacement, bool noDynamicBatching, const Matrix4x4f& worldToCamera,
-    GlobalShaderState& context)
+    GlobalShaderState& context, SharedSceneData* queueOwner)
 {
     if (items == nullptr || count == 0)
         return;
-    RenderObjectList* list = RenderObjectList::Create(kRenderObjectListShadowCaster, queue);
+    RenderObjectList* list = RenderObjectList::Create(kRenderObjectListShadowCaster, queue, queueOwner);
     if (list != nullptr)
         FillShadowCasterListFromItems(*list, items, count, replacement, noDynamicBatching, worldToCamera);
     RenderRenderObjectList(list, context);
 }
 
 void RenderShadowCasterQueue(const RenderNodeQueue& queue, const ShaderReplacement& replacement,
-    bool noDynamicBatching, const Matrix4x4f& worldToCamera, GlobalShaderState& context)
+    bool noDynamicBatching, const Matrix4x4f& worldToCamera, GlobalShaderState& context, SharedSceneData* queueOwner)
 {
     if (queue.GetNodeCount() == 0)
         return;
-    RenderObjectList* list = RenderObjectList::Create(kRenderObjectListShadowCaster, queue);
+    RenderObjectList* list = RenderObjectList::Create(kRenderObjectListShadowCaster, queue, queueOwner);
     if (list != nullptr)
         FillShadowCasterListFromQueue(*list, replacement, noDynamicBatching, worldToCamera);
     RenderRenderObjectList(list, context);

@@ -25,6 +25,7 @@ class GlobalShaderState;
 class RenderNodeQueue;
 class Shader;
 struct RenderNode;
+struct SharedSceneData;
 
 /// The deepest render queue a shadow-caster list takes.
 constexpr int32_t kRenderObjectLastCasterQueue = 2500;
@@ -70,14 +71,17 @@ enum RenderObjectListKind : uint8_t
     kRenderObjectListShadowCaster = 1,
 };
 
-/// A frame's list, under "TempJobAlloc". Each render job holds a reference until it ran. The queue
-/// is not counted: it must outlive the jobs (the frame's queue does, as the device runs recorded
-/// jobs within the frame).
+/// A frame's list, under "TempJobAlloc". Each render job holds a reference until it ran. A queue of
+/// a view's scene data is held through a reference on that record, which the view lets go when its
+/// camera's render ends, possibly before a device that records jobs on workers ran them; any other
+/// queue must outlive the jobs.
 class RenderObjectList
 {
 public:
-    /// A list with one reference, or null without memory.
-    static RenderObjectList* Create(RenderObjectListKind kind, const RenderNodeQueue& queue);
+    /// A list with one reference, or null without memory. `queueOwner` (may be null) is the record
+    /// that holds `queue`; the list keeps a reference on it.
+    static RenderObjectList* Create(RenderObjectListKind kind, const RenderNodeQueue& queue,
+        SharedSceneData* queueOwner = nullptr);
     void AddReference() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
     /// The last reference frees the entries and the list. Any thread.
     void Release();
@@ -96,12 +100,13 @@ public:
     JobFence m_SortFence;
 
 private:
-    RenderObjectList(RenderObjectListKind kind, const RenderNodeQueue& queue);
-    ~RenderObjectList() = default;
+    RenderObjectList(RenderObjectListKind kind, const RenderNodeQueue& queue, SharedSceneData* queueOwner);
+    ~RenderObjectList();
 
     std::atomic<int32_t> m_RefCount{1};
     RenderObjectListKind m_Kind;
     const RenderNodeQueue* m_Queue;
+    SharedSceneData* m_QueueOwner;
     dynamic_array<ReplacementRenderEntry> m_ReplacementEntries;
     dynamic_array<ShadowCasterRenderEntry> m_CasterEntries;
 };
@@ -146,12 +151,15 @@ uint32_t CalculateRenderObjectJobCount(uint32_t count, int32_t deviceJobs);
 void RenderObjectListJobs(RenderObjectList& list, GlobalShaderState& context);
 
 /// The entry points: a list made, filled, drawn and released. Empty inputs draw nothing.
+/// `queueOwner` is the scene data that holds `queue`, when it is a view's.
 void RenderReplacementList(const RenderObjectItem* items, uint32_t count, const RenderNodeQueue& queue,
-    const ShaderReplacement& replacement, const Matrix4x4f& worldToCamera, GlobalShaderState& context);
+    const ShaderReplacement& replacement, const Matrix4x4f& worldToCamera, GlobalShaderState& context,
+    SharedSceneData* queueOwner = nullptr);
 void RenderReplacementQueue(const RenderNodeQueue& queue, const ShaderReplacement& replacement,
-    const Matrix4x4f& worldToCamera, GlobalShaderState& context);
+    const Matrix4x4f& worldToCamera, GlobalShaderState& context, SharedSceneData* queueOwner = nullptr);
 void RenderShadowCasterList(const RenderObjectItem* items, uint32_t count, const RenderNodeQueue& queue,
     const ShaderReplacement& replacement, bool noDynamicBatching, const Matrix4x4f& worldToCamera,
-    GlobalShaderState& context);
+    GlobalShaderState& context, SharedSceneData* queueOwner = nullptr);
 void RenderShadowCasterQueue(const RenderNodeQueue& queue, const ShaderReplacement& replacement,
-    bool noDynamicBatching, const Matrix4x4f& worldToCamera, GlobalShaderState& context);
+    bool noDynamicBatching, const Matrix4x4f& worldToCamera, GlobalShaderState& context,
+    SharedSceneData* queueOwner = nullptr);

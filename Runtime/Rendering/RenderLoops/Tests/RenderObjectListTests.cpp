@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <random>
 #include <tuple>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "Runtime/GfxDevice/ShaderState/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Rendering/Culling/SharedSceneData.h"
 #include "Runtime/Rendering/Materials/Tests/MaterialTestSupport.h"
 #include "Runtime/Rendering/RenderLoops/RenderObjectList.h"
 #include "Runtime/Rendering/Shaders/ShaderTags.h"
@@ -440,6 +442,44 @@ TEST_F(RenderObjectListTest, JobsThatRunAfterTheCallReturnedStillHaveTheirList)
     Device().RunPendingJobs();
     EXPECT_EQ(DrawsByJob(), (std::vector<std::vector<std::string>> {{"b150"}, {"b150"}}));
     EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), m_JobBytesBefore) << "the last job let the list go";
+}
+
+TEST_F(RenderObjectListTest, JobsThatRunAfterTheViewLetItsSceneGoStillHaveItsNodes)
+{
+    // The camera's scene data, as culling makes it: its holder lets go when the camera's render
+    // ends, which on a device that records jobs on workers may come before the jobs ran.
+    void* block = AllocateMemory(sizeof(SharedSceneData), alignof(SharedSceneData), kMemTempJobAlloc, kAllocateOptionNone,
+        __FILE__, __LINE__);
+    ASSERT_NE(block, nullptr);
+    SharedSceneData* scene = new (block) SharedSceneData();
+    RenderNodeQueue& queue = scene->m_RenderNodeQueue;
+    Material& caster = QueueMaterial(*m_CasterShader);
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        RenderNode& node = queue.GetNode(uint32_t(queue.AddNode()));
+        node.m_RendererData.m_TypeByte = kRendererTypeMesh;
+        node.m_RendererData.m_WorldBounds = AABB(Vector3f(0.0f, 0.0f, -1.0f), Vector3f(0.5f, 0.5f, 0.5f));
+        node.m_MaterialCount = 1;
+        node.m_Materials = static_cast<RenderNodeMaterial*>(queue.AllocateNodeData(uint32_t(sizeof(RenderNodeMaterial))));
+        node.m_Materials[0] = RenderNodeMaterial {caster.GetSharedState(), -1};
+        node.m_DrawCallback = &RecordRenderObjectDraw;
+        node.m_BatchedDrawCallback = &RecordRenderObjectRun;
+        node.m_DrawFlags = kRenderNodeDrawFlagBatchable;
+        // The slots hold no references of their own: nothing for the clean-up to drop.
+        node.m_CleanupCallback = [](RenderNodeQueue& owner, uint32_t index) {
+            owner.GetNode(index).m_Materials = nullptr;
+            owner.GetNode(index).m_MaterialCount = 0;
+        };
+    }
+    Device().m_Defer = true;
+
+    RenderShadowCasterQueue(queue, ShaderReplacement {}, false, Matrix4x4f::identity, m_Context, scene);
+    ASSERT_EQ(scene->GetReferenceCount(), 2) << "the pending jobs hold the scene whose nodes they draw";
+    scene->Release();
+
+    Device().RunPendingJobs();
+    EXPECT_EQ(DrawsByJob(), (std::vector<std::vector<std::string>> {{"b3"}}));
+    EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), m_JobBytesBefore) << "the last job let the scene go";
 }
 
 TEST_F(RenderObjectListTest, AReplacementListTakesTheSlotsWhoseTagTheReplacementHasAndDrawsEachOfItsPasses)
