@@ -44,6 +44,8 @@ public:
     QUELT_DECLARE_OBJECT_TRANSFERS
 
     int32_t GetSharedMesh() const { return m_Mesh; }
+    /// The Mesh "m_Mesh" names, loaded when it is not yet; null when it names none or no Mesh.
+    Mesh* ResolveMesh() const;
     /// The same mesh again rebuilds the shape only when the mesh changed since it was built.
     void SetSharedMesh(int32_t meshInstanceID);
     bool GetConvex() const { return m_Convex; }
@@ -81,7 +83,6 @@ private:
     /// The kit mesh for the Transform as it is now, and the scale the shape applies to it; null
     /// without a usable mesh or when cooking refused.
     KitMeshBase* GetKitMeshForTransform(Vector3f& scale, bool& usesShared);
-    Mesh* ResolveMesh() const;
     bool IsActiveAndEnabled() const;
     void RecreateIfActive();
     void UnlinkAll();

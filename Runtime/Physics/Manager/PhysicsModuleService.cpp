@@ -1,20 +1,51 @@
 #include "Runtime/Physics/Manager/PhysicsModuleService.h"
 
+#include <cmath>
 #include <new>
 
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
 #include "Runtime/Physics/Cooking/MeshCooking.h"
 #include "Runtime/Physics/Kit/KitMeshes.h"
 #include "Runtime/Physics/Queries/PhysicsQuery.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Physics/Colliders/BoxCollider.h"
+#include "Runtime/Physics/Colliders/CapsuleCollider.h"
 #include "Runtime/Physics/Colliders/CapsulePrimitiveServices.h"
+#include "Runtime/Physics/Colliders/MeshCollider.h"
+#include "Runtime/Physics/Colliders/SphereCollider.h"
 
 namespace
 {
+constexpr float kHalfRoot2 = 0.70710677f;
+
+template<class T>
+bool IsOfClass(const Component& component)
+{
+    return component.GetTypeRecord()->IsDerivedFrom(*T::GetClassTypeRecord());
+}
+
+void StoreVector(const Vector3f& value, float (&out)[3])
+{
+    out[0] = value.x;
+    out[1] = value.y;
+    out[2] = value.z;
+}
+
+void StoreRotation(const Quaternionf& value, float (&out)[4])
+{
+    out[0] = value.x;
+    out[1] = value.y;
+    out[2] = value.z;
+    out[3] = value.w;
+}
+
 class PhysicsModuleService final : public PhysicsModuleInterface
 {
 public:
@@ -25,6 +56,75 @@ public:
     {
         if (PhysicsQuery* query = GetPhysicsQuery())
             query->OverlapBoxWithCallback(centre, halfExtents, rotation, static_cast<uint32_t>(layerMask), queryTriggerInteraction, visitor);
+    }
+
+    bool DescribeColliderShape(Component* component, PhysicsColliderShape& outShape) override
+    {
+        if (component == nullptr || !IsOfClass<Collider>(*component) || component->GetGameObjectPtr() == nullptr)
+            return false;
+        const Transform* transform = component->GetGameObjectPtr()->GetTransform();
+        if (transform == nullptr)
+            return false;
+        PhysicsColliderShape shape;
+        shape.collider = component;
+        const Quaternionf rotation = transform->GetRotation();
+        if (IsOfClass<MeshCollider>(*component))
+        {
+            Mesh* mesh = static_cast<MeshCollider*>(component)->ResolveMesh();
+            if (mesh == nullptr)
+                return false;
+            shape.kind = PhysicsColliderShape::kMesh;
+            Vector3f position;
+            Quaternionf meshRotation;
+            transform->GetPositionAndRotation(position, meshRotation);
+            StoreVector(position, shape.position);
+            StoreRotation(meshRotation, shape.rotation);
+            const Matrix3x3f scale = transform->GetWorldScaleMatrix();
+            StoreVector(Vector3f(scale.Get(0, 0), scale.Get(1, 1), scale.Get(2, 2)), shape.size);
+            shape.mesh = mesh;
+        }
+        else if (IsOfClass<BoxCollider>(*component))
+        {
+            BoxCollider& box = *static_cast<BoxCollider*>(component);
+            shape.kind = PhysicsColliderShape::kBox;
+            StoreVector(transform->TransformPoint(box.GetCenter()), shape.position);
+            StoreRotation(rotation, shape.rotation);
+            StoreVector(box.GetGlobalExtents() * 2.0f, shape.size);
+        }
+        else if (IsOfClass<SphereCollider>(*component))
+        {
+            const SphereCollider& sphere = *static_cast<SphereCollider*>(component);
+            const Vector3f lossy = transform->GetLossyScale();
+            const float largest = std::fmax(std::fabs(lossy.x), std::fmax(std::fabs(lossy.y), std::fabs(lossy.z)));
+            const float diameter = 2.0f * std::fabs(sphere.GetRadius()) * largest;
+            shape.kind = PhysicsColliderShape::kSphere;
+            StoreVector(transform->TransformPoint(sphere.GetCenter()), shape.position);
+            StoreRotation(rotation, shape.rotation);
+            StoreVector(Vector3f(diameter, diameter, diameter), shape.size);
+        }
+        else if (IsOfClass<CapsuleCollider>(*component))
+        {
+            const CapsuleCollider& capsule = *static_cast<CapsuleCollider*>(component);
+            float radius = 0.0f;
+            float length = 0.0f;
+            capsule.GetScaledSize(Vector3f(1.0f, 1.0f, 1.0f), radius, length);
+            shape.kind = PhysicsColliderShape::kCapsule;
+            StoreVector(capsule.GetWorldCenter(), shape.position);
+            // The description stands a capsule along its own Y: the quarter turn carries Y onto X or Z.
+            Quaternionf upright = rotation;
+            if (capsule.GetDirection() == 0)
+                upright = rotation * Quaternionf(0.0f, 0.0f, -kHalfRoot2, kHalfRoot2);
+            else if (capsule.GetDirection() == 2)
+                upright = rotation * Quaternionf(kHalfRoot2, 0.0f, 0.0f, kHalfRoot2);
+            StoreRotation(upright, shape.rotation);
+            StoreVector(Vector3f(2.0f * radius, length + 2.0f * radius, 2.0f * radius), shape.size);
+        }
+        else
+        {
+            return false;
+        }
+        outShape = shape;
+        return true;
     }
 
     PhysicsCollisionMesh* CreateMeshCollision(Object& mesh, bool convex) override
