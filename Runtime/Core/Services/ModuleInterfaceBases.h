@@ -4,6 +4,7 @@
 // and each operation's own body is its do-nothing answer, which the slot's stand-in
 // (ModuleInterfaces.cpp) keeps, so a caller never needs to know whether the module is there.
 // Threads: as each operation says.
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Memory/Containers/StringFwd.h" // core::string, named by the XR device's queries
@@ -229,6 +230,15 @@ public:
     virtual PhysicsCollisionMesh* CreateMeshCollision(Object& mesh, bool convex)
     {
         (void)mesh, (void)convex;
+        return nullptr;
+    }
+    /// A collision mesh made from cooked bytes stored with a mesh (a convex hull for `convex`, else
+    /// triangles), for the mesh to keep as it keeps CreateMeshCollision's; null when the bytes are
+    /// not a whole cooked mesh of that kind or there is no physics module. The bytes are only read.
+    /// Main thread.
+    virtual PhysicsCollisionMesh* CreateMeshCollisionFromBytes(bool convex, const uint8_t* data, size_t length)
+    {
+        (void)convex, (void)data, (void)length;
         return nullptr;
     }
     /// Gives back a triangle / convex collision mesh this interface made (null: nothing). Main thread.

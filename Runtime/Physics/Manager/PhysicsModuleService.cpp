@@ -12,6 +12,7 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
 #include "Runtime/Physics/Cooking/MeshCooking.h"
+#include "Runtime/Physics/Kit/KitMemoryStream.h"
 #include "Runtime/Physics/Kit/KitMeshes.h"
 #include "Runtime/Physics/Queries/PhysicsQuery.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
@@ -132,6 +133,17 @@ public:
         if (!mesh.GetTypeRecord()->IsDerivedFrom(*Mesh::GetClassTypeRecord()))
             return nullptr;
         return CollisionMeshFromKitMesh(CreatePhysicsMeshFromMesh(static_cast<Mesh&>(mesh), convex, false, Matrix4x4f::identity, 0, 0.0f));
+    }
+    PhysicsCollisionMesh* CreateMeshCollisionFromBytes(bool convex, const uint8_t* data, size_t length) override
+    {
+        // The stream counts in 32 bits: a longer block is no cooked mesh and must not wrap.
+        if (data == nullptr || length == 0 || length > UINT32_MAX)
+            return nullptr;
+        // Only read from: the stream wraps the caller's block without owning or growing it.
+        KitMemoryStream stream(const_cast<uint8_t*>(data), static_cast<uint32_t>(length), kMemPhysics);
+        KitMeshBase* mesh = convex ? static_cast<KitMeshBase*>(KitCreateConvexMesh(stream))
+                                   : static_cast<KitMeshBase*>(KitCreateTriangleMesh(stream));
+        return mesh != nullptr ? CollisionMeshFromKitMesh(mesh) : nullptr;
     }
     void ReleaseTriangleMesh(PhysicsCollisionMesh* mesh) override
     {

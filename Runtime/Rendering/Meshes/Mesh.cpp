@@ -562,6 +562,57 @@ void Mesh::ReleaseCollisionMeshes()
     m_ConvexCollisionMesh = nullptr;
 }
 
+void Mesh::CreateStoredCollisionMeshes(const dynamic_array<uint8_t>& bakedConvex, const dynamic_array<uint8_t>& bakedTriangles)
+{
+    const bool wanted = !bakedConvex.empty() || !bakedTriangles.empty() || (m_MeshUsageFlags & (kMeshUsageConvexCollision | kMeshUsageTriangleCollision)) != 0;
+    if (!wanted)
+        return;
+    PhysicsModuleInterface& physics = GetPhysicsModuleInterface();
+    char message[256];
+    if (!physics.IsModulePresent())
+    {
+        std::snprintf(message, sizeof(message), "Mesh '%s': no physics module, collision meshes are not created", GetName());
+        ReportWarning(message);
+        return;
+    }
+    struct Stored
+    {
+        const dynamic_array<uint8_t>& bytes;
+        bool convex;
+        PhysicsCollisionMesh*& kept;
+        const char* field;
+    };
+    const Stored stored[] = {{bakedConvex, true, m_ConvexCollisionMesh, "m_BakedConvexCollisionMesh"},
+        {bakedTriangles, false, m_TriangleCollisionMesh, "m_BakedTriangleCollisionMesh"}};
+    for (const Stored& entry : stored)
+    {
+        if (entry.bytes.empty())
+            continue;
+        PhysicsCollisionMesh* made = physics.CreateMeshCollisionFromBytes(entry.convex, entry.bytes.data(), entry.bytes.size());
+        if (made == nullptr)
+        {
+            std::snprintf(message, sizeof(message), "Mesh '%s': the stored collision mesh \"%s\" (%zu bytes) is not valid; it is cooked from the mesh instead",
+                GetName(), entry.field, entry.bytes.size());
+            ReportError(message);
+            continue;
+        }
+        // A re-read mesh replaces what it kept: the stored bytes describe the geometry just read.
+        if (entry.kept != nullptr)
+        {
+            if (entry.convex)
+                physics.ReleaseConvexMesh(entry.kept);
+            else
+                physics.ReleaseTriangleMesh(entry.kept);
+        }
+        entry.kept = made;
+    }
+    // Triangles first, then the hull; what is kept already is not cooked again.
+    if ((m_MeshUsageFlags & kMeshUsageTriangleCollision) != 0)
+        GetTriangleCollisionMesh();
+    if ((m_MeshUsageFlags & kMeshUsageConvexCollision) != 0)
+        GetConvexCollisionMesh();
+}
+
 void Mesh::AddUser(MeshUserNode& node)
 {
     AppendMeshListNode(m_Users, node);

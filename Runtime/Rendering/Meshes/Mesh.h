@@ -79,6 +79,13 @@ enum MeshFlags : uint8_t
     kMeshColorsSwizzled = 1 << 4,
 };
 
+/// The load-time requests of "m_MeshUsageFlags"; its other bits are kept and mean nothing here.
+enum MeshUsageFlags : int32_t
+{
+    kMeshUsageConvexCollision = 2,
+    kMeshUsageTriangleCollision = 4,
+};
+
 /// The flags word of Mesh::SetIndices (a sum of these).
 enum MeshSetIndicesFlags : uint32_t
 {
@@ -344,6 +351,10 @@ private:
     void ReadOldChannelArrays(TransferFunction& transfer, bool swapBytes);
     void ResetFields();
     void ReleaseCollisionMeshes();
+    /// After a read: the collision meshes made from the stored cooked bytes (a block the physics
+    /// module refuses is reported and left to be cooked from the geometry), then the ones
+    /// "m_MeshUsageFlags" asks for (4 triangles, 2 hull) that are still missing, cooked.
+    void CreateStoredCollisionMeshes(const dynamic_array<uint8_t>& bakedConvex, const dynamic_array<uint8_t>& bakedTriangles);
 
     SharedMeshGeometry* m_Geometry = nullptr;
     MeshBuffers* m_Buffers = nullptr;

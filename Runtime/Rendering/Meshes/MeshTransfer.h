@@ -222,18 +222,13 @@ void Mesh::Transfer(TransferFunction& transfer)
     transfer.Transfer(bakedTriangles, "m_BakedTriangleCollisionMesh", kTransferMetaHidden);
     if constexpr (TransferFunction::kIsReading)
     {
-        // There is no physics module: baked collision data and collision usage are skipped once.
-        if (!bakedConvex.empty() || !bakedTriangles.empty() || (m_MeshUsageFlags & (2 | 4)) != 0)
-        {
-            char message[256];
-            std::snprintf(message, sizeof(message), "Mesh '%s': no physics module, collision meshes are not created", GetName());
-            ReportWarning(message);
-        }
         // The stored geometry is hostile until checked: ranges, indices, skin, blend shapes.
         m_Geometry->m_Shapes.Validate(geometry.m_VertexData.GetVertexCount());
         ValidateLoadedGeometry();
         m_Flags |= kMeshVertexDataChanged | kMeshIndicesChanged;
         ReleaseDerivedSkinData();
+        // Last: the usage flags cook from the checked geometry what the stored bytes did not give.
+        CreateStoredCollisionMeshes(bakedConvex, bakedTriangles);
     }
 }
 
