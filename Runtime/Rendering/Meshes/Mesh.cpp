@@ -562,7 +562,8 @@ void Mesh::ReleaseCollisionMeshes()
     m_ConvexCollisionMesh = nullptr;
 }
 
-void Mesh::CreateStoredCollisionMeshes(const dynamic_array<uint8_t>& bakedConvex, const dynamic_array<uint8_t>& bakedTriangles)
+void Mesh::CreateStoredCollisionMeshes(const dynamic_array<uint8_t>& bakedConvex, const dynamic_array<uint8_t>& bakedTriangles,
+    bool cookRequested)
 {
     const bool wanted = !bakedConvex.empty() || !bakedTriangles.empty() || (m_MeshUsageFlags & (kMeshUsageConvexCollision | kMeshUsageTriangleCollision)) != 0;
     if (!wanted)
@@ -606,6 +607,8 @@ void Mesh::CreateStoredCollisionMeshes(const dynamic_array<uint8_t>& bakedConvex
         }
         entry.kept = made;
     }
+    if (!cookRequested)
+        return;
     // Triangles first, then the hull; what is kept already is not cooked again.
     if ((m_MeshUsageFlags & kMeshUsageTriangleCollision) != 0)
         GetTriangleCollisionMesh();

@@ -352,9 +352,11 @@ private:
     void ResetFields();
     void ReleaseCollisionMeshes();
     /// After a read: the collision meshes made from the stored cooked bytes (a block the physics
-    /// module refuses is reported and left to be cooked from the geometry), then the ones
-    /// "m_MeshUsageFlags" asks for (4 triangles, 2 hull) that are still missing, cooked.
-    void CreateStoredCollisionMeshes(const dynamic_array<uint8_t>& bakedConvex, const dynamic_array<uint8_t>& bakedTriangles);
+    /// module refuses is reported and left to be cooked from the geometry), then, with
+    /// `cookRequested`, the ones "m_MeshUsageFlags" asks for (4 triangles, 2 hull) that are still
+    /// missing, cooked.
+    void CreateStoredCollisionMeshes(const dynamic_array<uint8_t>& bakedConvex, const dynamic_array<uint8_t>& bakedTriangles,
+        bool cookRequested);
 
     SharedMeshGeometry* m_Geometry = nullptr;
     MeshBuffers* m_Buffers = nullptr;

@@ -227,8 +227,9 @@ void Mesh::Transfer(TransferFunction& transfer)
         ValidateLoadedGeometry();
         m_Flags |= kMeshVertexDataChanged | kMeshIndicesChanged;
         ReleaseDerivedSkinData();
-        // Last: the usage flags cook from the checked geometry what the stored bytes did not give.
-        CreateStoredCollisionMeshes(bakedConvex, bakedTriangles);
+        // Last: the usage flags cook from the checked geometry what the stored bytes did not give;
+        // they ask it of a loaded mesh, not of a copy.
+        CreateStoredCollisionMeshes(bakedConvex, bakedTriangles, !transfer.HasOption(kTransferObjectCopy));
     }
 }
 

@@ -18,6 +18,7 @@
 #include "Runtime/Physics/Kit/KitShape.h"
 #include "Runtime/Rendering/Meshes/MeshTransfer.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Runtime/Serialization/TransferOptions.h"
 
 namespace
 {
@@ -53,9 +54,9 @@ protected:
     /// `source` as the writer stores it, with `usageFlags` and the two baked blocks in place of the
     /// empty ones the writer puts there.
     static std::vector<uint8_t> StoredWith(Mesh& source, int32_t usageFlags, const std::vector<uint8_t>& convex,
-        const std::vector<uint8_t>& triangles)
+        const std::vector<uint8_t>& triangles, uint32_t options = 0)
     {
-        std::vector<uint8_t> stored = WriteStoredBytes<BinaryStreamWriteTransfer>(source);
+        std::vector<uint8_t> stored = WriteStoredBytes<BinaryStreamWriteTransfer>(source, options);
         // The usage flags are the last word before the two empty baked arrays.
         std::memcpy(stored.data() + stored.size() - 12, &usageFlags, 4);
         stored.resize(stored.size() - 8);
@@ -174,24 +175,29 @@ TEST_F(StoredCollisionMeshTest, TheUsageFlagsCookAtLoadWhatTheStoredBytesDidNotG
     {
         int32_t flags;
         bool storedHull;
+        uint32_t options;
         bool triangles;
         bool hull;
     };
     const Case cases[] = {
-        {0, false, false, false},
-        {4, false, true, false},
-        {2, false, false, true},
-        {6, false, true, true},
+        {0, false, 0, false, false},
+        {4, false, 0, true, false},
+        {2, false, 0, false, true},
+        {6, false, 0, true, true},
         // A stored hull is kept as it is, the triangles are cooked.
-        {6, true, true, true},
+        {6, true, 0, true, true},
+        // A copy takes the stored bytes but cooks nothing for the flags.
+        {6, false, kTransferObjectCopy, false, false},
+        {6, true, kTransferObjectCopy, false, true},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.flags * 10 + c.storedHull);
-        const std::vector<uint8_t> stored = StoredWith(source, c.flags, c.storedHull ? Cooked(big, true) : std::vector<uint8_t>(), {});
+        SCOPED_TRACE(testing::Message() << c.flags << " " << c.storedHull << " " << c.options);
+        const std::vector<uint8_t> stored = StoredWith(source, c.flags, c.storedHull ? Cooked(big, true) : std::vector<uint8_t>(), {},
+            c.options);
         Mesh& read = MakeMesh({}, {});
         LogCapture capture;
-        ReadStoredBytes<BinaryStreamReadTransfer>(stored, read);
+        ReadStoredBytes<BinaryStreamReadTransfer>(stored, read, c.options);
         EXPECT_TRUE(capture.Empty());
         // Unreadable now, the mesh can no longer cook: what it holds was made at load.
         read.SetIsReadable(false);
