@@ -50,10 +50,15 @@ protected:
         return *mesh;
     }
     /// Twelve triangles facing out.
-    Mesh& Cube()
+    Mesh& Cube() { return CubeOfHalfSize(0.5f); }
+    /// The same triangles around corners at ±`half`.
+    Mesh& CubeOfHalfSize(float half)
     {
-        return MakeMesh(CubePoints(), {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4, 2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1,
-                                          3, 5, 3, 7, 5});
+        std::vector<Vector3f> points = CubePoints();
+        for (Vector3f& point : points)
+            point = point * (2.0f * half);
+        return MakeMesh(points, {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4, 2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3,
+                                    5, 3, 7, 5});
     }
     /// `cells` × `cells` squares of `size` in the XZ plane at height 0, centred on the origin, two
     /// triangles each, facing up.

@@ -27,15 +27,6 @@ constexpr const char* kRefused = "is not valid; it is cooked from the mesh inste
 class StoredCollisionMeshTest : public MeshColliderTestBase
 {
 protected:
-    /// The cube's twelve triangles around corners at ±half.
-    Mesh& CubeOfHalfSize(float half)
-    {
-        std::vector<Vector3f> points = CubePoints();
-        for (Vector3f& point : points)
-            point = point * (2.0f * half);
-        return MakeMesh(points, {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4, 2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3,
-                                    5, 3, 7, 5});
-    }
     static std::vector<uint8_t> Cooked(const Mesh& mesh, bool convex)
     {
         KitMemoryStream stream(nullptr, 0, kMemTempAlloc);
