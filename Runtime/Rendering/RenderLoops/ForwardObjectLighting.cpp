@@ -6,7 +6,10 @@
 #include "Runtime/Rendering/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Rendering/Lighting/LightProbeProxyVolumeManager.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
+#include "Runtime/Rendering/Culling/VisibleLightList.h"
 #include "Runtime/Rendering/Lighting/Lightmaps/SharedLightmapData.h"
+#include "Runtime/Rendering/Lighting/PerObjectLights.h"
+#include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/Lighting/PerObject/LightProbeNodeBinding.h"
 #include "Runtime/Rendering/Lighting/PerObject/NodeLightingQueries.h"
 #include "Runtime/Rendering/Lighting/PerObject/PerObjectTextureBinding.h"
@@ -35,14 +38,44 @@ bool IsDistanceShadowmaskMode()
     const QualitySettings* settings = GetQualitySettingsForReading();
     return settings != nullptr && settings->GetCurrent().shadowmaskMode == 1;
 }
+
+int32_t QualityPixelLightCount()
+{
+    const QualitySettings* settings = GetQualitySettingsForReading();
+    return settings != nullptr ? settings->GetCurrent().pixelLightCount : 0;
+}
+
+const ForwardLightSet* const kLightsNotComputed = reinterpret_cast<const ForwardLightSet*>(alignof(ForwardLightSet));
+
+/// The light keywords a set draws with: the main light's type and cookie, and VERTEXLIGHT_ON.
+uint32_t LightKeywordClass(const ForwardLightSet* set)
+{
+    if (set == nullptr)
+        return 0;
+    uint32_t bits = set->vertexLightCount > 0 ? 1u : 0u;
+    if (set->mainLight != nullptr && set->mainLight->m_LightData != nullptr)
+    {
+        const SharedLightData& main = *set->mainLight->m_LightData;
+        bits |= (uint32_t(main.m_Type + 1) << 2) | (main.hasCookie != 0 ? 2u : 0u);
+    }
+    return bits;
+}
 } // namespace
 
-ForwardObjectLighting::ForwardObjectLighting(RenderBatcher& batcher)
+ForwardObjectLighting::ForwardObjectLighting(RenderBatcher& batcher, const ForwardRangeLights& lights)
     : m_Batcher(batcher)
     , m_Lightmaps(TakeSceneLightmaps())
     , m_ProbeOcclusionFromProbes(IsDistanceShadowmaskMode())
     , m_ProbeOcclusion(batcher)
+    , m_Lights(lights)
+    , m_MaxPixelLights(QualityPixelLightCount())
+    , m_LightBindings(batcher)
 {
+    if (m_Lights.sets == nullptr || m_Lights.lists == nullptr || m_Lights.lights == nullptr ||
+        m_Lights.nodes == nullptr || m_Lights.lists->offsets.empty())
+        m_Lights = ForwardRangeLights {};
+    else
+        m_NodeLights.resize_initialized(m_Lights.lists->offsets.size() - 1, kLightsNotComputed);
     InitLightProbeContext(m_Probes, GetLightmapSettings(), GetRenderSettings());
     const LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager();
     m_Volumes = volumes != nullptr && volumes->IsActive() ? volumes : nullptr;
@@ -68,7 +101,34 @@ bool ForwardObjectLighting::SharesPassState(const RenderNode& first, const Rende
         GetLodFadeSignClass(first.m_LODFade) == GetLodFadeSignClass(next.m_LODFade) && IsMirrored(first) == IsMirrored(next);
 }
 
-void ForwardObjectLighting::ApplyObject(const RenderNode& node)
+const ForwardLightSet* ForwardObjectLighting::LightsOf(uint32_t index)
+{
+    if (index >= m_NodeLights.size())
+        return nullptr;
+    if (m_NodeLights[index] != kLightsNotComputed)
+        return m_NodeLights[index];
+    const RenderNode& node = m_Lights.nodes[index];
+    const uint32_t* offsets = m_Lights.lists->offsets.data();
+    const uint32_t begin = offsets[index] & kPerObjectLightsOffsetMask;
+    const uint32_t end = offsets[index + 1] & kPerObjectLightsOffsetMask;
+    ForwardLightSetSettings settings;
+    settings.maxPixelLights = m_MaxPixelLights;
+    settings.probes = &m_Probes;
+    if (RenderNodeUsesLightProbes(node, m_Probes.m_Coefficients != nullptr, m_Volumes != nullptr))
+        settings.flags |= kForwardLightsProbes;
+    // A node's list may name lights of the off-screen kinds: they still light it.
+    const ForwardLightSet* set = ComputeForwardLightSet(*m_Lights.sets, m_Lights.lists->entries.data() + begin,
+        int32_t(end - begin), *m_Lights.lights, node, false, 0.0f, settings);
+    m_NodeLights[index] = set;
+    return set;
+}
+
+bool ForwardObjectLighting::SharesLightKeywords(uint32_t first, uint32_t next)
+{
+    return LightKeywordClass(LightsOf(first)) == LightKeywordClass(LightsOf(next));
+}
+
+void ForwardObjectLighting::ApplyObject(uint32_t index, const RenderNode& node, GlobalShaderState& context)
 {
     const bool probes = RenderNodeUsesLightProbes(node, m_Probes.m_Coefficients != nullptr, m_Volumes != nullptr);
     m_LightmapScaleOffset.Apply(node);
@@ -95,7 +155,21 @@ void ForwardObjectLighting::ApplyObject(const RenderNode& node)
         node.m_RendererData.m_LightmapIndex[0] == kLightmapIndexNone;
     ApplyLightProbeOcclusion(m_ProbeOcclusion, m_Probes, node, occlusionFromProbes);
 
-    // Per-object lights: the object's light set goes here, after its probe values.
+    // Only the base pass is drawn: the main light and the vertex lights. An object without lights
+    // (or a view without any) gets no main light and no vertex lights, as the pass expects.
+    if (const ForwardLightSet* set = LightsOf(index))
+    {
+        if (set->mainLight == nullptr)
+            ClearLightTypeKeywords(context.GetKeywords());
+        SetupVertexAndMainLights(*set, m_LightBindings, context, ForwardLightDefaultTextures {});
+    }
+    else
+    {
+        m_LightBindings.SetVector(kBuiltinVecWorldSpaceLightPos0, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+        m_LightBindings.SetVector(kBuiltinVecMainLightColor0, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+        ClearLightTypeKeywords(context.GetKeywords());
+        context.GetKeywords().Disable(kKeywordVertexLightOn);
+    }
 }
 
 void ForwardObjectLighting::BeginRun(const RenderNode& node, GlobalShaderState& context)
@@ -107,8 +181,6 @@ void ForwardObjectLighting::BeginRun(const RenderNode& node, GlobalShaderState& 
 
 void ForwardObjectLighting::BindLightmaps(const RenderNode& node, GlobalShaderState& context)
 {
-    // Per-object lights: the vertex and main lights of the object's light set go here, before its
-    // lightmaps.
     if (m_Lightmaps != nullptr)
         ApplyPerObjectTextureBinding(*m_Lightmaps, node.m_RendererData.m_LightmapIndex, context);
 }

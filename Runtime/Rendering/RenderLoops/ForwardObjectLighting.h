@@ -1,17 +1,21 @@
 #pragma once
 // The per-object lighting the forward loop gives every item it draws through its batcher: the
 // lightmap rectangles, the LOD fade, the light-probe SH (the ambient probe for an object that
-// samples no probes), the light probe proxy volume record, the reflection-probe blend and the probe
-// occlusion, each sent only when it differs from the previous object's, so that objects lit alike
-// stay one run. What changes the program or the device's textures (the LOD fade and lightmap
-// keywords, the lightmaps, the handedness) is pass-level: an item that differs in it starts a run
+// samples no probes), the light probe proxy volume record, the reflection-probe blend, the probe
+// occlusion and the object's own lights (the main light and up to four vertex lights of its
+// forward light set), each sent only when it differs from the previous object's, so that objects
+// lit alike stay one run. What changes the program or the device's textures (the LOD fade,
+// lightmap and light keywords, the lightmaps, the handedness) is pass-level: an item that differs in it starts a run
 // of its own, for which the loop calls BeginRun, ApplyObject and BindLightmaps and then applies
 // the pass again; an item that continues a run gets ApplyObject only. One forward range, its
 // thread and its batcher; the scene's probes, lightmaps and proxy volumes must not change while
 // it draws.
 #include <cstdint>
 
+#include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Rendering/Lighting/LightProbes.h"
+#include "Runtime/Rendering/Lighting/PerObject/ForwardLightParams.h"
+#include "Runtime/Rendering/Lighting/PerObject/ForwardLightSet.h"
 #include "Runtime/Rendering/Lighting/PerObject/LightProbeSHState.h"
 #include "Runtime/Rendering/Lighting/PerObject/LightmapScaleOffsetSetter.h"
 #include "Runtime/Rendering/Lighting/PerObject/LodFadeState.h"
@@ -21,16 +25,30 @@
 
 class GlobalShaderState;
 class LightProbeProxyVolumeManager;
+struct PerObjectLightsOutput;
 class SharedLightmapData;
 struct ReflectionProbeSnapshot;
 struct RenderNode;
+struct VisibleLightList;
+
+/// The view's lights for the objects of one forward range: the per-object light lists of its
+/// render nodes (waited for; null for a view without visible lights), the nodes and visible lights
+/// they index and the loop's set buffer, which the range appends to.
+struct ForwardRangeLights
+{
+    const RenderNode* nodes = nullptr;
+    ForwardLightSetBuffer* sets = nullptr;
+    const PerObjectLightsOutput* lists = nullptr;
+    const VisibleLightList* lights = nullptr;
+};
 
 class ForwardObjectLighting
 {
 public:
     /// Binds the states to `batcher` (their neutral values go to its device) and takes the current
-    /// scene's light probes and ambient probe, lightmaps, proxy volume records and reflection probes.
-    explicit ForwardObjectLighting(RenderBatcher& batcher);
+    /// scene's light probes and ambient probe, lightmaps, proxy volume records and reflection
+    /// probes; objects get their lights from `lights` (none without lists).
+    explicit ForwardObjectLighting(RenderBatcher& batcher, const ForwardRangeLights& lights = {});
     ~ForwardObjectLighting();
     ForwardObjectLighting(const ForwardObjectLighting&) = delete;
     ForwardObjectLighting& operator=(const ForwardObjectLighting&) = delete;
@@ -38,11 +56,15 @@ public:
     /// Whether `next` may continue a run opened by `first`: the same lightmaps, LOD fade sign and
     /// handedness, which the pass is applied with.
     static bool SharesPassState(const RenderNode& first, const RenderNode& next);
+    /// Whether node `next` sets the light keywords node `first` set (the main light's type and
+    /// cookie, whether it has vertex lights), so that it may continue first's run.
+    bool SharesLightKeywords(uint32_t first, uint32_t next);
     /// For the node that opens a run, after the flush: the LOD fade keywords and the handedness.
     void BeginRun(const RenderNode& node, GlobalShaderState& context);
-    /// The node's per-draw values, before it is added to the batcher; a value that changes flushes
-    /// the items added before it.
-    void ApplyObject(const RenderNode& node);
+    /// Node `index`'s per-draw values and light keywords, before it is added to the batcher; a
+    /// value that changes flushes the items added before it. Within a run the keywords are the
+    /// run's (SharesLightKeywords).
+    void ApplyObject(uint32_t index, const RenderNode& node, GlobalShaderState& context);
     /// For the node that opens a run, after its per-draw values and before the pass is applied: the
     /// lightmap keywords and textures.
     void BindLightmaps(const RenderNode& node, GlobalShaderState& context);
@@ -60,6 +82,11 @@ private:
     ProbeVolumeState m_ProbeVolume;
     ReflectionProbeState m_Reflection;
     ProbeOcclusionSetter m_ProbeOcclusion;
-    // Per-object lights (the forward light split and the light built-ins) join here: per object
-    // after the probe values, and their pass-level part at the start of BindLightmaps.
+    /// Node `index`'s light set, computed on first use (null without lists).
+    const ForwardLightSet* LightsOf(uint32_t index);
+    ForwardRangeLights m_Lights;
+    int32_t m_MaxPixelLights = 0;
+    ForwardLightBindings m_LightBindings;
+    /// By node index: its set once computed, else kLightsNotComputed.
+    dynamic_array<const ForwardLightSet*> m_NodeLights{kMemTempAlloc};
 };

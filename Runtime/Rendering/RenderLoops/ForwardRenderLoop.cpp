@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/LogOnce.h"
 #include "Runtime/GfxDevice/Batching/InstancingProps.h"
@@ -20,6 +21,7 @@
 #include "Runtime/Rendering/Core/RendererInterface.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/SharedSceneData.h"
+#include "Runtime/Rendering/Culling/VisibleLightList.h"
 #include "Runtime/Rendering/Lighting/PerObject/PassSelection.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Materials/MaterialSharedState.h"
@@ -144,11 +146,6 @@ SharedSceneData& CameraSceneData(RenderLoop* loop, CullResults& cullResults)
     return cullResults.GetOrCreateSharedSceneData();
 }
 
-RenderNodeQueue& CameraRenderNodeQueue(RenderLoop* loop, CullResults& cullResults)
-{
-    return CameraSceneData(loop, cullResults).m_RenderNodeQueue;
-}
-
 /// The draw list of one pass. The forward loop runs once per camera on the main thread, and a
 /// camera may render another camera from inside its own render only before its draws start, so
 /// one list serves every pass; a pass that finds it in use (a draw callback rendering) takes its
@@ -221,7 +218,8 @@ bool MayJoinRuns(const RenderNode& node)
 /// Whether `next` continues the run that `first` opened: the same material and queue, and a node
 /// that draws as the first one does (the same callbacks, flags, kind and property block) with the
 /// same pass-level lighting.
-bool ContinuesRun(const RenderNodeQueue& queue, const ForwardRenderItem& first, const ForwardRenderItem& next)
+bool ContinuesRun(const RenderNodeQueue& queue, const ForwardRenderItem& first, const ForwardRenderItem& next,
+    ForwardObjectLighting& lighting)
 {
     if (next.material != first.material || next.renderQueue != first.renderQueue)
         return false;
@@ -230,7 +228,7 @@ bool ContinuesRun(const RenderNodeQueue& queue, const ForwardRenderItem& first, 
     return MayJoinRuns(a) && MayJoinRuns(b) && b.m_BatchedDrawCallback == a.m_BatchedDrawCallback &&
         b.m_DrawCallback == a.m_DrawCallback && b.m_DrawFlags == a.m_DrawFlags && b.m_RendererWord == a.m_RendererWord &&
         b.GetRendererType() == a.GetRendererType() && b.m_CustomPropertiesHash == a.m_CustomPropertiesHash &&
-        ForwardObjectLighting::SharesPassState(a, b);
+        ForwardObjectLighting::SharesPassState(a, b) && lighting.SharesLightKeywords(first.nodeIndex, next.nodeIndex);
 }
 
 /// Why `material` cannot draw pass `passIndex` instanced, or null when it can.
@@ -357,14 +355,15 @@ bool IsProjectorDue(const RenderNodeQueue& queue, uint32_t next, int32_t renderQ
 /// continue one run go to the batcher under one pass application; everything that draws by
 /// itself in between (projectors, grabs) finds the run drawn first. Each item's per-object lighting
 /// goes out before it is added (a change draws the items before it first); what the pass is applied
-/// with (lightmaps, LOD fade keywords, handedness) before the pass of the run it opens. The context's
-/// keywords are as before afterwards.
+/// with (lightmaps, LOD fade and light keywords, handedness) before the pass of the run it opens.
+/// The context's keywords are as before afterwards.
 template<class InRange>
 size_t DrawForwardRange(const RenderNodeQueue& queue, const dynamic_array<ForwardRenderItem>& items, size_t begin,
-    InRange inRange, uint32_t& nextProjector, GlobalShaderState& context, GrabPassMap& grabMap)
+    InRange inRange, uint32_t& nextProjector, GlobalShaderState& context, GrabPassMap& grabMap,
+    const ForwardRangeLights& lights)
 {
     RenderBatcher batcher(queue.GetNodes(), IsDynamicBatchingAllowed(context), true, context.AreGraphicsJobsEnabled());
-    ForwardObjectLighting lighting(batcher);
+    ForwardObjectLighting lighting(batcher, lights);
     PassKeywordScope keywords(context, -1);
     const ShaderKeywordBits rangeKeywords = context.GetKeywords();
     constexpr size_t kNoRun = ~size_t(0);
@@ -374,9 +373,9 @@ size_t DrawForwardRange(const RenderNodeQueue& queue, const dynamic_array<Forwar
     {
         const ForwardRenderItem& item = items[i];
         // Items of one run share their material, hence its queue: no projector falls due inside.
-        if (runFirst != kNoRun && ContinuesRun(queue, items[runFirst], item))
+        if (runFirst != kNoRun && ContinuesRun(queue, items[runFirst], item, lighting))
         {
-            lighting.ApplyObject(queue.GetNode(item.nodeIndex));
+            lighting.ApplyObject(item.nodeIndex, queue.GetNode(item.nodeIndex), context);
             batcher.Add(item.nodeIndex, uint32_t(item.subMeshIndex));
             continue;
         }
@@ -400,7 +399,7 @@ size_t DrawForwardRange(const RenderNodeQueue& queue, const dynamic_array<Forwar
         for (; IsGrabPass(*material, passIndex); ++passIndex)
             material->SetPass(passIndex, context, subShader, true, &grabMap);
         lighting.BeginRun(node, context);
-        lighting.ApplyObject(node);
+        lighting.ApplyObject(item.nodeIndex, node, context);
         lighting.BindLightmaps(node, context);
         if (!ApplyForwardPass(batcher, node, *material, passIndex, subShader, context, grabMap))
             continue;
@@ -565,7 +564,8 @@ void RenderSceneForCamera(RenderLoop& loop, int32_t renderingPath, CullResults& 
             data->m_ShadowCullingParameters = *shadowCulling;
         data->m_ShadowCache = &shadowCache;
     }
-    const RenderNodeQueue& queue = CameraRenderNodeQueue(&loop, cullResults);
+    SharedSceneData& scene = CameraSceneData(&loop, cullResults);
+    const RenderNodeQueue& queue = scene.m_RenderNodeQueue;
     GlobalShaderState& context = GetGlobalShaderState();
     // A render with a replacement shader (a script's RenderWithShader or the camera's own) draws
     // the scene with that shader alone.
@@ -579,6 +579,12 @@ void RenderSceneForCamera(RenderLoop& loop, int32_t renderingPath, CullResults& 
     BuildForwardRenderItems(queue, camera.GetWorldToCameraMatrix(), items);
     ForwardGrabPassScope grabPasses;
     PrepareGrabPasses(items, camera, grabPasses.Map());
+    // The objects' light lists were scheduled with the frame's scene data; their sets are this
+    // frame's.
+    SyncFence(scene.m_PerObjectLightsFence);
+    ForwardLightSetBuffer& lightSets = loop.GetForwardLightSets();
+    lightSets.BeginFrame();
+    const ForwardRangeLights lights {queue.GetNodes(), &lightSets, scene.m_PerObjectLights, &scene.m_VisibleLights};
     uint32_t nextProjector = 0;
     // A false answer of an event means its callbacks destroyed the camera: the caller sees that
     // and touches nothing of it again.
@@ -586,7 +592,7 @@ void RenderSceneForCamera(RenderLoop& loop, int32_t renderingPath, CullResults& 
         return;
     const size_t opaqueEnd = DrawForwardRange(queue, items, 0,
         [](int32_t renderQueue) { return renderQueue <= kForwardOpaqueQueueLast; }, nextProjector, context,
-        grabPasses.Map());
+        grabPasses.Map(), lights);
     if (!camera.ExecuteCommandBuffersForEvent(kCameraEventAfterForwardOpaque, context))
         return;
     if (!RenderImageEffectPhase(camera, loop, true))
@@ -594,7 +600,8 @@ void RenderSceneForCamera(RenderLoop& loop, int32_t renderingPath, CullResults& 
     ResolveItemMaterialsAgain(items, opaqueEnd);
     if (!camera.ExecuteCommandBuffersForEvent(kCameraEventBeforeForwardAlpha, context))
         return;
-    DrawForwardRange(queue, items, opaqueEnd, [](int32_t) { return true; }, nextProjector, context, grabPasses.Map());
+    DrawForwardRange(queue, items, opaqueEnd, [](int32_t) { return true; }, nextProjector, context, grabPasses.Map(),
+        lights);
     // A projector keyed past every drawn queue (2501 over opaque objects only, or any key in an
     // empty scene) would otherwise never be drawn: those still due draw after the last object.
     DrawDueProjectors(queue, nextProjector, std::numeric_limits<int32_t>::max(), context);

@@ -11,10 +11,11 @@
 // batches as one draw, small meshes dynamically batched where the build settings allow it,
 // instanced where the material, its pass and the device allow it; the script's instanced draws
 // only so. Each item draws with its own lightmaps, LOD fade, light-probe SH (the ambient probe
-// when it samples no probes), proxy volume, reflection probes and probe occlusion
-// (ForwardObjectLighting); objects that differ in their lightmaps, fade sign or handedness never
-// share a run. No per-object lights are set yet, and shadows are off. Main thread, on the
-// camera's render.
+// when it samples no probes), proxy volume, reflection probes, probe occlusion and, from the
+// view's per-object light lists, its main light and vertex lights (ForwardObjectLighting); objects
+// that differ in their lightmaps, fade sign, handedness or light keywords never share a run. Only
+// the base pass is drawn, so the per-pixel lights beyond the main light and the lights folded into
+// the spherical harmonics add nothing yet, and shadows are off. Main thread, on the camera's render.
 #include <cstdint>
 
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"

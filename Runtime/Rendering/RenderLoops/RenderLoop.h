@@ -1,5 +1,6 @@
 #pragma once
-// The render-loop record of a camera, made and deleted with it: its image-effect lists and, while
+// The render-loop record of a camera, made and deleted with it: its image-effect lists, the
+// buffer its forward loop keeps the objects' light sets in (pages reused frame after frame) and, while
 // the camera renders a frame, that frame's render loop data. The data is what the loops drawing
 // the frame share: the camera, the frame's culling output (the shared scene data, of which it
 // holds one reference) with its render node queues, the camera's shadow cache and the culling
@@ -12,6 +13,7 @@
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Rendering/Culling/CullingParameters.h"
 #include "Runtime/Rendering/Culling/Lights/ShadowCullingContext.h"
+#include "Runtime/Rendering/Lighting/PerObject/ForwardLightSet.h"
 #include "Runtime/Rendering/RenderLoops/ImageEffects.h"
 
 class Camera;
@@ -68,6 +70,7 @@ public:
 
     ImageFilters& GetImageFilters() { return m_ImageFilters; }
     const ImageFilters& GetImageFilters() const { return m_ImageFilters; }
+    ForwardLightSetBuffer& GetForwardLightSets() { return m_ForwardLightSets; }
     /// The data of the render in progress, null between renders.
     RenderLoopData* GetRenderLoopData() const { return m_Data; }
     bool HasRenderLoopData() const { return m_Data != nullptr; }
@@ -80,6 +83,7 @@ private:
     void DropRenderLoopData();
 
     ImageFilters m_ImageFilters;
+    ForwardLightSetBuffer m_ForwardLightSets;
     RenderLoopData* m_Data = nullptr;
 };
 

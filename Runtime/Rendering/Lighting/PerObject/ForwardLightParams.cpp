@@ -37,15 +37,6 @@ Vector3f ForwardLightForward(const SharedLightData& light)
     return light.localToWorld.GetAxis(2);
 }
 
-void ClearLightTypeKeywords(ShaderKeywordBits& keywords)
-{
-    keywords.Disable(kKeywordSpot);
-    keywords.Disable(kKeywordDirectional);
-    keywords.Disable(kKeywordDirectionalCookie);
-    keywords.Disable(kKeywordPoint);
-    keywords.Disable(kKeywordPointCookie);
-}
-
 void SetupMainLightPosition(const SharedLightData& light, ForwardLightBindings& bindings)
 {
     if (light.m_Type == kLightDirectional)
@@ -71,6 +62,15 @@ const Matrix4x4f& ForwardLightViewMatrix(const ForwardLightBindings& bindings)
     return builtins != nullptr ? builtins->GetMatrixParam(kShaderMatView) : Matrix4x4f::identity;
 }
 } // namespace
+
+void ClearLightTypeKeywords(ShaderKeywordBits& keywords)
+{
+    keywords.Disable(kKeywordSpot);
+    keywords.Disable(kKeywordDirectional);
+    keywords.Disable(kKeywordDirectionalCookie);
+    keywords.Disable(kKeywordPoint);
+    keywords.Disable(kKeywordPointCookie);
+}
 
 void ForwardLightBindings::SetVector(int32_t index, const Vector4f& value)
 {

@@ -17,6 +17,7 @@ class GfxDevice;
 class GlobalShaderState;
 class Matrix4x4f;
 class RenderBatcher;
+struct ShaderKeywordBits;
 struct ForwardLightSet;
 struct RectInt;
 struct Rectf;
@@ -54,6 +55,8 @@ struct ForwardLightDefaultTextures
     int32_t pointTextureDimension = 2;
 };
 
+/// Clears the five light-type keywords: SPOT, DIRECTIONAL(_COOKIE), POINT(_COOKIE).
+void ClearLightTypeKeywords(ShaderKeywordBits& keywords);
 /// Clears the five light-type keywords, then sets the light's: SPOT, DIRECTIONAL(_COOKIE),
 /// POINT(_COOKIE); none for an area light.
 void SetLightTypeKeywords(GlobalShaderState& context, const SharedLightData& light);

@@ -22,6 +22,7 @@
 #include "Runtime/GfxDevice/ShaderState/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
@@ -32,11 +33,14 @@
 #include "Runtime/Rendering/Culling/CullingParameters.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/SharedSceneData.h"
+#include "Runtime/Rendering/Culling/VisibleLightList.h"
 #include "Runtime/Rendering/Lighting/LightProbeProxyVolumeManager.h"
 #include "Runtime/Rendering/Lighting/LightProbes.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/Lighting/PerObject/PerObjectLightingBuiltins.h"
 #include "Runtime/Rendering/Lighting/PerObject/Tests/PerObjectBindingTestFixture.h"
+#include "Runtime/Rendering/Lighting/PerObjectLights.h"
+#include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/RenderSettings/RenderSettings.h"
 #include "Runtime/Rendering/Materials/Tests/MaterialTestSupport.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
@@ -681,6 +685,12 @@ struct LitDraw
     float worldTransformSign = 0.0f;
     bool lightmapOn = false;
     bool crossFade = false;
+    Vector4f mainLightPosition;
+    Vector4f mainLightColor;
+    Vector4f vertexLightPosX;
+    Vector4f vertexLightColor0;
+    bool directional = false;
+    bool vertexLightOn = false;
 };
 
 std::vector<LitDraw>& LitDraws()
@@ -701,9 +711,15 @@ void RecordLitDraw(uint32_t items)
     draw.probeVolumeSizeInverse = builtins.GetVectorParam(kBuiltinVecProbeVolumeSizeInv);
     draw.probeVolumeParams = builtins.GetVectorParam(kBuiltinVecProbeVolumeParams);
     draw.worldTransformSign = builtins.GetVectorParam(kBuiltinVecWorldTransformParams).w;
+    draw.mainLightPosition = builtins.GetVectorParam(kBuiltinVecWorldSpaceLightPos0);
+    draw.mainLightColor = builtins.GetVectorParam(kBuiltinVecMainLightColor0);
+    draw.vertexLightPosX = builtins.GetVectorParam(kBuiltinVec4LightPosX0);
+    draw.vertexLightColor0 = builtins.GetVectorParam(kBuiltinVecLightColor0);
     const ShaderKeywordBits& keywords = GetGlobalShaderState().GetKeywords();
     draw.lightmapOn = keywords.IsEnabled(kKeywordLightmapOn);
     draw.crossFade = keywords.IsEnabled(kKeywordLODFadeCrossfade);
+    draw.directional = keywords.IsEnabled(kKeywordDirectional);
+    draw.vertexLightOn = keywords.IsEnabled(kKeywordVertexLightOn);
     LitDraws().push_back(draw);
 }
 
@@ -820,6 +836,62 @@ protected:
         node.m_RendererData.m_FlagsB = uint8_t((node.m_RendererData.m_FlagsB & ~kRendererLightProbeUsageMask) | kLightProbeUsageBlendProbes);
         node.m_RendererData.m_FlagsA |= kRendererFixedLightProbeIndex;
         node.m_RendererData.m_LightProbeHint = probe;
+    }
+    /// A visible light of the frame: a directional one turned by `turn` about X, or a point light
+    /// at `position` that is never per-pixel (so a vertex light at any quality level's count);
+    /// returns its index.
+    int32_t AddFrameLight(int32_t type, const Vector3f& position, float turn, const ColorRGBAf& color)
+    {
+        SharedLightData* data = SharedLightData::Create(kMemDefault);
+        data->Reset();
+        data->m_Type = type;
+        data->m_Range = 10.0f;
+        data->m_Color = color;
+        if (type == kLightPoint)
+            data->m_RenderMode = 2;
+        const Quaternionf rotation = AxisAngleToQuaternion(Vector3f(1, 0, 0), turn);
+        data->localToWorld.SetTR(position, rotation);
+        data->worldToLocal.SetTRInverse(position, rotation);
+        data->PrecalcDerivedValues();
+        VisibleLight visible;
+        visible.m_LightData = data;
+        visible.m_LightType = type;
+        visible.m_CullingMask = 0xFFFFFFFFu;
+        VisibleLightList& lights = m_Loop.GetFrameSceneData()->m_VisibleLights;
+        lights.m_Lights.push_back(visible);
+        return int32_t(lights.m_Lights.size()) - 1;
+    }
+    /// The frame's per-object light lists: node n lit by `lists[n]`, most important first.
+    void SetNodeLights(const std::vector<std::vector<int32_t>>& lists)
+    {
+        SharedSceneData& scene = *m_Loop.GetFrameSceneData();
+        if (scene.m_PerObjectLights == nullptr)
+            scene.m_PerObjectLights = new (AllocateMemory(sizeof(PerObjectLightsOutput), 16, scene.m_MemLabel))
+                PerObjectLightsOutput();
+        PerObjectLightsOutput& output = *scene.m_PerObjectLights;
+        output.entries.clear();
+        output.offsets.clear();
+        for (const std::vector<int32_t>& list : lists)
+        {
+            output.offsets.push_back(uint32_t(output.entries.size()));
+            for (size_t i = 0; i < list.size(); ++i)
+                output.entries.push_back(LightEntry {list[i], 10.0f - float(i)});
+        }
+        output.offsets.push_back(uint32_t(output.entries.size()));
+    }
+    /// The frame as a view without visible lights has it: no lists.
+    void DropNodeLights()
+    {
+        SharedSceneData& scene = *m_Loop.GetFrameSceneData();
+        if (scene.m_PerObjectLights == nullptr)
+            return;
+        scene.m_PerObjectLights->~PerObjectLightsOutput();
+        FreeMemory(scene.m_PerObjectLights, scene.m_MemLabel);
+        scene.m_PerObjectLights = nullptr;
+    }
+    const LightShaderRecord& FrameLight(int32_t index)
+    {
+        return m_Loop.GetFrameSceneData()->m_VisibleLights.m_Lights[index].m_LightData->shaderRecord;
     }
     void Render()
     {
@@ -956,6 +1028,74 @@ TEST_F(ForwardObjectLightingTest, PassLevelLightingBreaksTheRunAndReachesEachObj
         EXPECT_EQ(draw.worldTransformSign, signs[i]);
         EXPECT_EQ(draw.crossFade, i == 3);
     }
+}
+
+// Each object draws with its own lights: the main directional light's direction and colour, and
+// its vertex light's position and colour.
+TEST_F(ForwardObjectLightingTest, ObjectsUnderDifferentLightsDrawWithTheirOwnMainAndVertexLights)
+{
+    const int32_t sun[2] = {AddFrameLight(kLightDirectional, Vector3f(0, 0, 0), 0.5f, ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f)),
+        AddFrameLight(kLightDirectional, Vector3f(0, 0, 0), 1.0f, ColorRGBAf(0.25f, 1.0f, 0.5f, 1.0f))};
+    const int32_t lamp[2] = {AddFrameLight(kLightPoint, Vector3f(1, 0, 1), 0.0f, ColorRGBAf(0.5f, 0.5f, 1.0f, 1.0f)),
+        AddFrameLight(kLightPoint, Vector3f(-2, 0, 2), 0.0f, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f))};
+    AddLitNode(1.0f);
+    AddLitNode(2.0f);
+    SetNodeLights({{sun[0], lamp[0]}, {sun[1], lamp[1]}});
+
+    Render();
+
+    ASSERT_EQ(LitDraws().size(), 2u);
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(i);
+        const LitDraw& draw = LitDraws()[size_t(i)];
+        EXPECT_EQ(draw.items, 1u);
+        const LightShaderRecord& main = FrameLight(sun[i]);
+        const Vector3f forward = m_Loop.GetFrameSceneData()->m_VisibleLights.m_Lights[sun[i]].m_LightData->localToWorld.GetAxis(2);
+        ExpectPerObjectVector(draw.mainLightPosition, Vector4f(-forward.x, -forward.y, -forward.z, 0.0f));
+        ExpectPerObjectVector(draw.mainLightColor, Vector4f(main.color.r, main.color.g, main.color.b, main.color.a));
+        const LightShaderRecord& vertex = FrameLight(lamp[i]);
+        EXPECT_EQ(draw.vertexLightPosX.x, vertex.position.x);
+        ExpectPerObjectVector(draw.vertexLightColor0, Vector4f(vertex.color.r, vertex.color.g, vertex.color.b, vertex.color.a));
+        EXPECT_TRUE(draw.directional);
+        EXPECT_TRUE(draw.vertexLightOn);
+    }
+}
+
+// Objects under the same lights stay one run with those lights; one whose lights set other
+// keywords (no vertex light) starts a run of its own, and the next view without lights draws with
+// no main light and no light keywords, leaving the context's keywords as they were.
+TEST_F(ForwardObjectLightingTest, ObjectsUnderTheSameLightsStayOneRunAndLightKeywordsBreakIt)
+{
+    const ShaderKeywordBits keywordsBefore = GetGlobalShaderState().GetKeywords();
+    const int32_t sun = AddFrameLight(kLightDirectional, Vector3f(0, 0, 0), 0.5f, ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f));
+    const int32_t lamp = AddFrameLight(kLightPoint, Vector3f(1, 0, 1), 0.0f, ColorRGBAf(0.5f, 0.5f, 1.0f, 1.0f));
+    AddLitNode(1.0f);
+    AddLitNode(2.0f);
+    AddLitNode(3.0f);
+    SetNodeLights({{sun, lamp}, {sun, lamp}, {sun}});
+
+    Render();
+
+    ASSERT_EQ(LitDraws().size(), 2u);
+    EXPECT_EQ(LitDraws()[0].items, 2u);
+    EXPECT_TRUE(LitDraws()[0].vertexLightOn);
+    EXPECT_EQ(LitDraws()[1].items, 1u);
+    EXPECT_FALSE(LitDraws()[1].vertexLightOn);
+    EXPECT_TRUE(LitDraws()[1].directional);
+    const LightShaderRecord& main = FrameLight(sun);
+    ExpectPerObjectVector(LitDraws()[1].mainLightColor, Vector4f(main.color.r, main.color.g, main.color.b, main.color.a));
+    EXPECT_TRUE(GetGlobalShaderState().GetKeywords() == keywordsBefore);
+
+    DropNodeLights();
+    Render();
+
+    ASSERT_EQ(LitDraws().size(), 1u);
+    EXPECT_EQ(LitDraws()[0].items, 3u);
+    ExpectPerObjectVector(LitDraws()[0].mainLightPosition, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+    ExpectPerObjectVector(LitDraws()[0].mainLightColor, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+    EXPECT_FALSE(LitDraws()[0].directional);
+    EXPECT_FALSE(LitDraws()[0].vertexLightOn);
 }
 
 std::vector<bool>& ProjectorLightmapKeywords()
