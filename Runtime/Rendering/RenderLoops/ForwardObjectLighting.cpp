@@ -111,11 +111,11 @@ const ForwardLightSet* ForwardObjectLighting::LightsOf(uint32_t index)
     const uint32_t* offsets = m_Lights.lists->offsets.data();
     const uint32_t begin = offsets[index] & kPerObjectLightsOffsetMask;
     const uint32_t end = offsets[index + 1] & kPerObjectLightsOffsetMask;
+    // The set's SH holds only the lights folded into it: the object's probe or ambient SH is the SH
+    // state's, to which they are added. Without probe mode every light reaches it unoccluded.
     ForwardLightSetSettings settings;
     settings.maxPixelLights = m_MaxPixelLights;
-    settings.probes = &m_Probes;
-    if (RenderNodeUsesLightProbes(node, m_Probes.m_Coefficients != nullptr, m_Volumes != nullptr))
-        settings.flags |= kForwardLightsProbes;
+    settings.probes = &m_NoAmbient;
     // A node's list may name lights of the off-screen kinds: they still light it.
     const ForwardLightSet* set = ComputeForwardLightSet(*m_Lights.sets, m_Lights.lists->entries.data() + begin,
         int32_t(end - begin), *m_Lights.lights, node, false, 0.0f, settings);
@@ -133,7 +133,8 @@ void ForwardObjectLighting::ApplyObject(uint32_t index, const RenderNode& node, 
     const bool probes = RenderNodeUsesLightProbes(node, m_Probes.m_Coefficients != nullptr, m_Volumes != nullptr);
     m_LightmapScaleOffset.Apply(node);
     m_LodFade.Set(node.m_LODFade);
-    ApplyLightProbeSH(m_SH, m_Probes, node, probes);
+    const ForwardLightSet* lights = LightsOf(index);
+    ApplyLightProbeSH(m_SH, m_Probes, node, probes, lights != nullptr ? &lights->sh : nullptr);
 
     const int16_t volume = m_Volumes != nullptr ? node.m_LightProbeProxyVolumeIndex : int16_t(-1);
     if (volume != m_ProbeVolume.GetLastIndex())
@@ -155,13 +156,14 @@ void ForwardObjectLighting::ApplyObject(uint32_t index, const RenderNode& node, 
         node.m_RendererData.m_LightmapIndex[0] == kLightmapIndexNone;
     ApplyLightProbeOcclusion(m_ProbeOcclusion, m_Probes, node, occlusionFromProbes);
 
-    // Only the base pass is drawn: the main light and the vertex lights. An object without lights
-    // (or a view without any) gets no main light and no vertex lights, as the pass expects.
-    if (const ForwardLightSet* set = LightsOf(index))
+    // Only the base pass is drawn: the main light, the vertex lights and (with the SH above) the
+    // lights folded into the SH. An object without lights (or a view without any) gets no main
+    // light and no vertex lights.
+    if (lights != nullptr)
     {
-        if (set->mainLight == nullptr)
+        if (lights->mainLight == nullptr)
             ClearLightTypeKeywords(context.GetKeywords());
-        SetupVertexAndMainLights(*set, m_LightBindings, context, ForwardLightDefaultTextures {});
+        SetupVertexAndMainLights(*lights, m_LightBindings, context, ForwardLightDefaultTextures {});
     }
     else
     {

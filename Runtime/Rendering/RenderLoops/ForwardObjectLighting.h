@@ -2,8 +2,8 @@
 // The per-object lighting the forward loop gives every item it draws through its batcher: the
 // lightmap rectangles, the LOD fade, the light-probe SH (the ambient probe for an object that
 // samples no probes), the light probe proxy volume record, the reflection-probe blend, the probe
-// occlusion and the object's own lights (the main light and up to four vertex lights of its
-// forward light set), each sent only when it differs from the previous object's, so that objects
+// occlusion and the object's own lights (the main light, up to four vertex lights and the lights
+// folded into its SH, of its forward light set), each sent only when it differs from the previous object's, so that objects
 // lit alike stay one run. What changes the program or the device's textures (the LOD fade,
 // lightmap and light keywords, the lightmaps, the handedness) is pass-level: an item that differs in it starts a run
 // of its own, for which the loop calls BeginRun, ApplyObject and BindLightmaps and then applies
@@ -85,6 +85,8 @@ private:
     /// Node `index`'s light set, computed on first use (null without lists).
     const ForwardLightSet* LightsOf(uint32_t index);
     ForwardRangeLights m_Lights;
+    /// No probes and a zero ambient probe: what the sets are computed with.
+    LightProbeContext m_NoAmbient;
     int32_t m_MaxPixelLights = 0;
     ForwardLightBindings m_LightBindings;
     /// By node index: its set once computed, else kLightsNotComputed.

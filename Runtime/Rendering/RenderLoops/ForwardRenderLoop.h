@@ -12,10 +12,10 @@
 // instanced where the material, its pass and the device allow it; the script's instanced draws
 // only so. Each item draws with its own lightmaps, LOD fade, light-probe SH (the ambient probe
 // when it samples no probes), proxy volume, reflection probes, probe occlusion and, from the
-// view's per-object light lists, its main light and vertex lights (ForwardObjectLighting); objects
-// that differ in their lightmaps, fade sign, handedness or light keywords never share a run. Only
-// the base pass is drawn, so the per-pixel lights beyond the main light and the lights folded into
-// the spherical harmonics add nothing yet, and shadows are off. Main thread, on the camera's render.
+// view's per-object light lists, its main light, vertex lights and the lights folded into its SH
+// (ForwardObjectLighting); objects that differ in their lightmaps, fade sign, handedness or light
+// keywords never share a run. Only the base pass is drawn, so the per-pixel lights beyond the main
+// light add nothing yet, and shadows are off. Main thread, on the camera's render.
 #include <cstdint>
 
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"

@@ -29,13 +29,16 @@ float GetNodeLightOcclusion(const LightProbeContext& context, const RenderNode& 
     return GetInterpolatedLightOcclusion(context, node.m_LightProbeSample, lightIndex);
 }
 
-void ApplyLightProbeSH(LightProbeSHState& state, const LightProbeContext& context, const RenderNode& node, bool useProbes)
+void ApplyLightProbeSH(LightProbeSHState& state, const LightProbeContext& context, const RenderNode& node, bool useProbes,
+    const SphericalHarmonicsL2* lights)
 {
     SphericalHarmonicsL2& sh = state.GetScratch();
     if (!useProbes)
         sh = context.m_AmbientProbe;
     else
         GetNodeLightProbeSH(context, node, sh);
+    if (lights != nullptr)
+        sh += *lights;
     state.Update(sh);
 }
 

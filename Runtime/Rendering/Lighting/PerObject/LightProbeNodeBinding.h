@@ -18,9 +18,10 @@ void GetNodeLightProbeSH(const LightProbeContext& context, const RenderNode& nod
 /// fixed probe or its sample.
 float GetNodeLightOcclusion(const LightProbeContext& context, const RenderNode& node, int32_t lightIndex);
 
-/// Sends the node's SH (with `useProbes`) or the context's ambient probe (without) when it differs
-/// from the last SH sent.
-void ApplyLightProbeSH(LightProbeSHState& state, const LightProbeContext& context, const RenderNode& node, bool useProbes);
+/// Sends the node's SH (with `useProbes`) or the context's ambient probe (without), plus `lights`
+/// (the lights folded into the node's SH) when given, when it differs from the last SH sent.
+void ApplyLightProbeSH(LightProbeSHState& state, const LightProbeContext& context, const RenderNode& node, bool useProbes,
+    const SphericalHarmonicsL2* lights = nullptr);
 /// Sends (1, 1, 1, 1), or with `useProbes` the node's probe occlusion mask.
 void ApplyLightProbeOcclusion(ProbeOcclusionSetter& setter, const LightProbeContext& context, const RenderNode& node,
     bool useProbes);

@@ -38,6 +38,7 @@
 #include "Runtime/Rendering/Lighting/LightProbes.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/Lighting/PerObject/PerObjectLightingBuiltins.h"
+#include "Runtime/Rendering/Lighting/PerObject/ForwardLightSet.h"
 #include "Runtime/Rendering/Lighting/PerObject/Tests/PerObjectBindingTestFixture.h"
 #include "Runtime/Rendering/Lighting/PerObjectLights.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
@@ -1060,6 +1061,30 @@ TEST_F(ForwardObjectLightingTest, ObjectsUnderDifferentLightsDrawWithTheirOwnMai
         EXPECT_TRUE(draw.directional);
         EXPECT_TRUE(draw.vertexLightOn);
     }
+}
+
+// A directional light that is not the main light is folded into the object's SH, on top of the
+// ambient probe it draws with; an object without it draws with the ambient probe alone.
+TEST_F(ForwardObjectLightingTest, ADirectionalLightBesideTheMainLightAddsToTheObjectsAmbientSH)
+{
+    InstallAmbient();
+    const int32_t sun = AddFrameLight(kLightDirectional, Vector3f(0, 0, 0), 0.5f, ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f));
+    const int32_t sky = AddFrameLight(kLightDirectional, Vector3f(0, 0, 0), 2.0f, ColorRGBAf(0.5f, 0.5f, 1.0f, 1.0f));
+    // Never per-pixel: beside the main light it can only go into the SH.
+    SharedLightData& skyData = *m_Loop.GetFrameSceneData()->m_VisibleLights.m_Lights[sky].m_LightData;
+    skyData.m_RenderMode = 2;
+    const RenderNode& folded = AddLitNode(1.0f);
+    AddLitNode(2.0f);
+    SetNodeLights({{sun, sky}, {sun}});
+
+    Render();
+
+    ASSERT_EQ(LitDraws().size(), 2u);
+    SphericalHarmonicsL2 expected = m_Ambient;
+    AddLightToSphericalHarmonics(folded.m_RendererData.m_WorldBounds, skyData, expected, 1.0f);
+    ExpectSH(LitDraws()[0], expected);
+    ExpectSH(LitDraws()[1], m_Ambient);
+    EXPECT_FALSE(LitDraws()[0].vertexLightOn);
 }
 
 // Objects under the same lights stay one run with those lights; one whose lights set other
