@@ -21,7 +21,7 @@ void RenderLoopData::Release()
     FreeMemory(this, label);
 }
 
-RenderLoop::RenderLoop(MemLabelIdentifier label) : m_ImageFilters(label) {}
+RenderLoop::RenderLoop(MemLabelIdentifier label) : m_ImageFilters(label), m_ForwardLightSets(label) {}
 
 RenderLoop::~RenderLoop()
 {

@@ -82,9 +82,9 @@ bool ForwardLightSet::FirstVertexLightIsFadedPixelLight() const
     return lights[pixelLightCount] == lights[pixelLightCount - 1];
 }
 
-ForwardLightSetBuffer::ForwardLightSetBuffer()
+ForwardLightSetBuffer::ForwardLightSetBuffer(MemLabelIdentifier label)
 {
-    m_Pages.Init("ForwardLightSets", kMemTempJobAlloc);
+    m_Pages.Init("ForwardLightSets", label);
     m_Cursor.Init(m_Pages);
 }
 

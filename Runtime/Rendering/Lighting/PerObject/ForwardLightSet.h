@@ -82,7 +82,9 @@ struct ForwardLightSet
 class ForwardLightSetBuffer
 {
 public:
-    ForwardLightSetBuffer();
+    /// Pages under `label`: the per-frame label for a buffer of one frame, the owner's for one kept
+    /// from frame to frame.
+    explicit ForwardLightSetBuffer(MemLabelIdentifier label = kMemTempJobAlloc);
     ForwardLightSetBuffer(const ForwardLightSetBuffer&) = delete;
     ForwardLightSetBuffer& operator=(const ForwardLightSetBuffer&) = delete;
 
