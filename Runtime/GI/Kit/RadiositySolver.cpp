@@ -1,0 +1,237 @@
+#include "Runtime/GI/Kit/RadiositySolver.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "Runtime/GI/Kit/Data/InputWorkspace.h"
+#include "Runtime/GI/Kit/Data/RadProbeSetCore.h"
+#include "Runtime/GI/Kit/Data/RadSystemCore.h"
+#include "Runtime/GI/Kit/GeoMemory.h"
+#include "Runtime/Math/ColorUtilities.h"
+#include "Runtime/Math/SphericalHarmonicsL2.h"
+
+namespace Enlighten
+{
+namespace
+{
+constexpr int32_t kSolutionArrays = 5;
+constexpr uint64_t kSolutionHeaderBytes = (sizeof(RadiositySolution) + 15) & ~uint64_t(15);
+constexpr float kMaxSolveScale = 16.0f;
+// Below this a radiosity counts as zero when the relative change is measured.
+constexpr float kChangeFloor = 1e-6f;
+
+// A value the solve computed: NaN gives 0, an overflow the largest radiosity.
+float ClampRadiosity(float value)
+{
+    if (!(value > 0.0f))
+        return 0.0f;
+    return value < kMaxRadiosity ? value : kMaxRadiosity;
+}
+
+// A value handed in (emission, direct light): a non-finite or negative one counts as 0.
+float ClampInput(float value, float largest)
+{
+    if (!std::isfinite(value) || !(value > 0.0f))
+        return 0.0f;
+    return value < largest ? value : largest;
+}
+
+float FiniteOrZero(float value)
+{
+    return std::isfinite(value) ? value : 0.0f;
+}
+
+// Sum over the cluster's form factors of F * B, per channel, from `radiosity`.
+void GatherCluster(const RadSystemCore& core, uint32_t cluster, const float (*radiosity)[3], float gathered[3])
+{
+    double sum[3] = {0.0, 0.0, 0.0};
+    const FormFactorRange& range = core.m_Ranges[cluster];
+    const uint64_t end = uint64_t(range.m_First) + range.m_Count;
+    for (uint64_t f = range.m_First; f < end && f < core.m_FormFactorCount; ++f)
+    {
+        const FormFactor& formFactor = core.m_FormFactors[f];
+        const float value = formFactor.m_Value;
+        if (formFactor.m_Cluster >= core.m_ClusterCount || !(value > 0.0f) || !std::isfinite(value))
+            continue;
+        for (int32_t c = 0; c < 3; ++c)
+            sum[c] += double(value) * radiosity[formFactor.m_Cluster][c];
+    }
+    for (int32_t c = 0; c < 3; ++c)
+        gathered[c] = ClampRadiosity(float(sum[c]));
+}
+
+float ProjectEnvironment(const float* weights, const float* channel)
+{
+    double sum = 0.0;
+    for (int32_t i = 0; i < kShCoefficients; ++i)
+        sum += double(FiniteOrZero(weights[i])) * FiniteOrZero(channel[i]);
+    return float(sum);
+}
+} // namespace
+
+RadiositySolution* CreateRadiositySolution(const RadSystemCore* core)
+{
+    if (core == nullptr)
+        return nullptr;
+    const uint64_t arrayBytes = uint64_t(core->m_ClusterCount) * 3 * sizeof(float);
+    const uint64_t bytes = kSolutionHeaderBytes + kSolutionArrays * arrayBytes;
+    void* memory = Geo::GeoAlignedMalloc(size_t(bytes), 16, __FILE__, __LINE__, "RadiositySolution");
+    if (memory == nullptr)
+        return nullptr;
+    std::memset(memory, 0, size_t(bytes));
+    RadiositySolution* solution = new (memory) RadiositySolution();
+    solution->m_ClusterCount = core->m_ClusterCount;
+    uint8_t* arrays = static_cast<uint8_t*>(memory) + kSolutionHeaderBytes;
+    float (**slots[kSolutionArrays])[3] = {&solution->m_Radiosity, &solution->m_Direct, &solution->m_Environment,
+        &solution->m_Gathered, &solution->m_NextRadiosity};
+    for (int32_t i = 0; i < kSolutionArrays; ++i)
+        *slots[i] = reinterpret_cast<float(*)[3]>(arrays + i * arrayBytes);
+    return solution;
+}
+
+void ReleaseRadiositySolution(RadiositySolution* solution)
+{
+    if (solution == nullptr)
+        return;
+    solution->~RadiositySolution();
+    Geo::GeoFree(solution, __FILE__, __LINE__, "RadiositySolution");
+}
+
+bool SolveRadiosity(const RadSystemCore& core, const AlbedoBuffer& albedo, const EmissiveBuffer& emission,
+    const SphericalHarmonicsL2& environment, const RadiositySolveSettings& settings, RadiositySolution& solution)
+{
+    const uint32_t clusters = core.m_ClusterCount;
+    if (solution.m_ClusterCount != clusters || albedo.m_ClusterCount != clusters || emission.m_ClusterCount != clusters)
+        return false;
+    const float bounceScale = ClampInput(settings.m_BounceScale, kMaxSolveScale);
+
+    // S does not change over the bounces of a solve.
+    for (uint32_t k = 0; k < clusters; ++k)
+    {
+        for (int32_t c = 0; c < 3; ++c)
+            solution.m_Environment[k][c] =
+                ClampRadiosity(ProjectEnvironment(core.m_Environment[k].m_Weights, environment.GetChannel(c)));
+    }
+
+    float change = 0.0f;
+    int32_t bounces = 0;
+    bool converged = false;
+    while (bounces < kMaxBouncesPerSolve)
+    {
+        change = 0.0f;
+        for (uint32_t k = 0; k < clusters; ++k)
+        {
+            float gathered[3];
+            GatherCluster(core, k, solution.m_Radiosity, gathered);
+            for (int32_t c = 0; c < 3; ++c)
+            {
+                const float rho = ClampInput(albedo.m_Colours[k][c], 1.0f);
+                const float e = ClampInput(emission.m_Colours[k][c], kMaxRadiosity);
+                const float direct = ClampInput(solution.m_Direct[k][c], kMaxRadiosity);
+                const float next =
+                    ClampRadiosity(e + rho * bounceScale * (direct + solution.m_Environment[k][c] + gathered[c]));
+                const float previous = ClampRadiosity(solution.m_Radiosity[k][c]);
+                const float scale = next > previous ? next : previous;
+                if (scale > kChangeFloor)
+                {
+                    const float relative = std::fabs(next - previous) / scale;
+                    change = relative > change ? relative : change;
+                }
+                solution.m_NextRadiosity[k][c] = next;
+            }
+        }
+        float (*swap)[3] = solution.m_Radiosity;
+        solution.m_Radiosity = solution.m_NextRadiosity;
+        solution.m_NextRadiosity = swap;
+        ++bounces;
+        if (change < kConvergenceThreshold)
+        {
+            converged = true;
+            break;
+        }
+    }
+    for (uint32_t k = 0; k < clusters; ++k)
+        GatherCluster(core, k, solution.m_Radiosity, solution.m_Gathered[k]);
+    solution.m_Converged = converged;
+    solution.m_LastBounceCount = bounces;
+    solution.m_LastChange = change;
+    return true;
+}
+
+bool WriteIrradianceRGB9E5(const InputWorkspace& workspace, const RadSystemCore& core,
+    const RadiositySolution& solution, const RadiositySolveSettings& settings, uint32_t* output,
+    uint64_t outputTexelCount)
+{
+    const uint64_t texels = uint64_t(workspace.m_OutputWidth) * workspace.m_OutputHeight;
+    if (output == nullptr || workspace.m_OutputWidth != core.m_OutputWidth ||
+        workspace.m_OutputHeight != core.m_OutputHeight || texels > outputTexelCount ||
+        workspace.m_ClusterCount != core.m_ClusterCount || solution.m_ClusterCount != core.m_ClusterCount)
+        return false;
+    const float indirectScale = ClampInput(settings.m_IndirectScale, kMaxSolveScale);
+    for (uint64_t t = 0; t < texels; ++t)
+    {
+        double sum[3] = {0.0, 0.0, 0.0};
+        for (const ClusterWeight& pair : workspace.m_Texels[t].m_Pairs)
+        {
+            if (pair.m_Cluster >= solution.m_ClusterCount || !(pair.m_Weight > 0.0f) || !std::isfinite(pair.m_Weight))
+                continue;
+            for (int32_t c = 0; c < 3; ++c)
+                sum[c] += double(pair.m_Weight) *
+                          (solution.m_Environment[pair.m_Cluster][c] + solution.m_Gathered[pair.m_Cluster][c]);
+        }
+        float irradiance[3];
+        for (int32_t c = 0; c < 3; ++c)
+            irradiance[c] = ClampRadiosity(float(indirectScale * sum[c]));
+        output[t] = EncodeRGB9E5(irradiance[0], irradiance[1], irradiance[2]);
+    }
+    return true;
+}
+
+bool SolveProbeSet(const RadProbeSetCore& probeSet, const RadiositySolution* const* systemSolutions,
+    uint32_t systemSolutionCount, const SphericalHarmonicsL2& environment, SphericalHarmonicsL2* output,
+    uint64_t outputProbeCount)
+{
+    if (output == nullptr || outputProbeCount < probeSet.m_ProbeCount)
+        return false;
+    constexpr int32_t kPerChannel = SphericalHarmonicsL2::kCoefficientsPerChannel;
+    for (uint32_t p = 0; p < probeSet.m_ProbeCount; ++p)
+    {
+        double sum[SphericalHarmonicsL2::kCoefficientCount] = {};
+        const float* environmentWeights = probeSet.m_Environment[p].m_Weights;
+        for (int32_t c = 0; c < 3; ++c)
+        {
+            for (int32_t i = 0; i < kPerChannel; ++i)
+                sum[c * kPerChannel + i] =
+                    double(FiniteOrZero(environmentWeights[i])) * FiniteOrZero(environment.GetChannel(c)[i]);
+        }
+        const FormFactorRange& range = probeSet.m_ProbeEntries[p];
+        const uint64_t end = uint64_t(range.m_First) + range.m_Count;
+        for (uint64_t e = range.m_First; e < end && e < probeSet.m_EntryCount; ++e)
+        {
+            const ProbeClusterEntry& entry = probeSet.m_Entries[e];
+            if (entry.m_System >= systemSolutionCount || systemSolutions == nullptr)
+                continue;
+            const RadiositySolution* solution = systemSolutions[entry.m_System];
+            if (solution == nullptr || entry.m_Cluster >= solution->m_ClusterCount)
+                continue;
+            for (int32_t c = 0; c < 3; ++c)
+            {
+                const float radiosity = ClampRadiosity(solution->m_Radiosity[entry.m_Cluster][c]);
+                for (int32_t i = 0; i < kPerChannel; ++i)
+                    sum[c * kPerChannel + i] += double(FiniteOrZero(entry.m_Weights[i])) * radiosity;
+            }
+        }
+        // Higher coefficients may be negative; only the magnitude is bounded.
+        for (int32_t i = 0; i < SphericalHarmonicsL2::kCoefficientCount; ++i)
+        {
+            float value = float(sum[i]);
+            if (!std::isfinite(value))
+                value = 0.0f;
+            value = value > kMaxRadiosity ? kMaxRadiosity : (value < -kMaxRadiosity ? -kMaxRadiosity : value);
+            output[p].m_Coefficients[i] = value;
+        }
+    }
+    return true;
+}
+} // namespace Enlighten
