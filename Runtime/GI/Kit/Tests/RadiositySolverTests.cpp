@@ -479,34 +479,44 @@ TEST(RadiositySolver, NonFiniteValuesBuiltInMemoryAreClampedToZeroAndNeverReachA
 TEST(RadiositySolver, NonFiniteValuesInAFileAreRefusedByItsReader)
 {
     CountingGeoAllocator allocator;
-    SolverScene scene(3);
-    scene.SetFormFactors({{0.0f, 0.4f, 0.0f}, {0.3f, 0.0f, 0.3f}, {0.0f, 0.5f, 0.0f}});
-    for (auto& weights : scene.m_Environment)
-        for (float& w : weights.m_Weights)
-            w = 0.0f;
-    struct Row
     {
-        const char* name;
-        float* value;
-        float bad;
-    };
-    const Row rows[] = {
-        {"a NaN form factor", &scene.m_FormFactors[1].m_Value, std::numeric_limits<float>::quiet_NaN()},
-        {"an infinite form factor", &scene.m_FormFactors[2].m_Value, std::numeric_limits<float>::infinity()},
-        {"an infinite environment weight", &scene.m_Environment[2].m_Weights[4], -std::numeric_limits<float>::infinity()},
-    };
-    for (const Row& row : rows)
-    {
-        SCOPED_TRACE(row.name);
-        const float good = *row.value;
-        *row.value = row.bad;
-        MemoryGeoStream written;
-        ASSERT_TRUE(Enlighten::WriteRadSystemCore(written, scene.m_Core));
-        *row.value = good;
-        MemoryGeoStream stream(written.Bytes());
-        LogCapture log;
-        EXPECT_EQ(Enlighten::ReadRadSystemCore(&stream), nullptr);
-        EXPECT_TRUE(log.Contains("ReadRadSystemCore failed : corrupt data"));
+        SolverScene scene(3);
+        scene.SetFormFactors({{0.0f, 0.4f, 0.0f}, {0.3f, 0.0f, 0.3f}, {0.0f, 0.5f, 0.0f}});
+        for (auto& weights : scene.m_Environment)
+            for (float& w : weights.m_Weights)
+                w = 0.0f;
+        struct Row
+        {
+            const char* name;
+            float* value;
+            float bad;
+        };
+        const Row rows[] = {
+            {"a NaN form factor", &scene.m_FormFactors[1].m_Value, std::numeric_limits<float>::quiet_NaN()},
+            {"an infinite form factor", &scene.m_FormFactors[2].m_Value, std::numeric_limits<float>::infinity()},
+            {"an infinite environment weight", &scene.m_Environment[2].m_Weights[4], -std::numeric_limits<float>::infinity()},
+        };
+        {
+            MemoryGeoStream written;
+            ASSERT_TRUE(Enlighten::WriteRadSystemCore(written, scene.m_Core));
+            MemoryGeoStream stream(written.Bytes());
+            Enlighten::RadSystemCore* core = Enlighten::ReadRadSystemCore(&stream);
+            EXPECT_NE(core, nullptr) << "the clean system reads back";
+            Enlighten::ReleaseRadSystemCore(core);
+        }
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.name);
+            const float good = *row.value;
+            *row.value = row.bad;
+            MemoryGeoStream written;
+            ASSERT_TRUE(Enlighten::WriteRadSystemCore(written, scene.m_Core));
+            *row.value = good;
+            MemoryGeoStream stream(written.Bytes());
+            LogCapture log;
+            EXPECT_EQ(Enlighten::ReadRadSystemCore(&stream), nullptr);
+            EXPECT_TRUE(log.Contains("ReadRadSystemCore failed : corrupt data"));
+        }
     }
     EXPECT_EQ(allocator.GetLiveBlockCount(), 0u);
 }
