@@ -87,6 +87,7 @@ protected:
     {
         LineParameters* shared = LineParameters::Create(kMemRenderer);
         shared->widthMultiplier = 0.5f;
+        shared->widthCurve = AnimationCurve<float>(); // not the default key: exactly `keyCount`
         for (int i = 0; i < keyCount; ++i)
             shared->widthCurve.AddKey(Keyframe<float>(float(i), float(i) * 2.0f));
         shared->numCornerVertices = 3;
