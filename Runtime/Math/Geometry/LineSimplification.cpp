@@ -8,8 +8,9 @@
 
 namespace
 {
-// Trailing points this close to the first one close a loop: the first segment ends before them.
-constexpr float kLineSimplificationCoincidence = 1e-6f;
+// Trailing points within 1e-6 of the first one close a loop: the first segment ends before them.
+// Compared squared, so the scan takes no square root per point.
+constexpr float kLineSimplificationSqrCoincidence = 1e-12f;
 
 struct LineSimplificationSpan
 {
@@ -65,11 +66,14 @@ void ComputePointsToKeep(const Point* points, int count, float tolerance, dynami
     outIndices.push_back(count - 1);
 
     int32_t end = count - 1;
-    while (end > 0 && Magnitude(points[end] - points[0]) < kLineSimplificationCoincidence)
+    while (end > 0 && SqrMagnitude(points[end] - points[0]) <= kLineSimplificationSqrCoincidence)
         --end;
 
     const float threshold = Distance::Threshold(tolerance);
-    dynamic_array<LineSimplificationSpan> stack(outIndices.GetMemoryLabel());
+    // The spans still to examine, here rather than on the call stack: a long polyline would
+    // otherwise recurse once per kept point.
+    dynamic_array<LineSimplificationSpan> stack(kMemTempAlloc);
+    stack.reserve(1);
     stack.push_back(LineSimplificationSpan {0, end});
     while (!stack.empty())
     {

@@ -77,3 +77,43 @@ TEST(LineSimplification, ThreeDimensionalFormFollowsCornersOutOfThePlane)
     EXPECT_EQ(KeptIndices3D(helix, 0.1f), (std::vector<int32_t> {0, 1, 2, 4}));
     EXPECT_EQ(KeptIndices3D({Vector3f(5, 5, 5)}, 0.1f), std::vector<int32_t> {});
 }
+
+TEST(LineSimplification, AClosedSquareKeepsTheCornersTheTrailingScanLeavesInItsFirstSpan)
+{
+    // The scan stops at D; B (distance 1, before C) splits A-D, then C (about 0.707 from B-D) stays.
+    const std::vector<Vector2f> square = {Vector2f(0, 0), Vector2f(1, 0), Vector2f(1, 1), Vector2f(0, 1), Vector2f(0, 0)};
+    EXPECT_EQ(KeptIndices2D(square, 0.5f), (std::vector<int32_t> {0, 1, 2, 4}));
+    std::vector<Vector3f> square3D;
+    for (const Vector2f& p : square)
+        square3D.push_back(Vector3f(p.x, p.y, 0.0f));
+    EXPECT_EQ(KeptIndices3D(square3D, 0.5f), (std::vector<int32_t> {0, 1, 2, 4}));
+    // Closing points within 1e-6 of the start count as the start; farther ones do not.
+    square3D.back() = Vector3f(5e-7f, 0.0f, 0.0f);
+    EXPECT_EQ(KeptIndices3D(square3D, 0.5f), (std::vector<int32_t> {0, 1, 2, 4}));
+    square3D.back() = Vector3f(0.0f, 2e-6f, 0.0f);
+    EXPECT_EQ(KeptIndices3D(square3D, 0.5f), (std::vector<int32_t> {0, 1, 2, 3, 4}));
+}
+
+TEST(LineSimplification, ThreeDimensionalEdgeRows)
+{
+    struct Row
+    {
+        const char* name;
+        std::vector<Vector3f> points;
+        float tolerance;
+        std::vector<int32_t> kept;
+    };
+    const Row rows[] = {
+        {"no points", {}, 0.1f, {}},
+        {"two points", {Vector3f(0, 0, 0), Vector3f(0, 0, 1)}, 0.1f, {0, 1}},
+        {"three collinear points", {Vector3f(0, 0, 0), Vector3f(0, 1, 1), Vector3f(0, 2, 2)}, 0.0f, {0, 2}},
+        {"all points equal", {Vector3f(2, 2, 2), Vector3f(2, 2, 2), Vector3f(2, 2, 2), Vector3f(2, 2, 2)}, 0.0f, {0, 3}},
+        {"tolerance 0 keeps every point off its span's line",
+            {Vector3f(0, 0, 0), Vector3f(1, 0, 0.001f), Vector3f(2, 0, 0), Vector3f(3, 0, 0)}, 0.0f, {0, 1, 2, 3}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(KeptIndices3D(row.points, row.tolerance), row.kept);
+    }
+}
