@@ -8,7 +8,9 @@
 #include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
 #include "Runtime/Serialization/MathTypes/AnimationCurveTransfer.h"
 #include "Runtime/Serialization/MathTypes/GradientTransfer.h"
+#include "Runtime/Serialization/SwapEndianBytes.h"
 #include "Runtime/Serialization/TransferInstantiation.h"
+#include "Runtime/Serialization/TransferOptions.h"
 #include "Runtime/Serialization/TypeChecked/TypeCheckedReadTransfer.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
 
@@ -30,6 +32,30 @@ struct StoredColor32
         uint32_t packed = color.ToPacked();
         transfer.Transfer(packed, "rgba");
         color = ColorRGBA32::FromPacked(packed);
+    }
+};
+
+// The colours of a version 1 trail: "m_Color[0]" … "m_Color[4]", each a packed "rgba" word whose
+// bytes are r, g, b, a in memory order in either byte order: a swapped stream's word is swapped back.
+struct StoredDeprecatedColors
+{
+    static constexpr int kCount = 5;
+    ColorRGBA32 colors[kCount];
+
+    static const char* GetTypeString() { return "DeprecatedColors"; }
+    static constexpr bool kTransferHoldsNoReferences = true;
+    void Transfer(TypeCheckedReadTransfer& transfer)
+    {
+        static const char* const kNames[kCount] = {"m_Color[0]", "m_Color[1]", "m_Color[2]", "m_Color[3]", "m_Color[4]"};
+        for (int i = 0; i < kCount; ++i)
+        {
+            StoredColor32 stored{colors[i]};
+            transfer.Transfer(stored, kNames[i]);
+            uint32_t packed = stored.color.ToPacked();
+            if (transfer.DidReadLastField() && transfer.HasOption(kTransferSwapByteOrder))
+                SwapEndianBytes(packed);
+            colors[i] = ColorRGBA32::FromPacked(packed);
+        }
     }
 };
 
@@ -137,12 +163,7 @@ void LineParameters::ConvertOldWidthsAndColors(TypeCheckedReadTransfer& transfer
     float endWidth = 1.0f;
     transfer.Transfer(startWidth, "startWidth");
     transfer.Transfer(endWidth, "endWidth");
-    widthCurve.RemoveKeys(0, widthCurve.GetKeyCount());
-    // The wider end becomes the multiplier when above 1, so that the curve stays within 0..1.
-    const float widest = endWidth > startWidth ? endWidth : startWidth;
-    widthMultiplier = widest > 1.0f ? widest : 1.0f;
-    widthCurve.AddKey(Keyframe<float>(0.0f, startWidth / widthMultiplier));
-    widthCurve.AddKey(Keyframe<float>(1.0f, endWidth / widthMultiplier));
+    SetOldWidths(startWidth, endWidth);
 
     StoredColor32 startColor{ColorRGBA32(255, 255, 255, 255)};
     StoredColor32 endColor{ColorRGBA32(255, 255, 255, 255)};
@@ -152,6 +173,40 @@ void LineParameters::ConvertOldWidthsAndColors(TypeCheckedReadTransfer& transfer
     const GradientAlphaKey alphaKeys[2] = {{startColor.color.a / 255.0f, 0.0f}, {endColor.color.a / 255.0f, 1.0f}};
     colorGradient.SetColorKeys(colorKeys, 2);
     colorGradient.SetAlphaKeys(alphaKeys, 2);
+}
+
+void LineParameters::ConvertOldTrailWidthsAndColors(TypeCheckedReadTransfer& transfer)
+{
+    // As for lines: what the old data lacks is the default's width 1, white and opaque.
+    float startWidth = 1.0f;
+    float endWidth = 1.0f;
+    transfer.Transfer(startWidth, "m_StartWidth");
+    transfer.Transfer(endWidth, "m_EndWidth");
+    SetOldWidths(startWidth, endWidth);
+
+    StoredDeprecatedColors old;
+    for (ColorRGBA32& color : old.colors)
+        color = ColorRGBA32(255, 255, 255, 255);
+    transfer.Transfer(old, "m_Colors");
+    GradientColorKey colorKeys[StoredDeprecatedColors::kCount];
+    GradientAlphaKey alphaKeys[StoredDeprecatedColors::kCount];
+    for (int i = 0; i < StoredDeprecatedColors::kCount; ++i)
+    {
+        colorKeys[i] = {ToColorRGBAf(old.colors[i]), float(i) * 0.25f};
+        alphaKeys[i] = {old.colors[i].a / 255.0f, float(i) * 0.25f};
+    }
+    colorGradient.SetColorKeys(colorKeys, StoredDeprecatedColors::kCount);
+    colorGradient.SetAlphaKeys(alphaKeys, StoredDeprecatedColors::kCount);
+}
+
+void LineParameters::SetOldWidths(float startWidth, float endWidth)
+{
+    widthCurve.RemoveKeys(0, widthCurve.GetKeyCount());
+    // The wider end becomes the multiplier when above 1, so that the curve stays within 0..1.
+    const float widest = endWidth > startWidth ? endWidth : startWidth;
+    widthMultiplier = widest > 1.0f ? widest : 1.0f;
+    widthCurve.AddKey(Keyframe<float>(0.0f, startWidth / widthMultiplier));
+    widthCurve.AddKey(Keyframe<float>(1.0f, endWidth / widthMultiplier));
 }
 
 QUELT_INSTANTIATE_STREAM_TRANSFERS(LineParameters)

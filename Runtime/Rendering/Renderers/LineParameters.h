@@ -47,6 +47,9 @@ struct LineParameters
     static constexpr bool kTransferHoldsNoReferences = true;
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
+    /// Version 1 trails kept "m_StartWidth", "m_EndWidth" and five colours ("m_Colors") in the
+    /// trail itself: the trail's type-checked read calls this with its own node open.
+    void ConvertOldTrailWidthsAndColors(TypeCheckedReadTransfer& transfer);
 
     MemLabelIdentifier m_MemLabel = kMemDefault;
     std::atomic<int32_t> m_RefCount{1};
@@ -68,6 +71,8 @@ private:
 
     // Version 1 stored a start and an end width and colour in place of the curve and gradient.
     void ConvertOldWidthsAndColors(TypeCheckedReadTransfer& transfer);
+    // The width curve of two end widths: the wider end becomes the multiplier when above 1.
+    void SetOldWidths(float startWidth, float endWidth);
 };
 
 /// Makes the record in `slot` private to its holder: a record held elsewhere too is replaced by a

@@ -533,3 +533,92 @@ TEST(LineParameters, Version2DataIsNotConverted)
     EXPECT_EQ(back.m_Parameters->widthMultiplier, 2.5f);
     EXPECT_EQ(back.m_Parameters->widthCurve.GetKeyCount(), 3);
 }
+
+namespace
+{
+/// The colours of a version 1 trail.
+struct OldTrailColors
+{
+    OldPackedColor colors[5];
+
+    static const char* GetTypeString() { return "DeprecatedColors"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        static const char* const kNames[5] = {"m_Color[0]", "m_Color[1]", "m_Color[2]", "m_Color[3]", "m_Color[4]"};
+        for (int i = 0; i < 5; ++i)
+            transfer.Transfer(colors[i], kNames[i]);
+    }
+};
+
+/// A trail as version 1 stored it: the widths and colours in the trail itself.
+struct OldTrail
+{
+    float startWidth = 1.0f;
+    float endWidth = 1.0f;
+    OldTrailColors colors;
+
+    static const char* GetTypeString() { return "TestTrail"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(startWidth, "m_StartWidth");
+        transfer.Transfer(endWidth, "m_EndWidth");
+        transfer.Transfer(colors, "m_Colors");
+    }
+};
+
+/// The trail's side of the conversion: its own node open when the parameters convert.
+struct ConvertingTrail
+{
+    LineParametersOwner owner;
+
+    static const char* GetTypeString() { return "TestTrail"; }
+    void Transfer(TypeCheckedReadTransfer& transfer)
+    {
+        transfer.SetVersion(2);
+        if (transfer.IsVersionAtMost(1))
+            owner.m_Parameters->ConvertOldTrailWidthsAndColors(transfer);
+    }
+};
+
+uint32_t ByteSwapped(uint32_t word)
+{
+    return (word >> 24) | ((word >> 8) & 0xff00u) | ((word << 8) & 0xff0000u) | (word << 24);
+}
+} // namespace
+
+TEST(LineParameters, Version1TrailColoursAreReadInMemoryOrderWhateverTheStreamsByteOrder)
+{
+    const ColorRGBA32 colors[5] = {
+        {255, 0, 0, 255}, {0, 255, 0, 204}, {0, 0, 255, 153}, {51, 102, 153, 102}, {255, 255, 255, 0}};
+    for (bool swapped : {false, true})
+    {
+        SCOPED_TRACE(swapped ? "swapped" : "native");
+        OldTrail old;
+        old.startWidth = 1.0f;
+        old.endWidth = 4.0f;
+        // The bytes on disk are r, g, b, a in either order: a swapping writer gets the word pre-swapped.
+        for (int i = 0; i < 5; ++i)
+            old.colors.colors[i].rgba = swapped ? ByteSwapped(colors[i].ToPacked()) : colors[i].ToPacked();
+        const StoredObject stored = StoreObject(old, swapped);
+        ConvertingTrail trail;
+        EXPECT_FALSE(ReadTypeChecked(stored.tree, stored.bytes, trail, SwapOption(swapped)).outOfRange);
+        const LineParameters& p = *trail.owner.m_Parameters;
+        EXPECT_EQ(p.widthMultiplier, 4.0f);
+        ASSERT_EQ(p.widthCurve.GetKeyCount(), 2);
+        EXPECT_EQ(p.widthCurve.GetKey(0).value, 0.25f);
+        EXPECT_EQ(p.widthCurve.GetKey(1).value, 1.0f);
+        const Gradient& g = p.colorGradient;
+        ASSERT_EQ(g.m_NumColorKeys, 5);
+        ASSERT_EQ(g.m_NumAlphaKeys, 5);
+        for (int i = 0; i < 5; ++i)
+        {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(g.m_Keys[i], ColorRGBAf(colors[i].r / 255.0f, colors[i].g / 255.0f, colors[i].b / 255.0f, colors[i].a / 255.0f));
+            EXPECT_EQ(g.m_ColorTimes[i], Gradient::QuantizeTime(i * 0.25f));
+            EXPECT_EQ(g.m_AlphaTimes[i], Gradient::QuantizeTime(i * 0.25f));
+        }
+    }
+}
