@@ -123,3 +123,8 @@ struct OffMeshLinkTraversal
     float elapsed;
     float length;
 };
+
+/// The distance left along the corners ahead: straight to the corridor target without corners,
+/// +infinity when the last corner is not the path's end (the rest is not known yet).
+float CrowdCornerDistance(const Vector3f& position, const Vector3f& corridorTarget, const Vector3f* corners,
+    const uint8_t* cornerFlags, int cornerCount);

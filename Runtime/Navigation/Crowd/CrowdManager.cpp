@@ -584,3 +584,200 @@ void SetCrowdAvoidanceQualityLevels(CrowdManager& crowd)
         crowd.SetObstacleAvoidanceParams(level, record);
     }
 }
+
+bool CrowdManager::HasPath(CrowdHandle handle) const
+{
+    const int index = ResolveAgent(handle);
+    if (index < 0)
+        return false;
+    const CrowdAgent& agent = m_Agents[size_t(index)];
+    return agent.cornerCount > 0 || agent.corridor.PathCount() > 1 || m_Traversals[size_t(index)].linkRef != 0;
+}
+
+float CrowdManager::GetRemainingDistance(CrowdHandle handle) const
+{
+    const int index = ResolveAgent(handle);
+    if (index < 0)
+        return 0.0f;
+    const CrowdAgent& agent = m_Agents[size_t(index)];
+    if (agent.remainingDistance >= 0.0f)
+        return agent.remainingDistance;
+    const float infinity = std::numeric_limits<float>::infinity();
+    if (m_Traversals[size_t(index)].linkRef != 0 || m_MainQuery == nullptr)
+        return infinity;
+    Vector3f corners[kCorridorMaxCorners];
+    uint8_t flags[kCorridorMaxCorners];
+    int count = 0;
+    const NavStatus status =
+        agent.corridor.ComputeCorners(corners, flags, nullptr, count, kCorridorMaxCorners, *m_MainQuery);
+    if (NavFailed(status) || (status & kNavGoalNotReached) != 0)
+        return infinity;
+    return CrowdCornerDistance(agent.position, agent.corridor.Target(), corners, flags, count);
+}
+
+Vector3f CrowdManager::GetAgentUpVector(CrowdHandle handle) const
+{
+    const Vector3f up(0, 1, 0);
+    const int index = ResolveAgent(handle);
+    if (index < 0 || m_MainQuery == nullptr)
+        return up;
+    const NavRef link = m_Traversals[size_t(index)].linkRef;
+    const NavRef ref = link != 0 ? link : m_Agents[size_t(index)].corridor.FirstPolygon();
+    Vector3f surfaceUp = up;
+    if (ref == 0 || NavFailed(m_MainQuery->PolyUpAxis(ref, surfaceUp)))
+        return up;
+    return surfaceUp;
+}
+
+void CrowdManager::SetAgentOffMeshLinkRef(CrowdHandle handle, NavRef link)
+{
+    const int index = ResolveAgent(handle);
+    if (index >= 0)
+        m_Traversals[size_t(index)].linkRef = link;
+}
+
+void CrowdManager::ReleaseLink(OffMeshLinkTraversal& traversal)
+{
+    m_OccupiedLinks.erase(traversal.linkRef);
+    traversal.linkRef = 0;
+}
+
+void CrowdManager::CompleteOffMeshLink(CrowdAgent& agent, bool warp)
+{
+    OffMeshLinkTraversal& traversal = m_Traversals[size_t(&agent - m_Agents.data())];
+    if (traversal.linkRef == 0)
+        return;
+    ReleaseLink(traversal);
+    agent.moveState = kCrowdMoveWalking;
+    agent.remainingDistance = -1.0f;
+    if (warp)
+        agent.position = traversal.linkEnd;
+}
+
+void CrowdManager::CompleteOffMeshLink(CrowdHandle handle)
+{
+    if (CrowdAgent* agent = GetAgent(handle))
+        CompleteOffMeshLink(*agent, true);
+}
+
+void CrowdManager::StandIdle(CrowdAgent& agent, NavRef polygon)
+{
+    agent.cornerCount = 0;
+    agent.corridor.ResetCorridor(polygon, agent.position);
+    agent.corridor.SetCorridorValid(false);
+    agent.moveState = kCrowdMoveIdle;
+    agent.remainingDistance = -1.0f;
+}
+
+void CrowdManager::ResetAgentPath(CrowdHandle handle)
+{
+    const int index = ResolveAgent(handle);
+    if (index < 0)
+        return;
+    CrowdAgent& agent = m_Agents[size_t(index)];
+    OffMeshLinkTraversal& traversal = m_Traversals[size_t(index)];
+    if (traversal.linkRef != 0)
+        ReleaseLink(traversal);
+    // A queued or running request stays queued: without flag 0x04 the request processing drops it.
+    agent.flags = uint8_t(agent.flags & ~(kCrowdAgentRequestPending | kCrowdAgentStopped | kCrowdAgentHasTarget |
+                                            kCrowdAgentRepathNeeded));
+    agent.cornerCount = 0;
+    agent.corridor.ResetCorridor(agent.corridor.FirstPolygon(), agent.position);
+    agent.moveState = kCrowdMoveIdle;
+    agent.remainingDistance = -1.0f;
+    agent.desiredVelocity = Vector3f(0, 0, 0);
+    agent.targetPosition = agent.position;
+    agent.targetRef = 0;
+}
+
+void CrowdManager::SetAgentPath(CrowdHandle handle, const Vector3f& start, const Vector3f& end,
+    const NavRef* polygons, int count, bool partial)
+{
+    const int index = ResolveAgent(handle);
+    if (index < 0 || m_MainQuery == nullptr)
+        return;
+    CrowdAgent& agent = m_Agents[size_t(index)];
+    const NavAreaFilter& filter = m_Filters[size_t(index)];
+    OffMeshLinkTraversal& traversal = m_Traversals[size_t(index)];
+    if (traversal.linkRef != 0)
+    {
+        // The agent leaves the link where it is, on the polygon under it.
+        ReleaseLink(traversal);
+        Vector3f point = agent.position;
+        const NavRef ref = NearestAgentPolygon(agent.position, agent.params.radius, filter, point);
+        agent.corridor.ResetCorridor(ref, agent.position);
+        agent.corridor.SetCorridorValid(false);
+        agent.moveState = kCrowdMoveIdle;
+        agent.remainingDistance = -1.0f;
+    }
+    agent.cornerCount = 0;
+    const NavRef first = agent.corridor.FirstPolygon();
+    if (count <= 0 || polygons == nullptr)
+    {
+        StandIdle(agent, first);
+        return;
+    }
+    int from = -1;
+    if (first == 0)
+        from = 0;
+    for (int i = 0; i < count && from < 0; ++i)
+        if (polygons[i] == first)
+            from = i;
+    if (from < 0)
+    {
+        // Off the path: join it at its start and walk along it to where the agent is.
+        agent.corridor.ResetCorridor(polygons[0], start);
+        agent.corridor.SetCorridorPath(end, polygons, count, partial, *m_MainQuery);
+        agent.corridor.AdvancePosition(agent.position, *m_MainQuery, filter);
+        if (agent.corridor.FirstPolygon() != first)
+        {
+            StandIdle(agent, first);
+            return;
+        }
+    }
+    else
+    {
+        for (int i = from; i < count; ++i)
+        {
+            uint32_t flags = 0;
+            uint8_t area = 0;
+            m_TileStore->FlagsAndAreaOfRef(polygons[i], &flags, &area);
+            if (!filter.Passes(flags))
+            {
+                StandIdle(agent, first);
+                return;
+            }
+        }
+        agent.corridor.SetCorridorPath(end, polygons + from, count - from, partial, *m_MainQuery);
+    }
+    agent.corridor.ComputeCorners(agent.cornerPositions, agent.cornerFlags, agent.cornerRefs, agent.cornerCount,
+        kCorridorMaxCorners, *m_MainQuery);
+    agent.moveState = kCrowdMoveWalking;
+    agent.remainingDistance = -1.0f;
+    agent.targetPosition = end;
+    agent.requestedTargetPosition = end;
+}
+
+void CrowdManager::MoveAgent(CrowdHandle handle, const Vector3f& position, int jobQueryIndex)
+{
+    const int index = ResolveAgent(handle);
+    if (index < 0 || jobQueryIndex < 0 || jobQueryIndex >= kCrowdJobQueryCount ||
+        m_JobQueries[jobQueryIndex] == nullptr)
+        return;
+    CrowdAgent& agent = m_Agents[size_t(index)];
+    agent.remainingDistance = -1.0f;
+    if (m_Traversals[size_t(index)].linkRef != 0)
+    {
+        agent.position = position;
+        return;
+    }
+    agent.corridor.AdvancePosition(position, *m_JobQueries[jobQueryIndex], m_Filters[size_t(index)]);
+    agent.position = agent.corridor.Position();
+    if (m_HeightQuery != nullptr)
+        m_HeightQuery->GetHeight(agent.position);
+    if (agent.moveState == kCrowdMoveIdle)
+    {
+        agent.corridor.ResetCorridor(agent.corridor.FirstPolygon(), agent.position);
+        agent.cornerCount = 0;
+    }
+}

@@ -82,6 +82,28 @@ public:
     /// The requested point while a request is pending, else the corridor target.
     Vector3f GetDestination(CrowdHandle handle) const;
     const OffMeshLinkTraversal* GetOffMeshLinkTraversal(CrowdHandle handle) const;
+    /// Corners, more than one corridor polygon, or a link being crossed.
+    bool HasPath(CrowdHandle handle) const;
+    /// The last update's value when known, +infinity on a link, else measured now along the
+    /// corners ahead (+infinity when they are not all known).
+    float GetRemainingDistance(CrowdHandle handle) const;
+    /// The surface up of the link being crossed or of the first corridor polygon; (0, 1, 0) without.
+    Vector3f GetAgentUpVector(CrowdHandle handle) const;
+    /// Overwrites the link reference alone.
+    void SetAgentOffMeshLinkRef(CrowdHandle handle, NavRef link);
+    /// Leaves the link being crossed, at its far end.
+    void CompleteOffMeshLink(CrowdHandle handle);
+    /// Leaves the link being crossed; with warp at its far end, else where the agent is.
+    void CompleteOffMeshLink(CrowdAgent& agent, bool warp);
+    /// Drops the path and target: the agent stands idle where it is.
+    void ResetAgentPath(CrowdHandle handle);
+    /// A path found elsewhere: taken from the agent's polygon on when it holds it (or joins it
+    /// by moving along it), else the agent stands idle.
+    void SetAgentPath(CrowdHandle handle, const Vector3f& start, const Vector3f& end, const NavRef* polygons,
+        int count, bool partial);
+    /// Moves the agent along the surface towards the position (on a link: straight there).
+    /// Job query 0 serves the main thread; the transform jobs pass their own.
+    void MoveAgent(CrowdHandle handle, const Vector3f& position, int jobQueryIndex = 0);
     void SetAgentPathStale(CrowdAgent& agent);
 
     bool IsOffMeshLinkOccupied(NavRef link) const { return m_OccupiedLinks.count(link) != 0; }
@@ -121,6 +143,9 @@ private:
     NavRef NearestAgentPolygon(const Vector3f& position, float radius, const NavAreaFilter& filter,
         Vector3f& outPoint) const;
     void RemoveQueuedRequest(int agentIndex);
+    void ReleaseLink(OffMeshLinkTraversal& traversal);
+    /// Corridor reset to the polygon (the one the agent stood on) at the position, no corners, idle.
+    void StandIdle(CrowdAgent& agent, NavRef polygon);
     void DestroyQueries();
 
     dynamic_array<CrowdAgent> m_Agents{kMemAI};

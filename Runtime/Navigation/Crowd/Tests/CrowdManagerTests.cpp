@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -592,4 +593,171 @@ TEST_F(CrowdManagerTest, AChangedAgentTypePlacesTheAgentAgainAChangedMaskOnlySta
 
     crowd.UpdateAgentFilter(handle, 0x3u, 9);
     EXPECT_EQ(agent->corridor.FirstPolygon(), 0u) << "no surface of type 9";
+}
+
+TEST_F(CrowdManagerTest, RemainingDistanceIsKnownMeasuredOrInfiniteOnALink)
+{
+    CrowdManager& crowd = Crowd();
+    const CrowdHandle handle = Add(C(0, 1));
+    EXPECT_FALSE(crowd.HasPath(handle));
+    EXPECT_EQ(crowd.GetRemainingDistance(handle), 0.0f) << "standing on its own target";
+    GiveThreeQuadPath(handle, 1);
+    EXPECT_TRUE(crowd.HasPath(handle));
+    EXPECT_NEAR(crowd.GetRemainingDistance(handle), 2.0f, 1e-5f) << "straight along the row";
+    CrowdAgent* agent = crowd.GetAgent(handle);
+    agent->remainingDistance = 0.75f;
+    EXPECT_EQ(crowd.GetRemainingDistance(handle), 0.75f) << "the update's value while known";
+    agent->remainingDistance = -1.0f;
+    crowd.SetAgentOffMeshLinkRef(handle, 0x1234);
+    EXPECT_EQ(crowd.GetRemainingDistance(handle), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(crowd.GetRemainingDistance(0), 0.0f);
+}
+
+TEST_F(CrowdManagerTest, TheCornerDistanceIsInfiniteUntilTheLastCornerIsThePathsEnd)
+{
+    const Vector3f corners[] = {Vector3f(3, 0, 0), Vector3f(3, 0, 4)};
+    const uint8_t toEnd[] = {0, kNavCornerEnd};
+    const uint8_t short_[] = {0, 0};
+    EXPECT_EQ(CrowdCornerDistance(Vector3f(0, 0, 0), Vector3f(9, 0, 9), corners, toEnd, 2), 7.0f);
+    EXPECT_EQ(CrowdCornerDistance(Vector3f(0, 0, 0), Vector3f(9, 0, 9), corners, short_, 2),
+        std::numeric_limits<float>::infinity());
+    EXPECT_EQ(CrowdCornerDistance(Vector3f(0, 0, 0), Vector3f(3, 0, 4), corners, toEnd, 0), 5.0f)
+        << "no corners: straight to the target";
+}
+
+TEST_F(CrowdManagerTest, OnALinkTheSteeringTargetIsItsEndAndCompletingWarpsThere)
+{
+    CrowdManager& crowd = Crowd();
+    const CrowdHandle handle = Add(C(0, 0));
+    const NavRef link = 0x77;
+    crowd.SetAgentOffMeshLinkRef(handle, link);
+    crowd.OccupyOffMeshLink(link);
+    const_cast<OffMeshLinkTraversal*>(crowd.GetOffMeshLinkTraversal(handle))->linkEnd = Vector3f(3, 0, 3);
+    EXPECT_TRUE(crowd.HasPath(handle));
+    EXPECT_EQ(crowd.GetSteeringTarget(handle), Vector3f(3, 0, 3));
+    crowd.CompleteOffMeshLink(handle);
+    const CrowdAgent* agent = crowd.GetAgent(handle);
+    EXPECT_EQ(agent->position, Vector3f(3, 0, 3));
+    EXPECT_EQ(agent->moveState, kCrowdMoveWalking);
+    EXPECT_EQ(crowd.GetOffMeshLinkTraversal(handle)->linkRef, 0u);
+    EXPECT_FALSE(crowd.IsOffMeshLinkOccupied(link));
+}
+
+TEST_F(CrowdManagerTest, RemovingAnAgentOnALinkFreesTheLink)
+{
+    CrowdManager& crowd = Crowd();
+    const CrowdHandle handle = Add(C(0, 0));
+    crowd.SetAgentOffMeshLinkRef(handle, 0x77);
+    crowd.OccupyOffMeshLink(0x77);
+    crowd.RemoveAgent(handle);
+    EXPECT_FALSE(crowd.IsOffMeshLinkOccupied(0x77));
+    EXPECT_EQ(crowd.GetOffMeshLinkTraversal(Add(C(1, 1)))->linkRef, 0u);
+}
+
+TEST_F(CrowdManagerTest, ResettingThePathLeavesTheAgentIdleWhereItIs)
+{
+    CrowdManager& crowd = Crowd();
+    const CrowdHandle handle = Add(C(0, 1));
+    ASSERT_TRUE(crowd.RequestMoveTarget(handle, C(3, 3)));
+    GiveThreeQuadPath(handle, 1);
+    crowd.SetAgentStopped(handle, true);
+    EXPECT_TRUE(crowd.IsAgentStopped(handle));
+    CrowdAgent* agent = crowd.GetAgent(handle);
+    agent->desiredVelocity = Vector3f(1, 0, 0);
+    crowd.ResetAgentPath(handle);
+    EXPECT_FALSE(crowd.IsAgentStopped(handle));
+    EXPECT_EQ(agent->flags, kCrowdAgentInUse);
+    EXPECT_EQ(agent->corridor.PathCount(), 1);
+    EXPECT_EQ(agent->corridor.FirstPolygon(), Q(0, 1));
+    EXPECT_EQ(agent->moveState, kCrowdMoveIdle);
+    EXPECT_EQ(agent->targetPosition, agent->position);
+    EXPECT_EQ(agent->targetRef, 0u);
+    EXPECT_EQ(agent->desiredVelocity, Vector3f(0, 0, 0));
+    EXPECT_EQ(crowd.RequestQueueCount(), 1) << "dropped by the request processing, not here";
+}
+
+TEST_F(CrowdManagerTest, AGivenPathIsTakenFromTheAgentsPolygonOn)
+{
+    CrowdManager& crowd = Crowd();
+    const CrowdHandle handle = Add(C(1, 1));
+    CrowdAgent* agent = crowd.GetAgent(handle);
+    const NavRef path[] = {Q(0, 1), Q(1, 1), Q(2, 1), Q(3, 1)};
+    crowd.SetAgentPath(handle, C(0, 1), C(3, 1), path, 4, false);
+    EXPECT_EQ(agent->corridor.PathCount(), 3) << "from the agent's own quad";
+    EXPECT_EQ(agent->corridor.FirstPolygon(), Q(1, 1));
+    EXPECT_EQ(agent->moveState, kCrowdMoveWalking);
+    EXPECT_EQ(agent->targetPosition, C(3, 1));
+    EXPECT_EQ(agent->requestedTargetPosition, C(3, 1));
+    EXPECT_GE(agent->cornerCount, 1);
+    EXPECT_TRUE(crowd.HasPath(handle));
+
+    crowd.SetAgentPath(handle, C(0, 1), C(3, 1), path, 0, false);
+    EXPECT_EQ(agent->corridor.PathCount(), 1);
+    EXPECT_EQ(agent->moveState, kCrowdMoveIdle);
+    EXPECT_EQ(agent->cornerCount, 0);
+    EXPECT_FALSE(agent->corridor.IsValid());
+}
+
+TEST_F(CrowdManagerTest, AGivenPathThroughARefusedAreaLeavesTheAgentIdle)
+{
+    m_Grid.quadAreas = {{GridPolygonIndex(m_Grid, 2, 1), uint8_t(3)}};
+    CrowdManager& crowd = Crowd();
+    const CrowdHandle handle = m_Crowd->AddAgent(C(0, 1), 0x1u, -1, CrowdAgentParams());
+    ASSERT_NE(handle, 0u);
+    const NavRef path[] = {Q(0, 1), Q(1, 1), Q(2, 1), Q(3, 1)};
+    crowd.SetAgentPath(handle, C(0, 1), C(3, 1), path, 4, false);
+    const CrowdAgent* agent = crowd.GetAgent(handle);
+    EXPECT_EQ(agent->corridor.PathCount(), 1);
+    EXPECT_EQ(agent->moveState, kCrowdMoveIdle);
+    crowd.UpdateAgentFilter(handle, 0x9u, -1);
+    crowd.SetAgentPath(handle, C(0, 1), C(3, 1), path, 4, false);
+    EXPECT_EQ(agent->corridor.PathCount(), 4) << "area 3 is in the mask now";
+}
+
+TEST_F(CrowdManagerTest, AGivenPathBesideTheAgentIsJoinedByWalkingAlongIt)
+{
+    CrowdManager& crowd = Crowd();
+    const CrowdHandle handle = Add(C(1, 1));
+    const NavRef path[] = {Q(0, 1), Q(0, 2), Q(1, 2), Q(2, 2)};
+    crowd.SetAgentPath(handle, C(0, 1), C(2, 2), path, 4, true);
+    const CrowdAgent* agent = crowd.GetAgent(handle);
+    EXPECT_EQ(agent->moveState, kCrowdMoveWalking);
+    EXPECT_EQ(agent->corridor.FirstPolygon(), Q(1, 1));
+    EXPECT_EQ(agent->corridor.PathCount(), 5) << "back to the path's start, then along it";
+    EXPECT_TRUE(agent->corridor.IsPartial());
+    ExpectNavPoint(agent->corridor.Position(), C(1, 1));
+}
+
+TEST_F(CrowdManagerTest, AGivenPathTheAgentCannotWalkToLeavesItIdle)
+{
+    // Row 2 is missing: rows 0-1 and row 3 do not meet.
+    m_Grid.holes = {8, 9, 10, 11};
+    CrowdManager& crowd = Crowd();
+    const CrowdHandle handle = Add(C(0, 3));
+    const NavRef path[] = {Q(0, 0), Q(1, 0), Q(2, 0)};
+    crowd.SetAgentPath(handle, C(0, 0), C(2, 0), path, 3, false);
+    const CrowdAgent* agent = crowd.GetAgent(handle);
+    EXPECT_EQ(agent->moveState, kCrowdMoveIdle);
+    EXPECT_EQ(agent->corridor.FirstPolygon(), Q(0, 3));
+    EXPECT_EQ(agent->corridor.PathCount(), 1);
+    EXPECT_FALSE(agent->corridor.IsValid());
+}
+
+TEST_F(CrowdManagerTest, MovingAnAgentSlidesItAlongTheSurface)
+{
+    CrowdManager& crowd = Crowd();
+    const CrowdHandle handle = Add(C(0, 0));
+    crowd.MoveAgent(handle, Vector3f(2.5f, 0, 0.5f));
+    const CrowdAgent* agent = crowd.GetAgent(handle);
+    ExpectNavPoint(agent->position, Vector3f(2.5f, 0, 0.5f));
+    EXPECT_EQ(agent->corridor.FirstPolygon(), Q(2, 0));
+    EXPECT_EQ(agent->corridor.PathCount(), 1) << "idle: the corridor is reset where it stands";
+    crowd.MoveAgent(handle, Vector3f(2.5f, 0, -3.0f));
+    ExpectNavPoint(agent->position, Vector3f(2.5f, 0, 0.0f));
+    crowd.MoveAgent(handle, Vector3f(1.0f, 0, 1.0f), kCrowdJobQueryCount);
+    ExpectNavPoint(agent->position, Vector3f(2.5f, 0, 0.0f));
+    crowd.SetAgentOffMeshLinkRef(handle, 0x77);
+    crowd.MoveAgent(handle, Vector3f(9, 9, 9));
+    EXPECT_EQ(agent->position, Vector3f(9, 9, 9)) << "on a link: straight there";
+    EXPECT_EQ(crowd.GetAgentUpVector(handle), Vector3f(0, 1, 0));
 }
