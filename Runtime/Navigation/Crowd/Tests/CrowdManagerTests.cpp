@@ -761,3 +761,28 @@ TEST_F(CrowdManagerTest, MovingAnAgentSlidesItAlongTheSurface)
     EXPECT_EQ(agent->position, Vector3f(9, 9, 9)) << "on a link: straight there";
     EXPECT_EQ(crowd.GetAgentUpVector(handle), Vector3f(0, 1, 0));
 }
+
+TEST_F(CrowdManagerTest, ObstacleShapesKeepTheirAxesAndWorldBoxes)
+{
+    CrowdManager& crowd = Crowd();
+    const CrowdHandle handle = crowd.AddObstacle();
+    // A capsule of radius 0.5 and half-height 1 lying along x.
+    crowd.SetObstacleCapsule(handle, Vector3f(0.5f, 1.0f, 0.25f), Vector3f(0, -1, 0), Vector3f(1, 0, 0),
+        Vector3f(0, 0, 1));
+    const CrowdObstacle* obstacle = crowd.GetObstacle(handle);
+    EXPECT_EQ(obstacle->shape, kCrowdObstacleCapsule);
+    EXPECT_EQ(obstacle->yAxis, Vector3f(1, 0, 0));
+    ExpectNavPoint(obstacle->worldExtents, Vector3f(1.0f, 0.5f, 0.5f));
+    // A box turned a quarter about y.
+    crowd.SetObstacleBox(handle, Vector3f(1, 2, 3), Vector3f(0, 0, -1), Vector3f(0, 1, 0), Vector3f(1, 0, 0));
+    EXPECT_EQ(obstacle->shape, kCrowdObstacleBox);
+    EXPECT_EQ(obstacle->size, Vector3f(1, 2, 3));
+    ExpectNavPoint(obstacle->worldExtents, Vector3f(3, 2, 1));
+    crowd.SetObstaclePositionAndVelocity(handle, Vector3f(1, 2, 3), Vector3f(0, 0, 4));
+    EXPECT_EQ(obstacle->position, Vector3f(1, 2, 3));
+    EXPECT_EQ(obstacle->velocity, Vector3f(0, 0, 4));
+    crowd.RemoveObstacle(handle);
+    EXPECT_EQ(obstacle->shape, kCrowdObstacleFree);
+    crowd.SetObstacleBox(handle, Vector3f(9, 9, 9), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1));
+    EXPECT_EQ(obstacle->shape, kCrowdObstacleFree) << "a removed obstacle's handle changes nothing";
+}
