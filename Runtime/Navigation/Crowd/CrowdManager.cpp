@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <new>
 
-#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Navigation/Carving/ObstacleShapeGeometry.h"
 #include "Runtime/Navigation/Data/HeightMeshQuery.h"
 #include "Runtime/Navigation/Tiles/NavMeshTileStore.h"
@@ -16,30 +14,6 @@ namespace
 Vector3f CrowdAgentSearchExtents(float radius)
 {
     return Vector3f(20.0f * radius, 15.0f * radius, 20.0f * radius);
-}
-
-NavQuery* NewCrowdQuery(const NavMeshTileStore* store, int maxNodes)
-{
-    void* block = AllocateMemory(sizeof(NavQuery), alignof(NavQuery), kMemAI, kAllocateOptionReturnNullIfOutOfMemory);
-    if (block == nullptr)
-        return nullptr;
-    NavQuery* query = new (block) NavQuery(store, maxNodes);
-    if (maxNodes > 0 && query->MainNodePool() == nullptr)
-    {
-        query->~NavQuery();
-        FreeMemory(block, kMemAI);
-        return nullptr;
-    }
-    return query;
-}
-
-void DeleteCrowdQuery(NavQuery*& query)
-{
-    if (query == nullptr)
-        return;
-    query->~NavQuery();
-    FreeMemory(query, kMemAI);
-    query = nullptr;
 }
 
 void ClearCrowdAgentMotion(CrowdAgent& agent)
@@ -69,9 +43,9 @@ CrowdManager::~CrowdManager()
 
 void CrowdManager::DestroyQueries()
 {
-    DeleteCrowdQuery(m_MainQuery);
+    DeleteNavQuery(m_MainQuery);
     for (NavQuery*& query : m_JobQueries)
-        DeleteCrowdQuery(query);
+        DeleteNavQuery(query);
 }
 
 void CrowdManager::Purge()
@@ -107,14 +81,14 @@ bool CrowdManager::InitQueries(const NavMeshTileStore* store, const HeightMeshQu
     m_HeightQuery = heightQuery;
     if (!m_PathQueue.Init(kCrowdPathChunk, maxNodes, store))
         return false;
-    DeleteCrowdQuery(m_MainQuery);
-    m_MainQuery = NewCrowdQuery(store, std::min(maxNodes, kCrowdMainQueryMaxNodes));
+    DeleteNavQuery(m_MainQuery);
+    m_MainQuery = NewNavQuery(store, std::min(maxNodes, kCrowdMainQueryMaxNodes));
     if (m_MainQuery == nullptr)
         return false;
     for (NavQuery*& query : m_JobQueries)
     {
-        DeleteCrowdQuery(query);
-        query = NewCrowdQuery(store, kCrowdJobQueryNodes);
+        DeleteNavQuery(query);
+        query = NewNavQuery(store, kCrowdJobQueryNodes);
         if (query == nullptr)
             return false;
     }
@@ -145,7 +119,7 @@ bool CrowdManager::GrowAgentPool(int capacity)
     const size_t newCapacity = size_t(capacity);
     if (newCapacity <= oldCapacity || newCapacity > 0xFFFFFFFFu)
         return false;
-    if (!m_Agents.reserve(newCapacity) || !m_Traversals.resize_initialized(newCapacity, OffMeshLinkTraversal()) ||
+    if (!m_Agents.reserve(newCapacity) || !m_Traversals.resize_initialized(newCapacity, OffMeshLinkTraversal{}) ||
         !m_Filters.resize_initialized(newCapacity, m_DefaultFilter) ||
         !m_RequestQueue.resize_initialized(newCapacity, 0u) || !m_ActiveAgents.resize_initialized(newCapacity, 0u))
         return false;
@@ -163,8 +137,6 @@ bool CrowdManager::GrowAgentPool(int capacity)
         agent->moveState = kCrowdMoveIdle;
         agent->flags = 0;
         agent->version = 1;
-        m_Traversals[i] = OffMeshLinkTraversal();
-        m_Traversals[i].linkRef = 0;
     }
     // The new slots chain into each other and the last one ends at the capacity (the full mark),
     // which is where the free list of a full pool stood.
@@ -542,47 +514,31 @@ void CrowdManager::SetObstaclePositionAndVelocity(CrowdHandle handle, const Vect
     }
 }
 
-void CrowdManager::SetObstacleCapsule(CrowdHandle handle, const Vector3f& size, const Vector3f& xAxis,
+void CrowdManager::SetObstacleShape(CrowdHandle handle, uint32_t shape, const Vector3f& size, const Vector3f& xAxis,
     const Vector3f& yAxis, const Vector3f& zAxis)
 {
     CrowdObstacle* obstacle = GetObstacle(handle);
     if (obstacle == nullptr)
         return;
-    obstacle->shape = kCrowdObstacleCapsule;
+    obstacle->shape = shape;
     obstacle->size = size;
     obstacle->xAxis = xAxis;
     obstacle->yAxis = yAxis;
     obstacle->zAxis = zAxis;
-    obstacle->worldExtents = CapsuleWorldExtents(size, yAxis);
+    obstacle->worldExtents =
+        shape == kCrowdObstacleBox ? BoxWorldExtents(size, xAxis, yAxis, zAxis) : CapsuleWorldExtents(size, yAxis);
+}
+
+void CrowdManager::SetObstacleCapsule(CrowdHandle handle, const Vector3f& size, const Vector3f& xAxis,
+    const Vector3f& yAxis, const Vector3f& zAxis)
+{
+    SetObstacleShape(handle, kCrowdObstacleCapsule, size, xAxis, yAxis, zAxis);
 }
 
 void CrowdManager::SetObstacleBox(CrowdHandle handle, const Vector3f& size, const Vector3f& xAxis,
     const Vector3f& yAxis, const Vector3f& zAxis)
 {
-    CrowdObstacle* obstacle = GetObstacle(handle);
-    if (obstacle == nullptr)
-        return;
-    obstacle->shape = kCrowdObstacleBox;
-    obstacle->size = size;
-    obstacle->xAxis = xAxis;
-    obstacle->yAxis = yAxis;
-    obstacle->zAxis = zAxis;
-    obstacle->worldExtents = BoxWorldExtents(size, xAxis, yAxis, zAxis);
-}
-
-void SetCrowdAvoidanceQualityLevels(CrowdManager& crowd)
-{
-    static const uint8_t kSampling[4][3] = {{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}};
-    ObstacleAvoidanceParams base;
-    crowd.GetObstacleAvoidanceParams(0, base);
-    for (int level = 1; level <= 4; ++level)
-    {
-        ObstacleAvoidanceParams record = base;
-        record.adaptiveDivisions = kSampling[level - 1][0];
-        record.adaptiveRings = kSampling[level - 1][1];
-        record.adaptiveDepth = kSampling[level - 1][2];
-        crowd.SetObstacleAvoidanceParams(level, record);
-    }
+    SetObstacleShape(handle, kCrowdObstacleBox, size, xAxis, yAxis, zAxis);
 }
 
 bool CrowdManager::HasPath(CrowdHandle handle) const
@@ -779,5 +735,20 @@ void CrowdManager::MoveAgent(CrowdHandle handle, const Vector3f& position, int j
     {
         agent.corridor.ResetCorridor(agent.corridor.FirstPolygon(), agent.position);
         agent.cornerCount = 0;
+    }
+}
+
+void SetCrowdAvoidanceQualityLevels(CrowdManager& crowd)
+{
+    static const uint8_t kSampling[4][3] = {{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}};
+    ObstacleAvoidanceParams base;
+    crowd.GetObstacleAvoidanceParams(0, base);
+    for (int level = 1; level <= 4; ++level)
+    {
+        ObstacleAvoidanceParams record = base;
+        record.adaptiveDivisions = kSampling[level - 1][0];
+        record.adaptiveRings = kSampling[level - 1][1];
+        record.adaptiveDepth = kSampling[level - 1][2];
+        crowd.SetObstacleAvoidanceParams(level, record);
     }
 }

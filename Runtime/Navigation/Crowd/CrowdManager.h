@@ -143,6 +143,8 @@ private:
     NavRef NearestAgentPolygon(const Vector3f& position, float radius, const NavAreaFilter& filter,
         Vector3f& outPoint) const;
     void RemoveQueuedRequest(int agentIndex);
+    void SetObstacleShape(CrowdHandle handle, uint32_t shape, const Vector3f& size, const Vector3f& xAxis,
+        const Vector3f& yAxis, const Vector3f& zAxis);
     void ReleaseLink(OffMeshLinkTraversal& traversal);
     /// Corridor reset to the polygon (the one the agent stood on) at the position, no corners, idle.
     void StandIdle(CrowdAgent& agent, NavRef polygon);

@@ -1,46 +1,27 @@
 #include "Runtime/Navigation/Crowd/PathQueue.h"
 
-#include <new>
-
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Navigation/Tiles/NavMeshTileStore.h"
 
 namespace
 {
 constexpr NavStatus kDetailMask = 0x00FFFFFFu;
-
-void DestroyQueueQuery(NavQuery*& query)
-{
-    if (query == nullptr)
-        return;
-    query->~NavQuery();
-    FreeMemory(query, kMemAI);
-    query = nullptr;
-}
 } // namespace
 
 PathQueue::~PathQueue()
 {
-    DestroyQueueQuery(m_Query);
+    DeleteNavQuery(m_Query);
 }
 
 bool PathQueue::Init(int pathChunk, int maxNodes, const NavMeshTileStore* store)
 {
-    DestroyQueueQuery(m_Query);
+    DeleteNavQuery(m_Query);
     m_Store = store;
     m_PathChunk = pathChunk > 0 ? pathChunk : 32;
     Free();
     m_Path.resize_uninitialized(size_t(m_PathChunk));
-    void* block = AllocateMemory(sizeof(NavQuery), alignof(NavQuery), kMemAI, kAllocateOptionReturnNullIfOutOfMemory);
-    if (block == nullptr)
-        return false;
-    m_Query = new (block) NavQuery(store, maxNodes);
-    if (maxNodes > 0 && m_Query->MainNodePool() == nullptr)
-    {
-        DestroyQueueQuery(m_Query);
-        return false;
-    }
-    return true;
+    m_Query = NewNavQuery(store, maxNodes);
+    return m_Query != nullptr;
 }
 
 void PathQueue::Free()

@@ -166,6 +166,26 @@ Vector3f NavTileWorldPoint(const TileSlot& tile, const Vector3f& local)
     return placement.MultiplyPoint3(local);
 }
 
+NavQuery* NewNavQuery(const NavMeshTileStore* store, int maxNodes)
+{
+    void* block = AllocateMemory(sizeof(NavQuery), alignof(NavQuery), kMemAI, kAllocateOptionReturnNullIfOutOfMemory);
+    if (block == nullptr)
+        return nullptr;
+    NavQuery* query = new (block) NavQuery(store, maxNodes);
+    if (maxNodes > 0 && query->MainNodePool() == nullptr)
+        DeleteNavQuery(query);
+    return query;
+}
+
+void DeleteNavQuery(NavQuery*& query)
+{
+    if (query == nullptr)
+        return;
+    query->~NavQuery();
+    FreeMemory(query, kMemAI);
+    query = nullptr;
+}
+
 NavQuery::NavQuery(const NavMeshTileStore* store, int maxNodes)
 {
     Init(store, maxNodes);

@@ -184,6 +184,12 @@ private:
     PathSearchState m_Search;
 };
 
+/// A query object in a block of its own under "AI"; null when the block, or for maxNodes above 0
+/// the main pool, cannot be made.
+NavQuery* NewNavQuery(const NavMeshTileStore* store, int maxNodes);
+/// Destroys a query of NewNavQuery and clears the pointer; null is left alone.
+void DeleteNavQuery(NavQuery*& query);
+
 /// World to tile-local and back, skipped for tiles without a transform.
 Vector3f NavTileLocalPoint(const TileSlot& tile, const Vector3f& world);
 Vector3f NavTileWorldPoint(const TileSlot& tile, const Vector3f& local);
