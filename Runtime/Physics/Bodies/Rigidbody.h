@@ -239,9 +239,9 @@ public:
     void WriteBackPose();
 
 private:
-    /// What every pose setter does: a kinematic body's target takes the parts given; a jump also
-    /// places the kit body (a moving body is then not interpolated until its next step), while a
-    /// move places only a moving body.
+    /// What every pose setter does: a kinematic body's target takes the position and rotation given
+    /// (either may be null); a jump also places the kit body (a moving body is then not
+    /// interpolated until its next step), while a move places only a moving body.
     void PlaceActor(const Vector3f* position, const Quaternionf* rotation, bool jump);
     void SetKinematicTargetParts(const Vector3f* position, const Quaternionf* rotation);
     void PushSettings();

@@ -23,13 +23,13 @@ struct ShadowCasterRenderJob
     ShadowCasterRenderJob& operator=(const ShadowCasterRenderJob&) = delete;
 
     void AddReference() { m_ReferenceCount.fetch_add(1, std::memory_order_relaxed); }
-    /// Drops one reference; the last frees the part list, the pass context and the record. Any
+    /// Drops one reference; the last frees the caster list, the pass context and the record. Any
     /// thread that holds a reference.
     void Release();
     int32_t GetReferenceCount() const { return m_ReferenceCount.load(std::memory_order_relaxed); }
     /// The device calls it after running the job; a caster job has nothing left to do then.
     void OnJobCompleted() {}
-    /// Replaces the part list with a copy of [first, last).
+    /// Replaces the caster list with a copy of [first, last).
     void AssignParts(const ShadowCasterPart* first, const ShadowCasterPart* last);
 
     MemLabelIdentifier m_MemoryLabel = kMemTempJobAlloc;

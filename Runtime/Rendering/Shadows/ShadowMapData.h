@@ -89,7 +89,7 @@ struct ShadowMapData
 
     void AddReference() { m_ReferenceCount.fetch_add(1, std::memory_order_relaxed); }
     /// Drops one reference; the last drops the light's reference (freeing the light's record when
-    /// that was its last), cleans the caster queue up, frees the parts and entries and then the
+    /// that was its last), cleans the caster queue up, frees the caster records and entries and then the
     /// record under its label. Any thread that holds a reference.
     void Release();
     int32_t GetReferenceCount() const { return m_ReferenceCount.load(std::memory_order_relaxed); }
