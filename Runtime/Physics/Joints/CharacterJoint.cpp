@@ -10,7 +10,6 @@
 #include "Runtime/Physics/Joints/JointTransfers.h"
 #include "Runtime/Physics/Joints/JointValueRanges.h"
 #include "Runtime/Physics/Kit/KitD6Joint.h"
-#include "Runtime/Physics/Manager/PhysicsModule.h"
 
 QUELT_IMPLEMENT_CATALOGUE_CLASS(CharacterJoint, 144)
 
@@ -169,17 +168,11 @@ void CharacterJoint::GetWorldFrame(Vector3f& anchor, Vector3f& axis, Vector3f& n
 
 void CharacterJoint::Create()
 {
-    if (m_KitJoint != nullptr && !HasLiveKitJoint())
-        DestroyJoint();
-    if (m_KitJoint == nullptr)
-    {
-        KitPhysics* physics = GetKitPhysics();
-        KitActor* own = PrepareOwnActor();
-        if (physics == nullptr || own == nullptr)
-            return;
-        m_KitJoint = KitD6Joint::Create(*physics, own, KitTransform(), PrepareConnectedActor(), KitTransform());
-        m_KitJoint->SetConstraintFlag(kKitConstraintVisualization, true);
-    }
+    KitD6Joint* made = nullptr;
+    if (!EnsureKitJoint(&made))
+        return;
+    if (made != nullptr)
+        made->SetConstraintFlag(kKitConstraintVisualization, true);
     KitD6Joint* d6 = KitD6Joint::Cast(m_KitJoint);
     if (d6 == nullptr)
         return;

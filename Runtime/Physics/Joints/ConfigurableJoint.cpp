@@ -10,7 +10,6 @@
 #include "Runtime/Physics/Joints/JointTransfers.h"
 #include "Runtime/Physics/Joints/JointValueRanges.h"
 #include "Runtime/Physics/Kit/KitD6Joint.h"
-#include "Runtime/Physics/Manager/PhysicsModule.h"
 #include "Runtime/Serialization/MathTypes/QuaternionTransfer.h"
 
 QUELT_IMPLEMENT_CATALOGUE_CLASS(ConfigurableJoint, 153)
@@ -241,16 +240,8 @@ void ConfigurableJoint::GetWorldFrame(Vector3f& anchor, Vector3f& axis, Vector3f
 
 void ConfigurableJoint::Create()
 {
-    if (m_KitJoint != nullptr && !HasLiveKitJoint())
-        DestroyJoint();
-    if (m_KitJoint == nullptr)
-    {
-        KitPhysics* physics = GetKitPhysics();
-        KitActor* own = PrepareOwnActor();
-        if (physics == nullptr || own == nullptr)
-            return;
-        m_KitJoint = KitD6Joint::Create(*physics, own, KitTransform(), PrepareConnectedActor(), KitTransform());
-    }
+    if (!EnsureKitJoint<KitD6Joint>())
+        return;
     ApplyD6Settings();
     FinalizeCreateSwapped();
 }

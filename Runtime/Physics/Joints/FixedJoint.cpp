@@ -4,7 +4,6 @@
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Physics/Joints/JointTransfers.h"
 #include "Runtime/Physics/Kit/KitFixedJoint.h"
-#include "Runtime/Physics/Manager/PhysicsModule.h"
 
 QUELT_IMPLEMENT_CATALOGUE_CLASS(FixedJoint, 138)
 
@@ -30,15 +29,7 @@ QUELT_IMPLEMENT_OBJECT_TRANSFERS(FixedJoint)
 
 void FixedJoint::Create()
 {
-    if (m_KitJoint != nullptr && !HasLiveKitJoint())
-        DestroyJoint();
-    if (m_KitJoint == nullptr)
-    {
-        KitPhysics* physics = GetKitPhysics();
-        KitActor* own = PrepareOwnActor();
-        if (physics == nullptr || own == nullptr)
-            return;
-        m_KitJoint = KitFixedJoint::Create(*physics, own, KitTransform(), PrepareConnectedActor(), KitTransform());
-    }
+    if (!EnsureKitJoint<KitFixedJoint>())
+        return;
     FinalizeCreate(false);
 }

@@ -10,7 +10,11 @@
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Physics/Bodies/Rigidbody.h"
 #include "Runtime/Physics/Kit/KitActor.h"
+#include "Runtime/Physics/Kit/KitD6Joint.h"
+#include "Runtime/Physics/Kit/KitDistanceJoint.h"
+#include "Runtime/Physics/Kit/KitFixedJoint.h"
 #include "Runtime/Physics/Kit/KitJoint.h"
+#include "Runtime/Physics/Manager/PhysicsModule.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 
 QUELT_IMPLEMENT_CATALOGUE_CLASS(Joint, 57)
@@ -443,3 +447,27 @@ void Joint::GetCurrentForces(Vector3f& linear, Vector3f& angular) const
     linear = Vector3f();
     angular = Vector3f();
 }
+
+template<class KitJointKind>
+bool Joint::EnsureKitJoint(KitJointKind** made)
+{
+    if (made != nullptr)
+        *made = nullptr;
+    if (m_KitJoint != nullptr && !HasLiveKitJoint())
+        DestroyJoint();
+    if (m_KitJoint != nullptr)
+        return true;
+    KitPhysics* physics = GetKitPhysics();
+    KitActor* own = PrepareOwnActor();
+    if (physics == nullptr || own == nullptr)
+        return false;
+    KitJointKind* joint = KitJointKind::Create(*physics, own, KitTransform(), PrepareConnectedActor(), KitTransform());
+    m_KitJoint = joint;
+    if (made != nullptr)
+        *made = joint;
+    return true;
+}
+
+template bool Joint::EnsureKitJoint<KitFixedJoint>(KitFixedJoint** made);
+template bool Joint::EnsureKitJoint<KitDistanceJoint>(KitDistanceJoint** made);
+template bool Joint::EnsureKitJoint<KitD6Joint>(KitD6Joint** made);

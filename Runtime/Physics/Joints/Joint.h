@@ -110,6 +110,13 @@ protected:
     /// The connected anchor in world space; with `autoConfigure` m_ConnectedAnchor is derived
     /// from the anchor first.
     Vector3f ComputeConnectedAnchorWorld(bool autoConfigure);
+    /// The first step of a kind's Create: drops a kit joint whose kit scene went away, then, when
+    /// there is none, makes one of `KitJointKind` between the own and the connected body with
+    /// identity frames (FinalizeCreate sets them); `made` gets the new joint, or null when one was
+    /// there already. False, with nothing made, when there is no kit scene or no own body: the
+    /// kind's Create then stops. Made for the fixed, distance and six-axis kit joints.
+    template<class KitJointKind>
+    bool EnsureKitJoint(KitJointKind** made = nullptr);
     /// The own body's kit actor made and placed at its Transform (null without a body).
     KitActor* PrepareOwnActor() const;
     /// The connected body's kit actor made and placed, when it exists on an active GameObject.

@@ -7,7 +7,6 @@
 #include "Runtime/Physics/Joints/JointTransfers.h"
 #include "Runtime/Physics/Joints/JointValueRanges.h"
 #include "Runtime/Physics/Kit/KitDistanceJoint.h"
-#include "Runtime/Physics/Manager/PhysicsModule.h"
 
 QUELT_IMPLEMENT_CATALOGUE_CLASS(SpringJoint, 145)
 
@@ -82,16 +81,8 @@ void SpringJoint::PushDistances()
 
 void SpringJoint::Create()
 {
-    if (m_KitJoint != nullptr && !HasLiveKitJoint())
-        DestroyJoint();
-    if (m_KitJoint == nullptr)
-    {
-        KitPhysics* physics = GetKitPhysics();
-        KitActor* own = PrepareOwnActor();
-        if (physics == nullptr || own == nullptr)
-            return;
-        m_KitJoint = KitDistanceJoint::Create(*physics, own, KitTransform(), PrepareConnectedActor(), KitTransform());
-    }
+    if (!EnsureKitJoint<KitDistanceJoint>())
+        return;
     KitDistanceJoint* kit = KitDistanceJoint::Cast(m_KitJoint);
     if (kit == nullptr)
         return;
