@@ -15,6 +15,7 @@
 #include "Tests/ShaderFixtures/Shaders/BlitCopy.frag.h"
 #include "Tests/ShaderFixtures/Shaders/BlitCopy.vert.h"
 #include "Tests/ShaderFixtures/Shaders/BlitCopyDepth.frag.h"
+#include "Tests/ShaderFixtures/Shaders/BlitCopyWithDepth.frag.h"
 #include "Tests/ShaderFixtures/Shaders/BlitTexArraySlice.frag.h"
 #include "Tests/ShaderFixtures/Shaders/ConvertTexture.frag.h"
 #include "Tests/ShaderFixtures/Shaders/DepthNormals.frag.h"
@@ -87,6 +88,16 @@ void main()
         : face == 4 ? vec3(c.x, -c.y, 1.0)
         : vec3(-c.x, -c.y, -1.0);
     SV_Target0 = texture(_MainTex, direction);
+}
+#endif
+)";
+
+constexpr const char* kBlitCopyWithDepthFragmentGLSL = R"(uniform sampler2D _MainTex;
+uniform sampler2D _dname;
+void main()
+{
+    SV_Target0 = texture(_MainTex, vs_TEXCOORD0);
+    gl_FragDepth = texture(_dname, vs_TEXCOORD0).r;
 }
 #endif
 )";
@@ -206,6 +217,9 @@ struct BlitShaderDescription
     bool writesDepth;
     // The pass tests the depth (LEqual) instead of passing everywhere, as a game's own material does.
     bool testsDepth = false;
+    // A second 2D texture the fragment stage reads, bound by name as a global (no material
+    // property of the shader hides it).
+    const char* secondTexture = nullptr;
 };
 
 uint32_t BlitTextureExtra(int32_t dimension)
@@ -225,6 +239,8 @@ bool MakeBlitShaderSlices(const BlitShaderDescription& blit, std::vector<Fixture
     {
         SubProgramBlobDescription entry = MakeFixtureGLSLEntry(text, nullptr, vertexStage ? kBlitShaderChannels : 0u, glParams);
         entry.bindings.push_back({"_MainTex", 0, 0, textureExtra});
+        if (blit.secondTexture != nullptr)
+            entry.bindings.push_back({blit.secondTexture, 0, 1, kBlitTexture2DExtra});
         gl.second.push_back(entry);
     }
     slices.push_back(gl);
@@ -252,6 +268,8 @@ bool MakeBlitShaderSlices(const BlitShaderDescription& blit, std::vector<Fixture
                 vertexStage ? kBlitShaderChannels : 0u, blocks, entry, error))
             return false;
         entry.bindings.push_back({"_MainTex", 0, MakeBindingWord(1, 0, kBindingStageFragment), textureExtra});
+        if (blit.secondTexture != nullptr)
+            entry.bindings.push_back({blit.secondTexture, 0, MakeBindingWord(1, 1, kBindingStageFragment), kBlitTexture2DExtra});
         vulkan.second.push_back(entry);
     }
     slices.push_back(vulkan);
@@ -408,6 +426,18 @@ bool AddBuiltinVRDistortionShader(SerializedFileFixture& fixture, std::string& e
     if (localIdentifier == 0 || !MakeBlitShaderSlices(distortion, slices, error))
         return false;
     AddFixtureShader(fixture, localIdentifier, distortion.shaderName, MakeBlitShaderForm(distortion), slices);
+    return true;
+}
+
+bool AddBuiltinBlitCopyWithDepthShader(SerializedFileFixture& fixture, std::string& error)
+{
+    BlitShaderDescription blit = {nullptr, "Hidden/BlitCopyWithDepth", kBlitCopyWithDepthFragmentGLSL,
+        SpirvWords(std::begin(kBlitCopyWithDepth_frag), std::end(kBlitCopyWithDepth_frag)), 2, kBlitNoFloat, true};
+    blit.secondTexture = "_dname";
+    std::vector<FixtureSlice> slices;
+    if (!MakeBlitShaderSlices(blit, slices, error))
+        return false;
+    AddFixtureShader(fixture, kBuiltinBlitCopyWithDepthLocalIdentifier, blit.shaderName, MakeBlitShaderForm(blit), slices);
     return true;
 }
 

@@ -17,8 +17,10 @@
 //                                         "Opaque", the view-space normal projected into red and
 //                                         green and the linear depth over the far plane in 16 bits
 //                                         over blue and alpha.
+//   (outside the table)                   "Hidden/BlitCopyWithDepth": "_MainTex" as it is, and the
+//                                         red channel of the global "_dname" into the depth;
 // The blits draw the quad through the view-projection alone, without depth test or write (the
-// depth copy writes), both faces; the depth-normals pass tests and writes the depth. GLSL
+// depth copies write), both faces; the depth-normals pass tests and writes the depth. GLSL
 // (platform 15) and SPIR-V (platform 18), SMOL-V encoded. Test programs and tools only.
 #include <cstdint>
 #include <string>
@@ -31,6 +33,10 @@ constexpr const char* kBuiltinBlitTexArraySliceShaderName = "Internal-BlitTexArr
 constexpr const char* kBuiltinConvertTextureShaderName = "Internal-ConvertTexture.shader";
 constexpr const char* kBuiltinDepthNormalsShaderName = "Internal-DepthNormalsTexture.shader";
 constexpr const char* kBuiltinVRDistortionShaderName = "Internal-VRDistortion.shader";
+
+/// Where the file keeps "Hidden/BlitCopyWithDepth"; no built-in table row names it (the render
+/// passes find it by its shader name).
+constexpr int64_t kBuiltinBlitCopyWithDepthLocalIdentifier = 20001;
 
 /// The local identifier of the built-in table's row named `name` (the resources file's path ID of
 /// that object); 0 with `error` set when the table has no such row.
@@ -48,6 +54,9 @@ bool AddBlitFixtureShaders(SerializedFileFixture& fixture, std::string& error);
 /// Adds the five shaders at the built-in table's local identifiers. False with `error` set when
 /// the table lacks a row or a program could not be encoded.
 bool AddBuiltinBlitShaders(SerializedFileFixture& fixture, std::string& error);
+/// Adds "Hidden/BlitCopyWithDepth" at kBuiltinBlitCopyWithDepthLocalIdentifier. False with
+/// `error` set when a program could not be encoded.
+bool AddBuiltinBlitCopyWithDepthShader(SerializedFileFixture& fixture, std::string& error);
 /// Adds "Hidden/VR/Internal-VRDistortion" at its row's local identifier (after the cube filters'
 /// in the file's order). False with `error` set as above.
 bool AddBuiltinVRDistortionShader(SerializedFileFixture& fixture, std::string& error);

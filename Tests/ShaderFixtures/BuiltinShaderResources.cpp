@@ -16,6 +16,7 @@
 #include "Tests/ShaderFixtures/BuiltinSplashTexture.h"
 #include "Tests/ShaderFixtures/CubeFilterFixtureShaders.h"
 #include "Tests/ShaderFixtures/FlareFixtureShader.h"
+#include "Tests/ShaderFixtures/ScreenSpaceShadowsFixtureShader.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 #include "Tests/ShaderFixtures/ShaderFixtureWriting.h"
 #include "Tests/ShaderFixtures/UnlitTexturedFixtureShader.h"
@@ -187,6 +188,7 @@ bool BuildBuiltinResourcesFixture(SerializedFileFixture& fixture, std::string& e
     // The default material's shader draws unlit until the engine has lighting.
     return AddBuiltinBlitShaders(fixture, error) && AddBuiltinCubeFilterShaders(fixture, error)
         && AddBuiltinVRDistortionShader(fixture, error) && AddBuiltinFlareShader(fixture, error)
+        && AddBuiltinBlitCopyWithDepthShader(fixture, error) && AddBuiltinScreenSpaceShadowsShader(fixture, error)
         && AddUnlitTexturedFixtureShader(fixture, error, kBuiltinStandardShaderLocalIdentifier, kBuiltinStandardShaderName)
         && AddBuiltinPrimitiveMeshes(fixture, error) && AddBuiltinSplashTexture(fixture, error);
 }
@@ -218,6 +220,8 @@ bool ListBuiltinShaderNames(std::vector<BuiltinShaderNameEntry>& entries, std::s
         entries.push_back({shaderName, localIdentifier});
     }
     entries.push_back({kBuiltinStandardShaderName, kBuiltinStandardShaderLocalIdentifier});
+    entries.push_back({"Hidden/BlitCopyWithDepth", kBuiltinBlitCopyWithDepthLocalIdentifier});
+    entries.push_back({kScreenSpaceShadowsShaderName, kBuiltinScreenSpaceShadowsLocalIdentifier});
     return true;
 }
 

@@ -14,7 +14,8 @@
 //                                  (default white) at uv0 times twice the vertex colour, blended
 //                                  with the source alpha over the target; no depth test or write,
 //                                  no culling.
-//   and the blit and depth-normals shaders of BlitFixtureShaders.h;
+//   and the blit and depth-normals shaders of BlitFixtureShaders.h, the screen-space shadow
+//   collector of ScreenSpaceShadowsFixtureShader.h;
 //   "Standard"                     the shader of the built-in default material, outside the
 //                                  table at kBuiltinStandardShaderLocalIdentifier (the shader
 //                                  name registry a game writes finds it): for now the unlit

@@ -405,6 +405,9 @@ void LogVulkanPhysicalDevice(GpuCapabilities& caps, const VKContext& context)
     caps.deviceFeatures[1] = caps.deviceFeatures[0] && vk.defaultDepthStencilFormat != VK_FORMAT_UNDEFINED &&
         FormatHasOptimalFeatures(device, vk.defaultDepthStencilFormat, VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT);
     caps.deviceFeatures[2] = caps.supportsRenderTextureFormat[kRenderTextureShadowMap];
+    // A shadow-map render texture is then its depth image, sampled with a depth comparison.
+    caps.hasShadowMaps = caps.deviceFeatures[2];
+    caps.hasNativeShadowCompare = caps.hasShadowMaps;
     // A depth render texture is then its depth image, sampled as the texture.
     caps.hasNativeDepthTexture = caps.deviceFeatures[0];
 
