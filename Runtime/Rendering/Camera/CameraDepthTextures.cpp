@@ -15,6 +15,7 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraMatrices.h"
 #include "Runtime/Rendering/Camera/CameraRecords.h"
+#include "Runtime/Rendering/Core/ActiveGraphicsTier.h"
 #include "Runtime/Rendering/Core/GraphicsClear.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/RenderLoops/ForwardRenderLoop.h"
@@ -196,9 +197,10 @@ bool Camera::RenderDepthTextures(CullResults& results, SharedSceneData& sceneDat
     }
     else
     {
-        // Screen-space shadows need the depth texture; the graphics tiers have no screen-space
-        // shadow setting yet, so a forward camera never adds it for them.
-        const bool tierScreenSpaceShadows = false;
+        // The screen-space shadow collection reconstructs each pixel's position from the depth
+        // texture; the tier's cascaded shadow maps are what it collects.
+        const TierGraphicsSettings* tier = GetActiveTierSettings();
+        const bool tierScreenSpaceShadows = tier != nullptr && tier->useCascadedShadowMaps;
         const GraphicsSettings* settings = GetGraphicsSettingsPtr();
         const int32_t shadowShader = settings != nullptr
             ? settings->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).shader.m_InstanceID

@@ -32,6 +32,7 @@
 #include "Runtime/Math/Geometry/Sphere.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Memory/Allocation.h"
@@ -57,6 +58,7 @@
 #include "Runtime/Rendering/Materials/MaterialSharedState.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/RenderLoops/RenderLoop.h"
+#include "Runtime/Rendering/Textures/TextureFormat.h"
 #include "Runtime/Rendering/RenderSettings/RenderSettings.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
@@ -607,6 +609,65 @@ TEST_F(CameraRenderTest, ADepthNormalsCameraGetsItsTextureOnlyWhileTheGraphicsSe
     }
     s_Seen = nullptr;
     TakeBehaviourLog();
+    SetGlobalManagerByIndex(kGlobalManagerGraphicsSettings, previous);
+    DestroyObjectInstance(settings);
+}
+
+TEST_F(CameraRenderTest, AForwardCameraDrawsTheDepthTextureForScreenSpaceShadowsOnlyOnATierWithCascades)
+{
+    Shader* collector = static_cast<Shader*>(CreateObjectOfType(Shader::GetClassTypeRecord()));
+    ASSERT_NE(collector, nullptr);
+    Adopt(collector);
+    auto* settings = static_cast<GraphicsSettings*>(CreateObjectOfType(GraphicsSettings::GetClassTypeRecord()));
+    ASSERT_NE(settings, nullptr);
+    FillGlobalManagerTableTypes();
+    GameManager* previous = GetGlobalManagerByIndex(kGlobalManagerGraphicsSettings);
+    ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerGraphicsSettings, settings));
+    GpuCapabilities& caps = GetGpuCapabilities();
+    const GpuCapabilities savedCaps = caps;
+    caps.hasShadowMaps = caps.hasNativeDepthTexture = caps.supportsRenderTextureFormat[kRTFormatShadowMap] = true;
+    // A build that keeps shadows.
+    auto* build = static_cast<BuildSettings*>(CreateObjectOfType(BuildSettings::GetClassTypeRecord()));
+    ASSERT_NE(build, nullptr);
+    build->SetContents(BuildSettings::Contents());
+    GameManager*& buildSlot = GetGlobalManagerTable().instances[kGlobalManagerBuildSettings];
+    GameManager* const previousBuild = buildSlot;
+    buildSlot = build;
+    static int32_t s_DepthTextures = 0;
+    m_Camera->AddRenderEventCallback([](Camera&, void*) { ++s_DepthTextures; }, nullptr, 1);
+
+    struct Case
+    {
+        const char* label;
+        bool cascades;
+        bool collectorNamed;
+        int32_t qualityShadows;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"cascaded shadow maps, a collector and shadows", true, true, 2, true},
+        {"a tier without cascaded shadow maps", false, true, 2, false},
+        {"no collector named", true, false, 2, false},
+        {"shadows off in the quality level", true, true, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        for (int32_t tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+            settings->GetTierSettings(tier).useCascadedShadowMaps = c.cascades;
+        settings->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).shader.m_InstanceID =
+            c.collectorNamed ? collector->GetInstanceID() : 0;
+        m_Quality->SetShadows(c.qualityShadows);
+        m_Quality->SetShadowDistance(40.0f);
+        s_DepthTextures = 0;
+        RenderCameraAsScriptsDo(*m_Camera);
+        EXPECT_EQ(s_DepthTextures, c.drawn ? 1 : 0);
+        EXPECT_EQ(m_Camera->GetDepthTexture(), nullptr);
+    }
+    TakeBehaviourLog();
+    caps = savedCaps;
+    buildSlot = previousBuild;
+    DestroyObjectInstance(build);
     SetGlobalManagerByIndex(kGlobalManagerGraphicsSettings, previous);
     DestroyObjectInstance(settings);
 }
