@@ -5,175 +5,19 @@
 // rays from the XR device's second-eye projection in single-pass stereo, the keywords left for the
 // light pass, who keeps the shadow map, the feature switched off, no pool, and the pass chosen by
 // the "ShadowmapFilter" tag for each quality level, shadow type and projection.
-#include <gtest/gtest.h>
+#include "Runtime/Rendering/Shadows/Tests/ScreenSpaceShadowTestFixture.h"
 
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
-#include "Runtime/GfxDevice/Interface/ImmediateModeState.h"
-#include "Runtime/GfxDevice/Null/NullGfxDevice.h"
-#include "Runtime/GfxDevice/RenderPasses/RenderPassSetup.h"
-#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Rect.h"
-#include "Runtime/Math/Vector3.h"
-#include "Runtime/Objects/Destruction/DestroyObject.h"
-#include "Runtime/Objects/GameObject/GameObject.h"
-#include "Runtime/Objects/Managers/GlobalManagerTable.h"
-#include "Runtime/Player/Settings/GraphicsSettings.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
-#include "Runtime/Rendering/Camera/Camera.h"
-#include "Runtime/Rendering/Camera/Tests/FakeVRDevice.h"
-#include "Runtime/Rendering/Core/Tests/BlitTestFixture.h"
-#include "Runtime/Rendering/Lighting/Lights/Light.h"
-#include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
-#include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
-#include "Runtime/Rendering/Shadows/ScreenSpaceShadowMap.h"
-#include "Runtime/Rendering/Shadows/ShadowSupport.h"
-#include "Runtime/Rendering/Textures/TextureFormat.h"
-#include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
-#include "Tests/ShaderFixtures/BlitFixtureShaders.h"
-#include "Tests/ShaderFixtures/ScreenSpaceShadowsFixtureShader.h"
 
 namespace
 {
-struct RecordedTexCoord
-{
-    int32_t unit;
-    Vector3f value;
-};
-
-// What the collection sends the device: clears, the quad's corners, texture coordinates and the
-// keywords at the end of the quad, and the slices of every target binding.
-class CollectionRecordingDevice : public NullGfxDevice
-{
-public:
-    void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, uint32_t stencil) override
-    {
-        clears.push_back({clearFlags, color});
-        NullGfxDevice::Clear(clearFlags, color, depth, stencil);
-    }
-    void ImmediateBegin(int32_t primitiveKind, int32_t channelMask) override
-    {
-        primitives.push_back(primitiveKind);
-        NullGfxDevice::ImmediateBegin(primitiveKind, channelMask);
-    }
-    void ImmediateTexCoord(int32_t unit, float x, float y, float z) override { texCoords.push_back({unit, Vector3f(x, y, z)}); }
-    void ImmediateVertex(float x, float y, float z) override { vertices.push_back(Vector3f(x, y, z)); }
-    void ImmediateEnd() override
-    {
-        ++quadsEnded;
-        NullGfxDevice::ImmediateEnd();
-    }
-    void SetRenderTargets(const RenderTargetSetup& setup) override
-    {
-        NullGfxDevice::SetRenderTargets(setup);
-        targetSlices.push_back(setup.depthSlice);
-    }
-    std::vector<Vector3f> TexCoords(int32_t unit) const
-    {
-        std::vector<Vector3f> values;
-        for (const RecordedTexCoord& texCoord : texCoords)
-            if (texCoord.unit == unit)
-                values.push_back(texCoord.value);
-        return values;
-    }
-
-    struct RecordedClear
-    {
-        uint32_t flags;
-        ColorRGBAf color;
-    };
-    std::vector<RecordedClear> clears;
-    std::vector<int32_t> primitives;
-    std::vector<RecordedTexCoord> texCoords;
-    std::vector<Vector3f> vertices;
-    std::vector<int32_t> targetSlices;
-    int32_t quadsEnded = 0;
-};
-
-constexpr float kFieldOfView = 60.0f;
-constexpr float kAspect = 2.0f;
-constexpr float kFar = 50.0f;
-
-class ScreenSpaceShadowMapTest : public BlitTestFixture<CollectionRecordingDevice>
-{
-protected:
-    void SetUp() override
-    {
-        SetUpBlitTest(640, 480);
-        // The recording device keeps no viewport: its clears are the device's own.
-        GetGpuCapabilities().clearsHonourViewport = true;
-        StoredObjectManager& manager = *GetStoredObjectManager();
-        const int32_t id =
-            manager.GetInstanceIDForPathAndLocalID(GetBuiltinResourceRegistry().GetFilePath(), kBuiltinScreenSpaceShadowsLocalIdentifier);
-        m_Collector = dynamic_cast<Shader*>(manager.LoadObject(id));
-        ASSERT_NE(m_Collector, nullptr);
-        ASSERT_EQ(m_Collector->GetParsedForm()->GetActiveSubShader().GetPassCount(), kScreenSpaceShadowsPassCount);
-
-        FillGlobalManagerTableTypes();
-        m_Graphics = static_cast<GraphicsSettings*>(CreateObjectOfType(GraphicsSettings::GetClassTypeRecord()));
-        m_Quality = static_cast<QualitySettings*>(CreateObjectOfType(QualitySettings::GetClassTypeRecord()));
-        m_Quality->Reset();
-        m_Quality->SetShadows(2);
-        m_Quality->SetShadowDistance(40.0f);
-        m_PreviousGraphics = GetGlobalManagerByIndex(kGlobalManagerGraphicsSettings);
-        m_PreviousQuality = GetGlobalManagerByIndex(kGlobalManagerQualitySettings);
-        SetGlobalManagerByIndex(kGlobalManagerGraphicsSettings, m_Graphics);
-        SetGlobalManagerByIndex(kGlobalManagerQualitySettings, m_Quality);
-        CollectorSettings().shader.m_InstanceID = m_Collector->GetInstanceID();
-
-        m_Camera = static_cast<Camera*>(CreateObjectOfType(Camera::GetClassTypeRecord()));
-        m_Camera->Reset();
-        m_Camera->SetFieldOfView(kFieldOfView);
-        m_Camera->SetAspect(kAspect);
-        m_Camera->SetFar(kFar);
-        m_LightObject = &CreateGameObjectWithHideFlags("Sun", true, 0, {"Transform", "Light"});
-        m_Light = static_cast<Light*>(FindComponentOfType(*m_LightObject, *Light::GetClassTypeRecord()));
-        GetGlobalShaderState().GetKeywords().Reset();
-    }
-    void TearDown() override
-    {
-        m_XR.Uninstall();
-        if (Material* material = GetScreenSpaceShadowMaterial())
-            DestroyObjectInstance(material);
-        ForgetScreenSpaceShadowMaterial();
-        DestroyGameObject(*m_LightObject);
-        DestroyObjectInstance(m_Camera);
-        SetGlobalManagerByIndex(kGlobalManagerGraphicsSettings, m_PreviousGraphics);
-        SetGlobalManagerByIndex(kGlobalManagerQualitySettings, m_PreviousQuality);
-        DestroyObjectInstance(m_Graphics);
-        DestroyObjectInstance(m_Quality);
-        DestroyObjectInstance(m_Collector);
-        TearDownBlitTest({kBlitMaterialCopy});
-    }
-
-    BuiltinShaderSettings& CollectorSettings() { return m_Graphics->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows); }
-    RenderTexture* TakeShadowMap()
-    {
-        return GetTempRenderTexturePool()->GetTempBufferWithFlags(256, 128, 1, kRTFormatShadowMap, 0, 0, 0, 1, 0);
-    }
-    RenderTexture* Collect(RenderTexture* shadowMap, int32_t shadowType = kLightShadowsHard, int32_t selector = 0)
-    {
-        return RenderScreenSpaceShadowMap(*m_Camera, m_Light->GetLightData(), shadowMap, shadowType, selector,
-            GetGlobalShaderState(), 32);
-    }
-    bool Keyword(int32_t index) const { return GetGlobalShaderState().GetKeywords().IsEnabled(index); }
-
-    Shader* m_Collector = nullptr;
-    GraphicsSettings* m_Graphics = nullptr;
-    QualitySettings* m_Quality = nullptr;
-    GameManager* m_PreviousGraphics = nullptr;
-    GameManager* m_PreviousQuality = nullptr;
-    Camera* m_Camera = nullptr;
-    GameObject* m_LightObject = nullptr;
-    Light* m_Light = nullptr;
-    FakeVRDevice m_XR;
-};
-
 void ExpectNear(const Vector3f& actual, const Vector3f& expected, const char* what)
 {
     const float tolerance = 1e-3f * (1.0f + std::fabs(expected.x) + std::fabs(expected.y) + std::fabs(expected.z));
@@ -191,7 +35,7 @@ std::vector<Vector3f> SymmetricFarCorners(float fieldOfView, float aspect, float
         Vector3f(-halfWidth, halfHeight, far)};
 }
 
-TEST_F(ScreenSpaceShadowMapTest, OneClearedQuadWithTheFarPlaneRaysFillsACameraSizedTexture)
+TEST_F(ScreenSpaceShadowTest, OneClearedQuadWithTheFarPlaneRaysFillsACameraSizedTexture)
 {
     RenderTexture* shadowMap = TakeShadowMap();
     RenderTexture* collected = Collect(shadowMap);
@@ -218,7 +62,7 @@ TEST_F(ScreenSpaceShadowMapTest, OneClearedQuadWithTheFarPlaneRaysFillsACameraSi
     ASSERT_EQ(uvs.size(), 4u);
     ASSERT_EQ(rays.size(), 4u);
     EXPECT_TRUE(m_Device->TexCoords(2).empty()) << "no second eye without single-pass stereo";
-    const std::vector<Vector3f> far = SymmetricFarCorners(kFieldOfView, kAspect, kFar);
+    const std::vector<Vector3f> far = SymmetricFarCorners(kShadowTestFieldOfView, kShadowTestAspect, kShadowTestFar);
     for (int32_t corner = 0; corner < 4; ++corner)
     {
         ExpectNear(m_Device->vertices[corner], Vector3f(corners[corner][0], corners[corner][1], 0.1f), "position");
@@ -228,19 +72,19 @@ TEST_F(ScreenSpaceShadowMapTest, OneClearedQuadWithTheFarPlaneRaysFillsACameraSi
     GetTempRenderTexturePool()->ReleaseTempBuffer(collected);
 }
 
-TEST_F(ScreenSpaceShadowMapTest, TheRaysStayInCameraSpaceWhereverAnExplicitViewPlacesTheCamera)
+TEST_F(ScreenSpaceShadowTest, TheRaysStayInCameraSpaceWhereverAnExplicitViewPlacesTheCamera)
 {
     Matrix4x4f view;
     view.SetTRS(Vector3f(3.0f, -2.0f, 7.0f), Normalize(Quaternionf(0.2f, 0.5f, -0.1f, 0.84f)), Vector3f(1.0f, 1.0f, 1.0f));
     m_Camera->SetWorldToCameraMatrix(view);
     Vector3f rays[4];
     GetScreenSpaceShadowFarPlaneRays(*m_Camera, rays);
-    const std::vector<Vector3f> far = SymmetricFarCorners(kFieldOfView, kAspect, kFar);
+    const std::vector<Vector3f> far = SymmetricFarCorners(kShadowTestFieldOfView, kShadowTestAspect, kShadowTestFar);
     for (int32_t corner = 0; corner < 4; ++corner)
         ExpectNear(rays[corner], far[corner], "far-plane ray");
 }
 
-TEST_F(ScreenSpaceShadowMapTest, TheLightPassKeepsScreenSpaceKeywordsSoftOnlyForASoftLight)
+TEST_F(ScreenSpaceShadowTest, TheLightPassKeepsScreenSpaceKeywordsSoftOnlyForASoftLight)
 {
     struct Case
     {
@@ -264,7 +108,7 @@ TEST_F(ScreenSpaceShadowMapTest, TheLightPassKeepsScreenSpaceKeywordsSoftOnlyFor
     }
 }
 
-TEST_F(ScreenSpaceShadowMapTest, TheFilterTagChoosesThePassByQualityShadowTypeAndProjection)
+TEST_F(ScreenSpaceShadowTest, TheFilterTagChoosesThePassByQualityShadowTypeAndProjection)
 {
     struct Case
     {
@@ -292,7 +136,7 @@ TEST_F(ScreenSpaceShadowMapTest, TheFilterTagChoosesThePassByQualityShadowTypeAn
         if (c.explicitProjection)
         {
             Matrix4x4f projection;
-            projection.SetPerspective(kFieldOfView, kAspect, 0.3f, kFar);
+            projection.SetPerspective(kShadowTestFieldOfView, kShadowTestAspect, 0.3f, kShadowTestFar);
             m_Camera->SetProjectionMatrix(projection);
         }
         else
@@ -302,10 +146,10 @@ TEST_F(ScreenSpaceShadowMapTest, TheFilterTagChoosesThePassByQualityShadowTypeAn
     }
 }
 
-TEST_F(ScreenSpaceShadowMapTest, AnOrthographicScriptProjectionFollowsTheRaysAndAShaderWithoutTagsUsesPassZero)
+TEST_F(ScreenSpaceShadowTest, AnOrthographicScriptProjectionFollowsTheRaysAndAShaderWithoutTagsUsesPassZero)
 {
     Matrix4x4f orthographic;
-    orthographic.SetOrtho(-4.0f, 4.0f, -2.0f, 2.0f, 0.3f, kFar);
+    orthographic.SetOrtho(-4.0f, 4.0f, -2.0f, 2.0f, 0.3f, kShadowTestFar);
     m_Camera->SetProjectionMatrix(orthographic);
     EXPECT_FALSE(ScreenSpaceShadowsForceInverseProjection(*m_Camera));
     EXPECT_EQ(FindScreenSpaceShadowPass(*m_Collector, true, false), 1);
@@ -317,7 +161,7 @@ TEST_F(ScreenSpaceShadowMapTest, AnOrthographicScriptProjectionFollowsTheRaysAnd
             EXPECT_EQ(FindScreenSpaceShadowPass(*copy->GetShader(), soft, forced), 0);
 }
 
-TEST_F(ScreenSpaceShadowMapTest, SoftFilteringNeedsTheDeviceCapability)
+TEST_F(ScreenSpaceShadowTest, SoftFilteringNeedsTheDeviceCapability)
 {
     const uint32_t caps = GetGpuCapabilities().shaderCaps;
     GetGpuCapabilities().shaderCaps = caps | 0x80u;
@@ -328,7 +172,7 @@ TEST_F(ScreenSpaceShadowMapTest, SoftFilteringNeedsTheDeviceCapability)
     GetGpuCapabilities().shaderCaps = caps;
 }
 
-TEST_F(ScreenSpaceShadowMapTest, SwitchedOffOrWithoutAShaderItWarnsDrawsNothingAndStillReturnsTheMap)
+TEST_F(ScreenSpaceShadowTest, SwitchedOffOrWithoutAShaderItWarnsDrawsNothingAndStillReturnsTheMap)
 {
     for (const bool switchedOff : {true, false})
     {
@@ -347,7 +191,7 @@ TEST_F(ScreenSpaceShadowMapTest, SwitchedOffOrWithoutAShaderItWarnsDrawsNothingA
     CollectorSettings().shader.m_InstanceID = m_Collector->GetInstanceID();
 }
 
-TEST_F(ScreenSpaceShadowMapTest, WithoutATextureFromThePoolNothingIsCollected)
+TEST_F(ScreenSpaceShadowTest, WithoutATextureFromThePoolNothingIsCollected)
 {
     RenderTexture& shadowMap = MakeRenderTexture(64, 64);
     GetTempRenderTexturePool()->DestroyAll();
@@ -359,7 +203,7 @@ TEST_F(ScreenSpaceShadowMapTest, WithoutATextureFromThePoolNothingIsCollected)
     CreateTempRenderTexturePool();
 }
 
-TEST_F(ScreenSpaceShadowMapTest, AStereoCameraCollectsAtTheEyeSizeOnBothSlicesWithTheSecondEyesRaysAndKeepsItsMap)
+TEST_F(ScreenSpaceShadowTest, AStereoCameraCollectsAtTheEyeSizeOnBothSlicesWithTheSecondEyesRaysAndKeepsItsMap)
 {
     m_XR.Install();
     m_XR.singlePassStereoMode = 2;
@@ -398,7 +242,7 @@ TEST_F(ScreenSpaceShadowMapTest, AStereoCameraCollectsAtTheEyeSizeOnBothSlicesWi
     m_Device->SetSinglePassStereo(false);
 }
 
-TEST_F(ScreenSpaceShadowMapTest, AProjectionTheSecondEyeCannotInvertLeavesItTheFirstEyesRays)
+TEST_F(ScreenSpaceShadowTest, AProjectionTheSecondEyeCannotInvertLeavesItTheFirstEyesRays)
 {
     m_XR.Install();
     for (float& value : m_XR.eyeProjections[1].m_Data)
