@@ -3,11 +3,10 @@
 // origin looking along +z over a ground plane at y = -1.5. The camera depth texture is a texture
 // of known depths (the ground's, quantised to bytes, in the device's own depth convention; the
 // sky at the far plane), the shadow map a 64 x 32 atlas of two square cascades cleared to the far
-// plane with three occluders drawn into it as depth-only rectangles: one square in cascade 0, one
-// in cascade 1, and one in cascade 1 over ground that cascade 0 covers (which must not show). The
+// plane with four occluders drawn into it as depth-only rectangles (kSceneSSSOccluders). The
 // left half of the frame is a hard collection through the far-plane rays, the right half a soft
 // one (3 x 3 samples) through the camera's inverse projection, forced by setting the camera's
-// projection from script. The reference is computed here, pixel by pixel, from the same bytes
+// projection from script, its cascades chosen by split sphere. The reference is computed here, pixel by pixel, from the same bytes
 // and rectangles: the pixel's position from its depth, the cascade by its view depth, the light
 // depth against the map's texels; "edges.png" masks pixels whose samples fall within a small
 // fraction of a texel of a texel's edge or whose depth lies near a split. Log lines:
@@ -67,6 +66,8 @@ constexpr float kSceneSSSFieldOfView = 60.0f;
 constexpr double kSceneSSSGroundY = -1.5;
 // The cascades' view-depth ranges: [1, 6) and [6, 14); past 14 no shadow.
 constexpr float kSceneSSSSplits[5] = {1.0f, 6.0f, 14.0f, 14.0f, 14.0f};
+// The split spheres (centre, squared radius) the right half chooses by, each inside its tile.
+constexpr float kSceneSSSSpheres[2][4] = {{0.0f, -1.5f, 4.0f, 3.9f * 3.9f}, {0.0f, -1.5f, 9.0f, 8.9f * 8.9f}};
 constexpr float kSceneSSSShadowedValue = 0.25f;
 constexpr int32_t kSceneSSSMapWidth = 64;
 constexpr int32_t kSceneSSSMapHeight = 32;
@@ -77,8 +78,11 @@ constexpr double kSceneSSSLightRange = 8.0;
 // 2 * half.
 constexpr double kSceneSSSCascadeHalf[2] = {4.0, 9.0};
 constexpr double kSceneSSSOccluderDepth = 0.25;
-// The occluders as map texels [x0, x1) x [y0, y1), rows from the bottom.
-constexpr int32_t kSceneSSSOccluders[3][4] = {{12, 20, 12, 20}, {40, 46, 16, 22}, {51, 54, 4, 7}};
+// The occluders as map texels [x0, x1) x [y0, y1), rows from the bottom: a square in cascade 0,
+// one in cascade 1, one in cascade 1 over ground that cascade 0 covers by either choice, and one
+// in cascade 1 over ground past the first split but inside the first sphere (shown on the left
+// only).
+constexpr int32_t kSceneSSSOccluders[4][4] = {{12, 20, 12, 20}, {40, 46, 16, 22}, {51, 54, 4, 7}, {45, 51, 11, 13}};
 // Samples nearer a texel's edge than this fraction of a texel, or depths this near a split, are
 // left out of the comparison.
 constexpr double kSceneSSSTexelMargin = 0.05;
@@ -169,12 +173,14 @@ Matrix4x4f SceneSSSWorldToShadow(int32_t cascade, bool reversed)
 
 void SetSceneSSSBuiltins(GfxDevice& device, GlobalShaderState& global, bool reversed)
 {
+    // Cascades that do not exist hold no point.
+    const Vector4f spheres[4] = {Vector4f(kSceneSSSSpheres[0]), Vector4f(kSceneSSSSpheres[1]), Vector4f(0.0f, 0.0f, 0.0f, -1.0f),
+        Vector4f(0.0f, 0.0f, 0.0f, -1.0f)};
     Matrix4x4f worldToShadow[4] = {SceneSSSWorldToShadow(0, reversed), SceneSSSWorldToShadow(1, reversed), Matrix4x4f(),
         Matrix4x4f()};
     for (int32_t cascade = 2; cascade < 4; ++cascade)
         for (int32_t i = 0; i < 16; ++i)
             worldToShadow[cascade].m_Data[i] = 0.0f;
-    const Vector4f spheres[4] = {};
     SetCascadedShadowParameters(worldToShadow, 2, kSceneSSSSplits, spheres, global);
     int32_t worldToShadow0 = -1, lightShadowData = -1;
     FindBuiltinMatrixParam("quelt_WorldToShadow0", &worldToShadow0);
@@ -298,7 +304,7 @@ bool RunSceneSSS(GfxSceneContext& context)
         scene.camera->SetupViewProjectionForRendering(global, 0);
         SetSceneSSSBuiltins(device, global, vulkan);
         collected[half] = RenderScreenSpaceShadowMap(*scene.camera, light->GetLightData(), map,
-            half == 0 ? kLightShadowsHard : kLightShadowsSoft, 0, global, 0);
+            half == 0 ? kLightShadowsHard : kLightShadowsSoft, half == 0 ? 0 : kShadowCascadeSelectorSplitSpheres, global, 0);
         if (collected[half] == nullptr)
         {
             context.Log("screenspaceshadows: the collection gave no texture\n");
@@ -355,8 +361,18 @@ bool DrawSceneSSSReference(GfxSceneContext& context, ComparedImage& image)
         bool edge = false;
         double shadow = 1.0;
         int32_t cascade = -1;
-        for (int32_t c = 0; c < 2; ++c)
+        for (int32_t c = 1; c >= 0; --c)
         {
+            if (soft)
+            {
+                const double dx = world[0] - kSceneSSSSpheres[c][0], dy = world[1] - kSceneSSSSpheres[c][1],
+                             dz = world[2] - kSceneSSSSpheres[c][2];
+                const double distance = std::sqrt(dx * dx + dy * dy + dz * dz), radius = std::sqrt(double(kSceneSSSSpheres[c][3]));
+                edge = edge || std::fabs(distance - radius) < kSceneSSSSplitMargin * z;
+                if (distance < radius)
+                    cascade = c;
+                continue;
+            }
             edge = edge || std::fabs(z - kSceneSSSSplits[c + 1]) < kSceneSSSSplitMargin * z;
             if (z >= kSceneSSSSplits[c] && z < kSceneSSSSplits[c + 1])
                 cascade = c;

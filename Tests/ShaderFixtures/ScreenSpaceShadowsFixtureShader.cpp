@@ -11,9 +11,13 @@
 #include "Tests/ShaderFixtures/ShaderFixtureWriting.h"
 #include "Tests/ShaderFixtures/Shaders/ScreenSpaceShadows.vert.h"
 #include "Tests/ShaderFixtures/Shaders/ScreenSpaceShadowsInverse.frag.h"
+#include "Tests/ShaderFixtures/Shaders/ScreenSpaceShadowsInverseSpheres.frag.h"
 #include "Tests/ShaderFixtures/Shaders/ScreenSpaceShadowsRay.frag.h"
+#include "Tests/ShaderFixtures/Shaders/ScreenSpaceShadowsRaySpheres.frag.h"
 #include "Tests/ShaderFixtures/Shaders/ScreenSpaceShadowsSoftInverse.frag.h"
+#include "Tests/ShaderFixtures/Shaders/ScreenSpaceShadowsSoftInverseSpheres.frag.h"
 #include "Tests/ShaderFixtures/Shaders/ScreenSpaceShadowsSoftRay.frag.h"
+#include "Tests/ShaderFixtures/Shaders/ScreenSpaceShadowsSoftRaySpheres.frag.h"
 
 namespace
 {
@@ -50,6 +54,11 @@ uniform vec4 _ZBufferParams;
 uniform vec4 _LightSplitsNear;
 uniform vec4 _LightSplitsFar;
 uniform vec4 _LightShadowData;
+uniform vec4 quelt_ShadowSplitSpheres0;
+uniform vec4 quelt_ShadowSplitSpheres1;
+uniform vec4 quelt_ShadowSplitSpheres2;
+uniform vec4 quelt_ShadowSplitSpheres3;
+uniform vec4 quelt_ShadowSplitSqRadii;
 in vec2 vs_TEXCOORD0;
 in vec3 vs_TEXCOORD1;
 layout(location = 0) out vec4 SV_Target0;
@@ -68,7 +77,16 @@ void main()
     vec3 cameraPoint = vs_TEXCOORD1 * (1.0 / (_ZBufferParams.x * depth + _ZBufferParams.y));
 #endif
     vec4 world = Matrix(hlslcc_mtx4x4quelt_CameraToWorld) * vec4(cameraPoint, 1.0);
+#ifdef SPLIT_SPHERES
+    vec3 fromCenters[4] = vec3[4](world.xyz - quelt_ShadowSplitSpheres0.xyz, world.xyz - quelt_ShadowSplitSpheres1.xyz,
+        world.xyz - quelt_ShadowSplitSpheres2.xyz, world.xyz - quelt_ShadowSplitSpheres3.xyz);
+    vec4 weights = vec4(0.0);
+    for (int cascade = 3; cascade >= 0; --cascade)
+        if (dot(fromCenters[cascade], fromCenters[cascade]) < quelt_ShadowSplitSqRadii[cascade])
+            weights = vec4(equal(ivec4(0, 1, 2, 3), ivec4(cascade)));
+#else
     vec4 weights = vec4(greaterThanEqual(vec4(cameraPoint.z), _LightSplitsNear)) * vec4(lessThan(vec4(cameraPoint.z), _LightSplitsFar));
+#endif
     float shadow = 1.0;
     if (dot(weights, vec4(1.0)) > 0.0)
     {
@@ -96,30 +114,42 @@ void main()
 constexpr uint32_t kScreenSpaceShadowsChannels = (1u << 0) | (1u << 3) | (1u << 4);
 constexpr uint32_t kTexture2DExtra = 0xFFFFFF02u;
 
+// A pass's stages, the second fragment module choosing its cascade by split sphere.
 struct CollectorPass
 {
     const char* filterTag;
     const char* glDefines;
     std::vector<uint32_t> fragmentModule;
+    std::vector<uint32_t> sphereFragmentModule;
 };
+
+template <size_t N>
+std::vector<uint32_t> CollectorWords(const uint32_t (&words)[N])
+{
+    return std::vector<uint32_t>(std::begin(words), std::end(words));
+}
 
 std::vector<CollectorPass> CollectorPasses()
 {
     return {
-        {"HardShadow", "", std::vector<uint32_t>(std::begin(kScreenSpaceShadowsRay_frag), std::end(kScreenSpaceShadowsRay_frag))},
-        {"PCF_SOFT", "#define SOFT",
-            std::vector<uint32_t>(std::begin(kScreenSpaceShadowsSoftRay_frag), std::end(kScreenSpaceShadowsSoftRay_frag))},
-        {"PCF_SOFT_FORCE_INV_PROJECTION_IN_PS", "#define SOFT\n#define INV_PROJECTION",
-            std::vector<uint32_t>(std::begin(kScreenSpaceShadowsSoftInverse_frag), std::end(kScreenSpaceShadowsSoftInverse_frag))},
-        {"HardShadow_FORCE_INV_PROJECTION_IN_PS", "#define INV_PROJECTION",
-            std::vector<uint32_t>(std::begin(kScreenSpaceShadowsInverse_frag), std::end(kScreenSpaceShadowsInverse_frag))},
+        {"HardShadow", "", CollectorWords(kScreenSpaceShadowsRay_frag), CollectorWords(kScreenSpaceShadowsRaySpheres_frag)},
+        {"PCF_SOFT", "#define SOFT", CollectorWords(kScreenSpaceShadowsSoftRay_frag),
+            CollectorWords(kScreenSpaceShadowsSoftRaySpheres_frag)},
+        {"PCF_SOFT_FORCE_INV_PROJECTION_IN_PS", "#define SOFT\n#define INV_PROJECTION", CollectorWords(kScreenSpaceShadowsSoftInverse_frag),
+            CollectorWords(kScreenSpaceShadowsSoftInverseSpheres_frag)},
+        {"HardShadow_FORCE_INV_PROJECTION_IN_PS", "#define INV_PROJECTION", CollectorWords(kScreenSpaceShadowsInverse_frag),
+            CollectorWords(kScreenSpaceShadowsInverseSpheres_frag)},
     };
 }
 
 // The values of the fragment stage in their order, the matrices first.
 const char* const kFragmentMatrices[] = {"quelt_CameraToWorld", "quelt_CameraInvProjection", "quelt_WorldToShadow0",
     "quelt_WorldToShadow1", "quelt_WorldToShadow2", "quelt_WorldToShadow3"};
-const char* const kFragmentVectors[] = {"_ZBufferParams", "_LightSplitsNear", "_LightSplitsFar", "_LightShadowData"};
+const char* const kFragmentVectors[] = {"_ZBufferParams", "_LightSplitsNear", "_LightSplitsFar", "_LightShadowData",
+    "quelt_ShadowSplitSpheres0", "quelt_ShadowSplitSpheres1", "quelt_ShadowSplitSpheres2", "quelt_ShadowSplitSpheres3",
+    "quelt_ShadowSplitSqRadii"};
+// The keyword of the variants that choose their cascade by split sphere.
+constexpr const char* kSplitSpheresKeyword = "SHADOWS_SPLIT_SPHERES";
 
 std::vector<SubProgramBlobParam> GLParams()
 {
@@ -164,11 +194,11 @@ void AddTextureBindings(SubProgramBlobDescription& entry, bool vulkan)
             {textures[unit], 0, vulkan ? MakeBindingWord(1, unit, kBindingStageFragment) : unit, kTexture2DExtra});
 }
 
-std::string PassGLSL(const CollectorPass& pass)
+std::string PassGLSL(const CollectorPass& pass, bool splitSpheres)
 {
     std::string text = kScreenSpaceShadowsGLSL;
     const std::string marker = "$DEFINES";
-    text.replace(text.find(marker), marker.size(), pass.glDefines);
+    text.replace(text.find(marker), marker.size(), std::string(pass.glDefines) + (splitSpheres ? "\n#define SPLIT_SPHERES" : ""));
     return text;
 }
 } // namespace
@@ -187,23 +217,26 @@ bool AddBuiltinScreenSpaceShadowsShader(SerializedFileFixture& fixture, std::str
     const std::vector<CollectorPass> passes = CollectorPasses();
     for (const CollectorPass& collector : passes)
     {
+        // Entries vertex {}, vertex {split spheres}, fragment {}, fragment {split spheres}.
         const uint32_t firstEntry = uint32_t(gl.second.size());
-        const std::string text = PassGLSL(collector);
         for (const bool vertexStage : {true, false})
-        {
-            const uint32_t channels = vertexStage ? kScreenSpaceShadowsChannels : 0u;
-            SubProgramBlobDescription glEntry = MakeFixtureGLSLEntry(text, nullptr, channels, glParams);
-            AddTextureBindings(glEntry, false);
-            gl.second.push_back(glEntry);
-            SubProgramBlobDescription vulkanEntry;
-            if (!MakeFixtureVulkanEntry(vertexModule, collector.fragmentModule, nullptr, channels, blocks, vulkanEntry, error))
+            for (const bool splitSpheres : {false, true})
             {
-                SerializedShader::Destroy(shader);
-                return false;
+                const char* keyword = splitSpheres ? kSplitSpheresKeyword : nullptr;
+                const uint32_t channels = vertexStage ? kScreenSpaceShadowsChannels : 0u;
+                SubProgramBlobDescription glEntry = MakeFixtureGLSLEntry(PassGLSL(collector, splitSpheres), keyword, channels, glParams);
+                AddTextureBindings(glEntry, false);
+                gl.second.push_back(glEntry);
+                SubProgramBlobDescription vulkanEntry;
+                if (!MakeFixtureVulkanEntry(vertexModule, splitSpheres ? collector.sphereFragmentModule : collector.fragmentModule,
+                        keyword, channels, blocks, vulkanEntry, error))
+                {
+                    SerializedShader::Destroy(shader);
+                    return false;
+                }
+                AddTextureBindings(vulkanEntry, true);
+                vulkan.second.push_back(vulkanEntry);
             }
-            AddTextureBindings(vulkanEntry, true);
-            vulkan.second.push_back(vulkanEntry);
-        }
         SerializedPass pass;
         pass.m_State.zTest = SerializedShaderFloatValue(8.0f);
         pass.m_State.zWrite = SerializedShaderFloatValue(0.0f);
@@ -211,14 +244,15 @@ bool AddBuiltinScreenSpaceShadowsShader(SerializedFileFixture& fixture, std::str
         pass.m_State.m_Tags.tags[GetShaderTagID("LIGHTMODE")] = GetShaderTagID("Always");
         pass.m_State.m_Tags.tags[GetShaderTagID("ShadowmapFilter")] = GetShaderTagID(collector.filterTag);
         pass.m_ProgramMask = (1u << 1) | (1u << 2);
-        for (int stage = 1; stage <= 2; ++stage)
+        for (uint32_t index = 0; index < 4; ++index)
         {
-            const uint32_t entry = firstEntry + uint32_t(stage - 1);
-            SerializedSubProgram glProgram = MakeFixtureSubProgram(kShaderFixtureGLSLProgramType, entry, nullptr);
+            const int stage = index < 2 ? 1 : 2;
+            const char* keyword = index % 2 == 1 ? kSplitSpheresKeyword : nullptr;
+            SerializedSubProgram glProgram = MakeFixtureSubProgram(kShaderFixtureGLSLProgramType, firstEntry + index, keyword);
             for (size_t i = 0; i < std::size(kFragmentVectors); ++i)
                 glProgram.AddVectorParam(kFragmentVectors[i], int32_t(1 + std::size(kFragmentMatrices) + i), 0, 0, 4);
             pass.m_Programs[stage].m_SubPrograms.push_back(glProgram);
-            pass.m_Programs[stage].m_SubPrograms.push_back(MakeFixtureSubProgram(kGpuProgramTypeVulkan, entry, nullptr));
+            pass.m_Programs[stage].m_SubPrograms.push_back(MakeFixtureSubProgram(kGpuProgramTypeVulkan, firstEntry + index, keyword));
         }
         subShader.m_Passes.push_back(pass);
     }

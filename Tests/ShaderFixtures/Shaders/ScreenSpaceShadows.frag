@@ -2,8 +2,8 @@
 // The screen-space shadow collector's Vulkan fragment stage. Each pixel's position comes from the
 // camera depth texture: along the far-plane ray scaled by the linear depth, or (INV_PROJECTION)
 // through the camera's inverse projection where a script's projection is not a plain perspective.
-// The cascade is the one whose split range holds the view depth; past the last one the pixel is
-// lit. SOFT filters over 3 x 3 texels of the cascade. The Vulkan device's depth is reversed (1 at
+// The cascade is the one whose split range holds the view depth, or (SPLIT_SPHERES) the first
+// whose split sphere holds the position; past the last one the pixel is lit. SOFT filters over 3 x 3 texels of the cascade. The Vulkan device's depth is reversed (1 at
 // the near plane), both in the camera depth texture and in the shadow map.
 layout(set = 1, binding = 0) uniform sampler2D _CameraDepthTexture;
 layout(set = 1, binding = 1) uniform sampler2DShadow _ShadowMapTexture;
@@ -19,6 +19,11 @@ layout(set = 2, binding = 0) uniform ScreenSpaceShadowsFragment
     vec4 _LightSplitsNear;
     vec4 _LightSplitsFar;
     vec4 _LightShadowData;
+    vec4 quelt_ShadowSplitSpheres0;
+    vec4 quelt_ShadowSplitSpheres1;
+    vec4 quelt_ShadowSplitSpheres2;
+    vec4 quelt_ShadowSplitSpheres3;
+    vec4 quelt_ShadowSplitSqRadii;
 };
 layout(location = 0) in vec2 vs_TEXCOORD0;
 layout(location = 1) in vec3 vs_TEXCOORD1;
@@ -35,7 +40,16 @@ void main()
     vec3 cameraPoint = vs_TEXCOORD1 * (1.0 / (_ZBufferParams.x * depth + _ZBufferParams.y));
 #endif
     vec4 world = quelt_CameraToWorld * vec4(cameraPoint, 1.0);
+#ifdef SPLIT_SPHERES
+    vec3 fromCenters[4] = vec3[4](world.xyz - quelt_ShadowSplitSpheres0.xyz, world.xyz - quelt_ShadowSplitSpheres1.xyz,
+        world.xyz - quelt_ShadowSplitSpheres2.xyz, world.xyz - quelt_ShadowSplitSpheres3.xyz);
+    vec4 weights = vec4(0.0);
+    for (int cascade = 3; cascade >= 0; --cascade)
+        if (dot(fromCenters[cascade], fromCenters[cascade]) < quelt_ShadowSplitSqRadii[cascade])
+            weights = vec4(equal(ivec4(0, 1, 2, 3), ivec4(cascade)));
+#else
     vec4 weights = vec4(greaterThanEqual(vec4(cameraPoint.z), _LightSplitsNear)) * vec4(lessThan(vec4(cameraPoint.z), _LightSplitsFar));
+#endif
     float shadow = 1.0;
     if (dot(weights, vec4(1.0)) > 0.0)
     {
