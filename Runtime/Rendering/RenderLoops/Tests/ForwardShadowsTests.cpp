@@ -19,6 +19,7 @@
 #include "Runtime/Rendering/Culling/VisibleLightList.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/RenderLoops/ForwardShadows.h"
+#include "Runtime/Rendering/Shaders/ShaderKeywords.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Rendering/Shadows/ShadowMapData.h"
 #include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
@@ -271,6 +272,41 @@ TEST_F(ForwardShadowsTest, TheSunsMapIsCollectedOnceAndTheCachedCollectionServes
     EXPECT_EQ(m_Device->quadsEnded, 1) << "nothing collected again";
     EXPECT_EQ(second.m_MainShadow.m_ShadowTexture.textureID, collected->GetTextureID());
     EndLoop(second);
+}
+
+TEST_F(ForwardShadowsTest, ASinglePassStereoCameraCachesTheMapAndCollectsForEachLoopKeepingTheCollection)
+{
+    m_XR.Install();
+    m_XR.singlePassStereoMode = 2;
+    m_Device->SetSinglePassStereo(true);
+    ASSERT_TRUE(m_Camera->IsSinglePassStereo());
+    const int32_t instancing = GetShaderKeywordIndex("STEREO_INSTANCING_ON");
+    GetGlobalShaderState().GetKeywords().Enable(instancing);
+    RenderTexture* map = nullptr;
+    for (int32_t loop = 0; loop < 2; ++loop)
+    {
+        SCOPED_TRACE(loop);
+        ForwardShadowState state;
+        StartLoop(state, false);
+        ASSERT_EQ(PrepareForwardShadows(state, &m_Sun, m_Culling), &m_Sun);
+        RenderForwardShadows(state, &m_Sun, 0, m_Culling, GetGlobalShaderState());
+        EXPECT_EQ(m_Log.maps.size(), 1u) << "drawn once, then cached";
+        map = m_Log.maps[0];
+        EXPECT_EQ(m_Device->quadsEnded, loop + 1) << "collected again in every loop";
+        const ForwardShadowedLight& sun = state.m_MainShadow;
+        ASSERT_NE(sun.m_ScreenSpaceTexture, nullptr);
+        EXPECT_TRUE(sun.m_KeepsScreenSpaceTexture);
+        EXPECT_EQ(sun.m_ShadowTexture.textureID, sun.m_ScreenSpaceTexture->GetTextureID());
+        const CachedShadowMap* cached = m_Camera->GetShadowCache().Find(kForwardShadowSunID);
+        ASSERT_NE(cached, nullptr);
+        EXPECT_EQ(cached->m_ShadowMap, map) << "the eyes share the map, not a collection";
+        EXPECT_NE(m_Device->GetSinglePassStereo(), 0) << "stereo back on after the collection";
+        EXPECT_TRUE(GetGlobalShaderState().GetKeywords().IsEnabled(instancing));
+        EndLoop(state);
+        EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 1u) << "only the cached map is still out";
+    }
+    GetGlobalShaderState().GetKeywords().Disable(instancing);
+    m_Device->SetSinglePassStereo(false);
 }
 
 TEST_F(ForwardShadowsTest, ATierWithoutCascadedShadowMapsSamplesTheSunsMapItself)

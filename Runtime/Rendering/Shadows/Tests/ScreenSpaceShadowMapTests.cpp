@@ -15,6 +15,8 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Rect.h"
+#include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
+#include "Runtime/Rendering/Lighting/SharedLightData.h"
 
 namespace
 {
@@ -70,6 +72,34 @@ TEST_F(ScreenSpaceShadowTest, OneClearedQuadWithTheFarPlaneRaysFillsACameraSized
         ExpectNear(rays[corner], far[corner], "far-plane ray");
     }
     GetTempRenderTexturePool()->ReleaseTempBuffer(collected);
+}
+
+TEST_F(ScreenSpaceShadowTest, TheLightsMaskEventsRunBeforeAndAfterTheQuadWhateverPassesTheyWereAddedFor)
+{
+    static std::vector<std::string>* s_Heard = nullptr;
+    static const CollectionRecordingDevice* s_Device = nullptr;
+    std::vector<std::string> heard;
+    s_Heard = &heard;
+    s_Device = m_Device.get();
+    std::vector<RenderingCommandBuffer*> buffers;
+    // The spot light's pass bit: the mask events hand every bit.
+    for (const int32_t event : {3, 2})
+    {
+        RenderingCommandBuffer* buffer = RenderingCommandBuffer::Create(kMemRenderer);
+        buffer->IssuePluginEventInternal(
+            [](int32_t id) { s_Heard->push_back(std::to_string(id) + " after " + std::to_string(s_Device->quadsEnded) + " quads"); },
+            event);
+        ASSERT_TRUE(m_Light->AddCommandBuffer(event, buffer, 1024));
+        buffers.push_back(buffer);
+    }
+    RenderTexture* collected = Collect(TakeShadowMap());
+    ASSERT_NE(collected, nullptr);
+    EXPECT_EQ(heard, (std::vector<std::string> {"2 after 0 quads", "3 after 1 quads"}));
+    GetTempRenderTexturePool()->ReleaseTempBuffer(collected);
+    m_Light->GetLightData().RemoveAllCommandBuffers();
+    for (RenderingCommandBuffer* buffer : buffers)
+        buffer->Release();
+    s_Heard = nullptr;
 }
 
 TEST_F(ScreenSpaceShadowTest, TheRaysStayInCameraSpaceWhereverAnExplicitViewPlacesTheCamera)
