@@ -175,6 +175,8 @@ TEST_F(VKDeviceDescriptionTest, LavapipeHasOneCoherentHeapAndTheFourFormatsAndAD
     for (const int renderTexture : {0, 1, 2, 3, 7, 9, 11})
         EXPECT_TRUE(caps.supportsRenderTextureFormat[renderTexture]) << renderTexture;
     EXPECT_TRUE(caps.hasNativeDepthTexture) << "the depth format renders, so cameras can make depth textures";
+    EXPECT_TRUE(caps.hasShadowMaps && caps.hasNativeShadowCompare)
+        << "the shadow-map format renders, so lights get shadow maps sampled with a comparison";
     EXPECT_EQ(vk.defaultHDRRenderTextureFormat, 11) << "RGBA32F filters and blends on lavapipe";
     EXPECT_NE(console.Text().find("Vulkan: default RenderTexture HDR format: 11 (109)\n"), std::string::npos);
     EXPECT_EQ(vk.renderTextureSampleMask[7], vk.renderTextureSampleMask[0]);
