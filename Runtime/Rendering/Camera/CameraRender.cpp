@@ -25,8 +25,6 @@
 
 namespace
 {
-constexpr int32_t kEventBeforeSkybox = 14;
-constexpr int32_t kEventAfterSkybox = 15;
 constexpr int32_t kEventAfterEverything = 20;
 constexpr int32_t kCameraTypePreview = 4;
 /// Hide-flag bit a camera carries while its "OnPreRender" runs.
@@ -62,16 +60,8 @@ bool BeginDeviceFrameIfNeeded()
 
 void CameraRenderer::Render(Camera& camera, int32_t renderingPath, CullResults& results)
 {
-    // The scene draws over the camera's cleared rect; the forward loop itself does not clear. The
-    // skybox is drawn by that clear, before the opaque objects, so the skybox events wrap it.
-    // A false answer of an event means the camera was destroyed; the caller checks for that.
-    const bool skybox = camera.GetClearFlags() == Camera::kClearSkybox && camera.GetSkyboxMaterial() != nullptr;
-    GlobalShaderState& context = GetGlobalShaderState();
-    if (skybox && !camera.ExecuteCommandBuffersForEvent(kEventBeforeSkybox, context))
-        return;
-    camera.SetupClearColor(false);
-    if (skybox && !camera.ExecuteCommandBuffersForEvent(kEventAfterSkybox, context))
-        return;
+    // Scene rendering clears the camera's rect before its opaque objects and runs the skybox's
+    // events after them.
     RenderSceneForCamera(camera.GetRenderLoop(), renderingPath, results, camera.GetShadowCache(), camera);
 }
 

@@ -156,9 +156,9 @@ void ForwardObjectLighting::ApplyObject(uint32_t index, const RenderNode& node, 
         node.m_RendererData.m_LightmapIndex[0] == kLightmapIndexNone;
     ApplyLightProbeOcclusion(m_ProbeOcclusion, m_Probes, node, occlusionFromProbes);
 
-    // Only the base pass is drawn: the main light, the vertex lights and (with the SH above) the
-    // lights folded into the SH. An object without lights (or a view without any) gets no main
-    // light and no vertex lights.
+    // The base pass's lights: the main light, the vertex lights and (with the SH above) the lights
+    // folded into the SH; the additive passes take the per-pixel lights one by one. An object
+    // without lights (or a view without any) gets no main light and no vertex lights.
     if (lights != nullptr)
     {
         if (lights->mainLight == nullptr)
@@ -185,4 +185,12 @@ void ForwardObjectLighting::BindLightmaps(const RenderNode& node, GlobalShaderSt
 {
     if (m_Lightmaps != nullptr)
         ApplyPerObjectTextureBinding(*m_Lightmaps, node.m_RendererData.m_LightmapIndex, context);
+}
+
+void ForwardObjectLighting::ApplyAdditiveLight(const VisibleLight& light, float multiplier, GlobalShaderState& context)
+{
+    if (light.m_LightData == nullptr)
+        return;
+    context.GetKeywords().Disable(kKeywordVertexLightOn);
+    SetupForwardAddLight(*light.m_LightData, m_LightBindings, context, ForwardLightDefaultTextures {}, multiplier);
 }

@@ -29,6 +29,7 @@ struct PerObjectLightsOutput;
 class SharedLightmapData;
 struct ReflectionProbeSnapshot;
 struct RenderNode;
+struct VisibleLight;
 struct VisibleLightList;
 
 /// The view's lights for the objects of one forward range: the per-object light lists of its
@@ -68,6 +69,11 @@ public:
     /// For the node that opens a run, after its per-draw values and before the pass is applied: the
     /// lightmap keywords and textures.
     void BindLightmaps(const RenderNode& node, GlobalShaderState& context);
+    /// Node `index`'s light set, computed on first use; null for a view without light lists.
+    const ForwardLightSet* GetLightSet(uint32_t index) { return LightsOf(index); }
+    /// For an additive pass, after the object's values: `light` as the one light it adds, at
+    /// `multiplier` times its colour, with its light-type keywords and without vertex lights.
+    void ApplyAdditiveLight(const VisibleLight& light, float multiplier, GlobalShaderState& context);
 
 private:
     RenderBatcher& m_Batcher;

@@ -37,6 +37,16 @@
 #include "Runtime/Rendering/Shaders/Passes/ShaderPass.h"
 #include "Runtime/Rendering/Shaders/Passes/ShaderState.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Shaders/Passes/PassTypes.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/Rendering/Shadows/ShadowSupport.h"
+#include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
+#include "Runtime/Rendering/Lighting/PerObject/ForwardLightSet.h"
+#include "Runtime/Rendering/Lighting/SharedLightData.h"
+#include "Runtime/Math/ColorUtilities.h"
+#include "Runtime/Math/Geometry/Intersection.h"
+#include "Runtime/Memory/Allocation.h"
 
 namespace
 {
@@ -49,92 +59,12 @@ constexpr int32_t kCameraEventBeforeImageEffectsOpaque = 12;
 constexpr int32_t kCameraEventAfterImageEffectsOpaque = 13;
 constexpr int32_t kCameraEventBeforeImageEffects = 18;
 constexpr int32_t kCameraEventAfterImageEffects = 19;
+constexpr int32_t kCameraEventBeforeSkybox = 14;
+constexpr int32_t kCameraEventAfterSkybox = 15;
 
 bool IsProjectorNode(const RenderNode& node)
 {
     return node.GetRendererType() == kRendererTypeNone && node.m_RendererWord == kRenderNodeKindProjector;
-}
-
-/// The material a node draws with in slot `index`: the renderer's, else the one whose state the
-/// node holds (a fall-back material, or a renderer without components).
-Material* NodeMaterial(const RenderNode& node, int32_t index)
-{
-    if (node.m_Renderer != nullptr && index < node.m_Renderer->GetMaterialCount())
-    {
-        if (Object* object = ResolveReferenceOfClass(node.m_Renderer->GetMaterialID(index), Material::GetClassTypeRecord()))
-            return static_cast<Material*>(object);
-    }
-    const MaterialSharedState* state = node.m_Materials != nullptr ? node.m_Materials[index].m_SharedState : nullptr;
-    if (state == nullptr)
-        return nullptr;
-    return static_cast<Material*>(ResolveReferenceOfClass(state->GetOwner(), Material::GetClassTypeRecord()));
-}
-
-bool DrawsBefore(const ForwardRenderItem& a, const ForwardRenderItem& b)
-{
-    const bool aOpaque = a.renderQueue <= kForwardOpaqueQueueLast;
-    const bool bOpaque = b.renderQueue <= kForwardOpaqueQueueLast;
-    if (aOpaque != bOpaque)
-        return aOpaque;
-    if (a.distance != b.distance)
-        return aOpaque ? a.distance < b.distance : a.distance > b.distance;
-    if (a.renderQueue != b.renderQueue)
-        return a.renderQueue < b.renderQueue;
-    if (a.materialID != b.materialID)
-        return a.materialID < b.materialID;
-    // A static batch's items before the others, then in the combined mesh's sub-mesh order, so
-    // that its ranges follow each other and join into one draw.
-    const bool aStatic = a.staticBatchID != 0;
-    const bool bStatic = b.staticBatchID != 0;
-    if (aStatic != bStatic)
-        return aStatic;
-    if (aStatic)
-    {
-        if (a.staticBatchID != b.staticBatchID)
-            return a.staticBatchID < b.staticBatchID;
-        if (a.subMeshIndex != b.subMeshIndex)
-            return a.subMeshIndex < b.subMeshIndex;
-    }
-    if (a.nodeIndex != b.nodeIndex)
-        return a.nodeIndex < b.nodeIndex;
-    return a.subMeshIndex < b.subMeshIndex;
-}
-
-/// Gives the opaque items of each static batch and material the distance of the nearest of them,
-/// so that the near-to-far order keeps them together.
-void GroupStaticBatchDistances(dynamic_array<ForwardRenderItem>& items)
-{
-    dynamic_array<uint32_t> grouped(kMemTempAlloc);
-    for (uint32_t i = 0; i < items.size(); ++i)
-    {
-        if (items[i].staticBatchID != 0 && items[i].renderQueue <= kForwardOpaqueQueueLast)
-            grouped.push_back(i);
-    }
-    const auto sameGroup = [&items](uint32_t x, uint32_t y) {
-        return items[x].staticBatchID == items[y].staticBatchID && items[x].materialID == items[y].materialID &&
-            items[x].renderQueue == items[y].renderQueue;
-    };
-    std::sort(grouped.begin(), grouped.end(), [&items](uint32_t x, uint32_t y) {
-        const ForwardRenderItem& a = items[x];
-        const ForwardRenderItem& b = items[y];
-        if (a.staticBatchID != b.staticBatchID)
-            return a.staticBatchID < b.staticBatchID;
-        if (a.materialID != b.materialID)
-            return a.materialID < b.materialID;
-        if (a.renderQueue != b.renderQueue)
-            return a.renderQueue < b.renderQueue;
-        return x < y;
-    });
-    for (size_t begin = 0; begin < grouped.size();)
-    {
-        size_t end = begin + 1;
-        float nearest = items[grouped[begin]].distance;
-        for (; end < grouped.size() && sameGroup(grouped[begin], grouped[end]); ++end)
-            nearest = std::min(nearest, items[grouped[end]].distance);
-        for (size_t k = begin; k < end; ++k)
-            items[grouped[k]].distance = nearest;
-        begin = end;
-    }
 }
 
 /// The scene data the camera draws: the frame's the render was prepared with, else the culling
@@ -145,29 +75,6 @@ SharedSceneData& CameraSceneData(RenderLoop* loop, CullResults& cullResults)
         return *loop->GetFrameSceneData();
     return cullResults.GetOrCreateSharedSceneData();
 }
-
-/// The draw list of one pass. The forward loop runs once per camera on the main thread, and a
-/// camera may render another camera from inside its own render only before its draws start, so
-/// one list serves every pass; a pass that finds it in use (a draw callback rendering) takes its
-/// own.
-class ForwardDrawList
-{
-public:
-    ForwardDrawList() : m_Items(s_InUse ? &m_Own : &s_Shared), m_Owner(!s_InUse) { s_InUse = true; }
-    ~ForwardDrawList()
-    {
-        if (m_Owner)
-            s_InUse = false;
-    }
-    dynamic_array<ForwardRenderItem>& Items() { return *m_Items; }
-
-private:
-    static inline dynamic_array<ForwardRenderItem> s_Shared{kMemRenderer};
-    static inline bool s_InUse = false;
-    dynamic_array<ForwardRenderItem> m_Own{kMemTempAlloc};
-    dynamic_array<ForwardRenderItem>* m_Items;
-    bool m_Owner;
-};
 
 /// Calls the projector nodes of `queue` from `next` on whose queue `renderQueue` has reached.
 void DrawDueProjectors(const RenderNodeQueue& queue, uint32_t& next, int32_t renderQueue, GlobalShaderState& context)
@@ -183,18 +90,6 @@ void DrawDueProjectors(const RenderNodeQueue& queue, uint32_t& next, int32_t ren
         if (node.m_DrawCallback != nullptr)
             FromProjectorNodeSlot(node.m_DrawCallback)(queue, next, context);
     }
-}
-
-int32_t ActiveSubShader(const Material& material)
-{
-    const Shader* shader = material.GetShader();
-    return shader != nullptr ? shader->GetActiveSubShaderIndex() : 0;
-}
-
-bool IsGrabPass(const Material& material, int32_t passIndex)
-{
-    const ShaderPass* pass = material.GetActiveSubShaderPass(passIndex);
-    return pass != nullptr && pass->GetKind() == kShaderPassGrab;
 }
 
 /// The script's instanced draws: their nodes draw only as an instanced run.
@@ -215,33 +110,33 @@ bool MayJoinRuns(const RenderNode& node)
         ((node.m_DrawFlags & kRenderNodeDrawFlagBatchable) != 0 || IsInstancedIntermediateNode(node));
 }
 
-/// Whether `next` continues the run that `first` opened: the same material and queue, and a node
-/// that draws as the first one does (the same callbacks, flags, kind and property block) with the
-/// same pass-level lighting.
-bool ContinuesRun(const RenderNodeQueue& queue, const ForwardRenderItem& first, const ForwardRenderItem& next,
-    ForwardObjectLighting& lighting)
+/// Whether item `next` continues the run that item `first` opened: the same material, shader,
+/// sub-shader and pass, and a node that draws as the first one does (the same callbacks, flags,
+/// kind and property block) with the same pass-level lighting.
+bool ContinuesRun(const RenderNodeQueue& queue, const ForwardListBuffers& list, const ForwardRenderItem& first,
+    const ForwardRenderItem& next, ForwardObjectLighting& lighting)
 {
-    if (next.material != first.material || next.renderQueue != first.renderQueue)
+    const RenderObjectData& oa = list.objects[first.objectIndex];
+    const RenderObjectData& ob = list.objects[next.objectIndex];
+    if (next.pass != first.pass || list.materials[next.objectIndex] != list.materials[first.objectIndex] ||
+        ob.shader != oa.shader || ob.subShaderIndex != oa.subShaderIndex || ob.renderQueue != oa.renderQueue ||
+        (next.key & kForwardItemTakesGrab) != 0 || next.GetLightMode() == kPassTypeForwardAdd)
         return false;
-    const RenderNode& a = queue.GetNode(first.nodeIndex);
-    const RenderNode& b = queue.GetNode(next.nodeIndex);
+    const RenderNode& a = queue.GetNode(oa.nodeIndex);
+    const RenderNode& b = queue.GetNode(ob.nodeIndex);
     return MayJoinRuns(a) && MayJoinRuns(b) && b.m_BatchedDrawCallback == a.m_BatchedDrawCallback &&
         b.m_DrawCallback == a.m_DrawCallback && b.m_DrawFlags == a.m_DrawFlags && b.m_RendererWord == a.m_RendererWord &&
         b.GetRendererType() == a.GetRendererType() && b.m_CustomPropertiesHash == a.m_CustomPropertiesHash &&
-        ForwardObjectLighting::SharesPassState(a, b) && lighting.SharesLightKeywords(first.nodeIndex, next.nodeIndex);
+        ForwardObjectLighting::SharesPassState(a, b) && lighting.SharesLightKeywords(oa.nodeIndex, ob.nodeIndex);
 }
 
-/// Why `material` cannot draw pass `passIndex` instanced, or null when it can.
-core::string InstancingRefusal(const Material& material, int32_t passIndex)
+/// Why `material` cannot draw `pass` of `shader` instanced, or empty when it can.
+core::string InstancingRefusal(const Material& material, const Shader* shader, const ShaderPass& pass)
 {
     if (!material.GetEnableInstancing())
         return "it doesn't enable instancing";
-    const ShaderPass* pass = material.GetActiveSubShaderPass(passIndex);
-    if (pass == nullptr || !pass->HasInstancingVariant())
-    {
-        const Shader* shader = material.GetShader();
+    if (!pass.HasInstancingVariant())
         return FormatString("its shader '%s' has no instancing variant", shader != nullptr ? shader->GetName() : "");
-    }
     if (!IsGpuInstancingSupported())
         return "the graphics device cannot draw instanced";
     return core::string();
@@ -287,38 +182,37 @@ uint32_t ForwardBatchingFlags(const RenderNode& node)
     return flags;
 }
 
-/// Applies pass `passIndex` of `material`'s sub-shader `subShader` through the batcher for the run
-/// `item` opens; false when the item is not to be drawn (a script's instanced draw that cannot be
-/// drawn instanced, warned about). The pass context's keywords are as before afterwards: the
-/// instancing keywords only pick the variant the pass is applied with.
-bool ApplyForwardPass(RenderBatcher& batcher, const RenderNode& node, Material& material, int32_t passIndex,
-    int32_t subShader, GlobalShaderState& context, GrabPassMap& grabMap)
+/// Applies pass `passIndex` of `shader`'s sub-shader `subShader` with `material`'s state through
+/// the batcher for the run the item opens; false when the item is not to be drawn (a script's
+/// instanced draw that cannot be drawn instanced, warned about). The pass context's keywords are
+/// as before afterwards: the instancing keywords only pick the variant the pass is applied with.
+bool ApplyForwardPass(RenderBatcher& batcher, const RenderNode& node, Material& material, Shader* shader,
+    int32_t subShader, int32_t passIndex, GlobalShaderState& context, GrabPassMap& grabMap)
 {
-    const bool required = IsInstancedIntermediateNode(node);
-    if (required)
-    {
-        const core::string refusal = InstancingRefusal(material, passIndex);
-        if (!refusal.empty())
-        {
-            WarnNotDrawnInstanced(material, refusal);
-            return false;
-        }
-    }
-    Shader* shader = material.GetShader();
     const ParsedShader* form = shader != nullptr ? shader->GetParsedForm() : nullptr;
     if (form == nullptr || subShader < 0 || subShader >= form->GetSubShaderCount())
         return false;
     const SubShader& passes = form->GetSubShader(subShader);
     if (passIndex < 0 || passIndex >= passes.GetPassCount())
         return false;
+    ShaderPass* pass = passes.GetPass(passIndex);
+    const bool required = IsInstancedIntermediateNode(node);
+    if (required)
+    {
+        const core::string refusal = InstancingRefusal(material, shader, *pass);
+        if (!refusal.empty())
+        {
+            WarnNotDrawnInstanced(material, refusal);
+            return false;
+        }
+    }
     MaterialSharedState* state = material.AcquireSharedData();
     // The world matrix of the run's first node is the device's while the pass is applied, as for
     // a node drawn alone.
     SetWorldMatrixAndType(node.GetWorldMatrix(), node.GetTransformType());
     {
         PassKeywordScope keywords(context, -1);
-        batcher.ApplyShaderPass(context, *state, shader, passes.GetPass(passIndex), passIndex, ForwardBatchingFlags(node),
-            false, &grabMap);
+        batcher.ApplyShaderPass(context, *state, shader, pass, passIndex, ForwardBatchingFlags(node), false, &grabMap);
     }
     state->Release();
     if (required && batcher.GetPassResult() != kRenderBatcherPassFailed && batcher.GetMaxInstancesPerDraw() == 0)
@@ -348,78 +242,107 @@ bool IsProjectorDue(const RenderNodeQueue& queue, uint32_t next, int32_t renderQ
     return false;
 }
 
-/// Draws the items of `items` from `begin` while their queue satisfies `inRange`, with pass 0 of
-/// each material, the projectors due before each run; returns where it stopped. Grab passes
-/// leading a material's passes copy the screen for the pass after them, which is the one drawn;
-/// such an item is drawn alone, since each draw copies the screen anew. Consecutive items that
-/// continue one run go to the batcher under one pass application; everything that draws by
-/// itself in between (projectors, grabs) finds the run drawn first. Each item's per-object lighting
-/// goes out before it is added (a change draws the items before it first); what the pass is applied
-/// with (lightmaps, LOD fade and light keywords, handedness) before the pass of the run it opens.
-/// The context's keywords are as before afterwards.
-template<class InRange>
-size_t DrawForwardRange(const RenderNodeQueue& queue, const dynamic_array<ForwardRenderItem>& items, size_t begin,
-    InRange inRange, uint32_t& nextProjector, GlobalShaderState& context, GrabPassMap& grabMap,
-    const ForwardRangeLights& lights)
+/// What the two lists of one camera's render share: the queue, the pass context, the grab state
+/// and the next projector to draw.
+struct ForwardFrame
 {
-    RenderBatcher batcher(queue.GetNodes(), IsDynamicBatchingAllowed(context), true, context.AreGraphicsJobsEnabled());
-    ForwardObjectLighting lighting(batcher, lights);
+    const RenderNodeQueue& queue;
+    Camera& camera;
+    GlobalShaderState& context;
+    GrabPassMap& grabMap;
+    const ForwardRangeLights& lights;
+    uint32_t nextProjector = 0;
+};
+
+/// An additive pass once per additional per-pixel light of the object, each drawn alone with that
+/// light; the last faded as the light set says.
+void DrawAdditiveLights(RenderBatcher& batcher, ForwardObjectLighting& lighting, const RenderNode& node,
+    const RenderObjectData& object, Material& material, int32_t passIndex, GlobalShaderState& context,
+    GrabPassMap& grabMap)
+{
+    const ForwardLightSet* set = lighting.GetLightSet(object.nodeIndex);
+    if (set == nullptr)
+        return;
+    const VisibleLight* const* lights = set->GetLights();
+    for (int32_t l = 0; l < set->pixelLightCount; ++l)
+    {
+        const float multiplier = l == set->pixelLightCount - 1 ? set->lastPixelLightFade : 1.0f;
+        lighting.ApplyAdditiveLight(*lights[l], multiplier, context);
+        if (!ApplyForwardPass(batcher, node, material, object.shader, object.subShaderIndex, passIndex, context, grabMap))
+            return;
+        batcher.Add(object.nodeIndex, object.subMeshIndex);
+        batcher.Flush();
+    }
+}
+
+/// Draws the sorted items of one list, the projectors due before each run. A grab item copies the
+/// screen for the passes after it; an additive item draws once per light. Consecutive items that
+/// continue one run go to the batcher under one pass application; everything that draws by itself
+/// in between (projectors, grabs, additive lights) finds the run drawn first. Each item's
+/// per-object lighting goes out before it is added (a change draws the items before it first);
+/// what the pass is applied with (lightmaps, LOD fade and light keywords, handedness) before the
+/// pass of the run it opens. The context's keywords are as before afterwards.
+void DrawForwardItems(ForwardFrame& frame, const ForwardListBuffers& list, RenderBatcher& batcher,
+    ForwardObjectLighting& lighting)
+{
+    GlobalShaderState& context = frame.context;
     PassKeywordScope keywords(context, -1);
     const ShaderKeywordBits rangeKeywords = context.GetKeywords();
     constexpr size_t kNoRun = ~size_t(0);
     size_t runFirst = kNoRun;
-    size_t i = begin;
-    for (; i < items.size() && inRange(items[i].renderQueue); ++i)
+    for (size_t i = 0; i < list.items.size(); ++i)
     {
-        const ForwardRenderItem& item = items[i];
+        const ForwardRenderItem& item = list.items[i];
+        const RenderObjectData& object = list.objects[item.objectIndex];
+        const RenderNode& node = frame.queue.GetNode(object.nodeIndex);
         // Items of one run share their material, hence its queue: no projector falls due inside.
-        if (runFirst != kNoRun && ContinuesRun(queue, items[runFirst], item, lighting))
+        if (runFirst != kNoRun && ContinuesRun(frame.queue, list, list.items[runFirst], item, lighting))
         {
-            lighting.ApplyObject(item.nodeIndex, queue.GetNode(item.nodeIndex), context);
-            batcher.Add(item.nodeIndex, uint32_t(item.subMeshIndex));
+            lighting.ApplyObject(object.nodeIndex, node, context);
+            batcher.Add(object.nodeIndex, object.subMeshIndex);
             continue;
         }
         runFirst = kNoRun;
         batcher.Flush();
-        if (IsProjectorDue(queue, nextProjector, item.renderQueue))
+        if (IsProjectorDue(frame.queue, frame.nextProjector, object.renderQueue))
         {
             // A projector draws with the context as the range found it, not with the lightmap and
             // fade keywords of the object before it.
             context.GetKeywords() = rangeKeywords;
-            DrawDueProjectors(queue, nextProjector, item.renderQueue, context);
+            DrawDueProjectors(frame.queue, frame.nextProjector, object.renderQueue, context);
         }
-        Material* material = item.material;
-        if (material == nullptr)
+        Material* material = list.materials[item.objectIndex];
+        if (material == nullptr || (node.m_DrawCallback == nullptr && node.m_BatchedDrawCallback == nullptr))
             continue;
-        const RenderNode& node = queue.GetNode(item.nodeIndex);
-        if (node.m_DrawCallback == nullptr && node.m_BatchedDrawCallback == nullptr)
+        if ((item.key & kForwardItemTakesGrab) != 0)
+        {
+            material->SetPass(item.GetPassIndex(), context, object.subShaderIndex, true, &frame.grabMap);
             continue;
-        const int32_t subShader = ActiveSubShader(*material);
-        int32_t passIndex = 0;
-        for (; IsGrabPass(*material, passIndex); ++passIndex)
-            material->SetPass(passIndex, context, subShader, true, &grabMap);
+        }
         lighting.BeginRun(node, context);
-        lighting.ApplyObject(item.nodeIndex, node, context);
+        lighting.ApplyObject(object.nodeIndex, node, context);
         lighting.BindLightmaps(node, context);
-        if (!ApplyForwardPass(batcher, node, *material, passIndex, subShader, context, grabMap))
+        if (item.GetLightMode() == kPassTypeForwardAdd)
+        {
+            DrawAdditiveLights(batcher, lighting, node, object, *material, item.GetPassIndex(), context, frame.grabMap);
             continue;
-        batcher.Add(item.nodeIndex, uint32_t(item.subMeshIndex));
-        if (passIndex == 0)
-            runFirst = i;
+        }
+        if (!ApplyForwardPass(batcher, node, *material, object.shader, object.subShaderIndex, item.GetPassIndex(), context,
+                frame.grabMap))
+            continue;
+        batcher.Add(object.nodeIndex, object.subMeshIndex);
+        runFirst = i;
     }
     batcher.Flush();
-    return i;
 }
 
-/// One grab entry per grab pass of the items' materials, before anything is drawn.
-void PrepareGrabPasses(const dynamic_array<ForwardRenderItem>& items, Camera& camera, GrabPassMap& grabMap)
+/// One grab entry per grab item, before anything is drawn.
+void PrepareGrabPasses(const ForwardListBuffers& list, Camera& camera, GrabPassMap& grabMap)
 {
-    for (const ForwardRenderItem& item : items)
+    for (const ForwardRenderItem& item : list.items)
     {
-        if (item.material == nullptr)
-            continue;
-        for (int32_t passIndex = 0; IsGrabPass(*item.material, passIndex); ++passIndex)
-            grabMap.Prepare(*item.material->GetActiveSubShaderPass(passIndex), camera);
+        if ((item.key & kForwardItemTakesGrab) != 0 && list.materials[item.objectIndex] != nullptr)
+            grabMap.Prepare(*item.pass, camera);
     }
 }
 
@@ -439,60 +362,239 @@ private:
     GrabPassMap m_Map;
 };
 
-/// The opaque image effects between the two ranges run scripts, which may destroy materials: the
-/// items from `begin` take theirs again by instance ID, and one whose material is gone draws
-/// nothing.
-void ResolveItemMaterialsAgain(dynamic_array<ForwardRenderItem>& items, size_t begin)
+/// The shadow step's part of the light set-up: whether a visible light casts shadows into this view.
+bool CastsShadowsHere(const VisibleLight& light)
 {
-    for (size_t i = begin; i < items.size(); ++i)
-    {
-        Object* object = FindRegisteredObject(items[i].materialID);
-        items[i].material = object != nullptr && object->IsDerivedFrom(*Material::GetClassTypeRecord())
-            ? static_cast<Material*>(object)
-            : nullptr;
-    }
+    return light.m_LightData != nullptr && light.m_LightData->m_Shadows.m_Type != kLightShadowsNone &&
+        light.m_ShadowFlags[0] != 0 && light.m_ShadowFlags[1] != 0;
 }
-} // namespace
 
-void BuildForwardRenderItems(const RenderNodeQueue& queue, const Matrix4x4f& worldToCamera,
-    dynamic_array<ForwardRenderItem>& items)
+void GrowBounds(Vector3f& min, Vector3f& max, const AABB& bounds)
 {
-    items.clear();
-    const uint32_t count = queue.GetNodeCount();
-    for (uint32_t index = 0; index < count; ++index)
+    min = Min(min, bounds.GetMin());
+    max = Max(max, bounds.GetMax());
+}
+
+/// Grows the receivers of `light` by `bounds`: the main shadow light's when it is the main light
+/// or none is recorded yet, else its entry among the other lights (added when new).
+void AddShadowReceiver(ForwardShadowReceivers& receivers, const VisibleLight& light, const AABB& bounds, bool asMain)
+{
+    if (asMain && (receivers.mainLight == nullptr || receivers.mainLight == &light))
     {
-        const RenderNode& node = queue.GetNode(index);
-        if (IsProjectorNode(node))
-            continue;
-        // View space looks down -Z: the distance in front of the camera is -z.
-        float distance = -worldToCamera.MultiplyPoint3(node.m_RendererData.m_WorldBounds.m_Center).z;
-        // A non-finite position gives NaN, which compares with nothing and would leave the sort
-        // without a consistent order: such a node counts as the farthest.
-        if (std::isnan(distance))
-            distance = std::numeric_limits<float>::infinity();
-        for (int32_t slot = 0; slot < node.m_MaterialCount; ++slot)
+        receivers.mainLight = &light;
+        GrowBounds(receivers.mainMin, receivers.mainMax, bounds);
+        return;
+    }
+    for (ForwardShadowLightReceivers& entry : receivers.lights)
+    {
+        if (entry.light == &light)
         {
-            Material* material = NodeMaterial(node, slot);
-            if (material == nullptr)
-                continue;
-            ForwardRenderItem item;
-            item.nodeIndex = index;
-            // A node without a renderer (the script's instanced draws) keeps its sub-mesh as the
-            // first of its static-batch range.
-            item.subMeshIndex = node.m_Renderer != nullptr ? node.m_Renderer->GetSubMeshForMaterial(slot)
-                                                           : int32_t(node.m_RendererData.m_StaticBatchFirstSubMesh) + slot;
-            const int32_t custom = node.m_Materials != nullptr ? node.m_Materials[slot].m_CustomRenderQueue : -1;
-            item.renderQueue = custom >= 0 ? custom : material->GetActualRenderQueue();
-            item.materialID = material->GetInstanceID();
-            item.material = material;
-            item.distance = distance;
-            item.staticBatchID = node.m_RendererData.m_StaticBatchSubMeshCount != 0 ? node.m_MeshBatchID : 0;
-            items.push_back(item);
+            GrowBounds(entry.min, entry.max, bounds);
+            return;
         }
     }
-    GroupStaticBatchDistances(items);
-    // The order is total (node and sub-mesh last), so the unstable sort is deterministic.
-    std::sort(items.begin(), items.end(), &DrawsBefore);
+    ForwardShadowLightReceivers entry;
+    entry.light = &light;
+    entry.min = bounds.GetMin();
+    entry.max = bounds.GetMax();
+    receivers.lights.push_back(entry);
+}
+
+void CollectShadowReceivers(ForwardShadowReceivers& receivers, const RenderNode& node, const SubShader& passes,
+    const ForwardLightSet* set)
+{
+    if (set == nullptr || !node.m_RendererData.GetReceiveShadows())
+        return;
+    const AABB& bounds = node.m_RendererData.m_WorldBounds;
+    if (receivers.volume != nullptr && !IntersectAABBFrustum(bounds, receivers.volume))
+        return;
+    if (set->mainLight != nullptr && CastsShadowsHere(*set->mainLight))
+        AddShadowReceiver(receivers, *set->mainLight, bounds, true);
+    if (!receivers.additionalLights || !passes.HasForwardAddPass())
+        return;
+    const VisibleLight* const* lights = set->GetLights();
+    for (int32_t l = 0; l < set->pixelLightCount; ++l)
+    {
+        if (CastsShadowsHere(*lights[l]) && lights[l] != receivers.mainLight)
+            AddShadowReceiver(receivers, *lights[l], bounds, false);
+    }
+}
+
+/// One forward list of a camera's render: the items of `objects` built, sorted on a job while the
+/// shadow receivers are collected, and drawn between the camera's events; false when an event's
+/// callbacks destroyed the camera.
+bool DoForwardRenderLoop(ForwardFrame& frame, ForwardListBuffers& list, const dynamic_array<RenderObjectData>& objects,
+    bool opaque, bool noDynamicBatching, bool clearFirst)
+{
+    Camera& camera = frame.camera;
+    GlobalShaderState& context = frame.context;
+    list.objects.resize_uninitialized(objects.size());
+    std::copy(objects.begin(), objects.end(), list.objects.begin());
+    const bool dynamicBatching = !noDynamicBatching && IsDynamicBatchingAllowed(context);
+    RenderBatcher batcher(frame.queue.GetNodes(), dynamicBatching, true, context.AreGraphicsJobsEnabled());
+    ForwardObjectLighting lighting(batcher, frame.lights);
+    // Transparent lists receive no shadows; opaque ones collect their receivers where shadows
+    // are rendered at all.
+    ForwardShadowReceivers* receivers = nullptr;
+    if (opaque && ShadowsEnabled(true))
+    {
+        list.receivers.Reset();
+        RenderLoop& loop = camera.GetRenderLoop();
+        if (const RenderLoopData* data = loop.GetRenderLoopData())
+            list.receivers.volume = data->m_ShadowCullingParameters.m_ShadowCullingPlanes;
+        receivers = &list.receivers;
+    }
+    BuildForwardRenderItems(frame.queue, list.objects, list.materials, list.items, &lighting, receivers);
+    PrepareGrabPasses(list, camera, frame.grabMap);
+
+    ForwardSortJob sort;
+    sort.context = ForwardSortContext {list.objects.data(), frame.queue.GetNodes(),
+        UsesDistanceBuckets(camera.GetOpaqueSortMode(), false)};
+    sort.opaque = opaque;
+    sort.items = list.items.data();
+    sort.count = uint32_t(list.items.size());
+    JobFence sortFence;
+    ScheduleForwardSort(sortFence, sort);
+
+    if (GfxDevice* device = GetGfxDevice())
+        device->SetViewMatrix(camera.GetWorldToCameraMatrix());
+    if (clearFirst)
+        camera.SetupClearColor(false);
+    // The items sort while the events run; the draws wait for them.
+    const bool alive = camera.ExecuteCommandBuffersForEvent(
+        opaque ? kCameraEventBeforeForwardOpaque : kCameraEventBeforeForwardAlpha, context);
+    SyncFence(sortFence);
+    if (!alive)
+        return false;
+    DrawForwardItems(frame, list, batcher, lighting);
+    if (GfxDevice* device = GetGfxDevice())
+        device->SetViewMatrix(camera.GetWorldToCameraMatrix());
+    return camera.ExecuteCommandBuffersForEvent(opaque ? kCameraEventAfterForwardOpaque : kCameraEventAfterForwardAlpha,
+        context);
+}
+
+/// The camera's events around its skybox, after the opaque objects.
+bool RunSkyboxEvents(Camera& camera, GlobalShaderState& context)
+{
+    if (camera.GetClearFlags() != Camera::kClearSkybox || camera.GetSkyboxMaterial() == nullptr)
+        return true;
+    return camera.ExecuteCommandBuffersForEvent(kCameraEventBeforeSkybox, context) &&
+        camera.ExecuteCommandBuffersForEvent(kCameraEventAfterSkybox, context);
+}
+
+/// The device's projection of the camera (jittered or not) and its view matrix.
+void SetCameraViewProjection(Camera& camera, bool jittered)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return;
+    device->SetProjectionMatrix(jittered ? camera.GetProjectionMatrix() : camera.GetNonJitteredProjectionMatrix());
+    device->SetViewMatrix(camera.GetWorldToCameraMatrix());
+}
+
+/// The buffers of one render: the camera's own, or for a render inside one of its draws a set
+/// of this render's alone.
+class ForwardListScope
+{
+public:
+    explicit ForwardListScope(RenderLoop& loop) : m_Loop(loop), m_Shared(loop.AcquireForwardListBuffers()) {}
+    ~ForwardListScope()
+    {
+        if (m_Shared != nullptr)
+            m_Loop.ReturnForwardListBuffers();
+    }
+    ForwardListScope(const ForwardListScope&) = delete;
+    ForwardListScope& operator=(const ForwardListScope&) = delete;
+    ForwardListBuffers& Get() { return m_Shared != nullptr ? *m_Shared : m_Own; }
+
+private:
+    RenderLoop& m_Loop;
+    ForwardListBuffers* m_Shared;
+    ForwardListBuffers m_Own{kMemTempAlloc};
+};
+} // namespace
+
+void ForwardShadowReceivers::Reset()
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    volume = nullptr;
+    additionalLights = true;
+    mainLight = nullptr;
+    mainMin = Vector3f(inf, inf, inf);
+    mainMax = Vector3f(-inf, -inf, -inf);
+    lights.clear();
+}
+
+bool UsesDistanceBuckets(int32_t opaqueSortMode, bool deviceSkipsDistanceSort)
+{
+    return opaqueSortMode == 1 || (opaqueSortMode == 0 && !deviceSkipsDistanceSort);
+}
+
+void BuildForwardRenderItems(const RenderNodeQueue& queue, dynamic_array<RenderObjectData>& objects,
+    dynamic_array<Material*>& materials, dynamic_array<ForwardRenderItem>& items, ForwardObjectLighting* lighting,
+    ForwardShadowReceivers* receivers)
+{
+    items.clear();
+    materials.resize_uninitialized(objects.size());
+    // Two items an object on average: a base pass and one more, or a grab and its pass.
+    items.reserve(objects.size() * 2);
+    MendSortDistances(objects.data(), uint32_t(objects.size()));
+    const bool softVegetation = IsSoftVegetationEnabled();
+    for (size_t i = 0; i < objects.size(); ++i)
+    {
+        RenderObjectData& object = objects[i];
+        const RenderNode& node = queue.GetNode(object.nodeIndex);
+        // Scripts run between the lists (the opaque image effects) may have destroyed a material.
+        Material* material = RenderObjectMaterial(node, object.materialSlot);
+        materials[i] = material;
+        if (material == nullptr)
+            continue;
+        uint8_t flags = 0;
+        const uint16_t lightmap = node.m_RendererData.m_LightmapIndex[0];
+        if (lightmap != kLightmapIndexNone && lightmap != kLightmapIndexNone - 1)
+            flags |= kForwardObjectLightmapped;
+        if (node.m_LightProbeProxyVolumeIndex >= 0)
+            flags |= kForwardObjectProbeVolume;
+        if (object.subShaderIndex < 0)
+        {
+            // The material's own shader as it is now; its default sub-shader, else the one of its
+            // vertex-lit cases.
+            object.shader = material->GetShader();
+            const ParsedShader* form = object.shader != nullptr ? object.shader->GetParsedForm() : nullptr;
+            if (form == nullptr || form->GetSubShaderCount() == 0)
+                continue;
+            int32_t chosen = form->GetActiveSubShaderIndex();
+            if (chosen < 0)
+            {
+                chosen = form->GetPathSubShaderIndex((flags & kForwardObjectLightmapped) != 0 ? kLightingPathVertexLightmapped
+                                                                                               : kLightingPathVertex);
+                flags |= kForwardObjectVertexLit;
+            }
+            if (chosen < 0)
+                continue;
+            object.subShaderIndex = int16_t(chosen);
+        }
+        const ParsedShader* form = object.shader != nullptr ? object.shader->GetParsedForm() : nullptr;
+        if (form == nullptr || object.subShaderIndex >= form->GetSubShaderCount())
+            continue;
+        const SubShader& passes = form->GetSubShader(object.subShaderIndex);
+        if ((flags & kForwardObjectVertexLit) == 0)
+        {
+            if (passes.HasOnlyDirectionalForwardBase())
+                flags |= kForwardObjectOnlyDirectional;
+            if (!passes.IsLit())
+                flags |= kForwardObjectUnlitSubShader;
+        }
+        const ForwardLightSet* set = lighting != nullptr ? lighting->GetLightSet(object.nodeIndex) : nullptr;
+        if (receivers != nullptr)
+            CollectShadowReceivers(*receivers, node, passes, set);
+        ForwardPassFilter filter;
+        filter.objectFlags = flags;
+        filter.hasAdditionalPixelLights = set != nullptr && set->pixelLightCount > 0;
+        filter.softVegetation = softVegetation;
+        filter.state = material->GetSharedState();
+        AppendForwardObjectItems(passes, int32_t(i), filter, items);
+    }
 }
 
 void PrepareShadowsForCamera(Camera& camera, CullResults& cullResults, RenderLoop& loop)
@@ -513,37 +615,6 @@ void RenderDepthPass(Camera& camera, CullResults& cullResults, RenderLoop& loop)
         GetGlobalShaderState(), &scene);
 }
 
-namespace
-{
-void DrawWithReplacementShader(const RenderNodeQueue& queue, Camera& camera, Shader& replacement, int32_t tagID,
-    GlobalShaderState& context)
-{
-    const ParsedShader* replacementForm = replacement.GetParsedForm();
-    if (replacementForm == nullptr || replacementForm->GetSubShaderCount() == 0)
-        return;
-    ForwardDrawList list;
-    dynamic_array<ForwardRenderItem>& items = list.Items();
-    BuildForwardRenderItems(queue, camera.GetWorldToCameraMatrix(), items);
-    for (const ForwardRenderItem& item : items)
-    {
-        const int32_t subShader =
-            FindReplacementSubShader(item.material->GetShader(), ShaderReplacement {&replacement, tagID}, *item.material);
-        if (subShader < 0)
-            continue;
-        const SubShader& passes = replacementForm->GetSubShader(subShader);
-        if (passes.GetPassCount() == 0)
-            continue;
-        const RenderNode& node = queue.GetNode(item.nodeIndex);
-        if (node.m_DrawCallback == nullptr)
-            continue;
-        SetWorldMatrixAndType(node.GetWorldMatrix(), node.GetTransformType());
-        const uint32_t channels = item.material->ApplyPassState(passes.GetPass(0), context, &replacement, 0, false);
-        if (channels != kShaderStateNoProgramMask)
-            node.m_DrawCallback(queue.GetNodes(), item.nodeIndex, channels, item.subMeshIndex);
-    }
-}
-} // namespace
-
 void RenderWithReplacementShader(Camera& camera, CullResults& cullResults, Shader& replacement, int32_t tagID,
     GlobalShaderState& context)
 {
@@ -557,55 +628,61 @@ void RenderSceneForCamera(RenderLoop& loop, int32_t renderingPath, CullResults& 
 {
     // The deferred paths need their own loops; until they exist every path draws forward.
     (void)renderingPath;
+    GlobalShaderState& context = GetGlobalShaderState();
+    const bool replacing = cullResults.m_ReplacementShader != nullptr;
+    RenderSortParameters ownSortParameters;
+    RenderSortParameters* sortParameters = &ownSortParameters;
     if (RenderLoopData* data = loop.GetRenderLoopData())
     {
         data->m_CullingParameters = cullResults.m_Parameters;
         if (const auto* shadowCulling = static_cast<const ShadowCullingContext*>(cullResults.m_ShadowCullingInput))
             data->m_ShadowCullingParameters = *shadowCulling;
         data->m_ShadowCache = &shadowCache;
+        sortParameters = &data->m_SortParameters;
     }
+    GfxDevice* device = GetGfxDevice();
+    const bool wireframe = device != nullptr && device->GetWireframe();
+    SetupSortParameters(*sortParameters, camera, false, replacing);
+
     SharedSceneData& scene = CameraSceneData(&loop, cullResults);
     const RenderNodeQueue& queue = scene.m_RenderNodeQueue;
-    GlobalShaderState& context = GetGlobalShaderState();
-    // A render with a replacement shader (a script's RenderWithShader or the camera's own) draws
-    // the scene with that shader alone.
-    if (cullResults.m_ReplacementShader != nullptr)
-    {
-        DrawWithReplacementShader(queue, camera, *cullResults.m_ReplacementShader, cullResults.m_ReplacementTagID, context);
-        return;
-    }
-    ForwardDrawList list;
-    dynamic_array<ForwardRenderItem>& items = list.Items();
-    BuildForwardRenderItems(queue, camera.GetWorldToCameraMatrix(), items);
+    ForwardListScope buffers(loop);
+    ForwardListBuffers& lists = buffers.Get();
+    BuildRenderObjectLists(queue, *sortParameters,
+        ShaderReplacement {cullResults.m_ReplacementShader, cullResults.m_ReplacementTagID}, nullptr, 0, lists.opaque,
+        lists.transparent);
+    if (device != nullptr)
+        device->SetSRGBWrite(GetActiveColorSpace() == 1);
+
     ForwardGrabPassScope grabPasses;
-    PrepareGrabPasses(items, camera, grabPasses.Map());
     // The objects' light lists were scheduled with the frame's scene data; their sets are this
     // frame's.
     SyncFence(scene.m_PerObjectLightsFence);
     ForwardLightSetBuffer& lightSets = loop.GetForwardLightSets();
     lightSets.BeginFrame();
     const ForwardRangeLights lights {queue.GetNodes(), &lightSets, scene.m_PerObjectLights, &scene.m_VisibleLights};
-    uint32_t nextProjector = 0;
-    // A false answer of an event means its callbacks destroyed the camera: the caller sees that
-    // and touches nothing of it again.
-    if (!camera.ExecuteCommandBuffersForEvent(kCameraEventBeforeForwardOpaque, context))
+    ForwardFrame frame {queue, camera, context, grabPasses.Map(), lights};
+    // A false answer means an event's callbacks destroyed the camera: the caller sees that and
+    // touches nothing of it again.
+    if (!DoForwardRenderLoop(frame, lists, lists.opaque, true, false, true))
         return;
-    const size_t opaqueEnd = DrawForwardRange(queue, items, 0,
-        [](int32_t renderQueue) { return renderQueue <= kForwardOpaqueQueueLast; }, nextProjector, context,
-        grabPasses.Map(), lights);
-    if (!camera.ExecuteCommandBuffersForEvent(kCameraEventAfterForwardOpaque, context))
+    if (!RunSkyboxEvents(camera, context))
         return;
-    if (!RenderImageEffectPhase(camera, loop, true))
+    camera.SetTempPoolStereoMode();
+    const bool alive = RenderImageEffectPhase(camera, loop, true);
+    if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+        pool->activeVRUsage = 0;
+    if (!alive)
         return;
-    ResolveItemMaterialsAgain(items, opaqueEnd);
-    if (!camera.ExecuteCommandBuffersForEvent(kCameraEventBeforeForwardAlpha, context))
+    SetCameraViewProjection(camera, camera.GetUseJitteredProjectionMatrixForTransparentRendering());
+    if (!DoForwardRenderLoop(frame, lists, lists.transparent, false, false, false))
         return;
-    DrawForwardRange(queue, items, opaqueEnd, [](int32_t) { return true; }, nextProjector, context, grabPasses.Map(),
-        lights);
     // A projector keyed past every drawn queue (2501 over opaque objects only, or any key in an
     // empty scene) would otherwise never be drawn: those still due draw after the last object.
-    DrawDueProjectors(queue, nextProjector, std::numeric_limits<int32_t>::max(), context);
-    (void)camera.ExecuteCommandBuffersForEvent(kCameraEventAfterForwardAlpha, context);
+    DrawDueProjectors(queue, frame.nextProjector, std::numeric_limits<int32_t>::max(), context);
+    SetCameraViewProjection(camera, true);
+    if (device != nullptr)
+        device->SetWireframe(wireframe);
 }
 
 bool RenderImageEffectPhase(Camera& camera, RenderLoop& loop, bool opaque)

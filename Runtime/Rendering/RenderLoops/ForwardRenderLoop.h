@@ -1,25 +1,39 @@
 #pragma once
-// The forward rendering path that draws a camera's culled scene: the visible render nodes of
-// queues up to 2500 near to far, then those above 2500 far to near (ties by queue, then material,
-// then node order), pass 0 of each node's material for its sub-mesh (grab passes leading the
-// material's passes copy the screen for the pass after them, which is drawn instead; their
-// textures live for one run), projector nodes before the first draw at or past their queue
-// (after the last draw when none reaches it); the depth pass of opaque nodes whose shader has a
-// "ShadowCaster" pass; the replacement-shader draw; and the two image-effect points. Consecutive
-// items that draw alike (one material and pass, one renderer kind, one property block, all
-// batchable) go through the render batcher to their nodes' batched draw in one run: static
-// batches as one draw, small meshes dynamically batched where the build settings allow it,
-// instanced where the material, its pass and the device allow it; the script's instanced draws
-// only so. Each item draws with its own lightmaps, LOD fade, light-probe SH (the ambient probe
-// when it samples no probes), proxy volume, reflection probes, probe occlusion and, from the
-// view's per-object light lists, its main light, vertex lights and the lights folded into its SH
-// (ForwardObjectLighting); objects that differ in their lightmaps, fade sign, handedness or light
-// keywords never share a run. Only the base pass is drawn, so the per-pixel lights beyond the main
-// light add nothing yet, and shadows are off. Main thread, on the camera's render.
+// The built-in pipeline's drawing of a camera's culled scene. Scene rendering turns the visible
+// render nodes into the opaque (queues up to 2500) and transparent object lists and draws, in
+// this order: the opaque objects by the rendering path (every path forward for now), the skybox's
+// events, the opaque image effects, the transparent objects. The forward loop draws one list: an
+// item per usable forward pass of each object ("ALWAYS", "FORWARDBASE", "FORWARDADD" once per
+// additional per-pixel light, the vertex-lit passes in vertex-lit sub-shaders), sorted on a job
+// in the opaque or the transparent order (ForwardRenderItems.h) while it collects the shadow
+// receivers' bounds of the opaque list, then drawn between the camera's events 10 and 11 (16 and
+// 17). Grab passes copy the screen when their item comes; projector nodes draw before the first
+// item at or past their queue (after the last item when none reaches it). Consecutive items that
+// draw alike (one material and pass, one renderer kind, one property block, all batchable) go
+// through the render batcher to their nodes' batched draw in one run: static batches as one draw,
+// small meshes dynamically batched where the build settings allow it, instanced where the
+// material, its pass and the device allow it; the script's instanced draws only so. Each item
+// draws with its own lightmaps, LOD fade, light-probe SH, proxy volume, reflection probes, probe
+// occlusion and lights (ForwardObjectLighting). Also here: the depth pass, the replacement-shader
+// draw and the image-effect points. Main thread, on the camera's render.
+//
+// Names of the forward drawing services as the other share of this subsystem spells them, and
+// what this tree calls them:
+//   ExecuteForwardRenderJobs -> DrawForwardItems (ForwardRenderLoop.cpp; the items are drawn on
+//                               the main thread with one batcher until threaded forward jobs exist)
+//   RenderForwardShadows     -> PrepareShadowsForCamera / the forward shadow step
+//   SetWorldTransformSign    -> SetWorldTransformSign (Lighting/PerObject/WorldTransformSign.h;
+//                               also SetDeviceProjectionFlipSign)
+//   SetLodFadeKeywords       -> SetLodFadeKeywords (Lighting/PerObject/LodFadeState.h; also
+//                               SetLODFadeKeyword)
+//   ShaderPassContext        -> GlobalShaderState
 #include <cstdint>
 
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Rendering/RenderLoops/ForwardRenderItems.h"
+#include "Runtime/Rendering/RenderLoops/RenderObjectData.h"
 
 class Camera;
 class GlobalShaderState;
@@ -30,6 +44,9 @@ class Shader;
 struct CameraShadowCache;
 struct CullResults;
 class Matrix4x4f;
+class ForwardObjectLighting;
+struct Plane;
+struct VisibleLight;
 
 /// Queues above this are drawn far to near after those at or below it.
 constexpr int32_t kForwardOpaqueQueueLast = 2500;
@@ -50,31 +67,58 @@ inline ProjectorNodeDrawFunction FromProjectorNodeSlot(RenderNodeDrawFunction sl
     return reinterpret_cast<ProjectorNodeDrawFunction>(reinterpret_cast<void (*)()>(slot));
 }
 
-/// One draw of the forward loop: a node's sub-mesh with its material.
-struct ForwardRenderItem
+/// The shadow receivers of an opaque list, by light: the main shadow light's receivers' bounds,
+/// and those of every other shadow-casting per-pixel light. Collected only where shadows are on.
+struct ForwardShadowLightReceivers
 {
-    uint32_t nodeIndex = 0;
-    int32_t subMeshIndex = 0;
-    int32_t renderQueue = 0;
-    /// The material's instance ID (the sort's tie-break after the queue).
-    int32_t materialID = 0;
-    /// Resolved when the items are built and again, from `materialID`, after the opaque image
-    /// effects (whose scripts may destroy it); null when it is gone.
-    Material* material = nullptr;
-    /// View-space distance of the node's bounds centre along the view direction; for an opaque
-    /// node of a static batch, the nearest of the batch's nodes drawn with the same material, so
-    /// that they sort next to each other.
-    float distance = 0.0f;
-    /// The combined mesh's draw ID of a statically batched node; 0 for any other node.
-    uint32_t staticBatchID = 0;
+    const VisibleLight* light = nullptr;
+    Vector3f min;
+    Vector3f max;
+};
+struct ForwardShadowReceivers
+{
+    /// The six planes a receiver's bounds must meet: the shadow-culling volume of the view.
+    const Plane* volume = nullptr;
+    /// Whether the additional per-pixel lights' receivers are collected too.
+    bool additionalLights = true;
+    const VisibleLight* mainLight = nullptr;
+    Vector3f mainMin;
+    Vector3f mainMax;
+    dynamic_array<ForwardShadowLightReceivers> lights{kMemRenderer};
+
+    /// No light and empty bounds (+inf minimum, -inf maximum).
+    void Reset();
 };
 
-/// The draws of `queue` in forward order as seen through `worldToCamera` (view space looks down
-/// -Z); nodes whose material does not resolve draw nothing, projector nodes are left out. Items of
-/// one static batch and material follow each other in sub-mesh order, before the other items of
-/// their distance, queue and material.
-void BuildForwardRenderItems(const RenderNodeQueue& queue, const Matrix4x4f& worldToCamera,
-    dynamic_array<ForwardRenderItem>& items);
+/// What the object lists and the forward lists of one camera's renders are built in, kept by its
+/// render loop from frame to frame.
+struct ForwardListBuffers
+{
+    explicit ForwardListBuffers(MemLabelIdentifier label)
+        : opaque(label), transparent(label), objects(label), materials(label), items(label)
+    {
+    }
+    dynamic_array<RenderObjectData> opaque;
+    dynamic_array<RenderObjectData> transparent;
+    /// One forward list's copy of its objects, their materials and items.
+    dynamic_array<RenderObjectData> objects;
+    dynamic_array<Material*> materials;
+    dynamic_array<ForwardRenderItem> items;
+    ForwardShadowReceivers receivers;
+};
+
+/// The draws of one list: `objects` (the loop's copy: NaN sort distances mended, the chosen
+/// sub-shaders stored) becomes the items of their usable passes in `items`, to be sorted in the
+/// list's order by SortForwardRenderItems (the loop sorts them on a job). `materials` gets each object's material, looked up again from its node (null
+/// when gone: the object draws nothing); `lighting` (may be null) answers a node's forward light
+/// set, which decides the additive passes; `receivers` (may be null) collects the shadow
+/// receivers.
+void BuildForwardRenderItems(const RenderNodeQueue& queue, dynamic_array<RenderObjectData>& objects,
+    dynamic_array<Material*>& materials, dynamic_array<ForwardRenderItem>& items,
+    ForwardObjectLighting* lighting = nullptr, ForwardShadowReceivers* receivers = nullptr);
+/// Whether the opaque order sorts by coarse distance first: the camera's opaque sort mode 1, or
+/// 0 where the device does not ask to skip distance sorting.
+bool UsesDistanceBuckets(int32_t opaqueSortMode, bool deviceSkipsDistanceSort);
 
 /// The frame's shadow preparation; shadows are off, so there is nothing to prepare.
 void PrepareShadowsForCamera(Camera& camera, CullResults& cullResults, RenderLoop& loop);
@@ -89,9 +133,9 @@ void RenderDepthPass(Camera& camera, CullResults& cullResults, RenderLoop& loop)
 /// sub-shader. The depth-normals texture draws this way.
 void RenderWithReplacementShader(Camera& camera, CullResults& cullResults, Shader& replacement, int32_t tagID,
     GlobalShaderState& context);
-/// Draws the culled scene by rendering path; every path is forward here. With a replacement shader
-/// in `cullResults` the scene is drawn with it alone: pass 0 of the sub-shader its tag chooses, in
-/// the forward order.
+/// Draws the culled scene by rendering path; the deferred paths (2 and 3) draw forward until they
+/// exist. With a replacement shader in `cullResults` the objects are those the replacement has a
+/// sub-shader for, drawn with its usable passes.
 void RenderSceneForCamera(RenderLoop& loop, int32_t renderingPath, CullResults& cullResults,
     CameraShadowCache& shadowCache, Camera& camera);
 /// Camera events 12, the opaque effects, 13 (`opaque`), or 18, the final effects, 19: the

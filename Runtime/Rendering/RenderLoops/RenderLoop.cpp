@@ -4,6 +4,7 @@
 
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Rendering/Culling/SharedSceneData.h"
+#include "Runtime/Rendering/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Rendering/Shaders/GrabPassTextures.h"
 
 RenderLoopData::~RenderLoopData()
@@ -21,11 +22,31 @@ void RenderLoopData::Release()
     FreeMemory(this, label);
 }
 
-RenderLoop::RenderLoop(MemLabelIdentifier label) : m_ImageFilters(label), m_ForwardLightSets(label) {}
+RenderLoop::RenderLoop(MemLabelIdentifier label) : m_ImageFilters(label), m_ForwardLightSets(label), m_Label(label) {}
 
 RenderLoop::~RenderLoop()
 {
     DropRenderLoopData();
+    if (m_ForwardLists != nullptr)
+    {
+        m_ForwardLists->~ForwardListBuffers();
+        FreeMemory(m_ForwardLists, m_Label);
+    }
+}
+
+ForwardListBuffers* RenderLoop::AcquireForwardListBuffers()
+{
+    if (m_ForwardListsInUse)
+        return nullptr;
+    if (m_ForwardLists == nullptr)
+    {
+        void* memory = AllocateMemory(sizeof(ForwardListBuffers), alignof(ForwardListBuffers), m_Label);
+        if (memory == nullptr)
+            return nullptr;
+        m_ForwardLists = new (memory) ForwardListBuffers(m_Label);
+    }
+    m_ForwardListsInUse = true;
+    return m_ForwardLists;
 }
 
 void RenderLoop::DropRenderLoopData()

@@ -15,11 +15,13 @@
 #include "Runtime/Rendering/Culling/Lights/ShadowCullingContext.h"
 #include "Runtime/Rendering/Lighting/PerObject/ForwardLightSet.h"
 #include "Runtime/Rendering/RenderLoops/ImageEffects.h"
+#include "Runtime/Rendering/RenderLoops/RenderObjectData.h"
 
 class Camera;
 class RenderLoop;
 class RenderNodeQueue;
 struct CameraShadowCache;
+struct ForwardListBuffers;
 struct SharedSceneData;
 
 struct RenderLoopData
@@ -43,6 +45,8 @@ struct RenderLoopData
     ShadowCullingContext m_ShadowCullingParameters;
     /// The camera's shadow maps of this frame, by light; set when the scene starts drawing.
     CameraShadowCache* m_ShadowCache = nullptr;
+    /// How the frame's object lists are sorted; set when the scene starts drawing.
+    RenderSortParameters m_SortParameters;
     /// The frame's culling output: one counted reference.
     SharedSceneData* m_CullingOutput = nullptr;
     /// The output's render nodes, and those the command buffers draw.
@@ -71,6 +75,11 @@ public:
     ImageFilters& GetImageFilters() { return m_ImageFilters; }
     const ImageFilters& GetImageFilters() const { return m_ImageFilters; }
     ForwardLightSetBuffer& GetForwardLightSets() { return m_ForwardLightSets; }
+    /// The buffers the forward lists of this camera's renders are built in, kept from frame to
+    /// frame (made on first use); null while a render in progress holds them (a draw callback that
+    /// renders this camera again) or without memory. Give them back with ReturnForwardListBuffers.
+    ForwardListBuffers* AcquireForwardListBuffers();
+    void ReturnForwardListBuffers() { m_ForwardListsInUse = false; }
     /// The data of the render in progress, null between renders.
     RenderLoopData* GetRenderLoopData() const { return m_Data; }
     bool HasRenderLoopData() const { return m_Data != nullptr; }
@@ -85,6 +94,9 @@ private:
     ImageFilters m_ImageFilters;
     ForwardLightSetBuffer m_ForwardLightSets;
     RenderLoopData* m_Data = nullptr;
+    MemLabelIdentifier m_Label;
+    ForwardListBuffers* m_ForwardLists = nullptr;
+    bool m_ForwardListsInUse = false;
 };
 
 /// New data for the render about to run, with one reference that `loop` holds (replacing data a

@@ -171,13 +171,6 @@ void SortRenderObjectListJob(void* userData)
     FreeMemory(job, kRenderObjectLabel);
 }
 
-int32_t RenderObjectSubMesh(const RenderNode& node, int32_t slot)
-{
-    const int32_t batched = node.m_RendererData.m_StaticBatchSubMeshCount;
-    const int32_t within = batched != 0 && slot >= batched ? batched - 1 : slot;
-    return node.m_RendererData.m_StaticBatchFirstSubMesh + within;
-}
-
 MaterialSharedState* RenderObjectSlotState(const RenderNode& node, int32_t slot)
 {
     if (node.m_Materials == nullptr || slot < 0 || slot >= node.m_MaterialCount)
@@ -339,6 +332,13 @@ void RenderRenderObjectList(RenderObjectList* list, GlobalShaderState& context)
     list->Release();
 }
 } // namespace
+
+int32_t RenderObjectSubMesh(const RenderNode& node, int32_t slot)
+{
+    const int32_t batched = node.m_RendererData.m_StaticBatchSubMeshCount;
+    const int32_t within = batched != 0 && slot >= batched ? batched - 1 : slot;
+    return node.m_RendererData.m_StaticBatchFirstSubMesh + within;
+}
 
 RenderObjectList* RenderObjectList::Create(RenderObjectListKind kind, const RenderNodeQueue& queue, SharedSceneData* queueOwner)
 {

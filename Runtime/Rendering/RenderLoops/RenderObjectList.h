@@ -115,6 +115,9 @@ private:
 /// material instance ID bits 1-8, 32-41 the top ten bits of `distance`'s float, 42-55 the low 14
 /// mesh-ID bits for a statically batched node (0x3FFF otherwise), 56-63 the sub-shader.
 uint64_t ComputeRenderObjectSortKey(const RenderNode& node, int32_t subShaderIndex, int32_t materialInstanceID, float distance);
+/// The sub-mesh material slot `slot` of `node` draws: the node's first static-batch sub-mesh plus
+/// the slot, clamped to the batch's last sub-mesh.
+int32_t RenderObjectSubMesh(const RenderNode& node, int32_t slot);
 /// The orders the sort job gives: replacement entries by sorting value, key, then secondary
 /// value (larger first); caster entries by key, then material slot.
 bool ReplacementRenderEntryLess(const ReplacementRenderEntry& a, const ReplacementRenderEntry& b);

@@ -492,7 +492,8 @@ TEST_F(CameraRenderTest, AttachedCommandBuffersRunAtTheirEventsBeforeTheCallback
     TakeBehaviourLog();
 }
 
-TEST_F(CameraRenderTest, TheSkyboxEventsWrapTheClearOnlyWhenTheCameraClearsWithASkyboxMaterial)
+// The skybox draws behind the opaque objects, after them: its events follow the opaque events.
+TEST_F(CameraRenderTest, TheSkyboxEventsFollowTheOpaqueObjectsOnlyWhenTheCameraClearsWithASkyboxMaterial)
 {
     Shader* shader = static_cast<Shader*>(CreateObjectOfType(Shader::GetClassTypeRecord()));
     ASSERT_NE(shader, nullptr);
@@ -521,7 +522,7 @@ TEST_F(CameraRenderTest, TheSkyboxEventsWrapTheClearOnlyWhenTheCameraClearsWithA
         std::vector<int32_t> events;
     };
     const Case cases[] = {
-        {"a skybox clear with a material", true, Camera::kClearSkybox, {14, 15, 10}},
+        {"a skybox clear with a material", true, Camera::kClearSkybox, {10, 14, 15}},
         {"a skybox clear without one", false, Camera::kClearSkybox, {10}},
         {"a solid colour clear", true, 2, {10}},
     };

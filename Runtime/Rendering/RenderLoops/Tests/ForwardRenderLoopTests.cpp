@@ -1,5 +1,5 @@
-// The forward loop's draws: the order of a camera's render nodes (queues up to 2500 near to far,
-// the others far to near, ties by queue, material and node), projector nodes called before the
+// The forward loop's draws: the order of a camera's render nodes (queues up to 2500 by queue near
+// to far, the others by queue far to near), projector nodes called before the
 // first draw at or past their queue (after the last draw when none reaches it), nodes without a
 // drawable material skipped (also one the callbacks of the opaque image-effect point destroy),
 // and the depth pass drawing only opaque nodes whose shader has a shadow-caster pass.
@@ -165,13 +165,29 @@ protected:
         node.m_DrawCallback = ToProjectorNodeSlot(&RecordProjectorNodeDraw);
         return index;
     }
+    /// The forward items of the queue's nodes as the camera's lists give them, opaque then
+    /// transparent, each sorted in its order: "n<node>.<sub-mesh>".
     std::vector<std::string> ItemOrder()
     {
-        dynamic_array<ForwardRenderItem> items(kMemTempAlloc);
-        BuildForwardRenderItems(Queue(), PrepareCamera().GetWorldToCameraMatrix(), items);
+        RenderSortParameters parameters;
+        SetupSortParameters(parameters, PrepareCamera(), false, false);
+        dynamic_array<RenderObjectData> lists[2] = {dynamic_array<RenderObjectData>(kMemTempAlloc),
+            dynamic_array<RenderObjectData>(kMemTempAlloc)};
+        BuildRenderObjectLists(Queue(), parameters, ShaderReplacement {}, nullptr, 0, lists[0], lists[1]);
         std::vector<std::string> order;
-        for (const ForwardRenderItem& item : items)
-            order.push_back("n" + std::to_string(item.nodeIndex) + "." + std::to_string(item.subMeshIndex));
+        for (int list = 0; list < 2; ++list)
+        {
+            dynamic_array<Material*> materials(kMemTempAlloc);
+            dynamic_array<ForwardRenderItem> items(kMemTempAlloc);
+            BuildForwardRenderItems(Queue(), lists[list], materials, items);
+            SortForwardRenderItems(ForwardSortContext {lists[list].data(), Queue().GetNodes(), true}, list == 0,
+                items.data(), uint32_t(items.size()));
+            for (const ForwardRenderItem& item : items)
+            {
+                const RenderObjectData& object = lists[list][item.objectIndex];
+                order.push_back("n" + std::to_string(object.nodeIndex) + "." + std::to_string(object.subMeshIndex));
+            }
+        }
         return order;
     }
     RenderNodeQueue& Queue() { return m_Loop.GetFrameSceneData()->m_RenderNodeQueue; }
@@ -192,7 +208,9 @@ protected:
     Camera* m_Camera = nullptr;
 };
 
-TEST_F(ForwardRenderLoopTest, NodesDrawOpaqueNearToFarThenTransparentFarToNearWithTies)
+// Both lists order by queue first; within a queue the opaque items go near to far (by the coarse
+// distance, then the material), the transparent ones far to near.
+TEST_F(ForwardRenderLoopTest, NodesDrawOpaqueByQueueNearToFarThenTransparentByQueueFarToNear)
 {
     Material& geometry = QueueMaterial(*m_Shader, 2000);
     Material& alphaTest = QueueMaterial(*m_Shader, 2450);
@@ -210,8 +228,8 @@ TEST_F(ForwardRenderLoopTest, NodesDrawOpaqueNearToFarThenTransparentFarToNearWi
     AddNode(4.0f, {nullptr});                    // n8: no material: no draw
 
     const std::vector<std::string> expected = {
-        "n1.0", "n0.0", "n6.0", "n5.0", "n4.1", // opaque, near to far, ties by queue then node
-        "n4.0", "n2.0", "n7.0", "n3.0",         // transparent, far to near, ties by queue
+        "n0.0", "n6.0", "n4.1", "n1.0", "n5.0", // opaque: queue 2000 near to far (ties by object), then 2450
+        "n4.0", "n2.0", "n7.0", "n3.0",         // transparent: queue 3000 far to near, then 4000
     };
     EXPECT_EQ(ItemOrder(), expected);
 }
@@ -591,9 +609,10 @@ TEST_F(ForwardRenderLoopTest, AReplacementRenderDrawsOnlyTheNodesWhoseTagTheRepl
         const char* tag;
         std::vector<std::string> draws;
     };
+    // The replacement's two passes are both usable: every object's first pass, then its second.
     const Case cases[] = {
-        {"by tag", "RenderType", {"n0", "n2"}},
-        {"without a tag every node draws", "", {"n0", "n1", "n2"}},
+        {"by tag", "RenderType", {"n0", "n2", "n0", "n2"}},
+        {"without a tag every node draws", "", {"n0", "n1", "n2", "n0", "n1", "n2"}},
     };
     for (const Case& row : cases)
     {
@@ -627,7 +646,7 @@ TEST_F(ForwardRenderLoopTest, TheDepthPassDrawsOpaqueShadowCastersOnly)
 }
 } // namespace
 
-TEST_F(ForwardRenderLoopTest, LeadingGrabPassesCopyTheScreenOncePerRunAndThePassAfterThemIsDrawn)
+TEST_F(ForwardRenderLoopTest, LeadingGrabPassesCopyTheScreenOncePerRunAndThePassesAfterThemAreDrawn)
 {
     // The plain shader with a grab pass ahead of its passes, and another with a named one.
     ShaderPass* grab = new ShaderPass(kShaderPassGrab);
@@ -651,7 +670,9 @@ TEST_F(ForwardRenderLoopTest, LeadingGrabPassesCopyTheScreenOncePerRunAndThePass
 
     RenderSceneForCamera(m_Loop, 1, cullResults, shadows, camera);
 
-    EXPECT_EQ(ForwardLoopDraws(), (std::vector<std::string> {"n0", "n1"})) << "the pass after the grab draws";
+    // The grabs are the objects' first items: both copy before the passes after them draw, each
+    // object's two passes together (their materials differ).
+    EXPECT_EQ(ForwardLoopDraws(), (std::vector<std::string> {"n0", "n0", "n1", "n1"})) << "the passes after the grab draw";
     EXPECT_EQ(m_Device->GetTrace().CountCalls(170) - grabsBefore, 2) << "an unnamed grab copies at every application";
     TempRenderTexturePool& pool = *GetTempRenderTexturePool();
     EXPECT_EQ(pool.GetUsedCount(), 0u) << "the run gave its grab texture back";
@@ -663,7 +684,7 @@ TEST_F(ForwardRenderLoopTest, LeadingGrabPassesCopyTheScreenOncePerRunAndThePass
     ForwardLoopDraws().clear();
     const int namedBefore = m_Device->GetTrace().CountCalls(170);
     RenderSceneForCamera(m_Loop, 1, cullResults, shadows, camera);
-    EXPECT_EQ(ForwardLoopDraws(), (std::vector<std::string> {"n0", "n1"}));
+    EXPECT_EQ(ForwardLoopDraws(), (std::vector<std::string> {"n0", "n0", "n1", "n1"}));
     EXPECT_EQ(m_Device->GetTrace().CountCalls(170) - namedBefore, 1);
     EXPECT_EQ(GetNamedGrabPassTextureCount(), 0u);
 

@@ -1,0 +1,102 @@
+#pragma once
+// The draws of one forward list: an item per usable forward pass of each object's sub-shader, its
+// key telling the pass index and light-mode type, whether it is the object's first item, whether
+// the object has two usable passes, whether it takes a grab and whether the object is lightmapped
+// (or lit by a proxy volume), and the two orders the list is drawn in. The opaque order puts
+// state changes last (sorting key, queue, first passes, static batches, coarse distance,
+// lightmaps, shader, material, pass, then near to far); the transparent order draws far to near
+// within each sorting key and queue. The sorts are not stable: items the orders find equal may
+// come out either way. Sort distances are mended before sorting, NaN becoming the farthest, so
+// both orders are strict weak orders. Building on the main thread, sorting on any one thread.
+#include <cstdint>
+
+#include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+
+class MaterialSharedState;
+class ShaderPass;
+class SubShader;
+struct RenderNode;
+struct RenderObjectData;
+
+enum ForwardRenderItemKeyBits : uint32_t
+{
+    kForwardItemPassIndexMask = 0xFFu,
+    kForwardItemLightModeShift = 8,
+    kForwardItemLightModeMask = 0xFFFFu << kForwardItemLightModeShift,
+    kForwardItemFirstOfObject = 1u << 24,
+    kForwardItemTwoPasses = 1u << 25,
+    kForwardItemTakesGrab = 1u << 26,
+    /// Lightmapped or lit through a proxy volume: never drawn instanced.
+    kForwardItemLightmappedOrVolume = 1u << 27,
+};
+
+/// The object flags of the light set-up, which also choose the usable passes.
+enum ForwardObjectFlags : uint8_t
+{
+    kForwardObjectLightmapped = 1u << 0,
+    kForwardObjectVertexLit = 1u << 1,
+    kForwardObjectProbeVolume = 1u << 2,
+    kForwardObjectUnlitSubShader = 1u << 3,
+    kForwardObjectOnlyDirectional = 1u << 4,
+};
+
+struct ForwardRenderItem
+{
+    const ShaderPass* pass = nullptr;
+    /// Into the loop's copy of the object list.
+    int32_t objectIndex = 0;
+    uint32_t key = 0;
+
+    int32_t GetPassIndex() const { return int32_t(key & kForwardItemPassIndexMask); }
+    int32_t GetLightMode() const { return int32_t((key & kForwardItemLightModeMask) >> kForwardItemLightModeShift); }
+};
+
+/// Whether a pass of light-mode type `passType` draws in a forward list: in a vertex-lit
+/// sub-shader "ALWAYS", "VERTEX" unlightmapped, "VERTEXLM" or "VERTEXLMRGBM" lightmapped by the
+/// device's encoding; otherwise "ALWAYS", "FORWARDBASE" and, with additional per-pixel lights,
+/// "FORWARDADD". A type the material disables never draws.
+bool IsForwardPassUsable(int32_t passType, bool lightmapped, bool rgbmVertexLightmaps, bool vertexLit,
+    bool hasAdditionalPixelLights, const MaterialSharedState* state);
+
+/// What the usability tests of one object depend on besides its passes.
+struct ForwardPassFilter
+{
+    uint8_t objectFlags = 0;
+    bool hasAdditionalPixelLights = false;
+    bool rgbmVertexLightmaps = false;
+    bool softVegetation = false;
+    const MaterialSharedState* state = nullptr;
+};
+
+/// Appends the items of object `objectIndex` drawn with `passes`; returns whether one takes a grab.
+bool AppendForwardObjectItems(const SubShader& passes, int32_t objectIndex, const ForwardPassFilter& filter,
+    dynamic_array<ForwardRenderItem>& items);
+
+/// What the orders read besides the items.
+struct ForwardSortContext
+{
+    const RenderObjectData* objects = nullptr;
+    const RenderNode* nodes = nullptr;
+    /// Opaque items sort by the top byte of their sort distance before their state.
+    bool distanceBuckets = false;
+};
+
+bool CompareOpaqueItems(const ForwardSortContext& context, const ForwardRenderItem& a, const ForwardRenderItem& b);
+bool CompareTransparentItems(const ForwardSortContext& context, const ForwardRenderItem& a, const ForwardRenderItem& b);
+
+/// NaN sort distances become the farthest value, so that the orders compare every pair.
+void MendSortDistances(RenderObjectData* objects, uint32_t count);
+/// Sorts `items` in the order of the list (unstable).
+void SortForwardRenderItems(const ForwardSortContext& context, bool opaque, ForwardRenderItem* items, uint32_t count);
+
+/// The sort of one list as a job: the record must stay alive and unchanged until `fence` is synced.
+struct ForwardSortJob
+{
+    ForwardSortContext context;
+    bool opaque = true;
+    ForwardRenderItem* items = nullptr;
+    uint32_t count = 0;
+};
+/// Schedules the sort on the job system (runs it at once without one).
+void ScheduleForwardSort(JobFence& fence, ForwardSortJob& job);
