@@ -26,9 +26,10 @@ void ExpectStaticBatchSceneRun(const GfxSceneRun& run, const char* statusLine, u
     EXPECT_NE(run.log.find(statusLine), std::string::npos) << run.Report();
     EXPECT_EQ(run.log.find("VULKAN DEBUG:"), std::string::npos) << run.Report();
     // The camera's forward loop batches the separate cubes dynamically (the build settings allow
-    // it): a mirrored cube (every fifth) ends a batch and draws alone, so 40 of them alone and 41
-    // batches between them, the last run of the first root going on into the second's.
-    EXPECT_NE(run.log.find("static-batch: separate nodes 200 draws 81\n"), std::string::npos) << run.Report();
+    // it): a mirrored cube (every fifth) never joins a run of unmirrored ones, so the runs break
+    // where the opaque order (coarse distance, then near to far) passes from one kind to the
+    // other: 56 draws of the 200 cubes.
+    EXPECT_NE(run.log.find("static-batch: separate nodes 200 draws 56\n"), std::string::npos) << run.Report();
     EXPECT_NE(run.log.find("static-batch: batched nodes 200\n"), std::string::npos) << run.Report();
     int draws = -1, meshes = -1;
     const size_t line = run.log.find("static-batch: batched draws ");

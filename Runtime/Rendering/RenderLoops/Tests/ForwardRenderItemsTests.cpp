@@ -1,0 +1,411 @@
+// The forward items: which light-mode types draw in which lighting case, the items an object's
+// passes give (first, two-pass, grab and lightmapped bits), and the two sort orders, each step
+// shown by a pair that differs in it alone and is ordered against what the later steps say.
+// NaN sort distances, once mended, sort as the farthest and keep both orders strict weak orders.
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Rendering/Materials/MaterialSharedState.h"
+#include "Runtime/Rendering/RenderLoops/ForwardRenderItems.h"
+#include "Runtime/Rendering/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Rendering/RenderLoops/RenderObjectData.h"
+#include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
+#include "Runtime/Rendering/Shaders/Passes/PassTypes.h"
+#include "Runtime/Rendering/Shaders/Passes/ShaderPass.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Shaders/ShaderTags.h"
+
+namespace
+{
+// Rows: the lighting case; columns: the light-mode types 0 to 13 ("ALWAYS" ... "NEVEREXECUTED"),
+// 'x' usable.
+TEST(ForwardPassUsability, EachLightingCaseDrawsItsOwnLightModesOnly)
+{
+    struct Row
+    {
+        const char* what;
+        bool vertexLit;
+        bool lightmapped;
+        bool rgbm;
+        bool additionalLights;
+        const char* usable;
+    };
+    const Row rows[] = {
+        //                                                  01234567890123
+        {"forward", false, false, false, false,            "x...x........."},
+        {"forward with additional lights", false, false, false, true, "x...xx........"},
+        {"forward lightmapped", false, true, true, true,    "x...xx........"},
+        {"vertex-lit", true, false, false, true,           "xx............"},
+        {"vertex-lit lightmapped", true, true, false, false, "x.x..........."},
+        {"vertex-lit lightmapped RGBM", true, true, true, false, "x..x.........."},
+        {"vertex-lit RGBM unlightmapped", true, false, true, false, "xx............"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        std::string usable;
+        for (int32_t type = 0; type < kPassTypeTableCount; ++type)
+            usable += IsForwardPassUsable(type, row.lightmapped, row.rgbm, row.vertexLit, row.additionalLights, nullptr)
+                ? 'x'
+                : '.';
+        EXPECT_EQ(usable, row.usable);
+    }
+}
+
+TEST(ForwardPassUsability, AMaterialThatDisablesALightModeDrawsNothingInIt)
+{
+    MaterialSharedState* state = MaterialSharedState::Create();
+    ASSERT_NE(state, nullptr);
+    state->DisablePass(GetShaderPassTypeTagID(kPassTypeForwardBase));
+    EXPECT_FALSE(IsForwardPassUsable(kPassTypeForwardBase, false, false, false, false, state));
+    EXPECT_TRUE(IsForwardPassUsable(kPassTypeAlways, false, false, false, false, state));
+    EXPECT_TRUE(IsForwardPassUsable(kPassTypeForwardAdd, false, false, false, true, state));
+    state->Release();
+}
+
+ShaderPass* MakeItemTestPass(int32_t kind, const char* lightMode)
+{
+    ShaderPass* pass = new ShaderPass(kind);
+    if (lightMode != nullptr)
+        pass->GetTags()[kShaderTagLightMode] = GetShaderTagID(lightMode);
+    pass->ReadTags();
+    return pass;
+}
+
+/// A sub-shader of `passes` (kind, light mode; null for none), destroyed with the holder.
+struct ItemTestSubShader
+{
+    explicit ItemTestSubShader(std::initializer_list<std::pair<int32_t, const char*>> passes)
+    {
+        subShader = CreateSubShader();
+        for (const auto& pass : passes)
+            subShader->AppendPass(MakeItemTestPass(pass.first, pass.second));
+    }
+    ~ItemTestSubShader() { DestroySubShader(subShader); }
+    SubShader* subShader;
+};
+
+/// "<pass>:<light mode>" per item, with "f" (first of its object), "2" (two usable passes), "g"
+/// (takes a grab) and "l" (lightmapped or volume-lit) after it.
+std::vector<std::string> DescribeItems(const dynamic_array<ForwardRenderItem>& items)
+{
+    std::vector<std::string> out;
+    for (const ForwardRenderItem& item : items)
+    {
+        std::string text = std::to_string(item.GetPassIndex()) + ":" + std::to_string(item.GetLightMode());
+        if ((item.key & kForwardItemFirstOfObject) != 0)
+            text += "f";
+        if ((item.key & kForwardItemTwoPasses) != 0)
+            text += "2";
+        if ((item.key & kForwardItemTakesGrab) != 0)
+            text += "g";
+        if ((item.key & kForwardItemLightmappedOrVolume) != 0)
+            text += "l";
+        out.push_back(text);
+    }
+    return out;
+}
+
+TEST(ForwardRenderItemBuild, AnObjectGetsOneItemPerUsablePassWithItsKeyBits)
+{
+    ItemTestSubShader lit({{kShaderPassNormal, "FORWARDBASE"}, {kShaderPassNormal, "SHADOWCASTER"},
+        {kShaderPassNormal, "FORWARDADD"}});
+    ItemTestSubShader grabbed({{kShaderPassGrab, nullptr}, {kShaderPassNormal, nullptr}});
+    ItemTestSubShader single({{kShaderPassNormal, "META"}, {kShaderPassNormal, "FORWARDBASE"}});
+    struct Case
+    {
+        const char* what;
+        const SubShader* passes;
+        uint8_t objectFlags;
+        bool additionalLights;
+        std::vector<std::string> items;
+        bool grab;
+    };
+    const Case cases[] = {
+        {"base only without additional lights", lit.subShader, 0, false, {"0:4f"}, false},
+        {"base and additive with additional lights", lit.subShader, 0, true, {"0:4f2", "2:5 2"}, false},
+        {"lightmapped", lit.subShader, kForwardObjectLightmapped, false, {"0:4fl"}, false},
+        {"volume-lit", lit.subShader, kForwardObjectProbeVolume, true, {"0:4f2l", "2:5 2l"}, false},
+        {"a grab and its pass", grabbed.subShader, 0, false, {"0:0f2g", "1:0 2"}, true},
+        {"the first usable pass is the first item", single.subShader, 0, false, {"1:4f"}, false},
+        {"vertex-lit: no forward pass draws", lit.subShader, kForwardObjectVertexLit, true, {}, false},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.what);
+        ForwardPassFilter filter;
+        filter.objectFlags = row.objectFlags;
+        filter.hasAdditionalPixelLights = row.additionalLights;
+        dynamic_array<ForwardRenderItem> items(kMemTempAlloc);
+        const bool grab = AppendForwardObjectItems(*row.passes, 7, filter, items);
+        std::vector<std::string> expected;
+        for (std::string text : row.items)
+        {
+            // The table writes a space where an item is not its object's first.
+            text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+            expected.push_back(text);
+        }
+        EXPECT_EQ(DescribeItems(items), expected);
+        EXPECT_EQ(grab, row.grab);
+        for (const ForwardRenderItem& item : items)
+        {
+            EXPECT_EQ(item.objectIndex, 7);
+            EXPECT_EQ(item.pass, row.passes->GetPass(item.GetPassIndex()));
+        }
+    }
+}
+
+TEST(ForwardRenderItemBuild, APassThatNeedsSoftVegetationDrawsOnlyWithIt)
+{
+    ItemTestSubShader passes({{kShaderPassNormal, "FORWARDBASE"}, {kShaderPassNormal, nullptr}});
+    // The second pass wants soft vegetation.
+    passes.subShader->GetPass(1)->GetTags()[kShaderTagRequireOptions] = GetShaderTagID("SOFTVEGETATION");
+    passes.subShader->GetPass(1)->ReadTags();
+    ASSERT_NE(passes.subShader->GetPass(1)->GetPassFlags() & kShaderPassFlagSoftVegetation, 0u);
+    for (const bool soft : {false, true})
+    {
+        SCOPED_TRACE(soft ? "soft vegetation on" : "soft vegetation off");
+        ForwardPassFilter filter;
+        filter.softVegetation = soft;
+        dynamic_array<ForwardRenderItem> items(kMemTempAlloc);
+        AppendForwardObjectItems(*passes.subShader, 0, filter, items);
+        EXPECT_EQ(DescribeItems(items), soft ? (std::vector<std::string>{"0:4f2", "1:02"}) : (std::vector<std::string>{"0:4f"}));
+    }
+}
+
+/// Two objects on two nodes with two items for the order tables; each case changes what it tests.
+class ForwardSortTest : public ::testing::Test
+{
+public:
+    RenderObjectData* O() { return m_Objects; }
+    RenderNode* N() { return m_Nodes; }
+    ForwardRenderItem* I() { return m_Items; }
+    Shader** S() { return m_Shaders; }
+    bool m_Buckets = true;
+
+protected:
+    void SetUp() override
+    {
+        for (Shader*& shader : m_Shaders)
+            shader = static_cast<Shader*>(CreateObjectOfType(Shader::GetClassTypeRecord()));
+        ResetData();
+    }
+    /// Two equal objects of shader 0 on two plain nodes, both items first of their objects.
+    void ResetData()
+    {
+        for (int i = 0; i < 2; ++i)
+        {
+            m_Objects[i] = RenderObjectData {};
+            m_Nodes[i] = RenderNode {};
+            m_Items[i] = ForwardRenderItem {};
+        }
+        for (int i = 0; i < 2; ++i)
+        {
+            m_Objects[i].nodeIndex = uint32_t(i);
+            m_Objects[i].renderQueue = 2000;
+            m_Objects[i].sortDistance = -4.0f;
+            m_Objects[i].sortingKey = 5;
+            m_Objects[i].materialKey = 100;
+            m_Items[i].objectIndex = i;
+            m_Items[i].key = kForwardItemFirstOfObject;
+        }
+        m_Objects[0].shader = m_Objects[1].shader = m_Shaders[0];
+    }
+    void TearDown() override
+    {
+        for (Shader* shader : m_Shaders)
+            DestroyObjectInstance(shader);
+    }
+    /// -1 when item 0 goes first, 1 when item 1 does, 0 when neither.
+    int Order(bool opaque, bool buckets = true)
+    {
+        const ForwardSortContext context {m_Objects, m_Nodes, buckets};
+        const auto less = [&](const ForwardRenderItem& a, const ForwardRenderItem& b) {
+            return opaque ? CompareOpaqueItems(context, a, b) : CompareTransparentItems(context, a, b);
+        };
+        const bool first = less(m_Items[0], m_Items[1]);
+        const bool second = less(m_Items[1], m_Items[0]);
+        EXPECT_FALSE(first && second) << "both items go first";
+        return first ? -1 : second ? 1 : 0;
+    }
+public:
+    void Batch(int i, uint32_t mesh, uint16_t firstSubMesh)
+    {
+        m_Nodes[i].m_RendererData.m_StaticBatchSubMeshCount = 1;
+        m_Nodes[i].m_RendererData.m_StaticBatchFirstSubMesh = firstSubMesh;
+        m_Nodes[i].m_MeshBatchID = mesh;
+    }
+
+protected:
+    RenderObjectData m_Objects[2];
+    RenderNode m_Nodes[2];
+    ForwardRenderItem m_Items[2];
+    Shader* m_Shaders[2] = {};
+};
+
+struct SortCase
+{
+    const char* what;
+    std::function<void(ForwardSortTest&)> setUp;
+    int expected;
+};
+
+constexpr float kSortTestNaN = std::numeric_limits<float>::quiet_NaN();
+
+#define FORWARD_SORT_CASE(what, expected, body) SortCase {what, [](ForwardSortTest& t) { body; }, expected}
+
+class ForwardSortOrderTest : public ForwardSortTest
+{
+public:
+    void Run(const std::vector<SortCase>& cases, bool opaque)
+    {
+        for (const SortCase& row : cases)
+        {
+            SCOPED_TRACE(row.what);
+            ResetData();
+            row.setUp(*this);
+            MendSortDistances(m_Objects, 2);
+            EXPECT_EQ(Order(opaque, m_Buckets), row.expected);
+            m_Buckets = true;
+        }
+    }
+};
+
+TEST_F(ForwardSortOrderTest, OpaqueItemsFollowTheThirteenSteps)
+{
+    // Step 7 compares the shaders' instance ids: object 0 takes shader 1.
+    const int shaderOrder = m_Shaders[0]->GetInstanceID() < m_Shaders[1]->GetInstanceID() ? 1 : -1;
+    const std::vector<SortCase> cases = {
+        FORWARD_SORT_CASE("1 sorting key before the queue", -1, t.O()[0].sortingKey = 1; t.O()[1].renderQueue = 1000),
+        FORWARD_SORT_CASE("2 queue before distance", 1, t.O()[0].renderQueue = 2450; t.O()[1].sortDistance = -100.0f),
+        FORWARD_SORT_CASE("3 first items first", 1, t.I()[0].key = 0; t.O()[0].sortDistance = -1.0f),
+        FORWARD_SORT_CASE("4 a static batch first", -1, t.Batch(0, 3, 0); t.O()[0].sortDistance = -100.0f),
+        FORWARD_SORT_CASE("4 two batches by material key, whatever their distance", 1, t.Batch(0, 3, 0); t.Batch(1, 3, 1);
+            t.O()[0].materialKey = 200; t.O()[1].sortDistance = -100.0f),
+        FORWARD_SORT_CASE("4 then by mesh id, signed", 1, t.Batch(0, 3, 0); t.Batch(1, 0xFFFFFFFFu, 1)),
+        FORWARD_SORT_CASE("4 then by first sub-mesh", -1, t.Batch(0, 3, 0); t.Batch(1, 3, 1); t.O()[0].sortDistance = -100.0f),
+        FORWARD_SORT_CASE("4 then equal", 0, t.Batch(0, 3, 2); t.Batch(1, 3, 2); t.O()[0].sortDistance = -100.0f;
+            t.I()[1].key |= 1),
+        FORWARD_SORT_CASE("5 the coarse distance before lightmaps", -1, t.O()[0].sortDistance = -1.0f;
+            t.N()[1].m_RendererData.m_LightmapIndex[0] = 9),
+        FORWARD_SORT_CASE("5 without buckets lightmaps decide", 1, t.O()[0].sortDistance = -1.0f;
+            t.N()[1].m_RendererData.m_LightmapIndex[0] = 9; t.m_Buckets = false),
+        FORWARD_SORT_CASE("6 lightmaps as one word, static in the low half", -1, t.N()[0].m_RendererData.m_LightmapIndex[0] = 1;
+            t.N()[0].m_RendererData.m_LightmapIndex[1] = 0; t.N()[1].m_RendererData.m_LightmapIndex[0] = 0;
+            t.N()[1].m_RendererData.m_LightmapIndex[1] = 1),
+        FORWARD_SORT_CASE("7 shader instance id", shaderOrder, t.O()[0].shader = t.S()[1]; t.O()[0].materialKey = 1),
+        FORWARD_SORT_CASE("8 material key", 1, t.O()[0].materialKey = 300; t.I()[1].key |= 1),
+        FORWARD_SORT_CASE("9 pass index", 1, t.I()[0].key |= 2; t.I()[1].key |= 1; t.O()[0].staticBatchKey = 5),
+        FORWARD_SORT_CASE("10 static-batch key descending", -1, t.O()[0].staticBatchKey = 7; t.O()[1].sortDistance = -3.9f),
+        FORWARD_SORT_CASE("11 nearer first within a bucket", 1, t.O()[0].sortDistance = -5.0f),
+        FORWARD_SORT_CASE("5 a NaN distance is the farthest", 1, t.O()[0].sortDistance = kSortTestNaN),
+        FORWARD_SORT_CASE("11 two NaN distances are equal there", -1, t.O()[0].sortDistance = kSortTestNaN; t.O()[1].sortDistance = kSortTestNaN;
+            t.N()[0].m_RendererHalfword = 2),
+        FORWARD_SORT_CASE("12 intermediate draw order descending", -1, t.N()[0].m_RendererHalfword = 2),
+        FORWARD_SORT_CASE("13 object index", -1, (void)t),
+    };
+    Run(cases, true);
+}
+
+TEST_F(ForwardSortOrderTest, TransparentItemsFollowTheNineSteps)
+{
+    const std::vector<SortCase> cases = {
+        FORWARD_SORT_CASE("1 sorting key", 1, t.O()[0].sortingKey = 9; t.O()[1].renderQueue = 3000),
+        FORWARD_SORT_CASE("2 queue before distance", 1, t.O()[0].renderQueue = 3100; t.O()[0].sortDistance = -100.0f),
+        FORWARD_SORT_CASE("3 farther first", 1, t.O()[1].sortDistance = -9.0f),
+        FORWARD_SORT_CASE("3 a NaN distance is the farthest", 1, t.O()[1].sortDistance = kSortTestNaN),
+        FORWARD_SORT_CASE("4 sorting groups by id", 1, t.O()[0].sortingGroupID = 0x2000; t.O()[1].sortingGroupID = 0x1000),
+        FORWARD_SORT_CASE("4 a group before none", 1, t.O()[1].sortingGroupID = 0x1000),
+        FORWARD_SORT_CASE("5 intermediate draw order ascending", 1, t.N()[0].m_RendererHalfword = 2),
+        FORWARD_SORT_CASE("6 one node: slot order", 1, t.O()[1].nodeIndex = 0; t.O()[0].materialSlot = 1;
+            t.O()[1].materialKey = 50),
+        FORWARD_SORT_CASE("7 first items first", 1, t.I()[0].key = 0),
+        FORWARD_SORT_CASE("8 a static batch first", 1, t.Batch(1, 3, 0)),
+        FORWARD_SORT_CASE("8 two batches equal", 0, t.Batch(0, 3, 0); t.Batch(1, 3, 0)),
+        FORWARD_SORT_CASE("9 lightmaps", 1, t.N()[1].m_RendererData.m_LightmapIndex[0] = 4),
+        FORWARD_SORT_CASE("9 material key", 1, t.O()[0].materialKey = 300),
+        FORWARD_SORT_CASE("9 pass index", 1, t.I()[0].key |= 3),
+        FORWARD_SORT_CASE("9 object index", -1, (void)t),
+    };
+    Run(cases, false);
+}
+
+// Random lists with NaN distances among them: once mended, both orders are strict weak orders
+// (irreflexive, asymmetric, incomparability transitive), so std::sort is well defined on them.
+TEST(ForwardSortMend, MendedDistancesMakeBothOrdersStrictWeakOrders)
+{
+    std::mt19937 random(1201);
+    constexpr int kCount = 24;
+    RenderObjectData objects[kCount];
+    RenderNode nodes[kCount];
+    ForwardRenderItem items[kCount];
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float choices[] = {nan, -1.0f, -4.0f, -4.0f, 2.0f, nan, -0.0f};
+    for (int i = 0; i < kCount; ++i)
+    {
+        objects[i].nodeIndex = uint32_t(i);
+        objects[i].renderQueue = int16_t(2000 + 500 * (random() % 3));
+        objects[i].sortDistance = choices[random() % 7];
+        objects[i].materialKey = random() % 3;
+        objects[i].staticBatchKey = random() % 2;
+        nodes[i].m_RendererHalfword = uint16_t(random() % 2);
+        if (random() % 4 == 0)
+            nodes[i].m_RendererData.m_StaticBatchSubMeshCount = 1;
+        items[i].objectIndex = i;
+        items[i].key = (random() % 2 != 0 ? kForwardItemFirstOfObject : 0u) | (random() % 2);
+    }
+    MendSortDistances(objects, kCount);
+    for (int i = 0; i < kCount; ++i)
+        ASSERT_FALSE(std::isnan(objects[i].sortDistance));
+    const ForwardSortContext context {objects, nodes, true};
+    for (const bool opaque : {true, false})
+    {
+        SCOPED_TRACE(opaque ? "opaque" : "transparent");
+        const auto less = [&](int a, int b) {
+            return opaque ? CompareOpaqueItems(context, items[a], items[b]) : CompareTransparentItems(context, items[a], items[b]);
+        };
+        int violations = 0;
+        for (int a = 0; a < kCount; ++a)
+        {
+            violations += less(a, a) ? 1 : 0;
+            for (int b = 0; b < kCount; ++b)
+            {
+                violations += less(a, b) && less(b, a) ? 1 : 0;
+                for (int c = 0; c < kCount; ++c)
+                {
+                    const bool ab = !less(a, b) && !less(b, a);
+                    const bool bc = !less(b, c) && !less(c, b);
+                    const bool ac = !less(a, c) && !less(c, a);
+                    violations += ab && bc && !ac ? 1 : 0;
+                    violations += less(a, b) && less(b, c) && !less(a, c) ? 1 : 0;
+                }
+            }
+        }
+        EXPECT_EQ(violations, 0);
+        ForwardRenderItem sorted[kCount];
+        std::copy(items, items + kCount, sorted);
+        SortForwardRenderItems(context, opaque, sorted, kCount);
+        for (int i = 1; i < kCount; ++i)
+            EXPECT_FALSE(opaque ? CompareOpaqueItems(context, sorted[i], sorted[i - 1])
+                                : CompareTransparentItems(context, sorted[i], sorted[i - 1]));
+    }
+}
+
+// Opaque sort mode 1 always sorts by coarse distance, 2 never, 0 unless the device asks not to.
+TEST(ForwardSortMend, TheOpaqueSortModeChoosesTheDistanceBuckets)
+{
+    EXPECT_TRUE(UsesDistanceBuckets(0, false));
+    EXPECT_FALSE(UsesDistanceBuckets(0, true));
+    EXPECT_TRUE(UsesDistanceBuckets(1, true));
+    EXPECT_FALSE(UsesDistanceBuckets(2, false));
+}
+} // namespace
