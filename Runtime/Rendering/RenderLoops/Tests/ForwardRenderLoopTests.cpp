@@ -45,7 +45,10 @@
 #include "Runtime/Rendering/RenderSettings/RenderSettings.h"
 #include "Runtime/Rendering/Materials/Tests/MaterialTestSupport.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/RenderLoops/ForwardObjectLighting.h"
 #include "Runtime/Rendering/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Rendering/RenderLoops/RenderBatcher.h"
+#include "Runtime/Rendering/RenderLoops/RenderObjectList.h"
 #include "Runtime/Rendering/RenderLoops/RenderLoop.h"
 #include "Runtime/Rendering/Shaders/GrabPassTextures.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
@@ -1173,4 +1176,271 @@ TEST_F(ForwardObjectLightingTest, AProjectorBetweenObjectsDrawsWithoutTheObjects
     ASSERT_EQ(LitDraws().size(), 2u);
     EXPECT_TRUE(LitDraws()[0].lightmapOn);
     EXPECT_TRUE(LitDraws()[1].lightmapOn);
+}
+
+// The object lists: queue 2500 and below opaque, above transparent; one record per drawable slot
+// with the sub-mesh of its slot (clamped to a static batch's range), the static-batch key, the
+// material key (the property-block hash left out for an instanced material); shadows-only and
+// projector nodes have none.
+TEST_F(ForwardRenderLoopTest, TheObjectListsSplitAtQueue2500AndCarryEachSlotsSubMeshAndKeys)
+{
+    Material& opaque = QueueMaterial(*m_Shader, 2500);
+    Material& transparent = QueueMaterial(*m_Shader, 2501);
+    Material& instanced = QueueMaterial(*m_Shader, 2000);
+    instanced.SetEnableInstancing(true);
+    instanced.EnsureSharedState();
+    const uint32_t batched = AddNode(1.0f, {&opaque, &transparent, &opaque});   // n0
+    RenderNode& batchedNode = Queue().GetNode(batched);
+    batchedNode.m_RendererData.m_StaticBatchFirstSubMesh = 4;
+    batchedNode.m_RendererData.m_StaticBatchSubMeshCount = 2;
+    batchedNode.m_MeshBatchID = 9;
+    batchedNode.m_CustomPropertiesHash = 0xABCDE123u;
+    const uint32_t plain = AddNode(2.0f, {&instanced});                           // n1
+    Queue().GetNode(plain).m_CustomPropertiesHash = 0x77u;
+    const uint32_t shadowsOnly = AddNode(3.0f, {&opaque});                        // n2
+    Queue().GetNode(shadowsOnly).m_RendererData.m_TypeByte |= uint8_t(kRenderObjectShadowsOnly << 6);
+    AddProjector(2000);                                                           // n3
+
+    RenderSortParameters parameters;
+    SetupSortParameters(parameters, PrepareCamera(), false, false);
+    dynamic_array<RenderObjectData> opaqueList(kMemTempAlloc), transparentList(kMemTempAlloc);
+    BuildRenderObjectLists(Queue(), parameters, ShaderReplacement {}, nullptr, 0, opaqueList, transparentList);
+
+    struct Expected
+    {
+        uint32_t node;
+        uint16_t slot;
+        uint16_t subMesh;
+        int16_t queue;
+        uint32_t materialKey;
+        uint32_t staticBatchKey;
+    };
+    const auto key = [](const Material& material, uint32_t hash) {
+        return (uint32_t(material.GetInstanceID()) << 20) | (hash & 0xFFFFFu);
+    };
+    const Expected opaqueRows[] = {
+        {0, 0, 4, 2500, key(opaque, 0xABCDE123u), 4u | (9u << 16)},
+        {0, 2, 5, 2500, key(opaque, 0xABCDE123u), 5u | (9u << 16)},
+        {1, 0, 0, 2000, key(instanced, 0), 0},
+    };
+    const Expected transparentRows[] = {{0, 1, 5, 2501, key(transparent, 0xABCDE123u), 5u | (9u << 16)}};
+    const auto check = [](const dynamic_array<RenderObjectData>& list, const Expected* rows, size_t count) {
+        ASSERT_EQ(list.size(), count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(list[i].nodeIndex, rows[i].node);
+            EXPECT_EQ(list[i].materialSlot, rows[i].slot);
+            EXPECT_EQ(list[i].subMeshIndex, rows[i].subMesh);
+            EXPECT_EQ(list[i].renderQueue, rows[i].queue);
+            EXPECT_EQ(list[i].materialKey, rows[i].materialKey);
+            EXPECT_EQ(list[i].staticBatchKey, rows[i].staticBatchKey);
+            EXPECT_EQ(list[i].subShaderIndex, -1);
+            EXPECT_EQ(list[i].sortingGroupID, kRenderObjectNoSortingGroup);
+        }
+    };
+    check(opaqueList, opaqueRows, 3);
+    check(transparentList, transparentRows, 1);
+    // The fixture's camera looks along +Z from the origin: distance 1 in front.
+    EXPECT_FLOAT_EQ(opaqueList[0].cameraDepth, 1.0f);
+    EXPECT_FLOAT_EQ(opaqueList[0].sortDistance, -1.0f);
+}
+
+// The sort distance in each mode (larger is nearer), with and without a fudge; mode 0 becomes 2
+// for an orthographic camera and 1 otherwise, and the graphics settings' mode and axis apply while
+// the camera uses them.
+TEST_F(ForwardRenderLoopTest, SortDistancesFollowTheSortModeAndItsSource)
+{
+    RenderSortParameters parameters;
+    // The camera at (0, 0, 1) looking along -Z (view space is the world shifted).
+    parameters.worldToCamera.SetTranslate(Vector3f(0.0f, 0.0f, -1.0f));
+    parameters.position = Vector3f(0.0f, 0.0f, 1.0f);
+    parameters.axis = Vector3f(0.0f, 1.0f, 0.0f);
+    const Vector3f center(3.0f, 4.0f, -3.0f);  // camera space (3, 4, -4)
+    struct Case
+    {
+        int32_t mode;
+        float fudge;
+        float distance;
+        float depth;
+    };
+    const Case cases[] = {
+        {2, 0.0f, -4.0f, -4.0f},
+        {2, 1.5f, -5.5f, -4.0f},
+        {1, 0.0f, -41.0f, -4.0f},                                   // 9 + 16 + 16
+        {1, 1.0f, -(std::sqrt(41.0f) + 1.0f) * (std::sqrt(41.0f) + 1.0f), -4.0f},
+        {1, -10.0f, (std::sqrt(41.0f) - 10.0f) * (std::sqrt(41.0f) - 10.0f), -4.0f},  // s < 0: the sign turns
+        {3, 0.0f, -4.0f, -4.0f},
+        {3, 1.0f, -9.0f, -4.0f},                                    // (1 + 2)^2
+        {7, 1.0f, 123.0f, 456.0f},                                  // no such mode: nothing written
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << row.mode << " fudge " << row.fudge);
+        parameters.mode = row.mode;
+        float distance = 123.0f, depth = 456.0f;
+        ComputeSortDistance(parameters, center, row.fudge, distance, depth);
+        EXPECT_FLOAT_EQ(distance, row.distance);
+        EXPECT_FLOAT_EQ(depth, row.depth);
+    }
+
+    Camera& camera = PrepareCamera();
+    SetupSortParameters(parameters, camera, false, true);
+    EXPECT_EQ(parameters.mode, kRenderSortModePerspective);
+    EXPECT_TRUE(parameters.replacing);
+    camera.SetOrthographic(true);
+    SetupSortParameters(parameters, camera, false, false);
+    EXPECT_EQ(parameters.mode, kRenderSortModeOrthographic) << "an orthographic camera sorts by camera-space depth";
+    camera.SetTransparencySortMode(kRenderSortModeCustomAxis);
+    camera.SetTransparencySortAxis(Vector3f(1.0f, 0.0f, 0.0f));
+    SetupSortParameters(parameters, camera, false, false);
+    EXPECT_EQ(parameters.mode, kRenderSortModeCustomAxis);
+    EXPECT_EQ(parameters.axis.x, 1.0f);
+    camera.ResetTransparencySortSettings();
+    SetupSortParameters(parameters, camera, false, false);
+    EXPECT_EQ(parameters.mode, kRenderSortModeOrthographic) << "the graphics settings' default mode 0";
+    EXPECT_EQ(parameters.axis.z, 1.0f);
+}
+
+// A node in a sorting group sorts every slot at the group's bounds with its key; an id past the
+// table, or the no-group id, keeps the node's own.
+TEST_F(ForwardRenderLoopTest, ANodeInASortingGroupUsesTheGroupsBoundsAndKeyForEverySlot)
+{
+    Material& transparent = QueueMaterial(*m_Shader, 3000);
+    const uint32_t grouped = AddNode(2.0f, {&transparent, &transparent});
+    Queue().GetNode(grouped).m_RendererData.m_SortingGroupWord = (1u << 12) | 5u;
+    const uint32_t outside = AddNode(3.0f, {&transparent});
+    Queue().GetNode(outside).m_RendererData.m_SortingGroupWord = (7u << 12);
+    AddNode(4.0f, {&transparent});
+    RenderSortingGroup groups[2];
+    groups[1].bounds = AABB(Vector3f(0.0f, 0.0f, 10.0f), Vector3f(1.0f, 1.0f, 1.0f));
+    groups[1].sortingKey = 42;
+    RenderSortParameters parameters;
+    SetupSortParameters(parameters, PrepareCamera(), false, false);
+    dynamic_array<RenderObjectData> opaqueList(kMemTempAlloc), transparentList(kMemTempAlloc);
+    BuildRenderObjectLists(Queue(), parameters, ShaderReplacement {}, groups, 2, opaqueList, transparentList);
+    ASSERT_EQ(transparentList.size(), 4u);
+    for (int slot = 0; slot < 2; ++slot)
+    {
+        EXPECT_EQ(transparentList[slot].sortingKey, 42u);
+        EXPECT_FLOAT_EQ(transparentList[slot].cameraDepth, 10.0f);
+        EXPECT_EQ(transparentList[slot].sortingGroupID, (1u << 12) | 5u);
+    }
+    EXPECT_EQ(transparentList[2].sortingKey, kDefaultSortingValue);
+    EXPECT_FLOAT_EQ(transparentList[2].cameraDepth, 3.0f);
+    EXPECT_FLOAT_EQ(transparentList[3].cameraDepth, 4.0f);
+}
+
+// An empty scene still runs both lists' events around nothing, in the scene's order; a camera
+// that clears with a skybox material runs its skybox events after the opaque ones.
+TEST_F(ForwardRenderLoopTest, AnEmptySceneRunsTheForwardEventsInTheScenesOrder)
+{
+    static std::vector<int32_t>* s_Events = nullptr;
+    std::vector<int32_t> events;
+    s_Events = &events;
+    Camera& camera = PrepareCamera();
+    for (int32_t event : {10, 11, 12, 13, 14, 15, 16, 17})
+        camera.AddRenderEventCallback([](Camera&, void* user) { s_Events->push_back(int32_t(intptr_t(user))); },
+            reinterpret_cast<void*>(intptr_t(event)), event);
+    CullResults cullResults;
+    CameraShadowCache shadows;
+
+    RenderSceneForCamera(m_Loop, 1, cullResults, shadows, camera);
+
+    EXPECT_EQ(events, (std::vector<int32_t> {10, 11, 12, 13, 16, 17}));
+    EXPECT_TRUE(ForwardLoopDraws().empty());
+    s_Events = nullptr;
+}
+
+// An additive pass draws once per additional per-pixel light of its object, each with that light
+// as "_WorldSpaceLightPos0"; an object with no light beyond its main light draws the base pass
+// only.
+TEST_F(ForwardObjectLightingTest, AnAdditivePassDrawsOncePerAdditionalPixelLight)
+{
+    SubShader& passes = m_PlainShader->GetParsedForm()->GetSubShader(m_PlainShader->GetActiveSubShaderIndex());
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        passes.GetPass(i)->GetTags()[kShaderTagLightMode] = GetShaderTagID(i == 0 ? "FORWARDBASE" : "FORWARDADD");
+        passes.GetPass(i)->ReadTags();
+    }
+    m_Material = &QueueMaterial(*m_PlainShader, 2000);
+    const int32_t sun = AddFrameLight(kLightDirectional, Vector3f(0, 0, 0), 0.5f, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    int32_t lamps[2];
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        lamps[i] = AddFrameLight(kLightPoint, Vector3f(float(i) + 1.0f, 2.0f, 3.0f), 0.0f, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+        // Important: per-pixel at any quality level's count.
+        VisibleLight& lamp = m_Loop.GetFrameSceneData()->m_VisibleLights.m_Lights[lamps[i]];
+        lamp.m_RenderMode = lamp.m_LightData->m_RenderMode = 1;
+    }
+    AddLitNode(1.0f).m_DrawFlags = 0;   // n0: the sun and both lamps
+    AddLitNode(2.0f).m_DrawFlags = 0;   // n1: the sun alone
+    SetNodeLights({{sun, lamps[0], lamps[1]}, {sun}});
+
+    Render();
+
+    // The base passes first (the objects' first items), then n0's additive pass once per lamp.
+    ASSERT_EQ(LitDraws().size(), 4u);
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(LitDraws()[size_t(i)].mainLightPosition.w, 0.0f) << "the base pass draws with the sun";
+        const LitDraw& additive = LitDraws()[size_t(2 + i)];
+        EXPECT_EQ(additive.mainLightPosition.x, float(i) + 1.0f);
+        EXPECT_EQ(additive.mainLightPosition.w, 1.0f);
+        EXPECT_FALSE(additive.vertexLightOn);
+    }
+}
+
+// The opaque list's shadow receivers: per shadow-casting light, the bounds of the objects that
+// receive shadows and meet the view's shadow volume; the main light's apart, other per-pixel
+// lights each in an entry of their own.
+TEST_F(ForwardObjectLightingTest, AnOpaqueListCollectsTheReceiversOfEachShadowCastingLight)
+{
+    SubShader& passes = m_PlainShader->GetParsedForm()->GetSubShader(m_PlainShader->GetActiveSubShaderIndex());
+    passes.GetPass(0)->GetTags()[kShaderTagLightMode] = GetShaderTagID("FORWARDBASE");
+    passes.GetPass(1)->GetTags()[kShaderTagLightMode] = GetShaderTagID("FORWARDADD");
+    for (int32_t i = 0; i < 2; ++i)
+        passes.GetPass(i)->ReadTags();
+    passes.PostLoad(m_PlainShader);
+    ASSERT_TRUE(passes.HasForwardAddPass());
+    m_Material = &QueueMaterial(*m_PlainShader, 2000);
+    const int32_t sun = AddFrameLight(kLightDirectional, Vector3f(0, 0, 0), 0.5f, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    const int32_t lamp = AddFrameLight(kLightPoint, Vector3f(1.0f, 2.0f, 3.0f), 0.0f, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+    VisibleLightList& visible = m_Loop.GetFrameSceneData()->m_VisibleLights;
+    for (int32_t light : {sun, lamp})
+    {
+        visible.m_Lights[light].m_LightData->m_Shadows.m_Type = 1;
+        visible.m_Lights[light].m_ShadowFlags[0] = visible.m_Lights[light].m_ShadowFlags[1] = 1;
+    }
+    visible.m_Lights[lamp].m_RenderMode = visible.m_Lights[lamp].m_LightData->m_RenderMode = 1;
+    for (float distance : {1.0f, 2.0f, 5.0f})
+        AddLitNode(distance).m_RendererData.m_FlagsA |= kRendererReceiveShadows;
+    Queue().GetNode(2).m_RendererData.m_FlagsA &= uint8_t(~kRendererReceiveShadows);  // n2 receives none
+    SetNodeLights({{sun, lamp}, {sun}, {sun, lamp}});
+
+    RenderSortParameters parameters;
+    SetupSortParameters(parameters, PrepareCamera(), false, false);
+    dynamic_array<RenderObjectData> objects(kMemTempAlloc), transparent(kMemTempAlloc);
+    BuildRenderObjectLists(Queue(), parameters, ShaderReplacement {}, nullptr, 0, objects, transparent);
+    SharedSceneData& scene = *m_Loop.GetFrameSceneData();
+    const ForwardRangeLights lights {Queue().GetNodes(), &m_Loop.GetForwardLightSets(), scene.m_PerObjectLights,
+        &scene.m_VisibleLights};
+    RenderBatcher batcher(Queue().GetNodes(), false, true, false);
+    ForwardObjectLighting lighting(batcher, lights);
+    ForwardShadowReceivers receivers;
+    receivers.Reset();
+    dynamic_array<Material*> materials(kMemTempAlloc);
+    dynamic_array<ForwardRenderItem> items(kMemTempAlloc);
+    BuildForwardRenderItems(Queue(), objects, materials, items, &lighting, &receivers);
+
+    ASSERT_EQ(receivers.mainLight, &visible.m_Lights[sun]);
+    EXPECT_EQ(receivers.mainMin.z, 0.5f);
+    EXPECT_EQ(receivers.mainMax.z, 2.5f);
+    ASSERT_EQ(receivers.lights.size(), 1u);
+    EXPECT_EQ(receivers.lights[0].light, &visible.m_Lights[lamp]);
+    EXPECT_EQ(receivers.lights[0].min.z, 0.5f);
+    EXPECT_EQ(receivers.lights[0].max.z, 1.5f);
+    // n0 and n2 have an additive item for the lamp, n1 has none.
+    EXPECT_EQ(items.size(), 5u);
 }
