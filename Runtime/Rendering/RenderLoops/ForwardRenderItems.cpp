@@ -25,59 +25,34 @@ uint32_t DistanceBucket(float distance)
     return bits >> 24;
 }
 
-uint32_t LightmapIndices(const RenderNode& node)
-{
-    return uint32_t(node.m_RendererData.m_LightmapIndex[0]) | (uint32_t(node.m_RendererData.m_LightmapIndex[1]) << 16);
-}
-
-int32_t ShaderID(const RenderObjectData& object)
-{
-    return object.shader != nullptr ? object.shader->GetInstanceID() : 0;
-}
-
-bool IsStaticBatched(const RenderNode& node)
-{
-    return node.m_RendererData.m_StaticBatchSubMeshCount != 0;
-}
-
 /// The static-batch steps of both orders: batched nodes first; two batched ones by material key,
 /// mesh and first sub-mesh. -1 a first, 1 b first, 0 undecided (neither batched, or both equal).
-int32_t CompareStaticBatches(const RenderObjectData& oa, const RenderObjectData& ob, const RenderNode& na,
-    const RenderNode& nb, bool& bothBatched)
+int32_t CompareStaticBatches(const ForwardSortRecord& ra, const ForwardSortRecord& rb, bool& bothBatched)
 {
-    const bool sa = IsStaticBatched(na);
-    const bool sb = IsStaticBatched(nb);
-    bothBatched = sa && sb;
-    if (sa != sb)
-        return sa ? -1 : 1;
+    bothBatched = ra.staticBatched != 0 && rb.staticBatched != 0;
+    if (ra.staticBatched != rb.staticBatched)
+        return ra.staticBatched != 0 ? -1 : 1;
     if (!bothBatched)
         return 0;
-    if (oa.materialKey != ob.materialKey)
-        return oa.materialKey < ob.materialKey ? -1 : 1;
-    if (na.m_MeshBatchID != nb.m_MeshBatchID)
-        return int32_t(na.m_MeshBatchID) < int32_t(nb.m_MeshBatchID) ? -1 : 1;
-    if (na.m_RendererData.m_StaticBatchFirstSubMesh != nb.m_RendererData.m_StaticBatchFirstSubMesh)
-        return na.m_RendererData.m_StaticBatchFirstSubMesh < nb.m_RendererData.m_StaticBatchFirstSubMesh ? -1 : 1;
+    if (ra.materialKey != rb.materialKey)
+        return ra.materialKey < rb.materialKey ? -1 : 1;
+    if (ra.meshID != rb.meshID)
+        return ra.meshID < rb.meshID ? -1 : 1;
+    if (ra.firstSubMesh != rb.firstSubMesh)
+        return ra.firstSubMesh < rb.firstSubMesh ? -1 : 1;
     return 0;
 }
 
 /// The state steps both orders end with: lightmaps, shader, material, pass.
-int32_t CompareState(const RenderObjectData& oa, const RenderObjectData& ob, const RenderNode& na, const RenderNode& nb,
-    const ForwardRenderItem& a, const ForwardRenderItem& b)
+int32_t CompareState(const ForwardSortRecord& ra, const ForwardSortRecord& rb, const ForwardRenderItem& a,
+    const ForwardRenderItem& b)
 {
-    const uint32_t la = LightmapIndices(na);
-    const uint32_t lb = LightmapIndices(nb);
-    if (la != lb)
-        return la < lb ? -1 : 1;
-    if (oa.shader != ob.shader)
-    {
-        const int32_t ia = ShaderID(oa);
-        const int32_t ib = ShaderID(ob);
-        if (ia != ib)
-            return ia < ib ? -1 : 1;
-    }
-    if (oa.materialKey != ob.materialKey)
-        return oa.materialKey < ob.materialKey ? -1 : 1;
+    if (ra.lightmaps != rb.lightmaps)
+        return ra.lightmaps < rb.lightmaps ? -1 : 1;
+    if (ra.shaderID != rb.shaderID)
+        return ra.shaderID < rb.shaderID ? -1 : 1;
+    if (ra.materialKey != rb.materialKey)
+        return ra.materialKey < rb.materialKey ? -1 : 1;
     if (a.GetPassIndex() != b.GetPassIndex())
         return a.GetPassIndex() < b.GetPassIndex() ? -1 : 1;
     return 0;
@@ -157,90 +132,105 @@ bool AppendForwardObjectItems(const SubShader& passes, int32_t objectIndex, cons
 
 bool CompareOpaqueItems(const ForwardSortContext& context, const ForwardRenderItem& a, const ForwardRenderItem& b)
 {
-    const RenderObjectData& oa = context.objects[a.objectIndex];
-    const RenderObjectData& ob = context.objects[b.objectIndex];
-    if (oa.sortingKey != ob.sortingKey)
-        return oa.sortingKey < ob.sortingKey;
-    if (oa.renderQueue != ob.renderQueue)
-        return oa.renderQueue < ob.renderQueue;
+    const ForwardSortRecord& ra = context.records[a.objectIndex];
+    const ForwardSortRecord& rb = context.records[b.objectIndex];
+    if (ra.sortingKey != rb.sortingKey)
+        return ra.sortingKey < rb.sortingKey;
+    if (ra.renderQueue != rb.renderQueue)
+        return ra.renderQueue < rb.renderQueue;
     const bool fa = (a.key & kForwardItemFirstOfObject) != 0;
     const bool fb = (b.key & kForwardItemFirstOfObject) != 0;
     if (fa != fb)
         return fa;
-    const RenderNode& na = context.nodes[oa.nodeIndex];
-    const RenderNode& nb = context.nodes[ob.nodeIndex];
     bool bothBatched = false;
-    if (const int32_t order = CompareStaticBatches(oa, ob, na, nb, bothBatched))
+    if (const int32_t order = CompareStaticBatches(ra, rb, bothBatched))
         return order < 0;
     // Two items of one static batch range are equal from here: the batch draws them as one.
     if (bothBatched)
         return false;
     if (context.distanceBuckets)
     {
-        const uint32_t da = DistanceBucket(oa.sortDistance);
-        const uint32_t db = DistanceBucket(ob.sortDistance);
+        const uint32_t da = DistanceBucket(ra.sortDistance);
+        const uint32_t db = DistanceBucket(rb.sortDistance);
         if (da != db)
             return da < db;
     }
-    if (const int32_t order = CompareState(oa, ob, na, nb, a, b))
+    if (const int32_t order = CompareState(ra, rb, a, b))
         return order < 0;
-    if (oa.staticBatchKey != ob.staticBatchKey)
-        return oa.staticBatchKey > ob.staticBatchKey;
+    if (ra.staticBatchKey != rb.staticBatchKey)
+        return ra.staticBatchKey > rb.staticBatchKey;
     // Mended distances are never NaN: nearer (larger) first.
-    if (oa.sortDistance != ob.sortDistance)
-        return oa.sortDistance > ob.sortDistance;
-    if (na.m_RendererHalfword != nb.m_RendererHalfword)
-        return na.m_RendererHalfword > nb.m_RendererHalfword;
+    if (ra.sortDistance != rb.sortDistance)
+        return ra.sortDistance > rb.sortDistance;
+    if (ra.intermediateOrder != rb.intermediateOrder)
+        return ra.intermediateOrder > rb.intermediateOrder;
     return a.objectIndex < b.objectIndex;
 }
 
 bool CompareTransparentItems(const ForwardSortContext& context, const ForwardRenderItem& a, const ForwardRenderItem& b)
 {
-    const RenderObjectData& oa = context.objects[a.objectIndex];
-    const RenderObjectData& ob = context.objects[b.objectIndex];
-    if (oa.sortingKey != ob.sortingKey)
-        return oa.sortingKey < ob.sortingKey;
-    if (oa.renderQueue != ob.renderQueue)
-        return oa.renderQueue < ob.renderQueue;
+    const ForwardSortRecord& ra = context.records[a.objectIndex];
+    const ForwardSortRecord& rb = context.records[b.objectIndex];
+    if (ra.sortingKey != rb.sortingKey)
+        return ra.sortingKey < rb.sortingKey;
+    if (ra.renderQueue != rb.renderQueue)
+        return ra.renderQueue < rb.renderQueue;
     // Farther (smaller) first.
-    if (oa.sortDistance != ob.sortDistance)
-        return oa.sortDistance < ob.sortDistance;
-    if ((oa.sortingGroupID < kRenderObjectNoSortingGroup || ob.sortingGroupID < kRenderObjectNoSortingGroup) &&
-        oa.sortingGroupID != ob.sortingGroupID)
-        return oa.sortingGroupID < ob.sortingGroupID;
-    const RenderNode& na = context.nodes[oa.nodeIndex];
-    const RenderNode& nb = context.nodes[ob.nodeIndex];
-    if (na.m_RendererHalfword != nb.m_RendererHalfword)
-        return na.m_RendererHalfword < nb.m_RendererHalfword;
-    if (oa.nodeIndex == ob.nodeIndex && oa.materialKey != ob.materialKey)
-        return oa.materialSlot < ob.materialSlot;
+    if (ra.sortDistance != rb.sortDistance)
+        return ra.sortDistance < rb.sortDistance;
+    if ((ra.sortingGroupID < kRenderObjectNoSortingGroup || rb.sortingGroupID < kRenderObjectNoSortingGroup) &&
+        ra.sortingGroupID != rb.sortingGroupID)
+        return ra.sortingGroupID < rb.sortingGroupID;
+    if (ra.intermediateOrder != rb.intermediateOrder)
+        return ra.intermediateOrder < rb.intermediateOrder;
+    if (ra.nodeIndex == rb.nodeIndex && ra.materialKey != rb.materialKey)
+        return ra.materialSlot < rb.materialSlot;
     const bool fa = (a.key & kForwardItemFirstOfObject) != 0;
     const bool fb = (b.key & kForwardItemFirstOfObject) != 0;
     if (fa != fb)
         return fa;
     bool bothBatched = false;
-    if (const int32_t order = CompareStaticBatches(oa, ob, na, nb, bothBatched))
+    if (const int32_t order = CompareStaticBatches(ra, rb, bothBatched))
         return order < 0;
     if (bothBatched)
         return false;
     if (context.distanceBuckets)
     {
-        const uint32_t da = DistanceBucket(oa.sortDistance);
-        const uint32_t db = DistanceBucket(ob.sortDistance);
+        const uint32_t da = DistanceBucket(ra.sortDistance);
+        const uint32_t db = DistanceBucket(rb.sortDistance);
         if (da != db)
             return da < db;
     }
-    if (const int32_t order = CompareState(oa, ob, na, nb, a, b))
+    if (const int32_t order = CompareState(ra, rb, a, b))
         return order < 0;
     return a.objectIndex < b.objectIndex;
 }
 
-void MendSortDistances(RenderObjectData* objects, uint32_t count)
+void MakeForwardSortRecords(const RenderObjectData* objects, uint32_t count, const RenderNode* nodes,
+    dynamic_array<ForwardSortRecord>& records)
 {
+    records.resize_uninitialized(count);
     for (uint32_t i = 0; i < count; ++i)
     {
-        if (std::isnan(objects[i].sortDistance))
-            objects[i].sortDistance = -std::numeric_limits<float>::infinity();
+        const RenderObjectData& object = objects[i];
+        const RenderNode& node = nodes[object.nodeIndex];
+        ForwardSortRecord& record = records[i];
+        record.sortingKey = object.sortingKey;
+        record.renderQueue = object.renderQueue;
+        record.materialKey = object.materialKey;
+        record.staticBatchKey = object.staticBatchKey;
+        record.sortDistance =
+            std::isnan(object.sortDistance) ? -std::numeric_limits<float>::infinity() : object.sortDistance;
+        record.sortingGroupID = object.sortingGroupID;
+        record.nodeIndex = object.nodeIndex;
+        record.lightmaps = uint32_t(node.m_RendererData.m_LightmapIndex[0]) |
+            (uint32_t(node.m_RendererData.m_LightmapIndex[1]) << 16);
+        record.shaderID = object.shader != nullptr ? object.shader->GetInstanceID() : 0;
+        record.meshID = int32_t(node.m_MeshBatchID);
+        record.materialSlot = object.materialSlot;
+        record.firstSubMesh = node.m_RendererData.m_StaticBatchFirstSubMesh;
+        record.intermediateOrder = node.m_RendererHalfword;
+        record.staticBatched = node.m_RendererData.m_StaticBatchSubMeshCount != 0 ? 1 : 0;
     }
 }
 

@@ -73,11 +73,36 @@ struct ForwardPassFilter
 bool AppendForwardObjectItems(const SubShader& passes, int32_t objectIndex, const ForwardPassFilter& filter,
     dynamic_array<ForwardRenderItem>& items);
 
+/// What the orders read of an object and its node, side by side so that a sort touches one small
+/// record per object. Distances are mended: NaN is the farthest.
+struct ForwardSortRecord
+{
+    uint32_t sortingKey;
+    int32_t renderQueue;
+    uint32_t materialKey;
+    uint32_t staticBatchKey;
+    float sortDistance;
+    uint32_t sortingGroupID;
+    uint32_t nodeIndex;
+    /// The node's static and realtime lightmap indices as one word (static in the low half).
+    uint32_t lightmaps;
+    int32_t shaderID;
+    int32_t meshID;
+    uint16_t materialSlot;
+    uint16_t firstSubMesh;
+    uint16_t intermediateOrder;
+    uint8_t staticBatched;
+};
+
+/// One record per object, from the object and its node; a NaN sort distance becomes the farthest
+/// value, so that the orders compare every pair.
+void MakeForwardSortRecords(const RenderObjectData* objects, uint32_t count, const RenderNode* nodes,
+    dynamic_array<ForwardSortRecord>& records);
+
 /// What the orders read besides the items.
 struct ForwardSortContext
 {
-    const RenderObjectData* objects = nullptr;
-    const RenderNode* nodes = nullptr;
+    const ForwardSortRecord* records = nullptr;
     /// Opaque items sort by the top byte of their sort distance before their state.
     bool distanceBuckets = false;
 };
@@ -85,8 +110,6 @@ struct ForwardSortContext
 bool CompareOpaqueItems(const ForwardSortContext& context, const ForwardRenderItem& a, const ForwardRenderItem& b);
 bool CompareTransparentItems(const ForwardSortContext& context, const ForwardRenderItem& a, const ForwardRenderItem& b);
 
-/// NaN sort distances become the farthest value, so that the orders compare every pair.
-void MendSortDistances(RenderObjectData* objects, uint32_t count);
 /// Sorts `items` in the order of the list (unstable).
 void SortForwardRenderItems(const ForwardSortContext& context, bool opaque, ForwardRenderItem* items, uint32_t count);
 

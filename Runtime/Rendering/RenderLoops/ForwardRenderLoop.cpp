@@ -447,9 +447,10 @@ bool DoForwardRenderLoop(ForwardFrame& frame, ForwardListBuffers& list, const dy
     BuildForwardRenderItems(frame.queue, list.objects, list.materials, list.items, &lighting, receivers);
     PrepareGrabPasses(list, camera, frame.grabMap);
 
+    MakeForwardSortRecords(list.objects.data(), uint32_t(list.objects.size()), frame.queue.GetNodes(), list.records);
     ForwardSortJob sort;
-    sort.context = ForwardSortContext {list.objects.data(), frame.queue.GetNodes(),
-        UsesDistanceBuckets(camera.GetOpaqueSortMode(), false)};
+    // The desktop devices never ask to skip the distance sort.
+    sort.context = ForwardSortContext {list.records.data(), UsesDistanceBuckets(camera.GetOpaqueSortMode(), false)};
     sort.opaque = opaque;
     sort.items = list.items.data();
     sort.count = uint32_t(list.items.size());
@@ -538,7 +539,6 @@ void BuildForwardRenderItems(const RenderNodeQueue& queue, dynamic_array<RenderO
     materials.resize_uninitialized(objects.size());
     // Two items an object on average: a base pass and one more, or a grab and its pass.
     items.reserve(objects.size() * 2);
-    MendSortDistances(objects.data(), uint32_t(objects.size()));
     const bool softVegetation = IsSoftVegetationEnabled();
     for (size_t i = 0; i < objects.size(); ++i)
     {

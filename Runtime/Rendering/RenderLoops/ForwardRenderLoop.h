@@ -95,7 +95,7 @@ struct ForwardShadowReceivers
 struct ForwardListBuffers
 {
     explicit ForwardListBuffers(MemLabelIdentifier label)
-        : opaque(label), transparent(label), objects(label), materials(label), items(label)
+        : opaque(label), transparent(label), objects(label), materials(label), items(label), records(label)
     {
     }
     dynamic_array<RenderObjectData> opaque;
@@ -104,11 +104,11 @@ struct ForwardListBuffers
     dynamic_array<RenderObjectData> objects;
     dynamic_array<Material*> materials;
     dynamic_array<ForwardRenderItem> items;
+    dynamic_array<ForwardSortRecord> records;
     ForwardShadowReceivers receivers;
 };
 
-/// The draws of one list: `objects` (the loop's copy: NaN sort distances mended, the chosen
-/// sub-shaders stored) becomes the items of their usable passes in `items`, to be sorted in the
+/// The draws of one list: `objects` (the loop's copy: the chosen sub-shaders and shaders stored) becomes the items of their usable passes in `items`, to be sorted in the
 /// list's order by SortForwardRenderItems (the loop sorts them on a job). `materials` gets each object's material, looked up again from its node (null
 /// when gone: the object draws nothing); `lighting` (may be null) answers a node's forward light
 /// set, which decides the additive passes; `receivers` (may be null) collects the shadow

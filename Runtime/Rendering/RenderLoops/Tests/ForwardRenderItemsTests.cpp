@@ -228,7 +228,9 @@ protected:
     /// -1 when item 0 goes first, 1 when item 1 does, 0 when neither.
     int Order(bool opaque, bool buckets = true)
     {
-        const ForwardSortContext context {m_Objects, m_Nodes, buckets};
+        dynamic_array<ForwardSortRecord> records(kMemTempAlloc);
+        MakeForwardSortRecords(m_Objects, 2, m_Nodes, records);
+        const ForwardSortContext context {records.data(), buckets};
         const auto less = [&](const ForwardRenderItem& a, const ForwardRenderItem& b) {
             return opaque ? CompareOpaqueItems(context, a, b) : CompareTransparentItems(context, a, b);
         };
@@ -273,7 +275,6 @@ public:
             SCOPED_TRACE(row.what);
             ResetData();
             row.setUp(*this);
-            MendSortDistances(m_Objects, 2);
             EXPECT_EQ(Order(opaque, m_Buckets), row.expected);
             m_Buckets = true;
         }
@@ -363,10 +364,11 @@ TEST(ForwardSortMend, MendedDistancesMakeBothOrdersStrictWeakOrders)
         items[i].objectIndex = i;
         items[i].key = (random() % 2 != 0 ? kForwardItemFirstOfObject : 0u) | (random() % 2);
     }
-    MendSortDistances(objects, kCount);
+    dynamic_array<ForwardSortRecord> records(kMemTempAlloc);
+    MakeForwardSortRecords(objects, kCount, nodes, records);
     for (int i = 0; i < kCount; ++i)
-        ASSERT_FALSE(std::isnan(objects[i].sortDistance));
-    const ForwardSortContext context {objects, nodes, true};
+        ASSERT_FALSE(std::isnan(records[i].sortDistance));
+    const ForwardSortContext context {records.data(), true};
     for (const bool opaque : {true, false})
     {
         SCOPED_TRACE(opaque ? "opaque" : "transparent");

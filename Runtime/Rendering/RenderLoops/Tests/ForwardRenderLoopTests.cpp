@@ -183,8 +183,9 @@ protected:
             dynamic_array<Material*> materials(kMemTempAlloc);
             dynamic_array<ForwardRenderItem> items(kMemTempAlloc);
             BuildForwardRenderItems(Queue(), lists[list], materials, items);
-            SortForwardRenderItems(ForwardSortContext {lists[list].data(), Queue().GetNodes(), true}, list == 0,
-                items.data(), uint32_t(items.size()));
+            dynamic_array<ForwardSortRecord> records(kMemTempAlloc);
+            MakeForwardSortRecords(lists[list].data(), uint32_t(lists[list].size()), Queue().GetNodes(), records);
+            SortForwardRenderItems(ForwardSortContext {records.data(), true}, list == 0, items.data(), uint32_t(items.size()));
             for (const ForwardRenderItem& item : items)
             {
                 const RenderObjectData& object = lists[list][item.objectIndex];
