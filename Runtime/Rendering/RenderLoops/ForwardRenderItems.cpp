@@ -58,6 +58,43 @@ int32_t CompareState(const ForwardSortRecord& ra, const ForwardSortRecord& rb, c
     return 0;
 }
 
+int32_t CompareSortingKeyAndQueue(const ForwardSortRecord& ra, const ForwardSortRecord& rb)
+{
+    if (ra.sortingKey != rb.sortingKey)
+        return ra.sortingKey < rb.sortingKey ? -1 : 1;
+    if (ra.renderQueue != rb.renderQueue)
+        return ra.renderQueue < rb.renderQueue ? -1 : 1;
+    return 0;
+}
+
+/// Ends a comparison with neither item first.
+constexpr int32_t kForwardOrderEqual = 2;
+
+/// The steps both orders share from the first-item step on: first items, static batches, the
+/// coarse distance and the state. -1 a first, 1 b first, 0 undecided; two items of one static batch
+/// range are equal from there (the batch draws them as one): kForwardOrderEqual.
+int32_t CompareFromFirstItems(const ForwardSortContext& context, const ForwardSortRecord& ra, const ForwardSortRecord& rb,
+    const ForwardRenderItem& a, const ForwardRenderItem& b)
+{
+    const bool fa = (a.key & kForwardItemFirstOfObject) != 0;
+    const bool fb = (b.key & kForwardItemFirstOfObject) != 0;
+    if (fa != fb)
+        return fa ? -1 : 1;
+    bool bothBatched = false;
+    if (const int32_t order = CompareStaticBatches(ra, rb, bothBatched))
+        return order;
+    if (bothBatched)
+        return kForwardOrderEqual;
+    if (context.distanceBuckets)
+    {
+        const uint32_t da = DistanceBucket(ra.sortDistance);
+        const uint32_t db = DistanceBucket(rb.sortDistance);
+        if (da != db)
+            return da < db ? -1 : 1;
+    }
+    return CompareState(ra, rb, a, b);
+}
+
 void RunForwardSortJob(void* userData)
 {
     ForwardSortJob& job = *static_cast<ForwardSortJob*>(userData);
@@ -134,28 +171,9 @@ bool CompareOpaqueItems(const ForwardSortContext& context, const ForwardRenderIt
 {
     const ForwardSortRecord& ra = context.records[a.objectIndex];
     const ForwardSortRecord& rb = context.records[b.objectIndex];
-    if (ra.sortingKey != rb.sortingKey)
-        return ra.sortingKey < rb.sortingKey;
-    if (ra.renderQueue != rb.renderQueue)
-        return ra.renderQueue < rb.renderQueue;
-    const bool fa = (a.key & kForwardItemFirstOfObject) != 0;
-    const bool fb = (b.key & kForwardItemFirstOfObject) != 0;
-    if (fa != fb)
-        return fa;
-    bool bothBatched = false;
-    if (const int32_t order = CompareStaticBatches(ra, rb, bothBatched))
+    if (const int32_t order = CompareSortingKeyAndQueue(ra, rb))
         return order < 0;
-    // Two items of one static batch range are equal from here: the batch draws them as one.
-    if (bothBatched)
-        return false;
-    if (context.distanceBuckets)
-    {
-        const uint32_t da = DistanceBucket(ra.sortDistance);
-        const uint32_t db = DistanceBucket(rb.sortDistance);
-        if (da != db)
-            return da < db;
-    }
-    if (const int32_t order = CompareState(ra, rb, a, b))
+    if (const int32_t order = CompareFromFirstItems(context, ra, rb, a, b))
         return order < 0;
     if (ra.staticBatchKey != rb.staticBatchKey)
         return ra.staticBatchKey > rb.staticBatchKey;
@@ -171,10 +189,8 @@ bool CompareTransparentItems(const ForwardSortContext& context, const ForwardRen
 {
     const ForwardSortRecord& ra = context.records[a.objectIndex];
     const ForwardSortRecord& rb = context.records[b.objectIndex];
-    if (ra.sortingKey != rb.sortingKey)
-        return ra.sortingKey < rb.sortingKey;
-    if (ra.renderQueue != rb.renderQueue)
-        return ra.renderQueue < rb.renderQueue;
+    if (const int32_t order = CompareSortingKeyAndQueue(ra, rb))
+        return order < 0;
     // Farther (smaller) first.
     if (ra.sortDistance != rb.sortDistance)
         return ra.sortDistance < rb.sortDistance;
@@ -185,23 +201,7 @@ bool CompareTransparentItems(const ForwardSortContext& context, const ForwardRen
         return ra.intermediateOrder < rb.intermediateOrder;
     if (ra.nodeIndex == rb.nodeIndex && ra.materialKey != rb.materialKey)
         return ra.materialSlot < rb.materialSlot;
-    const bool fa = (a.key & kForwardItemFirstOfObject) != 0;
-    const bool fb = (b.key & kForwardItemFirstOfObject) != 0;
-    if (fa != fb)
-        return fa;
-    bool bothBatched = false;
-    if (const int32_t order = CompareStaticBatches(ra, rb, bothBatched))
-        return order < 0;
-    if (bothBatched)
-        return false;
-    if (context.distanceBuckets)
-    {
-        const uint32_t da = DistanceBucket(ra.sortDistance);
-        const uint32_t db = DistanceBucket(rb.sortDistance);
-        if (da != db)
-            return da < db;
-    }
-    if (const int32_t order = CompareState(ra, rb, a, b))
+    if (const int32_t order = CompareFromFirstItems(context, ra, rb, a, b))
         return order < 0;
     return a.objectIndex < b.objectIndex;
 }

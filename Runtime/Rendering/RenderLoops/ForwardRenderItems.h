@@ -31,14 +31,13 @@ enum ForwardRenderItemKeyBits : uint32_t
     kForwardItemLightmappedOrVolume = 1u << 27,
 };
 
-/// The object flags of the light set-up, which also choose the usable passes.
+/// The object flags that choose the usable passes and the items' bits.
 enum ForwardObjectFlags : uint8_t
 {
     kForwardObjectLightmapped = 1u << 0,
+    /// Drawn with a vertex-lit sub-shader.
     kForwardObjectVertexLit = 1u << 1,
     kForwardObjectProbeVolume = 1u << 2,
-    kForwardObjectUnlitSubShader = 1u << 3,
-    kForwardObjectOnlyDirectional = 1u << 4,
 };
 
 struct ForwardRenderItem

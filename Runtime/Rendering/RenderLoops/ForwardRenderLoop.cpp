@@ -578,13 +578,6 @@ void BuildForwardRenderItems(const RenderNodeQueue& queue, dynamic_array<RenderO
         if (form == nullptr || object.subShaderIndex >= form->GetSubShaderCount())
             continue;
         const SubShader& passes = form->GetSubShader(object.subShaderIndex);
-        if ((flags & kForwardObjectVertexLit) == 0)
-        {
-            if (passes.HasOnlyDirectionalForwardBase())
-                flags |= kForwardObjectOnlyDirectional;
-            if (!passes.IsLit())
-                flags |= kForwardObjectUnlitSubShader;
-        }
         const ForwardLightSet* set = lighting != nullptr ? lighting->GetLightSet(object.nodeIndex) : nullptr;
         if (receivers != nullptr)
             CollectShadowReceivers(*receivers, node, passes, set);
