@@ -8,45 +8,42 @@
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/LogOnce.h"
 #include "Runtime/GfxDevice/Batching/InstancingProps.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/RenderNodes/MeshIntermediateRenderers.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
+#include "Runtime/Math/ColorUtilities.h"
+#include "Runtime/Math/Geometry/Intersection.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Memory/Text/FormatString.h"
-#include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Rendering/Camera/Camera.h"
-#include "Runtime/Rendering/Core/RendererInterface.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/SharedSceneData.h"
 #include "Runtime/Rendering/Culling/VisibleLightList.h"
+#include "Runtime/Rendering/Lighting/PerObject/ForwardLightSet.h"
 #include "Runtime/Rendering/Lighting/PerObject/PassSelection.h"
+#include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Materials/MaterialSharedState.h"
 #include "Runtime/Rendering/RenderLoops/ForwardObjectLighting.h"
 #include "Runtime/Rendering/RenderLoops/RenderBatcher.h"
-#include "Runtime/Rendering/RenderLoops/RenderObjectList.h"
 #include "Runtime/Rendering/RenderLoops/RenderLoop.h"
-#include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
-#include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
+#include "Runtime/Rendering/RenderLoops/RenderObjectList.h"
 #include "Runtime/Rendering/Shaders/GrabPassMap.h"
 #include "Runtime/Rendering/Shaders/GrabPassTextures.h"
+#include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
+#include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
 #include "Runtime/Rendering/Shaders/Passes/PassInstancing.h"
+#include "Runtime/Rendering/Shaders/Passes/PassTypes.h"
 #include "Runtime/Rendering/Shaders/Passes/ShaderPass.h"
 #include "Runtime/Rendering/Shaders/Passes/ShaderState.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
-#include "Runtime/Rendering/Shaders/Passes/PassTypes.h"
-#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/Rendering/Shadows/ShadowSupport.h"
 #include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
-#include "Runtime/Rendering/Lighting/PerObject/ForwardLightSet.h"
-#include "Runtime/Rendering/Lighting/SharedLightData.h"
-#include "Runtime/Math/ColorUtilities.h"
-#include "Runtime/Math/Geometry/Intersection.h"
-#include "Runtime/Memory/Allocation.h"
 
 namespace
 {
@@ -420,9 +417,9 @@ void CollectShadowReceivers(ForwardShadowReceivers& receivers, const RenderNode&
     }
 }
 
-/// One forward list of a camera's render: the items of `objects` built, sorted on a job while the
-/// shadow receivers are collected, and drawn between the camera's events; false when an event's
-/// callbacks destroyed the camera.
+/// One forward list of a camera's render: the items of `objects` built with the shadow receivers,
+/// sorted on a job, and drawn between the camera's events; false when an event's callbacks
+/// destroyed the camera.
 bool DoForwardRenderLoop(ForwardFrame& frame, ForwardListBuffers& list, const dynamic_array<RenderObjectData>& objects,
     bool opaque, bool noDynamicBatching, bool clearFirst)
 {
@@ -456,16 +453,16 @@ bool DoForwardRenderLoop(ForwardFrame& frame, ForwardListBuffers& list, const dy
     sort.count = uint32_t(list.items.size());
     JobFence sortFence;
     ScheduleForwardSort(sortFence, sort);
+    // The shadow work of the receivers overlaps the sort. The sort is done before anything runs
+    // scripts: an event's callbacks may destroy the camera, and its render loop with the items.
+    SyncFence(sortFence);
 
     if (GfxDevice* device = GetGfxDevice())
         device->SetViewMatrix(camera.GetWorldToCameraMatrix());
     if (clearFirst)
         camera.SetupClearColor(false);
-    // The items sort while the events run; the draws wait for them.
-    const bool alive = camera.ExecuteCommandBuffersForEvent(
-        opaque ? kCameraEventBeforeForwardOpaque : kCameraEventBeforeForwardAlpha, context);
-    SyncFence(sortFence);
-    if (!alive)
+    if (!camera.ExecuteCommandBuffersForEvent(opaque ? kCameraEventBeforeForwardOpaque : kCameraEventBeforeForwardAlpha,
+            context))
         return false;
     DrawForwardItems(frame, list, batcher, lighting);
     if (GfxDevice* device = GetGfxDevice())
@@ -493,15 +490,23 @@ void SetCameraViewProjection(Camera& camera, bool jittered)
     device->SetViewMatrix(camera.GetWorldToCameraMatrix());
 }
 
-/// The buffers of one render: the camera's own, or for a render inside one of its draws a set
-/// of this render's alone.
+/// The buffers of one render: the render loop's own, or for a render inside one of its draws a set
+/// of this render's alone. A camera that an event's callbacks destroyed took its own render loop
+/// with it: nothing is given back to that.
 class ForwardListScope
 {
 public:
-    explicit ForwardListScope(RenderLoop& loop) : m_Loop(loop), m_Shared(loop.AcquireForwardListBuffers()) {}
+    ForwardListScope(RenderLoop& loop, Camera& camera)
+        : m_Loop(loop)
+        , m_Camera(camera)
+        , m_CameraID(camera.GetInstanceID())
+        , m_CamerasOwnLoop(&camera.GetRenderLoop() == &loop)
+        , m_Shared(loop.AcquireForwardListBuffers())
+    {
+    }
     ~ForwardListScope()
     {
-        if (m_Shared != nullptr)
+        if (m_Shared != nullptr && (!m_CamerasOwnLoop || IsStillRegistered(m_CameraID, m_Camera)))
             m_Loop.ReturnForwardListBuffers();
     }
     ForwardListScope(const ForwardListScope&) = delete;
@@ -510,6 +515,9 @@ public:
 
 private:
     RenderLoop& m_Loop;
+    Camera& m_Camera;
+    int32_t m_CameraID;
+    bool m_CamerasOwnLoop;
     ForwardListBuffers* m_Shared;
     ForwardListBuffers m_Own{kMemTempAlloc};
 };
@@ -639,7 +647,7 @@ void RenderSceneForCamera(RenderLoop& loop, int32_t renderingPath, CullResults& 
 
     SharedSceneData& scene = CameraSceneData(&loop, cullResults);
     const RenderNodeQueue& queue = scene.m_RenderNodeQueue;
-    ForwardListScope buffers(loop);
+    ForwardListScope buffers(loop, camera);
     ForwardListBuffers& lists = buffers.Get();
     BuildRenderObjectLists(queue, *sortParameters,
         ShaderReplacement {cullResults.m_ReplacementShader, cullResults.m_ReplacementTagID}, nullptr, 0, lists.opaque,
