@@ -14,6 +14,7 @@
 
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Rendering/Materials/MaterialSharedState.h"
 #include "Runtime/Rendering/RenderLoops/ForwardRenderItems.h"
 #include "Runtime/Rendering/RenderLoops/ForwardRenderLoop.h"
@@ -195,6 +196,7 @@ public:
 protected:
     void SetUp() override
     {
+        EnsureAllClassesRegistered();
         for (Shader*& shader : m_Shaders)
             shader = static_cast<Shader*>(CreateObjectOfType(Shader::GetClassTypeRecord()));
         ResetData();

@@ -1445,3 +1445,39 @@ TEST_F(ForwardObjectLightingTest, AnOpaqueListCollectsTheReceiversOfEachShadowCa
     // n0 and n2 have an additive item for the lamp, n1 has none.
     EXPECT_EQ(items.size(), 5u);
 }
+
+// A callback of the opaque or transparent events that destroys the camera takes the camera's
+// render loop, and the items in it, along: the scene stops there and touches neither again.
+TEST_F(ForwardRenderLoopTest, ACameraDestroyedByAForwardEventEndsItsSceneUntouched)
+{
+    Material& geometry = QueueMaterial(*m_Shader, 2000);
+    Material& transparent = QueueMaterial(*m_Shader, 3000);
+    for (const int32_t event : {10, 16})
+    {
+        SCOPED_TRACE(event);
+        ForwardLoopDraws().clear();
+        DropNodeMaterials();
+        Queue().TruncateNodes(0);
+        AddNode(1.0f, {&geometry});
+        AddNode(2.0f, {&transparent});
+        Camera& camera = PrepareCamera();
+        static Camera** s_Doomed = nullptr;
+        s_Doomed = &m_Camera;
+        camera.AddRenderEventCallback(
+            [](Camera&, void*) {
+                DestroyObjectInstance(*s_Doomed);
+                *s_Doomed = nullptr;
+            },
+            nullptr, event);
+        CullResults cullResults;
+        cullResults.m_SharedSceneData = m_Loop.GetFrameSceneData();
+        cullResults.m_SharedSceneData->AddReference();
+        CameraShadowCache shadows;
+
+        RenderSceneForCamera(camera.GetRenderLoop(), 1, cullResults, shadows, camera);
+
+        EXPECT_EQ(m_Camera, nullptr);
+        EXPECT_EQ(ForwardLoopDraws(), event == 10 ? std::vector<std::string> {} : std::vector<std::string> {"n0"});
+        s_Doomed = nullptr;
+    }
+}
