@@ -490,6 +490,24 @@ void SetCameraViewProjection(Camera& camera, bool jittered)
     device->SetViewMatrix(camera.GetWorldToCameraMatrix());
 }
 
+/// The device's wireframe state as a scene found it, put back however the scene ends.
+class WireframeScope
+{
+public:
+    explicit WireframeScope(GfxDevice* device) : m_Device(device), m_Wireframe(device != nullptr && device->GetWireframe()) {}
+    ~WireframeScope()
+    {
+        if (m_Device != nullptr)
+            m_Device->SetWireframe(m_Wireframe);
+    }
+    WireframeScope(const WireframeScope&) = delete;
+    WireframeScope& operator=(const WireframeScope&) = delete;
+
+private:
+    GfxDevice* m_Device;
+    bool m_Wireframe;
+};
+
 /// The buffers of one render: the render loop's own, or for a render inside one of its draws a set
 /// of this render's alone. A camera that an event's callbacks destroyed took its own render loop
 /// with it: nothing is given back to that.
@@ -642,7 +660,7 @@ void RenderSceneForCamera(RenderLoop& loop, int32_t renderingPath, CullResults& 
         sortParameters = &data->m_SortParameters;
     }
     GfxDevice* device = GetGfxDevice();
-    const bool wireframe = device != nullptr && device->GetWireframe();
+    const WireframeScope wireframe(device);
     SetupSortParameters(*sortParameters, camera, false, replacing);
 
     SharedSceneData& scene = CameraSceneData(&loop, cullResults);
@@ -682,8 +700,6 @@ void RenderSceneForCamera(RenderLoop& loop, int32_t renderingPath, CullResults& 
     // empty scene) would otherwise never be drawn: those still due draw after the last object.
     DrawDueProjectors(queue, frame.nextProjector, std::numeric_limits<int32_t>::max(), context);
     SetCameraViewProjection(camera, true);
-    if (device != nullptr)
-        device->SetWireframe(wireframe);
 }
 
 bool RenderImageEffectPhase(Camera& camera, RenderLoop& loop, bool opaque)

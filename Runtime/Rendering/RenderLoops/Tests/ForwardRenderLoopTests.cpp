@@ -13,6 +13,8 @@
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/RenderNodes/DeviceIntermediateRenderer.h"
 #include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Batching/InstancingProps.h"
@@ -1332,8 +1334,9 @@ TEST_F(ForwardRenderLoopTest, ANodeInASortingGroupUsesTheGroupsBoundsAndKeyForEv
     EXPECT_FLOAT_EQ(transparentList[3].cameraDepth, 4.0f);
 }
 
-// An empty scene still runs both lists' events around nothing, in the scene's order; a camera
-// that clears with a skybox material runs its skybox events after the opaque ones.
+// An empty scene still runs both lists' events around nothing, in the scene's order (a camera
+// without a skybox material has no skybox events), and leaves the device's wireframe state as it
+// found it.
 TEST_F(ForwardRenderLoopTest, AnEmptySceneRunsTheForwardEventsInTheScenesOrder)
 {
     static std::vector<int32_t>* s_Events = nullptr;
@@ -1341,7 +1344,12 @@ TEST_F(ForwardRenderLoopTest, AnEmptySceneRunsTheForwardEventsInTheScenesOrder)
     s_Events = &events;
     Camera& camera = PrepareCamera();
     for (int32_t event : {10, 11, 12, 13, 14, 15, 16, 17})
-        camera.AddRenderEventCallback([](Camera&, void* user) { s_Events->push_back(int32_t(intptr_t(user))); },
+        camera.AddRenderEventCallback(
+            [](Camera&, void* user) {
+                s_Events->push_back(int32_t(intptr_t(user)));
+                // What the events change of the device's wireframe state the scene puts back.
+                GetGfxDevice()->SetWireframe(true);
+            },
             reinterpret_cast<void*>(intptr_t(event)), event);
     CullResults cullResults;
     CameraShadowCache shadows;
@@ -1350,6 +1358,7 @@ TEST_F(ForwardRenderLoopTest, AnEmptySceneRunsTheForwardEventsInTheScenesOrder)
 
     EXPECT_EQ(events, (std::vector<int32_t> {10, 11, 12, 13, 16, 17}));
     EXPECT_TRUE(ForwardLoopDraws().empty());
+    EXPECT_FALSE(GetGfxDevice()->GetWireframe());
     s_Events = nullptr;
 }
 
@@ -1447,7 +1456,8 @@ TEST_F(ForwardObjectLightingTest, AnOpaqueListCollectsTheReceiversOfEachShadowCa
 }
 
 // A callback of the opaque or transparent events that destroys the camera takes the camera's
-// render loop, and the items in it, along: the scene stops there and touches neither again.
+// render loop, and the items in it, along: the scene stops there and touches neither again, but
+// still puts the device's wireframe state back.
 TEST_F(ForwardRenderLoopTest, ACameraDestroyedByAForwardEventEndsItsSceneUntouched)
 {
     Material& geometry = QueueMaterial(*m_Shader, 2000);
@@ -1467,6 +1477,7 @@ TEST_F(ForwardRenderLoopTest, ACameraDestroyedByAForwardEventEndsItsSceneUntouch
             [](Camera&, void*) {
                 DestroyObjectInstance(*s_Doomed);
                 *s_Doomed = nullptr;
+                GetGfxDevice()->SetWireframe(true);
             },
             nullptr, event);
         CullResults cullResults;
@@ -1477,6 +1488,7 @@ TEST_F(ForwardRenderLoopTest, ACameraDestroyedByAForwardEventEndsItsSceneUntouch
         RenderSceneForCamera(camera.GetRenderLoop(), 1, cullResults, shadows, camera);
 
         EXPECT_EQ(m_Camera, nullptr);
+        EXPECT_FALSE(GetGfxDevice()->GetWireframe()) << "the wireframe state is put back on every path";
         EXPECT_EQ(ForwardLoopDraws(), event == 10 ? std::vector<std::string> {} : std::vector<std::string> {"n0"});
         s_Doomed = nullptr;
     }
