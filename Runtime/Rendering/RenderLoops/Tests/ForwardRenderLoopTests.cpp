@@ -124,12 +124,18 @@ protected:
         MaterialTestBase::TearDown();
     }
 
-    /// The entries hold no references of their own: nothing for the queue's clean-up to drop, and
-    /// the nodes draw nothing more.
+    /// The fixture's entries' references go here, not through the queue's clean-up, and the nodes
+    /// draw nothing more.
     void DropNodeMaterials()
     {
         for (uint32_t index = 0; index < Queue().GetNodeCount(); ++index)
         {
+            RenderNode& node = Queue().GetNode(index);
+            for (int32_t slot = 0; node.m_Materials != nullptr && slot < node.m_MaterialCount; ++slot)
+            {
+                if (node.m_Materials[slot].m_SharedState != nullptr)
+                    node.m_Materials[slot].m_SharedState->Release();
+            }
             Queue().GetNode(index).m_Materials = nullptr;
             Queue().GetNode(index).m_MaterialCount = 0;
         }
@@ -154,10 +160,15 @@ protected:
         node.m_Materials = static_cast<RenderNodeMaterial*>(Queue().AllocateNodeData(uint32_t(sizeof(RenderNodeMaterial) * materials.size())));
         int32_t slot = 0;
         for (Material* material : materials)
-            // The slot carries the material's custom queue, as flattening copies it.
+        {
+            // The slot holds a reference on the material's state and carries its custom queue, as
+            // flattening gives them: the state outlives a material destroyed during the frame.
+            if (material != nullptr)
+                material->GetSharedState()->AddRef();
             node.m_Materials[slot++] = material != nullptr
                 ? RenderNodeMaterial{material->GetSharedState(), material->GetCustomRenderQueue()}
                 : RenderNodeMaterial{nullptr, -1};
+        }
         node.m_DrawCallback = &RecordForwardNodeDraw;
         return index;
     }
