@@ -4,10 +4,9 @@
 // this order: the opaque objects by the rendering path (every path forward for now), the skybox's
 // events, the opaque image effects, the transparent objects. The forward loop draws one list: an
 // item per usable forward pass of each object ("ALWAYS", "FORWARDBASE", "FORWARDADD" once per
-// additional per-pixel light, the vertex-lit passes in vertex-lit sub-shaders), sorted on a job
-// in the opaque or the transparent order (ForwardRenderItems.h) while it collects the shadow
-// receivers' bounds of the opaque list, then drawn between the camera's events 10 and 11 (16 and
-// 17). Grab passes copy the screen when their item comes; projector nodes draw before the first
+// additional per-pixel light, the vertex-lit passes in vertex-lit sub-shaders), built with the
+// shadow receivers' bounds of the opaque list, sorted on a job in the opaque or the transparent
+// order (ForwardRenderItems.h), then drawn between the camera's events 10 and 11 (16 and 17). Grab passes copy the screen when their item comes; projector nodes draw before the first
 // item at or past their queue (after the last item when none reaches it). Consecutive items that
 // draw alike (one material and pass, one renderer kind, one property block, all batchable) go
 // through the render batcher to their nodes' batched draw in one run: static batches as one draw,
@@ -17,11 +16,10 @@
 // occlusion and lights (ForwardObjectLighting). Also here: the depth pass, the replacement-shader
 // draw and the image-effect points. Main thread, on the camera's render.
 //
-// Names of the forward drawing services as the other share of this subsystem spells them, and
-// what this tree calls them:
+// Other names the forward drawing services go by, and what this tree calls them:
 //   ExecuteForwardRenderJobs -> DrawForwardItems (ForwardRenderLoop.cpp; the items are drawn on
 //                               the main thread with one batcher until threaded forward jobs exist)
-//   RenderForwardShadows     -> PrepareShadowsForCamera / the forward shadow step
+//   RenderForwardShadows     -> PrepareShadowsForCamera (the shadow maps of a camera's lists)
 //   SetWorldTransformSign    -> SetWorldTransformSign (Lighting/PerObject/WorldTransformSign.h;
 //                               also SetDeviceProjectionFlipSign)
 //   SetLodFadeKeywords       -> SetLodFadeKeywords (Lighting/PerObject/LodFadeState.h; also
@@ -43,7 +41,6 @@ class RenderNodeQueue;
 class Shader;
 struct CameraShadowCache;
 struct CullResults;
-class Matrix4x4f;
 class ForwardObjectLighting;
 struct Plane;
 struct VisibleLight;
@@ -108,11 +105,12 @@ struct ForwardListBuffers
     ForwardShadowReceivers receivers;
 };
 
-/// The draws of one list: `objects` (the loop's copy: the chosen sub-shaders and shaders stored) becomes the items of their usable passes in `items`, to be sorted in the
-/// list's order by SortForwardRenderItems (the loop sorts them on a job). `materials` gets each object's material, looked up again from its node (null
-/// when gone: the object draws nothing); `lighting` (may be null) answers a node's forward light
-/// set, which decides the additive passes; `receivers` (may be null) collects the shadow
-/// receivers.
+/// The draws of one list: `objects` (the loop's copy, in which the chosen sub-shaders and shaders
+/// are stored) becomes the items of their usable passes in `items`, to be sorted in the list's
+/// order by SortForwardRenderItems (the loop sorts them on a job). `materials` gets each object's
+/// material, looked up again from its node (null when gone: the object draws nothing); `lighting`
+/// (may be null) answers a node's forward light set, which decides the additive passes;
+/// `receivers` (may be null) collects the shadow receivers.
 void BuildForwardRenderItems(const RenderNodeQueue& queue, dynamic_array<RenderObjectData>& objects,
     dynamic_array<Material*>& materials, dynamic_array<ForwardRenderItem>& items,
     ForwardObjectLighting* lighting = nullptr, ForwardShadowReceivers* receivers = nullptr);
