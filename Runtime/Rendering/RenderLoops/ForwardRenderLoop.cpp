@@ -30,6 +30,8 @@
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Materials/MaterialSharedState.h"
 #include "Runtime/Rendering/RenderLoops/ForwardObjectLighting.h"
+#include "Runtime/Rendering/RenderLoops/ForwardShadows.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Rendering/RenderLoops/RenderBatcher.h"
 #include "Runtime/Rendering/RenderLoops/RenderLoop.h"
 #include "Runtime/Rendering/RenderLoops/RenderObjectList.h"
@@ -245,6 +247,8 @@ struct ForwardFrame
 {
     const RenderNodeQueue& queue;
     Camera& camera;
+    /// The frame's render loop data; null for a render without one.
+    const RenderLoopData* loopData;
     GlobalShaderState& context;
     GrabPassMap& grabMap;
     const ForwardRangeLights& lights;
@@ -366,54 +370,49 @@ bool CastsShadowsHere(const VisibleLight& light)
         light.m_ShadowFlags[0] != 0 && light.m_ShadowFlags[1] != 0;
 }
 
-void GrowBounds(Vector3f& min, Vector3f& max, const AABB& bounds)
-{
-    min = Min(min, bounds.GetMin());
-    max = Max(max, bounds.GetMax());
-}
-
 /// Grows the receivers of `light` by `bounds`: the main shadow light's when it is the main light
-/// or none is recorded yet, else its entry among the other lights (added when new).
-void AddShadowReceiver(ForwardShadowReceivers& receivers, const VisibleLight& light, const AABB& bounds, bool asMain)
+/// or none is recorded yet, else its record among the other lights (added when new, unless it is
+/// too far to shadow anything).
+void AddShadowReceiver(ForwardShadowState& shadows, const VisibleLight& light, const AABB& bounds, bool asMain)
 {
-    if (asMain && (receivers.mainLight == nullptr || receivers.mainLight == &light))
+    if (asMain && (shadows.m_MainLight == nullptr || shadows.m_MainLight == &light))
     {
-        receivers.mainLight = &light;
-        GrowBounds(receivers.mainMin, receivers.mainMax, bounds);
+        shadows.m_MainLight = &light;
+        shadows.m_MainShadow.m_Light = &light;
+        shadows.m_MainShadow.m_ReceiverBounds.Encapsulate(bounds.GetMin());
+        shadows.m_MainShadow.m_ReceiverBounds.Encapsulate(bounds.GetMax());
         return;
     }
-    for (ForwardShadowLightReceivers& entry : receivers.lights)
+    for (ForwardShadowedLight& record : shadows.m_OtherShadows)
     {
-        if (entry.light == &light)
+        if (record.m_Light == &light)
         {
-            GrowBounds(entry.min, entry.max, bounds);
+            record.m_ReceiverBounds.Encapsulate(bounds.GetMin());
+            record.m_ReceiverBounds.Encapsulate(bounds.GetMax());
             return;
         }
     }
-    ForwardShadowLightReceivers entry;
-    entry.light = &light;
-    entry.min = bounds.GetMin();
-    entry.max = bounds.GetMax();
-    receivers.lights.push_back(entry);
+    AddForwardShadowedLight(bounds.m_Center, bounds.m_Extent, light, shadows.m_ViewMatrix, shadows.m_OtherShadows,
+        shadows.m_ShadowDistance);
 }
 
-void CollectShadowReceivers(ForwardShadowReceivers& receivers, const RenderNode& node, const SubShader& passes,
-    const ForwardLightSet* set)
+void CollectShadowReceivers(ForwardShadowState& shadows, const Plane* volume, const RenderNode& node,
+    const SubShader& passes, const ForwardLightSet* set)
 {
     if (set == nullptr || !node.m_RendererData.GetReceiveShadows())
         return;
     const AABB& bounds = node.m_RendererData.m_WorldBounds;
-    if (receivers.volume != nullptr && !IntersectAABBFrustum(bounds, receivers.volume))
+    if (volume != nullptr && !IntersectAABBFrustum(bounds, volume))
         return;
     if (set->mainLight != nullptr && CastsShadowsHere(*set->mainLight))
-        AddShadowReceiver(receivers, *set->mainLight, bounds, true);
-    if (!receivers.additionalLights || !passes.HasForwardAddPass())
+        AddShadowReceiver(shadows, *set->mainLight, bounds, true);
+    if (!passes.HasForwardAddPass())
         return;
     const VisibleLight* const* lights = set->GetLights();
     for (int32_t l = 0; l < set->pixelLightCount; ++l)
     {
-        if (CastsShadowsHere(*lights[l]) && lights[l] != receivers.mainLight)
-            AddShadowReceiver(receivers, *lights[l], bounds, false);
+        if (CastsShadowsHere(*lights[l]) && lights[l] != shadows.m_MainLight)
+            AddShadowReceiver(shadows, *lights[l], bounds, false);
     }
 }
 
@@ -432,16 +431,26 @@ bool DoForwardRenderLoop(ForwardFrame& frame, ForwardListBuffers& list, const dy
     ForwardObjectLighting lighting(batcher, frame.lights);
     // Transparent lists receive no shadows; opaque ones collect their receivers where shadows
     // are rendered at all.
-    ForwardShadowReceivers* receivers = nullptr;
+    ForwardShadowState shadowState;
+    ForwardShadowState* shadows = nullptr;
+    const Plane* shadowVolume = nullptr;
     if (opaque && ShadowsEnabled(true))
     {
-        list.receivers.Reset();
-        RenderLoop& loop = camera.GetRenderLoop();
-        if (const RenderLoopData* data = loop.GetRenderLoopData())
-            list.receivers.volume = data->m_ShadowCullingParameters.m_ShadowCullingPlanes;
-        receivers = &list.receivers;
+        shadowState.m_Camera = &camera;
+        shadowState.m_ViewMatrix = camera.GetWorldToCameraMatrix();
+        if (const QualitySettings* quality = GetQualitySettingsForReading())
+        {
+            shadowState.m_ShadowDistance = quality->GetShadowDistance();
+            shadowState.m_ShadowProjection = quality->GetCurrent().shadowProjection;
+        }
+        if (const RenderLoopData* data = frame.loopData)
+        {
+            shadowState.m_ShadowCache = data->m_ShadowCache;
+            shadowVolume = data->m_ShadowCullingParameters.m_ShadowCullingPlanes;
+        }
+        shadows = &shadowState;
     }
-    BuildForwardRenderItems(frame.queue, list.objects, list.materials, list.items, &lighting, receivers);
+    BuildForwardRenderItems(frame.queue, list.objects, list.materials, list.items, &lighting, shadows, shadowVolume);
     PrepareGrabPasses(list, camera, frame.grabMap);
 
     MakeForwardSortRecords(list.objects.data(), uint32_t(list.objects.size()), frame.queue.GetNodes(), list.records);
@@ -541,17 +550,6 @@ private:
 };
 } // namespace
 
-void ForwardShadowReceivers::Reset()
-{
-    const float inf = std::numeric_limits<float>::infinity();
-    volume = nullptr;
-    additionalLights = true;
-    mainLight = nullptr;
-    mainMin = Vector3f(inf, inf, inf);
-    mainMax = Vector3f(-inf, -inf, -inf);
-    lights.clear();
-}
-
 bool UsesDistanceBuckets(int32_t opaqueSortMode, bool deviceSkipsDistanceSort)
 {
     return opaqueSortMode == 1 || (opaqueSortMode == 0 && !deviceSkipsDistanceSort);
@@ -559,7 +557,7 @@ bool UsesDistanceBuckets(int32_t opaqueSortMode, bool deviceSkipsDistanceSort)
 
 void BuildForwardRenderItems(const RenderNodeQueue& queue, dynamic_array<RenderObjectData>& objects,
     dynamic_array<Material*>& materials, dynamic_array<ForwardRenderItem>& items, ForwardObjectLighting* lighting,
-    ForwardShadowReceivers* receivers)
+    ForwardShadowState* shadows, const Plane* shadowVolume)
 {
     items.clear();
     materials.resize_uninitialized(objects.size());
@@ -605,8 +603,8 @@ void BuildForwardRenderItems(const RenderNodeQueue& queue, dynamic_array<RenderO
             continue;
         const SubShader& passes = form->GetSubShader(object.subShaderIndex);
         const ForwardLightSet* set = lighting != nullptr ? lighting->GetLightSet(object.nodeIndex) : nullptr;
-        if (receivers != nullptr)
-            CollectShadowReceivers(*receivers, node, passes, set);
+        if (shadows != nullptr)
+            CollectShadowReceivers(*shadows, shadowVolume, node, passes, set);
         ForwardPassFilter filter;
         filter.objectFlags = flags;
         filter.hasAdditionalPixelLights = set != nullptr && set->pixelLightCount > 0;
@@ -680,7 +678,7 @@ void RenderSceneForCamera(RenderLoop& loop, int32_t renderingPath, CullResults& 
     ForwardLightSetBuffer& lightSets = loop.GetForwardLightSets();
     lightSets.BeginFrame();
     const ForwardRangeLights lights {queue.GetNodes(), &lightSets, scene.m_PerObjectLights, &scene.m_VisibleLights};
-    ForwardFrame frame {queue, camera, context, grabPasses.Map(), lights};
+    ForwardFrame frame {queue, camera, loop.GetRenderLoopData(), context, grabPasses.Map(), lights};
     // A false answer means an event's callbacks destroyed the camera: the caller sees that and
     // touches nothing of it again.
     if (!DoForwardRenderLoop(frame, lists, lists.opaque, true, false, true))

@@ -28,7 +28,6 @@
 #include <cstdint>
 
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
-#include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Rendering/RenderLoops/ForwardRenderItems.h"
 #include "Runtime/Rendering/RenderLoops/RenderObjectData.h"
@@ -42,8 +41,8 @@ class Shader;
 struct CameraShadowCache;
 struct CullResults;
 class ForwardObjectLighting;
+struct ForwardShadowState;
 struct Plane;
-struct VisibleLight;
 
 /// Queues above this are drawn far to near after those at or below it.
 constexpr int32_t kForwardOpaqueQueueLast = 2500;
@@ -64,29 +63,6 @@ inline ProjectorNodeDrawFunction FromProjectorNodeSlot(RenderNodeDrawFunction sl
     return reinterpret_cast<ProjectorNodeDrawFunction>(reinterpret_cast<void (*)()>(slot));
 }
 
-/// The shadow receivers of an opaque list, by light: the main shadow light's receivers' bounds,
-/// and those of every other shadow-casting per-pixel light. Collected only where shadows are on.
-struct ForwardShadowLightReceivers
-{
-    const VisibleLight* light = nullptr;
-    Vector3f min;
-    Vector3f max;
-};
-struct ForwardShadowReceivers
-{
-    /// The six planes a receiver's bounds must meet: the shadow-culling volume of the view.
-    const Plane* volume = nullptr;
-    /// Whether the additional per-pixel lights' receivers are collected too.
-    bool additionalLights = true;
-    const VisibleLight* mainLight = nullptr;
-    Vector3f mainMin;
-    Vector3f mainMax;
-    dynamic_array<ForwardShadowLightReceivers> lights{kMemRenderer};
-
-    /// No light and empty bounds (+inf minimum, -inf maximum).
-    void Reset();
-};
-
 /// What the object lists and the forward lists of one camera's renders are built in, kept by its
 /// render loop from frame to frame.
 struct ForwardListBuffers
@@ -102,7 +78,6 @@ struct ForwardListBuffers
     dynamic_array<Material*> materials;
     dynamic_array<ForwardRenderItem> items;
     dynamic_array<ForwardSortRecord> records;
-    ForwardShadowReceivers receivers;
 };
 
 /// The draws of one list: `objects` (the loop's copy, in which the chosen sub-shaders and shaders
@@ -110,10 +85,13 @@ struct ForwardListBuffers
 /// order by SortForwardRenderItems (the loop sorts them on a job). `materials` gets each object's
 /// material, looked up again from its node (null when gone: the object draws nothing); `lighting`
 /// (may be null) answers a node's forward light set, which decides the additive passes;
-/// `receivers` (may be null) collects the shadow receivers.
+/// `shadows` (may be null) collects the shadow receivers of each shadow-casting light: the
+/// receiving objects whose bounds meet the six planes of `shadowVolume` (all without planes) grow
+/// the main shadow light's receiver bounds, or those of another light's record (added through
+/// AddForwardShadowedLight with the state's view matrix and shadow distance).
 void BuildForwardRenderItems(const RenderNodeQueue& queue, dynamic_array<RenderObjectData>& objects,
     dynamic_array<Material*>& materials, dynamic_array<ForwardRenderItem>& items,
-    ForwardObjectLighting* lighting = nullptr, ForwardShadowReceivers* receivers = nullptr);
+    ForwardObjectLighting* lighting = nullptr, ForwardShadowState* shadows = nullptr, const Plane* shadowVolume = nullptr);
 /// Whether the opaque order sorts by coarse distance first: the camera's opaque sort mode 1, or
 /// 0 where the device does not ask to skip distance sorting.
 bool UsesDistanceBuckets(int32_t opaqueSortMode, bool deviceSkipsDistanceSort);

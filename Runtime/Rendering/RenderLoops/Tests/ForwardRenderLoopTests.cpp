@@ -49,6 +49,7 @@
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/RenderLoops/ForwardObjectLighting.h"
 #include "Runtime/Rendering/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Rendering/RenderLoops/ForwardShadows.h"
 #include "Runtime/Rendering/RenderLoops/RenderBatcher.h"
 #include "Runtime/Rendering/RenderLoops/RenderObjectList.h"
 #include "Runtime/Rendering/RenderLoops/RenderLoop.h"
@@ -1449,19 +1450,21 @@ TEST_F(ForwardObjectLightingTest, AnOpaqueListCollectsTheReceiversOfEachShadowCa
         &scene.m_VisibleLights};
     RenderBatcher batcher(Queue().GetNodes(), false, true, false);
     ForwardObjectLighting lighting(batcher, lights);
-    ForwardShadowReceivers receivers;
-    receivers.Reset();
+    ForwardShadowState shadows;
+    shadows.m_ViewMatrix = PrepareCamera().GetWorldToCameraMatrix();
+    shadows.m_ShadowDistance = 50.0f;
     dynamic_array<Material*> materials(kMemTempAlloc);
     dynamic_array<ForwardRenderItem> items(kMemTempAlloc);
-    BuildForwardRenderItems(Queue(), objects, materials, items, &lighting, &receivers);
+    BuildForwardRenderItems(Queue(), objects, materials, items, &lighting, &shadows);
 
-    ASSERT_EQ(receivers.mainLight, &visible.m_Lights[sun]);
-    EXPECT_EQ(receivers.mainMin.z, 0.5f);
-    EXPECT_EQ(receivers.mainMax.z, 2.5f);
-    ASSERT_EQ(receivers.lights.size(), 1u);
-    EXPECT_EQ(receivers.lights[0].light, &visible.m_Lights[lamp]);
-    EXPECT_EQ(receivers.lights[0].min.z, 0.5f);
-    EXPECT_EQ(receivers.lights[0].max.z, 1.5f);
+    ASSERT_EQ(shadows.m_MainLight, &visible.m_Lights[sun]);
+    EXPECT_EQ(shadows.m_MainShadow.m_Light, &visible.m_Lights[sun]);
+    EXPECT_EQ(shadows.m_MainShadow.m_ReceiverBounds.m_Min.z, 0.5f);
+    EXPECT_EQ(shadows.m_MainShadow.m_ReceiverBounds.m_Max.z, 2.5f);
+    ASSERT_EQ(shadows.m_OtherShadows.size(), 1u);
+    EXPECT_EQ(shadows.m_OtherShadows[0].m_Light, &visible.m_Lights[lamp]);
+    EXPECT_EQ(shadows.m_OtherShadows[0].m_ReceiverBounds.m_Min.z, 0.5f);
+    EXPECT_EQ(shadows.m_OtherShadows[0].m_ReceiverBounds.m_Max.z, 1.5f);
     // n0 and n2 have an additive item for the lamp, n1 has none.
     EXPECT_EQ(items.size(), 5u);
 }
