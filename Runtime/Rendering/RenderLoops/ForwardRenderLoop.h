@@ -19,7 +19,8 @@
 // Other names the forward drawing services go by, and what this tree calls them:
 //   ExecuteForwardRenderJobs -> DrawForwardItems (ForwardRenderLoop.cpp; the items are drawn on
 //                               the main thread with one batcher until threaded forward jobs exist)
-//   RenderForwardShadows     -> PrepareShadowsForCamera (the shadow maps of a camera's lists)
+//   RenderForwardShadows     -> PrepareForwardShadows, then RenderForwardShadows (ForwardShadows.h:
+//                               the shadow maps of the receivers the opaque list collects)
 //   SetWorldTransformSign    -> SetWorldTransformSign (Lighting/PerObject/WorldTransformSign.h;
 //                               also SetDeviceProjectionFlipSign)
 //   SetLodFadeKeywords       -> SetLodFadeKeywords (Lighting/PerObject/LodFadeState.h; also
