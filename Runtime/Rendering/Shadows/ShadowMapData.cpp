@@ -76,6 +76,12 @@ void ShadowMapData::ClearWorldToShadowFrom(int32_t first)
     }
 }
 
+void ShadowMapData::CopyStableFitMatrices()
+{
+    m_StableFitMatrices[0] = m_CameraParameters.m_WorldToClip * m_CameraParameters.m_CameraToWorld;
+    m_StableFitMatrices[1] = m_CameraParameters.m_CameraToWorld;
+}
+
 ShadowMapData::~ShadowMapData()
 {
     if (m_Light != nullptr)

@@ -17,9 +17,11 @@
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Rendering/Culling/Lights/ShadowCullingContext.h"
+#include "Runtime/Rendering/Lighting/PerObject/PassSelection.h" // ShaderReplacement
 
-class Material;
+class MaterialSharedState;
 class Shader;
+class ShaderPass;
 struct SharedLightData;
 
 /// The most cascades a directional light's shadow map has.
@@ -44,10 +46,13 @@ struct ShadowCasterEntry
 {
     /// The node's first sub-set plus the material slot, at most the node's last sub-set.
     int32_t m_SubsetIndex = 0;
+    /// The shadow-caster pass and its index in its sub-shader.
     int32_t m_PassIndex = -1;
+    ShaderPass* m_Pass = nullptr;
     /// The camera's replacement shader when it has one, else the material's.
     Shader* m_Shader = nullptr;
-    Material* m_Material = nullptr;
+    /// The slot's material as the node holds it (the node keeps the reference).
+    MaterialSharedState* m_Material = nullptr;
 };
 
 /// One cascade's light camera, filled by the set-up job.
@@ -97,6 +102,9 @@ struct ShadowMapData
     /// exist: all zero, with element (2, 3) 1 on a reversed depth buffer (`m_ReversedZ`), so that a
     /// shader sampling one compares against the far plane.
     void ClearWorldToShadowFrom(int32_t first);
+    /// The stable fit's two camera matrices from the camera copy: its projection (world-to-clip
+    /// times camera-to-world) and its camera-to-world matrix.
+    void CopyStableFitMatrices();
 
     MemLabelIdentifier m_MemoryLabel = kMemTempJobAlloc;
     std::atomic<int32_t> m_ReferenceCount{1};
@@ -115,12 +123,14 @@ struct ShadowMapData
     /// Render-texture colour format and depth-buffer format (1 16-bit, 2 24-bit).
     int32_t m_ColorFormat = 0;
     int32_t m_DepthFormat = 1;
-    /// With stable fit, copies of two of the camera's matrices.
+    /// With stable fit, the camera's projection and camera-to-world matrix (CopyStableFitMatrices).
     Matrix4x4f m_StableFitMatrices[2];
     /// The casters' world bounds, filled by the set-up job.
     MinMaxAABB m_CasterWorldBounds;
     /// The camera as it was when the record was made; the set-up job reads the camera only here.
     ShadowCullingContext m_CameraParameters;
+    /// The camera's replacement shader and its tag; casters draw that shader's shadow-caster pass.
+    ShaderReplacement m_Replacement;
     dynamic_array<ShadowCasterPart> m_Parts{kMemTempJobAlloc};
     dynamic_array<ShadowCasterEntry> m_Entries{kMemTempJobAlloc};
     // Copied from the light by the set-up job.
