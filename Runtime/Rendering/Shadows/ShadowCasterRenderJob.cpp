@@ -5,7 +5,7 @@
 #include "Runtime/Memory/Allocation.h"
 
 ShadowCasterRenderJob* ShadowCasterRenderJob::Create(const GlobalShaderState& context, int32_t groupIndex,
-    bool allowDynamicBatching)
+    bool allowDynamicBatching, ShadowMapData* shadowMap)
 {
     void* memory = AllocateMemory(sizeof(ShadowCasterRenderJob), alignof(ShadowCasterRenderJob), kMemTempJobAlloc);
     if (memory == nullptr)
@@ -14,7 +14,18 @@ ShadowCasterRenderJob* ShadowCasterRenderJob::Create(const GlobalShaderState& co
     job->m_PassContext.CopyFrom(context);
     job->m_GroupIndex = groupIndex;
     job->m_AllowDynamicBatching = allowDynamicBatching;
+    if (shadowMap != nullptr)
+    {
+        shadowMap->AddReference();
+        job->m_ShadowMap = shadowMap;
+    }
     return job;
+}
+
+ShadowCasterRenderJob::~ShadowCasterRenderJob()
+{
+    if (m_ShadowMap != nullptr)
+        m_ShadowMap->Release();
 }
 
 void ShadowCasterRenderJob::Release()

@@ -2,30 +2,33 @@
 // One caster-drawing job of a light's shadow map: the casters of one cube face or cascade with the
 // pass context they are drawn under. The device runs the jobs, in parallel when graphics jobs are
 // on, and each holds its record by an atomic count under "TempJobAlloc": whoever drops the last
-// reference destroys it, a worker thread included.
+// reference destroys it, a worker thread included. A job holds a reference on the shadow record
+// it draws from, so a device that runs it after the map's rendering returned still reads a live
+// record.
 #include <atomic>
 #include <cstdint>
 
+#include "Runtime/GfxDevice/RenderNodes/RenderJobContext.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Rendering/Shadows/ShadowMapData.h"
 
-class GfxDevice;
-
-struct ShadowCasterRenderJob
+struct ShadowCasterRenderJob final : RenderJobContext
 {
     /// A job with one reference for cube face or cascade `groupIndex`, drawing under a copy of
-    /// `context`, with no casters yet. Main thread.
-    static ShadowCasterRenderJob* Create(const GlobalShaderState& context, int32_t groupIndex, bool allowDynamicBatching);
+    /// `context`, with no casters yet; it takes a reference on `shadowMap` when given. Main thread.
+    static ShadowCasterRenderJob* Create(const GlobalShaderState& context, int32_t groupIndex, bool allowDynamicBatching,
+        ShadowMapData* shadowMap = nullptr);
 
     ShadowCasterRenderJob(const ShadowCasterRenderJob&) = delete;
     ShadowCasterRenderJob& operator=(const ShadowCasterRenderJob&) = delete;
 
     void AddReference() { m_ReferenceCount.fetch_add(1, std::memory_order_relaxed); }
-    /// Drops one reference; the last frees the caster list, the pass context and the record. Any
-    /// thread that holds a reference.
-    void Release();
+    /// Drops one reference; the last frees the caster list, the pass context and the record and
+    /// drops the shadow record's reference. Any thread that holds a reference; a device that ran
+    /// the job calls it once for the reference it was handed.
+    void Release() override;
     int32_t GetReferenceCount() const { return m_ReferenceCount.load(std::memory_order_relaxed); }
     /// The device calls it after running the job; a caster job has nothing left to do then.
     void OnJobCompleted() {}
@@ -34,8 +37,8 @@ struct ShadowCasterRenderJob
 
     MemLabelIdentifier m_MemoryLabel = kMemTempJobAlloc;
     std::atomic<int32_t> m_ReferenceCount{1};
-    /// The device that runs the job; set by that device.
-    GfxDevice* m_Device = nullptr;
+    /// The record the job draws from (m_Device, set by the device that runs it, is the context's).
+    ShadowMapData* m_ShadowMap = nullptr;
     GlobalShaderState m_PassContext{GlobalShaderState::WorkingCopy()};
     dynamic_array<ShadowCasterPart> m_Parts{kMemTempJobAlloc};
     bool m_AllowDynamicBatching = false;
@@ -44,5 +47,5 @@ struct ShadowCasterRenderJob
 
 private:
     ShadowCasterRenderJob() = default;
-    ~ShadowCasterRenderJob() = default;
+    ~ShadowCasterRenderJob() override;
 };
