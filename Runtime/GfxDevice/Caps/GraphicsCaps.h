@@ -142,6 +142,10 @@ struct GpuCapabilities
     /// The device cannot filter soft shadows: lights cast hard shadows whatever the quality level
     /// asks. No device of this system sets it.
     bool rulesOutSoftShadows = false;
+    /// Point-light shadow maps are drawn into 8-bit colour cube maps; native shadow maps are always
+    /// filtered bilinearly. No device of this system asks for either.
+    bool requestsColorPointLightShadows = false;
+    bool requestsFilteredShadowMaps = false;
     bool isTileBasedGpu = false;
     bool isPowerVRGpu = false;
     /// Per vertex format: bit n-1 set when n components are supported.

@@ -76,6 +76,8 @@ void PrepareShadowCullingContext(const ScriptableCullingParameters& camera, bool
     out.m_FarClip = camera.m_FarClip;
     out.m_FieldOfView = camera.m_Culling.m_LODParameters.m_FieldOfView;
     out.m_Aspect = camera.m_Aspect;
+    out.m_ViewportWidth = camera.m_PixelRect.width;
+    out.m_ViewportHeight = camera.m_PixelRect.height;
     out.m_ShadowFarScale = camera.m_ProjectionFar > 0.0f ? shadowDistance / camera.m_ProjectionFar : 1.0f;
     std::copy(camera.m_Culling.m_LayerCullDistances, camera.m_Culling.m_LayerCullDistances + kCullingLayerCount,
         out.m_LayerCullDistances);

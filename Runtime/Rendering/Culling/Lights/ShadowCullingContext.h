@@ -41,6 +41,9 @@ struct ShadowCullingContext
     float m_FarClip = 0.0f;
     float m_FieldOfView = 0.0f;
     float m_Aspect = 0.0f;
+    /// The camera's viewport in pixels, which shadow maps are sized for.
+    float m_ViewportWidth = 0.0f;
+    float m_ViewportHeight = 0.0f;
     /// Shadow distance / projection far distance: the far scale of the caster planes.
     float m_ShadowFarScale = 1.0f;
     float m_LayerCullDistances[kCullingLayerCount] = {};

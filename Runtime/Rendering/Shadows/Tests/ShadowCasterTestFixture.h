@@ -1,7 +1,8 @@
 #pragma once
 // Shadow records with real caster nodes: the material fixture's tracing device and shaders (one
-// with a shadow-caster pass, one without), a light, and nodes added to a record's caster queue
-// whose draw callbacks note what was drawn and under which forced cull mode and shadow bias.
+// with a shadow-caster pass, one without), the temporary pool and a quality level of the test's
+// own, a light, and nodes added to a record's caster queue whose draw callbacks note what was
+// drawn and under which forced cull mode and shadow bias.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -13,11 +14,14 @@
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/GfxDevice/ShaderState/BuiltinShaderParamValues.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Materials/Tests/MaterialTestSupport.h"
 #include "Runtime/Rendering/Shadows/ShadowMapData.h"
 #include "Runtime/Rendering/Shadows/Tests/ShadowTestFixture.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderSurfaceRegistry.h"
+#include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 
 /// One draw a caster node made.
@@ -27,7 +31,8 @@ struct ShadowCasterTestDraw
     int32_t subMesh = 0;
     /// The last forced cull mode the device was given before the draw ("" when none yet).
     std::string cullMode;
-    /// The normal-bias component of "quelt_LightShadowBias" at the draw.
+    /// "quelt_LightShadowBias" at the draw, and its normal-bias component.
+    Vector4f shadowBias;
     float normalBias = 0.0f;
     /// Items drawn together with it in one batched draw (1 alone).
     uint32_t runLength = 1;
@@ -47,7 +52,8 @@ inline ShadowCasterTestDraw MakeShadowCasterTestDraw(uint32_t node, int32_t subM
     draw.runLength = runLength;
     if (GfxDevice* device = GetGfxDevice())
     {
-        draw.normalBias = device->GetBuiltinParamValues().GetVectorParam(52).z;
+        draw.shadowBias = device->GetBuiltinParamValues().GetVectorParam(52);
+        draw.normalBias = draw.shadowBias.z;
         if (auto* tracing = dynamic_cast<TracingGfxDevice*>(device))
             if (const TracedGfxCall* call = tracing->GetTrace().FindLastCall(25))
                 draw.cullMode = call->arguments;
@@ -73,6 +79,12 @@ protected:
     void SetUp() override
     {
         MaterialTestBase::SetUp();
+        CreateRenderSurfaceRegistry();
+        CreateTempRenderTexturePool();
+        m_QualityInstall.Install(kGlobalManagerQualitySettings);
+        m_GraphicsInstall.Install(kGlobalManagerGraphicsSettings);
+        m_Graphics = m_GraphicsInstall.Get();
+        m_Quality = m_QualityInstall.Get();
         ShadowCasterTestDraws().clear();
         m_JobBytes = GetMemoryLabelLiveBytes(kMemTempJobAlloc);
         m_CasterShader = &LoadShader(kShaderFixtureShadowCaster);
@@ -89,6 +101,11 @@ protected:
         m_Light->Release();
         ShadowCasterTestDraws().clear();
         EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), m_JobBytes) << "a record or job was not freed";
+        GetTempRenderTexturePool()->DestroyAll();
+        DestroyTempRenderTexturePool();
+        DestroyRenderSurfaceRegistry();
+        m_GraphicsInstall.Uninstall();
+        m_QualityInstall.Uninstall();
         MaterialTestBase::TearDown();
     }
 
@@ -104,13 +121,15 @@ protected:
     {
         if (m_Data == nullptr)
             return;
-        // The slots hold no references of their own: nothing for the queue's clean-up to drop.
+        // The slots AddCaster fills hold no references of their own: nothing for the queue's
+        // clean-up to drop.
         RenderNodeQueue& queue = m_Data->m_CasterQueue;
-        for (uint32_t index = 0; index < queue.GetNodeCount(); ++index)
+        for (uint32_t index = 0; index < queue.GetNodeCount() && m_CastersHoldNoReferences; ++index)
         {
             queue.GetNode(index).m_Materials = nullptr;
             queue.GetNode(index).m_MaterialCount = 0;
         }
+        m_CastersHoldNoReferences = false;
         m_Data->Release();
         m_Data = nullptr;
     }
@@ -126,6 +145,7 @@ protected:
         uint32_t shadowCastingMode = 1)
     {
         RenderNodeQueue& queue = m_Data->m_CasterQueue;
+        m_CastersHoldNoReferences = true;
         const uint32_t index = uint32_t(queue.AddNode());
         RenderNode& node = queue.GetNode(index);
         node.m_RendererData.m_TypeByte = uint8_t(rendererType | (shadowCastingMode << kRendererShadowCastingShift));
@@ -141,10 +161,15 @@ protected:
         return index;
     }
 
+    ShadowTestQuality m_QualityInstall;
+    QualitySettings* m_Quality = nullptr;
+    ShadowTestManager<GraphicsSettings> m_GraphicsInstall;
+    GraphicsSettings* m_Graphics = nullptr;
     Shader* m_CasterShader = nullptr;
     Shader* m_PlainShader = nullptr;
     SharedLightData* m_Light = nullptr;
     ShadowCullingContext m_Camera;
     ShadowMapData* m_Data = nullptr;
+    bool m_CastersHoldNoReferences = false;
     int64_t m_JobBytes = 0;
 };

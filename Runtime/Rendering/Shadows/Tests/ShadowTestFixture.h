@@ -53,21 +53,47 @@ inline void PlaceShadowTestLight(SharedLightData& light, const Vector3f& positio
     light.localToWorld.InvertAffine(light.worldToLocal);
 }
 
+/// A manager of the test's own in slot `slot` of the global manager table, reset to its presets,
+/// while installed (the quality settings, the graphics settings with their tiers).
+template<class Manager>
+class ShadowTestManager
+{
+public:
+    void Install(int32_t slot)
+    {
+        m_Slot = slot;
+        m_Manager = static_cast<Manager*>(CreateObjectOfType(Manager::GetClassTypeRecord()));
+        m_Manager->Reset();
+        m_Previous = GetGlobalManagerTable().instances[slot];
+        GetGlobalManagerTable().instances[slot] = m_Manager;
+    }
+    void Uninstall()
+    {
+        GetGlobalManagerTable().instances[m_Slot] = m_Previous;
+        DestroyObjectInstance(m_Manager);
+        m_Manager = nullptr;
+    }
+    Manager* Get() const { return m_Manager; }
+
+private:
+    Manager* m_Manager = nullptr;
+    GameManager* m_Previous = nullptr;
+    int32_t m_Slot = 0;
+};
+using ShadowTestQuality = ShadowTestManager<QualitySettings>;
+
 class ShadowTest : public RenderTextureTest
 {
 protected:
     void SetUp() override
     {
         RenderTextureTest::SetUp();
-        m_Quality = static_cast<QualitySettings*>(CreateObjectOfType(QualitySettings::GetClassTypeRecord()));
-        m_Quality->Reset();
-        m_PreviousQuality = GetGlobalManagerTable().instances[kGlobalManagerQualitySettings];
-        GetGlobalManagerTable().instances[kGlobalManagerQualitySettings] = m_Quality;
+        m_QualityInstall.Install(kGlobalManagerQualitySettings);
+        m_Quality = m_QualityInstall.Get();
     }
     void TearDown() override
     {
-        GetGlobalManagerTable().instances[kGlobalManagerQualitySettings] = m_PreviousQuality;
-        DestroyObjectInstance(m_Quality);
+        m_QualityInstall.Uninstall();
         RenderTextureTest::TearDown();
     }
 
@@ -78,6 +104,6 @@ protected:
         m_Quality->SetShadowDistance(distance);
     }
 
+    ShadowTestQuality m_QualityInstall;
     QualitySettings* m_Quality = nullptr;
-    GameManager* m_PreviousQuality = nullptr;
 };

@@ -1,0 +1,458 @@
+// Shadow map rendering on the tracing device: which lights get a record, the map's size, cascades,
+// splits and formats, and what drawing the map does in what order: the texture, the light events
+// and their masks, the per-pass shadow bias, the viewports and scissors of the cascade atlas.
+#include "Runtime/Rendering/Shadows/Tests/ShadowCasterTestFixture.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <new>
+
+#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
+#include "Runtime/Rendering/CommandBuffers/LightEventCommandBuffers.h"
+#include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
+#include "Runtime/Rendering/Core/RendererInterface.h"
+#include "Runtime/Rendering/Culling/CullResults.h"
+#include "Runtime/Rendering/Culling/CullingNode.h"
+#include "Runtime/Rendering/Materials/MaterialSharedState.h"
+#include "Runtime/Rendering/Shadows/ShadowCasterDrawing.h"
+#include "Runtime/Rendering/Shadows/ShadowMapRendering.h"
+#include "Runtime/Rendering/Shadows/ShadowMapSetupJob.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
+#include "Runtime/Rendering/Textures/TextureFormat.h"
+
+namespace
+{
+constexpr int32_t kSlotClear = 8;
+constexpr int32_t kSlotSetViewportTraced = 49;
+constexpr int32_t kSlotSetScissorRect = 52;
+constexpr int32_t kSlotDisableScissor = 53;
+
+/// A caster the culling found: its node holds a reference on its one material, as a flattened
+/// renderer's does, and draws through the fixture's recording callbacks.
+class ShadowTestRenderer : public RendererInterface
+{
+public:
+    ShadowTestRenderer(const AABB& bounds, MaterialSharedState* material) : RendererInterface(0), m_Material(material)
+    {
+        GetRendererData().m_WorldBounds = bounds;
+        GetRendererData().m_LocalBounds = bounds;
+    }
+    uint32_t AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeFlattenContext& context) override
+    {
+        RenderNode& node = *new (&queue.GetNode(context.m_NodeIndex)) RenderNode();
+        node.m_RendererData = GetRendererData();
+        node.m_Renderer = this;
+        PageAllocatorCursor& cursor = context.m_PageCursor != nullptr ? *context.m_PageCursor : queue.GetPageCursor(0);
+        node.m_Materials = AllocateFromPageCursor<RenderNodeMaterial>(cursor, 1);
+        if (node.m_Materials == nullptr)
+            return kNoRenderNode;
+        m_Material->AddRef();
+        node.m_Materials[0] = RenderNodeMaterial {m_Material, -1};
+        node.m_MaterialCount = 1;
+        node.m_DrawCallback = &RecordShadowCasterTestDraw;
+        node.m_BatchedDrawCallback = &RecordShadowCasterTestRun;
+        node.m_DrawFlags = kRenderNodeDrawFlagBatchable;
+        return context.m_NodeIndex;
+    }
+    int32_t GetLayer() const override { return 0; }
+    int32_t GetMaterialCount() const override { return 1; }
+    int32_t GetMaterialID(int32_t) const override { return 0; }
+
+private:
+    MaterialSharedState* m_Material;
+};
+
+/// What light events ran, with the trace length at the time.
+struct ShadowEventHeard
+{
+    int32_t id;
+    size_t traceLength;
+};
+std::vector<ShadowEventHeard>& ShadowEventsHeard()
+{
+    static std::vector<ShadowEventHeard> heard;
+    return heard;
+}
+TracingGfxDevice* g_ShadowEventDevice = nullptr;
+
+void HearShadowEvent(int32_t id)
+{
+    ShadowEventsHeard().push_back(ShadowEventHeard {id, g_ShadowEventDevice->GetTrace().GetCalls().size()});
+}
+
+class ShadowMapRenderingTest : public ShadowCasterTest
+{
+protected:
+    void SetUp() override
+    {
+        ShadowCasterTest::SetUp();
+        g_ShadowEventDevice = m_Device.get();
+        ShadowEventsHeard().clear();
+        m_Caster = &CasterMaterial(*m_CasterShader);
+        for (int32_t tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+            m_Graphics->GetTierSettings(tier).useCascadedShadowMaps = true;
+        m_Quality->SetShadows(2);
+        m_Quality->SetShadowDistance(40.0f);
+        m_Quality->SetShadowResolution(3);
+        m_Camera.m_ViewportWidth = 1920.0f;
+        m_Camera.m_ViewportHeight = 1080.0f;
+        m_Bounds = MinMaxAABB(Vector3f(-1.0f, 0.0f, 4.0f), Vector3f(1.0f, 2.0f, 6.0f));
+    }
+    void TearDown() override
+    {
+        ShadowEventsHeard().clear();
+        g_ShadowEventDevice = nullptr;
+        ShadowCasterTest::TearDown();
+    }
+
+    /// Culling results of the fixture's camera in which the light sees `casters` of one scene list.
+    void MakeResults(CullResults& results, int32_t casters)
+    {
+        m_Renderers.clear();
+        m_Nodes.clear();
+        m_NodeBounds.clear();
+        for (int32_t i = 0; i < casters; ++i)
+        {
+            const AABB bounds(Vector3f(float(i) - 1.0f, 1.0f, 5.0f), Vector3f(0.5f, 0.5f, 0.5f));
+            m_Renderers.push_back(std::make_unique<ShadowTestRenderer>(bounds, m_Caster->GetSharedState()));
+            m_NodeBounds.push_back(bounds);
+        }
+        m_Nodes.resize(m_Renderers.size());
+        for (size_t i = 0; i < m_Renderers.size(); ++i)
+            m_Nodes[i].m_Renderer = m_Renderers[i].get();
+        results.m_Parameters.m_SceneNodeLists[kSceneNodeListStatic] =
+            SceneNodeList {m_NodeBounds.data(), m_Nodes.data(), uint64_t(m_Nodes.size())};
+        void* input = AllocateMemory(sizeof(ShadowCullingContext), alignof(ShadowCullingContext), kMemTempJobAlloc);
+        results.m_ShadowCullingInput = new (input) ShadowCullingContext(m_Camera);
+        results.m_ShadowCullingData.push_back(ShadowCullingData());
+        ShadowCullingData& record = results.m_ShadowCullingData.back();
+        record.m_LightIndex = 0;
+        record.m_CasterBounds = m_Bounds;
+        if (casters > 0)
+        {
+            int32_t* indices = static_cast<int32_t*>(AllocateMemory(sizeof(int32_t) * size_t(casters), 16, kMemTempJobAlloc));
+            for (int32_t i = 0; i < casters; ++i)
+                indices[i] = i;
+            record.m_TemporaryArrays[kSceneNodeListStatic] = indices;
+            record.m_TemporaryArrayCounts[kSceneNodeListStatic] = uint32_t(casters);
+        }
+        m_Visible = VisibleLight();
+        m_Visible.m_LightData = m_Light;
+        m_Visible.m_ShadowCullingIndex = 0;
+        m_Visible.m_ScreenRects[0][2] = 1.0f;
+        m_Visible.m_ScreenRects[0][3] = 1.0f;
+    }
+
+    /// The record of the fixture's light over `casters` casters, its set-up done; null when none.
+    ShadowMapData* Prepare(int32_t casters = 2, float rectWidth = 1.0f, float rectHeight = 1.0f)
+    {
+        DropRecord();
+        m_Results = std::make_unique<CullResults>();
+        MakeResults(*m_Results, casters);
+        m_Visible.m_ScreenRects[0][2] = rectWidth;
+        m_Visible.m_ScreenRects[0][3] = rectHeight;
+        m_Data = PrepareShadowMapData(*m_Results, m_Visible, &m_Bounds);
+        if (m_Data != nullptr)
+            SyncFence(m_Data->m_SetupFence);
+        return m_Data;
+    }
+    void TearDownResults()
+    {
+        DropRecord();
+        m_Results.reset();
+    }
+
+    Material* m_Caster = nullptr;
+    MinMaxAABB m_Bounds;
+    std::vector<std::unique_ptr<ShadowTestRenderer>> m_Renderers;
+    std::vector<CullingNode> m_Nodes;
+    std::vector<AABB> m_NodeBounds;
+    std::unique_ptr<CullResults> m_Results;
+    VisibleLight m_Visible;
+    GlobalShaderState m_Context{GlobalShaderState::WorkingCopy()};
+};
+} // namespace
+
+TEST_F(ShadowMapRenderingTest, ALightWhoseCasterBoundsAreEmptyOrWhichSeesNoCasterGetsNoRecord)
+{
+    m_Bounds = MinMaxAABB();
+    EXPECT_EQ(Prepare(), nullptr) << "the empty box";
+    m_Bounds = MinMaxAABB(Vector3f(-1, -1, -1), Vector3f(1, 1, 1));
+    EXPECT_EQ(Prepare(0), nullptr) << "no caster node";
+    ASSERT_NE(Prepare(2), nullptr);
+    EXPECT_EQ(m_Data->m_CasterQueue.GetNodeCount(), 2u);
+    EXPECT_EQ(m_Data->m_Parts.size(), 2u) << "the set-up job ran";
+    TearDownResults();
+}
+
+TEST_F(ShadowMapRenderingTest, CascadeCountsDecideTheAtlasAndTheSplitsBeyondThemRiseByOnePercent)
+{
+    struct Row
+    {
+        int32_t qualityCascades;
+        bool orthographic;
+        bool tierCascades;
+        int32_t cascades;
+        int32_t width;
+        int32_t height;
+        int32_t tilesX;
+        int32_t tilesY;
+    };
+    const Row rows[] = {
+        {1, false, true, 1, 4096, 4096, 1, 1},
+        {2, false, true, 2, 4096, 2048, 2, 1}, // two tiles side by side
+        {4, false, true, 4, 4096, 4096, 2, 2},
+        {4, true, true, 1, 4096, 4096, 1, 1},  // an orthographic camera
+        {4, false, false, 1, 4096, 4096, 1, 1}, // the tier has cascades off
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.qualityCascades << (row.orthographic ? " ortho" : "") << (row.tierCascades ? "" : " tier off"));
+        m_Quality->SetShadowCascades(row.qualityCascades);
+        for (int32_t tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+            m_Graphics->GetTierSettings(tier).useCascadedShadowMaps = row.tierCascades;
+        m_Camera.m_Orthographic = row.orthographic ? 1 : 0;
+        ASSERT_NE(Prepare(), nullptr);
+        EXPECT_EQ(m_Data->m_CascadeCount, row.cascades);
+        EXPECT_EQ(m_Data->m_Width, row.width);
+        EXPECT_EQ(m_Data->m_Height, row.height);
+        EXPECT_EQ(m_Data->m_TilesX, row.tilesX);
+        EXPECT_EQ(m_Data->m_TilesY, row.tilesY);
+        EXPECT_EQ(m_Data->m_ColorFormat, kRTFormatShadowMap);
+        EXPECT_EQ(m_Data->m_SplitDistances[0], m_Camera.m_NearClip);
+        EXPECT_EQ(m_Data->m_SplitDistances[row.cascades], 40.0f);
+        EXPECT_EQ(m_Data->m_SplitFractions[row.cascades], 1.0f);
+        for (int32_t i = row.cascades + 1; i <= kShadowMapMaxCascades; ++i)
+        {
+            EXPECT_FLOAT_EQ(m_Data->m_SplitDistances[i], m_Data->m_SplitDistances[i - 1] * 1.01f) << i;
+            EXPECT_FLOAT_EQ(m_Data->m_SplitFractions[i], m_Data->m_SplitFractions[i - 1] * 1.01f) << i;
+        }
+        for (int32_t i = 1; i < row.cascades; ++i)
+            EXPECT_GT(m_Data->m_SplitDistances[i], m_Data->m_SplitDistances[i - 1]);
+    }
+    m_Camera.m_Orthographic = 0;
+    TearDownResults();
+}
+
+TEST_F(ShadowMapRenderingTest, MapSizesFollowTheLightsScreenAreaResolutionAndTheDevicesMemory)
+{
+    struct Row
+    {
+        const char* what;
+        int32_t lightType;
+        float rectWidth;
+        float rectHeight;
+        int32_t level;
+        int32_t custom;
+        bool smallMemory;
+        int32_t size;
+    };
+    // The view is 1920 x 1080: a spot light covering 300 x 200 pixels is 0.15625 x 0.185185.
+    const Row rows[] = {
+        {"spot 300 x 200 at the top level", kLightSpot, 300.0f / 1920.0f, 200.0f / 1080.0f, 3, 0, false, 1024},
+        {"one level lower", kLightSpot, 300.0f / 1920.0f, 200.0f / 1080.0f, 2, 0, false, 512},
+        {"a large spot light below 480 MB", kLightSpot, 1.0f, 1.0f, 3, 0, true, 1024},
+        {"custom 300 at the top level", kLightSpot, 1.0f, 1.0f, 3, 300, false, 512},
+        {"custom 300 at the lowest level", kLightSpot, 1.0f, 1.0f, 0, 300, false, 512},
+        {"custom 300 on a point light", kLightPoint, 1.0f, 1.0f, 1, 300, false, 512},
+        {"a tiny spot light", kLightSpot, 0.001f, 0.001f, 0, 0, false, 16},
+        {"a tiny point light", kLightPoint, 0.001f, 0.001f, 0, 0, false, 16},
+        {"a directional light at the lowest level", kLightDirectional, 1.0f, 1.0f, 0, 0, false, 1024},
+        {"a directional light at the top level", kLightDirectional, 1.0f, 1.0f, 3, 0, false, 4096},
+        {"an area light", kLightArea, 1.0f, 1.0f, 3, 0, false, 128},
+    };
+    m_Quality->SetShadowCascades(1);
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        GpuCapabilities caps;
+        MakeGpuCapabilitiesPreset(row.smallMemory ? GpuCapabilitiesPreset::kGraphicsMemoryBelow480MB : GpuCapabilitiesPreset::kLlvmpipeLike, caps);
+        caps.supportedGpuProgramTypes[0] = kShaderFixtureGLSLProgramType;
+        caps.supportedGpuProgramTypeCount = 1;
+        m_Device->SetCaps(caps);
+        m_Light->m_Type = row.lightType;
+        m_Light->m_Shadows.m_Resolution = row.level;
+        m_Light->m_Shadows.m_CustomResolution = row.custom;
+        ASSERT_NE(Prepare(2, row.rectWidth, row.rectHeight), nullptr);
+        EXPECT_EQ(m_Data->m_Width, row.size);
+        EXPECT_EQ(m_Data->m_Height, row.size);
+        EXPECT_EQ(m_Data->m_IsCube, row.lightType == kLightPoint);
+    }
+    TearDownResults();
+}
+
+namespace
+{
+/// A buffer whose execution tells the test `id`; the light keeps its own reference.
+void AddShadowEventBuffer(SharedLightData*& light, int32_t event, int32_t mask, int32_t id)
+{
+    RenderingCommandBuffer* buffer = RenderingCommandBuffer::Create(kMemRenderer);
+    buffer->IssuePluginEventInternal(&HearShadowEvent, id);
+    AddLightCommandBuffer(light, event, buffer, mask);
+    buffer->Release();
+}
+
+std::vector<int32_t> HeardIDs()
+{
+    std::vector<int32_t> ids;
+    for (const ShadowEventHeard& heard : ShadowEventsHeard())
+        ids.push_back(heard.id);
+    return ids;
+}
+} // namespace
+
+TEST_F(ShadowMapRenderingTest, APointLightDrawsSixFacesAndRunsItsMapBuffersOnceTheFirstFaceIsActiveAndCleared)
+{
+    m_Light->m_Type = kLightPoint;
+    m_Light->m_Range = 10.0f;
+    m_Light->m_Shadows.m_Bias = 0.05f;
+    PlaceShadowTestLight(*m_Light, Vector3f(0.0f, 1.0f, 5.0f), Vector3f(0.0f, 0.0f, 1.0f));
+    AddShadowEventBuffer(m_Light, 0, -1, 100);                  // before the map
+    AddShadowEventBuffer(m_Light, 4, 1 << 2, 42);              // before face 2
+    AddShadowEventBuffer(m_Light, 5, kShadowPassMaskSpot, 99); // a spot bit: never
+    AddShadowEventBuffer(m_Light, 1, kShadowPassMaskPointFaces, 101);
+    for (const bool reversed : {false, true})
+    {
+        SCOPED_TRACE(reversed);
+        ShadowEventsHeard().clear();
+        ShadowCasterTestDraws().clear();
+        ASSERT_NE(Prepare(), nullptr);
+        m_Data->m_ReversedZ = reversed;
+        m_Device->GetTrace().Clear();
+        RenderTexture* map = RenderShadowMap(*m_Data, m_Context, 0);
+        ASSERT_NE(map, nullptr);
+        EXPECT_STREQ(map->GetName(), "Shadowmap");
+        EXPECT_EQ(map->GetDimension(), kTexDimCube);
+        EXPECT_EQ(m_Device->GetTrace().CountCalls(kSlotClear), 6);
+        EXPECT_EQ(HeardIDs(), (std::vector<int32_t> {100, 42, 101}));
+        // The map's buffers run after the first face was cleared, and before anything is drawn.
+        const std::vector<TracedGfxCall>& calls = m_Device->GetTrace().GetCalls();
+        ASSERT_FALSE(ShadowEventsHeard().empty());
+        const size_t before = ShadowEventsHeard().front().traceLength;
+        size_t clears = 0;
+        for (size_t i = 0; i < before && i < calls.size(); ++i)
+            clears += calls[i].slot == kSlotClear ? 1 : 0;
+        EXPECT_EQ(clears, 1u);
+        // Each caster is drawn into the faces whose side planes it lies within; the bias is the
+        // light's, doubled for -1..1 depth, whatever the depth direction.
+        ASSERT_FALSE(ShadowCasterTestDraws().empty());
+        for (const ShadowCasterTestDraw& draw : ShadowCasterTestDraws())
+            EXPECT_FLOAT_EQ(draw.shadowBias.x, 0.1f);
+        GetTempRenderTexturePool()->ReleaseTempBuffer(map);
+    }
+    TearDownResults();
+}
+
+TEST_F(ShadowMapRenderingTest, ASpotLightsDepthBiasChangesSignOnAReversedDepthBuffer)
+{
+    m_Light->m_Type = kLightSpot;
+    m_Light->m_Range = 20.0f;
+    m_Light->m_Shadows.m_Bias = 0.05f;
+    PlaceShadowTestLight(*m_Light, Vector3f(0.0f, 6.0f, 0.0f), Normalize(Vector3f(0.0f, -1.0f, 1.0f)));
+    AddShadowEventBuffer(m_Light, 0, kShadowPassMaskSpot, 1);
+    AddShadowEventBuffer(m_Light, 4, kShadowPassMaskSpot, 4);
+    AddShadowEventBuffer(m_Light, 5, kShadowPassMaskSpot, 5);
+    AddShadowEventBuffer(m_Light, 1, kShadowPassMaskSpot, 2);
+    for (const bool reversed : {false, true})
+    {
+        SCOPED_TRACE(reversed);
+        ShadowEventsHeard().clear();
+        ShadowCasterTestDraws().clear();
+        ASSERT_NE(Prepare(), nullptr);
+        m_Data->m_ReversedZ = reversed;
+        RenderTexture* map = RenderShadowMap(*m_Data, m_Context, 0);
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(HeardIDs(), (std::vector<int32_t> {1, 4, 5, 2}));
+        ASSERT_EQ(ShadowCasterTestDraws().size(), 2u);
+        for (const ShadowCasterTestDraw& draw : ShadowCasterTestDraws())
+            EXPECT_FLOAT_EQ(draw.shadowBias.x, reversed ? -0.1f : 0.1f);
+        GetTempRenderTexturePool()->ReleaseTempBuffer(map);
+    }
+    TearDownResults();
+}
+
+TEST_F(ShadowMapRenderingTest, CascadesDrawIntoTheirTilesWithTheSoftNormalBiasFactorOnlyWhenEveryConditionHolds)
+{
+    struct Row
+    {
+        const char* what;
+        int32_t lightShadows;
+        int32_t qualityShadows;
+        float qualityDistance;
+        bool shaderBit;
+        bool tierCascades;
+        float factor;
+    };
+    const Row rows[] = {
+        {"every condition", 2, 2, 40.0f, true, true, 3.65f},
+        {"a hard light", 1, 2, 40.0f, true, true, 1.0f},
+        {"a level with hard shadows only", 2, 1, 40.0f, true, true, 1.0f},
+        {"a level with shadow distance 0", 2, 2, 0.0f, true, true, 1.0f},
+        {"a device without the filter bit", 2, 2, 40.0f, false, true, 1.0f},
+        {"a tier without cascades", 2, 2, 40.0f, true, false, 1.0f},
+    };
+    m_Light->m_Shadows.m_Bias = 0.05f;
+    m_Light->m_Shadows.m_NormalBias = 0.4f;
+    m_Quality->SetShadowCascades(4);
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        m_Light->m_Shadows.m_Type = row.lightShadows;
+        m_Quality->SetShadows(row.qualityShadows);
+        m_Quality->SetShadowDistance(row.qualityDistance);
+        for (int32_t tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+            m_Graphics->GetTierSettings(tier).useCascadedShadowMaps = row.tierCascades;
+        GpuCapabilities caps = GetGpuCapabilities();
+        caps.shaderCaps = row.shaderBit ? (caps.shaderCaps | 0x80u) : (caps.shaderCaps & ~0x80u);
+        m_Device->SetCaps(caps);
+        ShadowCasterTestDraws().clear();
+        ASSERT_NE(Prepare(), nullptr);
+        m_Device->GetTrace().Clear();
+        RenderTexture* map = RenderShadowMap(*m_Data, m_Context, 0);
+        ASSERT_NE(map, nullptr);
+        const int32_t cascades = m_Data->m_CascadeCount;
+        ASSERT_FALSE(ShadowCasterTestDraws().empty());
+        for (const ShadowCasterTestDraw& draw : ShadowCasterTestDraws())
+        {
+            EXPECT_EQ(draw.shadowBias.y, 1.0f);
+            EXPECT_GT(draw.shadowBias.x, 0.0f) << "the bias times the projection's negative depth scale";
+            bool matched = false;
+            for (int32_t i = 0; i < cascades; ++i)
+            {
+                const ShadowCascadeData& cascade = m_Data->m_Cascades[i];
+                const float expected = 0.4f * row.factor * std::max(cascade.m_TexelSizeX, cascade.m_TexelSizeY);
+                matched = matched || std::fabs(draw.shadowBias.z - expected) <= expected * 1e-5f;
+            }
+            EXPECT_TRUE(matched) << draw.shadowBias.z;
+        }
+        // One viewport per drawn cascade, tile by tile; a single cascade keeps a texel ring.
+        const auto rectText = [](int32_t x, int32_t y, int32_t w, int32_t h) {
+            return "{" + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " + std::to_string(h) + "}";
+        };
+        std::vector<std::string> expectedViewports;
+        for (int32_t i = 0; i < cascades; ++i)
+            if (m_Data->m_Cascades[i].m_Enabled)
+                expectedViewports.push_back(rectText((i % m_Data->m_TilesX) * m_Data->m_TileWidth,
+                    (i / m_Data->m_TilesX) * m_Data->m_TileHeight, m_Data->m_TileWidth, m_Data->m_TileHeight));
+        ASSERT_FALSE(expectedViewports.empty());
+        std::vector<std::string> viewports = m_Device->GetTrace().ArgumentsOf(kSlotSetViewportTraced);
+        // Binding the map as the target sets its whole viewport first.
+        ASSERT_FALSE(viewports.empty());
+        EXPECT_EQ(viewports.front(), rectText(0, 0, m_Data->m_Width, m_Data->m_Height));
+        viewports.erase(viewports.begin());
+        EXPECT_EQ(viewports, expectedViewports);
+        if (cascades == 1)
+        {
+            EXPECT_EQ(m_Device->GetTrace().ArgumentsOf(kSlotSetScissorRect),
+                (std::vector<std::string> {rectText(1, 1, m_Data->m_TileWidth - 2, m_Data->m_TileHeight - 2)}));
+            EXPECT_TRUE(m_Device->GetTrace().WasCalled(kSlotDisableScissor));
+        }
+        else
+        {
+            EXPECT_FALSE(m_Device->GetTrace().WasCalled(kSlotSetScissorRect));
+        }
+        GetTempRenderTexturePool()->ReleaseTempBuffer(map);
+    }
+    TearDownResults();
+}
