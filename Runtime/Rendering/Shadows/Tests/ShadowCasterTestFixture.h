@@ -2,10 +2,13 @@
 // Shadow records with real caster nodes: the material fixture's tracing device and shaders (one
 // with a shadow-caster pass, one without), the temporary pool and a quality level of the test's
 // own, a light, and nodes added to a record's caster queue whose draw callbacks note what was
-// drawn and under which forced cull mode and shadow bias.
+// drawn and under which forced cull mode and shadow bias; or culling results in which the light
+// sees casters of the fixture's material, for records made as a frame makes them.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -15,7 +18,12 @@
 #include "Runtime/GfxDevice/ShaderState/BuiltinShaderParamValues.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
+#include "Runtime/Rendering/Core/RendererInterface.h"
+#include "Runtime/Rendering/Culling/CullResults.h"
+#include "Runtime/Rendering/Culling/CullingNode.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
+#include "Runtime/Rendering/Materials/MaterialSharedState.h"
+#include "Runtime/Rendering/Shadows/ShadowMapRendering.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Materials/Tests/MaterialTestSupport.h"
 #include "Runtime/Rendering/Shadows/ShadowMapData.h"
@@ -73,6 +81,41 @@ inline void RecordShadowCasterTestRun(const RenderNode*, const RenderNodeList& l
             MakeShadowCasterTestDraw(list.m_Entries[i].m_NodeIndex, int32_t(list.m_Entries[i].m_SubMeshIndex), list.m_Count));
 }
 
+/// A caster the culling found: its node holds a reference on its one material, as a flattened
+/// renderer's does, and draws through the fixture's recording callbacks.
+class ShadowTestRenderer : public RendererInterface
+{
+public:
+    ShadowTestRenderer(const AABB& bounds, MaterialSharedState* material) : RendererInterface(0), m_Material(material)
+    {
+        GetRendererData().m_WorldBounds = bounds;
+        GetRendererData().m_LocalBounds = bounds;
+    }
+    uint32_t AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeFlattenContext& context) override
+    {
+        RenderNode& node = *new (&queue.GetNode(context.m_NodeIndex)) RenderNode();
+        node.m_RendererData = GetRendererData();
+        node.m_Renderer = this;
+        PageAllocatorCursor& cursor = context.m_PageCursor != nullptr ? *context.m_PageCursor : queue.GetPageCursor(0);
+        node.m_Materials = AllocateFromPageCursor<RenderNodeMaterial>(cursor, 1);
+        if (node.m_Materials == nullptr)
+            return kNoRenderNode;
+        m_Material->AddRef();
+        node.m_Materials[0] = RenderNodeMaterial {m_Material, -1};
+        node.m_MaterialCount = 1;
+        node.m_DrawCallback = &RecordShadowCasterTestDraw;
+        node.m_BatchedDrawCallback = &RecordShadowCasterTestRun;
+        node.m_DrawFlags = kRenderNodeDrawFlagBatchable;
+        return context.m_NodeIndex;
+    }
+    int32_t GetLayer() const override { return 0; }
+    int32_t GetMaterialCount() const override { return 1; }
+    int32_t GetMaterialID(int32_t) const override { return 0; }
+
+private:
+    MaterialSharedState* m_Material;
+};
+
 class ShadowCasterTest : public MaterialTestBase
 {
 protected:
@@ -94,10 +137,14 @@ protected:
         m_Light->m_Type = kLightDirectional;
         PlaceShadowTestLight(*m_Light, Vector3f(0.0f, 10.0f, 0.0f), Normalize(Vector3f(0.3f, -1.0f, 0.4f)));
         m_Camera = MakeShadowTestCamera(Vector3f(0.0f, 1.0f, 0.0f));
+        m_Camera.m_ViewportWidth = 1920.0f;
+        m_Camera.m_ViewportHeight = 1080.0f;
+        m_Bounds = MinMaxAABB(Vector3f(-1.0f, 0.0f, 4.0f), Vector3f(1.0f, 2.0f, 6.0f));
+        m_Caster = &CasterMaterial(*m_CasterShader);
     }
     void TearDown() override
     {
-        DropRecord();
+        TearDownResults();
         m_Light->Release();
         ShadowCasterTestDraws().clear();
         EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), m_JobBytes) << "a record or job was not freed";
@@ -133,6 +180,63 @@ protected:
         m_Data->Release();
         m_Data = nullptr;
     }
+    /// Culling results of the fixture's camera in which the light sees `casters` of one scene list.
+    void MakeResults(CullResults& results, int32_t casters)
+    {
+        m_Renderers.clear();
+        m_Nodes.clear();
+        m_NodeBounds.clear();
+        for (int32_t i = 0; i < casters; ++i)
+        {
+            const AABB bounds(Vector3f(float(i) - 1.0f, 1.0f, 5.0f), Vector3f(0.5f, 0.5f, 0.5f));
+            m_Renderers.push_back(std::make_unique<ShadowTestRenderer>(bounds, m_Caster->GetSharedState()));
+            m_NodeBounds.push_back(bounds);
+        }
+        m_Nodes.resize(m_Renderers.size());
+        for (size_t i = 0; i < m_Renderers.size(); ++i)
+            m_Nodes[i].m_Renderer = m_Renderers[i].get();
+        results.m_Parameters.m_SceneNodeLists[kSceneNodeListStatic] =
+            SceneNodeList {m_NodeBounds.data(), m_Nodes.data(), uint64_t(m_Nodes.size())};
+        void* input = AllocateMemory(sizeof(ShadowCullingContext), alignof(ShadowCullingContext), kMemTempJobAlloc);
+        results.m_ShadowCullingInput = new (input) ShadowCullingContext(m_Camera);
+        results.m_ShadowCullingData.push_back(ShadowCullingData());
+        ShadowCullingData& record = results.m_ShadowCullingData.back();
+        record.m_LightIndex = 0;
+        record.m_CasterBounds = m_Bounds;
+        if (casters > 0)
+        {
+            int32_t* indices = static_cast<int32_t*>(AllocateMemory(sizeof(int32_t) * size_t(casters), 16, kMemTempJobAlloc));
+            for (int32_t i = 0; i < casters; ++i)
+                indices[i] = i;
+            record.m_TemporaryArrays[kSceneNodeListStatic] = indices;
+            record.m_TemporaryArrayCounts[kSceneNodeListStatic] = uint32_t(casters);
+        }
+        m_Visible = VisibleLight();
+        m_Visible.m_LightData = m_Light;
+        m_Visible.m_ShadowCullingIndex = 0;
+        m_Visible.m_ScreenRects[0][2] = 1.0f;
+        m_Visible.m_ScreenRects[0][3] = 1.0f;
+    }
+
+    /// The record of the fixture's light over `casters` casters, its set-up done; null when none.
+    ShadowMapData* Prepare(int32_t casters = 2, float rectWidth = 1.0f, float rectHeight = 1.0f)
+    {
+        DropRecord();
+        m_Results = std::make_unique<CullResults>();
+        MakeResults(*m_Results, casters);
+        m_Visible.m_ScreenRects[0][2] = rectWidth;
+        m_Visible.m_ScreenRects[0][3] = rectHeight;
+        m_Data = PrepareShadowMapData(*m_Results, m_Visible, &m_Bounds);
+        if (m_Data != nullptr)
+            SyncFence(m_Data->m_SetupFence);
+        return m_Data;
+    }
+    void TearDownResults()
+    {
+        DropRecord();
+        m_Results.reset();
+    }
+
     Material& CasterMaterial(Shader& shader)
     {
         Material& material = MakeMaterial(&shader);
@@ -172,4 +276,11 @@ protected:
     ShadowMapData* m_Data = nullptr;
     bool m_CastersHoldNoReferences = false;
     int64_t m_JobBytes = 0;
+    Material* m_Caster = nullptr;
+    MinMaxAABB m_Bounds;
+    std::vector<std::unique_ptr<ShadowTestRenderer>> m_Renderers;
+    std::vector<CullingNode> m_Nodes;
+    std::vector<AABB> m_NodeBounds;
+    std::unique_ptr<CullResults> m_Results;
+    VisibleLight m_Visible;
 };
