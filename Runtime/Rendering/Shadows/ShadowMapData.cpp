@@ -84,6 +84,8 @@ void ShadowMapData::CopyStableFitMatrices()
 
 ShadowMapData::~ShadowMapData()
 {
+    // A record dropped before its shadow map was drawn may still have its set-up job running.
+    SyncFence(m_SetupFence);
     if (m_Light != nullptr)
         m_Light->Release();
     m_CasterQueue.Cleanup();

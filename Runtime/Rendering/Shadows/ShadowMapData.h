@@ -93,8 +93,8 @@ struct ShadowMapData
     ShadowMapData& operator=(const ShadowMapData&) = delete;
 
     void AddReference() { m_ReferenceCount.fetch_add(1, std::memory_order_relaxed); }
-    /// Drops one reference; the last drops the light's reference (freeing the light's record when
-    /// that was its last), cleans the caster queue up, frees the caster records and entries and then the
+    /// Drops one reference; the last waits for the set-up job, drops the light's reference (freeing
+    /// the light's record when that was its last), cleans the caster queue up, frees the caster records and entries and then the
     /// record under its label. Any thread that holds a reference.
     void Release();
     int32_t GetReferenceCount() const { return m_ReferenceCount.load(std::memory_order_relaxed); }

@@ -171,3 +171,21 @@ TEST_F(ShadowSetupConcurrency, RecordsAndCasterJobsReleasedOnWorkersWhileTheNext
         RunFrames(workers);
     }
 }
+
+TEST_F(ShadowSetupConcurrency, ARecordDroppedBeforeItsMapIsDrawnWaitsForItsSetUpJob)
+{
+    CreateJobQueue("ShadowSetup Test Jobs", "ShadowSetup Worker", 7);
+    const int64_t before = GetMemoryLabelLiveBytes(kMemTempJobAlloc);
+    for (int frame = 0; frame < kShadowSetupFrames && !HasFatalFailure(); ++frame)
+    {
+        CameraShadows camera;
+        PrepareCamera(camera, 0.5f * float(frame));
+        // The light is culled away after all: the records go while their jobs may still run.
+        for (ShadowMapData* record : camera.records)
+            record->Release();
+    }
+    for (SharedLightData* light : m_Lights)
+        EXPECT_EQ(light->GetReferenceCount(), 1);
+    EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), before) << "a record was not freed";
+    DestroyJobQueue();
+}
