@@ -353,3 +353,66 @@ TEST_F(ShadowMapRenderingTest, CascadesDrawIntoTheirTilesWithTheSoftNormalBiasFa
     }
     TearDownResults();
 }
+
+TEST_F(ShadowMapRenderingTest, FormatsFollowTheDeviceAndAPointLightWithoutACubeFormatCastsNoShadow)
+{
+    struct Row
+    {
+        const char* what;
+        int32_t lightType;
+        GpuCapabilitiesPreset preset;
+        bool colorPointShadows;
+        bool withoutFloat1;
+        int32_t format; // -1: no record
+    };
+    const Row rows[] = {
+        {"a spot light with native shadow maps", kLightSpot, GpuCapabilitiesPreset::kLlvmpipeLike, false, false, kRTFormatShadowMap},
+        {"a spot light without them draws depth", kLightSpot, GpuCapabilitiesPreset::kNoNativeShadowMaps, false, false, kRTFormatDepth},
+        {"a directional light without them", kLightDirectional, GpuCapabilitiesPreset::kNoNativeShadowMaps, false, false, kRTFormatDepth},
+        {"a point light: one float channel", kLightPoint, GpuCapabilitiesPreset::kLlvmpipeLike, false, false, kRTFormatColorFloat1},
+        {"a point light on a device without it", kLightPoint, GpuCapabilitiesPreset::kLlvmpipeLike, false, true, kRTFormatColorFloat2},
+        {"a point light asked to draw 8-bit colour", kLightPoint, GpuCapabilitiesPreset::kLlvmpipeLike, true, false, kRTFormatColor8888},
+        {"a point light without cube render textures", kLightPoint, GpuCapabilitiesPreset::kNoCubeRenderTexture, false, false, -1},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        GpuCapabilities caps;
+        MakeGpuCapabilitiesPreset(row.preset, caps);
+        caps.supportedGpuProgramTypes[0] = kShaderFixtureGLSLProgramType;
+        caps.supportedGpuProgramTypeCount = 1;
+        caps.requestsColorPointLightShadows = row.colorPointShadows;
+        if (row.withoutFloat1)
+            caps.supportsRenderTextureFormat[kRTFormatColorFloat1] = false;
+        m_Device->SetCaps(caps);
+        m_Light->m_Type = row.lightType;
+        ShadowMapData* data = Prepare();
+        if (row.format < 0)
+        {
+            EXPECT_EQ(data, nullptr);
+            continue;
+        }
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->m_ColorFormat, row.format);
+        EXPECT_EQ(data->m_DepthFormat, 1) << "16-bit depth unless the tier prefers 32-bit shadow maps";
+    }
+    // The tier's preference is recorded; the devices of this system still draw 16-bit depth.
+    for (int32_t tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+        m_Graphics->GetTierSettings(tier).prefer32BitShadowMaps = true;
+    m_Light->m_Type = kLightSpot;
+    ASSERT_NE(Prepare(), nullptr);
+    EXPECT_EQ(m_Data->m_DepthFormat, 2);
+    m_Device->GetTrace().Clear();
+    RenderTexture* map = RenderShadowMap(*m_Data, m_Context, 0);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->GetDepthFormat(), 1);
+    GetTempRenderTexturePool()->ReleaseTempBuffer(map);
+
+    // A directional light on a tiny view still gets 32 texels.
+    m_Light->m_Type = kLightDirectional;
+    m_Camera.m_ViewportWidth = 4.0f;
+    m_Camera.m_ViewportHeight = 3.0f;
+    ASSERT_NE(Prepare(), nullptr);
+    EXPECT_EQ(m_Data->m_Width, 32);
+    TearDownResults();
+}
