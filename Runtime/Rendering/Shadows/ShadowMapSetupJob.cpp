@@ -464,6 +464,9 @@ void SetupShadowMapMatrices(ShadowMapData& data)
         return;
     const SharedLightData& light = *data.m_Light;
     const float lightNearPlane = light.m_Shadows.m_NearPlane;
+    // A range from a file that is not a positive number makes no projection: nothing is drawn.
+    if ((data.m_LightType == kLightPoint || data.m_LightType == kLightSpot) && !(data.m_Range > 0.0f))
+        return;
     switch (data.m_LightType)
     {
     case kLightPoint:

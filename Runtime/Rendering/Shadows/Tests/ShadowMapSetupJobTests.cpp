@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 
 #include "Runtime/Math/Quaternion.h"
@@ -399,6 +400,22 @@ TEST_F(ShadowSetupTest, CloseFitCoversTheSlicePointsAndASliceOutsideTheCasterBou
     fallback.SetOrtho(-1.0f, 1.0f, -1.0f, 1.0f, 0.1f, 10.0f);
     EXPECT_TRUE(CompareApproximately(aside.m_Cascades[0].m_Projection, fallback));
     EXPECT_EQ(aside.m_ProducedCascades, 1);
+}
+
+TEST_F(ShadowSetupTest, ALocalLightWithoutAPositiveRangeGetsNoProjection)
+{
+    for (const int32_t type : {kLightPoint, kLightSpot})
+        for (const float range : {0.0f, -3.0f, std::numeric_limits<float>::quiet_NaN()})
+        {
+            SCOPED_TRACE(testing::Message() << type << " " << range);
+            m_Light->m_Type = type;
+            m_Light->m_Range = range;
+            ShadowMapData& data = MakeRecord(MakeShadowTestCamera(Vector3f(0, 1, 0)), 1, 256, 256);
+            SetupShadowMapMatrices(data);
+            EXPECT_EQ(data.m_FaceProjection[0].Get(0, 0), 0.0f);
+            EXPECT_EQ(data.m_SpotProjection.Get(0, 0), 0.0f);
+            EXPECT_EQ(data.m_WorldToShadow[0].Get(0, 0), 0.0f);
+        }
 }
 
 TEST_F(ShadowSetupTest, WithoutCasterPartsTheMatricesStayResetAndNoCascadeIsProduced)

@@ -50,8 +50,12 @@ TEST(ShadowCullingContext, TheShadowSphereLiesInFrontOfTheCamera)
     camera.m_CameraToWorld.SetTranslate(camera.m_Culling.m_Position); // z axis (0, 0, 1): looks down -z
     camera.m_CullingMatrix.SetOrtho(-5.0f, 5.0f, -5.0f, 5.0f, 0.3f, 200.0f);
     camera.m_ProjectionFar = 200.0f;
+    camera.m_PixelRect.width = 640.0f;
+    camera.m_PixelRect.height = 480.0f;
     ShadowCullingContext context;
     PrepareShadowCullingContext(camera, true, 100.0f, context);
+    EXPECT_EQ(context.m_ViewportWidth, 640.0f) << "shadow maps are sized for the camera's pixels";
+    EXPECT_EQ(context.m_ViewportHeight, 480.0f);
     EXPECT_FLOAT_EQ(context.m_ShadowSphereCenter.z, 3.0f - 40.0f);
     EXPECT_FLOAT_EQ(context.m_ShadowSphereCenter.x, 1.0f);
     EXPECT_FLOAT_EQ(context.m_ShadowSphereRadius, 60.0f);
