@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 #include <new>
 
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
@@ -16,6 +18,7 @@
 #include "Runtime/Rendering/Culling/CullingNode.h"
 #include "Runtime/Rendering/Materials/MaterialSharedState.h"
 #include "Runtime/Rendering/Shadows/ShadowCasterDrawing.h"
+#include "Runtime/Rendering/Shadows/ShadowCasterRenderJob.h"
 #include "Runtime/Rendering/Shadows/ShadowMapRendering.h"
 #include "Runtime/Rendering/Shadows/ShadowMapSetupJob.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
@@ -414,5 +417,90 @@ TEST_F(ShadowMapRenderingTest, FormatsFollowTheDeviceAndAPointLightWithoutACubeF
     m_Camera.m_ViewportHeight = 3.0f;
     ASSERT_NE(Prepare(), nullptr);
     EXPECT_EQ(m_Data->m_Width, 32);
+    TearDownResults();
+}
+
+namespace
+{
+/// A device that allows a chosen number of render jobs and notes, per call, the jobs' groups and
+/// part counts before running them in order.
+class ShadowJobSplitDevice : public TracingGfxDevice
+{
+public:
+    ShadowJobSplitDevice() : TracingGfxDevice(kGfxRendererOpenGLCore) {}
+    int32_t GetRenderJobCount(int32_t) override { return m_AllowedJobs; }
+    void ExecuteRenderJobs(int32_t count, RenderJobFunction* function, RenderJobContext** contexts, void* userData,
+        JobFence* fence) override
+    {
+        std::vector<std::pair<int32_t, size_t>> call;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const auto& job = static_cast<const ShadowCasterRenderJob&>(*contexts[i]);
+            call.emplace_back(job.m_GroupIndex, job.m_Parts.size());
+            m_References.push_back(job.GetReferenceCount());
+        }
+        m_Calls.push_back(call);
+        TracingGfxDevice::ExecuteRenderJobs(count, function, contexts, userData, fence);
+    }
+
+    int32_t m_AllowedJobs = 1;
+    std::vector<std::vector<std::pair<int32_t, size_t>>> m_Calls;
+    std::vector<int32_t> m_References;
+};
+
+class ShadowJobSplitTest : public ShadowMapRenderingTest
+{
+protected:
+    std::unique_ptr<TracingGfxDevice> MakeDevice() override { return std::make_unique<ShadowJobSplitDevice>(); }
+    ShadowJobSplitDevice& Device() { return static_cast<ShadowJobSplitDevice&>(*m_Device); }
+};
+} // namespace
+
+TEST_F(ShadowJobSplitTest, EachGroupDrawsEveryPartSplitIntoAJobPer128PartsAsFarAsTheDeviceAllows)
+{
+    struct Row
+    {
+        int32_t lightType;
+        int32_t parts;
+        int32_t allowed;
+        std::vector<size_t> split; // the part counts of one group's jobs
+        size_t groups;
+    };
+    const Row rows[] = {
+        {kLightSpot, 300, 8, {100, 100, 100}, 1},  // ceil(300 / 128) = 3 jobs
+        {kLightSpot, 300, 2, {150, 150}, 1},       // the device allows two
+        {kLightSpot, 301, 3, {100, 100, 101}, 1},  // the last job takes the rest
+        {kLightSpot, 100, 8, {100}, 1},            // a small scene: one job
+        {kLightPoint, 200, 8, {100, 100}, 6},      // one group per face
+    };
+    m_Quality->SetShadowCascades(1);
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.lightType << " " << row.parts << " parts, " << row.allowed << " jobs");
+        m_Light->m_Type = row.lightType;
+        m_Light->m_Range = 100.0f;
+        PlaceShadowTestLight(*m_Light, Vector3f(0.0f, 6.0f, 0.0f), Normalize(Vector3f(0.0f, -1.0f, 0.4f)));
+        Device().m_AllowedJobs = row.allowed;
+        Device().m_Calls.clear();
+        Device().m_References.clear();
+        ASSERT_NE(Prepare(row.parts), nullptr);
+        ASSERT_EQ(m_Data->m_Parts.size(), size_t(row.parts));
+        RenderTexture* map = RenderShadowMap(*m_Data, m_Context, 0);
+        ASSERT_NE(map, nullptr);
+        ASSERT_EQ(Device().m_Calls.size(), row.groups) << "one hand-over per face, pass or cascade";
+        for (size_t group = 0; group < row.groups; ++group)
+        {
+            std::vector<size_t> split;
+            for (const auto& [groupIndex, parts] : Device().m_Calls[group])
+            {
+                EXPECT_EQ(groupIndex, int32_t(group));
+                split.push_back(parts);
+            }
+            EXPECT_EQ(split, row.split) << group;
+        }
+        for (const int32_t references : Device().m_References)
+            EXPECT_EQ(references, 2) << "the device is handed a reference of its own";
+        GetTempRenderTexturePool()->ReleaseTempBuffer(map);
+    }
     TearDownResults();
 }
