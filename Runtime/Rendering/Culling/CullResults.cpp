@@ -6,6 +6,7 @@
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Rendering/Core/FrameIntermediateRenderNodes.h"
+#include "Runtime/Rendering/Culling/RenderNodeQueueBuild.h"
 #include "Runtime/Rendering/Culling/SharedSceneData.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/Lighting/PerObjectLights.h"
@@ -13,8 +14,9 @@
 
 namespace
 {
-/// Build flags of the view's own render node queue.
-constexpr uint32_t kSharedSceneQueueBuildFlags = 3;
+/// Build flags of the view's own render node queue: its projectors, and the light probes its
+/// nodes are drawn with.
+constexpr uint32_t kSharedSceneQueueBuildFlags = kRenderNodeBuildProjectors | kRenderNodeBuildLightProbes;
 
 int32_t IndexListCapacityFor(uint64_t nodeCount)
 {

@@ -2,10 +2,12 @@
 // to far, the others by queue far to near), projector nodes called before the
 // first draw at or past their queue (after the last draw when none reaches it), nodes without a
 // drawable material skipped (also one the callbacks of the opaque image-effect point destroy),
-// and the depth pass drawing only opaque nodes whose shader has a shadow-caster pass.
+// the depth pass drawing only opaque nodes whose shader has a shadow-caster pass, the per-object
+// lighting each draw gets, and mesh renderers of a camera frame drawing with their probes' SH.
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,13 +29,18 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraRecords.h"
 #include "Runtime/Rendering/Core/FrameIntermediateRenderNodes.h"
 #include "Runtime/Rendering/Culling/CullingParameters.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
+#include "Runtime/Rendering/Culling/RendererRegistry.h"
+#include "Runtime/Rendering/Culling/Tests/RegistryFlattenRun.h"
 #include "Runtime/Rendering/Culling/SharedSceneData.h"
 #include "Runtime/Rendering/Culling/VisibleLightList.h"
 #include "Runtime/Rendering/Lighting/LightProbeProxyVolumeManager.h"
@@ -44,6 +51,7 @@
 #include "Runtime/Rendering/Lighting/PerObject/Tests/PerObjectBindingTestFixture.h"
 #include "Runtime/Rendering/Lighting/PerObjectLights.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
+#include "Runtime/Rendering/Lighting/Tests/LightProbeTestGrid.h"
 #include "Runtime/Rendering/RenderSettings/RenderSettings.h"
 #include "Runtime/Rendering/Materials/Tests/MaterialTestSupport.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
@@ -53,6 +61,9 @@
 #include "Runtime/Rendering/RenderLoops/RenderBatcher.h"
 #include "Runtime/Rendering/RenderLoops/RenderObjectList.h"
 #include "Runtime/Rendering/RenderLoops/RenderLoop.h"
+#include "Runtime/Rendering/Renderers/MeshFilter.h"
+#include "Runtime/Rendering/Renderers/MeshRenderer.h"
+#include "Runtime/Rendering/Renderers/Tests/RendererClassesMessageTable.h"
 #include "Runtime/Rendering/Shaders/GrabPassTextures.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
@@ -1505,5 +1516,175 @@ TEST_F(ForwardRenderLoopTest, ACameraDestroyedByAForwardEventEndsItsSceneUntouch
         EXPECT_FALSE(GetGfxDevice()->GetWireframe()) << "the wireframe state is put back on every path";
         EXPECT_EQ(ForwardLoopDraws(), event == 10 ? std::vector<std::string> {} : std::vector<std::string> {"n0"});
         s_Doomed = nullptr;
+    }
+}
+
+namespace
+{
+/// A device that keeps the SH the built-in block held at each of its draws.
+class SHRecordingDevice final : public TracingGfxDevice
+{
+public:
+    using TracingGfxDevice::TracingGfxDevice;
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int32_t streamCount,
+        const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration, uint32_t channelMask) override
+    {
+        LitDraw draw;
+        for (int i = 0; i < SphericalHarmonicsL2::kShaderConstantCount; ++i)
+            draw.sh[i] = GetBuiltinParamValues().GetVectorParam(kBuiltinVecSHAr + i);
+        m_Draws.push_back(draw);
+        TracingGfxDevice::DrawBuffers(indexBuffer, vertexStreams, streamCount, ranges, rangeCount, declaration, channelMask);
+    }
+    std::vector<LitDraw> m_Draws;
+};
+
+/// Mesh renderers drawn as a camera frame draws them: their nodes built by the camera's own queue
+/// build (the culling results' shared scene data) from the renderer registry, then the forward loop.
+class CameraFrameProbeLightingTest : public ForwardObjectLightingTest
+{
+protected:
+    std::unique_ptr<TracingGfxDevice> MakeDevice() override
+    {
+        return std::make_unique<SHRecordingDevice>(kGfxRendererOpenGLCore);
+    }
+    void SetUp() override
+    {
+        ForwardObjectLightingTest::SetUp();
+        // The filter tells its renderer of the mesh, whose bounds then follow the transform.
+        PrepareRendererClassesMessageTable().Build();
+    }
+    void TearDown() override
+    {
+        for (GameObject* gameObject : m_GameObjects)
+            DestroyObject(gameObject);
+        if (m_Mesh != nullptr)
+            DestroyObjectInstance(m_Mesh);
+        ForwardObjectLightingTest::TearDown();
+    }
+    SHRecordingDevice& Device() { return static_cast<SHRecordingDevice&>(*m_Device); }
+
+    /// A lattice of 3 x 3 x 3 probes two units apart around (0, 0, 5) as the scene's light probes.
+    void InstallProbeLattice()
+    {
+        m_Grid = MakeLightProbeTestGrid(3, 3, 3, 2.0f, Vector3f(-2.0f, -2.0f, 3.0f));
+        m_Probes = static_cast<LightProbes*>(CreateObjectOfType(LightProbes::GetClassTypeRecord()));
+        m_Lightmaps = static_cast<LightmapSettings*>(CreateObjectOfType(LightmapSettings::GetClassTypeRecord()));
+        ASSERT_TRUE(m_Probes != nullptr && m_Lightmaps != nullptr);
+        ASSERT_TRUE(LoadLightProbeTestGrid(*m_Probes, m_Grid));
+        m_Lightmaps->SetLightProbes(m_Probes);
+        ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerLightmapSettings, m_Lightmaps));
+    }
+    /// A one-triangle mesh around its origin, uploaded.
+    Mesh& TriangleMesh()
+    {
+        m_Mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
+        m_Mesh->ResizeVertices(3, 0x01);
+        dynamic_array<uint8_t> indices(kMemVertexData);
+        for (uint8_t index : {0, 1, 2})
+        {
+            indices.push_back(index);
+            indices.push_back(0);
+        }
+        dynamic_array<SubMesh> subMeshes;
+        SubMesh subMesh;
+        subMesh.indexCount = 3;
+        subMesh.vertexCount = 3;
+        subMeshes.push_back(subMesh);
+        m_Mesh->SetIndexData(indices, subMeshes);
+        m_Mesh->SetBounds(AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.25f, 0.25f, 0.25f)));
+        m_Mesh->UpdateDeviceBuffers(*m_Device);
+        return *m_Mesh;
+    }
+    /// An active mesh renderer at `position` drawing the fixture's material with `probeUsage`.
+    void AddMeshRenderer(Mesh& mesh, const Vector3f& position, uint32_t probeUsage)
+    {
+        GameObject& gameObject = CreateGameObject("Lit", {"Transform", "MeshFilter", "MeshRenderer"});
+        m_GameObjects.push_back(&gameObject);
+        static_cast<Transform*>(FindComponentOfType(gameObject, *Transform::GetClassTypeRecord()))->SetPosition(position);
+        static_cast<MeshFilter*>(FindComponentOfType(gameObject, *MeshFilter::GetClassTypeRecord()))->SetMesh(&mesh);
+        MeshRenderer& renderer =
+            *static_cast<MeshRenderer*>(FindComponentOfType(gameObject, *MeshRenderer::GetClassTypeRecord()));
+        renderer.SetMaterialCount(1);
+        renderer.SetMaterial(m_Material->GetInstanceID(), 0);
+        renderer.SetLightProbeUsage(probeUsage);
+    }
+    /// The camera's frame over every renderer of the registry: its culling results with all of them
+    /// visible, the loop data made from their shared scene data as the camera's render makes it.
+    void RenderCameraFrame()
+    {
+        RendererRegistry& registry = GetRendererRegistry();
+        RegistryFlattenRun::UpdateRenderers(registry);
+        // The fixture's own frame data goes; the camera's takes its place.
+        DropNodeMaterials();
+        Device().m_Draws.clear();
+        {
+            CullResults results;
+            CullingParameters& parameters = results.m_Parameters;
+            for (SceneNodeList& list : parameters.m_SceneNodeLists)
+                list = SceneNodeList();
+            parameters.m_SceneNodeLists[kSceneNodeListDynamic] = {registry.GetDynamicBounds(), registry.GetDynamicNodes(),
+                uint64_t(registry.GetDynamicNodeCount())};
+            results.AllocateCullingOutput(parameters.m_SceneNodeLists);
+            IndexList& visible = results.m_Output.m_Visible[kSceneNodeListDynamic];
+            for (int32_t i = 0; i < visible.m_Capacity; ++i)
+                visible.m_Indices[i] = i;
+            visible.m_Size = visible.m_Capacity;
+            CreateRenderLoopData(m_Loop, &PrepareCamera(), results.GetOrCreateSharedSceneData());
+            CameraShadowCache shadows;
+            RenderSceneForCamera(m_Loop, 1, results, shadows, PrepareCamera());
+        }
+        // The camera's nodes hold material references their queue's clean-up drops.
+        ReleaseRenderLoopData(m_Loop);
+        void* block = AllocateMemory(sizeof(SharedSceneData), alignof(SharedSceneData), kMemRenderer);
+        SharedSceneData* data = new (block) SharedSceneData();
+        data->m_MemLabel = kMemRenderer;
+        CreateRenderLoopData(m_Loop, nullptr, *data);
+        data->Release();
+    }
+
+    LightProbeTestGrid m_Grid;
+    Mesh* m_Mesh = nullptr;
+    std::vector<GameObject*> m_GameObjects;
+};
+} // namespace
+
+// The camera's queue build samples the probes for its nodes: a renderer on a probe draws with
+// that probe's SH, one halfway along a lattice edge with the mean of the edge's two probes, and
+// one that samples no probes with the ambient probe.
+TEST_F(CameraFrameProbeLightingTest, AProbeLitRendererInACameraFrameDrawsWithItsProbesSH)
+{
+    InstallAmbient();
+    InstallProbeLattice();
+    Mesh& mesh = TriangleMesh();
+    // Probe 13 is the lattice's centre at (0, 0, 5), probe 14 the next one along x.
+    ASSERT_EQ(m_Grid.positions[13], Vector3f(0.0f, 0.0f, 5.0f));
+    ASSERT_EQ(m_Grid.positions[14], Vector3f(2.0f, 0.0f, 5.0f));
+    SphericalHarmonicsL2 edge;
+    for (int i = 0; i < SphericalHarmonicsL2::kCoefficientCount; ++i)
+        edge.m_Coefficients[i] = 0.5f * (m_Grid.coefficients[13].m_Coefficients[i] + m_Grid.coefficients[14].m_Coefficients[i]);
+    struct Case
+    {
+        const char* name;
+        Vector3f position;
+        uint32_t probeUsage;
+        const SphericalHarmonicsL2* expected;
+    };
+    const Case cases[] = {
+        {"on the centre probe", Vector3f(0.0f, 0.0f, 5.0f), kLightProbeUsageBlendProbes, &m_Grid.coefficients[13]},
+        {"halfway along an edge", Vector3f(1.0f, 0.0f, 5.0f), kLightProbeUsageBlendProbes, &edge},
+        {"probes off", Vector3f(0.0f, 0.0f, 5.0f), kLightProbeUsageOff, &m_Ambient},
+    };
+    for (const Case& testCase : cases)
+    {
+        SCOPED_TRACE(testCase.name);
+        for (GameObject* gameObject : m_GameObjects)
+            DestroyObject(gameObject);
+        m_GameObjects.clear();
+        AddMeshRenderer(mesh, testCase.position, testCase.probeUsage);
+
+        RenderCameraFrame();
+
+        ASSERT_EQ(Device().m_Draws.size(), 1u);
+        ExpectSH(Device().m_Draws[0], *testCase.expected);
     }
 }
