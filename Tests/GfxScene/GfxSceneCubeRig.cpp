@@ -238,10 +238,10 @@ Mesh* MakeGfxSceneQuadMesh(const float corners[4][3], bool bothWindings)
     return mesh;
 }
 
-Mesh* MakeGfxSceneCubeMesh()
+Mesh* MakeGfxSceneCubeMesh(bool normals)
 {
     auto* mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
-    mesh->ResizeVertices(24, 0x01);
+    mesh->ResizeVertices(24, normals ? 0x03 : 0x01);
     VertexData& data = mesh->GetGeometry().m_VertexData;
     const ChannelInfo& channel = data.GetChannel(0);
     const StreamInfo& stream = data.GetStream(channel.stream);
@@ -254,6 +254,15 @@ Mesh* MakeGfxSceneCubeMesh()
         position[(axis + 2) % 3] = (v & 2) ? 0.5f : -0.5f;
         position[axis] = (v & 4) ? 0.5f : -0.5f;
         std::memcpy(data.GetDataPtr() + stream.offset + size_t(v) * stream.stride + channel.offset, position, 12);
+        if (normals)
+        {
+            const ChannelInfo& normal = data.GetChannel(1);
+            float outward[3] = {};
+            outward[axis] = position[axis] * 2.0f;
+            std::memcpy(data.GetDataPtr() + data.GetStream(normal.stream).offset + size_t(v) * data.GetStream(normal.stream).stride +
+                    normal.offset,
+                outward, 12);
+        }
     }
     for (uint16_t face = 0; face < 6; ++face)
         for (const uint16_t corner : {0, 1, 2, 2, 1, 3})

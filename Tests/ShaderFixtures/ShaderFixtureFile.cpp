@@ -20,6 +20,7 @@
 #include "Tests/GfxScene/Shaders/Unlit.frag.h"
 #include "Tests/GfxScene/Shaders/Unlit.vert.h"
 #include "Tests/ShaderFixtures/BlitFixtureShaders.h"
+#include "Tests/ShaderFixtures/LitProbeFixtureShader.h"
 #include "Tests/ShaderFixtures/ShaderFixtureWriting.h"
 #include "Tests/ShaderFixtures/SkyboxFixtureShaders.h"
 #include "Tests/ShaderFixtures/UnlitTexturedFixtureShader.h"
@@ -506,7 +507,8 @@ bool BuildShaderFixture(SerializedFileFixture& fixture, std::string& error)
         && AddMultiPassShader(fixture, kShaderFixtureThreePass, "Test/ThreePass", {"FIRST", "SECOND", "THIRD"}, error)
         && AddMultiPassShader(fixture, kShaderFixtureShadowCaster, "Test/ShadowCaster", {"BASE", "CASTER"}, error, "ShadowCaster")
         && AddBlitFixtureShaders(fixture, error)
-        && AddUnlitTexturedFixtureShader(fixture, error, kShaderFixtureUnlitTexturedCull, "Test/UnlitTexturedCull", 2);
+        && AddUnlitTexturedFixtureShader(fixture, error, kShaderFixtureUnlitTexturedCull, "Test/UnlitTexturedCull", 2)
+        && AddLitProbeFixtureShader(fixture, error);
 }
 
 bool WriteShaderFixtureFile(const std::string& path, std::string& error)

@@ -1,0 +1,427 @@
+// Scene "per-object-lighting" (GL core and Vulkan): sixteen unit cubes in a 4 x 4 grid ten units in
+// front of the camera (at the origin, looking down +z, 60 degrees), drawn by the camera path with
+// one material of "Test/LitProbe": each cube's colour is its light-probe SH at the face's normal
+// plus the main directional light's colour times the cosine to its direction. The bottom row
+// samples no probes and draws with the scene's custom ambient probe; the other twelve cubes sit on
+// the front layer of a 4 x 4 x 2 lattice of light probes, each probe's coefficients its own, so
+// that each draws with the SH of the probe at its centre, which the camera's queue build samples.
+//
+// The reference (both devices) is computed on the CPU with the harness's own double-precision
+// formulas from the same probe coefficients, ambient probe and light: for each pixel the nearest
+// cube the ray through its centre meets, the normal of the face it meets there, the irradiance
+// polynomial c0 + c1 y + c2 z + c3 x + c4 xy + c5 yz + c6 (3 z^2 - 1) + c7 xz + c8 (x^2 - y^2) of the
+// cube's coefficients at that normal, plus the light's colour times intensity times the cosine to
+// the direction opposite its forward axis. "edges.png" marks the pixels within one pixel of a
+// cube's outline or of an edge between two of its faces. Log lines (checked by the tests):
+//   "per-object-lighting: N cubes, M probe-lit"
+//   "per-object-lighting: centre pixels within D of the reference" (the largest channel difference
+//     at the sixteen cubes' centre pixels)
+//   "per-object-lighting: draw calls C, batches B, set-pass calls S"
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/SphericalHarmonicsL2.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/Culling/RendererRegistry.h"
+#include "Runtime/Rendering/Culling/Tests/RegistryFlattenRun.h"
+#include "Runtime/Rendering/Lighting/LightManager.h"
+#include "Runtime/Rendering/Lighting/LightProbes.h"
+#include "Runtime/Rendering/Lighting/LightmapSettings.h"
+#include "Runtime/Rendering/Lighting/Lights/Light.h"
+#include "Runtime/Rendering/Lighting/SharedLightData.h"
+#include "Runtime/Rendering/Lighting/Tests/LightProbeTestGrid.h"
+#include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/RenderSettings/RenderSettings.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+#include "Tests/GfxScene/GfxScene.h"
+#include "Tests/GfxScene/GfxSceneCubeRig.h"
+#include "Tests/GfxScene/GfxSceneCubeSceneSteps.h"
+#include "Tests/GfxScene/GfxSceneDraws.h"
+#include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
+#include "Tests/GfxScene/GfxSceneShaderData.h"
+#include "Tests/ShaderFixtures/LitProbeFixtureShader.h"
+
+namespace
+{
+constexpr const char* kPerObjectTag = "per-object-lighting";
+constexpr int32_t kPerObjectGrid = 4;
+constexpr int32_t kPerObjectCubeCount = kPerObjectGrid * kPerObjectGrid;
+constexpr double kPerObjectSpacing = 1.5;
+constexpr double kPerObjectDepth = 10.0;
+// The grid sits a little off the view's axis, so that no face edge projects within a tenth of a
+// pixel of a pixel centre at 256 x 256, where the two devices may break a tie between two faces
+// differently.
+constexpr double kPerObjectOffset[2] = {0.047, 0.047};
+constexpr float kPerObjectFieldOfView = 60.0f;
+constexpr float kPerObjectNear = 1.0f;
+constexpr float kPerObjectFar = 30.0f;
+constexpr float kPerObjectBackground[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+constexpr uint32_t kPerObjectLayer = 0;
+// Pixels this close to an outline, or whose face point lies this close (in the cube's own units)
+// to an edge between two faces, are left out: one pixel is about 0.05 units at the cubes' depth.
+constexpr double kPerObjectEdgeDistance = 1.0;
+constexpr double kPerObjectFaceEdge = 0.08;
+// The main light: its colour and intensity, and its pose (its forward axis points away from the
+// camera, a little to the right and down, so the front, left and top faces each see it).
+constexpr float kPerObjectLightColor[3] = {0.5f, 0.4f, 0.3f};
+constexpr float kPerObjectLightIntensity = 1.0f;
+const GfxSceneCubePose kPerObjectLightPose = {{0.0, 0.0, 0.0}, {1.0, -0.6, 0.0}, 40.0, 1.0};
+const GfxSceneCubeView kPerObjectView = {{{0.0, 0.0, 0.0}, {1.0, 0.0, 0.0}, 0.0, 1.0}, kPerObjectFieldOfView};
+
+/// Cube i: column i % 4 from the left, row i / 4 from the bottom; row 0 samples no probes.
+GfxSceneCubePose PerObjectCubePose(int32_t index)
+{
+    const double x = (double(index % kPerObjectGrid) - 1.5) * kPerObjectSpacing + kPerObjectOffset[0];
+    const double y = (double(index / kPerObjectGrid) - 1.5) * kPerObjectSpacing + kPerObjectOffset[1];
+    return {{x, y, kPerObjectDepth}, {0.0, 1.0, 0.0}, 0.0, 1.0};
+}
+
+bool PerObjectCubeUsesProbes(int32_t index)
+{
+    return index >= kPerObjectGrid;
+}
+
+/// The probe coefficients: the lattice's probe p gets a constant term of its own per channel and
+/// small linear and quadratic terms, so that every probe-lit cube draws within the byte range.
+SphericalHarmonicsL2 PerObjectProbeCoefficients(int32_t probe)
+{
+    SphericalHarmonicsL2 sh;
+    sh.SetZero();
+    for (int32_t channel = 0; channel < 3; ++channel)
+    {
+        float* c = sh.GetChannel(channel);
+        c[0] = 0.12f + 0.03f * float((probe * 5 + channel * 3) % 9);
+        for (int32_t k = 1; k < 4; ++k)
+            c[k] = 0.02f * float((probe + 2 * k + channel) % 5 - 2);
+        for (int32_t k = 4; k < 9; ++k)
+            c[k] = 0.01f * float((probe * 3 + k + channel) % 5 - 2);
+    }
+    return sh;
+}
+
+SphericalHarmonicsL2 PerObjectAmbientProbe()
+{
+    SphericalHarmonicsL2 sh;
+    sh.SetZero();
+    const float constant[3] = {0.30f, 0.22f, 0.16f};
+    for (int32_t channel = 0; channel < 3; ++channel)
+    {
+        sh.GetChannel(channel)[0] = constant[channel];
+        sh.GetChannel(channel)[3] = 0.04f;
+        sh.GetChannel(channel)[6] = -0.02f;
+    }
+    return sh;
+}
+
+struct PerObjectLightingScene
+{
+    SceneShaderData data;
+    SceneRendererObjectModel objectModel;
+    Shader* litShader = nullptr;
+    Material* material = nullptr;
+    Mesh* cube = nullptr;
+    GameObject* cubes[kPerObjectCubeCount] = {};
+    GameObject* light = nullptr;
+    Camera* camera = nullptr;
+    LightProbeTestGrid grid;
+    LightProbes* probes = nullptr;
+    LightmapSettings* lightmaps = nullptr;
+    RenderSettings* renderSettings = nullptr;
+    Object* previousLightmaps = nullptr;
+    Object* previousRenderSettings = nullptr;
+    bool ownsLightManager = false;
+    std::vector<uint8_t> frame;
+} s_PerObject;
+
+/// The lattice's probe at cube `index`'s centre (the front layer is probes 0 to 15).
+int32_t PerObjectCubeProbe(int32_t index)
+{
+    return index;
+}
+
+/// The coefficients cube `index` draws with.
+SphericalHarmonicsL2 PerObjectCubeSH(int32_t index)
+{
+    return PerObjectCubeUsesProbes(index) ? PerObjectProbeCoefficients(PerObjectCubeProbe(index)) : PerObjectAmbientProbe();
+}
+
+/// The colour (0 to 1 per channel, unclamped) the harness expects on the face of cube `index`
+/// whose outward normal is `normal`.
+std::array<double, 3> PerObjectExpectedColor(int32_t index, const std::array<double, 3>& normal)
+{
+    const SphericalHarmonicsL2 sh = PerObjectCubeSH(index);
+    const double x = normal[0], y = normal[1], z = normal[2];
+    const GfxSceneCubeMatrix light = GfxSceneCubeModelMatrix(kPerObjectLightPose);
+    // Towards the light: the opposite of its forward axis (the model's third column).
+    const double toLight[3] = {-light[2], -light[6], -light[10]};
+    const double cosine = std::max(0.0, x * toLight[0] + y * toLight[1] + z * toLight[2]);
+    std::array<double, 3> color {};
+    for (int32_t channel = 0; channel < 3; ++channel)
+    {
+        const float* c = sh.GetChannel(channel);
+        const double irradiance = double(c[0]) + double(c[1]) * y + double(c[2]) * z + double(c[3]) * x +
+            double(c[4]) * x * y + double(c[5]) * y * z + double(c[6]) * (3.0 * z * z - 1.0) + double(c[7]) * x * z +
+            double(c[8]) * (x * x - y * y);
+        color[size_t(channel)] =
+            irradiance + double(kPerObjectLightColor[channel]) * double(kPerObjectLightIntensity) * cosine;
+    }
+    return color;
+}
+
+uint8_t PerObjectByte(double value)
+{
+    return uint8_t(std::lround(std::clamp(value, 0.0, 1.0) * 255.0));
+}
+
+/// What the pixel centre (x, y up) shows: the nearest cube's face colour, or the background; true
+/// when the pixel lies next to an outline or a face edge.
+bool ShadePerObjectPixel(double px, double py, int32_t width, int32_t height, uint8_t rgb[3], int32_t* cubeOut = nullptr)
+{
+    double nearest = 0.0;
+    int32_t hit = -1;
+    bool edge = false;
+    for (int32_t index = 0; index < kPerObjectCubeCount; ++index)
+    {
+        const GfxSceneCubePose pose = PerObjectCubePose(index);
+        const std::vector<GfxSceneCubePoint> hull = GfxSceneCubeHull(pose, kPerObjectView, width, height);
+        edge = edge || std::fabs(GfxSceneCubeSignedDistance(hull, px, py)) <= kPerObjectEdgeDistance;
+        const double depth = GfxSceneCubeRayDepth(pose, kPerObjectView, px, py, width, height);
+        if (depth > 0.0 && (hit < 0 || depth < nearest))
+        {
+            nearest = depth;
+            hit = index;
+        }
+    }
+    if (cubeOut != nullptr)
+        *cubeOut = hit;
+    for (int32_t channel = 0; channel < 3; ++channel)
+        rgb[channel] = PerObjectByte(kPerObjectBackground[channel]);
+    if (hit < 0)
+        return edge;
+    // The point met, in the cube's own space (the cubes are neither turned nor scaled), picks the
+    // face: its largest coordinate.
+    const double tanHalf = std::tan(double(kPerObjectFieldOfView) * 3.14159265358979323846 / 360.0);
+    const double aspect = double(width) / double(height);
+    const GfxSceneCubePose pose = PerObjectCubePose(hit);
+    const double point[3] = {(2.0 * px / width - 1.0) * tanHalf * aspect * nearest - pose.position[0],
+        (2.0 * py / height - 1.0) * tanHalf * nearest - pose.position[1], nearest - pose.position[2]};
+    int32_t axis = 0;
+    for (int32_t a = 1; a < 3; ++a)
+        if (std::fabs(point[a]) > std::fabs(point[axis]))
+            axis = a;
+    for (int32_t a = 0; a < 3; ++a)
+        edge = edge || (a != axis && std::fabs(point[a]) > 0.5 - kPerObjectFaceEdge);
+    std::array<double, 3> normal {};
+    normal[size_t(axis)] = point[axis] > 0.0 ? 1.0 : -1.0;
+    const std::array<double, 3> color = PerObjectExpectedColor(hit, normal);
+    for (int32_t channel = 0; channel < 3; ++channel)
+        rgb[channel] = PerObjectByte(color[size_t(channel)]);
+    return edge;
+}
+
+bool InstallPerObjectLighting(GfxSceneContext& context)
+{
+    PerObjectLightingScene& scene = s_PerObject;
+    FillGlobalManagerTableTypes();
+    scene.grid = MakeLightProbeTestGrid(kPerObjectGrid, kPerObjectGrid, 2, float(kPerObjectSpacing),
+        Vector3f(float(-1.5 * kPerObjectSpacing + kPerObjectOffset[0]), float(-1.5 * kPerObjectSpacing + kPerObjectOffset[1]),
+            float(kPerObjectDepth)));
+    for (size_t probe = 0; probe < scene.grid.coefficients.size(); ++probe)
+        scene.grid.coefficients[probe] = PerObjectProbeCoefficients(int32_t(probe));
+    scene.probes = static_cast<LightProbes*>(CreateObjectOfType(LightProbes::GetClassTypeRecord()));
+    scene.lightmaps = static_cast<LightmapSettings*>(CreateObjectOfType(LightmapSettings::GetClassTypeRecord()));
+    scene.renderSettings = static_cast<RenderSettings*>(CreateObjectOfType(RenderSettings::GetClassTypeRecord()));
+    if (scene.probes == nullptr || scene.lightmaps == nullptr || scene.renderSettings == nullptr ||
+        !LoadLightProbeTestGrid(*scene.probes, scene.grid))
+    {
+        context.Log("%s: the probes or the settings could not be made\n", kPerObjectTag);
+        return false;
+    }
+    scene.lightmaps->SetLightProbes(scene.probes);
+    scene.renderSettings->SetAmbientMode(RenderSettings::kAmbientCustomProbe);
+    scene.renderSettings->SetAmbientProbe(PerObjectAmbientProbe());
+    scene.previousLightmaps = GetGlobalManagerByIndex(kGlobalManagerLightmapSettings);
+    scene.previousRenderSettings = GetGlobalManagerByIndex(kGlobalManagerRenderSettings);
+    SetGlobalManagerByIndex(kGlobalManagerLightmapSettings, scene.lightmaps);
+    SetGlobalManagerByIndex(kGlobalManagerRenderSettings, scene.renderSettings);
+    return true;
+}
+
+bool MakePerObjectLight(GfxSceneContext& context)
+{
+    PerObjectLightingScene& scene = s_PerObject;
+    scene.ownsLightManager = GetLightManager() == nullptr;
+    CreateLightManager();
+    GameObject& gameObject = CreateGameObjectWithHideFlags("Sun", false, 0, {"Transform", "Light"});
+    scene.light = &gameObject;
+    auto* light = static_cast<Light*>(FindComponentOfType(gameObject, *Light::GetClassTypeRecord()));
+    if (light == nullptr)
+    {
+        context.Log("%s: the Light did not attach\n", kPerObjectTag);
+        return false;
+    }
+    light->Reset();
+    light->SetType(kLightDirectional);
+    light->SetColor(ColorRGBAf(kPerObjectLightColor[0], kPerObjectLightColor[1], kPerObjectLightColor[2], 1.0f));
+    light->SetIntensity(kPerObjectLightIntensity);
+    gameObject.SetLayer(kPerObjectLayer);
+    PlaceGfxSceneCubeObject(gameObject, kPerObjectLightPose);
+    light->SetEnabled(true);
+    gameObject.Activate();
+    return true;
+}
+
+bool MakePerObjectCubes(GfxSceneContext& context)
+{
+    PerObjectLightingScene& scene = s_PerObject;
+    scene.cube = MakeGfxSceneCubeMesh(true);
+    scene.material = Material::CreateMaterial(scene.litShader, 0);
+    if (scene.cube == nullptr || scene.material == nullptr)
+        return false;
+    for (int32_t index = 0; index < kPerObjectCubeCount; ++index)
+    {
+        core::string error;
+        scene.cubes[index] =
+            MakeGfxSceneCubeObject("Cube", kPerObjectLayer, PerObjectCubePose(index), *scene.cube, *scene.material, error);
+        if (scene.cubes[index] == nullptr)
+        {
+            context.Log("%s: a component did not attach: %s\n", kPerObjectTag, error.c_str());
+            return false;
+        }
+        auto* renderer = static_cast<Renderer*>(FindComponentOfType(*scene.cubes[index], *Renderer::GetClassTypeRecord()));
+        if (renderer != nullptr)
+            renderer->SetLightProbeUsage(PerObjectCubeUsesProbes(index) ? kLightProbeUsageBlendProbes : kLightProbeUsageOff);
+    }
+    int32_t probeLit = 0;
+    for (int32_t index = 0; index < kPerObjectCubeCount; ++index)
+        probeLit += PerObjectCubeUsesProbes(index) ? 1 : 0;
+    context.Log("%s: %d cubes, %d probe-lit\n", kPerObjectTag, kPerObjectCubeCount, probeLit);
+    return true;
+}
+
+/// The largest channel difference between the frame (rows bottom first) and the reference at
+/// the cubes' centre pixels.
+int32_t PerObjectCentreDifference(const GfxSceneContext& context, const std::vector<uint8_t>& frame)
+{
+    int32_t largest = 0;
+    for (int32_t index = 0; index < kPerObjectCubeCount; ++index)
+    {
+        const GfxSceneCubePose pose = PerObjectCubePose(index);
+        const std::vector<GfxSceneCubePoint> hull = GfxSceneCubeHull(pose, kPerObjectView, context.width, context.height);
+        double cx = 0.0, cy = 0.0;
+        for (const GfxSceneCubePoint& point : hull)
+        {
+            cx += point.x / double(hull.size());
+            cy += point.y / double(hull.size());
+        }
+        const int32_t x = std::clamp(int32_t(cx), 0, context.width - 1);
+        const int32_t y = std::clamp(int32_t(cy), 0, context.height - 1);
+        uint8_t expected[3];
+        ShadePerObjectPixel(x + 0.5, y + 0.5, context.width, context.height, expected);
+        const size_t at = (size_t(y) * size_t(context.width) + size_t(x)) * 4;
+        if (at + 3 >= frame.size())
+            return 255;
+        for (int32_t channel = 0; channel < 3; ++channel)
+            largest = std::max(largest, std::abs(int32_t(frame[at + size_t(channel)]) - int32_t(expected[channel])));
+    }
+    return largest;
+}
+
+bool RunPerObjectLighting(GfxSceneContext& context)
+{
+    PerObjectLightingScene& scene = s_PerObject;
+    const bool vulkan = context.deviceName == "vulkan";
+    if (StartGfxSceneCubeScene(context, kPerObjectTag, scene.data, scene.objectModel) == nullptr)
+        return false;
+    scene.litShader = dynamic_cast<Shader*>(scene.data.LoadFixtureObject(kShaderFixtureLitProbe));
+    if (scene.litShader == nullptr || !scene.litShader->IsSupported())
+    {
+        context.Log("%s: Test/LitProbe did not load as a supported shader\n", kPerObjectTag);
+        return false;
+    }
+    if (!InstallPerObjectLighting(context) || !MakePerObjectLight(context) || !MakePerObjectCubes(context))
+        return false;
+    scene.camera = &MakeGfxSceneCubeCamera("Main", 0.0f, 2, kPerObjectLayer, kPerObjectBackground, kPerObjectView,
+        kPerObjectNear, kPerObjectFar);
+    scene.camera->GetGameObjectPtr()->Activate();
+
+    GfxDevice& device = *context.device;
+    RegistryFlattenRun::UpdateRenderers(GetRendererRegistry());
+    BeginSceneBackBufferFrame(context, device);
+    // A threaded device's worker counts the draws; the counters run on from earlier frames.
+    GfxDevice* executing = GetExecutingGfxDevice();
+    const GfxDeviceStatCounters before = (executing != nullptr ? executing : &device)->GetFrameStats().GetCounters();
+    device.BeginFrameStats();
+    GetRenderManager()->RenderCameras(0);
+    device.EndFrameStats();
+    if (!EndSceneFrame(context, device, vulkan, kPerObjectTag, scene.frame))
+        return false;
+    device.FinishRendering();
+    const GfxDeviceStatCounters after = (executing != nullptr ? executing : &device)->GetFrameStats().GetCounters();
+    context.Log("%s: draw calls %d, batches %d, set-pass calls %d\n", kPerObjectTag, after.m_DrawCalls - before.m_DrawCalls,
+        after.m_Batches - before.m_Batches, after.m_SetPassCalls - before.m_SetPassCalls);
+    if (!vulkan)
+        context.Log("%s: centre pixels within %d of the reference\n", kPerObjectTag, PerObjectCentreDifference(context, scene.frame));
+    return true;
+}
+
+bool ReadPerObjectLightingResult(GfxSceneContext& context, ComparedImage& image)
+{
+    image = ImageFromBottomUpRows(s_PerObject.frame, context.width, context.height);
+    return true;
+}
+
+bool DrawPerObjectLightingReference(GfxSceneContext& context, ComparedImage& image)
+{
+    const int32_t width = context.width, height = context.height;
+    return DrawGfxSceneEdgedReference(context, kPerObjectTag, image,
+        [&](double x, double y, uint8_t rgb[3]) { return ShadePerObjectPixel(x, y, width, height, rgb); });
+}
+
+void FinishPerObjectLighting(GfxSceneContext& context)
+{
+    PerObjectLightingScene& scene = s_PerObject;
+    if (scene.camera != nullptr)
+        DestroyGameObject(*scene.camera->GetGameObjectPtr());
+    if (scene.light != nullptr)
+        DestroyGameObject(*scene.light);
+    DestroyGfxSceneCubes(context, scene.cubes, {&scene.material, 1}, scene.cube);
+    if (scene.ownsLightManager)
+        DestroyLightManager();
+    if (scene.lightmaps != nullptr)
+    {
+        SetGlobalManagerByIndex(kGlobalManagerLightmapSettings, scene.previousLightmaps);
+        DestroyObjectInstance(scene.lightmaps);
+    }
+    if (scene.renderSettings != nullptr)
+    {
+        SetGlobalManagerByIndex(kGlobalManagerRenderSettings, scene.previousRenderSettings);
+        DestroyObjectInstance(scene.renderSettings);
+    }
+    if (scene.probes != nullptr)
+        DestroyObjectInstance(scene.probes);
+    StopGfxSceneRenderer({}, scene.objectModel, scene.data);
+    s_PerObject = PerObjectLightingScene();
+}
+} // namespace
+
+extern const GfxScene kScenePerObjectLighting;
+const GfxScene kScenePerObjectLighting = {"per-object-lighting",
+    "sixteen cubes drawn by the camera with Test/LitProbe: the ambient probe or the SH of the light probe at each cube, "
+    "and the main directional light, against the harness's own double-precision lighting",
+    &RunPerObjectLighting, &ReadPerObjectLightingResult, &DrawPerObjectLightingReference, &FinishPerObjectLighting,
+    &DrawPerObjectLightingReference};

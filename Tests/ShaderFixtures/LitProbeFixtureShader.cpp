@@ -1,0 +1,130 @@
+#include "Tests/ShaderFixtures/LitProbeFixtureShader.h"
+
+#include <iterator>
+#include <vector>
+
+#include "Runtime/GfxDevice/Programs/GpuProgramFactory.h"
+#include "Runtime/Rendering/Shaders/Serialized/SerializedShader.h"
+#include "Runtime/Rendering/Shaders/ShaderTags.h"
+#include "Tests/ShaderFixtures/ShaderFixtureFile.h"
+#include "Tests/ShaderFixtures/ShaderFixtureWriting.h"
+#include "Tests/ShaderFixtures/Shaders/LitProbe.frag.h"
+#include "Tests/ShaderFixtures/Shaders/LitProbe.vert.h"
+
+namespace
+{
+// The cross-compiler form of Shaders/LitProbe.vert and .frag: the matrices as vector arrays, the
+// lighting values loose.
+constexpr const char* kLitProbeGLSL = R"(#ifdef VERTEX
+#version 330
+)" QUELT_FIXTURE_GLSL_MATRICES R"(in vec4 in_POSITION0;
+in vec3 in_NORMAL0;
+out vec3 vs_POSITION0;
+out vec3 vs_NORMAL0;
+void main()
+{
+)" QUELT_FIXTURE_GLSL_POSITION_TO_CLIP R"(    vs_POSITION0 = world.xyz;
+    vs_NORMAL0 = hlslcc_mtx4x4quelt_ObjectToWorld[0].xyz * in_NORMAL0.x + hlslcc_mtx4x4quelt_ObjectToWorld[1].xyz * in_NORMAL0.y
+        + hlslcc_mtx4x4quelt_ObjectToWorld[2].xyz * in_NORMAL0.z;
+}
+#endif
+#ifdef FRAGMENT
+#version 330
+uniform vec4 quelt_SHAr;
+uniform vec4 quelt_SHAg;
+uniform vec4 quelt_SHAb;
+uniform vec4 quelt_SHBr;
+uniform vec4 quelt_SHBg;
+uniform vec4 quelt_SHBb;
+uniform vec4 quelt_SHC;
+uniform vec4 _WorldSpaceLightPos0;
+uniform vec4 _LightColor0;
+in vec3 vs_POSITION0;
+in vec3 vs_NORMAL0;
+layout(location = 0) out vec4 SV_Target0;
+void main()
+{
+    vec4 n = vec4(normalize(vs_NORMAL0), 1.0);
+    vec3 sh = vec3(dot(quelt_SHAr, n), dot(quelt_SHAg, n), dot(quelt_SHAb, n));
+    vec4 quadratic = n.xyzz * n.yzzx;
+    sh += vec3(dot(quelt_SHBr, quadratic), dot(quelt_SHBg, quadratic), dot(quelt_SHBb, quadratic));
+    sh += quelt_SHC.rgb * (n.x * n.x - n.y * n.y);
+    vec3 direct = _LightColor0.rgb * max(dot(n.xyz, _WorldSpaceLightPos0.xyz), 0.0);
+    SV_Target0 = vec4(sh + direct, 1.0);
+}
+#endif
+)";
+
+// The fragment stage's values, in the order of its block.
+constexpr const char* kLitProbeFragmentValues[] = {"quelt_SHAr", "quelt_SHAg", "quelt_SHAb", "quelt_SHBr", "quelt_SHBg",
+    "quelt_SHBb", "quelt_SHC", "_WorldSpaceLightPos0", "_LightColor0"};
+// Vertex channels read: the position (0) and the normal (1).
+constexpr uint32_t kLitProbeChannels = (1u << 0) | (1u << 1);
+
+SubProgramBlobDescription LitProbeGLSLEntry(bool vertexStage)
+{
+    std::vector<SubProgramBlobParam> params = {{"quelt_ObjectToWorld", 0, 4, 4, 1, 0, 0}, {"quelt_MatrixVP", 0, 4, 4, 1, 0, 1}};
+    for (const char* name : kLitProbeFragmentValues)
+        params.push_back({name, 0, 1, 4, 0, 0, uint32_t(params.size())});
+    return MakeFixtureGLSLEntry(kLitProbeGLSL, nullptr, vertexStage ? kLitProbeChannels : 0u, params);
+}
+
+bool LitProbeVulkanEntry(bool vertexStage, SubProgramBlobDescription& entry, std::string& error)
+{
+    FixtureVulkanBlock vertex;
+    vertex.group.name = "LitProbeVertex";
+    vertex.group.size = 128;
+    vertex.group.params.push_back({"quelt_ObjectToWorld", 0, 4, 4, 1, 0, 0});
+    vertex.group.params.push_back({"quelt_MatrixVP", 0, 4, 4, 1, 0, 64});
+    vertex.bindWord = FixtureVulkanBlockWord(0, true);
+    FixtureVulkanBlock fragment;
+    fragment.group.name = "LitProbeFragment";
+    for (const char* name : kLitProbeFragmentValues)
+    {
+        fragment.group.params.push_back({name, 0, 1, 4, 0, 0, fragment.group.size});
+        fragment.group.size += 16;
+    }
+    fragment.bindWord = FixtureVulkanBlockWord(2, false);
+    return MakeFixtureVulkanEntry(std::vector<uint32_t>(std::begin(kLitProbe_vert), std::end(kLitProbe_vert)),
+        std::vector<uint32_t>(std::begin(kLitProbe_frag), std::end(kLitProbe_frag)), nullptr,
+        vertexStage ? kLitProbeChannels : 0u, {vertex, fragment}, entry, error);
+}
+} // namespace
+
+bool AddLitProbeFixtureShader(SerializedFileFixture& fixture, std::string& error)
+{
+    FixtureSlice gl {kShaderFixtureGLPlatform, {LitProbeGLSLEntry(true), LitProbeGLSLEntry(false)}};
+    FixtureSlice vulkan {kShaderFixtureVulkanPlatform, {}};
+    for (const bool vertexStage : {true, false})
+    {
+        SubProgramBlobDescription entry;
+        if (!LitProbeVulkanEntry(vertexStage, entry, error))
+            return false;
+        vulkan.second.push_back(entry);
+    }
+
+    SerializedShader* shader = SerializedShader::Create();
+    shader->m_Name = "Test/LitProbe";
+    SerializedSubShader subShader;
+    subShader.m_LOD = 100;
+    subShader.m_Tags.tags[GetShaderTagID("RenderType")] = GetShaderTagID("Opaque");
+    subShader.m_Tags.tags[GetShaderTagID("Queue")] = GetShaderTagID("Geometry");
+    SerializedPass pass;
+    pass.m_Name = "FORWARD";
+    pass.m_State.m_Name = "FORWARD";
+    pass.m_State.zTest = SerializedShaderFloatValue(4.0f);
+    pass.m_State.zWrite = SerializedShaderFloatValue(1.0f);
+    pass.m_State.culling = SerializedShaderFloatValue(0.0f);
+    pass.m_State.m_Tags.tags[GetShaderTagID("LIGHTMODE")] = GetShaderTagID("ForwardBase");
+    pass.m_ProgramMask = (1u << 1) | (1u << 2);
+    for (int stage = 1; stage <= 2; ++stage)
+    {
+        const uint32_t entry = uint32_t(stage - 1);
+        pass.m_Programs[stage].m_SubPrograms.push_back(MakeFixtureSubProgram(kShaderFixtureGLSLProgramType, entry, nullptr));
+        pass.m_Programs[stage].m_SubPrograms.push_back(MakeFixtureSubProgram(kGpuProgramTypeVulkan, entry, nullptr));
+    }
+    subShader.m_Passes.push_back(pass);
+    shader->m_SubShaders.push_back(subShader);
+    AddFixtureShader(fixture, kShaderFixtureLitProbe, "Test/LitProbe", shader, {gl, vulkan});
+    return true;
+}

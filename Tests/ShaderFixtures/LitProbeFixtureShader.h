@@ -1,0 +1,23 @@
+#pragma once
+// The fixture file's lit shader, drawn by the per-object lighting scene:
+//   path ID 41 "Test/LitProbe"  one pass "FORWARD" (ZTest LEqual, depth write, no culling,
+//                               LIGHTMODE ForwardBase): the position through the built-in
+//                               object-to-world and view-projection matrices; the colour is the
+//                               object's light-probe SH at the world normal n (the seven built-in
+//                               vectors "quelt_SHAr" to "quelt_SHC": A . (n, 1), B . (nx ny, ny nz,
+//                               nz nz, nz nx) and C (nx nx - ny ny)) plus "_LightColor0" times
+//                               max(n . "_WorldSpaceLightPos0".xyz, 0), alpha 1; programs for
+//                               platforms 15 (GLSL) and 18 (SPIR-V from Shaders/LitProbe.vert and
+//                               .frag: the matrices in a block of set 0, the lighting values in a
+//                               block of set 2).
+// Test programs and tools only; main thread.
+#include <cstdint>
+#include <string>
+
+struct SerializedFileFixture;
+
+constexpr int64_t kShaderFixtureLitProbe = 41;
+
+/// Adds the shader to `fixture` at its path ID. False with `error` set when a program could not
+/// be encoded.
+bool AddLitProbeFixtureShader(SerializedFileFixture& fixture, std::string& error);
