@@ -206,6 +206,8 @@ const ForwardLightSet* ComputeForwardLightSet(ForwardLightSetBuffer& buffer, con
 
     const AABB& bounds = node.m_RendererData.m_WorldBounds;
     const VisibleLight* vertexLights[kForwardMaxVertexLights + 1];
+    // Each vertex light's position in the input list, for the vertex-light fade.
+    int32_t vertexPositions[kForwardMaxVertexLights + 1];
     int32_t vertexCount = 0;
     int32_t pixelCount = 0;
     int32_t limitPosition = -1;
@@ -237,14 +239,15 @@ const ForwardLightSet* ComputeForwardLightSet(ForwardLightSetBuffer& buffer, con
             if (ForwardLightIsDirectional(light) || vertexCount > kForwardMaxVertexLights - 1)
                 AddLightToSphericalHarmonics(bounds, *light.m_LightData, set.sh, 1.0f);
             else
+            {
+                vertexPositions[vertexCount] = i;
                 vertexLights[vertexCount++] = &light;
+            }
         }
     }
 
     // The fade of the light at the per-pixel limit, and the same light again at the complementary
     // weight where the light would go without the limit.
-    const int32_t lastListed = pixelCount + vertexCount - 1;
-    bool cutBack = false;
     if (limitPosition >= 1 && limitPosition < n - 1)
     {
         const float gap = input[limitPosition - 1].importance - input[limitPosition + 1].importance;
@@ -261,18 +264,21 @@ const ForwardLightSet* ComputeForwardLightSet(ForwardLightSetBuffer& buffer, con
                 else
                 {
                     std::copy_backward(vertexLights, vertexLights + vertexCount, vertexLights + vertexCount + 1);
+                    std::copy_backward(vertexPositions, vertexPositions + vertexCount, vertexPositions + vertexCount + 1);
                     vertexLights[0] = &faded;
-                    if (++vertexCount > kForwardMaxVertexLights)
-                    {
-                        vertexCount = kForwardMaxVertexLights;
-                        cutBack = true;
-                    }
+                    vertexPositions[0] = limitPosition;
+                    vertexCount = std::min(vertexCount + 1, kForwardMaxVertexLights);
                 }
             }
         }
     }
 
-    const int32_t vertexFadePosition = cutBack ? lastListed - 1 : lastListed;
+    // The last vertex light is weighed against its own neighbours in the list. Its position is
+    // where the walk found it: counting the listed lights from the front would miss by one for
+    // every light listed before it that is not listed in the set (the main light, a light folded
+    // into the SH), fading a vertex light that nothing follows. After a faded per-pixel light was
+    // added again in front and the fifth cut, the last is the light before the one cut.
+    const int32_t vertexFadePosition = vertexCount > 0 ? vertexPositions[vertexCount - 1] : -1;
     if (vertexCount > 0 && vertexFadePosition > 0 && vertexFadePosition < n - 1)
     {
         const float gap = input[vertexFadePosition - 1].importance - input[vertexFadePosition + 1].importance;

@@ -218,6 +218,50 @@ TEST(ForwardLightSet, AFadedDirectionalLightAtTheLimitLeavesTheVertexLightsWhole
     EXPECT_FALSE(ForwardSetTestSHIsZero(faded.sh)) << "the faded directional light's share";
 }
 
+// The last vertex light is weighed against its own neighbours in the list, wherever the lights the
+// set leaves out of its lists (the main light, a directional light folded into the SH) are listed:
+// a vertex light that no light follows never fades.
+TEST(ForwardLightSet, TheLastVertexLightFadesAgainstItsOwnNeighboursInTheList)
+{
+    struct Row
+    {
+        const char* what;
+        std::vector<ForwardSetTestLight> lights;
+        bool viewMainLight;
+        int32_t maxPixelLights;
+        std::vector<int32_t> pixel;
+        std::vector<int32_t> vertex;
+        float pixelFade;
+        float vertexFade;
+    };
+    const Row rows[] = {
+        {"the view's main light listed first, three vertex lights and none after them",
+            {{1.0f, kLightDirectional}, {-999.0f, kLightPoint, 2}, {-999.5f, kLightPoint, 2}, {-999.8f, kLightPoint, 2}}, true, 2,
+            {}, {1, 2, 3}, 1.0f, 1.0f},
+        // The light at the limit is faded against its neighbours, the main light among them.
+        {"a main light between the per-pixel lights", {{10.0f}, {9.5f, kLightDirectional}, {9.0f}, {8.5f}, {1.0f}}, false, 2,
+            {0, 2}, {2, 3, 4}, 0.5f / 1.001f, 1.0f},
+        {"a main light and a directional light in the SH listed before the vertex lights",
+            {{10.0f}, {9.0f, kLightDirectional}, {8.0f, kLightDirectional}, {7.0f}, {6.0f}, {5.0f}}, false, 1, {0}, {3, 4, 5},
+            1.0f, 1.0f},
+        {"a vertex light followed by one that goes to the SH",
+            {{10.0f}, {9.0f, kLightDirectional}, {7.0f}, {6.0f}, {5.0f}, {4.0f}, {2.0f}}, false, 1, {0}, {2, 3, 4, 5}, 1.0f,
+            2.0f / 3.001f},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        ForwardSetTestScene scene(row.lights, row.viewMainLight);
+        const ForwardLightSet& set = scene.Compute(ForwardSetTestSettings(row.maxPixelLights));
+        ASSERT_NE(set.mainLight, nullptr);
+        EXPECT_EQ(set.mainLight->m_LightType, kLightDirectional);
+        EXPECT_EQ(scene.PixelLights(set), row.pixel);
+        EXPECT_EQ(scene.VertexLights(set), row.vertex);
+        EXPECT_NEAR(set.lastPixelLightFade, row.pixelFade, 1e-6f);
+        EXPECT_NEAR(set.lastVertexLightFade, row.vertexFade, 1e-6f);
+    }
+}
+
 TEST(ForwardLightSet, TheViewsMainLightIsTakenOnceForItsLayersAndNotWithACookie)
 {
     std::vector<ForwardSetTestLight> lights = {{20.0f, kLightDirectional}, {10.0f}, {9.0f}};
