@@ -1,7 +1,8 @@
 // Scene "per-object-lighting" (GL core and Vulkan): sixteen unit cubes in a 4 x 4 grid ten units in
 // front of the camera (at the origin, looking down +z, 60 degrees), drawn by the camera path with
-// one material of "Test/LitProbe": each cube's colour is its light-probe SH at the face's normal
-// plus the main directional light's colour times the cosine to its direction. The bottom row
+// one material of "Test/LitProbe": each cube's colour is its light-probe SH at the face's normal,
+// plus the main directional light's colour times the cosine to its direction, plus three point
+// lights that are never drawn per pixel and so reach every cube as its vertex lights. The bottom row
 // samples no probes and draws with the scene's custom ambient probe; the other twelve cubes sit on
 // the front layer of a 4 x 4 x 2 lattice of light probes, each probe's coefficients its own, so
 // that each draws with the SH of the probe at its centre, which the camera's queue build samples.
@@ -11,12 +12,14 @@
 // cube the ray through its centre meets, the normal of the face it meets there, the irradiance
 // polynomial c0 + c1 y + c2 z + c3 x + c4 xy + c5 yz + c6 (3 z^2 - 1) + c7 xz + c8 (x^2 - y^2) of the
 // cube's coefficients at that normal, plus the light's colour times intensity times the cosine to
-// the direction opposite its forward axis. "edges.png" marks the pixels within one pixel of a
+// the direction opposite its forward axis, plus each point light's colour times the cosine to it
+// over 1 + d^2 (25 / range^2) at the point met. "edges.png" marks the pixels within one pixel of a
 // cube's outline or of an edge between two of its faces. Log lines (checked by the tests):
 //   "per-object-lighting: N cubes, M probe-lit"
 //   "per-object-lighting: centre pixels within D of the reference" (the largest channel difference
 //     at the sixteen cubes' centre pixels)
-//   "per-object-lighting: draw calls C, batches B, set-pass calls S"
+//   "per-object-lighting: draw calls C, batches B, set-pass calls S, runs predicted R" (R the
+//     batcher's runs as the harness predicts them: each run is one draw)
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -80,6 +83,21 @@ constexpr double kPerObjectFaceEdge = 0.08;
 constexpr float kPerObjectLightColor[3] = {0.5f, 0.4f, 0.3f};
 constexpr float kPerObjectLightIntensity = 1.0f;
 const GfxSceneCubePose kPerObjectLightPose = {{0.0, 0.0, 0.0}, {1.0, -0.6, 0.0}, 40.0, 1.0};
+// Three point lights in front of and above the grid, each reaching every cube and never drawn per
+// pixel (render mode 2), so that the forward split gives every cube the same three vertex lights.
+struct PerObjectPointLight
+{
+    double position[3];
+    float color[3];
+    float range;
+};
+constexpr int32_t kPerObjectPointLightCount = 3;
+constexpr PerObjectPointLight kPerObjectPointLights[kPerObjectPointLightCount] = {
+    {{-3.0, 2.0, 7.0}, {0.4f, 0.2f, 0.1f}, 12.0f},
+    {{3.0, -1.0, 8.0}, {0.1f, 0.3f, 0.4f}, 12.0f},
+    {{0.0, 3.5, 12.0}, {0.3f, 0.3f, 0.1f}, 12.0f},
+};
+constexpr int32_t kPerObjectNeverPerPixel = 2;
 const GfxSceneCubeView kPerObjectView = {{{0.0, 0.0, 0.0}, {1.0, 0.0, 0.0}, 0.0, 1.0}, kPerObjectFieldOfView};
 
 /// Cube i: column i % 4 from the left, row i / 4 from the bottom; row 0 samples no probes.
@@ -135,7 +153,8 @@ struct PerObjectLightingScene
     Material* material = nullptr;
     Mesh* cube = nullptr;
     GameObject* cubes[kPerObjectCubeCount] = {};
-    GameObject* light = nullptr;
+    /// The main light, then the point lights.
+    GameObject* lights[1 + kPerObjectPointLightCount] = {};
     Camera* camera = nullptr;
     LightProbeTestGrid grid;
     LightProbes* probes = nullptr;
@@ -159,9 +178,9 @@ SphericalHarmonicsL2 PerObjectCubeSH(int32_t index)
     return PerObjectCubeUsesProbes(index) ? PerObjectProbeCoefficients(PerObjectCubeProbe(index)) : PerObjectAmbientProbe();
 }
 
-/// The colour (0 to 1 per channel, unclamped) the harness expects on the face of cube `index`
-/// whose outward normal is `normal`.
-std::array<double, 3> PerObjectExpectedColor(int32_t index, const std::array<double, 3>& normal)
+/// The colour (0 to 1 per channel, unclamped) the harness expects at world point `point` on the
+/// face of cube `index` whose outward normal is `normal`.
+std::array<double, 3> PerObjectExpectedColor(int32_t index, const std::array<double, 3>& normal, const double point[3])
 {
     const SphericalHarmonicsL2 sh = PerObjectCubeSH(index);
     const double x = normal[0], y = normal[1], z = normal[2];
@@ -178,6 +197,17 @@ std::array<double, 3> PerObjectExpectedColor(int32_t index, const std::array<dou
             double(c[8]) * (x * x - y * y);
         color[size_t(channel)] =
             irradiance + double(kPerObjectLightColor[channel]) * double(kPerObjectLightIntensity) * cosine;
+    }
+    // Each vertex light: its colour times the cosine to it over 1 + d^2 (25 / range^2).
+    for (const PerObjectPointLight& light : kPerObjectPointLights)
+    {
+        const double toLight[3] = {light.position[0] - point[0], light.position[1] - point[1], light.position[2] - point[2]};
+        const double distanceSquared = toLight[0] * toLight[0] + toLight[1] * toLight[1] + toLight[2] * toLight[2];
+        const double towards =
+            std::max(0.0, (x * toLight[0] + y * toLight[1] + z * toLight[2]) / std::sqrt(distanceSquared));
+        const double weight = towards / (1.0 + distanceSquared * 25.0 / (double(light.range) * double(light.range)));
+        for (int32_t channel = 0; channel < 3; ++channel)
+            color[size_t(channel)] += double(light.color[channel]) * weight;
     }
     return color;
 }
@@ -227,7 +257,8 @@ bool ShadePerObjectPixel(double px, double py, int32_t width, int32_t height, ui
         edge = edge || (a != axis && std::fabs(point[a]) > 0.5 - kPerObjectFaceEdge);
     std::array<double, 3> normal {};
     normal[size_t(axis)] = point[axis] > 0.0 ? 1.0 : -1.0;
-    const std::array<double, 3> color = PerObjectExpectedColor(hit, normal);
+    const double world[3] = {point[0] + pose.position[0], point[1] + pose.position[1], point[2] + pose.position[2]};
+    const std::array<double, 3> color = PerObjectExpectedColor(hit, normal, world);
     for (int32_t channel = 0; channel < 3; ++channel)
         rgb[channel] = PerObjectByte(color[size_t(channel)]);
     return edge;
@@ -261,27 +292,48 @@ bool InstallPerObjectLighting(GfxSceneContext& context)
     return true;
 }
 
-bool MakePerObjectLight(GfxSceneContext& context)
+/// An active light of `type` named `name` at `pose`; null (logged) when its Light did not attach.
+Light* MakePerObjectLight(GfxSceneContext& context, const char* name, int32_t type, const GfxSceneCubePose& pose,
+    const float color[3], GameObject*& holder)
+{
+    GameObject& gameObject = CreateGameObjectWithHideFlags(name, false, 0, {"Transform", "Light"});
+    holder = &gameObject;
+    auto* light = static_cast<Light*>(FindComponentOfType(gameObject, *Light::GetClassTypeRecord()));
+    if (light == nullptr)
+    {
+        context.Log("%s: the Light of %s did not attach\n", kPerObjectTag, name);
+        return nullptr;
+    }
+    light->Reset();
+    light->SetType(type);
+    light->SetColor(ColorRGBAf(color[0], color[1], color[2], 1.0f));
+    light->SetIntensity(kPerObjectLightIntensity);
+    gameObject.SetLayer(kPerObjectLayer);
+    PlaceGfxSceneCubeObject(gameObject, pose);
+    light->SetEnabled(true);
+    return light;
+}
+
+bool MakePerObjectLights(GfxSceneContext& context)
 {
     PerObjectLightingScene& scene = s_PerObject;
     scene.ownsLightManager = GetLightManager() == nullptr;
     CreateLightManager();
-    GameObject& gameObject = CreateGameObjectWithHideFlags("Sun", false, 0, {"Transform", "Light"});
-    scene.light = &gameObject;
-    auto* light = static_cast<Light*>(FindComponentOfType(gameObject, *Light::GetClassTypeRecord()));
-    if (light == nullptr)
-    {
-        context.Log("%s: the Light did not attach\n", kPerObjectTag);
+    if (MakePerObjectLight(context, "Sun", kLightDirectional, kPerObjectLightPose, kPerObjectLightColor, scene.lights[0]) ==
+        nullptr)
         return false;
+    for (int32_t i = 0; i < kPerObjectPointLightCount; ++i)
+    {
+        const PerObjectPointLight& point = kPerObjectPointLights[i];
+        const GfxSceneCubePose pose = {{point.position[0], point.position[1], point.position[2]}, {0.0, 1.0, 0.0}, 0.0, 1.0};
+        Light* light = MakePerObjectLight(context, "Lamp", kLightPoint, pose, point.color, scene.lights[i + 1]);
+        if (light == nullptr)
+            return false;
+        light->SetRange(point.range);
+        light->EnsureUniqueLightData().m_RenderMode = kPerObjectNeverPerPixel;
     }
-    light->Reset();
-    light->SetType(kLightDirectional);
-    light->SetColor(ColorRGBAf(kPerObjectLightColor[0], kPerObjectLightColor[1], kPerObjectLightColor[2], 1.0f));
-    light->SetIntensity(kPerObjectLightIntensity);
-    gameObject.SetLayer(kPerObjectLayer);
-    PlaceGfxSceneCubeObject(gameObject, kPerObjectLightPose);
-    light->SetEnabled(true);
-    gameObject.Activate();
+    for (GameObject* light : scene.lights)
+        light->Activate();
     return true;
 }
 
@@ -341,6 +393,40 @@ int32_t PerObjectCentreDifference(const GfxSceneContext& context, const std::vec
     return largest;
 }
 
+/// The batcher's runs as the harness predicts them: the cubes draw in creation order (one depth,
+/// one material), and a cube joins the run before it only when it is lit alike, which here means
+/// two cubes of the ambient probe whose point lights rank alike (importance 1 / (1 + 25 d^2 /
+/// range^2) at the cube's centre), so that their vertex-light arrays hold the same lights in the
+/// same order; every probe-lit cube has a probe of its own.
+int32_t PredictPerObjectRuns()
+{
+    int32_t runs = 0;
+    std::array<int32_t, kPerObjectPointLightCount> previous {};
+    bool previousAmbient = false;
+    for (int32_t index = 0; index < kPerObjectCubeCount; ++index)
+    {
+        const GfxSceneCubePose pose = PerObjectCubePose(index);
+        std::array<double, kPerObjectPointLightCount> importance {};
+        std::array<int32_t, kPerObjectPointLightCount> order {};
+        for (int32_t i = 0; i < kPerObjectPointLightCount; ++i)
+        {
+            const PerObjectPointLight& light = kPerObjectPointLights[i];
+            double distanceSquared = 0.0;
+            for (int32_t axis = 0; axis < 3; ++axis)
+                distanceSquared += (light.position[axis] - pose.position[axis]) * (light.position[axis] - pose.position[axis]);
+            importance[size_t(i)] = 1.0 / (1.0 + 25.0 * distanceSquared / (double(light.range) * double(light.range)));
+            order[size_t(i)] = i;
+        }
+        std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return importance[size_t(a)] > importance[size_t(b)]; });
+        const bool ambient = !PerObjectCubeUsesProbes(index);
+        if (!(ambient && previousAmbient && order == previous))
+            ++runs;
+        previous = order;
+        previousAmbient = ambient;
+    }
+    return runs;
+}
+
 bool RunPerObjectLighting(GfxSceneContext& context)
 {
     PerObjectLightingScene& scene = s_PerObject;
@@ -353,7 +439,7 @@ bool RunPerObjectLighting(GfxSceneContext& context)
         context.Log("%s: Test/LitProbe did not load as a supported shader\n", kPerObjectTag);
         return false;
     }
-    if (!InstallPerObjectLighting(context) || !MakePerObjectLight(context) || !MakePerObjectCubes(context))
+    if (!InstallPerObjectLighting(context) || !MakePerObjectLights(context) || !MakePerObjectCubes(context))
         return false;
     scene.camera = &MakeGfxSceneCubeCamera("Main", 0.0f, 2, kPerObjectLayer, kPerObjectBackground, kPerObjectView,
         kPerObjectNear, kPerObjectFar);
@@ -372,8 +458,9 @@ bool RunPerObjectLighting(GfxSceneContext& context)
         return false;
     device.FinishRendering();
     const GfxDeviceStatCounters after = (executing != nullptr ? executing : &device)->GetFrameStats().GetCounters();
-    context.Log("%s: draw calls %d, batches %d, set-pass calls %d\n", kPerObjectTag, after.m_DrawCalls - before.m_DrawCalls,
-        after.m_Batches - before.m_Batches, after.m_SetPassCalls - before.m_SetPassCalls);
+    context.Log("%s: draw calls %d, batches %d, set-pass calls %d, runs predicted %d\n", kPerObjectTag,
+        after.m_DrawCalls - before.m_DrawCalls, after.m_Batches - before.m_Batches, after.m_SetPassCalls - before.m_SetPassCalls,
+        PredictPerObjectRuns());
     if (!vulkan)
         context.Log("%s: centre pixels within %d of the reference\n", kPerObjectTag, PerObjectCentreDifference(context, scene.frame));
     return true;
@@ -397,8 +484,9 @@ void FinishPerObjectLighting(GfxSceneContext& context)
     PerObjectLightingScene& scene = s_PerObject;
     if (scene.camera != nullptr)
         DestroyGameObject(*scene.camera->GetGameObjectPtr());
-    if (scene.light != nullptr)
-        DestroyGameObject(*scene.light);
+    for (GameObject* light : scene.lights)
+        if (light != nullptr)
+            DestroyGameObject(*light);
     DestroyGfxSceneCubes(context, scene.cubes, {&scene.material, 1}, scene.cube);
     if (scene.ownsLightManager)
         DestroyLightManager();

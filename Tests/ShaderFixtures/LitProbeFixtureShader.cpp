@@ -39,6 +39,14 @@ uniform vec4 quelt_SHBb;
 uniform vec4 quelt_SHC;
 uniform vec4 _WorldSpaceLightPos0;
 uniform vec4 _LightColor0;
+uniform vec4 quelt_4LightPosX0;
+uniform vec4 quelt_4LightPosY0;
+uniform vec4 quelt_4LightPosZ0;
+uniform vec4 quelt_4LightAtten0;
+uniform vec4 quelt_LightColor0;
+uniform vec4 quelt_LightColor1;
+uniform vec4 quelt_LightColor2;
+uniform vec4 quelt_LightColor3;
 in vec3 vs_POSITION0;
 in vec3 vs_NORMAL0;
 layout(location = 0) out vec4 SV_Target0;
@@ -50,14 +58,23 @@ void main()
     sh += vec3(dot(quelt_SHBr, quadratic), dot(quelt_SHBg, quadratic), dot(quelt_SHBb, quadratic));
     sh += quelt_SHC.rgb * (n.x * n.x - n.y * n.y);
     vec3 direct = _LightColor0.rgb * max(dot(n.xyz, _WorldSpaceLightPos0.xyz), 0.0);
-    SV_Target0 = vec4(sh + direct, 1.0);
+    vec4 toLightX = quelt_4LightPosX0 - vs_POSITION0.x;
+    vec4 toLightY = quelt_4LightPosY0 - vs_POSITION0.y;
+    vec4 toLightZ = quelt_4LightPosZ0 - vs_POSITION0.z;
+    vec4 lengthSq = max(toLightX * toLightX + toLightY * toLightY + toLightZ * toLightZ, vec4(1e-6));
+    vec4 cosine = max((toLightX * n.x + toLightY * n.y + toLightZ * n.z) * inversesqrt(lengthSq), vec4(0.0));
+    vec4 weight = cosine / (1.0 + lengthSq * quelt_4LightAtten0);
+    vec3 vertexLights = quelt_LightColor0.rgb * weight.x + quelt_LightColor1.rgb * weight.y + quelt_LightColor2.rgb * weight.z
+        + quelt_LightColor3.rgb * weight.w;
+    SV_Target0 = vec4(sh + direct + vertexLights, 1.0);
 }
 #endif
 )";
 
 // The fragment stage's values, in the order of its block.
 constexpr const char* kLitProbeFragmentValues[] = {"quelt_SHAr", "quelt_SHAg", "quelt_SHAb", "quelt_SHBr", "quelt_SHBg",
-    "quelt_SHBb", "quelt_SHC", "_WorldSpaceLightPos0", "_LightColor0"};
+    "quelt_SHBb", "quelt_SHC", "_WorldSpaceLightPos0", "_LightColor0", "quelt_4LightPosX0", "quelt_4LightPosY0",
+    "quelt_4LightPosZ0", "quelt_4LightAtten0", "quelt_LightColor0", "quelt_LightColor1", "quelt_LightColor2", "quelt_LightColor3"};
 // Vertex channels read: the position (0) and the normal (1).
 constexpr uint32_t kLitProbeChannels = (1u << 0) | (1u << 1);
 

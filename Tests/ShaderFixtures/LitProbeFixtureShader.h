@@ -5,8 +5,11 @@
 //                               object-to-world and view-projection matrices; the colour is the
 //                               object's light-probe SH at the world normal n (the seven built-in
 //                               vectors "quelt_SHAr" to "quelt_SHC": A . (n, 1), B . (nx ny, ny nz,
-//                               nz nz, nz nx) and C (nx nx - ny ny)) plus "_LightColor0" times
-//                               max(n . "_WorldSpaceLightPos0".xyz, 0), alpha 1; programs for
+//                               nz nz, nz nx) and C (nx nx - ny ny)), plus "_LightColor0" times
+//                               max(n . "_WorldSpaceLightPos0".xyz, 0), plus each of the four
+//                               vertex lights ("quelt_4LightPosX0" .. "quelt_4LightAtten0",
+//                               "quelt_LightColor0" .. 3): its colour times the cosine to it over
+//                               1 + its squared distance times its attenuation; alpha 1; programs for
 //                               platforms 15 (GLSL) and 18 (SPIR-V from Shaders/LitProbe.vert and
 //                               .frag: the matrices in a block of set 0, the lighting values in a
 //                               block of set 2).

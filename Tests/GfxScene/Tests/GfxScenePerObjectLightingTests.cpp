@@ -1,11 +1,11 @@
 // The "per-object-lighting" scene: sixteen cubes of one "Test/LitProbe" material drawn by the
 // camera on GL core and Vulkan (validation layer on), direct and threaded, each lit by the SH the
 // forward loop gave it (the ambient probe, or the light probe the camera's queue build sampled at
-// its centre) and the main directional light. Every frame equals the harness's own
+// its centre), the main directional light and three point lights as its vertex lights. Every frame equals the harness's own
 // double-precision lighting within 1 per channel outside the pixels next to an edge, the cubes'
 // centre pixels on GL too, the threadings give the same bytes, the two devices' frames agree
-// within 1, and the device counts the draws the batcher's runs make: one per probe-lit cube and
-// one for the four cubes lit alike by the ambient probe.
+// within 1, and the device counts the draws of the runs the harness predicts: one per probe-lit
+// cube, and one per run of ambient-lit cubes whose vertex lights rank alike.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,7 +24,11 @@ void ExpectPerObjectLightingRun(const GfxSceneRun& run, bool vulkan)
         << run.Report();
     EXPECT_EQ(run.log.find("VULKAN DEBUG:"), std::string::npos) << run.Report();
     EXPECT_NE(run.log.find("per-object-lighting: 16 cubes, 12 probe-lit"), std::string::npos) << run.Report();
-    EXPECT_NE(run.log.find("per-object-lighting: draw calls 13, batches 13, set-pass calls 1"), std::string::npos) << run.Report();
+    // Twelve probe-lit cubes each of its own and the ambient row in three runs: its two right-hand
+    // cubes rank the point lights alike.
+    EXPECT_NE(run.log.find("per-object-lighting: draw calls 15, batches 15, set-pass calls 1, runs predicted 15"),
+        std::string::npos)
+        << run.Report();
     if (!vulkan)
     {
         const std::string centre = GfxSceneLogLine(run.log, "per-object-lighting: centre pixels within ");
@@ -47,7 +51,7 @@ void RunPerObjectLightingInEachThreading(bool vulkan, ComparedImage& frame)
 }
 } // namespace
 
-TEST(GfxScenePerObjectLighting, EachCubeDrawsWithItsOwnProbeOrTheAmbientProbeAndTheMainLightOnGLAndVulkan)
+TEST(GfxScenePerObjectLighting, EachCubeDrawsWithItsOwnProbeOrTheAmbientProbeAndItsLightsOnGLAndVulkan)
 {
     const char* display = std::getenv("DISPLAY");
     ASSERT_TRUE(display != nullptr && display[0] != '\0') << "Run the scene tests through scripts/with-xserver.sh.";

@@ -1,7 +1,8 @@
 #version 450
 // "Test/LitProbe"'s Vulkan fragment stage: the object's light-probe SH at the world normal (the
-// constant, linear and quadratic terms as the seven built-in vectors hold them) plus the main
-// light's colour times the cosine to its direction, from one uniform block in set 2.
+// constant, linear and quadratic terms as the seven built-in vectors hold them), the main light's
+// colour times the cosine to its direction, and the four vertex lights, each its colour times the
+// cosine to it over 1 + its squared distance times its attenuation; from one uniform block in set 2.
 layout(set = 2, binding = 0) uniform LitProbeFragment
 {
     vec4 quelt_SHAr;
@@ -13,6 +14,14 @@ layout(set = 2, binding = 0) uniform LitProbeFragment
     vec4 quelt_SHC;
     vec4 _WorldSpaceLightPos0;
     vec4 _LightColor0;
+    vec4 quelt_4LightPosX0;
+    vec4 quelt_4LightPosY0;
+    vec4 quelt_4LightPosZ0;
+    vec4 quelt_4LightAtten0;
+    vec4 quelt_LightColor0;
+    vec4 quelt_LightColor1;
+    vec4 quelt_LightColor2;
+    vec4 quelt_LightColor3;
 };
 layout(location = 0) in vec3 vs_POSITION0;
 layout(location = 1) in vec3 vs_NORMAL0;
@@ -26,5 +35,13 @@ void main()
     sh += vec3(dot(quelt_SHBr, quadratic), dot(quelt_SHBg, quadratic), dot(quelt_SHBb, quadratic));
     sh += quelt_SHC.rgb * (n.x * n.x - n.y * n.y);
     vec3 direct = _LightColor0.rgb * max(dot(n.xyz, _WorldSpaceLightPos0.xyz), 0.0);
-    outColor = vec4(sh + direct, 1.0);
+    vec4 toLightX = quelt_4LightPosX0 - vs_POSITION0.x;
+    vec4 toLightY = quelt_4LightPosY0 - vs_POSITION0.y;
+    vec4 toLightZ = quelt_4LightPosZ0 - vs_POSITION0.z;
+    vec4 lengthSq = max(toLightX * toLightX + toLightY * toLightY + toLightZ * toLightZ, vec4(1e-6));
+    vec4 cosine = max((toLightX * n.x + toLightY * n.y + toLightZ * n.z) * inversesqrt(lengthSq), vec4(0.0));
+    vec4 weight = cosine / (1.0 + lengthSq * quelt_4LightAtten0);
+    vec3 vertexLights = quelt_LightColor0.rgb * weight.x + quelt_LightColor1.rgb * weight.y + quelt_LightColor2.rgb * weight.z
+        + quelt_LightColor3.rgb * weight.w;
+    outColor = vec4(sh + direct + vertexLights, 1.0);
 }
