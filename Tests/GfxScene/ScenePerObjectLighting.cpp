@@ -18,17 +18,23 @@
 //   "per-object-lighting: N cubes, M probe-lit"
 //   "per-object-lighting: centre pixels within D of the reference" (the largest channel difference
 //     at the sixteen cubes' centre pixels)
+//   "per-object-lighting: light values N of 16 texels equal bit for bit" (the values pass: a
+//     second camera draws one large cube of "Test/LitProbeValues" on layer 8 into a 16 x 1 RGBA32F
+//     target; its texels, read back, against the values the harness computes from the light
+//     formulas; the first texel that differs follows on a line of its own)
 //   "per-object-lighting: draw calls C, batches B, set-pass calls S, runs predicted R" (R the
 //     batcher's runs as the harness predicts them: each run is one draw)
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/ColorUtilities.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
@@ -50,6 +56,10 @@
 #include "Runtime/Rendering/RenderSettings/RenderSettings.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
+#include "Runtime/Rendering/Textures/SharedPixelData.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
+#include "Runtime/Rendering/Textures/TextureFormat.h"
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneCubeRig.h"
 #include "Tests/GfxScene/GfxSceneCubeSceneSteps.h"
@@ -98,6 +108,12 @@ constexpr PerObjectPointLight kPerObjectPointLights[kPerObjectPointLightCount] =
     {{0.0, 3.5, 12.0}, {0.3f, 0.3f, 0.1f}, 12.0f},
 };
 constexpr int32_t kPerObjectNeverPerPixel = 2;
+// The values pass: a camera of its own drawing one large cube of "Test/LitProbeValues" on a layer of
+// its own into a 16 x 1 RGBA32F target, each texel one light value the cube was drawn with.
+constexpr uint32_t kPerObjectValuesLayer = 8;
+constexpr int32_t kPerObjectValuesWidth = 16;
+constexpr float kPerObjectValuesNear = 0.5f;
+const GfxSceneCubePose kPerObjectValuesCube = {{0.0, 0.0, 11.0}, {0.0, 1.0, 0.0}, 0.0, 20.0};
 const GfxSceneCubeView kPerObjectView = {{{0.0, 0.0, 0.0}, {1.0, 0.0, 0.0}, 0.0, 1.0}, kPerObjectFieldOfView};
 
 /// Cube i: column i % 4 from the left, row i / 4 from the bottom; row 0 samples no probes.
@@ -164,6 +180,13 @@ struct PerObjectLightingScene
     Object* previousRenderSettings = nullptr;
     bool ownsLightManager = false;
     std::vector<uint8_t> frame;
+    Shader* valuesShader = nullptr;
+    Material* valuesMaterial = nullptr;
+    GameObject* valuesCube = nullptr;
+    Camera* valuesCamera = nullptr;
+    std::vector<RenderTexture*> targets;
+    RenderTexture* valuesTarget = nullptr;
+    Texture2D* valuesRead = nullptr;
 } s_PerObject;
 
 /// The lattice's probe at cube `index`'s centre (the front layer is probes 0 to 15).
@@ -393,14 +416,141 @@ int32_t PerObjectCentreDifference(const GfxSceneContext& context, const std::vec
     return largest;
 }
 
-/// The batcher's runs as the harness predicts them: the cubes draw in creation order (one depth,
-/// one material), and a cube joins the run before it only when it is lit alike, which here means
-/// two cubes of the ambient probe whose point lights rank alike (importance 1 / (1 + 25 d^2 /
-/// range^2) at the cube's centre), so that their vertex-light arrays hold the same lights in the
-/// same order; every probe-lit cube has a probe of its own.
+/// The colour a light's shader record holds for colour `c` at the scene's intensity, in the gamma
+/// colour space: the final colour's gamma-to-linear of c x intensity per channel, back to gamma.
+Vector4f PerObjectRecordColor(const float c[3])
+{
+    float rgb[3];
+    for (int32_t channel = 0; channel < 3; ++channel)
+        rgb[channel] = LinearToGammaSpace(GammaToLinearSpace(c[channel] * kPerObjectLightIntensity));
+    return Vector4f(rgb[0], rgb[1], rgb[2], 1.0f * kPerObjectLightIntensity);
+}
+
+/// The texels the values pass must write, from the light formulas: the vertex lights in order of
+/// importance at the cube's centre (positions, factors 25 / range^2, record colours; the empty
+/// fourth slot position 0, factor 1, colour 0), the main light's position (-forward, 0) and record
+/// colour, and "quelt_WorldToLight", which a directional main light leaves as the block holds it
+/// (zero: the device's block starts so, and nothing in the frame sets it); 0 beyond.
+std::vector<Vector4f> PerObjectExpectedValues(const Vector3f& mainForward)
+{
+    std::array<double, kPerObjectPointLightCount> importance {};
+    std::array<int32_t, kPerObjectPointLightCount> order {};
+    for (int32_t i = 0; i < kPerObjectPointLightCount; ++i)
+    {
+        const PerObjectPointLight& light = kPerObjectPointLights[i];
+        double distanceSquared = 0.0;
+        for (int32_t axis = 0; axis < 3; ++axis)
+            distanceSquared += (light.position[axis] - kPerObjectValuesCube.position[axis]) *
+                (light.position[axis] - kPerObjectValuesCube.position[axis]);
+        importance[size_t(i)] = 1.0 / (1.0 + 25.0 * distanceSquared / (double(light.range) * double(light.range)));
+        order[size_t(i)] = i;
+    }
+    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return importance[size_t(a)] > importance[size_t(b)]; });
+    float position[3][4] = {};
+    float factor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    std::vector<Vector4f> values(size_t(kPerObjectValuesWidth), Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+    for (int32_t slot = 0; slot < kPerObjectPointLightCount; ++slot)
+    {
+        const PerObjectPointLight& light = kPerObjectPointLights[order[size_t(slot)]];
+        for (int32_t axis = 0; axis < 3; ++axis)
+            position[axis][slot] = float(light.position[axis]);
+        factor[slot] = 25.0f / (light.range * light.range);
+        values[size_t(4 + slot)] = PerObjectRecordColor(light.color);
+    }
+    for (int32_t axis = 0; axis < 3; ++axis)
+        values[size_t(axis)] = Vector4f(position[axis][0], position[axis][1], position[axis][2], position[axis][3]);
+    values[3] = Vector4f(factor[0], factor[1], factor[2], factor[3]);
+    values[8] = Vector4f(-mainForward.x, -mainForward.y, -mainForward.z, 0.0f);
+    values[9] = PerObjectRecordColor(kPerObjectLightColor);
+    return values;
+}
+
+/// Reads the values target back and logs how many of its floats equal the expected ones bit for
+/// bit, and the first texel that differs.
+void CheckPerObjectValues(GfxSceneContext& context)
+{
+    PerObjectLightingScene& scene = s_PerObject;
+    RenderTexture::SetActive(scene.valuesTarget);
+    scene.valuesRead->ReadPixels(0, 0, 0, kPerObjectValuesWidth, 1, 0, 0, false, false);
+    RenderTexture::SetActive(nullptr);
+    const SharedPixelData* pixels = scene.valuesRead->GetPixelData();
+    auto* sun = static_cast<Light*>(FindComponentOfType(*scene.lights[0], *Light::GetClassTypeRecord()));
+    if (pixels == nullptr || sun == nullptr)
+    {
+        context.Log("%s: the values target was not read back\n", kPerObjectTag);
+        return;
+    }
+    const std::vector<Vector4f> expected = PerObjectExpectedValues(sun->GetLightData().localToWorld.GetAxis(2));
+    const float* read = reinterpret_cast<const float*>(pixels->GetBytes());
+    int32_t equal = 0;
+    int32_t firstDifferent = -1;
+    for (int32_t texel = 0; texel < kPerObjectValuesWidth; ++texel)
+    {
+        const int32_t same = std::memcmp(read + texel * 4, &expected[size_t(texel)], sizeof(Vector4f)) == 0 ? 1 : 0;
+        equal += same;
+        if (same == 0 && firstDifferent < 0)
+            firstDifferent = texel;
+    }
+    context.Log("%s: light values %d of %d texels equal bit for bit\n", kPerObjectTag, equal, kPerObjectValuesWidth);
+    if (firstDifferent >= 0)
+    {
+        const float* got = read + firstDifferent * 4;
+        const Vector4f& want = expected[size_t(firstDifferent)];
+        context.Log("%s: texel %d reads (%.9g, %.9g, %.9g, %.9g), expected (%.9g, %.9g, %.9g, %.9g)\n", kPerObjectTag,
+            firstDifferent, got[0], got[1], got[2], got[3], want.x, want.y, want.z, want.w);
+    }
+}
+
+/// The values pass's target, its read-back texture, the cube and the camera that draws it.
+bool MakePerObjectValuesPass(GfxSceneContext& context)
+{
+    PerObjectLightingScene& scene = s_PerObject;
+    scene.valuesShader = dynamic_cast<Shader*>(scene.data.LoadFixtureObject(kShaderFixtureLitProbeValues));
+    if (scene.valuesShader == nullptr || !scene.valuesShader->IsSupported())
+    {
+        context.Log("%s: Test/LitProbeValues did not load as a supported shader\n", kPerObjectTag);
+        return false;
+    }
+    RenderTextureDescriptor desc;
+    desc.width = kPerObjectValuesWidth;
+    desc.height = 1;
+    desc.colorFormat = kRTFormatColorFloat4;
+    desc.depthFormat = kDepthFormat24;
+    desc.flags = 0;
+    scene.valuesTarget = MakeSceneRenderTextureObject(desc, scene.targets);
+    scene.valuesRead = static_cast<Texture2D*>(CreateObjectOfType(Texture2D::GetClassTypeRecord()));
+    scene.valuesMaterial = Material::CreateMaterial(scene.valuesShader, 0);
+    if (scene.valuesTarget == nullptr || !scene.valuesTarget->Create() || scene.valuesRead == nullptr ||
+        !scene.valuesRead->CreatePixelStorage(kPerObjectValuesWidth, 1, kTexFormatRGBAFloat, 0, 1, -1, 0) ||
+        scene.valuesMaterial == nullptr)
+    {
+        context.Log("%s: the values target, its read-back or its material could not be made\n", kPerObjectTag);
+        return false;
+    }
+    core::string error;
+    scene.valuesCube =
+        MakeGfxSceneCubeObject("Values", kPerObjectValuesLayer, kPerObjectValuesCube, *scene.cube, *scene.valuesMaterial, error);
+    if (scene.valuesCube == nullptr)
+    {
+        context.Log("%s: a component did not attach: %s\n", kPerObjectTag, error.c_str());
+        return false;
+    }
+    scene.valuesCamera = &MakeGfxSceneCubeCamera("Values", 1.0f, 2, kPerObjectValuesLayer, kPerObjectBackground, kPerObjectView,
+        kPerObjectValuesNear, kPerObjectFar);
+    scene.valuesCamera->SetTargetTexture(scene.valuesTarget);
+    scene.valuesCamera->GetGameObjectPtr()->Activate();
+    return true;
+}
+
+/// The batcher's runs as the harness predicts them: the values pass's cube alone, and the main
+/// camera's cubes in creation order (one depth, one material), a cube joining the run before it
+/// only when it is lit alike, which here means two cubes of the ambient probe whose point lights
+/// rank alike (importance 1 / (1 + 25 d^2 / range^2) at the cube's centre), so that their
+/// vertex-light arrays hold the same lights in the same order; every probe-lit cube has a probe of
+/// its own.
 int32_t PredictPerObjectRuns()
 {
-    int32_t runs = 0;
+    int32_t runs = 1;
     std::array<int32_t, kPerObjectPointLightCount> previous {};
     bool previousAmbient = false;
     for (int32_t index = 0; index < kPerObjectCubeCount; ++index)
@@ -444,6 +594,8 @@ bool RunPerObjectLighting(GfxSceneContext& context)
     scene.camera = &MakeGfxSceneCubeCamera("Main", 0.0f, 2, kPerObjectLayer, kPerObjectBackground, kPerObjectView,
         kPerObjectNear, kPerObjectFar);
     scene.camera->GetGameObjectPtr()->Activate();
+    if (!MakePerObjectValuesPass(context))
+        return false;
 
     GfxDevice& device = *context.device;
     RegistryFlattenRun::UpdateRenderers(GetRendererRegistry());
@@ -452,8 +604,10 @@ bool RunPerObjectLighting(GfxSceneContext& context)
     GfxDevice* executing = GetExecutingGfxDevice();
     const GfxDeviceStatCounters before = (executing != nullptr ? executing : &device)->GetFrameStats().GetCounters();
     device.BeginFrameStats();
+    GetRenderManager()->RenderOffscreenCameras();
     GetRenderManager()->RenderCameras(0);
     device.EndFrameStats();
+    CheckPerObjectValues(context);
     if (!EndSceneFrame(context, device, vulkan, kPerObjectTag, scene.frame))
         return false;
     device.FinishRendering();
@@ -482,8 +636,13 @@ bool DrawPerObjectLightingReference(GfxSceneContext& context, ComparedImage& ima
 void FinishPerObjectLighting(GfxSceneContext& context)
 {
     PerObjectLightingScene& scene = s_PerObject;
-    if (scene.camera != nullptr)
-        DestroyGameObject(*scene.camera->GetGameObjectPtr());
+    for (Camera* camera : {scene.camera, scene.valuesCamera})
+        if (camera != nullptr)
+            DestroyGameObject(*camera->GetGameObjectPtr());
+    DestroyGfxSceneCubeObject(scene.valuesCube);
+    for (Object* object : {static_cast<Object*>(scene.valuesMaterial), static_cast<Object*>(scene.valuesRead)})
+        if (object != nullptr)
+            DestroyObjectInstance(object);
     for (GameObject* light : scene.lights)
         if (light != nullptr)
             DestroyGameObject(*light);
@@ -502,7 +661,7 @@ void FinishPerObjectLighting(GfxSceneContext& context)
     }
     if (scene.probes != nullptr)
         DestroyObjectInstance(scene.probes);
-    StopGfxSceneRenderer({}, scene.objectModel, scene.data);
+    StopGfxSceneRenderer(scene.targets, scene.objectModel, scene.data);
     s_PerObject = PerObjectLightingScene();
 }
 } // namespace

@@ -10,12 +10,13 @@
 #include "Tests/ShaderFixtures/ShaderFixtureWriting.h"
 #include "Tests/ShaderFixtures/Shaders/LitProbe.frag.h"
 #include "Tests/ShaderFixtures/Shaders/LitProbe.vert.h"
+#include "Tests/ShaderFixtures/Shaders/LitProbeValues.frag.h"
 
 namespace
 {
-// The cross-compiler form of Shaders/LitProbe.vert and .frag: the matrices as vector arrays, the
-// lighting values loose.
-constexpr const char* kLitProbeGLSL = R"(#ifdef VERTEX
+// The cross-compiler form of Shaders/LitProbe.vert, .frag and LitProbeValues.frag: the matrices as
+// vector arrays, the lighting values loose.
+constexpr const char* kLitProbeVertexGLSL = R"(#ifdef VERTEX
 #version 330
 )" QUELT_FIXTURE_GLSL_MATRICES R"(in vec4 in_POSITION0;
 in vec3 in_NORMAL0;
@@ -28,7 +29,9 @@ void main()
         + hlslcc_mtx4x4quelt_ObjectToWorld[2].xyz * in_NORMAL0.z;
 }
 #endif
-#ifdef FRAGMENT
+)";
+
+constexpr const char* kLitProbeFragmentGLSL = R"(#ifdef FRAGMENT
 #version 330
 uniform vec4 quelt_SHAr;
 uniform vec4 quelt_SHAg;
@@ -71,22 +74,61 @@ void main()
 #endif
 )";
 
-// The fragment stage's values, in the order of its block.
-constexpr const char* kLitProbeFragmentValues[] = {"quelt_SHAr", "quelt_SHAg", "quelt_SHAb", "quelt_SHBr", "quelt_SHBg",
-    "quelt_SHBb", "quelt_SHC", "_WorldSpaceLightPos0", "_LightColor0", "quelt_4LightPosX0", "quelt_4LightPosY0",
-    "quelt_4LightPosZ0", "quelt_4LightAtten0", "quelt_LightColor0", "quelt_LightColor1", "quelt_LightColor2", "quelt_LightColor3"};
+constexpr const char* kLitProbeValuesFragmentGLSL = R"(#ifdef FRAGMENT
+#version 330
+uniform vec4 quelt_4LightPosX0;
+uniform vec4 quelt_4LightPosY0;
+uniform vec4 quelt_4LightPosZ0;
+uniform vec4 quelt_4LightAtten0;
+uniform vec4 quelt_LightColor0;
+uniform vec4 quelt_LightColor1;
+uniform vec4 quelt_LightColor2;
+uniform vec4 quelt_LightColor3;
+uniform vec4 _WorldSpaceLightPos0;
+uniform vec4 _LightColor0;
+uniform vec4 hlslcc_mtx4x4quelt_WorldToLight[4];
+in vec3 vs_POSITION0;
+in vec3 vs_NORMAL0;
+layout(location = 0) out vec4 SV_Target0;
+void main()
+{
+    vec4 values[14] = vec4[14](quelt_4LightPosX0, quelt_4LightPosY0, quelt_4LightPosZ0, quelt_4LightAtten0, quelt_LightColor0,
+        quelt_LightColor1, quelt_LightColor2, quelt_LightColor3, _WorldSpaceLightPos0, _LightColor0,
+        hlslcc_mtx4x4quelt_WorldToLight[0], hlslcc_mtx4x4quelt_WorldToLight[1], hlslcc_mtx4x4quelt_WorldToLight[2],
+        hlslcc_mtx4x4quelt_WorldToLight[3]);
+    int index = int(gl_FragCoord.x);
+    SV_Target0 = index < 14 ? values[index] : vec4(0.0);
+}
+#endif
+)";
+
+// One shader of the two: its name, path ID, fragment stage in both forms and the values that
+// stage reads (vectors, then at most the one matrix), in the order of its block.
+struct LitProbeShaderForm
+{
+    const char* name;
+    int64_t pathID;
+    const char* fragmentGLSL;
+    std::vector<uint32_t> fragmentModule;
+    std::vector<const char*> vectors;
+    const char* matrix;
+};
+
 // Vertex channels read: the position (0) and the normal (1).
 constexpr uint32_t kLitProbeChannels = (1u << 0) | (1u << 1);
 
-SubProgramBlobDescription LitProbeGLSLEntry(bool vertexStage)
+SubProgramBlobDescription LitProbeGLSLEntry(const LitProbeShaderForm& form, bool vertexStage)
 {
     std::vector<SubProgramBlobParam> params = {{"quelt_ObjectToWorld", 0, 4, 4, 1, 0, 0}, {"quelt_MatrixVP", 0, 4, 4, 1, 0, 1}};
-    for (const char* name : kLitProbeFragmentValues)
+    for (const char* name : form.vectors)
         params.push_back({name, 0, 1, 4, 0, 0, uint32_t(params.size())});
-    return MakeFixtureGLSLEntry(kLitProbeGLSL, nullptr, vertexStage ? kLitProbeChannels : 0u, params);
+    if (form.matrix != nullptr)
+        params.push_back({form.matrix, 0, 4, 4, 1, 0, uint32_t(params.size())});
+    return MakeFixtureGLSLEntry(std::string(kLitProbeVertexGLSL) + form.fragmentGLSL, nullptr,
+        vertexStage ? kLitProbeChannels : 0u, params);
 }
 
-bool LitProbeVulkanEntry(bool vertexStage, SubProgramBlobDescription& entry, std::string& error)
+bool LitProbeVulkanEntry(const LitProbeShaderForm& form, bool vertexStage, SubProgramBlobDescription& entry, std::string& error)
 {
     FixtureVulkanBlock vertex;
     vertex.group.name = "LitProbeVertex";
@@ -95,33 +137,36 @@ bool LitProbeVulkanEntry(bool vertexStage, SubProgramBlobDescription& entry, std
     vertex.group.params.push_back({"quelt_MatrixVP", 0, 4, 4, 1, 0, 64});
     vertex.bindWord = FixtureVulkanBlockWord(0, true);
     FixtureVulkanBlock fragment;
-    fragment.group.name = "LitProbeFragment";
-    for (const char* name : kLitProbeFragmentValues)
+    fragment.group.name = std::string(form.name + 5) + "Fragment";
+    for (const char* name : form.vectors)
     {
         fragment.group.params.push_back({name, 0, 1, 4, 0, 0, fragment.group.size});
         fragment.group.size += 16;
     }
+    if (form.matrix != nullptr)
+    {
+        fragment.group.params.push_back({form.matrix, 0, 4, 4, 1, 0, fragment.group.size});
+        fragment.group.size += 64;
+    }
     fragment.bindWord = FixtureVulkanBlockWord(2, false);
     return MakeFixtureVulkanEntry(std::vector<uint32_t>(std::begin(kLitProbe_vert), std::end(kLitProbe_vert)),
-        std::vector<uint32_t>(std::begin(kLitProbe_frag), std::end(kLitProbe_frag)), nullptr,
-        vertexStage ? kLitProbeChannels : 0u, {vertex, fragment}, entry, error);
+        form.fragmentModule, nullptr, vertexStage ? kLitProbeChannels : 0u, {vertex, fragment}, entry, error);
 }
-} // namespace
 
-bool AddLitProbeFixtureShader(SerializedFileFixture& fixture, std::string& error)
+bool AddLitProbeShaderForm(SerializedFileFixture& fixture, const LitProbeShaderForm& form, std::string& error)
 {
-    FixtureSlice gl {kShaderFixtureGLPlatform, {LitProbeGLSLEntry(true), LitProbeGLSLEntry(false)}};
+    FixtureSlice gl {kShaderFixtureGLPlatform, {LitProbeGLSLEntry(form, true), LitProbeGLSLEntry(form, false)}};
     FixtureSlice vulkan {kShaderFixtureVulkanPlatform, {}};
     for (const bool vertexStage : {true, false})
     {
         SubProgramBlobDescription entry;
-        if (!LitProbeVulkanEntry(vertexStage, entry, error))
+        if (!LitProbeVulkanEntry(form, vertexStage, entry, error))
             return false;
         vulkan.second.push_back(entry);
     }
 
     SerializedShader* shader = SerializedShader::Create();
-    shader->m_Name = "Test/LitProbe";
+    shader->m_Name = form.name;
     SerializedSubShader subShader;
     subShader.m_LOD = 100;
     subShader.m_Tags.tags[GetShaderTagID("RenderType")] = GetShaderTagID("Opaque");
@@ -142,6 +187,23 @@ bool AddLitProbeFixtureShader(SerializedFileFixture& fixture, std::string& error
     }
     subShader.m_Passes.push_back(pass);
     shader->m_SubShaders.push_back(subShader);
-    AddFixtureShader(fixture, kShaderFixtureLitProbe, "Test/LitProbe", shader, {gl, vulkan});
+    AddFixtureShader(fixture, form.pathID, form.name, shader, {gl, vulkan});
     return true;
+}
+} // namespace
+
+bool AddLitProbeFixtureShaders(SerializedFileFixture& fixture, std::string& error)
+{
+    const LitProbeShaderForm lit {"Test/LitProbe", kShaderFixtureLitProbe, kLitProbeFragmentGLSL,
+        std::vector<uint32_t>(std::begin(kLitProbe_frag), std::end(kLitProbe_frag)),
+        {"quelt_SHAr", "quelt_SHAg", "quelt_SHAb", "quelt_SHBr", "quelt_SHBg", "quelt_SHBb", "quelt_SHC", "_WorldSpaceLightPos0",
+            "_LightColor0", "quelt_4LightPosX0", "quelt_4LightPosY0", "quelt_4LightPosZ0", "quelt_4LightAtten0", "quelt_LightColor0",
+            "quelt_LightColor1", "quelt_LightColor2", "quelt_LightColor3"},
+        nullptr};
+    const LitProbeShaderForm values {"Test/LitProbeValues", kShaderFixtureLitProbeValues, kLitProbeValuesFragmentGLSL,
+        std::vector<uint32_t>(std::begin(kLitProbeValues_frag), std::end(kLitProbeValues_frag)),
+        {"quelt_4LightPosX0", "quelt_4LightPosY0", "quelt_4LightPosZ0", "quelt_4LightAtten0", "quelt_LightColor0", "quelt_LightColor1",
+            "quelt_LightColor2", "quelt_LightColor3", "_WorldSpaceLightPos0", "_LightColor0"},
+        "quelt_WorldToLight"};
+    return AddLitProbeShaderForm(fixture, lit, error) && AddLitProbeShaderForm(fixture, values, error);
 }

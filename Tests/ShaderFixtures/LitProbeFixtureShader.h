@@ -1,5 +1,5 @@
 #pragma once
-// The fixture file's lit shader, drawn by the per-object lighting scene:
+// The fixture file's lit shaders, drawn by the per-object lighting scene:
 //   path ID 41 "Test/LitProbe"  one pass "FORWARD" (ZTest LEqual, depth write, no culling,
 //                               LIGHTMODE ForwardBase): the position through the built-in
 //                               object-to-world and view-projection matrices; the colour is the
@@ -12,7 +12,12 @@
 //                               1 + its squared distance times its attenuation; alpha 1; programs for
 //                               platforms 15 (GLSL) and 18 (SPIR-V from Shaders/LitProbe.vert and
 //                               .frag: the matrices in a block of set 0, the lighting values in a
-//                               block of set 2).
+//                               block of set 2);
+//   path ID 42 "Test/LitProbeValues" the same pass whose colour at texel x (0 to 13) is, as it is,
+//                               "quelt_4LightPosX0", Y0, Z0, "quelt_4LightAtten0",
+//                               "quelt_LightColor0" to 3, "_WorldSpaceLightPos0", "_LightColor0" and
+//                               the four columns of "quelt_WorldToLight", 0 beyond (the fragment stage
+//                               of Shaders/LitProbeValues.frag).
 // Test programs and tools only; main thread.
 #include <cstdint>
 #include <string>
@@ -20,7 +25,10 @@
 struct SerializedFileFixture;
 
 constexpr int64_t kShaderFixtureLitProbe = 41;
+constexpr int64_t kShaderFixtureLitProbeValues = 42;
+/// The texels "Test/LitProbeValues" writes a value into.
+constexpr int32_t kLitProbeValueCount = 14;
 
-/// Adds the shader to `fixture` at its path ID. False with `error` set when a program could not
-/// be encoded.
-bool AddLitProbeFixtureShader(SerializedFileFixture& fixture, std::string& error);
+/// Adds both shaders to `fixture` at their path IDs. False with `error` set when a program could
+/// not be encoded.
+bool AddLitProbeFixtureShaders(SerializedFileFixture& fixture, std::string& error);

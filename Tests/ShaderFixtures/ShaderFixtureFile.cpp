@@ -508,7 +508,7 @@ bool BuildShaderFixture(SerializedFileFixture& fixture, std::string& error)
         && AddMultiPassShader(fixture, kShaderFixtureShadowCaster, "Test/ShadowCaster", {"BASE", "CASTER"}, error, "ShadowCaster")
         && AddBlitFixtureShaders(fixture, error)
         && AddUnlitTexturedFixtureShader(fixture, error, kShaderFixtureUnlitTexturedCull, "Test/UnlitTexturedCull", 2)
-        && AddLitProbeFixtureShader(fixture, error);
+        && AddLitProbeFixtureShaders(fixture, error);
 }
 
 bool WriteShaderFixtureFile(const std::string& path, std::string& error)

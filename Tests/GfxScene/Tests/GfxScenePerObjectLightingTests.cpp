@@ -4,7 +4,9 @@
 // its centre), the main directional light and three point lights as its vertex lights. Every frame equals the harness's own
 // double-precision lighting within 1 per channel outside the pixels next to an edge, the cubes'
 // centre pixels on GL too, the threadings give the same bytes, the two devices' frames agree
-// within 1, and the device counts the draws of the runs the harness predicts: one per probe-lit
+// within 1, a second camera's RGBA32F target holds the light values its cube was drawn with bit for
+// bit (the vertex lights' positions, factors and colours, the main light's position and colour,
+// "quelt_WorldToLight"), and the device counts the draws of the runs the harness predicts: one per probe-lit
 // cube, and one per run of ambient-lit cubes whose vertex lights rank alike.
 #include <gtest/gtest.h>
 
@@ -24,10 +26,12 @@ void ExpectPerObjectLightingRun(const GfxSceneRun& run, bool vulkan)
         << run.Report();
     EXPECT_EQ(run.log.find("VULKAN DEBUG:"), std::string::npos) << run.Report();
     EXPECT_NE(run.log.find("per-object-lighting: 16 cubes, 12 probe-lit"), std::string::npos) << run.Report();
-    // Twelve probe-lit cubes each of its own and the ambient row in three runs: its two right-hand
-    // cubes rank the point lights alike.
-    EXPECT_NE(run.log.find("per-object-lighting: draw calls 15, batches 15, set-pass calls 1, runs predicted 15"),
+    // Twelve probe-lit cubes each of its own, the ambient row in three runs (its two right-hand cubes
+    // rank the point lights alike) and the values pass's cube; one pass applied per camera.
+    EXPECT_NE(run.log.find("per-object-lighting: draw calls 16, batches 16, set-pass calls 2, runs predicted 16"),
         std::string::npos)
+        << run.Report();
+    EXPECT_NE(run.log.find("per-object-lighting: light values 16 of 16 texels equal bit for bit"), std::string::npos)
         << run.Report();
     if (!vulkan)
     {
