@@ -238,10 +238,10 @@ Mesh* MakeGfxSceneQuadMesh(const float corners[4][3], bool bothWindings)
     return mesh;
 }
 
-Mesh* MakeGfxSceneCubeMesh(bool normals)
+Mesh* MakeGfxSceneCubeMesh(bool normals, bool lightmapUVs)
 {
     auto* mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
-    mesh->ResizeVertices(24, normals ? 0x03 : 0x01);
+    mesh->ResizeVertices(24, 0x01u | (normals ? 0x02u : 0u) | (lightmapUVs ? 0x10u : 0u));
     VertexData& data = mesh->GetGeometry().m_VertexData;
     const ChannelInfo& channel = data.GetChannel(0);
     const StreamInfo& stream = data.GetStream(channel.stream);
@@ -262,6 +262,14 @@ Mesh* MakeGfxSceneCubeMesh(bool normals)
             std::memcpy(data.GetDataPtr() + data.GetStream(normal.stream).offset + size_t(v) * data.GetStream(normal.stream).stride +
                     normal.offset,
                 outward, 12);
+        }
+        if (lightmapUVs)
+        {
+            const ChannelInfo& uv = data.GetChannel(4);
+            const float corner[2] = {(v & 1) ? 1.0f : 0.0f, (v & 2) ? 1.0f : 0.0f};
+            std::memcpy(data.GetDataPtr() + data.GetStream(uv.stream).offset + size_t(v) * data.GetStream(uv.stream).stride +
+                    uv.offset,
+                corner, 8);
         }
     }
     for (uint16_t face = 0; face < 6; ++face)

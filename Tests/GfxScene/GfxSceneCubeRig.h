@@ -62,8 +62,9 @@ double GfxSceneCubeRayDepth(const GfxSceneCubePose& cube, const GfxSceneCubeView
 Matrix4x4f GfxSceneCubeEngineMatrix(const GfxSceneCubeMatrix& matrix);
 
 /// A unit cube of one sub-mesh (24 positions, two triangles per face), with each face's outward
-/// normal when `normals`, made through the object registry.
-Mesh* MakeGfxSceneCubeMesh(bool normals = false);
+/// normal when `normals` and uv1 at each face's corners (0 or 1 each way) when `lightmapUVs`, made
+/// through the object registry.
+Mesh* MakeGfxSceneCubeMesh(bool normals = false, bool lightmapUVs = false);
 /// A quad of one sub-mesh, made through the object registry: the corners bottom left, bottom right,
 /// top left, top right with uv (0, 0), (1, 0), (0, 1), (1, 1); two triangles, wound both ways too
 /// when `bothWindings`, so that either side faces the camera whatever it culls.

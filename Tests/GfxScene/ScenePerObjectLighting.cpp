@@ -3,7 +3,9 @@
 // one material of "Test/LitProbe": each cube's colour is its light-probe SH at the face's normal,
 // plus the main directional light's colour times the cosine to its direction, plus three point
 // lights that are never drawn per pixel and so reach every cube as its vertex lights. The bottom row
-// samples no probes and draws with the scene's custom ambient probe; the other twelve cubes sit on
+// samples no probes: it draws with the scene's custom ambient probe plus its lightmap, each cube
+// one texel of a 4 x 1 point-filtered lightmap (the lightmap variant "LIGHTMAP_ON", its scale and
+// offset taking every point to the texel's centre); the other twelve cubes sit on
 // the front layer of a 4 x 4 x 2 lattice of light probes, each probe's coefficients its own, so
 // that each draws with the SH of the probe at its centre, which the camera's queue build samples.
 //
@@ -11,11 +13,11 @@
 // formulas from the same probe coefficients, ambient probe and light: for each pixel the nearest
 // cube the ray through its centre meets, the normal of the face it meets there, the irradiance
 // polynomial c0 + c1 y + c2 z + c3 x + c4 xy + c5 yz + c6 (3 z^2 - 1) + c7 xz + c8 (x^2 - y^2) of the
-// cube's coefficients at that normal, plus the light's colour times intensity times the cosine to
+// cube's coefficients at that normal, plus its lightmap texel, plus the light's colour times intensity times the cosine to
 // the direction opposite its forward axis, plus each point light's colour times the cosine to it
 // over 1 + d^2 (25 / range^2) at the point met. "edges.png" marks the pixels within one pixel of a
 // cube's outline or of an edge between two of its faces. Log lines (checked by the tests):
-//   "per-object-lighting: N cubes, M probe-lit"
+//   "per-object-lighting: N cubes, M probe-lit, L lightmapped"
 //   "per-object-lighting: centre pixels within D of the reference" (the largest channel difference
 //     at the sixteen cubes' centre pixels)
 //   "per-object-lighting: light values N of 16 texels equal bit for bit" (the values pass: a
@@ -33,6 +35,7 @@
 
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Textures/GfxTextureSamplerSettings.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/ColorUtilities.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
@@ -116,7 +119,15 @@ constexpr float kPerObjectValuesNear = 0.5f;
 const GfxSceneCubePose kPerObjectValuesCube = {{0.0, 0.0, 11.0}, {0.0, 1.0, 0.0}, 0.0, 20.0};
 const GfxSceneCubeView kPerObjectView = {{{0.0, 0.0, 0.0}, {1.0, 0.0, 0.0}, 0.0, 1.0}, kPerObjectFieldOfView};
 
-/// Cube i: column i % 4 from the left, row i / 4 from the bottom; row 0 samples no probes.
+// The lightmap: one texel per cube of the bottom row, each cube's scale and offset (0, 0, u, v)
+// taking every point of it to its texel's centre; point filtered, so the cube adds that texel.
+constexpr int32_t kPerObjectLightmapWidth = kPerObjectGrid;
+constexpr uint8_t kPerObjectLightmapTexels[kPerObjectLightmapWidth][3] = {{150, 30, 20}, {20, 140, 40}, {30, 40, 160},
+    {120, 110, 10}};
+constexpr int32_t kPerObjectLightmapsNonDirectional = 0;
+
+/// Cube i: column i % 4 from the left, row i / 4 from the bottom; row 0 is lightmapped and samples
+/// no probes.
 GfxSceneCubePose PerObjectCubePose(int32_t index)
 {
     const double x = (double(index % kPerObjectGrid) - 1.5) * kPerObjectSpacing + kPerObjectOffset[0];
@@ -127,6 +138,17 @@ GfxSceneCubePose PerObjectCubePose(int32_t index)
 bool PerObjectCubeUsesProbes(int32_t index)
 {
     return index >= kPerObjectGrid;
+}
+
+bool PerObjectCubeIsLightmapped(int32_t index)
+{
+    return index < kPerObjectGrid;
+}
+
+/// The lightmap scale and offset of cube `index` of the bottom row: every uv to its texel's centre.
+Vector4f PerObjectLightmapST(int32_t index)
+{
+    return Vector4f(0.0f, 0.0f, (float(index) + 0.5f) / float(kPerObjectLightmapWidth), 0.5f);
 }
 
 /// The probe coefficients: the lattice's probe p gets a constant term of its own per channel and
@@ -187,6 +209,7 @@ struct PerObjectLightingScene
     std::vector<RenderTexture*> targets;
     RenderTexture* valuesTarget = nullptr;
     Texture2D* valuesRead = nullptr;
+    Texture2D* lightmap = nullptr;
 } s_PerObject;
 
 /// The lattice's probe at cube `index`'s centre (the front layer is probes 0 to 15).
@@ -221,6 +244,9 @@ std::array<double, 3> PerObjectExpectedColor(int32_t index, const std::array<dou
         color[size_t(channel)] =
             irradiance + double(kPerObjectLightColor[channel]) * double(kPerObjectLightIntensity) * cosine;
     }
+    if (PerObjectCubeIsLightmapped(index))
+        for (int32_t channel = 0; channel < 3; ++channel)
+            color[size_t(channel)] += double(kPerObjectLightmapTexels[index][channel]) / 255.0;
     // Each vertex light: its colour times the cosine to it over 1 + d^2 (25 / range^2).
     for (const PerObjectPointLight& light : kPerObjectPointLights)
     {
@@ -306,6 +332,25 @@ bool InstallPerObjectLighting(GfxSceneContext& context)
         return false;
     }
     scene.lightmaps->SetLightProbes(scene.probes);
+    scene.lightmap = static_cast<Texture2D*>(CreateObjectOfType(Texture2D::GetClassTypeRecord()));
+    if (scene.lightmap == nullptr || !scene.lightmap->CreatePixelStorage(kPerObjectLightmapWidth, 1, kTexFormatRGBA32, 0, 1, -1, 0))
+    {
+        context.Log("%s: the lightmap could not be made\n", kPerObjectTag);
+        return false;
+    }
+    uint8_t* texels = scene.lightmap->GetPixelData()->GetBytes();
+    for (int32_t texel = 0; texel < kPerObjectLightmapWidth; ++texel)
+    {
+        for (int32_t channel = 0; channel < 3; ++channel)
+            texels[texel * 4 + channel] = kPerObjectLightmapTexels[texel][channel];
+        texels[texel * 4 + 3] = 255;
+    }
+    scene.lightmap->SetFilterMode(kTexFilterNearest);
+    scene.lightmap->Apply(false, false);
+    LightmapData entry;
+    entry.lightmap = scene.lightmap->GetInstanceID();
+    scene.lightmaps->SetLightmaps(&entry, 1);
+    scene.lightmaps->SetLightmapsMode(kPerObjectLightmapsNonDirectional);
     scene.renderSettings->SetAmbientMode(RenderSettings::kAmbientCustomProbe);
     scene.renderSettings->SetAmbientProbe(PerObjectAmbientProbe());
     scene.previousLightmaps = GetGlobalManagerByIndex(kGlobalManagerLightmapSettings);
@@ -363,7 +408,7 @@ bool MakePerObjectLights(GfxSceneContext& context)
 bool MakePerObjectCubes(GfxSceneContext& context)
 {
     PerObjectLightingScene& scene = s_PerObject;
-    scene.cube = MakeGfxSceneCubeMesh(true);
+    scene.cube = MakeGfxSceneCubeMesh(true, true);
     scene.material = Material::CreateMaterial(scene.litShader, 0);
     if (scene.cube == nullptr || scene.material == nullptr)
         return false;
@@ -378,13 +423,22 @@ bool MakePerObjectCubes(GfxSceneContext& context)
             return false;
         }
         auto* renderer = static_cast<Renderer*>(FindComponentOfType(*scene.cubes[index], *Renderer::GetClassTypeRecord()));
-        if (renderer != nullptr)
-            renderer->SetLightProbeUsage(PerObjectCubeUsesProbes(index) ? kLightProbeUsageBlendProbes : kLightProbeUsageOff);
+        if (renderer == nullptr)
+            continue;
+        renderer->SetLightProbeUsage(PerObjectCubeUsesProbes(index) ? kLightProbeUsageBlendProbes : kLightProbeUsageOff);
+        if (PerObjectCubeIsLightmapped(index))
+        {
+            renderer->SetLightmapIndex(0, 0);
+            renderer->SetLightmapScaleOffset(PerObjectLightmapST(index), 0);
+        }
     }
     int32_t probeLit = 0;
     for (int32_t index = 0; index < kPerObjectCubeCount; ++index)
         probeLit += PerObjectCubeUsesProbes(index) ? 1 : 0;
-    context.Log("%s: %d cubes, %d probe-lit\n", kPerObjectTag, kPerObjectCubeCount, probeLit);
+    int32_t lightmapped = 0;
+    for (int32_t index = 0; index < kPerObjectCubeCount; ++index)
+        lightmapped += PerObjectCubeIsLightmapped(index) ? 1 : 0;
+    context.Log("%s: %d cubes, %d probe-lit, %d lightmapped\n", kPerObjectTag, kPerObjectCubeCount, probeLit, lightmapped);
     return true;
 }
 
@@ -544,10 +598,10 @@ bool MakePerObjectValuesPass(GfxSceneContext& context)
 
 /// The batcher's runs as the harness predicts them: the values pass's cube alone, and the main
 /// camera's cubes in creation order (one depth, one material), a cube joining the run before it
-/// only when it is lit alike, which here means two cubes of the ambient probe whose point lights
-/// rank alike (importance 1 / (1 + 25 d^2 / range^2) at the cube's centre), so that their
+/// only when it is lit alike, which would take two cubes of the ambient probe alone whose point
+/// lights rank alike (importance 1 / (1 + 25 d^2 / range^2) at the cube's centre), so that their
 /// vertex-light arrays hold the same lights in the same order; every probe-lit cube has a probe of
-/// its own.
+/// its own and every lightmapped one a lightmap rectangle of its own.
 int32_t PredictPerObjectRuns()
 {
     int32_t runs = 1;
@@ -568,7 +622,7 @@ int32_t PredictPerObjectRuns()
             order[size_t(i)] = i;
         }
         std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return importance[size_t(a)] > importance[size_t(b)]; });
-        const bool ambient = !PerObjectCubeUsesProbes(index);
+        const bool ambient = !PerObjectCubeUsesProbes(index) && !PerObjectCubeIsLightmapped(index);
         if (!(ambient && previousAmbient && order == previous))
             ++runs;
         previous = order;
@@ -640,7 +694,8 @@ void FinishPerObjectLighting(GfxSceneContext& context)
         if (camera != nullptr)
             DestroyGameObject(*camera->GetGameObjectPtr());
     DestroyGfxSceneCubeObject(scene.valuesCube);
-    for (Object* object : {static_cast<Object*>(scene.valuesMaterial), static_cast<Object*>(scene.valuesRead)})
+    for (Object* object : {static_cast<Object*>(scene.valuesMaterial), static_cast<Object*>(scene.valuesRead),
+             static_cast<Object*>(scene.lightmap)})
         if (object != nullptr)
             DestroyObjectInstance(object);
     for (GameObject* light : scene.lights)

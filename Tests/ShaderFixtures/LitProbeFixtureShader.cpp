@@ -4,29 +4,40 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/Programs/GpuProgramFactory.h"
+#include "Runtime/GfxDevice/vulkan/Descriptors/VKBindingWord.h"
 #include "Runtime/Rendering/Shaders/Serialized/SerializedShader.h"
 #include "Runtime/Rendering/Shaders/ShaderTags.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 #include "Tests/ShaderFixtures/ShaderFixtureWriting.h"
 #include "Tests/ShaderFixtures/Shaders/LitProbe.frag.h"
+#include "Tests/ShaderFixtures/Shaders/LitProbeLightmap.frag.h"
+#include "Tests/ShaderFixtures/Shaders/LitProbeLightmap.vert.h"
 #include "Tests/ShaderFixtures/Shaders/LitProbe.vert.h"
 #include "Tests/ShaderFixtures/Shaders/LitProbeValues.frag.h"
 
 namespace
 {
 // The cross-compiler form of Shaders/LitProbe.vert, .frag and LitProbeValues.frag: the matrices as
-// vector arrays, the lighting values loose.
+// vector arrays, the lighting values loose; the lightmap variant's text defines LIGHTMAP_ON.
 constexpr const char* kLitProbeVertexGLSL = R"(#ifdef VERTEX
 #version 330
 )" QUELT_FIXTURE_GLSL_MATRICES R"(in vec4 in_POSITION0;
 in vec3 in_NORMAL0;
 out vec3 vs_POSITION0;
 out vec3 vs_NORMAL0;
+#ifdef LIGHTMAP_ON
+uniform vec4 quelt_LightmapST;
+in vec2 in_TEXCOORD1;
+out vec2 vs_TEXCOORD1;
+#endif
 void main()
 {
 )" QUELT_FIXTURE_GLSL_POSITION_TO_CLIP R"(    vs_POSITION0 = world.xyz;
     vs_NORMAL0 = hlslcc_mtx4x4quelt_ObjectToWorld[0].xyz * in_NORMAL0.x + hlslcc_mtx4x4quelt_ObjectToWorld[1].xyz * in_NORMAL0.y
         + hlslcc_mtx4x4quelt_ObjectToWorld[2].xyz * in_NORMAL0.z;
+#ifdef LIGHTMAP_ON
+    vs_TEXCOORD1 = in_TEXCOORD1 * quelt_LightmapST.xy + quelt_LightmapST.zw;
+#endif
 }
 #endif
 )";
@@ -52,6 +63,10 @@ uniform vec4 quelt_LightColor2;
 uniform vec4 quelt_LightColor3;
 in vec3 vs_POSITION0;
 in vec3 vs_NORMAL0;
+#ifdef LIGHTMAP_ON
+uniform sampler2D quelt_Lightmap;
+in vec2 vs_TEXCOORD1;
+#endif
 layout(location = 0) out vec4 SV_Target0;
 void main()
 {
@@ -69,7 +84,11 @@ void main()
     vec4 weight = cosine / (1.0 + lengthSq * quelt_4LightAtten0);
     vec3 vertexLights = quelt_LightColor0.rgb * weight.x + quelt_LightColor1.rgb * weight.y + quelt_LightColor2.rgb * weight.z
         + quelt_LightColor3.rgb * weight.w;
-    SV_Target0 = vec4(sh + direct + vertexLights, 1.0);
+    vec3 color = sh + direct + vertexLights;
+#ifdef LIGHTMAP_ON
+    color += texture(quelt_Lightmap, vs_TEXCOORD1).rgb;
+#endif
+    SV_Target0 = vec4(color, 1.0);
 }
 #endif
 )";
@@ -110,31 +129,60 @@ struct LitProbeShaderForm
     int64_t pathID;
     const char* fragmentGLSL;
     std::vector<uint32_t> fragmentModule;
+    std::vector<uint32_t> lightmapFragmentModule;
     std::vector<const char*> vectors;
     const char* matrix;
+    /// Whether the shader has the lightmap variant ("LIGHTMAP_ON", programs 2 and 3).
+    bool lightmapVariant;
 };
 
-// Vertex channels read: the position (0) and the normal (1).
-constexpr uint32_t kLitProbeChannels = (1u << 0) | (1u << 1);
+constexpr const char* kLitProbeLightmapKeyword = "LIGHTMAP_ON";
 
-SubProgramBlobDescription LitProbeGLSLEntry(const LitProbeShaderForm& form, bool vertexStage)
+// Vertex channels read: the position (0) and the normal (1), and uv1 (4) in the lightmap variant.
+constexpr uint32_t kLitProbeChannels = (1u << 0) | (1u << 1);
+constexpr uint32_t kLitProbeLightmapChannels = kLitProbeChannels | (1u << 4);
+// A 2D texture binding without a sampler of its own.
+constexpr uint32_t kLitProbeTextureExtra = 0xFFFFFF02u;
+
+/// The text with its keyword defined after each stage's version line.
+std::string LitProbeVariantText(std::string text, bool lightmap)
+{
+    if (!lightmap)
+        return text;
+    const std::string version = "#version 330\n";
+    for (size_t at = text.find(version); at != std::string::npos; at = text.find(version, at + 1))
+        text.insert(at + version.size(), std::string("#define ") + kLitProbeLightmapKeyword + "\n");
+    return text;
+}
+
+SubProgramBlobDescription LitProbeGLSLEntry(const LitProbeShaderForm& form, bool vertexStage, bool lightmap)
 {
     std::vector<SubProgramBlobParam> params = {{"quelt_ObjectToWorld", 0, 4, 4, 1, 0, 0}, {"quelt_MatrixVP", 0, 4, 4, 1, 0, 1}};
     for (const char* name : form.vectors)
         params.push_back({name, 0, 1, 4, 0, 0, uint32_t(params.size())});
     if (form.matrix != nullptr)
         params.push_back({form.matrix, 0, 4, 4, 1, 0, uint32_t(params.size())});
-    return MakeFixtureGLSLEntry(std::string(kLitProbeVertexGLSL) + form.fragmentGLSL, nullptr,
-        vertexStage ? kLitProbeChannels : 0u, params);
+    if (lightmap)
+        params.push_back({"quelt_LightmapST", 0, 1, 4, 0, 0, uint32_t(params.size())});
+    const uint32_t channels = lightmap ? kLitProbeLightmapChannels : kLitProbeChannels;
+    SubProgramBlobDescription entry =
+        MakeFixtureGLSLEntry(LitProbeVariantText(std::string(kLitProbeVertexGLSL) + form.fragmentGLSL, lightmap),
+            lightmap ? kLitProbeLightmapKeyword : nullptr, vertexStage ? channels : 0u, params);
+    if (lightmap)
+        entry.bindings.push_back({"quelt_Lightmap", 0, 0, kLitProbeTextureExtra});
+    return entry;
 }
 
-bool LitProbeVulkanEntry(const LitProbeShaderForm& form, bool vertexStage, SubProgramBlobDescription& entry, std::string& error)
+bool LitProbeVulkanEntry(const LitProbeShaderForm& form, bool vertexStage, bool lightmap, SubProgramBlobDescription& entry,
+    std::string& error)
 {
     FixtureVulkanBlock vertex;
     vertex.group.name = "LitProbeVertex";
-    vertex.group.size = 128;
+    vertex.group.size = lightmap ? 144 : 128;
     vertex.group.params.push_back({"quelt_ObjectToWorld", 0, 4, 4, 1, 0, 0});
     vertex.group.params.push_back({"quelt_MatrixVP", 0, 4, 4, 1, 0, 64});
+    if (lightmap)
+        vertex.group.params.push_back({"quelt_LightmapST", 0, 1, 4, 0, 0, 128});
     vertex.bindWord = FixtureVulkanBlockWord(0, true);
     FixtureVulkanBlock fragment;
     fragment.group.name = std::string(form.name + 5) + "Fragment";
@@ -149,20 +197,35 @@ bool LitProbeVulkanEntry(const LitProbeShaderForm& form, bool vertexStage, SubPr
         fragment.group.size += 64;
     }
     fragment.bindWord = FixtureVulkanBlockWord(2, false);
-    return MakeFixtureVulkanEntry(std::vector<uint32_t>(std::begin(kLitProbe_vert), std::end(kLitProbe_vert)),
-        form.fragmentModule, nullptr, vertexStage ? kLitProbeChannels : 0u, {vertex, fragment}, entry, error);
+    const std::vector<uint32_t> vertexModule = lightmap
+        ? std::vector<uint32_t>(std::begin(kLitProbeLightmap_vert), std::end(kLitProbeLightmap_vert))
+        : std::vector<uint32_t>(std::begin(kLitProbe_vert), std::end(kLitProbe_vert));
+    const uint32_t channels = lightmap ? kLitProbeLightmapChannels : kLitProbeChannels;
+    if (!MakeFixtureVulkanEntry(vertexModule, lightmap ? form.lightmapFragmentModule : form.fragmentModule,
+            lightmap ? kLitProbeLightmapKeyword : nullptr, vertexStage ? channels : 0u, {vertex, fragment}, entry, error))
+        return false;
+    if (lightmap)
+        entry.bindings.push_back({"quelt_Lightmap", 0, MakeBindingWord(1, 0, kBindingStageFragment), kLitProbeTextureExtra});
+    return true;
 }
 
 bool AddLitProbeShaderForm(SerializedFileFixture& fixture, const LitProbeShaderForm& form, std::string& error)
 {
-    FixtureSlice gl {kShaderFixtureGLPlatform, {LitProbeGLSLEntry(form, true), LitProbeGLSLEntry(form, false)}};
+    // Entries 0 and 1 the plain variant's stages, 2 and 3 the lightmap variant's.
+    FixtureSlice gl {kShaderFixtureGLPlatform, {}};
     FixtureSlice vulkan {kShaderFixtureVulkanPlatform, {}};
-    for (const bool vertexStage : {true, false})
+    for (const bool lightmap : {false, true})
     {
-        SubProgramBlobDescription entry;
-        if (!LitProbeVulkanEntry(form, vertexStage, entry, error))
-            return false;
-        vulkan.second.push_back(entry);
+        if (lightmap && !form.lightmapVariant)
+            break;
+        for (const bool vertexStage : {true, false})
+        {
+            gl.second.push_back(LitProbeGLSLEntry(form, vertexStage, lightmap));
+            SubProgramBlobDescription entry;
+            if (!LitProbeVulkanEntry(form, vertexStage, lightmap, entry, error))
+                return false;
+            vulkan.second.push_back(entry);
+        }
     }
 
     SerializedShader* shader = SerializedShader::Create();
@@ -181,9 +244,14 @@ bool AddLitProbeShaderForm(SerializedFileFixture& fixture, const LitProbeShaderF
     pass.m_ProgramMask = (1u << 1) | (1u << 2);
     for (int stage = 1; stage <= 2; ++stage)
     {
-        const uint32_t entry = uint32_t(stage - 1);
-        pass.m_Programs[stage].m_SubPrograms.push_back(MakeFixtureSubProgram(kShaderFixtureGLSLProgramType, entry, nullptr));
-        pass.m_Programs[stage].m_SubPrograms.push_back(MakeFixtureSubProgram(kGpuProgramTypeVulkan, entry, nullptr));
+        for (const char* keyword : {static_cast<const char*>(nullptr), kLitProbeLightmapKeyword})
+        {
+            if (keyword != nullptr && !form.lightmapVariant)
+                break;
+            const uint32_t entry = uint32_t(stage - 1) + (keyword != nullptr ? 2u : 0u);
+            pass.m_Programs[stage].m_SubPrograms.push_back(MakeFixtureSubProgram(kShaderFixtureGLSLProgramType, entry, keyword));
+            pass.m_Programs[stage].m_SubPrograms.push_back(MakeFixtureSubProgram(kGpuProgramTypeVulkan, entry, keyword));
+        }
     }
     subShader.m_Passes.push_back(pass);
     shader->m_SubShaders.push_back(subShader);
@@ -196,14 +264,15 @@ bool AddLitProbeFixtureShaders(SerializedFileFixture& fixture, std::string& erro
 {
     const LitProbeShaderForm lit {"Test/LitProbe", kShaderFixtureLitProbe, kLitProbeFragmentGLSL,
         std::vector<uint32_t>(std::begin(kLitProbe_frag), std::end(kLitProbe_frag)),
+        std::vector<uint32_t>(std::begin(kLitProbeLightmap_frag), std::end(kLitProbeLightmap_frag)),
         {"quelt_SHAr", "quelt_SHAg", "quelt_SHAb", "quelt_SHBr", "quelt_SHBg", "quelt_SHBb", "quelt_SHC", "_WorldSpaceLightPos0",
             "_LightColor0", "quelt_4LightPosX0", "quelt_4LightPosY0", "quelt_4LightPosZ0", "quelt_4LightAtten0", "quelt_LightColor0",
             "quelt_LightColor1", "quelt_LightColor2", "quelt_LightColor3"},
-        nullptr};
+        nullptr, true};
     const LitProbeShaderForm values {"Test/LitProbeValues", kShaderFixtureLitProbeValues, kLitProbeValuesFragmentGLSL,
-        std::vector<uint32_t>(std::begin(kLitProbeValues_frag), std::end(kLitProbeValues_frag)),
+        std::vector<uint32_t>(std::begin(kLitProbeValues_frag), std::end(kLitProbeValues_frag)), {},
         {"quelt_4LightPosX0", "quelt_4LightPosY0", "quelt_4LightPosZ0", "quelt_4LightAtten0", "quelt_LightColor0", "quelt_LightColor1",
             "quelt_LightColor2", "quelt_LightColor3", "_WorldSpaceLightPos0", "_LightColor0"},
-        "quelt_WorldToLight"};
+        "quelt_WorldToLight", false};
     return AddLitProbeShaderForm(fixture, lit, error) && AddLitProbeShaderForm(fixture, values, error);
 }

@@ -12,7 +12,9 @@
 //                               1 + its squared distance times its attenuation; alpha 1; programs for
 //                               platforms 15 (GLSL) and 18 (SPIR-V from Shaders/LitProbe.vert and
 //                               .frag: the matrices in a block of set 0, the lighting values in a
-//                               block of set 2);
+//                               block of set 2); the variant "LIGHTMAP_ON" adds the lightmap
+//                               "quelt_Lightmap" (SPIR-V: set 1) at uv1 times "quelt_LightmapST".xy
+//                               plus its zw;
 //   path ID 42 "Test/LitProbeValues" the same pass whose colour at texel x (0 to 13) is, as it is,
 //                               "quelt_4LightPosX0", Y0, Z0, "quelt_4LightAtten0",
 //                               "quelt_LightColor0" to 3, "_WorldSpaceLightPos0", "_LightColor0" and

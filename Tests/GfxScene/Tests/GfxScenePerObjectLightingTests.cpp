@@ -1,7 +1,8 @@
 // The "per-object-lighting" scene: sixteen cubes of one "Test/LitProbe" material drawn by the
 // camera on GL core and Vulkan (validation layer on), direct and threaded, each lit by the SH the
 // forward loop gave it (the ambient probe, or the light probe the camera's queue build sampled at
-// its centre), the main directional light and three point lights as its vertex lights. Every frame equals the harness's own
+// its centre), its lightmap texel (the bottom row), the main directional light and three point
+// lights as its vertex lights. Every frame equals the harness's own
 // double-precision lighting within 1 per channel outside the pixels next to an edge, the cubes'
 // centre pixels on GL too, the threadings give the same bytes, the two devices' frames agree
 // within 1, a second camera's RGBA32F target holds the light values its cube was drawn with bit for
@@ -25,10 +26,10 @@ void ExpectPerObjectLightingRun(const GfxSceneRun& run, bool vulkan)
         std::string::npos)
         << run.Report();
     EXPECT_EQ(run.log.find("VULKAN DEBUG:"), std::string::npos) << run.Report();
-    EXPECT_NE(run.log.find("per-object-lighting: 16 cubes, 12 probe-lit"), std::string::npos) << run.Report();
-    // Twelve probe-lit cubes each of its own, the ambient row in three runs (its two right-hand cubes
-    // rank the point lights alike) and the values pass's cube; one pass applied per camera.
-    EXPECT_NE(run.log.find("per-object-lighting: draw calls 16, batches 16, set-pass calls 2, runs predicted 16"),
+    EXPECT_NE(run.log.find("per-object-lighting: 16 cubes, 12 probe-lit, 4 lightmapped"), std::string::npos) << run.Report();
+    // Sixteen cubes each lit its own way and the values pass's cube; the main camera applies the pass
+    // once per variant (plain and lightmapped), the values camera once.
+    EXPECT_NE(run.log.find("per-object-lighting: draw calls 17, batches 17, set-pass calls 3, runs predicted 17"),
         std::string::npos)
         << run.Report();
     EXPECT_NE(run.log.find("per-object-lighting: light values 16 of 16 texels equal bit for bit"), std::string::npos)

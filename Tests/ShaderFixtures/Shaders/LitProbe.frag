@@ -2,7 +2,8 @@
 // "Test/LitProbe"'s Vulkan fragment stage: the object's light-probe SH at the world normal (the
 // constant, linear and quadratic terms as the seven built-in vectors hold them), the main light's
 // colour times the cosine to its direction, and the four vertex lights, each its colour times the
-// cosine to it over 1 + its squared distance times its attenuation; from one uniform block in set 2.
+// cosine to it over 1 + its squared distance times its attenuation; from one uniform block in set 2;
+// with LIGHTMAP_ON plus the lightmap "quelt_Lightmap" (set 1) at the lightmap coordinates.
 layout(set = 2, binding = 0) uniform LitProbeFragment
 {
     vec4 quelt_SHAr;
@@ -26,6 +27,10 @@ layout(set = 2, binding = 0) uniform LitProbeFragment
 layout(location = 0) in vec3 vs_POSITION0;
 layout(location = 1) in vec3 vs_NORMAL0;
 layout(location = 0) out vec4 outColor;
+#ifdef LIGHTMAP_ON
+layout(set = 1, binding = 0) uniform sampler2D quelt_Lightmap;
+layout(location = 2) in vec2 vs_TEXCOORD1;
+#endif
 
 void main()
 {
@@ -43,5 +48,9 @@ void main()
     vec4 weight = cosine / (1.0 + lengthSq * quelt_4LightAtten0);
     vec3 vertexLights = quelt_LightColor0.rgb * weight.x + quelt_LightColor1.rgb * weight.y + quelt_LightColor2.rgb * weight.z
         + quelt_LightColor3.rgb * weight.w;
-    outColor = vec4(sh + direct + vertexLights, 1.0);
+    vec3 color = sh + direct + vertexLights;
+#ifdef LIGHTMAP_ON
+    color += texture(quelt_Lightmap, vs_TEXCOORD1).rgb;
+#endif
+    outColor = vec4(color, 1.0);
 }
