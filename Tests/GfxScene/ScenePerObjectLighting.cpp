@@ -2,21 +2,22 @@
 // front of the camera (at the origin, looking down +z, 60 degrees), drawn by the camera path with
 // one material of "Test/LitProbe": each cube's colour is its light-probe SH at the face's normal,
 // plus the main directional light's colour times the cosine to its direction, plus three point
-// lights that are never drawn per pixel and so reach every cube as its vertex lights. The bottom row
-// samples no probes: it draws with the scene's custom ambient probe plus its lightmap, each cube
-// one texel of a 4 x 1 point-filtered lightmap (the lightmap variant "LIGHTMAP_ON", its scale and
-// offset taking every point to the texel's centre); the other twelve cubes sit on
-// the front layer of a 4 x 4 x 2 lattice of light probes, each probe's coefficients its own, so
-// that each draws with the SH of the probe at its centre, which the camera's queue build samples.
+// lights that are never drawn per pixel and so reach every cube as its vertex lights. The bottom
+// row samples no probes: it draws with the scene's custom ambient probe plus its lightmap, each
+// cube one texel of a 4 x 1 point-filtered lightmap (the lightmap variant "LIGHTMAP_ON", its scale
+// and offset taking every point to the texel's centre). The other twelve cubes sit on the front
+// layer of a 4 x 4 x 2 lattice of light probes, each probe's coefficients its own, so that each
+// draws with the SH of the probe at its centre, which the camera's queue build samples.
 //
 // The reference (both devices) is computed on the CPU with the harness's own double-precision
-// formulas from the same probe coefficients, ambient probe and light: for each pixel the nearest
-// cube the ray through its centre meets, the normal of the face it meets there, the irradiance
-// polynomial c0 + c1 y + c2 z + c3 x + c4 xy + c5 yz + c6 (3 z^2 - 1) + c7 xz + c8 (x^2 - y^2) of the
-// cube's coefficients at that normal, plus its lightmap texel, plus the light's colour times intensity times the cosine to
-// the direction opposite its forward axis, plus each point light's colour times the cosine to it
-// over 1 + d^2 (25 / range^2) at the point met. "edges.png" marks the pixels within one pixel of a
-// cube's outline or of an edge between two of its faces. Log lines (checked by the tests):
+// formulas from the same probe coefficients, ambient probe, lightmap and lights: for each pixel the
+// nearest cube the ray through its centre meets, the normal of the face it meets there, the
+// irradiance polynomial c0 + c1 y + c2 z + c3 x + c4 xy + c5 yz + c6 (3 z^2 - 1) + c7 xz +
+// c8 (x^2 - y^2) of the cube's coefficients at that normal, plus its lightmap texel, plus the main
+// light's colour times intensity times the cosine to the direction opposite its forward axis, plus
+// each point light's colour times the cosine to it over 1 + d^2 (25 / range^2) at the point met.
+// "edges.png" marks the pixels within one pixel of a cube's outline or of an edge between two of
+// its faces. Log lines (checked by the tests):
 //   "per-object-lighting: N cubes, M probe-lit, L lightmapped"
 //   "per-object-lighting: centre pixels within D of the reference" (the largest channel difference
 //     at the sixteen cubes' centre pixels)
