@@ -221,14 +221,9 @@ private:
 inline void RenderBatcher::Add(const RenderBatcherItem& item)
 {
     const RenderNode& node = m_Nodes[item.m_NodeIndex];
-    // One test of the whole run key rather than one branch per field: the item continues the open
-    // run unless some bit differs.
-    const uintptr_t differs =
-        (reinterpret_cast<uintptr_t>(node.m_DrawCallback) ^ reinterpret_cast<uintptr_t>(m_RunDrawCallback)) |
-        (reinterpret_cast<uintptr_t>(node.m_BatchedDrawCallback) ^ reinterpret_cast<uintptr_t>(m_RunBatchedDrawCallback)) |
-        uintptr_t(node.m_DrawFlags ^ m_RunDrawFlags) | uintptr_t(GetRenderBatcherBatchKey(node) ^ m_RunBatchKey);
     // The properties are looked at too: a caller may keep the reference GetPendingProperties gave.
-    if (m_RunOpen && differs == 0 && m_PendingProperties.IsEmpty()) [[likely]]
+    if (m_RunOpen && node.m_DrawCallback == m_RunDrawCallback && node.m_BatchedDrawCallback == m_RunBatchedDrawCallback &&
+        node.m_DrawFlags == m_RunDrawFlags && GetRenderBatcherBatchKey(node) == m_RunBatchKey && m_PendingProperties.IsEmpty())
     {
         m_PendingItems.push_back(item);
         return;
