@@ -901,11 +901,12 @@ bool VRDevice::CreateNativeEyeTexture(uint32_t textureID, int32_t width, int32_t
         return false;
     int32_t eye = 0;
     int32_t setIndex = 0;
-    bool flipped = false;
-    if (!m_EyeTextures->AssignNativeSurface(textureID, surface, eye, setIndex, flipped))
+    int32_t layout = 0;
+    if (!m_EyeTextures->AssignNativeSurface(textureID, surface, eye, setIndex, layout))
         return false;
-    uint64_t handle = 0;
-    if (!m_Callbacks.createNativeEyeTexture(eye, setIndex, width, height, flags, &handle) || handle == 0)
+    const int32_t layoutFlags = layout == 1 ? kVRNativeEyeRightEyeOwnTexture : layout == 2 ? kVRNativeEyeSideBySide : 0;
+    uint64_t handle = nativeTexture;
+    if (!m_Callbacks.createNativeEyeTexture(eye, setIndex, width, height, flags, layoutFlags, &handle) || handle == 0)
     {
         // The graphics device makes the texture after all: the slot forgets the surface.
         m_EyeTextures->ForgetNativeSurface(surface);

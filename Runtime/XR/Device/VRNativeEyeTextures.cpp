@@ -13,7 +13,8 @@ bool ProvideVRNativeEyeTexture(uint32_t& glName, RenderSurface* surface, int32_t
 {
     if (surface == nullptr)
         return false;
-    uint64_t native = 0;
+    // The device hears the surface's own texture; it may answer another.
+    uint64_t native = glName;
     if (!GetVRDeviceInterface().CreateNativeEyeTexture(surface->m_TextureID, surface->m_Width, surface->m_Height,
             surface->m_Flags, surface, native))
         return false;

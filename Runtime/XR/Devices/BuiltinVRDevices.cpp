@@ -20,6 +20,7 @@ const QueltVRDeviceRegistration* FindRegistration(PluginInterfaceRegistry* regis
 void RegisterBuiltinDevices()
 {
     PluginInterfaceRegistry* registry = GetPluginInterfaceRegistry();
+    RegisterOpenVRDevice(registry);
     RegisterStereoDisplayDevice(registry);
     RegisterMockHMDDevice(registry);
 

@@ -1,14 +1,16 @@
 #pragma once
-// The device kinds the player carries itself: the stereo display ("stereo": stereoscopic output
-// without a head-mounted display), the mock head-mounted display ("split": fixed optics, no
-// tracking) and the placeholder "None", which stands for "no device" in a device list. Each
-// registers through the registration interface in the plug-in interface registry, as a plug-in
-// would. Main thread.
+// The device kinds the player carries itself: "OpenVR" (Runtime/XR/OpenVR: a head-mounted display
+// through the VR runtime "openvr_api"), the stereo display ("stereo": stereoscopic output without a
+// head-mounted display), the mock head-mounted display ("split": fixed optics, no tracking) and the
+// placeholder "None", which stands for "no device" in a device list. Each registers through the
+// registration interface in the plug-in interface registry, as a plug-in would. Main thread.
 #include <cstdint>
 
 struct PluginInterfaceRegistry;
 struct QueltVRDeviceDefinition;
 
+/// Registers "OpenVR" (the head-mounted display of the VR runtime "openvr_api"); answers its name.
+const char* RegisterOpenVRDevice(PluginInterfaceRegistry* registry);
 /// Registers "stereo"; answers its name.
 const char* RegisterStereoDisplayDevice(PluginInterfaceRegistry* registry);
 /// Registers "split"; answers its name.

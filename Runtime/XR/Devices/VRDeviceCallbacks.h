@@ -60,10 +60,12 @@ using QueltVRNotifyFunction = void (*)();
 using QueltVROcclusionMeshFunction = void (*)(int32_t eye, const float** vertices, int32_t* vertexCount,
     const int32_t** indices, int32_t* indexCount);
 /// Makes the texture of a device eye texture (`eye` 0 or 1 of set `setIndex`, `width` x `height`,
-/// the graphics device's surface `flags`) itself: true with its native handle (a GL texture name)
-/// in `nativeTexture`. Called on the thread that executes graphics commands.
+/// the graphics device's surface `flags`, the set's VRNativeEyeLayoutFlag bits) itself: true with
+/// its native handle (a GL texture name) in `nativeTexture`. `nativeTexture` comes in holding the
+/// graphics device's own texture for the surface, which a device that answers false may keep to
+/// hand its runtime. Called on the thread that executes graphics commands.
 using QueltVRCreateNativeEyeTextureFunction = bool (*)(int32_t eye, int32_t setIndex, int32_t width, int32_t height,
-    uint32_t flags, uint64_t* nativeTexture);
+    uint32_t flags, int32_t layoutFlags, uint64_t* nativeTexture);
 /// Releases a texture that function made; true when the device released it (the graphics device
 /// then leaves it alone).
 using QueltVRDestroyNativeEyeTextureFunction = bool (*)(int32_t eye, int32_t setIndex, uint32_t flags);
@@ -103,6 +105,13 @@ struct QueltVRFrameStatistics
     QueltVROptionalFloat gpuTimeLastFrame; // milliseconds
     QueltVROptionalInt droppedFrameCount;
     QueltVROptionalInt framePresentCount;
+};
+
+/// How a device set holds its eyes, as the native eye texture function hears it.
+enum VRNativeEyeLayoutFlag : int32_t
+{
+    kVRNativeEyeRightEyeOwnTexture = 1, // one texture per eye
+    kVRNativeEyeSideBySide = 2,         // both eyes side by side in the left eye's texture
 };
 
 /// Bits of `eyeTextureRequestFlags`.

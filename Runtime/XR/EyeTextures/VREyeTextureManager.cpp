@@ -354,7 +354,7 @@ RenderTextureDescriptor VREyeTextureManager::GetEyeTextureDesc() const
 }
 
 bool VREyeTextureManager::AssignNativeSurface(uint32_t textureID, const void* surface, int32_t& eye, int32_t& setIndex,
-    bool& flipped)
+    int32_t& layout)
 {
     if (textureID == 0 || surface == nullptr)
         return false;
@@ -367,7 +367,7 @@ bool VREyeTextureManager::AssignNativeSurface(uint32_t textureID, const void* su
             m_DeviceSets[index].nativeSurfaces[slot] = surface;
             eye = slot;
             setIndex = static_cast<int32_t>(index);
-            flipped = (m_Request.requestFlags & kVREyeTextureFlipped) != 0;
+            layout = m_DeviceSets[index].layout;
             return true;
         }
     return false;

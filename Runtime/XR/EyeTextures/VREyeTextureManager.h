@@ -92,8 +92,8 @@ public:
 
     /// A device texture's surface (`surface`, of texture `textureID`) the device makes itself: kept
     /// in its set's native slot. False when no device set holds that texture; else its eye, its
-    /// set and whether the device stores images flipped.
-    bool AssignNativeSurface(uint32_t textureID, const void* surface, int32_t& eye, int32_t& setIndex, bool& flipped);
+    /// set and the set's layout.
+    bool AssignNativeSurface(uint32_t textureID, const void* surface, int32_t& eye, int32_t& setIndex, int32_t& layout);
     /// The eye and set whose native slot holds `surface`; false for a surface it does not hold.
     bool FindNativeSurface(const void* surface, int32_t& eye, int32_t& setIndex) const;
     /// Empties the native slot that holds `surface`, if one does.

@@ -396,10 +396,11 @@ std::vector<std::string> s_NativeEyeCalls;
 bool s_NativeEyeAnswer = true;
 
 bool CreateScriptedNativeEyeTexture(int32_t eye, int32_t setIndex, int32_t width, int32_t height, uint32_t,
-    uint64_t* nativeTexture)
+    int32_t layoutFlags, uint64_t* nativeTexture)
 {
     s_NativeEyeCalls.push_back("create " + std::to_string(eye) + " " + std::to_string(setIndex) + " "
-        + std::to_string(width) + "x" + std::to_string(height));
+        + std::to_string(width) + "x" + std::to_string(height) + " layout " + std::to_string(layoutFlags) + " over "
+        + std::to_string(*nativeTexture));
     *nativeTexture = 700u + uint64_t(eye);
     return s_NativeEyeAnswer;
 }
@@ -451,7 +452,9 @@ TEST_F(VRDeviceGraphicsTest, TheDeviceMakesAndReleasesTheTexturesOfItsOwnEyeSurf
     left.m_TextureID = second.textures[0]->GetTextureID();
     EXPECT_FALSE(ProvideVREyeTextureGLES(name, &left, nullptr));
     EXPECT_FALSE(ReleaseVREyeTextureGLES(&left));
-    EXPECT_EQ(s_NativeEyeCalls, (std::vector<std::string>{"create 1 1 64x32", "destroy 1 1", "create 0 1 0x0"}));
+    // The device hears the graphics device's own texture and that each eye has a texture of its own.
+    EXPECT_EQ(s_NativeEyeCalls,
+        (std::vector<std::string>{"create 1 1 64x32 layout 1 over 5", "destroy 1 1", "create 0 1 0x0 layout 1 over 6"}));
     InstallVRNativeEyeTextureServices(false);
     name = 8;
     EXPECT_FALSE(ProvideVREyeTextureGLES(name, &right, nullptr)) << "withdrawn: no XR device is asked";

@@ -106,7 +106,15 @@ TEST(VRDeviceRegistry, BuiltinDevicesRegisterThroughThePluginInterfaceThenNone)
     ScopedEnabledVRDevices enabled({"OpenVR", "None", "split", "stereo"});
     ASSERT_NE(GetPluginInterface(kQueltVRDeviceRegistrationIDHigh, kQueltVRDeviceRegistrationIDLow), nullptr);
     RegisterBuiltinDevices();
-    EXPECT_EQ(RegisteredNames(GetVRDeviceRegistry()), (std::vector<std::string>{"stereo", "split", "None"}));
+    EXPECT_EQ(RegisteredNames(GetVRDeviceRegistry()), (std::vector<std::string>{"OpenVR", "stereo", "split", "None"}));
+
+    const QueltVRDeviceDefinition* openVR = GetVRDeviceRegistry().FindDeviceDefinition("OpenVR");
+    ASSERT_NE(openVR, nullptr);
+    EXPECT_EQ(QueltVRDefinitionText(openVR->displayName), "OpenVR");
+    EXPECT_EQ(QueltVRDefinitionText(openVR->libraryName), "openvr_api");
+    EXPECT_EQ(openVR->deviceValue, 1);
+    EXPECT_EQ(openVR->deviceFlag, 1);
+    EXPECT_EQ(openVR->flagB, 1);
 
     const QueltVRDeviceDefinition* stereo = GetVRDeviceRegistry().FindDeviceDefinition("stereo");
     ASSERT_NE(stereo, nullptr);
