@@ -42,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Plugins/DynamicLibrary.h"
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/Wrapper/GLApiWrapper.h"
 #include "Runtime/Math/Color.h"
@@ -51,6 +52,7 @@
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Player/Loop/FrameScreenServices.h"
+#include "Runtime/Player/Plugins/NativePluginPath.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Rendering/Camera/Camera.h"
@@ -71,6 +73,7 @@
 #include "Runtime/XR/Devices/VRDeviceCallbacks.h"
 #include "Runtime/XR/EyeTextures/VRDistortionRenderer.h"
 #include "Runtime/XR/EyeTextures/VREyeTextureManager.h"
+#include "Runtime/XR/OpenVR/SimulatedRuntime/SimulatedVRRuntimeControl.h"
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneCubeRig.h"
 #include "Tests/GfxScene/GfxSceneCubeSceneSteps.h"
@@ -266,6 +269,49 @@ void SceneXRCheckOcclusionMesh(GfxSceneContext& context, VRDevice& xr, Camera& c
 // take, so the eyes draw into the slices of an engine array and the end of the frame copies each
 // slice into the display's texture of that eye. Each slice must equal the eye's mono render, and
 // each device texture its slice. The path is put back and the per-eye textures made again.
+// "OpenVR" over the player's simulated runtime: what its compositor was handed at the end of the
+// frame must be each eye's texture as the cameras left it.
+void SceneXRCheckSubmittedEyes(GfxSceneContext& context, VRDevice& xr)
+{
+    void* runtime = FindOrLoadDynamicLibrary(FindNativePluginPath(core::string("openvr_api")).c_str());
+    const auto controlFunction = runtime != nullptr
+                                     ? reinterpret_cast<SimulatedVRRuntimeControlFunction>(
+                                           LoadDynamicLibrarySymbol(runtime, kSimulatedVRRuntimeControlName))
+                                     : nullptr;
+    if (controlFunction == nullptr)
+    {
+        context.Log("xr: the runtime is not the simulated one\n");
+        return;
+    }
+    SimulatedVRRuntimeControl& control = *controlFunction();
+    // Reading the eyes back waits for the graphics thread, which submits them at the frame's end.
+    std::vector<uint8_t> textures[2];
+    for (int32_t eye = 0; eye < 2; ++eye)
+        textures[eye] = SceneXRReadTexels(xr.GetEyeTexture(eye));
+    for (int32_t eye = 0; eye < 2; ++eye)
+    {
+        SimulatedVRSubmittedFrame frame;
+        if (!control.SubmittedFrame(eye, &frame))
+        {
+            context.Log("xr: eye %d was not submitted\n", eye);
+            continue;
+        }
+        context.Log("xr: submitted eye %d %d x %d, u %.2f..%.2f, v %.2f..%.2f\n", eye, frame.width, frame.height,
+            frame.bounds.uMin, frame.bounds.uMax, frame.bounds.vMin, frame.bounds.vMax);
+        const std::vector<uint8_t>& texture = textures[eye];
+        const std::vector<uint8_t> submitted =
+            frame.pixels != nullptr ? std::vector<uint8_t>(frame.pixels, frame.pixels + size_t(frame.width) * frame.height * 4)
+                                    : std::vector<uint8_t>();
+        int32_t largest = 0;
+        const int64_t differing = CountGfxSceneDifferingTexels(submitted, texture, &largest);
+        if (differing == 0)
+            context.Log("xr: submitted eye %d equals its eye texture\n", eye);
+        else
+            context.Log("xr: submitted eye %d differs from its eye texture in %lld texels, by at most %d\n", eye,
+                (long long)differing, largest);
+    }
+}
+
 bool RunSceneXRArrayFrame(GfxSceneContext& context, VRDevice& xr, const std::vector<uint8_t> (&mono)[2])
 {
     PlayerSettings* settings = GetPlayerSettingsPtr();
@@ -451,6 +497,8 @@ bool RunSceneXR(GfxSceneContext& context)
         SceneXRCheckOcclusionMesh(context, *xr, *scene.stereo, eye, drawn[eye]);
     xr->EndOfFrame();
     xr->AfterFrame();
+    if (xr->GetFamily() == core::string("OpenVR"))
+        SceneXRCheckSubmittedEyes(context, *xr);
     if (!RunSceneXRArrayFrame(context, *xr, mono))
         return false;
 

@@ -15,9 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "Tests/GfxScene/Tests/GfxSceneRun.h"
+#include "Tests/TestPaths.h"
 
 namespace
 {
@@ -109,3 +111,33 @@ TEST(GfxSceneXR, TheLensDistortionViewWarpsEachEyeIntoItsHalfLikeARawWarpOfTheSa
     ASSERT_NO_FATAL_FAILURE(ExpectVulkanRunMatchesGLFrame(vulkan, glFrame));
 }
 } // namespace
+
+// "-vrmode OpenVR" over the player's simulated VR runtime, installed where the player looks for it
+// (the harness's data folder, Plugins/x86_64): the device loads through the runtime, and what the
+// runtime's compositor was handed at the end of the frame is each eye's texture as the cameras drew
+// it, texel for texel, both eyes whole with GL rows bottom first; the runtime is shut down at the end.
+TEST(GfxSceneXR, TheOpenVRDeviceHandsItsRuntimeEachEyeAsTheCamerasDrewIt)
+{
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_TRUE(display != nullptr && display[0] != '\0') << "Run the scene tests through scripts/with-xserver.sh.";
+    const std::filesystem::path runtime = TestProgramPath("QueltGfxScene_Data/Plugins/x86_64/libopenvr_api.so");
+    std::filesystem::create_directories(runtime.parent_path());
+    std::filesystem::copy_file(TestProgramPath("libopenvr_api.so"), runtime, std::filesystem::copy_options::overwrite_existing);
+    const std::string size = kXRWindowSize;
+    RunGfxSceneInEachThreading("xr", "--device glcore --size " + size + " -vrmode OpenVR", [&](const GfxSceneRun& run) {
+        ASSERT_EQ(run.status, 0) << run.Report();
+        for (const char* line : {
+                 "OpenVR initialized!",
+                 "[VRDevice] Successfully created device OpenVR.",
+                 "xr: device OpenVR, active 1, eye textures 1",
+                 "xr: eye texture RTDeviceEyeTextureLeft0 1512 x 1680",
+                 "xr: submitted eye 0 1512 x 1680, u 0.00..1.00, v 0.00..1.00",
+                 "xr: submitted eye 0 equals its eye texture",
+                 "xr: submitted eye 1 1512 x 1680, u 0.00..1.00, v 0.00..1.00",
+                 "xr: submitted eye 1 equals its eye texture",
+                 "OpenVR Shutdown",
+                 "QueltGfxScene: status 0, 0 GL errors",
+             })
+            EXPECT_NE(run.log.find(line), std::string::npos) << line << "\n" << run.Report();
+    });
+}
