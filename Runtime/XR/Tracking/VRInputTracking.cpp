@@ -91,7 +91,10 @@ void VRInputTracking::AnnounceChanges()
         // Nodes after the first free slot are listed for scripts but never announced.
         if (node.nodeType == kQueltVRNodeFreeSlot)
             break;
-        reported[reportedCount++] = node.uniqueID;
+        // Nodes of one device share its ID (a display's eyes and head): each ID counts once, or
+        // the count below would cover a device that went away.
+        if (std::find(reported, reported + reportedCount, node.uniqueID) == reported + reportedCount)
+            reported[reportedCount++] = node.uniqueID;
         const auto known = m_KnownNodes.find(node.uniqueID);
         if (known != m_KnownNodes.end())
         {

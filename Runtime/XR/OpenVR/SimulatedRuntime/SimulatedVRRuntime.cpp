@@ -194,7 +194,7 @@ void FillPose(uint32_t device, float t, VRRuntimeTrackedPose& pose)
         default:
             return;
     }
-    pose.poseIsValid = true;
+    pose.poseIsValid = device != kSimulatedVRTracker || s_Settings.trackerPoseValid;
     pose.deviceToAbsoluteTracking = MakePose(rotation, position);
 }
 
@@ -229,7 +229,7 @@ void BuildHiddenAreas()
 
 bool IsConnectedDevice(uint32_t device)
 {
-    return s_Initialized && device < kSimulatedVRDeviceCount;
+    return s_Initialized && device < kSimulatedVRDeviceCount && (device != kSimulatedVRTracker || s_Settings.trackerConnected);
 }
 
 int32_t DeviceClass(uint32_t device)

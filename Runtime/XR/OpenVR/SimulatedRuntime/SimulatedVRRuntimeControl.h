@@ -27,6 +27,8 @@ struct SimulatedVRSettings
     int32_t leftControllerRole = kVRRuntimeRoleLeftHand; // device 1
     int32_t rightControllerRole = kVRRuntimeRoleRightHand; // device 2
     float leftControllerScale = 1.0f; // scales device 1's rotation: its determinant is the cube
+    bool trackerConnected = true; // device 4
+    bool trackerPoseValid = true;
     bool lowResources = false;
     uint32_t recommendedWidth = 1512;
     uint32_t recommendedHeight = 1680;

@@ -33,6 +33,8 @@
 #include "Runtime/XR/Devices/VRControllerState.h"
 #include "Runtime/XR/Devices/VROutputChannelRecords.h"
 #include "Runtime/XR/OpenVR/SimulatedRuntime/SimulatedVRRuntimeControl.h"
+#include "Runtime/XR/Tracking/Tests/VRTrackingTestSupport.h"
+#include "Runtime/XR/Tracking/VRInputTracking.h"
 #include "Tests/TestPaths.h"
 
 namespace
@@ -669,6 +671,64 @@ TEST_F(OpenVRDeviceTest, TheDevicesFrameStepsDriveTheRuntimeEachFrame)
     EXPECT_EQ(calls.back(), "WaitGetPoses") << "the poses of the next frame are fetched after this one's";
     QueltVRTrackedObjectInfo nodes[20] = {};
     EXPECT_GE(device->CopyTrackedNodes(nodes, 20), 8);
+}
+
+// Input tracking on the two head-mounted displays: the mock one tracks nothing, the OpenVR one
+// lists the runtime's devices and announces them to scripts once a scene is active, then a tracker
+// that loses its pose and one that goes away.
+TEST_F(OpenVRDeviceTest, InputTrackingListsAndAnnouncesTheRuntimesDevicesWhereTheMockDisplayTracksNone)
+{
+    {
+        m_Manager.CreateDevice(VRTestNames({"split"}), true);
+        VRDevice* split = m_Manager.GetDevice();
+        ASSERT_NE(split, nullptr);
+        split->FrameUpdateBeforeInput();
+        EXPECT_FALSE(split->HasInputTracking());
+        EXPECT_EQ(split->CopyTrackedNodes(nullptr, 0), 0);
+        m_Manager.UnloadDevice();
+    }
+
+    ScopedTrackingEventRecorder recorder(false);
+    VRDevice* device = Load();
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(device->HasInputTracking());
+    device->FrameUpdateBeforeInput();
+    EXPECT_EQ(device->CopyTrackedNodes(nullptr, 0), 8);
+    EXPECT_TRUE(recorder.Take().empty()) << "no events before a scene is active";
+
+    using Event = ScopedTrackingEventRecorder::Event;
+    const uint64_t head = device->GetCallbacks().deviceID;
+    const uint64_t left = NameID("OpenVR Controller - Left");
+    const uint64_t right = NameID("OpenVR Controller - Right");
+    const uint64_t reference = NameID("Quelt Simulated Beacon S/N SIM-1003");
+    const uint64_t tracker = NameID("Quelt Simulated Puck S/N SIM-1004");
+    SetVRTrackingEventsEnabled(true);
+    VRDeviceCallbacks& block = device->GetCallbacks();
+    auto frame = [&] {
+        TrackAndPublish(block);
+        device->FrameUpdateBeforeInput();
+        return recorder.Take();
+    };
+    // The head's four nodes share its identifier: it is announced once.
+    EXPECT_EQ(frame(), (std::vector<Event>{{0, kQueltVRNodeLeftEye, head, true}, {2, kQueltVRNodeLeftEye, head, true},
+                           {0, kQueltVRNodeLeftHand, left, true}, {2, kQueltVRNodeLeftHand, left, true},
+                           {0, kQueltVRNodeRightHand, right, true}, {2, kQueltVRNodeRightHand, right, true},
+                           {0, kQueltVRNodeTrackingReference, reference, true}, {2, kQueltVRNodeTrackingReference, reference, true},
+                           {0, kQueltVRNodeHardwareTracker, tracker, true}, {2, kQueltVRNodeHardwareTracker, tracker, true}}));
+    EXPECT_TRUE(frame().empty()) << "moving devices are no news";
+
+    m_Control->Settings().trackerPoseValid = false;
+    EXPECT_EQ(frame(), (std::vector<Event>{{3, kQueltVRNodeHardwareTracker, tracker, false}}));
+    QueltVRTrackedObjectInfo nodes[8] = {};
+    ASSERT_EQ(device->CopyTrackedNodes(nodes, 8), 8);
+    EXPECT_FALSE(nodes[7].tracked) << "a tracker without a pose is still listed";
+
+    m_Control->Settings().trackerConnected = false;
+    const std::vector<Event> gone = frame();
+    ASSERT_EQ(gone.size(), 1u);
+    EXPECT_EQ(gone[0].type, 1);
+    EXPECT_EQ(gone[0].uniqueID, tracker);
+    EXPECT_EQ(device->CopyTrackedNodes(nullptr, 0), 7);
 }
 
 // Without the runtime's library the device does not load and the next name does, with no message
