@@ -369,13 +369,13 @@ SerializedShader* MakeDepthNormalsShaderForm()
 
 } // namespace
 
-int64_t BuiltinTableLocalIdentifier(const char* name, std::string& error)
+int64_t BuiltinTableLocalIdentifier(const char* name, std::string& error, const TypeRecord* type)
 {
     BuiltinResourceRegistry table;
     table.RegisterAll();
     for (const BuiltinResourceEntry& entry : table.GetEntries())
     {
-        if (std::strcmp(entry.name, name) == 0)
+        if (std::strcmp(entry.name, name) == 0 && (type == nullptr || entry.type == type))
             return entry.localIdentifier;
     }
     error = std::string("the built-in table has no row for ") + name;

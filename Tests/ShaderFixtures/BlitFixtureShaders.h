@@ -25,6 +25,8 @@
 #include <cstdint>
 #include <string>
 
+struct TypeRecord;
+
 struct SerializedFileFixture;
 
 constexpr const char* kBuiltinBlitCopyShaderName = "Internal-BlitCopy.shader";
@@ -39,8 +41,9 @@ constexpr const char* kBuiltinVRDistortionShaderName = "Internal-VRDistortion.sh
 constexpr int64_t kBuiltinBlitCopyWithDepthLocalIdentifier = 20001;
 
 /// The local identifier of the built-in table's row named `name` (the resources file's path ID of
-/// that object); 0 with `error` set when the table has no such row.
-int64_t BuiltinTableLocalIdentifier(const char* name, std::string& error);
+/// that object), of class `type` when given (a texture and its sprite share a name); 0 with `error`
+/// set when the table has no such row.
+int64_t BuiltinTableLocalIdentifier(const char* name, std::string& error, const TypeRecord* type = nullptr);
 
 /// Adds the shader fixture file's two blit shaders (the built-ins' quad and state, one pass):
 /// "Test/InvertBlit" (path ID 31), "_MainTex" with its colour inverted and its alpha kept, and

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "Runtime/2D/Sprites/Sprite.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Textures/SharedPixelData.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
@@ -60,6 +63,23 @@ bool AddBuiltinSplashTexture(SerializedFileFixture& fixture, std::string& error)
                 texels[(size_t(row) * side + column) * 4 + channel] = kFaces[face][channel];
         }
     fixture.AddObject(*texture, localIdentifier);
+
+    // The engine logo of the splash screen: a sprite over the whole picture, referring to the
+    // texture in the same file.
+    const int64_t spriteIdentifier = BuiltinTableLocalIdentifier(kBuiltinSplashTextureName, error, Sprite::GetClassTypeRecord());
+    if (spriteIdentifier == 0)
+    {
+        DestroyObjectInstance(texture);
+        return false;
+    }
+    Sprite* sprite = static_cast<Sprite*>(CreateObjectOfType(Sprite::GetClassTypeRecord()));
+    sprite->Reset();
+    sprite->SetName(kBuiltinSplashTextureName);
+    sprite->Initialize(*texture, Rectf(0.0f, 0.0f, float(side), float(side)), Vector2f(0.5f, 0.5f), 0, 0, 100.0f, -1.0f,
+        Vector4f());
+    fixture.MapReference(texture->GetInstanceID(), 0, localIdentifier);
+    fixture.AddObject(*sprite, spriteIdentifier);
+    DestroyObjectInstance(sprite);
     DestroyObjectInstance(texture);
     return true;
 }

@@ -1,8 +1,9 @@
 #pragma once
-// The XR splash's built-in image, as this project draws it into the built-in resources file:
+// The splash image, as this project draws it into the built-in resources file:
 // "QueltSplash-cube.png", a 256 x 256 RGBA texture of a cube seen from above a corner (its top
-// light, its left side middle grey, its right side dark) on a clear background. Test programs and
-// tools only.
+// light, its left side middle grey, its right side dark) on a clear background, which the XR splash
+// shows, and the sprite of the same name over the whole of it (pivot at its centre, 100 pixels a
+// unit), the engine logo of the splash screen. Test programs and tools only.
 #include <string>
 
 struct SerializedFileFixture;
@@ -10,6 +11,6 @@ struct SerializedFileFixture;
 constexpr const char* kBuiltinSplashTextureName = "QueltSplash-cube.png";
 constexpr int32_t kBuiltinSplashTextureSide = 256;
 
-/// Adds the texture at its row's local identifier of the built-in table. False with `error` set
-/// when the table lacks the row or the texture could not be made.
+/// Adds the texture and the sprite at their rows' local identifiers of the built-in table. False
+/// with `error` set when the table lacks a row or the texture could not be made.
 bool AddBuiltinSplashTexture(SerializedFileFixture& fixture, std::string& error);

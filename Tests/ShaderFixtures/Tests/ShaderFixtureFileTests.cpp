@@ -17,6 +17,7 @@
 
 #include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
+#include "Runtime/2D/Sprites/Sprite.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/FileSystem/Tests/TestFileSystem.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
@@ -584,6 +585,16 @@ TEST_F(ShaderFixtureFileTest, ThePlayersBuiltinLookupFindsTheXRSplashImage)
         EXPECT_EQ(texel[0], probe.red) << probe.column << ", " << probe.row;
         EXPECT_EQ(texel[3], probe.alpha) << probe.column << ", " << probe.row;
     }
+
+    // The splash screen's engine logo: the sprite of the same name over the whole of that texture.
+    Object* logo = GetBuiltinResourceByPath(Sprite::GetClassTypeRecord(), core::string(kBuiltinSplashTextureName));
+    EXPECT_TRUE(capture.Empty());
+    ASSERT_NE(logo, nullptr);
+    ASSERT_TRUE(logo->IsDerivedFrom(*Sprite::GetClassTypeRecord()));
+    const Sprite& sprite = static_cast<const Sprite&>(*logo);
+    EXPECT_EQ(sprite.GetRenderData().m_Texture, texture.GetInstanceID());
+    EXPECT_EQ(sprite.GetRect(), Rectf(0.0f, 0.0f, float(kBuiltinSplashTextureSide), float(kBuiltinSplashTextureSide)));
+    EXPECT_FLOAT_EQ(sprite.GetPixelsToUnits(), 100.0f);
 }
 
 // Written again in process, the file is the one the build wrote.
