@@ -993,6 +993,38 @@ TEST(SampleGameRunWindow, WithXRDevicesEnabledThePlayerShowsTheMockDisplaysEyesS
         DestroyFileSystem();
 }
 
+// The splash screen on with the mock display: the XR device takes the first scene over and shows
+// its own splash (the built-in splash image and the engine logo both load from the built-in
+// resources file), and the game's first scene and its script start only once that has faded, more
+// than four seconds of frames later: the script's first frame is well past the first few.
+TEST(SampleGameRunWindow, WithTheSplashScreenAndAnXRDeviceTheGameStartsAfterTheXRSplashOnBothDevices)
+{
+    EnsureAllClassesRegistered();
+    const bool madeFileSystem = !FileSystemExists();
+    if (madeFileSystem)
+        CreateFileSystem();
+    SampleGameOptions options;
+    options.withScripts = true;
+    options.splashScreen = true;
+    options.enabledVRDevices = {"split"};
+    for (const SampleGameRunForm* form : {&kSampleGameRunOpenGL, &kSampleGameRunVulkan})
+    {
+        SCOPED_TRACE(form->arguments);
+        ScratchFolder home("QueltSampleGameXRSplash");
+        ASSERT_FALSE(home.Path().empty());
+        const SampleGameRunResult result = RunSampleGameAsMakeRunDoes(home, *form, &options, " -vrmode split");
+        ExpectSampleGameRunQuitByItself(result);
+        EXPECT_NE(result.run.output.find("[VRDevice] Successfully created device split."), std::string::npos)
+            << result.run.output;
+        const size_t start = result.run.output.find("Player.Start frame ");
+        ASSERT_NE(start, std::string::npos) << result.run.output;
+        const int startFrame = std::atoi(result.run.output.c_str() + start + std::strlen("Player.Start frame "));
+        EXPECT_GT(startFrame, 20) << "the first scene started before the XR splash ended\n" << result.run.output;
+    }
+    if (madeFileSystem)
+        DestroyFileSystem();
+}
+
 namespace
 {
 // A remote screen host's side of the NScreen segment, made with the system's calls alone: the
