@@ -154,6 +154,8 @@ void FillPose(uint32_t device, float t, VRRuntimeTrackedPose& pose)
         case kSimulatedVRHead:
             HeadMotion(t, rotation, position, pose.velocity, pose.angularVelocity);
             pose.deviceIsConnected = s_Settings.headPoseConnected;
+            if (s_Settings.headPoseNotANumber)
+                position[1] = std::nanf("");
             break;
         case kSimulatedVRLeftController:
             HandMotion(t, -1.0f, s_Settings.leftControllerScale, rotation, position, pose.velocity, pose.angularVelocity);
@@ -256,7 +258,10 @@ std::string StringProperty(uint32_t device, int32_t property, bool& found)
     switch (property)
     {
         case kVRRuntimeTrackingSystemName: return "quelt_simulated";
-        case kVRRuntimeModelNumber: return kModels[device];
+        case kVRRuntimeModelNumber:
+            if (device == kSimulatedVRHead && s_Settings.modelNameLength != 0)
+                return std::string(s_Settings.modelNameLength, 'M');
+            return kModels[device];
         case kVRRuntimeSerialNumber: return "SIM-" + std::to_string(1000 + device);
         case kVRRuntimeRenderModelName: return std::string("sim_model_") + std::to_string(device);
         default: found = false; return std::string();
@@ -336,8 +341,9 @@ public:
         if (!found)
             return 0;
         const uint32_t needed = static_cast<uint32_t>(text.size() + 1);
-        if (buffer != nullptr && size >= needed)
-            std::memcpy(buffer, text.c_str(), needed);
+        // A text that does not fit fills the whole buffer, unterminated, as a careless runtime may.
+        if (buffer != nullptr)
+            std::memcpy(buffer, text.c_str(), size >= needed ? needed : size);
         return needed;
     }
     int32_t GetInt32TrackedDeviceProperty(uint32_t device, int32_t property, int32_t* error) override

@@ -29,6 +29,8 @@ struct SimulatedVRSettings
     float leftControllerScale = 1.0f; // scales device 1's rotation: its determinant is the cube
     bool trackerConnected = true; // device 4
     bool trackerPoseValid = true;
+    bool headPoseNotANumber = false; // the head's pose holds NaN
+    uint32_t modelNameLength = 0; // non-zero: the head's model number is this long, of 'M'
     bool lowResources = false;
     uint32_t recommendedWidth = 1512;
     uint32_t recommendedHeight = 1680;

@@ -42,10 +42,23 @@ namespace
 namespace fs = std::filesystem;
 
 // The runtime's name is resolved once per process, so every test of the runner shares one data
-// folder holding the player's simulated runtime; the test without a runtime runs in a child.
+// folder holding the player's simulated runtime; the tests of a missing or broken runtime run in a
+// child runner whose QUELT_OPENVR_TEST_RUNTIME names its folder's runtime: "none" (no library) or
+// "broken" (a library that exports none of the entry points).
+const char* OpenVRTestRuntime()
+{
+    const char* runtime = getenv("QUELT_OPENVR_TEST_RUNTIME");
+    return runtime != nullptr ? runtime : "simulated";
+}
+
+bool OpenVRTestRuntimeIs(const char* name)
+{
+    return std::strcmp(OpenVRTestRuntime(), name) == 0;
+}
+
 std::string OpenVRTestDataFolder()
 {
-    return TestProgramPath(getenv("QUELT_OPENVR_TEST_NO_RUNTIME") != nullptr ? "OpenVRTestDataEmpty" : "OpenVRTestData");
+    return TestProgramPath(std::string("OpenVRTestData-") + OpenVRTestRuntime());
 }
 
 core::string OpenVRTestDataFolderPath()
@@ -116,10 +129,12 @@ class OpenVRDeviceTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        if (getenv("QUELT_OPENVR_TEST_NO_RUNTIME") != nullptr)
-            return;
         fs::create_directories(fs::path(InstalledRuntimePath()).parent_path());
-        fs::copy_file(TestProgramPath("libopenvr_api.so"), InstalledRuntimePath(), fs::copy_options::overwrite_existing);
+        if (OpenVRTestRuntimeIs("none"))
+            fs::remove(InstalledRuntimePath());
+        else
+            fs::copy_file(TestProgramPath(OpenVRTestRuntimeIs("broken") ? "libQueltVRTestPlugin.so" : "libopenvr_api.so"),
+                InstalledRuntimePath(), fs::copy_options::overwrite_existing);
     }
 
     void SetUp() override
@@ -140,7 +155,7 @@ protected:
         m_Gfx.SetCaps(caps);
         SetPluginRendererKind(17);
         RegisterBuiltinDevices();
-        if (getenv("QUELT_OPENVR_TEST_NO_RUNTIME") != nullptr)
+        if (!OpenVRTestRuntimeIs("simulated"))
             return;
         void* runtime = FindOrLoadDynamicLibrary(InstalledRuntimePath().c_str());
         ASSERT_NE(runtime, nullptr) << dlerror();
@@ -419,6 +434,27 @@ TEST_F(OpenVRDeviceTest, ADisconnectedHeadAHandlessControllerAndASkewedPoseAreHa
     block.controllerStates(records, 2);
     EXPECT_EQ(std::string(records[0].name), "OpenVR Controller - Right");
     EXPECT_EQ(records[1].name[0], '\0');
+
+    // A head pose that is not a number gives no head nodes that frame; the hands stay.
+    m_Control->Settings().leftControllerRole = kVRRuntimeRoleLeftHand;
+    m_Control->Settings().headPoseConnected = true;
+    m_Control->Settings().headPoseNotANumber = true;
+    nodes = TrackAndPublish(block);
+    ASSERT_FALSE(nodes.empty());
+    EXPECT_EQ(nodes[0].nodeType, kQueltVRNodeLeftHand);
+    EXPECT_EQ(nodes.size(), 4u);
+}
+
+// A model number longer than the property buffer comes back unterminated: the device keeps what
+// fits and the block's 64-byte name is read within its bytes.
+TEST_F(OpenVRDeviceTest, ARuntimesOverlongTextIsReadWithinItsBuffer)
+{
+    VRDeviceCallbacks& block = LoadOpenVR();
+    m_Control->Settings().modelNameLength = 300;
+    block.updateDeviceInfo(&block, block.aspect);
+    EXPECT_EQ(std::string(block.modelName, strnlen(block.modelName, sizeof(block.modelName))), std::string(64, 'M'));
+    ASSERT_NE(m_Manager.GetDevice(), nullptr);
+    EXPECT_EQ(m_Manager.GetDevice()->GetModel(), core::string(std::string(64, 'M').c_str()));
 }
 
 // Projections, the field of view, the eye size and the refresh rate come from the runtime's optics
@@ -732,7 +768,8 @@ TEST_F(OpenVRDeviceTest, InputTrackingListsAndAnnouncesTheRuntimesDevicesWhereTh
 }
 
 // Without the runtime's library the device does not load and the next name does, with no message
-// of the device's own. Run in a child runner whose data folder has no runtime.
+// of the device's own; a library without the entry points is reported name by name. Each runs in
+// a child runner whose data folder holds that runtime.
 TEST_F(OpenVRDeviceTest, DISABLED_WithoutTheRuntimeLibraryTheNextDeviceLoads)
 {
     LogCapture log;
@@ -742,22 +779,44 @@ TEST_F(OpenVRDeviceTest, DISABLED_WithoutTheRuntimeLibraryTheNextDeviceLoads)
     EXPECT_FALSE(log.Contains("OpenVR"));
 }
 
-TEST(OpenVRRuntimeMissing, WithoutTheRuntimeLibraryTheNextDeviceLoads)
+TEST_F(OpenVRDeviceTest, DISABLED_ARuntimeWithoutItsEntryPointsIsReportedNameByName)
+{
+    LogCapture log;
+    VRDevice* device = Load();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->GetFamily(), core::string("split"));
+    for (const char* name : {"VR_InitInternal", "VR_ShutdownInternal", "VR_IsHmdPresent", "VR_GetGenericInterface",
+             "VR_GetVRInitErrorAsSymbol", "VR_GetVRInitErrorAsEnglishDescription"})
+        EXPECT_TRUE(log.Contains(std::string("XR: OpenVR could not be loaded: Failed to load symbol ") + name +
+                                 ". This is likely due to an old version of the SteamVR package that contains "
+                                 "openvr_api.dll. You should update to the latest SteamVR package from the Quelt Asset Store."))
+            << name;
+    EXPECT_FALSE(log.Contains("OpenVR initialized!"));
+}
+
+TEST(OpenVRRuntimeMissing, AMissingOrBrokenRuntimeLeavesThePlayerOnTheNextDevice)
 {
     char self[4096];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
     ASSERT_GT(length, 0);
     self[length] = '\0';
-    fs::create_directories(TestProgramPath("OpenVRTestDataEmpty"));
-    const std::string command = std::string("QUELT_OPENVR_TEST_NO_RUNTIME=1 '") + self +
-        "' --gtest_also_run_disabled_tests --gtest_filter=OpenVRDeviceTest.DISABLED_WithoutTheRuntimeLibraryTheNextDeviceLoads 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        output.append(buffer, got);
-    EXPECT_EQ(pclose(pipe), 0) << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    const std::pair<const char*, const char*> runs[] = {
+        {"none", "DISABLED_WithoutTheRuntimeLibraryTheNextDeviceLoads"},
+        {"broken", "DISABLED_ARuntimeWithoutItsEntryPointsIsReportedNameByName"},
+    };
+    for (const auto& [runtime, test] : runs)
+    {
+        SCOPED_TRACE(runtime);
+        const std::string command = std::string("QUELT_OPENVR_TEST_RUNTIME=") + runtime + " '" + self +
+            "' --gtest_also_run_disabled_tests --gtest_filter=OpenVRDeviceTest." + test + " 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string output;
+        char buffer[4096];
+        size_t got;
+        while ((got = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+            output.append(buffer, got);
+        EXPECT_EQ(pclose(pipe), 0) << output;
+        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    }
 }
