@@ -1186,6 +1186,15 @@ bool WriteSampleGame(const std::string& dataFolder, const SampleGameOptions& opt
         if (failure)
             return SampleGameFail(error, "cannot copy the built-in resources to " + resources.string());
     }
+    for (const std::string& library : options.pluginLibraries)
+    {
+        const std::filesystem::path target = folder / "Plugins" / "x86_64" / std::filesystem::path(library).filename();
+        std::filesystem::create_directories(target.parent_path(), failure);
+        if (!failure)
+            std::filesystem::copy_file(library, target, std::filesystem::copy_options::overwrite_existing, failure);
+        if (failure)
+            return SampleGameFail(error, "cannot copy the plug-in library " + library + " to " + target.string());
+    }
     if (options.withScripts)
     {
         if (!options.withManagedRuntime)

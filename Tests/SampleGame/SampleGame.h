@@ -29,6 +29,9 @@ struct SampleGameOptions
     bool incompatibleBuild = false;
     /// The build settings' native plug-ins to load once the global managers are in.
     std::vector<std::string> preloadedPlugins;
+    /// Libraries copied into the data folder's "Plugins/x86_64" under their file names, where the
+    /// player finds native plug-ins and runtimes by name (a VR runtime "libopenvr_api.so").
+    std::vector<std::string> pluginLibraries;
     /// The build settings' graphics APIs in the order the player tries them (device type numbers):
     /// by default the renderers the Linux player creates, OpenGL core, then Vulkan.
     std::vector<int32_t> graphicsAPIs = {17, 21};

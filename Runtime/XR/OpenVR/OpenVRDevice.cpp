@@ -14,6 +14,7 @@
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Core/Plugins/PluginAPI.h"
 #include "Runtime/Core/Plugins/PluginInterfaceRegistry.h"
+#include "Runtime/GfxDevice/Services/VulkanExtensionRequestServices.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/XR/Devices/BuiltinVRDevices.h"
@@ -31,6 +32,8 @@ constexpr int32_t kOpenVRDefaultEyeHeight = 1680;
 constexpr int32_t kOpenVRLargestEyeSize = 16384;
 constexpr uint32_t kOpenVRLargestHiddenAreaTriangles = 4096;
 constexpr uint32_t kOpenVRLargestCollisionQuads = 1024;
+constexpr uint32_t kOpenVRLargestExtensionText = 64 * 1024;
+constexpr int32_t kOpenVRRendererVulkan = 21;
 constexpr size_t kOpenVRPropertyBufferSize = 128;
 constexpr float kOpenVRDefaultRefreshRate = 90.0f;
 constexpr uint16_t kOpenVRLongestPulse = 3999; // microseconds
@@ -632,6 +635,65 @@ bool OpenVRInitialize(VRDeviceCallbacks* block, bool)
     return true;
 }
 
+// The runtime's space-separated list of instance (or device) extensions, each requested of the
+// Vulkan back end.
+void RequestOpenVRVulkanExtensions(VRRuntimeCompositor& compositor, bool device)
+{
+    const uint32_t length = device ? compositor.GetVulkanDeviceExtensionsRequired(nullptr, nullptr, 0)
+                                   : compositor.GetVulkanInstanceExtensionsRequired(nullptr, 0);
+    if (length == 0 || length > kOpenVRLargestExtensionText)
+        return;
+    char* text = static_cast<char*>(AllocateMemory(length, 1, kMemVR));
+    std::memset(text, 0, length);
+    if (device)
+        compositor.GetVulkanDeviceExtensionsRequired(nullptr, text, length);
+    else
+        compositor.GetVulkanInstanceExtensionsRequired(text, length);
+    text[length - 1] = '\0';
+    for (const char* start = text; *start != '\0';)
+    {
+        const char* end = start;
+        while (*end != '\0' && *end != ' ')
+            ++end;
+        if (end != start)
+        {
+            const core::string name(start, static_cast<size_t>(end - start));
+            if (device)
+                AddRequestedVulkanDeviceExtension(name.c_str());
+            else
+                AddRequestedVulkanInstanceExtension(name.c_str());
+        }
+        start = *end == ' ' ? end + 1 : end;
+    }
+    FreeMemory(text, kMemVR);
+}
+
+// Asked before the Vulkan instance exists: a runtime of its own is started for the question and
+// stopped again. Answers null whatever it finds.
+void* OpenVRGraphicsExtensions(int32_t renderer)
+{
+    if (renderer != kOpenVRRendererVulkan)
+        return nullptr;
+    // A device that is running has its runtime open already; stopping a runtime of the question's
+    // own would stop that one too.
+    if (s_State != nullptr && s_State->api.compositor != nullptr)
+    {
+        RequestOpenVRVulkanExtensions(*s_State->api.compositor, false);
+        RequestOpenVRVulkanExtensions(*s_State->api.compositor, true);
+        return nullptr;
+    }
+    OpenVRApi api;
+    if (!LoadOpenVRApi(api) || !OpenOpenVRSystem(api))
+        return nullptr;
+    if (OpenOpenVRCompositor(api))
+    {
+        RequestOpenVRVulkanExtensions(*api.compositor, false);
+        RequestOpenVRVulkanExtensions(*api.compositor, true);
+    }
+    api.shutdownInternal();
+    return nullptr;
+}
+
 bool OpenVRIsPresent()
 {
     return s_State != nullptr && s_State->api.isHmdPresent != nullptr && s_State->api.isHmdPresent();
@@ -655,6 +717,7 @@ const char* RegisterOpenVRDevice(PluginInterfaceRegistry* registry)
     definition.flagB = 1;
     definition.initialize = &OpenVRInitialize;
     definition.isPresent = &OpenVRIsPresent;
+    definition.getGraphicsExtensions = &OpenVRGraphicsExtensions;
     RegisterBuiltinDefinition(registry, definition);
     return "OpenVR";
 }

@@ -1025,6 +1025,47 @@ TEST(SampleGameRunWindow, WithTheSplashScreenAndAnXRDeviceTheGameStartsAfterTheX
         DestroyFileSystem();
 }
 
+// "-vrmode OpenVR" with the player's simulated VR runtime in the game's plug-in folder: on Vulkan the
+// runtime's instance and device extensions are asked for before the instance is made and enabled
+// (lavapipe offers them) without a validation message; the device itself then declines the Vulkan
+// renderer and the player runs on the mock display. On GL the device loads and runs the game.
+TEST(SampleGameRunWindow, TheOpenVRRuntimeInThePluginFolderIsLoadedByName)
+{
+    EnsureAllClassesRegistered();
+    const bool madeFileSystem = !FileSystemExists();
+    if (madeFileSystem)
+        CreateFileSystem();
+    SampleGameOptions options;
+    options.withScripts = true;
+    options.enabledVRDevices = {"OpenVR", "split"};
+    options.pluginLibraries = {TestProgramPath("libopenvr_api.so")};
+    {
+        ScratchFolder home("QueltSampleGameOpenVR");
+        ASSERT_FALSE(home.Path().empty());
+        // The validation layer, loaded for the player's process, prints what it finds.
+        setenv("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation", 1);
+        const SampleGameRunResult result = RunSampleGameAsMakeRunDoes(home, kSampleGameRunVulkan, &options, " -vrmode OpenVR");
+        unsetenv("VK_INSTANCE_LAYERS");
+        ExpectSampleGameRunQuitByItself(result);
+        for (const char* line : {"name=VK_KHR_get_physical_device_properties2, enabled=1",
+                 "name=VK_KHR_external_memory_capabilities, enabled=1", "name=VK_KHR_external_memory, enabled=1",
+                 "name=VK_KHR_get_memory_requirements2, enabled=1", "name=VK_KHR_dedicated_allocation, enabled=1", "[VRDevice] Successfully created device split."})
+            EXPECT_NE(result.run.output.find(line), std::string::npos) << line << "\n" << result.run.output;
+        EXPECT_EQ(result.run.output.find("Validation"), std::string::npos) << result.run.output;
+        EXPECT_EQ(result.run.output.find("VULKAN DEBUG"), std::string::npos) << result.run.output;
+    }
+    {
+        ScratchFolder home("QueltSampleGameOpenVR");
+        ASSERT_FALSE(home.Path().empty());
+        const SampleGameRunResult result = RunSampleGameAsMakeRunDoes(home, kSampleGameRunOpenGL, &options, " -vrmode OpenVR");
+        ExpectSampleGameRunQuitByItself(result);
+        for (const char* line : {"OpenVR initialized!", "[VRDevice] Successfully created device OpenVR.", "OpenVR Shutdown"})
+            EXPECT_NE(result.run.output.find(line), std::string::npos) << line << "\n" << result.run.output;
+    }
+    if (madeFileSystem)
+        DestroyFileSystem();
+}
+
 namespace
 {
 // A remote screen host's side of the NScreen segment, made with the system's calls alone: the

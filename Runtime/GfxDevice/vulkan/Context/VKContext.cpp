@@ -9,9 +9,12 @@
 
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Core/Plugins/DynamicLibrary.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Core/Services/SeamSlot.h"
 #include "Runtime/GfxDevice/vulkan/Context/VKResultNames.h"
 #include "Runtime/Memory/STLAllocator.h"
+#include "Runtime/Player/Startup/GfxRenderer.h"
 #include "Runtime/Memory/Startup/CommandLine.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 
@@ -314,6 +317,9 @@ VkInstance VKContext::CreateInstance()
     for (const char* layer : g_VulkanContext.enabledLayers)
         AppendInstanceExtensions(layer, available);
 
+    // The XR device's runtime asks for its instance and device extensions now, while both can
+    // still be enabled.
+    GetVRDeviceInterface().GetGraphicsExtensions(kGfxRendererVulkan);
     AddInstanceExtension("VK_KHR_surface");
     AddInstanceExtension("VK_KHR_display");
     AddInstanceExtension("VK_KHR_xlib_surface");

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/Programs/GpuProgramFactory.h"
+#include "Runtime/GfxDevice/Services/VulkanExtensionRequestServices.h"
 #include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GfxDevice/vulkan/Programs/GpuProgramsVK.h"
 #include "Runtime/GfxDevice/RenderPasses/RenderPassSetup.h"
@@ -917,9 +918,12 @@ GfxDevice* CreateVulkanGfxDeviceForType(int32_t, uint32_t)
 {
     return CreateVulkanGfxDevice();
 }
+
+constexpr VulkanExtensionRequestServices kVulkanExtensionRequests = {&VKContext::AddInstanceExtension, &VKContext::AddDeviceExtension};
 } // namespace
 
 void RegisterVulkanGfxDevice(bool registered)
 {
     SetRealGfxDeviceFactory(kGfxRendererVulkan, registered ? &CreateVulkanGfxDeviceForType : nullptr);
+    SetVulkanExtensionRequestServices(registered ? &kVulkanExtensionRequests : nullptr);
 }

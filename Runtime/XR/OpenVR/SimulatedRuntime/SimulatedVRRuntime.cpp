@@ -572,11 +572,13 @@ public:
     bool ShouldAppRenderWithLowResources() override { return s_Settings.lowResources; }
     uint32_t GetVulkanInstanceExtensionsRequired(char* buffer, uint32_t size) override
     {
+        Note("GetVulkanInstanceExtensionsRequired " + std::to_string(size));
         return Text("VK_KHR_get_physical_device_properties2 VK_KHR_external_memory_capabilities", buffer, size);
     }
     uint32_t GetVulkanDeviceExtensionsRequired(void*, char* buffer, uint32_t size) override
     {
-        return Text("VK_KHR_external_memory VK_KHR_dedicated_allocation", buffer, size);
+        Note("GetVulkanDeviceExtensionsRequired " + std::to_string(size));
+        return Text("VK_KHR_external_memory VK_KHR_get_memory_requirements2 VK_KHR_dedicated_allocation", buffer, size);
     }
 
 private:

@@ -19,6 +19,7 @@
 #include "Runtime/FileSystem/Tests/TestFileSystem.h"
 #include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Services/VulkanExtensionRequestServices.h"
 #include "Runtime/GfxDevice/TestSupport/Tests/GpuCapabilitiesPresets.h"
 #include "Runtime/GfxDevice/TestSupport/Tests/TracingGfxDevice.h"
 #include "Runtime/Math/Matrix3x3.h"
@@ -707,6 +708,49 @@ TEST_F(OpenVRDeviceTest, TheDevicesFrameStepsDriveTheRuntimeEachFrame)
     EXPECT_EQ(calls.back(), "WaitGetPoses") << "the poses of the next frame are fetched after this one's";
     QueltVRTrackedObjectInfo nodes[20] = {};
     EXPECT_GE(device->CopyTrackedNodes(nodes, 20), 8);
+}
+
+// Asked before the Vulkan instance exists (the device created, not yet initialised), the device
+// starts a runtime of its own, hands the runtime's instance and device extensions to the Vulkan back
+// end and stops the runtime again; a runtime that cannot start has its error reported and nothing
+// is asked for.
+TEST_F(OpenVRDeviceTest, VulkanHearsTheRuntimesExtensionsFromARuntimeStartedForTheQuestion)
+{
+    static std::vector<std::string> s_Instance, s_Device;
+    s_Instance.clear();
+    s_Device.clear();
+    const VulkanExtensionRequestServices recording = {[](const char* name) { s_Instance.push_back(name); },
+        [](const char* name) { s_Device.push_back(name); }};
+    SetVulkanExtensionRequestServices(&recording);
+    const QueltVRDeviceDefinition* definition = GetVRDeviceRegistry().FindDeviceDefinition("OpenVR");
+    ASSERT_NE(definition, nullptr);
+    {
+        VRDevice device(definition);
+        EXPECT_EQ(device.GetGraphicsExtensions(17), nullptr);
+        EXPECT_EQ(std::string(m_Control->Journal()), "") << "only Vulkan asks";
+        EXPECT_EQ(device.GetGraphicsExtensions(21), nullptr);
+    }
+    EXPECT_EQ(s_Instance, (std::vector<std::string>{"VK_KHR_get_physical_device_properties2", "VK_KHR_external_memory_capabilities"}));
+    EXPECT_EQ(s_Device, (std::vector<std::string>{"VK_KHR_external_memory", "VK_KHR_get_memory_requirements2", "VK_KHR_dedicated_allocation"}));
+    const std::vector<std::string> lines = JournalLines(*m_Control);
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3),
+        (std::vector<std::string>{"VR_InitInternal 1", "VR_GetGenericInterface IVRSystem_015", "VR_GetGenericInterface IVRCompositor_020"}));
+    EXPECT_EQ(lines.back(), "VR_ShutdownInternal");
+
+    s_Instance.clear();
+    s_Device.clear();
+    m_Control->Reset();
+    m_Control->Settings().hmdPresent = false;
+    LogCapture log;
+    {
+        VRDevice device(definition);
+        EXPECT_EQ(device.GetGraphicsExtensions(21), nullptr);
+    }
+    EXPECT_TRUE(log.Contains("XR: OpenVR Error! OpenVR failed initialization with error code InitError_NoHeadset"));
+    EXPECT_TRUE(s_Instance.empty());
+    EXPECT_TRUE(s_Device.empty());
+    SetVulkanExtensionRequestServices(nullptr);
 }
 
 // Input tracking on the two head-mounted displays: the mock one tracks nothing, the OpenVR one
