@@ -141,8 +141,8 @@ protected:
     void SetUp() override
     {
         m_FileSystem.Make();
-        m_PreviousServices = GetApplicationServices();
-        m_Services = m_PreviousServices;
+        m_PreviousServices = &GetApplicationServices();
+        m_Services = *m_PreviousServices;
         m_Services.m_GetDataFolderPath = &OpenVRTestDataFolderPath;
         SetApplicationServices(&m_Services);
         m_PreviousGfx = GetGfxDevice();
@@ -172,7 +172,7 @@ protected:
         SetPluginRendererKind(4);
         SetExecutingGfxDevice(m_PreviousExecuting);
         SetGfxDevice(m_PreviousGfx);
-        SetApplicationServices(&m_PreviousServices);
+        SetApplicationServices(m_PreviousServices);
         m_FileSystem.Release();
     }
 
@@ -212,7 +212,7 @@ protected:
 
     ScopedEnabledVRDevices m_Enabled {"OpenVR", "split"};
     TestFileSystem m_FileSystem;
-    ApplicationServices m_PreviousServices;
+    const ApplicationServices* m_PreviousServices = nullptr;
     ApplicationServices m_Services;
     TracingGfxDevice m_Gfx {kGfxRendererOpenGLCore};
     GfxDevice* m_PreviousGfx = nullptr;
