@@ -140,4 +140,6 @@ TEST(GfxSceneXR, TheOpenVRDeviceHandsItsRuntimeEachEyeAsTheCamerasDrewIt)
              })
             EXPECT_NE(run.log.find(line), std::string::npos) << line << "\n" << run.Report();
     });
+    // The harness's other xr runs find no runtime there, as before.
+    std::filesystem::remove(runtime);
 }
