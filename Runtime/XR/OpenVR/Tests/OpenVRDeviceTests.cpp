@@ -25,6 +25,7 @@
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 #include "Runtime/XR/Device/Tests/XRTestSupport.h"
 #include "Runtime/XR/Device/VRDevice.h"
@@ -708,6 +709,21 @@ TEST_F(OpenVRDeviceTest, TheDevicesFrameStepsDriveTheRuntimeEachFrame)
     EXPECT_EQ(calls.back(), "WaitGetPoses") << "the poses of the next frame are fetched after this one's";
     QueltVRTrackedObjectInfo nodes[20] = {};
     EXPECT_GE(device->CopyTrackedNodes(nodes, 20), 8);
+
+    // The runtime asks for low resources: the end of the frame hears the halved size and the next
+    // frame makes the eye textures again at it.
+    ASSERT_NE(device->GetEyeTexture(0), nullptr);
+    EXPECT_EQ(device->GetEyeTexture(0)->GetWidth(), 1512);
+    m_Control->Settings().lowResources = true;
+    device->FrameUpdateBeforeInput();
+    device->FrameUpdateAfterLateUpdate();
+    device->EndOfFrame();
+    device->AfterFrame();
+    device->FrameUpdateBeforeInput();
+    device->FrameUpdateAfterLateUpdate();
+    ASSERT_NE(device->GetEyeTexture(0), nullptr);
+    EXPECT_EQ(device->GetEyeTexture(0)->GetWidth(), 756);
+    EXPECT_EQ(device->GetEyeTexture(0)->GetHeight(), 840);
 }
 
 // Asked before the Vulkan instance exists (the device created, not yet initialised), the device
