@@ -344,11 +344,17 @@ void OpenVRControllerStates(VRControllerState* records, int32_t count)
     static const int32_t kAxes[2][4] = {{0, 1, 8, 10}, {3, 4, 9, 11}};
     static const int32_t kButtons[2][4] = {{2, 8, 16, 14}, {0, 9, 17, 15}};
     static const char* const kNames[2] = {"OpenVR Controller - Left", "OpenVR Controller - Right"};
+    OpenVRHand hands[2];
+    {
+        MutexAutoLock lock(s_State->nodesMutex);
+        hands[0] = s_State->hands[0];
+        hands[1] = s_State->hands[1];
+    }
     float axisOne[2] = {0.0f, 0.0f};
     int32_t written = 0;
     for (int32_t hand = 0; hand < 2 && written < count; ++hand)
     {
-        const OpenVRHand& controller = s_State->hands[hand];
+        const OpenVRHand& controller = hands[hand];
         if (controller.deviceIndex < 0)
             continue;
         VRControllerState& record = records[written++];
@@ -486,6 +492,7 @@ int32_t OpenVRHandDeviceIndex(uint64_t nodeID)
 {
     if (s_State == nullptr)
         return -1;
+    MutexAutoLock lock(s_State->nodesMutex);
     if (nodeID == s_State->leftControllerID)
         return s_State->hands[0].deviceIndex;
     if (nodeID == s_State->rightControllerID)
@@ -632,6 +639,7 @@ bool OpenVRInitialize(VRDeviceCallbacks* block, bool)
     state.leftControllerID = OpenVRNameID(left, std::strlen(left));
     state.rightControllerID = OpenVRNameID(right, std::strlen(right));
     state.hands[0].deviceIndex = state.hands[1].deviceIndex = -1;
+    state.trackingHands[0].deviceIndex = state.trackingHands[1].deviceIndex = -1;
     return true;
 }
 

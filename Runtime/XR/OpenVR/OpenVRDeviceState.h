@@ -29,7 +29,8 @@ struct OpenVRDeviceState
     uint64_t leftControllerID = 0;
     uint64_t rightControllerID = 0;
     uint64_t deviceID = 0;
-    OpenVRHand hands[2]; // left, right
+    OpenVRHand hands[2];         // left, right: the last update's, under the mutex
+    OpenVRHand trackingHands[2]; // the tracking update's own, graphics thread
     VRDeviceCallbacks* block = nullptr;
     OpenVRApi api;
     int32_t eyeLayout = 0; // VRNativeEyeLayoutFlag bits
@@ -42,7 +43,7 @@ struct OpenVRDeviceState
     QueltVRTrackedObjectInfo currentNodes[kOpenVRNodeSlots];
     QueltVRTrackedObjectInfo renderNodes[kOpenVRNodeSlots];
     QueltVRTrackedObjectInfo gameNodes[kOpenVRNodeSlots];
-    Mutex nodesMutex; // guards the render-pose and game-pose nodes
+    Mutex nodesMutex; // guards the render-pose and game-pose nodes and the published hands
 };
 
 /// The XXH32 identifier of a name (the device's, a controller's, a tracked reference's).

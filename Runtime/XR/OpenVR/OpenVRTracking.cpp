@@ -187,7 +187,7 @@ void WriteOpenVRController(OpenVRDeviceState& state, uint32_t device, const VRRu
     if (role != kVRRuntimeRoleLeftHand && role != kVRRuntimeRoleRightHand)
         return;
     const bool left = role == kVRRuntimeRoleLeftHand;
-    state.hands[left ? 0 : 1].deviceIndex = static_cast<int32_t>(device);
+    state.trackingHands[left ? 0 : 1].deviceIndex = static_cast<int32_t>(device);
     const Matrix4x4f matrix = ConvertOpenVRPose(pose.deviceToAbsoluteTracking);
     if (pose.poseIsValid && !IsOpenVRRotation(matrix))
         return;
@@ -325,15 +325,17 @@ void UpdateOpenVRTracking(OpenVRDeviceState& state)
         std::memcpy(render, state.renderNodes, sizeof(render));
         std::memcpy(game, state.gameNodes, sizeof(game));
     }
-    state.hands[0].deviceIndex = state.hands[1].deviceIndex = -1;
+    state.trackingHands[0].deviceIndex = state.trackingHands[1].deviceIndex = -1;
     UpdateOpenVRFrameStatistics(state);
     WriteOpenVRPass(state, renderPoses, render);
     WriteOpenVRPass(state, gamePoses, game);
+    MapOpenVRAxes(state, state.trackingHands[0]);
+    MapOpenVRAxes(state, state.trackingHands[1]);
     {
         MutexAutoLock lock(state.nodesMutex);
         std::memcpy(state.renderNodes, render, sizeof(render));
         std::memcpy(state.gameNodes, game, sizeof(game));
+        state.hands[0] = state.trackingHands[0];
+        state.hands[1] = state.trackingHands[1];
     }
-    MapOpenVRAxes(state, state.hands[0]);
-    MapOpenVRAxes(state, state.hands[1]);
 }
