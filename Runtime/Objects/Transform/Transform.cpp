@@ -195,9 +195,8 @@ void Transform::SendTransformChanged(uint32_t flags)
 {
     EnsureTransformHierarchy(*this);
     const int32_t selfID = GetInstanceID();
-    SendTransformChangedMessages(*hierarchy, hierarchyIndex, flags);
     // A receiver may have destroyed this transform.
-    if (FindLiveTransform(selfID) == this)
+    if (!SendTransformChangedMessages(*hierarchy, hierarchyIndex, flags) || FindLiveTransform(selfID) == this)
         QueueForDispatch();
 }
 

@@ -339,4 +339,5 @@ void RemoveChildEntry(Transform& parent, const Transform& child);
 void FlagSubtreeChanged(TransformHierarchy& hierarchy, int32_t slot, uint64_t systems);
 /// Gathers `flags` into the slot, propagates the pending flags down its subtree, clears them and
 /// sends OnTransformChanged to every slot of the subtree whose GameObject answers it, in chain order.
-void SendTransformChangedMessages(TransformHierarchy& hierarchy, int32_t slot, uint32_t flags);
+/// False when no slot answers it: no receiver ran, so nothing can have been destroyed meanwhile.
+bool SendTransformChangedMessages(TransformHierarchy& hierarchy, int32_t slot, uint32_t flags);

@@ -37,7 +37,7 @@ struct ChangeMessageRecord
 constexpr int32_t kStackChangeRecords = 124;
 } // namespace
 
-void SendTransformChangedMessages(TransformHierarchy& hierarchy, int32_t slot, uint32_t flags)
+bool SendTransformChangedMessages(TransformHierarchy& hierarchy, int32_t slot, uint32_t flags)
 {
     uint8_t* pending = hierarchy.pendingChangeFlags;
     pending[slot] = uint8_t(pending[slot] | (flags & kTransformChangePendingMask));
@@ -82,6 +82,7 @@ void SendTransformChangedMessages(TransformHierarchy& hierarchy, int32_t slot, u
     }
     if (records != stackRecords)
         FreeMemory(records, kMemTempAlloc);
+    return recorded != 0;
 }
 
 void Transform::DeliverPendingChanges()

@@ -121,9 +121,9 @@ void NotifyChange(Transform& transform, TransformHierarchy& block, uint64_t syst
 {
     FlagSubtreeChanged(block, transform.GetHierarchyIndex(), systems);
     const int32_t id = transform.GetInstanceID();
-    SendTransformChangedMessages(block, transform.GetHierarchyIndex(), flags);
-    // A receiver may have destroyed the transform.
-    if (FindLiveTransform(id) == &transform)
+    // A receiver may have destroyed the transform; without one the lookup is saved (a body's
+    // write-back after each step comes here for every moving body).
+    if (!SendTransformChangedMessages(block, transform.GetHierarchyIndex(), flags) || FindLiveTransform(id) == &transform)
         transform.QueueForDispatch();
 }
 

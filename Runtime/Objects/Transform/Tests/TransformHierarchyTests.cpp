@@ -166,7 +166,7 @@ TEST_F(TransformHierarchyTest, ChangeMessagesInheritDownTheSubtreeAndClearEveryP
     // B does not answer the message; its pending flags are cleared all the same.
     block.SetChangeMessageBit(tree.b->GetHierarchyIndex(), false);
     block.pendingChangeFlags[tree.c->GetHierarchyIndex()] = kTransformScaleChanged;
-    SendTransformChangedMessages(block, 0, kTransformRotationChanged);
+    EXPECT_TRUE(SendTransformChangedMessages(block, 0, kTransformRotationChanged));
     EXPECT_EQ(Heard(), (std::vector<HeardTransformMessage>{
                            {"Root", "OnTransformChanged", 0x02},
                            {"A", "OnTransformChanged", 0x13},
@@ -174,6 +174,10 @@ TEST_F(TransformHierarchyTest, ChangeMessagesInheritDownTheSubtreeAndClearEveryP
                        }));
     for (int32_t s = 0; s < 4; ++s)
         EXPECT_EQ(block.pendingChangeFlags[s], 0) << s;
+    // B's subtree has no receiver: the caller is told nothing ran.
+    ClearHeard();
+    EXPECT_FALSE(SendTransformChangedMessages(block, tree.b->GetHierarchyIndex(), kTransformRotationChanged));
+    EXPECT_TRUE(Heard().empty());
 }
 
 TEST_F(TransformHierarchyTest, ChangeMessagesOfALargeSubtreeReachEverySlotInChainOrder)
