@@ -492,4 +492,10 @@ void KitRigidDynamic::ApplyDamping(float dt)
         body->setLinearVelocity(body->getLinearVelocity() / (1.0f + dt * m_LinearDamping));
     if (m_AngularDamping > 0.0f)
         body->setAngularVelocity(body->getAngularVelocity() / (1.0f + dt * m_AngularDamping));
+    // Bullet has no cap of its own: a spin above the body's maximum keeps its axis at the maximum
+    // speed.
+    const btVector3 angular = body->getAngularVelocity();
+    const btScalar speed2 = angular.length2();
+    if (speed2 > m_MaxAngularVelocity * m_MaxAngularVelocity)
+        body->setAngularVelocity(angular * (m_MaxAngularVelocity / std::sqrt(speed2)));
 }

@@ -137,7 +137,8 @@ public:
 
     // The layer's own bookkeeping.
     btRigidBody* GetBulletBody() const;
-    /// Applies the damping of one step of dt seconds (the stepping job, under the kit lock).
+    /// Applies the damping of one step of dt seconds, then caps the angular speed at the maximum
+    /// angular velocity (the stepping job, under the kit lock).
     void ApplyDamping(float dt);
     /// Drops the target after a step.
     void ClearKinematicTarget() { m_HasTarget = false; }

@@ -99,6 +99,8 @@ TEST_F(RigidbodyMotionTest, TorqueModesReachTheKitUnconverted)
     {
         SCOPED_TRACE(c.mode);
         Rigidbody& body = Floating(2.0f);
+        // The impulse's 15 rad/s would be capped at the default 7 by the step.
+        body.SetMaxAngularVelocity(100.0f);
         body.AddTorque(Vector3f(0.0f, 0.0f, 3.0f), c.mode);
         EXPECT_NEAR(body.GetAngularVelocity().z, c.atOnce, 1e-4f);
         m_Manager->Simulate(kMotionStep);

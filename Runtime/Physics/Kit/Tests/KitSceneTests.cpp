@@ -160,6 +160,33 @@ TEST_F(KitSceneTest, AFreelyFallingSphereFollowsSemiImplicitIntegration)
     }
 }
 
+TEST_F(KitSceneTest, ASpinAboveTheMaximumAngularVelocityIsCappedAlongItsAxis)
+{
+    struct Case
+    {
+        float maximum;
+        Vector3f spin, expected;
+    };
+    const Case cases[] = {
+        {7.0f, Vector3f(0.0f, 5.0f, 0.0f), Vector3f(0.0f, 5.0f, 0.0f)},   // below the default cap
+        {7.0f, Vector3f(30.0f, 0.0f, 40.0f), Vector3f(4.2f, 0.0f, 5.6f)}, // 50 rad/s down to 7
+        {100.0f, Vector3f(30.0f, 0.0f, 40.0f), Vector3f(30.0f, 0.0f, 40.0f)},
+        {0.5f, Vector3f(0.0f, 0.0f, -2.0f), Vector3f(0.0f, 0.0f, -0.5f)},
+    };
+    for (const Case& c : cases)
+    {
+        // High in the air: nothing but the cap changes a free sphere's spin.
+        KitRigidDynamic* sphere = Body(KitGeometry::Sphere(0.5f), At(0.0f, 100.0f, 0.0f), nullptr);
+        sphere->SetMaxAngularVelocity(c.maximum);
+        sphere->SetAngularVelocity(c.spin);
+        Step();
+        const Vector3f w = sphere->GetAngularVelocity();
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_NEAR(w[axis], c.expected[axis], 1e-4f) << c.maximum << " axis " << axis;
+        m_Scene->RemoveActor(*sphere);
+    }
+}
+
 TEST_F(KitSceneTest, ABouncingSphereReboundsWithItsRestitution)
 {
     for (const float restitution : {0.5f, 0.8f})
