@@ -21,6 +21,7 @@
 #include "Runtime/Physics/Kit/KitPhysics.h"
 #include "Runtime/Physics/Kit/KitScene.h"
 #include "Runtime/Physics/Kit/KitShape.h"
+#include "Runtime/Physics/Kit/Tests/BulletSpinCap.h"
 
 namespace
 {
@@ -150,6 +151,7 @@ struct BulletPile
         world.setGravity(btVector3(0.0f, -9.81f, 0.0f));
         world.getSolverInfo().m_numIterations = 6;
         world.getSolverInfo().m_restitutionVelocityThreshold = 2.0f;
+        world.setInternalTickCallback(&CapBulletSpins, nullptr, true);
         floor.setCollisionShape(&floorShape);
         floor.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0.0f, -0.5f, 0.0f)));
         floor.setFriction(0.5f);

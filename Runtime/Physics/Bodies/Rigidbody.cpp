@@ -84,9 +84,11 @@ Rigidbody::Rigidbody(MemLabelIdentifier label, ObjectCreationMode mode) : Compon
 
 Rigidbody::~Rigidbody()
 {
-    // A body freed without its release leaves no collider pointing at it.
+    // A body freed without its release leaves no collider or depth list pointing at it.
     while (m_ConcaveMeshColliders != nullptr)
         UnlinkConcaveMeshCollider(*m_ConcaveMeshColliders);
+    if (PhysicsManager* manager = GetPhysicsManagerIfExists(); manager != nullptr && m_OrderingLink.depth >= 0)
+        manager->RemoveBody(*this);
 }
 
 void Rigidbody::Reset()
@@ -282,9 +284,14 @@ void Rigidbody::EnsureActor(bool active)
         OnSupportedMessagesChanged(GetGameObjectPtr()->GetSupportedMessages());
     // Only an active body follows its Transform.
     PhysicsManager::SetBodyTransformInterest(*this, active);
+    UpdateOrdering();
+}
+
+void Rigidbody::UpdateOrdering()
+{
     if (PhysicsManager* bodies = GetPhysicsManagerIfExists())
     {
-        if (active)
+        if (m_Actor != nullptr && m_Active)
             bodies->AddBody(*this);
         else
             bodies->RemoveBody(*this);

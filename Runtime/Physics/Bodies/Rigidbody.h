@@ -26,6 +26,16 @@ struct ConcaveMeshColliderLink
     Rigidbody* body = nullptr;
 };
 
+/// A body's place in the physics manager's list of bodies of its hierarchy depth, by which the
+/// step writes parents back before their children.
+struct RigidbodyOrderingLink
+{
+    Rigidbody* previous = nullptr;
+    Rigidbody* next = nullptr;
+    /// The list it is in (0-63), -1 while in none.
+    int32_t depth = -1;
+};
+
 /// Freeze bits of "m_Constraints".
 enum RigidbodyConstraints : int32_t
 {
@@ -71,6 +81,10 @@ public:
     void EnsureActor(bool active);
     KitRigidDynamic* GetActor() const { return m_Actor; }
     bool IsActive() const { return m_Active; }
+    /// Files the body again under its Transform's current depth while it is in the scene (out of
+    /// every list otherwise): on entering the scene and whenever its parent chain changes.
+    void UpdateOrdering();
+    RigidbodyOrderingLink& GetOrderingLink() { return m_OrderingLink; }
 
     float GetMass() const { return m_Mass; }
     /// Clamped to [1e-7, 1e9]; a value that is not a number keeps the old mass.
@@ -247,6 +261,7 @@ private:
     void PushSettings();
     void ApplyGravityFlag();
 
+    RigidbodyOrderingLink m_OrderingLink;
     KitRigidDynamic* m_Actor = nullptr;
     ConcaveMeshColliderLink* m_ConcaveMeshColliders = nullptr;
     float m_Mass = 1.0f;

@@ -51,6 +51,10 @@ KitActor::~KitActor()
 KitTransform KitActor::GetGlobalPose() const
 {
     MutexAutoLock lock(KitLock());
+    // Most bodies keep their centre of mass at their origin: Bullet's frame is then the pose, and
+    // the step's write-back of every body saves the product.
+    if (IsIdentityPose(m_MassFrame))
+        return FromBullet(m_Object->getWorldTransform());
     return FromBullet(m_Object->getWorldTransform() * ToBullet(InversePose(m_MassFrame)));
 }
 

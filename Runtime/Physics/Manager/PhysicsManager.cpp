@@ -24,6 +24,7 @@
 #include "Runtime/Objects/Transform/TransformHandle.h"
 #include "Runtime/Objects/Transform/TransformHierarchy.h"
 #include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
+#include "Runtime/Objects/TransformDispatch/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Physics/Bodies/Rigidbody.h"
 #include "Runtime/Physics/Colliders/PhysicMaterial.h"
 #include "Runtime/Physics/Colliders/Collider.h"
@@ -72,29 +73,6 @@ void WakeEveryBody(KitScene& scene)
     }
 }
 
-// The bodies by the depth of their Transforms, parents first (depths past 63 count as 63); bodies
-// of one depth keep their order. A counting pass over the 64 depths: no comparison sort, and no
-// scratch beyond the two arrays of the step's temporary allocator.
-void OrderBodiesByDepth(const dynamic_array<Rigidbody*>& bodies, dynamic_array<Rigidbody*>& order)
-{
-    constexpr int32_t kDepthCount = 64;
-    uint32_t starts[kDepthCount + 1] = {};
-    dynamic_array<uint8_t> depths(kMemTempAlloc);
-    depths.resize_uninitialized(bodies.size());
-    for (size_t i = 0; i < bodies.size(); ++i)
-    {
-        const GameObject* gameObject = bodies[i]->GetGameObjectPtr();
-        const Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
-        const int32_t depth = transform != nullptr ? std::clamp(transform->GetDepth(), 0, kDepthCount - 1) : 0;
-        depths[i] = static_cast<uint8_t>(depth);
-        ++starts[depth + 1];
-    }
-    for (int32_t depth = 0; depth < kDepthCount; ++depth)
-        starts[depth + 1] += starts[depth];
-    order.resize_uninitialized(bodies.size());
-    for (size_t i = 0; i < bodies.size(); ++i)
-        order[starts[depths[i]]++] = bodies[i];
-}
 } // namespace
 
 PhysicsManager* GetPhysicsManagerIfExists()
@@ -104,7 +82,7 @@ PhysicsManager* GetPhysicsManagerIfExists()
 
 PhysicsManager::PhysicsManager(MemLabelIdentifier label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode), m_Gravity(0.0f, -9.81f, 0.0f), m_LayerCollisionMatrix(kMemPhysics),
-      m_DeferredMessages(kMemPhysics), m_Bodies(kMemPhysics)
+      m_DeferredMessages(kMemPhysics), m_Bodies(kMemPhysics), m_BodyOrder(kMemPhysics)
 {
     m_LayerCollisionMatrix.resize_initialized(kLayerCount, kAllLayers);
     m_Query.Initialize();
@@ -373,6 +351,10 @@ void PhysicsManager::ReleaseBeforeDestroy()
         record->queued = false;
     m_DeferredMessages.clear();
     m_Bodies.clear();
+    m_BodyOrder.clear();
+    for (int32_t depth = 0; depth < kDepthListCount; ++depth)
+        while (m_DepthFirst[depth] != nullptr)
+            UnfileBody(*m_DepthFirst[depth]);
     ClearTriggerPairs();
     if (KitScene* scene = GetPhysicsScene())
         if (scene->GetSimulationEventCallback() == this)
@@ -456,9 +438,9 @@ void PhysicsManager::Simulate(float step)
         scene->FetchResults(true);
     }
     // Parents first, so a child body's own pose is what stays on its Transform.
-    dynamic_array<Rigidbody*> order(kMemTempAlloc);
-    OrderBodiesByDepth(m_Bodies, order);
-    for (Rigidbody* body : order)
+    // The order array is kept from step to step: no allocation once it is large enough.
+    CollectBodiesByDepth(m_BodyOrder);
+    for (Rigidbody* body : m_BodyOrder)
         body->WriteBackPose();
     DiscardOwnTransformWrites();
     // Handlers may not destroy objects at once while the reports are walked.
@@ -524,14 +506,11 @@ void UnlinkDeferredPhysicsMessage(DeferredPhysicsMessage& record)
 
 void PhysicsManager::AddBody(Rigidbody& body)
 {
-    if (std::find(m_Bodies.begin(), m_Bodies.end(), &body) != m_Bodies.end())
-        return;
-    m_Bodies.push_back(&body);
+    if (std::find(m_Bodies.begin(), m_Bodies.end(), &body) == m_Bodies.end())
+        m_Bodies.push_back(&body);
     const GameObject* gameObject = body.GetGameObjectPtr();
     const Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
-    // Deeper bodies are written back with the depth-63 ones.
-    if (transform != nullptr && transform->GetDepth() > 62)
-        ReportError("Too deep hierarchy to perform rigidbody ordering. Nested rigidbodies might look strange");
+    FileBodyByDepth(body, transform != nullptr ? transform->GetDepth() : 0);
 }
 
 void PhysicsManager::RemoveBody(Rigidbody& body)
@@ -539,6 +518,52 @@ void PhysicsManager::RemoveBody(Rigidbody& body)
     auto found = std::find(m_Bodies.begin(), m_Bodies.end(), &body);
     if (found != m_Bodies.end())
         EraseArrayElement(m_Bodies, static_cast<size_t>(found - m_Bodies.begin()));
+    UnfileBody(body);
+}
+
+void PhysicsManager::FileBodyByDepth(Rigidbody& body, int32_t depth)
+{
+    if (depth > kDepthListCount - 2)
+    {
+        ReportError("Too deep hierarchy to perform rigidbody ordering. Nested rigidbodies might look strange");
+        depth = kDepthListCount - 1;
+    }
+    depth = std::max(depth, 0);
+    UnfileBody(body);
+    RigidbodyOrderingLink& link = body.GetOrderingLink();
+    link.depth = depth;
+    link.previous = m_DepthLast[depth];
+    link.next = nullptr;
+    if (link.previous != nullptr)
+        link.previous->GetOrderingLink().next = &body;
+    else
+        m_DepthFirst[depth] = &body;
+    m_DepthLast[depth] = &body;
+}
+
+void PhysicsManager::UnfileBody(Rigidbody& body)
+{
+    RigidbodyOrderingLink& link = body.GetOrderingLink();
+    if (link.depth < 0)
+        return;
+    if (link.previous != nullptr)
+        link.previous->GetOrderingLink().next = link.next;
+    else
+        m_DepthFirst[link.depth] = link.next;
+    if (link.next != nullptr)
+        link.next->GetOrderingLink().previous = link.previous;
+    else
+        m_DepthLast[link.depth] = link.previous;
+    link = RigidbodyOrderingLink();
+}
+
+void PhysicsManager::CollectBodiesByDepth(dynamic_array<Rigidbody*>& order) const
+{
+    order.clear();
+    order.reserve(m_Bodies.size());
+    for (int32_t depth = 0; depth < kDepthListCount; ++depth)
+        for (Rigidbody* body = m_DepthFirst[depth]; body != nullptr; body = body->GetOrderingLink().next)
+            order.push_back(body);
 }
 
 namespace
@@ -619,6 +644,8 @@ void PhysicsManager::SetBodyTransformInterest(const Rigidbody& body, bool on)
     for (const int32_t system : {GetBodySystem(), GetBodyAnimatedSystem()})
         if (system >= 0)
             dispatch->SetSystemInterested(handle.hierarchy, handle.index, system, on);
+    if (GetBodyHierarchySystem() >= 0)
+        TransformHierarchyChangeDispatch::SetSystemInterested(handle.hierarchy, handle.index, GetBodyHierarchySystem(), on);
 }
 
 void PhysicsManager::PreUpdate()
@@ -640,9 +667,8 @@ void PhysicsManager::PostUpdateAt(double now)
     SyncTransforms();
     const float elapsed = static_cast<float>(now - m_LastSimulationTime);
     const float t = m_LastSimulationStep > 0.0f ? std::clamp(elapsed / m_LastSimulationStep, 0.0f, 1.0f) : 1.0f;
-    dynamic_array<Rigidbody*> order(kMemTempAlloc);
-    OrderBodiesByDepth(m_Bodies, order);
-    for (Rigidbody* body : order)
+    CollectBodiesByDepth(m_BodyOrder);
+    for (Rigidbody* body : m_BodyOrder)
         body->DrawBetweenSteps(t, elapsed);
     DiscardOwnTransformWrites();
 }

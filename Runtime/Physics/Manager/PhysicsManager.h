@@ -107,7 +107,8 @@ public:
     /// Drops the changes the physics module's own Transform writes raised (pose, scale and body
     /// systems; an animation's moves in the physics step stay pending).
     void DiscardOwnTransformWrites();
-    /// Sets or clears the body's Transform's interest in the two body systems.
+    /// Sets or clears the body's Transform's interest in the two body systems and the body
+    /// hierarchy system.
     static void SetBodyTransformInterest(const Rigidbody& body, bool on);
     /// Before the frame's fixed steps: interpolated bodies are put back where the kit has them.
     void PreUpdate();
@@ -120,9 +121,19 @@ public:
     void UnlinkDeferredMessage(DeferredPhysicsMessage& record);
     /// Logs every queued record once with its object, then empties the list.
     void PrintDeferredMessages();
-    /// The bodies the step writes back, parents before children.
+    /// The bodies the step writes back; a body added again is filed again under its depth.
     void AddBody(Rigidbody& body);
     void RemoveBody(Rigidbody& body);
+    static constexpr int32_t kDepthListCount = 64;
+    /// Moves the body to the end of the list of `depth` (out of the one it was in): the step walks
+    /// the lists from depth 0 to 63, so parents come before their children. A depth above 62
+    /// reports "Too deep hierarchy to perform rigidbody ordering. Nested rigidbodies might look
+    /// strange" and is filed as 63.
+    void FileBodyByDepth(Rigidbody& body, int32_t depth);
+    /// Takes the body out of its depth list (nothing when it is in none).
+    void UnfileBody(Rigidbody& body);
+    /// The filed bodies, depth 0 to 63, each list from its front, in place of what `order` held.
+    void CollectBodiesByDepth(dynamic_array<Rigidbody*>& order) const;
     double GetLastSimulationTime() const { return m_LastSimulationTime; }
     float GetLastSimulationStep() const { return m_LastSimulationStep; }
 
@@ -191,6 +202,11 @@ private:
     float m_LastSimulationStep = 0.0f;
     dynamic_array<DeferredPhysicsMessage*> m_DeferredMessages;
     dynamic_array<Rigidbody*> m_Bodies;
+    Rigidbody* m_DepthFirst[kDepthListCount] = {};
+    Rigidbody* m_DepthLast[kDepthListCount] = {};
+    // The write-back's and the drawing's walk of the depth lists (not reentered: neither runs
+    // inside the other).
+    dynamic_array<Rigidbody*> m_BodyOrder;
     SimulationCompletionTask m_CompletionTask;
     PhysicsReports m_Reports;
     PhysicsQuery m_Query;

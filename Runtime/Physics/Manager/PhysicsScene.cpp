@@ -7,6 +7,7 @@
 #include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
 #include "Runtime/Objects/TransformDispatch/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Objects/TransformDispatch/TransformHierarchyEvent.h"
+#include "Runtime/Physics/Bodies/Rigidbody.h"
 #include "Runtime/Physics/Character/CharacterController.h"
 #include "Runtime/Physics/Colliders/Collider.h"
 #include "Runtime/Objects/TransformDispatch/TransformChangeKind.h"
@@ -25,6 +26,21 @@ int32_t s_ColliderPoseSystem = -1;
 int32_t s_BodySystem = -1;
 int32_t s_BodyAnimatedSystem = -1;
 int32_t s_ColliderHierarchySystem = -1;
+int32_t s_BodyHierarchySystem = -1;
+
+// A re-parented subtree's bodies are at new depths.
+void BodyParentsChanged(const TransformHandle* handles, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i)
+    {
+        Transform* transform = handles[i].hierarchy->transformObjects[handles[i].index];
+        GameObject* gameObject = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+        if (gameObject == nullptr)
+            continue;
+        if (auto* body = static_cast<Rigidbody*>(FindComponentOfType(*gameObject, *Rigidbody::GetClassTypeRecord())))
+            body->UpdateOrdering();
+    }
+}
 
 void ColliderParentsChanged(const TransformHandle* handles, int32_t count)
 {
@@ -47,6 +63,11 @@ void ColliderParentsChanged(const TransformHandle* handles, int32_t count)
 int32_t GetColliderHierarchySystem()
 {
     return s_ColliderHierarchySystem;
+}
+
+int32_t GetBodyHierarchySystem()
+{
+    return s_BodyHierarchySystem;
 }
 
 int32_t GetColliderScaleSystem()
@@ -120,7 +141,10 @@ void CreatePhysicsScene(bool adaptiveForce, bool persistentContactManifold)
         s_BodyAnimatedSystem = dispatch->RegisterSystem(kAnimatedWithPhysics);
     }
     if (TransformHierarchyChangeDispatch* hierarchy = GetTransformHierarchyChangeDispatch())
+    {
         s_ColliderHierarchySystem = hierarchy->RegisterSystem(kHierarchyParentChanged, &ColliderParentsChanged);
+        s_BodyHierarchySystem = hierarchy->RegisterSystem(kHierarchyParentChanged, &BodyParentsChanged);
+    }
     CreateCharacterControllerManager();
 }
 
@@ -138,7 +162,10 @@ void ReleasePhysicsScene()
         dispatch->UnregisterSystem(s_BodyAnimatedSystem);
     }
     if (TransformHierarchyChangeDispatch* hierarchy = GetTransformHierarchyChangeDispatch())
+    {
         hierarchy->UnregisterSystem(s_ColliderHierarchySystem);
+        hierarchy->UnregisterSystem(s_BodyHierarchySystem);
+    }
     DisconnectVisualDebugger();
     scene->Release();
     SetPhysicsSceneState(nullptr);

@@ -24,8 +24,10 @@ int32_t GetColliderPoseSystem();
 /// those whose Transform animation moved in the physics step (that kind of change alone).
 int32_t GetBodySystem();
 int32_t GetBodyAnimatedSystem();
-/// The hierarchy system: colliders whose parent chain changed look for their body again.
+/// The hierarchy systems: colliders whose parent chain changed look for their body again, and
+/// bodies are filed under their new depth.
 int32_t GetColliderHierarchySystem();
+int32_t GetBodyHierarchySystem();
 
 /// The kit physics object's first material (what shapes without a material use), or null.
 KitMaterial* GetKitDefaultMaterial();

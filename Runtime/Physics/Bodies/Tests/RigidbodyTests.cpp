@@ -209,6 +209,49 @@ TEST_F(RigidbodyTest, AParentBodyIsWrittenBackBeforeItsChildAndAKinematicBodyFol
     m_Manager->Simulate(0.02f);
     EXPECT_NEAR(Get<Rigidbody>(mover)->GetActor()->GetGlobalPose().p.x, 21.0f, 1e-5f);
 }
+
+TEST_F(RigidbodyTest, ABodyIsFiledUnderItsDepthAgainWhenItsParentsChange)
+{
+    // Nested 70 deep: reported and filed with the depth-63 bodies.
+    GameObject* above = &Make("level", {}, Vector3f());
+    for (int i = 1; i < 70; ++i)
+    {
+        GameObject& level = Make("level", {}, Vector3f());
+        ASSERT_TRUE(level.GetTransform()->SetParent(above->GetTransform(), 0));
+        above = &level;
+        // The chain's root takes its levels along when the fixture destroys it.
+        m_GameObjects.pop_back();
+    }
+    LogCapture capture;
+    GameObject& deep = Make("deep", {"SphereCollider"}, Vector3f(0.0f, 30.0f, 0.0f));
+    ASSERT_TRUE(deep.GetTransform()->SetParent(above->GetTransform(), Transform::kWorldPositionStays));
+    deep.AddComponentByName("Rigidbody", nullptr);
+    EXPECT_EQ(capture.CountContaining("Too deep hierarchy to perform rigidbody ordering. Nested rigidbodies might look strange"), 1u);
+    EXPECT_EQ(Get<Rigidbody>(deep)->GetOrderingLink().depth, 63);
+    ASSERT_TRUE(deep.GetTransform()->SetParent(nullptr, Transform::kWorldPositionStays));
+    EXPECT_EQ(Get<Rigidbody>(deep)->GetOrderingLink().depth, 0);
+    EXPECT_EQ(capture.CountContaining("Too deep hierarchy"), 1u);
+
+    // A parent put under its former child: the new parent is written back first, so the falling
+    // child's Transform ends at its own simulated pose.
+    GameObject& first = Make("first", {"SphereCollider", "Rigidbody"}, Vector3f(10.0f, 10.0f, 0.0f));
+    GameObject& second = Make("second", {"SphereCollider", "Rigidbody"}, Vector3f(13.0f, 10.0f, 0.0f));
+    ASSERT_TRUE(second.GetTransform()->SetParent(first.GetTransform(), Transform::kWorldPositionStays));
+    ASSERT_TRUE(second.GetTransform()->SetParent(nullptr, Transform::kWorldPositionStays));
+    ASSERT_TRUE(first.GetTransform()->SetParent(second.GetTransform(), Transform::kWorldPositionStays));
+    EXPECT_EQ(Get<Rigidbody>(first)->GetOrderingLink().depth, 1);
+    EXPECT_EQ(Get<Rigidbody>(second)->GetOrderingLink().depth, 0);
+    Get<Rigidbody>(second)->GetActor()->SetFlag(kKitBodyDisableGravity, true);
+    for (int i = 0; i < 10; ++i)
+        m_Manager->Simulate(0.02f);
+    EXPECT_LT(first.GetTransform()->GetPosition().y, 9.9f);
+    EXPECT_NEAR(first.GetTransform()->GetPosition().y, Get<Rigidbody>(first)->GetActor()->GetGlobalPose().p.y, 1e-5f);
+    EXPECT_NEAR(second.GetTransform()->GetPosition().y, 10.0f, 1e-4f);
+    ASSERT_TRUE(first.GetTransform()->SetParent(nullptr, Transform::kWorldPositionStays));
+    // A body out of the scene is in no list.
+    deep.SetActive(false);
+    EXPECT_EQ(Get<Rigidbody>(deep)->GetOrderingLink().depth, -1);
+}
 } // namespace
 
 namespace

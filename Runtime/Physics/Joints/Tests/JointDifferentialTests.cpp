@@ -20,6 +20,7 @@
 #include "Runtime/Physics/Joints/SpringJoint.h"
 #include "Runtime/Physics/Joints/Tests/JointTestScene.h"
 #include "Runtime/Physics/Kit/KitDistanceRow.h"
+#include "Runtime/Physics/Kit/Tests/BulletSpinCap.h"
 
 namespace
 {
@@ -95,16 +96,6 @@ btTypedConstraint* MakePeerConstraint(ChainKind kind, btRigidBody& a, btRigidBod
     return c;
 }
 
-// A body's default maximum angular velocity, which the layer applies before each step.
-void CapPeerSpins(btDynamicsWorld* world, btScalar)
-{
-    constexpr btScalar kMaximum = 7.0f;
-    for (int i = 0; i < world->getNumCollisionObjects(); ++i)
-        if (btRigidBody* body = btRigidBody::upcast(world->getCollisionObjectArray()[i]); body != nullptr && body->isActive())
-            if (const btVector3 w = body->getAngularVelocity(); w.length2() > kMaximum * kMaximum)
-                body->setAngularVelocity(w * (kMaximum / w.length()));
-}
-
 std::vector<btTransform> StepPeer(ChainKind kind, const std::vector<PeerLink>& links)
 {
     btDefaultCollisionConfiguration configuration;
@@ -116,7 +107,7 @@ std::vector<btTransform> StepPeer(ChainKind kind, const std::vector<PeerLink>& l
     world.getSolverInfo().m_numIterations = 6;
     world.getSolverInfo().m_restitutionVelocityThreshold = 2.0f;
     world.getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
-    world.setInternalTickCallback(&CapPeerSpins, nullptr, true);
+    world.setInternalTickCallback(&CapBulletSpins, nullptr, true);
     btBoxShape shape(btVector3(0.5f, 0.5f, 0.5f));
     std::vector<btRigidBody*> bodies;
     std::vector<btTypedConstraint*> constraints;

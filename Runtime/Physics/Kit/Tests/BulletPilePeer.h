@@ -13,6 +13,8 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include "Runtime/Physics/Kit/Tests/BulletSpinCap.h"
+
 namespace bullet_pile_peer
 {
 constexpr float kFriction = 0.5f;
@@ -65,6 +67,7 @@ inline std::vector<btTransform> StepBodies(const std::vector<PeerBody>& peerBodi
     world.getSolverInfo().m_numIterations = 6;
     world.getSolverInfo().m_restitutionVelocityThreshold = 2.0f;
     world.getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
+    world.setInternalTickCallback(&CapBulletSpins, nullptr, true);
     btCollisionObject floor;
     floor.setCollisionShape(&floorShape);
     floor.setWorldTransform(floorPose);
