@@ -297,22 +297,41 @@ void TransformChangeDispatch::GetChangedTransforms(uint64_t systems, TransformCh
     JobRange ranges[kMaxJobRanges];
     const int32_t jobCount = CalculateJobRanges(ranges, static_cast<int64_t>(changedHierarchies.size()), 1);
 
+    // One range is collected on this thread without a job: no record to allocate and nothing to
+    // schedule (a single queued block, as after one object's move, is the common case).
+    TransformChangeCollectJobData single;
+    TransformChangeCollectJobArgument singleArgument;
     TransformChangeCollectJobData* data = nullptr;
-    BatchAllocator allocator;
-    allocator.Allocate(data, 1);
-    allocator.AllocateField(offsetof(TransformChangeCollectJobData, ranges), 0, sizeof(JobRange),
-        static_cast<size_t>(jobCount), alignof(JobRange));
-    allocator.AllocateField(offsetof(TransformChangeCollectJobData, fences), 0, sizeof(JobFence),
-        static_cast<size_t>(jobCount), alignof(JobFence));
-    allocator.AllocateField(offsetof(TransformChangeCollectJobData, arguments), 0,
-        sizeof(TransformChangeCollectJobArgument), static_cast<size_t>(jobCount),
-        alignof(TransformChangeCollectJobArgument));
-    if (allocator.Commit(kMemTempJobAlloc) == nullptr)
+    if (jobCount == 1)
     {
-        // Nothing was cleared: every change stays recorded for the next collection.
-        if (done != nullptr)
-            done(userData);
-        return;
+        data = &single;
+        data->ranges = ranges;
+        data->fences = nullptr;
+        data->arguments = &singleArgument;
+    }
+    else
+    {
+        BatchAllocator allocator;
+        allocator.Allocate(data, 1);
+        allocator.AllocateField(offsetof(TransformChangeCollectJobData, ranges), 0, sizeof(JobRange),
+            static_cast<size_t>(jobCount), alignof(JobRange));
+        allocator.AllocateField(offsetof(TransformChangeCollectJobData, fences), 0, sizeof(JobFence),
+            static_cast<size_t>(jobCount), alignof(JobFence));
+        allocator.AllocateField(offsetof(TransformChangeCollectJobData, arguments), 0,
+            sizeof(TransformChangeCollectJobArgument), static_cast<size_t>(jobCount),
+            alignof(TransformChangeCollectJobArgument));
+        if (allocator.Commit(kMemTempJobAlloc) == nullptr)
+        {
+            // Nothing was cleared: every change stays recorded for the next collection.
+            if (done != nullptr)
+                done(userData);
+            return;
+        }
+        for (int32_t job = 0; job < jobCount; ++job)
+        {
+            data->ranges[job] = ranges[job];
+            new (&data->fences[job]) JobFence();
+        }
     }
     data->systems = systems;
     data->queue = changedHierarchies.data();
@@ -320,22 +339,25 @@ void TransformChangeDispatch::GetChangedTransforms(uint64_t systems, TransformCh
     data->userData = userData;
     data->unqueuedSystems = unqueuedSystems;
     for (int32_t job = 0; job < jobCount; ++job)
-    {
-        data->ranges[job] = ranges[job];
-        new (&data->fences[job]) JobFence();
         data->arguments[job] = TransformChangeCollectJobArgument{data, job};
-    }
 
+    if (data == &single)
     {
-        JobBatchDispatcher dispatcher(kJobScheduleDefault, JobBatchDispatcher::kNeverKick);
-        for (int32_t job = 0; job < jobCount; ++job)
-            dispatcher.ScheduleJob(data->fences[job], &CollectChangesJob, &data->arguments[job]);
-        dispatcher.KickJobs();
+        pendingSystems &= ~systems;
+        CollectChangesJob(&data->arguments[0]);
     }
-
-    pendingSystems &= ~systems;
-    for (int32_t job = jobCount - 1; job >= 0; --job)
-        SyncFence(data->fences[job]);
+    else
+    {
+        {
+            JobBatchDispatcher dispatcher(kJobScheduleDefault, JobBatchDispatcher::kNeverKick);
+            for (int32_t job = 0; job < jobCount; ++job)
+                dispatcher.ScheduleJob(data->fences[job], &CollectChangesJob, &data->arguments[job]);
+            dispatcher.KickJobs();
+        }
+        pendingSystems &= ~systems;
+        for (int32_t job = jobCount - 1; job >= 0; --job)
+            SyncFence(data->fences[job]);
+    }
 
     const int64_t size = CompactJobRanges(changedHierarchies.data(), data->ranges, jobCount);
     changedHierarchies.resize_uninitialized(static_cast<size_t>(size));
@@ -344,7 +366,8 @@ void TransformChangeDispatch::GetChangedTransforms(uint64_t systems, TransformCh
 
     if (done != nullptr)
         done(userData);
-    FreeMemory(data, kMemTempJobAlloc);
+    if (data != &single)
+        FreeMemory(data, kMemTempJobAlloc);
 }
 
 int32_t TransformChangeDispatch::GetChangedTransformHandles(int32_t system, dynamic_array<TransformHandle>& out)

@@ -64,6 +64,16 @@ dynamic_array<ControllerHitRecord>& PendingControllerHits()
     return hits;
 }
 
+// A move's hits, once sent, hand their buffer back for the next move's, so that moves after the
+// first allocate nothing (unless a receiver's own move left hits of its own there, or a larger one).
+void ReturnControllerHitBuffer(dynamic_array<ControllerHitRecord>& sent)
+{
+    sent.clear();
+    dynamic_array<ControllerHitRecord>& pending = PendingControllerHits();
+    if (pending.empty() && pending.capacity() < sent.capacity())
+        pending.swap(sent);
+}
+
 CharacterController* OwnerOf(const KitController* controller)
 {
     return controller != nullptr ? static_cast<CharacterController*>(controller->GetUserData()) : nullptr;
@@ -170,6 +180,8 @@ void ReleaseCharacterControllerManager()
     }
     s_ControllerManager->Release();
     s_ControllerManager = nullptr;
+    // The moves' hit buffer goes with the scene it served.
+    dynamic_array<ControllerHitRecord>(kMemPhysics).swap(PendingControllerHits());
 }
 
 KitControllerManager* GetCharacterControllerManager()
@@ -523,10 +535,12 @@ uint8_t CharacterController::Move(const Vector3f& motion)
         if (m_KitController == nullptr)
         {
             SetDestroyRestrictionFlags(restrictions);
+            ReturnControllerHitBuffer(hits);
             return flags;
         }
     }
     SetDestroyRestrictionFlags(restrictions);
+    ReturnControllerHitBuffer(hits);
 
     m_CollisionFlags = flags;
     if ((flags & kControllerCollidedBelow) != 0 && m_VerticalSpeed < 0.0f)

@@ -117,3 +117,51 @@ struct KitSceneWorld
     /// materials.
     uint32_t materialGeneration = 0;
 };
+
+/// The broadphase proxies whose boxes meet [low, high], dynamic tree first, each tree depth first
+/// in the order Bullet's own box test visits them, until `visit` (proxy) answers false. Bullet's
+/// test keeps its walk on the heap once a tree is deeper than 64 levels (the controllers' moving
+/// tree soon is): this walk keeps kStackNodes nodes on the stack and takes temporary memory past
+/// them.
+template<int kStackNodes = 1024, class Visit>
+void KitVisitBroadphaseBox(btBroadphaseInterface& broadphase, const btVector3& low, const btVector3& high, Visit&& visit)
+{
+    // Every broadphase of the layer's scenes is a btDbvtBroadphase (KitScene).
+    btDbvtBroadphase& trees = static_cast<btDbvtBroadphase&>(broadphase);
+    const btDbvtVolume bounds = btDbvtVolume::FromMM(low, high);
+    const btDbvtNode* stack[kStackNodes];
+    dynamic_array<const btDbvtNode*> deeper(kMemTempAlloc);
+    for (const btDbvt& tree : trees.m_sets)
+    {
+        if (tree.m_root == nullptr)
+            continue;
+        int count = 0;
+        stack[count++] = tree.m_root;
+        while (count > 0 || !deeper.empty())
+        {
+            const btDbvtNode* node;
+            if (!deeper.empty())
+            {
+                node = deeper.back();
+                deeper.pop_back();
+            }
+            else
+                node = stack[--count];
+            if (!Intersect(node->volume, bounds))
+                continue;
+            if (!node->isinternal())
+            {
+                if (!visit(static_cast<btBroadphaseProxy*>(node->data)))
+                    return;
+                continue;
+            }
+            for (const btDbvtNode* child : node->childs)
+            {
+                if (count < kStackNodes && deeper.empty())
+                    stack[count++] = child;
+                else
+                    deeper.push_back(child);
+            }
+        }
+    }
+}

@@ -241,7 +241,7 @@ KitGeometry KitController::CapsuleGeometry() const
     return KitGeometry::Capsule(m_Radius, 0.5f * m_Height);
 }
 
-void KitController::PlaceActor()
+void KitController::PlaceActor(bool bounds)
 {
     // A move is not a teleport: the capsule's pairs and their contacts stay, and only its bounds
     // follow it (the actor's own pose setter would take it out of the world and back in).
@@ -250,7 +250,8 @@ void KitController::PlaceActor()
     object->setWorldTransform(transform);
     object->setInterpolationWorldTransform(transform);
     object->activate(true);
-    m_Manager.GetScene().GetWorld()->world->updateSingleAabb(object);
+    if (bounds)
+        m_Manager.GetScene().GetWorld()->world->updateSingleAabb(object);
 }
 
 void KitController::GetPosition(double position[3]) const
@@ -481,9 +482,20 @@ void KitController::RecoverFromOverlaps(const KitControllerFilters& filters)
     const KitFilterData data = filters.filterData != nullptr ? *filters.filterData : KitFilterData();
     for (uint32_t i = 0; i < kRecoveryIterations; ++i)
     {
-        PlaceActor();
-        KitControllerOverlaps overlaps(*m_Actor->GetBulletObject(), filter, data);
-        world.contactTest(m_Actor->GetBulletObject(), overlaps);
+        // The contact test reads the pose alone; the move places the capsule with its bounds at
+        // its end.
+        PlaceActor(false);
+        // Bullet's contactTest over the capsule's box, without its walk's heap stack.
+        btCollisionObject& own = *m_Actor->GetBulletObject();
+        KitControllerOverlaps overlaps(own, filter, data);
+        btVector3 low, high;
+        own.getCollisionShape()->getAabb(own.getWorldTransform(), low, high);
+        KitVisitBroadphaseBox(*world.getBroadphase(), low, high, [&](btBroadphaseProxy* proxy) {
+            auto* other = static_cast<btCollisionObject*>(proxy->m_clientObject);
+            if (other != &own && overlaps.needsCollision(proxy))
+                world.contactPairTest(&own, other, overlaps);
+            return true;
+        });
         if (!(overlaps.deepest > 0.0f))
             break;
         Advance(Normalize(overlaps.direction), overlaps.deepest + m_ContactOffset);

@@ -165,7 +165,8 @@ private:
     bool Build();
     KitTransform CapsulePose() const;
     KitGeometry CapsuleGeometry() const;
-    void PlaceActor();
+    /// The capsule's body to the controller's position; with `bounds`, the broadphase hears of it.
+    void PlaceActor(bool bounds = true);
     bool Sweep(const Vector3f& direction, float distance, const KitControllerFilters& filters, SweepHit& hit) const;
     void Advance(const Vector3f& direction, float distance);
     uint8_t RunPasses(Pass& pass, const KitControllerFilters& filters);

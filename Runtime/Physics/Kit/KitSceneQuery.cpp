@@ -251,29 +251,18 @@ bool QueryIsValid(const KitScene& scene, const KitTransform& pose)
     return IsFinitePose(pose) && !scene.IsSimulating();
 }
 
-// Hands each actor whose bounds meet a box to `visit` as the broadphase finds it (its tree's
+// Hands each actor whose bounds meet a box to `visit` as the broadphase finds it (its trees'
 // order), until the collector stops: no list of candidates is kept.
-template<class Visit>
-struct KitBoundsVisitor final : btBroadphaseAabbCallback
-{
-    KitBoundsVisitor(const KitHitCollector& hitCollector, Visit& visitor) : collector(hitCollector), visit(visitor) {}
-    bool process(const btBroadphaseProxy* proxy) override
-    {
-        if (collector.stopped)
-            return false;
-        if (KitActor* actor = KitActorOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)))
-            visit(*actor);
-        return !collector.stopped;
-    }
-    const KitHitCollector& collector;
-    Visit& visit;
-};
-
 template<class Visit>
 void VisitCandidates(btCollisionWorld& world, const btVector3& low, const btVector3& high, const KitHitCollector& collector, Visit visit)
 {
-    KitBoundsVisitor<Visit> visitor(collector, visit);
-    world.getBroadphase()->aabbTest(low, high, visitor);
+    if (collector.stopped)
+        return;
+    KitVisitBroadphaseBox(*world.getBroadphase(), low, high, [&](const btBroadphaseProxy* proxy) {
+        if (KitActor* actor = KitActorOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)))
+            visit(*actor);
+        return !collector.stopped;
+    });
 }
 } // namespace
 

@@ -82,7 +82,8 @@ PhysicsManager* GetPhysicsManagerIfExists()
 
 PhysicsManager::PhysicsManager(MemLabelIdentifier label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode), m_Gravity(0.0f, -9.81f, 0.0f), m_LayerCollisionMatrix(kMemPhysics),
-      m_DeferredMessages(kMemPhysics), m_Bodies(kMemPhysics), m_BodyOrder(kMemPhysics)
+      m_DeferredMessages(kMemPhysics), m_Bodies(kMemPhysics), m_BodyOrder(kMemPhysics), m_SyncHandles(kMemPhysics),
+      m_SyncMasks(kMemPhysics)
 {
     m_LayerCollisionMatrix.resize_initialized(kLayerCount, kAllLayers);
     m_Query.Initialize();
@@ -592,8 +593,16 @@ void PhysicsManager::SyncTransforms()
     const uint64_t systems = scaleBit | poseBit | bodyBit | animatedBit;
     if (systems == 0)
         return;
-    dynamic_array<TransformHandle> handles(kMemTempAlloc);
-    dynamic_array<uint64_t> masks(kMemTempAlloc);
+    if ((dispatch->GetPendingSystems() & systems) == 0)
+        return;
+    // The arrays are kept from call to call (a controller's every move syncs); a sync started by
+    // what this one calls takes arrays of its own.
+    dynamic_array<TransformHandle> nestedHandles(kMemTempAlloc);
+    dynamic_array<uint64_t> nestedMasks(kMemTempAlloc);
+    const bool nested = m_Syncing;
+    dynamic_array<TransformHandle>& handles = nested ? nestedHandles : m_SyncHandles;
+    dynamic_array<uint64_t>& masks = nested ? nestedMasks : m_SyncMasks;
+    m_Syncing = true;
     const int32_t count = dispatch->GetChangedTransformHandlesAndMasks(systems, handles, masks);
     // Bodies first: a collider placed on a body afterwards sees the body where its Transform is.
     for (int32_t i = 0; i < count; ++i)
@@ -623,6 +632,7 @@ void PhysicsManager::SyncTransforms()
                 collider.TransformChanged();
         }
     }
+    m_Syncing = nested;
 }
 
 void PhysicsManager::DiscardOwnTransformWrites()

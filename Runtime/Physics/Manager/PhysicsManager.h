@@ -8,6 +8,7 @@
 
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Objects/Transform/TransformHandle.h"
 #include "Runtime/Objects/BaseLevels/GameManager.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransfers.h"
 #include "Runtime/Physics/Kit/KitReports.h"
@@ -207,6 +208,9 @@ private:
     // The write-back's and the drawing's walk of the depth lists (not reentered: neither runs
     // inside the other).
     dynamic_array<Rigidbody*> m_BodyOrder;
+    dynamic_array<TransformHandle> m_SyncHandles;
+    dynamic_array<uint64_t> m_SyncMasks;
+    bool m_Syncing = false;
     SimulationCompletionTask m_CompletionTask;
     PhysicsReports m_Reports;
     PhysicsQuery m_Query;

@@ -8,6 +8,7 @@
 
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Physics/Kit/KitActor.h"
+#include "Runtime/Physics/Kit/KitBullet.h"
 #include "Runtime/Physics/Kit/KitMaterial.h"
 #include "Runtime/Physics/Kit/KitPhysics.h"
 #include "Runtime/Physics/Kit/KitScene.h"
@@ -413,6 +414,41 @@ TEST_F(KitSceneTest, InvalidValuesNeverReachBullet)
     EXPECT_TRUE(std::isfinite(ball->GetGlobalPose().p.x));
     EXPECT_EQ(ball->GetMass(), 1.0f);
     EXPECT_EQ(m_Physics->GetNbShapes(), 1u);
+}
+
+TEST_F(KitSceneTest, TheBroadphaseBoxWalkFindsWhatBulletsBoxTestFindsInItsOrder)
+{
+    // A row of spheres in both trees (the bodies' and the static floor's), met by boxes of several
+    // sizes: the walk on a stack of 1024 nodes and on one of 2 (the rest in temporary memory) hands
+    // over the proxies in Bullet's order, and stops where the visitor says so.
+    Floor(nullptr);
+    for (int i = 0; i < 40; ++i)
+        Body(KitGeometry::Sphere(0.4f), At(static_cast<float>(i), 1.0f + 0.1f * static_cast<float>(i % 7), 0.0f), nullptr);
+    btBroadphaseInterface& broadphase = *m_Scene->GetWorld()->world->getBroadphase();
+    struct Recorder final : btBroadphaseAabbCallback
+    {
+        std::vector<const btBroadphaseProxy*> found;
+        bool process(const btBroadphaseProxy* proxy) override
+        {
+            found.push_back(proxy);
+            return true;
+        }
+    };
+    for (const float reach : {0.5f, 3.0f, 12.0f, 100.0f})
+    {
+        const btVector3 low(5.0f - reach, 0.0f, -1.0f), high(5.0f + reach, 2.0f, 1.0f);
+        Recorder bullet;
+        broadphase.aabbTest(low, high, bullet);
+        ASSERT_FALSE(bullet.found.empty()) << reach;
+        std::vector<const btBroadphaseProxy*> wide, narrow;
+        KitVisitBroadphaseBox(broadphase, low, high, [&](const btBroadphaseProxy* p) { wide.push_back(p); return true; });
+        KitVisitBroadphaseBox<2>(broadphase, low, high, [&](const btBroadphaseProxy* p) { narrow.push_back(p); return true; });
+        EXPECT_EQ(wide, bullet.found) << reach;
+        EXPECT_EQ(narrow, bullet.found) << reach;
+        std::vector<const btBroadphaseProxy*> first;
+        KitVisitBroadphaseBox<2>(broadphase, low, high, [&](const btBroadphaseProxy* p) { first.push_back(p); return false; });
+        EXPECT_EQ(first, std::vector<const btBroadphaseProxy*>(bullet.found.begin(), bullet.found.begin() + 1)) << reach;
+    }
 }
 
 TEST(KitPhysics, CreationRefusesAWrongVersionAndASecondObject)
