@@ -34,6 +34,9 @@ enum MemLabelIdentifier : int32_t;
 struct MonoObject;
 struct MonoClass;
 struct MonoMethod;
+// The physics module's types that the vehicles module's operations pass, opaque here.
+class Collider;
+class KitVehicle;
 // The rendering layer's types that the XR device's stereo operations pass, opaque here.
 class Matrix4x4f;
 class RenderTexture;
@@ -710,9 +713,39 @@ public:
     }
 };
 
-/// The vehicles module, as core code sees it.
+/// The vehicles module, as core code sees it: the kit vehicles it builds for the rigid bodies that
+/// carry wheels, which the physics module tells of its start, its scene, its steps and of bodies
+/// and shapes changing. The stand-in has no vehicle. Main thread.
 class VehiclesModuleInterface : public ModuleInterface
 {
+public:
+    /// True while some vehicle exists or waits for its set-up: the physics step then runs even
+    /// without a moving body.
+    virtual bool HasVehicles() const { return false; }
+    /// Just before `collider` releases its kit shape: wheels standing on it are in the air.
+    virtual void OnShapeDestroyed(Collider& collider) { (void)collider; }
+    /// Each simulated step, before the kit scene simulates `dt` seconds: the suspension rays and
+    /// the vehicles' update.
+    virtual void UpdateVehicles(float dt) { (void)dt; }
+    /// After every change of the mass of the body that carries `vehicle`.
+    virtual void UpdateSprungMasses(KitVehicle& vehicle, float mass) { (void)vehicle, (void)mass; }
+    /// The wheel in `slot` of `vehicle`: null for a free slot and for one past the vehicle's slots.
+    virtual Collider* GetWheelCollider(KitVehicle& vehicle, uint32_t slot)
+    {
+        (void)vehicle, (void)slot;
+        return nullptr;
+    }
+    /// The vehicle of index `index` is set up again before the next update (a collider attached a
+    /// shape to its body, or the body's kit actor was rebuilt).
+    virtual void FlagVehicleDirty(uint32_t index) { (void)index; }
+    /// Physics start-up, once the kit scene exists.
+    virtual void InitVehicleSDK() {}
+    /// The end of the physics scene's creation.
+    virtual void CreateSceneResources() {}
+    /// The physics scene's destruction, before the scene goes.
+    virtual void ReleaseSceneResources() {}
+    /// Physics shutdown, after the scene went.
+    virtual void CloseVehicleSDK() {}
 };
 
 /// The loaded XR device, as core code sees it.

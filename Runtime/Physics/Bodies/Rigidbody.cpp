@@ -5,6 +5,8 @@
 #include <type_traits>
 
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Memory/Containers/IntrusiveList.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -62,6 +64,18 @@ void DetachBodyColliders(KitRigidDynamic& actor, dynamic_array<Collider*>& colli
             colliders.push_back(collider);
     for (Collider* collider : colliders)
         collider->DestroyShape();
+}
+} // namespace
+
+namespace
+{
+// The same for the wheels of the body's vehicle, appended to `colliders`.
+void DestroyWheelShapes(const Rigidbody& body, dynamic_array<Collider*>& colliders)
+{
+    const size_t first = colliders.size();
+    body.CollectWheelColliders(colliders);
+    for (size_t i = first; i < colliders.size(); ++i)
+        colliders[i]->DestroyShape();
 }
 } // namespace
 
@@ -161,6 +175,7 @@ void Rigidbody::PushSettings()
         UpdateMassDistribution();
     else
         m_Actor->SetMass(m_Mass);
+    NotifyVehicleOfMass();
     m_Actor->SetLinearDamping(std::isfinite(m_Drag) && m_Drag >= 0.0f ? m_Drag : 0.0f);
     m_Actor->SetAngularDamping(std::isfinite(m_AngularDrag) && m_AngularDrag >= 0.0f ? m_AngularDrag : 0.0f);
     ApplyGravityFlag();
@@ -254,8 +269,9 @@ void Rigidbody::EnsureActor(bool active)
         const float sleepThreshold = old->GetSleepThreshold();
         const float maxAngular = old->GetMaxAngularVelocity();
         const float maxDepenetration = old->GetMaxDepenetrationVelocity();
-        // The colliders leave the old body first (they come back onto the new one).
+        // The colliders and the wheels leave the old body first (they come back onto the new one).
         DetachBodyColliders(*old, colliders);
+        DestroyWheelShapes(*this, colliders);
         if (old->GetScene() != nullptr)
             old->GetScene()->RemoveActor(*old);
         old->Release();
@@ -285,6 +301,28 @@ void Rigidbody::EnsureActor(bool active)
     // Only an active body follows its Transform.
     PhysicsManager::SetBodyTransformInterest(*this, active);
     UpdateOrdering();
+    QueueVehicleUpdate();
+}
+
+void Rigidbody::QueueVehicleUpdate()
+{
+    if (m_VehicleIndex != -1)
+        GetVehiclesModuleInterface().FlagVehicleDirty(static_cast<uint32_t>(m_VehicleIndex));
+}
+
+void Rigidbody::NotifyVehicleOfMass()
+{
+    if (m_Vehicle != nullptr)
+        GetVehiclesModuleInterface().UpdateSprungMasses(*m_Vehicle, m_Mass);
+}
+
+void Rigidbody::CollectWheelColliders(dynamic_array<Collider*>& colliders) const
+{
+    if (m_Vehicle == nullptr)
+        return;
+    for (uint32_t slot = 0; slot < kMaxWheelSlots; ++slot)
+        if (Collider* wheel = GetVehiclesModuleInterface().GetWheelCollider(*m_Vehicle, slot))
+            colliders.push_back(wheel);
 }
 
 void Rigidbody::UpdateOrdering()
@@ -349,6 +387,7 @@ void Rigidbody::ReleaseBeforeDestroy()
         KitRigidDynamic* actor = m_Actor;
         dynamic_array<Collider*> colliders(kMemTempAlloc);
         DetachBodyColliders(*actor, colliders);
+        DestroyWheelShapes(*this, colliders);
         if (actor->GetScene() != nullptr)
             actor->GetScene()->RemoveActor(*actor);
         actor->Release();

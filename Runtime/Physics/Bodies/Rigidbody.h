@@ -12,6 +12,7 @@
 
 class Collider;
 class KitRigidDynamic;
+class KitVehicle;
 class Rigidbody;
 struct RaycastHit;
 struct RootMotionData;
@@ -81,6 +82,21 @@ public:
     void EnsureActor(bool active);
     KitRigidDynamic* GetActor() const { return m_Actor; }
     bool IsActive() const { return m_Active; }
+    /// The kit vehicle the vehicles module built for the body's wheels, and its index in the
+    /// module's list (null and -1 without wheels). The module sets both.
+    KitVehicle* GetVehicle() const { return m_Vehicle; }
+    int32_t GetVehicleIndex() const { return m_VehicleIndex; }
+    void SetVehicle(KitVehicle* vehicle, int32_t index)
+    {
+        m_Vehicle = vehicle;
+        m_VehicleIndex = vehicle != nullptr ? index : -1;
+    }
+    /// A vehicle holds at most this many wheels.
+    static constexpr uint32_t kMaxWheelSlots = 20;
+    /// The vehicle is set up again before the next step: a collider attached a shape to the body.
+    void QueueVehicleUpdate();
+    /// Appends the wheels of the body's vehicle, which go with its kit body as its colliders do.
+    void CollectWheelColliders(dynamic_array<Collider*>& colliders) const;
     /// Files the body again under its Transform's current depth while it is in the scene (out of
     /// every list otherwise): on entering the scene and whenever its parent chain changes.
     void UpdateOrdering();
@@ -260,9 +276,13 @@ private:
     void SetKinematicTargetParts(const Vector3f* position, const Quaternionf* rotation);
     void PushSettings();
     void ApplyGravityFlag();
+    /// After every change of the mass: the vehicle's sprung masses follow it.
+    void NotifyVehicleOfMass();
 
     RigidbodyOrderingLink m_OrderingLink;
     KitRigidDynamic* m_Actor = nullptr;
+    KitVehicle* m_Vehicle = nullptr;
+    int32_t m_VehicleIndex = -1;
     ConcaveMeshColliderLink* m_ConcaveMeshColliders = nullptr;
     float m_Mass = 1.0f;
     float m_Drag = 0.0f;

@@ -127,6 +127,7 @@ void Rigidbody::SetMass(float mass)
         UpdateMassDistribution();
     else
         m_Actor->SetMass(m_Mass);
+    NotifyVehicleOfMass();
 }
 
 void Rigidbody::SetDensity(float density)
@@ -188,6 +189,8 @@ void Rigidbody::SetInertiaTensorRotation(const Quaternionf& rotation)
     KitTransform pose = m_Actor->GetCMassLocalPose();
     pose.q = rotation;
     m_Actor->SetCMassLocalPose(pose);
+    // The wheels' loads turn with the mass frame.
+    NotifyVehicleOfMass();
 }
 
 void Rigidbody::ResetInertiaTensor()

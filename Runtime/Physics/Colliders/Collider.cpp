@@ -6,6 +6,7 @@
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Memory/Containers/DynamicArrayEdits.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Text/FormatString.h"
@@ -263,6 +264,8 @@ void Collider::DestroyShape()
 {
     if (m_Shape == nullptr)
         return;
+    // Wheels standing on the shape let go of it first.
+    GetVehiclesModuleInterface().OnShapeDestroyed(*this);
     KitShape* shape = m_Shape;
     KitActor* actor = shape->GetActor();
     m_Shape = nullptr;
@@ -471,7 +474,10 @@ void Collider::FinalizeCreate(const KitGeometry& geometry, const Rigidbody* igno
     actor->AttachShape(*shape);
     m_Shape = shape;
     if (body != nullptr)
+    {
         body->UpdateMassDistribution();
+        body->QueueVehicleUpdate();
+    }
     else
         scene->AddActor(*actor);
 }

@@ -9,6 +9,8 @@
 #include "Runtime/Core/Jobs/JobScheduling.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Memory/Containers/DynamicArrayEdits.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Objects/GameObject/ObjectText.h"
@@ -420,7 +422,8 @@ void PhysicsManager::Simulate(float step)
     KitScene* scene = GetPhysicsScene();
     if (GetKitPhysics() == nullptr || scene == nullptr || !std::isfinite(step))
         return;
-    if (scene->GetNbDynamicBodies() == 0)
+    VehiclesModuleInterface& vehicles = GetVehiclesModuleInterface();
+    if (scene->GetNbDynamicBodies() == 0 && !vehicles.HasVehicles())
         return;
     SyncTransforms();
     for (Rigidbody* body : m_Bodies)
@@ -431,6 +434,7 @@ void PhysicsManager::Simulate(float step)
     const TimeManager* time = GetTimeManager();
     m_LastSimulationTime = time != nullptr ? time->GetFixedClock().time : 0.0;
     m_LastSimulationStep = step;
+    vehicles.UpdateVehicles(step);
     m_CompletionTask.Prepare(*scene);
     if (scene->Simulate(step, &m_CompletionTask))
     {

@@ -7,6 +7,8 @@
 #include "Runtime/Core/Callbacks/ModuleCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Physics/Kit/KitMaterial.h"
 #include "Runtime/Physics/Kit/KitPhysics.h"
 #include "Runtime/Physics/Kit/KitScene.h"
@@ -160,6 +162,7 @@ void InitializePhysics()
         // Every kit error but the debug and performance warnings reaches the callback.
         s_PhysicsModule.physics->SetErrorMask(0xFFFFFF7Du);
         CreatePhysicsScene(false, true);
+        GetVehiclesModuleInterface().InitVehicleSDK();
     }
 
     SetPlayerLoopEntry(kPhysicsPreUpdateEntry, &PhysicsPreUpdate);
@@ -187,6 +190,7 @@ void CleanupPhysics()
     if (s_PhysicsModule.scene != nullptr)
         s_PhysicsModule.scene->SetSimulationEventCallback(nullptr);
     ReleasePhysicsScene();
+    GetVehiclesModuleInterface().CloseVehicleSDK();
     s_PhysicsModule.physics->Release();
     s_PhysicsModule.physics = nullptr;
 }

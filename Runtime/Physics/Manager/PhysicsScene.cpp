@@ -1,5 +1,7 @@
 #include "Runtime/Physics/Manager/PhysicsScene.h"
 
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformHandle.h"
@@ -146,6 +148,7 @@ void CreatePhysicsScene(bool adaptiveForce, bool persistentContactManifold)
         s_BodyHierarchySystem = hierarchy->RegisterSystem(kHierarchyParentChanged, &BodyParentsChanged);
     }
     CreateCharacterControllerManager();
+    GetVehiclesModuleInterface().CreateSceneResources();
 }
 
 void ReleasePhysicsScene()
@@ -153,6 +156,7 @@ void ReleasePhysicsScene()
     KitScene* scene = GetPhysicsScene();
     if (scene == nullptr)
         return;
+    GetVehiclesModuleInterface().ReleaseSceneResources();
     ReleaseCharacterControllerManager();
     if (TransformChangeDispatch* dispatch = GetTransformChangeDispatch())
     {
