@@ -11,6 +11,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptMessageCalls.h"
 #include "Runtime/Mono/Tests/BehaviourTestScene.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Physics/Bodies/Rigidbody.h"
 #include "Runtime/Physics/Colliders/BoxCollider.h"
 #include "Runtime/Physics/Colliders/SphereCollider.h"
@@ -188,6 +189,37 @@ TEST_F(PhysicsReportsScriptTest, ASceneOfStaticCollidersSendsNothing)
     slab.GetTransform()->SetPosition(Vector3f());
     Step(3);
     EXPECT_EQ(TakeBehaviourLog(), "");
+}
+
+// The body's scripts choose the reports its shapes ask the pair filter for (bits 8 on of word 0):
+// 0x21C with "OnCollisionStay", else 0x214 with enter or exit alone, else none; the layer stays.
+TEST_F(PhysicsReportsScriptTest, TheBodysScriptsChooseTheContactReportsOfEveryShapeOnIt)
+{
+    GameObject& ball = MakeGameObject("ball", {}, Vector3f(0.0f, 5.0f, 0.0f));
+    ball.SetLayer(5);
+    ball.AddComponentByName("SphereCollider", nullptr);
+    ball.AddComponentByName("Rigidbody", nullptr);
+    GameObject& bumper = MakeGameObject("bumper", {}, Vector3f(1.0f, 5.0f, 0.0f));
+    bumper.SetLayer(5);
+    ASSERT_TRUE(bumper.GetTransform()->SetParent(ball.GetTransform(), Transform::kWorldPositionStays));
+    bumper.AddComponentByName("BoxCollider", nullptr);
+    const KitRigidDynamic* actor = Get<Rigidbody>(ball)->GetActor();
+    ASSERT_EQ(actor->GetNbShapes(), 2u);
+    const auto reports = [&](uint32_t shape) { return actor->GetShape(shape)->GetSimulationFilterData().word0; };
+    EXPECT_EQ(reports(0), 5u);
+    MonoBehaviour& enter = AddScript(ball, "PhysicsReportProbe");
+    EXPECT_EQ(reports(0), (0x214u << 8) | 5u);
+    MonoBehaviour& stay = AddScript(ball, "PhysicsStayProbe");
+    for (uint32_t shape = 0; shape < 2; ++shape)
+        EXPECT_EQ(reports(shape) >> 8, 0x21Cu) << shape;
+    EXPECT_EQ(reports(0) & 0xFF, 5u);
+    DestroyObject(&stay);
+    for (uint32_t shape = 0; shape < 2; ++shape)
+        EXPECT_EQ(reports(shape) >> 8, 0x214u) << shape;
+    DestroyObject(&enter);
+    for (uint32_t shape = 0; shape < 2; ++shape)
+        EXPECT_EQ(reports(shape) >> 8, 0u) << shape;
+    ASSERT_TRUE(bumper.GetTransform()->SetParent(nullptr, Transform::kWorldPositionStays));
 }
 
 TEST_F(PhysicsReportsScriptTest, AScriptFindsTheBodyAndColliderBesideItByTheirManagedClasses)
