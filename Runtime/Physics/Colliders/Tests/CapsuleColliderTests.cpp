@@ -3,6 +3,7 @@
 // creation's height through the physics module's object.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -15,6 +16,8 @@
 #include "Runtime/Physics/Manager/Tests/PhysicsModuleTest.h"
 #include "Runtime/Physics/Queries/PhysicsQuery.h"
 #include "Runtime/Player/Geometry/PrimitiveServices.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Renderers/MeshFilter.h"
 #include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
 #include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
 
@@ -175,6 +178,28 @@ TEST_F(CapsuleColliderTest, WithoutARendererPostResetGivesTheUprightDefaults)
     EXPECT_EQ(capsule.GetDirection(), 1);
     EXPECT_EQ(capsule.GetCenter().x, 0.0f);
     EXPECT_NEAR(capsule.GetShape()->GetGeometry().halfHeight, 5e-6f, 1e-9f);
+}
+
+TEST_F(CapsuleColliderTest, AddedAtRunTimeItFitsTheRenderersBoundsUpright)
+{
+    auto* mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
+    mesh->SetBounds(AABB(Vector3f(0.0f, 0.5f, 0.2f), Vector3f(0.5f, 1.0f, 0.25f)));
+    GameObject& drawn = MakeGameObject("drawn", {"MeshFilter", "MeshRenderer"}, Vector3f(4.0f, 0.0f, 0.0f));
+    Get<MeshFilter>(drawn)->SetSharedMesh(mesh->GetInstanceID());
+    drawn.AddComponentByName("CapsuleCollider", nullptr);
+    const CapsuleCollider& capsule = *Get<CapsuleCollider>(drawn);
+    EXPECT_EQ(capsule.GetRadius(), 0.5f);
+    EXPECT_EQ(capsule.GetHeight(), 2.0f);
+    EXPECT_EQ(capsule.GetDirection(), 1);
+    EXPECT_EQ(capsule.GetCenter(), Vector3f(0.0f, 0.5f, 0.2f));
+    ASSERT_NE(capsule.GetShape(), nullptr);
+    EXPECT_FLOAT_EQ(capsule.GetShape()->GetGeometry().radius, 0.5f);
+    EXPECT_FLOAT_EQ(capsule.GetShape()->GetGeometry().halfHeight, 0.5f);
+    // The top of the fitted capsule is the top of the bounds.
+    EXPECT_NEAR(RayDistance(Vector3f(4.0f, 10.0f, 0.2f), Vector3f(0.0f, -1.0f, 0.0f)), 8.5f, 1e-4f);
+    DestroyGameObject(drawn);
+    m_GameObjects.erase(std::find(m_GameObjects.begin(), m_GameObjects.end(), &drawn));
+    DestroyObjectInstance(mesh);
 }
 
 // Primitive creation's stand-in for the rendering layer's object.
