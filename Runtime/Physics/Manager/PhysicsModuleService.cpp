@@ -1,6 +1,7 @@
 #include "Runtime/Physics/Manager/PhysicsModuleService.h"
 
 #include <cmath>
+#include <cstdint>
 #include <new>
 
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
@@ -14,7 +15,9 @@
 #include "Runtime/Physics/Cooking/MeshCooking.h"
 #include "Runtime/Physics/Kit/KitMemoryStream.h"
 #include "Runtime/Physics/Kit/KitMeshes.h"
+#include "Runtime/Physics/Manager/PhysicsReports.h"
 #include "Runtime/Physics/Queries/PhysicsQuery.h"
+#include "Runtime/Physics/Services/ManagedCollision.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Physics/Colliders/BoxCollider.h"
 #include "Runtime/Physics/Colliders/CapsuleCollider.h"
@@ -126,6 +129,13 @@ public:
         }
         outShape = shape;
         return true;
+    }
+
+    MonoObject* ConvertCollisionToManaged(uint64_t collisionRecord) override
+    {
+        // The value the collision messages carry is the address of the step's record.
+        const auto* record = reinterpret_cast<const CollisionRecord*>(static_cast<uintptr_t>(collisionRecord));
+        return record != nullptr ? NewManagedCollision(*record) : nullptr;
     }
 
     PhysicsCollisionMesh* CreateMeshCollision(Object& mesh, bool convex) override

@@ -81,7 +81,7 @@ TEST_F(PhysicsModuleCallbacksTest, RegistrationAddsOneEntryToEachListAndTheyPubl
     CreatePhysicsModuleService();
     EXPECT_EQ(&GetPhysicsModuleInterface(), &published);
     // What the module does not build yet answers as the stand-in does.
-    EXPECT_EQ(published.ConvertCollisionToManaged(1), nullptr);
+    EXPECT_EQ(published.CreateHeightField(PhysicsHeightFieldDescription()), nullptr);
     DestroyPhysicsModuleService();
     EXPECT_FALSE(GetPhysicsModuleInterface().IsModulePresent());
     DestroyPhysicsModuleService();
