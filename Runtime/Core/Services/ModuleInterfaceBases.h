@@ -174,6 +174,15 @@ struct PhysicsColliderShape
     Object* mesh = nullptr;
 };
 
+/// A rigid body's pose and motion, as networking reads and applies it.
+struct PhysicsRigidbodyState
+{
+    float position[3] = {0.0f, 0.0f, 0.0f};
+    float rotation[4] = {0.0f, 0.0f, 0.0f, 1.0f}; // x, y, z, w
+    float velocity[3] = {0.0f, 0.0f, 0.0f};
+    float angularVelocity[3] = {0.0f, 0.0f, 0.0f};
+};
+
 class PhysicsModuleInterface : public ModuleInterface
 {
 public:
@@ -199,6 +208,33 @@ public:
         dynamic_array<Component*>& outColliders)
     {
         (void)gameObject, (void)includeInactive, (void)includeDisabled, (void)outColliders;
+    }
+    // The body operations take `body` as a Rigidbody; another component changes nothing and
+    // answers false or nothing written, as the stand-in does. Main thread.
+
+    /// Puts the body at the state's pose, then gives it the state's velocities (a rotation that is
+    /// not unit length is refused as the body's own setter refuses it).
+    virtual void SetRigidbodyState(Component& body, const PhysicsRigidbodyState& state) { (void)body, (void)state; }
+    virtual bool GetRigidbodyState(Component& body, PhysicsRigidbodyState& outState)
+    {
+        (void)body, (void)outState;
+        return false;
+    }
+    virtual bool GetRigidbodyVelocity(Component& body, Vector3f& outVelocity)
+    {
+        (void)body, (void)outVelocity;
+        return false;
+    }
+    /// The physics settings' gravity; false (nothing written) without them.
+    virtual bool GetGravity(Vector3f& outGravity)
+    {
+        (void)outGravity;
+        return false;
+    }
+    virtual bool IsKinematic(Component& body)
+    {
+        (void)body;
+        return false;
     }
     /// A new height field made from `description`, or null (no physics module). Main thread.
     virtual PhysicsHeightField* CreateHeightField(const PhysicsHeightFieldDescription& description)
@@ -226,6 +262,19 @@ public:
         (void)collisionRecord;
         return nullptr;
     }
+    /// The instance ID of the collider's own physic material (0 for none, for the stand-in and for
+    /// a component that is no collider). Main thread.
+    virtual int32_t GetColliderMaterial(Component& collider)
+    {
+        (void)collider;
+        return 0;
+    }
+    /// The instance ID of the mesh a mesh collider names (0 as above). Main thread.
+    virtual int32_t GetMeshColliderMesh(Component& collider)
+    {
+        (void)collider;
+        return 0;
+    }
     /// A collision mesh cooked from `mesh` (a Mesh) for the mesh to keep: its convex hull
     /// (`convex`) or its triangles, no inflation, no transform, skin width 0; null when cooking
     /// fails or there is no physics module. The caller owns it and hands it back to the release
@@ -234,6 +283,13 @@ public:
     {
         (void)mesh, (void)convex;
         return nullptr;
+    }
+    /// The cooked bytes of `mesh` (a Mesh): its hull (`convex`, inflated with `inflate`) or its
+    /// triangles, cooked with the mesh pre-processing word 2 for `firstWordFlag` (else 0).
+    /// `outBytes` is left empty when cooking fails or there is no physics module. Main thread.
+    virtual void CookPhysicsMeshToBytes(Object& mesh, bool convex, bool inflate, bool firstWordFlag, dynamic_array<uint8_t>& outBytes)
+    {
+        (void)mesh, (void)convex, (void)inflate, (void)firstWordFlag, (void)outBytes;
     }
     /// A collision mesh made from cooked bytes stored with a mesh (a convex hull for `convex`, else
     /// triangles), for the mesh to keep as it keeps CreateMeshCollision's; null when the bytes are
@@ -247,6 +303,13 @@ public:
     /// Gives back a triangle / convex collision mesh this interface made (null: nothing). Main thread.
     virtual void ReleaseTriangleMesh(PhysicsCollisionMesh* mesh) { (void)mesh; }
     virtual void ReleaseConvexMesh(PhysicsCollisionMesh* mesh) { (void)mesh; }
+    /// Pushes pending Transform changes to the physics world while automatic synchronisation is
+    /// on (before a reader of physics poses). Main thread.
+    virtual void AutoSyncTransforms() {}
+    /// The physics settings' automatic synchronisation, which a caller may turn off around a
+    /// batch of Transform writes and back on afterwards; false without them. Main thread.
+    virtual bool GetAutoSyncTransforms() { return false; }
+    virtual void SetAutoSyncTransforms(bool on) { (void)on; }
 };
 
 /// The text rendering module, as core code sees it.

@@ -11,10 +11,13 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
 #include "Runtime/Physics/Cooking/MeshCooking.h"
 #include "Runtime/Physics/Kit/KitMemoryStream.h"
 #include "Runtime/Physics/Kit/KitMeshes.h"
+#include "Runtime/Physics/Bodies/Rigidbody.h"
+#include "Runtime/Physics/Manager/PhysicsManager.h"
 #include "Runtime/Physics/Manager/PhysicsReports.h"
 #include "Runtime/Physics/Queries/PhysicsQuery.h"
 #include "Runtime/Physics/Services/ManagedCollision.h"
@@ -60,6 +63,66 @@ public:
     {
         if (PhysicsQuery* query = GetPhysicsQuery())
             query->OverlapBoxWithCallback(centre, halfExtents, rotation, static_cast<uint32_t>(layerMask), queryTriggerInteraction, visitor);
+    }
+
+    void GetColliders(GameObject& gameObject, bool includeInactive, bool includeDisabled, dynamic_array<Component*>& outColliders) override
+    {
+        const size_t first = outColliders.size();
+        gameObject.GetComponentsOfType(includeInactive, *Collider::GetClassTypeRecord(), outColliders);
+        if (includeDisabled)
+            return;
+        // A disabled one takes the last entry in its place: the order of the rest is not kept.
+        for (size_t i = first; i < outColliders.size();)
+        {
+            if (static_cast<const Collider*>(outColliders[i])->GetEnabled())
+                ++i;
+            else
+            {
+                outColliders[i] = outColliders.back();
+                outColliders.pop_back();
+            }
+        }
+    }
+
+    void SetRigidbodyState(Component& component, const PhysicsRigidbodyState& state) override
+    {
+        if (!IsOfClass<Rigidbody>(component))
+            return;
+        Rigidbody& body = static_cast<Rigidbody&>(component);
+        body.SetPosition(Vector3f(state.position[0], state.position[1], state.position[2]));
+        body.SetRotation(Quaternionf(state.rotation[0], state.rotation[1], state.rotation[2], state.rotation[3]));
+        body.SetVelocity(Vector3f(state.velocity[0], state.velocity[1], state.velocity[2]));
+        body.SetAngularVelocity(Vector3f(state.angularVelocity[0], state.angularVelocity[1], state.angularVelocity[2]));
+    }
+    bool GetRigidbodyState(Component& component, PhysicsRigidbodyState& outState) override
+    {
+        if (!IsOfClass<Rigidbody>(component))
+            return false;
+        const Rigidbody& body = static_cast<const Rigidbody&>(component);
+        StoreVector(body.GetPosition(), outState.position);
+        StoreRotation(body.GetRotation(), outState.rotation);
+        StoreVector(body.GetVelocity(), outState.velocity);
+        StoreVector(body.GetAngularVelocity(), outState.angularVelocity);
+        return true;
+    }
+    bool GetRigidbodyVelocity(Component& component, Vector3f& outVelocity) override
+    {
+        if (!IsOfClass<Rigidbody>(component))
+            return false;
+        outVelocity = static_cast<const Rigidbody&>(component).GetVelocity();
+        return true;
+    }
+    bool GetGravity(Vector3f& outGravity) override
+    {
+        const PhysicsManager* manager = GetPhysicsManagerIfExists();
+        if (manager == nullptr)
+            return false;
+        outGravity = manager->GetGravity();
+        return true;
+    }
+    bool IsKinematic(Component& component) override
+    {
+        return IsOfClass<Rigidbody>(component) && static_cast<const Rigidbody&>(component).GetIsKinematic();
     }
 
     bool DescribeColliderShape(Component* component, PhysicsColliderShape& outShape) override
@@ -138,11 +201,29 @@ public:
         return record != nullptr ? NewManagedCollision(*record) : nullptr;
     }
 
+    int32_t GetColliderMaterial(Component& component) override
+    {
+        return IsOfClass<Collider>(component) ? static_cast<const Collider&>(component).GetMaterial() : 0;
+    }
+    int32_t GetMeshColliderMesh(Component& component) override
+    {
+        return IsOfClass<MeshCollider>(component) ? static_cast<const MeshCollider&>(component).GetSharedMesh() : 0;
+    }
+
     PhysicsCollisionMesh* CreateMeshCollision(Object& mesh, bool convex) override
     {
         if (!mesh.GetTypeRecord()->IsDerivedFrom(*Mesh::GetClassTypeRecord()))
             return nullptr;
         return CollisionMeshFromKitMesh(CreatePhysicsMeshFromMesh(static_cast<Mesh&>(mesh), convex, false, Matrix4x4f::identity, 0, 0.0f));
+    }
+    void CookPhysicsMeshToBytes(Object& mesh, bool convex, bool inflate, bool firstWordFlag, dynamic_array<uint8_t>& outBytes) override
+    {
+        if (!mesh.GetTypeRecord()->IsDerivedFrom(*Mesh::GetClassTypeRecord()))
+        {
+            outBytes.clear();
+            return;
+        }
+        ::CookPhysicsMeshToBytes(static_cast<const Mesh&>(mesh), convex, inflate, firstWordFlag, outBytes);
     }
     PhysicsCollisionMesh* CreateMeshCollisionFromBytes(bool convex, const uint8_t* data, size_t length) override
     {
@@ -164,6 +245,22 @@ public:
     {
         if (mesh != nullptr)
             KitMeshFromCollisionMesh(mesh)->Release();
+    }
+
+    void AutoSyncTransforms() override
+    {
+        if (PhysicsManager* manager = GetPhysicsManagerIfExists())
+            manager->AutoSyncTransforms();
+    }
+    bool GetAutoSyncTransforms() override
+    {
+        const PhysicsManager* manager = GetPhysicsManagerIfExists();
+        return manager != nullptr && manager->GetAutoSyncTransforms();
+    }
+    void SetAutoSyncTransforms(bool on) override
+    {
+        if (PhysicsManager* manager = GetPhysicsManagerIfExists())
+            manager->SetAutoSyncTransforms(on);
     }
 };
 
