@@ -30,35 +30,38 @@ int32_t s_BodyAnimatedSystem = -1;
 int32_t s_ColliderHierarchySystem = -1;
 int32_t s_BodyHierarchySystem = -1;
 
-// A re-parented subtree's bodies are at new depths.
-void BodyParentsChanged(const TransformHandle* handles, int32_t count)
+// The GameObject of each re-parented transform the hierarchy system hands over.
+template<class Visit>
+void ForEachHandleGameObject(const TransformHandle* handles, int32_t count, Visit visit)
 {
     for (int32_t i = 0; i < count; ++i)
     {
         Transform* transform = handles[i].hierarchy->transformObjects[handles[i].index];
-        GameObject* gameObject = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
-        if (gameObject == nullptr)
-            continue;
-        if (auto* body = static_cast<Rigidbody*>(FindComponentOfType(*gameObject, *Rigidbody::GetClassTypeRecord())))
-            body->UpdateOrdering();
+        if (GameObject* gameObject = transform != nullptr ? transform->GetGameObjectPtr() : nullptr)
+            visit(*gameObject);
     }
 }
 
+// Colliders look for their body again.
 void ColliderParentsChanged(const TransformHandle* handles, int32_t count)
 {
-    for (int32_t i = 0; i < count; ++i)
-    {
-        Transform* transform = handles[i].hierarchy->transformObjects[handles[i].index];
-        GameObject* gameObject = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
-        if (gameObject == nullptr)
-            continue;
-        for (int32_t c = 0; c < gameObject->GetComponentCount(); ++c)
+    ForEachHandleGameObject(handles, count, [](GameObject& gameObject) {
+        for (int32_t c = 0; c < gameObject.GetComponentCount(); ++c)
         {
-            Component& component = gameObject->GetComponentAtIndex(c);
+            Component& component = gameObject.GetComponentAtIndex(c);
             if (component.GetTypeRecord()->IsDerivedFrom(*Collider::GetClassTypeRecord()))
                 static_cast<Collider&>(component).UpdateRigidbodyAttachment();
         }
-    }
+    });
+}
+
+// A re-parented subtree's bodies are at new depths.
+void BodyParentsChanged(const TransformHandle* handles, int32_t count)
+{
+    ForEachHandleGameObject(handles, count, [](GameObject& gameObject) {
+        if (auto* body = static_cast<Rigidbody*>(FindComponentOfType(gameObject, *Rigidbody::GetClassTypeRecord())))
+            body->UpdateOrdering();
+    });
 }
 } // namespace
 

@@ -2,45 +2,25 @@
 // managed hit object the physics module made, with its fields in the managed class's order.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
-#include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/Mono/ScriptMessageCalls.h"
-#include "Runtime/Mono/Tests/BehaviourTestScene.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageData.h"
 #include "Runtime/Objects/Messages/MessageParameterIdentities.h"
 #include "Runtime/Physics/Character/CharacterController.h"
 #include "Runtime/Physics/Character/ControllerColliderHit.h"
 #include "Runtime/Physics/Colliders/BoxCollider.h"
-#include "Runtime/Physics/Manager/Tests/PhysicsModuleTest.h"
+#include "Runtime/Physics/Manager/Tests/PhysicsScriptTest.h"
 
 namespace
 {
-class ControllerColliderHitScriptTest : public PhysicsModuleTest
-{
-protected:
-    void SetUp() override
-    {
-        m_Scripts = std::make_unique<BehaviourTestScene>();
-        ASSERT_TRUE(m_Scripts->Start());
-        InstallScriptMessageHandlers();
-        PhysicsModuleTest::SetUp();
-    }
-    void TearDown() override
-    {
-        PhysicsModuleTest::TearDown();
-        m_Scripts.reset();
-    }
-    std::unique_ptr<BehaviourTestScene> m_Scripts;
-};
+using ControllerColliderHitScriptTest = PhysicsScriptTest;
 
 TEST_F(ControllerColliderHitScriptTest, AHitReachesTheScriptWithItsFields)
 {
     GameObject& wall = MakeGameObject("wall", {"BoxCollider"}, Vector3f(2.0f, 0.0f, 0.0f));
     GameObject& mover = MakeGameObject("mover", {}, Vector3f());
-    m_Scripts->LoadScript(mover, "ControllerHitProbe", true);
+    AddScript(mover, "ControllerHitProbe");
     TakeBehaviourLog();
     ControllerHitRecord record;
     record.collider = Get<BoxCollider>(wall);
@@ -70,7 +50,7 @@ protected:
         GameObject& wall = MakeGameObject("wall", {"BoxCollider"}, Vector3f(0.0f, 1.5f, 2.0f));
         Get<BoxCollider>(wall)->SetSize(Vector3f(10.0f, 3.0f, 1.0f));
         GameObject& mover = MakeGameObject("mover", {"CharacterController"}, Vector3f(0.0f, 1.08f, 0.0f));
-        m_Scripts->LoadScript(mover, script, true);
+        AddScript(mover, script);
         TakeBehaviourLog();
         return *Get<CharacterController>(mover);
     }

@@ -5,12 +5,8 @@
 // the object model's script seam.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
-#include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/Mono/ScriptMessageCalls.h"
-#include "Runtime/Mono/Tests/BehaviourTestScene.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Physics/Bodies/Rigidbody.h"
 #include "Runtime/Physics/Colliders/BoxCollider.h"
@@ -19,7 +15,7 @@
 #include "Runtime/Physics/Kit/KitReports.h"
 #include "Runtime/Physics/Kit/KitScene.h"
 #include "Runtime/Physics/Kit/KitShape.h"
-#include "Runtime/Physics/Manager/Tests/PhysicsModuleTest.h"
+#include "Runtime/Physics/Manager/Tests/PhysicsScriptTest.h"
 
 namespace
 {
@@ -55,36 +51,19 @@ std::string ActorGameObjectName(const KitActor* actor)
     return collider != nullptr ? collider->GetGameObjectPtr()->GetName() : "none";
 }
 
-class PhysicsReportsScriptTest : public PhysicsModuleTest
+class PhysicsReportsScriptTest : public PhysicsScriptTest
 {
 protected:
-    void SetUp() override
-    {
-        m_Scripts = std::make_unique<BehaviourTestScene>();
-        ASSERT_TRUE(m_Scripts->Start());
-        // The script class's initialisation, which the test runner does not run for every class.
-        InstallScriptMessageHandlers();
-        PhysicsModuleTest::SetUp();
-    }
     void TearDown() override
     {
         GetPhysicsScene()->SetSimulationEventCallback(m_Manager);
-        PhysicsModuleTest::TearDown();
-        m_Scripts.reset();
-    }
-    // A script component as a scene load makes it: its GameObject's message interests take the
-    // script's, which decide what the step reports.
-    MonoBehaviour& AddScript(GameObject& gameObject, const char* className)
-    {
-        return m_Scripts->LoadScript(gameObject, className, true);
+        PhysicsScriptTest::TearDown();
     }
     void Step(int count)
     {
         for (int i = 0; i < count; ++i)
             m_Manager->Simulate(0.02f);
     }
-
-    std::unique_ptr<BehaviourTestScene> m_Scripts;
 };
 
 TEST_F(PhysicsReportsScriptTest, ADroppedBallPassesATriggerAndLandsInOrder)

@@ -3,12 +3,8 @@
 // velocity and the normals turned its way, and the record's contact points in order.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
-#include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/Mono/ScriptMessageCalls.h"
-#include "Runtime/Mono/Tests/BehaviourTestScene.h"
 #include "Runtime/Objects/Messages/MessageData.h"
 #include "Runtime/Objects/Messages/ModuleMessages.h"
 #include "Runtime/Physics/Bodies/Rigidbody.h"
@@ -16,32 +12,28 @@
 #include "Runtime/Physics/Colliders/SphereCollider.h"
 #include "Runtime/Physics/Manager/PhysicsModuleService.h"
 #include "Runtime/Physics/Manager/PhysicsReports.h"
-#include "Runtime/Physics/Manager/Tests/PhysicsModuleTest.h"
+#include "Runtime/Physics/Manager/Tests/PhysicsScriptTest.h"
 
 namespace
 {
-class ManagedCollisionTest : public PhysicsModuleTest
+class ManagedCollisionTest : public PhysicsScriptTest
 {
 protected:
     void SetUp() override
     {
-        m_Scripts = std::make_unique<BehaviourTestScene>();
-        ASSERT_TRUE(m_Scripts->Start());
-        InstallScriptMessageHandlers();
-        // Before the fixture counts the "Physics" bytes: the object is the module's, not a test's.
+        PhysicsScriptTest::SetUp();
         CreatePhysicsModuleService();
-        PhysicsModuleTest::SetUp();
         m_Block = &MakeGameObject("block", {"BoxCollider", "Rigidbody"}, Vector3f(0.0f, 5.0f, 0.0f));
         m_Ball = &MakeGameObject("ball", {"SphereCollider"}, Vector3f(0.0f, 5.0f, 3.0f));
-        m_Scripts->LoadScript(*m_Block, "PhysicsCollisionProbe", true);
-        m_Scripts->LoadScript(*m_Ball, "PhysicsCollisionProbe", true);
+        AddScript(*m_Block, "PhysicsCollisionProbe");
+        AddScript(*m_Ball, "PhysicsCollisionProbe");
         TakeBehaviourLog();
     }
     void TearDown() override
     {
-        PhysicsModuleTest::TearDown();
+        // The module's object goes before the fixture compares the "Physics" bytes.
         DestroyPhysicsModuleService();
-        m_Scripts.reset();
+        PhysicsScriptTest::TearDown();
     }
     // The record as the step sends it: side 0's receiver with flip 0, then side 1's with flip 1.
     std::string Deliver(CollisionRecord& record)
@@ -66,7 +58,6 @@ protected:
         return record;
     }
 
-    std::unique_ptr<BehaviourTestScene> m_Scripts;
     GameObject* m_Block = nullptr;
     GameObject* m_Ball = nullptr;
 };
@@ -97,8 +88,8 @@ TEST_F(ManagedCollisionTest, ALandingBodyAndTheGroundHearOppositeVelocitiesWithT
 {
     GameObject& ground = MakeGameObject("ground", {"BoxCollider"}, Vector3f(20.0f, -0.5f, 0.0f), Vector3f(10.0f, 1.0f, 10.0f));
     GameObject& drop = MakeGameObject("drop", {"SphereCollider", "Rigidbody"}, Vector3f(20.0f, 1.0f, 0.0f));
-    m_Scripts->LoadScript(ground, "PhysicsCollisionProbe", true);
-    m_Scripts->LoadScript(drop, "PhysicsCollisionProbe", true);
+    AddScript(ground, "PhysicsCollisionProbe");
+    AddScript(drop, "PhysicsCollisionProbe");
     TakeBehaviourLog();
     std::string log;
     for (int i = 0; i < 50 && log.empty(); ++i)
