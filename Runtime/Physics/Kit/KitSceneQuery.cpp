@@ -109,7 +109,14 @@ struct KitHitCollector
 
 btTransform ShapeWorldPose(const KitActor& actor, const KitShape& shape)
 {
-    return actor.GetBulletObject()->getWorldTransform() * ToBullet(actor.GetMassFrame()).inverse() * ToBullet(shape.GetLocalPose());
+    const btTransform& object = actor.GetBulletObject()->getWorldTransform();
+    // A shape at its actor's origin on an actor whose centre of mass is its origin (most of them,
+    // and every query candidate pays for this): Bullet's frame is the shape's, as the products
+    // below would give it exactly.
+    const bool centred = IsIdentityPose(actor.GetMassFrame());
+    if (centred && IsIdentityPose(shape.GetLocalPose()))
+        return object;
+    return (centred ? object : object * ToBullet(actor.GetMassFrame()).inverse()) * ToBullet(shape.GetLocalPose());
 }
 
 // Walks the objects the broadphase finds along the ray and tests each filtered shape on its own.
