@@ -875,6 +875,9 @@ public:
         (void)eye;
         return nullptr;
     }
+    /// True when the sky is drawn for a stereo camera as for a mono one (the sky's own infinite
+    /// projection); false keeps each eye's projection and fits the sky inside the far plane.
+    virtual bool QuerySkyboxMono() const { return false; }
     /// True when the eye textures cannot be multisampled directly, so a multisampled stack renders
     /// into intermediate textures that are resolved into them.
     virtual bool NeedsMultisampleResolve() const { return false; }

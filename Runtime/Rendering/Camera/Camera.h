@@ -494,7 +494,8 @@ public:
     /// The rendering path really used: the tier's for -1; the deferred paths fall back to forward
     /// (1) where they cannot run.
     int32_t GetActualRenderingPath() const;
-    /// The skybox material of the scene's render settings, or null.
+    /// The material of the enabled Skybox on the camera's GameObject when it has one, else the
+    /// skybox material of the scene's render settings; null when neither.
     Material* GetSkyboxMaterial() const;
     /// The background colour as a clear receives it: linear in a linear colour space.
     ColorRGBAf GetClearBackgroundColor() const;

@@ -21,6 +21,7 @@
 #include "Runtime/Rendering/Camera/CameraStackRenderState.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Core/GraphicsClear.h"
+#include "Runtime/Rendering/Lighting/Sky/Skybox.h"
 #include "Runtime/Rendering/RenderSettings/RenderSettings.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTargetBinding.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
@@ -281,6 +282,8 @@ int32_t Camera::GetActualRenderingPath() const
 
 Material* Camera::GetSkyboxMaterial() const
 {
+    if (Material* own = FindCustomSkyboxMaterial(*this))
+        return own;
     const RenderSettings* settings = GetRenderSettings();
     return settings != nullptr ? settings->GetSkyboxMaterial() : nullptr;
 }

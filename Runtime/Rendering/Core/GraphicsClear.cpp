@@ -116,17 +116,10 @@ void ClearWithSkybox(bool clearDepth, Camera* camera)
     SaveDeviceMatrices(saved, *device);
     Matrix4x4f projection;
     camera->GetSkyboxProjectionMatrix(projection, kSkyboxClearNear);
-    // The sky is infinitely far: only the camera's orientation moves it.
-    Matrix4x4f view = camera->GetWorldToCameraMatrix();
-    view.SetPosition(Vector3f(0.0f, 0.0f, 0.0f));
+    // The sky follows the camera (DrawSkybox centres it on the camera's position).
     device->SetProjectionMatrix(projection);
-    device->SetViewMatrix(view);
-    device->SetWorldMatrix(Matrix4x4f::identity);
-    // The cube is seen from inside.
-    const bool backface = device->GetUserBackfaceMode();
-    device->SetUserBackfaceMode(true);
-    DrawSkybox(*skybox);
-    device->SetUserBackfaceMode(backface);
+    device->SetViewMatrix(camera->GetWorldToCameraMatrix());
+    DrawSkybox(skybox, *camera);
     RestoreDeviceMatrices(saved);
 }
 } // namespace GL

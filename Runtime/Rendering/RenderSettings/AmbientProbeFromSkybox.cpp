@@ -1,7 +1,5 @@
 #include "Runtime/Rendering/RenderSettings/AmbientProbeFromSkybox.h"
 
-#include "Runtime/GfxDevice/ShaderState/BuiltinShaderParamValues.h"
-#include "Runtime/GfxDevice/ShaderState/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
@@ -11,7 +9,6 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/Math/Vector4.h"
 #include "Runtime/Rendering/Camera/RenderStateSnapshot.h"
 #include "Runtime/Rendering/Lighting/SkyboxDraw.h"
 #include "Runtime/Rendering/Materials/Material.h"
@@ -25,13 +22,6 @@ namespace
 constexpr int32_t kSixSidedSkyboxPassCount = 6;
 // Colour, depth and stencil.
 constexpr uint32_t kAmbientProbeClearAll = 7;
-
-// What a skybox that draws a sun takes as the sun's direction. RenderSettings::GetSun answers
-// null until lights exist, and without a sun the skybox's light comes straight down the z axis.
-Vector3f GetSkyboxSunDirection()
-{
-    return Vector3f(0.0f, 0.0f, -1.0f);
-}
 } // namespace
 
 bool RenderSkyboxToAmbientProbe(Material* skybox, SphericalHarmonicsL2& output)
@@ -83,20 +73,11 @@ bool RenderSkyboxToAmbientProbe(Material* skybox, SphericalHarmonicsL2& output)
     SaveRenderState(saved, shaderState.GetGlobalSheet());
     Image image(size, size, imageFormat);
     RenderTexture::SetActive(target, 0, -1, 0);
-    // The cube is seen from inside.
-    device->SetUserBackfaceMode(true);
     Matrix4x4f projection;
     projection.SetPerspective(90.0f, 1.0f, 0.1f, 10.0f);
     device->SetProjectionMatrix(projection);
 
-    BuiltinShaderParamValues& builtins = device->GetBuiltinParamValues();
-    int32_t lightPosition = -1, lightColor = -1;
-    FindBuiltinVectorParam("_WorldSpaceLightPos0", &lightPosition);
-    FindBuiltinVectorParam("_LightColor0", &lightColor);
-    const Vector3f sun = GetSkyboxSunDirection();
-    builtins.GetWritableVectorParam(lightPosition) = Vector4f(sun.x, sun.y, sun.z, 0.0f);
-    builtins.GetWritableVectorParam(lightColor) = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
-    builtins.SetDirty();
+    SetupSkyboxLighting(*device);
 
     // A half-float target holds linear values whatever its sRGB flag says: float formats have no
     // sRGB storage (the flag only drops for the device's default high-range format).
@@ -114,7 +95,7 @@ bool RenderSkyboxToAmbientProbe(Material* skybox, SphericalHarmonicsL2& output)
         if (sixSided)
             DrawSkyboxFace(*skybox, axes.sixSidedPass);
         else
-            DrawSkybox(*skybox);
+            DrawSkySphere(*skybox);
         // Without one face the probe would be lopsided, not merely darker: none is given.
         readAll = device->ReadbackImage(0, 0, size, size, static_cast<uint8_t*>(image.data), imageFormat);
         if (!readAll)
@@ -122,7 +103,6 @@ bool RenderSkyboxToAmbientProbe(Material* skybox, SphericalHarmonicsL2& output)
         AddAmbientProbeFace(face, static_cast<const uint8_t*>(image.data), imageFormat, convert, output);
     }
 
-    device->SetUserBackfaceMode(false);
     RestoreRenderState(saved, shaderState.GetGlobalSheet());
     pool->ReleaseTempBuffer(target);
     if (beganFrame)

@@ -39,6 +39,7 @@
 #include "Runtime/Rendering/Lighting/Probes/ReflectionProbe.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbeScriptOperations.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbes.h"
+#include "Runtime/Rendering/Lighting/SkyboxDraw.h"
 #include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/Images/ScreenCapture.h"
 #include "Runtime/Rendering/Core/RendererUpdateManager.h"
@@ -82,6 +83,7 @@ public:
     void ReleaseErrorShader() override { ::ReleaseErrorShader(); }
     void UpdateBuiltinTimeParams(float time) override { ::UpdateBuiltinTimeParams(time); }
     void InitializeMeshGraphics() override { ResolveStaticVertexLayouts(); }
+    void ReleaseResourceGraphics() override { ReleaseSkyboxBuffers(); }
     void ResolveGraphicsSettingsReferences() override
     {
         if (GraphicsSettings* settings = GetGraphicsSettingsPtr())

@@ -2,7 +2,7 @@
 // A stand-in XR device for the stereo tests: an active device whose answers are plain settable
 // fields (field of view, eye separation, per-eye view and projection matrices, the single-pass
 // mode 0 to 3, two eye textures and their descriptor, the combined culling matrices, the eye
-// viewport and aspect, the partial-target answer) and which records the cameras, the stereo and
+// viewport and aspect, the partial-target answer, the sky's mono answer) and which records the cameras, the stereo and
 // eye begins and ends and the stack notifications it is told about. Install() publishes it as the XR device until it is destroyed
 // or Uninstall() runs. Main thread.
 #include <cstdint>
@@ -39,6 +39,7 @@ public:
     bool GetEyeTextureDescriptor(RenderTextureDescriptor& out) const override;
     bool GetEyeTextureFormat(int32_t& format) const override;
     RenderTexture* GetEyeTexture(int32_t eye) const override;
+    bool QuerySkyboxMono() const override { return skyboxMono; }
     bool NeedsMultisampleResolve() const override { return needsMultisampleResolve; }
     bool GetViewportRect(int32_t kind, Rectf& out) const override;
     void BeginStereoRender(Object& camera, bool singleCull) override
@@ -73,6 +74,7 @@ public:
     RenderTextureDescriptor eyeTextureDescriptor;
     bool hasEyeTextures = true;
     RenderTexture* eyeTextures[2] = {nullptr, nullptr};
+    bool skyboxMono = false;
     bool needsMultisampleResolve = false;
     bool hasViewportRect = false;
     Rectf viewportRect;
