@@ -106,14 +106,14 @@ TEST_F(AmbientProbeFromSkyboxTest, EveryFaceIsClearedAndReadBackAndTheStateGiven
     const TracedGfxCall* read = trace.FindLastCall(kProbeSlotReadbackImage);
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->arguments.substr(0, 14), "0, 0, 64, 64, ") << read->arguments;
-    // The back-face mode goes on for the faces and off again.
-    std::vector<std::string> backface;
+    // The sky's triangles face its centre: the back-face mode is never inverted for them.
     for (const TracedGfxCall& call : trace.GetCalls())
+    {
         if (call.slot == kProbeSlotSetUserBackfaceMode)
-            backface.push_back(call.arguments);
-    ASSERT_GE(backface.size(), 2u);
-    EXPECT_EQ(backface.front(), "true");
-    EXPECT_EQ(backface.back(), "false");
+        {
+            EXPECT_EQ(call.arguments, "false");
+        }
+    }
 
     // The previous target, matrices and pool state are back.
     EXPECT_EQ(RenderTexture::GetActive(0), previous);
