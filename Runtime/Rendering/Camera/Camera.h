@@ -599,8 +599,8 @@ public:
     void GrabTargetIntoIntermediate();
     /// The GameObject's enabled GUI layer draws (none exists yet: nothing).
     void RenderGUILayer(GlobalShaderState& renderState);
-    /// Command buffers at events 23 and 24 around the lens flares, then "OnRenderObject". False
-    /// when the callbacks or the scripts destroyed the camera.
+    /// Command buffers at events 23 and 24 around the halos and the lens flares, then
+    /// "OnRenderObject". False when the callbacks or the scripts destroyed the camera.
     bool RenderHalosAndLensFlares(CullResults& results, GlobalShaderState& renderState, uint32_t flags);
     /// Per-render state dropped; depth textures back to the pool; a mono camera's shadow cache
     /// emptied. `results` may be null.

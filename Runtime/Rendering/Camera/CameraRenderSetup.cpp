@@ -30,6 +30,7 @@
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Lighting/FlareLayer.h"
 #include "Runtime/Rendering/Lighting/FlareManager.h"
+#include "Runtime/Rendering/Lighting/Sky/HaloRenderer.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Rendering/RenderLoops/RenderLoop.h"
@@ -331,14 +332,14 @@ void Camera::RenderGUILayer(GlobalShaderState& renderState)
 
 bool Camera::RenderHalosAndLensFlares(CullResults& results, GlobalShaderState& renderState, uint32_t flags)
 {
-    (void)results;
-    (void)renderState;
     (void)flags;
     if (!ExecuteCommandBuffersForEvent(kEventBeforeHaloAndLensFlares, renderState))
         return false;
-    // No halo renderer exists yet; the lens flares draw for a camera whose GameObject carries an
-    // enabled FlareLayer, with the camera's view matrix.
+    // Halos draw for every camera; the lens flares for a camera whose GameObject carries an
+    // enabled FlareLayer. Both with the camera's view matrix.
     const Matrix4x4f& worldToCamera = GetWorldToCameraMatrix();
+    if (ShouldRenderHalos(&results))
+        RenderHalos(&results, renderState, worldToCamera);
     if (const GameObject* gameObject = GetGameObjectPtr())
     {
         const FlareLayer* layer =

@@ -3,6 +3,8 @@
 // without one, its background colour.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -91,6 +93,7 @@ TEST_F(GLCameraOperationsTest, ClearWithSkyboxNeedsACameraAndClearsToItsBackgrou
 namespace
 {
 constexpr int32_t kGLSkyboxSetUserBackfaceModeSlot = 24;
+constexpr int32_t kGLSkyboxSetWorldMatrixSlot = 29;
 
 class GLSkyboxClearTest : public RenderSettingsTest
 {
@@ -114,7 +117,7 @@ protected:
 };
 } // namespace
 
-TEST_F(GLSkyboxClearTest, TheSkyboxDrawsFromInsideAroundTheCamerasOrientationAndTheStateComesBack)
+TEST_F(GLSkyboxClearTest, TheSkyboxDrawsAroundTheCameraWithItsViewAndTheStateComesBack)
 {
     RenderSettings* settings = Make<RenderSettings>();
     ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerRenderSettings, settings));
@@ -130,17 +133,24 @@ TEST_F(GLSkyboxClearTest, TheSkyboxDrawsFromInsideAroundTheCamerasOrientationAnd
     GL::ClearWithSkybox(false, &camera);
 
     EXPECT_TRUE(Arguments(kGLCameraClearSlot).empty()) << "the sky covers the colour";
-    EXPECT_EQ(Arguments(kGLSkyboxSetUserBackfaceModeSlot), (std::vector<std::string>{"true", "false"}));
-    // Drawn with the camera's view less its position, then the device's matrices are back.
-    Matrix4x4f skyView = camera.GetWorldToCameraMatrix();
-    skyView.SetPosition(Vector3f(0.0f, 0.0f, 0.0f));
+    EXPECT_TRUE(Arguments(kGLSkyboxSetUserBackfaceModeSlot).empty()) << "the sky's triangles face its centre";
+    // Drawn with the camera's view around a cube centred on the camera, ten times the far plane
+    // away, then the device's matrices are back.
+    Matrix4x4f skyWorld;
+    const float scale = camera.GetFar() * 10.0f;
+    skyWorld.SetScale(Vector3f(scale, scale, scale));
+    skyWorld.SetPosition(Vector3f(5.0f, 6.0f, 7.0f));
     TracingGfxDevice reference;
-    reference.SetViewMatrix(skyView);
-    const TracedGfxCall* expectedView = reference.GetTrace().FindLastCall(reference.GetTrace().GetCalls().back().slot);
-    ASSERT_NE(expectedView, nullptr);
-    const std::vector<std::string> views = Arguments(expectedView->slot);
-    ASSERT_EQ(views.size(), 2u);
-    EXPECT_EQ(views[0], expectedView->arguments);
+    reference.SetViewMatrix(camera.GetWorldToCameraMatrix());
+    const TracedGfxCall expectedView = reference.GetTrace().GetCalls().back();
+    reference.SetWorldMatrix(skyWorld);
+    const TracedGfxCall* expectedWorld = reference.GetTrace().FindLastCall(kGLSkyboxSetWorldMatrixSlot);
+    ASSERT_NE(expectedWorld, nullptr);
+    const std::vector<std::string> views = Arguments(expectedView.slot);
+    ASSERT_GE(views.size(), 2u);
+    EXPECT_EQ(views[0], expectedView.arguments);
+    const std::vector<std::string> worlds = Arguments(kGLSkyboxSetWorldMatrixSlot);
+    EXPECT_NE(std::find(worlds.begin(), worlds.end(), expectedWorld->arguments), worlds.end());
     EXPECT_TRUE(CompareApproximately(m_Device.GetViewMatrix(), view, 0.0f));
     EXPECT_TRUE(CompareApproximately(m_Device.GetProjectionMatrix(), projection, 0.0f));
 }
