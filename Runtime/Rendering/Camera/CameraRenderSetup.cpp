@@ -31,12 +31,12 @@
 #include "Runtime/Rendering/Lighting/FlareLayer.h"
 #include "Runtime/Rendering/Lighting/FlareManager.h"
 #include "Runtime/Rendering/Lighting/Sky/HaloRenderer.h"
+#include "Runtime/Rendering/Renderers/BillboardCameraParams.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Rendering/RenderLoops/RenderLoop.h"
 #include "Runtime/Rendering/Shadows/ShadowSupport.h"
 #include "Runtime/Rendering/Shaders/BuiltinTimeParams.h"
-#include "Runtime/Rendering/Shaders/ShaderKeywords.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTextureCapabilities.h"
@@ -57,9 +57,6 @@ struct CameraBuiltinIndices
     int32_t screenParams = -1;
     int32_t zBufferParams = -1;
     int32_t orthoParams = -1;
-    int32_t billboardNormal = -1;
-    int32_t billboardTangent = -1;
-    int32_t billboardCameraParams = -1;
     int32_t worldToCamera = -1;
     int32_t cameraToWorld = -1;
     int32_t cameraProjection = -1;
@@ -79,9 +76,6 @@ const CameraBuiltinIndices& GetCameraBuiltinIndices()
         FindBuiltinVectorParam("_ScreenParams", &indices.screenParams);
         FindBuiltinVectorParam("_ZBufferParams", &indices.zBufferParams);
         FindBuiltinVectorParam("quelt_OrthoParams", &indices.orthoParams);
-        FindBuiltinVectorParam("quelt_BillboardNormal", &indices.billboardNormal);
-        FindBuiltinVectorParam("quelt_BillboardTangent", &indices.billboardTangent);
-        FindBuiltinVectorParam("quelt_BillboardCameraParams", &indices.billboardCameraParams);
         FindBuiltinMatrixParam("quelt_WorldToCamera", &indices.worldToCamera);
         FindBuiltinMatrixParam("quelt_CameraToWorld", &indices.cameraToWorld);
         FindBuiltinMatrixParam("quelt_CameraProjection", &indices.cameraProjection);
@@ -141,24 +135,10 @@ void Camera::SetupRender(GlobalShaderState& renderState, const CameraMatrices& m
     // level asks for it.
     if (GfxDevice* device = GetGfxDevice())
     {
-        const CameraBuiltinIndices& indices = GetCameraBuiltinIndices();
-        BuiltinShaderParamValues& store = device->GetBuiltinParamValues();
-        const Matrix4x4f& view = matrices.viewMatrix;
-        // Rows 0 and 2 of the view matrix are the camera's right and backward axes in world space.
-        const Vector3f right(view.Get(0, 0), view.Get(0, 1), view.Get(0, 2));
-        const Vector3f back(view.Get(2, 0), view.Get(2, 1), view.Get(2, 2));
-        store.GetWritableVectorParam(indices.billboardNormal) = Vector4f(back.x, back.y, back.z, 0.0f);
-        store.GetWritableVectorParam(indices.billboardTangent) = Vector4f(right.x, right.y, right.z, 0.0f);
         const QualitySetting* quality = CurrentQuality();
         const bool facePosition = quality != nullptr && quality->billboardsFaceCameraPosition;
-        const Vector3f& position = matrices.worldPosition;
-        store.GetWritableVectorParam(indices.billboardCameraParams) =
-            Vector4f(position.x, position.y, position.z, 0.0f);
-        static const int32_t keyword = GetShaderKeywordRegistry().GetIndex("BILLBOARD_FACE_CAMERA_POS");
-        if (facePosition)
-            renderState.GetKeywords().Enable(keyword);
-        else
-            renderState.GetKeywords().Disable(keyword);
+        SetBillboardCameraParams(renderState.GetKeywords(), device->GetBuiltinParamValues(), facePosition,
+            matrices.viewMatrix, matrices.worldPosition);
     }
     if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
         pool->activeVRUsage = 0;
