@@ -12,8 +12,13 @@
 //   light, shadow record and caster index lies inside its list and no temporary job memory is
 //   left behind.
 //
-// Input: byte 0 picks the read (bit 0: type-checked; bits 1 to 3: the stored version - 1); the
-// rest is the object's bytes.
+// Bits 4 and 5 of byte 0 pick one of the lights subsystem's other stored components instead
+// (1 a Skybox, 2 a HaloLayer), read binary or type-checked under its current layout: no read runs
+// past its bytes, an accepted one writes back to bytes that read again to the same, and a sky
+// material reference that names nothing resolves to none.
+//
+// Input: byte 0 picks the read (bit 0: type-checked; bits 1 to 3: the stored version - 1 of a
+// light; bits 4 and 5: the class); the rest is the object's bytes.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -38,6 +43,9 @@
 #include "Runtime/Rendering/Lighting/Lights/Light.h"
 #include "Runtime/Rendering/Lighting/Lights/Tests/StoredLightLayout.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
+#include "Runtime/Rendering/Lighting/Sky/HaloLayer.h"
+#include "Runtime/Rendering/Lighting/Sky/Skybox.h"
+#include "Runtime/Rendering/Materials/Material.h"
 
 namespace
 {
@@ -52,6 +60,8 @@ struct LightReadFuzzState
     FuzzCullingScene scene;
     std::unique_ptr<ScriptableCullingParameters> camera = std::make_unique<ScriptableCullingParameters>();
     LightCullingCamera lightCamera;
+    FuzzObjectTarget<Skybox> skybox{"Skybox", FuzzObjectReset::kBeforeEachRead};
+    FuzzObjectTarget<HaloLayer> haloLayer{"HaloLayer", FuzzObjectReset::kBeforeEachRead};
 
     LightReadFuzzState()
     {
@@ -196,6 +206,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const bool typeChecked = (data[0] & 1) != 0;
     const int32_t version = ((data[0] >> 1) & 7) + 1;
+    switch ((data[0] >> 4) & 3)
+    {
+        case 1:
+            if (state.skybox.RoundTrip(typeChecked, data + 1, size - 1))
+            {
+                const Material* material = state.skybox.read->GetMaterial();
+                QUELT_FUZZ_CHECK(material == nullptr, "a sky reference named a material that does not exist");
+            }
+            return 0;
+        case 2:
+            state.haloLayer.RoundTrip(typeChecked, data + 1, size - 1);
+            return 0;
+        case 3:
+            return 0;
+        default:
+            break;
+    }
     Light& light = *state.read;
     // Nothing an earlier input left may be read again.
     light.Reset();

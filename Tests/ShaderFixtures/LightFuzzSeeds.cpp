@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Lighting/Lights/Tests/StoredLightLayout.h"
+#include "Runtime/Rendering/Lighting/Sky/HaloLayer.h"
+#include "Runtime/Rendering/Lighting/Sky/Skybox.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 #include "Tests/ShaderFixtures/ShaderFixtureWriting.h"
 
@@ -11,6 +14,9 @@ namespace
 {
 // The target's selector byte: bit 0 the type-checked read, bits 1 to 3 the stored version - 1.
 constexpr uint8_t kLightSeedTypeChecked = 1;
+// Bits 4 and 5: the class, 0 for a light.
+constexpr uint8_t kLightSeedSkybox = 1 << 4;
+constexpr uint8_t kLightSeedHaloLayer = 2 << 4;
 
 struct LightSeed
 {
@@ -49,5 +55,26 @@ bool WriteLightFuzzSeeds(const std::string& folder, std::string& error)
                 return false;
         }
     }
-    return true;
+    // The subsystem's other components, selected by bits 4 and 5.
+    Skybox* skybox = static_cast<Skybox*>(CreateObjectOfType(Skybox::GetClassTypeRecord()));
+    HaloLayer* layer = static_cast<HaloLayer*>(CreateObjectOfType(HaloLayer::GetClassTypeRecord()));
+    bool written = false;
+    if (skybox == nullptr || layer == nullptr)
+    {
+        error = "the Skybox and HaloLayer seeds could not be made";
+    }
+    else
+    {
+        skybox->Reset();
+        layer->Reset();
+        written = WriteFixtureFuzzSeedPair(folder, "skybox", kLightSeedSkybox, kLightSeedTypeChecked,
+                      WriteStoredBytes<BinaryStreamWriteTransfer>(*skybox), error)
+            && WriteFixtureFuzzSeedPair(folder, "halo-layer", kLightSeedHaloLayer, kLightSeedTypeChecked,
+                WriteStoredBytes<BinaryStreamWriteTransfer>(*layer), error);
+    }
+    if (skybox != nullptr)
+        DestroyObjectInstance(skybox);
+    if (layer != nullptr)
+        DestroyObjectInstance(layer);
+    return written;
 }

@@ -124,7 +124,8 @@ ColorRGBA32 FadeHaloColor(ColorRGBA32 color, float viewZ, float size)
     if (viewZ <= -2.0f * size)
         return color;
     const float factor = std::floor(-viewZ * 255.0f / size - 255.0f + 0.5f) + 1.0f;
-    const uint32_t f = uint32_t(std::clamp(factor, 0.0f, 256.0f));
+    // Nearer than one size (or a size that is no number) fades to nothing.
+    const uint32_t f = factor >= 1.0f ? uint32_t(std::min(factor, 256.0f)) : 0u;
     return ColorRGBA32(uint8_t((color.r * f) >> 8), uint8_t((color.g * f) >> 8), uint8_t((color.b * f) >> 8),
         uint8_t((color.a * f) >> 8));
 }
