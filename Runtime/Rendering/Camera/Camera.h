@@ -494,6 +494,10 @@ public:
     /// The rendering path really used: the tier's for -1; the deferred paths fall back to forward
     /// (1) where they cannot run.
     int32_t GetActualRenderingPath() const;
+    /// Clearing with the sky (and a sky material found): the command buffers of the before-skybox
+    /// event, the sky drawn around the camera, those of the after-skybox event. False when the
+    /// callbacks destroyed the camera.
+    [[nodiscard]] bool ClearWithSkyboxIfNeeded(GlobalShaderState& context);
     /// The material of the enabled Skybox on the camera's GameObject when it has one, else the
     /// skybox material of the scene's render settings; null when neither.
     Material* GetSkyboxMaterial() const;

@@ -19,12 +19,15 @@
 #include "Runtime/Rendering/Core/IntermediateRendererCameraMap.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
+#include "Runtime/Rendering/Lighting/SkyboxDraw.h"
 #include "Runtime/Rendering/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Rendering/RenderLoops/RenderLoop.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTextureCapabilities.h"
 
 namespace
 {
+constexpr int32_t kEventBeforeSkybox = 14;
+constexpr int32_t kEventAfterSkybox = 15;
 constexpr int32_t kEventAfterEverything = 20;
 constexpr int32_t kCameraTypePreview = 4;
 /// Hide-flag bit a camera carries while its "OnPreRender" runs.
@@ -57,6 +60,17 @@ bool BeginDeviceFrameIfNeeded()
     return true;
 }
 } // namespace
+
+bool Camera::ClearWithSkyboxIfNeeded(GlobalShaderState& context)
+{
+    Material* skybox = m_ClearFlags == kClearSkybox ? GetSkyboxMaterial() : nullptr;
+    if (skybox == nullptr)
+        return true;
+    if (!ExecuteCommandBuffersForEvent(kEventBeforeSkybox, context))
+        return false;
+    DrawSkybox(skybox, *this);
+    return ExecuteCommandBuffersForEvent(kEventAfterSkybox, context);
+}
 
 void CameraRenderer::Render(Camera& camera, int32_t renderingPath, CullResults& results)
 {

@@ -58,8 +58,6 @@ constexpr int32_t kCameraEventBeforeImageEffectsOpaque = 12;
 constexpr int32_t kCameraEventAfterImageEffectsOpaque = 13;
 constexpr int32_t kCameraEventBeforeImageEffects = 18;
 constexpr int32_t kCameraEventAfterImageEffects = 19;
-constexpr int32_t kCameraEventBeforeSkybox = 14;
-constexpr int32_t kCameraEventAfterSkybox = 15;
 
 bool IsProjectorNode(const RenderNode& node)
 {
@@ -480,15 +478,6 @@ bool DoForwardRenderLoop(ForwardFrame& frame, ForwardListBuffers& list, const dy
         context);
 }
 
-/// The camera's events around its skybox, after the opaque objects.
-bool RunSkyboxEvents(Camera& camera, GlobalShaderState& context)
-{
-    if (camera.GetClearFlags() != Camera::kClearSkybox || camera.GetSkyboxMaterial() == nullptr)
-        return true;
-    return camera.ExecuteCommandBuffersForEvent(kCameraEventBeforeSkybox, context) &&
-        camera.ExecuteCommandBuffersForEvent(kCameraEventAfterSkybox, context);
-}
-
 /// The device's projection of the camera (jittered or not) and its view matrix.
 void SetCameraViewProjection(Camera& camera, bool jittered)
 {
@@ -683,7 +672,8 @@ void RenderSceneForCamera(RenderLoop& loop, int32_t renderingPath, CullResults& 
     // touches nothing of it again.
     if (!DoForwardRenderLoop(frame, lists, lists.opaque, true, false, true))
         return;
-    if (!RunSkyboxEvents(camera, context))
+    // The sky after the opaque objects, with its events around it.
+    if (!camera.ClearWithSkyboxIfNeeded(context))
         return;
     camera.SetTempPoolStereoMode();
     const bool alive = RenderImageEffectPhase(camera, loop, true);

@@ -27,6 +27,7 @@
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTargetBinding.h"
+#include "Tests/ShaderFixtures/HaloFixtureShader.h"
 #include "Tests/ShaderFixtures/SkyboxFixtureShaders.h"
 
 TEST(HaloVertices, AHaloFadesInOverItsSecondSizeInFrontOfTheCamera)
@@ -197,7 +198,7 @@ protected:
         m_PreviousSettings = GetGlobalManagerByIndex(kGlobalManagerGraphicsSettings);
         ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerGraphicsSettings, m_Settings));
         m_Settings->GetBuiltinShaderSettings(kBuiltinShaderLightHalo).shader.m_InstanceID =
-            LoadShader(kShaderFixtureSkybox).GetInstanceID();
+            LoadShader(kShaderFixtureHalo).GetInstanceID();
         m_Camera = static_cast<Camera*>(CreateObjectOfType(Camera::GetClassTypeRecord()));
         // Without a Transform the camera sits at the origin looking down +Z.
         m_Camera->Reset();
