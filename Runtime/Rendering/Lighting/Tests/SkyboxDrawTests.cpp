@@ -1,7 +1,8 @@
 // The sky's meshes and draws on the recording device: the 36-vertex cube (face p on the plane of
 // its direction, triangles facing the centre), the 5040-vertex unit sphere, which mesh and which
 // passes a material draws with, the infinite projection under both depth conventions, the stereo
-// world matrix, the light inputs without a sun, and the shared buffers made again after a release.
+// world matrix, the light inputs with and without a sun, and the shared buffers made again after a
+// release.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -17,12 +18,20 @@
 #include "Runtime/GfxDevice/ShaderState/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/ShaderState/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/Tests/FakeVRDevice.h"
+#include "Runtime/Rendering/Lighting/Lights/Light.h"
+#include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/Lighting/SkyboxDraw.h"
 #include "Runtime/Rendering/Materials/Tests/MaterialTestSupport.h"
+#include "Runtime/Rendering/RenderSettings/RenderSettings.h"
 #include "Runtime/Rendering/Shaders/Serialized/SerializedShader.h"
 #include "Runtime/Rendering/Shaders/ShaderTags.h"
 #include "Tests/ShaderFixtures/SkyboxFixtureShaders.h"
@@ -437,4 +446,46 @@ TEST_F(SkyboxDrawTest, ReleasedMeshesAreMadeAgainByTheNextDraw)
     ASSERT_EQ(Device().draws.size(), 7u);
     EXPECT_EQ(Device().draws[0].vertexCount, kSkySphereExpectedVertexCount);
     EXPECT_EQ(Device().draws[6].bufferBytes, 864u);
+}
+
+TEST_F(SkyboxDrawTest, TheSkyIsLitAlongTheSunsBackwardAxisWithItsFinalColour)
+{
+    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+    Material& material = MakeMaterial(&LoadShader(kShaderFixtureSkybox));
+    auto* settings = static_cast<RenderSettings*>(CreateObjectOfType(RenderSettings::GetClassTypeRecord()));
+    auto* gameObject = static_cast<GameObject*>(CreateObjectOfType(GameObject::GetClassTypeRecord()));
+    auto* transform = static_cast<Transform*>(CreateObjectOfType(Transform::GetClassTypeRecord()));
+    auto* sun = static_cast<Light*>(CreateObjectOfType(Light::GetClassTypeRecord()));
+    ASSERT_TRUE(settings != nullptr && gameObject != nullptr && transform != nullptr && sun != nullptr);
+    settings->Reset();
+    gameObject->Reset();
+    transform->Reset();
+    gameObject->InsertComponentFirst(*transform);
+    sun->Reset();
+    gameObject->AppendComponent(*sun);
+    sun->SetType(kLightDirectional);
+    sun->SetColor(ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f));
+    sun->SetIntensity(2.0f);
+    // Turned a quarter about +Y: its forward axis is +X, so the sky's light comes from -X.
+    transform->SetRotation(AxisAngleToQuaternion(Vector3f(0.0f, 1.0f, 0.0f), 3.14159265f * 0.5f));
+    settings->SetSun(sun);
+    FillGlobalManagerTableTypes();
+    GameManager* previous = GetGlobalManagerByIndex(kGlobalManagerRenderSettings);
+    ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerRenderSettings, settings));
+
+    DrawSkybox(&material, *m_Camera);
+    const Vector4f direction = BuiltinVector("_WorldSpaceLightPos0");
+    EXPECT_NEAR(direction.x, -1.0f, 1e-5f);
+    EXPECT_NEAR(direction.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(direction.z, 0.0f, 1e-5f);
+    EXPECT_EQ(direction.w, 0.0f);
+    const ColorRGBAf final = sun->GetLightData().finalColor;
+    EXPECT_GT(final.r, 1.0f) << "the colour times the intensity";
+    EXPECT_EQ(BuiltinVector("_LightColor0"), Vector4f(final.r, final.g, final.b, final.a));
+
+    SetGlobalManagerByIndex(kGlobalManagerRenderSettings, previous);
+    DestroyObjectInstance(sun);
+    DestroyObjectInstance(transform);
+    DestroyObjectInstance(gameObject);
+    DestroyObjectInstance(settings);
 }
