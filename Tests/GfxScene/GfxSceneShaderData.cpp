@@ -13,6 +13,7 @@
 #include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
 #include "Runtime/Player/Startup/PlayerInitialization.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
+#include "Runtime/Rendering/Lighting/SkyboxDraw.h"
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/ShaderFixtures/BuiltinShaderResources.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
@@ -103,4 +104,6 @@ void SceneShaderData::Stop()
     DestroyLoadedObjects();
     ReleaseBuiltinResourceObjects();
     m_Services.Destroy();
+    // The shared sky meshes a scene's sky draws made live on the device, which goes after this.
+    ReleaseSkyboxBuffers();
 }

@@ -29,7 +29,7 @@ public:
     /// loaded first.
     void DestroyLoadedObjects();
     /// Destroys the loaded fixture objects, releases the error shader, destroys the built-in
-    /// objects and what Start made. Before the device goes.
+    /// objects, what Start made and the shared sky meshes. Before the device goes.
     void Stop();
 
 private:

@@ -20,7 +20,7 @@
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Core/GraphicsBlit.h"
 #include "Runtime/Rendering/Lighting/Sky/Skybox.h"
-#include "Runtime/Rendering/Lighting/SkyboxDraw.h"
+#include "Runtime/Rendering/Lighting/SkyboxDraw.h"  // kSkyboxFaceCount
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Tests/GfxScene/GfxScene.h"
@@ -170,7 +170,6 @@ void FinishSceneSkybox(GfxSceneContext&)
         DestroyGameObject(*camera->GetGameObjectPtr());
     if (scene.material != nullptr)
         DestroyObjectInstance(scene.material);
-    ReleaseSkyboxBuffers();
     for (int32_t kind : {kBlitMaterialCopy, kBlitMaterialCopyDepth})
         if (Material* material = GetBlitMaterial(kind))
             DestroyObjectInstance(material);
