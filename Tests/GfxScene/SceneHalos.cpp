@@ -23,7 +23,6 @@
 #include "Runtime/Rendering/Lighting/Halo.h"
 #include "Runtime/Rendering/Lighting/HaloList.h"
 #include "Runtime/Rendering/Lighting/Sky/HaloRenderer.h"
-#include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Textures/BuiltinTextures.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
@@ -228,10 +227,7 @@ void FinishSceneHalos(GfxSceneContext&)
         SetGlobalManagerByIndex(kGlobalManagerGraphicsSettings, scene.previousSettings);
         DestroyObjectInstance(scene.settings);
     }
-    for (int32_t kind : {kBlitMaterialCopy, kBlitMaterialCopyDepth})
-        if (Material* material = GetBlitMaterial(kind))
-            DestroyObjectInstance(material);
-    ForgetBlitMaterials();
+    DestroyGfxSceneBlitMaterials({kBlitMaterialCopy, kBlitMaterialCopyDepth});
     StopGfxSceneRenderer({}, scene.objectModel, scene.data);
     s_SceneHalos = SceneHalosState();
 }

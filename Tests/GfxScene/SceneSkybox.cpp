@@ -170,10 +170,7 @@ void FinishSceneSkybox(GfxSceneContext&)
         DestroyGameObject(*camera->GetGameObjectPtr());
     if (scene.material != nullptr)
         DestroyObjectInstance(scene.material);
-    for (int32_t kind : {kBlitMaterialCopy, kBlitMaterialCopyDepth})
-        if (Material* material = GetBlitMaterial(kind))
-            DestroyObjectInstance(material);
-    ForgetBlitMaterials();
+    DestroyGfxSceneBlitMaterials({kBlitMaterialCopy, kBlitMaterialCopyDepth});
     StopGfxSceneRenderer({}, scene.objectModel, scene.data);
     s_SceneSkybox = SceneSkyboxState();
 }

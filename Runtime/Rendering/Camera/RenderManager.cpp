@@ -375,6 +375,12 @@ Object* RenderManager::GetCurrentCamera() const
     return LoadObjectForInstanceID(m_CurrentCameraID);
 }
 
+Camera* RenderManager::GetCurrentCameraComponent() const
+{
+    Object* object = GetCurrentCamera();
+    return object != nullptr && object->IsDerivedFrom(*Camera::GetClassTypeRecord()) ? static_cast<Camera*>(object) : nullptr;
+}
+
 void RenderManager::AddProjector(Projector* projector, int32_t renderQueue)
 {
     // A multimap inserts behind the equal keys it holds, which keeps insertion order among them.

@@ -55,6 +55,8 @@ public:
     void SetCurrentCameraOnly(Object* camera);
     /// The current camera, loaded when it is persistent and not loaded; null for none.
     Object* GetCurrentCamera() const;
+    /// GetCurrentCamera when it is a Camera; null otherwise.
+    Camera* GetCurrentCameraComponent() const;
     int32_t GetCurrentCameraID() const { return m_CurrentCameraID; }
     /// Puts back a current camera ID that was saved (RestoreRenderState), context kept.
     void SetCurrentCameraID(int32_t instanceID) { m_CurrentCameraID = instanceID; }

@@ -50,8 +50,7 @@ const char* TargetPropertyName(int32_t nameID)
 Camera* CurrentTargetCamera()
 {
     RenderManager* manager = GetRenderManager();
-    Object* object = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
-    return object != nullptr && object->IsDerivedFrom(*Camera::GetClassTypeRecord()) ? static_cast<Camera*>(object) : nullptr;
+    return manager != nullptr ? manager->GetCurrentCameraComponent() : nullptr;
 }
 
 // The property "_MainTex", interned the first time any buffer blits.

@@ -63,10 +63,7 @@ struct FlareVisibilityBatch
 Camera* CurrentFlareCamera()
 {
     RenderManager* manager = GetRenderManager();
-    Object* object = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
-    if (object == nullptr || !object->IsDerivedFrom(*Camera::GetClassTypeRecord()))
-        return nullptr;
-    return static_cast<Camera*>(object);
+    return manager != nullptr ? manager->GetCurrentCameraComponent() : nullptr;
 }
 
 float FlareTimeStep()

@@ -85,15 +85,6 @@ void FreeHaloJobBlock(void* records)
         FreeMemory(&HaloHeaderOf(records), kMemTempJobAlloc);
 }
 
-Camera* CurrentHaloCamera()
-{
-    RenderManager* manager = GetRenderManager();
-    Object* object = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
-    if (object == nullptr || !object->IsDerivedFrom(*Camera::GetClassTypeRecord()))
-        return nullptr;
-    return static_cast<Camera*>(object);
-}
-
 uint8_t HaloChannelByte(float value)
 {
     return uint8_t(std::clamp(std::round(value * 255.0f), 0.0f, 255.0f));
@@ -223,7 +214,8 @@ void RenderHalos(const CullResults* results, GlobalShaderState& passContext, con
         return;
     GraphicsSettings* settings = GetGraphicsSettingsPtr();
     GfxDevice* device = GetGfxDevice();
-    Camera* camera = CurrentHaloCamera();
+    RenderManager* manager = GetRenderManager();
+    Camera* camera = manager != nullptr ? manager->GetCurrentCameraComponent() : nullptr;
     if (settings == nullptr || device == nullptr || camera == nullptr)
         return;
     Material* material = CachedHaloMaterial();
