@@ -3,7 +3,9 @@
 // negative importance with the message, gives its box as bounds and its texture by mode; the
 // baked limits are fixed and the default reflection is the probe manager's (the check scene has no
 // sky cubemap, so the built-in black cube at intensity 1); blending nothing into nothing is refused
-// without an exception. The Skybox component this player does not have.
+// without an exception. A Skybox wrapper without its component raises too; a Skybox on a
+// GameObject of its own starts without a material, gives back the material stored and none once
+// cleared.
 using System;
 using QueltEngine;
 using QueltEngine.Rendering;
@@ -36,6 +38,34 @@ public class ReflectionProbeSkyboxChecks : GraphicsCheckGroup
         Skybox skybox = new Skybox();
         Check.Throws<NullReferenceException>(() => skybox.material = null, null, "a skybox-less wrapper");
         Check.Throws<NullReferenceException>(() => { Material material = skybox.material; }, null, "its material");
+
+        CheckSkyboxComponent();
+    }
+
+    static void CheckSkyboxComponent()
+    {
+        Shader shader = Shader.Find("Standard");
+        Check.True(shader != null, "the default material's shader for the sky material");
+        if (shader == null)
+            return;
+        Skybox skybox = new GameObject("ReflectionProbeChecksSkybox").AddComponent<Skybox>();
+        Material sky = new Material(shader);
+        try
+        {
+            Check.True(skybox != null, "a Skybox component is added");
+            Check.True(skybox.material == null, "a new Skybox has no material");
+            skybox.material = sky;
+            Check.True(skybox.material == sky, "the material stored is the one answered");
+            skybox.enabled = false;
+            Check.True(skybox.material == sky, "a disabled Skybox keeps its material");
+            skybox.material = null;
+            Check.True(skybox.material == null, "a cleared material leaves none");
+        }
+        finally
+        {
+            Object.DestroyImmediate(skybox.gameObject);
+            Object.DestroyImmediate(sky);
+        }
     }
 
     static void CheckProbeComponent()
