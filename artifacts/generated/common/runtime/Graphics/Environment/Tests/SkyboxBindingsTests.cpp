@@ -54,6 +54,8 @@ protected:
     void SetUp() override
     {
         EnsureAllClassesRegistered();
+        // The Skybox component's own operations, installed at start-up, come back at the end.
+        m_Previous = GetSkyboxScriptOperations();
         SetSkyboxScriptOperations(&m_Operations);
         m_Holder = &CreateGameObject("Skybox Binding", {"Transform"});
         m_Skybox = FindComponentOfType(*m_Holder, *Transform::GetClassTypeRecord());
@@ -63,11 +65,12 @@ protected:
     void TearDown() override
     {
         DestroyObject(m_Holder);
-        SetSkyboxScriptOperations(nullptr);
+        SetSkyboxScriptOperations(m_Previous);
     }
 
     FakeScriptingRuntime m_Runtime;
     RecordingSkyboxOperations m_Operations;
+    SkyboxScriptOperations* m_Previous = nullptr;
     GameObject* m_Holder = nullptr;
     Object* m_Skybox = nullptr;
     ObjectPtr m_Self = nullptr;
