@@ -80,8 +80,6 @@ struct SkyboxMeshes
     GfxBuffer* cube = nullptr;
     GfxBuffer* sphere = nullptr;
     int32_t sphereVertexCount = 0;
-    VertexLayout* cubeLayout = nullptr;
-    VertexLayout* sphereLayout = nullptr;
 };
 SkyboxMeshes s_SkyboxMeshes;
 
@@ -189,19 +187,16 @@ void RefineSphereHorizon(const dynamic_array<SkySphereVertex>& in, dynamic_array
     }
 }
 
+// Looked up in the process-wide cache at each draw rather than kept: the cache goes with the
+// runtime's clean-up, and a kept pointer would outlive it.
 VertexLayout* SkyboxLayout(bool sphere)
 {
-    VertexLayout*& layout = sphere ? s_SkyboxMeshes.sphereLayout : s_SkyboxMeshes.cubeLayout;
-    if (layout == nullptr)
-    {
-        VertexChannelFormats formats = kDefaultChannelFormats;
-        if (sphere)
-            formats.channels[kVertexChannelTexCoord0].dimension = 3;
-        VertexChannelsInfo channels = {};
-        BuildVertexChannelLayout(kSkyboxChannels, formats, channels);
-        layout = &GetVertexLayoutCache().GetLayout(channels);
-    }
-    return layout;
+    VertexChannelFormats formats = kDefaultChannelFormats;
+    if (sphere)
+        formats.channels[kVertexChannelTexCoord0].dimension = 3;
+    VertexChannelsInfo channels = {};
+    BuildVertexChannelLayout(kSkyboxChannels, formats, channels);
+    return &GetVertexLayoutCache().GetLayout(channels);
 }
 
 // `count` vertices from `first` of a sky mesh as a triangle list, with the applied program's
