@@ -1,7 +1,7 @@
 // The halo renderer: the fade near the camera, the stored colour (linear space, swapped red and
 // blue), the 21 strip vertices of a halo in view and in world space, and on the recording device
-// the batches of 64 halos, one draw for all of them, the culling by depth and layer, and the cases
-// that draw nothing.
+// the batches of 64 halos, one draw for all of them, the culling by depth and layer, a stereo
+// camera's own view, and the cases that draw nothing.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -19,6 +19,7 @@
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/Camera/Tests/FakeVRDevice.h"
 #include "Runtime/Rendering/Camera/Tests/RenderManagerTestScope.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Lighting/HaloList.h"
@@ -326,4 +327,24 @@ TEST_F(HaloRendererTest, NothingIsDrawnWithoutVisibleHalosAMaterialOrWithAReplac
     AddHalo(Vector3f(0.0f, 0.0f, 10.0f));
     Render(&results);
     EXPECT_EQ(Device().draws.size(), 1u) << "null replacement: drawn";
+}
+
+TEST_F(HaloRendererTest, AStereoCameraDrawsWorldSpaceHalosUnderItsOwnViewAndGetsItsMatricesBack)
+{
+    FakeVRDevice xr;
+    xr.Install();
+    ASSERT_TRUE(m_Camera->GetStereoEnabled());
+    Matrix4x4f view = Matrix4x4f::identity;
+    view.Get(0, 3) = 3.0f;
+    Matrix4x4f world = Matrix4x4f::identity;
+    world.Get(1, 3) = 5.0f;
+    m_Device->SetViewMatrix(view);
+    m_Device->SetWorldMatrix(world);
+    AddHalo(Vector3f(0.0f, 0.0f, 10.0f));
+    Render();
+    ASSERT_EQ(Device().draws.size(), 1u);
+    EXPECT_TRUE(CompareApproximately(Device().draws[0].view, view, 0.0f)) << "the eyes' own view, not the identity";
+    EXPECT_TRUE(CompareApproximately(m_Device->GetViewMatrix(), view, 0.0f));
+    EXPECT_TRUE(CompareApproximately(m_Device->GetWorldMatrix(), world, 0.0f)) << "the world matrix is given back";
+    xr.Uninstall();
 }
