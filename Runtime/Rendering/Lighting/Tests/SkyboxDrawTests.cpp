@@ -68,7 +68,7 @@ TEST(SkyboxMeshes, EachCubeFaceLiesOnThePlaneOfItsDirectionAndFacesTheCentre)
     for (int face = 0; face < kSkyboxFaceCount; ++face)
     {
         SCOPED_TRACE(face);
-        const Vector3f normal(float(kFaceNormals[face][0]), float(kFaceNormals[face][1]), float(kFaceNormals[face][2]));
+        const Vector3f normal {float(kFaceNormals[face][0]), float(kFaceNormals[face][1]), float(kFaceNormals[face][2])};
         for (int triangle = 0; triangle < 2; ++triangle)
         {
             const SkyboxCubeVertex* v = vertices + face * 6 + triangle * 3;
