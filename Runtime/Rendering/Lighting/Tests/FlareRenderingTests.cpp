@@ -21,6 +21,7 @@
 #include "Runtime/Rendering/Camera/Tests/RenderManagerTestScope.h"
 #include "Runtime/Rendering/Lighting/Flare.h"
 #include "Runtime/Rendering/Lighting/FlareManager.h"
+#include "Runtime/Rendering/Lighting/Tests/CurrentCameraDrawTest.h"
 #include "Runtime/Rendering/Materials/Tests/MaterialTestSupport.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
@@ -57,27 +58,16 @@ public:
     std::vector<Draw> draws;
 };
 
-class FlareRenderingTest : public MaterialTestBase
+class FlareRenderingTest : public CurrentCameraDrawTest
 {
 protected:
     void SetUp() override
     {
-        MaterialTestBase::SetUp();
-        RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-        m_Scope.Begin();
+        CurrentCameraDrawTest::SetUp();
         FlareManager::Destroy();
-        m_Settings = static_cast<GraphicsSettings*>(CreateObjectOfType(GraphicsSettings::GetClassTypeRecord()));
-        FillGlobalManagerTableTypes();
-        m_PreviousSettings = GetGlobalManagerByIndex(kGlobalManagerGraphicsSettings);
-        ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerGraphicsSettings, m_Settings));
         Shader* shader = OnePassShader();
         ASSERT_NE(shader, nullptr);
-        m_Settings->GetBuiltinShaderSettings(kBuiltinShaderLensFlare).shader.m_InstanceID = shader->GetInstanceID();
-        m_Camera = static_cast<Camera*>(CreateObjectOfType(Camera::GetClassTypeRecord()));
-        // Without a Transform the camera sits at the origin looking down +Z.
-        m_Camera->Reset();
-        SetRenderTargetScreenSizeOverride(640, 480);
-        GetRenderManager()->SetCurrentCameraOnly(m_Camera);
+        SetBuiltinShader(kBuiltinShaderLensFlare, shader);
         FlareManager::Get().AddCamera(m_Camera);
         m_WasPlaying = IsWorldPlaying();
         SetWorldPlaying(false);
@@ -90,15 +80,7 @@ protected:
         if (Material* material = FlareManager::Get().GetMaterial())
             DestroyObjectInstance(material);
         FlareManager::Destroy();
-        GetRenderManager()->SetCurrentCameraOnly(nullptr);
-        DestroyObjectInstance(m_Camera);
-        ClearRenderTargetScreenSizeOverride();
-        for (Object* object : m_Made)
-            DestroyObjectInstance(object);
-        SetGlobalManagerByIndex(kGlobalManagerGraphicsSettings, m_PreviousSettings);
-        DestroyObjectInstance(m_Settings);
-        m_Scope.End();
-        MaterialTestBase::TearDown();
+        CurrentCameraDrawTest::TearDown();
     }
     std::unique_ptr<TracingGfxDevice> MakeDevice() override { return std::make_unique<FlareDrawRecordingDevice>(); }
     FlareDrawRecordingDevice& Device() { return static_cast<FlareDrawRecordingDevice&>(*m_Device); }
@@ -164,11 +146,6 @@ protected:
         m_Rays.AddBox(min, max, layer);
     }
 
-    RenderManagerTestScope m_Scope;
-    GraphicsSettings* m_Settings = nullptr;
-    GameManager* m_PreviousSettings = nullptr;
-    Camera* m_Camera = nullptr;
-    std::vector<Object*> m_Made;
     FakeRayCaster m_Rays;
     bool m_WasPlaying = true;
 };

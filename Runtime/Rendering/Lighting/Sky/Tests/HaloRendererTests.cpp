@@ -13,21 +13,15 @@
 #include "Runtime/GfxDevice/Geometry/SystemMemoryTransientGeometryBuffer.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/Math/ColorUtilities.h"
-#include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
-#include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Rendering/Camera/Camera.h"
-#include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Camera/Tests/FakeVRDevice.h"
-#include "Runtime/Rendering/Camera/Tests/RenderManagerTestScope.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Lighting/HaloList.h"
 #include "Runtime/Rendering/Lighting/Sky/HaloRenderer.h"
-#include "Runtime/Rendering/Materials/Tests/MaterialTestSupport.h"
+#include "Runtime/Rendering/Lighting/Tests/CurrentCameraDrawTest.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
-#include "Runtime/Rendering/Textures/RenderTextures/RenderTargetBinding.h"
 #include "Tests/ShaderFixtures/HaloFixtureShader.h"
 #include "Tests/ShaderFixtures/SkyboxFixtureShaders.h"
 
@@ -186,39 +180,19 @@ public:
     std::vector<Draw> draws;
 };
 
-class HaloRendererTest : public MaterialTestBase
+class HaloRendererTest : public CurrentCameraDrawTest
 {
 protected:
     void SetUp() override
     {
-        MaterialTestBase::SetUp();
-        RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-        m_Scope.Begin();
-        m_Settings = static_cast<GraphicsSettings*>(CreateObjectOfType(GraphicsSettings::GetClassTypeRecord()));
-        FillGlobalManagerTableTypes();
-        m_PreviousSettings = GetGlobalManagerByIndex(kGlobalManagerGraphicsSettings);
-        ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerGraphicsSettings, m_Settings));
-        m_Settings->GetBuiltinShaderSettings(kBuiltinShaderLightHalo).shader.m_InstanceID =
-            LoadShader(kShaderFixtureHalo).GetInstanceID();
-        m_Camera = static_cast<Camera*>(CreateObjectOfType(Camera::GetClassTypeRecord()));
-        // Without a Transform the camera sits at the origin looking down +Z.
-        m_Camera->Reset();
-        SetRenderTargetScreenSizeOverride(640, 480);
-        GetRenderManager()->SetCurrentCameraOnly(m_Camera);
+        CurrentCameraDrawTest::SetUp();
+        SetBuiltinShader(kBuiltinShaderLightHalo, &LoadShader(kShaderFixtureHalo));
         ASSERT_NE(GetHaloList(), nullptr);
     }
     void TearDown() override
     {
         ReleaseHaloMaterial();
-        GetRenderManager()->SetCurrentCameraOnly(nullptr);
-        DestroyObjectInstance(m_Camera);
-        ClearRenderTargetScreenSizeOverride();
-        for (Object* object : m_Made)
-            DestroyObjectInstance(object);
-        SetGlobalManagerByIndex(kGlobalManagerGraphicsSettings, m_PreviousSettings);
-        DestroyObjectInstance(m_Settings);
-        m_Scope.End();
-        MaterialTestBase::TearDown();
+        CurrentCameraDrawTest::TearDown();
     }
     std::unique_ptr<TracingGfxDevice> MakeDevice() override { return std::make_unique<HaloRecordingDevice>(); }
     HaloRecordingDevice& Device() { return static_cast<HaloRecordingDevice&>(*m_Device); }
@@ -244,11 +218,6 @@ protected:
         RenderHalos(results, GetGlobalShaderState(), m_Camera->GetWorldToCameraMatrix());
     }
 
-    RenderManagerTestScope m_Scope;
-    GraphicsSettings* m_Settings = nullptr;
-    GameManager* m_PreviousSettings = nullptr;
-    Camera* m_Camera = nullptr;
-    std::vector<Object*> m_Made;
 };
 } // namespace
 
