@@ -1,9 +1,9 @@
 // Scene "halos" (GL core and Vulkan): one camera at the origin looking down +z (field of view 60,
 // near 0.3, far 100) clearing to (0, 0, 0.2), and 70 Halo components of size 0.5 in a grid of
-// 10 x 7 at z = 30, two units apart, green and red in turn, drawn by the halo renderer with
-// "Test/Halo" named as the graphics settings' light-halo shader and a white "_HaloFalloff": 64 in
-// the first geometry job, 6 in the second, all in one draw. The log line "halos: N halos, D draws"
-// gives the entries and the frame's draw calls. The reference (both devices) is the harness's own
+// 10 x 7 at z = 30, two units apart, green and red in turn, drawn by the halo renderer with the
+// built-in "Hidden/Internal-Halo" named as the graphics settings' light-halo shader and a white
+// "_HaloFalloff": 64 in the first geometry job, 6 in the second, all in one draw. The log line
+// "halos: N halos, D draws" gives the entries and the frame's draw calls. The reference (both devices) is the harness's own
 // projection: each halo a square of half side 0.5 around its centre at depth 30, its colour added
 // to the background; "edges.png" marks the pixels within one pixel of a square's edge.
 #include <cmath>
@@ -15,6 +15,7 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
 #include "Runtime/Rendering/Camera/Camera.h"
@@ -27,6 +28,7 @@
 #include "Runtime/Rendering/Textures/BuiltinTextures.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Rendering/Textures/TextureFormat.h"
+#include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneCubeRig.h"
 #include "Tests/GfxScene/GfxSceneCubeSceneSteps.h"
@@ -58,6 +60,7 @@ struct SceneHalosState
     SceneShaderData data;
     SceneRendererObjectModel objectModel;
     Camera* camera = nullptr;
+    Shader* shader = nullptr;
     std::vector<GameObject*> halos;
     Texture2D* white = nullptr;
     GraphicsSettings* settings = nullptr;
@@ -84,10 +87,16 @@ void SceneHaloCentre(int index, double centre[3])
 bool MakeSceneHalosObjects(GfxSceneContext& context)
 {
     SceneHalosState& scene = s_SceneHalos;
-    auto* shader = dynamic_cast<Shader*>(scene.data.LoadFixtureObject(kShaderFixtureHalo));
+    // The halo shader of the built-in resources file, as a player's graphics settings name it.
+    StoredObjectManager* manager = GetStoredObjectManager();
+    const int32_t shaderID = manager != nullptr
+        ? manager->GetInstanceIDForPathAndLocalID(GetBuiltinResourceRegistry().GetFilePath(), kBuiltinHaloLocalIdentifier)
+        : 0;
+    Shader* shader = shaderID != 0 ? dynamic_cast<Shader*>(manager->LoadObject(shaderID)) : nullptr;
+    scene.shader = shader;
     if (shader == nullptr || !shader->IsSupported())
     {
-        context.Log("halos: Test/Halo did not load or is not supported\n");
+        context.Log("halos: the built-in halo shader did not load or is not supported\n");
         return false;
     }
     scene.settings = static_cast<GraphicsSettings*>(CreateObjectOfType(GraphicsSettings::GetClassTypeRecord()));
@@ -220,6 +229,9 @@ void FinishSceneHalos(GfxSceneContext&)
     if (scene.camera != nullptr)
         DestroyGameObject(*scene.camera->GetGameObjectPtr());
     ReleaseHaloMaterial();
+    // The built-in shader the scene loaded goes after the material made of it.
+    if (scene.shader != nullptr)
+        DestroyObjectInstance(scene.shader);
     if (scene.white != nullptr)
         DestroyObjectInstance(scene.white);
     if (scene.settings != nullptr)

@@ -16,6 +16,7 @@
 #include "Tests/ShaderFixtures/BuiltinSplashTexture.h"
 #include "Tests/ShaderFixtures/CubeFilterFixtureShaders.h"
 #include "Tests/ShaderFixtures/FlareFixtureShader.h"
+#include "Tests/ShaderFixtures/HaloFixtureShader.h"
 #include "Tests/ShaderFixtures/ScreenSpaceShadowsFixtureShader.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 #include "Tests/ShaderFixtures/ShaderFixtureWriting.h"
@@ -189,6 +190,7 @@ bool BuildBuiltinResourcesFixture(SerializedFileFixture& fixture, std::string& e
     return AddBuiltinBlitShaders(fixture, error) && AddBuiltinCubeFilterShaders(fixture, error)
         && AddBuiltinVRDistortionShader(fixture, error) && AddBuiltinFlareShader(fixture, error)
         && AddBuiltinBlitCopyWithDepthShader(fixture, error) && AddBuiltinScreenSpaceShadowsShader(fixture, error)
+        && AddHaloFixtureShader(fixture, kBuiltinHaloLocalIdentifier, kBuiltinHaloShaderName, error)
         && AddUnlitTexturedFixtureShader(fixture, error, kBuiltinStandardShaderLocalIdentifier, kBuiltinStandardShaderName)
         && AddBuiltinPrimitiveMeshes(fixture, error) && AddBuiltinSplashTexture(fixture, error);
 }
@@ -222,6 +224,7 @@ bool ListBuiltinShaderNames(std::vector<BuiltinShaderNameEntry>& entries, std::s
     entries.push_back({kBuiltinStandardShaderName, kBuiltinStandardShaderLocalIdentifier});
     entries.push_back({"Hidden/BlitCopyWithDepth", kBuiltinBlitCopyWithDepthLocalIdentifier});
     entries.push_back({kScreenSpaceShadowsShaderName, kBuiltinScreenSpaceShadowsLocalIdentifier});
+    entries.push_back({kBuiltinHaloShaderName, kBuiltinHaloLocalIdentifier});
     return true;
 }
 

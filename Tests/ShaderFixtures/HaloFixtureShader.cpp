@@ -27,14 +27,14 @@ void main()
 constexpr float kHaloBlendOne = 1.0f;
 } // namespace
 
-bool AddHaloFixtureShader(SerializedFileFixture& fixture, std::string& error)
+bool AddHaloFixtureShader(SerializedFileFixture& fixture, int64_t pathID, const char* name, std::string& error)
 {
     std::vector<FixtureSlice> slices;
     if (!MakeFixtureGUITextureStageSlices(kHaloFragmentGLSL, std::vector<uint32_t>(std::begin(kHalo_frag), std::end(kHalo_frag)),
             "_HaloFalloff", slices, error))
         return false;
     SerializedShader* form = MakeFixtureTexturedPassForm("_HaloFalloff", "white", kHaloBlendOne, kHaloBlendOne);
-    form->m_Name = "Test/Halo";
-    AddFixtureShader(fixture, kShaderFixtureHalo, "Test/Halo", form, slices);
+    form->m_Name = name;
+    AddFixtureShader(fixture, pathID, name, form, slices);
     return true;
 }

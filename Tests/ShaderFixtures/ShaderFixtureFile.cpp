@@ -510,7 +510,7 @@ bool BuildShaderFixture(SerializedFileFixture& fixture, std::string& error)
         && AddBlitFixtureShaders(fixture, error)
         && AddUnlitTexturedFixtureShader(fixture, error, kShaderFixtureUnlitTexturedCull, "Test/UnlitTexturedCull", 2)
         && AddLitProbeFixtureShaders(fixture, error)
-        && AddHaloFixtureShader(fixture, error);
+        && AddHaloFixtureShader(fixture, kShaderFixtureHalo, "Test/Halo", error);
 }
 
 bool WriteShaderFixtureFile(const std::string& path, std::string& error)
