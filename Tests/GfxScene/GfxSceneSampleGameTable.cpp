@@ -69,6 +69,12 @@ struct SampleGameMaterialRecord
     size_t line = 0;
 };
 
+struct SampleGameLightRecord
+{
+    SampleGameTableLight light;
+    size_t line = 0;
+};
+
 struct SampleGameTextureRecord
 {
     SampleGameTableTexture texture;
@@ -83,7 +89,7 @@ struct SampleGameOwnGeometry
     std::vector<uint32_t> indices;
 };
 
-void AddSampleGameQuad(SampleGameTableMesh& mesh, const double (&corners)[4][3])
+void AddSampleGameQuad(SampleGameTableMesh& mesh, const double (&corners)[4][3], const double (&normal)[3])
 {
     static const double kQuadUV[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     const uint32_t base = uint32_t(mesh.vertices.size());
@@ -92,6 +98,8 @@ void AddSampleGameQuad(SampleGameTableMesh& mesh, const double (&corners)[4][3])
         SampleGameTableVertex vertex;
         std::copy_n(corners[i], 3, vertex.position);
         std::copy_n(kQuadUV[i], 2, vertex.uv);
+        std::copy_n(normal, 3, vertex.normal);
+        vertex.hasNormal = true;
         mesh.vertices.push_back(vertex);
     }
     for (uint32_t index : {0u, 1u, 2u, 0u, 2u, 3u})
@@ -103,7 +111,7 @@ void MakeSampleGamePlane(SampleGameTableMesh& mesh, double side)
 {
     const double h = side * 0.5;
     const double corners[4][3] = {{-h, 0, -h}, {h, 0, -h}, {h, 0, h}, {-h, 0, h}};
-    AddSampleGameQuad(mesh, corners);
+    AddSampleGameQuad(mesh, corners, {0, 1, 0});
 }
 
 void MakeSampleGameCube(SampleGameTableMesh& mesh, double side)
@@ -116,6 +124,8 @@ void MakeSampleGameCube(SampleGameTableMesh& mesh, double side)
             const int u = (axis + 1) % 3;
             const int v = (axis + 2) % 3;
             double corners[4][3] = {};
+            double normal[3] = {};
+            normal[axis] = sign;
             const double square[4][2] = {{-h, -h}, {h, -h}, {h, h}, {-h, h}};
             for (int i = 0; i < 4; ++i)
             {
@@ -123,7 +133,7 @@ void MakeSampleGameCube(SampleGameTableMesh& mesh, double side)
                 corners[i][u] = square[i][0];
                 corners[i][v] = square[i][1];
             }
-            AddSampleGameQuad(mesh, corners);
+            AddSampleGameQuad(mesh, corners, normal);
         }
     }
 }
@@ -142,18 +152,27 @@ std::string SampleGameLineError(size_t line, const std::string& what)
     return "line " + std::to_string(line) + ": " + what;
 }
 
-// A rigid pose: rotation rows r[row][column] and translation t.
-struct SampleGamePose
-{
-    double r[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    double t[3] = {};
+using SampleGamePose = SampleGameWorldPose;
 
-    void Apply(const double (&point)[3], double (&out)[3]) const
+// The normal of the triangle a, b, c, unit length, on the side from which its corners run
+// clockwise (the front faces of the engine's left-handed space); up for a triangle of no area.
+void SampleGameFaceNormal(const double (&a)[3], const double (&b)[3], const double (&c)[3], double (&out)[3])
+{
+    const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+    const double v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    double n[3] = {v[1] * u[2] - v[2] * u[1], v[2] * u[0] - v[0] * u[2], v[0] * u[1] - v[1] * u[0]};
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (length > 0)
     {
-        for (int row = 0; row < 3; ++row)
-            out[row] = r[row][0] * point[0] + r[row][1] * point[1] + r[row][2] * point[2] + t[row];
+        for (double& value : n)
+            value /= length;
+        std::copy_n(n, 3, out);
+        return;
     }
-};
+    out[0] = 0;
+    out[1] = 1;
+    out[2] = 0;
+}
 
 SampleGamePose SampleGameLocalPose(const SampleGameTableNode& node)
 {
@@ -193,7 +212,7 @@ SampleGamePose SampleGameCompose(const SampleGamePose& parent, const SampleGameP
 }
 
 // The node's world pose through its parents (the table was checked for cycles).
-SampleGamePose SampleGameWorldPose(const SampleGameTable& table, size_t row)
+SampleGamePose SampleGameRowWorldPose(const SampleGameTable& table, size_t row)
 {
     SampleGamePose pose = SampleGameLocalPose(table.nodes[row]);
     for (int32_t parent = table.nodes[row].parent; parent >= 0;)
@@ -207,12 +226,20 @@ SampleGamePose SampleGameWorldPose(const SampleGameTable& table, size_t row)
     return pose;
 }
 
-// A clip-space point with the attributes the rasterizer interpolates.
+// A clip-space point with the attributes the rasterizer interpolates: u, v, world position, normal.
+constexpr size_t kSampleGameAttributes = SampleGameSurfaces::kAttributes;
 struct SampleGameClipPoint
 {
     double clip[4];
-    double uv[2];
+    double attributes[kSampleGameAttributes];
 };
+
+void SampleGameVertexAttributes(const SampleGameClipVertex& vertex, double (&out)[kSampleGameAttributes])
+{
+    std::copy_n(vertex.uv, 2, out);
+    std::copy_n(vertex.world, 3, out + 2);
+    std::copy_n(vertex.normal, 3, out + 5);
+}
 
 // The triangle clipped to the near plane (z >= -w): at most four corners.
 size_t ClipSampleGameTriangle(const SampleGameClipVertex* corners, SampleGameClipPoint (&out)[4])
@@ -222,12 +249,15 @@ size_t ClipSampleGameTriangle(const SampleGameClipVertex* corners, SampleGameCli
     {
         const SampleGameClipVertex& a = corners[i];
         const SampleGameClipVertex& b = corners[(i + 1) % 3];
+        double aAttributes[kSampleGameAttributes], bAttributes[kSampleGameAttributes];
+        SampleGameVertexAttributes(a, aAttributes);
+        SampleGameVertexAttributes(b, bAttributes);
         const double da = a.clip[2] + a.clip[3];
         const double db = b.clip[2] + b.clip[3];
         if (da >= 0 && count < 4)
         {
             std::copy_n(a.clip, 4, out[count].clip);
-            std::copy_n(a.uv, 2, out[count].uv);
+            std::copy_n(aAttributes, kSampleGameAttributes, out[count].attributes);
             ++count;
         }
         if ((da >= 0) != (db >= 0) && count < 4)
@@ -235,18 +265,20 @@ size_t ClipSampleGameTriangle(const SampleGameClipVertex* corners, SampleGameCli
             const double f = da / (da - db);
             for (int c = 0; c < 4; ++c)
                 out[count].clip[c] = a.clip[c] + (b.clip[c] - a.clip[c]) * f;
-            for (int c = 0; c < 2; ++c)
-                out[count].uv[c] = a.uv[c] + (b.uv[c] - a.uv[c]) * f;
+            for (size_t c = 0; c < kSampleGameAttributes; ++c)
+                out[count].attributes[c] = aAttributes[c] + (bAttributes[c] - aAttributes[c]) * f;
             ++count;
         }
     }
     return count;
 }
 
-// A clipped corner in pixels (rows top first), with its depth and the perspective-divided uv.
+// A clipped corner in pixels (rows top first), with its depth and the perspective-divided
+// attributes.
 struct SampleGameScreenPoint
 {
-    double x, y, z, inverseW, u, v;
+    double x, y, z, inverseW;
+    double attributes[kSampleGameAttributes];
 };
 
 SampleGameScreenPoint ToSampleGameScreen(const SampleGameClipPoint& p, int32_t width, int32_t height)
@@ -257,8 +289,8 @@ SampleGameScreenPoint ToSampleGameScreen(const SampleGameClipPoint& p, int32_t w
     s.y = (1.0 - p.clip[1] * inverseW) * 0.5 * height;
     s.z = p.clip[2] * inverseW;
     s.inverseW = inverseW;
-    s.u = p.uv[0] * inverseW;
-    s.v = p.uv[1] * inverseW;
+    for (size_t c = 0; c < kSampleGameAttributes; ++c)
+        s.attributes[c] = p.attributes[c] * inverseW;
     return s;
 }
 
@@ -327,6 +359,15 @@ void SampleGameFootprint(const SampleGameTableTexture& texture, double u, double
 
 void SampleGameShade(const SampleGameTableMesh& mesh, const SampleGameTableTexture& texture, double u, double v, uint8_t (&out)[4])
 {
+    double value[4];
+    SampleGameTexture(mesh, texture, u, v, value);
+    for (int c = 0; c < 4; ++c)
+        out[c] = uint8_t(std::lround(std::clamp(value[c], 0.0, 1.0) * 255.0));
+}
+} // namespace
+
+void SampleGameTexture(const SampleGameTableMesh& mesh, const SampleGameTableTexture& texture, double u, double v, double (&out)[4])
+{
     int64_t x, y;
     double fx, fy;
     SampleGameFootprint(texture, u, v, x, y, fx, fy);
@@ -338,12 +379,10 @@ void SampleGameShade(const SampleGameTableMesh& mesh, const SampleGameTableTextu
     {
         const double bottom = t00[c] + (t10[c] - t00[c]) * fx;
         const double top = t01[c] + (t11[c] - t01[c]) * fx;
-        const double value = (bottom + (top - bottom) * fy) / 255.0 * mesh.color[c];
-        out[c] = uint8_t(std::lround(std::clamp(value, 0.0, 1.0) * 255.0));
+        out[c] = (bottom + (top - bottom) * fy) / 255.0 * mesh.color[c];
     }
 }
 
-// Every texel the sample's footprint may reach, with a texel of slack either way, is the same.
 bool IsSampleGameTextureFlatAt(const SampleGameTableTexture& texture, double u, double v)
 {
     int64_t x, y;
@@ -370,7 +409,6 @@ bool IsSampleGameTextureFlat(const SampleGameTableTexture& texture)
     }
     return true;
 }
-} // namespace
 
 bool ParseSampleGameTable(const std::string& text, const std::string& folder, SampleGameTable& table, std::string& error)
 {
@@ -378,6 +416,7 @@ bool ParseSampleGameTable(const std::string& text, const std::string& folder, Sa
     std::vector<SampleGameMeshRecord> meshes;
     std::vector<SampleGameMaterialRecord> materials;
     std::vector<SampleGameTextureRecord> textures;
+    std::vector<SampleGameLightRecord> lights;
     std::vector<std::pair<int32_t, SampleGameTableVertex>> vertices;
     std::vector<std::pair<int32_t, std::array<int32_t, 3>>> triangles;
     bool haveCamera = false;
@@ -445,9 +484,17 @@ bool ParseSampleGameTable(const std::string& text, const std::string& folder, Sa
         else if (kind == "vertex")
         {
             std::pair<int32_t, SampleGameTableVertex> vertex;
-            if (t.size() != 7 || !SampleGameInteger(t[1], 0, INT32_MAX, vertex.first) ||
-                !SampleGameNumbers(t, 2, 3, vertex.second.position) || !SampleGameNumbers(t, 5, 2, vertex.second.uv))
-                return fail("vertex wants NODE X Y Z U V");
+            if ((t.size() != 7 && t.size() != 10) || !SampleGameInteger(t[1], 0, INT32_MAX, vertex.first) ||
+                !SampleGameNumbers(t, 2, 3, vertex.second.position) || !SampleGameNumbers(t, 5, 2, vertex.second.uv) ||
+                (t.size() == 10 && !SampleGameNumbers(t, 7, 3, vertex.second.normal)))
+                return fail("vertex wants NODE X Y Z U V [NX NY NZ]");
+            if (t.size() == 10)
+            {
+                const double* n = vertex.second.normal;
+                if (!(n[0] * n[0] + n[1] * n[1] + n[2] * n[2] > 1e-12))
+                    return fail("the vertex's normal has no length");
+                vertex.second.hasNormal = true;
+            }
             vertices.push_back(vertex);
         }
         else if (kind == "triangle")
@@ -496,6 +543,60 @@ bool ParseSampleGameTable(const std::string& text, const std::string& folder, Sa
             std::copy_n(values, 4, table.viewport);
             table.hasViewport = true;
         }
+        else if (kind == "light")
+        {
+            SampleGameLightRecord record;
+            record.line = lineNumber;
+            SampleGameTableLight& light = record.light;
+            double values[8] = {};
+            if (t.size() != 12 || !SampleGameInteger(t[1], 0, INT32_MAX, light.node) || !SampleGameNumbers(t, 3, 5, values) ||
+                !SampleGameNumbers(t, 9, 3, values + 5))
+                return fail("light wants NODE TYPE R G B INTENSITY RANGE SHADOWS STRENGTH BIAS NORMAL_BIAS");
+            if (t[2] != "directional" && t[2] != "point")
+                return fail("light type '" + t[2] + "' is neither directional nor point");
+            light.directional = t[2] == "directional";
+            std::copy_n(values, 3, light.color);
+            light.intensity = values[3];
+            light.range = values[4];
+            if (t[8] == "none")
+                light.shadows = kSampleGameShadowsNone;
+            else if (t[8] == "hard")
+                light.shadows = kSampleGameShadowsHard;
+            else if (t[8] == "soft")
+                light.shadows = kSampleGameShadowsSoft;
+            else
+                return fail("light shadows '" + t[8] + "' are none, hard or soft");
+            light.strength = values[5];
+            light.bias = values[6];
+            light.normalBias = values[7];
+            if (light.intensity < 0 || (!light.directional && !(light.range > 0)) || light.strength < 0 || light.strength > 1)
+                return fail("the light wants INTENSITY at least 0, RANGE above 0 for a point light and STRENGTH from 0 to 1");
+            lights.push_back(record);
+        }
+        else if (kind == "ambient")
+        {
+            if (t.size() != 4 || !SampleGameNumbers(t, 1, 3, table.ambient))
+                return fail("ambient wants R G B");
+        }
+        else if (kind == "quality")
+        {
+            double values[2] = {};
+            if (t.size() != 5 || !SampleGameNumbers(t, 2, 1, values) || !SampleGameInteger(t[3], 1, 4, table.shadowCascades) ||
+                !SampleGameNumbers(t, 4, 1, values + 1))
+                return fail("quality wants SHADOWS DISTANCE CASCADES SPLIT");
+            if (t[1] == "none")
+                table.qualityShadows = kSampleGameShadowsNone;
+            else if (t[1] == "hard")
+                table.qualityShadows = kSampleGameShadowsHard;
+            else if (t[1] == "all")
+                table.qualityShadows = kSampleGameShadowsSoft;
+            else
+                return fail("quality shadows '" + t[1] + "' are none, hard or all");
+            if (table.shadowCascades == 3 || values[0] < 0 || !(values[1] > 0 && values[1] < 1))
+                return fail("the quality wants DISTANCE at least 0, 1, 2 or 4 CASCADES and 0 < SPLIT < 1");
+            table.shadowDistance = values[0];
+            table.cascadeSplit = values[1];
+        }
         else
             return fail("unknown record '" + kind + "'");
     }
@@ -537,6 +638,17 @@ bool ParseSampleGameTable(const std::string& text, const std::string& folder, Sa
             }
             parent = table.nodes[row].parent;
         }
+    }
+
+    for (const SampleGameLightRecord& record : lights)
+    {
+        size_t row = 0;
+        if (!rowOf(record.light.node, row))
+        {
+            error = SampleGameLineError(record.line, "the light's node " + std::to_string(record.light.node) + " is not in the table");
+            return false;
+        }
+        table.lights.push_back(record.light);
     }
 
     const std::string base = folder.empty() ? std::string() : folder + "/";
@@ -644,6 +756,28 @@ bool ReadSampleGameTable(const std::string& path, SampleGameTable& table, std::s
     return true;
 }
 
+void SampleGameWorldPose::Apply(const double (&point)[3], double (&out)[3]) const
+{
+    for (int row = 0; row < 3; ++row)
+        out[row] = r[row][0] * point[0] + r[row][1] * point[1] + r[row][2] * point[2] + t[row];
+}
+
+void SampleGameWorldPose::Rotate(const double (&direction)[3], double (&out)[3]) const
+{
+    for (int row = 0; row < 3; ++row)
+        out[row] = r[row][0] * direction[0] + r[row][1] * direction[1] + r[row][2] * direction[2];
+}
+
+SampleGameWorldPose SampleGameNodeWorldPose(const SampleGameTable& table, int32_t index)
+{
+    for (size_t row = 0; row < table.nodes.size(); ++row)
+    {
+        if (table.nodes[row].index == index)
+            return SampleGameRowWorldPose(table, row);
+    }
+    return SampleGameWorldPose();
+}
+
 void ProjectSampleGameTable(const SampleGameTable& table, int32_t width, int32_t height, SampleGameClipScene& scene)
 {
     scene = SampleGameClipScene();
@@ -657,7 +791,7 @@ void ProjectSampleGameTable(const SampleGameTable& table, int32_t width, int32_t
     const double offsetY = (2.0 * scene.viewport[1] + scene.viewport[3]) / height - 1.0;
     // The view: the inverse of the camera's world pose, then z flipped, so that the camera's
     // local +z looks down -z of view space as the projection wants.
-    const SampleGamePose camera = SampleGameWorldPose(table, table.cameraNode);
+    const SampleGamePose camera = SampleGameRowWorldPose(table, table.cameraNode);
     SampleGamePose view;
     for (int row = 0; row < 3; ++row)
     {
@@ -676,17 +810,33 @@ void ProjectSampleGameTable(const SampleGameTable& table, int32_t width, int32_t
         size_t row = 0;
         while (table.nodes[row].index != mesh.node)
             ++row;
-        const SampleGamePose world = SampleGameWorldPose(table, row);
+        const SampleGamePose world = SampleGameRowWorldPose(table, row);
         SampleGameClipScene::Range range;
         range.mesh = m;
         range.first = uint32_t(scene.vertices.size());
-        for (uint32_t index : mesh.indices)
+        for (size_t i = 0; i < mesh.indices.size(); ++i)
         {
-            const SampleGameTableVertex& vertex = mesh.vertices[index];
+            const SampleGameTableVertex& vertex = mesh.vertices[mesh.indices[i]];
             double inWorld[3], inView[3];
             world.Apply(vertex.position, inWorld);
             view.Apply(inWorld, inView);
             SampleGameClipVertex out;
+            std::copy_n(inWorld, 3, out.world);
+            double normal[3] = {0, 1, 0};
+            if (vertex.hasNormal)
+                std::copy_n(vertex.normal, 3, normal);
+            else
+            {
+                const size_t first = i - i % 3;
+                if (first + 2 < mesh.indices.size())
+                    SampleGameFaceNormal(mesh.vertices[mesh.indices[first]].position, mesh.vertices[mesh.indices[first + 1]].position,
+                        mesh.vertices[mesh.indices[first + 2]].position, normal);
+            }
+            // Rigid poses only: the rotation turns normals as it turns directions.
+            world.Rotate(normal, out.normal);
+            const double length = std::sqrt(out.normal[0] * out.normal[0] + out.normal[1] * out.normal[1] + out.normal[2] * out.normal[2]);
+            for (double& value : out.normal)
+                value /= length > 0 ? length : 1.0;
             out.clip[0] = inView[0] * cotangent / aspect;
             out.clip[1] = inView[1] * cotangent;
             out.clip[2] = inView[2] * (f + n) / (n - f) + 2.0 * f * n / (n - f);
@@ -724,14 +874,15 @@ ComparedImage SampleGameEdgeMask(const SampleGameClipScene& scene)
     return mask;
 }
 
-ComparedImage RasterizeSampleGame(const SampleGameTable& table, const SampleGameClipScene& scene, const ComparedImage& edges,
-    std::vector<SampleGameCheckPixel>& checks)
+SampleGameSurfaces RasterizeSampleGameSurfaces(const SampleGameClipScene& scene)
 {
     const size_t pixels = size_t(scene.width) * size_t(scene.height);
-    constexpr size_t kNoMesh = std::numeric_limits<size_t>::max();
+    SampleGameSurfaces surfaces;
+    surfaces.width = scene.width;
+    surfaces.height = scene.height;
+    surfaces.mesh.assign(pixels, SampleGameSurfaces::kNone);
+    surfaces.attributes.assign(pixels * kSampleGameAttributes, 0.0);
     std::vector<double> depth(pixels, std::numeric_limits<double>::infinity());
-    std::vector<size_t> meshAt(pixels, kNoMesh);
-    std::vector<double> uvAt(pixels * 2, 0.0);
     ForEachSampleGameTriangle(scene, [&](size_t range, const SampleGameScreenPoint* corners, size_t count) {
         for (size_t fan = 1; fan + 1 < count; ++fan)
         {
@@ -763,13 +914,25 @@ ComparedImage RasterizeSampleGame(const SampleGameTable& table, const SampleGame
                         continue;
                     const double inverseW = b[0] * p[0]->inverseW + b[1] * p[1]->inverseW + b[2] * p[2]->inverseW;
                     depth[at] = z;
-                    meshAt[at] = scene.ranges[range].mesh;
-                    uvAt[at * 2 + 0] = (b[0] * p[0]->u + b[1] * p[1]->u + b[2] * p[2]->u) / inverseW;
-                    uvAt[at * 2 + 1] = (b[0] * p[0]->v + b[1] * p[1]->v + b[2] * p[2]->v) / inverseW;
+                    surfaces.mesh[at] = scene.ranges[range].mesh;
+                    double* attributes = surfaces.attributes.data() + at * kSampleGameAttributes;
+                    for (size_t c = 0; c < kSampleGameAttributes; ++c)
+                        attributes[c] = (b[0] * p[0]->attributes[c] + b[1] * p[1]->attributes[c] + b[2] * p[2]->attributes[c]) / inverseW;
                 }
             }
         }
     });
+    return surfaces;
+}
+
+ComparedImage RasterizeSampleGame(const SampleGameTable& table, const SampleGameClipScene& scene, const ComparedImage& edges,
+    std::vector<SampleGameCheckPixel>& checks)
+{
+    const size_t pixels = size_t(scene.width) * size_t(scene.height);
+    constexpr size_t kNoMesh = SampleGameSurfaces::kNone;
+    const SampleGameSurfaces surfaces = RasterizeSampleGameSurfaces(scene);
+    const std::vector<size_t>& meshAt = surfaces.mesh;
+    const auto uvAt = [&](size_t at, int c) { return surfaces.At(at)[c]; };
 
     ComparedImage image = ComparedImage::Filled(uint32_t(scene.width), uint32_t(scene.height), 0, 0, 0);
     uint8_t clear[4];
@@ -785,7 +948,7 @@ ComparedImage RasterizeSampleGame(const SampleGameTable& table, const SampleGame
         }
         const SampleGameTableMesh& mesh = table.meshes[meshAt[at]];
         uint8_t color[4];
-        SampleGameShade(mesh, table.textures[mesh.texture], uvAt[at * 2], uvAt[at * 2 + 1], color);
+        SampleGameShade(mesh, table.textures[mesh.texture], uvAt(at, 0), uvAt(at, 1), color);
         std::copy_n(color, 4, out);
     }
 
@@ -821,7 +984,7 @@ ComparedImage RasterizeSampleGame(const SampleGameTable& table, const SampleGame
                 for (int32_t x = 0; x < scene.width; ++x)
                 {
                     const size_t at = size_t(y) * size_t(scene.width) + size_t(x);
-                    if (isClear(x, y, clearance, m) && IsSampleGameTextureFlatAt(texture, uvAt[at * 2], uvAt[at * 2 + 1]))
+                    if (isClear(x, y, clearance, m) && IsSampleGameTextureFlatAt(texture, uvAt(at, 0), uvAt(at, 1)))
                     {
                         candidates.emplace_back(x, y);
                         sumX += x;

@@ -12,11 +12,22 @@
 //     camera FOV NEAR FAR CLEAR_R CLEAR_G CLEAR_B CLEAR_A NODE
 //     node INDEX NAME PARENT PX PY PZ QX QY QZ QW          (local pose; PARENT -1 for a root)
 //     mesh NODE KIND SIZE                                  (KIND plane: SIDE x SIDE on y = 0, centred; cube: SIDE)
-//     vertex NODE X Y Z U V                                (optional: the mesh's own vertices ...)
+//     vertex NODE X Y Z U V [NX NY NZ]                     (optional: the mesh's own vertices ...)
 //     triangle NODE I0 I1 I2                               (... and triangles, in place of KIND's)
 //     texture NAME WIDTH HEIGHT FILE [bilinear repeat]     (raw RGBA32 bytes beside the table, bottom row first)
 //     material NODE TEXTURE COLOR_R COLOR_G COLOR_B COLOR_A
 //     viewport X Y WIDTH HEIGHT                            (optional: the camera's pixel rect, rows bottom first)
+//     light NODE TYPE R G B INTENSITY RANGE SHADOWS STRENGTH BIAS NORMAL_BIAS
+//                                                          (TYPE directional or point, SHADOWS none, hard
+//                                                          or soft; a directional light shines along its
+//                                                          node's +z, a point light from its position)
+//     ambient R G B                                        (the flat ambient, gamma space)
+//     quality SHADOWS DISTANCE CASCADES SPLIT              (SHADOWS none, hard or all; SPLIT the
+//                                                          first cascade's share of two)
+//
+// A vertex without a normal takes its triangle's face normal when the scene is projected; the
+// generated plane's normals point up (+y), the cube's out of each face. The unlit scene draws no
+// light; the lit one (GfxSceneSampleGameLighting.h) reads the lights, the ambient and the quality.
 //
 // A node's NAME may hold spaces: it is everything between INDEX and the last eight fields. The
 // file is untrusted: every count, index and size is checked and a bad table gives a message
@@ -46,6 +57,31 @@ struct SampleGameTableVertex
 {
     double position[3] = {};
     double uv[2] = {};
+    /// In the node's space; unset (hasNormal false): the triangle's face normal.
+    double normal[3] = {0, 1, 0};
+    bool hasNormal = false;
+};
+
+/// Shadow kinds as the lights and the quality level name them.
+enum SampleGameShadows : int32_t
+{
+    kSampleGameShadowsNone = 0,
+    kSampleGameShadowsHard = 1,
+    kSampleGameShadowsSoft = 2,
+};
+
+struct SampleGameTableLight
+{
+    int32_t node = 0;
+    /// Directional (shines along its node's +z) or point (from its node's position).
+    bool directional = true;
+    double color[3] = {1, 1, 1};
+    double intensity = 1;
+    double range = 10;
+    int32_t shadows = kSampleGameShadowsNone;
+    double strength = 1;
+    double bias = 0.05;
+    double normalBias = 0.4;
 };
 
 struct SampleGameTableTexture
@@ -83,6 +119,15 @@ struct SampleGameTable
     std::vector<SampleGameTableNode> nodes;
     std::vector<SampleGameTableTexture> textures;
     std::vector<SampleGameTableMesh> meshes;
+    std::vector<SampleGameTableLight> lights;
+    /// The flat ambient in gamma space.
+    double ambient[3] = {0, 0, 0};
+    /// The quality level's shadows (none, hard only or all, as SampleGameShadows 0, 1, 2), shadow
+    /// distance, cascade count (1, 2 or 4) and the first cascade's share of two.
+    int32_t qualityShadows = kSampleGameShadowsNone;
+    double shadowDistance = 0;
+    int32_t shadowCascades = 1;
+    double cascadeSplit = 1.0 / 3.0;
 };
 
 /// Reads the table and the texture files beside it; false with a message naming the line.
@@ -90,11 +135,14 @@ bool ReadSampleGameTable(const std::string& path, SampleGameTable& table, std::s
 /// Reads the table's text; `folder` is where its texture files lie.
 bool ParseSampleGameTable(const std::string& text, const std::string& folder, SampleGameTable& table, std::string& error);
 
-/// A vertex in clip space (GL's convention: y up, z from -w to w) with its texture coordinates.
+/// A vertex in clip space (GL's convention: y up, z from -w to w) with its texture coordinates,
+/// its world position and its world normal (unit length).
 struct SampleGameClipVertex
 {
     double clip[4] = {};
     double uv[2] = {};
+    double world[3] = {};
+    double normal[3] = {0, 1, 0};
 };
 
 /// The table's triangles in clip space, each mesh's as one range of three vertices per triangle.
@@ -114,6 +162,18 @@ struct SampleGameClipScene
     std::vector<Range> ranges;
 };
 
+/// A node's world pose: rotation rows r[row][column] and translation t.
+struct SampleGameWorldPose
+{
+    double r[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    double t[3] = {};
+
+    void Apply(const double (&point)[3], double (&out)[3]) const;
+    void Rotate(const double (&direction)[3], double (&out)[3]) const;
+};
+/// The world pose of the node with `index` through its parents (the table was checked).
+SampleGameWorldPose SampleGameNodeWorldPose(const SampleGameTable& table, int32_t index);
+
 /// The world-to-clip transform of the table's camera for a width x height target, applied to
 /// every mesh vertex through its node's world pose. With a viewport the projection takes the
 /// viewport's aspect and the clip space is moved and scaled so that its -1..1 square lands on the
@@ -132,6 +192,29 @@ struct SampleGameCheckPixel
     uint32_t y = 0;
     uint8_t rgba[4] = {};
 };
+
+/// What covers each pixel centre (rows top first): the nearest triangle's mesh (npos for none)
+/// and its perspective-correct texture coordinates, world position and world normal (as
+/// interpolated, not normalised).
+struct SampleGameSurfaces
+{
+    static constexpr size_t kNone = size_t(-1);
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<size_t> mesh;
+    /// Per pixel: u, v, world x, y, z, normal x, y, z.
+    std::vector<double> attributes;
+    static constexpr size_t kAttributes = 8;
+    const double* At(size_t pixel) const { return attributes.data() + pixel * kAttributes; }
+};
+SampleGameSurfaces RasterizeSampleGameSurfaces(const SampleGameClipScene& scene);
+
+/// The texture sampled bilinearly with repeat at (u, v), times the colour: 0..1 per channel.
+void SampleGameTexture(const SampleGameTableMesh& mesh, const SampleGameTableTexture& texture, double u, double v, double (&out)[4]);
+/// Every texel the sample's bilinear footprint may reach, with a texel of slack, is the same.
+bool IsSampleGameTextureFlatAt(const SampleGameTableTexture& texture, double u, double v);
+/// Every texel of the texture is the same.
+bool IsSampleGameTextureFlat(const SampleGameTableTexture& texture);
 
 /// The harness's own picture: each pixel centre takes the nearest triangle covering it, its texture
 /// sampled bilinearly with repeat at the perspective-correct coordinates, times the material

@@ -189,7 +189,7 @@ struct DrawObjects
     // the sampler and a descriptor set per texture.
     Image depth;
     std::vector<Image> textures;
-    HostBuffer vertices, staging;
+    HostBuffer vertices, staging, uniforms;
     VkSampler sampler = VK_NULL_HANDLE;
     VkDescriptorSetLayout setLayout = VK_NULL_HANDLE;
     VkDescriptorPool pool = VK_NULL_HANDLE;
@@ -284,7 +284,7 @@ void DestroyDrawObjects(SceneVulkanReference::State& s, DrawObjects& o)
         vk.vkDestroyDescriptorSetLayout(s.device, o.setLayout, nullptr);
     if (o.sampler != VK_NULL_HANDLE)
         vk.vkDestroySampler(s.device, o.sampler, nullptr);
-    for (HostBuffer* buffer : {&o.staging, &o.vertices})
+    for (HostBuffer* buffer : {&o.staging, &o.vertices, &o.uniforms})
     {
         if (buffer->buffer != VK_NULL_HANDLE)
             vk.vkDestroyBuffer(s.device, buffer->buffer, nullptr);
@@ -450,7 +450,9 @@ bool MakeTexturedRenderPass(SceneVulkanReference::State& s, VkRenderPass& render
 }
 
 // The texture views, sampler and one descriptor set per texture.
-bool MakeTexturedDescriptors(SceneVulkanReference::State& s, DrawObjects& o)
+// A descriptor set per texture (binding 0), each with the fragment stage's uniform buffer at
+// binding 1 when the draw has one.
+bool MakeTexturedDescriptors(SceneVulkanReference::State& s, DrawObjects& o, bool withUniforms)
 {
     const ReferenceFunctions& vk = s.vk;
     VkSamplerCreateInfo sampler = {};
@@ -462,24 +464,28 @@ bool MakeTexturedDescriptors(SceneVulkanReference::State& s, DrawObjects& o)
     sampler.maxLod = 0.0f;
     if (vk.vkCreateSampler(s.device, &sampler, nullptr, &o.sampler) != VK_SUCCESS)
         return false;
-    VkDescriptorSetLayoutBinding binding = {};
-    binding.binding = 0;
-    binding.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
-    binding.descriptorCount = 1;
-    binding.stageFlags = VK_SHADER_STAGE_FRAGMENT_BIT;
+    VkDescriptorSetLayoutBinding bindings[2] = {};
+    bindings[0].binding = 0;
+    bindings[0].descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+    bindings[0].descriptorCount = 1;
+    bindings[0].stageFlags = VK_SHADER_STAGE_FRAGMENT_BIT;
+    bindings[1].binding = 1;
+    bindings[1].descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+    bindings[1].descriptorCount = 1;
+    bindings[1].stageFlags = VK_SHADER_STAGE_FRAGMENT_BIT;
     VkDescriptorSetLayoutCreateInfo layout = {};
     layout.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
-    layout.bindingCount = 1;
-    layout.pBindings = &binding;
+    layout.bindingCount = withUniforms ? 2 : 1;
+    layout.pBindings = bindings;
     if (vk.vkCreateDescriptorSetLayout(s.device, &layout, nullptr, &o.setLayout) != VK_SUCCESS)
         return false;
     const uint32_t count = uint32_t(o.textures.size());
-    const VkDescriptorPoolSize size = {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, count};
+    const VkDescriptorPoolSize sizes[2] = {{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, count}, {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, count}};
     VkDescriptorPoolCreateInfo pool = {};
     pool.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO;
     pool.maxSets = count;
-    pool.poolSizeCount = 1;
-    pool.pPoolSizes = &size;
+    pool.poolSizeCount = withUniforms ? 2 : 1;
+    pool.pPoolSizes = sizes;
     if (vk.vkCreateDescriptorPool(s.device, &pool, nullptr, &o.pool) != VK_SUCCESS)
         return false;
     const std::vector<VkDescriptorSetLayout> layouts(count, o.setLayout);
@@ -502,6 +508,17 @@ bool MakeTexturedDescriptors(SceneVulkanReference::State& s, DrawObjects& o)
         write.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
         write.pImageInfo = &image;
         vk.vkUpdateDescriptorSets(s.device, 1, &write, 0, nullptr);
+        if (!withUniforms)
+            continue;
+        const VkDescriptorBufferInfo buffer = {o.uniforms.buffer, 0, VK_WHOLE_SIZE};
+        VkWriteDescriptorSet uniforms = {};
+        uniforms.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
+        uniforms.dstSet = o.sets[i];
+        uniforms.dstBinding = 1;
+        uniforms.descriptorCount = 1;
+        uniforms.descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+        uniforms.pBufferInfo = &buffer;
+        vk.vkUpdateDescriptorSets(s.device, 1, &uniforms, 0, nullptr);
     }
     return true;
 }
@@ -511,7 +528,8 @@ bool MakeTexturedPipeline(SceneVulkanReference::State& s, const SceneVulkanTextu
     const ReferenceFunctions& vk = s.vk;
     if (!MakeShaderModules(s, draw.vertexCode, draw.vertexBytes, draw.fragmentCode, draw.fragmentBytes, o))
         return false;
-    const VkPushConstantRange tint = {VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(float) * 4};
+    const VkPushConstantRange tint = {VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(SceneVulkanTexturedMeshes::Draw::color) +
+        sizeof(SceneVulkanTexturedMeshes::Draw::receiver)};
     VkPipelineLayoutCreateInfo layout = {};
     layout.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
     layout.setLayoutCount = 1;
@@ -525,17 +543,19 @@ bool MakeTexturedPipeline(SceneVulkanReference::State& s, const SceneVulkanTextu
     const VkRect2D scissor = {{0, 0}, {uint32_t(draw.width), uint32_t(draw.height)}};
     SceneVulkanTrianglePipeline states(1, &viewport, &scissor);
     VkGraphicsPipelineCreateInfo info = states.Info(o.vertex, o.fragment, o.layout, o.renderPass);
-    const VkVertexInputBindingDescription binding = {0, sizeof(float) * 6, VK_VERTEX_INPUT_RATE_VERTEX};
-    const VkVertexInputAttributeDescription attributes[2] = {
+    const VkVertexInputBindingDescription binding = {0, uint32_t(sizeof(float) * draw.vertexFloats), VK_VERTEX_INPUT_RATE_VERTEX};
+    std::vector<VkVertexInputAttributeDescription> attributes = {
         {0, 0, VK_FORMAT_R32G32B32A32_SFLOAT, 0},
         {1, 0, VK_FORMAT_R32G32_SFLOAT, sizeof(float) * 4},
     };
+    for (uint32_t first = 6; first + 3 <= draw.vertexFloats; first += 3)
+        attributes.push_back({uint32_t(attributes.size()), 0, VK_FORMAT_R32G32B32_SFLOAT, uint32_t(sizeof(float) * first)});
     VkPipelineVertexInputStateCreateInfo input = {};
     input.sType = VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO;
     input.vertexBindingDescriptionCount = 1;
     input.pVertexBindingDescriptions = &binding;
-    input.vertexAttributeDescriptionCount = 2;
-    input.pVertexAttributeDescriptions = attributes;
+    input.vertexAttributeDescriptionCount = uint32_t(attributes.size());
+    input.pVertexAttributeDescriptions = attributes.data();
     VkPipelineDepthStencilStateCreateInfo depth = {};
     depth.sType = VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO;
     depth.depthTestEnable = VK_TRUE;
@@ -821,7 +841,8 @@ bool SceneVulkanReference::DrawTexturedMeshes(const SceneVulkanTexturedMeshes& d
         return false;
     }
     bool fits = draw.width >= 1 && draw.height >= 1 && draw.vertexCode != nullptr && draw.fragmentCode != nullptr &&
-                draw.vertices != nullptr && draw.vertexCount != 0 && !draw.textures.empty();
+                draw.vertices != nullptr && draw.vertexCount != 0 && !draw.textures.empty() && draw.vertexFloats >= 6 &&
+                (draw.vertexFloats - 6) % 3 == 0;
     for (const SceneVulkanTexturedMeshes::Draw& d : draw.draws)
         fits = fits && d.texture < draw.textures.size() && d.firstVertex <= draw.vertexCount && d.vertexCount <= draw.vertexCount - d.firstVertex;
     VkDeviceSize stagingBytes = 0;
@@ -860,8 +881,11 @@ bool SceneVulkanReference::DrawTexturedMeshes(const SceneVulkanTexturedMeshes& d
     }
     const VkDeviceSize readBytes = VkDeviceSize(draw.width) * VkDeviceSize(draw.height) * 4;
     HostBuffer read;
-    if (!MakeHostBuffer(s, VkDeviceSize(draw.vertexCount) * sizeof(float) * 6, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, draw.vertices,
-            o.vertices) ||
+    const bool withUniforms = !draw.fragmentUniforms.empty();
+    if (!MakeHostBuffer(s, VkDeviceSize(draw.vertexCount) * sizeof(float) * draw.vertexFloats, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT,
+            draw.vertices, o.vertices) ||
+        (withUniforms && !MakeHostBuffer(s, VkDeviceSize(draw.fragmentUniforms.size() * sizeof(float)), VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT,
+                             draw.fragmentUniforms.data(), o.uniforms)) ||
         !MakeHostBuffer(s, stagingBytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, staged.data(), o.staging) ||
         !MakeHostBuffer(s, readBytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT, nullptr, read))
     {
@@ -884,7 +908,7 @@ bool SceneVulkanReference::DrawTexturedMeshes(const SceneVulkanTexturedMeshes& d
     framebuffer.layers = 1;
     if (vk.vkCreateFramebuffer(s.device, &framebuffer, nullptr, &o.framebuffer) != VK_SUCCESS)
         return fail("the reference framebuffer could not be made");
-    if (!MakeTexturedDescriptors(s, o))
+    if (!MakeTexturedDescriptors(s, o, withUniforms))
         return fail("the reference's sampler and descriptor sets could not be made");
     if (!MakeTexturedPipeline(s, draw, o))
         return fail("the reference pipeline could not be made from the scene's SPIR-V");
@@ -936,6 +960,7 @@ bool SceneVulkanReference::DrawTexturedMeshes(const SceneVulkanTexturedMeshes& d
             continue;
         vk.vkCmdBindDescriptorSets(o.commands, VK_PIPELINE_BIND_POINT_GRAPHICS, o.layout, 0, 1, &o.sets[d.texture], 0, nullptr);
         vk.vkCmdPushConstants(o.commands, o.layout, VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(d.color), d.color);
+        vk.vkCmdPushConstants(o.commands, o.layout, VK_SHADER_STAGE_FRAGMENT_BIT, sizeof(d.color), sizeof(d.receiver), d.receiver);
         vk.vkCmdDraw(o.commands, d.vertexCount, 1, d.firstVertex, 0);
     }
     vk.vkCmdEndRenderPass(o.commands);

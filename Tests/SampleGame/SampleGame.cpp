@@ -54,6 +54,8 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Compute/ComputeShader.h"
 #include "Runtime/Rendering/Lighting/LightProbes.h"
+#include "Runtime/Rendering/Lighting/Lights/Light.h"
+#include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/Lighting/Tests/LightProbeTestGrid.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
@@ -134,6 +136,8 @@ struct SampleGameNode
     Quaternionf rotation;
 };
 
+constexpr float kSampleGameDegrees = 3.14159265f / 180.0f;
+
 // Each scene: a root with two children, one of which has a child, and further roots.
 const SampleGameNode kSampleGameMainScene[] = {
     {"Ground", -1, Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1)},
@@ -142,9 +146,13 @@ const SampleGameNode kSampleGameMainScene[] = {
     {"Camera Rig", 0, Vector3f(0, 3, -6), Quaternionf(0.17365f, 0, 0, 0.98481f)},
     // Clear of the Player's cube: no mesh cuts another.
     {"Lantern", 1, Vector3f(0.8f, 0.25f, 0), Quaternionf(0, 0, 0, 1)},
-    {"Sun", -1, Vector3f(0, 20, 0), Quaternionf(0, 0.6f, 0, 0.8f)},
+    // The directional light, pointing down at 50 degrees of elevation and -30 of azimuth: the
+    // Player's shadow falls on the Ground behind it.
+    {"Sun", -1, Vector3f(0, 20, 0), EulerToQuaternion(Vector3f(50.0f * kSampleGameDegrees, -30.0f * kSampleGameDegrees, 0.0f))},
     // Moved by its script only; no renderer draws it.
     {"Walker", -1, Vector3f(2, 0, 3), Quaternionf(0, 0, 0, 1)},
+    // The point light, front left of the Player and above it.
+    {"Lamp", -1, Vector3f(-1.5f, 2.5f, -1.0f), Quaternionf(0, 0, 0, 1)},
 };
 const SampleGameNode kSampleGameSecondScene[] = {
     {"Arena", -1, Vector3f(0, 0, 0), Quaternionf(0, 0, 0, 1)},
@@ -221,10 +229,34 @@ const SampleGameDrawnMesh kSampleGameDrawnMeshes[] = {
     {3, false, 0.3f, 1, {1.0f, 0.875f, 0.125f, 1.0f}},
 };
 
-// A mesh's vertices (position, uv0) and triangles.
+// The main scene's lights: on which node, directional or point, colour, intensity, range and
+// shadows (1 hard, 2 soft) at full strength.
+struct SampleGameLight
+{
+    size_t node;
+    bool directional;
+    float color[3];
+    float intensity;
+    float range;
+    int32_t shadows;
+};
+const SampleGameLight kSampleGameLights[] = {
+    {4, true, {1.0f, 1.0f, 1.0f}, 1.0f, 10.0f, 2},
+    {6, false, {1.0f, 0.8f, 0.6f}, 1.0f, 8.0f, 1},
+};
+// The quality level's shadows: all kinds, up to 40 units, in 2 cascades.
+constexpr int32_t kSampleGameQualityShadows = 2;
+constexpr float kSampleGameShadowDistance = 40.0f;
+constexpr int32_t kSampleGameShadowCascades = 2;
+constexpr float kSampleGameShadowCascade2Split = 1.0f / 3.0f;
+// The flat ambient light, in gamma space.
+constexpr float kSampleGameAmbient[3] = {0.212f, 0.227f, 0.259f};
+
+// A mesh's vertices (position, normal, uv0) and triangles.
 struct SampleGameMeshData
 {
     std::vector<float> positions;
+    std::vector<float> normals;
     std::vector<float> uvs;
     std::vector<uint16_t> indices;
 };
@@ -247,6 +279,7 @@ SampleGameMeshData SampleGameMesh(const SampleGameDrawnMesh& drawn)
         for (uint32_t corner = 0; corner < 4; ++corner)
         {
             mesh.positions.insert(mesh.positions.end(), {(corner & 1) ? half : -half, 0.0f, (corner & 2) ? half : -half});
+            mesh.normals.insert(mesh.normals.end(), {0.0f, 1.0f, 0.0f});
             mesh.uvs.insert(mesh.uvs.end(), {(corner & 1) ? 1.0f : 0.0f, (corner & 2) ? 1.0f : 0.0f});
         }
         AddSampleGameQuadIndices(mesh, 1);
@@ -262,6 +295,9 @@ SampleGameMeshData SampleGameMesh(const SampleGameDrawnMesh& drawn)
         position[(axis + 2) % 3] = (v & 2) ? half : -half;
         position[axis] = face % 2 == 0 ? half : -half;
         mesh.positions.insert(mesh.positions.end(), position, position + 3);
+        float normal[3] = {};
+        normal[axis] = face % 2 == 0 ? 1.0f : -1.0f;
+        mesh.normals.insert(mesh.normals.end(), normal, normal + 3);
         mesh.uvs.insert(mesh.uvs.end(), {(v & 1) ? 1.0f : 0.0f, (v & 2) ? 1.0f : 0.0f});
     }
     AddSampleGameQuadIndices(mesh, 6);
@@ -551,6 +587,10 @@ std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options, s
     quality->Reset();
     if (options.qualityAntiAliasing >= 0)
         quality->SetAntiAliasing(options.qualityAntiAliasing);
+    quality->SetShadows(kSampleGameQualityShadows);
+    quality->SetShadowDistance(kSampleGameShadowDistance);
+    quality->SetShadowCascades(kSampleGameShadowCascades);
+    quality->SetShadowCascade2Split(kSampleGameShadowCascade2Split);
     auto* graphics = MakeSampleGameObject<GraphicsSettings>(made);
     graphics->PostReset();
     graphics->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).shader.m_InstanceID =
@@ -678,9 +718,10 @@ GameObject& SampleGameScriptNode(const SampleGameScene& scene, const std::string
 constexpr int64_t kSampleGameRenderSettingsPathID = 1000;
 constexpr int64_t kSampleGameFirstDrawnPathID = 1002;
 
-// Vertex channels of the drawn meshes: the position (0) and uv0 (3).
+// Vertex channels of the drawn meshes: the position (0), the normal (1) and uv0 (3).
+constexpr int32_t kSampleGameNormalChannel = 1;
 constexpr int32_t kSampleGameTexCoord0Channel = 3;
-constexpr uint32_t kSampleGameMeshChannels = (1u << 0) | (1u << kSampleGameTexCoord0Channel);
+constexpr uint32_t kSampleGameMeshChannels = (1u << 0) | (1u << kSampleGameNormalChannel) | (1u << kSampleGameTexCoord0Channel);
 // Stands for the level's shader while the materials naming it are written.
 constexpr int32_t kSampleGameShaderStandIn = 0x3d000001;
 // Stands for the terrain level's tree shader while the tree's material is written.
@@ -705,6 +746,7 @@ Mesh* MakeSampleGameMesh(const SampleGameDrawnMesh& drawn, std::vector<Object*>&
     mesh->ResizeVertices(vertexCount, kSampleGameMeshChannels);
     VertexData& vertices = mesh->GetGeometry().m_VertexData;
     WriteSampleGameChannel(vertices, 0, data.positions, 3);
+    WriteSampleGameChannel(vertices, kSampleGameNormalChannel, data.normals, 3);
     WriteSampleGameChannel(vertices, kSampleGameTexCoord0Channel, data.uvs, 2);
     dynamic_array<uint8_t> indices(kMemVertexData);
     indices.resize_uninitialized(data.indices.size() * sizeof(uint16_t));
@@ -748,6 +790,9 @@ bool AddSampleGameDrawnObjects(SerializedFileFixture& fixture, const std::vector
 {
     auto* settings = MakeSampleGameObject<RenderSettings>(made);
     settings->Reset();
+    // The ambient light is the sky colour in every direction, whatever skybox there may be.
+    settings->SetAmbientMode(RenderSettings::kAmbientFlat);
+    settings->SetAmbientSkyColor(ColorRGBAf(kSampleGameAmbient[0], kSampleGameAmbient[1], kSampleGameAmbient[2], 1.0f));
     fixture.AddObject(*settings, kSampleGameRenderSettingsPathID);
     fixture.externals.push_back(FixtureExternal{kSampleGameDrawnSharedAssets, GUID(), 0});
     fixture.MapReference(kSampleGameShaderStandIn, int32_t(fixture.externals.size()), kSampleGameShaderPathID);
@@ -804,6 +849,18 @@ bool AddSampleGameDrawnObjects(SerializedFileFixture& fixture, const std::vector
         renderer->SetMaterialCount(1);
         renderer->SetMaterial(material->GetInstanceID(), 0);
         add(*renderer);
+    }
+    for (const SampleGameLight& entry : kSampleGameLights)
+    {
+        auto* light = MakeSampleGameObject<Light>(made);
+        light->Reset();
+        light->SetType(entry.directional ? kLightDirectional : kLightPoint);
+        light->SetColor(ColorRGBAf(entry.color[0], entry.color[1], entry.color[2], 1.0f));
+        light->SetIntensity(entry.intensity);
+        light->SetRange(entry.range);
+        light->SetShadows(entry.shadows);
+        gameObjects[entry.node]->AppendComponentWithoutAttach(*light);
+        add(*light);
     }
     for (const auto& [object, objectPathID] : objects)
         fixture.AddObject(*object, objectPathID);
@@ -1268,7 +1325,7 @@ std::string SampleGameTableNumbers(std::initializer_list<double> values)
 bool WriteSampleGameSceneTable(const std::string& path, std::string* error)
 {
     const std::filesystem::path table(path);
-    std::string text = "# The sample game's main scene as drawn: nodes, camera, meshes, textures, materials.\n";
+    std::string text = "# The sample game's main scene as drawn: nodes, camera, meshes, textures, materials, lights.\n";
     for (size_t i = 0; i < std::size(kSampleGameMainScene); ++i)
     {
         const SampleGameNode& node = kSampleGameMainScene[i];
@@ -1288,7 +1345,8 @@ bool WriteSampleGameSceneTable(const std::string& path, std::string* error)
         const SampleGameMeshData mesh = SampleGameMesh(drawn);
         for (size_t v = 0; v < mesh.positions.size() / 3; ++v)
             text += "vertex " + node + SampleGameTableNumbers({mesh.positions[3 * v], mesh.positions[3 * v + 1],
-                mesh.positions[3 * v + 2], mesh.uvs[2 * v], mesh.uvs[2 * v + 1]}) + "\n";
+                mesh.positions[3 * v + 2], mesh.uvs[2 * v], mesh.uvs[2 * v + 1], mesh.normals[3 * v], mesh.normals[3 * v + 1],
+                mesh.normals[3 * v + 2]}) + "\n";
         for (size_t t = 0; t < mesh.indices.size(); t += 3)
             text += "triangle " + node + " " + std::to_string(mesh.indices[t]) + " " + std::to_string(mesh.indices[t + 1]) + " "
                 + std::to_string(mesh.indices[t + 2]) + "\n";
@@ -1304,6 +1362,16 @@ bool WriteSampleGameSceneTable(const std::string& path, std::string* error)
     for (const SampleGameDrawnMesh& drawn : kSampleGameDrawnMeshes)
         text += "material " + std::to_string(drawn.node) + " " + kSampleGameTextures[drawn.texture].name
             + SampleGameTableNumbers({drawn.color[0], drawn.color[1], drawn.color[2], drawn.color[3]}) + "\n";
+    const ShadowSettings shadows;
+    for (const SampleGameLight& light : kSampleGameLights)
+        text += "light " + std::to_string(light.node) + (light.directional ? " directional" : " point")
+            + SampleGameTableNumbers({light.color[0], light.color[1], light.color[2], light.intensity, light.range})
+            + (light.shadows == 2 ? " soft" : light.shadows == 1 ? " hard" : " none")
+            + SampleGameTableNumbers({shadows.m_Strength, shadows.m_Bias, shadows.m_NormalBias}) + "\n";
+    text += "ambient" + SampleGameTableNumbers({kSampleGameAmbient[0], kSampleGameAmbient[1], kSampleGameAmbient[2]}) + "\n";
+    text += std::string("quality ") + (kSampleGameQualityShadows == 2 ? "all" : kSampleGameQualityShadows == 1 ? "hard" : "none")
+        + SampleGameTableNumbers({kSampleGameShadowDistance}) + " " + std::to_string(kSampleGameShadowCascades)
+        + SampleGameTableNumbers({kSampleGameShadowCascade2Split}) + "\n";
     if (!WriteSampleGameLooseFile(table, std::vector<uint8_t>(text.begin(), text.end())))
         return SampleGameFail(error, "cannot write " + path);
     return true;

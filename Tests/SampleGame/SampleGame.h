@@ -3,9 +3,11 @@
 // the global managers, two scenes of GameObjects in a Transform hierarchy and their shared assets
 // with preload data, written as loose files or packed into the data archive, and the managed
 // runtime the player loads. The main scene is drawn: its render settings, a camera on "Camera Rig"
-// (tagged "MainCamera") and three unlit meshes ("Ground" a 10 x 10 plane with a checker, "Player" a
-// unit cube tinted orange, "Lantern" a cube of side 0.3 tinted yellow), all stored in the scene's
-// own file, on the shader "Sample/Unlit", stored in the scene's shared assets. The global managers
+// (tagged "MainCamera"), three meshes with normals ("Ground" a 10 x 10 plane with a checker,
+// "Player" a unit cube tinted orange, "Lantern" a cube of side 0.3 tinted yellow) and two lights
+// ("Sun" directional with soft shadows, "Lamp" a point light with hard shadows), all stored in the
+// scene's own file, the meshes' materials on the shader "Sample/Unlit", stored in the scene's
+// shared assets; the quality level casts shadows of all kinds up to 40 units in 2 cascades. The global managers
 // carry the shader name registry: that shader and every built-in one by name.
 // WriteSampleGameSceneTable exports that drawn part as plain text for references that draw it by
 // their own means.
@@ -140,7 +142,7 @@ constexpr const char* kSampleGameScreenshotName = "SampleFrame.png";
 ///                                                    (aspect = screen width / height), clearing
 ///                                                    to the colour (clear flags 2)
 ///   mesh NODE KIND SIZE                              "plane" (side) or "cube" (side), as below
-///   vertex NODE X Y Z U V                            the mesh's vertices in order
+///   vertex NODE X Y Z U V NX NY NZ                   the mesh's vertices in order, with normals
 ///   triangle NODE I0 I1 I2                           its triangles (vertex numbers of that node)
 ///   texture NAME WIDTH HEIGHT FILE                   RGBA32 bytes, first stored row (the bottom,
 ///                                                    v = 0) first; sampled bilinear, repeating,
@@ -148,6 +150,13 @@ constexpr const char* kSampleGameScreenshotName = "SampleFrame.png";
 ///   material NODE TEXTURE R G B A                    pass colour = texture(uv) * colour; depth
 ///                                                    test less-equal with writes, no culling, no
 ///                                                    blending
+///   light NODE TYPE R G B INTENSITY RANGE SHADOWS STRENGTH BIAS NORMAL_BIAS
+///                                                    "directional" (along the node's +z) or
+///                                                    "point"; shadows "none", "hard" or "soft"
+///   ambient R G B                                    the render settings' flat ambient (gamma)
+///   quality SHADOWS DISTANCE CASCADES SPLIT          the current quality level's shadows ("none",
+///                                                    "hard" or "all"), shadow distance, cascade
+///                                                    count and two-cascade split
 /// Lines come in that order of kinds; every node line comes before the lines that name it.
 /// False with the reason in `error` (when given) when a file cannot be written.
 bool WriteSampleGameSceneTable(const std::string& path, std::string* error);

@@ -20,53 +20,11 @@
 
 #include "Runtime/GfxDevice/TestSupport/Tests/ImageCompare/ImageCompare.h"
 #include "Tests/GfxScene/Tests/GfxSceneRun.h"
+#include "Tests/GfxScene/Tests/SampleGameTableFolder.h"
 #include "Tests/TestPaths.h"
 
 namespace
 {
-// A scratch folder with a table and its texture files.
-class SampleGameTableFolder
-{
-public:
-    SampleGameTableFolder()
-    {
-        char folder[] = "/tmp/quelt-sample-table-XXXXXX";
-        if (mkdtemp(folder) != nullptr)
-            m_Folder = folder;
-    }
-    ~SampleGameTableFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Folder, ignored);
-    }
-    SampleGameTableFolder(const SampleGameTableFolder&) = delete;
-    SampleGameTableFolder& operator=(const SampleGameTableFolder&) = delete;
-
-    std::string Write(const std::string& name, const std::string& bytes) const
-    {
-        std::ofstream(m_Folder + "/" + name, std::ios::binary) << bytes;
-        return m_Folder + "/" + name;
-    }
-    // A 64 x 64 checker of 8-texel cells, light (230) and dark (60) grey, and a 4 x 4 white.
-    void WriteTextures() const
-    {
-        std::string checker;
-        for (int y = 0; y < 64; ++y)
-        {
-            for (int x = 0; x < 64; ++x)
-            {
-                const char v = char((x / 8 + y / 8) % 2 == 0 ? 230 : 60);
-                checker += {v, v, v, char(255)};
-            }
-        }
-        Write("checker.rgba", checker);
-        Write("white.rgba", std::string(64, char(255)));
-    }
-
-private:
-    std::string m_Folder;
-};
-
 const char* const kSampleGameTestTable = R"(# the sample game's drawn scene
 node 0 Ground -1 0 0 0 0 0 0 1
 node 1 Player 0 0 1 0 0 0 0 1
@@ -281,7 +239,7 @@ TEST(GfxSceneSampleGame, ATableThatCannotBeDrawnFailsWithAMessageNamingItsLine)
         const char* logPart;
     };
     const BadTableCase cases[] = {
-        {"an unknown record", base + "light 1 2 3\n", "line 5: unknown record 'light'"},
+        {"an unknown record", base + "sprite 1 2 3\n", "line 5: unknown record 'sprite'"},
         {"no camera", "node 0 Eye -1 0 0 -5 0 0 0 1\n", "the table has no camera"},
         {"a camera node that is missing", "camera 60 0.3 1000 0 0 0 1 7\nnode 0 Eye -1 0 0 0 0 0 0 1\n",
             "the camera's node 7 is not in the table"},
@@ -304,6 +262,18 @@ TEST(GfxSceneSampleGame, ATableThatCannotBeDrawnFailsWithAMessageNamingItsLine)
         {"nothing drawn", base, "the table draws no mesh"},
         {"a viewport without a width", base + "viewport 0 0 0 4\n", "line 5: viewport wants X Y WIDTH HEIGHT"},
         {"a second viewport", base + "viewport 0 0 4 4\nviewport 0 0 4 4\n", "line 6: a second viewport"},
+        {"a vertex normal of no length", base + "vertex 1 0 0 0 0 0 0 0 0\n", "line 5: the vertex's normal has no length"},
+        {"a vertex with half a normal", base + "vertex 1 0 0 0 0 0 0 1\n", "line 5: vertex wants NODE X Y Z U V [NX NY NZ]"},
+        {"a light of an unknown type", base + "light 1 spot 1 1 1 1 8 hard 1 0.05 0.4\n", "line 5: light type 'spot' is neither"},
+        {"a light short of fields", base + "light 1 point 1 1 1 1 8 hard\n", "line 5: light wants NODE TYPE R G B"},
+        {"a light's unknown shadows", base + "light 1 point 1 1 1 1 8 blurry 1 0.05 0.4\n", "line 5: light shadows 'blurry'"},
+        {"a point light of no range", base + "light 1 point 1 1 1 1 0 hard 1 0.05 0.4\n", "line 5: the light wants INTENSITY"},
+        {"a shadow strength above 1", base + "light 1 directional 1 1 1 1 8 hard 2 0.05 0.4\n", "line 5: the light wants INTENSITY"},
+        {"a light on a missing node", base + "light 9 point 1 1 1 1 8 hard 1 0.05 0.4\n", "line 5: the light's node 9 is not in the table"},
+        {"an ambient of two channels", base + "ambient 0.2 0.2\n", "line 5: ambient wants R G B"},
+        {"three cascades", base + "quality all 40 3 0.3\n", "line 5: the quality wants DISTANCE"},
+        {"a split of 1", base + "quality all 40 2 1\n", "line 5: the quality wants DISTANCE"},
+        {"quality shadows unknown", base + "quality some 40 2 0.3\n", "line 5: quality shadows 'some'"},
         {"a viewport past the target", base + "mesh 1 cube 1\nmaterial 1 white 1 1 1 1\nviewport 8 0 100000 4\n",
             "the viewport (8, 0, 100000, 4) does not fit the"},
     };

@@ -53,6 +53,9 @@
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Lighting/LightProbes.h"
+#include "Runtime/Rendering/Lighting/Lights/Light.h"
+#include "Runtime/Rendering/Lighting/SharedLightData.h"
+#include "Runtime/Rendering/RenderSettings/RenderSettings.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshGeometry.h"
@@ -388,8 +391,9 @@ const char* const kSampleGameContents =
     "Player: father Ground, children [Lantern] at (0, 1, 0) turned (0, 0, 0) with MeshFilter, MeshRenderer\n"
     "Camera Rig: father Ground, children [] at (0, 3, -6) turned (0.17365, 0, 0) with Camera\n"
     "Lantern: father Player, children [] at (0.8, 0.25, 0) turned (0, 0, 0) with MeshFilter, MeshRenderer\n"
-    "Sun: father -, children [] at (0, 20, 0) turned (0, 0.6, 0)\n"
+    "Sun: father -, children [] at (0, 20, 0) turned (0.408218, -0.23457, 0.109382) with Light\n"
     "Walker: father -, children [] at (2, 0, 3) turned (0, 0, 0)\n"
+    "Lamp: father -, children [] at (-1.5, 2.5, -1) turned (0, 0, 0) with Light\n"
     "1000: RenderSettings\n"
     "1003: Texture2D\n"
     "1004: Texture2D\n"
@@ -1232,7 +1236,7 @@ TEST_F(SampleGameTest, TheExportedTableDescribesTheDrawnMainSceneAsItLoads)
     std::string error;
     ASSERT_TRUE(WriteSampleGameSceneTable(table, &error)) << error;
     auto records = ReadSampleGameTableRecords(table);
-    for (const char* kind : {"node", "camera", "mesh", "vertex", "triangle", "texture", "material"})
+    for (const char* kind : {"node", "camera", "mesh", "vertex", "triangle", "texture", "material", "light", "ambient", "quality"})
         EXPECT_FALSE(records[kind].empty()) << kind;
 
     CreateStoredObjectManager();
@@ -1292,14 +1296,18 @@ TEST_F(SampleGameTest, TheExportedTableDescribesTheDrawnMainSceneAsItLoads)
         ASSERT_NE(mesh, nullptr);
         std::vector<float> positions;
         std::vector<float> uvs;
+        std::vector<float> normals;
         for (const auto& vertex : records["vertex"])
         {
             if (vertex[0] != meshRecord[0])
                 continue;
+            ASSERT_EQ(vertex.size(), 9u);
             for (int i = 1; i <= 3; ++i)
                 positions.push_back(SampleGameTableFloat(vertex[i]));
             for (int i = 4; i <= 5; ++i)
                 uvs.push_back(SampleGameTableFloat(vertex[i]));
+            for (int i = 6; i <= 8; ++i)
+                normals.push_back(SampleGameTableFloat(vertex[i]));
         }
         std::vector<uint16_t> indices;
         for (const auto& triangle : records["triangle"])
@@ -1311,6 +1319,7 @@ TEST_F(SampleGameTest, TheExportedTableDescribesTheDrawnMainSceneAsItLoads)
         const VertexData& vertices = mesh->GetGeometry().m_VertexData;
         EXPECT_EQ(SampleGameChannelValues(vertices, 0, 3), positions);
         EXPECT_EQ(SampleGameChannelValues(vertices, 3, 2), uvs);
+        EXPECT_EQ(SampleGameChannelValues(vertices, 1, 3), normals);
         const dynamic_array<uint8_t>& stored = mesh->GetGeometry().m_IndexBuffer;
         std::vector<uint16_t> loadedIndices(stored.size() / sizeof(uint16_t));
         std::memcpy(loadedIndices.data(), stored.data(), loadedIndices.size() * sizeof(uint16_t));
@@ -1367,6 +1376,42 @@ TEST_F(SampleGameTest, TheExportedTableDescribesTheDrawnMainSceneAsItLoads)
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(values[i], SampleGameTableFloat(materialRecord[2 + i])) << i;
     }
+
+    // The lights: "Sun" directional with soft shadows, "Lamp" a point light with hard ones.
+    ASSERT_EQ(records["light"].size(), 2u);
+    for (const auto& lightRecord : records["light"])
+    {
+        SCOPED_TRACE("light of node " + lightRecord[0]);
+        ASSERT_EQ(lightRecord.size(), 11u);
+        ASSERT_EQ(byRow.count(lightRecord[0]), 1u);
+        const Light* light = SampleGameComponentOf<Light>(*byRow[lightRecord[0]]);
+        ASSERT_NE(light, nullptr);
+        const SharedLightData& data = light->GetLightData();
+        EXPECT_EQ(data.m_Type, lightRecord[1] == "directional" ? kLightDirectional : kLightPoint);
+        EXPECT_EQ(data.m_Color.r, SampleGameTableFloat(lightRecord[2]));
+        EXPECT_EQ(data.m_Color.g, SampleGameTableFloat(lightRecord[3]));
+        EXPECT_EQ(data.m_Color.b, SampleGameTableFloat(lightRecord[4]));
+        EXPECT_EQ(data.m_Intensity, SampleGameTableFloat(lightRecord[5]));
+        EXPECT_EQ(data.m_Range, SampleGameTableFloat(lightRecord[6]));
+        EXPECT_EQ(data.m_Shadows.m_Type, lightRecord[7] == "soft" ? 2 : lightRecord[7] == "hard" ? 1 : 0);
+        EXPECT_EQ(data.m_Shadows.m_Strength, SampleGameTableFloat(lightRecord[8]));
+        EXPECT_EQ(data.m_Shadows.m_Bias, SampleGameTableFloat(lightRecord[9]));
+        EXPECT_EQ(data.m_Shadows.m_NormalBias, SampleGameTableFloat(lightRecord[10]));
+    }
+    EXPECT_EQ(records["light"][0][0], "4");
+    EXPECT_EQ(records["light"][0][7], "soft");
+    EXPECT_EQ(records["light"][1][7], "hard");
+    ASSERT_EQ(records["ambient"].size(), 1u);
+    dynamic_array<Object*> settings(kMemTempAlloc);
+    FindObjectsOfType(RenderSettings::GetClassTypeRecord(), settings);
+    ASSERT_EQ(settings.size(), 1u);
+    const RenderSettings& render = *static_cast<const RenderSettings*>(settings[0]);
+    EXPECT_EQ(render.GetAmbientMode(), RenderSettings::kAmbientFlat);
+    EXPECT_EQ(render.GetAmbientSkyColor().r, SampleGameTableFloat(records["ambient"][0][0]));
+    EXPECT_EQ(render.GetAmbientSkyColor().g, SampleGameTableFloat(records["ambient"][0][1]));
+    EXPECT_EQ(render.GetAmbientSkyColor().b, SampleGameTableFloat(records["ambient"][0][2]));
+    ASSERT_EQ(records["quality"].size(), 1u);
+    EXPECT_EQ(records["quality"][0], (std::vector<std::string>{"all", "40", "2", "0.333333343"}));
     DestroyLoaded();
     DestroyStoredObjectManager();
 }

@@ -1,0 +1,240 @@
+#include "Tests/GfxScene/GfxSceneSampleGameDraws.h"
+
+#include <cstdio>
+
+#include "Runtime/GfxDevice/opengles/Wrapper/GLApiWrapper.h"
+#include "Tests/GfxScene/GfxScene.h"
+#include "Tests/GfxScene/GfxSceneDirectGL.h"
+#include "Tests/GfxScene/GfxSceneDraws.h"
+#include "Tests/GfxScene/GfxSceneVulkanReference.h"
+
+namespace
+{
+uint32_t LinkSampleGameProgram(GLApiWrapper& gl, const char* vertexText, const char* fragmentText)
+{
+    const GLuint vertex = CompileDirectGLShader(gl, GL_VERTEX_SHADER, vertexText);
+    const GLuint fragment = CompileDirectGLShader(gl, GL_FRAGMENT_SHADER, fragmentText);
+    GLuint program = 0;
+    if (vertex != 0 && fragment != 0)
+    {
+        program = gl.glCreateProgram();
+        gl.glAttachShader(program, vertex);
+        gl.glAttachShader(program, fragment);
+        gl.glLinkProgram(program);
+        GLint linked = GL_FALSE;
+        gl.glGetProgramiv(program, GL_LINK_STATUS, &linked);
+        if (linked != GL_TRUE)
+        {
+            gl.glDeleteProgram(program);
+            program = 0;
+        }
+    }
+    gl.glDeleteShader(vertex);
+    gl.glDeleteShader(fragment);
+    return program;
+}
+} // namespace
+
+bool LoadSampleGameForScene(GfxSceneContext& context, const char* scene, SampleGameTable& table, SampleGameClipScene& clip)
+{
+    if (context.deviceName != "glcore" && context.deviceName != "vulkan")
+    {
+        context.Log("%s: draws on glcore and vulkan only\n", scene);
+        return false;
+    }
+    if (context.tablePath.empty())
+    {
+        context.Log("%s: --table FILE names the sample game's exported table\n", scene);
+        return false;
+    }
+    std::string error;
+    if (!ReadSampleGameTable(context.tablePath, table, error))
+    {
+        context.Log("%s: %s\n", scene, error.c_str());
+        return false;
+    }
+    if (table.meshes.empty())
+    {
+        context.Log("%s: the table draws no mesh\n", scene);
+        return false;
+    }
+    const int32_t* viewport = table.viewport;
+    if (table.hasViewport &&
+        (int64_t(viewport[0]) + viewport[2] > context.width || int64_t(viewport[1]) + viewport[3] > context.height))
+    {
+        context.Log("%s: the viewport (%d, %d, %d, %d) does not fit the %dx%d target\n", scene, viewport[0], viewport[1], viewport[2],
+            viewport[3], context.width, context.height);
+        return false;
+    }
+    ProjectSampleGameTable(table, context.width, context.height, clip);
+    return true;
+}
+
+std::vector<float> SampleGameGPUVertices(const SampleGameClipScene& clip, bool lit)
+{
+    std::vector<float> vertices;
+    vertices.reserve(clip.vertices.size() * (lit ? 12 : 6));
+    for (const SampleGameClipVertex& vertex : clip.vertices)
+    {
+        for (double value : vertex.clip)
+            vertices.push_back(float(value));
+        vertices.push_back(float(vertex.uv[0]));
+        vertices.push_back(float(vertex.uv[1]));
+        if (!lit)
+            continue;
+        for (double value : vertex.world)
+            vertices.push_back(float(value));
+        for (double value : vertex.normal)
+            vertices.push_back(float(value));
+    }
+    return vertices;
+}
+
+bool DrawSampleGameGL(GfxSceneContext& context, const char* scene, const SampleGameGPUDraw& draw, ComparedImage& image)
+{
+    const SampleGameTable& table = *draw.table;
+    GLApiWrapper& gl = *context.gl;
+    const GLuint program = LinkSampleGameProgram(gl, draw.vertexGLSL, draw.fragmentGLSL);
+    if (program == 0)
+    {
+        context.Log("%s: the reference program does not build\n", scene);
+        return false;
+    }
+    ReferenceTarget target = MakeReferenceTarget(gl, context.width, context.height, 1, true, false);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    ClearReferenceTarget(gl, context, table.clear);
+
+    std::vector<GLuint> textures(table.textures.size());
+    gl.glGenTextures(GLsizei(textures.size()), textures.data());
+    gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (size_t i = 0; i < textures.size(); ++i)
+    {
+        const SampleGameTableTexture& texture = table.textures[i];
+        gl.glBindTexture(GL_TEXTURE_2D, textures[i]);
+        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture.width, texture.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, texture.rgba.data());
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    }
+    GLuint vertexArray = 0, buffer = 0, uniforms = 0;
+    gl.glGenVertexArrays(1, &vertexArray);
+    gl.glBindVertexArray(vertexArray);
+    gl.glGenBuffers(1, &buffer);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    gl.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(draw.vertices->size() * sizeof(float)), draw.vertices->data(), GL_STATIC_DRAW);
+    const GLsizei stride = GLsizei(draw.vertexFloats * sizeof(float));
+    const GLuint attributes = 2 + (draw.vertexFloats - 6) / 3;
+    for (GLuint attribute = 0; attribute < attributes; ++attribute)
+    {
+        const GLint size = attribute == 0 ? 4 : attribute == 1 ? 2 : 3;
+        const size_t offset = attribute == 0 ? 0 : attribute == 1 ? 4 : 6 + 3 * (attribute - 2);
+        gl.glEnableVertexAttribArray(attribute);
+        gl.glVertexAttribPointer(attribute, size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset * sizeof(float)));
+    }
+    if (!draw.uniforms.empty())
+    {
+        gl.glGenBuffers(1, &uniforms);
+        gl.glBindBuffer(GL_UNIFORM_BUFFER, uniforms);
+        gl.glBufferData(GL_UNIFORM_BUFFER, GLsizeiptr(draw.uniforms.size() * sizeof(float)), draw.uniforms.data(), GL_STATIC_DRAW);
+        gl.glBindBufferBase(GL_UNIFORM_BUFFER, 1, uniforms);
+    }
+
+    gl.glUseProgram(program);
+    gl.glUniform1i(gl.glGetUniformLocation(program, "u_Texture"), 0);
+    const GLint colorLocation = gl.glGetUniformLocation(program, "u_Color");
+    const GLint receiverLocation = gl.glGetUniformLocation(program, "u_Receiver");
+    gl.glActiveTexture(GL_TEXTURE0);
+    gl.glDisable(GL_BLEND);
+    gl.glDisable(GL_CULL_FACE);
+    gl.glEnable(GL_DEPTH_TEST);
+    gl.glDepthFunc(GL_LESS);
+    for (const SampleGameClipScene::Range& range : draw.clip->ranges)
+    {
+        const SampleGameTableMesh& mesh = table.meshes[range.mesh];
+        gl.glBindTexture(GL_TEXTURE_2D, textures[mesh.texture]);
+        const float color[4] = {float(mesh.color[0]), float(mesh.color[1]), float(mesh.color[2]), float(mesh.color[3])};
+        gl.glUniform4fv(colorLocation, 1, color);
+        const float receiver[4] = {float(range.mesh), 0.0f, 0.0f, 0.0f};
+        if (receiverLocation >= 0)
+            gl.glUniform4fv(receiverLocation, 1, receiver);
+        gl.glDrawArrays(GL_TRIANGLES, GLint(range.first), GLsizei(range.count));
+    }
+    gl.glFinish();
+    const bool read = ReadFramebufferImage(gl, target.framebuffer, context.width, context.height, image);
+
+    gl.glUseProgram(0);
+    gl.glDisable(GL_DEPTH_TEST);
+    for (GLuint attribute = 0; attribute < attributes; ++attribute)
+        gl.glDisableVertexAttribArray(attribute);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (uniforms != 0)
+    {
+        gl.glBindBufferBase(GL_UNIFORM_BUFFER, 1, 0);
+        gl.glBindBuffer(GL_UNIFORM_BUFFER, 0);
+        gl.glDeleteBuffers(1, &uniforms);
+    }
+    gl.glBindVertexArray(0);
+    gl.glDeleteBuffers(1, &buffer);
+    gl.glDeleteVertexArrays(1, &vertexArray);
+    gl.glBindTexture(GL_TEXTURE_2D, 0);
+    gl.glDeleteTextures(GLsizei(textures.size()), textures.data());
+    gl.glDeleteProgram(program);
+    ReleaseReferenceTarget(gl, target);
+    return read;
+}
+
+bool DrawSampleGameVulkan(GfxSceneContext& context, const char* scene, const SampleGameGPUDraw& draw, ComparedImage& image)
+{
+    const SampleGameTable& table = *draw.table;
+    SceneVulkanTexturedMeshes meshes;
+    meshes.width = context.width;
+    meshes.height = context.height;
+    for (int c = 0; c < 4; ++c)
+        meshes.clear[c] = table.clear[c];
+    meshes.vertexCode = draw.vertexCode;
+    meshes.vertexBytes = draw.vertexBytes;
+    meshes.fragmentCode = draw.fragmentCode;
+    meshes.fragmentBytes = draw.fragmentBytes;
+    meshes.vertices = draw.vertices->data();
+    meshes.vertexFloats = draw.vertexFloats;
+    meshes.vertexCount = uint32_t(draw.vertices->size() / draw.vertexFloats);
+    meshes.fragmentUniforms = draw.uniforms;
+    for (const SampleGameTableTexture& texture : table.textures)
+        meshes.textures.push_back({texture.width, texture.height, texture.rgba.data()});
+    for (const SampleGameClipScene::Range& range : draw.clip->ranges)
+    {
+        const SampleGameTableMesh& mesh = table.meshes[range.mesh];
+        SceneVulkanTexturedMeshes::Draw d;
+        d.firstVertex = range.first;
+        d.vertexCount = range.count;
+        d.texture = uint32_t(mesh.texture);
+        for (int c = 0; c < 4; ++c)
+            d.color[c] = float(mesh.color[c]);
+        d.receiver[0] = float(range.mesh);
+        meshes.draws.push_back(d);
+    }
+    std::string error;
+    if (context.vulkanReference->DrawTexturedMeshes(meshes, image, error))
+        return true;
+    context.Log("%s: %s\n", scene, error.c_str());
+    return false;
+}
+
+bool WriteSampleGameChecks(const std::string& path, const std::vector<SampleGameCheckPixel>& checks, const GfxSceneContext& context,
+    const char* scene)
+{
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    if (file == nullptr)
+        return false;
+    std::fprintf(file, "# check X Y R G B A NODE NAME (rows top first)\n");
+    for (const SampleGameCheckPixel& check : checks)
+    {
+        std::fprintf(file, "check %u %u %u %u %u %u %s\n", check.x, check.y, check.rgba[0], check.rgba[1], check.rgba[2],
+            check.rgba[3], check.node.c_str());
+        context.Log("%s: check %s at (%u, %u) shows (%u, %u, %u, %u)\n", scene, check.node.c_str(), check.x, check.y, check.rgba[0],
+            check.rgba[1], check.rgba[2], check.rgba[3]);
+    }
+    return std::fclose(file) == 0;
+}

@@ -1,0 +1,119 @@
+#version 450
+// The lit sample-game reference's fragment stage, for raw GL and the harness's own Vulkan path
+// alike: the formula of GfxSceneSampleGameLighting.h with the shadows decided by a ray test from
+// the pixel's world position to each light against the boxes of the other meshes (no shadow map).
+//
+// The lighting vectors (GfxSceneSampleGameLighting.cpp, PackSampleGameLighting):
+//   0: ambient rgb, light count      1: camera position, caster count
+//   2: camera forward, shadow distance
+//   3 + 3 i: light i's direction towards it (w 0) or position (w 1); its colour, range; its
+//            shadows (x 1 when cast), strength
+//   15 + 5 c: caster c's world-to-box rows (3), its box minimum with its mesh, maximum
+#define LIT_VECTORS 55
+#define FIRST_LIGHT 3
+#define FIRST_CASTER 15
+#ifdef VULKAN
+layout(set = 0, binding = 0) uniform sampler2D u_Texture;
+layout(set = 0, binding = 1, std140) uniform SampleGameLighting
+{
+    vec4 u_Lighting[LIT_VECTORS];
+};
+layout(push_constant) uniform SampleGameDraw
+{
+    vec4 color;
+    vec4 receiver;
+} u_Draw;
+#define DRAW_COLOR u_Draw.color
+#define DRAW_RECEIVER u_Draw.receiver.x
+#else
+layout(binding = 0) uniform sampler2D u_Texture;
+layout(std140, binding = 1) uniform SampleGameLighting
+{
+    vec4 u_Lighting[LIT_VECTORS];
+};
+uniform vec4 u_Color;
+uniform vec4 u_Receiver;
+#define DRAW_COLOR u_Color
+#define DRAW_RECEIVER u_Receiver.x
+#endif
+layout(location = 0) in vec2 v_UV;
+layout(location = 1) in vec3 v_World;
+layout(location = 2) in vec3 v_Normal;
+layout(location = 0) out vec4 outColor;
+
+float LightAttenuation(float t)
+{
+    float inverse = 1.0 / (25.0 * t + 1.0);
+    if (t < 0.64)
+        return inverse;
+    if (t > 1.0)
+        return 0.0;
+    return inverse * (1.0 - (t - 0.64) / 0.36);
+}
+
+// Whether the segment from `origin` along `direction` up to `reach` enters a box of another mesh.
+bool Occluded(vec3 origin, vec3 direction, float reach)
+{
+    int casters = int(u_Lighting[1].w);
+    for (int c = 0; c < casters; ++c)
+    {
+        int base = FIRST_CASTER + c * 5;
+        if (u_Lighting[base + 3].w == DRAW_RECEIVER)
+            continue;
+        vec3 o = vec3(dot(u_Lighting[base].xyz, origin) + u_Lighting[base].w, dot(u_Lighting[base + 1].xyz, origin) + u_Lighting[base + 1].w,
+            dot(u_Lighting[base + 2].xyz, origin) + u_Lighting[base + 2].w);
+        vec3 d = vec3(dot(u_Lighting[base].xyz, direction), dot(u_Lighting[base + 1].xyz, direction), dot(u_Lighting[base + 2].xyz, direction));
+        vec3 lo = u_Lighting[base + 3].xyz;
+        vec3 hi = u_Lighting[base + 4].xyz;
+        float near = 0.0;
+        float far = reach;
+        bool miss = false;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            if (abs(d[axis]) < 1e-12)
+            {
+                miss = miss || o[axis] < lo[axis] || o[axis] > hi[axis];
+                continue;
+            }
+            float t1 = (lo[axis] - o[axis]) / d[axis];
+            float t2 = (hi[axis] - o[axis]) / d[axis];
+            near = max(near, min(t1, t2));
+            far = min(far, max(t1, t2));
+        }
+        if (!miss && near <= far)
+            return true;
+    }
+    return false;
+}
+
+void main()
+{
+    vec4 albedo = texture(u_Texture, v_UV) * DRAW_COLOR;
+    vec3 n = normalize(v_Normal);
+    vec3 light = u_Lighting[0].rgb;
+    float viewDepth = dot(v_World - u_Lighting[1].xyz, u_Lighting[2].xyz);
+    int lights = int(u_Lighting[0].w);
+    for (int i = 0; i < lights; ++i)
+    {
+        vec4 where = u_Lighting[FIRST_LIGHT + i * 3];
+        vec4 color = u_Lighting[FIRST_LIGHT + i * 3 + 1];
+        vec4 shadows = u_Lighting[FIRST_LIGHT + i * 3 + 2];
+        vec3 towards = where.xyz;
+        float attenuation = 1.0;
+        float reach = 3.0e38;
+        if (where.w != 0.0)
+        {
+            vec3 d = where.xyz - v_World;
+            reach = length(d);
+            towards = d / reach;
+            attenuation = LightAttenuation(dot(d, d) / (color.w * color.w));
+        }
+        float facing = max(0.0, dot(n, towards));
+        float shadow = 1.0;
+        bool reaches = shadows.x != 0.0 && (where.w != 0.0 || viewDepth <= u_Lighting[2].w);
+        if (reaches && facing > 0.0 && Occluded(v_World, towards, reach))
+            shadow = 1.0 - shadows.y;
+        light += color.rgb * facing * attenuation * shadow;
+    }
+    outColor = vec4(albedo.rgb * light, albedo.a);
+}
