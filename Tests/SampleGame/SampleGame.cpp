@@ -80,6 +80,7 @@
 #include "Tests/ShaderFixtures/BlitFixtureShaders.h"
 #include "Tests/ShaderFixtures/BuiltinShaderResources.h"
 #include "Tests/ShaderFixtures/ComputeFixtureFile.h"
+#include "Tests/ShaderFixtures/SampleLitFixtureShader.h"
 #include "Tests/ShaderFixtures/UnlitTexturedFixtureShader.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
@@ -185,8 +186,10 @@ constexpr float kSampleGameCameraFar = 1000.0f;
 /// The built-in tag "MainCamera".
 constexpr uint32_t kSampleGameMainCameraTag = 5;
 
-// The shader every drawn mesh's material uses: the unlit textured fixture's programs.
+// The shader every drawn mesh's material uses: the unlit textured fixture's programs, or with lit
+// materials the lit one.
 constexpr const char* kSampleGameShaderName = "Sample/Unlit";
+constexpr const char* kSampleGameLitShaderName = "Sample/Lit";
 /// The drawn scene's shared-assets file (of the first of kSampleGameScenes), which keeps that
 /// shader: the scene's materials and the shader name registry both refer to it there.
 constexpr const char* kSampleGameDrawnSharedAssets = "sharedassets0.assets";
@@ -197,6 +200,7 @@ constexpr const char* kSampleGameTreeShaderName = "Sample/Tree";
 constexpr int64_t kSampleGameTreeShaderPathID = 3;
 constexpr const char* kSampleGameTreeBillboardShaderName = "Sample/TreeBillboard";
 constexpr int64_t kSampleGameTreeBillboardShaderPathID = 4;
+constexpr int64_t kSampleGameLitShaderPathID = 5;
 
 // The textures: a checker of 8-texel cells for the ground, plain white for the tinted cubes.
 struct SampleGameTexture
@@ -522,8 +526,9 @@ std::vector<std::pair<Object*, int64_t>> MakeSampleGameResources(const SampleGam
 // Stands for the built-in depth-normals shader while the graphics settings naming it are written.
 constexpr int32_t kSampleGameDepthNormalsShaderStandIn = 0x3d000002;
 // Stand for the shaders the shader name registry lists while it is written: the drawn scene's
-// shader, then the built-in ones in their order.
+// shader, then the built-in ones in their order; the lit shader.
 constexpr int32_t kSampleGameRegistryShaderStandIn = 0x3d000100;
+constexpr int32_t kSampleGameRegistryLitShaderStandIn = 0x3d0000ff;
 
 // Empty with `error` set when the managers could not be written.
 std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options, std::string& error)
@@ -602,6 +607,7 @@ std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options, s
         return {};
     auto* shaderNames = MakeSampleGameObject<ScriptMapper>(made);
     shaderNames->GetShaders().Add(kSampleGameRegistryShaderStandIn, core::string(kSampleGameShaderName));
+    shaderNames->GetShaders().Add(kSampleGameRegistryLitShaderStandIn, core::string(kSampleGameLitShaderName));
     for (size_t i = 0; i < builtinShaders.size(); ++i)
         shaderNames->GetShaders().Add(kSampleGameRegistryShaderStandIn + 1 + int32_t(i), core::string(builtinShaders[i].shaderName.c_str()));
     auto* resources = MakeSampleGameObject<ResourceManager>(made);
@@ -641,6 +647,7 @@ std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options, s
             builtinShaders[i].localIdentifier);
     fixture.externals.push_back(FixtureExternal{kSampleGameDrawnSharedAssets, GUID(), 0});
     fixture.MapReference(kSampleGameRegistryShaderStandIn, int32_t(fixture.externals.size()), kSampleGameShaderPathID);
+    fixture.MapReference(kSampleGameRegistryLitShaderStandIn, int32_t(fixture.externals.size()), kSampleGameLitShaderPathID);
     AddGlobalManagerToFile(fixture, *shaderNames, kGlobalManagerScriptMapper);
     AddGlobalManagerToFile(fixture, *graphics, kGlobalManagerGraphicsSettings);
     AddGlobalManagerToFile(fixture, *time, kGlobalManagerTimeManager);
@@ -656,8 +663,8 @@ std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options, s
 }
 
 // A shared-assets file: its preload data at local ID 1, an empty list (its objects load when a
-// scene refers to them), for the drawn scene the scene's shader and with the terrain level the
-// tree's two. Empty with `error` set when a program of a shader could not be encoded.
+// scene refers to them), for the drawn scene the scene's two shaders and with the terrain level
+// the tree's two. Empty with `error` set when a program of a shader could not be encoded.
 std::vector<uint8_t> WriteSampleGameAssets(bool withSceneShader, bool withTreeShaders, std::string& error)
 {
     SerializedFileFixture fixture = SampleGameFixture();
@@ -669,6 +676,8 @@ std::vector<uint8_t> WriteSampleGameAssets(bool withSceneShader, bool withTreeSh
              {{"BillboardShader", kSampleGameTreeBillboardShaderName, kSampleGameTreeBillboardShaderPathID}}) ||
             !AddUnlitTexturedFixtureShader(fixture, error, kSampleGameTreeBillboardShaderPathID,
                 kSampleGameTreeBillboardShaderName)))
+        return {};
+    if (withSceneShader && !AddSampleLitFixtureShader(fixture, error, kSampleGameLitShaderPathID, kSampleGameLitShaderName))
         return {};
     return WriteSerializedFile(fixture);
 }
@@ -785,7 +794,7 @@ Texture2D* MakeSampleGameTexture(const SampleGameTexture& entry, std::vector<Obj
 // The main scene's drawn part: its render settings, the camera, the shader, the textures, and for
 // each drawn mesh its mesh, material, filter and renderer. The GameObjects are active already;
 // the new components join them without attaching, as a writer only stores them.
-bool AddSampleGameDrawnObjects(SerializedFileFixture& fixture, const std::vector<GameObject*>& gameObjects,
+bool AddSampleGameDrawnObjects(SerializedFileFixture& fixture, const std::vector<GameObject*>& gameObjects, bool litMaterials,
     std::vector<Object*>& made, std::string& error)
 {
     auto* settings = MakeSampleGameObject<RenderSettings>(made);
@@ -795,7 +804,8 @@ bool AddSampleGameDrawnObjects(SerializedFileFixture& fixture, const std::vector
     settings->SetAmbientSkyColor(ColorRGBAf(kSampleGameAmbient[0], kSampleGameAmbient[1], kSampleGameAmbient[2], 1.0f));
     fixture.AddObject(*settings, kSampleGameRenderSettingsPathID);
     fixture.externals.push_back(FixtureExternal{kSampleGameDrawnSharedAssets, GUID(), 0});
-    fixture.MapReference(kSampleGameShaderStandIn, int32_t(fixture.externals.size()), kSampleGameShaderPathID);
+    fixture.MapReference(kSampleGameShaderStandIn, int32_t(fixture.externals.size()),
+        litMaterials ? kSampleGameLitShaderPathID : kSampleGameShaderPathID);
 
     int64_t pathID = kSampleGameFirstDrawnPathID;
     std::vector<std::pair<Object*, int64_t>> objects;
@@ -1075,7 +1085,7 @@ void AddSampleGameTilemap(SerializedFileFixture& fixture, std::vector<Object*>& 
 // `scriptClasses` empty: the scene carries no scripts. Empty with `error` set when a program of
 // the drawn scene's shader could not be encoded.
 std::vector<uint8_t> WriteSampleGameLevel(const SampleGameScene& scene, const std::vector<std::string>& scriptClasses,
-    bool withTerrain, bool withTilemap, std::string& error)
+    bool withTerrain, bool withTilemap, bool litMaterials, std::string& error)
 {
     SerializedFileFixture fixture = SampleGameFixture();
     const bool withScripts = !scriptClasses.empty();
@@ -1131,7 +1141,7 @@ std::vector<uint8_t> WriteSampleGameLevel(const SampleGameScene& scene, const st
     // Every GameObject is active, as a game's scenes are; so the scripts run.
     for (GameObject* gameObject : gameObjects)
         gameObject->Activate();
-    if ((scene.drawn && !AddSampleGameDrawnObjects(fixture, gameObjects, made, error)) ||
+    if ((scene.drawn && !AddSampleGameDrawnObjects(fixture, gameObjects, litMaterials, made, error)) ||
         (withTerrain && !AddSampleGameTerrain(fixture, made, error)))
     {
         DestroySampleGameObjects(made);
@@ -1170,7 +1180,7 @@ SampleGameFiles WriteSampleGameFiles(const SampleGameOptions& options, std::stri
         // The terrain level's objects join the first scene, which the drawn shader's file goes with.
         std::vector<uint8_t> level = WriteSampleGameLevel(kSampleGameScenes[i],
             options.withScripts && i == 0 ? scriptClasses : std::vector<std::string>(), options.withTerrain && i == 0,
-            options.withTilemap && i == 0, error);
+            options.withTilemap && i == 0, options.litMaterials, error);
         if (level.empty())
             return {};
         files.emplace_back("level" + std::to_string(i), std::move(level));

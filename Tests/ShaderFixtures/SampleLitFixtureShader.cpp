@@ -1,0 +1,379 @@
+#include "Tests/ShaderFixtures/SampleLitFixtureShader.h"
+
+#include <iterator>
+#include <vector>
+
+#include "Runtime/GfxDevice/Programs/GpuProgramFactory.h"
+#include "Runtime/GfxDevice/vulkan/Descriptors/VKBindingWord.h"
+#include "Runtime/Rendering/Shaders/Serialized/SerializedShader.h"
+#include "Runtime/Rendering/Shaders/ShaderTags.h"
+#include "Tests/ShaderFixtures/ShaderFixtureFile.h"
+#include "Tests/ShaderFixtures/ShaderFixtureWriting.h"
+#include "Tests/ShaderFixtures/Shaders/SampleLit.frag.h"
+#include "Tests/ShaderFixtures/Shaders/SampleLit.vert.h"
+#include "Tests/ShaderFixtures/Shaders/SampleLitAdd.frag.h"
+#include "Tests/ShaderFixtures/Shaders/SampleLitAddCube.frag.h"
+#include "Tests/ShaderFixtures/Shaders/SampleLitCaster.frag.h"
+#include "Tests/ShaderFixtures/Shaders/SampleLitCaster.vert.h"
+#include "Tests/ShaderFixtures/Shaders/SampleLitCasterCube.frag.h"
+#include "Tests/ShaderFixtures/Shaders/SampleLitCasterCube.vert.h"
+#include "Tests/ShaderFixtures/Shaders/SampleLitScreen.frag.h"
+
+namespace
+{
+// The GLSL stages in the cross-compiler's form, with the variant's defines after each #version:
+// CASTER for the shadow caster pass, FORWARD_ADD for the additive pass, and the shadow keyword.
+constexpr const char* kSampleLitVertexGLSL = R"(uniform vec4 hlslcc_mtx4x4quelt_ObjectToWorld[4];
+uniform vec4 hlslcc_mtx4x4quelt_WorldToObject[4];
+uniform vec4 hlslcc_mtx4x4quelt_MatrixVP[4];
+#ifdef CASTER
+uniform vec4 quelt_LightShadowBias;
+uniform vec4 _WorldSpaceLightPos0;
+#endif
+in vec4 in_POSITION0;
+in vec3 in_NORMAL0;
+in vec2 in_TEXCOORD0;
+out vec3 vs_WORLD;
+out vec3 vs_NORMAL;
+out vec2 vs_TEXCOORD0;
+void main()
+{
+    mat4 objectToWorld = mat4(hlslcc_mtx4x4quelt_ObjectToWorld[0], hlslcc_mtx4x4quelt_ObjectToWorld[1],
+        hlslcc_mtx4x4quelt_ObjectToWorld[2], hlslcc_mtx4x4quelt_ObjectToWorld[3]);
+    mat4 worldToObject = mat4(hlslcc_mtx4x4quelt_WorldToObject[0], hlslcc_mtx4x4quelt_WorldToObject[1],
+        hlslcc_mtx4x4quelt_WorldToObject[2], hlslcc_mtx4x4quelt_WorldToObject[3]);
+    mat4 viewProjection = mat4(hlslcc_mtx4x4quelt_MatrixVP[0], hlslcc_mtx4x4quelt_MatrixVP[1], hlslcc_mtx4x4quelt_MatrixVP[2],
+        hlslcc_mtx4x4quelt_MatrixVP[3]);
+    vec4 world = objectToWorld * in_POSITION0;
+    vec3 normal = normalize(in_NORMAL0 * mat3(worldToObject));
+#if defined(CASTER) && !defined(SHADOWS_CUBE)
+    if (quelt_LightShadowBias.z != 0.0)
+    {
+        vec3 towards = normalize(_WorldSpaceLightPos0.xyz - world.xyz * _WorldSpaceLightPos0.w);
+        float cosine = dot(normal, towards);
+        world.xyz -= normal * (quelt_LightShadowBias.z * sqrt(max(0.0, 1.0 - cosine * cosine)));
+    }
+#endif
+    gl_Position = viewProjection * world;
+#if defined(CASTER) && !defined(SHADOWS_CUBE)
+    gl_Position.z += clamp(quelt_LightShadowBias.x / gl_Position.w, -1.0, 1.0);
+#endif
+    vs_WORLD = world.xyz;
+    vs_NORMAL = normal;
+    vs_TEXCOORD0 = in_TEXCOORD0;
+}
+)";
+
+constexpr const char* kSampleLitForwardFragmentGLSL = R"(uniform sampler2D _MainTex;
+#if defined(SHADOWS_SCREEN)
+uniform sampler2D _ShadowMapTexture;
+#elif defined(SHADOWS_CUBE)
+uniform samplerCube _ShadowMapTexture;
+#endif
+uniform vec4 _Color;
+uniform vec4 _WorldSpaceLightPos0;
+uniform vec4 _LightColor0;
+uniform vec4 quelt_SHAr;
+uniform vec4 quelt_SHAg;
+uniform vec4 quelt_SHAb;
+uniform vec4 quelt_SHBr;
+uniform vec4 quelt_SHBg;
+uniform vec4 quelt_SHBb;
+uniform vec4 quelt_SHC;
+uniform vec4 _ScreenParams;
+uniform vec4 _LightPositionRange;
+uniform vec4 _LightShadowData;
+uniform vec4 hlslcc_mtx4x4quelt_WorldToLight[4];
+in vec3 vs_WORLD;
+in vec3 vs_NORMAL;
+in vec2 vs_TEXCOORD0;
+layout(location = 0) out vec4 SV_Target0;
+float LightAttenuation(float t)
+{
+    float inverse = 1.0 / (25.0 * t + 1.0);
+    if (t < 0.64)
+        return inverse;
+    if (t > 1.0)
+        return 0.0;
+    return inverse * (1.0 - (t - 0.64) / 0.36);
+}
+vec3 LinearToGamma(vec3 linear)
+{
+    vec3 c = max(linear, vec3(0.0));
+    return mix(12.92 * c, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
+}
+vec3 AmbientSH(vec3 n)
+{
+    vec4 n1 = vec4(n, 1.0);
+    vec3 l1 = vec3(dot(quelt_SHAr, n1), dot(quelt_SHAg, n1), dot(quelt_SHAb, n1));
+    vec4 n2 = n.xyzz * n.yzzx;
+    vec3 l2 = vec3(dot(quelt_SHBr, n2), dot(quelt_SHBg, n2), dot(quelt_SHBb, n2));
+    return max(l1 + l2 + quelt_SHC.rgb * (n.x * n.x - n.y * n.y), vec3(0.0));
+}
+void main()
+{
+    vec4 albedo = texture(_MainTex, vs_TEXCOORD0) * _Color;
+    vec3 n = normalize(vs_NORMAL);
+    vec3 towards = normalize(_WorldSpaceLightPos0.xyz - vs_WORLD * _WorldSpaceLightPos0.w);
+    float attenuation = 1.0;
+    if (_WorldSpaceLightPos0.w != 0.0)
+    {
+        mat4 worldToLight = mat4(hlslcc_mtx4x4quelt_WorldToLight[0], hlslcc_mtx4x4quelt_WorldToLight[1],
+            hlslcc_mtx4x4quelt_WorldToLight[2], hlslcc_mtx4x4quelt_WorldToLight[3]);
+        vec3 inLight = (worldToLight * vec4(vs_WORLD, 1.0)).xyz;
+        attenuation = LightAttenuation(dot(inLight, inLight));
+    }
+    float shadow = 1.0;
+#if defined(SHADOWS_SCREEN)
+    shadow = texture(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r;
+#elif defined(SHADOWS_CUBE)
+    vec3 fromLight = vs_WORLD - _LightPositionRange.xyz;
+    float distance = length(fromLight) * _LightPositionRange.w * 0.97;
+    shadow = texture(_ShadowMapTexture, fromLight).r < distance ? _LightShadowData.x : 1.0;
+#endif
+    vec3 light = _LightColor0.rgb * (max(0.0, dot(n, towards)) * attenuation * shadow);
+#ifndef FORWARD_ADD
+    light += LinearToGamma(AmbientSH(n));
+#endif
+    SV_Target0 = vec4(albedo.rgb * light, albedo.a);
+}
+)";
+
+constexpr const char* kSampleLitCasterFragmentGLSL = R"(#ifdef SHADOWS_CUBE
+uniform vec4 _LightPositionRange;
+uniform vec4 quelt_LightShadowBias;
+in vec3 vs_WORLD;
+layout(location = 0) out vec4 SV_Target0;
+#endif
+void main()
+{
+#ifdef SHADOWS_CUBE
+    SV_Target0 = vec4((length(vs_WORLD - _LightPositionRange.xyz) + quelt_LightShadowBias.x) * _LightPositionRange.w);
+#endif
+}
+)";
+
+// Vertex channels read: the position (0), the normal (1) and uv0 (3).
+constexpr uint32_t kSampleLitChannels = (1u << 0) | (1u << 1) | (1u << 3);
+// 2D and cube texture bindings without samplers of their own.
+constexpr uint32_t kSampleLitTexture2DExtra = 0xFFFFFF02u;
+constexpr uint32_t kSampleLitTextureCubeExtra = 0xFFFFFF04u;
+
+enum SampleLitPassKind
+{
+    kSampleLitBase,
+    kSampleLitAdd,
+    kSampleLitCaster,
+};
+
+// One variant: its pass, its keyword (null for none) and its SPIR-V stages.
+struct SampleLitVariant
+{
+    SampleLitPassKind pass;
+    const char* keyword;
+    std::vector<uint32_t> vertexModule;
+    std::vector<uint32_t> fragmentModule;
+};
+
+std::vector<SampleLitVariant> SampleLitVariants()
+{
+    const auto words = [](const auto& module) { return std::vector<uint32_t>(std::begin(module), std::end(module)); };
+    return {
+        {kSampleLitBase, nullptr, words(kSampleLit_vert), words(kSampleLit_frag)},
+        {kSampleLitBase, "SHADOWS_SCREEN", words(kSampleLit_vert), words(kSampleLitScreen_frag)},
+        {kSampleLitAdd, nullptr, words(kSampleLit_vert), words(kSampleLitAdd_frag)},
+        {kSampleLitAdd, "SHADOWS_CUBE", words(kSampleLit_vert), words(kSampleLitAddCube_frag)},
+        {kSampleLitCaster, nullptr, words(kSampleLitCaster_vert), words(kSampleLitCaster_frag)},
+        {kSampleLitCaster, "SHADOWS_CUBE", words(kSampleLitCasterCube_vert), words(kSampleLitCasterCube_frag)},
+    };
+}
+
+std::string SampleLitGLSL(const SampleLitVariant& variant)
+{
+    std::string defines;
+    if (variant.pass == kSampleLitCaster)
+        defines += "#define CASTER 1\n";
+    if (variant.pass == kSampleLitAdd)
+        defines += "#define FORWARD_ADD 1\n";
+    if (variant.keyword != nullptr)
+        defines += std::string("#define ") + variant.keyword + " 1\n";
+    return "#ifdef VERTEX\n#version 330\n" + defines + kSampleLitVertexGLSL + "#endif\n#ifdef FRAGMENT\n#version 330\n" + defines +
+           (variant.pass == kSampleLitCaster ? kSampleLitCasterFragmentGLSL : kSampleLitForwardFragmentGLSL) + "#endif\n";
+}
+
+SubProgramBlobParam SampleLitMatrix(const char* name, uint32_t where)
+{
+    return {name, 0, 4, 4, 1, 0, where};
+}
+SubProgramBlobParam SampleLitVector(const char* name, uint32_t where)
+{
+    return {name, 0, 1, 4, 0, 0, where};
+}
+
+// The forward passes' fragment values in the order of their block (SampleLit.frag), the matrix last.
+const char* const kSampleLitFragmentVectors[] = {"_Color", "_WorldSpaceLightPos0", "_LightColor0", "quelt_SHAr", "quelt_SHAg",
+    "quelt_SHAb", "quelt_SHBr", "quelt_SHBg", "quelt_SHBb", "quelt_SHC", "_ScreenParams", "_LightPositionRange", "_LightShadowData"};
+
+// The loose values of a GLSL variant, numbered in order.
+std::vector<SubProgramBlobParam> SampleLitGLSLParams(const SampleLitVariant& variant)
+{
+    std::vector<SubProgramBlobParam> params = {SampleLitMatrix("quelt_ObjectToWorld", 0), SampleLitMatrix("quelt_WorldToObject", 1),
+        SampleLitMatrix("quelt_MatrixVP", 2)};
+    const auto add = [&](SubProgramBlobParam param) {
+        param.index = uint32_t(params.size());
+        params.push_back(param);
+    };
+    if (variant.pass == kSampleLitCaster)
+    {
+        add(SampleLitVector("quelt_LightShadowBias", 0));
+        add(SampleLitVector("_WorldSpaceLightPos0", 0));
+        add(SampleLitVector("_LightPositionRange", 0));
+        return params;
+    }
+    for (const char* name : kSampleLitFragmentVectors)
+        add(SampleLitVector(name, 0));
+    add(SampleLitMatrix("quelt_WorldToLight", 0));
+    return params;
+}
+
+// The shadow map a variant samples, as unit or binding 1 (its dimension's extra word), or 0.
+uint32_t SampleLitShadowTextureExtra(const SampleLitVariant& variant)
+{
+    if (variant.pass == kSampleLitCaster || variant.keyword == nullptr)
+        return 0;
+    return std::string(variant.keyword) == "SHADOWS_CUBE" ? kSampleLitTextureCubeExtra : kSampleLitTexture2DExtra;
+}
+
+SubProgramBlobDescription SampleLitGLSLEntry(const SampleLitVariant& variant, bool vertexStage)
+{
+    SubProgramBlobDescription entry =
+        MakeFixtureGLSLEntry(SampleLitGLSL(variant), variant.keyword, vertexStage ? kSampleLitChannels : 0u, SampleLitGLSLParams(variant));
+    if (variant.pass != kSampleLitCaster)
+        entry.bindings.push_back({"_MainTex", 0, 0, kSampleLitTexture2DExtra});
+    if (const uint32_t shadowExtra = SampleLitShadowTextureExtra(variant))
+        entry.bindings.push_back({"_ShadowMapTexture", 0, 1, shadowExtra});
+    return entry;
+}
+
+bool SampleLitVulkanEntry(const SampleLitVariant& variant, bool vertexStage, SubProgramBlobDescription& entry, std::string& error)
+{
+    std::vector<FixtureVulkanBlock> blocks(2);
+    FixtureVulkanBlock& vertex = blocks[0];
+    vertex.bindWord = FixtureVulkanBlockWord(0, true);
+    vertex.group.params = {SampleLitMatrix("quelt_ObjectToWorld", 0), SampleLitMatrix("quelt_WorldToObject", 64),
+        SampleLitMatrix("quelt_MatrixVP", 128)};
+    FixtureVulkanBlock& fragment = blocks[1];
+    fragment.bindWord = FixtureVulkanBlockWord(2, false);
+    if (variant.pass == kSampleLitCaster)
+    {
+        vertex.group.name = "SampleLitCasterVertex";
+        vertex.group.size = 224;
+        vertex.group.params.push_back(SampleLitVector("quelt_LightShadowBias", 192));
+        vertex.group.params.push_back(SampleLitVector("_WorldSpaceLightPos0", 208));
+        fragment.group.name = "SampleLitCasterFragment";
+        fragment.group.size = 32;
+        fragment.group.params = {SampleLitVector("_LightPositionRange", 0), SampleLitVector("quelt_LightShadowBias", 16)};
+        // The depth variant's fragment stage reads no values.
+        if (variant.keyword == nullptr)
+            blocks.pop_back();
+    }
+    else
+    {
+        vertex.group.name = "SampleLitVertex";
+        vertex.group.size = 192;
+        fragment.group.name = "SampleLitFragment";
+        uint32_t offset = 0;
+        for (const char* name : kSampleLitFragmentVectors)
+        {
+            fragment.group.params.push_back(SampleLitVector(name, offset));
+            offset += 16;
+        }
+        fragment.group.params.push_back(SampleLitMatrix("quelt_WorldToLight", offset));
+        fragment.group.size = offset + 64;
+    }
+    if (!MakeFixtureVulkanEntry(variant.vertexModule, variant.fragmentModule, variant.keyword, vertexStage ? kSampleLitChannels : 0u,
+            blocks, entry, error))
+        return false;
+    if (variant.pass != kSampleLitCaster)
+        entry.bindings.push_back({"_MainTex", 0, MakeBindingWord(1, 0, kBindingStageFragment), kSampleLitTexture2DExtra});
+    if (const uint32_t shadowExtra = SampleLitShadowTextureExtra(variant))
+        entry.bindings.push_back({"_ShadowMapTexture", 0, MakeBindingWord(1, 1, kBindingStageFragment), shadowExtra});
+    return true;
+}
+
+SerializedProperty SampleLitProperty(const char* name, const char* description, int32_t type)
+{
+    SerializedProperty property;
+    property.m_Name = name;
+    property.m_Description = description;
+    property.m_Type = type;
+    for (float& value : property.m_DefValue)
+        value = 1.0f;
+    return property;
+}
+
+SerializedPass SampleLitPass(SampleLitPassKind kind)
+{
+    SerializedPass pass;
+    static const char* const kNames[] = {"FORWARD", "FORWARD_DELTA", "SHADOWCASTER"};
+    static const char* const kLightModes[] = {"ForwardBase", "ForwardAdd", "ShadowCaster"};
+    pass.m_Name = kNames[kind];
+    pass.m_State.m_Name = kNames[kind];
+    pass.m_State.zTest = SerializedShaderFloatValue(4.0f);
+    pass.m_State.zWrite = SerializedShaderFloatValue(kind == kSampleLitAdd ? 0.0f : 1.0f);
+    pass.m_State.culling = SerializedShaderFloatValue(0.0f);
+    if (kind == kSampleLitAdd)
+    {
+        pass.m_State.rtBlend[0].srcBlend = SerializedShaderFloatValue(1.0f);
+        pass.m_State.rtBlend[0].destBlend = SerializedShaderFloatValue(1.0f);
+    }
+    pass.m_State.m_Tags.tags[GetShaderTagID("LIGHTMODE")] = GetShaderTagID(kLightModes[kind]);
+    pass.m_ProgramMask = (1u << 1) | (1u << 2);
+    return pass;
+}
+} // namespace
+
+bool AddSampleLitFixtureShader(SerializedFileFixture& fixture, std::string& error, int64_t pathID, const char* name)
+{
+    const std::vector<SampleLitVariant> variants = SampleLitVariants();
+    FixtureSlice gl {kShaderFixtureGLPlatform, {}};
+    FixtureSlice vulkan {kShaderFixtureVulkanPlatform, {}};
+    SerializedPass passes[3] = {SampleLitPass(kSampleLitBase), SampleLitPass(kSampleLitAdd), SampleLitPass(kSampleLitCaster)};
+    for (const SampleLitVariant& variant : variants)
+    {
+        for (const bool vertexStage : {true, false})
+        {
+            const uint32_t entryIndex = uint32_t(gl.second.size());
+            gl.second.push_back(SampleLitGLSLEntry(variant, vertexStage));
+            SubProgramBlobDescription entry;
+            if (!SampleLitVulkanEntry(variant, vertexStage, entry, error))
+                return false;
+            vulkan.second.push_back(entry);
+
+            SerializedPass& pass = passes[variant.pass];
+            const int stage = vertexStage ? 1 : 2;
+            SerializedSubProgram glProgram = MakeFixtureSubProgram(kShaderFixtureGLSLProgramType, entryIndex, variant.keyword);
+            if (variant.pass != kSampleLitCaster)
+                glProgram.AddVectorParam("_Color", 3, 0, 0, 4);
+            pass.m_Programs[stage].m_SubPrograms.push_back(glProgram);
+            pass.m_Programs[stage].m_SubPrograms.push_back(MakeFixtureSubProgram(kGpuProgramTypeVulkan, entryIndex, variant.keyword));
+        }
+    }
+
+    SerializedShader* shader = SerializedShader::Create();
+    shader->m_Name = name;
+    shader->m_PropInfo.m_Props.push_back(SampleLitProperty("_Color", "Colour", kSerializedPropertyColor));
+    SerializedProperty texture = SampleLitProperty("_MainTex", "Texture", kSerializedPropertyTexture);
+    texture.m_DefTexture.m_DefaultName = "white";
+    texture.m_DefTexture.m_TexDim = 2;
+    shader->m_PropInfo.m_Props.push_back(texture);
+    SerializedSubShader subShader;
+    subShader.m_LOD = 200;
+    subShader.m_Tags.tags[GetShaderTagID("RenderType")] = GetShaderTagID("Opaque");
+    subShader.m_Tags.tags[GetShaderTagID("Queue")] = GetShaderTagID("Geometry");
+    for (SerializedPass& pass : passes)
+        subShader.m_Passes.push_back(pass);
+    shader->m_SubShaders.push_back(subShader);
+    AddFixtureShader(fixture, pathID, name, shader, {gl, vulkan});
+    return true;
+}

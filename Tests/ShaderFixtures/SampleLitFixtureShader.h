@@ -1,0 +1,31 @@
+#pragma once
+// The sample game's lit shader "Sample/Lit": Lambert diffuse of "_MainTex" (default white) at uv0
+// times "_Color" (default white), each light attenuated by its shadow term, in one sub-shader
+// (RenderType Opaque, queue Geometry) of three passes, each with GLSL programs in the
+// cross-compiler form (platform 15) and SPIR-V ones (platform 18, Shaders/SampleLit*):
+//   "FORWARD"        LIGHTMODE ForwardBase (ZTest LEqual, depth write, no culling): the main
+//                    light ("_WorldSpaceLightPos0", "_LightColor0") plus the ambient of the
+//                    object's SH ("quelt_SHAr" ... "quelt_SHC", linear, shown in gamma space);
+//                    variants {} and {SHADOWS_SCREEN} (the collected screen-space shadow
+//                    "_ShadowMapTexture" read at the pixel, "_ScreenParams" the target's size);
+//   "FORWARD_DELTA"  LIGHTMODE ForwardAdd (blend One One, no depth write): one more light, a point
+//                    light attenuated by 1 / (1 + 25 t) faded to 0 from t = 0.64 to 1, t the
+//                    squared length of the position through "quelt_WorldToLight"; variants {}
+//                    and {SHADOWS_CUBE} (the distance cube "_ShadowMapTexture" against
+//                    "_LightPositionRange", "_LightShadowData.x" where shadowed);
+//   "SHADOWCASTER"   LIGHTMODE ShadowCaster (ZTest LEqual, depth write): variants {} (depth, the
+//                    position moved by the normal and depth biases of "quelt_LightShadowBias")
+//                    and {SHADOWS_CUBE} (the distance from "_LightPositionRange" over the range,
+//                    plus the bias, into the colour).
+// Every variant reads the position (channel 0), the normal (1) and uv0 (3). Blob entries per
+// platform, each holding both stages: 0/1 FORWARD {}, 2/3 FORWARD {SHADOWS_SCREEN}, 4/5
+// FORWARD_DELTA {}, 6/7 FORWARD_DELTA {SHADOWS_CUBE}, 8/9 SHADOWCASTER {}, 10/11 SHADOWCASTER
+// {SHADOWS_CUBE} (vertex, fragment). Test programs and tools only; main thread.
+#include <cstdint>
+#include <string>
+
+struct SerializedFileFixture;
+
+/// Adds the shader named `name` at `pathID`; false with `error` set when a program could not be
+/// encoded.
+bool AddSampleLitFixtureShader(SerializedFileFixture& fixture, std::string& error, int64_t pathID, const char* name = "Sample/Lit");

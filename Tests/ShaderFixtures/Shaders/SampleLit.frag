@@ -1,0 +1,90 @@
+#version 450
+// "Sample/Lit"'s Vulkan fragment stage of the forward passes: Lambert diffuse of "_MainTex" times
+// "_Color" under one light ("_WorldSpaceLightPos0": a direction towards it with w 0, a position
+// with w 1; "_LightColor0"), a point light attenuated over the squared distance over the squared
+// range ("quelt_WorldToLight" scales by 1 / range), each light times its shadow term; the base
+// pass adds the ambient of the object's SH ("quelt_SHAr" ... "quelt_SHC", linear light, turned
+// into gamma space as the sample game renders). Variants: SHADOWS_SCREEN reads the main light's
+// collected screen-space shadow "_ShadowMapTexture" at the pixel; FORWARD_ADD drops the ambient,
+// and with SHADOWS_CUBE compares the point light's distance cube "_ShadowMapTexture" with the
+// pixel's distance (both over the range, the pixel's 3% nearer), "_LightShadowData.x" where the
+// cube holds a nearer caster.
+layout(set = 1, binding = 0) uniform sampler2D _MainTex;
+#if defined(SHADOWS_SCREEN)
+layout(set = 1, binding = 1) uniform sampler2D _ShadowMapTexture;
+#elif defined(SHADOWS_CUBE)
+layout(set = 1, binding = 1) uniform samplerCube _ShadowMapTexture;
+#endif
+layout(set = 2, binding = 0) uniform SampleLitFragment
+{
+    vec4 _Color;
+    vec4 _WorldSpaceLightPos0;
+    vec4 _LightColor0;
+    vec4 quelt_SHAr;
+    vec4 quelt_SHAg;
+    vec4 quelt_SHAb;
+    vec4 quelt_SHBr;
+    vec4 quelt_SHBg;
+    vec4 quelt_SHBb;
+    vec4 quelt_SHC;
+    vec4 _ScreenParams;
+    vec4 _LightPositionRange;
+    vec4 _LightShadowData;
+    mat4 quelt_WorldToLight;
+};
+layout(location = 0) in vec3 vs_WORLD;
+layout(location = 1) in vec3 vs_NORMAL;
+layout(location = 2) in vec2 vs_TEXCOORD0;
+layout(location = 0) out vec4 SV_Target0;
+
+// 1 / (1 + 25 t), faded linearly to 0 between t = 0.64 and 1.
+float LightAttenuation(float t)
+{
+    float inverse = 1.0 / (25.0 * t + 1.0);
+    if (t < 0.64)
+        return inverse;
+    if (t > 1.0)
+        return 0.0;
+    return inverse * (1.0 - (t - 0.64) / 0.36);
+}
+
+vec3 LinearToGamma(vec3 linear)
+{
+    vec3 c = max(linear, vec3(0.0));
+    return mix(12.92 * c, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
+}
+
+vec3 AmbientSH(vec3 n)
+{
+    vec4 n1 = vec4(n, 1.0);
+    vec3 l1 = vec3(dot(quelt_SHAr, n1), dot(quelt_SHAg, n1), dot(quelt_SHAb, n1));
+    vec4 n2 = n.xyzz * n.yzzx;
+    vec3 l2 = vec3(dot(quelt_SHBr, n2), dot(quelt_SHBg, n2), dot(quelt_SHBb, n2));
+    return max(l1 + l2 + quelt_SHC.rgb * (n.x * n.x - n.y * n.y), vec3(0.0));
+}
+
+void main()
+{
+    vec4 albedo = texture(_MainTex, vs_TEXCOORD0) * _Color;
+    vec3 n = normalize(vs_NORMAL);
+    vec3 towards = normalize(_WorldSpaceLightPos0.xyz - vs_WORLD * _WorldSpaceLightPos0.w);
+    float attenuation = 1.0;
+    if (_WorldSpaceLightPos0.w != 0.0)
+    {
+        vec3 inLight = (quelt_WorldToLight * vec4(vs_WORLD, 1.0)).xyz;
+        attenuation = LightAttenuation(dot(inLight, inLight));
+    }
+    float shadow = 1.0;
+#if defined(SHADOWS_SCREEN)
+    shadow = texture(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r;
+#elif defined(SHADOWS_CUBE)
+    vec3 fromLight = vs_WORLD - _LightPositionRange.xyz;
+    float distance = length(fromLight) * _LightPositionRange.w * 0.97;
+    shadow = texture(_ShadowMapTexture, fromLight).r < distance ? _LightShadowData.x : 1.0;
+#endif
+    vec3 light = _LightColor0.rgb * (max(0.0, dot(n, towards)) * attenuation * shadow);
+#ifndef FORWARD_ADD
+    light += LinearToGamma(AmbientSH(n));
+#endif
+    SV_Target0 = vec4(albedo.rgb * light, albedo.a);
+}
