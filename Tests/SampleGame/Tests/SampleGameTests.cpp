@@ -1268,6 +1268,45 @@ std::vector<float> SampleGameChannelValues(const VertexData& data, int32_t chann
 }
 } // namespace
 
+// With lit materials every drawn mesh's material is on "Sample/Lit" (its stored form is checked
+// by the shader fixtures' tests), with the texture and colour it has on the unlit shader.
+TEST_F(SampleGameTest, TheLitMaterialsAreOnTheLitShaderWithTheirTexturesAndColours)
+{
+    SampleGameOptions options;
+    options.litMaterials = true;
+    const std::string folder = Write("lit-game", options);
+    CreateStoredObjectManager();
+    RedirectSharedAssets(folder);
+    StoredObjectManager& manager = *GetStoredObjectManager();
+    ASSERT_FALSE(manager.LoadAllObjectsOfPath(core::string((folder + "/level0").c_str())));
+    dynamic_array<Object*> renderers(kMemTempAlloc);
+    FindObjectsOfType(MeshRenderer::GetClassTypeRecord(), renderers);
+    ASSERT_EQ(renderers.size(), 3u);
+    std::map<std::string, std::pair<std::string, float>> seen;
+    for (Object* object : renderers)
+    {
+        const MeshRenderer& renderer = *static_cast<const MeshRenderer*>(object);
+        ASSERT_EQ(renderer.GetMaterialCount(), 1);
+        const Material* material = dynamic_cast<const Material*>(FindRegisteredObject(renderer.GetMaterial(0)));
+        ASSERT_NE(material, nullptr);
+        ASSERT_NE(material->GetShader(), nullptr);
+        EXPECT_STREQ(material->GetShader()->GetName(), "Sample/Lit");
+        const auto& saved = material->GetSavedProperties();
+        const auto texture = saved.m_TexEnvs.find(PropertyNameToId("_MainTex"));
+        const auto color = saved.m_Colors.find(PropertyNameToId("_Color"));
+        ASSERT_NE(texture, saved.m_TexEnvs.end());
+        ASSERT_NE(color, saved.m_Colors.end());
+        const Object* bound = FindRegisteredObject(texture->second.m_Texture);
+        ASSERT_NE(bound, nullptr);
+        seen[material->GetName()] = {bound->GetName(), color->second.g};
+    }
+    const std::map<std::string, std::pair<std::string, float>> expected = {
+        {"Ground", {"Checker", 1.0f}}, {"Player", {"White", 0.5f}}, {"Lantern", {"White", 0.875f}}};
+    EXPECT_EQ(seen, expected);
+    DestroyLoaded();
+    DestroyStoredObjectManager();
+}
+
 // What the references draw is what the player loads: every record of the exported table against
 // the main scene read back from the written level by the real readers.
 TEST_F(SampleGameTest, TheExportedTableDescribesTheDrawnMainSceneAsItLoads)

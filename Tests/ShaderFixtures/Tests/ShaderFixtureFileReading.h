@@ -6,21 +6,51 @@
 // the devices they install are replaced by the previous ones at the end.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Runtime/Core/Files/AsyncReadManager.h"
 #include "Runtime/FileSystem/Tests/TestFileSystem.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Null/NullGfxDevice.h"
+#include "Runtime/GfxDevice/vulkan/Programs/SmolV.h"
+#include "Runtime/GfxDevice/vulkan/TestSupport/Tests/ProgramBlobWriter.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Rendering/Shaders/Programs/SerializedSubProgram.h"
+#include "Runtime/Rendering/Shaders/Programs/ShaderProgramBlob.h"
+#include "Runtime/Rendering/Shaders/Programs/SubProgramBlobReader.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Serialization/CacheIO/ResourceImage.h"
 #include "Runtime/Serialization/SerializedFile/SerializedFile.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 #include "Tests/TestPaths.h"
+
+/// Stage `stage` of a Vulkan entry's program blob, decoded from SMOL-V; empty when it does not
+/// decode.
+inline std::vector<uint32_t> FixtureProgramStage(const SerializedSubProgram& entry, int stage)
+{
+    const std::vector<uint8_t> blob(entry.m_Code.begin(), entry.m_Code.end());
+    const uint32_t offset = GetProgramBlobStageOffset(blob, stage);
+    const uint32_t size = GetProgramBlobStageSize(blob, stage);
+    if (size == 0 || offset > blob.size() || size > blob.size() - offset)
+        return {};
+    const size_t decodedSize = smolv::GetDecodedBufferSize(blob.data() + offset, size);
+    std::vector<uint32_t> words(decodedSize / 4);
+    if (words.empty() || !smolv::Decode(blob.data() + offset, size, words.data(), decodedSize))
+        return {};
+    return words;
+}
+
+// A device that reports the renderer a test wants.
+class FixtureRendererDevice : public NullGfxDevice
+{
+public:
+    explicit FixtureRendererDevice(GfxDeviceRenderer renderer) { m_Renderer = renderer; }
+};
 
 class ShaderFixtureFileReading : public testing::Test
 {
@@ -38,6 +68,8 @@ protected:
     }
     void TearDown() override
     {
+        if (m_RendererDevice != nullptr)
+            SetExecutingGfxDevice(nullptr);
         for (Shader* shader : m_Shaders)
             DestroyObjectInstance(shader);
         m_Shaders.clear();
@@ -54,6 +86,14 @@ protected:
         if (m_MadeReadManager)
             DestroyAsyncReadManager();
         m_FileSystem.Release();
+    }
+
+    /// A null device reporting `renderer` executes until the end: the platform whose programs a
+    /// read shader's blob holds.
+    void UseRenderer(GfxDeviceRenderer renderer)
+    {
+        m_RendererDevice = std::make_unique<FixtureRendererDevice>(renderer);
+        SetExecutingGfxDevice(m_RendererDevice.get());
     }
 
     void KeepObjectManagerAndDevices()
@@ -89,6 +129,16 @@ protected:
         m_File->ReadObject(pathID, 1, true, nullptr, typeChecked, *shader);
         return *shader;
     }
+    /// Entry `index` of the shader's unpacked blob (of the executing device's platform) as a
+    /// sub-program; null when the blob has none.
+    static std::unique_ptr<SerializedSubProgram> Entry(const Shader& shader, uint32_t index)
+    {
+        const uint8_t* data = nullptr;
+        uint32_t size = 0;
+        if (!GetShaderBlobEntry(shader.GetStoredForm().GetProgramBlob(), index, data, size))
+            return nullptr;
+        return ReadSubProgramFromBlob(data, data + size);
+    }
     /// ReadShader, then applied as a load applies it (parsed, ready to draw).
     Shader& ReadAndApplyShader(int64_t pathID)
     {
@@ -102,6 +152,7 @@ protected:
     bool m_MadeReadManager = false;
     SerializedFile* m_File = nullptr;
     std::vector<Shader*> m_Shaders;
+    std::unique_ptr<FixtureRendererDevice> m_RendererDevice;
 
 private:
     bool m_MadeObjectManager = false;

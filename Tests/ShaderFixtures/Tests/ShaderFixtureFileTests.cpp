@@ -51,13 +51,6 @@
 
 namespace
 {
-// A device that reports the renderer a test wants.
-class FixtureRendererDevice : public NullGfxDevice
-{
-public:
-    explicit FixtureRendererDevice(GfxDeviceRenderer renderer) { m_Renderer = renderer; }
-};
-
 class ShaderFixtureFileTest : public ShaderFixtureFileReading
 {
 protected:
@@ -66,42 +59,11 @@ protected:
         SetExecutingGfxDevice(nullptr);
         ShaderFixtureFileReading::TearDown();
     }
-    void UseRenderer(GfxDeviceRenderer renderer)
-    {
-        m_Device = std::make_unique<FixtureRendererDevice>(renderer);
-        SetExecutingGfxDevice(m_Device.get());
-    }
-    // Entry `index` of the shader's unpacked blob as a sub-program.
-    static std::unique_ptr<SerializedSubProgram> Entry(const Shader& shader, uint32_t index)
-    {
-        const uint8_t* data = nullptr;
-        uint32_t size = 0;
-        if (!GetShaderBlobEntry(shader.GetStoredForm().GetProgramBlob(), index, data, size))
-            return nullptr;
-        return ReadSubProgramFromBlob(data, data + size);
-    }
-
-    std::unique_ptr<FixtureRendererDevice> m_Device;
 };
 
 std::string NameOf(int32_t id)
 {
     return GetPropertyNameString(id);
-}
-
-// Stage `stage` of a Vulkan entry's program blob, decoded from SMOL-V; empty when it does not decode.
-std::vector<uint32_t> FixtureProgramStage(const SerializedSubProgram& entry, int stage)
-{
-    const std::vector<uint8_t> blob(entry.m_Code.begin(), entry.m_Code.end());
-    const uint32_t offset = GetProgramBlobStageOffset(blob, stage);
-    const uint32_t size = GetProgramBlobStageSize(blob, stage);
-    if (size == 0 || offset > blob.size() || size > blob.size() - offset)
-        return {};
-    const size_t decodedSize = smolv::GetDecodedBufferSize(blob.data() + offset, size);
-    std::vector<uint32_t> words(decodedSize / 4);
-    if (words.empty() || !smolv::Decode(blob.data() + offset, size, words.data(), decodedSize))
-        return {};
-    return words;
 }
 }
 

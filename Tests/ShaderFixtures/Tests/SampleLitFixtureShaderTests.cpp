@@ -1,0 +1,184 @@
+// "Sample/Lit" as the sample game stores it, written into a file of its own and read back by the
+// real readers: the three passes under their light modes and render states, each pass's two
+// variants on both platforms with the blob entries the header lists, the Vulkan programs' stages
+// valid SPIR-V with their blocks and textures bound where the stages declare them, the GLSL
+// programs holding the variant's defines.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/vulkan/Descriptors/VKBindingWord.h"
+#include "Runtime/GfxDevice/vulkan/TestSupport/Tests/SpirvTestModules.h"
+#include "Runtime/Rendering/Shaders/Serialized/SerializedShader.h"
+#include "Runtime/Rendering/Shaders/ShaderKeywords.h"
+#include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Rendering/Shaders/ShaderTags.h"
+#include "Tests/ShaderFixtures/SampleLitFixtureShader.h"
+#include "Tests/ShaderFixtures/Tests/ShaderFixtureFileReading.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+
+namespace
+{
+constexpr int64_t kSampleLitTestPathID = 5;
+
+class SampleLitFixtureShader : public ShaderFixtureFileReading
+{
+protected:
+    void SetUp() override
+    {
+        ShaderFixtureFileReading::SetUp();
+        char folder[] = "/tmp/quelt-sample-lit-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        m_Folder = folder;
+        SerializedFileFixture fixture;
+        fixture.version = 17;
+        fixture.typeTrees = true;
+        std::string error;
+        ASSERT_TRUE(AddSampleLitFixtureShader(fixture, error, kSampleLitTestPathID)) << error;
+        const std::string path = m_Folder + "/lit.assets";
+        ASSERT_TRUE(WriteSerializedFileToPath(fixture, core::string(path.c_str())));
+        OpenFile(path);
+    }
+    void TearDown() override
+    {
+        ShaderFixtureFileReading::TearDown();
+        std::error_code ignored;
+        std::filesystem::remove_all(m_Folder, ignored);
+    }
+
+    std::string m_Folder;
+};
+
+struct SampleLitPassExpectation
+{
+    const char* name;
+    const char* lightMode;
+    const char* shadowKeyword;
+    float zWrite, sourceBlend, destinationBlend;
+};
+const SampleLitPassExpectation kSampleLitPasses[] = {
+    // Tag values are kept in capitals.
+    {"FORWARD", "FORWARDBASE", "SHADOWS_SCREEN", 1, 1, 0},
+    {"FORWARD_DELTA", "FORWARDADD", "SHADOWS_CUBE", 0, 1, 1},
+    {"SHADOWCASTER", "SHADOWCASTER", "SHADOWS_CUBE", 1, 1, 0},
+};
+
+bool SampleLitHasBinding(const SerializedSubProgram& entry, const char* texture, uint32_t index)
+{
+    for (const TextureParameter& parameter : entry.m_TextureParams)
+    {
+        if (std::string(GetPropertyNameString(parameter.m_NameID)) == texture)
+            return uint32_t(parameter.m_Index) == index;
+    }
+    return false;
+}
+} // namespace
+
+TEST_F(SampleLitFixtureShader, ThePassesCarryTheirLightModesStatesAndBothShadowVariantsOnBothPlatforms)
+{
+    Shader& shader = ReadShader(kSampleLitTestPathID);
+    ASSERT_NE(shader.GetStoredForm().GetParsedForm(), nullptr);
+    const SerializedShader& parsed = *shader.GetStoredForm().GetParsedForm();
+    EXPECT_EQ(parsed.m_Name, "Sample/Lit");
+    ASSERT_EQ(parsed.m_SubShaders.size(), 1u);
+    const std::vector<SerializedPass>& passes = parsed.m_SubShaders[0].m_Passes;
+    ASSERT_EQ(passes.size(), 3u);
+    const int32_t lightMode = GetShaderTagID("LIGHTMODE");
+    for (size_t i = 0; i < passes.size(); ++i)
+    {
+        const SampleLitPassExpectation& expected = kSampleLitPasses[i];
+        SCOPED_TRACE(expected.name);
+        const SerializedPass& pass = passes[i];
+        EXPECT_EQ(pass.m_Name, expected.name);
+        ASSERT_EQ(pass.m_State.m_Tags.tags.count(lightMode), 1u);
+        EXPECT_EQ(GetShaderTagName(pass.m_State.m_Tags.tags.at(lightMode)), expected.lightMode);
+        EXPECT_EQ(pass.m_State.zTest.val, 4.0f);
+        EXPECT_EQ(pass.m_State.zWrite.val, expected.zWrite);
+        EXPECT_EQ(pass.m_State.rtBlend[0].srcBlend.val, expected.sourceBlend);
+        EXPECT_EQ(pass.m_State.rtBlend[0].destBlend.val, expected.destinationBlend);
+        ShaderKeywordBits shadowed;
+        shadowed.Enable(GetShaderKeywordIndex(expected.shadowKeyword));
+        for (int stage = 1; stage <= 2; ++stage)
+        {
+            SCOPED_TRACE(stage);
+            // GLSL then Vulkan, {} then the shadow variant, each on the pass's own entries.
+            const auto& programs = pass.m_Programs[stage].m_SubPrograms;
+            ASSERT_EQ(programs.size(), 4u);
+            for (size_t p = 0; p < 4; ++p)
+            {
+                EXPECT_TRUE(programs[p].m_KeywordBits == (p < 2 ? ShaderKeywordBits() : shadowed)) << p;
+                EXPECT_EQ(programs[p].m_BlobIndex, uint32_t(i * 4 + (p < 2 ? 0 : 2) + uint32_t(stage - 1))) << p;
+            }
+            EXPECT_EQ(programs[0].m_GpuProgramType, kShaderFixtureGLSLProgramType);
+        }
+    }
+}
+
+TEST_F(SampleLitFixtureShader, EveryVulkanEntryIsValidSpirvWithItsBlocksAndTexturesBound)
+{
+    UseRenderer(kGfxRendererVulkan);
+    Shader& shader = ReadShader(kSampleLitTestPathID);
+    const char* const vertexBlocks[] = {"SampleLitVertex", "SampleLitVertex", "SampleLitCasterVertex"};
+    const char* const fragmentBlocks[] = {"SampleLitFragment", "SampleLitFragment", "SampleLitCasterFragment"};
+    for (uint32_t index = 0; index < 12; ++index)
+    {
+        SCOPED_TRACE(index);
+        const size_t pass = index / 4;
+        const bool shadowVariant = (index / 2) % 2 == 1;
+        std::unique_ptr<SerializedSubProgram> entry = Entry(shader, index);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->m_GpuProgramType, 25);
+        for (int stage : {0, 1})
+        {
+            const std::vector<uint32_t> words = FixtureProgramStage(*entry, stage);
+            EXPECT_FALSE(words.empty());
+            EXPECT_EQ(ValidateSpirv(words), "");
+        }
+        // The caster's depth variant reads no fragment values: its fragment block is left out.
+        const bool fragmentBlock = pass != 2 || shadowVariant;
+        ASSERT_EQ(entry->m_ConstantBuffers.size(), fragmentBlock ? 2u : 1u);
+        EXPECT_EQ(std::string(GetPropertyNameString(entry->m_ConstantBuffers[0].m_NameID)), vertexBlocks[pass]);
+        EXPECT_EQ(uint32_t(entry->m_ConstantBufferBindings[0].m_Index), MakeBindingWord(0, 0, kBindingStageVertex));
+        if (fragmentBlock)
+        {
+            EXPECT_EQ(std::string(GetPropertyNameString(entry->m_ConstantBuffers[1].m_NameID)), fragmentBlocks[pass]);
+            EXPECT_EQ(uint32_t(entry->m_ConstantBufferBindings[1].m_Index), MakeBindingWord(2, 0, kBindingStageFragment));
+        }
+        EXPECT_EQ(SampleLitHasBinding(*entry, "_MainTex", MakeBindingWord(1, 0, kBindingStageFragment)), pass != 2);
+        EXPECT_EQ(SampleLitHasBinding(*entry, "_ShadowMapTexture", MakeBindingWord(1, 1, kBindingStageFragment)), pass != 2 && shadowVariant);
+        // Only the vertex stage's entry lists the channels: position, normal, uv0.
+        EXPECT_EQ(entry->m_Channels.m_SourceMap, index % 2 == 0 ? ((1u << 0) | (1u << 1) | (1u << 3)) : 0u);
+    }
+}
+
+TEST_F(SampleLitFixtureShader, EveryGLSLEntryDefinesItsPassAndVariantForBothStages)
+{
+    UseRenderer(kGfxRendererOpenGLCore);
+    Shader& shader = ReadShader(kSampleLitTestPathID);
+    for (uint32_t index = 0; index < 12; ++index)
+    {
+        SCOPED_TRACE(index);
+        const size_t pass = index / 4;
+        const bool shadowVariant = (index / 2) % 2 == 1;
+        std::unique_ptr<SerializedSubProgram> entry = Entry(shader, index);
+        ASSERT_NE(entry, nullptr);
+        const std::string code(entry->m_Code.begin(), entry->m_Code.end());
+        ASSERT_NE(code.find("#ifdef VERTEX\n#version 330\n"), std::string::npos);
+        ASSERT_NE(code.find("#ifdef FRAGMENT\n#version 330\n"), std::string::npos);
+        const auto defined = [&](const char* name) {
+            const std::string line = std::string("#define ") + name + " 1\n";
+            const size_t first = code.find(line);
+            // Once after each stage's #version, or not at all.
+            return first != std::string::npos && code.find(line, first + 1) != std::string::npos;
+        };
+        EXPECT_EQ(defined("CASTER"), pass == 2);
+        EXPECT_EQ(defined("FORWARD_ADD"), pass == 1);
+        EXPECT_EQ(defined("SHADOWS_SCREEN"), pass == 0 && shadowVariant);
+        EXPECT_EQ(defined("SHADOWS_CUBE"), pass != 0 && shadowVariant);
+        EXPECT_EQ(SampleLitHasBinding(*entry, "_MainTex", 0), pass != 2);
+        EXPECT_EQ(SampleLitHasBinding(*entry, "_ShadowMapTexture", 1), pass != 2 && shadowVariant);
+    }
+}
