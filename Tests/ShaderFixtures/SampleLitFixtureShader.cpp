@@ -301,17 +301,6 @@ bool SampleLitVulkanEntry(const SampleLitVariant& variant, bool vertexStage, Sub
     return true;
 }
 
-SerializedProperty SampleLitProperty(const char* name, const char* description, int32_t type)
-{
-    SerializedProperty property;
-    property.m_Name = name;
-    property.m_Description = description;
-    property.m_Type = type;
-    for (float& value : property.m_DefValue)
-        value = 1.0f;
-    return property;
-}
-
 SerializedPass SampleLitPass(SampleLitPassKind kind)
 {
     SerializedPass pass;
@@ -362,11 +351,7 @@ bool AddSampleLitFixtureShader(SerializedFileFixture& fixture, std::string& erro
 
     SerializedShader* shader = SerializedShader::Create();
     shader->m_Name = name;
-    shader->m_PropInfo.m_Props.push_back(SampleLitProperty("_Color", "Colour", kSerializedPropertyColor));
-    SerializedProperty texture = SampleLitProperty("_MainTex", "Texture", kSerializedPropertyTexture);
-    texture.m_DefTexture.m_DefaultName = "white";
-    texture.m_DefTexture.m_TexDim = 2;
-    shader->m_PropInfo.m_Props.push_back(texture);
+    AddFixtureColorAndTextureProperties(*shader);
     SerializedSubShader subShader;
     subShader.m_LOD = 200;
     subShader.m_Tags.tags[GetShaderTagID("RenderType")] = GetShaderTagID("Opaque");

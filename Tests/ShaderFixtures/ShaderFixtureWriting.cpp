@@ -203,6 +203,24 @@ SerializedShader* MakeFixtureTexturedPassForm(const char* textureName, const cha
     return shader;
 }
 
+void AddFixtureColorAndTextureProperties(SerializedShader& shader)
+{
+    const auto property = [](const char* name, const char* description, int32_t type) {
+        SerializedProperty made;
+        made.m_Name = name;
+        made.m_Description = description;
+        made.m_Type = type;
+        for (float& value : made.m_DefValue)
+            value = 1.0f;
+        return made;
+    };
+    shader.m_PropInfo.m_Props.push_back(property("_Color", "Colour", kSerializedPropertyColor));
+    SerializedProperty texture = property("_MainTex", "Texture", kSerializedPropertyTexture);
+    texture.m_DefTexture.m_DefaultName = "white";
+    texture.m_DefTexture.m_TexDim = 2;
+    shader.m_PropInfo.m_Props.push_back(texture);
+}
+
 void AddFixtureShader(SerializedFileFixture& fixture, int64_t pathID, const char* name, SerializedShader* parsedForm,
     const std::vector<FixtureSlice>& slices, const std::vector<int64_t>& dependencyPathIDs)
 {

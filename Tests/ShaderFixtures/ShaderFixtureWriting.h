@@ -73,6 +73,9 @@ bool MakeFixtureGUITextureStageSlices(const char* fragmentGLSL, const std::vecto
 SerializedShader* MakeFixtureTexturedPassForm(const char* textureName, const char* defaultTexture, float sourceBlend,
     float destinationBlend);
 
+/// The properties "_Color" ("Colour", default white) and "_MainTex" ("Texture", a 2D texture,
+/// default "white") of the textured fixture shaders.
+void AddFixtureColorAndTextureProperties(SerializedShader& shader);
 /// Stores a shader object named `name` at `pathID`: `parsedForm` (made by SerializedShader::Create,
 /// taken over), the slices compressed, the baked flag set, and a dependency reference to each
 /// path ID of `dependencyPathIDs` (shaders of the same file).

@@ -140,16 +140,6 @@ bool UnlitTexturedVulkanEntry(bool instanced, bool vertexStage, SubProgramBlobDe
     return true;
 }
 
-SerializedProperty UnlitTexturedProperty(const char* name, const char* description, int32_t type)
-{
-    SerializedProperty property;
-    property.m_Name = name;
-    property.m_Description = description;
-    property.m_Type = type;
-    for (float& value : property.m_DefValue)
-        value = 1.0f;
-    return property;
-}
 } // namespace
 
 std::string GetUnlitTexturedFixtureGLSL()
@@ -177,11 +167,7 @@ bool AddUnlitTexturedFixtureShader(SerializedFileFixture& fixture, std::string& 
 
     SerializedShader* shader = SerializedShader::Create();
     shader->m_Name = name;
-    shader->m_PropInfo.m_Props.push_back(UnlitTexturedProperty("_Color", "Colour", kSerializedPropertyColor));
-    SerializedProperty texture = UnlitTexturedProperty("_MainTex", "Texture", kSerializedPropertyTexture);
-    texture.m_DefTexture.m_DefaultName = "white";
-    texture.m_DefTexture.m_TexDim = 2;
-    shader->m_PropInfo.m_Props.push_back(texture);
+    AddFixtureColorAndTextureProperties(*shader);
     SerializedSubShader subShader;
     subShader.m_LOD = 100;
     subShader.m_Tags.tags[GetShaderTagID("RenderType")] = GetShaderTagID("Opaque");
