@@ -193,7 +193,7 @@ struct SampleGameCheckPixel
     uint8_t rgba[4] = {};
 };
 
-/// What covers each pixel centre (rows top first): the nearest triangle's mesh (npos for none)
+/// What covers each pixel centre (rows top first): the nearest triangle's mesh (kNone for none)
 /// and its perspective-correct texture coordinates, world position and world normal (as
 /// interpolated, not normalised).
 struct SampleGameSurfaces
@@ -209,7 +209,8 @@ struct SampleGameSurfaces
 };
 SampleGameSurfaces RasterizeSampleGameSurfaces(const SampleGameClipScene& scene);
 
-/// The texture sampled bilinearly with repeat at (u, v), times the colour: 0..1 per channel.
+/// The texture sampled bilinearly with repeat at (u, v), times the colour, per channel (0..1 for
+/// colours of 0..1).
 void SampleGameTexture(const SampleGameTableMesh& mesh, const SampleGameTableTexture& texture, double u, double v, double (&out)[4]);
 /// Every texel the sample's bilinear footprint may reach, with a texel of slack, is the same.
 bool IsSampleGameTextureFlatAt(const SampleGameTableTexture& texture, double u, double v);

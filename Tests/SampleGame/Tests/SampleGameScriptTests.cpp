@@ -41,6 +41,7 @@ const SampleGameWorldNode kSampleGameMainSceneWorld[] = {
     {"Camera Rig", Vector3f(0, 3, -6)},
     {"Lantern", Vector3f(0.5f, 1.25f, 0)},
     {"Sun", Vector3f(0, 20, 0)},
+    {"Lamp", Vector3f(-1.5f, 2.5f, -1.0f)},
 };
 
 std::string ReadSampleGameFile(const std::string& path)
