@@ -2,7 +2,7 @@
 // refused values and falloff tables, the fixed soft-shadow reads, the command-buffer check,
 // GetLights with layer -1 and the pixel light count), then a light added with AddComponent: its
 // defaults, the setters' clamps, falloff tables, command buffers, the render settings' sun among
-// such lights, and GetLights by type and layer.
+// such lights, and GetLights by type and layer beside the scene's own lights.
 using System;
 using QueltEngine;
 using QueltEngine.Rendering;
@@ -33,7 +33,11 @@ public class LightChecks : GraphicsCheckGroup
             "a null command buffer");
         Check.Equal(4f, lightless.shadowSoftness, "the shadow softness reads 4");
         Check.Equal(1f, lightless.shadowSoftnessFade, "the shadow softness fade reads 1");
-        Check.Equal(0, Light.GetLights(LightType.Point, -1).Length, "no lights on layer -1");
+        // A negative layer names bit (layer & 31): layer -1 lists what layer 31 does, the scene's
+        // own point light (which shines on every layer) among them.
+        Check.True(Light.GetLights(LightType.Point, 31).Length > 0, "the scene's point light on layer 31");
+        Check.Equal(Light.GetLights(LightType.Point, 31).Length, Light.GetLights(LightType.Point, -1).Length,
+            "layer -1 lists layer 31's lights");
         Light.SetAllLightsFalloffToInverseSquared();
         Light.SetAllLightsFalloffToQueltLegacy();
 
@@ -96,18 +100,22 @@ public class LightChecks : GraphicsCheckGroup
 
         CheckSun(light);
 
+        // The scene's own lights on the layers looked at, before this one joins them.
+        int scenePoints3 = Light.GetLights(LightType.Point, 3).Length;
+        int scenePoints4 = Light.GetLights(LightType.Point, 4).Length;
+        int sceneSpots3 = Light.GetLights(LightType.Spot, 3).Length;
         light.type = LightType.Point;
         light.cullingMask = 1 << 3;
-        Check.Equal(1, Light.GetLights(LightType.Point, 3).Length, "the point light on layer 3");
-        Check.Equal(0, Light.GetLights(LightType.Point, 4).Length, "no point light on layer 4");
-        Check.Equal(0, Light.GetLights(LightType.Spot, 3).Length, "no spot light on layer 3");
+        Check.Equal(scenePoints3 + 1, Light.GetLights(LightType.Point, 3).Length, "the point light on layer 3");
+        Check.Equal(scenePoints4, Light.GetLights(LightType.Point, 4).Length, "no more point lights on layer 4");
+        Check.Equal(sceneSpots3, Light.GetLights(LightType.Spot, 3).Length, "no more spot lights on layer 3");
         light.enabled = false;
-        Check.Equal(0, Light.GetLights(LightType.Point, 3).Length, "a disabled light is not listed");
+        Check.Equal(scenePoints3, Light.GetLights(LightType.Point, 3).Length, "a disabled light is not listed");
         light.enabled = true;
-        Check.Equal(1, Light.GetLights(LightType.Point, 3).Length, "enabled again it is");
+        Check.Equal(scenePoints3 + 1, Light.GetLights(LightType.Point, 3).Length, "enabled again it is");
 
         Object.DestroyImmediate(owner);
-        Check.Equal(0, Light.GetLights(LightType.Point, 3).Length, "a destroyed light is not listed");
+        Check.Equal(scenePoints3, Light.GetLights(LightType.Point, 3).Length, "a destroyed light is not listed");
     }
 
     // The sun is the stored light while it is one, else the scene's main directional light, where
