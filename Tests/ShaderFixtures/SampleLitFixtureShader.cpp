@@ -83,6 +83,7 @@ uniform vec4 quelt_SHC;
 uniform vec4 _ScreenParams;
 uniform vec4 _LightPositionRange;
 uniform vec4 _LightShadowData;
+uniform vec4 _ProjectionParams;
 uniform vec4 hlslcc_mtx4x4quelt_WorldToLight[4];
 in vec3 vs_WORLD;
 in vec3 vs_NORMAL;
@@ -125,7 +126,10 @@ void main()
     }
     float shadow = 1.0;
 #if defined(SHADOWS_SCREEN)
-    shadow = texture(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r;
+    vec2 screen = gl_FragCoord.xy / _ScreenParams.xy;
+    if (_ProjectionParams.x < 0.0)
+        screen.y = 1.0 - screen.y;
+    shadow = texture(_ShadowMapTexture, screen).r;
 #elif defined(SHADOWS_CUBE)
     vec3 fromLight = vs_WORLD - _LightPositionRange.xyz;
     float distance = length(fromLight) * _LightPositionRange.w * 0.97;
@@ -212,7 +216,8 @@ SubProgramBlobParam SampleLitVector(const char* name, uint32_t where)
 
 // The forward passes' fragment values in the order of their block (SampleLit.frag), the matrix last.
 const char* const kSampleLitFragmentVectors[] = {"_Color", "_WorldSpaceLightPos0", "_LightColor0", "quelt_SHAr", "quelt_SHAg",
-    "quelt_SHAb", "quelt_SHBr", "quelt_SHBg", "quelt_SHBb", "quelt_SHC", "_ScreenParams", "_LightPositionRange", "_LightShadowData"};
+    "quelt_SHAb", "quelt_SHBr", "quelt_SHBg", "quelt_SHBb", "quelt_SHC", "_ScreenParams", "_LightPositionRange", "_LightShadowData",
+    "_ProjectionParams"};
 
 // The loose values of a GLSL variant, numbered in order.
 std::vector<SubProgramBlobParam> SampleLitGLSLParams(const SampleLitVariant& variant)

@@ -7,7 +7,9 @@
 //                    light ("_WorldSpaceLightPos0", "_LightColor0") plus the ambient of the
 //                    object's SH ("quelt_SHAr" ... "quelt_SHC", linear, shown in gamma space);
 //                    variants {} and {SHADOWS_SCREEN} (the collected screen-space shadow
-//                    "_ShadowMapTexture" read at the pixel, "_ScreenParams" the target's size);
+//                    "_ShadowMapTexture" read at the pixel's viewport position, from
+//                    "_ScreenParams", the target's size, and "_ProjectionParams.x", -1 where
+//                    the projection is inverted and the target's first row is the view's top);
 //   "FORWARD_DELTA"  LIGHTMODE ForwardAdd (blend One One, no depth write): one more light, a point
 //                    light attenuated by 1 / (1 + 25 t) faded to 0 from t = 0.64 to 1, t the
 //                    squared length of the position through "quelt_WorldToLight"; variants {}

@@ -5,7 +5,8 @@
 // range ("quelt_WorldToLight" scales by 1 / range), each light times its shadow term; the base
 // pass adds the ambient of the object's SH ("quelt_SHAr" ... "quelt_SHC", linear light, turned
 // into gamma space as the sample game renders). Variants: SHADOWS_SCREEN reads the main light's
-// collected screen-space shadow "_ShadowMapTexture" at the pixel; FORWARD_ADD drops the ambient,
+// collected screen-space shadow "_ShadowMapTexture" at the pixel's viewport position (its first
+// row the view's bottom); FORWARD_ADD drops the ambient,
 // and with SHADOWS_CUBE compares the point light's distance cube "_ShadowMapTexture" with the
 // pixel's distance (both over the range, the pixel's 3% nearer), "_LightShadowData.x" where the
 // cube holds a nearer caster.
@@ -30,6 +31,7 @@ layout(set = 2, binding = 0) uniform SampleLitFragment
     vec4 _ScreenParams;
     vec4 _LightPositionRange;
     vec4 _LightShadowData;
+    vec4 _ProjectionParams;
     mat4 quelt_WorldToLight;
 };
 layout(location = 0) in vec3 vs_WORLD;
@@ -76,7 +78,12 @@ void main()
     }
     float shadow = 1.0;
 #if defined(SHADOWS_SCREEN)
-    shadow = texture(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r;
+    // Every target's first row holds clip-space y -1, the view's bottom, unless the projection is
+    // inverted (x -1 in _ProjectionParams: the Vulkan back buffer, whose first row is the top).
+    vec2 screen = gl_FragCoord.xy / _ScreenParams.xy;
+    if (_ProjectionParams.x < 0.0)
+        screen.y = 1.0 - screen.y;
+    shadow = texture(_ShadowMapTexture, screen).r;
 #elif defined(SHADOWS_CUBE)
     vec3 fromLight = vs_WORLD - _LightPositionRange.xyz;
     float distance = length(fromLight) * _LightPositionRange.w * 0.97;
