@@ -120,7 +120,9 @@ std::string SampleGameManagersDump()
 
     if (const QualitySettings* quality = GetQualitySettingsForReading())
         dump << "QualitySettings: " << quality->GetLevelNames().size() << " levels, current "
-             << quality->GetLevelNames()[static_cast<size_t>(quality->GetCurrentIndex())].c_str() << "\n";
+             << quality->GetLevelNames()[static_cast<size_t>(quality->GetCurrentIndex())].c_str() << ", shadows "
+             << quality->GetCurrent().shadows << " to " << quality->GetCurrent().shadowDistance << " in "
+             << quality->GetCurrent().shadowCascades << " cascades split at " << quality->GetCurrent().shadowCascade2Split << "\n";
 
     if (const TimeManager* time = GetTimeManagerForReading())
         dump << "TimeManager: fixed " << time->GetFixedDeltaTime() << "\n";
@@ -384,7 +386,7 @@ const char* const kSampleGameContents =
     "InputManager: 18 axes, first Horizontal\n"
     "BuildSettings: scenes Assets/Scenes/Main.quelt=level0 Assets/Scenes/Second.quelt=level1, version current, "
     "graphics APIs 17 21\n"
-    "QualitySettings: 6 levels, current Ultra\n"
+    "QualitySettings: 6 levels, current Ultra, shadows 2 to 40 in 2 cascades split at 0.333333\n"
     "TimeManager: fixed 0.02\n"
     "level0:\n"
     "Ground: father -, children [Player, Camera Rig] at (0, 0, 0) turned (0, 0, 0) with MeshFilter, MeshRenderer\n"
