@@ -256,54 +256,15 @@ double SampleGameShadowFilterTexels(const SampleGameWorldLight& light)
     return filter + 1.0 + normalBias;
 }
 
-SampleGameLitPicture EvaluateSampleGameLit(const SampleGameTable& table, const SampleGameClipScene& scene, const SampleGameLitScene& lit)
+namespace
 {
-    SampleGameLitPicture picture;
-    const SampleGameSurfaces surfaces = RasterizeSampleGameSurfaces(scene);
-    const size_t width = size_t(scene.width), height = size_t(scene.height), pixels = width * height;
+// The band around the shadow outlines: around every pixel whose ray answer differs from a
+// neighbour's, as far as the filter's footprint reaches there on screen, at least three pixels.
+ComparedImage SampleGameShadowBand(const SampleGameTable& table, const SampleGameClipScene& scene, const SampleGameLitScene& lit,
+    const SampleGameSurfaces& surfaces, const std::vector<bool>& occluded)
+{
+    const size_t width = size_t(scene.width), height = size_t(scene.height);
     const size_t lights = lit.lights.size();
-    picture.occluded.assign(pixels * lights, false);
-    std::vector<int32_t> occluders(pixels * lights, -1);
-    for (size_t at = 0; at < pixels; ++at)
-    {
-        const size_t mesh = surfaces.mesh[at];
-        if (mesh == SampleGameSurfaces::kNone)
-            continue;
-        const double* world = surfaces.At(at) + 2;
-        const double point[3] = {world[0], world[1], world[2]};
-        for (size_t i = 0; i < lights; ++i)
-        {
-            if (!SampleGameShadowReaches(table, lit.lights[i], SampleGameViewDepth(lit, world)))
-                continue;
-            occluders[at * lights + i] = SampleGameOccluder(lit, i, point, mesh);
-            picture.occluded[at * lights + i] = occluders[at * lights + i] >= 0;
-        }
-    }
-
-    picture.image = ComparedImage::Filled(uint32_t(width), uint32_t(height), 0, 0, 0);
-    uint8_t clear[4];
-    for (int c = 0; c < 4; ++c)
-        clear[c] = uint8_t(std::lround(std::clamp(double(table.clear[c]), 0.0, 1.0) * 255.0));
-    std::vector<bool> occluded(lights);
-    for (size_t at = 0; at < pixels; ++at)
-    {
-        uint8_t* out = picture.image.rgba.data() + at * 4;
-        if (surfaces.mesh[at] == SampleGameSurfaces::kNone)
-        {
-            std::copy_n(clear, 4, out);
-            continue;
-        }
-        for (size_t i = 0; i < lights; ++i)
-            occluded[i] = picture.occluded[at * lights + i];
-        double color[4];
-        SampleGameLitColor(table, lit, surfaces.mesh[at], surfaces.At(at), occluded, color);
-        for (int c = 0; c < 4; ++c)
-            out[c] = uint8_t(std::lround(std::clamp(color[c], 0.0, 1.0) * 255.0));
-    }
-
-    // The band: around every pixel whose ray answer differs from a neighbour's, as far as the
-    // filter's footprint reaches there on screen, at least three pixels.
-    picture.edges = SampleGameEdgeMask(scene);
     ComparedImage band = ComparedImage::Filled(uint32_t(width), uint32_t(height), 0, 0, 0);
     const double focal = 0.5 * double(scene.viewport[3]) / std::tan(table.fieldOfView * 0.5 * kSampleGameLitPi / 180.0);
     for (size_t y = 0; y < height; ++y)
@@ -323,7 +284,7 @@ SampleGameLitPicture EvaluateSampleGameLit(const SampleGameTable& table, const S
                         continue;
                     const size_t next = size_t(ny) * width + size_t(nx);
                     outline = outline || (surfaces.mesh[next] != SampleGameSurfaces::kNone &&
-                                             picture.occluded[next * lights + i] != picture.occluded[at * lights + i]);
+                                             occluded[next * lights + i] != occluded[at * lights + i]);
                 }
                 if (!outline)
                     continue;
@@ -352,18 +313,18 @@ SampleGameLitPicture EvaluateSampleGameLit(const SampleGameTable& table, const S
             }
         }
     }
-    for (size_t at = 0; at < pixels; ++at)
-    {
-        if (band.rgba[at * 4] == 0)
-            continue;
-        ++picture.bandPixels;
-        uint8_t* pixel = picture.edges.rgba.data() + at * 4;
-        pixel[0] = pixel[1] = pixel[2] = 255;
-    }
+    return band;
+}
 
-    // The named pixels: clear of the mask two pixels round (one where a kind has no such pixel), on
-    // one mesh with a flat texture there and one ray answer per light, nearest the middle of their
-    // kind's candidates.
+// The named pixels: clear of the mask two pixels round (one where a kind has no such pixel), on
+// one mesh with a flat texture there and one ray answer per light, nearest the middle of their
+// kind's candidates.
+std::vector<SampleGameCheckPixel> SampleGameLitChecks(const SampleGameTable& table, const SampleGameLitScene& lit,
+    const SampleGameSurfaces& surfaces, const std::vector<int32_t>& occluders, const ComparedImage& edges, const ComparedImage& image)
+{
+    const size_t width = size_t(surfaces.width), height = size_t(surfaces.height);
+    const size_t lights = lit.lights.size();
+    std::vector<SampleGameCheckPixel> checks;
     const auto isSteady = [&](int64_t x, int64_t y, int64_t kClearance) {
         if (x < kClearance || y < kClearance || x + kClearance >= int64_t(width) || y + kClearance >= int64_t(height))
             return false;
@@ -379,7 +340,7 @@ SampleGameLitPicture EvaluateSampleGameLit(const SampleGameTable& table, const S
             for (int64_t dx = -kClearance; dx <= kClearance; ++dx)
             {
                 const size_t near = size_t(y + dy) * width + size_t(x + dx);
-                if (surfaces.mesh[near] != mesh || picture.edges.rgba[near * 4] != 0)
+                if (surfaces.mesh[near] != mesh || edges.rgba[near * 4] != 0)
                     return false;
                 for (size_t i = 0; i < lights; ++i)
                 {
@@ -498,9 +459,70 @@ SampleGameLitPicture EvaluateSampleGameLit(const SampleGameTable& table, const S
         check.node = kind.name;
         check.x = uint32_t(best->first);
         check.y = uint32_t(best->second);
-        std::copy_n(picture.image.Pixel(check.x, check.y), 4, check.rgba);
-        picture.checks.push_back(check);
+        std::copy_n(image.Pixel(check.x, check.y), 4, check.rgba);
+        checks.push_back(check);
     }
+    return checks;
+}
+} // namespace
+
+SampleGameLitPicture EvaluateSampleGameLit(const SampleGameTable& table, const SampleGameClipScene& scene, const SampleGameLitScene& lit)
+{
+    SampleGameLitPicture picture;
+    const SampleGameSurfaces surfaces = RasterizeSampleGameSurfaces(scene);
+    const size_t width = size_t(scene.width), height = size_t(scene.height), pixels = width * height;
+    const size_t lights = lit.lights.size();
+    picture.occluded.assign(pixels * lights, false);
+    std::vector<int32_t> occluders(pixels * lights, -1);
+    for (size_t at = 0; at < pixels; ++at)
+    {
+        const size_t mesh = surfaces.mesh[at];
+        if (mesh == SampleGameSurfaces::kNone)
+            continue;
+        const double* world = surfaces.At(at) + 2;
+        const double point[3] = {world[0], world[1], world[2]};
+        for (size_t i = 0; i < lights; ++i)
+        {
+            if (!SampleGameShadowReaches(table, lit.lights[i], SampleGameViewDepth(lit, world)))
+                continue;
+            occluders[at * lights + i] = SampleGameOccluder(lit, i, point, mesh);
+            picture.occluded[at * lights + i] = occluders[at * lights + i] >= 0;
+        }
+    }
+
+    picture.image = ComparedImage::Filled(uint32_t(width), uint32_t(height), 0, 0, 0);
+    uint8_t clear[4];
+    for (int c = 0; c < 4; ++c)
+        clear[c] = uint8_t(std::lround(std::clamp(double(table.clear[c]), 0.0, 1.0) * 255.0));
+    std::vector<bool> occluded(lights);
+    for (size_t at = 0; at < pixels; ++at)
+    {
+        uint8_t* out = picture.image.rgba.data() + at * 4;
+        if (surfaces.mesh[at] == SampleGameSurfaces::kNone)
+        {
+            std::copy_n(clear, 4, out);
+            continue;
+        }
+        for (size_t i = 0; i < lights; ++i)
+            occluded[i] = picture.occluded[at * lights + i];
+        double color[4];
+        SampleGameLitColor(table, lit, surfaces.mesh[at], surfaces.At(at), occluded, color);
+        for (int c = 0; c < 4; ++c)
+            out[c] = uint8_t(std::lround(std::clamp(color[c], 0.0, 1.0) * 255.0));
+    }
+
+    picture.edges = SampleGameEdgeMask(scene);
+    const ComparedImage band = SampleGameShadowBand(table, scene, lit, surfaces, picture.occluded);
+    for (size_t at = 0; at < pixels; ++at)
+    {
+        if (band.rgba[at * 4] == 0)
+            continue;
+        ++picture.bandPixels;
+        uint8_t* pixel = picture.edges.rgba.data() + at * 4;
+        pixel[0] = pixel[1] = pixel[2] = 255;
+    }
+
+    picture.checks = SampleGameLitChecks(table, lit, surfaces, occluders, picture.edges, picture.image);
     return picture;
 }
 
