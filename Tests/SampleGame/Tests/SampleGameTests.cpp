@@ -961,11 +961,12 @@ TEST(SampleGameRunWindow, OnVulkanInThePrivateXServerTheScreenshotShowsTheScene)
     ExpectSampleGameScreenshotShowsTheScene(result);
 }
 
-// The game with its materials on "Sample/Lit": on each device the player draws it without a shader
-// or validation message, and the screenshot shows the sky with the meshes shaded by the lights: the
-// Player still covers its share of the picture in orange tones, none of them the unlit colour
-// (the light on each face is the ambient plus the lights' cosines, never exactly 1), and the
-// ground's light cells no longer show their unlit grey.
+// The game with its materials on "Sample/Lit": on each device, directly and with the threaded
+// device, the player draws it without a shader or validation message, the threaded screenshot
+// equals the direct one byte for byte, and the screenshot shows the sky with the meshes shaded by
+// the lights: the Player still covers its share of the picture in orange tones, none of them the
+// unlit colour (the light on each face is the ambient plus the lights' cosines, never exactly 1),
+// and the ground's light cells no longer show their unlit grey.
 TEST(SampleGameRunWindow, WithLitMaterialsThePlayerDrawsTheLitShaderWithoutAMessageOnBothDevices)
 {
     EnsureAllClassesRegistered();
@@ -977,27 +978,38 @@ TEST(SampleGameRunWindow, WithLitMaterialsThePlayerDrawsTheLitShaderWithoutAMess
     options.litMaterials = true;
     for (const SampleGameRunForm* form : {&kSampleGameRunOpenGL, &kSampleGameRunVulkan})
     {
-        SCOPED_TRACE(form->arguments);
-        ScratchFolder home("QueltSampleGameLit");
-        ASSERT_FALSE(home.Path().empty());
-        const SampleGameRunResult result = RunSampleGameAsMakeRunDoes(home, *form, &options);
-        ExpectSampleGameRunQuitByItself(result);
-        for (const char* message : {"Shader Unsupported", "Shader compilation failed", "GLSL compilation failed", "link",
-                 "Validation Error", "Validation Warning", "VUID-", "SYNC-HAZARD"})
-            EXPECT_EQ(result.run.output.find(message), std::string::npos) << message << "\n" << result.run.output;
-        ASSERT_TRUE(result.hasScreenshot) << result.screenshotError << "\n" << result.run.output;
-        const ComparedImage& image = result.screenshot;
-        EXPECT_GE(CountSampleGameColour(image, kSampleGameSceneColours[0].rgb, 0, image.width), kSampleGameSceneColours[0].leastPixels);
-        size_t orange = 0;
-        for (uint32_t y = 0; y < image.height; ++y)
-            for (uint32_t x = 0; x < image.width; ++x)
+        ComparedImage direct;
+        for (const char* threading : {" -force-gfx-direct", " -force-gfx-mt"})
+        {
+            SCOPED_TRACE(std::string(form->arguments) + threading);
+            ScratchFolder home("QueltSampleGameLit");
+            ASSERT_FALSE(home.Path().empty());
+            const SampleGameRunResult result = RunSampleGameAsMakeRunDoes(home, *form, &options, threading);
+            ExpectSampleGameRunQuitByItself(result);
+            for (const char* message : {"Shader Unsupported", "Shader compilation failed", "GLSL compilation failed", "GLSL link",
+                     "Creation of internal variant",
+                     "Validation Error", "Validation Warning", "VUID-", "SYNC-HAZARD"})
+                EXPECT_EQ(result.run.output.find(message), std::string::npos) << message << "\n" << result.run.output;
+            ASSERT_TRUE(result.hasScreenshot) << result.screenshotError << "\n" << result.run.output;
+            const ComparedImage& image = result.screenshot;
+            if (!direct.rgba.empty())
             {
-                const uint8_t* pixel = image.Pixel(x, y);
-                orange += pixel[0] > 120 && pixel[1] * 10 > pixel[0] * 3 && pixel[1] * 10 < pixel[0] * 7 && pixel[2] < 24 ? 1 : 0;
+                EXPECT_TRUE(image.rgba == direct.rgba) << "the threaded device's screenshot differs from the direct one's";
+                continue;
             }
-        EXPECT_GE(orange, 2000u) << "the Player's orange tones";
-        EXPECT_LT(CountSampleGameColour(image, kSampleGameSceneColours[3].rgb, 0, image.width), 100u) << "the unlit orange";
-        EXPECT_LT(CountSampleGameColour(image, kSampleGameSceneColours[1].rgb, 0, image.width), 1000u) << "the unlit light grey";
+            direct = image;
+            EXPECT_GE(CountSampleGameColour(image, kSampleGameSceneColours[0].rgb, 0, image.width), kSampleGameSceneColours[0].leastPixels);
+            size_t orange = 0;
+            for (uint32_t y = 0; y < image.height; ++y)
+                for (uint32_t x = 0; x < image.width; ++x)
+                {
+                    const uint8_t* pixel = image.Pixel(x, y);
+                    orange += pixel[0] > 120 && pixel[1] * 10 > pixel[0] * 3 && pixel[1] * 10 < pixel[0] * 7 && pixel[2] < 24 ? 1 : 0;
+                }
+            EXPECT_GE(orange, 2000u) << "the Player's orange tones";
+            EXPECT_LT(CountSampleGameColour(image, kSampleGameSceneColours[3].rgb, 0, image.width), 100u) << "the unlit orange";
+            EXPECT_LT(CountSampleGameColour(image, kSampleGameSceneColours[1].rgb, 0, image.width), 1000u) << "the unlit light grey";
+        }
     }
     if (madeFileSystem)
         DestroyFileSystem();
