@@ -250,3 +250,26 @@ TEST(GfxSceneSampleGameLit, TheSampleGamesTableNamesTheShadowsOfThePlayerAndTheL
     EXPECT_TRUE(lantern) << run.Report();
     RemoveGfxSceneRun(run);
 }
+
+// More lights or meshes than the reference's shaders take fail the run with the limits named,
+// rather than drawing a part of the scene.
+TEST(GfxSceneSampleGameLit, MoreLightsOrMeshesThanTheShadersTakeFailWithTheLimits)
+{
+    SampleGameTableFolder folder;
+    folder.WriteTextures();
+    std::string lights = kSampleGameLitTestTable;
+    for (int i = 0; i < 5; ++i)
+        lights += "light 3 directional 1 1 1 0.1 10 none 1 0.05 0.4\n";
+    std::string meshes = std::string(kSampleGameLitTestTable) + "light 3 directional 1 1 1 1 10 hard 1 0.05 0.4\n";
+    for (int i = 0; i < 8; ++i)
+        meshes += "node " + std::to_string(10 + i) + " Extra -1 " + std::to_string(i - 4) + " 0.5 -4 0 0 0 1\nmesh " + std::to_string(10 + i) +
+                  " cube 0.2\nmaterial " + std::to_string(10 + i) + " white 1 1 1 1\n";
+    for (const auto& [name, text] : {std::pair<const char*, std::string>("five lights", lights), {"ten meshes", meshes}})
+    {
+        SCOPED_TRACE(name);
+        const GfxSceneRun run = RunGfxScene("sample-game-lit", "--device glcore --size 64x64 --table " + folder.Write("many.txt", text));
+        EXPECT_EQ(run.status, 2) << run.Report();
+        EXPECT_NE(run.log.find("the reference draws at most 4 lights and 8 meshes"), std::string::npos) << run.Report();
+        RemoveGfxSceneRun(run);
+    }
+}
