@@ -961,6 +961,29 @@ TEST(SampleGameRunWindow, OnVulkanInThePrivateXServerTheScreenshotShowsTheScene)
     ExpectSampleGameScreenshotShowsTheScene(result);
 }
 
+// What a test needs to write a variant of the game itself: every class registered and the file
+// system, made for the test when there is none and destroyed with it.
+class SampleGameWriterCore
+{
+public:
+    SampleGameWriterCore() : m_MadeFileSystem(!FileSystemExists())
+    {
+        EnsureAllClassesRegistered();
+        if (m_MadeFileSystem)
+            CreateFileSystem();
+    }
+    ~SampleGameWriterCore()
+    {
+        if (m_MadeFileSystem)
+            DestroyFileSystem();
+    }
+    SampleGameWriterCore(const SampleGameWriterCore&) = delete;
+    SampleGameWriterCore& operator=(const SampleGameWriterCore&) = delete;
+
+private:
+    bool m_MadeFileSystem;
+};
+
 // The game with its materials on "Sample/Lit": on each device, directly and with the threaded
 // device, the player draws it without a shader or validation message, the threaded screenshot
 // equals the direct one byte for byte, and the screenshot shows the sky with the meshes shaded by
@@ -969,10 +992,7 @@ TEST(SampleGameRunWindow, OnVulkanInThePrivateXServerTheScreenshotShowsTheScene)
 // and the ground's light cells no longer show their unlit grey.
 TEST(SampleGameRunWindow, WithLitMaterialsThePlayerDrawsTheLitShaderWithoutAMessageOnBothDevices)
 {
-    EnsureAllClassesRegistered();
-    const bool madeFileSystem = !FileSystemExists();
-    if (madeFileSystem)
-        CreateFileSystem();
+    const SampleGameWriterCore core;
     SampleGameOptions options;
     options.withScripts = true;
     options.litMaterials = true;
@@ -1011,8 +1031,6 @@ TEST(SampleGameRunWindow, WithLitMaterialsThePlayerDrawsTheLitShaderWithoutAMess
             EXPECT_LT(CountSampleGameColour(image, kSampleGameSceneColours[1].rgb, 0, image.width), 1000u) << "the unlit light grey";
         }
     }
-    if (madeFileSystem)
-        DestroyFileSystem();
 }
 
 // The build's XR devices enabled ("split", then "OpenVR", whose runtime this machine lacks) and
@@ -1021,10 +1039,7 @@ TEST(SampleGameRunWindow, WithLitMaterialsThePlayerDrawsTheLitShaderWithoutAMess
 // each half showing the scene.
 TEST(SampleGameRunWindow, WithXRDevicesEnabledThePlayerShowsTheMockDisplaysEyesSideBySideOnBothDevices)
 {
-    EnsureAllClassesRegistered();
-    const bool madeFileSystem = !FileSystemExists();
-    if (madeFileSystem)
-        CreateFileSystem();
+    const SampleGameWriterCore core;
     SampleGameOptions options;
     options.withScripts = true;
     options.enabledVRDevices = {"split", "OpenVR"};
@@ -1049,8 +1064,6 @@ TEST(SampleGameRunWindow, WithXRDevicesEnabledThePlayerShowsTheMockDisplaysEyesS
             << result.run.output;
         ExpectSampleGameXRViewShowsTheSceneInEachHalf(result);
     }
-    if (madeFileSystem)
-        DestroyFileSystem();
 }
 
 // The splash screen on with the mock display: the XR device takes the first scene over and shows
