@@ -363,41 +363,40 @@ std::vector<SampleGameCheckPixel> SampleGameLitChecks(const SampleGameTable& tab
         std::string name;
         std::vector<std::pair<int64_t, int64_t>> candidates;
     };
+    // Every kind in a fixed order, so that the checks come out in it, found by index per pixel:
+    // per receiver its shadow of each caster from each light, its lit and its shaded pixels.
     std::vector<Kind> kinds;
-    const auto kindNamed = [&](const std::string& name) -> Kind& {
-        for (Kind& kind : kinds)
-        {
-            if (kind.name == name)
-                return kind;
-        }
-        kinds.push_back(Kind{name, {}});
-        return kinds.back();
-    };
-    // Every kind in a fixed order, so that the checks come out in it.
-    for (const SampleGameCaster& receiver : lit.casters)
+    const size_t casters = lit.casters.size();
+    std::vector<size_t> casterOfMesh(table.meshes.size(), SampleGameSurfaces::kNone);
+    std::vector<size_t> shadowKind(casters * lights * casters, SampleGameSurfaces::kNone), litKind(casters), shadedKind(casters);
+    for (size_t r = 0; r < casters; ++r)
     {
+        const SampleGameCaster& receiver = lit.casters[r];
+        casterOfMesh[receiver.mesh] = r;
         for (size_t i = 0; i < lights; ++i)
         {
-            for (const SampleGameCaster& caster : lit.casters)
+            for (size_t c = 0; c < casters; ++c)
             {
-                if (lit.lights[i].castsShadows && caster.mesh != receiver.mesh)
-                    kindNamed(receiver.node + " shadow-of-" + caster.node + "-from-" + lit.lights[i].node);
+                if (!lit.lights[i].castsShadows || c == r)
+                    continue;
+                shadowKind[(r * lights + i) * casters + c] = kinds.size();
+                kinds.push_back(Kind{receiver.node + " shadow-of-" + lit.casters[c].node + "-from-" + lit.lights[i].node, {}});
             }
         }
-        kindNamed(receiver.node + " lit");
+        litKind[r] = kinds.size();
+        kinds.push_back(Kind{receiver.node + " lit", {}});
+        shadedKind[r] = kinds.size();
         if (lights > 0)
-            kindNamed(receiver.node + " shaded");
+            kinds.push_back(Kind{receiver.node + " shaded", {}});
     }
     // Candidates for the kinds that have none yet, at a clearance.
     const auto collect = [&](int64_t clearance) {
         std::vector<bool> wanted(kinds.size());
         for (size_t k = 0; k < kinds.size(); ++k)
             wanted[k] = kinds[k].candidates.empty();
-        const auto candidate = [&](const std::string& name, int64_t x, int64_t y) {
-            Kind& kind = kindNamed(name);
-            const size_t index = size_t(&kind - kinds.data());
-            if (index >= wanted.size() || wanted[index])
-                kind.candidates.emplace_back(x, y);
+        const auto candidate = [&](size_t kind, int64_t x, int64_t y) {
+            if (kind < kinds.size() && wanted[kind])
+                kinds[kind].candidates.emplace_back(x, y);
         };
         for (int64_t y = 0; y < int64_t(height); ++y)
         {
@@ -406,14 +405,11 @@ std::vector<SampleGameCheckPixel> SampleGameLitChecks(const SampleGameTable& tab
                 if (!isSteady(x, y, clearance))
                     continue;
                 const size_t at = size_t(y) * width + size_t(x);
-                std::string receiverName;
-                for (const SampleGameCaster& caster : lit.casters)
-                {
-                    if (caster.mesh == surfaces.mesh[at])
-                        receiverName = caster.node;
-                }
+                const size_t r = casterOfMesh[surfaces.mesh[at]];
+                if (r == SampleGameSurfaces::kNone)
+                    continue;
                 size_t shadowedBy = 0;
-                int32_t only = -1;
+                size_t only = 0;
                 bool allReach = true;
                 for (size_t i = 0; i < lights; ++i)
                 {
@@ -421,19 +417,16 @@ std::vector<SampleGameCheckPixel> SampleGameLitChecks(const SampleGameTable& tab
                     if (occluder >= 0)
                     {
                         ++shadowedBy;
-                        only = int32_t(i);
+                        only = i;
                     }
                     allReach = allReach && occluder < 0 && facesLight(at, i);
                 }
-                if (shadowedBy == 1 && facesLight(at, size_t(only)))
-                {
-                    const SampleGameCaster& caster = lit.casters[size_t(occluders[at * lights + size_t(only)])];
-                    candidate(receiverName + " shadow-of-" + caster.node + "-from-" + lit.lights[size_t(only)].node, x, y);
-                }
+                if (shadowedBy == 1 && facesLight(at, only))
+                    candidate(shadowKind[(r * lights + only) * casters + size_t(occluders[at * lights + only])], x, y);
                 if (allReach)
-                    candidate(receiverName + " lit", x, y);
+                    candidate(litKind[r], x, y);
                 if (lights > 0 && (occluders[at * lights] >= 0 || !facesLight(at, 0)))
-                    candidate(receiverName + " shaded", x, y);
+                    candidate(shadedKind[r], x, y);
             }
         }
     };

@@ -37,14 +37,15 @@ ambient 0.2 0.2 0.2
 quality all 40 2 0.333333
 )";
 
-// The plane's point (x, 0, z) on the 640 x 480 frame: 240 pixels are 10 tan 30 units at depth 10.
-double SampleGameLitColumn(double x)
+// The point (x, depth - 10, z) on a frame of `height` rows (4 : 3): half the height is
+// depth tan 30 units.
+double SampleGameLitColumn(double x, uint32_t height, double depth = 10.0)
 {
-    return 320.0 + x / (10.0 * std::tan(3.14159265358979 / 6.0)) * 240.0;
+    return height * 2.0 / 3.0 + x / (depth * std::tan(3.14159265358979 / 6.0)) * height * 0.5;
 }
-double SampleGameLitRow(double z)
+double SampleGameLitRow(double z, uint32_t height, double depth = 10.0)
 {
-    return 240.0 - z / (10.0 * std::tan(3.14159265358979 / 6.0)) * 240.0;
+    return height * 0.5 - z / (depth * std::tan(3.14159265358979 / 6.0)) * height * 0.5;
 }
 
 int SampleGameLitByte(double value)
@@ -140,7 +141,8 @@ TEST(GfxSceneSampleGameLit, PixelsShowTheFormulaWorkedOutByHandOnGLVulkanAndTheC
     {
         SCOPED_TRACE(c.name);
         const std::string table = folder.Write("lit.txt", std::string(kSampleGameLitTestTable) + c.lights);
-        const GfxSceneRun run = ExpectSampleGameLitDrawsAlike(table, "640x480");
+        constexpr uint32_t kHeight = 240;
+        const GfxSceneRun run = ExpectSampleGameLitDrawsAlike(table, "320x240");
         ASSERT_FALSE(run.folder.empty());
         ComparedImage frame, evaluated, edges;
         std::string error;
@@ -154,12 +156,12 @@ TEST(GfxSceneSampleGameLit, PixelsShowTheFormulaWorkedOutByHandOnGLVulkanAndTheC
             int rgb[3];
         };
         const Probe probes[] = {
-            {"the shadow's middle", SampleGameLitColumn(0), SampleGameLitRow(2), {c.shadowed, c.shadowed, c.shadowed}},
-            {"the plane in front of the box", SampleGameLitColumn(2.5), SampleGameLitRow(-1), {c.lit, c.lit, c.lit}},
+            {"the shadow's middle", SampleGameLitColumn(0, kHeight), SampleGameLitRow(2, kHeight), {c.shadowed, c.shadowed, c.shadowed}},
+            {"the plane in front of the box", SampleGameLitColumn(2.5, kHeight), SampleGameLitRow(-1, kHeight), {c.lit, c.lit, c.lit}},
             // (0.25, 2.5, -0.2), clear of the top's diagonal.
-            {"the box's top", 320 + 0.25 / (7.5 * std::tan(3.14159265358979 / 6.0)) * 240.0,
-                240 + 0.2 / (7.5 * std::tan(3.14159265358979 / 6.0)) * 240.0, {c.boxTop, 0, 0}},
-            {"below the point light", SampleGameLitColumn(0), SampleGameLitRow(-3.5), {c.underPoint, c.underPoint, c.underPoint}},
+            {"the box's top", SampleGameLitColumn(0.25, kHeight, 7.5), SampleGameLitRow(-0.2, kHeight, 7.5), {c.boxTop, 0, 0}},
+            {"below the point light", SampleGameLitColumn(0, kHeight), SampleGameLitRow(-3.5, kHeight),
+                {c.underPoint, c.underPoint, c.underPoint}},
         };
         for (const Probe& probe : probes)
         {
@@ -189,8 +191,8 @@ TEST(GfxSceneSampleGameLit, TheMaskBandsTheAnalyticShadowOutlineAndLeavesItsInsi
     ComparedImage edges;
     std::string error;
     ASSERT_TRUE(ReadPngImage(run.folder + "/edges.png", edges, error)) << error;
-    const double left = SampleGameLitColumn(-0.5), right = SampleGameLitColumn(0.5);
-    const double top = SampleGameLitRow(3), bottom = SampleGameLitRow(1);
+    const double left = SampleGameLitColumn(-0.5, 480), right = SampleGameLitColumn(0.5, 480);
+    const double top = SampleGameLitRow(3, 480), bottom = SampleGameLitRow(1, 480);
     uint64_t near = 0, nearMasked = 0, inside = 0, insideMasked = 0;
     for (uint32_t y = uint32_t(top) - 10; y < uint32_t(bottom) + 10; ++y)
     {
