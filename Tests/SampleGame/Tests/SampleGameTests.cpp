@@ -813,8 +813,9 @@ struct SampleGameRunResult
     std::string screenshotError;
 };
 
+// `environment`: variables set for the player ("NAME=VALUE ", each followed by a space).
 SampleGameRunResult RunSampleGameAsMakeRunDoes(const ScratchFolder& home, const SampleGameRunForm& form,
-    const SampleGameOptions* variant = nullptr, const char* extraArguments = "")
+    const SampleGameOptions* variant = nullptr, const char* extraArguments = "", const char* environment = "")
 {
     SampleGameRunResult result;
     const std::string folder = home.Path() + "/game";
@@ -841,7 +842,7 @@ SampleGameRunResult RunSampleGameAsMakeRunDoes(const ScratchFolder& home, const 
     const std::string folders = "HOME='" + home.Path() + "' XDG_CONFIG_HOME='" + home.Path() + "/config' XDG_CACHE_HOME='" +
         home.Path() + "/cache' XDG_DATA_HOME='" + home.Path() + "/data' ";
     const std::string server = form.windowed ? "env -u DISPLAY '" + TestSourcePath("scripts/with-xserver.sh") + "' " : "";
-    result.run = RunProgram("cd '" + folder + "' && " + folders + server + "timeout -k 10 " +
+    result.run = RunProgram("cd '" + folder + "' && " + folders + environment + server + "timeout -k 10 " +
         std::to_string(kSampleGameRunLimitSeconds) + " ./QueltPlayer " + form.arguments + extraArguments + " -logfile -");
     if (WIFEXITED(result.run.waitStatus))
         result.status = WEXITSTATUS(result.run.waitStatus);
@@ -985,7 +986,8 @@ private:
 };
 
 // The game with its materials on "Sample/Lit": on each device, directly and with the threaded
-// device, the player draws it without a shader or validation message, the threaded screenshot
+// device (Vulkan with the validation layer on), the player draws it without a shader or
+// validation message, the threaded screenshot
 // equals the direct one byte for byte, and the screenshot shows the sky with the meshes shaded by
 // the lights: the Player still covers its share of the picture in orange tones, none of them the
 // unlit colour (the light on each face is the ambient plus the lights' cosines, never exactly 1),
@@ -1004,7 +1006,11 @@ TEST(SampleGameRunWindow, WithLitMaterialsThePlayerDrawsTheLitShaderWithoutAMess
             SCOPED_TRACE(std::string(form->arguments) + threading);
             ScratchFolder home("QueltSampleGameLit");
             ASSERT_FALSE(home.Path().empty());
-            const SampleGameRunResult result = RunSampleGameAsMakeRunDoes(home, *form, &options, threading);
+            const char* validation = form == &kSampleGameRunVulkan
+                ? "VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation "
+                  "VK_LAYER_ENABLES=VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT "
+                : "";
+            const SampleGameRunResult result = RunSampleGameAsMakeRunDoes(home, *form, &options, threading, validation);
             ExpectSampleGameRunQuitByItself(result);
             for (const char* message : {"Shader Unsupported", "Shader compilation failed", "GLSL compilation failed", "GLSL link",
                      "Creation of internal variant",
