@@ -81,6 +81,7 @@
 #include "Tests/ShaderFixtures/BuiltinShaderResources.h"
 #include "Tests/ShaderFixtures/ComputeFixtureFile.h"
 #include "Tests/ShaderFixtures/SampleLitFixtureShader.h"
+#include "Tests/ShaderFixtures/ScreenSpaceShadowsFixtureShader.h"
 #include "Tests/ShaderFixtures/UnlitTexturedFixtureShader.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
@@ -525,6 +526,8 @@ std::vector<std::pair<Object*, int64_t>> MakeSampleGameResources(const SampleGam
 
 // Stands for the built-in depth-normals shader while the graphics settings naming it are written.
 constexpr int32_t kSampleGameDepthNormalsShaderStandIn = 0x3d000002;
+// Stands for the built-in screen-space shadow collector, which the graphics settings name too.
+constexpr int32_t kSampleGameScreenSpaceShadowsShaderStandIn = 0x3d000004;
 // Stand for the shaders the shader name registry lists while it is written: the drawn scene's
 // shader, then the built-in ones in their order; the lit shader.
 constexpr int32_t kSampleGameRegistryShaderStandIn = 0x3d000100;
@@ -600,6 +603,9 @@ std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options, s
     graphics->PostReset();
     graphics->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).shader.m_InstanceID =
         kSampleGameDepthNormalsShaderStandIn;
+    // The Sun's cascades are collected into the screen-space shadow its receivers read.
+    graphics->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).shader.m_InstanceID =
+        kSampleGameScreenSpaceShadowsShaderStandIn;
     // The shader name registry: every shader of the game's scenes and every built-in shader, so
     // that a lookup by name finds each.
     std::vector<BuiltinShaderNameEntry> builtinShaders;
@@ -642,6 +648,8 @@ std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options, s
     }
     fixture.externals.push_back(FixtureExternal{kDefaultResourcesPath, GUID(), 0});
     fixture.MapReference(kSampleGameDepthNormalsShaderStandIn, int32_t(fixture.externals.size()), depthNormalsShader);
+    fixture.MapReference(kSampleGameScreenSpaceShadowsShaderStandIn, int32_t(fixture.externals.size()),
+        kBuiltinScreenSpaceShadowsLocalIdentifier);
     for (size_t i = 0; i < builtinShaders.size(); ++i)
         fixture.MapReference(kSampleGameRegistryShaderStandIn + 1 + int32_t(i), int32_t(fixture.externals.size()),
             builtinShaders[i].localIdentifier);

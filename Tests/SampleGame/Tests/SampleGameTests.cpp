@@ -78,6 +78,7 @@
 #include "Runtime/Terrain/Wind/WindZone.h"
 #include "Tests/SampleGame/SampleGame.h"
 #include "Tests/ShaderFixtures/BlitFixtureShaders.h"
+#include "Tests/ShaderFixtures/ScreenSpaceShadowsFixtureShader.h"
 #include "Tests/TestPaths.h"
 
 
@@ -707,7 +708,7 @@ TEST_F(SampleGameTest, TheTerrainLevelsAssetLoadsWithItsHeightsAndWritesBackTheS
     DestroyStoredObjectManager();
 }
 
-TEST_F(SampleGameTest, TheStoredDepthNormalsShaderResolvesToTheBuiltinOneBesideTheGame)
+TEST_F(SampleGameTest, TheStoredDepthNormalsAndShadowCollectorShadersResolveToTheBuiltinOnesBesideTheGame)
 {
     const std::string folder = Write("depthnormals", SampleGameOptions());
     CreateStoredObjectManager();
@@ -716,18 +717,33 @@ TEST_F(SampleGameTest, TheStoredDepthNormalsShaderResolvesToTheBuiltinOneBesideT
     ASSERT_EQ(std::string(LoadEarlyGlobalManagers((folder + "/globalgamemanagers").c_str()).c_str()), "");
     const GraphicsSettings* graphics = GetGraphicsSettingsPtr();
     ASSERT_NE(graphics, nullptr);
-    const int32_t stored = graphics->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).shader.m_InstanceID;
 
-    // The reference is the built-in table's row, so the player's lookups by name and the settings
-    // agree on the one object.
+    // The depth-normals reference is the built-in table's row, so the player's lookups by name and
+    // the settings agree on the one object; the collector lies outside the table.
     std::string error;
     const int64_t row = BuiltinTableLocalIdentifier(kBuiltinDepthNormalsShaderName, error);
     ASSERT_NE(row, 0) << error;
-    EXPECT_EQ(stored,
-        GetStoredObjectManager()->GetInstanceIDForPathAndLocalID(core::string(kBuiltinResourcesFilePath), row));
-    const auto* shader = dynamic_cast<const Shader*>(ResolveReferenceOfClass(stored, Shader::GetClassTypeRecord()));
-    ASSERT_NE(shader, nullptr);
-    EXPECT_STREQ(shader->GetName(), "Hidden/Internal-DepthNormalsTexture");
+    struct StoredShader
+    {
+        int32_t kind;
+        int64_t localIdentifier;
+        const char* name;
+    };
+    const StoredShader shaders[] = {
+        {kBuiltinShaderDepthNormals, row, "Hidden/Internal-DepthNormalsTexture"},
+        {kBuiltinShaderScreenSpaceShadows, kBuiltinScreenSpaceShadowsLocalIdentifier, kScreenSpaceShadowsShaderName},
+    };
+    for (const StoredShader& expected : shaders)
+    {
+        SCOPED_TRACE(expected.name);
+        const int32_t stored = graphics->GetBuiltinShaderSettings(expected.kind).shader.m_InstanceID;
+        EXPECT_EQ(graphics->GetBuiltinShaderSettings(expected.kind).mode, BuiltinShaderSettings::kModeDefault);
+        EXPECT_EQ(stored, GetStoredObjectManager()->GetInstanceIDForPathAndLocalID(core::string(kBuiltinResourcesFilePath),
+                              expected.localIdentifier));
+        const auto* shader = dynamic_cast<const Shader*>(ResolveReferenceOfClass(stored, Shader::GetClassTypeRecord()));
+        ASSERT_NE(shader, nullptr);
+        EXPECT_STREQ(shader->GetName(), expected.name);
+    }
     EXPECT_EQ(capture.Messages(), std::vector<std::string>{});
     DestroyLoaded();
     DestroyStoredObjectManager();
