@@ -483,6 +483,16 @@ SampleGameLitPicture EvaluateSampleGameLit(const SampleGameTable& table, const S
         }
     }
 
+    picture.shadows = ComparedImage::Filled(uint32_t(width), uint32_t(height), 0, 0, 0);
+    for (size_t at = 0; at < pixels; ++at)
+    {
+        bool shadowed = false;
+        for (size_t i = 0; i < lights; ++i)
+            shadowed = shadowed || picture.occluded[at * lights + i];
+        uint8_t* pixel = picture.shadows.rgba.data() + at * 4;
+        pixel[0] = pixel[1] = pixel[2] = shadowed ? 255 : 0;
+    }
+
     picture.image = ComparedImage::Filled(uint32_t(width), uint32_t(height), 0, 0, 0);
     uint8_t clear[4];
     for (int c = 0; c < 4; ++c)

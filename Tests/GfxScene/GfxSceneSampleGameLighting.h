@@ -92,6 +92,8 @@ struct SampleGameLitPicture
     ComparedImage edges;
     /// Pixels in the band around the shadow outlines alone.
     size_t bandPixels = 0;
+    /// White where a light's ray test fails (the shadows), black elsewhere.
+    ComparedImage shadows;
     /// Per pixel and light (pixel * lights + light): the ray test failed.
     std::vector<bool> occluded;
     std::vector<SampleGameCheckPixel> checks;

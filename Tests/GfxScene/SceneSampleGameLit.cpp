@@ -13,6 +13,8 @@
 // - edges.png: the mask for QueltImageCompare --mask, from the geometry alone: the projected
 //   triangle edges and, around every shadow outline (pixels whose ray answer differs from a
 //   neighbour's), a band as wide as the shadow filter's footprint on screen, at least 3 pixels;
+// - shadows.png: white where a light's ray test fails, from the geometry alone (with edges.png the
+//   mask of a frame whose shadows are left out of the comparison);
 // - checks.txt: "check X Y R G B A NAME" lines naming the pixels a lit frame is checked at (the
 //   Player's shadow on the Ground from each light, the lit and shaded sides of each mesh, see
 //   EvaluateSampleGameLit); the log repeats them.
@@ -67,9 +69,10 @@ bool RunSampleGameLit(GfxSceneContext& context)
             light.castsShadows ? (light.softShadows ? ", soft shadows" : ", hard shadows") : "");
     }
     if (!WriteSceneImage(context.outFolder + "/edges.png", picture.edges) ||
+        !WriteSceneImage(context.outFolder + "/shadows.png", picture.shadows) ||
         !WriteSampleGameChecks(context.outFolder + "/checks.txt", picture.checks, context, kSampleGameLitScene))
     {
-        context.Log("%s: cannot write edges.png or checks.txt into %s\n", kSampleGameLitScene, context.outFolder.c_str());
+        context.Log("%s: cannot write edges.png, shadows.png or checks.txt into %s\n", kSampleGameLitScene, context.outFolder.c_str());
         return false;
     }
     return true;

@@ -224,6 +224,11 @@ TEST(GfxSceneSampleGameLit, TheMaskBandsTheAnalyticShadowOutlineAndLeavesItsInsi
     EXPECT_GT(inside, 0u);
     EXPECT_EQ(insideMasked, 0u) << "pixels deep inside the shadow on the mask";
     EXPECT_NE(run.log.find("pixels in the shadow outlines' band"), std::string::npos);
+    // The shadows' own mask: the shadow's middle is in it, the plane in front of the box is not.
+    ComparedImage shadows;
+    ASSERT_TRUE(ReadPngImage(run.folder + "/shadows.png", shadows, error)) << error;
+    EXPECT_NE(shadows.Pixel(uint32_t(SampleGameLitColumn(0, 480)), uint32_t(SampleGameLitRow(2, 480)))[0], 0);
+    EXPECT_EQ(shadows.Pixel(uint32_t(SampleGameLitColumn(2.5, 480)), uint32_t(SampleGameLitRow(-1, 480)))[0], 0);
     const std::map<std::string, GfxSceneCheckPixel> checks = SampleGameLitChecksByName(run);
     ASSERT_EQ(checks.count("Plane shadow-of-Box-from-Sun"), 1u) << run.Report();
     const GfxSceneCheckPixel& shadow = checks.at("Plane shadow-of-Box-from-Sun");

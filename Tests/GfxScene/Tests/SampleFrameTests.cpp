@@ -7,11 +7,13 @@
 // their colours. While the script holds its last frame, the window's contents read from the X
 // server equal the screenshot exactly; the threaded device's screenshot equals the direct one
 // byte for byte, Vulkan's is within 1 of OpenGL's outside the mask, and the Vulkan runs print no
-// validation message (the layer prints what it finds when no messenger listens).
+// validation message (the layer prints what it finds when no messenger listens). The game written
+// with lit materials is checked against --scene sample-game-lit wherever no shadow falls.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "Platform/Linux/Tests/TestXServer.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/GfxDevice/TestSupport/Tests/ImageCompare/ImageCompare.h"
 #include "Tests/GfxScene/GfxSceneWindowGrab.h"
 #include "Tests/GfxScene/Tests/GfxSceneRun.h"
@@ -74,17 +77,28 @@ protected:
     }
 
     // The player with the device arguments, held (-sample-hold-frame) when `hold`: then the window
-    // is read while the script keeps the frame on screen.
-    SampleFramePlayerRun RunPlayer(const std::string& name, const std::vector<std::string>& deviceArguments, bool vulkan, bool hold)
+    // is read while the script keeps the frame on screen. On the build's game, or on the variant
+    // `game` describes, written for the run.
+    SampleFramePlayerRun RunPlayer(const std::string& name, const std::vector<std::string>& deviceArguments, bool vulkan, bool hold,
+        const SampleGameOptions* game = nullptr)
     {
         SampleFramePlayerRun run;
         const std::string folder = m_Folder + "/" + name;
         PrepareWindowedPlayerFolder(folder);
-        // A copy (its runtime files stay links), since the screenshot lands in the data folder.
-        std::error_code failure;
-        std::filesystem::copy(TestPlayerPath("QueltPlayer_Data"), folder + "/QueltPlayer_Data",
-            std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, failure);
-        EXPECT_FALSE(failure) << failure.message();
+        if (game != nullptr)
+        {
+            EnsureAllClassesRegistered();
+            std::string error;
+            EXPECT_TRUE(WriteSampleGame(folder + "/QueltPlayer_Data", *game, &error)) << error;
+        }
+        else
+        {
+            // A copy (its runtime files stay links), since the screenshot lands in the data folder.
+            std::error_code failure;
+            std::filesystem::copy(TestPlayerPath("QueltPlayer_Data"), folder + "/QueltPlayer_Data",
+                std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, failure);
+            EXPECT_FALSE(failure) << failure.message();
+        }
 
         WindowedPlayerOptions player;
         player.deviceArguments = deviceArguments;
@@ -312,4 +326,69 @@ TEST_F(SampleFrameTests, TheVulkanScreenshotEqualsTheVulkanReferenceAndTheOpenGL
     const ImageCompareResult across = CompareSampleFrames(WriteSampleFrame(m_Folder, "glcore-across.png", gl.screenshot),
         WriteSampleFrame(m_Folder, "vulkan-direct-across.png", vulkan), edges, 1);
     EXPECT_EQ(across.status, kImagesMatch) << across.message;
+}
+
+// The lit game (its materials on "Sample/Lit") against the lit reference of --scene sample-game-lit,
+// which draws the table by raw GL or its own Vulkan path with the shadows found by ray tests:
+// wherever no shadow falls (outside the reference's edge mask and its shadows), the player's
+// screenshot equals it within 2 per channel on each device, directly and with the threaded device,
+// and so do the named pixels that lie in no shadow. The shadows themselves are the milestone's
+// test, which needs the player's shadow maps.
+TEST_F(SampleFrameTests, TheLitGamesFrameEqualsTheLitReferenceWhereNoShadowFalls)
+{
+    SampleGameOptions lit;
+    lit.withScripts = true;
+    lit.litMaterials = true;
+    for (const SampleFrameDevice* device : {&kSampleFrameGL, &kSampleFrameVulkan})
+    {
+        SCOPED_TRACE(device->device);
+        const GfxSceneRun reference = RunGfxScene(
+            "sample-game-lit", std::string("--device ") + device->device + " --size 640x480 --table " + TestProgramPath(kSampleFrameTable));
+        ASSERT_EQ(reference.status, 0) << reference.Report();
+        ComparedImage edges, shadows;
+        std::string error;
+        ASSERT_TRUE(ReadPngImage(reference.folder + "/edges.png", edges, error)) << error;
+        ASSERT_TRUE(ReadPngImage(reference.folder + "/shadows.png", shadows, error)) << error;
+        ASSERT_EQ(edges.rgba.size(), shadows.rgba.size());
+        ComparedImage mask = edges;
+        for (size_t i = 0; i < mask.rgba.size(); i += 4)
+            mask.rgba[i] = uint8_t(std::max(mask.rgba[i], shadows.rgba[i]));
+        const std::string maskPath = WriteSampleFrame(m_Folder, std::string(device->device) + "-lit-mask.png", mask);
+        const std::vector<SampleFrameCheck> checks = ReadSampleFrameChecks(reference.folder + "/checks.txt");
+        for (const bool threaded : {false, true})
+        {
+            SCOPED_TRACE(threaded ? "threaded" : "direct");
+            std::vector<std::string> arguments = device->arguments;
+            arguments.push_back(threaded ? "-force-gfx-mt" : "-force-gfx-direct");
+            const std::string name = std::string(device->device) + (threaded ? "-lit-mt" : "-lit-direct");
+            const SampleFramePlayerRun run = RunPlayer(name, arguments, device->vulkan, false, &lit);
+            EXPECT_EQ(run.status, 0) << run.Report();
+            if (device->vulkan)
+            {
+                for (const char* message : {"Validation Error", "Validation Warning", "VUID-", "SYNC-HAZARD"})
+                    EXPECT_EQ(run.output.find(message), std::string::npos) << message << "\n" << run.output;
+            }
+            ASSERT_TRUE(run.hasScreenshot) << run.Report();
+            const std::string shot = WriteSampleFrame(m_Folder, name + ".png", run.screenshot);
+            const ImageCompareResult against = CompareSampleFrames(shot, reference.FramePath(), maskPath, 2);
+            EXPECT_EQ(against.status, kImagesMatch) << against.message;
+            size_t unshadowedChecks = 0;
+            for (const SampleFrameCheck& check : checks)
+            {
+                ASSERT_LT(check.x, run.screenshot.width);
+                ASSERT_LT(check.y, run.screenshot.height);
+                if (mask.Pixel(check.x, check.y)[0] != 0)
+                    continue;
+                ++unshadowedChecks;
+                SCOPED_TRACE("check" + check.node);
+                const uint8_t* pixel = run.screenshot.Pixel(check.x, check.y);
+                for (int channel = 0; channel < 3; ++channel)
+                    EXPECT_NEAR(int(pixel[channel]), int(check.rgba[channel]), 2) << "channel " << channel;
+            }
+            // The lit Ground and Player at least.
+            EXPECT_GE(unshadowedChecks, 2u);
+        }
+        if (!HasFailure())
+            RemoveGfxSceneRun(reference);
+    }
 }
