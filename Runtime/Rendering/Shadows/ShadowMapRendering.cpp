@@ -23,6 +23,7 @@
 #include "Runtime/Rendering/Culling/Lights/ShadowCullingContext.h"
 #include "Runtime/Rendering/Culling/RenderNodeQueueBuild.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
+#include "Runtime/Rendering/Renderers/BillboardCameraParams.h"
 #include "Runtime/Rendering/Shadows/ShadowCasterDrawing.h"
 #include "Runtime/Rendering/Shadows/ShadowCasterRenderJob.h"
 #include "Runtime/Rendering/Shadows/ShadowMapData.h"
@@ -373,6 +374,8 @@ RenderTexture* RenderShadowMap(ShadowMapData& data, GlobalShaderState& context, 
     device->SetUserBackfaceMode(lightType == kLightPoint);
     const uint32_t bindFlags = setActiveFlags | kShadowMapBindFlags;
     const ColorRGBAf white(1.0f, 1.0f, 1.0f, 1.0f);
+    // Billboard casters turn towards the light while it draws; the camera's values come back after.
+    BillboardCameraParamsScope billboards(context.GetKeywords(), builtins);
 
     if (lightType == kLightPoint)
     {
@@ -382,6 +385,7 @@ RenderTexture* RenderShadowMap(ShadowMapData& data, GlobalShaderState& context, 
             device->Clear(kShadowMapClearAll, white, 1.0f, 0);
             if (face == 0)
                 RunLightEvent(data, kLightEventBeforeShadowMap, wholeMask, context);
+            billboards.Set(true, Matrix4x4f::identity, data.m_Position);
             device->SetProjectionMatrix(data.m_FaceProjection[face]);
             device->SetViewMatrix(data.m_FaceView[face]);
             UpdateDeviceCameraClipPlanes(*device);
@@ -391,6 +395,7 @@ RenderTexture* RenderShadowMap(ShadowMapData& data, GlobalShaderState& context, 
             RenderJobContext** group = groupJobs(face, count);
             RunCasterJobs(*device, data, group, count, context);
             RunLightEvent(data, kLightEventAfterShadowMapPass, mask, context);
+            billboards.Restore();
         }
     }
     else if (lightType == kLightSpot)
@@ -401,6 +406,7 @@ RenderTexture* RenderShadowMap(ShadowMapData& data, GlobalShaderState& context, 
         device->SetProjectionMatrix(data.m_SpotProjection);
         device->SetViewMatrix(data.m_SpotView);
         UpdateDeviceCameraClipPlanes(*device);
+        billboards.Set(false, data.m_SpotView, Vector3f(0.0f, 0.0f, 0.0f));
         // On a reversed depth buffer nearer is larger: the bias pushes the other way.
         const float bias = data.m_Bias * biasScale * (data.m_ReversedZ ? -1.0f : 1.0f);
         SetLightShadowBias(builtins, Vector4f(bias, 0.0f, 0.0f, 0.0f));
@@ -409,6 +415,7 @@ RenderTexture* RenderShadowMap(ShadowMapData& data, GlobalShaderState& context, 
         RenderJobContext** group = groupJobs(0, count);
         RunCasterJobs(*device, data, group, count, context);
         RunLightEvent(data, kLightEventAfterShadowMapPass, kShadowPassMaskSpot, context);
+        billboards.Restore();
     }
     else if (lightType == kLightDirectional)
     {
@@ -429,6 +436,7 @@ RenderTexture* RenderShadowMap(ShadowMapData& data, GlobalShaderState& context, 
                 device->SetProjectionMatrix(cascadeData.m_Projection);
                 device->SetViewMatrix(cascadeData.m_View);
                 UpdateDeviceCameraClipPlanes(*device);
+                billboards.Set(false, cascadeData.m_View, Vector3f(0.0f, 0.0f, 0.0f));
                 const float p22 = device->GetDeviceProjectionMatrix().Get(2, 2);
                 SetLightShadowBias(builtins, Vector4f(-data.m_Bias * p22, 1.0f,
                     normalBias * std::max(cascadeData.m_TexelSizeX, cascadeData.m_TexelSizeY), 0.0f));
@@ -448,6 +456,7 @@ RenderTexture* RenderShadowMap(ShadowMapData& data, GlobalShaderState& context, 
                     device->DisableScissor();
             }
         }
+        billboards.Restore();
     }
 
     device->SetUserBackfaceMode(previousBackface);

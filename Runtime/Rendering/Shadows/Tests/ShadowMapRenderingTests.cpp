@@ -17,6 +17,7 @@
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/CullingNode.h"
 #include "Runtime/Rendering/Materials/MaterialSharedState.h"
+#include "Runtime/Rendering/Renderers/BillboardCameraParams.h"
 #include "Runtime/Rendering/Shadows/ShadowCasterDrawing.h"
 #include "Runtime/Rendering/Shadows/ShadowCasterRenderJob.h"
 #include "Runtime/Rendering/Shadows/ShadowMapRendering.h"
@@ -438,14 +439,20 @@ public:
             const auto& job = static_cast<const ShadowCasterRenderJob&>(*contexts[i]);
             call.emplace_back(job.m_GroupIndex, job.m_Parts.size());
             m_References.push_back(job.GetReferenceCount());
+            m_FacesCameraPosition.push_back(job.m_PassContext.GetKeywords().IsEnabled(GetBillboardFaceCameraPositionKeyword()));
         }
         m_Calls.push_back(call);
+        m_BillboardCameraParams.push_back(GetBuiltinParamValues().GetVectorParam(kBuiltinVecBillboardCameraParams));
         TracingGfxDevice::ExecuteRenderJobs(count, function, contexts, userData, fence);
     }
 
     int32_t m_AllowedJobs = 1;
     std::vector<std::vector<std::pair<int32_t, size_t>>> m_Calls;
     std::vector<int32_t> m_References;
+    /// Per job, whether its pass context has "BILLBOARD_FACE_CAMERA_POS" on; per call, the
+    /// billboard camera parameters the device holds.
+    std::vector<bool> m_FacesCameraPosition;
+    std::vector<Vector4f> m_BillboardCameraParams;
 };
 
 class ShadowJobSplitTest : public ShadowMapRenderingTest
@@ -500,6 +507,51 @@ TEST_F(ShadowJobSplitTest, EachGroupDrawsEveryPartSplitIntoAJobPer128PartsAsFarA
         }
         for (const int32_t references : Device().m_References)
             EXPECT_EQ(references, 2) << "the device is handed a reference of its own";
+        GetTempRenderTexturePool()->ReleaseTempBuffer(map);
+    }
+    TearDownResults();
+}
+
+TEST_F(ShadowJobSplitTest, CastersFaceTheLightAsBillboardsAndTheCamerasBillboardValuesComeBackAfterwards)
+{
+    struct Row
+    {
+        int32_t lightType;
+        bool facesPosition; // towards the light's position, which the parameters carry
+    };
+    const Row rows[] = {{kLightPoint, true}, {kLightSpot, false}, {kLightDirectional, false}};
+    m_Quality->SetShadowCascades(2);
+    const Vector3f position(1.0f, 6.0f, -2.0f);
+    const Vector4f cameraValues(7.0f, 8.0f, 9.0f, 0.5f);
+    const int32_t keyword = GetBillboardFaceCameraPositionKeyword();
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.lightType);
+        m_Light->m_Type = row.lightType;
+        m_Light->m_Range = 100.0f;
+        PlaceShadowTestLight(*m_Light, position, Normalize(Vector3f(0.0f, -1.0f, 0.4f)));
+        Device().m_FacesCameraPosition.clear();
+        Device().m_BillboardCameraParams.clear();
+        BuiltinShaderParamValues& builtins = m_Device->GetBuiltinParamValues();
+        builtins.GetWritableVectorParam(kBuiltinVecBillboardCameraParams) = cameraValues;
+        m_Context.GetKeywords().Enable(keyword);
+        ASSERT_NE(Prepare(), nullptr);
+        RenderTexture* map = RenderShadowMap(*m_Data, m_Context, 0);
+        ASSERT_NE(map, nullptr);
+        ASSERT_FALSE(Device().m_BillboardCameraParams.empty());
+        for (const bool faces : Device().m_FacesCameraPosition)
+            EXPECT_EQ(faces, row.facesPosition);
+        for (const Vector4f& values : Device().m_BillboardCameraParams)
+        {
+            const Vector3f expected = row.facesPosition ? position : Vector3f(0.0f, 0.0f, 0.0f);
+            EXPECT_FLOAT_EQ(values.x, expected.x);
+            EXPECT_FLOAT_EQ(values.y, expected.y);
+            EXPECT_FLOAT_EQ(values.z, expected.z);
+        }
+        const Vector4f after = builtins.GetVectorParam(kBuiltinVecBillboardCameraParams);
+        EXPECT_EQ(after.x, cameraValues.x);
+        EXPECT_EQ(after.w, cameraValues.w);
+        EXPECT_TRUE(m_Context.GetKeywords().IsEnabled(keyword));
         GetTempRenderTexturePool()->ReleaseTempBuffer(map);
     }
     TearDownResults();
