@@ -250,7 +250,10 @@ bool SetupCascade(ShadowMapData& data, int32_t index, const ShadowLightAxes& axe
         axes.forward * (halfDepth * kShadowLightCameraDistance));
     cascade.m_LightToWorld = lightToWorld;
 
-    cascade.m_NearPlane = 0.1f * halfDepth - 10.0f * std::max(data.m_NearPlaneOffset, 0.0f);
+    // The offset comes from the quality level as a file or a script left it: one that is not a
+    // finite number pulls nothing rather than making the projection NaN.
+    const float nearPlaneOffset = std::isfinite(data.m_NearPlaneOffset) ? std::max(data.m_NearPlaneOffset, 0.0f) : 0.0f;
+    cascade.m_NearPlane = 0.1f * halfDepth - 10.0f * nearPlaneOffset;
     cascade.m_FarPlane = 2.3f * halfDepth;
     cascade.m_Projection.SetOrtho(-width * 0.5f, width * 0.5f, -height * 0.5f, height * 0.5f, cascade.m_NearPlane,
         cascade.m_FarPlane);

@@ -280,7 +280,9 @@ TEST_F(ShadowSetupTest, TheNearPlaneOffsetPullsEveryCascadesNearPlaneTenTimesItT
         float offset;
         float pull;
     };
-    const Row rows[] = {{0.0f, 0.0f}, {0.2f, 2.0f}, {3.0f, 30.0f}, {-1.0f, 0.0f}};
+    // Not a number or infinite (from a file or a script): no pull, never a broken projection.
+    const Row rows[] = {{0.0f, 0.0f}, {0.2f, 2.0f}, {3.0f, 30.0f}, {-1.0f, 0.0f},
+        {std::numeric_limits<float>::quiet_NaN(), 0.0f}, {std::numeric_limits<float>::infinity(), 0.0f}};
     for (const int32_t projection : {0, 1})
     {
         m_Quality->SetShadowProjection(projection);
@@ -297,6 +299,8 @@ TEST_F(ShadowSetupTest, TheNearPlaneOffsetPullsEveryCascadesNearPlaneTenTimesItT
                     continue;
                 const float halfDepth = cascade.m_FarPlane / 2.3f;
                 EXPECT_NEAR(cascade.m_NearPlane, 0.1f * halfDepth - row.pull, 1e-4f) << i;
+                for (const float element : cascade.m_Projection.m_Data)
+                    EXPECT_TRUE(std::isfinite(element)) << i;
             }
         }
     }
