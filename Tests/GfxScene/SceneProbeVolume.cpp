@@ -4,9 +4,12 @@
 // (16 x 4 x 4 texels of four 32-bit floats) is filled by the fill jobs and uploaded through the
 // device. The harness then reads the device's texture back, on GL core with glGetTextureImage
 // (loaded by name, apart from the device's wrapper), on Vulkan by copying each depth slice of the
-// device's image into a buffer of its own (DeviceImageReader), and compares every float with the
-// CPU sampling of the same probes: the grid's cell centres interpolated one after another on the
-// calling thread. The frame is the read-back floats, the reference the CPU sampling, each float
+// device's image into a buffer of its own (DeviceImageReader), and compares every float, as a
+// shader samples it, with the CPU sampling of the same probes: the grid's cell centres interpolated
+// one after another on the calling thread. Format 6 keeps its floats alpha first; a shader reads
+// red, green, blue, alpha: GL core holds the texture as RGBA32F (the upload turns each texel
+// round), Vulkan holds the stored floats and its image views map the channels, which the harness
+// applies to the copied floats. The frame is the read-back floats, the reference the CPU sampling, each float
 // shown as one byte (0 at -2, 255 at 2), texel rows of the texture top first (slice under slice).
 // Log lines (checked by the tests):
 //   "probe-volume: grid X x Y x Z, texture W x H x D format F, active A"
@@ -19,6 +22,7 @@
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/GfxDevice/opengles/Context/GLDisplayServices.h"
 #include "Runtime/GfxDevice/opengles/Wrapper/GLApiWrapper.h"
+#include "Runtime/GfxDevice/vulkan/Images/VKFormatCapabilities.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
@@ -31,6 +35,7 @@
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/Lighting/Tests/LightProbeTestGrid.h"
 #include "Runtime/Rendering/Textures/Kinds/Texture3D.h"
+#include "Runtime/Rendering/Textures/TexelAccess.h"
 #include "Runtime/Rendering/Textures/TextureFormat.h"
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneDeviceImageReader.h"
@@ -60,9 +65,8 @@ struct SceneProbeVolumeState
 } s_ProbeVolume;
 
 /// The CPU sampling: every cell centre of the volume's grid interpolated in turn, the walk carried
-/// from cell to cell, written in the texture's texel layout with the four values of a texel in the
-/// device's red, green, blue and alpha channels. (The readable copy keeps them alpha first where the
-/// device has no format 6: its upload then turns each texel into red, green, blue, alpha.)
+/// from cell to cell, written in the texture's texel layout (format 6, alpha first) and then read
+/// as a shader reads each texel: red, green, blue, alpha, through the format's own decoder.
 void SampleProbeVolumeOnCPU(const LightProbeProxyVolume& volume, std::vector<float>& out)
 {
     const LightProbeContext context = MakeLightProbeTestGridContext(s_ProbeVolume.grid);
@@ -84,8 +88,35 @@ void SampleProbeVolumeOnCPU(const LightProbeProxyVolume& volume, std::vector<flo
                 GetInterpolatedProbeOcclusion(context, sample, occlusion);
                 const uint32_t first = uint32_t(x + kProbeVolumeSceneWidth * (y + n * z));
                 const uint32_t texels[4] = {first, first + uint32_t(n), first + 2u * uint32_t(n), first + 3u * uint32_t(n)};
-                WriteProbeVolumeTexels(out.data(), texels, sh, occlusion, true);
+                WriteProbeVolumeTexels(out.data(), texels, sh, occlusion);
             }
+    for (size_t texel = 0; texel < out.size(); texel += 4)
+    {
+        const FloatColorRGBA c = DecodeTexelFloat(&out[texel], kTexFormatARGBFloat);
+        const float rgba[4] = {c.r, c.g, c.b, c.a};
+        std::memcpy(&out[texel], rgba, sizeof(rgba));
+    }
+}
+
+/// The floats of the device's image, read back texel by texel as they are stored, through the
+/// component mapping the device's image views give format 6: what its shaders sample.
+void ApplyVulkanProbeVolumeMapping(std::vector<float>& floats)
+{
+    const VkComponentMapping mapping = TextureFormatToVulkan(kTexFormatARGBFloat, 0).swizzle;
+    const VkComponentSwizzle sources[4] = {mapping.r, mapping.g, mapping.b, mapping.a};
+    for (size_t texel = 0; texel + 4 <= floats.size(); texel += 4)
+    {
+        float stored[4];
+        std::memcpy(stored, &floats[texel], sizeof(stored));
+        for (int channel = 0; channel < 4; ++channel)
+        {
+            const VkComponentSwizzle source = sources[channel];
+            floats[texel + size_t(channel)] = source == VK_COMPONENT_SWIZZLE_IDENTITY ? stored[channel]
+                : source == VK_COMPONENT_SWIZZLE_ZERO                                 ? 0.0f
+                : source == VK_COMPONENT_SWIZZLE_ONE                                  ? 1.0f
+                                                     : stored[int(source) - int(VK_COMPONENT_SWIZZLE_R)];
+        }
+    }
 }
 
 /// The floats as bytes, one per channel, rows of 16 texels top first.
@@ -221,6 +252,7 @@ bool ReadVulkanResult(GfxSceneContext& context, ComparedImage& image)
         read.resize(at + bytes.size() / sizeof(float));
         std::memcpy(read.data() + at, bytes.data(), bytes.size());
     }
+    ApplyVulkanProbeVolumeMapping(read);
     return CompareProbeVolumeSceneFloats(context, read, image);
 }
 

@@ -482,7 +482,7 @@ bool IsLightProbeProxyVolumeSupported()
 }
 
 void WriteProbeVolumeTexels(float* texels, const uint32_t indices[4], const float coefficients[27],
-    const float occlusion[4], bool storeInOrder)
+    const float occlusion[4])
 {
     float values[4][4];
     for (int channel = 0; channel < 3; ++channel)
@@ -499,19 +499,9 @@ void WriteProbeVolumeTexels(float* texels, const uint32_t indices[4], const floa
     {
         float* texel = texels + size_t(indices[block]) * 4;
         const float* v = values[block];
-        if (storeInOrder)
-        {
-            texel[0] = v[0];
-            texel[1] = v[1];
-            texel[2] = v[2];
-            texel[3] = v[3];
-        }
-        else
-        {
-            texel[0] = v[3];
-            texel[1] = v[0];
-            texel[2] = v[1];
-            texel[3] = v[2];
-        }
+        texel[0] = v[3];
+        texel[1] = v[0];
+        texel[2] = v[1];
+        texel[3] = v[2];
     }
 }

@@ -200,6 +200,8 @@ bool IsLightProbeProxyVolumeSupported();
 
 /// Writes one cell's four texels from the 27 interpolated coefficients (nine red, nine green, nine
 /// blue) and four occlusion values; `texels` points at the texture's float storage, the indices are
-/// texel indices. With `storeInOrder` false (no format 6 on the device) each texel is w, x, y, z.
+/// texel indices. Each value (x, y, z, w) is what a shader sampling the texel reads as red, green,
+/// blue, alpha, so it is stored in texture format 6's order, alpha first: w, x, y, z. Every device
+/// shows format 6 to its shaders as red, green, blue, alpha.
 void WriteProbeVolumeTexels(float* texels, const uint32_t indices[4], const float coefficients[27],
-    const float occlusion[4], bool storeInOrder);
+    const float occlusion[4]);

@@ -7,7 +7,6 @@
 
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Jobs/JobScheduling.h"
-#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
@@ -32,7 +31,6 @@ struct ProbeVolumeFillRecord
     int32_t hint = -1;
     dynamic_array<ProbeVolumeFillEntry> entries{kMemTempAlloc};
     float* texels = nullptr;
-    bool storeInOrder = true;
 };
 
 void FillCoefficientJob(void* userData, uint32_t index)
@@ -48,7 +46,7 @@ void FillCoefficientJob(void* userData, uint32_t index)
         GetInterpolatedLightProbeSH(record.context, sample, coefficients);
         float occlusion[4] = {1.0f, 1.0f, 1.0f, 1.0f};
         GetInterpolatedProbeOcclusion(record.context, sample, occlusion);
-        WriteProbeVolumeTexels(record.texels, entry.texels, coefficients, occlusion, record.storeInOrder);
+        WriteProbeVolumeTexels(record.texels, entry.texels, coefficients, occlusion);
     }
 }
 } // namespace
@@ -83,14 +81,12 @@ ProbeVolumeFillStats LightProbeProxyVolume::FillCoefficientTextureFrom(const Lig
     ProbeVolumeFillRecord* records = static_cast<ProbeVolumeFillRecord*>(
         AllocateMemory(sizeof(ProbeVolumeFillRecord) * size_t(jobCount), alignof(ProbeVolumeFillRecord), kMemTempAlloc));
     const int32_t hint = FindTetrahedronHint();
-    const bool storeInOrder = GetGpuCapabilities().supportsTextureFormat[kTexFormatARGBFloat];
     for (int32_t j = 0; j < jobCount; ++j)
     {
         ProbeVolumeFillRecord* record = new (&records[j]) ProbeVolumeFillRecord();
         record->context = context;
         record->hint = hint;
         record->texels = reinterpret_cast<float*>(storage.data);
-        record->storeInOrder = storeInOrder;
         record->entries.reserve(size_t(std::min(kProbeVolumeCellsPerJob, cellCount - j * kProbeVolumeCellsPerJob)));
     }
 

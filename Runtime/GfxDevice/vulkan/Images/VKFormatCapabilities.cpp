@@ -31,7 +31,7 @@ constexpr VkFormat F(int value)
 constexpr TextureFormatRow kTextureFormatRows[kVulkanTextureFormatCount] = {
     {F(0), F(0), 4, kNoSwizzle},       {F(9), F(0), 4, 5},               {F(2), F(0), 4, 1},
     {F(23), F(29), 4, 4},              {F(37), F(43), 0, kNoSwizzle},    {F(37), F(43), 4, 1},
-    {F(109), F(0), 20, 6},             {F(4), F(0), 4, kNoSwizzle},      {F(37), F(0), 4, 2},
+    {F(109), F(0), 20, 1},             {F(4), F(0), 4, kNoSwizzle},      {F(37), F(0), 4, 2},
     {F(70), F(0), 18, 0},              {F(131), F(132), 4, kNoSwizzle},  {F(135), F(136), 4, kNoSwizzle},
     {F(137), F(138), 4, kNoSwizzle},   {F(2), F(0), 4, kNoSwizzle},      {F(37), F(43), 4, 3},
     {F(76), F(0), 16, kNoSwizzle},     {F(83), F(0), 17, kNoSwizzle},    {F(97), F(0), 0, kNoSwizzle},
@@ -59,9 +59,11 @@ constexpr VkComponentSwizzle kB = VK_COMPONENT_SWIZZLE_B;
 constexpr VkComponentSwizzle kA = VK_COMPONENT_SWIZZLE_A;
 constexpr VkComponentSwizzle kOne = VK_COMPONENT_SWIZZLE_ONE;
 constexpr VkComponentSwizzle kZero = VK_COMPONENT_SWIZZLE_ZERO;
+// ARGBFloat's floats are alpha first like ARGB32's bytes, so both read through mapping 1 and a
+// shader sees red, green, blue, alpha.
 constexpr VkComponentMapping kSwizzles[] = {
     {kR, kR, kR, kR}, {kG, kB, kA, kR}, {kB, kG, kR, kOne}, {kB, kG, kR, kA},
-    {kR, kG, kB, kOne}, {kZero, kZero, kZero, kR}, {kG, kB, kR, kA},
+    {kR, kG, kB, kOne}, {kZero, kZero, kZero, kR},
 };
 
 // Indexed by render-texture format; equal but at 0 (four 8-bit channels) and 20 (BGRA). Entry 8

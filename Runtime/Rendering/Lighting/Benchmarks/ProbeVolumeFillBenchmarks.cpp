@@ -89,7 +89,7 @@ void BM_ProbeVolumeSingleThreadLoop(benchmark::State& state)
                     GetInterpolatedProbeOcclusion(context, sample, occlusion);
                     const uint32_t b = uint32_t(x + 4 * n * y + 4 * n * n * z);
                     const uint32_t indices[4] = {b, b + uint32_t(n), b + 2u * uint32_t(n), b + 3u * uint32_t(n)};
-                    WriteProbeVolumeTexels(texels.data(), indices, sh, occlusion, true);
+                    WriteProbeVolumeTexels(texels.data(), indices, sh, occlusion);
                 }
         benchmark::DoNotOptimize(texels.data());
         benchmark::ClobberMemory();
@@ -120,7 +120,7 @@ void BM_ProbeVolumeBruteForce(benchmark::State& state)
                     const uint32_t b = uint32_t(x + 4 * n * y + 4 * n * n * z);
                     const uint32_t indices[4] = {b, b + uint32_t(n), b + 2u * uint32_t(n), b + 3u * uint32_t(n)};
                     const float occlusion[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-                    WriteProbeVolumeTexels(texels.data(), indices, sh, occlusion, true);
+                    WriteProbeVolumeTexels(texels.data(), indices, sh, occlusion);
                 }
         benchmark::DoNotOptimize(texels.data());
         benchmark::ClobberMemory();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "Runtime/Rendering/Lighting/Tests/LightProbeTestGrid.h"
 #include "Runtime/Rendering/Renderers/Tests/RendererTestSupport.h"
 #include "Runtime/Rendering/Textures/Kinds/Texture3D.h"
+#include "Runtime/Rendering/Textures/TexelAccess.h"
 #include "Runtime/Rendering/Textures/TextureFormat.h"
 #include "Runtime/Rendering/Textures/Tests/TextureTestFixtures.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
@@ -80,10 +82,17 @@ protected:
     GfxDevice* m_PreviousExecuting = nullptr;
 };
 
-/// The four floats of texel `index` of a volume's current texture.
-const float* ProbeVolumeTexel(const LightProbeProxyVolume& volume, uint32_t index)
+/// Texel `index` of a volume's current texture as a shader samples it: red, green, blue, alpha,
+/// read through the texture format's own decoder.
+std::array<float, 4> ProbeVolumeTexel(const Texture3D& texture, uint32_t index)
 {
-    return reinterpret_cast<const float*>(volume.GetCurrentTextureObject()->GetStorage().data) + size_t(index) * 4;
+    const FloatColorRGBA c = DecodeTexelFloat(texture.GetStorage().data + size_t(index) * 16, texture.GetTextureFormat());
+    return {c.r, c.g, c.b, c.a};
+}
+
+std::array<float, 4> ProbeVolumeTexel(const LightProbeProxyVolume& volume, uint32_t index)
+{
+    return ProbeVolumeTexel(*volume.GetCurrentTextureObject(), index);
 }
 
 /// A probe grid whose red coefficients 3, 1, 2 are the probe's x, y, z and whose constant is 1: its
@@ -191,7 +200,7 @@ TEST_F(ProbeVolumeTest, CellsSampleTheFacesAndCentreOfTheBoundsAndEachJobTakes64
         EXPECT_EQ(stats.lastJobCells, row.resolutionX);
         for (int32_t x = 0; x < row.resolutionX; ++x)
         {
-            const float* red = ProbeVolumeTexel(*volume, uint32_t(x));
+            const std::array<float, 4> red = ProbeVolumeTexel(*volume, uint32_t(x));
             EXPECT_NEAR(red[0], row.expectedX[x], 1e-5f) << "cell " << x;
             EXPECT_NEAR(red[1], 0.0f, 1e-5f);
             EXPECT_NEAR(red[3], 1.0f, 1e-5f) << "c0 - c6";
@@ -262,7 +271,7 @@ TEST_F(ProbeVolumeFillConcurrency, TexelsEqualABruteForceInterpolationOnZeroAndS
                     const uint32_t b = uint32_t(x + 4 * X * y + 4 * X * Y * z);
                     for (int channel = 0; channel < 3; ++channel)
                     {
-                        const float* texel = ProbeVolumeTexel(*volume, b + uint32_t(channel * X));
+                        const std::array<float, 4> texel = ProbeVolumeTexel(*volume, b + uint32_t(channel * X));
                         const float* c = sh + channel * 9;
                         ASSERT_NEAR(texel[0], c[3], 1e-5f) << x << " " << y << " " << z;
                         ASSERT_NEAR(texel[1], c[1], 1e-5f);
@@ -279,7 +288,9 @@ TEST_F(ProbeVolumeFillConcurrency, TexelsEqualABruteForceInterpolationOnZeroAndS
     }
 }
 
-TEST_F(ProbeVolumeTest, WithoutFormatSixATexelIsStoredWFirst)
+// Format 6 keeps its floats alpha first, and a shader reads them as red, green, blue, alpha on every
+// device: the fill writes that order whatever formats the device takes.
+TEST_F(ProbeVolumeTest, ATexelIsStoredInFormatSixsOrderAlphaFirst)
 {
     const uint32_t indices[4] = {0, 1, 2, 3};
     float coefficients[27] = {};
@@ -290,33 +301,45 @@ TEST_F(ProbeVolumeTest, WithoutFormatSixATexelIsStoredWFirst)
     coefficients[6] = 0.5f;  // w = c0 - c6 = 4
     const float occlusion[4] = {5.0f, 6.0f, 7.0f, 8.0f};
     float texels[16] = {};
-    WriteProbeVolumeTexels(texels, indices, coefficients, occlusion, false);
+    WriteProbeVolumeTexels(texels, indices, coefficients, occlusion);
     EXPECT_EQ(texels[0], 4.0f);
     EXPECT_EQ(texels[1], 1.0f);
     EXPECT_EQ(texels[2], 2.0f);
     EXPECT_EQ(texels[3], 3.0f);
     EXPECT_EQ(texels[12], 8.0f);
     EXPECT_EQ(texels[13], 5.0f);
-    WriteProbeVolumeTexels(texels, indices, coefficients, occlusion, true);
-    EXPECT_EQ(texels[0], 1.0f);
-    EXPECT_EQ(texels[3], 4.0f);
 
-    // The fill takes the order from the device's capabilities.
-    GpuCapabilities caps;
-    MakeGpuCapabilitiesPreset(GpuCapabilitiesPreset::kLlvmpipeLike, caps);
-    caps.supportsTextureFormat[kTexFormatARGBFloat] = false;
-    caps.supportsTextureFormat[kTexFormatRGBAFloat] = true;
-    m_Device.SetCaps(caps);
-    EXPECT_TRUE(IsLightProbeProxyVolumeSupported());
+    struct FormatsCase
+    {
+        const char* name;
+        bool argbFloat;
+        bool rgbaFloat;
+    };
+    const FormatsCase cases[] = {
+        {"format 6 and 20", true, true},
+        {"format 20 only", false, true},
+        {"format 6 only", true, false},
+    };
     LightProbes* probes = Make<LightProbes>();
     ASSERT_TRUE(LoadLightProbeTestGrid(*probes, ProbeVolumePositionGrid()));
-    LightProbeProxyVolume* volume = MakeFilledWorldVolume(AABB(Vector3f(1.0f, 2.0f, 3.0f), Vector3f(0.5f, 0.5f, 0.5f)), 1, 1, 1);
-    volume->FillCoefficientTextureFrom(ProbeVolumeContext(*probes));
-    const float* red = ProbeVolumeTexel(*volume, 0);
-    EXPECT_NEAR(red[0], 1.0f, 1e-5f) << "w first";
-    EXPECT_NEAR(red[1], 1.0f, 1e-5f);
-    EXPECT_NEAR(red[2], 2.0f, 1e-5f);
-    EXPECT_NEAR(red[3], 3.0f, 1e-5f);
+    for (const FormatsCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GpuCapabilities caps;
+        MakeGpuCapabilitiesPreset(GpuCapabilitiesPreset::kLlvmpipeLike, caps);
+        caps.supportsTextureFormat[kTexFormatARGBFloat] = c.argbFloat;
+        caps.supportsTextureFormat[kTexFormatRGBAFloat] = c.rgbaFloat;
+        m_Device.SetCaps(caps);
+        EXPECT_TRUE(IsLightProbeProxyVolumeSupported());
+        LightProbeProxyVolume* volume =
+            MakeFilledWorldVolume(AABB(Vector3f(1.0f, 2.0f, 3.0f), Vector3f(0.5f, 0.5f, 0.5f)), 1, 1, 1);
+        volume->FillCoefficientTextureFrom(ProbeVolumeContext(*probes));
+        const float* stored = reinterpret_cast<const float*>(volume->GetCurrentTextureObject()->GetStorage().data);
+        EXPECT_NEAR(stored[0], 1.0f, 1e-5f) << "alpha (c0 - c6) first";
+        EXPECT_NEAR(stored[1], 1.0f, 1e-5f);
+        EXPECT_NEAR(stored[2], 2.0f, 1e-5f);
+        EXPECT_NEAR(stored[3], 3.0f, 1e-5f);
+    }
 }
 
 TEST_F(ProbeVolumeTest, FillsAlternateTexturesAndAMissingOneIsNotWritten)
@@ -338,7 +361,7 @@ TEST_F(ProbeVolumeTest, FillsAlternateTexturesAndAMissingOneIsNotWritten)
     EXPECT_EQ(volume->GetCurrentTexture(), 0);
     EXPECT_NEAR(ProbeVolumeTexel(*volume, 0)[0], 2.0f, 1e-5f);
     const Texture3D* previous = static_cast<const Texture3D*>(ResolveInstanceID(volume->GetTextureInstanceID(1)));
-    EXPECT_NEAR(reinterpret_cast<const float*>(previous->GetStorage().data)[0], 1.0f, 1e-5f)
+    EXPECT_NEAR(ProbeVolumeTexel(*previous, 0)[0], 1.0f, 1e-5f)
         << "the texture renderers read last is not written";
 
     // A slot whose texture lost its pixels, or has none at all, is switched to and left alone.
@@ -876,12 +899,12 @@ TEST_F(ProbeVolumeFrameTest, ATenUnitVolumeIsFilledAtFourCubedAndUploadedWithIts
                 float sh[27];
                 LightProbeTestBruteForceSH(m_Grid, p, sh);
                 const uint32_t b = uint32_t(x + 16 * y + 64 * z);
-                const float* red = ProbeVolumeTexel(*volume, b);
+                const std::array<float, 4> red = ProbeVolumeTexel(*volume, b);
                 ASSERT_NEAR(red[0], sh[3], 1e-5f) << x << " " << y << " " << z;
                 ASSERT_NEAR(red[1], sh[1], 1e-5f);
                 ASSERT_NEAR(red[2], sh[2], 1e-5f);
                 ASSERT_NEAR(red[3], sh[0] - sh[6], 1e-5f);
-                const float* blue = ProbeVolumeTexel(*volume, b + 8);
+                const std::array<float, 4> blue = ProbeVolumeTexel(*volume, b + 8);
                 ASSERT_NEAR(blue[0], sh[18 + 3], 1e-5f);
             }
     const LightProbeProxyVolumeRenderData record = Manager().GetRenderDataAt(0);

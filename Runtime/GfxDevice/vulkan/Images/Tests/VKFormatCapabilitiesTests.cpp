@@ -165,6 +165,26 @@ TEST(VKFormatCapabilities, TextureFormatsMapToTheirColumnAndSwizzle)
     }
 }
 
+// The alpha-first formats store alpha, red, green, blue; a shader sampling them through the
+// image view's mapping sees red, green, blue, alpha.
+TEST(VKFormatCapabilities, AlphaFirstTexelsSampleAsRedGreenBlueAlpha)
+{
+    const float stored[4] = {4.0f, 1.0f, 2.0f, 3.0f};
+    for (const int textureFormat : {5, 6})
+    {
+        SCOPED_TRACE(textureFormat);
+        const VKTextureFormatMapping mapping = TextureFormatToVulkan(textureFormat, 0);
+        const VkComponentSwizzle sources[4] = {mapping.swizzle.r, mapping.swizzle.g, mapping.swizzle.b, mapping.swizzle.a};
+        for (int channel = 0; channel < 4; ++channel)
+        {
+            const VkComponentSwizzle source = sources[channel];
+            const int from = source == VK_COMPONENT_SWIZZLE_IDENTITY ? channel : int(source) - int(VK_COMPONENT_SWIZZLE_R);
+            ASSERT_TRUE(from >= 0 && from < 4) << "channel " << channel << " reads a constant";
+            EXPECT_EQ(stored[from], float(channel + 1)) << "channel " << channel;
+        }
+    }
+}
+
 TEST(VKFormatCapabilities, GraphicsFormatsRenderTexturesAndSampleCounts)
 {
     const struct
