@@ -5,9 +5,11 @@
 // lights that are never drawn per pixel and so reach every cube as its vertex lights. The bottom
 // row samples no probes: it draws with the scene's custom ambient probe plus its lightmap, each
 // cube one texel of a 4 x 1 point-filtered lightmap (the lightmap variant "LIGHTMAP_ON", its scale
-// and offset taking every point to the texel's centre). The other twelve cubes sit on the front
-// layer of a 4 x 4 x 2 lattice of light probes, each probe's coefficients its own, so that each
-// draws with the SH of the probe at its centre, which the camera's queue build samples.
+// and offset taking every point to the texel's centre). The second row draws through a light probe
+// proxy volume over the lattice (the SH's constant and linear terms from its texture at the point
+// drawn). The other twelve cubes sit on the front layer of a 4 x 4 x 2 lattice of light probes,
+// each probe's coefficients its own, so that each draws with the SH of the probe at its centre,
+// which the camera's queue build samples.
 //
 // The reference (both devices) is computed on the CPU with the harness's own double-precision
 // formulas from the same probe coefficients, ambient probe, lightmap and lights: for each pixel the
@@ -18,7 +20,7 @@
 // each point light's colour times the cosine to it over 1 + d^2 (25 / range^2) at the point met.
 // "edges.png" marks the pixels within one pixel of a cube's outline or of an edge between two of
 // its faces. Log lines (checked by the tests):
-//   "per-object-lighting: N cubes, M probe-lit, L lightmapped"
+//   "per-object-lighting: N cubes, M probe-lit (V through the proxy volume), L lightmapped"
 //   "per-object-lighting: centre pixels within D of the reference" (the largest channel difference
 //     at the sixteen cubes' centre pixels)
 //   "per-object-lighting: light values N of 16 texels equal bit for bit" (the values pass: a
@@ -45,11 +47,14 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Culling/Tests/RegistryFlattenRun.h"
 #include "Runtime/Rendering/Lighting/LightManager.h"
+#include "Runtime/Rendering/Lighting/LightProbeProxyVolume.h"
+#include "Runtime/Rendering/Lighting/LightProbeProxyVolumeManager.h"
 #include "Runtime/Rendering/Lighting/LightProbes.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/Lighting/Lights/Light.h"
@@ -60,6 +65,7 @@
 #include "Runtime/Rendering/RenderSettings/RenderSettings.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Textures/BuiltinTextures.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/SharedPixelData.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
@@ -126,6 +132,11 @@ constexpr int32_t kPerObjectLightmapWidth = kPerObjectGrid;
 constexpr uint8_t kPerObjectLightmapTexels[kPerObjectLightmapWidth][3] = {{150, 30, 20}, {20, 140, 40}, {30, 40, 160},
     {120, 110, 10}};
 constexpr int32_t kPerObjectLightmapsNonDirectional = 0;
+// The light probe proxy volume of the second row: a custom box whose corners are the outer probes
+// of the lattice, at 4 x 4 x 2 cells, so that (probes at the cells' corners) each cell's probe is a
+// lattice probe; the cubes sample its texture at the point drawn.
+constexpr int32_t kPerObjectVolumeResolution[3] = {kPerObjectGrid, kPerObjectGrid, 2};
+constexpr int32_t kPerObjectCustomResolution = 1;
 
 /// Cube i: column i % 4 from the left, row i / 4 from the bottom; row 0 is lightmapped and samples
 /// no probes.
@@ -144,6 +155,24 @@ bool PerObjectCubeUsesProbes(int32_t index)
 bool PerObjectCubeIsLightmapped(int32_t index)
 {
     return index < kPerObjectGrid;
+}
+
+bool PerObjectCubeUsesVolume(int32_t index)
+{
+    return index >= kPerObjectGrid && index < 2 * kPerObjectGrid;
+}
+
+/// The lattice's probe at (x, y, z).
+int32_t PerObjectLatticeProbe(int32_t x, int32_t y, int32_t z)
+{
+    return x + kPerObjectGrid * (y + kPerObjectGrid * z);
+}
+
+/// The lattice probes' first corner and spacing, the volume's box centre and half size.
+Vector3f PerObjectLatticeOrigin()
+{
+    return Vector3f(float(-1.5 * kPerObjectSpacing + kPerObjectOffset[0]), float(-1.5 * kPerObjectSpacing + kPerObjectOffset[1]),
+        float(kPerObjectDepth));
 }
 
 /// The lightmap scale and offset of cube `index` of the bottom row: every uv to its texel's centre.
@@ -211,6 +240,11 @@ struct PerObjectLightingScene
     RenderTexture* valuesTarget = nullptr;
     Texture2D* valuesRead = nullptr;
     Texture2D* lightmap = nullptr;
+    GraphicsSettings* graphics = nullptr;
+    Object* previousGraphics = nullptr;
+    GameObject* volume = nullptr;
+    bool madeVolumeManager = false;
+    bool madeBuiltinTextures = false;
 } s_PerObject;
 
 /// The lattice's probe at cube `index`'s centre (the front layer is probes 0 to 15).
@@ -236,12 +270,45 @@ std::array<double, 3> PerObjectExpectedColor(int32_t index, const std::array<dou
     const double toLight[3] = {-light[2], -light[6], -light[10]};
     const double cosine = std::max(0.0, x * toLight[0] + y * toLight[1] + z * toLight[2]);
     std::array<double, 3> color {};
+    // A volume-lit cube takes the constant and linear terms from the volume at the point: each
+    // lattice probe's, trilinearly weighted over the cells about the point, clamped to the outer
+    // cells as the texture's edges clamp.
+    double linear[3] = {};
+    if (PerObjectCubeUsesVolume(index))
+    {
+        const Vector3f origin = PerObjectLatticeOrigin();
+        int32_t cell[3][2] = {};
+        double weight[3][2] = {};
+        for (int32_t axis = 0; axis < 3; ++axis)
+        {
+            const double t = std::clamp((point[axis] - double(origin[axis])) / kPerObjectSpacing, 0.0,
+                double(kPerObjectVolumeResolution[axis] - 1));
+            cell[axis][0] = std::min(int32_t(t), kPerObjectVolumeResolution[axis] - 1);
+            cell[axis][1] = std::min(cell[axis][0] + 1, kPerObjectVolumeResolution[axis] - 1);
+            weight[axis][1] = t - double(cell[axis][0]);
+            weight[axis][0] = 1.0 - weight[axis][1];
+        }
+        for (int32_t corner = 0; corner < 8; ++corner)
+        {
+            const int32_t cx = corner & 1, cy = (corner >> 1) & 1, cz = corner >> 2;
+            const double w = weight[0][cx] * weight[1][cy] * weight[2][cz];
+            const SphericalHarmonicsL2 probe =
+                PerObjectProbeCoefficients(PerObjectLatticeProbe(cell[0][cx], cell[1][cy], cell[2][cz]));
+            for (int32_t channel = 0; channel < 3; ++channel)
+            {
+                const float* c = probe.GetChannel(channel);
+                linear[channel] += w * (double(c[0]) - double(c[6]) + double(c[1]) * y + double(c[2]) * z + double(c[3]) * x);
+            }
+        }
+    }
     for (int32_t channel = 0; channel < 3; ++channel)
     {
         const float* c = sh.GetChannel(channel);
-        const double irradiance = double(c[0]) + double(c[1]) * y + double(c[2]) * z + double(c[3]) * x +
-            double(c[4]) * x * y + double(c[5]) * y * z + double(c[6]) * (3.0 * z * z - 1.0) + double(c[7]) * x * z +
-            double(c[8]) * (x * x - y * y);
+        const double constantAndLinear = PerObjectCubeUsesVolume(index)
+            ? linear[channel]
+            : double(c[0]) - double(c[6]) + double(c[1]) * y + double(c[2]) * z + double(c[3]) * x;
+        const double irradiance = constantAndLinear + double(c[4]) * x * y + double(c[5]) * y * z + double(c[6]) * 3.0 * z * z +
+            double(c[7]) * x * z + double(c[8]) * (x * x - y * y);
         color[size_t(channel)] =
             irradiance + double(kPerObjectLightColor[channel]) * double(kPerObjectLightIntensity) * cosine;
     }
@@ -318,9 +385,7 @@ bool InstallPerObjectLighting(GfxSceneContext& context)
 {
     PerObjectLightingScene& scene = s_PerObject;
     FillGlobalManagerTableTypes();
-    scene.grid = MakeLightProbeTestGrid(kPerObjectGrid, kPerObjectGrid, 2, float(kPerObjectSpacing),
-        Vector3f(float(-1.5 * kPerObjectSpacing + kPerObjectOffset[0]), float(-1.5 * kPerObjectSpacing + kPerObjectOffset[1]),
-            float(kPerObjectDepth)));
+    scene.grid = MakeLightProbeTestGrid(kPerObjectGrid, kPerObjectGrid, 2, float(kPerObjectSpacing), PerObjectLatticeOrigin());
     for (size_t probe = 0; probe < scene.grid.coefficients.size(); ++probe)
         scene.grid.coefficients[probe] = PerObjectProbeCoefficients(int32_t(probe));
     scene.probes = static_cast<LightProbes*>(CreateObjectOfType(LightProbes::GetClassTypeRecord()));
@@ -354,6 +419,44 @@ bool InstallPerObjectLighting(GfxSceneContext& context)
     scene.lightmaps->SetLightmapsMode(kPerObjectLightmapsNonDirectional);
     scene.renderSettings->SetAmbientMode(RenderSettings::kAmbientCustomProbe);
     scene.renderSettings->SetAmbientProbe(PerObjectAmbientProbe());
+    // The proxy volumes run where the graphics tier allows them.
+    scene.graphics = static_cast<GraphicsSettings*>(CreateObjectOfType(GraphicsSettings::GetClassTypeRecord()));
+    if (scene.graphics == nullptr)
+        return false;
+    for (int32_t tier = 0; tier < 3; ++tier)
+        scene.graphics->GetTierSettings(tier).enableLPPV = true;
+    scene.previousGraphics = GetGlobalManagerByIndex(kGlobalManagerGraphicsSettings);
+    SetGlobalManagerByIndex(kGlobalManagerGraphicsSettings, scene.graphics);
+    if (GetLightProbeProxyVolumeManager() == nullptr)
+    {
+        InitializeLightProbeProxyVolumeManager();
+        scene.madeVolumeManager = true;
+    }
+    // The cubes without a volume bind the default 3D texture in its place, as the player's would.
+    if (GetBuiltinWhiteTexture() == nullptr)
+    {
+        CreateBuiltinTextures();
+        scene.madeBuiltinTextures = true;
+    }
+    scene.volume = &CreateGameObject("ProbeVolume", {"Transform", "LightProbeProxyVolume"});
+    auto* volume = static_cast<LightProbeProxyVolume*>(
+        FindComponentOfType(*scene.volume, *LightProbeProxyVolume::GetClassTypeRecord()));
+    if (volume == nullptr)
+    {
+        context.Log("%s: the proxy volume could not be added\n", kPerObjectTag);
+        return false;
+    }
+    const Vector3f origin = PerObjectLatticeOrigin();
+    const Vector3f size(float(3.0 * kPerObjectSpacing), float(3.0 * kPerObjectSpacing), float(kPerObjectSpacing));
+    GfxSceneCubePose volumePose = {{double(origin.x + 0.5f * size.x), double(origin.y + 0.5f * size.y), double(origin.z + 0.5f * size.z)},
+        {0.0, 1.0, 0.0}, 0.0, 1.0};
+    PlaceGfxSceneCubeObject(*scene.volume, volumePose);
+    volume->SetBoundingBoxMode(LightProbeProxyVolume::kBoundingBoxCustom);
+    volume->SetBoundingBoxSize(size);
+    volume->SetBoundingBoxOrigin(Vector3f(0.0f, 0.0f, 0.0f));
+    volume->SetResolutionMode(kPerObjectCustomResolution);
+    volume->SetResolution(uint32_t(kPerObjectVolumeResolution[0]), uint32_t(kPerObjectVolumeResolution[1]),
+        uint32_t(kPerObjectVolumeResolution[2]));
     scene.previousLightmaps = GetGlobalManagerByIndex(kGlobalManagerLightmapSettings);
     scene.previousRenderSettings = GetGlobalManagerByIndex(kGlobalManagerRenderSettings);
     SetGlobalManagerByIndex(kGlobalManagerLightmapSettings, scene.lightmaps);
@@ -426,7 +529,11 @@ bool MakePerObjectCubes(GfxSceneContext& context)
         auto* renderer = static_cast<Renderer*>(FindComponentOfType(*scene.cubes[index], *Renderer::GetClassTypeRecord()));
         if (renderer == nullptr)
             continue;
-        renderer->SetLightProbeUsage(PerObjectCubeUsesProbes(index) ? kLightProbeUsageBlendProbes : kLightProbeUsageOff);
+        renderer->SetLightProbeUsage(PerObjectCubeUsesVolume(index)   ? kLightProbeUsageProxyVolume
+                                     : PerObjectCubeUsesProbes(index) ? kLightProbeUsageBlendProbes
+                                                                      : kLightProbeUsageOff);
+        if (PerObjectCubeUsesVolume(index))
+            renderer->SetLightProbeVolumeOverride(scene.volume->GetInstanceID());
         if (PerObjectCubeIsLightmapped(index))
         {
             renderer->SetLightmapIndex(0, 0);
@@ -436,10 +543,14 @@ bool MakePerObjectCubes(GfxSceneContext& context)
     int32_t probeLit = 0;
     for (int32_t index = 0; index < kPerObjectCubeCount; ++index)
         probeLit += PerObjectCubeUsesProbes(index) ? 1 : 0;
-    int32_t lightmapped = 0;
+    int32_t lightmapped = 0, volumeLit = 0;
     for (int32_t index = 0; index < kPerObjectCubeCount; ++index)
+    {
         lightmapped += PerObjectCubeIsLightmapped(index) ? 1 : 0;
-    context.Log("%s: %d cubes, %d probe-lit, %d lightmapped\n", kPerObjectTag, kPerObjectCubeCount, probeLit, lightmapped);
+        volumeLit += PerObjectCubeUsesVolume(index) ? 1 : 0;
+    }
+    context.Log("%s: %d cubes, %d probe-lit (%d through the proxy volume), %d lightmapped\n", kPerObjectTag, kPerObjectCubeCount,
+        probeLit, volumeLit, lightmapped);
     return true;
 }
 
@@ -653,7 +764,9 @@ bool RunPerObjectLighting(GfxSceneContext& context)
         return false;
 
     GfxDevice& device = *context.device;
+    // The frame's update before culling: the renderers, and the proxy volume filled and uploaded.
     RegistryFlattenRun::UpdateRenderers(GetRendererRegistry());
+    UpdateCullingSceneAndLights();
     BeginSceneBackBufferFrame(context, device);
     // A threaded device's worker counts the draws; the counters run on from earlier frames.
     GfxDevice* executing = GetExecutingGfxDevice();
@@ -717,6 +830,17 @@ void FinishPerObjectLighting(GfxSceneContext& context)
     }
     if (scene.probes != nullptr)
         DestroyObjectInstance(scene.probes);
+    if (scene.volume != nullptr)
+        DestroyObject(scene.volume);
+    if (scene.madeVolumeManager)
+        CleanupLightProbeProxyVolumeManager();
+    if (scene.madeBuiltinTextures)
+        DestroyBuiltinTextures();
+    if (scene.graphics != nullptr)
+    {
+        SetGlobalManagerByIndex(kGlobalManagerGraphicsSettings, scene.previousGraphics);
+        DestroyObjectInstance(scene.graphics);
+    }
     StopGfxSceneRenderer(scene.targets, scene.objectModel, scene.data);
     s_PerObject = PerObjectLightingScene();
 }

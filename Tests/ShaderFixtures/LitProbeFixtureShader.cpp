@@ -61,6 +61,11 @@ uniform vec4 quelt_LightColor0;
 uniform vec4 quelt_LightColor1;
 uniform vec4 quelt_LightColor2;
 uniform vec4 quelt_LightColor3;
+uniform vec4 quelt_ProbeVolumeParams;
+uniform vec4 quelt_ProbeVolumeSizeInv;
+uniform vec4 quelt_ProbeVolumeMin;
+uniform vec4 hlslcc_mtx4x4quelt_ProbeVolumeWorldToObject[4];
+uniform sampler3D quelt_ProbeVolumeSH;
 in vec3 vs_POSITION0;
 in vec3 vs_NORMAL0;
 #ifdef LIGHTMAP_ON
@@ -72,6 +77,20 @@ void main()
 {
     vec4 n = vec4(normalize(vs_NORMAL0), 1.0);
     vec3 sh = vec3(dot(quelt_SHAr, n), dot(quelt_SHAg, n), dot(quelt_SHAb, n));
+    if (quelt_ProbeVolumeParams.x == 1.0)
+    {
+        vec3 position = vs_POSITION0;
+        if (quelt_ProbeVolumeParams.y == 1.0)
+            position = (hlslcc_mtx4x4quelt_ProbeVolumeWorldToObject[0] * vs_POSITION0.x
+                + hlslcc_mtx4x4quelt_ProbeVolumeWorldToObject[1] * vs_POSITION0.y
+                + hlslcc_mtx4x4quelt_ProbeVolumeWorldToObject[2] * vs_POSITION0.z + hlslcc_mtx4x4quelt_ProbeVolumeWorldToObject[3]).xyz;
+        vec3 texCoord = (position - quelt_ProbeVolumeMin.xyz) * quelt_ProbeVolumeSizeInv.xyz;
+        float halfTexel = 0.5 * quelt_ProbeVolumeParams.z;
+        float x = clamp(texCoord.x * 0.25, halfTexel, 0.25 - halfTexel);
+        sh = vec3(dot(texture(quelt_ProbeVolumeSH, vec3(x, texCoord.yz)), n),
+            dot(texture(quelt_ProbeVolumeSH, vec3(x + 0.25, texCoord.yz)), n),
+            dot(texture(quelt_ProbeVolumeSH, vec3(x + 0.5, texCoord.yz)), n));
+    }
     vec4 quadratic = n.xyzz * n.yzzx;
     sh += vec3(dot(quelt_SHBr, quadratic), dot(quelt_SHBg, quadratic), dot(quelt_SHBb, quadratic));
     sh += quelt_SHC.rgb * (n.x * n.x - n.y * n.y);
@@ -134,6 +153,8 @@ struct LitProbeShaderForm
     const char* matrix;
     /// Whether the shader has the lightmap variant ("LIGHTMAP_ON", programs 2 and 3).
     bool lightmapVariant;
+    /// Whether the fragment stage samples the light probe proxy volume's texture.
+    bool probeVolume;
 };
 
 constexpr const char* kLitProbeLightmapKeyword = "LIGHTMAP_ON";
@@ -141,8 +162,9 @@ constexpr const char* kLitProbeLightmapKeyword = "LIGHTMAP_ON";
 // Vertex channels read: the position (0) and the normal (1), and uv1 (4) in the lightmap variant.
 constexpr uint32_t kLitProbeChannels = (1u << 0) | (1u << 1);
 constexpr uint32_t kLitProbeLightmapChannels = kLitProbeChannels | (1u << 4);
-// A 2D texture binding without a sampler of its own.
+// A 2D and a 3D texture binding without a sampler of its own.
 constexpr uint32_t kLitProbeTextureExtra = 0xFFFFFF02u;
+constexpr uint32_t kLitProbeVolumeTextureExtra = 0xFFFFFF03u;
 
 /// The text with its keyword defined after each stage's version line.
 std::string LitProbeVariantText(std::string text, bool lightmap)
@@ -170,6 +192,8 @@ SubProgramBlobDescription LitProbeGLSLEntry(const LitProbeShaderForm& form, bool
             lightmap ? kLitProbeLightmapKeyword : nullptr, vertexStage ? channels : 0u, params);
     if (lightmap)
         entry.bindings.push_back({"quelt_Lightmap", 0, 0, kLitProbeTextureExtra});
+    if (form.probeVolume)
+        entry.bindings.push_back({"quelt_ProbeVolumeSH", 0, 1, kLitProbeVolumeTextureExtra});
     return entry;
 }
 
@@ -206,6 +230,9 @@ bool LitProbeVulkanEntry(const LitProbeShaderForm& form, bool vertexStage, bool 
         return false;
     if (lightmap)
         entry.bindings.push_back({"quelt_Lightmap", 0, MakeBindingWord(1, 0, kBindingStageFragment), kLitProbeTextureExtra});
+    if (form.probeVolume)
+        entry.bindings.push_back(
+            {"quelt_ProbeVolumeSH", 0, MakeBindingWord(1, 1, kBindingStageFragment), kLitProbeVolumeTextureExtra});
     return true;
 }
 
@@ -267,12 +294,13 @@ bool AddLitProbeFixtureShaders(SerializedFileFixture& fixture, std::string& erro
         std::vector<uint32_t>(std::begin(kLitProbeLightmap_frag), std::end(kLitProbeLightmap_frag)),
         {"quelt_SHAr", "quelt_SHAg", "quelt_SHAb", "quelt_SHBr", "quelt_SHBg", "quelt_SHBb", "quelt_SHC", "_WorldSpaceLightPos0",
             "_LightColor0", "quelt_4LightPosX0", "quelt_4LightPosY0", "quelt_4LightPosZ0", "quelt_4LightAtten0", "quelt_LightColor0",
-            "quelt_LightColor1", "quelt_LightColor2", "quelt_LightColor3"},
-        nullptr, true};
+            "quelt_LightColor1", "quelt_LightColor2", "quelt_LightColor3", "quelt_ProbeVolumeParams", "quelt_ProbeVolumeSizeInv",
+            "quelt_ProbeVolumeMin"},
+        "quelt_ProbeVolumeWorldToObject", true, true};
     const LitProbeShaderForm values {"Test/LitProbeValues", kShaderFixtureLitProbeValues, kLitProbeValuesFragmentGLSL,
         std::vector<uint32_t>(std::begin(kLitProbeValues_frag), std::end(kLitProbeValues_frag)), {},
         {"quelt_4LightPosX0", "quelt_4LightPosY0", "quelt_4LightPosZ0", "quelt_4LightAtten0", "quelt_LightColor0", "quelt_LightColor1",
             "quelt_LightColor2", "quelt_LightColor3", "_WorldSpaceLightPos0", "_LightColor0"},
-        "quelt_WorldToLight", false};
+        "quelt_WorldToLight", false, false};
     return AddLitProbeShaderForm(fixture, lit, error) && AddLitProbeShaderForm(fixture, values, error);
 }

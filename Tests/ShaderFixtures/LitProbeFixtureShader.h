@@ -14,7 +14,10 @@
 //                               .frag: the matrices in a block of set 0, the lighting values in a
 //                               block of set 2); the variant "LIGHTMAP_ON" adds the lightmap
 //                               "quelt_Lightmap" (SPIR-V: set 1) at uv1 times "quelt_LightmapST".xy
-//                               plus its zw;
+//                               plus its zw; an object with a light probe proxy volume
+//                               ("quelt_ProbeVolumeParams".x 1) takes the SH's constant and linear
+//                               terms from the volume's texture "quelt_ProbeVolumeSH" (SPIR-V: set
+//                               1, binding 1) at the point drawn, trilinearly filtered;
 //   path ID 42 "Test/LitProbeValues" the same pass whose colour at texel x (0 to 13) is, as it is,
 //                               "quelt_4LightPosX0", Y0, Z0, "quelt_4LightAtten0",
 //                               "quelt_LightColor0" to 3, "_WorldSpaceLightPos0", "_LightColor0" and

@@ -1,7 +1,8 @@
 // The "per-object-lighting" scene: sixteen cubes of one "Test/LitProbe" material drawn by the
 // camera on GL core and Vulkan (validation layer on), direct and threaded, each lit by the SH the
 // forward loop gave it (the ambient probe, or the light probe the camera's queue build sampled at
-// its centre), its lightmap texel (the bottom row), the main directional light and three point
+// its centre, or its light probe proxy volume's texture at the point drawn: the second row), its
+// lightmap texel (the bottom row), the main directional light and three point
 // lights as its vertex lights. Every frame equals the harness's own
 // double-precision lighting within 1 per channel outside the pixels next to an edge, the cubes'
 // centre pixels on GL too, the threadings give the same bytes, the two devices' frames agree
@@ -26,7 +27,9 @@ void ExpectPerObjectLightingRun(const GfxSceneRun& run, bool vulkan)
         std::string::npos)
         << run.Report();
     EXPECT_EQ(run.log.find("VULKAN DEBUG:"), std::string::npos) << run.Report();
-    EXPECT_NE(run.log.find("per-object-lighting: 16 cubes, 12 probe-lit, 4 lightmapped"), std::string::npos) << run.Report();
+    EXPECT_NE(run.log.find("per-object-lighting: 16 cubes, 12 probe-lit (4 through the proxy volume), 4 lightmapped"),
+        std::string::npos)
+        << run.Report();
     // Sixteen cubes each lit its own way and the values pass's cube; the main camera applies the pass
     // once per variant (plain and lightmapped), the values camera once.
     EXPECT_NE(run.log.find("per-object-lighting: draw calls 17, batches 17, set-pass calls 3, runs predicted 17"),

@@ -3,7 +3,11 @@
 // constant, linear and quadratic terms as the seven built-in vectors hold them), the main light's
 // colour times the cosine to its direction, and the four vertex lights, each its colour times the
 // cosine to it over 1 + its squared distance times its attenuation; from one uniform block in set 2;
-// with LIGHTMAP_ON plus the lightmap "quelt_Lightmap" (set 1) at the lightmap coordinates.
+// with LIGHTMAP_ON plus the lightmap "quelt_Lightmap" (set 1) at the lightmap coordinates. An object
+// drawn with a light probe proxy volume ("quelt_ProbeVolumeParams".x 1) takes the SH's constant and
+// linear terms from the volume's coefficient texture "quelt_ProbeVolumeSH" (set 1, binding 1) at
+// the point drawn instead, in the volume's space when ".y" is 1, each channel's block of the
+// texture's width a quarter of it, clamped half a texel ("z" the texel width) inside the block.
 layout(set = 2, binding = 0) uniform LitProbeFragment
 {
     vec4 quelt_SHAr;
@@ -23,7 +27,12 @@ layout(set = 2, binding = 0) uniform LitProbeFragment
     vec4 quelt_LightColor1;
     vec4 quelt_LightColor2;
     vec4 quelt_LightColor3;
+    vec4 quelt_ProbeVolumeParams;
+    vec4 quelt_ProbeVolumeSizeInv;
+    vec4 quelt_ProbeVolumeMin;
+    mat4 quelt_ProbeVolumeWorldToObject;
 };
+layout(set = 1, binding = 1) uniform sampler3D quelt_ProbeVolumeSH;
 layout(location = 0) in vec3 vs_POSITION0;
 layout(location = 1) in vec3 vs_NORMAL0;
 layout(location = 0) out vec4 outColor;
@@ -36,6 +45,16 @@ void main()
 {
     vec4 n = vec4(normalize(vs_NORMAL0), 1.0);
     vec3 sh = vec3(dot(quelt_SHAr, n), dot(quelt_SHAg, n), dot(quelt_SHAb, n));
+    if (quelt_ProbeVolumeParams.x == 1.0)
+    {
+        vec3 position = quelt_ProbeVolumeParams.y == 1.0 ? (quelt_ProbeVolumeWorldToObject * vec4(vs_POSITION0, 1.0)).xyz : vs_POSITION0;
+        vec3 texCoord = (position - quelt_ProbeVolumeMin.xyz) * quelt_ProbeVolumeSizeInv.xyz;
+        float halfTexel = 0.5 * quelt_ProbeVolumeParams.z;
+        float x = clamp(texCoord.x * 0.25, halfTexel, 0.25 - halfTexel);
+        sh = vec3(dot(texture(quelt_ProbeVolumeSH, vec3(x, texCoord.yz)), n),
+            dot(texture(quelt_ProbeVolumeSH, vec3(x + 0.25, texCoord.yz)), n),
+            dot(texture(quelt_ProbeVolumeSH, vec3(x + 0.5, texCoord.yz)), n));
+    }
     vec4 quadratic = n.xyzz * n.yzzx;
     sh += vec3(dot(quelt_SHBr, quadratic), dot(quelt_SHBg, quadratic), dot(quelt_SHBb, quadratic));
     sh += quelt_SHC.rgb * (n.x * n.x - n.y * n.y);
