@@ -448,7 +448,8 @@ bool InstallPerObjectLighting(GfxSceneContext& context)
     }
     const Vector3f origin = PerObjectLatticeOrigin();
     const Vector3f size(float(3.0 * kPerObjectSpacing), float(3.0 * kPerObjectSpacing), float(kPerObjectSpacing));
-    GfxSceneCubePose volumePose = {{double(origin.x + 0.5f * size.x), double(origin.y + 0.5f * size.y), double(origin.z + 0.5f * size.z)},
+    const GfxSceneCubePose volumePose = {
+        {double(origin.x + 0.5f * size.x), double(origin.y + 0.5f * size.y), double(origin.z + 0.5f * size.z)},
         {0.0, 1.0, 0.0}, 0.0, 1.0};
     PlaceGfxSceneCubeObject(*scene.volume, volumePose);
     volume->SetBoundingBoxMode(LightProbeProxyVolume::kBoundingBoxCustom);
