@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Logging/LogEntry.h"
@@ -20,7 +21,9 @@
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Core/ActiveGraphicsTier.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/SharedSceneData.h"
 #include "Runtime/Rendering/Culling/VisibleLightList.h"
@@ -44,6 +47,7 @@
 #include "Runtime/Rendering/Shaders/Passes/ShaderPass.h"
 #include "Runtime/Rendering/Shaders/Passes/ShaderState.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Shadows/ShadowMapRendering.h"
 #include "Runtime/Rendering/Shadows/ShadowSupport.h"
 #include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
 
@@ -105,26 +109,6 @@ bool MayJoinRuns(const RenderNode& node)
 {
     return node.m_BatchedDrawCallback != nullptr &&
         ((node.m_DrawFlags & kRenderNodeDrawFlagBatchable) != 0 || IsInstancedIntermediateNode(node));
-}
-
-/// Whether item `next` continues the run that item `first` opened: the same material, shader,
-/// sub-shader and pass, and a node that draws as the first one does (the same callbacks, flags,
-/// kind and property block) with the same pass-level lighting.
-bool ContinuesRun(const RenderNodeQueue& queue, const ForwardListBuffers& list, const ForwardRenderItem& first,
-    const ForwardRenderItem& next, ForwardObjectLighting& lighting)
-{
-    const RenderObjectData& oa = list.objects[first.objectIndex];
-    const RenderObjectData& ob = list.objects[next.objectIndex];
-    if (next.pass != first.pass || list.materials[next.objectIndex] != list.materials[first.objectIndex] ||
-        ob.shader != oa.shader || ob.subShaderIndex != oa.subShaderIndex || ob.renderQueue != oa.renderQueue ||
-        (next.key & kForwardItemTakesGrab) != 0 || next.GetLightMode() == kPassTypeForwardAdd)
-        return false;
-    const RenderNode& a = queue.GetNode(oa.nodeIndex);
-    const RenderNode& b = queue.GetNode(ob.nodeIndex);
-    return MayJoinRuns(a) && MayJoinRuns(b) && b.m_BatchedDrawCallback == a.m_BatchedDrawCallback &&
-        b.m_DrawCallback == a.m_DrawCallback && b.m_DrawFlags == a.m_DrawFlags && b.m_RendererWord == a.m_RendererWord &&
-        b.GetRendererType() == a.GetRendererType() && b.m_CustomPropertiesHash == a.m_CustomPropertiesHash &&
-        ForwardObjectLighting::SharesPassState(a, b) && lighting.SharesLightKeywords(oa.nodeIndex, ob.nodeIndex);
 }
 
 /// Why `material` cannot draw `pass` of `shader` instanced, or empty when it can.
@@ -251,13 +235,99 @@ struct ForwardFrame
     GrabPassMap& grabMap;
     const ForwardRangeLights& lights;
     uint32_t nextProjector = 0;
+    /// The culling results the shadow maps are prepared from; null for a render without them.
+    CullResults* cullResults = nullptr;
+    /// The opaque list's shadow records while it draws, when some light has shadows; else null.
+    const ForwardShadowState* shadows = nullptr;
 };
 
+/// The shadow step's part of the light set-up: whether a visible light casts shadows into this view.
+bool CastsShadowsHere(const VisibleLight& light)
+{
+    return light.m_LightData != nullptr && light.m_LightData->m_Shadows.m_Type != kLightShadowsNone &&
+        light.m_ShadowFlags[0] != 0 && light.m_ShadowFlags[1] != 0;
+}
+
+/// The record of `light` among the loop's shadowed lights, or null.
+const ForwardShadowedLight* FindShadowedLight(const ForwardShadowState& shadows, const VisibleLight& light)
+{
+    if (&light == shadows.m_MainLight)
+        return &shadows.m_MainShadow;
+    for (const ForwardShadowedLight& record : shadows.m_OtherShadows)
+        if (record.m_Light == &light)
+            return &record;
+    return nullptr;
+}
+
+/// The shadow record `node` samples for `light`: the receivers the opaque list collected (a node
+/// that receives shadows inside the shadow volume, a light that casts them here) find their
+/// light's record; everything else, and every node of a loop without shadows, none.
+const ForwardShadowedLight* ReceivedShadow(const ForwardFrame& frame, const RenderNode& node, const VisibleLight* light)
+{
+    if (frame.shadows == nullptr || light == nullptr || !node.m_RendererData.GetReceiveShadows() || !CastsShadowsHere(*light))
+        return nullptr;
+    const Plane* volume = frame.loopData != nullptr ? frame.loopData->m_ShadowCullingParameters.m_ShadowCullingPlanes : nullptr;
+    if (volume != nullptr && !IntersectAABBFrustum(node.m_RendererData.m_WorldBounds, volume))
+        return nullptr;
+    return FindShadowedLight(*frame.shadows, *light);
+}
+
+/// The shadow a drawn light casts on the item: the record's receiver values and its light's shadow
+/// keywords (screen-space for a directional light, which a tier with cascaded shadow maps
+/// collects; soft as the loop allows), or no shadow keywords for a light without a map.
+void ApplyReceivedShadow(const ForwardShadowState& shadows, const ForwardShadowedLight* record, GlobalShaderState& context)
+{
+    const SharedLightData* data = record != nullptr ? record->m_Light->m_LightData : nullptr;
+    if (data == nullptr ||
+        !SetupShadowReceiverParamsIfBound(shadows, *data, record->m_ShadowTexture, record->m_ShadowRecord, context))
+    {
+        ClearShadowKeywords(context);
+        return;
+    }
+    const int32_t lightType = record->m_Light->m_LightType;
+    const TierGraphicsSettings* tier = GetActiveTierSettings();
+    const bool screenSpace = lightType == kLightDirectional && tier != nullptr && tier->useCascadedShadowMaps;
+    SetLightShadowKeywords(context, lightType, data->m_Shadows.m_Type, shadows.m_ShadowProjection, screenSpace,
+        (shadows.m_Flags & kForwardShadowsSoftAllowed) != 0);
+}
+
+/// The main light's shadow record of node `index` (its base pass's), or null.
+const ForwardShadowedLight* ReceivedMainShadow(const ForwardFrame& frame, ForwardObjectLighting& lighting, uint32_t index)
+{
+    if (frame.shadows == nullptr)
+        return nullptr;
+    const ForwardLightSet* set = lighting.GetLightSet(index);
+    return set != nullptr ? ReceivedShadow(frame, frame.queue.GetNode(index), set->mainLight) : nullptr;
+}
+
+/// Whether item `next` continues the run that item `first` opened: the same material, shader,
+/// sub-shader and pass, and a node that draws as the first one does (the same callbacks, flags,
+/// kind and property block) with the same pass-level lighting.
+bool ContinuesRun(const ForwardFrame& frame, const ForwardListBuffers& list, const ForwardRenderItem& first,
+    const ForwardRenderItem& next, ForwardObjectLighting& lighting)
+{
+    const RenderNodeQueue& queue = frame.queue;
+    const RenderObjectData& oa = list.objects[first.objectIndex];
+    const RenderObjectData& ob = list.objects[next.objectIndex];
+    if (next.pass != first.pass || list.materials[next.objectIndex] != list.materials[first.objectIndex] ||
+        ob.shader != oa.shader || ob.subShaderIndex != oa.subShaderIndex || ob.renderQueue != oa.renderQueue ||
+        (next.key & kForwardItemTakesGrab) != 0 || next.GetLightMode() == kPassTypeForwardAdd)
+        return false;
+    const RenderNode& a = queue.GetNode(oa.nodeIndex);
+    const RenderNode& b = queue.GetNode(ob.nodeIndex);
+    return MayJoinRuns(a) && MayJoinRuns(b) && b.m_BatchedDrawCallback == a.m_BatchedDrawCallback &&
+        b.m_DrawCallback == a.m_DrawCallback && b.m_DrawFlags == a.m_DrawFlags && b.m_RendererWord == a.m_RendererWord &&
+        b.GetRendererType() == a.GetRendererType() && b.m_CustomPropertiesHash == a.m_CustomPropertiesHash &&
+        ForwardObjectLighting::SharesPassState(a, b) && lighting.SharesLightKeywords(oa.nodeIndex, ob.nodeIndex) &&
+        (next.GetLightMode() != kPassTypeForwardBase ||
+            ReceivedMainShadow(frame, lighting, oa.nodeIndex) == ReceivedMainShadow(frame, lighting, ob.nodeIndex));
+}
+
 /// An additive pass once per additional per-pixel light of the object, each drawn alone with that
-/// light; the last faded as the light set says.
-void DrawAdditiveLights(RenderBatcher& batcher, ForwardObjectLighting& lighting, const RenderNode& node,
-    const RenderObjectData& object, Material& material, int32_t passIndex, GlobalShaderState& context,
-    GrabPassMap& grabMap)
+/// light and its shadow; the last faded as the light set says.
+void DrawAdditiveLights(const ForwardFrame& frame, RenderBatcher& batcher, ForwardObjectLighting& lighting,
+    const RenderNode& node, const RenderObjectData& object, Material& material, int32_t passIndex,
+    GlobalShaderState& context, GrabPassMap& grabMap)
 {
     const ForwardLightSet* set = lighting.GetLightSet(object.nodeIndex);
     if (set == nullptr)
@@ -267,6 +337,8 @@ void DrawAdditiveLights(RenderBatcher& batcher, ForwardObjectLighting& lighting,
     {
         const float multiplier = l == set->pixelLightCount - 1 ? set->lastPixelLightFade : 1.0f;
         lighting.ApplyAdditiveLight(*lights[l], multiplier, context);
+        if (frame.shadows != nullptr)
+            ApplyReceivedShadow(*frame.shadows, ReceivedShadow(frame, node, lights[l]), context);
         if (!ApplyForwardPass(batcher, node, material, object.shader, object.subShaderIndex, passIndex, context, grabMap))
             return;
         batcher.Add(object.nodeIndex, object.subMeshIndex);
@@ -295,7 +367,7 @@ void DrawForwardItems(ForwardFrame& frame, const ForwardListBuffers& list, Rende
         const RenderObjectData& object = list.objects[item.objectIndex];
         const RenderNode& node = frame.queue.GetNode(object.nodeIndex);
         // Items of one run share their material, hence its queue: no projector falls due inside.
-        if (runFirst != kNoRun && ContinuesRun(frame.queue, list, list.items[runFirst], item, lighting))
+        if (runFirst != kNoRun && ContinuesRun(frame, list, list.items[runFirst], item, lighting))
         {
             lighting.ApplyObject(object.nodeIndex, node, context);
             batcher.Add(object.nodeIndex, object.subMeshIndex);
@@ -323,8 +395,16 @@ void DrawForwardItems(ForwardFrame& frame, const ForwardListBuffers& list, Rende
         lighting.BindLightmaps(node, context);
         if (item.GetLightMode() == kPassTypeForwardAdd)
         {
-            DrawAdditiveLights(batcher, lighting, node, object, *material, item.GetPassIndex(), context, frame.grabMap);
+            DrawAdditiveLights(frame, batcher, lighting, node, object, *material, item.GetPassIndex(), context,
+                frame.grabMap);
             continue;
+        }
+        if (frame.shadows != nullptr)
+        {
+            // The base pass samples its main light's shadow; a pass of any other kind samples none.
+            ApplyReceivedShadow(*frame.shadows,
+                item.GetLightMode() == kPassTypeForwardBase ? ReceivedMainShadow(frame, lighting, object.nodeIndex) : nullptr,
+                context);
         }
         if (!ApplyForwardPass(batcher, node, *material, object.shader, object.subShaderIndex, item.GetPassIndex(), context,
                 frame.grabMap))
@@ -360,13 +440,6 @@ public:
 private:
     GrabPassMap m_Map;
 };
-
-/// The shadow step's part of the light set-up: whether a visible light casts shadows into this view.
-bool CastsShadowsHere(const VisibleLight& light)
-{
-    return light.m_LightData != nullptr && light.m_LightData->m_Shadows.m_Type != kLightShadowsNone &&
-        light.m_ShadowFlags[0] != 0 && light.m_ShadowFlags[1] != 0;
-}
 
 /// Grows the receivers of `light` by `bounds`: the main shadow light's when it is the main light
 /// or none is recorded yet, else its record among the other lights (added when new, unless it is
@@ -412,6 +485,69 @@ void CollectShadowReceivers(ForwardShadowState& shadows, const Plane* volume, co
         if (CastsShadowsHere(*lights[l]) && lights[l] != shadows.m_MainLight)
             AddShadowReceiver(shadows, *lights[l], bounds, false);
     }
+}
+
+/// The frame's shadow culling (the shadow volume and sphere) and the camera's shadow cache, where
+/// the forward loop's receivers and shadow maps find them.
+void RecordShadowCulling(RenderLoopData& data, const CullResults& cullResults, CameraShadowCache& shadowCache)
+{
+    if (const auto* shadowCulling = static_cast<const ShadowCullingContext*>(cullResults.m_ShadowCullingInput))
+        data.m_ShadowCullingParameters = *shadowCulling;
+    data.m_ShadowCache = &shadowCache;
+}
+
+/// The forward loop's shadow maps: the shadow map code's, for the camera's culling results
+/// (`userData`); the receivers' bounds are the bounds the casters are culled for.
+ShadowMapData* PrepareForwardShadowMap(const VisibleLight& light, const MinMaxAABB& receiverBounds, void* userData)
+{
+    return PrepareShadowMapData(*static_cast<CullResults*>(userData), light, &receiverBounds);
+}
+
+RenderTexture* RenderForwardShadowMap(ShadowMapData& casterCulling, GlobalShaderState& context, uint32_t setActiveFlags,
+    void*)
+{
+    return RenderShadowMap(casterCulling, context, setActiveFlags);
+}
+
+/// The shadow records of one forward list while it draws: the frame's drawing finds them, and
+/// however the list ends (an event's callbacks may destroy the camera) the kept collections go
+/// back to the pool and every caster-culling reference is dropped, once.
+class ForwardShadowScope
+{
+public:
+    ForwardShadowScope(ForwardFrame& frame, ForwardShadowState& state) : m_Frame(frame), m_State(state)
+    {
+        m_Frame.shadows = &state;
+    }
+    ~ForwardShadowScope()
+    {
+        m_Frame.shadows = nullptr;
+        ReleaseForwardScreenSpaceShadows(m_State);
+        ReleaseForwardShadowCulling(m_State);
+    }
+    ForwardShadowScope(const ForwardShadowScope&) = delete;
+    ForwardShadowScope& operator=(const ForwardShadowScope&) = delete;
+
+private:
+    ForwardFrame& m_Frame;
+    ForwardShadowState& m_State;
+};
+
+/// Renders the shadows of the lights the opaque list collected receivers for, while the sort runs;
+/// false, touching nothing, when it collected none: a scene without shadowed lights draws as
+/// without shadows.
+bool RenderCollectedShadows(ForwardFrame& frame, ForwardShadowState& shadows, uint32_t viewFlags)
+{
+    if (shadows.m_MainLight == nullptr && shadows.m_OtherShadows.empty())
+        return false;
+    if (frame.cullResults != nullptr)
+        shadows.m_Renderer = {&PrepareForwardShadowMap, &RenderForwardShadowMap, frame.cullResults};
+    static const ShadowCullingContext kNoShadowCulling {};
+    const ShadowCullingContext& culling =
+        frame.loopData != nullptr ? frame.loopData->m_ShadowCullingParameters : kNoShadowCulling;
+    const VisibleLight* mainLight = PrepareForwardShadows(shadows, shadows.m_MainLight, culling);
+    RenderForwardShadows(shadows, mainLight, viewFlags, culling, frame.context);
+    return true;
 }
 
 /// One forward list of a camera's render: the items of `objects` built with the shadow receivers,
@@ -462,6 +598,9 @@ bool DoForwardRenderLoop(ForwardFrame& frame, ForwardListBuffers& list, const dy
     ScheduleForwardSort(sortFence, sort);
     // The shadow work of the receivers overlaps the sort. The sort is done before anything runs
     // scripts: an event's callbacks may destroy the camera, and its render loop with the items.
+    std::optional<ForwardShadowScope> shadowScope;
+    if (shadows != nullptr && RenderCollectedShadows(frame, shadowState, 0))
+        shadowScope.emplace(frame, shadowState);
     SyncFence(sortFence);
 
     if (GfxDevice* device = GetGfxDevice())
@@ -605,10 +744,10 @@ void BuildForwardRenderItems(const RenderNodeQueue& queue, dynamic_array<RenderO
 
 void PrepareShadowsForCamera(Camera& camera, CullResults& cullResults, RenderLoop& loop)
 {
-    // No light casts shadows yet: there are no shadow maps to render for this camera.
-    (void)camera;
-    (void)cullResults;
-    (void)loop;
+    // The maps themselves are drawn by the forward loop, for the lights its opaque objects receive
+    // shadows from; the camera's depth texture they are collected with is drawn before the render.
+    if (RenderLoopData* data = loop.GetRenderLoopData())
+        RecordShadowCulling(*data, cullResults, camera.GetShadowCache());
 }
 
 void RenderDepthPass(Camera& camera, CullResults& cullResults, RenderLoop& loop)
@@ -641,9 +780,7 @@ void RenderSceneForCamera(RenderLoop& loop, int32_t renderingPath, CullResults& 
     if (RenderLoopData* data = loop.GetRenderLoopData())
     {
         data->m_CullingParameters = cullResults.m_Parameters;
-        if (const auto* shadowCulling = static_cast<const ShadowCullingContext*>(cullResults.m_ShadowCullingInput))
-            data->m_ShadowCullingParameters = *shadowCulling;
-        data->m_ShadowCache = &shadowCache;
+        RecordShadowCulling(*data, cullResults, shadowCache);
         sortParameters = &data->m_SortParameters;
     }
     GfxDevice* device = GetGfxDevice();
@@ -667,7 +804,7 @@ void RenderSceneForCamera(RenderLoop& loop, int32_t renderingPath, CullResults& 
     ForwardLightSetBuffer& lightSets = loop.GetForwardLightSets();
     lightSets.BeginFrame();
     const ForwardRangeLights lights {queue.GetNodes(), &lightSets, scene.m_PerObjectLights, &scene.m_VisibleLights};
-    ForwardFrame frame {queue, camera, loop.GetRenderLoopData(), context, grabPasses.Map(), lights};
+    ForwardFrame frame {queue, camera, loop.GetRenderLoopData(), context, grabPasses.Map(), lights, 0, &cullResults};
     // A false answer means an event's callbacks destroyed the camera: the caller sees that and
     // touches nothing of it again.
     if (!DoForwardRenderLoop(frame, lists, lists.opaque, true, false, true))

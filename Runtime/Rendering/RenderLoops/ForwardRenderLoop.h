@@ -6,7 +6,10 @@
 // item per usable forward pass of each object ("ALWAYS", "FORWARDBASE", "FORWARDADD" once per
 // additional per-pixel light, the vertex-lit passes in vertex-lit sub-shaders), built with the
 // shadow receivers' bounds of the opaque list, sorted on a job in the opaque or the transparent
-// order (ForwardRenderItems.h), then drawn between the camera's events 10 and 11 (16 and 17). Grab passes copy the screen when their item comes; projector nodes draw before the first
+// order (ForwardRenderItems.h) while the shadow maps of the lights those receivers collected are
+// drawn (ForwardShadows.h), then drawn between the camera's events 10 and 11 (16 and 17); a base
+// pass samples its main light's shadow, an additive pass each light's. Grab passes copy the screen
+// when their item comes; projector nodes draw before the first
 // item at or past their queue (after the last item when none reaches it). Consecutive items that
 // draw alike (one material and pass, one renderer kind, one property block, all batchable) go
 // through the render batcher to their nodes' batched draw in one run: static batches as one draw,
@@ -97,7 +100,8 @@ void BuildForwardRenderItems(const RenderNodeQueue& queue, dynamic_array<RenderO
 /// 0 where the device does not ask to skip distance sorting.
 bool UsesDistanceBuckets(int32_t opaqueSortMode, bool deviceSkipsDistanceSort);
 
-/// The frame's shadow preparation; shadows are off, so there is nothing to prepare.
+/// The frame's shadow preparation: the culling results' shadow culling and the camera's shadow
+/// cache go into the loop's render loop data, for the forward loop's receivers and shadow maps.
 void PrepareShadowsForCamera(Camera& camera, CullResults& cullResults, RenderLoop& loop);
 /// The "ShadowCaster" pass of each opaque slot (queue at most 2500) whose shader has one, as a
 /// shadow-caster list of the camera's nodes (shadows-only nodes left out), near to far within equal

@@ -213,22 +213,26 @@ void RenderForwardShadows(ForwardShadowState& state, const VisibleLight* mainLig
         values.SetDirty();
     }
 
+    bool drew = false;
     if (mainLight != nullptr
         && (state.m_MainShadow.m_CachedShadow != nullptr || state.m_MainShadow.m_CasterCulling != nullptr))
-        RenderForwardLightShadow(state, state.m_MainShadow, softAllowed, context);
+        drew |= RenderForwardLightShadow(state, state.m_MainShadow, softAllowed, context);
     for (ForwardShadowedLight& record : state.m_OtherShadows)
         if (record.m_Light != mainLight && (record.m_CachedShadow != nullptr || record.m_CasterCulling != nullptr))
-            RenderForwardLightShadow(state, record, softAllowed, context);
+            drew |= RenderForwardLightShadow(state, record, softAllowed, context);
 
     if ((state.m_Flags & kForwardShadowsAnyLight) != 0)
     {
-        if (state.m_Camera != nullptr)
+        // Only a map or a collection drawn now left the camera's target and matrices: a loop whose
+        // shadows all came from the cache, or whose lights had no casters, keeps the camera's set-up
+        // and spends no second one on it.
+        if (drew && state.m_Camera != nullptr)
             state.m_Camera->SetupViewProjectionForRendering(context, setupFlags | kSetupRenderFlagTargets);
         ClearShadowKeywords(context);
     }
 }
 
-void RenderForwardLightShadow(ForwardShadowState& state, ForwardShadowedLight& record, bool softAllowed,
+bool RenderForwardLightShadow(ForwardShadowState& state, ForwardShadowedLight& record, bool softAllowed,
     GlobalShaderState& context)
 {
     const VisibleLight& light = *record.m_Light;
@@ -239,10 +243,12 @@ void RenderForwardLightShadow(ForwardShadowState& state, ForwardShadowedLight& r
         device->SetViewMatrix(state.m_ViewMatrix);
 
     const bool cached = record.m_CachedShadow != nullptr;
+    bool drew = false;
     if (cached)
         record.m_ShadowRecord = *record.m_CachedShadow;
     else if (record.m_CasterCulling != nullptr)
     {
+        drew = true;
         RenderTexture* map = RenderRecordShadowMap(state, *record.m_CasterCulling, context);
         CopyShadowData(*record.m_CasterCulling, map, record.m_ShadowRecord);
     }
@@ -257,9 +263,10 @@ void RenderForwardLightShadow(ForwardShadowState& state, ForwardShadowedLight& r
     {
         // A cached directional shadow already holds the collected texture of this camera.
         if (!singlePass && cached)
-            return;
+            return false;
         SetLightShadowKeywords(context, kLightDirectional, shadowType, state.m_ShadowProjection, false, softAllowed);
         RenderTexture* collected = CollectForwardScreenSpaceShadow(state, record, *data, context);
+        drew = true;
         record.m_ShadowTexture = DescribeShadowTexture(collected);
         if (singlePass)
         {
@@ -267,24 +274,25 @@ void RenderForwardLightShadow(ForwardShadowState& state, ForwardShadowedLight& r
             record.m_ScreenSpaceTexture = collected;
             record.m_KeepsScreenSpaceTexture = collected != nullptr;
             if (cached)
-                return;
+                return drew;
         }
         else
         {
             // The mono collection gave the map back to the pool: the collected texture takes its place.
             record.m_ShadowRecord.m_ShadowMap = collected;
             if (cached)
-                return;
+                return drew;
         }
     }
     else
     {
         ClearShadowKeywords(context);
         if (cached)
-            return;
+            return false;
     }
     if (record.m_ShadowRecord.m_ShadowMap != nullptr && state.m_ShadowCache != nullptr)
         state.m_ShadowCache->Insert(record.m_ShadowRecord, LightInstanceID(light));
+    return drew;
 }
 
 RenderTexture* CollectForwardScreenSpaceShadow(ForwardShadowState& state, ForwardShadowedLight& record,

@@ -101,13 +101,14 @@ const VisibleLight* PrepareForwardShadows(ForwardShadowState& state, const Visib
     const ShadowCullingContext& culling);
 
 /// Renders or takes from the cache every record's shadow, then loads the camera's view and
-/// projection again (flags | 4) when a light had shadows.
+/// projection again (flags | 4) when a map or a collection was drawn now.
 void RenderForwardShadows(ForwardShadowState& state, const VisibleLight* mainLight, uint32_t setupFlags,
     const ShadowCullingContext& culling, GlobalShaderState& context);
 
 /// One record's shadow: the cached one or a map drawn now, collected for a directional light on a
-/// tier with cascaded shadow maps, and put into the camera's cache.
-void RenderForwardLightShadow(ForwardShadowState& state, ForwardShadowedLight& record, bool softAllowed,
+/// tier with cascaded shadow maps, and put into the camera's cache. True when it drew a map or a
+/// collection, leaving another target bound.
+bool RenderForwardLightShadow(ForwardShadowState& state, ForwardShadowedLight& record, bool softAllowed,
     GlobalShaderState& context);
 
 /// The camera's view and projection, the receiver values and cascades of `record`'s map with the
