@@ -34,6 +34,7 @@
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraRecords.h"
 #include "Runtime/Rendering/Core/FrameIntermediateRenderNodes.h"
@@ -61,6 +62,8 @@
 #include "Runtime/Rendering/RenderLoops/RenderBatcher.h"
 #include "Runtime/Rendering/RenderLoops/RenderObjectList.h"
 #include "Runtime/Rendering/RenderLoops/RenderLoop.h"
+#include "Runtime/Rendering/Shadows/ShadowSupport.h"
+#include "Runtime/Rendering/Shadows/Tests/ShadowTestFixture.h"
 #include "Runtime/Rendering/Renderers/MeshFilter.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
 #include "Runtime/Rendering/Renderers/Tests/RendererClassesMessageTable.h"
@@ -742,7 +745,17 @@ struct LitDraw
     Vector4f vertexLightColor0;
     bool directional = false;
     bool vertexLightOn = false;
+    /// Which of the shadow keywords were on, bit k - kShadowsDepthKeyword for keyword k.
+    uint32_t shadowKeywords = 0;
+    /// The texture "_ShadowMapTexture" named, 0 for none.
+    int32_t shadowTexture = 0;
+    float worldToShadowScale = 0.0f;
 };
+
+constexpr uint32_t ShadowKeywordBit(int32_t keyword)
+{
+    return 1u << (keyword - kShadowsDepthKeyword);
+}
 
 std::vector<LitDraw>& LitDraws()
 {
@@ -771,6 +784,15 @@ void RecordLitDraw(uint32_t items)
     draw.crossFade = keywords.IsEnabled(kKeywordLODFadeCrossfade);
     draw.directional = keywords.IsEnabled(kKeywordDirectional);
     draw.vertexLightOn = keywords.IsEnabled(kKeywordVertexLightOn);
+    for (int32_t keyword = kShadowsDepthKeyword; keyword <= kShadowsSingleCascadeKeyword; ++keyword)
+        if (keywords.IsEnabled(keyword))
+            draw.shadowKeywords |= ShadowKeywordBit(keyword);
+    const ShaderTextureValue* shadowMap =
+        GetGlobalShaderState().GetGlobalSheet().FindTexture(PropertyNameToId("_ShadowMapTexture"));
+    draw.shadowTexture = shadowMap != nullptr ? shadowMap->textureID : 0;
+    int32_t worldToShadow = -1;
+    FindBuiltinMatrixParam("quelt_WorldToShadow0", &worldToShadow);
+    draw.worldToShadowScale = builtins.GetMatrixParam(worldToShadow).Get(0, 0);
     LitDraws().push_back(draw);
 }
 
@@ -1478,6 +1500,121 @@ TEST_F(ForwardObjectLightingTest, AnOpaqueListCollectsTheReceiversOfEachShadowCa
     EXPECT_EQ(shadows.m_OtherShadows[0].m_ReceiverBounds.m_Max.z, 1.5f);
     // n0 and n2 have an additive item for the lamp, n1 has none.
     EXPECT_EQ(items.size(), 5u);
+}
+
+// The receivers of the opaque list sample their lights' shadows and nothing else does: the base
+// pass of a receiver with the sun's screen-space texture (cached for the camera, so nothing is
+// drawn again), its additive pass for the lamp with the lamp's cube map; a node that receives no
+// shadows draws both passes without shadow keywords and never inside the receiver's run. The
+// list leaves no shadow keyword behind, and a scene whose lights cast no shadows draws as before:
+// the two base passes one run.
+TEST_F(ForwardObjectLightingTest, ReceiversSampleTheirLightsShadowsAndOtherNodesDrawWithout)
+{
+    SubShader& passes = m_PlainShader->GetParsedForm()->GetSubShader(m_PlainShader->GetActiveSubShaderIndex());
+    passes.GetPass(0)->GetTags()[kShaderTagLightMode] = GetShaderTagID("FORWARDBASE");
+    passes.GetPass(1)->GetTags()[kShaderTagLightMode] = GetShaderTagID("FORWARDADD");
+    for (int32_t i = 0; i < 2; ++i)
+        passes.GetPass(i)->ReadTags();
+    passes.PostLoad(m_PlainShader);
+    m_Material = &QueueMaterial(*m_PlainShader, 2000);
+    constexpr int32_t kSunID = 9101, kLampID = 9102;
+    const int32_t sun = AddFrameLight(kLightDirectional, Vector3f(0, 0, 0), 0.5f, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    const int32_t lamp = AddFrameLight(kLightPoint, Vector3f(1.0f, 2.0f, 3.0f), 0.0f, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+    VisibleLightList& visible = m_Loop.GetFrameSceneData()->m_VisibleLights;
+    visible.m_Lights[sun].m_LightData->ownerInstanceID = kSunID;
+    visible.m_Lights[lamp].m_LightData->ownerInstanceID = kLampID;
+    visible.m_Lights[lamp].m_RenderMode = visible.m_Lights[lamp].m_LightData->m_RenderMode = 1;
+    AddLitNode(1.0f).m_RendererData.m_FlagsA |= kRendererReceiveShadows;                   // n0 receives
+    AddLitNode(2.0f).m_RendererData.m_FlagsA &= uint8_t(~kRendererReceiveShadows);         // n1 does not
+    SetNodeLights({{sun, lamp}, {sun, lamp}});
+
+    ShadowTestQuality quality;
+    quality.Install(kGlobalManagerQualitySettings);
+    quality.Get()->SetShadows(2);
+    quality.Get()->SetShadowDistance(40.0f);
+    ShadowTestManager<GraphicsSettings> graphics;
+    graphics.Install(kGlobalManagerGraphicsSettings);
+    for (int32_t tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+        graphics.Get()->GetTierSettings(tier).useCascadedShadowMaps = true;
+    const bool madePool = GetTempRenderTexturePool() == nullptr;
+    CreateTempRenderTexturePool();
+    CreateRenderSurfaceRegistry();
+    TempRenderTexturePool& pool = *GetTempRenderTexturePool();
+    CameraShadowCache cache;
+    CachedShadowMap sunShadow;
+    sunShadow.m_ShadowMap = pool.GetTempBufferWithFlags(64, 32, 0, 0, 0, 0, 0, 1, 0);
+    sunShadow.m_WorldToShadow[0].SetScale(Vector3f(2.0f, 2.0f, 2.0f));
+    CachedShadowMap lampShadow;
+    lampShadow.m_ShadowMap = pool.GetTempBufferWithFlags(128, 128, 1, kRTFormatShadowMap, 0, 0, 0, 1, 0);
+    lampShadow.m_WorldToShadow[0].SetScale(Vector3f(3.0f, 3.0f, 3.0f));
+    ASSERT_TRUE(sunShadow.m_ShadowMap != nullptr && lampShadow.m_ShadowMap != nullptr);
+    const int32_t sunTexture = sunShadow.m_ShadowMap->GetTextureID();
+    const int32_t lampTexture = lampShadow.m_ShadowMap->GetTextureID();
+    cache.Insert(sunShadow, kSunID);
+    cache.Insert(lampShadow, kLampID);
+    const auto render = [&] {
+        LitDraws().clear();
+        CullResults cullResults;
+        RenderSceneForCamera(m_Loop, 1, cullResults, cache, PrepareCamera());
+    };
+
+    struct Row
+    {
+        const char* name;
+        bool castShadows;
+        // Per draw: the base passes (n0, n1: one run without shadows), then n0's and n1's
+        // additive pass for the lamp.
+        size_t draws;
+        uint32_t items[4];
+        uint32_t keywords[4];
+        int32_t textures[4];
+        float scales[4];
+    };
+    const uint32_t screen = ShadowKeywordBit(kShadowsScreenKeyword), cube = ShadowKeywordBit(kShadowsCubeKeyword);
+    // Without shadowed lights first: the loop never names a shadow texture.
+    const Row rows[] = {
+        {"lights without shadows", false, 3, {2, 1, 1}, {0, 0, 0}, {0, 0, 0}, {-1.0f, -1.0f, -1.0f}},
+        {"shadowed lights", true, 4, {1, 1, 1, 1}, {screen, 0, cube, 0}, {sunTexture, -1, lampTexture, -1},
+            {2.0f, -1.0f, 3.0f, -1.0f}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        for (int32_t light : {sun, lamp})
+        {
+            visible.m_Lights[light].m_LightData->m_Shadows.m_Type = row.castShadows ? kLightShadowsHard : kLightShadowsNone;
+            visible.m_Lights[light].m_ShadowFlags[0] = visible.m_Lights[light].m_ShadowFlags[1] = 1;
+        }
+        render();
+        ASSERT_EQ(LitDraws().size(), row.draws);
+        for (size_t i = 0; i < row.draws; ++i)
+        {
+            SCOPED_TRACE(i);
+            const uint32_t kept = LitDraws()[i].shadowKeywords &
+                (ShadowKeywordBit(kShadowsScreenKeyword) | ShadowKeywordBit(kShadowsDepthKeyword) | cube);
+            EXPECT_EQ(kept, row.keywords[i]);
+            EXPECT_EQ(LitDraws()[i].items, row.items[i]);
+            if (row.textures[i] >= 0)
+            {
+                EXPECT_EQ(LitDraws()[i].shadowTexture, row.textures[i]);
+            }
+            if (row.scales[i] >= 0.0f)
+            {
+                EXPECT_EQ(LitDraws()[i].worldToShadowScale, row.scales[i]);
+            }
+        }
+        for (int32_t keyword = kShadowsDepthKeyword; keyword <= kShadowsSingleCascadeKeyword; ++keyword)
+            EXPECT_FALSE(GetGlobalShaderState().GetKeywords().IsEnabled(keyword)) << "keyword " << keyword << " stayed on";
+        EXPECT_EQ(pool.GetUsedCount(), 2u) << "the cached maps stay the camera's, nothing else is taken";
+    }
+
+    cache.Clear();
+    pool.DestroyAll();
+    DestroyRenderSurfaceRegistry();
+    if (madePool)
+        DestroyTempRenderTexturePool();
+    graphics.Uninstall();
+    quality.Uninstall();
 }
 
 // A callback of the opaque or transparent events that destroys the camera takes the camera's

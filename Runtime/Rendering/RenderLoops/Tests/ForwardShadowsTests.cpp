@@ -249,8 +249,11 @@ TEST_F(ForwardShadowsTest, TheSunsMapIsCollectedOnceAndTheCachedCollectionServes
     ForwardShadowState first;
     StartLoop(first, false);
     ASSERT_EQ(PrepareForwardShadows(first, &m_Sun, m_Culling), &m_Sun);
+    const size_t bindingsBefore = m_Device->targetSlices.size();
     RenderForwardShadows(first, &m_Sun, 0, m_Culling, GetGlobalShaderState());
     ASSERT_EQ(m_Log.maps.size(), 1u);
+    // The collection's target, then the camera's again.
+    EXPECT_GE(m_Device->targetSlices.size(), bindingsBefore + 2);
     EXPECT_EQ(m_Device->quadsEnded, 1);
     RenderTexture* collected = first.m_MainShadow.m_ShadowRecord.m_ShadowMap;
     ASSERT_NE(collected, nullptr);
@@ -267,9 +270,11 @@ TEST_F(ForwardShadowsTest, TheSunsMapIsCollectedOnceAndTheCachedCollectionServes
     ASSERT_EQ(PrepareForwardShadows(second, &m_Sun, m_Culling), &m_Sun);
     EXPECT_EQ(m_Log.preparedBounds.size(), 1u) << "a cached light culls no casters";
     EXPECT_EQ(second.m_MainShadow.m_ShadowTexture.textureID, collected->GetTextureID());
+    const size_t bindings = m_Device->targetSlices.size();
     RenderForwardShadows(second, &m_Sun, 0, m_Culling, GetGlobalShaderState());
     EXPECT_EQ(m_Log.maps.size(), 1u) << "nothing drawn again";
     EXPECT_EQ(m_Device->quadsEnded, 1) << "nothing collected again";
+    EXPECT_EQ(m_Device->targetSlices.size(), bindings) << "the camera's target was never left, so not bound again";
     EXPECT_EQ(second.m_MainShadow.m_ShadowTexture.textureID, collected->GetTextureID());
     EndLoop(second);
 }
