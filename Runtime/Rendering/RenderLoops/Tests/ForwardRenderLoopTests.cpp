@@ -63,6 +63,7 @@
 #include "Runtime/Rendering/RenderLoops/RenderObjectList.h"
 #include "Runtime/Rendering/RenderLoops/RenderLoop.h"
 #include "Runtime/Rendering/Shadows/ShadowSupport.h"
+#include "Runtime/Rendering/Shadows/Tests/ShadowCasterTestFixture.h"
 #include "Runtime/Rendering/Shadows/Tests/ShadowTestFixture.h"
 #include "Runtime/Rendering/Renderers/MeshFilter.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
@@ -1614,6 +1615,97 @@ TEST_F(ForwardObjectLightingTest, ReceiversSampleTheirLightsShadowsAndOtherNodes
     if (madePool)
         DestroyTempRenderTexturePool();
     graphics.Uninstall();
+    quality.Uninstall();
+}
+
+// A spot light that shadows a receiver gets its map from the frame's culling through the shadow
+// map code: its casters culled for the receiver, a "Shadowmap" of 16-bit depth drawn from the pool
+// with the caster in it, sampled by the receiver's additive pass. Once the frame's culling results
+// are gone and the camera has emptied its shadow cache, no shadow record, job, cache entry or
+// pool texture is left.
+TEST_F(ForwardObjectLightingTest, AShadowedLightsMapComesFromTheFramesCullingAndNothingOutlivesTheFrame)
+{
+    SubShader& passes = m_PlainShader->GetParsedForm()->GetSubShader(m_PlainShader->GetActiveSubShaderIndex());
+    passes.GetPass(0)->GetTags()[kShaderTagLightMode] = GetShaderTagID("FORWARDBASE");
+    passes.GetPass(1)->GetTags()[kShaderTagLightMode] = GetShaderTagID("FORWARDADD");
+    for (int32_t i = 0; i < 2; ++i)
+        passes.GetPass(i)->ReadTags();
+    passes.PostLoad(m_PlainShader);
+    m_Material = &QueueMaterial(*m_PlainShader, 2000);
+    Material& caster = QueueMaterial(*m_Shader, 2000);
+    constexpr int32_t kSpotID = 9201;
+    const int32_t sun = AddFrameLight(kLightDirectional, Vector3f(0, 0, 0), 0.5f, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    const int32_t spot = AddFrameLight(kLightSpot, Vector3f(0.0f, 0.0f, -2.0f), 0.0f, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+    VisibleLight& spotLight = m_Loop.GetFrameSceneData()->m_VisibleLights.m_Lights[spot];
+    spotLight.m_LightData->ownerInstanceID = kSpotID;
+    spotLight.m_LightData->m_Shadows.m_Type = kLightShadowsHard;
+    spotLight.m_RenderMode = spotLight.m_LightData->m_RenderMode = 1;
+    spotLight.m_ShadowFlags[0] = spotLight.m_ShadowFlags[1] = 1;
+    spotLight.m_ShadowCullingIndex = 0;
+    spotLight.m_ScreenRects[0][2] = spotLight.m_ScreenRects[0][3] = 0.5f;
+    AddLitNode(3.0f).m_RendererData.m_FlagsA |= kRendererReceiveShadows;
+    SetNodeLights({{sun, spot}});
+
+    ShadowTestQuality quality;
+    quality.Install(kGlobalManagerQualitySettings);
+    quality.Get()->SetShadows(2);
+    quality.Get()->SetShadowDistance(40.0f);
+    const bool madePool = GetTempRenderTexturePool() == nullptr;
+    CreateTempRenderTexturePool();
+    CreateRenderSurfaceRegistry();
+    TempRenderTexturePool& pool = *GetTempRenderTexturePool();
+    ShadowCasterTestDraws().clear();
+    const int64_t jobBytes = GetMemoryLabelLiveBytes(kMemTempJobAlloc);
+    const int64_t shadowBytes = GetMemoryLabelLiveBytes(kMemShadow);
+    CameraShadowCache cache;
+    {
+        // The frame's culling: the spot light sees one caster between it and the receiver.
+        const AABB casterBounds(Vector3f(0.0f, 0.0f, 0.5f), Vector3f(0.5f, 0.5f, 0.5f));
+        ShadowTestRenderer casterRenderer(casterBounds, caster.GetSharedState());
+        CullingNode casterNode;
+        casterNode.m_Renderer = &casterRenderer;
+        CullResults results;
+        results.m_Parameters.m_SceneNodeLists[kSceneNodeListStatic] = SceneNodeList {&casterBounds, &casterNode, 1};
+        ShadowCullingContext camera = MakeShadowTestCamera(Vector3f(0.0f, 0.0f, 0.0f));
+        camera.m_ViewportWidth = 640.0f;
+        camera.m_ViewportHeight = 480.0f;
+        void* input = AllocateMemory(sizeof(ShadowCullingContext), alignof(ShadowCullingContext), kMemTempJobAlloc);
+        results.m_ShadowCullingInput = new (input) ShadowCullingContext(camera);
+        ShadowCullingData& casters = *results.m_ShadowCullingData.emplace_back();
+        casters.m_LightIndex = spot;
+        casters.m_CasterBounds = MinMaxAABB(casterBounds.GetMin(), casterBounds.GetMax());
+        auto* indices = static_cast<int32_t*>(AllocateMemory(sizeof(int32_t), 16, kMemTempJobAlloc));
+        indices[0] = 0;
+        casters.m_TemporaryArrays[kSceneNodeListStatic] = indices;
+        casters.m_TemporaryArrayCounts[kSceneNodeListStatic] = 1;
+
+        LitDraws().clear();
+        RenderSceneForCamera(m_Loop, 1, results, cache, PrepareCamera());
+
+        ASSERT_EQ(LitDraws().size(), 2u) << "the base pass, then the additive pass for the spot light";
+        const CachedShadowMap* cached = cache.Find(kSpotID);
+        ASSERT_NE(cached, nullptr) << "the drawn map went into the camera's cache";
+        ASSERT_NE(cached->m_ShadowMap, nullptr);
+        const RenderTexture& map = *cached->m_ShadowMap;
+        EXPECT_STREQ(map.GetName(), kShadowMapTextureName);
+        EXPECT_EQ(map.GetDepthFormat(), kDepthFormat16);
+        EXPECT_EQ(map.GetWidth(), map.GetHeight());
+        EXPECT_FALSE(ShadowCasterTestDraws().empty()) << "the caster was drawn into the map";
+        EXPECT_EQ(LitDraws()[0].shadowKeywords, 0u) << "the sun casts no shadow";
+        EXPECT_EQ(LitDraws()[1].shadowKeywords & ShadowKeywordBit(kShadowsDepthKeyword), ShadowKeywordBit(kShadowsDepthKeyword));
+        EXPECT_EQ(LitDraws()[1].shadowTexture, map.GetTextureID());
+        EXPECT_EQ(pool.GetUsedCount(), 1u) << "only the cached map is still taken";
+    }
+    EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), jobBytes) << "a shadow record or job outlived the frame";
+    cache.Clear();
+    EXPECT_EQ(GetMemoryLabelLiveBytes(kMemShadow), shadowBytes) << "the cache kept an entry";
+    EXPECT_EQ(pool.GetUsedCount(), 0u);
+
+    ShadowCasterTestDraws().clear();
+    pool.DestroyAll();
+    DestroyRenderSurfaceRegistry();
+    if (madePool)
+        DestroyTempRenderTexturePool();
     quality.Uninstall();
 }
 
