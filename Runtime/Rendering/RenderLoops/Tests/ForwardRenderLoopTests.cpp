@@ -967,6 +967,18 @@ protected:
     {
         return m_Loop.GetFrameSceneData()->m_VisibleLights.m_Lights[index].m_LightData->shaderRecord;
     }
+    /// The two-pass shader's passes as a base and an additive pass, and the fixture's material of it.
+    void UseBaseAndAdditivePasses()
+    {
+        SubShader& passes = m_PlainShader->GetParsedForm()->GetSubShader(m_PlainShader->GetActiveSubShaderIndex());
+        passes.GetPass(0)->GetTags()[kShaderTagLightMode] = GetShaderTagID("FORWARDBASE");
+        passes.GetPass(1)->GetTags()[kShaderTagLightMode] = GetShaderTagID("FORWARDADD");
+        for (int32_t i = 0; i < 2; ++i)
+            passes.GetPass(i)->ReadTags();
+        passes.PostLoad(m_PlainShader);
+        ASSERT_TRUE(passes.HasForwardAddPass());
+        m_Material = &QueueMaterial(*m_PlainShader, 2000);
+    }
     void Render()
     {
         LitDraws().clear();
@@ -1453,14 +1465,7 @@ TEST_F(ForwardObjectLightingTest, AnAdditivePassDrawsOncePerAdditionalPixelLight
 // lights each in an entry of their own.
 TEST_F(ForwardObjectLightingTest, AnOpaqueListCollectsTheReceiversOfEachShadowCastingLight)
 {
-    SubShader& passes = m_PlainShader->GetParsedForm()->GetSubShader(m_PlainShader->GetActiveSubShaderIndex());
-    passes.GetPass(0)->GetTags()[kShaderTagLightMode] = GetShaderTagID("FORWARDBASE");
-    passes.GetPass(1)->GetTags()[kShaderTagLightMode] = GetShaderTagID("FORWARDADD");
-    for (int32_t i = 0; i < 2; ++i)
-        passes.GetPass(i)->ReadTags();
-    passes.PostLoad(m_PlainShader);
-    ASSERT_TRUE(passes.HasForwardAddPass());
-    m_Material = &QueueMaterial(*m_PlainShader, 2000);
+    UseBaseAndAdditivePasses();
     const int32_t sun = AddFrameLight(kLightDirectional, Vector3f(0, 0, 0), 0.5f, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
     const int32_t lamp = AddFrameLight(kLightPoint, Vector3f(1.0f, 2.0f, 3.0f), 0.0f, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
     VisibleLightList& visible = m_Loop.GetFrameSceneData()->m_VisibleLights;
@@ -1503,21 +1508,49 @@ TEST_F(ForwardObjectLightingTest, AnOpaqueListCollectsTheReceiversOfEachShadowCa
     EXPECT_EQ(items.size(), 5u);
 }
 
+/// The forward loop with shadows on: a base and an additive pass, the quality level's shadows all
+/// within 40 units, tiers with cascaded shadow maps and the temporary pool.
+class ForwardShadowReceiverTest : public ForwardObjectLightingTest
+{
+protected:
+    void SetUp() override
+    {
+        ForwardObjectLightingTest::SetUp();
+        UseBaseAndAdditivePasses();
+        m_Quality.Install(kGlobalManagerQualitySettings);
+        m_Quality.Get()->SetShadows(2);
+        m_Quality.Get()->SetShadowDistance(40.0f);
+        m_Graphics.Install(kGlobalManagerGraphicsSettings);
+        for (int32_t tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+            m_Graphics.Get()->GetTierSettings(tier).useCascadedShadowMaps = true;
+        m_MadePool = GetTempRenderTexturePool() == nullptr;
+        CreateTempRenderTexturePool();
+        CreateRenderSurfaceRegistry();
+    }
+    void TearDown() override
+    {
+        GetTempRenderTexturePool()->DestroyAll();
+        DestroyRenderSurfaceRegistry();
+        if (m_MadePool)
+            DestroyTempRenderTexturePool();
+        m_Graphics.Uninstall();
+        m_Quality.Uninstall();
+        ForwardObjectLightingTest::TearDown();
+    }
+
+    ShadowTestQuality m_Quality;
+    ShadowTestManager<GraphicsSettings> m_Graphics;
+    bool m_MadePool = false;
+};
+
 // The receivers of the opaque list sample their lights' shadows and nothing else does: the base
 // pass of a receiver with the sun's screen-space texture (cached for the camera, so nothing is
 // drawn again), its additive pass for the lamp with the lamp's cube map; a node that receives no
 // shadows draws both passes without shadow keywords and never inside the receiver's run. The
 // list leaves no shadow keyword behind, and a scene whose lights cast no shadows draws as before:
 // the two base passes one run.
-TEST_F(ForwardObjectLightingTest, ReceiversSampleTheirLightsShadowsAndOtherNodesDrawWithout)
+TEST_F(ForwardShadowReceiverTest, ReceiversSampleTheirLightsShadowsAndOtherNodesDrawWithout)
 {
-    SubShader& passes = m_PlainShader->GetParsedForm()->GetSubShader(m_PlainShader->GetActiveSubShaderIndex());
-    passes.GetPass(0)->GetTags()[kShaderTagLightMode] = GetShaderTagID("FORWARDBASE");
-    passes.GetPass(1)->GetTags()[kShaderTagLightMode] = GetShaderTagID("FORWARDADD");
-    for (int32_t i = 0; i < 2; ++i)
-        passes.GetPass(i)->ReadTags();
-    passes.PostLoad(m_PlainShader);
-    m_Material = &QueueMaterial(*m_PlainShader, 2000);
     constexpr int32_t kSunID = 9101, kLampID = 9102;
     const int32_t sun = AddFrameLight(kLightDirectional, Vector3f(0, 0, 0), 0.5f, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
     const int32_t lamp = AddFrameLight(kLightPoint, Vector3f(1.0f, 2.0f, 3.0f), 0.0f, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
@@ -1529,17 +1562,6 @@ TEST_F(ForwardObjectLightingTest, ReceiversSampleTheirLightsShadowsAndOtherNodes
     AddLitNode(2.0f).m_RendererData.m_FlagsA &= uint8_t(~kRendererReceiveShadows);         // n1 does not
     SetNodeLights({{sun, lamp}, {sun, lamp}});
 
-    ShadowTestQuality quality;
-    quality.Install(kGlobalManagerQualitySettings);
-    quality.Get()->SetShadows(2);
-    quality.Get()->SetShadowDistance(40.0f);
-    ShadowTestManager<GraphicsSettings> graphics;
-    graphics.Install(kGlobalManagerGraphicsSettings);
-    for (int32_t tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
-        graphics.Get()->GetTierSettings(tier).useCascadedShadowMaps = true;
-    const bool madePool = GetTempRenderTexturePool() == nullptr;
-    CreateTempRenderTexturePool();
-    CreateRenderSurfaceRegistry();
     TempRenderTexturePool& pool = *GetTempRenderTexturePool();
     CameraShadowCache cache;
     CachedShadowMap sunShadow;
@@ -1610,12 +1632,6 @@ TEST_F(ForwardObjectLightingTest, ReceiversSampleTheirLightsShadowsAndOtherNodes
     }
 
     cache.Clear();
-    pool.DestroyAll();
-    DestroyRenderSurfaceRegistry();
-    if (madePool)
-        DestroyTempRenderTexturePool();
-    graphics.Uninstall();
-    quality.Uninstall();
 }
 
 // A spot light that shadows a receiver gets its map from the frame's culling through the shadow
@@ -1623,15 +1639,8 @@ TEST_F(ForwardObjectLightingTest, ReceiversSampleTheirLightsShadowsAndOtherNodes
 // with the caster in it, sampled by the receiver's additive pass. Once the frame's culling results
 // are gone and the camera has emptied its shadow cache, no shadow record, job, cache entry or
 // pool texture is left.
-TEST_F(ForwardObjectLightingTest, AShadowedLightsMapComesFromTheFramesCullingAndNothingOutlivesTheFrame)
+TEST_F(ForwardShadowReceiverTest, AShadowedLightsMapComesFromTheFramesCullingAndNothingOutlivesTheFrame)
 {
-    SubShader& passes = m_PlainShader->GetParsedForm()->GetSubShader(m_PlainShader->GetActiveSubShaderIndex());
-    passes.GetPass(0)->GetTags()[kShaderTagLightMode] = GetShaderTagID("FORWARDBASE");
-    passes.GetPass(1)->GetTags()[kShaderTagLightMode] = GetShaderTagID("FORWARDADD");
-    for (int32_t i = 0; i < 2; ++i)
-        passes.GetPass(i)->ReadTags();
-    passes.PostLoad(m_PlainShader);
-    m_Material = &QueueMaterial(*m_PlainShader, 2000);
     Material& caster = QueueMaterial(*m_Shader, 2000);
     constexpr int32_t kSpotID = 9201;
     const int32_t sun = AddFrameLight(kLightDirectional, Vector3f(0, 0, 0), 0.5f, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
@@ -1646,13 +1655,6 @@ TEST_F(ForwardObjectLightingTest, AShadowedLightsMapComesFromTheFramesCullingAnd
     AddLitNode(3.0f).m_RendererData.m_FlagsA |= kRendererReceiveShadows;
     SetNodeLights({{sun, spot}});
 
-    ShadowTestQuality quality;
-    quality.Install(kGlobalManagerQualitySettings);
-    quality.Get()->SetShadows(2);
-    quality.Get()->SetShadowDistance(40.0f);
-    const bool madePool = GetTempRenderTexturePool() == nullptr;
-    CreateTempRenderTexturePool();
-    CreateRenderSurfaceRegistry();
     TempRenderTexturePool& pool = *GetTempRenderTexturePool();
     ShadowCasterTestDraws().clear();
     const int64_t jobBytes = GetMemoryLabelLiveBytes(kMemTempJobAlloc);
@@ -1702,11 +1704,6 @@ TEST_F(ForwardObjectLightingTest, AShadowedLightsMapComesFromTheFramesCullingAnd
     EXPECT_EQ(pool.GetUsedCount(), 0u);
 
     ShadowCasterTestDraws().clear();
-    pool.DestroyAll();
-    DestroyRenderSurfaceRegistry();
-    if (madePool)
-        DestroyTempRenderTexturePool();
-    quality.Uninstall();
 }
 
 // A callback of the opaque or transparent events that destroys the camera takes the camera's
