@@ -7,6 +7,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/Containers/IsByteRelocatable.h"
 #include "Runtime/Navigation/Crowd/CrowdHandle.h"
+#include "Runtime/Navigation/Crowd/LocalBoundary.h"
 #include "Runtime/Navigation/Crowd/PathCorridor.h"
 #include "Runtime/Navigation/Tiles/NavStatus.h"
 
@@ -66,6 +67,8 @@ struct CrowdNeighbour
 struct CrowdAgent
 {
     PathCorridor corridor;
+    /// The walls near the agent, for avoidance.
+    LocalBoundary boundary;
     CrowdAgentParams params;
     CrowdNeighbour neighbours[kCrowdMaxNeighbours];
     /// While the slot is free: the index of the next free slot.

@@ -18,6 +18,7 @@ Vector3f CrowdAgentSearchExtents(float radius)
 
 void ClearCrowdAgentMotion(CrowdAgent& agent)
 {
+    ResetLocalBoundary(agent.boundary);
     agent.neighbourCount = 0;
     agent.cornerCount = 0;
     agent.displacement = Vector3f(0, 0, 0);
@@ -53,6 +54,7 @@ void CrowdManager::Purge()
     for (CrowdAgent& agent : m_Agents)
         agent.corridor.ClearCorridor();
     DestroyQueries();
+    m_Grid = ProximityGrid();
     m_DefaultFilter = NavAreaFilter();
     m_DefaultFilter.agentTypeID = -1;
     m_ActiveAgentCount = 0;
@@ -72,7 +74,9 @@ bool CrowdManager::Initialize(int maxAgents)
         return false;
     if (maxAgents > ObstacleCapacity() && !GrowObstaclePool(maxAgents))
         return false;
-    return m_PathBuffer.resize_uninitialized(size_t(kCrowdPathChunk));
+    if (m_AvoidanceQueries.empty() && !m_AvoidanceQueries.resize_initialized(size_t(kCrowdMaxJobs)))
+        return false;
+    return RecreateGrid() && m_PathBuffer.resize_uninitialized(size_t(kCrowdPathChunk));
 }
 
 bool CrowdManager::InitQueries(const NavMeshTileStore* store, const HeightMeshQuery* heightQuery, int maxNodes)
@@ -121,7 +125,8 @@ bool CrowdManager::GrowAgentPool(int capacity)
         return false;
     if (!m_Agents.reserve(newCapacity) || !m_Traversals.resize_initialized(newCapacity, OffMeshLinkTraversal{}) ||
         !m_Filters.resize_initialized(newCapacity, m_DefaultFilter) ||
-        !m_RequestQueue.resize_initialized(newCapacity, 0u) || !m_ActiveAgents.resize_initialized(newCapacity, 0u))
+        !m_RequestQueue.resize_initialized(newCapacity, 0u) || !m_ActiveAgents.resize_initialized(newCapacity, 0u) ||
+        !m_Snapshot.resize_initialized(newCapacity, CrowdAgentSnapshot{}))
         return false;
     for (size_t i = oldCapacity; i < newCapacity; ++i)
     {
@@ -141,7 +146,13 @@ bool CrowdManager::GrowAgentPool(int capacity)
     // The new slots chain into each other and the last one ends at the capacity (the full mark),
     // which is where the free list of a full pool stood.
     m_AgentFreeHead = uint32_t(oldCapacity);
-    return true;
+    return RecreateGrid();
+}
+
+bool CrowdManager::RecreateGrid()
+{
+    const size_t items = (m_Agents.size() + m_Obstacles.size()) * 8;
+    return m_Grid.Init(int(std::min<size_t>(items, 0x7FFFFFFF)));
 }
 
 bool CrowdManager::GrowObstaclePool(int capacity)
@@ -158,7 +169,7 @@ bool CrowdManager::GrowObstaclePool(int capacity)
     for (size_t i = oldCapacity; i < newCapacity; ++i)
         m_Obstacles[i].nextFree = uint32_t(i + 1);
     m_ObstacleFreeHead = uint32_t(oldCapacity);
-    return true;
+    return RecreateGrid();
 }
 
 int CrowdManager::ResolveAgent(CrowdHandle handle) const

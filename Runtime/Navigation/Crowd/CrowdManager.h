@@ -15,6 +15,8 @@
 #include "Runtime/Navigation/Crowd/CrowdHandle.h"
 #include "Runtime/Navigation/Crowd/CrowdObstacle.h"
 #include "Runtime/Navigation/Crowd/ObstacleAvoidanceParams.h"
+#include "Runtime/Navigation/Crowd/ObstacleAvoidanceQuery.h"
+#include "Runtime/Navigation/Crowd/ProximityGrid.h"
 #include "Runtime/Navigation/Crowd/PathQueue.h"
 #include "Runtime/Navigation/Query/NavQuery.h"
 
@@ -28,6 +30,22 @@ constexpr int kCrowdJobQueryNodes = 500;
 constexpr int kCrowdMainQueryMaxNodes = 512;
 /// Polygons fetched from the path queue per chunk, and the path buffer's growth step.
 constexpr int kCrowdPathChunk = 32;
+/// The update runs its per-agent steps in at most this many jobs, one per 10 agents.
+constexpr int kCrowdMaxJobs = 16;
+
+/// Jobs of one update batch: 1 without workers, else one per 10 agents, at most 16 and at most
+/// 4 per thread.
+int CrowdUpdateJobCount(int workerCount, int agentCount);
+/// Consecutive runs of the active list: job k takes r / (jobs - k) of the r agents left.
+void SplitCrowdJobRuns(int agentCount, int jobCount, int outCounts[kCrowdMaxJobs]);
+
+/// What another agent's jobs may read of an agent while its own job changes it: its position and
+/// velocity as they were when the batch began.
+struct CrowdAgentSnapshot
+{
+    Vector3f position;
+    Vector3f velocity;
+};
 
 class CrowdManager
 {
@@ -119,6 +137,10 @@ public:
     void SetObstacleBox(CrowdHandle handle, const Vector3f& size, const Vector3f& xAxis, const Vector3f& yAxis,
         const Vector3f& zAxis);
 
+    /// One step of every active agent: corridor repair, path requests, steering, avoidance,
+    /// integration, collision resolution, links, in job batches between main-thread steps.
+    void Update(float timeStep);
+
     int AgentCapacity() const { return int(m_Agents.size()); }
     int ObstacleCapacity() const { return int(m_Obstacles.size()); }
     /// Agent indices waiting for, or in, a path search; the first is searched first.
@@ -130,6 +152,10 @@ public:
     NavQuery* JobQuery(int index) const { return m_JobQueries[index]; }
     const NavMeshTileStore* TileStore() const { return m_TileStore; }
     int PathBufferCapacity() const { return int(m_PathBuffer.size()); }
+    const ProximityGrid& Grid() const { return m_Grid; }
+    /// Jobs of the last update's batches.
+    int LastJobCount() const { return m_JobCount; }
+    int LastJobRunCount(int job) const { return m_JobRunCounts[job]; }
 
     float avoidancePredictionTime = 2.0f;
     int32_t pathfindingIterationsPerFrame = 100;
@@ -149,6 +175,32 @@ private:
     /// Corridor reset to the polygon (the one the agent stood on) at the position, no corners, idle.
     void StandIdle(CrowdAgent& agent, NavRef polygon);
     void DestroyQueries();
+    bool RecreateGrid();
+
+    // The update (CrowdUpdate.cpp): main-thread steps and the per-job bodies of the batches.
+    struct BatchContext;
+    using BatchStep = void (CrowdManager::*)(int job, const uint32_t* agents, int count, float timeStep);
+    static void RunBatchJob(void* userData, uint32_t job);
+    void RunBatch(BatchStep step, float timeStep);
+    void TakeSnapshot();
+    void RepairCorridorsJob(int job, const uint32_t* agents, int count, float timeStep);
+    void RequestRepaths();
+    void ProcessPathRequests();
+    void OptimizeOneCorridor(float timeStep);
+    void UpdateProximityGrid();
+    void NeighboursJob(int job, const uint32_t* agents, int count, float timeStep);
+    void CollectNeighbourObstacles(uint32_t agentIndex);
+    void SteeringJob(int job, const uint32_t* agents, int count, float timeStep);
+    void AvoidanceJob(int job, const uint32_t* agents, int count, float timeStep);
+    void BuildAvoidanceQuery(ObstacleAvoidanceQuery& query, uint32_t agentIndex) const;
+    void ResolveCollisions();
+    void MoveJob(int job, const uint32_t* agents, int count, float timeStep);
+    void EnterOffMeshLinks(float timeStep);
+    void CrossOffMeshLinks(float timeStep);
+    void ActualVelocityJob(int job, const uint32_t* agents, int count, float timeStep);
+    /// The rotation of the tile under the polygon; identity without one.
+    Quaternionf SurfaceRotation(NavRef polygon) const;
+    void UpdateCorners(CrowdAgent& agent, const NavQuery& query);
 
     dynamic_array<CrowdAgent> m_Agents{kMemAI};
     dynamic_array<OffMeshLinkTraversal> m_Traversals{kMemAI};
@@ -178,6 +230,13 @@ private:
     const HeightMeshQuery* m_HeightQuery = nullptr;
     NavQuery* m_MainQuery = nullptr;
     NavQuery* m_JobQueries[kCrowdJobQueryCount] = {};
+
+    ProximityGrid m_Grid;
+    /// One per job, made with the pools.
+    dynamic_array<ObstacleAvoidanceQuery> m_AvoidanceQueries{kMemAI};
+    dynamic_array<CrowdAgentSnapshot> m_Snapshot{kMemAI};
+    int m_JobCount = 0;
+    int m_JobRunCounts[kCrowdMaxJobs] = {};
 };
 
 /// Qualities 1 to 4 (the agent component's "avoidanceQuality"): copies of record 0 sampling

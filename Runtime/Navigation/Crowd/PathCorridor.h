@@ -57,6 +57,8 @@ public:
     bool IsValid() const { return (m_Flags & kCorridorValid) != 0; }
     bool IsPartial() const { return (m_Flags & kCorridorPartial) != 0; }
     uint32_t Stamp() const { return m_Stamp; }
+    /// The tile-store stamp of the search that made the path (0: stale at once).
+    void SetStamp(uint32_t stamp) { m_Stamp = stamp; }
 
     /// The next corners of the straight path to the target (at most maxCorners, up to 4), without
     /// those at the position and ending at the first off-mesh link entry.
