@@ -614,6 +614,7 @@ void CrowdManager::CompleteOffMeshLink(CrowdAgent& agent, bool warp)
     OffMeshLinkTraversal& traversal = m_Traversals[size_t(&agent - m_Agents.data())];
     if (traversal.linkRef == 0)
         return;
+    agent.corridor.LeaveOffMeshLink(traversal.linkRef);
     ReleaseLink(traversal);
     agent.moveState = kCrowdMoveWalking;
     agent.remainingDistance = -1.0f;

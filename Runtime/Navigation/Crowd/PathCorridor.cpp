@@ -238,6 +238,14 @@ void PathCorridor::AdvancePosition(const Vector3f& point, NavQuery& query, const
     m_Position = result;
 }
 
+bool PathCorridor::LeaveOffMeshLink(NavRef link)
+{
+    if (link == 0 || m_Path.size() < 2 || m_Path[0] != link)
+        return false;
+    Replace(nullptr, 0, false, 1);
+    return true;
+}
+
 bool PathCorridor::EnterOffMeshLink(NavRef link, const Vector3f& agentPosition, Vector3f& outStart, Vector3f& outEnd)
 {
     int at = -1;

@@ -73,6 +73,10 @@ public:
     /// Drops the polygons before the connection and moves the position to its far end; false
     /// when the connection is not in the corridor or gone.
     bool EnterOffMeshLink(NavRef link, const Vector3f& agentPosition, Vector3f& outStart, Vector3f& outEnd);
+    /// Once the link is crossed: it leaves the corridor's front, which then starts on the polygon
+    /// at its far end (the surface queries start on polygons, never on a connection). False when
+    /// the corridor does not start with the link or holds nothing after it.
+    bool LeaveOffMeshLink(NavRef link);
     /// Whether the corridor is usable after mending polygons the filter now refuses near its
     /// start; when not, outPolygon and outPoint are where to reset it (polygon 0: nowhere).
     /// outRequestRepath asks for a fresh path after a short repair.

@@ -253,3 +253,85 @@ TEST_F(CrowdUpdateTest, ActualVelocityIsTheMovementFromTheIntegrationOn)
     ExpectNavPoint(Agent(handle).actualVelocity, expected, 1e-3f);
     EXPECT_GT(Agent(handle).actualVelocity.x, 0.0f);
 }
+
+class CrowdLinkTest : public CrowdWorldTest
+{
+protected:
+    // Two islands of a 20 x 20 floor (a trench of holes at x = 5 .. 13) joined by one link of
+    // length 10 from (4.5, 10.5) to (14.5, 10.5).
+    CrowdManager& Islands()
+    {
+        std::vector<int> holes;
+        for (int z = 0; z < 20; ++z)
+            for (int x = 5; x < 14; ++x)
+                holes.push_back(x + z * 20);
+        CrowdManager& crowd = Floor(20, holes);
+        NavLinkParams params;
+        params.start = Vector3f(4.5f, 0, 10.5f);
+        params.end = Vector3f(14.5f, 0, 10.5f);
+        params.up = Vector3f(0, 1, 0);
+        params.flags = 1;
+        m_Link = Store().CreateNavLink(params, 0.5f, 1.0f);
+        EXPECT_NE(m_Link, 0u);
+        return crowd;
+    }
+    NavRef m_Link = 0;
+};
+
+TEST_F(CrowdLinkTest, ALinkOfLength10IsCrossedInAbout143Seconds)
+{
+    CrowdManager& crowd = Islands();
+    const CrowdHandle handle = Add(Vector3f(2.5f, 0, 10.5f), Walker(kCrowdAutoTraverseOffMeshLink | kCrowdAutoBraking));
+    const Vector3f target(17.5f, 0, 10.5f);
+    ASSERT_TRUE(crowd.RequestMoveTarget(handle, target));
+    int onLink = 0;
+    for (int frame = 0; frame < 400; ++frame)
+    {
+        Step(1);
+        if (Agent(handle).moveState == kCrowdMoveOnLink)
+        {
+            ++onLink;
+            EXPECT_TRUE(crowd.IsOffMeshLinkOccupied(m_Link));
+            EXPECT_EQ(crowd.GetRemainingDistance(handle), std::numeric_limits<float>::infinity());
+            const OffMeshLinkTraversal& traversal = *crowd.GetOffMeshLinkTraversal(handle);
+            EXPECT_NEAR(traversal.length, 10.0f, 1e-4f);
+        }
+    }
+    // elapsed grows by 2 * 3.5 * 0.02 a frame; the approach is min(1.5, 1.125).
+    EXPECT_NEAR(float(onLink) * 0.02f, 1.43f, 0.03f);
+    EXPECT_FALSE(crowd.IsOffMeshLinkOccupied(m_Link));
+    ExpectNavPoint(Agent(handle).position, target, 0.05f);
+}
+
+TEST_F(CrowdLinkTest, TheSecondAgentWaitsInState3UntilTheLinkIsFree)
+{
+    CrowdManager& crowd = Islands();
+    const CrowdAgentParams params = Walker(kCrowdAutoTraverseOffMeshLink | kCrowdAutoBraking);
+    const CrowdHandle first = Add(Vector3f(2.5f, 0, 10.5f), params);
+    const CrowdHandle second = Add(Vector3f(0.5f, 0, 10.5f), params);
+    ASSERT_TRUE(crowd.RequestMoveTarget(first, Vector3f(17.5f, 0, 10.5f)));
+    ASSERT_TRUE(crowd.RequestMoveTarget(second, Vector3f(17.5f, 0, 12.5f)));
+    bool waited = false;
+    bool secondCrossed = false;
+    uint8_t before = kCrowdMoveIdle;
+    for (int frame = 0; frame < 600; ++frame)
+    {
+        Step(1);
+        const uint8_t a = Agent(first).moveState;
+        const uint8_t b = Agent(second).moveState;
+        EXPECT_FALSE(a == kCrowdMoveOnLink && b == kCrowdMoveOnLink) << "one agent on the link at a time";
+        if (b == kCrowdMoveWaitingForLink)
+        {
+            // Links are entered before they are crossed: the frame the first agent leaves, the
+            // second still found the link taken.
+            EXPECT_TRUE(a == kCrowdMoveOnLink || before == kCrowdMoveOnLink) << frame;
+            waited = true;
+        }
+        secondCrossed = secondCrossed || b == kCrowdMoveOnLink;
+        before = a;
+    }
+    EXPECT_TRUE(waited);
+    EXPECT_TRUE(secondCrossed);
+    ExpectNavPoint(Agent(first).position, Vector3f(17.5f, 0, 10.5f), 0.05f);
+    ExpectNavPoint(Agent(second).position, Vector3f(17.5f, 0, 12.5f), 0.05f);
+}

@@ -198,6 +198,12 @@ TEST_F(PathCorridorTest, EnteringALinkDropsThePolygonsBeforeIt)
     ExpectNavPoint(end, params.end);
     EXPECT_EQ(corridor.Position(), end);
     EXPECT_EQ(CorridorPath(corridor), (std::vector<NavRef>{link, Q(3, 1), Q(3, 2)}));
+    // Crossed: the corridor starts on the polygon at the far end again.
+    EXPECT_FALSE(corridor.LeaveOffMeshLink(Q(3, 1)));
+    EXPECT_TRUE(corridor.LeaveOffMeshLink(link));
+    EXPECT_EQ(CorridorPath(corridor), (std::vector<NavRef>{Q(3, 1), Q(3, 2)}));
+    EXPECT_EQ(corridor.Position(), end);
+    EXPECT_FALSE(corridor.LeaveOffMeshLink(link));
 }
 
 TEST_F(PathCorridorTest, ARepairRoutesAroundAnUnusableFourthPolygon)
