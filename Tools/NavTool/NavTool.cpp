@@ -7,6 +7,7 @@
 //   query <blob>... wall x y z r               the nearest wall within r
 //   carve <blob> <obstacles.txt> [--radius R] [--height H] [--out FILE]   cuts boxes and capsules out
 //   build <scene.txt> [--manual-cell S] [--tile N] [--dump] [--out DIR]   tiles of a text scene (README.md)
+//   crowd <data file> <scenario.txt> [--frames N] [--dt S] [--workers W]  agents moving over the data
 // A data file is a serialized file holding navigation data objects (a scene or an asset file).
 #include <cstdio>
 #include <string>
@@ -34,5 +35,7 @@ int main(int argc, char** argv)
         return NavToolQuery(argc - 2, argv + 2, stdout);
     if (command == "carve")
         return NavToolCarve(argc - 2, argv + 2, stdout);
+    if (command == "crowd")
+        return NavToolCrowd(argc - 2, argv + 2, stdout);
     return NavToolUsage();
 }

@@ -50,7 +50,8 @@ int NavToolUsage()
         "       QueltNavTool query <blob>... wall x y z r\n"
         "       QueltNavTool carve <blob> <obstacles.txt> [--radius R] [--height H] [--out FILE]\n"
         "         obstacle lines: box|capsule cx cy cz ex ey ez qx qy qz qw\n"
-        "       QueltNavTool build <scene.txt> [--manual-cell S] [--tile N] [--dump] [--out DIR]\n");
+        "       QueltNavTool build <scene.txt> [--manual-cell S] [--tile N] [--dump] [--out DIR]\n"
+        "       QueltNavTool crowd <data file> <scenario.txt> [--frames N] [--dt S] [--workers W]\n");
     return 2;
 }
 
@@ -164,58 +165,42 @@ void EnsureSerializedFileServices()
 // What one command does with one tile: a line or a listing on `out`; false when the tile is refused.
 using TileVisitor = bool (*)(const std::string& label, uint8_t* bytes, size_t size, bool swapped, FILE* out);
 
+struct TileVisit
+{
+    TileVisitor visit;
+    int result;
+};
+
 // Not a tile: perhaps a serialized file holding navigation data. Answers -1 when it does not open
 // as one, else the command's exit code (1 when a tile is refused or the file holds no such data).
 int VisitDataFileTiles(const char* path, TileVisitor visit, FILE* out)
 {
-    EnsureSerializedFileServices();
-    char absolute[PATH_MAX];
-    if (realpath(path, absolute) == nullptr)
+    TileVisit state{visit, 0};
+    auto eachData = [](NavMeshData& data, const std::string& prefix, void* context, FILE* out) {
+        TileVisit& state = *static_cast<TileVisit*>(context);
+        std::fprintf(out, "%s: %zu tiles, agent type %d\n", prefix.c_str(), data.GetTiles().size(),
+            data.GetAgentTypeID());
+        for (size_t i = 0; i < data.GetTiles().size(); ++i)
+        {
+            dynamic_array<uint8_t>& blob = data.GetTiles()[i].m_MeshData;
+            const std::string label = prefix + " tile #" + std::to_string(i);
+            // The reader has already turned a tile of the other byte order into native order.
+            if (blob.empty())
+                std::fprintf(out, "%s: empty (skipped when loaded)\n", label.c_str());
+            else if (!state.visit(label, blob.data(), blob.size(), false, out))
+                state.result = 1;
+        }
+        return false;
+    };
+    const int found = ForEachNavMeshDataInFile(path, eachData, &state, out);
+    if (found < 0)
         return -1;
-    void* memory = AllocateMemory(sizeof(SerializedFile), alignof(SerializedFile), kMemSerialization);
-    auto* file = new (memory) SerializedFile(kMemSerialization);
-    int result = -1;
-    if (file->Open(core::string(absolute), ResourceImageGroup(), 7168, false, 0, 0, -1) == kSerializedFileOpened)
+    if (found == 0)
     {
-        int found = 0;
-        result = 0;
-        for (const ObjectTableEntry& entry : file->GetObjects())
-        {
-            if (file->GetTypeOfKnownObject(entry.pathID) != NavMeshData::GetClassTypeRecord())
-                continue;
-            ++found;
-            auto* data = static_cast<NavMeshData*>(CreateObjectOfType(NavMeshData::GetClassTypeRecord()));
-            if (data == nullptr)
-            {
-                std::fprintf(out, "%s: out of memory\n", path);
-                result = 1;
-                break;
-            }
-            file->ReadObject(entry.pathID, 0, false, nullptr, nullptr, *data);
-            const std::string prefix = std::string(path) + ": NavMeshData " + std::to_string(entry.pathID) + " \"" +
-                                       data->GetName() + "\"";
-            std::fprintf(out, "%s: %zu tiles, agent type %d\n", prefix.c_str(), data->GetTiles().size(),
-                data->GetAgentTypeID());
-            for (size_t i = 0; i < data->GetTiles().size(); ++i)
-            {
-                dynamic_array<uint8_t>& blob = data->GetTiles()[i].m_MeshData;
-                const std::string label = prefix + " tile #" + std::to_string(i);
-                // The reader has already turned a tile of the other byte order into native order.
-                if (blob.empty())
-                    std::fprintf(out, "%s: empty (skipped when loaded)\n", label.c_str());
-                else if (!visit(label, blob.data(), blob.size(), false, out))
-                    result = 1;
-            }
-            DestroyObjectInstance(data);
-        }
-        if (found == 0)
-        {
-            std::fprintf(out, "%s: a serialized file without navigation data\n", path);
-            result = 1;
-        }
+        std::fprintf(out, "%s: a serialized file without navigation data\n", path);
+        return 1;
     }
-    file->Release();
-    return result;
+    return state.result;
 }
 
 bool LooksLikeTile(const LoadedBlob& blob)
@@ -932,4 +917,38 @@ int NavToolBuild(int argc, char** argv, FILE* out)
             std::fclose(file);
     }
     return exitCode;
+}
+
+int ForEachNavMeshDataInFile(const char* path, NavMeshDataVisitor visit, void* context, FILE* out)
+{
+    EnsureSerializedFileServices();
+    char absolute[PATH_MAX];
+    if (realpath(path, absolute) == nullptr)
+        return -1;
+    void* memory = AllocateMemory(sizeof(SerializedFile), alignof(SerializedFile), kMemSerialization);
+    auto* file = new (memory) SerializedFile(kMemSerialization);
+    int found = -1;
+    if (file->Open(core::string(absolute), ResourceImageGroup(), 7168, false, 0, 0, -1) == kSerializedFileOpened)
+    {
+        found = 0;
+        for (const ObjectTableEntry& entry : file->GetObjects())
+        {
+            if (file->GetTypeOfKnownObject(entry.pathID) != NavMeshData::GetClassTypeRecord())
+                continue;
+            auto* data = static_cast<NavMeshData*>(CreateObjectOfType(NavMeshData::GetClassTypeRecord()));
+            if (data == nullptr)
+            {
+                std::fprintf(out, "%s: out of memory\n", path);
+                break;
+            }
+            ++found;
+            file->ReadObject(entry.pathID, 0, false, nullptr, nullptr, *data);
+            const std::string prefix = std::string(path) + ": NavMeshData " + std::to_string(entry.pathID) + " \"" +
+                                       data->GetName() + "\"";
+            if (!visit(*data, prefix, context, out))
+                DestroyObjectInstance(data);
+        }
+    }
+    file->Release();
+    return found;
 }

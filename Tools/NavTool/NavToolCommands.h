@@ -3,6 +3,9 @@
 // answers the program's exit code (0, 1 when a tile is refused or a file cannot be read, 2 for a
 // malformed command line).
 #include <cstdio>
+#include <string>
+
+class NavMeshData;
 
 /// Prints the command lines the tool takes on stderr; answers 2.
 int NavToolUsage();
@@ -30,3 +33,15 @@ int NavToolQuery(int argc, char** argv, FILE* out);
 /// or "capsule" cx cy cz ex ey ez qx qy qz qw) out of the tile, prints the status and the counts
 /// before and after, and writes a carved tile to FILE (the blob's path + ".carved" by default).
 int NavToolCarve(int argc, char** argv, FILE* out);
+
+/// `data file scenario.txt [--frames N] [--dt S] [--workers W]`: loads the navigation data of a
+/// serialized file into a bare tile store and crowd, runs the scenario (README.md) and prints every
+/// agent's position, velocity, move state and link state per frame; the same for every W.
+int NavToolCrowd(int argc, char** argv, FILE* out);
+
+/// Receives one navigation data object read from a file, with a label naming the file and the
+/// object; answers true when it keeps the object (and destroys it itself), false to have it destroyed.
+using NavMeshDataVisitor = bool (*)(NavMeshData& data, const std::string& label, void* context, FILE* out);
+/// Reads every navigation data object of a serialized file: -1 when the file does not open as
+/// one, else the number of objects handed over.
+int ForEachNavMeshDataInFile(const char* path, NavMeshDataVisitor visit, void* context, FILE* out);

@@ -340,3 +340,128 @@ TEST_F(NavToolCommandsTest, BuildNamesTheLineOfAMistakeInTheScene)
         EXPECT_NE(printed.find(row.message), std::string::npos) << printed;
     }
 }
+
+namespace
+{
+// A 20 x 20 m floor of 1 m quads with a 2 x 4 pillar of holes in its middle, as one data object.
+std::vector<uint8_t> CrowdFloorTile()
+{
+    NavTestGrid floor;
+    floor.quadsPerSide = 20;
+    floor.cellsPerTile = 40;
+    for (int z = 8; z < 12; ++z)
+        for (int x = 9; x < 11; ++x)
+            floor.holes.push_back(x + z * 20);
+    return Bytes(MakeGridTile(floor));
+}
+
+std::string RunCrowd(const std::string& data, const std::string& scenario, const char* frames, const char* workers,
+    int& exitCode)
+{
+    std::vector<std::string> words = {data, scenario, "--frames", frames, "--dt", "0.02", "--workers", workers};
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    char* text = nullptr;
+    size_t length = 0;
+    FILE* out = open_memstream(&text, &length);
+    exitCode = NavToolCrowd(int(argv.size()), argv.data(), out);
+    std::fclose(out);
+    std::string printed(text, length);
+    std::free(text);
+    return printed;
+}
+
+// The line of one agent in the listing of a frame.
+std::string CrowdAgentLine(const std::string& listing, int frame, int agent)
+{
+    const size_t at = listing.find("frame " + std::to_string(frame) + "\n");
+    if (at == std::string::npos)
+        return "";
+    const size_t line = listing.find("  agent " + std::to_string(agent) + ":", at);
+    return line == std::string::npos ? "" : listing.substr(line, listing.find('\n', line) - line);
+}
+} // namespace
+
+TEST_F(NavToolCommandsTest, CrowdPrintsTheSameFramesForEveryWorkerCount)
+{
+    const std::string data = WriteDataFile("floor.navmesh", {CrowdFloorTile()}, false);
+    const std::string text =
+        "# twelve agents crossing round the pillar, one stopped for a while, one removed, one slowed\n"
+        "agent 1.5 0 1.5 flags avoid,brake,repath quality 4\n"
+        "agent 18.5 0 18.5 flags avoid,brake,repath quality 3\n"
+        "agent 1.5 0 10.5 flags avoid,brake quality 2 priority 60\n"
+        "agent 18.5 0 10.5 flags avoid,brake quality 1 radius 0.4\n"
+        "agent 10.5 0 1.5 flags avoid,brake,repath\n"
+        "agent 10.5 0 18.5 flags none\n"
+        "agent 4.5 0 4.5 flags avoid,brake quality 4 speed 2\n"
+        "agent 15.5 0 15.5 flags avoid,brake quality 4 acceleration 20\n"
+        "agent 4.5 0 15.5 flags avoid,brake quality 4\n"
+        "agent 15.5 0 4.5 flags avoid,brake quality 4\n"
+        "agent 2.5 0 6.5 flags avoid,brake quality 4\n"
+        "agent 17.5 0 13.5 flags avoid,brake quality 4\n"
+        "at 1 target 0 18.5 0 18.5\nat 1 target 1 1.5 0 1.5\nat 1 target 2 18.5 0 10.5\nat 1 target 3 1.5 0 10.5\n"
+        "at 1 target 4 10.5 0 18.5\nat 1 target 5 10.5 0 1.5\nat 1 target 6 15.5 0 15.5\nat 1 target 7 4.5 0 4.5\n"
+        "at 1 target 8 15.5 0 4.5\nat 1 target 9 4.5 0 15.5\nat 1 target 10 17.5 0 13.5\nat 1 target 11 2.5 0 6.5\n"
+        "at 40 stop 6 1\nat 80 stop 6 0\nat 60 remove 11\nat 30 set 3 speed 1.5\nat 50 prediction 1\n";
+    const std::string scenario = WriteScratchFile("crossing.txt", std::vector<uint8_t>(text.begin(), text.end()));
+    int code = -1;
+    const std::string alone = RunCrowd(data, scenario, "500", "0", code);
+    ASSERT_EQ(code, 0) << alone.substr(0, 500);
+    for (const char* workers : {"1", "3", "7"})
+    {
+        SCOPED_TRACE(workers);
+        EXPECT_EQ(RunCrowd(data, scenario, "500", workers, code), alone);
+        EXPECT_EQ(code, 0);
+    }
+    EXPECT_EQ(CrowdAgentLine(alone, 0, 0),
+        "  agent 0: position (1.5000, 0.0000, 1.5000) velocity (0.0000, 0.0000, 0.0000) move 0 link off");
+    EXPECT_EQ(CrowdAgentLine(alone, 500, 0),
+        "  agent 0: position (18.5000, 0.0000, 18.5000) velocity (0.0000, 0.0000, 0.0000) move 1 link off");
+    EXPECT_EQ(CrowdAgentLine(alone, 500, 1),
+        "  agent 1: position (1.5000, 0.0000, 1.5000) velocity (0.0000, 0.0000, 0.0000) move 1 link off");
+    EXPECT_EQ(CrowdAgentLine(alone, 60, 11), "  agent 11: none");
+}
+
+TEST_F(NavToolCommandsTest, CrowdNamesTheLineOfAMistakeInTheScenario)
+{
+    const std::string data = WriteDataFile("floor.navmesh", {CrowdFloorTile()}, false);
+    struct Row
+    {
+        const char* text;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"agent 1 0\n", ":1: agent takes a position x y z"},
+        {"agent 1 0 1 speed fast\n", ":1: \"fast\" is not a number"},
+        {"agent 1 0 1 speed nan\n", ":1: \"nan\" is not a number"},
+        {"agent 1 0 1 quality 5\n", ":1: quality is a whole number from 0 to 4"},
+        {"agent 1 0 1 flags fly\n", ":1: flags are none or a list of avoid, link, brake, repath: \"fly\""},
+        {"agent 1 0 1 colour\n", ":1: agent parameter \"colour\" without a value"},
+        {"# one agent\nagent 1 0 1\nat 3 target 1 2 0 2\n", ":3: target names an agent added on an earlier line"},
+        {"agent 1 0 1\nat -1 stop 0 1\n", ":2: \"at\" takes a frame number (0 or more) and a statement"},
+        {"agent 1 0 1\nat 2 stop 0 2\n", ":2: stop takes 1 or 0"},
+        {"agent 1 0 1\nat 2 set 0 mass 3\n", ":2: unknown agent parameter \"mass\""},
+        {"agent 1 0 1\nat 2 remove 0 now\n", ":2: unexpected \"now\""},
+        {"jump 1\n", ":1: unknown statement \"jump\""},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.text);
+        const std::string text = row.text;
+        const std::string scenario = WriteScratchFile("bad.txt", std::vector<uint8_t>(text.begin(), text.end()));
+        int code = -1;
+        const std::string printed = RunCrowd(data, scenario, "5", "0", code);
+        EXPECT_EQ(code, 1);
+        EXPECT_NE(printed.find(scenario + row.message), std::string::npos) << printed;
+    }
+    // Data that is no serialized file, and a scenario that cannot be read.
+    const std::string text = "agent 1 0 1\n";
+    const std::string scenario = WriteScratchFile("one.txt", std::vector<uint8_t>(text.begin(), text.end()));
+    const std::string tile = WriteScratchFile("floor.tile", CrowdFloorTile());
+    int code = -1;
+    EXPECT_NE(RunCrowd(tile, scenario, "5", "0", code).find(": not a serialized file"), std::string::npos);
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(RunCrowd(data, scenario + ".missing", "5", "0", code).find(": cannot be read"), std::string::npos);
+    EXPECT_EQ(code, 1);
+}
