@@ -16,6 +16,26 @@ Vector3f CrowdAgentSearchExtents(float radius)
     return Vector3f(20.0f * radius, 15.0f * radius, 20.0f * radius);
 }
 
+// Parameters come from scripts and scene files: NaN becomes 0 and every length, speed and rate
+// stays within [0, 1e15], so no step of the update turns them into a NaN or infinite position.
+float SaneCrowdParam(float value)
+{
+    if (!(value > 0.0f))
+        return 0.0f;
+    return value < 1e15f ? value : 1e15f;
+}
+
+CrowdAgentParams SaneCrowdAgentParams(const CrowdAgentParams& params)
+{
+    CrowdAgentParams sane = params;
+    sane.radius = SaneCrowdParam(params.radius);
+    sane.height = SaneCrowdParam(params.height);
+    sane.acceleration = SaneCrowdParam(params.acceleration);
+    sane.speed = SaneCrowdParam(params.speed);
+    sane.stoppingDistance = SaneCrowdParam(params.stoppingDistance);
+    return sane;
+}
+
 void ClearCrowdAgentMotion(CrowdAgent& agent)
 {
     ResetLocalBoundary(agent.boundary);
@@ -221,8 +241,9 @@ NavRef CrowdManager::NearestAgentPolygon(const Vector3f& position, float radius,
 }
 
 CrowdHandle CrowdManager::AddAgent(const Vector3f& position, uint32_t areaMask, int32_t agentTypeID,
-    const CrowdAgentParams& params)
+    const CrowdAgentParams& givenParams)
 {
+    const CrowdAgentParams params = SaneCrowdAgentParams(givenParams);
     if (m_TileStore == nullptr || m_MainQuery == nullptr)
         return 0;
     NavAreaFilter filter = m_DefaultFilter;
@@ -303,7 +324,7 @@ void CrowdManager::RemoveAgent(CrowdHandle handle)
 void CrowdManager::UpdateAgentParameters(CrowdHandle handle, const CrowdAgentParams& params)
 {
     if (CrowdAgent* agent = GetAgent(handle))
-        agent->params = params;
+        agent->params = SaneCrowdAgentParams(params);
 }
 
 void CrowdManager::SetAgentPathStale(CrowdAgent& agent)
@@ -448,7 +469,8 @@ bool CrowdManager::IsAgentStopped(CrowdHandle handle) const
 
 void CrowdManager::SetAgentVelocity(CrowdHandle handle, const Vector3f& velocity)
 {
-    if (CrowdAgent* agent = GetAgent(handle))
+    CrowdAgent* agent = GetAgent(handle);
+    if (agent != nullptr && NavIsFinite(velocity))
         agent->velocity = velocity;
 }
 
@@ -518,7 +540,8 @@ CrowdObstacle* CrowdManager::GetObstacle(CrowdHandle handle)
 void CrowdManager::SetObstaclePositionAndVelocity(CrowdHandle handle, const Vector3f& position,
     const Vector3f& velocity)
 {
-    if (CrowdObstacle* obstacle = GetObstacle(handle))
+    CrowdObstacle* obstacle = GetObstacle(handle);
+    if (obstacle != nullptr && NavIsFinite(position) && NavIsFinite(velocity))
     {
         obstacle->position = position;
         obstacle->velocity = velocity;
@@ -529,7 +552,8 @@ void CrowdManager::SetObstacleShape(CrowdHandle handle, uint32_t shape, const Ve
     const Vector3f& yAxis, const Vector3f& zAxis)
 {
     CrowdObstacle* obstacle = GetObstacle(handle);
-    if (obstacle == nullptr)
+    if (obstacle == nullptr || !NavIsFinite(size) || !NavIsFinite(xAxis) ||
+        !NavIsFinite(yAxis) || !NavIsFinite(zAxis))
         return;
     obstacle->shape = shape;
     obstacle->size = size;
@@ -730,7 +754,7 @@ void CrowdManager::MoveAgent(CrowdHandle handle, const Vector3f& position, int j
 {
     const int index = ResolveAgent(handle);
     if (index < 0 || jobQueryIndex < 0 || jobQueryIndex >= kCrowdJobQueryCount ||
-        m_JobQueries[jobQueryIndex] == nullptr)
+        m_JobQueries[jobQueryIndex] == nullptr || !NavIsFinite(position))
         return;
     CrowdAgent& agent = m_Agents[size_t(index)];
     agent.remainingDistance = -1.0f;

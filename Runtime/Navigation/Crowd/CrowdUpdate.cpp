@@ -134,6 +134,9 @@ void CrowdManager::Update(float timeStep)
 {
     if (m_TileStore == nullptr || m_MainQuery == nullptr || !(timeStep > 0.0f) || !std::isfinite(timeStep))
         return;
+    // Scripts set these directly: a NaN or negative horizon predicts nothing.
+    if (!(avoidancePredictionTime >= 0.0f))
+        avoidancePredictionTime = 0.0f;
 
     m_ActiveAgentCount = 0;
     m_OccupiedLinks.clear();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace
 {
@@ -110,6 +111,11 @@ int ProximityGrid::QueryItems(float minX, float minZ, float maxX, float maxZ, Cr
         VisitCell(x0, y0, outIds, maxIds, count);
         return count;
     }
+    // Huge rectangles (far-flung agents, a vast search range) would walk billions of empty cells:
+    // the items are walked instead, in the same order.
+    const int64_t cellCount = int64_t(x1 - x0 + 1) * int64_t(y1 - y0 + 1);
+    if (cellCount > 4 * int64_t(m_ItemCount) + 64)
+        return QueryItemsBySpiralIndex(x0, y0, x1, y1, outIds, maxIds);
     // A square spiral from the centre cell, so a cut at maxIds drops the farthest cells.
     const int side = std::max((x1 - x0 + 1) | 1, (y1 - y0 + 1) | 1);
     int x = (x0 + x1) / 2;
@@ -141,6 +147,61 @@ int ProximityGrid::QueryItems(float minX, float minZ, float maxX, float maxZ, Cr
                 ++legLength;
             }
         }
+    }
+    return count;
+}
+
+int64_t ProximityGrid::SpiralIndex(int dx, int dy)
+{
+    const int64_t r = std::max(std::abs(dx), std::abs(dy));
+    if (r == 0)
+        return 0;
+    // Ring r starts after the (2r - 1)^2 cells inside it, one step below its right side's top,
+    // and runs up the right side, left along the top, down the left side and right along the bottom.
+    const int64_t base = (2 * r - 1) * (2 * r - 1);
+    if (dx == r && dy > -r)
+        return base + dy + r - 1;
+    if (dy == r)
+        return base + 2 * r + (r - 1 - dx);
+    if (dx == -r)
+        return base + 4 * r + (r - 1 - dy);
+    return base + 6 * r + (dx + r - 1);
+}
+
+int ProximityGrid::QueryItemsBySpiralIndex(int x0, int y0, int x1, int y1, CrowdHandle* outIds, int maxIds) const
+{
+    const int cx = (x0 + x1) / 2;
+    const int cy = (y0 + y1) / 2;
+    // Within a cell the chain holds the later item first: keys order by spiral place, then by
+    // item index downward.
+    auto keyOf = [&](int i) {
+        const Item& item = m_Items[size_t(i)];
+        return SpiralIndex(item.cellX - cx, item.cellY - cy) * (int64_t(m_ItemCount) + 1) + (m_ItemCount - i);
+    };
+    int count = 0;
+    int64_t last = -1;
+    while (count < maxIds)
+    {
+        int best = -1;
+        int64_t bestKey = 0;
+        for (int i = 0; i < m_ItemCount; ++i)
+        {
+            const Item& item = m_Items[size_t(i)];
+            if (item.cellX < x0 || item.cellX > x1 || item.cellY < y0 || item.cellY > y1)
+                continue;
+            const int64_t key = keyOf(i);
+            if (key > last && (best < 0 || key < bestKey))
+            {
+                best = i;
+                bestKey = key;
+            }
+        }
+        if (best < 0)
+            break;
+        last = bestKey;
+        const CrowdHandle id = m_Items[size_t(best)].id;
+        if (std::find(outIds, outIds + count, id) == outIds + count)
+            outIds[count++] = id;
     }
     return count;
 }

@@ -32,9 +32,14 @@ public:
     int BucketCount() const { return int(m_Buckets.size()); }
     /// The grid cell of a world coordinate, clamped to 16 bits (non-finite values to the range's ends).
     static int16_t CellOf(float coordinate, float inverseCellSize);
+    /// The place of cell (dx, dy) from the centre in the query's square spiral (centre 0, then
+    /// +x, +y, two -x, two -y, three +x, ...).
+    static int64_t SpiralIndex(int dx, int dy);
 
 private:
     void VisitCell(int x, int y, CrowdHandle* outIds, int maxIds, int& count) const;
+    /// The spiral's answer by walking the items, for rectangles of far more cells than items.
+    int QueryItemsBySpiralIndex(int x0, int y0, int x1, int y1, CrowdHandle* outIds, int maxIds) const;
     uint32_t BucketOf(int x, int y) const;
 
     dynamic_array<Item> m_Items{kMemAI};

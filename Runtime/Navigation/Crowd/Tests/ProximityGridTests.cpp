@@ -69,3 +69,37 @@ TEST(ProximityGridTest, QueriesAnswerEachIdOnceNearestCellsFirst)
     EXPECT_EQ(grid.QueryItems(0.0f, 0.0f, 4.9f, 4.9f, ids, 2), 2) << "the cut drops the farthest";
     EXPECT_EQ(grid.QueryItems(10.0f, 10.0f, 12.0f, 12.0f, ids, 8), 0) << "outside the cells used";
 }
+
+TEST(ProximityGridTest, SpiralPlacesRunRingByRing)
+{
+    // The walk of the cells around the centre, in order.
+    const int walk[][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}, {2, -1},
+        {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}, {-1, 2}, {-2, 2}, {-2, 1}, {-2, 0}, {-2, -1}, {-2, -2}, {-1, -2},
+        {0, -2}, {1, -2}, {2, -2}};
+    for (int i = 0; i < int(sizeof(walk) / sizeof(walk[0])); ++i)
+        EXPECT_EQ(ProximityGrid::SpiralIndex(walk[i][0], walk[i][1]), i) << walk[i][0] << ", " << walk[i][1];
+}
+
+TEST(ProximityGridTest, AVastRectangleAnswersWhatTheSpiralWould)
+{
+    // Two items 30000 cells apart make the used cells span the 16-bit range; a query over all of
+    // it walks the items, nearest the centre first, and a small one still walks cells.
+    ProximityGrid grid;
+    ASSERT_TRUE(grid.Init(64));
+    grid.Clear(1.0f, 1.0f);
+    grid.AddItem(1, -30000.5f, 0.5f, -30000.5f, 0.5f);
+    grid.AddItem(2, 30000.5f, 0.5f, 30000.5f, 0.5f);
+    grid.AddItem(3, 1.5f, 0.5f, 1.5f, 0.5f);
+    grid.AddItem(4, 0.5f, 1.5f, 1.5f, 1.5f);
+    CrowdHandle ids[8];
+    ASSERT_EQ(grid.QueryItems(-1e9f, -1e9f, 1e9f, 1e9f, ids, 8), 4);
+    EXPECT_EQ(ids[0], 3u);
+    EXPECT_EQ(ids[1], 4u);
+    EXPECT_EQ(ids[2], 2u) << "(30000, 0) comes round before (-30000, 0)";
+    EXPECT_EQ(ids[3], 1u);
+    EXPECT_EQ(grid.QueryItems(-1e9f, -1e9f, 1e9f, 1e9f, ids, 1), 1);
+    EXPECT_EQ(ids[0], 3u);
+    ASSERT_EQ(grid.QueryItems(-0.5f, -0.5f, 2.5f, 2.5f, ids, 8), 2);
+    EXPECT_EQ(ids[0], 3u);
+    EXPECT_EQ(ids[1], 4u);
+}
