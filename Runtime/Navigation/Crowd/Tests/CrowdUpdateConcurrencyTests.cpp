@@ -77,3 +77,17 @@ TEST_F(CrowdUpdateConcurrency, EveryWorkerCountGivesTheSameFrames)
         EXPECT_EQ(std::memcmp(shared.data(), alone.data(), alone.size() * sizeof(float)), 0);
     }
 }
+
+TEST_F(CrowdUpdateConcurrency, TwentyFiveAgentsOnThreeWorkersRunInJobsOf8_8And9)
+{
+    CrowdManager& crowd = Floor(20);
+    for (int i = 0; i < 25; ++i)
+        Add(Vector3f(1.5f + float(i % 5) * 3.0f, 0, 1.5f + float(i / 5) * 3.0f));
+    CreateJobQueue("Crowd Test Jobs", "Crowd Worker", 3);
+    crowd.Update(0.02f);
+    DestroyJobQueue();
+    ASSERT_EQ(crowd.LastJobCount(), 3);
+    EXPECT_EQ(crowd.LastJobRunCount(0), 8);
+    EXPECT_EQ(crowd.LastJobRunCount(1), 8);
+    EXPECT_EQ(crowd.LastJobRunCount(2), 9);
+}

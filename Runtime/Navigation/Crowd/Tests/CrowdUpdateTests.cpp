@@ -335,3 +335,56 @@ TEST_F(CrowdLinkTest, TheSecondAgentWaitsInState3UntilTheLinkIsFree)
     ExpectNavPoint(Agent(first).position, Vector3f(17.5f, 0, 10.5f), 0.05f);
     ExpectNavPoint(Agent(second).position, Vector3f(17.5f, 0, 12.5f), 0.05f);
 }
+
+TEST_F(CrowdUpdateTest, OverlappingAgentsArePushedByPriority)
+{
+    struct Row
+    {
+        uint8_t first;
+        uint8_t second;
+        bool firstMoves;
+        bool secondMoves;
+    };
+    // Equal priorities share the push (weight 0.5 each); the less important agent takes it all
+    // (weight 1) and the more important one none (it never lists a less important neighbour).
+    const Row rows[] = {{49, 49, true, true}, {30, 70, true, false}, {70, 30, false, true}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(int(row.first) * 1000 + int(row.second));
+        if (m_Crowd == nullptr)
+            Floor(20);
+        else
+        {
+            m_Crowd = std::make_unique<CrowdManager>();
+            ASSERT_TRUE(m_Crowd->Initialize(4));
+            ASSERT_TRUE(m_Crowd->InitQueries(&Store(), nullptr, 4096));
+        }
+        CrowdAgentParams params = Walker(kCrowdAvoidObstacles);
+        params.priority = row.first;
+        const CrowdHandle first = Add(Vector3f(10.0f, 0, 10.5f), params);
+        params.priority = row.second;
+        const CrowdHandle second = Add(Vector3f(10.5f, 0, 10.5f), params);
+        Step(1);
+        EXPECT_EQ(Agent(first).position.x < 10.0f - 0.01f, row.firstMoves) << Agent(first).position.x;
+        EXPECT_EQ(Agent(second).position.x > 10.5f + 0.01f, row.secondMoves) << Agent(second).position.x;
+        if (row.firstMoves && row.secondMoves)
+        {
+            EXPECT_NEAR(10.0f - Agent(first).position.x, Agent(second).position.x - 10.5f, 1e-4f);
+        }
+    }
+}
+
+TEST_F(CrowdUpdateTest, StoppingDistanceEndsTheSteeringShortOfTheTarget)
+{
+    CrowdManager& crowd = Floor(20);
+    CrowdAgentParams params = Walker(0);
+    params.stoppingDistance = 2.0f;
+    const CrowdHandle handle = Add(Vector3f(2.5f, 0, 10.5f), params);
+    ASSERT_TRUE(crowd.RequestMoveTarget(handle, Vector3f(12.5f, 0, 10.5f)));
+    Step(300);
+    // Steering asks for speed 0 once less than 2 m are left; from 3.5 m/s at 8 m/s^2 the agent
+    // then runs on about 0.77 m.
+    EXPECT_EQ(Magnitude(Agent(handle).velocity), 0.0f);
+    EXPECT_GT(Agent(handle).position.x, 12.5f - 2.0f);
+    EXPECT_LT(Agent(handle).position.x, 12.5f - 2.0f + 1.0f);
+}
