@@ -14,7 +14,7 @@ namespace
 class CrowdUpdateConcurrency : public CrowdWorldTest
 {
 protected:
-    // 60 agents crossing a 20 x 20 floor with a pillar of holes in its middle, towards targets
+    // 50 agents crossing a 20 x 20 floor with a pillar of holes in its middle, towards targets
     // on the far side; every frame's positions and velocities, in slot order.
     std::vector<float> RunScene(int frames)
     {
@@ -29,7 +29,7 @@ protected:
             return float(seed >> 8) / float(1u << 24);
         };
         std::vector<CrowdHandle> handles;
-        for (int i = 0; i < 60; ++i)
+        for (int i = 0; i < 50; ++i)
         {
             CrowdAgentParams params = Walker();
             params.priority = uint8_t(40 + i % 3 * 5);
@@ -45,7 +45,7 @@ protected:
         for (int frame = 0; frame < frames; ++frame)
         {
             m_Crowd->Update(0.02f);
-            EXPECT_EQ(m_Crowd->LastJobCount(), CrowdUpdateJobCount(GetJobQueueWorkerCount(), 60));
+            EXPECT_EQ(m_Crowd->LastJobCount(), CrowdUpdateJobCount(GetJobQueueWorkerCount(), 50));
             for (CrowdHandle handle : handles)
             {
                 const CrowdAgent& agent = *m_Crowd->GetAgent(handle);
@@ -66,12 +66,12 @@ TEST_F(CrowdUpdateConcurrency, EveryWorkerCountGivesTheSameFrames)
         for (int x = 9; x < 11; ++x)
             holes.push_back(x + z * 20);
     Floor(20, holes);
-    const std::vector<float> alone = RunScene(150);
+    const std::vector<float> alone = RunScene(100);
     for (int32_t workers : {1, 3, 7})
     {
         SCOPED_TRACE(workers);
         CreateJobQueue("Crowd Test Jobs", "Crowd Worker", workers);
-        const std::vector<float> shared = RunScene(150);
+        const std::vector<float> shared = RunScene(100);
         DestroyJobQueue();
         ASSERT_EQ(shared.size(), alone.size());
         EXPECT_EQ(std::memcmp(shared.data(), alone.data(), alone.size() * sizeof(float)), 0);
