@@ -28,6 +28,23 @@ float PointSegmentDistanceSqr2D(const Vector2f& point, const Vector2f& start, co
     return SqrMagnitude(start + d * outT - point);
 }
 
+// When the origin moving along a meets the disc of radius r at p: the entry and exit times of
+// |t * a - p| = r; false when it never does (or barely moves relative to it).
+bool SweepOriginAgainstDisc(const Vector2f& a, const Vector2f& p, float r, float& outEnter, float& outLeave)
+{
+    const float aa = SqrMagnitude(a);
+    if (aa < 0.0001f)
+        return false;
+    const float b = Dot(a, p);
+    const float disc = b * b - (SqrMagnitude(p) - r * r) * aa;
+    if (disc < 0.0f)
+        return false;
+    const float root = std::sqrt(disc);
+    outEnter = (b - root) / aa;
+    outLeave = (b + root) / aa;
+    return true;
+}
+
 // Overlapping already: the earlier the far side is left, the sooner the hit counts.
 float AvoidanceOverlapTime(float t0, float t1)
 {
@@ -165,15 +182,11 @@ float ObstacleAvoidanceQuery::ScoreCandidate(const Vector2f& candidate, const Ve
     {
         const AvoidanceCircle& circle = m_Circles[i];
         const Vector2f a = candidate - (currentVelocity * (1.0f - circle.weight) + circle.velocity * circle.weight);
-        const float aa = SqrMagnitude(a);
-        if (aa < 0.0001f)
+        float enter = 0.0f;
+        float leave = 0.0f;
+        if (!SweepOriginAgainstDisc(a, circle.position, circle.radius, enter, leave))
             continue;
-        const float b = Dot(a, circle.position);
-        const float disc = b * b - (SqrMagnitude(circle.position) - circle.radius * circle.radius) * aa;
-        if (disc < 0.0f)
-            continue;
-        const float root = std::sqrt(disc);
-        const float t0 = AvoidanceOverlapTime((b - root) / aa, (b + root) / aa);
+        const float t0 = AvoidanceOverlapTime(enter, leave);
         if (t0 >= 0.0f && t0 < tmin)
             tmin = t0;
     }
@@ -209,19 +222,8 @@ float ObstacleAvoidanceQuery::ScoreCandidate(const Vector2f& candidate, const Ve
             t0 = low;
             t1 = high;
         }
-        else
-        {
-            const float aa = SqrMagnitude(a);
-            if (aa < 0.0001f)
-                continue;
-            const float b = Dot(a, segment.midpoint);
-            const float disc = b * b - (SqrMagnitude(segment.midpoint) - segment.radius * segment.radius) * aa;
-            if (disc < 0.0f)
-                continue;
-            const float root = std::sqrt(disc);
-            t0 = (b - root) / aa;
-            t1 = (b + root) / aa;
-        }
+        else if (!SweepOriginAgainstDisc(a, segment.midpoint, segment.radius, t0, t1))
+            continue;
         t0 = AvoidanceOverlapTime(t0, t1);
         float s = 0.0f;
         PointSegmentDistanceSqr2D(a * t0, segment.start, segment.end, s);
