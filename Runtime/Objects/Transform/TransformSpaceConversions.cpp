@@ -9,6 +9,7 @@
 #include "Runtime/Objects/Transform/TransformChangeFlags.h"
 #include "Runtime/Objects/Transform/TransformEulerAngles.h"
 #include "Runtime/Objects/Transform/TransformHierarchy.h"
+#include "Runtime/Objects/Transform/TransformHierarchyInverse.h"
 #include "Runtime/Objects/Transform/TransformHierarchySlots.h"
 #include "Runtime/Objects/Transform/TransformParenting.h"
 #include "Runtime/Objects/Transform/TransformPoseMath.h"
@@ -47,15 +48,6 @@ Vector3f InversePointFromRoot(const TransformHierarchy& block, int32_t slot, con
     const Vector3f above = parent == -1 ? point : InversePointFromRoot(block, parent, point, translate);
     const TransformTRS& trs = block.localTRS[slot];
     return InverseTransformPointByLevel(above, translate ? trs.position : Vector3f::zero, trs.rotation, trs.scale);
-}
-
-// Levels from the root down to `slot`: a rotation into the slot's local space.
-Quaternionf InverseRotationFromRoot(const TransformHierarchy& block, int32_t slot, const Quaternionf& rotation)
-{
-    const int32_t parent = block.parentIndex[slot];
-    const Quaternionf above = parent == -1 ? rotation : InverseRotationFromRoot(block, parent, rotation);
-    const TransformTRS& trs = block.localTRS[slot];
-    return InverseTransformRotationByLevel(above, trs.rotation, trs.scale);
 }
 
 // Levels from the root down to `slot`: a direction, mirrored by each level's negative scale.
@@ -142,7 +134,7 @@ Vector3f LocalPositionForWorld(const TransformHierarchy& block, int32_t slot, co
 
 Quaternionf LocalRotationForWorld(const TransformHierarchy& block, int32_t slot, const Quaternionf& rotation)
 {
-    return slot == 0 ? rotation : InverseRotationFromRoot(block, block.parentIndex[slot], rotation);
+    return slot == 0 ? rotation : InverseTransformRotationInHierarchy(block, block.parentIndex[slot], rotation);
 }
 
 // Stores a value and answers whether it changed.
@@ -172,6 +164,28 @@ bool StoreScale(TransformHierarchy& block, int32_t slot, const Vector3f& scale)
     return changed;
 }
 } // namespace
+
+Vector3f InverseTransformPointInHierarchy(const TransformHierarchy& hierarchy, int32_t index, const Vector3f& point)
+{
+    return InversePointFromRoot(hierarchy, index, point, true);
+}
+
+Quaternionf InverseTransformRotationInHierarchy(const TransformHierarchy& hierarchy, int32_t index,
+    const Quaternionf& rotation)
+{
+    const int32_t parent = hierarchy.parentIndex[index];
+    const Quaternionf above = parent == -1 ? rotation : InverseTransformRotationInHierarchy(hierarchy, parent, rotation);
+    const TransformTRS& trs = hierarchy.localTRS[index];
+    return InverseTransformRotationByLevel(above, trs.rotation, trs.scale);
+}
+
+Vector3f InverseTransformDirectionInHierarchy(const TransformHierarchy& hierarchy, int32_t index,
+    const Vector3f& direction)
+{
+    const int32_t parent = hierarchy.parentIndex[index];
+    const Vector3f inParent = parent == -1 ? direction : InverseDirectionFromRoot(hierarchy, parent, direction);
+    return RotateVectorByQuat(Conjugate(hierarchy.localTRS[index].rotation), inParent);
+}
 
 // Local reads.
 
@@ -301,7 +315,7 @@ Vector3f Transform::TransformDirection(const Vector3f& direction) const
 Vector3f Transform::InverseTransformPoint(const Vector3f& point) const
 {
     const TransformHierarchy& block = BlockOf(*this);
-    return InversePointFromRoot(block, hierarchyIndex, point, true);
+    return InverseTransformPointInHierarchy(block, hierarchyIndex, point);
 }
 
 Vector3f Transform::InverseTransformVector(const Vector3f& vector) const
@@ -313,9 +327,7 @@ Vector3f Transform::InverseTransformVector(const Vector3f& vector) const
 Vector3f Transform::InverseTransformDirection(const Vector3f& direction) const
 {
     const TransformHierarchy& block = BlockOf(*this);
-    const int32_t parent = block.parentIndex[hierarchyIndex];
-    const Vector3f inParent = parent == -1 ? direction : InverseDirectionFromRoot(block, parent, direction);
-    return RotateVectorByQuat(Conjugate(block.localTRS[hierarchyIndex].rotation), inParent);
+    return InverseTransformDirectionInHierarchy(block, hierarchyIndex, direction);
 }
 
 // Writes that notify.

@@ -13,6 +13,8 @@
 #include "Runtime/Objects/Transform/TransformChangeFlags.h"
 #include "Runtime/Objects/Transform/TransformEulerAngles.h"
 #include "Runtime/Objects/Transform/TransformHierarchy.h"
+#include "Runtime/Objects/Transform/TransformHierarchyInverse.h"
+#include "Runtime/Objects/Transform/TransformPoseMath.h"
 #include "Runtime/Objects/Transform/TransformTypeBits.h"
 #include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
 
@@ -459,4 +461,31 @@ TEST_F(TransformSpaceTest, InverseConversionsUndoTheForwardOnesThroughDeepMirror
         }
     }
     EXPECT_LT(worst, 1e-5f);
+}
+
+TEST_F(TransformSpaceTest, HierarchyInverseOperationsWorkOnTheBlockAlone)
+{
+    // A parent at (1, 2, 3) turned a quarter about y, scaled (2, 1e-10, -1): its y scale is below
+    // 1e-9 and gives 0, its z scale mirrors.
+    Transform& child = MakeChildOf(Vector3f(1, 2, 3), kQuarterAboutY, Vector3f(2, 1e-10f, -1));
+    const TransformHierarchy& block = *child.GetHierarchy();
+    const int32_t childSlot = child.GetHierarchyIndex();
+    const int32_t parentSlot = block.parentIndex[childSlot];
+    ASSERT_NE(parentSlot, -1);
+
+    // (3, 5, 7) - (1, 2, 3) = (2, 3, 4), turned back a quarter: (-4, 3, 2), over the scale.
+    EXPECT_TRUE(Near(InverseTransformPointInHierarchy(block, parentSlot, Vector3f(3, 5, 7)), Vector3f(-2, 0, -2)));
+
+    // +x turned back a quarter is +z, mirrored by the negative z scale; the child adds no turn.
+    EXPECT_TRUE(Near(InverseTransformDirectionInHierarchy(block, childSlot, Vector3f(1, 0, 0)), Vector3f(0, 0, -1)));
+
+    // The child's local rotation for a world rotation is the parent's inverse of it, normalised.
+    child.SetRotation(kQuarterAboutZ);
+    const Quaternionf local =
+        NormalizeTransformRotation(InverseTransformRotationInHierarchy(block, parentSlot, kQuarterAboutZ));
+    const Quaternionf stored = child.GetLocalRotation();
+    EXPECT_NEAR(std::fabs(Dot(stored, local)), 1.0f, 1e-5f);
+    const Quaternionf expected = MirrorRotationByScale(Conjugate(kQuarterAboutY) * kQuarterAboutZ, Vector3f(2, 1e-10f, -1));
+    EXPECT_NEAR(std::fabs(Dot(InverseTransformRotationInHierarchy(block, parentSlot, kQuarterAboutZ), expected)), 1.0f,
+        1e-5f);
 }
