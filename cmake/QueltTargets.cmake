@@ -625,12 +625,18 @@ function(quelt_folder module runner)
   endif()
 endfunction()
 
-# quelt_binding_tables(OUTPUTS FLAG EXTENSION FOLDER): one generated file per binding family's table
-# (artifacts/generated/common/runtime/*.bindings and up to two folders below), written by the generator with FLAG (--cpp for
-# the native registrars, --cs for the core assembly's declarations) into FOLDER as
-# FAMILY.EXTENSION; OUTPUTS receives the files. The caller has found Python3.
+# quelt_binding_tables(OUTPUTS FLAG EXTENSION FOLDER [SOURCES]): one generated file per binding
+# family's table (SOURCES/*.bindings and up to two folders below; the core families' folder
+# artifacts/generated/common/runtime by default), written by the generator with FLAG (--cpp for the
+# native registrars, --cs for an assembly's declarations) into FOLDER as FAMILY.EXTENSION; OUTPUTS
+# receives the files. A module whose tables live in its own folder, and whose declarations go into
+# its own assembly, passes that folder. The caller has found Python3.
 function(quelt_binding_tables outputs flag extension folder)
+  set(generator ${PROJECT_SOURCE_DIR}/artifacts/generated/common/runtime/GenerateBindings.py)
   set(bindingsFolder ${PROJECT_SOURCE_DIR}/artifacts/generated/common/runtime)
+  if(ARGC GREATER 4)
+    set(bindingsFolder ${ARGV4})
+  endif()
   file(GLOB tables CONFIGURE_DEPENDS ${bindingsFolder}/*.bindings ${bindingsFolder}/*/*.bindings
     ${bindingsFolder}/*/*/*.bindings)
   set(generated "")
@@ -645,8 +651,8 @@ function(quelt_binding_tables outputs flag extension folder)
     set(output ${folder}/${family}.${extension})
     add_custom_command(OUTPUT ${output}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
-      COMMAND Python3::Interpreter ${bindingsFolder}/GenerateBindings.py ${table} ${flag} ${output}
-      DEPENDS ${table} ${bindingsFolder}/GenerateBindings.py
+      COMMAND Python3::Interpreter ${generator} ${table} ${flag} ${output}
+      DEPENDS ${table} ${generator}
       COMMENT "Generating ${family}.${extension}" VERBATIM)
     list(APPEND generated ${output})
   endforeach()

@@ -175,6 +175,11 @@ void* SetScriptingArrayElementObject(ScriptingArrayPtr array, int index, Scripti
     return slot;
 }
 
+void SetScriptingReferenceAt(void* slot, ScriptingObjectPtr object)
+{
+    GetManagedRuntimeApi().mono_gc_wbarrier_generic_store(slot, object);
+}
+
 int GetScriptingArrayElementSizeOfArray(ScriptingClassPtr arrayClass)
 {
     return GetManagedRuntimeApi().mono_array_element_size(arrayClass);

@@ -55,6 +55,9 @@ ScriptingStringPtr GetScriptingArrayElementString(ScriptingArrayPtr array, int i
 /// Stores a reference into element `index` through the write barrier; returns the element's address.
 void* SetScriptingArrayElementObject(ScriptingArrayPtr array, int index, ScriptingObjectPtr object);
 void SetScriptingArrayElementString(ScriptingArrayPtr array, int index, ScriptingStringPtr string);
+/// Stores a reference into a reference slot anywhere (a field of a value-struct array element, an
+/// out parameter) through the write barrier.
+void SetScriptingReferenceAt(void* slot, ScriptingObjectPtr object);
 /// The element size of an array class / of a class stored in an array.
 int GetScriptingArrayElementSizeOfArray(ScriptingClassPtr arrayClass);
 int GetScriptingArrayElementSize(ScriptingClassPtr elementClass);

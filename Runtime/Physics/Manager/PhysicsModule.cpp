@@ -9,6 +9,7 @@
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Physics/Bindings/PhysicsInternalCalls.h"
 #include "Runtime/Physics/Kit/KitMaterial.h"
 #include "Runtime/Physics/Kit/KitPhysics.h"
 #include "Runtime/Physics/Kit/KitScene.h"
@@ -117,7 +118,7 @@ void RegisterPhysicsModule()
 
 void RegisterPhysicsScriptBindings()
 {
-    // The managed physics classes have no internal calls in this player yet: nothing to register.
+    RegisterPhysicsInternalCalls();
 }
 
 void ReportKitError(int32_t code, const char* message, const char* file, int32_t line)

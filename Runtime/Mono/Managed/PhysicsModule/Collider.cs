@@ -7,4 +7,8 @@ namespace QueltEngine
     public partial class BoxCollider : Collider {}
 
     public partial class SphereCollider : Collider {}
+
+    public partial class CapsuleCollider : Collider {}
+
+    public partial class MeshCollider : Collider {}
 }

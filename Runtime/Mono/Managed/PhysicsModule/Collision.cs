@@ -7,7 +7,7 @@ namespace QueltEngine
 {
     // One point of a collision, as the engine writes it into the contact array (36 bytes).
     [StructLayout(LayoutKind.Sequential)]
-    public struct ContactPoint
+    public partial struct ContactPoint
     {
         internal Vector3 m_Point;
         internal Vector3 m_Normal;
@@ -18,6 +18,8 @@ namespace QueltEngine
         public Vector3 point { get { return m_Point; } }
         public Vector3 normal { get { return m_Normal; } }
         public float separation { get { return m_Separation; } }
+        public Collider thisCollider { get { return ColliderFromInstanceId(m_ThisColliderInstanceID); } }
+        public Collider otherCollider { get { return ColliderFromInstanceId(m_OtherColliderInstanceID); } }
     }
 
     [StructLayout(LayoutKind.Sequential)]

@@ -1,0 +1,8 @@
+#include "Runtime/Physics/Bindings/PhysicsInternalCalls.h"
+
+#include "Runtime/Physics/Bindings/PhysicsBindings.h"
+
+void RegisterPhysicsInternalCalls()
+{
+    RegisterPhysicsBindings();
+}
