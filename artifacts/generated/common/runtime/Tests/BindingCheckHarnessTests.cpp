@@ -44,6 +44,8 @@ const std::vector<std::string> kImageCheckGroups = {"ImageConversion"};
 const std::vector<std::string> kWindCheckGroups = {"WindZone"};
 // The XR family, bound through the XR module's entry, in a player without an XR device.
 const std::vector<std::string> kXRCheckGroups = {"XR"};
+// The physics module's families, bound through its own entry.
+const std::vector<std::string> kPhysicsCheckGroups = {"Physics"};
 
 // The graphics families' groups, which run only in the windowed player with "-checkGraphics"; one
 // list per line of work, each with the messages its groups log and how often per run.
@@ -310,7 +312,7 @@ void ExpectEveryGroupPassed(const CheckGameRun& run)
     EXPECT_EQ(LinesStartingWith(log, "FAIL "), std::vector<std::string>()) << log;
     for (const std::vector<std::string>* groups :
          {&kCoreCheckGroups, &kApplicationCheckGroups, &kAssetCheckGroups, &kImageCheckGroups, &kWindCheckGroups,
-             &kXRCheckGroups})
+             &kXRCheckGroups, &kPhysicsCheckGroups})
         for (const std::string& group : *groups)
             EXPECT_EQ(std::count(passed.begin(), passed.end(), "PASS " + group), 1) << group << "\n" << log;
     // The refusals that log instead of raising, each once per run of its check.
@@ -353,6 +355,10 @@ void ExpectEveryGroupPassed(const CheckGameRun& run)
         {"Priority can't be set to negative value", 2},
         {"Scene 'No Such Scene' couldn't be loaded because it has not been added to the build settings", 1},
         {"Scene with build index: 9 couldn't be loaded because it has not been added to the build settings.", 1},
+        // The physics families' refusals.
+        {"layer numbers must be between 0 and 31", 1},
+        {"Physics.Simulate(...) was called but auto simulation is active. You should disable auto simulation first before calling "
+         "this function therefore the simulation was not run.", 1},
     };
     for (const LoggedRefusal& refusal : refusals)
         EXPECT_EQ(LinesStartingWith(log, refusal.text).size(), refusal.count) << refusal.text << "\n" << log;

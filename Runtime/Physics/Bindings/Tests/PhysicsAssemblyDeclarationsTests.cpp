@@ -1,0 +1,49 @@
+// The physics module's assembly against its registrars: every method the compiled assembly declares
+// as an internal call is bound, every bound name is declared there, and no name is declared twice
+// (two extern overloads would share one native function).
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "artifacts/generated/common/runtime/BindingRegistration.h"
+#include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
+#include "Runtime/Physics/Bindings/PhysicsInternalCalls.h"
+#include "Tests/TestPaths.h"
+
+namespace
+{
+std::multiset<std::string> s_BoundNames;
+
+void CollectName(const char* fullName, const void*)
+{
+    s_BoundNames.insert(fullName);
+}
+
+TEST(PhysicsAssemblyDeclarations, EveryExternIsBoundEveryBoundNameDeclaredAndNoNameTwice)
+{
+    s_BoundNames.clear();
+    {
+        InternalCallSinkScope collecting(&CollectName);
+        RegisterPhysicsInternalCalls();
+    }
+    const ProgramRun run = RunCommandLine("mono '" + TestProgramPath("BindingChecks/ListInternalCalls.exe") + "' '" +
+                                          TestProgramPath("ManagedRuntime/Managed/QueltEngine.PhysicsModule.dll") + "'");
+    ASSERT_EQ(run.waitStatus, 0) << run.output;
+    std::multiset<std::string> declared;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty())
+            declared.insert(line);
+    ASSERT_FALSE(declared.empty());
+    for (const std::string& name : declared)
+    {
+        EXPECT_EQ(s_BoundNames.count(name), 1u) << "declared but not bound once: " << name;
+        EXPECT_EQ(declared.count(name), 1u) << "declared by more than one extern: " << name;
+    }
+    for (const std::string& name : s_BoundNames)
+        EXPECT_EQ(declared.count(name), 1u) << "bound but not declared: " << name;
+    EXPECT_EQ(declared.count("QueltEngine.Physics::INTERNAL_get_gravity"), 1u);
+}
+} // namespace
