@@ -14,8 +14,8 @@
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/ScriptingClassMaps.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Physics/Bindings/ManagedQueryResults.h"
 #include "Runtime/Physics/Bindings/PhysicsBindings.h"
-#include "Runtime/Physics/Bindings/PhysicsScriptingClasses.h"
 #include "Runtime/Physics/Colliders/Collider.h"
 #include "Runtime/Physics/Manager/PhysicsManager.h"
 #include "Runtime/Physics/Queries/PhysicsQuery.h"
@@ -23,13 +23,6 @@
 
 namespace
 {
-// A direction this short or shorter has no way to point: the queries along it find nothing.
-constexpr float kShortDirection = 1e-5f;
-
-// The managed RaycastHit's bytes before its collider reference are the native hit's.
-constexpr size_t kManagedHitValueBytes = offsetof(RaycastHit, collider);
-static_assert(kManagedHitValueBytes == 40, "the managed hit keeps its collider at byte 40");
-
 bool IsTrue(uint8_t value)
 {
     return value != 0;
@@ -40,56 +33,18 @@ PhysicsManager* Manager()
     return GetPhysicsManagerIfExists();
 }
 
-// The unit direction, or false for a direction too short to have one.
-bool UnitDirection(const Vector3f& direction, Vector3f& unit)
-{
-    const float length = Magnitude(direction);
-    if (!(length > kShortDirection))
-        return false;
-    unit = direction / length;
-    return true;
-}
-
-ScriptingObjectPtr ColliderWrapper(Collider* collider)
-{
-    return collider != nullptr ? GetOrCreateManagedWrapper(collider) : nullptr;
-}
-
-// The native hit into a managed RaycastHit's storage (an out parameter or an array element).
-void StoreHit(const RaycastHit& hit, void* managed)
-{
-    std::memcpy(managed, &hit, kManagedHitValueBytes);
-    SetScriptingReferenceAt(static_cast<char*>(managed) + kManagedHitValueBytes, ColliderWrapper(hit.collider));
-}
-
-void ClearHitCollider(void* managed)
-{
-    SetScriptingReferenceAt(static_cast<char*>(managed) + kManagedHitValueBytes, nullptr);
-}
-
 // A single-hit query into the script's hit: its collider cleared first, the whole hit written on
 // success.
 template<class Query>
 bool SingleHit(void* managedHit, Query query)
 {
-    ClearHitCollider(managedHit);
+    ClearManagedRaycastHitCollider(managedHit);
     PhysicsQuery* physicsQuery = GetPhysicsQuery();
     RaycastHit hit;
     if (physicsQuery == nullptr || !query(*physicsQuery, hit))
         return false;
-    StoreHit(hit, managedHit);
+    StoreManagedRaycastHit(hit, managedHit);
     return true;
-}
-
-ScriptingArrayPtr NewHitArray(const RaycastHit* hits, uint32_t count)
-{
-    ScriptingClassPtr hitClass = GetPhysicsScriptingClasses().raycastHit;
-    if (hitClass == nullptr)
-        return nullptr;
-    ScriptingArrayPtr array = NewScriptingArray(hitClass, static_cast<int>(sizeof(RaycastHit)), count);
-    for (uint32_t i = 0; i < count; ++i)
-        StoreHit(hits[i], GetScriptingArrayElementPtr(array, static_cast<int>(i), static_cast<int>(sizeof(RaycastHit))));
-    return array;
 }
 
 template<class Query>
@@ -97,9 +52,9 @@ ScriptingArrayPtr AllHits(Query query)
 {
     PhysicsQuery* physicsQuery = GetPhysicsQuery();
     if (physicsQuery == nullptr)
-        return NewHitArray(nullptr, 0);
+        return RaycastHitsToManagedArray(nullptr, 0);
     const dynamic_array<RaycastHit>& hits = query(*physicsQuery);
-    return NewHitArray(hits.data(), static_cast<uint32_t>(hits.size()));
+    return RaycastHitsToManagedArray(hits.data(), static_cast<uint32_t>(hits.size()));
 }
 
 // A query into the script's array: at most its length of hits, found into a native buffer (the
@@ -116,7 +71,7 @@ int32_t HitsIntoArray(ScriptingArrayPtr results, Query query)
     if (count > static_cast<uint32_t>(length))
         count = static_cast<uint32_t>(length);
     for (uint32_t i = 0; i < count; ++i)
-        StoreHit(hits[i], GetScriptingArrayElementPtr(results, static_cast<int>(i), static_cast<int>(sizeof(RaycastHit))));
+        StoreManagedRaycastHit(hits[i], GetScriptingArrayElementPtr(results, static_cast<int>(i), static_cast<int>(sizeof(RaycastHit))));
     return static_cast<int32_t>(count);
 }
 
@@ -127,7 +82,7 @@ ScriptingArrayPtr NewColliderArray(Collider* const* colliders, uint32_t count)
         return nullptr;
     ScriptingArrayPtr array = NewScriptingArray(colliderClass, static_cast<int>(sizeof(ScriptingObjectPtr)), count);
     for (uint32_t i = 0; i < count; ++i)
-        SetScriptingArrayElementObject(array, static_cast<int>(i), ColliderWrapper(colliders[i]));
+        SetScriptingArrayElementObject(array, static_cast<int>(i), ManagedColliderOrNull(colliders[i]));
     return array;
 }
 
@@ -153,7 +108,7 @@ int32_t CollidersIntoArray(ScriptingArrayPtr results, Query query)
     if (count > static_cast<uint32_t>(length))
         count = static_cast<uint32_t>(length);
     for (uint32_t i = 0; i < count; ++i)
-        SetScriptingArrayElementObject(results, static_cast<int>(i), ColliderWrapper(colliders[i]));
+        SetScriptingArrayElementObject(results, static_cast<int>(i), ManagedColliderOrNull(colliders[i]));
     return static_cast<int32_t>(count);
 }
 
@@ -342,7 +297,7 @@ bool Physics_INTERNAL_CALL_Internal_Raycast(const Vector3f* origin, const Vector
     int32_t layerMask, int32_t triggerMode)
 {
     PhysicsRay ray{*origin, Vector3f::zero};
-    if (!UnitDirection(*direction, ray.direction))
+    if (!UnitQueryDirection(*direction, ray.direction))
         return false;
     return SingleHit(hitInfo, [&](PhysicsQuery& query, RaycastHit& hit) {
         return query.Raycast(ray, hit, maxDistance, static_cast<uint32_t>(layerMask), triggerMode);
@@ -354,7 +309,7 @@ bool Physics_INTERNAL_CALL_Internal_RaycastTest(const Vector3f* origin, const Ve
 {
     PhysicsRay ray{*origin, Vector3f::zero};
     PhysicsQuery* query = GetPhysicsQuery();
-    if (!UnitDirection(*direction, ray.direction) || query == nullptr)
+    if (!UnitQueryDirection(*direction, ray.direction) || query == nullptr)
         return false;
     return query->RaycastTest(ray, maxDistance, static_cast<uint32_t>(layerMask), triggerMode);
 }
@@ -363,8 +318,8 @@ ScriptingArrayPtr Physics_INTERNAL_CALL_RaycastAll(const Vector3f* origin, const
     int32_t layerMask, int32_t triggerMode)
 {
     PhysicsRay ray{*origin, Vector3f::zero};
-    if (!UnitDirection(*direction, ray.direction))
-        return NewHitArray(nullptr, 0);
+    if (!UnitQueryDirection(*direction, ray.direction))
+        return RaycastHitsToManagedArray(nullptr, 0);
     return AllHits([&](PhysicsQuery& query) -> const dynamic_array<RaycastHit>& {
         return query.RaycastAll(ray, maxDistance, static_cast<uint32_t>(layerMask), triggerMode);
     });
@@ -374,7 +329,7 @@ int32_t Physics_INTERNAL_CALL_RaycastNonAlloc(const Vector3f* origin, const Vect
     float maxDistance, int32_t layerMask, int32_t triggerMode)
 {
     PhysicsRay ray{*origin, Vector3f::zero};
-    if (!UnitDirection(*direction, ray.direction))
+    if (!UnitQueryDirection(*direction, ray.direction))
         return 0;
     return HitsIntoArray(results, [&](PhysicsQuery& query, RaycastHit* hits, uint32_t capacity) {
         return query.RaycastNonAlloc(ray, hits, capacity, static_cast<uint32_t>(layerMask), triggerMode, maxDistance);
@@ -385,7 +340,7 @@ bool Physics_INTERNAL_CALL_Internal_CapsuleCast(const Vector3f* point1, const Ve
     void* hitInfo, float maxDistance, int32_t layerMask, int32_t triggerMode)
 {
     Vector3f unit;
-    if (!UnitDirection(*direction, unit))
+    if (!UnitQueryDirection(*direction, unit))
         return false;
     return SingleHit(hitInfo, [&](PhysicsQuery& query, RaycastHit& hit) {
         return query.CapsuleCast(*point1, *point2, radius, unit, hit, maxDistance, static_cast<uint32_t>(layerMask), triggerMode);
@@ -396,8 +351,8 @@ ScriptingArrayPtr Physics_INTERNAL_CALL_CapsuleCastAll(const Vector3f* point1, c
     const Vector3f* direction, float maxDistance, int32_t layerMask, int32_t triggerMode)
 {
     Vector3f unit;
-    if (!UnitDirection(*direction, unit))
-        return NewHitArray(nullptr, 0);
+    if (!UnitQueryDirection(*direction, unit))
+        return RaycastHitsToManagedArray(nullptr, 0);
     return AllHits([&](PhysicsQuery& query) -> const dynamic_array<RaycastHit>& {
         return query.CapsuleCastAll(*point1, *point2, radius, unit, maxDistance, static_cast<uint32_t>(layerMask), triggerMode);
     });
@@ -407,7 +362,7 @@ int32_t Physics_INTERNAL_CALL_CapsuleCastNonAlloc(const Vector3f* point1, const 
     const Vector3f* direction, ScriptingArrayPtr results, float maxDistance, int32_t layerMask, int32_t triggerMode)
 {
     Vector3f unit;
-    if (!UnitDirection(*direction, unit))
+    if (!UnitQueryDirection(*direction, unit))
         return 0;
     return HitsIntoArray(results, [&](PhysicsQuery& query, RaycastHit* hits, uint32_t capacity) {
         return query.CapsuleCastNonAlloc(*point1, *point2, radius, unit, hits, capacity, maxDistance,
@@ -419,7 +374,7 @@ bool Physics_INTERNAL_CALL_Internal_BoxCast(const Vector3f* centre, const Vector
     const Vector3f* direction, void* hitInfo, float maxDistance, int32_t layerMask, int32_t triggerMode)
 {
     Vector3f unit;
-    if (!UnitDirection(*direction, unit))
+    if (!UnitQueryDirection(*direction, unit))
         return false;
     return SingleHit(hitInfo, [&](PhysicsQuery& query, RaycastHit& hit) {
         return query.BoxCast(*centre, *halfExtents, unit, hit, *orientation, maxDistance, static_cast<uint32_t>(layerMask), triggerMode);
@@ -430,8 +385,8 @@ ScriptingArrayPtr Physics_INTERNAL_CALL_BoxCastAll(const Vector3f* centre, const
     const Quaternionf* orientation, float maxDistance, int32_t layerMask, int32_t triggerMode)
 {
     Vector3f unit;
-    if (!UnitDirection(*direction, unit))
-        return NewHitArray(nullptr, 0);
+    if (!UnitQueryDirection(*direction, unit))
+        return RaycastHitsToManagedArray(nullptr, 0);
     return AllHits([&](PhysicsQuery& query) -> const dynamic_array<RaycastHit>& {
         return query.BoxCastAll(*centre, *halfExtents, unit, *orientation, maxDistance, static_cast<uint32_t>(layerMask), triggerMode);
     });
@@ -441,7 +396,7 @@ int32_t Physics_INTERNAL_CALL_BoxCastNonAlloc(const Vector3f* centre, const Vect
     ScriptingArrayPtr results, const Quaternionf* orientation, float maxDistance, int32_t layerMask, int32_t triggerMode)
 {
     Vector3f unit;
-    if (!UnitDirection(*direction, unit))
+    if (!UnitQueryDirection(*direction, unit))
         return 0;
     return HitsIntoArray(results, [&](PhysicsQuery& query, RaycastHit* hits, uint32_t capacity) {
         return query.BoxCastNonAlloc(*centre, *halfExtents, unit, hits, capacity, *orientation, maxDistance,

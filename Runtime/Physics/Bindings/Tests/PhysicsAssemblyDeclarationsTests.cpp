@@ -28,8 +28,10 @@ TEST(PhysicsAssemblyDeclarations, EveryExternIsBoundEveryBoundNameDeclaredAndNoN
         InternalCallSinkScope collecting(&CollectName);
         RegisterPhysicsInternalCalls();
     }
-    const ProgramRun run = RunCommandLine("mono '" + TestProgramPath("BindingChecks/ListInternalCalls.exe") + "' '" +
-                                          TestProgramPath("ManagedRuntime/Managed/QueltEngine.PhysicsModule.dll") + "'");
+    // The physics assembly references the core one, which the runtime finds beside it.
+    const std::string managed = TestProgramPath("ManagedRuntime/Managed");
+    const ProgramRun run = RunCommandLine("MONO_PATH='" + managed + "' mono '" + TestProgramPath("BindingChecks/ListInternalCalls.exe") +
+                                          "' '" + managed + "/QueltEngine.PhysicsModule.dll'");
     ASSERT_EQ(run.waitStatus, 0) << run.output;
     std::multiset<std::string> declared;
     std::istringstream lines(run.output);

@@ -53,24 +53,55 @@ const std::vector<std::string> kPhysicsMembers = {"INTERNAL_get_gravity", "INTER
     "INTERNAL_CALL_OverlapBoxNonAlloc", "INTERNAL_CALL_OverlapCapsuleNonAlloc", "INTERNAL_CALL_CheckSphere", "INTERNAL_CALL_CheckBox",
     "INTERNAL_CALL_CheckCapsule", "INTERNAL_CALL_ClosestPoint", "INTERNAL_CALL_ComputePenetration"};
 
-std::vector<std::string> PhysicsFamilyNames()
+// Rigidbody's members in registration order: mass and drag, motion, flags, the kit's values, the
+// obsolete members, the mass distribution, the pose, forces, queries and sleep.
+const std::vector<std::string> kRigidbodyMembers = {"get_mass", "set_mass", "INTERNAL_CALL_SetDensity", "get_drag", "set_drag",
+    "get_angularDrag", "set_angularDrag", "INTERNAL_get_velocity", "INTERNAL_set_velocity", "INTERNAL_get_angularVelocity",
+    "INTERNAL_set_angularVelocity", "get_useGravity", "set_useGravity", "get_isKinematic", "set_isKinematic", "get_freezeRotation",
+    "set_freezeRotation", "get_constraints", "set_constraints", "get_collisionDetectionMode", "set_collisionDetectionMode",
+    "get_interpolation", "set_interpolation", "get_detectCollisions", "set_detectCollisions", "get_maxDepenetrationVelocity",
+    "set_maxDepenetrationVelocity", "get_maxAngularVelocity", "set_maxAngularVelocity", "get_sleepThreshold", "set_sleepThreshold",
+    "get_solverIterations", "set_solverIterations", "get_solverVelocityIterations", "set_solverVelocityIterations",
+    "get_sleepVelocity", "get_sleepAngularVelocity", "set_sleepVelocity", "set_sleepAngularVelocity", "get_useConeFriction",
+    "set_useConeFriction", "INTERNAL_get_centerOfMass", "INTERNAL_set_centerOfMass", "INTERNAL_get_worldCenterOfMass",
+    "INTERNAL_get_inertiaTensor", "INTERNAL_set_inertiaTensor", "INTERNAL_get_inertiaTensorRotation",
+    "INTERNAL_set_inertiaTensorRotation", "INTERNAL_CALL_ResetCenterOfMass", "INTERNAL_CALL_ResetInertiaTensor",
+    "INTERNAL_get_position", "INTERNAL_set_position", "INTERNAL_get_rotation", "INTERNAL_set_rotation", "INTERNAL_CALL_MovePosition",
+    "INTERNAL_CALL_MoveRotation", "INTERNAL_CALL_AddForce", "INTERNAL_CALL_AddRelativeForce", "INTERNAL_CALL_AddTorque",
+    "INTERNAL_CALL_AddRelativeTorque", "INTERNAL_CALL_AddForceAtPosition", "INTERNAL_CALL_AddExplosionForce",
+    "INTERNAL_CALL_ClosestPointOnBounds", "INTERNAL_CALL_GetPointVelocity", "INTERNAL_CALL_GetRelativePointVelocity",
+    "INTERNAL_CALL_Sleep", "INTERNAL_CALL_IsSleeping", "INTERNAL_CALL_WakeUp", "INTERNAL_CALL_SweepTest", "INTERNAL_CALL_SweepTestAll"};
+
+const std::vector<std::string> kConstantForceMembers = {"INTERNAL_get_force", "INTERNAL_set_force", "INTERNAL_get_relativeForce",
+    "INTERNAL_set_relativeForce", "INTERNAL_get_torque", "INTERNAL_set_torque", "INTERNAL_get_relativeTorque",
+    "INTERNAL_set_relativeTorque"};
+
+// The families built so far, in their order: Physics with RaycastHit and ContactPoint, then
+// Rigidbody with ConstantForce.
+std::vector<std::string> FamilyNames()
 {
     std::vector<std::string> names;
     for (const std::string& member : kPhysicsMembers)
         names.push_back("QueltEngine.Physics::" + member);
     names.push_back("QueltEngine.RaycastHit::INTERNAL_CALL_CalculateRaycastTexCoord");
     names.push_back("QueltEngine.ContactPoint::ColliderFromInstanceId");
+    for (const std::string& member : kRigidbodyMembers)
+        names.push_back("QueltEngine.Rigidbody::" + member);
+    for (const std::string& member : kConstantForceMembers)
+        names.push_back("QueltEngine.ConstantForce::" + member);
     return names;
 }
 
-TEST(PhysicsInternalCalls, ThePhysicsFamilyComesFirstInItsOrderWithAFunctionEach)
+TEST(PhysicsInternalCalls, TheFamiliesComeInTheirOrderPhysicsFirstWithAFunctionEach)
 {
     ASSERT_EQ(kPhysicsMembers.size(), 56u);
+    ASSERT_EQ(kRigidbodyMembers.size(), 70u);
+    ASSERT_EQ(kConstantForceMembers.size(), 8u);
     const std::vector<std::string> names = NamesRegisteredBy(&RegisterPhysicsInternalCalls);
     ASSERT_FALSE(names.empty());
     EXPECT_EQ(names.front(), "QueltEngine.Physics::INTERNAL_get_gravity");
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size()) << "a name registered twice";
-    const std::vector<std::string> family = PhysicsFamilyNames();
+    const std::vector<std::string> family = FamilyNames();
     ASSERT_GE(names.size(), family.size());
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(family.size())), family);
 }
