@@ -1,9 +1,9 @@
 #include "Runtime/Physics/Character/ControllerColliderHit.h"
 
 #include "Runtime/Mono/ManagedWrappers.h"
-#include "Runtime/Mono/ScriptingClassMaps.h"
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Physics/Bindings/PhysicsScriptingClasses.h"
 #include "Runtime/Physics/Colliders/Collider.h"
 
 namespace
@@ -17,7 +17,7 @@ void SetHitField(ScriptingObjectPtr hit, ScriptingClassPtr klass, const char* na
 
 ScriptingObjectPtr NewManagedControllerColliderHit(Component* controller, const ControllerHitRecord& hit)
 {
-    ScriptingClassPtr klass = FindQueltEngineClass("ControllerColliderHit");
+    ScriptingClassPtr klass = GetPhysicsScriptingClasses().controllerColliderHit;
     if (klass == nullptr)
         return nullptr;
     ScriptingObjectPtr managed = NewScriptingObject(klass);

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "Runtime/Mono/ManagedWrappers.h"
-#include "Runtime/Mono/ScriptingClassMaps.h"
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Physics/Bindings/PhysicsScriptingClasses.h"
 #include "Runtime/Physics/Bodies/Rigidbody.h"
 #include "Runtime/Physics/Colliders/Collider.h"
 #include "Runtime/Physics/Manager/PhysicsReports.h"
@@ -38,8 +38,9 @@ void SetCollisionField(ScriptingObjectPtr collision, ScriptingClassPtr klass, co
 
 ScriptingObjectPtr NewManagedCollision(const CollisionRecord& record)
 {
-    ScriptingClassPtr collisionClass = FindQueltEngineClass("Collision");
-    ScriptingClassPtr contactClass = FindQueltEngineClass("ContactPoint");
+    const PhysicsScriptingClasses& classes = GetPhysicsScriptingClasses();
+    ScriptingClassPtr collisionClass = classes.collision;
+    ScriptingClassPtr contactClass = classes.contactPoint;
     if (collisionClass == nullptr || contactClass == nullptr)
         return nullptr;
     const bool flip = record.flip != 0;
