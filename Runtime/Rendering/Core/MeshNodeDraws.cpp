@@ -41,6 +41,8 @@ void DrawLineChunk(GfxDevice& device, const LineGeometryRecord& first, uint32_t 
     TransientGeometryBuffer* buffer = GetDeviceTransientGeometryBuffer(device);
     if (buffer == nullptr)
         return;
+    // The chunk's jobs may still be writing: the device waits for them and closes the chunk first.
+    device.SyncAllGeometryJobs();
     const StaticVertexLayout& layout = GetLineGeometryLayout(first.m_HasNormalsAndTangents);
     const uint32_t available = first.m_HasNormalsAndTangents ? kLineGeometryLitChannels : kLineGeometryChannels;
     buffer->DrawChunk(first.m_Chunk, channelMask, available, GetStaticLayoutDeclaration(device, layout, channelMask), ranges,
