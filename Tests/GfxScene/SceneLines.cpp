@@ -1,0 +1,181 @@
+// Scene "lines" (GL core and Vulkan): a 1:1 orthographic camera (size half the window height,
+// centred on the window) clearing to black, and one world-space LineRenderer from (100, 240) to
+// (540, 240), 10 units wide, coloured by its gradient from red to blue, drawn with the built-in
+// flare shader (texture times vertex colour, added onto the black background) on a white texture.
+// The reference is the harness's own: rows 235-244 between columns 100 and 540 in the linear
+// interpolation of the two end colours (the vertex colours of the strip's two ends), black
+// elsewhere; "edges.png" marks the pixels within one pixel of the strip's edge.
+#include <cmath>
+#include <vector>
+
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/Core/GraphicsBlit.h"
+#include "Runtime/Rendering/Lines/LineRenderer.h"
+#include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Renderers/LineParameters.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Rendering/Textures/BuiltinTextures.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
+#include "Runtime/Rendering/Textures/TextureFormat.h"
+#include "Tests/GfxScene/GfxScene.h"
+#include "Tests/GfxScene/GfxSceneCubeRig.h"
+#include "Tests/GfxScene/GfxSceneCubeSceneSteps.h"
+#include "Tests/GfxScene/GfxSceneDraws.h"
+#include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
+#include "Tests/GfxScene/GfxSceneShaderData.h"
+
+namespace
+{
+constexpr float kSceneLinesNear = 0.3f;
+constexpr float kSceneLinesFar = 100.0f;
+constexpr float kSceneLinesBackground[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+constexpr uint32_t kSceneLinesLayer = 0;
+constexpr uint32_t kSceneLinesSolidColor = 2;
+constexpr float kSceneLinesWidth = 10.0f;
+constexpr double kSceneLinesStart[2] = {100.0, 240.0};
+constexpr double kSceneLinesEnd[2] = {540.0, 240.0};
+constexpr double kSceneLinesDepth = 10.0;
+constexpr double kSceneLinesEdgeDistance = 1.0;
+
+struct SceneLinesState
+{
+    SceneShaderData data;
+    SceneRendererObjectModel objectModel;
+    Camera* camera = nullptr;
+    GameObject* line = nullptr;
+    Material* material = nullptr;
+    Texture2D* white = nullptr;
+    bool classInitialized = false;
+    std::vector<uint8_t> frame;
+} s_SceneLines;
+
+void FillSceneLinesWhite(Texture2D&, uint8_t* texel, int32_t, int32_t, int32_t, int32_t)
+{
+    texel[0] = texel[1] = texel[2] = texel[3] = 255;
+}
+
+bool MakeSceneLinesObjects(GfxSceneContext& context)
+{
+    SceneLinesState& scene = s_SceneLines;
+    auto* shader = static_cast<Shader*>(GetBuiltinResourceByPath(Shader::GetClassTypeRecord(), core::string("Internal-Flare.shader")));
+    scene.white = CreateBuiltinTexture2D("SceneLinesWhite", 4, 4, kTexFormatRGBA32, &FillSceneLinesWhite, 0, false);
+    if (shader == nullptr || scene.white == nullptr)
+    {
+        context.Log("lines: the built-in flare shader or the texture did not load\n");
+        return false;
+    }
+    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    scene.material = MakeGfxSceneColorMaterial(*shader, white);
+    if (scene.material == nullptr)
+    {
+        context.Log("lines: the material could not be made\n");
+        return false;
+    }
+    scene.material->SetTexture(PropertyNameToId("_FlareTexture"), scene.white);
+
+    // Centred on the window, one unit per pixel.
+    const double halfWidth = context.width * 0.5, halfHeight = context.height * 0.5;
+    const GfxSceneCubeView view = {{{halfWidth, halfHeight, 0.0}, {0.0, 1.0, 0.0}, 0.0, 1.0}, 60.0f};
+    scene.camera = &MakeGfxSceneCubeCamera("Main", 0.0f, kSceneLinesSolidColor, kSceneLinesLayer, kSceneLinesBackground, view,
+        kSceneLinesNear, kSceneLinesFar);
+    scene.camera->SetOrthographic(true);
+    scene.camera->SetOrthographicSize(float(halfHeight));
+    scene.camera->GetGameObjectPtr()->Activate();
+
+    GameObject& gameObject = CreateGameObjectWithHideFlags("Line", false, 0, {"Transform", "LineRenderer"});
+    auto* line = static_cast<LineRenderer*>(FindComponentOfType(gameObject, *LineRenderer::GetClassTypeRecord()));
+    if (line == nullptr)
+    {
+        context.Log("lines: the LineRenderer did not attach\n");
+        return false;
+    }
+    scene.line = &gameObject;
+    line->Reset();
+    const Vector3f points[2] = {Vector3f(float(kSceneLinesStart[0]), float(kSceneLinesStart[1]), float(kSceneLinesDepth)),
+        Vector3f(float(kSceneLinesEnd[0]), float(kSceneLinesEnd[1]), float(kSceneLinesDepth))};
+    line->SetPositions(points, 2);
+    LineParameters& parameters = MakeLineParametersUnique(line->GetLineParametersSlot());
+    parameters.widthMultiplier = kSceneLinesWidth;
+    const GradientColorKey colors[2] = {{ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 0.0f}, {ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f}};
+    parameters.colorGradient.SetColorKeys(colors, 2);
+    line->SetMaterialCount(1);
+    line->SetMaterial(scene.material->GetInstanceID(), 0);
+    gameObject.Activate();
+    return true;
+}
+
+bool RunSceneLines(GfxSceneContext& context)
+{
+    SceneLinesState& scene = s_SceneLines;
+    const bool vulkan = context.deviceName == "vulkan";
+    if (StartGfxSceneCubeScene(context, "lines", scene.data, scene.objectModel) == nullptr)
+        return false;
+    // As the player's start-up does for every class: the line renderer's callbacks.
+    LineRenderer::InitializeClass();
+    scene.classInitialized = true;
+    if (!MakeSceneLinesObjects(context))
+        return false;
+    GfxDevice& device = *context.device;
+    BeginSceneBackBufferFrame(context, device);
+    GetRenderManager()->RenderCameras(0);
+    device.SetViewport(RectInt {0, 0, context.width, context.height});
+    return EndSceneFrame(context, device, vulkan, "lines", scene.frame);
+}
+
+bool ReadSceneLinesResult(GfxSceneContext& context, ComparedImage& image)
+{
+    image = ImageFromBottomUpRows(s_SceneLines.frame, context.width, context.height);
+    return true;
+}
+
+bool DrawSceneLinesReference(GfxSceneContext& context, ComparedImage& image)
+{
+    const double halfWidth = kSceneLinesWidth * 0.5;
+    const double length = kSceneLinesEnd[0] - kSceneLinesStart[0];
+    return DrawGfxSceneEdgedReference(context, "lines", image, [&](double x, double y, uint8_t rgb[3]) {
+        const double dx = std::max(kSceneLinesStart[0] - x, x - kSceneLinesEnd[0]);
+        const double dy = std::fabs(y - kSceneLinesStart[1]) - halfWidth;
+        const bool inside = dx < 0.0 && dy < 0.0;
+        const bool edge = (std::fabs(dx) <= kSceneLinesEdgeDistance && dy <= kSceneLinesEdgeDistance)
+            || (std::fabs(dy) <= kSceneLinesEdgeDistance && dx <= kSceneLinesEdgeDistance);
+        const double t = std::clamp((x - kSceneLinesStart[0]) / length, 0.0, 1.0);
+        rgb[0] = inside ? uint8_t(std::lround(255.0 * (1.0 - t))) : 0;
+        rgb[1] = 0;
+        rgb[2] = inside ? uint8_t(std::lround(255.0 * t)) : 0;
+        return edge;
+    });
+}
+
+void FinishSceneLines(GfxSceneContext&)
+{
+    SceneLinesState& scene = s_SceneLines;
+    if (scene.line != nullptr)
+        DestroyGameObject(*scene.line);
+    if (scene.camera != nullptr)
+        DestroyGameObject(*scene.camera->GetGameObjectPtr());
+    if (scene.material != nullptr)
+        DestroyObjectInstance(scene.material);
+    if (scene.white != nullptr)
+        DestroyObjectInstance(scene.white);
+    for (int32_t kind : {kBlitMaterialCopy, kBlitMaterialCopyDepth})
+        if (Material* material = GetBlitMaterial(kind))
+            DestroyObjectInstance(material);
+    ForgetBlitMaterials();
+    if (scene.classInitialized)
+        LineRenderer::CleanupClass();
+    StopGfxSceneRenderer({}, scene.objectModel, scene.data);
+    s_SceneLines = SceneLinesState();
+}
+} // namespace
+
+extern const GfxScene kSceneLines;
+const GfxScene kSceneLines = {"lines",
+    "a red-to-blue line renderer 10 pixels wide across a 1:1 orthographic camera, its strip built by a geometry job",
+    &RunSceneLines, &ReadSceneLinesResult, &DrawSceneLinesReference, &FinishSceneLines, &DrawSceneLinesReference, false};
