@@ -2,6 +2,7 @@
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Objects/Object/Object.h"
 #include "Runtime/Rendering/Lines/LineRenderer.h"
+#include "Runtime/Rendering/Lines/TrailRenderer.h"
 #include "Runtime/Rendering/Renderers/LineTrailRendererServices.h"
 
 namespace
@@ -11,6 +12,11 @@ LineRenderer& AsLineRenderer(Object& object)
     return static_cast<LineRenderer&>(object);
 }
 
+TrailRenderer& AsTrailRenderer(Object& object)
+{
+    return static_cast<TrailRenderer&>(object);
+}
+
 class LineTrailRendererSeam final : public LineTrailRendererServices
 {
 public:
@@ -18,8 +24,10 @@ public:
     {
         return object.IsDerivedFrom(*LineRenderer::GetClassTypeRecord()) ? &AsLineRenderer(object) : nullptr;
     }
-    // No trail renderer component exists yet: no object is one.
-    LineParametersHolder* FindTrailRenderer(Object&) override { return nullptr; }
+    LineParametersHolder* FindTrailRenderer(Object& object) override
+    {
+        return object.IsDerivedFrom(*TrailRenderer::GetClassTypeRecord()) ? &AsTrailRenderer(object) : nullptr;
+    }
 
     int32_t LineGetPositionCount(Object& line) override { return AsLineRenderer(line).GetPositionCount(); }
     void LineSetPositionCount(Object& line, int32_t count) override { AsLineRenderer(line).SetPositionCount(count); }
@@ -42,17 +50,22 @@ public:
     bool LineGetLoop(Object& line) override { return AsLineRenderer(line).GetLoop(); }
     void LineSetLoop(Object& line, bool loop) override { AsLineRenderer(line).SetLoop(loop); }
 
-    // Reached only for an object FindTrailRenderer accepted: none yet.
-    int32_t TrailGetPositionCount(Object&) override { return 0; }
-    Vector3f TrailGetPosition(Object&, int32_t) override { return Vector3f(0.0f, 0.0f, 0.0f); }
-    int32_t TrailGetPositions(Object&, Vector3f*, int32_t) override { return 0; }
-    void TrailClear(Object&) override {}
-    float TrailGetTime(Object&) override { return 0.0f; }
-    void TrailSetTime(Object&, float) override {}
-    float TrailGetMinVertexDistance(Object&) override { return 0.0f; }
-    void TrailSetMinVertexDistance(Object&, float) override {}
-    bool TrailGetAutodestruct(Object&) override { return false; }
-    void TrailSetAutodestruct(Object&, bool) override {}
+    int32_t TrailGetPositionCount(Object& trail) override { return AsTrailRenderer(trail).GetPositionCount(); }
+    Vector3f TrailGetPosition(Object& trail, int32_t index) override { return AsTrailRenderer(trail).GetPosition(index); }
+    int32_t TrailGetPositions(Object& trail, Vector3f* out, int32_t length) override
+    {
+        return AsTrailRenderer(trail).GetPositions(out, length);
+    }
+    void TrailClear(Object& trail) override { AsTrailRenderer(trail).Clear(); }
+    float TrailGetTime(Object& trail) override { return AsTrailRenderer(trail).GetTime(); }
+    void TrailSetTime(Object& trail, float seconds) override { AsTrailRenderer(trail).SetTime(seconds); }
+    float TrailGetMinVertexDistance(Object& trail) override { return AsTrailRenderer(trail).GetMinVertexDistance(); }
+    void TrailSetMinVertexDistance(Object& trail, float distance) override
+    {
+        AsTrailRenderer(trail).SetMinVertexDistance(distance);
+    }
+    bool TrailGetAutodestruct(Object& trail) override { return AsTrailRenderer(trail).GetAutodestruct(); }
+    void TrailSetAutodestruct(Object& trail, bool autodestruct) override { AsTrailRenderer(trail).SetAutodestruct(autodestruct); }
 };
 
 LineTrailRendererSeam s_LineTrailRendererSeam;
