@@ -22,6 +22,11 @@ class LineRenderer : public Renderer, public LineParametersHolder
     QUELT_DECLARE_OBJECT_CLASS(LineRenderer, Renderer)
 
 public:
+    static constexpr uint32_t kNodeRendererType = kRendererTypeLine;
+    /// Batch keys of line nodes (in the node's renderer word): 24-byte and 52-byte vertices.
+    static constexpr uint32_t kBatchKey = 14;
+    static constexpr uint32_t kLitBatchKey = 15;
+
     /// Default line settings and no points (Reset gives the two default points); motion vectors,
     /// light and reflection probes off.
     LineRenderer(MemLabelIdentifier label, ObjectCreationMode mode);
@@ -73,6 +78,8 @@ public:
     /// Where this line's vertices of the last batch that included it are.
     LineGeometryRecord& GetGeometry() { return m_Geometry; }
     const LineGeometryRecord& GetGeometry() const { return m_Geometry; }
+    /// Two points at least.
+    bool HasGeometryToDraw() const { return GetPositionCount() >= 2; }
     /// The record a node draws from: the last batch's chunk and offset, the current vertex count.
     void FillRenderNodeData(LineGeometryRecord& record) const;
     /// One node drawing this line's vertices of the current batch; kNoRenderNode below two points.

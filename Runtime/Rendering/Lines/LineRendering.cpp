@@ -22,6 +22,7 @@
 #include "Runtime/Rendering/Core/RenderBatchBuilder.h"
 #include "Runtime/Rendering/Core/RendererInterface.h"
 #include "Runtime/Rendering/Core/RendererUpdateManager.h"
+#include "Runtime/Rendering/Lines/LineGeometryBatch.h"
 #include "Runtime/Rendering/Lines/LineGeometryBuilder.h"
 #include "Runtime/Rendering/Lines/LinePositionsBlock.h"
 #include "Runtime/Rendering/Lines/LineRenderer.h"
@@ -29,30 +30,6 @@
 
 namespace
 {
-// The device draws a line batch as one triangle strip per line.
-constexpr int32_t kLineStripTopology = 1;
-constexpr size_t kLineJobBlockAlignment = 16;
-
-// Ahead of the instance array, which is all the device hands back: the jobs find their records
-// through it.
-struct LineGeometryJobRoot
-{
-    LineGeometryJobRecord* records;
-    int32_t lineCount;
-    int32_t padding;
-};
-static_assert(sizeof(LineGeometryJobRoot) == 16, "the instances follow the root 16-byte aligned");
-
-size_t RoundUpLineOffset(size_t value, size_t multiple)
-{
-    return (value + multiple - 1) / multiple * multiple;
-}
-
-LineGeometryJobRoot* RootOf(void* jobs)
-{
-    return reinterpret_cast<LineGeometryJobRoot*>(static_cast<uint8_t*>(jobs) - sizeof(LineGeometryJobRoot));
-}
-
 LineRenderer& AsLine(RendererInterface& renderer)
 {
     return static_cast<LineRenderer&>(static_cast<Renderer&>(renderer));
@@ -159,50 +136,6 @@ void PseudoInverse3x3(const double m[3][3], double out[3][3])
         }
 }
 
-template<bool kMainThread>
-void BuildLineRenderNodes(RenderBatchBuilder& builder)
-{
-    PageAllocatorCursor& cursor = *builder.m_PageCursor;
-    RenderNodeMaterialLookups lookups;
-    for (; builder.HasItem(); ++builder.m_Position)
-    {
-        const RenderBatchItem& item = builder.GetCurrentItem();
-        if (item.m_Renderer == nullptr || item.m_Renderer->GetRendererType() != kRendererTypeLine)
-            return;
-        LineRenderer& line = AsLine(*item.m_Renderer);
-        if ((item.m_Flags & kRenderBatchItemNoNode) != 0 || line.GetPositionCount() < 2)
-            continue;
-        LineGeometryRecord* record = AllocateFromPageCursor<LineGeometryRecord>(cursor, 1);
-        if (record == nullptr)
-        {
-            builder.AppendNode();
-            continue;
-        }
-        const bool inLODGroup = (item.m_LODGroupWord & kRenderBatchLODGroupIndexMask) != 0;
-        RenderNode& node = builder.StartNextNode();
-        CopyRendererDataToRenderNode(line, node, inLODGroup ? item.m_LODFadeValue : 0.0f);
-        if ((builder.m_Options & kRenderBatchOptionLightProbes) != 0 && builder.m_LightProbes != nullptr)
-            FillRenderNodeLightProbes(line, *builder.m_LightProbes, node);
-        bool flattened;
-        if constexpr (kMainThread)
-            flattened = FlattenRendererMaterialsShared(line, cursor, node);
-        else
-            flattened = FlattenRendererMaterials(line, cursor, node, &lookups);
-        if (!flattened)
-        {
-            builder.AppendNode();
-            continue;
-        }
-        new (record) LineGeometryRecord();
-        line.FillRenderNodeData(*record);
-        node.m_CustomData = record;
-        node.m_DrawCallback = &DrawLineGeometryRenderNode;
-        node.m_BatchedDrawCallback = &DrawLineGeometryRenderNodes;
-        node.m_DrawFlags |= kRenderNodeDrawFlagBatchable;
-        node.m_RendererWord = record->m_HasNormalsAndTangents ? kLitLineBatchKey : kLineBatchKey;
-        ++builder.m_NodeCount;
-    }
-}
 } // namespace
 
 Matrix3x3f InvertLineMatrix3x3(const Matrix4x4f& m)
@@ -272,14 +205,11 @@ void PrepareLineGeometryJobs(RendererInterface* const* renderers, int32_t count,
     if (device == nullptr || renderers == nullptr || count <= 0)
         return;
     const size_t lines = size_t(count);
-    const size_t instancesBytes = RoundUpLineOffset(sizeof(TransientGeometryJobData) * lines, kLineJobBlockAlignment);
-    uint8_t* block = static_cast<uint8_t*>(AllocateMemory(sizeof(LineGeometryJobRoot) + instancesBytes +
-        sizeof(LineGeometryJobRecord) * lines, kLineJobBlockAlignment, kMemTempJobAlloc));
-    if (block == nullptr)
+    TransientGeometryJobData* instances = AllocateLineGeometryBatch(lines, sizeof(LineGeometryJobRecord));
+    if (instances == nullptr)
         return;
-    LineGeometryJobRoot* root = new (block) LineGeometryJobRoot();
-    TransientGeometryJobData* instances = reinterpret_cast<TransientGeometryJobData*>(block + sizeof(LineGeometryJobRoot));
-    root->records = reinterpret_cast<LineGeometryJobRecord*>(block + sizeof(LineGeometryJobRoot) + instancesBytes);
+    LineGeometryBatchRoot& root = GetLineGeometryBatchRoot(instances);
+    LineGeometryJobRecord* records = static_cast<LineGeometryJobRecord*>(root.records);
 
     Matrix4x4f cameraToWorld;
     worldToCamera.InvertAffine(cameraToWorld);
@@ -299,17 +229,15 @@ void PrepareLineGeometryJobs(RendererInterface* const* renderers, int32_t count,
         const LineParameters& parameters = line.GetParameters();
         const int64_t vertices = ComputeLineVertexCount(points, line.GetLoop(), parameters);
         const uint32_t stride = uint32_t(GetLineVertexStride(parameters));
-        const uint64_t offset = RoundUpLineOffset(size_t(byteOffset), stride);
-        const uint64_t end = offset + uint64_t(vertices) * stride;
-        // Offsets and counts travel as 32-bit values: a line past them is left out, not wrapped.
-        if (points > std::numeric_limits<int32_t>::max() - 1 || end > uint64_t(std::numeric_limits<int32_t>::max()))
+        uint32_t firstByte = 0;
+        if (points > std::numeric_limits<int32_t>::max() - 1 || !PlaceLineGeometry(byteOffset, vertices, stride, firstByte))
         {
             ReportWarning("A line renderer has too many points to draw; it is skipped.");
             continue;
         }
 
         const size_t index = scheduled.size();
-        LineGeometryJobRecord* record = new (&root->records[index]) LineGeometryJobRecord();
+        LineGeometryJobRecord* record = new (&records[index]) LineGeometryJobRecord();
         line.GetLineParametersSlot()->m_RefCount.fetch_add(1, std::memory_order_relaxed);
         line.GetPositionsBlock()->Retain();
         record->parameters = line.GetLineParametersSlot();
@@ -336,21 +264,19 @@ void PrepareLineGeometryJobs(RendererInterface* const* renderers, int32_t count,
         instance.m_VertexStride = stride;
 
         LineGeometryRecord& geometry = line.GetGeometry();
-        geometry.m_VertexByteOffset = uint32_t(offset);
+        geometry.m_VertexByteOffset = firstByte;
         geometry.m_HasNormalsAndTangents = parameters.generateLightingData;
-        byteOffset = end;
         scheduled.push_back(&line);
     }
-    root->lineCount = int32_t(scheduled.size());
+    root.recordCount = int32_t(scheduled.size());
     if (scheduled.empty())
     {
         FreeLineGeometryJobs(instances);
         return;
     }
-    TransientGeometryChunk chunk;
     // The block belongs to the jobs from here on: FreeLineGeometryJobs gives it back.
-    device->ScheduleDynamicVBOGeometryJobs(&RunLineGeometryJob, &FreeLineGeometryJobs, nullptr, instances,
-        uint32_t(scheduled.size()), kLineStripTopology, &chunk);
+    const TransientGeometryChunk chunk = ScheduleLineGeometryBatch(*device, &RunLineGeometryJob, &FreeLineGeometryJobs,
+        instances, uint32_t(scheduled.size()));
     for (LineRenderer* line : scheduled)
         line->GetGeometry().m_Chunk = chunk;
 }
@@ -358,10 +284,10 @@ void PrepareLineGeometryJobs(RendererInterface* const* renderers, int32_t count,
 void RunLineGeometryJob(void* jobs, uint32_t index)
 {
     const TransientGeometryJobData& instance = static_cast<TransientGeometryJobData*>(jobs)[index];
-    const LineGeometryJobRoot* root = RootOf(jobs);
-    if (int32_t(index) >= root->lineCount)
+    const LineGeometryBatchRoot& root = GetLineGeometryBatchRoot(jobs);
+    if (int32_t(index) >= root.recordCount)
         return;
-    LineGeometryJobRecord& record = root->records[index];
+    LineGeometryJobRecord& record = static_cast<LineGeometryJobRecord*>(root.records)[index];
     if (instance.m_VertexOutput != nullptr)
         BuildLineGeometry(instance.m_VertexOutput, *record.parameters, record.toWork, record.toOutput,
             record.positions->positions.data(), record.pointCount, record.loop);
@@ -375,17 +301,17 @@ void FreeLineGeometryJobs(void* jobs)
 {
     if (jobs == nullptr)
         return;
-    LineGeometryJobRoot* root = RootOf(jobs);
+    LineGeometryBatchRoot& root = GetLineGeometryBatchRoot(jobs);
     // Records whose job never ran (the device scheduled none) still hold their references.
-    for (int32_t i = 0; i < root->lineCount; ++i)
+    for (int32_t i = 0; i < root.recordCount; ++i)
     {
-        LineGeometryJobRecord& record = root->records[i];
+        LineGeometryJobRecord& record = static_cast<LineGeometryJobRecord*>(root.records)[i];
         if (record.positions != nullptr)
             record.positions->Release();
         if (record.parameters != nullptr)
             record.parameters->Release();
     }
-    FreeMemory(root, kMemTempJobAlloc);
+    FreeLineGeometryBatch(jobs);
 }
 
 void UpdateLineRendererTransforms(void* jobData, int32_t firstIndex, const TransformHandle* handles, const uint64_t* masks,
@@ -458,12 +384,12 @@ void UpdateLineRendererTransforms(void* jobData, int32_t firstIndex, const Trans
 
 void BuildLineRenderNodesMainThread(RenderBatchBuilder& builder)
 {
-    BuildLineRenderNodes<true>(builder);
+    BuildLineGeometryRenderNodes<LineRenderer, true>(builder);
 }
 
 void BuildLineRenderNodesJob(RenderBatchBuilder& builder)
 {
-    BuildLineRenderNodes<false>(builder);
+    BuildLineGeometryRenderNodes<LineRenderer, false>(builder);
 }
 
 void LineRenderer::FillRenderNodeData(LineGeometryRecord& record) const
@@ -475,23 +401,7 @@ void LineRenderer::FillRenderNodeData(LineGeometryRecord& record) const
 
 uint32_t LineRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeFlattenContext& context)
 {
-    if (GetPositionCount() < 2)
-        return kNoRenderNode;
-    const uint32_t index = FlattenRendererToRenderNode(queue, context);
-    PageAllocatorCursor& cursor = context.m_PageCursor != nullptr ? *context.m_PageCursor : queue.GetPageCursor(0);
-    RenderNode& node = queue.GetNode(index);
-    if (LineGeometryRecord* record = AllocateFromPageCursor<LineGeometryRecord>(cursor, 1))
-    {
-        new (record) LineGeometryRecord();
-        FillRenderNodeData(*record);
-        node.m_CustomData = record;
-    }
-    // Without a record the draw callbacks draw nothing for this node.
-    node.m_DrawCallback = &DrawLineGeometryRenderNode;
-    node.m_BatchedDrawCallback = &DrawLineGeometryRenderNodes;
-    node.m_DrawFlags |= kRenderNodeDrawFlagBatchable;
-    node.m_RendererWord = m_Geometry.m_HasNormalsAndTangents ? kLitLineBatchKey : kLineBatchKey;
-    return index;
+    return AddLineGeometryRenderNode(*this, queue, context);
 }
 
 void RegisterLineRendererCallbacks()

@@ -17,10 +17,6 @@ struct LineParameters;
 struct LinePositionsBlock;
 struct TransformHandle;
 
-/// Batch keys of line nodes (in the node's renderer word): 24-byte and 52-byte vertices.
-constexpr uint32_t kLineBatchKey = 14;
-constexpr uint32_t kLitLineBatchKey = 15;
-
 /// One scheduled line of a camera's batch.
 struct alignas(16) LineGeometryJobRecord
 {

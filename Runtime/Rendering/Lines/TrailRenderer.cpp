@@ -18,6 +18,7 @@
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Rendering/Lines/TrailPointsBlock.h"
+#include "Runtime/Rendering/Lines/TrailRendering.h"
 #include "Runtime/Rendering/Renderers/LineParameters.h"
 
 QUELT_IMPLEMENT_CATALOGUE_CLASS_WITH_CALLBACKS(TrailRenderer, 96, &TrailRenderer::InitializeClass, nullptr,
@@ -77,6 +78,7 @@ void TrailRenderer::InitializeClass()
 {
     if (TransformChangeDispatch* dispatch = GetTransformChangeDispatch(); dispatch != nullptr && s_TrailTransformSystem < 0)
         s_TrailTransformSystem = dispatch->RegisterSystem(kPositionChanged | kRotationChanged | kScaleChanged);
+    RegisterTrailRendererCallbacks();
     RegisterTrailRendererAnimationBinding();
 }
 
@@ -85,6 +87,7 @@ void TrailRenderer::CleanupClass()
     if (TransformChangeDispatch* dispatch = GetTransformChangeDispatch())
         dispatch->UnregisterSystem(s_TrailTransformSystem);
     s_TrailTransformSystem = -1;
+    UnregisterTrailRendererCallbacks();
     CleanupTrailRendererAnimationBinding();
 }
 

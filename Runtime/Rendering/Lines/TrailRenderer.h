@@ -9,18 +9,26 @@
 #include <cstdint>
 
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Rendering/Core/MeshNodeDraws.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Rendering/Renderers/TrailRendererAnimationBinding.h"
 
 struct LineParameters;
 struct TrailPointsBlock;
 struct TransformHandle;
+class RenderNodeQueue;
+struct RenderNodeFlattenContext;
 
 class TrailRenderer : public Renderer, public LineParametersHolder
 {
     QUELT_DECLARE_OBJECT_CLASS(TrailRenderer, Renderer)
 
 public:
+    static constexpr uint32_t kNodeRendererType = kRendererTypeTrail;
+    /// Batch keys of trail nodes (in the node's renderer word): 24-byte and 52-byte vertices.
+    static constexpr uint32_t kBatchKey = 12;
+    static constexpr uint32_t kLitBatchKey = 13;
+
     /// Default line settings, no points, lifetime and minimum distance 0 (Reset gives 5 and 0.1),
     /// light and reflection probes off.
     TrailRenderer(MemLabelIdentifier label, ObjectCreationMode mode);
@@ -81,6 +89,15 @@ public:
     int32_t GetTail() const { return m_Tail; }
     const Vector3f& GetBoundsMin() const { return m_BoundsMin; }
     const Vector3f& GetBoundsMax() const { return m_BoundsMax; }
+    /// Where this trail's vertices of the last batch that included it are.
+    LineGeometryRecord& GetGeometry() { return m_Geometry; }
+    const LineGeometryRecord& GetGeometry() const { return m_Geometry; }
+    /// A live point at least: the strip runs from the object through the points.
+    bool HasGeometryToDraw() const { return m_Count > 0; }
+    /// The record a node draws from: the last batch's chunk and offset, the current vertex count.
+    void FillRenderNodeData(LineGeometryRecord& record) const;
+    /// One node drawing this trail's vertices of the current batch; kNoRenderNode without points.
+    uint32_t AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeFlattenContext& context) override;
 
 private:
     bool m_BoundsDirty = true;
@@ -95,6 +112,7 @@ private:
     float m_Time = 0.0f;
     float m_MinVertexDistance = 0.0f;
     bool m_Autodestruct = false;
+    LineGeometryRecord m_Geometry;
 };
 
 /// Records the moves of `count` transforms reported for the trail system into every trail renderer

@@ -308,8 +308,8 @@ TEST_F(LineBatchTest, NodesCarryTheLinesRangeAndItsBatchKey)
     ASSERT_TRUE(builder.m_Deferred.empty());
     const RenderNode& first = m_Queue.GetNode(builder.m_FirstNode);
     const RenderNode& second = m_Queue.GetNode(builder.m_FirstNode + 1);
-    EXPECT_EQ(first.m_RendererWord, kLineBatchKey);
-    EXPECT_EQ(second.m_RendererWord, kLitLineBatchKey);
+    EXPECT_EQ(first.m_RendererWord, LineRenderer::kBatchKey);
+    EXPECT_EQ(second.m_RendererWord, LineRenderer::kLitBatchKey);
     EXPECT_EQ(first.m_DrawCallback, &DrawLineGeometryRenderNode);
     EXPECT_EQ(first.m_BatchedDrawCallback, &DrawLineGeometryRenderNodes);
     EXPECT_NE(first.m_DrawFlags & kRenderNodeDrawFlagBatchable, 0u);

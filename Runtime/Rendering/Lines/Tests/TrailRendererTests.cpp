@@ -2,12 +2,21 @@
 // strictly after the lifetime, the ring growing by one slot and staying oldest first, the script
 // operations' messages, copy on write while a job holds the points, the autodestruct (a delayed
 // destruction only once the trail had points, in play), moves reported through the trail's own
-// transform-change system, and the stored form.
+// transform-change system, the stored form, and one camera's batch on the null device.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/Geometry/GeometryJobs.h"
+#include "Runtime/GfxDevice/Geometry/TransientGeometryBuffer.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Null/NullGfxDevice.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
+#include "Runtime/Rendering/Core/RenderBatchBuilder.h"
+#include "Runtime/Rendering/Lines/LineGeometryBuilder.h"
+#include "Runtime/Rendering/Lines/TrailRendering.h"
 #include "Runtime/Objects/DelayedCalls/DelayedCallManager.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/WorldState.h"
@@ -278,4 +287,92 @@ TEST_F(TrailRendererTest, TheStoredFormRoundTripsByteForByte)
     EXPECT_TRUE(read.GetAutodestruct());
     EXPECT_EQ(read.GetParameters().numCornerVertices, 4);
     EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(read), bytes);
+}
+
+namespace
+{
+/// One camera's trail batch on the null device.
+class TrailBatchTest : public TrailRendererTest
+{
+protected:
+    void SetUp() override
+    {
+        TrailRendererTest::SetUp();
+        m_PreviousDevice = GetGfxDevice();
+        SetGfxDevice(&m_Device);
+        AdvanceMainThreadFrame();
+    }
+    void TearDown() override
+    {
+        m_Device.SyncAllGeometryJobs();
+        m_Queue.Cleanup();
+        SetGfxDevice(m_PreviousDevice);
+        TrailRendererTest::TearDown();
+    }
+
+    NullGfxDevice m_Device;
+    GfxDevice* m_PreviousDevice = nullptr;
+    RenderNodeQueue m_Queue;
+};
+} // namespace
+
+TEST_F(TrailBatchTest, TheStripRunsFromTheObjectThroughTheNewestToTheOldestPoint)
+{
+    TrailRenderer& trail = MakeTrail();
+    LineParameters& parameters = MakeLineParametersUnique(trail.GetLineParametersSlot());
+    parameters.numCornerVertices = 2;
+    parameters.numCapVertices = 1;
+    for (int i = 1; i <= 3; ++i)
+        trail.AddPosition(Vector3f(float(i), 0, -5));
+    Matrix4x4f world = Matrix4x4f::identity;
+    world.Set(2, 3, -5.0f);
+    trail.SetTransformInfo(0, world, 0, AABB());
+    TrailRenderer& empty = MakeTrail();
+
+    RendererInterface* visible[2] = {&empty, &trail};
+    PrepareTrailGeometryJobs(visible, 2, nullptr, Matrix4x4f::identity);
+    m_Device.SyncAllGeometryJobs();
+    EXPECT_EQ(empty.GetGeometry().m_Chunk.m_Id, -1) << "a trail without points is not scheduled";
+    EXPECT_EQ(trail.GetPointsBlock()->m_RefCount.load(), 1) << "the job dropped its references";
+
+    // 3 points and the head: 2 × 4 + 4 × 2 + 4 + 8 = 28 vertices.
+    const std::vector<Vector3f> strip = {Vector3f(0, 0, -5), Vector3f(3, 0, -5), Vector3f(2, 0, -5), Vector3f(1, 0, -5)};
+    ASSERT_EQ(ComputeLineVertexCount(4, false, trail.GetParameters()), 28);
+    std::vector<uint8_t> expected(28 * 24);
+    BuildLineGeometry(expected.data(), trail.GetParameters(), Matrix4x4f::identity, Matrix4x4f::identity, strip.data(), 4,
+        false);
+    const TransientGeometryChunk& chunk = trail.GetGeometry().m_Chunk;
+    ASSERT_NE(chunk.m_Vertices, nullptr);
+    EXPECT_EQ(std::memcmp(static_cast<uint8_t*>(chunk.m_Vertices) + trail.GetGeometry().m_VertexByteOffset, expected.data(),
+                  expected.size()),
+        0);
+
+    std::vector<RenderBatchItem> items(2);
+    items[0].m_Renderer = &empty;
+    items[1].m_Renderer = &trail;
+    RenderBatchBuilder builder;
+    builder.m_Queue = &m_Queue;
+    builder.m_FirstNode = uint32_t(m_Queue.AddNodes(2));
+    builder.m_PageCursor = &m_Queue.GetPageCursor(0);
+    builder.m_Items = items.data();
+    builder.m_ItemCount = 2;
+    BuildTrailRenderNodesMainThread(builder);
+    ASSERT_EQ(builder.m_NodeCount, 1u);
+    const RenderNode& node = m_Queue.GetNode(builder.m_FirstNode);
+    EXPECT_EQ(node.m_RendererWord, TrailRenderer::kBatchKey);
+    const auto* record = static_cast<const LineGeometryRecord*>(node.m_CustomData);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->m_VertexCount, 28u);
+}
+
+TEST_F(TrailBatchTest, PreparationExpiresPointsFirst)
+{
+    TrailRenderer& trail = MakeTrail();
+    trail.SetTime(1.0f);
+    trail.AddPosition(Vector3f(1, 0, -5));
+    At(2.0);
+    RendererInterface* visible[1] = {&trail};
+    PrepareTrailGeometryJobs(visible, 1, nullptr, Matrix4x4f::identity);
+    EXPECT_EQ(trail.GetPositionCount(), 0);
+    EXPECT_EQ(trail.GetGeometry().m_Chunk.m_Id, -1);
 }
