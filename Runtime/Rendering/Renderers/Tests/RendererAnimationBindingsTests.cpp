@@ -2,6 +2,7 @@
 // animation system binds and evaluates clip curves.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <string>
 #include <utility>
@@ -14,6 +15,8 @@
 #include "Runtime/Memory/Hashing/PropertyNameId.h"
 #include "Runtime/Objects/Messages/MessageParameterTypes.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Rendering/Lines/LineRenderer.h"
+#include "Runtime/Rendering/Lines/TrailRenderer.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Renderers/RendererAnimationBindings.h"
 #include "Runtime/Rendering/Renderers/Tests/RendererTestSupport.h"
@@ -436,19 +439,28 @@ TEST_F(RendererAnimationBindings, ReceiveShadowsIsSetOutsideTheDeadBandAroundZer
     CustomBoundCurve refused;
     EXPECT_EQ(m_Animation.Bind(*renderer, 26, "m_ReceiveShadows", true, refused), nullptr);
     EXPECT_EQ(m_Animation.Bind(*renderer, 26, "m_CastShadows", false, refused), nullptr);
-    CustomBoundCurve curve;
-    ASSERT_EQ(m_Animation.Bind(*renderer, 26, "m_ReceiveShadows", false, curve), MessageParameterType(kBoolParameterID));
     struct Row
     {
         float value;
         bool set;
     };
-    const Row rows[] = {{0.0005f, false}, {-0.5f, true}, {0.001f, false}, {0.0011f, true}, {-0.001f, false}, {2.0f, true}};
-    for (const Row& row : rows)
+    const Row rows[] = {{0.0005f, false}, {-0.5f, true}, {0.001f, false}, {0.0011f, true}, {-0.001f, false}, {2.0f, true},
+        {std::numeric_limits<float>::quiet_NaN(), false}};
+    // Every renderer type shares the binding, the line and trail renderers too.
+    Renderer* renderers[] = {renderer, Make<LineRenderer>(), Make<TrailRenderer>()};
+    for (Renderer* target : renderers)
     {
-        SCOPED_TRACE(row.value);
-        curve.binding->SetFloatValue(curve, row.value);
-        EXPECT_EQ(renderer->GetReceiveShadows(), row.set);
-        EXPECT_EQ(curve.binding->GetFloatValue(curve), row.set ? 1.0f : 0.0f);
+        SCOPED_TRACE(target->GetTypeRecord()->className);
+        CustomBoundCurve curve;
+        ASSERT_EQ(m_Animation.Bind(*target, 26, "m_ReceiveShadows", false, curve), MessageParameterType(kBoolParameterID));
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.value);
+            // From the opposite state, so that a row that leaves the flag alone fails.
+            target->SetReceiveShadows(!row.set);
+            curve.binding->SetFloatValue(curve, row.value);
+            EXPECT_EQ(target->GetReceiveShadows(), row.set);
+            EXPECT_EQ(curve.binding->GetFloatValue(curve), row.set ? 1.0f : 0.0f);
+        }
     }
 }
