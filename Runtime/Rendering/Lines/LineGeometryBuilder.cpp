@@ -161,7 +161,10 @@ void AddLineCorner(VertexSink& sink, const EmittedPoint& point, const Vector2f& 
 
 uint8_t ToColorByte(float channel)
 {
-    return uint8_t(std::clamp(channel, 0.0f, 1.0f) * 255.0f + 0.5f);
+    // Written so that a NaN (a stored gradient may hold one) becomes 0 rather than an undefined cast.
+    if (!(channel > 0.0f))
+        return 0;
+    return uint8_t(std::min(channel, 1.0f) * 255.0f + 0.5f);
 }
 } // namespace
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "Runtime/Rendering/Lines/LineGeometryBuilder.h"
@@ -257,15 +258,17 @@ TEST(LineGeometryBuilder, UFollowsTheTextureMode)
 TEST(LineGeometryBuilder, ColourBytesRoundAndClampEachChannel)
 {
     Parameters parameters;
-    const GradientColorKey colors[2] = {{ColorRGBAf(0.5f, 1.2f, -0.5f, 1.0f), 0.0f}, {ColorRGBAf(0.5f, 1.2f, -0.5f, 1.0f), 1.0f}};
-    const GradientAlphaKey alphas[2] = {{0.5f, 0.0f}, {0.5f, 1.0f}};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const GradientColorKey colors[2] = {{ColorRGBAf(0.5f, 1.2f, -0.5f, nan), 0.0f}, {ColorRGBAf(0.5f, 1.2f, -0.5f, nan), 1.0f}};
+    // A stored gradient may carry a NaN: it becomes 0.
+    const GradientAlphaKey alphas[2] = {{nan, 0.0f}, {nan, 1.0f}};
     parameters->colorGradient.SetKeys(colors, 2, alphas, 2);
     const BuiltStrip strip(*parameters.p, {Vector3f(0, 0, -1), Vector3f(1, 0, -1)}, false);
     const LineVertex vertex = strip.At(0);
     EXPECT_EQ(vertex.color[0], 128);
     EXPECT_EQ(vertex.color[1], 255);
     EXPECT_EQ(vertex.color[2], 0);
-    EXPECT_EQ(vertex.color[3], 128);
+    EXPECT_EQ(vertex.color[3], 0);
 }
 
 TEST(LineGeometryBuilder, FixedGradientAndWidthCurveAreTakenAtEachPointsParameter)
