@@ -23,7 +23,10 @@
 #include "Runtime/Rendering/Renderers/Tests/RendererTestSupport.h"
 #include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
 #include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
+#include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
+#include "Runtime/Serialization/FieldTypes/Vector3Transfer.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
 
 namespace
 {
@@ -211,6 +214,44 @@ TEST_F(LineRendererTest, AStoredPointCountPastTheDataIsRefused)
     LineRenderer& read = MakeLine();
     EXPECT_TRUE(ReadStoredBytes<BinaryStreamReadTransfer>(bytes, read).outOfRange);
     EXPECT_LE(read.GetPositionCount(), 2);
+}
+
+namespace
+{
+/// A line as older data stored it: the world-space flag under its former name.
+struct OldWorldSpaceLine
+{
+    dynamic_array<Vector3f> m_Positions{kMemTempAlloc};
+    bool m_WorldSpace = false;
+    bool m_Loop = true;
+
+    static const char* GetTypeString() { return "LineRenderer"; }
+    static constexpr bool kTransferHoldsNoReferences = true;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Positions, "m_Positions");
+        transfer.Transfer(m_WorldSpace, "m_WorldSpace");
+        transfer.Transfer(m_Loop, "m_Loop");
+        transfer.Align();
+    }
+};
+} // namespace
+
+TEST_F(LineRendererTest, DataStoredWithTheFormerWorldSpaceNameLoadsIntoUseWorldSpace)
+{
+    OldWorldSpaceLine old;
+    old.m_Positions.push_back(Vector3f(1, 2, 3));
+    old.m_Positions.push_back(Vector3f(4, 5, 6));
+    old.m_Positions.push_back(Vector3f(7, 8, 9));
+    StoredObject stored = StoreObject(old);
+    LineRenderer& read = MakeLine();
+    ASSERT_TRUE(read.GetUseWorldSpace());
+    EXPECT_FALSE(ReadTypeChecked(stored.tree, stored.bytes, read, 0, nullptr, "LineRenderer").outOfRange);
+    EXPECT_FALSE(read.GetUseWorldSpace());
+    EXPECT_TRUE(read.GetLoop());
+    EXPECT_TRUE(SamePoints(PointsOf(read), {Vector3f(1, 2, 3), Vector3f(4, 5, 6), Vector3f(7, 8, 9)}));
+    EXPECT_EQ(read.GetParameters().widthMultiplier, 1.0f) << "an absent field keeps its value";
 }
 
 namespace
