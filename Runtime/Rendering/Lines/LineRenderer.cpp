@@ -51,11 +51,13 @@ void LineRenderer::InitializeClass()
 {
     RegisterFieldRename("LineRenderer", "m_WorldSpace", "m_UseWorldSpace");
     RegisterLineRendererCallbacks();
+    RegisterLineRendererAnimationBinding();
 }
 
 void LineRenderer::CleanupClass()
 {
     UnregisterLineRendererCallbacks();
+    CleanupLineRendererAnimationBinding();
 }
 
 void LineRenderer::Reset()

@@ -9,9 +9,41 @@
 
 namespace
 {
-AnimatableFloatProperties* s_TrailWidthProperties = nullptr;
-// The class the table was registered for, so the clean-up withdraws exactly that registration.
-const TypeRecord* s_TrailWidthRendererType = nullptr;
+// One class's registered table, and the class it was registered for, so that the clean-up
+// withdraws exactly that registration.
+struct WidthBindingRegistration
+{
+    AnimatableFloatProperties* properties = nullptr;
+    const TypeRecord* rendererType = nullptr;
+};
+WidthBindingRegistration s_TrailWidthBinding;
+WidthBindingRegistration s_LineWidthBinding;
+
+void RegisterWidthBinding(WidthBindingRegistration& registration, const char* className, int32_t kind)
+{
+    AnimationModuleInterface& animation = GetAnimationModuleInterface();
+    if (!animation.IsModulePresent() || registration.properties != nullptr)
+        return;
+    const TypeRecord* type = FindTypeByName(className);
+    if (type == nullptr)
+        return;
+    registration.properties = CreateAnimatableFloatProperties();
+    registration.rendererType = type;
+    RegisterAnimatableFloatProperty(*registration.properties, kTrailRendererWidthPath,
+        MessageParameterType(kFloatParameterID), &GetTrailRendererWidthMultiplier, &SetTrailRendererWidthMultiplier);
+    animation.RegisterCustomFloatPropertyBinding(*type, kind, registration.properties);
+}
+
+void CleanupWidthBinding(WidthBindingRegistration& registration, int32_t kind)
+{
+    if (registration.properties != nullptr)
+    {
+        // The module must stop consulting the kind before the table goes, or it keeps a dangling pointer.
+        GetAnimationModuleInterface().UnregisterCustomFloatPropertyBinding(*registration.rendererType, kind);
+        DestroyAnimatableFloatProperties(registration.properties);
+    }
+    registration = WidthBindingRegistration();
+}
 
 LineParameters** TrailWidthParametersSlot(Object& trail)
 {
@@ -37,30 +69,24 @@ void SetTrailRendererWidthMultiplier(Object& trail, float value)
 
 void RegisterTrailRendererAnimationBinding()
 {
-    AnimationModuleInterface& animation = GetAnimationModuleInterface();
-    if (!animation.IsModulePresent() || s_TrailWidthProperties != nullptr)
-        return;
-    const TypeRecord* trailType = FindTypeByName("TrailRenderer");
-    if (trailType == nullptr)
-        return;
-    s_TrailWidthProperties = CreateAnimatableFloatProperties();
-    s_TrailWidthRendererType = trailType;
-    RegisterAnimatableFloatProperty(*s_TrailWidthProperties, kTrailRendererWidthPath,
-        MessageParameterType(kFloatParameterID), &GetTrailRendererWidthMultiplier, &SetTrailRendererWidthMultiplier);
-    animation.RegisterCustomFloatPropertyBinding(*trailType, kTrailRendererWidthBinding, s_TrailWidthProperties);
+    RegisterWidthBinding(s_TrailWidthBinding, "TrailRenderer", kTrailRendererWidthBinding);
 }
 
 void CleanupTrailRendererAnimationBinding()
 {
-    if (s_TrailWidthProperties != nullptr)
-    {
-        // The module must stop consulting kind 30 before the table goes, or it keeps a dangling pointer.
-        GetAnimationModuleInterface().UnregisterCustomFloatPropertyBinding(*s_TrailWidthRendererType,
-            kTrailRendererWidthBinding);
-        DestroyAnimatableFloatProperties(s_TrailWidthProperties);
-    }
-    s_TrailWidthProperties = nullptr;
-    s_TrailWidthRendererType = nullptr;
+    CleanupWidthBinding(s_TrailWidthBinding, kTrailRendererWidthBinding);
 }
 
-const AnimatableFloatProperties* GetTrailRendererAnimationBinding() { return s_TrailWidthProperties; }
+const AnimatableFloatProperties* GetTrailRendererAnimationBinding() { return s_TrailWidthBinding.properties; }
+
+void RegisterLineRendererAnimationBinding()
+{
+    RegisterWidthBinding(s_LineWidthBinding, "LineRenderer", kLineRendererWidthBinding);
+}
+
+void CleanupLineRendererAnimationBinding()
+{
+    CleanupWidthBinding(s_LineWidthBinding, kLineRendererWidthBinding);
+}
+
+const AnimatableFloatProperties* GetLineRendererAnimationBinding() { return s_LineWidthBinding.properties; }

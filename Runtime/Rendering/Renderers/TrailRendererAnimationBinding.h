@@ -1,8 +1,8 @@
 #pragma once
-// The trail renderer's animatable width: the float property "m_Parameters.widthMultiplier", read
-// from the trail's line settings and written through a private copy of them, registered with the
-// animation module as binding kind 30 by the trail renderer's class initialisation and withdrawn
-// by its clean-up. Main thread.
+// The trail and line renderers' animatable width: the float property "m_Parameters.widthMultiplier",
+// read from the renderer's line settings and written through a private copy of them (no clamp),
+// registered with the animation module as binding kind 30 for trails and 29 for lines by each
+// class's initialisation and withdrawn by its clean-up. Main thread.
 #include <cstdint>
 
 class AnimatableFloatProperties;
@@ -11,6 +11,8 @@ struct LineParameters;
 
 /// The binding kind the trail renderer's table is registered under.
 constexpr int32_t kTrailRendererWidthBinding = 30;
+/// The binding kind the line renderer's table is registered under.
+constexpr int32_t kLineRendererWidthBinding = 29;
 /// The property path curves name.
 inline constexpr const char* kTrailRendererWidthPath = "m_Parameters.widthMultiplier";
 
@@ -25,7 +27,8 @@ protected:
     ~LineParametersHolder() = default;
 };
 
-/// The trail's current width multiplier; never copies. 0 for an object that holds no line settings.
+/// The current width multiplier of a trail (or line) renderer; never copies. 0 for an object that
+/// holds no line settings.
 float GetTrailRendererWidthMultiplier(Object& trail);
 /// Makes the trail's line settings private, then stores the value in them.
 void SetTrailRendererWidthMultiplier(Object& trail, float value);
@@ -36,3 +39,7 @@ void RegisterTrailRendererAnimationBinding();
 void CleanupTrailRendererAnimationBinding();
 /// The registered table, or null.
 const AnimatableFloatProperties* GetTrailRendererAnimationBinding();
+/// The same for the "LineRenderer" class under kind 29.
+void RegisterLineRendererAnimationBinding();
+void CleanupLineRendererAnimationBinding();
+const AnimatableFloatProperties* GetLineRendererAnimationBinding();

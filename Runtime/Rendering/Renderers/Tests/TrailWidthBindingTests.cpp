@@ -212,3 +212,40 @@ TEST_F(TrailWidthBindingTest, WithoutAnAnimationModuleNothingIsRegistered)
     CleanupTrailRendererAnimationBinding();
     EXPECT_EQ(GetTrailRendererAnimationBinding(), nullptr);
 }
+
+TEST_F(TrailWidthBindingTest, TheLineRendererHasATableOfItsOwnUnderKind29)
+{
+    TrailWidthRecordingAnimationModule module;
+    SetAnimationModuleInterface(&module);
+    const int64_t before = GetMemoryLabelLiveBytes(kMemAnimation);
+    RegisterTrailRendererAnimationBinding();
+    RegisterLineRendererAnimationBinding();
+    const TypeRecord* lineType = FindTypeByName("LineRenderer");
+    const TypeRecord* trailType = FindTypeByName("TrailRenderer");
+    ASSERT_NE(lineType, nullptr);
+    ASSERT_EQ(module.registrations.size(), 2u);
+    CustomFloatPropertyBinding* binding = module.registrations[{lineType, kLineRendererWidthBinding}];
+    ASSERT_NE(binding, nullptr);
+    EXPECT_EQ(binding, GetLineRendererAnimationBinding());
+    EXPECT_NE(binding, GetTrailRendererAnimationBinding());
+
+    // The setter stores the value unchanged, no clamp, through a private copy.
+    LineParameters* shared = ShareRecord(1);
+    uint32_t attribute = 0;
+    ASSERT_TRUE(binding->GenerateBinding(kTrailRendererWidthPath, false, attribute));
+    CustomBoundCurve curve;
+    curve.target = m_First;
+    curve.customType = kLineRendererWidthBinding;
+    curve.binding = binding;
+    ASSERT_NE(binding->BindValue(*m_First, attribute, curve), nullptr);
+    binding->SetFloatValue(curve, -3.0f);
+    EXPECT_EQ(GetTrailRendererWidthMultiplier(*m_First), -3.0f);
+    EXPECT_NE(m_First->m_Parameters, shared);
+
+    CleanupLineRendererAnimationBinding();
+    EXPECT_EQ(GetLineRendererAnimationBinding(), nullptr);
+    ASSERT_EQ(module.registrations.size(), 1u) << "the trail's table stays";
+    EXPECT_NE((module.registrations[{trailType, kTrailRendererWidthBinding}]), nullptr);
+    CleanupTrailRendererAnimationBinding();
+    EXPECT_EQ(GetMemoryLabelLiveBytes(kMemAnimation), before);
+}
