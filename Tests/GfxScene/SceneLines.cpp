@@ -1,10 +1,13 @@
 // Scene "lines" (GL core and Vulkan): a 1:1 orthographic camera (size half the window height,
-// centred on the window) clearing to black, and one world-space LineRenderer from (100, 240) to
-// (540, 240), 10 units wide, coloured by its gradient from red to blue, drawn with the built-in
-// flare shader (texture times vertex colour, added onto the black background) on a white texture.
+// centred on the window) clearing to black, and two world-space LineRenderers 10 units wide drawn
+// with the built-in flare shader (texture times vertex colour, added onto the black background) on
+// a white texture: one from (100, 240) to (540, 240) coloured by its gradient from red to blue,
+// one from (100, 360) to (540, 360) in green with lighting data (52-byte vertices). Both are
+// built in the camera's one geometry batch; the log line "lines: offsets A B, one chunk N" gives
+// their first bytes in it (the second rounded up to a multiple of 52) and whether they share it.
 // The reference is the harness's own: rows 235-244 between columns 100 and 540 in the linear
-// interpolation of the two end colours (the vertex colours of the strip's two ends), black
-// elsewhere; "edges.png" marks the pixels within one pixel of the strip's edge.
+// interpolation of the two end colours, rows 355-364 green, black elsewhere; "edges.png" marks
+// the pixels within one pixel of the strips' edges.
 #include <cmath>
 #include <vector>
 
@@ -41,6 +44,7 @@ constexpr uint32_t kSceneLinesSolidColor = 2;
 constexpr float kSceneLinesWidth = 10.0f;
 constexpr double kSceneLinesStart[2] = {100.0, 240.0};
 constexpr double kSceneLinesEnd[2] = {540.0, 240.0};
+constexpr double kSceneLinesLitRow = 360.0;
 constexpr double kSceneLinesDepth = 10.0;
 constexpr double kSceneLinesEdgeDistance = 1.0;
 
@@ -50,6 +54,7 @@ struct SceneLinesState
     SceneRendererObjectModel objectModel;
     Camera* camera = nullptr;
     GameObject* line = nullptr;
+    GameObject* litLine = nullptr;
     Material* material = nullptr;
     Texture2D* white = nullptr;
     bool classInitialized = false;
@@ -59,6 +64,33 @@ struct SceneLinesState
 void FillSceneLinesWhite(Texture2D&, uint8_t* texel, int32_t, int32_t, int32_t, int32_t)
 {
     texel[0] = texel[1] = texel[2] = texel[3] = 255;
+}
+
+// A world-space line across the window at height `row`, from `start` to `end` colour.
+GameObject* MakeSceneLine(GfxSceneContext& context, const char* name, double row, const ColorRGBAf& start,
+    const ColorRGBAf& end, bool lit, Material& material)
+{
+    GameObject& gameObject = CreateGameObjectWithHideFlags(name, false, 0, {"Transform", "LineRenderer"});
+    auto* line = static_cast<LineRenderer*>(FindComponentOfType(gameObject, *LineRenderer::GetClassTypeRecord()));
+    if (line == nullptr)
+    {
+        context.Log("lines: the LineRenderer did not attach\n");
+        DestroyGameObject(gameObject);
+        return nullptr;
+    }
+    line->Reset();
+    const Vector3f points[2] = {Vector3f(float(kSceneLinesStart[0]), float(row), float(kSceneLinesDepth)),
+        Vector3f(float(kSceneLinesEnd[0]), float(row), float(kSceneLinesDepth))};
+    line->SetPositions(points, 2);
+    LineParameters& parameters = MakeLineParametersUnique(line->GetLineParametersSlot());
+    parameters.widthMultiplier = kSceneLinesWidth;
+    parameters.generateLightingData = lit;
+    const GradientColorKey colors[2] = {{start, 0.0f}, {end, 1.0f}};
+    parameters.colorGradient.SetColorKeys(colors, 2);
+    line->SetMaterialCount(1);
+    line->SetMaterial(material.GetInstanceID(), 0);
+    gameObject.Activate();
+    return &gameObject;
 }
 
 bool MakeSceneLinesObjects(GfxSceneContext& context)
@@ -89,26 +121,17 @@ bool MakeSceneLinesObjects(GfxSceneContext& context)
     scene.camera->SetOrthographicSize(float(halfHeight));
     scene.camera->GetGameObjectPtr()->Activate();
 
-    GameObject& gameObject = CreateGameObjectWithHideFlags("Line", false, 0, {"Transform", "LineRenderer"});
-    auto* line = static_cast<LineRenderer*>(FindComponentOfType(gameObject, *LineRenderer::GetClassTypeRecord()));
-    if (line == nullptr)
-    {
-        context.Log("lines: the LineRenderer did not attach\n");
-        return false;
-    }
-    scene.line = &gameObject;
-    line->Reset();
-    const Vector3f points[2] = {Vector3f(float(kSceneLinesStart[0]), float(kSceneLinesStart[1]), float(kSceneLinesDepth)),
-        Vector3f(float(kSceneLinesEnd[0]), float(kSceneLinesEnd[1]), float(kSceneLinesDepth))};
-    line->SetPositions(points, 2);
-    LineParameters& parameters = MakeLineParametersUnique(line->GetLineParametersSlot());
-    parameters.widthMultiplier = kSceneLinesWidth;
-    const GradientColorKey colors[2] = {{ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 0.0f}, {ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f}};
-    parameters.colorGradient.SetColorKeys(colors, 2);
-    line->SetMaterialCount(1);
-    line->SetMaterial(scene.material->GetInstanceID(), 0);
-    gameObject.Activate();
-    return true;
+    const ColorRGBAf red(1.0f, 0.0f, 0.0f, 1.0f), blue(0.0f, 0.0f, 1.0f, 1.0f), green(0.0f, 1.0f, 0.0f, 1.0f);
+    scene.line = MakeSceneLine(context, "Line", kSceneLinesStart[1], red, blue, false, *scene.material);
+    scene.litLine = MakeSceneLine(context, "LitLine", kSceneLinesLitRow, green, green, true, *scene.material);
+    return scene.line != nullptr && scene.litLine != nullptr;
+}
+
+LineRenderer* SceneLineOf(GameObject* gameObject)
+{
+    return gameObject != nullptr
+        ? static_cast<LineRenderer*>(FindComponentOfType(*gameObject, *LineRenderer::GetClassTypeRecord()))
+        : nullptr;
 }
 
 bool RunSceneLines(GfxSceneContext& context)
@@ -125,6 +148,10 @@ bool RunSceneLines(GfxSceneContext& context)
     GfxDevice& device = *context.device;
     BeginSceneBackBufferFrame(context, device);
     GetRenderManager()->RenderCameras(0);
+    const LineGeometryRecord& first = SceneLineOf(scene.line)->GetGeometry();
+    const LineGeometryRecord& second = SceneLineOf(scene.litLine)->GetGeometry();
+    context.Log("lines: offsets %u %u, one chunk %d\n", first.m_VertexByteOffset, second.m_VertexByteOffset,
+        int(first.m_Chunk.m_Id == second.m_Chunk.m_Id && first.m_Chunk.m_Stamp == second.m_Chunk.m_Stamp));
     device.SetViewport(RectInt {0, 0, context.width, context.height});
     return EndSceneFrame(context, device, vulkan, "lines", scene.frame);
 }
@@ -141,14 +168,25 @@ bool DrawSceneLinesReference(GfxSceneContext& context, ComparedImage& image)
     const double length = kSceneLinesEnd[0] - kSceneLinesStart[0];
     return DrawGfxSceneEdgedReference(context, "lines", image, [&](double x, double y, uint8_t rgb[3]) {
         const double dx = std::max(kSceneLinesStart[0] - x, x - kSceneLinesEnd[0]);
-        const double dy = std::fabs(y - kSceneLinesStart[1]) - halfWidth;
-        const bool inside = dx < 0.0 && dy < 0.0;
-        const bool edge = (std::fabs(dx) <= kSceneLinesEdgeDistance && dy <= kSceneLinesEdgeDistance)
-            || (std::fabs(dy) <= kSceneLinesEdgeDistance && dx <= kSceneLinesEdgeDistance);
-        const double t = std::clamp((x - kSceneLinesStart[0]) / length, 0.0, 1.0);
-        rgb[0] = inside ? uint8_t(std::lround(255.0 * (1.0 - t))) : 0;
-        rgb[1] = 0;
-        rgb[2] = inside ? uint8_t(std::lround(255.0 * t)) : 0;
+        bool edge = false;
+        rgb[0] = rgb[1] = rgb[2] = 0;
+        for (const double row : {kSceneLinesStart[1], kSceneLinesLitRow})
+        {
+            const double dy = std::fabs(y - row) - halfWidth;
+            const bool inside = dx < 0.0 && dy < 0.0;
+            edge = edge || (std::fabs(dx) <= kSceneLinesEdgeDistance && dy <= kSceneLinesEdgeDistance)
+                || (std::fabs(dy) <= kSceneLinesEdgeDistance && dx <= kSceneLinesEdgeDistance);
+            if (!inside)
+                continue;
+            if (row == kSceneLinesLitRow)
+            {
+                rgb[1] = 255;
+                continue;
+            }
+            const double t = std::clamp((x - kSceneLinesStart[0]) / length, 0.0, 1.0);
+            rgb[0] = uint8_t(std::lround(255.0 * (1.0 - t)));
+            rgb[2] = uint8_t(std::lround(255.0 * t));
+        }
         return edge;
     });
 }
@@ -156,8 +194,9 @@ bool DrawSceneLinesReference(GfxSceneContext& context, ComparedImage& image)
 void FinishSceneLines(GfxSceneContext&)
 {
     SceneLinesState& scene = s_SceneLines;
-    if (scene.line != nullptr)
-        DestroyGameObject(*scene.line);
+    for (GameObject* line : {scene.line, scene.litLine})
+        if (line != nullptr)
+            DestroyGameObject(*line);
     if (scene.camera != nullptr)
         DestroyGameObject(*scene.camera->GetGameObjectPtr());
     if (scene.material != nullptr)

@@ -1,6 +1,8 @@
-// The "lines" scene: a line renderer's strip, built by a geometry job and drawn through its render
-// node, on GL core and Vulkan (validation layer on), direct and threaded: the frame equals the
-// harness's red-to-blue band outside the pixels next to its edge.
+// The "lines" scene: two line renderers' strips (24- and 52-byte vertices) built by the camera's
+// one geometry batch and drawn through their render nodes, on GL core and Vulkan (validation
+// layer on), direct and threaded: they share the batch's chunk, the second starting at the first's
+// end rounded up to a multiple of 52, and the frame equals the harness's red-to-blue and green
+// bands outside the pixels next to their edges.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,10 +17,12 @@ void ExpectSceneLinesRun(const GfxSceneRun& run, const char* statusLine)
     ASSERT_EQ(run.status, 0) << run.Report();
     EXPECT_NE(run.log.find(statusLine), std::string::npos) << run.Report();
     EXPECT_EQ(run.log.find("VULKAN DEBUG:"), std::string::npos) << run.Report();
+    // 4 vertices of 24 bytes, then 96 rounded up to 104.
+    EXPECT_NE(run.log.find("lines: offsets 0 104, one chunk 1\n"), std::string::npos) << run.Report();
     ASSERT_NO_FATAL_FAILURE(ExpectGfxSceneFrameMatchesOutsideEdges(run));
 }
 
-TEST(GfxSceneLines, ARedToBlueLineCoversItsBandWithTheInterpolatedColoursOnGLAndVulkan)
+TEST(GfxSceneLines, LinesOfBothStridesShareTheBatchAndCoverTheirBandsOnGLAndVulkan)
 {
     const char* display = std::getenv("DISPLAY");
     ASSERT_TRUE(display != nullptr && display[0] != '\0') << "Run the scene tests through scripts/with-xserver.sh.";
