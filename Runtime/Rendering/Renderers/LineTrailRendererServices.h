@@ -29,7 +29,7 @@ public:
     virtual void LineSetPositionCount(Object& line, int32_t count) = 0;
     /// Logs "LineRenderer.SetPosition index out of bounds!" outside the points.
     virtual void LineSetPosition(Object& line, int32_t index, const Vector3f& position) = 0;
-    /// Replaces the points by `count` points read from `positions`.
+    /// Copies the first min(`count`, point count) points from `positions`; the point count stays.
     virtual void LineSetPositions(Object& line, const Vector3f* positions, int32_t count) = 0;
     /// Logs "LineRenderer.GetPosition index out of bounds!" and answers (0, 0, 0) outside the points.
     virtual Vector3f LineGetPosition(Object& line, int32_t index) = 0;
