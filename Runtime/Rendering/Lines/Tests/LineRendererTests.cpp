@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
@@ -370,4 +371,23 @@ TEST_F(LineBatchTest, ACameraThatSeesNoDrawableLineSchedulesNothing)
     PrepareLineGeometryJobs(visible, 1, nullptr, Matrix4x4f::identity);
     EXPECT_EQ(m_Device.GetGeometryJobs().GetScheduledCount(), before);
     EXPECT_EQ(single.GetPositionsBlock()->m_RefCount.load(), 1);
+}
+
+TEST_F(LineBatchTest, AStripPastThirtyTwoBitCountsIsSkippedWithAWarning)
+{
+    LineRenderer& huge = MakeLine();
+    huge.SetPositionCount(3);
+    // Unvalidated settings: 2 × 3 + 2 × (2^31 - 1) × 1 vertices, counted in 64 bits.
+    MakeLineParametersUnique(huge.GetLineParametersSlot()).numCornerVertices = std::numeric_limits<int32_t>::max();
+    ASSERT_GT(ComputeLineVertexCount(3, false, huge.GetParameters()), int64_t(std::numeric_limits<int32_t>::max()));
+    LineRenderer& plain = MakeLine();
+    RendererInterface* visible[2] = {&huge, &plain};
+    LogCapture capture;
+    PrepareLineGeometryJobs(visible, 2, nullptr, Matrix4x4f::identity);
+    m_Device.SyncAllGeometryJobs();
+    EXPECT_EQ(capture.CountContaining("too many points"), 1u);
+    EXPECT_EQ(huge.GetGeometry().m_Chunk.m_Id, -1);
+    EXPECT_NE(plain.GetGeometry().m_Chunk.m_Id, -1) << "the other line is still drawn";
+    EXPECT_EQ(plain.GetGeometry().m_VertexByteOffset, 0u);
+    EXPECT_EQ(huge.GetPositionsBlock()->m_RefCount.load(), 1);
 }
