@@ -15,6 +15,8 @@
 #include "Runtime/GfxDevice/Null/NullGfxDevice.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
 #include "Runtime/Rendering/Core/RenderBatchBuilder.h"
+#include "Runtime/Rendering/Core/RendererUpdateManager.h"
+#include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Lines/LineGeometryBuilder.h"
 #include "Runtime/Rendering/Lines/TrailRendering.h"
 #include "Runtime/Objects/DelayedCalls/DelayedCallManager.h"
@@ -375,4 +377,33 @@ TEST_F(TrailBatchTest, PreparationExpiresPointsFirst)
     PrepareTrailGeometryJobs(visible, 1, nullptr, Matrix4x4f::identity);
     EXPECT_EQ(trail.GetPositionCount(), 0);
     EXPECT_EQ(trail.GetGeometry().m_Chunk.m_Id, -1);
+}
+
+TEST_F(TrailRendererTest, ATrailFollowsAnObjectMovedAtTwoUnitsPerSecondKeepingOneSecondOfPoints)
+{
+    GameObject* gameObject = MakeNode("Mover");
+    gameObject->Activate();
+    TrailRenderer* trail = Make<TrailRenderer>();
+    trail->Reset();
+    trail->PostReset();
+    trail->SetTime(1.0f);
+    gameObject->AppendComponent(*trail);
+    ASSERT_TRUE(trail->IsInScene());
+    Transform& transform = *gameObject->GetTransform();
+    // Ten frames a second for three seconds; each move is reported through the trail's system.
+    for (int frame = 0; frame <= 30; ++frame)
+    {
+        const double seconds = frame * 0.1;
+        At(seconds);
+        transform.SetPosition(Vector3f(float(2.0 * seconds), 0, 0));
+        void* state = CollectChangedTrailTransforms(GetRendererRegistry(), kMemTempAlloc);
+        EndStandardRendererUpdate(state, kMemTempAlloc);
+    }
+    // Points of the last second: recorded at 2.0 .. 3.0 s, at x 4.0 .. 6.0.
+    const std::vector<float> xs = XsOf(*trail);
+    ASSERT_EQ(xs.size(), 11u);
+    EXPECT_NEAR(xs.front(), 4.0f, 1e-4f);
+    EXPECT_NEAR(xs.back(), 6.0f, 1e-4f);
+    for (size_t i = 1; i < xs.size(); ++i)
+        EXPECT_NEAR(xs[i] - xs[i - 1], 0.2f, 1e-4f);
 }
