@@ -126,8 +126,14 @@ const std::vector<GraphicsLoggedMessage> kBillboardProceduralLoggedMessages = {}
 // The sprites, sprite atlases and sorting groups.
 const std::vector<std::string> kSpriteCheckGroups = {"Sprite"};
 const std::vector<GraphicsLoggedMessage> kSpriteLoggedMessages = {};
-// The line and trail renderers: no component exists here, so they log nothing.
+// The line and trail renderers: one bad index and one negative count on a real line, one index
+// past a real trail's points.
 const std::vector<std::string> kLineTrailCheckGroups = {"LineTrailRenderer"};
+const std::vector<GraphicsLoggedMessage> kLineTrailLoggedMessages = {
+    {"LineRenderer.SetPosition index out of bounds!", 1},
+    {"LineRenderer.SetPositionsCount: Vertex count can't be set to negative value!", 1},
+    {"TrailRenderer.GetPosition index out of bounds!", 1},
+};
 // The analytics session, AR device and CSS layout families.
 const std::vector<std::string> kModuleFamilyCheckGroups = {"AnalyticsSession", "CSSLayout", "Tango"};
 const std::vector<GraphicsLoggedMessage> kModuleFamilyLoggedMessages = {};
@@ -411,6 +417,7 @@ void ExpectEveryGraphicsGroupPassed(const CheckGameRun& run)
              &kProbeProjectorLoggedMessages,
              &kBillboardProceduralLoggedMessages,
              &kSpriteLoggedMessages,
+             &kLineTrailLoggedMessages,
              &kModuleFamilyLoggedMessages,
              &kRenderSettingsLoggedMessages,
              &kRenderPipelineLoggedMessages})
