@@ -5,21 +5,31 @@
 // one from (100, 360) to (540, 360) in green with lighting data (52-byte vertices). Both are
 // built in the camera's one geometry batch; the log line "lines: offsets A B, one chunk N" gives
 // their first bytes in it (the second rounded up to a multiple of 52) and whether they share it.
-// The reference is the harness's own: rows 235-244 between columns 100 and 540 in the linear
-// interpolation of the two end colours, rows 355-364 green, black elsewhere; "edges.png" marks
-// the pixels within one pixel of the strips' edges.
+// A yellow TrailRenderer 10 units wide with a lifetime of 1 s follows an object moved along
+// y = 120 from x = 100 at 200 units per second, its moves reported ten times a second for one
+// second of game time: "lines: trail N points" gives its live points (11, the first still live at
+// exactly its lifetime). The reference is the harness's own: rows 235-244 between columns 100 and
+// 540 in the linear interpolation of the two end colours, rows 355-364 green, rows 115-124 between
+// columns 100 and 300 yellow, black elsewhere; "edges.png" marks the pixels within one pixel of
+// the strips' edges.
 #include <cmath>
 #include <vector>
 
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Core/GraphicsBlit.h"
+#include "Runtime/Rendering/Core/RendererUpdateManager.h"
+#include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Lines/LineRenderer.h"
+#include "Runtime/Rendering/Lines/TrailRenderer.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Renderers/LineParameters.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
@@ -45,6 +55,10 @@ constexpr float kSceneLinesWidth = 10.0f;
 constexpr double kSceneLinesStart[2] = {100.0, 240.0};
 constexpr double kSceneLinesEnd[2] = {540.0, 240.0};
 constexpr double kSceneLinesLitRow = 360.0;
+constexpr double kSceneLinesTrailRow = 120.0;
+constexpr double kSceneLinesTrailSpeed = 200.0;
+constexpr int kSceneLinesTrailSteps = 10;
+constexpr double kSceneLinesTrailStep = 0.1;
 constexpr double kSceneLinesDepth = 10.0;
 constexpr double kSceneLinesEdgeDistance = 1.0;
 
@@ -55,9 +69,13 @@ struct SceneLinesState
     Camera* camera = nullptr;
     GameObject* line = nullptr;
     GameObject* litLine = nullptr;
+    GameObject* trail = nullptr;
+    TimeManager* time = nullptr;
+    GameManager* previousTime = nullptr;
     Material* material = nullptr;
     Texture2D* white = nullptr;
     bool classInitialized = false;
+    bool trailClassInitialized = false;
     std::vector<uint8_t> frame;
 } s_SceneLines;
 
@@ -127,6 +145,52 @@ bool MakeSceneLinesObjects(GfxSceneContext& context)
     return scene.line != nullptr && scene.litLine != nullptr;
 }
 
+// The trail and the object it follows, its moves reported as a frame would report them; the clock
+// is a time manager of the scene's own.
+bool MakeAndMoveSceneTrail(GfxSceneContext& context)
+{
+    SceneLinesState& scene = s_SceneLines;
+    FillGlobalManagerTableTypes();
+    scene.time = static_cast<TimeManager*>(CreateObjectOfType(TimeManager::GetClassTypeRecord()));
+    scene.time->Reset();
+    scene.previousTime = GetGlobalManagerByIndex(kGlobalManagerTimeManager);
+    SetGlobalManagerByIndex(kGlobalManagerTimeManager, scene.time);
+    scene.time->SetFrameTime(0.0);
+
+    GameObject& gameObject = CreateGameObjectWithHideFlags("Trail", false, 0, {"Transform", "TrailRenderer"});
+    scene.trail = &gameObject;
+    auto* trail = static_cast<TrailRenderer*>(FindComponentOfType(gameObject, *TrailRenderer::GetClassTypeRecord()));
+    if (trail == nullptr)
+    {
+        context.Log("lines: the TrailRenderer did not attach\n");
+        return false;
+    }
+    trail->Reset();
+    trail->SetTime(1.0f);
+    LineParameters& parameters = MakeLineParametersUnique(trail->GetLineParametersSlot());
+    parameters.widthMultiplier = kSceneLinesWidth;
+    const ColorRGBAf yellow(1.0f, 1.0f, 0.0f, 1.0f);
+    const GradientColorKey colors[2] = {{yellow, 0.0f}, {yellow, 1.0f}};
+    parameters.colorGradient.SetColorKeys(colors, 2);
+    trail->SetMaterialCount(1);
+    trail->SetMaterial(s_SceneLines.material->GetInstanceID(), 0);
+    Transform& transform = *gameObject.GetTransform();
+    // Placed before the trail watches its transform: the first reported move, at time 0, is to the
+    // trail's start.
+    transform.SetPosition(Vector3f(0.0f, float(kSceneLinesTrailRow), float(kSceneLinesDepth)));
+    gameObject.Activate();
+    for (int step = 0; step <= kSceneLinesTrailSteps; ++step)
+    {
+        const double seconds = step * kSceneLinesTrailStep;
+        scene.time->SetFrameTime(seconds);
+        transform.SetPosition(Vector3f(float(kSceneLinesStart[0] + kSceneLinesTrailSpeed * seconds), float(kSceneLinesTrailRow),
+            float(kSceneLinesDepth)));
+        DispatchTransformChanges(GetRendererRegistry());
+    }
+    context.Log("lines: trail %d points\n", trail->GetPositionCount());
+    return true;
+}
+
 LineRenderer* SceneLineOf(GameObject* gameObject)
 {
     return gameObject != nullptr
@@ -140,10 +204,12 @@ bool RunSceneLines(GfxSceneContext& context)
     const bool vulkan = context.deviceName == "vulkan";
     if (StartGfxSceneCubeScene(context, "lines", scene.data, scene.objectModel) == nullptr)
         return false;
-    // As the player's start-up does for every class: the line renderer's callbacks.
+    // As the player's start-up does for every class: the line and trail renderers' callbacks.
     LineRenderer::InitializeClass();
     scene.classInitialized = true;
-    if (!MakeSceneLinesObjects(context))
+    TrailRenderer::InitializeClass();
+    scene.trailClassInitialized = true;
+    if (!MakeSceneLinesObjects(context) || !MakeAndMoveSceneTrail(context))
         return false;
     GfxDevice& device = *context.device;
     BeginSceneBackBufferFrame(context, device);
@@ -167,11 +233,13 @@ bool DrawSceneLinesReference(GfxSceneContext& context, ComparedImage& image)
     const double halfWidth = kSceneLinesWidth * 0.5;
     const double length = kSceneLinesEnd[0] - kSceneLinesStart[0];
     return DrawGfxSceneEdgedReference(context, "lines", image, [&](double x, double y, uint8_t rgb[3]) {
-        const double dx = std::max(kSceneLinesStart[0] - x, x - kSceneLinesEnd[0]);
         bool edge = false;
         rgb[0] = rgb[1] = rgb[2] = 0;
-        for (const double row : {kSceneLinesStart[1], kSceneLinesLitRow})
+        const double trailEnd = kSceneLinesStart[0] + kSceneLinesTrailSpeed * kSceneLinesTrailSteps * kSceneLinesTrailStep;
+        for (const double row : {kSceneLinesStart[1], kSceneLinesLitRow, kSceneLinesTrailRow})
         {
+            const double dx = row == kSceneLinesTrailRow ? std::max(kSceneLinesStart[0] - x, x - trailEnd)
+                                                          : std::max(kSceneLinesStart[0] - x, x - kSceneLinesEnd[0]);
             const double dy = std::fabs(y - row) - halfWidth;
             const bool inside = dx < 0.0 && dy < 0.0;
             edge = edge || (std::fabs(dx) <= kSceneLinesEdgeDistance && dy <= kSceneLinesEdgeDistance)
@@ -181,6 +249,11 @@ bool DrawSceneLinesReference(GfxSceneContext& context, ComparedImage& image)
             if (row == kSceneLinesLitRow)
             {
                 rgb[1] = 255;
+                continue;
+            }
+            if (row == kSceneLinesTrailRow)
+            {
+                rgb[0] = rgb[1] = 255;
                 continue;
             }
             const double t = std::clamp((x - kSceneLinesStart[0]) / length, 0.0, 1.0);
@@ -194,9 +267,14 @@ bool DrawSceneLinesReference(GfxSceneContext& context, ComparedImage& image)
 void FinishSceneLines(GfxSceneContext&)
 {
     SceneLinesState& scene = s_SceneLines;
-    for (GameObject* line : {scene.line, scene.litLine})
+    for (GameObject* line : {scene.line, scene.litLine, scene.trail})
         if (line != nullptr)
             DestroyGameObject(*line);
+    if (scene.time != nullptr)
+    {
+        SetGlobalManagerByIndex(kGlobalManagerTimeManager, scene.previousTime);
+        DestroyObjectInstance(scene.time);
+    }
     if (scene.camera != nullptr)
         DestroyGameObject(*scene.camera->GetGameObjectPtr());
     if (scene.material != nullptr)
@@ -209,6 +287,8 @@ void FinishSceneLines(GfxSceneContext&)
     ForgetBlitMaterials();
     if (scene.classInitialized)
         LineRenderer::CleanupClass();
+    if (scene.trailClassInitialized)
+        TrailRenderer::CleanupClass();
     StopGfxSceneRenderer({}, scene.objectModel, scene.data);
     s_SceneLines = SceneLinesState();
 }
@@ -216,5 +296,5 @@ void FinishSceneLines(GfxSceneContext&)
 
 extern const GfxScene kSceneLines;
 const GfxScene kSceneLines = {"lines",
-    "a red-to-blue line renderer 10 pixels wide across a 1:1 orthographic camera, its strip built by a geometry job",
+    "two line renderers of both vertex sizes in one geometry batch and a trail behind a moving object, under a 1:1 orthographic camera",
     &RunSceneLines, &ReadSceneLinesResult, &DrawSceneLinesReference, &FinishSceneLines, &DrawSceneLinesReference, false};
