@@ -296,5 +296,6 @@ void FinishSceneLines(GfxSceneContext&)
 
 extern const GfxScene kSceneLines;
 const GfxScene kSceneLines = {"lines",
-    "two line renderers of both vertex sizes in one geometry batch and a trail behind a moving object, under a 1:1 orthographic camera",
+    "two line renderers of both vertex sizes in one geometry batch and a trail behind a moving object, under a 1:1 "
+    "orthographic camera",
     &RunSceneLines, &ReadSceneLinesResult, &DrawSceneLinesReference, &FinishSceneLines, &DrawSceneLinesReference, false};
