@@ -4,6 +4,7 @@
 // places in the shared chunk, the vertices the jobs wrote, and the render nodes that draw them.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -390,4 +391,40 @@ TEST_F(LineBatchTest, AStripPastThirtyTwoBitCountsIsSkippedWithAWarning)
     EXPECT_NE(plain.GetGeometry().m_Chunk.m_Id, -1) << "the other line is still drawn";
     EXPECT_EQ(plain.GetGeometry().m_VertexByteOffset, 0u);
     EXPECT_EQ(huge.GetPositionsBlock()->m_RefCount.load(), 1);
+}
+
+TEST_F(LineBatchTest, APlaneFacingLineLiesInItsTransformsXYPlaneWhateverTheCamera)
+{
+    LineRenderer& line = MakeLine();
+    const Vector3f points[2] = {Vector3f(0, 0, 0), Vector3f(4, 0, 0)};
+    line.SetPositions(points, 2);
+    MakeLineParametersUnique(line.GetLineParametersSlot()).alignment = 1;
+    Matrix4x4f world = Matrix4x4f::identity;
+    world.Set(1, 3, 2.0f);
+    line.SetTransformInfo(0, world, 0, AABB(Vector3f(2, 0, 0), Vector3f(2.5f, 0.5f, 0.5f)));
+    // A camera turned about x, looking down at the line from above and behind.
+    Matrix4x4f worldToCamera = Matrix4x4f::identity;
+    const float c = std::cos(0.7f), s = std::sin(0.7f);
+    worldToCamera.Set(1, 1, c);
+    worldToCamera.Set(1, 2, -s);
+    worldToCamera.Set(2, 1, s);
+    worldToCamera.Set(2, 2, c);
+    worldToCamera.Set(2, 3, -10.0f);
+    RendererInterface* visible[1] = {&line};
+    PrepareLineGeometryJobs(visible, 1, nullptr, worldToCamera);
+    m_Device.SyncAllGeometryJobs();
+    const LineGeometryRecord& geometry = line.GetGeometry();
+    ASSERT_NE(geometry.m_Chunk.m_Vertices, nullptr);
+    LineVertex vertices[4];
+    std::memcpy(vertices, static_cast<uint8_t*>(geometry.m_Chunk.m_Vertices) + geometry.m_VertexByteOffset, sizeof(vertices));
+    // World-space points: the strip's edges at y = ±0.5 in the z = 0 plane, whatever the camera.
+    const float xs[4] = {0, 0, 4, 4};
+    for (int i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(vertices[i].position[0], xs[i], 1e-4f);
+        EXPECT_NEAR(std::fabs(vertices[i].position[1]), 0.5f, 1e-4f);
+        EXPECT_NEAR(vertices[i].position[2], 0.0f, 1e-4f);
+    }
+    EXPECT_NEAR(vertices[0].position[1], -vertices[1].position[1], 1e-4f);
 }
