@@ -428,3 +428,45 @@ TEST_F(LineBatchTest, APlaneFacingLineLiesInItsTransformsXYPlaneWhateverTheCamer
     }
     EXPECT_NEAR(vertices[0].position[1], -vertices[1].position[1], 1e-4f);
 }
+
+TEST(LineMatrixInverse, ScaledAdjugateSingularPseudoInverseAndZero)
+{
+    struct Case
+    {
+        const char* what;
+        float diagonal[3];
+        float inverse[3];
+    };
+    const Case cases[] = {
+        {"identity", {1, 1, 1}, {1, 1, 1}},
+        {"scaled axes", {2, 4, 8}, {0.5f, 0.25f, 0.125f}},
+        {"one axis scaled to zero", {2, 0, 1}, {0.5f, 0, 1}},
+        {"everything scaled to zero", {0, 0, 0}, {0, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Matrix4x4f m = Matrix4x4f::identity;
+        for (int i = 0; i < 3; ++i)
+            m.Set(i, i, c.diagonal[i]);
+        const Matrix3x3f inverse = InvertLineMatrix3x3(m);
+        for (int r = 0; r < 3; ++r)
+            for (int col = 0; col < 3; ++col)
+                EXPECT_NEAR(inverse.Get(r, col), r == col ? c.inverse[r] : 0.0f, 1e-5f) << r << ", " << col;
+    }
+    // A rotated, non-uniformly scaled frame and its inverse make the identity, translation included.
+    Matrix4x4f frame = Matrix4x4f::identity;
+    const float cs = std::cos(0.3f), sn = std::sin(0.3f);
+    frame.Set(0, 0, 2 * cs);
+    frame.Set(1, 0, 2 * sn);
+    frame.Set(0, 1, -3 * sn);
+    frame.Set(1, 1, 3 * cs);
+    frame.Set(2, 2, 0.5f);
+    frame.Set(0, 3, 4);
+    frame.Set(1, 3, -1);
+    frame.Set(2, 3, 7);
+    const Matrix4x4f product = InvertLineFrame(frame) * frame;
+    for (int r = 0; r < 4; ++r)
+        for (int col = 0; col < 4; ++col)
+            EXPECT_NEAR(product.Get(r, col), r == col ? 1.0f : 0.0f, 1e-5f) << r << ", " << col;
+}
