@@ -615,6 +615,9 @@ protected:
 TEST_F(LODManagerCameraTest, ACameraCullsWithTheGlobalManagersTableAndDropsItsRecordWhenReleased)
 {
     LODGroupManager& manager = *GetLODGroupManager();
+    // Records that earlier tests' cameras left in the global manager age out at this test's clock
+    // during the cull; drop them first, so the counts below are this camera's alone.
+    manager.RemoveStaleCameraLODData();
     const size_t recordsBefore = manager.GetCameraRecordCount();
     uint32_t near = 0, far = 0;
     Camera* camera = nullptr;
