@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/Interface/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/Programs/GpuProgramFactory.h"
 #include "Runtime/GfxDevice/Services/VulkanExtensionRequestServices.h"
+#include "Runtime/GfxDevice/vulkan/RenderPasses/VKEyeTextureHandOff.h"
 #include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GfxDevice/vulkan/Programs/GpuProgramsVK.h"
 #include "Runtime/GfxDevice/RenderPasses/RenderPassSetup.h"
@@ -926,4 +927,5 @@ void RegisterVulkanGfxDevice(bool registered)
 {
     SetRealGfxDeviceFactory(kGfxRendererVulkan, registered ? &CreateVulkanGfxDeviceForType : nullptr);
     SetVulkanExtensionRequestServices(registered ? &kVulkanExtensionRequests : nullptr);
+    InstallVulkanEyeHandOffServices(registered);
 }

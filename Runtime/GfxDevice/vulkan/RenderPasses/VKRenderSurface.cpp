@@ -5,6 +5,7 @@
 
 #include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GfxDevice/vulkan/RenderPasses/VKAttachmentBinding.h"
+#include "Runtime/GfxDevice/vulkan/RenderPasses/VKEyeTextureHandOff.h"
 #include "Runtime/GfxDevice/vulkan/Submission/VKCommandBuffer.h"
 #include "Runtime/GfxDevice/vulkan/Images/VKFormatCapabilities.h"
 #include "Runtime/GfxDevice/vulkan/Images/VKImage.h"
@@ -183,6 +184,9 @@ bool CreateColorSurface(RenderSurfaceVK& surface, VKCommandBuffer& recorder, VKI
         textureImage->ClearColor(recorder, VkClearColorValue {});
     if (own != nullptr && (own->m_Usage & VK_IMAGE_USAGE_TRANSIENT_ATTACHMENT_BIT) == 0)
         own->ClearColor(recorder, VkClearColorValue {});
+    // An eye texture's pixels are where the texture is sampled from: a multisampled eye's resolve.
+    if ((surface.m_Flags & kVKSurfaceEyeTexture) != 0 && (textureImage != nullptr || own != nullptr))
+        RememberVulkanEyeSurface(surface, textureImage != nullptr ? textureImage : own);
     return textureImage != nullptr || own != nullptr;
 }
 
@@ -278,6 +282,8 @@ void MakeBackBufferDepth(RenderSurfaceVK& surface)
 
 void DestroySurface(RenderSurfaceVK& surface)
 {
+    if ((surface.m_Flags & kVKSurfaceEyeTexture) != 0)
+        ForgetVulkanEyeSurface(surface);
     // Removing the id destroys the record, whose image goes to the release queue.
     DropTexture(surface);
     ReleaseOwnImage(surface);
