@@ -14,9 +14,13 @@
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Core/Plugins/PluginAPI.h"
 #include "Runtime/Core/Plugins/PluginInterfaceRegistry.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Services/VulkanEyeTextureServices.h"
 #include "Runtime/GfxDevice/Services/VulkanExtensionRequestServices.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/XR/Devices/BuiltinVRDevices.h"
 #include "Runtime/XR/Devices/QueltVRDeviceDefinition.h"
 #include "Runtime/XR/Devices/VRControllerState.h"
@@ -37,6 +41,14 @@ constexpr int32_t kOpenVRRendererVulkan = 21;
 constexpr size_t kOpenVRPropertyBufferSize = 128;
 constexpr float kOpenVRDefaultRefreshRate = 90.0f;
 constexpr uint16_t kOpenVRLongestPulse = 3999; // microseconds
+constexpr uint32_t kOpenVRSurfaceSRGB = 0x04;   // the graphics devices' surface flag
+constexpr uint32_t kOpenVRFormatUNorm = 37;     // VK_FORMAT_R8G8B8A8_UNORM
+constexpr uint32_t kOpenVRFormatSRGB = 43;      // VK_FORMAT_R8G8B8A8_SRGB
+constexpr int32_t kOpenVRTransferSourceLayout = 6; // VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL
+constexpr uint32_t kOpenVRMemoryRead = 0x8000;     // VK_ACCESS_MEMORY_READ_BIT
+constexpr uint32_t kOpenVRTransferStage = 0x1000;  // VK_PIPELINE_STAGE_TRANSFER_BIT
+constexpr uint32_t kOpenVRAllCommandsStage = 0x10000;
+constexpr uint32_t kOpenVRTopOfPipeStage = 0x1;
 
 struct OpenVRHiddenArea
 {
@@ -59,10 +71,18 @@ void FreeOpenVRHiddenArea(OpenVRHiddenArea& mesh)
     mesh = OpenVRHiddenArea();
 }
 
+void FreeOpenVRVulkanTexture(int32_t eye)
+{
+    FreeMemory(s_State->vulkanTextures[eye], kMemVR);
+    s_State->vulkanTextures[eye] = nullptr;
+}
+
 void DestroyOpenVRState()
 {
     if (s_State == nullptr)
         return;
+    for (int32_t eye = 0; eye < 2; ++eye)
+        FreeOpenVRVulkanTexture(eye);
     s_State->~OpenVRDeviceState();
     FreeMemory(s_State, kMemVR);
     s_State = nullptr;
@@ -120,11 +140,77 @@ void RefreshOpenVREyeTextureSize(VRDeviceCallbacks& block)
         s_Registration->SetEyeTexturesDirty();
 }
 
+// The stage that waits for an image back in its old layout: attachments (2), depth (3, 4) and
+// sampled (5) images.
+uint32_t OpenVRStageForLayout(int32_t layout)
+{
+    switch (layout)
+    {
+        case 2: return 1024;
+        case 5: return 8;
+        default: return kOpenVRTopOfPipeStage;
+    }
+}
+
+// What the runtime's compositor calls around its own use of the engine's queue.
+void LockOpenVRQueue(void*)
+{
+    LockVulkanQueue();
+}
+
+void UnlockOpenVRQueue(void*)
+{
+    UnlockVulkanQueue();
+}
+
+const VRRuntimeVulkanQueueGuard kOpenVRQueueGuard = {nullptr, &LockOpenVRQueue, &UnlockOpenVRQueue};
+
+// An eye image on its way to the runtime: in the transfer-source layout while Submit reads it.
+struct OpenVREyeHandOff
+{
+    const void* image = nullptr;
+    int32_t oldLayout = 0;
+    uint32_t oldAccess = 0;
+    uint32_t keptAccess = 0; // non-zero: a barrier was recorded and goes back after Submit
+};
+
+OpenVREyeHandOff HandOpenVREyeImageOver(const void* image)
+{
+    OpenVREyeHandOff handOff;
+    handOff.image = image;
+    VulkanEyeImageDescription description;
+    if (image != nullptr && DescribeVulkanEyeImage(image, description))
+    {
+        handOff.oldLayout = description.layout;
+        handOff.oldAccess = description.accessMask;
+        if (description.layout != kOpenVRTransferSourceLayout)
+            handOff.keptAccess = RecordVulkanEyeImageBarrier(image, description.accessMask, description.layout,
+                kOpenVRTransferSourceLayout, kOpenVRMemoryRead, kOpenVRAllCommandsStage, kOpenVRTransferStage);
+        if (GfxDevice* device = GetExecutingGfxDevice())
+            device->Flush();
+    }
+    return handOff;
+}
+
+void TakeOpenVREyeImageBack(const OpenVREyeHandOff& handOff)
+{
+    if (handOff.keptAccess == 0)
+        return;
+    const uint32_t stage = OpenVRStageForLayout(handOff.oldLayout);
+    // The top of the pipe waits for no access; elsewhere the image gets back the access the
+    // engine tracks for it.
+    RecordVulkanEyeImageBarrier(handOff.image, handOff.keptAccess, kOpenVRTransferSourceLayout, handOff.oldLayout,
+        stage == kOpenVRTopOfPipeStage ? 0 : handOff.oldAccess, kOpenVRTransferStage, stage);
+}
+
 // Submits both eyes' textures with the part of the texture each shows.
 void SubmitOpenVREyes()
 {
     OpenVRDeviceState& state = *s_State;
     if (state.api.compositor == nullptr || (state.eyeLayout & (kVRNativeEyeRightEyeOwnTexture | kVRNativeEyeSideBySide)) == 0)
+        return;
+    const bool vulkan = s_Renderer == kOpenVRRendererVulkan;
+    if (vulkan && state.vulkanQueueRefused)
         return;
     const float scale = state.renderViewportScale;
     for (int32_t eye = 0; eye < 2; ++eye)
@@ -145,10 +231,20 @@ void SubmitOpenVREyes()
         bounds.vMax = s_Renderer == kOpenVRRendererGLCore ? scale : 0.0f;
         VRRuntimeTexture texture;
         const bool ownTexture = eye == 1 && (state.eyeLayout & kVRNativeEyeRightEyeOwnTexture) != 0;
-        texture.handle = state.eyeTextures[ownTexture ? 1 : 0];
-        texture.type = kVRRuntimeTextureOpenGL;
+        const int32_t source = ownTexture ? 1 : 0;
+        texture.handle = state.eyeTextures[source];
+        texture.type = vulkan ? kVRRuntimeTextureVulkan : kVRRuntimeTextureOpenGL;
         texture.colorSpace = 0;
+        if (!vulkan)
+        {
+            state.api.compositor->Submit(eye, &texture, &bounds, 0);
+            continue;
+        }
+        if (texture.handle == 0)
+            continue;
+        const OpenVREyeHandOff handOff = HandOpenVREyeImageOver(state.eyeImages[source]);
         state.api.compositor->Submit(eye, &texture, &bounds, 0);
+        TakeOpenVREyeImageBack(handOff);
     }
 }
 
@@ -157,6 +253,8 @@ void ShutDownOpenVRRuntime()
     OpenVRDeviceState& state = *s_State;
     if (state.block != nullptr)
         state.block->nativePointer = nullptr;
+    if (s_Renderer == kOpenVRRendererVulkan && state.api.compositor != nullptr)
+        state.api.compositor->SetVulkanQueueGuard(nullptr);
     state.api.system = nullptr;
     state.api.chaperone = nullptr;
     state.api.chaperoneSetup = nullptr;
@@ -281,12 +379,48 @@ void OpenVRUpdateDeviceInfo(VRDeviceCallbacks* block, float)
     block->refreshRate = refresh;
 }
 
-// The engine makes the eye textures; the device keeps each eye's texture to submit it.
-bool OpenVRCreateNativeEyeTexture(int32_t eye, int32_t, int32_t, int32_t, uint32_t, int32_t layoutFlags, uint64_t* nativeTexture)
+// Under Vulkan the record the runtime is handed for an eye's engine image; null when the Vulkan
+// device does not know the image or its queue.
+VRRuntimeVulkanTexture* MakeOpenVRVulkanTexture(const void* image, int32_t width, int32_t height, uint32_t flags)
+{
+    VulkanEyeImageDescription description;
+    VulkanQueueHandles handles;
+    if (image == nullptr || width <= 0 || height <= 0 || !DescribeVulkanEyeImage(image, description) ||
+        !GetVulkanQueueHandles(handles))
+        return nullptr;
+    auto* record = static_cast<VRRuntimeVulkanTexture*>(
+        AllocateMemory(sizeof(VRRuntimeVulkanTexture), alignof(VRRuntimeVulkanTexture), kMemVR));
+    std::memset(record, 0, sizeof(*record));
+    record->image = description.image;
+    record->device = handles.device;
+    record->physicalDevice = handles.physicalDevice;
+    record->instance = handles.instance;
+    record->queue = handles.queue;
+    record->queueFamilyIndex = handles.queueFamilyIndex;
+    record->width = static_cast<uint32_t>(width);
+    record->height = static_cast<uint32_t>(height);
+    record->sampleCount = description.samples;
+    record->format = (flags & kOpenVRSurfaceSRGB) != 0 ? kOpenVRFormatSRGB : kOpenVRFormatUNorm;
+    return record;
+}
+
+// The engine makes the eye textures; the device keeps each eye's texture to submit it (under
+// Vulkan the engine image, described in a record for the runtime).
+bool OpenVRCreateNativeEyeTexture(int32_t eye, int32_t, int32_t width, int32_t height, uint32_t flags, int32_t layoutFlags,
+    uint64_t* nativeTexture)
 {
     if (s_State == nullptr || (eye != 0 && eye != 1))
         return false;
-    s_State->eyeTextures[eye] = nativeTexture != nullptr ? *nativeTexture : 0;
+    const uint64_t native = nativeTexture != nullptr ? *nativeTexture : 0;
+    if (s_Renderer == kOpenVRRendererVulkan)
+    {
+        FreeOpenVRVulkanTexture(eye);
+        s_State->eyeImages[eye] = reinterpret_cast<const void*>(native);
+        s_State->vulkanTextures[eye] = MakeOpenVRVulkanTexture(s_State->eyeImages[eye], width, height, flags);
+        s_State->eyeTextures[eye] = reinterpret_cast<uint64_t>(s_State->vulkanTextures[eye]);
+    }
+    else
+        s_State->eyeTextures[eye] = native;
     s_State->eyeLayout = layoutFlags;
     return false;
 }
@@ -295,6 +429,11 @@ bool OpenVRDestroyNativeEyeTexture(int32_t eye, int32_t, uint32_t)
 {
     if (s_State == nullptr || (eye != 0 && eye != 1))
         return false;
+    if (s_Renderer == kOpenVRRendererVulkan)
+    {
+        FreeOpenVRVulkanTexture(eye);
+        s_State->eyeImages[eye] = nullptr;
+    }
     s_State->eyeTextures[eye] = 0;
     s_State->eyeLayout = 0;
     return false;
@@ -595,8 +734,8 @@ void FillOpenVRBlock(VRDeviceCallbacks& block)
 bool OpenVRInitialize(VRDeviceCallbacks* block, bool)
 {
     s_Renderer = s_RendererQuery != nullptr ? s_RendererQuery() : 0;
-    // The submission hands the runtime GL textures only.
-    if (s_Renderer != kOpenVRRendererGLCore || block == nullptr)
+    // The submission hands the runtime GL textures and Vulkan images.
+    if ((s_Renderer != kOpenVRRendererGLCore && s_Renderer != kOpenVRRendererVulkan) || block == nullptr)
         return false;
     if (s_State == nullptr)
     {
@@ -622,6 +761,17 @@ bool OpenVRInitialize(VRDeviceCallbacks* block, bool)
         state.api.shutdownInternal();
         DestroyOpenVRState();
         return false;
+    }
+    if (s_Renderer == kOpenVRRendererVulkan)
+    {
+        // The runtime reads the eyes through the engine's queue, which the submission thread
+        // also submits to: a runtime that cannot take the guard would race it.
+        const int32_t answer = state.api.compositor->SetVulkanQueueGuard(&kOpenVRQueueGuard);
+        state.vulkanQueueRefused = answer != kVRRuntimeCompositorNone;
+        if (state.vulkanQueueRefused)
+            ReportError(FormatString(
+                "XR: OpenVR ERROR! The compositor refused the Vulkan queue guard with error %d: no eye is submitted!", answer)
+                            .c_str());
     }
     ReportMessage("OpenVR initialized!");
     UpdateOpenVRTracking(state);

@@ -38,7 +38,11 @@ struct OpenVRDeviceState
     core::string modelNumber;
     core::string renderModelName;
     core::string serialNumber;
-    uint64_t eyeTextures[2] = {0, 0}; // the graphics device's texture of each eye
+    uint64_t eyeTextures[2] = {0, 0}; // the graphics device's texture of each eye; under Vulkan its record
+    // Under Vulkan: the engine image of each eye's texture and the record the runtime is handed.
+    const void* eyeImages[2] = {nullptr, nullptr};
+    VRRuntimeVulkanTexture* vulkanTextures[2] = {nullptr, nullptr};
+    bool vulkanQueueRefused = false; // the runtime would not share the queue: no Vulkan eye is submitted
     float renderViewportScale = 1.0f;
     QueltVRTrackedObjectInfo currentNodes[kOpenVRNodeSlots];
     QueltVRTrackedObjectInfo renderNodes[kOpenVRNodeSlots];

@@ -101,9 +101,34 @@ struct VRRuntimeFrameTiming
 
 struct VRRuntimeTexture
 {
-    uint64_t handle; // a GL texture name under kVRRuntimeTextureOpenGL
+    uint64_t handle; // a GL texture name under kVRRuntimeTextureOpenGL, a VRRuntimeVulkanTexture* under Vulkan
     int32_t type;    // VRRuntimeTextureType
     int32_t colorSpace;
+};
+
+/// A Vulkan eye image, in VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL while Submit runs. The handles are
+/// the Vulkan API's; the queue is the application's and shared with it (SetVulkanQueueGuard).
+struct VRRuntimeVulkanTexture
+{
+    uint64_t image;       // VkImage
+    void* device;         // VkDevice
+    void* physicalDevice; // VkPhysicalDevice
+    void* instance;       // VkInstance
+    void* queue;          // VkQueue
+    uint32_t queueFamilyIndex;
+    uint32_t width, height;
+    uint32_t format; // VkFormat: 37 (R8G8B8A8_UNORM) or 43 (R8G8B8A8_SRGB)
+    uint32_t sampleCount;
+};
+static_assert(sizeof(VRRuntimeVulkanTexture) == 64);
+
+/// How a runtime takes a queue it shares with the application: `lock` before its first command
+/// on the queue, `unlock` after its last, both on the thread that called Submit.
+struct VRRuntimeVulkanQueueGuard
+{
+    void* context;
+    void (*lock)(void* context);
+    void (*unlock)(void* context);
 };
 
 /// The part of a texture that shows an eye, in texture coordinates; vMin > vMax flips it.
@@ -208,6 +233,9 @@ public:
     /// terminator is answered.
     virtual uint32_t GetVulkanInstanceExtensionsRequired(char* buffer, uint32_t size) = 0;
     virtual uint32_t GetVulkanDeviceExtensionsRequired(void* physicalDevice, char* buffer, uint32_t size) = 0;
+    /// The guard of the queue the application's Vulkan textures name (kept, not copied; null
+    /// forgets it). A runtime that cannot honour it answers an error and submits no Vulkan texture.
+    virtual int32_t SetVulkanQueueGuard(const VRRuntimeVulkanQueueGuard* guard) = 0;
 
 protected:
     ~VRRuntimeCompositor() = default;

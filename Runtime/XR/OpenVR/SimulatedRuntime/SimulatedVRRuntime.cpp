@@ -1,6 +1,7 @@
 // The player's own VR runtime: see SimulatedVRRuntimeControl.h. It links nothing of the engine;
 // the GL calls of the compositor are looked up in the process's GL dispatch library and made on
-// the calling thread's current context.
+// the calling thread's current context; its Vulkan calls go through the process's Vulkan loader
+// on the application's device and queue, the queue taken through the application's guard.
 //
 // [Motion]      the paths the devices follow on the runtime's clock
 // [System]      display optics, device properties and controllers
@@ -12,7 +13,9 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <string>
+#include <type_traits>
 #include <vector>
+#include <vulkan/vulkan.h>
 
 #include "Runtime/XR/OpenVR/SimulatedRuntime/SimulatedVRRuntimeControl.h"
 
@@ -515,6 +518,204 @@ bool ReadGLTexture(uint32_t name, SubmittedEye& eye)
     return true;
 }
 
+// The Vulkan calls of the read-back: the loader's entry, then the instance's and the device's.
+struct VulkanReadBack
+{
+    PFN_vkGetPhysicalDeviceMemoryProperties getMemoryProperties = nullptr;
+    PFN_vkCreateCommandPool createCommandPool = nullptr;
+    PFN_vkDestroyCommandPool destroyCommandPool = nullptr;
+    PFN_vkAllocateCommandBuffers allocateCommandBuffers = nullptr;
+    PFN_vkBeginCommandBuffer beginCommandBuffer = nullptr;
+    PFN_vkEndCommandBuffer endCommandBuffer = nullptr;
+    PFN_vkCmdCopyImageToBuffer copyImageToBuffer = nullptr;
+    PFN_vkCmdPipelineBarrier pipelineBarrier = nullptr;
+    PFN_vkCreateBuffer createBuffer = nullptr;
+    PFN_vkDestroyBuffer destroyBuffer = nullptr;
+    PFN_vkGetBufferMemoryRequirements getBufferMemoryRequirements = nullptr;
+    PFN_vkAllocateMemory allocateMemory = nullptr;
+    PFN_vkFreeMemory freeMemory = nullptr;
+    PFN_vkBindBufferMemory bindBufferMemory = nullptr;
+    PFN_vkMapMemory mapMemory = nullptr;
+    PFN_vkUnmapMemory unmapMemory = nullptr;
+    PFN_vkCreateFence createFence = nullptr;
+    PFN_vkDestroyFence destroyFence = nullptr;
+    PFN_vkWaitForFences waitForFences = nullptr;
+    PFN_vkQueueSubmit queueSubmit = nullptr;
+
+    bool Load(VkInstance instance, VkDevice device)
+    {
+        static void* s_Loader = dlopen("libvulkan.so.1", RTLD_NOW | RTLD_LOCAL);
+        const auto instanceProc =
+            s_Loader != nullptr ? reinterpret_cast<PFN_vkGetInstanceProcAddr>(dlsym(s_Loader, "vkGetInstanceProcAddr")) : nullptr;
+        if (instanceProc == nullptr)
+            return false;
+        const auto deviceProc = reinterpret_cast<PFN_vkGetDeviceProcAddr>(instanceProc(instance, "vkGetDeviceProcAddr"));
+        getMemoryProperties =
+            reinterpret_cast<PFN_vkGetPhysicalDeviceMemoryProperties>(instanceProc(instance, "vkGetPhysicalDeviceMemoryProperties"));
+        if (deviceProc == nullptr || getMemoryProperties == nullptr)
+            return false;
+        bool all = true;
+        auto find = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(deviceProc(device, name));
+            all = all && function != nullptr;
+        };
+        find(createCommandPool, "vkCreateCommandPool");
+        find(destroyCommandPool, "vkDestroyCommandPool");
+        find(allocateCommandBuffers, "vkAllocateCommandBuffers");
+        find(beginCommandBuffer, "vkBeginCommandBuffer");
+        find(endCommandBuffer, "vkEndCommandBuffer");
+        find(copyImageToBuffer, "vkCmdCopyImageToBuffer");
+        find(pipelineBarrier, "vkCmdPipelineBarrier");
+        find(createBuffer, "vkCreateBuffer");
+        find(destroyBuffer, "vkDestroyBuffer");
+        find(getBufferMemoryRequirements, "vkGetBufferMemoryRequirements");
+        find(allocateMemory, "vkAllocateMemory");
+        find(freeMemory, "vkFreeMemory");
+        find(bindBufferMemory, "vkBindBufferMemory");
+        find(mapMemory, "vkMapMemory");
+        find(unmapMemory, "vkUnmapMemory");
+        find(createFence, "vkCreateFence");
+        find(destroyFence, "vkDestroyFence");
+        find(waitForFences, "vkWaitForFences");
+        find(queueSubmit, "vkQueueSubmit");
+        return all;
+    }
+};
+
+const VRRuntimeVulkanQueueGuard* s_QueueGuard = nullptr;
+
+// What the read-back made, destroyed whatever step failed.
+struct VulkanReadBackObjects
+{
+    const VulkanReadBack& vk;
+    VkDevice device;
+    VkCommandPool pool = VK_NULL_HANDLE;
+    VkBuffer buffer = VK_NULL_HANDLE;
+    VkDeviceMemory memory = VK_NULL_HANDLE;
+    VkFence fence = VK_NULL_HANDLE;
+    ~VulkanReadBackObjects()
+    {
+        if (fence != VK_NULL_HANDLE)
+            vk.destroyFence(device, fence, nullptr);
+        if (buffer != VK_NULL_HANDLE)
+            vk.destroyBuffer(device, buffer, nullptr);
+        if (memory != VK_NULL_HANDLE)
+            vk.freeMemory(device, memory, nullptr);
+        if (pool != VK_NULL_HANDLE)
+            vk.destroyCommandPool(device, pool, nullptr);
+    }
+};
+
+int32_t HostMemoryType(const VulkanReadBack& vk, VkPhysicalDevice physicalDevice, uint32_t allowed)
+{
+    VkPhysicalDeviceMemoryProperties properties = {};
+    vk.getMemoryProperties(physicalDevice, &properties);
+    const VkMemoryPropertyFlags wanted = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
+    for (uint32_t type = 0; type < properties.memoryTypeCount && type < 32; ++type)
+        if ((allowed & (1u << type)) != 0 && (properties.memoryTypes[type].propertyFlags & wanted) == wanted)
+            return static_cast<int32_t>(type);
+    return -1;
+}
+
+// Copies level 0 of the eye image, rows as the image holds them, into host memory on the
+// application's queue; the image is in the transfer-source layout while Submit runs.
+bool ReadVulkanTexture(const VRRuntimeVulkanTexture& texture, SubmittedEye& eye)
+{
+    if (texture.image == 0 || texture.device == nullptr || texture.physicalDevice == nullptr || texture.instance == nullptr ||
+        texture.queue == nullptr || texture.width == 0 || texture.height == 0 || texture.width > 16384 ||
+        texture.height > 16384 || (texture.format != VK_FORMAT_R8G8B8A8_UNORM && texture.format != VK_FORMAT_R8G8B8A8_SRGB) ||
+        texture.sampleCount != 1 || s_QueueGuard == nullptr)
+        return false;
+    const VkDevice device = static_cast<VkDevice>(texture.device);
+    static VulkanReadBack s_Vulkan;
+    static VkDevice s_LoadedFor = VK_NULL_HANDLE;
+    if (s_LoadedFor != device)
+    {
+        if (!s_Vulkan.Load(static_cast<VkInstance>(texture.instance), device))
+            return false;
+        s_LoadedFor = device;
+    }
+    const VulkanReadBack& vk = s_Vulkan;
+    VulkanReadBackObjects objects{vk, device};
+    const VkDeviceSize size = VkDeviceSize(texture.width) * texture.height * 4;
+
+    VkCommandPoolCreateInfo poolInfo = {};
+
+    poolInfo.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
+    poolInfo.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT;
+    poolInfo.queueFamilyIndex = texture.queueFamilyIndex;
+    VkBufferCreateInfo bufferInfo = {};
+    bufferInfo.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
+    bufferInfo.size = size;
+    bufferInfo.usage = VK_BUFFER_USAGE_TRANSFER_DST_BIT;
+    bufferInfo.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+    VkFenceCreateInfo fenceInfo = {};
+    fenceInfo.sType = VK_STRUCTURE_TYPE_FENCE_CREATE_INFO;
+    if (vk.createCommandPool(device, &poolInfo, nullptr, &objects.pool) != VK_SUCCESS ||
+        vk.createBuffer(device, &bufferInfo, nullptr, &objects.buffer) != VK_SUCCESS ||
+        vk.createFence(device, &fenceInfo, nullptr, &objects.fence) != VK_SUCCESS)
+        return false;
+    VkMemoryRequirements requirements = {};
+    vk.getBufferMemoryRequirements(device, objects.buffer, &requirements);
+    const int32_t memoryType = HostMemoryType(vk, static_cast<VkPhysicalDevice>(texture.physicalDevice), requirements.memoryTypeBits);
+    VkMemoryAllocateInfo allocateInfo = {};
+    allocateInfo.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
+    allocateInfo.allocationSize = requirements.size;
+    allocateInfo.memoryTypeIndex = static_cast<uint32_t>(memoryType);
+    if (memoryType < 0 || vk.allocateMemory(device, &allocateInfo, nullptr, &objects.memory) != VK_SUCCESS ||
+        vk.bindBufferMemory(device, objects.buffer, objects.memory, 0) != VK_SUCCESS)
+        return false;
+
+    VkCommandBufferAllocateInfo commandInfo = {};
+
+    commandInfo.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO;
+    commandInfo.commandPool = objects.pool;
+    commandInfo.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+    commandInfo.commandBufferCount = 1;
+    VkCommandBuffer commands = VK_NULL_HANDLE;
+    VkCommandBufferBeginInfo beginInfo = {};
+    beginInfo.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
+    beginInfo.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+    if (vk.allocateCommandBuffers(device, &commandInfo, &commands) != VK_SUCCESS ||
+        vk.beginCommandBuffer(commands, &beginInfo) != VK_SUCCESS)
+        return false;
+    VkBufferImageCopy region = {};
+    region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    region.imageExtent = {texture.width, texture.height, 1};
+    vk.copyImageToBuffer(commands, reinterpret_cast<VkImage>(texture.image), VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+        objects.buffer, 1, &region);
+    VkBufferMemoryBarrier toHost = {};
+    toHost.sType = VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER;
+    toHost.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+    toHost.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
+    toHost.srcQueueFamilyIndex = toHost.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    toHost.buffer = objects.buffer;
+    toHost.size = VK_WHOLE_SIZE;
+    vk.pipelineBarrier(commands, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 0, nullptr, 1, &toHost, 0, nullptr);
+    if (vk.endCommandBuffer(commands) != VK_SUCCESS)
+        return false;
+
+    VkSubmitInfo submit = {};
+
+    submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+    submit.commandBufferCount = 1;
+    submit.pCommandBuffers = &commands;
+    s_QueueGuard->lock(s_QueueGuard->context);
+    const bool ran = vk.queueSubmit(static_cast<VkQueue>(texture.queue), 1, &submit, objects.fence) == VK_SUCCESS &&
+                     vk.waitForFences(device, 1, &objects.fence, VK_TRUE, UINT64_MAX) == VK_SUCCESS;
+    s_QueueGuard->unlock(s_QueueGuard->context);
+    void* mapped = nullptr;
+    if (!ran || vk.mapMemory(device, objects.memory, 0, size, 0, &mapped) != VK_SUCCESS)
+        return false;
+    const uint8_t* bytes = static_cast<const uint8_t*>(mapped);
+    eye.pixels.assign(bytes, bytes + size);
+    vk.unmapMemory(device, objects.memory);
+    eye.frame.width = static_cast<int32_t>(texture.width);
+    eye.frame.height = static_cast<int32_t>(texture.height);
+    eye.frame.pixels = eye.pixels.data();
+    return true;
+}
+
 class SimulatedCompositor final : public VRRuntimeCompositor
 {
 public:
@@ -557,7 +758,18 @@ public:
         submitted.frame.width = submitted.frame.height = 0;
         submitted.frame.pixels = nullptr;
         submitted.pixels.clear();
-        // Only GL textures are read; anything else is not a texture this compositor can take.
+        submitted.frame.vulkan = VRRuntimeVulkanTexture();
+        if (texture->type == kVRRuntimeTextureVulkan && texture->handle != 0)
+        {
+            // The record is the application's: it is copied, and read only for this call.
+            submitted.frame.vulkan = *reinterpret_cast<const VRRuntimeVulkanTexture*>(texture->handle);
+            Note("Submit " + std::to_string(eye) + " format " + std::to_string(submitted.frame.vulkan.format) + " samples " +
+                 std::to_string(submitted.frame.vulkan.sampleCount));
+            return ReadVulkanTexture(submitted.frame.vulkan, submitted) ? kVRRuntimeCompositorNone
+                                                                        : kVRRuntimeCompositorTextureUnusable;
+        }
+        // Only GL textures and Vulkan images are read; anything else is not a texture this
+        // compositor can take.
         if (texture->type != kVRRuntimeTextureOpenGL || texture->handle == 0 || texture->handle > 0xFFFFFFFFu)
             return kVRRuntimeCompositorTextureUnusable;
         return ReadGLTexture(static_cast<uint32_t>(texture->handle), submitted) ? kVRRuntimeCompositorNone
@@ -579,6 +791,14 @@ public:
     {
         Note("GetVulkanDeviceExtensionsRequired " + std::to_string(size));
         return Text("VK_KHR_external_memory VK_KHR_get_memory_requirements2 VK_KHR_dedicated_allocation", buffer, size);
+    }
+    int32_t SetVulkanQueueGuard(const VRRuntimeVulkanQueueGuard* guard) override
+    {
+        Note(std::string("SetVulkanQueueGuard ") + (guard != nullptr ? "1" : "0"));
+        if (guard != nullptr && (guard->lock == nullptr || guard->unlock == nullptr || s_Settings.refuseQueueGuard))
+            return kVRRuntimeCompositorInvalidTexture;
+        s_QueueGuard = guard;
+        return kVRRuntimeCompositorNone;
     }
 
 private:
@@ -628,6 +848,7 @@ public:
         s_HasPoses = false;
         s_TrackingSpace = kVRRuntimeStanding;
         s_BoundsVisible = false;
+        s_QueueGuard = nullptr;
         for (SubmittedEye& eye : s_Submitted)
         {
             eye.frame = SimulatedVRSubmittedFrame();

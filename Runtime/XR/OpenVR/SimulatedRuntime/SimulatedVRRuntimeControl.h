@@ -3,7 +3,7 @@
 // display with two hand controllers, a third controller without a hand, a tracking reference and
 // a tracker, all moving on fixed paths of the runtime's clock (one frame of the display frequency
 // per WaitGetPoses), a play area, and a compositor that keeps the pixels of every GL eye texture
-// it is handed.
+// and Vulkan eye image it is handed.
 //
 // Besides the six entry points of VRRuntimeInterface.h the library exports
 // QueltSimulatedVRRuntimeControl, through which tests and the scene harness change what the
@@ -38,6 +38,7 @@ struct SimulatedVRSettings
     int32_t displayFrequencyError = 0;
     int32_t activityLevel = 1;
     int32_t calibrationState = 1;
+    bool refuseQueueGuard = false; // SetVulkanQueueGuard answers an error
 };
 
 /// The device indices of the simulated devices.
@@ -60,6 +61,7 @@ struct SimulatedVRSubmittedFrame
     VRRuntimeTextureBounds bounds;
     int32_t width, height; // of the texture's level 0; 0 when it could not be read
     const uint8_t* pixels; // RGBA8, bottom row first, valid until the next submission; null unread
+    VRRuntimeVulkanTexture vulkan; // a copy of the record of a Vulkan texture; zero otherwise
 };
 
 class SimulatedVRRuntimeControl

@@ -19,6 +19,7 @@
 #include "Runtime/FileSystem/Tests/TestFileSystem.h"
 #include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Services/VulkanEyeTextureServices.h"
 #include "Runtime/GfxDevice/Services/VulkanExtensionRequestServices.h"
 #include "Runtime/GfxDevice/TestSupport/Tests/GpuCapabilitiesPresets.h"
 #include "Runtime/GfxDevice/TestSupport/Tests/TracingGfxDevice.h"
@@ -123,6 +124,49 @@ bool JournalHas(SimulatedVRRuntimeControl& control, const std::string& line)
             return true;
     return false;
 }
+
+// The Vulkan back end as the device sees it through its seam: two eye images it knows by their
+// descriptions' addresses, every barrier recorded on them, and the queue taken for the runtime.
+// The queue's handle is null, so the simulated runtime keeps the record it is handed and stops
+// before any Vulkan call.
+struct FakeVulkanEyes
+{
+    static inline VulkanEyeImageDescription images[2];
+    static inline bool known[2] = {true, true};
+    static inline std::vector<std::string> calls;
+
+    static bool Handles(VulkanQueueHandles& handles)
+    {
+        handles.instance = reinterpret_cast<void*>(0x1000);
+        handles.physicalDevice = reinterpret_cast<void*>(0x2000);
+        handles.device = reinterpret_cast<void*>(0x3000);
+        handles.queue = nullptr;
+        handles.queueFamilyIndex = 3;
+        return true;
+    }
+    static int32_t Index(const void* image) { return image == &images[0] ? 0 : image == &images[1] ? 1 : -1; }
+    static bool Describe(const void* image, VulkanEyeImageDescription& description)
+    {
+        const int32_t index = Index(image);
+        if (index < 0 || !known[index])
+            return false;
+        description = images[index];
+        return true;
+    }
+    static uint32_t Barrier(const void* image, uint32_t sourceAccess, int32_t oldLayout, int32_t newLayout,
+        uint32_t destinationAccess, uint32_t sourceStages, uint32_t destinationStages)
+    {
+        calls.push_back("barrier " + std::to_string(Index(image)) + ": access " + std::to_string(sourceAccess) + " layout " +
+                        std::to_string(oldLayout) + " -> access " + std::to_string(destinationAccess) + " layout " +
+                        std::to_string(newLayout) + ", stages " + std::to_string(sourceStages) + " -> " +
+                        std::to_string(destinationStages));
+        return destinationAccess;
+    }
+    static void Lock() { calls.push_back("lock"); }
+    static void Unlock() { calls.push_back("unlock"); }
+};
+constexpr VulkanEyeHandOffServices kFakeVulkanEyes = {&FakeVulkanEyes::Handles, &FakeVulkanEyes::Describe,
+    &FakeVulkanEyes::Barrier, &FakeVulkanEyes::Lock, &FakeVulkanEyes::Unlock};
 
 // The "OpenVR" device loaded by the device manager over the simulated runtime, on the tracing
 // device as the GL core renderer.
@@ -335,7 +379,7 @@ TEST_F(OpenVRDeviceTest, AFailingRuntimeReportsItsErrorAndTheNextDeviceLoads)
 // Renderers the submission cannot hand over keep the runtime unloaded and untouched.
 TEST_F(OpenVRDeviceTest, AnUnsupportedRendererFailsSilentlyWithoutCallingTheRuntime)
 {
-    SetPluginRendererKind(21);
+    SetPluginRendererKind(11);
     LogCapture log;
     VRDevice* device = Load();
     ASSERT_NE(device, nullptr);
@@ -686,6 +730,121 @@ TEST_F(OpenVRDeviceTest, SubmittingHandsTheEyeTexturesWithTheirBounds)
     m_Control->ClearJournal();
     block.graphicsEventFunction(kVRGraphicsEventEndOfFrame, 0, 0);
     EXPECT_EQ(std::string(m_Control->Journal()), "") << "released: nothing submitted";
+}
+
+// Under Vulkan each eye's texture is the engine image the Vulkan device told of: the runtime is
+// handed a 64-byte record of it (format 37, or 43 for an sRGB surface), and around its Submit the
+// image goes to the transfer-source layout and back to the layout it had, waited for at the stage
+// that layout's next use starts; an image already in that layout gets no barrier. The frame is
+// flushed before every Submit. An image the back end no longer knows is not submitted.
+TEST_F(OpenVRDeviceTest, AVulkanEyeGoesToTheRuntimeAsARecordInTheTransferLayoutAndBack)
+{
+    SetPluginRendererKind(21);
+    SetVulkanEyeHandOffServices(&kFakeVulkanEyes);
+    VRDeviceCallbacks& block = LoadOpenVR();
+    EXPECT_TRUE(JournalHas(*m_Control, "SetVulkanQueueGuard 1"));
+
+    struct Row
+    {
+        uint32_t flags;
+        int32_t layout;
+        uint32_t access;
+        uint32_t format;
+        std::vector<std::string> barriers; // of each eye, "E" standing for it
+    };
+    const Row rows[] = {
+        {0, 2, 384, 37,
+            {"barrier E: access 384 layout 2 -> access 32768 layout 6, stages 65536 -> 4096",
+                "barrier E: access 32768 layout 6 -> access 384 layout 2, stages 4096 -> 1024"}},
+        {0x04, 5, 32, 43,
+            {"barrier E: access 32 layout 5 -> access 32768 layout 6, stages 65536 -> 4096",
+                "barrier E: access 32768 layout 6 -> access 32 layout 5, stages 4096 -> 8"}},
+        {0x04, 6, 2048, 43, {}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.layout);
+        for (int32_t eye = 0; eye < 2; ++eye)
+        {
+            FakeVulkanEyes::images[eye] = {uint64_t(0xA0 + eye), 64, 32, 1, row.layout, row.access};
+            FakeVulkanEyes::known[eye] = true;
+            uint64_t native = reinterpret_cast<uint64_t>(&FakeVulkanEyes::images[eye]);
+            EXPECT_FALSE(block.createNativeEyeTexture(eye, 0, 64, 32, row.flags, kVRNativeEyeRightEyeOwnTexture, &native))
+                << "the engine makes the texture";
+        }
+        FakeVulkanEyes::calls.clear();
+        m_Gfx.GetTrace().Clear();
+        m_Control->ClearJournal();
+        block.graphicsEventFunction(kVRGraphicsEventEndOfFrame, 0, 0);
+        std::vector<std::string> expected;
+        for (int32_t eye = 0; eye < 2; ++eye)
+            for (std::string line : row.barriers)
+                expected.push_back(line.replace(line.find('E'), 1, std::to_string(eye)));
+        EXPECT_EQ(FakeVulkanEyes::calls, expected);
+        EXPECT_EQ(m_Gfx.GetTrace().CountCalls(152), 2) << "Flush before each eye's Submit";
+        const std::string format = std::to_string(row.format);
+        EXPECT_EQ(JournalLines(*m_Control), (std::vector<std::string>{"Submit 0 type 2 flags 0", "Submit 0 format " + format + " samples 1",
+                                                "Submit 1 type 2 flags 0", "Submit 1 format " + format + " samples 1"}));
+        for (int32_t eye = 0; eye < 2; ++eye)
+        {
+            SimulatedVRSubmittedFrame frame;
+            ASSERT_TRUE(m_Control->SubmittedFrame(eye, &frame));
+            EXPECT_EQ(frame.texture.type, kVRRuntimeTextureVulkan);
+            EXPECT_FLOAT_EQ(frame.bounds.vMin, 1.0f) << "Vulkan rows run top first";
+            EXPECT_FLOAT_EQ(frame.bounds.vMax, 0.0f);
+            EXPECT_EQ(frame.vulkan.image, uint64_t(0xA0 + eye));
+            EXPECT_EQ(frame.vulkan.instance, reinterpret_cast<void*>(0x1000));
+            EXPECT_EQ(frame.vulkan.physicalDevice, reinterpret_cast<void*>(0x2000));
+            EXPECT_EQ(frame.vulkan.device, reinterpret_cast<void*>(0x3000));
+            EXPECT_EQ(frame.vulkan.queueFamilyIndex, 3u);
+            EXPECT_EQ(frame.vulkan.width, 64u);
+            EXPECT_EQ(frame.vulkan.height, 32u);
+            EXPECT_EQ(frame.vulkan.format, row.format);
+            EXPECT_EQ(frame.vulkan.sampleCount, 1u);
+            EXPECT_EQ(frame.pixels, nullptr) << "a record without a queue is not read";
+        }
+    }
+
+    // The right eye's surface is gone: its image is refused and only the left eye is submitted.
+    FakeVulkanEyes::known[1] = false;
+    for (int32_t eye = 0; eye < 2; ++eye)
+    {
+        uint64_t native = reinterpret_cast<uint64_t>(&FakeVulkanEyes::images[eye]);
+        block.createNativeEyeTexture(eye, 0, 64, 32, 0, kVRNativeEyeRightEyeOwnTexture, &native);
+    }
+    m_Control->ClearJournal();
+    block.graphicsEventFunction(kVRGraphicsEventEndOfFrame, 0, 0);
+    EXPECT_EQ(JournalLines(*m_Control), (std::vector<std::string>{"Submit 0 type 2 flags 0", "Submit 0 format 37 samples 1"}));
+    for (int32_t eye = 0; eye < 2; ++eye)
+        EXPECT_FALSE(block.destroyNativeEyeTexture(eye, 0, 0));
+    m_Control->ClearJournal();
+    block.graphicsEventFunction(kVRGraphicsEventEndOfFrame, 0, 0);
+    EXPECT_EQ(std::string(m_Control->Journal()), "") << "released: nothing submitted";
+    SetVulkanEyeHandOffServices(nullptr);
+}
+
+// A runtime that will not share the engine's queue is told so at initialisation and is handed no
+// Vulkan eye: its reads would race the engine's submission thread.
+TEST_F(OpenVRDeviceTest, ARuntimeRefusingTheVulkanQueueGuardIsHandedNoEye)
+{
+    SetPluginRendererKind(21);
+    SetVulkanEyeHandOffServices(&kFakeVulkanEyes);
+    m_Control->Settings().refuseQueueGuard = true;
+    LogCapture log;
+    VRDeviceCallbacks& block = LoadOpenVR();
+    EXPECT_TRUE(log.Contains(
+        "XR: OpenVR ERROR! The compositor refused the Vulkan queue guard with error 101: no eye is submitted!"));
+    FakeVulkanEyes::images[0] = {0xA0, 64, 32, 1, 2, 384};
+    FakeVulkanEyes::known[0] = true;
+    uint64_t native = reinterpret_cast<uint64_t>(&FakeVulkanEyes::images[0]);
+    block.createNativeEyeTexture(0, 0, 64, 32, 0, kVRNativeEyeSideBySide, &native);
+    FakeVulkanEyes::calls.clear();
+    m_Control->ClearJournal();
+    block.graphicsEventFunction(kVRGraphicsEventEndOfFrame, 0, 0);
+    EXPECT_EQ(std::string(m_Control->Journal()), "");
+    EXPECT_TRUE(FakeVulkanEyes::calls.empty());
+    block.destroyNativeEyeTexture(0, 0, 0);
+    SetVulkanEyeHandOffServices(nullptr);
 }
 
 // The device's own frame: the VRDevice's steps drive the tracking update, the publication and
