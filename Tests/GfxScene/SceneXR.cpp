@@ -265,12 +265,9 @@ void SceneXRCheckOcclusionMesh(GfxSceneContext& context, VRDevice& xr, Camera& c
         (long long)differing);
 }
 
-// Stereo path 2 for one frame: rendering asks for one texture array, which the display does not
-// take, so the eyes draw into the slices of an engine array and the end of the frame copies each
-// slice into the display's texture of that eye. Each slice must equal the eye's mono render, and
-// each device texture its slice. The path is put back and the per-eye textures made again.
 // "OpenVR" over the player's simulated runtime: what its compositor was handed at the end of the
-// frame must be each eye's texture as the cameras left it.
+// frame must be each eye's texture as the cameras left it; on Vulkan the image it read through the
+// record it was handed, whose format follows the eye textures' colour space.
 void SceneXRCheckSubmittedEyes(GfxSceneContext& context, VRDevice& xr)
 {
     void* runtime = FindOrLoadDynamicLibrary(FindNativePluginPath(core::string("openvr_api")).c_str());
@@ -298,6 +295,9 @@ void SceneXRCheckSubmittedEyes(GfxSceneContext& context, VRDevice& xr)
         }
         context.Log("xr: submitted eye %d %d x %d, u %.2f..%.2f, v %.2f..%.2f\n", eye, frame.width, frame.height,
             frame.bounds.uMin, frame.bounds.uMax, frame.bounds.vMin, frame.bounds.vMax);
+        if (frame.texture.type == kVRRuntimeTextureVulkan)
+            context.Log("xr: submitted eye %d is a Vulkan image of format %u with %u sample, queue family %u\n", eye,
+                frame.vulkan.format, frame.vulkan.sampleCount, frame.vulkan.queueFamilyIndex);
         const std::vector<uint8_t>& texture = textures[eye];
         const std::vector<uint8_t> submitted =
             frame.pixels != nullptr ? std::vector<uint8_t>(frame.pixels, frame.pixels + size_t(frame.width) * frame.height * 4)
@@ -312,6 +312,10 @@ void SceneXRCheckSubmittedEyes(GfxSceneContext& context, VRDevice& xr)
     }
 }
 
+// Stereo path 2 for one frame: rendering asks for one texture array, which the display does not
+// take, so the eyes draw into the slices of an engine array and the end of the frame copies each
+// slice into the display's texture of that eye. Each slice must equal the eye's mono render, and
+// each device texture its slice. The path is put back and the per-eye textures made again.
 bool RunSceneXRArrayFrame(GfxSceneContext& context, VRDevice& xr, const std::vector<uint8_t> (&mono)[2])
 {
     PlayerSettings* settings = GetPlayerSettingsPtr();

@@ -116,6 +116,10 @@ TEST(GfxSceneXR, TheLensDistortionViewWarpsEachEyeIntoItsHalfLikeARawWarpOfTheSa
 // (the harness's data folder, Plugins/x86_64): the device loads through the runtime, and what the
 // runtime's compositor was handed at the end of the frame is each eye's texture as the cameras drew
 // it, texel for texel, both eyes whole with GL rows bottom first; the runtime is shut down at the end.
+// On Vulkan the compositor reads each eye image through the record it is handed, on the engine's
+// queue, while the image is in the transfer layout the device moved it to (the validation layer
+// checks the layouts of the read and of the engine's next use); the record's format follows the
+// colour space, 37 in gamma and 43 (sRGB) in linear.
 TEST(GfxSceneXR, TheOpenVRDeviceHandsItsRuntimeEachEyeAsTheCamerasDrewIt)
 {
     const char* display = std::getenv("DISPLAY");
@@ -140,6 +144,31 @@ TEST(GfxSceneXR, TheOpenVRDeviceHandsItsRuntimeEachEyeAsTheCamerasDrewIt)
              })
             EXPECT_NE(run.log.find(line), std::string::npos) << line << "\n" << run.Report();
     });
+    struct VulkanRow
+    {
+        const char* threading;
+        const char* colorSpace;
+        const char* format;
+    };
+    for (const VulkanRow& row : {VulkanRow {"direct", "gamma", "37"}, VulkanRow {"mt", "linear", "43"}})
+    {
+        SCOPED_TRACE(row.threading);
+        const GfxSceneRun vulkan = RunGfxScene("xr", "--device vulkan --size " + size + " --window " + size +
+                                                         " -vrmode OpenVR --threading " + row.threading + " --color-space " + row.colorSpace);
+        // A failed run still leaves the runtime to be taken out below.
+        EXPECT_EQ(vulkan.status, 0) << vulkan.Report();
+        EXPECT_EQ(vulkan.log.find("VULKAN DEBUG:"), std::string::npos) << vulkan.Report();
+        for (int eye = 0; eye < 2; ++eye)
+            for (const std::string& line : {
+                     "xr: submitted eye " + std::to_string(eye) + " 1512 x 1680, u 0.00..1.00, v 1.00..0.00",
+                     "xr: submitted eye " + std::to_string(eye) + " is a Vulkan image of format " + row.format + " with 1 sample",
+                     "xr: submitted eye " + std::to_string(eye) + " equals its eye texture",
+                 })
+                EXPECT_NE(vulkan.log.find(line), std::string::npos) << line << "\n" << vulkan.Report();
+        for (const char* line : {"OpenVR initialized!", "[VRDevice] Successfully created device OpenVR.", "OpenVR Shutdown",
+                 "QueltGfxScene: status 0, 0 validation messages"})
+            EXPECT_NE(vulkan.log.find(line), std::string::npos) << line << "\n" << vulkan.Report();
+    }
     // The harness's other xr runs find no runtime there, as before.
     std::filesystem::remove(runtime);
 }
