@@ -69,7 +69,7 @@ uint32_t RecordEyeImageBarrier(const void* engineImage, uint32_t sourceAccess, i
 {
     VulkanCoreDevice* core = GetVulkanCoreDevice();
     MutexAutoLock lock(s_EyeSurfacesMutex);
-    const VKImage* image = FindEyeImage(engineImage);
+    VKImage* image = FindEyeImage(engineImage);
     if (core == nullptr || image == nullptr || newLayout == VK_IMAGE_LAYOUT_UNDEFINED)
         return 0;
     // A layout change may not be recorded inside a render pass.
@@ -87,6 +87,8 @@ uint32_t RecordEyeImageBarrier(const void* engineImage, uint32_t sourceAccess, i
     barrier.image = image->m_Image;
     barrier.subresourceRange = {image->m_AspectMask, 0, uint32_t(image->m_MipCount), 0, uint32_t(image->m_LayerCount)};
     recorder->ImageBarrier(sourceStages, destinationStages, 1, &barrier);
+    // The barrier uses the image: released before it ran, the image would be destroyed under it.
+    SetFenceValue(image, recorder->GetFenceValue());
     return destinationAccess;
 }
 
