@@ -1122,8 +1122,8 @@ TEST(SampleGameRunWindow, WithTheSplashScreenAndAnXRDeviceTheGameStartsAfterTheX
 
 // "-vrmode OpenVR" with the player's simulated VR runtime in the game's plug-in folder: on Vulkan the
 // runtime's instance and device extensions are asked for before the instance is made and enabled
-// (lavapipe offers them) without a validation message; the device itself then declines the Vulkan
-// renderer and the player runs on the mock display. On GL the device loads and runs the game.
+// (lavapipe offers them), and the device loads and runs the game, its eyes handed to the runtime
+// every frame, without a validation message. On GL the device loads and runs the game.
 TEST(SampleGameRunWindow, TheOpenVRRuntimeInThePluginFolderIsLoadedByName)
 {
     EnsureAllClassesRegistered();
@@ -1144,7 +1144,8 @@ TEST(SampleGameRunWindow, TheOpenVRRuntimeInThePluginFolderIsLoadedByName)
         ExpectSampleGameRunQuitByItself(result);
         for (const char* line : {"name=VK_KHR_get_physical_device_properties2, enabled=1",
                  "name=VK_KHR_external_memory_capabilities, enabled=1", "name=VK_KHR_external_memory, enabled=1",
-                 "name=VK_KHR_get_memory_requirements2, enabled=1", "name=VK_KHR_dedicated_allocation, enabled=1", "[VRDevice] Successfully created device split."})
+                 "name=VK_KHR_get_memory_requirements2, enabled=1", "name=VK_KHR_dedicated_allocation, enabled=1",
+                 "OpenVR initialized!", "[VRDevice] Successfully created device OpenVR.", "OpenVR Shutdown"})
             EXPECT_NE(result.run.output.find(line), std::string::npos) << line << "\n" << result.run.output;
         EXPECT_EQ(result.run.output.find("Validation"), std::string::npos) << result.run.output;
         EXPECT_EQ(result.run.output.find("VULKAN DEBUG"), std::string::npos) << result.run.output;
