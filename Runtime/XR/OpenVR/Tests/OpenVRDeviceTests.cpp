@@ -805,6 +805,27 @@ TEST_F(OpenVRDeviceTest, AVulkanEyeGoesToTheRuntimeAsARecordInTheTransferLayoutA
         }
     }
 
+    // Both eyes side by side in the left eye's image at a viewport scale of 0.5: the halves of the
+    // scaled part, rows top first.
+    for (int32_t eye = 0; eye < 2; ++eye)
+        EXPECT_FALSE(block.destroyNativeEyeTexture(eye, 0, 0));
+    uint64_t shared = reinterpret_cast<uint64_t>(&FakeVulkanEyes::images[0]);
+    block.createNativeEyeTexture(0, 0, 64, 32, 0, kVRNativeEyeSideBySide, &shared);
+    block.graphicsEventFunction(kVRGraphicsEventViewportScale, VRDeviceFloatBits(0.5f), 0);
+    block.graphicsEventFunction(kVRGraphicsEventEndOfFrame, 0, 0);
+    const VRRuntimeTextureBounds sideBySide[2] = {{0.0f, 0.25f, 0.5f, 0.0f}, {0.5f, 0.75f, 0.5f, 0.0f}};
+    for (int32_t eye = 0; eye < 2; ++eye)
+    {
+        SimulatedVRSubmittedFrame frame;
+        ASSERT_TRUE(m_Control->SubmittedFrame(eye, &frame));
+        EXPECT_EQ(frame.vulkan.image, 0xA0u) << eye;
+        EXPECT_FLOAT_EQ(frame.bounds.uMin, sideBySide[eye].uMin) << eye;
+        EXPECT_FLOAT_EQ(frame.bounds.uMax, sideBySide[eye].uMax) << eye;
+        EXPECT_FLOAT_EQ(frame.bounds.vMin, sideBySide[eye].vMin) << eye;
+        EXPECT_FLOAT_EQ(frame.bounds.vMax, sideBySide[eye].vMax) << eye;
+    }
+    block.graphicsEventFunction(kVRGraphicsEventViewportScale, VRDeviceFloatBits(1.0f), 0);
+
     // The right eye's surface is gone: its image is refused and only the left eye is submitted.
     FakeVulkanEyes::known[1] = false;
     for (int32_t eye = 0; eye < 2; ++eye)
