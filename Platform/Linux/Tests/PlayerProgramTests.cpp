@@ -1067,8 +1067,9 @@ TEST_F(PlayerProgramTest, AVulkanWindowResizedByTheWindowSystemIsPresentedWholeA
 }
 
 // The splash screen holds the first scene back: its background fills the window from its first
-// frame for the sequence's 2.5 seconds (a logo entry's two seconds and the half-second fade) before
-// the first scene's scripts see their first frame.
+// frame for the sequence's 4.5 seconds (two logo entries of two seconds and the half-second fade)
+// before the first scene's scripts see their first frame. The engine logo covers a small box in the
+// middle of the window once it has faded in, so the background is seen when it fills nearly all of it.
 TEST_F(PlayerProgramTest, TheSplashBackgroundShowsForItsTwoAndAHalfSecondsBeforeTheFirstScenesFrame)
 {
     const char* display = std::getenv("DISPLAY");
@@ -1105,7 +1106,7 @@ TEST_F(PlayerProgramTest, TheSplashBackgroundShowsForItsTwoAndAHalfSecondsBefore
             const std::string command = "xwd -silent -id " + std::to_string(window) + " -out '" + Path("splash.xwd") + "' 2>/dev/null";
             const PlayerWindowDump dump =
                 std::system(command.c_str()) == 0 ? PlayerCountDumpPixels(Read("splash.xwd"), options.splashBackground) : PlayerWindowDump();
-            if (dump.width == 640 && dump.height == 480 && dump.pixelsOfColour == size_t(640) * 480)
+            if (dump.width == 640 && dump.height == 480 && dump.pixelsOfColour >= size_t(640) * 480 * 9 / 10)
                 backgroundSeen = Clock::now();
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -1113,7 +1114,7 @@ TEST_F(PlayerProgramTest, TheSplashBackgroundShowsForItsTwoAndAHalfSecondsBefore
     ASSERT_TRUE(backgroundSeen.has_value()) << "the window never showed the splash background\n" << Read("splash.log");
     ASSERT_TRUE(firstSceneFrame.has_value()) << "the first scene ran no frame\n" << Read("splash.log") << Read("splash");
     // The background is seen a poll after its first frame and the scene's frame a poll after it ran,
-    // so the gap is the sequence's 2.5 seconds less the first screenshot's delay (a busy machine's
+    // so the gap is the sequence's 4.5 seconds less the first screenshot's delay (a busy machine's
     // slack is left); a sequence of its fade alone would leave half a second.
     const double shown = std::chrono::duration<double>(*firstSceneFrame - *backgroundSeen).count();
     EXPECT_GE(shown, 1.5) << Read("splash.log");
