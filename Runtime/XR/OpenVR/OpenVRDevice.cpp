@@ -361,10 +361,18 @@ void OpenVRUpdateDeviceInfo(VRDeviceCallbacks* block, float)
                 if (std::isfinite(tangents[side]))
                     halfAngles[eye][side] = std::atan(std::fabs(tangents[side])) * (180.0f / 3.14159265f);
         }
-    const float vertical = 2.0f * std::max({halfAngles[0][2], halfAngles[0][3], halfAngles[1][2], halfAngles[1][3]});
+    float vertical = 2.0f * std::max({halfAngles[0][2], halfAngles[0][3], halfAngles[1][2], halfAngles[1][3]});
     const float toRadians = 3.14159265f / 180.0f;
+    float aspect = std::tan((halfAngles[0][0] + halfAngles[1][1]) * 0.5f * toRadians) / std::tan(vertical * 0.5f * toRadians);
+    // Optics without height or width (tangents of 0) would hand the cameras an aspect of 0 or one
+    // that is not a number: the 45-degree default stands instead.
+    if (!(vertical > 0.0f) || !std::isfinite(aspect) || !(aspect > 0.0f))
+    {
+        vertical = 90.0f;
+        aspect = 1.0f;
+    }
     block->fieldOfView = vertical;
-    block->aspect = std::tan((halfAngles[0][0] + halfAngles[1][1]) * 0.5f * toRadians) / std::tan(vertical * 0.5f * toRadians);
+    block->aspect = aspect;
     block->eyeViewportOffset[0] = block->eyeViewportOffset[1] = 0.15f;
     block->eyeViewportScale[0] = block->eyeViewportScale[1] = 0.7f;
 
@@ -459,6 +467,10 @@ bool OpenVRProjection(int32_t eye, float matrix[16], float nearClip, float farCl
         return false;
     Matrix4x4f projection;
     projection.SetFrustum(l * nearClip, r * nearClip, t * nearClip, b * nearClip, nearClip, farClip);
+    // Sides that meet (left at right, top at bottom) make no frustum: the camera keeps its own.
+    for (int i = 0; i < 16; ++i)
+        if (!std::isfinite(projection.GetPtr()[i]))
+            return false;
     std::memcpy(matrix, projection.GetPtr(), sizeof(float) * 16);
     return true;
 }

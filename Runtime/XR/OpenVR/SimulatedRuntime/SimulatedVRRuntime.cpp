@@ -296,7 +296,7 @@ public:
     void GetProjectionRaw(int32_t eye, float* left, float* right, float* top, float* bottom) override
     {
         Note("GetProjectionRaw " + std::to_string(eye));
-        const float* tangents = kEyeTangents[eye == 1 ? 1 : 0];
+        const float* tangents = s_Settings.customTangents ? s_Settings.tangents : kEyeTangents[eye == 1 ? 1 : 0];
         if (left != nullptr)
             *left = tangents[0];
         if (right != nullptr)

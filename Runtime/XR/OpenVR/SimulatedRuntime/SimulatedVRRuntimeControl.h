@@ -39,6 +39,8 @@ struct SimulatedVRSettings
     int32_t activityLevel = 1;
     int32_t calibrationState = 1;
     bool refuseQueueGuard = false; // SetVulkanQueueGuard answers an error
+    bool customTangents = false; // both eyes answer `tangents` (left, right, top, bottom)
+    float tangents[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 };
 
 /// The device indices of the simulated devices.

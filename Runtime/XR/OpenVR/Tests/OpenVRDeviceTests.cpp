@@ -571,6 +571,47 @@ TEST_F(OpenVRDeviceTest, ProjectionsAndDeviceInformationFollowTheRuntime)
     }
 }
 
+// Optics a runtime answers that make no frustum: no projection matrix holds a division by zero,
+// and the field of view and aspect stay those of the 45-degree default where theirs would not be
+// numbers above 0.
+TEST_F(OpenVRDeviceTest, DegenerateOpticsGiveNoProjectionAndNoFieldOfViewThatIsNotANumber)
+{
+    VRDeviceCallbacks& block = LoadOpenVR();
+    struct Row
+    {
+        const char* what;
+        float tangents[4]; // left, right, top, bottom
+        float fieldOfView, aspect;
+    };
+    const Row rows[] = {
+        {"all zero", {0.0f, 0.0f, 0.0f, 0.0f}, 90.0f, 1.0f},
+        {"left equals right", {-1.0f, -1.0f, -1.0f, 1.0f}, 90.0f, 1.0f},
+        {"top equals bottom", {-1.0f, 1.0f, 0.0f, 0.0f}, 90.0f, 1.0f},
+        {"no width", {0.0f, 0.0f, -1.0f, 1.0f}, 90.0f, 1.0f},
+        {"one side only", {-0.5f, 0.5f, 0.5f, 0.5f}, 2.0f * std::atan(0.5f) * 180.0f / 3.14159265f, 1.0f},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        m_Control->Settings().customTangents = true;
+        std::memcpy(m_Control->Settings().tangents, row.tangents, sizeof(row.tangents));
+        for (int32_t eye = 0; eye < 3; ++eye)
+        {
+            float matrix[16];
+            std::fill(matrix, matrix + 16, 0.0f);
+            if (!block.projectionOverride(eye, matrix, 0.1f, 100.0f))
+                continue;
+            for (int i = 0; i < 16; ++i)
+                EXPECT_TRUE(std::isfinite(matrix[i])) << "eye " << eye << " element " << i;
+        }
+        float matrix[16];
+        EXPECT_FALSE(block.projectionOverride(0, matrix, 0.1f, 100.0f));
+        block.updateDeviceInfo(&block, block.aspect);
+        EXPECT_NEAR(block.fieldOfView, row.fieldOfView, 1e-3f);
+        EXPECT_NEAR(block.aspect, row.aspect, 1e-5f);
+    }
+}
+
 // The play area, the room's walls, the bounds' visibility, the tracking space and recentring.
 TEST_F(OpenVRDeviceTest, TheChaperoneAndTheTrackingSpaceReachTheRuntime)
 {
