@@ -908,8 +908,9 @@ bool VRDevice::CreateNativeEyeTexture(uint32_t textureID, int32_t width, int32_t
     uint64_t handle = nativeTexture;
     if (!m_Callbacks.createNativeEyeTexture(eye, setIndex, width, height, flags, layoutFlags, &handle) || handle == 0)
     {
-        // The graphics device makes the texture after all: the slot forgets the surface.
-        m_EyeTextures->ForgetNativeSurface(surface);
+        // The graphics device makes the texture after all. The device may keep its name for its
+        // runtime, so the slot keeps the surface to tell the device when it goes.
+        m_EyeTextures->MarkNativeSurfaceRefused(surface);
         return false;
     }
     nativeTexture = handle;
@@ -924,6 +925,13 @@ bool VRDevice::DestroyNativeEyeTexture(uint32_t flags, const void* surface)
     int32_t setIndex = 0;
     if (!m_EyeTextures->FindNativeSurface(surface, eye, setIndex))
         return false;
+    if (m_EyeTextures->IsNativeSurfaceRefused(surface))
+    {
+        // The graphics device deletes what it made, whatever the device answers.
+        m_Callbacks.destroyNativeEyeTexture(eye, setIndex, flags);
+        m_EyeTextures->ForgetNativeSurface(surface);
+        return false;
+    }
     return m_Callbacks.destroyNativeEyeTexture(eye, setIndex, flags);
 }
 

@@ -67,7 +67,8 @@ using QueltVROcclusionMeshFunction = void (*)(int32_t eye, const float** vertice
 using QueltVRCreateNativeEyeTextureFunction = bool (*)(int32_t eye, int32_t setIndex, int32_t width, int32_t height,
     uint32_t flags, int32_t layoutFlags, uint64_t* nativeTexture);
 /// Releases a texture that function made; true when the device released it (the graphics device
-/// then leaves it alone).
+/// then leaves it alone). Also called, its answer unheard, when a texture the function refused to
+/// make goes, so that a device that kept its name forgets it.
 using QueltVRDestroyNativeEyeTextureFunction = bool (*)(int32_t eye, int32_t setIndex, uint32_t flags);
 using QueltVRFloatFunction = void (*)(float value);
 using QueltVREyeFunction = void (*)(int32_t eye);

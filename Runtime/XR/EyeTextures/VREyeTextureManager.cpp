@@ -365,6 +365,7 @@ bool VREyeTextureManager::AssignNativeSurface(uint32_t textureID, const void* su
             if (texture == nullptr || texture->GetTextureID() != textureID)
                 continue;
             m_DeviceSets[index].nativeSurfaces[slot] = surface;
+            m_DeviceSets[index].nativeRefused[slot] = false;
             eye = slot;
             setIndex = static_cast<int32_t>(index);
             layout = m_DeviceSets[index].layout;
@@ -393,7 +394,25 @@ void VREyeTextureManager::ForgetNativeSurface(const void* surface)
     int32_t eye = 0;
     int32_t setIndex = 0;
     if (FindNativeSurface(surface, eye, setIndex))
+    {
         m_DeviceSets[static_cast<size_t>(setIndex)].nativeSurfaces[eye] = nullptr;
+        m_DeviceSets[static_cast<size_t>(setIndex)].nativeRefused[eye] = false;
+    }
+}
+
+void VREyeTextureManager::MarkNativeSurfaceRefused(const void* surface)
+{
+    int32_t eye = 0;
+    int32_t setIndex = 0;
+    if (FindNativeSurface(surface, eye, setIndex))
+        m_DeviceSets[static_cast<size_t>(setIndex)].nativeRefused[eye] = true;
+}
+
+bool VREyeTextureManager::IsNativeSurfaceRefused(const void* surface) const
+{
+    int32_t eye = 0;
+    int32_t setIndex = 0;
+    return FindNativeSurface(surface, eye, setIndex) && m_DeviceSets[static_cast<size_t>(setIndex)].nativeRefused[eye];
 }
 
 bool VREyeTextureManager::HasNativeSurfaces() const

@@ -23,6 +23,9 @@ struct VREyeTextureSet
 {
     RenderTexture* textures[2];
     const void* nativeSurfaces[2];
+    // The device refused to make that surface's texture: the graphics device made it, and the
+    // device, which may hand it to its runtime, still hears when it goes.
+    bool nativeRefused[2];
     int32_t layout;
 };
 
@@ -96,9 +99,13 @@ public:
     bool AssignNativeSurface(uint32_t textureID, const void* surface, int32_t& eye, int32_t& setIndex, int32_t& layout);
     /// The eye and set whose native slot holds `surface`; false for a surface it does not hold.
     bool FindNativeSurface(const void* surface, int32_t& eye, int32_t& setIndex) const;
+    /// The slot that holds `surface` keeps it as one whose texture the graphics device made.
+    void MarkNativeSurfaceRefused(const void* surface);
+    /// True when the slot that holds `surface` holds it as one the graphics device made.
+    bool IsNativeSurfaceRefused(const void* surface) const;
     /// Empties the native slot that holds `surface`, if one does.
     void ForgetNativeSurface(const void* surface);
-    /// True while a device set holds a surface the device made.
+    /// True while a device set holds a surface the device made or refused to make.
     bool HasNativeSurfaces() const;
 
     /// At the end of the frame: the engine set's images into this frame's device set, by region

@@ -446,15 +446,17 @@ TEST_F(VRDeviceGraphicsTest, TheDeviceMakesAndReleasesTheTexturesOfItsOwnEyeSurf
     EXPECT_FALSE(ReleaseVREyeTextureGLES(&foreign));
     EXPECT_TRUE(ReleaseVREyeTextureGLES(&right));
 
-    // Refused: the slot forgets the surface, whose texture the graphics device then deletes.
+    // Refused: the graphics device makes the texture and deletes it, though the device, which
+    // may have kept its name, hears it go and claims it.
     s_NativeEyeAnswer = false;
     RenderSurface left = {};
     left.m_TextureID = second.textures[0]->GetTextureID();
     EXPECT_FALSE(ProvideVREyeTextureGLES(name, &left, nullptr));
     EXPECT_FALSE(ReleaseVREyeTextureGLES(&left));
+    EXPECT_FALSE(ReleaseVREyeTextureGLES(&left)) << "told once";
     // The device hears the graphics device's own texture and that each eye has a texture of its own.
-    EXPECT_EQ(s_NativeEyeCalls,
-        (std::vector<std::string>{"create 1 1 64x32 layout 1 over 5", "destroy 1 1", "create 0 1 0x0 layout 1 over 6"}));
+    EXPECT_EQ(s_NativeEyeCalls, (std::vector<std::string>{"create 1 1 64x32 layout 1 over 5", "destroy 1 1",
+                                    "create 0 1 0x0 layout 1 over 6", "destroy 0 1"}));
     InstallVRNativeEyeTextureServices(false);
     name = 8;
     EXPECT_FALSE(ProvideVREyeTextureGLES(name, &right, nullptr)) << "withdrawn: no XR device is asked";

@@ -20,6 +20,8 @@
 #include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/Services/VulkanEyeTextureServices.h"
+#include "Runtime/GfxDevice/RenderPasses/RenderSurface.h"
+#include "Runtime/GfxDevice/opengles/Context/VREyeTextureServicesGLES.h"
 #include "Runtime/GfxDevice/Services/VulkanExtensionRequestServices.h"
 #include "Runtime/GfxDevice/TestSupport/Tests/GpuCapabilitiesPresets.h"
 #include "Runtime/GfxDevice/TestSupport/Tests/TracingGfxDevice.h"
@@ -32,9 +34,11 @@
 #include "Runtime/XR/Device/VRDevice.h"
 #include "Runtime/XR/Device/VRDeviceEvents.h"
 #include "Runtime/XR/Device/VRDeviceManager.h"
+#include "Runtime/XR/Device/VRNativeEyeTextures.h"
 #include "Runtime/XR/Devices/BuiltinVRDevices.h"
 #include "Runtime/XR/Devices/VRControllerState.h"
 #include "Runtime/XR/Devices/VROutputChannelRecords.h"
+#include "Runtime/XR/EyeTextures/VREyeTextureManager.h"
 #include "Runtime/XR/OpenVR/SimulatedRuntime/SimulatedVRRuntimeControl.h"
 #include "Runtime/XR/Tracking/Tests/VRTrackingTestSupport.h"
 #include "Runtime/XR/Tracking/VRInputTracking.h"
@@ -907,6 +911,45 @@ TEST_F(OpenVRDeviceTest, ARuntimeRefusingTheVulkanQueueGuardIsHandedNoEye)
     EXPECT_TRUE(FakeVulkanEyes::calls.empty());
     block.destroyNativeEyeTexture(0, 0, 0);
     SetVulkanEyeHandOffServices(nullptr);
+}
+
+// The eye textures the graphics device makes for the device's sets, as the GL device hands them
+// over: the runtime is handed each while it exists and never once the graphics device has deleted
+// it (its name may by then be another texture's).
+TEST_F(OpenVRDeviceTest, AnEyeTextureTheGraphicsDeviceDeletedIsNeverSubmitted)
+{
+    VRDeviceCallbacks& block = LoadOpenVR();
+    VRDevice* device = m_Manager.GetDevice();
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(device->GetEyeTextureManager(), nullptr);
+    ASSERT_FALSE(device->GetEyeTextureManager()->GetDeviceSets().empty());
+    const VREyeTextureSet& set = device->GetEyeTextureManager()->GetDeviceSets()[0];
+    ASSERT_NE(set.textures[0], nullptr);
+    // What the device manager installs when the XR module starts.
+    InstallVRNativeEyeTextureServices(true);
+    RenderSurface surfaces[2] = {};
+    const int32_t eyes = set.textures[1] != nullptr ? 2 : 1;
+    for (int32_t eye = 0; eye < eyes; ++eye)
+    {
+        surfaces[eye].m_TextureID = set.textures[eye]->GetTextureID();
+        surfaces[eye].m_Width = 64;
+        surfaces[eye].m_Height = 32;
+        uint32_t name = 41 + static_cast<uint32_t>(eye);
+        EXPECT_FALSE(ProvideVREyeTextureGLES(name, &surfaces[eye], nullptr)) << "the graphics device makes the texture";
+        EXPECT_EQ(name, 41u + static_cast<uint32_t>(eye));
+    }
+    m_Control->ClearJournal();
+    block.graphicsEventFunction(kVRGraphicsEventEndOfFrame, 0, 0);
+    SimulatedVRSubmittedFrame frame;
+    ASSERT_TRUE(m_Control->SubmittedFrame(0, &frame));
+    EXPECT_EQ(frame.texture.handle, 41u);
+
+    for (int32_t eye = 0; eye < eyes; ++eye)
+        EXPECT_FALSE(ReleaseVREyeTextureGLES(&surfaces[eye])) << "the graphics device deletes what it made";
+    m_Control->ClearJournal();
+    block.graphicsEventFunction(kVRGraphicsEventEndOfFrame, 0, 0);
+    EXPECT_EQ(std::string(m_Control->Journal()), "") << "deleted: nothing submitted";
+    InstallVRNativeEyeTextureServices(false);
 }
 
 // The device's own frame: the VRDevice's steps drive the tracking update, the publication and
