@@ -9,18 +9,23 @@
 // proxy volume over the lattice (the SH's constant and linear terms from its texture at the point
 // drawn). The other twelve cubes sit on the front layer of a 4 x 4 x 2 lattice of light probes,
 // each probe's coefficients its own, so that each draws with the SH of the probe at its centre,
-// which the camera's queue build samples.
+// which the camera's queue build samples. The top row also sits in the box of a reflection probe
+// whose custom cubemap has one colour per face, stored RGBM (range 5); each of its cubes adds the
+// face at its normal, decoded by the probe's decode vector (5 x intensity x alpha); the other cubes
+// add the default reflection, the built-in black cube.
 //
 // The reference (both devices) is computed on the CPU with the harness's own double-precision
 // formulas from the same probe coefficients, ambient probe, lightmap and lights: for each pixel the
 // nearest cube the ray through its centre meets, the normal of the face it meets there, the
 // irradiance polynomial c0 + c1 y + c2 z + c3 x + c4 xy + c5 yz + c6 (3 z^2 - 1) + c7 xz +
-// c8 (x^2 - y^2) of the cube's coefficients at that normal, plus its lightmap texel, plus the main
+// c8 (x^2 - y^2) of the cube's coefficients at that normal, plus its lightmap texel, plus its
+// reflection cubemap's face at the normal (rgb x alpha x 5 x intensity), plus the main
 // light's colour times intensity times the cosine to the direction opposite its forward axis, plus
 // each point light's colour times the cosine to it over 1 + d^2 (25 / range^2) at the point met.
 // "edges.png" marks the pixels within one pixel of a cube's outline or of an edge between two of
 // its faces. Log lines (checked by the tests):
-//   "per-object-lighting: N cubes, M probe-lit (V through the proxy volume), L lightmapped"
+//   "per-object-lighting: N cubes, M probe-lit (V through the proxy volume, R with a reflection
+//     probe), L lightmapped"
 //   "per-object-lighting: centre pixels within D of the reference" (the largest channel difference
 //     at the sixteen cubes' centre pixels)
 //   "per-object-lighting: light values N of 16 texels equal bit for bit" (the values pass: a
@@ -58,6 +63,8 @@
 #include "Runtime/Rendering/Lighting/LightProbes.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/Lighting/Lights/Light.h"
+#include "Runtime/Rendering/Lighting/Probes/ReflectionProbe.h"
+#include "Runtime/Rendering/Lighting/ReflectionProbes.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/Lighting/Tests/LightProbeTestGrid.h"
 #include "Runtime/Rendering/Materials/Material.h"
@@ -66,6 +73,7 @@
 #include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Textures/BuiltinTextures.h"
+#include "Runtime/Rendering/Textures/Kinds/Cubemap.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/SharedPixelData.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
@@ -137,6 +145,18 @@ constexpr int32_t kPerObjectLightmapsNonDirectional = 0;
 // lattice probe; the cubes sample its texture at the point drawn.
 constexpr int32_t kPerObjectVolumeResolution[3] = {kPerObjectGrid, kPerObjectGrid, 2};
 constexpr int32_t kPerObjectCustomResolution = 1;
+// The reflection probe of the top row: a custom cube probe whose box holds that row alone, its
+// cubemap 4 x 4 per face, each face one colour (faces +x, -x, +y, -y, +z, -z) in RGBM of range 5
+// (the encoding's alpha scales the colour), sampled at the normal so that each face of a cube
+// shows one texel's colour.
+constexpr int32_t kPerObjectReflectionRow = 3;
+constexpr int32_t kPerObjectReflectionFaceSize = 4;
+constexpr uint8_t kPerObjectReflectionFaces[kCubemapFaceCount][4] = {{60, 20, 10, 40}, {10, 60, 20, 40}, {20, 10, 60, 40},
+    {50, 50, 10, 30}, {10, 50, 50, 30}, {50, 10, 50, 50}};
+constexpr int32_t kPerObjectRGBMRangeFive = 2;
+constexpr double kPerObjectRGBMRange = 5.0;
+constexpr float kPerObjectReflectionIntensity = 0.9f;
+constexpr int32_t kPerObjectCubeProbe = 0;
 
 /// Cube i: column i % 4 from the left, row i / 4 from the bottom; row 0 is lightmapped and samples
 /// no probes.
@@ -160,6 +180,11 @@ bool PerObjectCubeIsLightmapped(int32_t index)
 bool PerObjectCubeUsesVolume(int32_t index)
 {
     return index >= kPerObjectGrid && index < 2 * kPerObjectGrid;
+}
+
+bool PerObjectCubeUsesReflectionProbe(int32_t index)
+{
+    return index / kPerObjectGrid == kPerObjectReflectionRow;
 }
 
 /// The lattice's probe at (x, y, z).
@@ -245,6 +270,9 @@ struct PerObjectLightingScene
     GameObject* volume = nullptr;
     bool madeVolumeManager = false;
     bool madeBuiltinTextures = false;
+    GameObject* reflectionProbe = nullptr;
+    Cubemap* reflectionCube = nullptr;
+    bool madeReflectionProbes = false;
 } s_PerObject;
 
 /// The lattice's probe at cube `index`'s centre (the front layer is probes 0 to 15).
@@ -315,6 +343,19 @@ std::array<double, 3> PerObjectExpectedColor(int32_t index, const std::array<dou
     if (PerObjectCubeIsLightmapped(index))
         for (int32_t channel = 0; channel < 3; ++channel)
             color[size_t(channel)] += double(kPerObjectLightmapTexels[index][channel]) / 255.0;
+    // The reflection cubemap's face the normal points at, RGBM decoded: the colour times the alpha
+    // times the range and the probe's intensity (the gamma colour space converts neither).
+    if (PerObjectCubeUsesReflectionProbe(index))
+    {
+        int32_t face = 0;
+        for (int32_t axis = 0; axis < 3; ++axis)
+            if (normal[size_t(axis)] != 0.0)
+                face = 2 * axis + (normal[size_t(axis)] < 0.0 ? 1 : 0);
+        const uint8_t* texel = kPerObjectReflectionFaces[face];
+        const double scale = kPerObjectRGBMRange * double(kPerObjectReflectionIntensity) * double(texel[3]) / 255.0;
+        for (int32_t channel = 0; channel < 3; ++channel)
+            color[size_t(channel)] += scale * double(texel[channel]) / 255.0;
+    }
     // Each vertex light: its colour times the cosine to it over 1 + d^2 (25 / range^2).
     for (const PerObjectPointLight& light : kPerObjectPointLights)
     {
@@ -379,6 +420,54 @@ bool ShadePerObjectPixel(double px, double py, int32_t width, int32_t height, ui
     for (int32_t channel = 0; channel < 3; ++channel)
         rgb[channel] = PerObjectByte(color[size_t(channel)]);
     return edge;
+}
+
+/// The top row's reflection probe: a custom cube probe over that row alone, with the RGBM
+/// cubemap of one colour per face.
+bool MakePerObjectReflectionProbe(GfxSceneContext& context)
+{
+    PerObjectLightingScene& scene = s_PerObject;
+    scene.madeReflectionProbes = GetReflectionProbes() == nullptr;
+    CreateReflectionProbes();
+    scene.reflectionCube = static_cast<Cubemap*>(CreateObjectOfType(Cubemap::GetClassTypeRecord()));
+    if (scene.reflectionCube == nullptr ||
+        !scene.reflectionCube->CreatePixelStorage(kPerObjectReflectionFaceSize, kPerObjectReflectionFaceSize, kTexFormatRGBA32,
+            0, kCubemapFaceCount, 1, 0))
+    {
+        context.Log("%s: the reflection cubemap could not be made\n", kPerObjectTag);
+        return false;
+    }
+    SharedPixelData& pixels = *scene.reflectionCube->GetPixelData();
+    for (int32_t face = 0; face < kCubemapFaceCount; ++face)
+    {
+        uint8_t* texels = pixels.GetBytes() + uint64_t(face) * pixels.m_ImageSize;
+        for (int32_t texel = 0; texel < kPerObjectReflectionFaceSize * kPerObjectReflectionFaceSize; ++texel)
+            std::memcpy(texels + texel * 4, kPerObjectReflectionFaces[face], 4);
+    }
+    scene.reflectionCube->SetFilterMode(kTexFilterNearest);
+    scene.reflectionCube->SetLightmapFormat(kPerObjectRGBMRangeFive);
+    scene.reflectionCube->Apply(false, false);
+    scene.reflectionProbe = &CreateGameObject("ReflectionProbe", {"Transform", "ReflectionProbe"});
+    auto* probe = static_cast<ReflectionProbe*>(
+        FindComponentOfType(*scene.reflectionProbe, *ReflectionProbe::GetClassTypeRecord()));
+    if (probe == nullptr)
+    {
+        context.Log("%s: the reflection probe could not be added\n", kPerObjectTag);
+        return false;
+    }
+    // The box holds the row with a quarter of the gap between rows to spare above and below, so
+    // that the row below never meets it.
+    const GfxSceneCubePose row = PerObjectCubePose(kPerObjectReflectionRow * kPerObjectGrid);
+    const GfxSceneCubePose centre = {{kPerObjectOffset[0], row.position[1], row.position[2]}, {0.0, 1.0, 0.0}, 0.0, 1.0};
+    PlaceGfxSceneCubeObject(*scene.reflectionProbe, centre);
+    ReflectionProbeSettings& settings = probe->GetSettings();
+    settings.m_Type = kPerObjectCubeProbe;
+    settings.m_BoxSize = Vector3f(float(kPerObjectGrid * kPerObjectSpacing), float(1.0 + 0.5 * (kPerObjectSpacing - 1.0)), 2.0f);
+    settings.m_BoxOffset = Vector3f(0.0f, 0.0f, 0.0f);
+    settings.m_IntensityMultiplier = kPerObjectReflectionIntensity;
+    probe->SetMode(kReflectionProbeCustom);
+    probe->SetCustomBakedTexture(scene.reflectionCube->GetInstanceID());
+    return true;
 }
 
 bool InstallPerObjectLighting(GfxSceneContext& context)
@@ -458,6 +547,8 @@ bool InstallPerObjectLighting(GfxSceneContext& context)
     volume->SetResolutionMode(kPerObjectCustomResolution);
     volume->SetResolution(uint32_t(kPerObjectVolumeResolution[0]), uint32_t(kPerObjectVolumeResolution[1]),
         uint32_t(kPerObjectVolumeResolution[2]));
+    if (!MakePerObjectReflectionProbe(context))
+        return false;
     scene.previousLightmaps = GetGlobalManagerByIndex(kGlobalManagerLightmapSettings);
     scene.previousRenderSettings = GetGlobalManagerByIndex(kGlobalManagerRenderSettings);
     SetGlobalManagerByIndex(kGlobalManagerLightmapSettings, scene.lightmaps);
@@ -535,6 +626,8 @@ bool MakePerObjectCubes(GfxSceneContext& context)
                                                                       : kLightProbeUsageOff);
         if (PerObjectCubeUsesVolume(index))
             renderer->SetLightProbeVolumeOverride(scene.volume->GetInstanceID());
+        renderer->SetReflectionProbeUsage(
+            PerObjectCubeUsesReflectionProbe(index) ? kReflectionProbeUsageBlend : kReflectionProbeUsageOff);
         if (PerObjectCubeIsLightmapped(index))
         {
             renderer->SetLightmapIndex(0, 0);
@@ -544,14 +637,15 @@ bool MakePerObjectCubes(GfxSceneContext& context)
     int32_t probeLit = 0;
     for (int32_t index = 0; index < kPerObjectCubeCount; ++index)
         probeLit += PerObjectCubeUsesProbes(index) ? 1 : 0;
-    int32_t lightmapped = 0, volumeLit = 0;
+    int32_t lightmapped = 0, volumeLit = 0, reflecting = 0;
     for (int32_t index = 0; index < kPerObjectCubeCount; ++index)
     {
         lightmapped += PerObjectCubeIsLightmapped(index) ? 1 : 0;
         volumeLit += PerObjectCubeUsesVolume(index) ? 1 : 0;
+        reflecting += PerObjectCubeUsesReflectionProbe(index) ? 1 : 0;
     }
-    context.Log("%s: %d cubes, %d probe-lit (%d through the proxy volume), %d lightmapped\n", kPerObjectTag, kPerObjectCubeCount,
-        probeLit, volumeLit, lightmapped);
+    context.Log("%s: %d cubes, %d probe-lit (%d through the proxy volume, %d with a reflection probe), %d lightmapped\n",
+        kPerObjectTag, kPerObjectCubeCount, probeLit, volumeLit, reflecting, lightmapped);
     return true;
 }
 
@@ -768,6 +862,9 @@ bool RunPerObjectLighting(GfxSceneContext& context)
     // The frame's update before culling: the renderers, and the proxy volume filled and uploaded.
     RegistryFlattenRun::UpdateRenderers(GetRendererRegistry());
     UpdateCullingSceneAndLights();
+    // The reflection probes' boxes and entries as the cameras copy them (the player rebuilds them
+    // once a frame).
+    GetReflectionProbes()->RebuildEntries();
     BeginSceneBackBufferFrame(context, device);
     // A threaded device's worker counts the draws; the counters run on from earlier frames.
     GfxDevice* executing = GetExecutingGfxDevice();
@@ -833,6 +930,12 @@ void FinishPerObjectLighting(GfxSceneContext& context)
         DestroyObjectInstance(scene.probes);
     if (scene.volume != nullptr)
         DestroyObject(scene.volume);
+    if (scene.reflectionProbe != nullptr)
+        DestroyObject(scene.reflectionProbe);
+    if (scene.reflectionCube != nullptr)
+        DestroyObjectInstance(scene.reflectionCube);
+    if (scene.madeReflectionProbes)
+        DestroyReflectionProbes();
     if (scene.madeVolumeManager)
         CleanupLightProbeProxyVolumeManager();
     if (scene.madeBuiltinTextures)

@@ -64,8 +64,10 @@ uniform vec4 quelt_LightColor3;
 uniform vec4 quelt_ProbeVolumeParams;
 uniform vec4 quelt_ProbeVolumeSizeInv;
 uniform vec4 quelt_ProbeVolumeMin;
+uniform vec4 quelt_SpecCube0_HDR;
 uniform vec4 hlslcc_mtx4x4quelt_ProbeVolumeWorldToObject[4];
 uniform sampler3D quelt_ProbeVolumeSH;
+uniform samplerCube quelt_SpecCube0;
 in vec3 vs_POSITION0;
 in vec3 vs_NORMAL0;
 #ifdef LIGHTMAP_ON
@@ -103,7 +105,9 @@ void main()
     vec4 weight = cosine / (1.0 + lengthSq * quelt_4LightAtten0);
     vec3 vertexLights = quelt_LightColor0.rgb * weight.x + quelt_LightColor1.rgb * weight.y + quelt_LightColor2.rgb * weight.z
         + quelt_LightColor3.rgb * weight.w;
-    vec3 color = sh + direct + vertexLights;
+    vec4 reflection = texture(quelt_SpecCube0, n.xyz);
+    float range = quelt_SpecCube0_HDR.w * (reflection.a - 1.0) + 1.0;
+    vec3 color = sh + direct + vertexLights + quelt_SpecCube0_HDR.x * pow(range, quelt_SpecCube0_HDR.y) * reflection.rgb;
 #ifdef LIGHTMAP_ON
     color += texture(quelt_Lightmap, vs_TEXCOORD1).rgb;
 #endif
@@ -153,8 +157,9 @@ struct LitProbeShaderForm
     const char* matrix;
     /// Whether the shader has the lightmap variant ("LIGHTMAP_ON", programs 2 and 3).
     bool lightmapVariant;
-    /// Whether the fragment stage samples the light probe proxy volume's texture.
-    bool probeVolume;
+    /// Whether the fragment stage samples the light probe proxy volume's texture and the reflection
+    /// probe's cubemap.
+    bool probeTextures;
 };
 
 constexpr const char* kLitProbeLightmapKeyword = "LIGHTMAP_ON";
@@ -165,6 +170,7 @@ constexpr uint32_t kLitProbeLightmapChannels = kLitProbeChannels | (1u << 4);
 // A 2D and a 3D texture binding without a sampler of its own.
 constexpr uint32_t kLitProbeTextureExtra = 0xFFFFFF02u;
 constexpr uint32_t kLitProbeVolumeTextureExtra = 0xFFFFFF03u;
+constexpr uint32_t kLitProbeCubeTextureExtra = 0xFFFFFF04u;
 
 /// The text with its keyword defined after each stage's version line.
 std::string LitProbeVariantText(std::string text, bool lightmap)
@@ -192,8 +198,11 @@ SubProgramBlobDescription LitProbeGLSLEntry(const LitProbeShaderForm& form, bool
             lightmap ? kLitProbeLightmapKeyword : nullptr, vertexStage ? channels : 0u, params);
     if (lightmap)
         entry.bindings.push_back({"quelt_Lightmap", 0, 0, kLitProbeTextureExtra});
-    if (form.probeVolume)
+    if (form.probeTextures)
+    {
         entry.bindings.push_back({"quelt_ProbeVolumeSH", 0, 1, kLitProbeVolumeTextureExtra});
+        entry.bindings.push_back({"quelt_SpecCube0", 0, 2, kLitProbeCubeTextureExtra});
+    }
     return entry;
 }
 
@@ -230,9 +239,12 @@ bool LitProbeVulkanEntry(const LitProbeShaderForm& form, bool vertexStage, bool 
         return false;
     if (lightmap)
         entry.bindings.push_back({"quelt_Lightmap", 0, MakeBindingWord(1, 0, kBindingStageFragment), kLitProbeTextureExtra});
-    if (form.probeVolume)
+    if (form.probeTextures)
+    {
         entry.bindings.push_back(
             {"quelt_ProbeVolumeSH", 0, MakeBindingWord(1, 1, kBindingStageFragment), kLitProbeVolumeTextureExtra});
+        entry.bindings.push_back({"quelt_SpecCube0", 0, MakeBindingWord(1, 2, kBindingStageFragment), kLitProbeCubeTextureExtra});
+    }
     return true;
 }
 
@@ -295,7 +307,7 @@ bool AddLitProbeFixtureShaders(SerializedFileFixture& fixture, std::string& erro
         {"quelt_SHAr", "quelt_SHAg", "quelt_SHAb", "quelt_SHBr", "quelt_SHBg", "quelt_SHBb", "quelt_SHC", "_WorldSpaceLightPos0",
             "_LightColor0", "quelt_4LightPosX0", "quelt_4LightPosY0", "quelt_4LightPosZ0", "quelt_4LightAtten0", "quelt_LightColor0",
             "quelt_LightColor1", "quelt_LightColor2", "quelt_LightColor3", "quelt_ProbeVolumeParams", "quelt_ProbeVolumeSizeInv",
-            "quelt_ProbeVolumeMin"},
+            "quelt_ProbeVolumeMin", "quelt_SpecCube0_HDR"},
         "quelt_ProbeVolumeWorldToObject", true, true};
     const LitProbeShaderForm values {"Test/LitProbeValues", kShaderFixtureLitProbeValues, kLitProbeValuesFragmentGLSL,
         std::vector<uint32_t>(std::begin(kLitProbeValues_frag), std::end(kLitProbeValues_frag)), {},

@@ -2,7 +2,8 @@
 // camera on GL core and Vulkan (validation layer on), direct and threaded, each lit by the SH the
 // forward loop gave it (the ambient probe, or the light probe the camera's queue build sampled at
 // its centre, or its light probe proxy volume's texture at the point drawn: the second row), its
-// lightmap texel (the bottom row), the main directional light and three point
+// lightmap texel (the bottom row), its reflection probe's RGBM cubemap at the normal (the top row;
+// the others the default black cube), the main directional light and three point
 // lights as its vertex lights. Every frame equals the harness's own
 // double-precision lighting within 1 per channel outside the pixels next to an edge, the cubes'
 // centre pixels on GL too, the threadings give the same bytes, the two devices' frames agree
@@ -27,7 +28,7 @@ void ExpectPerObjectLightingRun(const GfxSceneRun& run, bool vulkan)
         std::string::npos)
         << run.Report();
     EXPECT_EQ(run.log.find("VULKAN DEBUG:"), std::string::npos) << run.Report();
-    EXPECT_NE(run.log.find("per-object-lighting: 16 cubes, 12 probe-lit (4 through the proxy volume), 4 lightmapped"),
+    EXPECT_NE(run.log.find("per-object-lighting: 16 cubes, 12 probe-lit (4 through the proxy volume, 4 with a reflection probe), 4 lightmapped"),
         std::string::npos)
         << run.Report();
     // Sixteen cubes each lit its own way and the values pass's cube; the main camera applies the pass

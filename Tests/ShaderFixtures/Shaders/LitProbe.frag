@@ -8,6 +8,8 @@
 // linear terms from the volume's coefficient texture "quelt_ProbeVolumeSH" (set 1, binding 1) at
 // the point drawn instead, in the volume's space when ".y" is 1, each channel's block of the
 // texture's width a quarter of it, clamped half a texel ("z" the texel width) inside the block.
+// Every object adds its reflection probe's cubemap "quelt_SpecCube0" (set 1, binding 2) at the
+// normal, decoded by "quelt_SpecCube0_HDR": x times the range (alpha where w is 1) to the power y.
 layout(set = 2, binding = 0) uniform LitProbeFragment
 {
     vec4 quelt_SHAr;
@@ -30,9 +32,11 @@ layout(set = 2, binding = 0) uniform LitProbeFragment
     vec4 quelt_ProbeVolumeParams;
     vec4 quelt_ProbeVolumeSizeInv;
     vec4 quelt_ProbeVolumeMin;
+    vec4 quelt_SpecCube0_HDR;
     mat4 quelt_ProbeVolumeWorldToObject;
 };
 layout(set = 1, binding = 1) uniform sampler3D quelt_ProbeVolumeSH;
+layout(set = 1, binding = 2) uniform samplerCube quelt_SpecCube0;
 layout(location = 0) in vec3 vs_POSITION0;
 layout(location = 1) in vec3 vs_NORMAL0;
 layout(location = 0) out vec4 outColor;
@@ -67,7 +71,9 @@ void main()
     vec4 weight = cosine / (1.0 + lengthSq * quelt_4LightAtten0);
     vec3 vertexLights = quelt_LightColor0.rgb * weight.x + quelt_LightColor1.rgb * weight.y + quelt_LightColor2.rgb * weight.z
         + quelt_LightColor3.rgb * weight.w;
-    vec3 color = sh + direct + vertexLights;
+    vec4 reflection = texture(quelt_SpecCube0, n.xyz);
+    float range = quelt_SpecCube0_HDR.w * (reflection.a - 1.0) + 1.0;
+    vec3 color = sh + direct + vertexLights + quelt_SpecCube0_HDR.x * pow(range, quelt_SpecCube0_HDR.y) * reflection.rgb;
 #ifdef LIGHTMAP_ON
     color += texture(quelt_Lightmap, vs_TEXCOORD1).rgb;
 #endif
