@@ -51,6 +51,8 @@
 #include "Runtime/Rendering/Lighting/PerObject/ForwardLightSet.h"
 #include "Runtime/Rendering/Lighting/PerObject/Tests/PerObjectBindingTestFixture.h"
 #include "Runtime/Rendering/Lighting/PerObjectLights.h"
+#include "Runtime/Rendering/Lighting/Probes/ReflectionProbe.h"
+#include "Runtime/Rendering/Lighting/ReflectionProbes.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/Lighting/Tests/LightProbeTestGrid.h"
 #include "Runtime/Rendering/RenderSettings/RenderSettings.h"
@@ -75,6 +77,7 @@
 #include "Runtime/Rendering/Shaders/Passes/ShaderPass.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Rendering/Shaders/ShaderTags.h"
+#include "Runtime/Rendering/Textures/Kinds/Cubemap.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderSurfaceRegistry.h"
 #include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
@@ -751,6 +754,9 @@ struct LitDraw
     /// The texture "_ShadowMapTexture" named, 0 for none.
     int32_t shadowTexture = 0;
     float worldToShadowScale = 0.0f;
+    /// Reflection cube 0's decode vector and the texture bound for it.
+    Vector4f reflectionDecode;
+    uint32_t reflectionTexture = 0;
 };
 
 constexpr uint32_t ShadowKeywordBit(int32_t keyword)
@@ -794,6 +800,8 @@ void RecordLitDraw(uint32_t items)
     int32_t worldToShadow = -1;
     FindBuiltinMatrixParam("quelt_WorldToShadow0", &worldToShadow);
     draw.worldToShadowScale = builtins.GetMatrixParam(worldToShadow).Get(0, 0);
+    draw.reflectionDecode = builtins.GetVectorParam(kBuiltinVecSpecCube0HDR + kSpecCubeHDROffset);
+    draw.reflectionTexture = builtins.GetTexParam(kBuiltinTexSpecCube0).m_TextureID;
     LitDraws().push_back(draw);
 }
 
@@ -858,6 +866,12 @@ protected:
         volumes.GetRenderData().clear();
         if (m_MadeVolumeManager)
             CleanupLightProbeProxyVolumeManager();
+        for (GameObject* probe : m_ReflectionProbes)
+            DestroyGameObject(*probe);
+        for (Cubemap* cubemap : m_ReflectionCubemaps)
+            DestroyObjectInstance(cubemap);
+        if (m_MadeReflectionProbes)
+            DestroyReflectionProbes();
         LitDraws().clear();
         ForwardRenderLoopTest::TearDown();
     }
@@ -894,6 +908,44 @@ protected:
         }
         volumes.SetEnabled(true);
         ASSERT_TRUE(volumes.IsActive());
+    }
+    /// Two custom reflection probes of 2-unit boxes, at x = 0 and x = 100, each with a cubemap of its
+    /// own and its own intensity, listed with their entries built.
+    void InstallReflectionProbes()
+    {
+        m_MadeReflectionProbes = GetReflectionProbes() == nullptr;
+        CreateReflectionProbes();
+        for (int32_t which = 0; which < 2; ++which)
+        {
+            auto* cubemap = static_cast<Cubemap*>(CreateObjectOfType(Cubemap::GetClassTypeRecord()));
+            ASSERT_NE(cubemap, nullptr);
+            m_ReflectionCubemaps.push_back(cubemap);
+            GameObject& gameObject = CreateGameObject("Reflection", {"Transform", "ReflectionProbe"});
+            m_ReflectionProbes.push_back(&gameObject);
+            gameObject.GetTransform()->SetPosition(Vector3f(100.0f * float(which), 0.0f, 0.0f));
+            auto* probe = static_cast<ReflectionProbe*>(FindComponentOfType(gameObject, *ReflectionProbe::GetClassTypeRecord()));
+            ASSERT_NE(probe, nullptr);
+            probe->GetSettings().m_BoxSize = Vector3f(2.0f, 2.0f, 2.0f);
+            probe->GetSettings().m_IntensityMultiplier = 0.5f + 0.25f * float(which);
+            probe->SetMode(kReflectionProbeCustom);
+            probe->SetCustomBakedTexture(cubemap->GetInstanceID());
+        }
+        GetReflectionProbes()->RebuildEntries();
+        ASSERT_EQ(GetReflectionProbes()->GetSnapshot().entries.size(), 2u);
+    }
+    ReflectionProbe& ReflectionProbeAt(int32_t which)
+    {
+        return *static_cast<ReflectionProbe*>(
+            FindComponentOfType(*m_ReflectionProbes[size_t(which)], *ReflectionProbe::GetClassTypeRecord()));
+    }
+    /// A node that blends the reflection probes about x = 100 `which`.
+    static void UseReflectionProbeAt(RenderNode& node, int32_t which)
+    {
+        node.m_RendererData.m_FlagsA = uint8_t((node.m_RendererData.m_FlagsA & ~kRendererReflectionProbeUsageMask) |
+            (kReflectionProbeUsageBlend << kRendererReflectionProbeUsageShift));
+        node.m_ProbeSamplingBounds = AABB(Vector3f(100.0f * float(which), 0.0f, 0.0f), Vector3f(0.5f, 0.5f, 0.5f));
+        node.m_ReflectionProbeIndices[0] = -1;
+        node.m_ReflectionProbeIndices[1] = -1;
     }
     /// A batchable node `distance` in front of the camera that records its draws as LitDraws.
     RenderNode& AddLitNode(float distance)
@@ -996,6 +1048,9 @@ protected:
     GameManager* m_PreviousRenderSettings = nullptr;
     GameManager* m_PreviousLightmapSettings = nullptr;
     bool m_MadeVolumeManager = false;
+    std::vector<GameObject*> m_ReflectionProbes;
+    std::vector<Cubemap*> m_ReflectionCubemaps;
+    bool m_MadeReflectionProbes = false;
 };
 
 // Two consecutive objects of one material that differ in one per-object value draw apart, each
@@ -1005,6 +1060,7 @@ TEST_F(ForwardObjectLightingTest, EachObjectDrawsWithItsOwnPerObjectValuesAndAli
     InstallAmbient();
     InstallProbes();
     InstallVolumeRecords();
+    ASSERT_NO_FATAL_FAILURE(InstallReflectionProbes());
     struct Case
     {
         const char* name;
@@ -1042,6 +1098,11 @@ TEST_F(ForwardObjectLightingTest, EachObjectDrawsWithItsOwnPerObjectValuesAndAli
                 const float inverse = which == 0 ? 0.5f : 0.25f;
                 ExpectPerObjectVector(draw.probeVolumeSizeInverse, Vector4f(inverse, inverse, inverse, 0.0f));
                 EXPECT_EQ(draw.probeVolumeParams.x, 1.0f) << "sampled from the volume";
+            }},
+        {"another reflection probe", false, [](RenderNode& node, int32_t which) { UseReflectionProbeAt(node, which); },
+            [this](const LitDraw& draw, int32_t which) {
+                ExpectPerObjectVector(draw.reflectionDecode, ReflectionProbeAt(which).GetTextureHDRDecodeValues());
+                EXPECT_EQ(draw.reflectionTexture, uint32_t(m_ReflectionCubemaps[size_t(which)]->GetTextureID()));
             }},
     };
     for (const Case& testCase : cases)
