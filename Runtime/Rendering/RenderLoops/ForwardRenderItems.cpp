@@ -199,7 +199,12 @@ bool CompareTransparentItems(const ForwardSortContext& context, const ForwardRen
         return ra.sortingGroupID < rb.sortingGroupID;
     if (ra.intermediateOrder != rb.intermediateOrder)
         return ra.intermediateOrder < rb.intermediateOrder;
-    if (ra.nodeIndex == rb.nodeIndex && ra.materialKey != rb.materialKey)
+    // A node's slots draw in slot order. Deciding that for pairs of one node alone lets the state
+    // steps below, which compare across nodes, place another node's item after one slot and before
+    // the other while the slots' materials sort the other way round: a cycle, and std::sort is
+    // undefined on it. Every pair compares slots here instead, so one node's slots stay in order and
+    // items of equal slot, whatever their node, keep the state order.
+    if (ra.materialSlot != rb.materialSlot)
         return ra.materialSlot < rb.materialSlot;
     if (const int32_t order = CompareFromFirstItems(context, ra, rb, a, b))
         return order < 0;

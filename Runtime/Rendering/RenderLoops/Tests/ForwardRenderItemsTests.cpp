@@ -1,8 +1,10 @@
 // The forward items: which light-mode types draw in which lighting case, the items an object's
 // passes give (first, two-pass, grab and lightmapped bits), and the two sort orders, each step
 // shown by a pair that differs in it alone and is ordered against what the later steps say.
-// NaN sort distances, once mended, sort as the farthest and keep both orders strict weak orders.
+// NaN sort distances, once mended, sort as the farthest, and transparent items compare slots across
+// nodes as within one: both keep the orders strict weak orders.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -331,6 +333,8 @@ TEST_F(ForwardSortOrderTest, TransparentItemsFollowTheNineSteps)
         FORWARD_SORT_CASE("5 intermediate draw order ascending", 1, t.N()[0].m_RendererHalfword = 2),
         FORWARD_SORT_CASE("6 one node: slot order", 1, t.O()[1].nodeIndex = 0; t.O()[0].materialSlot = 1;
             t.O()[1].materialKey = 50),
+        FORWARD_SORT_CASE("6 slots before the state steps on two nodes too", 1, t.O()[0].materialSlot = 1;
+            t.O()[0].materialKey = 50),
         FORWARD_SORT_CASE("7 first items first", 1, t.I()[0].key = 0),
         FORWARD_SORT_CASE("8 a static batch first", 1, t.Batch(1, 3, 0)),
         FORWARD_SORT_CASE("8 two batches equal", 0, t.Batch(0, 3, 0); t.Batch(1, 3, 0)),
@@ -342,27 +346,79 @@ TEST_F(ForwardSortOrderTest, TransparentItemsFollowTheNineSteps)
     Run(cases, false);
 }
 
-// Random lists with NaN distances among them: once mended, both orders are strict weak orders
-// (irreflexive, asymmetric, incomparability transitive), so std::sort is well defined on them.
+// Two slots of one node whose materials sort against their slot order, and a node of the same
+// sorting group between them by material: the slot order of the one node and the material order
+// across nodes must not close a cycle (a before c, c before b, b before a).
+TEST(ForwardSortMend, OneNodesSlotOrderAndTheMaterialOrderAcrossNodesFormNoCycle)
+{
+    RenderObjectData objects[3];
+    RenderNode nodes[2];
+    ForwardRenderItem items[3];
+    const uint32_t nodeOf[] = {0, 1, 0};
+    const uint16_t slotOf[] = {0, 0, 1};
+    const uint32_t keyOf[] = {300, 200, 100};
+    for (int i = 0; i < 3; ++i)
+    {
+        objects[i].nodeIndex = nodeOf[i];
+        objects[i].materialSlot = slotOf[i];
+        objects[i].materialKey = keyOf[i];
+        objects[i].renderQueue = 3000;
+        objects[i].sortDistance = -4.0f;
+        objects[i].sortingGroupID = 0x40;
+        items[i].objectIndex = i;
+        items[i].key = kForwardItemFirstOfObject;
+    }
+    dynamic_array<ForwardSortRecord> records(kMemTempAlloc);
+    MakeForwardSortRecords(objects, 3, nodes, records);
+    const ForwardSortContext context {records.data(), true};
+    const auto less = [&](int x, int y) { return CompareTransparentItems(context, items[x], items[y]); };
+    enum { a, b, c };
+    EXPECT_TRUE(less(a, c)) << "one node draws its slots in order";
+    EXPECT_FALSE(less(c, a));
+    std::array<int, 3> order {a, b, c};
+    do
+        EXPECT_FALSE(less(order[0], order[1]) && less(order[1], order[2]) && less(order[2], order[0]))
+            << order[0] << " " << order[1] << " " << order[2] << " is a cycle";
+    while (std::next_permutation(order.begin(), order.end()));
+    // Items of equal slot on two nodes keep their material order.
+    EXPECT_TRUE(less(b, a));
+}
+
+// Random lists with NaN distances among them, and nodes that draw several slots at distances and
+// sorting groups other nodes share: once mended, both orders are strict weak orders (irreflexive,
+// asymmetric, incomparability transitive), so std::sort is well defined on them.
 TEST(ForwardSortMend, MendedDistancesMakeBothOrdersStrictWeakOrders)
 {
     std::mt19937 random(1201);
     constexpr int kCount = 24;
+    constexpr int kNodeCount = 6;
     RenderObjectData objects[kCount];
-    RenderNode nodes[kCount];
+    RenderNode nodes[kNodeCount];
     ForwardRenderItem items[kCount];
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float choices[] = {nan, -1.0f, -4.0f, -4.0f, 2.0f, nan, -0.0f};
+    const uint32_t groups[] = {0x10, 0x20, kRenderObjectNoSortingGroup, kRenderObjectNoSortingGroup};
+    // What belongs to a node: every slot of it shares its distance and sorting group.
+    float nodeDistance[kNodeCount];
+    uint32_t nodeGroup[kNodeCount];
+    for (int n = 0; n < kNodeCount; ++n)
+    {
+        nodeDistance[n] = choices[random() % 7];
+        nodeGroup[n] = groups[random() % 4];
+        nodes[n].m_RendererHalfword = uint16_t(random() % 2);
+        if (random() % 4 == 0)
+            nodes[n].m_RendererData.m_StaticBatchSubMeshCount = 1;
+    }
     for (int i = 0; i < kCount; ++i)
     {
-        objects[i].nodeIndex = uint32_t(i);
+        const uint32_t node = random() % kNodeCount;
+        objects[i].nodeIndex = node;
+        objects[i].materialSlot = uint16_t(random() % 4);
         objects[i].renderQueue = int16_t(2000 + 500 * (random() % 3));
-        objects[i].sortDistance = choices[random() % 7];
-        objects[i].materialKey = random() % 3;
+        objects[i].sortDistance = nodeDistance[node];
+        objects[i].sortingGroupID = nodeGroup[node];
+        objects[i].materialKey = random() % 4;
         objects[i].staticBatchKey = random() % 2;
-        nodes[i].m_RendererHalfword = uint16_t(random() % 2);
-        if (random() % 4 == 0)
-            nodes[i].m_RendererData.m_StaticBatchSubMeshCount = 1;
         items[i].objectIndex = i;
         items[i].key = (random() % 2 != 0 ? kForwardItemFirstOfObject : 0u) | (random() % 2);
     }
