@@ -383,6 +383,14 @@ void GfxDeviceGLES::SetForceCullMode(int32_t cullMode)
         SetStateDirty(true);
 }
 
+void GfxDeviceGLES::SetGlobalDepthBias(float bias, float slopeBias)
+{
+    // The shared state answers GetGlobalDepthBias; the render state adds the bias to every raster
+    // state set from now on (the shadow casters' polygon offset).
+    GfxDevice::SetGlobalDepthBias(bias, slopeBias);
+    m_RenderState.SetGlobalDepthBias(bias, slopeBias);
+}
+
 void GfxDeviceGLES::SetWireframe(bool)
 {
 }

@@ -152,6 +152,7 @@ public:
     bool GetSRGBWrite() override;
     void SetUserBackfaceMode(bool enable) override;
     void SetForceCullMode(int32_t cullMode) override;
+    void SetGlobalDepthBias(float bias, float slopeBias) override;
     void SetWireframe(bool wire) override;
     bool GetWireframe() override;
     void SetOddNegativeScale(bool oddNegativeScale) override;

@@ -213,6 +213,39 @@ TEST_F(GfxDeviceGLESCoreCreationTest, TheUserBackfaceFlagReadsBackAsItWasSet)
     delete device;
 }
 
+// The device's global depth bias (the shadow casters' (1, 1)) is the polygon offset of the raster
+// states set after it, on top of their own, until it is set back to 0.
+TEST_F(GfxDeviceGLESCoreCreationTest, TheGlobalDepthBiasIsThePolygonOffsetOfTheRasterStatesSetAfterIt)
+{
+    GfxDeviceGLES* device = CreateGfxDeviceGLES(17);
+    ASSERT_NE(nullptr, device);
+    GLApiWrapper& api = device->GetApi();
+    GfxRasterState own;
+    own.depthBias = 2;
+    own.slopeScaledDepthBias = 2.0f;
+    const DeviceRasterState* biased = device->CreateRasterState(own);
+    const DeviceRasterState* plain = device->CreateRasterState(GfxRasterState());
+
+    device->SetGlobalDepthBias(1.0f, 1.0f);
+    float bias = 0.0f, slopeBias = 0.0f;
+    device->GetGlobalDepthBias(bias, slopeBias);
+    EXPECT_EQ(bias, 1.0f);
+    EXPECT_EQ(slopeBias, 1.0f);
+    device->SetRasterState(plain);
+    EXPECT_EQ(api.GetInteger(GL_POLYGON_OFFSET_UNITS), 1);
+    EXPECT_EQ(api.GetInteger(GL_POLYGON_OFFSET_FACTOR), 1);
+    EXPECT_EQ(api.glIsEnabled(GL_POLYGON_OFFSET_FILL), GL_TRUE);
+    device->SetRasterState(biased);
+    EXPECT_EQ(api.GetInteger(GL_POLYGON_OFFSET_UNITS), 3);
+    EXPECT_EQ(api.GetInteger(GL_POLYGON_OFFSET_FACTOR), 3);
+
+    device->SetGlobalDepthBias(0.0f, 0.0f);
+    device->SetRasterState(plain);
+    EXPECT_EQ(api.GetInteger(GL_POLYGON_OFFSET_UNITS), 0);
+    EXPECT_EQ(api.glIsEnabled(GL_POLYGON_OFFSET_FILL), GL_FALSE);
+    delete device;
+}
+
 TEST_F(GfxDeviceGLESESCreationTest, Renderer11RunsTheExtensionPackLevel)
 {
     Run({"renderer 11", 11, {}, kGLContextLevelES31AEP, 11, " <OpenGL ES 3.1 AEP>"});
