@@ -603,9 +603,13 @@ std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options, s
     graphics->PostReset();
     graphics->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).shader.m_InstanceID =
         kSampleGameDepthNormalsShaderStandIn;
-    // The Sun's cascades are collected into the screen-space shadow its receivers read.
+    // The Sun's cascades are collected into the screen-space shadow its receivers read, which
+    // every tier must allow: a tier without cascaded shadow maps collects none, and "Sample/Lit"
+    // reads a directional light's shadow from that collection only.
     graphics->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).shader.m_InstanceID =
         kSampleGameScreenSpaceShadowsShaderStandIn;
+    for (int32_t tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+        graphics->GetTierSettings(tier).useCascadedShadowMaps = true;
     // The shader name registry: every shader of the game's scenes and every built-in shader, so
     // that a lookup by name finds each.
     std::vector<BuiltinShaderNameEntry> builtinShaders;

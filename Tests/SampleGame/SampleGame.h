@@ -7,9 +7,10 @@
 // "Player" a unit cube tinted orange, "Lantern" a cube of side 0.3 tinted yellow) and two lights
 // ("Sun" directional with soft shadows, "Lamp" a point light with hard shadows), all stored in the
 // scene's own file, the meshes' materials on the shader "Sample/Unlit" (or, asked for,
-// "Sample/Lit"), both stored in the scene's shared assets; the quality level casts shadows of all
-// kinds up to 40 units in 2 cascades. The global managers
-// carry the shader name registry: those shaders and every built-in one by name.
+// "Sample/Lit", as the build's game is), both stored in the scene's shared assets; the quality
+// level casts shadows of all kinds up to 40 units in 2 cascades and every graphics tier collects
+// cascaded shadows in screen space. The global managers carry the shader name registry: those
+// shaders and every built-in one by name.
 // WriteSampleGameSceneTable exports that drawn part as plain text for references that draw it by
 // their own means.
 //
@@ -59,9 +60,9 @@ struct SampleGameOptions
     /// them that initialises, after the names of its "-vrmode" option. None: no XR.
     std::vector<std::string> enabledVRDevices;
     /// The drawn meshes' materials on "Sample/Lit" (kept beside "Sample/Unlit" in the scene's shared
-    /// assets and named by the registry either way) in place of "Sample/Unlit". Off until the
-    /// player draws the lit frame's shadows and additive lights: the frame tests compare the
-    /// player's screenshot with the unlit reference until then.
+    /// assets and named by the registry either way) in place of "Sample/Unlit". The build writes
+    /// its game with them (the writer's --lit); the variants the tests write stay unlit unless
+    /// they ask.
     bool litMaterials = false;
     /// The current quality level's anti-aliasing samples; -1 keeps the level's own.
     int32_t qualityAntiAliasing = -1;

@@ -571,6 +571,10 @@ TEST_F(SampleGameTest, TheGraphicsSettingsOfSlotSixLoadAndWriteBackTheStoredByte
     EXPECT_EQ(graphics->GetTypeRecord()->persistentTypeID, 30);
     EXPECT_EQ(graphics->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).mode, 1);
     EXPECT_EQ(graphics->GetTransparencySortAxis().z, 1.0f);
+    EXPECT_NE(graphics->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).shader.m_InstanceID, 0);
+    // The Sun's shadow reaches its receivers only through the screen-space collection.
+    for (int32_t tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+        EXPECT_TRUE(graphics->GetTierSettings(tier).useCascadedShadowMaps) << "tier " << tier + 1;
 
     std::vector<uint8_t> stored;
     StoredObjectManager& manager = *GetStoredObjectManager();
@@ -893,6 +897,16 @@ const SampleGameSceneColour kSampleGameSceneColours[] = {
     {"the orange Player cube", {255, 128, 0}, 2000},
     {"the yellow Lantern cube", {255, 223, 32}, 200},
 };
+// The build's game is lit ("Sample/Lit"): the colours its reference names at its check pixels,
+// the Sun's shadow among them.
+const SampleGameSceneColour kSampleGameLitSceneColours[] = {
+    {"the sky (the camera's background)", {16, 32, 96}, 10000},
+    {"the ground's lit light checker cells", {219, 222, 230}, 2000},
+    {"the ground's lit dark checker cells", {56, 109, 54}, 5000},
+    {"the ground's dark cells in the Player's shadow from the Sun", {19, 35, 18}, 300},
+    {"the orange Player cube's lit face", {220, 109, 0}, 400},
+    {"the yellow Lantern cube", {196, 175, 26}, 100},
+};
 
 // The screenshot's pixels within 2 of `rgb` in each channel, in the columns from `left` to before
 // `right`.
@@ -911,15 +925,15 @@ size_t CountSampleGameColour(const ComparedImage& image, const uint8_t rgb[3], u
     return pixels;
 }
 
-// The screenshot shows the sample scene: the sky, both colours of the ground's checker, the
-// orange Player cube and the yellow Lantern, each on a fair share of the picture's pixels (a
-// blank or one-colour picture has at most one of them).
+// The screenshot shows the lit sample scene: the sky, both colours of the ground's checker, the
+// Sun's shadow, the orange Player cube and the yellow Lantern, each on a fair share of the
+// picture's pixels (a blank or one-colour picture has at most one of them).
 void ExpectSampleGameScreenshotShowsTheScene(const SampleGameRunResult& result)
 {
     ASSERT_TRUE(result.hasScreenshot) << result.screenshotError << "\n" << result.run.output;
     EXPECT_EQ(result.screenshot.width, 640u);
     EXPECT_EQ(result.screenshot.height, 480u);
-    for (const SampleGameSceneColour& colour : kSampleGameSceneColours)
+    for (const SampleGameSceneColour& colour : kSampleGameLitSceneColours)
         EXPECT_GE(CountSampleGameColour(result.screenshot, colour.rgb, 0, result.screenshot.width), colour.leastPixels)
             << colour.what << "\n" << result.run.output;
 }
@@ -1263,7 +1277,7 @@ TEST(SampleGameRunWindow, WithANScreenHostThePlayerMirrorsItsWindowIntoTheSegmen
     for (size_t alpha = 3; alpha < pixels.rgba.size(); alpha += 4)
         opaque += pixels.rgba[alpha] == 255 ? 1 : 0;
     EXPECT_EQ(opaque, size_t(1280) * 720);
-    for (const SampleGameSceneColour& colour : kSampleGameSceneColours)
+    for (const SampleGameSceneColour& colour : kSampleGameLitSceneColours)
         EXPECT_GE(CountSampleGameColour(pixels, colour.rgb, 0, pixels.width), colour.leastPixels) << colour.what;
     // The injected key and click reach the scripts' Input.
     EXPECT_NE(result.run.output.find("Player sees key A held"), std::string::npos) << result.run.output;
