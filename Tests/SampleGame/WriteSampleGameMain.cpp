@@ -1,13 +1,13 @@
 // The build's tool that writes the sample game beside the player:
 //
-//     QueltSampleGameWriter [DATA_FOLDER] [--archive] [--incompatible] [--scripts] [--splash] [--company NAME] [--product NAME]
-//                           [--export-table FILE]
+//     QueltSampleGameWriter [DATA_FOLDER] [--archive] [--incompatible] [--scripts] [--splash] [--terrain] [--lit]
+//                           [--company NAME] [--product NAME] [--export-table FILE]
 //
 // It starts the engine core as the player does (command line, the main thread's allocators, the
 // file system, the registered initialisations) and registers every class, writes the game and
-// shuts the core down again. --splash gives the game a splash screen (SampleGame.h);
-// --export-table writes the main scene's drawn part as a plain table (and its textures' bytes
-// beside it) for the references, with or without the game. Exit status 0 when everything asked
+// shuts the core down again. --splash gives the game a splash screen and --lit puts its meshes
+// on "Sample/Lit" (SampleGame.h); --export-table writes the main scene's drawn part as a plain
+// table (and its textures' bytes beside it) for the references, with or without the game. Exit status 0 when everything asked
 // for was written, 1 otherwise.
 #include <cstdio>
 #include <cstring>
@@ -41,6 +41,8 @@ bool ParseSampleGameWriterArguments(int argc, char** argv, std::string& folder, 
             options.splashScreen = true;
         else if (std::strcmp(argument, "--terrain") == 0)
             options.withTerrain = true;
+        else if (std::strcmp(argument, "--lit") == 0)
+            options.litMaterials = true;
         else if (std::strcmp(argument, "--company") == 0 && hasValue)
             options.companyName = argv[++i];
         else if (std::strcmp(argument, "--product") == 0 && hasValue)

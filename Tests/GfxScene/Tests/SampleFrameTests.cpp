@@ -1,19 +1,21 @@
-// The first complete frame: the build's player runs the build's sample game in a 640 x 480 window
-// of the test X server on each device, directly and with the threaded device, and the screenshot
-// its script asks for in the third frame is checked against what the scene harness draws from the
-// writer's exported table without the engine (--scene sample-game: raw GL on glcore, its own
-// Vulkan path on vulkan): equal within 1 per channel outside the edge mask the harness computes
-// from the geometry, with the pixels it names (checker, orange Player, yellow Lantern) showing
-// their colours. While the script holds its last frame, the window's contents read from the X
-// server equal the screenshot exactly; the threaded device's screenshot equals the direct one
-// byte for byte, Vulkan's is within 1 of OpenGL's outside the mask, and the Vulkan runs print no
-// validation message (the layer prints what it finds when no messenger listens). The game written
-// with lit materials is checked against --scene sample-game-lit wherever no shadow falls.
+// The lit and shadowed frame: the build's player runs the build's sample game (its meshes on
+// "Sample/Lit", the Sun's and the Lamp's shadows drawn from shadow maps) in a 640 x 480 window of
+// the test X server on each device, directly and with the threaded device, and the screenshot its
+// script asks for in the third frame is checked against what the scene harness draws from the
+// writer's exported table without the engine and without a shadow map (--scene sample-game-lit:
+// raw GL on glcore, its own Vulkan path on vulkan, each light's shadow decided by ray tests):
+// equal within 2 per channel outside the mask the harness computes from the geometry (the
+// triangle edges and a band around each shadow outline as wide as the shadow filter's reach),
+// with the pixels it names (the Player's shadows from the Sun and the Lamp on the Ground, the lit
+// Ground and Player, the Lantern) showing their colours. While the script holds its last frame,
+// the window's contents read from the X server equal the screenshot exactly; the threaded
+// device's screenshot equals the direct one byte for byte, Vulkan's is within 1 of OpenGL's
+// outside the mask, and the Vulkan runs print no validation message (the layer prints what it
+// finds when no messenger listens).
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -189,10 +191,13 @@ std::vector<SampleFrameCheck> ReadSampleFrameChecks(const std::string& path)
     return checks;
 }
 
+// Per channel, outside the mask and at the named pixels: the lit formula's rounding on two paths.
+constexpr int kSampleFrameTolerance = 2;
+
 // The harness's reference of one device: frame.png, edges.png and checks.txt in its folder.
 GfxSceneRun RunSampleFrameReference(const char* device)
 {
-    return RunGfxScene("sample-game", std::string("--device ") + device + " --size 640x480 --table " + TestProgramPath(kSampleFrameTable));
+    return RunGfxScene("sample-game-lit", std::string("--device ") + device + " --size 640x480 --table " + TestProgramPath(kSampleFrameTable));
 }
 
 ImageCompareResult CompareSampleFrames(const std::string& a, const std::string& b, const std::string& mask, int tolerance)
@@ -227,7 +232,8 @@ const SampleFrameDevice kSampleFrameVulkan = {"vulkan", {"-force-vulkan"}, true}
 void ExpectSampleFrameMatchesReference(const std::string& shot, const ComparedImage& screenshot, const GfxSceneRun& reference,
     const std::vector<SampleFrameCheck>& checks)
 {
-    const ImageCompareResult against = CompareSampleFrames(shot, reference.FramePath(), reference.folder + "/edges.png", 1);
+    const ImageCompareResult against =
+        CompareSampleFrames(shot, reference.FramePath(), reference.folder + "/edges.png", kSampleFrameTolerance);
     EXPECT_EQ(against.status, kImagesMatch) << against.message;
     for (const SampleFrameCheck& check : checks)
     {
@@ -236,7 +242,7 @@ void ExpectSampleFrameMatchesReference(const std::string& shot, const ComparedIm
         ASSERT_LT(check.y, screenshot.height);
         const uint8_t* pixel = screenshot.Pixel(check.x, check.y);
         for (int channel = 0; channel < 3; ++channel)
-            EXPECT_NEAR(int(pixel[channel]), int(check.rgba[channel]), 1) << "channel " << channel;
+            EXPECT_NEAR(int(pixel[channel]), int(check.rgba[channel]), kSampleFrameTolerance) << "channel " << channel;
     }
 }
 } // namespace
@@ -326,69 +332,4 @@ TEST_F(SampleFrameTests, TheVulkanScreenshotEqualsTheVulkanReferenceAndTheOpenGL
     const ImageCompareResult across = CompareSampleFrames(WriteSampleFrame(m_Folder, "glcore-across.png", gl.screenshot),
         WriteSampleFrame(m_Folder, "vulkan-direct-across.png", vulkan), edges, 1);
     EXPECT_EQ(across.status, kImagesMatch) << across.message;
-}
-
-// The lit game (its materials on "Sample/Lit") against the lit reference of --scene sample-game-lit,
-// which draws the table by raw GL or its own Vulkan path with the shadows found by ray tests:
-// wherever no shadow falls (outside the reference's edge mask and its shadows), the player's
-// screenshot equals it within 2 per channel on each device, directly and with the threaded device,
-// and so do the named pixels that lie in no shadow. The shadows themselves are the milestone's
-// test, which needs the player's shadow maps.
-TEST_F(SampleFrameTests, TheLitGamesFrameEqualsTheLitReferenceWhereNoShadowFalls)
-{
-    SampleGameOptions lit;
-    lit.withScripts = true;
-    lit.litMaterials = true;
-    for (const SampleFrameDevice* device : {&kSampleFrameGL, &kSampleFrameVulkan})
-    {
-        SCOPED_TRACE(device->device);
-        const GfxSceneRun reference = RunGfxScene(
-            "sample-game-lit", std::string("--device ") + device->device + " --size 640x480 --table " + TestProgramPath(kSampleFrameTable));
-        ASSERT_EQ(reference.status, 0) << reference.Report();
-        ComparedImage edges, shadows;
-        std::string error;
-        ASSERT_TRUE(ReadPngImage(reference.folder + "/edges.png", edges, error)) << error;
-        ASSERT_TRUE(ReadPngImage(reference.folder + "/shadows.png", shadows, error)) << error;
-        ASSERT_EQ(edges.rgba.size(), shadows.rgba.size());
-        ComparedImage mask = edges;
-        for (size_t i = 0; i < mask.rgba.size(); i += 4)
-            mask.rgba[i] = uint8_t(std::max(mask.rgba[i], shadows.rgba[i]));
-        const std::string maskPath = WriteSampleFrame(m_Folder, std::string(device->device) + "-lit-mask.png", mask);
-        const std::vector<SampleFrameCheck> checks = ReadSampleFrameChecks(reference.folder + "/checks.txt");
-        for (const bool threaded : {false, true})
-        {
-            SCOPED_TRACE(threaded ? "threaded" : "direct");
-            std::vector<std::string> arguments = device->arguments;
-            arguments.push_back(threaded ? "-force-gfx-mt" : "-force-gfx-direct");
-            const std::string name = std::string(device->device) + (threaded ? "-lit-mt" : "-lit-direct");
-            const SampleFramePlayerRun run = RunPlayer(name, arguments, device->vulkan, false, &lit);
-            EXPECT_EQ(run.status, 0) << run.Report();
-            if (device->vulkan)
-            {
-                for (const char* message : {"Validation Error", "Validation Warning", "VUID-", "SYNC-HAZARD"})
-                    EXPECT_EQ(run.output.find(message), std::string::npos) << message << "\n" << run.output;
-            }
-            ASSERT_TRUE(run.hasScreenshot) << run.Report();
-            const std::string shot = WriteSampleFrame(m_Folder, name + ".png", run.screenshot);
-            const ImageCompareResult against = CompareSampleFrames(shot, reference.FramePath(), maskPath, 2);
-            EXPECT_EQ(against.status, kImagesMatch) << against.message;
-            size_t unshadowedChecks = 0;
-            for (const SampleFrameCheck& check : checks)
-            {
-                ASSERT_LT(check.x, run.screenshot.width);
-                ASSERT_LT(check.y, run.screenshot.height);
-                if (mask.Pixel(check.x, check.y)[0] != 0)
-                    continue;
-                ++unshadowedChecks;
-                SCOPED_TRACE("check" + check.node);
-                const uint8_t* pixel = run.screenshot.Pixel(check.x, check.y);
-                for (int channel = 0; channel < 3; ++channel)
-                    EXPECT_NEAR(int(pixel[channel]), int(check.rgba[channel]), 2) << "channel " << channel;
-            }
-            // The lit Ground and Player at least.
-            EXPECT_GE(unshadowedChecks, 2u);
-        }
-        if (!HasFailure())
-            RemoveGfxSceneRun(reference);
-    }
 }
