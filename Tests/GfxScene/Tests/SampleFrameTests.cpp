@@ -25,7 +25,6 @@
 #include <vector>
 
 #include "Platform/Linux/Tests/TestXServer.h"
-#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/GfxDevice/TestSupport/Tests/ImageCompare/ImageCompare.h"
 #include "Tests/GfxScene/GfxSceneWindowGrab.h"
 #include "Tests/GfxScene/Tests/GfxSceneRun.h"
@@ -78,29 +77,18 @@ protected:
         std::filesystem::remove_all(m_Folder, ignored);
     }
 
-    // The player with the device arguments, held (-sample-hold-frame) when `hold`: then the window
-    // is read while the script keeps the frame on screen. On the build's game, or on the variant
-    // `game` describes, written for the run.
-    SampleFramePlayerRun RunPlayer(const std::string& name, const std::vector<std::string>& deviceArguments, bool vulkan, bool hold,
-        const SampleGameOptions* game = nullptr)
+    // The player with the device arguments on the build's game, held (-sample-hold-frame) when
+    // `hold`: then the window is read while the script keeps the frame on screen.
+    SampleFramePlayerRun RunPlayer(const std::string& name, const std::vector<std::string>& deviceArguments, bool vulkan, bool hold)
     {
         SampleFramePlayerRun run;
         const std::string folder = m_Folder + "/" + name;
         PrepareWindowedPlayerFolder(folder);
-        if (game != nullptr)
-        {
-            EnsureAllClassesRegistered();
-            std::string error;
-            EXPECT_TRUE(WriteSampleGame(folder + "/QueltPlayer_Data", *game, &error)) << error;
-        }
-        else
-        {
-            // A copy (its runtime files stay links), since the screenshot lands in the data folder.
-            std::error_code failure;
-            std::filesystem::copy(TestPlayerPath("QueltPlayer_Data"), folder + "/QueltPlayer_Data",
-                std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, failure);
-            EXPECT_FALSE(failure) << failure.message();
-        }
+        // A copy (its runtime files stay links), since the screenshot lands in the data folder.
+        std::error_code failure;
+        std::filesystem::copy(TestPlayerPath("QueltPlayer_Data"), folder + "/QueltPlayer_Data",
+            std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, failure);
+        EXPECT_FALSE(failure) << failure.message();
 
         WindowedPlayerOptions player;
         player.deviceArguments = deviceArguments;
