@@ -41,7 +41,7 @@ Function* PhysicsBinding(const char* member)
         RegisterPhysicsInternalCalls();
     }
     const auto found = PhysicsBindingFunctions().find(std::string("QueltEngine.Physics::") + member);
-    return found != PhysicsBindingFunctions().end() ? reinterpret_cast<Function*>(found->second) : nullptr;
+    return found != PhysicsBindingFunctions().end() ? reinterpret_cast<Function*>(const_cast<void*>(found->second)) : nullptr;
 }
 
 using BindingRaycastFunction = bool(const Vector3f*, const Vector3f*, void*, float, int32_t, int32_t);
