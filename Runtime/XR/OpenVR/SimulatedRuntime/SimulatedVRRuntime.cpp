@@ -24,7 +24,10 @@
 namespace
 {
 SimulatedVRSettings s_Settings;
-std::string s_Journal;
+// What owns memory lives on the heap for the life of the process and is never destroyed: the
+// library's exit-time destructors run after the process may have unloaded what their frees were
+// bound to (a sanitizer build crashed freeing the submitted pixels at exit).
+std::string& s_Journal = *new std::string;
 bool s_Initialized = false;
 uint32_t s_Frame = 0;
 bool s_HasPoses = false;
@@ -38,7 +41,7 @@ struct SubmittedEye
     SimulatedVRSubmittedFrame frame;
     std::vector<uint8_t> pixels;
 };
-SubmittedEye s_Submitted[2];
+SubmittedEye (&s_Submitted)[2] = *new SubmittedEye[1][2];
 
 void Note(const std::string& line)
 {
