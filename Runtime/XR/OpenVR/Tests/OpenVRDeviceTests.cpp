@@ -183,8 +183,15 @@ protected:
         if (OpenVRTestRuntimeIs("none"))
             fs::remove(InstalledRuntimePath());
         else
+        {
+            // The runner's shards run side by side and each installs the runtime: a copy written
+            // over the file another shard has loaded would change the code it runs, so the copy is
+            // made beside it and renamed over it (the loaded file keeps its own contents).
+            const std::string staged = InstalledRuntimePath() + ".staged-" + std::to_string(getpid());
             fs::copy_file(TestProgramPath(OpenVRTestRuntimeIs("broken") ? "libQueltVRTestPlugin.so" : "libopenvr_api.so"),
-                InstalledRuntimePath(), fs::copy_options::overwrite_existing);
+                staged, fs::copy_options::overwrite_existing);
+            fs::rename(staged, InstalledRuntimePath());
+        }
     }
 
     void SetUp() override
