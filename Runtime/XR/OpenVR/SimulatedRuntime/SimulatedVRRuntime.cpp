@@ -24,9 +24,8 @@
 namespace
 {
 SimulatedVRSettings s_Settings;
-// What owns memory lives on the heap for the life of the process and is never destroyed: the
-// library's exit-time destructors run after the process may have unloaded what their frees were
-// bound to (a sanitizer build crashed freeing the submitted pixels at exit).
+// What owns memory lives on the heap for the life of the process and is never destroyed, so the
+// library runs no code of its own when the process exits.
 std::string& s_Journal = *new std::string;
 bool s_Initialized = false;
 uint32_t s_Frame = 0;
