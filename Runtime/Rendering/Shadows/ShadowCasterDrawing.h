@@ -34,7 +34,7 @@ constexpr uint64_t kShadowCasterKeyTwoSided = uint64_t(1) << 63;
 /// Key bits 40-63 say what a draw is applied with; equal values may share a batch.
 constexpr uint32_t kShadowCasterKeyStateShift = 40;
 
-/// The key: bits 0-15 the camera depth of the part's bounds centre (z / w under `worldToClip`,
+/// The key: bits 0-15 the camera depth of the caster's bounds centre (z / w under `worldToClip`,
 /// clamped to 0..1, times 16383), or the node's first sub-set when it has a sub-set count; 16-23
 /// the entry's sub-set index (0 with a sub-set count); 24-39 the node's sub-set group (its mesh
 /// batch id); 40-62 the material's batching identifier; 63 two-sided.
@@ -43,15 +43,15 @@ uint64_t CalculateShadowCasterSortKey(const RenderNode& node, const ShadowCaster
 /// Ascending by key as unsigned integers; the order of equal keys is unspecified.
 void SortShadowCasterItems(ShadowCasterSortItem* items, size_t count);
 
-/// Draws the parts visible in cascade `cascadeIndex` (0 for spot and point lights): those whose
-/// cascade mask has its bit, or with `partVisibility` those whose byte there has it. `parts`
-/// index `entries` and the nodes. The calling thread's device.
+/// Draws the casters visible in cascade `cascadeIndex` (0 for spot and point lights): those whose
+/// cascade mask has its bit, or with `partVisibility` those whose byte there has it. Each of
+/// `parts` indexes `entries` and the nodes. The calling thread's device.
 void DrawShadowCasters(int32_t cascadeIndex, const Matrix4x4f& worldToClip, GlobalShaderState& context,
     const dynamic_array<ShadowCasterPart>& parts, const dynamic_array<ShadowCasterEntry>& entries,
     const RenderNode* nodes, bool allowDynamicBatching, const uint8_t* partVisibility = nullptr);
 
 /// The render job function: `context` is a ShadowCasterRenderJob, `userData` its ShadowMapData.
-/// A point light's job draws the parts inside its face's side planes; a directional light's the
-/// parts of its cascade (the job's group); a spot light's all of them. Restores the device's
+/// A point light's job draws the casters inside its face's side planes; a directional light's the
+/// casters of its cascade (the job's group); a spot light's all of them. Restores the device's
 /// wireframe mode.
 void RenderShadowCasterJob(RenderJobContext* context, void* userData);

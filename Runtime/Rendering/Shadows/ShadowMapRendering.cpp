@@ -322,8 +322,8 @@ RenderTexture* RenderShadowMap(ShadowMapData& data, GlobalShaderState& context, 
     }
     builtins.SetDirty();
 
-    // The caster jobs: as many per group as the parts and the device allow, each group drawing
-    // every part again.
+    // The caster jobs: as many per group as the casters and the device allow, each group drawing
+    // every caster again.
     const int32_t partCount = static_cast<int32_t>(std::min<size_t>(data.m_Parts.size(), INT32_MAX));
     const int32_t wanted = std::max((partCount + kShadowCasterPartsPerJob - 1) / kShadowCasterPartsPerJob, 1);
     const int32_t perGroup = std::clamp(std::min(wanted, device->GetRenderJobCount(partCount)), 1, 64);

@@ -17,7 +17,7 @@ void ShadowMapSetupJob(void* data);
 /// The steps of the job, callable one by one where the caster list is made by other means.
 /// Copies the light's values into the record and makes the caster parts, entries and bounds.
 void CollectShadowCasters(ShadowMapData& data);
-/// The light-type matrices from the parts already in the record (nothing without parts).
+/// The light-type matrices from the casters already in the record (nothing without casters).
 void SetupShadowMapMatrices(ShadowMapData& data);
 
 /// The sphere a stable-fit cascade is fitted to for the slice `corners` (near face 0-3, far face

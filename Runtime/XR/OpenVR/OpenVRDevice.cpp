@@ -203,7 +203,7 @@ void TakeOpenVREyeImageBack(const OpenVREyeHandOff& handOff)
         stage == kOpenVRTopOfPipeStage ? 0 : handOff.oldAccess, kOpenVRTransferStage, stage);
 }
 
-// Submits both eyes' textures with the part of the texture each shows.
+// Submits both eyes' textures with the region of the texture each shows.
 void SubmitOpenVREyes()
 {
     OpenVRDeviceState& state = *s_State;

@@ -131,7 +131,7 @@ struct VRRuntimeVulkanQueueGuard
     void (*unlock)(void* context);
 };
 
-/// The part of a texture that shows an eye, in texture coordinates; vMin > vMax flips it.
+/// The region of a texture that shows an eye, in texture coordinates; vMin > vMax flips it.
 struct VRRuntimeTextureBounds
 {
     float uMin, uMax, vMin, vMax;

@@ -470,7 +470,7 @@ TEST_F(ShadowJobSplitTest, EachGroupDrawsEveryPartSplitIntoAJobPer128PartsAsFarA
         int32_t lightType;
         int32_t parts;
         int32_t allowed;
-        std::vector<size_t> split; // the part counts of one group's jobs
+        std::vector<size_t> split; // the caster counts of one group's jobs
         size_t groups;
     };
     const Row rows[] = {

@@ -728,7 +728,7 @@ TEST_F(OpenVRDeviceTest, ControllersReadTheRuntimesStatesAndHapticsPulseTheirHan
     }
 }
 
-// The submission hands the runtime the graphics device's eye textures with the part each eye
+// The submission hands the runtime the graphics device's eye textures with the region each eye
 // shows: side by side the halves at the render viewport scale, per eye each texture whole; GL
 // rows run bottom first.
 TEST_F(OpenVRDeviceTest, SubmittingHandsTheEyeTexturesWithTheirBounds)
@@ -858,7 +858,7 @@ TEST_F(OpenVRDeviceTest, AVulkanEyeGoesToTheRuntimeAsARecordInTheTransferLayoutA
     }
 
     // Both eyes side by side in the left eye's image at a viewport scale of 0.5: the halves of the
-    // scaled part, rows top first.
+    // scaled region, rows top first.
     for (int32_t eye = 0; eye < 2; ++eye)
         EXPECT_FALSE(block.destroyNativeEyeTexture(eye, 0, 0));
     uint64_t shared = reinterpret_cast<uint64_t>(&FakeVulkanEyes::images[0]);
