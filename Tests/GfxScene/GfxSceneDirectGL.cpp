@@ -117,3 +117,27 @@ uint32_t CompileDirectGLShader(GLApiWrapper& gl, uint32_t stage, const std::stri
     }
     return shader;
 }
+
+uint32_t LinkDirectGLProgram(GLApiWrapper& gl, const char* vertexText, const char* fragmentText)
+{
+    const GLuint vertex = CompileDirectGLShader(gl, GL_VERTEX_SHADER, vertexText);
+    const GLuint fragment = CompileDirectGLShader(gl, GL_FRAGMENT_SHADER, fragmentText);
+    GLuint program = 0;
+    if (vertex != 0 && fragment != 0)
+    {
+        program = gl.glCreateProgram();
+        gl.glAttachShader(program, vertex);
+        gl.glAttachShader(program, fragment);
+        gl.glLinkProgram(program);
+        GLint linked = GL_FALSE;
+        gl.glGetProgramiv(program, GL_LINK_STATUS, &linked);
+        if (linked != GL_TRUE)
+        {
+            gl.glDeleteProgram(program);
+            program = 0;
+        }
+    }
+    gl.glDeleteShader(vertex);
+    gl.glDeleteShader(fragment);
+    return program;
+}

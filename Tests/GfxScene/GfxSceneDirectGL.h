@@ -25,3 +25,5 @@ uint32_t FindDeviceGLTexture(uint32_t textureID);
 uint32_t MakeReferenceTexture(GLApiWrapper& gl, int32_t width, int32_t height, bool es2);
 /// A compiled shader of the stage (GL_VERTEX_SHADER, ...) from the text; 0 when it does not compile.
 uint32_t CompileDirectGLShader(GLApiWrapper& gl, uint32_t stage, const std::string& text);
+/// A linked program of the two stages' texts; 0 when either does not compile or they do not link.
+uint32_t LinkDirectGLProgram(GLApiWrapper& gl, const char* vertexText, const char* fragmentText);

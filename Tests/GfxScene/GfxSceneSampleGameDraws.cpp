@@ -8,33 +8,6 @@
 #include "Tests/GfxScene/GfxSceneDraws.h"
 #include "Tests/GfxScene/GfxSceneVulkanReference.h"
 
-namespace
-{
-uint32_t LinkSampleGameProgram(GLApiWrapper& gl, const char* vertexText, const char* fragmentText)
-{
-    const GLuint vertex = CompileDirectGLShader(gl, GL_VERTEX_SHADER, vertexText);
-    const GLuint fragment = CompileDirectGLShader(gl, GL_FRAGMENT_SHADER, fragmentText);
-    GLuint program = 0;
-    if (vertex != 0 && fragment != 0)
-    {
-        program = gl.glCreateProgram();
-        gl.glAttachShader(program, vertex);
-        gl.glAttachShader(program, fragment);
-        gl.glLinkProgram(program);
-        GLint linked = GL_FALSE;
-        gl.glGetProgramiv(program, GL_LINK_STATUS, &linked);
-        if (linked != GL_TRUE)
-        {
-            gl.glDeleteProgram(program);
-            program = 0;
-        }
-    }
-    gl.glDeleteShader(vertex);
-    gl.glDeleteShader(fragment);
-    return program;
-}
-} // namespace
-
 bool LoadSampleGameForScene(GfxSceneContext& context, const char* scene, SampleGameTable& table, SampleGameClipScene& clip)
 {
     if (context.deviceName != "glcore" && context.deviceName != "vulkan")
@@ -94,7 +67,7 @@ bool DrawSampleGameGL(GfxSceneContext& context, const char* scene, const SampleG
 {
     const SampleGameTable& table = *draw.table;
     GLApiWrapper& gl = *context.gl;
-    const GLuint program = LinkSampleGameProgram(gl, draw.vertexGLSL, draw.fragmentGLSL);
+    const GLuint program = LinkDirectGLProgram(gl, draw.vertexGLSL, draw.fragmentGLSL);
     if (program == 0)
     {
         context.Log("%s: the reference program does not build\n", scene);
