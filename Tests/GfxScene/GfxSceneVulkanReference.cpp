@@ -78,6 +78,8 @@ namespace
     X(vkCmdBindDescriptorSets)                                                                                         \
     X(vkCmdBindVertexBuffers)                                                                                          \
     X(vkCmdPushConstants)                                                                                              \
+    X(vkCmdSetViewport)                                                                                                \
+    X(vkCmdSetScissor)                                                                                                 \
     X(vkCmdCopyBufferToImage)
 
 struct ReferenceFunctions
@@ -539,15 +541,13 @@ bool MakeTexturedPipeline(SceneVulkanReference::State& s, const SceneVulkanTextu
     if (vk.vkCreatePipelineLayout(s.device, &layout, nullptr, &o.layout) != VK_SUCCESS)
         return false;
 
-    const VkViewport viewport = {0.0f, 0.0f, float(draw.width), float(draw.height), 0.0f, 1.0f};
-    const VkRect2D scissor = {{0, 0}, {uint32_t(draw.width), uint32_t(draw.height)}};
-    SceneVulkanTrianglePipeline states(1, &viewport, &scissor);
+    // Each draw sets its own viewport and scissor.
+    SceneVulkanTrianglePipeline states(1, nullptr, nullptr);
     VkGraphicsPipelineCreateInfo info = states.Info(o.vertex, o.fragment, o.layout, o.renderPass);
     const VkVertexInputBindingDescription binding = {0, uint32_t(sizeof(float) * draw.vertexFloats), VK_VERTEX_INPUT_RATE_VERTEX};
-    std::vector<VkVertexInputAttributeDescription> attributes = {
-        {0, 0, VK_FORMAT_R32G32B32A32_SFLOAT, 0},
-        {1, 0, VK_FORMAT_R32G32_SFLOAT, sizeof(float) * 4},
-    };
+    std::vector<VkVertexInputAttributeDescription> attributes = {{0, 0, VK_FORMAT_R32G32B32A32_SFLOAT, 0}};
+    if (draw.vertexFloats >= 6)
+        attributes.push_back({1, 0, VK_FORMAT_R32G32_SFLOAT, sizeof(float) * 4});
     for (uint32_t first = 6; first + 3 <= draw.vertexFloats; first += 3)
         attributes.push_back({uint32_t(attributes.size()), 0, VK_FORMAT_R32G32B32_SFLOAT, uint32_t(sizeof(float) * first)});
     VkPipelineVertexInputStateCreateInfo input = {};
@@ -558,11 +558,22 @@ bool MakeTexturedPipeline(SceneVulkanReference::State& s, const SceneVulkanTextu
     input.pVertexAttributeDescriptions = attributes.data();
     VkPipelineDepthStencilStateCreateInfo depth = {};
     depth.sType = VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO;
-    depth.depthTestEnable = VK_TRUE;
-    depth.depthWriteEnable = VK_TRUE;
+    depth.depthTestEnable = draw.additive ? VK_FALSE : VK_TRUE;
+    depth.depthWriteEnable = draw.additive ? VK_FALSE : VK_TRUE;
     depth.depthCompareOp = VK_COMPARE_OP_LESS;
     info.pVertexInputState = &input;
     info.pDepthStencilState = &depth;
+    VkPipelineColorBlendAttachmentState add = {};
+    add.blendEnable = VK_TRUE;
+    add.srcColorBlendFactor = add.dstColorBlendFactor = add.srcAlphaBlendFactor = add.dstAlphaBlendFactor = VK_BLEND_FACTOR_ONE;
+    add.colorBlendOp = add.alphaBlendOp = VK_BLEND_OP_ADD;
+    add.colorWriteMask = VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT | VK_COLOR_COMPONENT_B_BIT | VK_COLOR_COMPONENT_A_BIT;
+    VkPipelineColorBlendStateCreateInfo blend = *info.pColorBlendState;
+    if (draw.additive)
+    {
+        blend.pAttachments = &add;
+        info.pColorBlendState = &blend;
+    }
     return vk.vkCreateGraphicsPipelines(s.device, VK_NULL_HANDLE, 1, &info, nullptr, &o.pipeline) == VK_SUCCESS;
 }
 } // namespace
@@ -841,10 +852,15 @@ bool SceneVulkanReference::DrawTexturedMeshes(const SceneVulkanTexturedMeshes& d
         return false;
     }
     bool fits = draw.width >= 1 && draw.height >= 1 && draw.vertexCode != nullptr && draw.fragmentCode != nullptr &&
-                draw.vertices != nullptr && draw.vertexCount != 0 && !draw.textures.empty() && draw.vertexFloats >= 6 &&
-                (draw.vertexFloats - 6) % 3 == 0;
+                draw.vertices != nullptr && draw.vertexCount != 0 && !draw.textures.empty() &&
+                (draw.vertexFloats == 4 || (draw.vertexFloats >= 6 && (draw.vertexFloats - 6) % 3 == 0));
     for (const SceneVulkanTexturedMeshes::Draw& d : draw.draws)
+    {
         fits = fits && d.texture < draw.textures.size() && d.firstVertex <= draw.vertexCount && d.vertexCount <= draw.vertexCount - d.firstVertex;
+        const int32_t* v = d.viewport;
+        fits = fits && (v[2] == 0 || (v[0] >= 0 && v[1] >= 0 && v[2] >= 1 && v[3] >= 1 && int64_t(v[0]) + v[2] <= draw.width &&
+                                         int64_t(v[1]) + v[3] <= draw.height));
+    }
     VkDeviceSize stagingBytes = 0;
     for (const SceneVulkanTexturedMeshes::Texture& texture : draw.textures)
     {
@@ -958,6 +974,14 @@ bool SceneVulkanReference::DrawTexturedMeshes(const SceneVulkanTexturedMeshes& d
     {
         if (d.vertexCount == 0)
             continue;
+        // The draw's viewport is given from the bottom left, as GL's; Vulkan's rows run from the top.
+        const int32_t* v = d.viewport;
+        const VkRect2D scissor = v[2] == 0 ? VkRect2D {{0, 0}, {uint32_t(draw.width), uint32_t(draw.height)}}
+                                           : VkRect2D {{v[0], draw.height - v[1] - v[3]}, {uint32_t(v[2]), uint32_t(v[3])}};
+        const VkViewport viewport = {float(scissor.offset.x), float(scissor.offset.y), float(scissor.extent.width),
+            float(scissor.extent.height), 0.0f, 1.0f};
+        vk.vkCmdSetViewport(o.commands, 0, 1, &viewport);
+        vk.vkCmdSetScissor(o.commands, 0, 1, &scissor);
         vk.vkCmdBindDescriptorSets(o.commands, VK_PIPELINE_BIND_POINT_GRAPHICS, o.layout, 0, 1, &o.sets[d.texture], 0, nullptr);
         vk.vkCmdPushConstants(o.commands, o.layout, VK_SHADER_STAGE_FRAGMENT_BIT, 0, sizeof(d.color), d.color);
         vk.vkCmdPushConstants(o.commands, o.layout, VK_SHADER_STAGE_FRAGMENT_BIT, sizeof(d.color), sizeof(d.receiver), d.receiver);

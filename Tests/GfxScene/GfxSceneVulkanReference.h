@@ -47,10 +47,12 @@ struct SceneVulkanTriangles
 };
 
 /// Textured triangles with a depth test: vertices of six floats (clip position, GL's convention,
-/// then uv) and, with more floats per vertex, vec3 attributes at locations 2, 3, ...; each draw a
-/// range of them with one texture (RGBA8 rows in memory order, sampled bilinearly with repeat and
-/// no mips), a colour the texture is multiplied by and a second vector for the fragment stage
-/// (push constants at bytes 0 and 16), and, when given, one uniform buffer for every draw.
+/// then uv) and, with more floats per vertex, vec3 attributes at locations 2, 3, ...; or of four
+/// floats, the clip position alone; each draw a range of them in its own viewport with one texture
+/// (RGBA8 rows in memory order, sampled bilinearly with repeat and no mips), a colour the texture
+/// is multiplied by and a second vector for the fragment stage (push constants at bytes 0 and 16),
+/// and, when given, one uniform buffer for every draw. `additive` adds every draw to the target
+/// (blend one, one) without a depth test.
 struct SceneVulkanTexturedMeshes
 {
     int32_t width = 64;
@@ -62,8 +64,9 @@ struct SceneVulkanTexturedMeshes
     size_t fragmentBytes = 0;
     const float* vertices = nullptr;
     uint32_t vertexCount = 0;
-    /// 6, or 6 plus a multiple of 3.
+    /// 4, 6, or 6 plus a multiple of 3.
     uint32_t vertexFloats = 6;
+    bool additive = false;
     /// The fragment stage's uniform buffer at set 0 binding 1; none when empty.
     std::vector<float> fragmentUniforms;
     struct Texture
@@ -80,6 +83,8 @@ struct SceneVulkanTexturedMeshes
         uint32_t texture = 0;
         float color[4] = {1, 1, 1, 1};
         float receiver[4] = {};
+        /// x and y from the bottom left, width and height; a width of 0 is the whole target.
+        int32_t viewport[4] = {};
     };
     std::vector<Draw> draws;
 };
