@@ -67,7 +67,9 @@ SerializedPass MakeSkyboxPass(const char* name, const std::string& colorName, ui
     SerializedPass pass;
     pass.m_Name = name;
     pass.m_State.m_Name = name;
-    pass.m_State.zTest = SerializedShaderFloatValue(8.0f);
+    // As a real sky: drawn after the opaque objects at the far plane (the sky draw's infinite
+    // projection puts it there), so a less-or-equal test keeps it behind them without writing depth.
+    pass.m_State.zTest = SerializedShaderFloatValue(4.0f);
     pass.m_State.zWrite = SerializedShaderFloatValue(0.0f);
     pass.m_State.culling = SerializedShaderFloatValue(0.0f);
     pass.m_State.m_Tags.tags[GetShaderTagID("LIGHTMODE")] = GetShaderTagID("Always");

@@ -1,5 +1,5 @@
 #pragma once
-// The fixture file's skybox shaders, drawn by the ambient-probe scene:
+// The fixture file's skybox shaders, drawn by the skybox and ambient-probe scenes:
 //   path ID 20 "Test/Skybox"          one pass "Sky" of the unlit programs (position through the
 //                                     built-in object-to-world and view-projection matrices), its
 //                                     colour "_Color" (default white);
@@ -14,8 +14,9 @@
 //   path ID 23 "Test/SkyboxUpperHalf" as "Test/Skybox", but its colour only where the cube's
 //                                     object-space height is above 0 and black below, so a face
 //                                     read back upside down moves the light below the horizon.
-// Every pass: ZTest Always, no depth write, no culling, LIGHTMODE Always; programs for platforms
-// 15 (GLSL) and 18 (SPIR-V). Test programs and tools only; main thread.
+// Every pass: ZTest LEqual (the sky lies at the far plane, behind what the camera drew before it),
+// no depth write, no culling, LIGHTMODE Always; programs for platforms 15 (GLSL) and 18 (SPIR-V).
+// Test programs and tools only; main thread.
 #include <array>
 #include <cstdint>
 #include <string>
