@@ -3,9 +3,18 @@
 // 10 x 7 at z = 30, two units apart, green and red in turn, drawn by the halo renderer with the
 // built-in "Hidden/Internal-Halo" named as the graphics settings' light-halo shader and a white
 // "_HaloFalloff": 64 in the first geometry job, 6 in the second, all in one draw. The log line
-// "halos: N halos, D draws" gives the entries and the frame's draw calls. The reference (both devices) is the harness's own
-// projection: each halo a square of half side 0.5 around its centre at depth 30, its colour added
-// to the background; "edges.png" marks the pixels within one pixel of a square's edge.
+// "halos: N halos, D draws" gives the entries and the frame's draw calls.
+//
+// The references, from the harness's own numbers apart from the engine (the grid, its own
+// projection in double precision): each halo a square of half side 0.5 around its centre at its
+// depth, its colour added to the background,
+// - reference.png: the squares as two triangles each, added to the cleared target by raw GL
+//   (glcore) or by the harness's own Vulkan path (vulkan) with the stages of
+//   Shaders/FlatColorReference.*;
+// - expected.png: the same picture computed on the CPU at every pixel centre;
+// - edges.png: the pixels within one pixel of a square's edge.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -33,6 +42,8 @@
 #include "Tests/GfxScene/GfxSceneCubeRig.h"
 #include "Tests/GfxScene/GfxSceneCubeSceneSteps.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
+#include "Tests/GfxScene/GfxSceneFlatColorDraws.h"
+#include "Tests/GfxScene/GfxSceneHarness.h"
 #include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
 #include "Tests/ShaderFixtures/HaloFixtureShader.h"
@@ -182,7 +193,8 @@ bool ReadSceneHalosResult(GfxSceneContext& context, ComparedImage& image)
     return true;
 }
 
-bool DrawSceneHalosReference(GfxSceneContext& context, ComparedImage& image)
+/// The CPU's picture, written as expected.png with edges.png beside it.
+bool WriteSceneHalosExpected(GfxSceneContext& context)
 {
     const double width = context.width, height = context.height;
     const double slope = std::tan(double(kSceneHalosFieldOfView) * 0.5 * 3.14159265358979323846 / 180.0);
@@ -202,7 +214,8 @@ bool DrawSceneHalosReference(GfxSceneContext& context, ComparedImage& image)
             height * 0.5 * (1.0 + centre[1] / centre[2] / slope), kSceneHalosSize / centre[2] / (slope * aspect) * width * 0.5,
             kSceneHalosSize / centre[2] / slope * height * 0.5, kSceneHalosColors[index % 2]});
     }
-    return DrawGfxSceneEdgedReference(context, "halos", image, [&](double x, double y, uint8_t rgb[3]) {
+    ComparedImage expected;
+    const bool drawn = DrawGfxSceneEdgedReference(context, "halos", expected, [&](double x, double y, uint8_t rgb[3]) {
         int added[3] = {0, 0, 0};
         bool edge = false;
         for (const Square& square : squares)
@@ -219,6 +232,46 @@ bool DrawSceneHalosReference(GfxSceneContext& context, ComparedImage& image)
             rgb[channel] = uint8_t(std::min<long>(255, std::lround(kSceneHalosBackground[channel] * 255.0f) + added[channel]));
         return edge;
     });
+    if (!drawn || !WriteSceneImage(context.outFolder + "/expected.png", expected))
+    {
+        context.Log("halos: cannot write expected.png or edges.png into %s\n", context.outFolder.c_str());
+        return false;
+    }
+    return true;
+}
+
+/// The raw references' squares: two triangles each, in the camera's eye space (the camera sits at
+/// the origin looking down +z, so eye and world agree).
+FlatColorPicture SceneHalosPicture(const GfxSceneContext& context)
+{
+    FlatColorPicture picture;
+    picture.additive = true;
+    for (int c = 0; c < 4; ++c)
+        picture.clear[c] = kSceneHalosBackground[c];
+    const GfxSceneCubeMatrix clip = FlatColorPerspective(kSceneHalosFieldOfView, double(context.width) / double(context.height),
+        kSceneHalosNear, kSceneHalosFar);
+    for (int index = 0; index < kSceneHalosColumns * kSceneHalosRows; ++index)
+    {
+        double c[3];
+        SceneHaloCentre(index, c);
+        const double s = kSceneHalosSize;
+        const std::array<double, 3> corners[4] = {
+            {c[0] - s, c[1] - s, c[2]}, {c[0] + s, c[1] - s, c[2]}, {c[0] + s, c[1] + s, c[2]}, {c[0] - s, c[1] + s, c[2]}};
+        const std::array<double, 3> triangles[6] = {corners[0], corners[1], corners[2], corners[0], corners[2], corners[3]};
+        const uint8_t* color = kSceneHalosColors[index % 2];
+        AppendFlatColorTriangles(picture, clip, triangles, {color[0] / 255.0f, color[1] / 255.0f, color[2] / 255.0f, 1.0f}, {});
+    }
+    return picture;
+}
+
+bool DrawSceneHalosReferenceGL(GfxSceneContext& context, ComparedImage& image)
+{
+    return WriteSceneHalosExpected(context) && DrawFlatColorPictureGL(context, "halos", SceneHalosPicture(context), image);
+}
+
+bool DrawSceneHalosReferenceVulkan(GfxSceneContext& context, ComparedImage& image)
+{
+    return WriteSceneHalosExpected(context) && DrawFlatColorPictureVulkan(context, "halos", SceneHalosPicture(context), image);
 }
 
 void FinishSceneHalos(GfxSceneContext&)
@@ -249,4 +302,5 @@ extern const GfxScene kSceneHalos;
 const GfxScene kSceneHalos = {"halos",
     "seventy halos in a grid drawn by the halo renderer in two geometry jobs and one draw, each a square of its colour "
     "added to the background",
-    &RunSceneHalos, &ReadSceneHalosResult, &DrawSceneHalosReference, &FinishSceneHalos, &DrawSceneHalosReference, false};
+    &RunSceneHalos, &ReadSceneHalosResult, &DrawSceneHalosReferenceGL, &FinishSceneHalos, &DrawSceneHalosReferenceVulkan,
+    false};

@@ -1,6 +1,7 @@
 // The "halos" scene: seventy halos drawn by the halo renderer on GL core and Vulkan (validation
-// layer on), direct and threaded: every halo joins the list, the frame's only draw is theirs, and
-// the frame equals the harness's squares outside the pixels next to their edges.
+// layer on), direct and threaded: every halo joins the list, the frame's only draw is theirs, the
+// frame equals the device's raw reference of the squares (raw GL, or the harness's own Vulkan
+// path), and that reference equals the CPU's squares, outside the pixels next to their edges.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,6 +18,7 @@ void ExpectSceneHalosRun(const GfxSceneRun& run, const char* statusLine)
     EXPECT_EQ(run.log.find("VULKAN DEBUG:"), std::string::npos) << run.Report();
     EXPECT_NE(run.log.find("halos: 70 halos, 1 draws\n"), std::string::npos) << run.Report();
     ASSERT_NO_FATAL_FAILURE(ExpectGfxSceneFrameMatchesOutsideEdges(run));
+    ASSERT_NO_FATAL_FAILURE(ExpectGfxSceneImagesMatchOutsideEdges(run, "reference.png", "expected.png"));
 }
 
 TEST(GfxSceneHalos, SeventyHalosAreOneDrawOfSquaresInTheirColoursOnGLAndVulkan)

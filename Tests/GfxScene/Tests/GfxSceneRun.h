@@ -146,14 +146,16 @@ inline std::string GfxSceneLogLine(const std::string& log, const std::string& pr
     return log.substr(start, log.find('\n', start) - start);
 }
 
-/// frame.png against reference.png, within `tolerance` per channel, except where the scene's
-/// edges.png is set; more than half of the pixels must be compared.
-inline void ExpectGfxSceneFrameMatchesOutsideEdges(const GfxSceneRun& run, int tolerance = 1)
+/// Two images of the run's folder (`image` against `expected`), within `tolerance` per channel,
+/// except where the scene's edges.png is set; more than half of the pixels must be compared.
+inline void ExpectGfxSceneImagesMatchOutsideEdges(const GfxSceneRun& run, const std::string& image, const std::string& expected,
+    int tolerance = 1)
 {
+    SCOPED_TRACE(image + " against " + expected);
     ComparedImage frame, reference, edges;
     std::string error;
-    ASSERT_TRUE(run.ReadFrame(frame));
-    ASSERT_TRUE(ReadPngImage(run.ReferencePath(), reference, error)) << error;
+    ASSERT_TRUE(ReadPngImage(run.folder + "/" + image, frame, error)) << error;
+    ASSERT_TRUE(ReadPngImage(run.folder + "/" + expected, reference, error)) << error;
     ASSERT_TRUE(ReadPngImage(run.folder + "/edges.png", edges, error)) << error;
     ASSERT_EQ(frame.width, reference.width);
     ASSERT_EQ(frame.height, reference.height);
@@ -180,6 +182,12 @@ inline void ExpectGfxSceneFrameMatchesOutsideEdges(const GfxSceneRun& run, int t
         }
     EXPECT_GT(compared, uint64_t(frame.width) * frame.height / 2);
     EXPECT_EQ(differing, 0u) << first;
+}
+
+/// frame.png against reference.png, as ExpectGfxSceneImagesMatchOutsideEdges.
+inline void ExpectGfxSceneFrameMatchesOutsideEdges(const GfxSceneRun& run, int tolerance = 1)
+{
+    ExpectGfxSceneImagesMatchOutsideEdges(run, "frame.png", "reference.png", tolerance);
 }
 
 /// Runs the scene in each threading mode ("direct", "st", "mt"; the arguments name none): `check`
