@@ -175,13 +175,8 @@ bool DrawFlatColorPictureGL(GfxSceneContext& context, const char* tag, const Fla
 
 bool DrawFlatColorPictureVulkan(GfxSceneContext& context, const char* tag, const FlatColorPicture& picture, ComparedImage& image)
 {
-    if (!FlatColorPictureFits(context, picture))
-    {
-        context.Log("%s: the flat-colour reference was asked for an impossible picture\n", tag);
-        return false;
-    }
-    // The textured path's stages take a texture; the flat colours sample none, so one white texel
-    // stands in.
+    // The textured path checks the ranges and viewports itself. Its stages take a texture; the flat
+    // colours sample none, so one white texel stands in.
     static const uint8_t kWhite[4] = {255, 255, 255, 255};
     SceneVulkanTexturedMeshes meshes;
     meshes.width = context.width;
