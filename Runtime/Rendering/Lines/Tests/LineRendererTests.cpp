@@ -23,11 +23,13 @@
 #include "Runtime/Rendering/Lines/LineRendering.h"
 #include "Runtime/Rendering/Renderers/LineParameters.h"
 #include "Runtime/Rendering/Renderers/Tests/RendererTestSupport.h"
+#include "Runtime/Rendering/Renderers/Tests/StoredLineLayouts.h"
 #include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
 #include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
 #include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
 #include "Runtime/Serialization/FieldTypes/Vector3Transfer.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
 #include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
 
 namespace
@@ -254,6 +256,48 @@ TEST_F(LineRendererTest, DataStoredWithTheFormerWorldSpaceNameLoadsIntoUseWorldS
     EXPECT_TRUE(read.GetLoop());
     EXPECT_TRUE(SamePoints(PointsOf(read), {Vector3f(1, 2, 3), Vector3f(4, 5, 6), Vector3f(7, 8, 9)}));
     EXPECT_EQ(read.GetParameters().widthMultiplier, 1.0f) << "an absent field keeps its value";
+}
+
+TEST_F(LineRendererTest, Version1DataConvertsItsEndsIntoTheSettingsAndWritesBackInTheCurrentForm)
+{
+    StoredLineRendererVersion1 old;
+    for (const Vector3f& p : {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 1, 0), Vector3f(0, 1, 0)})
+        old.positions.push_back(p);
+    old.parameters.startWidth = 0.5f;
+    old.parameters.endWidth = 4.0f;
+    old.parameters.startColor.rgba = ColorRGBA32(255, 0, 51, 255).ToPacked();
+    old.parameters.endColor.rgba = ColorRGBA32(0, 0, 255, 102).ToPacked();
+    old.parameters.numCornerVertices = 3;
+    old.parameters.numCapVertices = 2;
+    old.parameters.textureMode = 1;
+    old.parameters.generateLightingData = true;
+    old.worldSpace = false;
+    old.loop = true;
+    const StoredObject stored = StoreObject(old);
+    LineRenderer& read = MakeLine();
+    EXPECT_FALSE(ReadTypeChecked(stored.tree, stored.bytes, read, 0, GetFieldRenameRegistry(), "LineRenderer").outOfRange);
+    EXPECT_FALSE(read.GetUseWorldSpace());
+    EXPECT_TRUE(read.GetLoop());
+    EXPECT_TRUE(SamePoints(PointsOf(read), {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 1, 0), Vector3f(0, 1, 0)}));
+    const LineParameters& p = read.GetParameters();
+    EXPECT_EQ(p.widthMultiplier, 4.0f);
+    ASSERT_EQ(p.widthCurve.GetKeyCount(), 2);
+    EXPECT_EQ(p.widthCurve.GetKey(0).value, 0.125f);
+    EXPECT_EQ(p.widthCurve.GetKey(1).value, 1.0f);
+    EXPECT_EQ(p.colorGradient.m_NumColorKeys, 2);
+    EXPECT_EQ(p.colorGradient.m_Keys[0], ColorRGBAf(1.0f, 0.0f, 0.2f, 1.0f));
+    EXPECT_EQ(p.colorGradient.m_Keys[1], ColorRGBAf(0.0f, 0.0f, 1.0f, 0.4f));
+    EXPECT_EQ(p.numCornerVertices, 3);
+    EXPECT_EQ(p.numCapVertices, 2);
+    EXPECT_EQ(p.textureMode, 1);
+    EXPECT_TRUE(p.generateLightingData);
+
+    // Written back, the converted line is current data: read again, it writes the same bytes.
+    const std::vector<uint8_t> bytes = WriteStoredBytes<BinaryStreamWriteTransfer>(read);
+    LineRenderer& again = MakeLine();
+    EXPECT_FALSE(ReadStoredBytes<BinaryStreamReadTransfer>(bytes, again).outOfRange);
+    EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(again), bytes);
+    EXPECT_EQ(again.GetParameters().widthCurve.GetKey(0).value, 0.125f);
 }
 
 namespace

@@ -12,6 +12,7 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Rendering/Renderers/LineParameters.h"
+#include "Runtime/Rendering/Renderers/Tests/StoredLineLayouts.h"
 #include "Runtime/Serialization/MathTypes/Tests/MathTypeTestSupport.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 #include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
@@ -113,48 +114,9 @@ std::vector<uint8_t> SpellParameters(const LineParameters& p, bool swapped, int3
     return bytes.Bytes();
 }
 
-/// "ColorRGBA" of version 1 data: one packed word, r in the lowest byte.
-struct OldPackedColor
-{
-    uint32_t rgba = 0;
-
-    static const char* GetTypeString() { return "ColorRGBA"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(rgba, "rgba");
-    }
-};
-
-/// LineParameters as version 1 stored it: widths and colours of the two ends.
-struct OldLineParameters
-{
-    float startWidth = 1.0f;
-    float endWidth = 1.0f;
-    OldPackedColor startColor;
-    OldPackedColor endColor;
-    int32_t numCornerVertices = 0;
-    bool writeWidths = true;
-
-    static const char* GetTypeString() { return "LineParameters"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(1);
-        if (writeWidths)
-        {
-            transfer.Transfer(startWidth, "startWidth");
-            transfer.Transfer(endWidth, "endWidth");
-        }
-        transfer.Transfer(startColor, "m_StartColor");
-        transfer.Transfer(endColor, "m_EndColor");
-        transfer.Transfer(numCornerVertices, "numCornerVertices");
-    }
-};
-
 struct OldLineOwner
 {
-    OldLineParameters m_Parameters;
+    StoredLineParametersVersion1 m_Parameters;
 
     static const char* GetTypeString() { return "TestLineOwner"; }
     template<class TransferFunction>
@@ -536,27 +498,12 @@ TEST(LineParameters, Version2DataIsNotConverted)
 
 namespace
 {
-/// The colours of a version 1 trail.
-struct OldTrailColors
-{
-    OldPackedColor colors[5];
-
-    static const char* GetTypeString() { return "DeprecatedColors"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        static const char* const kNames[5] = {"m_Color[0]", "m_Color[1]", "m_Color[2]", "m_Color[3]", "m_Color[4]"};
-        for (int i = 0; i < 5; ++i)
-            transfer.Transfer(colors[i], kNames[i]);
-    }
-};
-
 /// A trail as version 1 stored it: the widths and colours in the trail itself.
 struct OldTrail
 {
     float startWidth = 1.0f;
     float endWidth = 1.0f;
-    OldTrailColors colors;
+    StoredTrailColorsVersion1 colors;
 
     static const char* GetTypeString() { return "TestTrail"; }
     template<class TransferFunction>
