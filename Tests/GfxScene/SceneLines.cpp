@@ -1,21 +1,30 @@
 // Scene "lines" (GL core and Vulkan): a 1:1 orthographic camera (size half the window height,
-// centred on the window) clearing to black, and two world-space LineRenderers 10 units wide drawn
-// with the built-in flare shader (texture times vertex colour, added onto the black background) on
-// a white texture: one from (100, 240) to (540, 240) coloured by its gradient from red to blue,
-// one from (100, 360) to (540, 360) in green with lighting data (52-byte vertices). Both are
-// built in the camera's one geometry batch; the log line "lines: offsets A B, one chunk N" gives
-// their first bytes in it (the second rounded up to a multiple of 52) and whether they share it.
-// A yellow TrailRenderer 10 units wide with a lifetime of 1 s follows an object moved along
-// y = 120 from x = 100 at 200 units per second, its moves reported ten times a second for one
-// second of game time: "lines: trail N points" gives its live points (11, the first still live at
-// exactly its lifetime). The reference is the harness's own: rows 235-244 between columns 100 and
-// 540 in the linear interpolation of the two end colours, rows 355-364 green, rows 115-124 between
-// columns 100 and 300 yellow, black elsewhere; "edges.png" marks the pixels within one pixel of
-// the strips' edges.
+// centred on the window) clearing to black, and three world-space LineRenderers 10 units wide
+// drawn with the built-in flare shader (texture times vertex colour, added onto the black
+// background) on a white texture: one from (100, 240) to (540, 240) coloured by its gradient from
+// red to blue, one from (100, 360) to (540, 360) in green with lighting data (52-byte vertices),
+// and one from (100, 420) to (540, 420) in cyan, which joins the first line's run of unlit line
+// nodes. All three are built in the camera's one geometry batch; the log line "lines: offsets A B
+// C, one chunk N" gives their first bytes in it (the lit line's rounded up to a multiple of 52)
+// and whether they share it. A yellow TrailRenderer 10 units wide with a lifetime of 1 s follows
+// an object moved along y = 120 from x = 100 at 200 units per second, its moves reported ten times
+// a second for one second of game time: "lines: trail N points" gives its live points (11, the
+// first still live at exactly its lifetime). "lines: stats draw calls D batches B" gives the
+// device's counters over the cameras' rendering: each run of line or trail nodes is one call of
+// the device with a range per node.
+//
+// On GL the reference is raw GL (SceneLinesDirectGL.h): the scene builds each strip once more with
+// the line geometry builder from the same points, settings and camera, and the harness's own
+// program draws those vertices, to equal the frame exactly. "bands.png" (on Vulkan the reference
+// itself) is the harness's picture of what the strips cover: rows 235-244 between columns 100 and
+// 540 in the linear interpolation of the two end colours, rows 355-364 green, rows 415-424 cyan,
+// rows 115-124 between columns 100 and 300 yellow, black elsewhere; "edges.png" marks the pixels
+// within one pixel of the strips' edges.
 #include <cmath>
 #include <vector>
 
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
@@ -28,7 +37,10 @@
 #include "Runtime/Rendering/Core/GraphicsBlit.h"
 #include "Runtime/Rendering/Core/RendererUpdateManager.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
+#include "Runtime/Rendering/Lines/LineGeometryBuilder.h"
+#include "Runtime/Rendering/Lines/LinePositionsBlock.h"
 #include "Runtime/Rendering/Lines/LineRenderer.h"
+#include "Runtime/Rendering/Lines/TrailPointsBlock.h"
 #include "Runtime/Rendering/Lines/TrailRenderer.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Renderers/LineParameters.h"
@@ -39,10 +51,12 @@
 #include "Runtime/Rendering/Textures/TextureFormat.h"
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneCubeRig.h"
+#include "Tests/GfxScene/GfxSceneHarness.h"
 #include "Tests/GfxScene/GfxSceneCubeSceneSteps.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
 #include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
+#include "Tests/GfxScene/SceneLinesDirectGL.h"
 
 namespace
 {
@@ -55,6 +69,7 @@ constexpr float kSceneLinesWidth = 10.0f;
 constexpr double kSceneLinesStart[2] = {100.0, 240.0};
 constexpr double kSceneLinesEnd[2] = {540.0, 240.0};
 constexpr double kSceneLinesLitRow = 360.0;
+constexpr double kSceneLinesCyanRow = 420.0;
 constexpr double kSceneLinesTrailRow = 120.0;
 constexpr double kSceneLinesTrailSpeed = 200.0;
 constexpr int kSceneLinesTrailSteps = 10;
@@ -69,6 +84,7 @@ struct SceneLinesState
     Camera* camera = nullptr;
     GameObject* line = nullptr;
     GameObject* litLine = nullptr;
+    GameObject* cyanLine = nullptr;
     GameObject* trail = nullptr;
     TimeManager* time = nullptr;
     GameManager* previousTime = nullptr;
@@ -77,6 +93,8 @@ struct SceneLinesState
     bool classInitialized = false;
     bool trailClassInitialized = false;
     std::vector<uint8_t> frame;
+    std::vector<SceneLineStrip> strips;
+    Matrix4x4f viewProjection;
 } s_SceneLines;
 
 void FillSceneLinesWhite(Texture2D&, uint8_t* texel, int32_t, int32_t, int32_t, int32_t)
@@ -141,8 +159,11 @@ bool MakeSceneLinesObjects(GfxSceneContext& context)
 
     const ColorRGBAf red(1.0f, 0.0f, 0.0f, 1.0f), blue(0.0f, 0.0f, 1.0f, 1.0f), green(0.0f, 1.0f, 0.0f, 1.0f);
     scene.line = MakeSceneLine(context, "Line", kSceneLinesStart[1], red, blue, false, *scene.material);
+    // The cyan line next to the first, so that the two unlit lines' nodes make one run.
+    const ColorRGBAf cyan(0.0f, 1.0f, 1.0f, 1.0f);
+    scene.cyanLine = MakeSceneLine(context, "CyanLine", kSceneLinesCyanRow, cyan, cyan, false, *scene.material);
     scene.litLine = MakeSceneLine(context, "LitLine", kSceneLinesLitRow, green, green, true, *scene.material);
-    return scene.line != nullptr && scene.litLine != nullptr;
+    return scene.line != nullptr && scene.litLine != nullptr && scene.cyanLine != nullptr;
 }
 
 // The trail and the object it follows, its moves reported as a frame would report them; the clock
@@ -198,6 +219,40 @@ LineRenderer* SceneLineOf(GameObject* gameObject)
         : nullptr;
 }
 
+SceneLineStrip BuildSceneStrip(const LineParameters& parameters, const Matrix4x4f& worldToCamera, const Vector3f* points,
+    int32_t pointCount)
+{
+    Matrix4x4f cameraToWorld;
+    worldToCamera.InvertAffine(cameraToWorld);
+    SceneLineStrip strip;
+    strip.vertexCount = int32_t(ComputeLineVertexCount(pointCount, false, parameters));
+    strip.stride = GetLineVertexStride(parameters);
+    strip.bytes.resize(size_t(strip.vertexCount) * size_t(strip.stride));
+    BuildLineGeometry(strip.bytes.data(), parameters, worldToCamera, cameraToWorld, points, pointCount, false);
+    return strip;
+}
+
+// The strips the camera's batch built, built again from the same points, settings and camera for
+// the raw GL reference: each line's points, and the trail from its object through its points from
+// the newest to the oldest.
+void BuildSceneReferenceStrips(const Matrix4x4f& worldToCamera)
+{
+    SceneLinesState& scene = s_SceneLines;
+    scene.strips.clear();
+    for (GameObject* gameObject : {scene.line, scene.litLine, scene.cyanLine})
+    {
+        const LineRenderer& line = *SceneLineOf(gameObject);
+        const dynamic_array<Vector3f>& points = line.GetPositionsBlock()->positions;
+        scene.strips.push_back(BuildSceneStrip(line.GetParameters(), worldToCamera, points.data(), int32_t(points.size())));
+    }
+    const auto& trail = *static_cast<TrailRenderer*>(FindComponentOfType(*scene.trail, *TrailRenderer::GetClassTypeRecord()));
+    std::vector<Vector3f> oldestFirst(size_t(trail.GetPositionCount()));
+    trail.GetPositions(oldestFirst.data(), int32_t(oldestFirst.size()));
+    std::vector<Vector3f> points = {trail.GetRendererData().m_WorldMatrix.GetPosition()};
+    points.insert(points.end(), oldestFirst.rbegin(), oldestFirst.rend());
+    scene.strips.push_back(BuildSceneStrip(trail.GetParameters(), worldToCamera, points.data(), int32_t(points.size())));
+}
+
 bool RunSceneLines(GfxSceneContext& context)
 {
     SceneLinesState& scene = s_SceneLines;
@@ -213,13 +268,29 @@ bool RunSceneLines(GfxSceneContext& context)
         return false;
     GfxDevice& device = *context.device;
     BeginSceneBackBufferFrame(context, device);
+    // A threaded device's worker counts the draws; the counters run on from the frame's start.
+    GfxDevice* executing = GetExecutingGfxDevice();
+    GfxDevice& counting = executing != nullptr ? *executing : device;
+    const GfxDeviceStatCounters before = counting.GetFrameStats().GetCounters();
+    device.BeginFrameStats();
     GetRenderManager()->RenderCameras(0);
+    device.EndFrameStats();
     const LineGeometryRecord& first = SceneLineOf(scene.line)->GetGeometry();
     const LineGeometryRecord& second = SceneLineOf(scene.litLine)->GetGeometry();
-    context.Log("lines: offsets %u %u, one chunk %d\n", first.m_VertexByteOffset, second.m_VertexByteOffset,
-        int(first.m_Chunk.m_Id == second.m_Chunk.m_Id && first.m_Chunk.m_Stamp == second.m_Chunk.m_Stamp));
+    const LineGeometryRecord& third = SceneLineOf(scene.cyanLine)->GetGeometry();
+    const auto sameChunk = [&](const LineGeometryRecord& other) {
+        return first.m_Chunk.m_Id == other.m_Chunk.m_Id && first.m_Chunk.m_Stamp == other.m_Chunk.m_Stamp;
+    };
+    context.Log("lines: offsets %u %u %u, one chunk %d\n", first.m_VertexByteOffset, second.m_VertexByteOffset,
+        third.m_VertexByteOffset, int(sameChunk(second) && sameChunk(third)));
+    scene.viewProjection = scene.camera->GetProjectionMatrix() * scene.camera->GetWorldToCameraMatrix();
+    BuildSceneReferenceStrips(scene.camera->GetWorldToCameraMatrix());
     device.SetViewport(RectInt {0, 0, context.width, context.height});
-    return EndSceneFrame(context, device, vulkan, "lines", scene.frame);
+    const bool ended = EndSceneFrame(context, device, vulkan, "lines", scene.frame);
+    device.FinishRendering();
+    const GfxDeviceStatCounters& after = counting.GetFrameStats().GetCounters();
+    context.Log("lines: stats draw calls %d batches %d\n", after.m_DrawCalls - before.m_DrawCalls, after.m_Batches - before.m_Batches);
+    return ended;
 }
 
 bool ReadSceneLinesResult(GfxSceneContext& context, ComparedImage& image)
@@ -228,7 +299,7 @@ bool ReadSceneLinesResult(GfxSceneContext& context, ComparedImage& image)
     return true;
 }
 
-bool DrawSceneLinesReference(GfxSceneContext& context, ComparedImage& image)
+bool DrawSceneLinesBands(GfxSceneContext& context, ComparedImage& image)
 {
     const double halfWidth = kSceneLinesWidth * 0.5;
     const double length = kSceneLinesEnd[0] - kSceneLinesStart[0];
@@ -236,7 +307,7 @@ bool DrawSceneLinesReference(GfxSceneContext& context, ComparedImage& image)
         bool edge = false;
         rgb[0] = rgb[1] = rgb[2] = 0;
         const double trailEnd = kSceneLinesStart[0] + kSceneLinesTrailSpeed * kSceneLinesTrailSteps * kSceneLinesTrailStep;
-        for (const double row : {kSceneLinesStart[1], kSceneLinesLitRow, kSceneLinesTrailRow})
+        for (const double row : {kSceneLinesStart[1], kSceneLinesLitRow, kSceneLinesCyanRow, kSceneLinesTrailRow})
         {
             const double dx = row == kSceneLinesTrailRow ? std::max(kSceneLinesStart[0] - x, x - trailEnd)
                                                           : std::max(kSceneLinesStart[0] - x, x - kSceneLinesEnd[0]);
@@ -249,6 +320,11 @@ bool DrawSceneLinesReference(GfxSceneContext& context, ComparedImage& image)
             if (row == kSceneLinesLitRow)
             {
                 rgb[1] = 255;
+                continue;
+            }
+            if (row == kSceneLinesCyanRow)
+            {
+                rgb[1] = rgb[2] = 255;
                 continue;
             }
             if (row == kSceneLinesTrailRow)
@@ -264,10 +340,24 @@ bool DrawSceneLinesReference(GfxSceneContext& context, ComparedImage& image)
     });
 }
 
+// The bands as "bands.png", then the raw GL drawing of the rebuilt strips as the reference.
+bool DrawSceneLinesReference(GfxSceneContext& context, ComparedImage& image)
+{
+    ComparedImage bands;
+    if (!DrawSceneLinesBands(context, bands))
+        return false;
+    if (!WriteSceneImage(context.outFolder + "/bands.png", bands))
+    {
+        context.Log("lines: cannot write bands.png into %s\n", context.outFolder.c_str());
+        return false;
+    }
+    return DrawSceneLinesDirectGL(context, s_SceneLines.strips, s_SceneLines.viewProjection, image);
+}
+
 void FinishSceneLines(GfxSceneContext&)
 {
     SceneLinesState& scene = s_SceneLines;
-    for (GameObject* line : {scene.line, scene.litLine, scene.trail})
+    for (GameObject* line : {scene.line, scene.litLine, scene.cyanLine, scene.trail})
         if (line != nullptr)
             DestroyGameObject(*line);
     if (scene.time != nullptr)
@@ -296,6 +386,6 @@ void FinishSceneLines(GfxSceneContext&)
 
 extern const GfxScene kSceneLines;
 const GfxScene kSceneLines = {"lines",
-    "two line renderers of both vertex sizes in one geometry batch and a trail behind a moving object, under a 1:1 "
-    "orthographic camera",
-    &RunSceneLines, &ReadSceneLinesResult, &DrawSceneLinesReference, &FinishSceneLines, &DrawSceneLinesReference, false};
+    "three line renderers of both vertex sizes in one geometry batch and a trail behind a moving object, under a 1:1 "
+    "orthographic camera; on GL the raw GL drawing of the same strips as the reference",
+    &RunSceneLines, &ReadSceneLinesResult, &DrawSceneLinesReference, &FinishSceneLines, &DrawSceneLinesBands, false};
