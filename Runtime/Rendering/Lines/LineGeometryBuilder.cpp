@@ -1,10 +1,13 @@
 #include "Runtime/Rendering/Lines/LineGeometryBuilder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/RefinedReciprocalSqrt.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Pools/BatchAllocator.h"
 #include "Runtime/Rendering/Renderers/LineParameters.h"
@@ -31,9 +34,11 @@ float Dot4(const Vector4f& a)
     return a.x * a.x + a.y * a.y + a.z * a.z + a.w * a.w;
 }
 
+// The estimate refined by one Newton step: shorter than a square root and a division on the
+// chain of averaged sides, within a few parts in ten million. A zero vector stays zero.
 Vector2f Normalize2(float x, float y)
 {
-    const float inverse = 1.0f / std::sqrt(x * x + y * y);
+    const float inverse = _mm_cvtss_f32(RefinedReciprocalSqrt(_mm_set_ss(x * x + y * y)));
     return Vector2f(x * inverse, y * inverse);
 }
 
@@ -68,33 +73,71 @@ float AwayFromZero(float value)
 struct EmittedPoint
 {
     Vector3f position;
-    uint8_t color[4];
+    /// The colour bytes r, g, b, a in memory order, kept in one word: bytes stored one by one and
+    /// read back as a word at once would stall every vertex.
+    uint32_t color;
     float u;
     float halfWidth;
 };
 
+// The fields go straight to the vertex memory: a vertex assembled on the stack and copied out
+// whole is read back before its parts have left the store buffer, which stalls every vertex.
+inline void StoreLineVertex(uint8_t*& cursor, const Matrix4x4f& toOutput, const Vector3f& position, uint32_t color,
+    const float* u, float v)
+{
+    const float* m = toOutput.GetPtr();
+    const float out[3] = {m[0] * position.x + m[4] * position.y + m[8] * position.z + m[12],
+        m[1] * position.x + m[5] * position.y + m[9] * position.z + m[13],
+        m[2] * position.x + m[6] * position.y + m[10] * position.z + m[14]};
+    std::memcpy(cursor + offsetof(LineVertex, position), out, sizeof(out));
+    std::memcpy(cursor + offsetof(LineVertex, color), &color, 4);
+    std::memcpy(cursor + offsetof(LineVertex, u), u, sizeof(float));
+    std::memcpy(cursor + offsetof(LineVertex, v), &v, sizeof(float));
+    cursor += sizeof(LineVertex);
+}
+
+inline void StoreLitLineVertex(uint8_t*& cursor, const Matrix4x4f& toOutput, const Vector3f& position, uint32_t color,
+    const float* u, const Vector2f& sideSource, float v)
+{
+    const float* m = toOutput.GetPtr();
+    const float out[3] = {m[0] * position.x + m[4] * position.y + m[8] * position.z + m[12],
+        m[1] * position.x + m[5] * position.y + m[9] * position.z + m[13],
+        m[2] * position.x + m[6] * position.y + m[10] * position.z + m[14]};
+    const float normal[3] = {m[8], m[9], m[10]};
+    const float tangent[4] = {m[0] * sideSource.y + m[4] * sideSource.x, m[1] * sideSource.y + m[5] * sideSource.x,
+        m[2] * sideSource.y + m[6] * sideSource.x, 1.0f};
+    std::memcpy(cursor + offsetof(LitLineVertex, position), out, sizeof(out));
+    std::memcpy(cursor + offsetof(LitLineVertex, normal), normal, sizeof(normal));
+    std::memcpy(cursor + offsetof(LitLineVertex, color), &color, 4);
+    std::memcpy(cursor + offsetof(LitLineVertex, u), u, sizeof(float));
+    std::memcpy(cursor + offsetof(LitLineVertex, v), &v, sizeof(float));
+    std::memcpy(cursor + offsetof(LitLineVertex, tangent), tangent, sizeof(tangent));
+    cursor += sizeof(LitLineVertex);
+}
+
 // Writes vertices of one layout; the lit writer also takes the vertex's side source.
+template<bool Lit>
 class VertexSink
 {
 public:
-    VertexSink(uint8_t* memory, const Matrix4x4f& toOutput, bool lit) : m_Cursor(memory), m_ToOutput(toOutput), m_Lit(lit) {}
+    VertexSink(uint8_t* memory, const Matrix4x4f& toOutput) : m_Cursor(memory), m_ToOutput(toOutput) {}
 
     void Write(const EmittedPoint& point, float x, float y, float v, const Vector2f& sideSource)
     {
         const Vector3f position(x, y, point.position.z);
-        if (m_Lit)
-            WriteLitLineVertex(m_Cursor, m_ToOutput, position, point.color, &point.u, sideSource, v);
+        if constexpr (Lit)
+            StoreLitLineVertex(m_Cursor, m_ToOutput, position, point.color, &point.u, sideSource, v);
         else
-            WriteLineVertex(m_Cursor, m_ToOutput, position, point.color, &point.u, v);
+            StoreLineVertex(m_Cursor, m_ToOutput, position, point.color, &point.u, v);
     }
 
 private:
     uint8_t* m_Cursor;
     const Matrix4x4f& m_ToOutput;
-    bool m_Lit;
 };
 
-void AddLineCap(VertexSink& sink, const EmittedPoint& point, const Vector2f& side, int32_t capVertices, bool endCap)
+template<class Sink>
+void AddLineCap(Sink& sink, const EmittedPoint& point, const Vector2f& side, int32_t capVertices, bool endCap)
 {
     const int32_t steps = capVertices + 1;
     const bool flip = endCap != (point.position.z > 0.0f);
@@ -122,7 +165,8 @@ void AddLineCap(VertexSink& sink, const EmittedPoint& point, const Vector2f& sid
 
 // The fan around the inner point of a joint, from the incoming segment's side to the outgoing
 // one's; `lastStep` below Z writes only the first pairs (the closing point of a loop).
-void AddLineCorner(VertexSink& sink, const EmittedPoint& point, const Vector2f& incomingSide,
+template<class Sink>
+void AddLineCorner(Sink& sink, const EmittedPoint& point, const Vector2f& incomingSide,
     const Vector2f& outgoingSide, const Vector2f& miter, int32_t corners, int32_t lastStep)
 {
     const float a0 = std::atan2(incomingSide.y, incomingSide.x);
@@ -159,12 +203,20 @@ void AddLineCorner(VertexSink& sink, const EmittedPoint& point, const Vector2f& 
     }
 }
 
-uint8_t ToColorByte(float channel)
+// min(c, 1) × 255 rounded; a channel at or below 0 gives 0, and so does a NaN (a stored gradient
+// may hold one).
+uint32_t ToColorByte(float channel)
 {
-    // Written so that a NaN (a stored gradient may hold one) becomes 0 rather than an undefined cast.
-    if (!(channel > 0.0f))
-        return 0;
-    return uint8_t(std::min(channel, 1.0f) * 255.0f + 0.5f);
+    const float positive = channel > 0.0f ? channel : 0.0f;
+    return uint32_t(std::min(positive, 1.0f) * 255.0f + 0.5f);
+}
+
+// The colour as one word whose bytes in memory are r, g, b, a, put together in registers: bytes
+// or halves stored apart and read back whole would stall every point.
+uint32_t ToColorBytes(const ColorRGBAf& color)
+{
+    static_assert(std::endian::native == std::endian::little, "the colour word is laid out for a little-endian target");
+    return ToColorByte(color.r) | (ToColorByte(color.g) << 8) | (ToColorByte(color.b) << 16) | (ToColorByte(color.a) << 24);
 }
 } // namespace
 
@@ -178,37 +230,17 @@ Vector2f Rotate2D(const Vector2f& vector, float angle)
 void WriteLineVertex(uint8_t*& cursor, const Matrix4x4f& toOutput, const Vector3f& position, const uint8_t* color,
     const float* u, float v)
 {
-    const Vector3f out = toOutput.MultiplyPoint3(position);
-    LineVertex vertex;
-    vertex.position[0] = out.x;
-    vertex.position[1] = out.y;
-    vertex.position[2] = out.z;
-    std::memcpy(vertex.color, color, 4);
-    vertex.u = *u;
-    vertex.v = v;
-    std::memcpy(cursor, &vertex, sizeof(vertex));
-    cursor += sizeof(vertex);
+    uint32_t packed;
+    std::memcpy(&packed, color, 4);
+    StoreLineVertex(cursor, toOutput, position, packed, u, v);
 }
 
 void WriteLitLineVertex(uint8_t*& cursor, const Matrix4x4f& toOutput, const Vector3f& position, const uint8_t* color,
     const float* u, const Vector2f& sideSource, float v)
 {
-    const Vector3f out = toOutput.MultiplyPoint3(position);
-    LitLineVertex vertex;
-    vertex.position[0] = out.x;
-    vertex.position[1] = out.y;
-    vertex.position[2] = out.z;
-    for (int i = 0; i < 3; ++i)
-    {
-        vertex.normal[i] = toOutput.Get(i, 2);
-        vertex.tangent[i] = toOutput.Get(i, 0) * sideSource.y + toOutput.Get(i, 1) * sideSource.x;
-    }
-    vertex.tangent[3] = 1.0f;
-    std::memcpy(vertex.color, color, 4);
-    vertex.u = *u;
-    vertex.v = v;
-    std::memcpy(cursor, &vertex, sizeof(vertex));
-    cursor += sizeof(vertex);
+    uint32_t packed;
+    std::memcpy(&packed, color, 4);
+    StoreLitLineVertex(cursor, toOutput, position, packed, u, sideSource, v);
 }
 
 void PrepareLinePoints(LineBuildData& data, float& totalLength, const Matrix4x4f& toWork, const Vector3f* points,
@@ -217,19 +249,27 @@ void PrepareLinePoints(LineBuildData& data, float& totalLength, const Matrix4x4f
     const uint64_t count = data.count;
     const bool loop = data.loop;
     const uint64_t read = loop ? count - 3 : count;
+    // Four rows at once, each summed in the order of a row-by-row product.
+    const float* m = toWork.GetPtr();
+    const __m128 column0 = _mm_loadu_ps(m), column1 = _mm_loadu_ps(m + 4);
+    const __m128 column2 = _mm_loadu_ps(m + 8), column3 = _mm_loadu_ps(m + 12);
     for (uint64_t k = 0; k < count; ++k)
     {
         // A closed line repeats its last point in front and its first two behind.
         const uint64_t source = loop ? (k == 0 ? read - 1 : (k - 1) % read) : k;
         const Vector3f& p = points[source];
-        Vector4f& out = data.positions[k];
-        for (int r = 0; r < 4; ++r)
-            (&out.x)[r] = toWork.Get(r, 0) * p.x + toWork.Get(r, 1) * p.y + toWork.Get(r, 2) * p.z + toWork.Get(r, 3);
+        const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(column0, _mm_set1_ps(p.x)), _mm_mul_ps(column1, _mm_set1_ps(p.y))),
+                                          _mm_mul_ps(column2, _mm_set1_ps(p.z))),
+            column3);
+        _mm_store_ps(&data.positions[k].x, sum);
     }
 
     const float inverseDoubleWidth = 1.0f / (2.0f * widthMultiplier);
     Vector4f lastDirection(1.0f, 0.0f, 0.0f, 0.0f);
     double total = 0.0;
+    // The previous point's side as the averaging left it, kept out of memory: the averages chain
+    // from point to point, and a reload would lengthen every link.
+    Vector2f previousSide(0.0f, 0.0f);
     for (uint64_t k = 0; k < count; ++k)
     {
         Vector4f l = k == 0 ? Sub4(data.positions[0], data.positions[1]) : Sub4(data.positions[k - 1], data.positions[k]);
@@ -258,9 +298,10 @@ void PrepareLinePoints(LineBuildData& data, float& totalLength, const Matrix4x4f
         }
         lastDirection = l;
 
+        Vector2f side;
         if (data.alignment == 1)
         {
-            data.sides[k] = Normalize2(l.y, -l.x);
+            side = Normalize2(l.y, -l.x);
         }
         else
         {
@@ -268,32 +309,47 @@ void PrepareLinePoints(LineBuildData& data, float& totalLength, const Matrix4x4f
             const float vx = AwayFromZero(p.x);
             const float vy = AwayFromZero(p.y);
             const float vz = AwayFromZero(p.z);
-            data.sides[k] = Normalize2(vy * l.z - vz * l.y, vz * l.x - vx * l.z);
+            side = Normalize2(vy * l.z - vz * l.y, vz * l.x - vx * l.z);
         }
 
         // A segment short on screen would fold its strip: both its ends share an averaged side.
         if (len4 < 2.0f * widthMultiplier && k > 0 && (!loop || k + 2 < count))
         {
             const float g = 2.0f * std::max(data.screenRatios[k] - 0.5f, 0.0f);
-            const Vector2f a = Scale2(Add2(data.sides[k - 1], data.sides[k]), 0.5f);
-            const Vector2f previous = Add2(a, Scale2(Sub2(data.sides[k - 1], a), g));
-            const Vector2f current = Add2(a, Scale2(Sub2(data.sides[k], a), g));
-            data.sides[k - 1] = Normalize2(previous.x, previous.y);
-            data.sides[k] = Normalize2(current.x, current.y);
+            const Vector2f a = Scale2(Add2(previousSide, side), 0.5f);
+            if (g == 0.0f)
+            {
+                // Both ends take the average itself: one normalisation gives both.
+                side = Normalize2(a.x, a.y);
+                data.sides[k - 1] = side;
+            }
+            else
+            {
+                const Vector2f previous = Add2(a, Scale2(Sub2(previousSide, a), g));
+                const Vector2f current = Add2(a, Scale2(Sub2(side, a), g));
+                data.sides[k - 1] = Normalize2(previous.x, previous.y);
+                side = Normalize2(current.x, current.y);
+            }
         }
+        data.sides[k] = side;
+        previousSide = side;
     }
     totalLength = std::max(float(total), kMinTotalLength);
 
     if (count <= 2)
         return;
+    // Each side's slope serves two joints: the outgoing one of a joint is the next one's incoming.
+    Vector2f B = Scale2(data.sides[1], -1.0f);
+    float tB = std::clamp(-B.x / B.y, -kMaxJointSlope, kMaxJointSlope);
+    float dB = B.y - tB * B.x;
     for (uint64_t k = 0; k + 2 < count; ++k)
     {
-        const Vector2f A = Scale2(data.sides[k + 1], -1.0f);
-        const Vector2f B = Scale2(data.sides[k + 2], -1.0f);
-        const float tA = std::clamp(-A.x / A.y, -kMaxJointSlope, kMaxJointSlope);
-        const float dA = A.y - tA * A.x;
-        const float tB = std::clamp(-B.x / B.y, -kMaxJointSlope, kMaxJointSlope);
-        const float dB = B.y - tB * B.x;
+        const Vector2f A = B;
+        const float tA = tB;
+        const float dA = dB;
+        B = Scale2(data.sides[k + 2], -1.0f);
+        tB = std::clamp(-B.x / B.y, -kMaxJointSlope, kMaxJointSlope);
+        dB = B.y - tB * B.x;
         const float J = std::min({1.0f, kMiterBlend * Length2Squared(Sub2(A, B)), kMiterBlend * Length2Squared(Add2(A, B))});
         Vector2f m = A;
         if (std::fabs(tA - tB) >= kParallelSlopes)
@@ -310,6 +366,81 @@ void PrepareLinePoints(LineBuildData& data, float& totalLength, const Matrix4x4f
         data.miters[k] = m;
     }
 }
+
+namespace
+{
+// Emits the vertices of every point of the prepared strip through the sink.
+template<class Sink>
+void EmitLinePoints(Sink& sink, const LineParameters& parameters, const LineBuildData& data, float totalLength)
+{
+    const uint64_t count = data.count;
+    const bool loop = data.loop;
+    const float widthMultiplier = parameters.widthMultiplier;
+    const uint64_t first = loop ? 1 : 0;
+    const uint64_t end = loop ? count - 1 : count;
+    const uint64_t emitted = end - first;
+    const bool perPoint = parameters.textureMode == 2 || parameters.textureMode == 3;
+    float uScale = 1.0f;
+    if (parameters.textureMode == 1)
+        uScale = totalLength;
+    else if (parameters.textureMode == 3)
+        uScale = float(emitted - 1);
+    const float inverseTotal = 1.0f / totalLength;
+    const float inverseSteps = 1.0f / float(emitted - 1);
+    const int32_t corners = std::max(data.cornerVertices, 0);
+    const int32_t caps = data.capVertices;
+
+    // The jobs share the record: each evaluates the curve with a cache of its own.
+    AnimationCurve<float>::Cache curveCache;
+    double accumulated = 0.0;
+    for (uint64_t i = first; i < end; ++i)
+    {
+        float t;
+        if (perPoint)
+        {
+            t = float(i - first) * inverseSteps;
+        }
+        else
+        {
+            accumulated += data.lengths[i];
+            t = float(accumulated) * inverseTotal;
+        }
+        const float clamped = std::clamp(t, 0.0f, 1.0f);
+        EmittedPoint point;
+        const Vector4f& p = data.positions[i];
+        point.position = Vector3f(p.x, p.y, p.z);
+        point.u = t * uScale;
+        point.halfWidth = parameters.widthCurve.Evaluate(clamped, &curveCache) * widthMultiplier * 0.5f;
+        const ColorRGBAf color = parameters.colorGradient.Evaluate(clamped);
+        point.color = ToColorBytes(color);
+
+        const Vector2f side = data.sides[std::min(i + 1, count - 1)];
+        const float h = point.halfWidth;
+        const bool endPoint = !loop && (i == 0 || i == count - 1);
+        if (endPoint)
+        {
+            if (i == 0 && caps > 0)
+                AddLineCap(sink, point, side, caps, false);
+            sink.Write(point, p.x - h * side.x, p.y - h * side.y, 1.0f, side);
+            sink.Write(point, p.x + h * side.x, p.y + h * side.y, 0.0f, side);
+            if (i == count - 1 && caps > 0)
+                AddLineCap(sink, point, side, caps, true);
+        }
+        else if (corners <= 0)
+        {
+            const Vector2f& m = data.miters[i - 1];
+            sink.Write(point, p.x + h * m.x, p.y + h * m.y, 1.0f, side);
+            sink.Write(point, p.x - h * m.x, p.y - h * m.y, 0.0f, side);
+        }
+        else
+        {
+            // The closing point of a loop only joins back to the first fan.
+            const int32_t lastStep = loop && i + 1 == end ? 0 : corners;
+            AddLineCorner(sink, point, data.sides[i], data.sides[i + 1], data.miters[i - 1], corners, lastStep);
+        }
+    }
+}
+} // namespace
 
 void BuildLineGeometry(void* vertexMemory, const LineParameters& parameters, const Matrix4x4f& toWork,
     const Matrix4x4f& toOutput, const Vector3f* points, int64_t pointCount, bool loop)
@@ -347,72 +478,16 @@ void BuildLineGeometry(void* vertexMemory, const LineParameters& parameters, con
     float totalLength = 0.0f;
     PrepareLinePoints(data, totalLength, toWork, points, widthMultiplier);
 
-    const uint64_t first = loop ? 1 : 0;
-    const uint64_t end = loop ? count - 1 : count;
-    const uint64_t emitted = end - first;
-    const bool perPoint = parameters.textureMode == 2 || parameters.textureMode == 3;
-    float uScale = 1.0f;
-    if (parameters.textureMode == 1)
-        uScale = totalLength;
-    else if (parameters.textureMode == 3)
-        uScale = float(emitted - 1);
-    const float inverseTotal = 1.0f / totalLength;
-    const float inverseSteps = 1.0f / float(emitted - 1);
-    const int32_t corners = std::max(data.cornerVertices, 0);
-    const int32_t caps = data.capVertices;
-
-    // The jobs share the record: each evaluates the curve with a cache of its own.
-    AnimationCurve<float>::Cache curveCache;
-    VertexSink sink(static_cast<uint8_t*>(vertexMemory), toOutput, parameters.generateLightingData);
-    double accumulated = 0.0;
-    for (uint64_t i = first; i < end; ++i)
+    if (parameters.generateLightingData)
     {
-        float t;
-        if (perPoint)
-        {
-            t = float(i - first) * inverseSteps;
-        }
-        else
-        {
-            accumulated += data.lengths[i];
-            t = float(accumulated) * inverseTotal;
-        }
-        const float clamped = std::clamp(t, 0.0f, 1.0f);
-        EmittedPoint point;
-        const Vector4f& p = data.positions[i];
-        point.position = Vector3f(p.x, p.y, p.z);
-        point.u = t * uScale;
-        point.halfWidth = parameters.widthCurve.Evaluate(clamped, &curveCache) * widthMultiplier * 0.5f;
-        const ColorRGBAf color = parameters.colorGradient.Evaluate(clamped);
-        point.color[0] = ToColorByte(color.r);
-        point.color[1] = ToColorByte(color.g);
-        point.color[2] = ToColorByte(color.b);
-        point.color[3] = ToColorByte(color.a);
-
-        const Vector2f side = data.sides[std::min(i + 1, count - 1)];
-        const float h = point.halfWidth;
-        const bool endPoint = !loop && (i == 0 || i == count - 1);
-        if (endPoint)
-        {
-            if (i == 0 && caps > 0)
-                AddLineCap(sink, point, side, caps, false);
-            sink.Write(point, p.x - h * side.x, p.y - h * side.y, 1.0f, side);
-            sink.Write(point, p.x + h * side.x, p.y + h * side.y, 0.0f, side);
-            if (i == count - 1 && caps > 0)
-                AddLineCap(sink, point, side, caps, true);
-        }
-        else if (corners <= 0)
-        {
-            const Vector2f& m = data.miters[i - 1];
-            sink.Write(point, p.x + h * m.x, p.y + h * m.y, 1.0f, side);
-            sink.Write(point, p.x - h * m.x, p.y - h * m.y, 0.0f, side);
-        }
-        else
-        {
-            // The closing point of a loop only joins back to the first fan.
-            const int32_t lastStep = loop && i + 1 == end ? 0 : corners;
-            AddLineCorner(sink, point, data.sides[i], data.sides[i + 1], data.miters[i - 1], corners, lastStep);
-        }
+        VertexSink<true> sink(static_cast<uint8_t*>(vertexMemory), toOutput);
+        EmitLinePoints(sink, parameters, data, totalLength);
+    }
+    else
+    {
+        VertexSink<false> sink(static_cast<uint8_t*>(vertexMemory), toOutput);
+        EmitLinePoints(sink, parameters, data, totalLength);
     }
     FreeMemory(block, kMemTempAlloc);
 }
+
