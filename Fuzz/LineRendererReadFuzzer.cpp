@@ -143,7 +143,7 @@ void CheckTrail(LineFuzzState& state, TrailRenderer& trail)
     QUELT_FUZZ_CHECK(trail.GetLineParametersSlot()->m_RefCount.load() == 1, "a job kept the trail's settings");
 }
 
-// Old data as version 1 wrote it: a two-point line of the old defaults, and a looped, rounded one
+// Old data as version 1 wrote it: a two-point line of the old defaults, and the rounded square
 // stored in local space whose end is wider than 1; trails of one width and of two, with five colours.
 void WriteVersion1Seeds(const std::string& folder)
 {
@@ -152,18 +152,7 @@ void WriteVersion1Seeds(const std::string& folder)
     line.positions.push_back(Vector3f(0, 0, 0));
     line.positions.push_back(Vector3f(0, 0, 1));
     WriteFuzzSeedFile(folder, "line-v1-default", lineSelector, WriteFuzzRoot(line, "LineRenderer"));
-    line.positions.push_back(Vector3f(1, 1, 0));
-    line.positions.push_back(Vector3f(0, 1, 0));
-    line.parameters.startWidth = 0.5f;
-    line.parameters.endWidth = 3.0f;
-    line.parameters.startColor.rgba = ColorRGBA32(255, 0, 0, 255).ToPacked();
-    line.parameters.endColor.rgba = ColorRGBA32(0, 0, 255, 128).ToPacked();
-    line.parameters.numCornerVertices = 3;
-    line.parameters.numCapVertices = 2;
-    line.parameters.textureMode = 1;
-    line.parameters.generateLightingData = true;
-    line.worldSpace = false;
-    line.loop = true;
+    line = StoredRoundedSquareLineVersion1();
     WriteFuzzSeedFile(folder, "line-v1-looped-local-lit", lineSelector, WriteFuzzRoot(line, "LineRenderer"));
 
     const uint8_t trailSelector = kSelectTrail | kSelectTypeChecked | kSelectVersion1;

@@ -37,37 +37,13 @@ void main()
 // Where the colour bytes sit in each vertex size.
 constexpr size_t kColorOffsetUnlit = 12;
 constexpr size_t kColorOffsetLit = 24;
-
-GLuint LinkSceneLinesProgram(GLApiWrapper& gl)
-{
-    const GLuint vertex = CompileDirectGLShader(gl, GL_VERTEX_SHADER, kSceneLinesVertexGLSL);
-    const GLuint fragment = CompileDirectGLShader(gl, GL_FRAGMENT_SHADER, kSceneLinesFragmentGLSL);
-    GLuint program = 0;
-    if (vertex != 0 && fragment != 0)
-    {
-        program = gl.glCreateProgram();
-        gl.glAttachShader(program, vertex);
-        gl.glAttachShader(program, fragment);
-        gl.glLinkProgram(program);
-        GLint linked = GL_FALSE;
-        gl.glGetProgramiv(program, GL_LINK_STATUS, &linked);
-        if (linked != GL_TRUE)
-        {
-            gl.glDeleteProgram(program);
-            program = 0;
-        }
-    }
-    gl.glDeleteShader(vertex);
-    gl.glDeleteShader(fragment);
-    return program;
-}
 } // namespace
 
 bool DrawSceneLinesDirectGL(GfxSceneContext& context, const std::vector<SceneLineStrip>& strips,
     const Matrix4x4f& viewProjection, ComparedImage& image)
 {
     GLApiWrapper& gl = *context.gl;
-    const GLuint program = LinkSceneLinesProgram(gl);
+    const GLuint program = LinkDirectGLProgram(gl, kSceneLinesVertexGLSL, kSceneLinesFragmentGLSL);
     if (program == 0)
     {
         context.Log("lines: the raw GL reference program does not build\n");

@@ -260,19 +260,7 @@ TEST_F(LineRendererTest, DataStoredWithTheFormerWorldSpaceNameLoadsIntoUseWorldS
 
 TEST_F(LineRendererTest, Version1DataConvertsItsEndsIntoTheSettingsAndWritesBackInTheCurrentForm)
 {
-    StoredLineRendererVersion1 old;
-    for (const Vector3f& p : {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 1, 0), Vector3f(0, 1, 0)})
-        old.positions.push_back(p);
-    old.parameters.startWidth = 0.5f;
-    old.parameters.endWidth = 4.0f;
-    old.parameters.startColor.rgba = ColorRGBA32(255, 0, 51, 255).ToPacked();
-    old.parameters.endColor.rgba = ColorRGBA32(0, 0, 255, 102).ToPacked();
-    old.parameters.numCornerVertices = 3;
-    old.parameters.numCapVertices = 2;
-    old.parameters.textureMode = 1;
-    old.parameters.generateLightingData = true;
-    old.worldSpace = false;
-    old.loop = true;
+    StoredLineRendererVersion1 old = StoredRoundedSquareLineVersion1();
     const StoredObject stored = StoreObject(old);
     LineRenderer& read = MakeLine();
     EXPECT_FALSE(ReadTypeChecked(stored.tree, stored.bytes, read, 0, GetFieldRenameRegistry(), "LineRenderer").outOfRange);

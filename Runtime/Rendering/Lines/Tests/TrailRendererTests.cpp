@@ -295,52 +295,29 @@ TEST_F(TrailRendererTest, TheStoredFormRoundTripsByteForByte)
 
 TEST_F(TrailRendererTest, Version1DataConvertsItsWidthsAndFiveColoursIntoTheSettings)
 {
-    struct Case
-    {
-        float start;
-        float end;
-        float multiplier;
-        float startKey;
-        float endKey;
-    };
-    const Case cases[] = {
-        {2.0f, 0.5f, 2.0f, 1.0f, 0.25f},
-        {0.5f, 0.5f, 1.0f, 0.5f, 0.5f},
-    };
-    const ColorRGBA32 colors[5] = {{255, 0, 0, 255}, {0, 255, 0, 204}, {0, 0, 255, 153}, {51, 102, 153, 102}, {255, 255, 255, 0}};
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.start);
-        StoredTrailRendererVersion1 old;
-        old.time = 2.0f;
-        old.startWidth = c.start;
-        old.endWidth = c.end;
-        for (int i = 0; i < 5; ++i)
-            old.colors.colors[i].rgba = colors[i].ToPacked();
-        old.minVertexDistance = 0.25f;
-        old.autodestruct = true;
-        const StoredObject stored = StoreObject(old);
-        TrailRenderer& read = MakeTrail();
-        EXPECT_FALSE(ReadTypeChecked(stored.tree, stored.bytes, read, 0, nullptr, "TrailRenderer").outOfRange);
-        EXPECT_EQ(read.GetTime(), 2.0f);
-        EXPECT_EQ(read.GetMinVertexDistance(), 0.25f);
-        EXPECT_TRUE(read.GetAutodestruct());
-        const LineParameters& p = read.GetParameters();
-        EXPECT_EQ(p.widthMultiplier, c.multiplier);
-        ASSERT_EQ(p.widthCurve.GetKeyCount(), 2);
-        EXPECT_EQ(p.widthCurve.GetKey(0).value, c.startKey);
-        EXPECT_EQ(p.widthCurve.GetKey(1).value, c.endKey);
-        const Gradient& g = p.colorGradient;
-        ASSERT_EQ(g.m_NumColorKeys, 5);
-        ASSERT_EQ(g.m_NumAlphaKeys, 5);
-        for (int i = 0; i < 5; ++i)
-        {
-            SCOPED_TRACE(i);
-            EXPECT_EQ(g.m_Keys[i], ColorRGBAf(colors[i].r / 255.0f, colors[i].g / 255.0f, colors[i].b / 255.0f, colors[i].a / 255.0f));
-            EXPECT_EQ(g.m_ColorTimes[i], Gradient::QuantizeTime(i * 0.25f));
-            EXPECT_EQ(g.m_AlphaTimes[i], Gradient::QuantizeTime(i * 0.25f));
-        }
-    }
+    // The conversion's own cases are LineParameters' tests; here the trail's read reaches it.
+    StoredTrailRendererVersion1 old;
+    old.time = 2.0f;
+    old.startWidth = 2.0f;
+    old.endWidth = 0.5f;
+    old.colors.colors[3].rgba = ColorRGBA32(51, 102, 153, 102).ToPacked();
+    old.minVertexDistance = 0.25f;
+    old.autodestruct = true;
+    const StoredObject stored = StoreObject(old);
+    TrailRenderer& read = MakeTrail();
+    EXPECT_FALSE(ReadTypeChecked(stored.tree, stored.bytes, read, 0, nullptr, "TrailRenderer").outOfRange);
+    EXPECT_EQ(read.GetTime(), 2.0f);
+    EXPECT_EQ(read.GetMinVertexDistance(), 0.25f);
+    EXPECT_TRUE(read.GetAutodestruct());
+    const LineParameters& p = read.GetParameters();
+    EXPECT_EQ(p.widthMultiplier, 2.0f);
+    ASSERT_EQ(p.widthCurve.GetKeyCount(), 2);
+    EXPECT_EQ(p.widthCurve.GetKey(0).value, 1.0f);
+    EXPECT_EQ(p.widthCurve.GetKey(1).value, 0.25f);
+    EXPECT_EQ(p.colorGradient.m_NumColorKeys, 5);
+    EXPECT_EQ(p.colorGradient.m_NumAlphaKeys, 5);
+    EXPECT_EQ(p.colorGradient.m_Keys[3], ColorRGBAf(0.2f, 0.4f, 0.6f, 0.4f));
+    EXPECT_EQ(p.colorGradient.m_ColorTimes[3], Gradient::QuantizeTime(0.75f));
 }
 
 namespace

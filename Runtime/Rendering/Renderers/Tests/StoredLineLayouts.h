@@ -83,6 +83,27 @@ struct StoredLineRendererVersion1
     }
 };
 
+/// A looped square of version 1 in local space, rounded at its joints and ends (caps stay off a
+/// closed line), lit and textured along its length, from a width of 0.5 to 4 and from (255, 0, 51,
+/// 255) to (0, 0, 255, 102).
+inline StoredLineRendererVersion1 StoredRoundedSquareLineVersion1()
+{
+    StoredLineRendererVersion1 line;
+    for (const Vector3f& p : {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 1, 0), Vector3f(0, 1, 0)})
+        line.positions.push_back(p);
+    line.parameters.startWidth = 0.5f;
+    line.parameters.endWidth = 4.0f;
+    line.parameters.startColor.rgba = 0xFF3300FFu;
+    line.parameters.endColor.rgba = 0x66FF0000u;
+    line.parameters.numCornerVertices = 3;
+    line.parameters.numCapVertices = 2;
+    line.parameters.textureMode = 1;
+    line.parameters.generateLightingData = true;
+    line.worldSpace = false;
+    line.loop = true;
+    return line;
+}
+
 /// The five colours along a version 1 trail, bytes r, g, b, a in memory order.
 struct StoredTrailColorsVersion1
 {
