@@ -1,5 +1,8 @@
 #include "Runtime/Physics/Bindings/PhysicsInternalCalls.h"
 
+#include "Runtime/Physics/Bindings/CharacterControllerBindings.h"
+#include "Runtime/Physics/Bindings/ColliderBindings.h"
+#include "Runtime/Physics/Bindings/PhysicMaterialBindings.h"
 #include "Runtime/Physics/Bindings/PhysicsBindings.h"
 #include "Runtime/Physics/Bindings/RigidbodyBindings.h"
 
@@ -7,4 +10,7 @@ void RegisterPhysicsInternalCalls()
 {
     RegisterPhysicsBindings();
     RegisterRigidbodyBindings();
+    RegisterColliderBindings();
+    RegisterCharacterControllerBindings();
+    RegisterPhysicMaterialBindings();
 }

@@ -228,7 +228,10 @@ void CharacterController::ApplyLoadedState(int32_t mode)
     // Stored data may ask for a trigger: refused as a script's request is, before the base
     // applies it to the capsule.
     if (m_IsTrigger)
-        SetIsTrigger(true);
+    {
+        AcceptsIsTrigger(true);
+        m_IsTrigger = false;
+    }
     const GameObject* gameObject = GetGameObjectPtr();
     if (gameObject != nullptr && gameObject->IsActiveInHierarchy())
         CreateIfActive();
@@ -492,11 +495,11 @@ void CharacterController::SetMinMoveDistance(float distance)
     m_MinMoveDistance = std::isnan(distance) ? 0.0f : std::fmax(distance, 0.0f);
 }
 
-void CharacterController::SetIsTrigger(bool on)
+bool CharacterController::AcceptsIsTrigger(bool on)
 {
     if (on)
         ReportLogEntry("A Character Controller cannot be a trigger.", 0, "", 0, kLogModeError, GetInstanceID());
-    Collider::SetIsTrigger(false);
+    return !on;
 }
 
 uint8_t CharacterController::Move(const Vector3f& motion)

@@ -106,8 +106,6 @@ public:
     void SetDetectCollisions(bool on);
     /// The scene's controller manager takes it: it holds for every controller.
     void SetEnableOverlapRecovery(bool on);
-    /// A controller is never a trigger: true logs "A Character Controller cannot be a trigger.".
-    void SetIsTrigger(bool on);
 
     /// The capsule the kit receives: radius r and cylinder height h (its total height h + 2r).
     void ComputeScaledSize(float& radius, float& height) const;
@@ -129,6 +127,9 @@ protected:
     /// them, the settings' messages ("Uncaught error" when none applies). It makes its own capsule,
     /// so the base builds no shape (the answer is always false).
     bool BuildGeometry(KitGeometry& geometry) override;
+    /// A controller is never a trigger: true logs "A Character Controller cannot be a trigger."
+    /// (through the base's setter too, as scripts reach it).
+    bool AcceptsIsTrigger(bool on) override;
 
 private:
     void FillDescription(KitCapsuleControllerDesc& desc) const;

@@ -5,8 +5,6 @@ using System.Runtime.InteropServices;
 
 namespace QueltEngine
 {
-    public partial class CharacterController : Collider {}
-
     [StructLayout(LayoutKind.Sequential)]
     public class ControllerColliderHit
     {
