@@ -76,8 +76,47 @@ const std::vector<std::string> kConstantForceMembers = {"INTERNAL_get_force", "I
     "INTERNAL_set_relativeForce", "INTERNAL_get_torque", "INTERNAL_set_torque", "INTERNAL_get_relativeTorque",
     "INTERNAL_set_relativeTorque"};
 
+// The colliders' members in registration order: the base class's, then each kind's.
+const std::vector<std::string> kColliderMembers = {"get_enabled", "set_enabled", "get_isTrigger", "set_isTrigger",
+    "get_attachedRigidbody", "INTERNAL_get_bounds", "get_contactOffset", "set_contactOffset", "get_sharedMaterial",
+    "set_sharedMaterial", "set_material", "get_material", "INTERNAL_CALL_ClosestPointOnBounds", "INTERNAL_CALL_ClosestPoint",
+    "INTERNAL_CALL_Internal_Raycast"};
+const std::vector<std::string> kBoxColliderMembers = {"INTERNAL_get_center", "INTERNAL_set_center", "INTERNAL_get_size",
+    "INTERNAL_set_size"};
+const std::vector<std::string> kSphereColliderMembers = {"INTERNAL_get_center", "INTERNAL_set_center", "get_radius", "set_radius"};
+const std::vector<std::string> kCapsuleColliderMembers = {"get_radius", "set_radius", "get_height", "set_height", "get_direction",
+    "set_direction", "INTERNAL_get_center", "INTERNAL_set_center"};
+const std::vector<std::string> kMeshColliderMembers = {"get_sharedMesh", "set_sharedMesh", "get_convex", "set_convex",
+    "get_inflateMesh", "set_inflateMesh", "get_skinWidth", "set_skinWidth"};
+
+// CharacterController's members in registration order: the moves and what they found, then the
+// settings.
+const std::vector<std::string> kCharacterControllerMembers = {"INTERNAL_CALL_Move", "INTERNAL_CALL_SimpleMove", "get_isGrounded",
+    "get_collisionFlags", "INTERNAL_get_velocity", "get_radius", "set_radius", "get_height", "set_height", "INTERNAL_get_center",
+    "INTERNAL_set_center", "get_slopeLimit", "set_slopeLimit", "get_stepOffset", "set_stepOffset", "get_skinWidth", "set_skinWidth",
+    "get_minMoveDistance", "set_minMoveDistance", "get_detectCollisions", "set_detectCollisions", "get_enableOverlapRecovery",
+    "set_enableOverlapRecovery"};
+
+// PhysicMaterial's members in registration order: construction, the properties, the obsolete ones.
+const std::vector<std::string> kPhysicMaterialMembers = {"Internal_CreateDynamicsMaterial", "get_dynamicFriction",
+    "set_dynamicFriction", "get_staticFriction", "set_staticFriction", "get_bounciness", "set_bounciness", "get_frictionCombine",
+    "set_frictionCombine", "get_bounceCombine", "set_bounceCombine", "get_dynamicFriction2", "set_dynamicFriction2",
+    "get_staticFriction2", "set_staticFriction2"};
+
+struct ClassMembers
+{
+    const char* managedClass;
+    const std::vector<std::string>* members;
+};
+
+// The collider, controller and material families, in their order, 77 names in all.
+const ClassMembers kColliderFamilies[] = {{"Collider", &kColliderMembers}, {"BoxCollider", &kBoxColliderMembers},
+    {"SphereCollider", &kSphereColliderMembers}, {"CapsuleCollider", &kCapsuleColliderMembers},
+    {"MeshCollider", &kMeshColliderMembers}, {"CharacterController", &kCharacterControllerMembers},
+    {"PhysicMaterial", &kPhysicMaterialMembers}};
+
 // The families built so far, in their order: Physics with RaycastHit and ContactPoint, then
-// Rigidbody with ConstantForce.
+// Rigidbody with ConstantForce, then the colliders, the controller and the material.
 std::vector<std::string> FamilyNames()
 {
     std::vector<std::string> names;
@@ -89,6 +128,9 @@ std::vector<std::string> FamilyNames()
         names.push_back("QueltEngine.Rigidbody::" + member);
     for (const std::string& member : kConstantForceMembers)
         names.push_back("QueltEngine.ConstantForce::" + member);
+    for (const ClassMembers& family : kColliderFamilies)
+        for (const std::string& member : *family.members)
+            names.push_back(std::string("QueltEngine.") + family.managedClass + "::" + member);
     return names;
 }
 
@@ -97,6 +139,10 @@ TEST(PhysicsInternalCalls, TheFamiliesComeInTheirOrderPhysicsFirstWithAFunctionE
     ASSERT_EQ(kPhysicsMembers.size(), 56u);
     ASSERT_EQ(kRigidbodyMembers.size(), 70u);
     ASSERT_EQ(kConstantForceMembers.size(), 8u);
+    size_t colliderFamilies = 0;
+    for (const ClassMembers& family : kColliderFamilies)
+        colliderFamilies += family.members->size();
+    ASSERT_EQ(colliderFamilies, 77u);
     const std::vector<std::string> names = NamesRegisteredBy(&RegisterPhysicsInternalCalls);
     ASSERT_FALSE(names.empty());
     EXPECT_EQ(names.front(), "QueltEngine.Physics::INTERNAL_get_gravity");

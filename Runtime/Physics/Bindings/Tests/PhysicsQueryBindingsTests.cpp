@@ -5,43 +5,23 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <map>
-#include <string>
 
-#include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/ScriptingClassMaps.h"
 #include "Runtime/Mono/ScriptingObjects.h"
-#include "Runtime/Physics/Bindings/PhysicsInternalCalls.h"
 #include "Runtime/Physics/Bindings/PhysicsScriptingClasses.h"
+#include "Runtime/Physics/Bindings/Tests/PhysicsBindingLookup.h"
 #include "Runtime/Physics/Colliders/BoxCollider.h"
 #include "Runtime/Physics/Colliders/Collider.h"
 #include "Runtime/Physics/Manager/Tests/PhysicsScriptTest.h"
 
 namespace
 {
-std::map<std::string, const void*>& PhysicsBindingFunctions()
-{
-    static std::map<std::string, const void*> functions;
-    return functions;
-}
-
-void CollectPhysicsBinding(const char* fullName, const void* function)
-{
-    PhysicsBindingFunctions()[fullName] = function;
-}
-
 template<class Function>
 Function* PhysicsBinding(const char* member)
 {
-    if (PhysicsBindingFunctions().empty())
-    {
-        InternalCallSinkScope scope(&CollectPhysicsBinding);
-        RegisterPhysicsInternalCalls();
-    }
-    const auto found = PhysicsBindingFunctions().find(std::string("QueltEngine.Physics::") + member);
-    return found != PhysicsBindingFunctions().end() ? reinterpret_cast<Function*>(const_cast<void*>(found->second)) : nullptr;
+    return PhysicsBindingOf<Function>("Physics", member);
 }
 
 using BindingRaycastFunction = bool(const Vector3f*, const Vector3f*, void*, float, int32_t, int32_t);
