@@ -45,7 +45,7 @@ const std::vector<std::string> kWindCheckGroups = {"WindZone"};
 // The XR family, bound through the XR module's entry, in a player without an XR device.
 const std::vector<std::string> kXRCheckGroups = {"XR"};
 // The physics module's families, bound through its own entry.
-const std::vector<std::string> kPhysicsCheckGroups = {"Physics", "Rigidbody"};
+const std::vector<std::string> kPhysicsCheckGroups = {"CharacterController", "Collider", "Physics", "PhysicMaterial", "Rigidbody"};
 
 // The graphics families' groups, which run only in the windowed player with "-checkGraphics"; one
 // list per line of work, each with the messages its groups log and how often per run.
@@ -365,6 +365,12 @@ void ExpectEveryGroupPassed(const CheckGameRun& run)
         {"layer numbers must be between 0 and 31", 1},
         {"Physics.Simulate(...) was called but auto simulation is active. You should disable auto simulation first before calling "
          "this function therefore the simulation was not run.", 1},
+        {"Contact offset must be greater than zero", 1},
+        {"Triggers on concave MeshColliders are not supported", 1},
+        {"Step offset can't be greater than the height of the character controller", 1},
+        {"A Character Controller cannot be a trigger.", 1},
+        {"Physics material Ice cannot have dynamicFriction = -1.000000", 1},
+        {"Physics material Ice cannot have bounciness = 1.500000", 1},
     };
     for (const LoggedRefusal& refusal : refusals)
         EXPECT_EQ(LinesStartingWith(log, refusal.text).size(), refusal.count) << refusal.text << "\n" << log;
