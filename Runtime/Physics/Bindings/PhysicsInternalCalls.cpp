@@ -2,6 +2,7 @@
 
 #include "Runtime/Physics/Bindings/CharacterControllerBindings.h"
 #include "Runtime/Physics/Bindings/ColliderBindings.h"
+#include "Runtime/Physics/Bindings/JointBindings.h"
 #include "Runtime/Physics/Bindings/PhysicMaterialBindings.h"
 #include "Runtime/Physics/Bindings/PhysicsBindings.h"
 #include "Runtime/Physics/Bindings/RigidbodyBindings.h"
@@ -13,4 +14,5 @@ void RegisterPhysicsInternalCalls()
     RegisterColliderBindings();
     RegisterCharacterControllerBindings();
     RegisterPhysicMaterialBindings();
+    RegisterJointBindings();
 }

@@ -103,6 +103,40 @@ const std::vector<std::string> kPhysicMaterialMembers = {"Internal_CreateDynamic
     "set_frictionCombine", "get_bounceCombine", "set_bounceCombine", "get_dynamicFriction2", "set_dynamicFriction2",
     "get_staticFriction2", "set_staticFriction2"};
 
+// The joints' members in registration order: the base Joint's, then each kind's.
+const std::vector<std::string> kJointMembers = {"get_connectedBody", "set_connectedBody", "INTERNAL_get_axis", "INTERNAL_set_axis",
+    "INTERNAL_get_anchor", "INTERNAL_set_anchor", "INTERNAL_get_connectedAnchor", "INTERNAL_set_connectedAnchor",
+    "get_autoConfigureConnectedAnchor", "set_autoConfigureConnectedAnchor", "get_breakForce", "set_breakForce", "get_breakTorque",
+    "set_breakTorque", "get_enableCollision", "set_enableCollision", "get_enablePreprocessing", "set_enablePreprocessing",
+    "get_massScale", "set_massScale", "get_connectedMassScale", "set_connectedMassScale", "INTERNAL_get_currentForce",
+    "INTERNAL_get_currentTorque"};
+const std::vector<std::string> kSpringJointMembers = {"get_spring", "set_spring", "get_damper", "set_damper", "get_minDistance",
+    "set_minDistance", "get_maxDistance", "set_maxDistance", "get_tolerance", "set_tolerance"};
+const std::vector<std::string> kHingeJointMembers = {"INTERNAL_get_motor", "INTERNAL_set_motor", "INTERNAL_get_limits",
+    "INTERNAL_set_limits", "INTERNAL_get_spring", "INTERNAL_set_spring", "get_useMotor", "set_useMotor", "get_useLimits",
+    "set_useLimits", "get_useSpring", "set_useSpring", "get_angle", "get_velocity"};
+const std::vector<std::string> kCharacterJointMembers = {"INTERNAL_get_swingAxis", "INTERNAL_set_swingAxis",
+    "INTERNAL_get_twistLimitSpring", "INTERNAL_set_twistLimitSpring", "INTERNAL_get_swingLimitSpring",
+    "INTERNAL_set_swingLimitSpring", "INTERNAL_get_lowTwistLimit", "INTERNAL_set_lowTwistLimit", "INTERNAL_get_highTwistLimit",
+    "INTERNAL_set_highTwistLimit", "INTERNAL_get_swing1Limit", "INTERNAL_set_swing1Limit", "INTERNAL_get_swing2Limit",
+    "INTERNAL_set_swing2Limit", "get_enableProjection", "set_enableProjection", "get_projectionDistance", "set_projectionDistance",
+    "get_projectionAngle", "set_projectionAngle"};
+const std::vector<std::string> kConfigurableJointMembers = {"INTERNAL_get_secondaryAxis", "INTERNAL_set_secondaryAxis",
+    "get_xMotion", "set_xMotion", "get_yMotion", "set_yMotion", "get_zMotion", "set_zMotion", "get_angularXMotion",
+    "set_angularXMotion", "get_angularYMotion", "set_angularYMotion", "get_angularZMotion", "set_angularZMotion",
+    "INTERNAL_get_linearLimitSpring", "INTERNAL_set_linearLimitSpring", "INTERNAL_get_angularXLimitSpring",
+    "INTERNAL_set_angularXLimitSpring", "INTERNAL_get_angularYZLimitSpring", "INTERNAL_set_angularYZLimitSpring",
+    "INTERNAL_get_linearLimit", "INTERNAL_set_linearLimit", "INTERNAL_get_lowAngularXLimit", "INTERNAL_set_lowAngularXLimit",
+    "INTERNAL_get_highAngularXLimit", "INTERNAL_set_highAngularXLimit", "INTERNAL_get_angularYLimit", "INTERNAL_set_angularYLimit",
+    "INTERNAL_get_angularZLimit", "INTERNAL_set_angularZLimit", "INTERNAL_get_targetPosition", "INTERNAL_set_targetPosition",
+    "INTERNAL_get_targetVelocity", "INTERNAL_set_targetVelocity", "INTERNAL_get_targetAngularVelocity",
+    "INTERNAL_set_targetAngularVelocity", "INTERNAL_get_targetRotation", "INTERNAL_set_targetRotation", "INTERNAL_get_xDrive",
+    "INTERNAL_set_xDrive", "INTERNAL_get_yDrive", "INTERNAL_set_yDrive", "INTERNAL_get_zDrive", "INTERNAL_set_zDrive",
+    "INTERNAL_get_angularXDrive", "INTERNAL_set_angularXDrive", "INTERNAL_get_angularYZDrive", "INTERNAL_set_angularYZDrive",
+    "INTERNAL_get_slerpDrive", "INTERNAL_set_slerpDrive", "get_rotationDriveMode", "set_rotationDriveMode", "get_projectionMode",
+    "set_projectionMode", "get_projectionDistance", "set_projectionDistance", "get_projectionAngle", "set_projectionAngle",
+    "get_configuredInWorldSpace", "set_configuredInWorldSpace", "get_swapBodies", "set_swapBodies"};
+
 struct ClassMembers
 {
     const char* managedClass;
@@ -115,8 +149,22 @@ const ClassMembers kColliderFamilies[] = {{"Collider", &kColliderMembers}, {"Box
     {"MeshCollider", &kMeshColliderMembers}, {"CharacterController", &kCharacterControllerMembers},
     {"PhysicMaterial", &kPhysicMaterialMembers}};
 
-// The families built so far, in their order: Physics with RaycastHit and ContactPoint, then
-// Rigidbody with ConstantForce, then the colliders, the controller and the material.
+// The joint families, in their order, 130 names in all.
+const ClassMembers kJointFamilies[] = {{"Joint", &kJointMembers}, {"SpringJoint", &kSpringJointMembers},
+    {"HingeJoint", &kHingeJointMembers}, {"CharacterJoint", &kCharacterJointMembers},
+    {"ConfigurableJoint", &kConfigurableJointMembers}};
+
+template<size_t N>
+size_t MemberCount(const ClassMembers (&families)[N])
+{
+    size_t count = 0;
+    for (const ClassMembers& family : families)
+        count += family.members->size();
+    return count;
+}
+
+// Every family in its order: Physics with RaycastHit and ContactPoint, then Rigidbody with
+// ConstantForce, the colliders, the controller and the material, then the joints.
 std::vector<std::string> FamilyNames()
 {
     std::vector<std::string> names;
@@ -128,28 +176,29 @@ std::vector<std::string> FamilyNames()
         names.push_back("QueltEngine.Rigidbody::" + member);
     for (const std::string& member : kConstantForceMembers)
         names.push_back("QueltEngine.ConstantForce::" + member);
-    for (const ClassMembers& family : kColliderFamilies)
-        for (const std::string& member : *family.members)
-            names.push_back(std::string("QueltEngine.") + family.managedClass + "::" + member);
+    auto addFamilies = [&names](const auto& families) {
+        for (const ClassMembers& family : families)
+            for (const std::string& member : *family.members)
+                names.push_back(std::string("QueltEngine.") + family.managedClass + "::" + member);
+    };
+    addFamilies(kColliderFamilies);
+    addFamilies(kJointFamilies);
     return names;
 }
 
-TEST(PhysicsInternalCalls, TheFamiliesComeInTheirOrderPhysicsFirstWithAFunctionEach)
+TEST(PhysicsInternalCalls, All343ComeInTheirFamiliesOrderPhysicsFirstWithAFunctionEach)
 {
     ASSERT_EQ(kPhysicsMembers.size(), 56u);
     ASSERT_EQ(kRigidbodyMembers.size(), 70u);
     ASSERT_EQ(kConstantForceMembers.size(), 8u);
-    size_t colliderFamilies = 0;
-    for (const ClassMembers& family : kColliderFamilies)
-        colliderFamilies += family.members->size();
-    ASSERT_EQ(colliderFamilies, 77u);
+    ASSERT_EQ(MemberCount(kColliderFamilies), 77u);
+    ASSERT_EQ(MemberCount(kJointFamilies), 130u);
     const std::vector<std::string> names = NamesRegisteredBy(&RegisterPhysicsInternalCalls);
     ASSERT_FALSE(names.empty());
     EXPECT_EQ(names.front(), "QueltEngine.Physics::INTERNAL_get_gravity");
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size()) << "a name registered twice";
-    const std::vector<std::string> family = FamilyNames();
-    ASSERT_GE(names.size(), family.size());
-    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(family.size())), family);
+    EXPECT_EQ(names.size(), 343u);
+    EXPECT_EQ(names, FamilyNames());
 }
 
 TEST(PhysicsInternalCalls, TheModulesScriptBindingEntryRegistersThem)
