@@ -45,7 +45,8 @@ const std::vector<std::string> kWindCheckGroups = {"WindZone"};
 // The XR family, bound through the XR module's entry, in a player without an XR device.
 const std::vector<std::string> kXRCheckGroups = {"XR"};
 // The physics module's families, bound through its own entry.
-const std::vector<std::string> kPhysicsCheckGroups = {"CharacterController", "Collider", "Physics", "PhysicMaterial", "Rigidbody"};
+const std::vector<std::string> kPhysicsCheckGroups = {"CharacterController", "Collider", "Joint", "Physics", "PhysicMaterial",
+    "Rigidbody"};
 
 // The graphics families' groups, which run only in the windowed player with "-checkGraphics"; one
 // list per line of work, each with the messages its groups log and how often per run.
@@ -371,6 +372,7 @@ void ExpectEveryGroupPassed(const CheckGameRun& run)
         {"A Character Controller cannot be a trigger.", 1},
         {"Physics material Ice cannot have dynamicFriction = -1.000000", 1},
         {"Physics material Ice cannot have bounciness = 1.500000", 1},
+        {"A joint can't connect the body to itself.", 1},
     };
     for (const LoggedRefusal& refusal : refusals)
         EXPECT_EQ(LinesStartingWith(log, refusal.text).size(), refusal.count) << refusal.text << "\n" << log;
