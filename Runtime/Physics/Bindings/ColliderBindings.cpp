@@ -91,13 +91,8 @@ ScriptingObjectPtr Collider_get_sharedMaterial(ScriptingObjectPtr self)
     return GetManagedWrapperForInstanceID(ColliderOrRaise(self).GetMaterial());
 }
 
-void Collider_set_sharedMaterial(ScriptingObjectPtr self, ScriptingObjectPtr material)
-{
-    Collider& collider = ColliderOrRaise(self);
-    collider.SetMaterial(GetInstanceIDOfWrapper(material));
-}
-
-void Collider_set_material(ScriptingObjectPtr self, ScriptingObjectPtr material)
+// Both material setters: the material's ID (0 for null) becomes the collider's.
+void Collider_SetMaterial(ScriptingObjectPtr self, ScriptingObjectPtr material)
 {
     Collider& collider = ColliderOrRaise(self);
     collider.SetMaterial(GetInstanceIDOfWrapper(material));
