@@ -6,7 +6,6 @@
 
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
-#include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Geometry/Ray.h"
 #include "Runtime/Math/Quaternion.h"
@@ -131,19 +130,15 @@ void Collider_INTERNAL_CALL_ClosestPoint(ScriptingObjectPtr self, const Vector3f
     *value = query->ClosestPoint(point, collider, transform->GetPosition(), transform->GetRotation());
 }
 
-// The script's hit loses its collider first; a hit carries this collider and no triangle.
+// The script's hit loses its collider first; a hit carries this collider, and on a mesh its
+// triangle and the weights the texture coordinates are read with.
 bool Collider_INTERNAL_CALL_Internal_Raycast(ScriptingObjectPtr self, const Ray* ray, void* hitInfo, float maxDistance)
 {
-    Collider& collider = ColliderOrRaise(self);
+    const Collider& collider = ColliderOrRaise(self);
     ClearManagedRaycastHitCollider(hitInfo);
-    PhysicsRayHit found;
-    if (!collider.Raycast(ray->m_Origin, ray->m_Direction, maxDistance, found))
-        return false;
     RaycastHit hit;
-    hit.point = Vector3f(found.point[0], found.point[1], found.point[2]);
-    hit.normal = Vector3f(found.normal[0], found.normal[1], found.normal[2]);
-    hit.distance = found.distance;
-    hit.collider = &collider;
+    if (!collider.Raycast(ray->m_Origin, ray->m_Direction, maxDistance, hit))
+        return false;
     StoreManagedRaycastHit(hit, hitInfo);
     return true;
 }

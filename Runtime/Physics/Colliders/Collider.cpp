@@ -31,10 +31,13 @@
 #include "Runtime/Physics/Kit/KitMaterial.h"
 #include "Runtime/Physics/Kit/KitPhysics.h"
 #include "Runtime/Physics/Kit/KitScene.h"
+#include "Runtime/Physics/Kit/KitSceneQuery.h"
 #include "Runtime/Physics/Kit/KitShape.h"
 #include "Runtime/Physics/Manager/PhysicsManager.h"
 #include "Runtime/Physics/Manager/PhysicsModule.h"
 #include "Runtime/Physics/Manager/PhysicsScene.h"
+#include "Runtime/Physics/Queries/PhysicsQuery.h"
+#include "Runtime/Physics/Queries/RaycastHit.h"
 
 QUELT_IMPLEMENT_CATALOGUE_CLASS_WITH_CALLBACKS(Collider, 56, &Collider::InitializeClass, nullptr, nullptr)
 
@@ -323,7 +326,7 @@ void Collider::UpdateLayer()
     m_Shape->SetQueryFilterData(query);
 }
 
-bool Collider::Raycast(const Vector3f& origin, const Vector3f& direction, float maxDistance, PhysicsRayHit& hit) const
+bool Collider::Raycast(const Vector3f& origin, const Vector3f& direction, float maxDistance, RaycastHit& hit) const
 {
     if (m_Shape == nullptr)
         return false;
@@ -336,18 +339,12 @@ bool Collider::Raycast(const Vector3f& origin, const Vector3f& direction, float 
     if (!(length > 0.0f) || !std::isfinite(length) || std::isnan(maxDistance))
         return false;
     const Vector3f unit(direction.x / length, direction.y / length, direction.z / length);
-    Vector3f position, normal;
-    float distance = 0.0f;
-    if (!m_Shape->Raycast(origin, unit, std::fmin(maxDistance, 3.4028235e38f), position, normal, distance) || !(distance > 0.0f))
+    KitQueryHit found;
+    if (!KitRaycastAgainstShape(*m_Shape, origin, unit, std::fmin(maxDistance, 3.4028235e38f), PhysicsQuery::GetHitFlags(), found) ||
+        !(found.distance > 0.0f))
         return false;
-    for (int axis = 0; axis < 3; ++axis)
-    {
-        hit.point[axis] = position[axis];
-        hit.normal[axis] = normal[axis];
-    }
-    hit.distance = distance;
-    hit.colliderInstanceID = GetInstanceID();
-    hit.gameObjectInstanceID = GetGameObjectInstanceID();
+    hit = RaycastHit::FromKitRaycastHit(found);
+    hit.collider = const_cast<Collider*>(this);
     return true;
 }
 

@@ -18,7 +18,7 @@ class KitActor;
 class KitMaterial;
 class KitShape;
 class Rigidbody;
-struct PhysicsRayHit;
+struct RaycastHit;
 
 class Collider : public Component
 {
@@ -100,9 +100,11 @@ public:
     void UpdateLayer();
     /// The ray (origin, direction of any non-zero length) against this collider's shape alone, at
     /// its current world pose (transforms synchronised first when automatic synchronisation is on),
-    /// within `maxDistance` (infinity included). True with `hit` filled when it enters the shape
-    /// at a distance above 0; false, `hit` untouched, without a shape, for a miss or from inside.
-    bool Raycast(const Vector3f& origin, const Vector3f& direction, float maxDistance, PhysicsRayHit& hit) const;
+    /// within `maxDistance` (infinity included), with the scene queries' hit flags (meshes hit from
+    /// behind when the queries hit backfaces). True with `hit` filled (this collider, a mesh's
+    /// triangle and its weights on it) when it enters the shape at a distance above 0; false,
+    /// `hit` untouched, without a shape, for a miss or from inside.
+    bool Raycast(const Vector3f& origin, const Vector3f& direction, float maxDistance, RaycastHit& hit) const;
 
     /// Whether this collider never touches `other` (the sorted ignore list).
     bool IsIgnoring(const Collider* other) const;

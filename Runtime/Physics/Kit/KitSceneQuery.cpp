@@ -119,6 +119,71 @@ btTransform ShapeWorldPose(const KitActor& actor, const KitShape& shape)
     return (centred ? object : object * ToBullet(actor.GetMassFrame()).inverse()) * ToBullet(shape.GetLocalPose());
 }
 
+// The hit's weights on its source triangle's second and third corners (in the source's own corner
+// order, which a flipped cook turned), from the point in the mesh's unscaled frame.
+void SetBarycentric(const KitShape& shape, const btTransform& shapePose, int32_t triangle, KitQueryHit& hit)
+{
+    const KitGeometry& geometry = shape.GetGeometry();
+    const KitTriangleMesh& mesh = *geometry.triangleMesh;
+    if (triangle < 0 || static_cast<uint32_t>(triangle) >= mesh.GetNbTriangles())
+        return;
+    const btVector3 scaled = shapePose.invXform(ToBullet(hit.position));
+    double p[3];
+    for (int axis = 0; axis < 3; ++axis)
+        p[axis] = double(scaled[axis]) / geometry.meshScale[axis];
+    const uint16_t* corners = mesh.GetTriangles() + size_t(triangle) * 3;
+    const Vector3f& a = mesh.GetVertices()[corners[0]];
+    const Vector3f& b = mesh.GetVertices()[corners[1]];
+    const Vector3f& c = mesh.GetVertices()[corners[2]];
+    double e1[3], e2[3], d[3];
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        e1[axis] = double(b[axis]) - a[axis];
+        e2[axis] = double(c[axis]) - a[axis];
+        d[axis] = p[axis] - a[axis];
+    }
+    const auto dot = [](const double* x, const double* y) { return x[0] * y[0] + x[1] * y[1] + x[2] * y[2]; };
+    const double d11 = dot(e1, e1), d12 = dot(e1, e2), d22 = dot(e2, e2), d1 = dot(d, e1), d2 = dot(d, e2);
+    const double denominator = d11 * d22 - d12 * d12;
+    if (!(denominator > 0.0))
+        return;
+    const float u = static_cast<float>((d22 * d1 - d12 * d2) / denominator);
+    const float v = static_cast<float>((d11 * d2 - d12 * d1) / denominator);
+    hit.u = mesh.IsFlipped() ? v : u;
+    hit.v = mesh.IsFlipped() ? u : v;
+}
+
+// The ray from `from` to `to` (`reach` long) against one shape where its actor is, hits beyond
+// `limit` (a fraction of the ray) left out: the closest entry, with a mesh's source triangle and,
+// with kKitHitUV, its weights on it.
+bool RayTestShape(KitActor& actor, KitShape& shape, const btVector3& from, const btVector3& to, float reach, btScalar limit,
+    uint16_t hitFlags, KitQueryHit& hit)
+{
+    KitShapeRayResult result;
+    result.m_closestHitFraction = limit;
+    // Bullet's own convex cast for convex shapes, as its world queries use it: within a few
+    // millimetres on curved shapes, exact on flat faces.
+    result.m_flags = (hitFlags & kKitHitMeshBothSides) != 0 ? 0u : static_cast<unsigned>(btTriangleRaycastCallback::kF_FilterBackfaces);
+    result.shapePose = ShapeWorldPose(actor, shape);
+    const btTransform rayFrom(btQuaternion::getIdentity(), from);
+    const btTransform rayTo(btQuaternion::getIdentity(), to);
+    btCollisionWorld::rayTestSingle(rayFrom, rayTo, actor.GetBulletObject(), shape.GetBulletShape(), result.shapePose, result);
+    if (!result.hasHit())
+        return false;
+    hit.shape = &shape;
+    hit.actor = &actor;
+    hit.distance = result.m_closestHitFraction * reach;
+    hit.position = FromBullet(from.lerp(to, result.m_closestHitFraction));
+    hit.normal = FromBullet(result.normal.length2() > 0.0f ? result.normal.normalized() : result.normal);
+    if (shape.GetGeometryType() == kKitGeometryTriangleMesh)
+    {
+        hit.faceIndex = shape.GetGeometry().triangleMesh->GetSourceTriangle(result.triangle);
+        if ((hitFlags & kKitHitUV) != 0)
+            SetBarycentric(shape, result.shapePose, result.triangle, hit);
+    }
+    return true;
+}
+
 // Walks the objects the broadphase finds along the ray and tests each filtered shape on its own.
 struct KitRayQuery final : btBroadphaseRayCallback
 {
@@ -157,65 +222,11 @@ struct KitRayQuery final : btBroadphaseRayCallback
         const KitQueryHitType type = collector.PreFilter(actor, shape);
         if (type == kKitQueryHitNone)
             return;
-        KitShapeRayResult result;
         // A shape beyond the closest block cannot matter.
-        result.m_closestHitFraction = collector.hits->hasBlock ? collector.hits->block.distance / reach : 1.0f;
-        // Bullet's own convex cast for convex shapes, as its world queries use it: within a few
-        // millimetres on curved shapes, exact on flat faces.
-        result.m_flags = (hitFlags & kKitHitMeshBothSides) != 0 ? 0u : static_cast<unsigned>(btTriangleRaycastCallback::kF_FilterBackfaces);
-        result.shapePose = ShapeWorldPose(actor, shape);
-        const btTransform rayFrom(btQuaternion::getIdentity(), from);
-        const btTransform rayTo(btQuaternion::getIdentity(), to);
-        btCollisionWorld::rayTestSingle(rayFrom, rayTo, actor.GetBulletObject(), shape.GetBulletShape(), result.shapePose, result);
-        if (!result.hasHit())
-            return;
+        const btScalar limit = collector.hits->hasBlock ? collector.hits->block.distance / reach : 1.0f;
         KitQueryHit hit;
-        hit.shape = &shape;
-        hit.actor = &actor;
-        hit.distance = result.m_closestHitFraction * reach;
-        hit.position = FromBullet(from.lerp(to, result.m_closestHitFraction));
-        hit.normal = FromBullet(result.normal.length2() > 0.0f ? result.normal.normalized() : result.normal);
-        if (shape.GetGeometryType() == kKitGeometryTriangleMesh)
-        {
-            hit.faceIndex = shape.GetGeometry().triangleMesh->GetSourceTriangle(result.triangle);
-            if ((hitFlags & kKitHitUV) != 0)
-                SetBarycentric(shape, result.shapePose, result.triangle, hit);
-        }
-        collector.Offer(hit, type);
-    }
-
-    // The hit's weights on its source triangle's second and third corners (in the source's own
-    // corner order, which a flipped cook turned), from the point in the mesh's unscaled frame.
-    static void SetBarycentric(const KitShape& shape, const btTransform& shapePose, int32_t triangle, KitQueryHit& hit)
-    {
-        const KitGeometry& geometry = shape.GetGeometry();
-        const KitTriangleMesh& mesh = *geometry.triangleMesh;
-        if (triangle < 0 || static_cast<uint32_t>(triangle) >= mesh.GetNbTriangles())
-            return;
-        const btVector3 scaled = shapePose.invXform(ToBullet(hit.position));
-        double p[3];
-        for (int axis = 0; axis < 3; ++axis)
-            p[axis] = double(scaled[axis]) / geometry.meshScale[axis];
-        const uint16_t* corners = mesh.GetTriangles() + size_t(triangle) * 3;
-        const Vector3f& a = mesh.GetVertices()[corners[0]];
-        const Vector3f& b = mesh.GetVertices()[corners[1]];
-        const Vector3f& c = mesh.GetVertices()[corners[2]];
-        double e1[3], e2[3], d[3];
-        for (int axis = 0; axis < 3; ++axis)
-        {
-            e1[axis] = double(b[axis]) - a[axis];
-            e2[axis] = double(c[axis]) - a[axis];
-            d[axis] = p[axis] - a[axis];
-        }
-        const auto dot = [](const double* x, const double* y) { return x[0] * y[0] + x[1] * y[1] + x[2] * y[2]; };
-        const double d11 = dot(e1, e1), d12 = dot(e1, e2), d22 = dot(e2, e2), d1 = dot(d, e1), d2 = dot(d, e2);
-        const double denominator = d11 * d22 - d12 * d12;
-        if (!(denominator > 0.0))
-            return;
-        const float u = static_cast<float>((d22 * d1 - d12 * d2) / denominator);
-        const float v = static_cast<float>((d11 * d2 - d12 * d1) / denominator);
-        hit.u = mesh.IsFlipped() ? v : u;
-        hit.v = mesh.IsFlipped() ? u : v;
+        if (RayTestShape(actor, shape, from, to, reach, limit, hitFlags, hit))
+            collector.Offer(hit, type);
     }
 };
 
@@ -300,6 +311,29 @@ bool KitSceneRaycast(const KitScene& scene, const Vector3f& origin, const Vector
     world.getBroadphase()->rayTest(query.from, query.to, query);
     query.collector.Finish();
     return hits.hasBlock || query.collector.touched;
+}
+
+bool KitRaycastAgainstShape(const KitShape& shape, const Vector3f& origin, const Vector3f& unitDirection, float distance,
+    uint16_t hitFlags, KitQueryHit& hit)
+{
+    MutexAutoLock lock(KitLock());
+    KitActor* actor = shape.GetActor();
+    const KitScene* scene = actor != nullptr ? actor->GetScene() : nullptr;
+    if (scene == nullptr || scene->IsSimulating() || !IsFiniteVector(origin) || !IsFiniteVector(unitDirection) || !(distance >= 0.0f))
+        return false;
+    // Nothing of the shape lies beyond its bounds' far corner: the ray ends there, so that a ray
+    // of the largest float keeps the digits of its hit.
+    btVector3 low, high;
+    shape.GetBulletShape()->getAabb(ShapeWorldPose(*actor, shape), low, high);
+    const btVector3 from = ToBullet(origin);
+    const float reach = std::min(distance, from.distance((low + high) * 0.5f) + (high - low).length() * 0.5f + 1.0f);
+    if (!(reach > 0.0f))
+        return false;
+    KitQueryHit found;
+    if (!RayTestShape(*actor, const_cast<KitShape&>(shape), from, from + ToBullet(unitDirection) * reach, reach, 1.0f, hitFlags, found))
+        return false;
+    hit = found;
+    return true;
 }
 
 namespace

@@ -109,6 +109,14 @@ protected:
 bool KitSceneRaycast(const KitScene& scene, const Vector3f& origin, const Vector3f& unitDirection, float distance,
     KitHitCallback& hits, uint16_t hitFlags, const KitQueryFilterData& filterData, KitQueryFilterCallback* filter);
 
+/// Casts the ray from `origin` along `unitDirection` (unit length) over `distance` against `shape`
+/// alone, where it is in its actor's scene (no filter): the closest entry, with a mesh's source
+/// triangle and, with kKitHitUV, its weights on it (meshes are hit from behind with
+/// kKitHitMeshBothSides). False, `hit` untouched, for a miss, input that is not finite, or a shape
+/// in no scene or in a stepping one.
+bool KitRaycastAgainstShape(const KitShape& shape, const Vector3f& origin, const Vector3f& unitDirection, float distance,
+    uint16_t hitFlags, KitQueryHit& hit);
+
 /// Sweeps a sphere, box or capsule `geometry` at `pose` along `unitDirection` over `distance`.
 /// A shape that already overlaps the volume at the start is hit at distance 0 with the normal
 /// against the direction. False for input that is not finite or another geometry, or a stepping

@@ -28,6 +28,7 @@
 #include "Runtime/Physics/Manager/PhysicsManager.h"
 #include "Runtime/Physics/Manager/PhysicsModule.h"
 #include "Runtime/Physics/Manager/Tests/PhysicsModuleTest.h"
+#include "Runtime/Physics/Queries/RaycastHit.h"
 #include "Runtime/Serialization/FieldTypes/Vector3Transfer.h"
 #include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
 #include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
@@ -295,21 +296,22 @@ TEST_F(ColliderTest, AColliderRayMeetsOnlyItsOwnShapeWhereItEntersIt)
     SphereCollider* sphere = Get<SphereCollider>(ball);
     const float infinity = std::numeric_limits<float>::infinity();
 
-    PhysicsRayHit hit{};
+    RaycastHit hit;
     // The box stands in the way of neither ray: each collider answers for itself alone.
     ASSERT_TRUE(sphere->Raycast(Vector3f(), Vector3f(2.0f, 0.0f, 0.0f), infinity, hit));
     EXPECT_NEAR(hit.distance, 2.5f, 1e-4f);
-    EXPECT_NEAR(hit.point[0], 2.5f, 1e-4f);
-    EXPECT_NEAR(hit.normal[0], -1.0f, 1e-3f);
-    EXPECT_EQ(hit.colliderInstanceID, sphere->GetInstanceID());
-    EXPECT_EQ(hit.gameObjectInstanceID, ball.GetInstanceID());
+    EXPECT_NEAR(hit.point.x, 2.5f, 1e-3f);
+    EXPECT_NEAR(hit.normal.x, -1.0f, 1e-3f);
+    EXPECT_EQ(hit.collider, sphere);
+    EXPECT_EQ(hit.collider->GetGameObjectPtr(), &ball);
+    EXPECT_EQ(hit.faceID, -1) << "no triangle off a mesh";
     ASSERT_TRUE(box->Raycast(Vector3f(), Vector3f(0.0f, 0.0f, 1.0f), 100.0f, hit));
     EXPECT_NEAR(hit.distance, 4.5f, 1e-4f);
-    EXPECT_NEAR(hit.normal[2], -1.0f, 1e-3f);
-    EXPECT_EQ(hit.colliderInstanceID, box->GetInstanceID());
+    EXPECT_NEAR(hit.normal.z, -1.0f, 1e-3f);
+    EXPECT_EQ(hit.collider, box);
 
     // Out of reach, beside it, from inside, along no direction: false and the record untouched.
-    const PhysicsRayHit before = hit;
+    const RaycastHit before = hit;
     EXPECT_FALSE(box->Raycast(Vector3f(), Vector3f(0.0f, 0.0f, 1.0f), 4.0f, hit));
     EXPECT_FALSE(box->Raycast(Vector3f(), Vector3f(0.0f, 1.0f, 0.0f), infinity, hit));
     EXPECT_FALSE(box->Raycast(Vector3f(0.0f, 0.0f, 5.0f), Vector3f(0.0f, 0.0f, 1.0f), infinity, hit));

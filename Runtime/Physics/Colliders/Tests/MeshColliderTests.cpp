@@ -382,6 +382,31 @@ TEST_F(MeshColliderTest, AScaleChangeSwapsTheKitMeshOrKeepsTheShapeWithAWarning)
     EXPECT_NEAR(DropDistance(0.0f, 0.0f), 9.0f, 1e-4f);
 }
 
+TEST_F(MeshColliderTest, TheCollidersOwnRayNamesItsTriangleAndWeightsAndMeetsItFromBehindOnlyWithBackfaces)
+{
+    Mesh& floor = Floor(2, 1.0f);
+    MeshCollider& collider = Collider(floor, false);
+    Collider(floor, false, Vector3f(0.0f, 2.0f, 0.0f));
+    RaycastHit hit;
+    // From above, through the floor raised above it: the collider answers for itself alone.
+    ASSERT_TRUE(collider.Raycast(Vector3f(0.25f, 5.0f, -0.75f), Vector3f(0.0f, -2.0f, 0.0f), 100.0f, hit));
+    EXPECT_EQ(hit.collider, &collider);
+    EXPECT_NEAR(hit.distance, 5.0f, 1e-4f);
+    EXPECT_EQ(hit.faceID, 2) << "the square from (0, -1) to (1, 0), its first triangle";
+    // Its corners (0, -1), (0, 0), (1, -1): the point (0.25, -0.75) weighs a quarter on each of the last two.
+    EXPECT_NEAR(hit.uv.x, 0.25f, 1e-5f);
+    EXPECT_NEAR(hit.uv.y, 0.25f, 1e-5f);
+
+    const Vector3f below(0.25f, -5.0f, -0.75f);
+    const Vector3f up(0.0f, 1.0f, 0.0f);
+    EXPECT_FALSE(collider.Raycast(below, up, 100.0f, hit)) << "a floor's underside is passed";
+    m_Manager->SetQueriesHitBackfaces(true);
+    ASSERT_TRUE(collider.Raycast(below, up, 100.0f, hit));
+    EXPECT_NEAR(hit.distance, 5.0f, 1e-4f);
+    EXPECT_EQ(hit.faceID, 2);
+    m_Manager->SetQueriesHitBackfaces(false);
+}
+
 TEST_F(MeshColliderTest, RaysNameTheMeshsTriangleAndItsTextureCoordinatesAndOnlyAHullHasAClosestPoint)
 {
     // Four unit squares around the origin; texture set 0 is (x, z), set 1 twice that.
