@@ -397,96 +397,60 @@ void ConfigurableJoint_INTERNAL_set_secondaryAxis(ScriptingObjectPtr self, const
     NativeOrRaise<ConfigurableJoint>(self).SetSecondaryAxis(*value);
 }
 
-// ---------------------------------------------------------------------------------------------
-// int32
-
 int32_t ConfigurableJoint_get_xMotion(ScriptingObjectPtr self)
 {
     return NativeOrRaise<ConfigurableJoint>(self).GetMotion(0);
 }
-
-// ---------------------------------------------------------------------------------------------
-// ConfigurableJoint
 
 void ConfigurableJoint_set_xMotion(ScriptingObjectPtr self, int32_t value)
 {
     NativeOrRaise<ConfigurableJoint>(self).SetMotion(0, value);
 }
 
-// ---------------------------------------------------------------------------------------------
-// int32
-
 int32_t ConfigurableJoint_get_yMotion(ScriptingObjectPtr self)
 {
     return NativeOrRaise<ConfigurableJoint>(self).GetMotion(1);
 }
-
-// ---------------------------------------------------------------------------------------------
-// ConfigurableJoint
 
 void ConfigurableJoint_set_yMotion(ScriptingObjectPtr self, int32_t value)
 {
     NativeOrRaise<ConfigurableJoint>(self).SetMotion(1, value);
 }
 
-// ---------------------------------------------------------------------------------------------
-// int32
-
 int32_t ConfigurableJoint_get_zMotion(ScriptingObjectPtr self)
 {
     return NativeOrRaise<ConfigurableJoint>(self).GetMotion(2);
 }
-
-// ---------------------------------------------------------------------------------------------
-// ConfigurableJoint
 
 void ConfigurableJoint_set_zMotion(ScriptingObjectPtr self, int32_t value)
 {
     NativeOrRaise<ConfigurableJoint>(self).SetMotion(2, value);
 }
 
-// ---------------------------------------------------------------------------------------------
-// int32
-
 int32_t ConfigurableJoint_get_angularXMotion(ScriptingObjectPtr self)
 {
     return NativeOrRaise<ConfigurableJoint>(self).GetMotion(3);
 }
-
-// ---------------------------------------------------------------------------------------------
-// ConfigurableJoint
 
 void ConfigurableJoint_set_angularXMotion(ScriptingObjectPtr self, int32_t value)
 {
     NativeOrRaise<ConfigurableJoint>(self).SetMotion(3, value);
 }
 
-// ---------------------------------------------------------------------------------------------
-// int32
-
 int32_t ConfigurableJoint_get_angularYMotion(ScriptingObjectPtr self)
 {
     return NativeOrRaise<ConfigurableJoint>(self).GetMotion(4);
 }
-
-// ---------------------------------------------------------------------------------------------
-// ConfigurableJoint
 
 void ConfigurableJoint_set_angularYMotion(ScriptingObjectPtr self, int32_t value)
 {
     NativeOrRaise<ConfigurableJoint>(self).SetMotion(4, value);
 }
 
-// ---------------------------------------------------------------------------------------------
-// int32
-
 int32_t ConfigurableJoint_get_angularZMotion(ScriptingObjectPtr self)
 {
     return NativeOrRaise<ConfigurableJoint>(self).GetMotion(5);
 }
-
-// ---------------------------------------------------------------------------------------------
-// ConfigurableJoint
 
 void ConfigurableJoint_set_angularZMotion(ScriptingObjectPtr self, int32_t value)
 {
@@ -673,32 +637,20 @@ void ConfigurableJoint_INTERNAL_set_slerpDrive(ScriptingObjectPtr self, const Jo
     NativeOrRaise<ConfigurableJoint>(self).SetDrive(5, *value);
 }
 
-// ---------------------------------------------------------------------------------------------
-// int32
-
 int32_t ConfigurableJoint_get_rotationDriveMode(ScriptingObjectPtr self)
 {
     return NativeOrRaise<ConfigurableJoint>(self).GetRotationDriveMode();
 }
-
-// ---------------------------------------------------------------------------------------------
-// ConfigurableJoint
 
 void ConfigurableJoint_set_rotationDriveMode(ScriptingObjectPtr self, int32_t value)
 {
     NativeOrRaise<ConfigurableJoint>(self).SetRotationDriveMode(value);
 }
 
-// ---------------------------------------------------------------------------------------------
-// int32
-
 int32_t ConfigurableJoint_get_projectionMode(ScriptingObjectPtr self)
 {
     return NativeOrRaise<ConfigurableJoint>(self).GetProjectionMode();
 }
-
-// ---------------------------------------------------------------------------------------------
-// ConfigurableJoint
 
 void ConfigurableJoint_set_projectionMode(ScriptingObjectPtr self, int32_t value)
 {
