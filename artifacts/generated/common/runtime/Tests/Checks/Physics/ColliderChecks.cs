@@ -87,9 +87,14 @@ public class ColliderChecks : CheckGroup
 
         Check.True(nearBox.enabled && !nearBox.isTrigger, "a new box is enabled and solid");
         nearBox.isTrigger = true;
+        bool hitTriggers = Physics.queriesHitTriggers;
         Physics.queriesHitTriggers = false;
         Check.True(!Physics.Raycast(ray.origin, ray.direction, 6f), "a trigger box is passed by queries that skip triggers");
         Physics.queriesHitTriggers = true;
+        Check.True(Physics.Raycast(ray.origin, ray.direction, 6f), "and met by queries that hit them");
+        Physics.queriesHitTriggers = hitTriggers;
+        nearBox.isTrigger = false;
+        Check.True(Physics.Raycast(ray.origin, ray.direction, 6f), "a solid box is met again");
         nearBox.enabled = false;
         Check.True(!nearBox.enabled && !Physics.Raycast(ray.origin, ray.direction, 6f), "a disabled box is gone from the scene");
         Object.DestroyImmediate(near);
