@@ -165,6 +165,32 @@ public class ColliderChecks : CheckGroup
         Check.Equal(0.5f, mesh.skinWidth, "a skin width of 0.5");
         Object.DestroyImmediate(holder);
         Object.DestroyImmediate(shape);
+        CheckMeshRaycast();
+    }
+
+    // A unit square facing up, its texture coordinates (x, z) + (0.5, 0.5): the collider's own ray
+    // names the triangle it meets and the coordinates where.
+    static void CheckMeshRaycast()
+    {
+        GameObject holder = new GameObject("TexturedQuad");
+        holder.transform.position = new Vector3(0f, -40f, 0f);
+        Mesh quad = new Mesh();
+        quad.vertices = new[] { new Vector3(-0.5f, 0f, -0.5f), new Vector3(0.5f, 0f, -0.5f), new Vector3(-0.5f, 0f, 0.5f),
+            new Vector3(0.5f, 0f, 0.5f) };
+        quad.uv = new[] { new Vector2(0f, 0f), new Vector2(1f, 0f), new Vector2(0f, 1f), new Vector2(1f, 1f) };
+        quad.triangles = new[] { 0, 2, 1, 1, 2, 3 };
+        MeshCollider mesh = holder.AddComponent<MeshCollider>();
+        mesh.sharedMesh = quad;
+        Physics.SyncTransforms();
+        RaycastHit hit;
+        Check.True(mesh.Raycast(new Ray(new Vector3(0.25f, -39f, 0.25f), Vector3.down), out hit, 5f), "the quad's own ray");
+        Check.Equal(1, hit.triangleIndex, "the triangle met");
+        Vector2 at = hit.textureCoord;
+        Check.True(Math.Abs(at.x - 0.75f) < 1e-4f && Math.Abs(at.y - 0.75f) < 1e-4f, "the texture coordinates met: " + at);
+        Check.True(!mesh.Raycast(new Ray(new Vector3(0.25f, -41f, 0.25f), Vector3.up), out hit, 5f) && hit.collider == null,
+            "the quad's underside is passed");
+        Object.DestroyImmediate(holder);
+        Object.DestroyImmediate(quad);
     }
 
     static void CheckDestroyed()
