@@ -121,7 +121,7 @@ btTransform ShapeWorldPose(const KitActor& actor, const KitShape& shape)
 
 // The hit's weights on its source triangle's second and third corners (in the source's own corner
 // order, which a flipped cook turned), from the point in the mesh's unscaled frame.
-void SetBarycentric(const KitShape& shape, const btTransform& shapePose, int32_t triangle, KitQueryHit& hit)
+void SetKitRayBarycentric(const KitShape& shape, const btTransform& shapePose, int32_t triangle, KitQueryHit& hit)
 {
     const KitGeometry& geometry = shape.GetGeometry();
     const KitTriangleMesh& mesh = *geometry.triangleMesh;
@@ -156,7 +156,7 @@ void SetBarycentric(const KitShape& shape, const btTransform& shapePose, int32_t
 // The ray from `from` to `to` (`reach` long) against one shape where its actor is, hits beyond
 // `limit` (a fraction of the ray) left out: the closest entry, with a mesh's source triangle and,
 // with kKitHitUV, its weights on it.
-bool RayTestShape(KitActor& actor, KitShape& shape, const btVector3& from, const btVector3& to, float reach, btScalar limit,
+bool KitRayTestShape(KitActor& actor, KitShape& shape, const btVector3& from, const btVector3& to, float reach, btScalar limit,
     uint16_t hitFlags, KitQueryHit& hit)
 {
     KitShapeRayResult result;
@@ -179,7 +179,7 @@ bool RayTestShape(KitActor& actor, KitShape& shape, const btVector3& from, const
     {
         hit.faceIndex = shape.GetGeometry().triangleMesh->GetSourceTriangle(result.triangle);
         if ((hitFlags & kKitHitUV) != 0)
-            SetBarycentric(shape, result.shapePose, result.triangle, hit);
+            SetKitRayBarycentric(shape, result.shapePose, result.triangle, hit);
     }
     return true;
 }
@@ -225,7 +225,7 @@ struct KitRayQuery final : btBroadphaseRayCallback
         // A shape beyond the closest block cannot matter.
         const btScalar limit = collector.hits->hasBlock ? collector.hits->block.distance / reach : 1.0f;
         KitQueryHit hit;
-        if (RayTestShape(actor, shape, from, to, reach, limit, hitFlags, hit))
+        if (KitRayTestShape(actor, shape, from, to, reach, limit, hitFlags, hit))
             collector.Offer(hit, type);
     }
 };
@@ -330,7 +330,7 @@ bool KitRaycastAgainstShape(const KitShape& shape, const Vector3f& origin, const
     if (!(reach > 0.0f))
         return false;
     KitQueryHit found;
-    if (!RayTestShape(*actor, const_cast<KitShape&>(shape), from, from + ToBullet(unitDirection) * reach, reach, 1.0f, hitFlags, found))
+    if (!KitRayTestShape(*actor, const_cast<KitShape&>(shape), from, from + ToBullet(unitDirection) * reach, reach, 1.0f, hitFlags, found))
         return false;
     hit = found;
     return true;
