@@ -18,11 +18,17 @@
 #include "Tests/ShaderFixtures/Shaders/SampleLitCasterCube.frag.h"
 #include "Tests/ShaderFixtures/Shaders/SampleLitCasterCube.vert.h"
 #include "Tests/ShaderFixtures/Shaders/SampleLitScreen.frag.h"
+#include "Tests/ShaderFixtures/Shaders/ShadowChannels.frag.h"
+#include "Tests/ShaderFixtures/Shaders/ShadowChannelsAdd.frag.h"
+#include "Tests/ShaderFixtures/Shaders/ShadowChannelsAddCube.frag.h"
+#include "Tests/ShaderFixtures/Shaders/ShadowChannelsAddDepth.frag.h"
+#include "Tests/ShaderFixtures/Shaders/ShadowChannelsScreen.frag.h"
 
 namespace
 {
 // The GLSL stages in the cross-compiler's form, with the variant's defines after each #version:
-// CASTER for the shadow caster pass, FORWARD_ADD for the additive pass, and the shadow keyword.
+// CASTER for the shadow caster pass, FORWARD_ADD for the additive pass, the shadow keyword, and
+// SHADOW_CHANNELS for "Test/ShadowChannels".
 constexpr const char* kSampleLitVertexGLSL = R"(uniform vec4 hlslcc_mtx4x4quelt_ObjectToWorld[4];
 uniform vec4 hlslcc_mtx4x4quelt_WorldToObject[4];
 uniform vec4 hlslcc_mtx4x4quelt_MatrixVP[4];
@@ -56,7 +62,10 @@ void main()
 #endif
     gl_Position = viewProjection * world;
 #if defined(CASTER) && !defined(SHADOWS_CUBE)
-    gl_Position.z += clamp(quelt_LightShadowBias.x / gl_Position.w, -1.0, 1.0);
+    // A vertex behind a spot light (w not above 0) keeps its depth: the bias over its w would
+    // turn round and, spread over the triangle's clipped part, pull it towards the light.
+    if (gl_Position.w > 0.0)
+        gl_Position.z += clamp(quelt_LightShadowBias.x / gl_Position.w, -1.0, 1.0);
 #endif
     vs_WORLD = world.xyz;
     vs_NORMAL = normal;
@@ -69,6 +78,8 @@ constexpr const char* kSampleLitForwardFragmentGLSL = R"(uniform sampler2D _Main
 uniform sampler2D _ShadowMapTexture;
 #elif defined(SHADOWS_CUBE)
 uniform samplerCube _ShadowMapTexture;
+#elif defined(SHADOWS_DEPTH)
+uniform sampler2DShadow _ShadowMapTexture;
 #endif
 uniform vec4 _Color;
 uniform vec4 _WorldSpaceLightPos0;
@@ -85,6 +96,9 @@ uniform vec4 _LightPositionRange;
 uniform vec4 _LightShadowData;
 uniform vec4 _ProjectionParams;
 uniform vec4 hlslcc_mtx4x4quelt_WorldToLight[4];
+#ifdef SHADOW_CHANNELS
+uniform vec4 hlslcc_mtx4x4quelt_WorldToShadow0[4];
+#endif
 in vec3 vs_WORLD;
 in vec3 vs_NORMAL;
 in vec2 vs_TEXCOORD0;
@@ -134,12 +148,36 @@ void main()
     vec3 fromLight = vs_WORLD - _LightPositionRange.xyz;
     float distance = length(fromLight) * _LightPositionRange.w * 0.97;
     shadow = texture(_ShadowMapTexture, fromLight).r < distance ? _LightShadowData.x : 1.0;
+#elif defined(SHADOWS_DEPTH)
+    mat4 worldToShadow = mat4(hlslcc_mtx4x4quelt_WorldToShadow0[0], hlslcc_mtx4x4quelt_WorldToShadow0[1],
+        hlslcc_mtx4x4quelt_WorldToShadow0[2], hlslcc_mtx4x4quelt_WorldToShadow0[3]);
+    shadow = mix(_LightShadowData.x, 1.0, textureProj(_ShadowMapTexture, worldToShadow * vec4(vs_WORLD, 1.0)));
 #endif
+#ifdef SHADOW_CHANNELS
+    float reach = 1.0;
+    if (_WorldSpaceLightPos0.w != 0.0)
+    {
+        mat4 worldToLight = mat4(hlslcc_mtx4x4quelt_WorldToLight[0], hlslcc_mtx4x4quelt_WorldToLight[1],
+            hlslcc_mtx4x4quelt_WorldToLight[2], hlslcc_mtx4x4quelt_WorldToLight[3]);
+        vec4 inLight = worldToLight * vec4(vs_WORLD, 1.0);
+        reach = dot(inLight.xyz, inLight.xyz) < 1.0 ? 1.0 : 0.0;
+#ifdef SHADOWS_DEPTH
+        if (!(inLight.w > 0.0 && length(inLight.xy / inLight.w) < 0.5))
+            reach = 0.0;
+#endif
+    }
+    vec3 channels = _LightColor0.rgb * (0.8 * shadow * reach);
+#ifndef FORWARD_ADD
+    channels += vec3(0.1);
+#endif
+    SV_Target0 = vec4(channels, 1.0);
+#else
     vec3 light = _LightColor0.rgb * (max(0.0, dot(n, towards)) * attenuation * shadow);
 #ifndef FORWARD_ADD
     light += LinearToGamma(AmbientSH(n));
 #endif
     SV_Target0 = vec4(albedo.rgb * light, albedo.a);
+#endif
 }
 )";
 
@@ -179,26 +217,41 @@ struct SampleLitVariant
     std::vector<uint32_t> fragmentModule;
 };
 
-std::vector<SampleLitVariant> SampleLitVariants()
+std::vector<SampleLitVariant> SampleLitVariants(bool channels)
 {
     const auto words = [](const auto& module) { return std::vector<uint32_t>(std::begin(module), std::end(module)); };
-    return {
-        {kSampleLitBase, nullptr, words(kSampleLit_vert), words(kSampleLit_frag)},
-        {kSampleLitBase, "SHADOWS_SCREEN", words(kSampleLit_vert), words(kSampleLitScreen_frag)},
-        {kSampleLitAdd, nullptr, words(kSampleLit_vert), words(kSampleLitAdd_frag)},
-        {kSampleLitAdd, "SHADOWS_CUBE", words(kSampleLit_vert), words(kSampleLitAddCube_frag)},
-        {kSampleLitCaster, nullptr, words(kSampleLitCaster_vert), words(kSampleLitCaster_frag)},
-        {kSampleLitCaster, "SHADOWS_CUBE", words(kSampleLitCasterCube_vert), words(kSampleLitCasterCube_frag)},
-    };
+    std::vector<SampleLitVariant> variants;
+    if (channels)
+        variants = {
+            {kSampleLitBase, nullptr, words(kSampleLit_vert), words(kShadowChannels_frag)},
+            {kSampleLitBase, "SHADOWS_SCREEN", words(kSampleLit_vert), words(kShadowChannelsScreen_frag)},
+            {kSampleLitAdd, nullptr, words(kSampleLit_vert), words(kShadowChannelsAdd_frag)},
+            {kSampleLitAdd, "SHADOWS_CUBE", words(kSampleLit_vert), words(kShadowChannelsAddCube_frag)},
+        };
+    else
+        variants = {
+            {kSampleLitBase, nullptr, words(kSampleLit_vert), words(kSampleLit_frag)},
+            {kSampleLitBase, "SHADOWS_SCREEN", words(kSampleLit_vert), words(kSampleLitScreen_frag)},
+            {kSampleLitAdd, nullptr, words(kSampleLit_vert), words(kSampleLitAdd_frag)},
+            {kSampleLitAdd, "SHADOWS_CUBE", words(kSampleLit_vert), words(kSampleLitAddCube_frag)},
+        };
+    variants.push_back({kSampleLitCaster, nullptr, words(kSampleLitCaster_vert), words(kSampleLitCaster_frag)});
+    variants.push_back({kSampleLitCaster, "SHADOWS_CUBE", words(kSampleLitCasterCube_vert), words(kSampleLitCasterCube_frag)});
+    // The spot light's map, sampled by "Test/ShadowChannels" alone: its entries follow the casters'.
+    if (channels)
+        variants.push_back({kSampleLitAdd, "SHADOWS_DEPTH", words(kSampleLit_vert), words(kShadowChannelsAddDepth_frag)});
+    return variants;
 }
 
-std::string SampleLitGLSL(const SampleLitVariant& variant)
+std::string SampleLitGLSL(const SampleLitVariant& variant, bool channels)
 {
     std::string defines;
     if (variant.pass == kSampleLitCaster)
         defines += "#define CASTER 1\n";
     if (variant.pass == kSampleLitAdd)
         defines += "#define FORWARD_ADD 1\n";
+    if (channels && variant.pass != kSampleLitCaster)
+        defines += "#define SHADOW_CHANNELS 1\n";
     if (variant.keyword != nullptr)
         defines += std::string("#define ") + variant.keyword + " 1\n";
     return "#ifdef VERTEX\n#version 330\n" + defines + kSampleLitVertexGLSL + "#endif\n#ifdef FRAGMENT\n#version 330\n" + defines +
@@ -220,7 +273,7 @@ const char* const kSampleLitFragmentVectors[] = {"_Color", "_WorldSpaceLightPos0
     "_ProjectionParams"};
 
 // The loose values of a GLSL variant, numbered in order.
-std::vector<SubProgramBlobParam> SampleLitGLSLParams(const SampleLitVariant& variant)
+std::vector<SubProgramBlobParam> SampleLitGLSLParams(const SampleLitVariant& variant, bool channels)
 {
     std::vector<SubProgramBlobParam> params = {SampleLitMatrix("quelt_ObjectToWorld", 0), SampleLitMatrix("quelt_WorldToObject", 1),
         SampleLitMatrix("quelt_MatrixVP", 2)};
@@ -238,6 +291,8 @@ std::vector<SubProgramBlobParam> SampleLitGLSLParams(const SampleLitVariant& var
     for (const char* name : kSampleLitFragmentVectors)
         add(SampleLitVector(name, 0));
     add(SampleLitMatrix("quelt_WorldToLight", 0));
+    if (channels)
+        add(SampleLitMatrix("quelt_WorldToShadow0", 0));
     return params;
 }
 
@@ -249,10 +304,10 @@ uint32_t SampleLitShadowTextureExtra(const SampleLitVariant& variant)
     return std::string(variant.keyword) == "SHADOWS_CUBE" ? kSampleLitTextureCubeExtra : kSampleLitTexture2DExtra;
 }
 
-SubProgramBlobDescription SampleLitGLSLEntry(const SampleLitVariant& variant, bool vertexStage)
+SubProgramBlobDescription SampleLitGLSLEntry(const SampleLitVariant& variant, bool vertexStage, bool channels)
 {
-    SubProgramBlobDescription entry =
-        MakeFixtureGLSLEntry(SampleLitGLSL(variant), variant.keyword, vertexStage ? kSampleLitChannels : 0u, SampleLitGLSLParams(variant));
+    SubProgramBlobDescription entry = MakeFixtureGLSLEntry(SampleLitGLSL(variant, channels), variant.keyword,
+        vertexStage ? kSampleLitChannels : 0u, SampleLitGLSLParams(variant, channels));
     if (variant.pass != kSampleLitCaster)
         entry.bindings.push_back({"_MainTex", 0, 0, kSampleLitTexture2DExtra});
     if (const uint32_t shadowExtra = SampleLitShadowTextureExtra(variant))
@@ -260,7 +315,8 @@ SubProgramBlobDescription SampleLitGLSLEntry(const SampleLitVariant& variant, bo
     return entry;
 }
 
-bool SampleLitVulkanEntry(const SampleLitVariant& variant, bool vertexStage, SubProgramBlobDescription& entry, std::string& error)
+bool SampleLitVulkanEntry(const SampleLitVariant& variant, bool vertexStage, bool channels, SubProgramBlobDescription& entry,
+    std::string& error)
 {
     std::vector<FixtureVulkanBlock> blocks(2);
     FixtureVulkanBlock& vertex = blocks[0];
@@ -294,7 +350,13 @@ bool SampleLitVulkanEntry(const SampleLitVariant& variant, bool vertexStage, Sub
             offset += 16;
         }
         fragment.group.params.push_back(SampleLitMatrix("quelt_WorldToLight", offset));
-        fragment.group.size = offset + 64;
+        offset += 64;
+        if (channels)
+        {
+            fragment.group.params.push_back(SampleLitMatrix("quelt_WorldToShadow0", offset));
+            offset += 64;
+        }
+        fragment.group.size = offset;
     }
     if (!MakeFixtureVulkanEntry(variant.vertexModule, variant.fragmentModule, variant.keyword, vertexStage ? kSampleLitChannels : 0u,
             blocks, entry, error))
@@ -325,11 +387,10 @@ SerializedPass SampleLitPass(SampleLitPassKind kind)
     pass.m_ProgramMask = (1u << 1) | (1u << 2);
     return pass;
 }
-} // namespace
 
-bool AddSampleLitFixtureShader(SerializedFileFixture& fixture, std::string& error, int64_t pathID, const char* name)
+bool AddSampleLitForm(SerializedFileFixture& fixture, std::string& error, int64_t pathID, const char* name, bool channels)
 {
-    const std::vector<SampleLitVariant> variants = SampleLitVariants();
+    const std::vector<SampleLitVariant> variants = SampleLitVariants(channels);
     FixtureSlice gl {kShaderFixtureGLPlatform, {}};
     FixtureSlice vulkan {kShaderFixtureVulkanPlatform, {}};
     SerializedPass passes[3] = {SampleLitPass(kSampleLitBase), SampleLitPass(kSampleLitAdd), SampleLitPass(kSampleLitCaster)};
@@ -338,9 +399,9 @@ bool AddSampleLitFixtureShader(SerializedFileFixture& fixture, std::string& erro
         for (const bool vertexStage : {true, false})
         {
             const uint32_t entryIndex = uint32_t(gl.second.size());
-            gl.second.push_back(SampleLitGLSLEntry(variant, vertexStage));
+            gl.second.push_back(SampleLitGLSLEntry(variant, vertexStage, channels));
             SubProgramBlobDescription entry;
-            if (!SampleLitVulkanEntry(variant, vertexStage, entry, error))
+            if (!SampleLitVulkanEntry(variant, vertexStage, channels, entry, error))
                 return false;
             vulkan.second.push_back(entry);
 
@@ -366,4 +427,15 @@ bool AddSampleLitFixtureShader(SerializedFileFixture& fixture, std::string& erro
     shader->m_SubShaders.push_back(subShader);
     AddFixtureShader(fixture, pathID, name, shader, {gl, vulkan});
     return true;
+}
+} // namespace
+
+bool AddSampleLitFixtureShader(SerializedFileFixture& fixture, std::string& error, int64_t pathID, const char* name)
+{
+    return AddSampleLitForm(fixture, error, pathID, name, false);
+}
+
+bool AddShadowChannelsFixtureShader(SerializedFileFixture& fixture, std::string& error, int64_t pathID)
+{
+    return AddSampleLitForm(fixture, error, pathID, "Test/ShadowChannels", true);
 }

@@ -22,12 +22,27 @@
 // Every variant reads the position (channel 0), the normal (1) and uv0 (3). Blob entries per
 // platform, each holding both stages: 0/1 FORWARD {}, 2/3 FORWARD {SHADOWS_SCREEN}, 4/5
 // FORWARD_DELTA {}, 6/7 FORWARD_DELTA {SHADOWS_CUBE}, 8/9 SHADOWCASTER {}, 10/11 SHADOWCASTER
-// {SHADOWS_CUBE} (vertex, fragment). Test programs and tools only; main thread.
+// {SHADOWS_CUBE} (vertex, fragment).
+//
+// "Test/ShadowChannels" is the same shader drawing each light's shadow plainly, for the shadow
+// frames whose harness decides per pixel and per light whether it is lit: every forward variant
+// writes 0.1 (the base pass) plus 0.8 times "_LightColor0" times the light's shadow term (1 lit,
+// "_LightShadowData.x" shadowed) times its reach (1 for a directional light; inside the range for
+// a local one, and inside the cone of "quelt_WorldToLight" for the SHADOWS_DEPTH variant), with no
+// cosine, falloff, texture or ambient. It has one variant more, FORWARD_DELTA {SHADOWS_DEPTH}
+// (entries 12/13): a spot light's map "_ShadowMapTexture" compared through
+// "quelt_WorldToShadow0", which its forward programs read after "quelt_WorldToLight". A scene
+// lights it with one colour channel per light. Test programs and tools only; main thread.
 #include <cstdint>
 #include <string>
 
 struct SerializedFileFixture;
 
+constexpr int64_t kShaderFixtureShadowChannels = 46;
+
 /// Adds the shader named `name` at `pathID`; false with `error` set when a program could not be
 /// encoded.
 bool AddSampleLitFixtureShader(SerializedFileFixture& fixture, std::string& error, int64_t pathID, const char* name = "Sample/Lit");
+/// Adds "Test/ShadowChannels" at `pathID`; false with `error` set when a program could not be encoded.
+bool AddShadowChannelsFixtureShader(SerializedFileFixture& fixture, std::string& error,
+    int64_t pathID = kShaderFixtureShadowChannels);

@@ -21,6 +21,7 @@
 #include "Tests/GfxScene/Shaders/Unlit.vert.h"
 #include "Tests/ShaderFixtures/BlitFixtureShaders.h"
 #include "Tests/ShaderFixtures/LitProbeFixtureShader.h"
+#include "Tests/ShaderFixtures/SampleLitFixtureShader.h"
 #include "Tests/ShaderFixtures/ShaderFixtureWriting.h"
 #include "Tests/ShaderFixtures/HaloFixtureShader.h"
 #include "Tests/ShaderFixtures/SkyboxFixtureShaders.h"
@@ -510,7 +511,8 @@ bool BuildShaderFixture(SerializedFileFixture& fixture, std::string& error)
         && AddBlitFixtureShaders(fixture, error)
         && AddUnlitTexturedFixtureShader(fixture, error, kShaderFixtureUnlitTexturedCull, "Test/UnlitTexturedCull", 2)
         && AddLitProbeFixtureShaders(fixture, error)
-        && AddHaloFixtureShader(fixture, kShaderFixtureHalo, "Test/Halo", error);
+        && AddHaloFixtureShader(fixture, kShaderFixtureHalo, "Test/Halo", error)
+        && AddShadowChannelsFixtureShader(fixture, error);
 }
 
 bool WriteShaderFixtureFile(const std::string& path, std::string& error)

@@ -9,12 +9,16 @@
 // row the view's bottom); FORWARD_ADD drops the ambient,
 // and with SHADOWS_CUBE compares the point light's distance cube "_ShadowMapTexture" with the
 // pixel's distance (both over the range, the pixel's 3% nearer), "_LightShadowData.x" where the
-// cube holds a nearer caster.
+// cube holds a nearer caster. SHADOW_CHANNELS makes "Test/ShadowChannels" of it (see
+// SampleLitFixtureShader.h): each light's shadow term alone in its colour, and SHADOWS_DEPTH a spot
+// light's map compared through "quelt_WorldToShadow0".
 layout(set = 1, binding = 0) uniform sampler2D _MainTex;
 #if defined(SHADOWS_SCREEN)
 layout(set = 1, binding = 1) uniform sampler2D _ShadowMapTexture;
 #elif defined(SHADOWS_CUBE)
 layout(set = 1, binding = 1) uniform samplerCube _ShadowMapTexture;
+#elif defined(SHADOWS_DEPTH)
+layout(set = 1, binding = 1) uniform sampler2DShadow _ShadowMapTexture;
 #endif
 layout(set = 2, binding = 0) uniform SampleLitFragment
 {
@@ -33,6 +37,9 @@ layout(set = 2, binding = 0) uniform SampleLitFragment
     vec4 _LightShadowData;
     vec4 _ProjectionParams;
     mat4 quelt_WorldToLight;
+#ifdef SHADOW_CHANNELS
+    mat4 quelt_WorldToShadow0;
+#endif
 };
 layout(location = 0) in vec3 vs_WORLD;
 layout(location = 1) in vec3 vs_NORMAL;
@@ -88,10 +95,32 @@ void main()
     vec3 fromLight = vs_WORLD - _LightPositionRange.xyz;
     float distance = length(fromLight) * _LightPositionRange.w * 0.97;
     shadow = texture(_ShadowMapTexture, fromLight).r < distance ? _LightShadowData.x : 1.0;
+#elif defined(SHADOWS_DEPTH)
+    shadow = mix(_LightShadowData.x, 1.0, textureProj(_ShadowMapTexture, quelt_WorldToShadow0 * vec4(vs_WORLD, 1.0)));
 #endif
+#ifdef SHADOW_CHANNELS
+    // Inside the light's range, and a spot light's cone: the light matrix scales by 1 / range and
+    // puts the cone's edge at 0.5 of w.
+    float reach = 1.0;
+    if (_WorldSpaceLightPos0.w != 0.0)
+    {
+        vec4 inLight = quelt_WorldToLight * vec4(vs_WORLD, 1.0);
+        reach = dot(inLight.xyz, inLight.xyz) < 1.0 ? 1.0 : 0.0;
+#ifdef SHADOWS_DEPTH
+        if (!(inLight.w > 0.0 && length(inLight.xy / inLight.w) < 0.5))
+            reach = 0.0;
+#endif
+    }
+    vec3 channels = _LightColor0.rgb * (0.8 * shadow * reach);
+#ifndef FORWARD_ADD
+    channels += vec3(0.1);
+#endif
+    SV_Target0 = vec4(channels, 1.0);
+#else
     vec3 light = _LightColor0.rgb * (max(0.0, dot(n, towards)) * attenuation * shadow);
 #ifndef FORWARD_ADD
     light += LinearToGamma(AmbientSH(n));
 #endif
     SV_Target0 = vec4(albedo.rgb * light, albedo.a);
+#endif
 }

@@ -44,7 +44,10 @@ void main()
 #endif
     gl_Position = quelt_MatrixVP * world;
 #if defined(CASTER) && !defined(SHADOWS_CUBE)
-    gl_Position.z += clamp(quelt_LightShadowBias.x / gl_Position.w, -1.0, 1.0);
+    // A vertex behind a spot light (w not above 0) keeps its depth: the bias over its w would
+    // turn round and, spread over the triangle's clipped part, pull it towards the light.
+    if (gl_Position.w > 0.0)
+        gl_Position.z += clamp(quelt_LightShadowBias.x / gl_Position.w, -1.0, 1.0);
 #endif
     vs_WORLD = world.xyz;
     vs_NORMAL = normal;

@@ -2,7 +2,9 @@
 // real readers: the three passes under their light modes and render states, each pass's two
 // variants on both platforms with the blob entries the header lists, the Vulkan programs' stages
 // valid SPIR-V with their blocks and textures bound where the stages declare them, the GLSL
-// programs holding the variant's defines.
+// programs holding the variant's defines. "Test/ShadowChannels" beside it: the same passes with
+// every forward entry defining SHADOW_CHANNELS and one additive variant more, the spot light's
+// depth map, whose fragment block ends with the shadow matrix.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,6 +25,7 @@
 namespace
 {
 constexpr int64_t kSampleLitTestPathID = 5;
+constexpr int64_t kShadowChannelsTestPathID = 6;
 
 class SampleLitFixtureShader : public ShaderFixtureFileReading
 {
@@ -38,6 +41,7 @@ protected:
         fixture.typeTrees = true;
         std::string error;
         ASSERT_TRUE(AddSampleLitFixtureShader(fixture, error, kSampleLitTestPathID)) << error;
+        ASSERT_TRUE(AddShadowChannelsFixtureShader(fixture, error, kShadowChannelsTestPathID)) << error;
         const std::string path = m_Folder + "/lit.assets";
         ASSERT_TRUE(WriteSerializedFileToPath(fixture, core::string(path.c_str())));
         OpenFile(path);
@@ -180,5 +184,64 @@ TEST_F(SampleLitFixtureShader, EveryGLSLEntryDefinesItsPassAndVariantForBothStag
         EXPECT_EQ(defined("SHADOWS_CUBE"), pass != 0 && shadowVariant);
         EXPECT_EQ(SampleLitHasBinding(*entry, "_MainTex", 0), pass != 2);
         EXPECT_EQ(SampleLitHasBinding(*entry, "_ShadowMapTexture", 1), pass != 2 && shadowVariant);
+    }
+}
+
+TEST_F(SampleLitFixtureShader, ShadowChannelsAddsTheSpotLightsDepthVariantWithItsShadowMatrix)
+{
+    UseRenderer(kGfxRendererVulkan);
+    Shader& shader = ReadShader(kShadowChannelsTestPathID);
+    ASSERT_NE(shader.GetStoredForm().GetParsedForm(), nullptr);
+    const SerializedShader& parsed = *shader.GetStoredForm().GetParsedForm();
+    EXPECT_EQ(parsed.m_Name, "Test/ShadowChannels");
+    ASSERT_EQ(parsed.m_SubShaders.size(), 1u);
+    ASSERT_EQ(parsed.m_SubShaders[0].m_Passes.size(), 3u);
+    // The additive pass: {}, SHADOWS_CUBE, then SHADOWS_DEPTH on entries 12 and 13, GLSL then Vulkan.
+    ShaderKeywordBits depth;
+    depth.Enable(GetShaderKeywordIndex("SHADOWS_DEPTH"));
+    for (int stage = 1; stage <= 2; ++stage)
+    {
+        SCOPED_TRACE(stage);
+        const auto& programs = parsed.m_SubShaders[0].m_Passes[1].m_Programs[stage].m_SubPrograms;
+        ASSERT_EQ(programs.size(), 6u);
+        for (size_t p = 4; p < 6; ++p)
+        {
+            EXPECT_TRUE(programs[p].m_KeywordBits == depth) << p;
+            EXPECT_EQ(programs[p].m_BlobIndex, uint32_t(12 + stage - 1)) << p;
+        }
+    }
+    // 14 vectors, the light matrix and the shadow matrix.
+    constexpr int32_t kChannelsFragmentBlockSize = 14 * 16 + 2 * 64;
+    for (uint32_t index : {12u, 13u})
+    {
+        SCOPED_TRACE(index);
+        std::unique_ptr<SerializedSubProgram> entry = Entry(shader, index);
+        ASSERT_NE(entry, nullptr);
+        for (int stage : {0, 1})
+            EXPECT_EQ(ValidateSpirv(FixtureProgramStage(*entry, stage)), "");
+        ASSERT_EQ(entry->m_ConstantBuffers.size(), 2u);
+        EXPECT_EQ(entry->m_ConstantBuffers[1].m_Size, kChannelsFragmentBlockSize);
+        EXPECT_TRUE(SampleLitHasBinding(*entry, "_ShadowMapTexture", MakeBindingWord(1, 1, kBindingStageFragment)));
+    }
+}
+
+TEST_F(SampleLitFixtureShader, ShadowChannelsGLSLEntriesDefineTheChannelsOnTheForwardPassesOnly)
+{
+    UseRenderer(kGfxRendererOpenGLCore);
+    Shader& shader = ReadShader(kShadowChannelsTestPathID);
+    // Entries 0 to 7 the forward passes, 8 to 11 the casters, 12 and 13 the spot light's variant.
+    for (uint32_t index = 0; index < 14; ++index)
+    {
+        SCOPED_TRACE(index);
+        std::unique_ptr<SerializedSubProgram> entry = Entry(shader, index);
+        ASSERT_NE(entry, nullptr);
+        const std::string code(entry->m_Code.begin(), entry->m_Code.end());
+        const bool caster = index >= 8 && index < 12;
+        EXPECT_EQ(code.find("#define SHADOW_CHANNELS 1\n") != std::string::npos, !caster);
+        EXPECT_EQ(code.find("#define SHADOWS_DEPTH 1\n") != std::string::npos, index >= 12);
+        if (index >= 12)
+        {
+            EXPECT_TRUE(SampleLitHasBinding(*entry, "_ShadowMapTexture", 1));
+        }
     }
 }
