@@ -102,6 +102,8 @@ ReaderFormat ReaderFormatOf(int32_t format)
         case VK_FORMAT_B8G8R8A8_UNORM:
         case VK_FORMAT_B8G8R8A8_SRGB: return {1, 4};
         case VK_FORMAT_R32G32B32A32_SFLOAT: return {1, 16};
+        case VK_FORMAT_D16_UNORM: return {1, 2};
+        case VK_FORMAT_D32_SFLOAT: return {1, 4};
         case VK_FORMAT_BC1_RGB_UNORM_BLOCK:
         case VK_FORMAT_BC1_RGB_SRGB_BLOCK:
         case VK_FORMAT_BC1_RGBA_UNORM_BLOCK:
@@ -529,9 +531,12 @@ bool DeviceImageReader::Read(uint32_t textureID, int32_t mip, int32_t layer, std
         error = "the level or layer lies outside the image";
         return false;
     }
-    if (image->m_Samples != VK_SAMPLE_COUNT_1_BIT || image->m_AspectMask != VK_IMAGE_ASPECT_COLOR_BIT)
+    // A depth-only image (a shadow map) copies its one aspect as a colour image does; a depth and
+    // stencil image would need two copies.
+    const VkImageAspectFlags aspect = image->m_AspectMask;
+    if (image->m_Samples != VK_SAMPLE_COUNT_1_BIT || (aspect != VK_IMAGE_ASPECT_COLOR_BIT && aspect != VK_IMAGE_ASPECT_DEPTH_BIT))
     {
-        error = "the image is multisampled or not a colour image";
+        error = "the image is multisampled or neither a colour nor a depth-only image";
         return false;
     }
     // An image never written has no contents to read and no layout to go back to.
@@ -578,7 +583,7 @@ bool DeviceImageReader::Read(uint32_t textureID, int32_t mip, int32_t layer, std
         toSource.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
         toSource.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
         toSource.image = image->m_Image;
-        toSource.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, uint32_t(mip), 1, volume ? 0u : uint32_t(layer), 1};
+        toSource.subresourceRange = {aspect, uint32_t(mip), 1, volume ? 0u : uint32_t(layer), 1};
         // Back into the layout the device tracks, as its next use expects.
         VkImageMemoryBarrier back = toSource;
         back.srcAccessMask = VK_ACCESS_TRANSFER_READ_BIT;
@@ -587,7 +592,7 @@ bool DeviceImageReader::Read(uint32_t textureID, int32_t mip, int32_t layer, std
         back.newLayout = image->m_Layout;
         const VkBufferMemoryBarrier toHost = SceneHostReadBarrier(buffer);
         VkBufferImageCopy region = {};
-        region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, uint32_t(mip), volume ? 0u : uint32_t(layer), 1};
+        region.imageSubresource = {aspect, uint32_t(mip), volume ? 0u : uint32_t(layer), 1};
         region.imageOffset = {0, 0, volume ? layer : 0};
         region.imageExtent = {uint32_t(width), uint32_t(height), 1};
 

@@ -72,7 +72,8 @@ public:
     bool Shape(uint32_t textureID, DeviceImageShape& shape) const;
     /// One level of one layer (a cube face, an array layer, a layer-face of a cube array; of a 3D
     /// image the depth slice) as the copy writes it: texel rows, or block rows of a block format,
-    /// tightly packed. False with the reason.
+    /// tightly packed; of a depth-only image (16-bit or float) its depth values. False with the
+    /// reason.
     bool Read(uint32_t textureID, int32_t mip, int32_t layer, std::vector<uint8_t>& bytes, std::string& error);
     /// Draws the sampling with the texture bound as the device binds it for a draw (its sampling
     /// view and its own sampler, in its tracked layout) and reads the target back: side x side
