@@ -11,6 +11,7 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
 #include "Runtime/Rendering/Core/GraphicsBlit.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Materials/Material.h"
@@ -26,10 +27,12 @@
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTargetBinding.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
+#include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneCubeRig.h"
 #include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
+#include "Tests/ShaderFixtures/ScreenSpaceShadowsFixtureShader.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 
 Shader* StartGfxSceneCubeShader(GfxSceneContext& context, const char* tag, SceneShaderData& data)
@@ -44,6 +47,21 @@ Shader* StartGfxSceneCubeShader(GfxSceneContext& context, const char* tag, Scene
         return nullptr;
     }
     return shader;
+}
+
+Shader* LoadGfxSceneScreenSpaceShadowCollector(GfxSceneContext& context, const char* tag)
+{
+    StoredObjectManager* manager = GetStoredObjectManager();
+    const int32_t id = manager != nullptr
+        ? manager->GetInstanceIDForPathAndLocalID(GetBuiltinResourceRegistry().GetFilePath(), kBuiltinScreenSpaceShadowsLocalIdentifier)
+        : 0;
+    auto* collector = id != 0 ? dynamic_cast<Shader*>(manager->LoadObject(id)) : nullptr;
+    if (collector == nullptr || !collector->IsSupported())
+    {
+        context.Log("%s: the built-in collector did not load supported\n", tag);
+        return nullptr;
+    }
+    return collector;
 }
 
 Shader* StartGfxSceneCubeScene(GfxSceneContext& context, const char* tag, SceneShaderData& data,

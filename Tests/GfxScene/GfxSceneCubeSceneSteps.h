@@ -26,6 +26,10 @@ Shader* StartGfxSceneCubeShader(GfxSceneContext& context, const char* tag, Scene
 Shader* StartGfxSceneCubeScene(GfxSceneContext& context, const char* tag, SceneShaderData& data,
     SceneRendererObjectModel& objectModel);
 
+/// The built-in screen-space shadow collector from the built-in resources the fixture data
+/// started; null (logged under `tag`) when it did not load or is not supported.
+Shader* LoadGfxSceneScreenSpaceShadowCollector(GfxSceneContext& context, const char* tag);
+
 /// A material of `shader` whose "_Color" is `color`; null when it could not be made.
 Material* MakeGfxSceneColorMaterial(Shader& shader, const float color[4]);
 

@@ -30,7 +30,6 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
-#include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Rendering/Camera/Camera.h"
@@ -49,14 +48,12 @@
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Rendering/Textures/TextureFormat.h"
 #include "Runtime/Rendering/Textures/TextureSheetProperties.h"
-#include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneCubeRig.h"
 #include "Tests/GfxScene/GfxSceneCubeSceneSteps.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
 #include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
-#include "Tests/ShaderFixtures/ScreenSpaceShadowsFixtureShader.h"
 
 namespace
 {
@@ -230,16 +227,9 @@ RenderTexture* MakeSceneSSSShadowMap(GfxSceneContext& context, GfxDevice& device
 bool InstallSceneSSSManagers(GfxSceneContext& context)
 {
     SceneSSSState& scene = s_SceneSSS;
-    StoredObjectManager* manager = GetStoredObjectManager();
-    const int32_t id = manager != nullptr
-        ? manager->GetInstanceIDForPathAndLocalID(GetBuiltinResourceRegistry().GetFilePath(), kBuiltinScreenSpaceShadowsLocalIdentifier)
-        : 0;
-    scene.collector = id != 0 ? dynamic_cast<Shader*>(manager->LoadObject(id)) : nullptr;
-    if (scene.collector == nullptr || !scene.collector->IsSupported())
-    {
-        context.Log("screenspaceshadows: the built-in collector did not load supported\n");
+    scene.collector = LoadGfxSceneScreenSpaceShadowCollector(context, "screenspaceshadows");
+    if (scene.collector == nullptr)
         return false;
-    }
     Shader* clear = GetClearShader();
     if (clear == nullptr)
     {

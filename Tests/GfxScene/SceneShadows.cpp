@@ -38,7 +38,6 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
-#include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
@@ -57,7 +56,6 @@
 #include "Runtime/Rendering/Shadows/ShadowMapRendering.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/Texture.h"
-#include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneCubeRig.h"
 #include "Tests/GfxScene/GfxSceneCubeSceneSteps.h"
@@ -68,7 +66,6 @@
 #include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
 #include "Tests/ShaderFixtures/SampleLitFixtureShader.h"
-#include "Tests/ShaderFixtures/ScreenSpaceShadowsFixtureShader.h"
 
 namespace
 {
@@ -255,16 +252,9 @@ bool DrawShadowsReference(GfxSceneContext& context, ComparedImage& image)
 bool InstallShadowsManagers(GfxSceneContext& context)
 {
     ShadowsScene& scene = s_Shadows;
-    StoredObjectManager* manager = GetStoredObjectManager();
-    const int32_t id = manager != nullptr
-        ? manager->GetInstanceIDForPathAndLocalID(GetBuiltinResourceRegistry().GetFilePath(), kBuiltinScreenSpaceShadowsLocalIdentifier)
-        : 0;
-    scene.collector = id != 0 ? dynamic_cast<Shader*>(manager->LoadObject(id)) : nullptr;
-    if (scene.collector == nullptr || !scene.collector->IsSupported())
-    {
-        context.Log("%s: the built-in collector did not load supported\n", kShadowsTag);
+    scene.collector = LoadGfxSceneScreenSpaceShadowCollector(context, kShadowsTag);
+    if (scene.collector == nullptr)
         return false;
-    }
     FillGlobalManagerTableTypes();
     scene.graphics = static_cast<GraphicsSettings*>(CreateObjectOfType(GraphicsSettings::GetClassTypeRecord()));
     scene.quality = static_cast<QualitySettings*>(CreateObjectOfType(QualitySettings::GetClassTypeRecord()));
@@ -507,21 +497,21 @@ void FinishShadows(GfxSceneContext& context)
     if (Material* collector = GetScreenSpaceShadowMaterial())
         DestroyObjectInstance(collector);
     ForgetScreenSpaceShadowMaterial();
-    if (scene.graphics != nullptr)
+    // The settings the scene installed give their places back to the ones before them.
+    const struct
     {
-        SetGlobalManagerByIndex(kGlobalManagerGraphicsSettings, scene.previousGraphics);
-        DestroyObjectInstance(scene.graphics);
-    }
-    if (scene.quality != nullptr)
-    {
-        SetGlobalManagerByIndex(kGlobalManagerQualitySettings, scene.previousQuality);
-        DestroyObjectInstance(scene.quality);
-    }
-    if (scene.build != nullptr)
-    {
-        SetGlobalManagerByIndex(kGlobalManagerBuildSettings, scene.previousBuild);
-        DestroyObjectInstance(scene.build);
-    }
+        Object* made;
+        Object* previous;
+        int32_t index;
+    } settings[] = {{scene.graphics, scene.previousGraphics, kGlobalManagerGraphicsSettings},
+        {scene.quality, scene.previousQuality, kGlobalManagerQualitySettings},
+        {scene.build, scene.previousBuild, kGlobalManagerBuildSettings}};
+    for (const auto& entry : settings)
+        if (entry.made != nullptr)
+        {
+            SetGlobalManagerByIndex(entry.index, entry.previous);
+            DestroyObjectInstance(entry.made);
+        }
     if (scene.collector != nullptr)
         DestroyObjectInstance(scene.collector);
     DestroyGfxSceneBlitMaterials({kBlitMaterialCopy, kBlitMaterialCopyDepth});

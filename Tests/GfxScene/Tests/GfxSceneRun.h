@@ -146,13 +146,11 @@ inline std::string GfxSceneLogLine(const std::string& log, const std::string& pr
     return log.substr(start, log.find('\n', start) - start);
 }
 
-/// Two images of the run's folder (`image` against `expected`), within `tolerance` per channel,
-/// except where the scene's edges.png is set; more than half of the pixels must be compared.
-inline void ExpectGfxSceneImagesMatchOutsideEdges(const GfxSceneRun& run, const std::string& image, const std::string& expected,
-    int tolerance = 1)
+/// Reads two images of the run's folder (`image` and `expected`) and the scene's edges.png, all of
+/// one size.
+inline void ReadGfxSceneImagesAndEdges(const GfxSceneRun& run, const std::string& image, const std::string& expected,
+    ComparedImage& frame, ComparedImage& reference, ComparedImage& edges)
 {
-    SCOPED_TRACE(image + " against " + expected);
-    ComparedImage frame, reference, edges;
     std::string error;
     ASSERT_TRUE(ReadPngImage(run.folder + "/" + image, frame, error)) << error;
     ASSERT_TRUE(ReadPngImage(run.folder + "/" + expected, reference, error)) << error;
@@ -160,6 +158,16 @@ inline void ExpectGfxSceneImagesMatchOutsideEdges(const GfxSceneRun& run, const 
     ASSERT_EQ(frame.width, reference.width);
     ASSERT_EQ(frame.height, reference.height);
     ASSERT_EQ(edges.rgba.size(), reference.rgba.size());
+}
+
+/// Two images of the run's folder (`image` against `expected`), within `tolerance` per channel,
+/// except where the scene's edges.png is set; more than half of the pixels must be compared.
+inline void ExpectGfxSceneImagesMatchOutsideEdges(const GfxSceneRun& run, const std::string& image, const std::string& expected,
+    int tolerance = 1)
+{
+    SCOPED_TRACE(image + " against " + expected);
+    ComparedImage frame, reference, edges;
+    ASSERT_NO_FATAL_FAILURE(ReadGfxSceneImagesAndEdges(run, image, expected, frame, reference, edges));
     uint64_t compared = 0, differing = 0;
     std::string first;
     for (uint32_t y = 0; y < frame.height; ++y)

@@ -25,13 +25,7 @@ constexpr uint64_t kShadowsLeastTileTexels = 1024 * 1024 / 4 / 10;
 void ExpectShadowsChannels(const GfxSceneRun& run)
 {
     ComparedImage frame, reference, edges;
-    std::string error;
-    ASSERT_TRUE(run.ReadFrame(frame));
-    ASSERT_TRUE(ReadPngImage(run.ReferencePath(), reference, error)) << error;
-    ASSERT_TRUE(ReadPngImage(run.folder + "/edges.png", edges, error)) << error;
-    ASSERT_EQ(frame.width, reference.width);
-    ASSERT_EQ(frame.height, reference.height);
-    ASSERT_EQ(edges.rgba.size(), reference.rgba.size());
+    ASSERT_NO_FATAL_FAILURE(ReadGfxSceneImagesAndEdges(run, "frame.png", "reference.png", frame, reference, edges));
     const char* const lights[3] = {"directional (red)", "point (green)", "spot (blue)"};
     for (int channel = 0; channel < 3; ++channel)
     {
