@@ -90,6 +90,14 @@ void CullShadowCastersToCascades(ShadowCasterCascades* casters, int32_t casterCo
             {
                 if (cascades[i].m_Enabled == 0)
                     continue;
+                // A close-fit cascade has no sphere (its radius is negative): receivers pick it by
+                // view depth, so a caster inside another cascade's sphere may still shadow its
+                // slice. It keeps the bit and stops nothing; its culling planes alone decide.
+                if (!(cascades[i].m_SphereRadius > 0.0f))
+                {
+                    caster.m_CascadeMask |= 1u << i;
+                    continue;
+                }
                 const float k = cascades[i].m_SphereRadius + r;
                 const float dx = centre.x - lightCentres[i].x;
                 const float dy = centre.y - lightCentres[i].y;

@@ -1,7 +1,8 @@
 #pragma once
 // Which cascades of a light's shadow map each caster is drawn into: a directional light's
 // casters are tested in light space against each cascade's sphere, extruded toward the view,
-// and with several cascades against each cascade's caster planes. Pure function: any thread.
+// and with several cascades against each cascade's caster planes; a cascade without a sphere
+// (a close fit's, radius negative) by its planes alone. Pure function: any thread.
 #include <cstdint>
 
 #include "Runtime/Math/Matrix4x4.h"

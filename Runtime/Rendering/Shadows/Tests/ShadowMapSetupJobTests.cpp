@@ -406,6 +406,38 @@ TEST_F(ShadowSetupTest, CloseFitCoversTheSlicePointsAndASliceOutsideTheCasterBou
     EXPECT_EQ(aside.m_ProducedCascades, 1);
 }
 
+TEST_F(ShadowSetupTest, CloseFitGivesEachOfFourCascadesItsSliceAndTheCasterTheCascadeOfItsSlice)
+{
+    m_Quality->SetShadowProjection(0);
+    const ShadowCullingContext camera = MakeShadowTestCamera(Vector3f(0, 1, 0));
+    ShadowMapData& data = MakeRecord(camera, 4, 2048, 2048);
+    ASSERT_EQ(data.m_ShadowProjection, 0);
+    SetupShadowMapMatrices(data);
+    ASSERT_EQ(data.m_ProducedCascades, 4);
+    Vector3f corners[8];
+    GetFrustumCornersFromMatrix(camera.m_ClipToWorld, corners);
+    const float shadowed = (camera.m_ShadowDistance - camera.m_ProjectionNear) / (camera.m_ProjectionFar - camera.m_ProjectionNear);
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE(i);
+        const ShadowCascadeData& cascade = data.m_Cascades[i];
+        ASSERT_TRUE(cascade.m_Enabled);
+        Vector3f slice[8];
+        LerpFrustumCorners(corners, slice, data.m_SplitFractions[i] * shadowed, data.m_SplitFractions[i + 1] * shadowed);
+        for (const Vector3f& corner : slice)
+        {
+            if (!data.m_CasterWorldBounds.Contains(corner))
+                continue;
+            const Vector3f clip = ProjectPoint(cascade.m_ViewProjection, corner);
+            EXPECT_LE(std::fabs(clip.x), 1.0f + 1e-4f);
+            EXPECT_LE(std::fabs(clip.y), 1.0f + 1e-4f);
+        }
+    }
+    // The caster (view depths 9 to 11, its shadow a little farther) lies in the third slice
+    // (8.24 to 18.84) alone, which samples it by view depth; it must be drawn there.
+    EXPECT_EQ(data.m_Parts[0].m_CascadeMask, 1u << 2);
+}
+
 TEST_F(ShadowSetupTest, ALocalLightWithoutAPositiveRangeGetsNoProjection)
 {
     for (const int32_t type : {kLightPoint, kLightSpot})

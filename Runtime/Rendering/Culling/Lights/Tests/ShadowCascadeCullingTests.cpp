@@ -92,4 +92,19 @@ TEST_F(ShadowCascadeCullingTest, ACasterWhoseShadowStaysInTheFirstCascadeGetsOnl
     CullShadowCastersToCascades(casters, 2, cascades, 9, m_Rotation, m_Down, m_Context, kLightDirectional);
     EXPECT_EQ(casters[0].m_CascadeMask, 7u);
 }
+
+TEST_F(ShadowCascadeCullingTest, CascadesWithoutSpheresLeaveEachCasterToTheirPlanes)
+{
+    // The close fit's cascades: no sphere (radius -1e9), chosen by view depth. The near caster's
+    // shadow falls in the first slice only, the far one's in the second only; neither may stop
+    // at the first cascade because a sphere it does not have would hold it.
+    const AABB first(Vector3f(0.0f, 0.0f, -10.0f), Vector3f(0.5f, 0.5f, 0.5f));
+    const AABB second(Vector3f(0.0f, 0.0f, -25.0f), Vector3f(0.5f, 0.5f, 0.5f));
+    ShadowCasterCascades casters[2] = {{&first, 0}, {&second, 0}};
+    const ShadowCascadeInfo cascades[2] = {Cascade(Vector3f(0.0f, 0.0f, 0.0f), -1e9f, 0.3f, 20.0f),
+        Cascade(Vector3f(0.0f, 0.0f, 0.0f), -1e9f, 20.0f, 50.0f)};
+    CullShadowCastersToCascades(casters, 2, cascades, 2, m_Rotation, m_Down, m_Context, kLightDirectional);
+    EXPECT_EQ(casters[0].m_CascadeMask, 1u);
+    EXPECT_EQ(casters[1].m_CascadeMask, 2u) << "the far caster is drawn where its slice samples it";
+}
 } // namespace
