@@ -1,7 +1,8 @@
-// Scene "shadows" (GL core and Vulkan): a 40 x 40 ground (a flat box whose top is y = 0) and a
+// Scenes "shadows" and "shadows-close-fit" (GL core and Vulkan): a 40 x 40 ground (a flat box whose top is y = 0) and a
 // 2-unit cube standing on it at the origin, drawn by the camera path (the forward loop with its
 // shadows) under three shadowed lights, each in a colour channel of its own: a directional light
-// (red, soft shadows, four cascades fitted stably), a point light (green, hard) and a spot light
+// (red, soft shadows, four cascades fitted stably, or closely in the second scene, whose
+// receivers choose their cascade by view depth rather than by sphere), a point light (green, hard) and a spot light
 // (blue, hard). The material is "Test/ShadowChannels", so each channel shows whether its light
 // reaches the pixel unshadowed: 0.1 + 0.8 where it does, 0.1 where it does not.
 //
@@ -83,6 +84,7 @@ const GfxSceneCubeView kShadowsView = {{{0.0, 1.6, -7.0}, {1.0, 0.0, 0.0}, 16.0,
 // The quality level: every kind of shadow up to 40 units, four cascades, the stable fit.
 constexpr float kShadowsDistance = 40.0f;
 constexpr int32_t kShadowsCascades = 4;
+constexpr int32_t kShadowsCloseFit = 0;
 constexpr int32_t kShadowsStableFit = 1;
 constexpr int32_t kShadowsVeryHighResolution = 3;
 // A pixel is compared only when no pixel within this many pixels has another answer.
@@ -131,6 +133,8 @@ struct ShadowsScene
     BuildSettings* build = nullptr;
     Object* previousBuild = nullptr;
     bool ownsLightManager = false;
+    /// The quality level's cascade fit.
+    int32_t projection = kShadowsStableFit;
     /// The directional light's map after the frame (the pool keeps it), by instance id.
     int32_t atlasID = 0;
     std::vector<uint8_t> frame;
@@ -274,7 +278,7 @@ bool InstallShadowsManagers(GfxSceneContext& context)
     scene.quality->SetShadows(2);
     scene.quality->SetShadowDistance(kShadowsDistance);
     scene.quality->SetShadowCascades(kShadowsCascades);
-    scene.quality->SetShadowProjection(kShadowsStableFit);
+    scene.quality->SetShadowProjection(scene.projection);
     scene.quality->SetShadowResolution(kShadowsVeryHighResolution);
     scene.quality->SetPixelLightCount(kShadowsLightCount);
     scene.previousGraphics = GetGlobalManagerByIndex(kGlobalManagerGraphicsSettings);
@@ -454,9 +458,10 @@ bool WriteShadowsAtlasFromGL(GfxSceneContext& context)
     return WriteShadowsAtlas(context, depths.data(), atlas->GetWidth(), atlas->GetHeight(), false);
 }
 
-bool RunShadows(GfxSceneContext& context)
+bool RunShadowsWithFit(GfxSceneContext& context, int32_t projection)
 {
     ShadowsScene& scene = s_Shadows;
+    scene.projection = projection;
     const bool vulkan = context.deviceName == "vulkan";
     if (StartGfxSceneCubeScene(context, kShadowsTag, scene.data, scene.objectModel) == nullptr)
         return false;
@@ -475,6 +480,16 @@ bool RunShadows(GfxSceneContext& context)
     device.FinishRendering();
     LogShadowsPool(context);
     return !vulkan || WriteShadowsAtlasFromVulkan(context);
+}
+
+bool RunShadows(GfxSceneContext& context)
+{
+    return RunShadowsWithFit(context, kShadowsStableFit);
+}
+
+bool RunShadowsCloseFit(GfxSceneContext& context)
+{
+    return RunShadowsWithFit(context, kShadowsCloseFit);
 }
 
 bool ReadShadowsResult(GfxSceneContext& context, ComparedImage& image)
@@ -525,3 +540,8 @@ const GfxScene kSceneShadows = {kShadowsTag,
     "a ground and a cube drawn by the camera's forward loop under a directional light (four stable cascades), a point light "
     "and a spot light, each its own colour channel: lit or shadowed as the harness's ray tests against the cube say",
     &RunShadows, &ReadShadowsResult, &DrawShadowsReference, &FinishShadows, &DrawShadowsReference};
+
+extern const GfxScene kSceneShadowsCloseFit;
+const GfxScene kSceneShadowsCloseFit = {"shadows-close-fit",
+    "the shadows scene with the directional light's four cascades fitted closely to the casters and chosen by view depth",
+    &RunShadowsCloseFit, &ReadShadowsResult, &DrawShadowsReference, &FinishShadows, &DrawShadowsReference};

@@ -1,7 +1,7 @@
 // The "shadows" scene: a ground and a cube drawn by the camera's forward loop under a directional
 // light (four cascades, stable fit), a point light and a spot light, each in its own colour
 // channel, on GL core direct and threaded (each threaded frame equal to the direct one) and on
-// Vulkan with the validation layer. For each light, at least 99.5% of the ground pixels away from
+// Vulkan with the validation layer; "shadows-close-fit" the same with the cascades fitted closely. For each light, at least 99.5% of the ground pixels away from
 // every outline of the harness's ray-test answer show that light lit or shadowed as the answer
 // says; the pool holds the three "Shadowmap" textures at their sizes and formats; the directional
 // light's atlas has all four cascade tiles drawn.
@@ -92,6 +92,22 @@ TEST(GfxSceneShadows, EachLightShadowsTheGroundWhereTheRayTestsSayOnGLAndVulkan)
         SCOPED_TRACE(threading);
         const GfxSceneRun run = RunGfxScene("shadows", std::string("--device vulkan --size 256x256 --window 256x256 --threading ") + threading);
         ExpectShadowsRun(run, "QueltGfxScene: status 0, 0 validation messages");
+        if (!::testing::Test::HasFatalFailure())
+            RemoveGfxSceneRun(run);
+    }
+}
+
+TEST(GfxSceneShadows, CloseFitCascadesShadowTheGroundWhereTheRayTestsSayOnGLAndVulkan)
+{
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_TRUE(display != nullptr && display[0] != '\0') << "Run the scene tests through scripts/with-xserver.sh.";
+    for (const char* arguments : {"--device glcore --size 256x256", "--device vulkan --size 256x256 --window 256x256"})
+    {
+        SCOPED_TRACE(arguments);
+        const GfxSceneRun run = RunGfxScene("shadows-close-fit", arguments);
+        ExpectShadowsRun(run, std::string(arguments).find("vulkan") != std::string::npos
+                ? "QueltGfxScene: status 0, 0 validation messages"
+                : "QueltGfxScene: status 0, 0 GL errors");
         if (!::testing::Test::HasFatalFailure())
             RemoveGfxSceneRun(run);
     }
