@@ -1,16 +1,18 @@
-// Scenes "shadows" and "shadows-close-fit" (GL core and Vulkan): a 40 x 40 ground (a flat box whose top is y = 0) and a
-// 2-unit cube standing on it at the origin, drawn by the camera path (the forward loop with its
-// shadows) under three shadowed lights, each in a colour channel of its own: a directional light
-// (red, soft shadows, four cascades fitted stably, or closely in the second scene, whose
-// receivers choose their cascade by view depth rather than by sphere), a point light (green, hard) and a spot light
-// (blue, hard). The material is "Test/ShadowChannels", so each channel shows whether its light
-// reaches the pixel unshadowed: 0.1 + 0.8 where it does, 0.1 where it does not.
+// Scenes "shadows" and "shadows-close-fit" (GL core and Vulkan): a 40 x 40 ground (a flat box
+// whose top is y = 0) and a 2-unit cube standing on it at the origin, drawn by the camera path
+// (the forward loop with its shadows) under three shadowed lights, each in a colour channel of its
+// own: a directional light (red, soft shadows, four cascades fitted stably, or closely in the
+// second scene, whose receivers choose their cascade by view depth rather than by sphere), a point
+// light (green, hard) and a spot light (blue, hard). The material is "Test/ShadowChannels", so each
+// channel shows whether its light reaches the pixel unshadowed: 0.1 + 0.8 where it does, 0.1 where
+// it does not.
 //
 // The reference is the harness's own answer from the geometry alone: for each pixel centre the
 // ray from the camera meets the cube, the ground or nothing; at a ground point each light is lit
 // when the point lies within its reach (everywhere for the directional light, inside the range
 // for the point light, inside the range and the cone for the spot light) and the segment from the
-// point towards the light misses the cube. "edges.png" marks what the comparison leaves out:
+// point towards the light misses the cube: the point lies outside the cube's outline projected
+// along that light, never judged from the frame. "edges.png" marks what the comparison leaves out:
 // every pixel not on the ground and every pixel within 3 pixels of one whose answer differs (the
 // shadow outlines, the cone's and the range's edges, the cube's silhouette). The tests count, per
 // light, the ground pixels outside that band whose channel says what the answer says.
