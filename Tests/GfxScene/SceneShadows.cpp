@@ -95,7 +95,7 @@ constexpr double kShadowsOutlineBand = 3.0;
 constexpr double kShadowsUnlitValue = 0.1;
 constexpr double kShadowsLitValue = 0.9;
 
-struct ShadowsLightSpec
+struct ShadowsLightEntry
 {
     const char* name;
     int32_t type;
@@ -111,7 +111,7 @@ constexpr int32_t kShadowsLightCount = 3;
 // Their shadows fall in sight of the camera: the sun's and the lamp's towards it on the left (the
 // lamp's the longer), the spot light's to the right. Some of the ground's corners lie behind the
 // spot light, so its map draws triangles that cross the light's plane.
-constexpr ShadowsLightSpec kShadowsLights[kShadowsLightCount] = {
+constexpr ShadowsLightEntry kShadowsLights[kShadowsLightCount] = {
     {"Sun", kLightDirectional, {0.0, 10.0, 0.0}, {-0.5, -0.8, -0.7}, {1.0f, 0.0f, 0.0f}, 10.0f, 30.0f, 2},
     {"Lamp", kLightPoint, {3.0, 3.5, 3.0}, {0.0, 0.0, 1.0}, {0.0f, 1.0f, 0.0f}, 30.0f, 30.0f, 1},
     {"Spot", kLightSpot, {-4.0, 5.0, 1.0}, {4.0, -5.0, -1.0}, {0.0f, 0.0f, 1.0f}, 30.0f, 60.0f, 1},
@@ -178,7 +178,7 @@ double ShadowsCubeHit(const ShadowsVector& from, const ShadowsVector& direction,
 /// Whether light `index` reaches ground point `point` unshadowed.
 bool ShadowsLit(int32_t index, const ShadowsVector& point)
 {
-    const ShadowsLightSpec& light = kShadowsLights[index];
+    const ShadowsLightEntry& light = kShadowsLights[index];
     const ShadowsVector forward = ShadowsNormalised(light.forward);
     if (light.type == kLightDirectional)
         return ShadowsCubeHit(point, {-forward[0], -forward[1], -forward[2]}, 1e6) < 0.0;
@@ -299,30 +299,30 @@ bool MakeShadowsLights(GfxSceneContext& context)
     CreateLightManager();
     for (int32_t index = 0; index < kShadowsLightCount; ++index)
     {
-        const ShadowsLightSpec& spec = kShadowsLights[index];
-        GameObject& gameObject = CreateGameObjectWithHideFlags(spec.name, false, 0, {"Transform", "Light"});
+        const ShadowsLightEntry& entry = kShadowsLights[index];
+        GameObject& gameObject = CreateGameObjectWithHideFlags(entry.name, false, 0, {"Transform", "Light"});
         scene.lights[index] = &gameObject;
         auto* light = static_cast<Light*>(FindComponentOfType(gameObject, *Light::GetClassTypeRecord()));
         if (light == nullptr)
         {
-            context.Log("%s: the Light of %s did not attach\n", kShadowsTag, spec.name);
+            context.Log("%s: the Light of %s did not attach\n", kShadowsTag, entry.name);
             return false;
         }
         light->Reset();
-        light->SetType(spec.type);
-        light->SetColor(ColorRGBAf(spec.color[0], spec.color[1], spec.color[2], 1.0f));
+        light->SetType(entry.type);
+        light->SetColor(ColorRGBAf(entry.color[0], entry.color[1], entry.color[2], 1.0f));
         light->SetIntensity(1.0f);
-        light->SetRange(spec.range);
-        light->SetSpotAngle(spec.spotAngle);
-        light->SetShadows(spec.shadows);
+        light->SetRange(entry.range);
+        light->SetSpotAngle(entry.spotAngle);
+        light->SetShadows(entry.shadows);
         gameObject.SetLayer(kShadowsLayer);
-        const ShadowsVector forward = ShadowsNormalised(spec.forward);
+        const ShadowsVector forward = ShadowsNormalised(entry.forward);
         Quaternionf rotation;
         const Vector3f up = std::fabs(forward[1]) > 0.99 ? Vector3f(0.0f, 0.0f, 1.0f) : Vector3f(0.0f, 1.0f, 0.0f);
         LookRotationToQuaternion(Vector3f(float(forward[0]), float(forward[1]), float(forward[2])), up, rotation);
         Transform* transform = static_cast<Transform*>(FindComponentOfType(gameObject, *Transform::GetClassTypeRecord()));
         transform->SetLocalRotation(rotation);
-        transform->SetLocalPosition(Vector3f(float(spec.position[0]), float(spec.position[1]), float(spec.position[2])));
+        transform->SetLocalPosition(Vector3f(float(entry.position[0]), float(entry.position[1]), float(entry.position[2])));
         light->SetEnabled(true);
         gameObject.Activate();
     }
