@@ -1,0 +1,679 @@
+// A directional light's two-cascade shadow atlas (4096 x 2048: the 4096 map's two tiles side by
+// side) of 400 cube casters, drawn by the engine against a hand-written depth-only GL program
+// drawing the same casters into an atlas of the same size and format on the same offscreen
+// llvmpipe context.
+//
+// Engine side: 400 GameObjects with a Transform, a MeshFilter of one cube mesh and a MeshRenderer of
+// "Test/ShadowCaster" (the shader fixture file's colour shader with a shadow-caster pass), in a
+// 20 x 20 grid on the ground in front of a camera (field of view 60, 1920 x 1080, shadow distance
+// 40). The light's caster culling is set up once, as the camera's culling leaves it, with every
+// cube a caster; a frame is PrepareShadowMapData (cascade splits, the caster node queue, the set-up
+// job on the calling thread: no job queue exists) and RenderShadowMap (the pooled "Shadowmap", the
+// caster key sort and the caster jobs through the device), the map given back to the pool, between
+// BeginFrame and EndFrame and ended with glFinish.
+//
+// Peer: one framebuffer with a 16-bit depth texture, cleared; per cascade the tile's viewport and
+// per caster of the cascade a glUniformMatrix4fv of the cascade's view-projection times the cube's
+// placement and a glDrawElements, polygon offset as the engine's caster bias; then glFinish. Its
+// matrices and cascade masks are the engine record's, taken from a warming frame.
+//
+// Checked (both sides, on the warming frame): the map is 4096 x 2048 with two cascades; at the
+// atlas texel under each caster's centre, through the record's world-to-shadow matrix of the
+// first cascade it falls in, the depth is nearer than the cleared far value, and the engine's and
+// the peer's depths there agree within 0.01 (the bias and the reversed-free -1..1 depth alike).
+// Ratios print from the wall time and from the main thread's CPU time: llvmpipe rasterises on
+// threads of its own, whose time neither side's CPU time holds. "heap allocs/frame" counts the
+// allocations outside the frame arenas (temporary stack and job allocators) after the warming
+// frame, every label that allocated printed.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceStats.h"
+#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
+#include "Runtime/GfxDevice/RenderPasses/RenderSurface.h"
+#include "Runtime/GfxDevice/opengles/Textures/TextureGLES.h"
+#include "Runtime/GfxDevice/opengles/Wrapper/GLApiWrapper.h"
+#include "Runtime/Math/Geometry/AABB.h"
+#include "Runtime/Math/Geometry/Frustum.h"
+#include "Runtime/Math/Geometry/Plane.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/MemoryLabels.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/ActiveGameObjectLists.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Object/StoredObjectServices.h"
+#include "Runtime/Objects/Object/WorldState.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Player/Settings/GraphicsSettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkBuiltinResources.h"
+#include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkGLDevice.h"
+#include "Runtime/Rendering/Core/RendererUpdateManager.h"
+#include "Runtime/Rendering/Culling/CullResults.h"
+#include "Runtime/Rendering/Culling/Lights/ShadowCullingContext.h"
+#include "Runtime/Rendering/Culling/RendererRegistry.h"
+#include "Runtime/Rendering/Lighting/SharedLightData.h"
+#include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Meshes/MeshGeometry.h"
+#include "Runtime/Rendering/Meshes/VertexData.h"
+#include "Runtime/Rendering/Meshes/VertexLayout.h"
+#include "Runtime/Rendering/Renderers/MeshFilter.h"
+#include "Runtime/Rendering/Renderers/MeshRenderer.h"
+#include "Runtime/Rendering/Renderers/Tests/RendererClassesMessageTable.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Shadows/ShadowMapData.h"
+#include "Runtime/Rendering/Shadows/ShadowMapRendering.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderSurfaceRegistry.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
+#include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
+#include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
+#include "Tests/ShaderFixtures/ShaderFixtureFile.h"
+
+namespace
+{
+#ifndef QUELT_SHADOW_BENCH_SHADER_FIXTURE
+#define QUELT_SHADOW_BENCH_SHADER_FIXTURE "ShaderFixtures/shadertest.assets"
+#endif
+
+constexpr int32_t kAtlasBenchColumns = 20;
+constexpr int32_t kAtlasBenchCasters = kAtlasBenchColumns * kAtlasBenchColumns;
+constexpr int32_t kAtlasBenchWidth = 4096;
+constexpr int32_t kAtlasBenchHeight = 2048;
+constexpr int32_t kAtlasBenchCubeIndices = 36;
+// Texels the check reads per cascade at most.
+constexpr int32_t kAtlasBenchChecksPerCascade = 16;
+
+constexpr float kAtlasBenchCorners[8][3] = {{-0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}, {-0.5f, 0.5f, -0.5f}, {0.5f, 0.5f, -0.5f},
+    {-0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}, {-0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}};
+constexpr uint16_t kAtlasBenchTriangles[kAtlasBenchCubeIndices] = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4, 2, 6, 3, 3,
+    6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+
+/// A grid over the shadowed range: 2 units apart across, from 3 to 41 units ahead, on the ground.
+Vector3f AtlasBenchCasterPosition(int32_t index)
+{
+    return Vector3f(float(index % kAtlasBenchColumns) * 2.0f - 19.0f, 0.5f, 3.0f + float(index / kAtlasBenchColumns) * 2.0f);
+}
+
+// Every allocation of every thread while counting, by label.
+std::array<std::atomic<uint64_t>, kMemLabelCount + 1> g_AtlasBenchAllocations;
+
+void CountAtlasBenchAllocation(size_t, MemLabelIdentifier label)
+{
+    const uint32_t slot = uint32_t(label) < uint32_t(kMemLabelCount) ? uint32_t(label) : uint32_t(kMemLabelCount);
+    g_AtlasBenchAllocations[slot].fetch_add(1, std::memory_order_relaxed);
+}
+
+void ReportAtlasBenchAllocations(benchmark::State& state, const char* name)
+{
+    uint64_t heap = 0;
+    for (int32_t label = 0; label <= kMemLabelCount; ++label)
+    {
+        const uint64_t count = g_AtlasBenchAllocations[size_t(label)].load();
+        if (count == 0)
+            continue;
+        std::fprintf(stderr, "%s: %.2f allocations per frame with label %s\n", name, double(count) / double(state.iterations()),
+            label < kMemLabelCount ? GetLabelName(MemLabelIdentifier(label)) : "(out of range)");
+        if (label != kMemTempAlloc && label != kMemTempJobAlloc && label != kMemTempBackgroundJobAlloc)
+            heap += count;
+    }
+    state.counters["heap allocs/frame"] = double(heap) / double(state.iterations());
+}
+
+Mesh* MakeAtlasBenchCube()
+{
+    auto* mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
+    mesh->ResizeVertices(8, 0x01);
+    VertexData& data = mesh->GetGeometry().m_VertexData;
+    for (uint32_t v = 0; v < 8; ++v)
+        std::memcpy(data.GetDataPtr() + size_t(v) * data.GetStream(0).stride + data.GetChannel(0).offset, kAtlasBenchCorners[v], 12);
+    dynamic_array<uint8_t> bytes(kMemVertexData);
+    bytes.resize_uninitialized(sizeof(kAtlasBenchTriangles));
+    std::memcpy(bytes.data(), kAtlasBenchTriangles, sizeof(kAtlasBenchTriangles));
+    const AABB bounds(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.5f, 0.5f, 0.5f));
+    dynamic_array<SubMesh> subMeshes;
+    SubMesh subMesh;
+    subMesh.indexCount = kAtlasBenchCubeIndices;
+    subMesh.vertexCount = 8;
+    subMesh.localAABB = bounds;
+    subMeshes.push_back(subMesh);
+    mesh->SetIndexData(bytes, subMeshes);
+    mesh->SetBounds(bounds);
+    return mesh;
+}
+
+/// The camera as the culling copies it for shadows: at (0, 2, 0) looking along world +z.
+ShadowCullingContext MakeAtlasBenchCamera()
+{
+    ShadowCullingContext camera;
+    const Vector3f position(0.0f, 2.0f, 0.0f);
+    Matrix4x4f translation;
+    translation.SetTranslate(position);
+    Matrix4x4f flip;
+    flip.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
+    camera.m_CameraToWorld = translation * flip;
+    Matrix4x4f worldToCamera;
+    camera.m_CameraToWorld.Invert(worldToCamera);
+    Matrix4x4f projection;
+    projection.SetPerspective(60.0f, 16.0f / 9.0f, 0.3f, 100.0f);
+    camera.m_WorldToClip = projection * worldToCamera;
+    camera.m_WorldToClip.Invert(camera.m_ClipToWorld);
+    ExtractProjectionPlanes(camera.m_WorldToClip, camera.m_FrustumPlanes);
+    camera.m_Position = position;
+    camera.m_ShadowDistance = 40.0f;
+    camera.m_ProjectionNear = camera.m_NearClip = 0.3f;
+    camera.m_ProjectionFar = camera.m_FarClip = 100.0f;
+    camera.m_FieldOfView = 60.0f;
+    camera.m_Aspect = 16.0f / 9.0f;
+    camera.m_ViewportWidth = 1920.0f;
+    camera.m_ViewportHeight = 1080.0f;
+    return camera;
+}
+
+/// A manager of the benchmark's own in a slot of the global manager table while it lives.
+template<class Manager>
+class AtlasBenchManager
+{
+public:
+    explicit AtlasBenchManager(int32_t slot) : m_Slot(slot)
+    {
+        m_Manager = static_cast<Manager*>(CreateObjectOfType(Manager::GetClassTypeRecord()));
+        m_Manager->Reset();
+        m_Previous = GetGlobalManagerTable().instances[slot];
+        GetGlobalManagerTable().instances[slot] = m_Manager;
+    }
+    ~AtlasBenchManager()
+    {
+        GetGlobalManagerTable().instances[m_Slot] = m_Previous;
+        DestroyObjectInstance(m_Manager);
+    }
+    AtlasBenchManager(const AtlasBenchManager&) = delete;
+    AtlasBenchManager& operator=(const AtlasBenchManager&) = delete;
+    Manager& Get() const { return *m_Manager; }
+
+private:
+    int32_t m_Slot;
+    Manager* m_Manager = nullptr;
+    GameManager* m_Previous = nullptr;
+};
+
+/// What the peer draws and the check reads, from the engine's warming record.
+struct AtlasBenchCascades
+{
+    int32_t cascades = 0;
+    int32_t tilesX = 1;
+    int32_t tileWidth = 0;
+    int32_t tileHeight = 0;
+    Matrix4x4f viewProjection[kShadowMapMaxCascades];
+    // Per cascade, the placement of each caster drawn into it.
+    std::vector<Matrix4x4f> placements[kShadowMapMaxCascades];
+    // Texels under caster centres (x, y), each in the tile of its cascade.
+    std::vector<std::array<int32_t, 2>> texels;
+    // The engine's depth at each texel.
+    std::vector<float> engineDepths;
+};
+
+/// Cascade tiles, casters per cascade and the texels to check, from a record whose map is drawn.
+void CollectAtlasBenchCascades(const ShadowMapData& data, AtlasBenchCascades& out)
+{
+    out.cascades = data.m_ProducedCascades;
+    out.tilesX = data.m_TilesX;
+    out.tileWidth = data.m_TileWidth;
+    out.tileHeight = data.m_TileHeight;
+    int32_t checks[kShadowMapMaxCascades] = {};
+    for (int32_t cascade = 0; cascade < out.cascades; ++cascade)
+        out.viewProjection[cascade] = data.m_Cascades[cascade].m_ViewProjection;
+    for (const ShadowCasterPart& part : data.m_Parts)
+    {
+        const AABB& bounds = data.m_CasterQueue.GetNode(part.m_NodeIndex).m_RendererData.m_WorldBounds;
+        Matrix4x4f placement;
+        placement.SetTranslate(bounds.m_Center);
+        Matrix4x4f scale;
+        scale.SetScale(bounds.m_Extent * 2.0f);
+        placement = placement * scale;
+        bool checked = false;
+        for (int32_t cascade = 0; cascade < out.cascades; ++cascade)
+        {
+            if (!data.m_Cascades[cascade].m_Enabled || (part.m_CascadeMask & (1u << cascade)) == 0)
+                continue;
+            out.placements[cascade].push_back(placement);
+            if (checked || checks[cascade] >= kAtlasBenchChecksPerCascade)
+                continue;
+            // The top face's centre: the texel a light from above sees the cube at.
+            const Vector3f top = bounds.m_Center + Vector3f(0.0f, bounds.m_Extent.y * 0.99f, 0.0f);
+            const Vector3f uv = data.m_WorldToShadow[cascade].MultiplyPoint3(top);
+            const int32_t x = int32_t(std::floor(uv.x * float(kAtlasBenchWidth)));
+            const int32_t y = int32_t(std::floor(uv.y * float(kAtlasBenchHeight)));
+            const int32_t x0 = (cascade % out.tilesX) * out.tileWidth;
+            const int32_t y0 = (cascade / out.tilesX) * out.tileHeight;
+            if (x <= x0 || y <= y0 || x >= x0 + out.tileWidth - 1 || y >= y0 + out.tileHeight - 1)
+                continue;
+            out.texels.push_back({x, y});
+            ++checks[cascade];
+            checked = true;
+        }
+    }
+}
+
+/// The depths of a GL depth texture at the texels, read through a framebuffer of its own.
+std::vector<float> ReadAtlasBenchDepths(const AtlasBenchCascades& cascades, GLuint texture)
+{
+    GLApiWrapper& gl = *gGL;
+    GLuint framebuffer = 0;
+    gl.glGenFramebuffers(1, &framebuffer);
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, texture, 0);
+    gl.glReadBuffer(GL_NONE);
+    std::vector<float> depths;
+    if (gl.glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+    {
+        for (const std::array<int32_t, 2>& texel : cascades.texels)
+        {
+            float depth = -1.0f;
+            gl.glReadPixels(texel[0], texel[1], 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+            depths.push_back(depth);
+        }
+    }
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    gl.glDeleteFramebuffers(1, &framebuffer);
+    return depths;
+}
+
+/// The GL name of a render texture's depth, 0 when it has none on the device.
+GLuint AtlasBenchDepthTexture(const RenderTexture& map)
+{
+    const RenderSurface* surface = map.GetDepthSurface();
+    const TextureGLES* texture = surface != nullptr ? FindTextureGLES(surface->m_TextureID) : nullptr;
+    return texture != nullptr ? texture->glName : 0;
+}
+
+/// Empty when every texel holds a drawn caster (and, given `reference`, agrees with it), else why not.
+const char* JudgeAtlasBenchDepths(const std::vector<float>& depths, const std::vector<float>* reference)
+{
+    if (depths.size() < 2)
+        return "fewer than two texels to check";
+    for (size_t i = 0; i < depths.size(); ++i)
+    {
+        if (!(depths[i] >= 0.0f && depths[i] < 0.999f))
+            return "a texel under a caster holds no caster's depth";
+        if (reference != nullptr && std::fabs(depths[i] - (*reference)[i]) > 0.01f)
+            return "a texel's depth differs from the engine's";
+    }
+    return "";
+}
+
+/// The cubes, their material, the light and its caster culling, on the GL device; destroyed at
+/// the end of the benchmark, before the device's scope.
+class AtlasBenchWorld
+{
+public:
+    explicit AtlasBenchWorld(benchmark::State& state) : m_Resources(state)
+    {
+        if (!m_Resources.Ready())
+            return;
+        static const bool objectModel = [] {
+            SetWorldPlaying(true);
+            CreateActiveGameObjectLists();
+            PrepareRendererClassesMessageTable().Build();
+            return true;
+        }();
+        (void)objectModel;
+        ResolveStaticVertexLayouts();
+        CreateRenderSurfaceRegistry();
+        CreateTempRenderTexturePool();
+        m_Quality = std::make_unique<AtlasBenchManager<QualitySettings>>(kGlobalManagerQualitySettings);
+        m_Graphics = std::make_unique<AtlasBenchManager<GraphicsSettings>>(kGlobalManagerGraphicsSettings);
+        QualitySettings& quality = m_Quality->Get();
+        quality.SetShadows(2);
+        quality.SetShadowDistance(40.0f);
+        quality.SetShadowResolution(3);
+        quality.SetShadowCascades(2);
+        quality.SetShadowProjection(1);
+        for (int32_t tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+            m_Graphics->Get().GetTierSettings(tier).useCascadedShadowMaps = true;
+
+        StoredObjectManager* manager = GetStoredObjectManager();
+        const int32_t shaderID = manager != nullptr
+            ? manager->GetInstanceIDForPathAndLocalID(core::string(QUELT_SHADOW_BENCH_SHADER_FIXTURE), kShaderFixtureShadowCaster)
+            : 0;
+        m_Shader = dynamic_cast<Shader*>(LoadObjectForInstanceID(shaderID));
+        m_Material = m_Shader != nullptr && m_Shader->IsSupported() ? Material::CreateMaterial(m_Shader, 0) : nullptr;
+        if (m_Material == nullptr)
+        {
+            state.SkipWithError("no \"Test/ShadowCaster\" from the shader fixture file " QUELT_SHADOW_BENCH_SHADER_FIXTURE);
+            return;
+        }
+        m_Mesh = MakeAtlasBenchCube();
+        for (int32_t index = 0; index < kAtlasBenchCasters; ++index)
+        {
+            GameObject& cube = CreateGameObject("Atlas Bench Caster", {"Transform", "MeshFilter", "MeshRenderer"});
+            static_cast<MeshFilter*>(FindComponentOfType(cube, *MeshFilter::GetClassTypeRecord()))->SetSharedMesh(m_Mesh->GetInstanceID());
+            auto* renderer = static_cast<MeshRenderer*>(FindComponentOfType(cube, *MeshRenderer::GetClassTypeRecord()));
+            renderer->SetMaterialCount(1);
+            renderer->SetMaterial(m_Material->GetInstanceID(), 0);
+            static_cast<Transform*>(FindComponentOfType(cube, *Transform::GetClassTypeRecord()))
+                ->SetLocalPosition(AtlasBenchCasterPosition(index));
+            m_GameObjects.push_back(&cube);
+        }
+        RendererRegistry& registry = GetRendererRegistry();
+        DispatchTransformChanges(registry);
+        UpdateAllRendererTypes(registry);
+
+        m_Light = SharedLightData::Create(kMemDefault);
+        m_Light->m_Type = kLightDirectional;
+        m_Light->m_Shadows.m_Type = 2;
+        const Vector3f forward = Normalize(Vector3f(0.3f, -1.0f, 0.4f));
+        const Vector3f right = Normalize(Cross(Vector3f(0.0f, 1.0f, 0.0f), forward));
+        m_Light->localToWorld.SetAxesAndPosition(Vector3f(0.0f, 10.0f, 0.0f), right, Cross(forward, right), forward);
+        m_Light->localToWorld.InvertAffine(m_Light->worldToLocal);
+
+        // The caster culling as the camera's leaves it: every cube casts.
+        m_Bounds = MinMaxAABB(Vector3f(-20.0f, 0.0f, 2.5f), Vector3f(20.0f, 1.0f, 41.5f));
+        CullingParameters& parameters = m_Results.m_Parameters;
+        for (SceneNodeList& list : parameters.m_SceneNodeLists)
+            list = SceneNodeList();
+        parameters.m_SceneNodeLists[kSceneNodeListDynamic] = {registry.GetDynamicBounds(), registry.GetDynamicNodes(),
+            static_cast<uint64_t>(registry.GetDynamicNodeCount())};
+        void* input = AllocateMemory(sizeof(ShadowCullingContext), alignof(ShadowCullingContext), kMemTempJobAlloc);
+        m_Results.m_ShadowCullingInput = new (input) ShadowCullingContext(MakeAtlasBenchCamera());
+        m_Results.m_ShadowCullingData.push_back(ShadowCullingData());
+        ShadowCullingData& casters = m_Results.m_ShadowCullingData.back();
+        casters.m_LightIndex = 0;
+        casters.m_CasterBounds = m_Bounds;
+        const int32_t nodes = registry.GetDynamicNodeCount();
+        auto* indices = static_cast<int32_t*>(AllocateMemory(sizeof(int32_t) * size_t(nodes), 16, kMemTempJobAlloc));
+        for (int32_t i = 0; i < nodes; ++i)
+            indices[i] = i;
+        casters.m_TemporaryArrays[kSceneNodeListDynamic] = indices;
+        casters.m_TemporaryArrayCounts[kSceneNodeListDynamic] = uint32_t(nodes);
+        m_Visible.m_LightData = m_Light;
+        m_Visible.m_ShadowCullingIndex = 0;
+        m_Visible.m_ScreenRects[0][2] = 1.0f;
+        m_Visible.m_ScreenRects[0][3] = 1.0f;
+        m_Ready = nodes == kAtlasBenchCasters;
+        if (!m_Ready)
+            state.SkipWithError("the renderer registry does not hold every caster");
+    }
+    ~AtlasBenchWorld()
+    {
+        if (!m_Resources.Ready())
+            return;
+        RenderTexture::SetActive(nullptr);
+        m_Results.ReleaseShadowCullingData();
+        if (m_Light != nullptr)
+            m_Light->Release();
+        for (auto gameObject = m_GameObjects.rbegin(); gameObject != m_GameObjects.rend(); ++gameObject)
+            DestroyGameObject(**gameObject);
+        for (Object* object : {static_cast<Object*>(m_Material), static_cast<Object*>(m_Mesh), static_cast<Object*>(m_Shader)})
+        {
+            if (object != nullptr)
+                DestroyObjectInstance(object);
+        }
+        GetTempRenderTexturePool()->DestroyAll();
+        m_Graphics.reset();
+        m_Quality.reset();
+        DestroyRenderSurfaceRegistry();
+    }
+    AtlasBenchWorld(const AtlasBenchWorld&) = delete;
+    AtlasBenchWorld& operator=(const AtlasBenchWorld&) = delete;
+
+    bool Ready() const { return m_Ready; }
+
+    /// One atlas: the record, its map drawn, `inspect` given both while the map is the pool's, the
+    /// map given back. False when no record or no map was made.
+    template<class Inspect>
+    bool RenderAtlas(Inspect&& inspect)
+    {
+        ShadowMapData* data = PrepareShadowMapData(m_Results, m_Visible, &m_Bounds);
+        if (data == nullptr)
+            return false;
+        RenderTexture* map = RenderShadowMap(*data, GetGlobalShaderState(), 0);
+        if (map != nullptr)
+        {
+            inspect(*data, *map);
+            GetTempRenderTexturePool()->ReleaseTempBuffer(map);
+        }
+        data->Release();
+        return map != nullptr;
+    }
+
+private:
+    CoreBenchmarkBuiltinResources m_Resources;
+    std::unique_ptr<AtlasBenchManager<QualitySettings>> m_Quality;
+    std::unique_ptr<AtlasBenchManager<GraphicsSettings>> m_Graphics;
+    Shader* m_Shader = nullptr;
+    Material* m_Material = nullptr;
+    Mesh* m_Mesh = nullptr;
+    SharedLightData* m_Light = nullptr;
+    std::vector<GameObject*> m_GameObjects;
+    MinMaxAABB m_Bounds;
+    CullResults m_Results;
+    VisibleLight m_Visible;
+    bool m_Ready = false;
+};
+
+// The warming record's cascades, for the peer, which runs after the engine side.
+AtlasBenchCascades& AtlasBenchRecord()
+{
+    static AtlasBenchCascades record;
+    return record;
+}
+
+void BM_EngineShadowAtlasGL(benchmark::State& state)
+{
+    GfxDeviceGLES* device = StartCoreBenchmarkGLDevice();
+    if (device == nullptr)
+    {
+        state.SkipWithError("no GL device on an offscreen context");
+        return;
+    }
+    AtlasBenchWorld world(state);
+    if (!world.Ready())
+        return;
+    GfxDeviceStats& stats = device->GetFrameStats();
+    stats.ResetFrame();
+    stats.BeginFrameStats();
+    AtlasBenchCascades& record = AtlasBenchRecord();
+    record = AtlasBenchCascades();
+    const char* wrong = "no record or no map";
+    device->BeginFrame();
+    world.RenderAtlas([&record, &wrong](const ShadowMapData& data, RenderTexture& map) {
+        if (data.m_Width != kAtlasBenchWidth || data.m_Height != kAtlasBenchHeight || data.m_ProducedCascades != 2)
+        {
+            std::fprintf(stderr, "BM_EngineShadowAtlasGL: a map of %d x %d with %d cascade(s)\n", data.m_Width, data.m_Height,
+                data.m_ProducedCascades);
+            wrong = "the map is not 4096 x 2048 with two cascades";
+            return;
+        }
+        CollectAtlasBenchCascades(data, record);
+        record.engineDepths = ReadAtlasBenchDepths(record, AtlasBenchDepthTexture(map));
+        wrong = JudgeAtlasBenchDepths(record.engineDepths, nullptr);
+    });
+    device->EndFrame();
+    gGL->glFinish();
+    stats.EndFrameStats();
+    const int32_t draws = stats.GetCounters().m_DrawCalls;
+    stats.ResetFrame();
+    if (*wrong != '\0')
+    {
+        record = AtlasBenchCascades();
+        state.SkipWithError(wrong);
+        return;
+    }
+    for (std::atomic<uint64_t>& count : g_AtlasBenchAllocations)
+        count = 0;
+    SetAllocationCountHook(&CountAtlasBenchAllocation);
+    for (auto _ : state)
+    {
+        device->BeginFrame();
+        world.RenderAtlas([](const ShadowMapData&, RenderTexture&) {});
+        device->EndFrame();
+        gGL->glFinish();
+    }
+    SetAllocationCountHook(nullptr);
+    ReportAtlasBenchAllocations(state, "BM_EngineShadowAtlasGL");
+    state.counters["draws"] = double(draws);
+    state.counters["texels checked"] = double(record.texels.size());
+}
+
+const char* const kAtlasPeerVertexGLSL = R"(#version 450
+layout(location = 0) uniform mat4 objectToClip;
+layout(location = 0) in vec4 position;
+void main() { gl_Position = objectToClip * position; }
+)";
+const char* const kAtlasPeerFragmentGLSL = R"(#version 450
+void main() {}
+)";
+
+GLuint CompileAtlasPeerStage(GLApiWrapper& gl, GLenum stage, const char* text)
+{
+    const GLuint shader = gl.glCreateShader(stage);
+    gl.glShaderSource(shader, 1, &text, nullptr);
+    gl.glCompileShader(shader);
+    return shader;
+}
+
+void BM_DirectShadowAtlasGL(benchmark::State& state)
+{
+    GfxDeviceGLES* device = StartCoreBenchmarkGLDevice();
+    if (device == nullptr)
+    {
+        state.SkipWithError("no GL device on an offscreen context");
+        return;
+    }
+    const AtlasBenchCascades& record = AtlasBenchRecord();
+    if (record.engineDepths.empty())
+    {
+        state.SkipWithError("the engine side did not run first: the peer draws its cascades");
+        return;
+    }
+    GLApiWrapper& gl = *gGL;
+    const GLuint program = gl.glCreateProgram();
+    const GLuint stages[2] = {CompileAtlasPeerStage(gl, GL_VERTEX_SHADER, kAtlasPeerVertexGLSL),
+        CompileAtlasPeerStage(gl, GL_FRAGMENT_SHADER, kAtlasPeerFragmentGLSL)};
+    for (GLuint stage : stages)
+        gl.glAttachShader(program, stage);
+    gl.glLinkProgram(program);
+    GLint linked = 0;
+    gl.glGetProgramiv(program, GL_LINK_STATUS, &linked);
+
+    GLuint buffers[2] = {};
+    gl.glGenBuffers(2, buffers);
+    GLuint vertexArray = 0;
+    gl.glGenVertexArrays(1, &vertexArray);
+    gl.glBindVertexArray(vertexArray);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    gl.glBufferData(GL_ARRAY_BUFFER, sizeof(kAtlasBenchCorners), kAtlasBenchCorners, GL_STATIC_DRAW);
+    gl.glEnableVertexAttribArray(0);
+    gl.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
+    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(kAtlasBenchTriangles), kAtlasBenchTriangles, GL_STATIC_DRAW);
+    gl.glBindVertexArray(0);
+
+    GLuint depth = 0;
+    GLuint framebuffer = 0;
+    gl.glGenTextures(1, &depth);
+    gl.glBindTexture(GL_TEXTURE_2D, depth);
+    gl.glTexStorage2D(GL_TEXTURE_2D, 1, GL_DEPTH_COMPONENT16, kAtlasBenchWidth, kAtlasBenchHeight);
+    gl.glBindTexture(GL_TEXTURE_2D, 0);
+    gl.glGenFramebuffers(1, &framebuffer);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depth, 0);
+    gl.glDrawBuffer(GL_NONE);
+    gl.glReadBuffer(GL_NONE);
+    const bool complete = gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+
+    // Each draw's clip matrix: the cascade's view-projection times the caster's placement.
+    std::vector<Matrix4x4f> draws[kShadowMapMaxCascades];
+    int32_t drawCount = 0;
+    for (int32_t cascade = 0; cascade < record.cascades; ++cascade)
+    {
+        for (const Matrix4x4f& placement : record.placements[cascade])
+            draws[cascade].push_back(record.viewProjection[cascade] * placement);
+        drawCount += int32_t(draws[cascade].size());
+    }
+    const auto frame = [&] {
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        gl.glUseProgram(program);
+        gl.glBindVertexArray(vertexArray);
+        gl.glDisable(GL_BLEND);
+        gl.glDisable(GL_CULL_FACE);
+        gl.glEnable(GL_DEPTH_TEST);
+        gl.glDepthFunc(GL_LEQUAL);
+        gl.glDepthMask(GL_TRUE);
+        gl.glDisable(GL_SCISSOR_TEST);
+        gl.glViewport(0, 0, kAtlasBenchWidth, kAtlasBenchHeight);
+        gl.glClearDepth(1.0);
+        gl.glClear(GL_DEPTH_BUFFER_BIT);
+        // The engine's caster bias (1, 1), doubled for the -1..1 depth range.
+        gl.glEnable(GL_POLYGON_OFFSET_FILL);
+        gl.glPolygonOffset(2.0f, 2.0f);
+        gl.glEnable(GL_SCISSOR_TEST);
+        for (int32_t cascade = 0; cascade < record.cascades; ++cascade)
+        {
+            const int32_t x0 = (cascade % record.tilesX) * record.tileWidth;
+            const int32_t y0 = (cascade / record.tilesX) * record.tileHeight;
+            gl.glViewport(x0, y0, record.tileWidth, record.tileHeight);
+            gl.glScissor(x0, y0, record.tileWidth, record.tileHeight);
+            for (const Matrix4x4f& objectToClip : draws[cascade])
+            {
+                gl.glUniformMatrix4fv(0, 1, GL_FALSE, objectToClip.GetPtr());
+                gl.glDrawElements(GL_TRIANGLES, kAtlasBenchCubeIndices, GL_UNSIGNED_SHORT, nullptr);
+            }
+        }
+        gl.glDisable(GL_POLYGON_OFFSET_FILL);
+        gl.glDisable(GL_SCISSOR_TEST);
+        gl.glFinish();
+    };
+    if (!linked || !complete)
+        state.SkipWithError("the peer's program or framebuffer could not be made");
+    else
+    {
+        frame();
+        const std::vector<float> depths = ReadAtlasBenchDepths(record, depth);
+        const char* wrong = JudgeAtlasBenchDepths(depths, &record.engineDepths);
+        if (*wrong != '\0')
+            state.SkipWithError(wrong);
+        else
+        {
+            for (auto _ : state)
+                frame();
+            state.counters["draws"] = double(drawCount);
+            state.counters["texels checked"] = double(depths.size());
+        }
+    }
+    gl.glUseProgram(0);
+    gl.glBindVertexArray(0);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.glDeleteFramebuffers(1, &framebuffer);
+    gl.glDeleteTextures(1, &depth);
+    gl.glDeleteVertexArrays(1, &vertexArray);
+    gl.glDeleteBuffers(2, buffers);
+    for (GLuint stage : stages)
+        gl.glDeleteShader(stage);
+    gl.glDeleteProgram(program);
+    // The device's state cache still names what it bound before the peer ran.
+    device->InvalidateState();
+}
+
+// Both from the wall time and from the main thread's CPU time (llvmpipe's rasteriser threads
+// are in the first, neither side's cost in the second).
+const bool g_ShadowAtlasGLRatio = BenchmarkTimesReporter::RegisterRatio("BM_EngineShadowAtlasGL", "BM_DirectShadowAtlasGL");
+const bool g_ShadowAtlasGLCpuRatio = BenchmarkTimesReporter::RegisterCpuRatio("BM_EngineShadowAtlasGL", "BM_DirectShadowAtlasGL");
+} // namespace
+
+BENCHMARK(BM_EngineShadowAtlasGL)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DirectShadowAtlasGL)->Unit(benchmark::kMillisecond);
