@@ -51,7 +51,7 @@ void GlobalShaderState::ReadGraphicsJobsSetting()
     m_GraphicsJobs = CopyGraphicsJobsSetting();
 }
 
-GlobalShaderState::GlobalShaderState(WorkingCopy) : m_GlobalSheet(kMemShader), m_GraphicsJobs(false) {}
+GlobalShaderState::GlobalShaderState(WorkingCopy, MemLabelIdentifier label) : m_GlobalSheet(label), m_GraphicsJobs(false) {}
 
 void GlobalShaderState::CopyFrom(const GlobalShaderState& source)
 {

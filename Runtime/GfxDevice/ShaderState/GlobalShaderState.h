@@ -31,9 +31,10 @@ public:
     struct WorkingCopy
     {
     };
-    /// A working copy with the creation values: no keyword, an empty sheet (label "Shader"),
+    /// A working copy with the creation values: no keyword, an empty sheet whose storage goes
+    /// under `label` ("Shader" unless the copy lives as long as a frame's job records do),
     /// applyPassStencil on, graphicsJobs off.
-    explicit GlobalShaderState(WorkingCopy);
+    explicit GlobalShaderState(WorkingCopy, MemLabelIdentifier label = kMemShader);
     GlobalShaderState(const GlobalShaderState&) = delete;
     GlobalShaderState& operator=(const GlobalShaderState&) = delete;
 

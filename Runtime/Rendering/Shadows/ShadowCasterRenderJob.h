@@ -39,7 +39,9 @@ struct ShadowCasterRenderJob final : RenderJobContext
     std::atomic<int32_t> m_ReferenceCount{1};
     /// The record the job draws from (m_Device, set by the device that runs it, is the context's).
     ShadowMapData* m_ShadowMap = nullptr;
-    GlobalShaderState m_PassContext{GlobalShaderState::WorkingCopy()};
+    /// The copy's storage is the job's own label: a job is made per cascade or face every frame,
+    /// and its copy of the global sheet would otherwise take the heap each time.
+    GlobalShaderState m_PassContext{GlobalShaderState::WorkingCopy(), kMemTempJobAlloc};
     dynamic_array<ShadowCasterPart> m_Parts{kMemTempJobAlloc};
     bool m_AllowDynamicBatching = false;
     /// The cube face or the cascade the job draws.

@@ -209,3 +209,23 @@ TEST_F(ShadowMapDataTest, ACasterJobCopiesItsPassContextAndARunOfPartsAndFreesTh
     job->OnJobCompleted();
     job->Release();
 }
+
+TEST_F(ShadowMapDataTest, ACasterJobsCopyOfThePassContextLivesUnderTheJobLabelAndGoesWithTheJob)
+{
+    // A job per cascade or face is made every frame: its copy of the sheet must not take the heap.
+    GlobalShaderState context{GlobalShaderState::WorkingCopy()};
+    for (int32_t i = 0; i < 20; ++i)
+        context.GetGlobalSheet().SetFloat(1000 + i, float(i));
+    const int64_t shaderBytes = GetMemoryLabelLiveBytes(kMemShader);
+    const int64_t jobBytes = GetMemoryLabelLiveBytes(kMemTempJobAlloc);
+    ShadowCasterRenderJob* job = ShadowCasterRenderJob::Create(context, 0, false);
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(GetMemoryLabelLiveBytes(kMemShader), shaderBytes);
+    EXPECT_GT(GetMemoryLabelLiveBytes(kMemTempJobAlloc), jobBytes + int64_t(sizeof(ShadowCasterRenderJob)));
+    const ShaderParameterSheet& copy = job->m_PassContext.GetGlobalSheet();
+    const int32_t last = copy.Find(kShaderParamFloat, 1019);
+    ASSERT_GE(last, 0);
+    EXPECT_EQ(copy.GetFloatAt(last), 19.0f);
+    job->Release();
+    EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), jobBytes);
+}
