@@ -1,30 +1,40 @@
 // A directional light's two-cascade shadow atlas (4096 x 2048: the 4096 map's two tiles side by
-// side) of 400 cube casters, drawn by the engine against a hand-written depth-only GL program
-// drawing the same casters into an atlas of the same size and format on the same offscreen
-// llvmpipe context.
+// side) of 400 cube casters, drawn by the engine against a hand-written loop drawing the same
+// casters into an atlas of the same size and depth format on the same context: a depth-only GL
+// program on the GL device's offscreen llvmpipe context, and a command buffer recorded per frame on
+// the Vulkan core device's lavapipe context (the validation layer on when the environment asks).
 //
 // Engine side: 400 GameObjects with a Transform, a MeshFilter of one cube mesh and a MeshRenderer of
 // "Test/ShadowCaster" (the shader fixture file's colour shader with a shadow-caster pass), in a
 // 20 x 20 grid on the ground in front of a camera (field of view 60, 1920 x 1080, shadow distance
-// 40). The light's caster culling is set up once, as the camera's culling leaves it, with every
-// cube a caster; a frame is PrepareShadowMapData (cascade splits, the caster node queue, the set-up
-// job on the calling thread: no job queue exists) and RenderShadowMap (the pooled "Shadowmap", the
-// caster key sort and the caster jobs through the device), the map given back to the pool, between
-// BeginFrame and EndFrame and ended with glFinish.
+// 40, stable fit). The light's caster culling is set up once, as the camera's culling leaves it,
+// with every cube a caster; a frame is PrepareShadowMapData (cascade splits, the caster node queue,
+// the set-up job on the calling thread: no job queue exists) and RenderShadowMap (the pooled
+// "Shadowmap", the caster key sort and the caster jobs through the device), the map given back to
+// the pool; on GL between BeginFrame and EndFrame and ended with glFinish, on Vulkan submitted and
+// waited for (FinishRendering).
 //
-// Peer: one framebuffer with a 16-bit depth texture, cleared; per cascade the tile's viewport and
+// Peers, with the engine record's cascade matrices and masks from a warming frame: GL: one
+// framebuffer with a 16-bit depth texture, cleared; per cascade the tile's viewport and scissor and
 // per caster of the cascade a glUniformMatrix4fv of the cascade's view-projection times the cube's
-// placement and a glDrawElements, polygon offset as the engine's caster bias; then glFinish. Its
-// matrices and cascade masks are the engine record's, taken from a warming frame.
+// placement and a glDrawElements, polygon offset as the engine's caster bias; then glFinish.
+// Vulkan: a D16 image in a depth-only render pass, a vertex-only pipeline, per cascade the tile's
+// viewport and scissor and per caster a push constant of the same matrix and vkCmdDrawIndexed;
+// submitted, and the queue waited for.
 //
-// Checked (both sides, on the warming frame): the map is 4096 x 2048 with two cascades; at the
-// atlas texel under each caster's centre, through the record's world-to-shadow matrix of the
-// first cascade it falls in, the depth is nearer than the cleared far value, and the engine's and
-// the peer's depths there agree within 0.01 (the bias and the reversed-free -1..1 depth alike).
-// Ratios print from the wall time and from the main thread's CPU time: llvmpipe rasterises on
-// threads of its own, whose time neither side's CPU time holds. "heap allocs/frame" counts the
-// allocations outside the frame arenas (temporary stack and job allocators) after the warming
-// frame, every label that allocated printed.
+// Checked on the warming frames: the map is 4096 x 2048 with two cascades and the device drew each
+// caster once per cascade it lies in (the frame's draw count). On GL, at the atlas texel under each
+// caster's top face, through the record's world-to-shadow matrix of the first cascade it falls in,
+// the engine's depth is nearer than the cleared far value and the peer's agrees with it within
+// 0.01; on Vulkan, whose device keeps its images to itself, the peer's own depth image holds a
+// caster's depth at the texels its matrices put the casters at.
+//
+// Ratios print from the wall time and from the main thread's CPU time: the software rasterisers
+// draw on threads of their own, whose time neither side's CPU time holds. "heap allocs/frame"
+// counts the allocations of every thread outside the frame arenas (temporary stack and job
+// allocators) after the warming frame, every label that allocated printed; under the validation
+// layer the layer's own allocations are counted too (label NewDelete), so the engine's figure on
+// Vulkan is that of a run without it.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -61,6 +71,8 @@
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkBuiltinResources.h"
 #include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkGLDevice.h"
+#include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkVulkanCommands.h"
+#include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkVulkanDevice.h"
 #include "Runtime/Rendering/Core/RendererUpdateManager.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/Lights/ShadowCullingContext.h"
@@ -82,6 +94,8 @@
 #include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
+#include "Runtime/GfxDevice/vulkan/Programs/GraphicsProgramVK.h"
+#include "ShadowAtlasBenchShaders/ShadowAtlasDepth.vert.h"
 
 namespace
 {
@@ -222,8 +236,10 @@ struct AtlasBenchCascades
     std::vector<Matrix4x4f> placements[kShadowMapMaxCascades];
     // Texels under caster centres (x, y), each in the tile of its cascade.
     std::vector<std::array<int32_t, 2>> texels;
-    // The engine's depth at each texel.
+    // The engine's depth at each texel, where the device reads its map back.
     std::vector<float> engineDepths;
+    // Draws of the casters into their cascades.
+    int32_t draws = 0;
 };
 
 /// Cascade tiles, casters per cascade and the texels to check, from a record whose map is drawn.
@@ -250,6 +266,7 @@ void CollectAtlasBenchCascades(const ShadowMapData& data, AtlasBenchCascades& ou
             if (!data.m_Cascades[cascade].m_Enabled || (part.m_CascadeMask & (1u << cascade)) == 0)
                 continue;
             out.placements[cascade].push_back(placement);
+            ++out.draws;
             if (checked || checks[cascade] >= kAtlasBenchChecksPerCascade)
                 continue;
             // The top face's centre: the texel a light from above sees the cube at.
@@ -465,11 +482,107 @@ private:
     bool m_Ready = false;
 };
 
-// The warming record's cascades, for the peer, which runs after the engine side.
-AtlasBenchCascades& AtlasBenchRecord()
+/// The engine's warming atlas on the current device, checked: the map's size and cascades, the
+/// device's draw count against the record's casters per cascade, and what `judgeMap` finds in the
+/// map at the record's texels. Its cascades are kept in `record` for the peer; empty when right,
+/// else why not (`record` emptied). `begin` and `end` open and close a frame.
+template<class Begin, class End, class JudgeMap>
+const char* WarmEngineShadowAtlas(AtlasBenchWorld& world, GfxDevice& device, const char* name, AtlasBenchCascades& record,
+    Begin&& begin, End&& end, JudgeMap&& judgeMap)
 {
-    static AtlasBenchCascades record;
-    return record;
+    record = AtlasBenchCascades();
+    GfxDeviceStats& stats = device.GetFrameStats();
+    stats.ResetFrame();
+    stats.BeginFrameStats();
+    const char* wrong = "no record or no map";
+    begin();
+    world.RenderAtlas([&](const ShadowMapData& data, RenderTexture& map) {
+        if (data.m_Width != kAtlasBenchWidth || data.m_Height != kAtlasBenchHeight || data.m_ProducedCascades != 2)
+        {
+            std::fprintf(stderr, "%s: a map of %d x %d with %d cascade(s)\n", name, data.m_Width, data.m_Height, data.m_ProducedCascades);
+            wrong = "the map is not 4096 x 2048 with two cascades";
+            return;
+        }
+        CollectAtlasBenchCascades(data, record);
+        wrong = judgeMap(record, map);
+    });
+    end();
+    stats.EndFrameStats();
+    const int32_t draws = stats.GetCounters().m_DrawCalls;
+    stats.ResetFrame();
+    if (*wrong == '\0' && draws != record.draws)
+    {
+        std::fprintf(stderr, "%s: %d draws for %d casters in the cascades\n", name, draws, record.draws);
+        wrong = "the device drew other than each caster once per cascade it lies in";
+    }
+    if (*wrong != '\0')
+        record = AtlasBenchCascades();
+    return wrong;
+}
+
+/// The engine side: the warming atlas, then the timed frames with every allocation counted.
+template<class Begin, class End, class JudgeMap>
+void RunEngineShadowAtlas(benchmark::State& state, GfxDevice& device, const char* name, AtlasBenchCascades& record, Begin&& begin,
+    End&& end, JudgeMap&& judgeMap)
+{
+    AtlasBenchWorld world(state);
+    if (!world.Ready())
+        return;
+    const char* wrong = WarmEngineShadowAtlas(world, device, name, record, begin, end, judgeMap);
+    if (*wrong != '\0')
+    {
+        state.SkipWithError(wrong);
+        return;
+    }
+    for (std::atomic<uint64_t>& count : g_AtlasBenchAllocations)
+        count = 0;
+    SetAllocationCountHook(&CountAtlasBenchAllocation);
+    for (auto _ : state)
+    {
+        begin();
+        world.RenderAtlas([](const ShadowMapData&, RenderTexture&) {});
+        end();
+    }
+    SetAllocationCountHook(nullptr);
+    ReportAtlasBenchAllocations(state, name);
+    state.counters["draws"] = double(record.draws);
+}
+
+/// The peer's cascades: the engine side's warming record, or (when the peer runs alone) a warming
+/// atlas of its own. False, with the benchmark skipped, when there is none.
+template<class Begin, class End, class JudgeMap>
+bool EnsureAtlasBenchRecord(benchmark::State& state, GfxDevice& device, const char* name, AtlasBenchCascades& record, Begin&& begin,
+    End&& end, JudgeMap&& judgeMap)
+{
+    if (record.draws > 0)
+        return true;
+    AtlasBenchWorld world(state);
+    if (!world.Ready())
+        return false;
+    const char* wrong = WarmEngineShadowAtlas(world, device, name, record, begin, end, judgeMap);
+    if (*wrong != '\0')
+        state.SkipWithError(wrong);
+    return *wrong == '\0';
+}
+
+// The warming records' cascades, for the peers, which run after the engine sides.
+AtlasBenchCascades g_AtlasBenchGLRecord;
+AtlasBenchCascades g_AtlasBenchVulkanRecord;
+
+// A GL atlas frame's opening and closing, and its map's check: the depths read back at the texels.
+void BeginAtlasBenchFrameGL()
+{
+    GetGfxDevice()->BeginFrame();
+}
+void EndAtlasBenchFrameGL()
+{
+    GetGfxDevice()->EndFrame();
+    gGL->glFinish();
+}
+const char* JudgeAtlasBenchMapGL(AtlasBenchCascades& record, RenderTexture& map)
+{
+    record.engineDepths = ReadAtlasBenchDepths(record, AtlasBenchDepthTexture(map));
+    return JudgeAtlasBenchDepths(record.engineDepths, nullptr);
 }
 
 void BM_EngineShadowAtlasGL(benchmark::State& state)
@@ -480,53 +593,9 @@ void BM_EngineShadowAtlasGL(benchmark::State& state)
         state.SkipWithError("no GL device on an offscreen context");
         return;
     }
-    AtlasBenchWorld world(state);
-    if (!world.Ready())
-        return;
-    GfxDeviceStats& stats = device->GetFrameStats();
-    stats.ResetFrame();
-    stats.BeginFrameStats();
-    AtlasBenchCascades& record = AtlasBenchRecord();
-    record = AtlasBenchCascades();
-    const char* wrong = "no record or no map";
-    device->BeginFrame();
-    world.RenderAtlas([&record, &wrong](const ShadowMapData& data, RenderTexture& map) {
-        if (data.m_Width != kAtlasBenchWidth || data.m_Height != kAtlasBenchHeight || data.m_ProducedCascades != 2)
-        {
-            std::fprintf(stderr, "BM_EngineShadowAtlasGL: a map of %d x %d with %d cascade(s)\n", data.m_Width, data.m_Height,
-                data.m_ProducedCascades);
-            wrong = "the map is not 4096 x 2048 with two cascades";
-            return;
-        }
-        CollectAtlasBenchCascades(data, record);
-        record.engineDepths = ReadAtlasBenchDepths(record, AtlasBenchDepthTexture(map));
-        wrong = JudgeAtlasBenchDepths(record.engineDepths, nullptr);
-    });
-    device->EndFrame();
-    gGL->glFinish();
-    stats.EndFrameStats();
-    const int32_t draws = stats.GetCounters().m_DrawCalls;
-    stats.ResetFrame();
-    if (*wrong != '\0')
-    {
-        record = AtlasBenchCascades();
-        state.SkipWithError(wrong);
-        return;
-    }
-    for (std::atomic<uint64_t>& count : g_AtlasBenchAllocations)
-        count = 0;
-    SetAllocationCountHook(&CountAtlasBenchAllocation);
-    for (auto _ : state)
-    {
-        device->BeginFrame();
-        world.RenderAtlas([](const ShadowMapData&, RenderTexture&) {});
-        device->EndFrame();
-        gGL->glFinish();
-    }
-    SetAllocationCountHook(nullptr);
-    ReportAtlasBenchAllocations(state, "BM_EngineShadowAtlasGL");
-    state.counters["draws"] = double(draws);
-    state.counters["texels checked"] = double(record.texels.size());
+    RunEngineShadowAtlas(state, *device, "BM_EngineShadowAtlasGL", g_AtlasBenchGLRecord, &BeginAtlasBenchFrameGL, &EndAtlasBenchFrameGL,
+        &JudgeAtlasBenchMapGL);
+    state.counters["texels checked"] = double(g_AtlasBenchGLRecord.engineDepths.size());
 }
 
 const char* const kAtlasPeerVertexGLSL = R"(#version 450
@@ -554,12 +623,10 @@ void BM_DirectShadowAtlasGL(benchmark::State& state)
         state.SkipWithError("no GL device on an offscreen context");
         return;
     }
-    const AtlasBenchCascades& record = AtlasBenchRecord();
-    if (record.engineDepths.empty())
-    {
-        state.SkipWithError("the engine side did not run first: the peer draws its cascades");
+    if (!EnsureAtlasBenchRecord(state, *device, "BM_DirectShadowAtlasGL", g_AtlasBenchGLRecord, &BeginAtlasBenchFrameGL,
+            &EndAtlasBenchFrameGL, &JudgeAtlasBenchMapGL))
         return;
-    }
+    const AtlasBenchCascades& record = g_AtlasBenchGLRecord;
     GLApiWrapper& gl = *gGL;
     const GLuint program = gl.glCreateProgram();
     const GLuint stages[2] = {CompileAtlasPeerStage(gl, GL_VERTEX_SHADER, kAtlasPeerVertexGLSL),
@@ -669,11 +736,368 @@ void BM_DirectShadowAtlasGL(benchmark::State& state)
     device->InvalidateState();
 }
 
+// A Vulkan atlas frame is submitted and waited for; the device keeps its images to itself, so the
+// map is checked by its draws, and the peer's texels by its own read-back.
+void FinishAtlasBenchFrameVulkan()
+{
+    GetGfxDevice()->FinishRendering();
+}
+const char* JudgeAtlasBenchMapVulkan(AtlasBenchCascades&, RenderTexture&)
+{
+    return "";
+}
+
+void BM_EngineShadowAtlasVulkan(benchmark::State& state)
+{
+    CoreBenchmarkVulkanScope scope(state);
+    CoreBenchmarkVulkanDevice* bench = scope.Get();
+    if (bench == nullptr)
+        return;
+    RunEngineShadowAtlas(state, *bench->device, "BM_EngineShadowAtlasVulkan", g_AtlasBenchVulkanRecord, [] {},
+        &FinishAtlasBenchFrameVulkan, &JudgeAtlasBenchMapVulkan);
+}
+
+/// Each cascade's draws as the peers give them: GL clip space (a reversed depth record's depth row
+/// turned back), the cascade's view-projection times the caster's placement.
+void AtlasBenchPeerDraws(const AtlasBenchCascades& record, bool reversedZ, std::vector<Matrix4x4f> (&draws)[kShadowMapMaxCascades])
+{
+    for (int32_t cascade = 0; cascade < record.cascades; ++cascade)
+    {
+        Matrix4x4f viewProjection = record.viewProjection[cascade];
+        if (reversedZ)
+            for (int32_t column = 0; column < 4; ++column)
+                viewProjection.Get(2, column) = -viewProjection.Get(2, column);
+        draws[cascade].clear();
+        for (const Matrix4x4f& placement : record.placements[cascade])
+            draws[cascade].push_back(viewProjection * placement);
+    }
+}
+
+/// The hand-written loop's objects on the shared context, kept until exit: a 16-bit depth image
+/// of the atlas's size in a depth-only render pass (cleared to 1, stored, left for a copy), a
+/// vertex-only pipeline drawing the cube with its clip matrix as a push constant, depth test
+/// less-or-equal, the caster bias as depth bias, no culling, and the read-back buffer.
+struct AtlasPeerVulkanObjects
+{
+    const VKContext& context;
+    BenchmarkImage image;
+    VkImageView view = VK_NULL_HANDLE;
+    VkRenderPass renderPass = VK_NULL_HANDLE;
+    VkFramebuffer framebuffer = VK_NULL_HANDLE;
+    VkShaderModule module = VK_NULL_HANDLE;
+    VkPipelineLayout layout = VK_NULL_HANDLE;
+    VkPipeline pipeline = VK_NULL_HANDLE;
+    BenchmarkBuffer vertices;
+    BenchmarkBuffer indices;
+    BenchmarkBuffer readBack;
+    VkCommandPool pool = VK_NULL_HANDLE;
+    VkCommandBuffer commands = VK_NULL_HANDLE;
+    bool usable = false;
+
+    explicit AtlasPeerVulkanObjects(const VKContext& shared) : context(shared)
+    {
+        const VkDevice device = context.device;
+        VkImageCreateInfo imageInfo = {};
+        imageInfo.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
+        imageInfo.imageType = VK_IMAGE_TYPE_2D;
+        imageInfo.format = VK_FORMAT_D16_UNORM;
+        imageInfo.extent = {uint32_t(kAtlasBenchWidth), uint32_t(kAtlasBenchHeight), 1};
+        imageInfo.mipLevels = 1;
+        imageInfo.arrayLayers = 1;
+        imageInfo.samples = VK_SAMPLE_COUNT_1_BIT;
+        imageInfo.tiling = VK_IMAGE_TILING_OPTIMAL;
+        imageInfo.usage = VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
+        image = MakeBenchmarkImage(context, imageInfo);
+        VkImageViewCreateInfo viewInfo = {};
+        viewInfo.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
+        viewInfo.image = image.image;
+        viewInfo.viewType = VK_IMAGE_VIEW_TYPE_2D;
+        viewInfo.format = VK_FORMAT_D16_UNORM;
+        viewInfo.subresourceRange = {VK_IMAGE_ASPECT_DEPTH_BIT, 0, 1, 0, 1};
+        vkCreateImageView(device, &viewInfo, nullptr, &view);
+
+        VkAttachmentDescription depth = {};
+        depth.format = VK_FORMAT_D16_UNORM;
+        depth.samples = VK_SAMPLE_COUNT_1_BIT;
+        depth.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+        depth.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+        depth.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
+        depth.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
+        depth.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+        depth.finalLayout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
+        const VkAttachmentReference reference = {0, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL};
+        VkSubpassDescription subpass = {};
+        subpass.pipelineBindPoint = VK_PIPELINE_BIND_POINT_GRAPHICS;
+        subpass.pDepthStencilAttachment = &reference;
+        // The copy after the pass reads what the pass wrote.
+        VkSubpassDependency dependency = {};
+        dependency.srcSubpass = 0;
+        dependency.dstSubpass = VK_SUBPASS_EXTERNAL;
+        dependency.srcStageMask = VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT;
+        dependency.dstStageMask = VK_PIPELINE_STAGE_TRANSFER_BIT;
+        dependency.srcAccessMask = VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
+        dependency.dstAccessMask = VK_ACCESS_TRANSFER_READ_BIT;
+        VkRenderPassCreateInfo passInfo = {};
+        passInfo.sType = VK_STRUCTURE_TYPE_RENDER_PASS_CREATE_INFO;
+        passInfo.attachmentCount = 1;
+        passInfo.pAttachments = &depth;
+        passInfo.subpassCount = 1;
+        passInfo.pSubpasses = &subpass;
+        passInfo.dependencyCount = 1;
+        passInfo.pDependencies = &dependency;
+        vkCreateRenderPass(device, &passInfo, nullptr, &renderPass);
+        VkFramebufferCreateInfo framebufferInfo = {};
+        framebufferInfo.sType = VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO;
+        framebufferInfo.renderPass = renderPass;
+        framebufferInfo.attachmentCount = 1;
+        framebufferInfo.pAttachments = &view;
+        framebufferInfo.width = uint32_t(kAtlasBenchWidth);
+        framebufferInfo.height = uint32_t(kAtlasBenchHeight);
+        framebufferInfo.layers = 1;
+        vkCreateFramebuffer(device, &framebufferInfo, nullptr, &framebuffer);
+
+        module = CreateShaderModule(device, kShadowAtlasDepth_vert, sizeof(kShadowAtlasDepth_vert));
+        const VkPushConstantRange push = {VK_SHADER_STAGE_VERTEX_BIT, 0, 64};
+        VkPipelineLayoutCreateInfo layoutInfo = {};
+        layoutInfo.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
+        layoutInfo.pushConstantRangeCount = 1;
+        layoutInfo.pPushConstantRanges = &push;
+        vkCreatePipelineLayout(device, &layoutInfo, nullptr, &layout);
+        MakePipeline();
+
+        const VkMemoryPropertyFlags hostVisible = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
+        vertices = MakeBenchmarkBuffer(context, sizeof(kAtlasBenchCorners), VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, hostVisible);
+        indices = MakeBenchmarkBuffer(context, sizeof(kAtlasBenchTriangles), VK_BUFFER_USAGE_INDEX_BUFFER_BIT, hostVisible);
+        readBack = MakeBenchmarkBuffer(context, VkDeviceSize(kAtlasBenchWidth) * kAtlasBenchHeight * 2, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+            hostVisible);
+        Fill(vertices, kAtlasBenchCorners, sizeof(kAtlasBenchCorners));
+        Fill(indices, kAtlasBenchTriangles, sizeof(kAtlasBenchTriangles));
+        MakeCoreBenchmarkCommandBuffer(context, pool, commands);
+        usable = image.image != VK_NULL_HANDLE && view != VK_NULL_HANDLE && renderPass != VK_NULL_HANDLE &&
+            framebuffer != VK_NULL_HANDLE && pipeline != VK_NULL_HANDLE && readBack.buffer != VK_NULL_HANDLE &&
+            commands != VK_NULL_HANDLE;
+    }
+    ~AtlasPeerVulkanObjects()
+    {
+        const VkDevice device = context.device;
+        vkDestroyCommandPool(device, pool, nullptr);
+        for (BenchmarkBuffer* buffer : {&vertices, &indices, &readBack})
+            DestroyBenchmarkBuffer(context, *buffer);
+        vkDestroyPipeline(device, pipeline, nullptr);
+        vkDestroyPipelineLayout(device, layout, nullptr);
+        vkDestroyShaderModule(device, module, nullptr);
+        vkDestroyFramebuffer(device, framebuffer, nullptr);
+        vkDestroyRenderPass(device, renderPass, nullptr);
+        vkDestroyImageView(device, view, nullptr);
+        DestroyBenchmarkImage(context, image);
+    }
+
+    void MakePipeline()
+    {
+        const VkVertexInputBindingDescription stream = {0, 12, VK_VERTEX_INPUT_RATE_VERTEX};
+        const VkVertexInputAttributeDescription position = {0, 0, VK_FORMAT_R32G32B32_SFLOAT, 0};
+        VkPipelineVertexInputStateCreateInfo vertexInput = {};
+        vertexInput.sType = VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO;
+        vertexInput.vertexBindingDescriptionCount = 1;
+        vertexInput.pVertexBindingDescriptions = &stream;
+        vertexInput.vertexAttributeDescriptionCount = 1;
+        vertexInput.pVertexAttributeDescriptions = &position;
+        VkPipelineInputAssemblyStateCreateInfo assembly = {};
+        assembly.sType = VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO;
+        assembly.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+        VkPipelineViewportStateCreateInfo viewport = {};
+        viewport.sType = VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO;
+        viewport.viewportCount = 1;
+        viewport.scissorCount = 1;
+        VkPipelineRasterizationStateCreateInfo raster = {};
+        raster.sType = VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO;
+        raster.polygonMode = VK_POLYGON_MODE_FILL;
+        raster.cullMode = VK_CULL_MODE_NONE;
+        raster.frontFace = VK_FRONT_FACE_COUNTER_CLOCKWISE;
+        // The engine's caster bias (1, 1).
+        raster.depthBiasEnable = VK_TRUE;
+        raster.depthBiasConstantFactor = 1.0f;
+        raster.depthBiasSlopeFactor = 1.0f;
+        raster.lineWidth = 1.0f;
+        VkPipelineMultisampleStateCreateInfo multisample = {};
+        multisample.sType = VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO;
+        multisample.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
+        VkPipelineDepthStencilStateCreateInfo depth = {};
+        depth.sType = VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO;
+        depth.depthTestEnable = VK_TRUE;
+        depth.depthWriteEnable = VK_TRUE;
+        depth.depthCompareOp = VK_COMPARE_OP_LESS_OR_EQUAL;
+        VkPipelineColorBlendStateCreateInfo blend = {};
+        blend.sType = VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO;
+        const VkDynamicState dynamicStates[2] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
+        VkPipelineDynamicStateCreateInfo dynamic = {};
+        dynamic.sType = VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO;
+        dynamic.dynamicStateCount = 2;
+        dynamic.pDynamicStates = dynamicStates;
+        VkPipelineShaderStageCreateInfo stage = {};
+        stage.sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
+        stage.stage = VK_SHADER_STAGE_VERTEX_BIT;
+        stage.module = module;
+        stage.pName = "main";
+        VkGraphicsPipelineCreateInfo info = {};
+        info.sType = VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO;
+        info.stageCount = 1;
+        info.pStages = &stage;
+        info.pVertexInputState = &vertexInput;
+        info.pInputAssemblyState = &assembly;
+        info.pViewportState = &viewport;
+        info.pRasterizationState = &raster;
+        info.pMultisampleState = &multisample;
+        info.pDepthStencilState = &depth;
+        info.pColorBlendState = &blend;
+        info.pDynamicState = &dynamic;
+        info.layout = layout;
+        info.renderPass = renderPass;
+        vkCreateGraphicsPipelines(context.device, VK_NULL_HANDLE, 1, &info, nullptr, &pipeline);
+    }
+
+    void Fill(const BenchmarkBuffer& buffer, const void* bytes, size_t size) const
+    {
+        void* mapped = nullptr;
+        if (vkMapMemory(context.device, buffer.memory, 0, VK_WHOLE_SIZE, 0, &mapped) != VK_SUCCESS)
+            return;
+        std::memcpy(mapped, bytes, size);
+        vkUnmapMemory(context.device, buffer.memory);
+    }
+
+    /// One atlas: per cascade its tile's viewport and scissor and per caster the push constant and
+    /// the draw; with `copy` the depth image is copied into the read-back buffer after the pass.
+    void RecordFrame(const AtlasBenchCascades& record, const std::vector<Matrix4x4f> (&draws)[kShadowMapMaxCascades], bool copy)
+    {
+        BeginCoreBenchmarkCommands(commands);
+        VkClearValue clear = {};
+        clear.depthStencil = {1.0f, 0};
+        VkRenderPassBeginInfo begin = {};
+        begin.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
+        begin.renderPass = renderPass;
+        begin.framebuffer = framebuffer;
+        begin.renderArea = {{0, 0}, {uint32_t(kAtlasBenchWidth), uint32_t(kAtlasBenchHeight)}};
+        begin.clearValueCount = 1;
+        begin.pClearValues = &clear;
+        vkCmdBeginRenderPass(commands, &begin, VK_SUBPASS_CONTENTS_INLINE);
+        vkCmdBindPipeline(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
+        const VkDeviceSize zero = 0;
+        vkCmdBindVertexBuffers(commands, 0, 1, &vertices.buffer, &zero);
+        vkCmdBindIndexBuffer(commands, indices.buffer, 0, VK_INDEX_TYPE_UINT16);
+        for (int32_t cascade = 0; cascade < record.cascades; ++cascade)
+        {
+            const int32_t x0 = (cascade % record.tilesX) * record.tileWidth;
+            const int32_t y0 = (cascade / record.tilesX) * record.tileHeight;
+            // Rows as GL counts them: clip +y towards the image's higher rows.
+            const VkViewport viewport = {float(x0), float(y0), float(record.tileWidth), float(record.tileHeight), 0.0f, 1.0f};
+            const VkRect2D scissor = {{x0, y0}, {uint32_t(record.tileWidth), uint32_t(record.tileHeight)}};
+            vkCmdSetViewport(commands, 0, 1, &viewport);
+            vkCmdSetScissor(commands, 0, 1, &scissor);
+            for (const Matrix4x4f& objectToClip : draws[cascade])
+            {
+                vkCmdPushConstants(commands, layout, VK_SHADER_STAGE_VERTEX_BIT, 0, 64, objectToClip.GetPtr());
+                vkCmdDrawIndexed(commands, kAtlasBenchCubeIndices, 1, 0, 0, 0);
+            }
+        }
+        vkCmdEndRenderPass(commands);
+        if (copy)
+        {
+            VkBufferImageCopy region = {};
+            region.imageSubresource = {VK_IMAGE_ASPECT_DEPTH_BIT, 0, 0, 1};
+            region.imageExtent = {uint32_t(kAtlasBenchWidth), uint32_t(kAtlasBenchHeight), 1};
+            vkCmdCopyImageToBuffer(commands, image.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, readBack.buffer, 1, &region);
+        }
+        vkEndCommandBuffer(commands);
+    }
+
+    /// The copied depths at the texels; empty when the buffer cannot be mapped.
+    std::vector<float> ReadDepths(const std::vector<std::array<int32_t, 2>>& texels) const
+    {
+        std::vector<float> depths;
+        void* mapped = nullptr;
+        if (vkMapMemory(context.device, readBack.memory, 0, VK_WHOLE_SIZE, 0, &mapped) != VK_SUCCESS)
+            return depths;
+        const auto* values = static_cast<const uint16_t*>(mapped);
+        for (const std::array<int32_t, 2>& texel : texels)
+            depths.push_back(float(values[size_t(texel[1]) * kAtlasBenchWidth + size_t(texel[0])]) / 65535.0f);
+        vkUnmapMemory(context.device, readBack.memory);
+        return depths;
+    }
+};
+
+/// The texels under the first casters' top faces of each cascade, through the peers' matrices.
+std::vector<std::array<int32_t, 2>> AtlasBenchPeerTexels(const AtlasBenchCascades& record,
+    const std::vector<Matrix4x4f> (&draws)[kShadowMapMaxCascades])
+{
+    std::vector<std::array<int32_t, 2>> texels;
+    for (int32_t cascade = 0; cascade < record.cascades; ++cascade)
+    {
+        const int32_t x0 = (cascade % record.tilesX) * record.tileWidth;
+        const int32_t y0 = (cascade / record.tilesX) * record.tileHeight;
+        int32_t taken = 0;
+        for (const Matrix4x4f& objectToClip : draws[cascade])
+        {
+            const Vector3f clip = objectToClip.MultiplyPoint3(Vector3f(0.0f, 0.495f, 0.0f));
+            const int32_t x = x0 + int32_t(std::floor((clip.x * 0.5f + 0.5f) * float(record.tileWidth)));
+            const int32_t y = y0 + int32_t(std::floor((clip.y * 0.5f + 0.5f) * float(record.tileHeight)));
+            if (x <= x0 || y <= y0 || x >= x0 + record.tileWidth - 1 || y >= y0 + record.tileHeight - 1)
+                continue;
+            texels.push_back({x, y});
+            if (++taken == kAtlasBenchChecksPerCascade)
+                break;
+        }
+    }
+    return texels;
+}
+
+void BM_CommandBufferShadowAtlasVulkan(benchmark::State& state)
+{
+    // The same context and validation set-up as the engine side.
+    CoreBenchmarkVulkanScope scope(state);
+    if (scope.Get() == nullptr ||
+        !EnsureAtlasBenchRecord(state, *scope.Get()->device, "BM_CommandBufferShadowAtlasVulkan", g_AtlasBenchVulkanRecord, [] {},
+            &FinishAtlasBenchFrameVulkan, &JudgeAtlasBenchMapVulkan))
+        return;
+    const AtlasBenchCascades& record = g_AtlasBenchVulkanRecord;
+    AtlasPeerVulkanObjects* peer = GetBenchmarkObjects<AtlasPeerVulkanObjects>(state);
+    if (peer == nullptr)
+        return;
+    if (!peer->usable)
+    {
+        state.SkipWithError("the peer's pipeline, image or buffers could not be made");
+        return;
+    }
+    std::vector<Matrix4x4f> draws[kShadowMapMaxCascades];
+    AtlasBenchPeerDraws(record, scope.Get()->caps.usesReversedZBuffer, draws);
+    peer->RecordFrame(record, draws, true);
+    SubmitBenchmarkWorkAndWait(peer->context, peer->commands);
+    const std::vector<float> depths = peer->ReadDepths(AtlasBenchPeerTexels(record, draws));
+    const char* wrong = JudgeAtlasBenchDepths(depths, nullptr);
+    if (*wrong != '\0')
+    {
+        state.SkipWithError(wrong);
+        return;
+    }
+    for (auto _ : state)
+    {
+        peer->RecordFrame(record, draws, false);
+        SubmitBenchmarkWorkAndWait(peer->context, peer->commands);
+    }
+    state.counters["draws"] = double(record.draws);
+    state.counters["texels checked"] = double(depths.size());
+}
+
 // Both from the wall time and from the main thread's CPU time (llvmpipe's rasteriser threads
 // are in the first, neither side's cost in the second).
 const bool g_ShadowAtlasGLRatio = BenchmarkTimesReporter::RegisterRatio("BM_EngineShadowAtlasGL", "BM_DirectShadowAtlasGL");
 const bool g_ShadowAtlasGLCpuRatio = BenchmarkTimesReporter::RegisterCpuRatio("BM_EngineShadowAtlasGL", "BM_DirectShadowAtlasGL");
+const bool g_ShadowAtlasVulkanRatio =
+    BenchmarkTimesReporter::RegisterRatio("BM_EngineShadowAtlasVulkan", "BM_CommandBufferShadowAtlasVulkan");
+const bool g_ShadowAtlasVulkanCpuRatio =
+    BenchmarkTimesReporter::RegisterCpuRatio("BM_EngineShadowAtlasVulkan", "BM_CommandBufferShadowAtlasVulkan");
 } // namespace
 
 BENCHMARK(BM_EngineShadowAtlasGL)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DirectShadowAtlasGL)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineShadowAtlasVulkan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CommandBufferShadowAtlasVulkan)->Unit(benchmark::kMillisecond);
