@@ -29,7 +29,6 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -41,10 +40,7 @@
 #include "Runtime/GfxDevice/Interface/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/opengles/Wrapper/GLApiWrapper.h"
 #include "Runtime/Math/Color.h"
-#include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
-#include "Runtime/Memory/Allocation.h"
-#include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/ActiveGameObjectLists.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -53,15 +49,15 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkAllocations.h"
 #include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkBuiltinResources.h"
+#include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkCubeMesh.h"
 #include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkGLDevice.h"
 #include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkRenderTexture.h"
 #include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkVulkanCommands.h"
 #include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkVulkanDevice.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
-#include "Runtime/Rendering/Meshes/MeshGeometry.h"
-#include "Runtime/Rendering/Meshes/VertexData.h"
 #include "Runtime/Rendering/Meshes/VertexLayout.h"
 #include "Runtime/Rendering/Renderers/MeshFilter.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
@@ -83,13 +79,6 @@ constexpr int32_t kDrawBenchColumns = 40;
 constexpr float kDrawBenchSpacing = 1.5f;
 constexpr float kDrawBenchDistance = 60.0f;
 constexpr int32_t kDrawBenchTargetSide = 512;
-constexpr int32_t kDrawBenchCubeIndices = 36;
-
-// The cube's eight corners (side 1, centred) and its twelve triangles.
-constexpr float kDrawBenchCorners[8][3] = {{-0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}, {-0.5f, 0.5f, -0.5f}, {0.5f, 0.5f, -0.5f},
-    {-0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}, {-0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}};
-constexpr uint16_t kDrawBenchTriangles[kDrawBenchCubeIndices] = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4, 2, 6, 3, 3,
-    6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
 
 Vector3f DrawBenchCubePosition(int32_t index)
 {
@@ -98,71 +87,11 @@ Vector3f DrawBenchCubePosition(int32_t index)
         (float(index / kDrawBenchColumns) - 0.5f * float(rows - 1)) * kDrawBenchSpacing, kDrawBenchDistance);
 }
 
-// Every heap allocation of every thread while counting, by label.
-std::array<std::atomic<uint64_t>, kMemLabelCount + 1> g_DrawBenchAllocations;
-
-void CountDrawBenchAllocation(size_t, MemLabelIdentifier label)
-{
-    const uint32_t slot = uint32_t(label) < uint32_t(kMemLabelCount) ? uint32_t(label) : uint32_t(kMemLabelCount);
-    g_DrawBenchAllocations[slot].fetch_add(1, std::memory_order_relaxed);
-}
-
-// The frame arenas: the calling thread's stack allocator and the job allocators' linear blocks,
-// reset every frame rather than freed block by block.
-bool IsDrawBenchFrameArenaLabel(int32_t label)
-{
-    return label == kMemTempAlloc || label == kMemTempJobAlloc || label == kMemTempBackgroundJobAlloc;
-}
-
-uint64_t DrawBenchAllocationTotal(bool heapOnly)
-{
-    uint64_t total = 0;
-    for (int32_t label = 0; label <= kMemLabelCount; ++label)
-    {
-        if (!heapOnly || !IsDrawBenchFrameArenaLabel(label))
-            total += g_DrawBenchAllocations[size_t(label)].load();
-    }
-    return total;
-}
-
-void PrintDrawBenchAllocationLabels(const char* benchmark, benchmark::IterationCount frames)
-{
-    for (int32_t label = 0; label <= kMemLabelCount; ++label)
-    {
-        const uint64_t count = g_DrawBenchAllocations[size_t(label)].load();
-        if (count != 0)
-            std::fprintf(stderr, "%s: %.2f allocations per frame with label %s\n", benchmark, double(count) / double(frames),
-                label < kMemLabelCount ? GetLabelName(MemLabelIdentifier(label)) : "(out of range)");
-    }
-}
-
 void ReportDrawBenchPerDraw(benchmark::State& state)
 {
     // Rates are divided by the CPU time: draws per CPU second, inverted.
     state.counters["cpu/draw"] = benchmark::Counter(double(kDrawBenchCubes) * double(state.iterations()),
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
-Mesh* MakeDrawBenchCube()
-{
-    auto* mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
-    mesh->ResizeVertices(8, 0x01);
-    VertexData& data = mesh->GetGeometry().m_VertexData;
-    for (uint32_t v = 0; v < 8; ++v)
-        std::memcpy(data.GetDataPtr() + size_t(v) * data.GetStream(0).stride + data.GetChannel(0).offset, kDrawBenchCorners[v], 12);
-    dynamic_array<uint8_t> bytes(kMemVertexData);
-    bytes.resize_uninitialized(sizeof(kDrawBenchTriangles));
-    std::memcpy(bytes.data(), kDrawBenchTriangles, sizeof(kDrawBenchTriangles));
-    const AABB bounds(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.5f, 0.5f, 0.5f));
-    dynamic_array<SubMesh> subMeshes;
-    SubMesh subMesh;
-    subMesh.indexCount = kDrawBenchCubeIndices;
-    subMesh.vertexCount = 8;
-    subMesh.localAABB = bounds;
-    subMeshes.push_back(subMesh);
-    mesh->SetIndexData(bytes, subMeshes);
-    mesh->SetBounds(bounds);
-    return mesh;
 }
 
 // The camera, its target and the cubes on the current device, with the built-in shader and the
@@ -187,7 +116,7 @@ public:
         CreateRenderManager();
         Shader* shader = GetErrorShader();
         m_Material = shader != nullptr ? Material::CreateMaterial(shader, 0) : nullptr;
-        m_Mesh = MakeDrawBenchCube();
+        m_Mesh = MakeCoreBenchmarkCubeMesh();
         m_Target = MakeCoreBenchmarkRenderTexture(kDrawBenchTargetSide, kDrawBenchTargetSide, kDepthFormat24);
         if (m_Material == nullptr || m_Target == nullptr)
         {
@@ -270,15 +199,11 @@ void RunCountedDrawFrames(benchmark::State& state, GfxDevice& device, const char
         state.SkipWithError("the warming frame did not draw every cube once");
         return;
     }
-    for (std::atomic<uint64_t>& count : g_DrawBenchAllocations)
-        count = 0;
-    SetAllocationCountHook(&CountDrawBenchAllocation);
+    StartCountingCoreBenchmarkAllocations();
     for (auto _ : state)
         frame();
-    SetAllocationCountHook(nullptr);
-    state.counters["allocs/frame"] = double(DrawBenchAllocationTotal(false)) / double(state.iterations());
-    state.counters["heap allocs/frame"] = double(DrawBenchAllocationTotal(true)) / double(state.iterations());
-    PrintDrawBenchAllocationLabels(name, state.iterations());
+    StopCountingCoreBenchmarkAllocations();
+    ReportCoreBenchmarkAllocations(state, name);
     ReportDrawBenchPerDraw(state);
 }
 
@@ -340,14 +265,6 @@ layout(location = 0) out vec4 color;
 void main() { color = vec4(1.0, 0.0, 1.0, 1.0); }
 )";
 
-GLuint CompileDrawBenchStage(GLApiWrapper& gl, GLenum stage, const char* text)
-{
-    const GLuint shader = gl.glCreateShader(stage);
-    gl.glShaderSource(shader, 1, &text, nullptr);
-    gl.glCompileShader(shader);
-    return shader;
-}
-
 void BM_DirectDrawsGL(benchmark::State& state)
 {
     GfxDeviceGLES* device = StartCoreBenchmarkGLDevice();
@@ -358,8 +275,8 @@ void BM_DirectDrawsGL(benchmark::State& state)
     }
     GLApiWrapper& gl = *gGL;
     const GLuint program = gl.glCreateProgram();
-    const GLuint stages[2] = {CompileDrawBenchStage(gl, GL_VERTEX_SHADER, kDrawBenchPeerVertexGLSL),
-        CompileDrawBenchStage(gl, GL_FRAGMENT_SHADER, kDrawBenchPeerFragmentGLSL)};
+    const GLuint stages[2] = {CompileCoreBenchmarkGLStage(gl, GL_VERTEX_SHADER, kDrawBenchPeerVertexGLSL),
+        CompileCoreBenchmarkGLStage(gl, GL_FRAGMENT_SHADER, kDrawBenchPeerFragmentGLSL)};
     for (GLuint stage : stages)
         gl.glAttachShader(program, stage);
     gl.glLinkProgram(program);
@@ -372,11 +289,11 @@ void BM_DirectDrawsGL(benchmark::State& state)
     gl.glGenVertexArrays(1, &vertexArray);
     gl.glBindVertexArray(vertexArray);
     gl.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-    gl.glBufferData(GL_ARRAY_BUFFER, sizeof(kDrawBenchCorners), kDrawBenchCorners, GL_STATIC_DRAW);
+    gl.glBufferData(GL_ARRAY_BUFFER, sizeof(kCoreBenchmarkCubeCorners), kCoreBenchmarkCubeCorners, GL_STATIC_DRAW);
     gl.glEnableVertexAttribArray(0);
     gl.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
     gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-    gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(kDrawBenchTriangles), kDrawBenchTriangles, GL_STATIC_DRAW);
+    gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(kCoreBenchmarkCubeTriangles), kCoreBenchmarkCubeTriangles, GL_STATIC_DRAW);
     gl.glBindVertexArray(0);
     gl.glBindBuffer(GL_UNIFORM_BUFFER, buffers[2]);
     gl.glBufferData(GL_UNIFORM_BUFFER, 128, nullptr, GL_DYNAMIC_DRAW);
@@ -429,7 +346,7 @@ void BM_DirectDrawsGL(benchmark::State& state)
                 gl.glUseProgram(program);
                 gl.glBindVertexArray(vertexArray);
                 gl.glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(DrawBlock), &block);
-                gl.glDrawElements(GL_TRIANGLES, kDrawBenchCubeIndices, GL_UNSIGNED_SHORT, nullptr);
+                gl.glDrawElements(GL_TRIANGLES, kCoreBenchmarkCubeIndices, GL_UNSIGNED_SHORT, nullptr);
             }
             gl.glFinish();
         }
@@ -576,12 +493,12 @@ struct DrawPeerVulkanObjects
         vkAllocateDescriptorSets(device, &setInfo, sets);
 
         const VkMemoryPropertyFlags hostVisible = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
-        vertices = MakeBenchmarkBuffer(context, sizeof(kDrawBenchCorners), VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, hostVisible);
-        indices = MakeBenchmarkBuffer(context, sizeof(kDrawBenchTriangles), VK_BUFFER_USAGE_INDEX_BUFFER_BIT, hostVisible);
+        vertices = MakeBenchmarkBuffer(context, sizeof(kCoreBenchmarkCubeCorners), VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, hostVisible);
+        indices = MakeBenchmarkBuffer(context, sizeof(kCoreBenchmarkCubeTriangles), VK_BUFFER_USAGE_INDEX_BUFFER_BIT, hostVisible);
         vertexBlocks = MakeBenchmarkBuffer(context, blockStride * kDrawBenchCubes, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, hostVisible);
         fragmentBlock = MakeBenchmarkBuffer(context, 16, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, hostVisible);
-        Fill(vertices, kDrawBenchCorners, sizeof(kDrawBenchCorners));
-        Fill(indices, kDrawBenchTriangles, sizeof(kDrawBenchTriangles));
+        Fill(vertices, kCoreBenchmarkCubeCorners, sizeof(kCoreBenchmarkCubeCorners));
+        Fill(indices, kCoreBenchmarkCubeTriangles, sizeof(kCoreBenchmarkCubeTriangles));
         const float magenta[4] = {1.0f, 0.0f, 1.0f, 1.0f};
         Fill(fragmentBlock, magenta, sizeof(magenta));
         vkMapMemory(device, vertexBlocks.memory, 0, VK_WHOLE_SIZE, 0, reinterpret_cast<void**>(&mappedBlocks));
@@ -648,7 +565,7 @@ struct DrawPeerVulkanObjects
             const uint32_t offset = uint32_t(draw * blockStride);
             std::memcpy(mappedBlocks + offset, blocks[draw].data(), sizeof(blocks[draw]));
             vkCmdBindDescriptorSets(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, layout, 0, 1, &sets[0], 1, &offset);
-            vkCmdDrawIndexed(commands, kDrawBenchCubeIndices, 1, 0, 0, 0);
+            vkCmdDrawIndexed(commands, kCoreBenchmarkCubeIndices, 1, 0, 0, 0);
         }
         vkCmdEndRenderPass(commands);
         vkEndCommandBuffer(commands);

@@ -33,3 +33,13 @@ inline GfxDeviceGLES* StartCoreBenchmarkGLDevice()
     }
     return s_Device;
 }
+
+/// One compiled stage of a hand-written peer's program on the device's context (its caller
+/// attaches and deletes it; a link status tells whether it compiled).
+inline GLuint CompileCoreBenchmarkGLStage(GLApiWrapper& gl, GLenum stage, const char* text)
+{
+    const GLuint shader = gl.glCreateShader(stage);
+    gl.glShaderSource(shader, 1, &text, nullptr);
+    gl.glCompileShader(shader);
+    return shader;
+}

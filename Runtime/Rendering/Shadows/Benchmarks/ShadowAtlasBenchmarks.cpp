@@ -30,20 +30,18 @@
 // caster's depth at the texels its matrices put the casters at.
 //
 // Ratios print from the wall time and from the main thread's CPU time: the software rasterisers
-// draw on threads of their own, whose time neither side's CPU time holds. "heap allocs/frame"
-// counts the allocations of every thread outside the frame arenas (temporary stack and job
-// allocators) after the warming frame, every label that allocated printed; under the validation
+// draw on threads of their own, whose time neither side's CPU time holds. "allocs/frame" and
+// "heap allocs/frame" count the allocations after the warming frame (CoreBenchmarkAllocations.h:
+// the heap ones are those outside the frame arenas), every label that allocated printed; under the validation
 // layer the layer's own allocations are counted too (label NewDelete), so the engine's figure on
 // Vulkan is that of a run without it.
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
@@ -54,22 +52,21 @@
 #include "Runtime/GfxDevice/opengles/Textures/TextureGLES.h"
 #include "Runtime/GfxDevice/opengles/Wrapper/GLApiWrapper.h"
 #include "Runtime/Math/Geometry/AABB.h"
-#include "Runtime/Math/Geometry/Frustum.h"
-#include "Runtime/Math/Geometry/Plane.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/ActiveGameObjectLists.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
-#include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Object/StoredObjectServices.h"
 #include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkAllocations.h"
 #include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkBuiltinResources.h"
+#include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkCubeMesh.h"
 #include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkGLDevice.h"
 #include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkVulkanCommands.h"
 #include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkVulkanDevice.h"
@@ -80,8 +77,6 @@
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
-#include "Runtime/Rendering/Meshes/MeshGeometry.h"
-#include "Runtime/Rendering/Meshes/VertexData.h"
 #include "Runtime/Rendering/Meshes/VertexLayout.h"
 #include "Runtime/Rendering/Renderers/MeshFilter.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
@@ -89,6 +84,8 @@
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shadows/ShadowMapData.h"
 #include "Runtime/Rendering/Shadows/ShadowMapRendering.h"
+#include "Runtime/Rendering/Shadows/Tests/ShadowTestCamera.h"
+#include "Runtime/Rendering/Shadows/Tests/ShadowTestManager.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderSurfaceRegistry.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
@@ -107,14 +104,8 @@ constexpr int32_t kAtlasBenchColumns = 20;
 constexpr int32_t kAtlasBenchCasters = kAtlasBenchColumns * kAtlasBenchColumns;
 constexpr int32_t kAtlasBenchWidth = 4096;
 constexpr int32_t kAtlasBenchHeight = 2048;
-constexpr int32_t kAtlasBenchCubeIndices = 36;
 // Texels the check reads per cascade at most.
 constexpr int32_t kAtlasBenchChecksPerCascade = 16;
-
-constexpr float kAtlasBenchCorners[8][3] = {{-0.5f, -0.5f, -0.5f}, {0.5f, -0.5f, -0.5f}, {-0.5f, 0.5f, -0.5f}, {0.5f, 0.5f, -0.5f},
-    {-0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}, {-0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}};
-constexpr uint16_t kAtlasBenchTriangles[kAtlasBenchCubeIndices] = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4, 2, 6, 3, 3,
-    6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
 
 /// A grid over the shadowed range: 2 units apart across, from 3 to 41 units ahead, on the ground.
 Vector3f AtlasBenchCasterPosition(int32_t index)
@@ -122,107 +113,14 @@ Vector3f AtlasBenchCasterPosition(int32_t index)
     return Vector3f(float(index % kAtlasBenchColumns) * 2.0f - 19.0f, 0.5f, 3.0f + float(index / kAtlasBenchColumns) * 2.0f);
 }
 
-// Every allocation of every thread while counting, by label.
-std::array<std::atomic<uint64_t>, kMemLabelCount + 1> g_AtlasBenchAllocations;
-
-void CountAtlasBenchAllocation(size_t, MemLabelIdentifier label)
-{
-    const uint32_t slot = uint32_t(label) < uint32_t(kMemLabelCount) ? uint32_t(label) : uint32_t(kMemLabelCount);
-    g_AtlasBenchAllocations[slot].fetch_add(1, std::memory_order_relaxed);
-}
-
-void ReportAtlasBenchAllocations(benchmark::State& state, const char* name)
-{
-    uint64_t heap = 0;
-    for (int32_t label = 0; label <= kMemLabelCount; ++label)
-    {
-        const uint64_t count = g_AtlasBenchAllocations[size_t(label)].load();
-        if (count == 0)
-            continue;
-        std::fprintf(stderr, "%s: %.2f allocations per frame with label %s\n", name, double(count) / double(state.iterations()),
-            label < kMemLabelCount ? GetLabelName(MemLabelIdentifier(label)) : "(out of range)");
-        if (label != kMemTempAlloc && label != kMemTempJobAlloc && label != kMemTempBackgroundJobAlloc)
-            heap += count;
-    }
-    state.counters["heap allocs/frame"] = double(heap) / double(state.iterations());
-}
-
-Mesh* MakeAtlasBenchCube()
-{
-    auto* mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
-    mesh->ResizeVertices(8, 0x01);
-    VertexData& data = mesh->GetGeometry().m_VertexData;
-    for (uint32_t v = 0; v < 8; ++v)
-        std::memcpy(data.GetDataPtr() + size_t(v) * data.GetStream(0).stride + data.GetChannel(0).offset, kAtlasBenchCorners[v], 12);
-    dynamic_array<uint8_t> bytes(kMemVertexData);
-    bytes.resize_uninitialized(sizeof(kAtlasBenchTriangles));
-    std::memcpy(bytes.data(), kAtlasBenchTriangles, sizeof(kAtlasBenchTriangles));
-    const AABB bounds(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.5f, 0.5f, 0.5f));
-    dynamic_array<SubMesh> subMeshes;
-    SubMesh subMesh;
-    subMesh.indexCount = kAtlasBenchCubeIndices;
-    subMesh.vertexCount = 8;
-    subMesh.localAABB = bounds;
-    subMeshes.push_back(subMesh);
-    mesh->SetIndexData(bytes, subMeshes);
-    mesh->SetBounds(bounds);
-    return mesh;
-}
-
-/// The camera as the culling copies it for shadows: at (0, 2, 0) looking along world +z.
+/// The camera as the culling copies it for shadows: at (0, 2, 0) looking along world +z, 1920 x 1080.
 ShadowCullingContext MakeAtlasBenchCamera()
 {
-    ShadowCullingContext camera;
-    const Vector3f position(0.0f, 2.0f, 0.0f);
-    Matrix4x4f translation;
-    translation.SetTranslate(position);
-    Matrix4x4f flip;
-    flip.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
-    camera.m_CameraToWorld = translation * flip;
-    Matrix4x4f worldToCamera;
-    camera.m_CameraToWorld.Invert(worldToCamera);
-    Matrix4x4f projection;
-    projection.SetPerspective(60.0f, 16.0f / 9.0f, 0.3f, 100.0f);
-    camera.m_WorldToClip = projection * worldToCamera;
-    camera.m_WorldToClip.Invert(camera.m_ClipToWorld);
-    ExtractProjectionPlanes(camera.m_WorldToClip, camera.m_FrustumPlanes);
-    camera.m_Position = position;
-    camera.m_ShadowDistance = 40.0f;
-    camera.m_ProjectionNear = camera.m_NearClip = 0.3f;
-    camera.m_ProjectionFar = camera.m_FarClip = 100.0f;
-    camera.m_FieldOfView = 60.0f;
-    camera.m_Aspect = 16.0f / 9.0f;
+    ShadowCullingContext camera = MakeShadowTestCamera(Vector3f(0.0f, 2.0f, 0.0f), 60.0f, 16.0f / 9.0f, 0.3f, 100.0f, 40.0f);
     camera.m_ViewportWidth = 1920.0f;
     camera.m_ViewportHeight = 1080.0f;
     return camera;
 }
-
-/// A manager of the benchmark's own in a slot of the global manager table while it lives.
-template<class Manager>
-class AtlasBenchManager
-{
-public:
-    explicit AtlasBenchManager(int32_t slot) : m_Slot(slot)
-    {
-        m_Manager = static_cast<Manager*>(CreateObjectOfType(Manager::GetClassTypeRecord()));
-        m_Manager->Reset();
-        m_Previous = GetGlobalManagerTable().instances[slot];
-        GetGlobalManagerTable().instances[slot] = m_Manager;
-    }
-    ~AtlasBenchManager()
-    {
-        GetGlobalManagerTable().instances[m_Slot] = m_Previous;
-        DestroyObjectInstance(m_Manager);
-    }
-    AtlasBenchManager(const AtlasBenchManager&) = delete;
-    AtlasBenchManager& operator=(const AtlasBenchManager&) = delete;
-    Manager& Get() const { return *m_Manager; }
-
-private:
-    int32_t m_Slot;
-    Manager* m_Manager = nullptr;
-    GameManager* m_Previous = nullptr;
-};
 
 /// What the peer draws and the check reads, from the engine's warming record.
 struct AtlasBenchCascades
@@ -351,16 +249,16 @@ public:
         ResolveStaticVertexLayouts();
         CreateRenderSurfaceRegistry();
         CreateTempRenderTexturePool();
-        m_Quality = std::make_unique<AtlasBenchManager<QualitySettings>>(kGlobalManagerQualitySettings);
-        m_Graphics = std::make_unique<AtlasBenchManager<GraphicsSettings>>(kGlobalManagerGraphicsSettings);
-        QualitySettings& quality = m_Quality->Get();
+        m_Quality.Install(kGlobalManagerQualitySettings);
+        m_Graphics.Install(kGlobalManagerGraphicsSettings);
+        QualitySettings& quality = *m_Quality.Get();
         quality.SetShadows(2);
         quality.SetShadowDistance(40.0f);
         quality.SetShadowResolution(3);
         quality.SetShadowCascades(2);
         quality.SetShadowProjection(1);
         for (int32_t tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
-            m_Graphics->Get().GetTierSettings(tier).useCascadedShadowMaps = true;
+            m_Graphics.Get()->GetTierSettings(tier).useCascadedShadowMaps = true;
 
         StoredObjectManager* manager = GetStoredObjectManager();
         const int32_t shaderID = manager != nullptr
@@ -373,7 +271,7 @@ public:
             state.SkipWithError("no \"Test/ShadowCaster\" from the shader fixture file " QUELT_SHADOW_BENCH_SHADER_FIXTURE);
             return;
         }
-        m_Mesh = MakeAtlasBenchCube();
+        m_Mesh = MakeCoreBenchmarkCubeMesh();
         for (int32_t index = 0; index < kAtlasBenchCasters; ++index)
         {
             GameObject& cube = CreateGameObject("Atlas Bench Caster", {"Transform", "MeshFilter", "MeshRenderer"});
@@ -392,10 +290,7 @@ public:
         m_Light = SharedLightData::Create(kMemDefault);
         m_Light->m_Type = kLightDirectional;
         m_Light->m_Shadows.m_Type = 2;
-        const Vector3f forward = Normalize(Vector3f(0.3f, -1.0f, 0.4f));
-        const Vector3f right = Normalize(Cross(Vector3f(0.0f, 1.0f, 0.0f), forward));
-        m_Light->localToWorld.SetAxesAndPosition(Vector3f(0.0f, 10.0f, 0.0f), right, Cross(forward, right), forward);
-        m_Light->localToWorld.InvertAffine(m_Light->worldToLocal);
+        PlaceShadowTestLight(*m_Light, Vector3f(0.0f, 10.0f, 0.0f), Normalize(Vector3f(0.3f, -1.0f, 0.4f)));
 
         // The caster culling as the camera's leaves it: every cube casts.
         m_Bounds = MinMaxAABB(Vector3f(-20.0f, 0.0f, 2.5f), Vector3f(20.0f, 1.0f, 41.5f));
@@ -440,8 +335,8 @@ public:
                 DestroyObjectInstance(object);
         }
         GetTempRenderTexturePool()->DestroyAll();
-        m_Graphics.reset();
-        m_Quality.reset();
+        m_Graphics.Uninstall();
+        m_Quality.Uninstall();
         DestroyRenderSurfaceRegistry();
     }
     AtlasBenchWorld(const AtlasBenchWorld&) = delete;
@@ -469,8 +364,8 @@ public:
 
 private:
     CoreBenchmarkBuiltinResources m_Resources;
-    std::unique_ptr<AtlasBenchManager<QualitySettings>> m_Quality;
-    std::unique_ptr<AtlasBenchManager<GraphicsSettings>> m_Graphics;
+    ShadowTestManager<QualitySettings> m_Quality;
+    ShadowTestManager<GraphicsSettings> m_Graphics;
     Shader* m_Shader = nullptr;
     Material* m_Material = nullptr;
     Mesh* m_Mesh = nullptr;
@@ -534,17 +429,15 @@ void RunEngineShadowAtlas(benchmark::State& state, GfxDevice& device, const char
         state.SkipWithError(wrong);
         return;
     }
-    for (std::atomic<uint64_t>& count : g_AtlasBenchAllocations)
-        count = 0;
-    SetAllocationCountHook(&CountAtlasBenchAllocation);
+    StartCountingCoreBenchmarkAllocations();
     for (auto _ : state)
     {
         begin();
         world.RenderAtlas([](const ShadowMapData&, RenderTexture&) {});
         end();
     }
-    SetAllocationCountHook(nullptr);
-    ReportAtlasBenchAllocations(state, name);
+    StopCountingCoreBenchmarkAllocations();
+    ReportCoreBenchmarkAllocations(state, name);
     state.counters["draws"] = double(record.draws);
 }
 
@@ -607,14 +500,6 @@ const char* const kAtlasPeerFragmentGLSL = R"(#version 450
 void main() {}
 )";
 
-GLuint CompileAtlasPeerStage(GLApiWrapper& gl, GLenum stage, const char* text)
-{
-    const GLuint shader = gl.glCreateShader(stage);
-    gl.glShaderSource(shader, 1, &text, nullptr);
-    gl.glCompileShader(shader);
-    return shader;
-}
-
 void BM_DirectShadowAtlasGL(benchmark::State& state)
 {
     GfxDeviceGLES* device = StartCoreBenchmarkGLDevice();
@@ -629,8 +514,8 @@ void BM_DirectShadowAtlasGL(benchmark::State& state)
     const AtlasBenchCascades& record = g_AtlasBenchGLRecord;
     GLApiWrapper& gl = *gGL;
     const GLuint program = gl.glCreateProgram();
-    const GLuint stages[2] = {CompileAtlasPeerStage(gl, GL_VERTEX_SHADER, kAtlasPeerVertexGLSL),
-        CompileAtlasPeerStage(gl, GL_FRAGMENT_SHADER, kAtlasPeerFragmentGLSL)};
+    const GLuint stages[2] = {CompileCoreBenchmarkGLStage(gl, GL_VERTEX_SHADER, kAtlasPeerVertexGLSL),
+        CompileCoreBenchmarkGLStage(gl, GL_FRAGMENT_SHADER, kAtlasPeerFragmentGLSL)};
     for (GLuint stage : stages)
         gl.glAttachShader(program, stage);
     gl.glLinkProgram(program);
@@ -643,11 +528,11 @@ void BM_DirectShadowAtlasGL(benchmark::State& state)
     gl.glGenVertexArrays(1, &vertexArray);
     gl.glBindVertexArray(vertexArray);
     gl.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-    gl.glBufferData(GL_ARRAY_BUFFER, sizeof(kAtlasBenchCorners), kAtlasBenchCorners, GL_STATIC_DRAW);
+    gl.glBufferData(GL_ARRAY_BUFFER, sizeof(kCoreBenchmarkCubeCorners), kCoreBenchmarkCubeCorners, GL_STATIC_DRAW);
     gl.glEnableVertexAttribArray(0);
     gl.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
     gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-    gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(kAtlasBenchTriangles), kAtlasBenchTriangles, GL_STATIC_DRAW);
+    gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(kCoreBenchmarkCubeTriangles), kCoreBenchmarkCubeTriangles, GL_STATIC_DRAW);
     gl.glBindVertexArray(0);
 
     GLuint depth = 0;
@@ -698,7 +583,7 @@ void BM_DirectShadowAtlasGL(benchmark::State& state)
             for (const Matrix4x4f& objectToClip : draws[cascade])
             {
                 gl.glUniformMatrix4fv(0, 1, GL_FALSE, objectToClip.GetPtr());
-                gl.glDrawElements(GL_TRIANGLES, kAtlasBenchCubeIndices, GL_UNSIGNED_SHORT, nullptr);
+                gl.glDrawElements(GL_TRIANGLES, kCoreBenchmarkCubeIndices, GL_UNSIGNED_SHORT, nullptr);
             }
         }
         gl.glDisable(GL_POLYGON_OFFSET_FILL);
@@ -866,12 +751,12 @@ struct AtlasPeerVulkanObjects
         MakePipeline();
 
         const VkMemoryPropertyFlags hostVisible = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
-        vertices = MakeBenchmarkBuffer(context, sizeof(kAtlasBenchCorners), VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, hostVisible);
-        indices = MakeBenchmarkBuffer(context, sizeof(kAtlasBenchTriangles), VK_BUFFER_USAGE_INDEX_BUFFER_BIT, hostVisible);
+        vertices = MakeBenchmarkBuffer(context, sizeof(kCoreBenchmarkCubeCorners), VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, hostVisible);
+        indices = MakeBenchmarkBuffer(context, sizeof(kCoreBenchmarkCubeTriangles), VK_BUFFER_USAGE_INDEX_BUFFER_BIT, hostVisible);
         readBack = MakeBenchmarkBuffer(context, VkDeviceSize(kAtlasBenchWidth) * kAtlasBenchHeight * 2, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
             hostVisible);
-        Fill(vertices, kAtlasBenchCorners, sizeof(kAtlasBenchCorners));
-        Fill(indices, kAtlasBenchTriangles, sizeof(kAtlasBenchTriangles));
+        Fill(vertices, kCoreBenchmarkCubeCorners, sizeof(kCoreBenchmarkCubeCorners));
+        Fill(indices, kCoreBenchmarkCubeTriangles, sizeof(kCoreBenchmarkCubeTriangles));
         MakeCoreBenchmarkCommandBuffer(context, pool, commands);
         usable = image.image != VK_NULL_HANDLE && view != VK_NULL_HANDLE && renderPass != VK_NULL_HANDLE &&
             framebuffer != VK_NULL_HANDLE && pipeline != VK_NULL_HANDLE && readBack.buffer != VK_NULL_HANDLE &&
@@ -996,7 +881,7 @@ struct AtlasPeerVulkanObjects
             for (const Matrix4x4f& objectToClip : draws[cascade])
             {
                 vkCmdPushConstants(commands, layout, VK_SHADER_STAGE_VERTEX_BIT, 0, 64, objectToClip.GetPtr());
-                vkCmdDrawIndexed(commands, kAtlasBenchCubeIndices, 1, 0, 0, 0);
+                vkCmdDrawIndexed(commands, kCoreBenchmarkCubeIndices, 1, 0, 0, 0);
             }
         }
         vkCmdEndRenderPass(commands);
