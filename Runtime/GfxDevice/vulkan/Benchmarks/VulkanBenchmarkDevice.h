@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
@@ -114,6 +115,16 @@ inline void DestroyBenchmarkBuffer(const VKContext& context, BenchmarkBuffer& bu
     vkDestroyBuffer(context.device, buffer.buffer, nullptr);
     vkFreeMemory(context.device, buffer.memory, nullptr);
     buffer = BenchmarkBuffer();
+}
+
+/// Copies `size` bytes into a host-visible buffer's memory; nothing when it cannot be mapped.
+inline void FillBenchmarkBuffer(const VKContext& context, const BenchmarkBuffer& buffer, const void* bytes, size_t size)
+{
+    void* mapped = nullptr;
+    if (vkMapMemory(context.device, buffer.memory, 0, VK_WHOLE_SIZE, 0, &mapped) != VK_SUCCESS)
+        return;
+    std::memcpy(mapped, bytes, size);
+    vkUnmapMemory(context.device, buffer.memory);
 }
 
 /// An image of the benchmark's own with its device-local memory of one allocation.

@@ -51,7 +51,7 @@
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkAllocations.h"
 #include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkBuiltinResources.h"
-#include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkCubeMesh.h"
+#include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkCubeRenderers.h"
 #include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkGLDevice.h"
 #include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkRenderTexture.h"
 #include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkVulkanCommands.h"
@@ -103,16 +103,7 @@ public:
     {
         if (!m_Resources.Ready())
             return;
-        static const bool objectModel = [] {
-            SetWorldPlaying(true);
-            CreateActiveGameObjectLists();
-            PrepareRendererClassesMessageTable().Build();
-            return true;
-        }();
-        (void)objectModel;
-        ResolveStaticVertexLayouts();
-        CreateRenderSurfaceRegistry();
-        CreateTempRenderTexturePool();
+        StartCoreBenchmarkRendererWorld();
         CreateRenderManager();
         Shader* shader = GetErrorShader();
         m_Material = shader != nullptr ? Material::CreateMaterial(shader, 0) : nullptr;
@@ -124,16 +115,7 @@ public:
             return;
         }
         for (int32_t index = 0; index < kDrawBenchCubes; ++index)
-        {
-            GameObject& cube = CreateGameObject("Draw Bench Cube", {"Transform", "MeshFilter", "MeshRenderer"});
-            static_cast<MeshFilter*>(FindComponentOfType(cube, *MeshFilter::GetClassTypeRecord()))->SetSharedMesh(m_Mesh->GetInstanceID());
-            auto* renderer = static_cast<MeshRenderer*>(FindComponentOfType(cube, *MeshRenderer::GetClassTypeRecord()));
-            renderer->SetMaterialCount(1);
-            renderer->SetMaterial(m_Material->GetInstanceID(), 0);
-            static_cast<Transform*>(FindComponentOfType(cube, *Transform::GetClassTypeRecord()))
-                ->SetLocalPosition(DrawBenchCubePosition(index));
-            m_GameObjects.push_back(&cube);
-        }
+            m_GameObjects.push_back(&MakeCoreBenchmarkCubeRenderer("Draw Bench Cube", *m_Mesh, *m_Material, DrawBenchCubePosition(index)));
         GameObject& holder = CreateGameObject("Draw Bench Camera", {"Transform", "Camera"});
         m_GameObjects.push_back(&holder);
         Camera& camera = *static_cast<Camera*>(FindComponentOfType(holder, *Camera::GetClassTypeRecord()));
@@ -155,16 +137,7 @@ public:
     {
         if (!m_Resources.Ready())
             return;
-        RenderTexture::SetActive(nullptr);
-        for (auto gameObject = m_GameObjects.rbegin(); gameObject != m_GameObjects.rend(); ++gameObject)
-            DestroyGameObject(**gameObject);
-        for (Object* object : {static_cast<Object*>(m_Material), static_cast<Object*>(m_Mesh), static_cast<Object*>(m_Target)})
-        {
-            if (object != nullptr)
-                DestroyObjectInstance(object);
-        }
-        GetTempRenderTexturePool()->DestroyAll();
-        DestroyRenderSurfaceRegistry();
+        StopCoreBenchmarkRendererWorld(m_GameObjects, {m_Material, m_Mesh, m_Target});
     }
     DrawBenchWorld(const DrawBenchWorld&) = delete;
     DrawBenchWorld& operator=(const DrawBenchWorld&) = delete;
@@ -274,30 +247,13 @@ void BM_DirectDrawsGL(benchmark::State& state)
         return;
     }
     GLApiWrapper& gl = *gGL;
-    const GLuint program = gl.glCreateProgram();
-    const GLuint stages[2] = {CompileCoreBenchmarkGLStage(gl, GL_VERTEX_SHADER, kDrawBenchPeerVertexGLSL),
-        CompileCoreBenchmarkGLStage(gl, GL_FRAGMENT_SHADER, kDrawBenchPeerFragmentGLSL)};
-    for (GLuint stage : stages)
-        gl.glAttachShader(program, stage);
-    gl.glLinkProgram(program);
-    GLint linked = 0;
-    gl.glGetProgramiv(program, GL_LINK_STATUS, &linked);
-
-    GLuint buffers[3] = {};  // vertices, indices, the block
-    gl.glGenBuffers(3, buffers);
-    GLuint vertexArray = 0;
-    gl.glGenVertexArrays(1, &vertexArray);
-    gl.glBindVertexArray(vertexArray);
-    gl.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-    gl.glBufferData(GL_ARRAY_BUFFER, sizeof(kCoreBenchmarkCubeCorners), kCoreBenchmarkCubeCorners, GL_STATIC_DRAW);
-    gl.glEnableVertexAttribArray(0);
-    gl.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
-    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-    gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(kCoreBenchmarkCubeTriangles), kCoreBenchmarkCubeTriangles, GL_STATIC_DRAW);
-    gl.glBindVertexArray(0);
-    gl.glBindBuffer(GL_UNIFORM_BUFFER, buffers[2]);
+    CoreBenchmarkGLCubeProgram cube;
+    cube.Make(gl, kDrawBenchPeerVertexGLSL, kDrawBenchPeerFragmentGLSL);
+    GLuint blockBuffer = 0;
+    gl.glGenBuffers(1, &blockBuffer);
+    gl.glBindBuffer(GL_UNIFORM_BUFFER, blockBuffer);
     gl.glBufferData(GL_UNIFORM_BUFFER, 128, nullptr, GL_DYNAMIC_DRAW);
-    gl.glBindBufferBase(GL_UNIFORM_BUFFER, 0, buffers[2]);
+    gl.glBindBufferBase(GL_UNIFORM_BUFFER, 0, blockBuffer);
 
     GLuint texture = 0;
     GLuint framebuffer = 0;
@@ -326,7 +282,7 @@ void BM_DirectDrawsGL(benchmark::State& state)
         DrawBenchTranslation(DrawBenchCubePosition(index), blocks[size_t(index)].objectToWorld);
         DrawBenchViewProjection(blocks[size_t(index)].matrixVP);
     }
-    if (!linked || !complete)
+    if (!cube.linked || !complete)
         state.SkipWithError("the peer's program or framebuffer could not be made");
     else
     {
@@ -343,8 +299,8 @@ void BM_DirectDrawsGL(benchmark::State& state)
             gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             for (const DrawBlock& block : blocks)
             {
-                gl.glUseProgram(program);
-                gl.glBindVertexArray(vertexArray);
+                gl.glUseProgram(cube.program);
+                gl.glBindVertexArray(cube.vertexArray);
                 gl.glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(DrawBlock), &block);
                 gl.glDrawElements(GL_TRIANGLES, kCoreBenchmarkCubeIndices, GL_UNSIGNED_SHORT, nullptr);
             }
@@ -352,18 +308,13 @@ void BM_DirectDrawsGL(benchmark::State& state)
         }
         ReportDrawBenchPerDraw(state);
     }
-    gl.glUseProgram(0);
-    gl.glBindVertexArray(0);
     gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
     gl.glBindBuffer(GL_UNIFORM_BUFFER, 0);
     gl.glDeleteFramebuffers(1, &framebuffer);
     gl.glDeleteRenderbuffers(1, &depth);
     gl.glDeleteTextures(1, &texture);
-    gl.glDeleteVertexArrays(1, &vertexArray);
-    gl.glDeleteBuffers(3, buffers);
-    for (GLuint stage : stages)
-        gl.glDeleteShader(stage);
-    gl.glDeleteProgram(program);
+    gl.glDeleteBuffers(1, &blockBuffer);
+    cube.Destroy(gl);
     // The device's state cache still names what it bound before the peer ran.
     device->InvalidateState();
 }
@@ -497,10 +448,10 @@ struct DrawPeerVulkanObjects
         indices = MakeBenchmarkBuffer(context, sizeof(kCoreBenchmarkCubeTriangles), VK_BUFFER_USAGE_INDEX_BUFFER_BIT, hostVisible);
         vertexBlocks = MakeBenchmarkBuffer(context, blockStride * kDrawBenchCubes, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, hostVisible);
         fragmentBlock = MakeBenchmarkBuffer(context, 16, VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, hostVisible);
-        Fill(vertices, kCoreBenchmarkCubeCorners, sizeof(kCoreBenchmarkCubeCorners));
-        Fill(indices, kCoreBenchmarkCubeTriangles, sizeof(kCoreBenchmarkCubeTriangles));
+        FillBenchmarkBuffer(context, vertices, kCoreBenchmarkCubeCorners, sizeof(kCoreBenchmarkCubeCorners));
+        FillBenchmarkBuffer(context, indices, kCoreBenchmarkCubeTriangles, sizeof(kCoreBenchmarkCubeTriangles));
         const float magenta[4] = {1.0f, 0.0f, 1.0f, 1.0f};
-        Fill(fragmentBlock, magenta, sizeof(magenta));
+        FillBenchmarkBuffer(context, fragmentBlock, magenta, sizeof(magenta));
         vkMapMemory(device, vertexBlocks.memory, 0, VK_WHOLE_SIZE, 0, reinterpret_cast<void**>(&mappedBlocks));
         const VkDescriptorBufferInfo blockInfos[2] = {{vertexBlocks.buffer, 0, 128}, {fragmentBlock.buffer, 0, 16}};
         VkWriteDescriptorSet writes[2] = {};
@@ -538,15 +489,6 @@ struct DrawPeerVulkanObjects
         vkDestroyRenderPass(device, renderPass, nullptr);
         vkDestroyImageView(device, view, nullptr);
         DestroyBenchmarkImage(context, image);
-    }
-
-    void Fill(const BenchmarkBuffer& buffer, const void* bytes, size_t size) const
-    {
-        void* mapped = nullptr;
-        if (vkMapMemory(context.device, buffer.memory, 0, VK_WHOLE_SIZE, 0, &mapped) != VK_SUCCESS)
-            return;
-        std::memcpy(mapped, bytes, size);
-        vkUnmapMemory(context.device, buffer.memory);
     }
 
     /// One frame of the draws, recorded; `blocks` holds each draw's two matrices.

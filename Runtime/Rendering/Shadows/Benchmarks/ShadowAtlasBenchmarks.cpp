@@ -66,7 +66,7 @@
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkAllocations.h"
 #include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkBuiltinResources.h"
-#include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkCubeMesh.h"
+#include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkCubeRenderers.h"
 #include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkGLDevice.h"
 #include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkVulkanCommands.h"
 #include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkVulkanDevice.h"
@@ -239,16 +239,7 @@ public:
     {
         if (!m_Resources.Ready())
             return;
-        static const bool objectModel = [] {
-            SetWorldPlaying(true);
-            CreateActiveGameObjectLists();
-            PrepareRendererClassesMessageTable().Build();
-            return true;
-        }();
-        (void)objectModel;
-        ResolveStaticVertexLayouts();
-        CreateRenderSurfaceRegistry();
-        CreateTempRenderTexturePool();
+        StartCoreBenchmarkRendererWorld();
         m_Quality.Install(kGlobalManagerQualitySettings);
         m_Graphics.Install(kGlobalManagerGraphicsSettings);
         QualitySettings& quality = *m_Quality.Get();
@@ -273,16 +264,8 @@ public:
         }
         m_Mesh = MakeCoreBenchmarkCubeMesh();
         for (int32_t index = 0; index < kAtlasBenchCasters; ++index)
-        {
-            GameObject& cube = CreateGameObject("Atlas Bench Caster", {"Transform", "MeshFilter", "MeshRenderer"});
-            static_cast<MeshFilter*>(FindComponentOfType(cube, *MeshFilter::GetClassTypeRecord()))->SetSharedMesh(m_Mesh->GetInstanceID());
-            auto* renderer = static_cast<MeshRenderer*>(FindComponentOfType(cube, *MeshRenderer::GetClassTypeRecord()));
-            renderer->SetMaterialCount(1);
-            renderer->SetMaterial(m_Material->GetInstanceID(), 0);
-            static_cast<Transform*>(FindComponentOfType(cube, *Transform::GetClassTypeRecord()))
-                ->SetLocalPosition(AtlasBenchCasterPosition(index));
-            m_GameObjects.push_back(&cube);
-        }
+            m_GameObjects.push_back(
+                &MakeCoreBenchmarkCubeRenderer("Atlas Bench Caster", *m_Mesh, *m_Material, AtlasBenchCasterPosition(index)));
         RendererRegistry& registry = GetRendererRegistry();
         DispatchTransformChanges(registry);
         UpdateAllRendererTypes(registry);
@@ -323,21 +306,12 @@ public:
     {
         if (!m_Resources.Ready())
             return;
-        RenderTexture::SetActive(nullptr);
         m_Results.ReleaseShadowCullingData();
         if (m_Light != nullptr)
             m_Light->Release();
-        for (auto gameObject = m_GameObjects.rbegin(); gameObject != m_GameObjects.rend(); ++gameObject)
-            DestroyGameObject(**gameObject);
-        for (Object* object : {static_cast<Object*>(m_Material), static_cast<Object*>(m_Mesh), static_cast<Object*>(m_Shader)})
-        {
-            if (object != nullptr)
-                DestroyObjectInstance(object);
-        }
-        GetTempRenderTexturePool()->DestroyAll();
+        StopCoreBenchmarkRendererWorld(m_GameObjects, {m_Material, m_Mesh, m_Shader});
         m_Graphics.Uninstall();
         m_Quality.Uninstall();
-        DestroyRenderSurfaceRegistry();
     }
     AtlasBenchWorld(const AtlasBenchWorld&) = delete;
     AtlasBenchWorld& operator=(const AtlasBenchWorld&) = delete;
@@ -513,27 +487,8 @@ void BM_DirectShadowAtlasGL(benchmark::State& state)
         return;
     const AtlasBenchCascades& record = g_AtlasBenchGLRecord;
     GLApiWrapper& gl = *gGL;
-    const GLuint program = gl.glCreateProgram();
-    const GLuint stages[2] = {CompileCoreBenchmarkGLStage(gl, GL_VERTEX_SHADER, kAtlasPeerVertexGLSL),
-        CompileCoreBenchmarkGLStage(gl, GL_FRAGMENT_SHADER, kAtlasPeerFragmentGLSL)};
-    for (GLuint stage : stages)
-        gl.glAttachShader(program, stage);
-    gl.glLinkProgram(program);
-    GLint linked = 0;
-    gl.glGetProgramiv(program, GL_LINK_STATUS, &linked);
-
-    GLuint buffers[2] = {};
-    gl.glGenBuffers(2, buffers);
-    GLuint vertexArray = 0;
-    gl.glGenVertexArrays(1, &vertexArray);
-    gl.glBindVertexArray(vertexArray);
-    gl.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-    gl.glBufferData(GL_ARRAY_BUFFER, sizeof(kCoreBenchmarkCubeCorners), kCoreBenchmarkCubeCorners, GL_STATIC_DRAW);
-    gl.glEnableVertexAttribArray(0);
-    gl.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
-    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-    gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(kCoreBenchmarkCubeTriangles), kCoreBenchmarkCubeTriangles, GL_STATIC_DRAW);
-    gl.glBindVertexArray(0);
+    CoreBenchmarkGLCubeProgram cube;
+    cube.Make(gl, kAtlasPeerVertexGLSL, kAtlasPeerFragmentGLSL);
 
     GLuint depth = 0;
     GLuint framebuffer = 0;
@@ -559,8 +514,8 @@ void BM_DirectShadowAtlasGL(benchmark::State& state)
     }
     const auto frame = [&] {
         gl.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        gl.glUseProgram(program);
-        gl.glBindVertexArray(vertexArray);
+        gl.glUseProgram(cube.program);
+        gl.glBindVertexArray(cube.vertexArray);
         gl.glDisable(GL_BLEND);
         gl.glDisable(GL_CULL_FACE);
         gl.glEnable(GL_DEPTH_TEST);
@@ -590,7 +545,7 @@ void BM_DirectShadowAtlasGL(benchmark::State& state)
         gl.glDisable(GL_SCISSOR_TEST);
         gl.glFinish();
     };
-    if (!linked || !complete)
+    if (!cube.linked || !complete)
         state.SkipWithError("the peer's program or framebuffer could not be made");
     else
     {
@@ -607,16 +562,10 @@ void BM_DirectShadowAtlasGL(benchmark::State& state)
             state.counters["texels checked"] = double(depths.size());
         }
     }
-    gl.glUseProgram(0);
-    gl.glBindVertexArray(0);
     gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
     gl.glDeleteFramebuffers(1, &framebuffer);
     gl.glDeleteTextures(1, &depth);
-    gl.glDeleteVertexArrays(1, &vertexArray);
-    gl.glDeleteBuffers(2, buffers);
-    for (GLuint stage : stages)
-        gl.glDeleteShader(stage);
-    gl.glDeleteProgram(program);
+    cube.Destroy(gl);
     // The device's state cache still names what it bound before the peer ran.
     device->InvalidateState();
 }
@@ -755,8 +704,8 @@ struct AtlasPeerVulkanObjects
         indices = MakeBenchmarkBuffer(context, sizeof(kCoreBenchmarkCubeTriangles), VK_BUFFER_USAGE_INDEX_BUFFER_BIT, hostVisible);
         readBack = MakeBenchmarkBuffer(context, VkDeviceSize(kAtlasBenchWidth) * kAtlasBenchHeight * 2, VK_BUFFER_USAGE_TRANSFER_DST_BIT,
             hostVisible);
-        Fill(vertices, kCoreBenchmarkCubeCorners, sizeof(kCoreBenchmarkCubeCorners));
-        Fill(indices, kCoreBenchmarkCubeTriangles, sizeof(kCoreBenchmarkCubeTriangles));
+        FillBenchmarkBuffer(context, vertices, kCoreBenchmarkCubeCorners, sizeof(kCoreBenchmarkCubeCorners));
+        FillBenchmarkBuffer(context, indices, kCoreBenchmarkCubeTriangles, sizeof(kCoreBenchmarkCubeTriangles));
         MakeCoreBenchmarkCommandBuffer(context, pool, commands);
         usable = image.image != VK_NULL_HANDLE && view != VK_NULL_HANDLE && renderPass != VK_NULL_HANDLE &&
             framebuffer != VK_NULL_HANDLE && pipeline != VK_NULL_HANDLE && readBack.buffer != VK_NULL_HANDLE &&
@@ -839,15 +788,6 @@ struct AtlasPeerVulkanObjects
         info.layout = layout;
         info.renderPass = renderPass;
         vkCreateGraphicsPipelines(context.device, VK_NULL_HANDLE, 1, &info, nullptr, &pipeline);
-    }
-
-    void Fill(const BenchmarkBuffer& buffer, const void* bytes, size_t size) const
-    {
-        void* mapped = nullptr;
-        if (vkMapMemory(context.device, buffer.memory, 0, VK_WHOLE_SIZE, 0, &mapped) != VK_SUCCESS)
-            return;
-        std::memcpy(mapped, bytes, size);
-        vkUnmapMemory(context.device, buffer.memory);
     }
 
     /// One atlas: per cascade its tile's viewport and scissor and per caster the push constant and
