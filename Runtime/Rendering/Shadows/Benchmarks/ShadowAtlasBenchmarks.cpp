@@ -47,21 +47,18 @@
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceStats.h"
-#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/GfxDevice/RenderPasses/RenderSurface.h"
+#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/GfxDevice/opengles/Textures/TextureGLES.h"
 #include "Runtime/GfxDevice/opengles/Wrapper/GLApiWrapper.h"
+#include "Runtime/GfxDevice/vulkan/Programs/GraphicsProgramVK.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/MemoryLabels.h"
-#include "Runtime/Objects/Destruction/DestroyObject.h"
-#include "Runtime/Objects/GameObject/ActiveGameObjectLists.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Object/StoredObjectServices.h"
-#include "Runtime/Objects/Object/WorldState.h"
-#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkAllocations.h"
@@ -77,21 +74,15 @@
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
-#include "Runtime/Rendering/Meshes/VertexLayout.h"
-#include "Runtime/Rendering/Renderers/MeshFilter.h"
-#include "Runtime/Rendering/Renderers/MeshRenderer.h"
-#include "Runtime/Rendering/Renderers/Tests/RendererClassesMessageTable.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shadows/ShadowMapData.h"
 #include "Runtime/Rendering/Shadows/ShadowMapRendering.h"
 #include "Runtime/Rendering/Shadows/Tests/ShadowTestCamera.h"
 #include "Runtime/Rendering/Shadows/Tests/ShadowTestManager.h"
-#include "Runtime/Rendering/Textures/RenderTextures/RenderSurfaceRegistry.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
-#include "Runtime/GfxDevice/vulkan/Programs/GraphicsProgramVK.h"
 #include "ShadowAtlasBenchShaders/ShadowAtlasDepth.vert.h"
 
 namespace
@@ -132,7 +123,7 @@ struct AtlasBenchCascades
     Matrix4x4f viewProjection[kShadowMapMaxCascades];
     // Per cascade, the placement of each caster drawn into it.
     std::vector<Matrix4x4f> placements[kShadowMapMaxCascades];
-    // Texels under caster centres (x, y), each in the tile of its cascade.
+    // Texels under casters' top faces (x, y), each in the tile of its cascade.
     std::vector<std::array<int32_t, 2>> texels;
     // The engine's depth at each texel, where the device reads its map back.
     std::vector<float> engineDepths;
@@ -230,8 +221,8 @@ const char* JudgeAtlasBenchDepths(const std::vector<float>& depths, const std::v
     return "";
 }
 
-/// The cubes, their material, the light and its caster culling, on the GL device; destroyed at
-/// the end of the benchmark, before the device's scope.
+/// The cubes, their material, the light and its caster culling, on the current device; destroyed
+/// at the end of the benchmark, before the device's scope.
 class AtlasBenchWorld
 {
 public:
