@@ -9,10 +9,14 @@
 //     semaphores.Retire(fenceValue, semaphore);
 //     semaphores.Recycle(VKFence::GetCompletedCount());
 //
+// The retired list is a vector read from a moving front, not a deque: a deque that takes one entry
+// a frame at the back and gives one back at the front allocates a new block every few dozen frames
+// for ever, while the vector's storage stops growing at the most entries ever in flight.
+//
 // Not locked: the owner serialises access (the core device's thread, or its own mutex).
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <span>
 #include <vector>
 
 template <typename T>
@@ -44,12 +48,21 @@ public:
     size_t Recycle(uint64_t completed)
     {
         size_t moved = 0;
-        while (!m_Retired.empty() && m_Retired.front().fenceValue <= completed)
+        while (m_RetiredFront < m_Retired.size() && m_Retired[m_RetiredFront].fenceValue <= completed)
         {
-            m_Free.push_back(m_Retired.front().object);
-            m_Retired.pop_front();
+            m_Free.push_back(m_Retired[m_RetiredFront].object);
+            ++m_RetiredFront;
             ++moved;
         }
+        // The entries before the front go once they are at least half the list, so that the
+        // list never outgrows twice what is in flight; both keep the storage.
+        if (m_RetiredFront == m_Retired.size())
+            m_Retired.clear();
+        else if (m_RetiredFront * 2 >= m_Retired.size())
+            m_Retired.erase(m_Retired.begin(), m_Retired.begin() + std::ptrdiff_t(m_RetiredFront));
+        else
+            return moved;
+        m_RetiredFront = 0;
         return moved;
     }
     /// Hands every free object to `destroy` and empties the free stack.
@@ -62,10 +75,13 @@ public:
     }
 
     size_t GetFreeCount() const { return m_Free.size(); }
-    size_t GetRetiredCount() const { return m_Retired.size(); }
-    const std::deque<Retired>& GetRetired() const { return m_Retired; }
+    size_t GetRetiredCount() const { return m_Retired.size() - m_RetiredFront; }
+    /// The retired entries, oldest first.
+    std::span<const Retired> GetRetired() const { return {m_Retired.data() + m_RetiredFront, GetRetiredCount()}; }
 
 private:
     std::vector<T> m_Free;
-    std::deque<Retired> m_Retired;
+    std::vector<Retired> m_Retired;
+    /// The first entry not recycled yet.
+    size_t m_RetiredFront = 0;
 };

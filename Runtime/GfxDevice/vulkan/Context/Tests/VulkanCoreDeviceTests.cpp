@@ -34,6 +34,7 @@
 #include "Runtime/GfxDevice/vulkan/Context/VulkanCoreDevice.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/ColorUtilities.h"
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
@@ -264,6 +265,42 @@ TEST_F(VulkanCoreDeviceTest, ARetiredEntryIsReusedOnlyOnceItsFenceValueHasComple
             EXPECT_GT(retired.fenceValue, completed) << "a retired entry whose fence completed stayed retired";
     }
     m_Device->FinishRendering();
+}
+
+namespace
+{
+thread_local uint64_t t_RecyclingAllocations = 0;
+void CountRecyclingAllocation(size_t, MemLabelIdentifier)
+{
+    ++t_RecyclingAllocations;
+}
+} // namespace
+
+TEST(VKRecyclingContainer, AnEntryRetiredAndRecycledEveryFrameWithThreeInFlightAllocatesNothingOnceWarm)
+{
+    VKRecyclingContainer<int> container(8);
+    const auto frame = [&container](uint64_t fence) {
+        int object = 0;
+        if (!container.TakeFree(object))
+            object = int(fence);
+        container.Retire(fence, object);
+        if (fence > 3)
+            container.Recycle(fence - 3);
+    };
+    uint64_t fence = 1;
+    for (; fence <= 100; ++fence)
+        frame(fence);
+    t_RecyclingAllocations = 0;
+    SetAllocationCountHook(&CountRecyclingAllocation);
+    for (; fence <= 1100; ++fence)
+        frame(fence);
+    SetAllocationCountHook(nullptr);
+    EXPECT_EQ(t_RecyclingAllocations, 0u);
+    ASSERT_EQ(container.GetRetiredCount(), 3u);
+    EXPECT_EQ(container.GetRetired()[0].fenceValue, fence - 3) << "the oldest entry in flight first";
+    EXPECT_EQ(container.GetRetired()[2].fenceValue, fence - 1);
+    EXPECT_EQ(container.Recycle(fence), 3u);
+    EXPECT_EQ(container.GetRetiredCount(), 0u);
 }
 
 TEST_F(VulkanCoreDeviceTest, TeardownWithFramesInFlightWaitsForThemAndLeavesNothingBehind)
