@@ -160,8 +160,11 @@ void AddForwardShadowedLight(const Vector3f& center, const Vector3f& extents, co
 {
     if (light.m_LightType != kLightDirectional)
     {
-        // Strictly beyond: a light whose near side lies at the shadow distance still shadows.
-        const float nearest = -viewMatrix.MultiplyPoint3(light.m_Position).z - light.m_Range;
+        // Strictly beyond: a light whose near side lies at the shadow distance still shadows. An
+        // area light reaches as far as its area range, not its range.
+        const float range =
+            light.m_LightType == kLightArea && light.m_LightData != nullptr ? light.m_LightData->areaRange : light.m_Range;
+        const float nearest = -viewMatrix.MultiplyPoint3(light.m_Position).z - range;
         if (nearest > shadowDistance)
             return;
     }

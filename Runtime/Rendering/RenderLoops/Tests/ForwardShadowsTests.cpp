@@ -169,6 +169,8 @@ TEST_F(ForwardShadowsTest, ALightGetsARecordUnlessItsNearSideLiesBeyondTheShadow
         int32_t type;
         float viewDepth;
         bool recorded;
+        /// An area light's area range, which it reaches instead of its range of 4.
+        float areaRange = 0.0f;
     };
     // The camera looks along +z: a light 30 + 4 ahead has its near side at 26.
     const Case cases[] = {
@@ -176,17 +178,25 @@ TEST_F(ForwardShadowsTest, ALightGetsARecordUnlessItsNearSideLiesBeyondTheShadow
         {"near side just beyond it", kLightPoint, 30.01f, false},
         {"behind the camera", kLightPoint, -50.0f, true},
         {"directional, however far", kLightDirectional, 1000.0f, true},
+        {"area light reaching nearer by its area range", kLightArea, 34.0f, true, 8.5f},
+        {"area light whose area range stops short", kLightArea, 30.0f, false, 3.5f},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
+        SharedLightData* data = SharedLightData::Create(kMemTest);
+        data->m_Type = c.type;
+        data->m_Range = 4.0f;
+        data->areaRange = c.areaRange;
         VisibleLight light;
+        light.m_LightData = data;
         light.m_LightType = c.type;
         light.m_Position = Vector3f(3.0f, -1.0f, c.viewDepth);
         light.m_Range = 4.0f;
         dynamic_array<ForwardShadowedLight> lights(kMemTempAlloc);
         AddForwardShadowedLight(Vector3f(1.0f, 2.0f, 3.0f), Vector3f(0.5f, 1.0f, 2.0f), light, m_Camera->GetWorldToCameraMatrix(),
             lights, 26.0f);
+        data->Release();
         ASSERT_EQ(lights.size(), c.recorded ? 1u : 0u);
         if (!c.recorded)
             continue;
