@@ -264,8 +264,10 @@ void RenderHalos(const CullResults* results, GlobalShaderState& passContext, con
             continue;
         const Vector3f world = transform->GetPosition();
         const Vector3f view = worldToCamera.MultiplyPoint3(world);
-        // The view looks down -z: a halo must stand at least one size in front of the camera.
-        if (!(view.z <= -entry.size) || (entry.layerMask & cullingMask) == 0)
+        // The view looks down -z: a halo must stand at least one size in front of the camera. A
+        // size from a file that is not positive would turn that test round and let a halo behind
+        // the camera through; such a halo has no extent to draw.
+        if (!(entry.size > 0.0f) || !(view.z <= -entry.size) || (entry.layerMask & cullingMask) == 0)
             continue;
         if (open == nullptr)
         {

@@ -250,12 +250,15 @@ TEST_F(HaloRendererTest, SixtyFourHalosAreOneJobAndSixtyFiveTwoJobsAndEveryHaloI
     }
 }
 
-TEST_F(HaloRendererTest, HalosNearerThanOneSizeOrInALayerTheCameraDoesNotSeeAreLeftOut)
+TEST_F(HaloRendererTest, HalosNearerThanOneSizeWithoutAPositiveSizeOrInALayerTheCameraDoesNotSeeAreLeftOut)
 {
     m_Camera->SetCullingMask(~(1u << 4));
     AddHalo(Vector3f(0.0f, 0.0f, 2.0f), 2.0f);           // exactly one size away: drawn
     AddHalo(Vector3f(0.0f, 0.0f, 1.999f), 2.0f);         // nearer: not
     AddHalo(Vector3f(0.0f, 0.0f, -10.0f), 1.0f);         // behind: not
+    AddHalo(Vector3f(0.0f, 0.0f, -1.0f), -2.0f);         // behind with a negative size: not
+    AddHalo(Vector3f(0.0f, 0.0f, 10.0f), -2.0f);         // a negative size in front: not
+    AddHalo(Vector3f(0.0f, 0.0f, 10.0f), 0.0f);          // no size: not
     AddHalo(Vector3f(0.0f, 0.0f, 10.0f), 1.0f, 1u << 4); // a culled layer: not
     AddHalo(Vector3f(0.0f, 0.0f, 10.0f), 1.0f, 1u << 5); // drawn
     Render();
