@@ -1,5 +1,7 @@
 #include "Runtime/Rendering/RenderLoops/ForwardObjectLighting.h"
 
+#include <algorithm>
+
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
@@ -16,6 +18,7 @@
 #include "Runtime/Rendering/Lighting/PerObject/WorldTransformSign.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbes.h"
 #include "Runtime/Rendering/RenderSettings/RenderSettings.h"
+#include "Runtime/Rendering/Shaders/Passes/PassTypes.h"
 
 namespace
 {
@@ -60,6 +63,27 @@ uint32_t LightKeywordClass(const ForwardLightSet* set)
     }
     return bits;
 }
+/// The light keywords the eight-light arrays set: SPOT with a spot light among them, else POINT
+/// with a local light.
+uint32_t EightLightKeywordClass(const ForwardLightSet* set)
+{
+    if (set == nullptr)
+        return 0;
+    const int32_t count = std::min(set->vertexLightCount, kForwardEightLightCount);
+    const VisibleLight* const* lights = set->GetVertexLights();
+    uint32_t bits = 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (lights[i]->m_LightData == nullptr)
+            continue;
+        const LightShaderRecord& record = lights[i]->m_LightData->shaderRecord;
+        if (record.spotAngle > 0.0f)
+            return 2;
+        if (record.type != kLightDirectional)
+            bits = 1;
+    }
+    return bits;
+}
 } // namespace
 
 ForwardObjectLighting::ForwardObjectLighting(RenderBatcher& batcher, const ForwardRangeLights& lights)
@@ -101,12 +125,33 @@ bool ForwardObjectLighting::SharesPassState(const RenderNode& first, const Rende
         GetLodFadeSignClass(first.m_LODFade) == GetLodFadeSignClass(next.m_LODFade) && IsMirrored(first) == IsMirrored(next);
 }
 
+bool ForwardObjectLighting::IsVertexLitPass(int32_t passType)
+{
+    return passType == kPassTypeVertex || passType == kPassTypeVertexLM || passType == kPassTypeVertexLMRGBM;
+}
+
 const ForwardLightSet* ForwardObjectLighting::LightsOf(uint32_t index)
 {
     if (index >= m_NodeLights.size())
         return nullptr;
-    if (m_NodeLights[index] != kLightsNotComputed)
-        return m_NodeLights[index];
+    if (m_NodeLights[index] == kLightsNotComputed)
+        m_NodeLights[index] = ComputeLights(index, 0);
+    return m_NodeLights[index];
+}
+
+const ForwardLightSet* ForwardObjectLighting::VertexLitLightsOf(uint32_t index)
+{
+    if (index >= m_NodeLights.size())
+        return nullptr;
+    if (m_NodeVertexLitLights.empty())
+        m_NodeVertexLitLights.resize_initialized(m_NodeLights.size(), kLightsNotComputed);
+    if (m_NodeVertexLitLights[index] == kLightsNotComputed)
+        m_NodeVertexLitLights[index] = ComputeLights(index, kForwardLightsVertexLit);
+    return m_NodeVertexLitLights[index];
+}
+
+const ForwardLightSet* ForwardObjectLighting::ComputeLights(uint32_t index, uint8_t flags)
+{
     const RenderNode& node = m_Lights.nodes[index];
     const uint32_t* offsets = m_Lights.lists->offsets.data();
     const uint32_t begin = offsets[index] & kPerObjectLightsOffsetMask;
@@ -114,26 +159,29 @@ const ForwardLightSet* ForwardObjectLighting::LightsOf(uint32_t index)
     // The set's SH holds only the lights folded into it: the object's probe or ambient SH is the SH
     // state's, to which they are added. Without probe mode every light reaches it unoccluded.
     ForwardLightSetSettings settings;
+    settings.flags = flags;
     settings.maxPixelLights = m_MaxPixelLights;
     settings.probes = &m_NoAmbient;
     // A node's list may name lights of the off-screen kinds: they still light it.
-    const ForwardLightSet* set = ComputeForwardLightSet(*m_Lights.sets, m_Lights.lists->entries.data() + begin,
-        int32_t(end - begin), *m_Lights.lights, node, false, 0.0f, settings);
-    m_NodeLights[index] = set;
-    return set;
+    return ComputeForwardLightSet(*m_Lights.sets, m_Lights.lists->entries.data() + begin, int32_t(end - begin),
+        *m_Lights.lights, node, false, 0.0f, settings);
 }
 
-bool ForwardObjectLighting::SharesLightKeywords(uint32_t first, uint32_t next)
+bool ForwardObjectLighting::SharesLightKeywords(uint32_t first, uint32_t next, bool vertexLit)
 {
+    if (vertexLit)
+        return EightLightKeywordClass(VertexLitLightsOf(first)) == EightLightKeywordClass(VertexLitLightsOf(next));
     return LightKeywordClass(LightsOf(first)) == LightKeywordClass(LightsOf(next));
 }
 
-void ForwardObjectLighting::ApplyObject(uint32_t index, const RenderNode& node, GlobalShaderState& context)
+void ForwardObjectLighting::ApplyObject(uint32_t index, const RenderNode& node, GlobalShaderState& context,
+    int32_t passType)
 {
     const bool probes = RenderNodeUsesLightProbes(node, m_Probes.m_Coefficients != nullptr, m_Volumes != nullptr);
     m_LightmapScaleOffset.Apply(node);
     m_LodFade.Set(node.m_LODFade);
-    const ForwardLightSet* lights = LightsOf(index);
+    const bool vertexLit = IsVertexLitPass(passType);
+    const ForwardLightSet* lights = vertexLit ? VertexLitLightsOf(index) : LightsOf(index);
     ApplyLightProbeSH(m_SH, m_Probes, node, probes, lights != nullptr ? &lights->sh : nullptr);
 
     const int16_t volume = m_Volumes != nullptr ? node.m_LightProbeProxyVolumeIndex : int16_t(-1);
@@ -156,6 +204,16 @@ void ForwardObjectLighting::ApplyObject(uint32_t index, const RenderNode& node, 
         node.m_RendererData.m_LightmapIndex[0] == kLightmapIndexNone;
     ApplyLightProbeOcclusion(m_ProbeOcclusion, m_Probes, node, occlusionFromProbes);
 
+    // A vertex-lit pass lights the object with up to eight lights of its vertex-lit set in view
+    // space; every slot it does not fill is black, whatever an earlier object left there.
+    if (vertexLit)
+    {
+        if (lights != nullptr)
+            SetupVertexLitLights(*lights, m_LightBindings, context);
+        else
+            SetupShaderLightParams(0, nullptr, m_LightBindings, context);
+        return;
+    }
     // The base pass's lights: the main light, the vertex lights and (with the SH above) the lights
     // folded into the SH; the additive passes take the per-pixel lights one by one. An object
     // without lights (or a view without any) gets no main light and no vertex lights.

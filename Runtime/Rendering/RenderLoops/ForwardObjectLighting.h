@@ -57,20 +57,29 @@ public:
     /// Whether `next` may continue a run opened by `first`: the same lightmaps, LOD fade sign and
     /// handedness, which the pass is applied with.
     static bool SharesPassState(const RenderNode& first, const RenderNode& next);
-    /// Whether node `next` sets the light keywords node `first` set (the main light's type and
-    /// cookie, whether it has vertex lights), so that it may continue first's run.
-    bool SharesLightKeywords(uint32_t first, uint32_t next);
+    /// Whether node `next` sets the light keywords node `first` set, so that it may continue
+    /// first's run: for a base pass the main light's type and cookie and whether it has vertex
+    /// lights; for a vertex-lit pass (`vertexLit`) the kinds of its eight lights.
+    bool SharesLightKeywords(uint32_t first, uint32_t next, bool vertexLit = false);
     /// For the node that opens a run, after the flush: the LOD fade keywords and the handedness.
     void BeginRun(const RenderNode& node, GlobalShaderState& context);
-    /// Node `index`'s per-draw values and light keywords, before it is added to the batcher; a
-    /// value that changes flushes the items added before it. Within a run the keywords are the
-    /// run's (SharesLightKeywords).
-    void ApplyObject(uint32_t index, const RenderNode& node, GlobalShaderState& context);
+    /// Node `index`'s per-draw values and light keywords for a pass of light-mode type
+    /// `passType`, before it is added to the batcher; a value that changes flushes the items added
+    /// before it. Within a run the keywords are the run's (SharesLightKeywords). The vertex-lit
+    /// passes ("VERTEX", "VERTEXLM", "VERTEXLMRGBM") get the node's vertex-lit set in the
+    /// eight-light arrays, every other pass its main and vertex lights.
+    void ApplyObject(uint32_t index, const RenderNode& node, GlobalShaderState& context, int32_t passType);
     /// For the node that opens a run, after its per-draw values and before the pass is applied: the
     /// lightmap keywords and textures.
     void BindLightmaps(const RenderNode& node, GlobalShaderState& context);
-    /// Node `index`'s light set, computed on first use; null for a view without light lists.
-    const ForwardLightSet* GetLightSet(uint32_t index) { return LightsOf(index); }
+    /// Node `index`'s light set, computed on first use; null for a view without light lists. With
+    /// `vertexLit` the set of a vertex-lit sub-shader: up to eight lights, all vertex lights.
+    const ForwardLightSet* GetLightSet(uint32_t index, bool vertexLit = false)
+    {
+        return vertexLit ? VertexLitLightsOf(index) : LightsOf(index);
+    }
+    /// Whether passes of light-mode type `passType` take their lights from the eight-light arrays.
+    static bool IsVertexLitPass(int32_t passType);
     /// For an additive pass, after the object's values: `light` as the one light it adds, at
     /// `multiplier` times its colour, with its light-type keywords and without vertex lights.
     void ApplyAdditiveLight(const VisibleLight& light, float multiplier, GlobalShaderState& context);
@@ -90,6 +99,8 @@ private:
     ProbeOcclusionSetter m_ProbeOcclusion;
     /// Node `index`'s light set, computed on first use (null without lists).
     const ForwardLightSet* LightsOf(uint32_t index);
+    const ForwardLightSet* VertexLitLightsOf(uint32_t index);
+    const ForwardLightSet* ComputeLights(uint32_t index, uint8_t flags);
     ForwardRangeLights m_Lights;
     /// No probes and a zero ambient probe: what the sets are computed with.
     LightProbeContext m_NoAmbient;
@@ -97,4 +108,6 @@ private:
     ForwardLightBindings m_LightBindings;
     /// By node index: its set once computed, else kLightsNotComputed.
     dynamic_array<const ForwardLightSet*> m_NodeLights{kMemTempAlloc};
+    /// The same for the vertex-lit sets, sized when the first is asked for: most ranges have none.
+    dynamic_array<const ForwardLightSet*> m_NodeVertexLitLights{kMemTempAlloc};
 };

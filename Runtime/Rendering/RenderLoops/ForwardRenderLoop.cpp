@@ -318,7 +318,8 @@ bool ContinuesRun(const ForwardFrame& frame, const ForwardListBuffers& list, con
     return MayJoinRuns(a) && MayJoinRuns(b) && b.m_BatchedDrawCallback == a.m_BatchedDrawCallback &&
         b.m_DrawCallback == a.m_DrawCallback && b.m_DrawFlags == a.m_DrawFlags && b.m_RendererWord == a.m_RendererWord &&
         b.GetRendererType() == a.GetRendererType() && b.m_CustomPropertiesHash == a.m_CustomPropertiesHash &&
-        ForwardObjectLighting::SharesPassState(a, b) && lighting.SharesLightKeywords(oa.nodeIndex, ob.nodeIndex) &&
+        ForwardObjectLighting::SharesPassState(a, b) &&
+        lighting.SharesLightKeywords(oa.nodeIndex, ob.nodeIndex, ForwardObjectLighting::IsVertexLitPass(next.GetLightMode())) &&
         (next.GetLightMode() != kPassTypeForwardBase ||
             ReceivedMainShadow(frame, lighting, oa.nodeIndex) == ReceivedMainShadow(frame, lighting, ob.nodeIndex));
 }
@@ -369,7 +370,7 @@ void DrawForwardItems(ForwardFrame& frame, const ForwardListBuffers& list, Rende
         // Items of one run share their material, hence its queue: no projector falls due inside.
         if (runFirst != kNoRun && ContinuesRun(frame, list, list.items[runFirst], item, lighting))
         {
-            lighting.ApplyObject(object.nodeIndex, node, context);
+            lighting.ApplyObject(object.nodeIndex, node, context, item.GetLightMode());
             batcher.Add(object.nodeIndex, object.subMeshIndex);
             continue;
         }
@@ -391,7 +392,7 @@ void DrawForwardItems(ForwardFrame& frame, const ForwardListBuffers& list, Rende
             continue;
         }
         lighting.BeginRun(node, context);
-        lighting.ApplyObject(object.nodeIndex, node, context);
+        lighting.ApplyObject(object.nodeIndex, node, context, item.GetLightMode());
         lighting.BindLightmaps(node, context);
         if (item.GetLightMode() == kPassTypeForwardAdd)
         {
@@ -568,7 +569,10 @@ bool DoForwardRenderLoop(ForwardFrame& frame, ForwardListBuffers& list, const dy
     ForwardShadowState shadowState;
     ForwardShadowState* shadows = nullptr;
     const Plane* shadowVolume = nullptr;
-    if (opaque && ShadowsEnabled(true))
+    // A view whose culling left its lights out has no per-pixel lights: every object draws
+    // vertex-lit, and nothing receives shadows.
+    const bool withoutPixelLights = frame.cullResults != nullptr && frame.cullResults->m_Parameters.m_CullLights == 0;
+    if (opaque && !withoutPixelLights && ShadowsEnabled(true))
     {
         shadowState.m_Camera = &camera;
         shadowState.m_ViewMatrix = camera.GetWorldToCameraMatrix();
@@ -584,7 +588,8 @@ bool DoForwardRenderLoop(ForwardFrame& frame, ForwardListBuffers& list, const dy
         }
         shadows = &shadowState;
     }
-    BuildForwardRenderItems(frame.queue, list.objects, list.materials, list.items, &lighting, shadows, shadowVolume);
+    BuildForwardRenderItems(frame.queue, list.objects, list.materials, list.items, &lighting, shadows, shadowVolume,
+        withoutPixelLights);
     PrepareGrabPasses(list, camera, frame.grabMap);
 
     MakeForwardSortRecords(list.objects.data(), uint32_t(list.objects.size()), frame.queue.GetNodes(), list.records);
@@ -685,7 +690,7 @@ bool UsesDistanceBuckets(int32_t opaqueSortMode, bool deviceSkipsDistanceSort)
 
 void BuildForwardRenderItems(const RenderNodeQueue& queue, dynamic_array<RenderObjectData>& objects,
     dynamic_array<Material*>& materials, dynamic_array<ForwardRenderItem>& items, ForwardObjectLighting* lighting,
-    ForwardShadowState* shadows, const Plane* shadowVolume)
+    ForwardShadowState* shadows, const Plane* shadowVolume, bool withoutPixelLights)
 {
     items.clear();
     materials.resize_uninitialized(objects.size());
@@ -709,20 +714,22 @@ void BuildForwardRenderItems(const RenderNodeQueue& queue, dynamic_array<RenderO
             flags |= kForwardObjectProbeVolume;
         if (object.subShaderIndex < 0)
         {
-            // The material's own shader as it is now; its default sub-shader, else the one of its
-            // vertex-lit cases.
+            // The material's own shader as it is now; the sub-shader serving the forward path,
+            // else (and always when the view has no per-pixel lights) the one of its vertex-lit
+            // case. A shader whose first lit sub-shader is a vertex-lit one has no forward
+            // sub-shader of its own: it draws vertex-lit.
             object.shader = material->GetShader();
             const ParsedShader* form = object.shader != nullptr ? object.shader->GetParsedForm() : nullptr;
             if (form == nullptr || form->GetSubShaderCount() == 0)
                 continue;
-            int32_t chosen = form->GetActiveSubShaderIndex();
+            int32_t chosen = withoutPixelLights ? -1 : form->GetPathSubShaderIndex(kLightingPathForward);
             if (chosen < 0)
             {
                 chosen = form->GetPathSubShaderIndex((flags & kForwardObjectLightmapped) != 0 ? kLightingPathVertexLightmapped
                                                                                                : kLightingPathVertex);
                 flags |= kForwardObjectVertexLit;
             }
-            if (chosen < 0)
+            if (chosen < 0 || chosen >= form->GetSubShaderCount())
                 continue;
             object.subShaderIndex = int16_t(chosen);
         }
@@ -730,7 +737,10 @@ void BuildForwardRenderItems(const RenderNodeQueue& queue, dynamic_array<RenderO
         if (form == nullptr || object.subShaderIndex >= form->GetSubShaderCount())
             continue;
         const SubShader& passes = form->GetSubShader(object.subShaderIndex);
-        const ForwardLightSet* set = lighting != nullptr ? lighting->GetLightSet(object.nodeIndex) : nullptr;
+        // A vertex-lit object has neither per-pixel lights nor a main light: it receives no
+        // shadows and draws no additive pass.
+        const bool vertexLit = (flags & kForwardObjectVertexLit) != 0;
+        const ForwardLightSet* set = lighting != nullptr && !vertexLit ? lighting->GetLightSet(object.nodeIndex) : nullptr;
         if (shadows != nullptr)
             CollectShadowReceivers(*shadows, shadowVolume, node, passes, set);
         ForwardPassFilter filter;

@@ -92,10 +92,14 @@ struct ForwardListBuffers
 /// `shadows` (may be null) collects the shadow receivers of each shadow-casting light: the
 /// receiving objects whose bounds meet the six planes of `shadowVolume` (all without planes) grow
 /// the main shadow light's receiver bounds, or those of another light's record (added through
-/// AddForwardShadowedLight with the state's view matrix and shadow distance).
+/// AddForwardShadowedLight with the state's view matrix and shadow distance). An object's
+/// sub-shader is its shader's forward one, else (and for every object `withoutPixelLights`, a view
+/// whose culling left its lights out) the one of its vertex-lit case: such an object draws its
+/// "VERTEX" pass, or lightmapped its "VERTEXLM" one, with up to eight vertex lights.
 void BuildForwardRenderItems(const RenderNodeQueue& queue, dynamic_array<RenderObjectData>& objects,
     dynamic_array<Material*>& materials, dynamic_array<ForwardRenderItem>& items,
-    ForwardObjectLighting* lighting = nullptr, ForwardShadowState* shadows = nullptr, const Plane* shadowVolume = nullptr);
+    ForwardObjectLighting* lighting = nullptr, ForwardShadowState* shadows = nullptr, const Plane* shadowVolume = nullptr,
+    bool withoutPixelLights = false);
 /// Whether the opaque order sorts by coarse distance first: the camera's opaque sort mode 1, or
 /// 0 where the device does not ask to skip distance sorting.
 bool UsesDistanceBuckets(int32_t opaqueSortMode, bool deviceSkipsDistanceSort);

@@ -751,6 +751,14 @@ struct LitDraw
     bool vertexLightOn = false;
     /// Which of the shadow keywords were on, bit k - kShadowsDepthKeyword for keyword k.
     uint32_t shadowKeywords = 0;
+    /// The eight-light arrays of vertex-lit passes and their count, and the keywords they set.
+    Vector4f eightLightColor[kForwardEightLightCount];
+    Vector4f eightLightPosition[kForwardEightLightCount];
+    Vector4f eightLightSpotDirection[kForwardEightLightCount];
+    Vector4f eightLightAttenuation[kForwardEightLightCount];
+    Vector4f vertexLightParams;
+    bool spot = false;
+    bool point = false;
     /// The texture "_ShadowMapTexture" named, 0 for none.
     int32_t shadowTexture = 0;
     float worldToShadowScale = 0.0f;
@@ -786,11 +794,21 @@ void RecordLitDraw(uint32_t items)
     draw.mainLightColor = builtins.GetVectorParam(kBuiltinVecMainLightColor0);
     draw.vertexLightPosX = builtins.GetVectorParam(kBuiltinVec4LightPosX0);
     draw.vertexLightColor0 = builtins.GetVectorParam(kBuiltinVecLightColor0);
+    for (int32_t i = 0; i < kForwardEightLightCount; ++i)
+    {
+        draw.eightLightColor[i] = builtins.GetVectorParam(kBuiltinVecLightColor0 + i);
+        draw.eightLightPosition[i] = builtins.GetVectorParam(kBuiltinVecLightPosition0 + i);
+        draw.eightLightSpotDirection[i] = builtins.GetVectorParam(kBuiltinVecSpotDirection0 + i);
+        draw.eightLightAttenuation[i] = builtins.GetVectorParam(kBuiltinVecLightAtten0 + i);
+    }
+    draw.vertexLightParams = builtins.GetVectorParam(kBuiltinVecVertexLightParams);
     const ShaderKeywordBits& keywords = GetGlobalShaderState().GetKeywords();
     draw.lightmapOn = keywords.IsEnabled(kKeywordLightmapOn);
     draw.crossFade = keywords.IsEnabled(kKeywordLODFadeCrossfade);
     draw.directional = keywords.IsEnabled(kKeywordDirectional);
     draw.vertexLightOn = keywords.IsEnabled(kKeywordVertexLightOn);
+    draw.spot = keywords.IsEnabled(kKeywordSpot);
+    draw.point = keywords.IsEnabled(kKeywordPoint);
     for (int32_t keyword = kShadowsDepthKeyword; keyword <= kShadowsSingleCascadeKeyword; ++keyword)
         if (keywords.IsEnabled(keyword))
             draw.shadowKeywords |= ShadowKeywordBit(keyword);
@@ -1031,10 +1049,26 @@ protected:
         ASSERT_TRUE(passes.HasForwardAddPass());
         m_Material = &QueueMaterial(*m_PlainShader, 2000);
     }
-    void Render()
+    /// The two-pass shader's passes tagged `first` and `second`, its sub-shaders chosen again for
+    /// the new tags, and the fixture's material of it.
+    void RetagPlainPasses(const char* first, const char* second)
+    {
+        ParsedShader& form = *m_PlainShader->GetParsedForm();
+        SubShader& passes = form.GetSubShader(m_PlainShader->GetActiveSubShaderIndex());
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            passes.GetPass(i)->GetTags()[kShaderTagLightMode] = GetShaderTagID(i == 0 ? first : second);
+            passes.GetPass(i)->ReadTags();
+        }
+        form.PostLoad(m_PlainShader);
+        m_Material = &QueueMaterial(*m_PlainShader, 2000);
+    }
+    void Render(bool cullLights = true)
     {
         LitDraws().clear();
         CullResults cullResults;
+        // As a camera's culling does: the view's lights are culled, so objects draw per pixel.
+        cullResults.m_Parameters.m_CullLights = cullLights ? 1 : 0;
         CameraShadowCache shadows;
         RenderSceneForCamera(m_Loop, 1, cullResults, shadows, PrepareCamera());
     }
@@ -1521,6 +1555,102 @@ TEST_F(ForwardObjectLightingTest, AnAdditivePassDrawsOncePerAdditionalPixelLight
     }
 }
 
+// A shader whose only lit sub-shader is vertex-lit ("VERTEX" unlightmapped, "VERTEXLM"
+// lightmapped) has no forward sub-shader: its objects draw the vertex pass with their lights in
+// the eight-light arrays, in view space, faded, and every slot past their lights black, whatever
+// the object before left there. Objects with the same lights stay one run.
+TEST_F(ForwardObjectLightingTest, AVertexLitPassDrawsWithTheObjectsLightsInTheEightLightArrays)
+{
+    RetagPlainPasses("VERTEX", "VERTEXLM");
+    ASSERT_EQ(m_PlainShader->GetParsedForm()->GetPathSubShaderIndex(kLightingPathForward), -1);
+    const int32_t lamp = AddFrameLight(kLightPoint, Vector3f(1.0f, 2.0f, 3.0f), 0.0f, ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f));
+    const int32_t spot = AddFrameLight(kLightSpot, Vector3f(0.0f, 1.0f, -2.0f), 0.0f, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f));
+    const int32_t sun = AddFrameLight(kLightDirectional, Vector3f(0, 0, 0), 0.5f, ColorRGBAf(0.5f, 0.5f, 1.0f, 1.0f));
+    VisibleLight& faded = m_Loop.GetFrameSceneData()->m_VisibleLights.m_Lights[lamp];
+    faded.m_Fade = 0.5f;
+    AddLitNode(1.0f); // n0: all three
+    AddLitNode(2.0f); // n1 and n2: the lamp alone, one run
+    AddLitNode(3.0f);
+    SetNodeLights({{lamp, spot, sun}, {lamp}, {lamp}});
+    // What an earlier frame left in every slot.
+    BuiltinShaderParamValues& block = GetGfxDevice()->GetBuiltinParamValues();
+    for (int32_t i = 0; i < kForwardEightLightCount; ++i)
+    {
+        block.GetWritableVectorParam(kBuiltinVecLightColor0 + i) = Vector4f(9, 9, 9, 9);
+        block.GetWritableVectorParam(kBuiltinVecLightPosition0 + i) = Vector4f(9, 9, 9, 9);
+    }
+
+    Render();
+
+    ASSERT_EQ(LitDraws().size(), 2u);
+    EXPECT_EQ(LitDraws()[0].items, 1u);
+    EXPECT_EQ(LitDraws()[1].items, 2u);
+    const Matrix4x4f view = PrepareCamera().GetWorldToCameraMatrix();
+    const auto viewPoint = [&](int32_t light) {
+        const Vector4f& world = FrameLight(light).position;
+        const Vector3f p = view.MultiplyPoint3(Vector3f(world.x, world.y, world.z));
+        return Vector4f(p.x, p.y, p.z, 1.0f);
+    };
+    const auto color = [&](int32_t light, float fade) {
+        const ColorRGBAf& c = FrameLight(light).color;
+        return Vector4f(c.r * fade, c.g * fade, c.b * fade, 1.0f);
+    };
+    const LitDraw& all = LitDraws()[0];
+    ExpectPerObjectVector(all.vertexLightParams, Vector4f(3.0f, 0.0f, 1.0f, 0.0f));
+    ExpectPerObjectVector(all.eightLightColor[0], color(lamp, 0.5f));
+    ExpectPerObjectVector(all.eightLightPosition[0], viewPoint(lamp));
+    ExpectPerObjectVector(all.eightLightSpotDirection[0], Vector4f(0.0f, 0.0f, 1.0f, 0.0f));
+    const float range = FrameLight(lamp).range;
+    ExpectPerObjectVector(all.eightLightAttenuation[0], Vector4f(-1.0f, 1.0f, 25.0f / (range * range), range * range));
+    ExpectPerObjectVector(all.eightLightColor[1], color(spot, 1.0f));
+    ExpectPerObjectVector(all.eightLightPosition[1], viewPoint(spot));
+    // The spot light looks along the camera's view: the negated direction points back at it.
+    ExpectPerObjectVector(all.eightLightSpotDirection[1], Vector4f(0.0f, 0.0f, 1.0f, 0.0f));
+    EXPECT_GT(all.eightLightAttenuation[1].x, 0.0f) << "a spot light's cone";
+    ExpectPerObjectVector(all.eightLightColor[2], color(sun, 1.0f));
+    EXPECT_EQ(all.eightLightPosition[2].w, 0.0f) << "a direction";
+    EXPECT_TRUE(all.spot);
+    for (const LitDraw& draw : LitDraws())
+    {
+        const int32_t used = &draw == &all ? 3 : 1;
+        for (int32_t i = used; i < kForwardEightLightCount; ++i)
+        {
+            SCOPED_TRACE(i);
+            ExpectPerObjectVector(draw.eightLightColor[i], Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+            ExpectPerObjectVector(draw.eightLightPosition[i], Vector4f(0.0f, 0.0f, 1.0f, 0.0f));
+        }
+    }
+    const LitDraw& lampOnly = LitDraws()[1];
+    ExpectPerObjectVector(lampOnly.vertexLightParams, Vector4f(1.0f, 0.0f, 1.0f, 0.0f));
+    ExpectPerObjectVector(lampOnly.eightLightColor[0], color(lamp, 0.5f));
+    EXPECT_TRUE(lampOnly.point);
+    EXPECT_FALSE(lampOnly.spot);
+}
+
+// A sub-shader with a base pass and a vertex pass draws its base pass per pixel; in a view whose
+// culling left its lights out it draws vertex-lit, its vertex pass with the eight-light arrays.
+TEST_F(ForwardObjectLightingTest, AViewWithoutCulledLightsDrawsEveryObjectVertexLit)
+{
+    RetagPlainPasses("FORWARDBASE", "VERTEX");
+    const int32_t lamp = AddFrameLight(kLightPoint, Vector3f(1.0f, 2.0f, 3.0f), 0.0f, ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f));
+    AddLitNode(1.0f);
+    SetNodeLights({{lamp}});
+    BuiltinShaderParamValues& block = GetGfxDevice()->GetBuiltinParamValues();
+    const Vector4f untouched(9, 9, 9, 9);
+
+    block.GetWritableVectorParam(kBuiltinVecVertexLightParams) = untouched;
+    Render(true);
+    ASSERT_EQ(LitDraws().size(), 1u);
+    EXPECT_TRUE(LitDraws()[0].vertexLightOn) << "the base pass with its vertex light";
+    ExpectPerObjectVector(LitDraws()[0].vertexLightParams, untouched);
+
+    Render(false);
+    ASSERT_EQ(LitDraws().size(), 1u);
+    ExpectPerObjectVector(LitDraws()[0].vertexLightParams, Vector4f(1.0f, 0.0f, 1.0f, 0.0f));
+    const Vector3f viewPosition = PrepareCamera().GetWorldToCameraMatrix().MultiplyPoint3(Vector3f(1.0f, 2.0f, 3.0f));
+    ExpectPerObjectVector(LitDraws()[0].eightLightPosition[0], Vector4f(viewPosition.x, viewPosition.y, viewPosition.z, 1.0f));
+}
+
 // The opaque list's shadow receivers: per shadow-casting light, the bounds of the objects that
 // receive shadows and meet the view's shadow volume; the main light's apart, other per-pixel
 // lights each in an entry of their own.
@@ -1639,6 +1769,7 @@ TEST_F(ForwardShadowReceiverTest, ReceiversSampleTheirLightsShadowsAndOtherNodes
     const auto render = [&] {
         LitDraws().clear();
         CullResults cullResults;
+        cullResults.m_Parameters.m_CullLights = 1;
         RenderSceneForCamera(m_Loop, 1, cullResults, cache, PrepareCamera());
     };
 
@@ -1728,6 +1859,7 @@ TEST_F(ForwardShadowReceiverTest, AShadowedLightsMapComesFromTheFramesCullingAnd
         CullingNode casterNode;
         casterNode.m_Renderer = &casterRenderer;
         CullResults results;
+        results.m_Parameters.m_CullLights = 1;
         results.m_Parameters.m_SceneNodeLists[kSceneNodeListStatic] = SceneNodeList {&casterBounds, &casterNode, 1};
         ShadowCullingContext camera = MakeShadowTestCamera(Vector3f(0.0f, 0.0f, 0.0f));
         camera.m_ViewportWidth = 640.0f;
