@@ -268,6 +268,7 @@ bool RenderForwardLightShadow(ForwardShadowState& state, ForwardShadowedLight& r
         if (!singlePass && cached)
             return false;
         SetLightShadowKeywords(context, kLightDirectional, shadowType, state.m_ShadowProjection, false, softAllowed);
+        RenderTexture* map = record.m_ShadowRecord.m_ShadowMap;
         RenderTexture* collected = CollectForwardScreenSpaceShadow(state, record, *data, context);
         drew = true;
         record.m_ShadowTexture = DescribeShadowTexture(collected);
@@ -281,8 +282,15 @@ bool RenderForwardLightShadow(ForwardShadowState& state, ForwardShadowedLight& r
         }
         else
         {
-            // The mono collection gave the map back to the pool: the collected texture takes its place.
+            // The collected texture takes the map's place, in the camera's cache too: the eyes of a
+            // camera that draws them one by one sample it, never the map. A mono camera's collector
+            // gave the map back to the pool; a stereo camera's keeps it for its caller (and without
+            // a camera none ran), and nothing holds it but this record: it goes back now, once.
             record.m_ShadowRecord.m_ShadowMap = collected;
+            const bool collectorKeptMap = state.m_Camera == nullptr || state.m_Camera->GetStereoEnabled();
+            if (collectorKeptMap && map != nullptr && map != collected)
+                if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+                    pool->ReleaseTempBuffer(map);
             if (cached)
                 return drew;
         }

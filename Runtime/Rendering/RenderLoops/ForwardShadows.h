@@ -106,7 +106,9 @@ void RenderForwardShadows(ForwardShadowState& state, const VisibleLight* mainLig
     const ShadowCullingContext& culling, GlobalShaderState& context);
 
 /// One record's shadow: the cached one or a map drawn now, collected for a directional light on a
-/// tier with cascaded shadow maps, and put into the camera's cache. True when it drew a map or a
+/// tier with cascaded shadow maps, and put into the camera's cache. Unless the camera is
+/// single-pass stereo (whose eyes share the cached map and collect it each), the collection stands
+/// for the map in the cache and the map goes back to the pool. True when it drew a map or a
 /// collection, leaving another target bound.
 bool RenderForwardLightShadow(ForwardShadowState& state, ForwardShadowedLight& record, bool softAllowed,
     GlobalShaderState& context);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/ShaderState/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/ShaderState/BuiltinShaderParams.h"
 #include "Runtime/Memory/Allocation.h"
@@ -322,6 +323,45 @@ TEST_F(ForwardShadowsTest, ASinglePassStereoCameraCachesTheMapAndCollectsForEach
     }
     GetGlobalShaderState().GetKeywords().Disable(instancing);
     m_Device->SetSinglePassStereo(false);
+}
+
+// A stereo camera that draws its eyes one by one: the first eye's loop draws the sun's map and
+// collects it, the collection goes into the camera's cache and the map back to the pool (its
+// collector keeps it for the caller); the second eye's loop samples the cached collection, which
+// is still out, without drawing or collecting again; the camera's end gives the collection back.
+// Nothing is left in the pool's hands and nothing is given back twice.
+TEST_F(ForwardShadowsTest, AStereoCameraDrawingEyesOneByOneGivesTheSunsMapBackAndItsSecondEyeSamplesTheCachedCollection)
+{
+    m_XR.Install();
+    ASSERT_TRUE(m_Camera->GetStereoEnabled());
+    ASSERT_FALSE(m_Camera->IsSinglePassStereo());
+    TempRenderTexturePool& pool = *GetTempRenderTexturePool();
+    const size_t usedBefore = pool.GetUsedCount();
+    LogCapture log;
+    RenderTexture* collection = nullptr;
+    for (int32_t eye = 0; eye < 2; ++eye)
+    {
+        SCOPED_TRACE(eye);
+        ForwardShadowState state;
+        StartLoop(state, false);
+        ASSERT_EQ(PrepareForwardShadows(state, &m_Sun, m_Culling), &m_Sun);
+        RenderForwardShadows(state, &m_Sun, 0, m_Culling, GetGlobalShaderState());
+        EXPECT_EQ(m_Log.maps.size(), 1u) << "drawn for the first eye only";
+        EXPECT_EQ(m_Device->quadsEnded, 1) << "collected for the first eye only";
+        const CachedShadowMap* cached = m_Camera->GetShadowCache().Find(kForwardShadowSunID);
+        ASSERT_NE(cached, nullptr);
+        ASSERT_NE(cached->m_ShadowMap, nullptr);
+        if (eye == 0)
+            collection = cached->m_ShadowMap;
+        EXPECT_NE(collection, m_Log.maps[0]);
+        EXPECT_EQ(cached->m_ShadowMap, collection);
+        EXPECT_EQ(state.m_MainShadow.m_ShadowTexture.textureID, collection->GetTextureID()) << "the eye samples the collection";
+        EndLoop(state);
+        EXPECT_EQ(pool.GetUsedCount(), usedBefore + 1) << "only the cached collection is still out";
+    }
+    m_Camera->GetShadowCache().Clear();
+    EXPECT_EQ(pool.GetUsedCount(), usedBefore) << "the camera's end gave the collection back";
+    EXPECT_FALSE(log.Contains("Attempting to release RenderTexture that were not gotten as a temp buffer"));
 }
 
 TEST_F(ForwardShadowsTest, ATierWithoutCascadedShadowMapsSamplesTheSunsMapItself)
