@@ -95,6 +95,49 @@ int32_t CompareFromFirstItems(const ForwardSortContext& context, const ForwardSo
     return CompareState(ra, rb, a, b);
 }
 
+/// The transparent order's state steps, from the first items on, then the object index: -1 a
+/// first, 1 b first, 0 neither (one item, or two of one static batch range).
+int32_t CompareTransparentState(const ForwardSortContext& context, const ForwardSortRecord& ra,
+    const ForwardSortRecord& rb, const ForwardRenderItem& a, const ForwardRenderItem& b)
+{
+    const int32_t order = CompareFromFirstItems(context, ra, rb, a, b);
+    if (order == kForwardOrderEqual)
+        return 0;
+    if (order != 0)
+        return order;
+    if (a.objectIndex != b.objectIndex)
+        return a.objectIndex < b.objectIndex ? -1 : 1;
+    return 0;
+}
+
+/// Whether two objects share their place in the transparent order up to the slot step: sorting
+/// key, queue, distance, sorting group and intermediate draw order.
+bool ShareTransparentPlace(const ForwardSortRecord& ra, const ForwardSortRecord& rb)
+{
+    const bool grouped = ra.sortingGroupID < kRenderObjectNoSortingGroup || rb.sortingGroupID < kRenderObjectNoSortingGroup;
+    return ra.sortingKey == rb.sortingKey && ra.renderQueue == rb.renderQueue && !(ra.sortDistance != rb.sortDistance) &&
+        !(grouped && ra.sortingGroupID != rb.sortingGroupID) && ra.intermediateOrder == rb.intermediateOrder;
+}
+
+/// The item another node's items compare with in place of `item` (whose record becomes
+/// `record`): the latest in the state order of `item` and its node's earlier slots' items.
+ForwardRenderItem TransparentStandIn(const ForwardSortContext& context, const ForwardRenderItem& item,
+    const ForwardSortRecord*& record)
+{
+    record = &context.records[item.objectIndex];
+    if (record->slotLeader < 0)
+        return item;
+    const ForwardRenderItem leader {nullptr, record->slotLeader, record->slotLeaderKey};
+    const ForwardSortRecord& leaderRecord = context.records[leader.objectIndex];
+    if (CompareTransparentState(context, leaderRecord, *record, leader, item) <= 0)
+        return item;
+    record = &leaderRecord;
+    return leader;
+}
+
+/// No item: the key bits above 27 are never set.
+constexpr uint32_t kForwardNoItemKey = ~0u;
+
 void RunForwardSortJob(void* userData)
 {
     ForwardSortJob& job = *static_cast<ForwardSortJob*>(userData);
@@ -199,16 +242,92 @@ bool CompareTransparentItems(const ForwardSortContext& context, const ForwardRen
         return ra.sortingGroupID < rb.sortingGroupID;
     if (ra.intermediateOrder != rb.intermediateOrder)
         return ra.intermediateOrder < rb.intermediateOrder;
-    // A node's slots draw in slot order. Deciding that for pairs of one node alone lets the state
-    // steps below, which compare across nodes, place another node's item after one slot and before
-    // the other while the slots' materials sort the other way round: a cycle, and std::sort is
-    // undefined on it. Every pair compares slots here instead, so one node's slots stay in order and
-    // items of equal slot, whatever their node, keep the state order.
-    if (ra.materialSlot != rb.materialSlot)
-        return ra.materialSlot < rb.materialSlot;
-    if (const int32_t order = CompareFromFirstItems(context, ra, rb, a, b))
+    // A node draws its slots in slot order, the items of one slot in the state order.
+    if (ra.nodeIndex == rb.nodeIndex)
+    {
+        if (ra.materialSlot != rb.materialSlot)
+            return ra.materialSlot < rb.materialSlot;
+        if (a.objectIndex != b.objectIndex)
+            return a.objectIndex < b.objectIndex;
+        return CompareTransparentState(context, ra, rb, a, b) < 0;
+    }
+    // Items of two nodes go by the state order, each standing for the latest of its node's slots
+    // up to it (itself unless an earlier slot's items sort after it). Comparing the items alone
+    // would let another node's item fall after one slot and before an earlier one whose materials
+    // sort the other way round: a cycle, on which std::sort is undefined. With the stand-ins a
+    // node's items never go back in the state order, so the order is the state order of the
+    // stand-ins, then the node, then the slot: a strict weak order, equal to the state order
+    // wherever each node's slots already follow it.
+    const ForwardSortRecord* sa = nullptr;
+    const ForwardSortRecord* sb = nullptr;
+    const ForwardRenderItem ea = TransparentStandIn(context, a, sa);
+    const ForwardRenderItem eb = TransparentStandIn(context, b, sb);
+    if (const int32_t order = CompareTransparentState(context, *sa, *sb, ea, eb))
         return order < 0;
-    return a.objectIndex < b.objectIndex;
+    return ra.nodeIndex < rb.nodeIndex;
+}
+
+void LinkForwardSlotRecords(const ForwardSortContext& context, ForwardSortRecord* records, uint32_t count,
+    const ForwardRenderItem* items, uint32_t itemCount, dynamic_array<uint32_t>& scratch)
+{
+    scratch.resize_uninitialized(size_t(count) * 2);
+    uint32_t* order = scratch.data();
+    // Each object's latest item in the state order (its items are the same object's: only their
+    // first-item bit and pass index tell them apart).
+    uint32_t* latest = scratch.data() + count;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        order[i] = i;
+        latest[i] = kForwardNoItemKey;
+        records[i].slotLeader = -1;
+        records[i].slotLeaderKey = 0;
+    }
+    for (uint32_t i = 0; i < itemCount; ++i)
+    {
+        const ForwardRenderItem& item = items[i];
+        if (item.objectIndex < 0 || uint32_t(item.objectIndex) >= count)
+            continue;
+        uint32_t& key = latest[item.objectIndex];
+        const ForwardSortRecord& record = records[item.objectIndex];
+        if (key == kForwardNoItemKey ||
+            CompareTransparentState(context, record, record, ForwardRenderItem {nullptr, item.objectIndex, key}, item) < 0)
+            key = item.key;
+    }
+    std::sort(order, order + count, [records](uint32_t a, uint32_t b) {
+        if (records[a].nodeIndex != records[b].nodeIndex)
+            return records[a].nodeIndex < records[b].nodeIndex;
+        if (records[a].materialSlot != records[b].materialSlot)
+            return records[a].materialSlot < records[b].materialSlot;
+        return a < b;
+    });
+    // The nearest earlier slot of the node in the same place already stands for every slot before
+    // it: its own latest item or its stand-in, whichever sorts later.
+    for (uint32_t p = 0; p < count; ++p)
+    {
+        ForwardSortRecord& record = records[order[p]];
+        if (latest[order[p]] == kForwardNoItemKey)
+            continue;
+        for (uint32_t q = p; q-- > 0 && records[order[q]].nodeIndex == record.nodeIndex;)
+        {
+            const uint32_t earlier = order[q];
+            if (latest[earlier] == kForwardNoItemKey || !ShareTransparentPlace(records[earlier], record))
+                continue;
+            const ForwardSortRecord& previous = records[earlier];
+            const ForwardRenderItem own {nullptr, int32_t(earlier), latest[earlier]};
+            record.slotLeader = own.objectIndex;
+            record.slotLeaderKey = own.key;
+            if (previous.slotLeader >= 0)
+            {
+                const ForwardRenderItem stand {nullptr, previous.slotLeader, previous.slotLeaderKey};
+                if (CompareTransparentState(context, records[stand.objectIndex], previous, stand, own) > 0)
+                {
+                    record.slotLeader = stand.objectIndex;
+                    record.slotLeaderKey = stand.key;
+                }
+            }
+            break;
+        }
+    }
 }
 
 void MakeForwardSortRecords(const RenderObjectData* objects, uint32_t count, const RenderNode* nodes,
@@ -236,6 +355,8 @@ void MakeForwardSortRecords(const RenderObjectData* objects, uint32_t count, con
         record.firstSubMesh = node.m_RendererData.m_StaticBatchFirstSubMesh;
         record.intermediateOrder = node.m_RendererHalfword;
         record.staticBatched = node.m_RendererData.m_StaticBatchSubMeshCount != 0 ? 1 : 0;
+        record.slotLeader = -1;
+        record.slotLeaderKey = 0;
     }
 }
 

@@ -5,9 +5,10 @@
 // (or lit by a proxy volume), and the two orders the list is drawn in. The opaque order puts
 // state changes last (sorting key, queue, first passes, static batches, coarse distance,
 // lightmaps, shader, material, pass, then near to far); the transparent order draws far to near
-// within each sorting key and queue. The sorts are not stable: items the orders find equal may
-// come out either way. Sort distances are mended before sorting, NaN becoming the farthest, so
-// both orders are strict weak orders. Building on the main thread, sorting on any one thread.
+// within each sorting key and queue, a node's slots in slot order. The sorts are not stable: items
+// the orders find equal may come out either way. Sort distances are mended before sorting, NaN
+// becoming the farthest, and the slots of a node are linked for the transparent order, so both
+// orders are strict weak orders. Building on the main thread, sorting on any one thread.
 #include <cstdint>
 
 #include "Runtime/Core/Jobs/JobFence.h"
@@ -91,12 +92,12 @@ struct ForwardSortRecord
     uint16_t firstSubMesh;
     uint16_t intermediateOrder;
     uint8_t staticBatched;
+    /// The transparent order's link between the slots of one node (LinkForwardSlotRecords): the
+    /// earlier slot of the node, in the same place of the order up to the state steps, whose latest
+    /// item is the latest in the state order of all those slots (-1 for none), and that item's key.
+    int32_t slotLeader;
+    uint32_t slotLeaderKey;
 };
-
-/// One record per object, from the object and its node; a NaN sort distance becomes the farthest
-/// value, so that the orders compare every pair.
-void MakeForwardSortRecords(const RenderObjectData* objects, uint32_t count, const RenderNode* nodes,
-    dynamic_array<ForwardSortRecord>& records);
 
 /// What the orders read besides the items.
 struct ForwardSortContext
@@ -105,6 +106,18 @@ struct ForwardSortContext
     /// Opaque items sort by the top byte of their sort distance before their state.
     bool distanceBuckets = false;
 };
+
+/// One record per object, from the object and its node; a NaN sort distance becomes the farthest
+/// value, so that the orders compare every pair. The slots are not linked.
+void MakeForwardSortRecords(const RenderObjectData* objects, uint32_t count, const RenderNode* nodes,
+    dynamic_array<ForwardSortRecord>& records);
+/// Links the slots of each node for the transparent order, from the objects' `items` (any order):
+/// a node draws its slots in slot order, and another node's item compares with a slot as the
+/// latest of the slots up to it does, so that the two rules form no cycle. `scratch` is reused.
+/// Without it, slots of one node whose materials sort against their slot order, with another
+/// node's item between them, could go first one over another in a circle.
+void LinkForwardSlotRecords(const ForwardSortContext& context, ForwardSortRecord* records, uint32_t count,
+    const ForwardRenderItem* items, uint32_t itemCount, dynamic_array<uint32_t>& scratch);
 
 bool CompareOpaqueItems(const ForwardSortContext& context, const ForwardRenderItem& a, const ForwardRenderItem& b);
 bool CompareTransparentItems(const ForwardSortContext& context, const ForwardRenderItem& a, const ForwardRenderItem& b);

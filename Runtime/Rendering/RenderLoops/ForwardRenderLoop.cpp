@@ -596,6 +596,9 @@ bool DoForwardRenderLoop(ForwardFrame& frame, ForwardListBuffers& list, const dy
     ForwardSortJob sort;
     // The desktop devices never ask to skip the distance sort.
     sort.context = ForwardSortContext {list.records.data(), UsesDistanceBuckets(camera.GetOpaqueSortMode(), false)};
+    if (!opaque)
+        LinkForwardSlotRecords(sort.context, list.records.data(), uint32_t(list.records.size()), list.items.data(),
+            uint32_t(list.items.size()), list.slotOrder);
     sort.opaque = opaque;
     sort.items = list.items.data();
     sort.count = uint32_t(list.items.size());

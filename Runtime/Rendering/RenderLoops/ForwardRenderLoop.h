@@ -72,7 +72,7 @@ inline ProjectorNodeDrawFunction FromProjectorNodeSlot(RenderNodeDrawFunction sl
 struct ForwardListBuffers
 {
     explicit ForwardListBuffers(MemLabelIdentifier label)
-        : opaque(label), transparent(label), objects(label), materials(label), items(label), records(label)
+        : opaque(label), transparent(label), objects(label), materials(label), items(label), records(label), slotOrder(label)
     {
     }
     dynamic_array<RenderObjectData> opaque;
@@ -82,6 +82,8 @@ struct ForwardListBuffers
     dynamic_array<Material*> materials;
     dynamic_array<ForwardRenderItem> items;
     dynamic_array<ForwardSortRecord> records;
+    /// What the transparent list's slots are linked with.
+    dynamic_array<uint32_t> slotOrder;
 };
 
 /// The draws of one list: `objects` (the loop's copy, in which the chosen sub-shaders and shaders

@@ -1,11 +1,15 @@
 // The forward items: which light-mode types draw in which lighting case, the items an object's
 // passes give (first, two-pass, grab and lightmapped bits), and the two sort orders, each step
 // shown by a pair that differs in it alone and is ordered against what the later steps say.
-// NaN sort distances, once mended, sort as the farthest, and transparent items compare slots across
-// nodes as within one: both keep the orders strict weak orders.
+// NaN sort distances, once mended, sort as the farthest, and a node's slots, once linked, go in
+// slot order and compare with other nodes as the latest of the slots up to them: both keep the
+// orders strict weak orders.
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <initializer_list>
+#include <utility>
 #include <functional>
 #include <limits>
 #include <random>
@@ -333,11 +337,14 @@ TEST_F(ForwardSortOrderTest, TransparentItemsFollowTheNineSteps)
         FORWARD_SORT_CASE("5 intermediate draw order ascending", 1, t.N()[0].m_RendererHalfword = 2),
         FORWARD_SORT_CASE("6 one node: slot order", 1, t.O()[1].nodeIndex = 0; t.O()[0].materialSlot = 1;
             t.O()[1].materialKey = 50),
-        FORWARD_SORT_CASE("6 slots before the state steps on two nodes too", 1, t.O()[0].materialSlot = 1;
+        FORWARD_SORT_CASE("6 two nodes: the steps after, not the slots", -1, t.O()[0].materialSlot = 1;
             t.O()[0].materialKey = 50),
+        FORWARD_SORT_CASE("6 one node of one material: slot order too", 1, t.O()[1].nodeIndex = 0; t.O()[0].materialSlot = 1;
+            t.I()[1].key |= 1),
         FORWARD_SORT_CASE("7 first items first", 1, t.I()[0].key = 0),
         FORWARD_SORT_CASE("8 a static batch first", 1, t.Batch(1, 3, 0)),
-        FORWARD_SORT_CASE("8 two batches equal", 0, t.Batch(0, 3, 0); t.Batch(1, 3, 0)),
+        // Equal in every step: the node decides, so that no slot of another node comes between.
+        FORWARD_SORT_CASE("8 two batches equal, then by node", -1, t.Batch(0, 3, 0); t.Batch(1, 3, 0)),
         FORWARD_SORT_CASE("9 lightmaps", 1, t.N()[1].m_RendererData.m_LightmapIndex[0] = 4),
         FORWARD_SORT_CASE("9 material key", 1, t.O()[0].materialKey = 300),
         FORWARD_SORT_CASE("9 pass index", 1, t.I()[0].key |= 3),
@@ -371,6 +378,8 @@ TEST(ForwardSortMend, OneNodesSlotOrderAndTheMaterialOrderAcrossNodesFormNoCycle
     dynamic_array<ForwardSortRecord> records(kMemTempAlloc);
     MakeForwardSortRecords(objects, 3, nodes, records);
     const ForwardSortContext context {records.data(), true};
+    dynamic_array<uint32_t> scratch(kMemTempAlloc);
+    LinkForwardSlotRecords(context, records.data(), 3, items, 3, scratch);
     const auto less = [&](int x, int y) { return CompareTransparentItems(context, items[x], items[y]); };
     enum { a, b, c };
     EXPECT_TRUE(less(a, c)) << "one node draws its slots in order";
@@ -380,21 +389,67 @@ TEST(ForwardSortMend, OneNodesSlotOrderAndTheMaterialOrderAcrossNodesFormNoCycle
         EXPECT_FALSE(less(order[0], order[1]) && less(order[1], order[2]) && less(order[2], order[0]))
             << order[0] << " " << order[1] << " " << order[2] << " is a cycle";
     while (std::next_permutation(order.begin(), order.end()));
-    // Items of equal slot on two nodes keep their material order.
+    // Items of equal slot on two nodes keep their material order; the later slot goes after the
+    // other node's item as its node's earlier slot does.
     EXPECT_TRUE(less(b, a));
+    EXPECT_TRUE(less(b, c));
 }
 
-// Random lists with NaN distances among them, and nodes that draw several slots at distances and
-// sorting groups other nodes share: once mended, both orders are strict weak orders (irreflexive,
-// asymmetric, incomparability transitive), so std::sort is well defined on them.
-TEST(ForwardSortMend, MendedDistancesMakeBothOrdersStrictWeakOrders)
+/// The transparent order as its nine steps state it, pair by pair: -1 a first, 1 b first, 0
+/// neither. With a node's slots against the state order it goes round in circles; the sort keeps
+/// it wherever it does not.
+int StatedTransparentOrder(const ForwardSortContext& context, const ForwardRenderItem& a, const ForwardRenderItem& b)
 {
-    std::mt19937 random(1201);
-    constexpr int kCount = 24;
-    constexpr int kNodeCount = 6;
+    const ForwardSortRecord& ra = context.records[a.objectIndex];
+    const ForwardSortRecord& rb = context.records[b.objectIndex];
+    // The first of the pairs (ascending) that differs decides.
+    const auto first = [](std::initializer_list<std::pair<int64_t, int64_t>> steps) {
+        for (const auto& [x, y] : steps)
+            if (x != y)
+                return x < y ? -1 : 1;
+        return 0;
+    };
+    if (const int o = first({{ra.sortingKey, rb.sortingKey}, {ra.renderQueue, rb.renderQueue}}))
+        return o;
+    if (ra.sortDistance != rb.sortDistance)
+        return ra.sortDistance < rb.sortDistance ? -1 : 1;
+    if ((ra.sortingGroupID < kRenderObjectNoSortingGroup || rb.sortingGroupID < kRenderObjectNoSortingGroup) &&
+        ra.sortingGroupID != rb.sortingGroupID)
+        return ra.sortingGroupID < rb.sortingGroupID ? -1 : 1;
+    if (const int o = first({{ra.intermediateOrder, rb.intermediateOrder}}))
+        return o;
+    if (ra.nodeIndex == rb.nodeIndex && ra.materialKey != rb.materialKey)
+        return first({{ra.materialSlot, rb.materialSlot}});
+    const bool fa = (a.key & kForwardItemFirstOfObject) != 0, fb = (b.key & kForwardItemFirstOfObject) != 0;
+    if (fa != fb)
+        return fa ? -1 : 1;
+    if (ra.staticBatched != rb.staticBatched)
+        return ra.staticBatched != 0 ? -1 : 1;
+    if (ra.staticBatched != 0)
+        return first({{ra.materialKey, rb.materialKey}, {ra.meshID, rb.meshID}, {ra.firstSubMesh, rb.firstSubMesh}});
+    uint32_t da = 0, db = 0;
+    std::memcpy(&da, &ra.sortDistance, sizeof(da));
+    std::memcpy(&db, &rb.sortDistance, sizeof(db));
+    if (context.distanceBuckets && (da >> 24) != (db >> 24))
+        return (da >> 24) < (db >> 24) ? -1 : 1;
+    return first({{ra.lightmaps, rb.lightmaps}, {ra.shaderID, rb.shaderID}, {ra.materialKey, rb.materialKey},
+        {a.GetPassIndex(), b.GetPassIndex()}, {a.objectIndex, b.objectIndex}});
+}
+
+// Random lists with NaN distances among them, and nodes that draw several slots, of one or two
+// passes, at distances and sorting groups other nodes share: once mended and linked, both orders
+// are strict weak orders (irreflexive, asymmetric, incomparability transitive), so std::sort is
+// well defined on them; and the transparent order keeps the steps' own order for one node's slots
+// of two materials and between nodes that draw no other slot in the same place.
+void CheckRandomForwardLists(uint32_t seed)
+{
+    std::mt19937 random(seed);
+    constexpr int kCount = 20;
+    constexpr int kNodeCount = 8;
     RenderObjectData objects[kCount];
     RenderNode nodes[kNodeCount];
-    ForwardRenderItem items[kCount];
+    // One or two items an object: its first pass and maybe one more.
+    std::vector<ForwardRenderItem> items;
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float choices[] = {nan, -1.0f, -4.0f, -4.0f, 2.0f, nan, -0.0f};
     const uint32_t groups[] = {0x10, 0x20, kRenderObjectNoSortingGroup, kRenderObjectNoSortingGroup};
@@ -419,14 +474,32 @@ TEST(ForwardSortMend, MendedDistancesMakeBothOrdersStrictWeakOrders)
         objects[i].sortingGroupID = nodeGroup[node];
         objects[i].materialKey = random() % 4;
         objects[i].staticBatchKey = random() % 2;
-        items[i].objectIndex = i;
-        items[i].key = (random() % 2 != 0 ? kForwardItemFirstOfObject : 0u) | (random() % 2);
+        const uint32_t firstPass = random() % 2;
+        items.push_back(ForwardRenderItem {nullptr, i, kForwardItemFirstOfObject | firstPass});
+        if (random() % 2 != 0)
+            items.push_back(ForwardRenderItem {nullptr, i, firstPass + 1});
     }
+    const int itemCount = int(items.size());
     dynamic_array<ForwardSortRecord> records(kMemTempAlloc);
     MakeForwardSortRecords(objects, kCount, nodes, records);
     for (int i = 0; i < kCount; ++i)
         ASSERT_FALSE(std::isnan(records[i].sortDistance));
     const ForwardSortContext context {records.data(), true};
+    dynamic_array<uint32_t> scratch(kMemTempAlloc);
+    LinkForwardSlotRecords(context, records.data(), kCount, items.data(), uint32_t(itemCount), scratch);
+    // Whether an object's node has another object in its place of the transparent order (up to the
+    // slot step): only then may the order leave the steps' own order between two nodes.
+    const auto sharesPlace = [&](int object) {
+        const ForwardSortRecord& r = records[object];
+        for (int other = 0; other < kCount; ++other)
+        {
+            const ForwardSortRecord& o = records[other];
+            if (other != object && o.nodeIndex == r.nodeIndex && o.sortingKey == r.sortingKey &&
+                o.renderQueue == r.renderQueue && o.sortDistance == r.sortDistance && o.sortingGroupID == r.sortingGroupID)
+                return true;
+        }
+        return false;
+    };
     for (const bool opaque : {true, false})
     {
         SCOPED_TRACE(opaque ? "opaque" : "transparent");
@@ -434,13 +507,26 @@ TEST(ForwardSortMend, MendedDistancesMakeBothOrdersStrictWeakOrders)
             return opaque ? CompareOpaqueItems(context, items[a], items[b]) : CompareTransparentItems(context, items[a], items[b]);
         };
         int violations = 0;
-        for (int a = 0; a < kCount; ++a)
+        int statedOrdersBroken = 0;
+        for (int a = 0; a < itemCount; ++a)
         {
             violations += less(a, a) ? 1 : 0;
-            for (int b = 0; b < kCount; ++b)
+            for (int b = 0; b < itemCount; ++b)
             {
                 violations += less(a, b) && less(b, a) ? 1 : 0;
-                for (int c = 0; c < kCount; ++c)
+                if (!opaque)
+                {
+                    // The steps' own order holds for one node's slots of two materials, and for two
+                    // nodes that each draw no other slot in the same place.
+                    const ForwardSortRecord& ra = records[items[a].objectIndex];
+                    const ForwardSortRecord& rb = records[items[b].objectIndex];
+                    const bool oneNode = ra.nodeIndex == rb.nodeIndex && ra.materialKey != rb.materialKey;
+                    const bool lone = ra.nodeIndex != rb.nodeIndex && !sharesPlace(items[a].objectIndex) &&
+                        !sharesPlace(items[b].objectIndex);
+                    if ((oneNode || lone) && StatedTransparentOrder(context, items[a], items[b]) < 0 && !less(a, b))
+                        ++statedOrdersBroken;
+                }
+                for (int c = 0; c < itemCount; ++c)
                 {
                     const bool ab = !less(a, b) && !less(b, a);
                     const bool bc = !less(b, c) && !less(c, b);
@@ -451,12 +537,21 @@ TEST(ForwardSortMend, MendedDistancesMakeBothOrdersStrictWeakOrders)
             }
         }
         EXPECT_EQ(violations, 0);
-        ForwardRenderItem sorted[kCount];
-        std::copy(items, items + kCount, sorted);
-        SortForwardRenderItems(context, opaque, sorted, kCount);
-        for (int i = 1; i < kCount; ++i)
+        EXPECT_EQ(statedOrdersBroken, 0);
+        std::vector<ForwardRenderItem> sorted = items;
+        SortForwardRenderItems(context, opaque, sorted.data(), uint32_t(itemCount));
+        for (int i = 1; i < itemCount; ++i)
             EXPECT_FALSE(opaque ? CompareOpaqueItems(context, sorted[i], sorted[i - 1])
                                 : CompareTransparentItems(context, sorted[i], sorted[i - 1]));
+    }
+}
+
+TEST(ForwardSortMend, MendedDistancesAndLinkedSlotsMakeBothOrdersStrictWeakOrders)
+{
+    for (uint32_t seed = 1201; seed < 1241; ++seed)
+    {
+        SCOPED_TRACE(seed);
+        CheckRandomForwardLists(seed);
     }
 }
 

@@ -217,7 +217,12 @@ protected:
             BuildForwardRenderItems(Queue(), lists[list], materials, items);
             dynamic_array<ForwardSortRecord> records(kMemTempAlloc);
             MakeForwardSortRecords(lists[list].data(), uint32_t(lists[list].size()), Queue().GetNodes(), records);
-            SortForwardRenderItems(ForwardSortContext {records.data(), true}, list == 0, items.data(), uint32_t(items.size()));
+            const ForwardSortContext context {records.data(), true};
+            dynamic_array<uint32_t> scratch(kMemTempAlloc);
+            if (list == 1)
+                LinkForwardSlotRecords(context, records.data(), uint32_t(records.size()), items.data(),
+                    uint32_t(items.size()), scratch);
+            SortForwardRenderItems(context, list == 0, items.data(), uint32_t(items.size()));
             for (const ForwardRenderItem& item : items)
             {
                 const RenderObjectData& object = lists[list][item.objectIndex];
