@@ -3,7 +3,8 @@
 // lightmap rectangles, the LOD fade, the light-probe SH (the ambient probe for an object that
 // samples no probes), the light probe proxy volume record, the reflection-probe blend, the probe
 // occlusion and the object's own lights (the main light, up to four vertex lights and the lights
-// folded into its SH, of its forward light set), each sent only when it differs from the previous object's, so that objects
+// folded into its SH, of its forward light set; for a vertex-lit pass up to eight lights in the
+// eight-light arrays), each sent only when it differs from the previous object's, so that objects
 // lit alike stay one run. What changes the program or the device's textures (the LOD fade,
 // lightmap and light keywords, the lightmaps, the handedness) is pass-level: an item that differs in it starts a run
 // of its own, for which the loop calls BeginRun, ApplyObject and BindLightmaps and then applies
@@ -72,12 +73,8 @@ public:
     /// For the node that opens a run, after its per-draw values and before the pass is applied: the
     /// lightmap keywords and textures.
     void BindLightmaps(const RenderNode& node, GlobalShaderState& context);
-    /// Node `index`'s light set, computed on first use; null for a view without light lists. With
-    /// `vertexLit` the set of a vertex-lit sub-shader: up to eight lights, all vertex lights.
-    const ForwardLightSet* GetLightSet(uint32_t index, bool vertexLit = false)
-    {
-        return vertexLit ? VertexLitLightsOf(index) : LightsOf(index);
-    }
+    /// Node `index`'s light set, computed on first use; null for a view without light lists.
+    const ForwardLightSet* GetLightSet(uint32_t index) { return LightsOf(index); }
     /// Whether passes of light-mode type `passType` take their lights from the eight-light arrays.
     static bool IsVertexLitPass(int32_t passType);
     /// For an additive pass, after the object's values: `light` as the one light it adds, at
@@ -99,6 +96,7 @@ private:
     ProbeOcclusionSetter m_ProbeOcclusion;
     /// Node `index`'s light set, computed on first use (null without lists).
     const ForwardLightSet* LightsOf(uint32_t index);
+    /// The same for a vertex-lit pass: up to eight lights, all vertex lights.
     const ForwardLightSet* VertexLitLightsOf(uint32_t index);
     const ForwardLightSet* ComputeLights(uint32_t index, uint8_t flags);
     ForwardRangeLights m_Lights;
