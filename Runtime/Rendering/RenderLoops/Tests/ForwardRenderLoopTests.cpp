@@ -3,7 +3,8 @@
 // first draw at or past their queue (after the last draw when none reaches it), nodes without a
 // drawable material skipped (also one the callbacks of the opaque image-effect point destroy),
 // the depth pass drawing only opaque nodes whose shader has a shadow-caster pass, the per-object
-// lighting each draw gets, and mesh renderers of a camera frame drawing with their probes' SH.
+// lighting each draw gets (the eight-light arrays of vertex-lit passes among it), and mesh
+// renderers of a camera frame drawing with their probes' SH and their view's lights.
 #include <algorithm>
 #include <functional>
 #include <limits>
@@ -991,6 +992,13 @@ protected:
     /// returns its index.
     int32_t AddFrameLight(int32_t type, const Vector3f& position, float turn, const ColorRGBAf& color)
     {
+        VisibleLightList& lights = m_Loop.GetFrameSceneData()->m_VisibleLights;
+        lights.m_Lights.push_back(MakeVisibleLight(type, position, turn, color));
+        return int32_t(lights.m_Lights.size()) - 1;
+    }
+    /// The visible light AddFrameLight adds, holding the one reference on its new light data.
+    static VisibleLight MakeVisibleLight(int32_t type, const Vector3f& position, float turn, const ColorRGBAf& color)
+    {
         SharedLightData* data = SharedLightData::Create(kMemDefault);
         data->Reset();
         data->m_Type = type;
@@ -1006,9 +1014,7 @@ protected:
         visible.m_LightData = data;
         visible.m_LightType = type;
         visible.m_CullingMask = 0xFFFFFFFFu;
-        VisibleLightList& lights = m_Loop.GetFrameSceneData()->m_VisibleLights;
-        lights.m_Lights.push_back(visible);
-        return int32_t(lights.m_Lights.size()) - 1;
+        return visible;
     }
     /// The frame's per-object light lists: node n lit by `lists[n]`, most important first.
     void SetNodeLights(const std::vector<std::vector<int32_t>>& lists)
@@ -1954,8 +1960,15 @@ public:
         const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration, uint32_t channelMask) override
     {
         LitDraw draw;
+        const BuiltinShaderParamValues& builtins = GetBuiltinParamValues();
         for (int i = 0; i < SphericalHarmonicsL2::kShaderConstantCount; ++i)
-            draw.sh[i] = GetBuiltinParamValues().GetVectorParam(kBuiltinVecSHAr + i);
+            draw.sh[i] = builtins.GetVectorParam(kBuiltinVecSHAr + i);
+        for (int32_t i = 0; i < kForwardEightLightCount; ++i)
+        {
+            draw.eightLightColor[i] = builtins.GetVectorParam(kBuiltinVecLightColor0 + i);
+            draw.eightLightPosition[i] = builtins.GetVectorParam(kBuiltinVecLightPosition0 + i);
+        }
+        draw.vertexLightParams = builtins.GetVectorParam(kBuiltinVecVertexLightParams);
         m_Draws.push_back(draw);
         TracingGfxDevice::DrawBuffers(indexBuffer, vertexStreams, streamCount, ranges, rangeCount, declaration, channelMask);
     }
@@ -2044,6 +2057,15 @@ protected:
         {
             CullResults results;
             CullingParameters& parameters = results.m_Parameters;
+            // The view's lights as its light culling leaves them, directional ones first; the
+            // results own them from here.
+            for (const VisibleLight& light : m_CulledLights)
+            {
+                results.m_VisibleLights.m_Lights.push_back(light);
+                ++results.m_VisibleLights.m_KindCounts[light.m_LightType == kLightDirectional ? 0 : 2];
+            }
+            parameters.m_CullLights = m_CulledLights.empty() ? 0 : 1;
+            m_CulledLights.clear();
             for (SceneNodeList& list : parameters.m_SceneNodeLists)
                 list = SceneNodeList();
             parameters.m_SceneNodeLists[kSceneNodeListDynamic] = {registry.GetDynamicBounds(), registry.GetDynamicNodes(),
@@ -2069,6 +2091,8 @@ protected:
     LightProbeTestGrid m_Grid;
     Mesh* m_Mesh = nullptr;
     std::vector<GameObject*> m_GameObjects;
+    /// The next frame's culled lights (directional ones first), given to its culling results.
+    std::vector<VisibleLight> m_CulledLights;
 };
 } // namespace
 
@@ -2110,5 +2134,61 @@ TEST_F(CameraFrameProbeLightingTest, AProbeLitRendererInACameraFrameDrawsWithIts
 
         ASSERT_EQ(Device().m_Draws.size(), 1u);
         ExpectSH(Device().m_Draws[0], *testCase.expected);
+    }
+}
+
+// The camera frame's own per-object light lists reach a vertex-lit pass: the two directional lights
+// and the lamp that reaches the renderer fill three slots of the eight-light arrays, in view space,
+// and the other five stay black.
+TEST_F(CameraFrameProbeLightingTest, AVertexLitRendererInACameraFrameDrawsWithItsViewsLightsInTheEightLightArrays)
+{
+    RetagPlainPasses("VERTEX", "VERTEXLM");
+    Mesh& mesh = TriangleMesh();
+    AddMeshRenderer(mesh, Vector3f(0.0f, 0.0f, 5.0f), kLightProbeUsageOff);
+    m_CulledLights.push_back(MakeVisibleLight(kLightDirectional, Vector3f(0, 0, 0), 0.5f, ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f)));
+    m_CulledLights.push_back(MakeVisibleLight(kLightDirectional, Vector3f(0, 0, 0), 2.0f, ColorRGBAf(0.25f, 0.5f, 1.0f, 1.0f)));
+    VisibleLight lamp = MakeVisibleLight(kLightPoint, Vector3f(1.0f, 0.0f, 4.0f), 0.0f, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f));
+    lamp.m_Position = Vector3f(1.0f, 0.0f, 4.0f);
+    lamp.m_Range = lamp.m_LightData->m_Range;
+    m_CulledLights.push_back(lamp);
+    // What the arrays should hold for each light, in any slot: its colour and its view-space
+    // position (a direction towards a directional light).
+    const Matrix4x4f view = PrepareCamera().GetWorldToCameraMatrix();
+    std::vector<std::pair<Vector4f, Vector4f>> expected;
+    for (const VisibleLight& light : m_CulledLights)
+    {
+        const LightShaderRecord& record = light.m_LightData->shaderRecord;
+        const Vector3f p(record.position.x, record.position.y, record.position.z);
+        Vector4f position;
+        if (record.type == kLightDirectional)
+        {
+            const Vector3f d = view.MultiplyVector3(p);
+            position = Vector4f(-d.x, -d.y, -d.z, 0.0f);
+        }
+        else
+        {
+            const Vector3f v = view.MultiplyPoint3(p);
+            position = Vector4f(v.x, v.y, v.z, 1.0f);
+        }
+        expected.emplace_back(Vector4f(record.color.r, record.color.g, record.color.b, 1.0f), position);
+    }
+
+    RenderCameraFrame();
+
+    ASSERT_EQ(Device().m_Draws.size(), 1u);
+    const LitDraw& draw = Device().m_Draws[0];
+    ExpectPerObjectVector(draw.vertexLightParams, Vector4f(3.0f, 0.0f, 1.0f, 0.0f));
+    for (const auto& [color, position] : expected)
+    {
+        const auto holds = [&](int32_t slot) {
+            return CompareApproximately(draw.eightLightColor[slot], color, 1e-5f) &&
+                CompareApproximately(draw.eightLightPosition[slot], position, 1e-4f);
+        };
+        EXPECT_TRUE(holds(0) || holds(1) || holds(2)) << "a light missing from the first three slots";
+    }
+    for (int32_t i = 3; i < kForwardEightLightCount; ++i)
+    {
+        SCOPED_TRACE(i);
+        ExpectPerObjectVector(draw.eightLightColor[i], Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
     }
 }
