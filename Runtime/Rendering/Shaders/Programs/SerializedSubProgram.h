@@ -4,15 +4,17 @@
 // its vertex channel bindings and keywords, and the tables that say where every value, texture,
 // buffer, constant buffer, random-write target and sampler it reads is bound. The tables are the
 // device's own parameter records (GpuProgramParameters.h), so that a program made from the
-// sub-program takes them as they are. Stored sub-programs come from the transfers; one described
-// by a program blob entry is filled with the append operations below, one entry per parameter in
-// the order the entry lists them. Plain value record: one writer at a time, any thread.
+// sub-program takes them as they are. Stored sub-programs come from the transfers (the binary
+// reads put every list but the constant buffers in one block, m_TableBlock); one described by a
+// program blob entry is filled with the append operations below, one entry per parameter in the
+// order the entry lists them. Plain value record: one writer at a time, any thread.
 #include <cstdint>
 
 #include "Runtime/GfxDevice/Programs/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/ShaderState/ShaderKeywordBits.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Rendering/Shaders/Programs/ParserBindChannels.h"
+#include "Runtime/Rendering/Shaders/Programs/SubProgramTableBlock.h"
 
 /// m_ShaderHardwareTier of a sub-program that serves every tier.
 constexpr int32_t kShaderHardwareTierAny = 3;
@@ -45,6 +47,8 @@ public:
     int32_t m_GpuProgramType = 0;
     /// Device features the variant needs, as a bit mask.
     int32_t m_ShaderRequirements = 0;
+    /// Where the lists below live once read from storage (each views its run); empty otherwise.
+    SubProgramTableBlock m_TableBlock;
     /// The program's code; only a sub-program read from a blob entry has any. Not stored.
     dynamic_array<uint8_t> m_Code;
     uint32_t m_BlobIndex = kNoShaderBlobIndex;

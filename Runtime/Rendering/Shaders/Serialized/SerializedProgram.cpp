@@ -1,11 +1,17 @@
 #include "Runtime/Rendering/Shaders/Serialized/SerializedProgram.h"
 
+#include <climits>      // the byte count of an in-block run
+#include <cstring>      // staged lists moved into their block
+#include <new>          // staged records constructed in place
+#include <type_traits>  // the constant buffers' list among the staged ones
 #include <vector>
 
+#include "Runtime/Core/Logging/Assert.h"
 #include "Runtime/Rendering/Shaders/Serialized/SerializedRecordTransfers.h"
 #include "Runtime/Rendering/Shaders/Serialized/StoredRecordList.h"
 #include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
 #include "Runtime/Serialization/FieldTypes/VectorTransfer.h"
+#include "Runtime/Serialization/SwapEndianBytes.h"
 
 // The parameter tables are the device's records, which know nothing of storage, and one record
 // (ValueParameter) is stored under two names. Each list is therefore moved through a list of
@@ -168,28 +174,301 @@ struct StoredBindChannels
         transfer.Transfer(sourceMap, "m_SourceMap");
     }
 };
+
+// How the field list of a sub-program moves its lists. Every kind but the binary reads moves each
+// list on its own; the reference read of the tests does so too.
+struct ListByListTables
+{
+    template<class TransferFunction>
+    void Channels(TransferFunction& transfer, ParserBindChannels& channels)
+    {
+        StoredBindChannels stored {&channels};
+        transfer.Transfer(stored, "m_Channels");
+    }
+    template<class TransferFunction>
+    void Keywords(TransferFunction& transfer, dynamic_array<uint16_t>& keywords)
+    {
+        transfer.Transfer(keywords, "m_KeywordIndices");
+    }
+    template<class Stored, class Record, class TransferFunction>
+    void Records(TransferFunction& transfer, dynamic_array<Record>& list, const char* name)
+    {
+        TransferRecordList<Stored>(transfer, list, name);
+    }
+    template<class TransferFunction>
+    void Finish(TransferFunction&, SerializedSubProgram&)
+    {
+    }
+};
+
+// The field lists of records that lie whole in the reader's pinned block, read from there without
+// a bounds check per field: each record starts 4-aligned and stores exactly its minimum size, so
+// a count checked against the bytes left bounds every field read.
+template<bool kSwapBytes>
+struct InBlockRecordReader
+{
+    static constexpr bool kIsReading = true;
+    static constexpr bool kIsWriting = false;
+
+    const uint8_t* recordStart;
+    const uint8_t* current;
+
+    template<class T>
+    void Transfer(T& value, const char* /*name*/)
+    {
+        static_assert(std::is_arithmetic_v<T>);
+        std::memcpy(&value, current, sizeof(T));
+        current += sizeof(T);
+        if constexpr (kSwapBytes)
+            SwapEndianBytes(value);
+    }
+    // The record starts 4-aligned, so padding rounds within it.
+    void Align() { current = recordStart + ((size_t(current - recordStart) + 3) & ~size_t(3)); }
+};
+
+// The binary reads: every list is read into staging memory, kept from one sub-program to the
+// next, and moved at the end into one block of the sub-program that all its lists view (but the
+// constant buffers' own list, whose elements own a list each). The bytes are read in the same
+// order with the same checks as list by list: a count that cannot fit in the bytes left is
+// refused before anything is staged, and a refused list stays as it was.
+class StagedTables
+{
+public:
+    // Room for the lists of most sub-programs, so that staging seldom grows.
+    StagedTables()
+    {
+        m_Bytes.reserve(2048);
+        m_Runs.reserve(32);
+    }
+
+    template<class TransferFunction>
+    void Channels(TransferFunction& transfer, ParserBindChannels& channels)
+    {
+        Records<StoredBindChannel>(transfer, channels.m_Channels, "m_Channels");
+        int32_t& sourceMap = reinterpret_cast<int32_t&>(channels.m_SourceMap);
+        transfer.Transfer(sourceMap, "m_SourceMap");
+    }
+    // As the array transfer reads a list of basic values: a refused count empties the list, and
+    // no padding follows it.
+    template<class TransferFunction>
+    void Keywords(TransferFunction& transfer, dynamic_array<uint16_t>& keywords)
+    {
+        int32_t count = 0;
+        transfer.TransferBasicData(count);
+        if (!transfer.GetCache().CheckStoredCount(count, kTransferMinimumBytes<uint16_t>))
+        {
+            keywords.resize_uninitialized(0);
+            return;
+        }
+        if (count == 0)
+        {
+            keywords.resize_uninitialized(0);
+        }
+        else if (uint16_t* staged = Stage(keywords, size_t(count)))
+        {
+            transfer.ReadDirect(staged, size_t(count) * sizeof(uint16_t));
+            if constexpr (TransferFunction::kSwapsBytes)
+            {
+                for (int32_t i = 0; i < count; ++i)
+                    SwapEndianBytes(staged[i]);
+            }
+        }
+        transfer.Align();
+    }
+    template<class Stored, class Record, class TransferFunction>
+    void Records(TransferFunction& transfer, dynamic_array<Record>& list, const char* /*name*/)
+    {
+        int32_t count = 0;
+        transfer.TransferBasicData(count);
+        if (!transfer.GetCache().CheckStoredCount(count, Stored::kTransferMinimumBytes))
+            return;
+        if constexpr (std::is_same_v<Stored, StoredConstantBuffer>)
+        {
+            // The buffers' list owns its elements; their values are staged. Stored, a buffer's
+            // matrices come first, then its vectors: in memory they are one list in that order.
+            ResizeExact(list, size_t(count));
+            if (list.size() != size_t(count))
+                return;
+            for (ConstantBuffer& buffer : list)
+            {
+                transfer.Transfer(buffer.m_NameIndex, "m_NameIndex");
+                const size_t runs = m_Runs.size();
+                Records<StoredMatrixParameter>(transfer, buffer.m_ValueParams, "m_MatrixParams");
+                Records<StoredVectorParameter>(transfer, buffer.m_ValueParams, "m_VectorParams");
+                if (m_Runs.size() == runs)
+                    ResizeExact(buffer.m_ValueParams, 0);
+                transfer.Transfer(buffer.m_Size, "m_Size");
+            }
+        }
+        else
+        {
+            if (count == 0)
+            {
+                ResizeExact(list, 0);
+            }
+            else if (Record* staged = Stage(list, size_t(count)))
+            {
+                if (!ReadInBlock<Stored>(transfer, staged, count))
+                {
+                    for (int32_t i = 0; i < count; ++i)
+                        Stored::TransferFields(transfer, staged[i]);
+                }
+            }
+        }
+        transfer.Align();
+    }
+    // Moves the staged lists into a new block of `subProgram`.
+    template<class TransferFunction>
+    void Finish(TransferFunction&, SerializedSubProgram& subProgram)
+    {
+        if (!m_Runs.empty())
+        {
+            if (uint8_t* block = subProgram.m_TableBlock.Allocate(m_Bytes.size()))
+            {
+                std::memcpy(block, m_Bytes.data(), m_Bytes.size());
+                for (const StagedRun& run : m_Runs)
+                    run.view(run.list, block + run.offset, run.count);
+            }
+        }
+        m_Bytes.resize_uninitialized(0);
+        m_Runs.resize_uninitialized(0);
+    }
+
+private:
+    // The records when they lie whole in the pinned block from an aligned position, read from
+    // there (the reader moves past them); false, with nothing read, otherwise.
+    template<class Stored, class Record, class TransferFunction>
+    static bool ReadInBlock(TransferFunction& transfer, Record* records, int32_t count)
+    {
+        constexpr size_t kRecordBytes = Stored::kTransferMinimumBytes;
+        BlockCacheReader& cache = transfer.GetCache();
+        const uint64_t bytes = uint64_t(count) * kRecordBytes;
+        if ((cache.GetPosition() & 3) != 0 || bytes > uint64_t(INT32_MAX))
+            return false;
+        const uint8_t* first = cache.TryTakeInBlock(int32_t(bytes));
+        if (first == nullptr)
+            return false;
+        InBlockRecordReader<TransferFunction::kSwapsBytes> reader;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            reader.recordStart = first + size_t(i) * kRecordBytes;
+            reader.current = reader.recordStart;
+            Stored::TransferFields(reader, records[i]);
+            QUELT_ASSERT(reader.current == reader.recordStart + kRecordBytes, "a table record stores its minimum size");
+        }
+        return true;
+    }
+
+    struct StagedRun
+    {
+        void* list;
+        void (*view)(void* list, uint8_t* records, size_t count);
+        size_t offset;
+        size_t count;
+    };
+    template<class Record>
+    static void ViewRun(void* list, uint8_t* records, size_t count)
+    {
+        static_cast<dynamic_array<Record>*>(list)->assign_external(reinterpret_cast<Record*>(records), count);
+    }
+    // Room for `count` default records of `list` after the staged ones; a list staged last
+    // grows its run (a constant buffer's vectors after its matrices). Null when out of memory.
+    template<class Record>
+    Record* Stage(dynamic_array<Record>& list, size_t count)
+    {
+        static_assert(std::is_trivially_copyable_v<Record> && alignof(Record) <= kDefaultMemoryAlignment);
+        const bool grows = !m_Runs.empty() && m_Runs.back().list == &list;
+        const size_t offset = grows ? m_Bytes.size() : (m_Bytes.size() + alignof(Record) - 1) & ~(alignof(Record) - 1);
+        if (!m_Bytes.reserve_for_append(offset + count * sizeof(Record)) || (!grows && !m_Runs.reserve_for_append(m_Runs.size() + 1)))
+            return nullptr;
+        m_Bytes.resize_uninitialized(offset + count * sizeof(Record));
+        Record* records = reinterpret_cast<Record*>(m_Bytes.data() + offset);
+        for (size_t i = 0; i < count; ++i)
+            ::new (static_cast<void*>(records + i)) Record();
+        if (grows)
+        {
+            m_Runs.back().count += count;
+        }
+        else
+        {
+            m_Runs.resize_uninitialized(m_Runs.size() + 1);
+            StagedRun& run = m_Runs.back();
+            run.list = &list;
+            run.view = &ViewRun<Record>;
+            run.offset = offset;
+            run.count = count;
+        }
+        return records;
+    }
+
+    dynamic_array<uint8_t> m_Bytes {kMemTempAlloc};
+    dynamic_array<StagedRun> m_Runs {kMemTempAlloc};
+};
+
+template<class TransferFunction, class Tables>
+void TransferSubProgramFields(TransferFunction& transfer, SerializedSubProgram& subProgram, Tables& tables)
+{
+    transfer.SetVersion(2);
+    transfer.Transfer(subProgram.m_BlobIndex, "m_BlobIndex");
+    tables.Channels(transfer, subProgram.m_Channels);
+    tables.Keywords(transfer, subProgram.m_KeywordIndices);
+    TransferSignedByteField(transfer, subProgram.m_ShaderHardwareTier, "m_ShaderHardwareTier");
+    TransferSignedByteField(transfer, subProgram.m_GpuProgramType, "m_GpuProgramType");
+    transfer.Align();
+    tables.template Records<StoredVectorParameter>(transfer, subProgram.m_VectorParams, "m_VectorParams");
+    tables.template Records<StoredMatrixParameter>(transfer, subProgram.m_MatrixParams, "m_MatrixParams");
+    tables.template Records<StoredTextureParameter>(transfer, subProgram.m_TextureParams, "m_TextureParams");
+    tables.template Records<StoredBufferBinding>(transfer, subProgram.m_BufferParams, "m_BufferParams");
+    tables.template Records<StoredConstantBuffer>(transfer, subProgram.m_ConstantBuffers, "m_ConstantBuffers");
+    tables.template Records<StoredBufferBinding>(transfer, subProgram.m_ConstantBufferBindings, "m_ConstantBufferBindings");
+    tables.template Records<StoredUAVParameter>(transfer, subProgram.m_UAVParams, "m_UAVParams");
+    tables.template Records<StoredSamplerParameter>(transfer, subProgram.m_Samplers, "m_Samplers");
+    transfer.Transfer(subProgram.m_ShaderRequirements, "m_ShaderRequirements");
+    tables.Finish(transfer, subProgram);
+}
+
+template<class TransferFunction>
+constexpr bool kIsBinaryRead =
+    TransferFunction::kKind == TransferKind::BinaryRead || TransferFunction::kKind == TransferKind::SwappedBinaryRead;
+
+// A binary read into a sub-program whose lists view a block of an earlier read: the lists first
+// take memory of their own, so that a list this read refuses, and keeps, outlives the old block.
+void OwnSubProgramTables(SerializedSubProgram& subProgram)
+{
+    if (subProgram.m_TableBlock.IsEmpty())
+        return;
+    SerializedSubProgram owning(subProgram);
+    subProgram = std::move(owning);
+}
+
+template<class TransferFunction>
+void ReadSubProgramStaged(TransferFunction& transfer, SerializedSubProgram& subProgram, StagedTables& staged)
+{
+    OwnSubProgramTables(subProgram);
+    TransferSubProgramFields(transfer, subProgram, staged);
+}
 } // namespace
 
 template<class TransferFunction>
 void TransferSerializedSubProgram(TransferFunction& transfer, SerializedSubProgram& subProgram)
 {
-    transfer.SetVersion(2);
-    transfer.Transfer(subProgram.m_BlobIndex, "m_BlobIndex");
-    StoredBindChannels channels {&subProgram.m_Channels};
-    transfer.Transfer(channels, "m_Channels");
-    transfer.Transfer(subProgram.m_KeywordIndices, "m_KeywordIndices");
-    TransferSignedByteField(transfer, subProgram.m_ShaderHardwareTier, "m_ShaderHardwareTier");
-    TransferSignedByteField(transfer, subProgram.m_GpuProgramType, "m_GpuProgramType");
-    transfer.Align();
-    TransferRecordList<StoredVectorParameter>(transfer, subProgram.m_VectorParams, "m_VectorParams");
-    TransferRecordList<StoredMatrixParameter>(transfer, subProgram.m_MatrixParams, "m_MatrixParams");
-    TransferRecordList<StoredTextureParameter>(transfer, subProgram.m_TextureParams, "m_TextureParams");
-    TransferRecordList<StoredBufferBinding>(transfer, subProgram.m_BufferParams, "m_BufferParams");
-    TransferRecordList<StoredConstantBuffer>(transfer, subProgram.m_ConstantBuffers, "m_ConstantBuffers");
-    TransferRecordList<StoredBufferBinding>(transfer, subProgram.m_ConstantBufferBindings, "m_ConstantBufferBindings");
-    TransferRecordList<StoredUAVParameter>(transfer, subProgram.m_UAVParams, "m_UAVParams");
-    TransferRecordList<StoredSamplerParameter>(transfer, subProgram.m_Samplers, "m_Samplers");
-    transfer.Transfer(subProgram.m_ShaderRequirements, "m_ShaderRequirements");
+    if constexpr (kIsBinaryRead<TransferFunction>)
+    {
+        StagedTables staged;
+        ReadSubProgramStaged(transfer, subProgram, staged);
+    }
+    else
+    {
+        ListByListTables tables;
+        TransferSubProgramFields(transfer, subProgram, tables);
+    }
+}
+
+template<class BinaryReadTransfer>
+void ReadSerializedSubProgramListByList(BinaryReadTransfer& transfer, SerializedSubProgram& subProgram)
+{
+    ListByListTables tables;
+    TransferSubProgramFields(transfer, subProgram, tables);
 }
 
 namespace
@@ -209,7 +488,25 @@ struct StoredSubProgram : StoredRecord<StoredSubProgram, SerializedSubProgram>
 template<class TransferFunction>
 void SerializedProgram::Transfer(TransferFunction& transfer)
 {
-    TransferRecordList<StoredSubProgram>(transfer, m_SubPrograms, "m_SubPrograms");
+    if constexpr (kIsBinaryRead<TransferFunction>)
+    {
+        // As TransferRecordList reads the list, with one staging for all its sub-programs.
+        int32_t count = 0;
+        transfer.TransferBasicData(count);
+        if (!transfer.GetCache().CheckStoredCount(count, StoredSubProgram::kTransferMinimumBytes))
+            return;
+        ResizeExact(m_SubPrograms, size_t(count));
+        if (m_SubPrograms.size() != size_t(count))
+            return;
+        StagedTables staged;
+        for (SerializedSubProgram& subProgram : m_SubPrograms)
+            ReadSubProgramStaged(transfer, subProgram, staged);
+        transfer.Align();
+    }
+    else
+    {
+        TransferRecordList<StoredSubProgram>(transfer, m_SubPrograms, "m_SubPrograms");
+    }
 }
 
 #define QUELT_INSTANTIATE_SUB_PROGRAM_TRANSFER(Kind) \
@@ -221,3 +518,6 @@ QUELT_INSTANTIATE_SUB_PROGRAM_TRANSFER(SwappedBinaryStreamWriteTransfer)
 QUELT_INSTANTIATE_SUB_PROGRAM_TRANSFER(TypeTreeBuildTransfer)
 QUELT_INSTANTIATE_SUB_PROGRAM_TRANSFER(TypeCheckedReadTransfer)
 QUELT_INSTANTIATE_RECORD_TRANSFERS(SerializedProgram)
+template void ReadSerializedSubProgramListByList<BinaryStreamReadTransfer>(BinaryStreamReadTransfer&, SerializedSubProgram&);
+template void ReadSerializedSubProgramListByList<SwappedBinaryStreamReadTransfer>(SwappedBinaryStreamReadTransfer&,
+    SerializedSubProgram&);

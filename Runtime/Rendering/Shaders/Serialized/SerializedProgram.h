@@ -12,8 +12,10 @@
 // padded after, and "m_ShaderRequirements". One-byte fields of 32-bit members are sign-extended on
 // reading; a vector's dimension and a matrix's row count are bytes in memory and kept as stored.
 // Every list read from storage ends with exactly its stored count of entries and no spare capacity
-// (a list that grows to exactly its reserved capacity keeps it). Names are never stored: the pass
-// fills them from its name table after the read.
+// (a list that grows to exactly its reserved capacity keeps it); the binary reads put all lists of
+// a sub-program but its constant buffers' own in the sub-program's one block (m_TableBlock), each
+// list viewing its run. Names are never stored: the pass fills them from its name table after the
+// read.
 #include <cstddef>
 #include <cstdint>
 #include <utility>  // entries moved into exact storage
@@ -36,6 +38,12 @@ struct SerializedProgram
 /// "m_SubPrograms", also for tests and tools that store a sub-program on its own).
 template<class TransferFunction>
 void TransferSerializedSubProgram(TransferFunction& transfer, SerializedSubProgram& subProgram);
+
+/// The binary read (either byte order) of one sub-program with every list in memory of its own, as
+/// the binary reads were before they kept a sub-program's lists in one block: the reference the
+/// tests hold those reads against.
+template<class BinaryReadTransfer>
+void ReadSerializedSubProgramListByList(BinaryReadTransfer& transfer, SerializedSubProgram& subProgram);
 
 /// Sets `list` to exactly `count` entries: a list whose capacity is exactly `count` grows in place,
 /// any other change of length moves the kept entries into storage of exactly `count`, and new

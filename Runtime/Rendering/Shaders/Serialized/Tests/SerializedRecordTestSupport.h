@@ -1,6 +1,9 @@
 #pragma once
 // Test helpers of the stored shader records: a record stored on its own, its type tree, and a
-// type-checked read of stored bytes laid out as a tree says.
+// type-checked read of stored bytes laid out as a tree says, and every field of two sub-programs
+// compared.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -50,4 +53,83 @@ bool ReadRecordTypeChecked(const TypeTree& tree, const std::vector<uint8_t>& sto
     const bool corrupt = reader.IsOutOfRange();
     reader.End();
     return !corrupt;
+}
+
+/// Expects every field of every record of `read` to equal `expected`'s, list sizes included (the
+/// code, which no stored form holds, and the keyword bits, rebuilt after a read, aside).
+inline void ExpectSameSubProgram(const SerializedSubProgram& read, const SerializedSubProgram& expected)
+{
+    EXPECT_EQ(read.m_BlobIndex, expected.m_BlobIndex);
+    EXPECT_EQ(read.m_ShaderHardwareTier, expected.m_ShaderHardwareTier);
+    EXPECT_EQ(read.m_GpuProgramType, expected.m_GpuProgramType);
+    EXPECT_EQ(read.m_ShaderRequirements, expected.m_ShaderRequirements);
+    EXPECT_EQ(read.m_Channels.m_SourceMap, expected.m_Channels.m_SourceMap);
+    auto sameList = [](const auto& a, const auto& b, const char* name, auto&& sameRecord) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i)
+        {
+            SCOPED_TRACE(i);
+            sameRecord(a[i], b[i]);
+        }
+    };
+    sameList(read.m_Channels.m_Channels, expected.m_Channels.m_Channels, "m_Channels",
+        [](const ShaderBindChannel& a, const ShaderBindChannel& b) {
+            EXPECT_EQ(a.source, b.source);
+            EXPECT_EQ(a.target, b.target);
+        });
+    sameList(read.m_KeywordIndices, expected.m_KeywordIndices, "m_KeywordIndices",
+        [](uint16_t a, uint16_t b) { EXPECT_EQ(a, b); });
+    auto sameValue = [](const ValueParameter& a, const ValueParameter& b) {
+        EXPECT_EQ(a.m_NameID, b.m_NameID);
+        EXPECT_EQ(a.m_Index, b.m_Index);
+        EXPECT_EQ(a.m_ArraySize, b.m_ArraySize);
+        EXPECT_EQ(a.m_Type, b.m_Type);
+        EXPECT_EQ(a.m_RowCount, b.m_RowCount);
+        EXPECT_EQ(a.m_ColCount, b.m_ColCount);
+        EXPECT_EQ(a.m_Flags, b.m_Flags);
+        EXPECT_EQ(a.m_NameIndex, b.m_NameIndex);
+    };
+    sameList(read.m_VectorParams, expected.m_VectorParams, "m_VectorParams", sameValue);
+    sameList(read.m_MatrixParams, expected.m_MatrixParams, "m_MatrixParams", sameValue);
+    sameList(read.m_TextureParams, expected.m_TextureParams, "m_TextureParams",
+        [](const TextureParameter& a, const TextureParameter& b) {
+            EXPECT_EQ(a.m_NameID, b.m_NameID);
+            EXPECT_EQ(a.m_Index, b.m_Index);
+            EXPECT_EQ(a.m_SamplerIndex, b.m_SamplerIndex);
+            EXPECT_EQ(a.m_Dimension, b.m_Dimension);
+            EXPECT_EQ(a.m_NameIndex, b.m_NameIndex);
+        });
+    auto sameBuffer = [](const BufferParameter& a, const BufferParameter& b) {
+        EXPECT_EQ(a.m_NameID, b.m_NameID);
+        EXPECT_EQ(a.m_Index, b.m_Index);
+        EXPECT_EQ(a.m_CounterIndex, b.m_CounterIndex);
+        EXPECT_EQ(a.m_CounterOffset, b.m_CounterOffset);
+        EXPECT_EQ(a.m_NameIndex, b.m_NameIndex);
+    };
+    sameList(read.m_BufferParams, expected.m_BufferParams, "m_BufferParams", sameBuffer);
+    sameList(read.m_ConstantBufferBindings, expected.m_ConstantBufferBindings, "m_ConstantBufferBindings", sameBuffer);
+    sameList(read.m_ConstantBuffers, expected.m_ConstantBuffers, "m_ConstantBuffers",
+        [&](const ConstantBuffer& a, const ConstantBuffer& b) {
+            EXPECT_EQ(a.m_NameID, b.m_NameID);
+            EXPECT_EQ(a.m_Size, b.m_Size);
+            EXPECT_EQ(a.m_BindIndex, b.m_BindIndex);
+            EXPECT_EQ(a.m_Kind, b.m_Kind);
+            EXPECT_EQ(a.m_ScalarCount, b.m_ScalarCount);
+            EXPECT_EQ(a.m_VectorCount, b.m_VectorCount);
+            EXPECT_EQ(a.m_MatrixCount, b.m_MatrixCount);
+            EXPECT_EQ(a.m_Extra, b.m_Extra);
+            EXPECT_EQ(a.m_NameIndex, b.m_NameIndex);
+            sameList(a.m_ValueParams, b.m_ValueParams, "m_ValueParams", sameValue);
+        });
+    sameList(read.m_UAVParams, expected.m_UAVParams, "m_UAVParams", [](const UAVParameter& a, const UAVParameter& b) {
+        EXPECT_EQ(a.m_NameID, b.m_NameID);
+        EXPECT_EQ(a.m_Index, b.m_Index);
+        EXPECT_EQ(a.m_OriginalIndex, b.m_OriginalIndex);
+        EXPECT_EQ(a.m_NameIndex, b.m_NameIndex);
+    });
+    sameList(read.m_Samplers, expected.m_Samplers, "m_Samplers", [](const SamplerParameter& a, const SamplerParameter& b) {
+        EXPECT_EQ(a.m_BindPoint, b.m_BindPoint);
+        EXPECT_EQ(a.m_SamplerState, b.m_SamplerState);
+    });
 }
