@@ -30,6 +30,7 @@
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Rendering/Shaders/Programs/SubProgramBlobReader.h"
 #include "Runtime/Rendering/Shaders/Serialized/SerializedShader.h"
+#include "Runtime/Rendering/Shaders/Serialized/Tests/SerializedRecordTestSupport.h"
 #include "Runtime/Rendering/Shaders/ShaderKeywords.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Rendering/Shaders/ShaderTags.h"
@@ -88,6 +89,32 @@ TEST_F(ShaderFixtureFileTest, WritingWhatWasReadAndReadingItAgainGivesTheSameByt
         EXPECT_TRUE(again->GetStoredForm().GetProgramBlob().IsEmpty());
     }
     EXPECT_TRUE(capture.Empty());
+}
+
+TEST_F(ShaderFixtureFileTest, EveryStoredProgramReadsAsItsSubProgramsListByList)
+{
+    size_t subPrograms = 0;
+    for (int64_t pathID = 1; pathID <= kShaderFixtureShaderCount; ++pathID)
+    {
+        SCOPED_TRACE(pathID);
+        Shader& read = ReadShader(pathID);
+        ASSERT_NE(read.GetStoredForm().GetParsedForm(), nullptr);
+        for (const SerializedSubShader& subShader : read.GetStoredForm().GetParsedForm()->m_SubShaders)
+        {
+            for (const SerializedPass& pass : subShader.m_Passes)
+            {
+                for (const SerializedProgram& program : pass.m_Programs)
+                {
+                    SerializedProgram stored = program;
+                    subPrograms += program.m_SubPrograms.size();
+                    ExpectProgramReadsAsListByList(WriteStoredBytes<BinaryStreamWriteTransfer>(stored));
+                    if (HasFailure())
+                        return;
+                }
+            }
+        }
+    }
+    EXPECT_GT(subPrograms, 10u);
 }
 
 TEST_F(ShaderFixtureFileTest, TheOpenGLCoreSliceHoldsTheGLSLProgramsWithTheirTables)

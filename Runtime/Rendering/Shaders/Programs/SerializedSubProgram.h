@@ -5,9 +5,9 @@
 // buffer, constant buffer, random-write target and sampler it reads is bound. The tables are the
 // device's own parameter records (GpuProgramParameters.h), so that a program made from the
 // sub-program takes them as they are. Stored sub-programs come from the transfers (the binary
-// reads put every list but the constant buffers in one block, m_TableBlock); one described by a
-// program blob entry is filled with the append operations below, one entry per parameter in the
-// order the entry lists them. Plain value record: one writer at a time, any thread.
+// reads put every list but the constant buffers in a block shared with the sub-programs read with
+// it, m_TableBlock); one described by a program blob entry is filled with the append operations
+// below, one entry per parameter in the order the entry lists them. Plain value record: one writer at a time, any thread.
 #include <cstdint>
 
 #include "Runtime/GfxDevice/Programs/GpuProgramParameters.h"

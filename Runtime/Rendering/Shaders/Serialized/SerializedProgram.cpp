@@ -227,8 +227,8 @@ struct InBlockRecordReader
 };
 
 // The binary reads: every list is read into staging memory, kept from one sub-program to the
-// next, and moved at the end into one block of the sub-program that all its lists view (but the
-// constant buffers' own list, whose elements own a list each). The bytes are read in the same
+// next, and moved at the end into a block that all its lists view (but the constant buffers' own
+// list, whose elements own a list each), shared with the sub-programs read before and after it. The bytes are read in the same
 // order with the same checks as list by list: a count that cannot fit in the bytes left is
 // refused before anything is staged, and a refused list stays as it was.
 class StagedTables
@@ -317,17 +317,34 @@ public:
         }
         transfer.Align();
     }
-    // Moves the staged lists into a new block of `subProgram`.
+    // The sub-programs the read has still to read after the current one: a new block takes room
+    // for about that many more of the current one's size, up to kSharedSubPrograms.
+    void SetSubProgramsLeft(size_t left) { m_SubProgramsLeft = left; }
+    // Moves the staged lists into the shared block, or a new one when they do not fit, and gives
+    // `subProgram` a share of it.
     template<class TransferFunction>
     void Finish(TransferFunction&, SerializedSubProgram& subProgram)
     {
         if (!m_Runs.empty())
         {
-            if (uint8_t* block = subProgram.m_TableBlock.Allocate(m_Bytes.size()))
+            const size_t need = m_Bytes.size();
+            size_t start = (m_SharedUsed + kDefaultMemoryAlignment - 1) & ~(kDefaultMemoryAlignment - 1);
+            if (m_Shared.IsEmpty() || start > m_Shared.Size() || m_Shared.Size() - start < need)
             {
-                std::memcpy(block, m_Bytes.data(), m_Bytes.size());
+                const size_t subPrograms = m_SubProgramsLeft < kSharedSubPrograms ? m_SubProgramsLeft + 1 : kSharedSubPrograms;
+                size_t size = need * subPrograms;
+                if (size > kSharedBlockBytes)
+                    size = need > kSharedBlockBytes ? need : kSharedBlockBytes;
+                m_Shared.Allocate(size);
+                start = 0;
+            }
+            if (uint8_t* block = m_Shared.Data())
+            {
+                std::memcpy(block + start, m_Bytes.data(), need);
                 for (const StagedRun& run : m_Runs)
-                    run.view(run.list, block + run.offset, run.count);
+                    run.view(run.list, block + start + run.offset, run.count);
+                subProgram.m_TableBlock.Share(m_Shared);
+                m_SharedUsed = start + need;
             }
         }
         m_Bytes.resize_uninitialized(0);
@@ -401,8 +418,16 @@ private:
         return records;
     }
 
+    // A block takes the lists of at most this many sub-programs of the size of the first, and
+    // holds at most this many bytes unless one sub-program needs more.
+    static constexpr size_t kSharedSubPrograms = 64;
+    static constexpr size_t kSharedBlockBytes = 32 * 1024;
+
     dynamic_array<uint8_t> m_Bytes {kMemTempAlloc};
     dynamic_array<StagedRun> m_Runs {kMemTempAlloc};
+    SubProgramTableBlock m_Shared;
+    size_t m_SharedUsed = 0;
+    size_t m_SubProgramsLeft = 0;
 };
 
 template<class TransferFunction, class Tables>
@@ -499,8 +524,11 @@ void SerializedProgram::Transfer(TransferFunction& transfer)
         if (m_SubPrograms.size() != size_t(count))
             return;
         StagedTables staged;
-        for (SerializedSubProgram& subProgram : m_SubPrograms)
-            ReadSubProgramStaged(transfer, subProgram, staged);
+        for (size_t i = 0; i < m_SubPrograms.size(); ++i)
+        {
+            staged.SetSubProgramsLeft(m_SubPrograms.size() - 1 - i);
+            ReadSubProgramStaged(transfer, m_SubPrograms[i], staged);
+        }
         transfer.Align();
     }
     else

@@ -13,8 +13,8 @@
 // reading; a vector's dimension and a matrix's row count are bytes in memory and kept as stored.
 // Every list read from storage ends with exactly its stored count of entries and no spare capacity
 // (a list that grows to exactly its reserved capacity keeps it); the binary reads put all lists of
-// a sub-program but its constant buffers' own in the sub-program's one block (m_TableBlock), each
-// list viewing its run. Names are never stored: the pass fills them from its name table after the
+// a sub-program but its constant buffers' own in a block that the program's sub-programs share
+// (m_TableBlock, SubProgramTableBlock.h), each list viewing its run. Names are never stored: the pass fills them from its name table after the
 // read.
 #include <cstddef>
 #include <cstdint>

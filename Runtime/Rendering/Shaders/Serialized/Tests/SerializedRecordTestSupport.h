@@ -1,15 +1,20 @@
 #pragma once
 // Test helpers of the stored shader records: a record stored on its own, its type tree, and a
-// type-checked read of stored bytes laid out as a tree says, and every field of two sub-programs
-// compared.
+// type-checked read of stored bytes laid out as a tree says, every field of two sub-programs
+// compared, and the binary read of stored programs held against reading their sub-programs list by
+// list.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Rendering/Shaders/Serialized/SerializedProgram.h"
+#include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
 #include "Runtime/Serialization/CacheIO/MemoryCacheReader.h"
+#include "Runtime/Serialization/Tests/TransferTestSupport.h"
 #include "Runtime/Serialization/TypeChecked/TypeCheckedReadTransfer.h"
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
@@ -132,4 +137,104 @@ inline void ExpectSameSubProgram(const SerializedSubProgram& read, const Seriali
         EXPECT_EQ(a.m_BindPoint, b.m_BindPoint);
         EXPECT_EQ(a.m_SamplerState, b.m_SamplerState);
     });
+}
+
+// Where the stored bytes lie: the memory source read as one run, or through the base class in
+// 256-byte blocks (fields and records then cross block ends); from an aligned start or not (the
+// records' padding then falls elsewhere and no list lies whole in a block from an aligned place).
+struct OneBlockLayout
+{
+    const char* name;
+    uint64_t start;
+    bool blocks;
+};
+constexpr OneBlockLayout kOneBlockLayouts[] = {
+    {"one run from 0", 0, false},
+    {"one run from 1", 1, false},
+    {"256-byte blocks from 200", 200, true},
+    {"256-byte blocks from 3", 3, true},
+};
+
+// Reads `stored` laid out as `layout` says with `read`, into `object`.
+template<class ReadKind, class Object, class Read>
+StoredReadResult ReadOneBlockBytes(const std::vector<uint8_t>& stored, const OneBlockLayout& layout, Object& object, Read&& read)
+{
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    bytes.resize_uninitialized(layout.start + stored.size());
+    std::memset(bytes.data(), 0x5A, size_t(layout.start));
+    if (!stored.empty())
+        std::memcpy(bytes.data() + layout.start, stored.data(), stored.size());
+    MemoryCacheReader source(bytes);
+    ReadKind transfer;
+    BlockCacheReader& reader = transfer.Init(0, kMemDefault);
+    if (layout.blocks)
+        reader.Init(static_cast<CacheReaderBase&>(source), layout.start, stored.size());
+    else
+        reader.Init(source, layout.start, stored.size());
+    read(transfer, object);
+    StoredReadResult result;
+    result.outOfRange = reader.IsOutOfRange();
+    result.endPosition = reader.End();
+    return result;
+}
+
+// A program's list read as it was before the one-block read: count, sub-programs list by list,
+// padding.
+struct ListByListProgramRead
+{
+    template<class Transfer>
+    void operator()(Transfer& transfer, SerializedProgram& program) const
+    {
+        int32_t count = 0;
+        transfer.TransferBasicData(count);
+        if (!transfer.GetCache().CheckStoredCount(count, 56))
+            return;
+        ResizeExact(program.m_SubPrograms, size_t(count));
+        for (SerializedSubProgram& sub : program.m_SubPrograms)
+            ReadSerializedSubProgramListByList(transfer, sub);
+        transfer.Align();
+    }
+};
+
+struct OneBlockProgramRead
+{
+    template<class Transfer>
+    void operator()(Transfer& transfer, SerializedProgram& program) const
+    {
+        transfer.TransferRoot(program, "SerializedProgram");
+    }
+};
+
+/// Expects the binary read of a stored program (`stored`), whole and cut at every 8th byte, laid
+/// out every way kOneBlockLayouts names, to give what reading its sub-programs list by list gives:
+/// the same fields, the same refusal and the same end.
+inline void ExpectProgramReadsAsListByList(const std::vector<uint8_t>& stored)
+{
+    LogCapture capture;
+    for (const OneBlockLayout& layout : kOneBlockLayouts)
+    {
+        SCOPED_TRACE(layout.name);
+        for (size_t length = stored.size() + 1; length-- > 0;)
+        {
+            if (length % 8 != 0 && length != stored.size())
+                continue;
+            SCOPED_TRACE(length);
+            const std::vector<uint8_t> bytes(stored.begin(), stored.begin() + length);
+            SerializedProgram oneBlock;
+            SerializedProgram listByList;
+            const StoredReadResult got = ReadOneBlockBytes<BinaryStreamReadTransfer>(bytes, layout, oneBlock, OneBlockProgramRead {});
+            const StoredReadResult expected =
+                ReadOneBlockBytes<BinaryStreamReadTransfer>(bytes, layout, listByList, ListByListProgramRead {});
+            EXPECT_EQ(got.outOfRange, expected.outOfRange);
+            EXPECT_EQ(got.endPosition, expected.endPosition);
+            ASSERT_EQ(oneBlock.m_SubPrograms.size(), listByList.m_SubPrograms.size());
+            for (size_t i = 0; i < oneBlock.m_SubPrograms.size(); ++i)
+            {
+                SCOPED_TRACE(i);
+                ExpectSameSubProgram(oneBlock.m_SubPrograms[i], listByList.m_SubPrograms[i]);
+            }
+            if (testing::Test::HasFailure())
+                return;
+        }
+    }
 }

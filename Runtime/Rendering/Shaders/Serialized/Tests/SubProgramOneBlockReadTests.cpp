@@ -1,7 +1,8 @@
-// The binary reads keep a stored sub-program's lists in one block: they give what reading list by
-// list gave on every truncation and corruption of the bytes, in both byte orders, wherever the
-// bytes lie in the source's blocks; a read costs a block, not a list each; and copies, moves,
-// appends and reads into a sub-program read before never leave a list viewing a freed block.
+// The binary reads keep a stored sub-program's lists in one block, shared with the program's other
+// sub-programs: they give what reading list by list gave on every truncation and corruption of the
+// bytes, in both byte orders, wherever the bytes lie in the source's blocks; a program's read costs
+// a few blocks, not a list each; and copies, moves, appends and reads into a sub-program read
+// before never leave a list viewing a freed block.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -83,45 +84,6 @@ SerializedSubProgram EveryListSubProgram(int32_t seed)
     return sub;
 }
 
-// Where the stored bytes lie: the memory source read as one run, or through the base class in
-// 256-byte blocks (fields and records then cross block ends); from an aligned start or not (the
-// records' padding then falls elsewhere and no list lies whole in a block from an aligned place).
-struct OneBlockLayout
-{
-    const char* name;
-    uint64_t start;
-    bool blocks;
-};
-constexpr OneBlockLayout kOneBlockLayouts[] = {
-    {"one run from 0", 0, false},
-    {"one run from 1", 1, false},
-    {"256-byte blocks from 200", 200, true},
-    {"256-byte blocks from 3", 3, true},
-};
-
-// Reads `stored` laid out as `layout` says with `read`, into `object`.
-template<class ReadKind, class Object, class Read>
-StoredReadResult ReadOneBlockBytes(const std::vector<uint8_t>& stored, const OneBlockLayout& layout, Object& object, Read&& read)
-{
-    dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    bytes.resize_uninitialized(layout.start + stored.size());
-    std::memset(bytes.data(), 0x5A, size_t(layout.start));
-    if (!stored.empty())
-        std::memcpy(bytes.data() + layout.start, stored.data(), stored.size());
-    MemoryCacheReader source(bytes);
-    ReadKind transfer;
-    BlockCacheReader& reader = transfer.Init(0, kMemDefault);
-    if (layout.blocks)
-        reader.Init(static_cast<CacheReaderBase&>(source), layout.start, stored.size());
-    else
-        reader.Init(source, layout.start, stored.size());
-    read(transfer, object);
-    StoredReadResult result;
-    result.outOfRange = reader.IsOutOfRange();
-    result.endPosition = reader.End();
-    return result;
-}
-
 struct OneBlockSubProgramRead
 {
     template<class Transfer>
@@ -186,33 +148,6 @@ void ExpectOneBlockReadsAsListByList(const char* order)
     }
 }
 
-// A program's list read as it was before the one-block read: count, sub-programs list by list,
-// padding.
-struct ListByListProgramRead
-{
-    template<class Transfer>
-    void operator()(Transfer& transfer, SerializedProgram& program) const
-    {
-        int32_t count = 0;
-        transfer.TransferBasicData(count);
-        if (!transfer.GetCache().CheckStoredCount(count, 56))
-            return;
-        ResizeExact(program.m_SubPrograms, size_t(count));
-        for (SerializedSubProgram& sub : program.m_SubPrograms)
-            ReadSerializedSubProgramListByList(transfer, sub);
-        transfer.Align();
-    }
-};
-
-struct OneBlockProgramRead
-{
-    template<class Transfer>
-    void operator()(Transfer& transfer, SerializedProgram& program) const
-    {
-        transfer.TransferRoot(program, "SerializedProgram");
-    }
-};
-
 SerializedProgram OneBlockProgram(int32_t subPrograms)
 {
     SerializedProgram program;
@@ -237,60 +172,37 @@ TEST(SubProgramOneBlockRead, GivesWhatReadingListByListGaveOnEveryTruncationAndC
 TEST(SubProgramOneBlockRead, AProgramsSubProgramsReadAsListByListFromOneStaging)
 {
     SerializedProgram source = OneBlockProgram(7);
-    const std::vector<uint8_t> stored = WriteStoredBytes<BinaryStreamWriteTransfer>(source);
-    LogCapture capture;
-    for (const OneBlockLayout& layout : kOneBlockLayouts)
-    {
-        SCOPED_TRACE(layout.name);
-        // Cuts at every 8th byte reach into each sub-program, the first and last included.
-        for (size_t length = stored.size() + 1; length-- > 0;)
-        {
-            if (length % 8 != 0 && length != stored.size())
-                continue;
-            SCOPED_TRACE(length);
-            const std::vector<uint8_t> bytes(stored.begin(), stored.begin() + length);
-            SerializedProgram oneBlock;
-            SerializedProgram listByList;
-            const StoredReadResult got = ReadOneBlockBytes<BinaryStreamReadTransfer>(bytes, layout, oneBlock, OneBlockProgramRead {});
-            const StoredReadResult expected =
-                ReadOneBlockBytes<BinaryStreamReadTransfer>(bytes, layout, listByList, ListByListProgramRead {});
-            EXPECT_EQ(got.outOfRange, expected.outOfRange);
-            EXPECT_EQ(got.endPosition, expected.endPosition);
-            ASSERT_EQ(oneBlock.m_SubPrograms.size(), listByList.m_SubPrograms.size());
-            for (size_t i = 0; i < oneBlock.m_SubPrograms.size(); ++i)
-            {
-                SCOPED_TRACE(i);
-                ExpectSameSubProgram(oneBlock.m_SubPrograms[i], listByList.m_SubPrograms[i]);
-            }
-            if (HasFailure())
-                return;
-        }
-    }
+    ExpectProgramReadsAsListByList(WriteStoredBytes<BinaryStreamWriteTransfer>(source));
 }
 
-TEST(SubProgramOneBlockRead, ASubProgramCostsOneBlockOfTheShaderLabelAndItsBuffersList)
+TEST(SubProgramOneBlockRead, AProgramsSubProgramsShareAFewBlocksOfTheShaderLabel)
 {
     SerializedProgram source = OneBlockProgram(30);
     const std::vector<uint8_t> stored = WriteStoredBytes<BinaryStreamWriteTransfer>(source);
     const int64_t shaderBytesBefore = GetMemoryLabelLiveBytes(kMemShader);
+    SerializedSubProgram kept;
     {
         SerializedProgram read;
         const uint64_t before = GetThreadAllocationCount();
         ASSERT_FALSE(ReadStoredBytes<BinaryStreamReadTransfer>(stored, read).outOfRange);
-        // 20 of the 30 have lists: a block and a list of constant buffers each, then a few for the
-        // program's list, the staging and the prototype of a sub-program (its reserved lists).
-        // Reading list by list took about a dozen each.
-        EXPECT_LE(GetThreadAllocationCount() - before, 2u * 20u + 12u);
+        // 20 of the 30 have lists: a list of constant buffers each, then a few for the shared
+        // blocks, the program's list, the staging and the prototype of a sub-program (its
+        // reserved lists). Reading list by list took about a dozen each.
+        EXPECT_LE(GetThreadAllocationCount() - before, 20u + 12u);
         EXPECT_GT(GetMemoryLabelLiveBytes(kMemShader), shaderBytesBefore);
         const SerializedSubProgram& first = read.m_SubPrograms[0];
         EXPECT_FALSE(first.m_TableBlock.IsEmpty());
+        EXPECT_EQ(first.m_TableBlock.Data(), read.m_SubPrograms[1].m_TableBlock.Data());
         EXPECT_FALSE(first.m_VectorParams.owns_data());
         EXPECT_FALSE(first.m_ConstantBuffers[0].m_ValueParams.owns_data());
         EXPECT_EQ(first.m_VectorParams.capacity(), first.m_VectorParams.size());
-        // A sub-program without lists takes no block.
+        // A sub-program without lists takes no share.
         EXPECT_TRUE(read.m_SubPrograms[2].m_TableBlock.IsEmpty());
-        EXPECT_EQ(StoredOneBlockSubProgram(read.m_SubPrograms[4]), StoredOneBlockSubProgram(source.m_SubPrograms[4]));
+        // One taken out of the program keeps the block alive.
+        kept = std::move(read.m_SubPrograms[4]);
     }
+    EXPECT_EQ(StoredOneBlockSubProgram(kept), StoredOneBlockSubProgram(source.m_SubPrograms[4]));
+    kept = SerializedSubProgram();
     EXPECT_EQ(GetMemoryLabelLiveBytes(kMemShader), shaderBytesBefore);
 }
 
