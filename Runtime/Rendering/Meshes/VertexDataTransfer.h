@@ -14,6 +14,7 @@
 #include "Runtime/Rendering/Meshes/VertexData.h"
 #include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
 #include "Runtime/Serialization/SerializeTraits.h"
+#include "Runtime/Serialization/TransferKind.h"
 #include "Runtime/Serialization/TransferMetaFlags.h"
 
 template<>
@@ -38,7 +39,8 @@ inline constexpr bool kTransferMayHoldReferences<ChannelInfo> = false;
 struct VertexDataReading
 {
     /// Maps `count` stored records onto the eight channels and rebuilds the layout; false (after
-    /// the error) when the records are refused, with the record left empty.
+    /// the error) when the records are refused, with the record left empty. Only a count of 6 or
+    /// 8 reads `records`.
     static bool RebuildLayout(VertexData& data, const ChannelInfo* records, uint32_t count);
     /// True when `byteCount` is the rebuilt layout's data size; else reports and empties the record.
     static bool AcceptByteCount(VertexData& data, uint32_t byteCount);
@@ -55,10 +57,35 @@ void VertexData::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_VertexCount, "m_VertexCount", kTransferMetaHidden);
     if constexpr (TransferFunction::kIsReading)
     {
-        dynamic_array<ChannelInfo> records(kMemDynamicArray);
-        transfer.Transfer(records, "m_Channels", kTransferMetaHidden);
-        transfer.Align();
-        const bool layoutValid = VertexDataReading::RebuildLayout(*this, records.data(), uint32_t(records.size()));
+        bool layoutValid = false;
+        if constexpr (TransferFunction::kKind == TransferKind::BinaryRead || TransferFunction::kKind == TransferKind::SwappedBinaryRead)
+        {
+            // The records are bytes stored as they lie in memory, and at most eight are ever taken:
+            // they are read into place in one move (no list, no allocation); the records past the
+            // eighth of a longer list, which is refused whole, are passed over. A count the bytes
+            // left cannot hold is refused as the list read refuses it, and reads as none.
+            int32_t count = 0;
+            transfer.TransferBasicData(count);
+            ChannelInfo records[kVertexChannelCount] = {};
+            uint32_t stored = 0;
+            if (transfer.GetCache().CheckStoredCount(count, kTransferMinimumBytes<ChannelInfo>))
+            {
+                stored = uint32_t(count);
+                const uint32_t kept = stored < kVertexChannelCount ? stored : uint32_t(kVertexChannelCount);
+                transfer.ReadDirect(records, kept * sizeof(ChannelInfo));
+                transfer.GetCache().Skip(uint64_t(stored - kept) * sizeof(ChannelInfo));
+                transfer.Align();
+            }
+            transfer.Align();
+            layoutValid = VertexDataReading::RebuildLayout(*this, records, stored);
+        }
+        else
+        {
+            dynamic_array<ChannelInfo> records(kMemDynamicArray);
+            transfer.Transfer(records, "m_Channels", kTransferMetaHidden);
+            transfer.Align();
+            layoutValid = VertexDataReading::RebuildLayout(*this, records.data(), uint32_t(records.size()));
+        }
         uint32_t byteCount = 0;
         transfer.TransferTypelessData(byteCount, "m_DataSize", kTransferMetaHidden);
         uint8_t* target = nullptr;

@@ -135,11 +135,40 @@ TEST(VertexDataStoredForm, RefusesRecordsOutsideTheirTablesAndWrongByteCounts)
 
 TEST(VertexDataStoredForm, UnknownRecordCountReadsNoChannels)
 {
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> stored;
+    };
+    const Case cases[] = {
+        {"seven records", StoredVertexData(1, 0, {{0, 0, 0, 3}, {}, {}, {}, {}, {}, {}}, 0)},
+        // Past the eighth the records are passed over, so the byte count after them reads in place.
+        {"nine records", StoredVertexData(1, 0, {{0, 0, 0, 3}, {}, {}, {}, {}, {}, {}, {}, {0, 0, 0, 2}}, 0)},
+        {"twelve records", StoredVertexData(1, 0, {{0, 0, 0, 3}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {1, 0, 0, 4}}, 0)},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        VertexData data;
+        LogCapture capture;
+        EXPECT_TRUE(ReadVertexData(row.stored, data));
+        EXPECT_EQ(capture.CountContaining("Unknown shader channel count"), 1u);
+        EXPECT_EQ(data.GetChannelMask(), 0u);
+    }
+}
+
+TEST(VertexDataStoredForm, ARecordCountTheBytesCannotHoldIsCorruptionAndReadsAsNone)
+{
+    // Count 1000 with 8 records' bytes: refused before any record is read, as the older
+    // record-less form (the mask's low five bits are the channels), and the read is corrupt.
+    std::vector<uint8_t> stored = StoredVertexData(1, 0, {{0, 0, 0, 3}, {}, {}, {}, {}, {}, {}, {}}, 0);
+    const int32_t huge = 1000;
+    std::memcpy(stored.data() + 8, &huge, 4);
     VertexData data;
     LogCapture capture;
-    ReadVertexData(StoredVertexData(1, 0, {{0, 0, 0, 3}, {}, {}, {}, {}, {}, {}}, 0), data);
-    EXPECT_EQ(capture.CountContaining("Unknown shader channel count"), 1u);
-    EXPECT_EQ(data.GetChannelMask(), 0u);
+    EXPECT_FALSE(ReadVertexData(stored, data));
+    EXPECT_FALSE(capture.Empty());
+    EXPECT_EQ(capture.CountContaining("Unknown shader channel count"), 0u);
 }
 
 TEST(VertexDataStoredForm, SwappedFilesReadEqualAfterSwappingEachComponentBySize)
