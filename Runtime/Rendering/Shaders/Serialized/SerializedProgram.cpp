@@ -466,8 +466,10 @@ void OwnSubProgramTables(SerializedSubProgram& subProgram)
     subProgram = std::move(owning);
 }
 
+// Flattened: the reader's inline reads and count checks, the staging and the field lists all go
+// into one body, where the reader's position stays in a register between fields.
 template<class TransferFunction>
-void ReadSubProgramStaged(TransferFunction& transfer, SerializedSubProgram& subProgram, StagedTables& staged)
+[[gnu::flatten]] void ReadSubProgramStaged(TransferFunction& transfer, SerializedSubProgram& subProgram, StagedTables& staged)
 {
     OwnSubProgramTables(subProgram);
     TransferSubProgramFields(transfer, subProgram, staged);
