@@ -133,8 +133,11 @@ inline void SwapMeshIndexBytes(dynamic_array<uint8_t>& indices)
         std::swap(indices[i], indices[i + 1]);
 }
 
+// Flattened: a mesh's fields, its vertex data's and the empty vectors of an uncompressed mesh's
+// compressed form (some hundred small fields) then read in one body, with the reader's position in
+// a register rather than reloaded after every store into the mesh.
 template<class TransferFunction>
-void Mesh::Transfer(TransferFunction& transfer)
+[[gnu::flatten]] void Mesh::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.SetVersion(8);
