@@ -58,7 +58,8 @@ void VertexData::Transfer(TransferFunction& transfer)
     if constexpr (TransferFunction::kIsReading)
     {
         bool layoutValid = false;
-        if constexpr (TransferFunction::kKind == TransferKind::BinaryRead || TransferFunction::kKind == TransferKind::SwappedBinaryRead)
+        constexpr TransferKind kKind = TransferFunction::kKind;
+        if constexpr (kKind == TransferKind::BinaryRead || kKind == TransferKind::SwappedBinaryRead)
         {
             // The records are bytes stored as they lie in memory, and at most eight are ever taken:
             // they are read into place in one move (no list, no allocation); the records past the

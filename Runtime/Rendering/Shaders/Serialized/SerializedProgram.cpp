@@ -228,9 +228,9 @@ struct InBlockRecordReader
 
 // The binary reads: every list is read into staging memory, kept from one sub-program to the
 // next, and moved at the end into a block that all its lists view (but the constant buffers' own
-// list, whose elements own a list each), shared with the sub-programs read before and after it. The bytes are read in the same
-// order with the same checks as list by list: a count that cannot fit in the bytes left is
-// refused before anything is staged, and a refused list stays as it was.
+// list, whose elements own a list each), shared with the sub-programs read before and after it.
+// The bytes are read in the same order with the same checks as list by list: a count that cannot
+// fit in the bytes left is refused before anything is staged, and a refused list stays as it was.
 class StagedTables
 {
 public:
@@ -396,7 +396,9 @@ private:
         static_assert(std::is_trivially_copyable_v<Record> && alignof(Record) <= kDefaultMemoryAlignment);
         const bool grows = !m_Runs.empty() && m_Runs.back().list == &list;
         const size_t offset = grows ? m_Bytes.size() : (m_Bytes.size() + alignof(Record) - 1) & ~(alignof(Record) - 1);
-        if (!m_Bytes.reserve_for_append(offset + count * sizeof(Record)) || (!grows && !m_Runs.reserve_for_append(m_Runs.size() + 1)))
+        if (!m_Bytes.reserve_for_append(offset + count * sizeof(Record)))
+            return nullptr;
+        if (!grows && !m_Runs.reserve_for_append(m_Runs.size() + 1))
             return nullptr;
         m_Bytes.resize_uninitialized(offset + count * sizeof(Record));
         Record* records = reinterpret_cast<Record*>(m_Bytes.data() + offset);

@@ -161,7 +161,8 @@ StoredReadResult ReadOneBlockBytes(const std::vector<uint8_t>& stored, const One
 {
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     bytes.resize_uninitialized(layout.start + stored.size());
-    std::memset(bytes.data(), 0x5A, size_t(layout.start));
+    if (layout.start != 0)
+        std::memset(bytes.data(), 0x5A, size_t(layout.start));
     if (!stored.empty())
         std::memcpy(bytes.data() + layout.start, stored.data(), stored.size());
     MemoryCacheReader source(bytes);
@@ -222,7 +223,8 @@ inline void ExpectProgramReadsAsListByList(const std::vector<uint8_t>& stored)
             const std::vector<uint8_t> bytes(stored.begin(), stored.begin() + length);
             SerializedProgram oneBlock;
             SerializedProgram listByList;
-            const StoredReadResult got = ReadOneBlockBytes<BinaryStreamReadTransfer>(bytes, layout, oneBlock, OneBlockProgramRead {});
+            const StoredReadResult got =
+                ReadOneBlockBytes<BinaryStreamReadTransfer>(bytes, layout, oneBlock, OneBlockProgramRead {});
             const StoredReadResult expected =
                 ReadOneBlockBytes<BinaryStreamReadTransfer>(bytes, layout, listByList, ListByListProgramRead {});
             EXPECT_EQ(got.outOfRange, expected.outOfRange);
