@@ -1,16 +1,23 @@
 // Steady frames keep nothing: the sample scene drawn by its camera and six small extra ones
 // (SteadyFramesMemoryDrawing.cs) for a fixed number of frames on each device, with the player's
 // resident set and the memory manager's total logged every 125th frame. Once the first half of the
-// run has filled the caches and pools, the second half may not grow: the median of its last three
-// readings stays within a small margin of the median of the three before. What a frame allocates
-// and keeps raises every reading; a driver or allocator that takes one more block once raises one,
-// and both figures swing a few hundred kB from reading to reading, which the medians pass over.
+// run has filled the caches and pools, the second half may not keep growing. What a frame
+// allocates and keeps raises every step from one reading to the next, so the test takes the
+// typical step there, the lower middle of the six: a block taken once is one high step, and a
+// reading that swings a few hundred kB (the manager's total dips by 380 kB at single readings) is
+// one high and one low step, so neither moves the middle by more than a place.
+//
+// Such a block is the Vulkan constants' second 8 MiB chunk. Their ring starts with one chunk; when
+// it is full, the frame being recorded still reads it, so a second chunk is made, and from then on
+// the two take turns. The sample scene writes about 8 kB of constants a frame, which fills the
+// first chunk between frames 1,000 and 1,125: resident steps by 8 MiB once and stays there. Whether a chunk comes back once its fence has completed is the scratch
+// allocator's own test (VKScratchBufferAllocatorTests).
 //
 // 1,500 frames in a 300 x 200 window: the first 750 reach the steady state on both devices (the
 // Vulkan device's pipelines and descriptor pools are made by then), and a per-frame keep of a
-// kilobyte or two already shows over the other 750. The rings whose first lap once looked like
-// such a keep (the device thread's 8 MB command ring, the Vulkan constants' 8 MB chunk) grew 3.6 MB
-// from frame 750 to 1,500, about 600 kB a reading; the medians then stood 1.9 MB apart.
+// kilobyte or two shows in every one of the second half's steps. The rings whose first lap once
+// looked like such a keep (the device thread's 8 MB command ring, the Vulkan constants' 8 MB chunk)
+// have their pages touched when they are made.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,9 +34,10 @@ namespace
 // The text asset that makes the drawing game run the check, holding its frame count.
 constexpr const char* kSteadyFramesMarkerPath = "checks/steadyframesmemory";
 constexpr int32_t kSteadyFrames = 1500;
-// Between the two medians lie 375 frames: a keep of a kilobyte or two a frame shows.
-constexpr int64_t kSteadyResidentMargin = 384 * 1024;
-constexpr int64_t kSteadyAllocatedMargin = 512 * 1024;
+constexpr int32_t kSteadyFramesLogEvery = 125;
+// Per step of 125 frames: a keep of a kilobyte a frame shows.
+constexpr int64_t kSteadyResidentMargin = 128 * 1024;
+constexpr int64_t kSteadyAllocatedMargin = 170 * 1024;
 
 struct SteadyFramesSample
 {
@@ -55,12 +63,17 @@ std::map<int32_t, SteadyFramesSample> ReadSteadyFramesSamples(const std::string&
     return samples;
 }
 
-int64_t Median(std::vector<int64_t> values)
+// The typical growth from one reading to the next: the lower middle of the steps, 0 with fewer
+// than two readings.
+int64_t SteadyFramesTypicalStep(const std::vector<int64_t>& readings)
 {
-    if (values.empty())
+    std::vector<int64_t> steps;
+    for (size_t i = 1; i < readings.size(); ++i)
+        steps.push_back(readings[i] - readings[i - 1]);
+    if (steps.empty())
         return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    std::sort(steps.begin(), steps.end());
+    return steps[(steps.size() - 1) / 2];
 }
 
 class SteadyFramesMemoryDrawing : public GraphicsBindingDrawingRunTest
@@ -81,26 +94,53 @@ protected:
             300, 200, arguments);
         ExpectEveryDrawingCheckPassed(run);
         const std::map<int32_t, SteadyFramesSample> samples = ReadSteadyFramesSamples(run.log);
-        ASSERT_EQ(samples.size(), size_t(kSteadyFrames / 125)) << run.Report();
-        // The second half's readings in two runs of three: [earlier, later].
-        std::vector<int64_t> resident[2];
-        std::vector<int64_t> allocated[2];
+        ASSERT_EQ(samples.size(), size_t(kSteadyFrames / kSteadyFramesLogEvery)) << run.Report();
+        // The second half's readings, from the last of the first half on.
+        std::vector<int64_t> resident;
+        std::vector<int64_t> allocated;
         std::ostringstream table;
         for (const auto& [frame, sample] : samples)
         {
-            if (frame > kSteadyFrames / 2)
+            if (frame >= kSteadyFrames / 2)
             {
-                const int later = frame > kSteadyFrames * 3 / 4 ? 1 : 0;
-                resident[later].push_back(sample.resident);
-                allocated[later].push_back(sample.allocated);
+                resident.push_back(sample.resident);
+                allocated.push_back(sample.allocated);
             }
             table << "frame " << frame << ": resident " << sample.resident / 1024 << " kB, allocated "
                   << sample.allocated / 1024 << " kB\n";
         }
-        EXPECT_LE(Median(resident[1]) - Median(resident[0]), kSteadyResidentMargin) << table.str();
-        EXPECT_LE(Median(allocated[1]) - Median(allocated[0]), kSteadyAllocatedMargin) << table.str();
+        EXPECT_LE(SteadyFramesTypicalStep(resident), kSteadyResidentMargin) << table.str();
+        EXPECT_LE(SteadyFramesTypicalStep(allocated), kSteadyAllocatedMargin) << table.str();
     }
 };
+
+// The rule on the second half's seven readings, in kB, against a margin of 128 kB a step.
+TEST(SteadyFramesMemoryTypicalStep, GrowthInEveryStepFailsWhileSwingsAndASingleBlockPass)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int64_t> readings;
+        bool keeps;
+    };
+    const Case cases[] = {
+        {"flat but for the log's few kB", {215528, 215536, 215540, 215548, 215556, 215564, 215576}, false},
+        {"the constants' second chunk", {215528, 215536, 215540, 223748, 223756, 223764, 223776}, false},
+        {"a block taken at the last reading", {215528, 215536, 215540, 215548, 215556, 215564, 223776}, false},
+        {"a dip at every other reading", {28367, 27990, 28354, 27990, 28396, 27990, 28383}, false},
+        {"single dips and a late block", {28367, 28364, 28354, 28013, 28396, 28383, 36013}, false},
+        {"a keep of 1.5 kB a frame", {215000, 215190, 215380, 215570, 215760, 215950, 216140}, true},
+        {"a keep of 1.5 kB a frame and a block", {215000, 215190, 215380, 223570, 223760, 223950, 224140}, true},
+        {"a keep of 1.5 kB a frame with a swing up and one down", {215000, 215490, 215380, 215570, 215380, 215950, 216140}, true},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<int64_t> bytes;
+        for (int64_t kB : c.readings)
+            bytes.push_back(kB * 1024);
+        EXPECT_EQ(SteadyFramesTypicalStep(bytes) > kSteadyResidentMargin, c.keeps) << c.name;
+    }
+}
 
 // On its device thread, which records into the command ring (the direct device has none).
 TEST_F(SteadyFramesMemoryDrawing, TheSecondHalfOfARunOfSevenCamerasKeepsNoMemoryOnThreadedOpenGL)
