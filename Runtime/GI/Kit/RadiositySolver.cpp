@@ -159,31 +159,66 @@ bool SolveRadiosity(const RadSystemCore& core, const AlbedoBuffer& albedo, const
     return true;
 }
 
+namespace
+{
+// Whether the output of the workspace fits `outputTexelCount` texels and everything agrees.
+bool CanWriteIrradiance(const InputWorkspace& workspace, const RadSystemCore& core, const RadiositySolution& solution,
+    const void* output, uint64_t outputTexelCount)
+{
+    const uint64_t texels = uint64_t(workspace.m_OutputWidth) * workspace.m_OutputHeight;
+    return output != nullptr && workspace.m_OutputWidth == core.m_OutputWidth &&
+           workspace.m_OutputHeight == core.m_OutputHeight && texels <= outputTexelCount &&
+           workspace.m_ClusterCount == core.m_ClusterCount && solution.m_ClusterCount == core.m_ClusterCount;
+}
+
+void TexelIrradiance(const TexelClusterWeights& texel, const RadiositySolution& solution, float indirectScale,
+    float irradiance[3])
+{
+    double sum[3] = {0.0, 0.0, 0.0};
+    for (const ClusterWeight& pair : texel.m_Pairs)
+    {
+        if (pair.m_Cluster >= solution.m_ClusterCount || !(pair.m_Weight > 0.0f) || !std::isfinite(pair.m_Weight))
+            continue;
+        for (int32_t c = 0; c < 3; ++c)
+            sum[c] += double(pair.m_Weight) *
+                      (solution.m_Environment[pair.m_Cluster][c] + solution.m_Gathered[pair.m_Cluster][c]);
+    }
+    for (int32_t c = 0; c < 3; ++c)
+        irradiance[c] = ClampRadiosity(float(indirectScale * sum[c]));
+}
+} // namespace
+
 bool WriteIrradianceRGB9E5(const InputWorkspace& workspace, const RadSystemCore& core,
     const RadiositySolution& solution, const RadiositySolveSettings& settings, uint32_t* output,
     uint64_t outputTexelCount)
 {
-    const uint64_t texels = uint64_t(workspace.m_OutputWidth) * workspace.m_OutputHeight;
-    if (output == nullptr || workspace.m_OutputWidth != core.m_OutputWidth ||
-        workspace.m_OutputHeight != core.m_OutputHeight || texels > outputTexelCount ||
-        workspace.m_ClusterCount != core.m_ClusterCount || solution.m_ClusterCount != core.m_ClusterCount)
+    if (!CanWriteIrradiance(workspace, core, solution, output, outputTexelCount))
         return false;
     const float indirectScale = ClampInput(settings.m_IndirectScale, kMaxSolveScale);
+    const uint64_t texels = uint64_t(workspace.m_OutputWidth) * workspace.m_OutputHeight;
     for (uint64_t t = 0; t < texels; ++t)
     {
-        double sum[3] = {0.0, 0.0, 0.0};
-        for (const ClusterWeight& pair : workspace.m_Texels[t].m_Pairs)
-        {
-            if (pair.m_Cluster >= solution.m_ClusterCount || !(pair.m_Weight > 0.0f) || !std::isfinite(pair.m_Weight))
-                continue;
-            for (int32_t c = 0; c < 3; ++c)
-                sum[c] += double(pair.m_Weight) *
-                          (solution.m_Environment[pair.m_Cluster][c] + solution.m_Gathered[pair.m_Cluster][c]);
-        }
         float irradiance[3];
-        for (int32_t c = 0; c < 3; ++c)
-            irradiance[c] = ClampRadiosity(float(indirectScale * sum[c]));
+        TexelIrradiance(workspace.m_Texels[t], solution, indirectScale, irradiance);
         output[t] = EncodeRGB9E5(irradiance[0], irradiance[1], irradiance[2]);
+    }
+    return true;
+}
+
+bool WriteIrradianceRGBM(const InputWorkspace& workspace, const RadSystemCore& core, const RadiositySolution& solution,
+    const RadiositySolveSettings& settings, int32_t range, ColorRGBA32* output, uint64_t outputTexelCount)
+{
+    if (range < 1 || !CanWriteIrradiance(workspace, core, solution, output, outputTexelCount))
+        return false;
+    const float indirectScale = ClampInput(settings.m_IndirectScale, kMaxSolveScale);
+    const uint64_t texels = uint64_t(workspace.m_OutputWidth) * workspace.m_OutputHeight;
+    for (uint64_t t = 0; t < texels; ++t)
+    {
+        float irradiance[3];
+        TexelIrradiance(workspace.m_Texels[t], solution, indirectScale, irradiance);
+        // Light brighter than the range saturates the multiplier; the channels, divided by the
+        // unclamped one, keep their hue.
+        output[t] = EncodeRGBM(ColorRGBAf(irradiance[0], irradiance[1], irradiance[2], 1.0f), range);
     }
     return true;
 }

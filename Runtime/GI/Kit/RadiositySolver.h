@@ -6,10 +6,10 @@
 //
 // Method, per cluster k and per colour channel:
 //   rho_k  albedo, e_k emission: the cluster's entries of the albedo and emissive buffers;
-//   D_k    direct irradiance from the lights, written by the caller into the solution (zero
-//          until lights are given);
+//   D_k    direct irradiance from the lights, written into the solution by ComputeDirectLight
+//          (InputLighting.h) before the solve (zero until lights are given);
 //   S_k    environment irradiance: the cluster's 9 SH weights ("rsc") dotted with the channel's
-//          9 coefficients of the environment's L2 projection;
+//          9 coefficients of the environment's L2 projection (EnvironmentProjection.h);
 //   G_k    gathered irradiance: sum over the cluster's form factors F_kj of F_kj * B_j;
 //   B_k    radiosity: e_k + rho_k * bounceScale * (D_k + S_k + G_k).
 // B is iterated Jacobi-style (every cluster from the previous bounce's B), starting from the
@@ -39,6 +39,7 @@
 #include "Runtime/GI/Kit/Data/ClusterMaterialBuffers.h"
 
 class SphericalHarmonicsL2;
+struct ColorRGBA32;
 
 namespace Enlighten
 {
@@ -89,6 +90,12 @@ bool SolveRadiosity(const RadSystemCore& core, const AlbedoBuffer& albedo, const
 bool WriteIrradianceRGB9E5(const InputWorkspace& workspace, const RadSystemCore& core,
     const RadiositySolution& solution, const RadiositySolveSettings& settings, uint32_t* output,
     uint64_t outputTexelCount);
+
+/// The same as RGBM of the range the lightmaps decode with (range * rgb * m): the 8-bit (r, g, b, m)
+/// bytes of each texel; a texel brighter than the range is scaled down to it, keeping its hue.
+/// False, writing nothing, also for a range below 1.
+bool WriteIrradianceRGBM(const InputWorkspace& workspace, const RadSystemCore& core, const RadiositySolution& solution,
+    const RadiositySolveSettings& settings, int32_t range, ColorRGBA32* output, uint64_t outputTexelCount);
 
 /// Writes the probes' 27 coefficients (channel-major, as SphericalHarmonicsL2 stores them) into
 /// `output` of `outputProbeCount` entries. `systemSolutions` has one entry per system of the probe

@@ -16,7 +16,7 @@
 
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kLightingTestPi = 3.14159265358979323846;
 
 // A set of cluster quads with the solution and visibility records the direct light is written to,
 // over a counting kit allocator of its own.
@@ -108,7 +108,7 @@ Enlighten::InputLight SlantedSun(double degrees)
 {
     Enlighten::InputLight light;
     light.m_Type = Enlighten::kInputLightDirectional;
-    const double a = degrees * kPi / 180.0;
+    const double a = degrees * kLightingTestPi / 180.0;
     light.m_Direction[0] = float(-std::sin(a));
     light.m_Direction[1] = float(-std::cos(a));
     light.m_Direction[2] = 0.0f;
@@ -176,7 +176,7 @@ TEST(InputLighting, APointLightGivesAFloorClusterItsCosineTimesTheTablesFalloff)
 TEST(InputLighting, ASpotConeIsFullInsideItsInnerAngleEmptyFromItsOuterEdgeAndLinearInCosineBetween)
 {
     const std::vector<float> table = QuadraticFalloffTable();
-    const double outer = 60.0 * kPi / 180.0;
+    const double outer = 60.0 * kLightingTestPi / 180.0;
     const double inner = 2.0 * std::atan(0.71875 * std::tan(0.5 * outer));
     const double cosOuter = std::cos(0.5 * outer), cosInner = std::cos(0.5 * inner);
     const double height = 2.0;
@@ -228,7 +228,7 @@ TEST(InputLighting, AWallShadowsTheFloorBehindItForTheSunAndForAPointLight)
     // The fourth cluster straddles the shadow's edge: two of its four samples lie in the shadow.
     floor.m_Samples[3] = {4, {{-3.0f, 0.0f, 0.0f}, {-3.2f, 0.0f, 0.1f}, {-3.7f, 0.0f, 0.0f}, {-3.9f, 0.0f, -0.1f}}};
 
-    const double lit = std::cos(60.0 * kPi / 180.0);
+    const double lit = std::cos(60.0 * kLightingTestPi / 180.0);
     ASSERT_TRUE(floor.Light({SlantedSun(60.0)}, {&floor.m_Workspace, &wallSystem.m_Workspace}));
     const double expected[] = {lit, 0.0, 0.0, 0.5 * lit, lit};
     for (uint32_t k = 0; k < 5; ++k)

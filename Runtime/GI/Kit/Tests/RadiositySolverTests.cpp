@@ -15,6 +15,7 @@
 #include "Runtime/GI/Kit/GeoMemory.h"
 #include "Runtime/GI/Kit/RadiositySolver.h"
 #include "Runtime/GI/Kit/Tests/CountingGeoAllocator.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
 
 namespace
@@ -336,6 +337,60 @@ TEST(RadiositySolver, AnOpenSystemWithEnvironmentAndDirectLightMatchesTheLinearS
     Enlighten::ReleaseRadiositySolution(solution);
 }
 
+TEST(RadiositySolver, RGBMAndRGB9e5OutputsDecodeToTheSameIrradianceWithinTheirQuantisation)
+{
+    CountingGeoAllocator allocator;
+    const float texels[][3] = {{0.0f, 0.0f, 0.0f}, {0.01f, 0.02f, 0.005f}, {0.3f, 0.1f, 0.2f}, {1.0f, 1.0f, 1.0f},
+        {2.5f, 0.5f, 4.0f}, {4.99f, 3.0f, 0.1f}, {7.0f, 3.5f, 1.4f}, {40.0f, 0.0f, 20.0f}};
+    const uint32_t count = uint32_t(sizeof(texels) / sizeof(texels[0]));
+    SolverScene scene(count);
+    scene.SetFormFactors(std::vector<std::vector<float>>(count, std::vector<float>(count, 0.0f)));
+    Enlighten::RadiositySolution* solution = Enlighten::CreateRadiositySolution(&scene.m_Core);
+    ASSERT_NE(solution, nullptr);
+    // Each texel's irradiance split between the environment and the gathered light it sums.
+    for (uint32_t k = 0; k < count; ++k)
+        for (int c = 0; c < 3; ++c)
+        {
+            solution->m_Environment[k][c] = 0.25f * texels[k][c];
+            solution->m_Gathered[k][c] = texels[k][c] - solution->m_Environment[k][c];
+        }
+    std::vector<uint32_t> shared(count);
+    ASSERT_TRUE(Enlighten::WriteIrradianceRGB9E5(scene.m_Workspace, scene.m_Core, *solution, {}, shared.data(), count));
+    for (int range : {5, 8})
+    {
+        std::vector<ColorRGBA32> rgbm(count);
+        ASSERT_TRUE(Enlighten::WriteIrradianceRGBM(scene.m_Workspace, scene.m_Core, *solution, {}, range, rgbm.data(), count));
+        for (uint32_t t = 0; t < count; ++t)
+        {
+            SCOPED_TRACE(testing::Message() << "range " << range << " texel " << t);
+            const float largest = std::max({texels[t][0], texels[t][1], texels[t][2]});
+            // Brighter than the range: the hue kept at the range's brightness.
+            const float scale = largest > float(range) ? float(range) / largest : 1.0f;
+            const float multiplier = float(rgbm[t].a) / 255.0f;
+            // The multiplier is the brightest channel over the range rounded up to 1/255 (and at
+            // least 6/255, so black and dim texels keep some precision); each channel is then
+            // rounded to half a 1/255 step of the multiplier.
+            EXPECT_LE(multiplier, std::max(largest * scale / float(range), 6.0f / 255.0f) + 1.0f / 255.0f + 1e-6f);
+            const float rgbmStep = 0.5f / 255.0f * multiplier * float(range) + 1e-6f;
+            float shared9e5[3];
+            DecodeRgb9e5ForTest(shared[t], shared9e5);
+            for (int c = 0; c < 3; ++c)
+            {
+                const float decoded = float(rgbm[t].r * (c == 0) + rgbm[t].g * (c == 1) + rgbm[t].b * (c == 2)) /
+                                      255.0f * multiplier * float(range);
+                EXPECT_NEAR(decoded, texels[t][c] * scale, rgbmStep) << c;
+                const float sharedStep = largest > 0.0f ? Rgb9e5Step(largest) : 0.0f;
+                EXPECT_NEAR(shared9e5[c], texels[t][c], sharedStep) << c;
+                if (scale == 1.0f)
+                {
+                    EXPECT_NEAR(decoded, shared9e5[c], rgbmStep + sharedStep) << c;
+                }
+            }
+        }
+    }
+    Enlighten::ReleaseRadiositySolution(solution);
+}
+
 TEST(RadiositySolver, ProbeCoefficientsSumTheirClustersRadiosityAndTheirViewOfTheEnvironment)
 {
     CountingGeoAllocator allocator;
@@ -545,6 +600,12 @@ TEST(RadiositySolver, MismatchedBuffersOrOutputsAreRefusedAndChangeNothing)
     EXPECT_FALSE(Enlighten::WriteIrradianceRGB9E5(other.m_Workspace, scene.m_Core, *solution, {}, output.data(), 3));
     for (uint32_t packed : output)
         EXPECT_EQ(packed, 0xDEADBEEFu);
+    std::vector<ColorRGBA32> rgbm(3, ColorRGBA32(1, 2, 3, 4));
+    EXPECT_FALSE(Enlighten::WriteIrradianceRGBM(scene.m_Workspace, scene.m_Core, *solution, {}, 5, rgbm.data(), 2));
+    EXPECT_FALSE(Enlighten::WriteIrradianceRGBM(other.m_Workspace, scene.m_Core, *solution, {}, 5, rgbm.data(), 3));
+    EXPECT_FALSE(Enlighten::WriteIrradianceRGBM(scene.m_Workspace, scene.m_Core, *solution, {}, 0, rgbm.data(), 3));
+    for (const ColorRGBA32& texel : rgbm)
+        EXPECT_TRUE(texel.r == 1 && texel.g == 2 && texel.b == 3 && texel.a == 4);
     Enlighten::ReleaseRadiositySolution(solution);
 }
 
