@@ -61,6 +61,20 @@ void GatherCluster(const RadSystemCore& core, uint32_t cluster, const float (*ra
         gathered[c] = ClampRadiosity(float(sum[c]));
 }
 
+// Linear Rec. 709 luminance: the weight each colour gives a direction of incoming light.
+double Luminance(const float* rgb)
+{
+    return 0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2];
+}
+
+// [0, 1] to a byte, rounded; NaN gives 0.
+uint8_t UnitToByte(float value)
+{
+    if (!(value > 0.0f))
+        return 0;
+    return value >= 1.0f ? 255 : uint8_t(value * 255.0f + 0.5f);
+}
+
 float ProjectEnvironment(const float* weights, const float* channel)
 {
     double sum = 0.0;
@@ -75,7 +89,8 @@ RadiositySolution* CreateRadiositySolution(const RadSystemCore* core)
     if (core == nullptr)
         return nullptr;
     const uint64_t arrayBytes = uint64_t(core->m_ClusterCount) * 3 * sizeof(float);
-    const uint64_t bytes = kSolutionHeaderBytes + kSolutionArrays * arrayBytes;
+    const uint64_t directionBytes = uint64_t(core->m_ClusterCount) * 4 * sizeof(float);
+    const uint64_t bytes = kSolutionHeaderBytes + kSolutionArrays * arrayBytes + directionBytes;
     void* memory = Geo::GeoAlignedMalloc(size_t(bytes), 16, __FILE__, __LINE__, "RadiositySolution");
     if (memory == nullptr)
         return nullptr;
@@ -87,6 +102,7 @@ RadiositySolution* CreateRadiositySolution(const RadSystemCore* core)
         &solution->m_Gathered, &solution->m_NextRadiosity};
     for (int32_t i = 0; i < kSolutionArrays; ++i)
         *slots[i] = reinterpret_cast<float(*)[3]>(arrays + i * arrayBytes);
+    solution->m_IncomingDirection = reinterpret_cast<float(*)[4]>(arrays + kSolutionArrays * arrayBytes);
     return solution;
 }
 
@@ -219,6 +235,86 @@ bool WriteIrradianceRGBM(const InputWorkspace& workspace, const RadSystemCore& c
         // Light brighter than the range saturates the multiplier; the channels, divided by the
         // unclamped one, keep their hue.
         output[t] = EncodeRGBM(ColorRGBAf(irradiance[0], irradiance[1], irradiance[2], 1.0f), range);
+    }
+    return true;
+}
+
+bool WriteDirectionality(const InputWorkspace& workspace, const RadSystemCore& core, RadiositySolution& solution,
+    ColorRGBA32* output, uint64_t outputTexelCount)
+{
+    if (!CanWriteIrradiance(workspace, core, solution, output, outputTexelCount) ||
+        (core.m_ClusterCount > 0 && workspace.m_Clusters == nullptr))
+        return false;
+    const uint32_t clusters = core.m_ClusterCount;
+    for (uint32_t k = 0; k < clusters; ++k)
+    {
+        float* incoming = solution.m_IncomingDirection[k];
+        incoming[0] = incoming[1] = incoming[2] = incoming[3] = 0.0f;
+        const InputCluster& cluster = workspace.m_Clusters[k];
+        const float normalLength = std::sqrt(cluster.m_Normal[0] * cluster.m_Normal[0] +
+                                             cluster.m_Normal[1] * cluster.m_Normal[1] +
+                                             cluster.m_Normal[2] * cluster.m_Normal[2]);
+        if (!(normalLength > 0.0f) || !std::isfinite(normalLength) || !std::isfinite(cluster.m_Centre[0]) ||
+            !std::isfinite(cluster.m_Centre[1]) || !std::isfinite(cluster.m_Centre[2]))
+            continue;
+        double vector[3] = {0.0, 0.0, 0.0};
+        // The sky's light is taken to arrive along the normal.
+        const double sky = Luminance(solution.m_Environment[k]);
+        for (int32_t i = 0; i < 3; ++i)
+            vector[i] = sky * cluster.m_Normal[i] / normalLength;
+        double total = sky;
+        const FormFactorRange& range = core.m_Ranges[k];
+        const uint64_t end = uint64_t(range.m_First) + range.m_Count;
+        for (uint64_t f = range.m_First; f < end && f < core.m_FormFactorCount; ++f)
+        {
+            const FormFactor& formFactor = core.m_FormFactors[f];
+            const float value = formFactor.m_Value;
+            if (formFactor.m_Cluster >= clusters || !(value > 0.0f) || !std::isfinite(value))
+                continue;
+            const float* source = workspace.m_Clusters[formFactor.m_Cluster].m_Centre;
+            const double toSource[3] = {double(source[0]) - cluster.m_Centre[0], double(source[1]) - cluster.m_Centre[1],
+                double(source[2]) - cluster.m_Centre[2]};
+            const double length =
+                std::sqrt(toSource[0] * toSource[0] + toSource[1] * toSource[1] + toSource[2] * toSource[2]);
+            if (!(length > 0.0) || !std::isfinite(length))
+                continue;
+            const float radiosity[3] = {ClampRadiosity(solution.m_Radiosity[formFactor.m_Cluster][0]),
+                ClampRadiosity(solution.m_Radiosity[formFactor.m_Cluster][1]),
+                ClampRadiosity(solution.m_Radiosity[formFactor.m_Cluster][2])};
+            const double light = double(value) * Luminance(radiosity);
+            for (int32_t i = 0; i < 3; ++i)
+                vector[i] += light * toSource[i] / length;
+            total += light;
+        }
+        for (int32_t i = 0; i < 3; ++i)
+            incoming[i] = float(vector[i]);
+        incoming[3] = float(total);
+    }
+
+    const uint64_t texels = uint64_t(workspace.m_OutputWidth) * workspace.m_OutputHeight;
+    for (uint64_t t = 0; t < texels; ++t)
+    {
+        double vector[3] = {0.0, 0.0, 0.0};
+        double total = 0.0;
+        for (const ClusterWeight& pair : workspace.m_Texels[t].m_Pairs)
+        {
+            if (pair.m_Cluster >= clusters || !(pair.m_Weight > 0.0f) || !std::isfinite(pair.m_Weight))
+                continue;
+            const float* incoming = solution.m_IncomingDirection[pair.m_Cluster];
+            for (int32_t i = 0; i < 3; ++i)
+                vector[i] += double(pair.m_Weight) * incoming[i];
+            total += double(pair.m_Weight) * incoming[3];
+        }
+        float direction[3] = {0.0f, 0.0f, 0.0f};
+        if (total > 0.0 && std::isfinite(total))
+        {
+            for (int32_t i = 0; i < 3; ++i)
+                direction[i] = float(vector[i] / total);
+        }
+        const float length =
+            std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] + direction[2] * direction[2]);
+        output[t] = ColorRGBA32(UnitToByte(direction[0] * 0.5f + 0.5f), UnitToByte(direction[1] * 0.5f + 0.5f),
+            UnitToByte(direction[2] * 0.5f + 0.5f), UnitToByte(length));
     }
     return true;
 }

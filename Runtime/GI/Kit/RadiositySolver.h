@@ -19,6 +19,8 @@
 //   Texel irradiance: indirectScale * sum over the texel's (cluster, weight) pairs of
 //   weight * (S_k + G_k): indirect and environment light only, since realtime lights' direct light
 //   and surfaces' own emission are drawn by the forward loop. Stored as RGB9e5.
+//   Directionality (directional lightmaps): per texel the luminance-weighted mean direction of
+//   the light its clusters gather, see WriteDirectionality.
 //   Probe coefficient i of a channel: sum over the probe's entries of weight_i * B_j of the
 //   entry's cluster, plus weight_i of the probe's environment weights times the environment's
 //   coefficient i (a weight of 1 is that basis function's view of the sky unblocked).
@@ -69,6 +71,9 @@ struct RadiositySolution
     float (*m_Environment)[3] = nullptr;
     float (*m_Gathered)[3] = nullptr;
     float (*m_NextRadiosity)[3] = nullptr;
+    /// Per cluster the luminance-weighted sum of its incoming light's directions and the summed
+    /// luminance, filled by WriteDirectionality.
+    float (*m_IncomingDirection)[4] = nullptr;
     bool m_Converged = false;
     /// Bounces the last solve ran and its last largest relative change.
     int32_t m_LastBounceCount = 0;
@@ -96,6 +101,16 @@ bool WriteIrradianceRGB9E5(const InputWorkspace& workspace, const RadSystemCore&
 /// False, writing nothing, also for a range below 1.
 bool WriteIrradianceRGBM(const InputWorkspace& workspace, const RadSystemCore& core, const RadiositySolution& solution,
     const RadiositySolveSettings& settings, int32_t range, ColorRGBA32* output, uint64_t outputTexelCount);
+
+/// Writes the directionality texels (directional lightmaps), row-major, as 8-bit (r, g, b, a): the
+/// luminance-weighted mean direction d of the light the texel's clusters receive, as d * 0.5 + 0.5,
+/// with |d| in alpha (1: all from one direction; no light gives d = 0). A cluster's light comes from
+/// each form factor's cluster centre with the luminance of F * B, and from the sky along its
+/// normal with the luminance of S; a texel weights its clusters' sums by its pairs' weights. Run
+/// after the solve; the solution's incoming-direction array is filled on the way. False, writing
+/// nothing, as for the irradiance writers.
+bool WriteDirectionality(const InputWorkspace& workspace, const RadSystemCore& core, RadiositySolution& solution,
+    ColorRGBA32* output, uint64_t outputTexelCount);
 
 /// Writes the probes' 27 coefficients (channel-major, as SphericalHarmonicsL2 stores them) into
 /// `output` of `outputProbeCount` entries. `systemSolutions` has one entry per system of the probe

@@ -391,6 +391,62 @@ TEST(RadiositySolver, RGBMAndRGB9e5OutputsDecodeToTheSameIrradianceWithinTheirQu
     Enlighten::ReleaseRadiositySolution(solution);
 }
 
+TEST(RadiositySolver, DirectionalityIsTheLuminanceWeightedMeanDirectionOfTheGatheredAndSkyLight)
+{
+    CountingGeoAllocator allocator;
+    // Cluster 0 at the origin facing +Y gathers half of cluster 1's red light from (3, 4, 0) and a
+    // blue sky along its normal; cluster 2 sees only cluster 1; cluster 1 receives nothing. Texel 3
+    // holds clusters 0 and 2 half and half.
+    SolverScene scene(4);
+    scene.m_Clusters[0] = {{0, 0, 0}, {0, 2, 0}, 1.0f, {0.5f, 0, 0}, {0, 0, 0.5f}};
+    scene.m_Clusters[1] = {{3, 4, 0}, {0, -1, 0}, 1.0f, {0.5f, 0, 0}, {0, 0, 0.5f}};
+    scene.m_Clusters[2] = {{3, 4, -5}, {0, 0, 1}, 1.0f, {0.5f, 0, 0}, {0, 0.5f, 0}};
+    scene.m_Texels[3].m_Pairs[0] = {0, 0.5f};
+    scene.m_Texels[3].m_Pairs[1] = {2, 0.5f};
+    scene.SetFormFactors({{0, 0.5f, 0, 0}, {0, 0, 0, 0}, {0, 0.25f, 0, 0}, {0, 0, 0, 0}});
+    scene.m_Emission->m_Colours[1][0] = 1.0f;
+    scene.m_Environment[0].m_Weights[0] = 1.0f;
+    scene.m_EnvironmentSH.GetChannel(2)[0] = 0.4f;
+    Enlighten::RadiositySolution* solution = Enlighten::CreateRadiositySolution(&scene.m_Core);
+    ASSERT_NE(solution, nullptr);
+    ASSERT_TRUE(Enlighten::SolveRadiosity(
+        scene.m_Core, *scene.m_Albedo, *scene.m_Emission, scene.m_EnvironmentSH, {}, *solution));
+    std::vector<ColorRGBA32> output(4);
+    ASSERT_TRUE(Enlighten::WriteDirectionality(scene.m_Workspace, scene.m_Core, *solution, output.data(), 4));
+
+    const double red = 0.2126, blue = 0.0722;
+    const double fromSource0 = 0.5 * red, fromSky0 = 0.4 * blue;
+    const double vector0[3] = {fromSource0 * 0.6, fromSource0 * 0.8 + fromSky0, 0.0};
+    const double fromSource2 = 0.25 * red;
+    const double vector2[3] = {0.0, 0.0, fromSource2};
+    double expected[4][3] = {};
+    for (int i = 0; i < 3; ++i)
+    {
+        expected[0][i] = vector0[i] / (fromSource0 + fromSky0);
+        expected[2][i] = vector2[i] / fromSource2;
+        expected[3][i] = (0.5 * vector0[i] + 0.5 * vector2[i]) / (0.5 * (fromSource0 + fromSky0) + 0.5 * fromSource2);
+    }
+    const auto toByte = [](double v) { return int(std::floor(v * 255.0 + 0.5)); };
+    for (int t = 0; t < 4; ++t)
+    {
+        SCOPED_TRACE(t);
+        const double length = std::sqrt(
+            expected[t][0] * expected[t][0] + expected[t][1] * expected[t][1] + expected[t][2] * expected[t][2]);
+        EXPECT_NEAR(output[t].r, toByte(expected[t][0] * 0.5 + 0.5), 1);
+        EXPECT_NEAR(output[t].g, toByte(expected[t][1] * 0.5 + 0.5), 1);
+        EXPECT_NEAR(output[t].b, toByte(expected[t][2] * 0.5 + 0.5), 1);
+        EXPECT_NEAR(output[t].a, toByte(length), 1);
+    }
+    EXPECT_EQ(output[2].a, 255) << "light from one direction";
+    EXPECT_EQ(output[1].a, 0) << "no light";
+
+    std::vector<ColorRGBA32> untouched(4, ColorRGBA32(1, 2, 3, 4));
+    EXPECT_FALSE(Enlighten::WriteDirectionality(scene.m_Workspace, scene.m_Core, *solution, untouched.data(), 3));
+    for (const ColorRGBA32& texel : untouched)
+        EXPECT_TRUE(texel.r == 1 && texel.g == 2 && texel.b == 3 && texel.a == 4);
+    Enlighten::ReleaseRadiositySolution(solution);
+}
+
 TEST(RadiositySolver, ProbeCoefficientsSumTheirClustersRadiosityAndTheirViewOfTheEnvironment)
 {
     CountingGeoAllocator allocator;
@@ -623,6 +679,9 @@ TEST(RadiositySolver, ASolveAllocatesNothing)
     ASSERT_TRUE(Enlighten::SolveRadiosity(
         scene.m_Core, *scene.m_Albedo, *scene.m_Emission, scene.m_EnvironmentSH, {}, *solution));
     ASSERT_TRUE(Enlighten::WriteIrradianceRGB9E5(scene.m_Workspace, scene.m_Core, *solution, {}, output.data(), 6));
+    std::vector<ColorRGBA32> rgbm(6), directionality(6);
+    ASSERT_TRUE(Enlighten::WriteIrradianceRGBM(scene.m_Workspace, scene.m_Core, *solution, {}, 5, rgbm.data(), 6));
+    ASSERT_TRUE(Enlighten::WriteDirectionality(scene.m_Workspace, scene.m_Core, *solution, directionality.data(), 6));
     EXPECT_EQ(allocator.GetAllocationCount(), allocations);
     Enlighten::ReleaseRadiositySolution(solution);
 }
