@@ -259,7 +259,9 @@ bool WriteDirectionality(const InputWorkspace& workspace, const RadSystemCore& c
             continue;
         double vector[3] = {0.0, 0.0, 0.0};
         // The sky's light is taken to arrive along the normal.
-        const double sky = Luminance(solution.m_Environment[k]);
+        const float environment[3] = {ClampRadiosity(solution.m_Environment[k][0]),
+            ClampRadiosity(solution.m_Environment[k][1]), ClampRadiosity(solution.m_Environment[k][2])};
+        const double sky = Luminance(environment);
         for (int32_t i = 0; i < 3; ++i)
             vector[i] = sky * cluster.m_Normal[i] / normalLength;
         double total = sky;
