@@ -177,14 +177,20 @@ bool SolveRadiosity(const RadSystemCore& core, const AlbedoBuffer& albedo, const
 
 namespace
 {
-// Whether the output of the workspace fits `outputTexelCount` texels and everything agrees.
-bool CanWriteIrradiance(const InputWorkspace& workspace, const RadSystemCore& core, const RadiositySolution& solution,
-    const void* output, uint64_t outputTexelCount)
+// The texels from one output row's start to the next's (0: the width), or 0 when the output does
+// not fit `outputTexelCount` texels or the records disagree.
+uint64_t OutputRowStride(const InputWorkspace& workspace, const RadSystemCore& core, const RadiositySolution& solution,
+    const void* output, uint64_t outputTexelCount, uint64_t rowStride)
 {
-    const uint64_t texels = uint64_t(workspace.m_OutputWidth) * workspace.m_OutputHeight;
-    return output != nullptr && workspace.m_OutputWidth == core.m_OutputWidth &&
-           workspace.m_OutputHeight == core.m_OutputHeight && texels <= outputTexelCount &&
-           workspace.m_ClusterCount == core.m_ClusterCount && solution.m_ClusterCount == core.m_ClusterCount;
+    const uint64_t width = workspace.m_OutputWidth;
+    const uint64_t height = workspace.m_OutputHeight;
+    const uint64_t stride = rowStride == 0 ? width : rowStride;
+    if (output == nullptr || workspace.m_OutputWidth != core.m_OutputWidth ||
+        workspace.m_OutputHeight != core.m_OutputHeight || workspace.m_ClusterCount != core.m_ClusterCount ||
+        solution.m_ClusterCount != core.m_ClusterCount || width == 0 || height == 0 || stride < width ||
+        stride > outputTexelCount || (height - 1) > (outputTexelCount - width) / stride)
+        return 0;
+    return stride;
 }
 
 void TexelIrradiance(const TexelClusterWeights& texel, const RadiositySolution& solution, float indirectScale,
@@ -206,44 +212,55 @@ void TexelIrradiance(const TexelClusterWeights& texel, const RadiositySolution& 
 
 bool WriteIrradianceRGB9E5(const InputWorkspace& workspace, const RadSystemCore& core,
     const RadiositySolution& solution, const RadiositySolveSettings& settings, uint32_t* output,
-    uint64_t outputTexelCount)
+    uint64_t outputTexelCount, uint64_t rowStride)
 {
-    if (!CanWriteIrradiance(workspace, core, solution, output, outputTexelCount))
+    const uint64_t stride = OutputRowStride(workspace, core, solution, output, outputTexelCount, rowStride);
+    if (stride == 0)
         return false;
     const float indirectScale = ClampInput(settings.m_IndirectScale, kMaxSolveScale);
-    const uint64_t texels = uint64_t(workspace.m_OutputWidth) * workspace.m_OutputHeight;
-    for (uint64_t t = 0; t < texels; ++t)
+    for (uint32_t y = 0; y < workspace.m_OutputHeight; ++y)
     {
-        float irradiance[3];
-        TexelIrradiance(workspace.m_Texels[t], solution, indirectScale, irradiance);
-        output[t] = EncodeRGB9E5(irradiance[0], irradiance[1], irradiance[2]);
+        const TexelClusterWeights* row = workspace.m_Texels + uint64_t(y) * workspace.m_OutputWidth;
+        uint32_t* outputRow = output + y * stride;
+        for (uint32_t x = 0; x < workspace.m_OutputWidth; ++x)
+        {
+            float irradiance[3];
+            TexelIrradiance(row[x], solution, indirectScale, irradiance);
+            outputRow[x] = EncodeRGB9E5(irradiance[0], irradiance[1], irradiance[2]);
+        }
     }
     return true;
 }
 
 bool WriteIrradianceRGBM(const InputWorkspace& workspace, const RadSystemCore& core, const RadiositySolution& solution,
-    const RadiositySolveSettings& settings, int32_t range, ColorRGBA32* output, uint64_t outputTexelCount)
+    const RadiositySolveSettings& settings, int32_t range, ColorRGBA32* output, uint64_t outputTexelCount,
+    uint64_t rowStride)
 {
-    if (range < 1 || !CanWriteIrradiance(workspace, core, solution, output, outputTexelCount))
+    const uint64_t stride = OutputRowStride(workspace, core, solution, output, outputTexelCount, rowStride);
+    if (range < 1 || stride == 0)
         return false;
     const float indirectScale = ClampInput(settings.m_IndirectScale, kMaxSolveScale);
-    const uint64_t texels = uint64_t(workspace.m_OutputWidth) * workspace.m_OutputHeight;
-    for (uint64_t t = 0; t < texels; ++t)
+    for (uint32_t y = 0; y < workspace.m_OutputHeight; ++y)
     {
-        float irradiance[3];
-        TexelIrradiance(workspace.m_Texels[t], solution, indirectScale, irradiance);
-        // Light brighter than the range saturates the multiplier; the channels, divided by the
-        // unclamped one, keep their hue.
-        output[t] = EncodeRGBM(ColorRGBAf(irradiance[0], irradiance[1], irradiance[2], 1.0f), range);
+        const TexelClusterWeights* row = workspace.m_Texels + uint64_t(y) * workspace.m_OutputWidth;
+        ColorRGBA32* outputRow = output + y * stride;
+        for (uint32_t x = 0; x < workspace.m_OutputWidth; ++x)
+        {
+            float irradiance[3];
+            TexelIrradiance(row[x], solution, indirectScale, irradiance);
+            // Light brighter than the range saturates the multiplier; the channels, divided by the
+            // unclamped one, keep their hue.
+            outputRow[x] = EncodeRGBM(ColorRGBAf(irradiance[0], irradiance[1], irradiance[2], 1.0f), range);
+        }
     }
     return true;
 }
 
 bool WriteDirectionality(const InputWorkspace& workspace, const RadSystemCore& core, RadiositySolution& solution,
-    ColorRGBA32* output, uint64_t outputTexelCount)
+    ColorRGBA32* output, uint64_t outputTexelCount, uint64_t rowStride)
 {
-    if (!CanWriteIrradiance(workspace, core, solution, output, outputTexelCount) ||
-        (core.m_ClusterCount > 0 && workspace.m_Clusters == nullptr))
+    const uint64_t stride = OutputRowStride(workspace, core, solution, output, outputTexelCount, rowStride);
+    if (stride == 0 || (core.m_ClusterCount > 0 && workspace.m_Clusters == nullptr))
         return false;
     const uint32_t clusters = core.m_ClusterCount;
     for (uint32_t k = 0; k < clusters; ++k)
@@ -298,6 +315,8 @@ bool WriteDirectionality(const InputWorkspace& workspace, const RadSystemCore& c
     {
         double vector[3] = {0.0, 0.0, 0.0};
         double total = 0.0;
+        const uint64_t y = t / workspace.m_OutputWidth;
+        const uint64_t x = t - y * workspace.m_OutputWidth;
         for (const ClusterWeight& pair : workspace.m_Texels[t].m_Pairs)
         {
             if (pair.m_Cluster >= clusters || !(pair.m_Weight > 0.0f) || !std::isfinite(pair.m_Weight))
@@ -315,7 +334,7 @@ bool WriteDirectionality(const InputWorkspace& workspace, const RadSystemCore& c
         }
         const float length =
             std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] + direction[2] * direction[2]);
-        output[t] = ColorRGBA32(UnitToByte(direction[0] * 0.5f + 0.5f), UnitToByte(direction[1] * 0.5f + 0.5f),
+        output[y * stride + x] = ColorRGBA32(UnitToByte(direction[0] * 0.5f + 0.5f), UnitToByte(direction[1] * 0.5f + 0.5f),
             UnitToByte(direction[2] * 0.5f + 0.5f), UnitToByte(length));
     }
     return true;

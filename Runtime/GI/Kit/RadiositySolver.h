@@ -90,17 +90,19 @@ bool SolveRadiosity(const RadSystemCore& core, const AlbedoBuffer& albedo, const
     const SphericalHarmonicsL2& environment, const RadiositySolveSettings& settings, RadiositySolution& solution);
 
 /// Writes the output texels' irradiance as RGB9e5, row-major, into `output` of `outputTexelCount`
-/// entries. False, writing nothing, when the workspace's output size differs from the core's, the
-/// buffer is smaller than the output or the cluster counts differ.
+/// entries, `rowStride` texels from one row's start to the next (0: the output's width). False,
+/// writing nothing, when the workspace's output size differs from the core's, the stride is below
+/// the width, the buffer is smaller than the output or the cluster counts differ.
 bool WriteIrradianceRGB9E5(const InputWorkspace& workspace, const RadSystemCore& core,
     const RadiositySolution& solution, const RadiositySolveSettings& settings, uint32_t* output,
-    uint64_t outputTexelCount);
+    uint64_t outputTexelCount, uint64_t rowStride = 0);
 
 /// The same as RGBM of the range the lightmaps decode with (range * rgb * m): the 8-bit (r, g, b, m)
 /// bytes of each texel; a texel brighter than the range is scaled down to it, keeping its hue.
 /// False, writing nothing, also for a range below 1.
 bool WriteIrradianceRGBM(const InputWorkspace& workspace, const RadSystemCore& core, const RadiositySolution& solution,
-    const RadiositySolveSettings& settings, int32_t range, ColorRGBA32* output, uint64_t outputTexelCount);
+    const RadiositySolveSettings& settings, int32_t range, ColorRGBA32* output, uint64_t outputTexelCount,
+    uint64_t rowStride = 0);
 
 /// Writes the directionality texels (directional lightmaps), row-major, as 8-bit (r, g, b, a): the
 /// luminance-weighted mean direction d of the light the texel's clusters receive, as d * 0.5 + 0.5,
@@ -110,7 +112,7 @@ bool WriteIrradianceRGBM(const InputWorkspace& workspace, const RadSystemCore& c
 /// after the solve; the solution's incoming-direction array is filled on the way. False, writing
 /// nothing, as for the irradiance writers.
 bool WriteDirectionality(const InputWorkspace& workspace, const RadSystemCore& core, RadiositySolution& solution,
-    ColorRGBA32* output, uint64_t outputTexelCount);
+    ColorRGBA32* output, uint64_t outputTexelCount, uint64_t rowStride = 0);
 
 /// Writes the probes' 27 coefficients (channel-major, as SphericalHarmonicsL2 stores them) into
 /// `output` of `outputProbeCount` entries. `systemSolutions` has one entry per system of the probe

@@ -24,7 +24,11 @@ public:
 
     void* Allocate(size_t size, size_t alignment, const char*, int32_t, const char*) override
     {
-        if (m_FailAllocations.load())
+        int64_t left = m_AllocationsLeft.load();
+        while (left > 0 && !m_AllocationsLeft.compare_exchange_weak(left, left - 1))
+        {
+        }
+        if (m_FailAllocations.load() || left == 0)
             return nullptr;
         void* block = nullptr;
         if (posix_memalign(&block, alignment < sizeof(void*) ? sizeof(void*) : alignment, size == 0 ? 1 : size) != 0)
@@ -80,6 +84,8 @@ public:
 
     /// Makes every later allocation fail (null), as an exhausted heap does.
     void FailAllocations(bool fail) { m_FailAllocations.store(fail); }
+    /// Lets `count` more allocations succeed and fails every one after them.
+    void FailAllocationsAfter(int64_t count) { m_AllocationsLeft.store(count); }
 
 private:
     Geo::MemoryAllocator* m_Previous;
@@ -91,4 +97,6 @@ private:
     uint64_t m_Frees = 0;
     uint64_t m_ForeignFrees = 0;
     std::atomic<bool> m_FailAllocations{false};
+    // Below 0: no limit.
+    std::atomic<int64_t> m_AllocationsLeft{-1};
 };
