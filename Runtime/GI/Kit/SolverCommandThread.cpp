@@ -60,9 +60,9 @@ void SolverCommandThread::Stop()
 
 bool SolverCommandThread::Enqueue(CommandFunction function, const void* payload, uint32_t size)
 {
-    if (function == nullptr)
+    if (function == nullptr || (size > 0 && payload == nullptr))
         return false;
-    if (size > kMaxPayloadBytes || (size > 0 && payload == nullptr))
+    if (size > kMaxPayloadBytes)
     {
         ReportError("SolverCommandThread::Enqueue: a command's payload is larger than the command ring allows.");
         return false;

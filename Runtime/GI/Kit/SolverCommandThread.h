@@ -45,8 +45,8 @@ public:
     bool IsThreaded() const { return m_Threaded; }
 
     /// Queues the command with a copy of `size` bytes of `payload` (runs it at once unthreaded).
-    /// Waits while the ring is full. False, running nothing, for a null function or a payload
-    /// above kMaxPayloadBytes (reported).
+    /// Waits while the ring is full. False, running nothing, for a null function, a null payload
+    /// of some size or a payload above kMaxPayloadBytes (reported).
     bool Enqueue(CommandFunction function, const void* payload, uint32_t size);
     /// Returns once every command queued before it has run.
     void Flush();

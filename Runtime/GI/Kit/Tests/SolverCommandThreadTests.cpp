@@ -67,6 +67,7 @@ TEST(SolverCommandThread, ANullCommandOrAnOversizedPayloadIsRefused)
     CommandLog log;
     Enlighten::SolverCommandThread commands(&log);
     EXPECT_FALSE(commands.Enqueue(nullptr, nullptr, 0));
+    EXPECT_FALSE(commands.Enqueue(&RecordCommand, nullptr, 4));
     std::vector<unsigned char> large(Enlighten::SolverCommandThread::kMaxPayloadBytes + 1, 0);
     LogCapture capture;
     EXPECT_FALSE(commands.Enqueue(&RecordCommand, large.data(), uint32_t(large.size())));
