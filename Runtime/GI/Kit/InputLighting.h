@@ -20,6 +20,11 @@
 // between them; floats 0, 1 and 15 are not read. A point or spot light without a table lights
 // nothing.
 //
+// The solution keeps its direct light from solve to solve, so this runs only when the lights or
+// the loaded systems change. Every shadow ray is tested against every occluder quad (clusters x
+// samples x lights x all loaded clusters): fine for the systems of a room, too slow for tens of
+// thousands of clusters without a spatial index over the quads.
+//
 // Untrusted values are clamped as the solve clamps them: a non-finite or negative colour, range
 // or falloff value counts as 0, a non-finite position, direction or angle makes the light light
 // nothing, and non-finite cluster geometry receives nothing and blocks nothing. Allocates nothing;
