@@ -18,7 +18,7 @@
 // is converged when its last solve stopped that way. G is then recomputed from the final B.
 //   Texel irradiance: indirectScale * sum over the texel's (cluster, weight) pairs of
 //   weight * (S_k + G_k): indirect and environment light only, since realtime lights' direct light
-//   and surfaces' own emission are drawn by the forward loop. Stored as RGB9e5.
+//   and surfaces' own emission are drawn by the forward loop. Stored as RGB9e5 or RGBM.
 //   Directionality (directional lightmaps): per texel the luminance-weighted mean direction of
 //   the light its clusters gather, see WriteDirectionality.
 //   Probe coefficient i of a channel: sum over the probe's entries of weight_i * B_j of the
@@ -91,8 +91,8 @@ bool SolveRadiosity(const RadSystemCore& core, const AlbedoBuffer& albedo, const
 
 /// Writes the output texels' irradiance as RGB9e5, row-major, into `output` of `outputTexelCount`
 /// entries, `rowStride` texels from one row's start to the next (0: the output's width). False,
-/// writing nothing, when the workspace's output size differs from the core's, the stride is below
-/// the width, the buffer is smaller than the output or the cluster counts differ.
+/// writing nothing, when the workspace's output size differs from the core's or is empty, the
+/// stride is below the width, the buffer is smaller than the output or the cluster counts differ.
 bool WriteIrradianceRGB9E5(const InputWorkspace& workspace, const RadSystemCore& core,
     const RadiositySolution& solution, const RadiositySolveSettings& settings, uint32_t* output,
     uint64_t outputTexelCount, uint64_t rowStride = 0);
