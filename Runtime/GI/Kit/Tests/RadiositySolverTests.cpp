@@ -15,7 +15,7 @@
 #include "Runtime/GI/Kit/GeoMemory.h"
 #include "Runtime/GI/Kit/RadiositySolver.h"
 #include "Runtime/GI/Kit/Tests/CountingGeoAllocator.h"
-#include "Runtime/GI/Kit/Tests/SolverScene.h"
+#include "Runtime/GI/Kit/Tests/KitSolverScene.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
 
@@ -53,7 +53,7 @@ std::vector<std::vector<float>> ClosedBoxFormFactors()
 }
 
 // Solves until the system reports converged; the number of solves it took (limit + 1: never).
-int SolveUntilConverged(SolverScene& scene, const Enlighten::RadiositySolveSettings& settings,
+int SolveUntilConverged(KitSolverScene& scene, const Enlighten::RadiositySolveSettings& settings,
     Enlighten::RadiositySolution& solution, int limit = 200)
 {
     for (int solves = 1; solves <= limit; ++solves)
@@ -102,7 +102,7 @@ TEST(RadiositySolver, AClosedBoxConvergesToEmissionOverOneMinusAlbedoInEveryTexe
 {
     CountingGeoAllocator allocator;
     {
-        SolverScene scene(6);
+        KitSolverScene scene(6);
         scene.SetFormFactors(ClosedBoxFormFactors());
         for (uint32_t k = 0; k < 6; ++k)
             scene.SetMaterial(k, 0.6f, 0.2f);
@@ -139,7 +139,7 @@ TEST(RadiositySolver, AClosedBoxConvergesToEmissionOverOneMinusAlbedoInEveryTexe
 TEST(RadiositySolver, HalvingTheBounceScaleHalvesTheEffectiveAlbedo)
 {
     CountingGeoAllocator allocator;
-    SolverScene scene(6);
+    KitSolverScene scene(6);
     scene.SetFormFactors(ClosedBoxFormFactors());
     for (uint32_t k = 0; k < 6; ++k)
         scene.SetMaterial(k, 0.6f, 0.2f);
@@ -156,7 +156,7 @@ TEST(RadiositySolver, HalvingTheBounceScaleHalvesTheEffectiveAlbedo)
 TEST(RadiositySolver, AConvergedSystemReportsConvergedAndStopsAfterOneBounce)
 {
     CountingGeoAllocator allocator;
-    SolverScene scene(6);
+    KitSolverScene scene(6);
     scene.SetFormFactors(ClosedBoxFormFactors());
     for (uint32_t k = 0; k < 6; ++k)
         scene.SetMaterial(k, 0.6f, 0.2f);
@@ -184,7 +184,7 @@ TEST(RadiositySolver, AConvergedSystemReportsConvergedAndStopsAfterOneBounce)
 TEST(RadiositySolver, AnOpenSystemWithEnvironmentAndDirectLightMatchesTheLinearSolution)
 {
     CountingGeoAllocator allocator;
-    SolverScene scene(3);
+    KitSolverScene scene(3);
     const std::vector<std::vector<float>> matrix = {{0.0f, 0.3f, 0.2f}, {0.25f, 0.0f, 0.4f}, {0.1f, 0.5f, 0.0f}};
     scene.SetFormFactors(matrix);
     const float albedo[3][3] = {{0.8f, 0.5f, 0.2f}, {0.3f, 0.9f, 0.6f}, {0.7f, 0.7f, 0.1f}};
@@ -270,7 +270,7 @@ TEST(RadiositySolver, RGBMAndRGB9e5OutputsDecodeToTheSameIrradianceWithinTheirQu
     const float texels[][3] = {{0.0f, 0.0f, 0.0f}, {0.01f, 0.02f, 0.005f}, {0.3f, 0.1f, 0.2f}, {1.0f, 1.0f, 1.0f},
         {2.5f, 0.5f, 4.0f}, {4.99f, 3.0f, 0.1f}, {7.0f, 3.5f, 1.4f}, {40.0f, 0.0f, 20.0f}};
     const uint32_t count = uint32_t(sizeof(texels) / sizeof(texels[0]));
-    SolverScene scene(count);
+    KitSolverScene scene(count);
     scene.SetFormFactors(std::vector<std::vector<float>>(count, std::vector<float>(count, 0.0f)));
     Enlighten::RadiositySolution* solution = Enlighten::CreateRadiositySolution(&scene.m_Core);
     ASSERT_NE(solution, nullptr);
@@ -324,7 +324,7 @@ TEST(RadiositySolver, DirectionalityIsTheLuminanceWeightedMeanDirectionOfTheGath
     // Cluster 0 at the origin facing +Y gathers half of cluster 1's red light from (3, 4, 0) and a
     // blue sky along its normal; cluster 2 sees only cluster 1; cluster 1 receives nothing. Texel 3
     // holds clusters 0 and 2 half and half.
-    SolverScene scene(4);
+    KitSolverScene scene(4);
     scene.m_Clusters[0] = {{0, 0, 0}, {0, 2, 0}, 1.0f, {0.5f, 0, 0}, {0, 0, 0.5f}};
     scene.m_Clusters[1] = {{3, 4, 0}, {0, -1, 0}, 1.0f, {0.5f, 0, 0}, {0, 0, 0.5f}};
     scene.m_Clusters[2] = {{3, 4, -5}, {0, 0, 1}, 1.0f, {0.5f, 0, 0}, {0, 0.5f, 0}};
@@ -377,7 +377,7 @@ TEST(RadiositySolver, DirectionalityIsTheLuminanceWeightedMeanDirectionOfTheGath
 TEST(RadiositySolver, ProbeCoefficientsSumTheirClustersRadiosityAndTheirViewOfTheEnvironment)
 {
     CountingGeoAllocator allocator;
-    SolverScene scene(6);
+    KitSolverScene scene(6);
     scene.SetFormFactors(ClosedBoxFormFactors());
     for (uint32_t k = 0; k < 6; ++k)
         scene.SetMaterial(k, 0.6f, 0.2f);
@@ -441,8 +441,8 @@ TEST(RadiositySolver, NonFiniteValuesBuiltInMemoryAreClampedToZeroAndNeverReachA
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     // The same open system twice: clean, and with every bad value where the clean one has 0.
-    SolverScene clean(3);
-    SolverScene dirty(3);
+    KitSolverScene clean(3);
+    KitSolverScene dirty(3);
     const std::vector<std::vector<float>> matrix = {{0.0f, 0.4f, 0.0f}, {0.3f, 0.0f, 0.3f}, {0.0f, 0.5f, 0.0f}};
     clean.SetFormFactors(matrix);
     dirty.SetFormFactors(matrix);
@@ -452,7 +452,7 @@ TEST(RadiositySolver, NonFiniteValuesBuiltInMemoryAreClampedToZeroAndNeverReachA
     dirty.m_Ranges[2].m_Count += 2;
     dirty.m_Core.m_FormFactorCount += 2;
     dirty.m_Core.m_FormFactors = dirty.m_FormFactors.data();
-    for (SolverScene* scene : {&clean, &dirty})
+    for (KitSolverScene* scene : {&clean, &dirty})
     {
         for (uint32_t k = 0; k < 3; ++k)
             scene->SetMaterial(k, 0.5f, 0.25f * float(k));
@@ -518,7 +518,7 @@ TEST(RadiositySolver, NonFiniteValuesInAFileAreRefusedByItsReader)
 {
     CountingGeoAllocator allocator;
     {
-        SolverScene scene(3);
+        KitSolverScene scene(3);
         scene.SetFormFactors({{0.0f, 0.4f, 0.0f}, {0.3f, 0.0f, 0.3f}, {0.0f, 0.5f, 0.0f}});
         for (auto& weights : scene.m_Environment)
             for (float& w : weights.m_Weights)
@@ -562,8 +562,8 @@ TEST(RadiositySolver, NonFiniteValuesInAFileAreRefusedByItsReader)
 TEST(RadiositySolver, MismatchedBuffersOrOutputsAreRefusedAndChangeNothing)
 {
     CountingGeoAllocator allocator;
-    SolverScene scene(3);
-    SolverScene other(4);
+    KitSolverScene scene(3);
+    KitSolverScene other(4);
     scene.SetFormFactors({{0.0f, 0.4f, 0.0f}, {0.3f, 0.0f, 0.3f}, {0.0f, 0.5f, 0.0f}});
     for (uint32_t k = 0; k < 3; ++k)
         scene.SetMaterial(k, 0.5f, 1.0f);
@@ -595,7 +595,7 @@ TEST(RadiositySolver, MismatchedBuffersOrOutputsAreRefusedAndChangeNothing)
 TEST(RadiositySolver, ASolveAllocatesNothing)
 {
     CountingGeoAllocator allocator;
-    SolverScene scene(6);
+    KitSolverScene scene(6);
     scene.SetFormFactors(ClosedBoxFormFactors());
     for (uint32_t k = 0; k < 6; ++k)
         scene.SetMaterial(k, 0.6f, 0.2f);

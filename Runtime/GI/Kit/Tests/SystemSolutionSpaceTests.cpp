@@ -5,7 +5,7 @@
 
 #include "Runtime/GI/Kit/SystemSolutionSpace.h"
 #include "Runtime/GI/Kit/Tests/CountingGeoAllocator.h"
-#include "Runtime/GI/Kit/Tests/SolverScene.h"
+#include "Runtime/GI/Kit/Tests/KitSolverScene.h"
 #include "Runtime/Math/Color.h"
 
 namespace
@@ -37,7 +37,7 @@ struct SpaceScene
     }
 
     CountingGeoAllocator m_Allocator;
-    SolverScene m_Scene;
+    KitSolverScene m_Scene;
 };
 } // namespace
 
@@ -103,7 +103,7 @@ TEST(SystemSolutionSpace, AnUpdateWritesTheRequestedOutputsRowByRowAndFlagsThemU
             Enlighten::AllocateSystemSolutionSpace(&scene.m_Scene.m_Core, outputs, format, 5);
         ASSERT_NE(space, nullptr);
         EXPECT_TRUE(space->m_Requested[0] && space->m_Requested[1] && !space->m_Requested[2]);
-        SolverScene& solver = scene.m_Scene;
+        KitSolverScene& solver = scene.m_Scene;
         ASSERT_TRUE(Enlighten::SolveRadiosity(
             solver.m_Core, *solver.m_Albedo, *solver.m_Emission, solver.m_EnvironmentSH, {}, *space->m_Solution));
         const uint64_t allocations = scene.m_Allocator.GetAllocationCount();
@@ -150,7 +150,7 @@ TEST(SystemSolutionSpace, AnUpdateWritesTheRequestedOutputsRowByRowAndFlagsThemU
 TEST(SystemSolutionSpace, AnUpdateForAnotherSystemWritesNothingAndClearsTheUpdatedStates)
 {
     SpaceScene scene;
-    SolverScene other(4);
+    KitSolverScene other(4);
     std::vector<uint32_t> irradiance;
     Enlighten::SolutionOutputTexture outputs[Enlighten::kSolutionOutputCount] = {};
     outputs[0] = scene.Texture(irradiance, 3);

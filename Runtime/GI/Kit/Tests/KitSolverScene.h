@@ -11,9 +11,9 @@
 #include "Runtime/GI/Kit/GeoMemory.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
 
-struct SolverScene
+struct KitSolverScene
 {
-    explicit SolverScene(uint32_t clusterCount)
+    explicit KitSolverScene(uint32_t clusterCount)
         : m_Ranges(clusterCount), m_Environment(clusterCount), m_Texels(clusterCount),
           m_Clusters(clusterCount),
           m_AlbedoMemory(Geo::GeoAlignedMalloc(16 + clusterCount * 16, 16, __FILE__, __LINE__, "test albedo")),
@@ -36,7 +36,7 @@ struct SolverScene
         m_Emission = Enlighten::CreateEmissiveBuffer(&m_Workspace, m_EmissionMemory);
         m_EnvironmentSH.SetZero();
     }
-    ~SolverScene()
+    ~KitSolverScene()
     {
         Geo::GeoFree(m_AlbedoMemory, __FILE__, __LINE__, "test albedo");
         Geo::GeoFree(m_EmissionMemory, __FILE__, __LINE__, "test emission");
