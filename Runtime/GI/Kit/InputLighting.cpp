@@ -67,13 +67,80 @@ bool SegmentCrossesQuad(const float* origin, const float* direction, float direc
     return std::fabs(u) <= 1.0f && std::fabs(v) <= 1.0f;
 }
 
-bool RayBlocked(const float* origin, const float* direction, float directionLength, float length,
-    const InputWorkspace& self, uint32_t selfCluster, const InputWorkspace* const* occluders, uint32_t occluderCount)
+// The box around an occluder system's quads, so that a ray far from a system skips its quads.
+// The first kBoundedOccluders systems of a call get one (on the stack); later ones are always
+// walked quad by quad.
+constexpr uint32_t kBoundedOccluders = 256;
+
+struct OccluderBounds
 {
+    float m_Min[3];
+    float m_Max[3];
+    bool m_Empty;
+};
+
+void ComputeOccluderBounds(const InputWorkspace* occluder, OccluderBounds& bounds)
+{
+    bounds.m_Empty = true;
+    if (occluder == nullptr || occluder->m_Clusters == nullptr)
+        return;
+    for (uint32_t q = 0; q < occluder->m_ClusterCount; ++q)
+    {
+        const InputCluster& quad = occluder->m_Clusters[q];
+        float extent[3];
+        for (int32_t i = 0; i < 3; ++i)
+            extent[i] = std::fabs(quad.m_AxisU[i]) + std::fabs(quad.m_AxisV[i]);
+        // A quad with a non-finite value never blocks (see SegmentCrossesQuad).
+        if (!IsFinite3(quad.m_Centre) || !IsFinite3(extent))
+            continue;
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            const float low = quad.m_Centre[i] - extent[i] - kShadowRayBias;
+            const float high = quad.m_Centre[i] + extent[i] + kShadowRayBias;
+            bounds.m_Min[i] = bounds.m_Empty || low < bounds.m_Min[i] ? low : bounds.m_Min[i];
+            bounds.m_Max[i] = bounds.m_Empty || high > bounds.m_Max[i] ? high : bounds.m_Max[i];
+        }
+        bounds.m_Empty = false;
+    }
+}
+
+// Whether origin + t * direction for t in [0, tEnd] may touch the box (slab test, inclusive).
+bool SegmentMayTouchBounds(const float* origin, const float* direction, float tEnd, const OccluderBounds& bounds)
+{
+    if (bounds.m_Empty)
+        return false;
+    float tMin = 0.0f;
+    float tMax = tEnd;
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        if (std::fabs(direction[i]) < 1e-30f)
+        {
+            if (origin[i] < bounds.m_Min[i] || origin[i] > bounds.m_Max[i])
+                return false;
+            continue;
+        }
+        const float t1 = (bounds.m_Min[i] - origin[i]) / direction[i];
+        const float t2 = (bounds.m_Max[i] - origin[i]) / direction[i];
+        tMin = std::fmax(tMin, std::fmin(t1, t2));
+        tMax = std::fmin(tMax, std::fmax(t1, t2));
+        if (tMin > tMax)
+            return false;
+    }
+    return true;
+}
+
+bool RayBlocked(const float* origin, const float* direction, float directionLength, float length,
+    const InputWorkspace& self, uint32_t selfCluster, const InputWorkspace* const* occluders, uint32_t occluderCount,
+    const OccluderBounds* bounds)
+{
+    // The ray's end in units of its direction: 1 for a segment to a light, open for the sun.
+    const float tEnd = std::isfinite(length) ? 1.0f : INFINITY;
     for (uint32_t o = 0; o < occluderCount; ++o)
     {
         const InputWorkspace* occluder = occluders[o];
         if (occluder == nullptr || occluder->m_Clusters == nullptr)
+            continue;
+        if (o < kBoundedOccluders && !SegmentMayTouchBounds(origin, direction, tEnd, bounds[o]))
             continue;
         for (uint32_t q = 0; q < occluder->m_ClusterCount; ++q)
         {
@@ -158,6 +225,9 @@ bool ComputeDirectLight(const InputWorkspace& workspace, const PrecomputedVisibi
         lightCount = 0;
     if (occluders == nullptr)
         occluderCount = 0;
+    OccluderBounds bounds[kBoundedOccluders];
+    for (uint32_t o = 0; o < occluderCount && o < kBoundedOccluders; ++o)
+        ComputeOccluderBounds(occluders[o], bounds[o]);
     for (uint32_t k = 0; k < clusters; ++k)
     {
         float direct[3] = {0.0f, 0.0f, 0.0f};
@@ -207,7 +277,8 @@ bool ComputeDirectLight(const InputWorkspace& workspace, const PrecomputedVisibi
                         if (!(directionLength > 0.0f))
                             continue;
                     }
-                    if (!RayBlocked(origin, direction, directionLength, length, workspace, k, occluders, occluderCount))
+                    if (!RayBlocked(
+                            origin, direction, directionLength, length, workspace, k, occluders, occluderCount, bounds))
                         ++unblocked;
                 }
                 const float visible = factor * float(unblocked) / float(rays);

@@ -21,9 +21,9 @@
 // nothing.
 //
 // The solution keeps its direct light from solve to solve, so this runs only when the lights or
-// the loaded systems change. Every shadow ray is tested against every occluder quad (clusters x
-// samples x lights x all loaded clusters): fine for the systems of a room, too slow for tens of
-// thousands of clusters without a spatial index over the quads.
+// the loaded systems change. A shadow ray skips the systems whose bounding box it misses and is
+// tested against every quad of the others: fine for many small systems, too slow for a single
+// system of tens of thousands of clusters without a spatial index over its quads.
 //
 // Untrusted values are clamped as the solve clamps them: a non-finite or negative colour, range
 // or falloff value counts as 0, a non-finite position, direction or angle makes the light light

@@ -235,6 +235,21 @@ TEST(InputLighting, AWallShadowsTheFloorBehindItForTheSunAndForAPointLight)
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(floor.Direct(k, c), expected[k], 1e-5) << "cluster at " << xs[k];
 
+    // Among many systems far away the wall still shadows, also past the systems whose bounds a
+    // call keeps (the first 256).
+    LitClusters farSystem;
+    farSystem.Add({{100.0f, 1.0f, 100.0f}, {0, 1, 0}, 1.0f, {0.5f, 0, 0}, {0, 0, 0.5f}});
+    farSystem.Finish();
+    for (size_t farCount : {size_t(3), size_t(300)})
+    {
+        std::vector<const Enlighten::InputWorkspace*> many(farCount, &farSystem.m_Workspace);
+        many.insert(many.begin(), &floor.m_Workspace);
+        many.push_back(&wallSystem.m_Workspace);
+        ASSERT_TRUE(floor.Light({SlantedSun(60.0)}, many));
+        for (uint32_t k = 0; k < 5; ++k)
+            EXPECT_NEAR(floor.Direct(k), expected[k], 1e-5) << farCount << " systems; cluster at " << xs[k];
+    }
+
     // Without the wall's system among the occluders nothing is shadowed.
     ASSERT_TRUE(floor.Light({SlantedSun(60.0)}, {&floor.m_Workspace}));
     for (uint32_t k = 0; k < 5; ++k)
