@@ -208,11 +208,12 @@ void TexelIrradiance(const TexelClusterWeights& texel, const RadiositySolution& 
     for (int32_t c = 0; c < 3; ++c)
         irradiance[c] = ClampRadiosity(float(indirectScale * sum[c]));
 }
-} // namespace
 
-bool WriteIrradianceRGB9E5(const InputWorkspace& workspace, const RadSystemCore& core,
-    const RadiositySolution& solution, const RadiositySolveSettings& settings, uint32_t* output,
-    uint64_t outputTexelCount, uint64_t rowStride)
+// Every output texel's irradiance through `encode` into its place of the output's rows.
+template<typename Texel, typename Encode>
+bool WriteIrradianceTexels(const InputWorkspace& workspace, const RadSystemCore& core,
+    const RadiositySolution& solution, const RadiositySolveSettings& settings, Texel* output,
+    uint64_t outputTexelCount, uint64_t rowStride, Encode encode)
 {
     const uint64_t stride = OutputRowStride(workspace, core, solution, output, outputTexelCount, rowStride);
     if (stride == 0)
@@ -221,39 +222,38 @@ bool WriteIrradianceRGB9E5(const InputWorkspace& workspace, const RadSystemCore&
     for (uint32_t y = 0; y < workspace.m_OutputHeight; ++y)
     {
         const TexelClusterWeights* row = workspace.m_Texels + uint64_t(y) * workspace.m_OutputWidth;
-        uint32_t* outputRow = output + y * stride;
+        Texel* outputRow = output + y * stride;
         for (uint32_t x = 0; x < workspace.m_OutputWidth; ++x)
         {
             float irradiance[3];
             TexelIrradiance(row[x], solution, indirectScale, irradiance);
-            outputRow[x] = EncodeRGB9E5(irradiance[0], irradiance[1], irradiance[2]);
+            outputRow[x] = encode(irradiance);
         }
     }
     return true;
+}
+} // namespace
+
+bool WriteIrradianceRGB9E5(const InputWorkspace& workspace, const RadSystemCore& core,
+    const RadiositySolution& solution, const RadiositySolveSettings& settings, uint32_t* output,
+    uint64_t outputTexelCount, uint64_t rowStride)
+{
+    return WriteIrradianceTexels(workspace, core, solution, settings, output, outputTexelCount, rowStride,
+        [](const float* irradiance) { return EncodeRGB9E5(irradiance[0], irradiance[1], irradiance[2]); });
 }
 
 bool WriteIrradianceRGBM(const InputWorkspace& workspace, const RadSystemCore& core, const RadiositySolution& solution,
     const RadiositySolveSettings& settings, int32_t range, ColorRGBA32* output, uint64_t outputTexelCount,
     uint64_t rowStride)
 {
-    const uint64_t stride = OutputRowStride(workspace, core, solution, output, outputTexelCount, rowStride);
-    if (range < 1 || stride == 0)
+    if (range < 1)
         return false;
-    const float indirectScale = ClampInput(settings.m_IndirectScale, kMaxSolveScale);
-    for (uint32_t y = 0; y < workspace.m_OutputHeight; ++y)
-    {
-        const TexelClusterWeights* row = workspace.m_Texels + uint64_t(y) * workspace.m_OutputWidth;
-        ColorRGBA32* outputRow = output + y * stride;
-        for (uint32_t x = 0; x < workspace.m_OutputWidth; ++x)
-        {
-            float irradiance[3];
-            TexelIrradiance(row[x], solution, indirectScale, irradiance);
-            // Light brighter than the range saturates the multiplier; the channels, divided by the
-            // unclamped one, keep their hue.
-            outputRow[x] = EncodeRGBM(ColorRGBAf(irradiance[0], irradiance[1], irradiance[2], 1.0f), range);
-        }
-    }
-    return true;
+    // Light brighter than the range saturates the multiplier; the channels, divided by the
+    // unclamped one, keep their hue.
+    return WriteIrradianceTexels(workspace, core, solution, settings, output, outputTexelCount, rowStride,
+        [range](const float* irradiance) {
+            return EncodeRGBM(ColorRGBAf(irradiance[0], irradiance[1], irradiance[2], 1.0f), range);
+        });
 }
 
 bool WriteDirectionality(const InputWorkspace& workspace, const RadSystemCore& core, RadiositySolution& solution,

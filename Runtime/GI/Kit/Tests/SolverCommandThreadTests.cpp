@@ -39,6 +39,15 @@ void RecordCommand(void* context, const void* payload, uint32_t size)
     log.m_Threads.push_back(std::this_thread::get_id());
 }
 
+// Commands 0 to count - 1 ran, in that order, each with its own payload.
+void ExpectRanInOrder(const CommandLog& log, uint32_t count)
+{
+    ASSERT_EQ(log.m_Order.size(), count);
+    for (uint32_t i = 0; i < count; ++i)
+        EXPECT_EQ(log.m_Order[i], i);
+    EXPECT_EQ(log.m_BadPayloads, 0u);
+}
+
 bool EnqueueRecord(Enlighten::SolverCommandThread& commands, uint32_t index)
 {
     const std::vector<unsigned char> payload = CommandPayload(index);
@@ -87,10 +96,7 @@ TEST(SolverCommandThreadConcurrency, CommandsRunInOrderOnTheThreadAndFlushWaitsF
     for (uint32_t i = 0; i < count; ++i)
         ASSERT_TRUE(EnqueueRecord(commands, i));
     commands.Flush();
-    ASSERT_EQ(log.m_Order.size(), count);
-    for (uint32_t i = 0; i < count; ++i)
-        EXPECT_EQ(log.m_Order[i], i);
-    EXPECT_EQ(log.m_BadPayloads, 0u);
+    ExpectRanInOrder(log, count);
     for (const std::thread::id& id : log.m_Threads)
     {
         EXPECT_EQ(id, log.m_Threads.front());
@@ -117,8 +123,5 @@ TEST(SolverCommandThreadConcurrency, StopRunsWhatIsQueuedAndLaterCommandsRunAtOn
     for (uint32_t i = 51; i < 60; ++i)
         ASSERT_TRUE(EnqueueRecord(commands, i));
     commands.Flush();
-    ASSERT_EQ(log.m_Order.size(), 60u);
-    for (uint32_t i = 0; i < 60; ++i)
-        EXPECT_EQ(log.m_Order[i], i);
-    EXPECT_EQ(log.m_BadPayloads, 0u);
+    ExpectRanInOrder(log, 60);
 }
