@@ -7,6 +7,7 @@
 
 #include "Runtime/GI/Kit/Data/ClusterMaterialBuffers.h"
 #include "Runtime/GI/Kit/Data/InputWorkspace.h"
+#include "Runtime/GI/Kit/Data/KitStreamIO.h"
 #include "Runtime/GI/Kit/Data/RadSystemCore.h"
 #include "Runtime/GI/Kit/GeoMemory.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
