@@ -244,8 +244,8 @@ struct CrowdToolData
 bool LoadCrowdToolData(NavMeshData& data, const std::string& label, void* context, FILE* out)
 {
     CrowdToolData& state = *static_cast<CrowdToolData*>(context);
-    int32_t surface = 0;
-    if (!LoadNavMeshDataIntoStore(*state.store, data, surface))
+    LoadedNavMeshData loaded;
+    if (!LoadNavMeshDataIntoStore(*state.store, data, data.GetPosition(), data.GetRotation(), loaded))
     {
         std::fprintf(out, "%s: not loaded\n", label.c_str());
         return false;

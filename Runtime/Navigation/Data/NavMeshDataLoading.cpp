@@ -21,41 +21,43 @@ void ReportRefusedTile(NavStatus status, int32_t tileIndex)
 }
 } // namespace
 
-bool LoadNavMeshDataIntoStore(NavMeshTileStore& store, NavMeshData& data, int32_t& outSurfaceId)
+bool LoadNavMeshDataIntoStore(NavMeshTileStore& store, NavMeshData& data, const Vector3f& position,
+    const Quaternionf& rotation, LoadedNavMeshData& out)
 {
-    outSurfaceId = 0;
+    out.surfaceId = 0;
+    out.tileRefs.clear();
+    out.linkRefs.clear();
     const NavMeshBuildSettings& settings = data.GetBuildSettings();
     dynamic_array<NavMeshTileData>& tiles = data.GetTiles();
-    const int32_t surfaceId = store.CreateSurface(int(tiles.size()), settings, data.GetPosition(), data.GetRotation());
+    const int32_t surfaceId = store.CreateSurface(int(tiles.size()), settings, position, rotation);
+    if (!out.tileRefs.resize_initialized(tiles.size(), 0))
+    {
+        ReportRefusedTile(kNavFailed | kNavNoMemory, 0);
+        store.DeleteSurface(surfaceId);
+        return false;
+    }
 
-    bool anyStored = false;
-    bool anyAttached = false;
     for (size_t i = 0; i < tiles.size(); ++i)
     {
         dynamic_array<uint8_t>& blob = tiles[i].m_MeshData;
         if (blob.empty())
             continue;
-        anyStored = true;
         // AttachTile measures sizes in int32: a larger blob cannot be a valid tile.
-        if (blob.size() > size_t(INT32_MAX))
-        {
-            ReportRefusedTile(kNavFailed | kNavBadArgument, int32_t(i));
-            continue;
-        }
-        NavRef tileRef = 0;
-        const NavStatus status = store.AttachTile(blob.data(), int32_t(blob.size()), 0, surfaceId, &tileRef);
+        const NavStatus status = blob.size() > size_t(INT32_MAX)
+            ? NavStatus(kNavFailed | kNavBadArgument)
+            : store.AttachTile(blob.data(), int32_t(blob.size()), 0, surfaceId, &out.tileRefs[i]);
         if (NavFailed(status))
         {
             ReportRefusedTile(status, int32_t(i));
-            continue;
+            // Half an asset is no navigation mesh, and tiles without a surface record would point
+            // into the data's blobs after the data is gone.
+            for (size_t k = 0; k < i; ++k)
+                if (out.tileRefs[k] != 0)
+                    store.DetachTile(out.tileRefs[k], surfaceId, nullptr, nullptr);
+            store.DeleteSurface(surfaceId);
+            out.tileRefs.clear();
+            return false;
         }
-        anyAttached = true;
-    }
-    // Nothing of the data made it into the store: leave no empty surface behind.
-    if (anyStored && !anyAttached)
-    {
-        store.DeleteSurface(surfaceId);
-        return false;
     }
 
     for (const AutoOffMeshLinkData& link : data.GetOffMeshLinks())
@@ -74,8 +76,10 @@ bool LoadNavMeshDataIntoStore(NavMeshTileStore& store, NavMeshData& data, int32_
         params.linkType = link.m_LinkType;
         params.owner = 0;
         params.agentTypeID = data.GetAgentTypeID();
-        store.CreateNavLink(params, settings.agentRadius, settings.agentClimb);
+        const NavRef linkRef = store.CreateNavLink(params, settings.agentRadius, settings.agentClimb);
+        if (linkRef != 0)
+            out.linkRefs.push_back(linkRef);
     }
-    outSurfaceId = surfaceId;
+    out.surfaceId = surfaceId;
     return true;
 }

@@ -92,6 +92,13 @@ protected:
         }
         return data;
     }
+    size_t LiveTileCount() const
+    {
+        size_t count = 0;
+        for (uint32_t slot = 0; slot < m_Store->TileCapacity(); ++slot)
+            count += m_Store->TileAt(slot)->tileHeader != nullptr ? 1 : 0;
+        return count;
+    }
     std::vector<const NavLinkRecord*> Connections() const
     {
         std::vector<const NavLinkRecord*> records;
@@ -108,48 +115,71 @@ protected:
 };
 } // namespace
 
-TEST_F(NavMeshDataLoadingTest, EveryTileTheStoreAcceptsIsAttachedAndEachRefusalIsReported)
+TEST_F(NavMeshDataLoadingTest, EveryTileIsAttachedOrTheFirstRefusalIsReportedAndLeavesTheStoreAsBefore)
 {
     struct Row
     {
         const char* name;
         std::vector<LoadedTileKind> tiles;
         bool surface;
-        size_t attached;
         std::vector<std::string> messages;
     };
     const char* kWrongFormat = "Loading NavMesh failed - wrong format. Please rebake the NavMesh.";
     const Row rows[] = {
-        {"two tiles", {LoadedTileKind::Grid00, LoadedTileKind::Grid10}, true, 2, {}},
-        {"an empty blob is skipped silently", {LoadedTileKind::Empty, LoadedTileKind::Grid00}, true, 1, {}},
-        {"no tiles at all", {}, true, 0, {}},
-        {"a version-15 tile alone", {LoadedTileKind::Version15}, false, 0, {kWrongFormat}},
-        {"refusals do not stop the next tile",
-            {LoadedTileKind::OneByteShort, LoadedTileKind::Grid10, LoadedTileKind::VertexIndexPastTheEnd}, true, 1,
-            {"Loading NavMesh tile #0 failed. Error code: 80000000",
-                "Loading NavMesh tile #2 failed. Error code: 80000008"}},
+        {"two tiles", {LoadedTileKind::Grid00, LoadedTileKind::Grid10}, true, {}},
+        {"an empty blob is skipped silently", {LoadedTileKind::Empty, LoadedTileKind::Grid00}, true, {}},
+        {"no tiles at all", {}, true, {}},
+        {"only empty blobs", {LoadedTileKind::Empty, LoadedTileKind::Empty}, true, {}},
+        {"a version-15 tile alone", {LoadedTileKind::Version15}, false, {kWrongFormat}},
+        {"a short tile after a good one detaches the good one",
+            {LoadedTileKind::Grid00, LoadedTileKind::OneByteShort, LoadedTileKind::Grid10}, false,
+            {"Loading NavMesh tile #1 failed. Error code: 80000000"}},
+        {"the first refusal ends the load", {LoadedTileKind::VertexIndexPastTheEnd, LoadedTileKind::Version15}, false,
+            {"Loading NavMesh tile #0 failed. Error code: 80000008"}},
+        {"a wrong version after an empty record and a good tile",
+            {LoadedTileKind::Empty, LoadedTileKind::Grid10, LoadedTileKind::Version15}, false, {kWrongFormat}},
     };
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
         NavMeshData* data = Make(row.tiles);
-        data->SetPosition(Vector3f(3.0f, 0.0f, 0.0f));
         LogCapture capture;
-        int32_t surfaceId = -1;
+        LoadedNavMeshData loaded;
+        loaded.surfaceId = -1;
         const int surfacesBefore = m_Store->SurfaceCount();
-        EXPECT_EQ(LoadNavMeshDataIntoStore(*m_Store, *data, surfaceId), row.surface);
+        const size_t tilesBefore = LiveTileCount();
+        EXPECT_EQ(LoadNavMeshDataIntoStore(*m_Store, *data, Vector3f(3.0f, 0.0f, 0.0f), Quaternionf(), loaded),
+            row.surface);
         EXPECT_EQ(capture.Messages(), row.messages);
         if (!row.surface)
         {
-            EXPECT_EQ(surfaceId, 0);
+            EXPECT_EQ(loaded.surfaceId, 0);
+            EXPECT_TRUE(loaded.tileRefs.empty());
             EXPECT_EQ(m_Store->SurfaceCount(), surfacesBefore);
+            EXPECT_EQ(LiveTileCount(), tilesBefore) << "no tile of a failed load stays in the store";
             continue;
         }
-        const NavSurface* surface = m_Store->FindSurface(surfaceId);
+        const NavSurface* surface = m_Store->FindSurface(loaded.surfaceId);
         ASSERT_NE(surface, nullptr);
-        EXPECT_EQ(surface->tileLookup.size(), row.attached);
         EXPECT_EQ(surface->position.x, 3.0f);
         EXPECT_EQ(surface->settings.tileSize, 8);
+        // Entry i names record i: 0 for an empty record, else the live tile of that record's blob.
+        ASSERT_EQ(loaded.tileRefs.size(), row.tiles.size());
+        size_t attached = 0;
+        for (size_t i = 0; i < row.tiles.size(); ++i)
+        {
+            const NavRef ref = loaded.tileRefs[i];
+            if (row.tiles[i] == LoadedTileKind::Empty)
+            {
+                EXPECT_EQ(ref, 0u) << "record " << i;
+                continue;
+            }
+            const TileSlot* tile = m_Store->TileOfRef(ref);
+            ASSERT_NE(tile, nullptr) << "record " << i;
+            EXPECT_EQ(tile->blob, data->GetTiles()[i].m_MeshData.data());
+            ++attached;
+        }
+        EXPECT_EQ(surface->tileLookup.size(), attached);
     }
 }
 
@@ -170,12 +200,15 @@ TEST_F(NavMeshDataLoadingTest, EachGeneratedLinkBecomesAConnectionUnlessItsAreaN
     link.m_Area = 31;
     data->GetOffMeshLinks().push_back(link);
 
-    int32_t surfaceId = 0;
+    LoadedNavMeshData loaded;
     LogCapture capture;
-    ASSERT_TRUE(LoadNavMeshDataIntoStore(*m_Store, *data, surfaceId));
+    ASSERT_TRUE(LoadNavMeshDataIntoStore(*m_Store, *data, data->GetPosition(), data->GetRotation(), loaded));
     EXPECT_TRUE(capture.Empty());
     std::vector<const NavLinkRecord*> records = Connections();
     ASSERT_EQ(records.size(), 2u);
+    ASSERT_EQ(loaded.linkRefs.size(), 2u);
+    for (NavRef ref : loaded.linkRefs)
+        EXPECT_NE(m_Store->NavLinkRecordOf(ref), nullptr);
     if (records[0]->area != 3)
         std::swap(records[0], records[1]);
     EXPECT_EQ(records[0]->area, 3);
