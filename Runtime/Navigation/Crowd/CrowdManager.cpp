@@ -72,8 +72,14 @@ void CrowdManager::DestroyQueries()
 void CrowdManager::Purge()
 {
     for (CrowdAgent& agent : m_Agents)
+    {
         agent.corridor.ClearCorridor();
+        agent.corridor.SetTileStore(nullptr);
+    }
     DestroyQueries();
+    // The store may go right after this: nothing may reach it until InitQueries names one again.
+    m_TileStore = nullptr;
+    m_HeightQuery = nullptr;
     m_Grid = ProximityGrid();
     m_DefaultFilter = NavAreaFilter();
     m_DefaultFilter.agentTypeID = -1;

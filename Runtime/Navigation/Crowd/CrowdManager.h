@@ -61,7 +61,7 @@ public:
     /// The path queue (maxNodes nodes), the main query (at most 512 nodes) and the job queries over
     /// the store; false when one cannot be made, keeping what was replaced so far.
     bool InitQueries(const NavMeshTileStore* store, const HeightMeshQuery* heightQuery, int maxNodes);
-    /// Empties every agent's corridor and drops the queries; the pools keep their slots.
+    /// Empties every agent's corridor and drops the queries and the store; the pools keep their slots.
     void Purge();
 
     /// index 0..4; false for any other.

@@ -1,0 +1,524 @@
+#include "Runtime/Navigation/Manager/NavMeshManager.h"
+
+#include <algorithm>
+#include <new>
+#include <utility>
+
+#include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Memory/Text/FormatString.h"
+#include "Runtime/Navigation/Building/Runtime/NavMeshBuildQueue.h"
+#include "Runtime/Navigation/Crowd/CrowdManager.h"
+#include "Runtime/Navigation/Data/HeightMeshQuery.h"
+#include "Runtime/Navigation/Data/NavMeshBuildSettings.h"
+#include "Runtime/Navigation/Data/NavMeshData.h"
+#include "Runtime/Navigation/Data/NavMeshDataLoading.h"
+#include "Runtime/Navigation/Data/NavMeshProjectSettings.h"
+#include "Runtime/Navigation/Query/NavQuery.h"
+#include "Runtime/Navigation/Tiles/NavMeshTileStore.h"
+#include "Runtime/Player/Loop/PlayerLoopSlots.h"
+#include "Runtime/Player/Time/TimeManager.h"
+
+namespace
+{
+NavMeshManager* s_NavMeshManager = nullptr;
+
+template<class T, class... Args>
+T* NewNavigationObject(Args&&... args)
+{
+    void* block = AllocateMemory(sizeof(T), alignof(T), kMemAI, kAllocateOptionReturnNullIfOutOfMemory);
+    return block != nullptr ? new (block) T(std::forward<Args>(args)...) : nullptr;
+}
+
+template<class T>
+void DeleteNavigationObject(T*& object)
+{
+    if (object == nullptr)
+        return;
+    object->~T();
+    FreeMemory(object, kMemAI);
+    object = nullptr;
+}
+
+void NavigationUpdateEntry()
+{
+    const TimeManager* time = GetTimeManagerForReading();
+    if (s_NavMeshManager != nullptr && time != nullptr)
+        s_NavMeshManager->Update(time->GetDeltaTime());
+}
+
+void NavigationObstaclesEntry()
+{
+    const TimeManager* time = GetTimeManagerForReading();
+    if (s_NavMeshManager != nullptr && time != nullptr)
+        s_NavMeshManager->UpdateObstaclesAndCarving(time->GetDeltaTime());
+}
+
+void RemoveInstancesOfDestroyedData(NavMeshData& data)
+{
+    if (s_NavMeshManager != nullptr)
+        s_NavMeshManager->RemoveDataInstances(data);
+}
+
+bool SurfaceIDLess(const SurfaceInstance& surface, int32_t surfaceID)
+{
+    return surface.surfaceID < surfaceID;
+}
+
+void ReportMissingAgentType(int32_t agentTypeID)
+{
+    // -1 is "any agent type": nothing is missing.
+    if (agentTypeID != -1)
+        ReportError(FormatString("NavMeshBuildSettings for agent type ID: %d wasn't found", agentTypeID).c_str());
+}
+
+const NavMeshBuildSettings* AgentTypeSettings(int32_t agentTypeID)
+{
+    const NavMeshProjectSettings* settings = GetNavMeshProjectSettings();
+    return settings != nullptr ? settings->GetSettingsByID(agentTypeID) : nullptr;
+}
+} // namespace
+
+NavMeshManager::NavMeshManager()
+{
+    m_Builder = NewNavigationObject<NavBuild::NavMeshBuildQueue>(this);
+}
+
+NavMeshManager::~NavMeshManager()
+{
+    Cleanup();
+    // Waits for the builder thread, which may still read an asset.
+    DeleteNavigationObject(m_Builder);
+    DeleteNavigationObject(m_Crowd);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The navigation mesh
+
+void NavMeshManager::CreateNavMesh()
+{
+    Cleanup();
+    m_TileStore = NewNavigationObject<NavMeshTileStore>();
+    if (m_TileStore == nullptr)
+        return ReportCreateFailure("Out of memory");
+    m_Query = NewNavQuery(m_TileStore, kNavMeshManagerQueryNodes);
+    if (m_Query == nullptr)
+        return ReportCreateFailure("Query allocation");
+    m_HeightMeshQuery = NewNavigationObject<HeightMeshQuery>();
+    if (m_HeightMeshQuery == nullptr)
+        return ReportCreateFailure("Height query allocation");
+    if (!InitializeCrowd())
+        return ReportCreateFailure("Crowd initialization");
+}
+
+bool NavMeshManager::InitializeCrowd()
+{
+    if (m_Crowd == nullptr)
+    {
+        m_Crowd = NewNavigationObject<CrowdManager>();
+        if (m_Crowd == nullptr)
+            return false;
+        if (!m_Crowd->Initialize(4))
+        {
+            // A half-made crowd is not kept: the next navigation mesh tries again.
+            DeleteNavigationObject(m_Crowd);
+            return false;
+        }
+        struct Sampling
+        {
+            uint8_t divisions, rings, depth;
+        };
+        const Sampling levels[kCrowdAvoidanceRecordCount - 1] = {{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}};
+        ObstacleAvoidanceParams base;
+        m_Crowd->GetObstacleAvoidanceParams(0, base);
+        for (int level = 1; level < kCrowdAvoidanceRecordCount; ++level)
+        {
+            ObstacleAvoidanceParams params = base;
+            params.adaptiveDivisions = levels[level - 1].divisions;
+            params.adaptiveRings = levels[level - 1].rings;
+            params.adaptiveDepth = levels[level - 1].depth;
+            m_Crowd->SetObstacleAvoidanceParams(level, params);
+        }
+    }
+    m_Crowd->avoidancePredictionTime = avoidancePredictionTime;
+    m_Crowd->pathfindingIterationsPerFrame = pathfindingIterationsPerFrame;
+    return m_Crowd->InitQueries(m_TileStore, m_HeightMeshQuery, kNavMeshManagerQueryNodes);
+}
+
+void NavMeshManager::Cleanup()
+{
+    // The crowd outlives the store: it must hold nothing of it once the store is gone.
+    if (m_Crowd != nullptr)
+        m_Crowd->Purge();
+    DeleteNavigationObject(m_TileStore);
+    DeleteNavQuery(m_Query);
+    DeleteNavigationObject(m_HeightMeshQuery);
+    m_Surfaces.clear();
+    pathfindingIterationsPerFrame = 100;
+    avoidancePredictionTime = 2.0f;
+}
+
+void NavMeshManager::CleanupIfEmpty()
+{
+    if (!m_Surfaces.empty())
+        return;
+    int32_t index = 0;
+    if (m_TileStore != nullptr && m_TileStore->FirstActiveNavLink(index) != nullptr)
+        return;
+    Cleanup();
+}
+
+void NavMeshManager::ReportCreateFailure(const char* text)
+{
+    if (text != nullptr)
+        ReportError(FormatString("Creating NavMesh failed: '%s'", text).c_str());
+    else
+        ReportError("Creating NavMesh failed");
+    Cleanup();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Surfaces
+
+int32_t NavMeshManager::AddNavMeshData(NavMeshData* data)
+{
+    if (data == nullptr)
+        return 0;
+    return AddNavMeshDataTransformed(data, data->GetPosition(), data->GetRotation());
+}
+
+int32_t NavMeshManager::AddNavMeshDataTransformed(NavMeshData* data, const Vector3f& position, const Quaternionf& rotation)
+{
+    if (data == nullptr)
+        return 0;
+    if (m_TileStore == nullptr)
+        CreateNavMesh();
+    if (m_TileStore == nullptr)
+        return 0;
+    const int32_t surfaceID = LoadData(*data, position, rotation);
+    if (surfaceID == 0)
+        CleanupIfEmpty();
+    return surfaceID;
+}
+
+int32_t NavMeshManager::LoadData(NavMeshData& data, const Vector3f& position, const Quaternionf& rotation)
+{
+    if (m_TileStore == nullptr)
+        return 0;
+    const NavMeshBuildSettings& settings = data.GetBuildSettings();
+    m_DefaultQueryExtents = Vector3f(settings.agentRadius, settings.agentHeight, settings.agentRadius);
+    m_DefaultLinkQueryExtents = Vector3f(settings.agentRadius, settings.agentClimb, settings.agentRadius);
+
+    LoadedNavMeshData loaded;
+    if (!LoadNavMeshDataIntoStore(*m_TileStore, data, position, rotation, loaded))
+        return 0;
+    if (m_HeightMeshQuery != nullptr)
+        m_HeightMeshQuery->AddSurface(loaded.surfaceId, &data.GetHeightMeshes(), &data.GetHeightmaps(),
+            settings.cellSize, settings.agentClimb);
+
+    SurfaceInstance surface;
+    surface.surfaceID = loaded.surfaceId;
+    surface.data = &data;
+    surface.tileRefs.swap(loaded.tileRefs);
+    surface.linkRefs.swap(loaded.linkRefs);
+    const auto at = std::lower_bound(m_Surfaces.begin(), m_Surfaces.end(), loaded.surfaceId, SurfaceIDLess);
+    m_Surfaces.insert(at, std::move(surface));
+    return loaded.surfaceId;
+}
+
+void NavMeshManager::RemoveNavMeshData(int32_t surfaceID)
+{
+    const auto at = std::lower_bound(m_Surfaces.begin(), m_Surfaces.end(), surfaceID, SurfaceIDLess);
+    if (at == m_Surfaces.end() || at->surfaceID != surfaceID)
+        return;
+    RemoveSurfaceAt(size_t(at - m_Surfaces.begin()));
+    if (m_Surfaces.empty())
+        CleanupIfEmpty();
+}
+
+void NavMeshManager::RemoveSurfaceAt(size_t index)
+{
+    SurfaceInstance& surface = m_Surfaces[index];
+    if (m_HeightMeshQuery != nullptr)
+        m_HeightMeshQuery->RemoveSurface(surface.surfaceID);
+    if (m_TileStore != nullptr)
+    {
+        for (NavRef ref : surface.tileRefs)
+            if (ref != 0)
+                m_TileStore->DetachTile(ref, surface.surfaceID, nullptr, nullptr);
+        for (NavRef ref : surface.linkRefs)
+            m_TileStore->DeleteNavLink(ref);
+        m_TileStore->DeleteSurface(surface.surfaceID);
+    }
+    m_Surfaces.erase(m_Surfaces.begin() + std::ptrdiff_t(index));
+}
+
+const SurfaceInstance* NavMeshManager::FindSurface(int32_t surfaceID) const
+{
+    const auto at = std::lower_bound(m_Surfaces.begin(), m_Surfaces.end(), surfaceID, SurfaceIDLess);
+    return at != m_Surfaces.end() && at->surfaceID == surfaceID ? &*at : nullptr;
+}
+
+SurfaceInstance* NavMeshManager::FindSurfaceMutable(int32_t surfaceID)
+{
+    return const_cast<SurfaceInstance*>(FindSurface(surfaceID));
+}
+
+bool NavMeshManager::IsValidNavMeshDataHandle(int32_t surfaceID) const
+{
+    return FindSurface(surfaceID) != nullptr;
+}
+
+bool NavMeshManager::InternalSetOwner(int32_t surfaceID, int32_t owner)
+{
+    SurfaceInstance* surface = FindSurfaceMutable(surfaceID);
+    if (surface == nullptr)
+        return false;
+    surface->owner = owner;
+    for (NavRef ref : surface->linkRefs)
+        m_TileStore->SetNavLinkOwner(ref, owner);
+    return true;
+}
+
+int32_t NavMeshManager::InternalGetOwner(int32_t surfaceID) const
+{
+    const SurfaceInstance* surface = FindSurface(surfaceID);
+    return surface != nullptr ? surface->owner : 0;
+}
+
+NavRef NavMeshManager::AttachDataTile(NavMeshTileData& tile, int32_t surfaceID)
+{
+    dynamic_array<uint8_t>& blob = tile.m_MeshData;
+    if (blob.empty() || blob.size() > size_t(INT32_MAX))
+        return 0;
+    NavRef ref = 0;
+    // The store only reads a blob it does not own; the data keeps it.
+    const NavStatus status = m_TileStore->AttachTile(blob.data(), int32_t(blob.size()), 0, surfaceID, &ref);
+    return NavFailed(status) ? 0 : ref;
+}
+
+void NavMeshManager::UpdateNavMeshData(int32_t surfaceID, const NavMeshBuildSettings& settings,
+    const dynamic_array<int32_t>& changedTiles)
+{
+    SurfaceInstance* surface = FindSurfaceMutable(surfaceID);
+    if (surface == nullptr)
+        return;
+    ReconcileSurfaceTiles(*surface, changedTiles);
+    m_TileStore->UpdateSurfaceSettings(surfaceID, settings);
+}
+
+void NavMeshManager::ReconcileSurfaceTiles(SurfaceInstance& surface, const dynamic_array<int32_t>& changedTiles)
+{
+    struct OldTile
+    {
+        const uint8_t* blob;
+        NavRef ref;
+    };
+    dynamic_array<OldTile> old(kMemTempAlloc);
+    old.reserve(surface.tileRefs.size());
+    for (NavRef ref : surface.tileRefs)
+    {
+        if (ref == 0)
+            continue;
+        const TileSlot* tile = m_TileStore->TileOfRef(ref);
+        old.push_back(OldTile{tile != nullptr && tile->tileHeader != nullptr ? tile->blob : nullptr, ref});
+    }
+    std::sort(old.begin(), old.end(), [](const OldTile& a, const OldTile& b) { return a.blob < b.blob; });
+    dynamic_array<uint8_t> consumed(kMemTempAlloc);
+    consumed.resize_initialized(old.size(), 0);
+
+    dynamic_array<NavMeshTileData>& tiles = surface.data->GetTiles();
+    surface.tileRefs.resize_initialized(tiles.size(), 0);
+    for (size_t i = 0; i < tiles.size(); ++i)
+    {
+        surface.tileRefs[i] = 0;
+        const uint8_t* blob = tiles[i].m_MeshData.data();
+        if (blob == nullptr)
+            continue;
+        auto match = std::lower_bound(old.begin(), old.end(), blob,
+            [](const OldTile& tile, const uint8_t* key) { return tile.blob < key; });
+        // Equal blobs are never two live tiles, but skip what an earlier record took all the same.
+        while (match != old.end() && match->blob == blob && consumed[size_t(match - old.begin())] != 0)
+            ++match;
+        if (match != old.end() && match->blob == blob)
+        {
+            consumed[size_t(match - old.begin())] = 1;
+            surface.tileRefs[i] = match->ref;
+        }
+    }
+    for (size_t k = 0; k < old.size(); ++k)
+        if (consumed[k] == 0)
+            m_TileStore->DetachTile(old[k].ref, surface.surfaceID, nullptr, nullptr);
+    for (int32_t index : changedTiles)
+        if (index >= 0 && size_t(index) < tiles.size() && surface.tileRefs[size_t(index)] == 0)
+            surface.tileRefs[size_t(index)] = AttachDataTile(tiles[size_t(index)], surface.surfaceID);
+}
+
+void NavMeshManager::RemoveSurfaceTiles(int32_t surfaceID, const dynamic_array<int32_t>& tileIndices)
+{
+    SurfaceInstance* surface = FindSurfaceMutable(surfaceID);
+    if (surface == nullptr)
+        return;
+    for (int32_t index : tileIndices)
+    {
+        if (index < 0 || size_t(index) >= surface->tileRefs.size() || surface->tileRefs[size_t(index)] == 0)
+            continue;
+        m_TileStore->DetachTile(surface->tileRefs[size_t(index)], surfaceID, nullptr, nullptr);
+        surface->tileRefs[size_t(index)] = 0;
+    }
+}
+
+void NavMeshManager::GetSurfacesOfData(const NavMeshData& data, dynamic_array<int32_t>& outIDs) const
+{
+    for (const SurfaceInstance& surface : m_Surfaces)
+        if (surface.data == &data)
+            outIDs.push_back(surface.surfaceID);
+}
+
+void NavMeshManager::GetDataHandles(const NavMeshData& data, dynamic_array<int32_t>& outHandles)
+{
+    GetSurfacesOfData(data, outHandles);
+}
+
+void NavMeshManager::RemoveDataTiles(int32_t handle, const dynamic_array<int32_t>& removals)
+{
+    RemoveSurfaceTiles(handle, removals);
+}
+
+void NavMeshManager::AddDataTiles(int32_t handle, const dynamic_array<int32_t>& added)
+{
+    // The asset's records were compacted: kept tiles are found again by their blobs.
+    const SurfaceInstance* surface = FindSurface(handle);
+    if (surface != nullptr)
+        UpdateNavMeshData(handle, surface->data->GetBuildSettings(), added);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scenes' registrations
+
+void NavMeshManager::LoadSceneData(int32_t ownerKey, NavMeshData* data)
+{
+    if (data == nullptr)
+        return;
+    int32_t surfaceID = 0;
+    for (const SceneDataEntry& entry : m_SceneData)
+    {
+        if (entry.data == data)
+        {
+            surfaceID = entry.surfaceID;
+            break;
+        }
+    }
+    if (surfaceID == 0)
+        surfaceID = AddNavMeshDataTransformed(data, data->GetPosition(), data->GetRotation());
+    m_SceneData.push_back(SceneDataEntry{data, ownerKey, surfaceID});
+}
+
+void NavMeshManager::UnloadSceneData(int32_t ownerKey)
+{
+    for (size_t i = 0; i < m_SceneData.size(); ++i)
+    {
+        if (m_SceneData[i].ownerKey != ownerKey)
+            continue;
+        const int32_t surfaceID = m_SceneData[i].surfaceID;
+        m_SceneData[i] = m_SceneData.back();
+        m_SceneData.pop_back();
+        for (const SceneDataEntry& entry : m_SceneData)
+            if (entry.surfaceID == surfaceID)
+                return;
+        RemoveNavMeshData(surfaceID);
+        return;
+    }
+}
+
+void NavMeshManager::ReplaceSceneDataOwner(int32_t oldOwner, int32_t newOwner)
+{
+    for (SceneDataEntry& entry : m_SceneData)
+        if (entry.ownerKey == oldOwner)
+            entry.ownerKey = newOwner;
+}
+
+void NavMeshManager::RemoveDataInstances(NavMeshData& data)
+{
+    dynamic_array<int32_t> surfaceIDs(kMemTempAlloc);
+    GetSurfacesOfData(data, surfaceIDs);
+    for (int32_t surfaceID : surfaceIDs)
+        RemoveNavMeshData(surfaceID);
+    for (size_t i = 0; i < m_SceneData.size();)
+    {
+        if (m_SceneData[i].data != &data)
+        {
+            ++i;
+            continue;
+        }
+        m_SceneData[i] = m_SceneData.back();
+        m_SceneData.pop_back();
+    }
+    if (m_Builder != nullptr)
+        m_Builder->CancelBuilds(&data);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Extents
+
+Vector3f NavMeshManager::GetQueryExtents(int32_t agentTypeID) const
+{
+    if (const NavMeshBuildSettings* settings = AgentTypeSettings(agentTypeID))
+        return Vector3f(settings->agentRadius, settings->agentHeight, settings->agentRadius);
+    ReportMissingAgentType(agentTypeID);
+    return m_DefaultQueryExtents;
+}
+
+Vector3f NavMeshManager::GetLinkQueryExtents(int32_t agentTypeID) const
+{
+    if (const NavMeshBuildSettings* settings = AgentTypeSettings(agentTypeID))
+        return Vector3f(settings->agentRadius, settings->agentClimb, settings->agentRadius);
+    ReportMissingAgentType(agentTypeID);
+    return m_DefaultLinkQueryExtents;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Per frame
+
+void NavMeshManager::Update(float deltaTime)
+{
+    if (m_Builder != nullptr)
+        m_Builder->Update();
+    if (m_Crowd != nullptr && m_TileStore != nullptr)
+        m_Crowd->Update(deltaTime);
+}
+
+void NavMeshManager::UpdateObstaclesAndCarving(float)
+{
+}
+
+// ---------------------------------------------------------------------------------------------
+// The singleton
+
+void CreateNavMeshManager()
+{
+    if (s_NavMeshManager != nullptr)
+        return;
+    s_NavMeshManager = NewNavigationObject<NavMeshManager>();
+    if (s_NavMeshManager == nullptr)
+        return;
+    SetNavMeshDataDestroyHook(&RemoveInstancesOfDestroyedData);
+    SetPlayerLoopEntry(kPlayerLoopEntryNavigationUpdate, &NavigationUpdateEntry);
+    SetPlayerLoopEntry(kPlayerLoopEntryNavigationObstacles, &NavigationObstaclesEntry);
+}
+
+void DestroyNavMeshManager()
+{
+    if (s_NavMeshManager == nullptr)
+        return;
+    SetPlayerLoopEntry(kPlayerLoopEntryNavigationUpdate, nullptr);
+    SetPlayerLoopEntry(kPlayerLoopEntryNavigationObstacles, nullptr);
+    SetNavMeshDataDestroyHook(nullptr);
+    DeleteNavigationObject(s_NavMeshManager);
+}
+
+NavMeshManager* GetNavMeshManager()
+{
+    return s_NavMeshManager;
+}

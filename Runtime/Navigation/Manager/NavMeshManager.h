@@ -1,0 +1,168 @@
+#pragma once
+// The one owner of the run-time navigation mesh. It holds the tile store, the shared path query,
+// the height query and the crowd, creates them when the first data asset (or obstacle or link)
+// needs them and tears them down as soon as nothing is left on them; it turns data assets into
+// surfaces of the store, keeps the scenes' registrations of them, and applies the run-time
+// builder's results to every loaded copy of an asset. Main thread.
+//
+//     CreateNavMeshManager();                         // class initialisation of the settings class
+//     const int32_t id = GetNavMeshManager()->AddNavMeshData(&data);   // 0: not loaded (reported)
+//     ... GetNavMeshManager()->Update(deltaTime) each frame ...
+//     GetNavMeshManager()->RemoveNavMeshData(id);
+//     DestroyNavMeshManager();
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Memory/STLAllocator.h"
+#include "Runtime/Navigation/Building/Runtime/RuntimeNavMeshBuilder.h" // BuildApplyTarget
+#include "Runtime/Navigation/Tiles/NavStatus.h"                        // NavRef
+
+class CrowdManager;
+class HeightMeshQuery;
+class NavMeshData;
+class NavMeshTileStore;
+class NavQuery;
+struct NavMeshBuildSettings;
+struct NavMeshTileData;
+
+namespace NavBuild
+{
+class NavMeshBuildQueue;
+}
+
+/// The player loop's entries of the manager's two per-frame steps.
+constexpr int32_t kPlayerLoopEntryNavigationUpdate = 58;
+constexpr int32_t kPlayerLoopEntryNavigationObstacles = 65;
+/// Search nodes of the shared query and of the crowd's path queue.
+constexpr int kNavMeshManagerQueryNodes = 4096;
+
+/// One loaded copy of a data asset.
+struct SurfaceInstance
+{
+    int32_t surfaceID = 0;
+    NavMeshData* data = nullptr; // not owned: its destroy hook removes the surface first
+    /// Entry i is the loaded tile of the data's tile record i, 0 for none.
+    dynamic_array<NavRef> tileRefs{kMemDynamicArray};
+    dynamic_array<NavRef> linkRefs{kMemDynamicArray};
+    int32_t owner = 0; // instance ID, 0 = none
+};
+
+/// A scene's registration of a data asset.
+struct SceneDataEntry
+{
+    NavMeshData* data;
+    int32_t ownerKey;
+    int32_t surfaceID; // 0: the add failed
+};
+
+class NavMeshManager final : public NavBuild::BuildApplyTarget
+{
+public:
+    NavMeshManager();
+    ~NavMeshManager() override;
+    NavMeshManager(const NavMeshManager&) = delete;
+    NavMeshManager& operator=(const NavMeshManager&) = delete;
+
+    // The navigation mesh.
+    /// Tears down what exists, then makes the store, the query, the height query and the crowd's
+    /// queries; a failure is reported ("Creating NavMesh failed: '%s'") and leaves none of them.
+    void CreateNavMesh();
+    /// Drops the store, the queries and every surface; the crowd, the builder and the scenes'
+    /// registrations stay. The crowd settings return to 2.0 s and 100 iterations.
+    void Cleanup();
+    /// Cleanup when no surface and no connection is left.
+    void CleanupIfEmpty();
+    /// Logs "Creating NavMesh failed: '%s'" (or "Creating NavMesh failed" for null), then Cleanup.
+    void ReportCreateFailure(const char* text);
+
+    // Surfaces; an ID is a NavMeshDataHandle, 0 = none.
+    /// At the data's own position and rotation; 0 when it could not be loaded (null data included).
+    int32_t AddNavMeshData(NavMeshData* data);
+    int32_t AddNavMeshDataTransformed(NavMeshData* data, const Vector3f& position, const Quaternionf& rotation);
+    /// Needs the store. 0 after a reported failure; nothing of the data stays in the store then.
+    int32_t LoadData(NavMeshData& data, const Vector3f& position, const Quaternionf& rotation);
+    /// IDs that name no surface are ignored.
+    void RemoveNavMeshData(int32_t surfaceID);
+    bool IsValidNavMeshDataHandle(int32_t surfaceID) const;
+    /// Stores the owner and makes it the owner of the surface's connections; false without the surface.
+    bool InternalSetOwner(int32_t surfaceID, int32_t owner);
+    int32_t InternalGetOwner(int32_t surfaceID) const;
+    /// A rebuilt asset applied to its surface: tiles whose blob is still the data's keep their
+    /// reference, the listed changed records are loaded.
+    void UpdateNavMeshData(int32_t surfaceID, const NavMeshBuildSettings& settings, const dynamic_array<int32_t>& changedTiles);
+    void RemoveSurfaceTiles(int32_t surfaceID, const dynamic_array<int32_t>& tileIndices);
+    /// Appends the ID of every surface of the data, in ID order.
+    void GetSurfacesOfData(const NavMeshData& data, dynamic_array<int32_t>& outIDs) const;
+    int GetSurfaceCount() const { return int(m_Surfaces.size()); }
+    NavMeshData* GetSurfaceData(int index) const { return m_Surfaces[size_t(index)].data; }
+    /// The surface with the ID, or null.
+    const SurfaceInstance* FindSurface(int32_t surfaceID) const;
+
+    // Scenes' registrations.
+    /// Null data is ignored; a data already registered shares its surface.
+    void LoadSceneData(int32_t ownerKey, NavMeshData* data);
+    /// Removes the first entry of the key, and the surface once no entry holds it.
+    void UnloadSceneData(int32_t ownerKey);
+    void ReplaceSceneDataOwner(int32_t oldOwner, int32_t newOwner);
+    /// The data is about to be destroyed: its surfaces, its entries and its pending builds go.
+    void RemoveDataInstances(NavMeshData& data);
+    const dynamic_array<SceneDataEntry>& GetSceneData() const { return m_SceneData; }
+
+    // Extents.
+    /// (radius, height, radius) of the agent type's settings; when they are missing the last
+    /// loaded data's, after "NavMeshBuildSettings for agent type ID: %d wasn't found" (not for -1).
+    Vector3f GetQueryExtents(int32_t agentTypeID) const;
+    /// (radius, climb, radius), the same way.
+    Vector3f GetLinkQueryExtents(int32_t agentTypeID) const;
+
+    // Per frame.
+    /// Completes finished builds and moves the crowd.
+    void Update(float deltaTime);
+    /// Obstacles and carving (nothing carves yet).
+    void UpdateObstaclesAndCarving(float deltaTime);
+
+    NavMeshTileStore* GetTileStore() const { return m_TileStore; }
+    NavQuery* GetQuery() const { return m_Query; }
+    HeightMeshQuery* GetHeightMeshQuery() const { return m_HeightMeshQuery; }
+    /// Null before the first navigation mesh; lives on through clean-ups.
+    CrowdManager* GetCrowd() const { return m_Crowd; }
+    NavBuild::NavMeshBuildQueue& GetBuildQueue() const { return *m_Builder; }
+
+    float avoidancePredictionTime = 2.0f;
+    int32_t pathfindingIterationsPerFrame = 100;
+
+    // The builder's results, to every surface of the asset.
+    void GetDataHandles(const NavMeshData& data, dynamic_array<int32_t>& outHandles) override;
+    void RemoveDataTiles(int32_t handle, const dynamic_array<int32_t>& removals) override;
+    void AddDataTiles(int32_t handle, const dynamic_array<int32_t>& added) override;
+
+private:
+    using SurfaceVector = std::vector<SurfaceInstance, stl_allocator<SurfaceInstance, kMemAI>>;
+
+    bool InitializeCrowd();
+    SurfaceInstance* FindSurfaceMutable(int32_t surfaceID);
+    void ReconcileSurfaceTiles(SurfaceInstance& surface, const dynamic_array<int32_t>& changedTiles);
+    NavRef AttachDataTile(NavMeshTileData& tile, int32_t surfaceID);
+    void RemoveSurfaceAt(size_t index);
+
+    Vector3f m_DefaultQueryExtents{0.5f, 2.0f, 0.5f};
+    Vector3f m_DefaultLinkQueryExtents{0.5f, 0.4f, 0.5f};
+    CrowdManager* m_Crowd = nullptr;
+    NavBuild::NavMeshBuildQueue* m_Builder = nullptr;
+    NavMeshTileStore* m_TileStore = nullptr;
+    NavQuery* m_Query = nullptr;
+    HeightMeshQuery* m_HeightMeshQuery = nullptr;
+    SurfaceVector m_Surfaces;
+    dynamic_array<SceneDataEntry> m_SceneData{kMemDynamicArray};
+};
+
+/// Makes the manager (its builder with it), installs it as the singleton, as the data asset's
+/// destroy hook and in its two player-loop entries. A second call keeps the first manager.
+void CreateNavMeshManager();
+/// Removes what CreateNavMeshManager installed and destroys the manager; nothing without one.
+void DestroyNavMeshManager();
+/// The manager, or null before CreateNavMeshManager and after DestroyNavMeshManager.
+NavMeshManager* GetNavMeshManager();
