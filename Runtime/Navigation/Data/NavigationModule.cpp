@@ -6,6 +6,7 @@
 #include "Runtime/Navigation/Building/BuildAllocator.h"
 #include "Runtime/Navigation/Data/NavMeshData.h"
 #include "Runtime/Navigation/Data/NavMeshProjectSettings.h"
+#include "Runtime/Navigation/Manager/NavMeshSettings.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 
 void RegisterNavigationModule()
@@ -19,6 +20,9 @@ void RegisterNavigationModule()
         ClassCallbacks{nullptr, nullptr, nullptr});
     RegisterCatalogueClass(kNavMeshProjectSettingsClassID, &NavMeshProjectSettings::CreateInstance,
         int32_t(sizeof(NavMeshProjectSettings)), ClassCallbacks{nullptr, nullptr, nullptr});
+    // The settings class's initialisation brings the navigation manager up, its clean-up down.
+    RegisterCatalogueClass(kNavMeshSettingsClassID, &NavMeshSettings::CreateInstance, int32_t(sizeof(NavMeshSettings)),
+        ClassCallbacks{&InitializeNavMeshSettingsClass, nullptr, &CleanupNavMeshSettingsClass});
 }
 
 namespace
