@@ -18,6 +18,7 @@
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/STLAllocator.h"
 #include "Runtime/Navigation/Building/Runtime/RuntimeNavMeshBuilder.h" // BuildApplyTarget
+#include "Runtime/Navigation/Manager/NavMeshQueryResults.h"
 #include "Runtime/Navigation/Tiles/NavStatus.h"                        // NavRef
 
 class CrowdManager;
@@ -25,7 +26,9 @@ class HeightMeshQuery;
 class NavMeshData;
 class NavMeshTileStore;
 class NavQuery;
+struct NavAreaFilter;
 struct NavMeshBuildSettings;
+struct NavMeshPathData;
 struct NavMeshTileData;
 
 namespace NavBuild
@@ -38,6 +41,8 @@ constexpr int32_t kPlayerLoopEntryNavigationUpdate = 58;
 constexpr int32_t kPlayerLoopEntryNavigationObstacles = 65;
 /// Search nodes of the shared query and of the crowd's path queue.
 constexpr int kNavMeshManagerQueryNodes = 4096;
+/// Node expansions of one CalculatePath: the search runs to its end in the call.
+constexpr int kNavMeshManagerPathIterations = 65535;
 
 /// One loaded copy of a data asset.
 struct SurfaceInstance
@@ -117,6 +122,26 @@ public:
     Vector3f GetQueryExtents(int32_t agentTypeID) const;
     /// (radius, climb, radius), the same way.
     Vector3f GetLinkQueryExtents(int32_t agentTypeID) const;
+
+    // Queries (NavMeshManagerQueries.cpp). Without a navigation mesh, and for non-finite points,
+    // each answers its miss at once; none reports a message.
+    /// The nearest polygon passing the filter within the box; false for none.
+    bool FindNearestPolygon(const Vector3f& position, const Vector3f& extents, const NavAreaFilter& filter,
+        NavRef& outPolygon, Vector3f& outPoint) const;
+    /// Casts along the surface from the polygon nearest the source; true when something stopped the
+    /// ray before the target. The position (where it stopped, on the mesh) is filled on a miss too.
+    bool Raycast(QueryHit& outHit, const Vector3f& source, const Vector3f& target, const NavAreaFilter& filter) const;
+    /// The nearest wall to the point's nearest polygon point.
+    bool FindClosestEdge(QueryHit& outHit, const Vector3f& position, const NavAreaFilter& filter) const;
+    /// The nearest mesh point within maxDistance on every axis and in straight distance.
+    bool SamplePosition(QueryHit& outHit, const Vector3f& position, const NavAreaFilter& filter, float maxDistance) const;
+    /// A complete search into the path: the number of polygons (0: no path, status 2). Non-finite
+    /// points, or no polygon near either end, leave the path as it was and give 0.
+    int32_t CalculatePath(NavMeshPathData& path, const Vector3f& source, const Vector3f& target, const NavAreaFilter& filter) const;
+    /// The straightened path, at most maxCorners (at least 2) corners; 0 when it cannot be made.
+    int32_t CalculatePathCorners(Vector3f* outCorners, int32_t maxCorners, const NavMeshPathData& path) const;
+    /// Every polygon of every tile as a fan of triangles, with its own copy of its vertices.
+    void Triangulate(NavMeshTriangulation& out) const;
 
     // Per frame.
     /// Completes finished builds and moves the crowd.

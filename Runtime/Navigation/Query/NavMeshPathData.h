@@ -4,6 +4,7 @@
 // object creates and destroys it; main thread.
 #include <cstdint>
 
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Navigation/Tiles/NavStatus.h"
 
@@ -14,6 +15,10 @@ struct NavMeshPathData
     /// 2 (invalid) until a path is computed.
     int32_t status = 2;
     dynamic_array<NavRef> polygons{kMemDynamicArray};
+    /// Where the path starts and ends on the mesh: the nearest points to the requested ones, the
+    /// end moved onto the last polygon's boundary for a partial path.
+    Vector3f sourcePoint;
+    Vector3f targetPoint;
 
     /// Room for `count` polygons: the capacity rises to the next multiple of 32, the contents
     /// kept; polygons viewed in memory the record does not own are copied into a block of its own.
