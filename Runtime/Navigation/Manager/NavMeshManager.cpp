@@ -91,6 +91,7 @@ NavMeshManager::~NavMeshManager()
     // Waits for the builder thread, which may still read an asset.
     DeleteNavigationObject(m_Builder);
     DeleteNavigationObject(m_Crowd);
+    FreeMemory(m_LinkSlots, kMemAI);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -152,6 +153,10 @@ void NavMeshManager::Cleanup()
     if (m_Crowd != nullptr)
         m_Crowd->Purge();
     DeleteNavigationObject(m_TileStore);
+    // Links outlive the store, but their connections do not: a reference into the next store
+    // could name another connection.
+    for (int32_t slot = 0; slot < m_LinkCapacity; ++slot)
+        m_LinkSlots[slot].connection = 0;
     DeleteNavQuery(m_Query);
     DeleteNavigationObject(m_HeightMeshQuery);
     m_Surfaces.clear();

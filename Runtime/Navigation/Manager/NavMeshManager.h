@@ -55,6 +55,33 @@ struct SurfaceInstance
     int32_t owner = 0; // instance ID, 0 = none
 };
 
+/// One slot of the run-time link pool.
+struct LinkSlot
+{
+    /// 1..65535: the high half of the slot's handle.
+    int32_t version;
+    /// The next free slot, -1 at the end; 0 while in use.
+    int32_t nextFree;
+    NavRef connection; // 0: none
+};
+
+/// A run-time link as scripts describe it: nine 4-byte fields.
+struct LinkDescription
+{
+    Vector3f startPoint;
+    Vector3f endPoint;
+    float costModifier; // below 0: the area's cost
+    int32_t bidirectional;
+    float width;
+    int32_t area;
+    int32_t agentTypeID;
+};
+static_assert(sizeof(LinkDescription) == 44, "the binding hands in nine 4-byte fields");
+
+/// Slot index in the low 16 bits, the slot's version in the high 16; 0 is never valid.
+using NavMeshLinkHandle = uint32_t;
+constexpr int32_t kNavMeshMaxLinks = 65535;
+
 /// A scene's registration of a data asset.
 struct SceneDataEntry
 {
@@ -143,6 +170,37 @@ public:
     /// Every polygon of every tile as a fan of triangles, with its own copy of its vertices.
     void Triangulate(NavMeshTriangulation& out) const;
 
+    // Connections and run-time links (NavMeshManagerLinks.cpp).
+    /// A point connection attached with the agent type's link extents, flags 1 << area; 0 without
+    /// a navigation mesh or for an area outside 0..31.
+    NavRef AddOffMeshConnection(const Vector3f& start, const Vector3f& end, int32_t owner, bool bidirectional,
+        int32_t area, int32_t agentTypeID);
+    void RemoveOffMeshConnection(NavRef connection);
+    /// A negative cost is stored as -1 (the area's cost).
+    void SetConnectionCostModifier(NavRef connection, float cost);
+    /// Inactive connections keep their area but no flags, so no filter lets agents across.
+    void SetConnectionActivated(NavRef connection, bool active);
+    bool GetConnectionEndpoints(NavRef connection, Vector3f& outStart, Vector3f& outEnd) const;
+    bool IsConnectionOccupied(NavRef connection) const;
+    /// A connection's owner, or for a polygon the owner of its surface; 0 when nothing is found.
+    int32_t GetOwner(NavRef ref) const;
+    /// The link placed by the pose (rotation first); 0 for area 1 (not walkable) without a message,
+    /// for an area outside 0..31, and past 65535 links at once (reported).
+    NavMeshLinkHandle AddLink(const LinkDescription& description, const Vector3f& position, const Quaternionf& rotation);
+    void RemoveLink(NavMeshLinkHandle handle);
+    bool IsValidLinkHandle(NavMeshLinkHandle handle) const;
+    int32_t InternalGetLinkOwner(NavMeshLinkHandle handle) const;
+    bool InternalSetLinkOwner(NavMeshLinkHandle handle, int32_t owner);
+    /// The link's connection, 0 for an invalid handle.
+    NavRef GetLinkConnection(NavMeshLinkHandle handle) const;
+    int32_t GetLinkCapacity() const { return m_LinkCapacity; }
+
+    // Crowd settings; negative and NaN values become 0.
+    void SetAvoidancePredictionTime(float seconds);
+    void SetPathfindingIterationsPerFrame(int32_t count);
+    /// The project settings' area cost changed: every crowd agent's cost follows.
+    void UpdateAreaCost(int32_t area, float cost);
+
     // Per frame.
     /// Completes finished builds and moves the crowd.
     void Update(float deltaTime);
@@ -172,6 +230,8 @@ private:
     void ReconcileSurfaceTiles(SurfaceInstance& surface, const dynamic_array<int32_t>& changedTiles);
     NavRef AttachDataTile(NavMeshTileData& tile, int32_t surfaceID);
     void RemoveSurfaceAt(size_t index);
+    const LinkSlot* ResolveLink(NavMeshLinkHandle handle) const;
+    bool GrowLinkPool();
 
     Vector3f m_DefaultQueryExtents{0.5f, 2.0f, 0.5f};
     Vector3f m_DefaultLinkQueryExtents{0.5f, 0.4f, 0.5f};
@@ -181,6 +241,9 @@ private:
     NavQuery* m_Query = nullptr;
     HeightMeshQuery* m_HeightMeshQuery = nullptr;
     SurfaceVector m_Surfaces;
+    int32_t m_LinkFreeHead = -1;
+    int32_t m_LinkCapacity = 0;
+    LinkSlot* m_LinkSlots = nullptr;
     dynamic_array<SceneDataEntry> m_SceneData{kMemDynamicArray};
 };
 

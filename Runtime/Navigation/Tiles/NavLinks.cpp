@@ -21,6 +21,9 @@ constexpr float kDirectionEpsilon = 0.00001f;
 constexpr int kMaxSegmentPolygons = 32;
 // Connection indices are the 16 low bits of a reference.
 constexpr uint32_t kMaxConnections = 0x10000;
+// Set in the generation of a free record: references carry 16 bits of it, so no reference, stale
+// or made up, names a record that is not in use.
+constexpr uint32_t kFreeConnectionMark = 0x10000;
 
 Vector3f NormalisedOrZero(const Vector3f& v)
 {
@@ -139,7 +142,7 @@ NavRef NavMeshTileStore::CreateNavLink(const NavLinkParams& params, float radius
         for (uint32_t i = m_ConnectionCapacity; i < capacity; ++i)
         {
             new (&m_Connections[i]) NavLinkRecord{};
-            m_Connections[i].generation = 1;
+            m_Connections[i].generation = 1 | kFreeConnectionMark;
             m_Connections[i].boundsMin = Vector3f(std::numeric_limits<float>::infinity(),
                 std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity());
             m_Connections[i].boundsMax = -m_Connections[i].boundsMin;
@@ -152,7 +155,7 @@ NavRef NavMeshTileStore::CreateNavLink(const NavLinkParams& params, float radius
     const int32_t index = m_ConnectionFreeHead;
     NavLinkRecord& record = m_Connections[index];
     m_ConnectionFreeHead = record.nextRecord;
-    const uint32_t generation = record.generation;
+    const uint32_t generation = record.generation & ~kFreeConnectionMark;
     record = NavLinkRecord{};
     record.generation = generation;
     record.nextRecord = m_ActiveConnectionHead;
@@ -334,7 +337,7 @@ NavStatus NavMeshTileStore::DeleteNavLink(NavRef ref)
         }
     }
     const uint32_t generation = (record->generation + 1) & 0xFFFFu;
-    record->generation = generation == 0 ? 1 : generation;
+    record->generation = (generation == 0 ? 1 : generation) | kFreeConnectionMark;
     record->nextRecord = m_ConnectionFreeHead;
     m_ConnectionFreeHead = index;
     AdvanceChangeStamp();
