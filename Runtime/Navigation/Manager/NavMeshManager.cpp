@@ -1,6 +1,8 @@
 #include "Runtime/Navigation/Manager/NavMeshManager.h"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <new>
 #include <utility>
 
@@ -16,6 +18,7 @@
 #include "Runtime/Navigation/Data/NavMeshDataLoading.h"
 #include "Runtime/Navigation/Data/NavMeshProjectSettings.h"
 #include "Runtime/Navigation/Query/NavQuery.h"
+#include "Runtime/Navigation/Tiles/NavMeshTileFormat.h"
 #include "Runtime/Navigation/Tiles/NavMeshTileStore.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
 #include "Runtime/Player/Time/TimeManager.h"
@@ -397,6 +400,101 @@ void NavMeshManager::AddDataTiles(int32_t handle, const dynamic_array<int32_t>& 
     const SurfaceInstance* surface = FindSurface(handle);
     if (surface != nullptr)
         UpdateNavMeshData(handle, surface->data->GetBuildSettings(), added);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tiles of surfaces, for carving
+
+void NavMeshManager::CollectSurfaceTiles(dynamic_array<SurfaceTileEntry>& out) const
+{
+    size_t total = out.size();
+    for (const SurfaceInstance& surface : m_Surfaces)
+        total += surface.data->GetTiles().size();
+    out.reserve(total);
+    const float infinity = std::numeric_limits<float>::infinity();
+    for (const SurfaceInstance& surface : m_Surfaces)
+    {
+        const dynamic_array<NavMeshTileData>& tiles = surface.data->GetTiles();
+        for (size_t i = 0; i < tiles.size(); ++i)
+        {
+            SurfaceTileEntry entry{Vector3f(infinity, infinity, infinity), Vector3f(-infinity, -infinity, -infinity),
+                surface.surfaceID, int32_t(i)};
+            // The header is read only from a blob long enough for it, of this format.
+            const dynamic_array<uint8_t>& blob = tiles[i].m_MeshData;
+            TileHeader header;
+            if (blob.size() >= sizeof(TileHeader))
+            {
+                std::memcpy(&header, blob.data(), sizeof(header));
+                if (header.magic == kNavTileMagic && header.version == kNavTileVersion)
+                {
+                    entry.boundsMin = Vector3f(header.boundsMin[0], header.boundsMin[1], header.boundsMin[2]);
+                    entry.boundsMax = Vector3f(header.boundsMax[0], header.boundsMax[1], header.boundsMax[2]);
+                }
+            }
+            out.push_back(entry);
+        }
+    }
+}
+
+const NavMeshTileData* NavMeshManager::GetSurfaceTile(int32_t surfaceID, int32_t tileIndex) const
+{
+    const SurfaceInstance* surface = FindSurface(surfaceID);
+    if (surface == nullptr || tileIndex < 0 || size_t(tileIndex) >= surface->data->GetTiles().size())
+        return nullptr;
+    return &surface->data->GetTiles()[size_t(tileIndex)];
+}
+
+const NavMeshBuildSettings* NavMeshManager::GetSurfaceSettings(int32_t surfaceID) const
+{
+    const SurfaceInstance* surface = FindSurface(surfaceID);
+    return surface != nullptr ? &surface->data->GetBuildSettings() : nullptr;
+}
+
+NavRef* NavMeshManager::SurfaceTileRef(int32_t surfaceID, int32_t tileIndex)
+{
+    SurfaceInstance* surface = FindSurfaceMutable(surfaceID);
+    if (surface == nullptr || tileIndex < 0 || size_t(tileIndex) >= surface->tileRefs.size())
+        return nullptr;
+    return &surface->tileRefs[size_t(tileIndex)];
+}
+
+void NavMeshManager::RemoveSurfaceTile(int32_t surfaceID, int32_t tileIndex)
+{
+    NavRef* ref = SurfaceTileRef(surfaceID, tileIndex);
+    if (ref == nullptr || *ref == 0)
+        return;
+    m_TileStore->DetachTile(*ref, surfaceID, nullptr, nullptr);
+    *ref = 0;
+}
+
+void NavMeshManager::RestoreSurfaceTile(int32_t surfaceID, int32_t tileIndex)
+{
+    NavRef* ref = SurfaceTileRef(surfaceID, tileIndex);
+    if (ref == nullptr)
+        return;
+    NavMeshTileData& record = FindSurfaceMutable(surfaceID)->data->GetTiles()[size_t(tileIndex)];
+    const TileSlot* loaded = m_TileStore->TileOfRef(*ref);
+    if (loaded != nullptr && loaded->tileHeader != nullptr && loaded->blob == record.m_MeshData.data())
+        return;
+    RemoveSurfaceTile(surfaceID, tileIndex);
+    *ref = AttachDataTile(record, surfaceID);
+}
+
+void NavMeshManager::ReplaceSurfaceTile(int32_t surfaceID, int32_t tileIndex, uint8_t* blob, int32_t size)
+{
+    NavRef* ref = SurfaceTileRef(surfaceID, tileIndex);
+    if (ref == nullptr)
+    {
+        FreeMemory(blob, kMemAI);
+        return;
+    }
+    // An occupied slot would leave its tile in the store with no record naming it.
+    RemoveSurfaceTile(surfaceID, tileIndex);
+    if (NavFailed(m_TileStore->AttachTile(blob, size, kNavTileOwnsBlob, surfaceID, ref)))
+    {
+        FreeMemory(blob, kMemAI);
+        *ref = 0;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

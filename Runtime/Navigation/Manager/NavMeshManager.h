@@ -82,6 +82,16 @@ static_assert(sizeof(LinkDescription) == 44, "the binding hands in nine 4-byte f
 using NavMeshLinkHandle = uint32_t;
 constexpr int32_t kNavMeshMaxLinks = 65535;
 
+/// One tile record of a surface as carving sees it: the bounds its blob's header names (an empty
+/// box, minimum above maximum, for an empty or unreadable record).
+struct SurfaceTileEntry
+{
+    Vector3f boundsMin;
+    Vector3f boundsMax;
+    int32_t surfaceID;
+    int32_t tileIndex;
+};
+
 /// A scene's registration of a data asset.
 struct SceneDataEntry
 {
@@ -132,6 +142,21 @@ public:
     NavMeshData* GetSurfaceData(int index) const { return m_Surfaces[size_t(index)].data; }
     /// The surface with the ID, or null.
     const SurfaceInstance* FindSurface(int32_t surfaceID) const;
+
+    // Tiles of surfaces, for carving. Unknown surfaces and tile indices are ignored.
+    /// Appends one entry per tile record of every surface, surfaces in ID order, records in order.
+    void CollectSurfaceTiles(dynamic_array<SurfaceTileEntry>& out) const;
+    /// The data's tile record, or null.
+    const NavMeshTileData* GetSurfaceTile(int32_t surfaceID, int32_t tileIndex) const;
+    /// The data's build settings, or null.
+    const NavMeshBuildSettings* GetSurfaceSettings(int32_t surfaceID) const;
+    /// Detaches the tile loaded for the record, leaving the slot empty.
+    void RemoveSurfaceTile(int32_t surfaceID, int32_t tileIndex);
+    /// Puts the data's own blob back in place of a carved (or removed) tile; nothing when it is loaded.
+    void RestoreSurfaceTile(int32_t surfaceID, int32_t tileIndex);
+    /// Attaches a carved blob (a block under "AI" that the store takes over) for the record; a
+    /// refused blob is freed and the slot stays empty.
+    void ReplaceSurfaceTile(int32_t surfaceID, int32_t tileIndex, uint8_t* blob, int32_t size);
 
     // Scenes' registrations.
     /// Null data is ignored; a data already registered shares its surface.
@@ -229,6 +254,8 @@ private:
     SurfaceInstance* FindSurfaceMutable(int32_t surfaceID);
     void ReconcileSurfaceTiles(SurfaceInstance& surface, const dynamic_array<int32_t>& changedTiles);
     NavRef AttachDataTile(NavMeshTileData& tile, int32_t surfaceID);
+    /// The surface's entry for the record, or null.
+    NavRef* SurfaceTileRef(int32_t surfaceID, int32_t tileIndex);
     void RemoveSurfaceAt(size_t index);
     const LinkSlot* ResolveLink(NavMeshLinkHandle handle) const;
     bool GrowLinkPool();

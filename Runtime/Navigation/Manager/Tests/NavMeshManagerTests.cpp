@@ -530,3 +530,54 @@ TEST_F(NavMeshManagerTest, TheSingletonHearsOfDestroyedDataUntilItIsDestroyed)
     EXPECT_EQ(GetPlayerLoopSlots().entries[kPlayerLoopEntryNavigationObstacles], nullptr);
     DestroyNavMeshManager();
 }
+
+TEST_F(NavMeshManagerTest, CarvingSwapsASurfacesTilesAndRestoresTheDatasOwn)
+{
+    NavMeshManager& manager = Manager();
+    NavMeshData* data = Make({ManagedTile::At00, ManagedTile::Empty, ManagedTile::At10});
+    const int32_t id = manager.AddNavMeshData(data);
+    ASSERT_NE(id, 0);
+
+    dynamic_array<SurfaceTileEntry> entries(kMemTempAlloc);
+    manager.CollectSurfaceTiles(entries);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[2].surfaceID, id);
+    EXPECT_EQ(entries[2].tileIndex, 2);
+    EXPECT_EQ(entries[2].boundsMin.x, 4.0f) << "the header's bounds";
+    EXPECT_EQ(entries[2].boundsMax.x, 8.0f);
+    EXPECT_GT(entries[1].boundsMin.x, entries[1].boundsMax.x) << "an empty record overlaps nothing";
+    EXPECT_EQ(manager.GetSurfaceTile(id, 2), &data->GetTiles()[2]);
+    EXPECT_EQ(manager.GetSurfaceTile(id, 3), nullptr);
+    EXPECT_EQ(manager.GetSurfaceTile(id + 1, 0), nullptr);
+    EXPECT_EQ(manager.GetSurfaceSettings(id), &data->GetBuildSettings());
+    EXPECT_EQ(manager.GetSurfaceSettings(id + 1), nullptr);
+
+    // A carved copy takes record 0's place, owned by the store; restoring brings the data's own back.
+    const NavRef original = manager.FindSurface(id)->tileRefs[0];
+    manager.RemoveSurfaceTile(id, 0);
+    EXPECT_EQ(manager.FindSurface(id)->tileRefs[0], 0u);
+    manager.ReplaceSurfaceTile(id, 0, CopyBlobForStore(data->GetTiles()[0].m_MeshData), int32_t(data->GetTiles()[0].m_MeshData.size()));
+    const TileSlot* carved = manager.GetTileStore()->TileOfRef(manager.FindSurface(id)->tileRefs[0]);
+    ASSERT_NE(carved, nullptr);
+    EXPECT_NE(carved->blob, data->GetTiles()[0].m_MeshData.data());
+    EXPECT_EQ(carved->blobFlags & kNavTileOwnsBlob, kNavTileOwnsBlob);
+    manager.RestoreSurfaceTile(id, 0);
+    const NavRef restored = manager.FindSurface(id)->tileRefs[0];
+    EXPECT_NE(restored, original);
+    EXPECT_EQ(manager.GetTileStore()->TileOfRef(restored)->blob, data->GetTiles()[0].m_MeshData.data());
+    manager.RestoreSurfaceTile(id, 0);
+    EXPECT_EQ(manager.FindSurface(id)->tileRefs[0], restored) << "the data's own tile stays";
+    EXPECT_EQ(LiveTiles(), 2u);
+
+    // A refused carved blob is freed (the fixture's "AI" count shows a leak) and leaves the slot empty.
+    dynamic_array<uint8_t> bad = ManagedTileBlob(ManagedTile::Version15);
+    manager.ReplaceSurfaceTile(id, 2, CopyBlobForStore(bad), int32_t(bad.size()));
+    EXPECT_EQ(manager.FindSurface(id)->tileRefs[2], 0u);
+    manager.ReplaceSurfaceTile(id + 1, 0, CopyBlobForStore(bad), int32_t(bad.size()));
+    manager.RestoreSurfaceTile(id, 2);
+    EXPECT_NE(manager.FindSurface(id)->tileRefs[2], 0u);
+    manager.RestoreSurfaceTile(id, 1);
+    EXPECT_EQ(manager.FindSurface(id)->tileRefs[1], 0u) << "an empty record has nothing to restore";
+    manager.RemoveSurfaceTile(id, 99);
+    EXPECT_EQ(LiveTiles(), 2u);
+}
