@@ -199,6 +199,35 @@ TEST_F(NavLinksTest, ACostOverrideBelowZeroIsStoredAsMinusOneWithANewStamp)
     EXPECT_EQ(m_Store->SetNavLinkCostOverride(Quad(link, 0, 0) + (NavRef(1) << 48), 1.0f), kNavFailed | kNavBadArgument);
 }
 
+TEST_F(NavLinksTest, OnlyAReferenceToAConnectionInUseNamesIt)
+{
+    Attach(0, 0);
+    const NavRef first = m_Store->CreateNavLink(Params(Vector3f(0.5f, 0, 0.5f), Vector3f(2.5f, 0, 0.5f), 0), 0.5f, 1.0f);
+    const NavRef second = m_Store->CreateNavLink(Params(Vector3f(0.5f, 0, 1.5f), Vector3f(2.5f, 0, 1.5f), 0), 0.5f, 1.0f);
+    ASSERT_NE(m_Store->NavLinkRecordOf(first), nullptr);
+    ASSERT_EQ(m_Store->DeleteNavLink(second), kNavSucceeded);
+    struct Row
+    {
+        const char* name;
+        NavRef ref;
+    };
+    const NavRef nextGeneration = NavRef(NavRefGeneration(second) + 1) << 48;
+    const Row rows[] = {
+        {"the deleted one", second},
+        {"the deleted one's next generation", (second & ~(NavRef(0xFFFF) << 48)) | nextGeneration},
+        {"a record never used", first + 2},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(m_Store->NavLinkRecordOf(row.ref), nullptr);
+        EXPECT_EQ(m_Store->SetNavLinkFlags(row.ref, 0), kNavFailed | kNavBadArgument);
+    }
+    const NavRef reused = m_Store->CreateNavLink(Params(Vector3f(0.5f, 0, 2.5f), Vector3f(2.5f, 0, 2.5f), 0), 0.5f, 1.0f);
+    EXPECT_EQ(reused, rows[1].ref) << "the record comes back under its next generation";
+    EXPECT_NE(m_Store->NavLinkRecordOf(reused), nullptr);
+}
+
 TEST_F(NavLinksTest, AnAreaOutsideTheFlagBitsGivesNoConnection)
 {
     Attach(0, 0);
