@@ -14,7 +14,10 @@
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Memory/Values/GUID.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
+#include "Runtime/Player/Scenes/SceneRecord.h"
 #include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
 #include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
@@ -202,4 +205,23 @@ TEST_F(NavMeshSettingsTest, AfterClassCleanUpNoCallbackReachesTheManagerAndItIsG
     EXPECT_EQ(callbacks.sceneActivated.GetCount(), counts[1]);
     EXPECT_EQ(callbacks.unloadUnusedAssets.GetCount(), counts[2]);
     EXPECT_EQ(callbacks.scenesMerged.GetCount(), counts[3]);
+}
+
+TEST_F(NavMeshSettingsTest, AMergedSceneHandsItsDataOnToTheSceneItMergedInto)
+{
+    Initialize();
+    NavMeshData* data = MakeData(0);
+    ApplyLoadedStateQueue queue(kMemTempAlloc);
+    queue.Add(*MakeSettings(data));
+    GetCallbackRegistry().sceneActivated.Invoke(7, queue, 1);
+    ASSERT_EQ(GetNavMeshManager()->GetSurfaceCount(), 1);
+    {
+        SceneRecord source(7, kMemTempAlloc, core::string("a.scene"), core::string(), GUID(), 0);
+        SceneRecord destination(8, kMemTempAlloc, core::string("b.scene"), core::string(), GUID(), 1);
+        GetCallbackRegistry().scenesMerged.Invoke(&source, &destination);
+    }
+    GetCallbackRegistry().sceneUnloaded.Invoke(7);
+    EXPECT_EQ(GetNavMeshManager()->GetSurfaceCount(), 1) << "the source scene holds nothing any more";
+    GetCallbackRegistry().sceneUnloaded.Invoke(8);
+    EXPECT_EQ(GetNavMeshManager()->GetSurfaceCount(), 0);
 }
