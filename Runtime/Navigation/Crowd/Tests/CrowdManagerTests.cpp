@@ -237,6 +237,20 @@ TEST_F(CrowdManagerTest, NoAgentWithoutATileStore)
     EXPECT_EQ(Add(Vector3f(1, 0, 1)), 0u);
 }
 
+TEST_F(CrowdManagerTest, APurgedCrowdKeepsNothingOfTheStoreItWasGiven)
+{
+    CrowdManager& crowd = Crowd();
+    const CrowdHandle agent = Add(C(1, 1));
+    ASSERT_NE(agent, 0u);
+    crowd.Purge();
+    EXPECT_EQ(crowd.TileStore(), nullptr) << "the store may be freed next";
+    EXPECT_EQ(crowd.MainQuery(), nullptr);
+    EXPECT_EQ(Add(C(2, 2)), 0u);
+    crowd.Update(0.02f);
+    EXPECT_TRUE(crowd.InitQueries(&Store(), nullptr, 4096));
+    EXPECT_NE(Add(C(2, 2)), 0u) << "a new store brings the crowd back";
+}
+
 TEST_F(CrowdManagerTest, AnAgentOfAnotherAgentTypeFindsNoPolygon)
 {
     CrowdManager& crowd = Crowd();
