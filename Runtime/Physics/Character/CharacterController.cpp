@@ -572,7 +572,10 @@ bool CharacterController::SimpleMove(const Vector3f& speed)
     {
         x = speed.x;
         z = speed.z;
-        m_LastGroundedSpeed = Vector3f(speed.x, m_VerticalSpeed, speed.z);
+        // A speed that is not finite only reaches the move, which refuses it and says so:
+        // remembered, it would be given to every later airborne move, and each would be refused.
+        if (std::isfinite(x) && std::isfinite(z))
+            m_LastGroundedSpeed = Vector3f(speed.x, m_VerticalSpeed, speed.z);
     }
     Move(Vector3f(x * dt, m_VerticalSpeed * dt, z * dt));
     return IsGrounded();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Physics/Character/CharacterController.h"
@@ -298,6 +299,35 @@ TEST_F(CharacterControllerMoveTest, AirborneSimpleMoveKeepsTheLastGroundedSpeed)
     EXPECT_NEAR(end.z, start.z, 1e-6f);
     EXPECT_LT(end.y, start.y);
     EXPECT_NEAR(controller.GetVelocity().x, 2.0f, 1e-2f);
+}
+
+// A script's speed that is not finite cannot move the capsule; it must not become the remembered
+// grounded speed either, or every later move, grounded or not, would be refused with it.
+TEST_F(CharacterControllerMoveTest, ASimpleMoveWithASpeedThatIsNotFiniteLeavesLaterMovesWorking)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    for (const Vector3f& bad : {Vector3f(nan, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, infinity), Vector3f(-infinity, 0.0f, nan)})
+    {
+        SCOPED_TRACE(testing::Message() << bad.x << " " << bad.z);
+        MakeFloor();
+        CharacterController& controller = MakeController();
+        Walk(controller, Vector3f(), 3);
+        ASSERT_TRUE(controller.IsGrounded());
+        {
+            LogCapture capture;
+            Walk(controller, bad, 1);
+        }
+        const Vector3f start = PositionOf(controller);
+        EXPECT_TRUE(std::isfinite(start.x) && std::isfinite(start.y) && std::isfinite(start.z));
+        Walk(controller, Vector3f(2.0f, 0.0f, 0.0f), 10);
+        const Vector3f end = PositionOf(controller);
+        // The refused move left the capsule ungrounded: the first frame lands it at the speed
+        // remembered before, the others walk.
+        EXPECT_GT(end.x - start.x, 2.0f * 9 * kFrame - 1e-3f);
+        EXPECT_TRUE(controller.IsGrounded());
+        ClearScene();
+    }
 }
 
 TEST_F(CharacterControllerMoveTest, AChildColliderIsNeverHit)
