@@ -1,7 +1,8 @@
 #pragma once
 // The four-lane reciprocal square root of the rotation code: the processor's estimate refined by
-// one Newton step. It is fixed to these constants so that every build and machine gives the same
-// bits for the same input. Pure function, any thread.
+// one Newton step. The constants are fixed so that every build gives the same bits for the same
+// input on one processor; the estimate itself may differ in its last bits between processor makers,
+// which one Newton step narrows but does not remove. Pure function, any thread.
 #include <xmmintrin.h>
 
 /// Per lane 1/sqrt(x), capped at 3.4028235e38 (so x = 0 gives the cap, never infinity or NaN).

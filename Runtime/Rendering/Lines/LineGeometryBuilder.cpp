@@ -261,7 +261,7 @@ void PrepareLinePoints(LineBuildData& data, float& totalLength, const Matrix4x4f
         const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(column0, _mm_set1_ps(p.x)), _mm_mul_ps(column1, _mm_set1_ps(p.y))),
                                           _mm_mul_ps(column2, _mm_set1_ps(p.z))),
             column3);
-        _mm_store_ps(&data.positions[k].x, sum);
+        _mm_storeu_ps(&data.positions[k].x, sum);
     }
 
     const float inverseDoubleWidth = 1.0f / (2.0f * widthMultiplier);
