@@ -7,22 +7,22 @@ void PrepareStageParameterBlocks(dynamic_array<uint8_t>& buffer, const ShaderSta
     const ShaderParameterSheet* local, const ShaderParameterSheet* global, const BuiltinShaderParamValues* builtins,
     PreparedShaderValues& outBlocks)
 {
-    uint64_t starts[kShaderStageCount] = {};
-    uint64_t ends[kShaderStageCount] = {};
-    for (int32_t slot = 0; slot < kShaderStageCount; ++slot)
-    {
-        starts[slot] = buffer.size();
-        // A stage without a device program binds nothing, so it gets no values either.
-        if (stages.programs[slot] != nullptr && stages.parameters[slot] != nullptr)
-            WriteValues(*stages.parameters[slot], local, global, buffer, 0, nullptr, nullptr, builtins);
-        ends[slot] = buffer.size();
-    }
+    // Only the starts are kept aside: each size is final once its stage is written, each block's
+    // address only after the last write.
+    uint64_t starts[kShaderStageCount];
     outBlocks = PreparedShaderValues();
     for (int32_t slot = 0; slot < kShaderStageCount; ++slot)
     {
-        if (ends[slot] == starts[slot])
-            continue;
-        outBlocks.values[slot] = buffer.data() + starts[slot];
-        outBlocks.sizes[slot] = uint32_t(ends[slot] - starts[slot]);
+        const uint64_t start = buffer.size();
+        starts[slot] = start;
+        // A stage without a device program binds nothing, so it gets no values either.
+        if (stages.programs[slot] != nullptr && stages.parameters[slot] != nullptr)
+            WriteValues(*stages.parameters[slot], local, global, buffer, 0, nullptr, nullptr, builtins);
+        outBlocks.sizes[slot] = uint32_t(buffer.size() - start);
+    }
+    for (int32_t slot = 0; slot < kShaderStageCount; ++slot)
+    {
+        if (outBlocks.sizes[slot] != 0)
+            outBlocks.values[slot] = buffer.data() + starts[slot];
     }
 }

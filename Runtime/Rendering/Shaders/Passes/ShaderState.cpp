@@ -270,9 +270,13 @@ uint32_t ShaderState::Apply(int32_t key, const ShaderParameterSheet* materialShe
             outPrograms[slot] = programs[slot];
     }
 
-    // Every element is written once: zeroing the record first costs more than the loop.
+    // Every element is written once: zeroing the record first costs more than the loop. The loop
+    // is unrolled so that the two arrays stay in registers: as a loop, the record's 16-byte loads
+    // of the arrays read the 8-byte stores just made, a failed store forward that was a third of
+    // this function's time.
     GpuProgram* gpuPrograms[kShaderStateStageCount];
     const GpuProgramParameters* parameters[kShaderStateStageCount];
+#pragma GCC unroll 6
     for (int32_t slot = 0; slot < kShaderStateStageCount; ++slot)
     {
         const ShaderProgram* program = programs[slot];
