@@ -158,12 +158,12 @@ constexpr uint32_t GetShaderParamOffset(uint32_t packed) { return packed & kShad
 constexpr uint32_t GetShaderParamCount(uint32_t packed) { return (packed >> kShaderParamCountShift) & kShaderParamCountMask; }
 
 // The first index in [begin, end) holding `nameID`, or -1. A section is a few dozen names at most
-// and is scanned on every parameter of every pass applied, so four names are compared at once and
-// the loop runs to the end of the section instead of leaving at the match: its trip count is then
-// the same for every name of a sheet and predicted, where an exit at a varying position was a
-// mispredicted branch per lookup. Loads stay inside [begin, end): the last block overlaps the one
-// before it when the count is not a multiple of four.
-inline int32_t FindSheetName(const int32_t* names, int32_t begin, int32_t end, int32_t nameID)
+// and is scanned on every parameter of every pass applied, so names are compared four at a time and
+// a section is scanned to its end instead of leaving at the match: the work is then the same for
+// every name of a sheet and its branches predicted, where an exit at a varying position was a
+// mispredicted branch per lookup. Loads stay inside [begin, end): a block that would pass the end
+// is moved back to end there, overlapping the one before it. Inline wherever a sheet is searched.
+[[gnu::always_inline]] inline int32_t FindSheetName(const int32_t* names, int32_t begin, int32_t end, int32_t nameID)
 {
     const int32_t count = end - begin;
     if (count < 4)
@@ -175,30 +175,37 @@ inline int32_t FindSheetName(const int32_t* names, int32_t begin, int32_t end, i
     }
     const __m128i wanted = _mm_set1_epi32(nameID);
     const int32_t* at = names + begin;
-    // The lowest set bit is the first match, as the name-by-name scan answered.
-    uint64_t found = 0;
+    const int32_t last = count - 4;
+    if (count <= 16)
+    {
+        // Most sections: four blocks at 0, 4, 8 and 12, moved back to `last` where the section is
+        // shorter, their sixteen compares narrowed to one byte each for a single mask. The lowest
+        // set bit is the first match: a block moved back covers only positions its predecessors
+        // cover too, or later ones.
+        const int32_t second = last < 4 ? last : 4;
+        const int32_t third = last < 8 ? last : 8;
+        const __m128i a = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), wanted);
+        const __m128i b = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + second)), wanted);
+        const __m128i c = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + third)), wanted);
+        const __m128i d = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + last)), wanted);
+        const uint32_t mask = uint32_t(_mm_movemask_epi8(_mm_packs_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d))));
+        if (mask == 0)
+            return -1;
+        const int32_t bit = __builtin_ctz(mask);
+        const int32_t blockStart = (bit >> 2) * 4;
+        return begin + (blockStart < last ? blockStart : last) + (bit & 3);
+    }
+    // Longer sections (rare) go on block by block and leave at the match.
     int32_t block = 0;
-    for (; block + 4 <= count && block < 64; block += 4)
+    for (; block <= last; block += 4)
     {
         const __m128i ids = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + block));
-        found |= uint64_t(uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(ids, wanted))))) << block;
-    }
-    if (found != 0)
-        return begin + __builtin_ctzll(found);
-    if (block >= 64)
-    {
-        // Longer sections (rare) go on block by block and leave at the match.
-        for (; block + 4 <= count; block += 4)
-        {
-            const __m128i ids = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + block));
-            const int mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(ids, wanted)));
-            if (mask != 0)
-                return begin + block + __builtin_ctz(unsigned(mask));
-        }
+        const int mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(ids, wanted)));
+        if (mask != 0)
+            return begin + block + __builtin_ctz(unsigned(mask));
     }
     if (block < count)
     {
-        const int32_t last = count - 4;
         const __m128i ids = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + last));
         const int mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(ids, wanted)));
         if (mask != 0)
@@ -352,7 +359,7 @@ public:
     int32_t GetSectionBegin(ShaderParamType type) const { return type == 0 ? 0 : m_SectionEnds[type - 1]; }
     int32_t GetSectionEnd(ShaderParamType type) const { return m_SectionEnds[type]; }
     /// The property index of `nameID` in its section, or -1.
-    int32_t Find(ShaderParamType type, int32_t nameID) const
+    [[gnu::always_inline]] int32_t Find(ShaderParamType type, int32_t nameID) const
     {
         if (type < 0 || type >= kShaderParamTypeCount)
             return -1;

@@ -19,23 +19,6 @@ const uint8_t* GetDefaultShaderValue(ShaderParamType type)
     return type == kShaderParamMatrix ? reinterpret_cast<const uint8_t*>(kIdentityShaderMatrix) : kZeroShaderValue;
 }
 
-// Every parameter of every pass applied comes here: kept inline in the lookup, one word read.
-inline bool LookupInSheet(const ShaderParameterSheet* sheet, int32_t nameID, ShaderParamType type, ShaderValueSource source,
-    ShaderValueLookup& result)
-{
-    if (sheet == nullptr)
-        return false;
-    const int32_t index = sheet->Find(type, nameID);
-    if (index < 0)
-        return false;
-    const uint32_t packed = sheet->GetPackedWord(index);
-    result.sourceOffset = GetShaderParamOffset(packed);
-    result.data = sheet->GetValueBytes() + result.sourceOffset;
-    result.availableCount = int32_t(GetShaderParamCount(packed));
-    result.source = source;
-    return true;
-}
-
 uint32_t OffsetInBuiltins(const BuiltinShaderParamValues& builtins, const void* at)
 {
     return uint32_t(static_cast<const uint8_t*>(at) - reinterpret_cast<const uint8_t*>(&builtins));
@@ -134,7 +117,7 @@ bool LookupSheetTexture(const ShaderParameterSheet* sheet, int32_t nameID, Shade
 }
 } // namespace
 
-ShaderValueLookup LookupShaderValue(int32_t nameID, ShaderParamType type, const ShaderParameterSheet* local,
+ShaderValueLookup ShaderValueLookupDetail::LookupBeyondLocal(int32_t nameID, ShaderParamType type, const ShaderParameterSheet* local,
     const ShaderParameterSheet* global, const BuiltinShaderParamValues* builtins)
 {
     ShaderValueLookup result;
@@ -147,8 +130,8 @@ ShaderValueLookup LookupShaderValue(int32_t nameID, ShaderParamType type, const 
     // A built-in id addresses the device's store whatever the sheets hold; one the store cannot
     // answer (another kind, an index past its list) goes on to the sheets and the default.
     if ((GetBuiltinPropertyKind(nameID) != kBuiltinPropertyNone && LookupBuiltinValue(builtins, nameID, type, result)) ||
-        LookupInSheet(local, nameID, type, kShaderValueFromLocal, result) ||
-        LookupInSheet(global, nameID, type, kShaderValueFromGlobal, result))
+        ShaderValueLookupDetail::LookupInSheet(local, nameID, type, kShaderValueFromLocal, result) ||
+        ShaderValueLookupDetail::LookupInSheet(global, nameID, type, kShaderValueFromGlobal, result))
         return result;
     result.data = GetDefaultShaderValue(type);
     result.availableCount = 1;

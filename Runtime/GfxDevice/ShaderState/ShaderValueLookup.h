@@ -33,12 +33,52 @@ struct ShaderBufferLookup
     uint32_t sourceOffset = 0;
 };
 
+namespace ShaderValueLookupDetail
+{
+/// The answer of `sheet` (may be null), tagged `source`; false when it lacks the name.
+[[gnu::always_inline]] inline bool LookupInSheet(const ShaderParameterSheet* sheet, int32_t nameID, ShaderParamType type, ShaderValueSource source,
+    ShaderValueLookup& result)
+{
+    if (sheet == nullptr)
+        return false;
+    const int32_t index = sheet->Find(type, nameID);
+    if (index < 0)
+        return false;
+    const uint32_t packed = sheet->GetPackedWord(index);
+    result.sourceOffset = GetShaderParamOffset(packed);
+    result.data = sheet->GetValueBytes() + result.sourceOffset;
+    result.availableCount = int32_t(GetShaderParamCount(packed));
+    result.source = source;
+    return true;
+}
+
+/// LookupShaderValue for every case but an ordinary id the local sheet holds.
+ShaderValueLookup LookupBeyondLocal(int32_t nameID, ShaderParamType type, const ShaderParameterSheet* local,
+    const ShaderParameterSheet* global, const BuiltinShaderParamValues* builtins);
+} // namespace ShaderValueLookupDetail
+
 /// The value of `nameID` as a float (kShaderParamFloat), vector or matrix: a built-in id from
 /// `builtins`, any other from the local sheet, then the global one. A name not found yields one
 /// zero element (the identity for a matrix); the id -1 yields none. Either sheet and `builtins`
 /// may be null.
-ShaderValueLookup LookupShaderValue(int32_t nameID, ShaderParamType type, const ShaderParameterSheet* local,
-    const ShaderParameterSheet* global, const BuiltinShaderParamValues* builtins);
+///
+/// Every parameter of every pass applied asks this, and most are ordinary names the material's
+/// own sheet holds: that case is answered inline at the call, where the caller's use of the
+/// result lets the compiler drop the fields it does not read; the rest go out of line.
+[[gnu::always_inline]] inline ShaderValueLookup LookupShaderValue(int32_t nameID, ShaderParamType type, const ShaderParameterSheet* local,
+    const ShaderParameterSheet* global, const BuiltinShaderParamValues* builtins)
+{
+    // Top bits 00: neither -1 (all bits set) nor a built-in id, which the device's store answers first.
+    if ((uint32_t(nameID) >> 30) == 0 && local != nullptr)
+    {
+        ShaderValueLookup result;
+        if (ShaderValueLookupDetail::LookupInSheet(local, nameID, type, kShaderValueFromLocal, result))
+            return result;
+        // Searched: the rest need not look again.
+        local = nullptr;
+    }
+    return ShaderValueLookupDetail::LookupBeyondLocal(nameID, type, local, global, builtins);
+}
 /// The texture of `nameID` for a parameter of `dimension` (1 accepts any): built-in, local,
 /// global, taking the first value that has a texture of a fitting dimension. Failing that, the
 /// first value found without a texture gives the default texture of its own dimension; nothing

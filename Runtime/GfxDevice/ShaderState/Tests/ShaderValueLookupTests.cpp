@@ -1,6 +1,9 @@
 // Where a parameter's value comes from: the neutral values of misses, built-in ids before the
-// sheets, ids past the built-in lists, and buffers that hold no buffer.
+// sheets, ids past the built-in lists, and buffers that hold no buffer; the inline answer of the
+// local sheet against the whole lookup.
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -164,5 +167,101 @@ TEST(ShaderValueLookupDefaults, ABufferPropertyHoldingNoBufferFallsThrough)
     EXPECT_EQ(found.source, kShaderValueNotFound);
     EXPECT_EQ(found.buffer, 0u);
     EXPECT_EQ(LookupShaderBuffer(-1, &local, &global).source, kShaderValueNoName);
+}
+// A material-like sheet: `floats` floats, `vectors` vectors (the second one an array of three),
+// two matrices (the first an array of two), a texture and a buffer, each name made of `prefix`;
+// the first float appended a second time when `duplicate` (the first of the two answers).
+void FillLookupSheet(ShaderParameterSheet& sheet, const std::string& prefix, int32_t floats, int32_t vectors, bool duplicate,
+    std::vector<int32_t>& names)
+{
+    for (int32_t i = 0; i < floats; ++i)
+    {
+        names.push_back(LookupName((prefix + "Float" + std::to_string(i)).c_str()));
+        sheet.SetFloat(names.back(), float(i) + 0.5f);
+    }
+    for (int32_t i = 0; i < vectors; ++i)
+    {
+        names.push_back(LookupName((prefix + "Vector" + std::to_string(i)).c_str()));
+        const float values[12] = {float(i), 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+        sheet.AddArrayProperty(names.back(), kShaderParamVector, values, i == 1 ? 3 : 1);
+    }
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        names.push_back(LookupName((prefix + "Matrix" + std::to_string(i)).c_str()));
+        float matrices[32] = {};
+        matrices[0] = float(i + 2);
+        sheet.AddArrayProperty(names.back(), kShaderParamMatrix, matrices, i == 0 ? 2 : 1);
+    }
+    names.push_back(LookupName((prefix + "Texture").c_str()));
+    sheet.SetTextureProperty(names.back(), 5, 2);
+    names.push_back(LookupName((prefix + "Buffer").c_str()));
+    sheet.SetBuffer(names.back(), 6);
+    if (duplicate && floats > 0)
+        sheet.FindOrAddProperty(names[names.size() - size_t(vectors) - 4 - size_t(floats)], kShaderParamFloat, 1, kShaderPropertyFlagAppend);
+}
+
+// The local sheet's ordinary names are answered inline; LookupBeyondLocal, given the local sheet,
+// is the whole lookup as it ran before (built-ins, local, global, neutral values), so the two must
+// agree field by field on every sheet pair, name and section asked: the sheets' own names asked in
+// every section (type mismatches), names only the other sheet holds, a name nobody holds, -1,
+// built-in ids of each kind with and without a store (and past the lists), sections past the last
+// one, empty sheets, sections longer than sixteen names, a sheet viewing its flat image.
+TEST(ShaderValueLookupPaths, TheInlineAnswerMatchesTheWholeLookup)
+{
+    std::vector<int32_t> names;
+    ShaderParameterSheet empty;
+    ShaderParameterSheet material;
+    FillLookupSheet(material, "_LookupPathMaterial", 3, 5, true, names);
+    ShaderParameterSheet wide;
+    FillLookupSheet(wide, "_LookupPathWide", 21, 18, true, names);
+    ShaderParameterSheet global;
+    FillLookupSheet(global, "_LookupPathGlobal", 2, 2, false, names);
+    // Names the material holds too, one in another section than the material's.
+    global.SetFloat(LookupName("_LookupPathMaterialFloat1"), 7.0f);
+    global.SetVector(LookupName("_LookupPathMaterialFloat2"), Vector4f(1, 2, 3, 4));
+    const int32_t time = LookupName("_Time");
+    material.SetVector(time, Vector4f(9, 9, 9, 9));
+    std::vector<uint8_t> image(material.GetFlatSize());
+    material.WriteFlat(image.data());
+    ShaderParameterSheet viewed;
+    ASSERT_TRUE(viewed.AttachFlat(image.data(), image.size()));
+
+    names.push_back(LookupName("_LookupPathNobody"));
+    names.push_back(kNonInitializedPropertyId);
+    names.push_back(time);
+    names.push_back(MakeBuiltinPropertyId(kBuiltinPropertyMatrix, 0));
+    names.push_back(MakeBuiltinPropertyId(kBuiltinPropertyTexture, 0));
+    names.push_back(MakeBuiltinPropertyId(kBuiltinPropertyVector, kBuiltinVectorParamCount));
+    names.push_back(MakeBuiltinPropertyId(kBuiltinPropertyMatrix, 0x3FFFFFFF));
+    names.push_back(0);
+
+    BuiltinShaderParamValues builtins;
+    builtins.GetWritableVectorParam(GetBuiltinPropertyIndex(time)) = Vector4f(1, 2, 3, 4);
+    const ShaderParameterSheet* locals[] = {nullptr, &empty, &material, &wide, &viewed};
+    const ShaderParameterSheet* globals[] = {nullptr, &empty, &global, &material};
+    const BuiltinShaderParamValues* stores[] = {nullptr, &builtins};
+    const ShaderParamType types[] = {kShaderParamFloat, kShaderParamVector, kShaderParamMatrix, kShaderParamTexture,
+        kShaderParamBuffer, kShaderParamTypeCount, ShaderParamType(-1), ShaderParamType(99)};
+    int32_t localAnswers = 0;
+    for (const ShaderParameterSheet* local : locals)
+        for (const ShaderParameterSheet* globalSheet : globals)
+            for (const BuiltinShaderParamValues* store : stores)
+                for (const int32_t name : names)
+                    for (const ShaderParamType type : types)
+                    {
+                        const ShaderValueLookup fast = LookupShaderValue(name, type, local, globalSheet, store);
+                        const ShaderValueLookup whole = ShaderValueLookupDetail::LookupBeyondLocal(name, type, local, globalSheet, store);
+                        const bool same = fast.data == whole.data && fast.availableCount == whole.availableCount &&
+                            fast.source == whole.source && fast.sourceOffset == whole.sourceOffset;
+                        EXPECT_TRUE(same) << "name " << name << " type " << int32_t(type) << " local " << (local != nullptr)
+                                          << " global " << (globalSheet != nullptr) << " store " << (store != nullptr);
+                        localAnswers += fast.source == kShaderValueFromLocal;
+                    }
+    // The table reaches the inline answer, not only the out-of-line one.
+    EXPECT_GT(localAnswers, 100);
+    // The duplicate float: its first property answers.
+    const int32_t first = LookupName("_LookupPathWideFloat0");
+    const ShaderValueLookup duplicate = LookupShaderValue(first, kShaderParamFloat, &wide, nullptr, nullptr);
+    EXPECT_EQ(duplicate.sourceOffset, GetShaderParamOffset(wide.GetPackedWord(0)));
 }
 } // namespace
