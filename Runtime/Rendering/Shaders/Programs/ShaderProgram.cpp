@@ -36,11 +36,6 @@ ShaderProgram::~ShaderProgram()
     ReleaseDeviceParts();
 }
 
-GpuProgram* ShaderProgram::GetGpuProgramAtomic() const
-{
-    return GpuProgramSlot(m_GpuProgram).load(std::memory_order_acquire);
-}
-
 void ShaderProgram::EnsureGpuProgram()
 {
     if (GetGpuProgramAtomic() == nullptr)

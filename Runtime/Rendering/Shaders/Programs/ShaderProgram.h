@@ -8,6 +8,7 @@
 // CreateGpuProgram copies what it needs under the creation lock, asks the device outside it, and
 // stores the result under it; a thread that finds another's program stored destroys its own.
 // Everything else is written only while the variant is built, on the building thread.
+#include <atomic>
 #include <cstdint>
 
 #include "Runtime/Core/Threads/ReadWriteSpinLock.h"
@@ -33,8 +34,12 @@ public:
         PropertyNameSet* ownerNames, const ShaderKeywordBits& keywords);
     ~ShaderProgram() override;
 
-    /// The device program, or null while none was made. Any thread.
-    GpuProgram* GetGpuProgramAtomic() const;
+    /// The device program, or null while none was made. Any thread. Inline: every stage of every
+    /// pass applied reads it.
+    GpuProgram* GetGpuProgramAtomic() const
+    {
+        return std::atomic_ref<GpuProgram*>(const_cast<GpuProgram*&>(m_GpuProgram)).load(std::memory_order_acquire);
+    }
     /// Makes the device program unless one exists. Any thread.
     void EnsureGpuProgram();
     /// Asks the device for the program and stores it unless another thread stored one first, in
