@@ -13,6 +13,8 @@
 #include "Runtime/GfxDevice/Programs/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/Programs/GpuProgramValueCache.h"
 #include "Runtime/GfxDevice/Programs/GpuProgramValueStream.h"
+#include "Runtime/GfxDevice/Programs/ShaderStagePrograms.h"
+#include "Runtime/GfxDevice/Programs/StageParameterBlocks.h"
 #include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
 #include "Runtime/GfxDevice/ShaderState/ShaderValueLookup.h"
 #include "Runtime/GfxDevice/TestSupport/Tests/TracingGfxDevice.h"
@@ -717,3 +719,65 @@ TEST_F(GpuProgramValueStreamTest, TheValueCacheGivesEachParameterItsFloatsAndSta
         EXPECT_EQ(bits, kGpuProgramValueCacheUnset);
     }
 }
+
+// A pass's stage blocks: each stage with both a program and tables gets its own WriteValues stream,
+// in stage order, at its own place in the one buffer (which grows past its first block on the way);
+// a stage missing either gets no block, wherever it sits between the others.
+TEST_F(GpuProgramValueStreamTest, StageBlocksHoldEachStagesOwnStreamAndNothingForAStageWithoutAProgram)
+{
+    GpuProgramParameters vertex;
+    vertex.AddVectorParam("_StageBlockTint", 0, 0, kShaderParamDataFloat, 4, -1, nullptr);
+    vertex.AddVectorParam("_StageBlockGlobal", 16, 0, kShaderParamDataFloat, 1, -1, nullptr);
+    vertex.MakeReady();
+    GpuProgramParameters fragment;
+    fragment.AddVectorParam("_StageBlockArray", 0, 40, kShaderParamDataFloat, 4, -1, nullptr);
+    fragment.MakeReady();
+    GpuProgramParameters unbound;
+    unbound.MakeReady();
+    ShaderParameterSheet local, global;
+    local.SetVector(NameId("_StageBlockTint"), MakeVector(1, 2, 3, 4));
+    global.SetFloat(NameId("_StageBlockGlobal"), 5.0f);
+    BuiltinShaderParamValues builtins;
+
+    // Never dereferenced: a block is made from the tables, the program only says the stage binds.
+    alignas(8) static uint8_t programBytes[8];
+    GpuProgram* program = reinterpret_cast<GpuProgram*>(programBytes);
+    ShaderStagePrograms stages;
+    stages.programs[0] = program;
+    stages.parameters[0] = &vertex;
+    stages.programs[1] = program; // no tables
+    stages.parameters[2] = &unbound; // no program
+    stages.programs[4] = program;
+    stages.parameters[4] = &fragment;
+
+    for (const size_t start : {size_t(0), size_t(12)})
+    {
+        SCOPED_TRACE(start);
+        dynamic_array<uint8_t> buffer;
+        buffer.resize_initialized(start, 0xAB);
+        PreparedShaderValues blocks;
+        blocks.values[2] = buffer.data();
+        blocks.sizes[2] = 99;
+        PrepareStageParameterBlocks(buffer, stages, &local, &global, &builtins, blocks);
+        const GpuProgramParameters* expected[kShaderStageCount] = {&vertex, nullptr, nullptr, nullptr, &fragment, nullptr};
+        size_t at = start;
+        for (int32_t slot = 0; slot < kShaderStageCount; ++slot)
+        {
+            SCOPED_TRACE(slot);
+            if (expected[slot] == nullptr)
+            {
+                EXPECT_EQ(blocks.values[slot], nullptr);
+                EXPECT_EQ(blocks.sizes[slot], 0u);
+                continue;
+            }
+            dynamic_array<uint8_t> alone;
+            WriteValues(*expected[slot], &local, &global, alone, 0, nullptr, nullptr, &builtins);
+            ASSERT_EQ(blocks.sizes[slot], alone.size());
+            EXPECT_EQ(blocks.values[slot], buffer.data() + at);
+            EXPECT_EQ(std::memcmp(blocks.values[slot], alone.data(), alone.size()), 0);
+            at += alone.size();
+        }
+        EXPECT_EQ(buffer.size(), at);
+    }
+}
+
