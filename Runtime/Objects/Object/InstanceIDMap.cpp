@@ -12,6 +12,9 @@ template class OpenAddressingMap<Int32MapKeyTraits, Object>;
 namespace
 {
 std::atomic<InstanceIDMap*> g_InstanceIDMap{nullptr};
+/// Raised before each erase (release) and read with acquire: a reader that sees the old count read
+/// it before the erase began.
+std::atomic<uint64_t> g_InstanceIDMapEraseCount{0};
 
 void ReclaimWhenOnMainThread(InstanceIDMap& map)
 {
@@ -39,6 +42,8 @@ void DestroyInstanceIDMap()
     InstanceIDMap* map = g_InstanceIDMap.exchange(nullptr, std::memory_order_acq_rel);
     if (map == nullptr)
         return;
+    // Every entry goes with it.
+    g_InstanceIDMapEraseCount.fetch_add(1, std::memory_order_release);
     map->~InstanceIDMap();
     FreeMemory(map, kMemBaseObject);
 }
@@ -63,7 +68,13 @@ void ReserveInstanceIDsLocked(InstanceIDMap& map, uint32_t additional)
 void EraseInstanceIDLocked(InstanceIDMap& map, InstanceIDMapPosition position)
 {
     ReclaimWhenOnMainThread(map);
+    g_InstanceIDMapEraseCount.fetch_add(1, std::memory_order_release);
     map.Erase(position);
+}
+
+uint64_t GetInstanceIDMapEraseCount()
+{
+    return g_InstanceIDMapEraseCount.load(std::memory_order_acquire);
 }
 
 void ReclaimRetiredInstanceIDMapBuckets()

@@ -44,7 +44,12 @@ bool InsertInstanceIDLocked(InstanceIDMap& map, int32_t id, Object* object);
 /// Grows the map once for `additional` insertions to come, under the lock the caller holds; the
 /// main thread reclaims retired arrays first.
 void ReserveInstanceIDsLocked(InstanceIDMap& map, uint32_t additional);
-/// Erases under the lock the caller holds; the main thread reclaims retired arrays first.
+/// Erases under the lock the caller holds; the main thread reclaims retired arrays first. Every
+/// erase of the process-wide map goes through here.
 void EraseInstanceIDLocked(InstanceIDMap& map, InstanceIDMapPosition position);
+/// How many entries were erased from the process-wide map so far, one more for each map destroyed.
+/// An insert never replaces an entry, so an object found registered under an ID is still the
+/// object of that ID, and alive, while this count has not moved. Any thread.
+uint64_t GetInstanceIDMapEraseCount();
 /// Frees retired bucket arrays. Main thread, holding the registry lock.
 void ReclaimRetiredInstanceIDMapBuckets();

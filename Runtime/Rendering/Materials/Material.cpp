@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/Memory/Hashing/Crc32.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
+#include "Runtime/Objects/Object/InstanceIDMap.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Materials/MaterialSharedState.h"
 #include "Runtime/Rendering/Shaders/ErrorShader.h"
@@ -262,9 +263,24 @@ void Material::UpdateStateKeys()
     parsed.PrepareRenderStates(key, &state.GetSheet(), &context.GetGlobalSheet());
 }
 
+Shader* Material::GetReferencedShaderForWrite()
+{
+    const uint64_t eraseCount = GetInstanceIDMapEraseCount();
+    if (m_WriteShader != nullptr && m_WriteShaderID == m_ShaderID && m_WriteShaderEraseCount == eraseCount)
+        return m_WriteShader;
+    Shader* shader = GetReferencedShader();
+    // A shader only loaded for the call, not registered under the reference, is not kept.
+    const bool registered = shader != nullptr && IsStillRegistered(m_ShaderID, *shader);
+    m_WriteShader = registered ? shader : nullptr;
+    m_WriteShaderID = m_ShaderID;
+    m_WriteShaderEraseCount = eraseCount;
+    return shader;
+}
+
 void Material::NotifyPropertyChanged(int32_t nameID)
 {
-    Shader* shader = GetReferencedShader();
+    // Every property write comes here: the shader is resolved once, not at each write.
+    Shader* shader = GetReferencedShaderForWrite();
     if (shader == nullptr || m_SharedState == nullptr || !m_SharedState->HasFlag(kMaterialStateBuilt))
         return;
     MaterialSharedState& state = GetWritableSharedState();

@@ -250,6 +250,11 @@ public:
 private:
     /// The shared state exists and is private, for writing.
     MaterialSharedState& GetWritableSharedState();
+    /// GetReferencedShader for the property writers (main thread): the shader found at the last
+    /// write while the reference and the registry's erase count are what they were then, else
+    /// resolved again. Only a registered shader is kept, and it stays registered, hence alive,
+    /// until an erase moves the count.
+    Shader* GetReferencedShaderForWrite();
     /// Counts this material among those built on the error shader while their reference named
     /// a shader that did not resolve.
     void SetBuiltOnStandIn(bool standIn);
@@ -264,6 +269,10 @@ private:
     bool m_BuiltOnStandIn = false;
     uint32_t m_LightmapFlags = kMaterialDefaultLightmapFlags;
     MaterialSharedState* m_SharedState = nullptr;
+    /// GetReferencedShaderForWrite's last answer, for the reference and erase count it was found under.
+    Shader* m_WriteShader = nullptr;
+    int32_t m_WriteShaderID = 0;
+    uint64_t m_WriteShaderEraseCount = 0;
 };
 
 /// `owner`'s instance of `material` (named "<name> (Instance)"), made on first use; null

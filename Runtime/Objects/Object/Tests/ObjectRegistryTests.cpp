@@ -469,6 +469,36 @@ TEST_F(ObjectRegistryTest, DestroyingAnObjectThatSharesAnotherOnesIDKeepsTheOthe
     }
 }
 
+// What keeps a found object valid for its finder: the erase count moves with every entry erased,
+// by any of the destruction paths, and with nothing that leaves the entries as they were
+// (registration, lookups, a duplicate kept out, a duplicate's destruction).
+TEST_F(ObjectRegistryTest, TheEraseCountMovesWithEveryErasedEntryAndNothingElse)
+{
+    uint64_t count = GetInstanceIDMapEraseCount();
+    TestObjectBase* kept = Make<TestObjectBase>(9121);
+    TestObjectBase* byID = Make<TestObjectBase>(9122);
+    TestObjectBase* deleted = Make<TestObjectBase>(9123);
+    EXPECT_EQ(ResolveInstanceID(9121), kept);
+    EXPECT_EQ(FindRegisteredObject(9124), nullptr);
+    Object* duplicate = CreateObjectOfType(TestObjectBase::GetClassTypeRecord(), TestObjectBase::GetClassTypeRecord(), 9121,
+        kMemBaseObject, kCreateObjectFromNonMainThread);
+    ASSERT_NE(duplicate, nullptr);
+    ObjectRegistry::InsertLocked(duplicate);
+    DestroyObjectInstance(duplicate);
+    EXPECT_EQ(GetInstanceIDMapEraseCount(), count) << "no entry was erased";
+
+    Destroy(kept);
+    EXPECT_EQ(GetInstanceIDMapEraseCount(), count + 1);
+    m_Created.erase(std::find(m_Created.begin(), m_Created.end(), byID));
+    DestroyObjectByInstanceID(9122);
+    EXPECT_EQ(GetInstanceIDMapEraseCount(), count + 2);
+    m_Created.erase(std::find(m_Created.begin(), m_Created.end(), deleted));
+    DeleteObject(deleted);
+    EXPECT_EQ(GetInstanceIDMapEraseCount(), count + 3);
+    DestroyObjectByInstanceID(9122);
+    EXPECT_EQ(GetInstanceIDMapEraseCount(), count + 3) << "an ID no longer registered erases nothing";
+}
+
 TEST_F(ObjectRegistryTest, EnumerationsMatchDerivedClasses)
 {
     TestObjectDerived* derived = Make<TestObjectDerived>();

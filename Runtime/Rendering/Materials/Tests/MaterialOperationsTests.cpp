@@ -193,6 +193,44 @@ TEST_F(MaterialOperations, WritingAHeldStateCopiesItAndTheHolderKeepsTheOldValue
     EXPECT_TRUE(State(material).HasFlag(kMaterialStateKeysStale));
 }
 
+// Property writes keep the shader they resolved only while the reference and the registry's
+// erasures stand: a new reference is seen at the next write, and so is the shader's destruction
+// (the state, rebuilt on the error shader, must not be handed the destroyed shader).
+TEST_F(MaterialOperations, PropertyWritesSeeTheShaderTheReferenceNamesNow)
+{
+    LoadBuiltinErrorShader();
+    ASSERT_NE(GetErrorShader(), nullptr);
+    Shader& pass = LoadShader(kShaderFixturePass);
+    Shader& color = LoadShader(kShaderFixtureColor);
+    Material& material = MakeMaterial(pass);
+    material.AcquireSharedData()->Release();
+    material.SetFloat(MatOpsName("_MatOpsUnread"), 1.0f);
+    material.SetFloat(MatOpsName("_DstBlend"), 1.0f);
+    EXPECT_TRUE(State(material).HasFlag(kMaterialStateKeysStale)) << "the pass shader's blend state reads it";
+
+    material.SetShader(&color);
+    material.AcquireSharedData()->Release();
+    ASSERT_FALSE(State(material).HasFlag(kMaterialStateKeysStale));
+    material.SetFloat(MatOpsName("_DstBlend"), 1.0f);
+    EXPECT_FALSE(State(material).HasFlag(kMaterialStateKeysStale)) << "the colour shader has no such render state";
+    EXPECT_EQ(State(material).GetShader(), &color);
+
+    const Shader* destroyed = &color;
+    DestroyShader(color);
+    material.SetFloat(MatOpsName("_DstBlend"), 2.0f);
+    EXPECT_EQ(material.GetReferencedShader(), nullptr);
+    EXPECT_NE(State(material).GetShader(), destroyed);
+    EXPECT_EQ(material.GetFloat(MatOpsName("_DstBlend")), 2.0f);
+
+    // The reference named again (a new shader, at a new ID): the next write sees it.
+    Shader& again = LoadShader(kShaderFixturePass);
+    material.SetShader(&again);
+    material.AcquireSharedData()->Release();
+    material.SetFloat(MatOpsName("_DstBlend"), 3.0f);
+    EXPECT_EQ(State(material).GetShader(), &again);
+    EXPECT_TRUE(State(material).HasFlag(kMaterialStateKeysStale));
+}
+
 TEST_F(MaterialOperations, ColoursAreStoredLinearInLinearSpaceAndReadBackInGamma)
 {
     SetActiveColorSpaceHook(&MatOpsLinearSpace);
