@@ -176,6 +176,18 @@ constexpr uint32_t GetShaderParamCount(uint32_t packed) { return (packed >> kSha
     const __m128i wanted = _mm_set1_epi32(nameID);
     const int32_t* at = names + begin;
     const int32_t last = count - 4;
+    if (count <= 8)
+    {
+        // Two blocks, at 0 and `last`: the same narrowing as below over eight compares.
+        const __m128i a = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), wanted);
+        const __m128i b = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + last)), wanted);
+        const __m128i pair = _mm_packs_epi32(a, b);
+        const uint32_t mask = uint32_t(_mm_movemask_epi8(_mm_packs_epi16(pair, pair))) & 0xFFu;
+        if (mask == 0)
+            return -1;
+        const int32_t bit = __builtin_ctz(mask);
+        return begin + (bit < 4 ? bit : last + bit - 4);
+    }
     if (count <= 16)
     {
         // Most sections: four blocks at 0, 4, 8 and 12, moved back to `last` where the section is
