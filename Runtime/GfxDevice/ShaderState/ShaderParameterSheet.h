@@ -157,12 +157,37 @@ constexpr uint32_t PackShaderParamWord(uint32_t offset, uint32_t count)
 constexpr uint32_t GetShaderParamOffset(uint32_t packed) { return packed & kShaderParamOffsetMask; }
 constexpr uint32_t GetShaderParamCount(uint32_t packed) { return (packed >> kShaderParamCountShift) & kShaderParamCountMask; }
 
+namespace SheetNameSearch
+{
+/// The compares of the four names at `offset` (moved back to `last` when they would pass the end).
+[[gnu::always_inline]] inline __m128i CompareBlock(const int32_t* names, int32_t offset, int32_t last, __m128i wanted)
+{
+    const int32_t from = offset < last ? offset : last;
+    return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(names + from)), wanted);
+}
+/// One bit per name of the sixteen from `group` (blocks moved back as CompareBlock moves them).
+[[gnu::always_inline]] inline uint32_t CompareGroup(const int32_t* names, int32_t group, int32_t last, __m128i wanted)
+{
+    const __m128i low = _mm_packs_epi32(CompareBlock(names, group, last, wanted), CompareBlock(names, group + 4, last, wanted));
+    const __m128i high = _mm_packs_epi32(CompareBlock(names, group + 8, last, wanted), CompareBlock(names, group + 12, last, wanted));
+    return uint32_t(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
+}
+/// The position a mask bit stands for: its block's start, moved back as CompareBlock moves it.
+constexpr int32_t PositionOfBit(int32_t bit, int32_t last)
+{
+    const int32_t blockStart = (bit >> 2) * 4;
+    return (blockStart < last ? blockStart : last) + (bit & 3);
+}
+} // namespace SheetNameSearch
+
 // The first index in [begin, end) holding `nameID`, or -1. A section is a few dozen names at most
-// and is scanned on every parameter of every pass applied, so names are compared four at a time and
-// a section is scanned to its end instead of leaving at the match: the work is then the same for
-// every name of a sheet and its branches predicted, where an exit at a varying position was a
-// mispredicted branch per lookup. Loads stay inside [begin, end): a block that would pass the end
-// is moved back to end there, overlapping the one before it. Inline wherever a sheet is searched.
+// and is scanned on every parameter of every pass applied, so names are compared four at a time,
+// the compares narrowed to one mask, and a section of up to 64 names is scanned to its end instead
+// of leaving at the match: the work is then the same for every name of a sheet and its branches
+// predicted, where an exit at a varying position was a mispredicted branch per lookup. Loads stay
+// inside [begin, end): a block that would pass the end is moved back to end there, overlapping
+// the ones before it, and as it covers only positions they cover too, or later ones, the lowest
+// set bit of the mask is still the first match. Inline wherever a sheet is searched.
 [[gnu::always_inline]] inline int32_t FindSheetName(const int32_t* names, int32_t begin, int32_t end, int32_t nameID)
 {
     const int32_t count = end - begin;
@@ -176,52 +201,33 @@ constexpr uint32_t GetShaderParamCount(uint32_t packed) { return (packed >> kSha
     const __m128i wanted = _mm_set1_epi32(nameID);
     const int32_t* at = names + begin;
     const int32_t last = count - 4;
+    // Most sections of a material's sheet: two blocks, at 0 and `last`; then groups of sixteen
+    // names in four blocks, each group's compares narrowed to one byte each.
     if (count <= 8)
     {
-        // Two blocks, at 0 and `last`: the same narrowing as below over eight compares.
-        const __m128i a = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), wanted);
-        const __m128i b = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + last)), wanted);
-        const __m128i pair = _mm_packs_epi32(a, b);
+        const __m128i pair = _mm_packs_epi32(SheetNameSearch::CompareBlock(at, 0, last, wanted),
+            SheetNameSearch::CompareBlock(at, last, last, wanted));
         const uint32_t mask = uint32_t(_mm_movemask_epi8(_mm_packs_epi16(pair, pair))) & 0xFFu;
-        if (mask == 0)
-            return -1;
-        const int32_t bit = __builtin_ctz(mask);
-        return begin + (bit < 4 ? bit : last + bit - 4);
+        return mask == 0 ? -1 : begin + SheetNameSearch::PositionOfBit(__builtin_ctz(mask), last);
     }
     if (count <= 16)
     {
-        // Most sections: four blocks at 0, 4, 8 and 12, moved back to `last` where the section is
-        // shorter, their sixteen compares narrowed to one byte each for a single mask. The lowest
-        // set bit is the first match: a block moved back covers only positions its predecessors
-        // cover too, or later ones.
-        const int32_t second = last < 4 ? last : 4;
-        const int32_t third = last < 8 ? last : 8;
-        const __m128i a = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), wanted);
-        const __m128i b = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + second)), wanted);
-        const __m128i c = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + third)), wanted);
-        const __m128i d = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + last)), wanted);
-        const uint32_t mask = uint32_t(_mm_movemask_epi8(_mm_packs_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d))));
-        if (mask == 0)
-            return -1;
-        const int32_t bit = __builtin_ctz(mask);
-        const int32_t blockStart = (bit >> 2) * 4;
-        return begin + (blockStart < last ? blockStart : last) + (bit & 3);
+        const uint32_t mask = SheetNameSearch::CompareGroup(at, 0, last, wanted);
+        return mask == 0 ? -1 : begin + SheetNameSearch::PositionOfBit(__builtin_ctz(mask), last);
+    }
+    if (count <= 64)
+    {
+        uint64_t found = 0;
+        for (int32_t group = 0; group < count; group += 16)
+            found |= uint64_t(SheetNameSearch::CompareGroup(at, group, last, wanted)) << group;
+        return found == 0 ? -1 : begin + SheetNameSearch::PositionOfBit(__builtin_ctzll(found), last);
     }
     // Longer sections (rare) go on block by block and leave at the match.
-    int32_t block = 0;
-    for (; block <= last; block += 4)
+    for (int32_t block = 0; block < count; block += 4)
     {
-        const __m128i ids = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + block));
-        const int mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(ids, wanted)));
+        const int mask = _mm_movemask_ps(_mm_castsi128_ps(SheetNameSearch::CompareBlock(at, block, last, wanted)));
         if (mask != 0)
-            return begin + block + __builtin_ctz(unsigned(mask));
-    }
-    if (block < count)
-    {
-        const __m128i ids = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + last));
-        const int mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(ids, wanted)));
-        if (mask != 0)
-            return begin + last + __builtin_ctz(unsigned(mask));
+            return begin + (block < last ? block : last) + __builtin_ctz(unsigned(mask));
     }
     return -1;
 }

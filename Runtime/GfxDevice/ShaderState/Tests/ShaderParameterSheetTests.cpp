@@ -105,7 +105,7 @@ TEST(ShaderParameterSheetTest, EveryNameIsFoundAtItsIndexInSectionsOfAnyLength)
 }
 
 // The section search against a name-by-name scan of the same names: every section length up to
-// past the sixteen names one mask covers, at two section starts, with the wanted name at every pair
+// past the 64 names it scans without leaving early, at two section starts, with the wanted name at every pair
 // of positions (the first answers) and around the section (a search reading outside it would find
 // it there), and absent.
 TEST(ShaderParameterSheetTest, TheSectionSearchAnswersAsANameByNameScan)
@@ -113,7 +113,7 @@ TEST(ShaderParameterSheetTest, TheSectionSearchAnswersAsANameByNameScan)
     constexpr int32_t kWanted = 77;
     for (int32_t begin : {0, 3})
     {
-        for (int32_t count = 0; count <= 40; ++count)
+        for (int32_t count = 0; count <= 70; ++count)
         {
             SCOPED_TRACE(testing::Message() << "begin " << begin << " count " << count);
             std::vector<int32_t> names(size_t(begin + count + 2), kWanted);
