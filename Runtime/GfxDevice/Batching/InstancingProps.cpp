@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/Batching/InstancingProps.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -26,7 +27,9 @@
 namespace
 {
 constexpr uint32_t kInstancingCapsBit = 0x800;
-bool g_GpuInstancingSupported = false;
+// Every device made sets it, the threaded client's devices too, which render jobs may create on
+// the main thread while jobs of an earlier list still read it on their threads.
+std::atomic<bool> g_GpuInstancingSupported {false};
 
 // The default instanced matrix: sixteen zeros, so a matrix nobody supplies draws nothing visible.
 const float kZeroInstancedMatrix[16] = {};
@@ -137,12 +140,12 @@ const InstancingPropertyNames& GetInstancingPropertyNames()
 
 bool IsGpuInstancingSupported()
 {
-    return g_GpuInstancingSupported;
+    return g_GpuInstancingSupported.load(std::memory_order_relaxed);
 }
 
 void OnInstancingCapabilitiesReady()
 {
-    g_GpuInstancingSupported = (GetGpuCapabilities().shaderCaps & kInstancingCapsBit) != 0;
+    g_GpuInstancingSupported.store((GetGpuCapabilities().shaderCaps & kInstancingCapsBit) != 0, std::memory_order_relaxed);
 }
 
 ShaderParameterSheet* NewSharedParameterSheet(MemLabelIdentifier label)
