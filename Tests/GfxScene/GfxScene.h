@@ -69,6 +69,9 @@ struct GfxSceneContext
     std::vector<double> clockTimes;
     /// The sample-game scene's exported table (--table).
     std::string tablePath;
+    /// The sample-game scenes on GL: how often the frame is drawn again, timed, after the one read
+    /// back (--reference-frames; 0 draws it once).
+    int32_t referenceFrames = 0;
 
     /// A line for the harness's log ("scene.log" beside the images).
     void Log(const char* format, ...) const __attribute__((format(printf, 2, 3)));

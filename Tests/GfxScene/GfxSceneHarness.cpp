@@ -10,6 +10,7 @@
 //                   [--xr-view eyes|distortion|splash]                      (scene "xr")
 //                   [--clock T1,T2,...]                                     (scenes "splash", "xr" splash)
 //                   [--table FILE]                                          (scene "sample-game")
+//                   [--reference-frames N]                                  (GL "sample-game", "sample-game-lit")
 //
 // It starts the engine core as the player does, creates the device through CreateGfxDevice with
 // build settings that list the asked renderer, runs the scene through the device layer, and
@@ -87,6 +88,7 @@ void PrintUsage()
         "           or the XR splash at the times of --clock)\n"
         "       splash: [--clock T1,T2,...] (seconds, one frame each)\n"
         "       sample-game: --table FILE (the sample game writer's exported table)\n"
+        "       sample-game, sample-game-lit on GL: [--reference-frames N] (the frame drawn N more times, timed)\n"
         "scenes: %s\n",
         ListGfxScenes().c_str());
 }
@@ -270,6 +272,17 @@ bool ParseOptions(int argc, char** argv, HarnessOptions& options)
         }
         else if (argument == "--table")
             options.table = argv[++i];
+        else if (argument == "--reference-frames")
+        {
+            char* end = nullptr;
+            const long value = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || value < 1 || value > 1000)
+            {
+                std::fprintf(stderr, "QueltGfxScene: --reference-frames wants 1..1000\n");
+                return false;
+            }
+            options.referenceFrames = int32_t(value);
+        }
         else if (argument == "--scene")
             options.scene = argv[++i];
         else if (argument == "--out")
@@ -296,6 +309,11 @@ bool ParseOptions(int argc, char** argv, HarnessOptions& options)
     if (!vulkan && (options.vulkanOptionGiven || !options.jobs.empty() || options.resizeWidth != 0 || options.windowWidth != 0))
     {
         std::fprintf(stderr, "QueltGfxScene: --jobs, --frames, --resize, --msaa, --vsync, --window, --out-of-date-at and --vkcmd-noops are Vulkan options\n");
+        return false;
+    }
+    if (vulkan && options.referenceFrames != 0)
+    {
+        std::fprintf(stderr, "QueltGfxScene: --reference-frames is a GL option\n");
         return false;
     }
     if (vulkan && options.level != 0)
@@ -473,6 +491,7 @@ int RunScene(const HarnessOptions& options, const GfxScene& scene)
         context.xrView = options.xrView;
         context.clockTimes = options.clockTimes;
         context.tablePath = options.table;
+        context.referenceFrames = options.referenceFrames;
         context.linearColorSpace = options.linearColorSpace;
         context.Log("QueltGfxScene: scene %s on %s%s, %dx%d, threading %d%s\n", scene.name, options.device.c_str(),
             GetGLContextLevelName(context.level), options.width, options.height, GetGfxThreadingMode(),

@@ -40,6 +40,7 @@ struct HarnessOptions
     std::vector<double> clockTimes;
     /// --table: the sample-game scene's exported table.
     std::string table;
+    int32_t referenceFrames = 0;
     /// The player settings' colour space: linear instead of gamma.
     bool linearColorSpace = false;
     // Vulkan only.

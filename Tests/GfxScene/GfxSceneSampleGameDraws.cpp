@@ -1,6 +1,7 @@
 #include "Tests/GfxScene/GfxSceneSampleGameDraws.h"
 
 #include <cstdio>
+#include <ctime>
 
 #include "Runtime/GfxDevice/opengles/Wrapper/GLApiWrapper.h"
 #include "Tests/GfxScene/GfxScene.h"
@@ -63,6 +64,59 @@ std::vector<float> SampleGameGPUVertices(const SampleGameClipScene& clip, bool l
     return vertices;
 }
 
+namespace
+{
+// One frame of the reference: the clear and every mesh range, the program and its inputs bound.
+void DrawSampleGameGLPass(GLApiWrapper& gl, const GfxSceneContext& context, const SampleGameGPUDraw& draw,
+    const std::vector<GLuint>& textures, GLint colorLocation, GLint receiverLocation)
+{
+    const SampleGameTable& table = *draw.table;
+    ClearReferenceTarget(gl, context, table.clear);
+    gl.glEnable(GL_DEPTH_TEST);
+    gl.glDepthFunc(GL_LESS);
+    for (const SampleGameClipScene::Range& range : draw.clip->ranges)
+    {
+        const SampleGameTableMesh& mesh = table.meshes[range.mesh];
+        gl.glBindTexture(GL_TEXTURE_2D, textures[mesh.texture]);
+        const float color[4] = {float(mesh.color[0]), float(mesh.color[1]), float(mesh.color[2]), float(mesh.color[3])};
+        gl.glUniform4fv(colorLocation, 1, color);
+        const float receiver[4] = {float(range.mesh), 0.0f, 0.0f, 0.0f};
+        if (receiverLocation >= 0)
+            gl.glUniform4fv(receiverLocation, 1, receiver);
+        gl.glDrawArrays(GL_TRIANGLES, GLint(range.first), GLsizei(range.count));
+    }
+}
+
+double SecondsOfClock(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// --reference-frames N: the same frame drawn N more times after the one read back, each finished
+// before the next begins as a presented frame would be, so that a frame's cost can be set against
+// the player's. The main thread's processor time leaves the rasteriser's threads out, the
+// process's holds them.
+void TimeSampleGameGLPasses(GLApiWrapper& gl, const GfxSceneContext& context, const char* scene, const SampleGameGPUDraw& draw,
+    const std::vector<GLuint>& textures, GLint colorLocation, GLint receiverLocation)
+{
+    const double thread = SecondsOfClock(CLOCK_THREAD_CPUTIME_ID);
+    const double process = SecondsOfClock(CLOCK_PROCESS_CPUTIME_ID);
+    const double wall = SecondsOfClock(CLOCK_MONOTONIC);
+    for (int32_t frame = 0; frame < context.referenceFrames; ++frame)
+    {
+        DrawSampleGameGLPass(gl, context, draw, textures, colorLocation, receiverLocation);
+        gl.glFinish();
+    }
+    const double frames = double(context.referenceFrames);
+    context.Log("%s: %d reference frames at %dx%d: %.3f ms main thread, %.3f ms process, %.3f ms wall per frame\n", scene,
+        context.referenceFrames, context.width, context.height, 1000.0 * (SecondsOfClock(CLOCK_THREAD_CPUTIME_ID) - thread) / frames,
+        1000.0 * (SecondsOfClock(CLOCK_PROCESS_CPUTIME_ID) - process) / frames,
+        1000.0 * (SecondsOfClock(CLOCK_MONOTONIC) - wall) / frames);
+}
+} // namespace
+
 bool DrawSampleGameGL(GfxSceneContext& context, const char* scene, const SampleGameGPUDraw& draw, ComparedImage& image)
 {
     const SampleGameTable& table = *draw.table;
@@ -75,7 +129,6 @@ bool DrawSampleGameGL(GfxSceneContext& context, const char* scene, const SampleG
     }
     ReferenceTarget target = MakeReferenceTarget(gl, context.width, context.height, 1, true, false);
     gl.glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
-    ClearReferenceTarget(gl, context, table.clear);
 
     std::vector<GLuint> textures(table.textures.size());
     gl.glGenTextures(GLsizei(textures.size()), textures.data());
@@ -121,21 +174,11 @@ bool DrawSampleGameGL(GfxSceneContext& context, const char* scene, const SampleG
     gl.glActiveTexture(GL_TEXTURE0);
     gl.glDisable(GL_BLEND);
     gl.glDisable(GL_CULL_FACE);
-    gl.glEnable(GL_DEPTH_TEST);
-    gl.glDepthFunc(GL_LESS);
-    for (const SampleGameClipScene::Range& range : draw.clip->ranges)
-    {
-        const SampleGameTableMesh& mesh = table.meshes[range.mesh];
-        gl.glBindTexture(GL_TEXTURE_2D, textures[mesh.texture]);
-        const float color[4] = {float(mesh.color[0]), float(mesh.color[1]), float(mesh.color[2]), float(mesh.color[3])};
-        gl.glUniform4fv(colorLocation, 1, color);
-        const float receiver[4] = {float(range.mesh), 0.0f, 0.0f, 0.0f};
-        if (receiverLocation >= 0)
-            gl.glUniform4fv(receiverLocation, 1, receiver);
-        gl.glDrawArrays(GL_TRIANGLES, GLint(range.first), GLsizei(range.count));
-    }
+    DrawSampleGameGLPass(gl, context, draw, textures, colorLocation, receiverLocation);
     gl.glFinish();
     const bool read = ReadFramebufferImage(gl, target.framebuffer, context.width, context.height, image);
+    if (read && context.referenceFrames > 0)
+        TimeSampleGameGLPasses(gl, context, scene, draw, textures, colorLocation, receiverLocation);
 
     gl.glUseProgram(0);
     gl.glDisable(GL_DEPTH_TEST);

@@ -13,10 +13,8 @@
 // (an older build, say); by default the build's own player runs.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,13 +22,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <ftw.h>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "Platform/Linux/Benchmarks/BenchmarkChildProcess.h"
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 
 namespace
@@ -46,36 +41,6 @@ std::string StartupPlayerDir()
     const char* overridden = std::getenv("QUELT_STARTUP_PLAYER_DIR");
     return overridden != nullptr && overridden[0] != '\0' ? overridden : QUELT_STARTUP_PLAYER_DEFAULT_DIR;
 }
-
-// A scratch home and configuration folder per run, so preferences never land in the user's own.
-class StartupScratch
-{
-public:
-    StartupScratch()
-    {
-        char pattern[] = "/tmp/QueltStartupXXXXXX";
-        if (mkdtemp(pattern) == nullptr)
-            return;
-        m_Folder = pattern;
-        mkdir((m_Folder + "/config").c_str(), 0755);
-        mkdir((m_Folder + "/home").c_str(), 0755);
-    }
-    ~StartupScratch()
-    {
-        if (m_Folder.empty())
-            return;
-        nftw(m_Folder.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return std::remove(path); }, 16,
-            FTW_DEPTH | FTW_PHYS);
-    }
-    StartupScratch(const StartupScratch&) = delete;
-    StartupScratch& operator=(const StartupScratch&) = delete;
-
-    bool IsValid() const { return !m_Folder.empty(); }
-    const std::string& Folder() const { return m_Folder; }
-
-private:
-    std::string m_Folder;
-};
 
 // The first `processors` processors of this program's mask; the whole mask for 0. False when the
 // mask holds fewer.
@@ -102,104 +67,6 @@ bool StartupAffinity(int processors, cpu_set_t& subset)
     return CPU_COUNT(&subset) == processors;
 }
 
-// One field of /proc/PID/status ("Threads", "VmHWM"), as a number; -1 when it is missing.
-long ReadProcessStatusField(pid_t pid, const char* field)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    const std::string prefix = std::string(field) + ":";
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(prefix, 0) == 0)
-            return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
-    return -1;
-}
-
-// User plus system time of the whole process so far, in clock ticks; -1 when unreadable.
-long long ReadProcessCpuTicks(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    std::getline(stat, text);
-    // The name in parentheses may hold spaces: the numbered fields start after its closing one.
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos)
-        return -1;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    long long user = -1;
-    long long system = -1;
-    // Fields 3.. follow: state is 3, utime 14, stime 15.
-    for (int index = 3; index <= 15 && fields >> field; ++index)
-    {
-        if (index == 14)
-            user = std::atoll(field.c_str());
-        else if (index == 15)
-            system = std::atoll(field.c_str());
-    }
-    return user < 0 || system < 0 ? -1 : user + system;
-}
-
-// Reads what the child wrote, for at most `seconds`, until `text` shows up; false on end of
-// output or time out.
-bool ReadUntil(int fd, std::string& output, const char* text, double seconds)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    char buffer[4096];
-    while (output.find(text) == std::string::npos)
-    {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return false;
-        pollfd entry{fd, POLLIN, 0};
-        if (poll(&entry, 1, int(left.count())) <= 0)
-            continue;
-        const ssize_t got = read(fd, buffer, sizeof(buffer));
-        if (got <= 0)
-            return false;
-        output.append(buffer, size_t(got));
-    }
-    return true;
-}
-
-// Keeps the child's output flowing for `stretch` so it never blocks on a full pipe.
-void DrainFor(int fd, std::string& output, std::chrono::milliseconds stretch)
-{
-    const auto until = std::chrono::steady_clock::now() + stretch;
-    char buffer[4096];
-    for (auto now = std::chrono::steady_clock::now(); now < until; now = std::chrono::steady_clock::now())
-    {
-        pollfd entry{fd, POLLIN, 0};
-        const int wait = int(std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count()) + 1;
-        if (poll(&entry, 1, wait) > 0)
-        {
-            const ssize_t got = read(fd, buffer, sizeof(buffer));
-            if (got <= 0)
-                std::this_thread::sleep_for(until - now);
-            else
-                output.append(buffer, size_t(got));
-        }
-    }
-}
-
-// The exit status, 128 + signal for a killed child, or -1 when it did not end in time (then it
-// is killed).
-int WaitForChild(pid_t pid, double seconds)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    for (;;)
-    {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (std::chrono::steady_clock::now() > deadline)
-        {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
-
 struct StartupRun
 {
     double secondsToFirstScene = 0.0;
@@ -213,7 +80,7 @@ struct StartupRun
 StartupRun RunPlayerOnce(const std::string& playerDir, const cpu_set_t& affinity)
 {
     StartupRun run;
-    StartupScratch scratch;
+    BenchmarkScratch scratch;
     if (!scratch.IsValid())
     {
         run.error = "no scratch folder";
