@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <ftw.h>
 #include <sstream>
@@ -57,11 +58,10 @@ inline long ReadProcessStatusField(pid_t pid, const char* field)
     return -1;
 }
 
-// User plus system time so far of a process (/proc/PID/stat) or of one of its threads
-// (/proc/PID/task/TID/stat), in clock ticks; -1 when unreadable.
-inline long long ReadCpuTicks(const std::string& statPath)
+// User plus system time of the whole process so far, in clock ticks; -1 when unreadable.
+inline long long ReadProcessCpuTicks(pid_t pid)
 {
-    std::ifstream stat(statPath);
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text;
     std::getline(stat, text);
     // The name in parentheses may hold spaces: the numbered fields start after its closing one.
@@ -83,9 +83,32 @@ inline long long ReadCpuTicks(const std::string& statPath)
     return user < 0 || system < 0 ? -1 : user + system;
 }
 
-inline long long ReadProcessCpuTicks(pid_t pid)
+// Processor time of one thread so far, in nanoseconds (the scheduler's own account, finer than
+// the clock ticks of /proc/PID/stat); -1 when unreadable.
+inline long long ReadThreadCpuNanoseconds(pid_t pid, long thread)
 {
-    return ReadCpuTicks("/proc/" + std::to_string(pid) + "/stat");
+    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/task/" + std::to_string(thread) + "/schedstat");
+    long long nanoseconds = -1;
+    return schedstat >> nanoseconds ? nanoseconds : -1;
+}
+
+// The same summed over the threads the process has now; threads that ended take their time
+// with them, so it suits processes whose threads live as long as they do. -1 when unreadable.
+inline long long ReadProcessCpuNanoseconds(pid_t pid)
+{
+    std::error_code failure;
+    long long total = 0;
+    bool any = false;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", failure))
+    {
+        const long long thread = ReadThreadCpuNanoseconds(pid, std::strtol(entry.path().filename().c_str(), nullptr, 10));
+        if (thread >= 0)
+        {
+            total += thread;
+            any = true;
+        }
+    }
+    return any && !failure ? total : -1;
 }
 
 // Reads what the child wrote, for at most `seconds`, until `text` shows up; false on end of

@@ -4,7 +4,8 @@
 // - the player, windowed on DISPLAY (-force-glcore45, its log on its standard output), held on
 //   the game's last frame (-sample-hold-frame): the held frames are read from the script's
 //   "Player.Update N" lines and the processor time between the first and the last of them from
-//   /proc, so start-up and the quit stay out;
+//   the scheduler's per-thread account (/proc/PID/task/TID/schedstat), so start-up and the quit
+//   stay out;
 // - the harness drawing its frame again after the one it reads back (--reference-frames), timed
 //   by the harness itself.
 // Argument 0 times the whole process (the rasteriser's threads in), 1 the main thread alone (they
@@ -194,8 +195,6 @@ LitFrameTimes RunPlayer(const std::string& reference)
 
     // The readings are taken as each held frame's line arrives: the first held frame's starts the
     // stretch, every later one ends it until the script quits.
-    const std::string processStat = "/proc/" + std::to_string(pid) + "/stat";
-    const std::string mainThreadStat = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat";
     std::string output;
     bool held = ReadUntil(pipeFds[0], output, kHoldLine, kPlayerLimitSeconds);
     const size_t holdAt = output.find(kHoldLine);
@@ -208,8 +207,8 @@ LitFrameTimes RunPlayer(const std::string& reference)
         const long update = LastUpdate(output, holdAt);
         if (update > (lastUpdate < 0 ? firstUpdate : lastUpdate))
         {
-            const long long process = ReadCpuTicks(processStat);
-            const long long thread = ReadCpuTicks(mainThreadStat);
+            const long long process = ReadProcessCpuNanoseconds(pid);
+            const long long thread = ReadThreadCpuNanoseconds(pid, pid);
             if (firstUpdate < 0)
             {
                 firstUpdate = update;
@@ -241,10 +240,9 @@ LitFrameTimes RunPlayer(const std::string& reference)
         times.error = "no held frames were timed";
     if (!times.error.empty())
         return times;
-    const double tickMs = 1000.0 / double(sysconf(_SC_CLK_TCK));
     times.frames = double(lastUpdate - firstUpdate);
-    times.processMs = double(lastProcess - firstProcess) * tickMs / times.frames;
-    times.mainThreadMs = double(lastThread - firstThread) * tickMs / times.frames;
+    times.processMs = double(lastProcess - firstProcess) * 1e-6 / times.frames;
+    times.mainThreadMs = double(lastThread - firstThread) * 1e-6 / times.frames;
     times.error = CompareImages(folder + "/QueltPlayer_Data/SampleFrame.png", reference + "/frame.png", reference + "/edges.png");
     return times;
 }
