@@ -13,6 +13,8 @@
 // CPU evaluation and the player's screenshot the peer's frame, outside the edge and shadow-band
 // mask, else the row reports an error.
 //
+// One child run is one iteration; --benchmark_repetitions=N gives the medians the ratios use.
+//
 // What is not the same on both sides: the player also runs its scripts, logs a line a frame,
 // renders its shadow maps (the reference decides shadows by ray tests in its fragment shader) and
 // presents to the window, where the reference finishes into an offscreen target.
@@ -289,18 +291,14 @@ BENCHMARK(BM_LitSampleGameFramePlayer)
     ->Arg(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
+    ->Iterations(1);
 BENCHMARK(BM_LitSampleGameFrameRawGL)
     ->ArgName("main_thread")
     ->Arg(0)
     ->Arg(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
+    ->Iterations(1);
 
 const bool kLitFrameProcessRatio =
     BenchmarkTimesReporter::RegisterRatio("BM_LitSampleGameFramePlayer/main_thread:0", "BM_LitSampleGameFrameRawGL/main_thread:0");
