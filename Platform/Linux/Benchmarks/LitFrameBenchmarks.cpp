@@ -147,13 +147,15 @@ LitFrameTimes RunPlayer(const std::string& reference)
         times.error = "the player's window needs an X server: DISPLAY is not set (scripts/with-xserver.sh)";
         return times;
     }
-    // A copy of the game, since the screenshot lands in its data folder; the player beside it.
+    // A copy of the game, since the screenshot lands in its data folder; the player beside it, a
+    // link where the file system allows one.
     const std::string folder = scratch.Folder();
+    const std::string player = std::string(QUELT_STARTUP_PLAYER_DEFAULT_DIR) + "/QueltPlayer";
     std::error_code failure;
     std::filesystem::copy(std::string(QUELT_STARTUP_PLAYER_DEFAULT_DIR) + "/QueltPlayer_Data", folder + "/QueltPlayer_Data",
         std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, failure);
-    if (!failure)
-        std::filesystem::copy_file(std::string(QUELT_STARTUP_PLAYER_DEFAULT_DIR) + "/QueltPlayer", folder + "/QueltPlayer", failure);
+    if (!failure && link(player.c_str(), (folder + "/QueltPlayer").c_str()) != 0)
+        std::filesystem::copy_file(player, folder + "/QueltPlayer", failure);
     if (failure)
     {
         times.error = "the player could not be copied: " + failure.message();
@@ -198,7 +200,7 @@ LitFrameTimes RunPlayer(const std::string& reference)
     // The readings are taken as each held frame's line arrives: the first held frame's starts the
     // stretch, every later one ends it until the script quits.
     std::string output;
-    bool held = ReadUntil(pipeFds[0], output, kHoldLine, kPlayerLimitSeconds);
+    const bool held = ReadUntil(pipeFds[0], output, kHoldLine, kPlayerLimitSeconds);
     const size_t holdAt = output.find(kHoldLine);
     long firstUpdate = -1, lastUpdate = -1;
     long long firstProcess = -1, firstThread = -1, lastProcess = -1, lastThread = -1;
