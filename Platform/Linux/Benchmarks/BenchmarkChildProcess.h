@@ -92,15 +92,24 @@ inline long long ReadThreadCpuNanoseconds(pid_t pid, long thread)
     return schedstat >> nanoseconds ? nanoseconds : -1;
 }
 
-// The same summed over the threads the process has now; threads that ended take their time
-// with them, so it suits processes whose threads live as long as they do. -1 when unreadable.
-inline long long ReadProcessCpuNanoseconds(pid_t pid)
+// The same summed over the threads the process has now, but those whose name starts with
+// `leaveOut` when one is given (a driver's own threads); threads that ended take their time with
+// them, so it suits processes whose threads live as long as they do. -1 when unreadable.
+inline long long ReadProcessCpuNanoseconds(pid_t pid, const char* leaveOut = nullptr)
 {
     std::error_code failure;
     long long total = 0;
     bool any = false;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", failure))
     {
+        if (leaveOut != nullptr)
+        {
+            std::ifstream comm(entry.path() / "comm");
+            std::string name;
+            std::getline(comm, name);
+            if (name.rfind(leaveOut, 0) == 0)
+                continue;
+        }
         const long long thread = ReadThreadCpuNanoseconds(pid, std::strtol(entry.path().filename().c_str(), nullptr, 10));
         if (thread >= 0)
         {

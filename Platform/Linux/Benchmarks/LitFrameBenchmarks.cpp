@@ -8,10 +8,11 @@
 //   stay out;
 // - the harness drawing its frame again after the one it reads back (--reference-frames), timed
 //   by the harness itself.
-// Argument 0 times the whole process (the rasteriser's threads in), 1 the main thread alone (they
-// are out; the player submits on its main thread). The peer's frame must match the harness's own
-// CPU evaluation and the player's screenshot the peer's frame, outside the edge and shadow-band
-// mask, else the row reports an error.
+// Argument 0 times the whole process (the rasteriser's threads in), 1 leaves the rasteriser's
+// threads ("llvmpipe-N") out: for the player its main thread, its device worker (which makes the
+// GL calls) and its job workers, for the reference its main thread, the only one that calls GL.
+// The peer's frame must match the harness's own CPU evaluation and the player's screenshot the
+// peer's frame, outside the edge and shadow-band mask, else the row reports an error.
 //
 // One child run is one iteration; --benchmark_repetitions=N gives the medians the ratios use.
 //
@@ -44,6 +45,7 @@ constexpr int kReferenceFrames = 60;
 constexpr const char* kHoldLine = "Player holds the frame";
 constexpr const char* kUpdateLine = "Player.Update ";
 constexpr const char* kQuitLine = "Player quits after ";
+constexpr const char* kRasteriserThreadName = "llvmpipe-";
 constexpr double kPlayerLimitSeconds = 60.0;
 // The screenshot and the peer's frame agree to the lit formula's rounding on two paths.
 constexpr const char* kImageTolerance = "2";
@@ -51,7 +53,7 @@ constexpr const char* kImageTolerance = "2";
 struct LitFrameTimes
 {
     double processMs = 0.0;
-    double mainThreadMs = 0.0;
+    double withoutRasteriserMs = 0.0;
     double frames = 0.0;
     std::string error;
 };
@@ -106,7 +108,7 @@ LitFrameTimes RunReference(const std::string& folder)
     int width = 0, height = 0;
     double wallMs = 0.0;
     if (line == std::string::npos || std::sscanf(log.c_str() + line + prefix.size(), "%dx%d: %lf ms main thread, %lf ms process, %lf ms wall",
-                                         &width, &height, &times.mainThreadMs, &times.processMs, &wallMs) != 5 ||
+                                         &width, &height, &times.withoutRasteriserMs, &times.processMs, &wallMs) != 5 ||
         width != kLitFrameWidth || height != kLitFrameHeight)
     {
         times.error = "the harness logged no timing of its reference frames:\n" + log;
@@ -203,7 +205,7 @@ LitFrameTimes RunPlayer(const std::string& reference)
     const bool held = ReadUntil(pipeFds[0], output, kHoldLine, kPlayerLimitSeconds);
     const size_t holdAt = output.find(kHoldLine);
     long firstUpdate = -1, lastUpdate = -1;
-    long long firstProcess = -1, firstThread = -1, lastProcess = -1, lastThread = -1;
+    long long firstProcess = -1, firstOwn = -1, lastProcess = -1, lastOwn = -1;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPlayerLimitSeconds);
     char buffer[4096];
     while (held && output.find(kQuitLine, holdAt) == std::string::npos && std::chrono::steady_clock::now() < deadline)
@@ -212,18 +214,18 @@ LitFrameTimes RunPlayer(const std::string& reference)
         if (update > (lastUpdate < 0 ? firstUpdate : lastUpdate))
         {
             const long long process = ReadProcessCpuNanoseconds(pid);
-            const long long thread = ReadThreadCpuNanoseconds(pid, pid);
+            const long long own = ReadProcessCpuNanoseconds(pid, kRasteriserThreadName);
             if (firstUpdate < 0)
             {
                 firstUpdate = update;
                 firstProcess = process;
-                firstThread = thread;
+                firstOwn = own;
             }
             else
             {
                 lastUpdate = update;
                 lastProcess = process;
-                lastThread = thread;
+                lastOwn = own;
             }
         }
         pollfd entry{pipeFds[0], POLLIN, 0};
@@ -240,20 +242,20 @@ LitFrameTimes RunPlayer(const std::string& reference)
         times.error = "the player never held its frame; its output:\n" + output;
     else if (status != 0)
         times.error = "the player quit with status " + std::to_string(status) + "; its output:\n" + output;
-    else if (lastUpdate <= firstUpdate || firstProcess < 0 || firstThread < 0 || lastProcess < firstProcess || lastThread < firstThread)
+    else if (lastUpdate <= firstUpdate || firstProcess < 0 || firstOwn < 0 || lastProcess < firstProcess || lastOwn < firstOwn)
         times.error = "no held frames were timed";
     if (!times.error.empty())
         return times;
     times.frames = double(lastUpdate - firstUpdate);
     times.processMs = double(lastProcess - firstProcess) * 1e-6 / times.frames;
-    times.mainThreadMs = double(lastThread - firstThread) * 1e-6 / times.frames;
+    times.withoutRasteriserMs = double(lastOwn - firstOwn) * 1e-6 / times.frames;
     times.error = CompareImages(folder + "/QueltPlayer_Data/SampleFrame.png", reference + "/frame.png", reference + "/edges.png");
     return times;
 }
 
 void ReportLitFrame(benchmark::State& state, bool player)
 {
-    const bool mainThread = state.range(0) == 1;
+    const bool withoutRasteriser = state.range(0) == 1;
     double frames = 0.0;
     for (auto _ : state)
     {
@@ -271,7 +273,7 @@ void ReportLitFrame(benchmark::State& state, bool player)
             state.SkipWithError(times.error.c_str());
             return;
         }
-        state.SetIterationTime((mainThread ? times.mainThreadMs : times.processMs) / 1000.0);
+        state.SetIterationTime((withoutRasteriser ? times.withoutRasteriserMs : times.processMs) / 1000.0);
         frames += times.frames;
     }
     state.counters["frames_timed"] = frames / double(state.iterations());
@@ -288,14 +290,14 @@ void BM_LitSampleGameFrameRawGL(benchmark::State& state)
 }
 
 BENCHMARK(BM_LitSampleGameFramePlayer)
-    ->ArgName("main_thread")
+    ->ArgName("without_rasteriser")
     ->Arg(0)
     ->Arg(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(BM_LitSampleGameFrameRawGL)
-    ->ArgName("main_thread")
+    ->ArgName("without_rasteriser")
     ->Arg(0)
     ->Arg(1)
     ->UseManualTime()
@@ -303,7 +305,7 @@ BENCHMARK(BM_LitSampleGameFrameRawGL)
     ->Iterations(1);
 
 const bool kLitFrameProcessRatio =
-    BenchmarkTimesReporter::RegisterRatio("BM_LitSampleGameFramePlayer/main_thread:0", "BM_LitSampleGameFrameRawGL/main_thread:0");
+    BenchmarkTimesReporter::RegisterRatio("BM_LitSampleGameFramePlayer/without_rasteriser:0", "BM_LitSampleGameFrameRawGL/without_rasteriser:0");
 const bool kLitFrameMainThreadRatio =
-    BenchmarkTimesReporter::RegisterRatio("BM_LitSampleGameFramePlayer/main_thread:1", "BM_LitSampleGameFrameRawGL/main_thread:1");
+    BenchmarkTimesReporter::RegisterRatio("BM_LitSampleGameFramePlayer/without_rasteriser:1", "BM_LitSampleGameFrameRawGL/without_rasteriser:1");
 } // namespace
