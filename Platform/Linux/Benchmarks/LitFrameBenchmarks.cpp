@@ -107,9 +107,10 @@ LitFrameTimes RunReference(const std::string& folder)
     const size_t line = log.find(prefix);
     int width = 0, height = 0;
     double wallMs = 0.0;
-    if (line == std::string::npos || std::sscanf(log.c_str() + line + prefix.size(), "%dx%d: %lf ms main thread, %lf ms process, %lf ms wall",
-                                         &width, &height, &times.withoutRasteriserMs, &times.processMs, &wallMs) != 5 ||
-        width != kLitFrameWidth || height != kLitFrameHeight)
+    const bool logged = line != std::string::npos &&
+                        std::sscanf(log.c_str() + line + prefix.size(), "%dx%d: %lf ms main thread, %lf ms process, %lf ms wall", &width,
+                            &height, &times.withoutRasteriserMs, &times.processMs, &wallMs) == 5;
+    if (!logged || width != kLitFrameWidth || height != kLitFrameHeight)
     {
         times.error = "the harness logged no timing of its reference frames:\n" + log;
         return times;
@@ -304,8 +305,8 @@ BENCHMARK(BM_LitSampleGameFrameRawGL)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-const bool kLitFrameProcessRatio =
-    BenchmarkTimesReporter::RegisterRatio("BM_LitSampleGameFramePlayer/without_rasteriser:0", "BM_LitSampleGameFrameRawGL/without_rasteriser:0");
-const bool kLitFrameMainThreadRatio =
-    BenchmarkTimesReporter::RegisterRatio("BM_LitSampleGameFramePlayer/without_rasteriser:1", "BM_LitSampleGameFrameRawGL/without_rasteriser:1");
+const bool kLitFrameProcessRatio = BenchmarkTimesReporter::RegisterRatio(
+    "BM_LitSampleGameFramePlayer/without_rasteriser:0", "BM_LitSampleGameFrameRawGL/without_rasteriser:0");
+const bool kLitFrameOwnThreadsRatio = BenchmarkTimesReporter::RegisterRatio(
+    "BM_LitSampleGameFramePlayer/without_rasteriser:1", "BM_LitSampleGameFrameRawGL/without_rasteriser:1");
 } // namespace
