@@ -423,8 +423,8 @@ bool VKDescriptorState::Flush(VKCommandBuffer& commandBuffer, VKDescriptorSetPro
     BindPending(commandBuffer);
 
     if (m_PushConstantWord != kBindingWordNone && m_PushConstantData != nullptr && m_PushConstantSize != 0)
-        vkCmdPushConstants(commandBuffer.GetCommandBuffer(), m_PipelineLayout, BindingWordShaderStages(m_PushConstantWord), 0,
-            m_PushConstantSize, m_PushConstantData);
+        commandBuffer.PushConstants(m_PipelineLayout, BindingWordShaderStages(m_PushConstantWord), 0, m_PushConstantSize,
+            m_PushConstantData);
     return true;
 }
 

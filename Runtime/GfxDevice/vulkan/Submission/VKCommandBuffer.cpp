@@ -64,7 +64,7 @@ VkResult VKCommandBuffer::Begin(int32_t mode, VkRenderPass renderPass, VkFramebu
     }
     (primary ? m_UsedPrimary : m_UsedSecondary).push_back(commandBuffer);
     m_CommandBuffer = commandBuffer;
-    ForgetBoundBuffers();
+    ForgetBoundState();
 
     VkCommandBufferInheritanceInfo inheritance = {};
     inheritance.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_INHERITANCE_INFO;
@@ -96,7 +96,7 @@ VkCommandBuffer VKCommandBuffer::End()
     AppendValue(commandBuffer, 8);
     m_NoRenderPassYet = true;
     m_CommandBuffer = VK_NULL_HANDLE;
-    ForgetBoundBuffers();
+    ForgetBoundState();
     return commandBuffer;
 }
 
@@ -202,11 +202,12 @@ void VKCommandBuffer::AppendImageToImage(uint32_t id, VkImage source, VkImageLay
     AppendBytes(regions, uint64_t(regionCount) * regionSize, 4);
 }
 
-void VKCommandBuffer::ForgetBoundBuffers()
+void VKCommandBuffer::ForgetBoundState()
 {
     m_BoundVertexMask = 0;
     m_BoundIndexBuffer = VK_NULL_HANDLE;
     m_BoundIndexType = VK_INDEX_TYPE_MAX_ENUM;
+    m_PushedSize = 0;
 }
 
 void VKCommandBuffer::BindVertexBuffers(uint32_t first, uint32_t count, const VkBuffer* buffers, const VkDeviceSize* offsets)
@@ -246,9 +247,29 @@ void VKCommandBuffer::BindIndexBuffer(VkBuffer buffer, VkDeviceSize offset, VkIn
     m_BoundIndexType = type;
 }
 
+void VKCommandBuffer::PushConstants(VkPipelineLayout layout, VkShaderStageFlags stages, uint32_t offset, uint32_t size, const void* data)
+{
+    if (size == 0)
+        return;
+    const bool kept = offset == 0 && size <= kPushedConstantBytes;
+    if (kept && size == m_PushedSize && layout == m_PushedLayout && stages == m_PushedStages &&
+        std::memcmp(m_PushedBytes, data, size) == 0)
+        return;
+    vkCmdPushConstants(m_CommandBuffer, layout, stages, offset, size, data);
+    if (!kept)
+    {
+        m_PushedSize = 0;
+        return;
+    }
+    std::memcpy(m_PushedBytes, data, size);
+    m_PushedSize = size;
+    m_PushedLayout = layout;
+    m_PushedStages = stages;
+}
+
 void VKCommandBuffer::BeginRenderPass(const VkRenderPassBeginInfo& beginInfo, VkSubpassContents contents)
 {
-    ForgetBoundBuffers();
+    ForgetBoundState();
     if (m_Mode == kVKCommandBufferPrimary && m_CommandBuffer != VK_NULL_HANDLE)
     {
         FlushPendingBarrier();
@@ -268,7 +289,7 @@ void VKCommandBuffer::BeginRenderPass(const VkRenderPassBeginInfo& beginInfo, Vk
 
 void VKCommandBuffer::EndRenderPass(VkRenderPass renderPass, VkRenderPass continuedRenderPass)
 {
-    ForgetBoundBuffers();
+    ForgetBoundState();
     if (m_Mode == kVKCommandBufferPrimary && m_CommandBuffer != VK_NULL_HANDLE)
         vkCmdEndRenderPass(m_CommandBuffer);
     else
@@ -284,7 +305,7 @@ void VKCommandBuffer::EndRenderPass(VkRenderPass renderPass, VkRenderPass contin
 
 void VKCommandBuffer::NextSubpass(VkSubpassContents contents)
 {
-    ForgetBoundBuffers();
+    ForgetBoundState();
     if (m_Mode == kVKCommandBufferPrimary && m_CommandBuffer != VK_NULL_HANDLE)
         vkCmdNextSubpass(m_CommandBuffer, contents);
     else

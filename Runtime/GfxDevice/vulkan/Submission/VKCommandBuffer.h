@@ -100,6 +100,11 @@ public:
     void BindVertexBuffers(uint32_t first, uint32_t count, const VkBuffer* buffers, const VkDeviceSize* offsets);
     /// The same for the index buffer.
     void BindIndexBuffer(VkBuffer buffer, VkDeviceSize offset, VkIndexType type);
+    /// Pushes constants, leaving out the call when the last push since the same boundaries was
+    /// these bytes from offset 0 with the same layout and stages. The bytes are compared, not
+    /// their address: a block rewritten in place is pushed again. A push from another offset or
+    /// longer than what is kept is always made and forgets the last.
+    void PushConstants(VkPipelineLayout layout, VkShaderStageFlags stages, uint32_t offset, uint32_t size, const void* data);
     void BeginDebugLabel(const VKDebugLabel& label);
     void EndDebugLabel();
     void WriteTimestamp(VkPipelineStageFlagBits stage, VkQueryPool pool, uint32_t query);
@@ -133,7 +138,7 @@ private:
     void AppendImageToImage(uint32_t id, VkImage source, VkImageLayout sourceLayout, VkImage destination,
         VkImageLayout destinationLayout, uint32_t regionCount, const void* regions, uint64_t regionSize);
     void CreatePool();
-    void ForgetBoundBuffers();
+    void ForgetBoundState();
 
     VkCommandBuffer m_CommandBuffer = VK_NULL_HANDLE;
     VkDevice m_Device;
@@ -154,7 +159,7 @@ private:
     uint64_t m_FenceValue = 0;
     uint32_t m_PendingStages = 0;
     uint32_t m_PendingAccess = 0;
-    // The vertex and index buffers bound since the last boundary (ForgetBoundBuffers): a bit per
+    // The vertex and index buffers bound since the last boundary (ForgetBoundState): a bit per
     // binding whose buffer and offset are known.
     static constexpr uint32_t kBoundVertexBindings = 8;
     uint32_t m_BoundVertexMask = 0;
@@ -163,4 +168,11 @@ private:
     VkBuffer m_BoundIndexBuffer = VK_NULL_HANDLE;
     VkDeviceSize m_BoundIndexOffset = 0;
     VkIndexType m_BoundIndexType = VK_INDEX_TYPE_MAX_ENUM;
+    // The last push from offset 0 since the last boundary; size 0 when none is known. 128 bytes
+    // is the least every device takes; a longer block is pushed each time.
+    static constexpr uint32_t kPushedConstantBytes = 128;
+    uint32_t m_PushedSize = 0;
+    VkPipelineLayout m_PushedLayout = VK_NULL_HANDLE;
+    VkShaderStageFlags m_PushedStages = 0;
+    alignas(16) uint8_t m_PushedBytes[kPushedConstantBytes] = {};
 };

@@ -345,6 +345,19 @@ TEST_F(VKDescriptorStateTest, APushConstantChangeAlonePushesOnceAndBindsNoSet)
     EXPECT_EQ(pushes.Calls(), 1);
     EXPECT_EQ(g_BindCalls.size(), 1u);
     EXPECT_EQ(s_Pushed, (std::vector<float>{5, 6, 7, 8}));
+
+    // The next draw with the block as it is pushes nothing; the block rewritten in place is pushed.
+    ASSERT_TRUE(Flush());
+    EXPECT_EQ(pushes.Calls(), 1);
+    float rewritten[4] = {5, 6, 7, 8};
+    m_State.BindUniformBuffer(pushWord, {VK_NULL_HANDLE, 0, sizeof(rewritten)}, rewritten);
+    ASSERT_TRUE(Flush());
+    EXPECT_EQ(pushes.Calls(), 1);
+    rewritten[3] = 9;
+    ASSERT_TRUE(Flush());
+    EXPECT_EQ(pushes.Calls(), 2);
+    EXPECT_EQ(s_Pushed, (std::vector<float>{5, 6, 7, 9}));
+    EXPECT_EQ(g_BindCalls.size(), 1u);
 }
 
 TEST_F(VKDescriptorStateTest, ForgottenBindingsCountAsChangedWhenWrittenAgain)

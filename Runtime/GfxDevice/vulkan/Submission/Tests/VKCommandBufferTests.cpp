@@ -548,3 +548,97 @@ TEST_F(VKCommandBufferTest, BindsThatRepeatWhatIsBoundAreLeftOutUntilABoundary)
     cb.End();
     cb.Reset(1);
 }
+
+namespace
+{
+int g_PushCalls = 0;
+VKAPI_ATTR void VKAPI_CALL SeePushConstants(VkCommandBuffer commandBuffer, VkPipelineLayout layout, VkShaderStageFlags stages,
+    uint32_t offset, uint32_t size, const void* data)
+{
+    ++g_PushCalls;
+    ScopedVulkanEntry<vkCmdPushConstants>::Original()(commandBuffer, layout, stages, offset, size, data);
+}
+
+VkPipelineLayout MakePushConstantLayout(VkDevice device)
+{
+    const VkPushConstantRange range = {VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT, 0, 128};
+    VkPipelineLayoutCreateInfo info = {};
+    info.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
+    info.pushConstantRangeCount = 1;
+    info.pPushConstantRanges = &range;
+    VkPipelineLayout layout = VK_NULL_HANDLE;
+    vkCreatePipelineLayout(device, &info, nullptr, &layout);
+    return layout;
+}
+} // namespace
+
+// Draws of one material push the same block again and again: a push of the bytes already pushed
+// with the same layout is left out, while new bytes (also at the same address), another size, another
+// layout, a push from another offset or a render pass boundary push again.
+TEST_F(VKCommandBufferTest, PushesThatRepeatTheLastPushAreLeftOutUntilABoundary)
+{
+    const VkPipelineLayout layouts[2] = {MakePushConstantLayout(Device()), MakePushConstantLayout(Device())};
+    ASSERT_NE(layouts[0], VK_NULL_HANDLE);
+    ASSERT_NE(layouts[1], VK_NULL_HANDLE);
+    VKCommandBuffer& cb = *m_CommandBuffer;
+    ScopedVulkanEntry<vkCmdPushConstants> pushEntry;
+    vkCmdPushConstants = &SeePushConstants;
+    g_PushCalls = 0;
+    const VkShaderStageFlags stages = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
+    float block[16] = {1, 2, 3, 4};
+    float copy[16] = {1, 2, 3, 4};
+
+    struct Step
+    {
+        const char* name;
+        enum { kPush, kRewrite, kBoundary } action;
+        int layout;
+        const float* data;
+        uint32_t offset, size;
+        int pushCalls; // total after the step
+    };
+    const Step steps[] = {
+        {"the first push is made", Step::kPush, 0, block, 0, 64, 1},
+        {"the same bytes again", Step::kPush, 0, block, 0, 64, 1},
+        {"the same bytes from another address", Step::kPush, 0, copy, 0, 64, 1},
+        {"the block rewritten in place", Step::kRewrite, 0, block, 0, 64, 2},
+        {"the rewritten block again", Step::kPush, 0, block, 0, 64, 2},
+        {"a shorter push of the same bytes", Step::kPush, 0, block, 0, 32, 3},
+        {"another layout", Step::kPush, 1, block, 0, 32, 4},
+        {"that layout again", Step::kPush, 1, block, 0, 32, 4},
+        {"a push from another offset", Step::kPush, 1, block, 16, 16, 5},
+        {"the same push from another offset", Step::kPush, 1, block, 16, 16, 6},
+        {"the push from offset 0 after it", Step::kPush, 1, block, 0, 32, 7},
+        {"a render pass boundary", Step::kBoundary, 1, block, 0, 32, 7},
+        {"the push after the boundary", Step::kPush, 1, block, 0, 32, 8},
+    };
+    ASSERT_EQ(cb.Begin(kVKCommandBufferPrimary, VK_NULL_HANDLE, VK_NULL_HANDLE, 0), VK_SUCCESS);
+    cb.BeginRenderPass(BeginInfo(), VK_SUBPASS_CONTENTS_INLINE);
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        switch (step.action)
+        {
+            case Step::kRewrite:
+                block[0] += 1.0f;
+                [[fallthrough]];
+            case Step::kPush: cb.PushConstants(layouts[step.layout], stages, step.offset, step.size, step.data); break;
+            case Step::kBoundary:
+                cb.EndRenderPass(VK_NULL_HANDLE, VK_NULL_HANDLE);
+                cb.BeginRenderPass(BeginInfo(), VK_SUBPASS_CONTENTS_INLINE);
+                break;
+        }
+        EXPECT_EQ(g_PushCalls, step.pushCalls);
+    }
+    cb.EndRenderPass(VK_NULL_HANDLE, VK_NULL_HANDLE);
+    cb.End();
+
+    // A handle begun afresh has nothing pushed, whatever the last one had.
+    ASSERT_EQ(cb.Begin(kVKCommandBufferPrimary, VK_NULL_HANDLE, VK_NULL_HANDLE, 0), VK_SUCCESS);
+    cb.PushConstants(layouts[1], stages, 0, 32, block);
+    EXPECT_EQ(g_PushCalls, 9);
+    cb.End();
+    cb.Reset(1);
+    for (VkPipelineLayout layout : layouts)
+        vkDestroyPipelineLayout(Device(), layout, nullptr);
+}
