@@ -230,7 +230,7 @@ void Collider::SetEnabled(bool on)
 void Collider::CreateIfNeeded()
 {
     const GameObject* gameObject = GetGameObjectPtr();
-    if (m_Shape == nullptr && gameObject != nullptr && gameObject->IsActiveInHierarchy() && GetEnabled())
+    if (!HoldsKitObject() && gameObject != nullptr && gameObject->IsActiveInHierarchy() && GetEnabled())
         CreateIfActive();
 }
 

@@ -72,8 +72,10 @@ public:
     void SetContactOffset(float value);
 
     KitShape* GetShape() const { return m_Shape; }
-    /// Makes the shape when the collider is active and enabled and has none.
+    /// Makes the shape when the collider is active and enabled and holds nothing in the kit.
     void CreateIfNeeded();
+    /// Whether the collider holds its kit object (a shape; a wheel's is a vehicle slot).
+    virtual bool HoldsKitObject() const { return m_Shape != nullptr; }
     /// Replaces the shape with a new one when active and enabled.
     void CreateIfActive() { CreateIfActiveIgnoring(nullptr); }
     /// The same, never onto `ignored` (a body that is going away).

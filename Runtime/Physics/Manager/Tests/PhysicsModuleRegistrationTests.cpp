@@ -14,6 +14,7 @@
 #include "Runtime/Physics/Manager/PhysicsModule.h"
 #include "Runtime/Physics/Manager/PhysicsModuleService.h"
 #include "Runtime/Physics/Manager/Tests/PhysicsModuleTest.h"
+#include "Runtime/Physics/Vehicles/VehiclesModule.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
 #include "Runtime/Player/Time/TimeManager.h"
@@ -37,6 +38,8 @@ protected:
     void TearDown() override
     {
         DestroyPhysicsModuleService();
+        // The vehicles module's entry stays in the list a test invokes: its object goes too.
+        DestroyVehiclesModuleInterface();
         RemoveEntries();
         EXPECT_EQ(GetMemoryLabelLiveBytes(kMemPhysics), m_Bytes);
         if (m_HadEntries)

@@ -1,0 +1,335 @@
+// The wheel collider on the physics module as the engine starts it, with the vehicles module
+// published: its clamps (setters and stored form), its attachment to the body above it, the slot
+// limit and slot reuse, the sprung-mass solve, and a car dropped on a floor that settles on its
+// springs at the compression the test works out from the weight each wheel carries.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <vector>
+
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Physics/Bodies/Rigidbody.h"
+#include "Runtime/Physics/Kit/KitActor.h"
+#include "Runtime/Physics/Kit/KitScene.h"
+#include "Runtime/Physics/Kit/KitVehicle.h"
+#include "Runtime/Physics/Manager/Tests/PhysicsModuleTest.h"
+#include "Runtime/Physics/Vehicles/VehiclesModule.h"
+#include "Runtime/Physics/Vehicles/WheelCollider.h"
+#include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
+#include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
+
+namespace
+{
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+class WheelColliderTest : public PhysicsModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        CreateVehiclesModuleInterface();
+        PhysicsModuleTest::SetUp();
+    }
+    void TearDown() override
+    {
+        PhysicsModuleTest::TearDown();
+        DestroyVehiclesModuleInterface();
+    }
+
+    GameObject& Body(const Vector3f& position, float mass)
+    {
+        GameObject& car = MakeGameObject("car", {"Rigidbody"}, position);
+        Get<Rigidbody>(car)->SetMass(mass);
+        return car;
+    }
+    // A GameObject under `parent` at `local` (it goes with its parent).
+    static GameObject& Child(GameObject& parent, const char* name, const Vector3f& local, const Vector3f& scale)
+    {
+        GameObject& child = CreateGameObject(name, {"Transform"});
+        child.GetTransform()->SetLocalScale(scale);
+        EXPECT_TRUE(child.GetTransform()->SetParent(parent.GetTransform(), Transform::kWorldPositionStays));
+        child.GetTransform()->SetLocalPosition(local);
+        return child;
+    }
+    // A wheel GameObject under `parent` at `local`, then its WheelCollider (so it finds the body).
+    WheelCollider& Wheel(GameObject* parent, const Vector3f& local, const Vector3f& scale = Vector3f(1.0f, 1.0f, 1.0f))
+    {
+        GameObject& wheel = parent != nullptr ? Child(*parent, "wheel", local, scale) : MakeGameObject("wheel", {}, local, scale);
+        wheel.AddComponentByName("WheelCollider", nullptr);
+        return *Get<WheelCollider>(wheel);
+    }
+    static const KitWheelSimData& Slot(const WheelCollider& wheel)
+    {
+        return wheel.GetAttachedRigidbody()->GetVehicle()->SimData(static_cast<uint32_t>(wheel.GetWheelIndex()));
+    }
+};
+
+TEST_F(WheelColliderTest, SettersStoreClampedValuesAndTheKitGetsTheScaledLengths)
+{
+    GameObject& car = Body(Vector3f(0.0f, 5.0f, 0.0f), 100.0f);
+    WheelCollider& wheel = Wheel(&car, Vector3f());
+    ASSERT_TRUE(wheel.IsAttached());
+    struct Case
+    {
+        const char* name;
+        std::function<void(WheelCollider&)> set;
+        std::function<float(const WheelCollider&)> stored;
+        float expected;
+    };
+    const auto radius = [](const WheelCollider& w) { return w.GetRadius(); };
+    const auto distance = [](const WheelCollider& w) { return w.GetSuspensionDistance(); };
+    const auto target = [](const WheelCollider& w) { return w.GetSuspensionSpring().targetPosition; };
+    const auto spring = [](float t) { return JointSpring{35000.0f, 4500.0f, t}; };
+    const std::vector<Case> cases = {
+        {"radius -1", [](WheelCollider& w) { w.SetRadius(-1.0f); }, radius, 0.0f},
+        {"radius NaN", [](WheelCollider& w) { w.SetRadius(kNaN); }, radius, 0.0f},
+        {"radius infinite", [](WheelCollider& w) { w.SetRadius(kInfinity); }, radius, 0.0f},
+        {"radius 0.4", [](WheelCollider& w) { w.SetRadius(0.4f); }, radius, 0.4f},
+        {"distance -2", [](WheelCollider& w) { w.SetSuspensionDistance(-2.0f); }, distance, 0.0f},
+        {"distance NaN", [](WheelCollider& w) { w.SetSuspensionDistance(kNaN); }, distance, 0.0f},
+        {"target 1.5", [&](WheelCollider& w) { w.SetSuspensionSpring(spring(1.5f)); }, target, 1.0f},
+        {"target -0.5", [&](WheelCollider& w) { w.SetSuspensionSpring(spring(-0.5f)); }, target, 0.0f},
+        {"target NaN", [&](WheelCollider& w) { w.SetSuspensionSpring(spring(kNaN)); }, target, 0.0f},
+        {"mass 0", [](WheelCollider& w) { w.SetMass(0.0f); }, [](const WheelCollider& w) { return w.GetMass(); }, 0.00001f},
+        {"mass NaN", [](WheelCollider& w) { w.SetMass(kNaN); }, [](const WheelCollider& w) { return w.GetMass(); }, 0.00001f},
+        {"damping 0", [](WheelCollider& w) { w.SetWheelDampingRate(0.0f); },
+            [](const WheelCollider& w) { return w.GetWheelDampingRate(); }, 0.001f},
+        {"damping NaN", [](WheelCollider& w) { w.SetWheelDampingRate(kNaN); },
+            [](const WheelCollider& w) { return w.GetWheelDampingRate(); }, 0.001f},
+        {"steer 400", [](WheelCollider& w) { w.SetSteerAngle(400.0f); }, [](const WheelCollider& w) { return w.GetSteerAngle(); }, 360.0f},
+        {"steer 1e-6", [](WheelCollider& w) { w.SetSteerAngle(1e-6f); }, [](const WheelCollider& w) { return w.GetSteerAngle(); }, 0.0f},
+        {"steer NaN", [](WheelCollider& w) { w.SetSteerAngle(kNaN); }, [](const WheelCollider& w) { return w.GetSteerAngle(); }, 0.0f},
+        {"steer 30", [](WheelCollider& w) { w.SetSteerAngle(30.0f); }, [](const WheelCollider& w) { return w.GetSteerAngle(); }, 30.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        c.set(wheel);
+        EXPECT_NEAR(c.stored(wheel), c.expected, 1e-4f);
+    }
+    // Whatever is stored, the kit's lengths stay positive.
+    wheel.SetRadius(-1.0f);
+    EXPECT_EQ(Slot(wheel).wheel.radius, 0.00001f);
+    wheel.SetSuspensionDistance(kNaN);
+    EXPECT_GT(Slot(wheel).suspension.maxCompression + Slot(wheel).suspension.maxDroop, 0.0f);
+
+    // Twice the Y scale (or its negative) doubles radius and travel in the kit.
+    WheelCollider& scaled = Wheel(&car, Vector3f(1.0f, 0.0f, 0.0f), Vector3f(1.0f, -2.0f, 1.0f));
+    ASSERT_TRUE(scaled.IsAttached());
+    EXPECT_NEAR(Slot(scaled).wheel.radius, 1.0f, 1e-6f);
+    EXPECT_NEAR(Slot(scaled).suspension.maxCompression + Slot(scaled).suspension.maxDroop, 0.6f, 1e-6f);
+}
+
+// A wheel's fields as a file stores them, every one the wheel cannot use.
+struct StoredWheelFields
+{
+    Vector3f center = Vector3f(kNaN, 1.0f, 2.0f);
+    float radius = kNaN;
+    JointSpring spring{kInfinity, kNaN, 7.0f};
+    float distance = -1.0f;
+    float forceAppPointDistance = kInfinity;
+    float mass = kNaN;
+    float damping = -3.0f;
+    WheelFrictionCurve forward{kNaN, 1.0f, 0.8f, 0.5f, kInfinity};
+    WheelFrictionCurve sideways{0.2f, 1.0f, 0.5f, 0.75f, 1.0f};
+    bool enabled = true;
+    static const char* GetTypeString() { return "WheelCollider"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(center, "m_Center");
+        transfer.Transfer(radius, "m_Radius");
+        transfer.Transfer(spring, "m_SuspensionSpring");
+        transfer.Transfer(distance, "m_SuspensionDistance");
+        transfer.Transfer(forceAppPointDistance, "m_ForceAppPointDistance");
+        transfer.Transfer(mass, "m_Mass");
+        transfer.Transfer(damping, "m_WheelDampingRate");
+        transfer.Transfer(forward, "m_ForwardFriction");
+        transfer.Transfer(sideways, "m_SidewaysFriction");
+        transfer.Transfer(enabled, "m_Enabled");
+        transfer.Align();
+    }
+};
+
+TEST_F(WheelColliderTest, AStoredWheelIsReadWithEveryUnusableValueMadeSafe)
+{
+    StoredWheelFields fields;
+    StoredObject stored = StoreObject(fields);
+    GameObject& car = Body(Vector3f(0.0f, 5.0f, 0.0f), 100.0f);
+    WheelCollider& wheel = Wheel(&car, Vector3f());
+    ReadTypeChecked(stored.tree, stored.bytes, wheel, 0, GetFieldRenameRegistry(), "WheelCollider");
+    wheel.ApplyLoadedState(0);
+    EXPECT_EQ(wheel.GetCenter().x, 0.0f);
+    EXPECT_EQ(wheel.GetCenter().y, 0.0f);
+    EXPECT_EQ(wheel.GetRadius(), 0.0f);
+    EXPECT_EQ(wheel.GetSuspensionSpring().spring, 0.0f);
+    EXPECT_EQ(wheel.GetSuspensionSpring().damper, 0.0f);
+    EXPECT_EQ(wheel.GetSuspensionSpring().targetPosition, 1.0f);
+    EXPECT_EQ(wheel.GetSuspensionDistance(), 0.0f);
+    EXPECT_EQ(wheel.GetForceAppPointDistance(), 0.0f);
+    EXPECT_EQ(wheel.GetMass(), 0.00001f);
+    EXPECT_EQ(wheel.GetWheelDampingRate(), 0.001f);
+    EXPECT_EQ(wheel.GetForwardFriction().m_ExtremumSlip, 0.0f);
+    EXPECT_EQ(wheel.GetForwardFriction().m_Stiffness, 0.0f);
+    EXPECT_EQ(wheel.GetSidewaysFriction().m_AsymptoteValue, 0.75f);
+    ASSERT_TRUE(wheel.IsAttached());
+    for (int step = 0; step < 10; ++step)
+        m_Manager->Simulate(0.02f);
+    const KitTransform pose = wheel.GetAttachedRigidbody()->GetActor()->GetGlobalPose();
+    EXPECT_TRUE(std::isfinite(pose.p.y));
+}
+
+TEST_F(WheelColliderTest, AWheelAttachesToTheBodyAboveItOrWarnsOncePerCreate)
+{
+    GameObject& car = Body(Vector3f(0.0f, 5.0f, 0.0f), 100.0f);
+    WheelCollider& under = Wheel(&car, Vector3f(0.5f, 0.0f, 0.0f));
+    EXPECT_EQ(under.GetAttachedRigidbody(), Get<Rigidbody>(car));
+    EXPECT_EQ(under.GetWheelIndex(), 0);
+    EXPECT_EQ(Get<Rigidbody>(car)->GetVehicleIndex(), 0);
+
+    LogCapture capture;
+    WheelCollider& alone = Wheel(nullptr, Vector3f());
+    const size_t added = capture.CountContaining("WheelCollider requires an attached Rigidbody to function.");
+    EXPECT_GE(added, 1u);
+    alone.Create(nullptr);
+    EXPECT_EQ(capture.CountContaining("WheelCollider requires an attached Rigidbody to function."), added + 1);
+    EXPECT_FALSE(alone.IsAttached());
+    EXPECT_EQ(alone.GetMotorTorque(), 0.0f);
+    EXPECT_FALSE(alone.IsGrounded());
+}
+
+TEST_F(WheelColliderTest, AFreedSlotIsReusedWithItsTorquesAndAFullerVehicleStartsThemAgain)
+{
+    GameObject& car = Body(Vector3f(0.0f, 5.0f, 0.0f), 100.0f);
+    Rigidbody& body = *Get<Rigidbody>(car);
+    std::vector<WheelCollider*> wheels;
+    for (int i = 0; i < 4; ++i)
+        wheels.push_back(&Wheel(&car, Vector3f(static_cast<float>(i), 0.0f, 0.0f)));
+    for (WheelCollider* wheel : wheels)
+        wheel->SetMotorTorque(50.0f);
+    const KitVehicle* vehicle = body.GetVehicle();
+    DestroyObject(wheels[1]);
+    WheelCollider& again = Wheel(&car, Vector3f(1.0f, 0.0f, 1.0f));
+    EXPECT_EQ(body.GetVehicle(), vehicle);
+    EXPECT_EQ(again.GetWheelIndex(), 1);
+    EXPECT_EQ(again.GetMotorTorque(), 50.0f);
+
+    WheelCollider& fifth = Wheel(&car, Vector3f(5.0f, 0.0f, 0.0f));
+    EXPECT_EQ(fifth.GetWheelIndex(), 4);
+    EXPECT_EQ(body.GetVehicle()->GetNbSlots(), 5u);
+    EXPECT_EQ(wheels[0]->GetMotorTorque(), 0.0f);
+    EXPECT_EQ(body.GetVehicleIndex(), 0);
+
+    LogCapture capture;
+    for (int i = 5; i < 20; ++i)
+        wheels.push_back(&Wheel(&car, Vector3f(static_cast<float>(i), 0.0f, 0.0f)));
+    EXPECT_EQ(capture.CountContaining("Maximum number of wheels per actor"), 0u);
+    const KitVehicle* full = body.GetVehicle();
+    WheelCollider& extra = Wheel(&car, Vector3f(21.0f, 0.0f, 0.0f));
+    EXPECT_GE(capture.CountContaining("Could not create wheel collider.  Maximum number of wheels per actor is 20."), 1u);
+    EXPECT_EQ(body.GetVehicle(), full);
+    EXPECT_EQ(full->GetNbSlots(), 20u);
+    EXPECT_EQ(extra.GetWheelIndex(), -1);
+    EXPECT_EQ(extra.GetAttachedRigidbody(), &body);
+    EXPECT_FALSE(extra.IsAttached());
+
+    // The last wheel to go takes the vehicle with it.
+    wheels[1] = &again;
+    wheels.push_back(&fifth);
+    wheels.push_back(&extra);
+    for (WheelCollider* wheel : wheels)
+        DestroyObject(wheel);
+    EXPECT_EQ(body.GetVehicle(), nullptr);
+    EXPECT_EQ(body.GetVehicleIndex(), -1);
+    EXPECT_EQ(GetVehiclesModule()->GetVehicleCount(), 0u);
+}
+
+TEST(WheelSprungMasses, TheSharesCarryTheWholeMassAndBalanceAboutTheCentre)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<Vector3f> positions;
+        // A wheel beside the centre carries the whole mass and cannot balance it.
+        bool balances = true;
+    };
+    const std::vector<Case> cases = {
+        {"one wheel", {Vector3f(0.3f, -0.5f, 0.2f)}, false},
+        {"two in a line", {Vector3f(0.0f, 0.0f, 1.0f), Vector3f(0.0f, 0.0f, -2.0f)}},
+        {"three in a line", {Vector3f(1.0f, 0.0f, 0.0f), Vector3f(-1.0f, 0.0f, 0.0f), Vector3f(-3.0f, 0.0f, 0.0f)}},
+        {"a tricycle", {Vector3f(0.0f, 0.0f, 1.5f), Vector3f(0.7f, 0.0f, -1.0f), Vector3f(-0.7f, 0.0f, -1.0f)}},
+        {"a car, centre forward", {Vector3f(0.8f, -0.3f, 1.0f), Vector3f(-0.8f, -0.3f, 1.0f), Vector3f(0.8f, -0.3f, -1.6f),
+                                      Vector3f(-0.8f, -0.3f, -1.6f)}},
+        {"six uneven", {Vector3f(1.0f, 0.0f, 2.0f), Vector3f(-1.2f, 0.0f, 2.1f), Vector3f(0.9f, 0.0f, 0.1f), Vector3f(-1.0f, 0.0f, 0.0f),
+                           Vector3f(1.1f, 0.0f, -1.9f), Vector3f(-1.0f, 0.0f, -2.2f)}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<float> masses(c.positions.size(), -1.0f);
+        KitComputeSprungMasses(static_cast<uint32_t>(c.positions.size()), c.positions.data(), 1500.0f, 1, masses.data());
+        double total = 0.0, momentX = 0.0, momentZ = 0.0;
+        for (size_t i = 0; i < masses.size(); ++i)
+        {
+            total += masses[i];
+            momentX += masses[i] * c.positions[i].x;
+            momentZ += masses[i] * c.positions[i].z;
+        }
+        EXPECT_NEAR(total, 1500.0, 0.01);
+        if (!c.balances)
+            continue;
+        EXPECT_NEAR(momentX, 0.0, 0.05);
+        EXPECT_NEAR(momentZ, 0.0, 0.05);
+    }
+}
+
+TEST_F(WheelColliderTest, ACarDroppedOnAFloorRestsOnItsSpringsAtItsWeightShares)
+{
+    MakeGameObject("floor", {"BoxCollider"}, Vector3f(0.0f, -0.5f, 0.0f), Vector3f(40.0f, 1.0f, 40.0f));
+    const float mass = 1500.0f;
+    GameObject& car = Body(Vector3f(0.0f, 1.2f, 0.0f), mass);
+    GameObject& chassis = Child(car, "chassis", Vector3f(0.0f, 0.5f, 0.0f), Vector3f(1.6f, 0.4f, 4.0f));
+    chassis.AddComponentByName("BoxCollider", nullptr);
+    Rigidbody& body = *Get<Rigidbody>(car);
+    // The centre of mass sits between the axles, nearer the front.
+    const Vector3f centre(0.0f, 0.5f, 0.3f);
+    body.SetCenterOfMass(centre);
+    const float axleFront = 1.3f, axleRear = -1.3f;
+    std::vector<WheelCollider*> wheels;
+    for (const float z : {axleFront, axleRear})
+        for (const float x : {0.8f, -0.8f})
+            wheels.push_back(&Wheel(&car, Vector3f(x, 0.0f, z)));
+    for (WheelCollider* wheel : wheels)
+        ASSERT_TRUE(wheel->IsAttached());
+
+    for (int step = 0; step < 250; ++step)
+        m_Manager->Simulate(0.02f);
+
+    // Each axle carries the weight in the ratio of the other axle's distance from the centre.
+    const float g = -GetPhysicsScene()->GetGravity().y;
+    const float front = axleFront - centre.z, rear = centre.z - axleRear;
+    const float frontShare = 0.5f * mass * rear / (front + rear);
+    const float rearShare = 0.5f * mass * front / (front + rear);
+    const float spring = wheels[0]->GetSuspensionSpring().spring;
+    for (size_t i = 0; i < wheels.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const float share = i < 2 ? frontShare : rearShare;
+        EXPECT_NEAR(wheels[i]->GetSprungMass(), share, share * 1e-3f);
+        ASSERT_TRUE(wheels[i]->IsGrounded());
+        const float expected = share * g / spring;
+        EXPECT_NEAR(wheels[i]->GetSuspensionCompression(), expected, expected * 0.05f);
+    }
+    // Resting, not sinking: the body is still and its front sits lower than its rear.
+    EXPECT_LT(std::fabs(body.GetActor()->GetLinearVelocity().y), 0.01f);
+    const float height = body.GetActor()->GetGlobalPose().p.y;
+    const float radius = wheels[0]->GetRadius(), travel = wheels[0]->GetSuspensionDistance();
+    const float meanCompression = 0.5f * (frontShare + rearShare) * g / spring;
+    EXPECT_NEAR(height, radius + travel - meanCompression, 0.01f);
+}
+} // namespace
