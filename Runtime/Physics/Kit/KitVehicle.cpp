@@ -121,35 +121,46 @@ void KitVehicle::Update(const KitScene& scene, float dt, KitQueryFilterCallback&
     {
         const btVector3 centre = body->getCenterOfMassPosition();
         const Vector3f fallen = gravity * (static_cast<float>(step) * h);
+        // Every wheel of a sub-step reads the same body state; the pushes go on together after.
+        Vector3f pushes[2 * kMaxSlots];
+        Vector3f points[2 * kMaxSlots];
+        uint32_t pushCount = 0;
         for (uint32_t slot = 0; slot < m_SlotCount; ++slot)
         {
             const KitWheelSimData& sim = m_Sim[slot];
             KitWheelDynData& dyn = m_Dyn[slot];
             KitWheelQueryResult& result = results[slot];
-            if (sim.enabled)
+            if (!sim.enabled)
+                continue;
+            const float inertia = std::max(sim.wheel.momentOfInertia, 1e-6f);
+            float spin = dyn.rotationSpeed + (dyn.driveTorque - sim.wheel.dampingRate * dyn.rotationSpeed) / inertia * h;
+            if (!result.isInAir)
             {
-                // Drive and brake turn the wheel; the tyre's reaction is the road's business.
-                const float inertia = std::max(sim.wheel.momentOfInertia, 1e-6f);
-                float spin = dyn.rotationSpeed + (dyn.driveTorque - sim.wheel.dampingRate * dyn.rotationSpeed) / inertia * h;
-                const float brake = std::fabs(dyn.brakeTorque) / inertia * h;
-                spin = std::fabs(spin) <= brake ? 0.0f : spin - std::copysign(brake, spin);
-                dyn.rotationSpeed = std::isfinite(spin) ? spin : 0.0f;
-                dyn.rotationAngle = std::fmod(dyn.rotationAngle + dyn.rotationSpeed * h, 6.2831853f);
+                const Vector3f down = RotateVectorByQuat(com.q, sim.travelDirection);
+                const Vector3f point = com.p + RotateVectorByQuat(com.q, sim.suspensionForceOffset);
+                const btVector3 arm = ToBullet(point) - centre;
+                const float rate = Dot(FromBullet(body->getVelocityInLocalPoint(arm)) + fallen, down);
+                const KitWheelSuspensionData& suspension = sim.suspension;
+                const float force = std::max(0.0f, suspension.springStrength * compression[slot] + suspension.springDamperRate * rate);
+                if (std::isfinite(force))
+                {
+                    // Along the ground's normal: a body pitched on its springs is not pushed along.
+                    pushes[pushCount] = result.contactNormal * (force * h);
+                    points[pushCount++] = point;
+                    result.suspensionForce = force;
+                    compression[slot] = std::clamp(compression[slot] + rate * h, 0.0f, suspension.maxCompression + suspension.maxDroop);
+                    if (m_TyreForce != nullptr && dyn.tyreShaderData != nullptr && force > 0.0f)
+                        if (ApplyTyre(slot, force, spin, inertia, h, FromBullet(centre), fallen, pushes[pushCount], points[pushCount]))
+                            ++pushCount;
+                }
             }
-            if (!sim.enabled || result.isInAir)
-                continue;
-            const Vector3f down = RotateVectorByQuat(com.q, sim.travelDirection);
-            const Vector3f point = com.p + RotateVectorByQuat(com.q, sim.suspensionForceOffset);
-            const btVector3 arm = ToBullet(point) - centre;
-            const float rate = Dot(FromBullet(body->getVelocityInLocalPoint(arm)) + fallen, down);
-            const KitWheelSuspensionData& suspension = sim.suspension;
-            const float force = std::max(0.0f, suspension.springStrength * compression[slot] + suspension.springDamperRate * rate);
-            if (!std::isfinite(force))
-                continue;
-            body->applyImpulse(ToBullet(down * (-force * h)), arm);
-            result.suspensionForce = force;
-            compression[slot] = std::clamp(compression[slot] + rate * h, 0.0f, suspension.maxCompression + suspension.maxDroop);
+            const float brake = std::fabs(dyn.brakeTorque) / inertia * h;
+            spin = std::fabs(spin) <= brake ? 0.0f : spin - std::copysign(brake, spin);
+            dyn.rotationSpeed = std::isfinite(spin) ? spin : 0.0f;
+            dyn.rotationAngle = std::fmod(dyn.rotationAngle + dyn.rotationSpeed * h, 6.2831853f);
         }
+        for (uint32_t i = 0; i < pushCount; ++i)
+            body->applyImpulse(ToBullet(pushes[i]), ToBullet(points[i]) - centre);
     }
     for (uint32_t slot = 0; slot < m_SlotCount; ++slot)
     {
@@ -161,6 +172,43 @@ void KitVehicle::Update(const KitScene& scene, float dt, KitQueryFilterCallback&
         result.localPose.q = AxisRotation(Vector3f(0.0f, 1.0f, 0.0f), m_Dyn[slot].steerAngle) *
             AxisRotation(Vector3f(1.0f, 0.0f, 0.0f), m_Dyn[slot].rotationAngle);
     }
+}
+
+bool KitVehicle::ApplyTyre(uint32_t slot, float load, float& spin, float inertia, float h, const Vector3f& centre, const Vector3f& fallen,
+    Vector3f& push, Vector3f& point)
+{
+    btRigidBody* body = m_Actor->GetBulletBody();
+    const KitWheelSimData& sim = m_Sim[slot];
+    KitWheelQueryResult& result = m_Results[slot];
+    const Vector3f normal = result.contactNormal;
+    Vector3f along = result.longitudinalDirection - normal * Dot(result.longitudinalDirection, normal);
+    const float length = std::sqrt(Dot(along, along));
+    if (!(length > 1e-6f))
+        return false;
+    along = along * (1.0f / length);
+    const Vector3f side = Cross(normal, along);
+    const btVector3 arm = ToBullet(result.contactPoint - centre);
+    const Vector3f velocity = FromBullet(body->getVelocityInLocalPoint(arm)) + fallen;
+    const float forward = Dot(velocity, along);
+    const float sideways = Dot(velocity, side);
+    const float radius = sim.wheel.radius;
+    const float denominator = std::max(std::fabs(forward), m_MinSlipDenominator);
+    const float longitudinalSlip = (spin * radius - forward) / denominator;
+    const float lateralSlip = std::atan(sideways / denominator);
+    const KitTyreForces forces = m_TyreForce(m_Dyn[slot].tyreShaderData, longitudinalSlip, lateralSlip, load, radius);
+    if (!std::isfinite(forces.longitudinalForce) || !std::isfinite(forces.lateralForce) || !std::isfinite(forces.wheelTorque))
+        return false;
+    push = (along * forces.longitudinalForce + side * forces.lateralForce) * h;
+    point = result.contactPoint;
+    result.longitudinalDirection = along;
+    result.lateralDirection = side;
+    result.longitudinalSlip = longitudinalSlip;
+    result.lateralSlip = lateralSlip;
+    // The road's torque pulls the wheel towards rolling; within a sub-step it never pulls it past.
+    const float rolling = forward / std::max(radius, 1e-6f);
+    const float turned = spin + forces.wheelTorque / inertia * h;
+    spin = (spin - rolling) * (turned - rolling) < 0.0f ? rolling : turned;
+    return true;
 }
 
 void KitComputeSprungMasses(uint32_t count, const Vector3f* positions, float mass, uint32_t gravityAxis, float* masses)

@@ -83,6 +83,20 @@ struct KitWheelQueryResult
     KitTransform localPose;
 };
 
+/// What a tyre gives at a contact: the torque on the wheel and the forces on the body.
+struct KitTyreForces
+{
+    float wheelTorque = 0.0f;
+    float longitudinalForce = 0.0f;
+    float lateralForce = 0.0f;
+};
+
+/// The tyre model: the slot's tyre data, its slips (longitudinal as a fraction of the speed,
+/// lateral as an angle), its load and its radius. Called for every grounded wheel in every
+/// sub-step; must not allocate.
+using KitTyreForceFunction = KitTyreForces (*)(const float* tyreData, float longitudinalSlip, float lateralSlip, float tyreLoad,
+    float wheelRadius);
+
 struct KitVehicleSubSteps
 {
     float speedThreshold = 5.0f;
@@ -108,6 +122,10 @@ public:
     uint32_t GetNbEnabledSlots() const;
 
     void SetSubSteps(const KitVehicleSubSteps& steps) { m_SubSteps = steps; }
+    /// Without a tyre model the wheels push the body up and nothing else.
+    void SetTyreForceFunction(KitTyreForceFunction function) { m_TyreForce = function; }
+    /// The slip's denominator at low speed, so a car at rest does not see huge slips.
+    void SetMinLongitudinalSlipDenominator(float value) { m_MinSlipDenominator = value > 0.0f ? value : 1.0f; }
     const KitVehicleSubSteps& GetSubSteps() const { return m_SubSteps; }
 
     /// Binds the vehicle to its body.
@@ -127,10 +145,16 @@ public:
 
 private:
     KitVehicle() = default;
+    /// The tyre of a grounded slot under `load` for one sub-step of `h`: the impulse on the body
+    /// and its world point, and the wheel's spin after the road's torque; false when it gives none.
+    bool ApplyTyre(uint32_t slot, float load, float& spin, float inertia, float h, const Vector3f& centre, const Vector3f& fallen,
+        Vector3f& push, Vector3f& point);
 
     uint32_t m_SlotCount = 0;
     KitRigidDynamic* m_Actor = nullptr;
     KitVehicleSubSteps m_SubSteps;
+    KitTyreForceFunction m_TyreForce = nullptr;
+    float m_MinSlipDenominator = 4.0f;
     KitWheelSimData m_Sim[kMaxSlots];
     KitWheelDynData m_Dyn[kMaxSlots];
     KitWheelQueryResult m_Results[kMaxSlots];

@@ -18,7 +18,7 @@ float WheelFrictionCurveValue(float slip, float extremumSlip, float extremumValu
     return asymptoteValue;
 }
 
-WheelTyreForces ComputeWheelTireForce(const float* curves, float longitudinalSlip, float lateralSlip, float tyreLoad, float wheelRadius)
+KitTyreForces ComputeWheelTireForce(const float* curves, float longitudinalSlip, float lateralSlip, float tyreLoad, float wheelRadius)
 {
     const float* forward = curves;
     const float* sideways = curves + 5;
@@ -37,7 +37,7 @@ WheelTyreForces ComputeWheelTireForce(const float* curves, float longitudinalSli
         fx *= scale;
         fy *= scale;
     }
-    WheelTyreForces forces;
+    KitTyreForces forces;
     forces.longitudinalForce = fx * forward[4];
     forces.lateralForce = fy * sideways[4];
     forces.wheelTorque = -forces.longitudinalForce * wheelRadius;

@@ -10,6 +10,7 @@
 #include "Runtime/Physics/Kit/KitVehicle.h"
 #include "Runtime/Physics/Vehicles/VehiclesModule.h"
 #include "Runtime/Physics/Vehicles/WheelCollider.h"
+#include "Runtime/Physics/Vehicles/WheelTyreForce.h"
 
 namespace
 {
@@ -86,6 +87,8 @@ bool RebuildWheelVehicle(WheelCollider& wheel, Rigidbody& body)
         vehicle->SimData(slot).queryFilter.word2 = WithVehicleTag(old->SimData(slot).queryFilter.word2, index);
         vehicle->DynData(slot).userData = old->DynData(slot).userData;
     }
+    vehicle->SetMinLongitudinalSlipDenominator(4.0f);
+    vehicle->SetTyreForceFunction(&ComputeWheelTireForce);
     vehicle->Setup(*body.GetActor());
     SetupWheel(wheel, body, *vehicle, count);
     vehicle->SetToRestState();

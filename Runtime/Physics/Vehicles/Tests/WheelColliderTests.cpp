@@ -63,6 +63,34 @@ protected:
         wheel.AddComponentByName("WheelCollider", nullptr);
         return *Get<WheelCollider>(wheel);
     }
+    // A 1500 kg car over a floor: a chassis box, its centre of mass between the axles nearer the
+    // front, four default wheels (front pair first).
+    std::vector<WheelCollider*> Car(GameObject*& car)
+    {
+        MakeGameObject("floor", {"BoxCollider"}, Vector3f(0.0f, -0.5f, 0.0f), Vector3f(200.0f, 1.0f, 200.0f));
+        car = &Body(Vector3f(0.0f, 1.2f, 0.0f), kCarMass);
+        GameObject& chassis = Child(*car, "chassis", Vector3f(0.0f, 0.5f, 0.0f), Vector3f(1.6f, 0.4f, 4.0f));
+        chassis.AddComponentByName("BoxCollider", nullptr);
+        Get<Rigidbody>(*car)->SetCenterOfMass(kCarCentre);
+        std::vector<WheelCollider*> wheels;
+        for (const float z : {kAxleFront, kAxleRear})
+            for (const float x : {0.8f, -0.8f})
+                wheels.push_back(&Wheel(car, Vector3f(x, 0.0f, z)));
+        for (WheelCollider* wheel : wheels)
+            EXPECT_TRUE(wheel->IsAttached());
+        return wheels;
+    }
+    void Steps(int count)
+    {
+        for (int step = 0; step < count; ++step)
+            m_Manager->Simulate(0.02f);
+    }
+
+    static constexpr float kCarMass = 1500.0f;
+    static constexpr float kAxleFront = 1.3f;
+    static constexpr float kAxleRear = -1.3f;
+    static constexpr Vector3f kCarCentre = Vector3f(0.0f, 0.5f, 0.3f);
+
     static const KitWheelSimData& Slot(const WheelCollider& wheel)
     {
         return wheel.GetAttachedRigidbody()->GetVehicle()->SimData(static_cast<uint32_t>(wheel.GetWheelIndex()));
@@ -290,31 +318,16 @@ TEST(WheelSprungMasses, TheSharesCarryTheWholeMassAndBalanceAboutTheCentre)
 
 TEST_F(WheelColliderTest, ACarDroppedOnAFloorRestsOnItsSpringsAtItsWeightShares)
 {
-    MakeGameObject("floor", {"BoxCollider"}, Vector3f(0.0f, -0.5f, 0.0f), Vector3f(40.0f, 1.0f, 40.0f));
-    const float mass = 1500.0f;
-    GameObject& car = Body(Vector3f(0.0f, 1.2f, 0.0f), mass);
-    GameObject& chassis = Child(car, "chassis", Vector3f(0.0f, 0.5f, 0.0f), Vector3f(1.6f, 0.4f, 4.0f));
-    chassis.AddComponentByName("BoxCollider", nullptr);
-    Rigidbody& body = *Get<Rigidbody>(car);
-    // The centre of mass sits between the axles, nearer the front.
-    const Vector3f centre(0.0f, 0.5f, 0.3f);
-    body.SetCenterOfMass(centre);
-    const float axleFront = 1.3f, axleRear = -1.3f;
-    std::vector<WheelCollider*> wheels;
-    for (const float z : {axleFront, axleRear})
-        for (const float x : {0.8f, -0.8f})
-            wheels.push_back(&Wheel(&car, Vector3f(x, 0.0f, z)));
-    for (WheelCollider* wheel : wheels)
-        ASSERT_TRUE(wheel->IsAttached());
-
-    for (int step = 0; step < 250; ++step)
-        m_Manager->Simulate(0.02f);
+    GameObject* car = nullptr;
+    const std::vector<WheelCollider*> wheels = Car(car);
+    Rigidbody& body = *Get<Rigidbody>(*car);
+    Steps(250);
 
     // Each axle carries the weight in the ratio of the other axle's distance from the centre.
     const float g = -GetPhysicsScene()->GetGravity().y;
-    const float front = axleFront - centre.z, rear = centre.z - axleRear;
-    const float frontShare = 0.5f * mass * rear / (front + rear);
-    const float rearShare = 0.5f * mass * front / (front + rear);
+    const float front = kAxleFront - kCarCentre.z, rear = kCarCentre.z - kAxleRear;
+    const float frontShare = 0.5f * kCarMass * rear / (front + rear);
+    const float rearShare = 0.5f * kCarMass * front / (front + rear);
     const float spring = wheels[0]->GetSuspensionSpring().spring;
     for (size_t i = 0; i < wheels.size(); ++i)
     {
@@ -325,11 +338,39 @@ TEST_F(WheelColliderTest, ACarDroppedOnAFloorRestsOnItsSpringsAtItsWeightShares)
         const float expected = share * g / spring;
         EXPECT_NEAR(wheels[i]->GetSuspensionCompression(), expected, expected * 0.05f);
     }
-    // Resting, not sinking: the body is still and its front sits lower than its rear.
+    // Resting, not sinking or creeping: the body's origin (halfway between the axles) sits the
+    // mean compression below the fully extended height.
     EXPECT_LT(std::fabs(body.GetActor()->GetLinearVelocity().y), 0.01f);
+    EXPECT_LT(std::fabs(body.GetActor()->GetLinearVelocity().z), 0.01f);
     const float height = body.GetActor()->GetGlobalPose().p.y;
     const float radius = wheels[0]->GetRadius(), travel = wheels[0]->GetSuspensionDistance();
     const float meanCompression = 0.5f * (frontShare + rearShare) * g / spring;
     EXPECT_NEAR(height, radius + travel - meanCompression, 0.01f);
+}
+
+TEST_F(WheelColliderTest, RearWheelTorqueAcceleratesTheCarAtTheTorqueOverRadiusAndMass)
+{
+    GameObject* car = nullptr;
+    const std::vector<WheelCollider*> wheels = Car(car);
+    Rigidbody& body = *Get<Rigidbody>(*car);
+    Steps(150);
+    const float before = body.GetActor()->GetLinearVelocity().z;
+    wheels[2]->SetMotorTorque(400.0f);
+    wheels[3]->SetMotorTorque(400.0f);
+    float largestSlip = 0.0f;
+    for (int step = 0; step < 25; ++step)
+    {
+        Steps(1);
+        KitWheelQueryResult result = body.GetVehicle()->GetQueryResult(static_cast<uint32_t>(wheels[2]->GetWheelIndex()));
+        largestSlip = std::max(largestSlip, std::fabs(result.longitudinalSlip));
+    }
+    const float acceleration = (body.GetActor()->GetLinearVelocity().z - before) / 0.5f;
+    const float expected = 2.0f * 400.0f / (wheels[2]->GetRadius() * kCarMass);
+    EXPECT_NEAR(acceleration, expected, expected * 0.1f);
+    EXPECT_LT(largestSlip, wheels[2]->GetForwardFriction().m_ExtremumSlip);
+    EXPECT_GT(wheels[2]->GetRpm(), 0.0f);
+    // It goes straight: no sideways drift and no yaw.
+    EXPECT_LT(std::fabs(body.GetActor()->GetLinearVelocity().x), 0.01f);
+    EXPECT_LT(std::fabs(body.GetActor()->GetAngularVelocity().y), 0.01f);
 }
 } // namespace

@@ -45,7 +45,7 @@ TEST(WheelTyreForce, TheCurvesAndTheEllipseGiveTheTyresForces)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const WheelTyreForces forces = ComputeWheelTireForce(kCurves, c.longitudinalSlip, c.lateralSlip, kLoad, kRadius);
+        const KitTyreForces forces = ComputeWheelTireForce(kCurves, c.longitudinalSlip, c.lateralSlip, kLoad, kRadius);
         EXPECT_NEAR(forces.longitudinalForce, c.longitudinalForce, 0.01f);
         EXPECT_NEAR(forces.lateralForce, c.lateralForce, 0.01f);
         EXPECT_NEAR(forces.wheelTorque, -c.longitudinalForce * kRadius, 0.01f);
@@ -58,7 +58,7 @@ TEST(WheelTyreForce, ZeroExtremumValuesKeepTheForcesFinite)
     for (const float slip : {0.0f, 0.3f, 0.6f, 2.0f})
     {
         SCOPED_TRACE(slip);
-        const WheelTyreForces forces = ComputeWheelTireForce(flat, slip, slip, kLoad, kRadius);
+        const KitTyreForces forces = ComputeWheelTireForce(flat, slip, slip, kLoad, kRadius);
         EXPECT_TRUE(std::isfinite(forces.longitudinalForce));
         EXPECT_TRUE(std::isfinite(forces.lateralForce));
         EXPECT_TRUE(std::isfinite(forces.wheelTorque));
