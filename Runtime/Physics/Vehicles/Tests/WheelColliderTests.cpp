@@ -15,6 +15,7 @@
 #include "Runtime/Physics/Bodies/Rigidbody.h"
 #include "Runtime/Physics/Kit/KitActor.h"
 #include "Runtime/Physics/Kit/KitScene.h"
+#include "Runtime/Physics/Kit/KitShape.h"
 #include "Runtime/Physics/Kit/KitVehicle.h"
 #include "Runtime/Physics/Manager/Tests/PhysicsModuleTest.h"
 #include "Runtime/Physics/Vehicles/VehiclesModule.h"
@@ -372,5 +373,50 @@ TEST_F(WheelColliderTest, RearWheelTorqueAcceleratesTheCarAtTheTorqueOverRadiusA
     // It goes straight: no sideways drift and no yaw.
     EXPECT_LT(std::fabs(body.GetActor()->GetLinearVelocity().x), 0.01f);
     EXPECT_LT(std::fabs(body.GetActor()->GetAngularVelocity().y), 0.01f);
+}
+} // namespace
+
+namespace
+{
+TEST_F(WheelColliderTest, RemovingTheFirstVehicleMovesTheLastIntoItsPlaceAndRetagsIt)
+{
+    GameObject& first = Body(Vector3f(0.0f, 5.0f, 0.0f), 100.0f);
+    GameObject& second = Body(Vector3f(10.0f, 5.0f, 0.0f), 100.0f);
+    Child(second, "hull", Vector3f(), Vector3f(1.0f, 1.0f, 1.0f)).AddComponentByName("BoxCollider", nullptr);
+    WheelCollider& gone = Wheel(&first, Vector3f());
+    WheelCollider& kept = Wheel(&second, Vector3f());
+    Rigidbody& body = *Get<Rigidbody>(second);
+    ASSERT_EQ(body.GetVehicleIndex(), 1);
+    Steps(1);
+    EXPECT_EQ(Slot(kept).queryFilter.word2 >> 16, 2u);
+
+    DestroyObject(&gone);
+    EXPECT_EQ(GetVehiclesModule()->GetVehicleCount(), 1u);
+    EXPECT_EQ(body.GetVehicleIndex(), 0);
+    EXPECT_TRUE(GetVehiclesModule()->HasVehicles());
+    Steps(1);
+    EXPECT_EQ(Slot(kept).queryFilter.word2 >> 16, 1u);
+    for (uint32_t i = 0; i < body.GetActor()->GetNbShapes(); ++i)
+        EXPECT_EQ(body.GetActor()->GetShape(i)->GetQueryFilterData().word2 >> 16, 1u);
+}
+
+TEST_F(WheelColliderTest, AWheelsRayPassesItsOwnBodyAndTriggersAndStopsOnTheGround)
+{
+    GameObject& floor = MakeGameObject("floor", {"BoxCollider"}, Vector3f(0.0f, -0.5f, 0.0f), Vector3f(10.0f, 1.0f, 10.0f));
+    GameObject& slab = MakeGameObject("slab", {"BoxCollider"}, Vector3f(0.0f, 0.45f, 0.0f), Vector3f(10.0f, 0.1f, 10.0f));
+    Get<Collider>(slab)->SetIsTrigger(true);
+    GameObject& car = Body(Vector3f(0.0f, 0.7f, 0.0f), 100.0f);
+    // The body's own box lies right across the wheel's travel.
+    Child(car, "hull", Vector3f(0.0f, -0.3f, 0.0f), Vector3f(1.0f, 0.2f, 1.0f)).AddComponentByName("BoxCollider", nullptr);
+    WheelCollider& wheel = Wheel(&car, Vector3f());
+    Steps(1);
+    ASSERT_TRUE(wheel.IsGrounded());
+    const KitWheelQueryResult& result = wheel.GetAttachedRigidbody()->GetVehicle()->GetQueryResult(0);
+    EXPECT_EQ(result.touchedShape, Get<Collider>(floor)->GetShape());
+    EXPECT_NEAR(result.contactPoint.y, 0.0f, 1e-3f);
+
+    // The ground going clears the contact at once.
+    DestroyObject(Get<Collider>(floor));
+    EXPECT_FALSE(wheel.IsGrounded());
 }
 } // namespace
