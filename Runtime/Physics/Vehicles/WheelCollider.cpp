@@ -11,7 +11,9 @@
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Physics/Bodies/Rigidbody.h"
 #include "Runtime/Physics/Kit/KitActor.h"
+#include "Runtime/Physics/Kit/KitShape.h"
 #include "Runtime/Physics/Kit/KitVehicle.h"
+#include "Runtime/Physics/Manager/PhysicsManager.h"
 #include "Runtime/Physics/Vehicles/WheelVehicleAssembly.h"
 #include "Runtime/Serialization/FieldTypes/Vector3Transfer.h"
 
@@ -419,4 +421,45 @@ void WheelCollider::ConfigureVehicleSubsteps(float speedThreshold, int32_t steps
         return;
     }
     vehicle->SetSubSteps(KitVehicleSubSteps{speedThreshold, static_cast<uint32_t>(stepsBelowThreshold), static_cast<uint32_t>(stepsAboveThreshold)});
+}
+
+bool WheelCollider::GetGroundHit(WheelGroundHit& hit) const
+{
+    const KitVehicle* vehicle = AttachedVehicle();
+    if (vehicle == nullptr)
+        return false;
+    const KitWheelQueryResult& result = vehicle->GetQueryResult(static_cast<uint32_t>(m_WheelIndex));
+    if (result.touchedShape == nullptr)
+        return false;
+    hit.contactPoint = result.contactPoint;
+    hit.contactNormal = result.contactNormal;
+    hit.longitudinalDirection = result.longitudinalDirection;
+    hit.lateralDirection = result.lateralDirection;
+    hit.suspensionForce = result.suspensionForce;
+    hit.longitudinalSlip = result.longitudinalSlip;
+    hit.lateralSlip = result.lateralSlip;
+    hit.hitCollider = static_cast<Collider*>(result.touchedShape->userData);
+    return true;
+}
+
+void WheelCollider::GetWorldPose(Vector3f& position, Quaternionf& rotation) const
+{
+    if (m_AttachedBody == nullptr)
+        return;
+    if (PhysicsManager* manager = GetPhysicsManagerIfExists())
+        manager->AutoSyncTransforms();
+    const KitVehicle* vehicle = AttachedVehicle();
+    const Transform* bodyTransform = m_AttachedBody->GetGameObjectPtr() != nullptr ? m_AttachedBody->GetGameObjectPtr()->GetTransform() : nullptr;
+    if (vehicle == nullptr || bodyTransform == nullptr)
+        return;
+    const uint32_t slot = static_cast<uint32_t>(m_WheelIndex);
+    const KitWheelSimData& sim = vehicle->SimData(slot);
+    const KitWheelQueryResult& result = vehicle->GetQueryResult(slot);
+    const Vector3f local = sim.wheelCentreOffset - sim.travelDirection * result.suspensionJounce +
+        m_AttachedBody->GetActor()->GetCMassLocalPose().p;
+    const float steer = result.steerAngle * 0.5f, spin = vehicle->DynData(slot).rotationAngle * 0.5f;
+    const Quaternionf turn = Quaternionf(0.0f, std::sin(steer), 0.0f, std::cos(steer)) * Quaternionf(std::sin(spin), 0.0f, 0.0f, std::cos(spin));
+    const Quaternionf bodyRotation = bodyTransform->GetRotation();
+    position = bodyTransform->GetPosition() + RotateVectorByQuat(bodyRotation, local);
+    rotation = bodyRotation * turn;
 }

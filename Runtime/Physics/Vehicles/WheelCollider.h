@@ -7,6 +7,7 @@
 #include "Runtime/Physics/Colliders/Collider.h"
 #include "Runtime/Physics/Joints/JointRecords.h"
 #include "Runtime/Physics/Vehicles/WheelFrictionCurve.h"
+#include "Runtime/Physics/Vehicles/WheelGroundHit.h"
 
 class KitVehicle;
 
@@ -98,6 +99,11 @@ public:
     /// The compression of the suspension from its full extension in the latest update.
     float GetSuspensionCompression() const;
     void ConfigureVehicleSubsteps(float speedThreshold, int32_t stepsBelowThreshold, int32_t stepsAboveThreshold);
+    /// False, `hit` untouched, unless the latest update found ground under the wheel.
+    bool GetGroundHit(WheelGroundHit& hit) const;
+    /// The wheel's world pose: at its suspension's latest position, turned by its steer and spin.
+    /// Writes nothing unless attached.
+    void GetWorldPose(Vector3f& position, Quaternionf& rotation) const;
 
 protected:
     /// Never a shape: the wheel attaches to its body instead.

@@ -415,8 +415,44 @@ TEST_F(WheelColliderTest, AWheelsRayPassesItsOwnBodyAndTriggersAndStopsOnTheGrou
     EXPECT_EQ(result.touchedShape, Get<Collider>(floor)->GetShape());
     EXPECT_NEAR(result.contactPoint.y, 0.0f, 1e-3f);
 
-    // The ground going clears the contact at once.
+    WheelGroundHit hit;
+    ASSERT_TRUE(wheel.GetGroundHit(hit));
+    EXPECT_EQ(hit.hitCollider, Get<Collider>(floor));
+    EXPECT_NEAR(hit.contactNormal.y, 1.0f, 1e-5f);
+    EXPECT_GT(hit.suspensionForce, 0.0f);
+    // The pose is the wheel's centre on its compressed suspension: a radius above the ground.
+    Vector3f position;
+    Quaternionf rotation;
+    wheel.GetWorldPose(position, rotation);
+    EXPECT_NEAR(position.y, wheel.GetRadius(), 0.02f);
+
+    // The ground going clears the contact at once, and a later query leaves the record alone.
     DestroyObject(Get<Collider>(floor));
     EXPECT_FALSE(wheel.IsGrounded());
+    hit.suspensionForce = -7.0f;
+    EXPECT_FALSE(wheel.GetGroundHit(hit));
+    EXPECT_EQ(hit.suspensionForce, -7.0f);
+}
+
+TEST_F(WheelColliderTest, RpmAndSubStepsFollowTheWholeVehicle)
+{
+    GameObject& car = Body(Vector3f(0.0f, 5.0f, 0.0f), 100.0f);
+    WheelCollider& wheel = Wheel(&car, Vector3f());
+    KitVehicle& vehicle = *wheel.GetAttachedRigidbody()->GetVehicle();
+    vehicle.DynData(0).rotationSpeed = 6.2831853f;
+    EXPECT_NEAR(wheel.GetRpm(), 60.0f, 1e-4f);
+
+    wheel.ConfigureVehicleSubsteps(10.0f, 8, 2);
+    EXPECT_EQ(vehicle.GetSubSteps().stepsBelow, 8u);
+    LogCapture capture;
+    wheel.ConfigureVehicleSubsteps(10.0f, 0, 2);
+    EXPECT_EQ(capture.CountContaining("Invalid configuration of vehicle substeps."), 1u);
+    EXPECT_EQ(vehicle.GetSubSteps().stepsBelow, 8u);
+    // Another wheel sets the vehicle up again with the default sub-steps.
+    Wheel(&car, Vector3f(1.0f, 0.0f, 0.0f));
+    const KitVehicleSubSteps steps = wheel.GetAttachedRigidbody()->GetVehicle()->GetSubSteps();
+    EXPECT_EQ(steps.speedThreshold, 5.0f);
+    EXPECT_EQ(steps.stepsBelow, 5u);
+    EXPECT_EQ(steps.stepsAbove, 1u);
 }
 } // namespace
