@@ -99,7 +99,7 @@ public:
 
     /// Both filter records of a live shape take the GameObject's current layer (and the collider's
     /// address again); the report flags and the actor-kind word stay.
-    void UpdateLayer();
+    virtual void UpdateLayer();
     /// The ray (origin, direction of any non-zero length) against this collider's shape alone, at
     /// its current world pose (transforms synchronised first when automatic synchronisation is on),
     /// within `maxDistance` (infinity included), with the scene queries' hit flags (meshes hit from

@@ -49,6 +49,7 @@ public:
     void ScaleChanged() override { TransformChanged(); }
     /// The slot's ray takes the GameObject's current layer.
     void LayerChanged();
+    void UpdateLayer() override { LayerChanged(); }
     /// The wheel's own GameObject's active body unless `ignored`, else the nearest ancestor's.
     Rigidbody* FindRigidbody(const Rigidbody* ignored) const;
 

@@ -11,6 +11,7 @@
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Objects/Messages/MessageHandlerTable.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics/Bodies/Rigidbody.h"
 #include "Runtime/Physics/Kit/KitActor.h"
@@ -434,11 +435,19 @@ TEST_F(WheelColliderTest, AWheelsRayPassesItsOwnBodyAndTriggersAndStopsOnTheGrou
     EXPECT_EQ(hit.suspensionForce, -7.0f);
 }
 
-TEST_F(WheelColliderTest, RpmAndSubStepsFollowTheWholeVehicle)
+TEST_F(WheelColliderTest, LayerRpmAndSubStepsReachTheSlot)
 {
     GameObject& car = Body(Vector3f(0.0f, 5.0f, 0.0f), 100.0f);
     WheelCollider& wheel = Wheel(&car, Vector3f());
     KitVehicle& vehicle = *wheel.GetAttachedRigidbody()->GetVehicle();
+    // The layer reaches the slot through the colliders' message.
+    MessageHandlerTable& table = GetMessageHandlerTable();
+    table.Initialize(*GetTypeRegistry(), *Object::GetClassTypeRecord());
+    Collider::InitializeClass();
+    table.Build();
+    wheel.GetGameObjectPtr()->SetLayer(5);
+    table.Clear();
+    EXPECT_EQ(Slot(wheel).queryFilter.word0, 5u);
     vehicle.DynData(0).rotationSpeed = 6.2831853f;
     EXPECT_NEAR(wheel.GetRpm(), 60.0f, 1e-4f);
 
