@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
 #include "Runtime/Navigation/Building/BuildAllocator.h"
+#include "Runtime/Navigation/Components/NavMeshAgent.h"
 #include "Runtime/Navigation/Data/NavMeshData.h"
 #include "Runtime/Navigation/Data/NavMeshProjectSettings.h"
 #include "Runtime/Navigation/Manager/NavMeshSettings.h"
@@ -23,6 +24,7 @@ void RegisterNavigationModule()
     // The settings class's initialisation brings the navigation manager up, its clean-up down.
     RegisterCatalogueClass(kNavMeshSettingsClassID, &NavMeshSettings::CreateInstance, int32_t(sizeof(NavMeshSettings)),
         ClassCallbacks{&InitializeNavMeshSettingsClass, nullptr, &CleanupNavMeshSettingsClass});
+    RegisterNavMeshAgentClass();
 }
 
 namespace

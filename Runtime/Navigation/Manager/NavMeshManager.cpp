@@ -11,6 +11,7 @@
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Navigation/Building/Runtime/NavMeshBuildQueue.h"
+#include "Runtime/Navigation/Components/NavMeshAgent.h"
 #include "Runtime/Navigation/Crowd/CrowdManager.h"
 #include "Runtime/Navigation/Data/HeightMeshQuery.h"
 #include "Runtime/Navigation/Data/NavMeshBuildSettings.h"
@@ -91,6 +92,10 @@ NavMeshManager::NavMeshManager()
 NavMeshManager::~NavMeshManager()
 {
     Cleanup();
+    // An agent still enabled outlives the manager: it must not name a slot of a list that is gone.
+    for (NavMeshAgent* agent : m_Agents)
+        agent->SetManagerIndex(-1);
+    m_Agents.clear();
     // Waits for the builder thread, which may still read an asset.
     DeleteNavigationObject(m_Builder);
     DeleteNavigationObject(m_Crowd);
@@ -152,6 +157,9 @@ bool NavMeshManager::InitializeCrowd()
 
 void NavMeshManager::Cleanup()
 {
+    // The agents stay registered without crowd agents; new data brings them back.
+    for (NavMeshAgent* agent : m_Agents)
+        agent->ReleaseCrowdAgent();
     // The crowd outlives the store: it must hold nothing of it once the store is gone.
     if (m_Crowd != nullptr)
         m_Crowd->Purge();
@@ -207,6 +215,8 @@ int32_t NavMeshManager::AddNavMeshDataTransformed(NavMeshData* data, const Vecto
     const int32_t surfaceID = LoadData(*data, position, rotation);
     if (surfaceID == 0)
         CleanupIfEmpty();
+    else
+        EnsureAgentsInCrowd();
     return surfaceID;
 }
 
@@ -314,6 +324,7 @@ void NavMeshManager::UpdateNavMeshData(int32_t surfaceID, const NavMeshBuildSett
         return;
     ReconcileSurfaceTiles(*surface, changedTiles);
     m_TileStore->UpdateSurfaceSettings(surfaceID, settings);
+    EnsureAgentsInCrowd();
 }
 
 void NavMeshManager::ReconcileSurfaceTiles(SurfaceInstance& surface, const dynamic_array<int32_t>& changedTiles)
@@ -478,6 +489,7 @@ void NavMeshManager::RestoreSurfaceTile(int32_t surfaceID, int32_t tileIndex)
         return;
     RemoveSurfaceTile(surfaceID, tileIndex);
     *ref = AttachDataTile(record, surfaceID);
+    EnsureAgentsInCrowd();
 }
 
 void NavMeshManager::ReplaceSurfaceTile(int32_t surfaceID, int32_t tileIndex, uint8_t* blob, int32_t size)
@@ -495,6 +507,7 @@ void NavMeshManager::ReplaceSurfaceTile(int32_t surfaceID, int32_t tileIndex, ui
         FreeMemory(blob, kMemAI);
         *ref = 0;
     }
+    EnsureAgentsInCrowd();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -588,8 +601,38 @@ void NavMeshManager::Update(float deltaTime)
 {
     if (m_Builder != nullptr)
         m_Builder->Update();
-    if (m_Crowd != nullptr && m_TileStore != nullptr)
-        m_Crowd->Update(deltaTime);
+    if (m_Crowd == nullptr || m_TileStore == nullptr)
+        return;
+    m_Crowd->Update(deltaTime);
+    for (NavMeshAgent* agent : m_Agents)
+        agent->UpdateTransformFromSimulation(deltaTime);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Registered components
+
+void NavMeshManager::RegisterAgent(NavMeshAgent& agent)
+{
+    agent.SetManagerIndex(int32_t(m_Agents.size()));
+    m_Agents.push_back(&agent);
+}
+
+void NavMeshManager::UnregisterAgent(NavMeshAgent& agent)
+{
+    const int32_t index = agent.GetManagerIndex();
+    if (index < 0 || size_t(index) >= m_Agents.size() || m_Agents[size_t(index)] != &agent)
+        return;
+    NavMeshAgent* last = m_Agents.back();
+    m_Agents[size_t(index)] = last;
+    last->SetManagerIndex(index);
+    m_Agents.pop_back();
+    agent.SetManagerIndex(-1);
+}
+
+void NavMeshManager::EnsureAgentsInCrowd()
+{
+    for (NavMeshAgent* agent : m_Agents)
+        agent->EnsureCrowdAgent();
 }
 
 void NavMeshManager::UpdateObstaclesAndCarving(float)

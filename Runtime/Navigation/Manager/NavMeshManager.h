@@ -23,6 +23,7 @@
 
 class CrowdManager;
 class HeightMeshQuery;
+class NavMeshAgent;
 class NavMeshData;
 class NavMeshTileStore;
 class NavQuery;
@@ -226,8 +227,15 @@ public:
     /// The project settings' area cost changed: every crowd agent's cost follows.
     void UpdateAreaCost(int32_t area, float cost);
 
+    // Registered components (the agent's enable and disable).
+    /// Appends the agent and stores its slot in it; the navigation mesh is not made for it.
+    void RegisterAgent(NavMeshAgent& agent);
+    /// Swap-removes the agent (the moved one's slot follows); its slot becomes -1.
+    void UnregisterAgent(NavMeshAgent& agent);
+    const dynamic_array<NavMeshAgent*>& GetAgents() const { return m_Agents; }
+
     // Per frame.
-    /// Completes finished builds and moves the crowd.
+    /// Completes finished builds, moves the crowd and writes the agents' Transforms.
     void Update(float deltaTime);
     /// Obstacles and carving (nothing carves yet).
     void UpdateObstaclesAndCarving(float deltaTime);
@@ -251,6 +259,8 @@ private:
     using SurfaceVector = std::vector<SurfaceInstance, stl_allocator<SurfaceInstance, kMemAI>>;
 
     bool InitializeCrowd();
+    /// New data under the agents: those that could not join the crowd try again.
+    void EnsureAgentsInCrowd();
     SurfaceInstance* FindSurfaceMutable(int32_t surfaceID);
     void ReconcileSurfaceTiles(SurfaceInstance& surface, const dynamic_array<int32_t>& changedTiles);
     NavRef AttachDataTile(NavMeshTileData& tile, int32_t surfaceID);
@@ -272,6 +282,7 @@ private:
     int32_t m_LinkCapacity = 0;
     LinkSlot* m_LinkSlots = nullptr;
     dynamic_array<SceneDataEntry> m_SceneData{kMemDynamicArray};
+    dynamic_array<NavMeshAgent*> m_Agents{kMemAI};
 };
 
 /// Makes the manager (its builder with it), installs it as the singleton, as the data asset's

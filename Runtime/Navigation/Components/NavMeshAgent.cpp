@@ -1,0 +1,362 @@
+#include "Runtime/Navigation/Components/NavMeshAgent.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <type_traits>
+
+#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Navigation/Crowd/CrowdManager.h"
+#include "Runtime/Navigation/Data/NavMeshProjectSettings.h"
+#include "Runtime/Navigation/Manager/NavMeshManager.h"
+#include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/WorldState.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Types/ClassRegistration.h"
+
+// The navigation module's registration registers the class.
+QUELT_IMPLEMENT_MODULE_CATALOGUE_CLASS(NavMeshAgent, kNavMeshAgentClassID)
+
+namespace
+{
+constexpr float kMinAgentSize = 1e-5f;
+constexpr float kMaxAgentSpeed = 1e15f;
+constexpr int32_t kMaxAvoidancePriority = 99;
+constexpr int32_t kAgentAreaCount = 32;
+constexpr const char* kNoNavMeshWarning = "Failed to create agent because there is no valid NavMesh";
+constexpr const char* kTooFarWarning = "Failed to create agent because it is not close enough to the NavMesh";
+
+// Written as `!(value > bound)` so that a NaN from a file or a script takes the bound too.
+float AtLeast(float value, float bound)
+{
+    return value > bound ? value : bound;
+}
+
+CrowdManager* CrowdOfManager()
+{
+    NavMeshManager* manager = GetNavMeshManager();
+    return manager != nullptr ? manager->GetCrowd() : nullptr;
+}
+
+void ReportNotOnNavMesh(const char* operation)
+{
+    core::string text = "\"";
+    text += operation;
+    text += "\" can only be called on an active agent that has been placed on a NavMesh.";
+    ReportError(text.c_str());
+}
+} // namespace
+
+void RegisterNavMeshAgentClass()
+{
+    RegisterCatalogueClass(kNavMeshAgentClassID, &NavMeshAgent::CreateInstance, int32_t(sizeof(NavMeshAgent)),
+        ClassCallbacks{nullptr, nullptr, nullptr});
+}
+
+NavMeshAgent::NavMeshAgent(MemLabelIdentifier label, ObjectCreationMode mode) : Behaviour(label, mode)
+{
+}
+
+// RemoveFromManager ran before destruction: the crowd agent and the registration are gone.
+NavMeshAgent::~NavMeshAgent() = default;
+
+template<class TransferFunction>
+void NavMeshAgent::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    if constexpr (std::is_same_v<TransferFunction, PPtrRemapTransfer>)
+        return; // no references of its own
+    else
+    {
+        transfer.Transfer(m_AgentTypeID, "m_AgentTypeID");
+        transfer.Transfer(m_Radius, "m_Radius");
+        transfer.Transfer(m_Speed, "m_Speed");
+        transfer.Transfer(m_Acceleration, "m_Acceleration");
+        transfer.Transfer(m_AvoidancePriority, "avoidancePriority");
+        transfer.Transfer(m_AngularSpeed, "m_AngularSpeed");
+        transfer.Transfer(m_StoppingDistance, "m_StoppingDistance");
+        transfer.Transfer(m_AutoTraverseOffMeshLink, "m_AutoTraverseOffMeshLink");
+        transfer.Transfer(m_AutoBraking, "m_AutoBraking");
+        transfer.Transfer(m_AutoRepath, "m_AutoRepath");
+        transfer.Align();
+        transfer.Transfer(m_Height, "m_Height");
+        transfer.Transfer(m_BaseOffset, "m_BaseOffset");
+        transfer.Transfer(m_WalkableMask, "m_WalkableMask");
+        transfer.Transfer(m_ObstacleAvoidanceType, "m_ObstacleAvoidanceType");
+    }
+}
+
+QUELT_IMPLEMENT_OBJECT_TRANSFERS(NavMeshAgent)
+
+void NavMeshAgent::ApplyLoadedState(int32_t mode)
+{
+    Super::ApplyLoadedState(mode);
+    UpdateCrowdAgentParams();
+}
+
+void NavMeshAgent::CheckConsistency()
+{
+    Super::CheckConsistency();
+    m_AvoidancePriority = std::clamp(m_AvoidancePriority, 0, kMaxAvoidancePriority);
+    m_Speed = m_Speed > kMaxAgentSpeed ? kMaxAgentSpeed : AtLeast(m_Speed, 0.0f);
+    m_StoppingDistance = AtLeast(m_StoppingDistance, 0.0f);
+    m_Acceleration = AtLeast(m_Acceleration, 0.0f);
+    m_AngularSpeed = AtLeast(m_AngularSpeed, 0.0f);
+    m_Height = AtLeast(m_Height, kMinAgentSize);
+    m_Radius = AtLeast(m_Radius, kMinAgentSize);
+}
+
+void NavMeshAgent::Reset()
+{
+    Super::Reset();
+    m_AgentTypeID = 0;
+    m_Radius = 0.5f;
+    m_Height = 2.0f;
+    m_BaseOffset = 0.0f;
+    m_Speed = 3.5f;
+    m_AngularSpeed = 120.0f;
+    m_Acceleration = 8.0f;
+    m_StoppingDistance = 0.0f;
+    m_ObstacleAvoidanceType = 4;
+    m_WalkableMask = 0xFFFFFFFFu;
+    m_AvoidancePriority = 50;
+    m_AutoTraverseOffMeshLink = true;
+    m_AutoBraking = true;
+    m_AutoRepath = true;
+    m_UpdateFlags = kNavMeshAgentUpdatePosition | kNavMeshAgentUpdateRotation | kNavMeshAgentUpdateUpAxis;
+}
+
+void NavMeshAgent::AddToManager()
+{
+    NavMeshManager* manager = GetNavMeshManager();
+    if (manager == nullptr)
+        return;
+    manager->RegisterAgent(*this);
+    if (IsWorldPlaying() && IsAddedToManager())
+        CreateCrowdAgent();
+}
+
+void NavMeshAgent::RemoveFromManager()
+{
+    if (m_CrowdHandle != 0)
+        RemoveCrowdAgent();
+    if (NavMeshManager* manager = GetNavMeshManager())
+        manager->UnregisterAgent(*this);
+    m_ManagerIndex = -1;
+}
+
+void NavMeshAgent::EnsureCrowdAgent()
+{
+    if (m_CrowdHandle == 0 && IsWorldPlaying() && IsAddedToManager())
+        CreateCrowdAgent();
+}
+
+void NavMeshAgent::ReleaseCrowdAgent()
+{
+    if (m_CrowdHandle != 0)
+        RemoveCrowdAgent();
+}
+
+void NavMeshAgent::CreateCrowdAgent()
+{
+    NavMeshManager* manager = GetNavMeshManager();
+    CrowdManager* crowd = CrowdOfManager();
+    if (manager == nullptr || manager->GetTileStore() == nullptr || crowd == nullptr)
+    {
+        ReportWarning(kNoNavMeshWarning);
+        return;
+    }
+    const Transform* transform = GetTransformOfObject(this);
+    if (transform == nullptr)
+        return;
+    const Vector3f basePoint = transform->TransformPoint(Vector3f(0.0f, -m_BaseOffset, 0.0f));
+    m_CrowdHandle = crowd->AddAgent(basePoint, m_WalkableMask, m_AgentTypeID, FillCrowdAgentParams());
+    if (m_CrowdHandle == 0)
+    {
+        ReportLogEntry(kTooFarWarning, 0, __FILE__, __LINE__, kLogModeWarning, GetInstanceID());
+        return;
+    }
+    if (const NavMeshProjectSettings* settings = GetNavMeshProjectSettings())
+    {
+        float costs[kAgentAreaCount];
+        for (int32_t area = 0; area < kAgentAreaCount; ++area)
+            costs[area] = settings->GetAreaCost(area);
+        crowd->SetAgentAreaCosts(m_CrowdHandle, costs, kAgentAreaCount);
+    }
+}
+
+void NavMeshAgent::RemoveCrowdAgent()
+{
+    if (CrowdManager* crowd = CrowdOfManager())
+        crowd->RemoveAgent(m_CrowdHandle);
+    m_CrowdHandle = 0;
+}
+
+void NavMeshAgent::UpdateCrowdAgentParams()
+{
+    CheckConsistency();
+    CrowdManager* crowd = CrowdOfManager();
+    if (m_CrowdHandle == 0 || crowd == nullptr)
+        return;
+    crowd->UpdateAgentParameters(m_CrowdHandle, FillCrowdAgentParams());
+    crowd->UpdateAgentFilter(m_CrowdHandle, m_WalkableMask, m_AgentTypeID);
+}
+
+CrowdAgentParams NavMeshAgent::FillCrowdAgentParams() const
+{
+    CrowdAgentParams params;
+    CalculateScaledSize(params.radius, params.height);
+    params.acceleration = m_Acceleration;
+    params.speed = m_Speed;
+    params.stoppingDistance = m_StoppingDistance;
+    params.priority = uint8_t(kMaxAvoidancePriority - std::clamp(m_AvoidancePriority, 0, kMaxAvoidancePriority));
+    // A stored type outside the crowd's records asks for the best it has, not for a wrapped byte.
+    const int32_t avoidance = std::clamp(m_ObstacleAvoidanceType, 0, kCrowdAvoidanceRecordCount - 1);
+    params.updateFlags = uint8_t((avoidance != 0 ? kCrowdAvoidObstacles : 0) |
+        (m_AutoTraverseOffMeshLink ? kCrowdAutoTraverseOffMeshLink : 0) | (m_AutoBraking ? kCrowdAutoBraking : 0) |
+        (m_AutoRepath ? kCrowdAutoRepath : 0));
+    params.obstacleAvoidanceType = uint8_t(avoidance);
+    return params;
+}
+
+void NavMeshAgent::CalculateScaledSize(float& outRadius, float& outHeight) const
+{
+    const Transform* transform = GetTransformOfObject(this);
+    const Vector3f scale = transform != nullptr ? transform->GetLossyScale() : Vector3f(1.0f, 1.0f, 1.0f);
+    outRadius = AtLeast(std::max(std::fabs(scale.x), std::fabs(scale.z)) * m_Radius, kMinAgentSize);
+    outHeight = AtLeast(std::fabs(scale.y) * m_Height, kMinAgentSize);
+}
+
+bool NavMeshAgent::SetDestination(const Vector3f& target)
+{
+    CrowdManager* crowd = CrowdOfManager();
+    if (m_CrowdHandle == 0 || crowd == nullptr)
+    {
+        ReportNotOnNavMesh("SetDestination");
+        return false;
+    }
+    return crowd->RequestMoveTarget(m_CrowdHandle, target);
+}
+
+float NavMeshAgent::GetRemainingDistance() const
+{
+    const CrowdManager* crowd = CrowdOfManager();
+    if (m_CrowdHandle == 0 || crowd == nullptr)
+    {
+        ReportNotOnNavMesh("GetRemainingDistance");
+        return std::numeric_limits<float>::infinity();
+    }
+    return crowd->GetRemainingDistance(m_CrowdHandle);
+}
+
+int32_t NavMeshAgent::UpdateTransformFromSimulation(float)
+{
+    const CrowdManager* crowd = CrowdOfManager();
+    const CrowdAgent* agent = m_CrowdHandle != 0 && crowd != nullptr ? crowd->GetAgent(m_CrowdHandle) : nullptr;
+    Transform* transform = GetTransformOfObject(this);
+    if (agent == nullptr || transform == nullptr)
+        return 0;
+    int32_t written = 0;
+    if ((m_UpdateFlags & kNavMeshAgentUpdatePosition) != 0)
+    {
+        const Vector3f up = crowd->GetAgentUpVector(m_CrowdHandle);
+        const Vector3f world = agent->position + up * (m_BaseOffset * transform->GetLossyScale().y);
+        const Transform* parent = transform->GetParent();
+        const Vector3f local = parent != nullptr ? parent->InverseTransformPoint(world) : world;
+        // Compared in the stored (local) form: a world round trip through the parent would differ
+        // by rounding and flag a still agent as moved every frame.
+        const Vector3f stored = transform->GetLocalPosition();
+        if (local.x != stored.x || local.y != stored.y || local.z != stored.z)
+        {
+            transform->SetLocalPosition(local);
+            written |= kNavMeshAgentWrotePosition;
+        }
+    }
+    return written;
+}
+
+void NavMeshAgent::SetAgentTypeID(int32_t agentTypeID)
+{
+    if (agentTypeID == m_AgentTypeID)
+        return;
+    m_AgentTypeID = agentTypeID;
+    if (m_CrowdHandle != 0)
+        RemoveCrowdAgent();
+    if (IsWorldPlaying() && IsAddedToManager())
+        CreateCrowdAgent();
+}
+
+void NavMeshAgent::SetRadius(float radius)
+{
+    m_Radius = radius;
+    UpdateCrowdAgentParams();
+}
+
+void NavMeshAgent::SetHeight(float height)
+{
+    m_Height = height;
+    UpdateCrowdAgentParams();
+}
+
+void NavMeshAgent::SetSpeed(float speed)
+{
+    m_Speed = speed;
+    UpdateCrowdAgentParams();
+}
+
+void NavMeshAgent::SetAngularSpeed(float angularSpeed)
+{
+    m_AngularSpeed = angularSpeed;
+    UpdateCrowdAgentParams();
+}
+
+void NavMeshAgent::SetAcceleration(float acceleration)
+{
+    m_Acceleration = acceleration;
+    UpdateCrowdAgentParams();
+}
+
+void NavMeshAgent::SetStoppingDistance(float distance)
+{
+    m_StoppingDistance = distance;
+    UpdateCrowdAgentParams();
+}
+
+void NavMeshAgent::SetObstacleAvoidanceType(int32_t type)
+{
+    m_ObstacleAvoidanceType = type;
+    UpdateCrowdAgentParams();
+}
+
+void NavMeshAgent::SetWalkableMask(uint32_t mask)
+{
+    m_WalkableMask = mask;
+    UpdateCrowdAgentParams();
+}
+
+void NavMeshAgent::SetAvoidancePriority(int32_t priority)
+{
+    m_AvoidancePriority = priority;
+    UpdateCrowdAgentParams();
+}
+
+void NavMeshAgent::SetAutoTraverseOffMeshLink(bool value)
+{
+    m_AutoTraverseOffMeshLink = value;
+    UpdateCrowdAgentParams();
+}
+
+void NavMeshAgent::SetAutoBraking(bool value)
+{
+    m_AutoBraking = value;
+    UpdateCrowdAgentParams();
+}
+
+void NavMeshAgent::SetAutoRepath(bool value)
+{
+    m_AutoRepath = value;
+    UpdateCrowdAgentParams();
+}

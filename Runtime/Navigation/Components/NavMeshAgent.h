@@ -1,0 +1,142 @@
+#pragma once
+// The behaviour that makes a GameObject walk on the navigation mesh (class 195). While it is
+// enabled on an active GameObject it sits in the navigation manager's agent list and, in a playing
+// world with navigation data under it, owns one crowd agent; every frame the manager copies the
+// crowd's position back into its Transform. Main thread, except UpdateTransformFromSimulation,
+// which the manager may run from its write-back.
+//
+//     agent.SetDestination(target);               // false (reported) without a crowd agent
+//     ... GetNavMeshManager()->Update(deltaTime) each frame ...
+//     agent.GetRemainingDistance();
+#include <cstdint>
+
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Navigation/Crowd/CrowdAgent.h"
+#include "Runtime/Navigation/Crowd/CrowdHandle.h"
+#include "Runtime/Objects/Behaviours/Behaviour.h"
+#include "Runtime/Objects/Types/TypeRecord.h"
+
+inline constexpr PersistentTypeID kNavMeshAgentClassID = 195;
+
+/// The agent's update flags.
+constexpr uint8_t kNavMeshAgentUpdatePosition = 0x01;
+constexpr uint8_t kNavMeshAgentUpdateRotation = 0x02;
+constexpr uint8_t kNavMeshAgentUpdateUpAxis = 0x04;
+
+/// Bits UpdateTransformFromSimulation answers.
+constexpr int32_t kNavMeshAgentWrotePosition = 1;
+constexpr int32_t kNavMeshAgentWroteRotation = 2;
+
+class NavMeshAgent final : public Behaviour
+{
+    QUELT_DECLARE_OBJECT_CLASS(NavMeshAgent, Behaviour)
+
+public:
+    NavMeshAgent(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~NavMeshAgent() override;
+
+    /// The behaviour's fields, then "m_AgentTypeID", "m_Radius", "m_Speed", "m_Acceleration",
+    /// "avoidancePriority", "m_AngularSpeed", "m_StoppingDistance", "m_AutoTraverseOffMeshLink",
+    /// "m_AutoBraking", "m_AutoRepath" (aligned to 4), "m_Height", "m_BaseOffset",
+    /// "m_WalkableMask", "m_ObstacleAvoidanceType": the order of existing files.
+    QUELT_DECLARE_OBJECT_TRANSFERS
+
+    /// The behaviour's state, the clamps, then the crowd agent's parameters.
+    void ApplyLoadedState(int32_t mode) override;
+    /// Priority 0..99, speed 0..1e15, the other rates at least 0 and the size at least 1e-5; a
+    /// NaN takes the lower bound.
+    void CheckConsistency() override;
+    /// Every stored default and the update flags; the crowd agent and the registration stay.
+    void Reset() override;
+    /// Registers with the navigation manager and joins the crowd when the world plays.
+    void AddToManager() override;
+    /// Leaves the crowd, then the manager's list.
+    void RemoveFromManager() override;
+
+    /// Joins the crowd when not in it, the world plays and the behaviour is active and enabled.
+    void EnsureCrowdAgent();
+    /// Leaves the crowd when in it.
+    void ReleaseCrowdAgent();
+    /// The clamps, then fresh parameters and filter to the crowd agent.
+    void UpdateCrowdAgentParams();
+
+    /// What the crowd gets from this agent.
+    CrowdAgentParams FillCrowdAgentParams() const;
+    /// The radius and height in world units: the lossy scale's larger horizontal and its vertical
+    /// magnitude, each at least 1e-5.
+    void CalculateScaledSize(float& outRadius, float& outHeight) const;
+
+    /// Asks the crowd for a path to the point; false (reported) without a crowd agent, false when
+    /// no polygon is near the point.
+    bool SetDestination(const Vector3f& target);
+    /// Along the path ahead; +infinity on a link and, reported, without a crowd agent.
+    float GetRemainingDistance() const;
+
+    /// The crowd's result into the Transform, as the update flags allow: the position at the crowd
+    /// position plus the surface up times base offset × the lossy scale's y. Answers the written
+    /// parts (kNavMeshAgentWrotePosition); nothing is written when the value already stands.
+    int32_t UpdateTransformFromSimulation(float deltaTime);
+
+    // Stored values; every setter stores the clamped value and hands it to the crowd agent.
+    int32_t GetAgentTypeID() const { return m_AgentTypeID; }
+    /// A new type leaves the crowd and joins again on the new type's surfaces.
+    void SetAgentTypeID(int32_t agentTypeID);
+    float GetRadius() const { return m_Radius; }
+    void SetRadius(float radius);
+    float GetHeight() const { return m_Height; }
+    void SetHeight(float height);
+    float GetBaseOffset() const { return m_BaseOffset; }
+    void SetBaseOffset(float baseOffset) { m_BaseOffset = baseOffset; }
+    float GetSpeed() const { return m_Speed; }
+    void SetSpeed(float speed);
+    float GetAngularSpeed() const { return m_AngularSpeed; }
+    void SetAngularSpeed(float angularSpeed);
+    float GetAcceleration() const { return m_Acceleration; }
+    void SetAcceleration(float acceleration);
+    float GetStoppingDistance() const { return m_StoppingDistance; }
+    void SetStoppingDistance(float distance);
+    int32_t GetObstacleAvoidanceType() const { return m_ObstacleAvoidanceType; }
+    void SetObstacleAvoidanceType(int32_t type);
+    uint32_t GetWalkableMask() const { return m_WalkableMask; }
+    void SetWalkableMask(uint32_t mask);
+    int32_t GetAvoidancePriority() const { return m_AvoidancePriority; }
+    void SetAvoidancePriority(int32_t priority);
+    bool GetAutoTraverseOffMeshLink() const { return m_AutoTraverseOffMeshLink; }
+    void SetAutoTraverseOffMeshLink(bool value);
+    bool GetAutoBraking() const { return m_AutoBraking; }
+    void SetAutoBraking(bool value);
+    bool GetAutoRepath() const { return m_AutoRepath; }
+    void SetAutoRepath(bool value);
+    uint8_t GetUpdateFlags() const { return m_UpdateFlags; }
+
+    /// 0 while the agent is not on a navigation mesh.
+    CrowdHandle GetCrowdHandle() const { return m_CrowdHandle; }
+    /// The slot in the manager's agent list, -1 while not registered.
+    int32_t GetManagerIndex() const { return m_ManagerIndex; }
+    void SetManagerIndex(int32_t index) { m_ManagerIndex = index; }
+
+private:
+    void CreateCrowdAgent();
+    void RemoveCrowdAgent();
+
+    int32_t m_AgentTypeID = 0;
+    float m_Radius = 0.5f;
+    float m_Height = 2.0f;
+    float m_BaseOffset = 0.0f;
+    float m_Speed = 3.5f;
+    float m_AngularSpeed = 120.0f;
+    float m_Acceleration = 8.0f;
+    float m_StoppingDistance = 0.0f;
+    CrowdHandle m_CrowdHandle = 0;
+    int32_t m_ManagerIndex = -1;
+    int32_t m_ObstacleAvoidanceType = 4;
+    uint32_t m_WalkableMask = 0xFFFFFFFFu;
+    int32_t m_AvoidancePriority = 50;
+    bool m_AutoTraverseOffMeshLink = true;
+    bool m_AutoBraking = true;
+    bool m_AutoRepath = true;
+    uint8_t m_UpdateFlags = kNavMeshAgentUpdatePosition | kNavMeshAgentUpdateRotation | kNavMeshAgentUpdateUpAxis;
+};
+
+/// Registers class 195 with its factory; the navigation module's registration calls it.
+void RegisterNavMeshAgentClass();

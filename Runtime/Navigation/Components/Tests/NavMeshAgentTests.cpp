@@ -1,0 +1,374 @@
+// The agent component on real GameObjects over the navigation manager's singleton: its stored form
+// and clamps, its registration and crowd agent through enable, disable, destruction and the data's
+// coming and going, and whole walks stepped through the manager's per-frame update.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Navigation/Components/NavMeshAgent.h"
+#include "Runtime/Navigation/Crowd/CrowdManager.h"
+#include "Runtime/Navigation/Data/NavMeshData.h"
+#include "Runtime/Navigation/Manager/NavMeshManager.h"
+#include "Runtime/Navigation/Tiles/Tests/NavTestTiles.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
+#include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
+#include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Runtime/Serialization/TypeTrees/TypeTree.h"
+#include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
+
+namespace
+{
+constexpr float kStep = 0.02f;
+constexpr const char* kNoNavMesh = "Failed to create agent because there is no valid NavMesh";
+constexpr const char* kTooFar = "Failed to create agent because it is not close enough to the NavMesh";
+
+class NavMeshAgentTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureAllClassesRegistered();
+        ASSERT_EQ(GetNavMeshManager(), nullptr);
+        m_AIAtStart = GetMemoryLabelLiveBytes(kMemAI);
+        CreateNavMeshManager();
+        ASSERT_NE(GetNavMeshManager(), nullptr);
+    }
+    void TearDown() override
+    {
+        for (GameObject* gameObject : m_GameObjects)
+            DestroyGameObject(*gameObject);
+        EXPECT_TRUE(Manager().GetAgents().empty()) << "destroyed agents leave the manager";
+        DestroyNavMeshManager();
+        for (NavMeshData* data : m_Data)
+            DestroyObjectInstance(data);
+        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemAI), m_AIAtStart) << "every navigation block freed";
+    }
+    static NavMeshManager& Manager() { return *GetNavMeshManager(); }
+    static CrowdManager& Crowd() { return *Manager().GetCrowd(); }
+
+    // A floor of `tiles` 4 m tiles along x at height 0, from x 0 and z 0 to 4.
+    NavMeshData* MakeFloor(int tiles)
+    {
+        auto* data = static_cast<NavMeshData*>(CreateObjectOfType(NavMeshData::GetClassTypeRecord()));
+        m_Data.push_back(data);
+        NavMeshBuildSettings& settings = data->GetBuildSettings();
+        settings.cellSize = 0.5f;
+        settings.tileSize = 8;
+        settings.agentRadius = 0.5f;
+        settings.agentHeight = 2.0f;
+        settings.agentClimb = 0.4f;
+        for (int x = 0; x < tiles; ++x)
+        {
+            NavTestGrid grid;
+            grid.tileX = x;
+            NavMeshTileData tile;
+            tile.m_MeshData = MakeGridTile(grid);
+            data->GetTiles().push_back(std::move(tile));
+        }
+        return data;
+    }
+    int32_t LoadFloor(int tiles) { return Manager().AddNavMeshData(MakeFloor(tiles)); }
+
+    NavMeshAgent& MakeAgent(const Vector3f& position, bool enabled = true)
+    {
+        GameObject& gameObject = CreateGameObject("agent", {"Transform", "NavMeshAgent"});
+        m_GameObjects.push_back(&gameObject);
+        gameObject.GetTransform()->SetPosition(position);
+        auto* agent =
+            static_cast<NavMeshAgent*>(FindComponentOfType(gameObject, *NavMeshAgent::GetClassTypeRecord()));
+        EXPECT_NE(agent, nullptr);
+        agent->SetEnabled(enabled);
+        return *agent;
+    }
+    void Destroy(NavMeshAgent& agent)
+    {
+        GameObject* gameObject = agent.GetGameObjectPtr();
+        std::erase(m_GameObjects, gameObject);
+        DestroyGameObject(*gameObject);
+    }
+    static Transform& TransformOf(const NavMeshAgent& agent) { return *agent.GetGameObjectPtr()->GetTransform(); }
+
+    int64_t m_AIAtStart = 0;
+    std::vector<GameObject*> m_GameObjects;
+    std::vector<NavMeshData*> m_Data;
+};
+} // namespace
+
+TEST_F(NavMeshAgentTest, TheClassIs195AndAFreshAgentStoresItsDefaultsInTheFilesOrder)
+{
+    const TypeRecord* record = NavMeshAgent::GetClassTypeRecord();
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->persistentTypeID, 195);
+    EXPECT_STREQ(record->className, "NavMeshAgent");
+    EXPECT_TRUE(record->IsDerivedFrom(*Behaviour::GetClassTypeRecord()));
+
+    NavMeshAgent& agent = MakeAgent(Vector3f(), false);
+    TypeTree tree(kMemTempAlloc);
+    TypeTreeBuildTransfer build;
+    build.Init(&tree, 0, &agent, int32_t(sizeof(agent)));
+    build.TransferRoot(agent, "NavMeshAgent");
+    std::vector<std::string> names;
+    for (TypeTreeIterator node = tree.Root().FirstChild(); !node.IsNull(); node = node.Next())
+        names.push_back(node.Name());
+    const std::vector<std::string> own = {"m_AgentTypeID", "m_Radius", "m_Speed", "m_Acceleration",
+        "avoidancePriority", "m_AngularSpeed", "m_StoppingDistance", "m_AutoTraverseOffMeshLink", "m_AutoBraking",
+        "m_AutoRepath", "m_Height", "m_BaseOffset", "m_WalkableMask", "m_ObstacleAvoidanceType"};
+    ASSERT_GE(names.size(), own.size());
+    EXPECT_EQ(std::vector<std::string>(names.end() - std::ptrdiff_t(own.size()), names.end()), own);
+
+    // The behaviour part is the reference and the enabled byte, padded: 16 bytes.
+    const std::vector<uint8_t> written = WriteStoredBytes<BinaryStreamWriteTransfer>(agent);
+    StoredBytes expected(false);
+    expected.I32(0).Value(int64_t(0)).U8(0).Pad();
+    expected.I32(0).Value(0.5f).Value(3.5f).Value(8.0f).I32(50).Value(120.0f).Value(0.0f);
+    expected.U8(1).U8(1).U8(1).Pad();
+    expected.Value(2.0f).Value(0.0f).Value(uint32_t(0xFFFFFFFFu)).I32(4);
+    ASSERT_EQ(written.size(), expected.Bytes().size());
+    EXPECT_EQ(std::vector<uint8_t>(written.begin() + 16, written.end()),
+        std::vector<uint8_t>(expected.Bytes().begin() + 16, expected.Bytes().end()));
+}
+
+TEST_F(NavMeshAgentTest, LoadedValuesOutOfRangeOrNaNAreClampedBeforeTheCrowdSeesThem)
+{
+    LoadFloor(1);
+    NavMeshAgent& agent = MakeAgent(Vector3f(2.0f, 0.0f, 2.0f));
+    ASSERT_NE(agent.GetCrowdHandle(), 0u);
+
+    // The behaviour part as the agent writes it: its GameObject and the enabled byte, 16 bytes.
+    const std::vector<uint8_t> own = WriteStoredBytes<BinaryStreamWriteTransfer>(agent);
+    const std::vector<uint8_t> behaviourPart(own.begin(), own.begin() + 16);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Row
+    {
+        float radius, height, speed, acceleration, angularSpeed, stoppingDistance;
+        int32_t priority;
+        float wantRadius, wantHeight, wantSpeed, wantAcceleration, wantAngular, wantStopping;
+        int32_t wantPriority;
+    };
+    const Row rows[] = {
+        {0.5f, 2.0f, 3.5f, 8.0f, 120.0f, 0.0f, 150, 0.5f, 2.0f, 3.5f, 8.0f, 120.0f, 0.0f, 99},
+        {0.0f, -1.0f, -1.0f, -2.0f, -5.0f, -0.5f, -3, 1e-5f, 1e-5f, 0.0f, 0.0f, 0.0f, 0.0f, 0},
+        {-3.0f, 1e-6f, 1e20f, 1.0f, 1.0f, 1.0f, 99, 1e-5f, 1e-5f, 1e15f, 1.0f, 1.0f, 1.0f, 99},
+        {nan, nan, nan, nan, nan, nan, 0, 1e-5f, 1e-5f, 0.0f, 0.0f, 0.0f, 0.0f, 0},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.radius);
+        // Written as a file would hold them, then loaded.
+        StoredBytes stored(false);
+        for (uint8_t byte : behaviourPart)
+            stored.U8(byte);
+        stored.I32(0).Value(row.radius).Value(row.speed).Value(row.acceleration).I32(row.priority);
+        stored.Value(row.angularSpeed).Value(row.stoppingDistance).U8(1).U8(1).U8(1).Pad();
+        stored.Value(row.height).Value(0.0f).Value(uint32_t(0xFFFFFFFFu)).I32(4);
+        ReadStoredBytes<BinaryStreamReadTransfer>(stored.Bytes(), agent);
+        agent.ApplyLoadedState(0);
+
+        EXPECT_EQ(agent.GetRadius(), row.wantRadius);
+        EXPECT_EQ(agent.GetHeight(), row.wantHeight);
+        EXPECT_EQ(agent.GetSpeed(), row.wantSpeed);
+        EXPECT_EQ(agent.GetAcceleration(), row.wantAcceleration);
+        EXPECT_EQ(agent.GetAngularSpeed(), row.wantAngular);
+        EXPECT_EQ(agent.GetStoppingDistance(), row.wantStopping);
+        EXPECT_EQ(agent.GetAvoidancePriority(), row.wantPriority);
+        const CrowdAgent* crowdAgent = Crowd().GetAgent(agent.GetCrowdHandle());
+        ASSERT_NE(crowdAgent, nullptr);
+        EXPECT_EQ(crowdAgent->params.speed, row.wantSpeed);
+        EXPECT_EQ(crowdAgent->params.acceleration, row.wantAcceleration);
+        EXPECT_EQ(crowdAgent->params.radius, row.wantRadius);
+        EXPECT_EQ(int(crowdAgent->params.priority), 99 - row.wantPriority);
+    }
+
+    // The setters store the clamped value as well.
+    agent.SetSpeed(nan);
+    EXPECT_EQ(agent.GetSpeed(), 0.0f);
+    agent.SetAvoidancePriority(1000);
+    EXPECT_EQ(agent.GetAvoidancePriority(), 99);
+    agent.SetRadius(-1.0f);
+    EXPECT_EQ(agent.GetRadius(), 1e-5f);
+}
+
+TEST_F(NavMeshAgentTest, TheCrowdGetsTheSizeScaledByTheLossyScaleAndTheFlagsOfTheFields)
+{
+    NavMeshAgent& agent = MakeAgent(Vector3f(), false);
+    TransformOf(agent).SetLocalScale(Vector3f(2.0f, 3.0f, -4.0f));
+    agent.SetRadius(0.25f);
+    agent.SetHeight(2.0f);
+    float radius = 0.0f, height = 0.0f;
+    agent.CalculateScaledSize(radius, height);
+    EXPECT_EQ(radius, 1.0f);
+    EXPECT_EQ(height, 6.0f);
+
+    agent.SetAutoBraking(false);
+    agent.SetObstacleAvoidanceType(0);
+    CrowdAgentParams params = agent.FillCrowdAgentParams();
+    EXPECT_EQ(params.updateFlags, kCrowdAutoTraverseOffMeshLink | kCrowdAutoRepath);
+    EXPECT_EQ(params.obstacleAvoidanceType, 0);
+    EXPECT_EQ(params.priority, 49);
+    // A stored quality past the crowd's records asks for its best, not a wrapped byte.
+    agent.SetObstacleAvoidanceType(260);
+    params = agent.FillCrowdAgentParams();
+    EXPECT_EQ(params.obstacleAvoidanceType, 4);
+    EXPECT_NE(params.updateFlags & kCrowdAvoidObstacles, 0);
+    agent.SetObstacleAvoidanceType(-1);
+    EXPECT_EQ(agent.FillCrowdAgentParams().obstacleAvoidanceType, 0);
+}
+
+TEST_F(NavMeshAgentTest, AnAgentEnabledBeforeTheDataWarnsOnceAndJoinsTheCrowdWhenTheDataComes)
+{
+    LogCapture log;
+    NavMeshAgent& agent = MakeAgent(Vector3f(2.0f, 0.0f, 2.0f));
+    EXPECT_EQ(log.CountContaining(kNoNavMesh), 1u);
+    EXPECT_EQ(agent.GetCrowdHandle(), 0u);
+    EXPECT_EQ(agent.GetManagerIndex(), 0);
+    EXPECT_FALSE(agent.SetDestination(Vector3f(3.0f, 0.0f, 2.0f)));
+    EXPECT_TRUE(log.Contains(
+        "\"SetDestination\" can only be called on an active agent that has been placed on a NavMesh."));
+    EXPECT_TRUE(std::isinf(agent.GetRemainingDistance()));
+
+    const int32_t surface = LoadFloor(1);
+    ASSERT_NE(surface, 0);
+    const CrowdHandle handle = agent.GetCrowdHandle();
+    ASSERT_NE(handle, 0u);
+    EXPECT_EQ(log.CountContaining(kNoNavMesh), 1u) << "no second warning";
+
+    // The data going away takes the crowd agent, not the registration; it comes back with data.
+    Manager().RemoveNavMeshData(surface);
+    EXPECT_EQ(agent.GetCrowdHandle(), 0u);
+    EXPECT_EQ(agent.GetManagerIndex(), 0);
+    ASSERT_NE(LoadFloor(1), 0);
+    EXPECT_NE(agent.GetCrowdHandle(), 0u);
+}
+
+TEST_F(NavMeshAgentTest, AnAgentAwayFromTheMeshWarnsWithItsObjectAndStaysRegistered)
+{
+    LoadFloor(1);
+    LogCapture log;
+    NavMeshAgent& agent = MakeAgent(Vector3f(100.0f, 0.0f, 100.0f));
+    EXPECT_EQ(agent.GetCrowdHandle(), 0u);
+    EXPECT_EQ(agent.GetManagerIndex(), 0);
+    bool attached = false;
+    for (const CapturedLogEntry& entry : log.Entries())
+        attached |= entry.message.find(kTooFar) != std::string::npos && entry.instanceID == agent.GetInstanceID();
+    EXPECT_TRUE(attached);
+
+    // Moved onto the mesh, a type change tries again; the same type does nothing.
+    TransformOf(agent).SetPosition(Vector3f(2.0f, 0.0f, 2.0f));
+    agent.SetAgentTypeID(0);
+    EXPECT_EQ(agent.GetCrowdHandle(), 0u);
+    agent.SetAgentTypeID(7);
+    EXPECT_EQ(agent.GetCrowdHandle(), 0u) << "no surface of type 7";
+    agent.SetAgentTypeID(0);
+    EXPECT_NE(agent.GetCrowdHandle(), 0u);
+}
+
+TEST_F(NavMeshAgentTest, DisablingOrDestroyingAnAgentLeavesNoCrowdAgentAndKeepsTheListDense)
+{
+    LoadFloor(2);
+    NavMeshAgent& first = MakeAgent(Vector3f(1.0f, 0.0f, 2.0f));
+    NavMeshAgent& second = MakeAgent(Vector3f(5.0f, 0.0f, 2.0f));
+    NavMeshAgent& third = MakeAgent(Vector3f(7.0f, 0.0f, 2.0f));
+    ASSERT_EQ(Manager().GetAgents().size(), 3u);
+    const CrowdHandle firstHandle = first.GetCrowdHandle();
+    ASSERT_NE(firstHandle, 0u);
+
+    first.SetEnabled(false);
+    EXPECT_EQ(first.GetCrowdHandle(), 0u);
+    EXPECT_EQ(first.GetManagerIndex(), -1);
+    EXPECT_EQ(Crowd().GetAgent(firstHandle), nullptr);
+    EXPECT_EQ(third.GetManagerIndex(), 0) << "the last agent moved into the freed slot";
+    EXPECT_EQ(Manager().GetAgents()[0], &third);
+    first.SetEnabled(true);
+    EXPECT_NE(first.GetCrowdHandle(), 0u);
+    EXPECT_EQ(first.GetManagerIndex(), 2);
+
+    const CrowdHandle secondHandle = second.GetCrowdHandle();
+    ASSERT_TRUE(second.SetDestination(Vector3f(7.0f, 0.0f, 2.0f)));
+    Destroy(second);
+    EXPECT_EQ(Crowd().GetAgent(secondHandle), nullptr);
+    ASSERT_EQ(Manager().GetAgents().size(), 2u);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(Manager().GetAgents()[size_t(i)]->GetManagerIndex(), i);
+    // The frames after the destruction touch only the live agents (the sanitizer runs see it).
+    for (int frame = 0; frame < 5; ++frame)
+        Manager().Update(kStep);
+
+    first.GetGameObjectPtr()->SetActive(false);
+    EXPECT_EQ(first.GetCrowdHandle(), 0u);
+    EXPECT_EQ(first.GetManagerIndex(), -1);
+}
+
+TEST_F(NavMeshAgentTest, AnAgentSentAlongTheFloorWalksItsTransformThereAndArrives)
+{
+    struct Row
+    {
+        const char* name;
+        float baseOffset;
+        float scale;
+    };
+    const Row rows[] = {
+        {"plain", 0.0f, 1.0f},
+        {"base offset 1 at scale 2 sits 2 above the mesh", 1.0f, 2.0f},
+    };
+    LoadFloor(3);
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        NavMeshAgent& agent = MakeAgent(Vector3f(1.0f, 0.0f, 2.0f), false);
+        TransformOf(agent).SetLocalScale(Vector3f(row.scale, row.scale, row.scale));
+        agent.SetBaseOffset(row.baseOffset);
+        TransformOf(agent).SetPosition(Vector3f(1.0f, row.baseOffset * row.scale, 2.0f));
+        agent.SetRadius(0.5f / row.scale);
+        agent.SetEnabled(true);
+        ASSERT_NE(agent.GetCrowdHandle(), 0u);
+        const Vector3f target(11.0f, 0.0f, 2.0f);
+        ASSERT_TRUE(agent.SetDestination(target));
+
+        float previousX = TransformOf(agent).GetPosition().x;
+        int frames = 0;
+        bool arrived = false;
+        // 10 m at 3.5 m/s takes 2.86 s at least; well within 5 s with acceleration and braking.
+        for (; frames < 250 && !arrived; ++frames)
+        {
+            Manager().Update(kStep);
+            const Vector3f position = TransformOf(agent).GetPosition();
+            const CrowdAgent& crowdAgent = *Crowd().GetAgent(agent.GetCrowdHandle());
+            EXPECT_GE(position.x, previousX) << "frame " << frames;
+            previousX = position.x;
+            EXPECT_EQ(position.x, crowdAgent.position.x);
+            EXPECT_NEAR(position.y, crowdAgent.position.y + row.baseOffset * row.scale, 1e-5f);
+            EXPECT_EQ(position.z, crowdAgent.position.z);
+            arrived = agent.GetRemainingDistance() <= 0.01f;
+        }
+        EXPECT_TRUE(arrived);
+        EXPECT_GE(float(frames) * kStep, 10.0f / 3.5f);
+        const Vector3f end = TransformOf(agent).GetPosition();
+        EXPECT_NEAR(end.x, 11.0f, 0.02f);
+        EXPECT_NEAR(end.z, 2.0f, 0.02f);
+        EXPECT_NEAR(end.y, row.baseOffset * row.scale, 1e-5f);
+        Destroy(agent);
+    }
+}
+
+TEST_F(NavMeshAgentTest, AStillAgentsTransformIsNotWrittenAgain)
+{
+    LoadFloor(1);
+    NavMeshAgent& agent = MakeAgent(Vector3f(2.0f, 0.0f, 2.0f));
+    Manager().Update(kStep);
+    EXPECT_EQ(agent.UpdateTransformFromSimulation(kStep), 0) << "the value already stands";
+    // Someone else moved it: the crowd's position is written back.
+    TransformOf(agent).SetPosition(Vector3f(2.0f, 0.5f, 2.0f));
+    EXPECT_EQ(agent.UpdateTransformFromSimulation(kStep), kNavMeshAgentWrotePosition);
+    EXPECT_EQ(TransformOf(agent).GetPosition().y, Crowd().GetAgent(agent.GetCrowdHandle())->position.y);
+}
