@@ -10,11 +10,15 @@
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Navigation/Crowd/CrowdManager.h"
 #include "Runtime/Navigation/Data/NavMeshProjectSettings.h"
+#include "Runtime/Mono/ClassLoadOrderTable.h"
 #include "Runtime/Navigation/Manager/NavMeshManager.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Transform/TransformHierarchy.h"
+#include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
+#include "Runtime/Objects/TransformDispatch/TransformChangeKind.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 
 // The navigation module's registration registers the class.
@@ -28,6 +32,12 @@ constexpr int32_t kMaxAvoidancePriority = 99;
 constexpr int32_t kAgentAreaCount = 32;
 constexpr const char* kNoNavMeshWarning = "Failed to create agent because there is no valid NavMesh";
 constexpr const char* kTooFarWarning = "Failed to create agent because it is not close enough to the NavMesh";
+// After every other class of a load: agents find their transforms and the navigation data placed.
+constexpr int32_t kAgentLoadQueue = 17;
+constexpr int32_t kAgentLoadOrder = -100;
+
+int32_t s_AgentPositionSystem = -1;
+int32_t s_AgentScaleSystem = -1;
 
 // Written as `!(value > bound)` so that a NaN from a file or a script takes the bound too.
 float AtLeast(float value, float bound)
@@ -53,7 +63,40 @@ void ReportNotOnNavMesh(const char* operation)
 void RegisterNavMeshAgentClass()
 {
     RegisterCatalogueClass(kNavMeshAgentClassID, &NavMeshAgent::CreateInstance, int32_t(sizeof(NavMeshAgent)),
-        ClassCallbacks{nullptr, nullptr, nullptr});
+        ClassCallbacks{&NavMeshAgent::InitializeClass, nullptr, &NavMeshAgent::CleanupClass});
+}
+
+void NavMeshAgent::InitializeClass()
+{
+    if (TransformChangeDispatch* dispatch = GetTransformChangeDispatch())
+    {
+        if (s_AgentPositionSystem < 0)
+            s_AgentPositionSystem = dispatch->RegisterSystem(kPositionChanged | kRotationChanged);
+        if (s_AgentScaleSystem < 0)
+            s_AgentScaleSystem = dispatch->RegisterSystem(kScaleChanged);
+    }
+    SetClassLoadOrder(*GetClassTypeRecord(), kAgentLoadQueue, kAgentLoadOrder);
+}
+
+void NavMeshAgent::CleanupClass()
+{
+    if (TransformChangeDispatch* dispatch = GetTransformChangeDispatch())
+    {
+        dispatch->UnregisterSystem(s_AgentPositionSystem);
+        dispatch->UnregisterSystem(s_AgentScaleSystem);
+    }
+    s_AgentPositionSystem = -1;
+    s_AgentScaleSystem = -1;
+}
+
+int32_t NavMeshAgent::GetAgentPositionSystem()
+{
+    return s_AgentPositionSystem;
+}
+
+int32_t NavMeshAgent::GetAgentScaleSystem()
+{
+    return s_AgentScaleSystem;
 }
 
 NavMeshAgent::NavMeshAgent(MemLabelIdentifier label, ObjectCreationMode mode) : Behaviour(label, mode)
@@ -186,10 +229,74 @@ void NavMeshAgent::CreateCrowdAgent()
             costs[area] = settings->GetAreaCost(area);
         crowd->SetAgentAreaCosts(m_CrowdHandle, costs, kAgentAreaCount);
     }
+    // Flagged as changed at once, so that the manager's next pass over moved transforms sees it.
+    if (GetUpdatePosition())
+        SetTransformInterest(s_AgentPositionSystem, true, true);
+    SetTransformInterest(s_AgentScaleSystem, true, true);
+}
+
+void NavMeshAgent::SetTransformInterest(int32_t system, bool interested, bool flagChanged)
+{
+    TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
+    const Transform* transform = GetTransformOfObject(this);
+    if (dispatch == nullptr || system < 0 || transform == nullptr || transform->GetHierarchy() == nullptr)
+        return;
+    const TransformHandle handle = transform->GetTransformAccess();
+    dispatch->SetSystemInterested(handle.hierarchy, handle.index, system, interested);
+    if (interested && flagChanged)
+    {
+        const uint64_t bit = uint64_t(1) << system;
+        handle.hierarchy->changedSystems[handle.index] |= bit;
+        handle.hierarchy->changedSystemsUnion |= bit;
+        dispatch->QueueHierarchy(handle.hierarchy);
+    }
+}
+
+Vector3f NavMeshAgent::GetBasePointOfTransform() const
+{
+    const Transform* transform = GetTransformOfObject(this);
+    if (transform == nullptr)
+        return Vector3f();
+    const CrowdManager* crowd = CrowdOfManager();
+    const Vector3f up = m_CrowdHandle != 0 && crowd != nullptr ? crowd->GetAgentUpVector(m_CrowdHandle)
+                                                               : Vector3f(0.0f, 1.0f, 0.0f);
+    return transform->GetPosition() - up * (m_BaseOffset * transform->GetLossyScale().y);
+}
+
+void NavMeshAgent::SynchronizeSimulationIfMoved()
+{
+    if (m_CrowdHandle == 0 || CrowdOfManager() == nullptr)
+    {
+        ReportNotOnNavMesh("SynchronizeSimulationIfMoved");
+        return;
+    }
+    const Transform* transform = GetTransformOfObject(this);
+    if (s_AgentPositionSystem < 0 || transform == nullptr || transform->GetHierarchy() == nullptr)
+        return;
+    const TransformHandle handle = transform->GetTransformAccess();
+    // The bit stays for the manager's next pass, which then finds the crowd agent already there.
+    if ((handle.hierarchy->changedSystems[handle.index] & (uint64_t(1) << s_AgentPositionSystem)) != 0)
+        GetNavMeshManager()->SyncAgentPosition(*this);
+}
+
+void NavMeshAgent::SetUpdatePosition(bool value)
+{
+    if (value == GetUpdatePosition())
+        return;
+    if (m_CrowdHandle != 0)
+    {
+        if (!value)
+            SynchronizeSimulationIfMoved();
+        SetTransformInterest(s_AgentPositionSystem, value, false);
+    }
+    m_UpdateFlags = uint8_t(value ? (m_UpdateFlags | kNavMeshAgentUpdatePosition)
+                                  : (m_UpdateFlags & ~kNavMeshAgentUpdatePosition));
 }
 
 void NavMeshAgent::RemoveCrowdAgent()
 {
+    SetTransformInterest(s_AgentPositionSystem, false, false);
+    SetTransformInterest(s_AgentScaleSystem, false, false);
     if (CrowdManager* crowd = CrowdOfManager())
         crowd->RemoveAgent(m_CrowdHandle);
     m_CrowdHandle = 0;
@@ -238,6 +345,7 @@ bool NavMeshAgent::SetDestination(const Vector3f& target)
         ReportNotOnNavMesh("SetDestination");
         return false;
     }
+    SynchronizeSimulationIfMoved();
     return crowd->RequestMoveTarget(m_CrowdHandle, target);
 }
 

@@ -66,6 +66,17 @@ public:
     /// magnitude, each at least 1e-5.
     void CalculateScaledSize(float& outRadius, float& outHeight) const;
 
+    /// A Transform moved by someone else since the manager last looked moves the crowd agent
+    /// under it first; reported without a crowd agent.
+    void SynchronizeSimulationIfMoved();
+    /// Off: the crowd no longer writes the Transform nor follows it (a pending move is pushed
+    /// first). On again: the next frame's write-back puts the Transform back on the crowd agent.
+    void SetUpdatePosition(bool value);
+    bool GetUpdatePosition() const { return (m_UpdateFlags & kNavMeshAgentUpdatePosition) != 0; }
+    /// The point under the Transform on the surface: its position less the surface up times base
+    /// offset × the lossy scale's y.
+    Vector3f GetBasePointOfTransform() const;
+
     /// Asks the crowd for a path to the point; false (reported) without a crowd agent, false when
     /// no polygon is near the point.
     bool SetDestination(const Vector3f& target);
@@ -109,6 +120,15 @@ public:
     void SetAutoRepath(bool value);
     uint8_t GetUpdateFlags() const { return m_UpdateFlags; }
 
+    /// The change-dispatch systems of the agents' Transforms: moves (position and rotation) while
+    /// the crowd drives the position, scale changes while in the crowd. -1 before class
+    /// initialisation and after its clean-up.
+    static int32_t GetAgentPositionSystem();
+    static int32_t GetAgentScaleSystem();
+    /// Registers the two systems and the class's load order (queue 17, order -100).
+    static void InitializeClass();
+    static void CleanupClass();
+
     /// 0 while the agent is not on a navigation mesh.
     CrowdHandle GetCrowdHandle() const { return m_CrowdHandle; }
     /// The slot in the manager's agent list, -1 while not registered.
@@ -118,6 +138,7 @@ public:
 private:
     void CreateCrowdAgent();
     void RemoveCrowdAgent();
+    void SetTransformInterest(int32_t system, bool interested, bool flagChanged);
 
     int32_t m_AgentTypeID = 0;
     float m_Radius = 0.5f;

@@ -21,6 +21,10 @@
 #include "Runtime/Navigation/Query/NavQuery.h"
 #include "Runtime/Navigation/Tiles/NavMeshTileFormat.h"
 #include "Runtime/Navigation/Tiles/NavMeshTileStore.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Transform/TransformHierarchy.h"
+#include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
@@ -603,9 +607,40 @@ void NavMeshManager::Update(float deltaTime)
         m_Builder->Update();
     if (m_Crowd == nullptr || m_TileStore == nullptr)
         return;
+    ApplyAgentTransformChanges();
     m_Crowd->Update(deltaTime);
     for (NavMeshAgent* agent : m_Agents)
         agent->UpdateTransformFromSimulation(deltaTime);
+    // The agents' own writes are not moves to follow next frame.
+    TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
+    if (dispatch != nullptr && NavMeshAgent::GetAgentPositionSystem() >= 0)
+        dispatch->DiscardChanges(uint64_t(1) << NavMeshAgent::GetAgentPositionSystem());
+}
+
+void NavMeshManager::ApplyAgentTransformChanges()
+{
+    TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
+    const int32_t system = NavMeshAgent::GetAgentPositionSystem();
+    if (dispatch == nullptr || system < 0)
+        return;
+    dynamic_array<TransformHandle> changed(kMemTempAlloc);
+    dispatch->GetChangedTransformHandles(system, changed);
+    for (const TransformHandle& handle : changed)
+    {
+        const Transform* transform = handle.hierarchy->transformObjects[handle.index];
+        const GameObject* gameObject = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+        Component* component =
+            gameObject != nullptr ? FindComponentOfType(*gameObject, *NavMeshAgent::GetClassTypeRecord()) : nullptr;
+        if (component != nullptr)
+            SyncAgentPosition(*static_cast<NavMeshAgent*>(component));
+    }
+}
+
+void NavMeshManager::SyncAgentPosition(NavMeshAgent& agent)
+{
+    if (m_Crowd == nullptr || agent.GetCrowdHandle() == 0 || !agent.GetUpdatePosition())
+        return;
+    m_Crowd->MoveAgent(agent.GetCrowdHandle(), agent.GetBasePointOfTransform(), 0);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -233,6 +233,11 @@ public:
     /// Swap-removes the agent (the moved one's slot follows); its slot becomes -1.
     void UnregisterAgent(NavMeshAgent& agent);
     const dynamic_array<NavMeshAgent*>& GetAgents() const { return m_Agents; }
+    /// Moves the agent's crowd agent to the base point under its Transform, when the crowd drives
+    /// the agent's position.
+    void SyncAgentPosition(NavMeshAgent& agent);
+    /// The crowd agents of agents whose Transforms others moved follow them; the changes are taken.
+    void ApplyAgentTransformChanges();
 
     // Per frame.
     /// Completes finished builds, moves the crowd and writes the agents' Transforms.

@@ -43,12 +43,16 @@ protected:
         m_AIAtStart = GetMemoryLabelLiveBytes(kMemAI);
         CreateNavMeshManager();
         ASSERT_NE(GetNavMeshManager(), nullptr);
+        // The test runner registers classes without their class initialisation.
+        NavMeshAgent::InitializeClass();
     }
     void TearDown() override
     {
         for (GameObject* gameObject : m_GameObjects)
             DestroyGameObject(*gameObject);
         EXPECT_TRUE(Manager().GetAgents().empty()) << "destroyed agents leave the manager";
+        NavMeshAgent::CleanupClass();
+        EXPECT_EQ(NavMeshAgent::GetAgentPositionSystem(), -1);
         DestroyNavMeshManager();
         for (NavMeshData* data : m_Data)
             DestroyObjectInstance(data);
@@ -371,4 +375,38 @@ TEST_F(NavMeshAgentTest, AStillAgentsTransformIsNotWrittenAgain)
     TransformOf(agent).SetPosition(Vector3f(2.0f, 0.5f, 2.0f));
     EXPECT_EQ(agent.UpdateTransformFromSimulation(kStep), kNavMeshAgentWrotePosition);
     EXPECT_EQ(TransformOf(agent).GetPosition().y, Crowd().GetAgent(agent.GetCrowdHandle())->position.y);
+}
+
+TEST_F(NavMeshAgentTest, AMoveByOthersMovesTheCrowdAgentUnlessTheCrowdNoLongerDrivesThePosition)
+{
+    ASSERT_GE(NavMeshAgent::GetAgentPositionSystem(), 0) << "class initialisation registers the systems";
+    ASSERT_GE(NavMeshAgent::GetAgentScaleSystem(), 0);
+    LoadFloor(2);
+    NavMeshAgent& agent = MakeAgent(Vector3f(2.0f, 0.0f, 2.0f));
+    Manager().Update(kStep);
+    const CrowdAgent& crowdAgent = *Crowd().GetAgent(agent.GetCrowdHandle());
+
+    // A script's move: the crowd agent follows and the Transform stays where it was put.
+    TransformOf(agent).SetPosition(Vector3f(3.0f, 0.0f, 2.5f));
+    Manager().Update(kStep);
+    EXPECT_NEAR(crowdAgent.position.x, 3.0f, 1e-4f);
+    EXPECT_NEAR(crowdAgent.position.z, 2.5f, 1e-4f);
+    EXPECT_NEAR(TransformOf(agent).GetPosition().x, 3.0f, 1e-4f);
+
+    // Cut off, the Transform goes its own way; turned on again, the next frame puts it back.
+    agent.SetUpdatePosition(false);
+    TransformOf(agent).SetPosition(Vector3f(6.0f, 0.0f, 1.0f));
+    Manager().Update(kStep);
+    EXPECT_NEAR(crowdAgent.position.x, 3.0f, 1e-4f);
+    EXPECT_EQ(TransformOf(agent).GetPosition().x, 6.0f);
+    agent.SetUpdatePosition(true);
+    EXPECT_EQ(TransformOf(agent).GetPosition().x, 6.0f) << "turning it on moves nothing by itself";
+    Manager().Update(kStep);
+    EXPECT_NEAR(TransformOf(agent).GetPosition().x, 3.0f, 1e-4f);
+    EXPECT_NEAR(TransformOf(agent).GetPosition().z, 2.5f, 1e-4f);
+
+    // A move just before a path request starts the path from the new place.
+    TransformOf(agent).SetPosition(Vector3f(5.0f, 0.0f, 2.0f));
+    ASSERT_TRUE(agent.SetDestination(Vector3f(7.0f, 0.0f, 2.0f)));
+    EXPECT_NEAR(crowdAgent.position.x, 5.0f, 1e-4f);
 }
