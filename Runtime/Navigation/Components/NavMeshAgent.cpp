@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <type_traits>
 
 #include "Runtime/Core/Logging/LogEntry.h"
@@ -35,6 +36,10 @@ constexpr const char* kTooFarWarning = "Failed to create agent because it is not
 // After every other class of a load: agents find their transforms and the navigation data placed.
 constexpr int32_t kAgentLoadQueue = 17;
 constexpr int32_t kAgentLoadOrder = -100;
+
+// Squared horizontal speed at or below which an agent keeps its heading.
+constexpr float kStillSpeedSquared = 0.001f;
+constexpr float kRotationNormalizeThreshold = 1e-30f;
 
 int32_t s_AgentPositionSystem = -1;
 int32_t s_AgentScaleSystem = -1;
@@ -289,8 +294,7 @@ void NavMeshAgent::SetUpdatePosition(bool value)
             SynchronizeSimulationIfMoved();
         SetTransformInterest(s_AgentPositionSystem, value, false);
     }
-    m_UpdateFlags = uint8_t(value ? (m_UpdateFlags | kNavMeshAgentUpdatePosition)
-                                  : (m_UpdateFlags & ~kNavMeshAgentUpdatePosition));
+    SetUpdateFlag(kNavMeshAgentUpdatePosition, value);
 }
 
 void NavMeshAgent::RemoveCrowdAgent()
@@ -360,7 +364,7 @@ float NavMeshAgent::GetRemainingDistance() const
     return crowd->GetRemainingDistance(m_CrowdHandle);
 }
 
-int32_t NavMeshAgent::UpdateTransformFromSimulation(float)
+int32_t NavMeshAgent::UpdateTransformFromSimulation(float deltaTime)
 {
     const CrowdManager* crowd = CrowdOfManager();
     const CrowdAgent* agent = m_CrowdHandle != 0 && crowd != nullptr ? crowd->GetAgent(m_CrowdHandle) : nullptr;
@@ -383,7 +387,38 @@ int32_t NavMeshAgent::UpdateTransformFromSimulation(float)
             written |= kNavMeshAgentWrotePosition;
         }
     }
+    if ((m_UpdateFlags & kNavMeshAgentUpdateRotation) != 0)
+    {
+        const Quaternionf turned = TurnTowardsVelocity(*transform, agent->velocity, deltaTime);
+        if (turned != transform->GetLocalRotation())
+        {
+            transform->SetLocalRotation(turned);
+            written |= kNavMeshAgentWroteRotation;
+        }
+    }
     return written;
+}
+
+Quaternionf NavMeshAgent::TurnTowardsVelocity(const Transform& transform, const Vector3f& velocity, float deltaTime) const
+{
+    const Quaternionf stored = transform.GetLocalRotation();
+    // The velocity in the agent's own frame: rotations only, so a scaled agent turns alike.
+    const Vector3f v = transform.InverseTransformDirection(velocity);
+    const float horizontal = v.x * v.x + v.z * v.z;
+    // Standing still (or nearly) keeps the heading it has.
+    if (!(horizontal > kStillSpeedSquared))
+        return stored;
+    const float remaining = std::atan2(v.x, v.z);
+    const float limit = m_AngularSpeed / 360.0f * 2.0f * std::numbers::pi_v<float>;
+    // Slow agents turn slower than the limit when little is left; no agent turns past its velocity.
+    const float step = std::min(limit, (std::sqrt(horizontal) + 1.0f) * std::fabs(remaining)) * deltaTime;
+    const float turn = (remaining < 0.0f ? -1.0f : 1.0f) * std::min(step, std::fabs(remaining));
+    if (turn == 0.0f)
+        return stored;
+    // The world rotation times a turn about the local y axis is the local rotation times it.
+    const Quaternionf rotated = stored * Quaternionf(0.0f, std::sin(turn * 0.5f), 0.0f, std::cos(turn * 0.5f));
+    const float lengthSquared = SqrMagnitude(rotated);
+    return lengthSquared > kRotationNormalizeThreshold ? rotated / std::sqrt(lengthSquared) : Quaternionf::kIdentity;
 }
 
 void NavMeshAgent::SetAgentTypeID(int32_t agentTypeID)

@@ -10,11 +10,14 @@
 //     agent.GetRemainingDistance();
 #include <cstdint>
 
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Navigation/Crowd/CrowdAgent.h"
 #include "Runtime/Navigation/Crowd/CrowdHandle.h"
 #include "Runtime/Objects/Behaviours/Behaviour.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
+
+class Transform;
 
 inline constexpr PersistentTypeID kNavMeshAgentClassID = 195;
 
@@ -73,6 +76,9 @@ public:
     /// first). On again: the next frame's write-back puts the Transform back on the crowd agent.
     void SetUpdatePosition(bool value);
     bool GetUpdatePosition() const { return (m_UpdateFlags & kNavMeshAgentUpdatePosition) != 0; }
+    /// The other two flags are plain switches of the write-back.
+    void SetUpdateRotation(bool value) { SetUpdateFlag(kNavMeshAgentUpdateRotation, value); }
+    void SetUpdateUpAxis(bool value) { SetUpdateFlag(kNavMeshAgentUpdateUpAxis, value); }
     /// The point under the Transform on the surface: its position less the surface up times base
     /// offset × the lossy scale's y.
     Vector3f GetBasePointOfTransform() const;
@@ -84,8 +90,10 @@ public:
     float GetRemainingDistance() const;
 
     /// The crowd's result into the Transform, as the update flags allow: the position at the crowd
-    /// position plus the surface up times base offset × the lossy scale's y. Answers the written
-    /// parts (kNavMeshAgentWrotePosition); nothing is written when the value already stands.
+    /// position plus the surface up times base offset × the lossy scale's y, and the heading turned
+    /// towards the velocity at most by the angular speed. Answers the written parts
+    /// (kNavMeshAgentWrotePosition, kNavMeshAgentWroteRotation); nothing is written when the value
+    /// already stands.
     int32_t UpdateTransformFromSimulation(float deltaTime);
 
     // Stored values; every setter stores the clamped value and hands it to the crowd agent.
@@ -138,6 +146,12 @@ public:
 private:
     void CreateCrowdAgent();
     void RemoveCrowdAgent();
+    /// The local rotation after one frame's turn towards the velocity, at most the angular speed.
+    Quaternionf TurnTowardsVelocity(const Transform& transform, const Vector3f& velocity, float deltaTime) const;
+    void SetUpdateFlag(uint8_t flag, bool value)
+    {
+        m_UpdateFlags = uint8_t(value ? (m_UpdateFlags | flag) : (m_UpdateFlags & ~flag));
+    }
     void SetTransformInterest(int32_t system, bool interested, bool flagChanged);
 
     int32_t m_AgentTypeID = 0;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -409,4 +410,60 @@ TEST_F(NavMeshAgentTest, AMoveByOthersMovesTheCrowdAgentUnlessTheCrowdNoLongerDr
     TransformOf(agent).SetPosition(Vector3f(5.0f, 0.0f, 2.0f));
     ASSERT_TRUE(agent.SetDestination(Vector3f(7.0f, 0.0f, 2.0f)));
     EXPECT_NEAR(crowdAgent.position.x, 5.0f, 1e-4f);
+}
+
+TEST_F(NavMeshAgentTest, TheHeadingTurnsTowardsTheVelocityAtMostAtTheAngularSpeed)
+{
+    LoadFloor(1);
+    const float pi = std::numbers::pi_v<float>;
+    const float limit = 2.0f * pi / 3.0f; // 120 degrees per second
+    struct Row
+    {
+        const char* name;
+        Vector3f velocity;
+        float deltaTime;
+        float wantTurn; // radians about y, positive towards +x
+    };
+    const Row rows[] = {
+        {"fast, 90 degrees left: the limit", Vector3f(10.0f, 0.0f, 0.0f), kStep, limit * kStep},
+        {"fast, the other way", Vector3f(-10.0f, 0.0f, 0.0f), kStep, -limit * kStep},
+        {"slow: (speed + 1) x the angle", Vector3f(0.1f, 0.0f, 0.0f), kStep, 1.1f * (pi / 2.0f) * kStep},
+        {"a long frame stops at the velocity", Vector3f(0.0f, 0.0f, -3.0f), 10.0f, pi},
+        {"straight ahead: no turn", Vector3f(0.0f, 0.0f, 3.0f), kStep, 0.0f},
+        {"nearly still keeps its heading", Vector3f(0.02f, 0.0f, 0.02f), kStep, 0.0f},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        NavMeshAgent& agent = MakeAgent(Vector3f(2.0f, 0.0f, 2.0f));
+        Manager().Update(0.0f);
+        Crowd().GetAgent(agent.GetCrowdHandle())->velocity = row.velocity;
+        const int32_t written = agent.UpdateTransformFromSimulation(row.deltaTime);
+        const Quaternionf rotation = TransformOf(agent).GetLocalRotation();
+        if (row.wantTurn == 0.0f)
+        {
+            EXPECT_EQ(written & kNavMeshAgentWroteRotation, 0);
+            EXPECT_EQ(rotation, Quaternionf::kIdentity);
+        }
+        else
+        {
+            EXPECT_NE(written & kNavMeshAgentWroteRotation, 0);
+            EXPECT_NEAR(rotation.y, std::sin(row.wantTurn * 0.5f), 1e-6f);
+            EXPECT_NEAR(rotation.w, std::cos(row.wantTurn * 0.5f), 1e-6f);
+            EXPECT_EQ(rotation.x, 0.0f);
+            EXPECT_EQ(rotation.z, 0.0f);
+        }
+        Destroy(agent);
+    }
+
+    // With every flag off the frame's pass leaves the Transform alone.
+    NavMeshAgent& agent = MakeAgent(Vector3f(2.0f, 0.0f, 2.0f));
+    agent.SetUpdatePosition(false);
+    agent.SetUpdateRotation(false);
+    agent.SetUpdateUpAxis(false);
+    TransformOf(agent).SetPosition(Vector3f(3.0f, 1.0f, 3.0f));
+    Crowd().GetAgent(agent.GetCrowdHandle())->velocity = Vector3f(5.0f, 0.0f, 0.0f);
+    EXPECT_EQ(agent.UpdateTransformFromSimulation(kStep), 0);
+    EXPECT_EQ(TransformOf(agent).GetPosition().x, 3.0f);
+    EXPECT_EQ(TransformOf(agent).GetLocalRotation(), Quaternionf::kIdentity);
 }
