@@ -284,6 +284,50 @@ void NavMeshAgent::SynchronizeSimulationIfMoved()
         GetNavMeshManager()->SyncAgentPosition(*this);
 }
 
+Vector3f NavMeshAgent::GetNextPosition()
+{
+    Transform* transform = GetTransformOfObject(this);
+    const CrowdManager* crowd = CrowdOfManager();
+    const CrowdAgent* agent = m_CrowdHandle != 0 && crowd != nullptr ? crowd->GetAgent(m_CrowdHandle) : nullptr;
+    if (agent == nullptr || transform == nullptr)
+        return transform != nullptr ? transform->GetPosition() : Vector3f();
+    SynchronizeSimulationIfMoved();
+    return agent->position +
+        crowd->GetAgentUpVector(m_CrowdHandle) * (m_BaseOffset * transform->GetLossyScale().y);
+}
+
+void NavMeshAgent::SetNextPosition(const Vector3f& position)
+{
+    CrowdManager* crowd = CrowdOfManager();
+    const Transform* transform = GetTransformOfObject(this);
+    if (m_CrowdHandle == 0 || crowd == nullptr || transform == nullptr)
+        return;
+    SynchronizeSimulationIfMoved();
+    const Vector3f up = crowd->GetAgentUpVector(m_CrowdHandle);
+    crowd->MoveAgent(m_CrowdHandle, position - up * (m_BaseOffset * transform->GetLossyScale().y), 0);
+    if (GetUpdatePosition())
+        PlaceTransformAtSimulation();
+}
+
+void NavMeshAgent::SetBaseOffset(float baseOffset)
+{
+    m_BaseOffset = baseOffset;
+    if (m_CrowdHandle != 0 && CrowdOfManager() != nullptr && GetUpdatePosition())
+    {
+        SynchronizeSimulationIfMoved();
+        PlaceTransformAtSimulation();
+    }
+}
+
+void NavMeshAgent::PlaceTransformAtSimulation()
+{
+    const CrowdManager* crowd = CrowdOfManager();
+    const CrowdAgent* agent = m_CrowdHandle != 0 && crowd != nullptr ? crowd->GetAgent(m_CrowdHandle) : nullptr;
+    Transform* transform = GetTransformOfObject(this);
+    if (agent != nullptr && transform != nullptr)
+        transform->SetPositionToAlign(Vector3f(0.0f, -m_BaseOffset, 0.0f), agent->position);
+}
+
 void NavMeshAgent::SetUpdatePosition(bool value)
 {
     if (value == GetUpdatePosition())

@@ -83,6 +83,15 @@ public:
     /// offset × the lossy scale's y.
     Vector3f GetBasePointOfTransform() const;
 
+    /// Where the write-back will put the Transform: the crowd position raised by the base
+    /// offset; the Transform's position without a crowd agent.
+    Vector3f GetNextPosition();
+    /// Moves the crowd agent under the point (and the Transform with it when the crowd drives
+    /// it); nothing, silently, without a crowd agent.
+    void SetNextPosition(const Vector3f& position);
+    /// The Transform placed so that its local point (0, -base offset, 0) lies on the crowd agent.
+    void PlaceTransformAtSimulation();
+
     /// Asks the crowd for a path to the point; false (reported) without a crowd agent, false when
     /// no polygon is near the point.
     bool SetDestination(const Vector3f& target);
@@ -105,7 +114,8 @@ public:
     float GetHeight() const { return m_Height; }
     void SetHeight(float height);
     float GetBaseOffset() const { return m_BaseOffset; }
-    void SetBaseOffset(float baseOffset) { m_BaseOffset = baseOffset; }
+    /// No clamp; an agent in the crowd that drives its position moves its Transform at once.
+    void SetBaseOffset(float baseOffset);
     float GetSpeed() const { return m_Speed; }
     void SetSpeed(float speed);
     float GetAngularSpeed() const { return m_AngularSpeed; }

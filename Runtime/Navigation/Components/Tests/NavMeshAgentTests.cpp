@@ -467,3 +467,37 @@ TEST_F(NavMeshAgentTest, TheHeadingTurnsTowardsTheVelocityAtMostAtTheAngularSpee
     EXPECT_EQ(TransformOf(agent).GetPosition().x, 3.0f);
     EXPECT_EQ(TransformOf(agent).GetLocalRotation(), Quaternionf::kIdentity);
 }
+
+TEST_F(NavMeshAgentTest, TheNextPositionIsTheCrowdPositionRaisedByTheScaledBaseOffset)
+{
+    // Without a crowd agent: the Transform's position, and a set does nothing and says nothing.
+    NavMeshAgent& loose = MakeAgent(Vector3f(2.0f, 0.0f, 2.0f), false);
+    {
+        LogCapture log;
+        loose.SetNextPosition(Vector3f(3.0f, 0.0f, 3.0f));
+        EXPECT_TRUE(log.Empty());
+    }
+    EXPECT_EQ(loose.GetNextPosition().x, 2.0f);
+
+    LoadFloor(2);
+    NavMeshAgent& agent = MakeAgent(Vector3f(2.0f, 0.0f, 2.0f), false);
+    TransformOf(agent).SetLocalScale(Vector3f(2.0f, 2.0f, 2.0f));
+    agent.SetRadius(0.25f);
+    agent.SetEnabled(true);
+    ASSERT_NE(agent.GetCrowdHandle(), 0u);
+    const CrowdAgent& crowdAgent = *Crowd().GetAgent(agent.GetCrowdHandle());
+
+    // A base offset of 1 at scale 2 lifts the Transform 2 above the crowd agent at once.
+    agent.SetBaseOffset(1.0f);
+    EXPECT_NEAR(TransformOf(agent).GetPosition().y, crowdAgent.position.y + 2.0f, 1e-5f);
+    EXPECT_NEAR(agent.GetNextPosition().y, crowdAgent.position.y + 2.0f, 1e-5f);
+
+    agent.SetNextPosition(Vector3f(5.0f, 2.0f, 3.0f));
+    EXPECT_NEAR(crowdAgent.position.x, 5.0f, 1e-4f);
+    EXPECT_NEAR(crowdAgent.position.z, 3.0f, 1e-4f);
+    EXPECT_NEAR(TransformOf(agent).GetPosition().x, 5.0f, 1e-4f);
+    EXPECT_NEAR(TransformOf(agent).GetPosition().y, crowdAgent.position.y + 2.0f, 1e-5f);
+    // The Transform sits where the write-back would put it: the next frame writes nothing.
+    Manager().Update(0.0f);
+    EXPECT_EQ(agent.UpdateTransformFromSimulation(0.0f), 0);
+}
