@@ -501,3 +501,33 @@ TEST_F(NavMeshAgentTest, TheNextPositionIsTheCrowdPositionRaisedByTheScaledBaseO
     Manager().Update(0.0f);
     EXPECT_EQ(agent.UpdateTransformFromSimulation(0.0f), 0);
 }
+
+TEST_F(NavMeshAgentTest, TwoAgentsSentThroughEachOthersStartsKeepApartAndBothArrive)
+{
+    LoadFloor(3);
+    const Vector3f startA(1.5f, 0.0f, 2.0f);
+    const Vector3f startB(10.5f, 0.0f, 2.0f);
+    NavMeshAgent& a = MakeAgent(startA);
+    NavMeshAgent& b = MakeAgent(startB);
+    ASSERT_NE(a.GetCrowdHandle(), 0u);
+    ASSERT_NE(b.GetCrowdHandle(), 0u);
+    ASSERT_TRUE(a.SetDestination(startB));
+    ASSERT_TRUE(b.SetDestination(startA));
+    const float radius = a.GetRadius();
+    float closest = std::numeric_limits<float>::infinity();
+    bool arrived = false;
+    // 9 m at 3.5 m/s with a detour: well inside 10 s.
+    for (int frame = 0; frame < 500 && !arrived; ++frame)
+    {
+        Manager().Update(kStep);
+        const Vector3f d = TransformOf(a).GetPosition() - TransformOf(b).GetPosition();
+        closest = std::min(closest, std::sqrt(d.x * d.x + d.z * d.z));
+        arrived = a.GetRemainingDistance() <= 0.01f && b.GetRemainingDistance() <= 0.01f;
+    }
+    EXPECT_TRUE(arrived);
+    EXPECT_GE(closest, 2.0f * radius - 0.1f);
+    const Vector3f endA = TransformOf(a).GetPosition();
+    const Vector3f endB = TransformOf(b).GetPosition();
+    EXPECT_NEAR(endA.x, startB.x, 0.05f);
+    EXPECT_NEAR(endB.x, startA.x, 0.05f);
+}
