@@ -10,6 +10,7 @@
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Navigation/Crowd/CrowdManager.h"
+#include "Runtime/Navigation/Data/NavMeshBuildSettings.h"
 #include "Runtime/Navigation/Data/NavMeshProjectSettings.h"
 #include "Runtime/Mono/ClassLoadOrderTable.h"
 #include "Runtime/Navigation/Manager/NavMeshManager.h"
@@ -21,6 +22,7 @@
 #include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
 #include "Runtime/Objects/TransformDispatch/TransformChangeKind.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
 
 // The navigation module's registration registers the class.
 QUELT_IMPLEMENT_MODULE_CATALOGUE_CLASS(NavMeshAgent, kNavMeshAgentClassID)
@@ -175,6 +177,54 @@ void NavMeshAgent::Reset()
     m_AutoBraking = true;
     m_AutoRepath = true;
     m_UpdateFlags = kNavMeshAgentUpdatePosition | kNavMeshAgentUpdateRotation | kNavMeshAgentUpdateUpAxis;
+}
+
+void NavMeshAgent::PostReset()
+{
+    Super::PostReset();
+    float radius = 0.5f;
+    float height = 2.0f;
+    float baseOffset = 0.0f;
+    const GameObject* gameObject = GetGameObjectPtr();
+    auto* renderer = gameObject != nullptr
+        ? static_cast<Renderer*>(FindComponentOfType(*gameObject, *Renderer::GetClassTypeRecord()))
+        : nullptr;
+    if (renderer != nullptr)
+    {
+        const AABB& box = renderer->GetLocalAABB();
+        if (box.m_Extent.x != 0.0f || box.m_Extent.y != 0.0f || box.m_Extent.z != 0.0f)
+        {
+            radius = std::max(box.m_Center.x + box.m_Extent.x, box.m_Center.z + box.m_Extent.z);
+            height = 2.0f * (box.m_Center.y + box.m_Extent.y);
+            baseOffset = box.m_Center.y + box.m_Extent.y;
+        }
+    }
+    SetRadius(radius);
+    SetHeight(height);
+    SetBaseOffset(baseOffset);
+
+    // The nearest agent type by (radius difference)² + |height difference|; the first of equals.
+    float scaledRadius = 0.0f, scaledHeight = 0.0f;
+    CalculateScaledSize(scaledRadius, scaledHeight);
+    int32_t nearest = 0;
+    float best = std::numeric_limits<float>::infinity();
+    if (const NavMeshProjectSettings* settings = GetNavMeshProjectSettings())
+    {
+        for (int32_t i = 0; i < settings->GetSettingsCount(); ++i)
+        {
+            const NavMeshBuildSettings* type = settings->GetSettingsByIndex(i);
+            if (type == nullptr)
+                continue;
+            const float dr = type->agentRadius - scaledRadius;
+            const float distance = dr * dr + std::fabs(type->agentHeight - scaledHeight);
+            if (distance < best)
+            {
+                best = distance;
+                nearest = type->agentTypeID;
+            }
+        }
+    }
+    SetAgentTypeID(nearest);
 }
 
 void NavMeshAgent::AddToManager()

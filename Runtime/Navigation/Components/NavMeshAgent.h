@@ -51,6 +51,9 @@ public:
     void CheckConsistency() override;
     /// Every stored default and the update flags; the crowd agent and the registration stay.
     void Reset() override;
+    /// Fits the size to the GameObject's renderer box (0.5 by 2 without one) and takes the
+    /// nearest agent type of the project settings.
+    void PostReset() override;
     /// Registers with the navigation manager and joins the crowd when the world plays.
     void AddToManager() override;
     /// Leaves the crowd, then the manager's list.

@@ -15,18 +15,35 @@
 #include "Runtime/Navigation/Components/NavMeshAgent.h"
 #include "Runtime/Navigation/Crowd/CrowdManager.h"
 #include "Runtime/Navigation/Data/NavMeshData.h"
+#include "Runtime/Navigation/Data/NavMeshProjectSettings.h"
 #include "Runtime/Navigation/Manager/NavMeshManager.h"
 #include "Runtime/Navigation/Tiles/Tests/NavTestTiles.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
 #include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
+
+namespace
+{
+// A renderer that draws nothing, with the box a test gives it.
+class AgentTestRenderer final : public Renderer
+{
+    QUELT_DECLARE_OBJECT_CLASS(AgentTestRenderer, Renderer)
+public:
+    AgentTestRenderer(MemLabelIdentifier label, ObjectCreationMode mode) : Renderer(0, label, mode) {}
+};
+} // namespace
+
+QUELT_IMPLEMENT_OBJECT_CLASS(AgentTestRenderer, 1822019505, false)
 
 namespace
 {
@@ -530,4 +547,83 @@ TEST_F(NavMeshAgentTest, TwoAgentsSentThroughEachOthersStartsKeepApartAndBothArr
     const Vector3f endB = TransformOf(b).GetPosition();
     EXPECT_NEAR(endA.x, startB.x, 0.05f);
     EXPECT_NEAR(endB.x, startA.x, 0.05f);
+}
+
+TEST_F(NavMeshAgentTest, PostResetFitsTheRendererBoxAndPicksTheNearestAgentType)
+{
+    struct Row
+    {
+        const char* name;
+        bool renderer;
+        AABB box;
+        float wantRadius, wantHeight, wantBaseOffset;
+    };
+    const Row rows[] = {
+        {"no renderer", false, AABB(), 0.5f, 2.0f, 0.0f},
+        {"a unit box standing on its centre", true, AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 1.0f, 0.5f)), 0.5f, 2.0f,
+            1.0f},
+        {"a raised, wider box", true, AABB(Vector3f(0.25f, 1.0f, 0), Vector3f(0.5f, 0.5f, 1.0f)), 1.0f, 3.0f, 1.5f},
+        {"a renderer without bounds", true, AABB(Vector3f(1, 1, 1), Vector3f(0, 0, 0)), 0.5f, 2.0f, 0.0f},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        GameObject& gameObject = row.renderer ? CreateGameObject("fitted", {"Transform", "AgentTestRenderer"})
+                                              : CreateGameObject("fitted", {"Transform"});
+        m_GameObjects.push_back(&gameObject);
+        if (row.renderer)
+            static_cast<Renderer*>(FindComponentOfType(gameObject, *Renderer::GetClassTypeRecord()))
+                ->GetRendererData()
+                .m_LocalBounds = row.box;
+        auto* agent = static_cast<NavMeshAgent*>(gameObject.AddComponentByName("NavMeshAgent", nullptr));
+        ASSERT_NE(agent, nullptr);
+        agent->PostReset();
+        EXPECT_EQ(agent->GetRadius(), row.wantRadius);
+        EXPECT_EQ(agent->GetHeight(), row.wantHeight);
+        EXPECT_EQ(agent->GetBaseOffset(), row.wantBaseOffset);
+        EXPECT_EQ(agent->GetAgentTypeID(), 0) << "no agent types: type 0";
+    }
+
+    // Types (0.5, 2) as ID 11 and (1, 1) as ID 12 twice: a radius-1, height-1 agent is nearest to
+    // the first 12; an agent of 0.75 by 1.5 is 0.0625 + 0.5 from both: the first listed wins.
+    auto* settings =
+        static_cast<NavMeshProjectSettings*>(CreateObjectOfType(NavMeshProjectSettings::GetClassTypeRecord()));
+    struct Type
+    {
+        float radius, height;
+    };
+    for (const Type type : {Type{0.5f, 2.0f}, Type{1.0f, 1.0f}})
+    {
+        NavMeshBuildSettings& created = settings->CreateSettings();
+        created.agentRadius = type.radius;
+        created.agentHeight = type.height;
+    }
+    const int32_t firstID = settings->GetSettingsByIndex(0)->agentTypeID;
+    const int32_t secondID = settings->GetSettingsByIndex(1)->agentTypeID;
+    FillGlobalManagerTableTypes();
+    ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerNavMeshProjectSettings, settings));
+    struct Pick
+    {
+        AABB box;
+        int32_t wantID;
+    };
+    const Pick picks[] = {
+        {AABB(Vector3f(0, 0, 0), Vector3f(1.0f, 0.5f, 1.0f)), secondID},
+        {AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 1.0f, 0.5f)), firstID},
+        {AABB(Vector3f(0, 0, 0), Vector3f(0.75f, 0.75f, 0.75f)), firstID},
+    };
+    for (const Pick& pick : picks)
+    {
+        GameObject& gameObject = CreateGameObject("typed", {"Transform", "AgentTestRenderer"});
+        m_GameObjects.push_back(&gameObject);
+        static_cast<Renderer*>(FindComponentOfType(gameObject, *Renderer::GetClassTypeRecord()))
+            ->GetRendererData()
+            .m_LocalBounds = pick.box;
+        auto* agent = static_cast<NavMeshAgent*>(gameObject.AddComponentByName("NavMeshAgent", nullptr));
+        ASSERT_NE(agent, nullptr);
+        agent->PostReset();
+        EXPECT_EQ(agent->GetAgentTypeID(), pick.wantID) << pick.box.m_Extent.x;
+    }
+    SetGlobalManagerByIndex(kGlobalManagerNavMeshProjectSettings, nullptr);
+    DestroyObjectInstance(settings);
 }
