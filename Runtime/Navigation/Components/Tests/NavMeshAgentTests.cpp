@@ -119,6 +119,21 @@ protected:
         std::erase(m_GameObjects, gameObject);
         DestroyGameObject(*gameObject);
     }
+    // An agent added to a GameObject with a renderer of the box (none for null), fitted to it.
+    NavMeshAgent* FittedAgent(const AABB* box)
+    {
+        GameObject& gameObject = box != nullptr ? CreateGameObject("fitted", {"Transform", "AgentTestRenderer"})
+                                                : CreateGameObject("fitted", {"Transform"});
+        m_GameObjects.push_back(&gameObject);
+        if (box != nullptr)
+            static_cast<Renderer*>(FindComponentOfType(gameObject, *Renderer::GetClassTypeRecord()))
+                ->GetRendererData()
+                .m_LocalBounds = *box;
+        auto* agent = static_cast<NavMeshAgent*>(gameObject.AddComponentByName("NavMeshAgent", nullptr));
+        if (agent != nullptr)
+            agent->PostReset();
+        return agent;
+    }
     static Transform& TransformOf(const NavMeshAgent& agent) { return *agent.GetGameObjectPtr()->GetTransform(); }
 
     int64_t m_AIAtStart = 0;
@@ -568,24 +583,16 @@ TEST_F(NavMeshAgentTest, PostResetFitsTheRendererBoxAndPicksTheNearestAgentType)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
-        GameObject& gameObject = row.renderer ? CreateGameObject("fitted", {"Transform", "AgentTestRenderer"})
-                                              : CreateGameObject("fitted", {"Transform"});
-        m_GameObjects.push_back(&gameObject);
-        if (row.renderer)
-            static_cast<Renderer*>(FindComponentOfType(gameObject, *Renderer::GetClassTypeRecord()))
-                ->GetRendererData()
-                .m_LocalBounds = row.box;
-        auto* agent = static_cast<NavMeshAgent*>(gameObject.AddComponentByName("NavMeshAgent", nullptr));
+        NavMeshAgent* agent = FittedAgent(row.renderer ? &row.box : nullptr);
         ASSERT_NE(agent, nullptr);
-        agent->PostReset();
         EXPECT_EQ(agent->GetRadius(), row.wantRadius);
         EXPECT_EQ(agent->GetHeight(), row.wantHeight);
         EXPECT_EQ(agent->GetBaseOffset(), row.wantBaseOffset);
         EXPECT_EQ(agent->GetAgentTypeID(), 0) << "no agent types: type 0";
     }
 
-    // Types (0.5, 2) as ID 11 and (1, 1) as ID 12 twice: a radius-1, height-1 agent is nearest to
-    // the first 12; an agent of 0.75 by 1.5 is 0.0625 + 0.5 from both: the first listed wins.
+    // Types (0.5, 2) and (1, 1): a radius-1, height-1 agent is nearest to the second; an agent of
+    // 0.75 by 1.5 is 0.0625 + 0.5 from both, and the first listed wins.
     auto* settings =
         static_cast<NavMeshProjectSettings*>(CreateObjectOfType(NavMeshProjectSettings::GetClassTypeRecord()));
     struct Type
@@ -614,14 +621,8 @@ TEST_F(NavMeshAgentTest, PostResetFitsTheRendererBoxAndPicksTheNearestAgentType)
     };
     for (const Pick& pick : picks)
     {
-        GameObject& gameObject = CreateGameObject("typed", {"Transform", "AgentTestRenderer"});
-        m_GameObjects.push_back(&gameObject);
-        static_cast<Renderer*>(FindComponentOfType(gameObject, *Renderer::GetClassTypeRecord()))
-            ->GetRendererData()
-            .m_LocalBounds = pick.box;
-        auto* agent = static_cast<NavMeshAgent*>(gameObject.AddComponentByName("NavMeshAgent", nullptr));
+        NavMeshAgent* agent = FittedAgent(&pick.box);
         ASSERT_NE(agent, nullptr);
-        agent->PostReset();
         EXPECT_EQ(agent->GetAgentTypeID(), pick.wantID) << pick.box.m_Extent.x;
     }
     SetGlobalManagerByIndex(kGlobalManagerNavMeshProjectSettings, nullptr);
