@@ -447,7 +447,7 @@ bool NavMeshAgent::SetDestination(const Vector3f& target)
     return crowd->RequestMoveTarget(m_CrowdHandle, target);
 }
 
-float NavMeshAgent::GetRemainingDistance() const
+float NavMeshAgent::GetRemainingDistance()
 {
     const CrowdManager* crowd = CrowdOfManager();
     if (m_CrowdHandle == 0 || crowd == nullptr)
@@ -455,6 +455,7 @@ float NavMeshAgent::GetRemainingDistance() const
         ReportNotOnNavMesh("GetRemainingDistance");
         return std::numeric_limits<float>::infinity();
     }
+    SynchronizeSimulationIfMoved();
     return crowd->GetRemainingDistance(m_CrowdHandle);
 }
 

@@ -99,7 +99,7 @@ public:
     /// no polygon is near the point.
     bool SetDestination(const Vector3f& target);
     /// Along the path ahead; +infinity on a link and, reported, without a crowd agent.
-    float GetRemainingDistance() const;
+    float GetRemainingDistance();
 
     /// The crowd's result into the Transform, as the update flags allow: the position at the crowd
     /// position plus the surface up times base offset × the lossy scale's y, and the heading turned
