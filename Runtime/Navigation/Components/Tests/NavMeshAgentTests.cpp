@@ -628,3 +628,51 @@ TEST_F(NavMeshAgentTest, PostResetFitsTheRendererBoxAndPicksTheNearestAgentType)
     SetGlobalManagerByIndex(kGlobalManagerNavMeshProjectSettings, nullptr);
     DestroyObjectInstance(settings);
 }
+
+namespace
+{
+// The straight walk of one agent alone, step by step: acceleration up to the speed, then the
+// crowd's braking within two radii of the end and its stop when the next step would reach it.
+// Answers the time of the stop.
+float PlainWalkArrivalTime(float distance, float speed, float acceleration, float radius, float dt)
+{
+    const float twoRadii = 2.0f * radius;
+    float position = 0.0f, velocity = 0.0f, time = 0.0f;
+    for (int frame = 0; frame < 100000; ++frame)
+    {
+        time += dt;
+        const float step = dt * velocity;
+        const float toEnd = distance - position;
+        const float endTwoRadii = std::min(twoRadii, toEnd);
+        const float endStep = std::min(step, toEnd);
+        if ((endTwoRadii < step + 0.0001f && endTwoRadii < twoRadii) || (twoRadii < step && endStep < step))
+            return time;
+        float desired = speed;
+        const bool braking = endTwoRadii < twoRadii && speed * endTwoRadii < twoRadii * velocity;
+        if (braking)
+            desired = velocity - velocity * velocity * dt / (2.0f * endTwoRadii);
+        position += velocity * dt;
+        velocity = braking && velocity >= desired ? desired : std::min(velocity + acceleration * dt, desired);
+    }
+    return time;
+}
+} // namespace
+
+TEST_F(NavMeshAgentTest, AWalkAlongAStraightFloorArrivesWhenThePlainMotionDoes)
+{
+    LoadFloor(3);
+    NavMeshAgent& agent = MakeAgent(Vector3f(1.0f, 0.0f, 2.0f));
+    ASSERT_TRUE(agent.SetDestination(Vector3f(11.0f, 0.0f, 2.0f)));
+    // The distance is the crowd's from its last update: read after each frame's update.
+    float time = 0.0f;
+    for (int frame = 0; frame < 500; ++frame)
+    {
+        Manager().Update(kStep);
+        time += kStep;
+        if (agent.GetRemainingDistance() <= 0.01f)
+            break;
+    }
+    const float expected = PlainWalkArrivalTime(10.0f, 3.5f, 8.0f, 0.5f, kStep);
+    EXPECT_NEAR(time, expected, 0.05f);
+    EXPECT_NEAR(TransformOf(agent).GetPosition().x, 11.0f, 0.01f);
+}
