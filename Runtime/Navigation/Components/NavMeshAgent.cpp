@@ -58,6 +58,11 @@ CrowdManager* CrowdOfManager()
     return manager != nullptr ? manager->GetCrowd() : nullptr;
 }
 
+bool IsFinitePoint(const Vector3f& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
 void ReportNotOnNavMesh(const char* operation)
 {
     core::string text = "\"";
@@ -350,7 +355,7 @@ void NavMeshAgent::SetNextPosition(const Vector3f& position)
 {
     CrowdManager* crowd = CrowdOfManager();
     const Transform* transform = GetTransformOfObject(this);
-    if (m_CrowdHandle == 0 || crowd == nullptr || transform == nullptr)
+    if (m_CrowdHandle == 0 || crowd == nullptr || transform == nullptr || !IsFinitePoint(position))
         return;
     SynchronizeSimulationIfMoved();
     const Vector3f up = crowd->GetAgentUpVector(m_CrowdHandle);
@@ -443,6 +448,9 @@ bool NavMeshAgent::SetDestination(const Vector3f& target)
         ReportNotOnNavMesh("SetDestination");
         return false;
     }
+    // A non-finite target from a script would reach the search as NaN distances.
+    if (!IsFinitePoint(target))
+        return false;
     SynchronizeSimulationIfMoved();
     return crowd->RequestMoveTarget(m_CrowdHandle, target);
 }

@@ -676,3 +676,23 @@ TEST_F(NavMeshAgentTest, AWalkAlongAStraightFloorArrivesWhenThePlainMotionDoes)
     EXPECT_NEAR(time, expected, 0.05f);
     EXPECT_NEAR(TransformOf(agent).GetPosition().x, 11.0f, 0.01f);
 }
+
+TEST_F(NavMeshAgentTest, NonFiniteTargetsAndPositionsAreRefusedAndMoveNothing)
+{
+    LoadFloor(1);
+    NavMeshAgent& agent = MakeAgent(Vector3f(2.0f, 0.0f, 2.0f));
+    ASSERT_TRUE(agent.SetDestination(Vector3f(3.0f, 0.0f, 2.0f)));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const Vector3f bad : {Vector3f(nan, 0.0f, 0.0f), Vector3f(0.0f, inf, 0.0f), Vector3f(0.0f, 0.0f, -inf)})
+    {
+        EXPECT_FALSE(agent.SetDestination(bad));
+        agent.SetNextPosition(bad);
+    }
+    for (int frame = 0; frame < 20; ++frame)
+        Manager().Update(kStep);
+    const Vector3f position = TransformOf(agent).GetPosition();
+    EXPECT_TRUE(std::isfinite(position.x) && std::isfinite(position.y) && std::isfinite(position.z));
+    EXPECT_GT(position.x, 2.0f) << "still walking to the last good target";
+    EXPECT_LE(position.x, 3.0f + 1e-3f);
+}
