@@ -162,6 +162,9 @@ void NavMeshAgent::CheckConsistency()
     m_AngularSpeed = AtLeast(m_AngularSpeed, 0.0f);
     m_Height = AtLeast(m_Height, kMinAgentSize);
     m_Radius = AtLeast(m_Radius, kMinAgentSize);
+    // Any offset is allowed, but a non-finite one would put the Transform nowhere.
+    if (!std::isfinite(m_BaseOffset))
+        m_BaseOffset = 0.0f;
 }
 
 void NavMeshAgent::Reset()
@@ -366,7 +369,7 @@ void NavMeshAgent::SetNextPosition(const Vector3f& position)
 
 void NavMeshAgent::SetBaseOffset(float baseOffset)
 {
-    m_BaseOffset = baseOffset;
+    m_BaseOffset = std::isfinite(baseOffset) ? baseOffset : 0.0f;
     if (m_CrowdHandle != 0 && CrowdOfManager() != nullptr && GetUpdatePosition())
     {
         SynchronizeSimulationIfMoved();

@@ -47,7 +47,7 @@ public:
     /// The behaviour's state, the clamps, then the crowd agent's parameters.
     void ApplyLoadedState(int32_t mode) override;
     /// Priority 0..99, speed 0..1e15, the other rates at least 0 and the size at least 1e-5; a
-    /// NaN takes the lower bound.
+    /// NaN takes the lower bound, a non-finite base offset becomes 0.
     void CheckConsistency() override;
     /// Every stored default and the update flags; the crowd agent and the registration stay.
     void Reset() override;
@@ -117,7 +117,8 @@ public:
     float GetHeight() const { return m_Height; }
     void SetHeight(float height);
     float GetBaseOffset() const { return m_BaseOffset; }
-    /// No clamp; an agent in the crowd that drives its position moves its Transform at once.
+    /// Any finite value (a non-finite one is 0); an agent in the crowd that drives its position
+    /// moves its Transform at once.
     void SetBaseOffset(float baseOffset);
     float GetSpeed() const { return m_Speed; }
     void SetSpeed(float speed);

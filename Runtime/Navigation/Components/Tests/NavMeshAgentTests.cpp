@@ -227,6 +227,18 @@ TEST_F(NavMeshAgentTest, LoadedValuesOutOfRangeOrNaNAreClampedBeforeTheCrowdSees
         EXPECT_EQ(int(crowdAgent->params.priority), 99 - row.wantPriority);
     }
 
+    // A base offset is free, but not NaN.
+    {
+        StoredBytes stored(false);
+        for (uint8_t byte : behaviourPart)
+            stored.U8(byte);
+        stored.I32(0).Value(0.5f).Value(3.5f).Value(8.0f).I32(50).Value(120.0f).Value(0.0f).U8(1).U8(1).U8(1).Pad();
+        stored.Value(2.0f).Value(nan).Value(uint32_t(0xFFFFFFFFu)).I32(4);
+        ReadStoredBytes<BinaryStreamReadTransfer>(stored.Bytes(), agent);
+        agent.ApplyLoadedState(0);
+        EXPECT_EQ(agent.GetBaseOffset(), 0.0f);
+    }
+
     // The setters store the clamped value as well.
     agent.SetSpeed(nan);
     EXPECT_EQ(agent.GetSpeed(), 0.0f);
@@ -689,6 +701,8 @@ TEST_F(NavMeshAgentTest, NonFiniteTargetsAndPositionsAreRefusedAndMoveNothing)
         EXPECT_FALSE(agent.SetDestination(bad));
         agent.SetNextPosition(bad);
     }
+    agent.SetBaseOffset(nan);
+    EXPECT_EQ(agent.GetBaseOffset(), 0.0f);
     for (int frame = 0; frame < 20; ++frame)
         Manager().Update(kStep);
     const Vector3f position = TransformOf(agent).GetPosition();
