@@ -617,22 +617,38 @@ void NavMeshManager::Update(float deltaTime)
         dispatch->DiscardChanges(uint64_t(1) << NavMeshAgent::GetAgentPositionSystem());
 }
 
+namespace
+{
+NavMeshAgent* AgentOfTransform(const TransformHandle& handle)
+{
+    const Transform* transform = handle.hierarchy->transformObjects[handle.index];
+    const GameObject* gameObject = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+    Component* component =
+        gameObject != nullptr ? FindComponentOfType(*gameObject, *NavMeshAgent::GetClassTypeRecord()) : nullptr;
+    return static_cast<NavMeshAgent*>(component);
+}
+} // namespace
+
 void NavMeshManager::ApplyAgentTransformChanges()
 {
     TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
-    const int32_t system = NavMeshAgent::GetAgentPositionSystem();
-    if (dispatch == nullptr || system < 0)
+    if (dispatch == nullptr)
         return;
     dynamic_array<TransformHandle> changed(kMemTempAlloc);
-    dispatch->GetChangedTransformHandles(system, changed);
-    for (const TransformHandle& handle : changed)
+    // A new scale is a new size in the crowd.
+    if (NavMeshAgent::GetAgentScaleSystem() >= 0)
     {
-        const Transform* transform = handle.hierarchy->transformObjects[handle.index];
-        const GameObject* gameObject = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
-        Component* component =
-            gameObject != nullptr ? FindComponentOfType(*gameObject, *NavMeshAgent::GetClassTypeRecord()) : nullptr;
-        if (component != nullptr)
-            SyncAgentPosition(*static_cast<NavMeshAgent*>(component));
+        dispatch->GetChangedTransformHandles(NavMeshAgent::GetAgentScaleSystem(), changed);
+        for (const TransformHandle& handle : changed)
+            if (NavMeshAgent* agent = AgentOfTransform(handle))
+                agent->UpdateCrowdAgentParams();
+    }
+    if (NavMeshAgent::GetAgentPositionSystem() >= 0)
+    {
+        dispatch->GetChangedTransformHandles(NavMeshAgent::GetAgentPositionSystem(), changed);
+        for (const TransformHandle& handle : changed)
+            if (NavMeshAgent* agent = AgentOfTransform(handle))
+                SyncAgentPosition(*agent);
     }
 }
 

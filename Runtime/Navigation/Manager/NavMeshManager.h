@@ -236,7 +236,8 @@ public:
     /// Moves the agent's crowd agent to the base point under its Transform, when the crowd drives
     /// the agent's position.
     void SyncAgentPosition(NavMeshAgent& agent);
-    /// The crowd agents of agents whose Transforms others moved follow them; the changes are taken.
+    /// Agents whose Transforms were scaled hand their new size to the crowd; the crowd agents of
+    /// agents whose Transforms others moved follow them. The changes are taken.
     void ApplyAgentTransformChanges();
 
     // Per frame.

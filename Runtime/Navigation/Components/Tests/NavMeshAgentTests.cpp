@@ -710,3 +710,17 @@ TEST_F(NavMeshAgentTest, NonFiniteTargetsAndPositionsAreRefusedAndMoveNothing)
     EXPECT_GT(position.x, 2.0f) << "still walking to the last good target";
     EXPECT_LE(position.x, 3.0f + 1e-3f);
 }
+
+TEST_F(NavMeshAgentTest, ScalingTheTransformResizesTheCrowdAgentInTheNextFrame)
+{
+    LoadFloor(1);
+    NavMeshAgent& agent = MakeAgent(Vector3f(2.0f, 0.0f, 2.0f));
+    Manager().Update(kStep);
+    const CrowdAgent& crowdAgent = *Crowd().GetAgent(agent.GetCrowdHandle());
+    EXPECT_EQ(crowdAgent.params.radius, 0.5f);
+    TransformOf(agent).SetLocalScale(Vector3f(1.5f, 0.5f, 1.0f));
+    EXPECT_EQ(crowdAgent.params.radius, 0.5f) << "not before the frame";
+    Manager().Update(kStep);
+    EXPECT_EQ(crowdAgent.params.radius, 0.75f);
+    EXPECT_EQ(crowdAgent.params.height, 1.0f);
+}
