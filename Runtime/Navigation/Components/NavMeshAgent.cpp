@@ -42,6 +42,9 @@ constexpr int32_t kAgentLoadOrder = -100;
 // Squared horizontal speed at or below which an agent keeps its heading.
 constexpr float kStillSpeedSquared = 0.001f;
 constexpr float kRotationNormalizeThreshold = 1e-30f;
+// How far (in cosine) the up axis may lean off the surface's, and the forward off its plane,
+// and still count as standing on it.
+constexpr float kUpAlignedTolerance = 1e-6f;
 
 int32_t s_AgentPositionSystem = -1;
 int32_t s_AgentScaleSystem = -1;
@@ -61,6 +64,29 @@ CrowdManager* CrowdOfManager()
 bool IsFinitePoint(const Vector3f& p)
 {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+// The shortest rotation taking direction `from` onto direction `to`. Opposite directions have no
+// shortest arc (the plain construction gives a zero quaternion): half a turn about an axis
+// perpendicular to `from` is taken instead.
+Quaternionf ShortestArc(const Vector3f& from, const Vector3f& to)
+{
+    const Vector3f axis = Cross(from, to);
+    const float dot = Dot(from, to);
+    if (axis.x == 0.0f && axis.y == 0.0f && axis.z == 0.0f)
+    {
+        if (dot >= 0.0f)
+            return Quaternionf::kIdentity;
+        const float ax = std::fabs(from.x), ay = std::fabs(from.y), az = std::fabs(from.z);
+        const Vector3f least = ax <= ay && ax <= az ? Vector3f(1, 0, 0) : (ay <= az ? Vector3f(0, 1, 0) : Vector3f(0, 0, 1));
+        const Vector3f side = Cross(from, least);
+        const float length = Magnitude(side);
+        return length > 0.0f ? Quaternionf(side.x / length, side.y / length, side.z / length, 0.0f)
+                             : Quaternionf::kIdentity;
+    }
+    const Quaternionf arc(axis.x, axis.y, axis.z, dot + std::sqrt(SqrMagnitude(from) * SqrMagnitude(to)));
+    const float lengthSquared = SqrMagnitude(arc);
+    return lengthSquared > kRotationNormalizeThreshold ? arc / std::sqrt(lengthSquared) : Quaternionf::kIdentity;
 }
 
 void ReportNotOnNavMesh(const char* operation)
@@ -478,6 +504,27 @@ int32_t NavMeshAgent::UpdateTransformFromSimulation(float deltaTime)
     if (agent == nullptr || transform == nullptr)
         return 0;
     int32_t written = 0;
+    if ((m_UpdateFlags & kNavMeshAgentUpdateUpAxis) != 0)
+    {
+        // The up axis onto the surface's, the forward kept as far as the surface allows.
+        const Vector3f n = crowd->GetAgentUpVector(m_CrowdHandle);
+        const Quaternionf rotation = transform->GetRotation();
+        const Vector3f up = RotateVectorByQuat(rotation, Vector3f(0, 1, 0));
+        const Vector3f forward = RotateVectorByQuat(rotation, Vector3f(0, 0, 1));
+        // An agent standing on the surface within rounding is left alone: correcting the last
+        // ulps would write (and report) its rotation again every frame.
+        const bool standing = Dot(up, n) > 1.0f - kUpAlignedTolerance && std::fabs(Dot(n, forward)) < kUpAlignedTolerance;
+        const Quaternionf upright = ShortestArc(up, n) * rotation;
+        const Vector3f flat = forward - n * Dot(n, forward);
+        Quaternionf wanted = upright;
+        if (Magnitude(flat) > 0.001f)
+            wanted = ShortestArc(RotateVectorByQuat(upright, Vector3f(0, 0, 1)), flat) * upright;
+        if (!standing && wanted != rotation)
+        {
+            transform->SetRotation(wanted);
+            written |= kNavMeshAgentWroteRotation;
+        }
+    }
     if ((m_UpdateFlags & kNavMeshAgentUpdatePosition) != 0)
     {
         const Vector3f up = crowd->GetAgentUpVector(m_CrowdHandle);

@@ -724,3 +724,42 @@ TEST_F(NavMeshAgentTest, ScalingTheTransformResizesTheCrowdAgentInTheNextFrame)
     EXPECT_EQ(crowdAgent.params.radius, 0.75f);
     EXPECT_EQ(crowdAgent.params.height, 1.0f);
 }
+
+TEST_F(NavMeshAgentTest, TheUpAxisTurnsOntoTheSurfacesKeepingTheForwardEvenFromUpsideDown)
+{
+    LoadFloor(1);
+    const float s = std::sqrt(0.5f);
+    struct Row
+    {
+        const char* name;
+        Quaternionf rotation;
+        Vector3f wantForward;
+    };
+    const Row rows[] = {
+        {"upright: nothing to do", Quaternionf::kIdentity, Vector3f(0, 0, 1)},
+        {"pitched 90 degrees down: forward onto the floor", Quaternionf(s, 0, 0, s), Vector3f(0, 0, 1)},
+        {"rolled 90 degrees", Quaternionf(0, 0, s, s), Vector3f(0, 0, 1)},
+        {"upside down (up onto -up)", Quaternionf(0, 0, 1, 0), Vector3f(0, 0, 1)},
+        {"upside down facing x", Quaternionf(0, 0, 1, 0) * Quaternionf(0, s, 0, s), Vector3f(-1, 0, 0)},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        NavMeshAgent& agent = MakeAgent(Vector3f(2.0f, 0.0f, 2.0f));
+        agent.SetUpdatePosition(false);
+        agent.SetUpdateRotation(false);
+        TransformOf(agent).SetRotation(row.rotation);
+        const Quaternionf before = TransformOf(agent).GetRotation();
+        const int32_t written = agent.UpdateTransformFromSimulation(kStep);
+        const Quaternionf after = TransformOf(agent).GetRotation();
+        const Vector3f up = RotateVectorByQuat(after, Vector3f(0, 1, 0));
+        const Vector3f forward = RotateVectorByQuat(after, Vector3f(0, 0, 1));
+        EXPECT_NEAR(up.y, 1.0f, 1e-5f);
+        EXPECT_NEAR(forward.x, row.wantForward.x, 1e-5f);
+        EXPECT_NEAR(forward.z, row.wantForward.z, 1e-5f);
+        EXPECT_EQ(written != 0, after != before);
+        // Once upright, the next frame writes nothing.
+        EXPECT_EQ(agent.UpdateTransformFromSimulation(kStep), 0);
+        Destroy(agent);
+    }
+}
