@@ -763,3 +763,41 @@ TEST_F(NavMeshAgentTest, TheUpAxisTurnsOntoTheSurfacesKeepingTheForwardEvenFromU
         Destroy(agent);
     }
 }
+
+TEST_F(NavMeshAgentTest, UnderAParentTheWriteBackStoresTheLocalPositionAndAZeroScaleAxisGivesZero)
+{
+    LoadFloor(1);
+    struct Row
+    {
+        const char* name;
+        Vector3f parentPosition;
+        Vector3f parentScale;
+        Vector3f wantLocal; // for the crowd agent at (2, 0, 2)
+    };
+    const Row rows[] = {
+        {"a moved parent", Vector3f(1.0f, 0.0f, 1.0f), Vector3f(1.0f, 1.0f, 1.0f), Vector3f(1.0f, 0.0f, 1.0f)},
+        {"a scaled parent", Vector3f(0.0f, 0.0f, 0.0f), Vector3f(2.0f, 1.0f, 4.0f), Vector3f(1.0f, 0.0f, 0.5f)},
+        {"a parent of scale x 0", Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 1.0f, 1.0f), Vector3f(0.0f, 0.0f, 2.0f)},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        GameObject& parent = CreateGameObject("parent", {"Transform"});
+        m_GameObjects.push_back(&parent);
+        parent.GetTransform()->SetPosition(row.parentPosition);
+        parent.GetTransform()->SetLocalScale(row.parentScale);
+        // Joins the crowd at (2, 0, 2) as a root, then goes under the parent.
+        NavMeshAgent& agent = MakeAgent(Vector3f(2.0f, 0.0f, 2.0f));
+        ASSERT_NE(agent.GetCrowdHandle(), 0u);
+        ASSERT_TRUE(TransformOf(agent).SetParent(parent.GetTransform(), 0));
+        agent.SetUpdateRotation(false);
+        agent.SetUpdateUpAxis(false);
+        agent.UpdateTransformFromSimulation(kStep);
+        const Vector3f local = TransformOf(agent).GetLocalPosition();
+        EXPECT_NEAR(local.x, row.wantLocal.x, 1e-5f);
+        EXPECT_NEAR(local.y, row.wantLocal.y, 1e-5f);
+        EXPECT_NEAR(local.z, row.wantLocal.z, 1e-5f);
+        EXPECT_EQ(agent.UpdateTransformFromSimulation(kStep), 0) << "the stored value stands";
+        Destroy(agent);
+    }
+}
