@@ -285,6 +285,9 @@ TEST_F(NavMeshAgentTest, AnAgentEnabledBeforeTheDataWarnsOnceAndJoinsTheCrowdWhe
     EXPECT_TRUE(log.Contains(
         "\"SetDestination\" can only be called on an active agent that has been placed on a NavMesh."));
     EXPECT_TRUE(std::isinf(agent.GetRemainingDistance()));
+    agent.SynchronizeSimulationIfMoved();
+    EXPECT_TRUE(log.Contains("\"SynchronizeSimulationIfMoved\" can only be called on an active agent that has been "
+                             "placed on a NavMesh."));
 
     const int32_t surface = LoadFloor(1);
     ASSERT_NE(surface, 0);
