@@ -105,9 +105,10 @@ struct IntersectSoASphere
 };
 
 // Every pair of blocks but the last ends the walk as soon as it rejects; the last one or two
-// blocks give the answer as a value rather than through a branch.
+// blocks give the answer as a value rather than through a branch. Forced inline: the batch loop
+// over boxes is as slow as a call per box without it.
 template<typename Shape>
-bool IntersectSoAPlaneBlocks(const Shape& shape, const SoAPlaneBlock* blocks, int blockCount)
+[[gnu::always_inline]] inline bool IntersectSoAPlaneBlocks(const Shape& shape, const SoAPlaneBlock* blocks, int blockCount)
 {
     if (blockCount <= 0)
         return true;
@@ -260,6 +261,25 @@ int ConvertPlanesToSoA(const Plane* planes, int count, SoAPlaneBlock* outBlocks,
 bool IntersectAABBPlanesSoA(const AABB& box, const SoAPlaneBlock* blocks, int count)
 {
     return IntersectSoAPlaneBlocks(IntersectSoABox(box), blocks, GetSoAPlaneBlockCount(count));
+}
+
+int32_t KeepAABBIndicesInsidePlanesSoA(const AABB* boxes, int32_t* indices, int32_t indexCount,
+    const SoAPlaneBlock* blocks, int count)
+{
+    const int blockCount = GetSoAPlaneBlockCount(count);
+    if (blockCount == 0)
+        return indexCount < 0 ? 0 : indexCount;
+    int32_t kept = 0;
+    // The store is unconditional and only the count follows the answer: a culled box is as likely
+    // as a kept one, and a branch on it would mispredict on about every other box. Writing at
+    // `kept` never passes `i`, whose index is read first.
+    for (int32_t i = 0; i < indexCount; ++i)
+    {
+        const int32_t index = indices[i];
+        indices[kept] = index;
+        kept += IntersectSoAPlaneBlocks(IntersectSoABox(boxes[index]), blocks, blockCount) ? 1 : 0;
+    }
+    return kept;
 }
 
 bool IntersectSpherePlanesSoA(const Sphere& sphere, const SoAPlaneBlock* blocks, int count)

@@ -51,6 +51,11 @@ bool IntersectAABBPlanes(const AABB& box, const Plane* planes, int count);
 /// Tests `box` against the `count` planes of `blocks` (from ConvertPlanesToSoA), four at a time.
 /// Gives the same answer as IntersectAABBPlanes on the original planes. count <= 0 passes.
 bool IntersectAABBPlanesSoA(const AABB& box, const SoAPlaneBlock* blocks, int count);
+/// IntersectAABBPlanesSoA over `boxes[indices[i]]` for i < indexCount: keeps the indices whose box
+/// passes, in their order, compacted in place; answers how many. For culling loops, which pay for a
+/// call and a branch per box otherwise.
+int32_t KeepAABBIndicesInsidePlanesSoA(const AABB* boxes, int32_t* indices, int32_t indexCount,
+    const SoAPlaneBlock* blocks, int count);
 /// Whether the sphere is on no plane's negative side by more than its radius (n . c + d < -r
 /// rejects, strict); four planes at a time. count <= 0 passes.
 bool IntersectSpherePlanesSoA(const Sphere& sphere, const SoAPlaneBlock* blocks, int count);

@@ -25,18 +25,29 @@ bool PassesLOD(const CullingNode& node, const CullingNodeTests& tests)
         return false;
     return (array.m_ActiveLODMasks[group] & node.m_LodMask) != 0;
 }
-} // namespace
 
-bool IsCullingNodeVisible(const CullingNode& node, const CullingNodeTests& tests)
+// Inlined into the node loops, which otherwise pay a call per node.
+inline bool PassesVisibilityTests(const CullingNode& node, const CullingNodeTests& tests)
 {
     return IsValidLayer(node.m_Layer) && (tests.m_LayerMask & (1u << node.m_Layer)) != 0 &&
         (node.m_SceneMask & tests.m_SceneMask) != 0 && node.m_Renderer != nullptr && !node.IsPendingRemoval() &&
         PassesLOD(node, tests);
 }
 
+inline bool PassesAcceptanceTests(const CullingNode& node, const CullingNodeTests& tests)
+{
+    return PassesVisibilityTests(node, tests) && node.GetShadowCastingMode() != 3;
+}
+} // namespace
+
+bool IsCullingNodeVisible(const CullingNode& node, const CullingNodeTests& tests)
+{
+    return PassesVisibilityTests(node, tests);
+}
+
 bool IsCullingNodeAccepted(const CullingNode& node, const CullingNodeTests& tests)
 {
-    return IsCullingNodeVisible(node, tests) && node.GetShadowCastingMode() != 3;
+    return PassesAcceptanceTests(node, tests);
 }
 
 int32_t FilterCullingNodes(const CullingNode* nodes, int32_t first, int32_t count, const CullingNodeTests& tests,
@@ -45,7 +56,7 @@ int32_t FilterCullingNodes(const CullingNode* nodes, int32_t first, int32_t coun
     int32_t kept = 0;
     for (int32_t i = first; i < first + count; ++i)
     {
-        if (IsCullingNodeAccepted(nodes[i], tests))
+        if (PassesAcceptanceTests(nodes[i], tests))
             outIndices[kept++] = i;
     }
     return kept;
@@ -56,14 +67,7 @@ int32_t CullNodesByPlanes(const AABB* bounds, int32_t* indices, int32_t count, c
 {
     if (planeCount <= 0)
         return count;
-    int32_t kept = 0;
-    for (int32_t i = 0; i < count; ++i)
-    {
-        const int32_t index = indices[i];
-        if (IntersectAABBPlanesSoA(bounds[index], planes, planeCount))
-            indices[kept++] = index;
-    }
-    return kept;
+    return KeepAABBIndicesInsidePlanesSoA(bounds, indices, count, planes, planeCount);
 }
 
 int32_t CullByLayerDistance(const CullingNode* nodes, const AABB* bounds, int32_t* indices, int32_t count,
@@ -107,7 +111,7 @@ int32_t FilterVisibleNodes(const CullingNode* nodes, const AABB* bounds, int32_t
     for (int32_t i = 0; i < count; ++i)
     {
         const int32_t index = indices[i];
-        if (IsCullingNodeVisible(nodes[index], tests))
+        if (PassesVisibilityTests(nodes[index], tests))
             indices[kept++] = index;
     }
     return CullByLayerDistance(nodes, bounds, indices, kept, distances);
