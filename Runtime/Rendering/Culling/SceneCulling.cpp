@@ -34,7 +34,23 @@
 
 namespace
 {
-constexpr int32_t kMaxCullingJobs = kSceneNodeListCount * kMaxJobRanges;
+// A list's culling is split into up to eight jobs per thread, which the threads claim as they
+// finish: a thread that another process slows down then holds back a small piece, not an eighth
+// of the list. Below that, on a machine with other load, the slowest of equal shares set the time.
+constexpr int32_t kCullingJobsPerThread = 8;
+constexpr int32_t kMaxCullingJobsPerList = 64;
+constexpr int32_t kMaxCullingJobs = kSceneNodeListCount * kMaxCullingJobsPerList;
+
+int32_t CalculateNodeCullingRanges(JobRange* ranges, int64_t nodes)
+{
+    const int32_t workers = GetJobQueueWorkerCount();
+    if (workers <= 0)
+        return CalculateFixedJobRanges(ranges, nodes, 1);
+    const int64_t byMinimum = (nodes + kMinNodesPerCullingJob - 1) / kMinNodesPerCullingJob;
+    const int64_t byThreads = static_cast<int64_t>(workers + 1) * kCullingJobsPerThread;
+    const int64_t jobs = std::max<int64_t>(1, std::min({byMinimum, byThreads, static_cast<int64_t>(kMaxCullingJobsPerList)}));
+    return CalculateFixedJobRanges(ranges, nodes, static_cast<int32_t>(jobs));
+}
 
 template <class T>
 T* NewTempJobBlock()
@@ -472,8 +488,8 @@ void ScheduleSceneNodeCulling(CullResults& results, const CullingParameters& par
         }
         else
         {
-            data->m_JobCount[listIndex] = CalculateJobRanges(data->m_Ranges + jobCount,
-                static_cast<int64_t>(list.m_Count), kMinNodesPerCullingJob);
+            data->m_JobCount[listIndex] = CalculateNodeCullingRanges(data->m_Ranges + jobCount,
+                static_cast<int64_t>(list.m_Count));
         }
         for (int32_t j = 0; j < data->m_JobCount[listIndex]; ++j)
             data->m_JobList[jobCount + j] = listIndex;
