@@ -400,6 +400,8 @@ TEST(PlaneCulling, FourLaneTestsAgreeWithTheScalarTestsOnRandomAndTouchingBoxes)
         }
         alignas(16) SoAPlaneBlock blocks[2];
         ASSERT_EQ(ConvertPlanesToSoA(planes, 5, blocks), 8);
+        std::vector<AABB> boxes;
+        std::vector<int32_t> inside;
 
         for (int i = 0; i < 500; ++i)
         {
@@ -418,6 +420,10 @@ TEST(PlaneCulling, FourLaneTestsAgreeWithTheScalarTestsOnRandomAndTouchingBoxes)
             }
 
             const bool scalar = IntersectAABBPlanes(box, planes, 5);
+            boxes.push_back(box);
+            // Every other box, last first: the batch test takes the indices in any order.
+            if (scalar && i % 2 == 1)
+                inside.insert(inside.begin(), i);
             ASSERT_EQ(IntersectAABBPlanesSoA(box, blocks, 8), scalar) << "set " << planeSet << " box " << i;
             ASSERT_EQ(IntersectAABBPlanesSoA(box, blocks, 5), scalar) << "set " << planeSet << " box " << i;
             ASSERT_EQ(TestPlanesAABB(planes, 5, box), scalar) << "set " << planeSet << " box " << i;
@@ -426,6 +432,12 @@ TEST(PlaneCulling, FourLaneTestsAgreeWithTheScalarTestsOnRandomAndTouchingBoxes)
             ASSERT_EQ(IntersectSpherePlanesSoA(sphere, blocks, 8), ScalarSpherePlanes(sphere, planes, 5))
                 << "set " << planeSet << " sphere " << i;
         }
+        std::vector<int32_t> indices;
+        for (int i = 499; i >= 0; i -= 2)
+            indices.push_back(i);
+        const int32_t kept = KeepAABBIndicesInsidePlanesSoA(boxes.data(), indices.data(), int32_t(indices.size()), blocks, 5);
+        indices.resize(size_t(kept));
+        EXPECT_EQ(indices, inside) << "set " << planeSet;
     }
     // The grid sets must really have produced exact contacts, or the comparison above proved less.
     EXPECT_GT(touchingBoxes, 100);
@@ -488,6 +500,9 @@ TEST(PlaneCulling, SphereAgainstBlocksIsStrictAtTheRadius)
     }
     EXPECT_TRUE(IntersectSpherePlanesSoA(Sphere(Vector3f(0, 0, -40), 1), blocks, 0));
     EXPECT_TRUE(IntersectAABBPlanesSoA(Box(0, 0, -40, 1, 1, 1), blocks, -2));
+    const AABB far[2] = {Box(0, 0, -40, 1, 1, 1), Box(0, 0, 40, 1, 1, 1)};
+    int32_t indices[3] = {1, 0, 1};
+    EXPECT_EQ(KeepAABBIndicesInsidePlanesSoA(far, indices, 3, blocks, 0), 3);
 }
 
 TEST(PlaneCulling, PointDistanceBehindPlanesIsTheSmallestOfTheGaps)
