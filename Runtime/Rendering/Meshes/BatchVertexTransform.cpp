@@ -39,18 +39,38 @@ struct BatchTransformSetup
     uint32_t stride;
 };
 
-// The copied block's pieces are a few words each: a word loop beats a call of memcpy per vertex.
+// The copied block's pieces are a few words each, their sizes the same for every vertex: two
+// overlapping moves of the widest size that fits cover a piece without a loop, reading and writing
+// only its own bytes (the branches go the same way for every vertex).
+template<class Word>
+inline void BatchTransformCopyEnds(uint8_t* destination, const uint8_t* source, uint32_t bytes)
+{
+    Word first;
+    Word last;
+    std::memcpy(&first, source, sizeof(Word));
+    std::memcpy(&last, source + bytes - sizeof(Word), sizeof(Word));
+    std::memcpy(destination, &first, sizeof(Word));
+    std::memcpy(destination + bytes - sizeof(Word), &last, sizeof(Word));
+}
+
 inline void BatchTransformCopyBytes(uint8_t* destination, const uint8_t* source, uint32_t bytes)
 {
-    uint32_t offset = 0;
-    for (; offset + 4 <= bytes; offset += 4)
+    if (bytes >= 16)
     {
-        uint32_t word;
-        std::memcpy(&word, source + offset, 4);
-        std::memcpy(destination + offset, &word, 4);
+        // Sixteen bytes at a time, the last sixteen ending at the piece's end.
+        for (uint32_t offset = 0; offset + 16 < bytes; offset += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + offset),
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + offset)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + bytes - 16),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + bytes - 16)));
     }
-    for (; offset < bytes; ++offset)
-        destination[offset] = source[offset];
+    else if (bytes >= 8)
+        BatchTransformCopyEnds<uint64_t>(destination, source, bytes);
+    else if (bytes >= 4)
+        BatchTransformCopyEnds<uint32_t>(destination, source, bytes);
+    else
+        for (uint32_t offset = 0; offset < bytes; ++offset)
+            destination[offset] = source[offset];
 }
 
 template<BatchTransformSource Normal, BatchTransformSource Tangent, bool Color, bool ZeroPair>
@@ -106,20 +126,27 @@ void BatchTransformLoop(const BatchVertexTransform& transform, const BatchTransf
             std::memcpy(write, &color, kBatchTransformColorBytes);
             write += kBatchTransformColorBytes;
         }
-        if (copied != nullptr)
-        {
-            BatchTransformCopyBytes(write, copied, setup.colorBytes);
-            write += setup.colorBytes;
-        }
         if constexpr (ZeroPair)
         {
+            if (copied != nullptr)
+            {
+                BatchTransformCopyBytes(write, copied, setup.colorBytes);
+                write += setup.colorBytes;
+            }
             std::memset(write, 0, kBatchTransformZeroPairBytes);
             write += kBatchTransformZeroPairBytes;
+            if (copied != nullptr)
+            {
+                BatchTransformCopyBytes(write, copied + setup.colorBytes, setup.restBytes);
+                write += setup.restBytes;
+                copied += copiedStride;
+            }
         }
-        if (copied != nullptr)
+        else if (copied != nullptr)
         {
-            BatchTransformCopyBytes(write, copied + setup.colorBytes, setup.restBytes);
-            write += setup.restBytes;
+            // Colour and rest side by side in both blocks: one piece.
+            BatchTransformCopyBytes(write, copied, setup.colorBytes + setup.restBytes);
+            write += setup.colorBytes + setup.restBytes;
             copied += copiedStride;
         }
         if constexpr (Tangent == kBatchTransformFromSource)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -176,6 +177,52 @@ TEST(BatchVertexTransform, NormalsUseTheInverseTransposeOnlyUnderItsFlagAndAreNo
         EXPECT_EQ(run.Words(3, 3), (std::vector<float>{0, inverseTranspose ? 0.25f : 4.0f, 0}));
         // Tangents always go through M.
         EXPECT_EQ(run.Words(6, 4), (std::vector<float>{0, 0, 1, -1}));
+    }
+}
+
+TEST(BatchVertexTransform, TheCopiedBlockGoesOutByteForByteWhateverItsSize)
+{
+    // Pieces of the block are moved in words of several widths; each size must give exactly its
+    // own whole words, in place, with the zero pair between colour and rest where it is asked for.
+    struct Case
+    {
+        uint32_t blockSize;
+        uint32_t colorSize;
+        bool zeroPair;
+    };
+    const Case cases[] = {{4, 0, false}, {5, 0, false}, {8, 0, false}, {12, 4, false}, {16, 0, false},
+        {20, 4, false}, {24, 16, false}, {36, 0, false}, {12, 4, true}, {20, 16, true}, {36, 4, true}, {6, 3, true}};
+    constexpr uint32_t kBlockStride = 40;
+    std::vector<uint8_t> blocks(2 * kBlockStride);
+    for (size_t i = 0; i < blocks.size(); ++i)
+        blocks[i] = uint8_t(i * 7 + 1);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.blockSize << " bytes, colour " << c.colorSize << (c.zeroPair ? ", zero pair" : ""));
+        BatchTransformTestRun run(c.zeroPair ? uint32_t(kBatchSynthesizeTexCoord0) : 0u, false, false);
+        run.transform.m_CopiedBlock = blocks.data();
+        run.transform.m_CopiedBlockSize = c.blockSize;
+        run.transform.m_CopiedBlockStride = kBlockStride;
+        run.transform.m_CopiedColorSize = c.colorSize;
+        const uint32_t whole = c.blockSize / 4 * 4;
+        const uint32_t pair = c.zeroPair ? 8 : 0;
+        const uint32_t size = 12 + whole + pair;
+        ASSERT_EQ(GetBatchVertexSize(run.transform), size);
+        ASSERT_EQ(run.Run(), 2u);
+        const uint8_t* out = reinterpret_cast<const uint8_t*>(run.out.data());
+        for (uint32_t vertex = 0; vertex < 2; ++vertex)
+        {
+            SCOPED_TRACE(vertex);
+            const uint8_t* block = blocks.data() + vertex * kBlockStride;
+            const uint8_t* written = out + vertex * size + 12;
+            const uint32_t color = std::min(c.colorSize, c.blockSize);
+            std::vector<uint8_t> expected(block, block + color);
+            expected.insert(expected.end(), pair, uint8_t(0));
+            expected.insert(expected.end(), block + color, block + whole);
+            EXPECT_EQ(std::vector<uint8_t>(written, written + whole + pair), expected);
+        }
+        EXPECT_EQ(run.out[size / 4], 4.0f) << "the second vertex follows the first directly";
+        EXPECT_EQ(run.out[size / 2], -999.0f) << "nothing past the second vertex";
     }
 }
 
