@@ -235,28 +235,64 @@ void CombineDirections(const CombineInstance& instance, Mesh& destination, uint3
     // product as MultiplyVector3 sums it; the length as sqrt(Dot(v, v)), then v * (1 / length)),
     // so the directions are the same to the bit. A tangent's w is copied as it is.
     const Float3Columns columns = LoadFloat3Columns(rotation.m_Data, false);
-    const __m128 minimumLength = _mm_set_ss(kCombineMinVectorLength);
+    const __m128 minimumLength = _mm_set1_ps(kCombineMinVectorLength);
+    const auto transformed = [&](uint32_t v) { return TransformFloat3(columns, LoadFloat3(from.At(v))); };
+    // x² + y² + z² in lane 0, summed in that order.
+    const auto squaredLength = [](__m128 direction) {
+        const __m128 squares = _mm_mul_ps(direction, direction);
+        return _mm_add_ss(_mm_add_ss(squares, _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(1, 1, 1, 1))),
+            _mm_movehl_ps(squares, squares));
+    };
+    // Where the length is too small (or NaN), the direction becomes zero: masked, not multiplied
+    // by 0, which would keep a NaN or an infinity. `inverse` and `kept` hold the vertex's values in
+    // every lane.
+    const auto scaled = [](__m128 direction, __m128 inverse, __m128 kept) {
+        return _mm_and_ps(_mm_mul_ps(direction, inverse), kept);
+    };
+    const auto store = [&](uint32_t v, __m128 direction) {
+        StoreFloat3(to.At(first + v), direction);
+        if (!normals)
+            std::memcpy(to.At(first + v) + 3 * sizeof(float), from.At(v) + 3 * sizeof(float), sizeof(float));
+    };
     const auto transform = [&](auto constantNormalise) {
         constexpr bool kNormalise = decltype(constantNormalise)::value;
-        for (uint32_t v = 0; v < count; ++v)
+        uint32_t v = 0;
+        if constexpr (kNormalise)
         {
-            __m128 direction = TransformFloat3(columns, LoadFloat3(from.At(v)));
+            // Four lengths at once: the square root and the division are most of a direction's
+            // time, and their packed forms cost about what one scalar one does, with the same
+            // correctly rounded result in each lane.
+            for (; v + 4 <= count; v += 4)
+            {
+                const __m128 d0 = transformed(v), d1 = transformed(v + 1), d2 = transformed(v + 2),
+                             d3 = transformed(v + 3);
+                const __m128 sums = _mm_movelh_ps(_mm_unpacklo_ps(squaredLength(d0), squaredLength(d1)),
+                    _mm_unpacklo_ps(squaredLength(d2), squaredLength(d3)));
+                const __m128 length = _mm_sqrt_ps(sums);
+                const __m128 inverse = _mm_div_ps(_mm_set1_ps(1.0f), length);
+                const __m128 kept = _mm_cmpgt_ps(length, minimumLength);
+                store(v, scaled(d0, _mm_shuffle_ps(inverse, inverse, _MM_SHUFFLE(0, 0, 0, 0)),
+                             _mm_shuffle_ps(kept, kept, _MM_SHUFFLE(0, 0, 0, 0))));
+                store(v + 1, scaled(d1, _mm_shuffle_ps(inverse, inverse, _MM_SHUFFLE(1, 1, 1, 1)),
+                                 _mm_shuffle_ps(kept, kept, _MM_SHUFFLE(1, 1, 1, 1))));
+                store(v + 2, scaled(d2, _mm_shuffle_ps(inverse, inverse, _MM_SHUFFLE(2, 2, 2, 2)),
+                                 _mm_shuffle_ps(kept, kept, _MM_SHUFFLE(2, 2, 2, 2))));
+                store(v + 3, scaled(d3, _mm_shuffle_ps(inverse, inverse, _MM_SHUFFLE(3, 3, 3, 3)),
+                                 _mm_shuffle_ps(kept, kept, _MM_SHUFFLE(3, 3, 3, 3))));
+            }
+        }
+        for (; v < count; ++v)
+        {
+            __m128 direction = transformed(v);
             if constexpr (kNormalise)
             {
-                const __m128 squares = _mm_mul_ps(direction, direction);
-                const __m128 sum = _mm_add_ss(_mm_add_ss(squares, _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(1, 1, 1, 1))),
-                    _mm_movehl_ps(squares, squares));
-                const __m128 length = _mm_sqrt_ss(sum);
+                const __m128 length = _mm_sqrt_ss(squaredLength(direction));
                 const __m128 inverse = _mm_div_ss(_mm_set_ss(1.0f), length);
                 const __m128 kept = _mm_cmpgt_ss(length, minimumLength);
-                // Where the length is too small (or NaN), the direction becomes zero: masked, not
-                // multiplied by 0, which would keep a NaN or an infinity.
-                direction = _mm_and_ps(_mm_mul_ps(direction, _mm_shuffle_ps(inverse, inverse, _MM_SHUFFLE(0, 0, 0, 0))),
+                direction = scaled(direction, _mm_shuffle_ps(inverse, inverse, _MM_SHUFFLE(0, 0, 0, 0)),
                     _mm_shuffle_ps(kept, kept, _MM_SHUFFLE(0, 0, 0, 0)));
             }
-            StoreFloat3(to.At(first + v), direction);
-            if (!normals)
-                std::memcpy(to.At(first + v) + 3 * sizeof(float), from.At(v) + 3 * sizeof(float), sizeof(float));
+            store(v, direction);
         }
     };
     if (normalise)

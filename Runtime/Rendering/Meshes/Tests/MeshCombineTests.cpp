@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -610,4 +612,43 @@ TEST_F(MeshCombine, CombinedDirectionsKeepTheirBytes)
     ASSERT_EQ(destination->GetVertexCount(), 200u);
     const uint64_t fingerprint = CityHash64(directions.data(), directions.size());
     EXPECT_EQ(fingerprint, 0xf2efd0d844fc6074ull);
+}
+
+// Normals are normalised four at a time with the rest one by one: a normal's bytes must not
+// depend on where in the mesh it sits. Eleven vertices, turned by each position in turn, send
+// every normal (zero, tiny, NaN, infinite and huge among them) through every lane and the rest.
+TEST_F(MeshCombine, ANormalsBytesDoNotDependOnItsPlace)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const Vector3f normals[] = {{0.3f, -0.8f, 0.5f}, {0, 0, 0}, {1e-7f, 0, 0}, {std::nanf(""), 0, 1}, {inf, 0, 0},
+        {1e30f, 2e30f, 0}, {-0.0f, 0.0f, -1.0f}, {2e-6f, 1e-5f, 0}, {0.1f, 0.2f, 0.3f}, {-5, 4, 3}, {0, -inf, inf}};
+    constexpr uint32_t kCount = std::size(normals);
+    Matrix4x4f turned = Scaled(1.5f, 0.5f, 2.0f);
+    turned.Get(0, 1) = 0.3f;
+    std::vector<std::vector<uint8_t>> first(kCount);
+    for (uint32_t shift = 0; shift < kCount; ++shift)
+    {
+        SCOPED_TRACE(shift);
+        std::vector<CombineTestVertex> vertices(kCount);
+        for (uint32_t k = 0; k < kCount; ++k)
+        {
+            vertices[(k + shift) % kCount].position = Vector3f(float(k), 0, 0);
+            vertices[(k + shift) % kCount].normal = normals[k];
+        }
+        Mesh* mesh = MakeCombineMesh("Placed", vertices, kCombineTestPosition | kCombineTestNormal, {0, 1, 2});
+        Mesh* destination = MakeMesh();
+        const CombineInstance instances[] = {Place(mesh, turned)};
+        CombineMeshes(instances, *destination, true, true);
+        ASSERT_EQ(destination->GetVertexCount(), kCount);
+        for (uint32_t k = 0; k < kCount; ++k)
+        {
+            const Vector3f normal = ReadCombined<Vector3f>(*destination, kVertexChannelNormal, (k + shift) % kCount);
+            const auto* bytes = reinterpret_cast<const uint8_t*>(&normal);
+            const std::vector<uint8_t> got(bytes, bytes + sizeof(normal));
+            if (shift == 0)
+                first[k] = got;
+            else
+                EXPECT_EQ(got, first[k]) << "normal " << k;
+        }
+    }
 }
