@@ -310,6 +310,59 @@ void Mesh::SetIndexData(const dynamic_array<uint8_t>& indexBuffer, const dynamic
     MarkDataChanged(0, true);
 }
 
+namespace
+{
+// Without NaNs, fmin and fmax keep the box's value on equal ones and are the plain comparisons
+// below (minps and maxps answer p < min ? p : min and p > max ? p : max, lane by lane, as the
+// scalar comparisons did), which need no library call. `special` gathers the lanes of
+// coordinates that are NaN or infinite (and, where asked, negative zeros).
+struct SubMeshBoxLanes
+{
+    __m128 minimum;
+    __m128 maximum;
+    __m128i special = _mm_setzero_si128();
+
+    explicit SubMeshBoxLanes(const MinMaxAABB& box)
+        : minimum(_mm_setr_ps(box.m_Min.x, box.m_Min.y, box.m_Min.z, 0.0f)),
+          maximum(_mm_setr_ps(box.m_Max.x, box.m_Max.y, box.m_Max.z, 0.0f))
+    {
+    }
+
+    template<bool NegativeZeros>
+    void Add(const uint8_t* point)
+    {
+        // Exactly the three coordinates, straight into a register (the fourth lane is 0).
+        float z;
+        std::memcpy(&z, point + 2 * sizeof(float), sizeof(float));
+        double xy;
+        std::memcpy(&xy, point, sizeof(double));
+        const __m128 p = _mm_movelh_ps(_mm_castpd_ps(_mm_set_sd(xy)), _mm_set_ss(z));
+        const __m128i bits = _mm_castps_si128(p);
+        const __m128i exponent = _mm_set1_epi32(0x7F800000);
+        special = _mm_or_si128(special, _mm_cmpeq_epi32(_mm_and_si128(bits, exponent), exponent));
+        if constexpr (NegativeZeros)
+            special = _mm_or_si128(special, _mm_cmpeq_epi32(bits, _mm_set1_epi32(int32_t(0x80000000u))));
+        minimum = _mm_min_ps(p, minimum);
+        maximum = _mm_max_ps(p, maximum);
+    }
+
+    bool AnySpecial() const { return _mm_movemask_epi8(special) != 0; }
+
+    MinMaxAABB Box() const
+    {
+        float low[4], high[4];
+        _mm_storeu_ps(low, minimum);
+        _mm_storeu_ps(high, maximum);
+        return MinMaxAABB(Vector3f(low[0], low[1], low[2]), Vector3f(high[0], high[1], high[2]));
+    }
+};
+
+AABB SubMeshBoundsOf(const MinMaxAABB& box)
+{
+    return AABB((box.m_Min + box.m_Max) * 0.5f, (box.m_Max - box.m_Min) * 0.5f);
+}
+} // namespace
+
 void Mesh::RecalculateSubMeshBounds(size_t index)
 {
     SubMesh& subMesh = m_Geometry->m_SubMeshes[index];
@@ -327,40 +380,19 @@ void Mesh::RecalculateSubMeshBounds(size_t index)
     const uint32_t vertexCount = vertices.GetVertexCount();
     // Reserved index room is zero-filled before its indices arrive, and may name a vertex the
     // mesh does not have yet: only indices of existing positions count.
-    // Without NaNs, fmin and fmax keep the box's value on equal ones and are the plain comparisons
-    // below (minps and maxps answer p < min ? p : min and p > max ? p : max, lane by lane, as the
-    // scalar comparisons did), which need no library call. `special` gathers the lanes of
-    // coordinates that are NaN or infinite; with any, the box goes through the library's own rules
-    // (a signalling NaN turns it into NaN), which the comparisons would not follow.
+    // With a NaN or an infinity, the box goes through the library's own rules (a signalling NaN
+    // turns it into NaN), which the comparisons would not follow.
     bool any = false;
-    __m128 minimum = _mm_setr_ps(box.m_Min.x, box.m_Min.y, box.m_Min.z, 0.0f);
-    __m128 maximum = _mm_setr_ps(box.m_Max.x, box.m_Max.y, box.m_Max.z, 0.0f);
-    const __m128i exponent = _mm_set1_epi32(0x7F800000);
-    __m128i specialLanes = _mm_setzero_si128();
+    SubMeshBoxLanes lanes(box);
     for (uint32_t i = 0; base != nullptr && i < subMesh.indexCount; ++i)
     {
         if (indices[i] >= vertexCount)
             continue;
         any = true;
-        // Exactly the three coordinates, straight into a register (the fourth lane is 0).
-        const uint8_t* point = base + size_t(indices[i]) * stride;
-        float z;
-        std::memcpy(&z, point + 2 * sizeof(float), sizeof(float));
-        double xy;
-        std::memcpy(&xy, point, sizeof(double));
-        const __m128 p = _mm_movelh_ps(_mm_castpd_ps(_mm_set_sd(xy)), _mm_set_ss(z));
-        const __m128i bits = _mm_castps_si128(p);
-        specialLanes = _mm_or_si128(specialLanes, _mm_cmpeq_epi32(_mm_and_si128(bits, exponent), exponent));
-        minimum = _mm_min_ps(p, minimum);
-        maximum = _mm_max_ps(p, maximum);
+        lanes.Add<false>(base + size_t(indices[i]) * stride);
     }
-    float low[4], high[4];
-    _mm_storeu_ps(low, minimum);
-    _mm_storeu_ps(high, maximum);
-    const uint32_t special = uint32_t(_mm_movemask_epi8(specialLanes));
-    box = MinMaxAABB(Vector3f(low[0], low[1], low[2]), Vector3f(high[0], high[1], high[2]));
-    const bool nan = special != 0;
-    if (nan)
+    box = lanes.Box();
+    if (lanes.AnySpecial())
     {
         box = MinMaxAABB();
         for (uint32_t i = 0; i < subMesh.indexCount; ++i)
@@ -373,7 +405,34 @@ void Mesh::RecalculateSubMeshBounds(size_t index)
             box.m_Max = Vector3f(std::fmax(box.m_Max.x, point.x), std::fmax(box.m_Max.y, point.y), std::fmax(box.m_Max.z, point.z));
         }
     }
-    subMesh.localAABB = any ? AABB((box.m_Min + box.m_Max) * 0.5f, (box.m_Max - box.m_Min) * 0.5f) : AABB::zero;
+    subMesh.localAABB = any ? SubMeshBoundsOf(box) : AABB::zero;
+}
+
+bool Mesh::SubMeshBoundsFromVertexRanges(size_t index, std::span<const SubMeshVertexRange> ranges)
+{
+    if (index >= m_Geometry->m_SubMeshes.size() || ranges.empty())
+        return false;
+    VertexData& vertices = m_Geometry->m_VertexData;
+    const ChannelInfo& position = vertices.GetChannel(kVertexChannelVertex);
+    const uint8_t* base = vertices.GetChannelDataPtr(kVertexChannelVertex);
+    if (base == nullptr || position.format != kVertexFormatFloat || position.dimension < 3)
+        return false;
+    const uint32_t stride = vertices.GetChannelStride(kVertexChannelVertex);
+    const uint32_t vertexCount = vertices.GetVertexCount();
+    // Over finite coordinates the comparisons give the same box in any order, except that of
+    // two zeros the first one met stays: with no negative zero, every zero is the same.
+    SubMeshBoxLanes lanes{MinMaxAABB()};
+    for (const SubMeshVertexRange& range : ranges)
+    {
+        if (range.first > range.last || range.last >= vertexCount)
+            return false;
+        for (uint32_t v = range.first; v <= range.last; ++v)
+            lanes.Add<true>(base + size_t(v) * stride);
+    }
+    if (lanes.AnySpecial())
+        return false;
+    m_Geometry->m_SubMeshes[index].localAABB = SubMeshBoundsOf(lanes.Box());
+    return true;
 }
 
 const void* Mesh::GetSkinForBoneCount(int bones)

@@ -154,6 +154,11 @@ public:
     void SetIndexData(const dynamic_array<uint8_t>& indexBuffer, const dynamic_array<SubMesh>& subMeshes);
     /// The sub-mesh's box from its indexed positions.
     void RecalculateSubMeshBounds(size_t index);
+    /// The same box from the positions of [first, last] vertex ranges, for a caller that knows the
+    /// sub-mesh's indices name each of those vertices and no other. False, the box left alone,
+    /// where that could differ from the indexed box (a NaN, an infinity or a negative zero among
+    /// the positions, whose results depend on the order), or a range reaches past the vertices.
+    bool SubMeshBoundsFromVertexRanges(size_t index, std::span<const SubMeshVertexRange> ranges);
     /// Grows (empty sub-meshes at the end of the index buffer) or shrinks (buffer cut at the
     /// first dropped sub-mesh) the sub-mesh array; records no change.
     void SetSubMeshCount(uint32_t count, bool recalculateBounds);
@@ -177,7 +182,8 @@ public:
     // Derived geometry.
     /// Mesh and sub-mesh bounds from the positions (blend-shape deltas at full weight included);
     /// tells users and listeners.
-    void RecalculateBounds();
+    /// `subMeshes` false keeps the sub-meshes' boxes as they are.
+    void RecalculateBounds(bool subMeshes = true);
     /// Area-weighted smooth normals from the triangles.
     void RecalculateNormals();
     /// Tangents from positions, normals and uv set 0, handedness in w; (1, 0, 0, 1) without them.

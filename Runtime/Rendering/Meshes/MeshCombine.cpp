@@ -475,26 +475,95 @@ struct CombineTriangleList
 {
     const Mesh* mesh = nullptr;
     int32_t subMesh = -1;
+    uint32_t smallest = 0;
     uint32_t largest = 0;
+    /// Whether the triangles name every vertex from the smallest index to the largest.
+    bool covers = false;
     dynamic_array<uint32_t> triangles{kMemTempAlloc};
 };
 
+void ReadCombineTriangleList(const Mesh& mesh, int32_t subMesh, CombineTriangleList& list)
+{
+    list.triangles.clear();
+    mesh.GetTriangles(uint32_t(subMesh), list.triangles);
+    list.mesh = &mesh;
+    list.subMesh = subMesh;
+    list.smallest = 0;
+    list.largest = 0;
+    list.covers = false;
+    if (list.triangles.empty())
+        return;
+    const auto [smallest, largest] = std::minmax_element(list.triangles.begin(), list.triangles.end());
+    list.smallest = *smallest;
+    list.largest = *largest;
+    dynamic_array<uint8_t> named(kMemTempAlloc);
+    named.resize_initialized(size_t(list.largest - list.smallest) + 1, 0);
+    for (uint32_t index : list.triangles)
+        named[index - list.smallest] = 1;
+    list.covers = std::find(named.begin(), named.end(), uint8_t(0)) == named.end();
+}
+
+/// The destination vertices each sub-mesh's indices name, as ranges, while every instance of it
+/// names a whole range: then its box needs each vertex once, not each index.
+struct CombineSubMeshRanges
+{
+    dynamic_array<SubMeshVertexRange> ranges{kMemTempAlloc};
+    /// Per sub-mesh: where its ranges end in `ranges`, and whether they are exact.
+    dynamic_array<uint32_t> ends{kMemTempAlloc};
+    dynamic_array<uint8_t> exact{kMemTempAlloc};
+
+    void BeginSubMesh()
+    {
+        ends.push_back(uint32_t(ranges.size()));
+        exact.push_back(1);
+    }
+    void Add(const CombineTriangleList& list, uint32_t offset)
+    {
+        if (list.triangles.empty())
+            return;
+        if (!list.covers)
+        {
+            exact.back() = 0;
+            return;
+        }
+        const SubMeshVertexRange range{list.smallest + offset, list.largest + offset};
+        const size_t first = ends.size() > 1 ? ends[ends.size() - 2] : 0;
+        if (ranges.size() > first && ranges.back().last + 1 == range.first)
+            ranges.back().last = range.last;
+        else
+            ranges.push_back(range);
+        ends.back() = uint32_t(ranges.size());
+    }
+};
+
+/// to[i] = uint16_t(from[i] + offset), eight at a time: the compiler leaves the loop scalar.
+void OffsetCombinedIndices(const uint32_t* from, uint16_t* to, size_t n, uint32_t offset)
+{
+    const __m128i add = _mm_set1_epi32(int32_t(offset));
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m128i low = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)), add);
+        const __m128i high = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 4)), add);
+        // The low sixteen bits sign-extended fit the signed pack exactly: the truncation of the cast.
+        const __m128i packed = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(low, 16), 16),
+            _mm_srai_epi32(_mm_slli_epi32(high, 16), 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), packed);
+    }
+    for (; i < n; ++i)
+        to[i] = uint16_t(from[i] + offset);
+}
+
 bool AppendInstanceTriangles(const CombineInstance& instance, size_t position, bool useGivenOffset,
     uint32_t& runningOffset, uint32_t destinationVertexCount, CombineTriangleList& list,
-    dynamic_array<uint16_t>& output)
+    dynamic_array<uint16_t>& output, CombineSubMeshRanges* ranges)
 {
     const Mesh& mesh = *instance.mesh;
     const int64_t offset = useGivenOffset ? int64_t(instance.vertexOffset) : int64_t(runningOffset);
     runningOffset += mesh.GetVertexCount();
 
     if (list.mesh != &mesh || list.subMesh != instance.subMeshIndex)
-    {
-        list.triangles.clear();
-        mesh.GetTriangles(uint32_t(instance.subMeshIndex), list.triangles);
-        list.largest = list.triangles.empty() ? 0 : *std::max_element(list.triangles.begin(), list.triangles.end());
-        list.mesh = &mesh;
-        list.subMesh = instance.subMeshIndex;
-    }
+        ReadCombineTriangleList(mesh, instance.subMeshIndex, list);
     const dynamic_array<uint32_t>& triangles = list.triangles;
     if (triangles.empty())
         return true;
@@ -515,13 +584,14 @@ bool AppendInstanceTriangles(const CombineInstance& instance, size_t position, b
     const size_t n = triangles.size();
     const uint32_t* from = triangles.data();
     uint16_t* to = output.data() + start;
-    // The direction chosen once, so that the forward copy is a plain (vectorised) loop.
+    // The direction chosen once, so that the forward copy is a plain loop.
     if (reverse)
         for (size_t i = 0; i < n; ++i)
             to[i] = uint16_t(from[n - 1 - i] + uint32_t(offset));
     else
-        for (size_t i = 0; i < n; ++i)
-            to[i] = uint16_t(from[i] + uint32_t(offset));
+        OffsetCombinedIndices(from, to, n, uint32_t(offset));
+    if (ranges != nullptr)
+        ranges->Add(list, uint32_t(offset));
     return true;
 }
 
@@ -566,9 +636,10 @@ void CombineMeshVertices(std::span<const CombineInstance> instances, const char*
 namespace
 {
 /// CombineMeshIndices; `indexFlags` adds to the 16-bit input flag (a caller that recalculates
-/// every bound afterwards skips the sub-mesh bounds here).
+/// every bound afterwards skips the sub-mesh bounds here), `ranges` (if given) takes the vertices
+/// each sub-mesh names.
 void CombineIndicesWithFlags(std::span<const CombineInstance> instances, Mesh& destination, bool mergeSubMeshes,
-    bool useGivenOffsets, uint32_t indexFlags)
+    bool useGivenOffsets, uint32_t indexFlags, CombineSubMeshRanges* ranges = nullptr)
 {
     const uint32_t vertexCount = destination.GetVertexCount();
     dynamic_array<uint16_t> indices(kMemTempAlloc);
@@ -577,10 +648,13 @@ void CombineIndicesWithFlags(std::span<const CombineInstance> instances, Mesh& d
     if (mergeSubMeshes)
     {
         destination.SetSubMeshCount(1, true);
+        if (ranges != nullptr)
+            ranges->BeginSubMesh();
         for (size_t i = 0; i < instances.size(); ++i)
         {
             if (IsValidCombineInstance(instances[i]))
-                AppendInstanceTriangles(instances[i], i, useGivenOffsets, runningOffset, vertexCount, triangles, indices);
+                AppendInstanceTriangles(instances[i], i, useGivenOffsets, runningOffset, vertexCount, triangles, indices,
+                    ranges);
         }
         destination.SetIndices(indices.data(), uint32_t(indices.size()), 0, kPrimitiveTriangles, kMeshIndices16Bit | indexFlags);
         return;
@@ -589,8 +663,11 @@ void CombineIndicesWithFlags(std::span<const CombineInstance> instances, Mesh& d
     for (size_t i = 0; i < instances.size(); ++i)
     {
         indices.clear();
+        if (ranges != nullptr)
+            ranges->BeginSubMesh();
         if (IsValidCombineInstance(instances[i]))
-            AppendInstanceTriangles(instances[i], i, useGivenOffsets, runningOffset, vertexCount, triangles, indices);
+            AppendInstanceTriangles(instances[i], i, useGivenOffsets, runningOffset, vertexCount, triangles, indices,
+                ranges);
         destination.SetIndices(indices.data(), uint32_t(indices.size()), uint32_t(i), kPrimitiveTriangles, kMeshIndices16Bit | indexFlags);
     }
 }
@@ -660,8 +737,17 @@ void CombineMeshes(std::span<const CombineInstance> instances, Mesh& destination
     }
     const std::string name = destination.GetName();
     CombineCheckedVertices(list, name.c_str(), destination, useMatrices);
-    CombineIndicesWithFlags(list, destination, mergeSubMeshes, false, kMeshIndicesKeepBounds);
-    destination.RecalculateBounds();
+    CombineSubMeshRanges ranges;
+    CombineIndicesWithFlags(list, destination, mergeSubMeshes, false, kMeshIndicesKeepBounds, &ranges);
+    for (size_t s = 0; s < destination.GetSubMeshCount(); ++s)
+    {
+        const bool known = s < ranges.exact.size() && ranges.exact[s] != 0;
+        const size_t first = s == 0 ? 0 : ranges.ends[s - 1];
+        const std::span<const SubMeshVertexRange> named(ranges.ranges.data() + first, known ? ranges.ends[s] - first : 0);
+        if (!known || !destination.SubMeshBoundsFromVertexRanges(s, named))
+            destination.RecalculateSubMeshBounds(s);
+    }
+    destination.RecalculateBounds(false);
     destination.ConvertVertexFormatsForDevice();
 }
 

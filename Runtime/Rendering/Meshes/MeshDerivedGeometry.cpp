@@ -70,7 +70,7 @@ MeshChannelIterator Mesh::ReadChannelAsFloats(int channel, uint8_t dimension, dy
     return MeshChannelIterator{reinterpret_cast<uint8_t*>(scratch.data()), uint32_t(dimension * sizeof(float))};
 }
 
-void Mesh::RecalculateBounds()
+void Mesh::RecalculateBounds(bool subMeshes)
 {
     UnshareGeometry();
     if (BoundsBoxVerticesGone(*this))
@@ -89,7 +89,7 @@ void Mesh::RecalculateBounds()
                 box.Encapsulate(BoundsBoxReadVector3(positions, record.index) + record.vertex);
         bounds = box.ToAABB();
     }
-    for (size_t s = 0; s < m_Geometry->m_SubMeshes.size(); ++s)
+    for (size_t s = 0; subMeshes && s < m_Geometry->m_SubMeshes.size(); ++s)
         RecalculateSubMeshBounds(s);
     SetBounds(bounds);
 }

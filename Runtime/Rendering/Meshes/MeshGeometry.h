@@ -25,6 +25,13 @@ enum MeshTopology : int32_t
     kPrimitivePoints = 5,
 };
 
+/// Vertices first to last, both included.
+struct SubMeshVertexRange
+{
+    uint32_t first = 0;
+    uint32_t last = 0;
+};
+
 /// One range of the index buffer drawn with one topology.
 struct SubMesh
 {

@@ -1,6 +1,7 @@
 // Combining placed meshes into one, through the scripts' combine call and static batching's two steps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -649,6 +650,95 @@ TEST_F(MeshCombine, ANormalsBytesDoNotDependOnItsPlace)
                 first[k] = got;
             else
                 EXPECT_EQ(got, first[k]) << "normal " << k;
+        }
+    }
+}
+
+// A combined sub-mesh's box is taken from the vertices its instances name where that gives the
+// box of its indices: the two must agree byte for byte, also with zeros of both signs, an
+// infinity or a NaN among the positions, with a vertex no triangle names, under a mirroring
+// transform, merged or not. The indices go out offset, eight at a time and one by one.
+TEST_F(MeshCombine, SubMeshBoxesAndIndicesEqualThoseOfTheIndicesOneByOne)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* name;
+        std::vector<Vector3f> changed;  // the first positions, in place of the ramp
+        bool hole;                      // no triangle names a vertex in the middle
+        float mirror;
+        bool flat = false;              // every x a zero, the first one negative
+    };
+    const Case cases[] = {
+        {"finite", {}, false, 1.0f},
+        {"a vertex no triangle names, far out", {}, true, 1.0f},
+        {"zeros of both signs at the bottom", {{-0.0f, 1.0f, 1.0f}, {0.0f, 1.0f, 1.0f}}, false, 1.0f},
+        {"zeros of one sign", {{0.0f, 1.0f, 1.0f}}, false, 1.0f},
+        {"an infinity", {{-inf, 1.0f, 2.0f}}, false, 1.0f},
+        {"a NaN", {{1.0f, std::nanf(""), 2.0f}}, false, 1.0f},
+        {"mirrored", {{-0.0f, 0.0f, 0.0f}}, false, -1.0f},
+        // A box's centre and extent keep the sign of a zero only where the box is flat.
+        {"flat at zeros of both signs", {}, false, 1.0f, true},
+    };
+    constexpr uint32_t kVertices = 13;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<CombineTestVertex> vertices(kVertices);
+        for (uint32_t v = 0; v < kVertices; ++v)
+            vertices[v].position = v < c.changed.size() ? c.changed[v] : Vector3f(float(v), float(v % 3), -float(v % 5));
+        for (uint32_t v = 0; c.flat && v < kVertices; ++v)
+            vertices[v].position = Vector3f(v == 0 ? -0.0f : 0.0f, float(v), float(v % 3));
+        constexpr uint16_t kHole = 6;
+        if (c.hole)
+            vertices[kHole].position = Vector3f(1000, -1000, 1000);
+        // Each triangle names its last vertex first, so the indices meet the vertices in another
+        // order than the vertices stand.
+        std::vector<uint16_t> indices;
+        for (uint16_t i = 0; uint32_t(i) + 2 < kVertices; ++i)
+            if (!c.hole || i + 2 < kHole || i > kHole)
+                indices.insert(indices.end(), {uint16_t(i + 2), uint16_t(i + 1), i});
+        Mesh* mesh = MakeCombineMesh("Boxed", vertices, kCombineTestPosition, indices);
+        Matrix4x4f moved = Scaled(c.mirror, 1, 1);
+        moved.Get(0, 3) = 5;
+        // Unit, with negative zeros where it has zeros: a negative zero coordinate stays one.
+        Matrix4x4f signedZeros = Matrix4x4f::identity;
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column)
+                if (row != column)
+                    signedZeros.Get(row, column) = -0.0f;
+        const CombineInstance instances[] = {Place(mesh, signedZeros), Place(mesh, moved), Place(mesh, signedZeros)};
+        for (const bool merge : {true, false})
+        {
+            SCOPED_TRACE(merge ? "merged" : "one sub-mesh each");
+            Mesh* destination = MakeMesh();
+            CombineMeshes(instances, *destination, merge, true);
+            ASSERT_EQ(destination->GetSubMeshCount(), merge ? 1u : 3u);
+            std::vector<uint32_t> expected;
+            for (uint32_t i = 0; i < 3; ++i)
+            {
+                std::vector<uint32_t> own;
+                for (uint16_t index : indices)
+                    own.push_back(index + i * kVertices);
+                if (c.mirror < 0 && i == 1)
+                    std::reverse(own.begin(), own.end());
+                if (!merge)
+                {
+                    EXPECT_EQ(SubMeshIndices(*destination, i), own) << "sub-mesh " << i;
+                }
+                expected.insert(expected.end(), own.begin(), own.end());
+            }
+            if (merge)
+            {
+                EXPECT_EQ(SubMeshIndices(*destination, 0), expected);
+            }
+            for (uint32_t s = 0; s < destination->GetSubMeshCount(); ++s)
+            {
+                const AABB combined = destination->GetSubMesh(s).localAABB;
+                destination->RecalculateSubMeshBounds(s);
+                const AABB indexed = destination->GetSubMesh(s).localAABB;
+                EXPECT_EQ(std::memcmp(&combined, &indexed, sizeof(AABB)), 0) << "sub-mesh " << s;
+            }
         }
     }
 }
