@@ -133,7 +133,10 @@ void KitVehicle::Update(const KitScene& scene, float dt, KitQueryFilterCallback&
             if (!sim.enabled)
                 continue;
             const float inertia = std::max(sim.wheel.momentOfInertia, 1e-6f);
-            float spin = dyn.rotationSpeed + (dyn.driveTorque - sim.wheel.dampingRate * dyn.rotationSpeed) / inertia * h;
+            // Damping slows the wheel at most to a stop within a sub-step: a rate the step cannot
+            // follow would turn the spin round and grow it without bound.
+            const float decay = std::min(sim.wheel.dampingRate / inertia * h, 1.0f);
+            float spin = dyn.rotationSpeed * (1.0f - decay) + dyn.driveTorque / inertia * h;
             if (!result.isInAir)
             {
                 const Vector3f down = RotateVectorByQuat(com.q, sim.travelDirection);
@@ -195,6 +198,9 @@ bool KitVehicle::ApplyTyre(uint32_t slot, float load, float& spin, float inertia
     const float denominator = std::max(std::fabs(forward), m_MinSlipDenominator);
     const float longitudinalSlip = (spin * radius - forward) / denominator;
     const float lateralSlip = std::atan(sideways / denominator);
+    // A spin or speed past what a float holds gives no slip to push with, nor one to report.
+    if (!std::isfinite(longitudinalSlip) || !std::isfinite(lateralSlip))
+        return false;
     const KitTyreForces forces = m_TyreForce(m_Dyn[slot].tyreShaderData, longitudinalSlip, lateralSlip, load, radius);
     if (!std::isfinite(forces.longitudinalForce) || !std::isfinite(forces.lateralForce) || !std::isfinite(forces.wheelTorque))
         return false;

@@ -375,6 +375,31 @@ TEST_F(WheelColliderTest, RearWheelTorqueAcceleratesTheCarAtTheTorqueOverRadiusA
     EXPECT_LT(std::fabs(body.GetActor()->GetLinearVelocity().x), 0.01f);
     EXPECT_LT(std::fabs(body.GetActor()->GetAngularVelocity().y), 0.01f);
 }
+
+TEST_F(WheelColliderTest, ADampingRateTheStepCannotFollowStopsTheWheelInsteadOfTurningItsSpinRound)
+{
+    GameObject* car = nullptr;
+    const std::vector<WheelCollider*> wheels = Car(car);
+    Rigidbody& body = *Get<Rigidbody>(*car);
+    Steps(150);
+    for (WheelCollider* wheel : wheels)
+    {
+        wheel->SetWheelDampingRate(1.8e28f);
+        wheel->SetMotorTorque(400.0f);
+    }
+    for (int step = 0; step < 25; ++step)
+    {
+        Steps(1);
+        for (WheelCollider* wheel : wheels)
+        {
+            const KitWheelQueryResult result = body.GetVehicle()->GetQueryResult(static_cast<uint32_t>(wheel->GetWheelIndex()));
+            ASSERT_TRUE(std::isfinite(result.longitudinalSlip) && std::isfinite(result.lateralSlip)) << "step " << step;
+            // The damping holds the wheel: it turns no faster than one sub-step of drive gives it.
+            ASSERT_LT(std::fabs(wheel->GetRpm()), 60.0f) << "step " << step;
+        }
+    }
+    EXPECT_TRUE(std::isfinite(body.GetActor()->GetLinearVelocity().z));
+}
 } // namespace
 
 namespace
