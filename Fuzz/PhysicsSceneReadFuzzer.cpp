@@ -11,7 +11,6 @@
 // collider, 6 a constant force, 7 a mesh collider), kind / 8 % 16 the GameObject a component joins.
 // A record of length 0 keeps the class's defaults. A mesh collider's mesh is the target's own cube
 // (a read reference may name any object), cooked through the physics module's object.
-#include <cmath>
 #include <cstdint>
 #include <type_traits>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "Fuzz/FuzzCheck.h"
 #include "Fuzz/FuzzObjectTarget.h"
 #include "Fuzz/FuzzTransfers.h"
+#include "Fuzz/PhysicsFuzzObjects.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -67,18 +67,6 @@ Mesh* MakeFuzzCube()
     return mesh;
 }
 
-// The object's fields from the bytes (the defaults for none); false when the reader refused them.
-template<class T>
-bool ReadPhysicsFuzzObject(T& object, const char* rootName, bool typeChecked, const uint8_t* data, size_t size)
-{
-    object.Reset();
-    if (size == 0)
-        return true;
-    if (typeChecked)
-        return ReadTypeCheckedFuzzRoot(FuzzDefaultLayout<T>(rootName), object, rootName, data, size, 0);
-    return ReadFuzzRoot(object, rootName, data, size);
-}
-
 template<class T>
 void AddFuzzedComponent(GameObject*& gameObject, const char* rootName, bool typeChecked, const uint8_t* data, size_t size,
     int32_t meshInstanceID = 0)
@@ -99,16 +87,6 @@ void AddFuzzedComponent(GameObject*& gameObject, const char* rootName, bool type
     if constexpr (std::is_same_v<T, MeshCollider>)
         component->SetSharedMesh(meshInstanceID);
     gameObject->AppendComponent(*component);
-}
-
-void CheckFinitePose(const GameObject& gameObject)
-{
-    const Transform* transform = gameObject.GetTransform();
-    const Vector3f p = transform->GetPosition();
-    const Quaternionf q = transform->GetRotation();
-    QUELT_FUZZ_CHECK(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z), "a stepped position is not finite");
-    QUELT_FUZZ_CHECK(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w),
-        "a stepped rotation is not finite");
 }
 } // namespace
 
