@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -167,18 +168,37 @@ inline void DrainFor(int fd, std::string& output, std::chrono::milliseconds stre
 inline int WaitForChild(pid_t pid, double seconds)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    // The child's descriptor turns readable when it ends, so the wait wakes then rather than on a
+    // tick; a kernel without it leaves the short tick.
+    const int ended = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    int result = -1;
     for (;;)
     {
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (std::chrono::steady_clock::now() > deadline)
+        {
+            result = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            break;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now > deadline)
         {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
-            return -1;
+            break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (ended >= 0)
+        {
+            pollfd entry{ended, POLLIN, 0};
+            poll(&entry, 1, int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count()) + 1);
+        }
+        else
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
+    if (ended >= 0)
+        close(ended);
+    return result;
 }
 
