@@ -200,16 +200,31 @@ ColorRGBA32 EncodeRGBM(const ColorRGBAf& color, int range)
     return ColorRGBA32(QuantizeColorUnit(r / m), QuantizeColorUnit(g / m), QuantizeColorUnit(b / m), QuantizeColorUnit(m));
 }
 
+float ClampRGB9E5Component(float value)
+{
+    // 511/512 x 2^16: the largest value nine mantissa bits and exponent 31 hold.
+    static constexpr float kMax = 65408.0f;
+    if (!(value > 0.0f)) // NaN too
+        return 0.0f;
+    return value < kMax ? value : kMax;
+}
+
 uint32_t EncodeRGB9E5(float r, float g, float b)
 {
-    static constexpr float kMax = 65408.0f; // 511/512 x 2^16
-    const auto clampChannel = [](float v) { return std::isnan(v) ? 0.0f : std::min(std::max(v, 0.0f), kMax); };
-    const float rc = clampChannel(r), gc = clampChannel(g), bc = clampChannel(b);
+    const float rc = ClampRGB9E5Component(r), gc = ClampRGB9E5Component(g), bc = ClampRGB9E5Component(b);
     const float largest = std::max({rc, gc, bc});
-    int exponent = std::max(-16, largest > 0.0f ? int(std::floor(std::log2(largest))) : -16) + 1 + 15;
-    const auto scale = [](int e) { return std::ldexp(1.0f, e - 15 - 9); };
-    if (uint32_t(std::floor(largest / scale(exponent) + 0.5f)) == 512)
-        ++exponent;
-    const auto mantissa = [&](float v) { return std::min(uint32_t(std::floor(v / scale(exponent) + 0.5f)), 511u); };
-    return mantissa(rc) | mantissa(gc) << 9 | mantissa(bc) << 18 | uint32_t(exponent) << 27;
+    // The exponent straight from the bits: a logarithm rounds up just below a power of two.
+    uint32_t bits;
+    std::memcpy(&bits, &largest, sizeof(bits));
+    const int32_t exponent = std::max(-16, int32_t(bits >> 23 & 0xFFu) - 127);
+    // 2^(exponent - 8) is at least 2^-24: exact as a float.
+    float denominator = float(std::ldexp(1.0, exponent - 8));
+    uint32_t stored = uint32_t(exponent + 16);
+    if (std::floor(largest / denominator + 0.5f) == 512.0f)
+    {
+        denominator *= 2.0f;
+        ++stored;
+    }
+    const auto mantissa = [denominator](float v) { return uint32_t(std::floor(v / denominator + 0.5f)) & 0x1FFu; };
+    return mantissa(rc) | mantissa(gc) << 9 | mantissa(bc) << 18 | stored << 27;
 }

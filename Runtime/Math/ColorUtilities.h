@@ -38,6 +38,8 @@ ColorRGBAf PremultipliedColorFromRGBA32(ColorRGBA32 color, int scale);
 /// (the highest byte of the packed word). Black gets the multiplier 6.
 ColorRGBA32 EncodeRGBM(const ColorRGBAf& color, int range);
 
+/// One channel as RGB9e5 holds it: 0 at or below 0 and for NaN, the value below 65408, else 65408.
+float ClampRGB9E5Component(float value);
 /// Shared-exponent RGB 9:9:9:5 of a linear colour: red in bits 0-8, green 9-17, blue 18-26, the
-/// exponent (bias 15, 9 mantissa bits) in 27-31. Channels are clamped to 0..65408; NaN gives 0.
+/// exponent (bias 15, 9 mantissa bits) in 27-31. Channels go through ClampRGB9E5Component first.
 uint32_t EncodeRGB9E5(float r, float g, float b);

@@ -220,10 +220,52 @@ TEST(EncodeRGB9E5, SharesOneExponentAmongTheThreeMantissas)
         {"values beyond the largest saturate", 1e9f, 0.0f, 0.0f, 0xF80001FFu},
         {"the smallest exponent keeps tiny values", 0x1p-20f, 0.0f, 0.0f, 0x00000010u},
         {"negative channels and NaN give zero", -4.0f, std::nanf(""), 0.0f, 0x00000000u},
+        {"negative zero and negative infinity give zero", -0.0f, -INFINITY, -1e-30f, 0x00000000u},
+        {"white is three mantissas of 256 at exponent 16", 1.0f, 1.0f, 1.0f, 0x84020100u},
+        {"halving channels at exponent 15", 0.5f, 0.25f, 0.125f, 0x79010100u},
+        {"0.99999 rounds up to the encoding of 1", 0.99999f, 0.99999f, 0.99999f, 0x84020100u},
+        {"the largest value is mantissa 511 at exponent 31", 65408.0f, 0.0f, 0.0f, 0xF80001FFu},
+        {"just past the largest value clamps", 65409.0f, 0.0f, 0.0f, 0xF80001FFu},
+        {"infinity clamps to the largest value", INFINITY, 0.0f, 0.0f, 0xF80001FFu},
+        {"each channel clamps on its own", INFINITY, 65408.0f, 1e38f, 0xFFFFFFFFu},
+        // 0x40FFFFFF: a logarithm in float precision rounds this to 3, its bits say 2.
+        {"just below a power of two rounds into the next exponent", 7.9999995f, 0.0f, 0.0f, 0x98000100u},
+        {"a channel below half a step of the largest is lost", 1.0f, 0x1p-10f, 0.0f, 0x80000100u},
+        {"a channel at one and a half steps rounds up", 1.0f, 3 * 0x1p-9f, 0.0f, 0x80000500u},
+        {"a denormal maximum takes the smallest exponent", 0x1p-149f, 0.0f, 0.0f, 0x00000000u},
     };
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(EncodeRGB9E5(row.r, row.g, row.b), row.expected);
+    }
+}
+
+TEST(ClampRGB9E5Component, KeepsValuesInsideTheRangeAndPinsTheRest)
+{
+    struct Row
+    {
+        float value;
+        float expected;
+    };
+    const Row rows[] = {
+        {0.0f, 0.0f},
+        {-0.0f, 0.0f},
+        {-1.0f, 0.0f},
+        {std::nanf(""), 0.0f},
+        {-INFINITY, 0.0f},
+        {0x1p-149f, 0x1p-149f},
+        {0.5f, 0.5f},
+        {65407.996f, 65407.996f},
+        {65408.0f, 65408.0f},
+        {65409.0f, 65408.0f},
+        {INFINITY, 65408.0f},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.value);
+        const float clamped = ClampRGB9E5Component(row.value);
+        EXPECT_EQ(clamped, row.expected);
+        EXPECT_FALSE(std::signbit(clamped)) << "never a negative zero";
     }
 }
