@@ -241,9 +241,8 @@ void CameraStackRenderState::ForgetCamera(const Camera* camera)
 
 RenderTexture* CameraStackRenderState::IntermediateForCurrentEye() const
 {
-    // A descriptor that asks for one texture serves both eyes with it.
-    RenderTexture* right = m_IntermediateTexture.eyes[1];
-    return m_CurrentEye == 1 && right != nullptr ? right : m_IntermediateTexture.eyes[0];
+    // Outside a stereo pass the current eye is not 0 or 1: the first texture then.
+    return m_IntermediateTexture.GetTexture(m_CurrentEye == 1 ? 1 : 0);
 }
 
 RenderTexture* CameraStackRenderState::GetCurrentTarget()

@@ -92,6 +92,10 @@ struct StereoRenderTexture
     RenderTexture* eyes[2] = {nullptr, nullptr};
     bool allocated = false;
 
+    bool IsEmpty() const { return eyes[0] == nullptr; }
+    /// The texture of `eye` (0 or 1, unchecked); the first one for both eyes when it serves both.
+    RenderTexture* GetTexture(int32_t eye) const { return eyes[1] != nullptr ? eyes[eye] : eyes[0]; }
+
     void Allocate(const RenderTextureDescriptor& desc);
     void Release();
     void ReleaseIfAllocated()

@@ -277,10 +277,16 @@ TEST_F(TempRenderTexturePoolTest, AStereoPairTakesTwoTexturesForUsageOne)
     RenderTextureDescriptor eyes = Desc(64, 64);
     eyes.vrUsage = 1;
     StereoRenderTexture pair;
+    EXPECT_TRUE(pair.IsEmpty());
+    EXPECT_EQ(pair.GetTexture(0), nullptr);
+    EXPECT_EQ(pair.GetTexture(1), nullptr);
     pair.Allocate(eyes);
     EXPECT_NE(pair.eyes[0], nullptr);
     EXPECT_NE(pair.eyes[1], nullptr);
     EXPECT_NE(pair.eyes[0], pair.eyes[1]);
+    EXPECT_FALSE(pair.IsEmpty());
+    EXPECT_EQ(pair.GetTexture(0), pair.eyes[0]);
+    EXPECT_EQ(pair.GetTexture(1), pair.eyes[1]);
     {
         LogCapture capture;
         pair.Allocate(eyes);
@@ -298,6 +304,9 @@ TEST_F(TempRenderTexturePoolTest, AStereoPairTakesTwoTexturesForUsageOne)
     StereoRenderTexture single;
     single.Allocate(eyes);
     EXPECT_EQ(single.eyes[1], nullptr);
+    EXPECT_FALSE(single.IsEmpty());
+    EXPECT_EQ(single.GetTexture(0), single.eyes[0]) << "one texture serves both eyes";
+    EXPECT_EQ(single.GetTexture(1), single.eyes[0]);
     single.ReleaseIfAllocated();
 }
 
