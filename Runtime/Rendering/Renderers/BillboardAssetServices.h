@@ -3,8 +3,9 @@
 // billboard renderers' subsystem: making a new asset, its record (width, height, bottom and the
 // three arrays, copy-on-write between copies of the asset), its material reference, its shader
 // properties for a camera, and the asset reference of a billboard renderer. That subsystem
-// installs its services when it exists; until then no asset can be made, so a script's new asset
-// stays without a native object, and a renderer names no asset.
+// installs its services at runtime initialisation (Rendering/Billboards/BillboardAssetSeam.cpp);
+// without them no asset can be made, so a script's new asset stays without a native object, and a
+// renderer names no asset.
 //
 // Services shape: the installer keeps the struct alive while it is installed. Main thread.
 #include <cstdint>
