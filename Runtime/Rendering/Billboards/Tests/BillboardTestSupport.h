@@ -56,6 +56,14 @@ public:
         m_JobBatches.push_back(vertexCounts);
         NullGfxDevice::ScheduleDynamicVBOGeometryJobs(job, combine, fence, records, count, topology, outChunk);
     }
+    /// While m_DeferSync is set the draws do not wait for the jobs: they go on writing while the
+    /// test changes what the nodes held. SyncJobsNow waits for them.
+    void SyncAllGeometryJobs() override
+    {
+        if (!m_DeferSync)
+            NullGfxDevice::SyncAllGeometryJobs();
+    }
+    void SyncJobsNow() { NullGfxDevice::SyncAllGeometryJobs(); }
     void ApplyPropertiesToCurrentProgram(const ShaderParameterSheet& properties) override
     {
         const int32_t info = properties.Find(kShaderParamVector, GetBillboardPropertyNames().info);
@@ -69,6 +77,7 @@ public:
     /// Each scheduled batch: the vertex count of every job.
     std::vector<std::vector<uint32_t>> m_JobBatches;
     int32_t m_LastImageCount = -1;
+    bool m_DeferSync = false;
 };
 
 inline void BillboardRecordingBuffer::DrawChunk(const TransientGeometryChunk& chunk, uint32_t wanted, uint32_t available,
