@@ -23,6 +23,7 @@
 #include "Tests/ShaderFixtures/LitProbeFixtureShader.h"
 #include "Tests/ShaderFixtures/SampleLitFixtureShader.h"
 #include "Tests/ShaderFixtures/ShaderFixtureWriting.h"
+#include "Tests/ShaderFixtures/BillboardFixtureShader.h"
 #include "Tests/ShaderFixtures/HaloFixtureShader.h"
 #include "Tests/ShaderFixtures/SkyboxFixtureShaders.h"
 #include "Tests/ShaderFixtures/UnlitTexturedFixtureShader.h"
@@ -512,7 +513,8 @@ bool BuildShaderFixture(SerializedFileFixture& fixture, std::string& error)
         && AddUnlitTexturedFixtureShader(fixture, error, kShaderFixtureUnlitTexturedCull, "Test/UnlitTexturedCull", 2)
         && AddLitProbeFixtureShaders(fixture, error)
         && AddHaloFixtureShader(fixture, kShaderFixtureHalo, "Test/Halo", error)
-        && AddShadowChannelsFixtureShader(fixture, error);
+        && AddShadowChannelsFixtureShader(fixture, error)
+        && AddBillboardFixtureShader(fixture, error);
 }
 
 bool WriteShaderFixtureFile(const std::string& path, std::string& error)
