@@ -1,6 +1,7 @@
 #include "Runtime/Rendering/Billboards/BillboardDrawing.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <new>
 
@@ -24,6 +25,8 @@ namespace
 {
 constexpr int32_t kBillboardTriangles = 0;
 constexpr uint32_t kMaxBillboardVertices = 65535;
+// A draw's index bytes travel as 32-bit signed counts and offsets.
+constexpr size_t kMaxBillboardIndicesPerDraw = size_t(INT32_MAX) / sizeof(uint16_t);
 constexpr size_t kBillboardJobBlockAlignment = 16;
 
 /// In front of a group's TransientGeometryJobData array, which is all the device hands the jobs.
@@ -190,7 +193,8 @@ bool IsBillboardShapeDrawable(const BillboardAssetData& data)
 {
     const size_t v = data.vertices.size();
     // No triangle at all would make the chunk unindexed, drawing the bare corners as triangles.
-    if (v == 0 || v > kMaxBillboardVertices || data.indices.empty() || data.indices.size() % 3 != 0)
+    const size_t i = data.indices.size();
+    if (v == 0 || v > kMaxBillboardVertices || i == 0 || i % 3 != 0 || i > kMaxBillboardIndicesPerDraw)
         return false;
     for (const uint16_t index : data.indices)
         if (index >= v)
@@ -200,7 +204,11 @@ bool IsBillboardShapeDrawable(const BillboardAssetData& data)
 
 uint32_t GetBillboardGroupLimit(const BillboardAssetData& data)
 {
-    return IsBillboardShapeDrawable(data) ? kMaxBillboardVertices / uint32_t(data.vertices.size()) : 0;
+    if (!IsBillboardShapeDrawable(data))
+        return 0;
+    // A shape of very many triangles also bounds the group by the indices one draw holds.
+    const size_t byIndices = kMaxBillboardIndicesPerDraw / data.indices.size();
+    return uint32_t(std::min<size_t>(kMaxBillboardVertices / data.vertices.size(), byIndices));
 }
 
 void FillBillboardGeometry(void* vertices, uint16_t* indices, const BillboardAssetData& data,

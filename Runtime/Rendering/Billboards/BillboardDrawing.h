@@ -81,10 +81,11 @@ constexpr uint32_t kBillboardVertexChannels = 25;
 /// Billboards per job before a group is split among more jobs.
 constexpr uint32_t kBillboardInstancesPerJob = 512;
 
-/// Whether a block may be drawn: 1 to 65535 vertices, one or more whole triangles, every index
-/// below the vertex count.
+/// Whether a block may be drawn: 1 to 65535 vertices, one or more whole triangles (no more indices
+/// than one draw's 32-bit byte count holds), every index below the vertex count.
 bool IsBillboardShapeDrawable(const BillboardAssetData& data);
-/// Billboards one draw of this block may hold: 65535 / vertex count (0 for a block not drawable).
+/// Billboards one draw of this block may hold: 65535 / vertex count, fewer when the group's indices
+/// would pass a draw's 32-bit byte count (0 for a block not drawable).
 uint32_t GetBillboardGroupLimit(const BillboardAssetData& data);
 /// Writes instances [first, end) of `instances`: first the asset's indices of each, increased by
 /// baseVertex and then by one shape more per instance, then each instance's vertices.

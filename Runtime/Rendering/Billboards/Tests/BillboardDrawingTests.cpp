@@ -111,6 +111,8 @@ TEST(IsBillboardShapeDrawable, OnlySoundShapesAreDrawnAndTheirGroupLimitFitsSixt
         {"an index far outside", 4, {0, 1, 65535}, false, 0},
         {"the most vertices a draw holds", 65535, {0, 1, 65534}, true, 1},
         {"one vertex more", 65536, {0, 1, 2}, false, 0},
+        // 2^30 - 1 indices fit a draw's byte count: 3 x 2^20 of them, 341 times.
+        {"a shape of very many triangles", 3, std::vector<uint16_t>(3u << 20, 1), true, 341},
     };
     for (const Row& row : rows)
     {
