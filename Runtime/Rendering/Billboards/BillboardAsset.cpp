@@ -49,7 +49,7 @@ void FreeBillboardArray(dynamic_array<T>& array)
 
 /// The element node of the array field just described gets the vector flag, set once its
 /// components are described so that they do not inherit it.
-void FlagLastArrayElement(TypeTreeBuildTransfer& transfer)
+void FlagBillboardArrayElement(TypeTreeBuildTransfer& transfer)
 {
     const TypeTreeIterator field = transfer.GetCurrentNode().FirstChild().LastSibling();
     const TypeTreeIterator element = field.ContainerElement();
@@ -244,7 +244,7 @@ void BillboardAsset::Transfer(TransferFunction& transfer)
         transfer.Transfer(data.height, "height");
         transfer.Transfer(data.imageTexCoords, "imageTexCoords");
         if constexpr (TransferFunction::kKind == TransferKind::TypeTreeBuild)
-            FlagLastArrayElement(transfer);
+            FlagBillboardArrayElement(transfer);
         transfer.Align();
         if constexpr (TransferFunction::kKind == TransferKind::TypeCheckedRead)
         {
@@ -253,7 +253,7 @@ void BillboardAsset::Transfer(TransferFunction& transfer)
         }
         transfer.Transfer(data.vertices, "vertices");
         if constexpr (TransferFunction::kKind == TransferKind::TypeTreeBuild)
-            FlagLastArrayElement(transfer);
+            FlagBillboardArrayElement(transfer);
         transfer.Align();
         transfer.Transfer(data.indices, "indices");
         transfer.Align();

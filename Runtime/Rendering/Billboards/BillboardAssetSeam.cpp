@@ -9,12 +9,12 @@
 
 namespace
 {
-BillboardAsset& AsAsset(Object& object)
+BillboardAsset& AsBillboardAsset(Object& object)
 {
     return static_cast<BillboardAsset&>(object);
 }
 
-const BillboardAsset& AsAsset(const Object& object)
+const BillboardAsset& AsBillboardAsset(const Object& object)
 {
     return static_cast<const BillboardAsset&>(object);
 }
@@ -36,33 +36,33 @@ void MakeBillboardMaterialProperties(const Object& asset, ShaderParameterSheet& 
 {
     // The camera recomputes a stale matrix on demand; that is all the cast allows.
     Camera& view = const_cast<Camera&>(camera);
-    AsAsset(asset).MakeMaterialProperties(sheet, view.GetWorldToCameraMatrix(), view.GetPosition());
+    AsBillboardAsset(asset).MakeMaterialProperties(sheet, view.GetWorldToCameraMatrix(), view.GetPosition());
 }
 
 BillboardAssetServices MakeBillboardAssetServices()
 {
     BillboardAssetServices services;
     services.create = &CreateBillboardAssetForScript;
-    services.getWidth = [](const Object& asset) { return AsAsset(asset).GetWidth(); };
-    services.getHeight = [](const Object& asset) { return AsAsset(asset).GetHeight(); };
-    services.getBottom = [](const Object& asset) { return AsAsset(asset).GetBottom(); };
-    services.setWidth = [](Object& asset, float value) { AsAsset(asset).SetWidth(value); };
-    services.setHeight = [](Object& asset, float value) { AsAsset(asset).SetHeight(value); };
-    services.setBottom = [](Object& asset, float value) { AsAsset(asset).SetBottom(value); };
+    services.getWidth = [](const Object& asset) { return AsBillboardAsset(asset).GetWidth(); };
+    services.getHeight = [](const Object& asset) { return AsBillboardAsset(asset).GetHeight(); };
+    services.getBottom = [](const Object& asset) { return AsBillboardAsset(asset).GetBottom(); };
+    services.setWidth = [](Object& asset, float value) { AsBillboardAsset(asset).SetWidth(value); };
+    services.setHeight = [](Object& asset, float value) { AsBillboardAsset(asset).SetHeight(value); };
+    services.setBottom = [](Object& asset, float value) { AsBillboardAsset(asset).SetBottom(value); };
     services.getImageTexCoords = [](const Object& asset, int32_t& count)
-    { return BillboardArray(AsAsset(asset).GetData().imageTexCoords, count); };
+    { return BillboardArray(AsBillboardAsset(asset).GetData().imageTexCoords, count); };
     services.getVertices = [](const Object& asset, int32_t& count)
-    { return BillboardArray(AsAsset(asset).GetData().vertices, count); };
+    { return BillboardArray(AsBillboardAsset(asset).GetData().vertices, count); };
     services.getIndices = [](const Object& asset, int32_t& count)
-    { return BillboardArray(AsAsset(asset).GetData().indices, count); };
+    { return BillboardArray(AsBillboardAsset(asset).GetData().indices, count); };
     services.setImageTexCoords = [](Object& asset, const Vector4f* values, int32_t count)
-    { AsAsset(asset).SetImageTexCoords(values, count); };
+    { AsBillboardAsset(asset).SetImageTexCoords(values, count); };
     services.setVertices = [](Object& asset, const Vector2f* values, int32_t count)
-    { AsAsset(asset).SetVertices(values, count); };
+    { AsBillboardAsset(asset).SetVertices(values, count); };
     services.setIndices = [](Object& asset, const uint16_t* values, int32_t count)
-    { AsAsset(asset).SetIndices(values, count); };
-    services.getMaterial = [](const Object& asset) { return AsAsset(asset).GetMaterial(); };
-    services.setMaterial = [](Object& asset, int32_t material) { AsAsset(asset).SetMaterial(material); };
+    { AsBillboardAsset(asset).SetIndices(values, count); };
+    services.getMaterial = [](const Object& asset) { return AsBillboardAsset(asset).GetMaterial(); };
+    services.setMaterial = [](Object& asset, int32_t material) { AsBillboardAsset(asset).SetMaterial(material); };
     services.makeMaterialProperties = &MakeBillboardMaterialProperties;
     services.getRendererBillboard = [](const BillboardRenderer& renderer) { return renderer.GetBillboard(); };
     services.setRendererBillboard = [](BillboardRenderer& renderer, int32_t asset) { renderer.SetBillboard(asset); };

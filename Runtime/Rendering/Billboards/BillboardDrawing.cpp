@@ -111,7 +111,7 @@ void ApplyBillboardAssetProperties(GfxDevice& device, const BillboardAssetData& 
     device.ApplyPropertiesToCurrentProgram(sheet);
 }
 
-void ApplyNodeProperties(GfxDevice& device, const RenderNode& node)
+void ApplyBillboardNodeProperties(GfxDevice& device, const RenderNode& node)
 {
     if (node.m_RendererData.m_CustomProperties != nullptr)
         device.ApplySharedPropertiesToCurrentProgram(*node.m_RendererData.m_CustomProperties);
@@ -330,7 +330,7 @@ void DrawBillboardNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t cha
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr)
         return;
-    ApplyNodeProperties(*device, nodes[nodeIndex]);
+    ApplyBillboardNodeProperties(*device, nodes[nodeIndex]);
     GetBillboardBatchManager().DrawSingle(nodes[nodeIndex], channelMask);
 }
 
@@ -339,7 +339,7 @@ void DrawBillboardNodes(const RenderNode* nodes, const RenderNodeList& list, uin
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr || list.m_Count == 0)
         return;
-    ApplyNodeProperties(*device, nodes[list.m_Entries[0].m_NodeIndex]);
+    ApplyBillboardNodeProperties(*device, nodes[list.m_Entries[0].m_NodeIndex]);
     if (list.m_Count == 1)
         GetBillboardBatchManager().DrawSingle(nodes[list.m_Entries[0].m_NodeIndex], channelMask);
     else

@@ -26,10 +26,10 @@
 namespace
 {
 /// A listener that writes what it hears, with its name, into a shared log.
-class RecordingListener : public BillboardAssetListener
+class BillboardRecordingListener : public BillboardAssetListener
 {
 public:
-    RecordingListener(const char* name, std::vector<std::string>& log) : m_Name(name), m_Log(log) { m_Node.listener = this; }
+    BillboardRecordingListener(const char* name, std::vector<std::string>& log) : m_Name(name), m_Log(log) { m_Node.listener = this; }
     void OnAssetDestroyed() override { m_Log.push_back(m_Name + " destroyed"); }
     void OnAssetChanged() override { m_Log.push_back(m_Name + " changed"); }
 
@@ -65,7 +65,7 @@ protected:
 };
 
 /// The stored form of an asset: its type tree and its bytes.
-StoredObject StoreAsset(BillboardAsset& asset)
+StoredObject StoreBillboardAsset(BillboardAsset& asset)
 {
     StoredObject stored;
     TypeTreeBuildTransfer build;
@@ -75,7 +75,7 @@ StoredObject StoreAsset(BillboardAsset& asset)
     return stored;
 }
 
-void ExpectVector(const Vector4f& actual, float x, float y, float z, float w)
+void ExpectBillboardVector(const Vector4f& actual, float x, float y, float z, float w)
 {
     EXPECT_FLOAT_EQ(actual.x, x);
     EXPECT_FLOAT_EQ(actual.y, y);
@@ -106,7 +106,7 @@ TEST_F(BillboardAssetTest, SizeChangesTellEveryListenerOnceOldestFirstAndTheSame
 {
     BillboardAsset& asset = MakeAsset();
     std::vector<std::string> log;
-    RecordingListener first("first", log), second("second", log);
+    BillboardRecordingListener first("first", log), second("second", log);
     asset.AddListener(first.m_Node);
     asset.AddListener(second.m_Node);
     asset.SetWidth(0.0f);
@@ -147,7 +147,7 @@ TEST_F(BillboardAssetTest, DestroyingTellsBothListenersInOrderAndLeavesThemUnlin
 {
     BillboardAsset& asset = MakeAsset();
     std::vector<std::string> log;
-    RecordingListener first("first", log), second("second", log);
+    BillboardRecordingListener first("first", log), second("second", log);
     asset.AddListener(first.m_Node);
     asset.AddListener(second.m_Node);
     BillboardAssetData* held = asset.GetSharedData();
@@ -206,7 +206,7 @@ TEST_F(BillboardAssetTest, ShaderPropertiesCarryImageCountSizeRectanglesAndTheCa
     const BillboardPropertyNames& names = GetBillboardPropertyNames();
     ShaderParameterSheet sheet(kMemTempAlloc);
     SetBillboardAssetProperties(sheet, asset.GetData());
-    ExpectVector(VectorOf(sheet, names.info), 0, 0, 0, 0);
+    ExpectBillboardVector(VectorOf(sheet, names.info), 0, 0, 0, 0);
     EXPECT_LT(sheet.Find(kShaderParamVector, names.imageTexCoords), 0) << "no images, no array";
 
     Vector4f images[8];
@@ -219,16 +219,16 @@ TEST_F(BillboardAssetTest, ShaderPropertiesCarryImageCountSizeRectanglesAndTheCa
     sheet.SetVector(names.tangent + 1000, Vector4f(9, 9, 9, 9));  // cleared by the call below
     asset.MakeMaterialProperties(sheet, Matrix4x4f::identity, Vector3f(4, 5, 6));
     EXPECT_FALSE(sheet.HasProperty(names.tangent + 1000));
-    ExpectVector(VectorOf(sheet, names.info), 8, 8 / (2 * std::numbers::pi_v<float>), 0, 0);
-    ExpectVector(VectorOf(sheet, names.size), 2, 3, -1, 0);
+    ExpectBillboardVector(VectorOf(sheet, names.info), 8, 8 / (2 * std::numbers::pi_v<float>), 0, 0);
+    ExpectBillboardVector(VectorOf(sheet, names.size), 2, 3, -1, 0);
     const int32_t array = sheet.Find(kShaderParamVector, names.imageTexCoords);
     ASSERT_GE(array, 0);
     ASSERT_EQ(sheet.GetArraySize(array), 8);
     EXPECT_EQ(std::memcmp(sheet.GetValueData(array), images, sizeof(images)), 0);
     // The identity camera looks down +z: tangent (-1, 0, 0), normal (0, 0, 1), heading pi/2.
-    ExpectVector(VectorOf(sheet, names.tangent), -1, 0, 0, 0);
-    ExpectVector(VectorOf(sheet, names.normal), 0, 0, 1, 0);
-    ExpectVector(VectorOf(sheet, names.cameraParams), 4, 5, 6, std::numbers::pi_v<float> / 2);
+    ExpectBillboardVector(VectorOf(sheet, names.tangent), -1, 0, 0, 0);
+    ExpectBillboardVector(VectorOf(sheet, names.normal), 0, 0, 1, 0);
+    ExpectBillboardVector(VectorOf(sheet, names.cameraParams), 4, 5, 6, std::numbers::pi_v<float> / 2);
     const uint32_t hash = sheet.GetHash();
     sheet.ComputeHash();
     EXPECT_EQ(sheet.GetHash(), hash) << "the hash was recomputed";
@@ -320,7 +320,7 @@ TEST_F(BillboardAssetTest, TheStoredFormRoundTripsByteForByte)
     EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(read), bytes);
 
     // Type-checked against its own tree, the same bytes read the same.
-    const StoredObject typed = StoreAsset(stored);
+    const StoredObject typed = StoreBillboardAsset(stored);
     BillboardAsset& checked = MakeAsset();
     EXPECT_FALSE(ReadTypeChecked(typed.tree, typed.bytes, checked, 0, nullptr, "BillboardAsset").outOfRange);
     EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(checked), bytes);
@@ -362,7 +362,7 @@ TEST_F(BillboardAssetTest, Version1RotatedBytesNegateTheRectanglesTheyCover)
     const StoredObject stored = StoreObject(old);
     BillboardAsset& read = MakeAsset();
     std::vector<std::string> log;
-    RecordingListener listener("listener", log);
+    BillboardRecordingListener listener("listener", log);
     read.AddListener(listener.m_Node);
     EXPECT_FALSE(ReadTypeChecked(stored.tree, stored.bytes, read, 0, nullptr, "BillboardAsset").outOfRange);
     EXPECT_TRUE(log.empty()) << "reading tells nobody; the loaded state does";
@@ -385,7 +385,7 @@ TEST_F(BillboardAssetTest, Version1RotatedBytesNegateTheRectanglesTheyCover)
     EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(again), bytes);
 
     // Version 2 data carries no rotated bytes: a second read keeps the signs.
-    const StoredObject current = StoreAsset(again);
+    const StoredObject current = StoreBillboardAsset(again);
     EXPECT_FALSE(ReadTypeChecked(current.tree, current.bytes, again, 0, nullptr, "BillboardAsset").outOfRange);
     EXPECT_EQ(again.GetData().imageTexCoords[0], Vector4f(0.0f, 0.0f, -0.5f, -0.25f));
 }

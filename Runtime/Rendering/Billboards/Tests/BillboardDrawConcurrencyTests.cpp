@@ -24,7 +24,7 @@ class BillboardDrawConcurrency : public RendererTest
 {
 };
 
-void SetFrameShape(BillboardAsset& asset, int frame, float lift)
+void SetBillboardFrameShape(BillboardAsset& asset, int frame, float lift)
 {
     const float s = float(frame % 5) + 1.0f;
     const Vector2f corners[4] = {Vector2f(-s, lift), Vector2f(s, lift), Vector2f(s, s + lift), Vector2f(-s, s + lift)};
@@ -55,8 +55,8 @@ TEST_F(BillboardDrawConcurrency, JobsWriteTheShapesTheyWereScheduledWithWhileThe
             for (int frame = 0; frame < kFrames; ++frame)
             {
                 AdvanceMainThreadFrame();
-                SetFrameShape(*a, frame, 0.0f);
-                SetFrameShape(*b, frame + 2, 1.0f);
+                SetBillboardFrameShape(*a, frame, 0.0f);
+                SetBillboardFrameShape(*b, frame + 2, 1.0f);
                 BillboardNodes nodes;
                 nodes.Reserve(2 * kPerAsset);
                 for (int i = 0; i < kPerAsset; ++i)
@@ -79,8 +79,8 @@ TEST_F(BillboardDrawConcurrency, JobsWriteTheShapesTheyWereScheduledWithWhileThe
                 const std::vector<RenderNodeQueueEntry> entries = nodes.Entries();
                 GetBillboardBatchManager().DrawBatch(nodes.Nodes(), entries.data(), uint32_t(entries.size()), kBillboardVertexChannels);
                 // While the jobs may still be writing: new shapes, and the nodes let go.
-                SetFrameShape(*a, frame + 1, 5.0f);
-                SetFrameShape(*b, frame + 3, 6.0f);
+                SetBillboardFrameShape(*a, frame + 1, 5.0f);
+                SetBillboardFrameShape(*b, frame + 3, 6.0f);
                 nodes.Clear();
                 device.m_DeferSync = false;
                 device.SyncJobsNow();

@@ -9,8 +9,8 @@
 
 namespace
 {
-constexpr int32_t kCreateStencilStateSlot = 15;
-constexpr int32_t kSetStencilStateSlot = 20;
+constexpr int32_t kMaskTestCreateStencilStateSlot = 15;
+constexpr int32_t kMaskTestSetStencilStateSlot = 20;
 
 class MaskInteractionStencilStatesTest : public ::testing::Test
 {
@@ -68,7 +68,7 @@ TEST_F(MaskInteractionStencilStatesTest, ModesOutsideTheThreeGiveNoStateAndCreat
         SCOPED_TRACE(mode);
         m_Device.GetTrace().Clear();
         EXPECT_EQ(GetMaskInteractionStencilState(mode), nullptr);
-        EXPECT_FALSE(m_Device.GetTrace().WasCalled(kCreateStencilStateSlot));
+        EXPECT_FALSE(m_Device.GetTrace().WasCalled(kMaskTestCreateStencilStateSlot));
     }
 }
 
@@ -77,7 +77,7 @@ TEST_F(MaskInteractionStencilStatesTest, AStateIsAppliedWithTheReferenceOne)
     const DeviceStencilState* inside = GetMaskInteractionStencilState(kSpriteMaskInteractionVisibleInsideMask);
     m_Device.GetTrace().Clear();
     ApplyStencilState(inside);
-    const std::vector<std::string> calls = m_Device.GetTrace().ArgumentsOf(kSetStencilStateSlot);
+    const std::vector<std::string> calls = m_Device.GetTrace().ArgumentsOf(kMaskTestSetStencilStateSlot);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0], "set, 1");
 }
