@@ -66,6 +66,10 @@ enum CoreScriptingClassRow : int
     kCoreRowCustomRenderTextureUpdateZone = 45,
     kCoreRowMatrix4x4 = 85,
     kCoreRowVisibleLight = 62,
+    /// The camera class: the element class of the camera arrays handed to a render pipeline.
+    kCoreRowCamera = 23,
+    /// "RenderPipelineManager"."DoRenderLoop_Internal" (asset, cameras, context address).
+    kCoreRowDoRenderLoopInternal = 59,
     kCoreRowVisibleReflectionProbe = 63,
     kCoreRowAssetBundleCreateRequest = 7,
     kCoreRowAssetBundleRequest = 8,

@@ -22,6 +22,7 @@
 #include "Runtime/Rendering/Lighting/SkyboxDraw.h"
 #include "Runtime/Rendering/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Rendering/RenderLoops/RenderLoop.h"
+#include "Runtime/Rendering/RenderPipeline/ScriptableRenderContext.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTextureCapabilities.h"
 
 namespace
@@ -297,9 +298,13 @@ void Camera::RenderWithScriptablePipeline(GlobalShaderState& passContext, uint32
         return;
     }
     UpdateCullingSceneAndLights();
-    // No scriptable render pipeline exists to execute the camera.
     if (!m_IsRenderingStereo)
         m_CurrentTargetTexture = GetTargetTexture();
+    // The pipeline may destroy the camera: nothing of it is touched after a destruction.
+    const int32_t id = GetInstanceID();
+    ScriptableRenderContext::Execute(std::vector<Camera*>{this}, nullptr, nullptr);
+    if (!IsStillRegistered(id, *this))
+        return;
     m_IsRendering = false;
     RenderGUILayer(passContext);
     // The last step: a callback that destroys the camera leaves nothing of it to touch. Else the

@@ -23,6 +23,8 @@
 #include "Runtime/Rendering/Lighting/LightManager.h"
 #include "Runtime/Rendering/Lighting/LightProbeProxyVolumeManager.h"
 #include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/RenderPipeline/RenderPipelineExecution.h"
+#include "Runtime/Rendering/RenderPipeline/ScriptableRenderContext.h"
 
 namespace
 {
@@ -100,6 +102,16 @@ void CameraRenderSeam::RenderCamera(Camera& camera, CameraStackRenderState& stat
             camera.RenderWithCullResults(results, GetGlobalShaderState(), Camera::kRenderFlagInStack);
         }
     }
+}
+
+bool CameraRenderSeam::IsRenderPipelineActive() const
+{
+    return ::IsRenderPipelineActive();
+}
+
+void CameraRenderSeam::ExecuteRenderPipeline(const std::vector<Camera*>& cameras)
+{
+    ScriptableRenderContext::Execute(cameras, nullptr, nullptr);
 }
 
 void CameraRenderSeam::RenderStereoCamera(Camera& camera, CameraStackRenderState& state)

@@ -80,7 +80,7 @@ public:
     void RenderOffscreenCameras();
     /// Renders the on-screen cameras of `displayIndex`, stack by stack.
     void RenderCameras(int32_t displayIndex);
-    /// Whether a scriptable pipeline took the display's cameras (none is ever active here).
+    /// Whether a scriptable pipeline took the display's cameras.
     bool RenderCamerasWithScriptablePipeline(int32_t displayIndex);
     /// Every listed camera keeps its view-projection matrices as the previous frame's.
     void StorePreviousFrameMatrices();
@@ -142,10 +142,11 @@ public:
     /// Renders the target eyes of a stereo camera with the standard eye renderer; only called with
     /// an XR device that renders.
     virtual void RenderStereoCamera(Camera& camera, CameraStackRenderState& state);
-    /// Whether a scriptable render pipeline takes the on-screen cameras (none exists here).
-    virtual bool IsRenderPipelineActive() const { return false; }
-    /// Hands one display's on-screen cameras to the active pipeline.
-    virtual void ExecuteRenderPipeline(const std::vector<Camera*>& cameras) { (void)cameras; }
+    /// Whether a scriptable render pipeline takes the on-screen cameras: the graphics settings name
+    /// a live pipeline asset while the managed runtime runs.
+    virtual bool IsRenderPipelineActive() const;
+    /// Hands one display's on-screen cameras to the active pipeline's managed render loop.
+    virtual void ExecuteRenderPipeline(const std::vector<Camera*>& cameras);
 };
 /// Installs `seam` (kept, not copied); null restores the default.
 void SetCameraRenderSeam(CameraRenderSeam* seam);

@@ -125,7 +125,15 @@ static_assert(sizeof(RenderPassEndData) == 1);
 class ScriptableRenderContextCommandSink
 {
 public:
+    ScriptableRenderContextCommandSink();
     virtual ~ScriptableRenderContextCommandSink();
+    ScriptableRenderContextCommandSink(const ScriptableRenderContextCommandSink&) = delete;
+    ScriptableRenderContextCommandSink& operator=(const ScriptableRenderContextCommandSink&) = delete;
+    /// Whether `sink` is a sink that exists now, found by address without reading through it: a
+    /// script's context may carry a stale or forged pointer.
+    static bool IsLive(const ScriptableRenderContextCommandSink* sink);
+    /// Whether scripts may record into it now (a render pipeline's context only during its call).
+    virtual bool IsAcceptingCommands() const { return true; }
     virtual void AddCommand(int32_t code, const void* data, size_t size) = 0;
     /// Keeps culling results made for this context; the context destroys them
     /// (DestroyScriptableCullResults) when it goes, not before.

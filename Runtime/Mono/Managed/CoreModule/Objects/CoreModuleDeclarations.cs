@@ -141,12 +141,6 @@ namespace QueltEngine.Experimental.Rendering
     public struct CameraProperties {}
 
     public struct CoreCameraValues {}
-
-    public class RenderPipelineManager
-    {
-        static void CleanupRenderPipeline() {}
-        static void DoRenderLoop_Internal() {}
-    }
 }
 
 namespace QueltEngine.Networking.PlayerConnection

@@ -7,5 +7,7 @@ ScriptableRenderContextCommandSink& RenderContextSinkOrRaise(ScriptableRenderCon
 {
     if (sink == nullptr)
         RaiseScriptingExceptionObject(CreateArgumentNullException("context"));
+    if (!ScriptableRenderContextCommandSink::IsLive(sink) || !sink->IsAcceptingCommands())
+        RaiseArgumentException("The render context is not the context of a running render pipeline call.");
     return *sink;
 }

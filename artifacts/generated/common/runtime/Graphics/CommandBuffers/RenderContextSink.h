@@ -5,5 +5,6 @@
 class ScriptableRenderContextCommandSink;
 
 /// The sink a script's context names; ArgumentNullException for "context" when it names none (a
-/// context a script made itself has no command list behind it).
+/// context a script made itself has no command list behind it); ArgumentException when it names a
+/// sink that no longer exists, or a pipeline's context outside its call.
 ScriptableRenderContextCommandSink& RenderContextSinkOrRaise(ScriptableRenderContextCommandSink* sink);

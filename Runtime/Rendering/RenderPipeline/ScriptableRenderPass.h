@@ -1,0 +1,26 @@
+#pragma once
+// The explicit render passes of a scriptable render context: a recorded pass becomes the device's
+// render-pass description with its attachments resolved to surfaces, transient textures for
+// attachments without a target, and, on the GL devices, which cannot mix the back buffer with
+// texture surfaces in one pass, temporary textures in place of the back buffer that are copied to
+// the screen when the pass ends. Main thread, during Submit.
+#include <cstddef>
+
+#include "Runtime/Rendering/CommandBuffers/CommandBufferCommands.h"
+
+class ScriptableRenderContext;
+struct RenderSurface;
+
+class ScriptableRenderPass
+{
+public:
+    /// The surface a target names: kind 2 the back-buffer colour, 3 its depth, -3 the context's
+    /// temporary texture of that name, -2 the surface pointer; null (with an error once per text)
+    /// for any other kind or a name without a texture.
+    static RenderSurface* ResolveRenderTargetIdentifier(ScriptableRenderContext& context, const ScriptRenderTargetBytes& target);
+    /// Sets up and begins the pass recorded at command `position`; on failure the pass stays
+    /// inactive and its sub-pass and end commands are ignored.
+    static void BeginFromCommand(ScriptableRenderContext& context, size_t position);
+    /// Copies the substitutes to the back buffer and returns them and the transients to the pool.
+    static void Finish(ScriptableRenderContext& context);
+};

@@ -1,0 +1,130 @@
+// The test render pipeline: for each camera it culls, sets the camera up, clears through a command
+// buffer, draws the opaque and then the transparent renderers, draws the skybox, draws into the
+// back buffer inside an explicit render pass and submits. The first frame also asks for the two
+// mistakes a pipeline can make with its culling (a record without planes, a light that casts no
+// shadows), whose errors the tests expect once. Counters tell the tests what ran.
+using System;
+using QueltEngine;
+using QueltEngine.Experimental.Rendering;
+using QueltEngine.Rendering;
+
+namespace QueltTests.Pipeline
+{
+    public class TestPipelineAsset : ScriptableObject, IRenderPipelineAsset
+    {
+        public Material defaultMaterial;
+        public Shader defaultShader;
+
+        public IRenderPipeline CreatePipeline()
+        {
+            ++TestPipeline.pipelinesMade;
+            return new TestPipeline();
+        }
+
+        // What the engine asks of the asset by name; it has no default line material.
+        Material GetDefaultMaterial() { return defaultMaterial; }
+        Material GetDefault2DMaterial() { return defaultMaterial; }
+        Shader GetDefaultShader() { return defaultShader; }
+
+        public static TestPipelineAsset Make(Material material, Shader shader)
+        {
+            TestPipelineAsset asset = ScriptableObject.CreateInstance<TestPipelineAsset>();
+            asset.defaultMaterial = material;
+            asset.defaultShader = shader;
+            return asset;
+        }
+    }
+
+    public class TestPipeline : IRenderPipeline
+    {
+        public static int pipelinesMade;
+        public static int framesRendered;
+        public static int camerasRendered;
+        public static int lastCameraCount;
+        public static bool throwInRender;
+        public static bool mistakesMade;
+        // The back buffer's size for the explicit pass; 0 leaves the pass out.
+        public static int passWidth;
+        public static int passHeight;
+        public static Color clearColor = new Color(0.25f, 0.5f, 0.75f, 1f);
+        public static string passName = "QueltPipelineForward";
+
+        public bool disposed { get; private set; }
+
+        public void Dispose()
+        {
+            disposed = true;
+        }
+
+        public static void Reset()
+        {
+            pipelinesMade = 0;
+            framesRendered = 0;
+            camerasRendered = 0;
+            lastCameraCount = -1;
+            throwInRender = false;
+            mistakesMade = false;
+            passWidth = 0;
+            passHeight = 0;
+        }
+
+        public void Render(ScriptableRenderContext context, Camera[] cameras)
+        {
+            ++framesRendered;
+            lastCameraCount = cameras.Length;
+            if (throwInRender)
+                throw new InvalidOperationException("The test pipeline was asked to fail");
+            foreach (Camera camera in cameras)
+                RenderCamera(context, camera);
+        }
+
+        void RenderCamera(ScriptableRenderContext context, Camera camera)
+        {
+            CullResults cull;
+            if (!CullResults.Cull(camera, context, out cull))
+                return;
+            ++camerasRendered;
+            if (!mistakesMade)
+            {
+                mistakesMade = true;
+                ScriptableCullingParameters planeless;
+                if (CullResults.GetCullingParameters(camera, out planeless))
+                {
+                    planeless.cullingPlaneCount = 0;
+                    CullResults.Cull(ref planeless, context);
+                }
+                DrawShadowsSettings shadows = new DrawShadowsSettings(cull, cull.visibleLights.Length);
+                context.DrawShadows(ref shadows);
+            }
+            context.SetupCameraProperties(camera);
+            CommandBuffer clear = new CommandBuffer();
+            clear.name = "TestPipeline clear";
+            clear.ClearRenderTarget(true, true, clearColor);
+            context.ExecuteCommandBuffer(clear);
+            clear.Release();
+
+            DrawRendererSettings settings = new DrawRendererSettings(cull, camera, new ShaderPassName(passName));
+            settings.filterSettings.renderQueueRange = RenderQueueRange.opaque;
+            context.DrawRenderers(ref settings);
+            context.DrawSkybox(camera);
+            settings.filterSettings.renderQueueRange = RenderQueueRange.transparent;
+            context.DrawRenderers(ref settings);
+
+            if (passWidth > 0 && passHeight > 0)
+            {
+                RenderPassAttachment color = new RenderPassAttachment(RenderTextureFormat.ARGB32);
+                color.loadStoreTarget = new RenderTargetIdentifier(BuiltinRenderTextureType.CameraTarget);
+                color.loadAction = 0;
+                color.storeAction = 0;
+                using (RenderPass pass = new RenderPass(context, passWidth, passHeight, 1, new RenderPassAttachment[] { color }))
+                {
+                    using (new RenderPass.SubPass(pass, new RenderPassAttachment[] { color }, null))
+                    {
+                    }
+                }
+                QueltEngine.Object.DestroyImmediate(color);
+            }
+            context.Submit();
+        }
+    }
+}
