@@ -49,11 +49,52 @@ namespace QueltTests.Pipeline
         public static Color clearColor = new Color(0.25f, 0.5f, 0.75f, 1f);
         public static string passName = "QueltPipelineForward";
 
+        // The last context handed to Render, kept past its call as a careless pipeline might.
+        static ScriptableRenderContext s_KeptContext;
+
         public bool disposed { get; private set; }
 
         public void Dispose()
         {
             disposed = true;
+        }
+
+        public static void Configure(bool throwInRender, int passWidth, int passHeight)
+        {
+            Reset();
+            TestPipeline.throwInRender = throwInRender;
+            TestPipeline.passWidth = passWidth;
+            TestPipeline.passHeight = passHeight;
+        }
+
+        /// Pipelines made, frames and cameras rendered, and the camera count of the last frame.
+        public static int[] Counters()
+        {
+            return new int[] { pipelinesMade, framesRendered, camerasRendered, lastCameraCount };
+        }
+
+        /// Records into the context of a call that is over.
+        public static void SubmitKeptContext()
+        {
+            s_KeptContext.Submit();
+        }
+
+        static System.Collections.Generic.List<GameObject> s_Cameras = new System.Collections.Generic.List<GameObject>();
+
+        public static Camera MakeCamera()
+        {
+            GameObject holder = new GameObject("TestPipeline camera");
+            s_Cameras.Add(holder);
+            Camera camera = holder.AddComponent<Camera>();
+            camera.aspect = 1f;
+            return camera;
+        }
+
+        public static void DestroyCameras()
+        {
+            foreach (GameObject holder in s_Cameras)
+                QueltEngine.Object.DestroyImmediate(holder);
+            s_Cameras.Clear();
         }
 
         public static void Reset()
@@ -72,6 +113,7 @@ namespace QueltTests.Pipeline
         {
             ++framesRendered;
             lastCameraCount = cameras.Length;
+            s_KeptContext = context;
             if (throwInRender)
                 throw new InvalidOperationException("The test pipeline was asked to fail");
             foreach (Camera camera in cameras)
