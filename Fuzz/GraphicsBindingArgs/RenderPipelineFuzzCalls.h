@@ -4,7 +4,8 @@
 // culling results, the backing arrays of lists of fuzzed capacity and size (or of no list at all),
 // then the other results calls with a null pointer, one no cull made, a live one or one whose
 // context let it go (light indices into no buffer, a released one or a live one; shadow matrices
-// of every light kind); the recording calls with fuzzed settings into a context or none; culls of
+// of every light kind); the recording calls with fuzzed settings into a context, none, the
+// pipeline's context outside its call or an address no sink has; culls of
 // fuzzed culling records, some naming the live camera; and object lookups of fuzzed IDs.
 #include <cstdint>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
 #include "Runtime/Rendering/RenderPipeline/RenderPassCommands.h"
 #include "Runtime/Rendering/RenderPipeline/ScriptableCulling.h"
+#include "Runtime/Rendering/RenderPipeline/ScriptableRenderContext.h"
 
 namespace RenderPipelineFuzzCalls
 {
@@ -71,6 +73,8 @@ public:
 struct Objects
 {
     TouchingContext context;
+    /// The pipeline's own context outside any pipeline call: every recording is refused.
+    ScriptableRenderContext idle;
     CullResults stranger;
 };
 
@@ -83,9 +87,21 @@ inline Objects& Get()
 /// The script's context struct: the sink's address in its first field, or none.
 using ScriptContext = ScriptRenderContext;
 
+/// None, the touching context, the pipeline's context outside its call, or an address no sink
+/// has (refused without being read).
 inline ScriptContext Context(GraphicsFuzzInput& in)
 {
-    return ScriptContext{in.Bool() ? &Get().context : nullptr};
+    switch (in.reader.Byte() % 4)
+    {
+    case 0:
+        return ScriptContext{nullptr};
+    case 1:
+        return ScriptContext{&Get().context};
+    case 2:
+        return ScriptContext{&Get().idle};
+    default:
+        return ScriptContext{reinterpret_cast<ScriptableRenderContextCommandSink*>(uintptr_t(0x10))};
+    }
 }
 
 /// Null, results no cull made, live results (when any) or the ones freed last.

@@ -34,6 +34,35 @@ constexpr uint32_t kRenderContextSetupCameraFlags = 4;
 /// The command buffer's execution keeps the device state it changed.
 constexpr int32_t kRenderContextCommandBufferFlags = 1;
 
+/// The bytes the sink's command `code` carries; 0 for a code it does not know.
+size_t RenderContextCommandDataSize(int32_t code)
+{
+    switch (code)
+    {
+        case kRenderContextDrawRenderers:
+            return sizeof(RenderContextDrawRenderersData);
+        case kRenderContextDrawRenderersWithState:
+            return sizeof(RenderContextDrawRenderersWithStateData);
+        case kRenderContextDrawRenderersWithStateMap:
+            return sizeof(RenderContextDrawRenderersWithStateMapData);
+        case kRenderContextDrawShadows:
+            return sizeof(RenderContextDrawShadowsData);
+        case kRenderContextExecuteCommandBuffer:
+            return sizeof(RenderContextExecuteCommandBufferData);
+        case kRenderContextSetupCameraProperties:
+        case kRenderContextDrawSkybox:
+            return sizeof(RenderContextCameraData);
+        case kRenderContextBeginRenderPass:
+            return sizeof(RenderPassBeginData);
+        case kRenderContextBeginSubPass:
+            return sizeof(RenderSubPassData);
+        case kRenderContextEndRenderPass:
+            return sizeof(RenderPassEndData);
+        default:
+            return 0;
+    }
+}
+
 void ReleaseRenderContextTexture(RenderTexture* texture)
 {
     if (texture == nullptr)
@@ -129,6 +158,17 @@ void* ScriptableRenderContext::AllocateData(size_t size)
 
 void ScriptableRenderContext::AddCommand(int32_t code, const void* data, size_t size)
 {
+    const size_t expected = RenderContextCommandDataSize(code);
+    if (expected == 0)
+    {
+        LogOnce(FormatString("Unknown RenderLoop command: %d", code), kLogModeError, 0);
+        return;
+    }
+    if (size != expected || data == nullptr)
+    {
+        ReportError(FormatString("A render context command %d of %zu bytes where %zu were expected was refused.", code, size, expected).c_str());
+        return;
+    }
     switch (code)
     {
         case kRenderContextDrawRenderers:
@@ -140,14 +180,14 @@ void ScriptableRenderContext::AddCommand(int32_t code, const void* data, size_t 
             const TaggedRenderStateOverride* entries = nullptr;
             int32_t count = 0;
             TaggedRenderStateOverride single{};
-            if (code == kRenderContextDrawRenderersWithState && size >= sizeof(RenderContextDrawRenderersWithStateData))
+            if (code == kRenderContextDrawRenderersWithState)
             {
                 std::memcpy(single.state, static_cast<const RenderContextDrawRenderersWithStateData*>(data)->stateBlock,
                     kRenderStateBlockSize);
                 entries = &single;
                 count = 1;
             }
-            else if (code == kRenderContextDrawRenderersWithStateMap && size >= sizeof(RenderContextDrawRenderersWithStateMapData))
+            else if (code == kRenderContextDrawRenderersWithStateMap)
             {
                 const auto* map = static_cast<const RenderContextDrawRenderersWithStateMapData*>(data);
                 entries = static_cast<const TaggedRenderStateOverride*>(map->stateMappings);
@@ -201,10 +241,10 @@ void ScriptableRenderContext::AddCommand(int32_t code, const void* data, size_t 
         case kRenderContextBeginSubPass:
         case kRenderContextEndRenderPass:
         {
-            void* slot = AllocateData(size);
+            void* slot = AllocateData(ScriptableRenderPass::RecordedSize(code));
             if (slot == nullptr)
                 return;
-            std::memcpy(slot, data, size);
+            ScriptableRenderPass::Record(code, data, slot);
             const uint32_t kind = code == kRenderContextBeginRenderPass ? kRenderLoopBeginRenderPass
                 : code == kRenderContextBeginSubPass                   ? kRenderLoopBeginSubPass
                                                                         : kRenderLoopEndRenderPass;
@@ -212,7 +252,6 @@ void ScriptableRenderContext::AddCommand(int32_t code, const void* data, size_t 
             return;
         }
         default:
-            LogOnce(FormatString("Unknown RenderLoop command: %d", code), kLogModeError, 0);
             return;
     }
 }

@@ -13,9 +13,13 @@
 #include "Runtime/GfxDevice/RenderPasses/RenderTargetValidation.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/Memory/Text/FormatString.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/CommandBuffers/RenderPassAttachment.h"
 #include "Runtime/Rendering/Core/GraphicsBlit.h"
+#include "Runtime/Rendering/RenderPipeline/RenderPipelineExecution.h"
 #include "Runtime/Rendering/RenderPipeline/ScriptableRenderContext.h"
+#include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Rendering/Textures/TextureSheetProperties.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
 
@@ -57,6 +61,15 @@ RenderSurface* RenderPassSurfaceOf(const RenderTexture& texture)
     return texture.IsDepthTexture() ? texture.GetDepthSurface() : texture.GetColorSurface();
 }
 
+/// The attachment recorded in a slot while it is still the object of its recorded ID; null for an
+/// empty slot or one a script destroyed after recording it.
+const RenderPassScriptAttachment* LiveRenderPassAttachment(const RenderPassScriptAttachment* attachment, int32_t id)
+{
+    if (attachment == nullptr || id == 0)
+        return nullptr;
+    return FindRegisteredObject(id) == attachment ? attachment : nullptr;
+}
+
 int32_t FindRenderPassAttachment(const RenderPassScriptAttachment* const* attachments, int32_t count, const RenderPassScriptAttachment* wanted)
 {
     for (int32_t i = 0; i < count; ++i)
@@ -65,6 +78,44 @@ int32_t FindRenderPassAttachment(const RenderPassScriptAttachment* const* attach
     return -1;
 }
 } // namespace
+
+size_t ScriptableRenderPass::RecordedSize(int32_t code)
+{
+    if (code == kRenderContextBeginRenderPass)
+        return sizeof(RenderPassBeginData) + kBeginAttachmentSlots * sizeof(int32_t);
+    if (code == kRenderContextBeginSubPass)
+        return sizeof(RenderSubPassData) + kSubPassAttachmentSlots * sizeof(int32_t);
+    return sizeof(RenderPassEndData);
+}
+
+void ScriptableRenderPass::Record(int32_t code, const void* data, void* out)
+{
+    const auto idOf = [](const RenderPassScriptAttachment* attachment) { return attachment != nullptr ? attachment->GetInstanceID() : 0; };
+    if (code == kRenderContextBeginRenderPass)
+    {
+        std::memcpy(out, data, sizeof(RenderPassBeginData));
+        const auto& begin = *static_cast<const RenderPassBeginData*>(data);
+        int32_t ids[kBeginAttachmentSlots];
+        ids[0] = idOf(begin.depth);
+        for (int32_t i = 0; i < kRenderPassMaxAttachments; ++i)
+            ids[1 + i] = idOf(begin.colors[i]);
+        std::memcpy(static_cast<uint8_t*>(out) + sizeof(RenderPassBeginData), ids, sizeof(ids));
+    }
+    else if (code == kRenderContextBeginSubPass)
+    {
+        std::memcpy(out, data, sizeof(RenderSubPassData));
+        const auto& sub = *static_cast<const RenderSubPassData*>(data);
+        int32_t ids[kSubPassAttachmentSlots];
+        for (int32_t i = 0; i < kRenderPassMaxAttachments; ++i)
+        {
+            ids[i] = idOf(sub.colors[i]);
+            ids[kRenderPassMaxAttachments + i] = idOf(sub.inputs[i]);
+        }
+        std::memcpy(static_cast<uint8_t*>(out) + sizeof(RenderSubPassData), ids, sizeof(ids));
+    }
+    else
+        std::memcpy(out, data, sizeof(RenderPassEndData));
+}
 
 RenderSurface* ScriptableRenderPass::ResolveRenderTargetIdentifier(ScriptableRenderContext& context, const ScriptRenderTargetBytes& bytes)
 {
@@ -96,6 +147,8 @@ void ScriptableRenderPass::BeginFromCommand(ScriptableRenderContext& context, si
     GfxDevice* device = GetGfxDevice();
     TempRenderTexturePool* pool = GetTempRenderTexturePool();
     const auto& begin = *static_cast<const RenderPassBeginData*>(context.m_Commands[position].data);
+    int32_t beginIDs[kBeginAttachmentSlots];
+    std::memcpy(beginIDs, static_cast<const uint8_t*>(context.m_Commands[position].data) + sizeof(RenderPassBeginData), sizeof(beginIDs));
 
     // Depth first when there is one, then the colours in recorded order; sub-passes index this order.
     const RenderPassScriptAttachment* attachments[kRenderPassMaxAttachments + 1] = {};
@@ -109,9 +162,9 @@ void ScriptableRenderPass::BeginFromCommand(ScriptableRenderContext& context, si
     }
     int32_t count = 0;
     if (begin.depth != nullptr)
-        attachments[count++] = begin.depth;
+        attachments[count++] = LiveRenderPassAttachment(begin.depth, beginIDs[0]);
     for (int32_t i = 0; i < colorCount; ++i)
-        attachments[count++] = begin.colors[i];
+        attachments[count++] = LiveRenderPassAttachment(begin.colors[i], beginIDs[1 + i]);
 
     RenderPassSetup pass;
     pass.depthAttachment = begin.depth != nullptr ? 0 : -1;
@@ -189,6 +242,8 @@ void ScriptableRenderPass::BeginFromCommand(ScriptableRenderContext& context, si
         {
             subPassSeen = true;
             const auto& sub = *static_cast<const RenderSubPassData*>(commands[next].data);
+            int32_t subIDs[kSubPassAttachmentSlots];
+            std::memcpy(subIDs, static_cast<const uint8_t*>(commands[next].data) + sizeof(RenderSubPassData), sizeof(subIDs));
             RenderSubPass* subPass = pass.subPasses.emplace_back();
             const int32_t subColors = sub.colorCount <= kRenderPassMaxAttachments ? sub.colorCount : kRenderPassMaxAttachments;
             const int32_t inputCount = sub.readOnlyDepthAndInputs & 0x7F;
@@ -199,7 +254,7 @@ void ScriptableRenderPass::BeginFromCommand(ScriptableRenderContext& context, si
                                 .c_str());
             for (int32_t c = 0; c < subColors; ++c)
             {
-                int32_t index = FindRenderPassAttachment(attachments, count, sub.colors[c]);
+                int32_t index = FindRenderPassAttachment(attachments, count, LiveRenderPassAttachment(sub.colors[c], subIDs[c]));
                 if (index < 0)
                 {
                     ReportError("Attempting to start a subpass with color attachment not bound to the RenderPass!");
@@ -210,7 +265,8 @@ void ScriptableRenderPass::BeginFromCommand(ScriptableRenderContext& context, si
             }
             for (int32_t c = 0; c < subInputs; ++c)
             {
-                int32_t index = FindRenderPassAttachment(attachments, count, sub.inputs[c]);
+                int32_t index = FindRenderPassAttachment(
+                    attachments, count, LiveRenderPassAttachment(sub.inputs[c], subIDs[kRenderPassMaxAttachments + c]));
                 if (index < 0)
                 {
                     ReportError("Attempting to start a subpass with input attachment not bound to the RenderPass!");
@@ -291,7 +347,18 @@ void ScriptableRenderPass::Finish(ScriptableRenderContext& context)
     TempRenderTexturePool* pool = GetTempRenderTexturePool();
     if (context.m_SubstituteColorTexture != nullptr)
     {
-        Blit(GetGlobalShaderState(), context.m_SubstituteColorTexture, nullptr, 0);
+        Material* blitWithDepth = GetRenderPipelineBlitMaterial();
+        if (context.m_SubstituteDepthTexture != nullptr && blitWithDepth != nullptr)
+        {
+            // The copy writes the depth texture's red channel into the back buffer's depth.
+            static int32_t s_DepthName = -1;
+            ResolvePropertyName(s_DepthName, "_dname");
+            const SheetTextureDescription description = DescribeTextureForSheet(*context.m_SubstituteDepthTexture, false);
+            GetGlobalShaderState().GetGlobalSheet().SetTextureFromDescription(TexturePropertyNames(s_DepthName), &description);
+            BlitMaterial(GetGlobalShaderState(), context.m_SubstituteColorTexture, nullptr, 0, *blitWithDepth, 0, 0, -1);
+        }
+        else
+            Blit(GetGlobalShaderState(), context.m_SubstituteColorTexture, nullptr, 0);
         if (pool != nullptr)
             pool->ReleaseTempBuffer(context.m_SubstituteColorTexture);
         context.m_SubstituteColorTexture = nullptr;

@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "Runtime/Rendering/CommandBuffers/CommandBufferCommands.h"
+#include "Runtime/Rendering/RenderPipeline/RenderPassCommands.h"
 
 class ScriptableRenderContext;
 struct RenderSurface;
@@ -14,6 +15,15 @@ struct RenderSurface;
 class ScriptableRenderPass
 {
 public:
+    /// Attachment slots a recorded pass and sub-pass carry (depth and colours; colours and inputs).
+    static constexpr size_t kBeginAttachmentSlots = 1 + kRenderPassMaxAttachments;
+    static constexpr size_t kSubPassAttachmentSlots = 2 * kRenderPassMaxAttachments;
+    /// The bytes a recorded BeginRenderPass or BeginSubPass takes in page memory: the script's data
+    /// and the instance ID of each attachment slot (0 for none), which tell at Submit whether a
+    /// script destroyed an attachment after recording it.
+    static size_t RecordedSize(int32_t code);
+    /// Copies the data and writes the attachments' instance IDs after it; `out` has RecordedSize bytes.
+    static void Record(int32_t code, const void* data, void* out);
     /// The surface a target names: kind 2 the back-buffer colour, 3 its depth, -3 the context's
     /// temporary texture of that name, -2 the surface pointer; null (with an error once per text)
     /// for any other kind or a name without a texture.

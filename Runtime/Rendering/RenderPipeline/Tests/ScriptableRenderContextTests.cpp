@@ -174,6 +174,15 @@ TEST_F(ScriptableRenderContextTest, EveryRecordingKeepsItsPlaceItsKindAndItsData
         context->AddCommand(kRenderContextDrawSkybox, &noCamera, sizeof(noCamera));
         EndPass(*context);
 
+        // Data of another size than the code's is refused before anything is read.
+        {
+            LogCapture capture;
+            context->AddCommand(kRenderContextDrawRenderers, &plain, 10);
+            context->AddCommand(kRenderContextBeginRenderPass, &plain, sizeof(plain));
+            EXPECT_EQ(capture.CountContaining("where 304 were expected was refused"), 1u);
+            EXPECT_EQ(capture.CountContaining("where 88 were expected was refused"), 1u);
+        }
+
         const auto& commands = context->GetCommands();
         const std::vector<uint32_t> kinds = {0, 0, 0, 1, 2, 3, 4, 7};
         const std::vector<int32_t> records = {0, 1, 2, 0, -1, -1, -1, -1};
@@ -397,6 +406,15 @@ TEST_P(ScriptableRenderPassTest, EachMistakeIsReportedWithItsText)
                 context.AddCommand(kRenderContextDrawSkybox, &noCamera, sizeof(noCamera));
                 SubPass(context, {bound});
                 EndPass(context);
+            }},
+        {"an attachment destroyed after recording", {"RenderPass: Unable to find attachment surface"}, false,
+            [&](ScriptableRenderContext& context) {
+                ContextAttachment* gone = MakeAttachment(&fits);
+                BeginPass(context, 640, 480, {gone});
+                SubPass(context, {gone});
+                EndPass(context);
+                m_Attachments.pop_back();
+                DestroyObjectInstance(gone);
             }},
         {"a pass without sub-passes reaches the device, and so does its end",
             {"BeginRenderPass: No subpasses specified", "EndRenderPass: Not inside a renderpass"}, false,

@@ -1,8 +1,9 @@
 // The test render pipeline: for each camera it culls, sets the camera up, clears through a command
-// buffer, draws the opaque and then the transparent renderers, draws the skybox, draws into the
-// back buffer inside an explicit render pass and submits. The first frame also asks for the two
-// mistakes a pipeline can make with its culling (a record without planes, a light that casts no
-// shadows), whose errors the tests expect once. Counters tell the tests what ran.
+// buffer (which may draw a mesh after the clear), draws the opaque renderers, the skybox and the
+// transparent renderers, draws into the back buffer's colour and depth inside an explicit render
+// pass and submits. The first frame also asks for the two mistakes a pipeline can make with its
+// culling (a record without planes, a light that casts no shadows), whose errors the tests expect
+// once. Counters tell the tests what ran.
 using System;
 using QueltEngine;
 using QueltEngine.Experimental.Rendering;
@@ -48,6 +49,10 @@ namespace QueltTests.Pipeline
         public static int passHeight;
         public static Color clearColor = new Color(0.25f, 0.5f, 0.75f, 1f);
         public static string passName = "QueltPipelineForward";
+        // What the clearing command buffer draws after its clear, when a scene gives it a mesh.
+        static Mesh s_FrameMesh;
+        static Material s_FrameMaterial;
+        static Matrix4x4 s_FrameModel;
 
         // The last context handed to Render, kept past its call as a careless pipeline might.
         static ScriptableRenderContext s_KeptContext;
@@ -65,6 +70,15 @@ namespace QueltTests.Pipeline
             TestPipeline.throwInRender = throwInRender;
             TestPipeline.passWidth = passWidth;
             TestPipeline.passHeight = passHeight;
+        }
+
+        /// The clear colour and a mesh drawn with pass 0 of `material` at `model` after the clear.
+        public static void ConfigureFrame(Color clear, Mesh mesh, Material material, Matrix4x4 model)
+        {
+            clearColor = clear;
+            s_FrameMesh = mesh;
+            s_FrameMaterial = material;
+            s_FrameModel = model;
         }
 
         /// Pipelines made, frames and cameras rendered, and the camera count of the last frame.
@@ -107,6 +121,8 @@ namespace QueltTests.Pipeline
             mistakesMade = false;
             passWidth = 0;
             passHeight = 0;
+            s_FrameMesh = null;
+            s_FrameMaterial = null;
         }
 
         public void Render(ScriptableRenderContext context, Camera[] cameras)
@@ -142,6 +158,8 @@ namespace QueltTests.Pipeline
             CommandBuffer clear = new CommandBuffer();
             clear.name = "TestPipeline clear";
             clear.ClearRenderTarget(true, true, clearColor);
+            if (s_FrameMesh != null && s_FrameMaterial != null)
+                clear.DrawMesh(s_FrameMesh, s_FrameModel, s_FrameMaterial, 0, 0);
             context.ExecuteCommandBuffer(clear);
             clear.Release();
 
@@ -158,13 +176,21 @@ namespace QueltTests.Pipeline
                 color.loadStoreTarget = new RenderTargetIdentifier(BuiltinRenderTextureType.CameraTarget);
                 color.loadAction = 0;
                 color.storeAction = 0;
-                using (RenderPass pass = new RenderPass(context, passWidth, passHeight, 1, new RenderPassAttachment[] { color }))
+                RenderPassAttachment depth = new RenderPassAttachment(RenderTextureFormat.Depth);
+                depth.loadStoreTarget = new RenderTargetIdentifier(BuiltinRenderTextureType.Depth);
+                depth.loadAction = 0;
+                depth.storeAction = 0;
+                using (RenderPass pass = new RenderPass(context, passWidth, passHeight, 1, new RenderPassAttachment[] { color }, depth))
                 {
                     using (new RenderPass.SubPass(pass, new RenderPassAttachment[] { color }, null))
                     {
                     }
                 }
+                // The pass reads its attachments when the context submits.
+                context.Submit();
                 QueltEngine.Object.DestroyImmediate(color);
+                QueltEngine.Object.DestroyImmediate(depth);
+                return;
             }
             context.Submit();
         }

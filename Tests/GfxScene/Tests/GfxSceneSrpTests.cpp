@@ -1,0 +1,43 @@
+// The "srp" scene: one camera's frame rendered by the managed test pipeline on the scripting
+// layer's runtime, on GL core and Vulkan (validation layer on), direct and threaded: the render
+// manager hands the camera to the pipeline, whose command buffer clears and draws a cube, and whose
+// explicit render pass over the back buffer keeps the picture. Each device's frame equals its raw
+// reference (raw GL, or the harness's own Vulkan path), and that reference equals the CPU's
+// picture, outside the pixels next to the cube's outline; the pipeline's one mistake (a light
+// without shadows) is reported once.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "Tests/GfxScene/Tests/GfxSceneRun.h"
+
+namespace
+{
+void ExpectSceneSrpRun(const GfxSceneRun& run, const char* statusLine)
+{
+    ASSERT_EQ(run.status, 0) << run.Report();
+    EXPECT_NE(run.log.find(statusLine), std::string::npos) << run.Report();
+    EXPECT_NE(run.log.find("srp: the pipeline rendered 1 camera in 1 frame"), std::string::npos) << run.Report();
+    const std::string mistake = "Light index must be a valid shadow casting light";
+    const size_t first = run.log.find(mistake);
+    EXPECT_NE(first, std::string::npos) << run.Report();
+    EXPECT_EQ(run.log.find(mistake, first + 1), std::string::npos) << run.Report();
+    EXPECT_EQ(run.log.find("RenderPass:"), std::string::npos) << run.Report();
+    EXPECT_EQ(run.log.find("VULKAN DEBUG:"), std::string::npos) << run.Report();
+    ASSERT_NO_FATAL_FAILURE(ExpectGfxSceneFrameMatchesOutsideEdges(run));
+    ASSERT_NO_FATAL_FAILURE(ExpectGfxSceneImagesMatchOutsideEdges(run, "reference.png", "expected.png"));
+}
+
+TEST(GfxSceneSrp, AManagedPipelineDrawsTheCamerasFrameOnGLAndVulkan)
+{
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_TRUE(display != nullptr && display[0] != '\0') << "Run the scene tests through scripts/with-xserver.sh.";
+    RunGfxSceneInEachThreading("srp", "--device glcore --size 240x160", [&](const GfxSceneRun& run) {
+        ExpectSceneSrpRun(run, "QueltGfxScene: status 0, 0 GL errors");
+    });
+    RunGfxSceneInEachThreading("srp", "--device vulkan --size 240x160 --window 240x160", [&](const GfxSceneRun& run) {
+        ExpectSceneSrpRun(run, "QueltGfxScene: status 0, 0 validation messages");
+    });
+}
+} // namespace
