@@ -5,12 +5,14 @@
 // and a context kept past its call refuses the script.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/TestSupport/Tests/TracingGfxDevice.h"
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Mono/ManagedAssemblyList.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/ScriptingClassLookup.h"
@@ -168,6 +170,31 @@ TEST_F(RenderPipelineExecutionTest, ExecuteRendersTheGivenCamerasThroughOnePipel
     ScriptableRenderContext::Execute(std::vector<Camera*>{camera, camera}, nullptr, nullptr);
     EXPECT_EQ(PipelineCounters(), (std::vector<int32_t>{1, 3, 3, 2}));
     EXPECT_EQ(capture.CountContaining("Light index must be a valid shadow casting light"), 1u) << "the pipeline's mistake is made once";
+}
+
+TEST_F(RenderPipelineExecutionTest, AFrameLeavesNothingOfItsContextBehind)
+{
+    UseTestPipelineAsset();
+    Camera* camera = MakeCamera();
+    ASSERT_NE(camera, nullptr);
+    // The first frame makes what lives on (the pipeline, the cameras' wrappers, the blit lookup).
+    ScriptableRenderContext::Execute(std::vector<Camera*>{camera}, nullptr, nullptr);
+    const int64_t before = GetMemoryLabelLiveBytes(kMemTempJobAlloc);
+    ScriptableRenderContext::Execute(std::vector<Camera*>{camera}, nullptr, nullptr);
+    EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), before) << "pages, culling results and override lists all go with the context";
+}
+
+TEST_F(RenderPipelineExecutionTest, ACallersContextKeepsWhatThePipelineCulledAndAnswersTheLast)
+{
+    UseTestPipelineAsset();
+    Camera* camera = MakeCamera();
+    ASSERT_NE(camera, nullptr);
+    auto context = std::make_unique<ScriptableRenderContext>();
+    CullResults* last = ScriptableRenderContext::Execute(*context, std::vector<Camera*>{camera});
+    ASSERT_FALSE(context->GetCullResults().empty());
+    EXPECT_EQ(last, context->GetCullResults().back());
+    EXPECT_TRUE(context->OwnsCullResults(last));
+    EXPECT_FALSE(context->IsAcceptingCommands()) << "the call is over";
 }
 
 TEST_F(RenderPipelineExecutionTest, APipelineThatThrowsIsLoggedAndTheNextFrameRuns)

@@ -19,6 +19,7 @@
 #include "Runtime/GfxDevice/TestSupport/Tests/TracingGfxDevice.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/CommandBuffers/RenderPassAttachment.h"
 #include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/RenderPipeline/ScriptableRenderContext.h"
@@ -259,6 +260,24 @@ TEST_F(ScriptableRenderContextTest, AnUnknownKindIsReportedOnceAndTheCommandsAft
     context->Submit();
     EXPECT_EQ(capture.CountContaining("Unknown RenderLoop command: 8"), 1u);
     EXPECT_EQ(buffer->GetRefCount(), references) << "the buffer after the unknown kinds ran";
+}
+
+TEST_F(ScriptableRenderContextTest, ACameraDestroyedAfterRecordingIsSkipped)
+{
+    TracingGfxDevice device;
+    SetGfxDevice(&device);
+    Camera* camera = static_cast<Camera*>(CreateObjectOfType(Camera::GetClassTypeRecord()));
+    ASSERT_NE(camera, nullptr);
+    auto context = std::make_unique<ScriptableRenderContext>();
+    const RenderContextCameraData data{camera};
+    context->AddCommand(kRenderContextSetupCameraProperties, &data, sizeof(data));
+    context->AddCommand(kRenderContextDrawSkybox, &data, sizeof(data));
+    EXPECT_EQ(*static_cast<const int32_t*>(context->GetCommands()[0].data), camera->GetInstanceID());
+    DestroyObjectInstance(camera);
+    LogCapture capture;
+    context->Submit();
+    EXPECT_TRUE(capture.Empty()) << capture.Messages()[0];
+    EXPECT_TRUE(context->GetCommands().empty());
 }
 
 TEST_F(ScriptableRenderContextTest, CullingResultsTheContextDidNotMakeDrawNothing)
