@@ -1,9 +1,12 @@
 // Scene "srp" (GL core and Vulkan): the frame of one camera rendered by a managed render pipeline,
 // the test pipeline of TestPipeline.dll on the scripting layer's runtime, named by the graphics
 // settings as their pipeline asset. The render manager hands the camera to the pipeline, which
-// culls, sets the camera up, runs a command buffer that clears to cyan and draws a white cube with
-// pass 0 of "Test/ShadowCaster", asks for the opaque and transparent renderers and the skybox, and
-// draws into the back buffer inside an explicit render pass that loads and stores it. Log line:
+// culls, sets the camera up, asks for the opaque and transparent renderers and the skybox, then
+// begins an explicit render pass that clears the back buffer's colour to cyan and a transient depth
+// of its own, and inside it runs a command buffer that draws a white cube with pass 0 of
+// "Test/ShadowCaster". The GL devices cannot mix the back buffer with a texture in one pass: there
+// the colour is drawn into a substitute texture and copied to the screen when the pass ends; the
+// Vulkan device draws into the back buffer itself. Log line:
 //   "srp: the pipeline rendered 1 camera in 1 frame"
 //
 // The references, from the harness's own numbers apart from the engine (the cube's pose and the
@@ -269,6 +272,6 @@ void FinishSceneSrp(GfxSceneContext& context)
 
 extern const GfxScene kSceneSrp;
 const GfxScene kSceneSrp = {"srp",
-    "one camera's frame rendered by a managed render pipeline: a command buffer's clear and cube, the renderers, the skybox and "
-    "an explicit render pass over the back buffer",
+    "one camera's frame rendered by a managed render pipeline: the renderers, the skybox and a command buffer's cube inside an "
+    "explicit render pass over the back buffer's colour and a transient depth",
     &RunSceneSrp, &ReadSceneSrpResult, &DrawSceneSrpReferenceGL, &FinishSceneSrp, &DrawSceneSrpReferenceVulkan, false};

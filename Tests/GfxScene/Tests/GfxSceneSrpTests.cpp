@@ -1,7 +1,8 @@
 // The "srp" scene: one camera's frame rendered by the managed test pipeline on the scripting
 // layer's runtime, on GL core and Vulkan (validation layer on), direct and threaded: the render
-// manager hands the camera to the pipeline, whose command buffer clears and draws a cube, and whose
-// explicit render pass over the back buffer keeps the picture. Each device's frame equals its raw
+// manager hands the camera to the pipeline, whose explicit render pass clears the back buffer's
+// colour and a transient depth and whose command buffer draws a cube inside it (through a
+// substitute texture copied to the screen on GL, into the back buffer itself on Vulkan). Each device's frame equals its raw
 // reference (raw GL, or the harness's own Vulkan path), and that reference equals the CPU's
 // picture, outside the pixels next to the cube's outline; the pipeline's one mistake (a light
 // without shadows) is reported once.

@@ -1,7 +1,7 @@
-// The test render pipeline: for each camera it culls, sets the camera up, clears through a command
-// buffer (which may draw a mesh after the clear), draws the opaque renderers, the skybox and the
-// transparent renderers, draws into the back buffer's colour and depth inside an explicit render
-// pass and submits. The first frame also asks for the two mistakes a pipeline can make with its
+// The test render pipeline: for each camera it culls, sets the camera up, draws the opaque
+// renderers, the skybox and the transparent renderers, then runs a command buffer that may draw a
+// mesh: given the back buffer's size, inside an explicit render pass that clears the back buffer's
+// colour and a depth of its own, else after clearing the target itself; then it submits. The first frame also asks for the two mistakes a pipeline can make with its
 // culling (a record without planes, a light that casts no shadows), whose errors the tests expect
 // once. Counters tell the tests what ran.
 using System;
@@ -155,14 +155,6 @@ namespace QueltTests.Pipeline
                 context.DrawShadows(ref shadows);
             }
             context.SetupCameraProperties(camera);
-            CommandBuffer clear = new CommandBuffer();
-            clear.name = "TestPipeline clear";
-            clear.ClearRenderTarget(true, true, clearColor);
-            if (s_FrameMesh != null && s_FrameMaterial != null)
-                clear.DrawMesh(s_FrameMesh, s_FrameModel, s_FrameMaterial, 0, 0);
-            context.ExecuteCommandBuffer(clear);
-            clear.Release();
-
             DrawRendererSettings settings = new DrawRendererSettings(cull, camera, new ShaderPassName(passName));
             settings.filterSettings.renderQueueRange = RenderQueueRange.opaque;
             context.DrawRenderers(ref settings);
@@ -170,29 +162,43 @@ namespace QueltTests.Pipeline
             settings.filterSettings.renderQueueRange = RenderQueueRange.transparent;
             context.DrawRenderers(ref settings);
 
-            if (passWidth > 0 && passHeight > 0)
+            CommandBuffer frame = new CommandBuffer();
+            frame.name = "TestPipeline frame";
+            if (passWidth <= 0 || passHeight <= 0)
+                frame.ClearRenderTarget(true, true, clearColor);
+            if (s_FrameMesh != null && s_FrameMaterial != null)
+                frame.DrawMesh(s_FrameMesh, s_FrameModel, s_FrameMaterial, 0, 0);
+            if (passWidth <= 0 || passHeight <= 0)
             {
-                RenderPassAttachment color = new RenderPassAttachment(RenderTextureFormat.ARGB32);
-                color.loadStoreTarget = new RenderTargetIdentifier(BuiltinRenderTextureType.CameraTarget);
-                color.loadAction = 0;
-                color.storeAction = 0;
-                RenderPassAttachment depth = new RenderPassAttachment(RenderTextureFormat.Depth);
-                depth.loadStoreTarget = new RenderTargetIdentifier(BuiltinRenderTextureType.Depth);
-                depth.loadAction = 0;
-                depth.storeAction = 0;
-                using (RenderPass pass = new RenderPass(context, passWidth, passHeight, 1, new RenderPassAttachment[] { color }, depth))
-                {
-                    using (new RenderPass.SubPass(pass, new RenderPassAttachment[] { color }, null))
-                    {
-                    }
-                }
-                // The pass reads its attachments when the context submits.
+                context.ExecuteCommandBuffer(frame);
+                frame.Release();
                 context.Submit();
-                QueltEngine.Object.DestroyImmediate(color);
-                QueltEngine.Object.DestroyImmediate(depth);
                 return;
             }
+
+            // The back buffer's colour cleared by the pass, with a depth of the pass's own that
+            // nothing keeps: the GL devices draw the colour into a texture and copy it to the screen.
+            RenderPassAttachment color = new RenderPassAttachment(RenderTextureFormat.ARGB32);
+            color.loadStoreTarget = new RenderTargetIdentifier(BuiltinRenderTextureType.CameraTarget);
+            color.loadAction = 1;
+            color.storeAction = 0;
+            color.clearColor = clearColor;
+            RenderPassAttachment depth = new RenderPassAttachment(RenderTextureFormat.Depth);
+            depth.loadAction = 1;
+            depth.storeAction = 3;
+            depth.clearDepth = 1f;
+            using (RenderPass pass = new RenderPass(context, passWidth, passHeight, 1, new RenderPassAttachment[] { color }, depth))
+            {
+                using (new RenderPass.SubPass(pass, new RenderPassAttachment[] { color }, null))
+                {
+                    context.ExecuteCommandBuffer(frame);
+                }
+            }
+            frame.Release();
+            // The pass reads its attachments when the context submits.
             context.Submit();
+            QueltEngine.Object.DestroyImmediate(color);
+            QueltEngine.Object.DestroyImmediate(depth);
         }
     }
 }
