@@ -116,6 +116,14 @@ ScriptableRenderContext::ScriptableRenderContext()
 
 ScriptableRenderContext::~ScriptableRenderContext()
 {
+    // A pass the pipeline never ended would leave the device inside it for the frames after.
+    if (m_RenderPassActive)
+    {
+        if (GfxDevice* device = GetGfxDevice())
+            EndRenderPassValidate(*device);
+        m_RenderPassActive = false;
+        ScriptableRenderPass::Finish(*this);
+    }
     ReleaseRecordedBuffers();
     for (DrawRenderersCommand& command : m_DrawRenderersCommands)
         DrawRenderersCommand::Cleanup(command);

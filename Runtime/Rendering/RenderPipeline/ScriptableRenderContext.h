@@ -122,9 +122,9 @@ class ScriptableRenderContext final : public ScriptableRenderContextCommandSink
 {
 public:
     ScriptableRenderContext();
-    /// Destroys the culling results it owns, returns its temporary, transient and substitute
-    /// textures to the pool, drops the references of command buffers recorded after the last
-    /// Submit, frees its arrays and releases its pages.
+    /// Ends a render pass the pipeline left open, destroys the culling results it owns, returns its
+    /// temporary, transient and substitute textures to the pool, drops the references of command
+    /// buffers recorded after the last Submit, frees its arrays and releases its pages.
     ~ScriptableRenderContext() override;
     ScriptableRenderContext(const ScriptableRenderContext&) = delete;
     ScriptableRenderContext& operator=(const ScriptableRenderContext&) = delete;

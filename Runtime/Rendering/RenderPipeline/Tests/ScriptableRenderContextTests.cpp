@@ -470,5 +470,20 @@ TEST_P(ScriptableRenderPassTest, ASecondBeginWithoutAnEndIsReportedAtTheFirst)
     EXPECT_EQ(capture.CountContaining("Attempting to start a new RenderPass without disposing the previously active one first!"), 1u);
 }
 
+TEST_P(ScriptableRenderPassTest, APassLeftOpenAtTheLastSubmitEndsWithItsContext)
+{
+    RenderSurface fits = MakeSurface(true, 640, 480);
+    ContextAttachment* a = MakeAttachment(&fits);
+    {
+        auto context = std::make_unique<ScriptableRenderContext>();
+        BeginPass(*context, 640, 480, {a});
+        SubPass(*context, {a});
+        context->Submit();
+        EXPECT_TRUE(context->IsRenderPassActive()) << "a pass may span Submits";
+        EXPECT_EQ(m_Device->GetCurrentSubPass(), 0);
+    }
+    EXPECT_EQ(m_Device->GetCurrentSubPass(), -1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Devices, ScriptableRenderPassTest, ::testing::Values(kGfxRendererOpenGLCore, kGfxRendererVulkan),
     [](const ::testing::TestParamInfo<GfxDeviceRenderer>& info) { return info.param == kGfxRendererVulkan ? "Vulkan" : "GLCore"; });
