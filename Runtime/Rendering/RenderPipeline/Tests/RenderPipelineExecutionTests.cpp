@@ -197,6 +197,21 @@ TEST_F(RenderPipelineExecutionTest, ACallersContextKeepsWhatThePipelineCulledAnd
     EXPECT_FALSE(context->IsAcceptingCommands()) << "the call is over";
 }
 
+TEST_F(RenderPipelineExecutionTest, CullingResultsOfAnotherContextAreRefusedDuringACall)
+{
+    UseTestPipelineAsset();
+    Camera* camera = MakeCamera();
+    ASSERT_NE(camera, nullptr);
+    // The first context stays alive, and with it the results its call culled.
+    auto first = std::make_unique<ScriptableRenderContext>();
+    ASSERT_NE(ScriptableRenderContext::Execute(*first, std::vector<Camera*>{camera}), nullptr);
+    CallTestPipeline("TestPipeline", "QueryKeptCullNextFrame", nullptr);
+    ScriptableRenderContext::Execute(std::vector<Camera*>{}, nullptr, nullptr);
+    ScriptingObjectPtr refused = CallTestPipeline("TestPipeline", "KeptCullIsRefused", nullptr);
+    ASSERT_NE(refused, nullptr);
+    EXPECT_TRUE(UnboxScriptingBoolean(refused));
+}
+
 TEST_F(RenderPipelineExecutionTest, APipelineThatThrowsIsLoggedAndTheNextFrameRuns)
 {
     UseTestPipelineAsset();

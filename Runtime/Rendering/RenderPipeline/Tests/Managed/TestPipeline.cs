@@ -54,8 +54,11 @@ namespace QueltTests.Pipeline
         static Material s_FrameMaterial;
         static Matrix4x4 s_FrameModel;
 
-        // The last context handed to Render, kept past its call as a careless pipeline might.
+        // The last context handed to Render and the last culling results, kept past their call as
+        // a careless pipeline might.
         static ScriptableRenderContext s_KeptContext;
+        static CullResults s_KeptCull;
+        static bool s_HasKeptCull;
 
         public bool disposed { get; private set; }
 
@@ -85,6 +88,21 @@ namespace QueltTests.Pipeline
         public static int[] Counters()
         {
             return new int[] { pipelinesMade, framesRendered, camerasRendered, lastCameraCount };
+        }
+
+        /// Asks the culling results kept from an earlier call, within this call; true when refused.
+        public static bool KeptCullIsRefused()
+        {
+            return s_KeptCullRefused;
+        }
+
+        static bool s_QueryKeptCull;
+        static bool s_KeptCullRefused;
+
+        public static void QueryKeptCullNextFrame()
+        {
+            s_QueryKeptCull = true;
+            s_KeptCullRefused = false;
         }
 
         /// Records into the context of a call that is over.
@@ -130,6 +148,18 @@ namespace QueltTests.Pipeline
             ++framesRendered;
             lastCameraCount = cameras.Length;
             s_KeptContext = context;
+            if (s_QueryKeptCull && s_HasKeptCull)
+            {
+                s_QueryKeptCull = false;
+                try
+                {
+                    s_KeptCull.GetLightIndicesCount();
+                }
+                catch (ArgumentException)
+                {
+                    s_KeptCullRefused = true;
+                }
+            }
             if (throwInRender)
                 throw new InvalidOperationException("The test pipeline was asked to fail");
             foreach (Camera camera in cameras)
@@ -142,6 +172,8 @@ namespace QueltTests.Pipeline
             if (!CullResults.Cull(camera, context, out cull))
                 return;
             ++camerasRendered;
+            s_KeptCull = cull;
+            s_HasKeptCull = true;
             if (!mistakesMade)
             {
                 mistakesMade = true;

@@ -3,7 +3,8 @@
 // the script's settings into one command each, in call order, after their own argument checks.
 // Culling results cross as the native pointer the script's CullResults keeps: the cull hands new
 // results to the context, which frees them with itself, so every call that takes a pointer first
-// makes sure it names results that are still alive (a script may keep one past its context). The
+// makes sure it names results that are still alive (a script may keep one past its context) and,
+// during a pipeline call, that they are that call's context's. The
 // three object lookups answer only loaded objects of their class and never load one.
 #include <cmath>
 #include <cstdint>
@@ -41,6 +42,7 @@
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/RenderPipeline/RenderPassCommands.h"
 #include "Runtime/Rendering/RenderPipeline/ScriptableCulling.h"
+#include "Runtime/Rendering/RenderPipeline/ScriptableRenderContext.h"
 #include "Runtime/Rendering/Shaders/ShaderTags.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 
@@ -81,6 +83,10 @@ CullResults& RenderPipelineCullResultsOrRaise(void* results)
     CullResults* live = static_cast<CullResults*>(results);
     if (!IsLiveScriptableCullResults(live))
         RaiseArgumentException("The culling results are not alive: they were never made by a cull or their render context is gone.");
+    // During a pipeline call only the results of that call's context are the script's.
+    const ScriptableRenderContext* executing = ScriptableRenderContext::GetExecuting();
+    if (executing != nullptr && !executing->OwnsCullResults(live))
+        RaiseArgumentException("The culling results belong to another render context than the running pipeline call's.");
     return *live;
 }
 
