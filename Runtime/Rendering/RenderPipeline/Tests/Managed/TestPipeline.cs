@@ -1,9 +1,11 @@
-// The test render pipeline: for each camera it culls, sets the camera up, draws the opaque
-// renderers, the skybox and the transparent renderers, then runs a command buffer that may draw a
-// mesh: given the back buffer's size, inside an explicit render pass that clears the back buffer's
-// colour and a depth of its own, else after clearing the target itself; then it submits. The first frame also asks for the two mistakes a pipeline can make with its
-// culling (a record without planes, a light that casts no shadows), whose errors the tests expect
-// once. Counters tell the tests what ran.
+// The test render pipeline: for each camera it culls, draws four shadow cascades of each
+// directional light the culling results give split matrices for, sets the camera up, draws the
+// opaque renderers, the skybox and the transparent renderers, then runs a command buffer that may
+// draw a mesh: given the back buffer's size, inside an explicit render pass that clears the back
+// buffer's colour and a depth of its own, else after clearing the target itself; then it submits.
+// The first frame also asks for the two mistakes a pipeline can make with its culling (a record
+// without planes, a light that casts no shadows), whose errors the tests expect once. Counters
+// tell the tests what ran.
 using System;
 using QueltEngine;
 using QueltEngine.Experimental.Rendering;
@@ -139,6 +141,7 @@ namespace QueltTests.Pipeline
             mistakesMade = false;
             passWidth = 0;
             passHeight = 0;
+            cascadesDrawn = 0;
             s_FrameMesh = null;
             s_FrameMaterial = null;
         }
@@ -166,6 +169,33 @@ namespace QueltTests.Pipeline
                 RenderCamera(context, camera);
         }
 
+        public const int cascadeCount = 4;
+        public static int cascadesDrawn;
+
+        // Four cascades of each directional light whose split matrices the culling results give.
+        static void DrawCascades(ScriptableRenderContext context, CullResults cull)
+        {
+            Vector3 ratios = new Vector3(0.067f, 0.2f, 0.467f);
+            for (int light = 0; light < cull.visibleLights.Length; ++light)
+            {
+                if (cull.visibleLights[light].lightType != LightType.Directional)
+                    continue;
+                for (int split = 0; split < cascadeCount; ++split)
+                {
+                    Matrix4x4 view;
+                    Matrix4x4 projection;
+                    ShadowSplitData splitData;
+                    if (!cull.ComputeDirectionalShadowMatricesAndCullingPrimitives(light, split, cascadeCount, ratios, 1024, 0f, out view,
+                            out projection, out splitData))
+                        break;
+                    DrawShadowsSettings shadows = new DrawShadowsSettings(cull, light);
+                    shadows.splitData = splitData;
+                    context.DrawShadows(ref shadows);
+                    ++cascadesDrawn;
+                }
+            }
+        }
+
         void RenderCamera(ScriptableRenderContext context, Camera camera)
         {
             CullResults cull;
@@ -186,6 +216,7 @@ namespace QueltTests.Pipeline
                 DrawShadowsSettings shadows = new DrawShadowsSettings(cull, cull.visibleLights.Length);
                 context.DrawShadows(ref shadows);
             }
+            DrawCascades(context, cull);
             context.SetupCameraProperties(camera);
             DrawRendererSettings settings = new DrawRendererSettings(cull, camera, new ShaderPassName(passName));
             settings.filterSettings.renderQueueRange = RenderQueueRange.opaque;
