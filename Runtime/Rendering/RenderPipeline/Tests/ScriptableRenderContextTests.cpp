@@ -16,13 +16,17 @@
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/RenderPasses/RenderPassSetup.h"
 #include "Runtime/GfxDevice/RenderPasses/RenderSurface.h"
+#include "Runtime/GfxDevice/TestSupport/Tests/GpuCapabilitiesPresets.h"
 #include "Runtime/GfxDevice/TestSupport/Tests/TracingGfxDevice.h"
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/CommandBuffers/RenderPassAttachment.h"
 #include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/RenderPipeline/ScriptableRenderContext.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderSurfaceRegistry.h"
+#include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
 
 namespace
 {
@@ -40,10 +44,15 @@ public:
         for (int32_t i = 0; i < subPassCount; ++i)
             colors.emplace_back(subPasses[i].colorAttachments.begin(), subPasses[i].colorAttachments.end());
         begins.push_back(colors);
+        surfaces.clear();
+        for (int32_t i = 0; i < attachmentCount; ++i)
+            surfaces.push_back(attachments[i].surface);
         TracingGfxDevice::BeginRenderPass(width, height, samples, attachments, attachmentCount, depthAttachmentIndex, subPasses,
             subPassCount);
     }
     std::vector<std::vector<std::vector<int32_t>>> begins;
+    /// The attachments' surfaces of the last pass begun, in the description's order.
+    std::vector<RenderSurface*> surfaces;
 };
 
 class ScriptableRenderContextTest : public ::testing::Test
@@ -483,6 +492,61 @@ TEST_P(ScriptableRenderPassTest, APassLeftOpenAtTheLastSubmitEndsWithItsContext)
         EXPECT_EQ(m_Device->GetCurrentSubPass(), 0);
     }
     EXPECT_EQ(m_Device->GetCurrentSubPass(), -1);
+}
+
+/// The render surface registry and the temporary render-texture pool for one test.
+struct ContextTexturePool
+{
+    ContextTexturePool()
+    {
+        EnsureAllClassesRegistered();
+        CreateRenderSurfaceRegistry();
+        CreateTempRenderTexturePool();
+    }
+    ~ContextTexturePool()
+    {
+        GetTempRenderTexturePool()->DestroyAll();
+        DestroyTempRenderTexturePool();
+        DestroyRenderSurfaceRegistry();
+    }
+};
+
+TEST_P(ScriptableRenderPassTest, OnlyTheGLDevicesDrawTheBackBufferDepthOfAMixedPassIntoATexture)
+{
+    GpuCapabilities caps;
+    MakeGpuCapabilitiesPreset(GetParam() == kGfxRendererVulkan ? GpuCapabilitiesPreset::kLavapipeLike : GpuCapabilitiesPreset::kLlvmpipeLike,
+        caps);
+    m_Device->SetCaps(caps);
+    ContextTexturePool pool;
+    RenderSurface backBufferDepth = MakeSurface(false, 64, 32);
+    backBufferDepth.m_BackBuffer = true;
+    backBufferDepth.m_TextureID = 0;
+    RenderSurface textureColor = MakeSurface(true, 64, 32);
+    ContextAttachment* depth = MakeAttachment(&backBufferDepth);
+    depth->SetFormat(1);
+    ContextAttachment* color = MakeAttachment(&textureColor);
+    {
+        auto context = std::make_unique<ScriptableRenderContext>();
+        BeginPass(*context, 64, 32, {color}, depth);
+        SubPass(*context, {color});
+        EndPass(*context);
+        LogCapture capture;
+        context->Submit();
+        EXPECT_TRUE(capture.Empty()) << capture.Messages()[0];
+    }
+    ASSERT_EQ(m_Device->surfaces.size(), 2u);
+    EXPECT_EQ(m_Device->surfaces[1], &textureColor);
+    if (GetParam() == kGfxRendererOpenGLCore)
+    {
+        EXPECT_NE(m_Device->surfaces[0], &backBufferDepth) << "a texture's depth stands in for the back buffer's";
+        EXPECT_EQ(GetTempRenderTexturePool()->GetCreatedCount(), 1);
+    }
+    else
+    {
+        EXPECT_EQ(m_Device->surfaces[0], &backBufferDepth);
+        EXPECT_EQ(GetTempRenderTexturePool()->GetCreatedCount(), 0);
+    }
+    EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u) << "the substitute went back to the pool with the pass";
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, ScriptableRenderPassTest, ::testing::Values(kGfxRendererOpenGLCore, kGfxRendererVulkan),
