@@ -60,6 +60,7 @@ class ScriptableRenderContextTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        EnsureAllClassesRegistered();
         m_Previous = GetGfxDevice();
         ClearReportedMessages();
     }
@@ -226,6 +227,18 @@ TEST_F(ScriptableRenderContextTest, EveryRecordingKeepsItsPlaceItsKindAndItsData
         EXPECT_EQ(*static_cast<const uint8_t*>(commands[7].data), 1);
     }
     EXPECT_EQ(buffer->GetRefCount(), references) << "a context that never submitted gives its buffers back when it goes";
+}
+
+TEST_F(ScriptableRenderContextTest, AnEmptySubmitSetsTheSRGBWriteModeAndNothingElse)
+{
+    TracingGfxDevice device;
+    SetGfxDevice(&device);
+    auto context = std::make_unique<ScriptableRenderContext>();
+    device.GetTrace().Clear();
+    context->Submit();
+    // The colour space of this runner is gamma: no sRGB conversion of writes.
+    EXPECT_EQ(device.GetTrace().ArgumentsOf(22), std::vector<std::string>{"false"}) << device.GetTrace().Format();
+    EXPECT_EQ(device.GetTrace().GetCalls().size(), 1u) << device.GetTrace().Format();
 }
 
 TEST_F(ScriptableRenderContextTest, SubmitRunsTheListOnceAndLeavesItEmpty)
@@ -499,7 +512,6 @@ struct ContextTexturePool
 {
     ContextTexturePool()
     {
-        EnsureAllClassesRegistered();
         CreateRenderSurfaceRegistry();
         CreateTempRenderTexturePool();
     }
