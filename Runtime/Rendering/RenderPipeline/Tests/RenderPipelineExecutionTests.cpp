@@ -11,6 +11,7 @@
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/GfxDevice/TestSupport/Tests/TracingGfxDevice.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Mono/ManagedAssemblyList.h"
@@ -239,6 +240,19 @@ TEST_F(RenderPipelineExecutionTest, AContextKeptPastItsCallRefusesTheScript)
     ScriptingObjectPtr exception = nullptr;
     CallTestPipeline("TestPipeline", "SubmitKeptContext", nullptr, &exception);
     EXPECT_NE(exception, nullptr);
+}
+
+TEST_F(RenderPipelineExecutionTest, ACameraRenderedOnRequestGoesToThePipelineAlone)
+{
+    UseTestPipelineAsset();
+    Camera* camera = MakeCamera();
+    ASSERT_NE(camera, nullptr);
+    MakeCamera();
+    camera->RenderWithScriptablePipeline(GetGlobalShaderState(), 0);
+    const std::vector<int32_t> counters = PipelineCounters();
+    ASSERT_EQ(counters.size(), 4u);
+    EXPECT_EQ(counters[1], 1);
+    EXPECT_EQ(counters[3], 1) << "only the camera asked for";
 }
 
 TEST_F(RenderPipelineExecutionTest, TheRenderManagerHandsItsCamerasToThePipeline)
