@@ -149,8 +149,12 @@ public:
         m_CullingCallback = callback;
         m_CullingUserData = userData;
     }
-    void* GetCullingCallback() const { return m_CullingCallback; }
-    void* GetCullingUserData() const { return m_CullingUserData; }
+    /// Copies the callback pair into a culling made through the context.
+    void CopyCullingCallback(void*& callback, void*& userData) const
+    {
+        callback = m_CullingCallback;
+        userData = m_CullingUserData;
+    }
 
     /// Whether `results` is one of the culling results this context owns.
     bool OwnsCullResults(const CullResults* results) const;
