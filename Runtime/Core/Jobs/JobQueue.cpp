@@ -27,6 +27,19 @@
 // counter (see JobGroup.h): one claiming job per thread takes runs of indices with one locked
 // add per run, so tiny iterations cost a fraction of a swap each and nobody walks a long chain.
 
+// The jobs a thread took from a ready stack in one swap and has not started yet, while it runs
+// one taken with them. A job that waits or helps from inside (a closing job of a fence list, a
+// job syncing a fence) may need one of them: they go back to the stack before such a thread looks
+// for work, or it would wait for jobs that only it holds.
+struct TakenReadyJobs
+{
+    JobQueue* m_Queue;
+    JobInfo* m_First;
+    uint32_t m_Count;
+    // The taker's record, for a thread that took jobs again from inside one of them.
+    TakenReadyJobs* m_Outer;
+};
+
 namespace
 {
 // Shared by every queue. Pooled memory stays allocated while any queue exists, because a stale
@@ -44,6 +57,8 @@ JobQueue* g_GlobalJobQueue = nullptr;
 
 // The main thread sleeps on it while it waits for a group; other threads spin.
 thread_local Semaphore* t_JobWaitSemaphore = nullptr;
+// The record of the innermost ExecuteReadyJobs running on this thread.
+thread_local TakenReadyJobs* t_TakenReadyJobs = nullptr;
 
 constexpr int32_t kMaxJobWorkers = 128;
 constexpr uint64_t kGlobalWorkerTempAllocatorSize = 262144;
@@ -644,26 +659,43 @@ void JobQueue::ClearPendingFlag(JobGroup* group)
 
 int32_t JobQueue::ExecuteJob(JobInfo* job, uint32_t completedTag, uint32_t count)
 {
-    return ExecuteJobRun(job, 1, completedTag, count);
+    return ExecuteJobRun(job, 1, completedTag, count, nullptr);
 }
 
-int32_t JobQueue::ExecuteJobRun(JobInfo* first, uint32_t length, uint32_t completedTag, uint32_t count)
+int32_t JobQueue::ExecuteJobRun(JobInfo* first, uint32_t length, uint32_t completedTag, uint32_t count,
+    TakenReadyJobs* taken)
 {
     // `length` jobs of one group linked from `first` (the last link is not followed). This thread
-    // owns them, and the group cannot complete before their common subtraction at the end.
+    // owns them, and the group cannot complete before their common subtraction at the end. When
+    // they were taken from a ready stack, `taken` holds them and what followed them: each job
+    // leaves it as it starts, and the ones still in it may go back while a job waits.
     if ((first->m_Index & kJobClaimsIterations) != 0)
-        return RunClaimedIterations(first, length, count);
-    JobGroup* group = first->m_Group;
-    group->m_Queue->m_QueuedJobs.fetch_sub(static_cast<int32_t>(length));
-    if (DependencyOrNull(group) != nullptr)
-        WaitForDependency(group);
-
-    // Read before the subtraction: from then on the last job's thread may pool and reuse the group.
-    const JobFunction completion = group->m_Completion;
-    void* completionUserData = group->m_CompletionUserData;
-    JobInfo* job = first;
-    for (uint32_t i = 0;; ++i)
     {
+        if (taken != nullptr)
+        {
+            JobInfo* last = first;
+            for (uint32_t i = 1; i < length; ++i)
+                last = JobLink(last);
+            taken->m_First = JobLink(last);
+            taken->m_Count -= length;
+        }
+        return RunClaimedIterations(first, length, count);
+    }
+    JobGroup* group = first->m_Group;
+    JobQueue* owner = group->m_Queue;
+    owner->m_QueuedJobs.fetch_sub(static_cast<int32_t>(length));
+
+    JobInfo* job = first;
+    uint32_t ran = 0;
+    for (;;)
+    {
+        if (taken != nullptr)
+        {
+            taken->m_First = JobLink(job);
+            --taken->m_Count;
+        }
+        if (ran == 0 && DependencyOrNull(group) != nullptr)
+            WaitForDependency(group);
         void* function = job->m_Function;
         void* userData = job->m_UserData;
         const uint32_t index = job->m_Index;
@@ -671,12 +703,37 @@ int32_t JobQueue::ExecuteJobRun(JobInfo* first, uint32_t length, uint32_t comple
             reinterpret_cast<JobForEachFunction>(function)(userData, index & kJobIndexMask);
         else
             reinterpret_cast<JobFunction>(function)(userData);
-        if (i + 1 == length)
+        ++ran;
+        // An empty record with jobs of the run left means a wait inside gave them back.
+        if (ran == length || (taken != nullptr && taken->m_Count == 0))
             break;
         job = JobLink(job);
     }
+    const uint32_t givenBack = length - ran;
+    if (givenBack != 0)
+        owner->m_QueuedJobs.fetch_add(static_cast<int32_t>(givenBack));
+    // Read before the subtraction: from then on the last job's thread may pool and reuse the group.
+    const JobFunction completion = group->m_Completion;
+    void* completionUserData = group->m_CompletionUserData;
     ReturnPooledJobChain(first, job);
-    return FinishJobs(group, completion, completionUserData, completedTag, count);
+    return FinishJobs(group, completion, completionUserData, completedTag, count - givenBack);
+}
+
+void JobQueue::ReturnTakenReadyJobs()
+{
+    // Every ExecuteReadyJobs empties this thread's records before it takes jobs of its own, so
+    // only the innermost can hold any and the records outside an empty one are empty too.
+    for (TakenReadyJobs* taken = t_TakenReadyJobs; taken != nullptr; taken = taken->m_Outer)
+    {
+        if (taken->m_Count == 0)
+            break;
+        JobInfo* last = taken->m_First;
+        for (uint32_t i = 1; i < taken->m_Count; ++i)
+            last = JobLink(last);
+        taken->m_Queue->PushReady(taken->m_First, last, static_cast<int32_t>(taken->m_Count));
+        taken->m_First = nullptr;
+        taken->m_Count = 0;
+    }
 }
 
 int32_t JobQueue::RunClaimedIterations(JobInfo* first, uint32_t length, uint32_t count)
@@ -794,16 +851,24 @@ bool JobQueue::ExecuteReadyJob()
 
 uint32_t JobQueue::ExecuteReadyJobs(uint32_t maxJobs)
 {
+    // A thread here from inside a job is about to wait or help: what it took with that job and
+    // has not started goes back first, since what it waits for may be among it.
+    ReturnTakenReadyJobs();
     uint32_t count = 0;
     JobInfo* job = static_cast<JobInfo*>(m_ReadyJobs->PopChain(maxJobs, count));
-    const uint32_t taken = count;
-    while (count > 0)
+    if (count == 0)
+        return 0;
+    const uint32_t takenCount = count;
+    TakenReadyJobs taken{this, job, count, t_TakenReadyJobs};
+    t_TakenReadyJobs = &taken;
+    while (taken.m_Count > 0)
     {
         // Consecutive jobs of one group run as one run with one subtraction.
+        job = taken.m_First;
         JobGroup* group = job->m_Group;
         JobInfo* runLast = job;
         uint32_t length = 1;
-        while (length < count)
+        while (length < taken.m_Count)
         {
             JobInfo* next = JobLink(runLast);
             if (next->m_Group != group)
@@ -811,22 +876,23 @@ uint32_t JobQueue::ExecuteReadyJobs(uint32_t maxJobs)
             runLast = next;
             ++length;
         }
-        // Read before the run's jobs go back to the pool, which rewrites the last link.
-        JobInfo* after = length < count ? JobLink(runLast) : nullptr;
-        count -= length;
         if ((job->m_Index & kJobClaimsIterations) != 0 && length > 1)
         {
             // One claiming job per thread: the others go back for the threads that look next.
+            // The pushed chain's last link is rewritten, so the first job links past it.
+            JobInfo* after = length < taken.m_Count ? JobLink(runLast) : nullptr;
             PushReady(JobLink(job), runLast, static_cast<int32_t>(length - 1));
+            SetJobLink(job, after);
+            taken.m_Count -= length - 1;
             length = 1;
         }
         // A ready job's group is started and cannot complete before this run has finished, so
         // its tag is stable here and the completed tag is one above it (claiming jobs, which
-        // may come late, read it themselves once they hold a claim).
-        ExecuteJobRun(job, length, group->LoadTag() + 1, length);
-        job = after;
+        // may come late, read it themselves once they hold a claim). The run moves `taken` on.
+        ExecuteJobRun(job, length, group->LoadTag() + 1, length, &taken);
     }
-    return taken;
+    t_TakenReadyJobs = taken.m_Outer;
+    return takenCount;
 }
 
 uint32_t JobQueue::ExecuteReadyJobsTimed(uint32_t& batch)

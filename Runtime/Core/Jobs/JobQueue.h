@@ -19,6 +19,7 @@ class AtomicQueue;
 class CountingSemaphore;
 class Thread;
 struct JobInfo;
+struct TakenReadyJobs;
 
 /// A pool of workers and the queues they take job groups from. Any thread may schedule and wait.
 class JobQueue
@@ -101,8 +102,10 @@ private:
     uint32_t ExecuteReadyJobsTimed(uint32_t& batch);
     bool ExecutePendingGroup();
     int32_t ExecuteJob(JobInfo* job, uint32_t completedTag, uint32_t count);
-    int32_t ExecuteJobRun(JobInfo* first, uint32_t length, uint32_t completedTag, uint32_t count);
+    int32_t ExecuteJobRun(JobInfo* first, uint32_t length, uint32_t completedTag, uint32_t count,
+        TakenReadyJobs* taken);
     int32_t RunClaimedIterations(JobInfo* first, uint32_t length, uint32_t count);
+    static void ReturnTakenReadyJobs();
     int32_t FinishJobs(JobGroup* group, JobFunction completion, void* completionUserData, uint32_t completedTag,
         uint32_t count);
     int32_t StartGroup(JobGroup* group, JobInfo* head, uint64_t tag, uint32_t count, bool runHere);

@@ -4,10 +4,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <random>
 #include <thread>
 #include <vector>
 
+#include "Runtime/Core/Jobs/JobGroup.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/JobScheduling.h"
 #include "Runtime/Core/Jobs/Tests/CountJob.h"
@@ -308,4 +310,110 @@ TEST(JobQueueConcurrency, FencesOfAPrivateQueueAreWaitedForThroughTheGlobalQueue
         queue.Shutdown(JobQueue::kQuitWhenIdle);
     }
     DestroyJobQueue();
+}
+
+namespace
+{
+// A job that waits or helps from inside its run, on a queue without workers: only the waiting
+// thread runs anything, so what it took from the ready stack together with that job is seen by
+// no one else.
+struct TakenTogether
+{
+    JobQueue* queue = nullptr;
+    JobFence awaited;
+    std::atomic<int32_t> siblingRan{0};
+    std::atomic<int32_t> waitEnded{0};
+};
+
+void WaitForTheAwaitedGroup(void* data)
+{
+    TakenTogether& together = *static_cast<TakenTogether*>(data);
+    together.queue->WaitForJobGroup(together.awaited.m_Group, together.awaited.m_Version);
+}
+
+void MarkSiblingRan(void* data)
+{
+    static_cast<TakenTogether*>(data)->siblingRan.store(1);
+}
+
+void HelpUntilTheSiblingRan(void* data)
+{
+    TakenTogether& together = *static_cast<TakenTogether*>(data);
+    while (together.siblingRan.load() == 0)
+    {
+        if (!together.queue->ExecuteOneJob())
+            std::this_thread::yield();
+    }
+}
+
+// Hands over the work whose first job waits for the rest and returns the fence to wait for.
+using TakenTogetherSetup = JobFence (*)(JobQueue& queue, TakenTogether& together);
+
+JobFence ScheduleAWaitForAnotherGroup(JobQueue& queue, TakenTogether& together)
+{
+    together.awaited = queue.ScheduleGroup(&MarkSiblingRan, &together, JobFence(), kJobScheduleReadyAtOnce);
+    return queue.ScheduleGroup(&WaitForTheAwaitedGroup, &together, JobFence(), kJobScheduleReadyAtOnce);
+}
+
+JobFence ScheduleAHelperBesideItsSibling(JobQueue& queue, TakenTogether& together)
+{
+    JobGroup* group = queue.CreateJobGroup(2, nullptr, 0);
+    if (group == nullptr)
+        return JobFence();
+    JobInfo* helper = group->FirstJob();
+    helper->m_Function = reinterpret_cast<void*>(&HelpUntilTheSiblingRan);
+    helper->m_UserData = &together;
+    JobInfo* sibling = static_cast<JobInfo*>(helper->m_Next);
+    sibling->m_Function = reinterpret_cast<void*>(&MarkSiblingRan);
+    sibling->m_UserData = &together;
+    return queue.SubmitGroup(group, kJobScheduleReadyAtOnce);
+}
+} // namespace
+
+// A thread that waits for a group takes several ready jobs in one swap once the first ones ran
+// quickly. When one of them waits in turn (a fence list's closing job, a job syncing a fence) for
+// a job taken with it, that job must go back to the stack rather than wait in the taker's hands:
+// here the awaited job lies right under the waiting one, behind one quick job. The waits run on a
+// second thread, so a hang is reported (and that thread and its queue are left behind).
+TEST(JobQueueConcurrency, AJobWaitingInsideARunGivesBackTheJobsTakenWithIt)
+{
+    struct Row
+    {
+        const char* name;
+        TakenTogetherSetup setup;
+    };
+    const Row rows[] = {
+        {"a job waiting for another group's job", &ScheduleAWaitForAnotherGroup},
+        {"a job helping until a job of its own group ran", &ScheduleAHelperBesideItsSibling},
+    };
+    for (const Row& row : rows)
+    {
+        for (int round = 0; round < 10; ++round)
+        {
+            SCOPED_TRACE(testing::Message() << row.name << ", round " << round);
+            auto queue = std::make_unique<JobQueue>(0, 65536, -1, 0, "Taken Jobs", "Taken Worker");
+            auto together = std::make_unique<TakenTogether>();
+            together->queue = queue.get();
+            std::atomic<int32_t> quick{0};
+            const JobFence waited = row.setup(*queue, *together);
+            ASSERT_FALSE(waited.IsEmpty());
+            // Taken alone; its short run lets the next take hold several jobs.
+            queue->ScheduleGroup(&CountJob, &quick, JobFence(), kJobScheduleReadyAtOnce);
+            std::thread waiter([shared = together.get(), waited] {
+                shared->queue->WaitForJobGroup(waited.m_Group, waited.m_Version);
+                shared->waitEnded.store(1);
+            });
+            if (!PollUntil([&] { return together->waitEnded.load() != 0; }))
+            {
+                waiter.detach();
+                (void)queue.release();
+                (void)together.release();
+                FAIL() << "the waiting job never got the job it waits for";
+            }
+            waiter.join();
+            EXPECT_EQ(together->siblingRan.load(), 1);
+            EXPECT_EQ(quick.load(), 1);
+            EXPECT_EQ(queue->GetQueuedJobCount(), 0);
+        }
+    }
 }
