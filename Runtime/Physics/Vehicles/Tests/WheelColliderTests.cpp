@@ -21,6 +21,7 @@
 #include "Runtime/Physics/Manager/Tests/PhysicsModuleTest.h"
 #include "Runtime/Physics/Vehicles/VehiclesModule.h"
 #include "Runtime/Physics/Vehicles/WheelCollider.h"
+#include "Runtime/Serialization/FieldTypes/Vector3Transfer.h"
 #include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
 #include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
 
