@@ -6,6 +6,7 @@
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Physics/Bindings/WheelColliderBindings.h"
 #include "Runtime/Physics/Bodies/Rigidbody.h"
 #include "Runtime/Physics/Colliders/Collider.h"
 #include "Runtime/Physics/Kit/KitActor.h"
@@ -216,8 +217,10 @@ void DestroyVehiclesModuleInterface()
 
 void RegisterVehiclesModule()
 {
-    // WheelCollider registers itself against its catalogue record during static initialisation.
+    // WheelCollider registers itself against its catalogue record during static initialisation;
+    // its script calls come with the module, after the physics module's own families.
     ModuleCallbacks& callbacks = GetModuleCallbacks();
+    callbacks.registerScriptBindings.Register(&RegisterWheelColliderBindings);
     callbacks.initialize.Register(&CreateVehiclesModuleInterface);
     callbacks.cleanup.Register(&DestroyVehiclesModuleInterface);
 }

@@ -1,4 +1,5 @@
-// The physics module's assembly against its registrars: every method the compiled assembly declares
+// The physics module's assembly against its registrars (the wheel family's, which the vehicles
+// module runs, among them): every method the compiled assembly declares
 // as an internal call is bound, every bound name is declared there, and no name is declared twice
 // (two extern overloads would share one native function).
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
 #include "Runtime/Physics/Bindings/PhysicsInternalCalls.h"
+#include "Runtime/Physics/Bindings/WheelColliderBindings.h"
 #include "Tests/TestPaths.h"
 
 namespace
@@ -27,6 +29,7 @@ TEST(PhysicsAssemblyDeclarations, EveryExternIsBoundEveryBoundNameDeclaredAndNoN
     {
         InternalCallSinkScope collecting(&CollectName);
         RegisterPhysicsInternalCalls();
+        RegisterWheelColliderBindings();
     }
     // The physics assembly references the core one, which the runtime finds beside it.
     const std::string managed = TestProgramPath("ManagedRuntime/Managed");
@@ -47,5 +50,6 @@ TEST(PhysicsAssemblyDeclarations, EveryExternIsBoundEveryBoundNameDeclaredAndNoN
     for (const std::string& name : s_BoundNames)
         EXPECT_EQ(declared.count(name), 1u) << "bound but not declared: " << name;
     EXPECT_EQ(declared.count("QueltEngine.Physics::INTERNAL_get_gravity"), 1u);
+    EXPECT_EQ(declared.count("QueltEngine.WheelCollider::GetGroundHit"), 1u);
 }
 } // namespace

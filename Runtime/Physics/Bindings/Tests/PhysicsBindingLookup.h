@@ -1,12 +1,14 @@
 #pragma once
 // The native function the physics module registers under a full internal-call name, found by
-// running its registrar against a capturing sink, so that tests call a binding exactly as the
+// running its registrars (its own families' and the vehicles module's wheel family) against a
+// capturing sink, so that tests call a binding exactly as the
 // runtime would.
 #include <map>
 #include <string>
 
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "Runtime/Physics/Bindings/PhysicsInternalCalls.h"
+#include "Runtime/Physics/Bindings/WheelColliderBindings.h"
 
 inline std::map<std::string, const void*>& PhysicsBindingFunctions()
 {
@@ -28,6 +30,7 @@ Function* PhysicsBindingOf(const char* managedClass, const char* member)
     {
         InternalCallSinkScope scope(&CollectPhysicsBinding);
         RegisterPhysicsInternalCalls();
+        RegisterWheelColliderBindings();
     }
     const auto found = PhysicsBindingFunctions().find(std::string("QueltEngine.") + managedClass + "::" + member);
     return found != PhysicsBindingFunctions().end() ? reinterpret_cast<Function*>(const_cast<void*>(found->second)) : nullptr;
