@@ -44,9 +44,10 @@ const std::vector<std::string> kImageCheckGroups = {"ImageConversion"};
 const std::vector<std::string> kWindCheckGroups = {"WindZone"};
 // The XR family, bound through the XR module's entry, in a player without an XR device.
 const std::vector<std::string> kXRCheckGroups = {"XR"};
-// The physics module's families, bound through its own entry.
+// The physics module's families, bound through its own entry, and the wheel family, bound through
+// the vehicles module's.
 const std::vector<std::string> kPhysicsCheckGroups = {"CharacterController", "Collider", "Joint", "Physics", "PhysicMaterial",
-    "Rigidbody"};
+    "Rigidbody", "WheelCollider"};
 
 // The graphics families' groups, which run only in the windowed player with "-checkGraphics"; one
 // list per line of work, each with the messages its groups log and how often per run.
