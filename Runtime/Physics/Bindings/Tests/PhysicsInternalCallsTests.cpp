@@ -1,6 +1,6 @@
 // The physics module's internal calls: the names the module's script-binding entry registers, in
-// their fixed order, and the module's managed-class table on the test runtime, looked up again
-// when the module tables are rebuilt.
+// their fixed order, the wheel family the vehicles module registers, and the module's managed-class
+// table on the test runtime, looked up again when the module tables are rebuilt.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -8,13 +8,16 @@
 #include <vector>
 
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
+#include "Runtime/Core/Callbacks/ModuleCallbacks.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Physics/Bindings/PhysicsInternalCalls.h"
 #include "Runtime/Physics/Bindings/PhysicsScriptingClasses.h"
+#include "Runtime/Physics/Bindings/WheelColliderBindings.h"
 #include "Runtime/Physics/Manager/PhysicsModule.h"
 #include "Runtime/Physics/Manager/Tests/PhysicsScriptTest.h"
+#include "Runtime/Physics/Vehicles/VehiclesModule.h"
 
 namespace
 {
@@ -204,6 +207,37 @@ TEST(PhysicsInternalCalls, All343ComeInTheirFamiliesOrderPhysicsFirstWithAFuncti
 TEST(PhysicsInternalCalls, TheModulesScriptBindingEntryRegistersThem)
 {
     EXPECT_EQ(NamesRegisteredBy(&RegisterPhysicsScriptBindings), NamesRegisteredBy(&RegisterPhysicsInternalCalls));
+}
+
+// The wheel family in its fixed order, registered apart by the vehicles module's own entry.
+TEST(PhysicsInternalCalls, TheVehiclesModuleRegistersTheThirtyWheelCallsInTheirOrder)
+{
+    const std::vector<std::string> members = {"INTERNAL_get_center", "INTERNAL_set_center", "get_radius", "set_radius",
+        "get_suspensionDistance", "set_suspensionDistance", "INTERNAL_get_suspensionSpring", "INTERNAL_set_suspensionSpring",
+        "get_forceAppPointDistance", "set_forceAppPointDistance", "get_mass", "set_mass", "get_wheelDampingRate",
+        "set_wheelDampingRate", "INTERNAL_get_forwardFriction", "INTERNAL_set_forwardFriction", "INTERNAL_get_sidewaysFriction",
+        "INTERNAL_set_sidewaysFriction", "get_motorTorque", "set_motorTorque", "get_brakeTorque", "set_brakeTorque",
+        "get_steerAngle", "set_steerAngle", "get_isGrounded", "ConfigureVehicleSubsteps", "get_sprungMass", "GetGroundHit",
+        "GetWorldPose", "get_rpm"};
+    ASSERT_EQ(members.size(), 30u);
+    std::vector<std::string> expected;
+    for (const std::string& member : members)
+        expected.push_back("QueltEngine.WheelCollider::" + member);
+    EXPECT_EQ(NamesRegisteredBy(&RegisterWheelColliderBindings), expected);
+
+    // The module's registration puts the family in the script-binding list (the runner's own
+    // module registration may have done so already).
+    ModuleCallbacks& callbacks = GetModuleCallbacks();
+    const bool registered = callbacks.registerScriptBindings.Contains(&RegisterWheelColliderBindings);
+    if (!registered)
+        RegisterVehiclesModule();
+    EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterWheelColliderBindings));
+    if (!registered)
+    {
+        callbacks.registerScriptBindings.Unregister(&RegisterWheelColliderBindings);
+        callbacks.initialize.Unregister(&CreateVehiclesModuleInterface);
+        callbacks.cleanup.Unregister(&DestroyVehiclesModuleInterface);
+    }
 }
 
 using PhysicsScriptingClassesTest = PhysicsScriptTest;
