@@ -11,7 +11,8 @@
 // material that primitives are made with; the start-up splash sequence and the frame's splash
 // overlay; the renderer registry's pending changes, end-of-frame visibility and the frame's
 // intermediate renderers; the render manager with its camera passes, motion-vector frames, the
-// batch mode's drop of the draws queued for cameras and the culling scene's update; the lightmap
+// batch mode's drop of the draws queued for cameras and the culling scene's update; the custom
+// render texture manager and its frame step (only while rendering is enabled); the lightmap
 // settings' scene-load merge, their real-time switch and the lightmap script services; the
 // reflection probe bindings' operations; the shadows' answer to whether the device supports them
 // (motion vectors stay unsupported until their pass exists). Installed
@@ -44,6 +45,7 @@
 #include "Runtime/Rendering/Images/ScreenCapture.h"
 #include "Runtime/Rendering/Core/RendererUpdateManager.h"
 #include "Runtime/Rendering/Core/SplashScreen.h"
+#include "Runtime/Rendering/CustomRenderTextures/CustomRenderTextureManager.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Materials/DefaultMaterials.h"
 #include "Runtime/Rendering/Materials/Material.h"
@@ -139,6 +141,13 @@ public:
     }
     // Probe changes made on the preload thread are announced here, where their listeners live;
     // the reflection probes' boxes and entries follow their moves once a frame.
+    void UpdateCustomRenderTextures() override
+    {
+        if (!IsRenderingEnabled())
+            return;
+        if (CustomRenderTextureManager* manager = GetCustomRenderTextureManager())
+            manager->Update();
+    }
     void UpdateCullingSceneAndLights() override
     {
         ApplyPendingLightProbesChanges();
@@ -229,6 +238,7 @@ void InstallRenderingPlayerServices(void*)
 {
     CreateRenderManager();
     InitializeLightProbeProxyVolumeManager();
+    CustomRenderTextureManager::Initialize();
     SetEngineGraphicsServices(&s_EngineGraphicsServices);
     SetFrameRenderingServices(&s_FrameRenderingServices);
     SetSplashScreenServices(&GetSplashScreen());
@@ -274,6 +284,7 @@ void RemoveRenderingPlayerServices(void*)
     SetSplashScreenServices(nullptr);
     SetFrameRenderingServices(nullptr);
     SetEngineGraphicsServices(nullptr);
+    CustomRenderTextureManager::Cleanup();
     CleanupLightProbeProxyVolumeManager();
     RenderManager::Shutdown();
 }

@@ -1,14 +1,16 @@
 #include "Runtime/Rendering/Textures/RenderTextures/CustomRenderTexture.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Memory/Text/FormatString.h"
-#include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Rendering/CustomRenderTextures/CustomRenderTextureDependencies.h"
+#include "Runtime/Rendering/CustomRenderTextures/CustomRenderTextureManager.h"
 #include "Runtime/Rendering/Materials/Material.h"
-#include "Runtime/Serialization/Remap/PPtrRemapTransfer.h"
+#include "Runtime/Rendering/Textures/TextureCopy.h"
 
 QUELT_IMPLEMENT_CATALOGUE_CLASS(CustomRenderTexture, 86)
 
@@ -18,6 +20,16 @@ namespace
 constexpr uint32_t kCustomTextureSecondHideFlags = 61;
 // The mode objects made at run time are applied with.
 constexpr int32_t kCustomTextureRunTimeApplyMode = 4;
+// A custom render texture never has a depth buffer.
+constexpr int32_t kCustomTextureDepthFormat = 0;
+constexpr int32_t kCustomTextureInitFromMaterial = 1;
+
+const Material* ResolveCustomTextureMaterial(int32_t instanceID)
+{
+    Object* object = DereferencePPtr(instanceID);
+    return object != nullptr && object->IsDerivedFrom(*Material::GetClassTypeRecord()) ? static_cast<const Material*>(object)
+                                                                                       : nullptr;
+}
 } // namespace
 
 CustomRenderTexture::CustomRenderTexture(MemLabelIdentifier label, ObjectCreationMode mode)
@@ -37,6 +49,8 @@ CustomRenderTexture::CustomRenderTexture(MemLabelIdentifier label, ObjectCreatio
     , m_UpdateZonePrimitiveIDs(kMemDynamicArray)
     , m_UpdateZoneRuns(kMemDynamicArray)
     , m_UpdateZones(label)
+    , m_Dependencies(kMemDynamicArray)
+    , m_Dependents(kMemDynamicArray)
 {
 }
 
@@ -44,35 +58,61 @@ CustomRenderTexture::~CustomRenderTexture() = default;
 
 void CustomRenderTexture::ReleaseBeforeDestroy()
 {
+    if (CustomRenderTextureManager* manager = GetCustomRenderTextureManager())
+        manager->Unregister(*this);
+    else
+    {
+        // Without a manager the links are still two-way: the textures on either side forget this one.
+        ClearCustomRenderTextureDependencies(*this);
+        ClearCustomRenderTextureDependents(*this);
+    }
+    RenderTexture::ReleaseBeforeDestroy();
     // The object registry's lock is held while an object is destroyed.
     if (m_SecondTexture != nullptr)
     {
+        if (m_SecondTexture->IsCreated())
+            RenderTexture::Release(m_SecondTexture);
         DeleteObjectUnlocked(m_SecondTexture);
         m_SecondTexture = nullptr;
     }
-    RenderTexture::ReleaseBeforeDestroy();
 }
 
-template<class TransferFunction>
-void CustomRenderTexture::Transfer(TransferFunction& transfer)
+void CustomRenderTexture::ApplyLoadedState(int32_t mode)
 {
-    Super::Transfer(transfer);
-    if constexpr (TransferFunction::kKind == TransferKind::ReferenceRemap)
+    if (!IsCreated())
+        SetDepthFormat(kCustomTextureDepthFormat);
+    RenderTexture::ApplyLoadedState(mode);
+    if (Texture::LookupByTextureID(GetTextureID()) == nullptr)
+        Texture::RegisterTextureID(GetTextureID(), this);
+    if (CustomRenderTextureManager* manager = GetCustomRenderTextureManager())
+        manager->Register(*this);
+}
+
+void CustomRenderTexture::CheckConsistency()
+{
+    RenderTexture::CheckConsistency();
+    NotifySettingsChanged();
+    SetUpdatePeriod(m_UpdatePeriod);
+    m_UpdateZonesChanged = true;
+    if (m_UpdateZoneSpace != m_CurrentUpdateZoneSpace)
     {
-        transfer.TransferObjectReference(m_MaterialID);
-        transfer.TransferObjectReference(m_InitMaterialID);
-        transfer.TransferObjectReference(m_InitTextureID);
+        ConvertUpdateZonesToCurrentSpace();
+        m_CurrentUpdateZoneSpace = m_UpdateZoneSpace;
     }
 }
-QUELT_IMPLEMENT_OBJECT_TRANSFERS(CustomRenderTexture)
+
+void CustomRenderTexture::NotifySettingsChanged()
+{
+    if (CustomRenderTextureManager* manager = GetCustomRenderTextureManager())
+        manager->OnTextureSettingsChanged(*this);
+}
+
+// Double buffering
 
 void CustomRenderTexture::CreateDoubleBuffer()
 {
     if (m_SecondTexture != nullptr)
-    {
-        DestroyObjectInstance(m_SecondTexture);
-        m_SecondTexture = nullptr;
-    }
+        DropDoubleBuffer();
     Object* object = RenderTexture::CreateInstance(kMemBaseObject, kCreateObjectDefault);
     if (object == nullptr)
         return;
@@ -97,41 +137,56 @@ void CustomRenderTexture::CreateDoubleBuffer()
     RenderTexture::EnsureCreated(second);
 }
 
-bool CustomRenderTexture::PassesMatch(int32_t a, int32_t b) const
+void CustomRenderTexture::DropDoubleBuffer()
 {
-    if (a == b)
-        return true;
-    // -1 stands for the texture's own pass.
-    const bool aIsOwn = a == -1 || a == m_ShaderPass;
-    const bool bIsOwn = b == -1 || b == m_ShaderPass;
-    return aIsOwn && bIsOwn;
+    // A dropped buffer is destroyed too: one kept alive per descriptor change would pile up.
+    RenderTexture* second = m_SecondTexture;
+    m_SecondTexture = nullptr;
+    if (second->IsCreated())
+        RenderTexture::Release(second);
+    DestroyObjectInstance(second);
 }
 
-void CustomRenderTexture::AddUpdateZone(const Vector4f& center, const Vector4f& sizeAndRotation,
-    int32_t primitiveID, int32_t pass, bool needsSwap)
+bool CustomRenderTexture::DoubleBufferMatches() const
 {
-    m_UpdateZoneCenters.push_back(center);
-    m_UpdateZoneSizesAndRotations.push_back(sizeAndRotation);
-    m_UpdateZonePrimitiveIDs.push_back(static_cast<float>(primitiveID));
+    constexpr uint32_t kCompared = kRTFlagSRGB | kRTFlagUseMipMap | kRTFlagAutoGenerateMips;
+    const RenderTextureDescriptor& own = GetDescriptor();
+    const RenderTextureDescriptor& other = m_SecondTexture->GetDescriptor();
+    return own.width == other.width && own.height == other.height && own.volumeDepth == other.volumeDepth
+        && own.colorFormat == other.colorFormat && own.dimension == other.dimension
+        && (own.flags & kCompared) == (other.flags & kCompared) && own.depthFormat == other.depthFormat;
+}
 
-    if (!m_UpdateZoneRuns.empty())
+void CustomRenderTexture::UpdateDoubleBuffer()
+{
+    if (!m_DoubleBuffered)
     {
-        CustomRenderTextureZoneRun& last = m_UpdateZoneRuns.back();
-        if (last.zoneCount != kMaxZonesPerRun && !needsSwap && PassesMatch(last.pass, pass))
-        {
-            ++last.zoneCount;
-            return;
-        }
+        if (m_SecondTexture != nullptr)
+            DropDoubleBuffer();
+        return;
     }
-    m_UpdateZoneRuns.push_back(CustomRenderTextureZoneRun{pass, 1, static_cast<uint8_t>(needsSwap ? 1 : 0)});
+    if (m_SecondTexture != nullptr && DoubleBufferMatches())
+        return;
+    CreateDoubleBuffer();
 }
 
-void CustomRenderTexture::ClearUpdateZoneLists()
+RenderTexture* CustomRenderTexture::GetRenderTarget()
 {
-    dynamic_array<Vector4f>(kMemDynamicArray).swap(m_UpdateZoneCenters);
-    dynamic_array<Vector4f>(kMemDynamicArray).swap(m_UpdateZoneSizesAndRotations);
-    dynamic_array<float>(kMemDynamicArray).swap(m_UpdateZonePrimitiveIDs);
+    return m_DoubleBuffered && m_SecondTexture != nullptr ? m_SecondTexture : this;
 }
+
+void CustomRenderTexture::SwapBuffers()
+{
+    if (m_DoubleBuffered && m_SecondTexture != nullptr)
+        CopyTexture(m_SecondTexture, this);
+}
+
+bool CustomRenderTexture::UsesInitializationMaterial() const
+{
+    return m_InitSource == kCustomTextureInitFromMaterial && ResolveCustomTextureMaterial(m_InitMaterialID) != nullptr;
+}
+
+// Requests and zones
 
 void CustomRenderTexture::Update(int32_t count)
 {
@@ -161,18 +216,117 @@ void CustomRenderTexture::ClearUpdateZones()
     m_UpdateZonesChanged = true;
 }
 
+// Settings
+
 void CustomRenderTexture::SetMaterial(int32_t materialID)
 {
     if (materialID == m_MaterialID)
         return;
     m_MaterialID = materialID;
     m_MaterialChanged = true;
+    NotifySettingsChanged();
+}
+
+void CustomRenderTexture::SetInitializationMaterial(int32_t materialID)
+{
+    if (materialID == m_InitMaterialID)
+        return;
+    m_InitMaterialID = materialID;
+    if (ResolveCustomTextureMaterial(materialID) != nullptr)
+    {
+        if (m_InitTextureID != 0)
+        {
+            m_InitTextureID = 0;
+            m_MaterialHash = 0;
+        }
+        m_InitColor = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+    }
+    NotifySettingsChanged();
+}
+
+void CustomRenderTexture::SetInitializationTexture(int32_t textureID)
+{
+    if (textureID == m_InitTextureID)
+        return;
+    m_InitTextureID = textureID;
+    m_MaterialHash = 0;
+}
+
+void CustomRenderTexture::SetInitializationSource(int32_t source)
+{
+    if (source == m_InitSource)
+        return;
+    m_InitSource = source;
+    m_MaterialHash = 0;
+}
+
+void CustomRenderTexture::SetInitializationColor(const ColorRGBAf& color)
+{
+    if (color.r == m_InitColor.r && color.g == m_InitColor.g && color.b == m_InitColor.b && color.a == m_InitColor.a)
+        return;
+    m_InitColor = color;
+    NotifySettingsChanged();
+}
+
+void CustomRenderTexture::SetUpdateMode(int32_t mode)
+{
+    if (mode == m_UpdateMode)
+        return;
+    m_UpdateMode = mode;
+    NotifySettingsChanged();
+}
+
+void CustomRenderTexture::SetInitializationMode(int32_t mode)
+{
+    if (mode == m_InitializationMode)
+        return;
+    m_InitializationMode = mode;
+    NotifySettingsChanged();
+}
+
+void CustomRenderTexture::SetUpdateZoneSpace(int32_t space)
+{
+    if (space == m_UpdateZoneSpace)
+        return;
+    m_UpdateZoneSpace = space;
+    m_CurrentUpdateZoneSpace = space;
+    ConvertUpdateZonesToCurrentSpace();
+    m_UpdateZonesChanged = true;
+}
+
+void CustomRenderTexture::SetCubemapFaceMask(int32_t mask)
+{
+    if (mask == m_CubemapFaceMask)
+        return;
+    m_CubemapFaceMask = mask;
+    NotifySettingsChanged();
+}
+
+void CustomRenderTexture::SetDoubleBuffered(bool doubleBuffered)
+{
+    m_DoubleBuffered = doubleBuffered;
+}
+
+void CustomRenderTexture::SetWrapUpdateZones(bool wrap)
+{
+    if (wrap == m_WrapUpdateZones)
+        return;
+    m_WrapUpdateZones = wrap;
+    m_UpdateZonesChanged = true;
+}
+
+void CustomRenderTexture::SetUpdatePeriod(float seconds)
+{
+    // A NaN from a file or a script would never compare as due.
+    m_UpdatePeriod = seconds > 0.0f ? seconds : 0.0f;
 }
 
 void CustomRenderTexture::SetShaderPass(int32_t pass)
 {
-    const Material* material = static_cast<const Material*>(DereferencePPtr(m_MaterialID));
-    if (material != nullptr && (pass < 0 || pass >= material->GetPassCount()))
+    if (pass == m_ShaderPass)
+        return;
+    const Material* material = ResolveCustomTextureMaterial(m_MaterialID);
+    if (material != nullptr && static_cast<uint32_t>(pass) >= static_cast<uint32_t>(material->GetPassCount()))
     {
         ReportLogEntry(FormatString("Trying to set a non existing pass %d on material %s for Custom Render Texture %s. "
                                     "Setting pass to 0 instead.",

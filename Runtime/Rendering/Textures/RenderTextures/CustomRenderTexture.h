@@ -1,7 +1,9 @@
 #pragma once
-// A render texture that a material updates. This part holds what sits with the rendering core:
-// its construction defaults, the second texture of double buffering, the batching of update
-// zones into runs of one pass, and the remapping of its three object references. Main thread.
+// A render texture that a material draws into: its settings and stored form, the second texture
+// of double buffering, the update zones and their batching into runs of one pass, and the links to
+// the custom render textures it reads. The update manager (Rendering/CustomRenderTextures) draws
+// it; the zone batching lives in CustomRenderTextureUpdateZones.cpp and the stored form in
+// CustomRenderTextureTransfer.cpp. Main thread.
 #include <cstdint>
 
 #include "Runtime/Math/Color.h"
@@ -17,16 +19,17 @@ struct CustomRenderTextureZoneRun
     uint8_t needsSwap;
 };
 
-/// One update zone as scripts set it: centre, size, rotation, pass and the swap flag (36 bytes,
-/// the last three padding). The texture stores the records as given; the update reads them.
+/// One update zone as scripts set it and files store it: centre, size, rotation, pass (-1: the
+/// texture's own) and the swap flag (36 bytes, the last three padding). A new zone covers the
+/// whole texture in its own pass.
 struct CustomRenderTextureUpdateZoneRecord
 {
-    float center[3];
-    float size[3];
-    float rotation;
-    int32_t pass;
-    uint8_t needsSwap;
-    uint8_t padding[3];
+    float center[3] = {0.5f, 0.5f, 0.5f};
+    float size[3] = {1.0f, 1.0f, 1.0f};
+    float rotation = 0.0f;
+    int32_t pass = -1;
+    uint8_t needsSwap = 0;
+    uint8_t padding[3] = {};
 };
 static_assert(sizeof(CustomRenderTextureUpdateZoneRecord) == 36, "scripts pass zones as 36-byte elements");
 
@@ -41,18 +44,48 @@ public:
     CustomRenderTexture(MemLabelIdentifier label, ObjectCreationMode mode);
     ~CustomRenderTexture() override;
 
-    /// Destroys the second texture, then the render texture part.
+    /// Leaves the update manager, then releases the render texture part and destroys the second
+    /// texture.
     void ReleaseBeforeDestroy() override;
-    /// RenderTexture's fields; the reference remap then visits "m_Material", "m_InitMaterial" and
-    /// "m_InitTexture" (the stored fields of the class itself are not written yet).
+    /// No depth buffer whatever the file held, the render texture's checks, the texture-id map,
+    /// then the update manager's registration.
+    void ApplyLoadedState(int32_t mode) override;
+    /// Re-files the texture with the manager, clamps the period, marks the zones dirty and brings
+    /// the stored zones into the space the file names.
+    void CheckConsistency() override;
+    /// RenderTexture's fields, then the fifteen of the class (CustomRenderTextureTransfer.cpp).
     QUELT_DECLARE_OBJECT_TRANSFERS
+
+    // Double buffering.
 
     /// Makes the second texture ("<name>_2", hidden, not saved) with this texture's formats, size,
     /// dimension and mip settings, and creates it. One made before is destroyed first.
     void CreateDoubleBuffer();
     RenderTexture* GetDoubleBufferTexture() const { return m_SecondTexture; }
+    /// Keeps the second texture in step with the settings and the descriptor: one that no longer
+    /// matches, or any when double buffering is off, is released and destroyed.
+    void UpdateDoubleBuffer();
+    /// The second texture when double buffered (the updates draw into it), else this one.
+    RenderTexture* GetRenderTarget();
+    /// Copies the second texture into this one when double buffered.
+    void SwapBuffers();
+    /// True when the initialisation draws with its material (source 1 and a material that resolves).
+    bool UsesInitializationMaterial() const;
+    /// Tells the update manager that a mode, a material, the colour or the face mask changed.
+    void NotifySettingsChanged();
 
-    /// Appends one zone and extends the runs.
+    // Update zones (CustomRenderTextureUpdateZones.cpp).
+
+    /// Rebuilds the zone lists and runs from the stored zones (one zone over the whole texture
+    /// when there are none) when the zones are dirty, and clears the flag.
+    void RebuildUpdateZoneArrays();
+    /// Appends the copies of `zone` shifted across each edge it crosses (wrapping).
+    void AddWrappedUpdateZones(const CustomRenderTextureUpdateZoneRecord& zone, int32_t index);
+    /// Turns the stored zones from the other space into `m_UpdateZoneSpace`.
+    void ConvertUpdateZonesToCurrentSpace();
+
+    /// Appends one zone and extends the runs. The zone's index goes into the primitive IDs as the
+    /// bits of a 32-bit integer.
     void AddUpdateZone(const Vector4f& center, const Vector4f& sizeAndRotation, int32_t primitiveID, int32_t pass,
         bool needsSwap);
     /// Frees the zone lists (the runs are rebuilt with them by the update).
@@ -77,7 +110,7 @@ public:
         m_RequestedUpdateCount = 0;
         m_InitializationRequested = false;
     }
-    /// Set by every material change; the update manager reloads the material when it sees it.
+    /// Set by every material change; the update manager rebuilds the texture's links when it sees it.
     bool IsMaterialChanged() const { return m_MaterialChanged; }
     void ClearMaterialChanged() { m_MaterialChanged = false; }
 
@@ -89,25 +122,52 @@ public:
     /// Empties the zone records and frees their memory.
     void ClearUpdateZones();
     const dynamic_array<CustomRenderTextureUpdateZoneRecord>& GetUpdateZones() const { return m_UpdateZones; }
+    /// The zones-dirty flag: the zone lists are rebuilt before the next draw.
     bool AreUpdateZonesChanged() const { return m_UpdateZonesChanged; }
     void ClearUpdateZonesChanged() { m_UpdateZonesChanged = false; }
 
-    // The settings.
+    // The settings. A setter given the value already held does nothing.
 
-    /// Nothing for the current material; else stores it and marks the material changed.
+    /// Stores the material, marks it changed and notifies.
     void SetMaterial(int32_t materialID);
-    void SetInitializationMaterial(int32_t materialID) { m_InitMaterialID = materialID; }
-    void SetInitializationTexture(int32_t textureID) { m_InitTextureID = textureID; }
-    void SetInitializationSource(int32_t source) { m_InitSource = source; }
-    void SetInitializationColor(const ColorRGBAf& color) { m_InitColor = color; }
-    void SetUpdateMode(int32_t mode) { m_UpdateMode = mode; }
-    void SetInitializationMode(int32_t mode) { m_InitializationMode = mode; }
-    void SetUpdateZoneSpace(int32_t space) { m_UpdateZoneSpace = space; }
-    void SetCubemapFaceMask(int32_t mask) { m_CubemapFaceMask = mask; }
-    void SetDoubleBuffered(bool doubleBuffered) { m_DoubleBuffered = doubleBuffered; }
-    void SetWrapUpdateZones(bool wrap) { m_WrapUpdateZones = wrap; }
+    /// A material that resolves clears the initialisation texture and makes the colour white;
+    /// notifies in every case.
+    void SetInitializationMaterial(int32_t materialID);
+    /// Stores the texture and forces the links to be rebuilt.
+    void SetInitializationTexture(int32_t textureID);
+    void SetInitializationSource(int32_t source);
+    void SetInitializationColor(const ColorRGBAf& color);
+    void SetUpdateMode(int32_t mode);
+    void SetInitializationMode(int32_t mode);
+    /// Stores the space in both fields and converts the stored zones into it.
+    void SetUpdateZoneSpace(int32_t space);
+    void SetCubemapFaceMask(int32_t mask);
+    /// The second texture follows at the update manager's next frame step.
+    void SetDoubleBuffered(bool doubleBuffered);
+    void SetWrapUpdateZones(bool wrap);
+    /// Never below 0 (NaN gives 0).
+    void SetUpdatePeriod(float seconds);
     /// Stores `pass`; a pass the material does not have is reported as a warning and 0 stored.
     void SetShaderPass(int32_t pass);
+
+    // The update manager's per-texture state.
+
+    float GetTimeSinceUpdate() const { return m_TimeSinceUpdate; }
+    void SetTimeSinceUpdate(float seconds) { m_TimeSinceUpdate = seconds; }
+    /// The material checksums seen when the links were last built; 0 forces a rebuild.
+    uint32_t GetMaterialHash() const { return m_MaterialHash; }
+    uint32_t GetInitMaterialHash() const { return m_InitMaterialHash; }
+    void SetMaterialHashes(uint32_t material, uint32_t initMaterial)
+    {
+        m_MaterialHash = material;
+        m_InitMaterialHash = initMaterial;
+    }
+    /// The instance IDs of the custom render textures this one reads, ascending, and of those that
+    /// read it (Rendering/CustomRenderTextures/CustomRenderTextureDependencies.h keeps both).
+    dynamic_array<int32_t>& GetDependencies() { return m_Dependencies; }
+    const dynamic_array<int32_t>& GetDependencies() const { return m_Dependencies; }
+    dynamic_array<int32_t>& GetDependents() { return m_Dependents; }
+    const dynamic_array<int32_t>& GetDependents() const { return m_Dependents; }
 
     int32_t GetMaterialID() const { return m_MaterialID; }
     void SetMaterialID(int32_t id) { m_MaterialID = id; }
@@ -129,6 +189,9 @@ public:
 
 private:
     bool PassesMatch(int32_t a, int32_t b) const;
+    /// Releases and destroys the second texture.
+    void DropDoubleBuffer();
+    bool DoubleBufferMatches() const;
 
     int32_t m_MaterialID = 0;
     int32_t m_InitMaterialID = 0;
@@ -152,8 +215,13 @@ private:
     dynamic_array<CustomRenderTextureZoneRun> m_UpdateZoneRuns;
     /// Under the texture's own label.
     dynamic_array<CustomRenderTextureUpdateZoneRecord> m_UpdateZones;
-    bool m_UpdateZonesChanged = false;
+    bool m_UpdateZonesChanged = true;
     bool m_MaterialChanged = false;
     bool m_InitializationRequested = false;
     int32_t m_RequestedUpdateCount = 0;
+    float m_TimeSinceUpdate = 0.0f;
+    uint32_t m_MaterialHash = 0;
+    uint32_t m_InitMaterialHash = 0;
+    dynamic_array<int32_t> m_Dependencies;
+    dynamic_array<int32_t> m_Dependents;
 };

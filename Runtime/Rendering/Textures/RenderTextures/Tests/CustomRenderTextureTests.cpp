@@ -2,6 +2,7 @@
 // double buffering, update zones batched into runs, and the remapping of its references.
 #include "Runtime/Rendering/Textures/RenderTextures/Tests/RenderTextureTestFixture.h"
 
+#include <bit>
 #include <vector>
 
 #include "Runtime/Objects/Types/TypeRecord.h"
@@ -103,7 +104,8 @@ TEST_F(CustomRenderTextureTest, ZonesGroupIntoRunsOfOnePassAndAtMostSixteen)
             texture->AddUpdateZone(center, size, primitive++, zone.pass, zone.swap);
         EXPECT_EQ(Runs(*texture), c.runs);
         ASSERT_EQ(texture->GetUpdateZonePrimitiveIDs().size(), c.zones.size());
-        EXPECT_EQ(texture->GetUpdateZonePrimitiveIDs().back(), float(c.zones.size() - 1));
+        EXPECT_EQ(std::bit_cast<int32_t>(texture->GetUpdateZonePrimitiveIDs().back()), int32_t(c.zones.size() - 1))
+            << "the index goes to shaders as the bits of an integer";
         EXPECT_EQ(texture->GetUpdateZoneCenters().size(), c.zones.size());
         EXPECT_EQ(texture->GetUpdateZoneSizesAndRotations().size(), c.zones.size());
     }
