@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Objects/Types/TypeRecord.h"
+#include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Textures/RenderTextures/CustomRenderTexture.h"
 #include "Runtime/Serialization/Remap/PPtrRemapTransfer.h"
 #include "Runtime/Serialization/Remap/RemapFunctor.h"
@@ -236,4 +237,131 @@ TEST_F(CustomRenderTextureTest, UpdateRequestsAddUpAndStopAtTheLargestCount)
     // Without a material there is no pass count to hold a pass against.
     texture->SetShaderPass(4);
     EXPECT_EQ(texture->GetShaderPass(), 4);
+}
+
+namespace
+{
+CustomRenderTextureUpdateZoneRecord CustomTextureZone(float x, float y, float sx, float sy)
+{
+    CustomRenderTextureUpdateZoneRecord zone;
+    zone.center[0] = x;
+    zone.center[1] = y;
+    zone.size[0] = sx;
+    zone.size[1] = sy;
+    return zone;
+}
+} // namespace
+
+TEST_F(CustomRenderTextureTest, RebuiltZonesCoverTheTextureWhenNoneAreStoredAndWrapAcrossEdges)
+{
+    const struct
+    {
+        const char* name;
+        int32_t width;
+        int32_t height;
+        int32_t space;
+        bool wrap;
+        std::vector<CustomRenderTextureUpdateZoneRecord> zones;
+        std::vector<Vector4f> centers;
+    } cases[] = {
+        {"no zones, normalized", 64, 64, 0, true, {}, {Vector4f(0.5f, 0.5f, 0.5f, 0)}},
+        {"no zones, pixels", 512, 256, 1, false, {}, {Vector4f(256, 128, 0.5f, 0)}},
+        {"crossing the right edge", 64, 64, 0, true, {CustomTextureZone(0.95f, 0.5f, 0.2f, 0.2f)},
+            {Vector4f(0.95f, 0.5f, 0.5f, 0), Vector4f(0.95f - 1.0f, 0.5f, 0.5f, 0)}},
+        {"at the corner: three copies", 64, 64, 0, true, {CustomTextureZone(0, 0, 0.2f, 0.2f)},
+            {Vector4f(0, 0, 0.5f, 0), Vector4f(1, 0, 0.5f, 0), Vector4f(0, 1, 0.5f, 0), Vector4f(1, 1, 0.5f, 0)}},
+        {"pixels inside: no copy", 256, 256, 1, true, {CustomTextureZone(128, 128, 32, 32)}, {Vector4f(128, 128, 0.5f, 0)}},
+        {"pixels over the top edge", 256, 256, 1, true, {CustomTextureZone(128, 250, 32, 32)},
+            {Vector4f(128, 250, 0.5f, 0), Vector4f(128, 250 - 256, 0.5f, 0)}},
+        {"wrapping off: no copy", 64, 64, 0, false, {CustomTextureZone(0, 0, 0.2f, 0.2f)}, {Vector4f(0, 0, 0.5f, 0)}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CustomRenderTexture* texture = MakeCustomTexture();
+        texture->SetRenderTextureDesc(Desc(c.width, c.height));
+        texture->SetUpdateZoneSpace(c.space);
+        texture->SetWrapUpdateZones(c.wrap);
+        texture->SetUpdateZones(c.zones.data(), int32_t(c.zones.size()));
+        EXPECT_TRUE(texture->AreUpdateZonesChanged());
+        texture->RebuildUpdateZoneArrays();
+        EXPECT_FALSE(texture->AreUpdateZonesChanged());
+        const dynamic_array<Vector4f>& centers = texture->GetUpdateZoneCenters();
+        ASSERT_EQ(centers.size(), c.centers.size());
+        for (size_t index = 0; index < centers.size(); ++index)
+        {
+            EXPECT_NEAR(centers[index].x, c.centers[index].x, 1e-5f) << index;
+            EXPECT_NEAR(centers[index].y, c.centers[index].y, 1e-5f) << index;
+            EXPECT_EQ(centers[index].z, c.centers[index].z) << index;
+            EXPECT_EQ(std::bit_cast<int32_t>(texture->GetUpdateZonePrimitiveIDs()[index]), 0) << "copies keep the index";
+        }
+        if (c.zones.empty())
+        {
+            ASSERT_EQ(texture->GetUpdateZoneRuns().size(), 1u);
+            EXPECT_EQ(texture->GetUpdateZoneRuns()[0].pass, -1);
+            const Vector4f size = texture->GetUpdateZoneSizesAndRotations()[0];
+            EXPECT_EQ(size.x, c.space == 1 ? float(c.width) : 1.0f);
+            EXPECT_EQ(size.y, c.space == 1 ? float(c.height) : 1.0f);
+        }
+    }
+}
+
+TEST_F(CustomRenderTextureTest, ZoneSpaceChangesConvertTheStoredZones)
+{
+    CustomRenderTexture* texture = MakeCustomTexture();
+    texture->SetRenderTextureDesc(Desc(256, 128));
+    CustomRenderTextureUpdateZoneRecord zone;
+    zone.size[0] = 0.25f;
+    zone.size[1] = 0.5f;
+    zone.size[2] = 1.0f;
+    texture->SetUpdateZones(&zone, 1);
+    texture->ClearUpdateZonesChanged();
+    texture->SetUpdateZoneSpace(1);
+    const CustomRenderTextureUpdateZoneRecord& pixels = texture->GetUpdateZones()[0];
+    EXPECT_EQ(pixels.center[0], 128.0f);
+    EXPECT_EQ(pixels.center[1], 64.0f);
+    EXPECT_EQ(pixels.center[2], 0.5f);
+    EXPECT_EQ(pixels.size[0], 64.0f);
+    EXPECT_EQ(pixels.size[1], 64.0f);
+    EXPECT_EQ(pixels.size[2], 1.0f);
+    EXPECT_EQ(texture->GetCurrentUpdateZoneSpace(), 1);
+    EXPECT_TRUE(texture->AreUpdateZonesChanged());
+    texture->SetUpdateZoneSpace(0);
+    EXPECT_EQ(texture->GetUpdateZones()[0].center[0], 0.5f);
+    EXPECT_EQ(texture->GetUpdateZones()[0].size[1], 0.5f);
+
+    texture->SetUpdatePeriod(-3.0f);
+    EXPECT_EQ(texture->GetUpdatePeriod(), 0.0f);
+    texture->SetUpdatePeriod(NAN);
+    EXPECT_EQ(texture->GetUpdatePeriod(), 0.0f);
+}
+
+TEST_F(CustomRenderTextureTest, AnInitialisationMaterialReplacesTheTextureAndTheColour)
+{
+    RenderTexture* source = MakeRenderTexture(Desc(16, 16));
+    Material* material = static_cast<Material*>(CreateObjectOfType(Material::GetClassTypeRecord()));
+    Adopt(material);
+    CustomRenderTexture* texture = MakeCustomTexture();
+    texture->SetInitializationTexture(source->GetInstanceID());
+    texture->SetInitializationColor(ColorRGBAf(1, 0, 0, 1));
+    texture->SetInitializationMaterial(0);
+    EXPECT_EQ(texture->GetInitTextureID(), source->GetInstanceID()) << "none keeps texture and colour";
+    texture->SetInitializationMaterial(material->GetInstanceID());
+    EXPECT_EQ(texture->GetInitTextureID(), 0);
+    EXPECT_EQ(texture->GetInitColor(), ColorRGBAf(1, 1, 1, 1));
+    EXPECT_EQ(texture->GetMaterialHash(), 0u);
+    EXPECT_FALSE(texture->UsesInitializationMaterial()) << "source 0 initialises from the colour";
+    texture->SetInitializationSource(1);
+    EXPECT_TRUE(texture->UsesInitializationMaterial());
+}
+
+TEST_F(CustomRenderTextureTest, ALoadedTextureHasNoDepthBufferAndIsFoundByItsTextureID)
+{
+    CustomRenderTexture* texture = MakeCustomTexture();
+    RenderTextureDescriptor desc = Desc(32, 32);
+    desc.depthFormat = 2;
+    texture->SetRenderTextureDesc(desc);
+    texture->ApplyLoadedState(0);
+    EXPECT_EQ(texture->GetDepthFormat(), 0);
+    EXPECT_EQ(Texture::LookupByTextureID(texture->GetTextureID()), texture);
 }
