@@ -24,6 +24,7 @@
 #include "Tests/ShaderFixtures/SampleLitFixtureShader.h"
 #include "Tests/ShaderFixtures/ShaderFixtureWriting.h"
 #include "Tests/ShaderFixtures/BillboardFixtureShader.h"
+#include "Tests/ShaderFixtures/CRTCounterFixtureShader.h"
 #include "Tests/ShaderFixtures/HaloFixtureShader.h"
 #include "Tests/ShaderFixtures/SkyboxFixtureShaders.h"
 #include "Tests/ShaderFixtures/UnlitTexturedFixtureShader.h"
@@ -514,7 +515,8 @@ bool BuildShaderFixture(SerializedFileFixture& fixture, std::string& error)
         && AddLitProbeFixtureShaders(fixture, error)
         && AddHaloFixtureShader(fixture, kShaderFixtureHalo, "Test/Halo", error)
         && AddShadowChannelsFixtureShader(fixture, error)
-        && AddBillboardFixtureShader(fixture, error);
+        && AddBillboardFixtureShader(fixture, error)
+        && AddCRTCounterFixtureShader(fixture, error);
 }
 
 bool WriteShaderFixtureFile(const std::string& path, std::string& error)

@@ -192,25 +192,30 @@ void CustomRenderTextureManager::ReinitializeAll()
 void CustomRenderTextureManager::CreateBlitResources()
 {
     m_BlitResourcesCreated = true;
-    if (m_BlitMaterial == nullptr || FindRegisteredObject(m_BlitMaterialID) != m_BlitMaterial)
-    {
-        m_BlitMaterial = nullptr;
-        // The built-in copy material's shader; a material of its own, since the initialisation
-        // sets its colour and texture.
-        if (Material* shared = GetBlitMaterial(kBlitMaterialCopy))
-        {
-            if (Shader* shader = shared->GetShader())
-            {
-                m_BlitMaterial = Material::CreateMaterial(shader, kCustomTextureBlitHideFlags);
-                m_BlitMaterialID = m_BlitMaterial != nullptr ? m_BlitMaterial->GetInstanceID() : 0;
-            }
-        }
-    }
     GfxDepthState depth;
     depth.depthWrite = false;
     depth.depthFunction = kCustomTextureDepthCompareAlways;
     GfxDevice* device = GetGfxDevice();
     m_DepthState = device != nullptr ? device->CreateDepthState(depth) : nullptr;
+}
+
+Material* CustomRenderTextureManager::GetBlitMaterial()
+{
+    if (m_BlitMaterial != nullptr && FindRegisteredObject(m_BlitMaterialID) == m_BlitMaterial)
+        return m_BlitMaterial;
+    m_BlitMaterial = nullptr;
+    // The built-in copy material's shader, found when a texture first initialises from a texture
+    // (a player without the built-in shader loaded never asks); a material of its own, since the
+    // initialisation sets its colour and texture.
+    if (Material* shared = ::GetBlitMaterial(kBlitMaterialCopy))
+    {
+        if (Shader* shader = shared->GetShader())
+        {
+            m_BlitMaterial = Material::CreateMaterial(shader, kCustomTextureBlitHideFlags);
+            m_BlitMaterialID = m_BlitMaterial != nullptr ? m_BlitMaterial->GetInstanceID() : 0;
+        }
+    }
+    return m_BlitMaterial;
 }
 
 void CustomRenderTextureManager::PrepareMaterialArrays(Material& material)
@@ -388,6 +393,9 @@ void CustomRenderTextureManager::InitializeTextures(const dynamic_array<CustomRe
     dynamic_array<CustomTextureDraw> draws(kMemTempAlloc);
     for (CustomRenderTexture* texture : textures)
     {
+        // Without surfaces the draws would land on whatever is bound, the back buffer at worst.
+        if (!texture->IsCreated())
+            continue;
         const bool hashesCurrent = !HaveCustomRenderTextureMaterialsChanged(*texture);
         draws.clear();
         const int32_t depth = texture->GetVolumeDepth();
@@ -440,16 +448,17 @@ void CustomRenderTextureManager::InitializeTextureFace(CustomRenderTexture& text
         return;
     }
     Texture* source = ResolveManagerTexture(texture.GetInitTextureID());
-    if (source == nullptr || m_BlitMaterial == nullptr)
+    Material* blit = source != nullptr ? GetBlitMaterial() : nullptr;
+    if (blit == nullptr)
     {
         if (GfxDevice* device = GetGfxDevice())
             device->Clear(kGraphicsClearColor, texture.GetInitColor(), 1.0f, 0);
         return;
     }
     const ColorRGBAf& color = texture.GetInitColor();
-    m_BlitMaterial->SetColor(ids.color, Vector4f(color.r, color.g, color.b, color.a));
-    m_BlitMaterial->SetTexture(ids.mainTex, source);
-    BlitMaterial(GetGlobalShaderState(), nullptr, &target, slice, *m_BlitMaterial, 0, 0, face);
+    blit->SetColor(ids.color, Vector4f(color.r, color.g, color.b, color.a));
+    blit->SetTexture(ids.mainTex, source);
+    BlitMaterial(GetGlobalShaderState(), nullptr, &target, slice, *blit, 0, 0, face);
 }
 
 // Updates
@@ -462,6 +471,8 @@ void CustomRenderTextureManager::UpdateTextures(dynamic_array<CustomRenderTextur
     for (CustomRenderTexture* texture : textures)
     {
         if (texture->GetUpdateMode() == kCustomTextureModeRealtime && texture->GetUpdatePeriod() > texture->GetTimeSinceUpdate())
+            continue;
+        if (!texture->IsCreated())
             continue;
         UpdateTexture(*texture);
     }

@@ -62,6 +62,8 @@ public:
 
 private:
     void CreateBlitResources();
+    /// The material that copies an initialisation texture in, made on first use.
+    Material* GetBlitMaterial();
     void PrepareMaterialArrays(Material& material);
     void TakeScriptRequests(CustomRenderTexture& texture);
     void FrameStep(CustomRenderTexture& texture, float deltaTime);

@@ -268,6 +268,7 @@ void GfxDeviceVK::CopyTexture(TextureID source, TextureID destination)
     ::SetFenceValue(from, recorder->GetFenceValue());
     ::SetFenceValue(to, recorder->GetFenceValue());
     VKImage::CopyAllConverting(*recorder, *from, *to);
+    InvalidateBoundDescriptorSets();
 }
 
 void GfxDeviceVK::CopyTexture(TextureID source, int32_t sourceElement, int32_t sourceMip, int32_t sourceMipCount, TextureID destination,

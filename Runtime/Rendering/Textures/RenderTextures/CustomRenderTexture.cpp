@@ -232,7 +232,9 @@ void CustomRenderTexture::SetInitializationMaterial(int32_t materialID)
     if (materialID == m_InitMaterialID)
         return;
     m_InitMaterialID = materialID;
-    if (ResolveCustomTextureMaterial(materialID) != nullptr)
+    // Only a material in memory counts: setting a reference does not load it.
+    Object* loaded = materialID != 0 ? FindRegisteredObject(materialID) : nullptr;
+    if (loaded != nullptr && loaded->IsDerivedFrom(*Material::GetClassTypeRecord()))
     {
         if (m_InitTextureID != 0)
         {
