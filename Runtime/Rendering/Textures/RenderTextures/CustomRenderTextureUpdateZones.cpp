@@ -53,8 +53,11 @@ void CustomRenderTexture::RebuildUpdateZoneArrays()
 {
     if (!m_UpdateZonesChanged)
         return;
-    ClearUpdateZoneLists();
-    dynamic_array<CustomRenderTextureZoneRun>(kMemDynamicArray).swap(m_UpdateZoneRuns);
+    // The lists keep their storage: zones that scripts move every frame rebuild without allocating.
+    m_UpdateZoneCenters.clear();
+    m_UpdateZoneSizesAndRotations.clear();
+    m_UpdateZonePrimitiveIDs.clear();
+    m_UpdateZoneRuns.clear();
     if (!m_UpdateZones.empty())
     {
         for (size_t index = 0; index < m_UpdateZones.size(); ++index)
