@@ -5,8 +5,11 @@
 
 #include <string>
 
+#include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
+#include "Tests/ShaderFixtures/CRTCounterFixtureShader.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 
 namespace
@@ -324,4 +327,58 @@ TEST_F(CustomRenderTextureManagerTest, InitialisationClearsCopiesATextureOrDraws
     ASSERT_EQ(m_Device->Of(CrtTestEvent::kBlit).size(), 1u);
     EXPECT_EQ(m_Device->Of(CrtTestEvent::kBlit)[0].target, drawn.GetColorSurface());
     EXPECT_EQ(initMaterial.GetVector(PropertyNameToId("_CustomRenderTextureInfo")), Vector4f(16, 16, 1, 0));
+}
+
+TEST_F(CustomRenderTextureManagerTest, TheDeviceCallbackInitialisesAndUpdatesEveryTextureOnce)
+{
+    Material& material = MakeMaterial(kShaderFixtureCRTCounter, "Test/CRTCounter");
+    CustomRenderTexture& texture = MakeCustomTexture("CRT0", 16, 16, [&](CustomRenderTexture& t) {
+        t.SetMaterial(material.GetInstanceID());
+        t.SetUpdateMode(2);
+    });
+    EXPECT_EQ(material.GetShader()->GetName(), std::string("Test/CRTCounter"));
+    Frame();
+    EXPECT_TRUE(DrawsOfFrame().empty());
+    GetCallbackRegistry().gfxDeviceInitialized.Invoke();
+    m_Device->events.clear();
+    Frame();
+    EXPECT_EQ(m_Device->Of(CrtTestEvent::kClear).size(), 1u);
+    EXPECT_EQ(m_Device->Of(CrtTestEvent::kDraw).size(), 1u);
+    EXPECT_TRUE(DrawsOfFrame().empty());
+    // The manager's entry leaves the list with it, and comes back with a new one.
+    const int entries = GetCallbackRegistry().gfxDeviceInitialized.GetCount();
+    CustomRenderTextureManager::Cleanup();
+    EXPECT_EQ(GetCallbackRegistry().gfxDeviceInitialized.GetCount(), entries - 1);
+    CustomRenderTextureManager::Initialize();
+    EXPECT_EQ(GetCallbackRegistry().gfxDeviceInitialized.GetCount(), entries);
+    EXPECT_TRUE(Manager().GetRegistered().empty()) << "a new manager knows no texture until one loads";
+    (void)texture;
+}
+
+TEST_F(CustomRenderTextureManagerTest, OnlyLoadedTexturesAreFiledAndDestroyedOnesLeaveEveryList)
+{
+    Material& material = MakeMaterial(kShaderFixtureTwoPass, "Test/CRTCounter");
+    auto* loose = static_cast<CustomRenderTexture*>(CreateObjectOfType(CustomRenderTexture::GetClassTypeRecord()));
+    m_Objects.insert(m_Objects.begin(), loose);
+    loose->SetMaterial(material.GetInstanceID());
+    loose->SetUpdateMode(1);
+    EXPECT_TRUE(Manager().GetRealtimeUpdate().empty()) << "a texture not loaded yet is filed when it registers";
+    CustomRenderTexture& texture = MakeCustomTexture("CRT0", 16, 16, [&](CustomRenderTexture& t) {
+        t.SetMaterial(material.GetInstanceID());
+        t.SetUpdateMode(0);
+        t.SetInitializationMode(1);
+    });
+    texture.Update(2);
+    Frame();
+    texture.Update(3);
+    texture.Initialize();
+    EXPECT_EQ(Manager().GetRegistered().size(), 1u);
+    EXPECT_EQ(Manager().GetRealtimeInitialize().size(), 1u);
+    DestroyObjectInstance(&texture);
+    m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), &texture));
+    for (const dynamic_array<CustomRenderTexture*>* list : {&Manager().GetRegistered(), &Manager().GetPendingInitialize(),
+             &Manager().GetRealtimeInitialize(), &Manager().GetRealtimeUpdate(), &Manager().GetPendingUpdate(),
+             &Manager().GetNewRegistrations()})
+        EXPECT_TRUE(list->empty());
+    EXPECT_TRUE(DrawsOfFrame().empty());
 }

@@ -113,6 +113,9 @@ protected:
     {
         SetUpBlitTest(640, 480);
         ClearReportedMessages();
+        // A manager of the test's own, whatever the runner's start-up installed.
+        m_HadManager = GetCustomRenderTextureManager() != nullptr;
+        CustomRenderTextureManager::Cleanup();
         CustomRenderTextureManager::Initialize();
     }
     void TearDown() override
@@ -123,6 +126,8 @@ protected:
             DestroyObjectInstance(object);
         m_Objects.clear();
         CustomRenderTextureManager::Cleanup();
+        if (m_HadManager)
+            CustomRenderTextureManager::Initialize();
         TearDownBlitTest({kBlitMaterialCopy});
         ClearReportedMessages();
     }
@@ -164,4 +169,5 @@ protected:
     }
 
     int32_t m_Frame = 0;
+    bool m_HadManager = false;
 };
