@@ -382,3 +382,19 @@ TEST_F(CustomRenderTextureManagerTest, OnlyLoadedTexturesAreFiledAndDestroyedOne
         EXPECT_TRUE(list->empty());
     EXPECT_TRUE(DrawsOfFrame().empty());
 }
+
+TEST_F(CustomRenderTextureManagerTest, ATextureWhoseSurfacesCannotBeMadeDrawsNothing)
+{
+    Material& material = MakeMaterial(kShaderFixtureTwoPass, "Test/CRTCounter");
+    GetGpuCapabilities().supports3DRenderTextures = false;
+    CustomRenderTexture& volume = MakeCustomTexture("Volume", 8, 8, [&](CustomRenderTexture& t) {
+        t.SetMaterial(material.GetInstanceID());
+        t.SetInitializationMode(0);
+    }, kRTDimension3D, 4);
+    LogCapture log;
+    Frame();
+    EXPECT_TRUE(log.Contains("RenderTexture.Create failed: volume texture not supported."));
+    EXPECT_FALSE(volume.IsCreated());
+    EXPECT_TRUE(m_Device->Of(CrtTestEvent::kDraw).empty()) << "the draws would have gone to the back buffer";
+    EXPECT_TRUE(m_Device->Of(CrtTestEvent::kClear).empty());
+}
