@@ -7,8 +7,8 @@
 //   volume    (GL) 16 x 16 x 16, one zone of centre z 0.5 and depth 0.5, updated once: slices 4 to
 //             11 hold 1/255, the others black.
 // The reference is the arithmetic: the scene writes the texels each target must hold itself. The
-// frame is the counter and its second buffer, then (GL) the six faces and the sixteen slices, tile
-// under tile, read back by the harness's own GL calls or (Vulkan) its own image reader.
+// frame is the counter and its second buffer, then the six faces and (GL) the sixteen slices in
+// rows of 16-texel tiles, read back by the harness's own GL calls or (Vulkan) its own image reader.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -142,13 +142,13 @@ ComparedImage CrtSceneCounterReference()
     return StackImages(CrtSceneTile(kCrtSceneCounterSide, kCrtSceneFrames - 1), CrtSceneTile(kCrtSceneCounterSide, kCrtSceneFrames));
 }
 
-// The cube's faces and the volume's slices, each a 16 x 16 tile, side by side in rows of 16 tiles.
-ComparedImage CrtSceneSmallTargetsReference()
+// The cube's faces and (with `volume`) the volume's slices, each a 16 x 16 tile.
+ComparedImage CrtSceneSmallTargetsReference(bool volume)
 {
     std::vector<ComparedImage> tiles;
     for (int32_t face = 0; face < 6; ++face)
         tiles.push_back(CrtSceneTile(kCrtSceneSmallSide, int32_t((kCrtSceneCubeMask >> face) & 1u), false));
-    for (int32_t slice = 0; slice < kCrtSceneVolumeDepth; ++slice)
+    for (int32_t slice = 0; volume && slice < kCrtSceneVolumeDepth; ++slice)
         tiles.push_back(CrtSceneTile(kCrtSceneSmallSide, slice >= 4 && slice < 12 ? 1 : 0, false));
     ComparedImage all;
     for (const ComparedImage& tile : tiles)
@@ -218,11 +218,11 @@ bool ReadResult(GfxSceneContext& context, ComparedImage& image)
 bool DrawReference(GfxSceneContext& context, ComparedImage& image)
 {
     (void)context;
-    image = StackImages(CrtSceneCounterReference(), CrtSceneWiden(CrtSceneSmallTargetsReference()));
+    image = StackImages(CrtSceneCounterReference(), CrtSceneWiden(CrtSceneSmallTargetsReference(true)));
     return true;
 }
 
-// Vulkan: the counter and its second buffer (the reader reads level 0 of layer 0).
+// Vulkan: the counter and its second buffer, then the cube's faces.
 bool ReadVulkanResult(GfxSceneContext& context, ComparedImage& image)
 {
     DeviceImageReader reader(*context.device);
@@ -238,14 +238,28 @@ bool ReadVulkanResult(GfxSceneContext& context, ComparedImage& image)
         return false;
     }
     counter.width = counter.height = second.width = second.height = uint32_t(kCrtSceneCounterSide);
-    image = StackImages(counter, second);
+    ComparedImage tiles;
+    for (int32_t face = 0; face < 6; ++face)
+    {
+        // Every texel the scene expects has equal red and blue, so an image kept as BGRA reads the same.
+        ComparedImage tile;
+        if (!reader.Read(s_CrtScene.cube->GetTextureID(), 0, face, tile.rgba, error) ||
+            tile.rgba.size() != size_t(kCrtSceneSmallSide) * kCrtSceneSmallSide * 4)
+        {
+            context.Log("crt: cube face %d cannot be read back: %s\n", face, error.c_str());
+            return false;
+        }
+        tile.width = tile.height = uint32_t(kCrtSceneSmallSide);
+        tiles = tiles.width == 0 ? tile : StackImages(tiles, tile);
+    }
+    image = StackImages(StackImages(counter, second), CrtSceneWiden(tiles));
     return true;
 }
 
 bool DrawVulkanReference(GfxSceneContext& context, ComparedImage& image)
 {
     (void)context;
-    image = CrtSceneCounterReference();
+    image = StackImages(CrtSceneCounterReference(), CrtSceneWiden(CrtSceneSmallTargetsReference(false)));
     return true;
 }
 

@@ -1,8 +1,8 @@
 // The harness's "crt" scene: custom render textures on "Test/CRTCounter" updated frame by frame by
 // the update manager, in every threading mode on GL core and on Vulkan (no validation message).
 // After 5 frames the double-buffered counter holds 4/255 and its "_2" buffer 5/255 (the reference
-// is the arithmetic); on GL the cube's faces 0 and 2 and the volume's slices 4 to 11 hold 1/255,
-// the rest black.
+// is the arithmetic); the cube's faces 0 and 2 and (GL) the volume's slices 4 to 11 hold 1/255, the
+// rest black.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -34,21 +34,19 @@ TEST(GfxSceneCustomRenderTextures, UpdatesCountFramesIntoBothBuffersFacesAndSlic
         ComparedImage frame;
         ASSERT_TRUE(run.ReadFrame(frame)) << run.Report();
         ASSERT_EQ(frame.width, 256u);
-        ASSERT_EQ(frame.height, entry.vulkan ? 512u : 544u) << "the counter, its second buffer, then (GL) 22 tiles in 2 rows";
+        ASSERT_EQ(frame.height, entry.vulkan ? 528u : 544u)
+            << "the counter, its second buffer, then the 6 faces (and on GL the 16 slices) in rows of 16 tiles";
         EXPECT_EQ(frame.Pixel(17, 100)[0], 4) << "the texture holds the content from before the last update";
         EXPECT_EQ(frame.Pixel(200, 300)[1], 5) << "the second buffer holds the newest";
         if (entry.vulkan)
         {
             EXPECT_NE(run.log.find("QueltGfxScene: status 0, 0 validation messages"), std::string::npos) << run.Report();
         }
-        else
-        {
-            // Faces 0 to 5, then slices 0 to 9 in the first tile row; slices 10 to 15 in the second.
-            const int expected[22] = {1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0};
-            for (int tile = 0; tile < 22; ++tile)
-                EXPECT_EQ(frame.Pixel(uint32_t((tile % 16) * 16 + 8), uint32_t(512 + (tile / 16) * 16 + 8))[2], expected[tile])
-                    << "tile " << tile;
-        }
+        // Faces 0 to 5, then (GL) slices 0 to 9 in the first tile row; slices 10 to 15 in the second.
+        const int expected[22] = {1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0};
+        for (int tile = 0; tile < (entry.vulkan ? 6 : 22); ++tile)
+            EXPECT_EQ(frame.Pixel(uint32_t((tile % 16) * 16 + 8), uint32_t(512 + (tile / 16) * 16 + 8))[2], expected[tile])
+                << "tile " << tile;
         RemoveGfxSceneRun(run);
     }
 }
