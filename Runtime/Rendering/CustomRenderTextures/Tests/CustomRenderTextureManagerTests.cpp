@@ -7,6 +7,7 @@
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Rendering/Shaders/ErrorShader.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 #include "Tests/ShaderFixtures/CRTCounterFixtureShader.h"
@@ -397,4 +398,24 @@ TEST_F(CustomRenderTextureManagerTest, ATextureWhoseSurfacesCannotBeMadeDrawsNot
     EXPECT_FALSE(volume.IsCreated());
     EXPECT_TRUE(m_Device->Of(CrtTestEvent::kDraw).empty()) << "the draws would have gone to the back buffer";
     EXPECT_TRUE(m_Device->Of(CrtTestEvent::kClear).empty());
+}
+
+TEST_F(CustomRenderTextureManagerTest, ATextureOnAnUnsupportedShaderIsNeverRegistered)
+{
+    // The shader found unsupported: its parsed form is replaced by the error shader's.
+    Material& material = MakeMaterial(kShaderFixtureTwoPass, "Test/CRTCounter");
+    Shader* shader = material.GetShader();
+    QueueShaderForReplacement(shader);
+    ProcessPendingUnsupportedShaders();
+    ASSERT_FALSE(shader->IsSupported());
+    CustomRenderTexture& texture = MakeCustomTexture("CRT0", 16, 16, [&](CustomRenderTexture& t) {
+        t.SetMaterial(material.GetInstanceID());
+        t.SetUpdateMode(1);
+        t.SetInitializationMode(1);
+    });
+    EXPECT_TRUE(Manager().GetRegistered().empty());
+    texture.Update(2);
+    texture.Initialize();
+    Frame();
+    EXPECT_TRUE(m_Device->events.empty()) << "no frame step, initialisation or update";
 }
