@@ -13,7 +13,9 @@
 // back.
 //
 // A custom render texture's stored form (bit 3 of byte 0 with bit 2) the same way, then its double
-// buffer made beside it: both surfaces created or refused as a render texture's, released again.
+// buffer made beside it: both surfaces created or refused as a render texture's, released again;
+// then its consistency check and its update zones rebuilt: every run holds 1 to 16 zones, the runs
+// together hold every zone written, and the period is neither negative nor NaN.
 //
 // A streamed 2D texture (bit 3 of byte 0 without bit 2): the input carries a resource file the
 // target writes to a scratch file, and a stored stream record (any offset and size) is pointed at
@@ -141,6 +143,20 @@ void CheckCustomRenderTexture(TextureFuzzState& state, CustomRenderTexture& text
     texture.Create();
     RenderTexture::Release(&texture);
     QUELT_FUZZ_CHECK(bytes == before, "the double buffer's release left bytes charged");
+
+    texture.CheckConsistency();
+    QUELT_FUZZ_CHECK(texture.GetUpdatePeriod() >= 0.0f, "a negative or NaN update period after the consistency check");
+    texture.RebuildUpdateZoneArrays();
+    size_t zones = 0;
+    for (const CustomRenderTextureZoneRun& run : texture.GetUpdateZoneRuns())
+    {
+        QUELT_FUZZ_CHECK(run.zoneCount >= 1 && run.zoneCount <= CustomRenderTexture::kMaxZonesPerRun, "a zone run of 0 or more than 16");
+        zones += size_t(run.zoneCount);
+    }
+    QUELT_FUZZ_CHECK(zones == texture.GetUpdateZoneCenters().size() && zones == texture.GetUpdateZonePrimitiveIDs().size(),
+        "the runs do not cover the zones written");
+    texture.ClearUpdateZones();
+    texture.ClearUpdateZoneLists();
 }
 
 // A render texture kind read from its defaults, then checked.

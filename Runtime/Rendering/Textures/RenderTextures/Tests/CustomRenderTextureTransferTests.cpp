@@ -3,6 +3,8 @@
 // oversized data refused without a crash.
 #include "Runtime/Rendering/Textures/RenderTextures/Tests/RenderTextureTestFixture.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -198,4 +200,31 @@ TEST_F(CustomRenderTextureTransferTest, TheConsistencyCheckConvertsZonesAFileLef
     EXPECT_EQ(read->GetCurrentUpdateZoneSpace(), 1);
     EXPECT_EQ(read->GetUpdatePeriod(), 0.0f);
     EXPECT_TRUE(read->AreUpdateZonesChanged());
+}
+
+// The texture read fuzz target's custom render texture seeds (selector bits 2 and 3, bit 0 the
+// swapped order) come from this writer: run this case with QUELT_WRITE_TEXTURE_FUZZ_SEEDS naming the
+// corpus folder (Fuzz/Corpus/TextureReadFuzzer).
+TEST_F(CustomRenderTextureTransferTest, FuzzSeedsComeFromTheFixtureWriterWhenAsked)
+{
+    const char* folder = std::getenv("QUELT_WRITE_TEXTURE_FUZZ_SEEDS");
+    if (folder == nullptr)
+        GTEST_SKIP() << "no seed folder asked for";
+    CustomRenderTexture* texture = MakeFilledTexture();
+    const struct
+    {
+        const char* name;
+        uint8_t selector;
+    } seeds[] = {{"custom-binary-zones", 12}, {"custom-swapped-zones", 13}};
+    for (const auto& seed : seeds)
+    {
+        std::vector<uint8_t> bytes = (seed.selector & 1) ? WriteStoredBytes<SwappedBinaryStreamWriteTransfer>(*texture)
+                                                         : WriteStoredBytes<BinaryStreamWriteTransfer>(*texture);
+        bytes.insert(bytes.begin(), seed.selector);
+        const std::string path = std::string(folder) + "/" + seed.name;
+        FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr) << path;
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
 }
