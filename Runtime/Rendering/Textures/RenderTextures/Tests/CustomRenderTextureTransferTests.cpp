@@ -10,6 +10,7 @@
 
 #include "Runtime/Rendering/Textures/RenderTextures/CustomRenderTexture.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Runtime/Serialization/TypeChecked/TypeCheckedReadTransfer.h"
 #include "Runtime/Serialization/TypeTrees/FindTypeTreeNodeByPath.h"
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
@@ -227,4 +228,34 @@ TEST_F(CustomRenderTextureTransferTest, FuzzSeedsComeFromTheFixtureWriterWhenAsk
         std::fwrite(bytes.data(), 1, bytes.size(), file);
         std::fclose(file);
     }
+}
+
+TEST_F(CustomRenderTextureTransferTest, ATypeCheckedReadOfDataWithoutTheClassesFieldsKeepsTheDefaults)
+{
+    // Data stored as a plain render texture: the render texture's fields alone.
+    RenderTexture plain(kMemTempAlloc, kCreateObjectDefault);
+    plain.SetRenderTextureDesc(Desc(48, 24));
+    TypeTree tree(kMemTempAlloc);
+    TypeTreeBuildTransfer build;
+    build.Init(&tree, 0, &plain, int32_t(sizeof(plain)));
+    build.TransferRoot(plain, "CustomRenderTexture");
+    const std::vector<uint8_t> stored = WriteStoredBytes<BinaryStreamWriteTransfer>(plain);
+
+    CustomRenderTexture* texture = MakeCustomTexture();
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    bytes.resize_uninitialized(stored.size());
+    std::memcpy(bytes.data(), stored.data(), stored.size());
+    MemoryCacheReader source(bytes);
+    TypeCheckedReadTransfer transfer;
+    BlockCacheReader& reader = transfer.Init(tree.Root(), 0, bytes.size(), 0, kMemDefault);
+    reader.Init(source, 0, bytes.size());
+    transfer.TransferRoot(*texture, "CustomRenderTexture");
+    reader.End();
+
+    EXPECT_EQ(texture->GetWidth(), 48);
+    EXPECT_EQ(texture->GetInitializationMode(), 2);
+    EXPECT_EQ(texture->GetCubemapFaceMask(), -1);
+    EXPECT_EQ(texture->GetInitColor(), ColorRGBAf(1, 1, 1, 1));
+    EXPECT_EQ(texture->GetShaderPass(), 0);
+    EXPECT_TRUE(texture->GetUpdateZones().empty());
 }
