@@ -13,13 +13,6 @@
 
 namespace
 {
-Material* ResolveDependencyMaterial(int32_t instanceID)
-{
-    Object* object = DereferencePPtr(instanceID);
-    return object != nullptr && object->IsDerivedFrom(*Material::GetClassTypeRecord()) ? static_cast<Material*>(object)
-                                                                                       : nullptr;
-}
-
 // Only the class itself takes part: a plain render texture or a subclass is never waited for.
 CustomRenderTexture* AsExactCustomTexture(Object* object)
 {
@@ -64,9 +57,8 @@ void LinkCustomTextures(CustomRenderTexture& reader, CustomRenderTexture* read)
     InsertID(read->GetDependents(), reader.GetInstanceID());
 }
 
-void AddMaterialDependencies(CustomRenderTexture& texture, int32_t materialID)
+void AddMaterialDependencies(CustomRenderTexture& texture, Material* material)
 {
-    Material* material = ResolveDependencyMaterial(materialID);
     if (material == nullptr)
         return;
     if (!material->IsSharedStateBuilt())
@@ -102,14 +94,14 @@ void CollectInto(const CustomRenderTexture& root, const CustomRenderTexture& fro
 
 bool HaveCustomRenderTextureMaterialsChanged(const CustomRenderTexture& texture)
 {
-    if (const Material* material = ResolveDependencyMaterial(texture.GetMaterialID()))
+    if (const Material* material = texture.ResolveMaterial())
     {
         if (material->GetSharedState() != nullptr && material->ComputeCRC() != texture.GetMaterialHash())
             return true;
     }
     if (texture.UsesInitializationMaterial())
     {
-        const Material* initMaterial = ResolveDependencyMaterial(texture.GetInitMaterialID());
+        const Material* initMaterial = texture.ResolveInitializationMaterial();
         if (initMaterial->GetSharedState() != nullptr && initMaterial->ComputeCRC() != texture.GetInitMaterialHash())
             return true;
     }
@@ -118,12 +110,12 @@ bool HaveCustomRenderTextureMaterialsChanged(const CustomRenderTexture& texture)
 
 void StoreCustomRenderTextureMaterialHashes(CustomRenderTexture& texture)
 {
-    const Material* material = ResolveDependencyMaterial(texture.GetMaterialID());
+    const Material* material = texture.ResolveMaterial();
     const uint32_t materialHash = material != nullptr && material->GetSharedState() != nullptr ? material->ComputeCRC() : 0;
     uint32_t initHash = 0;
     if (texture.UsesInitializationMaterial())
     {
-        const Material* initMaterial = ResolveDependencyMaterial(texture.GetInitMaterialID());
+        const Material* initMaterial = texture.ResolveInitializationMaterial();
         initHash = initMaterial->GetSharedState() != nullptr ? initMaterial->ComputeCRC() : 0;
     }
     texture.SetMaterialHashes(materialHash, initHash);
@@ -133,9 +125,9 @@ void RebuildCustomRenderTextureDependencies(CustomRenderTexture& texture)
 {
     StoreCustomRenderTextureMaterialHashes(texture);
     ClearCustomRenderTextureDependencies(texture);
-    LinkCustomTextures(texture, ResolveCustomTexture(texture.GetInitTextureID()));
-    AddMaterialDependencies(texture, texture.GetMaterialID());
-    AddMaterialDependencies(texture, texture.GetInitMaterialID());
+    LinkCustomTextures(texture, AsExactCustomTexture(texture.ResolveInitializationTexture()));
+    AddMaterialDependencies(texture, texture.ResolveMaterial());
+    AddMaterialDependencies(texture, texture.ResolveInitializationMaterial());
 }
 
 void ClearCustomRenderTextureDependencies(CustomRenderTexture& texture)

@@ -58,20 +58,6 @@ const CustomTexturePropertyIDs& CustomTextureProperties()
     return ids;
 }
 
-Material* ResolveManagerMaterial(int32_t instanceID)
-{
-    Object* object = DereferencePPtr(instanceID);
-    return object != nullptr && object->IsDerivedFrom(*Material::GetClassTypeRecord()) ? static_cast<Material*>(object)
-                                                                                       : nullptr;
-}
-
-Texture* ResolveManagerTexture(int32_t instanceID)
-{
-    Object* object = DereferencePPtr(instanceID);
-    return object != nullptr && object->IsDerivedFrom(*Texture::GetClassTypeRecord()) ? static_cast<Texture*>(object)
-                                                                                      : nullptr;
-}
-
 bool ListContains(const dynamic_array<CustomRenderTexture*>& list, const CustomRenderTexture* texture)
 {
     return std::find(list.begin(), list.end(), texture) != list.end();
@@ -182,7 +168,7 @@ void CustomRenderTextureManager::ReinitializeAll()
     manager->CreateBlitResources();
     for (CustomRenderTexture* texture : manager->m_Registered)
     {
-        if (Material* material = ResolveManagerMaterial(texture->GetMaterialID()))
+        if (Material* material = texture->ResolveMaterial())
             manager->PrepareMaterialArrays(*material);
         manager->RequestInitialize(*texture);
         manager->QueueUpdate(*texture, 1);
@@ -234,7 +220,7 @@ void CustomRenderTextureManager::Register(CustomRenderTexture& texture)
 {
     if (ListContains(m_Registered, &texture))
         return;
-    if (Material* material = ResolveManagerMaterial(texture.GetMaterialID()))
+    if (Material* material = texture.ResolveMaterial())
     {
         PrepareMaterialArrays(*material);
         const Shader* shader = material->GetShader();
@@ -441,13 +427,13 @@ void CustomRenderTextureManager::InitializeTextureFace(CustomRenderTexture& text
     const CustomTexturePropertyIDs& ids = CustomTextureProperties();
     if (texture.UsesInitializationMaterial())
     {
-        Material* material = ResolveManagerMaterial(texture.GetInitMaterialID());
+        Material* material = texture.ResolveInitializationMaterial();
         material->SetVector(ids.parameters, CustomTextureParameters(texture, index));
         material->SetVector(ids.info, CustomTextureInfo(texture, index));
         BlitMaterial(GetGlobalShaderState(), nullptr, &target, slice, *material, 0, 0, face);
         return;
     }
-    Texture* source = ResolveManagerTexture(texture.GetInitTextureID());
+    Texture* source = texture.ResolveInitializationTexture();
     Material* blit = source != nullptr ? GetBlitMaterial() : nullptr;
     if (blit == nullptr)
     {
@@ -537,7 +523,7 @@ void CustomRenderTextureManager::UpdateTexture(CustomRenderTexture& texture)
 
 void CustomRenderTextureManager::UpdateTextureFace(CustomRenderTexture& texture, int32_t index)
 {
-    Material* material = ResolveManagerMaterial(texture.GetMaterialID());
+    Material* material = texture.ResolveMaterial();
     GfxDevice* device = GetGfxDevice();
     if (material == nullptr || device == nullptr)
         return;

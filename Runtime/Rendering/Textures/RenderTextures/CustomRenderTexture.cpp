@@ -5,6 +5,7 @@
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Memory/Text/FormatString.h"
+#include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Rendering/CustomRenderTextures/CustomRenderTextureDependencies.h"
@@ -23,13 +24,6 @@ constexpr int32_t kCustomTextureRunTimeApplyMode = 4;
 // A custom render texture never has a depth buffer.
 constexpr int32_t kCustomTextureDepthFormat = 0;
 constexpr int32_t kCustomTextureInitFromMaterial = 1;
-
-const Material* ResolveCustomTextureMaterial(int32_t instanceID)
-{
-    Object* object = DereferencePPtr(instanceID);
-    return object != nullptr && object->IsDerivedFrom(*Material::GetClassTypeRecord()) ? static_cast<const Material*>(object)
-                                                                                       : nullptr;
-}
 } // namespace
 
 CustomRenderTexture::CustomRenderTexture(MemLabelIdentifier label, ObjectCreationMode mode)
@@ -183,7 +177,22 @@ void CustomRenderTexture::SwapBuffers()
 
 bool CustomRenderTexture::UsesInitializationMaterial() const
 {
-    return m_InitSource == kCustomTextureInitFromMaterial && ResolveCustomTextureMaterial(m_InitMaterialID) != nullptr;
+    return m_InitSource == kCustomTextureInitFromMaterial && ResolveInitializationMaterial() != nullptr;
+}
+
+Material* CustomRenderTexture::ResolveMaterial() const
+{
+    return static_cast<Material*>(ResolveReferenceOfClass(m_MaterialID, Material::GetClassTypeRecord()));
+}
+
+Material* CustomRenderTexture::ResolveInitializationMaterial() const
+{
+    return static_cast<Material*>(ResolveReferenceOfClass(m_InitMaterialID, Material::GetClassTypeRecord()));
+}
+
+Texture* CustomRenderTexture::ResolveInitializationTexture() const
+{
+    return static_cast<Texture*>(ResolveReferenceOfClass(m_InitTextureID, Texture::GetClassTypeRecord()));
 }
 
 // Requests and zones
@@ -327,7 +336,7 @@ void CustomRenderTexture::SetShaderPass(int32_t pass)
 {
     if (pass == m_ShaderPass)
         return;
-    const Material* material = ResolveCustomTextureMaterial(m_MaterialID);
+    const Material* material = ResolveMaterial();
     if (material != nullptr && static_cast<uint32_t>(pass) >= static_cast<uint32_t>(material->GetPassCount()))
     {
         ReportLogEntry(FormatString("Trying to set a non existing pass %d on material %s for Custom Render Texture %s. "

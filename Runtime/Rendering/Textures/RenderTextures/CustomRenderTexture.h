@@ -11,6 +11,8 @@
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 
+class Material;
+
 /// Zones drawn together with one pass; a zone that needs a swap always starts a new run.
 struct CustomRenderTextureZoneRun
 {
@@ -71,6 +73,11 @@ public:
     void SwapBuffers();
     /// True when the initialisation draws with its material (source 1 and a material that resolves).
     bool UsesInitializationMaterial() const;
+    /// The three references as they resolve (loading them when needed); null for none, for one
+    /// that does not resolve and for an object of another class.
+    Material* ResolveMaterial() const;
+    Material* ResolveInitializationMaterial() const;
+    Texture* ResolveInitializationTexture() const;
     /// Tells the update manager that a mode, a material, the colour or the face mask changed.
     void NotifySettingsChanged();
 
