@@ -7,6 +7,9 @@
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Player/Loop/FrameRenderingServices.h"
+#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Rendering/Shaders/ErrorShader.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
@@ -418,4 +421,37 @@ TEST_F(CustomRenderTextureManagerTest, ATextureOnAnUnsupportedShaderIsNeverRegis
     texture.Initialize();
     Frame();
     EXPECT_TRUE(m_Device->events.empty()) << "no frame step, initialisation or update";
+}
+
+// The rendering services' custom render texture step (which the player loop's slot calls while the
+// device is valid) runs the manager once per frame of the time manager.
+TEST_F(CustomRenderTextureManagerTest, TheFramesStepRunsTheManagerOncePerFrameOfTheTimeManager)
+{
+    FillGlobalManagerTableTypes();
+    GameManager* savedTime = GetGlobalManagerByIndex(kGlobalManagerTimeManager);
+    auto* time = static_cast<TimeManager*>(CreateObjectOfType(TimeManager::GetClassTypeRecord()));
+    ASSERT_NE(time, nullptr);
+    time->Reset();
+    ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerTimeManager, time));
+
+    Material& material = MakeMaterial(kShaderFixtureTwoPass, "Test/CRTCounter");
+    CustomRenderTexture& texture = MakeCustomTexture("CRT0", 16, 16, [&](CustomRenderTexture& t) {
+        t.SetMaterial(material.GetInstanceID());
+        t.SetUpdateMode(2);
+    });
+    std::vector<size_t> draws;
+    for (int step = 0; step < 3; ++step)
+    {
+        texture.Update(1);
+        // The second step runs in the frame of the first: the request waits for the next frame.
+        if (step == 2)
+            time->Update();
+        m_Device->events.clear();
+        GetFrameRenderingServices().UpdateCustomRenderTextures();
+        draws.push_back(m_Device->Of(CrtTestEvent::kDraw).size());
+    }
+    EXPECT_EQ(draws, (std::vector<size_t>{1, 0, 2}));
+
+    SetGlobalManagerByIndex(kGlobalManagerTimeManager, savedTime);
+    DestroyObjectInstance(time);
 }
