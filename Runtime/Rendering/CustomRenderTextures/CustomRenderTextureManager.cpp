@@ -302,11 +302,6 @@ void CustomRenderTextureManager::RequestInitialize(CustomRenderTexture& texture)
     AddOnce(m_PendingInitialize, &texture);
 }
 
-void CustomRenderTextureManager::SortByDependencies(dynamic_array<CustomRenderTexture*>& textures)
-{
-    SortCustomRenderTexturesByDependencies(textures);
-}
-
 // The frame
 
 void CustomRenderTextureManager::Update()

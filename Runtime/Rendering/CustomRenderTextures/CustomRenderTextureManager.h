@@ -48,9 +48,6 @@ public:
     /// frame already run does nothing.
     void Update(int32_t frameCount, float deltaTime);
 
-    /// Puts a list of textures in the order in which they read each other (CustomRenderTextureDependencies.h).
-    static void SortByDependencies(dynamic_array<CustomRenderTexture*>& textures);
-
     // The lists, for the tests and the checks.
 
     const dynamic_array<CustomRenderTexture*>& GetRegistered() const { return m_Registered; }
