@@ -9,6 +9,7 @@
 #include "Runtime/Math/Geometry/ShadowVolumePoints.h"
 #include "Runtime/Rendering/Culling/Lights/ShadowCascadeCulling.h"
 #include "Runtime/Rendering/Culling/Lights/ShadowCullingContext.h"
+#include "Runtime/Rendering/Lighting/CubeFaceViewAxes.h"
 #include "Runtime/Rendering/Lighting/PerObject/PassSelection.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/Materials/MaterialSharedState.h"
@@ -17,16 +18,6 @@
 
 namespace
 {
-/// The rows of each cube face's rotation: +x, -x, +y, -y, +z, -z.
-constexpr float kShadowCubeFaceRows[kShadowMapCubeFaces][3][3] = {
-    {{0.0f, 0.0f, -1.0f}, {0.0f, -1.0f, 0.0f}, {-1.0f, 0.0f, 0.0f}},
-    {{0.0f, 0.0f, 1.0f}, {0.0f, -1.0f, 0.0f}, {1.0f, 0.0f, 0.0f}},
-    {{1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, -1.0f, 0.0f}},
-    {{1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, {0.0f, 1.0f, 0.0f}},
-    {{1.0f, 0.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, -1.0f}},
-    {{-1.0f, 0.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}},
-};
-
 /// A cascade at or below this fraction of the camera range has nothing to shadow.
 constexpr float kShadowMinCascadeFraction = 1e-5f;
 /// The texels a cascade is widened by on each axis when several share the atlas, so that the
@@ -34,22 +25,6 @@ constexpr float kShadowMinCascadeFraction = 1e-5f;
 constexpr float kShadowCascadeBorderTexels = 10.0f;
 /// Where a cascade's light camera stands behind the centre, in half depths.
 constexpr float kShadowLightCameraDistance = 1.2f;
-
-struct ShadowLightAxes
-{
-    Vector3f right;
-    Vector3f up;
-    Vector3f forward;
-};
-
-ShadowLightAxes GetShadowLightAxes(const SharedLightData& light)
-{
-    ShadowLightAxes axes;
-    axes.right = NormalizeSafe(light.localToWorld.GetAxis(0), Vector3f(1.0f, 0.0f, 0.0f));
-    axes.up = NormalizeSafe(light.localToWorld.GetAxis(1), Vector3f(0.0f, 1.0f, 0.0f));
-    axes.forward = NormalizeSafe(light.localToWorld.GetAxis(2), Vector3f(0.0f, 0.0f, 1.0f));
-    return axes;
-}
 
 /// x, y and z from -1..1 to 0..1.
 Matrix4x4f ShadowScaleAndBias()
@@ -74,11 +49,6 @@ Matrix4x4f ShadowDepthProjection(const Matrix4x4f& projection, bool reversedZ)
     return result;
 }
 
-float ShadowLocalNearPlane(float range, float lightNearPlane)
-{
-    return std::max(std::min(0.1f, range * 0.01f), lightNearPlane);
-}
-
 /// The slot's sub-mesh: the node's own range when it has one, else the slot itself.
 int32_t ShadowCasterSubset(const RenderNode& node, int32_t slot)
 {
@@ -90,16 +60,11 @@ int32_t ShadowCasterSubset(const RenderNode& node, int32_t slot)
 
 void SetupPointLightFaces(ShadowMapData& data, float lightNearPlane)
 {
-    Matrix4x4f translation;
-    translation.SetTranslate(-data.m_Position);
     const float nearPlane = ShadowLocalNearPlane(data.m_Range, lightNearPlane);
     for (int32_t face = 0; face < kShadowMapCubeFaces; ++face)
     {
-        const float (*rows)[3] = kShadowCubeFaceRows[face];
-        Matrix4x4f rotation;
-        rotation.SetAxesAsRows(Vector3f(rows[0][0], rows[0][1], rows[0][2]), Vector3f(rows[1][0], rows[1][1], rows[1][2]),
-            Vector3f(rows[2][0], rows[2][1], rows[2][2]));
-        data.m_FaceView[face] = rotation * translation;
+        data.m_FaceView[face] = ShadowCubeFaceView(face, data.m_Position);
+        const float (*rows)[3] = CubeFaceViewAxes[face];
         data.m_FaceDirection[face] = -Vector3f(rows[2][0], rows[2][1], rows[2][2]);
         // The far plane lies a little beyond the range so that a caster at the range still draws.
         data.m_FaceProjection[face].SetPerspective(90.0f, 1.0f, nearPlane, data.m_Range * 1.01f);
@@ -117,33 +82,13 @@ void SetupSpotLight(ShadowMapData& data, const SharedLightData& light, float lig
         ShadowScaleAndBias() * ShadowDepthProjection(data.m_SpotProjection, data.m_ReversedZ) * data.m_SpotView;
 }
 
-/// The fraction of the camera's range that a stable-fit light shadows: the shadow distance is
-/// measured along the frustum's far corner ray, where the shadow sphere reaches farther than
-/// along the view axis.
-float StableFitShadowReach(const ShadowMapData& data)
+/// The remainder of a light-axis coordinate in whole texels. The coordinate is formed in double:
+/// in float, a camera far from the origin would round it by more than the snap moves.
+float ShadowSnapRemainder(const Vector3f& point, const Vector3f& axis, float texel)
 {
-    const ShadowCullingContext& camera = data.m_CameraParameters;
-    Matrix4x4f inverse;
-    if (!data.m_StableFitMatrices[0].Invert(inverse))
-        return 1.0f;
-    const float w = inverse.Get(3, 0) + inverse.Get(3, 1) + inverse.Get(3, 2) + inverse.Get(3, 3);
-    if (!(std::fabs(w) > 1e-7f) || !(camera.m_ProjectionFar > 0.0f))
-        return 1.0f;
-    const Vector3f corner = inverse.MultiplyPoint3(Vector3f(1.0f, 1.0f, 1.0f)) / w;
-    const float d = Magnitude(corner) / camera.m_ProjectionFar;
-    if (!(d > 0.0f))
-        return 1.0f;
-    const float m = ShadowSphereCenterFraction(camera.m_Orthographic != 0, camera.m_FieldOfView);
-    const float root = m * m + d * d * ((1.0f - m) * (1.0f - m) - m * m);
-    return (m + std::sqrt(std::max(root, 0.0f))) / (d * d);
-}
-
-/// A remainder the snap can use: a NaN from the fast path is recomputed once by the library.
-float ShadowSnapRemainder(float value, float texel)
-{
-    float remainder = std::fmod(value, texel);
-    if (std::isnan(remainder))
-        remainder = static_cast<float>(std::fmod(static_cast<double>(value), static_cast<double>(texel)));
+    const double value = static_cast<double>(point.x) * static_cast<double>(axis.x) +
+        static_cast<double>(point.y) * static_cast<double>(axis.y) + static_cast<double>(point.z) * static_cast<double>(axis.z);
+    const float remainder = static_cast<float>(std::fmod(value, static_cast<double>(texel)));
     return std::isnan(remainder) ? 0.0f : remainder;
 }
 
@@ -163,22 +108,8 @@ bool SetupCascade(ShadowMapData& data, int32_t index, const ShadowLightAxes& axe
     const bool stableFit = data.m_ShadowProjection == 1;
     const float nearClip = camera.m_ProjectionNear;
     const float farClip = camera.m_ProjectionFar;
-
-    Vector3f corners[kFrustumCornerCount];
-    if (stableFit)
-    {
-        Matrix4x4f inverseProjection;
-        if (!data.m_StableFitMatrices[0].Invert(inverseProjection))
-            inverseProjection.SetIdentity();
-        GetFrustumCornersFromMatrix(inverseProjection, corners);
-    }
-    else
-    {
-        GetFrustumCornersFromMatrix(camera.m_ClipToWorld, corners);
-    }
     const float fa = data.m_SplitFractions[index] * shadowedFraction;
     const float fb = data.m_SplitFractions[index + 1] * shadowedFraction;
-    LerpFrustumCorners(corners, corners, fa, fb);
     cascade.m_SplitNear = (farClip - nearClip) * fa + nearClip;
     cascade.m_SplitFar = (farClip - nearClip) * fb + nearClip;
 
@@ -187,6 +118,9 @@ bool SetupCascade(ShadowMapData& data, int32_t index, const ShadowLightAxes& axe
         // Close fit: the slice's part inside the caster bounds with each of its points extruded
         // towards the light to where it leaves them, which is everything that can cast into or
         // receive from the slice.
+        Vector3f corners[kFrustumCornerCount];
+        GetFrustumCornersFromMatrix(camera.m_ClipToWorld, corners);
+        LerpFrustumCorners(corners, corners, fa, fb);
         points.clear();
         ClipFrustumByBoxAndExtrude(corners, data.m_Direction, data.m_CasterWorldBounds, points);
         if (points.empty())
@@ -196,11 +130,7 @@ bool SetupCascade(ShadowMapData& data, int32_t index, const ShadowLightAxes& axe
         }
     }
 
-    const MinMaxAABB& bounds = data.m_CasterWorldBounds;
-    const float halfDiagonal = Magnitude(bounds.m_Max - bounds.m_Min) * 0.5f;
-    Matrix4x4f lightToWorld;
-    lightToWorld.SetAxesAndPosition(bounds.GetCenter() - axes.forward * (halfDiagonal * kShadowLightCameraDistance),
-        axes.right, axes.up, axes.forward);
+    const Matrix4x4f lightToWorld = CascadeLightOrigin(data.m_CasterWorldBounds, axes);
     Matrix4x4f worldToLight;
     if (!lightToWorld.InvertAffine(worldToLight))
     {
@@ -213,7 +143,7 @@ bool SetupCascade(ShadowMapData& data, int32_t index, const ShadowLightAxes& axe
     {
         Vector3f centre;
         float radius = 0.0f;
-        CalculateStableCascadeSphere(corners, centre, radius);
+        StableCascadeSliceSphere(data.m_StableFitMatrices[0], fa, fb, centre, radius);
         cascade.m_SplitFar = std::min(camera.m_ShadowDistance, std::fabs(centre.z) + radius);
         const Vector3f worldCentre = data.m_StableFitMatrices[1].MultiplyPoint3(centre);
         cascade.m_SphereRadius = radius;
@@ -227,45 +157,20 @@ bool SetupCascade(ShadowMapData& data, int32_t index, const ShadowLightAxes& axe
             box.Encapsulate(worldToLight.MultiplyPoint3(point));
     }
 
-    float width = box.m_Max.x - box.m_Min.x;
-    float height = box.m_Max.y - box.m_Min.y;
-    const float depth = box.m_Max.z - box.m_Min.z;
-    const float tileWidth = static_cast<float>(std::max(data.m_TileWidth, 1));
-    const float tileHeight = static_cast<float>(std::max(data.m_TileHeight, 1));
-    if (data.m_CascadeCount >= 2)
-    {
-        width += width / tileWidth * kShadowCascadeBorderTexels;
-        height += height / tileHeight * kShadowCascadeBorderTexels;
-    }
-    cascade.m_TexelSizeX = width / tileWidth;
-    cascade.m_TexelSizeY = height / tileHeight;
-
-    // The light camera moves across the light's axes in whole texels only, so that a moving camera
-    // does not make the shadow edges crawl.
-    const Vector3f centre = lightToWorld.MultiplyPoint3(box.GetCenter());
-    const float offsetX = ShadowSnapRemainder(Dot(centre, axes.right), cascade.m_TexelSizeX);
-    const float offsetY = ShadowSnapRemainder(Dot(centre, axes.up), cascade.m_TexelSizeY);
-    const float halfDepth = depth * 0.5f;
-    lightToWorld.SetPosition(centre - axes.right * offsetX - axes.up * offsetY -
-        axes.forward * (halfDepth * kShadowLightCameraDistance));
-    cascade.m_LightToWorld = lightToWorld;
-
-    // The offset comes from the quality level as a file or a script left it: one that is not a
-    // finite number pulls nothing rather than making the projection NaN.
-    const float nearPlaneOffset = std::isfinite(data.m_NearPlaneOffset) ? std::max(data.m_NearPlaneOffset, 0.0f) : 0.0f;
-    cascade.m_NearPlane = 0.1f * halfDepth - 10.0f * nearPlaneOffset;
-    cascade.m_FarPlane = 2.3f * halfDepth;
-    cascade.m_Projection.SetOrtho(-width * 0.5f, width * 0.5f, -height * 0.5f, height * 0.5f, cascade.m_NearPlane,
-        cascade.m_FarPlane);
-
-    // The view looks along the light: its z axis is the light's forward axis turned round.
-    Matrix4x4f viewToWorld = lightToWorld;
-    viewToWorld.SetColumn(2, -viewToWorld.GetColumn(2));
-    if (!viewToWorld.InvertAffine(cascade.m_View))
+    CascadeLightCamera fitted;
+    if (!FitCascadeLightCamera(box, lightToWorld, axes, static_cast<float>(std::max(data.m_TileWidth, 1)),
+            static_cast<float>(std::max(data.m_TileHeight, 1)), data.m_CascadeCount >= 2, data.m_NearPlaneOffset, fitted))
     {
         DisableCascade(cascade);
         return false;
     }
+    cascade.m_TexelSizeX = fitted.texelSizeX;
+    cascade.m_TexelSizeY = fitted.texelSizeY;
+    cascade.m_LightToWorld = fitted.lightToWorld;
+    cascade.m_NearPlane = fitted.nearPlane;
+    cascade.m_FarPlane = fitted.farPlane;
+    cascade.m_Projection = fitted.projection;
+    cascade.m_View = fitted.view;
     cascade.m_ViewProjection = ShadowDepthProjection(cascade.m_Projection, data.m_ReversedZ) * cascade.m_View;
     cascade.m_ShadowMatrix = ShadowScaleAndBias() * cascade.m_ViewProjection;
     cascade.m_Enabled = true;
@@ -281,12 +186,12 @@ void SetupDirectionalCascades(ShadowMapData& data, const SharedLightData& light)
     data.m_TileHeight = data.m_Height / data.m_TilesY;
     data.m_ProducedCascades = 0;
 
-    const ShadowLightAxes axes = GetShadowLightAxes(light);
+    const ShadowLightAxes axes = GetShadowLightAxes(light.localToWorld);
     const ShadowCullingContext& camera = data.m_CameraParameters;
-    const float reach = data.m_ShadowProjection == 1 ? StableFitShadowReach(data) : 1.0f;
     const float range = camera.m_ProjectionFar - camera.m_ProjectionNear;
-    const float shadowedFraction =
-        range > 0.0f ? (reach * camera.m_ShadowDistance - camera.m_ProjectionNear) / range : 0.0f;
+    const float shadowedFraction = data.m_ShadowProjection == 1
+        ? StableFitShadowedFraction(data.m_StableFitMatrices[0], camera)
+        : (range > 0.0f ? (camera.m_ShadowDistance - camera.m_ProjectionNear) / range : 0.0f);
     dynamic_array<Vector3f> points(kMemTempJobAlloc);
 
     for (int32_t row = 0; row < data.m_TilesY; ++row)
@@ -303,7 +208,7 @@ void SetupDirectionalCascades(ShadowMapData& data, const SharedLightData& light)
             cascade.m_SphereRadius = -1e9f;
             if (!data.m_CasterWorldBounds.IsValid())
                 DisableCascade(cascade);
-            else if (shadowedFraction > kShadowMinCascadeFraction)
+            else if (IsShadowedCascadeFraction(shadowedFraction))
                 SetupCascade(data, index, axes, shadowedFraction, points);
             // The squared radius; a cascade without a sphere gets (-1e9)^2, which no receiver is beyond.
             data.m_SplitSpheres[index] = Vector4f(cascade.m_SphereCenter.x, cascade.m_SphereCenter.y,
@@ -360,6 +265,120 @@ void SetupDirectionalCascades(ShadowMapData& data, const SharedLightData& light)
 }
 } // namespace
 
+ShadowLightAxes GetShadowLightAxes(const Matrix4x4f& lightToWorld)
+{
+    ShadowLightAxes axes;
+    axes.right = NormalizeSafe(lightToWorld.GetAxis(0), Vector3f(1.0f, 0.0f, 0.0f));
+    axes.up = NormalizeSafe(lightToWorld.GetAxis(1), Vector3f(0.0f, 1.0f, 0.0f));
+    axes.forward = NormalizeSafe(lightToWorld.GetAxis(2), Vector3f(0.0f, 0.0f, 1.0f));
+    return axes;
+}
+
+float ShadowLocalNearPlane(float range, float lightNearPlane)
+{
+    return std::max(std::min(0.1f, range * 0.01f), lightNearPlane);
+}
+
+Matrix4x4f ShadowCubeFaceView(int32_t face, const Vector3f& position)
+{
+    const float (*rows)[3] = CubeFaceViewAxes[face];
+    Matrix4x4f rotation;
+    rotation.SetAxesAsRows(Vector3f(rows[0][0], rows[0][1], rows[0][2]), Vector3f(rows[1][0], rows[1][1], rows[1][2]),
+        Vector3f(rows[2][0], rows[2][1], rows[2][2]));
+    Matrix4x4f translation;
+    translation.SetTranslate(-position);
+    return rotation * translation;
+}
+
+float StableFitShadowReach(const Matrix4x4f& cameraProjection, const ShadowCullingContext& camera)
+{
+    Matrix4x4f inverse;
+    if (!cameraProjection.Invert(inverse))
+        return 1.0f;
+    const float w = inverse.Get(3, 0) + inverse.Get(3, 1) + inverse.Get(3, 2) + inverse.Get(3, 3);
+    if (!(std::fabs(w) > 1e-7f) || !(camera.m_ProjectionFar > 0.0f))
+        return 1.0f;
+    const Vector3f corner = inverse.MultiplyPoint3(Vector3f(1.0f, 1.0f, 1.0f)) / w;
+    const float d = Magnitude(corner) / camera.m_ProjectionFar;
+    if (!(d > 0.0f))
+        return 1.0f;
+    const float m = ShadowSphereCenterFraction(camera.m_Orthographic != 0, camera.m_FieldOfView);
+    const float root = m * m + d * d * ((1.0f - m) * (1.0f - m) - m * m);
+    return (m + std::sqrt(std::max(root, 0.0f))) / (d * d);
+}
+
+float StableFitShadowedFraction(const Matrix4x4f& cameraProjection, const ShadowCullingContext& camera)
+{
+    const float range = camera.m_ProjectionFar - camera.m_ProjectionNear;
+    if (!(range > 0.0f))
+        return 0.0f;
+    return (StableFitShadowReach(cameraProjection, camera) * camera.m_ShadowDistance - camera.m_ProjectionNear) / range;
+}
+
+bool IsShadowedCascadeFraction(float shadowedFraction)
+{
+    return shadowedFraction > kShadowMinCascadeFraction;
+}
+
+Matrix4x4f CascadeLightOrigin(const MinMaxAABB& casterBounds, const ShadowLightAxes& axes)
+{
+    const float halfDiagonal = Magnitude(casterBounds.m_Max - casterBounds.m_Min) * 0.5f;
+    Matrix4x4f lightToWorld;
+    lightToWorld.SetAxesAndPosition(casterBounds.GetCenter() - axes.forward * (halfDiagonal * kShadowLightCameraDistance),
+        axes.right, axes.up, axes.forward);
+    return lightToWorld;
+}
+
+void StableCascadeSliceSphere(const Matrix4x4f& cameraProjection, float nearFraction, float farFraction, Vector3f& outCenter,
+    float& outRadius)
+{
+    Matrix4x4f inverseProjection;
+    if (!cameraProjection.Invert(inverseProjection))
+        inverseProjection.SetIdentity();
+    Vector3f corners[kFrustumCornerCount];
+    GetFrustumCornersFromMatrix(inverseProjection, corners);
+    LerpFrustumCorners(corners, corners, nearFraction, farFraction);
+    CalculateStableCascadeSphere(corners, outCenter, outRadius);
+}
+
+bool FitCascadeLightCamera(const MinMaxAABB& box, const Matrix4x4f& origin, const ShadowLightAxes& axes, float tileWidth,
+    float tileHeight, bool border, float nearPlaneOffset, CascadeLightCamera& out)
+{
+    float width = box.m_Max.x - box.m_Min.x;
+    float height = box.m_Max.y - box.m_Min.y;
+    const float depth = box.m_Max.z - box.m_Min.z;
+    if (border)
+    {
+        width += width / tileWidth * kShadowCascadeBorderTexels;
+        height += height / tileHeight * kShadowCascadeBorderTexels;
+    }
+    out.texelSizeX = width / tileWidth;
+    out.texelSizeY = height / tileHeight;
+
+    // The light camera moves across the light's axes in whole texels only, so that a moving camera
+    // does not make the shadow edges crawl.
+    Matrix4x4f lightToWorld = origin;
+    const Vector3f centre = lightToWorld.MultiplyPoint3(box.GetCenter());
+    const float offsetX = ShadowSnapRemainder(centre, axes.right, out.texelSizeX);
+    const float offsetY = ShadowSnapRemainder(centre, axes.up, out.texelSizeY);
+    const float halfDepth = depth * 0.5f;
+    lightToWorld.SetPosition(centre - axes.right * offsetX - axes.up * offsetY -
+        axes.forward * (halfDepth * kShadowLightCameraDistance));
+    out.lightToWorld = lightToWorld;
+
+    // The offset comes from the quality level or a script: one that is not a finite number pulls
+    // nothing rather than making the projection NaN.
+    const float offset = std::isfinite(nearPlaneOffset) ? std::max(nearPlaneOffset, 0.0f) : 0.0f;
+    out.nearPlane = 0.1f * halfDepth - 10.0f * offset;
+    out.farPlane = 2.3f * halfDepth;
+    out.projection.SetOrtho(-width * 0.5f, width * 0.5f, -height * 0.5f, height * 0.5f, out.nearPlane, out.farPlane);
+
+    // The view looks along the light: its z axis is the light's forward axis turned round.
+    Matrix4x4f viewToWorld = lightToWorld;
+    viewToWorld.SetColumn(2, -viewToWorld.GetColumn(2));
+    return viewToWorld.InvertAffine(out.view);
+}
+
 void CalculateStableCascadeSphere(const Vector3f corners[8], Vector3f& outCenter, float& outRadius)
 {
     // The sphere through the far corners and the near-plane centre alone leaves the near corners
@@ -396,7 +415,7 @@ void CollectShadowCasters(ShadowMapData& data)
 {
     const SharedLightData& light = *data.m_Light;
     data.m_Position = light.localToWorld.GetPosition();
-    data.m_Direction = GetShadowLightAxes(light).forward;
+    data.m_Direction = GetShadowLightAxes(light.localToWorld).forward;
     data.m_LightType = light.m_Type;
     data.m_Range = light.m_Type == kLightArea ? light.areaRange : light.m_Range;
     data.m_LightShadows = light.m_Shadows.m_Type;

@@ -8,8 +8,12 @@
 // one worker, between PrepareShadowMapData and the wait on the record's set-up fence.
 #include <cstdint>
 
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector3.h"
+
+struct MinMaxAABB;
+struct ShadowCullingContext;
 struct ShadowMapData;
-struct Vector3f;
 
 /// The job function: `data` is the ShadowMapData.
 void ShadowMapSetupJob(void* data);
@@ -24,3 +28,52 @@ void SetupShadowMapMatrices(ShadowMapData& data);
 /// 4-7): centred on the line from the near-face centre to the far-face centre, through the far
 /// corners where that holds the near corners too, else grown until it does.
 void CalculateStableCascadeSphere(const Vector3f corners[8], Vector3f& outCenter, float& outRadius);
+
+/// The pieces of a light's shadow cameras, shared by the render loops' shadow maps and the
+/// shadows a scriptable pipeline asks for, so that both draw a light's shadow the same way.
+
+/// A light's right, up and forward directions, normalised (the world's axes where its matrix has none).
+struct ShadowLightAxes
+{
+    Vector3f right;
+    Vector3f up;
+    Vector3f forward;
+};
+ShadowLightAxes GetShadowLightAxes(const Matrix4x4f& lightToWorld);
+
+/// A spot or point light's shadow near plane: min(0.1, range / 100), or the light's own when farther.
+float ShadowLocalNearPlane(float range, float lightNearPlane);
+/// The world-to-view matrix of cube face `face` (0 to 5) seen from `position`.
+Matrix4x4f ShadowCubeFaceView(int32_t face, const Vector3f& position);
+
+/// How far along the camera's range (0 at the projection's near, 1 at its far distance) a
+/// stable-fit light shadows: the shadow distance reaches farther along the frustum's far corner
+/// ray than along the view axis. `cameraProjection` is the camera's clip matrix in camera space.
+float StableFitShadowedFraction(const Matrix4x4f& cameraProjection, const ShadowCullingContext& camera);
+/// Whether a cascade over that fraction of the camera's range shadows anything at all.
+bool IsShadowedCascadeFraction(float shadowedFraction);
+/// The camera-space sphere of a stable-fit cascade over [nearFraction, farFraction] of the frustum.
+void StableCascadeSliceSphere(const Matrix4x4f& cameraProjection, float nearFraction, float farFraction, Vector3f& outCenter,
+    float& outRadius);
+
+/// Where a cascade's light camera space starts: the light's axes, placed behind the casters'
+/// centre along the light by 1.2 times half their diagonal.
+Matrix4x4f CascadeLightOrigin(const MinMaxAABB& casterBounds, const ShadowLightAxes& axes);
+
+/// A cascade's light camera.
+struct CascadeLightCamera
+{
+    Matrix4x4f lightToWorld;
+    Matrix4x4f view;
+    Matrix4x4f projection;
+    float texelSizeX = 0.0f;
+    float texelSizeY = 0.0f;
+    float nearPlane = 0.0f;
+    float farPlane = 0.0f;
+};
+/// Fits the light camera to `box` (in the space of `origin`, a CascadeLightOrigin) on a tile of
+/// the given texels, ten texels wider on each axis with `border`, snapped across the light in
+/// whole texels, its near plane pulled towards the light by ten times `nearPlaneOffset` (taken as 0
+/// when negative or not finite); false when the view cannot be inverted.
+bool FitCascadeLightCamera(const MinMaxAABB& box, const Matrix4x4f& origin, const ShadowLightAxes& axes, float tileWidth,
+    float tileHeight, bool border, float nearPlaneOffset, CascadeLightCamera& out);

@@ -43,6 +43,8 @@
 #include "Runtime/Rendering/RenderPipeline/RenderPassCommands.h"
 #include "Runtime/Rendering/RenderPipeline/ScriptableCulling.h"
 #include "Runtime/Rendering/RenderPipeline/ScriptableRenderContext.h"
+#include "Runtime/Rendering/RenderPipeline/ScriptableShadowMatrices.h"
+#include "Runtime/Rendering/RenderPipeline/ShadowSplitData.h"
 #include "Runtime/Rendering/Shaders/ShaderTags.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 
@@ -317,43 +319,33 @@ void RenderPipeline_SetLightIndexMap(void* results, ScriptingArrayPtr mapping)
     SetScriptableLightIndexMap(live, entries, count);
 }
 
-/// No shadow subsystem computes light shadow matrices yet: every light answers false with the
-/// outputs cleared, after the results and the light index are checked.
-bool RenderPipelineNoShadowMatrices(void* results, int32_t lightIndex, Matrix4x4f* view, Matrix4x4f* projection, uint8_t* splitData)
+/// The split data crosses as the script's 180-byte record, which the native record's layout is.
+ShadowSplitData& RenderPipelineSplitData(uint8_t* splitData)
 {
-    CullResults& live = RenderPipelineCullResultsOrRaise(results);
-    (void)live;
-    (void)lightIndex;
-    *view = Matrix4x4f::identity;
-    *projection = Matrix4x4f::identity;
-    std::memset(splitData, 0, kScriptShadowSplitDataSize);
-    return false;
+    static_assert(sizeof(ShadowSplitData) == kScriptShadowSplitDataSize);
+    return *reinterpret_cast<ShadowSplitData*>(splitData);
 }
 
 bool RenderPipeline_ComputeSpotShadowMatricesAndCullingPrimitives(void* results, int32_t lightIndex, Matrix4x4f* view,
     Matrix4x4f* projection, uint8_t* splitData)
 {
-    return RenderPipelineNoShadowMatrices(results, lightIndex, view, projection, splitData);
+    return ComputeSpotShadowMatricesAndCullingPrimitives(RenderPipelineCullResultsOrRaise(results), lightIndex, *view, *projection,
+        RenderPipelineSplitData(splitData));
 }
 
 bool RenderPipeline_ComputePointShadowMatricesAndCullingPrimitives(void* results, int32_t lightIndex, int32_t cubeFace, float fovBias,
     Matrix4x4f* view, Matrix4x4f* projection, uint8_t* splitData)
 {
-    (void)cubeFace;
-    (void)fovBias;
-    return RenderPipelineNoShadowMatrices(results, lightIndex, view, projection, splitData);
+    return ComputePointShadowMatricesAndCullingPrimitives(RenderPipelineCullResultsOrRaise(results), lightIndex, cubeFace, fovBias,
+        *view, *projection, RenderPipelineSplitData(splitData));
 }
 
 bool RenderPipeline_INTERNAL_CALL_ComputeDirectionalShadowMatricesAndCullingPrimitives(void* results, int32_t lightIndex,
     int32_t splitIndex, int32_t splitCount, const Vector3f* splitRatio, int32_t shadowResolution, float nearPlaneOffset,
     Matrix4x4f* view, Matrix4x4f* projection, uint8_t* splitData)
 {
-    (void)splitIndex;
-    (void)splitCount;
-    (void)splitRatio;
-    (void)shadowResolution;
-    (void)nearPlaneOffset;
-    return RenderPipelineNoShadowMatrices(results, lightIndex, view, projection, splitData);
+    return ComputeDirectionalShadowMatricesAndCullingPrimitives(RenderPipelineCullResultsOrRaise(results), lightIndex, splitIndex,
+        splitCount, *splitRatio, shadowResolution, nearPlaneOffset, *view, *projection, RenderPipelineSplitData(splitData));
 }
 } // namespace
 
