@@ -15,6 +15,7 @@
 #include "Runtime/Rendering/Core/GraphicsBlit.h"
 #include "Runtime/Rendering/Core/IntermediateRendererCameraMap.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
+#include "Runtime/Rendering/Lighting/CubeFaceViewAxes.h"
 #include "Runtime/Rendering/Textures/Kinds/Cubemap.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
@@ -22,22 +23,12 @@
 
 namespace
 {
-constexpr int32_t kRenderToCubemapFaceCount = 6;
+constexpr int32_t kRenderToCubemapFaceCount = kCubeFaceCount;
 constexpr int32_t kRenderToCubemapDepthFormat = 2;
 constexpr int32_t kRenderToCubemapPathForward = 1;
 constexpr int32_t kRenderToCubemapPathDeferred = 3;
 // Allow a disabled camera, and render as in a stack: the targets come from the stand-alone state.
 constexpr uint32_t kRenderToCubemapRenderFlags = Camera::kRenderFlagAllowDisabled | Camera::kRenderFlagInStack;
-
-// Face i's world-to-camera rotation, row by row.
-constexpr float kRenderToCubemapFaceRotations[kRenderToCubemapFaceCount][3][3] = {
-    {{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}},
-    {{0, 0, 1}, {0, -1, 0}, {1, 0, 0}},
-    {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},
-    {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
-    {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}},
-    {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
-};
 
 void ReportRenderToCubemapError(const char* message, int32_t contextInstanceID)
 {
@@ -134,7 +125,7 @@ void GetRenderToCubemapFaceRotation(int32_t face, Matrix4x4f& out)
         return;
     for (int32_t row = 0; row < 3; ++row)
         for (int32_t column = 0; column < 3; ++column)
-            out.Get(row, column) = kRenderToCubemapFaceRotations[face][row][column];
+            out.Get(row, column) = CubeFaceViewAxes[face][row][column];
 }
 
 bool RenderToCubemap(Camera& camera, Texture& target, int32_t faceMask)

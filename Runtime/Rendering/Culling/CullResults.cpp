@@ -35,6 +35,7 @@ CullResults::CullResults()
     , m_TerrainNodes(kMemTempJobAlloc)
     , m_TerrainBounds(kMemTempJobAlloc)
     , m_VisibleLightIndexMap(kMemTempJobAlloc)
+    , m_ScriptLightIndexMap(kMemDynamicArray)
 {
     // An array keeps its label through assignment, so each list is made anew with its label.
     for (dynamic_array<RendererInterface*>& list : m_VisibleRenderersByType)

@@ -99,6 +99,9 @@ struct CullResults
     int32_t m_ViewTargetID = 0;
     /// For each visible light its light index.
     dynamic_array<int32_t> m_VisibleLightIndexMap;
+    /// The map a render pipeline's script last gave from visible lights to the light indices its
+    /// shaders use (one per visible light), or empty: no map given yet.
+    dynamic_array<int32_t> m_ScriptLightIndexMap;
     /// 1 once CullScene has run for this record.
     uint8_t m_Culled = 0;
     /// The culling camera; 0 for a cull that no camera made. Its queue takes the frame's instanced

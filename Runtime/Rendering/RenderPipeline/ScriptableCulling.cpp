@@ -1,9 +1,11 @@
 #include "Runtime/Rendering/RenderPipeline/ScriptableCulling.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 
 #include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
@@ -21,6 +23,9 @@
 
 namespace
 {
+/// The most planes a script's culling record holds.
+constexpr int32_t kMaxScriptableCullingPlanes = 10;
+
 /// The results made and not yet destroyed; a few per frame at most.
 dynamic_array<const CullResults*>& LiveScriptableCullResults()
 {
@@ -31,6 +36,17 @@ dynamic_array<const CullResults*>& LiveScriptableCullResults()
 
 CullResults* CullScriptableView(const ScriptableCullingParameters& parameters)
 {
+    const int32_t planes = parameters.m_Culling.m_CullingPlaneCount;
+    if (planes < 1 || planes > kMaxScriptableCullingPlanes)
+    {
+        ReportError("Culling parameters has no valid culling planes");
+        return nullptr;
+    }
+    if (parameters.m_CameraKey.m_CameraInstanceID == 0)
+    {
+        ReportError("A valid camera must be specified to provided for per-camera intermediate renderers & LOD fade");
+        return nullptr;
+    }
     Camera* camera = dynamic_cast<Camera*>(FindRegisteredObject(parameters.m_CameraKey.m_CameraInstanceID));
     if (camera == nullptr || !camera->IsValidToRender())
         return nullptr;
@@ -79,102 +95,150 @@ void DestroyScriptableCullResults(CullResults* results)
 
 size_t CollectScriptableVisibleLights(const CullResults& results, bool offscreen, int32_t* lightIndices)
 {
-    // Light culling marks no light as an off-screen vertex light: every visible light is on screen.
-    if (offscreen)
-        return 0;
-    const size_t count = results.m_VisibleLights.m_Lights.size();
-    if (lightIndices != nullptr)
-        for (size_t i = 0; i < count; ++i)
-            lightIndices[i] = static_cast<int32_t>(i);
-    return count;
-}
-
-Rectf ScriptableLightScreenRect(const AABB& worldBounds, const Matrix4x4f& cullingMatrix)
-{
-    float minX = 1.0f, minY = 1.0f, maxX = 0.0f, maxY = 0.0f;
-    for (int corner = 0; corner < 8; ++corner)
+    const dynamic_array<VisibleLight>& lights = results.m_VisibleLights.m_Lights;
+    size_t count = 0;
+    for (size_t i = 0; i < lights.size(); ++i)
     {
-        const Vector3f point(worldBounds.m_Center.x + ((corner & 1) ? worldBounds.m_Extent.x : -worldBounds.m_Extent.x),
-            worldBounds.m_Center.y + ((corner & 2) ? worldBounds.m_Extent.y : -worldBounds.m_Extent.y),
-            worldBounds.m_Center.z + ((corner & 4) ? worldBounds.m_Extent.z : -worldBounds.m_Extent.z));
-        const float w = cullingMatrix.Get(3, 0) * point.x + cullingMatrix.Get(3, 1) * point.y + cullingMatrix.Get(3, 2) * point.z +
-            cullingMatrix.Get(3, 3);
-        if (!(w > 0.0f))
-            return Rectf(0.0f, 0.0f, 1.0f, 1.0f);
-        const float x = (cullingMatrix.Get(0, 0) * point.x + cullingMatrix.Get(0, 1) * point.y + cullingMatrix.Get(0, 2) * point.z +
-                            cullingMatrix.Get(0, 3)) / w * 0.5f + 0.5f;
-        const float y = (cullingMatrix.Get(1, 0) * point.x + cullingMatrix.Get(1, 1) * point.y + cullingMatrix.Get(1, 2) * point.z +
-                            cullingMatrix.Get(1, 3)) / w * 0.5f + 0.5f;
-        minX = std::min(minX, x);
-        minY = std::min(minY, y);
-        maxX = std::max(maxX, x);
-        maxY = std::max(maxY, y);
+        if ((lights[i].m_OffScreen != 0) != offscreen)
+            continue;
+        if (lightIndices != nullptr)
+            lightIndices[count] = static_cast<int32_t>(i);
+        ++count;
     }
-    minX = std::clamp(minX, 0.0f, 1.0f);
-    minY = std::clamp(minY, 0.0f, 1.0f);
-    maxX = std::clamp(maxX, 0.0f, 1.0f);
-    maxY = std::clamp(maxY, 0.0f, 1.0f);
-    return Rectf(minX, minY, std::max(maxX - minX, 0.0f), std::max(maxY - minY, 0.0f));
+    return count;
 }
 
 bool GetScriptableShadowCasterBounds(const CullResults& results, int32_t lightIndex, MinMaxAABB& bounds)
 {
+    bounds = MinMaxAABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
     const dynamic_array<VisibleLight>& lights = results.m_VisibleLights.m_Lights;
     if (lightIndex < 0 || static_cast<size_t>(lightIndex) >= lights.size())
+    {
+        ReportError("Out of range light index");
         return false;
+    }
     const int32_t shadow = lights[static_cast<size_t>(lightIndex)].m_ShadowCullingIndex;
     if (shadow < 0 || static_cast<size_t>(shadow) >= results.m_ShadowCullingData.size())
         return false;
-    const MinMaxAABB& casters = results.m_ShadowCullingData[static_cast<size_t>(shadow)].m_CasterBounds;
-    if (!casters.IsValid())
+    const ShadowCullingData& record = results.m_ShadowCullingData[static_cast<size_t>(shadow)];
+    SyncFence(const_cast<JobFence&>(record.m_Fence));
+    if (!record.m_CasterBounds.IsValid())
         return false;
-    bounds = casters;
+    bounds = record.m_CasterBounds;
     return true;
 }
 
 namespace
 {
-const PerObjectLightsOutput* PerObjectLightsOf(CullResults& results)
+PerObjectLightsOutput* PerObjectLightsOf(CullResults& results)
 {
     SharedSceneData& shared = results.GetOrCreateSharedSceneData();
     SyncFence(shared.m_PerObjectLightsFence);
     return shared.m_PerObjectLights;
 }
+
+size_t PerObjectLightCount(const PerObjectLightsOutput* lights)
+{
+    if (lights == nullptr || lights->offsets.empty())
+        return 0;
+    return std::min<size_t>(lights->offsets.back() & kPerObjectLightsOffsetMask, lights->entries.size());
+}
 } // namespace
 
 int32_t GetScriptableLightIndicesCount(CullResults& results)
 {
-    const PerObjectLightsOutput* lights = PerObjectLightsOf(results);
-    if (lights == nullptr || lights->offsets.empty())
-        return 0;
-    return static_cast<int32_t>(lights->offsets.back() & kPerObjectLightsOffsetMask);
+    return static_cast<int32_t>(PerObjectLightCount(PerObjectLightsOf(results)));
 }
 
 void FillScriptableLightIndices(CullResults& results, ComputeBuffer* buffer)
 {
-    if (buffer == nullptr)
-        return;
     const PerObjectLightsOutput* lights = PerObjectLightsOf(results);
-    const size_t total = lights != nullptr && !lights->offsets.empty() ? (lights->offsets.back() & kPerObjectLightsOffsetMask) : 0;
+    const size_t total = PerObjectLightCount(lights);
+    const size_t bytes = total * sizeof(int32_t);
+    if (buffer == nullptr || static_cast<size_t>(buffer->GetCount()) * static_cast<size_t>(buffer->GetStride()) < bytes)
+    {
+        ReportError("FillLightIndices Compute buffer size must be big enough to hold the full light index count.");
+        return;
+    }
     if (total == 0)
         return;
-    const dynamic_array<int32_t>& map = results.m_VisibleLightIndexMap;
+    // Uploads go by whole elements: the last one is padded with zeros rather than cut off.
+    const size_t stride = static_cast<size_t>(buffer->GetStride());
+    const size_t uploadBytes = (bytes + stride - 1) / stride * stride;
     dynamic_array<int32_t> indices(kMemTempAlloc);
-    indices.resize_uninitialized(total);
-    for (size_t i = 0; i < total && i < lights->entries.size(); ++i)
-    {
-        const int32_t light = lights->entries[i].lightIndex;
-        indices[i] = light >= 0 && static_cast<size_t>(light) < map.size() ? map[static_cast<size_t>(light)] : light;
-    }
-    // SetData clips to the buffer and to whole elements.
-    buffer->SetData(indices.data(), total * sizeof(int32_t), 0);
+    indices.resize_initialized(uploadBytes / sizeof(int32_t), 0);
+    for (size_t i = 0; i < total; ++i)
+        indices[i] = lights->entries[i].lightIndex;
+    buffer->SetData(indices.data(), uploadBytes, 0);
 }
 
-void SetScriptableLightIndexMap(CullResults& results, const int32_t* entries, int32_t count)
+size_t GetScriptableLightIndexMapSize(const CullResults& results)
 {
-    dynamic_array<int32_t>& map = results.m_VisibleLightIndexMap;
-    const size_t size = count > 0 && entries != nullptr ? static_cast<size_t>(count) : 0;
-    map.resize_uninitialized(size);
-    for (size_t i = 0; i < size; ++i)
+    return results.m_VisibleLights.m_Lights.size();
+}
+
+void GetScriptableLightIndexMap(const CullResults& results, int32_t* entries, size_t count)
+{
+    const dynamic_array<int32_t>& map = results.m_ScriptLightIndexMap;
+    for (size_t i = 0; i < count; ++i)
+        entries[i] = i < map.size() ? map[i] : static_cast<int32_t>(i);
+}
+
+bool SetScriptableLightIndexMap(CullResults& results, const int32_t* entries, int32_t count)
+{
+    const size_t lightCount = results.m_VisibleLights.m_Lights.size();
+    if (count < 0 || static_cast<size_t>(count) < lightCount || (entries == nullptr && lightCount > 0))
+    {
+        char message[160];
+        std::snprintf(message, sizeof(message), "SetLightIndexMap: the map holds %d entries but there are %zu visible lights.",
+            count < 0 ? 0 : count, lightCount);
+        ReportError(message);
+        return false;
+    }
+    dynamic_array<int32_t>& map = results.m_ScriptLightIndexMap;
+    map.resize_uninitialized(lightCount);
+    for (size_t i = 0; i < lightCount; ++i)
         map[i] = entries[i];
+
+    PerObjectLightsOutput* lights = PerObjectLightsOf(results);
+    const size_t total = PerObjectLightCount(lights);
+    if (total == 0)
+        return true;
+    // Each entry goes to its new light index or is dropped; remap[i] is where entry i went (-1:
+    // dropped), and remap[total] the number kept, so an object's new offset is the number of
+    // entries kept before its first one.
+    dynamic_array<int32_t> remap(kMemTempAlloc);
+    remap.resize_uninitialized(total + 1);
+    size_t kept = 0;
+    for (size_t i = 0; i < total; ++i)
+    {
+        const int32_t light = lights->entries[i].lightIndex;
+        const int32_t mapped = light >= 0 && static_cast<size_t>(light) < lightCount ? map[static_cast<size_t>(light)] : -1;
+        if (mapped < 0)
+        {
+            remap[i] = -1;
+            continue;
+        }
+        remap[i] = static_cast<int32_t>(kept);
+        LightEntry entry = lights->entries[i];
+        entry.lightIndex = mapped;
+        lights->entries[kept++] = entry;
+    }
+    remap[total] = static_cast<int32_t>(kept);
+    lights->entries.resize_uninitialized(kept);
+    dynamic_array<uint32_t>& offsets = lights->offsets;
+    uint32_t previous = 0;
+    for (size_t j = 0; j < offsets.size(); ++j)
+    {
+        const size_t start = std::min<size_t>(offsets[j] & kPerObjectLightsOffsetMask, total);
+        // Where the first of this object's entries went, or the next kept one: the kept entries
+        // before `start`, which the remap counts at the first kept index at or after it.
+        size_t next = start;
+        while (next < total && remap[next] < 0)
+            ++next;
+        const uint32_t rewritten = static_cast<uint32_t>(remap[next]);
+        offsets[j] = std::max(rewritten, previous);
+        previous = offsets[j];
+    }
+    return true;
 }

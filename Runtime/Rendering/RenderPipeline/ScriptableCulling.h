@@ -6,16 +6,15 @@
 #include <cstddef>
 #include <cstdint>
 
-struct AABB;
 struct CullResults;
 struct MinMaxAABB;
-struct Rectf;
-class Matrix4x4f;
 struct ScriptableCullingParameters;
 class ComputeBuffer;
 
 /// New culling results for the camera that the record's key names, culled with the record's own
-/// planes, masks and distances; null (nothing culled) when that camera is gone or cannot render.
+/// planes, masks and distances; null (nothing culled) when that camera is gone or cannot render,
+/// and null after logging "Culling parameters has no valid culling planes" for a plane count
+/// outside 1 to 10, or the camera message for a record that names no camera.
 /// The caller owns the results: DestroyScriptableCullResults frees them.
 CullResults* CullScriptableView(const ScriptableCullingParameters& parameters);
 /// Waits for the results' jobs and frees them; null is ignored.
@@ -24,24 +23,27 @@ void DestroyScriptableCullResults(CullResults* results);
 /// null): scripts keep the pointer and may use it after its context is gone.
 bool IsLiveScriptableCullResults(const CullResults* results);
 
-/// The rectangle of the view (0 to 1 on both axes) that a light's world box covers through the
-/// view's culling matrix; the whole view when any corner lies behind the camera.
-Rectf ScriptableLightScreenRect(const AABB& worldBounds, const Matrix4x4f& cullingMatrix);
-
 /// The visible lights of the results whose off-screen flag equals `offscreen`, in list order;
-/// `out` may be null to count them. Returns the number of such lights.
+/// `lightIndices` may be null to count them. Returns the number of such lights.
 size_t CollectScriptableVisibleLights(const CullResults& results, bool offscreen, int32_t* lightIndices);
 
-/// The bounds of the shadow casters found for visible light `lightIndex`; false (nothing written)
-/// for an index outside the visible lights, a light without shadow culling or one whose casters
-/// were none.
+/// The bounds of the shadow casters found for visible light `lightIndex`, once its caster culling is
+/// done; false with empty bounds for a light without shadow culling or one whose casters were
+/// none, and also after logging "Out of range light index" for an index outside the visible lights.
 bool GetScriptableShadowCasterBounds(const CullResults& results, int32_t lightIndex, MinMaxAABB& bounds);
 /// How many per-object light indices the results' render nodes have in all (0 without visible
 /// lights or nodes); builds the view's shared scene data on the first question.
 int32_t GetScriptableLightIndicesCount(CullResults& results);
-/// Writes the per-object light indices, each through the results' light index map when it maps
-/// it, into the buffer from its start, as many as the buffer holds; nothing for a null buffer.
+/// Uploads the per-object light indices, in order, to the buffer's start; logs an error and
+/// leaves the buffer untouched when it is null or smaller than the indices.
 void FillScriptableLightIndices(CullResults& results, ComputeBuffer* buffer);
-/// Replaces the results' visible-light to light-index map with `count` entries (none for a count
-/// of 0 or less).
-void SetScriptableLightIndexMap(CullResults& results, const int32_t* entries, int32_t count);
+/// The map from visible lights to the light indices the per-object lists hold: the last one set,
+/// or the identity over the visible lights when none was set.
+void GetScriptableLightIndexMap(const CullResults& results, int32_t* entries, size_t count);
+/// How many entries GetScriptableLightIndexMap writes: one per visible light.
+size_t GetScriptableLightIndexMapSize(const CullResults& results);
+/// Keeps one entry per visible light of `entries` as the results' map and rewrites the per-object
+/// light lists through it: each light index l becomes entries[l], and those mapped to a negative
+/// value are dropped. Logs an error and changes nothing when `count` is below the number of
+/// visible lights; false then.
+bool SetScriptableLightIndexMap(CullResults& results, const int32_t* entries, int32_t count);

@@ -6,11 +6,14 @@
 // the fake runtime.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ScriptingClassLookup.h"
 #include "Runtime/Mono/ScriptingClasses.h"
@@ -22,9 +25,20 @@
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
+#include "Runtime/Rendering/Lighting/LightManager.h"
+#include "Runtime/Rendering/Lighting/Lights/Light.h"
+#include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/RenderPipeline/RenderPassCommands.h"
 #include "Runtime/Rendering/RenderPipeline/ScriptableCulling.h"
+#include "Runtime/Rendering/RenderPipeline/ScriptableShadowMatrices.h"
+#include "Runtime/Rendering/RenderPipeline/ShadowSplitData.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Rendering/Shadows/ShadowSupport.h"
+#include "Runtime/Rendering/Shadows/Tests/ShadowTestManager.h"
 
 namespace
 {
@@ -160,7 +174,7 @@ TEST(ScriptedRenderPipeline, EveryRecordTheBindingsReadOrWriteInPlaceHasTheSizeT
     };
     const RecordSize records[] = {{"DrawRendererSettings", kDrawRendererSettingsSize}, {"DrawRendererSortSettings", 212},
         {"RenderStateBlock", kRenderStateBlockSize}, {"RenderStateMapping", kRenderStateMappingSize},
-        {"DrawShadowsSettings", kDrawShadowsSettingsSize}, {"ShadowSplitData", 180},
+        {"DrawShadowsSettings", kDrawShadowsSettingsSize}, {"ShadowSplitData", sizeof(ShadowSplitData)},
         {"ScriptableCullingParameters", sizeof(ScriptableCullingParameters)}, {"VisibleLight", 116}, {"VisibleReflectionProbe", 136},
         {"CullResults", 4 * sizeof(void*)}, {"ScriptableRenderContext", sizeof(void*)}};
     for (const RecordSize& record : records)
@@ -169,4 +183,136 @@ TEST(ScriptedRenderPipeline, EveryRecordTheBindingsReadOrWriteInPlaceHasTheSizeT
         ASSERT_NE(klass, nullptr) << record.name;
         EXPECT_EQ(size_t(GetScriptingArrayElementSize(klass)), record.size) << record.name;
     }
+}
+
+TEST(ScriptedRenderPipeline, AScriptsCullFindsTheCamerasLightsShadowCastersAndShadowCameras)
+{
+    BehaviourTestScene scene;
+    ASSERT_TRUE(scene.Start());
+    ShadowTestManager<QualitySettings> quality;
+    quality.Install(kGlobalManagerQualitySettings);
+    quality.Get()->SetShadows(2);
+    quality.Get()->SetShadowDistance(40.0f);
+    quality.Get()->SetShadowProjection(1);
+    MeshRenderer::InitializeClass();
+    int32_t rendererCount = 20;
+    void* rendererArguments[] = {&rendererCount};
+    CallPipelineScript("MakeRenderers", rendererArguments);
+    DispatchTransformChanges(GetRendererRegistry());
+    UpdateAllRendererTypes(GetRendererRegistry());
+    ScriptingObjectPtr cameraWrapper = CallPipelineScript("MakeCamera", nullptr);
+    ASSERT_NE(cameraWrapper, nullptr);
+    Camera* camera = static_cast<Camera*>(static_cast<Object*>(GetWrapperNativePointer(cameraWrapper)));
+    ASSERT_NE(camera, nullptr);
+
+    // A shadowed sun slanting down the view, and an unshadowed lamp among the quads.
+    struct LightSetup
+    {
+        const char* name;
+        int32_t type;
+        int32_t shadows;
+        Vector3f position;
+        Vector3f angles;
+    };
+    const LightSetup setups[] = {
+        {"Sun", kLightDirectional, kLightShadowsHard, Vector3f(0.0f, 10.0f, 0.0f), Vector3f(0.6f, 0.3f, 0.0f)},
+        {"Lamp", kLightPoint, kLightShadowsNone, Vector3f(0.0f, 0.0f, 19.0f), Vector3f(0.0f, 0.0f, 0.0f)},
+    };
+    const bool ownsLightManager = GetLightManager() == nullptr;
+    CreateLightManager();
+    std::vector<GameObject*> lightObjects;
+    for (const LightSetup& setup : setups)
+    {
+        GameObject& object = CreateGameObjectWithHideFlags(setup.name, true, 0, {"Transform", "Light"});
+        lightObjects.push_back(&object);
+        Light* light = static_cast<Light*>(FindComponentOfType(object, *Light::GetClassTypeRecord()));
+        ASSERT_NE(light, nullptr);
+        light->SetType(setup.type);
+        light->SetShadows(setup.shadows);
+        light->SetRange(5.0f);
+        object.GetTransform()->SetPositionAndRotation(setup.position, EulerToQuaternion(setup.angles));
+    }
+
+    ScriptableCullingParameters parameters;
+    std::memset(static_cast<void*>(&parameters), 0, sizeof(parameters));
+    ASSERT_TRUE(camera->GetCullingParameters(parameters));
+    CullResults* culled = CullScriptableView(parameters);
+    ASSERT_NE(culled, nullptr);
+    CullResults cameraCull;
+    camera->Cull(cameraCull);
+
+    // The same lights in the same order, with the same shadow records and caster bounds.
+    const dynamic_array<VisibleLight>& lights = culled->m_VisibleLights.m_Lights;
+    ASSERT_EQ(lights.size(), 2u);
+    ASSERT_EQ(lights.size(), cameraCull.m_VisibleLights.m_Lights.size());
+    int32_t sun = -1, lamp = -1;
+    for (size_t i = 0; i < lights.size(); ++i)
+    {
+        const VisibleLight& own = cameraCull.m_VisibleLights.m_Lights[i];
+        EXPECT_EQ(lights[i].m_LightData, own.m_LightData) << i;
+        EXPECT_EQ(lights[i].m_OffScreen, own.m_OffScreen) << i;
+        EXPECT_EQ(lights[i].m_ShadowCullingIndex >= 0, own.m_ShadowCullingIndex >= 0) << i;
+        (lights[i].m_LightData->m_Type == kLightDirectional ? sun : lamp) = int32_t(i);
+    }
+    ASSERT_GE(sun, 0);
+    ASSERT_GE(lamp, 0);
+    EXPECT_EQ(CollectScriptableVisibleLights(*culled, false, nullptr) + CollectScriptableVisibleLights(*culled, true, nullptr), 2u);
+    MinMaxAABB scripted, own;
+    ASSERT_TRUE(GetScriptableShadowCasterBounds(*culled, sun, scripted));
+    ASSERT_TRUE(GetScriptableShadowCasterBounds(cameraCull, sun, own));
+    EXPECT_EQ(scripted.m_Min, own.m_Min);
+    EXPECT_EQ(scripted.m_Max, own.m_Max);
+    EXPECT_FALSE(GetScriptableShadowCasterBounds(*culled, lamp, scripted)) << "the lamp casts no shadow";
+
+    // The sun's cascades fit; the lamp has no shadow camera.
+    Matrix4x4f view, projection;
+    ShadowSplitData split;
+    for (int32_t cascade = 0; cascade < 4; ++cascade)
+    {
+        EXPECT_TRUE(ComputeDirectionalShadowMatricesAndCullingPrimitives(*culled, sun, cascade, 4, Vector3f(0.067f, 0.2f, 0.467f),
+            512, 0.0f, view, projection, split))
+            << cascade;
+        EXPECT_GT(split.cullingSphere.w, 0.0f) << cascade;
+    }
+    EXPECT_FALSE(ComputePointShadowMatricesAndCullingPrimitives(*culled, lamp, 0, 0.0f, view, projection, split));
+    EXPECT_FALSE(ComputeDirectionalShadowMatricesAndCullingPrimitives(*culled, lamp, 0, 1, Vector3f(), 512, 0.0f, view, projection,
+        split));
+    DestroyScriptableCullResults(culled);
+
+    // Records a script may have spoilt.
+    struct RecordCase
+    {
+        const char* what;
+        int32_t planes;
+        int32_t cameraID;
+        const char* error;
+    };
+    const RecordCase records[] = {
+        {"no planes", 0, camera->GetInstanceID(), "Culling parameters has no valid culling planes"},
+        {"eleven planes", 11, camera->GetInstanceID(), "Culling parameters has no valid culling planes"},
+        {"one plane", 1, camera->GetInstanceID(), nullptr},
+        {"ten planes", 10, camera->GetInstanceID(), nullptr},
+        {"no camera", 6, 0, "A valid camera must be specified to provided for per-camera intermediate renderers & LOD fade"},
+    };
+    for (const RecordCase& record : records)
+    {
+        ScriptableCullingParameters spoilt = parameters;
+        spoilt.m_Culling.m_CullingPlaneCount = record.planes;
+        spoilt.m_CameraKey.m_CameraInstanceID = record.cameraID;
+        LogCapture capture;
+        CullResults* results = CullScriptableView(spoilt);
+        EXPECT_EQ(results != nullptr, record.error == nullptr) << record.what;
+        if (record.error != nullptr)
+        {
+            EXPECT_EQ(capture.Messages(), std::vector<std::string>{record.error}) << record.what;
+        }
+        DestroyScriptableCullResults(results);
+    }
+
+    for (GameObject* object : lightObjects)
+        DestroyGameObject(*object);
+    if (ownsLightManager)
+        DestroyLightManager();
+    CallPipelineScript("DestroyRenderers", nullptr);
+    quality.Uninstall();
 }

@@ -63,6 +63,9 @@ struct ScriptVisibleLight
     int32_t flags;
 };
 static_assert(sizeof(ScriptVisibleLight) == 116, "scripts read visible lights as 116-byte records");
+/// Visible light flags: its volume reaches the camera's near plane, its far plane.
+constexpr int32_t kScriptVisibleLightNearPlane = 1;
+constexpr int32_t kScriptVisibleLightFarPlane = 2;
 
 /// One visible reflection probe as scripts read it; no culling finds probes yet, so only its size
 /// is used (the arrays are empty).
@@ -98,25 +101,24 @@ ScriptingArrayPtr RenderPipelineVisibleLights(const CullResults& results, bool o
     dynamic_array<int32_t> chosen(kMemTempAlloc);
     chosen.resize_uninitialized(lights.size());
     const size_t count = CollectScriptableVisibleLights(results, offscreen, chosen.data());
-    const Matrix4x4f& cullingMatrix = results.m_Parameters.m_CullingMatrix;
     ScriptingArrayPtr array = NewScriptingArray(GetCoreScriptingClasses().Class(kCoreRowVisibleLight), sizeof(ScriptVisibleLight),
         static_cast<uint32_t>(count));
     for (size_t i = 0; i < count; ++i)
     {
         const VisibleLight& light = lights[static_cast<size_t>(chosen[i])];
         ScriptVisibleLight out{};
-        out.screenRect = Rectf(0.0f, 0.0f, 1.0f, 1.0f);
+        out.screenRect = Rectf(light.m_ScreenRects[0][0], light.m_ScreenRects[0][1], light.m_ScreenRects[0][2], light.m_ScreenRects[0][3]);
         out.localToWorld = Matrix4x4f::identity;
+        out.flags = (light.m_CrossesNearPlane != 0 ? kScriptVisibleLightNearPlane : 0) |
+            (light.m_CrossesFarPlane != 0 ? kScriptVisibleLightFarPlane : 0);
         if (const SharedLightData* data = light.m_LightData)
         {
             out.lightType = data->m_Type;
             out.finalColor = data->finalColor;
             out.localToWorld = data->localToWorld;
-            out.range = data->m_Range;
+            out.range = data->m_Type == kLightArea ? data->areaRange : data->m_Range;
             out.spotAngle = data->m_SpotAngle;
             out.instanceID = data->ownerInstanceID;
-            if (data->m_Type != kLightDirectional)
-                out.screenRect = ScriptableLightScreenRect(light.m_WorldBounds, cullingMatrix);
         }
         std::memcpy(GetScriptingArrayElementPtr(array, static_cast<int>(i), sizeof(ScriptVisibleLight)), &out, sizeof(out));
     }
@@ -307,7 +309,10 @@ void RenderPipeline_FillLightIndices(void* results, ScriptingObjectPtr computeBu
 
 ScriptingArrayPtr RenderPipeline_GetLightIndexMap(void* results)
 {
-    const dynamic_array<int32_t>& map = RenderPipelineCullResultsOrRaise(results).m_VisibleLightIndexMap;
+    const CullResults& live = RenderPipelineCullResultsOrRaise(results);
+    dynamic_array<int32_t> map(kMemTempAlloc);
+    map.resize_uninitialized(GetScriptableLightIndexMapSize(live));
+    GetScriptableLightIndexMap(live, map.data(), map.size());
     return NewScriptingArrayFrom(GetCommonScriptingClasses().int32, map.data(), static_cast<int32_t>(map.size()));
 }
 
