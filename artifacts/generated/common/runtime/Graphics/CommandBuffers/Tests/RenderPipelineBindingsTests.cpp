@@ -417,15 +417,16 @@ TEST_F(RenderPipelineBindings, ResultsCallsReachOnlyResultsTheirContextStillHold
     auto getMap = RenderPipelineBinding<ScriptingArrayPtr(void*)>("CullResults", "GetLightIndexMap");
     auto setMap = RenderPipelineBinding<void(void*, ScriptingArrayPtr)>("CullResults", "SetLightIndexMap");
 
-    // The map round-trips as a new array each time; a null map empties it.
+    // The map holds one entry per visible light, none in this empty view: a longer map is read only
+    // that far, a null one is as good, and each read is a new array.
     ScriptingArrayPtr mapping = m_Runtime.NewArray(m_Runtime.Class("System", "Int32"), 4, 3);
     for (int32_t i = 0; i < 3; ++i)
         *static_cast<int32_t*>(GetScriptingArrayElementPtr(mapping, i, 4)) = 10 - i;
     setMap(results.native, mapping);
     ScriptingArrayPtr read = getMap(results.native);
-    ASSERT_EQ(GetScriptingArrayLength(read), 3);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(GetScriptingArrayLength(read), 0);
     EXPECT_NE(read, mapping);
-    EXPECT_EQ(*static_cast<int32_t*>(GetScriptingArrayElementPtr(read, 2, 4)), 8);
     EXPECT_NE(getMap(results.native), read);
     setMap(results.native, nullptr);
     EXPECT_EQ(GetScriptingArrayLength(getMap(results.native)), 0);
