@@ -1,0 +1,419 @@
+#include "Runtime/Rendering/RenderPipeline/DrawRenderersCommand.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include <xxhash.h>
+
+#include "Runtime/Core/Jobs/JobBatchDispatcher.h"
+#include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Jobs/JobRange.h"
+#include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
+#include "Runtime/GfxDevice/ShaderState/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Rendering/Culling/CullResults.h"
+#include "Runtime/Rendering/Culling/SharedSceneData.h"
+#include "Runtime/Rendering/Lighting/PerObject/LodFadeState.h"
+#include "Runtime/Rendering/Lighting/PerObject/WorldTransformSign.h"
+#include "Runtime/Rendering/Lighting/PerObjectLights.h"
+#include "Runtime/Rendering/Materials/MaterialSharedState.h"
+#include "Runtime/Rendering/RenderLoops/RenderBatcher.h"
+#include "Runtime/Rendering/RenderPipeline/ScriptableCulling.h"
+#include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
+#include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
+#include "Runtime/Rendering/Shaders/Passes/PassInstancing.h"
+#include "Runtime/Rendering/Shaders/Passes/ShaderPass.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Shaders/ShaderTags.h"
+
+/// A command's selection and its drawing state, from Prepare to the last release.
+struct DrawRenderersJob
+{
+    std::atomic<int32_t> references{1};
+    JobFence fence;
+    DrawRenderersSettings settings;
+    /// The results' shared scene data, with a reference of the job's own.
+    SharedSceneData* lighting = nullptr;
+    DrawRenderersItem* items = nullptr;
+    size_t itemCount = 0;
+    /// Set at preparation; the selection replaces it by the number of ranges it made.
+    int32_t jobCount = 0;
+    JobRange ranges[kMaxJobRanges];
+};
+
+namespace
+{
+/// Nodes per draw job at least.
+constexpr int64_t kDrawRenderersNodesPerJob = 256;
+constexpr uint32_t kDrawRenderersKeywordSeed = 0x8f37154bu;
+/// A sorting group word whose top 20 bits are all set: the node is in no sorting group.
+constexpr uint32_t kNoSortingGroupBits = 0xFFFFF000u;
+/// The node's odd-negative-scale transform bit.
+constexpr uint32_t kDrawOddNegativeScale = 1u << 2;
+/// Lightmap indices of this value and above mean none.
+constexpr uint16_t kDrawNoLightmap = 0xFFFE;
+
+void ReleaseDrawRenderersJob(DrawRenderersJob* job)
+{
+    if (job->references.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    SyncFence(job->fence);
+    if (job->lighting != nullptr)
+        job->lighting->Release();
+    FreeMemory(job->items, kMemTempJobAlloc);
+    job->~DrawRenderersJob();
+    FreeMemory(job, kMemTempJobAlloc);
+}
+
+int32_t SlotRenderQueue(const RenderNodeMaterial& slot, const Shader& shader)
+{
+    if (slot.m_CustomRenderQueue >= 0)
+        return slot.m_CustomRenderQueue;
+    const ParsedShader* form = shader.GetParsedForm();
+    return form != nullptr ? form->GetRenderQueue() : 0;
+}
+
+uint32_t DrawStateKey(const RenderNode& node, const MaterialSharedState& state, const Shader& shader)
+{
+    const uint32_t block = state.HasFlag(kMaterialStateInstancing) ? 0u : (node.m_CustomPropertiesHash & 0xFFFFu);
+    const ShaderKeywordBits& keywords = state.GetKeywordBits();
+    const uint32_t keywordHash = XXH32(keywords.words, sizeof(keywords.words), kDrawRenderersKeywordSeed);
+    const uint32_t shaderBits = (static_cast<uint32_t>(shader.GetInstanceID()) ^ keywordHash) & 0xFFu;
+    return block | (static_cast<uint32_t>(state.GetOwner()) & 0xFFu) << 16 | shaderBits << 24;
+}
+
+/// Whether item `a` draws before item `b` under `flags`.
+bool DrawsBefore(const DrawRenderersItem& a, const DrawRenderersItem& b, const RenderNode* nodes, uint32_t flags)
+{
+    const RenderNode& na = nodes[a.nodeIndex];
+    const RenderNode& nb = nodes[b.nodeIndex];
+    if ((flags & kDrawSortSortingKey) != 0 && na.m_RendererData.m_SortingValue != nb.m_RendererData.m_SortingValue)
+        return na.m_RendererData.m_SortingValue < nb.m_RendererData.m_SortingValue;
+    if ((flags & kDrawSortRenderQueue) != 0 && a.renderQueue != b.renderQueue)
+        return a.renderQueue < b.renderQueue;
+    if ((flags & kDrawSortDistance) != 0)
+    {
+        if (std::isnan(a.sortDistance) || std::isnan(b.sortDistance))
+        {
+            if (std::isnan(a.sortDistance) != std::isnan(b.sortDistance))
+                return std::isnan(b.sortDistance);
+        }
+        else if (a.sortDistance != b.sortDistance)
+        {
+            return a.sortDistance < b.sortDistance;
+        }
+        const uint32_t ga = na.m_RendererData.m_SortingGroupWord;
+        const uint32_t gb = nb.m_RendererData.m_SortingGroupWord;
+        if (!((ga & kNoSortingGroupBits) == kNoSortingGroupBits && (gb & kNoSortingGroupBits) == kNoSortingGroupBits) && ga != gb)
+            return ga < gb;
+        if (na.m_RendererHalfword != nb.m_RendererHalfword)
+            return na.m_RendererHalfword < nb.m_RendererHalfword;
+        if (a.nodeIndex == b.nodeIndex && a.stateKey != b.stateKey && a.materialIndex != b.materialIndex)
+            return a.materialIndex < b.materialIndex;
+    }
+    if ((flags & kDrawSortCoarseDistance) != 0)
+    {
+        uint32_t da = 0;
+        uint32_t db = 0;
+        std::memcpy(&da, &a.sortDistance, sizeof(da));
+        std::memcpy(&db, &b.sortDistance, sizeof(db));
+        if ((da >> 24) != (db >> 24))
+            return (da >> 24) < (db >> 24);
+    }
+    if ((flags & kDrawSortStaticBatches) != 0)
+    {
+        const bool ba = na.m_RendererData.m_StaticBatchSubMeshCount != 0;
+        const bool bb = nb.m_RendererData.m_StaticBatchSubMeshCount != 0;
+        if (ba != bb)
+            return ba;
+        if (ba)
+        {
+            if (a.stateKey != b.stateKey)
+                return a.stateKey < b.stateKey;
+            if (na.m_MeshBatchID != nb.m_MeshBatchID)
+                return static_cast<int32_t>(na.m_MeshBatchID) < static_cast<int32_t>(nb.m_MeshBatchID);
+            return na.m_RendererData.m_StaticBatchFirstSubMesh < nb.m_RendererData.m_StaticBatchFirstSubMesh;
+        }
+        uint32_t la = 0;
+        uint32_t lb = 0;
+        std::memcpy(&la, na.m_RendererData.m_LightmapIndex, sizeof(la));
+        std::memcpy(&lb, nb.m_RendererData.m_LightmapIndex, sizeof(lb));
+        if (la != lb)
+            return la < lb;
+        if (a.stateKey != b.stateKey)
+            return a.stateKey < b.stateKey;
+        if (a.batchKey != b.batchKey)
+            return a.batchKey > b.batchKey;
+    }
+    if ((flags & kDrawSortOrderDescending) != 0 && na.m_RendererHalfword != nb.m_RendererHalfword)
+        return na.m_RendererHalfword > nb.m_RendererHalfword;
+    return a.nodeIndex < b.nodeIndex;
+}
+
+void SelectDrawRenderersJob(void* userData)
+{
+    DrawRenderersJob& job = *static_cast<DrawRenderersJob*>(userData);
+    const RenderNodeQueue& queue = job.lighting->m_RenderNodeQueue;
+    SelectDrawRenderersItems(job.settings, queue.GetNodes(), queue.GetNodeCount(), job.items, job.itemCount);
+    job.jobCount = job.itemCount == 0 ? 0 : CalculateFixedJobRanges(job.ranges, static_cast<int64_t>(job.itemCount), job.jobCount);
+}
+
+/// The most items a node can give: one per material slot and pass name.
+size_t MaxDrawRenderersItems(const RenderNode* nodes, uint32_t nodeCount, const DrawRenderersSettings& settings)
+{
+    int32_t names = 0;
+    while (names < kDrawRenderersMaxPassNames && settings.shaderPassNames[names] != -1)
+        ++names;
+    size_t slots = 0;
+    for (uint32_t i = 0; i < nodeCount; ++i)
+        slots += static_cast<size_t>(std::max(nodes[i].m_MaterialCount, 0));
+    return slots * static_cast<size_t>(names);
+}
+} // namespace
+
+int32_t FindShaderPassByName(const SubShader& subShader, const MaterialSharedState& material, int32_t passName)
+{
+    const dynamic_array<int32_t>& disabled = material.GetDisabledPasses();
+    if (std::binary_search(disabled.begin(), disabled.end(), passName))
+        return -1;
+    for (int32_t i = 0; i < subShader.GetPassCount(); ++i)
+    {
+        const std::map<int32_t, int32_t>& tags = subShader.GetPass(i)->GetTags();
+        const auto found = tags.find(kShaderTagLightMode);
+        if (found != tags.end() && found->second == passName)
+            return i;
+    }
+    return -1;
+}
+
+void SelectDrawRenderersItems(const DrawRenderersSettings& settings, const RenderNode* nodes, uint32_t nodeCount,
+    DrawRenderersItem* out, size_t& outCount)
+{
+    outCount = 0;
+    const bool motionFilter = (settings.rendererConfiguration & kDrawPerObjectMotionVectors) != 0;
+    for (uint32_t n = 0; n < nodeCount; ++n)
+    {
+        const RenderNode& node = nodes[n];
+        if (node.m_Materials == nullptr || node.m_Layer < 0 || node.m_Layer > 31 || (settings.layerMask & (1u << node.m_Layer)) == 0)
+            continue;
+        if (motionFilter)
+        {
+            // Only what moves, or asks for motion vectors regardless, draws into the motion pass.
+            const uint32_t motion = node.m_RendererData.m_FlagsB;
+            const bool forced = (motion & 0x02u) != 0;
+            const bool noMotion = ((motion >> 2) & 0x03u) == 2;
+            bool still = true;
+            for (int32_t i = 0; i < 16 && still; ++i)
+                still = std::fabs(node.m_RendererData.m_WorldMatrix.m_Data[i] - node.m_RendererData.m_PreviousWorldMatrix.m_Data[i]) <= 1e-5f;
+            if (!forced && still && !noMotion)
+                continue;
+        }
+        const Vector3f& centre = node.m_RendererData.m_WorldBounds.m_Center;
+        const Matrix4x4f& view = settings.worldToCamera;
+        const float depth = view.Get(2, 0) * centre.x + view.Get(2, 1) * centre.y + view.Get(2, 2) * centre.z + view.Get(2, 3);
+        const float distance = settings.sortByDepth != 0 ? depth : -SqrMagnitude(centre - settings.cameraPosition);
+        for (int32_t slot = 0; slot < node.m_MaterialCount; ++slot)
+        {
+            MaterialSharedState* state = node.m_Materials[slot].m_SharedState;
+            Shader* shader = state != nullptr ? state->GetShader() : nullptr;
+            const ParsedShader* form = shader != nullptr ? shader->GetParsedForm() : nullptr;
+            if (form == nullptr || form->GetSubShaderCount() == 0)
+                continue;
+            const int32_t queue = SlotRenderQueue(node.m_Materials[slot], *shader);
+            if (queue < settings.renderQueueMin || queue > settings.renderQueueMax)
+                continue;
+            const SubShader& subShader = form->GetActiveSubShader();
+            for (int32_t name = 0; name < kDrawRenderersMaxPassNames && settings.shaderPassNames[name] != -1; ++name)
+            {
+                const int32_t passIndex = FindShaderPassByName(subShader, *state, settings.shaderPassNames[name]);
+                if (passIndex < 0)
+                    continue;
+                DrawRenderersItem& item = out[outCount++];
+                item.shader = shader;
+                item.stateKey = DrawStateKey(node, *state, *shader);
+                item.nodeIndex = n;
+                item.renderQueue = static_cast<int16_t>(std::clamp(queue, -32768, 32767));
+                item.subsetIndex = static_cast<uint16_t>(node.m_RendererData.m_StaticBatchFirstSubMesh + slot);
+                item.materialIndex = static_cast<uint16_t>(slot);
+                item.sortDistance = distance;
+                item.negativeDepth = -depth;
+                item.batchKey = node.m_MeshBatchID << 16 | item.subsetIndex;
+                item.materialState = state;
+                item.pass = subShader.GetPass(passIndex);
+                item.passIndex = passIndex;
+            }
+        }
+    }
+    if (settings.sortFlags != 0 && outCount > 1)
+    {
+        const uint32_t flags = settings.sortFlags;
+        std::sort(out, out + outCount,
+            [nodes, flags](const DrawRenderersItem& a, const DrawRenderersItem& b) { return DrawsBefore(a, b, nodes, flags); });
+    }
+}
+
+DrawRenderersJob* DrawRenderersCommand::Prepare(const DrawRenderersCommand& command, JobBatchDispatcher& dispatcher)
+{
+    CullResults* results = command.settings.cullResults;
+    if (!IsLiveScriptableCullResults(results))
+    {
+        ReportError("A valid CullResults must be assigned to DrawRenderers");
+        return nullptr;
+    }
+    SharedSceneData& lighting = results->GetOrCreateSharedSceneData();
+    const RenderNodeQueue& queue = lighting.m_RenderNodeQueue;
+    const uint32_t nodeCount = queue.GetNodeCount();
+    if (nodeCount == 0)
+        return nullptr;
+
+    void* block = AllocateMemory(sizeof(DrawRenderersJob), alignof(DrawRenderersJob), kMemTempJobAlloc, kAllocateOptionNone,
+        __FILE__, __LINE__);
+    DrawRenderersJob* job = new (block) DrawRenderersJob();
+    job->settings = command.settings;
+    lighting.AddReference();
+    job->lighting = &lighting;
+    // Without workers the draws still run, on the calling thread.
+    job->jobCount = std::max(CalculateJobCountCappedByWorkers(nodeCount, kDrawRenderersNodesPerJob), 1);
+    const size_t capacity = MaxDrawRenderersItems(queue.GetNodes(), nodeCount, command.settings);
+    if (capacity != 0)
+        job->items = static_cast<DrawRenderersItem*>(AllocateMemory(sizeof(DrawRenderersItem) * capacity, alignof(DrawRenderersItem),
+            kMemTempJobAlloc, kAllocateOptionNone, __FILE__, __LINE__));
+    if (job->items == nullptr)
+    {
+        job->jobCount = 0;
+        return job;
+    }
+    // The per-object light lists are read while drawing, on this thread, after the selection.
+    dispatcher.ScheduleJob(job->fence, &SelectDrawRenderersJob, job);
+    return job;
+}
+
+void DrawRenderersCommand::Draw(DrawRenderersJob* job)
+{
+    if (job == nullptr)
+        return;
+    SyncFence(job->fence);
+    if (job->jobCount > 0 && GetGfxDevice() != nullptr)
+    {
+        SyncFence(job->lighting->m_PerObjectLightsFence);
+        GlobalShaderState context(GlobalShaderState::WorkingCopy {}, kMemTempJobAlloc);
+        const RenderNode* nodes = job->lighting->m_RenderNodeQueue.GetNodes();
+        for (int32_t i = 0; i < job->jobCount; ++i)
+        {
+            context.CopyFrom(GetGlobalShaderState());
+            const JobRange& range = job->ranges[i];
+            DrawVisibleRenderers(job->items + range.m_Start, static_cast<size_t>(range.m_Count), nodes, *job->lighting, job->settings,
+                context);
+        }
+    }
+    ReleaseDrawRenderersJob(job);
+}
+
+void DrawRenderersCommand::Cleanup(DrawRenderersCommand& command)
+{
+    command.settings.cullResults = nullptr;
+}
+
+void DrawVisibleRenderers(const DrawRenderersItem* items, size_t count, const RenderNode* nodes, SharedSceneData& lighting,
+    const DrawRenderersSettings& settings, GlobalShaderState& context)
+{
+    if (count == 0)
+        return;
+    RenderBatcher batcher(nodes, (settings.drawFlags & kDrawFlagDynamicBatching) != 0, (settings.drawFlags & kDrawFlagInstancing) != 0,
+        context.AreGraphicsJobsEnabled());
+    BuiltinShaderParamValues* builtins = batcher.GetBuiltinParams();
+    if (batcher.GetDevice() == nullptr || builtins == nullptr)
+        return;
+    LodFadeState lodFade;
+    lodFade.Init(batcher);
+    static int32_t s_LightIndicesVector = -1;
+    if (s_LightIndicesVector < 0)
+        FindBuiltinVectorParam("quelt_LightIndicesOffsetAndCount", &s_LightIndicesVector);
+    const PerObjectLightsOutput* perObject =
+        (settings.rendererConfiguration & kDrawPerObjectLightIndices) != 0 ? lighting.m_PerObjectLights : nullptr;
+
+    const MaterialSharedState* appliedMaterial = nullptr;
+    const ShaderPass* appliedPass = nullptr;
+    int32_t appliedTransform = -100;
+    uint32_t appliedLightmaps = 0;
+    uint32_t appliedBatchingBits = 0;
+    bool applied = false;
+    int64_t lastLightOffset = -1;
+    int64_t lastLightCount = -1;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const DrawRenderersItem& item = items[i];
+        const RenderNode& node = nodes[item.nodeIndex];
+        const int32_t sign = GetLodFadeSignClass(node.m_LODFade);
+        const bool oddNegative = (node.GetTransformType() & kDrawOddNegativeScale) != 0;
+        const int32_t transform = sign * 2 + (oddNegative ? 1 : 0);
+        uint32_t batchingFlags = node.m_DrawFlags;
+
+        if (perObject != nullptr && s_LightIndicesVector >= 0 && item.nodeIndex + 1 < perObject->offsets.size())
+        {
+            const uint32_t first = perObject->offsets[item.nodeIndex] & kPerObjectLightsOffsetMask;
+            const uint32_t end = perObject->offsets[item.nodeIndex + 1] & kPerObjectLightsOffsetMask;
+            const int64_t lightCount = end > first ? int64_t(end - first) : 0;
+            bool same = lightCount == lastLightCount;
+            for (int64_t l = 0; same && l < lightCount; ++l)
+                same = perObject->entries[size_t(first + l)].lightIndex == perObject->entries[size_t(lastLightOffset + l)].lightIndex;
+            if (!same)
+            {
+                batcher.WriteBuiltinVector(s_LightIndicesVector, Vector4f(float(first), float(lightCount), 0.0f, 0.0f));
+                lastLightOffset = first;
+                lastLightCount = lightCount;
+            }
+        }
+        uint32_t lightmaps = 0;
+        std::memcpy(&lightmaps, node.m_RendererData.m_LightmapIndex, sizeof(lightmaps));
+        if ((settings.rendererConfiguration & kDrawPerObjectLightmaps) != 0 && node.m_RendererData.m_LightmapIndex[0] < kDrawNoLightmap)
+            batchingFlags &= ~kRenderBatcherMayInstance;
+        lodFade.Set(node.m_LODFade);
+
+        const uint32_t batchingBits = batchingFlags & (kRenderBatcherMayInstance | kRenderBatcherProceduralInstancing);
+        const bool instanced = (batcher.GetStateFlags() & kRenderBatcherStateInstanced) != 0;
+        bool apply = !applied || item.materialState != appliedMaterial || item.pass != appliedPass || transform != appliedTransform ||
+            lightmaps != appliedLightmaps || (instanced && batchingBits != appliedBatchingBits);
+        if (!apply && node.m_CustomPropertiesHash != batcher.GetRunPropertyHash())
+        {
+            if (!instanced)
+            {
+                apply = true;
+            }
+            else if (node.m_CustomPropertiesLayoutHash != batcher.GetRunInstancingHash())
+            {
+                const bool compatible = node.m_CustomPropertiesLayoutHash == 0;
+                batcher.SetRunInstancing(node.m_CustomPropertiesLayoutHash, compatible);
+                apply = !compatible;
+            }
+            else
+            {
+                apply = !batcher.IsRunBlockInstanceable();
+            }
+        }
+        if (apply)
+        {
+            batcher.Flush();
+            SetLodFadeKeywords(context, sign);
+            SetWorldTransformSign(*builtins, oddNegative);
+            batcher.ApplyShaderPass(context, *item.materialState, item.shader, item.pass, item.passIndex, batchingFlags, false);
+            appliedMaterial = item.materialState;
+            appliedPass = item.pass;
+            appliedTransform = transform;
+            appliedLightmaps = lightmaps;
+            appliedBatchingBits = batchingBits;
+            applied = true;
+        }
+        batcher.Add(item.nodeIndex, item.subsetIndex);
+    }
+    batcher.Flush();
+    context.GetKeywords().Disable(GetInstancingKeywordIndex());
+}

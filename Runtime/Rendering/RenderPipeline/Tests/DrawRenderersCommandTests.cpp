@@ -1,0 +1,222 @@
+// Drawing a pipeline's visible renderers: which slots a command's filter takes (queue range, layer
+// mask, pass names, disabled passes), the orders its sort flags give, and the draws that reach the
+// batcher, over nodes of the test's own drawn by recording callbacks on the tracing device.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Jobs/JobBatchDispatcher.h"
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
+#include "Runtime/Rendering/Culling/CullResults.h"
+#include "Runtime/Rendering/Culling/SharedSceneData.h"
+#include "Runtime/Rendering/Materials/Tests/MaterialTestSupport.h"
+#include "Runtime/Rendering/RenderPipeline/DrawRenderersCommand.h"
+#include "Runtime/Rendering/Shaders/ShaderTags.h"
+#include "Tests/ShaderFixtures/ShaderFixtureFile.h"
+#include "Tests/ShaderFixtures/UnlitTexturedFixtureShader.h"
+
+namespace
+{
+std::vector<std::string>& DrawnByPipeline()
+{
+    static std::vector<std::string> draws;
+    return draws;
+}
+
+void RecordPipelineDraw(const RenderNode*, uint32_t nodeIndex, uint32_t, int32_t subMeshIndex)
+{
+    DrawnByPipeline().push_back(std::to_string(nodeIndex) + "." + std::to_string(subMeshIndex));
+}
+
+void RecordPipelineRun(const RenderNode*, const RenderNodeList& list, uint32_t)
+{
+    for (uint32_t i = 0; i < list.m_Count; ++i)
+        DrawnByPipeline().push_back(std::to_string(list.m_Entries[i].m_NodeIndex) + "." + std::to_string(list.m_Entries[i].m_SubMeshIndex));
+}
+
+class DrawRenderersTest : public MaterialTestBase
+{
+protected:
+    void SetUp() override
+    {
+        MaterialTestBase::SetUp();
+        DrawnByPipeline().clear();
+        m_Shader = &LoadShader(kShaderFixtureUnlitTextured);
+        m_Material = &MakeMaterial(m_Shader);
+        m_Material->EnsureSharedState();
+        m_State = m_Material->AcquireSharedData();
+        std::memset(static_cast<void*>(&m_Settings), 0, sizeof(m_Settings));
+        m_Settings.worldToCamera = Matrix4x4f::identity;
+        for (int32_t& name : m_Settings.shaderPassNames)
+            name = -1;
+        m_Settings.shaderPassNames[0] = GetShaderTagID("Always");
+        m_Settings.renderQueueMin = 0;
+        m_Settings.renderQueueMax = 5000;
+        m_Settings.layerMask = ~0u;
+    }
+    void TearDown() override
+    {
+        m_Queue.Cleanup();
+        m_State->Release();
+        DrawnByPipeline().clear();
+        MaterialTestBase::TearDown();
+    }
+
+    /// A node at `centre` on `layer` with one slot per queue in `queues` (-1: the shader's).
+    uint32_t AddNode(const Vector3f& centre, std::vector<int32_t> queues = {-1}, int32_t layer = 0)
+    {
+        const uint32_t index = uint32_t(m_Queue.AddNode());
+        RenderNode& node = m_Queue.GetNode(index);
+        node.m_RendererData.m_TypeByte = kRendererTypeMesh;
+        node.m_RendererData.m_WorldBounds = AABB(centre, Vector3f(0.5f, 0.5f, 0.5f));
+        node.m_Layer = layer;
+        node.m_DrawCallback = &RecordPipelineDraw;
+        node.m_BatchedDrawCallback = &RecordPipelineRun;
+        node.m_DrawFlags = kRenderNodeDrawFlagBatchable | kRenderNodeDrawFlagNotStaticBatched;
+        m_Slots.emplace_back(queues.size());
+        for (size_t slot = 0; slot < queues.size(); ++slot)
+        {
+            m_Slots.back()[slot].m_SharedState = m_State;
+            m_Slots.back()[slot].m_CustomRenderQueue = queues[slot];
+        }
+        node.m_MaterialCount = int32_t(queues.size());
+        return index;
+    }
+    /// The nodes' slot arrays, bound now that no node is added any more.
+    void BindSlots()
+    {
+        for (uint32_t i = 0; i < m_Queue.GetNodeCount(); ++i)
+            m_Queue.GetNode(i).m_Materials = m_Slots[i].data();
+    }
+    /// "node.slot" of every selected item, in order.
+    std::vector<std::string> Selected()
+    {
+        BindSlots();
+        std::vector<DrawRenderersItem> items(64);
+        size_t count = 0;
+        SelectDrawRenderersItems(m_Settings, m_Queue.GetNodes(), m_Queue.GetNodeCount(), items.data(), count);
+        std::vector<std::string> names;
+        for (size_t i = 0; i < count; ++i)
+            names.push_back(std::to_string(items[i].nodeIndex) + "." + std::to_string(items[i].materialIndex));
+        return names;
+    }
+
+    RenderNodeQueue m_Queue;
+    std::vector<std::vector<RenderNodeMaterial>> m_Slots;
+    Shader* m_Shader = nullptr;
+    Material* m_Material = nullptr;
+    MaterialSharedState* m_State = nullptr;
+    DrawRenderersSettings m_Settings;
+};
+} // namespace
+
+TEST_F(DrawRenderersTest, TheFilterTakesSlotsInsideTheQueueRangeOnMaskedLayersWithTheNamedPass)
+{
+    AddNode(Vector3f(0, 0, 5), {2449, 2450, 2000, 1999});
+    AddNode(Vector3f(0, 0, 6), {-1}, 3);
+    const int32_t shaderQueue = m_Shader->GetParsedForm()->GetRenderQueue();
+    m_Settings.renderQueueMin = 2000;
+    m_Settings.renderQueueMax = 2449;
+    const bool shaderQueueInside = shaderQueue >= 2000 && shaderQueue <= 2449;
+    std::vector<std::string> expected = {"0.0", "0.2"};
+    if (shaderQueueInside)
+        expected.push_back("1.0");
+    EXPECT_EQ(Selected(), expected) << "the range is inclusive; a slot without a queue takes the shader's (" << shaderQueue << ")";
+
+    m_Settings.renderQueueMin = 0;
+    m_Settings.renderQueueMax = 5000;
+    m_Settings.layerMask = 1u << 3;
+    EXPECT_EQ(Selected(), std::vector<std::string>{"1.0"});
+    m_Settings.layerMask = 0;
+    EXPECT_TRUE(Selected().empty()) << "layer mask 0";
+
+    m_Settings.layerMask = ~0u;
+    m_Settings.shaderPassNames[0] = GetShaderTagID("FORWARDBASE");
+    EXPECT_TRUE(Selected().empty()) << "no pass carries the name";
+    m_Settings.shaderPassNames[1] = GetShaderTagID("Always");
+    EXPECT_EQ(Selected().size(), 5u) << "the second name finds the pass";
+
+    m_Material->SetShaderPassEnabled(GetShaderTagID("Always"), false);
+    m_State->Release();
+    m_Material->EnsureSharedState();
+    m_State = m_Material->AcquireSharedData();
+    for (std::vector<RenderNodeMaterial>& slots : m_Slots)
+        for (RenderNodeMaterial& slot : slots)
+            slot.m_SharedState = m_State;
+    EXPECT_TRUE(Selected().empty()) << "the material disabled the pass name its shader has";
+}
+
+TEST_F(DrawRenderersTest, SortFlagsOrderTheItems)
+{
+    AddNode(Vector3f(0, 0, 5), {2001, 2000});
+    AddNode(Vector3f(0, 0, 30));
+    AddNode(Vector3f(0, 0, 10));
+    struct Case
+    {
+        const char* what;
+        uint32_t flags;
+        int32_t sortByDepth;
+        std::vector<std::string> order;
+    };
+    const Case cases[] = {
+        {"no sorting: node then slot order", 0, 0, {"0.0", "0.1", "1.0", "2.0"}},
+        {"by distance from the camera: farthest first", kDrawSortDistance, 0, {"1.0", "2.0", "0.0", "0.1"}},
+        {"by view depth: nearest first", kDrawSortDistance, 1, {"0.0", "0.1", "2.0", "1.0"}},
+        {"by queue, then distance", kDrawSortRenderQueue | kDrawSortDistance, 0, {"0.1", "1.0", "2.0", "0.0"}},
+    };
+    BindSlots();
+    m_Slots[1][0].m_CustomRenderQueue = 2001;
+    m_Slots[2][0].m_CustomRenderQueue = 2001;
+    for (const Case& c : cases)
+    {
+        m_Settings.sortFlags = c.flags;
+        m_Settings.sortByDepth = c.sortByDepth;
+        EXPECT_EQ(Selected(), c.order) << c.what;
+    }
+
+    // Static batches first whatever their distance.
+    m_Queue.GetNode(2).m_RendererData.m_StaticBatchSubMeshCount = 1;
+    m_Settings.sortFlags = kDrawSortStaticBatches;
+    EXPECT_EQ(Selected().front(), "2.0");
+}
+
+TEST_F(DrawRenderersTest, DrawingHandsEverySelectedSlotToTheBatcherInOrderAndPreparingNeedsLiveResults)
+{
+    AddNode(Vector3f(0, 0, 5), {-1, -1});
+    AddNode(Vector3f(0, 0, 30));
+    AddNode(Vector3f(0, 0, 10), {-1}, 4);
+    BindSlots();
+    m_Queue.GetNode(0).m_RendererData.m_StaticBatchFirstSubMesh = 3;
+    m_Queue.GetNode(0).m_RendererData.m_StaticBatchSubMeshCount = 2;
+    m_Settings.layerMask = ~(1u << 4);
+    m_Settings.sortFlags = kDrawSortDistance;
+    std::vector<DrawRenderersItem> items(8);
+    size_t count = 0;
+    SelectDrawRenderersItems(m_Settings, m_Queue.GetNodes(), m_Queue.GetNodeCount(), items.data(), count);
+    ASSERT_EQ(count, 3u);
+    SharedSceneData lighting;
+    GlobalShaderState context(GlobalShaderState::WorkingCopy {});
+    context.CopyFrom(GetGlobalShaderState());
+    DrawVisibleRenderers(items.data(), count, m_Queue.GetNodes(), lighting, m_Settings, context);
+    // A static batch draws its slots as sub-meshes from its first one.
+    EXPECT_EQ(DrawnByPipeline(), (std::vector<std::string>{"1.0", "0.3", "0.4"}));
+
+    // Results that no cull made (or whose context is gone) draw nothing.
+    CullResults stranger;
+    DrawRenderersCommand command;
+    command.settings = m_Settings;
+    command.settings.cullResults = &stranger;
+    JobBatchDispatcher dispatcher;
+    LogCapture capture;
+    EXPECT_EQ(DrawRenderersCommand::Prepare(command, dispatcher), nullptr);
+    EXPECT_TRUE(capture.Contains("A valid CullResults must be assigned to DrawRenderers"));
+    command.settings.cullResults = nullptr;
+    EXPECT_EQ(DrawRenderersCommand::Prepare(command, dispatcher), nullptr);
+    DrawRenderersCommand::Draw(nullptr);
+}
