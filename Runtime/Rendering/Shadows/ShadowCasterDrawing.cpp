@@ -140,8 +140,20 @@ void DrawShadowCasters(int32_t cascadeIndex, const Matrix4x4f& worldToClip, Glob
     device->GetFrameStats().GetCounters().m_ShadowCasters += static_cast<int32_t>(count);
     if (count == 0)
         return;
+    DrawSortedShadowCasters(items, count, context, parts, entries, nodes, allowDynamicBatching, true);
+    device->SetViewMatrix(savedView);
+    device->SetWorldMatrix(savedWorld);
+}
 
-    device->SetGlobalDepthBias(kShadowCasterDepthBias, kShadowCasterSlopeBias);
+void DrawSortedShadowCasters(const ShadowCasterSortItem* items, size_t count, GlobalShaderState& context,
+    const dynamic_array<ShadowCasterPart>& parts, const dynamic_array<ShadowCasterEntry>& entries, const RenderNode* nodes,
+    bool allowDynamicBatching, bool shadowBias)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr || nodes == nullptr || items == nullptr || count == 0)
+        return;
+    if (shadowBias)
+        device->SetGlobalDepthBias(kShadowCasterDepthBias, kShadowCasterSlopeBias);
     BuiltinShaderParamValues& builtins = device->GetBuiltinParamValues();
     SetLodFadeDirect(builtins, context, 0.0f);
     RenderBatcher batcher(nodes, allowDynamicBatching, true, context.AreGraphicsJobsEnabled());
@@ -162,12 +174,17 @@ void DrawShadowCasters(int32_t cascadeIndex, const Matrix4x4f& worldToClip, Glob
     for (size_t i = 0; i < count; ++i)
     {
         const ShadowCasterSortItem& item = items[i];
+        if (item.m_PartIndex < 0 || static_cast<size_t>(item.m_PartIndex) >= parts.size() || item.m_EntryIndex < 0 ||
+            static_cast<size_t>(item.m_EntryIndex) >= entries.size())
+            continue;
         const ShadowCasterPart& part = parts[static_cast<size_t>(item.m_PartIndex)];
         const ShadowCasterEntry& entry = entries[static_cast<size_t>(item.m_EntryIndex)];
         const RenderNode& node = nodes[part.m_NodeIndex];
         if (entry.m_Material == nullptr || entry.m_Pass == nullptr)
             continue;
-        const bool noNormalBias = DrawsWithoutNormalBias(node);
+        // The render loops' shadows draw the strip renderers without normal bias; a pipeline's
+        // scripts set their biases themselves.
+        const bool noNormalBias = shadowBias && DrawsWithoutNormalBias(node);
         const bool biasChanged = noNormalBias != noNormalBiasApplied;
         lodFade.Set(node.m_LODFade);
         const int32_t sign = GetLodFadeSignClass(node.m_LODFade);
@@ -221,9 +238,8 @@ void DrawShadowCasters(int32_t cascadeIndex, const Matrix4x4f& worldToClip, Glob
     }
     batcher.Flush();
 
-    device->SetViewMatrix(savedView);
-    device->SetWorldMatrix(savedWorld);
-    device->SetGlobalDepthBias(0.0f, 0.0f);
+    if (shadowBias)
+        device->SetGlobalDepthBias(0.0f, 0.0f);
     device->SetForceCullMode(kShadowCasterCullNotForced);
     if (noNormalBiasApplied)
     {

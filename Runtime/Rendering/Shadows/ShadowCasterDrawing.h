@@ -50,6 +50,13 @@ void DrawShadowCasters(int32_t cascadeIndex, const Matrix4x4f& worldToClip, Glob
     const dynamic_array<ShadowCasterPart>& parts, const dynamic_array<ShadowCasterEntry>& entries,
     const RenderNode* nodes, bool allowDynamicBatching, const uint8_t* partVisibility = nullptr);
 
+/// Draws `count` sorted casters through a batcher on the calling thread's device, leaving its cull
+/// mode unforced afterwards. With `shadowBias` under the render loops' depth bias and without
+/// normal bias for the strip renderers; without, under whatever biases the caller set.
+void DrawSortedShadowCasters(const ShadowCasterSortItem* items, size_t count, GlobalShaderState& context,
+    const dynamic_array<ShadowCasterPart>& parts, const dynamic_array<ShadowCasterEntry>& entries, const RenderNode* nodes,
+    bool allowDynamicBatching, bool shadowBias);
+
 /// The render job function: `context` is a ShadowCasterRenderJob, `userData` its ShadowMapData.
 /// A point light's job draws the casters inside its face's side planes; a directional light's the
 /// casters of its cascade (the job's group); a spot light's all of them. Restores the device's

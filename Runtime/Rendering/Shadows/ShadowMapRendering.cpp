@@ -151,6 +151,17 @@ float ShadowDepthBiasScale()
 }
 } // namespace
 
+RenderNodeBuild* BuildShadowCasterQueue(CullResults& results, const ShadowCullingData& casters, SharedLightData& light,
+    RenderNodeQueue& queue)
+{
+    CullingOutput casterOutput;
+    MakeCasterOutput(casters, results, casterOutput);
+    GetCallbackRegistry().cullingOutput.Invoke(casterOutput, results.m_Parameters.m_SceneNodeLists);
+    PrepareShadowCasterRenderers(casters, results, light);
+    return BuildRenderNodeQueue(queue, results.m_Parameters.m_SceneNodeLists, casterOutput, results.m_LODActivityTables.data(),
+        static_cast<uint32_t>(results.m_LODActivityTables.size()), 0);
+}
+
 ShadowMapData* PrepareShadowMapData(CullResults& results, const VisibleLight& light, const MinMaxAABB* casterBounds)
 {
     constexpr float kInfinity = std::numeric_limits<float>::infinity();
@@ -165,12 +176,7 @@ ShadowMapData* PrepareShadowMapData(CullResults& results, const VisibleLight& li
     ShadowCullingData& casters = results.m_ShadowCullingData[static_cast<size_t>(cullingIndex)];
     SyncFence(casters.m_Fence);
 
-    CullingOutput casterOutput;
-    MakeCasterOutput(casters, results, casterOutput);
-    GetCallbackRegistry().cullingOutput.Invoke(casterOutput, results.m_Parameters.m_SceneNodeLists);
     SharedLightData& lightData = *light.m_LightData;
-    PrepareShadowCasterRenderers(casters, results, lightData);
-
     const ShadowCullingContext& camera = *static_cast<const ShadowCullingContext*>(results.m_ShadowCullingInput);
     ShadowMapData* data = ShadowMapData::Create(camera, lightData, casterBounds);
     if (data == nullptr)
@@ -221,8 +227,7 @@ ShadowMapData* PrepareShadowMapData(CullResults& results, const VisibleLight& li
         sphere = Vector4f(0.0f, 0.0f, 0.0f, -kInfinity);
     data->ClearWorldToShadowFrom(cascades);
 
-    RenderNodeBuild* build = BuildRenderNodeQueue(data->m_CasterQueue, results.m_Parameters.m_SceneNodeLists, casterOutput,
-        results.m_LODActivityTables.data(), static_cast<uint32_t>(results.m_LODActivityTables.size()), 0);
+    RenderNodeBuild* build = BuildShadowCasterQueue(results, casters, lightData, data->m_CasterQueue);
     if (build == nullptr)
     {
         DropRecord(data);

@@ -14,6 +14,10 @@ class GlobalShaderState;
 class RenderTexture;
 struct CullResults;
 struct MinMaxAABB;
+struct RenderNodeBuild;
+class RenderNodeQueue;
+struct ShadowCullingData;
+struct SharedLightData;
 struct ShadowMapData;
 struct VisibleLight;
 
@@ -21,6 +25,12 @@ struct VisibleLight;
 constexpr const char* kShadowMapTextureName = "Shadowmap";
 /// Parts one caster job draws at most before a group is split over several jobs.
 constexpr int32_t kShadowCasterPartsPerJob = 128;
+
+/// Starts building `queue` from the casters the light's shadow culling found, after telling their
+/// renderers (main thread); the caller finishes the build with ExecuteRenderNodeQueueJobs. Null
+/// when nothing is built.
+RenderNodeBuild* BuildShadowCasterQueue(CullResults& results, const ShadowCullingData& casters, SharedLightData& light,
+    RenderNodeQueue& queue);
 
 /// The light's record with one reference for the caller, its set-up job scheduled; null when the
 /// light casts no shadow this frame: its caster bounds are empty, no caster node is visible, a

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Jobs/JobBatchDispatcher.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
@@ -29,7 +30,9 @@
 #include "Runtime/Rendering/Lighting/Lights/Light.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/RenderPipeline/RenderPassCommands.h"
+#include "Runtime/Rendering/RenderPipeline/DrawRenderersCommand.h"
 #include "Runtime/Rendering/RenderPipeline/ScriptableCulling.h"
+#include "Runtime/Rendering/RenderPipeline/ScriptableShadowDrawing.h"
 #include "Runtime/Rendering/RenderPipeline/ScriptableShadowMatrices.h"
 #include "Runtime/Rendering/RenderPipeline/ShadowSplitData.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
@@ -83,6 +86,17 @@ ScriptingObjectPtr CallPipelineScript(const char* method, void** arguments)
     EXPECT_EQ(exception, nullptr) << method;
     return result;
 }
+
+/// `count` quads in view of a camera at the origin, with their bounds current; the camera's wrapper.
+ScriptingObjectPtr MakeQuadsAndCamera(int32_t count)
+{
+    MeshRenderer::InitializeClass();
+    void* rendererArguments[] = {&count};
+    CallPipelineScript("MakeRenderers", rendererArguments);
+    DispatchTransformChanges(GetRendererRegistry());
+    UpdateAllRendererTypes(GetRendererRegistry());
+    return CallPipelineScript("MakeCamera", nullptr);
+}
 } // namespace
 
 TEST(ScriptedRenderPipeline, TheRecordCullAndRecordingOfAScriptMatchTheCamerasOwn)
@@ -90,13 +104,8 @@ TEST(ScriptedRenderPipeline, TheRecordCullAndRecordingOfAScriptMatchTheCamerasOw
     BehaviourTestScene scene;
     ASSERT_TRUE(scene.Start());
     // Twenty quads in view, with their bounds current.
-    MeshRenderer::InitializeClass();
-    int32_t rendererCount = 20;
-    void* rendererArguments[] = {&rendererCount};
-    CallPipelineScript("MakeRenderers", rendererArguments);
-    DispatchTransformChanges(GetRendererRegistry());
-    UpdateAllRendererTypes(GetRendererRegistry());
-    ScriptingObjectPtr cameraWrapper = CallPipelineScript("MakeCamera", nullptr);
+    const int32_t rendererCount = 20;
+    ScriptingObjectPtr cameraWrapper = MakeQuadsAndCamera(rendererCount);
     ASSERT_NE(cameraWrapper, nullptr);
     Camera* camera = static_cast<Camera*>(static_cast<Object*>(GetWrapperNativePointer(cameraWrapper)));
     ASSERT_NE(camera, nullptr);
@@ -194,13 +203,7 @@ TEST(ScriptedRenderPipeline, AScriptsCullFindsTheCamerasLightsShadowCastersAndSh
     quality.Get()->SetShadows(2);
     quality.Get()->SetShadowDistance(40.0f);
     quality.Get()->SetShadowProjection(1);
-    MeshRenderer::InitializeClass();
-    int32_t rendererCount = 20;
-    void* rendererArguments[] = {&rendererCount};
-    CallPipelineScript("MakeRenderers", rendererArguments);
-    DispatchTransformChanges(GetRendererRegistry());
-    UpdateAllRendererTypes(GetRendererRegistry());
-    ScriptingObjectPtr cameraWrapper = CallPipelineScript("MakeCamera", nullptr);
+    ScriptingObjectPtr cameraWrapper = MakeQuadsAndCamera(20);
     ASSERT_NE(cameraWrapper, nullptr);
     Camera* camera = static_cast<Camera*>(static_cast<Object*>(GetWrapperNativePointer(cameraWrapper)));
     ASSERT_NE(camera, nullptr);
@@ -277,6 +280,71 @@ TEST(ScriptedRenderPipeline, AScriptsCullFindsTheCamerasLightsShadowCastersAndSh
     EXPECT_FALSE(ComputePointShadowMatricesAndCullingPrimitives(*culled, lamp, 0, 0.0f, view, projection, split));
     EXPECT_FALSE(ComputeDirectionalShadowMatricesAndCullingPrimitives(*culled, lamp, 0, 1, Vector3f(), 512, 0.0f, view, projection,
         split));
+
+    // Shadow draws: a group per light of one results, whose casters (quads without materials) give
+    // no caster part; lights that cast no shadow are refused with the message.
+    std::vector<DrawShadowsSettings> shadowRecords(4);
+    for (DrawShadowsSettings& record : shadowRecords)
+    {
+        record.cullResults = culled;
+        record.lightIndex = sun;
+    }
+    ASSERT_EQ(CountShadowDrawGroupRecords(shadowRecords.data(), 4), 4);
+    {
+        LogCapture capture;
+        ShadowDrawGroup* group = PrepareShadowDrawGroup(shadowRecords.data(), 4);
+        ASSERT_NE(group, nullptr);
+        JobBatchDispatcher dispatcher;
+        ScheduleShadowCasterCollection(group, dispatcher);
+        dispatcher.KickJobs();
+        EXPECT_EQ(GetShadowDrawGroupCasterCount(group), 0u);
+        DrawShadowSplit(group, 1);
+        ReleaseShadowDrawGroup(group);
+        EXPECT_TRUE(capture.Empty());
+    }
+    struct ShadowCase
+    {
+        const char* what;
+        CullResults* results;
+        int32_t light;
+        const char* error;
+    };
+    const ShadowCase shadowCases[] = {
+        {"no results", nullptr, sun, "A valid CullResults must be assigned to DrawShadows"},
+        {"results no cull made", &cameraCull, sun, "A valid CullResults must be assigned to DrawShadows"},
+        {"a light without shadows", culled, lamp, "Light index must be a valid shadow casting light"},
+        {"an index at the light count", culled, 2, "Light index must be a valid shadow casting light"},
+        {"a negative index", culled, -1, "Light index must be a valid shadow casting light"},
+    };
+    for (const ShadowCase& c : shadowCases)
+    {
+        DrawShadowsSettings record{};
+        record.cullResults = c.results;
+        record.lightIndex = c.light;
+        LogCapture capture;
+        EXPECT_EQ(PrepareShadowDrawGroup(&record, 1), nullptr) << c.what;
+        EXPECT_EQ(capture.Messages(), std::vector<std::string>{c.error}) << c.what;
+    }
+
+    // A draw command over the live results: quads without a material make no render node, so
+    // there is nothing to prepare and nothing is drawn, without a message.
+    DrawRenderersCommand draw{};
+    draw.settings.worldToCamera = camera->GetWorldToCameraMatrix();
+    for (int32_t& name : draw.settings.shaderPassNames)
+        name = -1;
+    draw.settings.renderQueueMax = 5000;
+    draw.settings.layerMask = ~0u;
+    draw.settings.cullResults = culled;
+    {
+        LogCapture capture;
+        JobBatchDispatcher dispatcher;
+        DrawRenderersJob* job = DrawRenderersCommand::Prepare(draw, dispatcher);
+        EXPECT_EQ(job, nullptr);
+        dispatcher.KickJobs();
+        DrawRenderersCommand::Draw(job);
+        DrawRenderersCommand::Cleanup(draw);
+        EXPECT_TRUE(capture.Empty());
+    }
     DestroyScriptableCullResults(culled);
 
     // Records a script may have spoilt.
