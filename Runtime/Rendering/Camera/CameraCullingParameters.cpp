@@ -132,7 +132,7 @@ bool Camera::GetCullingParameters(ScriptableCullingParameters& out)
     out.m_FarClip = m_FarClipPlane;
     out.m_CullingFlags =
         CameraCullingRequest::kCullLights | (m_OcclusionCulling ? CameraCullingRequest::kUseOcclusionData : 0u);
-    out.m_Reserved = 0;
+    out.m_ReflectionProbeSortMode = 0;
     GetCullingCameraKey(out.m_CameraKey);
     out.m_Culling.m_CullingMask = m_CullingMask;
     out.m_Culling.m_SceneMask = kDefaultCullingSceneMask;

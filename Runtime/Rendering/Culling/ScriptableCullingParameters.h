@@ -31,7 +31,9 @@ struct ScriptableCullingParameters
     float m_FarClip;
     /// Bits of a camera culling request: lights always, occlusion when the camera uses it.
     uint32_t m_CullingFlags;
-    uint32_t m_Reserved;
+    /// How a script's visible reflection probes are sorted: 0 not, 1 by importance, 2 by size, 3 by
+    /// importance then size; camera culling writes 0.
+    int32_t m_ReflectionProbeSortMode;
     Rectf m_PixelRect;
     /// The direction the camera looks in; zero when it cannot be normalised.
     Vector3f m_ViewDirection;
@@ -70,7 +72,7 @@ struct ScriptableCullingParameters
 
 static_assert(offsetof(ScriptableCullingParameters, m_FarClip) == 416);
 static_assert(offsetof(ScriptableCullingParameters, m_CullingFlags) == 420);
-static_assert(offsetof(ScriptableCullingParameters, m_Reserved) == 424);
+static_assert(offsetof(ScriptableCullingParameters, m_ReflectionProbeSortMode) == 424);
 static_assert(offsetof(ScriptableCullingParameters, m_PixelRect) == 428);
 static_assert(offsetof(ScriptableCullingParameters, m_ViewDirection) == 444);
 static_assert(offsetof(ScriptableCullingParameters, m_ProjectionNear) == 456);

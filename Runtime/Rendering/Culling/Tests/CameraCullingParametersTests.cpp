@@ -389,7 +389,7 @@ ScriptableCullingParameters BuildReferenceRecord(const CullParamsCase& c, int32_
 
     out.m_FarClip = float(f);
     out.m_CullingFlags = c.occlusion ? 6u : 4u;
-    out.m_Reserved = 0;
+    out.m_ReflectionProbeSortMode = 0;
     out.m_PixelRect = Rectf(float(x0), float(y0), float(pixelWidth), float(pixelHeight));
     out.m_ViewDirection = ToFloat3(-back);
     out.m_ProjectionNear = float(projectionNear);
