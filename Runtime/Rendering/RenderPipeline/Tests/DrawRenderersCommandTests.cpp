@@ -13,9 +13,14 @@
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
+#include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/SharedSceneData.h"
+#include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Materials/Tests/MaterialTestSupport.h"
+#include "Runtime/Rendering/RenderLoops/ForwardRenderItems.h"
+#include "Runtime/Rendering/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Rendering/RenderLoops/RenderObjectData.h"
 #include "Runtime/Rendering/RenderPipeline/DrawRenderersCommand.h"
 #include "Runtime/Rendering/Shaders/ShaderTags.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
@@ -219,4 +224,64 @@ TEST_F(DrawRenderersTest, DrawingHandsEverySelectedSlotToTheBatcherInOrderAndPre
     command.settings.cullResults = nullptr;
     EXPECT_EQ(DrawRenderersCommand::Prepare(command, dispatcher), nullptr);
     DrawRenderersCommand::Draw(nullptr);
+}
+
+// The render loops' transparent list orders by sorting key, queue, then far to near with a node's
+// slots in slot order: a command sorting by those three criteria draws the same slots alike.
+TEST_F(DrawRenderersTest, SortingByKeyQueueAndDistanceOrdersTransparentSlotsAsTheForwardLoopDoes)
+{
+    std::vector<MaterialSharedState*> states;
+    const int32_t queues[] = {3000, 3000, 3100};
+    for (int32_t queue : queues)
+    {
+        Material& material = MakeMaterial(m_Shader);
+        material.SetCustomRenderQueue(queue);
+        material.EnsureSharedState();
+        states.push_back(material.GetSharedState());
+    }
+    const struct
+    {
+        float distance;
+        std::vector<int32_t> materials;
+    } nodes[] = {{5.0f, {0}}, {9.0f, {1, 0}}, {2.0f, {2}}, {7.0f, {0, 1}}, {12.0f, {2}}, {7.5f, {1}}};
+    for (const auto& node : nodes)
+    {
+        const uint32_t index = AddNode(Vector3f(0.0f, 0.0f, node.distance), std::vector<int32_t>(node.materials.size(), -1));
+        for (size_t slot = 0; slot < node.materials.size(); ++slot)
+        {
+            m_Slots[index][slot].m_SharedState = states[size_t(node.materials[slot])];
+            m_Slots[index][slot].m_CustomRenderQueue = queues[node.materials[slot]];
+        }
+    }
+    BindSlots();
+
+    Camera* camera = static_cast<Camera*>(CreateObjectOfType(Camera::GetClassTypeRecord()));
+    camera->Reset();
+    RenderSortParameters parameters;
+    SetupSortParameters(parameters, *camera, false, false);
+    dynamic_array<RenderObjectData> opaque(kMemTempAlloc);
+    dynamic_array<RenderObjectData> transparent(kMemTempAlloc);
+    BuildRenderObjectLists(m_Queue, parameters, ShaderReplacement {}, nullptr, 0, opaque, transparent);
+    dynamic_array<Material*> materials(kMemTempAlloc);
+    dynamic_array<ForwardRenderItem> items(kMemTempAlloc);
+    BuildForwardRenderItems(m_Queue, transparent, materials, items);
+    dynamic_array<ForwardSortRecord> records(kMemTempAlloc);
+    MakeForwardSortRecords(transparent.data(), uint32_t(transparent.size()), m_Queue.GetNodes(), records);
+    const ForwardSortContext context {records.data(), true};
+    dynamic_array<uint32_t> scratch(kMemTempAlloc);
+    LinkForwardSlotRecords(context, records.data(), uint32_t(records.size()), items.data(), uint32_t(items.size()), scratch);
+    SortForwardRenderItems(context, false, items.data(), uint32_t(items.size()));
+    std::vector<std::string> forward;
+    for (const ForwardRenderItem& item : items)
+    {
+        const RenderObjectData& object = transparent[item.objectIndex];
+        forward.push_back(std::to_string(object.nodeIndex) + "." + std::to_string(object.materialSlot));
+    }
+    DestroyObjectInstance(camera);
+    ASSERT_EQ(forward.size(), 8u) << "every slot is transparent and drawn once";
+
+    m_Settings.sortFlags = kDrawSortSortingKey | kDrawSortRenderQueue | kDrawSortDistance;
+    m_Settings.sortByDepth = 0;
+    m_Settings.cameraPosition = Vector3f(0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(Selected(), forward);
 }
