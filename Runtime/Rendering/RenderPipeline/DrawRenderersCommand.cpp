@@ -14,6 +14,7 @@
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderJobContext.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/GfxDevice/ShaderState/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
@@ -46,11 +47,40 @@ struct DrawRenderersJob
     size_t itemCount = 0;
     /// Set at preparation; the selection replaces it by the number of ranges it made.
     int32_t jobCount = 0;
+    /// The draw jobs launched: the job count as preparation set it.
+    int32_t preparedJobCount = 0;
     JobRange ranges[kMaxJobRanges];
 };
 
 namespace
 {
+void ReleaseDrawRenderersJob(DrawRenderersJob* job);
+
+/// One draw job of a command: a range of its items under a pass context of its own. The device
+/// runs the jobs, on workers when graphics jobs are on; each holds a reference on the command's
+/// job, and whoever drops a record's last reference frees it.
+struct DrawRenderersGraphicsJob final : RenderJobContext
+{
+    DrawRenderersGraphicsJob(DrawRenderersJob& owner, int32_t index) : job(&owner), jobIndex(index)
+    {
+        job->references.fetch_add(1, std::memory_order_relaxed);
+    }
+    void Release() override
+    {
+        if (references.fetch_sub(1, std::memory_order_acq_rel) != 1)
+            return;
+        DrawRenderersJob* owner = job;
+        this->~DrawRenderersGraphicsJob();
+        FreeMemory(this, kMemTempJobAlloc);
+        ReleaseDrawRenderersJob(owner);
+    }
+
+    std::atomic<int32_t> references{1};
+    DrawRenderersJob* job;
+    int32_t jobIndex;
+    GlobalShaderState passContext{GlobalShaderState::WorkingCopy(), kMemTempJobAlloc};
+};
+
 /// Nodes per draw job at least.
 constexpr int64_t kDrawRenderersNodesPerJob = 256;
 constexpr uint32_t kDrawRenderersKeywordSeed = 0x8f37154bu;
@@ -60,6 +90,18 @@ constexpr uint32_t kNoSortingGroupBits = 0xFFFFF000u;
 constexpr uint32_t kDrawOddNegativeScale = 1u << 2;
 /// Lightmap indices of this value and above mean none.
 constexpr uint16_t kDrawNoLightmap = 0xFFFE;
+
+/// Draws the job's range `jobIndex`; a job past the ranges the selection made draws nothing.
+void DrawRenderersGraphicsJobFunction(RenderJobContext* context, void* userData)
+{
+    DrawRenderersGraphicsJob& graphicsJob = static_cast<DrawRenderersGraphicsJob&>(*context);
+    const DrawRenderersJob& job = *static_cast<const DrawRenderersJob*>(userData);
+    if (graphicsJob.jobIndex >= job.jobCount)
+        return;
+    const JobRange& range = job.ranges[graphicsJob.jobIndex];
+    DrawVisibleRenderers(job.items + range.m_Start, static_cast<size_t>(range.m_Count), job.lighting->m_RenderNodeQueue.GetNodes(),
+        *job.lighting, job.settings, graphicsJob.passContext);
+}
 
 void ReleaseDrawRenderersJob(DrawRenderersJob* job)
 {
@@ -268,7 +310,12 @@ DrawRenderersJob* DrawRenderersCommand::Prepare(const DrawRenderersCommand& comm
         ReportError("A valid CullResults must be assigned to DrawRenderers");
         return nullptr;
     }
-    SharedSceneData& lighting = results->GetOrCreateSharedSceneData();
+    return PrepareDrawRenderersJob(command.settings, results->GetOrCreateSharedSceneData(), dispatcher);
+}
+
+DrawRenderersJob* PrepareDrawRenderersJob(const DrawRenderersSettings& settings, SharedSceneData& lighting,
+    JobBatchDispatcher& dispatcher)
+{
     const RenderNodeQueue& queue = lighting.m_RenderNodeQueue;
     const uint32_t nodeCount = queue.GetNodeCount();
     if (nodeCount == 0)
@@ -277,21 +324,22 @@ DrawRenderersJob* DrawRenderersCommand::Prepare(const DrawRenderersCommand& comm
     void* block = AllocateMemory(sizeof(DrawRenderersJob), alignof(DrawRenderersJob), kMemTempJobAlloc, kAllocateOptionNone,
         __FILE__, __LINE__);
     DrawRenderersJob* job = new (block) DrawRenderersJob();
-    job->settings = command.settings;
+    job->settings = settings;
     lighting.AddReference();
     job->lighting = &lighting;
     // Without workers the draws still run, on the calling thread.
     job->jobCount = std::max(CalculateJobCountCappedByWorkers(nodeCount, kDrawRenderersNodesPerJob), 1);
-    const size_t capacity = MaxDrawRenderersItems(queue.GetNodes(), nodeCount, command.settings);
+    job->preparedJobCount = job->jobCount;
+    const size_t capacity = MaxDrawRenderersItems(queue.GetNodes(), nodeCount, settings);
     if (capacity != 0)
         job->items = static_cast<DrawRenderersItem*>(AllocateMemory(sizeof(DrawRenderersItem) * capacity, alignof(DrawRenderersItem),
             kMemTempJobAlloc, kAllocateOptionNone, __FILE__, __LINE__));
     if (job->items == nullptr)
     {
         job->jobCount = 0;
+        job->preparedJobCount = 0;
         return job;
     }
-    // The per-object light lists are read while drawing, on this thread, after the selection.
     dispatcher.ScheduleJob(job->fence, &SelectDrawRenderersJob, job);
     return job;
 }
@@ -300,19 +348,28 @@ void DrawRenderersCommand::Draw(DrawRenderersJob* job)
 {
     if (job == nullptr)
         return;
-    SyncFence(job->fence);
-    if (job->jobCount > 0 && GetGfxDevice() != nullptr)
+    GfxDevice* device = GetGfxDevice();
+    // The number of draw jobs is fixed here; the selection says how many of them have a range.
+    const int32_t launched = job->preparedJobCount;
+    if (launched > 0 && device != nullptr)
     {
+        // The draw jobs read the per-object light lists; they are complete before any job starts.
         SyncFence(job->lighting->m_PerObjectLightsFence);
-        GlobalShaderState context(GlobalShaderState::WorkingCopy {}, kMemTempJobAlloc);
-        const RenderNode* nodes = job->lighting->m_RenderNodeQueue.GetNodes();
-        for (int32_t i = 0; i < job->jobCount; ++i)
+        RenderJobContext* contexts[kMaxJobRanges];
+        for (int32_t i = 0; i < launched; ++i)
         {
-            context.CopyFrom(GetGlobalShaderState());
-            const JobRange& range = job->ranges[i];
-            DrawVisibleRenderers(job->items + range.m_Start, static_cast<size_t>(range.m_Count), nodes, *job->lighting, job->settings,
-                context);
+            void* block = AllocateMemory(sizeof(DrawRenderersGraphicsJob), alignof(DrawRenderersGraphicsJob), kMemTempJobAlloc,
+                kAllocateOptionNone, __FILE__, __LINE__);
+            DrawRenderersGraphicsJob* graphicsJob = new (block) DrawRenderersGraphicsJob(*job, i);
+            graphicsJob->passContext.CopyFrom(GetGlobalShaderState());
+            contexts[i] = graphicsJob;
         }
+        // The device releases each context once its job ran.
+        device->ExecuteRenderJobs(launched, &DrawRenderersGraphicsJobFunction, contexts, job, &job->fence);
+    }
+    else
+    {
+        SyncFence(job->fence);
     }
     ReleaseDrawRenderersJob(job);
 }

@@ -114,6 +114,11 @@ struct DrawRenderersCommand
     static void Cleanup(DrawRenderersCommand& command);
 };
 
+/// Prepare's work once the results are known to be alive: over the render nodes of their shared
+/// scene data, holding a reference on it; none when it has no node.
+DrawRenderersJob* PrepareDrawRenderersJob(const DrawRenderersSettings& settings, SharedSceneData& lighting,
+    JobBatchDispatcher& dispatcher);
+
 /// The selection of one command over `nodeCount` nodes, sorted; what the job runs.
 void SelectDrawRenderersItems(const DrawRenderersSettings& settings, const RenderNode* nodes, uint32_t nodeCount,
     DrawRenderersItem* out, size_t& outCount);
