@@ -14,6 +14,7 @@
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderJobContext.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/GfxDevice/ShaderState/BuiltinShaderParams.h"
@@ -31,9 +32,28 @@
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
 #include "Runtime/Rendering/Shaders/Passes/PassInstancing.h"
+#include "Runtime/Rendering/Shaders/Passes/RenderStateOverride.h"
 #include "Runtime/Rendering/Shaders/Passes/ShaderPass.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderTags.h"
+
+/// The most distinct state blocks one command applies: one per "RenderType" and the default.
+constexpr int32_t kDrawRenderersMaxOverrides = 16;
+
+struct DrawRenderersOverrides
+{
+    struct Entry
+    {
+        int32_t renderType;
+        RenderStateOverride states;
+    };
+    Entry entries[kDrawRenderersMaxOverrides];
+    int32_t count = 0;
+    /// Index of the block for any shader, or -1.
+    int32_t fallback = -1;
+    /// The tag id of "RenderType".
+    int32_t renderTypeTag = -1;
+};
 
 /// A command's selection and its drawing state, from Prepare to the last release.
 struct DrawRenderersJob
@@ -50,11 +70,107 @@ struct DrawRenderersJob
     /// The draw jobs launched: the job count as preparation set it.
     int32_t preparedJobCount = 0;
     JobRange ranges[kMaxJobRanges];
+    DrawRenderersOverrides overrides;
+    bool hasOverrides = false;
 };
 
 namespace
 {
 void ReleaseDrawRenderersJob(DrawRenderersJob* job);
+
+template<typename T>
+T ReadBlockValue(const uint8_t* block, size_t offset)
+{
+    T value;
+    std::memcpy(&value, block + offset, sizeof(value));
+    return value;
+}
+
+/// The device states a script's state block selects (its mask's parts only).
+RenderStateOverride MakeRenderStateOverride(GfxDevice& device, const uint8_t* block)
+{
+    RenderStateOverride states;
+    states.m_Mask = ReadBlockValue<uint32_t>(block, 104) &
+        (RenderStateOverride::kBlend | RenderStateOverride::kRaster | RenderStateOverride::kDepth | RenderStateOverride::kStencil);
+    if ((states.m_Mask & RenderStateOverride::kBlend) != 0)
+    {
+        GfxBlendState blend;
+        for (int32_t target = 0; target < 8; ++target)
+        {
+            const uint8_t* bytes = block + target * 8;
+            GfxBlendTargetState& out = blend.renderTarget[target];
+            out.writeMask = bytes[0] & 15u;
+            out.sourceBlend = bytes[1];
+            out.destinationBlend = bytes[2];
+            out.sourceBlendAlpha = bytes[3];
+            out.destinationBlendAlpha = bytes[4];
+            out.blendOperation = bytes[5];
+            out.blendOperationAlpha = bytes[6];
+        }
+        blend.flags = (block[64] != 0 ? kGfxBlendSeparateTargets : 0u) | (block[65] != 0 ? kGfxBlendAlphaToMask : 0u);
+        states.m_BlendState = device.CreateBlendState(blend);
+    }
+    if ((states.m_Mask & RenderStateOverride::kRaster) != 0)
+    {
+        GfxRasterState raster;
+        raster.cullMode = ReadBlockValue<int32_t>(block, 68);
+        raster.depthBias = ReadBlockValue<int32_t>(block, 72);
+        raster.slopeScaledDepthBias = ReadBlockValue<float>(block, 76);
+        states.m_RasterState = device.CreateRasterState(raster);
+    }
+    if ((states.m_Mask & RenderStateOverride::kDepth) != 0)
+    {
+        GfxDepthState depth;
+        depth.depthWrite = block[80] != 0;
+        depth.depthFunction = ReadBlockValue<int32_t>(block, 84);
+        states.m_DepthState = device.CreateDepthState(depth);
+    }
+    if ((states.m_Mask & RenderStateOverride::kStencil) != 0)
+    {
+        GfxStencilState stencil;
+        stencil.stencilEnable = block[88] != 0;
+        stencil.readMask = block[89];
+        stencil.writeMask = block[90];
+        stencil.front = GfxStencilFaceState {block[92], block[93], block[94], block[95]};
+        stencil.back = GfxStencilFaceState {block[96], block[97], block[98], block[99]};
+        states.m_StencilState = device.CreateStencilState(stencil);
+        states.m_StencilRef = ReadBlockValue<int32_t>(block, 100);
+    }
+    return states;
+}
+
+/// The command's blocks as device states: the first per tag, the first tag-0 one as the default.
+void CreateRenderStateOverrideStates(const DrawRenderersStateBlock* blocks, int32_t count, GfxDevice& device,
+    DrawRenderersOverrides& out)
+{
+    out.renderTypeTag = GetShaderTagID("RenderType");
+    for (int32_t i = 0; i < count && out.count < kDrawRenderersMaxOverrides; ++i)
+    {
+        const int32_t tag = blocks[i].renderType;
+        bool known = tag == 0 ? out.fallback >= 0 : false;
+        for (int32_t e = 0; e < out.count && !known; ++e)
+            known = tag != 0 && out.entries[e].renderType == tag;
+        if (known)
+            continue;
+        out.entries[out.count] = DrawRenderersOverrides::Entry {tag, MakeRenderStateOverride(device, blocks[i].block)};
+        if (tag == 0)
+            out.fallback = out.count;
+        ++out.count;
+    }
+}
+
+const RenderStateOverride* PickRenderStateOverride(const DrawRenderersOverrides* overrides, const Shader* shader)
+{
+    if (overrides == nullptr || overrides->count == 0)
+        return nullptr;
+    const ParsedShader* form = shader != nullptr ? shader->GetParsedForm() : nullptr;
+    const int32_t renderType =
+        form != nullptr && form->GetSubShaderCount() != 0 ? form->GetActiveSubShader().GetTagValue(overrides->renderTypeTag) : 0;
+    for (int32_t e = 0; e < overrides->count; ++e)
+        if (overrides->entries[e].renderType != 0 && overrides->entries[e].renderType == renderType)
+            return &overrides->entries[e].states;
+    return overrides->fallback >= 0 ? &overrides->entries[overrides->fallback].states : nullptr;
+}
 
 /// One draw job of a command: a range of its items under a pass context of its own. The device
 /// runs the jobs, on workers when graphics jobs are on; each holds a reference on the command's
@@ -100,7 +216,7 @@ void DrawRenderersGraphicsJobFunction(RenderJobContext* context, void* userData)
         return;
     const JobRange& range = job.ranges[graphicsJob.jobIndex];
     DrawVisibleRenderers(job.items + range.m_Start, static_cast<size_t>(range.m_Count), job.lighting->m_RenderNodeQueue.GetNodes(),
-        *job.lighting, job.settings, graphicsJob.passContext);
+        *job.lighting, job.settings, graphicsJob.passContext, job.hasOverrides ? &job.overrides : nullptr);
 }
 
 void ReleaseDrawRenderersJob(DrawRenderersJob* job)
@@ -310,12 +426,13 @@ DrawRenderersJob* DrawRenderersCommand::Prepare(const DrawRenderersCommand& comm
         ReportError("A valid CullResults must be assigned to DrawRenderers");
         return nullptr;
     }
-    return PrepareDrawRenderersJob(command.settings, results->GetOrCreateSharedSceneData(), dispatcher);
+    return PrepareDrawRenderersJob(command, results->GetOrCreateSharedSceneData(), dispatcher);
 }
 
-DrawRenderersJob* PrepareDrawRenderersJob(const DrawRenderersSettings& settings, SharedSceneData& lighting,
+DrawRenderersJob* PrepareDrawRenderersJob(const DrawRenderersCommand& command, SharedSceneData& lighting,
     JobBatchDispatcher& dispatcher)
 {
+    const DrawRenderersSettings& settings = command.settings;
     const RenderNodeQueue& queue = lighting.m_RenderNodeQueue;
     const uint32_t nodeCount = queue.GetNodeCount();
     if (nodeCount == 0)
@@ -330,6 +447,13 @@ DrawRenderersJob* PrepareDrawRenderersJob(const DrawRenderersSettings& settings,
     // Without workers the draws still run, on the calling thread.
     job->jobCount = std::max(CalculateJobCountCappedByWorkers(nodeCount, kDrawRenderersNodesPerJob), 1);
     job->preparedJobCount = job->jobCount;
+    // The blocks' device states are made now, on this thread, for the draw jobs to share.
+    GfxDevice* device = GetGfxDevice();
+    if (command.stateBlockCount > 0 && command.stateBlocks != nullptr && device != nullptr)
+    {
+        CreateRenderStateOverrideStates(command.stateBlocks, command.stateBlockCount, *device, job->overrides);
+        job->hasOverrides = true;
+    }
     const size_t capacity = MaxDrawRenderersItems(queue.GetNodes(), nodeCount, settings);
     if (capacity != 0)
         job->items = static_cast<DrawRenderersItem*>(AllocateMemory(sizeof(DrawRenderersItem) * capacity, alignof(DrawRenderersItem),
@@ -374,13 +498,39 @@ void DrawRenderersCommand::Draw(DrawRenderersJob* job)
     ReleaseDrawRenderersJob(job);
 }
 
+void DrawRenderersCommand::AssignStateBlocks(DrawRenderersCommand& command, const void* entries, int32_t count, size_t stride)
+{
+    FreeMemory(command.stateBlocks, kMemTempJobAlloc);
+    command.stateBlocks = nullptr;
+    command.stateBlockCount = 0;
+    const bool tagged = stride == kRenderStateMappingSize;
+    if (entries == nullptr || count <= 0 || (!tagged && stride != kRenderStateBlockSize))
+        return;
+    command.stateBlocks = static_cast<DrawRenderersStateBlock*>(AllocateMemory(sizeof(DrawRenderersStateBlock) * size_t(count),
+        alignof(DrawRenderersStateBlock), kMemTempJobAlloc, kAllocateOptionNone, __FILE__, __LINE__));
+    if (command.stateBlocks == nullptr)
+        return;
+    const uint8_t* bytes = static_cast<const uint8_t*>(entries);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const uint8_t* entry = bytes + size_t(i) * stride;
+        DrawRenderersStateBlock& block = command.stateBlocks[i];
+        block.renderType = tagged ? ReadBlockValue<int32_t>(entry, 0) : 0;
+        std::memcpy(block.block, entry + (tagged ? sizeof(int32_t) : 0), kRenderStateBlockSize);
+    }
+    command.stateBlockCount = count;
+}
+
 void DrawRenderersCommand::Cleanup(DrawRenderersCommand& command)
 {
+    FreeMemory(command.stateBlocks, kMemTempJobAlloc);
+    command.stateBlocks = nullptr;
+    command.stateBlockCount = 0;
     command.settings.cullResults = nullptr;
 }
 
 void DrawVisibleRenderers(const DrawRenderersItem* items, size_t count, const RenderNode* nodes, SharedSceneData& lighting,
-    const DrawRenderersSettings& settings, GlobalShaderState& context)
+    const DrawRenderersSettings& settings, GlobalShaderState& context, const DrawRenderersOverrides* overrides)
 {
     if (count == 0)
         return;
@@ -461,7 +611,8 @@ void DrawVisibleRenderers(const DrawRenderersItem* items, size_t count, const Re
             batcher.Flush();
             SetLodFadeKeywords(context, sign);
             SetWorldTransformSign(*builtins, oddNegative);
-            batcher.ApplyShaderPass(context, *item.materialState, item.shader, item.pass, item.passIndex, batchingFlags, false);
+            batcher.ApplyShaderPass(context, *item.materialState, item.shader, item.pass, item.passIndex, batchingFlags, false, nullptr,
+                PickRenderStateOverride(overrides, item.shader));
             appliedMaterial = item.materialState;
             appliedPass = item.pass;
             appliedTransform = transform;

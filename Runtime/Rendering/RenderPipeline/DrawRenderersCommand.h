@@ -98,10 +98,26 @@ struct DrawRenderersItem
     int32_t passIndex;
 };
 
-/// One draw command as the executor keeps it: the script's settings.
+/// One render-state block of a command: the script's 108 bytes and the "RenderType" tag id of the
+/// shaders it applies to (0: any shader).
+struct DrawRenderersStateBlock
+{
+    int32_t renderType;
+    uint8_t block[kRenderStateBlockSize];
+};
+
+/// One draw command as the executor keeps it: the script's settings and its state blocks.
 struct DrawRenderersCommand
 {
     DrawRenderersSettings settings;
+    /// Under "TempJobAlloc", or null; Cleanup frees them.
+    DrawRenderersStateBlock* stateBlocks = nullptr;
+    int32_t stateBlockCount = 0;
+
+    /// Copies `count` script state blocks `stride` bytes apart into the command: plain blocks
+    /// (kRenderStateBlockSize apart, for any shader) or state-map entries (kRenderStateMappingSize
+    /// apart, each a tag id before its block). Any other stride, or a negative count, copies none.
+    static void AssignStateBlocks(DrawRenderersCommand& command, const void* entries, int32_t count, size_t stride);
 
     /// Starts selecting and sorting the command's nodes on `dispatcher` (the executor kicks it),
     /// or none: after "A valid CullResults must be assigned to DrawRenderers" for results that are
@@ -116,7 +132,7 @@ struct DrawRenderersCommand
 
 /// Prepare's work once the results are known to be alive: over the render nodes of their shared
 /// scene data, holding a reference on it; none when it has no node.
-DrawRenderersJob* PrepareDrawRenderersJob(const DrawRenderersSettings& settings, SharedSceneData& lighting,
+DrawRenderersJob* PrepareDrawRenderersJob(const DrawRenderersCommand& command, SharedSceneData& lighting,
     JobBatchDispatcher& dispatcher);
 
 /// The selection of one command over `nodeCount` nodes, sorted; what the job runs.
@@ -125,6 +141,10 @@ void SelectDrawRenderersItems(const DrawRenderersSettings& settings, const Rende
 /// The index of the first pass of `subShader` whose "LIGHTMODE" tag is `passName`; -1 when there
 /// is none or the material disabled that pass name.
 int32_t FindShaderPassByName(const SubShader& subShader, const MaterialSharedState& material, int32_t passName);
-/// Draws `count` sorted items through a batcher on the calling thread's device with `context`.
+/// The device states of a command's state blocks, made once per draw: per "RenderType" tag the
+/// first block for it, and the first block for any shader as the default.
+struct DrawRenderersOverrides;
+/// Draws `count` sorted items through a batcher on the calling thread's device with `context`,
+/// each pass under the override its shader's "RenderType" picks from `overrides` (may be null).
 void DrawVisibleRenderers(const DrawRenderersItem* items, size_t count, const RenderNode* nodes, SharedSceneData& lighting,
-    const DrawRenderersSettings& settings, GlobalShaderState& context);
+    const DrawRenderersSettings& settings, GlobalShaderState& context, const DrawRenderersOverrides* overrides = nullptr);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <limits>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
+#include "Runtime/GfxDevice/TestSupport/Tests/TracingGfxDevice.h"
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/SharedSceneData.h"
@@ -284,4 +287,102 @@ TEST_F(DrawRenderersTest, SortingByKeyQueueAndDistanceOrdersTransparentSlotsAsTh
     m_Settings.sortByDepth = 0;
     m_Settings.cameraPosition = Vector3f(0.0f, 0.0f, 0.0f);
     EXPECT_EQ(Selected(), forward);
+}
+
+namespace
+{
+/// Keeps the depth compare function of every depth state pass application sets.
+class DepthStateRecordingDevice : public TracingGfxDevice
+{
+public:
+    using TracingGfxDevice::TracingGfxDevice;
+    void SetDepthState(const DeviceDepthState* state) override
+    {
+        if (state != nullptr)
+            depthFunctions.push_back(state->sourceState.depthFunction);
+        TracingGfxDevice::SetDepthState(state);
+    }
+    std::vector<int32_t> depthFunctions;
+};
+
+class DrawRenderersOverrideTest : public DrawRenderersTest
+{
+protected:
+    std::unique_ptr<TracingGfxDevice> MakeDevice() override
+    {
+        return std::make_unique<DepthStateRecordingDevice>(kGfxRendererOpenGLCore);
+    }
+    DepthStateRecordingDevice& Device() { return static_cast<DepthStateRecordingDevice&>(*m_Device); }
+
+    /// A state-map entry for shaders of `renderType` ("" for any) that sets depth compare `function`.
+    static std::vector<uint8_t> DepthEntry(const char* renderType, int32_t function)
+    {
+        std::vector<uint8_t> entry(kRenderStateMappingSize, 0);
+        const int32_t tag = renderType[0] != 0 ? GetShaderTagID(renderType) : 0;
+        std::memcpy(entry.data(), &tag, sizeof(tag));
+        entry[4 + 80] = 1;
+        std::memcpy(entry.data() + 4 + 84, &function, sizeof(function));
+        const uint32_t mask = 1u << 2;
+        std::memcpy(entry.data() + 4 + 104, &mask, sizeof(mask));
+        return entry;
+    }
+    /// The depth compare functions the pass applications of one command over the nodes set.
+    std::vector<int32_t> DrawWith(const std::vector<std::vector<uint8_t>>& entries)
+    {
+        std::vector<uint8_t> map;
+        for (const std::vector<uint8_t>& entry : entries)
+            map.insert(map.end(), entry.begin(), entry.end());
+        DrawRenderersCommand command{};
+        command.settings = m_Settings;
+        DrawRenderersCommand::AssignStateBlocks(command, map.data(), int32_t(entries.size()), kRenderStateMappingSize);
+        void* block = AllocateMemory(sizeof(SharedSceneData), alignof(SharedSceneData), kMemTempJobAlloc);
+        SharedSceneData* lighting = new (block) SharedSceneData();
+        for (uint32_t i = 0; i < m_Queue.GetNodeCount(); ++i)
+        {
+            const uint32_t index = uint32_t(lighting->m_RenderNodeQueue.AddNode());
+            lighting->m_RenderNodeQueue.GetNode(index) = m_Queue.GetNode(i);
+        }
+        Device().depthFunctions.clear();
+        JobBatchDispatcher dispatcher;
+        DrawRenderersJob* job = PrepareDrawRenderersJob(command, *lighting, dispatcher);
+        dispatcher.KickJobs();
+        DrawRenderersCommand::Draw(job);
+        DrawRenderersCommand::Cleanup(command);
+        EXPECT_EQ(command.stateBlocks, nullptr);
+        for (uint32_t i = 0; i < lighting->m_RenderNodeQueue.GetNodeCount(); ++i)
+            lighting->m_RenderNodeQueue.GetNode(i).m_Materials = nullptr;
+        lighting->Release();
+        return Device().depthFunctions;
+    }
+};
+} // namespace
+
+// The fixture's shader is tagged "RenderType" "Opaque".
+TEST_F(DrawRenderersOverrideTest, EachPassTakesTheStateBlockOfItsShadersRenderTypeElseTheDefault)
+{
+    AddNode(Vector3f(0, 0, 5));
+    BindSlots();
+    const int32_t own = [&] {
+        const std::vector<int32_t> plain = DrawWith({});
+        return plain.empty() ? -1 : plain.back();
+    }();
+    struct Case
+    {
+        const char* what;
+        std::vector<std::vector<uint8_t>> entries;
+        int32_t function;
+    };
+    const Case cases[] = {
+        {"the block for its render type, the first one for it",
+            {DepthEntry("Transparent", 7), DepthEntry("", 3), DepthEntry("Opaque", 5), DepthEntry("Opaque", 6)}, 5},
+        {"no block for its render type: the first default", {DepthEntry("Transparent", 7), DepthEntry("", 3), DepthEntry("", 4)}, 3},
+        {"neither: the pass's own", {DepthEntry("Transparent", 7)}, own},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<int32_t> functions = DrawWith(c.entries);
+        ASSERT_FALSE(functions.empty()) << c.what;
+        EXPECT_EQ(functions.back(), c.function) << c.what;
+    }
+    EXPECT_EQ(DrawnByPipeline().size(), 4u) << "every command drew the node";
 }

@@ -55,7 +55,8 @@ TEST_F(DrawRenderersConcurrency, ACommandSelectedOnWorkersDrawsEverySlotOnceInIt
     for (RenderNodeMaterial& slot : slots)
         slot.m_SharedState = state;
 
-    DrawRenderersSettings settings{};
+    DrawRenderersCommand command{};
+    DrawRenderersSettings& settings = command.settings;
     settings.worldToCamera = Matrix4x4f::identity;
     for (int32_t& name : settings.shaderPassNames)
         name = -1;
@@ -98,7 +99,7 @@ TEST_F(DrawRenderersConcurrency, ACommandSelectedOnWorkersDrawsEverySlotOnceInIt
 
         DrawnConcurrently().clear();
         JobBatchDispatcher dispatcher;
-        DrawRenderersJob* job = PrepareDrawRenderersJob(settings, *lighting, dispatcher);
+        DrawRenderersJob* job = PrepareDrawRenderersJob(command, *lighting, dispatcher);
         ASSERT_NE(job, nullptr);
         dispatcher.KickJobs();
         DrawRenderersCommand::Draw(job);
