@@ -23,6 +23,7 @@
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/SharedSceneData.h"
+#include "Runtime/Rendering/Lighting/PerObject/LightmapScaleOffsetSetter.h"
 #include "Runtime/Rendering/Lighting/PerObject/LodFadeState.h"
 #include "Runtime/Rendering/Lighting/PerObject/WorldTransformSign.h"
 #include "Runtime/Rendering/Lighting/PerObjectLights.h"
@@ -195,6 +196,24 @@ struct DrawRenderersGraphicsJob final : RenderJobContext
     DrawRenderersJob* job;
     int32_t jobIndex;
     GlobalShaderState passContext{GlobalShaderState::WorkingCopy(), kMemTempJobAlloc};
+};
+
+/// The built-in indices the per-object data writes; -1 for a name the device block lacks.
+struct DrawRenderersBuiltins
+{
+    int32_t lightIndices = -1;
+    int32_t motionParams = -1;
+    int32_t previousM = -1;
+    int32_t previousVP = -1;
+    int32_t nonJitteredVP = -1;
+    DrawRenderersBuiltins()
+    {
+        FindBuiltinVectorParam("quelt_LightIndicesOffsetAndCount", &lightIndices);
+        FindBuiltinVectorParam("quelt_MotionVectorsParams", &motionParams);
+        FindBuiltinMatrixParam("quelt_MatrixPreviousM", &previousM);
+        FindBuiltinMatrixParam("quelt_MatrixPreviousVP", &previousVP);
+        FindBuiltinMatrixParam("quelt_MatrixNonJitteredVP", &nonJitteredVP);
+    }
 };
 
 /// Nodes per draw job at least.
@@ -541,9 +560,13 @@ void DrawVisibleRenderers(const DrawRenderersItem* items, size_t count, const Re
         return;
     LodFadeState lodFade;
     lodFade.Init(batcher);
-    static int32_t s_LightIndicesVector = -1;
-    if (s_LightIndicesVector < 0)
-        FindBuiltinVectorParam("quelt_LightIndicesOffsetAndCount", &s_LightIndicesVector);
+    const bool lightmapped = (settings.rendererConfiguration & kDrawPerObjectLightmaps) != 0;
+    LightmapScaleOffsetSetter lightmapScaleOffset;
+    if (lightmapped)
+        lightmapScaleOffset.Init(batcher);
+    const bool motionVectors = (settings.rendererConfiguration & kDrawPerObjectMotionVectors) != 0;
+    static const DrawRenderersBuiltins s_Builtins;
+    const int32_t lightIndicesVector = s_Builtins.lightIndices;
     const PerObjectLightsOutput* perObject =
         (settings.rendererConfiguration & kDrawPerObjectLightIndices) != 0 ? lighting.m_PerObjectLights : nullptr;
 
@@ -564,7 +587,7 @@ void DrawVisibleRenderers(const DrawRenderersItem* items, size_t count, const Re
         const int32_t transform = sign * 2 + (oddNegative ? 1 : 0);
         uint32_t batchingFlags = node.m_DrawFlags;
 
-        if (perObject != nullptr && s_LightIndicesVector >= 0 && item.nodeIndex + 1 < perObject->offsets.size())
+        if (perObject != nullptr && lightIndicesVector >= 0 && item.nodeIndex + 1 < perObject->offsets.size())
         {
             const uint32_t first = perObject->offsets[item.nodeIndex] & kPerObjectLightsOffsetMask;
             const uint32_t end = perObject->offsets[item.nodeIndex + 1] & kPerObjectLightsOffsetMask;
@@ -574,7 +597,7 @@ void DrawVisibleRenderers(const DrawRenderersItem* items, size_t count, const Re
                 same = perObject->entries[size_t(first + l)].lightIndex == perObject->entries[size_t(lastLightOffset + l)].lightIndex;
             if (!same)
             {
-                batcher.WriteBuiltinVector(s_LightIndicesVector, Vector4f(float(first), float(lightCount), 0.0f, 0.0f));
+                batcher.WriteBuiltinVector(lightIndicesVector, Vector4f(float(first), float(lightCount), 0.0f, 0.0f));
                 lastLightOffset = first;
                 lastLightCount = lightCount;
             }
@@ -583,7 +606,21 @@ void DrawVisibleRenderers(const DrawRenderersItem* items, size_t count, const Re
         std::memcpy(&lightmaps, node.m_RendererData.m_LightmapIndex, sizeof(lightmaps));
         if ((settings.rendererConfiguration & kDrawPerObjectLightmaps) != 0 && node.m_RendererData.m_LightmapIndex[0] < kDrawNoLightmap)
             batchingFlags &= ~kRenderBatcherMayInstance;
+        if (lightmapped)
+            lightmapScaleOffset.Apply(node);
         lodFade.Set(node.m_LODFade);
+        if (motionVectors && s_Builtins.motionParams >= 0 && s_Builtins.previousM >= 0 && s_Builtins.previousVP >= 0 &&
+            s_Builtins.nonJitteredVP >= 0)
+        {
+            // Each object's own previous matrix: what is pending draws with the previous one's first.
+            batcher.Flush();
+            batcher.WriteBuiltinMatrix(s_Builtins.previousVP, settings.previousViewProjection);
+            batcher.WriteBuiltinMatrix(s_Builtins.nonJitteredVP, settings.nonJitteredViewProjection);
+            batcher.WriteBuiltinMatrix(s_Builtins.previousM, node.m_RendererData.m_PreviousWorldMatrix);
+            const uint32_t motion = node.m_RendererData.m_FlagsB;
+            batcher.WriteBuiltinVector(s_Builtins.motionParams,
+                Vector4f((motion & 0x02u) != 0 ? 1.0f : 0.0f, ((motion >> 2) & 0x03u) == 2 ? 0.0f : 1.0f, -0.001f, 0.0f));
+        }
 
         const uint32_t batchingBits = batchingFlags & (kRenderBatcherMayInstance | kRenderBatcherProceduralInstancing);
         const bool instanced = (batcher.GetStateFlags() & kRenderBatcherStateInstanced) != 0;

@@ -3,7 +3,9 @@
 // batcher, over nodes of the test's own drawn by recording callbacks on the tracing device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <limits>
 #include <string>
@@ -158,6 +160,42 @@ TEST_F(DrawRenderersTest, TheFilterTakesSlotsInsideTheQueueRangeOnMaskedLayersWi
         for (RenderNodeMaterial& slot : slots)
             slot.m_SharedState = m_State;
     EXPECT_TRUE(Selected().empty()) << "the material disabled the pass name its shader has";
+}
+
+TEST_F(DrawRenderersTest, TheMotionVectorConfigurationTakesOnlyWhatMovedOrAsksForMotionVectors)
+{
+    struct Case
+    {
+        const char* what;
+        bool moved;
+        uint8_t motionByte;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"still", false, 0x00, false},
+        {"moved", true, 0x00, true},
+        {"still, but its renderer asks for motion vectors", false, 0x02, true},
+        {"still, with motion vectors off", false, 0x08, true},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        AddNode(Vector3f(0, 0, 5));
+    BindSlots();
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        RenderNode& node = m_Queue.GetNode(uint32_t(i));
+        node.m_RendererData.m_FlagsB = cases[i].motionByte;
+        if (cases[i].moved)
+            node.m_RendererData.m_PreviousWorldMatrix.SetTranslate(Vector3f(0.0f, 1e-3f, 0.0f));
+    }
+    m_Settings.rendererConfiguration = kDrawPerObjectMotionVectors;
+    const std::vector<std::string> selected = Selected();
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const bool drawn = std::find(selected.begin(), selected.end(), std::to_string(i) + ".0") != selected.end();
+        EXPECT_EQ(drawn, cases[i].drawn) << cases[i].what;
+    }
+    m_Settings.rendererConfiguration = 0;
+    EXPECT_EQ(Selected().size(), std::size(cases)) << "without motion vectors every node draws";
 }
 
 TEST_F(DrawRenderersTest, SortFlagsOrderTheItems)
