@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <new>
+#include <vector>
 
 #include "Runtime/Core/Jobs/JobBatchDispatcher.h"
 #include "Runtime/Core/Jobs/JobFence.h"
@@ -153,23 +154,39 @@ ShadowDrawGroup* PrepareShadowDrawGroup(const DrawShadowsSettings* records, int3
         return nullptr;
     }
 
+    const ShadowCullingContext& camera = *static_cast<const ShadowCullingContext*>(results->m_ShadowCullingInput);
+    std::vector<ShadowSplitData> splits;
+    const int32_t splitCount = std::min(count, kMaxShadowCasterSplits);
+    for (int32_t i = 0; i < splitCount; ++i)
+        splits.push_back(records[i].splitData);
+    ShadowDrawGroup* group = CreateShadowDrawGroup(light->localToWorld, camera.m_FrustumPlanes, splits.data(), splitCount);
+    group->build = BuildShadowCasterQueue(*results, casters, *light, group->casterQueue);
+    return group;
+}
+
+ShadowDrawGroup* CreateShadowDrawGroup(const Matrix4x4f& lightMatrix, const Plane* cameraPlanes, const ShadowSplitData* splits,
+    int32_t splitCount)
+{
     void* block = AllocateMemory(sizeof(ShadowDrawGroup), alignof(ShadowDrawGroup), kMemTempJobAlloc, kAllocateOptionNone, __FILE__,
         __LINE__);
     ShadowDrawGroup* group = new (block) ShadowDrawGroup();
     group->shadowCasterTag = GetShaderTagID("SHADOWCASTER");
-    group->build = BuildShadowCasterQueue(*results, casters, *light, group->casterQueue);
-    const ShadowCullingContext& camera = *static_cast<const ShadowCullingContext*>(results->m_ShadowCullingInput);
     for (int32_t i = 0; i < 6; ++i)
-        group->cameraPlanes[i] = camera.m_FrustumPlanes[i];
-    group->lightMatrix = light->localToWorld;
-    const int32_t splitCount = std::min(count, kMaxShadowCasterSplits);
+        group->cameraPlanes[i] = cameraPlanes[i];
+    group->lightMatrix = lightMatrix;
+    splitCount = std::clamp(splitCount, 0, kMaxShadowCasterSplits);
     group->splits.resize_uninitialized(static_cast<size_t>(splitCount));
     for (int32_t i = 0; i < splitCount; ++i)
     {
-        group->splits[static_cast<size_t>(i)] = records[i].splitData;
-        group->splits[static_cast<size_t>(i)].cullingPlaneCount = std::clamp(records[i].splitData.cullingPlaneCount, 0, kShadowSplitMaxPlanes);
+        group->splits[static_cast<size_t>(i)] = splits[i];
+        group->splits[static_cast<size_t>(i)].cullingPlaneCount = std::clamp(splits[i].cullingPlaneCount, 0, kShadowSplitMaxPlanes);
     }
     return group;
+}
+
+RenderNodeQueue& GetShadowDrawGroupQueue(ShadowDrawGroup& group)
+{
+    return group.casterQueue;
 }
 
 void CompleteShadowDrawGroupQueue(ShadowDrawGroup* group)

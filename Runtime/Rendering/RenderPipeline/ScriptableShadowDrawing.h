@@ -11,6 +11,9 @@
 #include "Runtime/Rendering/RenderPipeline/ShadowSplitData.h"
 
 class JobBatchDispatcher;
+class Matrix4x4f;
+class RenderNodeQueue;
+struct Plane;
 struct CullResults;
 struct ShadowDrawGroup;
 
@@ -32,6 +35,13 @@ int32_t CountShadowDrawGroupRecords(const DrawShadowsSettings* records, int32_t 
 /// being built, or null after logging why: results that are not alive, a light index that names
 /// no shadow-casting visible light, or a light without visible casters.
 ShadowDrawGroup* PrepareShadowDrawGroup(const DrawShadowsSettings* records, int32_t count);
+/// A group with one reference for the caller over `splitCount` splits (at most
+/// kMaxShadowCasterSplits kept) of a light at `lightMatrix` seen by a camera with the six
+/// `cameraPlanes`, its caster queue empty: PrepareShadowDrawGroup fills it from the light's culling.
+ShadowDrawGroup* CreateShadowDrawGroup(const Matrix4x4f& lightMatrix, const Plane* cameraPlanes, const ShadowSplitData* splits,
+    int32_t splitCount);
+/// The render nodes the group's casters are gathered from.
+RenderNodeQueue& GetShadowDrawGroupQueue(ShadowDrawGroup& group);
 /// Finishes building the group's caster queue; nothing for null.
 void CompleteShadowDrawGroupQueue(ShadowDrawGroup* group);
 /// Schedules the gathering and split culling of the group's casters; nothing for null.
