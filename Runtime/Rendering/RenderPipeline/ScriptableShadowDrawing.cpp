@@ -7,8 +7,11 @@
 
 #include "Runtime/Core/Jobs/JobBatchDispatcher.h"
 #include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Jobs/JobRange.h"
 #include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderJobContext.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
@@ -104,6 +107,97 @@ void CollectScriptableShadowCasters(void* userData)
 uint32_t SplitBit(int32_t splitIndex)
 {
     return 1u << (static_cast<uint32_t>(splitIndex) % 32u);
+}
+
+/// Casters per draw job at least.
+constexpr int64_t kShadowSplitNodesPerJob = 256;
+
+/// One split's draw: its sorted casters and their ranges, holding a reference on its group.
+struct ShadowDrawRecord
+{
+    ShadowDrawRecord(ShadowDrawGroup& owner, uint32_t mask) : group(&owner), splitMask(mask)
+    {
+        group->references.fetch_add(1, std::memory_order_relaxed);
+    }
+    std::atomic<int32_t> references{1};
+    ShadowDrawGroup* group;
+    uint32_t splitMask;
+    /// Set before the keys are built; they replace it by the number of ranges.
+    int32_t jobCount = 0;
+    JobFence fence;
+    dynamic_array<ShadowCasterSortItem> items{kMemTempJobAlloc};
+    JobRange ranges[kMaxJobRanges];
+};
+
+void ReleaseShadowDrawRecord(ShadowDrawRecord* record)
+{
+    if (record->references.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    SyncFence(record->fence);
+    ShadowDrawGroup* group = record->group;
+    record->~ShadowDrawRecord();
+    FreeMemory(record, kMemTempJobAlloc);
+    ReleaseShadowDrawGroup(group);
+}
+
+/// Keys by cull mode, material, sub-set group, then world depth or sub-set; sorted and split into
+/// the record's ranges (a worker, after the collection).
+void BuildShadowSortKeys(void* userData)
+{
+    ShadowDrawRecord& record = *static_cast<ShadowDrawRecord*>(userData);
+    const ShadowDrawGroup& group = *record.group;
+    const RenderNode* nodes = group.casterQueue.GetNodes();
+    record.items.reserve(group.entries.size());
+    for (size_t p = 0; p < group.parts.size(); ++p)
+    {
+        const ShadowCasterPart& part = group.parts[p];
+        if ((part.m_CascadeMask & record.splitMask) == 0)
+            continue;
+        const uint64_t end = std::min<uint64_t>(part.m_EndEntry, group.entries.size());
+        for (uint64_t e = part.m_FirstEntry; e < end; ++e)
+            record.items.push_back(ShadowCasterSortItem {
+                CalculateShadowCasterSortKey(nodes[part.m_NodeIndex], part, group.entries[e], Matrix4x4f::identity),
+                static_cast<int32_t>(p), static_cast<int32_t>(e)});
+    }
+    SortShadowCasterItems(record.items.data(), record.items.size());
+    record.jobCount =
+        record.items.empty() ? 0 : CalculateFixedJobRanges(record.ranges, static_cast<int64_t>(record.items.size()), record.jobCount);
+}
+
+/// One draw job of a split: a range of its sorted casters under a pass context of its own.
+struct ShadowSplitRenderJob final : RenderJobContext
+{
+    ShadowSplitRenderJob(ShadowDrawRecord& owner, int32_t index) : record(&owner), jobIndex(index)
+    {
+        record->references.fetch_add(1, std::memory_order_relaxed);
+    }
+    void Release() override
+    {
+        if (references.fetch_sub(1, std::memory_order_acq_rel) != 1)
+            return;
+        ShadowDrawRecord* owner = record;
+        this->~ShadowSplitRenderJob();
+        FreeMemory(this, kMemTempJobAlloc);
+        ReleaseShadowDrawRecord(owner);
+    }
+    std::atomic<int32_t> references{1};
+    ShadowDrawRecord* record;
+    int32_t jobIndex;
+    GlobalShaderState passContext{GlobalShaderState::WorkingCopy(), kMemTempJobAlloc};
+};
+
+/// Draws the job's range; a job past the ranges the keys made draws nothing. Dynamic batching is
+/// off: the jobs may run on workers.
+void ShadowCasterGraphicsJobFunction(RenderJobContext* context, void* userData)
+{
+    ShadowSplitRenderJob& job = static_cast<ShadowSplitRenderJob&>(*context);
+    const ShadowDrawRecord& record = *static_cast<const ShadowDrawRecord*>(userData);
+    if (job.jobIndex >= record.jobCount)
+        return;
+    const JobRange& range = record.ranges[job.jobIndex];
+    const ShadowDrawGroup& group = *record.group;
+    DrawSortedShadowCasters(record.items.data() + range.m_Start, static_cast<size_t>(range.m_Count), job.passContext, group.parts,
+        group.entries, group.casterQueue.GetNodes(), false, false);
 }
 } // namespace
 
@@ -228,29 +322,33 @@ void DrawShadowSplit(ShadowDrawGroup* group, int32_t splitIndex)
 {
     if (group == nullptr || splitIndex < 0)
         return;
-    SyncFence(group->collectFence);
-    if (group->casterQueue.GetNodeCount() == 0 || group->entries.empty() || GetGfxDevice() == nullptr)
+    GfxDevice* device = GetGfxDevice();
+    if (group->casterQueue.GetNodeCount() == 0 || device == nullptr)
         return;
-    // Keys by cull mode, material, sub-set group, then world depth or sub-set.
-    const uint32_t bit = SplitBit(splitIndex);
-    dynamic_array<ShadowCasterSortItem> items(kMemTempJobAlloc);
-    items.reserve(group->entries.size());
-    const RenderNode* nodes = group->casterQueue.GetNodes();
-    for (size_t p = 0; p < group->parts.size(); ++p)
+    void* block = AllocateMemory(sizeof(ShadowDrawRecord), alignof(ShadowDrawRecord), kMemTempJobAlloc, kAllocateOptionNone,
+        __FILE__, __LINE__);
+    ShadowDrawRecord* record = new (block) ShadowDrawRecord(*group, SplitBit(splitIndex));
+    // Without workers the casters still draw, on the calling thread.
+    record->jobCount =
+        std::max(CalculateJobCountCappedByWorkers(static_cast<int64_t>(group->casterQueue.GetNodeCount()), kShadowSplitNodesPerJob), 1);
+    const int32_t launched = record->jobCount;
     {
-        const ShadowCasterPart& part = group->parts[p];
-        if ((part.m_CascadeMask & bit) == 0)
-            continue;
-        const uint64_t end = std::min<uint64_t>(part.m_EndEntry, group->entries.size());
-        for (uint64_t e = part.m_FirstEntry; e < end; ++e)
-            items.push_back(ShadowCasterSortItem {
-                CalculateShadowCasterSortKey(nodes[part.m_NodeIndex], part, group->entries[e], Matrix4x4f::identity),
-                static_cast<int32_t>(p), static_cast<int32_t>(e)});
+        JobBatchDispatcher dispatcher;
+        dispatcher.ScheduleJob(record->fence, &BuildShadowSortKeys, record, group->collectFence);
+        dispatcher.KickJobs();
     }
-    SortShadowCasterItems(items.data(), items.size());
-    GlobalShaderState context(GlobalShaderState::WorkingCopy {}, kMemTempJobAlloc);
-    context.CopyFrom(GetGlobalShaderState());
-    DrawSortedShadowCasters(items.data(), items.size(), context, group->parts, group->entries, nodes, false, false);
+    RenderJobContext* contexts[kMaxJobRanges];
+    for (int32_t i = 0; i < launched; ++i)
+    {
+        void* jobBlock = AllocateMemory(sizeof(ShadowSplitRenderJob), alignof(ShadowSplitRenderJob), kMemTempJobAlloc,
+            kAllocateOptionNone, __FILE__, __LINE__);
+        ShadowSplitRenderJob* job = new (jobBlock) ShadowSplitRenderJob(*record, i);
+        job->passContext.CopyFrom(GetGlobalShaderState());
+        contexts[i] = job;
+    }
+    // The device releases each context once its job ran; the last holder frees the record.
+    device->ExecuteRenderJobs(launched, &ShadowCasterGraphicsJobFunction, contexts, record, &record->fence);
+    ReleaseShadowDrawRecord(record);
 }
 
 void ReleaseShadowDrawGroup(ShadowDrawGroup* group)
