@@ -1,7 +1,7 @@
 // The casters of a group of shadow draws: gathered once from the group's queue with each usable
 // slot's shadow-caster pass (a material that disables it adds none, a static batch's slot past
 // its range draws its last sub-mesh), split-culled for every split, and each split drawing its own
-// casters through the batcher, here for a point light's faces.
+// casters through the batcher, here for a point light's faces, with 0 and 7 workers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/Core/Jobs/JobBatchDispatcher.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
 #include "Runtime/Math/Geometry/Plane.h"
@@ -46,10 +47,30 @@ std::vector<std::string> Sorted(std::vector<std::string> values)
     return values;
 }
 
-using ScriptableShadowDrawingTest = MaterialTestBase;
+class ScriptableShadowDrawingConcurrency : public MaterialTestBase
+{
+protected:
+    /// One group over two faces of a point light, its casters gathered, culled and drawn.
+    void DrawPointLightFaces();
+};
 } // namespace
 
-TEST_F(ScriptableShadowDrawingTest, EachFaceDrawsTheCastersOfItsSideWithTheirShadowCasterPasses)
+TEST_F(ScriptableShadowDrawingConcurrency, EachFaceDrawsTheCastersOfItsSideWithTheirShadowCasterPasses)
+{
+    for (int32_t workers : {0, 7})
+    {
+        SCOPED_TRACE(workers);
+        if (workers > 0)
+            CreateJobQueue("Shadow Split Test Jobs", "Shadow Split Worker", workers);
+        const int64_t jobBytes = GetMemoryLabelLiveBytes(kMemTempJobAlloc);
+        DrawPointLightFaces();
+        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), jobBytes) << "the group and its records are given back";
+        if (workers > 0)
+            DestroyJobQueue();
+    }
+}
+
+void ScriptableShadowDrawingConcurrency::DrawPointLightFaces()
 {
     Shader& shader = LoadShader(kShaderFixtureShadowCaster);
     Material& casting = MakeMaterial(&shader);
