@@ -29,6 +29,7 @@
 #include "Runtime/Rendering/Lighting/PerObjectLights.h"
 #include "Runtime/Rendering/Materials/MaterialSharedState.h"
 #include "Runtime/Rendering/RenderLoops/RenderBatcher.h"
+#include "Runtime/Rendering/RenderPipeline/PipelineRenderJob.h"
 #include "Runtime/Rendering/RenderPipeline/ScriptableCulling.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
@@ -173,30 +174,8 @@ const RenderStateOverride* PickRenderStateOverride(const DrawRenderersOverrides*
     return overrides->fallback >= 0 ? &overrides->entries[overrides->fallback].states : nullptr;
 }
 
-/// One draw job of a command: a range of its items under a pass context of its own. The device
-/// runs the jobs, on workers when graphics jobs are on; each holds a reference on the command's
-/// job, and whoever drops a record's last reference frees it.
-struct DrawRenderersGraphicsJob final : RenderJobContext
-{
-    DrawRenderersGraphicsJob(DrawRenderersJob& owner, int32_t index) : job(&owner), jobIndex(index)
-    {
-        job->references.fetch_add(1, std::memory_order_relaxed);
-    }
-    void Release() override
-    {
-        if (references.fetch_sub(1, std::memory_order_acq_rel) != 1)
-            return;
-        DrawRenderersJob* owner = job;
-        this->~DrawRenderersGraphicsJob();
-        FreeMemory(this, kMemTempJobAlloc);
-        ReleaseDrawRenderersJob(owner);
-    }
-
-    std::atomic<int32_t> references{1};
-    DrawRenderersJob* job;
-    int32_t jobIndex;
-    GlobalShaderState passContext{GlobalShaderState::WorkingCopy(), kMemTempJobAlloc};
-};
+/// One draw job of a command: a range of its items.
+using DrawRenderersGraphicsJob = PipelineRenderJob<DrawRenderersJob, &ReleaseDrawRenderersJob>;
 
 /// The built-in indices the per-object data writes; -1 for a name the device block lacks.
 struct DrawRenderersBuiltins
@@ -501,11 +480,7 @@ void DrawRenderersCommand::Draw(DrawRenderersJob* job)
         RenderJobContext* contexts[kMaxJobRanges];
         for (int32_t i = 0; i < launched; ++i)
         {
-            void* block = AllocateMemory(sizeof(DrawRenderersGraphicsJob), alignof(DrawRenderersGraphicsJob), kMemTempJobAlloc,
-                kAllocateOptionNone, __FILE__, __LINE__);
-            DrawRenderersGraphicsJob* graphicsJob = new (block) DrawRenderersGraphicsJob(*job, i);
-            graphicsJob->passContext.CopyFrom(GetGlobalShaderState());
-            contexts[i] = graphicsJob;
+            contexts[i] = DrawRenderersGraphicsJob::Create(*job, i, GetGlobalShaderState());
         }
         // The device releases each context once its job ran.
         device->ExecuteRenderJobs(launched, &DrawRenderersGraphicsJobFunction, contexts, job, &job->fence);

@@ -24,6 +24,7 @@
 #include "Runtime/Rendering/Culling/RenderNodeQueueBuild.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/Materials/MaterialSharedState.h"
+#include "Runtime/Rendering/RenderPipeline/PipelineRenderJob.h"
 #include "Runtime/Rendering/RenderPipeline/ScriptableCulling.h"
 #include "Runtime/Rendering/RenderPipeline/ShadowCasterSplitCulling.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
@@ -164,27 +165,8 @@ void BuildShadowSortKeys(void* userData)
         record.items.empty() ? 0 : CalculateFixedJobRanges(record.ranges, static_cast<int64_t>(record.items.size()), record.jobCount);
 }
 
-/// One draw job of a split: a range of its sorted casters under a pass context of its own.
-struct ShadowSplitRenderJob final : RenderJobContext
-{
-    ShadowSplitRenderJob(ShadowDrawRecord& owner, int32_t index) : record(&owner), jobIndex(index)
-    {
-        record->references.fetch_add(1, std::memory_order_relaxed);
-    }
-    void Release() override
-    {
-        if (references.fetch_sub(1, std::memory_order_acq_rel) != 1)
-            return;
-        ShadowDrawRecord* owner = record;
-        this->~ShadowSplitRenderJob();
-        FreeMemory(this, kMemTempJobAlloc);
-        ReleaseShadowDrawRecord(owner);
-    }
-    std::atomic<int32_t> references{1};
-    ShadowDrawRecord* record;
-    int32_t jobIndex;
-    GlobalShaderState passContext{GlobalShaderState::WorkingCopy(), kMemTempJobAlloc};
-};
+/// One draw job of a split: a range of its sorted casters.
+using ShadowSplitRenderJob = PipelineRenderJob<ShadowDrawRecord, &ReleaseShadowDrawRecord>;
 
 /// Draws the job's range; a job past the ranges the keys made draws nothing. Dynamic batching is
 /// off: the jobs may run on workers.
@@ -340,11 +322,7 @@ void DrawShadowSplit(ShadowDrawGroup* group, int32_t splitIndex)
     RenderJobContext* contexts[kMaxJobRanges];
     for (int32_t i = 0; i < launched; ++i)
     {
-        void* jobBlock = AllocateMemory(sizeof(ShadowSplitRenderJob), alignof(ShadowSplitRenderJob), kMemTempJobAlloc,
-            kAllocateOptionNone, __FILE__, __LINE__);
-        ShadowSplitRenderJob* job = new (jobBlock) ShadowSplitRenderJob(*record, i);
-        job->passContext.CopyFrom(GetGlobalShaderState());
-        contexts[i] = job;
+        contexts[i] = ShadowSplitRenderJob::Create(*record, i, GetGlobalShaderState());
     }
     // The device releases each context once its job ran; the last holder frees the record.
     device->ExecuteRenderJobs(launched, &ShadowCasterGraphicsJobFunction, contexts, record, &record->fence);
