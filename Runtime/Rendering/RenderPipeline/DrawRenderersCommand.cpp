@@ -142,19 +142,19 @@ RenderStateOverride MakeRenderStateOverride(GfxDevice& device, const uint8_t* bl
 }
 
 /// The command's blocks as device states: the first per tag, the first tag-0 one as the default.
-void CreateRenderStateOverrideStates(const DrawRenderersStateBlock* blocks, int32_t count, GfxDevice& device,
+void CreateRenderStateOverrideStates(const TaggedRenderStateOverride* blocks, int32_t count, GfxDevice& device,
     DrawRenderersOverrides& out)
 {
     out.renderTypeTag = GetShaderTagID("RenderType");
     for (int32_t i = 0; i < count && out.count < kDrawRenderersMaxOverrides; ++i)
     {
-        const int32_t tag = blocks[i].renderType;
+        const int32_t tag = blocks[i].tag;
         bool known = tag == 0 ? out.fallback >= 0 : false;
         for (int32_t e = 0; e < out.count && !known; ++e)
             known = tag != 0 && out.entries[e].renderType == tag;
         if (known)
             continue;
-        out.entries[out.count] = DrawRenderersOverrides::Entry {tag, MakeRenderStateOverride(device, blocks[i].block)};
+        out.entries[out.count] = DrawRenderersOverrides::Entry {tag, MakeRenderStateOverride(device, blocks[i].state)};
         if (tag == 0)
             out.fallback = out.count;
         ++out.count;
@@ -416,9 +416,16 @@ void SelectDrawRenderersItems(const DrawRenderersSettings& settings, const Rende
     }
 }
 
-DrawRenderersJob* DrawRenderersCommand::Prepare(const DrawRenderersCommand& command, JobBatchDispatcher& dispatcher)
+DrawRenderersSettings ReadDrawRenderersSettings(const DrawRenderersCommand& command)
 {
-    CullResults* results = command.settings.cullResults;
+    DrawRenderersSettings settings;
+    std::memcpy(static_cast<void*>(&settings), command.settings, sizeof(settings));
+    return settings;
+}
+
+DrawRenderersJob* DrawRenderersCommand::Prepare(DrawRenderersCommand& command, JobBatchDispatcher& dispatcher)
+{
+    CullResults* results = command.GetCullResults();
     if (!IsLiveScriptableCullResults(results))
     {
         ReportError("A valid CullResults must be assigned to DrawRenderers");
@@ -430,7 +437,7 @@ DrawRenderersJob* DrawRenderersCommand::Prepare(const DrawRenderersCommand& comm
 DrawRenderersJob* PrepareDrawRenderersJob(const DrawRenderersCommand& command, SharedSceneData& lighting,
     JobBatchDispatcher& dispatcher)
 {
-    const DrawRenderersSettings& settings = command.settings;
+    const DrawRenderersSettings settings = ReadDrawRenderersSettings(command);
     const RenderNodeQueue& queue = lighting.m_RenderNodeQueue;
     const uint32_t nodeCount = queue.GetNodeCount();
     if (nodeCount == 0)
@@ -447,9 +454,10 @@ DrawRenderersJob* PrepareDrawRenderersJob(const DrawRenderersCommand& command, S
     job->preparedJobCount = job->jobCount;
     // The blocks' device states are made now, on this thread, for the draw jobs to share.
     GfxDevice* device = GetGfxDevice();
-    if (command.stateBlockCount > 0 && command.stateBlocks != nullptr && device != nullptr)
+    if (command.overrides != nullptr && !command.overrides->empty() && device != nullptr)
     {
-        CreateRenderStateOverrideStates(command.stateBlocks, command.stateBlockCount, *device, job->overrides);
+        CreateRenderStateOverrideStates(command.overrides->data(), static_cast<int32_t>(command.overrides->size()), *device,
+            job->overrides);
         job->hasOverrides = true;
     }
     const size_t capacity = MaxDrawRenderersItems(queue.GetNodes(), nodeCount, settings);
@@ -492,35 +500,13 @@ void DrawRenderersCommand::Draw(DrawRenderersJob* job)
     ReleaseDrawRenderersJob(job);
 }
 
-void DrawRenderersCommand::AssignStateBlocks(DrawRenderersCommand& command, const void* entries, int32_t count, size_t stride)
-{
-    FreeMemory(command.stateBlocks, kMemTempJobAlloc);
-    command.stateBlocks = nullptr;
-    command.stateBlockCount = 0;
-    const bool tagged = stride == kRenderStateMappingSize;
-    if (entries == nullptr || count <= 0 || (!tagged && stride != kRenderStateBlockSize))
-        return;
-    command.stateBlocks = static_cast<DrawRenderersStateBlock*>(AllocateMemory(sizeof(DrawRenderersStateBlock) * size_t(count),
-        alignof(DrawRenderersStateBlock), kMemTempJobAlloc, kAllocateOptionNone, __FILE__, __LINE__));
-    if (command.stateBlocks == nullptr)
-        return;
-    const uint8_t* bytes = static_cast<const uint8_t*>(entries);
-    for (int32_t i = 0; i < count; ++i)
-    {
-        const uint8_t* entry = bytes + size_t(i) * stride;
-        DrawRenderersStateBlock& block = command.stateBlocks[i];
-        block.renderType = tagged ? ReadBlockValue<int32_t>(entry, 0) : 0;
-        std::memcpy(block.block, entry + (tagged ? sizeof(int32_t) : 0), kRenderStateBlockSize);
-    }
-    command.stateBlockCount = count;
-}
-
 void DrawRenderersCommand::Cleanup(DrawRenderersCommand& command)
 {
-    FreeMemory(command.stateBlocks, kMemTempJobAlloc);
-    command.stateBlocks = nullptr;
-    command.stateBlockCount = 0;
-    command.settings.cullResults = nullptr;
+    if (command.overrides == nullptr)
+        return;
+    command.overrides->~dynamic_array<TaggedRenderStateOverride>();
+    FreeMemory(command.overrides, kMemTempJobAlloc);
+    command.overrides = nullptr;
 }
 
 void DrawVisibleRenderers(const DrawRenderersItem* items, size_t count, const RenderNode* nodes, SharedSceneData& lighting,

@@ -1,5 +1,6 @@
 #pragma once
-// Drawing the visible renderers a script's draw command asks for: the render nodes of the
+// Drawing the visible renderers a script's draw command (DrawRenderersCommand, the render
+// context's record; its Prepare, Draw and Cleanup are here) asks for: the render nodes of the
 // command's culling results that its filter takes (layer mask, render-queue range, shader pass
 // names), in the order its sort flags give, through the render batcher with the per-object data
 // the renderer configuration asks for. The render context's executor prepares every draw command
@@ -14,6 +15,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Rendering/RenderPipeline/RenderPassCommands.h"
+#include "Runtime/Rendering/RenderPipeline/ScriptableRenderContext.h"
 
 class GfxDevice;
 class GlobalShaderState;
@@ -51,7 +53,8 @@ inline constexpr uint32_t kDrawPerObjectMotionVectors = 1u << 5;
 inline constexpr uint32_t kDrawFlagDynamicBatching = 1u << 0;
 inline constexpr uint32_t kDrawFlagInstancing = 1u << 1;
 
-/// A script's draw settings as it lays them out.
+/// A script's draw settings as it lays them out: the command's settings bytes, read with
+/// ReadDrawRenderersSettings.
 struct DrawRenderersSettings
 {
     Matrix4x4f worldToCamera;
@@ -79,6 +82,9 @@ static_assert(offsetof(DrawRenderersSettings, renderQueueMin) == 284);
 static_assert(offsetof(DrawRenderersSettings, layerMask) == 292);
 static_assert(offsetof(DrawRenderersSettings, cullResults) == 296);
 
+/// The settings of a command's record.
+DrawRenderersSettings ReadDrawRenderersSettings(const DrawRenderersCommand& command);
+
 /// One candidate draw: a node, one of its material slots and the pass drawn for it.
 struct DrawRenderersItem
 {
@@ -96,38 +102,6 @@ struct DrawRenderersItem
     MaterialSharedState* materialState;
     ShaderPass* pass;
     int32_t passIndex;
-};
-
-/// One render-state block of a command: the script's 108 bytes and the "RenderType" tag id of the
-/// shaders it applies to (0: any shader).
-struct DrawRenderersStateBlock
-{
-    int32_t renderType;
-    uint8_t block[kRenderStateBlockSize];
-};
-
-/// One draw command as the executor keeps it: the script's settings and its state blocks.
-struct DrawRenderersCommand
-{
-    DrawRenderersSettings settings;
-    /// Under "TempJobAlloc", or null; Cleanup frees them.
-    DrawRenderersStateBlock* stateBlocks = nullptr;
-    int32_t stateBlockCount = 0;
-
-    /// Copies `count` script state blocks `stride` bytes apart into the command: plain blocks
-    /// (kRenderStateBlockSize apart, for any shader) or state-map entries (kRenderStateMappingSize
-    /// apart, each a tag id before its block). Any other stride, or a negative count, copies none.
-    static void AssignStateBlocks(DrawRenderersCommand& command, const void* entries, int32_t count, size_t stride);
-
-    /// Starts selecting and sorting the command's nodes on `dispatcher` (the executor kicks it),
-    /// or none: after "A valid CullResults must be assigned to DrawRenderers" for results that are
-    /// not alive, or when the results hold no renderer node. The caller hands the job to Draw.
-    static DrawRenderersJob* Prepare(const DrawRenderersCommand& command, JobBatchDispatcher& dispatcher);
-    /// Waits for the job's selection, draws it with the calling thread's device and the global
-    /// shader state, and releases it; none is ignored.
-    static void Draw(DrawRenderersJob* job);
-    /// Frees what the command keeps past its drawing.
-    static void Cleanup(DrawRenderersCommand& command);
 };
 
 /// Prepare's work once the results are known to be alive: over the render nodes of their shared

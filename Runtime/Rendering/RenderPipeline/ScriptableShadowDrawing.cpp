@@ -1,6 +1,7 @@
 #include "Runtime/Rendering/RenderPipeline/ScriptableShadowDrawing.h"
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <new>
 #include <vector>
@@ -105,11 +106,6 @@ void CollectScriptableShadowCasters(void* userData)
         static_cast<int32_t>(group.splits.size()), group.cameraPlanes);
 }
 
-uint32_t SplitBit(int32_t splitIndex)
-{
-    return 1u << (static_cast<uint32_t>(splitIndex) % 32u);
-}
-
 /// Casters per draw job at least.
 constexpr int64_t kShadowSplitNodesPerJob = 256;
 
@@ -183,19 +179,10 @@ void ShadowCasterGraphicsJobFunction(RenderJobContext* context, void* userData)
 }
 } // namespace
 
-int32_t CountShadowDrawGroupRecords(const DrawShadowsSettings* records, int32_t count)
+ShadowDrawGroup* PrepareShadowDrawGroup(const DrawShadowsCommand* records, int32_t count, JobBatchDispatcher& dispatcher)
 {
-    if (records == nullptr || count <= 0)
-        return 0;
-    int32_t length = 1;
-    while (length < count && length < kMaxShadowCasterSplits && records[length].cullResults == records[0].cullResults &&
-        records[length].lightIndex == records[0].lightIndex)
-        ++length;
-    return length;
-}
-
-ShadowDrawGroup* PrepareShadowDrawGroup(const DrawShadowsSettings* records, int32_t count)
-{
+    // The caster queue builds its own jobs; the collection is scheduled on `dispatcher` later.
+    (void)dispatcher;
     if (records == nullptr || count <= 0)
         return nullptr;
     CullResults* results = records[0].cullResults;
@@ -234,7 +221,12 @@ ShadowDrawGroup* PrepareShadowDrawGroup(const DrawShadowsSettings* records, int3
     std::vector<ShadowSplitData> splits;
     const int32_t splitCount = std::min(count, kMaxShadowCasterSplits);
     for (int32_t i = 0; i < splitCount; ++i)
-        splits.push_back(records[i].splitData);
+    {
+        ShadowSplitData split;
+        static_assert(sizeof(split) == sizeof(records[i].splitData));
+        std::memcpy(static_cast<void*>(&split), records[i].splitData, sizeof(split));
+        splits.push_back(split);
+    }
     ShadowDrawGroup* group = CreateShadowDrawGroup(light->localToWorld, camera.m_FrustumPlanes, splits.data(), splitCount);
     group->build = BuildShadowCasterQueue(*results, casters, *light, group->casterQueue);
     return group;
@@ -289,27 +281,27 @@ size_t GetShadowDrawGroupCasterCount(ShadowDrawGroup* group)
     return group->parts.size();
 }
 
-size_t GetShadowDrawGroupSplitCasterCount(ShadowDrawGroup* group, int32_t splitIndex)
+size_t GetShadowDrawGroupSplitCasterCount(ShadowDrawGroup* group, uint32_t splitMask)
 {
     if (group == nullptr)
         return 0;
     SyncFence(group->collectFence);
     size_t count = 0;
     for (const ShadowCasterPart& part : group->parts)
-        count += (part.m_CascadeMask & SplitBit(splitIndex)) != 0 ? 1 : 0;
+        count += (part.m_CascadeMask & splitMask) != 0 ? 1 : 0;
     return count;
 }
 
-void DrawShadowSplit(ShadowDrawGroup* group, int32_t splitIndex)
+void DrawShadowSplit(ShadowDrawGroup* group, uint32_t splitMask)
 {
-    if (group == nullptr || splitIndex < 0)
+    if (group == nullptr || splitMask == 0)
         return;
     GfxDevice* device = GetGfxDevice();
     if (group->casterQueue.GetNodeCount() == 0 || device == nullptr)
         return;
     void* block = AllocateMemory(sizeof(ShadowDrawRecord), alignof(ShadowDrawRecord), kMemTempJobAlloc, kAllocateOptionNone,
         __FILE__, __LINE__);
-    ShadowDrawRecord* record = new (block) ShadowDrawRecord(*group, SplitBit(splitIndex));
+    ShadowDrawRecord* record = new (block) ShadowDrawRecord(*group, splitMask);
     // Without workers the casters still draw, on the calling thread.
     record->jobCount =
         std::max(CalculateJobCountCappedByWorkers(static_cast<int64_t>(group->casterQueue.GetNodeCount()), kShadowSplitNodesPerJob), 1);

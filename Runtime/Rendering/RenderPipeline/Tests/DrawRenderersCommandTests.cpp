@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <limits>
 #include <string>
 #include <vector>
@@ -255,14 +256,14 @@ TEST_F(DrawRenderersTest, DrawingHandsEverySelectedSlotToTheBatcherInOrderAndPre
 
     // Results that no cull made (or whose context is gone) draw nothing.
     CullResults stranger;
-    DrawRenderersCommand command;
-    command.settings = m_Settings;
-    command.settings.cullResults = &stranger;
+    DrawRenderersCommand command{};
+    std::memcpy(command.settings, &m_Settings, sizeof(command.settings));
+    command.SetCullResults(&stranger);
     JobBatchDispatcher dispatcher;
     LogCapture capture;
     EXPECT_EQ(DrawRenderersCommand::Prepare(command, dispatcher), nullptr);
     EXPECT_TRUE(capture.Contains("A valid CullResults must be assigned to DrawRenderers"));
-    command.settings.cullResults = nullptr;
+    command.SetCullResults(nullptr);
     EXPECT_EQ(DrawRenderersCommand::Prepare(command, dispatcher), nullptr);
     DrawRenderersCommand::Draw(nullptr);
 }
@@ -367,12 +368,21 @@ protected:
     /// The depth compare functions the pass applications of one command over the nodes set.
     std::vector<int32_t> DrawWith(const std::vector<std::vector<uint8_t>>& entries)
     {
-        std::vector<uint8_t> map;
-        for (const std::vector<uint8_t>& entry : entries)
-            map.insert(map.end(), entry.begin(), entry.end());
         DrawRenderersCommand command{};
-        command.settings = m_Settings;
-        DrawRenderersCommand::AssignStateBlocks(command, map.data(), int32_t(entries.size()), kRenderStateMappingSize);
+        std::memcpy(command.settings, &m_Settings, sizeof(command.settings));
+        if (!entries.empty())
+        {
+            // The context's form: a list under "TempJobAlloc" that Cleanup frees.
+            void* list = AllocateMemory(sizeof(dynamic_array<TaggedRenderStateOverride>), alignof(dynamic_array<TaggedRenderStateOverride>),
+                kMemTempJobAlloc);
+            command.overrides = new (list) dynamic_array<TaggedRenderStateOverride>(kMemTempJobAlloc);
+            for (const std::vector<uint8_t>& entry : entries)
+            {
+                TaggedRenderStateOverride tagged;
+                std::memcpy(&tagged, entry.data(), sizeof(tagged));
+                command.overrides->push_back(tagged);
+            }
+        }
         void* block = AllocateMemory(sizeof(SharedSceneData), alignof(SharedSceneData), kMemTempJobAlloc);
         SharedSceneData* lighting = new (block) SharedSceneData();
         for (uint32_t i = 0; i < m_Queue.GetNodeCount(); ++i)
@@ -386,7 +396,7 @@ protected:
         dispatcher.KickJobs();
         DrawRenderersCommand::Draw(job);
         DrawRenderersCommand::Cleanup(command);
-        EXPECT_EQ(command.stateBlocks, nullptr);
+        EXPECT_EQ(command.overrides, nullptr);
         for (uint32_t i = 0; i < lighting->m_RenderNodeQueue.GetNodeCount(); ++i)
             lighting->m_RenderNodeQueue.GetNode(i).m_Materials = nullptr;
         lighting->Release();

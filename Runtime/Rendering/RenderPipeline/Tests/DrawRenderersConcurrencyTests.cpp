@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -55,8 +56,7 @@ TEST_F(DrawRenderersConcurrency, ACommandSelectedOnWorkersDrawsEverySlotOnceInIt
     for (RenderNodeMaterial& slot : slots)
         slot.m_SharedState = state;
 
-    DrawRenderersCommand command{};
-    DrawRenderersSettings& settings = command.settings;
+    DrawRenderersSettings settings{};
     settings.worldToCamera = Matrix4x4f::identity;
     for (int32_t& name : settings.shaderPassNames)
         name = -1;
@@ -99,6 +99,8 @@ TEST_F(DrawRenderersConcurrency, ACommandSelectedOnWorkersDrawsEverySlotOnceInIt
 
         DrawnConcurrently().clear();
         JobBatchDispatcher dispatcher;
+        DrawRenderersCommand command{};
+        std::memcpy(command.settings, &settings, sizeof(command.settings));
         DrawRenderersJob* job = PrepareDrawRenderersJob(command, *lighting, dispatcher);
         ASSERT_NE(job, nullptr);
         dispatcher.KickJobs();

@@ -126,19 +126,19 @@ void ScriptableShadowDrawingConcurrency::DrawPointLightFaces()
     ScheduleShadowCasterCollection(group, dispatcher);
     dispatcher.KickJobs();
     EXPECT_EQ(GetShadowDrawGroupCasterCount(group), 3u) << "the node whose material disables the pass adds no part";
-    EXPECT_EQ(GetShadowDrawGroupSplitCasterCount(group, 0), 1u);
-    EXPECT_EQ(GetShadowDrawGroupSplitCasterCount(group, 1), 2u);
+    EXPECT_EQ(GetShadowDrawGroupSplitCasterCount(group, 1u << 0), 1u);
+    EXPECT_EQ(GetShadowDrawGroupSplitCasterCount(group, 1u << 1), 2u);
 
     ShadowDrawsSeen().clear();
-    DrawShadowSplit(group, 0);
+    DrawShadowSplit(group, 1u << 0);
     EXPECT_EQ(Sorted(ShadowDrawsSeen()), (std::vector<std::string>{"0.0"}));
     ShadowDrawsSeen().clear();
-    DrawShadowSplit(group, 1);
+    DrawShadowSplit(group, 1u << 1);
     // A static batch's third slot draws its last sub-mesh.
     EXPECT_EQ(Sorted(ShadowDrawsSeen()), (std::vector<std::string>{"1.0", "1.1", "3.4", "3.5", "3.5"}));
     ShadowDrawsSeen().clear();
-    DrawShadowSplit(group, 33);
-    EXPECT_EQ(Sorted(ShadowDrawsSeen()), (std::vector<std::string>{"1.0", "1.1", "3.4", "3.5", "3.5"})) << "position 33 is split 1";
+    DrawShadowSplit(group, (1u << 0) | (1u << 1));
+    EXPECT_EQ(Sorted(ShadowDrawsSeen()), (std::vector<std::string>{"0.0", "1.0", "1.1", "3.4", "3.5", "3.5"})) << "both faces' casters";
 
     for (uint32_t i = 0; i < queue.GetNodeCount(); ++i)
         queue.GetNode(i).m_Materials = nullptr;

@@ -283,22 +283,22 @@ TEST(ScriptedRenderPipeline, AScriptsCullFindsTheCamerasLightsShadowCastersAndSh
 
     // Shadow draws: a group per light of one results, whose casters (quads without materials) give
     // no caster part; lights that cast no shadow are refused with the message.
-    std::vector<DrawShadowsSettings> shadowRecords(4);
-    for (DrawShadowsSettings& record : shadowRecords)
+    std::vector<DrawShadowsCommand> shadowRecords(4);
+    for (DrawShadowsCommand& record : shadowRecords)
     {
+        std::memset(static_cast<void*>(&record), 0, sizeof(record));
         record.cullResults = culled;
         record.lightIndex = sun;
     }
-    ASSERT_EQ(CountShadowDrawGroupRecords(shadowRecords.data(), 4), 4);
     {
         LogCapture capture;
-        ShadowDrawGroup* group = PrepareShadowDrawGroup(shadowRecords.data(), 4);
-        ASSERT_NE(group, nullptr);
         JobBatchDispatcher dispatcher;
+        ShadowDrawGroup* group = PrepareShadowDrawGroup(shadowRecords.data(), 4, dispatcher);
+        ASSERT_NE(group, nullptr);
         ScheduleShadowCasterCollection(group, dispatcher);
         dispatcher.KickJobs();
         EXPECT_EQ(GetShadowDrawGroupCasterCount(group), 0u);
-        DrawShadowSplit(group, 1);
+        DrawShadowSplit(group, 1u << 1);
         ReleaseShadowDrawGroup(group);
         EXPECT_TRUE(capture.Empty());
     }
@@ -318,23 +318,26 @@ TEST(ScriptedRenderPipeline, AScriptsCullFindsTheCamerasLightsShadowCastersAndSh
     };
     for (const ShadowCase& c : shadowCases)
     {
-        DrawShadowsSettings record{};
+        DrawShadowsCommand record{};
         record.cullResults = c.results;
         record.lightIndex = c.light;
         LogCapture capture;
-        EXPECT_EQ(PrepareShadowDrawGroup(&record, 1), nullptr) << c.what;
+        JobBatchDispatcher dispatcher;
+        EXPECT_EQ(PrepareShadowDrawGroup(&record, 1, dispatcher), nullptr) << c.what;
         EXPECT_EQ(capture.Messages(), std::vector<std::string>{c.error}) << c.what;
     }
 
     // A draw command over the live results: quads without a material make no render node, so
     // there is nothing to prepare and nothing is drawn, without a message.
-    DrawRenderersCommand draw{};
-    draw.settings.worldToCamera = camera->GetWorldToCameraMatrix();
-    for (int32_t& name : draw.settings.shaderPassNames)
+    DrawRenderersSettings drawSettings{};
+    drawSettings.worldToCamera = camera->GetWorldToCameraMatrix();
+    for (int32_t& name : drawSettings.shaderPassNames)
         name = -1;
-    draw.settings.renderQueueMax = 5000;
-    draw.settings.layerMask = ~0u;
-    draw.settings.cullResults = culled;
+    drawSettings.renderQueueMax = 5000;
+    drawSettings.layerMask = ~0u;
+    drawSettings.cullResults = culled;
+    DrawRenderersCommand draw{};
+    std::memcpy(draw.settings, &drawSettings, sizeof(draw.settings));
     {
         LogCapture capture;
         JobBatchDispatcher dispatcher;

@@ -5,15 +5,12 @@
 
 #include <cstdint>
 #include <limits>
-#include <utility>
 #include <vector>
 
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Geometry/Plane.h"
 #include "Runtime/Math/Matrix4x4.h"
-#include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/RenderPipeline/ScriptableShadowMatrices.h"
-#include "Runtime/Rendering/RenderPipeline/ScriptableShadowDrawing.h"
 #include "Runtime/Rendering/RenderPipeline/ShadowCasterSplitCulling.h"
 #include "Runtime/Rendering/RenderPipeline/ShadowSplitData.h"
 #include "Runtime/Rendering/Shadows/ShadowMapData.h"
@@ -140,34 +137,5 @@ TEST(ShadowCasterSplitCulling, ARayMeetsTheNearestPlaneItEntersFromInside)
         int32_t plane = 7;
         EXPECT_FLOAT_EQ(IntersectRayPlanes(c.origin, c.direction, box.data(), int32_t(box.size()), plane), c.distance);
         EXPECT_EQ(plane, c.plane);
-    }
-}
-
-TEST(ShadowCasterSplitCulling, AGroupOfShadowDrawsIsTheRunOfOneLightOfOneResultsUpToThirtyTwo)
-{
-    CullResults first;
-    CullResults second;
-    struct Case
-    {
-        const char* what;
-        std::vector<std::pair<CullResults*, int32_t>> records;
-        int32_t length;
-    };
-    const Case cases[] = {
-        {"none", {}, 0},
-        {"four cascades of one light", {{&first, 0}, {&first, 0}, {&first, 0}, {&first, 0}}, 4},
-        {"light A, another, A again", {{&first, 0}, {&first, 1}, {&first, 0}}, 1},
-        {"the same index in another camera's results", {{&first, 0}, {&second, 0}}, 1},
-        {"forty records of one light", std::vector<std::pair<CullResults*, int32_t>>(40, {&first, 2}), 32},
-    };
-    for (const Case& c : cases)
-    {
-        std::vector<DrawShadowsSettings> records(c.records.size());
-        for (size_t i = 0; i < records.size(); ++i)
-        {
-            records[i].cullResults = c.records[i].first;
-            records[i].lightIndex = c.records[i].second;
-        }
-        EXPECT_EQ(CountShadowDrawGroupRecords(records.data(), int32_t(records.size())), c.length) << c.what;
     }
 }
