@@ -23,7 +23,10 @@
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/SharedSceneData.h"
+#include "Runtime/Rendering/Lighting/PerObject/LightProbeNodeBinding.h"
+#include "Runtime/Rendering/Lighting/PerObject/LightProbeSHState.h"
 #include "Runtime/Rendering/Lighting/PerObject/LightmapScaleOffsetSetter.h"
+#include "Runtime/Rendering/Lighting/PerObject/NodeLightingQueries.h"
 #include "Runtime/Rendering/Lighting/PerObject/LodFadeState.h"
 #include "Runtime/Rendering/Lighting/PerObject/WorldTransformSign.h"
 #include "Runtime/Rendering/Lighting/PerObjectLights.h"
@@ -526,6 +529,10 @@ void DrawVisibleRenderers(const DrawRenderersItem* items, size_t count, const Re
     if (lightmapped)
         lightmapScaleOffset.Init(batcher);
     const bool motionVectors = (settings.rendererConfiguration & kDrawPerObjectMotionVectors) != 0;
+    const bool lightProbes = (settings.rendererConfiguration & kDrawPerObjectLightProbes) != 0;
+    LightProbeSHState lightProbeSH;
+    if (lightProbes)
+        lightProbeSH.Init(batcher);
     static const DrawRenderersBuiltins s_Builtins;
     const int32_t lightIndicesVector = s_Builtins.lightIndices;
     const PerObjectLightsOutput* perObject =
@@ -569,6 +576,12 @@ void DrawVisibleRenderers(const DrawRenderersItem* items, size_t count, const Re
             batchingFlags &= ~kRenderBatcherMayInstance;
         if (lightmapped)
             lightmapScaleOffset.Apply(node);
+        if (lightProbes)
+        {
+            // No proxy volume exists yet: a node uses its probes or the ambient probe.
+            const LightProbeContext& probes = lighting.m_LightProbeContext;
+            ApplyLightProbeSH(lightProbeSH, probes, node, RenderNodeUsesLightProbes(node, probes.m_Coefficients != nullptr, false));
+        }
         lodFade.Set(node.m_LODFade);
         if (motionVectors && s_Builtins.motionParams >= 0 && s_Builtins.previousM >= 0 && s_Builtins.previousVP >= 0 &&
             s_Builtins.nonJitteredVP >= 0)

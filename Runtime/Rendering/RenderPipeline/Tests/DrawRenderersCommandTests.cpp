@@ -16,12 +16,16 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/ShaderState/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/ShaderState/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/GfxDevice/TestSupport/Tests/TracingGfxDevice.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/SharedSceneData.h"
+#include "Runtime/Math/SphericalHarmonicsL2.h"
+#include "Runtime/Rendering/Lighting/PerObject/LightProbeSHState.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Materials/Tests/MaterialTestSupport.h"
 #include "Runtime/Rendering/RenderLoops/ForwardRenderItems.h"
@@ -433,4 +437,36 @@ TEST_F(DrawRenderersOverrideTest, EachPassTakesTheStateBlockOfItsShadersRenderTy
         EXPECT_EQ(functions.back(), c.function) << c.what;
     }
     EXPECT_EQ(DrawnByPipeline().size(), 4u) << "every command drew the node";
+}
+
+// Without a probe set every object is lit by the ambient probe; a command that asks for no light
+// probes leaves the device's coefficients as they were.
+TEST_F(DrawRenderersTest, PerObjectLightProbesSendTheAmbientProbeWhenTheSceneHasNoProbes)
+{
+    AddNode(Vector3f(0, 0, 5));
+    BindSlots();
+    std::vector<DrawRenderersItem> items(4);
+    size_t count = 0;
+    SelectDrawRenderersItems(m_Settings, m_Queue.GetNodes(), m_Queue.GetNodeCount(), items.data(), count);
+    ASSERT_EQ(count, 1u);
+    SharedSceneData lighting;
+    for (int32_t i = 0; i < SphericalHarmonicsL2::kCoefficientCount; ++i)
+        lighting.m_LightProbeContext.m_AmbientProbe.m_Coefficients[i] = 0.01f * float(i + 1);
+    BuiltinShaderParamValues expected;
+    WriteSHBuiltins(expected, lighting.m_LightProbeContext.m_AmbientProbe);
+    int32_t shAr = -1;
+    ASSERT_TRUE(FindBuiltinVectorParam("quelt_SHAr", &shAr));
+    BuiltinShaderParamValues& device = m_Device->GetBuiltinParamValues();
+    for (uint32_t configuration : {0u, kDrawPerObjectLightProbes})
+    {
+        device.GetWritableVectorParam(shAr) = Vector4f(9.0f, 9.0f, 9.0f, 9.0f);
+        m_Settings.rendererConfiguration = configuration;
+        GlobalShaderState context(GlobalShaderState::WorkingCopy {});
+        context.CopyFrom(GetGlobalShaderState());
+        DrawVisibleRenderers(items.data(), count, m_Queue.GetNodes(), lighting, m_Settings, context);
+        const Vector4f seen = device.GetVectorParam(shAr);
+        const Vector4f want = configuration != 0 ? expected.GetVectorParam(shAr) : Vector4f(9.0f, 9.0f, 9.0f, 9.0f);
+        EXPECT_EQ(seen.x, want.x) << configuration;
+        EXPECT_EQ(seen.w, want.w) << configuration;
+    }
 }
