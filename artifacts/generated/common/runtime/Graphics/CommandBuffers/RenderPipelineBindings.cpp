@@ -289,11 +289,11 @@ void RenderPipeline_INTERNAL_CALL_Internal_Cull(const ScriptableCullingParameter
 
 bool RenderPipeline_GetShadowCasterBounds(void* results, int32_t lightIndex, AABB* bounds)
 {
+    // Zero bounds unless the light has casters.
     MinMaxAABB casters;
-    if (!GetScriptableShadowCasterBounds(RenderPipelineCullResultsOrRaise(results), lightIndex, casters))
-        return false;
+    const bool found = GetScriptableShadowCasterBounds(RenderPipelineCullResultsOrRaise(results), lightIndex, casters);
     *bounds = casters.ToAABB();
-    return true;
+    return found;
 }
 
 int32_t RenderPipeline_GetLightIndicesCount(void* results)

@@ -503,7 +503,10 @@ TEST_F(RenderPipelineBindings, CasterBoundsComeFromTheVisibleLightsShadowRecordA
             EXPECT_EQ(bounds.m_Extent, Vector3f(2.0f, 2.0f, 0.5f));
         }
         else
-            EXPECT_EQ(bounds.m_Center, Vector3f(9.0f, 9.0f, 9.0f)) << "nothing written for light " << casterCase.light;
+        {
+            EXPECT_EQ(bounds.m_Center, Vector3f(0.0f, 0.0f, 0.0f)) << "zero bounds for light " << casterCase.light;
+            EXPECT_EQ(bounds.m_Extent, Vector3f(0.0f, 0.0f, 0.0f)) << "zero bounds for light " << casterCase.light;
+        }
     }
 }
 
