@@ -109,7 +109,8 @@ struct DrawRenderersItem
 DrawRenderersJob* PrepareDrawRenderersJob(const DrawRenderersCommand& command, SharedSceneData& lighting,
     JobBatchDispatcher& dispatcher);
 
-/// The selection of one command over `nodeCount` nodes, sorted; what the job runs.
+/// The selection of one command over `nodeCount` nodes, sorted; what the job runs. `out` has room
+/// for one item per material slot of the nodes and pass name of the settings.
 void SelectDrawRenderersItems(const DrawRenderersSettings& settings, const RenderNode* nodes, uint32_t nodeCount,
     DrawRenderersItem* out, size_t& outCount);
 /// The index of the first pass of `subShader` whose "LIGHTMODE" tag is `passName`; -1 when there
