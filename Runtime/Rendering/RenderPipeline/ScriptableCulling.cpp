@@ -19,7 +19,10 @@
 #include "Runtime/Rendering/Culling/SceneCulling.h"
 #include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
 #include "Runtime/Rendering/Culling/SharedSceneData.h"
+#include "Runtime/Math/Geometry/Intersection.h"
 #include "Runtime/Rendering/Lighting/PerObjectLights.h"
+#include "Runtime/Rendering/Lighting/Probes/ReflectionProbeBlending.h"
+#include "Runtime/Rendering/Lighting/ReflectionProbes.h"
 
 namespace
 {
@@ -241,4 +244,47 @@ bool SetScriptableLightIndexMap(CullResults& results, const int32_t* entries, in
         previous = offsets[j];
     }
     return true;
+}
+
+void SortScriptableReflectionProbes(ScriptableVisibleReflectionProbe* probes, size_t count, int32_t sortMode)
+{
+    if (sortMode == 0 || probes == nullptr || count < 2)
+        return;
+    std::stable_sort(probes, probes + count, [sortMode](const ScriptableVisibleReflectionProbe& a, const ScriptableVisibleReflectionProbe& b) {
+        if (sortMode == 1 || (sortMode == 3 && a.importance != b.importance))
+            return a.importance < b.importance;
+        return SqrMagnitude(a.bounds.m_Extent) > SqrMagnitude(b.bounds.m_Extent);
+    });
+}
+
+void CollectScriptableVisibleReflectionProbes(const CullResults& results, int32_t sortMode,
+    dynamic_array<ScriptableVisibleReflectionProbe>& out)
+{
+    out.clear();
+    const ReflectionProbes* manager = GetReflectionProbes();
+    if (manager == nullptr)
+        return;
+    const ReflectionProbeSnapshot& snapshot = manager->GetSnapshot();
+    const CullingParameters& parameters = results.m_Parameters;
+    const int32_t planes = GetClampedCullingPlaneCount(parameters);
+    const size_t count = std::min(snapshot.boxes.size(), snapshot.entries.size());
+    for (size_t i = 0; i < count; ++i)
+    {
+        const ReflectionProbeEntry& entry = snapshot.entries[i];
+        const AABB& box = snapshot.boxes[i];
+        if (entry.valid == 0 || !IntersectAABBPlanes(box, parameters.m_CullingPlanes, planes))
+            continue;
+        ScriptableVisibleReflectionProbe probe;
+        probe.bounds = box;
+        probe.localToWorld = entry.localToWorld;
+        probe.hdr = entry.decode;
+        probe.boxOffset = entry.boxOffset;
+        probe.blendDistance = entry.blendDistance;
+        probe.importance = entry.importance;
+        probe.boxProjection = entry.boxProjection != 0 ? 1 : 0;
+        probe.probeInstanceID = entry.probeInstanceID;
+        probe.textureInstanceID = entry.textureInstanceID;
+        out.push_back(probe);
+    }
+    SortScriptableReflectionProbes(out.data(), out.size(), sortMode);
 }

@@ -6,8 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Math/Geometry/AABB.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+
 struct CullResults;
-struct MinMaxAABB;
 struct ScriptableCullingParameters;
 class ComputeBuffer;
 
@@ -47,3 +52,32 @@ size_t GetScriptableLightIndexMapSize(const CullResults& results);
 /// value are dropped. Logs an error and changes nothing when `count` is below the number of
 /// visible lights; false then.
 bool SetScriptableLightIndexMap(CullResults& results, const int32_t* entries, int32_t count);
+
+/// One visible reflection probe as scripts read it.
+struct ScriptableVisibleReflectionProbe
+{
+    /// The probe box's world centre and extents.
+    AABB bounds;
+    Matrix4x4f localToWorld;
+    /// The HDR decode values of the probe's texture.
+    Vector4f hdr;
+    Vector3f boxOffset;
+    float blendDistance;
+    int32_t importance;
+    /// 1 when the probe samples box-projected.
+    int32_t boxProjection;
+    int32_t probeInstanceID;
+    /// 0 when the probe has no texture.
+    int32_t textureInstanceID;
+};
+static_assert(sizeof(ScriptableVisibleReflectionProbe) == 136, "scripts read visible reflection probes as 136-byte records");
+
+/// The scene's enabled cube reflection probes whose boxes the results' culling planes see, in the
+/// probe manager's order, sorted by `sortMode` (SortScriptableReflectionProbes); none without a
+/// probe manager.
+void CollectScriptableVisibleReflectionProbes(const CullResults& results, int32_t sortMode,
+    dynamic_array<ScriptableVisibleReflectionProbe>& out);
+/// Sorts stably: mode 0 keeps the order; mode 1 puts lower importance first; mode 3 does so and
+/// puts the larger box (by its extents' squared length) first among equal importances; mode 2 and
+/// any other puts the larger box first.
+void SortScriptableReflectionProbes(ScriptableVisibleReflectionProbe* probes, size_t count, int32_t sortMode);

@@ -280,3 +280,38 @@ TEST_F(ScriptableCullResultsTest, VisibleLightsSplitByTheOffScreenFlagAndCasterB
         }
     }
 }
+
+TEST(ScriptableReflectionProbes, SortModesOrderByImportanceThenSizeStably)
+{
+    // Probe id, importance, half size.
+    const int32_t importances[] = {2, 1, 1, 1};
+    const float sizes[] = {1.0f, 2.0f, 5.0f, 2.0f};
+    struct Case
+    {
+        int32_t mode;
+        std::vector<int32_t> order;
+    };
+    const Case cases[] = {
+        {0, {0, 1, 2, 3}},  // culling order
+        {1, {1, 2, 3, 0}},  // importance only: equal ones keep their order
+        {2, {2, 1, 3, 0}},  // larger box first, equal ones in order
+        {3, {2, 1, 3, 0}},  // importance 1 first, the larger box first among them
+        {7, {2, 1, 3, 0}},  // any other mode sorts by size
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<ScriptableVisibleReflectionProbe> probes(4);
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            probes[size_t(i)] = ScriptableVisibleReflectionProbe{};
+            probes[size_t(i)].probeInstanceID = i;
+            probes[size_t(i)].importance = importances[i];
+            probes[size_t(i)].bounds = AABB(Vector3f(0, 0, 0), Vector3f(sizes[i], sizes[i], sizes[i]));
+        }
+        SortScriptableReflectionProbes(probes.data(), probes.size(), c.mode);
+        std::vector<int32_t> order;
+        for (const ScriptableVisibleReflectionProbe& probe : probes)
+            order.push_back(probe.probeInstanceID);
+        EXPECT_EQ(order, c.order) << "mode " << c.mode;
+    }
+}

@@ -67,9 +67,8 @@ static_assert(sizeof(ScriptVisibleLight) == 116, "scripts read visible lights as
 constexpr int32_t kScriptVisibleLightNearPlane = 1;
 constexpr int32_t kScriptVisibleLightFarPlane = 2;
 
-/// One visible reflection probe as scripts read it; no culling finds probes yet, so only its size
-/// is used (the arrays are empty).
-constexpr int kScriptVisibleReflectionProbeSize = 136;
+/// One visible reflection probe as scripts read it.
+constexpr int kScriptVisibleReflectionProbeSize = sizeof(ScriptableVisibleReflectionProbe);
 
 /// Split data as scripts read it: the plane count, ten planes, the culling sphere.
 constexpr size_t kScriptShadowSplitDataSize = 180;
@@ -280,9 +279,13 @@ void RenderPipeline_INTERNAL_CALL_Internal_Cull(const ScriptableCullingParameter
     ScriptCullResults filled{};
     filled.visibleLights = RenderPipelineVisibleLights(*culled, false);
     filled.visibleOffscreenVertexLights = RenderPipelineVisibleLights(*culled, true);
-    // No culling finds reflection probes yet.
-    filled.visibleReflectionProbes =
-        NewScriptingArray(GetCoreScriptingClasses().Class(kCoreRowVisibleReflectionProbe), kScriptVisibleReflectionProbeSize, 0);
+    dynamic_array<ScriptableVisibleReflectionProbe> probes(kMemTempAlloc);
+    CollectScriptableVisibleReflectionProbes(*culled, parameters->m_ReflectionProbeSortMode, probes);
+    filled.visibleReflectionProbes = NewScriptingArray(GetCoreScriptingClasses().Class(kCoreRowVisibleReflectionProbe),
+        kScriptVisibleReflectionProbeSize, static_cast<uint32_t>(probes.size()));
+    for (size_t i = 0; i < probes.size(); ++i)
+        std::memcpy(GetScriptingArrayElementPtr(filled.visibleReflectionProbes, static_cast<int>(i), kScriptVisibleReflectionProbeSize),
+            &probes[i], sizeof(probes[i]));
     filled.native = culled;
     *results = filled;
 }
