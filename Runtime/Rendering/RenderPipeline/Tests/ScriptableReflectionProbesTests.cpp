@@ -7,43 +7,10 @@
 
 #include "Runtime/Math/Geometry/Plane.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
-#include "Runtime/Rendering/Lighting/Probes/ReflectionProbe.h"
-#include "Runtime/Rendering/Lighting/ReflectionProbes.h"
 #include "Runtime/Rendering/RenderPipeline/ScriptableCulling.h"
-#include "Runtime/Rendering/Renderers/Tests/RendererTestSupport.h"
+#include "Runtime/Rendering/Lighting/Probes/Tests/ReflectionProbeSceneTest.h"
 
-namespace
-{
-class ScriptableReflectionProbesTest : public RendererTest
-{
-protected:
-    void SetUp() override
-    {
-        RendererTest::SetUp();
-        m_OwnsManager = GetReflectionProbes() == nullptr;
-        CreateReflectionProbes();
-    }
-    void TearDown() override
-    {
-        RendererTest::TearDown();
-        if (m_OwnsManager)
-            DestroyReflectionProbes();
-    }
-    ReflectionProbe& AddProbe(const Vector3f& position, const Vector3f& size, int16_t importance, bool boxProjection)
-    {
-        GameObject* gameObject = MakeNode("Probe");
-        gameObject->GetTransform()->SetPosition(position);
-        ReflectionProbe* probe = Make<ReflectionProbe>();
-        probe->GetSettings().m_BoxSize = size;
-        probe->GetSettings().m_Importance = importance;
-        probe->GetSettings().m_BoxProjection = boxProjection;
-        gameObject->AppendComponent(*probe);
-        gameObject->Activate();
-        return *probe;
-    }
-    bool m_OwnsManager = false;
-};
-} // namespace
+using ScriptableReflectionProbesTest = ReflectionProbeSceneTest;
 
 TEST_F(ScriptableReflectionProbesTest, TheProbesInsideThePlanesAreListedWithTheirValuesInTheSortModesOrder)
 {

@@ -9,6 +9,7 @@
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Rendering/Lighting/Probes/ReflectionProbe.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbes.h"
+#include "Runtime/Rendering/Lighting/Probes/Tests/ReflectionProbeSceneTest.h"
 #include "Runtime/Rendering/Renderers/Tests/RendererTestSupport.h"
 
 namespace
@@ -28,36 +29,9 @@ public:
     int m_Questions = 0;
 };
 
-class ReflectionProbeBlendingTest : public RendererTest
+class ReflectionProbeBlendingTest : public ReflectionProbeSceneTest
 {
 protected:
-    void SetUp() override
-    {
-        RendererTest::SetUp();
-        m_OwnsManager = GetReflectionProbes() == nullptr;
-        CreateReflectionProbes();
-    }
-    void TearDown() override
-    {
-        RendererTest::TearDown();
-        if (m_OwnsManager)
-            DestroyReflectionProbes();
-    }
-    ReflectionProbes& Manager() { return *GetReflectionProbes(); }
-    /// A listed cube probe of box `size` at `position` with `importance`.
-    ReflectionProbe& AddProbe(const Vector3f& position, const Vector3f& size, int16_t importance = 1,
-        bool boxProjection = false)
-    {
-        GameObject* gameObject = MakeNode("Probe");
-        gameObject->GetTransform()->SetPosition(position);
-        ReflectionProbe* probe = Make<ReflectionProbe>();
-        probe->GetSettings().m_BoxSize = size;
-        probe->GetSettings().m_Importance = importance;
-        probe->GetSettings().m_BoxProjection = boxProjection;
-        gameObject->AppendComponent(*probe);
-        gameObject->Activate();
-        return *probe;
-    }
     std::vector<ReflectionProbeBlendInfo> Closest(const AABB& bounds, int32_t usage, const Transform* anchor = nullptr)
     {
         dynamic_array<ReflectionProbeBlendInfo> out(kMemTempAlloc);
@@ -73,7 +47,6 @@ protected:
         return std::memcmp(&a, &b, sizeof(a)) == 0;
     }
 
-    bool m_OwnsManager = false;
     // A renderer's unit cube at the origin.
     const AABB m_Renderer {Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.5f, 0.5f, 0.5f)};
 };

@@ -17,6 +17,7 @@
 #include "Runtime/Objects/Tags/BitField.h"
 #include "Runtime/Rendering/Lighting/Probes/ReflectionProbe.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbes.h"
+#include "Runtime/Rendering/Lighting/Probes/Tests/ReflectionProbeSceneTest.h"
 #include "Runtime/Rendering/Renderers/Tests/RendererTestSupport.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Serialization/FieldTypes/Vector3Transfer.h"
@@ -70,34 +71,10 @@ StoredObject StoreProbe(ReflectionProbe& probe)
     return stored;
 }
 
-class ReflectionProbeTest : public RendererTest
+class ReflectionProbeTest : public ReflectionProbeSceneTest
 {
 protected:
-    void SetUp() override
-    {
-        RendererTest::SetUp();
-        m_OwnsManager = GetReflectionProbes() == nullptr;
-        CreateReflectionProbes();
-    }
-    void TearDown() override
-    {
-        RendererTest::TearDown();
-        if (m_OwnsManager)
-            DestroyReflectionProbes();
-    }
     ReflectionProbe& MakeProbe() { return *Make<ReflectionProbe>(); }
-    /// A probe on an active GameObject at `position`.
-    ReflectionProbe& MakeProbeInScene(const Vector3f& position)
-    {
-        GameObject* gameObject = MakeNode("Probe");
-        gameObject->GetTransform()->SetPosition(position);
-        ReflectionProbe* probe = Make<ReflectionProbe>();
-        gameObject->AppendComponent(*probe);
-        gameObject->Activate();
-        return *probe;
-    }
-
-    bool m_OwnsManager = false;
     FileReferenceScope m_References;
 };
 } // namespace
