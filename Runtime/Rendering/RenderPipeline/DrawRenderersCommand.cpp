@@ -27,6 +27,9 @@
 #include "Runtime/Rendering/Lighting/PerObject/LightProbeSHState.h"
 #include "Runtime/Rendering/Lighting/PerObject/LightmapScaleOffsetSetter.h"
 #include "Runtime/Rendering/Lighting/PerObject/NodeLightingQueries.h"
+#include "Runtime/Rendering/Lighting/PerObject/ReflectionProbeState.h"
+#include "Runtime/Rendering/Lighting/Probes/ReflectionProbeBlending.h"
+#include "Runtime/Rendering/Lighting/ReflectionProbes.h"
 #include "Runtime/Rendering/Lighting/PerObject/LodFadeState.h"
 #include "Runtime/Rendering/Lighting/PerObject/WorldTransformSign.h"
 #include "Runtime/Rendering/Lighting/PerObjectLights.h"
@@ -77,6 +80,10 @@ struct DrawRenderersJob
     JobRange ranges[kMaxJobRanges];
     DrawRenderersOverrides overrides;
     bool hasOverrides = false;
+    /// The probe manager's boxes and entries as preparation found them, for per-object reflection
+    /// probes: the draw jobs may run after the main thread moved on.
+    ReflectionProbeSnapshot reflections;
+    bool hasReflections = false;
 };
 
 namespace
@@ -217,7 +224,8 @@ void DrawRenderersGraphicsJobFunction(RenderJobContext* context, void* userData)
         return;
     const JobRange& range = job.ranges[graphicsJob.jobIndex];
     DrawVisibleRenderers(job.items + range.m_Start, static_cast<size_t>(range.m_Count), job.lighting->m_RenderNodeQueue.GetNodes(),
-        *job.lighting, job.settings, graphicsJob.passContext, job.hasOverrides ? &job.overrides : nullptr);
+        *job.lighting, job.settings, graphicsJob.passContext, job.hasOverrides ? &job.overrides : nullptr,
+        job.hasReflections ? &job.reflections : nullptr);
 }
 
 void ReleaseDrawRenderersJob(DrawRenderersJob* job)
@@ -463,6 +471,12 @@ DrawRenderersJob* PrepareDrawRenderersJob(const DrawRenderersCommand& command, S
             job->overrides);
         job->hasOverrides = true;
     }
+    if ((settings.rendererConfiguration & kDrawPerObjectReflectionProbes) != 0)
+        if (const ReflectionProbes* probes = GetReflectionProbes())
+        {
+            job->reflections.Assign(probes->GetSnapshot());
+            job->hasReflections = true;
+        }
     const size_t capacity = MaxDrawRenderersItems(queue.GetNodes(), nodeCount, settings);
     if (capacity != 0)
         job->items = static_cast<DrawRenderersItem*>(AllocateMemory(sizeof(DrawRenderersItem) * capacity, alignof(DrawRenderersItem),
@@ -513,7 +527,8 @@ void DrawRenderersCommand::Cleanup(DrawRenderersCommand& command)
 }
 
 void DrawVisibleRenderers(const DrawRenderersItem* items, size_t count, const RenderNode* nodes, SharedSceneData& lighting,
-    const DrawRenderersSettings& settings, GlobalShaderState& context, const DrawRenderersOverrides* overrides)
+    const DrawRenderersSettings& settings, GlobalShaderState& context, const DrawRenderersOverrides* overrides,
+    const ReflectionProbeSnapshot* reflections)
 {
     if (count == 0)
         return;
@@ -530,6 +545,10 @@ void DrawVisibleRenderers(const DrawRenderersItem* items, size_t count, const Re
         lightmapScaleOffset.Init(batcher);
     const bool motionVectors = (settings.rendererConfiguration & kDrawPerObjectMotionVectors) != 0;
     const bool lightProbes = (settings.rendererConfiguration & kDrawPerObjectLightProbes) != 0;
+    const bool reflectionProbes = (settings.rendererConfiguration & kDrawPerObjectReflectionProbes) != 0;
+    ReflectionProbeState reflectionState;
+    if (reflectionProbes)
+        reflectionState.Init(batcher);
     LightProbeSHState lightProbeSH;
     if (lightProbes)
         lightProbeSH.Init(batcher);
@@ -581,6 +600,15 @@ void DrawVisibleRenderers(const DrawRenderersItem* items, size_t count, const Re
             // No proxy volume exists yet: a node uses its probes or the ambient probe.
             const LightProbeContext& probes = lighting.m_LightProbeContext;
             ApplyLightProbeSH(lightProbeSH, probes, node, RenderNodeUsesLightProbes(node, probes.m_Coefficients != nullptr, false));
+        }
+        if (reflectionProbes)
+        {
+            ReflectionProbeBlendData blend;
+            if (reflections != nullptr)
+                ResolveReflectionProbeBlend(node, *reflections, reflections->defaultBlendData, blend);
+            else
+                ClearReflectionProbeBlendData(blend);
+            reflectionState.Update(blend);
         }
         lodFade.Set(node.m_LODFade);
         if (motionVectors && s_Builtins.motionParams >= 0 && s_Builtins.previousM >= 0 && s_Builtins.previousVP >= 0 &&

@@ -27,6 +27,7 @@ class SubShader;
 struct CullResults;
 struct DrawRenderersJob;
 struct RenderNode;
+struct ReflectionProbeSnapshot;
 struct SharedSceneData;
 
 /// The most shader pass names one draw command draws with.
@@ -120,6 +121,8 @@ int32_t FindShaderPassByName(const SubShader& subShader, const MaterialSharedSta
 /// first block for it, and the first block for any shader as the default.
 struct DrawRenderersOverrides;
 /// Draws `count` sorted items through a batcher on the calling thread's device with `context`,
-/// each pass under the override its shader's "RenderType" picks from `overrides` (may be null).
+/// each pass under the override its shader's "RenderType" picks from `overrides` (may be null),
+/// per-object reflection probes blended from `reflections` (null: none reaches any object).
 void DrawVisibleRenderers(const DrawRenderersItem* items, size_t count, const RenderNode* nodes, SharedSceneData& lighting,
-    const DrawRenderersSettings& settings, GlobalShaderState& context, const DrawRenderersOverrides* overrides = nullptr);
+    const DrawRenderersSettings& settings, GlobalShaderState& context, const DrawRenderersOverrides* overrides = nullptr,
+    const ReflectionProbeSnapshot* reflections = nullptr);

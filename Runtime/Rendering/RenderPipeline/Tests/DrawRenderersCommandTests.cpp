@@ -26,6 +26,7 @@
 #include "Runtime/Rendering/Culling/SharedSceneData.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Rendering/Lighting/PerObject/LightProbeSHState.h"
+#include "Runtime/Rendering/Lighting/Probes/ReflectionProbeBlending.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Materials/Tests/MaterialTestSupport.h"
 #include "Runtime/Rendering/RenderLoops/ForwardRenderItems.h"
@@ -468,5 +469,43 @@ TEST_F(DrawRenderersTest, PerObjectLightProbesSendTheAmbientProbeWhenTheSceneHas
         const Vector4f want = configuration != 0 ? expected.GetVectorParam(shAr) : Vector4f(9.0f, 9.0f, 9.0f, 9.0f);
         EXPECT_EQ(seen.x, want.x) << configuration;
         EXPECT_EQ(seen.w, want.w) << configuration;
+    }
+}
+
+// An object blending reflection probes reads the probe that reaches it; a command that asks for no
+// reflection probes leaves the device's values as they were.
+TEST_F(DrawRenderersTest, PerObjectReflectionProbesSendTheProbesThatReachTheObject)
+{
+    const uint32_t index = AddNode(Vector3f(0, 0, 5));
+    BindSlots();
+    RenderNode& node = m_Queue.GetNode(index);
+    node.m_RendererData.m_FlagsA = uint8_t((node.m_RendererData.m_FlagsA & 0x3Fu) | (kReflectionProbeUsageBlend << kRendererReflectionProbeUsageShift));
+    node.m_ProbeSamplingBounds = node.m_RendererData.m_WorldBounds;
+    std::vector<DrawRenderersItem> items(4);
+    size_t count = 0;
+    SelectDrawRenderersItems(m_Settings, m_Queue.GetNodes(), m_Queue.GetNodeCount(), items.data(), count);
+    ASSERT_EQ(count, 1u);
+
+    ReflectionProbeSnapshot reflections;
+    ReflectionProbeEntry entry;
+    entry.valid = 1;
+    entry.decode = Vector4f(1.0f, 2.0f, 3.0f, 4.0f);
+    entry.localToWorld.SetTranslate(Vector3f(0, 0, 5));
+    reflections.boxes.push_back(AABB(Vector3f(0, 0, 5), Vector3f(10, 10, 10)));
+    reflections.entries.push_back(entry);
+    int32_t hdr = -1;
+    ASSERT_TRUE(FindBuiltinVectorParam("quelt_SpecCube0_HDR", &hdr));
+    BuiltinShaderParamValues& device = m_Device->GetBuiltinParamValues();
+    SharedSceneData lighting;
+    for (uint32_t configuration : {0u, kDrawPerObjectReflectionProbes})
+    {
+        device.GetWritableVectorParam(hdr) = Vector4f(9.0f, 9.0f, 9.0f, 9.0f);
+        m_Settings.rendererConfiguration = configuration;
+        GlobalShaderState context(GlobalShaderState::WorkingCopy {});
+        context.CopyFrom(GetGlobalShaderState());
+        DrawVisibleRenderers(items.data(), count, m_Queue.GetNodes(), lighting, m_Settings, context, nullptr, &reflections);
+        const Vector4f seen = device.GetVectorParam(hdr);
+        EXPECT_EQ(seen.x, configuration != 0 ? 1.0f : 9.0f) << configuration;
+        EXPECT_EQ(seen.w, configuration != 0 ? 4.0f : 9.0f) << configuration;
     }
 }
