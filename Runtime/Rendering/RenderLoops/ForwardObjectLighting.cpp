@@ -105,16 +105,38 @@ ForwardObjectLighting::ForwardObjectLighting(RenderBatcher& batcher, const Forwa
     m_Volumes = volumes != nullptr && volumes->IsActive() ? volumes : nullptr;
     if (const ReflectionProbes* reflections = GetReflectionProbes())
         m_Reflections = &reflections->GetSnapshot();
-    m_LightmapScaleOffset.Init(batcher);
-    m_LodFade.Init(batcher);
-    m_SH.Init(batcher);
-    m_ProbeVolume.Init(batcher, GetDefaultLightProbeProxyVolumeRenderData());
-    m_Reflection.Init(batcher);
+    InitStates();
+}
+
+ForwardObjectLighting::ForwardObjectLighting(RenderBatcher& batcher, const ForwardObjectLighting& prepared)
+    : m_Batcher(batcher)
+    , m_Prepared(&prepared)
+    , m_Probes(prepared.m_Probes)
+    , m_Lightmaps(prepared.m_Lightmaps)
+    , m_Volumes(prepared.m_Volumes)
+    , m_Reflections(prepared.m_Reflections)
+    , m_ProbeOcclusionFromProbes(prepared.m_ProbeOcclusionFromProbes)
+    , m_ProbeOcclusion(batcher)
+    , m_Lights(prepared.m_Lights)
+    , m_MaxPixelLights(prepared.m_MaxPixelLights)
+    , m_LightBindings(batcher)
+{
+    InitStates();
+}
+
+void ForwardObjectLighting::InitStates()
+{
+    m_LightmapScaleOffset.Init(m_Batcher);
+    m_LodFade.Init(m_Batcher);
+    m_SH.Init(m_Batcher);
+    m_ProbeVolume.Init(m_Batcher, GetDefaultLightProbeProxyVolumeRenderData());
+    m_Reflection.Init(m_Batcher);
 }
 
 ForwardObjectLighting::~ForwardObjectLighting()
 {
-    if (m_Lightmaps != nullptr)
+    // A render job's lighting borrows the range's lightmaps.
+    if (m_Lightmaps != nullptr && m_Prepared == nullptr)
         m_Lightmaps->Release();
 }
 
@@ -130,8 +152,24 @@ bool ForwardObjectLighting::IsVertexLitPass(int32_t passType)
     return passType == kPassTypeVertex || passType == kPassTypeVertexLM || passType == kPassTypeVertexLMRGBM;
 }
 
+void ForwardObjectLighting::PrepareLightSet(uint32_t index, int32_t passType)
+{
+    if (IsVertexLitPass(passType))
+        VertexLitLightsOf(index);
+    else
+        LightsOf(index);
+}
+
+const ForwardLightSet* ForwardObjectLighting::PreparedSet(const dynamic_array<const ForwardLightSet*>& sets, uint32_t index)
+{
+    // A set the range did not prepare is drawn without: the range's tables are not written here.
+    return index < sets.size() && sets[index] != kLightsNotComputed ? sets[index] : nullptr;
+}
+
 const ForwardLightSet* ForwardObjectLighting::LightsOf(uint32_t index)
 {
+    if (m_Prepared != nullptr)
+        return PreparedSet(m_Prepared->m_NodeLights, index);
     if (index >= m_NodeLights.size())
         return nullptr;
     if (m_NodeLights[index] == kLightsNotComputed)
@@ -141,6 +179,8 @@ const ForwardLightSet* ForwardObjectLighting::LightsOf(uint32_t index)
 
 const ForwardLightSet* ForwardObjectLighting::VertexLitLightsOf(uint32_t index)
 {
+    if (m_Prepared != nullptr)
+        return PreparedSet(m_Prepared->m_NodeVertexLitLights, index);
     if (index >= m_NodeLights.size())
         return nullptr;
     if (m_NodeVertexLitLights.empty())
@@ -179,6 +219,9 @@ void ForwardObjectLighting::ApplyObject(uint32_t index, const RenderNode& node, 
 {
     const bool probes = RenderNodeUsesLightProbes(node, m_Probes.m_Coefficients != nullptr, m_Volumes != nullptr);
     m_LightmapScaleOffset.Apply(node);
+    // The lightmapped vertex-lit passes read the baked rectangle as a matrix.
+    if (passType == kPassTypeVertexLM || passType == kPassTypeVertexLMRGBM)
+        ApplyLightmapMatrix(m_Batcher, node);
     m_LodFade.Set(node.m_LODFade);
     const bool vertexLit = IsVertexLitPass(passType);
     const ForwardLightSet* lights = vertexLit ? VertexLitLightsOf(index) : LightsOf(index);
@@ -212,6 +255,13 @@ void ForwardObjectLighting::ApplyObject(uint32_t index, const RenderNode& node, 
             SetupVertexLitLights(*lights, m_LightBindings, context);
         else
             SetupShaderLightParams(0, nullptr, m_LightBindings, context);
+        return;
+    }
+    // An "ALWAYS" pass is drawn unlit: no light reaches it, whatever an earlier object left.
+    if (passType == kPassTypeAlways)
+    {
+        SetupShaderLightParams(0, nullptr, m_LightBindings, context);
+        context.GetKeywords().Disable(kKeywordVertexLightOn);
         return;
     }
     // The base pass's lights: the main light, the vertex lights and (with the SH above) the lights

@@ -10,7 +10,9 @@
 // of its own, for which the loop calls BeginRun, ApplyObject and BindLightmaps and then applies
 // the pass again; an item that continues a run gets ApplyObject only. One forward range, its
 // thread and its batcher; the scene's probes, lightmaps and proxy volumes must not change while
-// it draws.
+// it draws. The render jobs of a range each draw with a lighting of their own made from the
+// range's, which computed every set they ask for beforehand (PrepareLightSet) and which they
+// only read.
 #include <cstdint>
 
 #include "Runtime/Memory/Containers/DynamicArray.h"
@@ -51,6 +53,9 @@ public:
     /// scene's light probes and ambient probe, lightmaps, proxy volume records and reflection
     /// probes; objects get their lights from `lights` (none without lists).
     explicit ForwardObjectLighting(RenderBatcher& batcher, const ForwardRangeLights& lights = {});
+    /// A render job's lighting: `prepared`'s scene state and light sets, read only (`prepared`
+    /// outlives it), with states of its own bound to `batcher`.
+    ForwardObjectLighting(RenderBatcher& batcher, const ForwardObjectLighting& prepared);
     ~ForwardObjectLighting();
     ForwardObjectLighting(const ForwardObjectLighting&) = delete;
     ForwardObjectLighting& operator=(const ForwardObjectLighting&) = delete;
@@ -75,6 +80,9 @@ public:
     void BindLightmaps(const RenderNode& node, GlobalShaderState& context);
     /// Node `index`'s light set, computed on first use; null for a view without light lists.
     const ForwardLightSet* GetLightSet(uint32_t index) { return LightsOf(index); }
+    /// Computes the set a pass of light-mode type `passType` of node `index` draws with, so that
+    /// the render jobs' lightings find it.
+    void PrepareLightSet(uint32_t index, int32_t passType);
     /// Whether passes of light-mode type `passType` take their lights from the eight-light arrays.
     static bool IsVertexLitPass(int32_t passType);
     /// For an additive pass, after the object's values: `light` as the one light it adds, at
@@ -83,6 +91,8 @@ public:
 
 private:
     RenderBatcher& m_Batcher;
+    /// A render job's: the range's lighting whose sets it reads; null for the range's own.
+    const ForwardObjectLighting* m_Prepared = nullptr;
     LightProbeContext m_Probes;
     SharedLightmapData* m_Lightmaps = nullptr;
     const LightProbeProxyVolumeManager* m_Volumes = nullptr;
@@ -94,6 +104,8 @@ private:
     ProbeVolumeState m_ProbeVolume;
     ReflectionProbeState m_Reflection;
     ProbeOcclusionSetter m_ProbeOcclusion;
+    void InitStates();
+    static const ForwardLightSet* PreparedSet(const dynamic_array<const ForwardLightSet*>& sets, uint32_t index);
     /// Node `index`'s light set, computed on first use (null without lists).
     const ForwardLightSet* LightsOf(uint32_t index);
     /// The same for a vertex-lit pass: up to eight lights, all vertex lights.

@@ -33,6 +33,7 @@
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Materials/MaterialSharedState.h"
 #include "Runtime/Rendering/RenderLoops/ForwardObjectLighting.h"
+#include "Runtime/Rendering/RenderLoops/ForwardRenderJobs.h"
 #include "Runtime/Rendering/RenderLoops/ForwardShadows.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Rendering/RenderLoops/RenderBatcher.h"
@@ -167,8 +168,9 @@ uint32_t ForwardBatchingFlags(const RenderNode& node)
 /// the batcher for the run the item opens; false when the item is not to be drawn (a script's
 /// instanced draw that cannot be drawn instanced, warned about). The pass context's keywords are
 /// as before afterwards: the instancing keywords only pick the variant the pass is applied with.
-bool ApplyForwardPass(RenderBatcher& batcher, const RenderNode& node, Material& material, Shader* shader,
-    int32_t subShader, int32_t passIndex, GlobalShaderState& context, GrabPassMap& grabMap)
+bool ApplyForwardPass(RenderBatcher& batcher, const RenderNode& node, const Material& material,
+    MaterialSharedState& state, Shader* shader, int32_t subShader, int32_t passIndex, GlobalShaderState& context,
+    GrabPassMap& grabMap)
 {
     const ParsedShader* form = shader != nullptr ? shader->GetParsedForm() : nullptr;
     if (form == nullptr || subShader < 0 || subShader >= form->GetSubShaderCount())
@@ -187,15 +189,13 @@ bool ApplyForwardPass(RenderBatcher& batcher, const RenderNode& node, Material& 
             return false;
         }
     }
-    MaterialSharedState* state = material.AcquireSharedData();
     // The world matrix of the run's first node is the device's while the pass is applied, as for
     // a node drawn alone.
     SetWorldMatrixAndType(node.GetWorldMatrix(), node.GetTransformType());
     {
         PassKeywordScope keywords(context, -1);
-        batcher.ApplyShaderPass(context, *state, shader, pass, passIndex, ForwardBatchingFlags(node), false, &grabMap);
+        batcher.ApplyShaderPass(context, state, shader, pass, passIndex, ForwardBatchingFlags(node), false, &grabMap);
     }
-    state->Release();
     if (required && batcher.GetPassResult() != kRenderBatcherPassFailed && batcher.GetMaxInstancesPerDraw() == 0)
     {
         WarnNotDrawnInstanced(material, "its instancing variant reads no per-instance data");
@@ -221,6 +221,18 @@ bool IsProjectorDue(const RenderNodeQueue& queue, uint32_t next, int32_t renderQ
             return renderQueue >= node.m_Layer;
     }
     return false;
+}
+
+/// The position past every projector of `queue` from `next` due at `renderQueue`.
+uint32_t SkipDueProjectors(const RenderNodeQueue& queue, uint32_t next, int32_t renderQueue)
+{
+    for (const uint32_t count = queue.GetNodeCount(); next < count; ++next)
+    {
+        const RenderNode& node = queue.GetNode(next);
+        if (IsProjectorNode(node) && renderQueue < node.m_Layer)
+            break;
+    }
+    return next;
 }
 
 /// What the two lists of one camera's render share: the queue, the pass context, the grab state
@@ -327,8 +339,8 @@ bool ContinuesRun(const ForwardFrame& frame, const ForwardListBuffers& list, con
 /// An additive pass once per additional per-pixel light of the object, each drawn alone with that
 /// light and its shadow; the last faded as the light set says.
 void DrawAdditiveLights(const ForwardFrame& frame, RenderBatcher& batcher, ForwardObjectLighting& lighting,
-    const RenderNode& node, const RenderObjectData& object, Material& material, int32_t passIndex,
-    GlobalShaderState& context, GrabPassMap& grabMap)
+    const RenderNode& node, const RenderObjectData& object, const Material& material, MaterialSharedState& state,
+    int32_t passIndex, GlobalShaderState& context, GrabPassMap& grabMap)
 {
     const ForwardLightSet* set = lighting.GetLightSet(object.nodeIndex);
     if (set == nullptr)
@@ -340,29 +352,31 @@ void DrawAdditiveLights(const ForwardFrame& frame, RenderBatcher& batcher, Forwa
         lighting.ApplyAdditiveLight(*lights[l], multiplier, context);
         if (frame.shadows != nullptr)
             ApplyReceivedShadow(*frame.shadows, ReceivedShadow(frame, node, lights[l]), context);
-        if (!ApplyForwardPass(batcher, node, material, object.shader, object.subShaderIndex, passIndex, context, grabMap))
+        if (!ApplyForwardPass(batcher, node, material, state, object.shader, object.subShaderIndex, passIndex, context,
+                grabMap))
             return;
         batcher.Add(object.nodeIndex, object.subMeshIndex);
         batcher.Flush();
     }
 }
 
-/// Draws the sorted items of one list, the projectors due before each run. A grab item copies the
-/// screen for the passes after it; an additive item draws once per light. Consecutive items that
-/// continue one run go to the batcher under one pass application; everything that draws by itself
-/// in between (projectors, grabs, additive lights) finds the run drawn first. Each item's
-/// per-object lighting goes out before it is added (a change draws the items before it first);
-/// what the pass is applied with (lightmaps, LOD fade and light keywords, handedness) before the
-/// pass of the run it opens. The context's keywords are as before afterwards.
-void DrawForwardItems(ForwardFrame& frame, const ForwardListBuffers& list, RenderBatcher& batcher,
-    ForwardObjectLighting& lighting)
+/// Draws the sorted items [chunk.first, chunk.end) of one list with `context`, the projectors due
+/// before each run from the chunk's callback position on. A grab item copies the screen for the
+/// passes after it; an additive item draws once per light. Consecutive items that continue one run
+/// go to the batcher under one pass application; everything that draws by itself in between
+/// (projectors, grabs, additive lights) finds the run drawn first. Each item's per-object lighting
+/// goes out before it is added (a change draws the items before it first); what the pass is
+/// applied with (lightmaps, LOD fade and light keywords, handedness) before the pass of the run it
+/// opens. The context's keywords are as before afterwards. Reads the frame and the list only.
+void DrawForwardChunk(const ForwardFrame& frame, const ForwardListBuffers& list, RenderBatcher& batcher,
+    ForwardObjectLighting& lighting, GlobalShaderState& context, const ForwardChunk& chunk)
 {
-    GlobalShaderState& context = frame.context;
     PassKeywordScope keywords(context, -1);
     const ShaderKeywordBits rangeKeywords = context.GetKeywords();
+    uint32_t nextProjector = chunk.callbackStart;
     constexpr size_t kNoRun = ~size_t(0);
     size_t runFirst = kNoRun;
-    for (size_t i = 0; i < list.items.size(); ++i)
+    for (size_t i = chunk.first; i < chunk.end; ++i)
     {
         const ForwardRenderItem& item = list.items[i];
         const RenderObjectData& object = list.objects[item.objectIndex];
@@ -376,27 +390,35 @@ void DrawForwardItems(ForwardFrame& frame, const ForwardListBuffers& list, Rende
         }
         runFirst = kNoRun;
         batcher.Flush();
-        if (IsProjectorDue(frame.queue, frame.nextProjector, object.renderQueue))
+        if (IsProjectorDue(frame.queue, nextProjector, object.renderQueue))
         {
             // A projector draws with the context as the range found it, not with the lightmap and
             // fade keywords of the object before it.
             context.GetKeywords() = rangeKeywords;
-            DrawDueProjectors(frame.queue, frame.nextProjector, object.renderQueue, context);
+            DrawDueProjectors(frame.queue, nextProjector, object.renderQueue, context);
         }
         Material* material = list.materials[item.objectIndex];
-        if (material == nullptr || (node.m_DrawCallback == nullptr && node.m_BatchedDrawCallback == nullptr))
+        MaterialSharedState* state = list.states[item.objectIndex];
+        if (material == nullptr || state == nullptr ||
+            (node.m_DrawCallback == nullptr && node.m_BatchedDrawCallback == nullptr))
             continue;
         if ((item.key & kForwardItemTakesGrab) != 0)
         {
+            // Lists with grab items draw as one chunk on the loop's thread.
             material->SetPass(item.GetPassIndex(), context, object.subShaderIndex, true, &frame.grabMap);
             continue;
         }
+        const int32_t passType = item.GetLightMode();
+        // The vertex-lit lights go out with the device's world matrix at identity: view space is
+        // the view matrix alone.
+        if (ForwardObjectLighting::IsVertexLitPass(passType))
+            SetWorldMatrixAndType(Matrix4x4f::identity, 0);
         lighting.BeginRun(node, context);
-        lighting.ApplyObject(object.nodeIndex, node, context, item.GetLightMode());
+        lighting.ApplyObject(object.nodeIndex, node, context, passType);
         lighting.BindLightmaps(node, context);
-        if (item.GetLightMode() == kPassTypeForwardAdd)
+        if (passType == kPassTypeForwardAdd)
         {
-            DrawAdditiveLights(frame, batcher, lighting, node, object, *material, item.GetPassIndex(), context,
+            DrawAdditiveLights(frame, batcher, lighting, node, object, *material, *state, item.GetPassIndex(), context,
                 frame.grabMap);
             continue;
         }
@@ -404,16 +426,123 @@ void DrawForwardItems(ForwardFrame& frame, const ForwardListBuffers& list, Rende
         {
             // The base pass samples its main light's shadow; a pass of any other kind samples none.
             ApplyReceivedShadow(*frame.shadows,
-                item.GetLightMode() == kPassTypeForwardBase ? ReceivedMainShadow(frame, lighting, object.nodeIndex) : nullptr,
+                passType == kPassTypeForwardBase ? ReceivedMainShadow(frame, lighting, object.nodeIndex) : nullptr,
                 context);
         }
-        if (!ApplyForwardPass(batcher, node, *material, object.shader, object.subShaderIndex, item.GetPassIndex(), context,
-                frame.grabMap))
+        if (!ApplyForwardPass(batcher, node, *material, *state, object.shader, object.subShaderIndex, item.GetPassIndex(),
+                context, frame.grabMap))
             continue;
         batcher.Add(object.nodeIndex, object.subMeshIndex);
         runFirst = i;
     }
     batcher.Flush();
+}
+
+/// What every render job of one list reads: the frame, the list and the range's lighting with
+/// every light set the items draw with.
+struct ForwardChunkJobData
+{
+    const ForwardFrame* frame;
+    const ForwardListBuffers* list;
+    const ForwardObjectLighting* lighting;
+    bool dynamicBatching;
+};
+
+/// One render job: its chunk drawn with a batcher and per-object states of its own, into the
+/// device it was handed.
+void RenderForwardChunk(RenderJobContext* context, void* userData)
+{
+    ForwardRenderJobRecord& job = static_cast<ForwardRenderJobRecord&>(*context);
+    const ForwardChunkJobData& data = *static_cast<const ForwardChunkJobData*>(userData);
+    GlobalShaderState& passContext = job.GetContext();
+    RenderBatcher batcher(data.frame->queue.GetNodes(), data.dynamicBatching, true, passContext.AreGraphicsJobsEnabled());
+    ForwardObjectLighting lighting(batcher, *data.lighting);
+    DrawForwardChunk(*data.frame, *data.list, batcher, lighting, passContext, job.m_Chunk);
+}
+
+/// The callback pre-pass: each chunk's first projector position (walking the items as the drawing
+/// does, past every projector due at an item's queue) and the queue reached there. Returns the
+/// position after the last item, from which the next list goes on.
+uint32_t ComputeChunkCallbackStarts(const RenderNodeQueue& queue, const ForwardListBuffers& list,
+    dynamic_array<ForwardChunk>& chunks, uint32_t start)
+{
+    uint32_t position = start;
+    size_t chunk = 0;
+    int32_t reached = chunks.empty() ? 0 : chunks[0].startQueue;
+    for (size_t i = 0; i < list.items.size(); ++i)
+    {
+        while (chunk < chunks.size() && chunks[chunk].first <= i)
+        {
+            chunks[chunk].callbackStart = position;
+            chunks[chunk].startQueue = reached;
+            ++chunk;
+        }
+        const int32_t itemQueue = list.objects[list.items[i].objectIndex].renderQueue;
+        if (itemQueue > reached)
+        {
+            position = SkipDueProjectors(queue, position, itemQueue);
+            reached = itemQueue;
+        }
+    }
+    for (; chunk < chunks.size(); ++chunk)
+    {
+        chunks[chunk].callbackStart = position;
+        chunks[chunk].startQueue = reached;
+    }
+    return position;
+}
+
+/// The shared material states of the list's objects, taken on the loop's thread for the render
+/// jobs and given back once they ran.
+class ForwardMaterialStates
+{
+public:
+    explicit ForwardMaterialStates(ForwardListBuffers& list) : m_List(list)
+    {
+        m_List.states.resize_uninitialized(m_List.materials.size());
+        for (size_t i = 0; i < m_List.materials.size(); ++i)
+            m_List.states[i] = m_List.materials[i] != nullptr ? m_List.materials[i]->AcquireSharedData() : nullptr;
+    }
+    ~ForwardMaterialStates()
+    {
+        for (MaterialSharedState* state : m_List.states)
+            if (state != nullptr)
+                state->Release();
+        m_List.states.clear();
+    }
+    ForwardMaterialStates(const ForwardMaterialStates&) = delete;
+    ForwardMaterialStates& operator=(const ForwardMaterialStates&) = delete;
+
+private:
+    ForwardListBuffers& m_List;
+};
+
+/// Draws one sorted list in render jobs: one when it takes the screen (a grab copies what the items
+/// before it drew, on the loop's thread) or the device runs no jobs in parallel, else as many as
+/// the device offers, each of at least its minimum of items. Every light set the items draw with is
+/// computed before, so that the jobs only read the range's lighting.
+void DrawForwardItems(ForwardFrame& frame, ForwardListBuffers& list, ForwardObjectLighting& lighting,
+    bool dynamicBatching, bool opaque)
+{
+    bool takesGrab = false;
+    for (const ForwardRenderItem& item : list.items)
+    {
+        takesGrab = takesGrab || (item.key & kForwardItemTakesGrab) != 0;
+        lighting.PrepareLightSet(list.objects[item.objectIndex].nodeIndex, item.GetLightMode());
+    }
+    GfxDevice* device = GetGfxDevice();
+    const uint32_t count = uint32_t(list.items.size());
+    const int32_t jobs = ForwardRenderJobCount(takesGrab || device == nullptr,
+        device != nullptr ? device->GetRenderJobCount(int32_t(count)) : 1);
+    const int32_t minItems = device != nullptr ? device->GetMinRenderNodesPerJob() : 1;
+    dynamic_array<ForwardChunk> chunks(kMemTempAlloc);
+    SplitForwardChunks(count, ForwardItemsPerJob(count, jobs, minItems),
+        opaque ? kForwardOpaqueRangeFirstQueue : kForwardTransparentRangeFirstQueue, chunks);
+    frame.nextProjector = ComputeChunkCallbackStarts(frame.queue, list, chunks, frame.nextProjector);
+
+    const ForwardMaterialStates states(list);
+    ForwardChunkJobData data {&frame, &list, &lighting, dynamicBatching};
+    ExecuteForwardRenderJobs(device, chunks, frame.context, &RenderForwardChunk, &data);
 }
 
 /// One grab entry per grab item, before anything is drawn.
@@ -618,7 +747,7 @@ bool DoForwardRenderLoop(ForwardFrame& frame, ForwardListBuffers& list, const dy
     if (!camera.ExecuteCommandBuffersForEvent(opaque ? kCameraEventBeforeForwardOpaque : kCameraEventBeforeForwardAlpha,
             context))
         return false;
-    DrawForwardItems(frame, list, batcher, lighting);
+    DrawForwardItems(frame, list, lighting, dynamicBatching, opaque);
     if (GfxDevice* device = GetGfxDevice())
         device->SetViewMatrix(camera.GetWorldToCameraMatrix());
     return camera.ExecuteCommandBuffersForEvent(opaque ? kCameraEventAfterForwardOpaque : kCameraEventAfterForwardAlpha,

@@ -39,6 +39,7 @@
 class Camera;
 class GlobalShaderState;
 class Material;
+class MaterialSharedState;
 class RenderLoop;
 class RenderNodeQueue;
 class Shader;
@@ -72,7 +73,14 @@ inline ProjectorNodeDrawFunction FromProjectorNodeSlot(RenderNodeDrawFunction sl
 struct ForwardListBuffers
 {
     explicit ForwardListBuffers(MemLabelIdentifier label)
-        : opaque(label), transparent(label), objects(label), materials(label), items(label), records(label), slotOrder(label)
+        : opaque(label)
+        , transparent(label)
+        , objects(label)
+        , materials(label)
+        , states(label)
+        , items(label)
+        , records(label)
+        , slotOrder(label)
     {
     }
     dynamic_array<RenderObjectData> opaque;
@@ -80,6 +88,8 @@ struct ForwardListBuffers
     /// One forward list's copy of its objects, their materials and items.
     dynamic_array<RenderObjectData> objects;
     dynamic_array<Material*> materials;
+    /// The materials' shared states while the list's render jobs draw.
+    dynamic_array<MaterialSharedState*> states;
     dynamic_array<ForwardRenderItem> items;
     dynamic_array<ForwardSortRecord> records;
     /// What the transparent list's slots are linked with.

@@ -1048,6 +1048,18 @@ protected:
     {
         return m_Loop.GetFrameSceneData()->m_VisibleLights.m_Lights[index].m_LightData->shaderRecord;
     }
+    /// The one-pass shader's pass as a base pass, which draws with the object's main and vertex
+    /// lights (an untagged "ALWAYS" pass draws unlit), and the fixture's material of it.
+    void UseBasePass() { RetagShaderPass("FORWARDBASE"); }
+    void RetagShaderPass(const char* lightMode)
+    {
+        ParsedShader& form = *m_Shader->GetParsedForm();
+        ShaderPass& pass = *form.GetSubShader(m_Shader->GetActiveSubShaderIndex()).GetPass(0);
+        pass.GetTags()[kShaderTagLightMode] = GetShaderTagID(lightMode);
+        pass.ReadTags();
+        form.PostLoad(m_Shader);
+        m_Material = &QueueMaterial(*m_Shader, 2000);
+    }
     /// The two-pass shader's passes as a base and an additive pass, and the fixture's material of it.
     void UseBaseAndAdditivePasses()
     {
@@ -1226,6 +1238,7 @@ TEST_F(ForwardObjectLightingTest, PassLevelLightingBreaksTheRunAndReachesEachObj
 // its vertex light's position and colour.
 TEST_F(ForwardObjectLightingTest, ObjectsUnderDifferentLightsDrawWithTheirOwnMainAndVertexLights)
 {
+    UseBasePass();
     const int32_t sun[2] = {AddFrameLight(kLightDirectional, Vector3f(0, 0, 0), 0.5f, ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f)),
         AddFrameLight(kLightDirectional, Vector3f(0, 0, 0), 1.0f, ColorRGBAf(0.25f, 1.0f, 0.5f, 1.0f))};
     const int32_t lamp[2] = {AddFrameLight(kLightPoint, Vector3f(1, 0, 1), 0.0f, ColorRGBAf(0.5f, 0.5f, 1.0f, 1.0f)),
@@ -1252,6 +1265,32 @@ TEST_F(ForwardObjectLightingTest, ObjectsUnderDifferentLightsDrawWithTheirOwnMai
         EXPECT_TRUE(draw.directional);
         EXPECT_TRUE(draw.vertexLightOn);
     }
+}
+
+// An "ALWAYS" pass draws unlit: under a sun and a lamp its object gets no light in the eight-light
+// arrays and no light keyword, whatever the object before it (a base pass's, lit by both) left.
+TEST_F(ForwardObjectLightingTest, AnAlwaysPassDrawsWithoutLights)
+{
+    const int32_t sun = AddFrameLight(kLightDirectional, Vector3f(0, 0, 0), 0.5f, ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f));
+    const int32_t lamp = AddFrameLight(kLightPoint, Vector3f(1, 0, 1), 0.0f, ColorRGBAf(0.5f, 0.5f, 1.0f, 1.0f));
+    UseBasePass();
+    AddLitNode(1.0f);
+    SetNodeLights({{sun, lamp}});
+    Render();
+    ASSERT_EQ(LitDraws().size(), 1u);
+    EXPECT_TRUE(LitDraws()[0].directional);
+    EXPECT_TRUE(LitDraws()[0].vertexLightOn);
+
+    RetagShaderPass("ALWAYS");
+    Render();
+    ASSERT_EQ(LitDraws().size(), 1u);
+    const LitDraw& draw = LitDraws()[0];
+    EXPECT_FALSE(draw.directional);
+    EXPECT_FALSE(draw.vertexLightOn);
+    EXPECT_FALSE(draw.point);
+    EXPECT_EQ(draw.vertexLightParams.x, 0.0f);
+    for (int32_t i = 0; i < kForwardEightLightCount; ++i)
+        ExpectPerObjectVector(draw.eightLightColor[i], Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
 }
 
 // A directional light that is not the main light is folded into the object's SH, on top of the
@@ -1283,6 +1322,7 @@ TEST_F(ForwardObjectLightingTest, ADirectionalLightBesideTheMainLightAddsToTheOb
 // no main light and no light keywords, leaving the context's keywords as they were.
 TEST_F(ForwardObjectLightingTest, ObjectsUnderTheSameLightsStayOneRunAndLightKeywordsBreakIt)
 {
+    UseBasePass();
     const ShaderKeywordBits keywordsBefore = GetGlobalShaderState().GetKeywords();
     const int32_t sun = AddFrameLight(kLightDirectional, Vector3f(0, 0, 0), 0.5f, ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f));
     const int32_t lamp = AddFrameLight(kLightPoint, Vector3f(1, 0, 1), 0.0f, ColorRGBAf(0.5f, 0.5f, 1.0f, 1.0f));
