@@ -28,6 +28,7 @@
 #include "Runtime/Rendering/Core/GraphicsBlit.h"
 #include "Runtime/Rendering/Core/GraphicsClear.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
+#include "Runtime/Rendering/GUI/GUILayer.h"
 #include "Runtime/Rendering/Lighting/FlareLayer.h"
 #include "Runtime/Rendering/Lighting/FlareManager.h"
 #include "Runtime/Rendering/Lighting/Sky/HaloRenderer.h"
@@ -306,8 +307,15 @@ void Camera::GrabTargetIntoIntermediate()
 
 void Camera::RenderGUILayer(GlobalShaderState& renderState)
 {
-    // GUI layer components come with the immediate-mode GUI; a camera has none to draw yet.
-    (void)renderState;
+    // The legacy GUI elements draw over the scene of a camera whose GameObject has an enabled
+    // GUI layer.
+    const GameObject* gameObject = GetGameObjectPtr();
+    const auto* layer = gameObject != nullptr
+        ? static_cast<const GUILayer*>(FindComponentOfType(*gameObject, *GUILayer::GetClassTypeRecord()))
+        : nullptr;
+    if (layer == nullptr || !layer->GetEnabled())
+        return;
+    GUILayer::Render(*this, GetCullingMask(), renderState, GetPixelRect());
 }
 
 bool Camera::RenderHalosAndLensFlares(CullResults& results, GlobalShaderState& renderState, uint32_t flags)

@@ -2,7 +2,9 @@
 // The legacy screen-space texture component (class 131, a GUI element): a texture placed on the
 // screen with a tint, a pixel inset and optional nine-slice borders. It keeps the texture as its
 // stored instance ID and its own property sheet for drawing, built after loading from the GUI
-// texture shader's defaults with the texture bound to "_MainTex". Main thread.
+// texture shader's defaults with the texture bound to "_MainTex". It sits on the screen where its
+// Transform puts it (position and scale in viewport units) grown by the pixel inset, and draws there
+// snapped to whole pixels as a 4 x 4 grid whose border cells keep their pixel size. Main thread.
 #include <cstdint>
 
 #include "Runtime/Math/Color.h"
@@ -11,6 +13,7 @@
 
 class ShaderParameterSheet;
 class Texture;
+struct GUITextureVertex;
 
 class GUITexture : public GUIElement
 {
@@ -59,10 +62,30 @@ public:
     /// size and mip skip the sheet was built for.
     void RefreshPropertySheet();
 
+    /// (p.x - s.x / 2) W + inset.x and so on for the Transform's world position p and lossy scale
+    /// s over a camera of size W x H.
+    Rectf GetScreenRect(const Rectf& cameraRect) override;
+    /// The texture over the snapped screen rectangle, tinted, with every pass of the GUI texture
+    /// shader, in an orthographic projection of the camera's pixels; nothing without a texture or
+    /// when the device has no room for the geometry.
+    void Render(const Rectf& cameraRect, GlobalShaderState& context) override;
+
     /// The sheet the element draws with; null until built.
     ShaderParameterSheet* GetPropertySheet() const { return m_PropertySheet; }
     /// The master texture limit when the element was made, then the mip skip of the sheet's texture.
     int32_t GetTextureMipSkip() const { return m_TextureMipSkip; }
+
+    /// Each of r, g, b, a clamped to [0, 1] and rounded to a byte, r in the low byte; red and blue
+    /// exchanged when `swapRedBlue`.
+    static uint32_t PackColor(const ColorRGBAf& color, bool swapRedBlue);
+    /// floor(v + 0.5), as a whole pixel.
+    static float SnapEdge(float value);
+    /// The 16 vertices and 54 indices of the grid over the snapped rectangle (x0, y0) - (x1, y1):
+    /// rows at y0, y0 + bottom, y1 - top, y1 (the inner two truncated to whole pixels), columns at
+    /// x0, x0 + left, x1 - right, x1, their texture coordinates the borders' share of a w x h
+    /// texture. Borders wider than the texture or the rectangle are clamped to them.
+    static void BuildGrid(float x0, float y0, float x1, float y1, int32_t left, int32_t right, int32_t top, int32_t bottom,
+        int32_t textureWidth, int32_t textureHeight, uint32_t color, GUITextureVertex* vertices, uint16_t* indices);
 
 private:
     int32_t m_Texture = 0;
