@@ -771,6 +771,7 @@ struct LitDraw
     /// Reflection cube 0's decode vector and the texture bound for it.
     Vector4f reflectionDecode;
     uint32_t reflectionTexture = 0;
+    Matrix4x4f lightmapMatrix;
 };
 
 constexpr uint32_t ShadowKeywordBit(int32_t keyword)
@@ -826,6 +827,7 @@ void RecordLitDraw(uint32_t items)
     draw.worldToShadowScale = builtins.GetMatrixParam(worldToShadow).Get(0, 0);
     draw.reflectionDecode = builtins.GetVectorParam(kBuiltinVecSpecCube0HDR + kSpecCubeHDROffset);
     draw.reflectionTexture = builtins.GetTexParam(kBuiltinTexSpecCube0).m_TextureID;
+    draw.lightmapMatrix = builtins.GetMatrixParam(kBuiltinMatLightmapMatrix);
     LitDraws().push_back(draw);
 }
 
@@ -1676,6 +1678,42 @@ TEST_F(ForwardObjectLightingTest, AVertexLitPassDrawsWithTheObjectsLightsInTheEi
     ExpectPerObjectVector(lampOnly.eightLightColor[0], color(lamp, 0.5f));
     EXPECT_TRUE(lampOnly.point);
     EXPECT_FALSE(lampOnly.spot);
+}
+
+// A lightmapped object draws its "VERTEXLM" pass with its baked rectangle as "quelt_LightmapMatrix"
+// (scale on the diagonal, offset in the last column); the pass's lights go out while the device's
+// world matrix is the identity, and the pass itself is applied with the object's own.
+TEST_F(ForwardObjectLightingTest, ALightmappedVertexLitPassDrawsWithItsLightmapMatrix)
+{
+    RetagPlainPasses("VERTEX", "VERTEXLM");
+    const int32_t lamp = AddFrameLight(kLightPoint, Vector3f(1.0f, 2.0f, 3.0f), 0.0f, ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f));
+    RenderNode& node = AddLitNode(1.0f);
+    node.m_RendererData.m_LightmapIndex[0] = 0;
+    node.m_RendererData.m_LightmapST[0] = Vector4f(0.5f, 0.25f, 0.125f, 0.75f);
+    node.m_RendererData.m_WorldMatrix.SetTranslate(Vector3f(0.0f, 0.0f, 1.0f));
+    SetNodeLights({{lamp}});
+    m_Device->GetTrace().Clear();
+
+    Render();
+
+    ASSERT_EQ(LitDraws().size(), 1u);
+    const Matrix4x4f& matrix = LitDraws()[0].lightmapMatrix;
+    Matrix4x4f expected = Matrix4x4f::identity;
+    expected.Get(0, 0) = 0.5f;
+    expected.Get(1, 1) = 0.25f;
+    expected.Get(0, 3) = 0.125f;
+    expected.Get(1, 3) = 0.75f;
+    for (int32_t i = 0; i < 16; ++i)
+        EXPECT_EQ(matrix.m_Data[i], expected.m_Data[i]) << i;
+    ExpectPerObjectVector(LitDraws()[0].vertexLightParams, Vector4f(1.0f, 0.0f, 1.0f, 0.0f));
+    // The identity first, then the node's own matrix for the pass.
+    const std::vector<std::string> worlds = m_Device->GetTrace().ArgumentsOf(28);
+    const std::string identity = "{1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1}, 0";
+    const std::string own = "{1 0 0 0 0 1 0 0 0 0 1 0 0 0 1 1}, 0";
+    const auto first = std::find(worlds.begin(), worlds.end(), own);
+    ASSERT_NE(first, worlds.end());
+    ASSERT_NE(first, worlds.begin());
+    EXPECT_EQ(*(first - 1), identity) << ::testing::PrintToString(worlds);
 }
 
 // A sub-shader with a base pass and a vertex pass draws its base pass per pixel; in a view whose
