@@ -5,11 +5,18 @@
 //   a nine-slice element (borders 1) at viewport (0.25, 0.75) of no scale with the inset
 //     (-50, -30, 100, 60), local z 2, colour (0.5, 0.125, 0.25, 0.5): the rectangle
 //     (150, 420, 100, 60) in (255, 64, 128), drawn over the first;
-//   an element on layer 9, which the camera does not draw, over the whole screen.
-// The GUI texture shader doubles the vertex colour over the texture. Log lines (checked by the
+//   an element on layer 9, which the camera does not draw, over the whole screen;
+// then, through the screen texture draw with the rounded-rectangle material, a filled rounded
+// rectangle (300, 100, 120, 80) of corner radius 20.3 in (200, 40, 120) and an outline 6 pixels
+// thick of (460, 100, 100, 60) with corners of 12.3 in (40, 120, 200). The GUI shaders double the
+// vertex colour over the texture. Log lines (checked by the
 // tests): "gui-layer: hit X Y: NAME" for the layer's hit tests at the first element's corner
 // pixels, one pixel outside them and inside the nine-slice. The reference clears each rectangle by
-// raw GL with the scissor box; on Vulkan the frame must equal the GL device's frame.
+// raw GL with the scissor box, the rounded shapes row span by row span of the pixel centres they
+// hold (no centre lies within 0.019 pixels of a rounded edge); on Vulkan the frame must equal the GL
+// device's frame.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,6 +31,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/Loop/FrameScreenServices.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Core/DeviceMatrices.h"
 #include "Runtime/Rendering/Core/DrawTexture.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/GUI/GUIElementRegistry.h"
@@ -51,6 +59,28 @@ struct GUILayerSceneRect
 };
 constexpr GUILayerSceneRect kGUILayerSceneInset = {10, 20, 780, 560, {128, 255, 64}};
 constexpr GUILayerSceneRect kGUILayerSceneSliced = {150, 420, 100, 60, {255, 64, 128}};
+
+struct GUILayerSceneRounded
+{
+    GUILayerSceneRect rect;
+    float radius;
+    float outline;
+    ColorRGBA32 color;
+};
+constexpr GUILayerSceneRounded kGUILayerSceneRoundedShapes[2] = {
+    {{300, 100, 120, 80, {200, 40, 120}}, 20.3f, 0.0f, ColorRGBA32(100, 20, 60, 255)},
+    {{460, 100, 100, 60, {40, 120, 200}}, 12.3f, 6.0f, ColorRGBA32(20, 60, 100, 255)},
+};
+
+// Whether the shape holds the pixel centre (x, y) measured from its rectangle's corner.
+bool GUILayerSceneRoundedHolds(const GUILayerSceneRounded& shape, double x, double y)
+{
+    const double w = shape.rect.width, h = shape.rect.height, r = shape.radius, b = shape.outline;
+    const double nearestX = std::clamp(x, r, w - r), nearestY = std::clamp(y, r, h - r);
+    if (r > 0.0 && std::hypot(x - nearestX, y - nearestY) > r)
+        return false;
+    return b <= 0.0 || !(x > b && y > b && x < w - b && y < h - b);
+}
 
 class GUILayerSceneScreen final : public FrameScreenServices
 {
@@ -155,6 +185,23 @@ bool RunGUILayerScene(GfxSceneContext& context)
     device.SetInvertProjectionMatrix(vulkan);
     device.SetWorldMatrix(Matrix4x4f::identity);
     GUILayer::Render(*camera, camera->GetCullingMask(), GetGlobalShaderState(), camera->GetPixelRect());
+    Material* rounded = GetGUIRoundedRectMaterial();
+    if (rounded == nullptr)
+    {
+        context.Log("gui-layer: the built-in rounded-rectangle shader did not load\n");
+        return false;
+    }
+    SavedDeviceMatrices saved;
+    SaveDeviceMatrices(saved, device);
+    LoadOrthoForRect(0.0f, 0.0f, float(context.width), float(context.height), device, true);
+    for (const GUILayerSceneRounded& shape : kGUILayerSceneRoundedShapes)
+    {
+        const float outline = shape.outline;
+        DrawTexture(Rectf(float(shape.rect.x), float(shape.rect.y), float(shape.rect.width), float(shape.rect.height)),
+            scene.white, Rectf(0, 0, 1, 1), 0, 0, 0, 1.0f, shape.radius, 0, shape.color,
+            Vector4f(outline, outline, outline, outline), rounded, -1);
+    }
+    RestoreDeviceMatrices(saved);
     device.SetInvertProjectionMatrix(false);
 
     const struct
@@ -188,6 +235,26 @@ bool DrawGUILayerSceneReference(GfxSceneContext& context, ComparedImage& image)
         gl.glClearColor(rect.shown[0] / 255.0f, rect.shown[1] / 255.0f, rect.shown[2] / 255.0f, 1.0f);
         gl.glClear(GL_COLOR_BUFFER_BIT);
     }
+    for (const GUILayerSceneRounded& shape : kGUILayerSceneRoundedShapes)
+    {
+        gl.glClearColor(shape.rect.shown[0] / 255.0f, shape.rect.shown[1] / 255.0f, shape.rect.shown[2] / 255.0f, 1.0f);
+        for (int32_t row = 0; row < shape.rect.height; ++row)
+        {
+            int32_t first = -1;
+            for (int32_t column = 0; column <= shape.rect.width; ++column)
+            {
+                const bool held = column < shape.rect.width && GUILayerSceneRoundedHolds(shape, column + 0.5, row + 0.5);
+                if (held && first < 0)
+                    first = column;
+                if (!held && first >= 0)
+                {
+                    gl.glScissor(shape.rect.x + first, shape.rect.y + row, column - first, 1);
+                    gl.glClear(GL_COLOR_BUFFER_BIT);
+                    first = -1;
+                }
+            }
+        }
+    }
     gl.glDisable(GL_SCISSOR_TEST);
     return ReadFramebufferImage(gl, 0, context.width, context.height, image);
 }
@@ -199,6 +266,8 @@ void FinishGUILayerScene(GfxSceneContext&)
         DestroyGameObject(*gameObject);
     if (Material* gui = GetGUITextureMaterial())
         DestroyObjectInstance(gui);
+    if (Material* rounded = GetGUIRoundedRectMaterial())
+        DestroyObjectInstance(rounded);
     ForgetGUITextureMaterial();
     if (scene.white != nullptr)
         DestroyObjectInstance(scene.white);
@@ -216,5 +285,6 @@ void FinishGUILayerScene(GfxSceneContext&)
 
 extern const GfxScene kSceneGUILayer;
 const GfxScene kSceneGUILayer = {"gui-layer",
-    "GUI textures drawn by a camera's GUI layer: an inset element, a nine-slice over it and one on a hidden layer",
+    "GUI textures drawn by a camera's GUI layer: an inset element, a nine-slice over it and one on a hidden layer; a "
+    "filled and an outlined rounded rectangle",
     &RunGUILayerScene, &ReadGUILayerSceneResult, &DrawGUILayerSceneReference, &FinishGUILayerScene};

@@ -24,6 +24,7 @@
 #include "Tests/ShaderFixtures/Shaders/Clear.frag.h"
 #include "Tests/ShaderFixtures/Shaders/Clear.vert.h"
 #include "Tests/ShaderFixtures/Shaders/ErrorShader.frag.h"
+#include "Tests/ShaderFixtures/Shaders/GUIRoundedRect.frag.h"
 #include "Tests/ShaderFixtures/Shaders/GUITexture.frag.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
@@ -148,6 +149,50 @@ void main()
 #endif
 )";
 
+// The rounded rectangle's fragment stage: the GUI texture's colour inside the rounded outline,
+// the rest discarded.
+constexpr const char* kBuiltinGUIRoundedRectFragmentGLSL = R"(#ifdef FRAGMENT
+#version 330
+uniform sampler2D _MainTex;
+uniform vec4 _Rect;
+uniform vec4 _BorderWidths;
+uniform float _CornerRadius;
+in vec4 vs_COLOR0;
+in vec2 vs_TEXCOORD0;
+layout(location = 0) out vec4 SV_Target0;
+void main()
+{
+    vec2 size = _Rect.zw;
+    vec2 p = vec2(vs_TEXCOORD0.x, 1.0 - vs_TEXCOORD0.y) * size;
+    float r = _CornerRadius;
+    vec2 nearest = clamp(p, vec2(r), size - vec2(r));
+    if (r > 0.0 && distance(p, nearest) > r)
+        discard;
+    if (p.x > _BorderWidths.x && p.y > _BorderWidths.y && p.x < size.x - _BorderWidths.z && p.y < size.y - _BorderWidths.w)
+        discard;
+    SV_Target0 = texture(_MainTex, vs_TEXCOORD0) * vs_COLOR0 * 2.0;
+}
+#endif
+)";
+
+/// The GUI shader at `identifier`: the GUI texture's vertex stage, `fragmentGLSL` and
+/// `fragmentModule` over "_MainTex", reading `fragmentValues` when given; one pass blending the
+/// texture over what is there (source alpha, one minus source alpha), without depth test or
+/// write, both faces.
+bool AddBuiltinGUIShader(SerializedFileFixture& fixture, const char* tableName, const char* shaderName, const char* fragmentGLSL,
+    const std::vector<uint32_t>& fragmentModule, const SubProgramBlobGroup* fragmentValues, std::string& error)
+{
+    const int64_t identifier = BuiltinTableLocalIdentifier(tableName, error);
+    if (identifier == 0)
+        return false;
+    std::vector<FixtureSlice> slices;
+    if (!MakeFixtureGUITextureStageSlices(fragmentGLSL, fragmentModule, "_MainTex", slices, error, fragmentValues))
+        return false;
+    SerializedShader* form = MakeFixtureTexturedPassForm("_MainTex", "white", 5.0f, 10.0f);
+    form->m_Name = shaderName;
+    AddFixtureShader(fixture, identifier, shaderName, form, slices);
+    return true;
+}
 } // namespace
 
 bool BuildBuiltinResourcesFixture(SerializedFileFixture& fixture, std::string& error)
@@ -174,18 +219,17 @@ bool BuildBuiltinResourcesFixture(SerializedFileFixture& fixture, std::string& e
         form->m_Name = builtin.shaderName;
         AddFixtureShader(fixture, localIdentifier, builtin.shaderName, form, slices);
     }
-    const int64_t guiTextureIdentifier = BuiltinTableLocalIdentifier(kBuiltinGUITextureShaderName, error);
-    if (guiTextureIdentifier == 0)
+    if (!AddBuiltinGUIShader(fixture, kBuiltinGUITextureShaderName, "Hidden/Internal-GUITexture", kBuiltinGUITextureFragmentGLSL,
+            std::vector<uint32_t>(std::begin(kGUITexture_frag), std::end(kGUITexture_frag)), nullptr, error))
         return false;
-    std::vector<FixtureSlice> guiTextureSlices;
-    if (!MakeFixtureGUITextureStageSlices(kBuiltinGUITextureFragmentGLSL,
-            std::vector<uint32_t>(std::begin(kGUITexture_frag), std::end(kGUITexture_frag)), "_MainTex", guiTextureSlices, error))
+    SubProgramBlobGroup roundedValues;
+    roundedValues.name = "GUIRoundedRectFragment";
+    roundedValues.size = 48;
+    roundedValues.params = {{"_Rect", 0, 1, 4, 0, 0, 0}, {"_BorderWidths", 0, 1, 4, 0, 0, 16}, {"_CornerRadius", 0, 1, 1, 0, 0, 32}};
+    if (!AddBuiltinGUIShader(fixture, kBuiltinGUIRoundedRectShaderName, "Hidden/Internal-GUIRoundedRect",
+            kBuiltinGUIRoundedRectFragmentGLSL,
+            std::vector<uint32_t>(std::begin(kGUIRoundedRect_frag), std::end(kGUIRoundedRect_frag)), &roundedValues, error))
         return false;
-    // One pass blending the texture over what is there (source alpha, one minus source alpha),
-    // without depth test or write, both faces.
-    SerializedShader* guiTexture = MakeFixtureTexturedPassForm("_MainTex", "white", 5.0f, 10.0f);
-    guiTexture->m_Name = "Hidden/Internal-GUITexture";
-    AddFixtureShader(fixture, guiTextureIdentifier, "Hidden/Internal-GUITexture", guiTexture, guiTextureSlices);
     // The default material's shader draws unlit until the engine has lighting.
     return AddBuiltinBlitShaders(fixture, error) && AddBuiltinCubeFilterShaders(fixture, error)
         && AddBuiltinVRDistortionShader(fixture, error) && AddBuiltinFlareShader(fixture, error)
@@ -202,6 +246,7 @@ bool ListBuiltinShaderNames(std::vector<BuiltinShaderNameEntry>& entries, std::s
         {kBuiltinErrorShaderName, "Hidden/InternalErrorShader"},
         {kBuiltinClearShaderName, "Hidden/InternalClear"},
         {kBuiltinGUITextureShaderName, "Hidden/Internal-GUITexture"},
+        {kBuiltinGUIRoundedRectShaderName, "Hidden/Internal-GUIRoundedRect"},
         {kBuiltinBlitCopyShaderName, "Hidden/BlitCopy"},
         {kBuiltinBlitCopyDepthShaderName, "Hidden/BlitCopyDepth"},
         {kBuiltinBlitTexArraySliceShaderName, "Hidden/VR/BlitTexArraySlice"},

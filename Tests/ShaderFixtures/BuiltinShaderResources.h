@@ -14,6 +14,10 @@
 //                                  (default white) at uv0 times twice the vertex colour, blended
 //                                  with the source alpha over the target; no depth test or write,
 //                                  no culling.
+//   "Internal-GUIRoundedRect.shader" "Hidden/Internal-GUIRoundedRect": the GUI texture's pass
+//                                  inside the rounded rectangle "_Rect" with corners of radius
+//                                  "_CornerRadius", as an outline "_BorderWidths" thick (the rest
+//                                  discarded); uv0 spans the rectangle.
 //   and the blit and depth-normals shaders of BlitFixtureShaders.h, the screen-space shadow
 //   collector of ScreenSpaceShadowsFixtureShader.h;
 //   "Standard"                     the shader of the built-in default material, outside the
@@ -34,6 +38,7 @@ struct SerializedFileFixture;
 constexpr const char* kBuiltinErrorShaderName = "Internal-ErrorShader.shader";
 constexpr const char* kBuiltinClearShaderName = "Internal-Clear.shader";
 constexpr const char* kBuiltinGUITextureShaderName = "Internal-GUITexture.shader";
+constexpr const char* kBuiltinGUIRoundedRectShaderName = "Internal-GUIRoundedRect.shader";
 /// Where the file keeps the "Standard" shader; no built-in table row names it.
 constexpr int64_t kBuiltinStandardShaderLocalIdentifier = 46;
 constexpr const char* kBuiltinStandardShaderName = "Standard";

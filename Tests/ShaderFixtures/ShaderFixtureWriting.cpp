@@ -146,13 +146,21 @@ void main()
 } // namespace
 
 bool MakeFixtureGUITextureStageSlices(const char* fragmentGLSL, const std::vector<uint32_t>& fragmentModule, const char* textureName,
-    std::vector<FixtureSlice>& slices, std::string& error)
+    std::vector<FixtureSlice>& slices, std::string& error, const SubProgramBlobGroup* fragmentValues)
 {
     // Position (0), colour (2) and uv0 (3): the GUI texture's static vertex layout.
     constexpr uint32_t kChannels = 0xDu;
     // A 2D texture binding without a sampler of its own.
     constexpr uint32_t kTextureExtra = 0xFFFFFF02u;
-    const std::vector<SubProgramBlobParam> matrices = {{"quelt_ObjectToWorld", 0, 4, 4, 1, 0, 0}, {"quelt_MatrixVP", 0, 4, 4, 1, 0, 1}};
+    std::vector<SubProgramBlobParam> matrices = {{"quelt_ObjectToWorld", 0, 4, 4, 1, 0, 0}, {"quelt_MatrixVP", 0, 4, 4, 1, 0, 1}};
+    if (fragmentValues != nullptr)
+    {
+        for (SubProgramBlobParam value : fragmentValues->params)
+        {
+            value.index = uint32_t(matrices.size());
+            matrices.push_back(value);
+        }
+    }
     FixtureSlice gl {kShaderFixtureGLPlatform, {}};
     for (const bool vertexStage : {true, false})
     {
@@ -168,12 +176,20 @@ bool MakeFixtureGUITextureStageSlices(const char* fragmentGLSL, const std::vecto
     block.group.size = 128;
     block.group.params = {{"quelt_ObjectToWorld", 0, 4, 4, 1, 0, 0}, {"quelt_MatrixVP", 0, 4, 4, 1, 0, 64}};
     block.bindWord = FixtureVulkanBlockWord(0, true);
+    std::vector<FixtureVulkanBlock> blocks = {block};
+    if (fragmentValues != nullptr)
+    {
+        FixtureVulkanBlock values;
+        values.group = *fragmentValues;
+        values.bindWord = FixtureVulkanBlockWord(2, false);
+        blocks.push_back(values);
+    }
     FixtureSlice vulkan {kShaderFixtureVulkanPlatform, {}};
     for (const bool vertexStage : {true, false})
     {
         SubProgramBlobDescription entry;
         if (!MakeFixtureVulkanEntry(std::vector<uint32_t>(std::begin(kGUITexture_vert), std::end(kGUITexture_vert)),
-                fragmentModule, nullptr, vertexStage ? kChannels : 0u, {block}, entry, error))
+                fragmentModule, nullptr, vertexStage ? kChannels : 0u, blocks, entry, error))
             return false;
         entry.bindings.push_back({textureName, 0, MakeBindingWord(1, 0, kBindingStageFragment), kTextureExtra});
         vulkan.second.push_back(entry);

@@ -65,8 +65,10 @@ using FixtureSlice = std::pair<uint32_t, std::vector<SubProgramBlobDescription>>
 /// samples the one 2D texture `textureName` (no sampler of its own): `fragmentGLSL` is the GLSL
 /// fragment stage ("#ifdef FRAGMENT" .. "#endif"), `fragmentModule` the SPIR-V one. False with `error` set when a module does not
 /// encode.
+/// With `fragmentValues`, the fragment stage also reads those values: in GLSL as uniforms after the
+/// matrices, on Vulkan as the uniform block of set 2 they describe (name, size, byte offsets).
 bool MakeFixtureGUITextureStageSlices(const char* fragmentGLSL, const std::vector<uint32_t>& fragmentModule, const char* textureName,
-    std::vector<FixtureSlice>& slices, std::string& error);
+    std::vector<FixtureSlice>& slices, std::string& error, const SubProgramBlobGroup* fragmentValues = nullptr);
 /// A form of one pass drawn always without depth write, blending source times `sourceBlend` with
 /// destination times `destinationBlend` (the stored blend factors), with the 2D texture property
 /// `textureName` ("Texture", default `defaultTexture`). Unnamed; made by SerializedShader::Create.

@@ -42,6 +42,7 @@ const BuiltinResourceTableRow kBuiltinResourceRows[] = {
     {78, "Internal-CubeCopy.shader", 48}, // Shader
     {79, "Internal-VRDistortion.shader", 48}, // Shader
     {86, "Internal-Flare.shader", 48}, // Shader
+    {87, "Internal-GUIRoundedRect.shader", 48}, // Shader
     {10001, "Soft.psd", 28}, // Texture2D
     {10100, "Arial.ttf", 21}, // Material
     {10101, "Font.shader", 48}, // Shader

@@ -27,6 +27,8 @@ namespace
 {
 constexpr const char* kGUITextureShaderName = "Hidden/Internal-GUITexture";
 constexpr const char* kGUITextureShaderPath = "Internal-GUITexture.shader";
+constexpr const char* kGUIRoundedRectShaderName = "Hidden/Internal-GUIRoundedRect";
+constexpr const char* kGUIRoundedRectShaderPath = "Internal-GUIRoundedRect.shader";
 // Hidden, not saved, not editable: the material belongs to the engine.
 constexpr uint32_t kGUITextureMaterialHideFlags = 61;
 constexpr int32_t kGUITextureQuadVertices = 4;
@@ -36,6 +38,7 @@ constexpr int32_t kGUITextureSliceIndices = 54;
 static_assert(sizeof(GUITextureVertex) == kLineGeometryVertexStride);
 
 Material* s_GUITextureMaterial = nullptr;
+Material* s_GUIRoundedRectMaterial = nullptr;
 Matrix4x4f s_GUIMatrix = Matrix4x4f::identity;
 Matrix4x4f s_GUIMatrixInverse = Matrix4x4f::identity;
 
@@ -63,14 +66,14 @@ void SnapThroughGUIMatrix(float& x, float& y)
     y = snapped.y;
 }
 
-Shader* FindGUITextureShader()
+Shader* FindGUIShader(const char* name, const char* path)
 {
     if (const ScriptMapper* mapper = GetScriptMapper())
     {
-        if (Shader* shader = mapper->FindShader(core::string(kGUITextureShaderName)))
+        if (Shader* shader = mapper->FindShader(core::string(name)))
             return shader;
     }
-    return static_cast<Shader*>(GetBuiltinResourceByPath(Shader::GetClassTypeRecord(), core::string(kGUITextureShaderPath)));
+    return static_cast<Shader*>(GetBuiltinResourceByPath(Shader::GetClassTypeRecord(), core::string(path)));
 }
 
 void BindMainTexture(Material& material, Texture& texture)
@@ -268,15 +271,26 @@ Material* GetGUITextureMaterial()
 {
     if (s_GUITextureMaterial == nullptr)
     {
-        if (Shader* shader = FindGUITextureShader())
+        if (Shader* shader = FindGUIShader(kGUITextureShaderName, kGUITextureShaderPath))
             s_GUITextureMaterial = Material::CreateMaterial(shader, kGUITextureMaterialHideFlags);
     }
     return s_GUITextureMaterial;
 }
 
+Material* GetGUIRoundedRectMaterial()
+{
+    if (s_GUIRoundedRectMaterial == nullptr)
+    {
+        if (Shader* shader = FindGUIShader(kGUIRoundedRectShaderName, kGUIRoundedRectShaderPath))
+            s_GUIRoundedRectMaterial = Material::CreateMaterial(shader, kGUITextureMaterialHideFlags);
+    }
+    return s_GUIRoundedRectMaterial;
+}
+
 void ForgetGUITextureMaterial()
 {
     s_GUITextureMaterial = nullptr;
+    s_GUIRoundedRectMaterial = nullptr;
 }
 
 bool SetGUIMatrix(const Matrix4x4f& matrix)

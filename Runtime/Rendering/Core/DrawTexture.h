@@ -72,5 +72,11 @@ void BuildGUITextureGeometry(const Rectf& screenRect, int32_t textureWidth, int3
     int32_t leftBorder, int32_t rightBorder, int32_t topBorder, int32_t bottomBorder, float borderScale,
     const ColorRGBA32& color, GUITextureVertex* vertices, uint16_t* indices, int32_t& vertexCount, int32_t& indexCount);
 
-/// Forgets the default material (the test fixtures destroy their objects between runs).
+/// The material on "Hidden/Internal-GUIRoundedRect" (the GUI texture's colour inside the rounded
+/// rectangle "_Rect" with corners "_CornerRadius", as an outline "_BorderWidths" thick, for draws
+/// whose uv0 spans the rectangle), made on first use and kept for the process; null when the
+/// shader cannot be found.
+Material* GetGUIRoundedRectMaterial();
+
+/// Forgets both materials (the test fixtures destroy their objects between runs).
 void ForgetGUITextureMaterial();

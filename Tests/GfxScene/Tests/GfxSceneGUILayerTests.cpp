@@ -3,7 +3,8 @@
 // element on a layer the camera does not draw, on GL core in each threading mode as the raw GL
 // scissor clears of those rectangles, and on Vulkan (validation layer on) as the GL frame. The
 // layer's hit test answers the element at its corner pixels and nothing one pixel outside them,
-// and the nearer element where two overlap.
+// and the nearer element where two overlap. The rounded-rectangle material draws a filled and an
+// outlined rounded rectangle as the pixel centres they hold.
 #include <gtest/gtest.h>
 
 #include <string>

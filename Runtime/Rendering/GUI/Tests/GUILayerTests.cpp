@@ -22,6 +22,8 @@
 #include "Runtime/Rendering/GUI/GUILayer.h"
 #include "Runtime/Rendering/GUI/GUILayerServices.h"
 #include "Runtime/Rendering/GUI/GUITexture.h"
+#include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
 
 namespace
 {
@@ -276,4 +278,25 @@ TEST_F(GUILayerTest, ALayerDrawsItsElementsOnTheCamerasLayers)
     m_Device->draws.clear();
     RenderLayer(1u | 1u << 8);
     EXPECT_EQ(m_Device->draws.size(), 2 * passes);
+}
+
+// The rounded-rectangle material comes from the built-in "Hidden/Internal-GUIRoundedRect", with
+// the GUI materials' hide flags, once for the process; it reads the rectangle, the corner radius
+// and the outline widths a draw writes.
+TEST_F(GUILayerTest, TheRoundedRectMaterialIsTheBuiltinShadersMadeOnce)
+{
+    Material* rounded = GetGUIRoundedRectMaterial();
+    ASSERT_NE(rounded, nullptr);
+    EXPECT_EQ(GetGUIRoundedRectMaterial(), rounded);
+    ASSERT_NE(rounded->GetShader(), nullptr);
+    EXPECT_STREQ(rounded->GetShader()->GetName(), "Hidden/Internal-GUIRoundedRect");
+    EXPECT_EQ(rounded->GetHideFlags(), 61u);
+    EXPECT_EQ(rounded->GetPassCount(), 1);
+    EXPECT_NE(rounded, GetGUITextureMaterial());
+    DestroyObjectInstance(rounded);
+    // The fixture's tear-down finds the GUI texture material alone.
+    Material* texture = GetGUITextureMaterial();
+    ForgetGUITextureMaterial();
+    EXPECT_NE(GetGUITextureMaterial(), texture) << "both materials are forgotten together";
+    DestroyObjectInstance(texture);
 }
