@@ -49,8 +49,8 @@ TEST_F(BuiltinResourceRegistryTest, FillingGivesEveryRowTheManagersIDInTableOrde
     EXPECT_TRUE(m_Registry.IsReady());
     EXPECT_EQ(m_Registry.GetFilePath(), kBuiltinResourcesFilePath);
     const auto& entries = m_Registry.GetEntries();
-    ASSERT_EQ(entries.size(), 85u);
-    ASSERT_EQ(BuiltinResourceRegistry::kRowCount, 85u);
+    ASSERT_EQ(entries.size(), 86u);
+    ASSERT_EQ(BuiltinResourceRegistry::kRowCount, 86u);
     for (size_t i = 0; i < entries.size(); ++i)
     {
         SCOPED_TRACE(entries[i].name);
@@ -63,7 +63,7 @@ TEST_F(BuiltinResourceRegistryTest, FillingGivesEveryRowTheManagersIDInTableOrde
     }
     // Filling again replaces the rows instead of adding to them.
     m_Registry.RegisterAll();
-    EXPECT_EQ(m_Registry.GetEntries().size(), 85u);
+    EXPECT_EQ(m_Registry.GetEntries().size(), 86u);
 }
 
 TEST_F(BuiltinResourceRegistryTest, LookupsFindExactlyTheRowOfTheNameAndClass)

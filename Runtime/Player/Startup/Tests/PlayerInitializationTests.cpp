@@ -372,7 +372,7 @@ TEST_F(PlayerInitializationTest, TheStepWithoutGraphicsFillsTheBuiltinResourceTa
     EXPECT_EQ(result.status, "exit 0");
     EXPECT_EQ(result.transcript,
         "global managers loaded\nresult true\nslots 0 1 10 6 11 18\nplayer settings stored, product Stored Product, "
-        "colour space 1\nready true, rows 85, file Library/quelt default resources\nCube.fbx Mesh\n");
+        "colour space 1\nready true, rows 86, file Library/quelt default resources\nCube.fbx Mesh\n");
 }
 
 TEST_F(PlayerInitializationTest, TheStepWithoutGraphicsReportsWhatStopsIt)
