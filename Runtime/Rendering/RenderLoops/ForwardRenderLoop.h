@@ -16,8 +16,13 @@
 // small meshes dynamically batched where the build settings allow it, instanced where the
 // material, its pass and the device allow it; the script's instanced draws only so. Each item
 // draws with its own lightmaps, LOD fade, light-probe SH, proxy volume, reflection probes, probe
-// occlusion and lights (ForwardObjectLighting). Also here: the depth pass, the replacement-shader
-// draw and the image-effect points. Main thread, on the camera's render.
+// occlusion and lights (ForwardObjectLighting); an "ALWAYS" pass draws unlit. The sorted items are
+// drawn in render jobs (ForwardRenderJobs.h): consecutive chunks of at least the device's least
+// items per job, one per job the device offers (one for a list with grab items, whose copies need
+// what the items before drew), each with its own batcher, per-object states and pass context,
+// each starting at the projector its first item has reached. Also here: the depth pass, the
+// replacement-shader draw and the image-effect points. Main thread, on the camera's render; the
+// render jobs on the device's job threads, reading the list only.
 //
 // Other names the forward drawing services go by, and what this tree calls them:
 //   ExecuteForwardRenderJobs -> DrawForwardItems (ForwardRenderLoop.cpp; the items are drawn on
