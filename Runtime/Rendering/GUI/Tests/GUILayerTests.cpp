@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/TestSupport/Tests/TracingGfxDevice.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
@@ -299,4 +300,25 @@ TEST_F(GUILayerTest, TheRoundedRectMaterialIsTheBuiltinShadersMadeOnce)
     ForgetGUITextureMaterial();
     EXPECT_NE(GetGUITextureMaterial(), texture) << "both materials are forgotten together";
     DestroyObjectInstance(texture);
+}
+
+// The elements draw with sRGB writing off, and the device's setting comes back after them; a
+// layer with no element touches nothing.
+TEST_F(GUILayerTest, ALayerWritesItsElementsWithoutSRGBAndPutsTheSettingBack)
+{
+    AddCamera();
+    GUITexture& element = AddElement(0.5f, 0.5f, 1.0f);
+    element.SetEnabled(false);
+    TracingGfxDevice tracing(kGfxRendererOpenGLCore);
+    InstallDevice(&tracing);
+    tracing.SetSRGBWrite(true);
+    tracing.GetTrace().Clear();
+    RenderLayer();
+    EXPECT_FALSE(tracing.GetTrace().WasCalled(22)) << "no element: nothing is drawn";
+
+    element.SetEnabled(true);
+    RenderLayer();
+    EXPECT_EQ(tracing.GetTrace().ArgumentsOf(22), std::vector<std::string>({"false", "true"}));
+    EXPECT_TRUE(tracing.GetSRGBWrite());
+    InstallDevice(m_Device.get());
 }
