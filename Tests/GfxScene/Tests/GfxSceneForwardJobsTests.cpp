@@ -2,8 +2,9 @@
 // with 7 job threads and graphics jobs on, split into several. On GL core (direct, one job after
 // the other; threaded, recorded on job threads) the split frame equals the single-job frame byte
 // for byte and the harness's projection of the cubes outside their edges; on Vulkan (direct, one
-// job after the other, and threaded, recorded on job threads; validation layer on) the split
-// frame equals the single-job frame of "forward-jobs-single" and the GL frame byte for byte.
+// job after the other; with its native graphics jobs, each a secondary command buffer recorded on
+// a job thread; threaded, recorded on job threads; validation layer on) the split frame equals the
+// single-job frame of "forward-jobs-single" and the GL frame byte for byte.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -41,7 +42,7 @@ TEST(GfxSceneForwardJobs, TheSplitFrameEqualsTheSingleJobFrameOnGLAndVulkan)
     const GfxSceneRun single = RunGfxScene("forward-jobs-single", vulkan);
     ASSERT_NO_FATAL_FAILURE(ExpectForwardJobsLog(single, false));
     ASSERT_NO_FATAL_FAILURE(ExpectVulkanRunMatchesGLFrame(single, glFrame));
-    for (const char* mode : {"--threading direct", "--threading mt"})
+    for (const char* mode : {"--threading direct", "--jobs native", "--threading mt"})
     {
         SCOPED_TRACE(mode);
         const GfxSceneRun run = RunGfxScene("forward-jobs", vulkan + " " + mode);

@@ -204,7 +204,9 @@ VKCommandBuffer* GfxDeviceVK::GetSecondaryCommandBuffer()
 
 VKCommandBuffer* GfxDeviceVK::BeginRenderPassRecording()
 {
-    return nullptr;
+    // A job device records inside the pass its job continues, into the secondary its job was
+    // handed; it begins no pass of its own.
+    return m_RecordingMode == kVKRecordingInsidePass ? m_CurrentCommandBuffer : nullptr;
 }
 
 VKCommandBuffer* GfxDeviceVK::GetUploadCommandBuffer()

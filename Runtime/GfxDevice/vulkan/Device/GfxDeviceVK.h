@@ -79,8 +79,8 @@ public:
     /// closes the render pass when leaving mode 1, takes a secondary (or the core's primary) when
     /// there is none, sets up and begins the render pass for mode 1.
     VKCommandBuffer* EnsureCommandBuffer(int32_t mode);
-    /// The three operations after the table. A job device: null / nothing / the job's upload
-    /// command buffer.
+    /// The three operations after the table. A job device: null / the job's secondary while it
+    /// records inside the pass its job continues, else null / the job's upload command buffer.
     virtual VKCommandBuffer* GetSecondaryCommandBuffer();
     virtual VKCommandBuffer* BeginRenderPassRecording();
     virtual VKCommandBuffer* GetUploadCommandBuffer();
