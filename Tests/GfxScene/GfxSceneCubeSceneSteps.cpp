@@ -1,6 +1,7 @@
 #include "Tests/GfxScene/GfxSceneCubeSceneSteps.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -202,4 +203,27 @@ bool DrawGfxSceneEdgedReference(GfxSceneContext& context, const char* tag, Compa
         return false;
     }
     return true;
+}
+
+bool DrawGfxSceneFlatCubesReference(GfxSceneContext& context, const char* tag, ComparedImage& image,
+    const GfxSceneCubeView& view, int32_t count, const std::function<GfxSceneCubePose(int32_t)>& poseOf,
+    const std::function<const float*(int32_t)>& colorOf, const float background[4], double edgeDistance)
+{
+    std::vector<std::vector<GfxSceneCubePoint>> hulls;
+    for (int32_t i = 0; i < count; ++i)
+        hulls.push_back(GfxSceneCubeHull(poseOf(i), view, context.width, context.height));
+    return DrawGfxSceneEdgedReference(context, tag, image, [&](double cx, double cy, uint8_t rgb[3]) {
+        const float* color = background;
+        bool edge = false;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const double distance = GfxSceneCubeSignedDistance(hulls[size_t(i)], cx, cy);
+            edge = edge || std::fabs(distance) <= edgeDistance;
+            if (distance > 0.0)
+                color = colorOf(i);
+        }
+        for (int channel = 0; channel < 3; ++channel)
+            rgb[channel] = uint8_t(std::lround(color[channel] * 255.0f));
+        return edge;
+    });
 }

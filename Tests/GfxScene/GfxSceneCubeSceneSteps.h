@@ -16,6 +16,8 @@ class Shader;
 class Transform;
 struct ComparedImage;
 struct GfxSceneContext;
+struct GfxSceneCubePose;
+struct GfxSceneCubeView;
 
 /// Starts the fixture data and the error shader and loads Test/ShadowCaster; null (logged under
 /// `tag`) when the data did not start or the shader is not supported.
@@ -67,3 +69,10 @@ using GfxSceneReferencePixel = std::function<bool(double x, double y, uint8_t rg
 /// write.
 bool DrawGfxSceneEdgedReference(GfxSceneContext& context, const char* tag, ComparedImage& image,
     const GfxSceneReferencePixel& shade);
+
+/// DrawGfxSceneEdgedReference of `count` flat-coloured cubes seen from `view`: a pixel shows the
+/// colour (`colorOf`, four floats) of the last cube whose projected hull holds it, else the
+/// background, and is an edge within `edgeDistance` pixels of any hull's outline.
+bool DrawGfxSceneFlatCubesReference(GfxSceneContext& context, const char* tag, ComparedImage& image,
+    const GfxSceneCubeView& view, int32_t count, const std::function<GfxSceneCubePose(int32_t)>& poseOf,
+    const std::function<const float*(int32_t)>& colorOf, const float background[4], double edgeDistance);

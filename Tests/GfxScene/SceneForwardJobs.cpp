@@ -178,24 +178,9 @@ bool ReadSceneForwardJobsResult(GfxSceneContext& context, ComparedImage& image)
 // The expected picture (rows top first) and, beside the images, "edges.png".
 bool DrawSceneForwardJobsReference(GfxSceneContext& context, ComparedImage& image)
 {
-    const int32_t width = context.width, height = context.height;
-    std::vector<std::vector<GfxSceneCubePoint>> hulls;
-    for (int32_t i = 0; i < kSceneForwardJobsCubes; ++i)
-        hulls.push_back(GfxSceneCubeHull(SceneForwardJobsPose(i), kSceneForwardJobsView, width, height));
-    return DrawGfxSceneEdgedReference(context, "forward-jobs", image, [&](double cx, double cy, uint8_t rgb[3]) {
-        const float* color = kSceneForwardJobsBackground;
-        bool edge = false;
-        for (int32_t i = 0; i < kSceneForwardJobsCubes; ++i)
-        {
-            const double distance = GfxSceneCubeSignedDistance(hulls[size_t(i)], cx, cy);
-            edge = edge || std::fabs(distance) <= kSceneForwardJobsEdgeDistance;
-            if (distance > 0.0)
-                color = kSceneForwardJobsColors[SceneForwardJobsMaterial(i)];
-        }
-        for (int channel = 0; channel < 3; ++channel)
-            rgb[channel] = uint8_t(std::lround(color[channel] * 255.0f));
-        return edge;
-    });
+    return DrawGfxSceneFlatCubesReference(context, "forward-jobs", image, kSceneForwardJobsView, kSceneForwardJobsCubes,
+        &SceneForwardJobsPose, [](int32_t i) { return kSceneForwardJobsColors[SceneForwardJobsMaterial(i)]; },
+        kSceneForwardJobsBackground, kSceneForwardJobsEdgeDistance);
 }
 
 void FinishSceneForwardJobs(GfxSceneContext& context)

@@ -180,24 +180,8 @@ bool ReadSceneProjectorResult(GfxSceneContext& context, ComparedImage& image)
 // The expected picture (rows top first) and, beside the images, "edges.png".
 bool DrawSceneProjectorReference(GfxSceneContext& context, ComparedImage& image)
 {
-    const int32_t width = context.width, height = context.height;
-    std::vector<std::vector<GfxSceneCubePoint>> hulls;
-    for (int32_t i = 0; i < kSceneProjectorCubes; ++i)
-        hulls.push_back(GfxSceneCubeHull(SceneProjectorCubePose(i), kSceneProjectorView, width, height));
-    return DrawGfxSceneEdgedReference(context, "projector", image, [&](double cx, double cy, uint8_t rgb[3]) {
-        const float* color = kSceneProjectorBackground;
-        bool edge = false;
-        for (int32_t i = 0; i < kSceneProjectorCubes; ++i)
-        {
-            const double distance = GfxSceneCubeSignedDistance(hulls[size_t(i)], cx, cy);
-            edge = edge || std::fabs(distance) <= kSceneProjectorEdgeDistance;
-            if (distance > 0.0)
-                color = SceneProjectorExpectedColor(i);
-        }
-        for (int channel = 0; channel < 3; ++channel)
-            rgb[channel] = uint8_t(std::lround(color[channel] * 255.0f));
-        return edge;
-    });
+    return DrawGfxSceneFlatCubesReference(context, "projector", image, kSceneProjectorView, kSceneProjectorCubes,
+        &SceneProjectorCubePose, &SceneProjectorExpectedColor, kSceneProjectorBackground, kSceneProjectorEdgeDistance);
 }
 
 void FinishSceneProjector(GfxSceneContext& context)
