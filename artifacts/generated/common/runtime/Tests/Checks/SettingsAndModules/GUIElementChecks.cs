@@ -1,6 +1,9 @@
 // The GUI texture component as scripts see it: its borders come out as a fresh offset each time
 // and go in only when assigned, its inset and colour read back what was set, and a destroyed one
-// raises an empty NullReferenceException (a missing offset raises "GetRef" first).
+// raises an empty NullReferenceException (a missing offset raises "GetRef" first). Placed by the
+// GUI layer: a texture in the middle of the screen at full scale with the inset (10, 20, -20, -40)
+// covers the screen less those pixels, its corner pixel hits and the one outside it does not; a
+// camera's GUI layer finds it only once a layer has drawn.
 using System;
 using System.Runtime.Serialization;
 using QueltEngine;
@@ -24,6 +27,8 @@ public class GUIElementChecks : GraphicsCheckGroup
             Object.DestroyImmediate(holder);
         }
 
+        RunOnALayer();
+
         GameObject gone = new GameObject("Destroyed GUI texture");
         GUITexture destroyed = gone.AddComponent<GUITexture>();
         Object.DestroyImmediate(gone);
@@ -35,6 +40,35 @@ public class GUIElementChecks : GraphicsCheckGroup
         Check.Throws<NullReferenceException>(() => destroyed.HitTest(Vector3.zero), "", "hit test of a destroyed element");
         Check.Throws<NullReferenceException>(() => destroyed.GetScreenRect(), "", "screen rectangle of a destroyed element");
         Check.Throws<NullReferenceException>(() => { destroyed.border = null; }, "GetRef", "a null border is refused before the receiver");
+    }
+
+    static void RunOnALayer()
+    {
+        GameObject placed = new GameObject("Placed GUI texture");
+        GameObject viewer = new GameObject("GUI camera");
+        try
+        {
+            placed.transform.position = new Vector3(0.5f, 0.5f, 0f);
+            GUITexture texture = placed.AddComponent<GUITexture>();
+            texture.pixelInset = new Rect(10f, 20f, -20f, -40f);
+            Rect rect = texture.GetScreenRect();
+            Check.Equal(new Rect(10f, 20f, Screen.width - 20f, Screen.height - 40f), rect,
+                "the inset element covers the screen less its inset");
+            Check.True(texture.HitTest(new Vector3(10f, 20f, 0f)), "the element's corner pixel hits");
+            Check.True(!texture.HitTest(new Vector3(9f, 20f, 0f)), "the pixel left of its corner misses");
+            Check.True(!texture.HitTest(new Vector3(10f, Screen.height - 20f, 0f)), "its top edge misses");
+
+            viewer.AddComponent<Camera>();
+            GUILayer layer = viewer.AddComponent<GUILayer>();
+            Check.True(layer != null, "a GUI layer is added beside the camera");
+            // Elements join the layer's set when a layer draws: within this frame none has.
+            Check.True(layer.HitTest(new Vector3(10f, 20f, 0f)) == null, "the layer finds no element before it has drawn");
+        }
+        finally
+        {
+            Object.DestroyImmediate(viewer);
+            Object.DestroyImmediate(placed);
+        }
     }
 
     static void RunOn(GUITexture texture)
