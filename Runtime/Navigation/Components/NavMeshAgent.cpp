@@ -19,6 +19,8 @@
 #include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformHierarchy.h"
+#include "Runtime/Objects/Transform/TransformHierarchyInverse.h"
+#include "Runtime/Objects/Transform/TransformPoseMath.h"
 #include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
 #include "Runtime/Objects/TransformDispatch/TransformChangeKind.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
@@ -496,13 +498,15 @@ float NavMeshAgent::GetRemainingDistance()
     return crowd->GetRemainingDistance(m_CrowdHandle);
 }
 
-int32_t NavMeshAgent::UpdateTransformFromSimulation(float deltaTime)
+int32_t NavMeshAgent::UpdateTransformFromSimulation(TransformHierarchy& hierarchy, int32_t index, float deltaTime)
 {
     const CrowdManager* crowd = CrowdOfManager();
     const CrowdAgent* agent = m_CrowdHandle != 0 && crowd != nullptr ? crowd->GetAgent(m_CrowdHandle) : nullptr;
-    Transform* transform = GetTransformOfObject(this);
+    Transform* transform = hierarchy.transformObjects[index];
     if (agent == nullptr || transform == nullptr)
         return 0;
+    // Only slot-level reads and writes below: other jobs write other hierarchies meanwhile.
+    const int32_t parent = hierarchy.parentIndex[index];
     int32_t written = 0;
     if ((m_UpdateFlags & kNavMeshAgentUpdateUpAxis) != 0)
     {
@@ -519,44 +523,50 @@ int32_t NavMeshAgent::UpdateTransformFromSimulation(float deltaTime)
         Quaternionf wanted = upright;
         if (Magnitude(flat) > 0.001f)
             wanted = ShortestArc(RotateVectorByQuat(upright, Vector3f(0, 0, 1)), flat) * upright;
-        if (!standing && wanted != rotation)
+        if (!standing)
         {
-            transform->SetRotation(wanted);
-            written |= kNavMeshAgentWroteRotation;
+            // Through the parents' rotations, mirrored where an ancestor's scale is negative.
+            const Quaternionf local = NormalizeTransformRotation(
+                parent >= 0 ? InverseTransformRotationInHierarchy(hierarchy, parent, wanted) : wanted);
+            if (RotationDiffers(local, hierarchy.localTRS[index].rotation))
+            {
+                transform->WriteLocalRotation(local, 0);
+                written |= kNavMeshAgentWroteRotation;
+            }
         }
     }
     if ((m_UpdateFlags & kNavMeshAgentUpdatePosition) != 0)
     {
         const Vector3f up = crowd->GetAgentUpVector(m_CrowdHandle);
+        // The lossy scale as the rotation just written leaves it.
         const Vector3f world = agent->position + up * (m_BaseOffset * transform->GetLossyScale().y);
-        const Transform* parent = transform->GetParent();
-        const Vector3f local = parent != nullptr ? parent->InverseTransformPoint(world) : world;
+        const Vector3f local = parent >= 0 ? InverseTransformPointInHierarchy(hierarchy, parent, world) : world;
         // Compared in the stored (local) form: a world round trip through the parent would differ
         // by rounding and flag a still agent as moved every frame.
-        const Vector3f stored = transform->GetLocalPosition();
-        if (local.x != stored.x || local.y != stored.y || local.z != stored.z)
+        if (Vector3Differs(local, hierarchy.localTRS[index].position))
         {
-            transform->SetLocalPosition(local);
+            transform->WriteLocalPosition(local, 0);
             written |= kNavMeshAgentWrotePosition;
         }
     }
     if ((m_UpdateFlags & kNavMeshAgentUpdateRotation) != 0)
     {
-        const Quaternionf turned = TurnTowardsVelocity(*transform, agent->velocity, deltaTime);
-        if (turned != transform->GetLocalRotation())
+        const Quaternionf turned = TurnTowardsVelocity(hierarchy, index, agent->velocity, deltaTime);
+        if (RotationDiffers(turned, hierarchy.localTRS[index].rotation))
         {
-            transform->SetLocalRotation(turned);
+            transform->WriteLocalRotation(turned, 0);
             written |= kNavMeshAgentWroteRotation;
         }
     }
     return written;
 }
 
-Quaternionf NavMeshAgent::TurnTowardsVelocity(const Transform& transform, const Vector3f& velocity, float deltaTime) const
+Quaternionf NavMeshAgent::TurnTowardsVelocity(const TransformHierarchy& hierarchy, int32_t index,
+    const Vector3f& velocity, float deltaTime) const
 {
-    const Quaternionf stored = transform.GetLocalRotation();
+    const Quaternionf stored = hierarchy.localTRS[index].rotation;
     // The velocity in the agent's own frame: rotations only, so a scaled agent turns alike.
-    const Vector3f v = transform.InverseTransformDirection(velocity);
+    const Vector3f v = InverseTransformDirectionInHierarchy(hierarchy, index, velocity);
     const float horizontal = v.x * v.x + v.z * v.z;
     // Standing still (or nearly) keeps the heading it has.
     if (!(horizontal > kStillSpeedSquared))
@@ -570,8 +580,7 @@ Quaternionf NavMeshAgent::TurnTowardsVelocity(const Transform& transform, const 
         return stored;
     // The world rotation times a turn about the local y axis is the local rotation times it.
     const Quaternionf rotated = stored * Quaternionf(0.0f, std::sin(turn * 0.5f), 0.0f, std::cos(turn * 0.5f));
-    const float lengthSquared = SqrMagnitude(rotated);
-    return lengthSquared > kRotationNormalizeThreshold ? rotated / std::sqrt(lengthSquared) : Quaternionf::kIdentity;
+    return NormalizeTransformRotation(rotated);
 }
 
 void NavMeshAgent::SetAgentTypeID(int32_t agentTypeID)

@@ -3,7 +3,7 @@
 // enabled on an active GameObject it sits in the navigation manager's agent list and, in a playing
 // world with navigation data under it, owns one crowd agent; every frame the manager copies the
 // crowd's position back into its Transform. Main thread, except UpdateTransformFromSimulation,
-// which the manager may run from its write-back.
+// which the manager runs from its write-back jobs.
 //
 //     agent.SetDestination(target);               // false (reported) without a crowd agent
 //     ... GetNavMeshManager()->Update(deltaTime) each frame ...
@@ -18,6 +18,7 @@
 #include "Runtime/Objects/Types/TypeRecord.h"
 
 class Transform;
+struct TransformHierarchy;
 
 inline constexpr PersistentTypeID kNavMeshAgentClassID = 195;
 
@@ -101,12 +102,14 @@ public:
     /// Along the path ahead; +infinity on a link and, reported, without a crowd agent.
     float GetRemainingDistance();
 
-    /// The crowd's result into the Transform, as the update flags allow: the position at the crowd
-    /// position plus the surface up times base offset × the lossy scale's y, and the heading turned
-    /// towards the velocity at most by the angular speed. Answers the written parts
-    /// (kNavMeshAgentWrotePosition, kNavMeshAgentWroteRotation); nothing is written when the value
-    /// already stands.
-    int32_t UpdateTransformFromSimulation(float deltaTime);
+    /// The crowd's result into the Transform, the node `index` of `hierarchy`, as the update flags
+    /// allow: the position at the crowd position plus the surface up times base offset × the lossy
+    /// scale's y, and the heading turned towards the velocity at most by the angular speed. Answers
+    /// the written parts (kNavMeshAgentWrotePosition, kNavMeshAgentWroteRotation); nothing is
+    /// written when the value already stands. Writes only the node's slot (pose, change bits,
+    /// pending flags): a job may run it for every agent of one hierarchy while the crowd stands
+    /// still; the caller delivers the changes on the main thread.
+    int32_t UpdateTransformFromSimulation(TransformHierarchy& hierarchy, int32_t index, float deltaTime);
 
     // Stored values; every setter stores the clamped value and hands it to the crowd agent.
     int32_t GetAgentTypeID() const { return m_AgentTypeID; }
@@ -161,7 +164,8 @@ private:
     void CreateCrowdAgent();
     void RemoveCrowdAgent();
     /// The local rotation after one frame's turn towards the velocity, at most the angular speed.
-    Quaternionf TurnTowardsVelocity(const Transform& transform, const Vector3f& velocity, float deltaTime) const;
+    Quaternionf TurnTowardsVelocity(const TransformHierarchy& hierarchy, int32_t index, const Vector3f& velocity,
+        float deltaTime) const;
     void SetUpdateFlag(uint8_t flag, bool value)
     {
         m_UpdateFlags = uint8_t(value ? (m_UpdateFlags | flag) : (m_UpdateFlags & ~flag));

@@ -609,12 +609,7 @@ void NavMeshManager::Update(float deltaTime)
         return;
     ApplyAgentTransformChanges();
     m_Crowd->Update(deltaTime);
-    for (NavMeshAgent* agent : m_Agents)
-        agent->UpdateTransformFromSimulation(deltaTime);
-    // The agents' own writes are not moves to follow next frame.
-    TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
-    if (dispatch != nullptr && NavMeshAgent::GetAgentPositionSystem() >= 0)
-        dispatch->DiscardChanges(uint64_t(1) << NavMeshAgent::GetAgentPositionSystem());
+    WriteBackAgentTransforms(deltaTime);
 }
 
 namespace

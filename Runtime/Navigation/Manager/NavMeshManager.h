@@ -31,6 +31,7 @@ struct NavAreaFilter;
 struct NavMeshBuildSettings;
 struct NavMeshPathData;
 struct NavMeshTileData;
+struct TransformHierarchy;
 
 namespace NavBuild
 {
@@ -243,6 +244,11 @@ public:
     // Per frame.
     /// Completes finished builds, moves the crowd and writes the agents' Transforms.
     void Update(float deltaTime);
+    /// The crowd's results into the agents' Transforms, in jobs that each write whole hierarchies
+    /// (two agents of one hierarchy are always written by one job, in the order of the agent
+    /// list), so every worker count gives the same Transforms. Afterwards, on the calling thread,
+    /// the written Transforms are notified and their writes are not taken as moves by others.
+    void WriteBackAgentTransforms(float deltaTime);
     /// Obstacles and carving (nothing carves yet).
     void UpdateObstaclesAndCarving(float deltaTime);
 
@@ -263,6 +269,19 @@ public:
 
 private:
     using SurfaceVector = std::vector<SurfaceInstance, stl_allocator<SurfaceInstance, kMemAI>>;
+
+    /// One agent of a write-back: its Transform's node, its place in the agent list (the order
+    /// within a hierarchy) and what its update wrote.
+    struct AgentWriteBack
+    {
+        TransformHierarchy* hierarchy;
+        int32_t index;
+        int32_t order;
+        int32_t transformID;
+        int32_t written;
+        NavMeshAgent* agent;
+    };
+    static void RunWriteBackJob(void* userData, uint32_t job);
 
     bool InitializeCrowd();
     /// New data under the agents: those that could not join the crowd try again.
@@ -289,6 +308,10 @@ private:
     LinkSlot* m_LinkSlots = nullptr;
     dynamic_array<SceneDataEntry> m_SceneData{kMemDynamicArray};
     dynamic_array<NavMeshAgent*> m_Agents{kMemAI};
+    // Kept between frames so that a frame's write-back allocates nothing once warm.
+    dynamic_array<AgentWriteBack> m_WriteBacks{kMemAI};
+    /// The first write-back of every hierarchy, then the end.
+    dynamic_array<uint32_t> m_WriteBackGroups{kMemAI};
 };
 
 /// Makes the manager (its builder with it), installs it as the singleton, as the data asset's

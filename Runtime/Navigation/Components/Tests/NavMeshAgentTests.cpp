@@ -135,6 +135,12 @@ protected:
         return agent;
     }
     static Transform& TransformOf(const NavMeshAgent& agent) { return *agent.GetGameObjectPtr()->GetTransform(); }
+    // One agent's write-back on the test's thread.
+    static int32_t WriteBack(NavMeshAgent& agent, float deltaTime)
+    {
+        Transform& transform = TransformOf(agent);
+        return agent.UpdateTransformFromSimulation(*transform.GetHierarchy(), transform.GetHierarchyIndex(), deltaTime);
+    }
 
     int64_t m_AIAtStart = 0;
     std::vector<GameObject*> m_GameObjects;
@@ -418,10 +424,10 @@ TEST_F(NavMeshAgentTest, AStillAgentsTransformIsNotWrittenAgain)
     LoadFloor(1);
     NavMeshAgent& agent = MakeAgent(Vector3f(2.0f, 0.0f, 2.0f));
     Manager().Update(kStep);
-    EXPECT_EQ(agent.UpdateTransformFromSimulation(kStep), 0) << "the value already stands";
+    EXPECT_EQ(WriteBack(agent, kStep), 0) << "the value already stands";
     // Someone else moved it: the crowd's position is written back.
     TransformOf(agent).SetPosition(Vector3f(2.0f, 0.5f, 2.0f));
-    EXPECT_EQ(agent.UpdateTransformFromSimulation(kStep), kNavMeshAgentWrotePosition);
+    EXPECT_EQ(WriteBack(agent, kStep), kNavMeshAgentWrotePosition);
     EXPECT_EQ(TransformOf(agent).GetPosition().y, Crowd().GetAgent(agent.GetCrowdHandle())->position.y);
 }
 
@@ -485,7 +491,7 @@ TEST_F(NavMeshAgentTest, TheHeadingTurnsTowardsTheVelocityAtMostAtTheAngularSpee
         NavMeshAgent& agent = MakeAgent(Vector3f(2.0f, 0.0f, 2.0f));
         Manager().Update(0.0f);
         Crowd().GetAgent(agent.GetCrowdHandle())->velocity = row.velocity;
-        const int32_t written = agent.UpdateTransformFromSimulation(row.deltaTime);
+        const int32_t written = WriteBack(agent, row.deltaTime);
         const Quaternionf rotation = TransformOf(agent).GetLocalRotation();
         if (row.wantTurn == 0.0f)
         {
@@ -510,7 +516,7 @@ TEST_F(NavMeshAgentTest, TheHeadingTurnsTowardsTheVelocityAtMostAtTheAngularSpee
     agent.SetUpdateUpAxis(false);
     TransformOf(agent).SetPosition(Vector3f(3.0f, 1.0f, 3.0f));
     Crowd().GetAgent(agent.GetCrowdHandle())->velocity = Vector3f(5.0f, 0.0f, 0.0f);
-    EXPECT_EQ(agent.UpdateTransformFromSimulation(kStep), 0);
+    EXPECT_EQ(WriteBack(agent, kStep), 0);
     EXPECT_EQ(TransformOf(agent).GetPosition().x, 3.0f);
     EXPECT_EQ(TransformOf(agent).GetLocalRotation(), Quaternionf::kIdentity);
 }
@@ -546,7 +552,7 @@ TEST_F(NavMeshAgentTest, TheNextPositionIsTheCrowdPositionRaisedByTheScaledBaseO
     EXPECT_NEAR(TransformOf(agent).GetPosition().y, crowdAgent.position.y + 2.0f, 1e-5f);
     // The Transform sits where the write-back would put it: the next frame writes nothing.
     Manager().Update(0.0f);
-    EXPECT_EQ(agent.UpdateTransformFromSimulation(0.0f), 0);
+    EXPECT_EQ(WriteBack(agent, 0.0f), 0);
 }
 
 TEST_F(NavMeshAgentTest, TwoAgentsSentThroughEachOthersStartsKeepApartAndBothArrive)
@@ -753,7 +759,7 @@ TEST_F(NavMeshAgentTest, TheUpAxisTurnsOntoTheSurfacesKeepingTheForwardEvenFromU
         agent.SetUpdateRotation(false);
         TransformOf(agent).SetRotation(row.rotation);
         const Quaternionf before = TransformOf(agent).GetRotation();
-        const int32_t written = agent.UpdateTransformFromSimulation(kStep);
+        const int32_t written = WriteBack(agent, kStep);
         const Quaternionf after = TransformOf(agent).GetRotation();
         const Vector3f up = RotateVectorByQuat(after, Vector3f(0, 1, 0));
         const Vector3f forward = RotateVectorByQuat(after, Vector3f(0, 0, 1));
@@ -762,7 +768,7 @@ TEST_F(NavMeshAgentTest, TheUpAxisTurnsOntoTheSurfacesKeepingTheForwardEvenFromU
         EXPECT_NEAR(forward.z, row.wantForward.z, 1e-5f);
         EXPECT_EQ(written != 0, after != before);
         // Once upright, the next frame writes nothing.
-        EXPECT_EQ(agent.UpdateTransformFromSimulation(kStep), 0);
+        EXPECT_EQ(WriteBack(agent, kStep), 0);
         Destroy(agent);
     }
 }
@@ -795,12 +801,12 @@ TEST_F(NavMeshAgentTest, UnderAParentTheWriteBackStoresTheLocalPositionAndAZeroS
         ASSERT_TRUE(TransformOf(agent).SetParent(parent.GetTransform(), 0));
         agent.SetUpdateRotation(false);
         agent.SetUpdateUpAxis(false);
-        agent.UpdateTransformFromSimulation(kStep);
+        WriteBack(agent, kStep);
         const Vector3f local = TransformOf(agent).GetLocalPosition();
         EXPECT_NEAR(local.x, row.wantLocal.x, 1e-5f);
         EXPECT_NEAR(local.y, row.wantLocal.y, 1e-5f);
         EXPECT_NEAR(local.z, row.wantLocal.z, 1e-5f);
-        EXPECT_EQ(agent.UpdateTransformFromSimulation(kStep), 0) << "the stored value stands";
+        EXPECT_EQ(WriteBack(agent, kStep), 0) << "the stored value stands";
         Destroy(agent);
     }
 }
