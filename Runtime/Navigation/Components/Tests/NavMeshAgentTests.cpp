@@ -5,11 +5,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Navigation/Components/NavMeshAgent.h"
@@ -23,6 +25,8 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
+#include "Runtime/Objects/TransformDispatch/TransformChangeKind.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
@@ -808,5 +812,146 @@ TEST_F(NavMeshAgentTest, UnderAParentTheWriteBackStoresTheLocalPositionAndAZeroS
         EXPECT_NEAR(local.z, row.wantLocal.z, 1e-5f);
         EXPECT_EQ(WriteBack(agent, kStep), 0) << "the stored value stands";
         Destroy(agent);
+    }
+}
+
+TEST_F(NavMeshAgentTest, UnderAMirroringParentTheUpAxisStillEndsOnTheSurfaces)
+{
+    LoadFloor(1);
+    const float s = std::sqrt(0.5f);
+    struct Row
+    {
+        const char* name;
+        Quaternionf parentRotation;
+        Vector3f parentScale;
+        Quaternionf agentRotation; // world, before the pass
+    };
+    const Row rows[] = {
+        {"mirrored in x", Quaternionf::kIdentity, Vector3f(-1, 1, 1), Quaternionf(s, 0, 0, s)},
+        {"mirrored in y, the agent upright", Quaternionf::kIdentity, Vector3f(1, -1, 1), Quaternionf::kIdentity},
+        {"pitched and mirrored in x", Quaternionf(s, 0, 0, s), Vector3f(-1, 1, 1), Quaternionf(0, 0, s, s)},
+        {"rolled, two axes mirrored and scaled", Quaternionf(0, 0, s, s), Vector3f(2, -1, -3), Quaternionf(s, 0, 0, s)},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        GameObject& parent = CreateGameObject("parent", {"Transform"});
+        m_GameObjects.push_back(&parent);
+        parent.GetTransform()->SetRotation(row.parentRotation);
+        parent.GetTransform()->SetLocalScale(row.parentScale);
+        NavMeshAgent& agent = MakeAgent(Vector3f(2.0f, 0.0f, 2.0f));
+        ASSERT_NE(agent.GetCrowdHandle(), 0u);
+        ASSERT_TRUE(TransformOf(agent).SetParent(parent.GetTransform(), Transform::kWorldPositionStays));
+        agent.SetUpdatePosition(false);
+        agent.SetUpdateRotation(false);
+        TransformOf(agent).SetRotation(row.agentRotation);
+        WriteBack(agent, kStep);
+        // The world rotation as the hierarchy composes it, mirrors included, stands on the floor.
+        const Vector3f up = RotateVectorByQuat(TransformOf(agent).GetRotation(), Vector3f(0, 1, 0));
+        EXPECT_NEAR(up.y, 1.0f, 1e-4f);
+        EXPECT_EQ(WriteBack(agent, kStep), 0) << "once on the surface it stays";
+        Destroy(agent);
+    }
+}
+
+TEST_F(NavMeshAgentTest, TheFramesWriteBackNotifiesOnlyTheAgentsThatMoved)
+{
+    LoadFloor(3);
+    NavMeshAgent& walker = MakeAgent(Vector3f(1.0f, 0.0f, 2.0f));
+    NavMeshAgent& still = MakeAgent(Vector3f(9.0f, 0.0f, 2.0f));
+    Manager().Update(kStep);
+    ASSERT_TRUE(walker.SetDestination(Vector3f(6.0f, 0.0f, 2.0f)));
+    TransformChangeDispatch& dispatch = *GetTransformChangeDispatch();
+    int32_t system = dispatch.RegisterSystem(kPositionChanged);
+    ASSERT_GE(system, 0);
+    for (NavMeshAgent* agent : {&walker, &still})
+        dispatch.SetSystemInterested(TransformOf(*agent).GetHierarchy(), uint32_t(TransformOf(*agent).GetHierarchyIndex()),
+            system, true);
+    dynamic_array<TransformHandle> changed(kMemTempAlloc);
+    for (int frame = 0; frame < 5; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        Manager().Update(kStep);
+        ASSERT_EQ(dispatch.GetChangedTransformHandles(system, changed), 1);
+        EXPECT_EQ(changed[0].hierarchy, TransformOf(walker).GetHierarchy());
+    }
+    dispatch.UnregisterSystem(system);
+}
+
+namespace
+{
+// Frames of a scene whose agents share hierarchies: the local pose of every agent after each
+// frame, in the order they were made.
+class NavMeshAgentWriteBackConcurrency : public NavMeshAgentTest
+{
+protected:
+    std::vector<float> RunScene(int frames)
+    {
+        std::vector<NavMeshAgent*> agents;
+        std::vector<GameObject*> parents;
+        auto addParent = [&](const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale) {
+            GameObject& parent = CreateGameObject("parent", {"Transform"});
+            m_GameObjects.push_back(&parent);
+            parent.GetTransform()->SetPosition(position);
+            parent.GetTransform()->SetRotation(rotation);
+            parent.GetTransform()->SetLocalScale(scale);
+            parents.push_back(&parent);
+            return parent.GetTransform();
+        };
+        const float s = std::sqrt(0.5f);
+        Transform* plain = addParent(Vector3f(0.5f, 0.0f, 0.5f), Quaternionf::kIdentity, Vector3f(1, 1, 1));
+        Transform* mirrored = addParent(Vector3f(1.0f, 0.2f, 0.0f), Quaternionf(0, s, 0, s), Vector3f(-1, 2, 1));
+        for (int i = 0; i < 12; ++i)
+        {
+            NavMeshAgent& agent = MakeAgent(Vector3f(1.0f + 0.8f * float(i), 0.0f, 0.8f + 0.2f * float(i % 3)));
+            agent.SetBaseOffset(0.25f * float(i % 4));
+            // Roots, siblings under one parent, a mirrored parent, and an agent under another agent.
+            Transform* parent = i % 4 == 1 ? plain : (i % 4 == 2 ? mirrored : nullptr);
+            if (i == 7)
+                parent = &TransformOf(*agents[3]);
+            if (parent != nullptr)
+            {
+                EXPECT_TRUE(TransformOf(agent).SetParent(parent, Transform::kWorldPositionStays));
+            }
+            agents.push_back(&agent);
+        }
+        for (size_t i = 0; i < agents.size(); ++i)
+            EXPECT_TRUE(agents[i]->SetDestination(Vector3f(10.0f - 0.7f * float(i), 0.0f, 3.2f - 0.2f * float(i % 4))));
+        std::vector<float> trace;
+        for (int frame = 0; frame < frames; ++frame)
+        {
+            Manager().Update(kStep);
+            for (NavMeshAgent* agent : agents)
+            {
+                const Vector3f p = TransformOf(*agent).GetLocalPosition();
+                const Quaternionf q = TransformOf(*agent).GetLocalRotation();
+                trace.insert(trace.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w});
+            }
+        }
+        // Children first: the agent under another agent goes with its parent otherwise.
+        for (auto it = agents.rbegin(); it != agents.rend(); ++it)
+            Destroy(**it);
+        for (GameObject* parent : parents)
+        {
+            std::erase(m_GameObjects, parent);
+            DestroyGameObject(*parent);
+        }
+        return trace;
+    }
+};
+} // namespace
+
+TEST_F(NavMeshAgentWriteBackConcurrency, EveryWorkerCountWritesTheTransformsOfTheMainThreadPass)
+{
+    LoadFloor(3);
+    const std::vector<float> alone = RunScene(60);
+    for (int32_t workers : {0, 1, 3, 7})
+    {
+        SCOPED_TRACE(workers);
+        CreateJobQueue("Write-back Test Jobs", "Write-back Worker", workers);
+        const std::vector<float> shared = RunScene(60);
+        DestroyJobQueue();
+        ASSERT_EQ(shared.size(), alone.size());
+        EXPECT_EQ(std::memcmp(shared.data(), alone.data(), alone.size() * sizeof(float)), 0);
     }
 }
