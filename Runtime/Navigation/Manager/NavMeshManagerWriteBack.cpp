@@ -83,11 +83,18 @@ void NavMeshManager::WriteBackAgentTransforms(float deltaTime)
     SyncFence(fence);
 
     // The messages may reach scripts that destroy Transforms further down the list: each is found
-    // again by its ID.
+    // again by its ID. An agent under another written agent heard of its change with that one's
+    // subtree and is only queued.
     for (const AgentWriteBack& entry : m_WriteBacks)
-        if (entry.written != 0)
-            if (Transform* transform = FindLiveTransform(entry.transformID))
-                transform->DeliverPendingChanges();
+    {
+        Transform* transform = entry.written != 0 ? FindLiveTransform(entry.transformID) : nullptr;
+        if (transform == nullptr || transform->GetHierarchy() == nullptr)
+            continue;
+        if (transform->GetHierarchy()->pendingChangeFlags[transform->GetHierarchyIndex()] != 0)
+            transform->SendTransformChanged(0);
+        else
+            transform->QueueForDispatch();
+    }
     // The agents' own writes are not moves to follow next frame.
     TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
     if (dispatch != nullptr && NavMeshAgent::GetAgentPositionSystem() >= 0)
