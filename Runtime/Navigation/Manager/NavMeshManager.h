@@ -102,6 +102,9 @@ struct SceneDataEntry
     int32_t surfaceID; // 0: the add failed
 };
 
+/// Jobs of one write-back at most.
+inline constexpr uint32_t kWriteBackMaxJobs = 16;
+
 class NavMeshManager final : public NavBuild::BuildApplyTarget
 {
 public:
@@ -245,10 +248,12 @@ public:
     /// Completes finished builds, moves the crowd and writes the agents' Transforms.
     void Update(float deltaTime);
     /// The crowd's results into the agents' Transforms, in jobs that each write whole hierarchies
-    /// (two agents of one hierarchy are always written by one job, in the order of the agent
-    /// list), so every worker count gives the same Transforms. Afterwards, on the calling thread,
+    /// (two agents of one hierarchy are always written by one job, in slot order), so every
+    /// worker count gives the same Transforms. Afterwards, on the calling thread,
     /// the written Transforms are notified and their writes are not taken as moves by others.
     void WriteBackAgentTransforms(float deltaTime);
+    /// The jobs the last write-back ran.
+    uint32_t GetLastWriteBackJobCount() const { return m_LastWriteBackJobCount; }
     /// Obstacles and carving (nothing carves yet).
     void UpdateObstaclesAndCarving(float deltaTime);
 
@@ -270,8 +275,8 @@ public:
 private:
     using SurfaceVector = std::vector<SurfaceInstance, stl_allocator<SurfaceInstance, kMemAI>>;
 
-    /// One agent of a write-back: its Transform's node, its place in the agent list (the order
-    /// within a hierarchy) and what its update wrote.
+    /// One agent of a write-back: its Transform's node, its place in the agent list (the order of
+    /// two agents of one GameObject) and what its update wrote.
     struct AgentWriteBack
     {
         TransformHierarchy* hierarchy;
@@ -310,9 +315,14 @@ private:
     dynamic_array<NavMeshAgent*> m_Agents{kMemAI};
     // Kept between frames so that a frame's write-back allocates nothing once warm.
     dynamic_array<AgentWriteBack> m_WriteBacks{kMemAI};
-    /// The first write-back of every hierarchy, then the end.
-    dynamic_array<uint32_t> m_WriteBackGroups{kMemAI};
+    dynamic_array<const TransformHierarchy*> m_WriteBackHierarchies{kMemAI};
+    uint32_t m_LastWriteBackJobCount = 0;
 };
+
+/// The write-back's jobs for `count` agents sorted by hierarchy: min(count / 10 + 1, 16) even runs,
+/// each end moved past the rest of its hierarchy. Writes the jobs' first agents and the end into
+/// `starts` (room for 17) and answers the job count.
+uint32_t SplitWriteBackJobs(const TransformHierarchy* const* hierarchies, uint32_t count, uint32_t* starts);
 
 /// Makes the manager (its builder with it), installs it as the singleton, as the data asset's
 /// destroy hook and in its two player-loop entries. A second call keeps the first manager.

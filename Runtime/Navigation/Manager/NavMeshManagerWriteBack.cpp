@@ -3,7 +3,6 @@
 // once every job is done.
 #include <algorithm>
 
-#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/JobScheduling.h"
 #include "Runtime/Navigation/Components/NavMeshAgent.h"
 #include "Runtime/Navigation/Manager/NavMeshManager.h"
@@ -15,40 +14,43 @@
 
 namespace
 {
-// Jobs per thread (the calling thread counts as one): enough to even out hierarchies of
-// different sizes without paying a job for every lone agent.
-constexpr uint32_t kWriteBackJobsPerThread = 4;
-
 struct WriteBackContext
 {
     NavMeshManager* manager;
     float deltaTime;
-    uint32_t groupCount;
-    uint32_t jobCount;
+    uint32_t starts[kWriteBackMaxJobs + 1];
 };
-
-uint32_t WriteBackJobCount(uint32_t groupCount)
-{
-    const int32_t workers = IsJobQueueCreated() ? GetJobQueueWorkerCount() : 0;
-    if (workers <= 0)
-        return std::min(groupCount, 1u);
-    return std::min(groupCount, kWriteBackJobsPerThread * uint32_t(workers + 1));
-}
 } // namespace
 
 void NavMeshManager::RunWriteBackJob(void* userData, uint32_t job)
 {
     const WriteBackContext& context = *static_cast<const WriteBackContext*>(userData);
     NavMeshManager& manager = *context.manager;
-    // Whole groups per job: the first and last group of job k follow from k alone.
-    const uint32_t firstGroup = uint32_t(uint64_t(context.groupCount) * job / context.jobCount);
-    const uint32_t endGroup = uint32_t(uint64_t(context.groupCount) * (job + 1) / context.jobCount);
-    const uint32_t end = manager.m_WriteBackGroups[endGroup];
-    for (uint32_t i = manager.m_WriteBackGroups[firstGroup]; i < end; ++i)
+    for (uint32_t i = context.starts[job]; i < context.starts[job + 1]; ++i)
     {
         AgentWriteBack& entry = manager.m_WriteBacks[i];
         entry.written = entry.agent->UpdateTransformFromSimulation(*entry.hierarchy, entry.index, context.deltaTime);
     }
+}
+
+uint32_t SplitWriteBackJobs(const TransformHierarchy* const* hierarchies, uint32_t count, uint32_t* starts)
+{
+    const uint32_t jobs = std::min(count / 10 + 1, kWriteBackMaxJobs);
+    uint32_t made = 0;
+    uint32_t start = 0;
+    starts[0] = 0;
+    for (uint32_t k = 0; k < jobs && start < count; ++k)
+    {
+        uint32_t end = start + (count - start) / (jobs - k);
+        // A hierarchy is written by one job only: the end moves past the rest of it.
+        while (end > start && end < count && hierarchies[end] == hierarchies[end - 1])
+            ++end;
+        if (end == start)
+            continue;
+        starts[++made] = end;
+        start = end;
+    }
+    return made;
 }
 
 void NavMeshManager::WriteBackAgentTransforms(float deltaTime)
@@ -64,22 +66,22 @@ void NavMeshManager::WriteBackAgentTransforms(float deltaTime)
         m_WriteBacks.push_back(AgentWriteBack{transform->GetHierarchy(), transform->GetHierarchyIndex(), int32_t(i),
             transform->GetInstanceID(), 0, agent});
     }
-    // By hierarchy, and within one in the list's order: the order a parent and its child are
-    // written in is then the same for every split into jobs.
+    // By hierarchy, then by slot (two agents on one GameObject by their place in the list): the
+    // agents of one hierarchy lie together, and in the same order for every split into jobs.
     std::sort(m_WriteBacks.begin(), m_WriteBacks.end(), [](const AgentWriteBack& a, const AgentWriteBack& b) {
-        return a.hierarchy != b.hierarchy ? std::less<const TransformHierarchy*>()(a.hierarchy, b.hierarchy)
-                                          : a.order < b.order;
+        if (a.hierarchy != b.hierarchy)
+            return std::less<const TransformHierarchy*>()(a.hierarchy, b.hierarchy);
+        return a.index != b.index ? a.index < b.index : a.order < b.order;
     });
-    m_WriteBackGroups.clear();
+    m_WriteBackHierarchies.resize_uninitialized(m_WriteBacks.size());
     for (size_t i = 0; i < m_WriteBacks.size(); ++i)
-        if (i == 0 || m_WriteBacks[i].hierarchy != m_WriteBacks[i - 1].hierarchy)
-            m_WriteBackGroups.push_back(uint32_t(i));
-    const uint32_t groupCount = uint32_t(m_WriteBackGroups.size());
-    m_WriteBackGroups.push_back(uint32_t(m_WriteBacks.size()));
+        m_WriteBackHierarchies[i] = m_WriteBacks[i].hierarchy;
 
-    WriteBackContext context{this, deltaTime, groupCount, WriteBackJobCount(groupCount)};
+    WriteBackContext context{this, deltaTime, {}};
+    m_LastWriteBackJobCount =
+        SplitWriteBackJobs(m_WriteBackHierarchies.data(), uint32_t(m_WriteBacks.size()), context.starts);
     JobFence fence;
-    ScheduleJobForEach(fence, &NavMeshManager::RunWriteBackJob, &context, context.jobCount);
+    ScheduleJobForEach(fence, &NavMeshManager::RunWriteBackJob, &context, m_LastWriteBackJobCount);
     SyncFence(fence);
 
     // The messages may reach scripts that destroy Transforms further down the list: each is found

@@ -581,3 +581,39 @@ TEST_F(NavMeshManagerTest, CarvingSwapsASurfacesTilesAndRestoresTheDatasOwn)
     manager.RemoveSurfaceTile(id, 99);
     EXPECT_EQ(LiveTiles(), 2u);
 }
+
+TEST(NavMeshWriteBackJobs, EvenRunsOfAtMostSixteenJobsNeverSplitAHierarchy)
+{
+    // Hierarchies stand in as distinct addresses; only their equality matters.
+    static const int s_Blocks[256] = {};
+    struct Row
+    {
+        const char* name;
+        std::vector<int> groupSizes; // agents per hierarchy, in sorted order
+        std::vector<uint32_t> wantStarts;
+    };
+    std::vector<int> twoHundredLone(200, 1);
+    std::vector<uint32_t> sixteenRuns{0};
+    // 200 / 16 = 12, then 188 / 15 = 12, ... the last runs grow to 13.
+    for (uint32_t start = 0, k = 0; k < 16; ++k)
+        sixteenRuns.push_back(start += (200 - start) / (16 - k));
+    const Row rows[] = {
+        {"no agents", {}, {0}},
+        {"nine lone agents: one job", std::vector<int>(9, 1), {0, 9}},
+        {"thirty lone agents: 7, 7, 8, 8", std::vector<int>(30, 1), {0, 7, 14, 22, 30}},
+        {"25 in one, then 5: the first job takes the 25", {25, 5}, {0, 25, 30}},
+        {"5, then 25: one job takes all", {5, 25}, {0, 30}},
+        {"200 lone agents: 16 jobs", twoHundredLone, sixteenRuns},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        std::vector<const TransformHierarchy*> hierarchies;
+        for (size_t g = 0; g < row.groupSizes.size(); ++g)
+            hierarchies.insert(hierarchies.end(), size_t(row.groupSizes[g]),
+                reinterpret_cast<const TransformHierarchy*>(&s_Blocks[g]));
+        uint32_t starts[kWriteBackMaxJobs + 1] = {};
+        const uint32_t jobs = SplitWriteBackJobs(hierarchies.data(), uint32_t(hierarchies.size()), starts);
+        EXPECT_EQ(std::vector<uint32_t>(starts, starts + jobs + 1), row.wantStarts);
+    }
+}
