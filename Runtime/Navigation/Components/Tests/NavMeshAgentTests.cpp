@@ -22,6 +22,8 @@
 #include "Runtime/Navigation/Tiles/Tests/NavTestTiles.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Messages/EngineMessages.h"
+#include "Runtime/Objects/Messages/MessageHandlerTable.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -48,6 +50,25 @@ public:
 } // namespace
 
 QUELT_IMPLEMENT_OBJECT_CLASS(AgentTestRenderer, 1822019505, false)
+
+namespace
+{
+// Counts the OnTransformChanged messages its GameObject hears.
+class AgentMoveListener final : public Component
+{
+    QUELT_DECLARE_OBJECT_CLASS(AgentMoveListener, Component)
+public:
+    AgentMoveListener(MemLabelIdentifier label, ObjectCreationMode mode) : Component(label, mode) {}
+    int32_t heard = 0;
+};
+
+void CountAgentMove(Object* receiver, int32_t, MessageData*)
+{
+    ++static_cast<AgentMoveListener*>(receiver)->heard;
+}
+} // namespace
+
+QUELT_IMPLEMENT_OBJECT_CLASS(AgentMoveListener, 1822019506, false)
 
 namespace
 {
@@ -876,6 +897,36 @@ TEST_F(NavMeshAgentTest, TheFramesWriteBackNotifiesOnlyTheAgentsThatMoved)
         EXPECT_EQ(changed[0].hierarchy, TransformOf(walker).GetHierarchy());
     }
     dispatch.UnregisterSystem(system);
+}
+
+TEST_F(NavMeshAgentTest, EachWrittenAgentHearsOfItsMoveOnceAndAStillOneNotAtAll)
+{
+    MessageHandlerTable& table = GetMessageHandlerTable();
+    table.Initialize(EnsureAllClassesRegistered(), *Object::GetClassTypeRecord());
+    table.RegisterHandler(*AgentMoveListener::GetClassTypeRecord(), g_OnTransformChangedMessage, &CountAgentMove, nullptr);
+    table.Build();
+    LoadFloor(3);
+    // A walker carrying a second walker under it, and one that stands still.
+    NavMeshAgent& carrier = MakeAgent(Vector3f(1.0f, 0.0f, 1.5f));
+    NavMeshAgent& carried = MakeAgent(Vector3f(1.0f, 0.0f, 3.0f));
+    ASSERT_TRUE(TransformOf(carried).SetParent(&TransformOf(carrier), Transform::kWorldPositionStays));
+    NavMeshAgent& still = MakeAgent(Vector3f(10.0f, 0.0f, 2.0f));
+    Manager().Update(kStep);
+    std::vector<AgentMoveListener*> listeners;
+    for (NavMeshAgent* agent : {&carrier, &carried, &still})
+        listeners.push_back(
+            static_cast<AgentMoveListener*>(agent->GetGameObjectPtr()->AddComponentByName("AgentMoveListener", nullptr)));
+    ASSERT_TRUE(carrier.SetDestination(Vector3f(6.0f, 0.0f, 1.5f)));
+    ASSERT_TRUE(carried.SetDestination(Vector3f(6.0f, 0.0f, 3.0f)));
+    for (int frame = 1; frame <= 5; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        Manager().Update(kStep);
+        EXPECT_EQ(listeners[0]->heard, frame);
+        EXPECT_EQ(listeners[1]->heard, frame) << "told with its carrier's subtree, not a second time";
+        EXPECT_EQ(listeners[2]->heard, 0);
+    }
+    table.Clear();
 }
 
 namespace
