@@ -85,14 +85,20 @@ struct WriteBackBenchWorld
         DestroyObjectInstance(data);
     }
 
-    // Every crowd agent a little further along x, so that each frame writes every Transform.
-    void MoveCrowdAgents(float dx)
+    // Untimed: every crowd agent a little along x, back and forth, so that each frame writes
+    // every Transform.
+    void MoveCrowdAgents(benchmark::State& state)
     {
+        state.PauseTiming();
         CrowdManager& crowd = *GetNavMeshManager()->GetCrowd();
         for (NavMeshAgent* agent : agents)
             if (CrowdAgent* crowdAgent = crowd.GetAgent(agent->GetCrowdHandle()))
-                crowdAgent->position.x += dx;
+                crowdAgent->position.x += m_Step;
+        m_Step = -m_Step;
+        state.ResumeTiming();
     }
+
+    float m_Step = 0.001f;
 };
 
 WriteBackBenchWorld* s_WriteBackBenchWorld = nullptr;
@@ -117,16 +123,12 @@ void BM_NavAgentWriteBack(benchmark::State& state)
     if (workers > 0)
         CreateJobQueue("Write-back Bench Jobs", "Write-back Bench Worker", workers);
     NavMeshManager& manager = *GetNavMeshManager();
-    float dx = 0.001f;
     // Warm-up: the manager's lists reach their size.
     manager.WriteBackAgentTransforms(kWriteBackBenchStep);
     uint64_t allocations = 0;
     for (auto _ : state)
     {
-        state.PauseTiming();
-        world.MoveCrowdAgents(dx);
-        dx = -dx;
-        state.ResumeTiming();
+        world.MoveCrowdAgents(state);
         const uint64_t before = GetThreadAllocationCount();
         manager.WriteBackAgentTransforms(kWriteBackBenchStep);
         allocations += GetThreadAllocationCount() - before;
@@ -142,13 +144,9 @@ void BM_PlainPositionStore(benchmark::State& state)
 {
     WriteBackBenchWorld& world = GetWriteBackBenchWorld();
     const CrowdManager& crowd = *GetNavMeshManager()->GetCrowd();
-    float dx = 0.001f;
     for (auto _ : state)
     {
-        state.PauseTiming();
-        world.MoveCrowdAgents(dx);
-        dx = -dx;
-        state.ResumeTiming();
+        world.MoveCrowdAgents(state);
         for (size_t i = 0; i < world.agents.size(); ++i)
         {
             const Transform& transform = *world.transforms[i];
