@@ -121,7 +121,9 @@ void InitializeNavMeshSettingsClass()
     CreateNavMeshManager();
     CallbackRegistry& callbacks = GetCallbackRegistry();
     callbacks.sceneUnloaded.Register(&UnloadNavMeshDataOfScene);
-    callbacks.sceneActivated.Register(&LoadNavMeshDataOfActivatedScene);
+    // Before the scene's objects apply their loaded state: the agents among them that are enabled
+    // then find the mesh under them instead of warning that there is none.
+    callbacks.sceneActivation.Register(&LoadNavMeshDataOfActivatedScene);
     callbacks.unloadUnusedAssets.Register(&MarkNavMeshDataUsed);
     callbacks.scenesMerged.Register(&HandOnMergedSceneData);
 }
@@ -130,7 +132,7 @@ void CleanupNavMeshSettingsClass()
 {
     CallbackRegistry& callbacks = GetCallbackRegistry();
     callbacks.sceneUnloaded.Unregister(&UnloadNavMeshDataOfScene);
-    callbacks.sceneActivated.Unregister(&LoadNavMeshDataOfActivatedScene);
+    callbacks.sceneActivation.Unregister(&LoadNavMeshDataOfActivatedScene);
     callbacks.unloadUnusedAssets.Unregister(&MarkNavMeshDataUsed);
     callbacks.scenesMerged.Unregister(&HandOnMergedSceneData);
     DestroyNavMeshManager();

@@ -2,9 +2,9 @@
 // The per-scene level manager that names a scene's baked navigation data (class 196,
 // "NavMeshSettings", global manager slot 27). Its class registration brings the navigation
 // manager up and down: class initialisation creates the manager and hooks it into the scene
-// events (a scene's data is loaded when the scene has been activated and dropped when it unloads,
-// the data in use is kept by asset unloading, merged scenes hand their registrations on); class
-// clean-up undoes both. Main thread.
+// events (a scene's data is loaded as the scene is activated, before its objects apply their
+// loaded state, and dropped when it unloads, the data in use is kept by asset unloading, merged
+// scenes hand their registrations on); class clean-up undoes both. Main thread.
 #include <cstdint>
 
 #include "Runtime/Objects/BaseLevels/GameManager.h"
@@ -46,6 +46,6 @@ void InitializeNavMeshSettingsClass();
 /// Unregisters the callbacks, then destroys the navigation manager.
 void CleanupNavMeshSettingsClass();
 
-/// The scene-activated hook: load modes 1 and 5 take the data of the first settings object among
+/// The scene-activation hook: load modes 1 and 5 take the data of the first settings object among
 /// the scene's loaded objects (none: nothing is loaded), the other modes that of slot 27.
 void LoadNavMeshDataOfActivatedScene(int64_t sceneHandle, ApplyLoadedStateQueue& loadedObjects, int32_t loadMode);

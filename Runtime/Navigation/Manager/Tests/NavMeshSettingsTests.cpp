@@ -171,7 +171,7 @@ TEST_F(NavMeshSettingsTest, AnActivatedSceneHandsTheFirstSettingsDataToTheManage
         queue.Add(*MakeData(7)); // an asset of another class first
         for (NavMeshSettings* settings : row.objects)
             queue.Add(*settings);
-        GetCallbackRegistry().sceneActivated.Invoke(42, queue, row.mode);
+        GetCallbackRegistry().sceneActivation.Invoke(42, queue, row.mode);
         EXPECT_EQ(SceneData(), row.registered);
         GetCallbackRegistry().sceneUnloaded.Invoke(42);
         EXPECT_TRUE(GetNavMeshManager()->GetSceneData().empty());
@@ -182,18 +182,18 @@ TEST_F(NavMeshSettingsTest, AnActivatedSceneHandsTheFirstSettingsDataToTheManage
 TEST_F(NavMeshSettingsTest, AfterClassCleanUpNoCallbackReachesTheManagerAndItIsGone)
 {
     CallbackRegistry& callbacks = GetCallbackRegistry();
-    const int counts[] = {callbacks.sceneUnloaded.GetCount(), callbacks.sceneActivated.GetCount(),
+    const int counts[] = {callbacks.sceneUnloaded.GetCount(), callbacks.sceneActivation.GetCount(),
         callbacks.unloadUnusedAssets.GetCount(), callbacks.scenesMerged.GetCount()};
     Initialize();
     EXPECT_EQ(callbacks.sceneUnloaded.GetCount(), counts[0] + 1);
-    EXPECT_EQ(callbacks.sceneActivated.GetCount(), counts[1] + 1);
+    EXPECT_EQ(callbacks.sceneActivation.GetCount(), counts[1] + 1);
     EXPECT_EQ(callbacks.unloadUnusedAssets.GetCount(), counts[2] + 1);
     EXPECT_EQ(callbacks.scenesMerged.GetCount(), counts[3] + 1);
     NavMeshData* data = MakeData(0);
     NavMeshSettings* settings = MakeSettings(data);
     ApplyLoadedStateQueue queue(kMemTempAlloc);
     queue.Add(*settings);
-    GetCallbackRegistry().sceneActivated.Invoke(3, queue, 1);
+    GetCallbackRegistry().sceneActivation.Invoke(3, queue, 1);
     ASSERT_EQ(GetNavMeshManager()->GetSurfaceCount(), 1);
 
     CleanupNavMeshSettingsClass();
@@ -202,7 +202,7 @@ TEST_F(NavMeshSettingsTest, AfterClassCleanUpNoCallbackReachesTheManagerAndItIsG
     EXPECT_EQ(GetNavMeshDataDestroyHook(), nullptr);
     EXPECT_EQ(GetPlayerLoopSlots().entries[kPlayerLoopEntryNavigationUpdate], nullptr);
     EXPECT_EQ(callbacks.sceneUnloaded.GetCount(), counts[0]);
-    EXPECT_EQ(callbacks.sceneActivated.GetCount(), counts[1]);
+    EXPECT_EQ(callbacks.sceneActivation.GetCount(), counts[1]);
     EXPECT_EQ(callbacks.unloadUnusedAssets.GetCount(), counts[2]);
     EXPECT_EQ(callbacks.scenesMerged.GetCount(), counts[3]);
 }
@@ -213,7 +213,7 @@ TEST_F(NavMeshSettingsTest, AMergedSceneHandsItsDataOnToTheSceneItMergedInto)
     NavMeshData* data = MakeData(0);
     ApplyLoadedStateQueue queue(kMemTempAlloc);
     queue.Add(*MakeSettings(data));
-    GetCallbackRegistry().sceneActivated.Invoke(7, queue, 1);
+    GetCallbackRegistry().sceneActivation.Invoke(7, queue, 1);
     ASSERT_EQ(GetNavMeshManager()->GetSurfaceCount(), 1);
     {
         SceneRecord source(7, kMemTempAlloc, core::string("a.scene"), core::string(), GUID(), 0);
