@@ -77,6 +77,10 @@
 #include "Runtime/Terrain/Wind/WindZone.h"
 #include "Runtime/2D/Grid/Grid.h"
 #include "Runtime/2D/Tilemaps/Tilemap.h"
+#include "Runtime/Navigation/Components/NavMeshAgent.h"
+#include "Runtime/Navigation/Data/NavMeshData.h"
+#include "Runtime/Navigation/Manager/NavMeshSettings.h"
+#include "Runtime/Navigation/Tiles/Tests/NavTestTiles.h"
 #include "Tests/ShaderFixtures/BlitFixtureShaders.h"
 #include "Tests/ShaderFixtures/BuiltinShaderResources.h"
 #include "Tests/ShaderFixtures/ComputeFixtureFile.h"
@@ -1094,10 +1098,55 @@ void AddSampleGameTilemap(SerializedFileFixture& fixture, std::vector<Object*>& 
         fixture.AddObject(*object, objectPathID);
 }
 
+// The navigation level's objects from kSampleGameNavigationPathID: the data asset with its floor
+// tile, the scene's "NavMeshSettings" naming it, then the "Agent" GameObject with its Transform
+// and NavMeshAgent.
+void AddSampleGameNavigation(SerializedFileFixture& fixture, std::vector<Object*>& made)
+{
+    int64_t pathID = kSampleGameNavigationPathID;
+    std::vector<std::pair<Object*, int64_t>> objects;
+    const auto add = [&](Object& object) {
+        fixture.MapReference(object.GetInstanceID(), 0, pathID);
+        objects.emplace_back(&object, pathID++);
+    };
+    auto* data = MakeSampleGameObject<NavMeshData>(made);
+    data->SetName("Floor NavMesh");
+    NavMeshBuildSettings& settings = data->GetBuildSettings();
+    settings.cellSize = 0.5f;
+    settings.tileSize = 8;
+    settings.agentRadius = 0.5f;
+    settings.agentHeight = 2.0f;
+    settings.agentClimb = 0.4f;
+    NavMeshTileData tile;
+    tile.m_MeshData = MakeGridTile(NavTestGrid());
+    data->GetTiles().push_back(std::move(tile));
+    auto* navigation = MakeSampleGameObject<NavMeshSettings>(made);
+    navigation->SetNavMeshDataID(data->GetInstanceID());
+
+    auto* agentObject = MakeSampleGameObject<GameObject>(made);
+    agentObject->SetName("Agent");
+    auto* agentTransform = MakeSampleGameObject<Transform>(made);
+    agentTransform->Reset();
+    agentTransform->SetLocalCopies(Vector3f(kSampleGameAgentStart[0], kSampleGameAgentStart[1], kSampleGameAgentStart[2]),
+        Quaternionf::kIdentity, Vector3f(1, 1, 1));
+    agentObject->AppendComponent(*agentTransform);
+    BuildTransformHierarchy(*agentTransform);
+    auto* agent = MakeSampleGameObject<NavMeshAgent>(made);
+    agent->Reset();
+    agent->SetBaseOffset(kSampleGameAgentBaseOffset);
+    agentObject->AppendComponentWithoutAttach(*agent);
+    agent->SetEnabled(true);
+    agentObject->Activate();
+    for (Object* object : std::initializer_list<Object*>{data, navigation, agentObject, agentTransform, agent})
+        add(*object);
+    for (const auto& [object, objectPathID] : objects)
+        fixture.AddObject(*object, objectPathID);
+}
+
 // `scriptClasses` empty: the scene carries no scripts. Empty with `error` set when a program of
 // the drawn scene's shader could not be encoded.
 std::vector<uint8_t> WriteSampleGameLevel(const SampleGameScene& scene, const std::vector<std::string>& scriptClasses,
-    bool withTerrain, bool withTilemap, bool litMaterials, std::string& error)
+    bool withTerrain, bool withTilemap, bool withNavigation, bool litMaterials, std::string& error)
 {
     SerializedFileFixture fixture = SampleGameFixture();
     const bool withScripts = !scriptClasses.empty();
@@ -1161,6 +1210,8 @@ std::vector<uint8_t> WriteSampleGameLevel(const SampleGameScene& scene, const st
     }
     if (withTilemap)
         AddSampleGameTilemap(fixture, made);
+    if (withNavigation)
+        AddSampleGameNavigation(fixture, made);
     for (size_t i = 0; i < scene.nodeCount; ++i)
     {
         fixture.AddObject(*gameObjects[i], SampleGameGameObjectPathID(i));
@@ -1185,6 +1236,8 @@ SampleGameFiles WriteSampleGameFiles(const SampleGameOptions& options, std::stri
         scriptClasses.push_back("TerrainWind");
     if (options.withTilemap && options.scriptClasses.empty())
         scriptClasses.push_back("TilemapBlock");
+    if (options.withNavigation && options.scriptClasses.empty())
+        scriptClasses.push_back("AgentProbe");
     files.emplace_back(kSampleGameScriptsFile,
         options.withScripts ? WriteSampleGameScriptAssets(scriptClasses) : WriteSampleGameAssets(false, false, error));
     for (size_t i = 0; i < std::size(kSampleGameScenes); ++i)
@@ -1192,7 +1245,7 @@ SampleGameFiles WriteSampleGameFiles(const SampleGameOptions& options, std::stri
         // The terrain level's objects join the first scene, which the drawn shader's file goes with.
         std::vector<uint8_t> level = WriteSampleGameLevel(kSampleGameScenes[i],
             options.withScripts && i == 0 ? scriptClasses : std::vector<std::string>(), options.withTerrain && i == 0,
-            options.withTilemap && i == 0, options.litMaterials, error);
+            options.withTilemap && i == 0, options.withNavigation && i == 0, options.litMaterials, error);
         if (level.empty())
             return {};
         files.emplace_back("level" + std::to_string(i), std::move(level));

@@ -116,6 +116,12 @@ struct SampleGameOptions
     /// "Tilemap" GameObject with an empty Tilemap. With scripts, the "TilemapBlock" script makes
     /// test tiles, sets a block of ten cells from (-5, 0, 0) and logs what the tilemap reports.
     bool withTilemap = false;
+    /// The navigation level: the first scene also holds a "NavMeshSettings" naming a navigation
+    /// data asset of one 4 x 4 m floor tile at height 0 (corner at the origin, written by the tile
+    /// writer), and an "Agent" GameObject at kSampleGameAgentStart with a NavMeshAgent of base
+    /// offset kSampleGameAgentBaseOffset. With scripts, the "AgentProbe" script logs where the
+    /// agent's Transform stands after a few frames.
+    bool withNavigation = false;
 };
 
 /// The terrain level's asset: samples a side, world size, and the path ID of the asset in the first
@@ -127,6 +133,13 @@ constexpr int32_t kSampleGameTerrainTrees = 50;
 /// The path ID of the tilemap level's "Grid" GameObject in the first scene's file; its other
 /// objects follow it.
 constexpr int64_t kSampleGameTilemapPathID = 6000;
+/// The navigation level's agent: where its Transform is written (above the floor, off its base
+/// offset, so that the crowd's placing shows) and its base offset.
+constexpr float kSampleGameAgentStart[3] = {2.0f, 1.6f, 2.0f};
+constexpr float kSampleGameAgentBaseOffset = 1.0f;
+/// The path ID of the navigation level's data asset in the first scene's file; its other objects
+/// follow it.
+constexpr int64_t kSampleGameNavigationPathID = 7000;
 /// The normalised height of sample (x, z) (x along the terrain's x axis), in [0, 1].
 double SampleGameTerrainHeight(int32_t x, int32_t z);
 

@@ -85,7 +85,7 @@ protected:
     // own name), lets `change` alter the data folder, and runs the player as `make run` does.
     template<class Change>
     void RunSampleGame(const ScratchFolder& scratch, Change change, ProgramRun* run, std::string* log,
-        bool withTerrain = false, bool withTilemap = false)
+        bool withTerrain = false, bool withTilemap = false, bool withNavigation = false)
     {
         ASSERT_FALSE(scratch.Path().empty());
         const std::string folder = scratch.Path();
@@ -93,6 +93,7 @@ protected:
         options.withScripts = true;
         options.withTerrain = withTerrain;
         options.withTilemap = withTilemap;
+        options.withNavigation = withNavigation;
         std::string error;
         ASSERT_TRUE(WriteSampleGame(folder + "/QueltPlayer_Data", options, &error)) << error;
         change(folder + "/QueltPlayer_Data");
@@ -267,4 +268,28 @@ TEST_F(SampleGameScriptTest, TheTilemapLevelsScriptSetsABlockOfTenCellsAndReadsI
         }
         previous = lines;
     }
+}
+
+// The navigation level in the player: the scene's settings load the floor's data when the scene
+// is activated, the agent joins the crowd on the floor under its Transform, and the frame's
+// write-back stands the Transform on the floor at its base offset; nothing about navigation is
+// logged on the way.
+TEST_F(SampleGameScriptTest, TheNavigationLevelsAgentStandsOnTheFloorAtItsBaseOffset)
+{
+    ScratchFolder scratch("QueltSampleGameNavigation");
+    ProgramRun run;
+    std::string log;
+    RunSampleGame(scratch, [](const std::string&) {}, &run, &log, false, false, true);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(run.waitStatus, 0) << run.output << log;
+    const std::vector<std::string> lines = SampleGameLinesStartingWith(log, "AgentProbe ");
+    ASSERT_EQ(lines.size(), 1u) << log;
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    ASSERT_EQ(std::sscanf(lines[0].c_str(), "AgentProbe at (%f, %f, %f)", &x, &y, &z), 3) << lines[0];
+    // The floor lies at height 0 under the agent's start.
+    EXPECT_NEAR(x, kSampleGameAgentStart[0], 1e-4f);
+    EXPECT_NEAR(y, kSampleGameAgentBaseOffset, 1e-4f);
+    EXPECT_NEAR(z, kSampleGameAgentStart[2], 1e-4f);
+    EXPECT_EQ(SampleGameEngineMessages(log), std::vector<std::string>{"no boot config - using default values"}) << log;
 }
