@@ -507,11 +507,11 @@ int32_t NavMeshAgent::UpdateTransformFromSimulation(TransformHierarchy& hierarch
         return 0;
     // Only slot-level reads and writes below: other jobs write other hierarchies meanwhile.
     const int32_t parent = hierarchy.parentIndex[index];
+    const Vector3f n = crowd->GetAgentUpVector(m_CrowdHandle);
     int32_t written = 0;
     if ((m_UpdateFlags & kNavMeshAgentUpdateUpAxis) != 0)
     {
         // The up axis onto the surface's, the forward kept as far as the surface allows.
-        const Vector3f n = crowd->GetAgentUpVector(m_CrowdHandle);
         const Quaternionf rotation = transform->GetRotation();
         const Vector3f up = RotateVectorByQuat(rotation, Vector3f(0, 1, 0));
         const Vector3f forward = RotateVectorByQuat(rotation, Vector3f(0, 0, 1));
@@ -537,9 +537,8 @@ int32_t NavMeshAgent::UpdateTransformFromSimulation(TransformHierarchy& hierarch
     }
     if ((m_UpdateFlags & kNavMeshAgentUpdatePosition) != 0)
     {
-        const Vector3f up = crowd->GetAgentUpVector(m_CrowdHandle);
         // The lossy scale as the rotation just written leaves it.
-        const Vector3f world = agent->position + up * (m_BaseOffset * transform->GetLossyScale().y);
+        const Vector3f world = agent->position + n * (m_BaseOffset * transform->GetLossyScale().y);
         const Vector3f local = parent >= 0 ? InverseTransformPointInHierarchy(hierarchy, parent, world) : world;
         // Compared in the stored (local) form: a world round trip through the parent would differ
         // by rounding and flag a still agent as moved every frame.
