@@ -1111,14 +1111,12 @@ void AddSampleGameNavigation(SerializedFileFixture& fixture, std::vector<Object*
     };
     auto* data = MakeSampleGameObject<NavMeshData>(made);
     data->SetName("Floor NavMesh");
-    NavMeshBuildSettings& settings = data->GetBuildSettings();
-    settings.cellSize = 0.5f;
-    settings.tileSize = 8;
-    settings.agentRadius = 0.5f;
-    settings.agentHeight = 2.0f;
-    settings.agentClimb = 0.4f;
+    // The default agent type's settings, with the tile's own cells.
+    const NavTestGrid grid;
+    data->GetBuildSettings().cellSize = grid.cellSize;
+    data->GetBuildSettings().tileSize = grid.cellsPerTile;
     NavMeshTileData tile;
-    tile.m_MeshData = MakeGridTile(NavTestGrid());
+    tile.m_MeshData = MakeGridTile(grid);
     data->GetTiles().push_back(std::move(tile));
     auto* navigation = MakeSampleGameObject<NavMeshSettings>(made);
     navigation->SetNavMeshDataID(data->GetInstanceID());

@@ -44,12 +44,9 @@ struct WriteBackBenchWorld
         CreateNavMeshManager();
         NavMeshAgent::InitializeClass();
         data = static_cast<NavMeshData*>(CreateObjectOfType(NavMeshData::GetClassTypeRecord()));
-        NavMeshBuildSettings& settings = data->GetBuildSettings();
-        settings.cellSize = 0.5f;
-        settings.tileSize = 8;
-        settings.agentRadius = 0.5f;
-        settings.agentHeight = 2.0f;
-        settings.agentClimb = 0.4f;
+        // The default agent type's settings, with the tiles' own cells.
+        data->GetBuildSettings().cellSize = NavTestGrid().cellSize;
+        data->GetBuildSettings().tileSize = NavTestGrid().cellsPerTile;
         for (int z = 0; z < kWriteBackBenchTiles; ++z)
             for (int x = 0; x < kWriteBackBenchTiles; ++x)
             {
