@@ -905,11 +905,18 @@ TEST_F(NavMeshAgentTest, EachWrittenAgentHearsOfItsMoveOnceAndAStillOneNotAtAll)
     table.Initialize(EnsureAllClassesRegistered(), *Object::GetClassTypeRecord());
     table.RegisterHandler(*AgentMoveListener::GetClassTypeRecord(), g_OnTransformChangedMessage, &CountAgentMove, nullptr);
     table.Build();
+    struct TableClear
+    {
+        ~TableClear() { GetMessageHandlerTable().Clear(); }
+    } clearAtEnd;
     LoadFloor(3);
     // A walker carrying a second walker under it, and one that stands still.
     NavMeshAgent& carrier = MakeAgent(Vector3f(1.0f, 0.0f, 1.5f));
     NavMeshAgent& carried = MakeAgent(Vector3f(1.0f, 0.0f, 3.0f));
     ASSERT_TRUE(TransformOf(carried).SetParent(&TransformOf(carrier), Transform::kWorldPositionStays));
+    // The carried agent is destroyed first: its carrier would take it along.
+    std::erase(m_GameObjects, carried.GetGameObjectPtr());
+    m_GameObjects.insert(m_GameObjects.begin(), carried.GetGameObjectPtr());
     NavMeshAgent& still = MakeAgent(Vector3f(10.0f, 0.0f, 2.0f));
     Manager().Update(kStep);
     std::vector<AgentMoveListener*> listeners;
@@ -926,7 +933,6 @@ TEST_F(NavMeshAgentTest, EachWrittenAgentHearsOfItsMoveOnceAndAStillOneNotAtAll)
         EXPECT_EQ(listeners[1]->heard, frame) << "told with its carrier's subtree, not a second time";
         EXPECT_EQ(listeners[2]->heard, 0);
     }
-    table.Clear();
 }
 
 namespace
