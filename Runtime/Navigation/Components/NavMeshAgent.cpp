@@ -498,6 +498,21 @@ float NavMeshAgent::GetRemainingDistance()
     return crowd->GetRemainingDistance(m_CrowdHandle);
 }
 
+NavRef NavMeshAgent::GetCurrentOffMeshLinkRef() const
+{
+    const CrowdManager* crowd = CrowdOfManager();
+    const OffMeshLinkTraversal* traversal =
+        m_CrowdHandle != 0 && crowd != nullptr ? crowd->GetOffMeshLinkTraversal(m_CrowdHandle) : nullptr;
+    return traversal != nullptr ? traversal->linkRef : 0;
+}
+
+void NavMeshAgent::SetCurrentOffMeshLinkRef(NavRef link)
+{
+    CrowdManager* crowd = CrowdOfManager();
+    if (m_CrowdHandle != 0 && crowd != nullptr)
+        crowd->SetAgentOffMeshLinkRef(m_CrowdHandle, link);
+}
+
 int32_t NavMeshAgent::UpdateTransformFromSimulation(TransformHierarchy& hierarchy, int32_t index, float deltaTime)
 {
     const CrowdManager* crowd = CrowdOfManager();

@@ -102,6 +102,12 @@ public:
     /// Along the path ahead; +infinity on a link and, reported, without a crowd agent.
     float GetRemainingDistance();
 
+    /// The off-mesh link the crowd agent is crossing; 0 off a link and without a crowd agent.
+    NavRef GetCurrentOffMeshLinkRef() const;
+    /// Renames the link being crossed (its link was made again under a new reference), so that
+    /// the agent stays on it; nothing without a crowd agent.
+    void SetCurrentOffMeshLinkRef(NavRef link);
+
     /// The crowd's result into the Transform, the node `index` of `hierarchy`, as the update flags
     /// allow: the position at the crowd position plus the surface up times base offset × the lossy
     /// scale's y, and the heading turned towards the velocity at most by the angular speed. Answers

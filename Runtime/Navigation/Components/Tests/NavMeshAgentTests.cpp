@@ -935,6 +935,38 @@ TEST_F(NavMeshAgentTest, EachWrittenAgentHearsOfItsMoveOnceAndAStillOneNotAtAll)
     }
 }
 
+TEST_F(NavMeshAgentTest, TheLinkBeingCrossedIsReportedAndCanBeRenamed)
+{
+    NavMeshAgent& loose = MakeAgent(Vector3f(2.0f, 0.0f, 2.0f), false);
+    EXPECT_EQ(loose.GetCurrentOffMeshLinkRef(), 0u);
+    loose.SetCurrentOffMeshLinkRef(5); // nothing to rename without a crowd agent
+    EXPECT_EQ(loose.GetCurrentOffMeshLinkRef(), 0u);
+
+    // Two floors 4 m apart, joined by a connection alone.
+    NavMeshData* data = MakeFloor(1);
+    NavTestGrid far;
+    far.tileX = 2;
+    NavMeshTileData tile;
+    tile.m_MeshData = MakeGridTile(far);
+    data->GetTiles().push_back(std::move(tile));
+    ASSERT_NE(Manager().AddNavMeshData(data), 0);
+    const NavRef link = Manager().AddOffMeshConnection(Vector3f(3.5f, 0.0f, 2.0f), Vector3f(8.5f, 0.0f, 2.0f), 0, false, 0, 0);
+    ASSERT_NE(link, 0u);
+    NavMeshAgent& agent = MakeAgent(Vector3f(2.0f, 0.0f, 2.0f));
+    ASSERT_TRUE(agent.SetDestination(Vector3f(10.0f, 0.0f, 2.0f)));
+    int frame = 0;
+    while (frame < 200 && Crowd().GetAgent(agent.GetCrowdHandle())->moveState != kCrowdMoveOnLink)
+    {
+        EXPECT_EQ(agent.GetCurrentOffMeshLinkRef(), 0u) << "not on the link yet";
+        Manager().Update(kStep);
+        ++frame;
+    }
+    ASSERT_EQ(Crowd().GetAgent(agent.GetCrowdHandle())->moveState, kCrowdMoveOnLink);
+    EXPECT_EQ(agent.GetCurrentOffMeshLinkRef(), link);
+    agent.SetCurrentOffMeshLinkRef(link + 1);
+    EXPECT_EQ(agent.GetCurrentOffMeshLinkRef(), link + 1);
+}
+
 namespace
 {
 // Frames of a scene whose agents share hierarchies: the local pose of every agent after each
