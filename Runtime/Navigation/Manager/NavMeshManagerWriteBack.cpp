@@ -2,6 +2,7 @@
 // the hierarchy that holds their Transforms, whole groups handed to jobs, the notifications sent
 // once every job is done.
 #include <algorithm>
+#include <functional>
 
 #include "Runtime/Core/Jobs/JobScheduling.h"
 #include "Runtime/Navigation/Components/NavMeshAgent.h"
