@@ -15,6 +15,7 @@
 #include "Tests/ShaderFixtures/BuiltinPrimitiveMeshes.h"
 #include "Tests/ShaderFixtures/BuiltinSplashTexture.h"
 #include "Tests/ShaderFixtures/CubeFilterFixtureShaders.h"
+#include "Tests/ShaderFixtures/DeferredFixtureShaders.h"
 #include "Tests/ShaderFixtures/FlareFixtureShader.h"
 #include "Tests/ShaderFixtures/HaloFixtureShader.h"
 #include "Tests/ShaderFixtures/ScreenSpaceShadowsFixtureShader.h"
@@ -235,6 +236,7 @@ bool BuildBuiltinResourcesFixture(SerializedFileFixture& fixture, std::string& e
         && AddBuiltinVRDistortionShader(fixture, error) && AddBuiltinFlareShader(fixture, error)
         && AddBuiltinBlitCopyWithDepthShader(fixture, error) && AddBuiltinScreenSpaceShadowsShader(fixture, error)
         && AddHaloFixtureShader(fixture, kBuiltinHaloLocalIdentifier, kBuiltinHaloShaderName, error)
+        && AddBuiltinDeferredShaders(fixture, error)
         && AddUnlitTexturedFixtureShader(fixture, error, kBuiltinStandardShaderLocalIdentifier, kBuiltinStandardShaderName)
         && AddBuiltinPrimitiveMeshes(fixture, error) && AddBuiltinSplashTexture(fixture, error);
 }
@@ -270,6 +272,7 @@ bool ListBuiltinShaderNames(std::vector<BuiltinShaderNameEntry>& entries, std::s
     entries.push_back({"Hidden/BlitCopyWithDepth", kBuiltinBlitCopyWithDepthLocalIdentifier});
     entries.push_back({kScreenSpaceShadowsShaderName, kBuiltinScreenSpaceShadowsLocalIdentifier});
     entries.push_back({kBuiltinHaloShaderName, kBuiltinHaloLocalIdentifier});
+    entries.push_back({kCombineDepthNormalsShaderName, kBuiltinCombineDepthNormalsLocalIdentifier});
     return true;
 }
 

@@ -137,6 +137,8 @@ struct GpuCapabilities
     bool clearsCubeMipBeforeDraw = false;
     /// Depth textures can be sampled.
     bool hasNativeDepthTexture = false;
+    /// SetGlobalDepthBias offsets the depth of every following draw.
+    bool hasGlobalDepthBias = false;
     bool hasShadowMaps = false;
     bool hasNativeShadowCompare = false;
     /// The device cannot filter soft shadows: lights cast hard shadows whatever the quality level

@@ -1,6 +1,9 @@
 // The camera's depth texture ("Camera DepthTexture", the depth pass of the culled opaque objects)
 // and depth-normals texture (the scene drawn with the depth-normals shader), which of them a
-// render makes, and the textures' global shader properties.
+// render makes, and the textures' global shader properties; the deferred paths' depth copies,
+// base-pass and forward depth and combined depth-normals texture (CameraDepthTextures.h).
+#include "Runtime/Rendering/Camera/CameraDepthTextures.h"
+
 #include <cmath>
 
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
@@ -15,10 +18,26 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraMatrices.h"
 #include "Runtime/Rendering/Camera/CameraRecords.h"
+#include "Runtime/Rendering/Camera/CameraStackRenderState.h"
+#include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Core/ActiveGraphicsTier.h"
+#include "Runtime/Rendering/Core/GraphicsBlit.h"
 #include "Runtime/Rendering/Core/GraphicsClear.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
+#include "Runtime/Rendering/Lighting/PerObject/LodFadeState.h"
+#include "Runtime/Rendering/Lighting/PerObject/WorldTransformSign.h"
+#include "Runtime/Rendering/Materials/DefaultMaterials.h"
+#include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Materials/MaterialSharedState.h"
 #include "Runtime/Rendering/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Rendering/RenderLoops/RenderBatcher.h"
+#include "Runtime/Rendering/RenderLoops/RenderLoop.h"
+#include "Runtime/Rendering/RenderLoops/RenderObjectList.h"
+#include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
+#include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
+#include "Runtime/Rendering/Shaders/Passes/PassTypes.h"
+#include "Runtime/Rendering/Shaders/Passes/ShaderPass.h"
+#include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Rendering/Shaders/ShaderTags.h"
@@ -230,4 +249,164 @@ bool Camera::RenderDepthTextures(CullResults& results, SharedSceneData& sceneDat
             RenderTexture::SetActive(m_CurrentTargetTexture);
     }
     return true;
+}
+
+// The deferred paths' depth textures.
+
+namespace
+{
+constexpr int32_t kDeferredDepthCreationFlags = 4;
+constexpr int32_t kDepthNormalsClearFlags = kGraphicsClearColor;
+Material* s_DepthNormalsCombineMaterial = nullptr;
+
+/// The stack's built-in texture of `kind` in the camera's pixel size (no multisampling), named and
+/// point-filtered; null (the stack has logged it) when it cannot be made.
+RenderTexture* GetDeferredDepthTexture(int32_t kind, int32_t depthFormat, int32_t colorFormat, uint32_t flags,
+    const char* name)
+{
+    RenderManager* manager = GetRenderManager();
+    CameraStackRenderState* state = manager != nullptr ? manager->GetCurrentStackState() : nullptr;
+    if (state == nullptr)
+        return nullptr;
+    RenderTexture* texture = state->GetBuiltinRenderTexture(kind, -1, -1, depthFormat, colorFormat, flags, 1, 0, 1);
+    if (texture == nullptr)
+        return nullptr;
+    texture->SetName(name);
+    texture->SetFilterMode(0);
+    return RenderTexture::EnsureCreated(texture) ? texture : nullptr;
+}
+
+Material* GetDepthNormalsCombineMaterial()
+{
+    if (s_DepthNormalsCombineMaterial != nullptr)
+        return s_DepthNormalsCombineMaterial;
+    const ScriptMapper* mapper = GetScriptMapper();
+    Shader* shader = mapper != nullptr ? mapper->FindShader(core::string("Hidden/Internal-CombineDepthNormals")) : nullptr;
+    if (shader == nullptr)
+        return nullptr;
+    s_DepthNormalsCombineMaterial = Material::CreateMaterial(shader, kBuiltinMaterialHideFlags);
+    return s_DepthNormalsCombineMaterial;
+}
+
+bool ReceivesShadowsWithCasterPass(const RenderNodeQueue& queue, const RenderObjectData& item)
+{
+    return queue.GetNode(item.nodeIndex).m_RendererData.GetReceiveShadows() && item.shader != nullptr
+        && item.shader->GetShaderWideShadowCasterPass() != nullptr;
+}
+} // namespace
+
+void CopyDepthToTexture(GfxDevice& device, int32_t depthFormat, RenderTexture*& texture, int32_t& textureID,
+    bool& created)
+{
+    // Only these devices resolve a depth buffer into a texture of its own; elsewhere the G-buffer's
+    // depth surface is read where it is.
+    const GfxDeviceRenderer renderer = device.GetRenderer();
+    if (renderer != kGfxRendererOpenGLES3x && renderer != kGfxRendererOpenGLCore)
+        return;
+    RenderTexture* copy = GetDeferredDepthTexture(kBuiltinTextureDeferredDepth, depthFormat, kDepthRenderTextureFormat,
+        kDeferredDepthCreationFlags, "Deferred Depth");
+    if (copy == nullptr)
+        return;
+    device.ResolveDepthSurface(copy->GetColorSurface(), copy->GetDepthSurface());
+    texture = copy;
+    textureID = int32_t(copy->GetTextureID());
+    created = true;
+}
+
+RenderTexture* RenderBasePassDepthTexture(RenderLoopData& loop, const uint32_t* order, uint32_t orderCount,
+    const RenderObjectData* items, GlobalShaderState& context)
+{
+    RenderTexture* texture = GetDeferredDepthTexture(kBuiltinTextureDeferredBasePassDepth, kDepthBuffer24,
+        kDepthRenderTextureFormat, 0, "Deferred BasePassDepth");
+    if (texture == nullptr || loop.m_RenderNodes == nullptr)
+        return texture;
+    RenderTexture::SetActive(texture, 0, -1);
+    GraphicsClear(kClearAll, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 0, context, 1.0f);
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return texture;
+    device->SetViewMatrix(loop.m_SortParameters.worldToCamera);
+
+    const RenderNodeQueue& queue = *loop.m_RenderNodes;
+    RenderBatcher batcher(queue.GetNodes(), false, false, context.AreGraphicsJobsEnabled());
+    for (uint32_t i = 0; i < orderCount; ++i)
+    {
+        const RenderObjectData& item = items[order[i]];
+        const ParsedShader* form = item.shader != nullptr ? item.shader->GetParsedForm() : nullptr;
+        const int32_t subShaderIndex = form != nullptr ? form->GetPathSubShaderIndex(kLightingPathPrepass) : -1;
+        if (subShaderIndex < 0 || subShaderIndex >= form->GetSubShaderCount())
+            continue;
+        const RenderNode& node = queue.GetNode(item.nodeIndex);
+        Material* material = RenderObjectMaterial(node, item.materialSlot);
+        if (material == nullptr)
+            continue;
+        if (BuiltinShaderParamValues* builtins = batcher.GetBuiltinParams())
+        {
+            SetLodFadeDirect(*builtins, context, node.m_LODFade);
+            SetWorldTransformSign(*builtins, (node.GetTransformType() & kTransformTypeOddNegativeScale) != 0);
+        }
+        const SubShader& passes = form->GetSubShader(subShaderIndex);
+        MaterialSharedState* state = material->AcquireSharedData();
+        for (int32_t pass = 0; pass < passes.GetPassCount(); ++pass)
+        {
+            if (passes.GetPass(pass)->GetPassType() != kPassTypePrepassBase)
+                continue;
+            SetWorldMatrixAndType(node.GetWorldMatrix(), node.GetTransformType());
+            batcher.ApplyPassAndDrawSingle(context, *state, item.shader, passes.GetPass(pass), pass, nullptr,
+                item.nodeIndex, item.subMeshIndex, false);
+        }
+        state->Release();
+    }
+    return texture;
+}
+
+void RenderForwardItemsDepth(RenderLoopData& loop, const RenderObjectData* items, uint32_t count, RenderSurface* color,
+    RenderSurface* depth, bool drawAll, GlobalShaderState& context)
+{
+    if (count == 0 || loop.m_RenderNodes == nullptr)
+        return;
+    const RenderNodeQueue& queue = *loop.m_RenderNodes;
+    dynamic_array<RenderObjectItem> drawn(kMemTempAlloc);
+    drawn.reserve(drawAll ? count : count / 4);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (drawAll || ReceivesShadowsWithCasterPass(queue, items[i]))
+            drawn.push_back(RenderObjectItem {items[i].nodeIndex, items[i].materialSlot, items[i].sortDistance});
+    }
+    if (drawn.empty())
+        return;
+    RenderSurface* colors[] = {color};
+    RenderTexture::BindRenderTargets(1, colors, depth, nullptr, 0, -1, 0, 0);
+    GfxDevice* device = GetGfxDevice();
+    // The offset keeps the later passes' equal-depth tests of these objects against the depth
+    // they drew themselves.
+    if (device != nullptr && GetGpuCapabilities().hasGlobalDepthBias)
+        device->SetGlobalDepthBias(1.0f, 0.0f);
+    RenderShadowCasterList(drawn.data(), uint32_t(drawn.size()), queue, ShaderReplacement {}, true,
+        loop.m_SortParameters.worldToCamera, context, loop.m_CullingOutput);
+    if (device != nullptr)
+        device->SetGlobalDepthBias(0.0f, 0.0f);
+}
+
+RenderTexture* RenderDepthNormalsTexture(GlobalShaderState& context)
+{
+    Material* material = GetDepthNormalsCombineMaterial();
+    if (material == nullptr)
+        return nullptr;
+    RenderTexture* texture = GetDeferredDepthTexture(kBuiltinTextureCameraDepthNormals, 0, 0, 0, "Camera DepthNormals");
+    if (texture == nullptr)
+        return nullptr;
+    RenderTexture::SetActive(texture, 0, -1);
+    GraphicsClear(kDepthNormalsClearFlags, ColorRGBAf(0.5f, 0.5f, 1.0f, 1.0f), 0, context, 1.0f);
+    BlitMaterial(context, nullptr, texture, 0, *material, 0, kBlitFlagSetRenderTarget, -1);
+    SetGlobalCameraTexture(s_CameraDepthNormalsTextureName, "_CameraDepthNormalsTexture", texture);
+    SetGlobalCameraTexture(s_LastCameraDepthNormalsTextureName, "_LastCameraDepthNormalsTexture", texture);
+    return texture;
+}
+
+Material* ForgetDepthNormalsCombineMaterial()
+{
+    Material* material = s_DepthNormalsCombineMaterial;
+    s_DepthNormalsCombineMaterial = nullptr;
+    return material;
 }

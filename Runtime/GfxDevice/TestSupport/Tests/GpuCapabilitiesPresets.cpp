@@ -58,6 +58,7 @@ void FillSoftwareRasteriser(GpuCapabilities& caps)
     caps.hasMipMaxLevel = true;
     caps.hasMultisampling = true;
     caps.hasNativeDepthTexture = true;
+    caps.hasGlobalDepthBias = true;
     caps.hasShadowMaps = true;
     caps.hasNativeShadowCompare = true;
     caps.npotSupport = 2;

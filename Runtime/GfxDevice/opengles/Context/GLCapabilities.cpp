@@ -335,6 +335,8 @@ void QueryGLCaps(GLApiWrapper& api, GpuCapabilities& caps, int32_t& level)
     caps.hasNativeDepthTexture = !es2 || ext("GL_OES_depth_texture") || ext("GL_GOOGLE_depth_texture") || ext("WEBGL_depth_texture") ||
                                  ext("GL_WEBGL_depth_texture") || ext("GL_ARB_depth_texture");
     caps.supportsRawShadowDepthSampling = !es2 || caps.hasNativeDepthTexture;
+    // Every level has glPolygonOffset.
+    caps.hasGlobalDepthBias = true;
     caps.hasShadowMaps = caps.hasNativeDepthTexture && gles.hasPackedDepthStencil && !gles.noDepthCubemap;
     caps.hasNativeShadowCompare = !es2;
     caps.isCoreLevel = core;

@@ -410,6 +410,8 @@ void LogVulkanPhysicalDevice(GpuCapabilities& caps, const VKContext& context)
     caps.hasNativeShadowCompare = caps.hasShadowMaps;
     // A depth render texture is then its depth image, sampled as the texture.
     caps.hasNativeDepthTexture = caps.deviceFeatures[0];
+    // The draw state folds the global bias into every pipeline it makes.
+    caps.hasGlobalDepthBias = true;
 
     vk.mirrorOnceSupported = VKContext::IsDeviceExtensionEnabled("VK_KHR_sampler_mirror_clamp_to_edge");
     SetMirrorOnceSupported(vk.mirrorOnceSupported);

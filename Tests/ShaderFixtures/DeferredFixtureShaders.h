@@ -1,0 +1,21 @@
+#pragma once
+// The deferred paths' built-in shaders as this project writes them into the built-in resources
+// file (outside the built-in table: the graphics settings and the paths find them by name).
+//   "Hidden/Internal-CombineDepthNormals"  one pass, a full-screen blit that turns the published
+//                                          depth ("_CameraDepthTexture") and G-buffer normals
+//                                          ("_CameraNormalsTexture") into the depth-normals
+//                                          encoding of "Hidden/Internal-DepthNormalsTexture";
+//                                          no depth test or write, both faces.
+// GLSL (platform 15) and SPIR-V (platform 18). Test programs and tools only.
+#include <cstdint>
+#include <string>
+
+struct SerializedFileFixture;
+
+constexpr const char* kCombineDepthNormalsShaderName = "Hidden/Internal-CombineDepthNormals";
+/// Where the file keeps the combine shader.
+constexpr int64_t kBuiltinCombineDepthNormalsLocalIdentifier = 20004;
+
+/// Adds the deferred shaders at their local identifiers. False with `error` set when a program
+/// could not be encoded.
+bool AddBuiltinDeferredShaders(SerializedFileFixture& fixture, std::string& error);
