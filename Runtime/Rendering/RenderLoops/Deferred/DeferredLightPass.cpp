@@ -1,0 +1,239 @@
+#include "Runtime/Rendering/RenderLoops/Deferred/DeferredLightPass.h"
+
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/ShaderState/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/CameraMatrices.h"
+#include "Runtime/Rendering/Core/DeviceMatrices.h"
+#include "Runtime/Rendering/Culling/VisibleLightList.h"
+#include "Runtime/Rendering/Lighting/SharedLightData.h"
+#include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/RenderLoops/LightLayerMap.h"
+#include "Runtime/Rendering/RenderLoops/LightShape.h"
+#include "Runtime/Rendering/RenderLoops/StencilVolumePass.h"
+#include "Runtime/Rendering/Shaders/Passes/ShaderState.h"
+#include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
+
+namespace
+{
+constexpr int32_t kCompareLessEqual = 4;
+constexpr int32_t kCompareEqual = 3;
+constexpr int32_t kCompareGreater = 5;
+constexpr int32_t kStencilZero = 1;
+constexpr int32_t kCullFront = 1;
+constexpr int32_t kCullBack = 2;
+constexpr uint8_t kStencilDeferredObject = 128;
+constexpr uint8_t kStencilNoBakedLighting = 64;
+constexpr int32_t kBakeRealtime = 0;
+constexpr int32_t kBakeMixed = 1;
+constexpr int32_t kBakeBaked = 2;
+constexpr int32_t kBlendZero = 0;
+constexpr int32_t kBlendOne = 1;
+constexpr int32_t kBlendDstColor = 2;
+
+struct DeferredLightNames
+{
+    int32_t lightPos = -1, lightDir = -1, lightColor = -1, lightAsQuad = -1, srcBlend = -1, dstBlend = -1;
+    int32_t shadowData = -1;
+    int32_t worldToLight = -1, lightmapFade = -1;
+};
+
+const DeferredLightNames& Names()
+{
+    static const DeferredLightNames names = [] {
+        DeferredLightNames n;
+        ResolvePropertyName(n.lightPos, "_LightPos");
+        ResolvePropertyName(n.lightDir, "_LightDir");
+        ResolvePropertyName(n.lightColor, "_LightColor");
+        ResolvePropertyName(n.lightAsQuad, "_LightAsQuad");
+        ResolvePropertyName(n.srcBlend, "_SrcBlend");
+        ResolvePropertyName(n.dstBlend, "_DstBlend");
+        FindBuiltinVectorParam("_LightShadowData", &n.shadowData);
+        FindBuiltinVectorParam("quelt_LightmapFade", &n.lightmapFade);
+        FindBuiltinMatrixParam("quelt_WorldToLight", &n.worldToLight);
+        return n;
+    }();
+    return names;
+}
+
+bool IsLocalLight(const SharedLightData& data)
+{
+    return data.m_Type == kLightPoint || data.m_Type == kLightSpot;
+}
+
+// The light matrix the light pass's shader reads: a point light's world-to-light alone, a spot
+// light's cone into the unit square, a directional light's cookie plane.
+Matrix4x4f DeferredWorldToLight(const SharedLightData& data)
+{
+    Matrix4x4f translate, scale;
+    translate.SetTranslate(Vector3f(0.5f, 0.5f, 0.0f));
+    if (data.m_Type == kLightSpot)
+    {
+        Matrix4x4f perspective = Matrix4x4f::identity;
+        // Near 0, far the range: x and y over the distance times the cotangent.
+        perspective.Get(0, 0) = data.spotCotangent;
+        perspective.Get(1, 1) = data.spotCotangent;
+        perspective.Get(2, 2) = 1.0f / data.m_Range;
+        perspective.Get(2, 3) = 0.0f;
+        perspective.Get(3, 2) = 1.0f;
+        perspective.Get(3, 3) = 0.0f;
+        scale.SetScale(Vector3f(-0.5f, -0.5f, 1.0f));
+        return translate * scale * perspective * data.worldToLocal;
+    }
+    if (data.m_Type == kLightDirectional)
+    {
+        const float inverse = data.m_CookieSize != 0.0f ? 1.0f / data.m_CookieSize : 0.0f;
+        scale.SetScale(Vector3f(inverse, inverse, 0.0f));
+        return translate * scale * data.worldToLocal;
+    }
+    return data.worldToLocal;
+}
+} // namespace
+
+DeferredLightPlan PlanDeferredLight(const VisibleLight& light, const LightLayerMap& layers)
+{
+    DeferredLightPlan plan;
+    const SharedLightData* data = light.m_LightData;
+    const bool local = data != nullptr && IsLocalLight(*data);
+    const bool nearPlane = light.m_CrossesNearPlane != 0;
+    const bool farPlane = light.m_CrossesFarPlane != 0;
+    plan.quad = !local || (nearPlane && farPlane);
+    plan.stencilVolume = local && !nearPlane && !farPlane && light.m_BakeType == kBakeRealtime;
+    plan.insideVolume = local && nearPlane && !farPlane;
+    plan.layerBits = uint8_t(LightCullingMaskToStencilBits(light.m_CullingMask, layers));
+    switch (light.m_BakeType)
+    {
+    case kBakeMixed:
+        plan.drawCount = 2;
+        plan.bases[0] = kStencilNoBakedLighting;
+        plan.bases[1] = 0;
+        break;
+    case kBakeBaked:
+        plan.bases[0] = kStencilNoBakedLighting;
+        break;
+    default:
+        break;
+    }
+    return plan;
+}
+
+GfxStencilState DeferredLightStencil(const DeferredLightPlan& plan, int32_t bakeType, int32_t draw, int32_t& reference)
+{
+    uint8_t readMask = kStencilDeferredObject;
+    // Without baked lighting first, then the baked objects inside the shadow distance.
+    if (bakeType == kBakeMixed)
+        readMask = draw == 0 ? 0xC0 : 0xE0;
+    readMask |= plan.layerBits;
+    reference = plan.bases[draw] + kStencilDeferredObject;
+    GfxStencilState stencil;
+    stencil.stencilEnable = true;
+    stencil.readMask = readMask;
+    stencil.writeMask = 0xFF;
+    GfxStencilFaceState face;
+    face.compareFunction = kCompareEqual;
+    if (plan.stencilVolume)
+    {
+        // Only inside the marked volume, clearing the mark as it draws.
+        stencil.readMask |= kStencilVolumeBit;
+        stencil.writeMask = kStencilVolumeBit;
+        reference |= kStencilVolumeBit;
+        face.passOperation = face.failOperation = face.depthFailOperation = kStencilZero;
+    }
+    stencil.front = stencil.back = face;
+    return stencil;
+}
+
+GfxRasterState DeferredLightRaster(const DeferredLightPlan& plan)
+{
+    GfxRasterState raster;
+    raster.cullMode = plan.insideVolume ? kCullFront : kCullBack;
+    return raster;
+}
+
+GfxDepthState DeferredLightDepth(const DeferredLightPlan& plan)
+{
+    GfxDepthState depth;
+    depth.depthWrite = false;
+    depth.depthFunction = plan.insideVolume ? kCompareGreater : kCompareLessEqual;
+    return depth;
+}
+
+void RenderDeferredLight(const DeferredLightPassContext& pass, const VisibleLight& light, const LightLayerMap& layers)
+{
+    const SharedLightData* data = light.m_LightData;
+    if (data == nullptr || pass.device == nullptr || pass.context == nullptr || pass.material == nullptr || pass.camera == nullptr
+        || pass.meshes == nullptr)
+        return;
+    GfxDevice& device = *pass.device;
+    GlobalShaderState& context = *pass.context;
+    const DeferredLightNames& names = Names();
+    const DeferredLightPlan plan = PlanDeferredLight(light, layers);
+
+    device.GetBuiltinParamValues().GetWritableMatrixParam(names.worldToLight) = DeferredWorldToLight(*data);
+    ShaderParameterSheet& globals = context.GetGlobalSheet();
+    globals.SetFloat(names.lightAsQuad, plan.quad ? 1.0f : 0.0f);
+    const Vector3f position = data->localToWorld.GetPosition();
+    const float range = data->m_Range;
+    globals.SetVector(names.lightPos, Vector4f(position.x, position.y, position.z, range != 0.0f ? 1.0f / (range * range) : 0.0f));
+    const Vector4f forward = data->localToWorld.GetColumn(2);
+    globals.SetVector(names.lightDir, Vector4f(forward.x, forward.y, forward.z, 0.0f));
+    globals.SetVector(names.lightColor,
+        Vector4f(data->finalColor.r, data->finalColor.g, data->finalColor.b, data->finalColor.a));
+
+    DeviceViewProjectionState saved;
+    if (plan.quad)
+    {
+        if (pass.flipped)
+            device.SetForceCullMode(0);
+        SaveDeviceViewProjection(saved, device);
+        LoadFullScreenOrtho(device, 0.0f, pass.farDistance);
+    }
+    else
+        SaveDeviceViewProjection(saved, device);
+
+    if (plan.stencilVolume)
+    {
+        const uint32_t channels = SetupStencilVolumePass(device, context, plan.layerBits, 192);
+        DrawLightShape(*pass.camera, light, false, *pass.meshes, channels);
+        GfxBlendState blend;
+        for (GfxBlendTargetState& target : blend.renderTarget)
+        {
+            target.writeMask = 15;
+            target.sourceBlend = target.sourceBlendAlpha = kBlendOne;
+            target.destinationBlend = target.destinationBlendAlpha = kBlendZero;
+            target.blendOperation = target.blendOperationAlpha = 0;
+        }
+        device.SetBlendState(device.CreateBlendState(blend));
+    }
+
+    const Vector4f& fade = pass.fade;
+    const float shadowStrength = data->m_Shadows.m_Strength;
+    for (int32_t draw = 0; draw < plan.drawCount; ++draw)
+    {
+        BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
+        if (draw == 0 || light.m_BakeType == kBakeRealtime)
+        {
+            builtins.GetWritableVectorParam(names.shadowData) = Vector4f(1.0f - shadowStrength, fade.y, fade.z, fade.w);
+            builtins.GetWritableVectorParam(names.lightmapFade) = Vector4f(fade.x, fade.y, 0.0f, 0.0f);
+        }
+        else
+        {
+            builtins.GetWritableVectorParam(names.shadowData) = Vector4f(1.0f - shadowStrength, fade.y, 0.0f, 0.0f);
+            builtins.GetWritableVectorParam(names.lightmapFade) = fade;
+        }
+        pass.material->SetFloat(names.srcBlend, float(pass.hdr ? kBlendOne : kBlendDstColor));
+        pass.material->SetFloat(names.dstBlend, float(pass.hdr ? kBlendOne : kBlendZero));
+        const uint32_t channels = pass.material->SetPass(0, context, 0);
+        int32_t reference = 0;
+        const GfxStencilState stencil = DeferredLightStencil(plan, light.m_BakeType, draw, reference);
+        device.SetStencilState(device.CreateStencilState(stencil), reference);
+        device.SetRasterState(device.CreateRasterState(DeferredLightRaster(plan)));
+        device.SetDepthState(device.CreateDepthState(DeferredLightDepth(plan)));
+        if (channels != kShaderStateNoProgramMask)
+            DrawLightShape(*pass.camera, light, plan.quad, *pass.meshes, channels);
+    }
+    device.SetForceCullMode(-1);
+    RestoreDeviceViewProjection(saved);
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The light pass of the deferred shading path: each visible light drawn over the G-buffer into the
+// lighting target with pass 0 of the deferred shading material, as a full-screen quad (directional
+// lights, and volumes that reach both the near and the far plane) or as its volume, its stencil
+// test restricted to the G-buffer objects on the layers it lights and, for a mixed light, to those
+// whose baked data still needs its real-time light. A real-time local light that crosses neither
+// plane first marks the pixels inside its volume in stencil bit 4 (StencilVolumePass) and clears
+// the bit again with its own draw. Main thread.
+#include <cstdint>
+
+#include "Runtime/GfxDevice/Interface/GfxDeviceStates.h"
+#include "Runtime/Math/Vector4.h"
+
+class Camera;
+class GfxDevice;
+class GlobalShaderState;
+class Material;
+struct LightLayerMap;
+struct LightShapeMeshes;
+struct VisibleLight;
+
+/// How one light is drawn: its shape, the stencil references of its draws and the states.
+struct DeferredLightPlan
+{
+    /// A full-screen quad instead of the light's volume.
+    bool quad = false;
+    /// Stencil bit 4 marks the volume's inside before the draw, which clears it.
+    bool stencilVolume = false;
+    /// The stencil bits of the mapped layers the light leaves unlit.
+    uint8_t layerBits = 0;
+    /// One draw, or two for a mixed light; each draw's reference base (64: objects without baked
+    /// lighting).
+    int32_t drawCount = 1;
+    uint8_t bases[2] = {0, 0};
+    /// Front faces culled and depth compare Greater: the camera is inside the volume.
+    bool insideVolume = false;
+};
+
+/// The plan of `light` with the stencil bits of its culling mask in `layers`.
+DeferredLightPlan PlanDeferredLight(const VisibleLight& light, const LightLayerMap& layers);
+/// The stencil state and reference of draw `draw` of `plan` for a light of `bakeType`.
+GfxStencilState DeferredLightStencil(const DeferredLightPlan& plan, int32_t bakeType, int32_t draw, int32_t& reference);
+/// The raster and depth states of the plan's draws.
+GfxRasterState DeferredLightRaster(const DeferredLightPlan& plan);
+GfxDepthState DeferredLightDepth(const DeferredLightPlan& plan);
+
+/// What every light of one pass draws with.
+struct DeferredLightPassContext
+{
+    GfxDevice* device = nullptr;
+    GlobalShaderState* context = nullptr;
+    Camera* camera = nullptr;
+    const LightShapeMeshes* meshes = nullptr;
+    /// The deferred shading material: pass 0 draws a light.
+    Material* material = nullptr;
+    /// The camera draws into a floating-point target: lights add; else they multiply the
+    /// exponentially encoded lighting target.
+    bool hdr = false;
+    /// The projection's far distance, for the full-screen quad's orthographic projection.
+    float farDistance = 1000.0f;
+    /// The device renders flipped: quads force culling off.
+    bool flipped = false;
+    /// The shadow fade vector of the path.
+    Vector4f fade = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+};
+
+/// Sets the light's built-in values and material properties and draws it by its plan.
+void RenderDeferredLight(const DeferredLightPassContext& pass, const VisibleLight& light, const LightLayerMap& layers);

@@ -1,0 +1,228 @@
+// The deferred light pass on the tracing device: which lights draw as quads or volumes, the
+// stencil, raster and depth states of each draw by bake type, and the stencil volume's mark and
+// clear.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "Runtime/GfxDevice/Interface/GfxDeviceStates.h"
+#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Culling/VisibleLightList.h"
+#include "Runtime/Rendering/Lighting/SharedLightData.h"
+#include "Runtime/Rendering/Materials/DefaultMaterials.h"
+#include "Runtime/Rendering/Materials/Tests/MaterialTestSupport.h"
+#include "Runtime/Rendering/RenderLoops/Deferred/DeferredLightPass.h"
+#include "Runtime/Rendering/RenderLoops/LightLayerMap.h"
+#include "Runtime/Rendering/RenderLoops/LightShape.h"
+#include "Runtime/Rendering/RenderLoops/StencilVolumePass.h"
+#include "Runtime/Rendering/Shaders/ScriptMapper.h"
+#include "Tests/ShaderFixtures/ShaderFixtureFile.h"
+
+namespace
+{
+constexpr int32_t kSlotImmediateBegin = 164;
+
+/// One stencil, raster or depth state as the device was given it.
+struct RecordedLightStates
+{
+    GfxStencilState stencil;
+    int32_t reference = -1;
+};
+
+class LightPassTestDevice : public TracingGfxDevice
+{
+public:
+    LightPassTestDevice() : TracingGfxDevice(kGfxRendererOpenGLCore) {}
+    void SetRasterState(const DeviceRasterState* state) override
+    {
+        m_Rasters.push_back(state->sourceState);
+        TracingGfxDevice::SetRasterState(state);
+    }
+    void SetDepthState(const DeviceDepthState* state) override
+    {
+        m_Depths.push_back(state->sourceState);
+        TracingGfxDevice::SetDepthState(state);
+    }
+    void SetStencilState(const DeviceStencilState* state, int32_t stencilRef) override
+    {
+        m_Stencils.push_back({state->sourceState, stencilRef});
+        TracingGfxDevice::SetStencilState(state, stencilRef);
+    }
+    std::vector<GfxRasterState> m_Rasters;
+    std::vector<GfxDepthState> m_Depths;
+    std::vector<RecordedLightStates> m_Stencils;
+};
+
+class DeferredLightPassTest : public MaterialTestBase
+{
+protected:
+    std::unique_ptr<TracingGfxDevice> MakeDevice() override { return std::make_unique<LightPassTestDevice>(); }
+    void SetUp() override
+    {
+        MaterialTestBase::SetUp();
+        Shader& shader = LoadShader(kShaderFixtureColor);
+        FillGlobalManagerTableTypes();
+        m_Mapper = static_cast<ScriptMapper*>(CreateObjectOfType(ScriptMapper::GetClassTypeRecord()));
+        ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerScriptMapper, m_Mapper));
+        m_Mapper->GetShaders().Add(shader.GetInstanceID(), core::string("Hidden/Internal-StencilWrite"));
+        m_Camera = static_cast<Camera*>(CreateObjectOfType(Camera::GetClassTypeRecord()));
+        m_Camera->Reset();
+        m_Pass.device = m_Device.get();
+        m_Pass.context = &m_Context;
+        m_Pass.camera = m_Camera;
+        m_Pass.meshes = &m_Meshes;
+        m_Pass.material = &MakeMaterial(&shader);
+        // As the path runs its passes: the lights' stencil states are their own.
+        m_Context.SetApplyPassStencil(false);
+    }
+    void TearDown() override
+    {
+        DestroyObjectInstance(m_Camera);
+        Material* material = GetStencilWriteMaterial();
+        ForgetDefaultMaterials();
+        DestroyObjectInstance(material);
+        SetGlobalManagerByIndex(kGlobalManagerScriptMapper, nullptr);
+        DestroyObjectInstance(m_Mapper);
+        MaterialTestBase::TearDown();
+    }
+    LightPassTestDevice& Device() { return static_cast<LightPassTestDevice&>(*m_Device); }
+    VisibleLight Light(int32_t type, int32_t bakeType, bool nearPlane, bool farPlane)
+    {
+        m_Data.m_Type = type;
+        VisibleLight light;
+        light.m_LightData = &m_Data;
+        light.m_LightType = type;
+        light.m_BakeType = bakeType;
+        light.m_CullingMask = ~0u;
+        light.m_CrossesNearPlane = nearPlane ? 1 : 0;
+        light.m_CrossesFarPlane = farPlane ? 1 : 0;
+        return light;
+    }
+    /// The stencil states of the light's own draws (after the volume pass's, when it has one).
+    std::vector<RecordedLightStates> LightDrawStencils(const VisibleLight& light)
+    {
+        Device().m_Stencils.clear();
+        RenderDeferredLight(m_Pass, light, m_Layers);
+        return Device().m_Stencils;
+    }
+
+    ScriptMapper* m_Mapper = nullptr;
+    Camera* m_Camera = nullptr;
+    SharedLightData m_Data;
+    LightShapeMeshes m_Meshes;
+    LightLayerMap m_Layers;
+    GlobalShaderState m_Context {GlobalShaderState::WorkingCopy {}};
+    DeferredLightPassContext m_Pass;
+};
+} // namespace
+
+TEST_F(DeferredLightPassTest, TheLightsShapeFollowsItsTypeAndThePlanesItCrosses)
+{
+    const struct
+    {
+        const char* name;
+        int32_t type;
+        int32_t bakeType;
+        bool nearPlane;
+        bool farPlane;
+        bool quad;
+        bool stencilVolume;
+        bool inside;
+    } rows[] = {
+        {"directional", kLightDirectional, 0, false, false, true, false, false},
+        {"directional crossing both", kLightDirectional, 0, true, true, true, false, false},
+        {"point crossing both planes", kLightPoint, 0, true, true, true, false, false},
+        {"point crossing only the near plane", kLightPoint, 0, true, false, false, false, true},
+        {"spot crossing only the far plane", kLightSpot, 0, false, true, false, false, false},
+        {"real-time point inside the view", kLightPoint, 0, false, false, false, true, false},
+        {"mixed point inside the view", kLightPoint, 1, false, false, false, false, false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const DeferredLightPlan plan = PlanDeferredLight(Light(row.type, row.bakeType, row.nearPlane, row.farPlane), m_Layers);
+        EXPECT_EQ(plan.quad, row.quad);
+        EXPECT_EQ(plan.stencilVolume, row.stencilVolume);
+        EXPECT_EQ(plan.insideVolume, row.inside);
+        EXPECT_EQ(DeferredLightRaster(plan).cullMode, row.inside ? 1 : 2);
+        EXPECT_FALSE(DeferredLightDepth(plan).depthWrite);
+        EXPECT_EQ(DeferredLightDepth(plan).depthFunction, row.inside ? 5 : 4);
+    }
+}
+
+TEST_F(DeferredLightPassTest, ABakeTypeSetsTheDrawsAndTheirStencilTests)
+{
+    const struct
+    {
+        const char* name;
+        int32_t bakeType;
+        std::vector<std::pair<int, int>> draws; // reference, read mask
+    } rows[] = {
+        {"real-time: every G-buffer object", 0, {{128, 128}}},
+        {"mixed: without baked lighting, then baked inside the shadow distance", 1, {{192, 192}, {128, 224}}},
+        {"baked", 2, {{192, 128}}},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        // Crossing the near plane: no volume pass before the draws.
+        const std::vector<RecordedLightStates> stencils = LightDrawStencils(Light(kLightPoint, row.bakeType, true, false));
+        ASSERT_EQ(stencils.size(), row.draws.size());
+        for (size_t i = 0; i < stencils.size(); ++i)
+        {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(stencils[i].reference, row.draws[i].first);
+            EXPECT_EQ(stencils[i].stencil.readMask, row.draws[i].second);
+            EXPECT_EQ(stencils[i].stencil.writeMask, 255);
+            for (const GfxStencilFaceState* face : {&stencils[i].stencil.front, &stencils[i].stencil.back})
+            {
+                EXPECT_EQ(face->compareFunction, 3);
+                EXPECT_EQ(face->passOperation, 0);
+                EXPECT_EQ(face->failOperation, 0);
+                EXPECT_EQ(face->depthFailOperation, 0);
+            }
+        }
+        EXPECT_EQ(Device().m_Rasters.back().cullMode, 1) << "inside the volume: its back faces";
+        EXPECT_EQ(Device().m_Depths.back().depthFunction, 5);
+    }
+}
+
+TEST_F(DeferredLightPassTest, AVolumeLightMarksBitFourAndItsDrawClearsItAgain)
+{
+    BuildLightLayerMap(1u << 6, m_Layers);
+    VisibleLight light = Light(kLightSpot, 0, false, false);
+    light.m_CullingMask = ~0u & ~(1u << 6);
+
+    const std::vector<RecordedLightStates> stencils = LightDrawStencils(light);
+
+    ASSERT_EQ(stencils.size(), 2u);
+    const RecordedLightStates& mark = stencils[0];
+    EXPECT_EQ(mark.reference, 8 | 192) << "the layer bits of the unlit layer and the base";
+    EXPECT_EQ(mark.stencil.writeMask, kStencilVolumeBit);
+    EXPECT_EQ(mark.stencil.front.compareFunction, 6) << "not equal: the unlit layer's pixels stay unmarked";
+    EXPECT_EQ(mark.stencil.front.depthFailOperation, 5);
+    const RecordedLightStates& draw = stencils[1];
+    EXPECT_EQ(draw.reference, 128 | 16);
+    EXPECT_EQ(draw.stencil.readMask, 128 | 8 | 16);
+    EXPECT_EQ(draw.stencil.writeMask, 16);
+    for (const GfxStencilFaceState* face : {&draw.stencil.front, &draw.stencil.back})
+    {
+        EXPECT_EQ(face->passOperation, 1);
+        EXPECT_EQ(face->failOperation, 1);
+        EXPECT_EQ(face->depthFailOperation, 1);
+    }
+    EXPECT_EQ(Device().m_Rasters.back().cullMode, 2);
+    EXPECT_EQ(Device().m_Depths.back().depthFunction, 4);
+}
+
+TEST_F(DeferredLightPassTest, ADirectionalLightDrawsOneScreenQuad)
+{
+    m_Device->GetTrace().Clear();
+    const std::vector<RecordedLightStates> stencils = LightDrawStencils(Light(kLightDirectional, 0, false, false));
+    ASSERT_EQ(stencils.size(), 1u);
+    EXPECT_EQ(stencils[0].reference, 128);
+    EXPECT_EQ(m_Device->GetTrace().CountCalls(kSlotImmediateBegin), 1);
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The shape a deferred path draws a light with: a full-screen quad (directional lights, and local
+// lights whose volume reaches both the near and the far plane) or the light's volume, a sphere
+// ("icosphere.fbx", "icosahedron.fbx" for lights small on screen) or a pyramid ("pyramid.fbx"),
+// each built to enclose the unit sphere, resp. the unit cone, and scaled by the light. Shared by
+// the deferred shading light pass and the legacy light buffer. Main thread.
+#include <cstdint>
+
+class Camera;
+class Mesh;
+struct VisibleLight;
+
+/// The built-in light meshes, looked up again while a remembered one no longer resolves.
+struct LightShapeMeshes
+{
+    int32_t icosahedron = 0;
+    int32_t icosphere = 0;
+    int32_t pyramid = 0;
+};
+void LoadLightShapeMeshes(LightShapeMeshes& meshes);
+
+/// Draws the shape of `light` with the current pass, whose vertex channels are `channels`: the
+/// quad (at 1.001 x the camera's near distance, under the full-screen projection the caller
+/// loaded) with each corner's world position in its normal, or the mesh at the light. A mesh
+/// that does not resolve draws nothing.
+void DrawLightShape(Camera& camera, const VisibleLight& light, bool quad, const LightShapeMeshes& meshes, uint32_t channels);
