@@ -182,6 +182,79 @@ void MakePlane(GeometryBuilder& builder)
         }
 }
 
+// The light volumes: shapes that enclose the unit sphere (the point light at range 1) and the
+// unit cone's square base (the spot light), so that scaled by the light nothing it reaches lies
+// outside them. Each face is flat, with its own vertices.
+// A flat triangle facing away from `inside`.
+void AddFlatTriangle(GeometryBuilder& builder, const Vec3& inside, const Vec3& a, const Vec3& b, const Vec3& c)
+{
+    Vec3 normal = Cross(Sub(b, a), Sub(c, a));
+    const Vec3 centre = Scale(Add(Add(a, b), c), 1.0f / 3.0f);
+    if (Dot(normal, Sub(centre, inside)) < 0.0f)
+        normal = Scale(normal, -1.0f);
+    normal = Scale(normal, 1.0f / std::sqrt(Dot(normal, normal)));
+    const Vec3 tangent = Sub(b, a);
+    const Vec3 unitTangent = Scale(tangent, 1.0f / std::sqrt(Dot(tangent, tangent)));
+    builder.Triangle(builder.Vertex(a, normal, unitTangent, 0.0f, 0.0f), builder.Vertex(b, normal, unitTangent, 1.0f, 0.0f),
+        builder.Vertex(c, normal, unitTangent, 0.0f, 1.0f));
+}
+
+Vec3 Normalized(const Vec3& v)
+{
+    return Scale(v, 1.0f / std::sqrt(Dot(v, v)));
+}
+
+// An icosahedron on the unit sphere split `levels` times, its corners pushed back onto the sphere,
+// then grown until every face lies outside the unit sphere.
+void MakeLightSphere(GeometryBuilder& builder, int levels)
+{
+    const float t = (1.0f + std::sqrt(5.0f)) * 0.5f;
+    std::vector<Vec3> corners = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t}, {0, -1, -t}, {0, 1, -t},
+        {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+    for (Vec3& corner : corners)
+        corner = Normalized(corner);
+    std::vector<std::array<Vec3, 3>> faces;
+    const int indices[20][3] = {{0, 11, 5}, {0, 5, 1}, {0, 1, 7}, {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4}, {11, 10, 2},
+        {10, 7, 6}, {7, 1, 8}, {3, 9, 4}, {3, 4, 2}, {3, 2, 6}, {3, 6, 8}, {3, 8, 9}, {4, 9, 5}, {2, 4, 11}, {6, 2, 10},
+        {8, 6, 7}, {9, 8, 1}};
+    for (const auto& face : indices)
+        faces.push_back({corners[face[0]], corners[face[1]], corners[face[2]]});
+    for (int level = 0; level < levels; ++level)
+    {
+        std::vector<std::array<Vec3, 3>> finer;
+        for (const auto& face : faces)
+        {
+            const Vec3 ab = Normalized(Add(face[0], face[1])), bc = Normalized(Add(face[1], face[2])), ca = Normalized(Add(face[2], face[0]));
+            finer.push_back({face[0], ab, ca});
+            finer.push_back({face[1], bc, ab});
+            finer.push_back({face[2], ca, bc});
+            finer.push_back({ab, bc, ca});
+        }
+        faces.swap(finer);
+    }
+    float nearest = 1.0f;
+    for (const auto& face : faces)
+    {
+        const Vec3 normal = Normalized(Cross(Sub(face[1], face[0]), Sub(face[2], face[0])));
+        nearest = std::min(nearest, std::fabs(Dot(normal, face[0])));
+    }
+    const float grow = 1.0f / nearest;
+    for (const auto& face : faces)
+        AddFlatTriangle(builder, {0, 0, 0}, Scale(face[0], grow), Scale(face[1], grow), Scale(face[2], grow));
+}
+
+// Apex at the origin, the square base at z = 1 with half-side 1.
+void MakeLightPyramid(GeometryBuilder& builder)
+{
+    const Vec3 apex = {0, 0, 0};
+    const Vec3 inside = {0, 0, 0.5f};
+    const Vec3 base[4] = {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}};
+    for (int side = 0; side < 4; ++side)
+        AddFlatTriangle(builder, inside, apex, base[side], base[(side + 1) % 4]);
+    AddFlatTriangle(builder, inside, base[0], base[1], base[2]);
+    AddFlatTriangle(builder, inside, base[0], base[2], base[3]);
+}
+
 struct PrimitiveMeshRow
 {
     const char* name;
@@ -195,6 +268,9 @@ const PrimitiveMeshRow kPrimitiveMeshRows[] = {
     {"New-Cylinder.fbx", &MakeCylinder},
     {"New-Plane.fbx", &MakePlane},
     {"Quad.fbx", [](GeometryBuilder& builder) { AddFace(builder, {0, 0, 0}, {0, 0, -1}, {0, 1, 0}, 0.5f, 0.5f); }},
+    {"icosphere.fbx", [](GeometryBuilder& builder) { MakeLightSphere(builder, 2); }},
+    {"icosahedron.fbx", [](GeometryBuilder& builder) { MakeLightSphere(builder, 0); }},
+    {"pyramid.fbx", &MakeLightPyramid},
 };
 
 AABB GeometryBounds(const BuiltinPrimitiveGeometry& geometry)

@@ -32,6 +32,7 @@
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Materials/MaterialSharedState.h"
+#include "Runtime/Rendering/RenderLoops/Deferred/DeferredShading.h"
 #include "Runtime/Rendering/RenderLoops/ForwardObjectLighting.h"
 #include "Runtime/Rendering/RenderLoops/ForwardRenderJobs.h"
 #include "Runtime/Rendering/RenderLoops/ForwardShadows.h"
@@ -55,6 +56,7 @@
 namespace
 {
 // Camera events the forward ranges and the image-effect points run between.
+constexpr int32_t kRenderingPathDeferredShading = 3;
 constexpr int32_t kCameraEventBeforeForwardOpaque = 10;
 constexpr int32_t kCameraEventAfterForwardOpaque = 11;
 constexpr int32_t kCameraEventBeforeForwardAlpha = 16;
@@ -913,8 +915,6 @@ void RenderWithReplacementShader(Camera& camera, CullResults& cullResults, Shade
 void RenderSceneForCamera(RenderLoop& loop, int32_t renderingPath, CullResults& cullResults,
     CameraShadowCache& shadowCache, Camera& camera)
 {
-    // The deferred paths need their own loops; until they exist every path draws forward.
-    (void)renderingPath;
     GlobalShaderState& context = GetGlobalShaderState();
     const bool replacing = cullResults.m_ReplacementShader != nullptr;
     RenderSortParameters ownSortParameters;
@@ -949,6 +949,17 @@ void RenderSceneForCamera(RenderLoop& loop, int32_t renderingPath, CullResults& 
     ForwardFrame frame {queue, camera, loop.GetRenderLoopData(), context, grabPasses.Map(), lights, 0, &cullResults};
     // A false answer means an event's callbacks destroyed the camera: the caller sees that and
     // touches nothing of it again.
+    // The deferred shading path draws what its G-buffer holds and hands the rest back; the
+    // legacy deferred path draws forward until it exists.
+    RenderLoopData* loopData = loop.GetRenderLoopData();
+    if (renderingPath == kRenderingPathDeferredShading && !replacing && loopData != nullptr)
+    {
+        dynamic_array<RenderObjectData> handedBack(kMemTempAlloc);
+        DeferredShadingOutputs outputs;
+        if (!DoDeferredShading(*loopData, camera, lists.opaque, scene.m_VisibleLights, handedBack, outputs, context))
+            return;
+        lists.opaque.swap(handedBack);
+    }
     if (!DoForwardRenderLoop(frame, lists, lists.opaque, true, false, true))
         return;
     // The sky after the opaque objects, with its events around it.

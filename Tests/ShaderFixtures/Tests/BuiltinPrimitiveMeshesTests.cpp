@@ -45,7 +45,8 @@ TEST(BuiltinPrimitiveMeshes, EachShapeHasItsSizeOutwardNormalsAndClockwiseTriang
         {"New-Plane.fbx", 121, 200, {5.0f, 0.0f, 5.0f}, 0.0f},
         {"Quad.fbx", 4, 2, {0.5f, 0.5f, 0.0f}, 0.0f},
     };
-    ASSERT_EQ(BuiltinPrimitiveMeshNames().size(), std::size(rows));
+    // And the three light volumes (below).
+    ASSERT_EQ(BuiltinPrimitiveMeshNames().size(), std::size(rows) + 3);
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
@@ -111,5 +112,48 @@ TEST(BuiltinPrimitiveMeshes, EachShapeHasItsSizeOutwardNormalsAndClockwiseTriang
     for (size_t v = 0; v < sphere.positions.size() / 3; ++v)
         EXPECT_NEAR(Length(At(sphere.positions, v)), 0.5f, 1e-5f) << v;
     EXPECT_TRUE(MakeBuiltinPrimitiveGeometry("Sphere.fbx").positions.empty());
+}
+
+// A light scaled by its range must lie wholly inside its volume: every face's plane at least the
+// unit distance out (spheres), the cone's square base and its apex inside the pyramid.
+TEST(BuiltinPrimitiveMeshes, TheLightVolumesEncloseTheUnitSphereAndTheUnitCone)
+{
+    const struct
+    {
+        const char* name;
+        size_t triangles;
+        bool sphere;
+    } rows[] = {{"icosahedron.fbx", 20, true}, {"icosphere.fbx", 320, true}, {"pyramid.fbx", 6, false}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const BuiltinPrimitiveGeometry geometry = MakeBuiltinPrimitiveGeometry(row.name);
+        ASSERT_EQ(geometry.indices.size(), row.triangles * 3);
+        // The inside point every face must face away from.
+        const Vec3 inside = row.sphere ? Vec3 {0.0f, 0.0f, 0.0f} : Vec3 {0.0f, 0.0f, 0.5f};
+        float nearest = 1e9f;
+        for (size_t t = 0; t < geometry.indices.size(); t += 3)
+        {
+            const Vec3 a = At(geometry.positions, geometry.indices[t]);
+            const Vec3 face = Cross(Sub(At(geometry.positions, geometry.indices[t + 1]), a), Sub(At(geometry.positions, geometry.indices[t + 2]), a));
+            const Vec3 normal = At(geometry.normals, geometry.indices[t]);
+            EXPECT_GT(Dot(face, normal), 0.0f) << "clockwise from outside";
+            EXPECT_GT(Dot(normal, Sub(a, inside)), 0.0f) << "facing out";
+            nearest = std::min(nearest, Dot(normal, a));
+        }
+        if (row.sphere)
+            EXPECT_GE(nearest, 1.0f - 1e-5f);
+        else
+            EXPECT_NEAR(nearest, 0.0f, 1e-6f) << "the side faces run through the apex";
+    }
+    // The cone's base circle (radius 1 at z = 1) touches the pyramid's sides from inside.
+    const BuiltinPrimitiveGeometry pyramid = MakeBuiltinPrimitiveGeometry("pyramid.fbx");
+    for (size_t t = 0; t < pyramid.indices.size(); t += 3)
+    {
+        const Vec3 a = At(pyramid.positions, pyramid.indices[t]);
+        const Vec3 normal = At(pyramid.normals, pyramid.indices[t]);
+        for (const Vec3 rim : {Vec3 {1, 0, 1}, Vec3 {-1, 0, 1}, Vec3 {0, 1, 1}, Vec3 {0, -1, 1}, Vec3 {0.7f, 0.7f, 1}})
+            EXPECT_LE(Dot(normal, Sub(rim, a)), 1e-5f);
+    }
 }
 } // namespace

@@ -198,6 +198,7 @@ TEST_F(DeferredDepthTexturesTest, ForwardItemsDepthBindsTheGivenSurfacesWithADep
         RenderTexture* target = GetTempRenderTexturePool()->GetTempBuffer(desc);
         ASSERT_TRUE(RenderTexture::EnsureCreated(target));
         m_Device->GetTrace().Clear();
+        Device().m_Setups.clear();
 
         RenderForwardItemsDepth(loop, items, 1, target->GetColorSurface(), target->GetDepthSurface(), row.drawAll,
             GetGlobalShaderState());
@@ -206,7 +207,6 @@ TEST_F(DeferredDepthTexturesTest, ForwardItemsDepthBindsTheGivenSurfacesWithADep
         EXPECT_EQ(Device().m_Setups.front().color[0], target->GetColorSurface());
         EXPECT_EQ(Device().m_Setups.back().depth, target->GetDepthSurface());
         EXPECT_EQ(m_Device->GetTrace().ArgumentsOf(kSlotSetGlobalDepthBias), (std::vector<std::string> {"1, 0", "0, 0"}));
-        Device().m_Setups.clear();
         RenderTexture::SetActive(nullptr);
         GetTempRenderTexturePool()->ReleaseTempBuffer(target);
     }
