@@ -273,6 +273,7 @@ bool ListBuiltinShaderNames(std::vector<BuiltinShaderNameEntry>& entries, std::s
     entries.push_back({kScreenSpaceShadowsShaderName, kBuiltinScreenSpaceShadowsLocalIdentifier});
     entries.push_back({kBuiltinHaloShaderName, kBuiltinHaloLocalIdentifier});
     entries.push_back({kCombineDepthNormalsShaderName, kBuiltinCombineDepthNormalsLocalIdentifier});
+    entries.push_back({kDeferredShadingShaderName, kBuiltinDeferredShadingLocalIdentifier});
     return true;
 }
 

@@ -6,11 +6,15 @@
 #include "Runtime/GfxDevice/Programs/GpuProgramFactory.h"
 #include "Runtime/GfxDevice/vulkan/Descriptors/VKBindingWord.h"
 #include "Runtime/Rendering/Shaders/Serialized/SerializedShader.h"
+#include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Rendering/Shaders/ShaderTags.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 #include "Tests/ShaderFixtures/ShaderFixtureWriting.h"
 #include "Tests/ShaderFixtures/Shaders/BlitCopy.vert.h"
 #include "Tests/ShaderFixtures/Shaders/CombineDepthNormals.frag.h"
+#include "Tests/ShaderFixtures/Shaders/DeferredShading.frag.h"
+#include "Tests/ShaderFixtures/Shaders/DeferredShading.vert.h"
+#include "Tests/ShaderFixtures/Shaders/DeferredShadingFinal.frag.h"
 
 namespace
 {
@@ -125,9 +129,259 @@ bool AddCombineDepthNormalsShader(SerializedFileFixture& fixture, std::string& e
     AddFixtureShader(fixture, kBuiltinCombineDepthNormalsLocalIdentifier, kCombineDepthNormalsShaderName, shader, {gl, vulkan});
     return true;
 }
+
+// The deferred shading shader's GL stages: the light pass ($FINAL empty) and the final pass
+// ($FINAL "#define FINAL_PASS"), as DeferredShading.vert/.frag describe them; the GL depth texture
+// holds window depth 0..1 of clip depth -1..1.
+constexpr const char* kDeferredShadingGLSL = R"(#ifdef VERTEX
+#version 450
+$FINAL
+uniform vec4 hlslcc_mtx4x4quelt_ObjectToWorld[4];
+uniform vec4 hlslcc_mtx4x4quelt_MatrixVP[4];
+in vec4 in_POSITION0;
+void main()
+{
+    mat4 viewProjection = mat4(hlslcc_mtx4x4quelt_MatrixVP[0], hlslcc_mtx4x4quelt_MatrixVP[1], hlslcc_mtx4x4quelt_MatrixVP[2],
+        hlslcc_mtx4x4quelt_MatrixVP[3]);
+#ifdef FINAL_PASS
+    gl_Position = viewProjection * in_POSITION0;
+#else
+    mat4 objectToWorld = mat4(hlslcc_mtx4x4quelt_ObjectToWorld[0], hlslcc_mtx4x4quelt_ObjectToWorld[1],
+        hlslcc_mtx4x4quelt_ObjectToWorld[2], hlslcc_mtx4x4quelt_ObjectToWorld[3]);
+    gl_Position = viewProjection * (objectToWorld * in_POSITION0);
+#endif
+}
+#endif
+#ifdef FRAGMENT
+#version 450
+$FINAL
+#ifdef FINAL_PASS
+uniform sampler2D _LightBuffer;
+#else
+uniform sampler2D _CameraDepthTexture;
+uniform sampler2D _CameraGBufferTexture0;
+uniform sampler2D _CameraGBufferTexture2;
+uniform vec4 hlslcc_mtx4x4quelt_CameraToWorld[4];
+uniform vec4 hlslcc_mtx4x4quelt_CameraInvProjection[4];
+uniform vec4 _LightPos;
+uniform vec4 _LightDir;
+uniform vec4 _LightColor;
+uniform vec4 _ScreenParams;
+uniform vec4 _ProjectionParams;
+uniform float _DstBlend;
+#endif
+layout(location = 0) out vec4 SV_Target0;
+float LightAttenuation(float t)
+{
+    float inverse = 1.0 / (25.0 * t + 1.0);
+    if (t < 0.64)
+        return inverse;
+    if (t > 1.0)
+        return 0.0;
+    return inverse * (1.0 - (t - 0.64) / 0.36);
+}
+void main()
+{
+    ivec2 pixel = ivec2(gl_FragCoord.xy);
+#ifdef FINAL_PASS
+    vec3 encoded = texelFetch(_LightBuffer, pixel, 0).rgb;
+    SV_Target0 = vec4(-log2(max(encoded, vec3(1.0 / 65536.0))), 1.0);
+#else
+    mat4 cameraToWorld = mat4(hlslcc_mtx4x4quelt_CameraToWorld[0], hlslcc_mtx4x4quelt_CameraToWorld[1],
+        hlslcc_mtx4x4quelt_CameraToWorld[2], hlslcc_mtx4x4quelt_CameraToWorld[3]);
+    mat4 inverseProjection = mat4(hlslcc_mtx4x4quelt_CameraInvProjection[0], hlslcc_mtx4x4quelt_CameraInvProjection[1],
+        hlslcc_mtx4x4quelt_CameraInvProjection[2], hlslcc_mtx4x4quelt_CameraInvProjection[3]);
+    float depth = texelFetch(_CameraDepthTexture, pixel, 0).r;
+    vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;
+    float ndcY = _ProjectionParams.x < 0.0 ? 1.0 - 2.0 * uv.y : 2.0 * uv.y - 1.0;
+    vec4 view = inverseProjection * vec4(uv.x * 2.0 - 1.0, ndcY, depth * 2.0 - 1.0, 1.0);
+    vec3 world = (cameraToWorld * vec4(view.xy / view.w, -view.z / view.w, 1.0)).xyz;
+    vec3 albedo = texelFetch(_CameraGBufferTexture0, pixel, 0).rgb;
+    vec3 n = normalize(texelFetch(_CameraGBufferTexture2, pixel, 0).xyz * 2.0 - 1.0);
+    vec3 towards = -_LightDir.xyz;
+    float attenuation = 1.0;
+    if (_LightPos.w != 0.0)
+    {
+        vec3 toLight = _LightPos.xyz - world;
+        towards = normalize(toLight);
+        attenuation = LightAttenuation(dot(toLight, toLight) * _LightPos.w);
+    }
+    vec3 light = albedo * _LightColor.rgb * (max(0.0, dot(n, normalize(towards))) * attenuation);
+    SV_Target0 = _DstBlend != 0.0 ? vec4(light, 1.0) : vec4(exp2(-light), 1.0);
+#endif
+}
+#endif
+)";
+
+const char* const kDeferredLightMatrices[] = {"quelt_CameraToWorld", "quelt_CameraInvProjection"};
+const char* const kDeferredLightVectors[] = {"_LightPos", "_LightDir", "_LightColor", "_ScreenParams", "_ProjectionParams"};
+const char* const kDeferredLightTextures[] = {"_CameraDepthTexture", "_CameraGBufferTexture0", "_CameraGBufferTexture2"};
+constexpr uint32_t kDeferredLightChannels = 1u << 0;
+
+std::string DeferredShadingGLSL(bool finalPass)
+{
+    std::string text = kDeferredShadingGLSL;
+    const std::string marker = "$FINAL";
+    for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker))
+        text.replace(at, marker.size(), finalPass ? "#define FINAL_PASS 1" : "");
+    return text;
+}
+
+// The loose values of a GL pass, numbered in order: the matrices, then the light pass's values.
+std::vector<SubProgramBlobParam> DeferredShadingGLParams(bool finalPass)
+{
+    std::vector<SubProgramBlobParam> params = {{"quelt_ObjectToWorld", 0, 4, 4, 1, 0, 0}, {"quelt_MatrixVP", 0, 4, 4, 1, 0, 1}};
+    if (finalPass)
+        return params;
+    for (const char* name : kDeferredLightMatrices)
+        params.push_back({name, 0, 4, 4, 1, 0, uint32_t(params.size())});
+    for (const char* name : kDeferredLightVectors)
+        params.push_back({name, 0, 1, 4, 0, 0, uint32_t(params.size())});
+    params.push_back({"_DstBlend", 0, 1, 1, 0, 0, uint32_t(params.size())});
+    return params;
+}
+
+std::vector<FixtureVulkanBlock> DeferredShadingBlocks(bool finalPass)
+{
+    FixtureVulkanBlock vertex;
+    vertex.bindWord = FixtureVulkanBlockWord(0, true);
+    if (finalPass)
+    {
+        vertex.group.name = "BlitVertex";
+        vertex.group.size = 80;
+        vertex.group.params = {{"quelt_MatrixVP", 0, 4, 4, 1, 0, 0}, {"_MainTex_ST", 0, 1, 4, 0, 0, 64}};
+        return {vertex};
+    }
+    vertex.group.name = "DeferredShadingVertex";
+    vertex.group.size = 128;
+    vertex.group.params = {{"quelt_ObjectToWorld", 0, 4, 4, 1, 0, 0}, {"quelt_MatrixVP", 0, 4, 4, 1, 0, 64}};
+    FixtureVulkanBlock fragment;
+    fragment.group.name = "DeferredShadingFragment";
+    uint32_t offset = 0;
+    for (const char* name : kDeferredLightMatrices)
+    {
+        fragment.group.params.push_back({name, 0, 4, 4, 1, 0, offset});
+        offset += 64;
+    }
+    for (const char* name : kDeferredLightVectors)
+    {
+        fragment.group.params.push_back({name, 0, 1, 4, 0, 0, offset});
+        offset += 16;
+    }
+    fragment.group.params.push_back({"_DstBlend", 0, 1, 1, 0, 0, offset});
+    fragment.group.size = offset + 16;
+    fragment.bindWord = FixtureVulkanBlockWord(2, false);
+    return {vertex, fragment};
+}
+
+void AddDeferredShadingTextures(SubProgramBlobDescription& entry, bool finalPass, bool vulkan)
+{
+    if (finalPass)
+    {
+        entry.bindings.push_back({"_LightBuffer", 0, vulkan ? MakeBindingWord(1, 0, kBindingStageFragment) : 0u, kTexture2DExtra});
+        return;
+    }
+    for (uint32_t unit = 0; unit < std::size(kDeferredLightTextures); ++unit)
+        entry.bindings.push_back(
+            {kDeferredLightTextures[unit], 0, vulkan ? MakeBindingWord(1, unit, kBindingStageFragment) : unit, kTexture2DExtra});
+}
+
+SerializedShaderFloatValue NamedValue(const char* name, float value)
+{
+    SerializedShaderFloatValue named(value);
+    ResolvePropertyName(named.name, name);
+    return named;
+}
+
+bool AddDeferredShadingShader(SerializedFileFixture& fixture, std::string& error)
+{
+    FixtureSlice gl {kShaderFixtureGLPlatform, {}};
+    FixtureSlice vulkan {kShaderFixtureVulkanPlatform, {}};
+    SerializedShader* shader = SerializedShader::Create();
+    shader->m_Name = kDeferredShadingShaderName;
+    for (const char* name : {"_SrcBlend", "_DstBlend"})
+    {
+        SerializedProperty blend;
+        blend.m_Name = name;
+        blend.m_Description = name;
+        blend.m_Type = kSerializedPropertyFloat;
+        blend.m_DefValue[0] = std::string(name) == "_SrcBlend" ? 1.0f : 0.0f;
+        shader->m_PropInfo.m_Props.push_back(blend);
+    }
+    SerializedSubShader subShader;
+    for (const bool finalPass : {false, true})
+    {
+        const uint32_t firstEntry = uint32_t(gl.second.size());
+        const std::vector<uint32_t> vertexModule = finalPass
+            ? std::vector<uint32_t>(std::begin(kBlitCopy_vert), std::end(kBlitCopy_vert))
+            : std::vector<uint32_t>(std::begin(kDeferredShading_vert), std::end(kDeferredShading_vert));
+        const std::vector<uint32_t> fragmentModule = finalPass
+            ? std::vector<uint32_t>(std::begin(kDeferredShadingFinal_frag), std::end(kDeferredShadingFinal_frag))
+            : std::vector<uint32_t>(std::begin(kDeferredShading_frag), std::end(kDeferredShading_frag));
+        for (const bool vertexStage : {true, false})
+        {
+            const uint32_t channels = vertexStage ? (finalPass ? kCombineChannels : kDeferredLightChannels) : 0u;
+            SubProgramBlobDescription glEntry =
+                MakeFixtureGLSLEntry(DeferredShadingGLSL(finalPass), nullptr, channels, DeferredShadingGLParams(finalPass));
+            AddDeferredShadingTextures(glEntry, finalPass, false);
+            gl.second.push_back(glEntry);
+            SubProgramBlobDescription vulkanEntry;
+            if (!MakeFixtureVulkanEntry(vertexModule, fragmentModule, nullptr, channels, DeferredShadingBlocks(finalPass), vulkanEntry,
+                    error))
+            {
+                SerializedShader::Destroy(shader);
+                return false;
+            }
+            AddDeferredShadingTextures(vulkanEntry, finalPass, true);
+            vulkan.second.push_back(vulkanEntry);
+        }
+        SerializedPass pass;
+        pass.m_State.zWrite = SerializedShaderFloatValue(0.0f);
+        pass.m_State.culling = SerializedShaderFloatValue(0.0f);
+        pass.m_State.m_Tags.tags[GetShaderTagID("LIGHTMODE")] = GetShaderTagID("Always");
+        if (finalPass)
+        {
+            // Only where the G-buffer drew an object; the camera's clear stays elsewhere.
+            pass.m_State.zTest = SerializedShaderFloatValue(8.0f);
+            SerializedStencilOp equal;
+            equal.comp = SerializedShaderFloatValue(3.0f);
+            pass.m_State.stencilOp = pass.m_State.stencilOpFront = pass.m_State.stencilOpBack = equal;
+            pass.m_State.stencilReadMask = SerializedShaderFloatValue(128.0f);
+            pass.m_State.stencilWriteMask = SerializedShaderFloatValue(0.0f);
+            pass.m_State.stencilRef = NamedValue("_StencilNonBackground", 128.0f);
+        }
+        else
+        {
+            // The light pass sets its own depth, cull and stencil states; the blend follows the camera.
+            pass.m_State.zTest = SerializedShaderFloatValue(4.0f);
+            pass.m_State.rtBlend[0].srcBlend = NamedValue("_SrcBlend", 1.0f);
+            pass.m_State.rtBlend[0].destBlend = NamedValue("_DstBlend", 0.0f);
+            pass.m_State.rtBlend[0].srcBlendAlpha = NamedValue("_SrcBlend", 1.0f);
+            pass.m_State.rtBlend[0].destBlendAlpha = NamedValue("_DstBlend", 0.0f);
+        }
+        pass.m_ProgramMask = (1u << 1) | (1u << 2);
+        for (int stage = 1; stage <= 2; ++stage)
+        {
+            const uint32_t entry = firstEntry + uint32_t(stage - 1);
+            SerializedSubProgram glProgram = MakeFixtureSubProgram(kShaderFixtureGLSLProgramType, entry, nullptr);
+            if (!finalPass)
+            {
+                for (size_t i = 0; i < std::size(kDeferredLightVectors); ++i)
+                    glProgram.AddVectorParam(kDeferredLightVectors[i], int32_t(4 + i), 0, 0, 4);
+                glProgram.AddVectorParam("_DstBlend", int32_t(4 + std::size(kDeferredLightVectors)), 0, 0, 1);
+            }
+            pass.m_Programs[stage].m_SubPrograms.push_back(glProgram);
+            pass.m_Programs[stage].m_SubPrograms.push_back(MakeFixtureSubProgram(kGpuProgramTypeVulkan, entry, nullptr));
+        }
+        subShader.m_Passes.push_back(pass);
+    }
+    shader->m_SubShaders.push_back(subShader);
+    AddFixtureShader(fixture, kBuiltinDeferredShadingLocalIdentifier, kDeferredShadingShaderName, shader, {gl, vulkan});
+    return true;
+}
 } // namespace
 
 bool AddBuiltinDeferredShaders(SerializedFileFixture& fixture, std::string& error)
 {
-    return AddCombineDepthNormalsShader(fixture, error);
+    return AddCombineDepthNormalsShader(fixture, error) && AddDeferredShadingShader(fixture, error);
 }

@@ -6,6 +6,12 @@
 //                                          ("_CameraNormalsTexture") into the depth-normals
 //                                          encoding of "Hidden/Internal-DepthNormalsTexture";
 //                                          no depth test or write, both faces.
+//   "Hidden/Internal-DeferredShading"      pass 0 lights the G-buffer with one light by the formula
+//                                          of "Sample/Lit" (blend "_SrcBlend" / "_DstBlend": One /
+//                                          One adds for HDR, DstColor / Zero multiplies the
+//                                          exponentially encoded lighting target); pass 1 decodes
+//                                          the lighting target ("_LightBuffer") where the stencil
+//                                          holds bit 7 ("_StencilNonBackground").
 // GLSL (platform 15) and SPIR-V (platform 18). Test programs and tools only.
 #include <cstdint>
 #include <string>
@@ -15,6 +21,9 @@ struct SerializedFileFixture;
 constexpr const char* kCombineDepthNormalsShaderName = "Hidden/Internal-CombineDepthNormals";
 /// Where the file keeps the combine shader.
 constexpr int64_t kBuiltinCombineDepthNormalsLocalIdentifier = 20004;
+
+constexpr const char* kDeferredShadingShaderName = "Hidden/Internal-DeferredShading";
+constexpr int64_t kBuiltinDeferredShadingLocalIdentifier = 20005;
 
 /// Adds the deferred shaders at their local identifiers. False with `error` set when a program
 /// could not be encoded.

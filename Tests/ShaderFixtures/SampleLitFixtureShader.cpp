@@ -17,6 +17,7 @@
 #include "Tests/ShaderFixtures/Shaders/SampleLitCaster.vert.h"
 #include "Tests/ShaderFixtures/Shaders/SampleLitCasterCube.frag.h"
 #include "Tests/ShaderFixtures/Shaders/SampleLitCasterCube.vert.h"
+#include "Tests/ShaderFixtures/Shaders/SampleLitDeferred.frag.h"
 #include "Tests/ShaderFixtures/Shaders/SampleLitScreen.frag.h"
 #include "Tests/ShaderFixtures/Shaders/ShadowChannels.frag.h"
 #include "Tests/ShaderFixtures/Shaders/ShadowChannelsAdd.frag.h"
@@ -103,6 +104,11 @@ in vec3 vs_WORLD;
 in vec3 vs_NORMAL;
 in vec2 vs_TEXCOORD0;
 layout(location = 0) out vec4 SV_Target0;
+#ifdef DEFERRED_PASS
+layout(location = 1) out vec4 SV_Target1;
+layout(location = 2) out vec4 SV_Target2;
+layout(location = 3) out vec4 SV_Target3;
+#endif
 float LightAttenuation(float t)
 {
     float inverse = 1.0 / (25.0 * t + 1.0);
@@ -129,6 +135,13 @@ void main()
 {
     vec4 albedo = texture(_MainTex, vs_TEXCOORD0) * _Color;
     vec3 n = normalize(vs_NORMAL);
+#ifdef DEFERRED_PASS
+    SV_Target0 = vec4(albedo.rgb, 1.0);
+    SV_Target1 = vec4(0.0);
+    SV_Target2 = vec4(n * 0.5 + 0.5, 1.0);
+    SV_Target3 = vec4(exp2(-(albedo.rgb * LinearToGamma(AmbientSH(n)))), 1.0);
+    return;
+#endif
     vec3 towards = normalize(_WorldSpaceLightPos0.xyz - vs_WORLD * _WorldSpaceLightPos0.w);
     float attenuation = 1.0;
     if (_WorldSpaceLightPos0.w != 0.0)
@@ -206,6 +219,7 @@ enum SampleLitPassKind
     kSampleLitBase,
     kSampleLitAdd,
     kSampleLitCaster,
+    kSampleLitDeferred,
 };
 
 // One variant: its pass, its keyword (null for none) and its SPIR-V stages.
@@ -240,6 +254,8 @@ std::vector<SampleLitVariant> SampleLitVariants(bool channels)
     // The spot light's map, sampled by "Test/ShadowChannels" alone: its entries follow the casters'.
     if (channels)
         variants.push_back({kSampleLitAdd, "SHADOWS_DEPTH", words(kSampleLit_vert), words(kShadowChannelsAddDepth_frag)});
+    else
+        variants.push_back({kSampleLitDeferred, nullptr, words(kSampleLit_vert), words(kSampleLitDeferred_frag)});
     return variants;
 }
 
@@ -250,6 +266,8 @@ std::string SampleLitGLSL(const SampleLitVariant& variant, bool channels)
         defines += "#define CASTER 1\n";
     if (variant.pass == kSampleLitAdd)
         defines += "#define FORWARD_ADD 1\n";
+    if (variant.pass == kSampleLitDeferred)
+        defines += "#define DEFERRED_PASS 1\n";
     if (channels && variant.pass != kSampleLitCaster)
         defines += "#define SHADOW_CHANNELS 1\n";
     if (variant.keyword != nullptr)
@@ -371,8 +389,8 @@ bool SampleLitVulkanEntry(const SampleLitVariant& variant, bool vertexStage, boo
 SerializedPass SampleLitPass(SampleLitPassKind kind)
 {
     SerializedPass pass;
-    static const char* const kNames[] = {"FORWARD", "FORWARD_DELTA", "SHADOWCASTER"};
-    static const char* const kLightModes[] = {"ForwardBase", "ForwardAdd", "ShadowCaster"};
+    static const char* const kNames[] = {"FORWARD", "FORWARD_DELTA", "SHADOWCASTER", "DEFERRED"};
+    static const char* const kLightModes[] = {"ForwardBase", "ForwardAdd", "ShadowCaster", "Deferred"};
     pass.m_Name = kNames[kind];
     pass.m_State.m_Name = kNames[kind];
     pass.m_State.zTest = SerializedShaderFloatValue(4.0f);
@@ -393,7 +411,8 @@ bool AddSampleLitForm(SerializedFileFixture& fixture, std::string& error, int64_
     const std::vector<SampleLitVariant> variants = SampleLitVariants(channels);
     FixtureSlice gl {kShaderFixtureGLPlatform, {}};
     FixtureSlice vulkan {kShaderFixtureVulkanPlatform, {}};
-    SerializedPass passes[3] = {SampleLitPass(kSampleLitBase), SampleLitPass(kSampleLitAdd), SampleLitPass(kSampleLitCaster)};
+    SerializedPass passes[4] = {SampleLitPass(kSampleLitBase), SampleLitPass(kSampleLitAdd), SampleLitPass(kSampleLitCaster),
+        SampleLitPass(kSampleLitDeferred)};
     for (const SampleLitVariant& variant : variants)
     {
         for (const bool vertexStage : {true, false})
@@ -422,8 +441,9 @@ bool AddSampleLitForm(SerializedFileFixture& fixture, std::string& error, int64_
     subShader.m_LOD = 200;
     subShader.m_Tags.tags[GetShaderTagID("RenderType")] = GetShaderTagID("Opaque");
     subShader.m_Tags.tags[GetShaderTagID("Queue")] = GetShaderTagID("Geometry");
-    for (SerializedPass& pass : passes)
-        subShader.m_Passes.push_back(pass);
+    // "Test/ShadowChannels" draws forward only.
+    for (size_t i = 0; i < (channels ? 3u : 4u); ++i)
+        subShader.m_Passes.push_back(passes[i]);
     shader->m_SubShaders.push_back(subShader);
     AddFixtureShader(fixture, pathID, name, shader, {gl, vulkan});
     return true;

@@ -11,7 +11,8 @@
 // pixel's distance (both over the range, the pixel's 3% nearer), "_LightShadowData.x" where the
 // cube holds a nearer caster. SHADOW_CHANNELS makes "Test/ShadowChannels" of it (see
 // SampleLitFixtureShader.h): each light's shadow term alone in its colour, and SHADOWS_DEPTH a spot
-// light's map compared through "quelt_WorldToShadow0".
+// light's map compared through "quelt_WorldToShadow0". DEFERRED_PASS writes the deferred shading
+// path's G-buffer instead.
 layout(set = 1, binding = 0) uniform sampler2D _MainTex;
 #if defined(SHADOWS_SCREEN)
 layout(set = 1, binding = 1) uniform sampler2D _ShadowMapTexture;
@@ -45,6 +46,11 @@ layout(location = 0) in vec3 vs_WORLD;
 layout(location = 1) in vec3 vs_NORMAL;
 layout(location = 2) in vec2 vs_TEXCOORD0;
 layout(location = 0) out vec4 SV_Target0;
+#ifdef DEFERRED_PASS
+layout(location = 1) out vec4 SV_Target1;
+layout(location = 2) out vec4 SV_Target2;
+layout(location = 3) out vec4 SV_Target3;
+#endif
 
 // 1 / (1 + 25 t), faded linearly to 0 between t = 0.64 and 1.
 float LightAttenuation(float t)
@@ -76,6 +82,15 @@ void main()
 {
     vec4 albedo = texture(_MainTex, vs_TEXCOORD0) * _Color;
     vec3 n = normalize(vs_NORMAL);
+#ifdef DEFERRED_PASS
+    // The G-buffer: albedo, no specular, the world normal, and the ambient as the exponentially
+    // encoded start of the lighting target that the deferred lights multiply.
+    SV_Target0 = vec4(albedo.rgb, 1.0);
+    SV_Target1 = vec4(0.0);
+    SV_Target2 = vec4(n * 0.5 + 0.5, 1.0);
+    SV_Target3 = vec4(exp2(-(albedo.rgb * LinearToGamma(AmbientSH(n)))), 1.0);
+    return;
+#endif
     vec3 towards = normalize(_WorldSpaceLightPos0.xyz - vs_WORLD * _WorldSpaceLightPos0.w);
     float attenuation = 1.0;
     if (_WorldSpaceLightPos0.w != 0.0)

@@ -89,9 +89,23 @@ TEST_F(SampleLitFixtureShader, ThePassesCarryTheirLightModesStatesAndBothShadowV
     EXPECT_EQ(parsed.m_Name, "Sample/Lit");
     ASSERT_EQ(parsed.m_SubShaders.size(), 1u);
     const std::vector<SerializedPass>& passes = parsed.m_SubShaders[0].m_Passes;
-    ASSERT_EQ(passes.size(), 3u);
+    // The forward passes and the caster, then the deferred shading path's G-buffer pass.
+    ASSERT_EQ(passes.size(), 4u);
     const int32_t lightMode = GetShaderTagID("LIGHTMODE");
-    for (size_t i = 0; i < passes.size(); ++i)
+    {
+        const SerializedPass& deferred = passes[3];
+        EXPECT_EQ(deferred.m_Name, "DEFERRED");
+        ASSERT_EQ(deferred.m_State.m_Tags.tags.count(lightMode), 1u);
+        EXPECT_EQ(GetShaderTagName(deferred.m_State.m_Tags.tags.at(lightMode)), "DEFERRED") << "tag values are kept in capitals";
+        EXPECT_EQ(deferred.m_State.zWrite.val, 1.0f);
+        for (int stage = 1; stage <= 2; ++stage)
+        {
+            const auto& programs = deferred.m_Programs[stage].m_SubPrograms;
+            ASSERT_EQ(programs.size(), 2u);
+            EXPECT_EQ(programs[0].m_BlobIndex, uint32_t(12 + stage - 1));
+        }
+    }
+    for (size_t i = 0; i < 3; ++i)
     {
         const SampleLitPassExpectation& expected = kSampleLitPasses[i];
         SCOPED_TRACE(expected.name);

@@ -1,0 +1,65 @@
+#version 450
+// "Hidden/Internal-DeferredShading"'s Vulkan fragment stages. Pass 0 (the default) lights one
+// pixel of the G-buffer with one light by the formula of "Sample/Lit": albedo times the light's
+// colour times max(0, n.l) times, for a point light, the falloff 1 / (1 + 25 t) faded to 0 from
+// t = 0.64 to 1 (t the squared distance over the squared range, "_LightPos.w" its factor, 0 for a
+// directional light, whose direction is "_LightDir"). The position comes from the depth texture
+// through the camera's inverse projection (the Vulkan depth is reversed). An HDR camera adds the
+// result ("_DstBlend" One); otherwise the lighting target holds exp2(-light), which the lights
+// multiply. FINAL_PASS decodes that target into the camera's colour.
+#ifdef FINAL_PASS
+layout(set = 1, binding = 0) uniform sampler2D _LightBuffer;
+#else
+layout(set = 1, binding = 0) uniform sampler2D _CameraDepthTexture;
+layout(set = 1, binding = 1) uniform sampler2D _CameraGBufferTexture0;
+layout(set = 1, binding = 2) uniform sampler2D _CameraGBufferTexture2;
+layout(set = 2, binding = 0) uniform DeferredShadingFragment
+{
+    mat4 quelt_CameraToWorld;
+    mat4 quelt_CameraInvProjection;
+    vec4 _LightPos;
+    vec4 _LightDir;
+    vec4 _LightColor;
+    vec4 _ScreenParams;
+    vec4 _ProjectionParams;
+    float _DstBlend;
+};
+#endif
+layout(location = 0) out vec4 SV_Target0;
+
+float LightAttenuation(float t)
+{
+    float inverse = 1.0 / (25.0 * t + 1.0);
+    if (t < 0.64)
+        return inverse;
+    if (t > 1.0)
+        return 0.0;
+    return inverse * (1.0 - (t - 0.64) / 0.36);
+}
+
+void main()
+{
+    ivec2 pixel = ivec2(gl_FragCoord.xy);
+#ifdef FINAL_PASS
+    vec3 encoded = texelFetch(_LightBuffer, pixel, 0).rgb;
+    SV_Target0 = vec4(-log2(max(encoded, vec3(1.0 / 65536.0))), 1.0);
+#else
+    float depth = texelFetch(_CameraDepthTexture, pixel, 0).r;
+    vec2 uv = gl_FragCoord.xy / _ScreenParams.xy;
+    float ndcY = _ProjectionParams.x < 0.0 ? 1.0 - 2.0 * uv.y : 2.0 * uv.y - 1.0;
+    vec4 view = quelt_CameraInvProjection * vec4(uv.x * 2.0 - 1.0, ndcY, 1.0 - 2.0 * depth, 1.0);
+    vec3 world = (quelt_CameraToWorld * vec4(view.xy / view.w, -view.z / view.w, 1.0)).xyz;
+    vec3 albedo = texelFetch(_CameraGBufferTexture0, pixel, 0).rgb;
+    vec3 n = normalize(texelFetch(_CameraGBufferTexture2, pixel, 0).xyz * 2.0 - 1.0);
+    vec3 towards = -_LightDir.xyz;
+    float attenuation = 1.0;
+    if (_LightPos.w != 0.0)
+    {
+        vec3 toLight = _LightPos.xyz - world;
+        towards = normalize(toLight);
+        attenuation = LightAttenuation(dot(toLight, toLight) * _LightPos.w);
+    }
+    vec3 light = albedo * _LightColor.rgb * (max(0.0, dot(n, normalize(towards))) * attenuation);
+    SV_Target0 = _DstBlend != 0.0 ? vec4(light, 1.0) : vec4(exp2(-light), 1.0);
+#endif
+}
