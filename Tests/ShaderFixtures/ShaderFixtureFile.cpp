@@ -515,6 +515,7 @@ bool BuildShaderFixture(SerializedFileFixture& fixture, std::string& error)
         && AddLitProbeFixtureShaders(fixture, error)
         && AddHaloFixtureShader(fixture, kShaderFixtureHalo, "Test/Halo", error)
         && AddShadowChannelsFixtureShader(fixture, error)
+        && AddSampleLitFixtureShader(fixture, error, kShaderFixtureSampleLit)
         && AddBillboardFixtureShader(fixture, error)
         && AddCRTCounterFixtureShader(fixture, error);
 }

@@ -951,16 +951,19 @@ void RenderSceneForCamera(RenderLoop& loop, int32_t renderingPath, CullResults& 
     // touches nothing of it again.
     // The deferred shading path draws what its G-buffer holds and hands the rest back; the
     // legacy deferred path draws forward until it exists.
+    // Its final pass has cleared the camera's target: the forward items draw over it.
     RenderLoopData* loopData = loop.GetRenderLoopData();
+    bool clearFirst = true;
     if (renderingPath == kRenderingPathDeferredShading && !replacing && loopData != nullptr)
     {
         dynamic_array<RenderObjectData> handedBack(kMemTempAlloc);
         DeferredShadingOutputs outputs;
         if (!DoDeferredShading(*loopData, camera, lists.opaque, scene.m_VisibleLights, handedBack, outputs, context))
             return;
+        clearFirst = outputs.baseTexture == nullptr;
         lists.opaque.swap(handedBack);
     }
-    if (!DoForwardRenderLoop(frame, lists, lists.opaque, true, false, true))
+    if (!DoForwardRenderLoop(frame, lists, lists.opaque, true, false, clearFirst))
         return;
     // The sky after the opaque objects, with its events around it.
     if (!camera.ClearWithSkyboxIfNeeded(context))

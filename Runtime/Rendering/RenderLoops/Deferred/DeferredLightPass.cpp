@@ -175,12 +175,15 @@ void RenderDeferredLight(const DeferredLightPassContext& pass, const VisibleLigh
     ShaderParameterSheet& globals = context.GetGlobalSheet();
     globals.SetFloat(names.lightAsQuad, plan.quad ? 1.0f : 0.0f);
     const Vector3f position = data->localToWorld.GetPosition();
+    // The falloff's factor over the squared distance; a directional light has none.
     const float range = data->m_Range;
-    globals.SetVector(names.lightPos, Vector4f(position.x, position.y, position.z, range != 0.0f ? 1.0f / (range * range) : 0.0f));
+    const bool falloff = data->m_Type != kLightDirectional && range != 0.0f;
+    globals.SetVector(names.lightPos, Vector4f(position.x, position.y, position.z, falloff ? 1.0f / (range * range) : 0.0f));
     const Vector4f forward = data->localToWorld.GetColumn(2);
     globals.SetVector(names.lightDir, Vector4f(forward.x, forward.y, forward.z, 0.0f));
-    globals.SetVector(names.lightColor,
-        Vector4f(data->finalColor.r, data->finalColor.g, data->finalColor.b, data->finalColor.a));
+    // The colour the forward passes light with, in the active colour space.
+    const ColorRGBAf& color = data->shaderRecord.color;
+    globals.SetVector(names.lightColor, Vector4f(color.r, color.g, color.b, color.a));
 
     DeviceViewProjectionState saved;
     if (plan.quad)

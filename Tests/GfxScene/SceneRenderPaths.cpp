@@ -1,0 +1,337 @@
+// Scene "render-paths" (GL core): a 20 x 20 ground (a flat box whose top is y = 0) and a 2-unit
+// cube on it, both "Sample/Lit" in white, under a directional light and a point light without
+// shadows, drawn by the camera twice: on the forward path (rendering path 1, the main light in the
+// base pass, the point light in an additive pass) and on the deferred shading path (rendering path
+// 3: the G-buffer, one light pass per light, the final decode). Both paths evaluate the one
+// formula of "Sample/Lit", so the deferred frame must equal the forward frame, which is the
+// reference: the forward loop shares no code with the G-buffer, the light passes and their
+// shaders. "edges.png" marks the pixels next to a silhouette, where a path's rasterisation of the
+// cube's and the ground's edges may differ by a pixel.
+//
+// Log lines: "render-paths: path P drew N non-background pixels" for each path.
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
+#include "Runtime/Player/Settings/GraphicsSettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/Core/GraphicsBlit.h"
+#include "Runtime/Rendering/Culling/RendererRegistry.h"
+#include "Runtime/Rendering/Culling/Tests/RegistryFlattenRun.h"
+#include "Runtime/Rendering/Lighting/LightManager.h"
+#include "Runtime/Rendering/Lighting/Lights/Light.h"
+#include "Runtime/Rendering/Lighting/SharedLightData.h"
+#include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/RenderLoops/Deferred/DeferredShading.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Rendering/Textures/BuiltinTextures.h"
+#include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
+#include "Tests/GfxScene/GfxScene.h"
+#include "Tests/GfxScene/GfxSceneCubeRig.h"
+#include "Tests/GfxScene/GfxSceneCubeSceneSteps.h"
+#include "Tests/GfxScene/GfxSceneDraws.h"
+#include "Tests/GfxScene/GfxSceneHarness.h"
+#include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
+#include "Tests/GfxScene/GfxSceneShaderData.h"
+#include "Tests/ShaderFixtures/DeferredFixtureShaders.h"
+#include "Tests/ShaderFixtures/SampleLitFixtureShader.h"
+
+namespace
+{
+constexpr const char* kRenderPathsTag = "render-paths";
+constexpr uint32_t kRenderPathsLayer = 0;
+constexpr float kRenderPathsNear = 0.3f;
+constexpr float kRenderPathsFar = 100.0f;
+constexpr float kRenderPathsBackground[4] = {0.1f, 0.2f, 0.3f, 1.0f};
+const GfxSceneCubeView kRenderPathsView = {{{0.0, 2.5, -7.0}, {1.0, 0.0, 0.0}, 18.0, 1.0}, 60.0f};
+constexpr int32_t kRenderPathForward = 1;
+constexpr int32_t kRenderPathDeferredShading = 3;
+// A pixel this near a silhouette is left out.
+constexpr int32_t kRenderPathsEdgeBand = 1;
+
+struct RenderPathsLight
+{
+    const char* name;
+    int32_t type;
+    double position[3];
+    double forward[3];
+    float color[3];
+    float range;
+};
+constexpr RenderPathsLight kRenderPathsLights[] = {
+    {"Sun", kLightDirectional, {0.0, 10.0, 0.0}, {-0.4, -0.8, 0.45}, {0.7f, 0.6f, 0.5f}, 10.0f},
+    {"Lamp", kLightPoint, {2.0, 2.5, -1.5}, {0.0, 0.0, 1.0}, {0.2f, 0.6f, 0.4f}, 8.0f},
+};
+
+struct RenderPathsScene
+{
+    SceneShaderData data;
+    SceneRendererObjectModel objectModel;
+    Shader* shader = nullptr;
+    Shader* deferredShading = nullptr;
+    Material* material = nullptr;
+    Mesh* cube = nullptr;
+    GameObject* objects[2] = {};
+    GameObject* lights[std::size(kRenderPathsLights)] = {};
+    Camera* camera = nullptr;
+    GraphicsSettings* graphics = nullptr;
+    Object* previousGraphics = nullptr;
+    QualitySettings* quality = nullptr;
+    Object* previousQuality = nullptr;
+    bool ownsLightManager = false;
+    bool madeBuiltinTextures = false;
+    std::vector<uint8_t> forward;
+    std::vector<uint8_t> deferred;
+} s_RenderPaths;
+
+Shader* LoadBuiltinShader(int64_t localIdentifier)
+{
+    StoredObjectManager* manager = GetStoredObjectManager();
+    const int32_t id = manager != nullptr ? manager->GetInstanceIDForPathAndLocalID(GetBuiltinResourceRegistry().GetFilePath(), localIdentifier) : 0;
+    return id != 0 ? dynamic_cast<Shader*>(manager->LoadObject(id)) : nullptr;
+}
+
+bool InstallRenderPathsSettings(GfxSceneContext& context)
+{
+    RenderPathsScene& scene = s_RenderPaths;
+    scene.deferredShading = LoadBuiltinShader(kBuiltinDeferredShadingLocalIdentifier);
+    if (scene.deferredShading == nullptr || !scene.deferredShading->IsSupported())
+    {
+        context.Log("%s: %s did not load supported\n", kRenderPathsTag, kDeferredShadingShaderName);
+        return false;
+    }
+    FillGlobalManagerTableTypes();
+    scene.graphics = static_cast<GraphicsSettings*>(CreateObjectOfType(GraphicsSettings::GetClassTypeRecord()));
+    scene.quality = static_cast<QualitySettings*>(CreateObjectOfType(QualitySettings::GetClassTypeRecord()));
+    if (scene.graphics == nullptr || scene.quality == nullptr)
+        return false;
+    scene.graphics->PostReset();
+    scene.graphics->GetBuiltinShaderSettings(kBuiltinShaderDeferredShading).shader.m_InstanceID = scene.deferredShading->GetInstanceID();
+    scene.quality->Reset();
+    scene.quality->SetShadows(0);
+    scene.quality->SetPixelLightCount(4);
+    scene.previousGraphics = GetGlobalManagerByIndex(kGlobalManagerGraphicsSettings);
+    SetGlobalManagerByIndex(kGlobalManagerGraphicsSettings, scene.graphics);
+    scene.previousQuality = GetGlobalManagerByIndex(kGlobalManagerQualitySettings);
+    SetGlobalManagerByIndex(kGlobalManagerQualitySettings, scene.quality);
+    return true;
+}
+
+bool MakeRenderPathsObjects(GfxSceneContext& context)
+{
+    RenderPathsScene& scene = s_RenderPaths;
+    scene.shader = dynamic_cast<Shader*>(scene.data.LoadFixtureObject(kShaderFixtureSampleLit));
+    if (scene.shader == nullptr || !scene.shader->IsSupported())
+    {
+        context.Log("%s: Sample/Lit did not load as a supported shader\n", kRenderPathsTag);
+        return false;
+    }
+    scene.cube = MakeGfxSceneCubeMesh(true);
+    scene.material = Material::CreateMaterial(scene.shader, 0);
+    if (scene.cube == nullptr || scene.material == nullptr)
+        return false;
+    // White, as the sample game's own texture would be sampled; the final pass's fallback too.
+    if (GetBuiltinWhiteTexture() == nullptr)
+    {
+        CreateBuiltinTextures();
+        scene.madeBuiltinTextures = true;
+    }
+    int32_t mainTexture = -1;
+    ResolvePropertyName(mainTexture, "_MainTex");
+    scene.material->SetTexture(mainTexture, GetBuiltinWhiteTexture());
+    const GfxSceneCubePose poses[2] = {{{0.0, -0.5, 0.0}, {0.0, 1.0, 0.0}, 0.0, 1.0}, {{0.0, 1.0, 0.0}, {0.0, 1.0, 0.0}, 30.0, 2.0}};
+    const char* const names[2] = {"Ground", "Cube"};
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        core::string error;
+        scene.objects[i] = MakeGfxSceneCubeObject(names[i], kRenderPathsLayer, poses[i], *scene.cube, *scene.material, error);
+        if (scene.objects[i] == nullptr)
+        {
+            context.Log("%s: a component did not attach: %s\n", kRenderPathsTag, error.c_str());
+            return false;
+        }
+    }
+    static_cast<Transform*>(FindComponentOfType(*scene.objects[0], *Transform::GetClassTypeRecord()))->SetLocalScale(
+        Vector3f(20.0f, 1.0f, 20.0f));
+    return true;
+}
+
+bool MakeRenderPathsLights(GfxSceneContext& context)
+{
+    RenderPathsScene& scene = s_RenderPaths;
+    scene.ownsLightManager = GetLightManager() == nullptr;
+    CreateLightManager();
+    for (size_t index = 0; index < std::size(kRenderPathsLights); ++index)
+    {
+        const RenderPathsLight& entry = kRenderPathsLights[index];
+        GameObject& gameObject = CreateGameObjectWithHideFlags(entry.name, false, 0, {"Transform", "Light"});
+        scene.lights[index] = &gameObject;
+        auto* light = static_cast<Light*>(FindComponentOfType(gameObject, *Light::GetClassTypeRecord()));
+        if (light == nullptr)
+        {
+            context.Log("%s: the Light of %s did not attach\n", kRenderPathsTag, entry.name);
+            return false;
+        }
+        light->Reset();
+        light->SetType(entry.type);
+        light->SetColor(ColorRGBAf(entry.color[0], entry.color[1], entry.color[2], 1.0f));
+        light->SetIntensity(1.0f);
+        light->SetRange(entry.range);
+        light->SetShadows(0);
+        gameObject.SetLayer(kRenderPathsLayer);
+        const double* f = entry.forward;
+        const double length = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+        Quaternionf rotation;
+        LookRotationToQuaternion(Vector3f(float(f[0] / length), float(f[1] / length), float(f[2] / length)), Vector3f(0.0f, 1.0f, 0.0f),
+            rotation);
+        Transform* transform = static_cast<Transform*>(FindComponentOfType(gameObject, *Transform::GetClassTypeRecord()));
+        transform->SetLocalRotation(rotation);
+        transform->SetLocalPosition(Vector3f(float(entry.position[0]), float(entry.position[1]), float(entry.position[2])));
+        light->SetEnabled(true);
+        gameObject.Activate();
+    }
+    return true;
+}
+
+int64_t CountDrawnPixels(const std::vector<uint8_t>& frame)
+{
+    int64_t drawn = 0;
+    const uint8_t background[3] = {uint8_t(std::lround(kRenderPathsBackground[0] * 255.0f)),
+        uint8_t(std::lround(kRenderPathsBackground[1] * 255.0f)), uint8_t(std::lround(kRenderPathsBackground[2] * 255.0f))};
+    for (size_t i = 0; i + 3 < frame.size(); i += 4)
+        drawn += (std::abs(int(frame[i]) - background[0]) > 2 || std::abs(int(frame[i + 1]) - background[1]) > 2
+                     || std::abs(int(frame[i + 2]) - background[2]) > 2)
+            ? 1
+            : 0;
+    return drawn;
+}
+
+bool DrawRenderPathsFrame(GfxSceneContext& context, int32_t path, std::vector<uint8_t>& frame)
+{
+    GfxDevice& device = *context.device;
+    s_RenderPaths.camera->SetRenderingPath(path);
+    RegistryFlattenRun::UpdateRenderers(GetRendererRegistry());
+    UpdateCullingSceneAndLights();
+    BeginSceneBackBufferFrame(context, device);
+    GetRenderManager()->RenderCameras(0);
+    if (!EndSceneFrame(context, device, false, kRenderPathsTag, frame))
+        return false;
+    device.FinishRendering();
+    context.Log("%s: path %d drew %lld non-background pixels\n", kRenderPathsTag, path, (long long)CountDrawnPixels(frame));
+    return true;
+}
+
+bool RunRenderPaths(GfxSceneContext& context)
+{
+    RenderPathsScene& scene = s_RenderPaths;
+    if (context.deviceName != "glcore")
+    {
+        context.Log("%s: the frames are read back by raw GL; run it on glcore\n", kRenderPathsTag);
+        return false;
+    }
+    if (StartGfxSceneCubeScene(context, kRenderPathsTag, scene.data, scene.objectModel) == nullptr)
+        return false;
+    if (!InstallRenderPathsSettings(context) || !MakeRenderPathsObjects(context) || !MakeRenderPathsLights(context))
+        return false;
+    scene.camera = &MakeGfxSceneCubeCamera("Main", 0.0f, 2, kRenderPathsLayer, kRenderPathsBackground, kRenderPathsView,
+        kRenderPathsNear, kRenderPathsFar);
+    scene.camera->GetGameObjectPtr()->Activate();
+    scene.camera->SetRenderingPath(kRenderPathDeferredShading);
+    if (scene.camera->GetActualRenderingPath() != kRenderPathDeferredShading)
+    {
+        context.Log("%s: the device offers no deferred shading path\n", kRenderPathsTag);
+        return false;
+    }
+    return DrawRenderPathsFrame(context, kRenderPathForward, scene.forward)
+        && DrawRenderPathsFrame(context, kRenderPathDeferredShading, scene.deferred);
+}
+
+bool ReadRenderPathsResult(GfxSceneContext& context, ComparedImage& image)
+{
+    image = ImageFromBottomUpRows(s_RenderPaths.deferred, context.width, context.height);
+    return !s_RenderPaths.deferred.empty();
+}
+
+bool DrawRenderPathsReference(GfxSceneContext& context, ComparedImage& image)
+{
+    const std::vector<uint8_t>& forward = s_RenderPaths.forward;
+    const int32_t width = context.width, height = context.height;
+    if (forward.size() != size_t(width) * size_t(height) * 4)
+        return false;
+    // A pixel whose neighbourhood is not all object or all background lies on a silhouette.
+    const auto isBackground = [&](int32_t x, int32_t y) {
+        const uint8_t* p = forward.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
+        return std::abs(int(p[0]) - int(std::lround(kRenderPathsBackground[0] * 255.0f))) <= 2
+            && std::abs(int(p[1]) - int(std::lround(kRenderPathsBackground[1] * 255.0f))) <= 2
+            && std::abs(int(p[2]) - int(std::lround(kRenderPathsBackground[2] * 255.0f))) <= 2;
+    };
+    return DrawGfxSceneEdgedReference(context, kRenderPathsTag, image, [&](double cx, double cy, uint8_t rgb[3]) {
+        const int32_t x = int32_t(cx), y = int32_t(cy);
+        const uint8_t* p = forward.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
+        rgb[0] = p[0];
+        rgb[1] = p[1];
+        rgb[2] = p[2];
+        const bool background = isBackground(x, y);
+        for (int32_t dy = -kRenderPathsEdgeBand; dy <= kRenderPathsEdgeBand; ++dy)
+            for (int32_t dx = -kRenderPathsEdgeBand; dx <= kRenderPathsEdgeBand; ++dx)
+            {
+                const int32_t nx = x + dx, ny = y + dy;
+                if (nx < 0 || ny < 0 || nx >= width || ny >= height || isBackground(nx, ny) != background)
+                    return true;
+            }
+        return false;
+    });
+}
+
+void FinishRenderPaths(GfxSceneContext& context)
+{
+    RenderPathsScene& scene = s_RenderPaths;
+    if (scene.camera != nullptr)
+        DestroyGameObject(*scene.camera->GetGameObjectPtr());
+    for (GameObject* light : scene.lights)
+        if (light != nullptr)
+            DestroyGameObject(*light);
+    DestroyGfxSceneCubes(context, scene.objects, {&scene.material, 1}, scene.cube);
+    if (scene.ownsLightManager)
+        DestroyLightManager();
+    if (scene.madeBuiltinTextures)
+        DestroyBuiltinTextures();
+    DestroyObjectInstance(ForgetDeferredShadingMaterial());
+    const struct
+    {
+        Object* made;
+        Object* previous;
+        int32_t index;
+    } settings[] = {{scene.graphics, scene.previousGraphics, kGlobalManagerGraphicsSettings},
+        {scene.quality, scene.previousQuality, kGlobalManagerQualitySettings}};
+    for (const auto& entry : settings)
+        if (entry.made != nullptr)
+        {
+            SetGlobalManagerByIndex(entry.index, entry.previous);
+            DestroyObjectInstance(entry.made);
+        }
+    DestroyGfxSceneBlitMaterials({kBlitMaterialCopy, kBlitMaterialCopyDepth});
+    StopGfxSceneRenderer({}, scene.objectModel, scene.data);
+    s_RenderPaths = RenderPathsScene();
+}
+} // namespace
+
+extern const GfxScene kSceneRenderPaths;
+const GfxScene kSceneRenderPaths = {kRenderPathsTag,
+    "a ground and a cube in \"Sample/Lit\" under a directional and a point light, drawn by the camera on the deferred shading "
+    "path; the reference is the same camera's forward frame, the formula shared",
+    &RunRenderPaths, &ReadRenderPathsResult, &DrawRenderPathsReference, &FinishRenderPaths};
