@@ -1,4 +1,4 @@
-// Scene "render-paths" (GL core): a 20 x 20 ground (a flat box whose top is y = 0) and a 2-unit
+// Scene "render-paths" (GL core and Vulkan): a 20 x 20 ground (a flat box whose top is y = 0) and a 2-unit
 // cube on it, both "Sample/Lit" in white, under a directional light and a point light without
 // shadows, drawn by the camera twice: on the forward path (rendering path 1, the main light in the
 // base pass, the point light in an additive pass) and on the deferred shading path (rendering path
@@ -6,7 +6,8 @@
 // formula of "Sample/Lit", so the deferred frame must equal the forward frame, which is the
 // reference: the forward loop shares no code with the G-buffer, the light passes and their
 // shaders. "edges.png" marks the pixels next to a silhouette, where a path's rasterisation of the
-// cube's and the ground's edges may differ by a pixel.
+// cube's and the ground's edges may differ by a pixel. On Vulkan the frame is the window's, which
+// the tests compare with the GL frame.
 //
 // Log lines: "render-paths: path P drew N non-background pixels" for each path.
 #include <array>
@@ -238,11 +239,6 @@ bool DrawRenderPathsFrame(GfxSceneContext& context, int32_t path, std::vector<ui
 bool RunRenderPaths(GfxSceneContext& context)
 {
     RenderPathsScene& scene = s_RenderPaths;
-    if (context.deviceName != "glcore")
-    {
-        context.Log("%s: the frames are read back by raw GL; run it on glcore\n", kRenderPathsTag);
-        return false;
-    }
     if (StartGfxSceneCubeScene(context, kRenderPathsTag, scene.data, scene.objectModel) == nullptr)
         return false;
     if (!InstallRenderPathsSettings(context) || !MakeRenderPathsObjects(context) || !MakeRenderPathsLights(context))
@@ -311,6 +307,9 @@ void FinishRenderPaths(GfxSceneContext& context)
     if (scene.madeBuiltinTextures)
         DestroyBuiltinTextures();
     DestroyObjectInstance(ForgetDeferredShadingMaterial());
+    // The built-in shader's programs go with it, before the device.
+    if (scene.deferredShading != nullptr)
+        DestroyObjectInstance(scene.deferredShading);
     const struct
     {
         Object* made;

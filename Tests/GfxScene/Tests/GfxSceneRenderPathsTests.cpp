@@ -1,6 +1,7 @@
 // The "render-paths" scene on GL core in every threading: the camera's deferred shading frame
 // (G-buffer, one pass per light, the final decode) against its forward frame of the same scene,
-// within 1 per channel away from the silhouettes, both drawing the same pixels.
+// within 1 per channel away from the silhouettes, both drawing the same pixels; on Vulkan
+// (validation layer on), direct and threaded, the deferred frame equals the GL one.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,13 +15,28 @@ TEST(GfxSceneRenderPaths, TheDeferredShadingFrameEqualsTheForwardFrameOfTheSameS
 {
     const char* display = std::getenv("DISPLAY");
     ASSERT_TRUE(display != nullptr && display[0] != '\0') << "Run the scene tests through scripts/with-xserver.sh.";
-    RunGfxSceneInEachThreading("render-paths", "--device glcore --size 96x64", [](const GfxSceneRun& run) {
-        ASSERT_EQ(run.status, 0) << run.Report();
+    const auto samePixels = [](const GfxSceneRun& run) {
         const std::string forward = GfxSceneLogLine(run.log, "render-paths: path 1 drew ");
-        const std::string deferred = GfxSceneLogLine(run.log, "render-paths: path 3 drew ");
         EXPECT_NE(forward, "(missing)") << run.Report();
-        EXPECT_EQ(deferred, forward) << "the same pixels covered";
+        EXPECT_EQ(GfxSceneLogLine(run.log, "render-paths: path 3 drew "), forward) << "the same pixels covered";
+    };
+    ComparedImage glFrame;
+    RunGfxSceneInEachThreading("render-paths", "--device glcore --size 96x64", [&](const GfxSceneRun& run) {
+        ASSERT_EQ(run.status, 0) << run.Report();
+        samePixels(run);
         ExpectGfxSceneFrameMatchesOutsideEdges(run, 1);
+        if (glFrame.rgba.empty())
+        {
+            ASSERT_TRUE(run.ReadFrame(glFrame));
+        }
     });
+    ASSERT_FALSE(glFrame.rgba.empty());
+    for (const char* threading : {"direct", "mt"})
+    {
+        SCOPED_TRACE(threading);
+        const GfxSceneRun vulkan = RunGfxScene("render-paths", std::string("--device vulkan --size 96x64 --window 96x64 --threading ") + threading);
+        samePixels(vulkan);
+        ASSERT_NO_FATAL_FAILURE(ExpectVulkanRunMatchesGLFrame(vulkan, glFrame));
+    }
 }
 } // namespace

@@ -311,8 +311,12 @@ bool DoDeferredShading(RenderLoopData& loop, Camera& camera, const dynamic_array
     }
     if (caps.hasNativeDepthTexture && depthTexture != nullptr)
     {
-        SetGlobalTexture(context, names.cameraDepth, depthTexture);
-        SetGlobalTexture(context, names.lastCameraDepth, depthTexture);
+        // Without a copy the lights read the camera target's own depth.
+        SheetTextureDescription description = DescribeTextureForSheet(*depthTexture, false);
+        if (!copied)
+            description.textureID = depthTexture->GetDepthTextureID();
+        for (const int32_t name : {names.cameraDepth, names.lastCameraDepth})
+            context.GetGlobalSheet().SetTextureFromDescription(TexturePropertyNames(name), &description);
     }
     for (int32_t i = 0; i < targetCount; ++i)
         SetGlobalTexture(context, names.gbuffer[i], targets[i]);
