@@ -303,6 +303,12 @@ void CopyDepthToTexture(GfxDevice& device, int32_t depthFormat, RenderTexture*& 
     const GfxDeviceRenderer renderer = device.GetRenderer();
     if (renderer != kGfxRendererOpenGLES3x && renderer != kGfxRendererOpenGLCore)
         return;
+    ResolveDepthIntoDeferredDepth(device, depthFormat, texture, textureID, created);
+}
+
+void ResolveDepthIntoDeferredDepth(GfxDevice& device, int32_t depthFormat, RenderTexture*& texture, int32_t& textureID,
+    bool& created)
+{
     RenderTexture* copy = GetDeferredDepthTexture(kBuiltinTextureDeferredDepth, depthFormat, kDepthRenderTextureFormat,
         kDeferredDepthCreationFlags, "Deferred Depth");
     if (copy == nullptr)

@@ -25,6 +25,10 @@ constexpr int32_t kBuiltinTextureDeferredBasePassDepth = 6;
 /// set then. Other devices, and a stack that cannot make the texture, leave all three as they were.
 void CopyDepthToTexture(GfxDevice& device, int32_t depthFormat, RenderTexture*& texture, int32_t& textureID,
     bool& created);
+/// CopyDepthToTexture's copy on any device: for a device that cannot sample the depth surface it
+/// is drawing with (Vulkan: the attachment and the sampled image would be the one image).
+void ResolveDepthIntoDeferredDepth(GfxDevice& device, int32_t depthFormat, RenderTexture*& texture, int32_t& textureID,
+    bool& created);
 
 /// The "PREPASSBASE" passes of the items in `order` (indices into `items`) drawn one by one,
 /// unbatched, into "Deferred BasePassDepth" after clearing it; null when the stack cannot make it.

@@ -9,6 +9,8 @@
 // multiply. FINAL_PASS decodes that target into the camera's colour.
 #ifdef FINAL_PASS
 layout(set = 1, binding = 0) uniform sampler2D _LightBuffer;
+// The blit's uv, unused: the pass reads its own pixel.
+layout(location = 0) in vec2 vs_TEXCOORD0;
 #else
 layout(set = 1, binding = 0) uniform sampler2D _CameraDepthTexture;
 layout(set = 1, binding = 1) uniform sampler2D _CameraGBufferTexture0;

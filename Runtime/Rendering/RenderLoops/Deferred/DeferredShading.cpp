@@ -302,8 +302,12 @@ bool DoDeferredShading(RenderLoopData& loop, Camera& camera, const dynamic_array
     RenderTexture* depthTexture = cameraTarget;
     int32_t depthTextureID = 0;
     bool copied = false;
-    CopyDepthToTexture(*device, cameraTarget != nullptr ? cameraTarget->GetDescriptor().depthFormat : 2, depthTexture,
-        depthTextureID, copied);
+    const int32_t depthFormat = cameraTarget != nullptr ? cameraTarget->GetDescriptor().depthFormat : 2;
+    CopyDepthToTexture(*device, depthFormat, depthTexture, depthTextureID, copied);
+    // The lights test against the depth surface while they read the depth: on Vulkan that would be
+    // one image in two layouts at once, so they read a copy there too.
+    if (!copied && device->GetRenderer() == kGfxRendererVulkan)
+        ResolveDepthIntoDeferredDepth(*device, depthFormat, depthTexture, depthTextureID, copied);
     if (copied)
     {
         outputs.baseTexture = depthTexture;
