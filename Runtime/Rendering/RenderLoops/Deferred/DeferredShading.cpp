@@ -196,6 +196,7 @@ Material* ForgetDeferredShadingMaterial()
 {
     Material* material = s_DeferredShadingMaterial;
     s_DeferredShadingMaterial = nullptr;
+    s_WarnedMissingGBuffer = false;
     return material;
 }
 

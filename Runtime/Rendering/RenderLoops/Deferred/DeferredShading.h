@@ -38,5 +38,6 @@ bool DoDeferredShading(RenderLoopData& loop, Camera& camera, const dynamic_array
 /// The deferred shading material of the graphics settings (kind 0) when it has at least two
 /// passes; null while disabled or missing.
 Material* GetDeferredShadingMaterial();
-/// Forgets the material without destroying it and answers it (runtime clean-up, test fixtures).
+/// Forgets the material without destroying it and answers it, and the G-buffer warning given
+/// (runtime clean-up, test fixtures).
 Material* ForgetDeferredShadingMaterial();

@@ -1,0 +1,126 @@
+// The deferred shading path's way out when it cannot draw: without its shader nothing is drawn or
+// handed back, and without its G-buffer every item goes to the forward loop with one warning.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <new>
+
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Player/Settings/GraphicsSettings.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Culling/SharedSceneData.h"
+#include "Runtime/Rendering/Culling/VisibleLightList.h"
+#include "Runtime/Rendering/Materials/Tests/MaterialTestSupport.h"
+#include "Runtime/Rendering/RenderLoops/Deferred/DeferredShading.h"
+#include "Runtime/Rendering/RenderLoops/RenderLoop.h"
+#include "Runtime/Rendering/RenderLoops/RenderObjectData.h"
+#include "Tests/ShaderFixtures/ShaderFixtureFile.h"
+
+namespace
+{
+class DeferredShadingTest : public MaterialTestBase
+{
+protected:
+    void SetUp() override
+    {
+        MaterialTestBase::SetUp();
+        FillGlobalManagerTableTypes();
+        m_Camera = static_cast<Camera*>(CreateObjectOfType(Camera::GetClassTypeRecord()));
+        m_Camera->Reset();
+        void* block = AllocateMemory(sizeof(SharedSceneData), alignof(SharedSceneData), kMemTempJobAlloc);
+        m_CullingOutput = new (block) SharedSceneData();
+        for (int32_t i = 0; i < 3; ++i)
+            m_CullingOutput->m_RenderNodeQueue.AddNode();
+        m_Data = CreateRenderLoopData(m_Loop, m_Camera, *m_CullingOutput);
+        for (uint32_t i = 0; i < 3; ++i)
+        {
+            RenderObjectData item;
+            item.nodeIndex = i;
+            item.subShaderIndex = 0;
+            item.materialKey = 3 - i;
+            m_Items.push_back(item);
+        }
+    }
+    void TearDown() override
+    {
+        ReleaseRenderLoopData(m_Loop);
+        m_CullingOutput->Release();
+        DestroyObjectInstance(ForgetDeferredShadingMaterial());
+        if (m_Settings != nullptr)
+        {
+            SetGlobalManagerByIndex(kGlobalManagerGraphicsSettings, m_PreviousSettings);
+            DestroyObjectInstance(m_Settings);
+        }
+        DestroyObjectInstance(m_Camera);
+        MaterialTestBase::TearDown();
+    }
+    /// Graphics settings whose deferred shading shader is the fixture's `pathID`.
+    void InstallDeferredShader(int64_t pathID)
+    {
+        Shader& shader = LoadShader(pathID);
+        m_Settings = static_cast<GraphicsSettings*>(CreateObjectOfType(GraphicsSettings::GetClassTypeRecord()));
+        m_Settings->PostReset();
+        m_Settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredShading).shader.m_InstanceID = shader.GetInstanceID();
+        m_PreviousSettings = GetGlobalManagerByIndex(kGlobalManagerGraphicsSettings);
+        SetGlobalManagerByIndex(kGlobalManagerGraphicsSettings, m_Settings);
+    }
+    bool Run(dynamic_array<RenderObjectData>& forward, DeferredShadingOutputs& outputs)
+    {
+        return DoDeferredShading(*m_Data, *m_Camera, m_Items, m_Lights, forward, outputs, m_Context);
+    }
+
+    Camera* m_Camera = nullptr;
+    RenderLoop m_Loop {kMemRenderer};
+    SharedSceneData* m_CullingOutput = nullptr;
+    RenderLoopData* m_Data = nullptr;
+    dynamic_array<RenderObjectData> m_Items {kMemTempAlloc};
+    VisibleLightList m_Lights;
+    GraphicsSettings* m_Settings = nullptr;
+    Object* m_PreviousSettings = nullptr;
+    GlobalShaderState m_Context {GlobalShaderState::WorkingCopy {}};
+};
+} // namespace
+
+TEST_F(DeferredShadingTest, WithoutAShaderOfTwoPassesNothingIsDrawnOrHandedBack)
+{
+    for (const bool withOnePass : {false, true})
+    {
+        SCOPED_TRACE(withOnePass ? "a shader of one pass" : "no shader");
+        if (withOnePass)
+            InstallDeferredShader(kShaderFixtureColor);
+        LogCapture log;
+        m_Device->GetTrace().Clear();
+        dynamic_array<RenderObjectData> forward(kMemTempAlloc);
+        DeferredShadingOutputs outputs;
+        EXPECT_TRUE(Run(forward, outputs));
+        EXPECT_TRUE(forward.empty());
+        EXPECT_EQ(outputs.baseTexture, nullptr);
+        EXPECT_EQ(outputs.depthNormals, nullptr);
+        EXPECT_FALSE(outputs.baseIsDepthCopy);
+        EXPECT_TRUE(m_Device->GetTrace().GetCalls().empty()) << m_Device->GetTrace().Format();
+    }
+}
+
+TEST_F(DeferredShadingTest, WithoutItsGBufferTheCameraDrawsEveryItemForwardAndWarnsOnce)
+{
+    InstallDeferredShader(kShaderFixtureTwoPass);
+    DestroyObjectInstance(ForgetDeferredShadingMaterial());
+    // No camera stack renders: none of the G-buffer's textures can be had.
+    LogCapture log;
+    for (int32_t frame = 0; frame < 2; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        dynamic_array<RenderObjectData> forward(kMemTempAlloc);
+        DeferredShadingOutputs outputs;
+        EXPECT_TRUE(Run(forward, outputs));
+        ASSERT_EQ(forward.size(), m_Items.size());
+        for (size_t i = 0; i < forward.size(); ++i)
+            EXPECT_EQ(forward[i].nodeIndex, m_Items[i].nodeIndex) << "in the caller's order";
+        EXPECT_EQ(outputs.baseTexture, nullptr);
+        EXPECT_TRUE(m_Context.GetApplyPassStencil()) << "the passes' own stencil states apply again";
+    }
+    EXPECT_EQ(log.CountContaining("could not create its G-buffer"), 1u);
+}
