@@ -21,6 +21,7 @@
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/Materials/MaterialSharedState.h"
 #include "Runtime/Rendering/RenderLoops/RenderBatcher.h"
+#include "Runtime/Rendering/RenderLoops/RenderObjectIntroSort.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
 #include "Runtime/Rendering/Shaders/Passes/ShaderPass.h"
@@ -30,8 +31,6 @@
 namespace
 {
 constexpr MemLabelIdentifier kRenderObjectLabel = kMemTempJobAlloc;
-constexpr int32_t kRenderObjectSmallRange = 32;
-constexpr int32_t kRenderObjectNintherRange = 65;
 constexpr uint32_t kRenderObjectStackJobs = 250;
 constexpr int32_t kRenderObjectLightShadowBias = 52;
 /// The caster job's batch state word: the sub-shader, the odd-negative-scale bit and the LOD
@@ -40,87 +39,6 @@ constexpr uint32_t kRenderObjectStateSubShaderMask = 0x7FFF;
 constexpr uint32_t kRenderObjectStateOddNegative = 1u << 15;
 constexpr uint32_t kRenderObjectStateFadeShift = 16;
 
-// ---------------------------------------------------------------------------------------------
-// The sort: introspective quicksort, heap sort when the partitions keep coming out lopsided,
-// insertion sort below 32 entries.
-
-template<class T, class Less>
-void RenderObjectInsertionSort(T* first, T* last, Less less)
-{
-    for (T* i = first + 1; i < last; ++i)
-    {
-        T value = *i;
-        T* j = i;
-        for (; j > first && less(value, *(j - 1)); --j)
-            *j = *(j - 1);
-        *j = value;
-    }
-}
-
-template<class T, class Less>
-T* RenderObjectMedian(T* a, T* b, T* c, Less less)
-{
-    if (less(*a, *b))
-        return less(*b, *c) ? b : (less(*a, *c) ? c : a);
-    return less(*a, *c) ? a : (less(*b, *c) ? c : b);
-}
-
-template<class T, class Less>
-void RenderObjectIntroSort(T* first, T* last, int64_t budget, Less less)
-{
-    while (last - first >= kRenderObjectSmallRange)
-    {
-        if (budget <= 0)
-        {
-            std::make_heap(first, last, less);
-            std::sort_heap(first, last, less);
-            return;
-        }
-        const int64_t count = last - first;
-        T* middle = first + count / 2;
-        T* pivot;
-        if (count > kRenderObjectNintherRange)
-        {
-            const int64_t eighth = count / 8;
-            T* low = RenderObjectMedian(first, first + eighth, first + 2 * eighth, less);
-            T* mid = RenderObjectMedian(middle - eighth, middle, middle + eighth, less);
-            T* high = RenderObjectMedian(last - 1 - 2 * eighth, last - 1 - eighth, last - 1, less);
-            pivot = RenderObjectMedian(low, mid, high, less);
-        }
-        else
-            pivot = RenderObjectMedian(first, middle, last - 1, less);
-        // The pivot at the front makes the split fall strictly inside the range (Hoare).
-        std::swap(*first, *pivot);
-        const T value = *first;
-        T* i = first - 1;
-        T* j = last;
-        for (;;)
-        {
-            do
-                ++i;
-            while (less(*i, value));
-            do
-                --j;
-            while (less(value, *j));
-            if (i >= j)
-                break;
-            std::swap(*i, *j);
-        }
-        T* split = j + 1;
-        budget = budget / 2 + budget / 4;
-        if (split - first < last - split)
-        {
-            RenderObjectIntroSort(first, split, budget, less);
-            first = split;
-        }
-        else
-        {
-            RenderObjectIntroSort(split, last, budget, less);
-            last = split;
-        }
-    }
-    RenderObjectInsertionSort(first, last, less);
-}
 
 // ---------------------------------------------------------------------------------------------
 // Jobs.

@@ -1,13 +1,12 @@
 #include "Runtime/Rendering/RenderLoops/Deferred/DeferredRenderItems.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <utility>
 
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/Rendering/Lighting/PerObject/NodeLightingQueries.h"
 #include "Runtime/Rendering/RenderLoops/RenderObjectData.h"
+#include "Runtime/Rendering/RenderLoops/RenderObjectIntroSort.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/Passes/PassTypes.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
@@ -31,77 +30,6 @@ struct DeferredItemLess
     const DeferredSortState& state;
     bool operator()(const RenderObjectData& a, const RenderObjectData& b) const { return CompareDeferredRenderItems(state, a, b); }
 };
-
-void InsertionSort(RenderObjectData* first, RenderObjectData* last, const DeferredItemLess& less)
-{
-    for (RenderObjectData* i = first + 1; i < last; ++i)
-    {
-        RenderObjectData value = *i;
-        RenderObjectData* j = i;
-        for (; j > first && less(value, *(j - 1)); --j)
-            *j = *(j - 1);
-        *j = value;
-    }
-}
-
-// Hoare partition around the median of the first, middle and last item; answers the first item
-// of the upper part.
-RenderObjectData* Partition(RenderObjectData* first, RenderObjectData* last, const DeferredItemLess& less)
-{
-    RenderObjectData* middle = first + (last - first) / 2;
-    RenderObjectData* back = last - 1;
-    if (less(*middle, *first))
-        std::swap(*middle, *first);
-    if (less(*back, *middle))
-    {
-        std::swap(*back, *middle);
-        if (less(*middle, *first))
-            std::swap(*middle, *first);
-    }
-    const RenderObjectData pivot = *middle;
-    RenderObjectData* low = first;
-    RenderObjectData* high = last - 1;
-    for (;;)
-    {
-        while (less(*low, pivot))
-            ++low;
-        while (less(pivot, *high))
-            --high;
-        if (low >= high)
-            return high + 1;
-        std::swap(*low, *high);
-        ++low;
-        --high;
-    }
-}
-
-void IntroSort(RenderObjectData* first, RenderObjectData* last, size_t budget, const DeferredItemLess& less)
-{
-    while (size_t(last - first) >= kDeferredSortInsertionLimit)
-    {
-        if (budget == 0)
-        {
-            std::make_heap(first, last, less);
-            std::sort_heap(first, last, less);
-            return;
-        }
-        budget = budget / 2 + budget / 4;
-        RenderObjectData* split = Partition(first, last, less);
-        // The smaller side recursively, the larger one in the loop: the stack stays logarithmic.
-        if (split - first < last - split)
-        {
-            IntroSort(first, split, budget, less);
-            first = split;
-        }
-        else
-        {
-            IntroSort(split, last, budget, less);
-            last = split;
-        }
-    }
-    if (last - first > 1)
-        InsertionSort(first, last, less);
-}
 
 bool InShadowDistance(const DeferredPreparationInput& input, const RenderObjectData& item, const RenderNode& node)
 {
@@ -165,7 +93,7 @@ void SortDeferredRenderItems(RenderObjectData* items, size_t count, const Deferr
 {
     if (count < 2)
         return;
-    IntroSort(items, items + count, count, DeferredItemLess {state});
+    RenderObjectIntroSort(items, items + count, int64_t(count), DeferredItemLess {state});
 }
 
 int32_t ResolveDeferredSubShader(const RenderObjectData& item)

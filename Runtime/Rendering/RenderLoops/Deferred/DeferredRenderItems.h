@@ -26,17 +26,12 @@ struct DeferredSortState
     const RenderNode* nodes = nullptr;
 };
 
-/// Ranges this short are finished by insertion sort.
-constexpr size_t kDeferredSortInsertionLimit = 32;
-
 /// Whether `a` draws before `b`: the smaller sorting key, then the smaller queue, then static
 /// batches first (by batch key, batch id, first sub-mesh); other items by coarse distance (when
 /// asked), lightmap pair, batch key, the larger secondary key, then the nearer. A strict weak
 /// ordering over finite distances.
 bool CompareDeferredRenderItems(const DeferredSortState& state, const RenderObjectData& a, const RenderObjectData& b);
-/// Sorts in place with CompareDeferredRenderItems: an introspective sort whose depth budget starts
-/// at `count` and shrinks to three quarters per partition level, heap-sorting a range whose budget
-/// runs out. Not stable.
+/// Sorts in place with CompareDeferredRenderItems (RenderObjectIntroSort.h). Not stable.
 void SortDeferredRenderItems(RenderObjectData* items, size_t count, const DeferredSortState& state);
 
 /// Bits of an item's preparation flags.
