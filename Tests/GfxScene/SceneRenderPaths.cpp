@@ -1,9 +1,10 @@
 // Scene "render-paths" (GL core and Vulkan): a 20 x 20 ground (a flat box whose top is y = 0) and a 2-unit
-// cube on it, both "Sample/Lit" in white, under a directional light and a point light without
-// shadows, drawn by the camera twice: on the forward path (rendering path 1, the main light in the
+// cube on it, both "Sample/Lit" in white, under a directional light and two point lights without
+// shadows (one reaching past the near plane, one small and inside the view, drawn as its volume), drawn by the camera twice: on the forward path (rendering path 1, the main light in the
 // base pass, the point light in an additive pass) and on the deferred shading path (rendering path
 // 3: the G-buffer, one light pass per light, the final decode). Both paths evaluate the one
-// formula of "Sample/Lit", so the deferred frame must equal the forward frame, which is the
+// formula of "Sample/Lit", so the deferred frame must equal the forward frame (within 2 per
+// channel: each light multiplies the 10-bit lighting target once more), which is the
 // reference: the forward loop shares no code with the G-buffer, the light passes and their
 // shaders. "edges.png" marks the pixels next to a silhouette, where a path's rasterisation of the
 // cube's and the ground's edges may differ by a pixel. On Vulkan the frame is the window's, which
@@ -34,9 +35,11 @@
 #include "Runtime/Rendering/Lighting/LightManager.h"
 #include "Runtime/Rendering/Lighting/Lights/Light.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
+#include "Runtime/Rendering/Materials/DefaultMaterials.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/RenderLoops/Deferred/DeferredShading.h"
+#include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Rendering/Textures/BuiltinTextures.h"
@@ -76,6 +79,8 @@ struct RenderPathsLight
 constexpr RenderPathsLight kRenderPathsLights[] = {
     {"Sun", kLightDirectional, {0.0, 10.0, 0.0}, {-0.4, -0.8, 0.45}, {0.7f, 0.6f, 0.5f}, 10.0f},
     {"Lamp", kLightPoint, {2.0, 2.5, -1.5}, {0.0, 0.0, 1.0}, {0.2f, 0.6f, 0.4f}, 8.0f},
+    // Small and wholly inside the view: the deferred path marks its volume in the stencil first.
+    {"Glow", kLightPoint, {-1.8, 0.6, -1.0}, {0.0, 0.0, 1.0}, {0.5f, 0.2f, 0.6f}, 2.0f},
 };
 
 struct RenderPathsScene
@@ -84,6 +89,9 @@ struct RenderPathsScene
     SceneRendererObjectModel objectModel;
     Shader* shader = nullptr;
     Shader* deferredShading = nullptr;
+    Shader* stencilWrite = nullptr;
+    ScriptMapper* shaderNames = nullptr;
+    Object* previousShaderNames = nullptr;
     Material* material = nullptr;
     Mesh* cube = nullptr;
     GameObject* objects[2] = {};
@@ -115,7 +123,18 @@ bool InstallRenderPathsSettings(GfxSceneContext& context)
         context.Log("%s: %s did not load supported\n", kRenderPathsTag, kDeferredShadingShaderName);
         return false;
     }
+    scene.stencilWrite = LoadBuiltinShader(kBuiltinStencilWriteLocalIdentifier);
+    if (scene.stencilWrite == nullptr || !scene.stencilWrite->IsSupported())
+    {
+        context.Log("%s: %s did not load supported\n", kRenderPathsTag, kStencilWriteShaderName);
+        return false;
+    }
     FillGlobalManagerTableTypes();
+    // The light volumes' stencil marks draw with the stencil-write material, found by name.
+    scene.previousShaderNames = GetGlobalManagerByIndex(kGlobalManagerScriptMapper);
+    scene.shaderNames = static_cast<ScriptMapper*>(CreateObjectOfType(ScriptMapper::GetClassTypeRecord()));
+    scene.shaderNames->GetShaders().Add(scene.stencilWrite->GetInstanceID(), core::string(kStencilWriteShaderName));
+    SetGlobalManagerByIndex(kGlobalManagerScriptMapper, scene.shaderNames);
     scene.graphics = static_cast<GraphicsSettings*>(CreateObjectOfType(GraphicsSettings::GetClassTypeRecord()));
     scene.quality = static_cast<QualitySettings*>(CreateObjectOfType(QualitySettings::GetClassTypeRecord()));
     if (scene.graphics == nullptr || scene.quality == nullptr)
@@ -307,9 +326,18 @@ void FinishRenderPaths(GfxSceneContext& context)
     if (scene.madeBuiltinTextures)
         DestroyBuiltinTextures();
     DestroyObjectInstance(ForgetDeferredShadingMaterial());
-    // The built-in shader's programs go with it, before the device.
-    if (scene.deferredShading != nullptr)
-        DestroyObjectInstance(scene.deferredShading);
+    Material* stencilWrite = GetStencilWriteMaterial();
+    ForgetDefaultMaterials();
+    DestroyObjectInstance(stencilWrite);
+    if (scene.shaderNames != nullptr)
+    {
+        SetGlobalManagerByIndex(kGlobalManagerScriptMapper, scene.previousShaderNames);
+        DestroyObjectInstance(scene.shaderNames);
+    }
+    // The built-in shaders' programs go with them, before the device.
+    for (Shader* shader : {scene.deferredShading, scene.stencilWrite})
+        if (shader != nullptr)
+            DestroyObjectInstance(shader);
     const struct
     {
         Object* made;

@@ -274,6 +274,7 @@ bool ListBuiltinShaderNames(std::vector<BuiltinShaderNameEntry>& entries, std::s
     entries.push_back({kBuiltinHaloShaderName, kBuiltinHaloLocalIdentifier});
     entries.push_back({kCombineDepthNormalsShaderName, kBuiltinCombineDepthNormalsLocalIdentifier});
     entries.push_back({kDeferredShadingShaderName, kBuiltinDeferredShadingLocalIdentifier});
+    entries.push_back({kStencilWriteShaderName, kBuiltinStencilWriteLocalIdentifier});
     return true;
 }
 

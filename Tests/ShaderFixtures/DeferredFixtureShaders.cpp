@@ -15,6 +15,7 @@
 #include "Tests/ShaderFixtures/Shaders/DeferredShading.frag.h"
 #include "Tests/ShaderFixtures/Shaders/DeferredShading.vert.h"
 #include "Tests/ShaderFixtures/Shaders/DeferredShadingFinal.frag.h"
+#include "Tests/ShaderFixtures/Shaders/StencilWrite.frag.h"
 
 namespace
 {
@@ -379,9 +380,76 @@ bool AddDeferredShadingShader(SerializedFileFixture& fixture, std::string& error
     AddFixtureShader(fixture, kBuiltinDeferredShadingLocalIdentifier, kDeferredShadingShaderName, shader, {gl, vulkan});
     return true;
 }
+
+// The stencil-write shader's GL stages: the volume's position through the world and
+// view-projection matrices, no colour of its own.
+constexpr const char* kStencilWriteGLSL = R"(#ifdef VERTEX
+#version 450
+uniform vec4 hlslcc_mtx4x4quelt_ObjectToWorld[4];
+uniform vec4 hlslcc_mtx4x4quelt_MatrixVP[4];
+in vec4 in_POSITION0;
+void main()
+{
+    mat4 objectToWorld = mat4(hlslcc_mtx4x4quelt_ObjectToWorld[0], hlslcc_mtx4x4quelt_ObjectToWorld[1],
+        hlslcc_mtx4x4quelt_ObjectToWorld[2], hlslcc_mtx4x4quelt_ObjectToWorld[3]);
+    mat4 viewProjection = mat4(hlslcc_mtx4x4quelt_MatrixVP[0], hlslcc_mtx4x4quelt_MatrixVP[1], hlslcc_mtx4x4quelt_MatrixVP[2],
+        hlslcc_mtx4x4quelt_MatrixVP[3]);
+    gl_Position = viewProjection * (objectToWorld * in_POSITION0);
+}
+#endif
+#ifdef FRAGMENT
+#version 450
+layout(location = 0) out vec4 SV_Target0;
+void main()
+{
+    SV_Target0 = vec4(0.0);
+}
+#endif
+)";
+
+bool AddStencilWriteShader(SerializedFileFixture& fixture, std::string& error)
+{
+    FixtureSlice gl {kShaderFixtureGLPlatform, {}};
+    FixtureSlice vulkan {kShaderFixtureVulkanPlatform, {}};
+    const std::vector<uint32_t> vertexModule(std::begin(kDeferredShading_vert), std::end(kDeferredShading_vert));
+    const std::vector<uint32_t> fragmentModule(std::begin(kStencilWrite_frag), std::end(kStencilWrite_frag));
+    const std::vector<SubProgramBlobParam> glParams = {{"quelt_ObjectToWorld", 0, 4, 4, 1, 0, 0}, {"quelt_MatrixVP", 0, 4, 4, 1, 0, 1}};
+    for (const bool vertexStage : {true, false})
+    {
+        const uint32_t channels = vertexStage ? kDeferredLightChannels : 0u;
+        gl.second.push_back(MakeFixtureGLSLEntry(kStencilWriteGLSL, nullptr, channels, glParams));
+        SubProgramBlobDescription vulkanEntry;
+        if (!MakeFixtureVulkanEntry(vertexModule, fragmentModule, nullptr, channels, {DeferredShadingBlocks(false)[0]}, vulkanEntry,
+                error))
+            return false;
+        vulkan.second.push_back(vulkanEntry);
+    }
+    SerializedShader* shader = SerializedShader::Create();
+    shader->m_Name = kStencilWriteShaderName;
+    SerializedSubShader subShader;
+    // The volume pass sets its own blend, depth, cull and stencil states.
+    SerializedPass pass;
+    pass.m_State.zTest = SerializedShaderFloatValue(4.0f);
+    pass.m_State.zWrite = SerializedShaderFloatValue(0.0f);
+    pass.m_State.culling = SerializedShaderFloatValue(0.0f);
+    pass.m_State.rtBlend[0].colMask = SerializedShaderFloatValue(0.0f);
+    pass.m_State.m_Tags.tags[GetShaderTagID("LIGHTMODE")] = GetShaderTagID("Always");
+    pass.m_ProgramMask = (1u << 1) | (1u << 2);
+    for (int stage = 1; stage <= 2; ++stage)
+    {
+        const uint32_t entry = uint32_t(stage - 1);
+        pass.m_Programs[stage].m_SubPrograms.push_back(MakeFixtureSubProgram(kShaderFixtureGLSLProgramType, entry, nullptr));
+        pass.m_Programs[stage].m_SubPrograms.push_back(MakeFixtureSubProgram(kGpuProgramTypeVulkan, entry, nullptr));
+    }
+    subShader.m_Passes.push_back(pass);
+    shader->m_SubShaders.push_back(subShader);
+    AddFixtureShader(fixture, kBuiltinStencilWriteLocalIdentifier, kStencilWriteShaderName, shader, {gl, vulkan});
+    return true;
+}
 } // namespace
 
 bool AddBuiltinDeferredShaders(SerializedFileFixture& fixture, std::string& error)
 {
-    return AddCombineDepthNormalsShader(fixture, error) && AddDeferredShadingShader(fixture, error);
+    return AddCombineDepthNormalsShader(fixture, error) && AddDeferredShadingShader(fixture, error)
+        && AddStencilWriteShader(fixture, error);
 }

@@ -12,6 +12,8 @@
 //                                          exponentially encoded lighting target); pass 1 decodes
 //                                          the lighting target ("_LightBuffer") where the stencil
 //                                          holds bit 7 ("_StencilNonBackground").
+//   "Hidden/Internal-StencilWrite"         one pass drawing a light or probe volume for its stencil
+//                                          marks alone (its caller sets the states).
 // GLSL (platform 15) and SPIR-V (platform 18). Test programs and tools only.
 #include <cstdint>
 #include <string>
@@ -24,6 +26,8 @@ constexpr int64_t kBuiltinCombineDepthNormalsLocalIdentifier = 20004;
 
 constexpr const char* kDeferredShadingShaderName = "Hidden/Internal-DeferredShading";
 constexpr int64_t kBuiltinDeferredShadingLocalIdentifier = 20005;
+constexpr const char* kStencilWriteShaderName = "Hidden/Internal-StencilWrite";
+constexpr int64_t kBuiltinStencilWriteLocalIdentifier = 20006;
 
 /// Adds the deferred shaders at their local identifiers. False with `error` set when a program
 /// could not be encoded.

@@ -1,6 +1,6 @@
 // The "render-paths" scene on GL core in every threading: the camera's deferred shading frame
 // (G-buffer, one pass per light, the final decode) against its forward frame of the same scene,
-// within 1 per channel away from the silhouettes, both drawing the same pixels; on Vulkan
+// within 2 per channel away from the silhouettes, both drawing the same pixels; on Vulkan
 // (validation layer on), direct and threaded, the deferred frame equals the GL one.
 #include <gtest/gtest.h>
 
@@ -24,7 +24,8 @@ TEST(GfxSceneRenderPaths, TheDeferredShadingFrameEqualsTheForwardFrameOfTheSameS
     RunGfxSceneInEachThreading("render-paths", "--device glcore --size 96x64", [&](const GfxSceneRun& run) {
         ASSERT_EQ(run.status, 0) << run.Report();
         samePixels(run);
-        ExpectGfxSceneFrameMatchesOutsideEdges(run, 1);
+        // Each light multiplies the 10-bit lighting target once more.
+        ExpectGfxSceneFrameMatchesOutsideEdges(run, 2);
         if (glFrame.rgba.empty())
         {
             ASSERT_TRUE(run.ReadFrame(glFrame));
