@@ -1,5 +1,6 @@
-// The deferred shading path's way out when it cannot draw: without its shader nothing is drawn or
-// handed back, and without its G-buffer every item goes to the forward loop with one warning.
+// The deferred shading path on the tracing device: its way out when it cannot draw (without its
+// shader nothing is drawn or handed back, without its G-buffer every item goes to the forward loop
+// with one warning) and the order of the camera events it runs.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,6 +11,10 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
+#include "Runtime/Rendering/Camera/CameraStackRenderState.h"
+#include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/Camera/Tests/RenderManagerTestScope.h"
+#include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Culling/SharedSceneData.h"
 #include "Runtime/Rendering/Culling/VisibleLightList.h"
@@ -17,6 +22,7 @@
 #include "Runtime/Rendering/RenderLoops/Deferred/DeferredShading.h"
 #include "Runtime/Rendering/RenderLoops/RenderLoop.h"
 #include "Runtime/Rendering/RenderLoops/RenderObjectData.h"
+#include "Runtime/Rendering/Textures/RenderTextures/Tests/RenderTextureTestFixture.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 
 namespace
@@ -24,9 +30,14 @@ namespace
 class DeferredShadingTest : public MaterialTestBase
 {
 protected:
+    std::unique_ptr<TracingGfxDevice> MakeDevice() override { return std::make_unique<TargetKeepingGfxDevice>(); }
     void SetUp() override
     {
         MaterialTestBase::SetUp();
+        CreateRenderSurfaceRegistry();
+        CreateTempRenderTexturePool();
+        SetRenderTargetScreenSizeOverride(64, 32);
+        m_ManagerScope.Begin();
         FillGlobalManagerTableTypes();
         m_Camera = static_cast<Camera*>(CreateObjectOfType(Camera::GetClassTypeRecord()));
         m_Camera->Reset();
@@ -46,6 +57,11 @@ protected:
     }
     void TearDown() override
     {
+        GetRenderManager()->SetCurrentStackState(nullptr);
+        RenderTexture::SetActive(nullptr);
+        m_State.ReleaseTemporaryTextures();
+        GetTempRenderTexturePool()->DestroyAll();
+        m_Camera->RemoveAllCommandBuffers();
         ReleaseRenderLoopData(m_Loop);
         m_CullingOutput->Release();
         DestroyObjectInstance(ForgetDeferredShadingMaterial());
@@ -55,7 +71,17 @@ protected:
             DestroyObjectInstance(m_Settings);
         }
         DestroyObjectInstance(m_Camera);
+        m_ManagerScope.End();
+        ClearRenderTargetScreenSizeOverride();
+        DestroyTempRenderTexturePool();
+        DestroyRenderSurfaceRegistry();
         MaterialTestBase::TearDown();
+    }
+    /// A camera stack renders: the G-buffer's textures can be had.
+    void BeginCameraStack()
+    {
+        m_State.Init();
+        GetRenderManager()->SetCurrentStackState(&m_State);
     }
     /// Graphics settings whose deferred shading shader is the fixture's `pathID`.
     void InstallDeferredShader(int64_t pathID)
@@ -72,6 +98,8 @@ protected:
         return DoDeferredShading(*m_Data, *m_Camera, m_Items, m_Lights, forward, outputs, m_Context);
     }
 
+    RenderManagerTestScope m_ManagerScope;
+    CameraStackRenderState m_State;
     Camera* m_Camera = nullptr;
     RenderLoop m_Loop {kMemRenderer};
     SharedSceneData* m_CullingOutput = nullptr;
@@ -123,4 +151,44 @@ TEST_F(DeferredShadingTest, WithoutItsGBufferTheCameraDrawsEveryItemForwardAndWa
         EXPECT_TRUE(m_Context.GetApplyPassStencil()) << "the passes' own stencil states apply again";
     }
     EXPECT_EQ(log.CountContaining("could not create its G-buffer"), 1u);
+}
+
+TEST_F(DeferredShadingTest, TheCameraEventsRunAroundTheGBufferTheLightsAndTheFinalPassInOrder)
+{
+    InstallDeferredShader(kShaderFixtureTwoPass);
+    BeginCameraStack();
+    // The tracing device knows no target size: its clears go to the device whatever the viewport.
+    GpuCapabilities caps = GetGpuCapabilities();
+    caps.clearsHonourViewport = true;
+    m_Device->SetCaps(caps);
+    // Each event's buffer clears to its own red, which the device's clears then show in order.
+    const int32_t events[] = {9, 8, 7, 6, 5, 4};
+    std::vector<RenderingCommandBuffer*> buffers;
+    for (const int32_t event : events)
+    {
+        auto* buffer = new RenderingCommandBuffer(kMemRenderer);
+        buffer->ClearRenderTarget(1, ColorRGBAf(float(event) / 100.0f, 0.0f, 0.0f, 1.0f), 0, 1.0f);
+        ASSERT_TRUE(m_Camera->AddCommandBuffer(event, buffer));
+        buffers.push_back(buffer);
+    }
+    m_Device->GetTrace().Clear();
+    dynamic_array<RenderObjectData> forward(kMemTempAlloc);
+    DeferredShadingOutputs outputs;
+
+    EXPECT_TRUE(Run(forward, outputs));
+
+    const std::vector<std::string> clears = m_Device->GetTrace().ArgumentsOf(8);
+    ASSERT_FALSE(clears.empty());
+    EXPECT_EQ(clears.front(), "7, {0 0 0 0}, 1, 0") << "the G-buffer's colours, depth and stencil first";
+    std::vector<std::string> order;
+    for (const std::string& clear : clears)
+        for (const int32_t event : events)
+            if (clear.rfind("1, {" + std::to_string(float(event) / 100.0f).substr(0, 4), 0) == 0)
+                order.push_back(std::to_string(event));
+    EXPECT_EQ(order, (std::vector<std::string> {"4", "5", "6", "7", "8", "9"})) << m_Device->GetTrace().Format();
+    EXPECT_NE(outputs.baseTexture, nullptr) << "the first G-buffer target";
+    EXPECT_TRUE(forward.empty());
+    EXPECT_TRUE(m_Context.GetApplyPassStencil());
+    for (RenderingCommandBuffer* buffer : buffers)
+        buffer->Release();
 }
