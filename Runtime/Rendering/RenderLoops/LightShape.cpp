@@ -31,18 +31,22 @@ void ResolveOnce(int32_t& instanceID, const char* path)
     instanceID = mesh != nullptr ? mesh->GetInstanceID() : 0;
 }
 
-void DrawLightQuad(Camera& camera, const VisibleLight& light, uint32_t channels)
+void DrawLightRectQuad(Camera& camera, const VisibleLight& light, uint32_t channels)
+{
+    const float* rect = light.m_ScreenRects[0];
+    // A directional light covers the view; a local one its rectangle.
+    const float quad[4] = {rect[2] > 0.0f ? rect[0] : 0.0f, rect[3] > 0.0f ? rect[1] : 0.0f, rect[2] > 0.0f ? rect[2] : 1.0f,
+        rect[3] > 0.0f ? rect[3] : 1.0f};
+    DrawLightQuad(camera, quad, camera.GetProjectionNear() * kQuadNearFactor, channels);
+}
+} // namespace
+
+void DrawLightQuad(Camera& camera, const float rect[4], float depth, uint32_t channels)
 {
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr)
         return;
-    const float depth = camera.GetProjectionNear() * kQuadNearFactor;
-    const float* rect = light.m_ScreenRects[0];
-    // A directional light covers the view; a local one its rectangle.
-    const float x = rect[2] > 0.0f ? rect[0] : 0.0f;
-    const float y = rect[3] > 0.0f ? rect[1] : 0.0f;
-    const float w = rect[2] > 0.0f ? rect[2] : 1.0f;
-    const float h = rect[3] > 0.0f ? rect[3] : 1.0f;
+    const float x = rect[0], y = rect[1], w = rect[2], h = rect[3];
     const float corners[4][2] = {{x, y}, {x, y + h}, {x + w, y + h}, {x + w, y}};
     device->ImmediateBegin(kImmediateQuads, int32_t(channels));
     for (const auto& corner : corners)
@@ -54,7 +58,6 @@ void DrawLightQuad(Camera& camera, const VisibleLight& light, uint32_t channels)
     }
     device->ImmediateEnd();
 }
-} // namespace
 
 void LoadLightShapeMeshes(LightShapeMeshes& meshes)
 {
@@ -71,7 +74,7 @@ void DrawLightShape(Camera& camera, const VisibleLight& light, bool quad, const 
     const bool local = data->m_Type == kLightPoint || data->m_Type == kLightSpot;
     if (quad || !local)
     {
-        DrawLightQuad(camera, light, channels);
+        DrawLightRectQuad(camera, light, channels);
         return;
     }
     Matrix4x4f matrix;

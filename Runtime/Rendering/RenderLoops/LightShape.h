@@ -19,6 +19,10 @@ struct LightShapeMeshes
 };
 void LoadLightShapeMeshes(LightShapeMeshes& meshes);
 
+/// A quad over the viewport rectangle `rect` (x, y, width, height) with the current pass, each
+/// corner's world position at `depth` before the camera in its normal, under the full-screen
+/// projection the caller loaded. The reflection probes' screen quads draw this way too.
+void DrawLightQuad(Camera& camera, const float rect[4], float depth, uint32_t channels);
 /// Draws the shape of `light` with the current pass, whose vertex channels are `channels`: the
 /// quad (at 1.001 x the camera's near distance, under the full-screen projection the caller
 /// loaded) with each corner's world position in its normal, or the mesh at the light. A mesh

@@ -18,20 +18,20 @@
 
 namespace
 {
-constexpr int32_t kCompareLessEqual = 4;
-constexpr int32_t kCompareEqual = 3;
-constexpr int32_t kCompareGreater = 5;
-constexpr int32_t kStencilZero = 1;
-constexpr int32_t kCullFront = 1;
-constexpr int32_t kCullBack = 2;
+constexpr int32_t kLightCompareLessEqual = 4;
+constexpr int32_t kLightCompareEqual = 3;
+constexpr int32_t kLightCompareGreater = 5;
+constexpr int32_t kLightStencilZero = 1;
+constexpr int32_t kLightCullFront = 1;
+constexpr int32_t kLightCullBack = 2;
 constexpr uint8_t kStencilDeferredObject = 128;
 constexpr uint8_t kStencilNoBakedLighting = 64;
 constexpr int32_t kBakeRealtime = 0;
 constexpr int32_t kBakeMixed = 1;
 constexpr int32_t kBakeBaked = 2;
-constexpr int32_t kBlendZero = 0;
-constexpr int32_t kBlendOne = 1;
-constexpr int32_t kBlendDstColor = 2;
+constexpr int32_t kLightBlendZero = 0;
+constexpr int32_t kLightBlendOne = 1;
+constexpr int32_t kLightBlendDstColor = 2;
 
 struct DeferredLightNames
 {
@@ -40,7 +40,7 @@ struct DeferredLightNames
     int32_t worldToLight = -1, lightmapFade = -1;
 };
 
-const DeferredLightNames& Names()
+const DeferredLightNames& DeferredLightPropertyNames()
 {
     static const DeferredLightNames names = [] {
         DeferredLightNames n;
@@ -132,14 +132,14 @@ GfxStencilState DeferredLightStencil(const DeferredLightPlan& plan, int32_t bake
     stencil.readMask = readMask;
     stencil.writeMask = 0xFF;
     GfxStencilFaceState face;
-    face.compareFunction = kCompareEqual;
+    face.compareFunction = kLightCompareEqual;
     if (plan.stencilVolume)
     {
         // Only inside the marked volume, clearing the mark as it draws.
         stencil.readMask |= kStencilVolumeBit;
         stencil.writeMask = kStencilVolumeBit;
         reference |= kStencilVolumeBit;
-        face.passOperation = face.failOperation = face.depthFailOperation = kStencilZero;
+        face.passOperation = face.failOperation = face.depthFailOperation = kLightStencilZero;
     }
     stencil.front = stencil.back = face;
     return stencil;
@@ -148,7 +148,7 @@ GfxStencilState DeferredLightStencil(const DeferredLightPlan& plan, int32_t bake
 GfxRasterState DeferredLightRaster(const DeferredLightPlan& plan)
 {
     GfxRasterState raster;
-    raster.cullMode = plan.insideVolume ? kCullFront : kCullBack;
+    raster.cullMode = plan.insideVolume ? kLightCullFront : kLightCullBack;
     return raster;
 }
 
@@ -156,7 +156,7 @@ GfxDepthState DeferredLightDepth(const DeferredLightPlan& plan)
 {
     GfxDepthState depth;
     depth.depthWrite = false;
-    depth.depthFunction = plan.insideVolume ? kCompareGreater : kCompareLessEqual;
+    depth.depthFunction = plan.insideVolume ? kLightCompareGreater : kLightCompareLessEqual;
     return depth;
 }
 
@@ -168,7 +168,7 @@ void RenderDeferredLight(const DeferredLightPassContext& pass, const VisibleLigh
         return;
     GfxDevice& device = *pass.device;
     GlobalShaderState& context = *pass.context;
-    const DeferredLightNames& names = Names();
+    const DeferredLightNames& names = DeferredLightPropertyNames();
     const DeferredLightPlan plan = PlanDeferredLight(light, layers);
 
     device.GetBuiltinParamValues().GetWritableMatrixParam(names.worldToLight) = DeferredWorldToLight(*data);
@@ -204,8 +204,8 @@ void RenderDeferredLight(const DeferredLightPassContext& pass, const VisibleLigh
         for (GfxBlendTargetState& target : blend.renderTarget)
         {
             target.writeMask = 15;
-            target.sourceBlend = target.sourceBlendAlpha = kBlendOne;
-            target.destinationBlend = target.destinationBlendAlpha = kBlendZero;
+            target.sourceBlend = target.sourceBlendAlpha = kLightBlendOne;
+            target.destinationBlend = target.destinationBlendAlpha = kLightBlendZero;
             target.blendOperation = target.blendOperationAlpha = 0;
         }
         device.SetBlendState(device.CreateBlendState(blend));
@@ -226,8 +226,8 @@ void RenderDeferredLight(const DeferredLightPassContext& pass, const VisibleLigh
             builtins.GetWritableVectorParam(names.shadowData) = Vector4f(1.0f - shadowStrength, fade.y, 0.0f, 0.0f);
             builtins.GetWritableVectorParam(names.lightmapFade) = fade;
         }
-        pass.material->SetFloat(names.srcBlend, float(pass.hdr ? kBlendOne : kBlendDstColor));
-        pass.material->SetFloat(names.dstBlend, float(pass.hdr ? kBlendOne : kBlendZero));
+        pass.material->SetFloat(names.srcBlend, float(pass.hdr ? kLightBlendOne : kLightBlendDstColor));
+        pass.material->SetFloat(names.dstBlend, float(pass.hdr ? kLightBlendOne : kLightBlendZero));
         const uint32_t channels = pass.material->SetPass(0, context, 0);
         int32_t reference = 0;
         const GfxStencilState stencil = DeferredLightStencil(plan, light.m_BakeType, draw, reference);

@@ -23,6 +23,7 @@
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/RenderLoops/Deferred/DeferredLightPass.h"
+#include "Runtime/Rendering/RenderLoops/Deferred/DeferredReflections.h"
 #include "Runtime/Rendering/RenderLoops/Deferred/DeferredRenderItems.h"
 #include "Runtime/Rendering/RenderLoops/Deferred/GBufferPass.h"
 #include "Runtime/Rendering/RenderLoops/ForwardRenderLoop.h"
@@ -63,7 +64,7 @@ struct DeferredShadingNames
     int32_t fadeCenter = -1, lightmapFade = -1, ambient = -1;
 };
 
-const DeferredShadingNames& Names()
+const DeferredShadingNames& DeferredShadingPropertyNames()
 {
     static const DeferredShadingNames names = [] {
         DeferredShadingNames n;
@@ -118,7 +119,7 @@ bool RunFinalPass(Camera& camera, Material& material, RenderTexture* cameraTarge
     GlobalShaderState& context)
 {
     GfxDevice& device = *GetGfxDevice();
-    const DeferredShadingNames& names = Names();
+    const DeferredShadingNames& names = DeferredShadingPropertyNames();
     device.SetOddNegativeScale(false);
     RenderTexture::SetActive(cameraTarget);
     const bool wireframe = device.GetWireframe();
@@ -140,7 +141,7 @@ bool RunLightPass(Camera& camera, Material& material, const VisibleLightList& li
     RenderTexture* const* targets, RenderSurface* depthSurface, bool hdr, const Vector4f& fade, GlobalShaderState& context)
 {
     GfxDevice& device = *GetGfxDevice();
-    const DeferredShadingNames& names = Names();
+    const DeferredShadingNames& names = DeferredShadingPropertyNames();
     static LightShapeMeshes s_Meshes;
     LoadLightShapeMeshes(s_Meshes);
     SetGlobalTexture(context, names.cameraNormals, targets[2]);
@@ -209,7 +210,7 @@ bool DoDeferredShading(RenderLoopData& loop, Camera& camera, const dynamic_array
     Material* material = GetDeferredShadingMaterial();
     if (device == nullptr || material == nullptr || loop.m_RenderNodes == nullptr)
         return true;
-    const DeferredShadingNames& names = Names();
+    const DeferredShadingNames& names = DeferredShadingPropertyNames();
     const RenderNode* nodes = loop.m_RenderNodes->GetNodes();
 
     // The frame's own copy: the sort reorders it, the preparation stores the chosen sub-shaders.
@@ -325,6 +326,16 @@ bool DoDeferredShading(RenderLoopData& loop, Camera& camera, const dynamic_array
     }
     for (int32_t i = 0; i < targetCount; ++i)
         SetGlobalTexture(context, names.gbuffer[i], targets[i]);
+
+    // The reflections go into the lighting target before the lights.
+    if (Material* reflections = GetDeferredReflectionsMaterial())
+    {
+        RenderTexture* drawn = RenderDeferredReflections(camera, *reflections, depthSurface, hdr, context, alive);
+        if (!alive)
+            return false;
+        if (drawn != nullptr)
+            CompositeDeferredReflections(camera, *reflections, *drawn, targets[kGBufferLightingTarget], hdr, context);
+    }
 
     builtins.GetWritableVectorParam(names.lightmapFade) = fade;
     alive = RunLightPass(camera, *material, lights, prepared.layers, targets, depthSurface, hdr, fade, context);

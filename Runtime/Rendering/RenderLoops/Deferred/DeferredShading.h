@@ -1,11 +1,12 @@
 #pragma once
 // The deferred shading path (rendering path 3) of one camera's opaque items: sorted and prepared
-// (DeferredRenderItems.h), drawn into the G-buffer (GBufferPass.h), lit light by light into the
-// lighting target (DeferredLightPass.h) and, for a camera that does not render in HDR, decoded
+// (DeferredRenderItems.h), drawn into the G-buffer (GBufferPass.h), given the reflection probes'
+// reflections where the reflections shader is set (DeferredReflections.h), lit light by light into
+// the lighting target (DeferredLightPass.h) and, for a camera that does not render in HDR, decoded
 // into the camera's target by the final pass; the depth, normals and G-buffer textures are
 // published for what draws later. Items the G-buffer cannot hold come back for the forward loop.
-// The camera's command buffers run at events 4/5 around the G-buffer, 6/7 around the lights and
-// 8/9 around the final pass. Main thread, on the camera's render.
+// The camera's command buffers run at events 4/5 around the G-buffer, 21/22 around the reflections,
+// 6/7 around the lights and 8/9 around the final pass. Main thread, on the camera's render.
 #include <cstdint>
 
 #include "Runtime/Memory/Containers/DynamicArray.h"

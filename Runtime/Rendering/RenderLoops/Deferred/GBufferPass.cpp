@@ -39,8 +39,8 @@ constexpr int32_t kReadWriteDefault = 0;
 constexpr int32_t kReadWriteLinear = 1;
 constexpr uint32_t kBindKeepAll = 5;
 constexpr uint32_t kBindDiscardAll = 13;
-constexpr int32_t kCompareAlways = 8;
-constexpr int32_t kStencilReplace = 2;
+constexpr int32_t kGBufferCompareAlways = 8;
+constexpr int32_t kGBufferStencilReplace = 2;
 
 struct GBufferTargetRow
 {
@@ -83,8 +83,8 @@ void DrawGBufferItems(const GBufferPassInput& input, GlobalShaderState& context,
     stencil.readMask = 0xFF;
     // Bit 4 belongs to the light and probe volumes.
     stencil.writeMask = 0xEF;
-    stencil.front.compareFunction = stencil.back.compareFunction = kCompareAlways;
-    stencil.front.passOperation = stencil.back.passOperation = kStencilReplace;
+    stencil.front.compareFunction = stencil.back.compareFunction = kGBufferCompareAlways;
+    stencil.front.passOperation = stencil.back.passOperation = kGBufferStencilReplace;
     const DeviceStencilState* stencilState = device.CreateStencilState(stencil);
     device.SetViewMatrix(input.loop->m_SortParameters.worldToCamera);
 

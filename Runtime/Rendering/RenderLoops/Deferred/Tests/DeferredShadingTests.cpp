@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <cstdio>
 #include <new>
+#include <string>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
@@ -19,6 +21,7 @@
 #include "Runtime/Rendering/Culling/SharedSceneData.h"
 #include "Runtime/Rendering/Culling/VisibleLightList.h"
 #include "Runtime/Rendering/Materials/Tests/MaterialTestSupport.h"
+#include "Runtime/Rendering/RenderLoops/Deferred/DeferredReflections.h"
 #include "Runtime/Rendering/RenderLoops/Deferred/DeferredShading.h"
 #include "Runtime/Rendering/RenderLoops/RenderLoop.h"
 #include "Runtime/Rendering/RenderLoops/RenderObjectData.h"
@@ -27,6 +30,14 @@
 
 namespace
 {
+/// How the trace writes the red of event `event`'s clear.
+std::string FormatRed(int32_t event)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%g", double(float(event) / 100.0f));
+    return text;
+}
+
 class DeferredShadingTest : public MaterialTestBase
 {
 protected:
@@ -65,6 +76,7 @@ protected:
         ReleaseRenderLoopData(m_Loop);
         m_CullingOutput->Release();
         DestroyObjectInstance(ForgetDeferredShadingMaterial());
+        DestroyObjectInstance(ForgetDeferredReflectionsMaterial());
         if (m_Settings != nullptr)
         {
             SetGlobalManagerByIndex(kGlobalManagerGraphicsSettings, m_PreviousSettings);
@@ -90,6 +102,7 @@ protected:
         m_Settings = static_cast<GraphicsSettings*>(CreateObjectOfType(GraphicsSettings::GetClassTypeRecord()));
         m_Settings->PostReset();
         m_Settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredShading).shader.m_InstanceID = shader.GetInstanceID();
+        m_Settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections).mode = BuiltinShaderSettings::kModeDisabled;
         m_PreviousSettings = GetGlobalManagerByIndex(kGlobalManagerGraphicsSettings);
         SetGlobalManagerByIndex(kGlobalManagerGraphicsSettings, m_Settings);
     }
@@ -153,16 +166,19 @@ TEST_F(DeferredShadingTest, WithoutItsGBufferTheCameraDrawsEveryItemForwardAndWa
     EXPECT_EQ(log.CountContaining("could not create its G-buffer"), 1u);
 }
 
-TEST_F(DeferredShadingTest, TheCameraEventsRunAroundTheGBufferTheLightsAndTheFinalPassInOrder)
+TEST_F(DeferredShadingTest, TheCameraEventsRunAroundTheGBufferTheReflectionsTheLightsAndTheFinalPassInOrder)
 {
     InstallDeferredShader(kShaderFixtureTwoPass);
+    BuiltinShaderSettings& reflections = m_Settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections);
+    reflections.mode = BuiltinShaderSettings::kModeDefault;
+    reflections.shader.m_InstanceID = m_Settings->GetBuiltinShaderSettings(kBuiltinShaderDeferredShading).shader.m_InstanceID;
     BeginCameraStack();
     // The tracing device knows no target size: its clears go to the device whatever the viewport.
     GpuCapabilities caps = GetGpuCapabilities();
     caps.clearsHonourViewport = true;
     m_Device->SetCaps(caps);
     // Each event's buffer clears to its own red, which the device's clears then show in order.
-    const int32_t events[] = {9, 8, 7, 6, 5, 4};
+    const int32_t events[] = {9, 8, 7, 6, 22, 21, 5, 4};
     std::vector<RenderingCommandBuffer*> buffers;
     for (const int32_t event : events)
     {
@@ -183,9 +199,9 @@ TEST_F(DeferredShadingTest, TheCameraEventsRunAroundTheGBufferTheLightsAndTheFin
     std::vector<std::string> order;
     for (const std::string& clear : clears)
         for (const int32_t event : events)
-            if (clear.rfind("1, {" + std::to_string(float(event) / 100.0f).substr(0, 4), 0) == 0)
+            if (clear == "1, {" + FormatRed(event) + " 0 0 1}, 1, 0")
                 order.push_back(std::to_string(event));
-    EXPECT_EQ(order, (std::vector<std::string> {"4", "5", "6", "7", "8", "9"})) << m_Device->GetTrace().Format();
+    EXPECT_EQ(order, (std::vector<std::string> {"4", "5", "21", "22", "6", "7", "8", "9"})) << m_Device->GetTrace().Format();
     EXPECT_NE(outputs.baseTexture, nullptr) << "the first G-buffer target";
     EXPECT_TRUE(forward.empty());
     EXPECT_TRUE(m_Context.GetApplyPassStencil());
