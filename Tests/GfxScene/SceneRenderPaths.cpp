@@ -1,6 +1,7 @@
 // Scene "render-paths" (GL core and Vulkan): a 20 x 20 ground (a flat box whose top is y = 0) and a 2-unit
 // cube on it, both "Sample/Lit" in white, under a directional light and two point lights without
-// shadows (one reaching past the near plane, one small and inside the view, drawn as its volume), drawn by the camera twice: on the forward path (rendering path 1, the main light in the
+// shadows (one reaching past the near plane, one small and inside the view, drawn as its volume)
+// and an ambient probe, drawn by the camera twice: on the forward path (rendering path 1, the main light in the
 // base pass, the point light in an additive pass) and on the deferred shading path (rendering path
 // 3: the G-buffer, one light pass per light, the final decode). Both paths evaluate the one
 // formula of "Sample/Lit", so the deferred frame must equal the forward frame (within 2 per
@@ -18,6 +19,7 @@
 
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -39,6 +41,7 @@
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/RenderLoops/Deferred/DeferredShading.h"
+#include "Runtime/Rendering/RenderSettings/RenderSettings.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
@@ -101,6 +104,8 @@ struct RenderPathsScene
     Object* previousGraphics = nullptr;
     QualitySettings* quality = nullptr;
     Object* previousQuality = nullptr;
+    RenderSettings* renderSettings = nullptr;
+    Object* previousRenderSettings = nullptr;
     bool ownsLightManager = false;
     bool madeBuiltinTextures = false;
     std::vector<uint8_t> forward;
@@ -144,6 +149,23 @@ bool InstallRenderPathsSettings(GfxSceneContext& context)
     scene.quality->Reset();
     scene.quality->SetShadows(0);
     scene.quality->SetPixelLightCount(4);
+    // An ambient of its own: the G-buffer's lighting target starts from it as the base pass does.
+    scene.renderSettings = static_cast<RenderSettings*>(CreateObjectOfType(RenderSettings::GetClassTypeRecord()));
+    if (scene.renderSettings == nullptr)
+        return false;
+    scene.renderSettings->Reset();
+    SphericalHarmonicsL2 ambient;
+    ambient.SetZero();
+    const float constant[3] = {0.12f, 0.10f, 0.14f};
+    for (int32_t channel = 0; channel < 3; ++channel)
+    {
+        ambient.GetChannel(channel)[0] = constant[channel];
+        ambient.GetChannel(channel)[2] = 0.05f;
+    }
+    scene.renderSettings->SetAmbientMode(RenderSettings::kAmbientCustomProbe);
+    scene.renderSettings->SetAmbientProbe(ambient);
+    scene.previousRenderSettings = GetGlobalManagerByIndex(kGlobalManagerRenderSettings);
+    SetGlobalManagerByIndex(kGlobalManagerRenderSettings, scene.renderSettings);
     scene.previousGraphics = GetGlobalManagerByIndex(kGlobalManagerGraphicsSettings);
     SetGlobalManagerByIndex(kGlobalManagerGraphicsSettings, scene.graphics);
     scene.previousQuality = GetGlobalManagerByIndex(kGlobalManagerQualitySettings);
@@ -344,7 +366,8 @@ void FinishRenderPaths(GfxSceneContext& context)
         Object* previous;
         int32_t index;
     } settings[] = {{scene.graphics, scene.previousGraphics, kGlobalManagerGraphicsSettings},
-        {scene.quality, scene.previousQuality, kGlobalManagerQualitySettings}};
+        {scene.quality, scene.previousQuality, kGlobalManagerQualitySettings},
+        {scene.renderSettings, scene.previousRenderSettings, kGlobalManagerRenderSettings}};
     for (const auto& entry : settings)
         if (entry.made != nullptr)
         {

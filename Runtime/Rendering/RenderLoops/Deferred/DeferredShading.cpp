@@ -19,6 +19,8 @@
 #include "Runtime/Rendering/Core/GraphicsClear.h"
 #include "Runtime/Rendering/Culling/Lights/ShadowCullingContext.h"
 #include "Runtime/Rendering/Culling/VisibleLightList.h"
+#include "Runtime/Rendering/Lighting/LightProbes.h"
+#include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/Lighting/PerObject/WorldTransformSign.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/Materials/Material.h"
@@ -225,6 +227,9 @@ bool DoDeferredShading(RenderLoopData& loop, Camera& camera, const dynamic_array
     preparation.shadowMaskMode = ShadowMaskMode(lights);
     preparation.subtractiveMainLight = lights.m_Flag != 0 && !lights.m_Lights.empty() && lights.m_Lights[0].m_BakeType == kMixedBakeType;
     preparation.layerExclusionMask = ComputeLightLayerExclusionMask(lights.m_Lights.data(), lights.m_Lights.size());
+    LightProbeContext probes;
+    InitLightProbeContext(probes, GetLightmapSettings(), GetRenderSettings());
+    preparation.probesAvailable = probes.m_Coefficients != nullptr;
 
     float sphere[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     float shadowDistance = 0.0f, cullRadius = 0.0f;
@@ -268,6 +273,8 @@ bool DoDeferredShading(RenderLoopData& loop, Camera& camera, const dynamic_array
     gbuffer.items = items.data();
     gbuffer.itemCount = items.size();
     gbuffer.prepared = &prepared;
+    gbuffer.probes = &probes;
+    gbuffer.probesAvailable = preparation.probesAvailable;
     RenderTexture* targets[kGBufferMaxTargets] = {};
     int32_t targetCount = 0;
     bool alive = true;

@@ -11,6 +11,9 @@
 #include "Runtime/Rendering/Camera/CameraStackRenderState.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Core/GraphicsClear.h"
+#include "Runtime/Rendering/Lighting/LightProbes.h"
+#include "Runtime/Rendering/Lighting/PerObject/LightProbeNodeBinding.h"
+#include "Runtime/Rendering/Lighting/PerObject/LightProbeSHState.h"
 #include "Runtime/Rendering/Lighting/PerObject/NodeLightingQueries.h"
 #include "Runtime/Rendering/Lighting/PerObject/WorldTransformSign.h"
 #include "Runtime/Rendering/Materials/MaterialSharedState.h"
@@ -89,6 +92,10 @@ void DrawGBufferItems(const GBufferPassInput& input, GlobalShaderState& context,
     device.SetViewMatrix(input.loop->m_SortParameters.worldToCamera);
 
     RenderBatcher batcher(nodes, false, false, context.AreGraphicsJobsEnabled());
+    // Each object's ambient goes into the lighting target with its G-buffer: its probes' SH, or the
+    // scene's ambient probe, as its forward base pass would take it.
+    LightProbeSHState sh;
+    sh.Init(batcher);
     for (size_t i = 0; i < input.itemCount; ++i)
     {
         const RenderObjectData& item = input.items[i];
@@ -102,6 +109,8 @@ void DrawGBufferItems(const GBufferPassInput& input, GlobalShaderState& context,
         const bool probes = RenderNodeUsesLightProbes(node, input.probesAvailable, input.proxyVolumesAvailable);
         const uint8_t reference = GBufferStencilReference(node, probes,
             (prepared.flags[i] & kDeferredItemInShadowDistance) != 0, prepared.layers);
+        if (input.probes != nullptr)
+            ApplyLightProbeSH(sh, *input.probes, node, probes);
         const SubShader& passes = form->GetSubShader(item.subShaderIndex);
         MaterialSharedState* state = material->AcquireSharedData();
         for (int32_t p = 0; p < passes.GetPassCount(); ++p)

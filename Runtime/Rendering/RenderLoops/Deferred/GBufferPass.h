@@ -12,6 +12,7 @@ class Camera;
 class GlobalShaderState;
 class RenderTexture;
 struct DeferredPreparedItems;
+struct LightProbeContext;
 struct RenderLoopData;
 struct RenderObjectData;
 struct RenderSurface;
@@ -34,7 +35,9 @@ struct GBufferPassInput
     const RenderObjectData* items = nullptr;
     size_t itemCount = 0;
     const DeferredPreparedItems* prepared = nullptr;
-    /// The probe availability the preparation used.
+    /// The scene's light probes and ambient (may be null: no SH), and the probe availability the
+    /// preparation used.
+    const LightProbeContext* probes = nullptr;
     bool probesAvailable = false;
     bool proxyVolumesAvailable = false;
 };
