@@ -9,6 +9,8 @@
 #include <string>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
@@ -26,6 +28,7 @@
 #include "Runtime/Rendering/RenderLoops/RenderLoop.h"
 #include "Runtime/Rendering/RenderLoops/RenderObjectData.h"
 #include "Runtime/Rendering/Textures/RenderTextures/Tests/RenderTextureTestFixture.h"
+#include "Tests/ShaderFixtures/SampleLitFixtureShader.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 
 namespace
@@ -38,10 +41,23 @@ std::string FormatRed(int32_t event)
     return text;
 }
 
+/// Keeps the reference of every stencil state the G-buffer sets (the one writing all but bit 4).
+class GBufferStencilDevice : public TargetKeepingGfxDevice
+{
+public:
+    void SetStencilState(const DeviceStencilState* state, int32_t stencilRef) override
+    {
+        if (state != nullptr && state->sourceState.stencilEnable && state->sourceState.writeMask == 0xEF)
+            m_GBufferReferences.push_back(stencilRef);
+        TargetKeepingGfxDevice::SetStencilState(state, stencilRef);
+    }
+    std::vector<int32_t> m_GBufferReferences;
+};
+
 class DeferredShadingTest : public MaterialTestBase
 {
 protected:
-    std::unique_ptr<TracingGfxDevice> MakeDevice() override { return std::make_unique<TargetKeepingGfxDevice>(); }
+    std::unique_ptr<TracingGfxDevice> MakeDevice() override { return std::make_unique<GBufferStencilDevice>(); }
     void SetUp() override
     {
         MaterialTestBase::SetUp();
@@ -68,6 +84,14 @@ protected:
     }
     void TearDown() override
     {
+        for (uint32_t index = 0; index < m_CullingOutput->m_RenderNodeQueue.GetNodeCount(); ++index)
+        {
+            RenderNode& node = m_CullingOutput->m_RenderNodeQueue.GetNode(index);
+            for (int32_t slot = 0; node.m_Materials != nullptr && slot < node.m_MaterialCount; ++slot)
+                node.m_Materials[slot].m_SharedState->Release();
+            node.m_Materials = nullptr;
+            node.m_MaterialCount = 0;
+        }
         GetRenderManager()->SetCurrentStackState(nullptr);
         RenderTexture::SetActive(nullptr);
         m_State.ReleaseTemporaryTextures();
@@ -88,6 +112,18 @@ protected:
         DestroyTempRenderTexturePool();
         DestroyRenderSurfaceRegistry();
         MaterialTestBase::TearDown();
+    }
+    /// Node `index` drawn with `material` (its state referenced as flattening does) on `layer`.
+    void GiveNodeMaterial(uint32_t index, Material& material, int32_t layer)
+    {
+        RenderNode& node = m_CullingOutput->m_RenderNodeQueue.GetNode(index);
+        node.m_RendererData.m_TypeByte = kRendererTypeMesh;
+        node.m_Layer = layer;
+        material.EnsureSharedState();
+        material.GetSharedState()->AddRef();
+        node.m_MaterialCount = 1;
+        node.m_Materials = static_cast<RenderNodeMaterial*>(m_CullingOutput->m_RenderNodeQueue.AllocateNodeData(sizeof(RenderNodeMaterial)));
+        node.m_Materials[0] = RenderNodeMaterial {material.GetSharedState(), material.GetCustomRenderQueue()};
     }
     /// A camera stack renders: the G-buffer's textures can be had.
     void BeginCameraStack()
@@ -207,4 +243,41 @@ TEST_F(DeferredShadingTest, TheCameraEventsRunAroundTheGBufferTheReflectionsTheL
     EXPECT_TRUE(m_Context.GetApplyPassStencil());
     for (RenderingCommandBuffer* buffer : buffers)
         buffer->Release();
+}
+
+TEST_F(DeferredShadingTest, EachGBufferObjectWritesWhatKindOfObjectItIsIntoTheStencil)
+{
+    GpuCapabilities caps = GetGpuCapabilities();
+    caps.hasDeferredRenderLoop = true;
+    caps.clearsHonourViewport = true;
+    m_Device->SetCaps(caps);
+    Shader& lit = LoadShader(kShaderFixtureSampleLit);
+    InstallDeferredShader(kShaderFixtureTwoPass);
+    BeginCameraStack();
+    Material& material = MakeMaterial(&lit);
+    // Node 0 plain on layer 0; node 1 lightmapped on layer 4, which the light leaves unlit; node 2
+    // beyond the shadow distance.
+    const int32_t layers[] = {0, 4, 0};
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        GiveNodeMaterial(i, material, layers[i]);
+        m_Items[i].shader = &lit;
+        m_Items[i].subShaderIndex = -1;
+        m_Items[i].cameraDepth = i == 2 ? 50.0f : 2.0f;
+        m_Items[i].sortingKey = i;
+    }
+    m_CullingOutput->m_RenderNodeQueue.GetNode(1).m_RendererData.m_LightmapIndex[0] = 3;
+    m_Data->m_ShadowCullingParameters.m_ShadowDistance = 10.0f;
+    VisibleLight light;
+    light.m_CullingMask = ~0u & ~(1u << 4);
+    m_Lights.m_Lights.push_back(light);
+
+    dynamic_array<RenderObjectData> forward(kMemTempAlloc);
+    DeferredShadingOutputs outputs;
+    EXPECT_TRUE(Run(forward, outputs));
+
+    EXPECT_TRUE(forward.empty());
+    const std::vector<int32_t> expected = {128 | 64, 128 | 8, 128 | 64 | 32};
+    EXPECT_EQ(static_cast<GBufferStencilDevice&>(*m_Device).m_GBufferReferences, expected);
+    m_Lights.m_Lights.clear();
 }
