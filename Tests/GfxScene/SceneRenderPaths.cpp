@@ -11,6 +11,9 @@
 // cube's and the ground's edges may differ by a pixel. On Vulkan the frame is the window's, which
 // the tests compare with the GL frame.
 //
+// Scene "render-paths-hdr" is the same with an HDR camera (a floating-point target the lights add
+// into, without the final pass).
+//
 // Log lines: "render-paths: path P drew N non-background pixels" for each path.
 #include <array>
 #include <cmath>
@@ -277,7 +280,7 @@ bool DrawRenderPathsFrame(GfxSceneContext& context, int32_t path, std::vector<ui
     return true;
 }
 
-bool RunRenderPaths(GfxSceneContext& context)
+bool RunRenderPathsWith(GfxSceneContext& context, bool hdr)
 {
     RenderPathsScene& scene = s_RenderPaths;
     if (StartGfxSceneCubeScene(context, kRenderPathsTag, scene.data, scene.objectModel) == nullptr)
@@ -286,6 +289,9 @@ bool RunRenderPaths(GfxSceneContext& context)
         return false;
     scene.camera = &MakeGfxSceneCubeCamera("Main", 0.0f, 2, kRenderPathsLayer, kRenderPathsBackground, kRenderPathsView,
         kRenderPathsNear, kRenderPathsFar);
+    scene.camera->SetHDR(hdr);
+    for (int32_t tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+        scene.graphics->GetTierSettings(tier).useHDR = hdr;
     scene.camera->GetGameObjectPtr()->Activate();
     scene.camera->SetRenderingPath(kRenderPathDeferredShading);
     if (scene.camera->GetActualRenderingPath() != kRenderPathDeferredShading)
@@ -295,6 +301,16 @@ bool RunRenderPaths(GfxSceneContext& context)
     }
     return DrawRenderPathsFrame(context, kRenderPathForward, scene.forward)
         && DrawRenderPathsFrame(context, kRenderPathDeferredShading, scene.deferred);
+}
+
+bool RunRenderPaths(GfxSceneContext& context)
+{
+    return RunRenderPathsWith(context, false);
+}
+
+bool RunRenderPathsHDR(GfxSceneContext& context)
+{
+    return RunRenderPathsWith(context, true);
 }
 
 bool ReadRenderPathsResult(GfxSceneContext& context, ComparedImage& image)
@@ -385,3 +401,9 @@ const GfxScene kSceneRenderPaths = {kRenderPathsTag,
     "a ground and a cube in \"Sample/Lit\" under a directional and a point light, drawn by the camera on the deferred shading "
     "path; the reference is the same camera's forward frame, the formula shared",
     &RunRenderPaths, &ReadRenderPathsResult, &DrawRenderPathsReference, &FinishRenderPaths};
+
+extern const GfxScene kSceneRenderPathsHDR;
+const GfxScene kSceneRenderPathsHDR = {"render-paths-hdr",
+    "the render-paths scene with an HDR camera: the G-buffer and the lights add into the camera's floating-point target, "
+    "which no final pass decodes; the reference is the same camera's forward frame",
+    &RunRenderPathsHDR, &ReadRenderPathsResult, &DrawRenderPathsReference, &FinishRenderPaths};

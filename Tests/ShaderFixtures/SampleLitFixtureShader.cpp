@@ -18,6 +18,7 @@
 #include "Tests/ShaderFixtures/Shaders/SampleLitCasterCube.frag.h"
 #include "Tests/ShaderFixtures/Shaders/SampleLitCasterCube.vert.h"
 #include "Tests/ShaderFixtures/Shaders/SampleLitDeferred.frag.h"
+#include "Tests/ShaderFixtures/Shaders/SampleLitDeferredHDR.frag.h"
 #include "Tests/ShaderFixtures/Shaders/SampleLitScreen.frag.h"
 #include "Tests/ShaderFixtures/Shaders/ShadowChannels.frag.h"
 #include "Tests/ShaderFixtures/Shaders/ShadowChannelsAdd.frag.h"
@@ -139,7 +140,11 @@ void main()
     SV_Target0 = vec4(albedo.rgb, 1.0);
     SV_Target1 = vec4(0.0);
     SV_Target2 = vec4(n * 0.5 + 0.5, 1.0);
+#ifdef QUELT_HDR_ON
+    SV_Target3 = vec4(albedo.rgb * LinearToGamma(AmbientSH(n)), 1.0);
+#else
     SV_Target3 = vec4(exp2(-(albedo.rgb * LinearToGamma(AmbientSH(n)))), 1.0);
+#endif
     return;
 #endif
     vec3 towards = normalize(_WorldSpaceLightPos0.xyz - vs_WORLD * _WorldSpaceLightPos0.w);
@@ -255,7 +260,10 @@ std::vector<SampleLitVariant> SampleLitVariants(bool channels)
     if (channels)
         variants.push_back({kSampleLitAdd, "SHADOWS_DEPTH", words(kSampleLit_vert), words(kShadowChannelsAddDepth_frag)});
     else
+    {
         variants.push_back({kSampleLitDeferred, nullptr, words(kSampleLit_vert), words(kSampleLitDeferred_frag)});
+        variants.push_back({kSampleLitDeferred, "QUELT_HDR_ON", words(kSampleLit_vert), words(kSampleLitDeferredHDR_frag)});
+    }
     return variants;
 }
 

@@ -22,11 +22,12 @@
 //   "DEFERRED"       LIGHTMODE Deferred (ZTest LEqual, depth write): the deferred shading path's
 //                    G-buffer: albedo, no specular, the world normal (0..1 per axis) and the
 //                    object's SH ambient times its albedo, as exp2(-ambient), the start of the
-//                    lighting target that "Hidden/Internal-DeferredShading"'s lights multiply.
+//                    lighting target that "Hidden/Internal-DeferredShading"'s lights multiply;
+//                    variant {QUELT_HDR_ON} (an HDR camera's) the ambient itself, which they add.
 // Every variant reads the position (channel 0), the normal (1) and uv0 (3). Blob entries per
 // platform, each holding both stages: 0/1 FORWARD {}, 2/3 FORWARD {SHADOWS_SCREEN}, 4/5
 // FORWARD_DELTA {}, 6/7 FORWARD_DELTA {SHADOWS_CUBE}, 8/9 SHADOWCASTER {}, 10/11 SHADOWCASTER
-// {SHADOWS_CUBE}, 12/13 DEFERRED {} (vertex, fragment).
+// {SHADOWS_CUBE}, 12/13 DEFERRED {}, 14/15 DEFERRED {QUELT_HDR_ON} (vertex, fragment).
 //
 // "Test/ShadowChannels" is the same shader drawing each light's shadow plainly, for the shadow
 // frames whose harness decides per pixel and per light whether it is lit: every forward variant

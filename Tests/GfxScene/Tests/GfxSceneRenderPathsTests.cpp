@@ -1,7 +1,8 @@
 // The "render-paths" scene on GL core in every threading: the camera's deferred shading frame
 // (G-buffer, one pass per light, the final decode) against its forward frame of the same scene,
 // within 2 per channel away from the silhouettes, both drawing the same pixels; on Vulkan
-// (validation layer on), direct and threaded, the deferred frame equals the GL one.
+// (validation layer on), direct and threaded, the deferred frame equals the GL one. The same with
+// an HDR camera, whose lights add into its floating-point target.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -39,5 +40,22 @@ TEST(GfxSceneRenderPaths, TheDeferredShadingFrameEqualsTheForwardFrameOfTheSameS
         samePixels(vulkan);
         ASSERT_NO_FATAL_FAILURE(ExpectVulkanRunMatchesGLFrame(vulkan, glFrame));
     }
+}
+} // namespace
+
+namespace
+{
+TEST(GfxSceneRenderPaths, AnHDRCamerasDeferredShadingFrameEqualsItsForwardFrame)
+{
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_TRUE(display != nullptr && display[0] != '\0') << "Run the scene tests through scripts/with-xserver.sh.";
+    const GfxSceneRun gl = RunGfxScene("render-paths-hdr", "--device glcore --size 96x64");
+    ASSERT_EQ(gl.status, 0) << gl.Report();
+    ExpectGfxSceneFrameMatchesOutsideEdges(gl, 2);
+    ComparedImage glFrame;
+    ASSERT_TRUE(gl.ReadFrame(glFrame));
+    RemoveGfxSceneRun(gl);
+    const GfxSceneRun vulkan = RunGfxScene("render-paths-hdr", "--device vulkan --size 96x64 --window 96x64 --threading direct");
+    ASSERT_NO_FATAL_FAILURE(ExpectVulkanRunMatchesGLFrame(vulkan, glFrame));
 }
 } // namespace

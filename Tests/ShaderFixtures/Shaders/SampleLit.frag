@@ -88,7 +88,12 @@ void main()
     SV_Target0 = vec4(albedo.rgb, 1.0);
     SV_Target1 = vec4(0.0);
     SV_Target2 = vec4(n * 0.5 + 0.5, 1.0);
+#ifdef QUELT_HDR_ON
+    // An HDR camera's lighting target is its own floating-point target: the lights add.
+    SV_Target3 = vec4(albedo.rgb * LinearToGamma(AmbientSH(n)), 1.0);
+#else
     SV_Target3 = vec4(exp2(-(albedo.rgb * LinearToGamma(AmbientSH(n)))), 1.0);
+#endif
     return;
 #endif
     vec3 towards = normalize(_WorldSpaceLightPos0.xyz - vs_WORLD * _WorldSpaceLightPos0.w);

@@ -100,9 +100,14 @@ TEST_F(SampleLitFixtureShader, ThePassesCarryTheirLightModesStatesAndBothShadowV
         EXPECT_EQ(deferred.m_State.zWrite.val, 1.0f);
         for (int stage = 1; stage <= 2; ++stage)
         {
+            // {} then {QUELT_HDR_ON}, GLSL and Vulkan each.
             const auto& programs = deferred.m_Programs[stage].m_SubPrograms;
-            ASSERT_EQ(programs.size(), 2u);
+            ASSERT_EQ(programs.size(), 4u);
             EXPECT_EQ(programs[0].m_BlobIndex, uint32_t(12 + stage - 1));
+            EXPECT_EQ(programs[2].m_BlobIndex, uint32_t(14 + stage - 1));
+            ShaderKeywordBits hdr;
+            hdr.Enable(GetShaderKeywordIndex("QUELT_HDR_ON"));
+            EXPECT_TRUE(programs[2].m_KeywordBits == hdr);
         }
     }
     for (size_t i = 0; i < 3; ++i)

@@ -34,6 +34,7 @@
 #include "Runtime/Rendering/RenderLoops/RenderLoop.h"
 #include "Runtime/Rendering/RenderLoops/RenderObjectData.h"
 #include "Runtime/Rendering/RenderSettings/RenderSettings.h"
+#include "Runtime/Rendering/Shaders/ShaderKeywords.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Rendering/Textures/BuiltinTextures.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
@@ -275,6 +276,9 @@ bool DoDeferredShading(RenderLoopData& loop, Camera& camera, const dynamic_array
     gbuffer.prepared = &prepared;
     gbuffer.probes = &probes;
     gbuffer.probesAvailable = preparation.probesAvailable;
+    // The G-buffer passes start an HDR camera's own target from the plain ambient.
+    if (hdr)
+        context.GetKeywords().Enable(GetShaderKeywordIndex("QUELT_HDR_ON"));
     RenderTexture* targets[kGBufferMaxTargets] = {};
     int32_t targetCount = 0;
     bool alive = true;
