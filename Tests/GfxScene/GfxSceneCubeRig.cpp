@@ -11,7 +11,9 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Lighting/Lights/Light.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshGeometry.h"
@@ -355,4 +357,35 @@ Camera& MakeGfxSceneCubeCamera(const char* name, float depth, uint32_t clearFlag
     camera->SetEnabled(true);
     PlaceGfxSceneCubeObject(gameObject, view.pose);
     return *camera;
+}
+
+GameObject* MakeGfxSceneLight(const GfxSceneLightEntry& entry, uint32_t layer, core::string& error)
+{
+    GameObject& gameObject = CreateGameObjectWithHideFlags(entry.name, false, 0, {"Transform", "Light"});
+    auto* light = static_cast<Light*>(FindComponentOfType(gameObject, *Light::GetClassTypeRecord()));
+    if (light == nullptr)
+    {
+        error = core::string("the Light of ") + entry.name + " did not attach";
+        return &gameObject;
+    }
+    light->Reset();
+    light->SetType(entry.type);
+    light->SetColor(ColorRGBAf(entry.color[0], entry.color[1], entry.color[2], 1.0f));
+    light->SetIntensity(1.0f);
+    light->SetRange(entry.range);
+    light->SetSpotAngle(entry.spotAngle);
+    light->SetShadows(entry.shadows);
+    gameObject.SetLayer(layer);
+    const double* f = entry.forward;
+    const double length = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+    const Vector3f forward(float(f[0] / length), float(f[1] / length), float(f[2] / length));
+    Quaternionf rotation;
+    const Vector3f up = std::fabs(forward.y) > 0.99f ? Vector3f(0.0f, 0.0f, 1.0f) : Vector3f(0.0f, 1.0f, 0.0f);
+    LookRotationToQuaternion(forward, up, rotation);
+    Transform* transform = static_cast<Transform*>(FindComponentOfType(gameObject, *Transform::GetClassTypeRecord()));
+    transform->SetLocalRotation(rotation);
+    transform->SetLocalPosition(Vector3f(float(entry.position[0]), float(entry.position[1]), float(entry.position[2])));
+    light->SetEnabled(true);
+    gameObject.Activate();
+    return &gameObject;
 }

@@ -78,6 +78,22 @@ GameObject* MakeGfxSceneCubeObject(const char* name, uint32_t layer, const GfxSc
     Material& material, core::string& error);
 /// Destroys the components of `gameObject`, then the GameObject itself, and nulls the pointer.
 void DestroyGfxSceneCubeObject(GameObject*& gameObject);
+/// What a scene's light is: its type, where it stands, where it points (normalised here), its
+/// colour (intensity 1), range, spot angle and shadows.
+struct GfxSceneLightEntry
+{
+    const char* name;
+    int32_t type;
+    double position[3];
+    double forward[3];
+    float color[3];
+    float range;
+    float spotAngle;
+    int32_t shadows;
+};
+/// An active GameObject `entry.name` on `layer` with a Transform and an enabled Light set up as the
+/// entry says; null (with `error` set) when the Light did not attach. The light manager must exist.
+GameObject* MakeGfxSceneLight(const GfxSceneLightEntry& entry, uint32_t layer, core::string& error);
 /// A reset, enabled camera on a GameObject of its own (not yet active) at the view's pose: clear
 /// flags, background, field of view, near and far, culling mask `1 << layer`, no HDR or MSAA.
 Camera& MakeGfxSceneCubeCamera(const char* name, float depth, uint32_t clearFlags, uint32_t layer,

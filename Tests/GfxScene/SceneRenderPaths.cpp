@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
-#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
@@ -73,20 +72,11 @@ constexpr int32_t kRenderPathDeferredShading = 3;
 // A pixel this near a silhouette is left out.
 constexpr int32_t kRenderPathsEdgeBand = 1;
 
-struct RenderPathsLight
-{
-    const char* name;
-    int32_t type;
-    double position[3];
-    double forward[3];
-    float color[3];
-    float range;
-};
-constexpr RenderPathsLight kRenderPathsLights[] = {
-    {"Sun", kLightDirectional, {0.0, 10.0, 0.0}, {-0.4, -0.8, 0.45}, {0.7f, 0.6f, 0.5f}, 10.0f},
-    {"Lamp", kLightPoint, {2.0, 2.5, -1.5}, {0.0, 0.0, 1.0}, {0.2f, 0.6f, 0.4f}, 8.0f},
+constexpr GfxSceneLightEntry kRenderPathsLights[] = {
+    {"Sun", kLightDirectional, {0.0, 10.0, 0.0}, {-0.4, -0.8, 0.45}, {0.7f, 0.6f, 0.5f}, 10.0f, 30.0f, 0},
+    {"Lamp", kLightPoint, {2.0, 2.5, -1.5}, {0.0, 0.0, 1.0}, {0.2f, 0.6f, 0.4f}, 8.0f, 30.0f, 0},
     // Small and wholly inside the view: the deferred path marks its volume in the stencil first.
-    {"Glow", kLightPoint, {-1.8, 0.6, -1.0}, {0.0, 0.0, 1.0}, {0.5f, 0.2f, 0.6f}, 2.0f},
+    {"Glow", kLightPoint, {-1.8, 0.6, -1.0}, {0.0, 0.0, 1.0}, {0.5f, 0.2f, 0.6f}, 2.0f, 30.0f, 0},
 };
 
 struct RenderPathsScene
@@ -222,32 +212,13 @@ bool MakeRenderPathsLights(GfxSceneContext& context)
     CreateLightManager();
     for (size_t index = 0; index < std::size(kRenderPathsLights); ++index)
     {
-        const RenderPathsLight& entry = kRenderPathsLights[index];
-        GameObject& gameObject = CreateGameObjectWithHideFlags(entry.name, false, 0, {"Transform", "Light"});
-        scene.lights[index] = &gameObject;
-        auto* light = static_cast<Light*>(FindComponentOfType(gameObject, *Light::GetClassTypeRecord()));
-        if (light == nullptr)
+        core::string error;
+        scene.lights[index] = MakeGfxSceneLight(kRenderPathsLights[index], kRenderPathsLayer, error);
+        if (!error.empty())
         {
-            context.Log("%s: the Light of %s did not attach\n", kRenderPathsTag, entry.name);
+            context.Log("%s: %s\n", kRenderPathsTag, error.c_str());
             return false;
         }
-        light->Reset();
-        light->SetType(entry.type);
-        light->SetColor(ColorRGBAf(entry.color[0], entry.color[1], entry.color[2], 1.0f));
-        light->SetIntensity(1.0f);
-        light->SetRange(entry.range);
-        light->SetShadows(0);
-        gameObject.SetLayer(kRenderPathsLayer);
-        const double* f = entry.forward;
-        const double length = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
-        Quaternionf rotation;
-        LookRotationToQuaternion(Vector3f(float(f[0] / length), float(f[1] / length), float(f[2] / length)), Vector3f(0.0f, 1.0f, 0.0f),
-            rotation);
-        Transform* transform = static_cast<Transform*>(FindComponentOfType(gameObject, *Transform::GetClassTypeRecord()));
-        transform->SetLocalRotation(rotation);
-        transform->SetLocalPosition(Vector3f(float(entry.position[0]), float(entry.position[1]), float(entry.position[2])));
-        light->SetEnabled(true);
-        gameObject.Activate();
     }
     return true;
 }

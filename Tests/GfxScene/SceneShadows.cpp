@@ -33,7 +33,6 @@
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/opengles/Wrapper/GLApiWrapper.h"
-#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
@@ -95,18 +94,7 @@ constexpr double kShadowsOutlineBand = 3.0;
 constexpr double kShadowsUnlitValue = 0.1;
 constexpr double kShadowsLitValue = 0.9;
 
-struct ShadowsLightEntry
-{
-    const char* name;
-    int32_t type;
-    double position[3];
-    /// Where the light points (normalised when used).
-    double forward[3];
-    float color[3];
-    float range;
-    float spotAngle;
-    int32_t shadows;
-};
+using ShadowsLightEntry = GfxSceneLightEntry;
 constexpr int32_t kShadowsLightCount = 3;
 // Their shadows fall in sight of the camera: the sun's and the lamp's towards it on the left (the
 // lamp's the longer), the spot light's to the right. Some of the ground's corners lie behind the
@@ -299,32 +287,13 @@ bool MakeShadowsLights(GfxSceneContext& context)
     CreateLightManager();
     for (int32_t index = 0; index < kShadowsLightCount; ++index)
     {
-        const ShadowsLightEntry& entry = kShadowsLights[index];
-        GameObject& gameObject = CreateGameObjectWithHideFlags(entry.name, false, 0, {"Transform", "Light"});
-        scene.lights[index] = &gameObject;
-        auto* light = static_cast<Light*>(FindComponentOfType(gameObject, *Light::GetClassTypeRecord()));
-        if (light == nullptr)
+        core::string error;
+        scene.lights[index] = MakeGfxSceneLight(kShadowsLights[index], kShadowsLayer, error);
+        if (!error.empty())
         {
-            context.Log("%s: the Light of %s did not attach\n", kShadowsTag, entry.name);
+            context.Log("%s: %s\n", kShadowsTag, error.c_str());
             return false;
         }
-        light->Reset();
-        light->SetType(entry.type);
-        light->SetColor(ColorRGBAf(entry.color[0], entry.color[1], entry.color[2], 1.0f));
-        light->SetIntensity(1.0f);
-        light->SetRange(entry.range);
-        light->SetSpotAngle(entry.spotAngle);
-        light->SetShadows(entry.shadows);
-        gameObject.SetLayer(kShadowsLayer);
-        const ShadowsVector forward = ShadowsNormalised(entry.forward);
-        Quaternionf rotation;
-        const Vector3f up = std::fabs(forward[1]) > 0.99 ? Vector3f(0.0f, 0.0f, 1.0f) : Vector3f(0.0f, 1.0f, 0.0f);
-        LookRotationToQuaternion(Vector3f(float(forward[0]), float(forward[1]), float(forward[2])), up, rotation);
-        Transform* transform = static_cast<Transform*>(FindComponentOfType(gameObject, *Transform::GetClassTypeRecord()));
-        transform->SetLocalRotation(rotation);
-        transform->SetLocalPosition(Vector3f(float(entry.position[0]), float(entry.position[1]), float(entry.position[2])));
-        light->SetEnabled(true);
-        gameObject.Activate();
     }
     return true;
 }

@@ -26,8 +26,10 @@
 
 namespace
 {
+} // namespace
+
 // The vertex stage every blit shares; the fragment stage follows it.
-constexpr const char* kBlitVertexGLSL = R"(#ifdef VERTEX
+const char* const kBlitVertexGLSL = R"(#ifdef VERTEX
 #version 330
 uniform vec4 hlslcc_mtx4x4quelt_MatrixVP[4];
 uniform vec4 _MainTex_ST;
@@ -46,6 +48,9 @@ void main()
 in vec2 vs_TEXCOORD0;
 layout(location = 0) out vec4 SV_Target0;
 )";
+
+namespace
+{
 
 constexpr const char* kBlitCopyFragmentGLSL = R"(uniform sampler2D _MainTex;
 void main()

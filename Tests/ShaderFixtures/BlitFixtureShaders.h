@@ -36,6 +36,11 @@ constexpr const char* kBuiltinConvertTextureShaderName = "Internal-ConvertTextur
 constexpr const char* kBuiltinDepthNormalsShaderName = "Internal-DepthNormalsTexture.shader";
 constexpr const char* kBuiltinVRDistortionShaderName = "Internal-VRDistortion.shader";
 
+/// The blits' GLSL vertex stage ("#ifdef VERTEX" .. "#endif": the quad through "quelt_MatrixVP",
+/// uv0 through "_MainTex_ST" into vs_TEXCOORD0), then the fragment stage's opening ("#ifdef
+/// FRAGMENT", its version, vs_TEXCOORD0 in, SV_Target0 out): a blit's fragment body follows it.
+extern const char* const kBlitVertexGLSL;
+
 /// Where the file keeps "Hidden/BlitCopyWithDepth"; no built-in table row names it (the render
 /// passes find it by its shader name).
 constexpr int64_t kBuiltinBlitCopyWithDepthLocalIdentifier = 20001;

@@ -8,6 +8,8 @@
 #include "Runtime/Rendering/Shaders/Serialized/SerializedShader.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Rendering/Shaders/ShaderTags.h"
+#include "Tests/ShaderFixtures/BlitFixtureShaders.h"
+#include "Tests/ShaderFixtures/SampleLitFixtureShader.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 #include "Tests/ShaderFixtures/ShaderFixtureWriting.h"
 #include "Tests/ShaderFixtures/Shaders/BlitCopy.vert.h"
@@ -19,30 +21,13 @@
 
 namespace
 {
-// Both stages of the combine blit; the GL depth texture holds window depth 0..1 of clip depth
-// -1..1, which _ZBufferParams linearises as it does on every device.
-constexpr const char* kCombineDepthNormalsGLSL = R"(#ifdef VERTEX
-#version 450
-uniform vec4 hlslcc_mtx4x4quelt_MatrixVP[4];
-uniform vec4 _MainTex_ST;
-in vec4 in_POSITION0;
-in vec2 in_TEXCOORD0;
-out vec2 vs_TEXCOORD0;
-void main()
-{
-    gl_Position = hlslcc_mtx4x4quelt_MatrixVP[0] * in_POSITION0.xxxx + hlslcc_mtx4x4quelt_MatrixVP[1] * in_POSITION0.yyyy
-        + hlslcc_mtx4x4quelt_MatrixVP[2] * in_POSITION0.zzzz + hlslcc_mtx4x4quelt_MatrixVP[3] * in_POSITION0.wwww;
-    vs_TEXCOORD0 = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
-}
-#endif
-#ifdef FRAGMENT
-#version 450
-uniform sampler2D _CameraDepthTexture;
+// The combine blit's fragment body, after the blits' vertex stage (BlitFixtureShaders.h); the GL
+// depth texture holds window depth 0..1 of clip depth -1..1, which _ZBufferParams linearises as it
+// does on every device.
+constexpr const char* kCombineDepthNormalsFragmentGLSL = R"(uniform sampler2D _CameraDepthTexture;
 uniform sampler2D _CameraNormalsTexture;
 uniform vec4 hlslcc_mtx4x4quelt_WorldToCamera[4];
 uniform vec4 _ZBufferParams;
-in vec2 vs_TEXCOORD0;
-layout(location = 0) out vec4 SV_Target0;
 void main()
 {
     float rawDepth = texture(_CameraDepthTexture, vs_TEXCOORD0).r;
@@ -96,7 +81,7 @@ bool AddCombineDepthNormalsShader(SerializedFileFixture& fixture, std::string& e
     for (const bool vertexStage : {true, false})
     {
         const uint32_t channels = vertexStage ? kCombineChannels : 0u;
-        SubProgramBlobDescription glEntry = MakeFixtureGLSLEntry(kCombineDepthNormalsGLSL, nullptr, channels, glParams);
+        SubProgramBlobDescription glEntry = MakeFixtureGLSLEntry(std::string(kBlitVertexGLSL) + kCombineDepthNormalsFragmentGLSL, nullptr, channels, glParams);
         AddCombineTextureBindings(glEntry, false);
         gl.second.push_back(glEntry);
         SubProgramBlobDescription vulkanEntry;
@@ -172,16 +157,7 @@ uniform vec4 _ProjectionParams;
 uniform float _DstBlend;
 #endif
 layout(location = 0) out vec4 SV_Target0;
-float LightAttenuation(float t)
-{
-    float inverse = 1.0 / (25.0 * t + 1.0);
-    if (t < 0.64)
-        return inverse;
-    if (t > 1.0)
-        return 0.0;
-    return inverse * (1.0 - (t - 0.64) / 0.36);
-}
-void main()
+)" QUELT_SAMPLE_LIT_ATTENUATION_GLSL R"(void main()
 {
     ivec2 pixel = ivec2(gl_FragCoord.xy);
 #ifdef FINAL_PASS

@@ -110,16 +110,7 @@ layout(location = 1) out vec4 SV_Target1;
 layout(location = 2) out vec4 SV_Target2;
 layout(location = 3) out vec4 SV_Target3;
 #endif
-float LightAttenuation(float t)
-{
-    float inverse = 1.0 / (25.0 * t + 1.0);
-    if (t < 0.64)
-        return inverse;
-    if (t > 1.0)
-        return 0.0;
-    return inverse * (1.0 - (t - 0.64) / 0.36);
-}
-vec3 LinearToGamma(vec3 linear)
+)" QUELT_SAMPLE_LIT_ATTENUATION_GLSL R"(vec3 LinearToGamma(vec3 linear)
 {
     vec3 c = max(linear, vec3(0.0));
     return mix(12.92 * c, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));

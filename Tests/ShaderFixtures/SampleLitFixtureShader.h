@@ -43,6 +43,19 @@
 
 struct SerializedFileFixture;
 
+/// The falloff every lit pass of the project's shaders shares (GLSL): 1 / (1 + 25 t), faded
+/// linearly to 0 between t = 0.64 and 1, t the squared distance over the squared range.
+#define QUELT_SAMPLE_LIT_ATTENUATION_GLSL \
+    "float LightAttenuation(float t)\n" \
+    "{\n" \
+    "    float inverse = 1.0 / (25.0 * t + 1.0);\n" \
+    "    if (t < 0.64)\n" \
+    "        return inverse;\n" \
+    "    if (t > 1.0)\n" \
+    "        return 0.0;\n" \
+    "    return inverse * (1.0 - (t - 0.64) / 0.36);\n" \
+    "}\n"
+
 constexpr int64_t kShaderFixtureShadowChannels = 46;
 /// "Sample/Lit" in the shader fixture file (the sample game writes its own).
 constexpr int64_t kShaderFixtureSampleLit = 47;
