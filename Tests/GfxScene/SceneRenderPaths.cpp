@@ -57,7 +57,7 @@
 #include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
 #include "Tests/ShaderFixtures/DeferredFixtureShaders.h"
-#include "Tests/ShaderFixtures/SampleLitFixtureShader.h"
+#include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 
 namespace
 {

@@ -57,8 +57,6 @@ struct SerializedFileFixture;
     "}\n"
 
 constexpr int64_t kShaderFixtureShadowChannels = 46;
-/// "Sample/Lit" in the shader fixture file (the sample game writes its own).
-constexpr int64_t kShaderFixtureSampleLit = 47;
 
 /// Adds the shader named `name` at `pathID`; false with `error` set when a program could not be
 /// encoded.

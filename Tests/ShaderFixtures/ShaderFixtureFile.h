@@ -66,6 +66,8 @@ constexpr int64_t kShaderFixtureShadowCaster = 30;
 constexpr int64_t kShaderFixtureInvertBlit = 31;
 constexpr int64_t kShaderFixtureDepthPackBlit = 32;
 constexpr int64_t kShaderFixtureTintBlit = 33;
+/// "Sample/Lit" (SampleLitFixtureShader.h; the sample game writes its own).
+constexpr int64_t kShaderFixtureSampleLit = 47;
 /// The number of shaders in the fixture (path IDs 1 to this).
 constexpr int64_t kShaderFixtureShaderCount = 7;
 
