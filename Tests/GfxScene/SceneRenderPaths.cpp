@@ -14,13 +14,21 @@
 // Scene "render-paths-hdr" is the same with an HDR camera (a floating-point target the lights add
 // into, without the final pass).
 //
+// Both frames ask for the camera's depth-normals texture: on GL it is written as
+// "depthnormals_forward.png" (the forward path's, drawn with the depth-normals shader) and
+// "depthnormals_deferred.png" (the deferred path's, combined from its depth and G-buffer normals),
+// the encoded normal in red and green and the decoded depth in blue.
+//
 // Log lines: "render-paths: path P drew N non-background pixels" for each path.
 #include <array>
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles/Wrapper/GLApiWrapper.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
@@ -32,6 +40,7 @@
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/CameraDepthTextures.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Core/GraphicsBlit.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
@@ -48,14 +57,17 @@
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Rendering/Textures/BuiltinTextures.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneCubeRig.h"
 #include "Tests/GfxScene/GfxSceneCubeSceneSteps.h"
+#include "Tests/GfxScene/GfxSceneDirectGL.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
 #include "Tests/GfxScene/GfxSceneHarness.h"
 #include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
+#include "Tests/ShaderFixtures/BlitFixtureShaders.h"
 #include "Tests/ShaderFixtures/DeferredFixtureShaders.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 
@@ -69,6 +81,7 @@ constexpr float kRenderPathsBackground[4] = {0.1f, 0.2f, 0.3f, 1.0f};
 const GfxSceneCubeView kRenderPathsView = {{{0.0, 2.5, -7.0}, {1.0, 0.0, 0.0}, 18.0, 1.0}, 60.0f};
 constexpr int32_t kRenderPathForward = 1;
 constexpr int32_t kRenderPathDeferredShading = 3;
+constexpr int32_t kRenderPathsDepthNormalsMode = 2;
 // A pixel this near a silhouette is left out.
 constexpr int32_t kRenderPathsEdgeBand = 1;
 
@@ -86,6 +99,8 @@ struct RenderPathsScene
     Shader* shader = nullptr;
     Shader* deferredShading = nullptr;
     Shader* stencilWrite = nullptr;
+    Shader* depthNormals = nullptr;
+    Shader* combineDepthNormals = nullptr;
     ScriptMapper* shaderNames = nullptr;
     Object* previousShaderNames = nullptr;
     Material* material = nullptr;
@@ -101,6 +116,9 @@ struct RenderPathsScene
     Object* previousRenderSettings = nullptr;
     bool ownsLightManager = false;
     bool madeBuiltinTextures = false;
+    /// The depth-normals textures of the two frames (the pool keeps them), by instance id.
+    int32_t forwardDepthNormals = 0;
+    int32_t deferredDepthNormals = 0;
     std::vector<uint8_t> forward;
     std::vector<uint8_t> deferred;
 } s_RenderPaths;
@@ -127,11 +145,21 @@ bool InstallRenderPathsSettings(GfxSceneContext& context)
         context.Log("%s: %s did not load supported\n", kRenderPathsTag, kStencilWriteShaderName);
         return false;
     }
+    // Both paths make the camera's depth-normals texture: forward with the replacement shader,
+    // deferred by combining its depth and G-buffer normals.
+    scene.depthNormals = dynamic_cast<Shader*>(GetBuiltinResourceByPath(Shader::GetClassTypeRecord(), core::string(kBuiltinDepthNormalsShaderName)));
+    scene.combineDepthNormals = LoadBuiltinShader(kBuiltinCombineDepthNormalsLocalIdentifier);
+    if (scene.depthNormals == nullptr || scene.combineDepthNormals == nullptr || !scene.combineDepthNormals->IsSupported())
+    {
+        context.Log("%s: the depth-normals shaders did not load supported\n", kRenderPathsTag);
+        return false;
+    }
     FillGlobalManagerTableTypes();
     // The light volumes' stencil marks draw with the stencil-write material, found by name.
     scene.previousShaderNames = GetGlobalManagerByIndex(kGlobalManagerScriptMapper);
     scene.shaderNames = static_cast<ScriptMapper*>(CreateObjectOfType(ScriptMapper::GetClassTypeRecord()));
     scene.shaderNames->GetShaders().Add(scene.stencilWrite->GetInstanceID(), core::string(kStencilWriteShaderName));
+    scene.shaderNames->GetShaders().Add(scene.combineDepthNormals->GetInstanceID(), core::string(kCombineDepthNormalsShaderName));
     SetGlobalManagerByIndex(kGlobalManagerScriptMapper, scene.shaderNames);
     scene.graphics = static_cast<GraphicsSettings*>(CreateObjectOfType(GraphicsSettings::GetClassTypeRecord()));
     scene.quality = static_cast<QualitySettings*>(CreateObjectOfType(QualitySettings::GetClassTypeRecord()));
@@ -139,6 +167,7 @@ bool InstallRenderPathsSettings(GfxSceneContext& context)
         return false;
     scene.graphics->PostReset();
     scene.graphics->GetBuiltinShaderSettings(kBuiltinShaderDeferredShading).shader.m_InstanceID = scene.deferredShading->GetInstanceID();
+    scene.graphics->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).shader.m_InstanceID = scene.depthNormals->GetInstanceID();
     scene.quality->Reset();
     scene.quality->SetShadows(0);
     scene.quality->SetPixelLightCount(4);
@@ -236,6 +265,56 @@ int64_t CountDrawnPixels(const std::vector<uint8_t>& frame)
     return drawn;
 }
 
+/// The pool's render texture named `name`, or null.
+RenderTexture* FindRenderPathsTexture(const char* name)
+{
+    dynamic_array<Object*> textures(kMemTempAlloc);
+    FindObjectsOfType(RenderTexture::GetClassTypeRecord(), textures, true);
+    for (Object* object : textures)
+    {
+        const char* textureName = static_cast<RenderTexture*>(object)->GetName();
+        if (textureName != nullptr && std::strcmp(textureName, name) == 0)
+            return static_cast<RenderTexture*>(object);
+    }
+    return nullptr;
+}
+
+/// The instance id of the pool's depth-normals texture `name` after a frame, logged when missing.
+bool RememberRenderPathsDepthNormals(GfxSceneContext& context, const char* name, int32_t& id)
+{
+    RenderTexture* texture = FindRenderPathsTexture(name);
+    id = texture != nullptr ? texture->GetInstanceID() : 0;
+    if (texture == nullptr)
+        context.Log("%s: the frame made no \"%s\"\n", kRenderPathsTag, name);
+    return texture != nullptr;
+}
+
+/// GL: the depth-normals texture `id` as `file`: the encoded normal in red and green, the decoded
+/// linear depth in blue (the 16-bit encoding's low byte alone would differ by rounding).
+bool WriteRenderPathsDepthNormals(GfxSceneContext& context, int32_t id, const char* file)
+{
+    auto* texture = dynamic_cast<RenderTexture*>(FindRegisteredObject(id));
+    const uint32_t gl = texture != nullptr ? FindDeviceGLTexture(texture->GetTextureID()) : 0;
+    if (gl == 0 || texture->GetWidth() != context.width || texture->GetHeight() != context.height)
+    {
+        context.Log("%s: no depth-normals texture of the camera's size for %s\n", kRenderPathsTag, file);
+        return false;
+    }
+    std::vector<uint8_t> texels(size_t(context.width) * size_t(context.height) * 4);
+    GLApiWrapper& api = *context.gl;
+    api.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    api.glBindTexture(GL_TEXTURE_2D, gl);
+    api.glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    api.glBindTexture(GL_TEXTURE_2D, 0);
+    for (size_t i = 0; i < texels.size(); i += 4)
+    {
+        const double depth = texels[i + 2] / 255.0 + texels[i + 3] / (255.0 * 255.0);
+        texels[i + 2] = uint8_t(std::lround(std::min(depth, 1.0) * 255.0));
+        texels[i + 3] = 255;
+    }
+    return WriteSceneImage(context.outFolder + "/" + file, ImageFromBottomUpRows(texels, context.width, context.height));
+}
+
 bool DrawRenderPathsFrame(GfxSceneContext& context, int32_t path, std::vector<uint8_t>& frame)
 {
     GfxDevice& device = *context.device;
@@ -270,8 +349,11 @@ bool RunRenderPathsWith(GfxSceneContext& context, bool hdr)
         context.Log("%s: the device offers no deferred shading path\n", kRenderPathsTag);
         return false;
     }
+    scene.camera->SetDepthTextureMode(kRenderPathsDepthNormalsMode);
     return DrawRenderPathsFrame(context, kRenderPathForward, scene.forward)
-        && DrawRenderPathsFrame(context, kRenderPathDeferredShading, scene.deferred);
+        && RememberRenderPathsDepthNormals(context, "Camera DepthNormalsTexture", scene.forwardDepthNormals)
+        && DrawRenderPathsFrame(context, kRenderPathDeferredShading, scene.deferred)
+        && RememberRenderPathsDepthNormals(context, "Camera DepthNormals", scene.deferredDepthNormals);
 }
 
 bool RunRenderPaths(GfxSceneContext& context)
@@ -287,7 +369,9 @@ bool RunRenderPathsHDR(GfxSceneContext& context)
 bool ReadRenderPathsResult(GfxSceneContext& context, ComparedImage& image)
 {
     image = ImageFromBottomUpRows(s_RenderPaths.deferred, context.width, context.height);
-    return !s_RenderPaths.deferred.empty();
+    return !s_RenderPaths.deferred.empty()
+        && WriteRenderPathsDepthNormals(context, s_RenderPaths.forwardDepthNormals, "depthnormals_forward.png")
+        && WriteRenderPathsDepthNormals(context, s_RenderPaths.deferredDepthNormals, "depthnormals_deferred.png");
 }
 
 bool DrawRenderPathsReference(GfxSceneContext& context, ComparedImage& image)
@@ -344,7 +428,8 @@ void FinishRenderPaths(GfxSceneContext& context)
         DestroyObjectInstance(scene.shaderNames);
     }
     // The built-in shaders' programs go with them, before the device.
-    for (Shader* shader : {scene.deferredShading, scene.stencilWrite})
+    DestroyObjectInstance(ForgetDepthNormalsCombineMaterial());
+    for (Shader* shader : {scene.deferredShading, scene.stencilWrite, scene.depthNormals, scene.combineDepthNormals})
         if (shader != nullptr)
             DestroyObjectInstance(shader);
     const struct

@@ -30,13 +30,14 @@ uniform vec4 hlslcc_mtx4x4quelt_WorldToCamera[4];
 uniform vec4 _ZBufferParams;
 void main()
 {
-    float rawDepth = texture(_CameraDepthTexture, vs_TEXCOORD0).r;
+    ivec2 pixel = ivec2(gl_FragCoord.xy);
+    float rawDepth = texelFetch(_CameraDepthTexture, pixel, 0).r;
     float depth = 1.0 / (_ZBufferParams.x * rawDepth + _ZBufferParams.y);
     if (depth >= 1.0)
         discard;
     mat3 worldToCamera = mat3(hlslcc_mtx4x4quelt_WorldToCamera[0].xyz, hlslcc_mtx4x4quelt_WorldToCamera[1].xyz,
         hlslcc_mtx4x4quelt_WorldToCamera[2].xyz);
-    vec3 world = texture(_CameraNormalsTexture, vs_TEXCOORD0).xyz * 2.0 - 1.0;
+    vec3 world = texelFetch(_CameraNormalsTexture, pixel, 0).xyz * 2.0 - 1.0;
     vec3 n = normalize(worldToCamera * world) * vec3(1.0, 1.0, -1.0);
     const float scale = 1.7777;
     vec2 projected = n.xy / (n.z + 1.0) / scale * 0.5 + 0.5;

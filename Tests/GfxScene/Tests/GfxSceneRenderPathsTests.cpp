@@ -1,6 +1,7 @@
 // The "render-paths" scene on GL core in every threading: the camera's deferred shading frame
 // (G-buffer, one pass per light, the final decode) against its forward frame of the same scene,
-// within 2 per channel away from the silhouettes, both drawing the same pixels; on Vulkan
+// within 2 per channel away from the silhouettes, both drawing the same pixels, and its depth-normals
+// texture (combined from the depth and the G-buffer's normals) against the forward one; on Vulkan
 // (validation layer on), direct and threaded, the deferred frame equals the GL one. The same with
 // an HDR camera, whose lights add into its floating-point target.
 #include <gtest/gtest.h>
@@ -27,6 +28,8 @@ TEST(GfxSceneRenderPaths, TheDeferredShadingFrameEqualsTheForwardFrameOfTheSameS
         samePixels(run);
         // Each light multiplies the 10-bit lighting target once more.
         ExpectGfxSceneFrameMatchesOutsideEdges(run, 2);
+        // The combined depth-normals texture against the one the depth-normals shader draws.
+        ExpectGfxSceneImagesMatchOutsideEdges(run, "depthnormals_deferred.png", "depthnormals_forward.png", 1);
         if (glFrame.rgba.empty())
         {
             ASSERT_TRUE(run.ReadFrame(glFrame));
