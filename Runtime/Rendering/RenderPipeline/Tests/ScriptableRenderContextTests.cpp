@@ -13,6 +13,7 @@
 
 #include "Runtime/Core/Logging/LogOnce.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/RenderPasses/RenderPassSetup.h"
 #include "Runtime/GfxDevice/RenderPasses/RenderSurface.h"
