@@ -33,6 +33,7 @@
 #include "Runtime/Rendering/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Rendering/RenderLoops/RenderObjectData.h"
 #include "Runtime/Rendering/RenderPipeline/DrawRenderersCommand.h"
+#include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/ShaderTags.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 #include "Tests/ShaderFixtures/UnlitTexturedFixtureShader.h"
