@@ -11,6 +11,7 @@
 //                   [--clock T1,T2,...]                                     (scenes "splash", "xr" splash)
 //                   [--table FILE]                                          (scene "sample-game")
 //                   [--reference-frames N]                                  (GL "sample-game", "sample-game-lit")
+//                   [--job-workers N]                                       (scene "srp")
 //
 // It starts the engine core as the player does, creates the device through CreateGfxDevice with
 // build settings that list the asked renderer, runs the scene through the device layer, and
@@ -89,6 +90,7 @@ void PrintUsage()
         "       splash: [--clock T1,T2,...] (seconds, one frame each)\n"
         "       sample-game: --table FILE (the sample game writer's exported table)\n"
         "       sample-game, sample-game-lit on GL: [--reference-frames N] (the frame drawn N more times, timed)\n"
+        "       srp: [--job-workers N] (the job queue's workers while the pipeline renders; 0, the default, makes none)\n"
         "scenes: %s\n",
         ListGfxScenes().c_str());
 }
@@ -282,6 +284,17 @@ bool ParseOptions(int argc, char** argv, HarnessOptions& options)
                 return false;
             }
             options.referenceFrames = int32_t(value);
+        }
+        else if (argument == "--job-workers")
+        {
+            char* end = nullptr;
+            const long value = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || value < 0 || value > 64)
+            {
+                std::fprintf(stderr, "QueltGfxScene: --job-workers wants 0..64\n");
+                return false;
+            }
+            options.jobWorkers = int32_t(value);
         }
         else if (argument == "--scene")
             options.scene = argv[++i];
@@ -492,6 +505,7 @@ int RunScene(const HarnessOptions& options, const GfxScene& scene)
         context.clockTimes = options.clockTimes;
         context.tablePath = options.table;
         context.referenceFrames = options.referenceFrames;
+        context.jobWorkers = options.jobWorkers;
         context.linearColorSpace = options.linearColorSpace;
         context.Log("QueltGfxScene: scene %s on %s%s, %dx%d, threading %d%s\n", scene.name, options.device.c_str(),
             GetGLContextLevelName(context.level), options.width, options.height, GetGfxThreadingMode(),

@@ -41,6 +41,8 @@ struct HarnessOptions
     /// --table: the sample-game scene's exported table.
     std::string table;
     int32_t referenceFrames = 0;
+    /// --job-workers: the workers of the job queue the "srp" scene makes (0 makes none).
+    int32_t jobWorkers = 0;
     /// The player settings' colour space: linear instead of gamma.
     bool linearColorSpace = false;
     // Vulkan only.

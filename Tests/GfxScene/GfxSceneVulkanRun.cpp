@@ -274,6 +274,7 @@ int RunVulkanScene(const HarnessOptions& options, const GfxScene& scene)
         context.xrView = options.xrView;
         context.clockTimes = options.clockTimes;
         context.tablePath = options.table;
+        context.jobWorkers = options.jobWorkers;
         context.commandNoOps = options.commandNoOps;
         const bool scaled = windowWidth != options.width || windowHeight != options.height;
         context.shownWidth = scaled ? windowWidth : 0;

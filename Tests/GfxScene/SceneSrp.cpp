@@ -1,27 +1,33 @@
 // Scene "srp" (GL core and Vulkan): the frame of one camera rendered by a managed render pipeline,
 // the test pipeline of TestPipeline.dll on the scripting layer's runtime, named by the graphics
 // settings as their pipeline asset. The render manager hands the camera to the pipeline, which
-// culls, sets the camera up, asks for the opaque and transparent renderers and the skybox, then
-// begins an explicit render pass that clears the back buffer's colour to cyan and a transient depth
-// of its own, and inside it runs a command buffer that draws a white cube with pass 0 of
-// "Test/ShadowCaster". The GL devices cannot mix the back buffer with a texture in one pass: there
-// the colour is drawn into a substitute texture and copied to the screen when the pass ends; the
-// Vulkan device draws into the back buffer itself. Log line:
+// culls, sets the camera up and begins an explicit render pass that clears the back buffer's
+// colour to cyan and a transient depth of its own; inside it the pipeline draws the culled
+// renderers with pass "Always" of "Test/ShadowCaster": the opaque range sorted by queue, the
+// skybox, the transparent range by queue and then farther first, without depth or blue writes;
+// then a command buffer draws a green cube. Two opaque cubes (queues 2000 and 2500, one behind the
+// other) and two overlapping transparent ones (both 2501, the near one made first) stand in the
+// view. The GL devices cannot mix the back buffer with a texture in one pass: there the colour is
+// drawn into a substitute texture and copied to the screen when the pass ends; the Vulkan device
+// draws into the back buffer itself. Log line:
 //   "srp: the pipeline rendered 1 camera in 1 frame"
 //
-// The references, from the harness's own numbers apart from the engine (the cube's pose and the
-// camera's projection in double precision):
-// - reference.png: the clear colour and the cube's triangles, depth-tested, drawn by raw GL
+// The references, from the harness's own numbers apart from the engine (the cubes' poses and the
+// camera's projection in double precision), each cube in the colour the frame must show (a
+// transparent one keeps the background's blue):
+// - reference.png: the clear colour and the cubes' triangles, depth-tested, drawn by raw GL
 //   (glcore) or by the harness's own Vulkan path (vulkan) with the stages of
 //   Shaders/FlatColorReference.*;
-// - expected.png: the same picture computed on the CPU; edges.png: the pixels within one pixel of
-//   the cube's outline.
+// - expected.png: the same picture computed on the CPU, the nearest cube on each pixel's ray;
+//   edges.png: the pixels within one pixel of any cube's outline.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Mono/ManagedAssemblyList.h"
@@ -62,10 +68,34 @@ constexpr uint32_t kSceneSrpLayer = 0;
 constexpr double kSceneSrpEdgeDistance = 1.0;
 // Channels of 0 and 1 read the same in either colour space.
 constexpr float kSceneSrpClear[4] = {0.0f, 1.0f, 1.0f, 1.0f};
-constexpr float kSceneSrpCubeColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+constexpr float kSceneSrpCubeColor[4] = {0.0f, 1.0f, 0.0f, 1.0f};
 constexpr float kSceneSrpCameraBackground[4] = {1.0f, 0.0f, 0.0f, 1.0f};
 // Off the view centre and turned, so that a wrong view, projection or viewport shows.
-constexpr GfxSceneCubePose kSceneSrpCube = {{-0.4, 0.2, 3.0}, {0.3, 1.0, 0.2}, 35.0, 1.0};
+constexpr GfxSceneCubePose kSceneSrpCube = {{-0.3, 0.45, 3.0}, {0.3, 1.0, 0.2}, 35.0, 1.0};
+/// The shader pass the pipeline draws the renderers with: the cube shader's first pass.
+constexpr const char* kSceneSrpPassName = "Always";
+
+/// A cube renderer the pipeline's DrawRenderers draws, and the colour the frame shows of it.
+struct SceneSrpRenderer
+{
+    const char* name;
+    GfxSceneCubePose pose;
+    int32_t queue;
+    float color[4];
+    /// The pipeline draws transparent renderers without blue, so the background's blue stays.
+    float shown[4];
+};
+// The opaque range's top and the transparent range's bottom, so that a range off by one loses a
+// renderer and one drawn by the opaque call as well shows its own blue. The two transparent
+// renderers overlap and are made nearer first, so that drawing them in any order but farther
+// first shows the far one through the near one.
+constexpr SceneSrpRenderer kSceneSrpRenderers[] = {
+    {"Opaque near", {{1.2, -0.5, 4.0}, {1.0, 1.0, 0.0}, 30.0, 1.0}, 2000, {1, 0, 1, 1}, {1, 0, 1, 1}},
+    {"Opaque far", {{1.8, -0.1, 5.0}, {0.0, 1.0, 1.0}, 20.0, 1.2}, 2500, {1, 1, 0, 1}, {1, 1, 0, 1}},
+    {"Transparent near", {{-1.1, -0.8, 2.6}, {0.0, 1.0, 0.0}, 15.0, 0.6}, 2501, {0, 0, 0, 1}, {0, 0, 1, 1}},
+    {"Transparent far", {{-1.0, -1.0, 3.6}, {1.0, 0.0, 0.0}, 10.0, 0.8}, 2501, {1, 1, 0, 1}, {1, 1, 1, 1}},
+};
+constexpr size_t kSceneSrpRendererCount = std::size(kSceneSrpRenderers);
 constexpr GfxSceneCubeView kSceneSrpView = {{{0.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, 0.0, 1.0}, kSceneSrpFieldOfView};
 // The raw reference's depth range.
 constexpr double kSceneSrpReferenceNear = 0.01;
@@ -79,9 +109,12 @@ struct SceneSrpState
     GraphicsSettings* settings = nullptr;
     GameManager* previousSettings = nullptr;
     Material* material = nullptr;
+    std::array<Material*, kSceneSrpRendererCount> rendererMaterials = {};
+    std::array<GameObject*, kSceneSrpRendererCount> renderers = {};
     Mesh* mesh = nullptr;
     Camera* camera = nullptr;
     Object* asset = nullptr;
+    bool madeJobQueue = false;
     std::vector<uint8_t> frame;
 } s_SceneSrp;
 
@@ -142,6 +175,24 @@ bool MakeSceneSrpObjects(GfxSceneContext& context, Shader& cubeShader)
         context.Log("srp: the cube's material or mesh could not be made\n");
         return false;
     }
+    for (size_t i = 0; i < kSceneSrpRendererCount; ++i)
+    {
+        const SceneSrpRenderer& renderer = kSceneSrpRenderers[i];
+        scene.rendererMaterials[i] = MakeGfxSceneColorMaterial(cubeShader, renderer.color);
+        if (scene.rendererMaterials[i] == nullptr)
+        {
+            context.Log("srp: the material of %s could not be made\n", renderer.name);
+            return false;
+        }
+        scene.rendererMaterials[i]->SetCustomRenderQueue(renderer.queue);
+        core::string error;
+        scene.renderers[i] = MakeGfxSceneCubeObject(renderer.name, kSceneSrpLayer, renderer.pose, *scene.mesh, *scene.rendererMaterials[i], error);
+        if (scene.renderers[i] == nullptr)
+        {
+            context.Log("srp: %s: %s\n", renderer.name, error.c_str());
+            return false;
+        }
+    }
     scene.camera = &MakeGfxSceneCubeCamera("Pipeline camera", 0.0f, kSceneSrpClearSolidColor, kSceneSrpLayer, kSceneSrpCameraBackground,
         kSceneSrpView, kSceneSrpNear, kSceneSrpFar);
     scene.camera->GetGameObjectPtr()->Activate();
@@ -152,7 +203,8 @@ bool MakeSceneSrpObjects(GfxSceneContext& context, Shader& cubeShader)
     void* configure[] = {&throwInRender, &width, &height};
     ColorRGBAf clear(kSceneSrpClear[0], kSceneSrpClear[1], kSceneSrpClear[2], kSceneSrpClear[3]);
     Matrix4x4f model = GfxSceneCubeEngineMatrix(GfxSceneCubeModelMatrix(kSceneSrpCube));
-    void* frame[] = {&clear, GetOrCreateManagedWrapper(scene.mesh), GetOrCreateManagedWrapper(scene.material), &model};
+    void* frame[] = {&clear, GetOrCreateManagedWrapper(scene.mesh), GetOrCreateManagedWrapper(scene.material), &model,
+        FormatScriptingString("%s", kSceneSrpPassName)};
     void* make[] = {GetOrCreateManagedWrapper(scene.material), nullptr};
     ScriptingObjectPtr asset = nullptr;
     if (!CallSceneSrpPipeline(context, "TestPipeline", "Configure", configure)
@@ -175,6 +227,18 @@ bool RunSceneSrp(GfxSceneContext& context)
     Shader* cubeShader = StartGfxSceneCubeScene(context, "srp", scene.data, scene.objectModel);
     if (cubeShader == nullptr || !StartSceneSrpRuntime(context) || !MakeSceneSrpObjects(context, *cubeShader))
         return false;
+    if (context.jobWorkers > 0)
+    {
+        // The pipeline's filter-and-sort and draw jobs then run on workers.
+        if (GetJobQueue() != nullptr)
+        {
+            context.Log("srp: a job queue exists already\n");
+            return false;
+        }
+        CreateJobQueue("Srp Scene Jobs", "Srp Worker", context.jobWorkers);
+        scene.madeJobQueue = true;
+    }
+    context.Log("srp: %d job workers\n", GetJobQueue() != nullptr ? GetJobQueueWorkerCount() : 0);
     GfxDevice& device = *context.device;
     const bool vulkan = context.deviceName == "vulkan";
     BeginSceneBackBufferFrame(context, device);
@@ -201,14 +265,36 @@ bool ReadSceneSrpResult(GfxSceneContext& context, ComparedImage& image)
 
 bool WriteSceneSrpExpected(GfxSceneContext& context)
 {
-    const std::vector<GfxSceneCubePoint> hull = GfxSceneCubeHull(kSceneSrpCube, kSceneSrpView, context.width, context.height);
+    // The command buffer's cube, then the renderers.
+    struct Shape
+    {
+        const GfxSceneCubePose* pose;
+        const float* shown;
+        std::vector<GfxSceneCubePoint> hull;
+    };
+    std::vector<Shape> shapes = {{&kSceneSrpCube, kSceneSrpCubeColor, {}}};
+    for (const SceneSrpRenderer& renderer : kSceneSrpRenderers)
+        shapes.push_back({&renderer.pose, renderer.shown, {}});
+    for (Shape& shape : shapes)
+        shape.hull = GfxSceneCubeHull(*shape.pose, kSceneSrpView, context.width, context.height);
     ComparedImage expected;
     const bool drawn = DrawGfxSceneEdgedReference(context, "srp", expected, [&](double x, double y, uint8_t rgb[3]) {
-        const double inside = GfxSceneCubeSignedDistance(hull, x, y);
-        const float* color = inside > 0.0 ? kSceneSrpCubeColor : kSceneSrpClear;
+        const float* color = kSceneSrpClear;
+        double nearest = 0.0;
+        bool edge = false;
+        for (const Shape& shape : shapes)
+        {
+            edge = edge || std::fabs(GfxSceneCubeSignedDistance(shape.hull, x, y)) <= kSceneSrpEdgeDistance;
+            const double depth = GfxSceneCubeRayDepth(*shape.pose, kSceneSrpView, x, y, context.width, context.height);
+            if (depth > 0.0 && (nearest == 0.0 || depth < nearest))
+            {
+                nearest = depth;
+                color = shape.shown;
+            }
+        }
         for (int channel = 0; channel < 3; ++channel)
             rgb[channel] = uint8_t(std::lround(color[channel] * 255.0f));
-        return std::fabs(inside) <= kSceneSrpEdgeDistance;
+        return edge;
     });
     if (!drawn || !WriteSceneImage(context.outFolder + "/expected.png", expected))
     {
@@ -223,13 +309,18 @@ FlatColorPicture SceneSrpPicture(const GfxSceneContext& context)
     FlatColorPicture picture;
     for (int c = 0; c < 4; ++c)
         picture.clear[c] = kSceneSrpClear[c];
-    const GfxSceneCubeMatrix clip = FlatColorMultiply(
+    const GfxSceneCubeMatrix viewProjection =
         FlatColorMultiply(FlatColorPerspective(kSceneSrpFieldOfView, double(context.width) / double(context.height), kSceneSrpReferenceNear,
                               kSceneSrpReferenceFar),
-            GfxSceneCubeViewMatrix(kSceneSrpView.pose)),
-        GfxSceneCubeModelMatrix(kSceneSrpCube));
-    AppendFlatColorTriangles(picture, clip, FlatColorCubeTriangles(),
-        {kSceneSrpCubeColor[0], kSceneSrpCubeColor[1], kSceneSrpCubeColor[2], 1.0f}, {0, 0, context.width, context.height});
+            GfxSceneCubeViewMatrix(kSceneSrpView.pose));
+    const std::vector<std::array<double, 3>> triangles = FlatColorCubeTriangles();
+    const auto append = [&](const GfxSceneCubePose& pose, const float shown[4]) {
+        AppendFlatColorTriangles(picture, FlatColorMultiply(viewProjection, GfxSceneCubeModelMatrix(pose)), triangles,
+            {shown[0], shown[1], shown[2], 1.0f}, {0, 0, context.width, context.height});
+    };
+    append(kSceneSrpCube, kSceneSrpCubeColor);
+    for (const SceneSrpRenderer& renderer : kSceneSrpRenderers)
+        append(renderer.pose, renderer.shown);
     return picture;
 }
 
@@ -257,10 +348,14 @@ void FinishSceneSrp(GfxSceneContext& context)
         DestroyObjectInstance(scene.asset);
     if (scene.camera != nullptr)
         DestroyGameObject(*scene.camera->GetGameObjectPtr());
-    std::array<GameObject*, 0> cubes = {};
-    std::array<Material*, 1> materials = {scene.material};
-    DestroyGfxSceneCubes(context, cubes, materials, scene.mesh);
+    std::array<Material*, kSceneSrpRendererCount + 1> materials = {scene.material};
+    std::copy(scene.rendererMaterials.begin(), scene.rendererMaterials.end(), materials.begin() + 1);
+    DestroyGfxSceneCubes(context, scene.renderers, materials, scene.mesh);
+    scene.rendererMaterials = {};
     scene.manager.reset();
+    if (scene.madeJobQueue)
+        DestroyJobQueue();
+    scene.madeJobQueue = false;
     StopGfxSceneRenderer({}, scene.objectModel, scene.data);
     s_SceneSrp.frame.clear();
     s_SceneSrp.settings = nullptr;
@@ -272,6 +367,6 @@ void FinishSceneSrp(GfxSceneContext& context)
 
 extern const GfxScene kSceneSrp;
 const GfxScene kSceneSrp = {"srp",
-    "one camera's frame rendered by a managed render pipeline: the renderers, the skybox and a command buffer's cube inside an "
-    "explicit render pass over the back buffer's colour and a transient depth",
+    "one camera's frame rendered by a managed render pipeline: its opaque and transparent renderers, the skybox and a command "
+    "buffer's cube inside an explicit render pass over the back buffer's colour and a transient depth",
     &RunSceneSrp, &ReadSceneSrpResult, &DrawSceneSrpReferenceGL, &FinishSceneSrp, &DrawSceneSrpReferenceVulkan, false};

@@ -1,11 +1,13 @@
 // The "srp" scene: one camera's frame rendered by the managed test pipeline on the scripting
-// layer's runtime, on GL core and Vulkan (validation layer on), direct and threaded: the render
-// manager hands the camera to the pipeline, whose explicit render pass clears the back buffer's
-// colour and a transient depth and whose command buffer draws a cube inside it (through a
-// substitute texture copied to the screen on GL, into the back buffer itself on Vulkan). Each device's frame equals its raw
-// reference (raw GL, or the harness's own Vulkan path), and that reference equals the CPU's
-// picture, outside the pixels next to the cube's outline; the pipeline's one mistake (a light
-// without shadows) is reported once.
+// layer's runtime, on GL core and Vulkan (validation layer on), direct and threaded, with the job
+// system at 0 and 7 workers: the render manager hands the camera to the pipeline, whose explicit
+// render pass clears the back buffer's colour and a transient depth, and inside which it draws the
+// culled opaque and transparent renderers and a command buffer's cube (through a substitute
+// texture copied to the screen on GL, into the back buffer itself on Vulkan). Each device's frame
+// equals its raw reference (raw GL, or the harness's own Vulkan path), and that reference equals
+// the CPU's picture, outside the pixels next to the cubes' outlines: a renderer left out, one drawn
+// by the wrong queue range or transparent ones drawn nearer first each change the frame. The
+// pipeline's one mistake (a light without shadows) is reported once.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -34,11 +36,19 @@ TEST(GfxSceneSrp, AManagedPipelineDrawsTheCamerasFrameOnGLAndVulkan)
 {
     const char* display = std::getenv("DISPLAY");
     ASSERT_TRUE(display != nullptr && display[0] != '\0') << "Run the scene tests through scripts/with-xserver.sh.";
-    RunGfxSceneInEachThreading("srp", "--device glcore --size 240x160", [&](const GfxSceneRun& run) {
-        ExpectSceneSrpRun(run, "QueltGfxScene: status 0, 0 GL errors");
-    });
-    RunGfxSceneInEachThreading("srp", "--device vulkan --size 240x160 --window 240x160", [&](const GfxSceneRun& run) {
-        ExpectSceneSrpRun(run, "QueltGfxScene: status 0, 0 validation messages");
-    });
+    for (const int workers : {0, 7})
+    {
+        SCOPED_TRACE(std::to_string(workers) + " job workers");
+        const std::string jobs = " --job-workers " + std::to_string(workers);
+        const std::string workerLine = "srp: " + std::to_string(workers) + " job workers";
+        RunGfxSceneInEachThreading("srp", "--device glcore --size 240x160" + jobs, [&](const GfxSceneRun& run) {
+            EXPECT_NE(run.log.find(workerLine), std::string::npos) << run.Report();
+            ExpectSceneSrpRun(run, "QueltGfxScene: status 0, 0 GL errors");
+        });
+        RunGfxSceneInEachThreading("srp", "--device vulkan --size 240x160 --window 240x160" + jobs, [&](const GfxSceneRun& run) {
+            EXPECT_NE(run.log.find(workerLine), std::string::npos) << run.Report();
+            ExpectSceneSrpRun(run, "QueltGfxScene: status 0, 0 validation messages");
+        });
+    }
 }
 } // namespace

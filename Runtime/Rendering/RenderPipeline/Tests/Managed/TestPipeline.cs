@@ -1,8 +1,9 @@
 // The test render pipeline: for each camera it culls, draws four shadow cascades of each
 // directional light the culling results give split matrices for, sets the camera up, draws the
-// opaque renderers, the skybox and the transparent renderers, then runs a command buffer that may
-// draw a mesh: given the back buffer's size, inside an explicit render pass that clears the back
-// buffer's colour and a depth of its own, else after clearing the target itself; then it submits.
+// opaque renderers, the skybox and the transparent renderers (farther first, writing neither depth
+// nor blue), then runs a command buffer that may draw a mesh: given the back buffer's size, all of
+// that inside an explicit render pass that clears the back buffer's colour and a depth of its own,
+// else after a command buffer that clears the target; then it submits.
 // The first frame also asks for the two mistakes a pipeline can make with its culling (a record
 // without planes, a light that casts no shadows), whose errors the tests expect once. Counters
 // tell the tests what ran.
@@ -77,10 +78,12 @@ namespace QueltTests.Pipeline
             TestPipeline.passHeight = passHeight;
         }
 
-        /// The clear colour and a mesh drawn with pass 0 of `material` at `model` after the clear.
-        public static void ConfigureFrame(Color clear, Mesh mesh, Material material, Matrix4x4 model)
+        /// The clear colour, a mesh drawn with pass 0 of `material` at `model` after the clear, and
+        /// the shader pass the renderers are drawn with.
+        public static void ConfigureFrame(Color clear, Mesh mesh, Material material, Matrix4x4 model, string pass)
         {
             clearColor = clear;
+            passName = pass;
             s_FrameMesh = mesh;
             s_FrameMaterial = material;
             s_FrameModel = model;
@@ -142,6 +145,7 @@ namespace QueltTests.Pipeline
             passWidth = 0;
             passHeight = 0;
             cascadesDrawn = 0;
+            passName = "QueltPipelineForward";
             s_FrameMesh = null;
             s_FrameMaterial = null;
         }
@@ -196,6 +200,37 @@ namespace QueltTests.Pipeline
             }
         }
 
+        // Transparent renderers test depth but write neither depth nor blue: one the opaque call
+        // drew as well keeps its own blue, and one drawn out of back-to-front order lets a farther
+        // one show through it.
+        // By render queue, then the farther first.
+        const int kSortRenderQueue = 0x02;
+        const int kSortDistance = 0x04;
+
+        static RenderStateBlock TransparentState()
+        {
+            RenderStateBlock state = new RenderStateBlock();
+            state.blendState.blendState0.writeMask = 8 | 4;
+            state.blendState.blendState0.sourceColorBlendMode = 1;
+            state.blendState.blendState0.sourceAlphaBlendMode = 1;
+            state.depthState.writeEnabled = 0;
+            state.depthState.compareFunction = 4;
+            state.mask = 1 | 4;
+            return state;
+        }
+
+        static void DrawRenderersAndSkybox(ScriptableRenderContext context, Camera camera, CullResults cull)
+        {
+            DrawRendererSettings settings = new DrawRendererSettings(cull, camera, new ShaderPassName(passName));
+            settings.filterSettings.renderQueueRange = RenderQueueRange.opaque;
+            settings.sorting.flags = kSortRenderQueue;
+            context.DrawRenderers(ref settings);
+            context.DrawSkybox(camera);
+            settings.filterSettings.renderQueueRange = RenderQueueRange.transparent;
+            settings.sorting.flags = kSortRenderQueue | kSortDistance;
+            context.DrawRenderers(ref settings, TransparentState());
+        }
+
         void RenderCamera(ScriptableRenderContext context, Camera camera)
         {
             CullResults cull;
@@ -218,21 +253,20 @@ namespace QueltTests.Pipeline
             }
             DrawCascades(context, cull);
             context.SetupCameraProperties(camera);
-            DrawRendererSettings settings = new DrawRendererSettings(cull, camera, new ShaderPassName(passName));
-            settings.filterSettings.renderQueueRange = RenderQueueRange.opaque;
-            context.DrawRenderers(ref settings);
-            context.DrawSkybox(camera);
-            settings.filterSettings.renderQueueRange = RenderQueueRange.transparent;
-            context.DrawRenderers(ref settings);
-
+            bool inPass = passWidth > 0 && passHeight > 0;
             CommandBuffer frame = new CommandBuffer();
             frame.name = "TestPipeline frame";
-            if (passWidth <= 0 || passHeight <= 0)
-                frame.ClearRenderTarget(true, true, clearColor);
             if (s_FrameMesh != null && s_FrameMaterial != null)
                 frame.DrawMesh(s_FrameMesh, s_FrameModel, s_FrameMaterial, 0, 0);
-            if (passWidth <= 0 || passHeight <= 0)
+            if (!inPass)
             {
+                // The target cleared first, then everything drawn straight into it.
+                CommandBuffer clear = new CommandBuffer();
+                clear.name = "TestPipeline clear";
+                clear.ClearRenderTarget(true, true, clearColor);
+                context.ExecuteCommandBuffer(clear);
+                clear.Release();
+                DrawRenderersAndSkybox(context, camera, cull);
                 context.ExecuteCommandBuffer(frame);
                 frame.Release();
                 context.Submit();
@@ -254,6 +288,7 @@ namespace QueltTests.Pipeline
             {
                 using (new RenderPass.SubPass(pass, new RenderPassAttachment[] { color }, null))
                 {
+                    DrawRenderersAndSkybox(context, camera, cull);
                     context.ExecuteCommandBuffer(frame);
                 }
             }
