@@ -186,7 +186,8 @@ bool MakeSceneSrpObjects(GfxSceneContext& context, Shader& cubeShader)
         }
         scene.rendererMaterials[i]->SetCustomRenderQueue(renderer.queue);
         core::string error;
-        scene.renderers[i] = MakeGfxSceneCubeObject(renderer.name, kSceneSrpLayer, renderer.pose, *scene.mesh, *scene.rendererMaterials[i], error);
+        scene.renderers[i] =
+            MakeGfxSceneCubeObject(renderer.name, kSceneSrpLayer, renderer.pose, *scene.mesh, *scene.rendererMaterials[i], error);
         if (scene.renderers[i] == nullptr)
         {
             context.Log("srp: %s: %s\n", renderer.name, error.c_str());
