@@ -83,6 +83,19 @@ void Texture2D::ApplyLoadedState(int32_t mode)
 
 void Texture2D::ApplyLoadedStateThreaded()
 {
+    // The read keeps a header of no texels (a texture written without pixels stores one, with its
+    // stream record as it was), and inline such a texture is never uploaded. Streamed, its size
+    // would reach the device as it stands: the record is refused here, before any request is made.
+    if (!GetStreamData().path.empty() &&
+        (m_Width < 1 || m_Height < 1 || m_Width > kTexture2DMaxSide || m_Height > kTexture2DMaxSide))
+    {
+        ReportFixedPlace(FormatString("Texture2D '%s' has streamed pixels but a size of %d x %d; they are not uploaded",
+                             NamedObject::GetName(), m_Width, m_Height)
+                             .c_str(),
+            kLogModeError, "", 0, GetInstanceID());
+        GetStreamDataForWrite() = StreamingInfo();
+        return;
+    }
     QueueAsyncUpload(1, 0);
 }
 

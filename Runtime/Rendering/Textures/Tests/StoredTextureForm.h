@@ -58,6 +58,21 @@ struct StoredTexture2D
     }
 };
 
+/// A stored form named `name` with the given header fields; the rest keep their defaults.
+inline StoredTexture2D StoredTexture2DHeader(const char* name, int32_t width, int32_t height, int32_t completeImageSize,
+    int32_t format, int32_t mipCount, int32_t imageCount)
+{
+    StoredTexture2D stored;
+    stored.name.assign(name);
+    stored.width = width;
+    stored.height = height;
+    stored.completeImageSize = completeImageSize;
+    stored.format = format;
+    stored.mipCount = mipCount;
+    stored.imageCount = imageCount;
+    return stored;
+}
+
 // A resource file of `bytes` in the temporary folder, removed with the holder; the file system
 // front end and the asynchronous reader are made for it when the runner has none.
 struct ResourceFile

@@ -160,14 +160,8 @@ TEST_F(Texture2DStoredForm, HeadersThatDoNotFitLoadAnEmptyTextureNamedInTheError
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.what);
-        StoredTexture2D stored;
-        stored.name.assign("broken");
-        stored.width = row.width;
-        stored.height = row.height;
-        stored.completeImageSize = row.completeImageSize;
-        stored.format = row.format;
-        stored.mipCount = row.mipCount;
-        stored.imageCount = row.imageCount;
+        StoredTexture2D stored = StoredTexture2DHeader("broken", row.width, row.height, row.completeImageSize,
+            row.format, row.mipCount, row.imageCount);
         stored.pixels.assign(row.pixelBytes, 0x77);
         stored.stream.path.assign("after.resS");
         stored.lightmapFormat = 3;
@@ -332,6 +326,52 @@ TEST_F(Texture2DStoredForm, AMissingOrShortResourceFileIsReportedAndLeavesNoPixe
         EXPECT_EQ(texture->GetPixelData(), nullptr);
     }
     EXPECT_TRUE(m_Device.uploads.empty());
+}
+
+// A stored size of no texels passes the read (such a texture simply has nothing to upload), but a
+// stream record on it must not reach the device as a streamed upload of that size: it is refused
+// with an error naming the texture, and nothing is uploaded, as with the same size inline.
+TEST_F(Texture2DStoredForm, AStreamRecordOnATextureOfNoTexelsIsRefusedBeforeItsUpload)
+{
+    ResourceFile resource(std::vector<uint8_t>(256, 0x3C), "quelt-texture-no-texels-test.resS");
+    struct Row
+    {
+        const char* what;
+        int32_t width, height, format, mipCount, imageCount;
+        bool readable;
+    };
+    const Row rows[] = {
+        {"no width or height", 0, 0, 12, 1, 1, false},
+        {"no width, readable", 0, 4, 4, 1, 1, true},
+        {"no height, with mips", 8, 0, 4, 4, 1, false},
+        {"the zero header of a texture without pixels", 0, 0, 0, 1, 0, false},
+    };
+    AsyncUploadManager& manager = *GetAsyncUploadManager();
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const int32_t imageSize = row.mipCount > 1
+            ? int32_t(ComputeMipLevelOffset(row.width, row.height, row.format, row.mipCount))
+            : int32_t(ComputeImageByteSize(row.width, row.height, row.format));
+        StoredTexture2D stored =
+            StoredTexture2DHeader("flat", row.width, row.height, imageSize, row.format, row.mipCount, row.imageCount);
+        stored.readable = row.readable;
+        stored.pixels.clear();
+        stored.stream.offset = 16;
+        stored.stream.size = 64;
+        stored.stream.path.assign(resource.path.c_str());
+        m_Device.uploads.clear();
+        LogCapture capture;
+        Texture2D* texture = LoadStored(*this, MakeTexture2D(), stored);
+        EXPECT_TRUE(m_Device.uploads.empty());
+        EXPECT_TRUE(texture->GetPendingUpload().IsDone());
+        EXPECT_TRUE(texture->GetStreamData().path.empty());
+        EXPECT_EQ(manager.GetRequestsQueued(), 0u);
+        const std::vector<CapturedLogEntry> entries = capture.Entries();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_NE(entries[0].message.find("Texture2D 'flat'"), std::string::npos) << entries[0].message;
+        EXPECT_EQ(entries[0].instanceID, texture->GetInstanceID());
+    }
 }
 
 // Destroying a texture whose streamed upload is queued withdraws the request while its read has
