@@ -21,6 +21,7 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
+#include "Runtime/Rendering/Culling/CullingOutput.h"
 #include "Runtime/Rendering/Culling/Lights/ShadowCullingContext.h"
 #include "Runtime/Rendering/Culling/RenderNodeQueueBuild.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
@@ -41,6 +42,8 @@ struct ShadowDrawGroup
     std::atomic<int32_t> references{1};
     JobFence collectFence;
     RenderNodeBuild* build = nullptr;
+    // The caster lists the build's jobs walk: alive as long as the group.
+    CullingOutput casterOutput;
     RenderNodeQueue casterQueue{kMemTempJobAlloc};
     dynamic_array<ShadowCasterPart> parts{kMemTempJobAlloc};
     dynamic_array<ShadowCasterEntry> entries{kMemTempJobAlloc};
@@ -228,7 +231,7 @@ ShadowDrawGroup* PrepareShadowDrawGroup(const DrawShadowsCommand* records, int32
         splits.push_back(split);
     }
     ShadowDrawGroup* group = CreateShadowDrawGroup(light->localToWorld, camera.m_FrustumPlanes, splits.data(), splitCount);
-    group->build = BuildShadowCasterQueue(*results, casters, *light, group->casterQueue);
+    group->build = BuildShadowCasterQueue(*results, casters, *light, group->casterQueue, group->casterOutput);
     return group;
 }
 

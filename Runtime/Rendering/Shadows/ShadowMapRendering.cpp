@@ -152,9 +152,8 @@ float ShadowDepthBiasScale()
 } // namespace
 
 RenderNodeBuild* BuildShadowCasterQueue(CullResults& results, const ShadowCullingData& casters, SharedLightData& light,
-    RenderNodeQueue& queue)
+    RenderNodeQueue& queue, CullingOutput& casterOutput)
 {
-    CullingOutput casterOutput;
     MakeCasterOutput(casters, results, casterOutput);
     GetCallbackRegistry().cullingOutput.Invoke(casterOutput, results.m_Parameters.m_SceneNodeLists);
     PrepareShadowCasterRenderers(casters, results, light);
@@ -227,7 +226,9 @@ ShadowMapData* PrepareShadowMapData(CullResults& results, const VisibleLight& li
         sphere = Vector4f(0.0f, 0.0f, 0.0f, -kInfinity);
     data->ClearWorldToShadowFrom(cascades);
 
-    RenderNodeBuild* build = BuildShadowCasterQueue(results, casters, lightData, data->m_CasterQueue);
+    // Read by the build's jobs until this function has executed them.
+    CullingOutput casterOutput;
+    RenderNodeBuild* build = BuildShadowCasterQueue(results, casters, lightData, data->m_CasterQueue, casterOutput);
     if (build == nullptr)
     {
         DropRecord(data);

@@ -14,6 +14,7 @@ class GlobalShaderState;
 class RenderTexture;
 struct CullResults;
 struct MinMaxAABB;
+struct CullingOutput;
 struct RenderNodeBuild;
 class RenderNodeQueue;
 struct ShadowCullingData;
@@ -27,10 +28,11 @@ constexpr const char* kShadowMapTextureName = "Shadowmap";
 constexpr int32_t kShadowCasterPartsPerJob = 128;
 
 /// Starts building `queue` from the casters the light's shadow culling found, after telling their
-/// renderers (main thread); the caller finishes the build with ExecuteRenderNodeQueueJobs. Null
-/// when nothing is built.
+/// renderers (main thread); the caller finishes the build with ExecuteRenderNodeQueueJobs. The
+/// build's jobs read `casterOutput` (a fresh one, filled here), so it must outlive that call. Null when nothing
+/// is built.
 RenderNodeBuild* BuildShadowCasterQueue(CullResults& results, const ShadowCullingData& casters, SharedLightData& light,
-    RenderNodeQueue& queue);
+    RenderNodeQueue& queue, CullingOutput& casterOutput);
 
 /// The light's record with one reference for the caller, its set-up job scheduled; null when the
 /// light casts no shadow this frame: its caster bounds are empty, no caster node is visible, a
