@@ -79,6 +79,13 @@ protected:
     }
     void TearDown() override
     {
+        // The slots are the fixture's and share its one reference of the state: the queue's
+        // clean-up, which releases a reference per slot a node holds, must not see them.
+        for (uint32_t i = 0; i < m_Queue.GetNodeCount(); ++i)
+        {
+            m_Queue.GetNode(i).m_Materials = nullptr;
+            m_Queue.GetNode(i).m_MaterialCount = 0;
+        }
         m_Queue.Cleanup();
         m_State->Release();
         DrawnByPipeline().clear();
