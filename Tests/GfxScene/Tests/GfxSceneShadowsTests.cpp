@@ -1,7 +1,8 @@
 // The "shadows" scene: a ground and a cube drawn by the camera's forward loop under a directional
 // light (four cascades, stable fit), a point light and a spot light, each in its own colour
 // channel, on GL core direct and threaded (each threaded frame equal to the direct one) and on
-// Vulkan with the validation layer; "shadows-close-fit" the same with the cascades fitted closely. For each light, at least 99.5% of the ground pixels away from
+// Vulkan with the validation layer (direct, threaded, and with native jobs drawing the shadow
+// casters on job devices); "shadows-close-fit" the same with the cascades fitted closely. For each light, at least 99.5% of the ground pixels away from
 // every outline of the harness's ray-test answer show that light lit or shadowed as the answer
 // says; the pool holds the three "Shadowmap" textures at their sizes and formats; the directional
 // light's atlas has all four cascade tiles drawn.
@@ -87,10 +88,11 @@ TEST(GfxSceneShadows, EachLightShadowsTheGroundWhereTheRayTestsSayOnGLAndVulkan)
     ASSERT_TRUE(display != nullptr && display[0] != '\0') << "Run the scene tests through scripts/with-xserver.sh.";
     RunGfxSceneInEachThreading("shadows", "--device glcore --size 256x256",
         [&](const GfxSceneRun& run) { ExpectShadowsRun(run, "QueltGfxScene: status 0, 0 GL errors"); });
-    for (const char* threading : {"direct", "mt"})
+    // Native jobs draw the shadow casters on job devices, whose buffers must all be gone at close.
+    for (const char* mode : {"--threading direct", "--threading mt", "--jobs native"})
     {
-        SCOPED_TRACE(threading);
-        const GfxSceneRun run = RunGfxScene("shadows", std::string("--device vulkan --size 256x256 --window 256x256 --threading ") + threading);
+        SCOPED_TRACE(mode);
+        const GfxSceneRun run = RunGfxScene("shadows", std::string("--device vulkan --size 256x256 --window 256x256 ") + mode);
         ExpectShadowsRun(run, "QueltGfxScene: status 0, 0 validation messages");
         if (!::testing::Test::HasFatalFailure())
             RemoveGfxSceneRun(run);

@@ -30,6 +30,7 @@
 #include "Runtime/GfxDevice/vulkan/Memory/VKMappedRangeFlusher.h"
 #include "Runtime/GfxDevice/vulkan/Pipelines/VKPipelineTable.h"
 #include "Runtime/GfxDevice/vulkan/Submission/VKReleaseQueue.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/GfxDevice/vulkan/RenderPasses/VKRenderPassSwitcher.h"
 #include "Runtime/GfxDevice/vulkan/Pipelines/VKRenderStateBlock.h"
 #include "Runtime/GfxDevice/vulkan/RenderPasses/VKRenderSurface.h"
@@ -264,6 +265,22 @@ void VulkanCoreDevice::CreateJobDevices()
     }
 }
 
+void VulkanCoreDevice::ReleaseJobDeviceResources()
+{
+    if (m_JobDevicePool == nullptr)
+        return;
+    // A job that draws a mesh lacking a channel the shader reads makes that default vertex
+    // buffer on its own job device, which keeps it for later jobs.
+    dynamic_array<AtomicNode*> nodes(kMemTempAlloc);
+    while (AtomicNode* node = m_JobDevicePool->Pop())
+    {
+        static_cast<GfxDeviceVK*>(node->m_Data[0])->ReleaseSharedResources();
+        nodes.push_back(node);
+    }
+    for (AtomicNode* node : nodes)
+        m_JobDevicePool->Push(node);
+}
+
 void VulkanCoreDevice::DestroyJobDevices()
 {
     if (m_JobDevicePool == nullptr)
@@ -329,6 +346,7 @@ VulkanCoreDevice::~VulkanCoreDevice()
 
     // 7: what the base device keeps that still needs the device.
     ReleaseSharedResources();
+    ReleaseJobDeviceResources();
     const bool baseHoldsGeometry = GetTransientGeometryBufferIfCreated() == m_TransientGeometryBuffer;
     DestroyDynamicVBO();
 

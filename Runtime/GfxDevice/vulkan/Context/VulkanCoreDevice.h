@@ -163,6 +163,9 @@ private:
     void CreateBlankTexture();
     // Step 16 of the construction: CPU count + 1 job devices.
     void CreateJobDevices();
+    // Step 7 of the teardown: what the job devices made for themselves, while releases still
+    // reach the release queue before its last flush.
+    void ReleaseJobDeviceResources();
     // Step 10 of the teardown.
     void DestroyJobDevices();
     // The back-buffer barrier of an acquired image.

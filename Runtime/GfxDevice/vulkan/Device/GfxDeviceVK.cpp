@@ -46,7 +46,12 @@ GfxDeviceVK::~GfxDeviceVK()
     // A job device borrows the core device's transient geometry buffer as its dynamic vertex
     // buffer; the core device destroys it.
     if (m_IsJobDevice)
+    {
         m_TransientGeometry.store(nullptr, std::memory_order_release);
+        // Its default vertex buffers are made and deleted through the core device, which
+        // releases them before its release queue's last flush; at shutdown none is left here.
+        ReleaseSharedResources();
+    }
     if (m_RenderState != nullptr)
     {
         m_RenderState->~VKRenderStateBlock();
