@@ -217,7 +217,7 @@ TEST_F(DeferredShadingTest, TheCameraEventsRunAroundTheGBufferTheReflectionsTheL
     std::vector<RenderingCommandBuffer*> buffers;
     for (const int32_t event : events)
     {
-        auto* buffer = new RenderingCommandBuffer(kMemRenderer);
+        RenderingCommandBuffer* buffer = RenderingCommandBuffer::Create(kMemRenderer);
         buffer->ClearRenderTarget(1, ColorRGBAf(float(event) / 100.0f, 0.0f, 0.0f, 1.0f), 0, 1.0f);
         ASSERT_TRUE(m_Camera->AddCommandBuffer(event, buffer));
         buffers.push_back(buffer);
@@ -240,6 +240,7 @@ TEST_F(DeferredShadingTest, TheCameraEventsRunAroundTheGBufferTheReflectionsTheL
     EXPECT_NE(outputs.baseTexture, nullptr) << "the first G-buffer target";
     EXPECT_TRUE(forward.empty());
     EXPECT_TRUE(m_Context.GetApplyPassStencil());
+    m_Camera->RemoveAllCommandBuffers();
     for (RenderingCommandBuffer* buffer : buffers)
         buffer->Release();
 }
