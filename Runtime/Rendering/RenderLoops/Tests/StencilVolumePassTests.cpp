@@ -2,81 +2,11 @@
 // raster, depth and stencil states with the reference a | b, as the device receives them.
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include "Runtime/GfxDevice/Interface/GfxDeviceStates.h"
-#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
-#include "Runtime/Objects/Managers/GlobalManagerTable.h"
-#include "Runtime/Rendering/Materials/DefaultMaterials.h"
-#include "Runtime/Rendering/Materials/Tests/MaterialTestSupport.h"
 #include "Runtime/Rendering/RenderLoops/StencilVolumePass.h"
-#include "Runtime/Rendering/Shaders/ScriptMapper.h"
-#include "Tests/ShaderFixtures/ShaderFixtureFile.h"
+#include "Runtime/Rendering/RenderLoops/Tests/StateRecordingGfxDevice.h"
 
-namespace
-{
-/// Keeps the last state of each kind set and the stencil reference.
-class StencilVolumeTestDevice : public TracingGfxDevice
-{
-public:
-    StencilVolumeTestDevice() : TracingGfxDevice(kGfxRendererOpenGLCore) {}
-    void SetBlendState(const DeviceBlendState* state) override
-    {
-        m_Blend = state;
-        TracingGfxDevice::SetBlendState(state);
-    }
-    void SetRasterState(const DeviceRasterState* state) override
-    {
-        m_Raster = state;
-        TracingGfxDevice::SetRasterState(state);
-    }
-    void SetDepthState(const DeviceDepthState* state) override
-    {
-        m_Depth = state;
-        TracingGfxDevice::SetDepthState(state);
-    }
-    void SetStencilState(const DeviceStencilState* state, int32_t stencilRef) override
-    {
-        m_Stencil = state;
-        m_StencilRef = stencilRef;
-        TracingGfxDevice::SetStencilState(state, stencilRef);
-    }
-
-    const DeviceBlendState* m_Blend = nullptr;
-    const DeviceRasterState* m_Raster = nullptr;
-    const DeviceDepthState* m_Depth = nullptr;
-    const DeviceStencilState* m_Stencil = nullptr;
-    int32_t m_StencilRef = -1;
-};
-
-class StencilVolumePassTest : public MaterialTestBase
-{
-protected:
-    std::unique_ptr<TracingGfxDevice> MakeDevice() override { return std::make_unique<StencilVolumeTestDevice>(); }
-    void SetUp() override
-    {
-        MaterialTestBase::SetUp();
-        Shader& shader = LoadShader(kShaderFixtureColor);
-        FillGlobalManagerTableTypes();
-        m_Mapper = static_cast<ScriptMapper*>(CreateObjectOfType(ScriptMapper::GetClassTypeRecord()));
-        ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerScriptMapper, m_Mapper));
-        m_Mapper->GetShaders().Add(shader.GetInstanceID(), core::string("Hidden/Internal-StencilWrite"));
-    }
-    void TearDown() override
-    {
-        Material* material = GetStencilWriteMaterial();
-        ForgetDefaultMaterials();
-        DestroyObjectInstance(material);
-        SetGlobalManagerByIndex(kGlobalManagerScriptMapper, nullptr);
-        DestroyObjectInstance(m_Mapper);
-        MaterialTestBase::TearDown();
-    }
-    StencilVolumeTestDevice& Device() { return static_cast<StencilVolumeTestDevice&>(*m_Device); }
-
-    ScriptMapper* m_Mapper = nullptr;
-    GlobalShaderState m_Context {GlobalShaderState::WorkingCopy {}};
-};
-} // namespace
+using StencilVolumePassTest = StencilStateTest;
 
 TEST_F(StencilVolumePassTest, TheVolumeMarksBitFourWhereItsDepthTestFailsWithReferenceAOrB)
 {

@@ -1,0 +1,167 @@
+#include "Runtime/Rendering/RenderLoops/LegacyDeferredLightBuffer.h"
+
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceStates.h"
+#include "Runtime/GfxDevice/ShaderState/BuiltinShaderParamValues.h"
+#include "Runtime/GfxDevice/ShaderState/BuiltinShaderParams.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Rendering/Culling/VisibleLightList.h"
+#include "Runtime/Rendering/Lighting/SharedLightData.h"
+#include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/RenderLoops/StencilVolumePass.h"
+#include "Runtime/Rendering/Shaders/Passes/ShaderState.h"
+
+namespace
+{
+/// Where the volume test lets the light's passes draw: objects the path drew without baked light.
+constexpr uint8_t kLegacyVolumeTestReference = kLegacyStencilDrawn | kLegacyStencilNoBakedLighting;
+constexpr int32_t kLegacyBlendZero = 0;
+constexpr int32_t kLegacyBlendOne = 1;
+
+struct LegacyLightBuiltins
+{
+    int32_t lightmapFade = -1;
+    int32_t lightShadowData = -1;
+};
+
+const LegacyLightBuiltins& GetLegacyLightBuiltins()
+{
+    static const LegacyLightBuiltins builtins = [] {
+        LegacyLightBuiltins found;
+        FindBuiltinVectorParam("quelt_LightmapFade", &found.lightmapFade);
+        FindBuiltinVectorParam("_LightShadowData", &found.lightShadowData);
+        return found;
+    }();
+    return builtins;
+}
+
+/// Colour writes on every target again after the volume test kept target 0 dark.
+void RestoreLegacyColorWrites(GfxDevice& device)
+{
+    GfxBlendState blend;
+    for (GfxBlendTargetState& target : blend.renderTarget)
+    {
+        target.sourceBlend = target.sourceBlendAlpha = kLegacyBlendOne;
+        target.destinationBlend = target.destinationBlendAlpha = kLegacyBlendZero;
+        target.blendOperation = target.blendOperationAlpha = 0;
+        target.writeMask = 15;
+    }
+    blend.flags = 0;
+    device.SetBlendState(device.CreateBlendState(blend));
+}
+} // namespace
+
+const char* GetLegacyLightMeshPath(LegacyLightMesh mesh)
+{
+    switch (mesh)
+    {
+    case kLegacyLightMeshIcosahedron:
+        return "icosahedron.fbx";
+    case kLegacyLightMeshIcosphere:
+        return "icosphere.fbx";
+    case kLegacyLightMeshPyramid:
+        return "pyramid.fbx";
+    default:
+        return nullptr;
+    }
+}
+
+LegacyLightShapeChoice ChooseLegacyLightShape(const VisibleLight& light, const LegacyLightShape& shape)
+{
+    LegacyLightShapeChoice choice;
+    const SharedLightData* data = light.m_LightData;
+    if (shape.asQuad || data == nullptr)
+        return choice;
+    if (light.m_LightType == kLightPoint)
+    {
+        choice.mesh = light.m_ScreenRects[0][3] > kLegacyFineSphereScreenHeight ? kLegacyLightMeshIcosphere
+                                                                                 : kLegacyLightMeshIcosahedron;
+        const Vector3f position = data->localToWorld.GetPosition();
+        Matrix4x4f translate;
+        translate.SetTranslate(position);
+        Matrix4x4f scale;
+        scale.SetScale(Vector3f(data->m_Range, data->m_Range, data->m_Range));
+        choice.matrix = translate * scale;
+    }
+    else if (light.m_LightType == kLightSpot)
+    {
+        choice.mesh = kLegacyLightMeshPyramid;
+        // A zero cotangent is a cone of 180 degrees or more, which the light clamps away; keep
+        // the mesh finite anyway.
+        const float cotangent = data->spotCotangent > 1e-6f ? data->spotCotangent : 1e-6f;
+        const float side = data->m_Range / cotangent;
+        Matrix4x4f scale;
+        scale.SetScale(Vector3f(side, side, data->m_Range));
+        choice.matrix = data->localToWorld * scale;
+    }
+    return choice;
+}
+
+bool ComputeLegacyWorldToLight(const SharedLightData& light, Matrix4x4f& out)
+{
+    switch (light.m_Type)
+    {
+    case kLightSpot:
+    {
+        Matrix4x4f translate;
+        translate.SetTranslate(Vector3f(0.5f, 0.5f, 0.0f));
+        Matrix4x4f projection;
+        projection.SetPerspectiveCotan(light.spotCotangent, 0.0f, light.m_Range);
+        Matrix4x4f scale;
+        scale.SetScale(Vector3f(-0.5f, -0.5f, 1.0f));
+        out = translate * projection * scale * light.worldToLocal;
+        return true;
+    }
+    case kLightDirectional:
+    {
+        Matrix4x4f translate;
+        translate.SetTranslate(Vector3f(0.5f, 0.5f, 0.0f));
+        const float inverseSize = light.m_CookieSize != 0.0f ? 1.0f / light.m_CookieSize : 0.0f;
+        Matrix4x4f scale;
+        scale.SetScale(Vector3f(inverseSize, inverseSize, 0.0f));
+        out = translate * scale * light.worldToLocal;
+        return true;
+    }
+    case kLightPoint:
+        out = light.worldToLocal;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void DrawLegacyLightPasses(GfxDevice& device, GlobalShaderState& context, const LegacyLightDraw& draw,
+    LegacyLightShapeDrawer& drawer)
+{
+    if (draw.light == nullptr)
+        return;
+    const VisibleLight& light = *draw.light;
+    const LegacyLightShape shape = ClassifyLegacyLightShape(light);
+    const LegacyLightShapeChoice choice = ChooseLegacyLightShape(light, shape);
+    const LegacyLightPassPlan plan = MakeLegacyLightPassPlan(light.m_BakeType);
+
+    if (shape.volumeTest)
+    {
+        const uint32_t channels = SetupStencilVolumePass(device, context, draw.excludedBits, kLegacyVolumeTestReference);
+        drawer.DrawShape(light, choice, channels);
+        RestoreLegacyColorWrites(device);
+    }
+
+    const LegacyLightBuiltins& builtins = GetLegacyLightBuiltins();
+    BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+    for (int32_t i = 0; i < plan.count; ++i)
+    {
+        float lightmapFade[4];
+        float shadowData[4];
+        ComputeLegacyLightPassFades(draw.fade, draw.shadowStrength, i, lightmapFade, shadowData);
+        values.GetWritableVectorParam(builtins.lightmapFade) =
+            Vector4f(lightmapFade[0], lightmapFade[1], lightmapFade[2], lightmapFade[3]);
+        values.GetWritableVectorParam(builtins.lightShadowData) =
+            Vector4f(shadowData[0], shadowData[1], shadowData[2], shadowData[3]);
+        const uint32_t channels =
+            draw.lightingMaterial != nullptr ? draw.lightingMaterial->SetPass(draw.hdr ? 1 : 0, context) : kShaderStateNoProgramMask;
+        SetLegacyLightPassStates(device, plan.passes[i], draw.excludedBits, shape);
+        drawer.DrawShape(light, choice, channels);
+    }
+}

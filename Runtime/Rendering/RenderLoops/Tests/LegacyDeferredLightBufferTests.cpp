@@ -1,0 +1,301 @@
+// One light of the legacy deferred light buffer: the shapes and matrices it is drawn with and the
+// device states of its passes, one snapshot per stencil state the device receives, with the
+// shapes a recording drawer is asked for.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "Runtime/GfxDevice/ShaderState/BuiltinShaderParamValues.h"
+#include "Runtime/GfxDevice/ShaderState/BuiltinShaderParams.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Memory/MemoryLabels.h"
+#include "Runtime/Rendering/Culling/VisibleLightList.h"
+#include "Runtime/Rendering/Lighting/SharedLightData.h"
+#include "Runtime/Rendering/RenderLoops/LegacyDeferredLightBuffer.h"
+#include "Runtime/Rendering/RenderLoops/Tests/StateRecordingGfxDevice.h"
+
+namespace
+{
+/// What the passes asked to draw, with the states and fade vectors the device held at each draw.
+class RecordingShapeDrawer : public LegacyLightShapeDrawer
+{
+public:
+    explicit RecordingShapeDrawer(StateRecordingGfxDevice& device) : m_Device(device)
+    {
+        FindBuiltinVectorParam("quelt_LightmapFade", &m_LightmapFade);
+        FindBuiltinVectorParam("_LightShadowData", &m_ShadowData);
+    }
+    void DrawShape(const VisibleLight&, const LegacyLightShapeChoice& choice, uint32_t) override
+    {
+        const BuiltinShaderParamValues& values = m_Device.GetBuiltinParamValues();
+        m_Draws.push_back({choice.mesh, values.GetVectorParam(m_LightmapFade), values.GetVectorParam(m_ShadowData),
+            m_Device.CurrentStates()});
+    }
+    struct Draw
+    {
+        LegacyLightMesh mesh;
+        Vector4f lightmapFade;
+        Vector4f shadowData;
+        RecordedPassStates states;
+    };
+
+    StateRecordingGfxDevice& m_Device;
+    int32_t m_LightmapFade = -1;
+    int32_t m_ShadowData = -1;
+    std::vector<Draw> m_Draws;
+};
+
+class LegacyDeferredLightBufferTest : public StencilStateTest
+{
+protected:
+    void SetUp() override
+    {
+        StencilStateTest::SetUp();
+        m_Data = SharedLightData::Create(kMemTest);
+        m_Data->m_Range = 4.0f;
+        m_Data->localToWorld.SetTranslate(Vector3f(1.0f, 2.0f, 3.0f));
+        m_Data->worldToLocal.SetTranslate(Vector3f(-1.0f, -2.0f, -3.0f));
+        m_Light.m_LightData = m_Data;
+    }
+    void TearDown() override
+    {
+        m_Data->Release();
+        StencilStateTest::TearDown();
+    }
+    void MakeLight(int32_t type, int32_t bakeType, bool nearPlane, bool farPlane)
+    {
+        m_Data->m_Type = type;
+        m_Light.m_LightType = type;
+        m_Light.m_BakeType = bakeType;
+        m_Light.m_CrossesNearPlane = nearPlane ? 1 : 0;
+        m_Light.m_CrossesFarPlane = farPlane ? 1 : 0;
+    }
+    std::vector<RecordedPassStates> Draw(uint8_t excludedBits, RecordingShapeDrawer& drawer)
+    {
+        LegacyLightDraw draw;
+        draw.light = &m_Light;
+        draw.excludedBits = excludedBits;
+        draw.fade[0] = 0.25f;
+        draw.fade[1] = 0.5f;
+        draw.fade[2] = 2.0f;
+        draw.fade[3] = 3.0f;
+        draw.shadowStrength = 0.75f;
+        DrawLegacyLightPasses(Device(), m_Context, draw, drawer);
+        std::vector<RecordedPassStates> passes;
+        for (const RecordingShapeDrawer::Draw& drawn : drawer.m_Draws)
+            passes.push_back(drawn.states);
+        return passes;
+    }
+
+    SharedLightData* m_Data = nullptr;
+    VisibleLight m_Light;
+};
+
+void ExpectFaces(const GfxStencilState& stencil, int32_t compare, int32_t pass, int32_t fail, int32_t depthFail)
+{
+    for (const GfxStencilFaceState* face : {&stencil.front, &stencil.back})
+    {
+        EXPECT_EQ(face->compareFunction, compare);
+        EXPECT_EQ(face->passOperation, pass);
+        EXPECT_EQ(face->failOperation, fail);
+        EXPECT_EQ(face->depthFailOperation, depthFail);
+    }
+}
+
+/// The projected texture coordinates of a world point.
+Vector3f Project(const Matrix4x4f& m, const Vector3f& p)
+{
+    float out[4];
+    for (int32_t row = 0; row < 4; ++row)
+        out[row] = m.Get(row, 0) * p.x + m.Get(row, 1) * p.y + m.Get(row, 2) * p.z + m.Get(row, 3);
+    return Vector3f(out[0] / out[3], out[1] / out[3], out[2] / out[3]);
+}
+} // namespace
+
+TEST_F(LegacyDeferredLightBufferTest, AMixedLightDrawsFirstOverUnbakedObjectsThenOverBakedOnesWithinTheShadowDistance)
+{
+    MakeLight(kLightPoint, 1, false, false);
+    RecordingShapeDrawer drawer(Device());
+    const std::vector<RecordedPassStates> passes = Draw(0, drawer);
+    ASSERT_EQ(passes.size(), 2u) << "no volume test for a mixed light";
+    const struct
+    {
+        int32_t reference;
+        uint8_t readMask;
+    } rows[] = {{192, 192}, {128, 224}};
+    for (size_t i = 0; i < passes.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(passes[i].stencilRef, rows[i].reference);
+        EXPECT_EQ(passes[i].stencil.readMask, rows[i].readMask);
+        EXPECT_EQ(passes[i].stencil.writeMask, 0xFF);
+        ExpectFaces(passes[i].stencil, 3, 0, 0, 0);
+        EXPECT_EQ(passes[i].raster.cullMode, 2);
+        EXPECT_EQ(passes[i].depth.depthFunction, 4);
+        EXPECT_FALSE(passes[i].depth.depthWrite);
+    }
+    ASSERT_EQ(drawer.m_Draws.size(), 2u);
+    // The first pass carries the shadow fade in the shadow data, the second in the lightmap fade.
+    EXPECT_EQ(drawer.m_Draws[0].lightmapFade, Vector4f(0.25f, 0.5f, 0.0f, 0.0f));
+    EXPECT_EQ(drawer.m_Draws[0].shadowData, Vector4f(0.25f, 0.5f, 2.0f, 3.0f));
+    EXPECT_EQ(drawer.m_Draws[1].lightmapFade, Vector4f(0.25f, 0.5f, 2.0f, 3.0f));
+    EXPECT_EQ(drawer.m_Draws[1].shadowData, Vector4f(0.25f, 0.5f, 0.0f, 0.0f));
+}
+
+TEST_F(LegacyDeferredLightBufferTest, ASmallRealtimeLightMarksItsVolumeThenLightsAndClearsOnlyTheMarkedPixels)
+{
+    MakeLight(kLightPoint, 0, false, false);
+    RecordingShapeDrawer drawer(Device());
+    const uint8_t excluded = 8 | 1;
+    const std::vector<RecordedPassStates> passes = Draw(excluded, drawer);
+    ASSERT_EQ(passes.size(), 2u);
+
+    const RecordedPassStates& volume = passes[0];
+    EXPECT_EQ(volume.stencilRef, excluded | 0xC0);
+    EXPECT_EQ(volume.stencil.writeMask, 16);
+    ExpectFaces(volume.stencil, 6, 0, 0, 5);
+    EXPECT_EQ(volume.blend.renderTarget[0].writeMask, 0) << "the volume writes no colour";
+    EXPECT_EQ(volume.raster.cullMode, 0);
+
+    const RecordedPassStates& light = passes[1];
+    EXPECT_EQ(light.stencilRef, 128 | 16 | excluded);
+    EXPECT_EQ(light.stencil.readMask, 0x80 | 16 | excluded);
+    EXPECT_EQ(light.stencil.writeMask, 16);
+    ExpectFaces(light.stencil, 3, 1, 1, 1);
+    EXPECT_EQ(light.blend.renderTarget[0].writeMask, 15) << "colour writes are back";
+    EXPECT_EQ(light.raster.cullMode, 2);
+    EXPECT_EQ(light.depth.depthFunction, 4);
+
+    ASSERT_EQ(drawer.m_Draws.size(), 2u);
+    EXPECT_EQ(drawer.m_Draws[0].mesh, kLegacyLightMeshIcosahedron);
+    EXPECT_EQ(drawer.m_Draws[1].mesh, kLegacyLightMeshIcosahedron);
+}
+
+TEST_F(LegacyDeferredLightBufferTest, ALightOfEveryLayerVolumeTestsAlwaysAndItsPassReadsBitsSevenAndFourOnly)
+{
+    MakeLight(kLightSpot, 0, false, false);
+    RecordingShapeDrawer drawer(Device());
+    const std::vector<RecordedPassStates> passes = Draw(0, drawer);
+    ASSERT_EQ(passes.size(), 2u);
+    ExpectFaces(passes[0].stencil, 8, 0, 0, 5);
+    EXPECT_EQ(passes[0].stencilRef, 0xC0);
+    EXPECT_EQ(passes[1].stencil.readMask, 0x80 | 16);
+    EXPECT_EQ(passes[1].stencilRef, 0x80 | 16);
+    ASSERT_EQ(drawer.m_Draws.size(), 2u);
+    EXPECT_EQ(drawer.m_Draws[1].mesh, kLegacyLightMeshPyramid);
+}
+
+TEST_F(LegacyDeferredLightBufferTest, ALightCrossingOnlyTheNearPlaneCullsFrontFacesAndComparesGreaterWithoutAVolumeTest)
+{
+    for (int32_t type : {kLightSpot, kLightPoint})
+    {
+        SCOPED_TRACE(type);
+        MakeLight(type, 0, true, false);
+        RecordingShapeDrawer drawer(Device());
+        const std::vector<RecordedPassStates> passes = Draw(0, drawer);
+        ASSERT_EQ(passes.size(), 1u);
+        EXPECT_EQ(passes[0].raster.cullMode, 1);
+        EXPECT_EQ(passes[0].depth.depthFunction, 5);
+        EXPECT_EQ(passes[0].stencil.readMask, 0x80);
+        ExpectFaces(passes[0].stencil, 3, 0, 0, 0);
+        ASSERT_EQ(drawer.m_Draws.size(), 1u);
+        EXPECT_NE(drawer.m_Draws[0].mesh, kLegacyLightMeshQuad);
+    }
+}
+
+TEST_F(LegacyDeferredLightBufferTest, DirectionalLightsAndLightsThroughBothPlanesDrawAsQuads)
+{
+    const struct
+    {
+        int32_t type;
+        bool nearPlane;
+        bool farPlane;
+    } rows[] = {{kLightDirectional, false, false}, {kLightPoint, true, true}, {kLightSpot, true, true}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.type);
+        MakeLight(row.type, 0, row.nearPlane, row.farPlane);
+        RecordingShapeDrawer drawer(Device());
+        const std::vector<RecordedPassStates> passes = Draw(0, drawer);
+        ASSERT_EQ(passes.size(), 1u);
+        EXPECT_EQ(passes[0].raster.cullMode, 2);
+        EXPECT_EQ(passes[0].depth.depthFunction, 4);
+        ASSERT_EQ(drawer.m_Draws.size(), 1u);
+        EXPECT_EQ(drawer.m_Draws[0].mesh, kLegacyLightMeshQuad);
+    }
+}
+
+TEST_F(LegacyDeferredLightBufferTest, APointLightUpToAQuarterOfTheViewportTallGetsTheCoarseSphereAtItsPositionScaledByItsRange)
+{
+    MakeLight(kLightPoint, 0, false, false);
+    const LegacyLightShape shape = ClassifyLegacyLightShape(m_Light);
+    const struct
+    {
+        float height;
+        LegacyLightMesh mesh;
+    } rows[] = {{0.1f, kLegacyLightMeshIcosahedron}, {0.25f, kLegacyLightMeshIcosahedron}, {0.2501f, kLegacyLightMeshIcosphere}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.height);
+        m_Light.m_ScreenRects[0][3] = row.height;
+        const LegacyLightShapeChoice choice = ChooseLegacyLightShape(m_Light, shape);
+        EXPECT_EQ(choice.mesh, row.mesh);
+        const Vector3f surface = choice.matrix.MultiplyPoint3(Vector3f(1.0f, 0.0f, 0.0f));
+        EXPECT_FLOAT_EQ(surface.x, 5.0f);
+        EXPECT_FLOAT_EQ(surface.y, 2.0f);
+        EXPECT_FLOAT_EQ(surface.z, 3.0f);
+    }
+    EXPECT_STREQ(GetLegacyLightMeshPath(kLegacyLightMeshIcosahedron), "icosahedron.fbx");
+    EXPECT_STREQ(GetLegacyLightMeshPath(kLegacyLightMeshIcosphere), "icosphere.fbx");
+    EXPECT_STREQ(GetLegacyLightMeshPath(kLegacyLightMeshPyramid), "pyramid.fbx");
+    EXPECT_EQ(GetLegacyLightMeshPath(kLegacyLightMeshQuad), nullptr);
+}
+
+TEST_F(LegacyDeferredLightBufferTest, ASpotLightsPyramidReachesItsRangeAndTheEdgeOfItsCone)
+{
+    MakeLight(kLightSpot, 0, false, false);
+    m_Data->spotCotangent = 2.0f;
+    const LegacyLightShapeChoice choice = ChooseLegacyLightShape(m_Light, ClassifyLegacyLightShape(m_Light));
+    ASSERT_EQ(choice.mesh, kLegacyLightMeshPyramid);
+    // The mesh's unit base corner lands on the cone's edge at the range: 4 / 2 to the side.
+    const Vector3f corner = choice.matrix.MultiplyPoint3(Vector3f(1.0f, 1.0f, 1.0f));
+    EXPECT_FLOAT_EQ(corner.x, 3.0f);
+    EXPECT_FLOAT_EQ(corner.y, 4.0f);
+    EXPECT_FLOAT_EQ(corner.z, 7.0f);
+}
+
+TEST_F(LegacyDeferredLightBufferTest, TheWorldToLightMatrixMapsTheConeOntoTheCookieAndTheCookieTileOntoTheUnitSquare)
+{
+    Matrix4x4f matrix;
+    // Spot: the axis projects to the cookie's centre, the cone's edge to its border.
+    m_Data->m_Type = kLightSpot;
+    m_Data->spotCotangent = 2.0f;
+    ASSERT_TRUE(ComputeLegacyWorldToLight(*m_Data, matrix));
+    const Vector3f axis = Project(matrix, Vector3f(1.0f, 2.0f, 3.0f + 2.0f));
+    EXPECT_NEAR(axis.x, 0.5f, 1e-6f);
+    EXPECT_NEAR(axis.y, 0.5f, 1e-6f);
+    const Vector3f edge = Project(matrix, Vector3f(1.0f + 1.0f, 2.0f, 3.0f + 2.0f));
+    EXPECT_NEAR(std::fabs(edge.x - 0.5f), 0.5f, 1e-6f);
+    EXPECT_NEAR(edge.y, 0.5f, 1e-6f);
+
+    // Directional: a cookie tile of the cookie size per unit of texture space, centred.
+    m_Data->m_Type = kLightDirectional;
+    m_Data->m_CookieSize = 8.0f;
+    ASSERT_TRUE(ComputeLegacyWorldToLight(*m_Data, matrix));
+    const Vector3f tile = matrix.MultiplyPoint3(Vector3f(1.0f + 4.0f, 2.0f - 2.0f, 3.0f + 5.0f));
+    EXPECT_FLOAT_EQ(tile.x, 1.0f);
+    EXPECT_FLOAT_EQ(tile.y, 0.25f);
+    EXPECT_FLOAT_EQ(tile.z, 0.0f);
+
+    // Point: the light's own space, unscaled.
+    m_Data->m_Type = kLightPoint;
+    ASSERT_TRUE(ComputeLegacyWorldToLight(*m_Data, matrix));
+    EXPECT_TRUE(CompareApproximately(matrix, m_Data->worldToLocal, 0.0f));
+
+    // Area: none, and the matrix is left alone.
+    m_Data->m_Type = kLightArea;
+    Matrix4x4f untouched = Matrix4x4f::identity;
+    EXPECT_FALSE(ComputeLegacyWorldToLight(*m_Data, untouched));
+    EXPECT_TRUE(CompareApproximately(untouched, Matrix4x4f::identity, 0.0f));
+}
