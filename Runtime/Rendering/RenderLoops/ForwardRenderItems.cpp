@@ -15,15 +15,15 @@
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderTags.h"
 
-namespace
-{
-/// The sign and upper exponent bits of a distance: a coarse near-to-far bucket.
-uint32_t DistanceBucket(float distance)
+uint32_t SortDistanceBucket(float distance)
 {
     uint32_t bits;
     std::memcpy(&bits, &distance, sizeof(bits));
     return bits >> 24;
 }
+
+namespace
+{
 
 /// The static-batch steps of both orders: batched nodes first; two batched ones by material key,
 /// mesh and first sub-mesh. -1 a first, 1 b first, 0 undecided (neither batched, or both equal).
@@ -87,8 +87,8 @@ int32_t CompareFromFirstItems(const ForwardSortContext& context, const ForwardSo
         return kForwardOrderEqual;
     if (context.distanceBuckets)
     {
-        const uint32_t da = DistanceBucket(ra.sortDistance);
-        const uint32_t db = DistanceBucket(rb.sortDistance);
+        const uint32_t da = SortDistanceBucket(ra.sortDistance);
+        const uint32_t db = SortDistanceBucket(rb.sortDistance);
         if (da != db)
             return da < db ? -1 : 1;
     }

@@ -99,6 +99,10 @@ struct ForwardSortRecord
     uint32_t slotLeaderKey;
 };
 
+/// The sign and upper exponent bits of a sort distance: a coarse near-to-far bucket, each twice
+/// as deep as the one before it.
+uint32_t SortDistanceBucket(float distance);
+
 /// What the orders read besides the items.
 struct ForwardSortContext
 {
