@@ -36,6 +36,7 @@
 #include "Runtime/Rendering/RenderLoops/ForwardObjectLighting.h"
 #include "Runtime/Rendering/RenderLoops/ForwardRenderJobs.h"
 #include "Runtime/Rendering/RenderLoops/ForwardShadows.h"
+#include "Runtime/Rendering/RenderLoops/LegacyDeferredLighting.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Rendering/RenderLoops/RenderBatcher.h"
 #include "Runtime/Rendering/RenderLoops/RenderLoop.h"
@@ -253,6 +254,18 @@ struct ForwardFrame
     CullResults* cullResults = nullptr;
     /// The opaque list's shadow records while it draws, when some light has shadows; else null.
     const ForwardShadowState* shadows = nullptr;
+};
+
+constexpr int32_t kRenderingPathLegacyDeferred = 2;
+
+/// Gives the legacy deferred path's pooled textures back when the scene's drawing ends.
+struct LegacyDeferredTexturesScope
+{
+    LegacyDeferredTexturesScope() = default;
+    LegacyDeferredTexturesScope(const LegacyDeferredTexturesScope&) = delete;
+    LegacyDeferredTexturesScope& operator=(const LegacyDeferredTexturesScope&) = delete;
+    ~LegacyDeferredTexturesScope() { ReleaseLegacyDeferredTextures(result); }
+    LegacyDeferredResult result;
 };
 
 /// The shadow step's part of the light set-up: whether a visible light casts shadows into this view.
@@ -947,22 +960,37 @@ void RenderSceneForCamera(RenderLoop& loop, int32_t renderingPath, CullResults& 
     lightSets.BeginFrame();
     const ForwardRangeLights lights {queue.GetNodes(), &lightSets, scene.m_PerObjectLights, &scene.m_VisibleLights};
     ForwardFrame frame {queue, camera, loop.GetRenderLoopData(), context, grabPasses.Map(), lights, 0, &cullResults};
-    // A false answer means an event's callbacks destroyed the camera: the caller sees that and
-    // touches nothing of it again.
-    // The deferred shading path draws what its G-buffer holds and hands the rest back; the
-    // legacy deferred path draws forward until it exists.
-    // Its final pass has cleared the camera's target: the forward items draw over it.
+    // The deferred paths draw what their passes hold and hand the rest back; their final passes
+    // have cleared the camera's target, so the forward items draw over it.
     RenderLoopData* loopData = loop.GetRenderLoopData();
     bool clearFirst = true;
+    dynamic_array<RenderObjectData> handedBack(kMemTempAlloc);
+    LegacyDeferredTexturesScope legacyTextures;
+    // Every opaque object, for the motion vectors: the forward list's own, or after a deferred
+    // path the list it handed its forward objects back in place of.
+    const dynamic_array<RenderObjectData>* allOpaque = &lists.opaque;
     if (renderingPath == kRenderingPathDeferredShading && !replacing && loopData != nullptr)
     {
-        dynamic_array<RenderObjectData> handedBack(kMemTempAlloc);
         DeferredShadingOutputs outputs;
         if (!DoDeferredShading(*loopData, camera, lists.opaque, scene.m_VisibleLights, handedBack, outputs, context))
             return;
         clearFirst = outputs.baseTexture == nullptr;
         lists.opaque.swap(handedBack);
+        allOpaque = &handedBack;
     }
+    else if (renderingPath == kRenderingPathLegacyDeferred && !replacing)
+    {
+        LegacyDeferredFrame legacy {camera, queue, context, &scene.m_VisibleLights, camera.GetWorldToCameraMatrix(),
+            loopData != nullptr ? loopData->m_ShadowCullingParameters.m_ShadowDistance : 0.0f};
+        legacyTextures.result = DoLegacyDeferredLighting(legacy, lists.opaque, handedBack);
+        if (!legacyTextures.result.cameraAlive)
+            return;
+        clearFirst = false;
+        lists.opaque.swap(handedBack);
+        allOpaque = &handedBack;
+    }
+    // A false answer means an event's callbacks destroyed the camera: the caller sees that and
+    // touches nothing of it again.
     if (!DoForwardRenderLoop(frame, lists, lists.opaque, true, false, clearFirst))
         return;
     // The sky after the opaque objects, with its events around it.

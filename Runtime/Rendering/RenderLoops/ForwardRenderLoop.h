@@ -1,7 +1,7 @@
 #pragma once
 // The built-in pipeline's drawing of a camera's culled scene. Scene rendering turns the visible
 // render nodes into the opaque (queues up to 2500) and transparent object lists and draws, in
-// this order: the opaque objects by the rendering path (every path forward for now), the skybox's
+// this order: the opaque objects by the rendering path (forward, or legacy deferred), the skybox's
 // events, the opaque image effects, the transparent objects. The forward loop draws one list: an
 // item per usable forward pass of each object ("ALWAYS", "FORWARDBASE", "FORWARDADD" once per
 // additional per-pixel light, the vertex-lit passes in vertex-lit sub-shaders), built with the
@@ -135,8 +135,9 @@ void RenderDepthPass(Camera& camera, CullResults& cullResults, RenderLoop& loop)
 /// sub-shader. The depth-normals texture draws this way.
 void RenderWithReplacementShader(Camera& camera, CullResults& cullResults, Shader& replacement, int32_t tagID,
     GlobalShaderState& context);
-/// Draws the culled scene by rendering path; the deferred paths (2 and 3) draw forward until they
-/// exist. With a replacement shader in `cullResults` the objects are those the replacement has a
+/// Draws the culled scene by rendering path: path 2 draws the opaque objects it can on the legacy
+/// deferred path (LegacyDeferredLighting.h) and the rest forward; path 3 draws forward until the
+/// deferred shading path exists. With a replacement shader in `cullResults` the objects are those the replacement has a
 /// sub-shader for, drawn with its usable passes.
 void RenderSceneForCamera(RenderLoop& loop, int32_t renderingPath, CullResults& cullResults,
     CameraShadowCache& shadowCache, Camera& camera);

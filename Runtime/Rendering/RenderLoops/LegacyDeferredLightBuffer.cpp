@@ -4,11 +4,18 @@
 #include "Runtime/GfxDevice/Interface/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/ShaderState/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/ShaderState/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/Interface/ImmediateModeState.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Core/DeviceMatrices.h"
+#include "Runtime/Rendering/Core/ProceduralDraws.h"
 #include "Runtime/Rendering/Culling/VisibleLightList.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/RenderLoops/StencilVolumePass.h"
 #include "Runtime/Rendering/Shaders/Passes/ShaderState.h"
 
@@ -65,6 +72,50 @@ const char* GetLegacyLightMeshPath(LegacyLightMesh mesh)
     default:
         return nullptr;
     }
+}
+
+Mesh* GetLegacyLightMesh(LegacyLightMesh mesh)
+{
+    static int32_t s_MeshIDs[4] = {0, 0, 0, 0};
+    const char* path = GetLegacyLightMeshPath(mesh);
+    if (path == nullptr)
+        return nullptr;
+    int32_t& id = s_MeshIDs[mesh];
+    if (id != 0)
+    {
+        if (Mesh* known = dynamic_cast<Mesh*>(ResolveInstanceID(id)))
+            return known;
+    }
+    Mesh* found = static_cast<Mesh*>(GetBuiltinResourceByPath(Mesh::GetClassTypeRecord(), core::string(path)));
+    id = found != nullptr ? found->GetInstanceID() : 0;
+    return found;
+}
+
+void LegacyLightQuadAndMeshDrawer::DrawShape(const VisibleLight& light, const LegacyLightShapeChoice& choice, uint32_t channels)
+{
+    if (choice.mesh != kLegacyLightMeshQuad)
+    {
+        if (Mesh* mesh = GetLegacyLightMesh(choice.mesh))
+            DrawMeshNow(channels, *mesh, -1, choice.matrix);
+        return;
+    }
+    SavedDeviceMatrices saved;
+    SaveDeviceMatrices(saved, m_Device);
+    LoadFullScreenOrtho(m_Device, 0.0f, m_Camera.GetFar());
+    const float depth = kLegacyLightQuadNearFactor * m_Camera.GetNear();
+    const float* rect = light.m_ScreenRects[0];
+    const float corners[4][2] = {
+        {rect[0], rect[1]}, {rect[0], rect[1] + rect[3]}, {rect[0] + rect[2], rect[1] + rect[3]}, {rect[0] + rect[2], rect[1]}};
+    m_Device.ImmediateBegin(kImmediateQuads, int32_t(channels));
+    for (const float* corner : corners)
+    {
+        // The shader reconstructs each pixel's view ray from the corner's world position.
+        const Vector3f world = m_Camera.ViewportToWorldPoint(Vector3f(corner[0], corner[1], depth));
+        m_Device.ImmediateNormal(world.x, world.y, world.z);
+        m_Device.ImmediateVertex(corner[0], corner[1], 0.0f);
+    }
+    m_Device.ImmediateEnd();
+    RestoreDeviceMatrices(saved);
 }
 
 LegacyLightShapeChoice ChooseLegacyLightShape(const VisibleLight& light, const LegacyLightShape& shape)

@@ -11,9 +11,11 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Rendering/RenderLoops/LegacyDeferredStencil.h"
 
+class Camera;
 class GfxDevice;
 class GlobalShaderState;
 class Material;
+class Mesh;
 struct SharedLightData;
 struct VisibleLight;
 
@@ -57,6 +59,25 @@ class LegacyLightShapeDrawer
 public:
     virtual ~LegacyLightShapeDrawer() = default;
     virtual void DrawShape(const VisibleLight& light, const LegacyLightShapeChoice& choice, uint32_t channels) = 0;
+};
+
+/// The built-in mesh of `mesh` ("icosahedron.fbx", "icosphere.fbx", "pyramid.fbx"), looked up by
+/// path once and then by its instance ID while it lives; null for the quad or a missing mesh.
+Mesh* GetLegacyLightMesh(LegacyLightMesh mesh);
+
+/// The shapes as the path draws them on `device`: a quad at 1.001 times the camera's near
+/// distance under a full-screen orthographic projection (its corners' world positions in the
+/// normals, the device's matrices kept), or the light's mesh whole at its matrix; a light whose
+/// mesh is missing draws nothing.
+class LegacyLightQuadAndMeshDrawer : public LegacyLightShapeDrawer
+{
+public:
+    LegacyLightQuadAndMeshDrawer(GfxDevice& device, Camera& camera) : m_Device(device), m_Camera(camera) {}
+    void DrawShape(const VisibleLight& light, const LegacyLightShapeChoice& choice, uint32_t channels) override;
+
+private:
+    GfxDevice& m_Device;
+    Camera& m_Camera;
 };
 
 /// What the passes of one light draw with.

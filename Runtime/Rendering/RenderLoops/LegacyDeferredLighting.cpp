@@ -1,0 +1,488 @@
+#include "Runtime/Rendering/RenderLoops/LegacyDeferredLighting.h"
+
+#include <cmath>
+
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/ShaderState/BuiltinShaderParamValues.h"
+#include "Runtime/GfxDevice/ShaderState/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/ColorUtilities.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Player/Settings/GraphicsSettings.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/CameraStackRenderState.h"
+#include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/Core/DeviceMatrices.h"
+#include "Runtime/Rendering/Core/GraphicsClear.h"
+#include "Runtime/Rendering/Culling/VisibleLightList.h"
+#include "Runtime/Rendering/Lighting/LightmapSettings.h"
+#include "Runtime/Rendering/Lighting/PerObject/ForwardLightParams.h"
+#include "Runtime/Rendering/Lighting/PerObject/LodFadeState.h"
+#include "Runtime/Rendering/Lighting/PerObject/NodeLightingQueries.h"
+#include "Runtime/Rendering/Lighting/PerObject/WorldTransformSign.h"
+#include "Runtime/Rendering/Lighting/SharedLightData.h"
+#include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Materials/MaterialSharedState.h"
+#include "Runtime/Rendering/RenderLoops/ForwardObjectLighting.h"
+#include "Runtime/Rendering/RenderLoops/ForwardRenderItems.h"
+#include "Runtime/Rendering/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Rendering/RenderLoops/LegacyDeferredLightBuffer.h"
+#include "Runtime/Rendering/RenderLoops/LegacyDeferredRenderOrder.h"
+#include "Runtime/Rendering/RenderLoops/LegacyDeferredStencil.h"
+#include "Runtime/Rendering/RenderLoops/RenderBatcher.h"
+#include "Runtime/Rendering/RenderLoops/RenderObjectData.h"
+#include "Runtime/Rendering/RenderLoops/RenderObjectList.h"
+#include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
+#include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
+#include "Runtime/Rendering/Shaders/Passes/PassInstancing.h"
+#include "Runtime/Rendering/Shaders/Passes/PassTypes.h"
+#include "Runtime/Rendering/Shaders/Passes/ShaderPass.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Rendering/Shaders/ShaderTags.h"
+#include "Runtime/Rendering/RenderSettings/RenderSettings.h"
+#include "Runtime/Rendering/Shadows/ShadowSupport.h"
+#include "Runtime/Rendering/Textures/BuiltinTextures.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTargetBinding.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
+#include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
+#include "Runtime/Rendering/Textures/TextureFormat.h"
+#include "Runtime/Rendering/Textures/TextureSheetProperties.h"
+
+namespace
+{
+constexpr int32_t kLegacyEventBeforeBasePass = 4;
+constexpr int32_t kLegacyEventAfterBasePass = 5;
+constexpr int32_t kLegacyEventBeforeLighting = 6;
+constexpr int32_t kLegacyEventAfterLighting = 7;
+constexpr int32_t kLegacyEventBeforeFinalPass = 8;
+constexpr int32_t kLegacyEventAfterFinalPass = 9;
+
+constexpr int32_t kLegacyNormalsSpecKind = 7;
+constexpr int32_t kLegacyLightBufferKind = 8;
+constexpr int32_t kLegacyFakeLightBufferSize = 16;
+/// The camera's pixel size, for a built-in texture.
+constexpr int32_t kLegacyCameraSize = -1;
+constexpr uint32_t kLegacyCameraClearNothing = 4;
+/// The lighting material's passes: LDR, then HDR.
+constexpr int32_t kLegacyLightingPassCount = 2;
+
+// The lighting material lives for the process, as a built-in material; the clean-up at shut-down
+// forgets it with the objects.
+Material* s_LegacyLightingMaterial = nullptr;
+
+void ForgetLegacyLightingMaterial(void*)
+{
+    s_LegacyLightingMaterial = nullptr;
+}
+
+RegisterRuntimeInitializeAndCleanup s_LegacyLightingMaterialCleanup(nullptr, &ForgetLegacyLightingMaterial, 0);
+
+Material* GetLegacyLightingMaterial()
+{
+    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    if (settings == nullptr)
+        return nullptr;
+    const BuiltinShaderSettings& shader = settings->GetBuiltinShaderSettings(kBuiltinShaderLegacyDeferredLighting);
+    if (shader.mode == BuiltinShaderSettings::kModeDisabled)
+        return nullptr;
+    shader.GetMaterial(s_LegacyLightingMaterial, kLegacyLightingPassCount);
+    if (s_LegacyLightingMaterial == nullptr || s_LegacyLightingMaterial->GetShader() == nullptr)
+        return nullptr;
+    const ParsedShader* form = s_LegacyLightingMaterial->GetShader()->GetParsedForm();
+    if (form == nullptr || form->GetSubShaderCount() == 0 || form->GetActiveSubShader().GetPassCount() < kLegacyLightingPassCount)
+        return nullptr;
+    return s_LegacyLightingMaterial;
+}
+
+struct LegacyPropertyIDs
+{
+    int32_t lightBuffer;
+    int32_t lightPos;
+    int32_t lightDir;
+    int32_t lightColor;
+    int32_t lightAsQuad;
+    int32_t ambient = -1;
+    int32_t lightmapFade = -1;
+    int32_t worldToLight = -1;
+};
+
+const LegacyPropertyIDs& GetLegacyPropertyIDs()
+{
+    static const LegacyPropertyIDs ids = [] {
+        LegacyPropertyIDs found {PropertyNameToId("_LightBuffer"), PropertyNameToId("_LightPos"), PropertyNameToId("_LightDir"),
+            PropertyNameToId("_LightColor"), PropertyNameToId("_LightAsQuad")};
+        FindBuiltinVectorParam("quelt_Ambient", &found.ambient);
+        FindBuiltinVectorParam("quelt_LightmapFade", &found.lightmapFade);
+        FindBuiltinMatrixParam("quelt_WorldToLight", &found.worldToLight);
+        return found;
+    }();
+    return ids;
+}
+
+/// The built-in textures of the path: the camera stack's while one renders, else the pool's
+/// (given back by ReleaseLegacyDeferredTextures).
+RenderTexture* AcquireLegacyTexture(int32_t kind, int32_t width, int32_t height, int32_t colorFormat, bool& pooled)
+{
+    const RenderManager* manager = GetRenderManager();
+    if (CameraStackRenderState* stack = manager != nullptr ? manager->GetCurrentStackState() : nullptr)
+        return stack->GetBuiltinRenderTexture(kind, width, height, 0, colorFormat, 0, 1, 0, 1);
+    TempRenderTexturePool* pool = GetTempRenderTexturePool();
+    if (pool == nullptr)
+        return nullptr;
+    pooled = true;
+    return pool->GetTempBufferWithFlags(width, height, 0, colorFormat, 0, 1, 1, 1, 0);
+}
+
+/// Binds `texture`'s colour (none: the back buffer's) over the camera target's depth.
+void BindOverCameraDepth(RenderTexture* texture, const Camera& camera, uint32_t bindFlags)
+{
+    RenderTexture* target = camera.GetCurrentTargetTexture();
+    RenderTexture::EnsureCreated(target);
+    RenderSurface* color = texture != nullptr && RenderTexture::EnsureCreated(texture) ? texture->GetColorSurface() : nullptr;
+    RenderSurface* depth = target != nullptr ? target->GetDepthSurface() : nullptr;
+    RenderTexture::BindRenderTargets(1, &color, depth, &texture, 0, -1, 0, bindFlags);
+}
+
+void SetGlobalTexture(GlobalShaderState& context, int32_t nameID, Texture* texture)
+{
+    if (texture == nullptr)
+        return;
+    const SheetTextureDescription description = DescribeTextureForSheet(*texture, false);
+    context.GetGlobalSheet().SetTextureFromDescription(TexturePropertyNames(nameID), &description);
+}
+
+/// One object the path draws: its index in the list and the sub-shader serving the path.
+struct LegacyDrawable
+{
+    uint32_t object;
+    int16_t subShader;
+    uint8_t stencil;
+};
+
+/// The object's pass may draw on the path: of `passType`, and not disabled by its material.
+bool IsLegacyPassUsable(const ShaderPass& pass, int32_t passType, const MaterialSharedState& state)
+{
+    if (pass.GetPassType() != passType)
+        return false;
+    return state.GetDisabledPasses().empty() || !state.IsPassDisabled(GetShaderPassTypeTagID(passType));
+}
+
+/// Draws `drawables` with their passes of `passType` through one batcher, a run breaking where
+/// the material, pass, sub-shader, handedness, LOD fade sign, lightmaps or (base pass) stencil
+/// value change. `lighting` gives the final pass its per-object lighting.
+void DrawLegacyPasses(const LegacyDeferredFrame& frame, const dynamic_array<RenderObjectData>& opaque,
+    const dynamic_array<LegacyDrawable>& drawables, int32_t passType, bool writeStencil)
+{
+    GfxDevice* device = GetGfxDevice();
+    const RenderNode* nodes = frame.queue.GetNodes();
+    RenderBatcher batcher(nodes, false, true, false);
+    ForwardObjectLighting* lighting = nullptr;
+    alignas(ForwardObjectLighting) unsigned char lightingStorage[sizeof(ForwardObjectLighting)];
+    if (!writeStencil)
+        lighting = new (lightingStorage) ForwardObjectLighting(batcher);
+    LodFadeState lodFade;
+    lodFade.Init(batcher);
+
+    const MaterialSharedState* runState = nullptr;
+    const ShaderPass* runPass = nullptr;
+    const RenderNode* runNode = nullptr;
+    int32_t runSubShader = -1;
+    int32_t runFade = 0;
+    int32_t runStencil = -1;
+    for (const LegacyDrawable& drawable : drawables)
+    {
+        const RenderObjectData& object = opaque[drawable.object];
+        const RenderNode& node = nodes[object.nodeIndex];
+        Material* material = RenderObjectMaterial(node, object.materialSlot);
+        MaterialSharedState* state = material != nullptr ? material->GetSharedState() : nullptr;
+        const ParsedShader* form = object.shader != nullptr ? object.shader->GetParsedForm() : nullptr;
+        if (state == nullptr || form == nullptr || drawable.subShader >= form->GetSubShaderCount())
+            continue;
+        const SubShader& subShader = form->GetSubShader(drawable.subShader);
+        lodFade.Set(node.m_LODFade);
+        if (lighting != nullptr)
+            lighting->ApplyObject(object.nodeIndex, node, frame.context, passType);
+        const bool oddNegative = (node.GetTransformType() & kTransformTypeOddNegativeScale) != 0;
+        const int32_t fade = GetLodFadeSignClass(node.m_LODFade);
+        for (int32_t passIndex = 0; passIndex < subShader.GetPassCount(); ++passIndex)
+        {
+            ShaderPass* pass = subShader.GetPass(passIndex);
+            if (pass == nullptr || !IsLegacyPassUsable(*pass, passType, *state))
+                continue;
+            const bool continues = runState == state && runPass == pass && runSubShader == drawable.subShader &&
+                runNode != nullptr && ForwardObjectLighting::SharesPassState(*runNode, node) && runFade == fade &&
+                (!writeStencil || runStencil == drawable.stencil) && node.m_CustomPropertiesHash == runNode->m_CustomPropertiesHash;
+            if (!continues)
+            {
+                batcher.Flush();
+                SetLodFadeKeywords(frame.context, fade);
+                if (BuiltinShaderParamValues* builtins = batcher.GetBuiltinParams())
+                    SetWorldTransformSign(*builtins, oddNegative);
+                if (lighting != nullptr)
+                {
+                    lighting->BeginRun(node, frame.context);
+                    lighting->BindLightmaps(node, frame.context);
+                }
+                batcher.ApplyShaderPass(frame.context, *state, object.shader, pass, passIndex, node.m_DrawFlags, false);
+                if (writeStencil && device != nullptr)
+                    SetLegacyBaseStencilState(*device, drawable.stencil);
+                runState = state;
+                runPass = pass;
+                runSubShader = drawable.subShader;
+                runFade = fade;
+                runStencil = drawable.stencil;
+                runNode = &node;
+            }
+            batcher.Add(object.nodeIndex, uint32_t(RenderObjectSubMesh(node, object.materialSlot)));
+        }
+    }
+    batcher.Flush();
+    if (lighting != nullptr)
+        lighting->~ForwardObjectLighting();
+    frame.context.GetKeywords().Disable(GetInstancingKeywordIndex());
+}
+
+/// The base pass's view of each sorted object: the path's sub-shader and its stencil value, or
+/// the forward list for an object without one.
+void ClassifyLegacyObjects(const LegacyDeferredFrame& frame, const dynamic_array<RenderObjectData>& opaque,
+    const uint32_t* order, const LightLayerMap& layers, dynamic_array<LegacyDrawable>& drawables,
+    dynamic_array<RenderObjectData>& forward)
+{
+    const LightmapSettings* lightmaps = GetLightmapSettings();
+    const bool sceneHasProbes = lightmaps != nullptr && lightmaps->HasLightProbesWithData();
+    const Vector3f view(frame.worldToCamera.Get(2, 0), frame.worldToCamera.Get(2, 1), frame.worldToCamera.Get(2, 2));
+    forward.reserve(forward.size() + opaque.size() / 16);
+    drawables.reserve(opaque.size());
+    for (size_t i = 0; i < opaque.size(); ++i)
+    {
+        const RenderObjectData& object = opaque[order[i]];
+        const RenderNode& node = frame.queue.GetNode(object.nodeIndex);
+        const ParsedShader* form = object.shader != nullptr ? object.shader->GetParsedForm() : nullptr;
+        const int32_t subShader = form != nullptr ? form->GetPathSubShaderIndex(kLightingPathPrepass) : -1;
+        if (subShader < 0 || subShader >= form->GetSubShaderCount())
+        {
+            forward.push_back(object);
+            continue;
+        }
+        const Vector3f& extent = node.m_RendererData.m_WorldBounds.m_Extent;
+        const float reach = std::fabs(view.x) * extent.x + std::fabs(view.y) * extent.y + std::fabs(view.z) * extent.z;
+        const bool withinShadows = object.cameraDepth <= frame.shadowDistance || object.cameraDepth - reach <= frame.shadowDistance;
+        const bool baked = node.m_RendererData.m_LightmapIndex[0] < kLightmapIndexNone - 1 ||
+            RenderNodeUsesLightProbes(node, sceneHasProbes, false);
+        const uint8_t stencil = LegacyBaseStencilReference(baked, !withinShadows, LayerStencilBits(node.m_Layer, layers),
+            frame.reservedStencilBits);
+        drawables.push_back({order[i], int16_t(subShader), stencil});
+    }
+}
+
+/// Draws the lights into the light buffer, made by the first one; returns the buffer (null when no
+/// light drew).
+RenderTexture* DrawLegacyLights(const LegacyDeferredFrame& frame, Material& material, const LightLayerMap& layers,
+    const float fade[4], LegacyDeferredResult& result)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr || frame.lights == nullptr)
+        return nullptr;
+    const LegacyPropertyIDs& ids = GetLegacyPropertyIDs();
+    const bool hdr = frame.camera.GetHDR();
+    LegacyLightQuadAndMeshDrawer drawer(*device, frame.camera);
+    RenderTexture* buffer = nullptr;
+    for (const VisibleLight& light : frame.lights->m_Lights)
+    {
+        const SharedLightData* data = light.m_LightData;
+        if (data == nullptr || (light.m_OnScreen == 0 && light.m_LightType != kLightDirectional))
+            continue;
+        if (buffer == nullptr)
+        {
+            buffer = AcquireLegacyTexture(kLegacyLightBufferKind, kLegacyCameraSize, kLegacyCameraSize,
+                hdr ? kRTFormatColorHalf4 : kRTFormatColor8888, result.pooled);
+            if (buffer != nullptr)
+            {
+                buffer->SetName("Light Buffer");
+                buffer->SetFilterMode(0);
+            }
+            BindOverCameraDepth(buffer, frame.camera, kBindDiscardColor);
+            // LDR buffers hold the light as a product (start at 1), HDR ones as a sum (start at 0).
+            const float start = hdr ? 0.0f : 1.0f;
+            GraphicsClear(kGraphicsClearColor, ColorRGBAf(start, start, start, start), 0, frame.context, 1.0f);
+        }
+        SetLightTypeKeywords(frame.context, *data);
+        Matrix4x4f worldToLight;
+        if (ComputeLegacyWorldToLight(*data, worldToLight))
+            device->GetBuiltinParamValues().GetWritableMatrixParam(ids.worldToLight) = worldToLight;
+        const LegacyLightShape shape = ClassifyLegacyLightShape(light);
+        ShaderParameterSheet& globals = frame.context.GetGlobalSheet();
+        globals.SetFloat(ids.lightAsQuad, shape.asQuad ? 1.0f : 0.0f);
+        const Vector3f position = data->localToWorld.GetPosition();
+        const float range = light.m_LightType == kLightArea ? data->areaRange : data->m_Range;
+        globals.SetVector(ids.lightPos, Vector4f(position.x, position.y, position.z, range > 0.0f ? 1.0f / (range * range) : 0.0f));
+        // The direction the light shines in, towards the surfaces: the light's forward axis.
+        const Vector3f forward = data->localToWorld.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f));
+        globals.SetVector(ids.lightDir, Vector4f(forward.x, forward.y, forward.z, 0.0f));
+        globals.SetVector(ids.lightColor, Vector4f(data->finalColor.r, data->finalColor.g, data->finalColor.b, data->finalColor.a));
+        ClearShadowKeywords(frame.context);
+
+        LegacyLightDraw draw;
+        draw.light = &light;
+        draw.lightingMaterial = &material;
+        draw.hdr = hdr;
+        draw.excludedBits = LightCullingMaskToStencilBits(light.m_CullingMask, layers);
+        for (int32_t i = 0; i < 4; ++i)
+            draw.fade[i] = fade[i];
+        draw.shadowStrength = data->m_Shadows.m_Strength;
+        device->SetOddNegativeScale(false);
+        DrawLegacyLightPasses(*device, frame.context, draw, drawer);
+    }
+    return buffer;
+}
+} // namespace
+
+LegacyDeferredResult DoLegacyDeferredLighting(const LegacyDeferredFrame& frame, const dynamic_array<RenderObjectData>& opaque,
+    dynamic_array<RenderObjectData>& forward)
+{
+    LegacyDeferredResult result;
+    GfxDevice* device = GetGfxDevice();
+    Camera& camera = frame.camera;
+    GlobalShaderState& context = frame.context;
+    const LegacyPropertyIDs& ids = GetLegacyPropertyIDs();
+
+    // The path's order, over the forward sort records.
+    dynamic_array<ForwardSortRecord> records(kMemTempJobAlloc);
+    MakeForwardSortRecords(opaque.data(), uint32_t(opaque.size()), frame.queue.GetNodes(), records);
+    dynamic_array<uint32_t> order(kMemTempJobAlloc);
+    order.resize_uninitialized(opaque.size());
+    for (uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    const LegacyDeferredSortContext sort {records.data(), UsesDistanceBuckets(camera.GetOpaqueSortMode(), false)};
+    SortLegacyDeferredRenderItems(sort, order.data(), uint32_t(order.size()));
+
+    // Without shadows yet the fade keeps every light at full strength: no fade, no shadow fade.
+    const float fade[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    if (device != nullptr)
+    {
+        BuiltinShaderParamValues& values = device->GetBuiltinParamValues();
+        values.GetWritableVectorParam(ids.lightmapFade) = Vector4f(fade[0], fade[1], fade[2], fade[3]);
+        ColorRGBAf ambient(0.0f, 0.0f, 0.0f, 1.0f);
+        if (const RenderSettings* settings = GetRenderSettings())
+            ambient = settings->GetAmbientSkyColor();
+        if (GetActiveColorSpace() == 1)
+            ambient = ColorRGBAf(GammaToLinearSpace(ambient.r), GammaToLinearSpace(ambient.g), GammaToLinearSpace(ambient.b), ambient.a);
+        values.GetWritableVectorParam(ids.ambient) = Vector4f(ambient.r, ambient.g, ambient.b, ambient.a);
+    }
+
+    LightLayerMap layers;
+    const VisibleLightList* lights = frame.lights;
+    BuildLightLayerMap(lights != nullptr ? ComputeLightLayerExclusionMask(lights->m_Lights.data(), lights->m_Lights.size()) : 0u,
+        layers);
+
+    // Base pass: normals and the stencil tags.
+    dynamic_array<LegacyDrawable> drawables(kMemTempJobAlloc);
+    ClassifyLegacyObjects(frame, opaque, order.data(), layers, drawables, forward);
+    RenderTexture* normals = AcquireLegacyTexture(kLegacyNormalsSpecKind, kLegacyCameraSize, kLegacyCameraSize,
+        kRTFormatColor8888, result.pooled);
+    result.normals = normals;
+    if (normals != nullptr)
+    {
+        normals->SetName("Deferred NormalsSpec");
+        normals->SetFilterMode(0);
+    }
+    const bool keepsContent = camera.GetClearFlags() == kLegacyCameraClearNothing;
+    BindOverCameraDepth(normals, camera, keepsContent ? kBindDiscardColor : kBindDiscardColor | kBindDiscardDepth);
+    GraphicsClear(keepsContent ? kGraphicsClearColor : kGraphicsClearColor | kGraphicsClearDepth | kGraphicsClearStencil,
+        ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 0, context, 1.0f);
+    if (device != nullptr)
+        device->SetViewMatrix(frame.worldToCamera);
+    if (!camera.ExecuteCommandBuffersForEvent(kLegacyEventBeforeBasePass, context))
+        return result.cameraAlive = false, result;
+    DrawLegacyPasses(frame, opaque, drawables, kPassTypePrepassBase, true);
+    if (!camera.ExecuteCommandBuffersForEvent(kLegacyEventAfterBasePass, context))
+        return result.cameraAlive = false, result;
+
+    // Light pass.
+    Material* material = GetLegacyLightingMaterial();
+    RenderTexture* lightBuffer = nullptr;
+    if (material != nullptr && device != nullptr)
+    {
+        if (normals != nullptr)
+        {
+            SetGlobalTexture(context, PropertyNameToId("_CameraNormalsTexture"), normals);
+            SetGlobalTexture(context, PropertyNameToId("_LastCameraNormalsTexture"), normals);
+        }
+        const bool wireframe = device->GetWireframe();
+        device->SetWireframe(false);
+        device->SetOddNegativeScale(false);
+        SavedDeviceMatrices saved;
+        SaveDeviceMatrices(saved, *device);
+        device->SetWorldMatrix(Matrix4x4f::identity);
+        if (!camera.ExecuteCommandBuffersForEvent(kLegacyEventBeforeLighting, context))
+            return result.cameraAlive = false, result;
+        lightBuffer = DrawLegacyLights(frame, *material, layers, fade, result);
+        ClearShadowKeywords(context);
+        device->GetBuiltinParamValues().GetWritableVectorParam(ids.lightmapFade) = Vector4f(fade[0], fade[1], 1.0f, 1.0f);
+        if (lightBuffer == nullptr)
+        {
+            // No light drew: the final pass reads a small buffer of no light.
+            const bool hdr = camera.GetHDR();
+            lightBuffer = AcquireLegacyTexture(kLegacyLightBufferKind, kLegacyFakeLightBufferSize, kLegacyFakeLightBufferSize,
+                kRTFormatColor8888, result.pooled);
+            if (lightBuffer != nullptr)
+            {
+                lightBuffer->SetName("Fake Light Buffer");
+                RenderTexture::SetActive(lightBuffer);
+                const float value = hdr ? 0.0f : 1.0f;
+                GraphicsClear(kGraphicsClearColor, ColorRGBAf(value, value, value, value), 0, context, 1.0f);
+            }
+        }
+        if (!camera.ExecuteCommandBuffersForEvent(kLegacyEventAfterLighting, context))
+            return result.cameraAlive = false, result;
+        RestoreDeviceMatrices(saved);
+        device->SetWireframe(wireframe);
+    }
+    result.lightBuffer = lightBuffer;
+
+    // Final pass into the camera target, over the base pass's depth and stencil.
+    if (camera.GetClearStencilAfterLightingPass())
+        GraphicsClear(kGraphicsClearStencil, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 0, context, 1.0f);
+    RenderTexture::SetActive(camera.GetCurrentTargetTexture());
+    camera.SetupClearColor(true);
+    Texture* lightTexture = lightBuffer;
+    if (lightTexture == nullptr)
+        lightTexture = camera.GetHDR() ? GetBuiltinBlackTexture() : GetBuiltinWhiteTexture();
+    SetGlobalTexture(context, ids.lightBuffer, lightTexture);
+    if (!camera.ExecuteCommandBuffersForEvent(kLegacyEventBeforeFinalPass, context))
+        return result.cameraAlive = false, result;
+    if (device != nullptr)
+        device->SetViewMatrix(frame.worldToCamera);
+    DrawLegacyPasses(frame, opaque, drawables, kPassTypePrepassFinal, false);
+    if (!camera.ExecuteCommandBuffersForEvent(kLegacyEventAfterFinalPass, context))
+        return result.cameraAlive = false, result;
+    if (device != nullptr)
+    {
+        device->SetViewMatrix(frame.worldToCamera);
+        device->SetOddNegativeScale(false);
+    }
+    return result;
+}
+
+void ReleaseLegacyDeferredTextures(LegacyDeferredResult& result)
+{
+    if (result.pooled)
+    {
+        if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+        {
+            if (result.normals != nullptr)
+                pool->ReleaseTempBuffer(result.normals);
+            if (result.lightBuffer != nullptr)
+                pool->ReleaseTempBuffer(result.lightBuffer);
+        }
+    }
+    result.normals = nullptr;
+    result.lightBuffer = nullptr;
+    result.pooled = false;
+}

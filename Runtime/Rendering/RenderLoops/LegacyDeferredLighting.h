@@ -1,0 +1,58 @@
+#pragma once
+// The legacy deferred lighting path (rendering path 2) of one camera's opaque objects, in three
+// steps: the base pass draws every object's "PREPASSBASE" passes into the screen-sized normals
+// texture "Deferred NormalsSpec" over the camera target's depth, tagging each object in the
+// stencil buffer (LegacyDeferredStencil.h); the light pass accumulates every visible light into
+// "Light Buffer" over the pixels its bake type lights (LegacyDeferredLightBuffer.h); the final
+// pass draws the objects' "PREPASSFINAL" passes into the camera target reading the buffer as
+// "_LightBuffer". Objects whose shader has no sub-shader for the path come back for the forward
+// loop, in the path's order. The base pass runs camera events 4 and 5, the light pass 6 and 7, the
+// final pass 8 and 9. Lights are drawn without shadows for now, and the depth textures of the
+// deferred paths are not published yet. Main thread, on the camera's render.
+#include <cstdint>
+
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+
+class Camera;
+class GlobalShaderState;
+class RenderNodeQueue;
+class RenderTexture;
+struct RenderObjectData;
+struct VisibleLightList;
+
+/// What the path draws one camera's frame with.
+struct LegacyDeferredFrame
+{
+    Camera& camera;
+    const RenderNodeQueue& queue;
+    GlobalShaderState& context;
+    /// The camera's visible lights; null for none.
+    const VisibleLightList* lights = nullptr;
+    Matrix4x4f worldToCamera = Matrix4x4f::identity;
+    /// Objects deeper in front of the camera than this are beyond the shadow distance.
+    float shadowDistance = 0.0f;
+    /// The device's reserved stencil bits, OR-ed into every value the base pass writes.
+    uint8_t reservedStencilBits = 0;
+};
+
+/// What the path leaves for the caller.
+struct LegacyDeferredResult
+{
+    /// False when an event's callbacks destroyed the camera: it must not be touched again.
+    bool cameraAlive = true;
+    /// The light buffer the final pass read (null: none was drawn, the built-in white or black
+    /// texture stood in); owned by the camera stack, or by the temporary pool until the caller
+    /// releases it with ReleaseLegacyDeferredTextures.
+    RenderTexture* lightBuffer = nullptr;
+    RenderTexture* normals = nullptr;
+    /// The textures came from the temporary pool (no camera stack was rendering).
+    bool pooled = false;
+};
+
+/// Draws `opaque` (the camera's opaque objects) on the legacy deferred path into the camera's
+/// current target, appending the objects it cannot draw to `forward` in the path's order.
+LegacyDeferredResult DoLegacyDeferredLighting(const LegacyDeferredFrame& frame, const dynamic_array<RenderObjectData>& opaque,
+    dynamic_array<RenderObjectData>& forward);
+/// Gives textures the path took from the temporary pool back to it.
+void ReleaseLegacyDeferredTextures(LegacyDeferredResult& result);
