@@ -165,8 +165,10 @@ bool AddColorShader(SerializedFileFixture& fixture, int64_t pathID, const char* 
 // "Test/TwoPass", "Test/ThreePass" and "Test/ShadowCaster": the colour shader whose one
 // sub-shader runs the colour pass once per name; the last pass takes "LIGHTMODE"
 // `lastPassLightMode` when one is given.
+/// A colour shader of one sub-shader with a pass per name; `lightModes` gives the passes their
+/// LIGHTMODE tags in the same order (a null entry, or none past its end, leaves the pass without).
 bool AddMultiPassShader(SerializedFileFixture& fixture, int64_t pathID, const char* name, const std::vector<const char*>& passNames,
-    std::string& error, const char* lastPassLightMode = nullptr)
+    std::string& error, const std::vector<const char*>& lightModes = {})
 {
     SubProgramBlobDescription vertex, fragment;
     if (!ColorVulkanEntry(true, vertex, error) || !ColorVulkanEntry(false, fragment, error))
@@ -176,9 +178,12 @@ bool AddMultiPassShader(SerializedFileFixture& fixture, int64_t pathID, const ch
     SerializedShader* shader = MakeColorParsedForm(name, passNames.front(), true, true, false);
     for (size_t i = 1; i < passNames.size(); ++i)
         shader->m_SubShaders.front().m_Passes.push_back(MakeColorPass(passNames[i], true, true));
-    if (lastPassLightMode != nullptr)
-        shader->m_SubShaders.front().m_Passes.back().m_State.m_Tags.tags[GetShaderTagID("LIGHTMODE")] =
-            GetShaderTagID(lastPassLightMode);
+    for (size_t i = 0; i < lightModes.size() && i < passNames.size(); ++i)
+    {
+        if (lightModes[i] != nullptr)
+            shader->m_SubShaders.front().m_Passes[i].m_State.m_Tags.tags[GetShaderTagID("LIGHTMODE")] =
+                GetShaderTagID(lightModes[i]);
+    }
     AddFixtureShader(fixture, pathID, name, shader, slices);
     return true;
 }
@@ -509,7 +514,7 @@ bool BuildShaderFixture(SerializedFileFixture& fixture, std::string& error)
         && AddUnlitTexturedFixtureShader(fixture, error)
         && AddMultiPassShader(fixture, kShaderFixtureTwoPass, "Test/TwoPass", {"FIRST", "SECOND"}, error)
         && AddMultiPassShader(fixture, kShaderFixtureThreePass, "Test/ThreePass", {"FIRST", "SECOND", "THIRD"}, error)
-        && AddMultiPassShader(fixture, kShaderFixtureShadowCaster, "Test/ShadowCaster", {"BASE", "CASTER"}, error, "ShadowCaster")
+        && AddMultiPassShader(fixture, kShaderFixtureShadowCaster, "Test/ShadowCaster", {"BASE", "CASTER"}, error, {nullptr, "ShadowCaster"})
         && AddBlitFixtureShaders(fixture, error)
         && AddUnlitTexturedFixtureShader(fixture, error, kShaderFixtureUnlitTexturedCull, "Test/UnlitTexturedCull", 2)
         && AddLitProbeFixtureShaders(fixture, error)
@@ -517,7 +522,8 @@ bool BuildShaderFixture(SerializedFileFixture& fixture, std::string& error)
         && AddShadowChannelsFixtureShader(fixture, error)
         && AddSampleLitFixtureShader(fixture, error, kShaderFixtureSampleLit)
         && AddBillboardFixtureShader(fixture, error)
-        && AddCRTCounterFixtureShader(fixture, error);
+        && AddCRTCounterFixtureShader(fixture, error)
+        && AddMultiPassShader(fixture, kShaderFixturePrepass, "Test/Prepass", {"BASE", "FINAL"}, error, {"PrepassBase", "PrepassFinal"});
 }
 
 bool WriteShaderFixtureFile(const std::string& path, std::string& error)

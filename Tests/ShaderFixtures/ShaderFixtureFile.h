@@ -68,6 +68,9 @@ constexpr int64_t kShaderFixtureDepthPackBlit = 32;
 constexpr int64_t kShaderFixtureTintBlit = 33;
 /// "Sample/Lit" (SampleLitFixtureShader.h; the sample game writes its own).
 constexpr int64_t kShaderFixtureSampleLit = 47;
+/// "Test/Prepass": the colour passes "BASE" (LIGHTMODE PrepassBase) and "FINAL" (PrepassFinal);
+/// after every other fixture shader, as path IDs rise through the file.
+constexpr int64_t kShaderFixturePrepass = 53;
 /// The number of shaders in the fixture (path IDs 1 to this).
 constexpr int64_t kShaderFixtureShaderCount = 7;
 

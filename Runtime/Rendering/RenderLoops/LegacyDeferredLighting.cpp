@@ -13,6 +13,7 @@
 #include "Runtime/Math/ColorUtilities.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraStackRenderState.h"
@@ -72,16 +73,23 @@ constexpr uint32_t kLegacyCameraClearNothing = 4;
 /// The lighting material's passes: LDR, then HDR.
 constexpr int32_t kLegacyLightingPassCount = 2;
 
-// The lighting material lives for the process, as a built-in material; the clean-up at shut-down
-// forgets it with the objects.
-Material* s_LegacyLightingMaterial = nullptr;
+// The lighting material lives for the process, as a built-in material, kept by instance ID so that
+// a material destroyed elsewhere is never used; the clean-up at shut-down forgets it with the
+// objects.
+int32_t s_LegacyLightingMaterialID = 0;
 
 void ForgetLegacyLightingMaterial(void*)
 {
-    s_LegacyLightingMaterial = nullptr;
+    s_LegacyLightingMaterialID = 0;
 }
 
 RegisterRuntimeInitializeAndCleanup s_LegacyLightingMaterialCleanup(nullptr, &ForgetLegacyLightingMaterial, 0);
+
+Material* CachedLegacyLightingMaterial()
+{
+    Object* object = s_LegacyLightingMaterialID != 0 ? FindRegisteredObject(s_LegacyLightingMaterialID) : nullptr;
+    return object != nullptr && object->IsDerivedFrom(*Material::GetClassTypeRecord()) ? static_cast<Material*>(object) : nullptr;
+}
 
 Material* GetLegacyLightingMaterial()
 {
@@ -91,13 +99,15 @@ Material* GetLegacyLightingMaterial()
     const BuiltinShaderSettings& shader = settings->GetBuiltinShaderSettings(kBuiltinShaderLegacyDeferredLighting);
     if (shader.mode == BuiltinShaderSettings::kModeDisabled)
         return nullptr;
-    shader.GetMaterial(s_LegacyLightingMaterial, kLegacyLightingPassCount);
-    if (s_LegacyLightingMaterial == nullptr || s_LegacyLightingMaterial->GetShader() == nullptr)
+    Material* material = CachedLegacyLightingMaterial();
+    shader.GetMaterial(material, kLegacyLightingPassCount);
+    s_LegacyLightingMaterialID = material != nullptr ? material->GetInstanceID() : 0;
+    if (material == nullptr || material->GetShader() == nullptr)
         return nullptr;
-    const ParsedShader* form = s_LegacyLightingMaterial->GetShader()->GetParsedForm();
+    const ParsedShader* form = material->GetShader()->GetParsedForm();
     if (form == nullptr || form->GetSubShaderCount() == 0 || form->GetActiveSubShader().GetPassCount() < kLegacyLightingPassCount)
         return nullptr;
-    return s_LegacyLightingMaterial;
+    return material;
 }
 
 struct LegacyPropertyIDs
@@ -353,9 +363,9 @@ LegacyDeferredResult DoLegacyDeferredLighting(const LegacyDeferredFrame& frame, 
     const LegacyPropertyIDs& ids = GetLegacyPropertyIDs();
 
     // The path's order, over the forward sort records.
-    dynamic_array<ForwardSortRecord> records(kMemTempJobAlloc);
+    dynamic_array<ForwardSortRecord> records(kMemTempAlloc);
     MakeForwardSortRecords(opaque.data(), uint32_t(opaque.size()), frame.queue.GetNodes(), records);
-    dynamic_array<uint32_t> order(kMemTempJobAlloc);
+    dynamic_array<uint32_t> order(kMemTempAlloc);
     order.resize_uninitialized(opaque.size());
     for (uint32_t i = 0; i < order.size(); ++i)
         order[i] = i;
@@ -382,7 +392,7 @@ LegacyDeferredResult DoLegacyDeferredLighting(const LegacyDeferredFrame& frame, 
         layers);
 
     // Base pass: normals and the stencil tags.
-    dynamic_array<LegacyDrawable> drawables(kMemTempJobAlloc);
+    dynamic_array<LegacyDrawable> drawables(kMemTempAlloc);
     ClassifyLegacyObjects(frame, opaque, order.data(), layers, drawables, forward);
     RenderTexture* normals = AcquireLegacyTexture(kLegacyNormalsSpecKind, kLegacyCameraSize, kLegacyCameraSize,
         kRTFormatColor8888, result.pooled);
@@ -468,6 +478,13 @@ LegacyDeferredResult DoLegacyDeferredLighting(const LegacyDeferredFrame& frame, 
         device->SetOddNegativeScale(false);
     }
     return result;
+}
+
+void ReleaseLegacyDeferredLightingMaterial()
+{
+    if (Material* material = CachedLegacyLightingMaterial())
+        DestroyObjectInstance(material);
+    s_LegacyLightingMaterialID = 0;
 }
 
 void ReleaseLegacyDeferredTextures(LegacyDeferredResult& result)

@@ -54,5 +54,8 @@ struct LegacyDeferredResult
 /// current target, appending the objects it cannot draw to `forward` in the path's order.
 LegacyDeferredResult DoLegacyDeferredLighting(const LegacyDeferredFrame& frame, const dynamic_array<RenderObjectData>& opaque,
     dynamic_array<RenderObjectData>& forward);
+/// Destroys the lighting material the path made from the graphics settings' shader (tests; the
+/// player keeps it to the end).
+void ReleaseLegacyDeferredLightingMaterial();
 /// Gives textures the path took from the temporary pool back to it.
 void ReleaseLegacyDeferredTextures(LegacyDeferredResult& result);

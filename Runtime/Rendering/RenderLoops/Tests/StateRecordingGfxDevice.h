@@ -71,6 +71,25 @@ public:
     int32_t m_StencilRef = -1;
 };
 
+/// A script mapper installed as the global one, naming `shader` "Hidden/Internal-StencilWrite".
+inline ScriptMapper* InstallStencilWriteShader(Shader& shader)
+{
+    FillGlobalManagerTableTypes();
+    ScriptMapper* mapper = static_cast<ScriptMapper*>(CreateObjectOfType(ScriptMapper::GetClassTypeRecord()));
+    SetGlobalManagerByIndex(kGlobalManagerScriptMapper, mapper);
+    mapper->GetShaders().Add(shader.GetInstanceID(), core::string("Hidden/Internal-StencilWrite"));
+    return mapper;
+}
+/// Destroys the stencil-write material made from the mapper's shader, then the mapper.
+inline void RemoveStencilWriteShader(ScriptMapper* mapper)
+{
+    Material* material = GetStencilWriteMaterial();
+    ForgetDefaultMaterials();
+    DestroyObjectInstance(material);
+    SetGlobalManagerByIndex(kGlobalManagerScriptMapper, nullptr);
+    DestroyObjectInstance(mapper);
+}
+
 class StencilStateTest : public MaterialTestBase
 {
 protected:
@@ -78,19 +97,11 @@ protected:
     void SetUp() override
     {
         MaterialTestBase::SetUp();
-        Shader& shader = LoadShader(kShaderFixtureColor);
-        FillGlobalManagerTableTypes();
-        m_Mapper = static_cast<ScriptMapper*>(CreateObjectOfType(ScriptMapper::GetClassTypeRecord()));
-        ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerScriptMapper, m_Mapper));
-        m_Mapper->GetShaders().Add(shader.GetInstanceID(), core::string("Hidden/Internal-StencilWrite"));
+        m_Mapper = InstallStencilWriteShader(LoadShader(kShaderFixtureColor));
     }
     void TearDown() override
     {
-        Material* material = GetStencilWriteMaterial();
-        ForgetDefaultMaterials();
-        DestroyObjectInstance(material);
-        SetGlobalManagerByIndex(kGlobalManagerScriptMapper, nullptr);
-        DestroyObjectInstance(m_Mapper);
+        RemoveStencilWriteShader(m_Mapper);
         MaterialTestBase::TearDown();
     }
     StateRecordingGfxDevice& Device() { return static_cast<StateRecordingGfxDevice&>(*m_Device); }
