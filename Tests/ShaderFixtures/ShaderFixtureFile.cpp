@@ -523,7 +523,9 @@ bool BuildShaderFixture(SerializedFileFixture& fixture, std::string& error)
         && AddSampleLitFixtureShader(fixture, error, kShaderFixtureSampleLit)
         && AddBillboardFixtureShader(fixture, error)
         && AddCRTCounterFixtureShader(fixture, error)
-        && AddMultiPassShader(fixture, kShaderFixturePrepass, "Test/Prepass", {"BASE", "FINAL"}, error, {"PrepassBase", "PrepassFinal"});
+        && AddMultiPassShader(fixture, kShaderFixturePrepass, "Test/Prepass", {"BASE", "FINAL"}, error, {"PrepassBase", "PrepassFinal"})
+        && AddMultiPassShader(fixture, kShaderFixtureMotionVectors, "Test/MotionVectors", {"OBJECT", "CAMERA", "CAMERA_OWN_DEPTH"},
+            error, {"MotionVectors"});
 }
 
 bool WriteShaderFixtureFile(const std::string& path, std::string& error)

@@ -71,6 +71,9 @@ constexpr int64_t kShaderFixtureSampleLit = 47;
 /// "Test/Prepass": the colour passes "BASE" (LIGHTMODE PrepassBase) and "FINAL" (PrepassFinal);
 /// after every other fixture shader, as path IDs rise through the file.
 constexpr int64_t kShaderFixturePrepass = 53;
+/// "Test/MotionVectors": the colour passes "OBJECT" (LIGHTMODE MotionVectors), "CAMERA" and
+/// "CAMERA_OWN_DEPTH".
+constexpr int64_t kShaderFixtureMotionVectors = 54;
 /// The number of shaders in the fixture (path IDs 1 to this).
 constexpr int64_t kShaderFixtureShaderCount = 7;
 

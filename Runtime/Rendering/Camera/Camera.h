@@ -441,6 +441,8 @@ public:
     void CopyCurrentViewProjectionToPrevious();
     const Matrix4x4f& GetCurrentViewProjectionMatrix() const { return m_CurrentViewProjectionMatrix; }
     const Matrix4x4f& GetPreviousViewProjectionMatrix() const { return m_PreviousViewProjectionMatrix; }
+    /// The non-jittered projection in the device's convention times the world-to-camera matrix.
+    Matrix4x4f ComputeNonJitteredViewProjection();
 
     // Matrix state around passes.
     void SaveMatricesState(CameraMatricesState& out) const;

@@ -525,6 +525,11 @@ void Camera::ResetViewProjectionHistory()
     m_ExplicitNonJitteredProjectionMatrix = false;
 }
 
+Matrix4x4f Camera::ComputeNonJitteredViewProjection()
+{
+    return GpuViewProjection(GetNonJitteredProjectionMatrix(), GetWorldToCameraMatrix());
+}
+
 void Camera::SetCurrentStereoViewProjectionMatrix(int32_t eye, const Matrix4x4f& matrix)
 {
     m_CurrentStereoViewProjectionMatrices[eye == 1 ? 1 : 0] = matrix;

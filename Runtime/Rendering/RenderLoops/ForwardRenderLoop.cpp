@@ -37,6 +37,7 @@
 #include "Runtime/Rendering/RenderLoops/ForwardRenderJobs.h"
 #include "Runtime/Rendering/RenderLoops/ForwardShadows.h"
 #include "Runtime/Rendering/RenderLoops/LegacyDeferredLighting.h"
+#include "Runtime/Rendering/RenderLoops/MotionVectors.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Rendering/RenderLoops/RenderBatcher.h"
 #include "Runtime/Rendering/RenderLoops/RenderLoop.h"
@@ -993,6 +994,10 @@ void RenderSceneForCamera(RenderLoop& loop, int32_t renderingPath, CullResults& 
     // touches nothing of it again.
     if (!DoForwardRenderLoop(frame, lists, lists.opaque, true, false, clearFirst))
         return;
+    // Motion vectors of every path, over the opaque objects' depth; the camera target is current
+    // again afterwards.
+    if (!replacing)
+        RenderMotionVectors(camera, queue, lists.opaque, context);
     // The sky after the opaque objects, with its events around it.
     if (!camera.ClearWithSkyboxIfNeeded(context))
         return;

@@ -1,7 +1,8 @@
 #pragma once
 // The built-in pipeline's drawing of a camera's culled scene. Scene rendering turns the visible
 // render nodes into the opaque (queues up to 2500) and transparent object lists and draws, in
-// this order: the opaque objects by the rendering path (forward, or legacy deferred), the skybox's
+// this order: the opaque objects by the rendering path (forward, or legacy deferred), their motion
+// vectors (MotionVectors.h), the skybox's
 // events, the opaque image effects, the transparent objects. The forward loop draws one list: an
 // item per usable forward pass of each object ("ALWAYS", "FORWARDBASE", "FORWARDADD" once per
 // additional per-pixel light, the vertex-lit passes in vertex-lit sub-shaders), built with the

@@ -102,20 +102,23 @@ void LegacyLightQuadAndMeshDrawer::DrawShape(const VisibleLight& light, const Le
     SavedDeviceMatrices saved;
     SaveDeviceMatrices(saved, m_Device);
     LoadFullScreenOrtho(m_Device, 0.0f, m_Camera.GetFar());
-    const float depth = kLegacyLightQuadNearFactor * m_Camera.GetNear();
-    const float* rect = light.m_ScreenRects[0];
+    DrawLightQuad(m_Device, m_Camera, channels, light.m_ScreenRects[0], kLegacyLightQuadNearFactor * m_Camera.GetNear());
+    RestoreDeviceMatrices(saved);
+}
+
+void DrawLightQuad(GfxDevice& device, Camera& camera, uint32_t channels, const float rect[4], float depth)
+{
     const float corners[4][2] = {
         {rect[0], rect[1]}, {rect[0], rect[1] + rect[3]}, {rect[0] + rect[2], rect[1] + rect[3]}, {rect[0] + rect[2], rect[1]}};
-    m_Device.ImmediateBegin(kImmediateQuads, int32_t(channels));
+    device.ImmediateBegin(kImmediateQuads, int32_t(channels));
     for (const float* corner : corners)
     {
         // The shader reconstructs each pixel's view ray from the corner's world position.
-        const Vector3f world = m_Camera.ViewportToWorldPoint(Vector3f(corner[0], corner[1], depth));
-        m_Device.ImmediateNormal(world.x, world.y, world.z);
-        m_Device.ImmediateVertex(corner[0], corner[1], 0.0f);
+        const Vector3f world = camera.ViewportToWorldPoint(Vector3f(corner[0], corner[1], depth));
+        device.ImmediateNormal(world.x, world.y, world.z);
+        device.ImmediateVertex(corner[0], corner[1], 0.0f);
     }
-    m_Device.ImmediateEnd();
-    RestoreDeviceMatrices(saved);
+    device.ImmediateEnd();
 }
 
 LegacyLightShapeChoice ChooseLegacyLightShape(const VisibleLight& light, const LegacyLightShape& shape)

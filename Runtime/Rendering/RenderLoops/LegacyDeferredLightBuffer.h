@@ -65,6 +65,11 @@ public:
 /// path once and then by its instance ID while it lives; null for the quad or a missing mesh.
 Mesh* GetLegacyLightMesh(LegacyLightMesh mesh);
 
+/// Draws the viewport rectangle (x, y, width, height) as an immediate-mode quad with the applied
+/// pass, corners (x, y), (x, y + h), (x + w, y + h), (x + w, y) as positions and, as normals, their
+/// world positions `depth` in front of `camera`; under the device's current matrices.
+void DrawLightQuad(GfxDevice& device, Camera& camera, uint32_t channels, const float rect[4], float depth);
+
 /// The shapes as the path draws them on `device`: a quad at 1.001 times the camera's near
 /// distance under a full-screen orthographic projection (its corners' world positions in the
 /// normals, the device's matrices kept), or the light's mesh whole at its matrix; a light whose

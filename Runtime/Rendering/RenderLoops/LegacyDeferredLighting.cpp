@@ -13,7 +13,6 @@
 #include "Runtime/Math/ColorUtilities.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
-#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraStackRenderState.h"
@@ -29,6 +28,7 @@
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Materials/MaterialSharedState.h"
+#include "Runtime/Rendering/RenderLoops/BuiltinShaderMaterialSlot.h"
 #include "Runtime/Rendering/RenderLoops/ForwardObjectLighting.h"
 #include "Runtime/Rendering/RenderLoops/ForwardRenderItems.h"
 #include "Runtime/Rendering/RenderLoops/ForwardRenderLoop.h"
@@ -73,42 +73,15 @@ constexpr uint32_t kLegacyCameraClearNothing = 4;
 /// The lighting material's passes: LDR, then HDR.
 constexpr int32_t kLegacyLightingPassCount = 2;
 
-// The lighting material lives for the process, as a built-in material, kept by instance ID so that
-// a material destroyed elsewhere is never used; the clean-up at shut-down forgets it with the
-// objects.
-int32_t s_LegacyLightingMaterialID = 0;
+// The lighting material lives for the process; the clean-up at shut-down forgets it with the objects.
+BuiltinShaderMaterialSlot s_LegacyLightingMaterial(kBuiltinShaderLegacyDeferredLighting, kLegacyLightingPassCount);
 
 void ForgetLegacyLightingMaterial(void*)
 {
-    s_LegacyLightingMaterialID = 0;
+    s_LegacyLightingMaterial.Forget();
 }
 
 RegisterRuntimeInitializeAndCleanup s_LegacyLightingMaterialCleanup(nullptr, &ForgetLegacyLightingMaterial, 0);
-
-Material* CachedLegacyLightingMaterial()
-{
-    Object* object = s_LegacyLightingMaterialID != 0 ? FindRegisteredObject(s_LegacyLightingMaterialID) : nullptr;
-    return object != nullptr && object->IsDerivedFrom(*Material::GetClassTypeRecord()) ? static_cast<Material*>(object) : nullptr;
-}
-
-Material* GetLegacyLightingMaterial()
-{
-    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
-    if (settings == nullptr)
-        return nullptr;
-    const BuiltinShaderSettings& shader = settings->GetBuiltinShaderSettings(kBuiltinShaderLegacyDeferredLighting);
-    if (shader.mode == BuiltinShaderSettings::kModeDisabled)
-        return nullptr;
-    Material* material = CachedLegacyLightingMaterial();
-    shader.GetMaterial(material, kLegacyLightingPassCount);
-    s_LegacyLightingMaterialID = material != nullptr ? material->GetInstanceID() : 0;
-    if (material == nullptr || material->GetShader() == nullptr)
-        return nullptr;
-    const ParsedShader* form = material->GetShader()->GetParsedForm();
-    if (form == nullptr || form->GetSubShaderCount() == 0 || form->GetActiveSubShader().GetPassCount() < kLegacyLightingPassCount)
-        return nullptr;
-    return material;
-}
 
 struct LegacyPropertyIDs
 {
@@ -415,7 +388,7 @@ LegacyDeferredResult DoLegacyDeferredLighting(const LegacyDeferredFrame& frame, 
         return result.cameraAlive = false, result;
 
     // Light pass.
-    Material* material = GetLegacyLightingMaterial();
+    Material* material = s_LegacyLightingMaterial.Get();
     RenderTexture* lightBuffer = nullptr;
     if (material != nullptr && device != nullptr)
     {
@@ -482,9 +455,7 @@ LegacyDeferredResult DoLegacyDeferredLighting(const LegacyDeferredFrame& frame, 
 
 void ReleaseLegacyDeferredLightingMaterial()
 {
-    if (Material* material = CachedLegacyLightingMaterial())
-        DestroyObjectInstance(material);
-    s_LegacyLightingMaterialID = 0;
+    s_LegacyLightingMaterial.Release();
 }
 
 void ReleaseLegacyDeferredTextures(LegacyDeferredResult& result)

@@ -32,6 +32,7 @@
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Player/Startup/EngineGraphicsServices.h"
 #include "Runtime/Player/Startup/SplashScreenServices.h"
+#include "Runtime/Rendering/RenderLoops/MotionVectors.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Lighting/LightProbeProxyVolumeManager.h"
 #include "Runtime/Rendering/Lighting/LightProbes.h"
@@ -229,7 +230,7 @@ constinit RenderingFrameServices s_FrameRenderingServices;
 constinit RenderingPrimitiveServices s_PrimitiveServices;
 constinit RenderTextureServices s_RenderTextureServices {&CreateRenderSurfaceRegistry, &DestroyRenderSurfaceRegistry,
     &SetBackBufferActiveForDevice};
-constinit RenderingSupportServices s_RenderingSupportServices{&DeviceSupportsShadows, nullptr};
+constinit RenderingSupportServices s_RenderingSupportServices{&DeviceSupportsShadows, &MotionVectorPassSupported};
 // Copies of the seams that other subsystems fill as well, with this layer's members added.
 EngineCleanupServices s_EngineCleanupServices;
 SceneLoadingServices s_SceneLoadingServices;

@@ -1,0 +1,330 @@
+#include "Runtime/Rendering/RenderLoops/MotionVectors.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/ShaderState/BuiltinShaderParamValues.h"
+#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
+#include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/GraphicsSettings.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/CameraStackRenderState.h"
+#include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/Core/DeviceMatrices.h"
+#include "Runtime/Rendering/Lighting/PerObject/LodFadeState.h"
+#include "Runtime/Rendering/Lighting/PerObject/WorldTransformSign.h"
+#include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Materials/MaterialSharedState.h"
+#include "Runtime/Rendering/RenderLoops/BuiltinShaderMaterialSlot.h"
+#include "Runtime/Rendering/RenderLoops/ForwardRenderItems.h"
+#include "Runtime/Rendering/RenderLoops/LegacyDeferredLightBuffer.h"
+#include "Runtime/Rendering/RenderLoops/RenderBatcher.h"
+#include "Runtime/Rendering/RenderLoops/RenderObjectData.h"
+#include "Runtime/Rendering/RenderLoops/RenderObjectList.h"
+#include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
+#include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
+#include "Runtime/Rendering/Shaders/Passes/PassTypes.h"
+#include "Runtime/Rendering/Shaders/Passes/ShaderPass.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTargetBinding.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
+#include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
+#include "Runtime/Rendering/Textures/TextureFormat.h"
+#include "Runtime/Rendering/Textures/TextureSheetProperties.h"
+
+namespace
+{
+constexpr int32_t kMotionVectorsTargetKind = 15;
+constexpr int32_t kMotionVectorsDepthFormat = 2;
+constexpr int32_t kMotionVectorsCameraSize = -1;
+constexpr int32_t kDepthTextureDepthBit = 1;
+constexpr int32_t kDepthTextureMotionVectorsBit = 4;
+constexpr float kMotionVectorMatrixTolerance = 1e-5f;
+constexpr float kMotionVectorDynamicBatchingDepthBias = -0.001f;
+constexpr uint8_t kMotionVectorLastPositionFlag = kRendererSpecificFlag;
+
+BuiltinShaderMaterialSlot s_MotionVectorMaterial(kBuiltinShaderMotionVectors, kMotionVectorsRequiredPassCount);
+
+void ForgetMotionVectorMaterial(void*)
+{
+    s_MotionVectorMaterial.Forget();
+}
+
+RegisterRuntimeInitializeAndCleanup s_MotionVectorMaterialCleanup(nullptr, &ForgetMotionVectorMaterial, 0);
+
+struct MotionVectorPropertyIDs
+{
+    int32_t hasLastPositionData;
+    int32_t forceNoMotion;
+    int32_t previousM;
+    int32_t previousVP;
+    int32_t nonJitteredVP;
+    int32_t depthBias;
+    int32_t texture;
+};
+
+const MotionVectorPropertyIDs& GetMotionVectorPropertyIDs()
+{
+    static const MotionVectorPropertyIDs ids {PropertyNameToId("_HasLastPositionData"), PropertyNameToId("_ForceNoMotion"),
+        PropertyNameToId("_PreviousM"), PropertyNameToId("_PreviousVP"), PropertyNameToId("_NonJitteredVP"),
+        PropertyNameToId("_MotionVectorDepthBias"), PropertyNameToId("_CameraMotionVectorsTexture")};
+    return ids;
+}
+
+uint32_t MotionVectorModeOf(const RenderNode& node)
+{
+    return (node.m_RendererData.m_FlagsA & kRendererMotionVectorMask) >> kRendererMotionVectorShift;
+}
+
+bool HasLastPositionData(const RenderNode& node)
+{
+    return (node.m_RendererData.m_FlagsA & kMotionVectorLastPositionFlag) != 0;
+}
+
+/// The first pass of light-mode "MOTIONVECTORS" of `subShader`, with its index; null for none.
+ShaderPass* FindMotionVectorPass(const SubShader& subShader, int32_t& passIndex)
+{
+    for (int32_t i = 0; i < subShader.GetPassCount(); ++i)
+    {
+        ShaderPass* pass = subShader.GetPass(i);
+        if (pass != nullptr && pass->GetPassType() == kPassTypeMotionVectors)
+        {
+            passIndex = i;
+            return pass;
+        }
+    }
+    return nullptr;
+}
+
+bool MovedSinceLastFrame(const RendererData& data)
+{
+    return !CompareApproximately(data.m_WorldMatrix, data.m_PreviousWorldMatrix, kMotionVectorMatrixTolerance);
+}
+
+/// The target the pass draws into and the depth it draws over.
+struct MotionVectorTarget
+{
+    RenderTexture* texture = nullptr;
+    bool ownDepth = false;
+    bool pooled = false;
+};
+
+MotionVectorTarget AcquireMotionVectorTarget(const Camera& camera)
+{
+    MotionVectorTarget target;
+    const RenderTexture* cameraTarget = camera.GetCurrentTargetTexture();
+    target.ownDepth = cameraTarget == nullptr || cameraTarget->GetAntiAliasing() >= 2;
+    const int32_t depthFormat = target.ownDepth ? kMotionVectorsDepthFormat : 0;
+    const RenderManager* manager = GetRenderManager();
+    if (CameraStackRenderState* stack = manager != nullptr ? manager->GetCurrentStackState() : nullptr)
+        target.texture = stack->GetBuiltinRenderTexture(kMotionVectorsTargetKind, kMotionVectorsCameraSize, kMotionVectorsCameraSize,
+            depthFormat, kRTFormatColorHalf2, 0, 1, 0, 1);
+    else if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+    {
+        target.texture = pool->GetTempBufferWithFlags(kMotionVectorsCameraSize, kMotionVectorsCameraSize, depthFormat,
+            kRTFormatColorHalf2, 0, 1, 1, 1, 0);
+        target.pooled = target.texture != nullptr;
+    }
+    return target;
+}
+
+void BindMotionVectorTarget(const MotionVectorTarget& target, const Camera& camera)
+{
+    RenderTexture* texture = target.texture;
+    RenderTexture* cameraTarget = camera.GetCurrentTargetTexture();
+    RenderSurface* color = texture->GetColorSurface();
+    RenderSurface* depth = target.ownDepth ? texture->GetDepthSurface() : cameraTarget->GetDepthSurface();
+    RenderTexture::BindRenderTargets(1, &color, depth, &texture, 0, -1, 0, 0);
+}
+
+/// Each entry on its own, in sorted order, with its previous matrices and motion flags.
+void DrawMotionVectorEntries(const RenderNodeQueue& queue, const dynamic_array<RenderObjectData>& opaque,
+    const dynamic_array<MotionVectorEntry>& entries, GlobalShaderState& context)
+{
+    const MotionVectorPropertyIDs& ids = GetMotionVectorPropertyIDs();
+    const BuildSettings* build = GetBuildSettings();
+    const float depthBias = build != nullptr && build->IsDynamicBatchingEnabled() ? kMotionVectorDynamicBatchingDepthBias : 0.0f;
+    const RenderNode* nodes = queue.GetNodes();
+    RenderBatcher batcher(nodes, false, false, false);
+    for (const MotionVectorEntry& entry : entries)
+    {
+        const RenderObjectData& object = opaque[entry.objectIndex];
+        const RenderNode& node = nodes[object.nodeIndex];
+        if (entry.material == nullptr || entry.pass == nullptr)
+            continue;
+        batcher.Flush();
+        if (BuiltinShaderParamValues* builtins = batcher.GetBuiltinParams())
+        {
+            SetLodFadeDirect(*builtins, context, float(GetLodFadeSignClass(node.m_LODFade)));
+            SetWorldTransformSign(*builtins, (node.GetTransformType() & kTransformTypeOddNegativeScale) != 0);
+        }
+        batcher.RecordFloat(ids.hasLastPositionData, HasLastPositionData(node) ? 1.0f : 0.0f);
+        batcher.RecordFloat(ids.forceNoMotion, MotionVectorModeOf(node) == kMotionVectorForceNoMotion ? 1.0f : 0.0f);
+        batcher.RecordFloat(ids.depthBias, depthBias);
+        batcher.RecordMatrix(ids.nonJitteredVP, entry.nonJitteredViewProjection);
+        batcher.RecordMatrix(ids.previousVP, entry.previousViewProjection);
+        batcher.RecordMatrix(ids.previousM, entry.previousWorld);
+        batcher.ApplyShaderPass(context, *entry.material, entry.shader, entry.pass, entry.passIndex, 0, false);
+        batcher.Add(object.nodeIndex, uint32_t(RenderObjectSubMesh(node, object.materialSlot)));
+    }
+    batcher.Flush();
+}
+} // namespace
+
+void CollectMotionVectorEntries(const RenderNodeQueue& queue, const dynamic_array<RenderObjectData>& opaque,
+    const MotionVectorEntry& base, dynamic_array<MotionVectorEntry>& entries)
+{
+    entries.reserve(entries.size() + opaque.size());
+    for (uint32_t i = 0; i < opaque.size(); ++i)
+    {
+        const RenderObjectData& object = opaque[i];
+        const RenderNode& node = queue.GetNode(object.nodeIndex);
+        const uint32_t mode = MotionVectorModeOf(node);
+        if (mode == kMotionVectorCameraOnly)
+            continue;
+        const ParsedShader* form = object.shader != nullptr ? object.shader->GetParsedForm() : nullptr;
+        int32_t ownPassIndex = 0;
+        ShaderPass* ownPass = form != nullptr && form->GetSubShaderCount() > 0
+            ? FindMotionVectorPass(form->GetActiveSubShader(), ownPassIndex)
+            : nullptr;
+        if (!HasLastPositionData(node) && ownPass == nullptr && !MovedSinceLastFrame(node.m_RendererData) &&
+            mode != kMotionVectorForceNoMotion)
+            continue;
+        MotionVectorEntry entry = base;
+        entry.objectIndex = i;
+        entry.previousWorld = node.m_RendererData.m_PreviousWorldMatrix;
+        if (ownPass != nullptr)
+        {
+            Material* material = RenderObjectMaterial(node, object.materialSlot);
+            entry.material = material != nullptr ? material->GetSharedState() : nullptr;
+            entry.shader = object.shader;
+            entry.pass = ownPass;
+            entry.passIndex = ownPassIndex;
+        }
+        entries.push_back(entry);
+    }
+}
+
+bool CompareMotionVectorEntries(const dynamic_array<RenderObjectData>& opaque, const RenderNodeQueue& queue,
+    const MotionVectorEntry& a, const MotionVectorEntry& b)
+{
+    const RenderObjectData& oa = opaque[a.objectIndex];
+    const RenderObjectData& ob = opaque[b.objectIndex];
+    if (oa.sortingKey != ob.sortingKey)
+        return oa.sortingKey < ob.sortingKey;
+    if (oa.renderQueue != ob.renderQueue)
+        return oa.renderQueue < ob.renderQueue;
+    // NaN distances compare as the farthest, so that the order stays strict weak.
+    const float da = std::isnan(oa.sortDistance) ? -INFINITY : oa.sortDistance;
+    const float db = std::isnan(ob.sortDistance) ? -INFINITY : ob.sortDistance;
+    if (SortDistanceBucket(da) != SortDistanceBucket(db))
+        return SortDistanceBucket(da) < SortDistanceBucket(db);
+    if (oa.staticBatchKey != ob.staticBatchKey)
+        return oa.staticBatchKey > ob.staticBatchKey;
+    if (da != db)
+        return da > db;
+    const uint16_t wa = queue.GetNode(oa.nodeIndex).m_RendererHalfword;
+    const uint16_t wb = queue.GetNode(ob.nodeIndex).m_RendererHalfword;
+    if (wa != wb)
+        return wa > wb;
+    return a.objectIndex < b.objectIndex;
+}
+
+void SortMotionVectorEntries(const dynamic_array<RenderObjectData>& opaque, const RenderNodeQueue& queue,
+    MotionVectorEntry* entries, uint32_t count)
+{
+    std::sort(entries, entries + count, [&](const MotionVectorEntry& a, const MotionVectorEntry& b) {
+        return CompareMotionVectorEntries(opaque, queue, a, b);
+    });
+}
+
+bool MotionVectorPassSupported()
+{
+    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    if (settings == nullptr || !GetGpuCapabilities().supportsRenderTextureFormat[kRTFormatColorHalf2])
+        return false;
+    const BuiltinShaderSettings& setting = settings->GetBuiltinShaderSettings(kBuiltinShaderMotionVectors);
+    if (setting.mode == BuiltinShaderSettings::kModeDisabled)
+        return false;
+    Object* object = setting.shader.m_InstanceID != 0 ? FindRegisteredObject(setting.shader.m_InstanceID) : nullptr;
+    return object != nullptr && object->IsDerivedFrom(*Shader::GetClassTypeRecord()) && static_cast<Shader*>(object)->IsSupported();
+}
+
+void RenderMotionVectors(Camera& camera, const RenderNodeQueue& queue, const dynamic_array<RenderObjectData>& opaque,
+    GlobalShaderState& context)
+{
+    const int32_t mode = camera.GetDepthTextureMode();
+    GfxDevice* device = GetGfxDevice();
+    if ((mode & kDepthTextureMotionVectorsBit) == 0 || (mode & kDepthTextureDepthBit) == 0 || device == nullptr ||
+        !MotionVectorPassSupported())
+        return;
+    Material* material = s_MotionVectorMaterial.Get();
+    Shader* shader = material != nullptr ? material->GetShader() : nullptr;
+    if (shader == nullptr || shader->GetParsedForm() == nullptr)
+        return;
+    const SubShader& subShader = shader->GetParsedForm()->GetActiveSubShader();
+
+    MotionVectorEntry base;
+    base.material = material->GetSharedState();
+    base.shader = shader;
+    base.pass = FindMotionVectorPass(subShader, base.passIndex);
+    if (base.pass == nullptr)
+        return;
+    base.previousViewProjection = camera.GetPreviousViewProjectionMatrix();
+    base.nonJitteredViewProjection = camera.ComputeNonJitteredViewProjection();
+
+    // A target that cannot be made was reported by the camera stack: the frame has no motion
+    // vectors, and the global texture keeps what it was.
+    const MotionVectorTarget target = AcquireMotionVectorTarget(camera);
+    if (target.texture != nullptr)
+        target.texture->SetName("_CameraMotionVectorsTexture");
+    if (target.texture == nullptr || !RenderTexture::EnsureCreated(target.texture))
+    {
+        if (target.pooled)
+            GetTempRenderTexturePool()->ReleaseTempBuffer(target.texture);
+        return;
+    }
+    BindMotionVectorTarget(target, camera);
+
+    // The camera's own motion, over the whole view.
+    const MotionVectorPropertyIDs& ids = GetMotionVectorPropertyIDs();
+    SavedDeviceMatrices saved;
+    SaveDeviceMatrices(saved, *device);
+    LoadFullScreenOrtho(*device, 0.0f, camera.GetFar());
+    material->SetMatrix(ids.previousVP, base.previousViewProjection);
+    material->SetMatrix(ids.nonJitteredVP, base.nonJitteredViewProjection);
+    const uint32_t channels =
+        material->SetPass(target.ownDepth ? kMotionVectorsCameraPassOwnDepth : kMotionVectorsCameraPassSceneDepth, context);
+    const float fullView[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    DrawLightQuad(*device, camera, channels, fullView, camera.GetNear());
+    RestoreDeviceMatrices(saved);
+
+    // The objects' own motion over it.
+    dynamic_array<MotionVectorEntry> entries(kMemTempAlloc);
+    CollectMotionVectorEntries(queue, opaque, base, entries);
+    SortMotionVectorEntries(opaque, queue, entries.data(), uint32_t(entries.size()));
+    device->SetViewMatrix(camera.GetWorldToCameraMatrix());
+    DrawMotionVectorEntries(queue, opaque, entries, context);
+
+    RenderTexture::SetActive(camera.GetCurrentTargetTexture());
+    const SheetTextureDescription description = DescribeTextureForSheet(*target.texture, false);
+    context.GetGlobalSheet().SetTextureFromDescription(TexturePropertyNames(ids.texture), &description);
+    camera.SetCurrentViewProjectionMatrix(base.nonJitteredViewProjection);
+    // A pooled target (no camera stack renders) lives to the end of the frame's use: the pool's
+    // next frame may hand it out again.
+    if (target.pooled)
+        GetTempRenderTexturePool()->ReleaseTempBuffer(target.texture);
+}
+
+void ReleaseMotionVectorMaterial()
+{
+    s_MotionVectorMaterial.Release();
+}

@@ -1,0 +1,187 @@
+// The motion-vector pass: which opaque objects get their own motion (by mode, movement,
+// last-position data and own motion pass), the order they draw in, and a camera's pass on the
+// tracing device: the camera's quad then the objects into the motion texture, published as
+// "_CameraMotionVectorsTexture", the camera's view-projection recorded for the next frame; nothing
+// without motion vectors in the camera's depth-texture mode or without the shader.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Rendering/RenderLoops/RenderObjectData.h"
+#include "Runtime/Rendering/RenderLoops/Tests/RenderPathTestFixture.h"
+#include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
+
+namespace
+{
+class MotionVectorsTest : public RenderPathTest
+{
+protected:
+    void SetUp() override
+    {
+        RenderPathTest::SetUp();
+        m_MotionShader = &LoadShader(kShaderFixtureMotionVectors);
+        m_OwnMotion = &MakeMaterial(m_MotionShader);
+        m_OwnMotion->EnsureSharedState();
+    }
+    /// A node of `material` in mode `mode`, moved since the last frame or not, with last-position
+    /// data or not.
+    RenderNode& AddMovingNode(float distance, Material& material, uint32_t mode, bool moved, bool lastPositions)
+    {
+        RenderNode& node = AddNode(distance, material);
+        RendererData& data = node.m_RendererData;
+        data.m_FlagsA = uint8_t((data.m_FlagsA & ~kRendererMotionVectorMask) | (mode << kRendererMotionVectorShift));
+        if (lastPositions)
+            data.m_FlagsA |= kRendererSpecificFlag;
+        data.m_WorldMatrix.SetTranslate(Vector3f(0.0f, 0.0f, distance));
+        data.m_PreviousWorldMatrix = data.m_WorldMatrix;
+        if (moved)
+            data.m_PreviousWorldMatrix.SetTranslate(Vector3f(0.0f, 0.1f, distance));
+        return node;
+    }
+    dynamic_array<RenderObjectData> OpaqueList()
+    {
+        RenderSortParameters parameters;
+        SetupSortParameters(parameters, *m_Camera, false, false);
+        dynamic_array<RenderObjectData> opaque(kMemTempAlloc);
+        dynamic_array<RenderObjectData> transparent(kMemTempAlloc);
+        BuildRenderObjectLists(Queue(), parameters, ShaderReplacement {}, nullptr, 0, opaque, transparent);
+        return opaque;
+    }
+    void EnableMotionVectors()
+    {
+        SetBuiltinShader(kBuiltinShaderMotionVectors, m_MotionShader);
+        GpuCapabilities caps = GetGpuCapabilities();
+        caps.supportsRenderTextureFormat[kRTFormatColorHalf2] = true;
+        m_Device->SetCaps(caps);
+    }
+    const ShaderTextureValue* PublishedTexture() const
+    {
+        return GetGlobalShaderState().GetGlobalSheet().FindTexture(PropertyNameToId("_CameraMotionVectorsTexture"));
+    }
+
+    Shader* m_MotionShader = nullptr;
+    Material* m_OwnMotion = nullptr;
+};
+} // namespace
+
+TEST_F(MotionVectorsTest, ObjectsGetTheirOwnMotionWhenMovedAnimatedForcedOrDrawnWithTheirOwnPass)
+{
+    const struct
+    {
+        const char* name;
+        uint32_t mode;
+        bool moved;
+        bool lastPositions;
+        bool ownPass;
+        bool entry;
+    } rows[] = {
+        {"camera motion only, though moved", kMotionVectorCameraOnly, true, true, false, false},
+        {"per object, static", kMotionVectorPerObject, false, false, false, false},
+        {"per object, moved", kMotionVectorPerObject, true, false, false, true},
+        {"forced to no motion, static", kMotionVectorForceNoMotion, false, false, false, true},
+        {"skinned with last positions", kMotionVectorPerObject, false, true, false, true},
+        {"its own motion pass", kMotionVectorPerObject, false, false, true, true},
+    };
+    MotionVectorEntry base;
+    base.passIndex = 7;
+    base.previousViewProjection.SetTranslate(Vector3f(1.0f, 0.0f, 0.0f));
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        ClearNodes();
+        AddMovingNode(5.0f, row.ownPass ? *m_OwnMotion : *m_Forward, row.mode, row.moved, row.lastPositions);
+        const dynamic_array<RenderObjectData> opaque = OpaqueList();
+        ASSERT_EQ(opaque.size(), 1u);
+        dynamic_array<MotionVectorEntry> entries(kMemTempAlloc);
+        CollectMotionVectorEntries(Queue(), opaque, base, entries);
+        ASSERT_EQ(entries.size(), row.entry ? 1u : 0u);
+        if (!row.entry)
+            continue;
+        EXPECT_TRUE(CompareApproximately(entries[0].previousWorld, Queue().GetNode(0).m_RendererData.m_PreviousWorldMatrix, 0.0f));
+        EXPECT_TRUE(CompareApproximately(entries[0].previousViewProjection, base.previousViewProjection, 0.0f));
+        EXPECT_EQ(entries[0].passIndex, row.ownPass ? 0 : 7) << "the own pass, else the motion material's";
+        EXPECT_EQ(entries[0].shader, row.ownPass ? m_MotionShader : nullptr);
+        EXPECT_EQ(entries[0].material, row.ownPass ? m_OwnMotion->GetSharedState() : nullptr);
+    }
+}
+
+TEST_F(MotionVectorsTest, EntriesDrawBySortingKeyQueueCoarseDistanceSubMeshNearnessAndListOrder)
+{
+    const struct
+    {
+        const char* name;
+        RenderObjectData first;
+        RenderObjectData second;
+    } rows[] = {
+        {"smaller sorting key", {nullptr, 0, 0, 3000, 0, -1, 0, -1.0f, 0, 0, 1}, {nullptr, 0, 0, 2000, 0, -1, 0, -1.0f, 0, 0, 2}},
+        {"smaller queue", {nullptr, 0, 0, 1000, 0, -1, 0, -50.0f, 0, 0, 1}, {nullptr, 0, 0, 2000, 0, -1, 0, -1.0f, 0, 0, 1}},
+        {"nearer bucket", {nullptr, 0, 0, 2000, 0, -1, 0, -1.0f, 0, 0, 1}, {nullptr, 0, 0, 2000, 0, -1, 0, -50.0f, 0, 9, 1}},
+        {"larger sub-mesh key", {nullptr, 0, 0, 2000, 0, -1, 0, -5.0f, 0, 9, 1}, {nullptr, 0, 0, 2000, 0, -1, 0, -4.5f, 0, 1, 1}},
+        {"nearer within a bucket", {nullptr, 0, 0, 2000, 0, -1, 0, -4.5f, 0, 1, 1}, {nullptr, 0, 0, 2000, 0, -1, 0, -5.0f, 0, 1, 1}},
+        {"list order", {nullptr, 0, 0, 2000, 0, -1, 0, -5.0f, 0, 1, 1}, {nullptr, 0, 0, 2000, 0, -1, 0, -5.0f, 0, 1, 1}},
+    };
+    AddNode(1.0f, *m_Forward);
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        dynamic_array<RenderObjectData> opaque(kMemTempAlloc);
+        opaque.push_back(row.first);
+        opaque.push_back(row.second);
+        MotionVectorEntry a;
+        a.objectIndex = 0;
+        MotionVectorEntry b;
+        b.objectIndex = 1;
+        EXPECT_TRUE(CompareMotionVectorEntries(opaque, Queue(), a, b));
+        EXPECT_FALSE(CompareMotionVectorEntries(opaque, Queue(), b, a));
+    }
+}
+
+TEST_F(MotionVectorsTest, ACameraDrawsItsQuadThenItsMovingObjectsIntoThePublishedTextureAndRecordsItsViewProjection)
+{
+    EnableMotionVectors();
+    m_Camera->SetDepthTextureMode(Camera::kDepthTextureMotionVectors | 1);
+    AddMovingNode(5.0f, *m_Forward, kMotionVectorPerObject, true, false);   // n0: moved
+    AddMovingNode(6.0f, *m_Forward, kMotionVectorPerObject, false, false);  // n1: static
+    AddMovingNode(7.0f, *m_Forward, kMotionVectorForceNoMotion, false, false);  // n2: forced
+
+    Render(1);
+
+    std::vector<int32_t> motion;
+    for (const PathDraw& draw : DrawsInto("_CameraMotionVectorsTexture"))
+        motion.push_back(draw.node);
+    EXPECT_EQ(motion, (std::vector<int32_t> {-1, 0, 2})) << "the camera's quad, then the nearer moving object";
+    const ShaderTextureValue* texture = PublishedTexture();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_NE(texture->textureID, 0u);
+    EXPECT_TRUE(CompareApproximately(m_Camera->GetCurrentViewProjectionMatrix(), m_Camera->ComputeNonJitteredViewProjection(), 0.0f));
+    EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
+}
+
+TEST_F(MotionVectorsTest, WithoutMotionVectorsInTheDepthModeOrWithoutTheShaderNothingIsDrawnAndTheTextureStays)
+{
+    AddMovingNode(5.0f, *m_Forward, kMotionVectorPerObject, true, false);
+    const struct
+    {
+        const char* name;
+        bool shader;
+        int32_t mode;
+    } rows[] = {
+        {"no motion-vector shader", false, Camera::kDepthTextureMotionVectors | 1},
+        {"depth only", true, 1},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        PathDraws().clear();
+        if (row.shader)
+            EnableMotionVectors();
+        m_Camera->SetDepthTextureMode(row.mode);
+        const ShaderTextureValue* before = PublishedTexture();
+        const TextureID published = before != nullptr ? before->textureID : 0;
+        Render(1);
+        EXPECT_TRUE(DrawsInto("_CameraMotionVectorsTexture").empty());
+        const ShaderTextureValue* after = PublishedTexture();
+        EXPECT_EQ(after != nullptr ? after->textureID : 0, published);
+    }
+}
