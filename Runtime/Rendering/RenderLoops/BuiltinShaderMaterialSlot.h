@@ -18,6 +18,9 @@ public:
     void Release();
     /// Forgets the material without touching it (shut-down, when the objects go).
     void Forget() { m_MaterialID = 0; }
+    /// Forget as a clean-up callback of the slot `slot`: register it at start-up with the slot as
+    /// the user data.
+    static void ForgetSlot(void* slot) { static_cast<BuiltinShaderMaterialSlot*>(slot)->Forget(); }
 
 private:
     Material* Cached() const;

@@ -76,12 +76,7 @@ constexpr int32_t kLegacyLightingPassCount = 2;
 // The lighting material lives for the process; the clean-up at shut-down forgets it with the objects.
 BuiltinShaderMaterialSlot s_LegacyLightingMaterial(kBuiltinShaderLegacyDeferredLighting, kLegacyLightingPassCount);
 
-void ForgetLegacyLightingMaterial(void*)
-{
-    s_LegacyLightingMaterial.Forget();
-}
-
-RegisterRuntimeInitializeAndCleanup s_LegacyLightingMaterialCleanup(nullptr, &ForgetLegacyLightingMaterial, 0);
+RegisterRuntimeInitializeAndCleanup s_LegacyLightingMaterialCleanup(nullptr, &BuiltinShaderMaterialSlot::ForgetSlot, 0, &s_LegacyLightingMaterial);
 
 struct LegacyPropertyIDs
 {

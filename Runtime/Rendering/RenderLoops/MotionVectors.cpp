@@ -53,12 +53,7 @@ constexpr uint8_t kMotionVectorLastPositionFlag = kRendererSpecificFlag;
 
 BuiltinShaderMaterialSlot s_MotionVectorMaterial(kBuiltinShaderMotionVectors, kMotionVectorsRequiredPassCount);
 
-void ForgetMotionVectorMaterial(void*)
-{
-    s_MotionVectorMaterial.Forget();
-}
-
-RegisterRuntimeInitializeAndCleanup s_MotionVectorMaterialCleanup(nullptr, &ForgetMotionVectorMaterial, 0);
+RegisterRuntimeInitializeAndCleanup s_MotionVectorMaterialCleanup(nullptr, &BuiltinShaderMaterialSlot::ForgetSlot, 0, &s_MotionVectorMaterial);
 
 struct MotionVectorPropertyIDs
 {

@@ -13,7 +13,7 @@
 #include "Runtime/Rendering/Culling/VisibleLightList.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/RenderLoops/LegacyDeferredLightBuffer.h"
-#include "Runtime/Rendering/RenderLoops/Tests/StateRecordingGfxDevice.h"
+#include "Runtime/Rendering/RenderLoops/Tests/StencilStateTestFixture.h"
 
 namespace
 {

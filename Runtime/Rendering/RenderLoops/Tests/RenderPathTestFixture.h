@@ -28,7 +28,7 @@
 #include "Runtime/Rendering/RenderLoops/LegacyDeferredLighting.h"
 #include "Runtime/Rendering/RenderLoops/MotionVectors.h"
 #include "Runtime/Rendering/RenderLoops/RenderLoop.h"
-#include "Runtime/Rendering/RenderLoops/Tests/StateRecordingGfxDevice.h"
+#include "Runtime/Rendering/RenderLoops/Tests/StencilStateTestFixture.h"
 #include "Runtime/Rendering/Textures/BuiltinTextures.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderSurfaceRegistry.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"

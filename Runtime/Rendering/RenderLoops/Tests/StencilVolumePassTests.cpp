@@ -4,7 +4,7 @@
 
 #include "Runtime/GfxDevice/Interface/GfxDeviceStates.h"
 #include "Runtime/Rendering/RenderLoops/StencilVolumePass.h"
-#include "Runtime/Rendering/RenderLoops/Tests/StateRecordingGfxDevice.h"
+#include "Runtime/Rendering/RenderLoops/Tests/StencilStateTestFixture.h"
 
 using StencilVolumePassTest = StencilStateTest;
 

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/Interface/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
+#include "Runtime/GfxDevice/TestSupport/Tests/StateRecordingGfxDevice.h"
 #include "Runtime/GfxDevice/Programs/ShaderStagePrograms.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/Passes/RenderStateOverride.h"
@@ -35,43 +36,7 @@ enum PassApplyTestSlot : int32_t
     kApplyTestSetStencilRef = 253,
 };
 
-// Remembers the objects last set, which the call log shows only as "set".
-class PassApplyTestDevice : public TracingGfxDevice
-{
-public:
-    void SetBlendState(const DeviceBlendState* state) override
-    {
-        m_Blend = state;
-        TracingGfxDevice::SetBlendState(state);
-    }
-    void SetDepthState(const DeviceDepthState* state) override
-    {
-        m_Depth = state;
-        TracingGfxDevice::SetDepthState(state);
-    }
-    void SetRasterState(const DeviceRasterState* state) override
-    {
-        m_Raster = state;
-        TracingGfxDevice::SetRasterState(state);
-    }
-    void SetStencilState(const DeviceStencilState* state, int32_t stencilRef) override
-    {
-        m_Stencil = state;
-        m_StencilRef = stencilRef;
-        TracingGfxDevice::SetStencilState(state, stencilRef);
-    }
-    void SetStencilRef(int32_t stencilRef) override
-    {
-        m_StencilRef = stencilRef;
-        TracingGfxDevice::SetStencilRef(stencilRef);
-    }
-
-    const DeviceBlendState* m_Blend = nullptr;
-    const DeviceDepthState* m_Depth = nullptr;
-    const DeviceRasterState* m_Raster = nullptr;
-    const DeviceStencilState* m_Stencil = nullptr;
-    int32_t m_StencilRef = -1;
-};
+using PassApplyTestDevice = StateRecordingGfxDevice;
 
 class ShaderStateApply : public PassStateTest
 {
