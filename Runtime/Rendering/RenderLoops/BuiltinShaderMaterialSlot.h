@@ -9,7 +9,10 @@ class Material;
 class BuiltinShaderMaterialSlot
 {
 public:
-    constexpr BuiltinShaderMaterialSlot(int32_t kind, int32_t requiredPassCount) : m_Kind(kind), m_RequiredPassCount(requiredPassCount) {}
+    constexpr BuiltinShaderMaterialSlot(int32_t kind, int32_t requiredPassCount)
+        : m_Kind(kind), m_RequiredPassCount(requiredPassCount)
+    {
+    }
 
     /// The material, when the setting of the slot's kind is enabled and its shader resolves with
     /// an active sub-shader of the required passes; null otherwise.

@@ -76,7 +76,8 @@ constexpr int32_t kLegacyLightingPassCount = 2;
 // The lighting material lives for the process; the clean-up at shut-down forgets it with the objects.
 BuiltinShaderMaterialSlot s_LegacyLightingMaterial(kBuiltinShaderLegacyDeferredLighting, kLegacyLightingPassCount);
 
-RegisterRuntimeInitializeAndCleanup s_LegacyLightingMaterialCleanup(nullptr, &BuiltinShaderMaterialSlot::ForgetSlot, 0, &s_LegacyLightingMaterial);
+RegisterRuntimeInitializeAndCleanup s_LegacyLightingMaterialCleanup(nullptr, &BuiltinShaderMaterialSlot::ForgetSlot, 0,
+    &s_LegacyLightingMaterial);
 
 struct LegacyPropertyIDs
 {
@@ -319,6 +320,12 @@ RenderTexture* DrawLegacyLights(const LegacyDeferredFrame& frame, Material& mate
     }
     return buffer;
 }
+/// What the path answers when an event's callbacks destroyed the camera.
+LegacyDeferredResult& CameraDestroyed(LegacyDeferredResult& result)
+{
+    result.cameraAlive = false;
+    return result;
+}
 } // namespace
 
 LegacyDeferredResult DoLegacyDeferredLighting(const LegacyDeferredFrame& frame, const dynamic_array<RenderObjectData>& opaque,
@@ -350,7 +357,8 @@ LegacyDeferredResult DoLegacyDeferredLighting(const LegacyDeferredFrame& frame, 
         if (const RenderSettings* settings = GetRenderSettings())
             ambient = settings->GetAmbientSkyColor();
         if (GetActiveColorSpace() == 1)
-            ambient = ColorRGBAf(GammaToLinearSpace(ambient.r), GammaToLinearSpace(ambient.g), GammaToLinearSpace(ambient.b), ambient.a);
+            ambient = ColorRGBAf(GammaToLinearSpace(ambient.r), GammaToLinearSpace(ambient.g), GammaToLinearSpace(ambient.b),
+                ambient.a);
         values.GetWritableVectorParam(ids.ambient) = Vector4f(ambient.r, ambient.g, ambient.b, ambient.a);
     }
 
@@ -377,10 +385,10 @@ LegacyDeferredResult DoLegacyDeferredLighting(const LegacyDeferredFrame& frame, 
     if (device != nullptr)
         device->SetViewMatrix(frame.worldToCamera);
     if (!camera.ExecuteCommandBuffersForEvent(kLegacyEventBeforeBasePass, context))
-        return result.cameraAlive = false, result;
+        return CameraDestroyed(result);
     DrawLegacyPasses(frame, opaque, drawables, kPassTypePrepassBase, true);
     if (!camera.ExecuteCommandBuffersForEvent(kLegacyEventAfterBasePass, context))
-        return result.cameraAlive = false, result;
+        return CameraDestroyed(result);
 
     // Light pass.
     Material* material = s_LegacyLightingMaterial.Get();
@@ -399,7 +407,7 @@ LegacyDeferredResult DoLegacyDeferredLighting(const LegacyDeferredFrame& frame, 
         SaveDeviceMatrices(saved, *device);
         device->SetWorldMatrix(Matrix4x4f::identity);
         if (!camera.ExecuteCommandBuffersForEvent(kLegacyEventBeforeLighting, context))
-            return result.cameraAlive = false, result;
+            return CameraDestroyed(result);
         lightBuffer = DrawLegacyLights(frame, *material, layers, fade, result);
         ClearShadowKeywords(context);
         device->GetBuiltinParamValues().GetWritableVectorParam(ids.lightmapFade) = Vector4f(fade[0], fade[1], 1.0f, 1.0f);
@@ -418,7 +426,7 @@ LegacyDeferredResult DoLegacyDeferredLighting(const LegacyDeferredFrame& frame, 
             }
         }
         if (!camera.ExecuteCommandBuffersForEvent(kLegacyEventAfterLighting, context))
-            return result.cameraAlive = false, result;
+            return CameraDestroyed(result);
         RestoreDeviceMatrices(saved);
         device->SetWireframe(wireframe);
     }
@@ -434,12 +442,12 @@ LegacyDeferredResult DoLegacyDeferredLighting(const LegacyDeferredFrame& frame, 
         lightTexture = camera.GetHDR() ? GetBuiltinBlackTexture() : GetBuiltinWhiteTexture();
     SetGlobalTexture(context, ids.lightBuffer, lightTexture);
     if (!camera.ExecuteCommandBuffersForEvent(kLegacyEventBeforeFinalPass, context))
-        return result.cameraAlive = false, result;
+        return CameraDestroyed(result);
     if (device != nullptr)
         device->SetViewMatrix(frame.worldToCamera);
     DrawLegacyPasses(frame, opaque, drawables, kPassTypePrepassFinal, false);
     if (!camera.ExecuteCommandBuffersForEvent(kLegacyEventAfterFinalPass, context))
-        return result.cameraAlive = false, result;
+        return CameraDestroyed(result);
     if (device != nullptr)
     {
         device->SetViewMatrix(frame.worldToCamera);

@@ -53,7 +53,8 @@ constexpr uint8_t kMotionVectorLastPositionFlag = kRendererSpecificFlag;
 
 BuiltinShaderMaterialSlot s_MotionVectorMaterial(kBuiltinShaderMotionVectors, kMotionVectorsRequiredPassCount);
 
-RegisterRuntimeInitializeAndCleanup s_MotionVectorMaterialCleanup(nullptr, &BuiltinShaderMaterialSlot::ForgetSlot, 0, &s_MotionVectorMaterial);
+RegisterRuntimeInitializeAndCleanup s_MotionVectorMaterialCleanup(nullptr, &BuiltinShaderMaterialSlot::ForgetSlot, 0,
+    &s_MotionVectorMaterial);
 
 struct MotionVectorPropertyIDs
 {
