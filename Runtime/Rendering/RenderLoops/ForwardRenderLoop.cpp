@@ -982,7 +982,7 @@ void RenderSceneForCamera(RenderLoop& loop, int32_t renderingPath, CullResults& 
     else if (renderingPath == kRenderingPathLegacyDeferred && !replacing)
     {
         LegacyDeferredFrame legacy {camera, queue, context, &scene.m_VisibleLights, camera.GetWorldToCameraMatrix(),
-            loopData != nullptr ? loopData->m_ShadowCullingParameters.m_ShadowDistance : 0.0f};
+            loopData != nullptr ? &loopData->m_ShadowCullingParameters : nullptr};
         legacyTextures.result = DoLegacyDeferredLighting(legacy, lists.opaque, handedBack);
         if (!legacyTextures.result.cameraAlive)
             return;

@@ -19,6 +19,7 @@
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Core/DeviceMatrices.h"
 #include "Runtime/Rendering/Core/GraphicsClear.h"
+#include "Runtime/Rendering/Culling/Lights/ShadowCullingContext.h"
 #include "Runtime/Rendering/Culling/VisibleLightList.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/Lighting/PerObject/ForwardLightParams.h"
@@ -88,6 +89,7 @@ struct LegacyPropertyIDs
     int32_t lightAsQuad;
     int32_t ambient = -1;
     int32_t lightmapFade = -1;
+    int32_t fadeCenterAndType = -1;
     int32_t worldToLight = -1;
 };
 
@@ -98,6 +100,7 @@ const LegacyPropertyIDs& GetLegacyPropertyIDs()
             PropertyNameToId("_LightColor"), PropertyNameToId("_LightAsQuad")};
         FindBuiltinVectorParam("quelt_Ambient", &found.ambient);
         FindBuiltinVectorParam("quelt_LightmapFade", &found.lightmapFade);
+        FindBuiltinVectorParam("quelt_ShadowFadeCenterAndType", &found.fadeCenterAndType);
         FindBuiltinMatrixParam("quelt_WorldToLight", &found.worldToLight);
         return found;
     }();
@@ -251,7 +254,8 @@ void ClassifyLegacyObjects(const LegacyDeferredFrame& frame, const dynamic_array
         }
         const Vector3f& extent = node.m_RendererData.m_WorldBounds.m_Extent;
         const float reach = std::fabs(view.x) * extent.x + std::fabs(view.y) * extent.y + std::fabs(view.z) * extent.z;
-        const bool withinShadows = object.cameraDepth <= frame.shadowDistance || object.cameraDepth - reach <= frame.shadowDistance;
+        const float distance = frame.shadowCulling != nullptr ? frame.shadowCulling->m_ShadowDistance : 0.0f;
+        const bool withinShadows = object.cameraDepth <= distance || object.cameraDepth - reach <= distance;
         const bool baked = node.m_RendererData.m_LightmapIndex[0] < kLightmapIndexNone - 1 ||
             RenderNodeUsesLightProbes(node, sceneHasProbes, false);
         const uint8_t stencil = LegacyBaseStencilReference(baked, !withinShadows, LayerStencilBits(node.m_Layer, layers),
@@ -272,10 +276,15 @@ RenderTexture* DrawLegacyLights(const LegacyDeferredFrame& frame, Material& mate
     const bool hdr = frame.camera.GetHDR();
     LegacyLightQuadAndMeshDrawer drawer(*device, frame.camera);
     RenderTexture* buffer = nullptr;
-    for (const VisibleLight& light : frame.lights->m_Lights)
+    // The main directional light (the list's first entry when it has one) draws after the others.
+    const dynamic_array<VisibleLight>& visible = frame.lights->m_Lights;
+    const size_t mainLight = frame.lights->m_Flag == 1 && !visible.empty() ? 0 : visible.size();
+    for (size_t step = 0; step < visible.size(); ++step)
     {
+        const size_t index = mainLight == 0 ? (step + 1) % visible.size() : step;
+        const VisibleLight& light = visible[index];
         const SharedLightData* data = light.m_LightData;
-        if (data == nullptr || (light.m_OnScreen == 0 && light.m_LightType != kLightDirectional))
+        if (data == nullptr || (index != mainLight && light.m_OnScreen == 0 && light.m_LightType != kLightDirectional))
             continue;
         if (buffer == nullptr)
         {
@@ -347,11 +356,19 @@ LegacyDeferredResult DoLegacyDeferredLighting(const LegacyDeferredFrame& frame, 
     const LegacyDeferredSortContext sort {records.data(), UsesDistanceBuckets(camera.GetOpaqueSortMode(), false)};
     SortLegacyDeferredRenderItems(sort, order.data(), uint32_t(order.size()));
 
-    // Without shadows yet the fade keeps every light at full strength: no fade, no shadow fade.
-    const float fade[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    // The shadow fade over the shadow sphere, at full strength: each light's pass adds its own.
+    float fade[4];
+    float sphere[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    float distance = 0.0f;
+    float cullRadius = 0.0f;
+    if (frame.shadowCulling != nullptr)
+        frame.shadowCulling->GetShadowSphere(sphere, distance, cullRadius);
+    CalculateShadowFadeVector(frame.shadowCulling != nullptr ? frame.shadowCulling->m_FarClip : camera.GetFar(), fade, 1.0f,
+        distance, cullRadius);
     if (device != nullptr)
     {
         BuiltinShaderParamValues& values = device->GetBuiltinParamValues();
+        values.GetWritableVectorParam(ids.fadeCenterAndType) = Vector4f(sphere[0], sphere[1], sphere[2], sphere[3]);
         values.GetWritableVectorParam(ids.lightmapFade) = Vector4f(fade[0], fade[1], fade[2], fade[3]);
         ColorRGBAf ambient(0.0f, 0.0f, 0.0f, 1.0f);
         if (const RenderSettings* settings = GetRenderSettings())

@@ -7,8 +7,9 @@
 // pass draws the objects' "PREPASSFINAL" passes into the camera target reading the buffer as
 // "_LightBuffer". Objects whose shader has no sub-shader for the path come back for the forward
 // loop, in the path's order. The base pass runs camera events 4 and 5, the light pass 6 and 7, the
-// final pass 8 and 9. Lights are drawn without shadows for now, and the depth textures of the
-// deferred paths are not published yet. Main thread, on the camera's render.
+// final pass 8 and 9. Lights are drawn in the visible lights' order with the main light last,
+// without shadow maps for now (their fade is set); the depth textures of the deferred paths are
+// not published yet. Main thread, on the camera's render.
 #include <cstdint>
 
 #include "Runtime/Math/Matrix4x4.h"
@@ -19,6 +20,7 @@ class GlobalShaderState;
 class RenderNodeQueue;
 class RenderTexture;
 struct RenderObjectData;
+struct ShadowCullingContext;
 struct VisibleLightList;
 
 /// What the path draws one camera's frame with.
@@ -30,8 +32,9 @@ struct LegacyDeferredFrame
     /// The camera's visible lights; null for none.
     const VisibleLightList* lights = nullptr;
     Matrix4x4f worldToCamera = Matrix4x4f::identity;
-    /// Objects deeper in front of the camera than this are beyond the shadow distance.
-    float shadowDistance = 0.0f;
+    /// The camera's shadow culling: its shadow distance (objects deeper in front of the camera
+    /// lie beyond it), sphere and fade; null for none (every object beyond, no fade).
+    const ShadowCullingContext* shadowCulling = nullptr;
     /// The device's reserved stencil bits, OR-ed into every value the base pass writes.
     uint8_t reservedStencilBits = 0;
 };

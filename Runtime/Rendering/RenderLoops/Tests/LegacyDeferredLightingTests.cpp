@@ -99,3 +99,19 @@ TEST_F(LegacyDeferredLightingTest, LightsDrawIntoTheLightBufferBetweenThePassesW
     ASSERT_NE(texture, nullptr);
     EXPECT_NE(texture->textureID, GetBuiltinWhiteTexture()->GetTextureID());
 }
+
+TEST_F(LegacyDeferredLightingTest, TheMainLightDrawsAfterTheOtherLights)
+{
+    SetBuiltinShader(kBuiltinShaderLegacyDeferredLighting, &LoadShader(kShaderFixtureTwoPass));
+    AddNode(5.0f, *m_Prepass);
+    AddLight(kLightDirectional, 1, ~0u);  // the main light: mixed, two passes
+    AddLight(kLightDirectional, 0, ~0u);
+    Scene().m_VisibleLights.m_Flag = 1;
+
+    Render();
+
+    std::vector<int32_t> references;
+    for (const PathDraw& draw : DrawsInto("Light Buffer"))
+        references.push_back(draw.stencilRef);
+    EXPECT_EQ(references, (std::vector<int32_t> {128, 192, 128}));
+}
