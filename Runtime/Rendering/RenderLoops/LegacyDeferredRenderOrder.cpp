@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Rendering/RenderLoops/ForwardRenderItems.h"
 
 bool CompareLegacyDeferredRenderItems(const LegacyDeferredSortContext& context, uint32_t a, uint32_t b)
@@ -40,8 +41,53 @@ bool CompareLegacyDeferredRenderItems(const LegacyDeferredSortContext& context, 
     return ra.intermediateOrder > rb.intermediateOrder;
 }
 
+namespace
+{
+/// An object under the leading steps of the order packed into two words: sorting key, queue
+/// (biased to unsigned), static batches first and, for the others with buckets on, the coarse
+/// distance; then a batch's material key and batch id (biased), or another object's lightmaps and
+/// material key. Equal words fall back to the whole order.
+struct LegacyKeyedIndex
+{
+    uint64_t key;
+    uint64_t state;
+    uint32_t index;
+};
+
+uint64_t LegacyStateKey(const ForwardSortRecord& record)
+{
+    if (record.staticBatched != 0)
+        return (uint64_t(record.materialKey) << 32) | uint64_t(uint32_t(record.meshID) ^ 0x80000000u);
+    return (uint64_t(record.lightmaps) << 32) | uint64_t(record.materialKey);
+}
+
+uint64_t LeadingLegacyKey(const LegacyDeferredSortContext& context, const ForwardSortRecord& record)
+{
+    const uint64_t queue = uint64_t(uint32_t(record.renderQueue + 0x8000) & 0xFFFFu);
+    const bool batched = record.staticBatched != 0;
+    const uint64_t bucket = !batched && context.distanceBuckets ? uint64_t(SortDistanceBucket(record.sortDistance)) : 0u;
+    return (uint64_t(record.sortingKey) << 32) | (queue << 16) | (uint64_t(batched ? 0u : 1u) << 15) | (bucket << 7);
+}
+} // namespace
+
 void SortLegacyDeferredRenderItems(const LegacyDeferredSortContext& context, uint32_t* indices, uint32_t count)
 {
-    std::sort(indices, indices + count,
-        [&context](uint32_t a, uint32_t b) { return CompareLegacyDeferredRenderItems(context, a, b); });
+    // Most pairs differ in the leading steps: comparing one word there keeps the sort near a
+    // plain key sort, the full order settling only the ties.
+    dynamic_array<LegacyKeyedIndex> keyed(kMemTempAlloc);
+    keyed.resize_uninitialized(count);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const ForwardSortRecord& record = context.records[indices[i]];
+        keyed[i] = LegacyKeyedIndex {LeadingLegacyKey(context, record), LegacyStateKey(record), indices[i]};
+    }
+    std::sort(keyed.begin(), keyed.end(), [&context](const LegacyKeyedIndex& a, const LegacyKeyedIndex& b) {
+        if (a.key != b.key)
+            return a.key < b.key;
+        if (a.state != b.state)
+            return a.state < b.state;
+        return CompareLegacyDeferredRenderItems(context, a.index, b.index);
+    });
+    for (uint32_t i = 0; i < count; ++i)
+        indices[i] = keyed[i].index;
 }
