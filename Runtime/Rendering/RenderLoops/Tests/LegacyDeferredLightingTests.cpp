@@ -115,3 +115,28 @@ TEST_F(LegacyDeferredLightingTest, TheMainLightDrawsAfterTheOtherLights)
         references.push_back(draw.stencilRef);
     EXPECT_EQ(references, (std::vector<int32_t> {128, 192, 128}));
 }
+
+TEST_F(LegacyDeferredLightingTest, AnEmptySceneStillDrawsItsLightsAndWithoutLightsTheFinalPassReadsAFakeBuffer)
+{
+    SetBuiltinShader(kBuiltinShaderLegacyDeferredLighting, &LoadShader(kShaderFixtureTwoPass));
+    AddLight(kLightDirectional, 0, ~0u);
+    Render();
+    EXPECT_EQ(DrawsInto("Light Buffer").size(), 1u) << "no object, but the light still draws";
+
+    // No light: a small buffer of no light stands in, neither the white nor the black texture.
+    Scene().m_VisibleLights.m_Lights[0].m_LightData->Release();
+    Scene().m_VisibleLights.m_Lights.clear();
+    const int32_t lightBuffer = PropertyNameToId("_LightBuffer");
+    for (bool hdr : {false, true})
+    {
+        SCOPED_TRACE(hdr);
+        PathDraws().clear();
+        m_Camera->SetHDR(hdr);
+        Render();
+        EXPECT_TRUE(DrawsInto("Light Buffer").empty());
+        const ShaderTextureValue* texture = GetGlobalShaderState().GetGlobalSheet().FindTexture(lightBuffer);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_NE(texture->textureID, GetBuiltinWhiteTexture()->GetTextureID());
+        EXPECT_NE(texture->textureID, GetBuiltinBlackTextureID());
+    }
+}

@@ -185,3 +185,30 @@ TEST_F(MotionVectorsTest, WithoutMotionVectorsInTheDepthModeOrWithoutTheShaderNo
         EXPECT_EQ(after != nullptr ? after->textureID : 0, published);
     }
 }
+
+TEST_F(MotionVectorsTest, ASingleSampledCameraTargetLendsItsDepthAndAMultisampledOneGetsATargetOfItsOwnDepth)
+{
+    EnableMotionVectors();
+    m_Camera->SetDepthTextureMode(Camera::kDepthTextureMotionVectors | 1);
+    for (int32_t samples : {1, 2})
+    {
+        SCOPED_TRACE(samples);
+        PathDraws().clear();
+        RenderTexture* target = GetTempRenderTexturePool()->GetTempBufferWithFlags(64, 64, 2, kRTFormatColor8888, 0, 1, 0, samples, 0);
+        ASSERT_NE(target, nullptr);
+        ASSERT_TRUE(RenderTexture::EnsureCreated(target));
+        m_Camera->SetCurrentTargetTexture(target);
+        Render(1);
+        const std::vector<PathDraw> draws = DrawsInto("_CameraMotionVectorsTexture");
+        ASSERT_EQ(draws.size(), 1u) << "the camera's quad";
+        if (samples == 1)
+            EXPECT_EQ(draws[0].depth, target->GetDepthSurface());
+        else
+        {
+            EXPECT_NE(draws[0].depth, target->GetDepthSurface());
+            EXPECT_NE(draws[0].depth, nullptr);
+        }
+        m_Camera->SetCurrentTargetTexture(nullptr);
+        GetTempRenderTexturePool()->ReleaseTempBuffer(target);
+    }
+}

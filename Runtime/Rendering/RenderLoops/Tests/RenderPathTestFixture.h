@@ -43,6 +43,8 @@ struct PathDraw
     int32_t stencilRef;
     int32_t readMask;
     std::string target;
+    /// The depth surface bound with it.
+    const RenderSurface* depth;
 };
 
 inline std::vector<PathDraw>& PathDraws()
@@ -51,17 +53,7 @@ inline std::vector<PathDraw>& PathDraws()
     return draws;
 }
 
-inline PathDraw DescribeDraw(int32_t node)
-{
-    const RenderTexture* active = RenderTexture::GetActive();
-    const RecordedPassStates states = static_cast<StateRecordingGfxDevice&>(*GetGfxDevice()).CurrentStates();
-    return {node, states.stencilRef, states.stencil.readMask, active != nullptr ? active->GetName() : ""};
-}
-
-inline void RecordPathNodeDraw(const RenderNode*, uint32_t nodeIndex, uint32_t, int32_t)
-{
-    PathDraws().push_back(DescribeDraw(int32_t(nodeIndex)));
-}
+inline PathDraw DescribeDraw(int32_t node);
 
 /// Keeps the bound colour target, so that the draws can name it, and records the lights' quads,
 /// which the path draws in immediate mode.
@@ -71,6 +63,7 @@ public:
     void SetRenderTargets(const RenderTargetSetup& setup) override
     {
         m_Color = setup.colorCount > 0 ? setup.color[0] : nullptr;
+        m_Depth = setup.depth;
         StateRecordingGfxDevice::SetRenderTargets(setup);
     }
     RenderSurface* GetActiveRenderColorSurface(int32_t index) override { return index == 0 ? m_Color : nullptr; }
@@ -80,9 +73,25 @@ public:
         StateRecordingGfxDevice::ImmediateEnd();
     }
 
+    const RenderSurface* GetDepth() const { return m_Depth; }
+
 private:
     RenderSurface* m_Color = nullptr;
+    RenderSurface* m_Depth = nullptr;
 };
+
+inline PathDraw DescribeDraw(int32_t node)
+{
+    const RenderTexture* active = RenderTexture::GetActive();
+    const RecordedPassStates states = static_cast<StateRecordingGfxDevice&>(*GetGfxDevice()).CurrentStates();
+    const PathRecordingDevice& device = static_cast<const PathRecordingDevice&>(*GetGfxDevice());
+    return {node, states.stencilRef, states.stencil.readMask, active != nullptr ? active->GetName() : "", device.GetDepth()};
+}
+
+inline void RecordPathNodeDraw(const RenderNode*, uint32_t nodeIndex, uint32_t, int32_t)
+{
+    PathDraws().push_back(DescribeDraw(int32_t(nodeIndex)));
+}
 
 class RenderPathTest : public CurrentCameraDrawTest
 {
