@@ -212,3 +212,30 @@ TEST_F(MotionVectorsTest, ASingleSampledCameraTargetLendsItsDepthAndAMultisample
         GetTempRenderTexturePool()->ReleaseTempBuffer(target);
     }
 }
+
+TEST_F(MotionVectorsTest, ThePassIsSupportedWithAnEnabledSupportedShaderAndTwoHalfFloatTargets)
+{
+    const struct
+    {
+        const char* name;
+        bool shader;
+        int32_t mode;
+        bool format;
+        bool supported;
+    } rows[] = {
+        {"all there", true, BuiltinShaderSettings::kModeDefault, true, true},
+        {"no shader", false, BuiltinShaderSettings::kModeDefault, true, false},
+        {"switched off", true, BuiltinShaderSettings::kModeDisabled, true, false},
+        {"no two-half-float targets", true, BuiltinShaderSettings::kModeDefault, false, false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        SetBuiltinShader(kBuiltinShaderMotionVectors, row.shader ? m_MotionShader : nullptr);
+        m_Settings->GetBuiltinShaderSettings(kBuiltinShaderMotionVectors).mode = row.mode;
+        GpuCapabilities caps = GetGpuCapabilities();
+        caps.supportsRenderTextureFormat[kRTFormatColorHalf2] = row.format;
+        m_Device->SetCaps(caps);
+        EXPECT_EQ(MotionVectorPassSupported(), row.supported);
+    }
+}
