@@ -1,15 +1,21 @@
 #include "Runtime/Rendering/RenderLoops/MotionVectors.h"
 
 #include <algorithm>
+#include <atomic>
+#include <new>
 #include <cmath>
 
+#include "Runtime/Core/Jobs/JobBatchDispatcher.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderJobContext.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/ShaderState/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
@@ -18,6 +24,7 @@
 #include "Runtime/Rendering/Camera/CameraStackRenderState.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Core/DeviceMatrices.h"
+#include "Runtime/Rendering/Culling/SharedSceneData.h"
 #include "Runtime/Rendering/Lighting/PerObject/LodFadeState.h"
 #include "Runtime/Rendering/Lighting/PerObject/WorldTransformSign.h"
 #include "Runtime/Rendering/Materials/Material.h"
@@ -50,6 +57,7 @@ constexpr int32_t kDepthTextureMotionVectorsBit = 4;
 constexpr float kMotionVectorMatrixTolerance = 1e-5f;
 constexpr float kMotionVectorDynamicBatchingDepthBias = -0.001f;
 constexpr uint8_t kMotionVectorLastPositionFlag = kRendererSpecificFlag;
+constexpr uint32_t kMotionVectorEntriesPerJob = 128;
 
 BuiltinShaderMaterialSlot s_MotionVectorMaterial(kBuiltinShaderMotionVectors, kMotionVectorsRequiredPassCount);
 
@@ -141,37 +149,157 @@ void BindMotionVectorTarget(const MotionVectorTarget& target, const Camera& came
     RenderTexture::BindRenderTargets(1, &color, depth, &texture, 0, -1, 0, 0);
 }
 
-/// Each entry on its own, in sorted order, with its previous matrices and motion flags.
-void DrawMotionVectorEntries(const RenderNodeQueue& queue, const dynamic_array<RenderObjectData>& opaque,
-    const dynamic_array<MotionVectorEntry>& entries, GlobalShaderState& context)
+/// What the sort and the render jobs of one camera's objects share: a copy of the camera's opaque
+/// objects, their entries, a reference on the scene data holding the nodes and one on the motion
+/// material's state. Counted: the main thread drops its reference once the jobs are handed over,
+/// and the last holder (the sort, a job, or the main thread) frees it, on whatever thread.
+class MotionVectorItemList
 {
-    const MotionVectorPropertyIDs& ids = GetMotionVectorPropertyIDs();
-    const BuildSettings* build = GetBuildSettings();
-    const float depthBias = build != nullptr && build->IsDynamicBatchingEnabled() ? kMotionVectorDynamicBatchingDepthBias : 0.0f;
-    const RenderNode* nodes = queue.GetNodes();
-    RenderBatcher batcher(nodes, false, false, false);
-    for (const MotionVectorEntry& entry : entries)
+public:
+    static MotionVectorItemList* Create(SharedSceneData& scene, const dynamic_array<RenderObjectData>& opaque,
+        MaterialSharedState& material)
     {
-        const RenderObjectData& object = opaque[entry.objectIndex];
+        void* block = AllocateMemory(sizeof(MotionVectorItemList), alignof(MotionVectorItemList), kMemTempJobAlloc,
+            kAllocateOptionNone, __FILE__, __LINE__);
+        return block != nullptr ? new (block) MotionVectorItemList(scene, opaque, material) : nullptr;
+    }
+    void AddReference() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    void Release()
+    {
+        if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+            return;
+        this->~MotionVectorItemList();
+        FreeMemory(this, kMemTempJobAlloc);
+    }
+    const RenderNodeQueue& GetQueue() const { return m_Scene.m_RenderNodeQueue; }
+
+    dynamic_array<RenderObjectData> m_Objects {kMemTempJobAlloc};
+    dynamic_array<MotionVectorEntry> m_Entries {kMemTempJobAlloc};
+    JobFence m_SortFence;
+    float m_DepthBias = 0.0f;
+
+private:
+    MotionVectorItemList(SharedSceneData& scene, const dynamic_array<RenderObjectData>& opaque, MaterialSharedState& material)
+        : m_Scene(scene), m_Material(material)
+    {
+        m_Scene.AddReference();
+        m_Material.AddRef();
+        // A copy the jobs may read after the camera's lists move on; without room the list is empty
+        // and nothing draws.
+        if (m_Objects.resize_uninitialized(opaque.size()))
+            std::copy(opaque.begin(), opaque.end(), m_Objects.begin());
+    }
+    ~MotionVectorItemList()
+    {
+        m_Material.Release();
+        m_Scene.Release();
+    }
+
+    SharedSceneData& m_Scene;
+    MaterialSharedState& m_Material;
+    std::atomic<int32_t> m_RefCount {1};
+};
+
+/// One render job: its range of the sorted entries, its own pass context and a reference on the
+/// list, since a device that records jobs on workers runs them after ExecuteRenderJobs returned.
+class MotionVectorRenderJob final : public RenderJobContext
+{
+public:
+    MotionVectorRenderJob(MotionVectorItemList& list, const GlobalShaderState& context, uint32_t first, uint32_t end)
+        : m_Context(GlobalShaderState::WorkingCopy {}, kMemTempJobAlloc), m_First(first), m_End(end), m_List(list)
+    {
+        m_Context.CopyFrom(context);
+        m_List.AddReference();
+    }
+    void AddReference() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    void Release() override
+    {
+        if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+            return;
+        this->~MotionVectorRenderJob();
+        FreeMemory(this, kMemTempJobAlloc);
+    }
+
+    GlobalShaderState m_Context;
+    uint32_t m_First;
+    uint32_t m_End;
+
+private:
+    ~MotionVectorRenderJob() override { m_List.Release(); }
+    MotionVectorItemList& m_List;
+    std::atomic<int32_t> m_RefCount {1};
+};
+
+void SortMotionVectorEntriesJob(void* userData)
+{
+    MotionVectorItemList& list = *static_cast<MotionVectorItemList*>(userData);
+    SortMotionVectorEntries(list.m_Objects, list.GetQueue(), list.m_Entries.data(), uint32_t(list.m_Entries.size()));
+    list.Release();
+}
+
+/// The job's entries on their own, in sorted order, with their previous matrices and motion flags.
+void RenderObjectMotionVectorsJob(RenderJobContext* context, void* userData)
+{
+    MotionVectorRenderJob& job = static_cast<MotionVectorRenderJob&>(*context);
+    const MotionVectorItemList& list = *static_cast<const MotionVectorItemList*>(userData);
+    const MotionVectorPropertyIDs& ids = GetMotionVectorPropertyIDs();
+    const RenderNode* nodes = list.GetQueue().GetNodes();
+    RenderBatcher batcher(nodes, false, false, job.m_Context.AreGraphicsJobsEnabled());
+    for (uint32_t i = job.m_First; i < job.m_End; ++i)
+    {
+        const MotionVectorEntry& entry = list.m_Entries[i];
+        const RenderObjectData& object = list.m_Objects[entry.objectIndex];
         const RenderNode& node = nodes[object.nodeIndex];
         if (entry.material == nullptr || entry.pass == nullptr)
             continue;
         batcher.Flush();
         if (BuiltinShaderParamValues* builtins = batcher.GetBuiltinParams())
         {
-            SetLodFadeDirect(*builtins, context, float(GetLodFadeSignClass(node.m_LODFade)));
+            SetLodFadeDirect(*builtins, job.m_Context, float(GetLodFadeSignClass(node.m_LODFade)));
             SetWorldTransformSign(*builtins, (node.GetTransformType() & kTransformTypeOddNegativeScale) != 0);
         }
         batcher.RecordFloat(ids.hasLastPositionData, HasLastPositionData(node) ? 1.0f : 0.0f);
         batcher.RecordFloat(ids.forceNoMotion, MotionVectorModeOf(node) == kMotionVectorForceNoMotion ? 1.0f : 0.0f);
-        batcher.RecordFloat(ids.depthBias, depthBias);
+        batcher.RecordFloat(ids.depthBias, list.m_DepthBias);
         batcher.RecordMatrix(ids.nonJitteredVP, entry.nonJitteredViewProjection);
         batcher.RecordMatrix(ids.previousVP, entry.previousViewProjection);
         batcher.RecordMatrix(ids.previousM, entry.previousWorld);
-        batcher.ApplyShaderPass(context, *entry.material, entry.shader, entry.pass, entry.passIndex, 0, false);
+        batcher.ApplyShaderPass(job.m_Context, *entry.material, entry.shader, entry.pass, entry.passIndex, 0, false);
         batcher.Add(object.nodeIndex, uint32_t(RenderObjectSubMesh(node, object.materialSlot)));
     }
     batcher.Flush();
+}
+
+/// Ranges of at least 128 entries, one a job worker, drawn by the device's render jobs after the
+/// sort's fence. Without every record the objects are left undrawn rather than drawn in part.
+void ScheduleObjectMotionVectorJobs(MotionVectorItemList& list, GfxDevice& device, const GlobalShaderState& context)
+{
+    const uint32_t count = uint32_t(list.m_Entries.size());
+    const JobQueue* queue = GetJobQueue();
+    const uint32_t workers = uint32_t(std::max(1, queue != nullptr ? queue->GetWorkerCount() : 0));
+    const uint32_t perJob = std::max<uint32_t>(count / workers + 1, kMotionVectorEntriesPerJob);
+    const uint32_t jobs = (count + perJob - 1) / perJob;
+    dynamic_array<RenderJobContext*> records(kMemTempAlloc);
+    records.reserve(jobs);
+    for (uint32_t first = 0; first < count; first += perJob)
+    {
+        void* block = AllocateMemory(sizeof(MotionVectorRenderJob), alignof(MotionVectorRenderJob), kMemTempJobAlloc,
+            kAllocateOptionNone, __FILE__, __LINE__);
+        if (block == nullptr)
+            break;
+        MotionVectorRenderJob* record = new (block) MotionVectorRenderJob(list, context, first, std::min(count, first + perJob));
+        // One reference for the device's run, one for the release below.
+        record->AddReference();
+        records.push_back(record);
+    }
+    if (records.size() == jobs)
+        device.ExecuteRenderJobs(int32_t(jobs), &RenderObjectMotionVectorsJob, records.data(), &list, &list.m_SortFence);
+    else
+        for (RenderJobContext* record : records)
+            record->Release();
+    SyncFence(list.m_SortFence);
+    for (RenderJobContext* record : records)
+        record->Release();
 }
 } // namespace
 
@@ -254,7 +382,7 @@ bool MotionVectorPassSupported()
     return object != nullptr && object->IsDerivedFrom(*Shader::GetClassTypeRecord()) && static_cast<Shader*>(object)->IsSupported();
 }
 
-void RenderMotionVectors(Camera& camera, const RenderNodeQueue& queue, const dynamic_array<RenderObjectData>& opaque,
+void RenderMotionVectors(Camera& camera, SharedSceneData& scene, const dynamic_array<RenderObjectData>& opaque,
     GlobalShaderState& context)
 {
     const int32_t mode = camera.GetDepthTextureMode();
@@ -303,12 +431,23 @@ void RenderMotionVectors(Camera& camera, const RenderNodeQueue& queue, const dyn
     DrawLightQuad(*device, camera, channels, fullView, camera.GetNear());
     RestoreDeviceMatrices(saved);
 
-    // The objects' own motion over it.
-    dynamic_array<MotionVectorEntry> entries(kMemTempAlloc);
-    CollectMotionVectorEntries(queue, opaque, base, entries);
-    SortMotionVectorEntries(opaque, queue, entries.data(), uint32_t(entries.size()));
-    device->SetViewMatrix(camera.GetWorldToCameraMatrix());
-    DrawMotionVectorEntries(queue, opaque, entries, context);
+    // The objects' own motion over it: the entries sorted on a job, drawn by the device's render
+    // jobs once the sort is done.
+    if (MotionVectorItemList* list = MotionVectorItemList::Create(scene, opaque, *base.material))
+    {
+        CollectMotionVectorEntries(scene.m_RenderNodeQueue, list->m_Objects, base, list->m_Entries);
+        const BuildSettings* build = GetBuildSettings();
+        list->m_DepthBias = build != nullptr && build->IsDynamicBatchingEnabled() ? kMotionVectorDynamicBatchingDepthBias : 0.0f;
+        device->SetViewMatrix(camera.GetWorldToCameraMatrix());
+        list->AddReference();
+        {
+            JobBatchDispatcher dispatcher;
+            dispatcher.ScheduleJob(list->m_SortFence, &SortMotionVectorEntriesJob, list);
+            dispatcher.KickJobs();
+        }
+        ScheduleObjectMotionVectorJobs(*list, *device, context);
+        list->Release();
+    }
 
     RenderTexture::SetActive(camera.GetCurrentTargetTexture());
     const SheetTextureDescription description = DescribeTextureForSheet(*target.texture, false);

@@ -7,8 +7,10 @@
 // pass of its own or is forced to no motion is drawn over it, one at a time, with its previous
 // world matrix. It runs for a camera whose depth-texture mode asks for motion vectors and depth,
 // after the opaque objects on every path. At its end the camera records this frame's
-// non-jittered view-projection, which the next frame compares against. The objects are drawn on
-// the calling thread after their sort. Main thread, on the camera's render.
+// non-jittered view-projection, which the next frame compares against. The objects are sorted on
+// a job and drawn by the device's render jobs (in parallel on a device with graphics jobs), which
+// share a counted copy of the list; the main thread waits for them before it publishes the
+// texture. Main thread, on the camera's render.
 #include <cstdint>
 
 #include "Runtime/Math/Matrix4x4.h"
@@ -21,6 +23,7 @@ class RenderNodeQueue;
 class Shader;
 class ShaderPass;
 struct RenderObjectData;
+struct SharedSceneData;
 
 /// The motion-vector shader's passes: the default object pass is its first "MOTIONVECTORS" pass.
 constexpr int32_t kMotionVectorsCameraPassSceneDepth = 1;
@@ -69,7 +72,7 @@ bool MotionVectorPassSupported();
 
 /// The camera's motion vectors, as described above; nothing (and the global texture left as it
 /// was) when a precondition fails or the target cannot be had.
-void RenderMotionVectors(Camera& camera, const RenderNodeQueue& queue, const dynamic_array<RenderObjectData>& opaque,
+void RenderMotionVectors(Camera& camera, SharedSceneData& scene, const dynamic_array<RenderObjectData>& opaque,
     GlobalShaderState& context);
 /// Destroys the material the pass made from the graphics settings' shader (tests; the player
 /// keeps it to the end).
