@@ -1,6 +1,7 @@
 #include "Runtime/Rendering/RenderLoops/LegacyDeferredLighting.h"
 
 #include <cmath>
+#include <optional>
 
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
@@ -156,18 +157,19 @@ bool IsLegacyPassUsable(const ShaderPass& pass, int32_t passType, const Material
 }
 
 /// Draws `drawables` with their passes of `passType` through one batcher, a run breaking where
-/// the material, pass, sub-shader, handedness, LOD fade sign, lightmaps or (base pass) stencil
-/// value change. `lighting` gives the final pass its per-object lighting.
+/// the material, pass, sub-shader, handedness, LOD fade sign, lightmaps, property block or (with
+/// `writeStencil`, the base pass) stencil value change; without it (the final pass) each object
+/// gets its per-object lighting.
 void DrawLegacyPasses(const LegacyDeferredFrame& frame, const dynamic_array<RenderObjectData>& opaque,
     const dynamic_array<LegacyDrawable>& drawables, int32_t passType, bool writeStencil)
 {
     GfxDevice* device = GetGfxDevice();
     const RenderNode* nodes = frame.queue.GetNodes();
     RenderBatcher batcher(nodes, false, true, false);
-    ForwardObjectLighting* lighting = nullptr;
-    alignas(ForwardObjectLighting) unsigned char lightingStorage[sizeof(ForwardObjectLighting)];
+    // The final pass lights each object as the forward loop would, without its lights.
+    std::optional<ForwardObjectLighting> lighting;
     if (!writeStencil)
-        lighting = new (lightingStorage) ForwardObjectLighting(batcher);
+        lighting.emplace(batcher);
     LodFadeState lodFade;
     lodFade.Init(batcher);
 
@@ -188,7 +190,7 @@ void DrawLegacyPasses(const LegacyDeferredFrame& frame, const dynamic_array<Rend
             continue;
         const SubShader& subShader = form->GetSubShader(drawable.subShader);
         lodFade.Set(node.m_LODFade);
-        if (lighting != nullptr)
+        if (lighting)
             lighting->ApplyObject(object.nodeIndex, node, frame.context, passType);
         const bool oddNegative = (node.GetTransformType() & kTransformTypeOddNegativeScale) != 0;
         const int32_t fade = GetLodFadeSignClass(node.m_LODFade);
@@ -206,7 +208,7 @@ void DrawLegacyPasses(const LegacyDeferredFrame& frame, const dynamic_array<Rend
                 SetLodFadeKeywords(frame.context, fade);
                 if (BuiltinShaderParamValues* builtins = batcher.GetBuiltinParams())
                     SetWorldTransformSign(*builtins, oddNegative);
-                if (lighting != nullptr)
+                if (lighting)
                 {
                     lighting->BeginRun(node, frame.context);
                     lighting->BindLightmaps(node, frame.context);
@@ -225,8 +227,6 @@ void DrawLegacyPasses(const LegacyDeferredFrame& frame, const dynamic_array<Rend
         }
     }
     batcher.Flush();
-    if (lighting != nullptr)
-        lighting->~ForwardObjectLighting();
     frame.context.GetKeywords().Disable(GetInstancingKeywordIndex());
 }
 
