@@ -140,3 +140,41 @@ TEST_F(LegacyDeferredLightingTest, AnEmptySceneStillDrawsItsLightsAndWithoutLigh
         EXPECT_NE(texture->textureID, GetBuiltinBlackTextureID());
     }
 }
+
+namespace
+{
+struct LegacyEventRecord
+{
+    std::vector<int32_t>* events;
+    int32_t event;
+};
+
+void RecordLegacyEvent(Camera&, void* userData)
+{
+    const LegacyEventRecord& record = *static_cast<const LegacyEventRecord*>(userData);
+    record.events->push_back(record.event);
+}
+} // namespace
+
+TEST_F(LegacyDeferredLightingTest, TheCameraEventsRunAroundTheBaseLightAndFinalPassesThenTheForwardOnes)
+{
+    AddNode(5.0f, *m_Prepass);
+    AddLight(kLightDirectional, 0, ~0u);
+    std::vector<int32_t> events;
+    std::vector<LegacyEventRecord> records;
+    for (int32_t event = 4; event <= 11; ++event)
+        records.push_back({&events, event});
+    for (LegacyEventRecord& record : records)
+        m_Camera->AddRenderEventCallback(&RecordLegacyEvent, &record, record.event);
+
+    // Without a lighting material the light pass and its events are left out.
+    Render();
+    EXPECT_EQ(events, (std::vector<int32_t> {4, 5, 8, 9, 10, 11}));
+
+    events.clear();
+    SetBuiltinShader(kBuiltinShaderLegacyDeferredLighting, &LoadShader(kShaderFixtureTwoPass));
+    Render();
+    EXPECT_EQ(events, (std::vector<int32_t> {4, 5, 6, 7, 8, 9, 10, 11}));
+    for (LegacyEventRecord& record : records)
+        m_Camera->RemoveRenderEventCallback(&RecordLegacyEvent, &record, record.event);
+}
