@@ -16,6 +16,10 @@
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/RenderSettings/RenderSettings.h"
+#include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Rendering/Textures/Texture.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Rendering/RenderLoops/StencilVolumePass.h"
 #include "Runtime/Rendering/Shaders/Passes/ShaderState.h"
 
@@ -119,6 +123,24 @@ void DrawLightQuad(GfxDevice& device, Camera& camera, uint32_t channels, const f
         device.ImmediateVertex(corner[0], corner[1], 0.0f);
     }
     device.ImmediateEnd();
+}
+
+Texture* SetLightCookieTexture(const SharedLightData& light, Material& material)
+{
+    static const int32_t cookieName = PropertyNameToId("_LightTexture0");
+    Texture* cookie = nullptr;
+    if (Object* object = light.m_Cookie != 0 ? FindRegisteredObject(light.m_Cookie) : nullptr)
+    {
+        if (object->IsDerivedFrom(*Texture::GetClassTypeRecord()))
+            cookie = static_cast<Texture*>(object);
+    }
+    if (cookie == nullptr)
+    {
+        if (const RenderSettings* settings = GetRenderSettings())
+            cookie = settings->GetSpotCookie();
+    }
+    material.SetTexture(cookieName, cookie);
+    return cookie;
 }
 
 LegacyLightShapeChoice ChooseLegacyLightShape(const VisibleLight& light, const LegacyLightShape& shape)

@@ -16,6 +16,7 @@ class GfxDevice;
 class GlobalShaderState;
 class Material;
 class Mesh;
+class Texture;
 struct SharedLightData;
 struct VisibleLight;
 
@@ -52,6 +53,10 @@ LegacyLightShapeChoice ChooseLegacyLightShape(const VisibleLight& light, const L
 /// directional light's cookie tile, a point light's world-to-light; false (and `out` untouched)
 /// for an area light, which has none.
 bool ComputeLegacyWorldToLight(const SharedLightData& light, Matrix4x4f& out);
+
+/// Sets "_LightTexture0" on `material`: the light's cookie while its instance ID resolves to a
+/// texture, else the scene's spot cookie (none without render settings). Returns the texture set.
+Texture* SetLightCookieTexture(const SharedLightData& light, Material& material);
 
 /// Draws a light's shape with the pass just applied: the quad or mesh of ChooseLegacyLightShape.
 class LegacyLightShapeDrawer

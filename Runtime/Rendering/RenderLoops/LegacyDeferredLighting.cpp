@@ -88,6 +88,7 @@ struct LegacyPropertyIDs
     int32_t lightDir;
     int32_t lightColor;
     int32_t lightAsQuad;
+    int32_t attenuation;
     int32_t ambient = -1;
     int32_t lightmapFade = -1;
     int32_t fadeCenterAndType = -1;
@@ -98,7 +99,7 @@ const LegacyPropertyIDs& GetLegacyPropertyIDs()
 {
     static const LegacyPropertyIDs ids = [] {
         LegacyPropertyIDs found {PropertyNameToId("_LightBuffer"), PropertyNameToId("_LightPos"), PropertyNameToId("_LightDir"),
-            PropertyNameToId("_LightColor"), PropertyNameToId("_LightAsQuad")};
+            PropertyNameToId("_LightColor"), PropertyNameToId("_LightAsQuad"), PropertyNameToId("_LightTextureB0")};
         FindBuiltinVectorParam("quelt_Ambient", &found.ambient);
         FindBuiltinVectorParam("quelt_LightmapFade", &found.lightmapFade);
         FindBuiltinVectorParam("quelt_ShadowFadeCenterAndType", &found.fadeCenterAndType);
@@ -301,6 +302,8 @@ RenderTexture* DrawLegacyLights(const LegacyDeferredFrame& frame, Material& mate
             GraphicsClear(kGraphicsClearColor, ColorRGBAf(start, start, start, start), 0, frame.context, 1.0f);
         }
         SetLightTypeKeywords(frame.context, *data);
+        SetLightCookieTexture(*data, material);
+        material.SetTexture(ids.attenuation, GetBuiltinAttenuationTexture());
         Matrix4x4f worldToLight;
         if (ComputeLegacyWorldToLight(*data, worldToLight))
             device->GetBuiltinParamValues().GetWritableMatrixParam(ids.worldToLight) = worldToLight;

@@ -14,6 +14,7 @@
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/RenderLoops/LegacyDeferredLightBuffer.h"
 #include "Runtime/Rendering/RenderLoops/Tests/StencilStateTestFixture.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 
 namespace
 {
@@ -298,4 +299,22 @@ TEST_F(LegacyDeferredLightBufferTest, TheWorldToLightMatrixMapsTheConeOntoTheCoo
     Matrix4x4f untouched = Matrix4x4f::identity;
     EXPECT_FALSE(ComputeLegacyWorldToLight(*m_Data, untouched));
     EXPECT_TRUE(CompareApproximately(untouched, Matrix4x4f::identity, 0.0f));
+}
+
+TEST_F(LegacyDeferredLightBufferTest, ALightsCookieIsTheTextureItsIDNamesElseTheScenesSpotCookie)
+{
+    Material& material = MakeMaterial(&LoadShader(kShaderFixtureColor));
+    Texture2D* cookie = static_cast<Texture2D*>(CreateObjectOfType(Texture2D::GetClassTypeRecord()));
+    m_Data->m_Cookie = cookie->GetInstanceID();
+    EXPECT_EQ(SetLightCookieTexture(*m_Data, material), cookie);
+
+    // An id that names no texture (the material itself) or none at all: the scene's spot cookie,
+    // none without render settings.
+    for (int32_t id : {material.GetInstanceID(), 0})
+    {
+        SCOPED_TRACE(id);
+        m_Data->m_Cookie = id;
+        EXPECT_EQ(SetLightCookieTexture(*m_Data, material), nullptr);
+    }
+    DestroyObjectInstance(cookie);
 }
