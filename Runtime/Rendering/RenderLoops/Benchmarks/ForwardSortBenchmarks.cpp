@@ -11,13 +11,13 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <random>
 #include <vector>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Rendering/RenderLoops/Benchmarks/OpaqueSortBenchObjects.h"
 #include "Runtime/Rendering/RenderLoops/ForwardRenderItems.h"
 #include "Runtime/Rendering/RenderLoops/RenderObjectData.h"
 #include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
@@ -49,26 +49,7 @@ struct ForwardSortBenchScene
             pass->ReadTags();
             passes->AppendPass(pass);
         }
-        std::mt19937 random(25202);
-        objects.resize(kForwardSortBenchObjects);
-        nodes.resize(kForwardSortBenchObjects);
-        for (uint32_t i = 0; i < kForwardSortBenchObjects; ++i)
-        {
-            RenderObjectData& object = objects[i];
-            object.nodeIndex = i;
-            object.renderQueue = int16_t(random() % 8 == 0 ? 2450 : random() % 16 == 0 ? 1000 : 2000);
-            object.materialKey = uint32_t(1 + random() % 16) << 20;
-            const float distance = std::uniform_real_distribution<float>(0.5f, 400.0f)(random);
-            object.sortDistance = -distance * distance;
-            RenderNode& node = nodes[i];
-            node.m_RendererData.m_LightmapIndex[0] = uint16_t(random() % 8);
-            if (random() % 10 == 0)
-            {
-                node.m_RendererData.m_StaticBatchSubMeshCount = 1;
-                node.m_RendererData.m_StaticBatchFirstSubMesh = uint16_t(random() % 32);
-                node.m_MeshBatchID = 1 + random() % 4;
-            }
-        }
+        MakeOpaqueSortBenchObjects(kForwardSortBenchObjects, 25202, objects, nodes);
         items.reserve(kForwardSortBenchObjects * 2);
     }
     ~ForwardSortBenchScene() { DestroySubShader(passes); }

@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <random>
 #include <vector>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Rendering/RenderLoops/Benchmarks/OpaqueSortBenchObjects.h"
 #include "Runtime/Rendering/RenderLoops/ForwardRenderItems.h"
 #include "Runtime/Rendering/RenderLoops/LegacyDeferredRenderOrder.h"
 #include "Runtime/Rendering/RenderLoops/RenderObjectData.h"
@@ -26,26 +26,7 @@ struct LegacySortBenchScene
 {
     LegacySortBenchScene()
     {
-        std::mt19937 random(25120);
-        objects.resize(kLegacySortBenchObjects);
-        nodes.resize(kLegacySortBenchObjects);
-        for (uint32_t i = 0; i < kLegacySortBenchObjects; ++i)
-        {
-            RenderObjectData& object = objects[i];
-            object.nodeIndex = i;
-            object.renderQueue = int16_t(random() % 8 == 0 ? 2450 : random() % 16 == 0 ? 1000 : 2000);
-            object.materialKey = uint32_t(1 + random() % 16) << 20;
-            const float distance = std::uniform_real_distribution<float>(0.5f, 400.0f)(random);
-            object.sortDistance = -distance * distance;
-            RenderNode& node = nodes[i];
-            node.m_RendererData.m_LightmapIndex[0] = uint16_t(random() % 8);
-            if (random() % 10 == 0)
-            {
-                node.m_RendererData.m_StaticBatchSubMeshCount = 1;
-                node.m_RendererData.m_StaticBatchFirstSubMesh = uint16_t(random() % 32);
-                node.m_MeshBatchID = 1 + random() % 4;
-            }
-        }
+        MakeOpaqueSortBenchObjects(kLegacySortBenchObjects, 25120, objects, nodes);
         MakeForwardSortRecords(objects.data(), uint32_t(objects.size()), nodes.data(), records);
         for (uint32_t i = 0; i < kLegacySortBenchObjects; ++i)
             unsorted.push_back(i);
