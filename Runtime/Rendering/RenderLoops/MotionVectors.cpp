@@ -32,6 +32,7 @@
 #include "Runtime/Rendering/RenderLoops/BuiltinShaderMaterialSlot.h"
 #include "Runtime/Rendering/RenderLoops/ForwardRenderItems.h"
 #include "Runtime/Rendering/RenderLoops/LegacyDeferredLightBuffer.h"
+#include "Runtime/Rendering/RenderLoops/RangeRenderJob.h"
 #include "Runtime/Rendering/RenderLoops/RenderBatcher.h"
 #include "Runtime/Rendering/RenderLoops/RenderObjectData.h"
 #include "Runtime/Rendering/RenderLoops/RenderObjectList.h"
@@ -200,35 +201,7 @@ private:
     std::atomic<int32_t> m_RefCount {1};
 };
 
-/// One render job: its range of the sorted entries, its own pass context and a reference on the
-/// list, since a device that records jobs on workers runs them after ExecuteRenderJobs returned.
-class MotionVectorRenderJob final : public RenderJobContext
-{
-public:
-    MotionVectorRenderJob(MotionVectorItemList& list, const GlobalShaderState& context, uint32_t first, uint32_t end)
-        : m_Context(GlobalShaderState::WorkingCopy {}, kMemTempJobAlloc), m_First(first), m_End(end), m_List(list)
-    {
-        m_Context.CopyFrom(context);
-        m_List.AddReference();
-    }
-    void AddReference() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
-    void Release() override
-    {
-        if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
-            return;
-        this->~MotionVectorRenderJob();
-        FreeMemory(this, kMemTempJobAlloc);
-    }
-
-    GlobalShaderState m_Context;
-    uint32_t m_First;
-    uint32_t m_End;
-
-private:
-    ~MotionVectorRenderJob() override { m_List.Release(); }
-    MotionVectorItemList& m_List;
-    std::atomic<int32_t> m_RefCount {1};
-};
+using MotionVectorRenderJob = RangeRenderJob<MotionVectorItemList>;
 
 void SortMotionVectorEntriesJob(void* userData)
 {
@@ -245,7 +218,7 @@ void RenderObjectMotionVectorsJob(RenderJobContext* context, void* userData)
     const MotionVectorPropertyIDs& ids = GetMotionVectorPropertyIDs();
     const RenderNode* nodes = list.GetQueue().GetNodes();
     RenderBatcher batcher(nodes, false, false, job.m_Context.AreGraphicsJobsEnabled());
-    for (uint32_t i = job.m_First; i < job.m_End; ++i)
+    for (uint32_t i = job.m_First; i < job.m_First + job.m_Count; ++i)
     {
         const MotionVectorEntry& entry = list.m_Entries[i];
         const RenderObjectData& object = list.m_Objects[entry.objectIndex];
@@ -287,7 +260,7 @@ void ScheduleObjectMotionVectorJobs(MotionVectorItemList& list, GfxDevice& devic
             kAllocateOptionNone, __FILE__, __LINE__);
         if (block == nullptr)
             break;
-        MotionVectorRenderJob* record = new (block) MotionVectorRenderJob(list, context, first, std::min(count, first + perJob));
+        MotionVectorRenderJob* record = new (block) MotionVectorRenderJob(list, context, first, std::min(perJob, count - first));
         // One reference for the device's run, one for the release below.
         record->AddReference();
         records.push_back(record);

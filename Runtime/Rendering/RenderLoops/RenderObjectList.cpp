@@ -20,6 +20,7 @@
 #include "Runtime/Rendering/Lighting/PerObject/WorldTransformSign.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/Materials/MaterialSharedState.h"
+#include "Runtime/Rendering/RenderLoops/RangeRenderJob.h"
 #include "Runtime/Rendering/RenderLoops/RenderBatcher.h"
 #include "Runtime/Rendering/RenderLoops/RenderObjectIntroSort.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
@@ -43,35 +44,7 @@ constexpr uint32_t kRenderObjectStateFadeShift = 16;
 // ---------------------------------------------------------------------------------------------
 // Jobs.
 
-/// One render job: its range of the sorted entries, its own pass context and a reference on the
-/// list, since a device that records jobs on workers runs them after ExecuteRenderJobs returned.
-class RenderObjectJobRecord final : public RenderJobContext
-{
-public:
-    RenderObjectJobRecord(RenderObjectList& list, const GlobalShaderState& context, uint32_t first, uint32_t count)
-        : m_Context(GlobalShaderState::WorkingCopy {}), m_First(first), m_Count(count), m_List(list)
-    {
-        m_Context.CopyFrom(context);
-        m_List.AddReference();
-    }
-    void AddReference() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
-    void Release() override
-    {
-        if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
-            return;
-        this->~RenderObjectJobRecord();
-        FreeMemory(this, kRenderObjectLabel);
-    }
-
-    GlobalShaderState m_Context;
-    uint32_t m_First;
-    uint32_t m_Count;
-
-private:
-    ~RenderObjectJobRecord() override { m_List.Release(); }
-    RenderObjectList& m_List;
-    std::atomic<int32_t> m_RefCount{1};
-};
+using RenderObjectJobRecord = RangeRenderJob<RenderObjectList>;
 
 struct RenderObjectSortJob
 {
