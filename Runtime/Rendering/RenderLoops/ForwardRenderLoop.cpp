@@ -997,7 +997,7 @@ void RenderSceneForCamera(RenderLoop& loop, int32_t renderingPath, CullResults& 
     // Motion vectors of every path, over the opaque objects' depth; the camera target is current
     // again afterwards.
     if (!replacing)
-        RenderMotionVectors(camera, scene, lists.opaque, context);
+        RenderMotionVectors(camera, scene, *allOpaque, context);
     // The sky after the opaque objects, with its events around it.
     if (!camera.ClearWithSkyboxIfNeeded(context))
         return;

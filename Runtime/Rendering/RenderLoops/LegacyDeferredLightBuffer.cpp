@@ -4,18 +4,14 @@
 #include "Runtime/GfxDevice/Interface/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/ShaderState/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/ShaderState/BuiltinShaderParams.h"
-#include "Runtime/GfxDevice/Interface/ImmediateModeState.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
-#include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Core/DeviceMatrices.h"
-#include "Runtime/Rendering/Core/ProceduralDraws.h"
 #include "Runtime/Rendering/Culling/VisibleLightList.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/Materials/Material.h"
-#include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/RenderSettings/RenderSettings.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Rendering/Textures/Texture.h"
@@ -63,66 +59,23 @@ void RestoreLegacyColorWrites(GfxDevice& device)
 }
 } // namespace
 
-const char* GetLegacyLightMeshPath(LegacyLightMesh mesh)
+LegacyLightQuadAndMeshDrawer::LegacyLightQuadAndMeshDrawer(GfxDevice& device, Camera& camera) : m_Device(device), m_Camera(camera)
 {
-    switch (mesh)
-    {
-    case kLegacyLightMeshIcosahedron:
-        return "icosahedron.fbx";
-    case kLegacyLightMeshIcosphere:
-        return "icosphere.fbx";
-    case kLegacyLightMeshPyramid:
-        return "pyramid.fbx";
-    default:
-        return nullptr;
-    }
+    LoadLightShapeMeshes(m_Meshes);
 }
 
-Mesh* GetLegacyLightMesh(LegacyLightMesh mesh)
+void LegacyLightQuadAndMeshDrawer::DrawShape(const VisibleLight& light, const LegacyLightShape& shape, uint32_t channels)
 {
-    static int32_t s_MeshIDs[4] = {0, 0, 0, 0};
-    const char* path = GetLegacyLightMeshPath(mesh);
-    if (path == nullptr)
-        return nullptr;
-    int32_t& id = s_MeshIDs[mesh];
-    if (id != 0)
+    if (!shape.asQuad)
     {
-        if (Mesh* known = dynamic_cast<Mesh*>(ResolveInstanceID(id)))
-            return known;
-    }
-    Mesh* found = static_cast<Mesh*>(GetBuiltinResourceByPath(Mesh::GetClassTypeRecord(), core::string(path)));
-    id = found != nullptr ? found->GetInstanceID() : 0;
-    return found;
-}
-
-void LegacyLightQuadAndMeshDrawer::DrawShape(const VisibleLight& light, const LegacyLightShapeChoice& choice, uint32_t channels)
-{
-    if (choice.mesh != kLegacyLightMeshQuad)
-    {
-        if (Mesh* mesh = GetLegacyLightMesh(choice.mesh))
-            DrawMeshNow(channels, *mesh, -1, choice.matrix);
+        DrawLightShape(m_Camera, light, false, m_Meshes, channels);
         return;
     }
     SavedDeviceMatrices saved;
     SaveDeviceMatrices(saved, m_Device);
     LoadFullScreenOrtho(m_Device, 0.0f, m_Camera.GetFar());
-    DrawLightQuad(m_Device, m_Camera, channels, light.m_ScreenRects[0], kLegacyLightQuadNearFactor * m_Camera.GetNear());
+    DrawLightShape(m_Camera, light, true, m_Meshes, channels);
     RestoreDeviceMatrices(saved);
-}
-
-void DrawLightQuad(GfxDevice& device, Camera& camera, uint32_t channels, const float rect[4], float depth)
-{
-    const float corners[4][2] = {
-        {rect[0], rect[1]}, {rect[0], rect[1] + rect[3]}, {rect[0] + rect[2], rect[1] + rect[3]}, {rect[0] + rect[2], rect[1]}};
-    device.ImmediateBegin(kImmediateQuads, int32_t(channels));
-    for (const float* corner : corners)
-    {
-        // The shader reconstructs each pixel's view ray from the corner's world position.
-        const Vector3f world = camera.ViewportToWorldPoint(Vector3f(corner[0], corner[1], depth));
-        device.ImmediateNormal(world.x, world.y, world.z);
-        device.ImmediateVertex(corner[0], corner[1], 0.0f);
-    }
-    device.ImmediateEnd();
 }
 
 Texture* SetLightCookieTexture(const SharedLightData& light, Material& material)
@@ -141,37 +94,6 @@ Texture* SetLightCookieTexture(const SharedLightData& light, Material& material)
     }
     material.SetTexture(cookieName, cookie);
     return cookie;
-}
-
-LegacyLightShapeChoice ChooseLegacyLightShape(const VisibleLight& light, const LegacyLightShape& shape)
-{
-    LegacyLightShapeChoice choice;
-    const SharedLightData* data = light.m_LightData;
-    if (shape.asQuad || data == nullptr)
-        return choice;
-    if (light.m_LightType == kLightPoint)
-    {
-        choice.mesh = light.m_ScreenRects[0][3] > kLegacyFineSphereScreenHeight ? kLegacyLightMeshIcosphere
-                                                                                 : kLegacyLightMeshIcosahedron;
-        const Vector3f position = data->localToWorld.GetPosition();
-        Matrix4x4f translate;
-        translate.SetTranslate(position);
-        Matrix4x4f scale;
-        scale.SetScale(Vector3f(data->m_Range, data->m_Range, data->m_Range));
-        choice.matrix = translate * scale;
-    }
-    else if (light.m_LightType == kLightSpot)
-    {
-        choice.mesh = kLegacyLightMeshPyramid;
-        // A zero cotangent is a cone of 180 degrees or more, which the light clamps away; keep
-        // the mesh finite anyway.
-        const float cotangent = data->spotCotangent > 1e-6f ? data->spotCotangent : 1e-6f;
-        const float side = data->m_Range / cotangent;
-        Matrix4x4f scale;
-        scale.SetScale(Vector3f(side, side, data->m_Range));
-        choice.matrix = data->localToWorld * scale;
-    }
-    return choice;
 }
 
 bool ComputeLegacyWorldToLight(const SharedLightData& light, Matrix4x4f& out)
@@ -214,13 +136,12 @@ void DrawLegacyLightPasses(GfxDevice& device, GlobalShaderState& context, const 
         return;
     const VisibleLight& light = *draw.light;
     const LegacyLightShape shape = ClassifyLegacyLightShape(light);
-    const LegacyLightShapeChoice choice = ChooseLegacyLightShape(light, shape);
     const LegacyLightPassPlan plan = MakeLegacyLightPassPlan(light.m_BakeType);
 
     if (shape.volumeTest)
     {
         const uint32_t channels = SetupStencilVolumePass(device, context, draw.excludedBits, kLegacyVolumeTestReference);
-        drawer.DrawShape(light, choice, channels);
+        drawer.DrawShape(light, shape, channels);
         RestoreLegacyColorWrites(device);
     }
 
@@ -238,6 +159,6 @@ void DrawLegacyLightPasses(GfxDevice& device, GlobalShaderState& context, const 
         const uint32_t channels =
             draw.lightingMaterial != nullptr ? draw.lightingMaterial->SetPass(draw.hdr ? 1 : 0, context) : kShaderStateNoProgramMask;
         SetLegacyLightPassStates(device, plan.passes[i], draw.excludedBits, shape);
-        drawer.DrawShape(light, choice, channels);
+        drawer.DrawShape(light, shape, channels);
     }
 }

@@ -37,6 +37,7 @@
 #include "Runtime/Rendering/RenderLoops/LegacyDeferredLightBuffer.h"
 #include "Runtime/Rendering/RenderLoops/LegacyDeferredRenderOrder.h"
 #include "Runtime/Rendering/RenderLoops/LegacyDeferredStencil.h"
+#include "Runtime/Rendering/RenderLoops/LightLayerMap.h"
 #include "Runtime/Rendering/RenderLoops/RenderBatcher.h"
 #include "Runtime/Rendering/RenderLoops/RenderObjectData.h"
 #include "Runtime/Rendering/RenderLoops/RenderObjectList.h"
@@ -259,7 +260,7 @@ void ClassifyLegacyObjects(const LegacyDeferredFrame& frame, const dynamic_array
         const bool withinShadows = object.cameraDepth <= distance || object.cameraDepth - reach <= distance;
         const bool baked = node.m_RendererData.m_LightmapIndex[0] < kLightmapIndexNone - 1 ||
             RenderNodeUsesLightProbes(node, sceneHasProbes, false);
-        const uint8_t stencil = LegacyBaseStencilReference(baked, !withinShadows, LayerStencilBits(node.m_Layer, layers),
+        const uint8_t stencil = LegacyBaseStencilReference(baked, !withinShadows, uint8_t(LightLayerStencilBit(node.m_Layer, layers)),
             frame.reservedStencilBits);
         drawables.push_back({order[i], int16_t(subShader), stencil});
     }
@@ -323,7 +324,7 @@ RenderTexture* DrawLegacyLights(const LegacyDeferredFrame& frame, Material& mate
         draw.light = &light;
         draw.lightingMaterial = &material;
         draw.hdr = hdr;
-        draw.excludedBits = LightCullingMaskToStencilBits(light.m_CullingMask, layers);
+        draw.excludedBits = uint8_t(LightCullingMaskToStencilBits(light.m_CullingMask, layers));
         for (int32_t i = 0; i < 4; ++i)
             draw.fade[i] = fade[i];
         draw.shadowStrength = data->m_Shadows.m_Strength;

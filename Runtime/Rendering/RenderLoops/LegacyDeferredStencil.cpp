@@ -33,54 +33,6 @@ GfxStencilFaceState MakeLegacyFace(int32_t compare, int32_t operation)
 }
 } // namespace
 
-uint32_t ComputeLightLayerExclusionMask(const VisibleLight* lights, size_t count)
-{
-    uint32_t lit = ~0u;
-    for (size_t i = 0; i < count; ++i)
-    {
-        // A light of no layer lights nothing anyway; it must not exclude every layer.
-        if (lights[i].m_CullingMask != 0)
-            lit &= lights[i].m_CullingMask;
-    }
-    return ~lit;
-}
-
-void BuildLightLayerMap(uint32_t exclusionMask, LightLayerMap& map)
-{
-    map.exclusionMask = exclusionMask;
-    map.excludedLayerCount = 0;
-    int32_t nextSlot = kLightLayerSlotCount - 1;
-    for (int32_t layer = 0; layer < 32; ++layer)
-    {
-        map.layerSlots[layer] = -1;
-        if ((exclusionMask & (1u << layer)) == 0)
-            continue;
-        ++map.excludedLayerCount;
-        if (nextSlot >= 0)
-            map.layerSlots[layer] = nextSlot--;
-    }
-}
-
-uint8_t LightCullingMaskToStencilBits(uint32_t cullingMask, const LightLayerMap& map)
-{
-    if (cullingMask == ~0u)
-        return 0;
-    uint8_t bits = 0;
-    for (int32_t layer = 0; layer < 32; ++layer)
-    {
-        if ((cullingMask & (1u << layer)) == 0 && map.layerSlots[layer] >= 0)
-            bits |= uint8_t(1u << map.layerSlots[layer]);
-    }
-    return bits;
-}
-
-uint8_t LayerStencilBits(int32_t layer, const LightLayerMap& map)
-{
-    if (layer < 0 || layer >= 32 || map.layerSlots[layer] < 0)
-        return 0;
-    return uint8_t(1u << map.layerSlots[layer]);
-}
-
 uint8_t LegacyBaseStencilReference(bool lightmappedOrProbeLit, bool beyondShadowDistance, uint8_t layerBits,
     uint8_t reservedBits)
 {

@@ -4,8 +4,8 @@
 // lightmapped nor probe-lit, bit 5 beyond the shadow distance, bits 0-3 the slot of a layer some
 // light leaves unlit), then each light draws once or twice over the tags its bake type lights,
 // after a volume test for a small real-time spot or point light sets bit 4 inside its shape (the
-// light's pass clears it again). Up to four layers get a slot; a fifth excluded layer is lit by
-// every light. Main thread, on the camera's render.
+// light's pass clears it again). The layers' slots come from the light-layer map
+// (LightLayerMap.h). Main thread, on the camera's render.
 #include <cstddef>
 #include <cstdint>
 
@@ -17,29 +17,6 @@ constexpr uint8_t kLegacyStencilNoBakedLighting = 64;
 constexpr uint8_t kLegacyStencilBeyondShadowDistance = 32;
 /// The base pass never writes the light-volume bit.
 constexpr uint8_t kLegacyStencilBaseWriteMask = 0xEF;
-/// The layer slots a light-layer map hands out.
-constexpr int32_t kLightLayerSlotCount = 4;
-
-/// The layers that some light leaves unlit and the stencil slot each of the first four gets.
-struct LightLayerMap
-{
-    /// A set bit per layer that at least one light leaves unlit.
-    uint32_t exclusionMask = 0;
-    /// By layer: its slot (0-3), -1 for none.
-    int32_t layerSlots[32];
-    /// Set bits of the mask; may exceed the slots.
-    int32_t excludedLayerCount = 0;
-};
-
-/// All ones, AND the culling mask of every light whose mask is not 0, inverted.
-uint32_t ComputeLightLayerExclusionMask(const VisibleLight* lights, size_t count);
-/// Walking the layers up from 0, the first four set bits of `exclusionMask` get slots 3, 2, 1, 0.
-void BuildLightLayerMap(uint32_t exclusionMask, LightLayerMap& map);
-/// The slot bits of the layers a light of `cullingMask` leaves unlit; 0 for a light of every layer.
-uint8_t LightCullingMaskToStencilBits(uint32_t cullingMask, const LightLayerMap& map);
-/// The slot bit of `layer` (0 for a layer without a slot or outside 0-31).
-uint8_t LayerStencilBits(int32_t layer, const LightLayerMap& map);
-
 /// The value the base pass writes for one object: drawn, no baked lighting unless lightmapped or
 /// probe-lit, beyond the shadow distance, its layer's slot bit, and the device's reserved bits.
 uint8_t LegacyBaseStencilReference(bool lightmappedOrProbeLit, bool beyondShadowDistance, uint8_t layerBits,

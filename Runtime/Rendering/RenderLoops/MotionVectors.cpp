@@ -31,7 +31,7 @@
 #include "Runtime/Rendering/Materials/MaterialSharedState.h"
 #include "Runtime/Rendering/RenderLoops/BuiltinShaderMaterialSlot.h"
 #include "Runtime/Rendering/RenderLoops/ForwardRenderItems.h"
-#include "Runtime/Rendering/RenderLoops/LegacyDeferredLightBuffer.h"
+#include "Runtime/Rendering/RenderLoops/LightShape.h"
 #include "Runtime/Rendering/RenderLoops/RangeRenderJob.h"
 #include "Runtime/Rendering/RenderLoops/RenderBatcher.h"
 #include "Runtime/Rendering/RenderLoops/RenderObjectData.h"
@@ -401,7 +401,7 @@ void RenderMotionVectors(Camera& camera, SharedSceneData& scene, const dynamic_a
     const uint32_t channels =
         material->SetPass(target.ownDepth ? kMotionVectorsCameraPassOwnDepth : kMotionVectorsCameraPassSceneDepth, context);
     const float fullView[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-    DrawLightQuad(*device, camera, channels, fullView, camera.GetNear());
+    DrawLightQuad(camera, fullView, camera.GetNear(), channels);
     RestoreDeviceMatrices(saved);
 
     // The objects' own motion over it: the entries sorted on a job, drawn by the device's render

@@ -1,4 +1,4 @@
-// One light of the legacy deferred light buffer: the shapes and matrices it is drawn with and the
+// One light of the legacy deferred light buffer: its texture-space matrix and cookie and the
 // device states of its passes, one snapshot per stencil state the device receives, with the
 // shapes a recording drawer is asked for.
 #include <gtest/gtest.h>
@@ -27,15 +27,15 @@ public:
         FindBuiltinVectorParam("quelt_LightmapFade", &m_LightmapFade);
         FindBuiltinVectorParam("_LightShadowData", &m_ShadowData);
     }
-    void DrawShape(const VisibleLight&, const LegacyLightShapeChoice& choice, uint32_t) override
+    void DrawShape(const VisibleLight&, const LegacyLightShape& shape, uint32_t) override
     {
         const BuiltinShaderParamValues& values = m_Device.GetBuiltinParamValues();
-        m_Draws.push_back({choice.mesh, values.GetVectorParam(m_LightmapFade), values.GetVectorParam(m_ShadowData),
+        m_Draws.push_back({shape.asQuad, values.GetVectorParam(m_LightmapFade), values.GetVectorParam(m_ShadowData),
             m_Device.CurrentStates()});
     }
     struct Draw
     {
-        LegacyLightMesh mesh;
+        bool quad;
         Vector4f lightmapFade;
         Vector4f shadowData;
         RecordedPassStates states;
@@ -169,8 +169,8 @@ TEST_F(LegacyDeferredLightBufferTest, ASmallRealtimeLightMarksItsVolumeThenLight
     EXPECT_EQ(light.depth.depthFunction, 4);
 
     ASSERT_EQ(drawer.m_Draws.size(), 2u);
-    EXPECT_EQ(drawer.m_Draws[0].mesh, kLegacyLightMeshIcosahedron);
-    EXPECT_EQ(drawer.m_Draws[1].mesh, kLegacyLightMeshIcosahedron);
+    EXPECT_FALSE(drawer.m_Draws[0].quad) << "the volume test draws the light's mesh";
+    EXPECT_FALSE(drawer.m_Draws[1].quad);
 }
 
 TEST_F(LegacyDeferredLightBufferTest, ALightOfEveryLayerVolumeTestsAlwaysAndItsPassReadsBitsSevenAndFourOnly)
@@ -184,7 +184,7 @@ TEST_F(LegacyDeferredLightBufferTest, ALightOfEveryLayerVolumeTestsAlwaysAndItsP
     EXPECT_EQ(passes[1].stencil.readMask, 0x80 | 16);
     EXPECT_EQ(passes[1].stencilRef, 0x80 | 16);
     ASSERT_EQ(drawer.m_Draws.size(), 2u);
-    EXPECT_EQ(drawer.m_Draws[1].mesh, kLegacyLightMeshPyramid);
+    EXPECT_FALSE(drawer.m_Draws[1].quad);
 }
 
 TEST_F(LegacyDeferredLightBufferTest, ALightCrossingOnlyTheNearPlaneCullsFrontFacesAndComparesGreaterWithoutAVolumeTest)
@@ -201,7 +201,7 @@ TEST_F(LegacyDeferredLightBufferTest, ALightCrossingOnlyTheNearPlaneCullsFrontFa
         EXPECT_EQ(passes[0].stencil.readMask, 0x80);
         ExpectFaces(passes[0].stencil, 3, 0, 0, 0);
         ASSERT_EQ(drawer.m_Draws.size(), 1u);
-        EXPECT_NE(drawer.m_Draws[0].mesh, kLegacyLightMeshQuad);
+        EXPECT_FALSE(drawer.m_Draws[0].quad);
     }
 }
 
@@ -223,47 +223,8 @@ TEST_F(LegacyDeferredLightBufferTest, DirectionalLightsAndLightsThroughBothPlane
         EXPECT_EQ(passes[0].raster.cullMode, 2);
         EXPECT_EQ(passes[0].depth.depthFunction, 4);
         ASSERT_EQ(drawer.m_Draws.size(), 1u);
-        EXPECT_EQ(drawer.m_Draws[0].mesh, kLegacyLightMeshQuad);
+        EXPECT_TRUE(drawer.m_Draws[0].quad);
     }
-}
-
-TEST_F(LegacyDeferredLightBufferTest, APointLightUpToAQuarterOfTheViewportTallGetsTheCoarseSphereAtItsPositionScaledByItsRange)
-{
-    MakeLight(kLightPoint, 0, false, false);
-    const LegacyLightShape shape = ClassifyLegacyLightShape(m_Light);
-    const struct
-    {
-        float height;
-        LegacyLightMesh mesh;
-    } rows[] = {{0.1f, kLegacyLightMeshIcosahedron}, {0.25f, kLegacyLightMeshIcosahedron}, {0.2501f, kLegacyLightMeshIcosphere}};
-    for (const auto& row : rows)
-    {
-        SCOPED_TRACE(row.height);
-        m_Light.m_ScreenRects[0][3] = row.height;
-        const LegacyLightShapeChoice choice = ChooseLegacyLightShape(m_Light, shape);
-        EXPECT_EQ(choice.mesh, row.mesh);
-        const Vector3f surface = choice.matrix.MultiplyPoint3(Vector3f(1.0f, 0.0f, 0.0f));
-        EXPECT_FLOAT_EQ(surface.x, 5.0f);
-        EXPECT_FLOAT_EQ(surface.y, 2.0f);
-        EXPECT_FLOAT_EQ(surface.z, 3.0f);
-    }
-    EXPECT_STREQ(GetLegacyLightMeshPath(kLegacyLightMeshIcosahedron), "icosahedron.fbx");
-    EXPECT_STREQ(GetLegacyLightMeshPath(kLegacyLightMeshIcosphere), "icosphere.fbx");
-    EXPECT_STREQ(GetLegacyLightMeshPath(kLegacyLightMeshPyramid), "pyramid.fbx");
-    EXPECT_EQ(GetLegacyLightMeshPath(kLegacyLightMeshQuad), nullptr);
-}
-
-TEST_F(LegacyDeferredLightBufferTest, ASpotLightsPyramidReachesItsRangeAndTheEdgeOfItsCone)
-{
-    MakeLight(kLightSpot, 0, false, false);
-    m_Data->spotCotangent = 2.0f;
-    const LegacyLightShapeChoice choice = ChooseLegacyLightShape(m_Light, ClassifyLegacyLightShape(m_Light));
-    ASSERT_EQ(choice.mesh, kLegacyLightMeshPyramid);
-    // The mesh's unit base corner lands on the cone's edge at the range: 4 / 2 to the side.
-    const Vector3f corner = choice.matrix.MultiplyPoint3(Vector3f(1.0f, 1.0f, 1.0f));
-    EXPECT_FLOAT_EQ(corner.x, 3.0f);
-    EXPECT_FLOAT_EQ(corner.y, 4.0f);
-    EXPECT_FLOAT_EQ(corner.z, 7.0f);
 }
 
 TEST_F(LegacyDeferredLightBufferTest, TheWorldToLightMatrixMapsTheConeOntoTheCookieAndTheCookieTileOntoTheUnitSquare)

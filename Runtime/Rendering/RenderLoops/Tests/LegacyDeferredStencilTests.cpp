@@ -1,6 +1,5 @@
-// The legacy deferred stencil layout: the light-layer map and its slots, the base pass's values,
-// the lights' pass plans by bake type, how a light's culling record decides its shape, and the
-// per-pass fade vectors.
+// The legacy deferred stencil layout: the base pass's values, the lights' pass plans by bake type,
+// how a light's culling record decides its shape, and the per-pass fade vectors.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -10,92 +9,6 @@
 #include "Runtime/Rendering/RenderLoops/LegacyDeferredStencil.h"
 #include "Runtime/Rendering/RenderLoops/Tests/StencilStateTestFixture.h"
 
-namespace
-{
-std::vector<VisibleLight> LightsWithMasks(std::initializer_list<uint32_t> masks)
-{
-    std::vector<VisibleLight> lights;
-    for (uint32_t mask : masks)
-    {
-        VisibleLight light;
-        light.m_CullingMask = mask;
-        lights.push_back(light);
-    }
-    return lights;
-}
-
-uint32_t Without(std::initializer_list<int32_t> layers)
-{
-    uint32_t mask = ~0u;
-    for (int32_t layer : layers)
-        mask &= ~(1u << layer);
-    return mask;
-}
-} // namespace
-
-TEST(LegacyDeferredStencil, TheExclusionMaskHoldsEveryLayerSomeLightLeavesUnlitAndIgnoresLightsOfNoLayer)
-{
-    const struct
-    {
-        const char* name;
-        std::vector<VisibleLight> lights;
-        uint32_t mask;
-    } rows[] = {
-        {"no lights", {}, 0u},
-        {"every light lights every layer", LightsWithMasks({~0u, ~0u}), 0u},
-        {"two lights leave out two layers", LightsWithMasks({Without({3}), Without({7})}), (1u << 3) | (1u << 7)},
-        {"a light of no layer excludes nothing", LightsWithMasks({0u, Without({1})}), 1u << 1},
-    };
-    for (const auto& row : rows)
-    {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(ComputeLightLayerExclusionMask(row.lights.data(), row.lights.size()), row.mask);
-    }
-}
-
-TEST(LegacyDeferredStencil, TheFirstFourExcludedLayersGetSlotsThreeToZeroAndAFifthIsLitByEveryLight)
-{
-    LightLayerMap map;
-    const uint32_t excluded = (1u << 1) | (1u << 2) | (1u << 5) | (1u << 8) | (1u << 9);
-    BuildLightLayerMap(excluded, map);
-    EXPECT_EQ(map.exclusionMask, excluded);
-    EXPECT_EQ(map.excludedLayerCount, 5);
-    const int32_t expected[32] = {-1, 3, 2, -1, -1, 1, -1, -1, 0, -1, -1, -1, -1, -1, -1, -1,
-        -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-    for (int32_t layer = 0; layer < 32; ++layer)
-        EXPECT_EQ(map.layerSlots[layer], expected[layer]) << "layer " << layer;
-
-    const struct
-    {
-        uint32_t cullingMask;
-        uint8_t bits;
-    } rows[] = {
-        {~0u, 0},                      // every layer
-        {Without({1}), 8},              // slot 3
-        {Without({2, 8}), 4 | 1},       // slots 2 and 0
-        {Without({9}), 0},              // the fifth layer has no slot
-        {Without({0, 3}), 0},           // layers no light excludes have none either
-        {0u, 8 | 4 | 2 | 1},            // a light of no layer leaves every slotted layer unlit
-    };
-    for (const auto& row : rows)
-    {
-        SCOPED_TRACE(row.cullingMask);
-        EXPECT_EQ(LightCullingMaskToStencilBits(row.cullingMask, map), row.bits);
-    }
-    EXPECT_EQ(LayerStencilBits(5, map), 2);
-    EXPECT_EQ(LayerStencilBits(9, map), 0);
-    EXPECT_EQ(LayerStencilBits(-1, map), 0);
-    EXPECT_EQ(LayerStencilBits(32, map), 0);
-}
-
-TEST(LegacyDeferredStencil, WithEveryLayerLitNoObjectGetsLayerBits)
-{
-    LightLayerMap map;
-    BuildLightLayerMap(0u, map);
-    EXPECT_EQ(map.excludedLayerCount, 0);
-    for (int32_t layer = 0; layer < 32; ++layer)
-        EXPECT_EQ(LayerStencilBits(layer, map), 0) << "layer " << layer;
-}
 
 TEST(LegacyDeferredStencil, TheBaseValueIsDrawnNoBakedLightingBeyondShadowsAndLayerBitsWithTheReservedBits)
 {
