@@ -36,7 +36,7 @@
 #include "Runtime/Rendering/RenderLoops/ForwardObjectLighting.h"
 #include "Runtime/Rendering/RenderLoops/ForwardRenderJobs.h"
 #include "Runtime/Rendering/RenderLoops/ForwardShadows.h"
-#include "Runtime/Rendering/RenderLoops/LegacyDeferredLighting.h"
+#include "Runtime/Rendering/RenderLoops/Deferred/LegacyDeferredLighting.h"
 #include "Runtime/Rendering/RenderLoops/MotionVectors.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Rendering/RenderLoops/RenderBatcher.h"

@@ -31,7 +31,7 @@
 #include "Runtime/Rendering/Materials/MaterialSharedState.h"
 #include "Runtime/Rendering/RenderLoops/BuiltinShaderMaterialSlot.h"
 #include "Runtime/Rendering/RenderLoops/ForwardRenderItems.h"
-#include "Runtime/Rendering/RenderLoops/LightShape.h"
+#include "Runtime/Rendering/RenderLoops/Deferred/LightShape.h"
 #include "Runtime/Rendering/RenderLoops/RangeRenderJob.h"
 #include "Runtime/Rendering/RenderLoops/RenderBatcher.h"
 #include "Runtime/Rendering/RenderLoops/RenderObjectData.h"

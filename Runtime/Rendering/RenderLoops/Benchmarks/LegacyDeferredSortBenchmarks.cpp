@@ -15,7 +15,7 @@
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Rendering/RenderLoops/Benchmarks/OpaqueSortBenchObjects.h"
 #include "Runtime/Rendering/RenderLoops/ForwardRenderItems.h"
-#include "Runtime/Rendering/RenderLoops/LegacyDeferredRenderOrder.h"
+#include "Runtime/Rendering/RenderLoops/Deferred/LegacyDeferredRenderOrder.h"
 #include "Runtime/Rendering/RenderLoops/RenderObjectData.h"
 
 namespace

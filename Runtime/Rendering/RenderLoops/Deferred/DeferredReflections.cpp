@@ -29,7 +29,7 @@
 #include "Runtime/Rendering/Lighting/ReflectionProbes.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
-#include "Runtime/Rendering/RenderLoops/LightShape.h"
+#include "Runtime/Rendering/RenderLoops/Deferred/LightShape.h"
 #include "Runtime/Rendering/RenderLoops/StencilVolumePass.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"

@@ -13,7 +13,7 @@
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
-#include "Runtime/Rendering/RenderLoops/LightLayerMap.h"
+#include "Runtime/Rendering/RenderLoops/Deferred/LightLayerMap.h"
 
 struct RenderNode;
 struct RenderObjectData;

@@ -25,7 +25,7 @@
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Materials/MaterialSharedState.h"
 #include "Runtime/Rendering/RenderLoops/ForwardRenderLoop.h"
-#include "Runtime/Rendering/RenderLoops/LegacyDeferredLighting.h"
+#include "Runtime/Rendering/RenderLoops/Deferred/LegacyDeferredLighting.h"
 #include "Runtime/Rendering/RenderLoops/MotionVectors.h"
 #include "Runtime/Rendering/RenderLoops/RenderLoop.h"
 #include "Runtime/Rendering/RenderLoops/Tests/StencilStateTestFixture.h"

@@ -10,7 +10,7 @@
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/Rendering/Culling/VisibleLightList.h"
 #include "Runtime/Rendering/RenderLoops/Deferred/DeferredRenderItems.h"
-#include "Runtime/Rendering/RenderLoops/LightLayerMap.h"
+#include "Runtime/Rendering/RenderLoops/Deferred/LightLayerMap.h"
 #include "Runtime/Rendering/RenderLoops/RenderObjectData.h"
 
 namespace

@@ -12,7 +12,7 @@
 #include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Rendering/Culling/VisibleLightList.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
-#include "Runtime/Rendering/RenderLoops/LegacyDeferredLightBuffer.h"
+#include "Runtime/Rendering/RenderLoops/Deferred/LegacyDeferredLightBuffer.h"
 #include "Runtime/Rendering/RenderLoops/Tests/StencilStateTestFixture.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 

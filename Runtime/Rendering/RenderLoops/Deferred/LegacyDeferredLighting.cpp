@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/RenderLoops/LegacyDeferredLighting.h"
+#include "Runtime/Rendering/RenderLoops/Deferred/LegacyDeferredLighting.h"
 
 #include <cmath>
 #include <optional>
@@ -34,10 +34,10 @@
 #include "Runtime/Rendering/RenderLoops/ForwardObjectLighting.h"
 #include "Runtime/Rendering/RenderLoops/ForwardRenderItems.h"
 #include "Runtime/Rendering/RenderLoops/ForwardRenderLoop.h"
-#include "Runtime/Rendering/RenderLoops/LegacyDeferredLightBuffer.h"
-#include "Runtime/Rendering/RenderLoops/LegacyDeferredRenderOrder.h"
-#include "Runtime/Rendering/RenderLoops/LegacyDeferredStencil.h"
-#include "Runtime/Rendering/RenderLoops/LightLayerMap.h"
+#include "Runtime/Rendering/RenderLoops/Deferred/LegacyDeferredLightBuffer.h"
+#include "Runtime/Rendering/RenderLoops/Deferred/LegacyDeferredRenderOrder.h"
+#include "Runtime/Rendering/RenderLoops/Deferred/LegacyDeferredStencil.h"
+#include "Runtime/Rendering/RenderLoops/Deferred/LightLayerMap.h"
 #include "Runtime/Rendering/RenderLoops/RenderBatcher.h"
 #include "Runtime/Rendering/RenderLoops/RenderObjectData.h"
 #include "Runtime/Rendering/RenderLoops/RenderObjectList.h"

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "Runtime/Math/Matrix4x4.h"
-#include "Runtime/Rendering/RenderLoops/LegacyDeferredStencil.h"
-#include "Runtime/Rendering/RenderLoops/LightShape.h"
+#include "Runtime/Rendering/RenderLoops/Deferred/LegacyDeferredStencil.h"
+#include "Runtime/Rendering/RenderLoops/Deferred/LightShape.h"
 
 class Camera;
 class GfxDevice;

@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/RenderLoops/LegacyDeferredStencil.h"
+#include "Runtime/Rendering/RenderLoops/Deferred/LegacyDeferredStencil.h"
 
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceStates.h"

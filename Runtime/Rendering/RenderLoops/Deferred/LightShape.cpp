@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/RenderLoops/LightShape.h"
+#include "Runtime/Rendering/RenderLoops/Deferred/LightShape.h"
 
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"

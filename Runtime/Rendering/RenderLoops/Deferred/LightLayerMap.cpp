@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/RenderLoops/LightLayerMap.h"
+#include "Runtime/Rendering/RenderLoops/Deferred/LightLayerMap.h"
 
 #include "Runtime/Rendering/Culling/VisibleLightList.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Runtime/Rendering/RenderLoops/ForwardRenderItems.h"
-#include "Runtime/Rendering/RenderLoops/LegacyDeferredRenderOrder.h"
+#include "Runtime/Rendering/RenderLoops/Deferred/LegacyDeferredRenderOrder.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/RenderLoops/LegacyDeferredLightBuffer.h"
+#include "Runtime/Rendering/RenderLoops/Deferred/LegacyDeferredLightBuffer.h"
 
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceStates.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Rendering/RenderLoops/LegacyDeferredRenderOrder.h"
+#include "Runtime/Rendering/RenderLoops/Deferred/LegacyDeferredRenderOrder.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 
 #include "Runtime/Rendering/Culling/VisibleLightList.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
-#include "Runtime/Rendering/RenderLoops/LegacyDeferredStencil.h"
+#include "Runtime/Rendering/RenderLoops/Deferred/LegacyDeferredStencil.h"
 #include "Runtime/Rendering/RenderLoops/Tests/StencilStateTestFixture.h"
 
 
