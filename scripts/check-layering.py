@@ -42,7 +42,13 @@ def read_matrix(tree):
                 continue
             words = text.split()
             if words[0] == "module" and len(words) == 2:
-                modules.append(Module(words[1].rstrip("/"), number))
+                folder = words[1].rstrip("/")
+                # Only the first entry of a folder would ever be looked up: a second one is a
+                # copy whose grants nobody gets.
+                first = next((module for module in modules if module.folder == folder), None)
+                if first is not None:
+                    errors.append(f"{MATRIX}:{number}: a second entry for module {folder} (the first is at line {first.line})")
+                modules.append(Module(folder, number))
             elif not modules:
                 errors.append(f"{MATRIX}:{number}: an entry before the first module")
             elif words[0] == "tests:" and len(words) == 2:

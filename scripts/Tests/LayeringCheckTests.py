@@ -84,10 +84,11 @@ class LayeringCheckTests(unittest.TestCase):
         with tempfile.TemporaryDirectory() as scratch:
             os.makedirs(os.path.join(scratch, "scripts"))
             with open(os.path.join(scratch, check_layering.MATRIX), "w", encoding="utf-8") as matrix:
-                matrix.write("Runtime/Memory\nmodule Runtime/Core\n  one two three\n")
+                matrix.write("Runtime/Memory\nmodule Runtime/Core\n  one two three\nmodule Runtime/Core/\n  Runtime/Math\n")
             self.assertEqual(check_layering.check(scratch), [
                 "scripts/layering.txt:1: an entry before the first module",
-                "scripts/layering.txt:3: cannot read 'one two three'"])
+                "scripts/layering.txt:3: cannot read 'one two three'",
+                "scripts/layering.txt:4: a second entry for module Runtime/Core (the first is at line 2)"])
 
 
 if __name__ == "__main__":
