@@ -1,7 +1,9 @@
 #pragma once
 // What the benchmarks that run the player as a child share: a scratch home per run, the child's
 // /proc readings, and reading its output without blocking it.
+#include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -17,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 // A scratch home and configuration folder per run, so preferences never land in the user's own.
 class BenchmarkScratch
@@ -202,3 +205,55 @@ inline int WaitForChild(pid_t pid, double seconds)
     return result;
 }
 
+
+// A started child whose standard output and error both arrive on `output`; `pid` is -1 and
+// `error` says why when it could not start.
+struct ChildWithOutput
+{
+    pid_t pid = -1;
+    int output = -1;
+    std::string error;
+};
+
+// Runs `arguments[0]` in `folder` with exactly `environment`; with `affinity` the child is pinned
+// before exec. The argument and environment arrays are made before fork: after it only exec-safe
+// calls run.
+inline ChildWithOutput StartChildWithOutput(std::vector<std::string> arguments, std::vector<std::string> environment,
+    const std::string& folder, const cpu_set_t* affinity = nullptr)
+{
+    ChildWithOutput child;
+    std::vector<char*> argv;
+    for (std::string& text : arguments)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& text : environment)
+        envp.push_back(text.data());
+    envp.push_back(nullptr);
+
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0)
+    {
+        child.error = "no pipe";
+        return child;
+    }
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        if (dup2(pipeFds[1], STDOUT_FILENO) < 0 || dup2(pipeFds[1], STDERR_FILENO) < 0 || chdir(folder.c_str()) != 0 ||
+            (affinity != nullptr && sched_setaffinity(0, sizeof(*affinity), affinity) != 0))
+            _exit(126);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    if (pid < 0)
+    {
+        close(pipeFds[0]);
+        child.error = "fork failed";
+        return child;
+    }
+    child.pid = pid;
+    child.output = pipeFds[0];
+    return child;
+}

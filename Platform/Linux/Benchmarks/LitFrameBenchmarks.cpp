@@ -20,7 +20,6 @@
 // renders its shadow maps (the reference decides shadows by ray tests in its fragment shader) and
 // presents to the window, where the reference finishes into an offscreen target.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -167,43 +166,21 @@ LitFrameTimes RunPlayer(const std::string& reference)
     const std::string program = folder + "/QueltPlayer";
     std::vector<std::string> texts = {program, "-force-glcore45", "-screen-width", std::to_string(kLitFrameWidth), "-screen-height",
         std::to_string(kLitFrameHeight), "-logfile", "-", "-sample-hold-frame"};
-    std::vector<char*> argv;
-    for (std::string& text : texts)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> environment = {std::string("DISPLAY=") + display, "LIBGL_ALWAYS_SOFTWARE=1", "PATH=/usr/bin:/bin",
-        "HOME=" + folder + "/home", "XDG_CONFIG_HOME=" + folder + "/config"};
-    std::vector<char*> envp;
-    for (std::string& text : environment)
-        envp.push_back(text.data());
-    envp.push_back(nullptr);
-
-    int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0)
+    const ChildWithOutput child = StartChildWithOutput(std::move(texts),
+        {std::string("DISPLAY=") + display, "LIBGL_ALWAYS_SOFTWARE=1", "PATH=/usr/bin:/bin", "HOME=" + folder + "/home",
+            "XDG_CONFIG_HOME=" + folder + "/config"},
+        folder);
+    if (child.pid < 0)
     {
-        times.error = "no pipe";
+        times.error = child.error;
         return times;
     }
-    const pid_t pid = fork();
-    if (pid == 0)
-    {
-        if (dup2(pipeFds[1], STDOUT_FILENO) < 0 || dup2(pipeFds[1], STDERR_FILENO) < 0 || chdir(folder.c_str()) != 0)
-            _exit(126);
-        execve(program.c_str(), argv.data(), envp.data());
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    if (pid < 0)
-    {
-        close(pipeFds[0]);
-        times.error = "fork failed";
-        return times;
-    }
+    const pid_t pid = child.pid;
 
     // The readings are taken as each held frame's line arrives: the first held frame's starts the
     // stretch, every later one ends it until the script quits.
     std::string output;
-    const bool held = ReadUntil(pipeFds[0], output, kHoldLine, kPlayerLimitSeconds);
+    const bool held = ReadUntil(child.output, output, kHoldLine, kPlayerLimitSeconds);
     const size_t holdAt = output.find(kHoldLine);
     long firstUpdate = -1, lastUpdate = -1;
     long long firstProcess = -1, firstOwn = -1, lastProcess = -1, lastOwn = -1;
@@ -229,16 +206,16 @@ LitFrameTimes RunPlayer(const std::string& reference)
                 lastOwn = own;
             }
         }
-        pollfd entry{pipeFds[0], POLLIN, 0};
+        pollfd entry{child.output, POLLIN, 0};
         if (poll(&entry, 1, 100) <= 0)
             continue;
-        const ssize_t got = read(pipeFds[0], buffer, sizeof(buffer));
+        const ssize_t got = read(child.output, buffer, sizeof(buffer));
         if (got <= 0)
             break;
         output.append(buffer, size_t(got));
     }
     const int status = WaitForChild(pid, kPlayerLimitSeconds);
-    close(pipeFds[0]);
+    close(child.output);
     if (!held)
         times.error = "the player never held its frame; its output:\n" + output;
     else if (status != 0)

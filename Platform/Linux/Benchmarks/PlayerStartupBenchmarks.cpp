@@ -12,7 +12,6 @@
 // QUELT_STARTUP_PLAYER_DIR names another folder holding a QueltPlayer and its QueltPlayer_Data
 // (an older build, say); by default the build's own player runs.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -76,7 +75,6 @@ struct StartupRun
     std::string error;
 };
 
-// Everything the child needs is made before fork: after it only exec-safe calls run.
 StartupRun RunPlayerOnce(const std::string& playerDir, const cpu_set_t& affinity)
 {
     StartupRun run;
@@ -90,51 +88,26 @@ StartupRun RunPlayerOnce(const std::string& playerDir, const cpu_set_t& affinity
     // The sample game quits by itself after a few frames: held, it is still running through the
     // idle stretch, whose /proc readings need the process.
     std::vector<std::string> texts = {program, "-batchmode", "-nographics", "-logfile", "-", "-sample-hold-frame"};
-    std::vector<char*> argv;
-    for (std::string& text : texts)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> environment = {"XDG_CONFIG_HOME=" + scratch.Folder() + "/config",
-        "HOME=" + scratch.Folder() + "/home", "PATH=/usr/bin:/bin"};
-    std::vector<char*> envp;
-    for (std::string& text : environment)
-        envp.push_back(text.data());
-    envp.push_back(nullptr);
     const std::string folder = scratch.Folder();
-
-    int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0)
-    {
-        run.error = "no pipe";
-        return run;
-    }
     const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0)
+    const ChildWithOutput child = StartChildWithOutput(std::move(texts),
+        {"XDG_CONFIG_HOME=" + folder + "/config", "HOME=" + folder + "/home", "PATH=/usr/bin:/bin"}, folder, &affinity);
+    if (child.pid < 0)
     {
-        if (dup2(pipeFds[1], STDOUT_FILENO) < 0 || dup2(pipeFds[1], STDERR_FILENO) < 0 || chdir(folder.c_str()) != 0 ||
-            sched_setaffinity(0, sizeof(affinity), &affinity) != 0)
-            _exit(126);
-        execve(program.c_str(), argv.data(), envp.data());
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    if (pid < 0)
-    {
-        close(pipeFds[0]);
-        run.error = "fork failed";
+        run.error = child.error;
         return run;
     }
+    const pid_t pid = child.pid;
 
     std::string output;
-    const bool started = ReadUntil(pipeFds[0], output, kFirstSceneLine, kStartLimitSeconds);
+    const bool started = ReadUntil(child.output, output, kFirstSceneLine, kStartLimitSeconds);
     run.secondsToFirstScene = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (started)
     {
         run.threads = ReadProcessStatusField(pid, "Threads");
         const long long ticksBefore = ReadProcessCpuTicks(pid);
         const auto idleStart = std::chrono::steady_clock::now();
-        DrainFor(pipeFds[0], output, kIdleStretch);
+        DrainFor(child.output, output, kIdleStretch);
         const long long ticksAfter = ReadProcessCpuTicks(pid);
         const double idleSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - idleStart).count();
         run.peakResidentKiB = ReadProcessStatusField(pid, "VmHWM");
@@ -150,7 +123,7 @@ StartupRun RunPlayerOnce(const std::string& playerDir, const cpu_set_t& affinity
         kill(pid, SIGKILL);
     }
     const int status = WaitForChild(pid, kQuitLimitSeconds);
-    close(pipeFds[0]);
+    close(child.output);
     if (run.error.empty() && status != 0)
         run.error = "the player quit with status " + std::to_string(status);
     return run;
