@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/Geometry/VertexDeclarationCache.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/Startup/CommandLine.h"
+#include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 
 namespace
 {
@@ -182,9 +183,12 @@ int main(int argc, char** argv)
 {
     StoreCommandLine(argc, argv);
     MemoryManager::InitializeMainThreadAllocators();
+    // The batching rows read the capabilities and other start-up objects, as the player's draws do.
+    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
     benchmark::Initialize(&argc, argv);
     SharedDeviceObjectRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    RegisterRuntimeInitializeAndCleanup::ExecuteCleanup();
     return 0;
 }
