@@ -82,11 +82,12 @@ PipelineCullFixture* StartPipelineCullFixture()
         return nullptr;
     DispatchTransformChanges(GetRendererRegistry());
     UpdateAllRendererTypes(GetRendererRegistry());
-    // Both paths must see the same scene: every renderer in view.
+    // Both paths must see the same scene: every renderer in view. The program's other fixtures
+    // may have left renderers of their own in the shared scene; those are culled by both paths.
     CullResults check;
     fixture.nativeCamera->Cull(check);
     fixture.visibleNodes = VisibleNodes(check);
-    if (fixture.visibleNodes != kPipelineCullRenderers)
+    if (fixture.visibleNodes < kPipelineCullRenderers)
         return nullptr;
     return &fixture;
 }
