@@ -23,24 +23,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/Math/Color.h"
-#include "Runtime/Mono/ManagedAssemblyList.h"
 #include "Runtime/Mono/ManagedWrappers.h"
-#include "Runtime/Mono/ScriptingClassLookup.h"
-#include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"
-#include "Runtime/Mono/Tests/MonoManagerTestScope.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
-#include "Runtime/Objects/Managers/GlobalManagerTable.h"
-#include "Runtime/Objects/Object/ObjectRegistry.h"
-#include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Materials/Material.h"
@@ -53,12 +44,10 @@
 #include "Tests/GfxScene/GfxSceneHarness.h"
 #include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
-#include "Tests/TestPaths.h"
+#include "Tests/GfxScene/GfxSceneTestPipeline.h"
 
 namespace
 {
-constexpr const char* kSceneSrpAssembly = "TestPipeline.dll";
-constexpr const char* kSceneSrpNamespace = "QueltTests.Pipeline";
 constexpr float kSceneSrpFieldOfView = 60.0f;
 constexpr float kSceneSrpNear = 0.3f;
 constexpr float kSceneSrpFar = 20.0f;
@@ -105,69 +94,18 @@ struct SceneSrpState
 {
     SceneShaderData data;
     SceneRendererObjectModel objectModel;
-    std::unique_ptr<MonoManagerTestScope> manager;
-    GraphicsSettings* settings = nullptr;
-    GameManager* previousSettings = nullptr;
+    GfxSceneTestPipeline pipeline{"srp"};
     Material* material = nullptr;
     std::array<Material*, kSceneSrpRendererCount> rendererMaterials = {};
     std::array<GameObject*, kSceneSrpRendererCount> renderers = {};
     Mesh* mesh = nullptr;
     Camera* camera = nullptr;
-    Object* asset = nullptr;
-    bool madeJobQueue = false;
     std::vector<uint8_t> frame;
 } s_SceneSrp;
-
-/// Calls a static method of the test pipeline's assembly; false (logged) when it is missing or threw.
-bool CallSceneSrpPipeline(GfxSceneContext& context, const char* className, const char* method, void** arguments,
-    ScriptingObjectPtr* result = nullptr)
-{
-    ScriptingMethodPtr found = FindScriptingClassMethod(kSceneSrpAssembly, kSceneSrpNamespace, className, method);
-    if (found == nullptr)
-    {
-        context.Log("srp: %s.%s is not in %s\n", className, method, kSceneSrpAssembly);
-        return false;
-    }
-    ScriptingObjectPtr exception = nullptr;
-    ScriptingObjectPtr returned = InvokeScriptingMethod(found, nullptr, arguments, &exception);
-    if (exception != nullptr)
-    {
-        context.Log("srp: %s.%s threw\n", className, method);
-        return false;
-    }
-    if (result != nullptr)
-        *result = returned;
-    return true;
-}
-
-bool StartSceneSrpRuntime(GfxSceneContext& context)
-{
-    SceneSrpState& scene = s_SceneSrp;
-    scene.manager = std::make_unique<MonoManagerTestScope>();
-    if (!scene.manager->Start())
-    {
-        context.Log("srp: the managed runtime did not start\n");
-        return false;
-    }
-    static ScriptingImagePtr image =
-        LoadManagedAssembly((TestProgramPath("ManagedRuntime") + "/Managed/" + kSceneSrpAssembly).c_str());
-    if (image == nullptr)
-    {
-        context.Log("srp: %s did not load\n", kSceneSrpAssembly);
-        return false;
-    }
-    RegisterManagedAssemblyImage(kSceneSrpAssembly, image);
-    return true;
-}
 
 bool MakeSceneSrpObjects(GfxSceneContext& context, Shader& cubeShader)
 {
     SceneSrpState& scene = s_SceneSrp;
-    scene.settings = static_cast<GraphicsSettings*>(CreateObjectOfType(GraphicsSettings::GetClassTypeRecord()));
-    FillGlobalManagerTableTypes();
-    scene.previousSettings = GetGlobalManagerByIndex(kGlobalManagerGraphicsSettings);
-    SetGlobalManagerByIndex(kGlobalManagerGraphicsSettings, scene.settings);
-
     scene.material = MakeGfxSceneColorMaterial(cubeShader, kSceneSrpCubeColor);
     scene.mesh = MakeGfxSceneCubeMesh();
     if (scene.material == nullptr || scene.mesh == nullptr)
@@ -206,40 +144,18 @@ bool MakeSceneSrpObjects(GfxSceneContext& context, Shader& cubeShader)
     Matrix4x4f model = GfxSceneCubeEngineMatrix(GfxSceneCubeModelMatrix(kSceneSrpCube));
     void* frame[] = {&clear, GetOrCreateManagedWrapper(scene.mesh), GetOrCreateManagedWrapper(scene.material), &model,
         FormatScriptingString("%s", kSceneSrpPassName)};
-    void* make[] = {GetOrCreateManagedWrapper(scene.material), nullptr};
-    ScriptingObjectPtr asset = nullptr;
-    if (!CallSceneSrpPipeline(context, "TestPipeline", "Configure", configure)
-        || !CallSceneSrpPipeline(context, "TestPipeline", "ConfigureFrame", frame)
-        || !CallSceneSrpPipeline(context, "TestPipelineAsset", "Make", make, &asset) || asset == nullptr)
-        return false;
-    scene.asset = static_cast<Object*>(GetWrapperNativePointer(asset));
-    if (scene.asset == nullptr)
-    {
-        context.Log("srp: the pipeline asset has no engine object\n");
-        return false;
-    }
-    scene.settings->SetRenderPipelineAsset(scene.asset->GetInstanceID());
-    return true;
+    return scene.pipeline.Call(context, "TestPipeline", "Configure", configure)
+        && scene.pipeline.Call(context, "TestPipeline", "ConfigureFrame", frame)
+        && scene.pipeline.InstallAsset(context, GetOrCreateManagedWrapper(scene.material));
 }
 
 bool RunSceneSrp(GfxSceneContext& context)
 {
     SceneSrpState& scene = s_SceneSrp;
     Shader* cubeShader = StartGfxSceneCubeScene(context, "srp", scene.data, scene.objectModel);
-    if (cubeShader == nullptr || !StartSceneSrpRuntime(context) || !MakeSceneSrpObjects(context, *cubeShader))
+    if (cubeShader == nullptr || !scene.pipeline.Start(context) || !MakeSceneSrpObjects(context, *cubeShader)
+        || !scene.pipeline.StartJobs(context))
         return false;
-    if (context.jobWorkers > 0)
-    {
-        // The pipeline's filter-and-sort and draw jobs then run on workers.
-        if (GetJobQueue() != nullptr)
-        {
-            context.Log("srp: a job queue exists already\n");
-            return false;
-        }
-        CreateJobQueue("Srp Scene Jobs", "Srp Worker", context.jobWorkers);
-        scene.madeJobQueue = true;
-    }
-    context.Log("srp: %d job workers\n", GetJobQueue() != nullptr ? GetJobQueueWorkerCount() : 0);
     GfxDevice& device = *context.device;
     const bool vulkan = context.deviceName == "vulkan";
     BeginSceneBackBufferFrame(context, device);
@@ -249,10 +165,9 @@ bool RunSceneSrp(GfxSceneContext& context)
         return false;
     }
     device.SetViewport(RectInt{0, 0, context.width, context.height});
-    ScriptingObjectPtr counters = nullptr;
-    if (!CallSceneSrpPipeline(context, "TestPipeline", "Counters", nullptr, &counters) || counters == nullptr)
+    int32_t values[5] = {};
+    if (!scene.pipeline.Counters(context, values))
         return false;
-    const int32_t* values = static_cast<const int32_t*>(GetScriptingArrayElementPtr(reinterpret_cast<ScriptingArrayPtr>(counters), 0, 4));
     context.Log("srp: the pipeline rendered %d camera%s in %d frame%s\n", values[2], values[2] == 1 ? "" : "s", values[1],
         values[1] == 1 ? "" : "s");
     return EndSceneFrame(context, device, vulkan, "srp", scene.frame);
@@ -338,29 +253,16 @@ bool DrawSceneSrpReferenceVulkan(GfxSceneContext& context, ComparedImage& image)
 void FinishSceneSrp(GfxSceneContext& context)
 {
     SceneSrpState& scene = s_SceneSrp;
-    if (scene.settings != nullptr)
-    {
-        // Clears the managed pipeline before the asset goes.
-        scene.settings->SetRenderPipelineAsset(0);
-        SetGlobalManagerByIndex(kGlobalManagerGraphicsSettings, scene.previousSettings);
-        DestroyObjectInstance(scene.settings);
-    }
-    if (scene.asset != nullptr)
-        DestroyObjectInstance(scene.asset);
+    scene.pipeline.Finish();
     if (scene.camera != nullptr)
         DestroyGameObject(*scene.camera->GetGameObjectPtr());
     std::array<Material*, kSceneSrpRendererCount + 1> materials = {scene.material};
     std::copy(scene.rendererMaterials.begin(), scene.rendererMaterials.end(), materials.begin() + 1);
     DestroyGfxSceneCubes(context, scene.renderers, materials, scene.mesh);
     scene.rendererMaterials = {};
-    scene.manager.reset();
-    if (scene.madeJobQueue)
-        DestroyJobQueue();
-    scene.madeJobQueue = false;
+    scene.pipeline.Stop();
     StopGfxSceneRenderer({}, scene.objectModel, scene.data);
     s_SceneSrp.frame.clear();
-    s_SceneSrp.settings = nullptr;
-    s_SceneSrp.asset = nullptr;
     s_SceneSrp.camera = nullptr;
     s_SceneSrp.material = nullptr;
 }

@@ -4,6 +4,11 @@
 // nor blue), then runs a command buffer that may draw a mesh: given the back buffer's size, all of
 // that inside an explicit render pass that clears the back buffer's colour and a depth of its own,
 // else after a command buffer that clears the target; then it submits.
+// Configured for a shadowed frame instead, it draws the first directional light's shadow map in one
+// split into a temporary depth texture a command buffer sets up, with the light matrices the
+// culling results hand back, then the opaque renderers' depth with their "ForwardBase" pass and
+// their light with the "ForwardAdd" pass, which compares that map through the world-to-shadow
+// matrix the pipeline makes of the same matrices.
 // The first frame also asks for the two mistakes a pipeline can make with its culling (a record
 // without planes, a light that casts no shadows), whose errors the tests expect once. Counters
 // tell the tests what ran.
@@ -52,6 +57,9 @@ namespace QueltTests.Pipeline
         public static int passHeight;
         public static Color clearColor = new Color(0.25f, 0.5f, 0.75f, 1f);
         public static string passName = "QueltPipelineForward";
+        // The shadow map's size for the shadowed frame; 0 draws the plain frame.
+        public static int shadowResolution;
+        public static int shadowMapsDrawn;
         // What the clearing command buffer draws after its clear, when a scene gives it a mesh.
         static Mesh s_FrameMesh;
         static Material s_FrameMaterial;
@@ -89,10 +97,23 @@ namespace QueltTests.Pipeline
             s_FrameModel = model;
         }
 
+        /// The shadowed frame, its map `resolution` texels square, cleared to `clear`.
+        public static void ConfigureShadows(int resolution, Color clear)
+        {
+            shadowResolution = resolution;
+            clearColor = clear;
+        }
+
         /// Pipelines made, frames and cameras rendered, and the camera count of the last frame.
         public static int[] Counters()
         {
             return new int[] { pipelinesMade, framesRendered, camerasRendered, lastCameraCount };
+        }
+
+        /// The shadowed frames' shadow maps drawn.
+        public static int[] ShadowCounters()
+        {
+            return new int[] { shadowMapsDrawn };
         }
 
         /// Asks the culling results kept from an earlier call, within this call; true when refused.
@@ -145,6 +166,8 @@ namespace QueltTests.Pipeline
             passWidth = 0;
             passHeight = 0;
             cascadesDrawn = 0;
+            shadowResolution = 0;
+            shadowMapsDrawn = 0;
             passName = "QueltPipelineForward";
             s_FrameMesh = null;
             s_FrameMaterial = null;
@@ -231,6 +254,99 @@ namespace QueltTests.Pipeline
             context.DrawRenderers(ref settings, TransparentState());
         }
 
+        // From the light's view and projection to the map's texture coordinates and the depth the
+        // map holds: the device's own projection gives that depth, which a clip space of -1..1
+        // (the projection's depth row unchanged but for its sign) holds moved into 0..1.
+        static Matrix4x4 WorldToShadow(Matrix4x4 view, Matrix4x4 projection)
+        {
+            Matrix4x4 device = GL.GetGPUProjectionMatrix(projection, false);
+            Matrix4x4 toTexture = Matrix4x4.identity;
+            toTexture.m00 = 0.5f;
+            toTexture.m03 = 0.5f;
+            toTexture.m11 = 0.5f;
+            toTexture.m13 = 0.5f;
+            if (Mathf.Abs(device.m22) == Mathf.Abs(projection.m22) && Mathf.Abs(device.m23) == Mathf.Abs(projection.m23))
+            {
+                toTexture.m22 = 0.5f;
+                toTexture.m23 = 0.5f;
+            }
+            return toTexture * device * view;
+        }
+
+        static int FirstDirectionalLight(CullResults cull)
+        {
+            for (int light = 0; light < cull.visibleLights.Length; ++light)
+                if (cull.visibleLights[light].lightType == LightType.Directional)
+                    return light;
+            return -1;
+        }
+
+        // One split of the first directional light into "_ShadowMapTexture", then the receivers
+        // lit by that light through it: shadowed where the map holds a nearer caster.
+        void RenderShadowedCamera(ScriptableRenderContext context, Camera camera, CullResults cull)
+        {
+            int shadowMap = Shader.PropertyToID("_ShadowMapTexture");
+            int light = FirstDirectionalLight(cull);
+            Matrix4x4 view = Matrix4x4.identity;
+            Matrix4x4 projection = Matrix4x4.identity;
+            ShadowSplitData split = new ShadowSplitData();
+            bool shadowed = light >= 0
+                && cull.ComputeDirectionalShadowMatricesAndCullingPrimitives(light, 0, 1, Vector3.zero, shadowResolution, 0f, out view,
+                    out projection, out split);
+            if (shadowed)
+            {
+                CommandBuffer setup = new CommandBuffer();
+                setup.name = "TestPipeline shadow map";
+                setup.GetTemporaryRT(shadowMap, shadowResolution, shadowResolution, 16, FilterMode.Bilinear, RenderTextureFormat.Shadowmap);
+                setup.SetRenderTarget(shadowMap);
+                setup.ClearRenderTarget(true, false, Color.black);
+                setup.SetViewProjectionMatrices(view, projection);
+                setup.SetGlobalVector("quelt_LightShadowBias", Vector4.zero);
+                context.ExecuteCommandBuffer(setup);
+                setup.Release();
+                DrawShadowsSettings shadows = new DrawShadowsSettings(cull, light);
+                shadows.splitData = split;
+                context.DrawShadows(ref shadows);
+                ++shadowMapsDrawn;
+            }
+            context.SetupCameraProperties(camera);
+            CommandBuffer receive = new CommandBuffer();
+            receive.name = "TestPipeline receivers";
+            receive.SetRenderTarget(BuiltinRenderTextureType.CameraTarget);
+            receive.ClearRenderTarget(true, true, clearColor);
+            if (light >= 0)
+            {
+                VisibleLight sun = cull.visibleLights[light];
+                Vector4 forward = sun.localToWorld.GetColumn(2);
+                receive.SetGlobalVector("_WorldSpaceLightPos0", new Vector4(-forward.x, -forward.y, -forward.z, 0f));
+                receive.SetGlobalColor("_LightColor0", sun.finalColor);
+            }
+            // A shadowed receiver shows none of the light.
+            receive.SetGlobalVector("_LightShadowData", Vector4.zero);
+            if (shadowed)
+            {
+                receive.SetShadowSamplingMode(shadowMap, ShadowSamplingMode.CompareDepths);
+                receive.SetGlobalTexture(shadowMap, shadowMap);
+                receive.SetGlobalMatrix("quelt_WorldToShadow0", WorldToShadow(view, projection));
+            }
+            context.ExecuteCommandBuffer(receive);
+            receive.Release();
+            // The base pass lays the depth down without colour, so that the additive pass, which
+            // writes no depth, adds the light once, on the nearest surface alone.
+            DrawRendererSettings depth = new DrawRendererSettings(cull, camera, new ShaderPassName("ForwardBase"));
+            depth.filterSettings.renderQueueRange = RenderQueueRange.opaque;
+            depth.sorting.flags = kSortRenderQueue;
+            RenderStateBlock depthOnly = new RenderStateBlock();
+            depthOnly.blendState.blendState0.writeMask = 0;
+            depthOnly.mask = 1;
+            context.DrawRenderers(ref depth, depthOnly);
+            DrawRendererSettings lit = new DrawRendererSettings(cull, camera, new ShaderPassName("ForwardAdd"));
+            lit.filterSettings.renderQueueRange = RenderQueueRange.opaque;
+            lit.sorting.flags = kSortRenderQueue;
+            context.DrawRenderers(ref lit);
+            context.Submit();
+        }
+
         void RenderCamera(ScriptableRenderContext context, Camera camera)
         {
             CullResults cull;
@@ -250,6 +366,11 @@ namespace QueltTests.Pipeline
                 }
                 DrawShadowsSettings shadows = new DrawShadowsSettings(cull, cull.visibleLights.Length);
                 context.DrawShadows(ref shadows);
+            }
+            if (shadowResolution > 0)
+            {
+                RenderShadowedCamera(context, camera, cull);
+                return;
             }
             DrawCascades(context, cull);
             context.SetupCameraProperties(camera);

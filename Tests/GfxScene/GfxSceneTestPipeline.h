@@ -1,0 +1,44 @@
+#pragma once
+// The pipeline scenes' common steps: the scripting layer's runtime started with the test render
+// pipeline's assembly "TestPipeline.dll" loaded, its static methods called, its pipeline asset made
+// and named by graphics settings of the scene's own (installed in the global manager table), and
+// the job queue of `--job-workers`. Everything is logged under the scene's tag on failure.
+#include <memory>
+
+#include "Runtime/Mono/ScriptingObjects.h"
+
+class GameManager;
+class GraphicsSettings;
+class MonoManagerTestScope;
+class Object;
+struct GfxSceneContext;
+
+struct GfxSceneTestPipeline
+{
+    explicit GfxSceneTestPipeline(const char* sceneTag);
+    ~GfxSceneTestPipeline();
+
+    const char* tag;
+    std::unique_ptr<MonoManagerTestScope> manager;
+    GraphicsSettings* settings = nullptr;
+    GameManager* previousSettings = nullptr;
+    Object* asset = nullptr;
+    bool madeJobQueue = false;
+
+    /// Starts the runtime, loads the assembly and installs settings of the scene's own.
+    bool Start(GfxSceneContext& context);
+    /// Calls `className`.`method` of the pipeline's namespace; false (logged) when it is missing or threw.
+    bool Call(GfxSceneContext& context, const char* className, const char* method, void** arguments,
+        ScriptingObjectPtr* result = nullptr);
+    /// Makes the pipeline asset (`TestPipelineAsset.Make(material, null)`) and names it in the settings.
+    bool InstallAsset(GfxSceneContext& context, ScriptingObjectPtr material);
+    /// The job queue of `context.jobWorkers` workers (none for 0); false when one exists already.
+    bool StartJobs(GfxSceneContext& context);
+    /// The test pipeline's counters: pipelines made, frames, cameras, the last frame's camera count
+    /// (`TestPipeline.Counters()`) and shadow maps drawn (`TestPipeline.ShadowCounters()`).
+    bool Counters(GfxSceneContext& context, int32_t counters[5]);
+    /// Clears the pipeline, then gives the settings' place back and destroys them and the asset.
+    void Finish();
+    /// After the scene's objects are gone: stops the runtime and the job queue it made.
+    void Stop();
+};
