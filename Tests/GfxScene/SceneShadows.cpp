@@ -67,6 +67,7 @@
 #include "Tests/GfxScene/GfxSceneHarness.h"
 #include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
+#include "Tests/GfxScene/GfxSceneShadowAnswers.h"
 #include "Tests/ShaderFixtures/SampleLitFixtureShader.h"
 
 namespace
@@ -130,7 +131,7 @@ struct ShadowsScene
     std::vector<uint8_t> frame;
 } s_Shadows;
 
-using ShadowsVector = std::array<double, 3>;
+using ShadowsVector = GfxSceneVector;
 
 ShadowsVector ShadowsNormalised(const double v[3])
 {
@@ -142,25 +143,8 @@ ShadowsVector ShadowsNormalised(const double v[3])
 /// negative value when it misses it.
 double ShadowsCubeHit(const ShadowsVector& from, const ShadowsVector& direction, double limit)
 {
-    const double low[3] = {-kShadowsCubeHalf, 0.0, -kShadowsCubeHalf};
-    const double high[3] = {kShadowsCubeHalf, 2.0 * kShadowsCubeHalf, kShadowsCubeHalf};
-    double enter = 1e-9, leave = limit;
-    for (int32_t axis = 0; axis < 3; ++axis)
-    {
-        if (std::fabs(direction[size_t(axis)]) < 1e-15)
-        {
-            if (from[size_t(axis)] < low[axis] || from[size_t(axis)] > high[axis])
-                return -1.0;
-            continue;
-        }
-        double t0 = (low[axis] - from[size_t(axis)]) / direction[size_t(axis)];
-        double t1 = (high[axis] - from[size_t(axis)]) / direction[size_t(axis)];
-        if (t0 > t1)
-            std::swap(t0, t1);
-        enter = std::max(enter, t0);
-        leave = std::min(leave, t1);
-    }
-    return enter <= leave ? enter : -1.0;
+    return GfxSceneBoxRayEntry(from, direction, limit, {-kShadowsCubeHalf, 0.0, -kShadowsCubeHalf},
+        {kShadowsCubeHalf, 2.0 * kShadowsCubeHalf, kShadowsCubeHalf});
 }
 
 /// Whether light `index` reaches ground point `point` unshadowed.
@@ -187,13 +171,9 @@ bool ShadowsLit(int32_t index, const ShadowsVector& point)
 /// light from bit 2; 0 for nothing met.
 uint32_t ShadowsAnswer(double px, double py, int32_t width, int32_t height)
 {
-    const GfxSceneCubeMatrix camera = GfxSceneCubeModelMatrix(kShadowsView.pose);
-    const double tanHalf = std::tan(double(kShadowsView.fieldOfView) * 3.14159265358979323846 / 360.0);
-    const double eye[3] = {(2.0 * px / width - 1.0) * tanHalf * double(width) / double(height), (2.0 * py / height - 1.0) * tanHalf, 1.0};
-    ShadowsVector direction {};
-    for (int32_t r = 0; r < 3; ++r)
-        direction[size_t(r)] = camera[size_t(r * 4)] * eye[0] + camera[size_t(r * 4 + 1)] * eye[1] + camera[size_t(r * 4 + 2)] * eye[2];
-    const ShadowsVector origin = {camera[3], camera[7], camera[11]};
+    const GfxSceneViewRay ray = GfxSceneRayThroughPixel(kShadowsView, px, py, width, height);
+    const ShadowsVector& origin = ray.origin;
+    const ShadowsVector& direction = ray.direction;
     const double cube = ShadowsCubeHit(origin, direction, 1e6);
     const double ground = direction[1] < 0.0 ? -origin[1] / direction[1] : -1.0;
     if (cube >= 0.0 && (ground < 0.0 || cube <= ground))
@@ -221,7 +201,6 @@ bool DrawShadowsReference(GfxSceneContext& context, ComparedImage& image)
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x)
             answers[size_t(y) * size_t(width) + size_t(x)] = ShadowsAnswer(x + 0.5, y + 0.5, width, height);
-    const int32_t reach = int32_t(std::ceil(kShadowsOutlineBand));
     return DrawGfxSceneEdgedReference(context, kShadowsTag, image, [&](double cx, double cy, uint8_t rgb[3]) {
         const int32_t x = int32_t(cx), y = int32_t(cy);
         const uint32_t answer = answers[size_t(y) * size_t(width) + size_t(x)];
@@ -229,17 +208,7 @@ bool DrawShadowsReference(GfxSceneContext& context, ComparedImage& image)
             rgb[light] = (answer & 1u) == 0 ? 0 : ShadowsByte((answer & (4u << light)) != 0 ? kShadowsLitValue : kShadowsUnlitValue);
         if (answer != 1u && (answer & 1u) == 0)
             return true;
-        for (int32_t dy = -reach; dy <= reach; ++dy)
-            for (int32_t dx = -reach; dx <= reach; ++dx)
-            {
-                if (double(dx * dx + dy * dy) > kShadowsOutlineBand * kShadowsOutlineBand)
-                    continue;
-                const int32_t nx = x + dx, ny = y + dy;
-                // Past the frame's edge nothing is known: the pixel counts as near an outline.
-                if (nx < 0 || ny < 0 || nx >= width || ny >= height || answers[size_t(ny) * size_t(width) + size_t(nx)] != answer)
-                    return true;
-            }
-        return false;
+        return GfxSceneNearOtherAnswer(answers, width, height, x, y, kShadowsOutlineBand);
     });
 }
 

@@ -16,8 +16,6 @@
 // log says how many ground pixels the reference holds each way:
 //   "srp-shadows: the pipeline rendered 1 camera in 1 frame, 1 shadow map"
 //   "srp-shadows: reference of L lit and S shadowed ground pixels"
-#include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -49,6 +47,7 @@
 #include "Tests/GfxScene/GfxSceneHarness.h"
 #include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
+#include "Tests/GfxScene/GfxSceneShadowAnswers.h"
 #include "Tests/GfxScene/GfxSceneTestPipeline.h"
 #include "Tests/ShaderFixtures/SampleLitFixtureShader.h"
 
@@ -96,35 +95,8 @@ struct SrpShadowsScene
     std::vector<uint8_t> frame;
 } s_SrpShadows;
 
-using SrpShadowsVector = std::array<double, 3>;
-
-/// Where the ray from `from` along `direction` (t in (0, limit)) first enters the cube, or a
-/// negative value when it misses it.
-double SrpShadowsCubeHit(const SrpShadowsVector& from, const SrpShadowsVector& direction, double limit)
-{
-    const double low[3] = {-kSrpShadowsCubeHalf, 0.0, -kSrpShadowsCubeHalf};
-    const double high[3] = {kSrpShadowsCubeHalf, 2.0 * kSrpShadowsCubeHalf, kSrpShadowsCubeHalf};
-    double enter = 1e-9, leave = limit;
-    for (size_t axis = 0; axis < 3; ++axis)
-    {
-        if (std::fabs(direction[axis]) < 1e-15)
-        {
-            if (from[axis] < low[axis] || from[axis] > high[axis])
-                return -1.0;
-            continue;
-        }
-        double t0 = (low[axis] - from[axis]) / direction[axis];
-        double t1 = (high[axis] - from[axis]) / direction[axis];
-        if (t0 > t1)
-            std::swap(t0, t1);
-        enter = std::max(enter, t0);
-        leave = std::min(leave, t1);
-    }
-    return enter <= leave ? enter : -1.0;
-}
-
 /// What a pixel centre (x right, y up) sees.
-enum SrpShadowsAnswer : uint8_t
+enum SrpShadowsAnswer : uint32_t
 {
     kSrpShadowsNothing,
     kSrpShadowsLit,
@@ -134,32 +106,27 @@ enum SrpShadowsAnswer : uint8_t
 
 SrpShadowsAnswer SrpShadowsAnswerAt(double px, double py, int32_t width, int32_t height)
 {
-    const GfxSceneCubeMatrix camera = GfxSceneCubeModelMatrix(kSrpShadowsView.pose);
-    const double tanHalf = std::tan(double(kSrpShadowsView.fieldOfView) * 3.14159265358979323846 / 360.0);
-    const double eye[3] = {(2.0 * px / width - 1.0) * tanHalf * double(width) / double(height), (2.0 * py / height - 1.0) * tanHalf, 1.0};
-    SrpShadowsVector direction {};
-    for (size_t r = 0; r < 3; ++r)
-        direction[r] = camera[r * 4] * eye[0] + camera[r * 4 + 1] * eye[1] + camera[r * 4 + 2] * eye[2];
-    const SrpShadowsVector origin = {camera[3], camera[7], camera[11]};
-    const double cube = SrpShadowsCubeHit(origin, direction, 1e6);
-    const double ground = direction[1] < 0.0 ? -origin[1] / direction[1] : -1.0;
+    const GfxSceneVector low = {-kSrpShadowsCubeHalf, 0.0, -kSrpShadowsCubeHalf};
+    const GfxSceneVector high = {kSrpShadowsCubeHalf, 2.0 * kSrpShadowsCubeHalf, kSrpShadowsCubeHalf};
+    const GfxSceneViewRay ray = GfxSceneRayThroughPixel(kSrpShadowsView, px, py, width, height);
+    const double cube = GfxSceneBoxRayEntry(ray.origin, ray.direction, 1e6, low, high);
+    const double ground = ray.direction[1] < 0.0 ? -ray.origin[1] / ray.direction[1] : -1.0;
     if (cube >= 0.0 && (ground < 0.0 || cube <= ground))
         return kSrpShadowsCube;
     if (ground < 0.0)
         return kSrpShadowsNothing;
-    const SrpShadowsVector point = {origin[0] + direction[0] * ground, 0.0, origin[2] + direction[2] * ground};
+    const GfxSceneVector point = {ray.origin[0] + ray.direction[0] * ground, 0.0, ray.origin[2] + ray.direction[2] * ground};
     if (std::fabs(point[0]) > kSrpShadowsGroundHalf || std::fabs(point[2]) > kSrpShadowsGroundHalf)
         return kSrpShadowsNothing;
     const double* forward = kSrpShadowsSun.forward;
-    const double length = std::sqrt(forward[0] * forward[0] + forward[1] * forward[1] + forward[2] * forward[2]);
-    const SrpShadowsVector towards = {-forward[0] / length, -forward[1] / length, -forward[2] / length};
-    return SrpShadowsCubeHit(point, towards, 1e6) < 0.0 ? kSrpShadowsLit : kSrpShadowsShadowed;
+    const GfxSceneVector towards = {-forward[0], -forward[1], -forward[2]};
+    return GfxSceneBoxRayEntry(point, towards, 1e6, low, high) < 0.0 ? kSrpShadowsLit : kSrpShadowsShadowed;
 }
 
 bool DrawSrpShadowsReference(GfxSceneContext& context, ComparedImage& image)
 {
     const int32_t width = context.width, height = context.height;
-    std::vector<SrpShadowsAnswer> answers(size_t(width) * size_t(height));
+    std::vector<uint32_t> answers(size_t(width) * size_t(height));
     int64_t lit = 0, shadowed = 0;
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x)
@@ -170,25 +137,13 @@ bool DrawSrpShadowsReference(GfxSceneContext& context, ComparedImage& image)
             shadowed += answer == kSrpShadowsShadowed ? 1 : 0;
         }
     context.Log("%s: reference of %lld lit and %lld shadowed ground pixels\n", kSrpShadowsTag, (long long)lit, (long long)shadowed);
-    const int32_t reach = int32_t(std::ceil(kSrpShadowsOutlineBand));
     return DrawGfxSceneEdgedReference(context, kSrpShadowsTag, image, [&](double cx, double cy, uint8_t rgb[3]) {
         const int32_t x = int32_t(cx), y = int32_t(cy);
-        const SrpShadowsAnswer answer = answers[size_t(y) * size_t(width) + size_t(x)];
+        const uint32_t answer = answers[size_t(y) * size_t(width) + size_t(x)];
         rgb[0] = answer == kSrpShadowsLit ? uint8_t(std::lround(kSrpShadowsLitRed * 255.0)) : 0;
         rgb[1] = rgb[2] = 0;
-        if (answer != kSrpShadowsLit && answer != kSrpShadowsShadowed)
-            return true;
-        for (int32_t dy = -reach; dy <= reach; ++dy)
-            for (int32_t dx = -reach; dx <= reach; ++dx)
-            {
-                if (double(dx * dx + dy * dy) > kSrpShadowsOutlineBand * kSrpShadowsOutlineBand)
-                    continue;
-                const int32_t nx = x + dx, ny = y + dy;
-                // Past the frame's edge nothing is known: the pixel counts as near an outline.
-                if (nx < 0 || ny < 0 || nx >= width || ny >= height || answers[size_t(ny) * size_t(width) + size_t(nx)] != answer)
-                    return true;
-            }
-        return false;
+        return (answer != kSrpShadowsLit && answer != kSrpShadowsShadowed) ||
+               GfxSceneNearOtherAnswer(answers, width, height, x, y, kSrpShadowsOutlineBand);
     });
 }
 
