@@ -40,10 +40,10 @@
 #include "Runtime/Rendering/RenderPipeline/DrawRenderersCommand.h"
 #include "Runtime/Rendering/RenderPipeline/RenderPassCommands.h"
 #include "Runtime/Rendering/RenderPipeline/ScriptableRenderContext.h"
+#include "Runtime/Rendering/RenderPipeline/Tests/DrawRenderersTestSettings.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
-#include "Runtime/Rendering/Shaders/ShaderTags.h"
 
 namespace
 {
@@ -177,15 +177,8 @@ void ReportNodesPerWorker(benchmark::State& state)
 /// sorted by queue and then nearest first.
 DrawRenderersCommand MakeOpaqueCommand(Camera& camera)
 {
-    DrawRenderersSettings settings {};
-    settings.worldToCamera = camera.GetWorldToCameraMatrix();
-    for (int32_t& name : settings.shaderPassNames)
-        name = -1;
-    settings.shaderPassNames[0] = GetShaderTagID("Always");
-    settings.renderQueueMax = 2500;
-    settings.layerMask = ~0u;
-    settings.sortFlags = kDrawSortRenderQueue | kDrawSortDistance;
-    settings.sortByDepth = 1;
+    const DrawRenderersSettings settings =
+        MakeAlwaysPassDrawSettings(camera.GetWorldToCameraMatrix(), 2500, kDrawSortRenderQueue | kDrawSortDistance);
     DrawRenderersCommand command {};
     std::memcpy(command.settings, &settings, sizeof(settings));
     return command;

@@ -18,7 +18,7 @@
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Materials/Tests/MaterialTestSupport.h"
 #include "Runtime/Rendering/RenderPipeline/DrawRenderersCommand.h"
-#include "Runtime/Rendering/Shaders/ShaderTags.h"
+#include "Runtime/Rendering/RenderPipeline/Tests/DrawRenderersTestSettings.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 #include "Tests/ShaderFixtures/UnlitTexturedFixtureShader.h"
 
@@ -56,15 +56,7 @@ TEST_F(DrawRenderersConcurrency, ACommandSelectedOnWorkersDrawsEverySlotOnceInIt
     for (RenderNodeMaterial& slot : slots)
         slot.m_SharedState = state;
 
-    DrawRenderersSettings settings{};
-    settings.worldToCamera = Matrix4x4f::identity;
-    for (int32_t& name : settings.shaderPassNames)
-        name = -1;
-    settings.shaderPassNames[0] = GetShaderTagID("Always");
-    settings.renderQueueMax = 5000;
-    settings.layerMask = ~0u;
-    settings.sortFlags = kDrawSortDistance;
-    settings.sortByDepth = 1;
+    const DrawRenderersSettings settings = MakeAlwaysPassDrawSettings(Matrix4x4f::identity, 5000, kDrawSortDistance);
 
     for (int32_t workers : {0, 7})
     {

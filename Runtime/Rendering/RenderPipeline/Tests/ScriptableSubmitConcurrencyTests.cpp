@@ -42,9 +42,9 @@
 #include "Runtime/Rendering/RenderPipeline/ScriptableRenderContext.h"
 #include "Runtime/Rendering/RenderPipeline/ScriptableShadowMatrices.h"
 #include "Runtime/Rendering/RenderPipeline/ShadowSplitData.h"
+#include "Runtime/Rendering/RenderPipeline/Tests/DrawRenderersTestSettings.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
-#include "Runtime/Rendering/Shaders/ShaderTags.h"
 #include "Runtime/Rendering/Shadows/ShadowSupport.h"
 #include "Runtime/Rendering/Shadows/Tests/ShadowTestManager.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
@@ -177,15 +177,7 @@ protected:
         const RenderContextExecuteCommandBufferData execute{&buffer};
         context.AddCommand(kRenderContextExecuteCommandBuffer, &execute, sizeof(execute));
 
-        DrawRenderersSettings settings{};
-        settings.worldToCamera = camera.GetWorldToCameraMatrix();
-        for (int32_t& name : settings.shaderPassNames)
-            name = -1;
-        settings.shaderPassNames[0] = GetShaderTagID("Always");
-        settings.renderQueueMax = 5000;
-        settings.layerMask = ~0u;
-        settings.sortFlags = kDrawSortDistance;
-        settings.sortByDepth = 1;
+        const DrawRenderersSettings settings = MakeAlwaysPassDrawSettings(camera.GetWorldToCameraMatrix(), 5000, kDrawSortDistance);
         RenderContextDrawRenderersData draw{};
         std::memcpy(draw.settings, &settings, sizeof(settings));
         std::memcpy(draw.settings + kDrawRendererSettingsCullResultsOffset, &results, sizeof(results));
