@@ -138,3 +138,10 @@ Material* GetRenderPipelineBlitMaterial()
 {
     return s_RenderPipelineBlitMaterial;
 }
+
+Material* ForgetRenderPipelineBlitMaterial()
+{
+    Material* material = s_RenderPipelineBlitMaterial;
+    s_RenderPipelineBlitMaterial = nullptr;
+    return material;
+}

@@ -18,3 +18,6 @@ Object* CallRenderPipelineAssetMethod(const char* methodName);
 /// The material of "Hidden/BlitCopyWithDepth" that render passes copy with; null until an
 /// Execute found the shader.
 Material* GetRenderPipelineBlitMaterial();
+/// Hands that material to the caller, who destroys it, and forgets it: for a program whose
+/// shaders go before it ends. The next Execute looks the shader up again.
+Material* ForgetRenderPipelineBlitMaterial();

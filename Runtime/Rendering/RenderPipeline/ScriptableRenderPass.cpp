@@ -355,7 +355,10 @@ void ScriptableRenderPass::Finish(ScriptableRenderContext& context)
             ResolvePropertyName(s_DepthName, "_dname");
             const SheetTextureDescription description = DescribeTextureForSheet(*context.m_SubstituteDepthTexture, false);
             GetGlobalShaderState().GetGlobalSheet().SetTextureFromDescription(TexturePropertyNames(s_DepthName), &description);
-            BlitMaterial(GetGlobalShaderState(), context.m_SubstituteColorTexture, nullptr, 0, *blitWithDepth, 0, 0, -1);
+            // The back buffer becomes the active target, as the colour-only copy makes it: the
+            // substitutes are released next, and neither may stay active.
+            BlitMaterial(GetGlobalShaderState(), context.m_SubstituteColorTexture, nullptr, 0, *blitWithDepth, 0, kBlitFlagSetRenderTarget,
+                -1);
         }
         else
             Blit(GetGlobalShaderState(), context.m_SubstituteColorTexture, nullptr, 0);
