@@ -9,8 +9,15 @@
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
+#include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/RenderPipeline/RenderPipelineExecution.h"
+#include "Runtime/Rendering/Shaders/ScriptMapper.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 #include "Tests/GfxScene/GfxScene.h"
+#include "Tests/ShaderFixtures/BlitFixtureShaders.h"
 #include "Tests/TestPaths.h"
 
 namespace
@@ -49,6 +56,22 @@ bool GfxSceneTestPipeline::Start(GfxSceneContext& context)
     FillGlobalManagerTableTypes();
     previousSettings = GetGlobalManagerByIndex(kGlobalManagerGraphicsSettings);
     SetGlobalManagerByIndex(kGlobalManagerGraphicsSettings, settings);
+
+    // The built-in copy with depth has no path of its own: it loads by its identifier in the file.
+    StoredObjectManager* stored = GetStoredObjectManager();
+    const int32_t blitID = stored != nullptr
+        ? stored->GetInstanceIDForPathAndLocalID(GetBuiltinResourceRegistry().GetFilePath(), kBuiltinBlitCopyWithDepthLocalIdentifier)
+        : 0;
+    blitWithDepth = blitID != 0 ? dynamic_cast<Shader*>(stored->LoadObject(blitID)) : nullptr;
+    shaderNames = static_cast<ScriptMapper*>(CreateObjectOfType(ScriptMapper::GetClassTypeRecord()));
+    if (blitWithDepth == nullptr || !blitWithDepth->IsSupported() || shaderNames == nullptr)
+    {
+        context.Log("%s: Hidden/BlitCopyWithDepth did not load supported, or no shader names could be made\n", tag);
+        return false;
+    }
+    shaderNames->GetShaders().Add(blitWithDepth->GetInstanceID(), core::string("Hidden/BlitCopyWithDepth"));
+    previousShaderNames = GetGlobalManagerByIndex(kGlobalManagerScriptMapper);
+    SetGlobalManagerByIndex(kGlobalManagerScriptMapper, shaderNames);
     return true;
 }
 
@@ -144,9 +167,22 @@ void GfxSceneTestPipeline::Finish()
     }
     if (asset != nullptr)
         DestroyObjectInstance(asset);
+    if (Material* blit = ForgetRenderPipelineBlitMaterial())
+        DestroyObjectInstance(blit);
+    if (shaderNames != nullptr)
+    {
+        SetGlobalManagerByIndex(kGlobalManagerScriptMapper, previousShaderNames);
+        DestroyObjectInstance(shaderNames);
+    }
+    // The shader's programs go with it, before the device.
+    if (blitWithDepth != nullptr)
+        DestroyObjectInstance(blitWithDepth);
     settings = nullptr;
     previousSettings = nullptr;
     asset = nullptr;
+    shaderNames = nullptr;
+    previousShaderNames = nullptr;
+    blitWithDepth = nullptr;
 }
 
 void GfxSceneTestPipeline::Stop()

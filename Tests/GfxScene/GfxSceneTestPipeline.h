@@ -1,8 +1,10 @@
 #pragma once
 // The pipeline scenes' common steps: the scripting layer's runtime started with the test render
 // pipeline's assembly "TestPipeline.dll" loaded, its static methods called, its pipeline asset made
-// and named by graphics settings of the scene's own (installed in the global manager table), and
-// the job queue of `--job-workers`. Everything is logged under the scene's tag on failure.
+// and named by graphics settings of the scene's own, a shader name registry listing the built-in
+// "Hidden/BlitCopyWithDepth" that render passes copy the GL devices' substitutes back with (both
+// installed in the global manager table, as a player's data installs them), and the job queue of
+// `--job-workers`. Everything is logged under the scene's tag on failure.
 #include <memory>
 
 #include "Runtime/Mono/ScriptingObjects.h"
@@ -11,6 +13,8 @@ class GameManager;
 class GraphicsSettings;
 class MonoManagerTestScope;
 class Object;
+class ScriptMapper;
+class Shader;
 struct GfxSceneContext;
 
 struct GfxSceneTestPipeline
@@ -22,10 +26,13 @@ struct GfxSceneTestPipeline
     std::unique_ptr<MonoManagerTestScope> manager;
     GraphicsSettings* settings = nullptr;
     GameManager* previousSettings = nullptr;
+    ScriptMapper* shaderNames = nullptr;
+    GameManager* previousShaderNames = nullptr;
+    Shader* blitWithDepth = nullptr;
     Object* asset = nullptr;
     bool madeJobQueue = false;
 
-    /// Starts the runtime, loads the assembly and installs settings of the scene's own.
+    /// Starts the runtime, loads the assembly and installs settings and shader names of the scene's own.
     bool Start(GfxSceneContext& context);
     /// Calls `className`.`method` of the pipeline's namespace; false (logged) when it is missing or threw.
     bool Call(GfxSceneContext& context, const char* className, const char* method, void** arguments,
@@ -37,7 +44,8 @@ struct GfxSceneTestPipeline
     /// The test pipeline's counters: pipelines made, frames, cameras, the last frame's camera count
     /// (`TestPipeline.Counters()`) and shadow maps drawn (`TestPipeline.ShadowCounters()`).
     bool Counters(GfxSceneContext& context, int32_t counters[5]);
-    /// Clears the pipeline, then gives the settings' place back and destroys them and the asset.
+    /// Clears the pipeline, then gives the settings' and the shader names' places back and destroys
+    /// them, the asset and the pipeline's blit material.
     void Finish();
     /// After the scene's objects are gone: stops the runtime and the job queue it made.
     void Stop();

@@ -9,7 +9,12 @@
 // other) and two overlapping transparent ones (both 2501, the near one made first) stand in the
 // view. The GL devices cannot mix the back buffer with a texture in one pass: there the colour is
 // drawn into a substitute texture and copied to the screen when the pass ends; the Vulkan device
-// draws into the back buffer itself. Log line:
+// draws into the back buffer itself. Scene "srp-kept-depth" is the same frame with the pass's depth
+// the back buffer's own, stored, beside a second, transient colour target, and a red cube drawn by
+// a command buffer after the pass, partly behind the near opaque cube: on GL both the back buffer's
+// colour and depth are drawn into textures and copied back ("Hidden/BlitCopyWithDepth"), and only
+// the copied depth hides the red cube's part behind the opaque one. Log line (tag "srp" or
+// "srp-kept-depth"):
 //   "srp: the pipeline rendered 1 camera in 1 frame"
 //
 // The references, from the harness's own numbers apart from the engine (the cubes' poses and the
@@ -61,6 +66,10 @@ constexpr float kSceneSrpCubeColor[4] = {0.0f, 1.0f, 0.0f, 1.0f};
 constexpr float kSceneSrpCameraBackground[4] = {1.0f, 0.0f, 0.0f, 1.0f};
 // Off the view centre and turned, so that a wrong view, projection or viewport shows.
 constexpr GfxSceneCubePose kSceneSrpCube = {{-0.3, 0.45, 3.0}, {0.3, 1.0, 0.2}, 35.0, 1.0};
+// Drawn after a pass that keeps the back buffer's depth, partly behind the near opaque cube: only
+// that depth, copied back from the GL devices' substitute, hides the part behind it.
+constexpr GfxSceneCubePose kSceneSrpLateCube = {{0.6, 0.2, 4.6}, {0.0, 1.0, 0.0}, 10.0, 0.8};
+constexpr float kSceneSrpLateColor[4] = {1.0f, 0.0f, 0.0f, 1.0f};
 /// The shader pass the pipeline draws the renderers with: the cube shader's first pass.
 constexpr const char* kSceneSrpPassName = "Always";
 
@@ -94,8 +103,12 @@ struct SceneSrpState
 {
     SceneShaderData data;
     SceneRendererObjectModel objectModel;
+    const char* tag = "srp";
+    /// The pass keeps the back buffer's depth and a red cube is drawn after it ("srp-kept-depth").
+    bool keptDepth = false;
     GfxSceneTestPipeline pipeline{"srp"};
     Material* material = nullptr;
+    Material* lateMaterial = nullptr;
     std::array<Material*, kSceneSrpRendererCount> rendererMaterials = {};
     std::array<GameObject*, kSceneSrpRendererCount> renderers = {};
     Mesh* mesh = nullptr;
@@ -110,7 +123,7 @@ bool MakeSceneSrpObjects(GfxSceneContext& context, Shader& cubeShader)
     scene.mesh = MakeGfxSceneCubeMesh();
     if (scene.material == nullptr || scene.mesh == nullptr)
     {
-        context.Log("srp: the cube's material or mesh could not be made\n");
+        context.Log("%s: the cube's material or mesh could not be made\n", s_SceneSrp.tag);
         return false;
     }
     for (size_t i = 0; i < kSceneSrpRendererCount; ++i)
@@ -119,7 +132,7 @@ bool MakeSceneSrpObjects(GfxSceneContext& context, Shader& cubeShader)
         scene.rendererMaterials[i] = MakeGfxSceneColorMaterial(cubeShader, renderer.color);
         if (scene.rendererMaterials[i] == nullptr)
         {
-            context.Log("srp: the material of %s could not be made\n", renderer.name);
+            context.Log("%s: the material of %s could not be made\n", s_SceneSrp.tag, renderer.name);
             return false;
         }
         scene.rendererMaterials[i]->SetCustomRenderQueue(renderer.queue);
@@ -128,7 +141,7 @@ bool MakeSceneSrpObjects(GfxSceneContext& context, Shader& cubeShader)
             MakeGfxSceneCubeObject(renderer.name, kSceneSrpLayer, renderer.pose, *scene.mesh, *scene.rendererMaterials[i], error);
         if (scene.renderers[i] == nullptr)
         {
-            context.Log("srp: %s: %s\n", renderer.name, error.c_str());
+            context.Log("%s: %s: %s\n", s_SceneSrp.tag, renderer.name, error.c_str());
             return false;
         }
     }
@@ -144,15 +157,32 @@ bool MakeSceneSrpObjects(GfxSceneContext& context, Shader& cubeShader)
     Matrix4x4f model = GfxSceneCubeEngineMatrix(GfxSceneCubeModelMatrix(kSceneSrpCube));
     void* frame[] = {&clear, GetOrCreateManagedWrapper(scene.mesh), GetOrCreateManagedWrapper(scene.material), &model,
         FormatScriptingString("%s", kSceneSrpPassName)};
-    return scene.pipeline.Call(context, "TestPipeline", "Configure", configure)
-        && scene.pipeline.Call(context, "TestPipeline", "ConfigureFrame", frame)
-        && scene.pipeline.InstallAsset(context, GetOrCreateManagedWrapper(scene.material));
+    if (!scene.pipeline.Call(context, "TestPipeline", "Configure", configure)
+        || !scene.pipeline.Call(context, "TestPipeline", "ConfigureFrame", frame))
+        return false;
+    if (scene.keptDepth)
+    {
+        scene.lateMaterial = MakeGfxSceneColorMaterial(cubeShader, kSceneSrpLateColor);
+        if (scene.lateMaterial == nullptr)
+        {
+            context.Log("%s: the late cube's material could not be made\n", scene.tag);
+            return false;
+        }
+        Matrix4x4f lateModel = GfxSceneCubeEngineMatrix(GfxSceneCubeModelMatrix(kSceneSrpLateCube));
+        void* late[] = {GetOrCreateManagedWrapper(scene.mesh), GetOrCreateManagedWrapper(scene.lateMaterial), &lateModel};
+        if (!scene.pipeline.Call(context, "TestPipeline", "ConfigureKeptDepth", late))
+            return false;
+    }
+    return scene.pipeline.InstallAsset(context, GetOrCreateManagedWrapper(scene.material));
 }
 
-bool RunSceneSrp(GfxSceneContext& context)
+bool RunSceneSrpVariant(GfxSceneContext& context, const char* tag, bool keptDepth)
 {
     SceneSrpState& scene = s_SceneSrp;
-    Shader* cubeShader = StartGfxSceneCubeScene(context, "srp", scene.data, scene.objectModel);
+    scene.tag = tag;
+    scene.pipeline.tag = tag;
+    scene.keptDepth = keptDepth;
+    Shader* cubeShader = StartGfxSceneCubeScene(context, scene.tag, scene.data, scene.objectModel);
     if (cubeShader == nullptr || !scene.pipeline.Start(context) || !MakeSceneSrpObjects(context, *cubeShader)
         || !scene.pipeline.StartJobs(context))
         return false;
@@ -161,16 +191,26 @@ bool RunSceneSrp(GfxSceneContext& context)
     BeginSceneBackBufferFrame(context, device);
     if (!GetRenderManager()->RenderCamerasWithScriptablePipeline(0))
     {
-        context.Log("srp: the render manager did not hand its cameras to the pipeline\n");
+        context.Log("%s: the render manager did not hand its cameras to the pipeline\n", s_SceneSrp.tag);
         return false;
     }
     device.SetViewport(RectInt{0, 0, context.width, context.height});
     int32_t values[5] = {};
     if (!scene.pipeline.Counters(context, values))
         return false;
-    context.Log("srp: the pipeline rendered %d camera%s in %d frame%s\n", values[2], values[2] == 1 ? "" : "s", values[1],
+    context.Log("%s: the pipeline rendered %d camera%s in %d frame%s\n", s_SceneSrp.tag, values[2], values[2] == 1 ? "" : "s", values[1],
         values[1] == 1 ? "" : "s");
-    return EndSceneFrame(context, device, vulkan, "srp", scene.frame);
+    return EndSceneFrame(context, device, vulkan, scene.tag, scene.frame);
+}
+
+bool RunSceneSrp(GfxSceneContext& context)
+{
+    return RunSceneSrpVariant(context, "srp", false);
+}
+
+bool RunSceneSrpKeptDepth(GfxSceneContext& context)
+{
+    return RunSceneSrpVariant(context, "srp-kept-depth", true);
 }
 
 bool ReadSceneSrpResult(GfxSceneContext& context, ComparedImage& image)
@@ -189,12 +229,14 @@ bool WriteSceneSrpExpected(GfxSceneContext& context)
         std::vector<GfxSceneCubePoint> hull;
     };
     std::vector<Shape> shapes = {{&kSceneSrpCube, kSceneSrpCubeColor, {}}};
+    if (s_SceneSrp.keptDepth)
+        shapes.push_back({&kSceneSrpLateCube, kSceneSrpLateColor, {}});
     for (const SceneSrpRenderer& renderer : kSceneSrpRenderers)
         shapes.push_back({&renderer.pose, renderer.shown, {}});
     for (Shape& shape : shapes)
         shape.hull = GfxSceneCubeHull(*shape.pose, kSceneSrpView, context.width, context.height);
     ComparedImage expected;
-    const bool drawn = DrawGfxSceneEdgedReference(context, "srp", expected, [&](double x, double y, uint8_t rgb[3]) {
+    const bool drawn = DrawGfxSceneEdgedReference(context, s_SceneSrp.tag, expected, [&](double x, double y, uint8_t rgb[3]) {
         const float* color = kSceneSrpClear;
         double nearest = 0.0;
         bool edge = false;
@@ -214,7 +256,7 @@ bool WriteSceneSrpExpected(GfxSceneContext& context)
     });
     if (!drawn || !WriteSceneImage(context.outFolder + "/expected.png", expected))
     {
-        context.Log("srp: cannot write expected.png or edges.png into %s\n", context.outFolder.c_str());
+        context.Log("%s: cannot write expected.png or edges.png into %s\n", s_SceneSrp.tag, context.outFolder.c_str());
         return false;
     }
     return true;
@@ -235,6 +277,8 @@ FlatColorPicture SceneSrpPicture(const GfxSceneContext& context)
             {shown[0], shown[1], shown[2], 1.0f}, {0, 0, context.width, context.height});
     };
     append(kSceneSrpCube, kSceneSrpCubeColor);
+    if (s_SceneSrp.keptDepth)
+        append(kSceneSrpLateCube, kSceneSrpLateColor);
     for (const SceneSrpRenderer& renderer : kSceneSrpRenderers)
         append(renderer.pose, renderer.shown);
     return picture;
@@ -242,12 +286,12 @@ FlatColorPicture SceneSrpPicture(const GfxSceneContext& context)
 
 bool DrawSceneSrpReferenceGL(GfxSceneContext& context, ComparedImage& image)
 {
-    return WriteSceneSrpExpected(context) && DrawFlatColorPictureGL(context, "srp", SceneSrpPicture(context), image);
+    return WriteSceneSrpExpected(context) && DrawFlatColorPictureGL(context, s_SceneSrp.tag, SceneSrpPicture(context), image);
 }
 
 bool DrawSceneSrpReferenceVulkan(GfxSceneContext& context, ComparedImage& image)
 {
-    return WriteSceneSrpExpected(context) && DrawFlatColorPictureVulkan(context, "srp", SceneSrpPicture(context), image);
+    return WriteSceneSrpExpected(context) && DrawFlatColorPictureVulkan(context, s_SceneSrp.tag, SceneSrpPicture(context), image);
 }
 
 void FinishSceneSrp(GfxSceneContext& context)
@@ -256,10 +300,14 @@ void FinishSceneSrp(GfxSceneContext& context)
     scene.pipeline.Finish();
     if (scene.camera != nullptr)
         DestroyGameObject(*scene.camera->GetGameObjectPtr());
-    std::array<Material*, kSceneSrpRendererCount + 1> materials = {scene.material};
-    std::copy(scene.rendererMaterials.begin(), scene.rendererMaterials.end(), materials.begin() + 1);
+    std::vector<Material*> materials = {scene.material};
+    materials.insert(materials.end(), scene.rendererMaterials.begin(), scene.rendererMaterials.end());
+    if (scene.lateMaterial != nullptr)
+        materials.push_back(scene.lateMaterial);
     DestroyGfxSceneCubes(context, scene.renderers, materials, scene.mesh);
     scene.rendererMaterials = {};
+    scene.lateMaterial = nullptr;
+    scene.keptDepth = false;
     scene.pipeline.Stop();
     StopGfxSceneRenderer({}, scene.objectModel, scene.data);
     s_SceneSrp.frame.clear();
@@ -273,3 +321,9 @@ const GfxScene kSceneSrp = {"srp",
     "one camera's frame rendered by a managed render pipeline: its opaque and transparent renderers, the skybox and a command "
     "buffer's cube inside an explicit render pass over the back buffer's colour and a transient depth",
     &RunSceneSrp, &ReadSceneSrpResult, &DrawSceneSrpReferenceGL, &FinishSceneSrp, &DrawSceneSrpReferenceVulkan, false};
+
+extern const GfxScene kSceneSrpKeptDepth;
+const GfxScene kSceneSrpKeptDepth = {"srp-kept-depth",
+    "the srp frame with a pass that keeps the back buffer's depth beside a transient colour target, and a cube drawn after it "
+    "against that depth: on GL the pass's colour and depth are drawn into textures and both copied back",
+    &RunSceneSrpKeptDepth, &ReadSceneSrpResult, &DrawSceneSrpReferenceGL, &FinishSceneSrp, &DrawSceneSrpReferenceVulkan, false};

@@ -53,6 +53,7 @@ void ExpectSrpShadowsRun(const GfxSceneRun& run, const std::string& workerLine, 
         EXPECT_EQ(run.log.find(mistake, first + 1), std::string::npos) << mistake << "\n" << run.Report();
     }
     EXPECT_EQ(run.log.find("No valid shadow casters"), std::string::npos) << run.Report();
+    EXPECT_EQ(run.log.find("Unable to use Blit"), std::string::npos) << run.Report();
     EXPECT_EQ(run.log.find("VULKAN DEBUG:"), std::string::npos) << run.Report();
     ASSERT_NO_FATAL_FAILURE(ExpectSrpShadowsGround(run));
 }

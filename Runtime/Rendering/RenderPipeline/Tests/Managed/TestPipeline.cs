@@ -3,7 +3,11 @@
 // opaque renderers, the skybox and the transparent renderers (farther first, writing neither depth
 // nor blue), then runs a command buffer that may draw a mesh: given the back buffer's size, all of
 // that inside an explicit render pass that clears the back buffer's colour and a depth of its own,
-// else after a command buffer that clears the target; then it submits.
+// else after a command buffer that clears the target; then it submits. Asked to keep the depth,
+// the pass's depth is the back buffer's own, stored, beside a second, transient colour target
+// (which the GL devices cannot mix with the back buffer: both of its parts are drawn into textures
+// and copied back, the depth too), and a last command buffer draws after the pass, tested against
+// that depth.
 // Configured for a shadowed frame instead, it draws the first directional light's shadow map in one
 // split into a temporary depth texture a command buffer sets up, with the light matrices the
 // culling results hand back, then the opaque renderers' depth with their "ForwardBase" pass and
@@ -64,6 +68,10 @@ namespace QueltTests.Pipeline
         static Mesh s_FrameMesh;
         static Material s_FrameMaterial;
         static Matrix4x4 s_FrameModel;
+        // What the command buffer after a pass that keeps its depth draws, when a scene gives it.
+        static Mesh s_LateMesh;
+        static Material s_LateMaterial;
+        static Matrix4x4 s_LateModel;
 
         // The last context handed to Render and the last culling results, kept past their call as
         // a careless pipeline might.
@@ -95,6 +103,15 @@ namespace QueltTests.Pipeline
             s_FrameMesh = mesh;
             s_FrameMaterial = material;
             s_FrameModel = model;
+        }
+
+        /// A pass that keeps the back buffer's depth, and a mesh drawn with pass 0 of `material` at
+        /// `model` after it.
+        public static void ConfigureKeptDepth(Mesh mesh, Material material, Matrix4x4 model)
+        {
+            s_LateMesh = mesh;
+            s_LateMaterial = material;
+            s_LateModel = model;
         }
 
         /// The shadowed frame, its map `resolution` texels square, cleared to `clear`.
@@ -171,6 +188,8 @@ namespace QueltTests.Pipeline
             passName = "QueltPipelineForward";
             s_FrameMesh = null;
             s_FrameMaterial = null;
+            s_LateMesh = null;
+            s_LateMaterial = null;
         }
 
         public void Render(ScriptableRenderContext context, Camera[] cameras)
@@ -401,11 +420,23 @@ namespace QueltTests.Pipeline
             color.loadAction = 1;
             color.storeAction = 0;
             color.clearColor = clearColor;
+            bool keepDepth = s_LateMesh != null && s_LateMaterial != null;
             RenderPassAttachment depth = new RenderPassAttachment(RenderTextureFormat.Depth);
             depth.loadAction = 1;
-            depth.storeAction = 3;
+            depth.storeAction = keepDepth ? 0 : 3;
             depth.clearDepth = 1f;
-            using (RenderPass pass = new RenderPass(context, passWidth, passHeight, 1, new RenderPassAttachment[] { color }, depth))
+            if (keepDepth)
+                depth.loadStoreTarget = new RenderTargetIdentifier(BuiltinRenderTextureType.Depth);
+            RenderPassAttachment scratch = null;
+            RenderPassAttachment[] colors = new RenderPassAttachment[] { color };
+            if (keepDepth)
+            {
+                scratch = new RenderPassAttachment(RenderTextureFormat.ARGB32);
+                scratch.loadAction = 1;
+                scratch.storeAction = 3;
+                colors = new RenderPassAttachment[] { color, scratch };
+            }
+            using (RenderPass pass = new RenderPass(context, passWidth, passHeight, 1, colors, depth))
             {
                 using (new RenderPass.SubPass(pass, new RenderPassAttachment[] { color }, null))
                 {
@@ -414,10 +445,20 @@ namespace QueltTests.Pipeline
                 }
             }
             frame.Release();
+            if (keepDepth)
+            {
+                CommandBuffer late = new CommandBuffer();
+                late.name = "TestPipeline after the pass";
+                late.DrawMesh(s_LateMesh, s_LateModel, s_LateMaterial, 0, 0);
+                context.ExecuteCommandBuffer(late);
+                late.Release();
+            }
             // The pass reads its attachments when the context submits.
             context.Submit();
             QueltEngine.Object.DestroyImmediate(color);
             QueltEngine.Object.DestroyImmediate(depth);
+            if (scratch != null)
+                QueltEngine.Object.DestroyImmediate(scratch);
         }
     }
 }
