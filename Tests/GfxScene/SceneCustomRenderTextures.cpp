@@ -4,11 +4,14 @@
 //   counter   256 x 256, double buffered, initialised once to black, update mode 1 with period 0,
 //             over 5 frames: the texture holds 4/255 and its "_2" buffer 5/255;
 //   cube      16 x 16, face mask 0b101, updated once: faces 0 and 2 hold 1/255, the others black;
-//   volume    (GL) 16 x 16 x 16, one zone of centre z 0.5 and depth 0.5, updated once: slices 4 to
-//             11 hold 1/255, the others black.
-// The reference is the arithmetic: the scene writes the texels each target must hold itself. The
-// frame is the counter and its second buffer, then the six faces and (GL) the sixteen slices in
-// rows of 16-texel tiles, read back by the harness's own GL calls or (Vulkan) its own image reader.
+//   volume    16 x 16 x 16, one zone of centre z 0.5 and depth 0.5, updated once: slices 4 to 11
+//             hold 1/255, the others black.
+// On GL the reference is drawn by the harness's own GL calls (SceneCustomRenderTexturesDirectGL.h);
+// on Vulkan, which has no GL beside it, the scene writes the texels each target must hold itself,
+// and the test compares the Vulkan frame with the GL run's raw GL reference as well. The frame is
+// the counter and its second buffer, then the six faces and the sixteen slices in rows of
+// 16-texel tiles, read back by the harness's own GL calls or (Vulkan) its own image reader.
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,6 +31,7 @@
 #include "Tests/GfxScene/GfxSceneDeviceImageReader.h"
 #include "Tests/GfxScene/GfxSceneDirectGL.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
+#include "Tests/GfxScene/SceneCustomRenderTexturesDirectGL.h"
 #include "Tests/ShaderFixtures/CRTCounterFixtureShader.h"
 
 namespace
@@ -37,6 +41,8 @@ constexpr int32_t kCrtSceneFrames = 5;
 constexpr int32_t kCrtSceneSmallSide = 16;
 constexpr uint32_t kCrtSceneCubeMask = 0b101;
 constexpr int32_t kCrtSceneVolumeDepth = 16;
+constexpr float kCrtSceneZoneCenterZ = 0.5f;
+constexpr float kCrtSceneZoneDepth = 0.5f;
 constexpr uint32_t kCrtSceneGLCubeFacePositiveX = 0x8515;
 constexpr uint32_t kCrtSceneGL3D = 0x806F;
 
@@ -105,12 +111,11 @@ bool Run(GfxSceneContext& context)
         });
     s_CrtScene.cube = MakeCrtSceneTexture("Cube", *materials[1], kRTDimensionCube, kCrtSceneSmallSide, 1,
         [](CustomRenderTexture& texture) { texture.SetCubemapFaceMask(int32_t(kCrtSceneCubeMask)); });
-    // The Vulkan device makes no volume render textures; its frame holds the counter alone.
-    if (context.deviceName != "vulkan")
-        s_CrtScene.volume = MakeCrtSceneTexture("Volume", *materials[2], kRTDimension3D, kCrtSceneSmallSide, kCrtSceneVolumeDepth,
+    s_CrtScene.volume = MakeCrtSceneTexture("Volume", *materials[2], kRTDimension3D, kCrtSceneSmallSide, kCrtSceneVolumeDepth,
         [](CustomRenderTexture& texture) {
             CustomRenderTextureUpdateZoneRecord zone;
-            zone.size[2] = 0.5f;
+            zone.center[2] = kCrtSceneZoneCenterZ;
+            zone.size[2] = kCrtSceneZoneDepth;
             texture.SetUpdateZones(&zone, 1);
         });
 
@@ -137,25 +142,6 @@ ComparedImage CrtSceneTile(int32_t side, int32_t updates, bool readsItself = tru
     return ComparedImage::Filled(uint32_t(side), uint32_t(side), value, value, value, alpha);
 }
 
-ComparedImage CrtSceneCounterReference()
-{
-    return StackImages(CrtSceneTile(kCrtSceneCounterSide, kCrtSceneFrames - 1), CrtSceneTile(kCrtSceneCounterSide, kCrtSceneFrames));
-}
-
-// The cube's faces and (with `volume`) the volume's slices, each a 16 x 16 tile.
-ComparedImage CrtSceneSmallTargetsReference(bool volume)
-{
-    std::vector<ComparedImage> tiles;
-    for (int32_t face = 0; face < 6; ++face)
-        tiles.push_back(CrtSceneTile(kCrtSceneSmallSide, int32_t((kCrtSceneCubeMask >> face) & 1u), false));
-    for (int32_t slice = 0; volume && slice < kCrtSceneVolumeDepth; ++slice)
-        tiles.push_back(CrtSceneTile(kCrtSceneSmallSide, slice >= 4 && slice < 12 ? 1 : 0, false));
-    ComparedImage all;
-    for (const ComparedImage& tile : tiles)
-        all = all.width == 0 ? tile : StackImages(all, tile);
-    return all;
-}
-
 // Pads a stack of 16-wide tiles to the counter's width, tile rows of 16 tiles.
 ComparedImage CrtSceneWiden(const ComparedImage& tiles)
 {
@@ -178,6 +164,25 @@ ComparedImage CrtSceneWiden(const ComparedImage& tiles)
     return wide;
 }
 
+// The frame's layout: the counter, its second buffer, then the faces and slices as tiles.
+ComparedImage CrtSceneFrame(const ComparedImage& counter, const ComparedImage& second, const std::vector<ComparedImage>& tiles)
+{
+    ComparedImage stacked;
+    for (const ComparedImage& tile : tiles)
+        stacked = stacked.width == 0 ? tile : StackImages(stacked, tile);
+    return StackImages(StackImages(counter, second), CrtSceneWiden(stacked));
+}
+
+void LogCrtSceneTexels(GfxSceneContext& context, const char* what, const ComparedImage& counter, const ComparedImage& second,
+    const std::vector<ComparedImage>& tiles)
+{
+    std::string read;
+    for (const ComparedImage& tile : tiles)
+        read += " " + std::to_string(tile.Pixel(8, 8)[0]);
+    context.Log("crt: %s counter %d, second buffer %d, faces and slices%s\n", what, counter.Pixel(8, 8)[0],
+        second.Pixel(8, 8)[0], read.c_str());
+}
+
 bool ReadResult(GfxSceneContext& context, ComparedImage& image)
 {
     GLApiWrapper& gl = *context.gl;
@@ -191,38 +196,46 @@ bool ReadResult(GfxSceneContext& context, ComparedImage& image)
         context.Log("crt: the counter or its second buffer cannot be read back\n");
         return false;
     }
-    ComparedImage tiles;
+    std::vector<ComparedImage> tiles(size_t(6 + kCrtSceneVolumeDepth));
     const uint32_t cube = FindDeviceGLTexture(s_CrtScene.cube->GetTextureID());
     const uint32_t volume = FindDeviceGLTexture(s_CrtScene.volume->GetTextureID());
     for (int32_t index = 0; index < 6 + kCrtSceneVolumeDepth; ++index)
     {
-        ComparedImage tile;
         const bool isFace = index < 6;
         if (!ReadTextureImage(gl, isFace ? cube : volume, isFace ? kCrtSceneGLCubeFacePositiveX + uint32_t(index) : kCrtSceneGL3D, 0,
-                isFace ? 0 : index - 6, kCrtSceneSmallSide, kCrtSceneSmallSide, tile))
+                isFace ? 0 : index - 6, kCrtSceneSmallSide, kCrtSceneSmallSide, tiles[size_t(index)]))
         {
             context.Log("crt: %s %d cannot be read back\n", isFace ? "cube face" : "volume slice", isFace ? index : index - 6);
             return false;
         }
-        tiles = tiles.width == 0 ? tile : StackImages(tiles, tile);
     }
-    image = StackImages(StackImages(counter, second), CrtSceneWiden(tiles));
-    std::string read;
-    for (uint32_t tile = 0; tile < tiles.height / uint32_t(kCrtSceneSmallSide); ++tile)
-        read += " " + std::to_string(tiles.Pixel(8, tile * uint32_t(kCrtSceneSmallSide) + 8)[0]);
-    context.Log("crt: read back counter %d, second buffer %d, faces and slices%s\n", counter.Pixel(8, 8)[0], second.Pixel(8, 8)[0],
-        read.c_str());
+    image = CrtSceneFrame(counter, second, tiles);
+    LogCrtSceneTexels(context, "read back", counter, second, tiles);
     return true;
 }
 
+// The same updates drawn by the harness's own GL calls.
 bool DrawReference(GfxSceneContext& context, ComparedImage& image)
 {
-    (void)context;
-    image = StackImages(CrtSceneCounterReference(), CrtSceneWiden(CrtSceneSmallTargetsReference(true)));
+    CrtSceneDirectGLSetup setup;
+    setup.counterSide = kCrtSceneCounterSide;
+    setup.counterUpdates = kCrtSceneFrames;
+    setup.smallSide = kCrtSceneSmallSide;
+    setup.cubeFaceMask = kCrtSceneCubeMask;
+    setup.volumeDepth = kCrtSceneVolumeDepth;
+    setup.zoneCenterZ = kCrtSceneZoneCenterZ;
+    setup.zoneDepth = kCrtSceneZoneDepth;
+    CrtSceneDirectGLImages drawn;
+    if (!DrawCrtSceneDirectGL(context, setup, drawn))
+        return false;
+    std::vector<ComparedImage> tiles = drawn.faces;
+    tiles.insert(tiles.end(), drawn.slices.begin(), drawn.slices.end());
+    image = CrtSceneFrame(drawn.counter, drawn.second, tiles);
+    LogCrtSceneTexels(context, "raw GL reference", drawn.counter, drawn.second, tiles);
     return true;
 }
 
-// Vulkan: the counter and its second buffer, then the cube's faces.
+// Vulkan: the counter and its second buffer, then the cube's faces and the volume's slices.
 bool ReadVulkanResult(GfxSceneContext& context, ComparedImage& image)
 {
     DeviceImageReader reader(*context.device);
@@ -238,28 +251,50 @@ bool ReadVulkanResult(GfxSceneContext& context, ComparedImage& image)
         return false;
     }
     counter.width = counter.height = second.width = second.height = uint32_t(kCrtSceneCounterSide);
-    ComparedImage tiles;
-    for (int32_t face = 0; face < 6; ++face)
+    DeviceImageShape volumeShape;
+    if (!reader.Shape(s_CrtScene.volume->GetTextureID(), volumeShape) || volumeShape.depth != kCrtSceneVolumeDepth ||
+        volumeShape.layers != 1)
+    {
+        context.Log("crt: the volume is no 3D image of depth %d\n", kCrtSceneVolumeDepth);
+        return false;
+    }
+    std::vector<ComparedImage> tiles(size_t(6 + kCrtSceneVolumeDepth));
+    for (int32_t index = 0; index < 6 + kCrtSceneVolumeDepth; ++index)
     {
         // Every texel the scene expects has equal red and blue, so an image kept as BGRA reads the same.
-        ComparedImage tile;
-        if (!reader.Read(s_CrtScene.cube->GetTextureID(), 0, face, tile.rgba, error) ||
+        const bool isFace = index < 6;
+        ComparedImage& tile = tiles[size_t(index)];
+        if (!reader.Read(isFace ? s_CrtScene.cube->GetTextureID() : s_CrtScene.volume->GetTextureID(), 0,
+                isFace ? index : index - 6, tile.rgba, error) ||
             tile.rgba.size() != size_t(kCrtSceneSmallSide) * kCrtSceneSmallSide * 4)
         {
-            context.Log("crt: cube face %d cannot be read back: %s\n", face, error.c_str());
+            context.Log("crt: %s %d cannot be read back: %s\n", isFace ? "cube face" : "volume slice", isFace ? index : index - 6,
+                error.c_str());
             return false;
         }
         tile.width = tile.height = uint32_t(kCrtSceneSmallSide);
-        tiles = tiles.width == 0 ? tile : StackImages(tiles, tile);
     }
-    image = StackImages(StackImages(counter, second), CrtSceneWiden(tiles));
+    image = CrtSceneFrame(counter, second, tiles);
+    LogCrtSceneTexels(context, "read back", counter, second, tiles);
     return true;
 }
 
+// The texels each target must hold, written here: the counter's count, the faces of the mask and
+// the slices whose centres lie inside the zone at one update.
 bool DrawVulkanReference(GfxSceneContext& context, ComparedImage& image)
 {
     (void)context;
-    image = StackImages(CrtSceneCounterReference(), CrtSceneWiden(CrtSceneSmallTargetsReference(false)));
+    std::vector<ComparedImage> tiles;
+    for (int32_t face = 0; face < 6; ++face)
+        tiles.push_back(CrtSceneTile(kCrtSceneSmallSide, int32_t((kCrtSceneCubeMask >> face) & 1u), false));
+    for (int32_t slice = 0; slice < kCrtSceneVolumeDepth; ++slice)
+    {
+        const double centre = (slice + 0.5) / kCrtSceneVolumeDepth;
+        const bool inside = std::fabs(centre - kCrtSceneZoneCenterZ) < 0.5 * kCrtSceneZoneDepth;
+        tiles.push_back(CrtSceneTile(kCrtSceneSmallSide, inside ? 1 : 0, false));
+    }
+    image = CrtSceneFrame(CrtSceneTile(kCrtSceneCounterSide, kCrtSceneFrames - 1), CrtSceneTile(kCrtSceneCounterSide, kCrtSceneFrames),
+        tiles);
     return true;
 }
 
@@ -285,5 +320,6 @@ void Finish(GfxSceneContext& context)
 extern const GfxScene kSceneCustomRenderTextures;
 const GfxScene kSceneCustomRenderTextures = {"crt",
     "custom render textures on Test/CRTCounter updated by the update manager: a double-buffered 256x256 counter over 5 "
-    "frames, a cube with face mask 0b101 and a 16-slice volume with one zone over slices 4 to 11",
+    "frames, a cube with face mask 0b101 and a 16-slice volume with one zone over slices 4 to 11; on GL the reference is "
+    "drawn by raw GL calls",
     &Run, &ReadResult, &DrawReference, &Finish, &DrawVulkanReference, false, false, &ReadVulkanResult};

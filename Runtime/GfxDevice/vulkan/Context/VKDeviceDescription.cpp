@@ -390,7 +390,9 @@ void LogVulkanPhysicalDevice(GpuCapabilities& caps, const VKContext& context)
     caps.npotSupport = 2;
     caps.renderTextureSupport = 2;
     caps.supportsRenderToCubemap = true;
-    caps.supports3DRenderTextures = false;
+    // A volume is drawn one depth slice at a time through 2D views of it, which only a 3D image
+    // made 2D-array compatible allows.
+    caps.supports3DRenderTextures = VKContext::IsDeviceExtensionEnabled(VK_KHR_MAINTENANCE_1_EXTENSION_NAME);
     caps.usesReversedZBuffer = true;
     // Vulkan clips depth to 0..1: projections are converted from the engine's -1..1.
     caps.usesOpenGLClipSpace = false;
@@ -426,7 +428,7 @@ void LogVulkanPhysicalDevice(GpuCapabilities& caps, const VKContext& context)
         caps.shaderCaps |= 0x2000;
 
     // What render-texture creation reads. A multisampled target with a texture is resolved into it
-    // by the render pass that draws it; 3D targets are storage images only.
+    // by the render pass that draws it.
     caps.supports2DArrayTextures = true;
     caps.supportsCubemapArrayTextures = features.imageCubeArray != VK_FALSE;
     caps.supportsRenderTextureMips = true;
