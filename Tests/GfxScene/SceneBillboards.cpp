@@ -8,10 +8,13 @@
 // yaw; the quad still faces the camera). All 100 share the asset's block, so they are one group of
 // one draw: "billboards: stats draw calls D" gives the device's calls over the camera's rendering.
 //
-// The reference on both devices is the harness's own picture: the camera's tangent computed here
-// from its world-to-camera matrix, each billboard's quad from the asset's vertices, size and the
+// The quads are placed by the harness's own code: the camera's tangent computed here from its
+// world-to-camera matrix, each billboard's quad from the asset's vertices, size and the
 // billboard's scale and position, each pixel inside coloured (u, v, 0.25) by its place (u, v) in
-// the quad, black elsewhere; "edges.png" marks the pixels within one pixel of a quad's edge.
+// the quad, black elsewhere. On GL the reference is those quads drawn by the harness's raw GL
+// calls (SceneBillboardsDirectGL.h); on Vulkan, without GL beside it, the harness's own picture of
+// them pixel by pixel (the test compares the Vulkan frame with the GL run's raw GL reference as
+// well). "edges.png" marks the pixels within one pixel of a quad's edge.
 #include <cmath>
 #include <vector>
 
@@ -38,6 +41,7 @@
 #include "Tests/GfxScene/GfxSceneHarness.h"
 #include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
+#include "Tests/GfxScene/SceneBillboardsDirectGL.h"
 #include "Tests/ShaderFixtures/BillboardFixtureShader.h"
 
 namespace
@@ -184,7 +188,8 @@ void SceneBillboardTangent(const Matrix4x4f& worldToCamera, double tangent[3])
         tangent[k] = length > 0.0 ? c[k] / length : 0.0;
 }
 
-bool DrawSceneBillboardsReference(GfxSceneContext& context, ComparedImage& image)
+// The harness's picture of the quads, pixel by pixel; writes "edges.png".
+bool DrawSceneBillboardsPicture(GfxSceneContext& context, ComparedImage& image)
 {
     double tangent[3];
     SceneBillboardTangent(s_SceneBillboards.worldToCamera, tangent);
@@ -215,6 +220,35 @@ bool DrawSceneBillboardsReference(GfxSceneContext& context, ComparedImage& image
     });
 }
 
+// The quads drawn by raw GL calls, each corner placed along the harness's tangent and up.
+bool DrawSceneBillboardsReference(GfxSceneContext& context, ComparedImage& image)
+{
+    ComparedImage picture;
+    if (!DrawSceneBillboardsPicture(context, picture))
+        return false;
+    double tangent[3];
+    SceneBillboardTangent(s_SceneBillboards.worldToCamera, tangent);
+    std::vector<SceneBillboardQuad> quads;
+    const double corners[4][2] = {{-0.5, 0.0}, {0.5, 0.0}, {0.5, 1.0}, {-0.5, 1.0}};
+    for (int j = 0; j < kSceneBillboardsRows; ++j)
+        for (int i = 0; i < kSceneBillboardsColumns; ++i)
+        {
+            const SceneBillboardPlacement at = SceneBillboardAt(i, j);
+            const double across = tangent[0] * kSceneBillboardsWidth * at.scaleX;
+            SceneBillboardQuad quad;
+            for (int corner = 0; corner < 4; ++corner)
+            {
+                const double u = corners[corner][0], v = corners[corner][1];
+                quad.corners[corner][0] = float(at.x + across * u);
+                quad.corners[corner][1] = float(at.y + (kSceneBillboardsBottom + kSceneBillboardsHeight * v) * at.scaleY);
+                quad.places[corner][0] = float(u + 0.5);
+                quad.places[corner][1] = float(v);
+            }
+            quads.push_back(quad);
+        }
+    return DrawSceneBillboardsDirectGL(context, quads, float(kSceneBillboardsBlue), image);
+}
+
 void FinishSceneBillboards(GfxSceneContext&)
 {
     SceneBillboardsState& scene = s_SceneBillboards;
@@ -239,7 +273,8 @@ void FinishSceneBillboards(GfxSceneContext&)
 
 extern const GfxScene kSceneBillboards;
 const GfxScene kSceneBillboards = {"billboards",
-    "100 billboard renderers of one asset in one draw under a 1:1 orthographic camera; the reference is the harness's own "
-    "picture of the quads from the asset, the billboards' transforms and the camera's tangent",
+    "100 billboard renderers of one asset in one draw under a 1:1 orthographic camera; the reference is the quads placed "
+    "by the harness from the asset, the billboards' transforms and the camera's tangent, drawn by raw GL calls (on Vulkan "
+    "the harness's own picture of them)",
     &RunSceneBillboards, &ReadSceneBillboardsResult, &DrawSceneBillboardsReference, &FinishSceneBillboards,
-    &DrawSceneBillboardsReference, false};
+    &DrawSceneBillboardsPicture, false};
