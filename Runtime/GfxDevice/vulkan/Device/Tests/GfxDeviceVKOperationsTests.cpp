@@ -551,59 +551,69 @@ TEST_F(GfxDeviceVKOperationsTest, AClearOfABoundLevelFaceOrSliceReachesThatSubre
 }
 
 // A volume target is bound one depth slice of one level at a time, with its depth surface as a 3D
-// render texture has one: the clear reaches that slice alone.
+// render texture has one: the clear reaches that slice alone, whether the volume is a storage image
+// too (random write) or a colour target only (a custom render texture's volume).
 TEST_F(GfxDeviceVKOperationsTest, AClearOfABoundDepthSliceOfAVolumeReachesThatSliceOnly)
 {
-    RenderSurface* volume =
-        m_Device->CreateRenderColorSurface(30, 16, 16, 1, 4, 3, 0, kVKSurfaceRandomWrite | kVKSurfaceMipmapped);
-    ASSERT_NE(volume, nullptr);
-    m_Surfaces.push_back(volume);
-    RenderSurface* depth = m_Device->CreateRenderDepthSurface(0, 16, 16, 1, 3, 2, 0);
-    ASSERT_NE(depth, nullptr);
-    m_Surfaces.push_back(depth);
-    const VKImage* image = FindTexture<TextureVK>(30)->PeekImage();
-    ASSERT_EQ(image->m_ImageType, VK_IMAGE_TYPE_3D);
-    ASSERT_EQ(image->m_MipCount, 5);
+    const struct
+    {
+        int32_t volumeID;
+        uint32_t flags;
+    } volumes[] = {{30, kVKSurfaceRandomWrite | kVKSurfaceMipmapped}, {31, kVKSurfaceMipmapped}};
+    for (const auto& [volumeID, flags] : volumes)
+    {
+        SCOPED_TRACE(flags);
+        RenderSurface* volume = m_Device->CreateRenderColorSurface(volumeID, 16, 16, 1, 4, 3, 0, flags);
+        ASSERT_NE(volume, nullptr);
+        m_Surfaces.push_back(volume);
+        RenderSurface* depth = m_Device->CreateRenderDepthSurface(0, 16, 16, 1, 3, 2, 0);
+        ASSERT_NE(depth, nullptr);
+        m_Surfaces.push_back(depth);
+        const VKImage* image = FindTexture<TextureVK>(volumeID)->PeekImage();
+        ASSERT_EQ(image->m_ImageType, VK_IMAGE_TYPE_3D);
+        ASSERT_TRUE(image->HasSliceViews()) << "a framebuffer takes its slices through 2D views";
+        ASSERT_EQ(image->m_MipCount, 5);
 
-    // Slice and level of each clear; a slice past a level's depth names its last one. Slice -1
-    // is every slice of the level, bound without the depth buffer, which has one layer.
-    const TargetBind binds[] = {{-1, -1, 0}, {-1, 1, 0}, {-1, 3, 0}, {-1, 1, 1}, {-1, 0, 2}, {-1, 7, 1}, {-1, 0, 3}};
-    std::map<std::pair<int32_t, int32_t>, std::vector<uint8_t>> expected;
-    for (size_t n = 0; n < std::size(binds); ++n)
-    {
-        const ColorRGBAf colour(float(10 + 30 * n) / 255.0f, float(230 - 25 * n) / 255.0f, float(3 * n + 1) / 255.0f, 1.0f);
-        ClearTarget(volume, binds[n].mip, -1, binds[n].slice, colour, binds[n].slice == -1 ? nullptr : depth);
-        const int32_t levelSlices = std::max(4 >> binds[n].mip, 1);
-        for (int32_t slice = 0; slice < levelSlices; ++slice)
-            if (binds[n].slice == -1 || slice == std::min(binds[n].slice, levelSlices - 1))
-                expected[{slice, binds[n].mip}] = Texel(colour);
-    }
-    ReturnToNoTarget();
-    for (int32_t mip = 0; mip < image->m_MipCount; ++mip)
-        for (int32_t slice = 0; slice < std::max(4 >> mip, 1); ++slice)
+        // Slice and level of each clear; a slice past a level's depth names its last one. Slice -1
+        // is every slice of the level, bound without the depth buffer, which has one layer.
+        const TargetBind binds[] = {{-1, -1, 0}, {-1, 1, 0}, {-1, 3, 0}, {-1, 1, 1}, {-1, 0, 2}, {-1, 7, 1}, {-1, 0, 3}};
+        std::map<std::pair<int32_t, int32_t>, std::vector<uint8_t>> expected;
+        for (size_t n = 0; n < std::size(binds); ++n)
         {
-            const auto cleared = expected.find({slice, mip});
-            const std::vector<uint8_t> texel = cleared != expected.end() ? cleared->second : std::vector<uint8_t> {0, 0, 0, 0};
-            const std::vector<uint8_t> pixels = ReadSubresource(30, 0, mip, slice);
-            ASSERT_FALSE(pixels.empty());
-            EXPECT_TRUE(AllTexels(pixels, texel)) << "slice " << slice << " level " << mip << " reads " << int(pixels[0]) << " "
-                                                  << int(pixels[1]) << " " << int(pixels[2]) << " " << int(pixels[3]);
+            const ColorRGBAf colour(float(10 + 30 * n) / 255.0f, float(230 - 25 * n) / 255.0f, float(3 * n + 1) / 255.0f, 1.0f);
+            ClearTarget(volume, binds[n].mip, -1, binds[n].slice, colour, binds[n].slice == -1 ? nullptr : depth);
+            const int32_t levelSlices = std::max(4 >> binds[n].mip, 1);
+            for (int32_t slice = 0; slice < levelSlices; ++slice)
+                if (binds[n].slice == -1 || slice == std::min(binds[n].slice, levelSlices - 1))
+                    expected[{slice, binds[n].mip}] = Texel(colour);
         }
-    // The element copy takes a volume's element as a depth slice, into a 2D texture and back.
-    for (const auto& [where, texel] : expected)
-    {
-        const int32_t side = std::max(16 >> where.second, 1);
-        RenderSurface* copy = MakeColorTarget(100, side, side, 1, 0);
-        ASSERT_NE(copy, nullptr);
-        m_Device->CopyTexture(30, where.first, where.second, 1, 100, 0, 0, 1);
-        EXPECT_TRUE(AllTexels(ReadSubresource(100, 0, 0), texel)) << "copy of slice " << where.first << " level " << where.second;
-        m_Device->DestroyRenderSurface(m_Surfaces.back());
-        m_Surfaces.pop_back();
-        EXPECT_TRUE(AllTexels(ReadBound(volume, where.second, -1, where.first), texel))
-            << "read-back of slice " << where.first << " level " << where.second;
+        ReturnToNoTarget();
+        for (int32_t mip = 0; mip < image->m_MipCount; ++mip)
+            for (int32_t slice = 0; slice < std::max(4 >> mip, 1); ++slice)
+            {
+                const auto cleared = expected.find({slice, mip});
+                const std::vector<uint8_t> texel = cleared != expected.end() ? cleared->second : std::vector<uint8_t> {0, 0, 0, 0};
+                const std::vector<uint8_t> pixels = ReadSubresource(volumeID, 0, mip, slice);
+                ASSERT_FALSE(pixels.empty());
+                EXPECT_TRUE(AllTexels(pixels, texel)) << "slice " << slice << " level " << mip << " reads " << int(pixels[0]) << " "
+                                                      << int(pixels[1]) << " " << int(pixels[2]) << " " << int(pixels[3]);
+            }
+        // The element copy takes a volume's element as a depth slice, into a 2D texture and back.
+        for (const auto& [where, texel] : expected)
+        {
+            const int32_t side = std::max(16 >> where.second, 1);
+            RenderSurface* copy = MakeColorTarget(100, side, side, 1, 0);
+            ASSERT_NE(copy, nullptr);
+            m_Device->CopyTexture(volumeID, where.first, where.second, 1, 100, 0, 0, 1);
+            EXPECT_TRUE(AllTexels(ReadSubresource(100, 0, 0), texel)) << "copy of slice " << where.first << " level " << where.second;
+            m_Device->DestroyRenderSurface(m_Surfaces.back());
+            m_Surfaces.pop_back();
+            EXPECT_TRUE(AllTexels(ReadBound(volume, where.second, -1, where.first), texel))
+                << "read-back of slice " << where.first << " level " << where.second;
+        }
+        m_Device->CopyTexture(volumeID, 0, 0, 1, volumeID, 3, 0, 1);
+        EXPECT_TRUE(AllTexels(ReadSubresource(volumeID, 0, 0, 3), expected.at({0, 0}))) << "slice 0 copied over slice 3";
     }
-    m_Device->CopyTexture(30, 0, 0, 1, 30, 3, 0, 1);
-    EXPECT_TRUE(AllTexels(ReadSubresource(30, 0, 0, 3), expected.at({0, 0}))) << "slice 0 copied over slice 3";
 }
 
 TEST_F(GfxDeviceVKOperationsTest, CopyTextureWholeAndByRegionAcrossFormats)
