@@ -66,6 +66,7 @@
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Rendering/Textures/RenderTextures/CustomRenderTexture.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTextureDescriptor.h"
 #include "Runtime/Rendering/Textures/SharedPixelData.h"
@@ -83,6 +84,7 @@
 #include "Runtime/Navigation/Tiles/Tests/NavTestTiles.h"
 #include "Tests/ShaderFixtures/BlitFixtureShaders.h"
 #include "Tests/ShaderFixtures/BuiltinShaderResources.h"
+#include "Tests/ShaderFixtures/CRTCounterFixtureShader.h"
 #include "Tests/ShaderFixtures/ComputeFixtureFile.h"
 #include "Tests/ShaderFixtures/SampleLitFixtureShader.h"
 #include "Tests/ShaderFixtures/ScreenSpaceShadowsFixtureShader.h"
@@ -413,6 +415,46 @@ std::vector<Object*> MakeSampleGameSpriteAtlas(const std::string& name, std::vec
     return objects;
 }
 
+// Stands for the custom render texture resource's shader, stored in the same file, while its
+// material is written.
+constexpr int32_t kSampleGameCRTShaderStandIn = 0x3d000005;
+
+// The custom render texture resource's objects in their order: the material, then the texture;
+// the shader at `pathID` goes into the fixture itself. Empty when the shader could not be encoded.
+std::vector<Object*> MakeSampleGameCustomRenderTexture(const std::string& name, SerializedFileFixture& fixture, int64_t pathID,
+    std::vector<Object*>& made)
+{
+    std::string error;
+    if (!AddCRTCounterFixtureShader(fixture, error, pathID))
+        return {};
+    fixture.MapReference(kSampleGameCRTShaderStandIn, 0, pathID);
+    auto* material = MakeSampleGameObject<Material>(made);
+    material->SetName((name + " material").c_str());
+    material->SetShaderID(kSampleGameCRTShaderStandIn);
+    auto* texture = MakeSampleGameObject<CustomRenderTexture>(made);
+    texture->SetName(name.c_str());
+    RenderTextureDescriptor desc;
+    desc.width = 16;
+    desc.height = 16;
+    desc.colorFormat = kRTFormatColor8888;
+    desc.depthFormat = kDepthFormatNone;
+    texture->SetRenderTextureDesc(desc);
+    // Each update reads the texture texel for texel: a quality level forcing anisotropic filtering
+    // must not widen that read (lavapipe's anisotropic sampling blends neighbours even at one
+    // texel a pixel).
+    texture->SetAnisoLevel(0);
+    texture->SetMaterial(material->GetInstanceID());
+    texture->SetInitializationColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f));
+    texture->SetInitializationMode(0);
+    texture->SetUpdateMode(2);
+    texture->SetDoubleBuffered(true);
+    CustomRenderTextureUpdateZoneRecord zone;
+    zone.center[0] = 0.25f;
+    zone.size[0] = 0.5f;
+    texture->SetUpdateZones(&zone, 1);
+    return {material, texture};
+}
+
 // The resource assets follow the global managers in their file, from this path ID on.
 constexpr int64_t kSampleGameFirstResourcePathID = 100;
 
@@ -480,6 +522,20 @@ std::vector<std::pair<Object*, int64_t>> MakeSampleGameResources(const SampleGam
                 objects.emplace_back(object, pathID++);
             }
             entry = atlasObjects[1];
+        }
+        else if (resource.customRenderTexture)
+        {
+            const std::vector<Object*> crtObjects =
+                MakeSampleGameCustomRenderTexture(resource.path.substr(resource.path.rfind('/') + 1), fixture, pathID, made);
+            if (crtObjects.empty())
+                continue;
+            pathID += 1;
+            for (Object* object : crtObjects)
+            {
+                fixture.MapReference(object->GetInstanceID(), 0, pathID);
+                objects.emplace_back(object, pathID++);
+            }
+            entry = crtObjects.back();
         }
         else if (resource.renderTextureSize > 0)
         {

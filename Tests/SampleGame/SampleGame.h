@@ -92,7 +92,11 @@ struct SampleGameOptions
     /// eight corners of the cube from (0, 0, 0) to (2, 2, 2), baked into five inner and twelve
     /// outer cells, whose red constant band is x + 2 y + 3 z + 1 at each probe, or, marked sprite atlas, an atlas tagged "checks" packing
     /// the sprites "Leaf" and "Stone", each made over its own 16 x 16 rectangle of a white 32 x 32
-    /// page and placed (rectangle-packed) at that rectangle moved up by 16 pixels.
+    /// page and placed (rectangle-packed) at that rectangle moved up by 16 pixels, or, marked custom
+    /// render texture, a 16 x 16 double-buffered custom render texture (8-bit RGBA, no depth, no
+    /// anisotropic filtering) initialised on load to transparent black and updated on demand over one stored zone, the
+    /// left half (centre (0.25, 0.5, 0.5), size (0.5, 1, 1)), with a material of "Test/CRTCounter"
+    /// (each update adds 1/255), the shader and material stored beside it.
     /// The path is the index key (lower case, "/" separated, no extension).
     struct Resource
     {
@@ -104,6 +108,7 @@ struct SampleGameOptions
         int32_t lightProbeCount = 0;
         bool spriteAtlas = false;
         bool lightProbeCube = false;
+        bool customRenderTexture = false;
     };
     std::vector<Resource> resources;
     /// The terrain level: the first scene also holds the terrain asset "Sample Terrain" (heights

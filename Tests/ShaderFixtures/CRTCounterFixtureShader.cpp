@@ -61,7 +61,7 @@ const std::vector<SubProgramBlobParam>& CRTCounterParams(bool vulkanOffsets)
 }
 } // namespace
 
-bool AddCRTCounterFixtureShader(SerializedFileFixture& fixture, std::string& error)
+bool AddCRTCounterFixtureShader(SerializedFileFixture& fixture, std::string& error, int64_t pathID)
 {
     SubProgramBlobDescription glEntry = MakeFixtureGLSLEntry(kCRTCounterGLSL, nullptr, 0, CRTCounterParams(false));
     glEntry.bindings.push_back({"_SelfTexture2D", 0, 0, kCRTCounterTextureExtra});
@@ -111,6 +111,6 @@ bool AddCRTCounterFixtureShader(SerializedFileFixture& fixture, std::string& err
     }
     subShader.m_Passes.push_back(pass);
     shader->m_SubShaders.push_back(subShader);
-    AddFixtureShader(fixture, kShaderFixtureCRTCounter, "Test/CRTCounter", shader, {gl, vulkan});
+    AddFixtureShader(fixture, pathID, "Test/CRTCounter", shader, {gl, vulkan});
     return true;
 }

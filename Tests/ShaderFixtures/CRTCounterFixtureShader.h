@@ -13,5 +13,6 @@ struct SerializedFileFixture;
 
 constexpr int64_t kShaderFixtureCRTCounter = 52;
 
-/// False with `error` set when a program could not be encoded.
-bool AddCRTCounterFixtureShader(SerializedFileFixture& fixture, std::string& error);
+/// Adds the shader to `fixture`, by default at its path ID; a game's data carries it at a path ID
+/// of its own. False with `error` set when a program could not be encoded.
+bool AddCRTCounterFixtureShader(SerializedFileFixture& fixture, std::string& error, int64_t pathID = kShaderFixtureCRTCounter);

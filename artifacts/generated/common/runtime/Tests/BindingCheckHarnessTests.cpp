@@ -104,6 +104,16 @@ const std::vector<GraphicsLoggedMessage> kRenderTextureSkinLoggedMessages = {
     {"Attempting to release RenderTexture that were not gotten as a temp buffer", 1},
     {"Array index (0) is out of bounds (size=0)", 1},
 };
+// The custom render texture group's own, which it logs on Vulkan too, where it runs alone.
+const std::vector<std::string> kCustomRenderTextureVulkanGroups = {"CustomRenderTexture"};
+const std::vector<GraphicsLoggedMessage> kCustomRenderTextureLoggedMessages = {
+    {"Trying to set a non existing pass 3 on material counter material for Custom Render Texture counter. Setting pass to 0 "
+     "instead.", 1},
+    {"Custom Render Texture counter: 300 updates requested for one frame; only 256 are run.", 1},
+    // 256 updates of 1/255 fill the zone; outside it the texture holds the transparent black it
+    // was initialised to on load.
+    {"CustomRenderTextureChecks: after the updates the zone reads 255 255, the rest 0 0", 1},
+};
 // The meshes and compute.
 const std::vector<std::string> kMeshComputeCheckGroups = {"Compute", "Mesh"};
 const std::vector<GraphicsLoggedMessage> kMeshComputeLoggedMessages = {
@@ -274,6 +284,8 @@ protected:
         options.resources.push_back({"checks/lightprobecube", "", false, 0, false, 0, false, true});
         // The sprite checks' atlas and its two sprites.
         options.resources.push_back({"spritechecks/atlas", "", false, 0, false, 0, true});
+        // The custom render texture checks' texture, with its material and shader.
+        options.resources.push_back({"crtchecks/counter", "", false, 0, false, 0, false, false, true});
         ASSERT_TRUE(WriteCheckBundle(folder + "/checks.bundle", "checks", "assets/checks/hello.txt", "hello from a bundle"));
         ASSERT_TRUE(WriteCheckSceneBundle(folder + "/scenes.bundle", "scenes", "Assets/Scenes/Checks.quelt"));
         // The manifest of three bundles: a variant depending on the base, and one on the variant.
@@ -421,6 +433,7 @@ void ExpectEveryGraphicsGroupPassed(const CheckGameRun& run)
              &kGraphicsCameraLoggedMessages,
              &kTextureLoggedMessages,
              &kRenderTextureSkinLoggedMessages,
+             &kCustomRenderTextureLoggedMessages,
              &kMeshComputeLoggedMessages,
              &kCullingLightLoggedMessages,
              &kProbeProjectorLoggedMessages,
@@ -474,7 +487,8 @@ TEST_F(BindingCheckHarness, TheGroupsCheckedOnVulkanPassThereWithoutValidationMe
         const std::vector<std::string>* groups;
         const std::vector<GraphicsLoggedMessage>* messages;
     };
-    const VulkanGroup rows[] = {{&kRenderPipelineCheckGroups, &kRenderPipelineLoggedMessages}};
+    const VulkanGroup rows[] = {{&kRenderPipelineCheckGroups, &kRenderPipelineLoggedMessages},
+        {&kCustomRenderTextureVulkanGroups, &kCustomRenderTextureLoggedMessages}};
     m_PlayerEnvironment = "VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation "
                           "VK_LAYER_ENABLES=VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT ";
     for (const VulkanGroup& row : rows)
