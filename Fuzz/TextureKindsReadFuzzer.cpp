@@ -14,8 +14,8 @@
 // Streamed (bit 5 of byte 0): the input carries a resource file the target writes to a scratch
 // file, and a stored stream record (any offset and size) is pointed at it; the upload is queued as
 // loading queues it and the kind's apply waits for it. Checked besides: a streamed upload hands the
-// device no more than the read geometry's layers (the sanitizers watch the ring and the file's
-// bytes), and the apply ends with the upload done and no request left (a read that never
+// device no more than the read geometry's layers (a volume exactly its chain; the sanitizers watch
+// the ring and the file's bytes), and the apply ends with the upload done and no request left (a read that never
 // finishes is a hang). Chains above 64 MiB are not streamed here: the ring may hold copies of
 // that size beside the bytes read.
 //
@@ -105,7 +105,7 @@ public:
         int32_t depth, int32_t format, int32_t mipCount, uint32_t uploadFlags) override
     {
         if (data != nullptr && streamed)
-            QUELT_FUZZ_CHECK(dataSize <= streamedBytes, "a streamed volume upload past the chain");
+            QUELT_FUZZ_CHECK(dataSize == streamedBytes, "a streamed volume upload of another size than its chain");
         else if (data != nullptr)
         {
             QUELT_FUZZ_CHECK(storage != nullptr && data == storage->data, "a volume upload from another block than the texture's");
@@ -207,14 +207,16 @@ uint64_t StreamedChainBytes(const CubemapArray& texture)
     return StreamedLayerBytes(texture.GetFaceSize(), texture.GetFaceSize(), texture.GetTextureFormat(),
         texture.GetMipmapCount(), int64_t(texture.GetCubemapCount()) * 6);
 }
+// As the read accepts a volume: a side of 0 is one texel wide.
 uint64_t StreamedChainBytes(const Texture3D& texture)
 {
-    const int32_t depth = texture.GetDepth();
-    if (StreamedLayerBytes(texture.GetWidth(), texture.GetHeight(), texture.GetTextureFormat(), texture.GetMipmapCount(), 1) == 0 ||
-        depth < 1 || depth > 16384)
+    const int32_t width = texture.GetWidth(), height = texture.GetHeight(), depth = texture.GetDepth();
+    const int32_t format = texture.GetTextureFormat(), mipCount = texture.GetMipmapCount();
+    if (width < 0 || height < 0 || depth < 0 || width > kTexture3DMaxSize || height > kTexture3DMaxSize ||
+        depth > kTexture3DMaxSize || !IsValidTextureFormat(format) || mipCount < 1 ||
+        mipCount > CountMipLevelsOfImage(uint32_t(std::max(width, 1)), uint32_t(std::max(height, 1)), uint32_t(std::max(depth, 1))))
         return 0;
-    return ComputeVolumeChainSize(texture.GetWidth(), texture.GetHeight(), depth, texture.GetTextureFormat(),
-        texture.GetMipmapCount());
+    return ComputeVolumeChainSize(width, height, depth, format, mipCount);
 }
 uint64_t StreamedChainBytes(const SparseTexture&)
 {
