@@ -1,7 +1,9 @@
 // Scene "render-paths" (GL core and Vulkan): a 20 x 20 ground (a flat box whose top is y = 0) and a 2-unit
-// cube on it, both "Sample/Lit" in white, under a directional light and two point lights without
-// shadows (one reaching past the near plane, one small and inside the view, drawn as its volume)
-// and an ambient probe, drawn by the camera twice: on the forward path (rendering path 1, the main light in the
+// cube on it, both "Sample/Lit" in white, under a directional light and two point lights (one
+// reaching past the near plane, one small and inside the view, drawn as its volume) and an ambient
+// probe, the directional light and the larger point light casting hard shadows (the directional
+// light's cascades collected into the screen-space shadow, the point light's distance cube), drawn
+// by the camera twice: on the forward path (rendering path 1, the main light in the
 // base pass, the point light in an additive pass) and on the deferred shading path (rendering path
 // 3: the G-buffer, one light pass per light, the final decode). Both paths evaluate the one
 // formula of "Sample/Lit", so the deferred frame must equal the forward frame (within 2 per
@@ -56,6 +58,7 @@
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Rendering/Shadows/ScreenSpaceShadowMap.h"
 #include "Runtime/Rendering/Textures/BuiltinTextures.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
@@ -85,9 +88,15 @@ constexpr int32_t kRenderPathsDepthNormalsMode = 2;
 // A pixel this near a silhouette is left out.
 constexpr int32_t kRenderPathsEdgeBand = 1;
 
+constexpr float kRenderPathsShadowDistance = 40.0f;
+constexpr int32_t kRenderPathsCascades = 2;
+constexpr int32_t kRenderPathsStableFit = 1;
+constexpr int32_t kRenderPathsShadowResolution = 3;
+constexpr int32_t kRenderPathsHardShadows = 1;
+
 constexpr GfxSceneLightEntry kRenderPathsLights[] = {
-    {"Sun", kLightDirectional, {0.0, 10.0, 0.0}, {-0.4, -0.8, 0.45}, {0.7f, 0.6f, 0.5f}, 10.0f, 30.0f, 0},
-    {"Lamp", kLightPoint, {2.0, 2.5, -1.5}, {0.0, 0.0, 1.0}, {0.2f, 0.6f, 0.4f}, 8.0f, 30.0f, 0},
+    {"Sun", kLightDirectional, {0.0, 10.0, 0.0}, {-0.4, -0.8, 0.45}, {0.7f, 0.6f, 0.5f}, 10.0f, 30.0f, kRenderPathsHardShadows},
+    {"Lamp", kLightPoint, {2.0, 2.5, -1.5}, {0.0, 0.0, 1.0}, {0.2f, 0.6f, 0.4f}, 8.0f, 30.0f, kRenderPathsHardShadows},
     // Small and wholly inside the view: the deferred path marks its volume in the stencil first.
     {"Glow", kLightPoint, {-1.8, 0.6, -1.0}, {0.0, 0.0, 1.0}, {0.5f, 0.2f, 0.6f}, 2.0f, 30.0f, 0},
 };
@@ -101,6 +110,7 @@ struct RenderPathsScene
     Shader* stencilWrite = nullptr;
     Shader* depthNormals = nullptr;
     Shader* combineDepthNormals = nullptr;
+    Shader* collector = nullptr;
     ScriptMapper* shaderNames = nullptr;
     Object* previousShaderNames = nullptr;
     Material* material = nullptr;
@@ -154,6 +164,9 @@ bool InstallRenderPathsSettings(GfxSceneContext& context)
         context.Log("%s: the depth-normals shaders did not load supported\n", kRenderPathsTag);
         return false;
     }
+    scene.collector = LoadGfxSceneScreenSpaceShadowCollector(context, kRenderPathsTag);
+    if (scene.collector == nullptr)
+        return false;
     FillGlobalManagerTableTypes();
     // The light volumes' stencil marks draw with the stencil-write material, found by name.
     scene.previousShaderNames = GetGlobalManagerByIndex(kGlobalManagerScriptMapper);
@@ -168,8 +181,15 @@ bool InstallRenderPathsSettings(GfxSceneContext& context)
     scene.graphics->PostReset();
     scene.graphics->GetBuiltinShaderSettings(kBuiltinShaderDeferredShading).shader.m_InstanceID = scene.deferredShading->GetInstanceID();
     scene.graphics->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).shader.m_InstanceID = scene.depthNormals->GetInstanceID();
+    scene.graphics->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).shader.m_InstanceID = scene.collector->GetInstanceID();
+    for (int32_t tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
+        scene.graphics->GetTierSettings(tier).useCascadedShadowMaps = true;
     scene.quality->Reset();
-    scene.quality->SetShadows(0);
+    scene.quality->SetShadows(kRenderPathsHardShadows);
+    scene.quality->SetShadowDistance(kRenderPathsShadowDistance);
+    scene.quality->SetShadowCascades(kRenderPathsCascades);
+    scene.quality->SetShadowProjection(kRenderPathsStableFit);
+    scene.quality->SetShadowResolution(kRenderPathsShadowResolution);
     scene.quality->SetPixelLightCount(4);
     // An ambient of its own: the G-buffer's lighting target starts from it as the base pass does.
     scene.renderSettings = static_cast<RenderSettings*>(CreateObjectOfType(RenderSettings::GetClassTypeRecord()));
@@ -418,6 +438,9 @@ void FinishRenderPaths(GfxSceneContext& context)
         DestroyLightManager();
     if (scene.madeBuiltinTextures)
         DestroyBuiltinTextures();
+    if (Material* collector = GetScreenSpaceShadowMaterial())
+        DestroyObjectInstance(collector);
+    ForgetScreenSpaceShadowMaterial();
     DestroyObjectInstance(ForgetDeferredShadingMaterial());
     Material* stencilWrite = GetStencilWriteMaterial();
     ForgetDefaultMaterials();
@@ -429,7 +452,7 @@ void FinishRenderPaths(GfxSceneContext& context)
     }
     // The built-in shaders' programs go with them, before the device.
     DestroyObjectInstance(ForgetDepthNormalsCombineMaterial());
-    for (Shader* shader : {scene.deferredShading, scene.stencilWrite, scene.depthNormals, scene.combineDepthNormals})
+    for (Shader* shader : {scene.deferredShading, scene.stencilWrite, scene.depthNormals, scene.combineDepthNormals, scene.collector})
         if (shader != nullptr)
             DestroyObjectInstance(shader);
     const struct

@@ -15,8 +15,11 @@
 #include "Tests/ShaderFixtures/Shaders/BlitCopy.vert.h"
 #include "Tests/ShaderFixtures/Shaders/CombineDepthNormals.frag.h"
 #include "Tests/ShaderFixtures/Shaders/DeferredShading.frag.h"
+#include "Tests/ShaderFixtures/Shaders/DeferredShadingCube.frag.h"
+#include "Tests/ShaderFixtures/Shaders/DeferredShadingDepth.frag.h"
 #include "Tests/ShaderFixtures/Shaders/DeferredShading.vert.h"
 #include "Tests/ShaderFixtures/Shaders/DeferredShadingFinal.frag.h"
+#include "Tests/ShaderFixtures/Shaders/DeferredShadingScreen.frag.h"
 #include "Tests/ShaderFixtures/Shaders/StencilWrite.frag.h"
 
 namespace
@@ -117,9 +120,9 @@ bool AddCombineDepthNormalsShader(SerializedFileFixture& fixture, std::string& e
     return true;
 }
 
-// The deferred shading shader's GL stages: the light pass ($FINAL empty) and the final pass
-// ($FINAL "#define FINAL_PASS"), as DeferredShading.vert/.frag describe them; the GL depth texture
-// holds window depth 0..1 of clip depth -1..1.
+// The deferred shading shader's GL stages: the light pass ($FINAL empty, or its shadow keyword's
+// define) and the final pass ($FINAL "#define FINAL_PASS"), as DeferredShading.vert/.frag describe
+// them; the GL depth texture holds window depth 0..1 of clip depth -1..1.
 constexpr const char* kDeferredShadingGLSL = R"(#ifdef VERTEX
 #version 450
 $FINAL
@@ -148,13 +151,23 @@ uniform sampler2D _LightBuffer;
 uniform sampler2D _CameraDepthTexture;
 uniform sampler2D _CameraGBufferTexture0;
 uniform sampler2D _CameraGBufferTexture2;
+#if defined(SHADOWS_SCREEN)
+uniform sampler2D _ShadowMapTexture;
+#elif defined(SHADOWS_CUBE)
+uniform samplerCube _ShadowMapTexture;
+#elif defined(SHADOWS_DEPTH)
+uniform sampler2DShadow _ShadowMapTexture;
+#endif
 uniform vec4 hlslcc_mtx4x4quelt_CameraToWorld[4];
 uniform vec4 hlslcc_mtx4x4quelt_CameraInvProjection[4];
+uniform vec4 hlslcc_mtx4x4quelt_WorldToShadow0[4];
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
 uniform vec4 _ScreenParams;
 uniform vec4 _ProjectionParams;
+uniform vec4 _LightPositionRange;
+uniform vec4 _LightShadowData;
 uniform float _DstBlend;
 #endif
 layout(location = 0) out vec4 SV_Target0;
@@ -184,24 +197,55 @@ layout(location = 0) out vec4 SV_Target0;
         towards = normalize(toLight);
         attenuation = LightAttenuation(dot(toLight, toLight) * _LightPos.w);
     }
-    vec3 light = albedo * _LightColor.rgb * (max(0.0, dot(n, normalize(towards))) * attenuation);
+    float shadow = 1.0;
+#if defined(SHADOWS_SCREEN)
+    shadow = texelFetch(_ShadowMapTexture, pixel, 0).r;
+#elif defined(SHADOWS_CUBE)
+    vec3 fromLight = world - _LightPositionRange.xyz;
+    float distance = length(fromLight) * _LightPositionRange.w * 0.97;
+    shadow = texture(_ShadowMapTexture, fromLight).r < distance ? _LightShadowData.x : 1.0;
+#elif defined(SHADOWS_DEPTH)
+    mat4 worldToShadow = mat4(hlslcc_mtx4x4quelt_WorldToShadow0[0], hlslcc_mtx4x4quelt_WorldToShadow0[1],
+        hlslcc_mtx4x4quelt_WorldToShadow0[2], hlslcc_mtx4x4quelt_WorldToShadow0[3]);
+    shadow = mix(_LightShadowData.x, 1.0, textureProj(_ShadowMapTexture, worldToShadow * vec4(world, 1.0)));
+#endif
+    vec3 light = albedo * _LightColor.rgb * (max(0.0, dot(n, normalize(towards))) * attenuation * shadow);
     SV_Target0 = _DstBlend != 0.0 ? vec4(light, 1.0) : vec4(exp2(-light), 1.0);
 #endif
 }
 #endif
 )";
 
-const char* const kDeferredLightMatrices[] = {"quelt_CameraToWorld", "quelt_CameraInvProjection"};
-const char* const kDeferredLightVectors[] = {"_LightPos", "_LightDir", "_LightColor", "_ScreenParams", "_ProjectionParams"};
+const char* const kDeferredLightMatrices[] = {"quelt_CameraToWorld", "quelt_CameraInvProjection", "quelt_WorldToShadow0"};
+const char* const kDeferredLightVectors[] = {"_LightPos", "_LightDir", "_LightColor", "_ScreenParams", "_ProjectionParams",
+    "_LightPositionRange", "_LightShadowData"};
 const char* const kDeferredLightTextures[] = {"_CameraDepthTexture", "_CameraGBufferTexture0", "_CameraGBufferTexture2"};
 constexpr uint32_t kDeferredLightChannels = 1u << 0;
+constexpr uint32_t kTextureCubeExtra = 0xFFFFFF04u;
 
-std::string DeferredShadingGLSL(bool finalPass)
+// The light pass's variants by shadow keyword (null: unshadowed), with their fragment stages.
+struct DeferredLightVariant
+{
+    const char* keyword;
+    const uint32_t* fragmentModule;
+    size_t fragmentWords;
+};
+const DeferredLightVariant kDeferredLightVariants[] = {
+    {nullptr, kDeferredShading_frag, std::size(kDeferredShading_frag)},
+    {"SHADOWS_SCREEN", kDeferredShadingScreen_frag, std::size(kDeferredShadingScreen_frag)},
+    {"SHADOWS_CUBE", kDeferredShadingCube_frag, std::size(kDeferredShadingCube_frag)},
+    {"SHADOWS_DEPTH", kDeferredShadingDepth_frag, std::size(kDeferredShadingDepth_frag)},
+};
+
+std::string DeferredShadingGLSL(bool finalPass, const char* keyword)
 {
     std::string text = kDeferredShadingGLSL;
     const std::string marker = "$FINAL";
+    const std::string defines = finalPass ? "#define FINAL_PASS 1"
+        : keyword != nullptr              ? std::string("#define ") + keyword + " 1"
+                                          : std::string();
     for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker))
-        text.replace(at, marker.size(), finalPass ? "#define FINAL_PASS 1" : "");
+        text.replace(at, marker.size(), defines);
     return text;
 }
 
@@ -252,16 +296,20 @@ std::vector<FixtureVulkanBlock> DeferredShadingBlocks(bool finalPass)
     return {vertex, fragment};
 }
 
-void AddDeferredShadingTextures(SubProgramBlobDescription& entry, bool finalPass, bool vulkan)
+void AddDeferredShadingTextures(SubProgramBlobDescription& entry, bool finalPass, const char* keyword, bool vulkan)
 {
     if (finalPass)
     {
         entry.bindings.push_back({"_LightBuffer", 0, vulkan ? MakeBindingWord(1, 0, kBindingStageFragment) : 0u, kTexture2DExtra});
         return;
     }
-    for (uint32_t unit = 0; unit < std::size(kDeferredLightTextures); ++unit)
+    uint32_t unit = 0;
+    for (; unit < std::size(kDeferredLightTextures); ++unit)
         entry.bindings.push_back(
             {kDeferredLightTextures[unit], 0, vulkan ? MakeBindingWord(1, unit, kBindingStageFragment) : unit, kTexture2DExtra});
+    if (keyword != nullptr)
+        entry.bindings.push_back({"_ShadowMapTexture", 0, vulkan ? MakeBindingWord(1, unit, kBindingStageFragment) : unit,
+            std::string(keyword) == "SHADOWS_CUBE" ? kTextureCubeExtra : kTexture2DExtra});
 }
 
 SerializedShaderFloatValue NamedValue(const char* name, float value)
@@ -293,25 +341,30 @@ bool AddDeferredShadingShader(SerializedFileFixture& fixture, std::string& error
         const std::vector<uint32_t> vertexModule = finalPass
             ? std::vector<uint32_t>(std::begin(kBlitCopy_vert), std::end(kBlitCopy_vert))
             : std::vector<uint32_t>(std::begin(kDeferredShading_vert), std::end(kDeferredShading_vert));
-        const std::vector<uint32_t> fragmentModule = finalPass
-            ? std::vector<uint32_t>(std::begin(kDeferredShadingFinal_frag), std::end(kDeferredShadingFinal_frag))
-            : std::vector<uint32_t>(std::begin(kDeferredShading_frag), std::end(kDeferredShading_frag));
-        for (const bool vertexStage : {true, false})
+        // The final pass has one variant; the light pass one per shadow keyword.
+        const DeferredLightVariant finalVariant {nullptr, kDeferredShadingFinal_frag, std::size(kDeferredShadingFinal_frag)};
+        const size_t variantCount = finalPass ? 1 : std::size(kDeferredLightVariants);
+        for (size_t v = 0; v < variantCount; ++v)
         {
-            const uint32_t channels = vertexStage ? (finalPass ? kCombineChannels : kDeferredLightChannels) : 0u;
-            SubProgramBlobDescription glEntry =
-                MakeFixtureGLSLEntry(DeferredShadingGLSL(finalPass), nullptr, channels, DeferredShadingGLParams(finalPass));
-            AddDeferredShadingTextures(glEntry, finalPass, false);
-            gl.second.push_back(glEntry);
-            SubProgramBlobDescription vulkanEntry;
-            if (!MakeFixtureVulkanEntry(vertexModule, fragmentModule, nullptr, channels, DeferredShadingBlocks(finalPass), vulkanEntry,
-                    error))
+            const DeferredLightVariant& variant = finalPass ? finalVariant : kDeferredLightVariants[v];
+            const std::vector<uint32_t> fragmentModule(variant.fragmentModule, variant.fragmentModule + variant.fragmentWords);
+            for (const bool vertexStage : {true, false})
             {
-                SerializedShader::Destroy(shader);
-                return false;
+                const uint32_t channels = vertexStage ? (finalPass ? kCombineChannels : kDeferredLightChannels) : 0u;
+                SubProgramBlobDescription glEntry = MakeFixtureGLSLEntry(DeferredShadingGLSL(finalPass, variant.keyword),
+                    variant.keyword, channels, DeferredShadingGLParams(finalPass));
+                AddDeferredShadingTextures(glEntry, finalPass, variant.keyword, false);
+                gl.second.push_back(glEntry);
+                SubProgramBlobDescription vulkanEntry;
+                if (!MakeFixtureVulkanEntry(vertexModule, fragmentModule, variant.keyword, channels, DeferredShadingBlocks(finalPass),
+                        vulkanEntry, error))
+                {
+                    SerializedShader::Destroy(shader);
+                    return false;
+                }
+                AddDeferredShadingTextures(vulkanEntry, finalPass, variant.keyword, true);
+                vulkan.second.push_back(vulkanEntry);
             }
-            AddDeferredShadingTextures(vulkanEntry, finalPass, true);
-            vulkan.second.push_back(vulkanEntry);
         }
         SerializedPass pass;
         pass.m_State.zWrite = SerializedShaderFloatValue(0.0f);
@@ -338,18 +391,24 @@ bool AddDeferredShadingShader(SerializedFileFixture& fixture, std::string& error
             pass.m_State.rtBlend[0].destBlendAlpha = NamedValue("_DstBlend", 0.0f);
         }
         pass.m_ProgramMask = (1u << 1) | (1u << 2);
-        for (int stage = 1; stage <= 2; ++stage)
+        // The light pass's loose vectors follow the two object matrices and its own.
+        const int32_t firstVector = int32_t(2 + std::size(kDeferredLightMatrices));
+        for (size_t v = 0; v < variantCount; ++v)
         {
-            const uint32_t entry = firstEntry + uint32_t(stage - 1);
-            SerializedSubProgram glProgram = MakeFixtureSubProgram(kShaderFixtureGLSLProgramType, entry, nullptr);
-            if (!finalPass)
+            const char* keyword = finalPass ? nullptr : kDeferredLightVariants[v].keyword;
+            for (int stage = 1; stage <= 2; ++stage)
             {
-                for (size_t i = 0; i < std::size(kDeferredLightVectors); ++i)
-                    glProgram.AddVectorParam(kDeferredLightVectors[i], int32_t(4 + i), 0, 0, 4);
-                glProgram.AddVectorParam("_DstBlend", int32_t(4 + std::size(kDeferredLightVectors)), 0, 0, 1);
+                const uint32_t entry = firstEntry + uint32_t(v * 2) + uint32_t(stage - 1);
+                SerializedSubProgram glProgram = MakeFixtureSubProgram(kShaderFixtureGLSLProgramType, entry, keyword);
+                if (!finalPass)
+                {
+                    for (size_t i = 0; i < std::size(kDeferredLightVectors); ++i)
+                        glProgram.AddVectorParam(kDeferredLightVectors[i], firstVector + int32_t(i), 0, 0, 4);
+                    glProgram.AddVectorParam("_DstBlend", firstVector + int32_t(std::size(kDeferredLightVectors)), 0, 0, 1);
+                }
+                pass.m_Programs[stage].m_SubPrograms.push_back(glProgram);
+                pass.m_Programs[stage].m_SubPrograms.push_back(MakeFixtureSubProgram(kGpuProgramTypeVulkan, entry, keyword));
             }
-            pass.m_Programs[stage].m_SubPrograms.push_back(glProgram);
-            pass.m_Programs[stage].m_SubPrograms.push_back(MakeFixtureSubProgram(kGpuProgramTypeVulkan, entry, nullptr));
         }
         subShader.m_Passes.push_back(pass);
     }

@@ -973,7 +973,7 @@ void RenderSceneForCamera(RenderLoop& loop, int32_t renderingPath, CullResults& 
     if (renderingPath == kRenderingPathDeferredShading && !replacing && loopData != nullptr)
     {
         DeferredShadingOutputs outputs;
-        if (!DoDeferredShading(*loopData, camera, lists.opaque, scene.m_VisibleLights, handedBack, outputs, context))
+        if (!DoDeferredShading(*loopData, camera, lists.opaque, scene.m_VisibleLights, &cullResults, handedBack, outputs, context))
             return;
         clearFirst = outputs.baseTexture == nullptr;
         lists.opaque.swap(handedBack);

@@ -1,5 +1,6 @@
 // The "render-paths" scene on GL core in every threading: the camera's deferred shading frame
-// (G-buffer, one pass per light, the final decode) against its forward frame of the same scene,
+// (G-buffer, one pass per light with the directional light's and the point light's shadows, the
+// final decode) against its forward frame of the same scene,
 // within 2 per channel away from the silhouettes, both drawing the same pixels, and its depth-normals
 // texture (combined from the depth and the G-buffer's normals) against the forward one; on Vulkan
 // (validation layer on), direct and threaded, the deferred frame equals the GL one. The same with

@@ -6,7 +6,12 @@
 // directional light, whose direction is "_LightDir"). The position comes from the depth texture
 // through the camera's inverse projection (the Vulkan depth is reversed). An HDR camera adds the
 // result ("_DstBlend" One); otherwise the lighting target holds exp2(-light), which the lights
-// multiply. FINAL_PASS decodes that target into the camera's colour.
+// multiply. The shadow variants multiply the light by its shadow term as "Sample/Lit" does:
+// SHADOWS_SCREEN reads the directional light's collected screen-space shadow at the pixel,
+// SHADOWS_CUBE compares a point light's distance cube with the pixel's distance (both over the
+// range, the pixel's 3% nearer), SHADOWS_DEPTH a spot light's depth map through
+// "quelt_WorldToShadow0"; "_LightShadowData.x" is the shadowed light's share. FINAL_PASS decodes
+// that target into the camera's colour.
 #ifdef FINAL_PASS
 layout(set = 1, binding = 0) uniform sampler2D _LightBuffer;
 // The blit's uv, unused: the pass reads its own pixel.
@@ -15,15 +20,25 @@ layout(location = 0) in vec2 vs_TEXCOORD0;
 layout(set = 1, binding = 0) uniform sampler2D _CameraDepthTexture;
 layout(set = 1, binding = 1) uniform sampler2D _CameraGBufferTexture0;
 layout(set = 1, binding = 2) uniform sampler2D _CameraGBufferTexture2;
+#if defined(SHADOWS_SCREEN)
+layout(set = 1, binding = 3) uniform sampler2D _ShadowMapTexture;
+#elif defined(SHADOWS_CUBE)
+layout(set = 1, binding = 3) uniform samplerCube _ShadowMapTexture;
+#elif defined(SHADOWS_DEPTH)
+layout(set = 1, binding = 3) uniform sampler2DShadow _ShadowMapTexture;
+#endif
 layout(set = 2, binding = 0) uniform DeferredShadingFragment
 {
     mat4 quelt_CameraToWorld;
     mat4 quelt_CameraInvProjection;
+    mat4 quelt_WorldToShadow0;
     vec4 _LightPos;
     vec4 _LightDir;
     vec4 _LightColor;
     vec4 _ScreenParams;
     vec4 _ProjectionParams;
+    vec4 _LightPositionRange;
+    vec4 _LightShadowData;
     float _DstBlend;
 };
 #endif
@@ -61,7 +76,17 @@ void main()
         towards = normalize(toLight);
         attenuation = LightAttenuation(dot(toLight, toLight) * _LightPos.w);
     }
-    vec3 light = albedo * _LightColor.rgb * (max(0.0, dot(n, normalize(towards))) * attenuation);
+    float shadow = 1.0;
+#if defined(SHADOWS_SCREEN)
+    shadow = texelFetch(_ShadowMapTexture, pixel, 0).r;
+#elif defined(SHADOWS_CUBE)
+    vec3 fromLight = world - _LightPositionRange.xyz;
+    float distance = length(fromLight) * _LightPositionRange.w * 0.97;
+    shadow = texture(_ShadowMapTexture, fromLight).r < distance ? _LightShadowData.x : 1.0;
+#elif defined(SHADOWS_DEPTH)
+    shadow = mix(_LightShadowData.x, 1.0, textureProj(_ShadowMapTexture, quelt_WorldToShadow0 * vec4(world, 1.0)));
+#endif
+    vec3 light = albedo * _LightColor.rgb * (max(0.0, dot(n, normalize(towards))) * attenuation * shadow);
     SV_Target0 = _DstBlend != 0.0 ? vec4(light, 1.0) : vec4(exp2(-light), 1.0);
 #endif
 }

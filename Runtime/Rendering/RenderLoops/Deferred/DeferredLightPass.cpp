@@ -5,16 +5,26 @@
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Rendering/Camera/CameraMatrices.h"
+#include "Runtime/Rendering/Core/ActiveGraphicsTier.h"
 #include "Runtime/Rendering/Core/DeviceMatrices.h"
+#include "Runtime/Rendering/Culling/Lights/ShadowCullingContext.h"
 #include "Runtime/Rendering/Culling/VisibleLightList.h"
+#include "Runtime/Rendering/Lighting/PerObject/ForwardLightParams.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/RenderLoops/Deferred/LegacyDeferredLightBuffer.h"
 #include "Runtime/Rendering/RenderLoops/Deferred/LightLayerMap.h"
 #include "Runtime/Rendering/RenderLoops/Deferred/LightShape.h"
+#include "Runtime/Rendering/RenderLoops/ForwardShadows.h"
 #include "Runtime/Rendering/RenderLoops/StencilVolumePass.h"
 #include "Runtime/Rendering/Shaders/Passes/ShaderState.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Rendering/Shadows/ShadowSupport.h"
+#include "Runtime/Rendering/Textures/BuiltinTextures.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
+#include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
 
 namespace
 {
@@ -36,7 +46,7 @@ constexpr int32_t kLightBlendDstColor = 2;
 struct DeferredLightNames
 {
     int32_t lightPos = -1, lightDir = -1, lightColor = -1, lightAsQuad = -1, srcBlend = -1, dstBlend = -1;
-    int32_t shadowData = -1;
+    int32_t shadowData = -1, attenuation = -1;
     int32_t worldToLight = -1, lightmapFade = -1;
 };
 
@@ -50,6 +60,7 @@ const DeferredLightNames& DeferredLightPropertyNames()
         ResolvePropertyName(n.lightAsQuad, "_LightAsQuad");
         ResolvePropertyName(n.srcBlend, "_SrcBlend");
         ResolvePropertyName(n.dstBlend, "_DstBlend");
+        ResolvePropertyName(n.attenuation, "_LightTextureB0");
         FindBuiltinVectorParam("_LightShadowData", &n.shadowData);
         FindBuiltinVectorParam("quelt_LightmapFade", &n.lightmapFade);
         FindBuiltinMatrixParam("quelt_WorldToLight", &n.worldToLight);
@@ -91,6 +102,62 @@ Matrix4x4f DeferredWorldToLight(const SharedLightData& data)
     return data.worldToLocal;
 }
 } // namespace
+
+bool SetupDeferredLightShadow(const DeferredLightPassContext& pass, const VisibleLight& light, bool& drewTargets,
+    RenderTexture*& releaseAfterDraws)
+{
+    drewTargets = false;
+    releaseAfterDraws = nullptr;
+    GlobalShaderState& context = *pass.context;
+    const SharedLightData* data = light.m_LightData;
+    if (pass.shadows == nullptr || pass.qualityShadows == 0 || data == nullptr || data->m_Shadows.m_Type == kLightShadowsNone)
+    {
+        ClearShadowKeywords(context);
+        return false;
+    }
+    // One record at a time: the forward steps find the cached map or prepare and draw a new one,
+    // which they leave in the camera's cache for the forward items after the path.
+    ForwardShadowState& state = *pass.shadows;
+    state.m_OtherShadows.resize_uninitialized(0);
+    ForwardShadowedLight* record = state.m_OtherShadows.emplace_back();
+    if (record == nullptr)
+    {
+        ClearShadowKeywords(context);
+        return false;
+    }
+    record->m_Light = &light;
+    record->m_ReceiverBounds = pass.receiverBounds;
+    static const ShadowCullingContext kUnusedCulling {};
+    PrepareForwardShadows(state, nullptr, kUnusedCulling);
+    const bool cached = record->m_CachedShadow != nullptr;
+    if (!cached && record->m_CasterCulling == nullptr)
+    {
+        ReleaseForwardShadowCulling(state);
+        ClearShadowKeywords(context);
+        return false;
+    }
+    // Hard shadows only at quality 1: the soft keyword is never set then.
+    const bool softAllowed = pass.qualityShadows > 1 && pass.softShadowsAllowed;
+    drewTargets = RenderForwardLightShadow(state, *record, softAllowed, context);
+    ReleaseForwardShadowCulling(state);
+    RenderTexture* texture = record->m_ShadowRecord.m_ShadowMap;
+    if (texture == nullptr)
+    {
+        ClearShadowKeywords(context);
+        return false;
+    }
+    const TierGraphicsSettings* tier = GetActiveTierSettings();
+    const bool screenSpace = light.m_LightType == kLightDirectional && tier != nullptr && tier->useCascadedShadowMaps;
+    SetLightShadowKeywords(context, light.m_LightType, data->m_Shadows.m_Type, state.m_ShadowProjection, screenSpace, softAllowed);
+    if (!screenSpace && light.m_LightType == kLightDirectional)
+        SetCascadedShadowParameters(record->m_ShadowRecord.m_WorldToShadow, record->m_ShadowRecord.m_CascadeCount,
+            record->m_ShadowRecord.m_SplitDistances, record->m_ShadowRecord.m_SplitSpheres, context);
+    SetupShadowReceiverParams(state, *data, record->m_ShadowTexture, record->m_ShadowRecord, context);
+    // Without a cache nothing else holds a map drawn now: it goes back once the light is drawn.
+    if (!cached && state.m_ShadowCache == nullptr)
+        releaseAfterDraws = texture;
+    return true;
+}
 
 DeferredLightPlan PlanDeferredLight(const VisibleLight& light, const LightLayerMap& layers)
 {
@@ -171,7 +238,10 @@ void RenderDeferredLight(const DeferredLightPassContext& pass, const VisibleLigh
     const DeferredLightNames& names = DeferredLightPropertyNames();
     const DeferredLightPlan plan = PlanDeferredLight(light, layers);
 
+    SetLightTypeKeywords(context, *data);
     device.GetBuiltinParamValues().GetWritableMatrixParam(names.worldToLight) = DeferredWorldToLight(*data);
+    SetLightCookieTexture(*data, *pass.material);
+    pass.material->SetTexture(names.attenuation, GetBuiltinAttenuationTexture());
     ShaderParameterSheet& globals = context.GetGlobalSheet();
     globals.SetFloat(names.lightAsQuad, plan.quad ? 1.0f : 0.0f);
     const Vector3f position = data->localToWorld.GetPosition();
@@ -184,6 +254,22 @@ void RenderDeferredLight(const DeferredLightPassContext& pass, const VisibleLigh
     // The colour the forward passes light with, in the active colour space.
     const ColorRGBAf& color = data->shaderRecord.color;
     globals.SetVector(names.lightColor, Vector4f(color.r, color.g, color.b, color.a));
+
+    bool drewTargets = false;
+    RenderTexture* releaseAfterDraws = nullptr;
+    SetupDeferredLightShadow(pass, light, drewTargets, releaseAfterDraws);
+    if (drewTargets)
+    {
+        // The map or its collection left another target and the light's matrices behind.
+        pass.camera->SetupViewProjectionForRendering(context, 0);
+        device.SetWorldMatrix(Matrix4x4f::identity);
+        if (pass.lightingTarget != nullptr)
+        {
+            RenderSurface* colors[] = {pass.lightingTarget->GetColorSurface()};
+            RenderTexture* textures[] = {pass.lightingTarget};
+            RenderTexture::BindRenderTargets(1, colors, pass.depthSurface, textures, 0, -1, 0, 0);
+        }
+    }
 
     DeviceViewProjectionState saved;
     if (plan.quad)
@@ -239,4 +325,7 @@ void RenderDeferredLight(const DeferredLightPassContext& pass, const VisibleLigh
     }
     device.SetForceCullMode(-1);
     RestoreDeviceViewProjection(saved);
+    if (releaseAfterDraws != nullptr)
+        if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+            pool->ReleaseTempBuffer(releaseAfterDraws);
 }

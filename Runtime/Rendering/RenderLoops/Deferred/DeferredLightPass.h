@@ -5,16 +5,23 @@
 // test restricted to the G-buffer objects on the layers it lights and, for a mixed light, to those
 // whose baked data still needs its real-time light. A real-time local light that crosses neither
 // plane first marks the pixels inside its volume in stencil bit 4 (StencilVolumePass) and clears
-// the bit again with its own draw. Main thread.
+// the bit again with its own draw. A shadowed light takes its shadow map from the camera's shadow
+// cache or draws it now with the forward loop's shadow steps (ForwardShadows.h), a directional
+// light's collected into the screen-space shadow, and leaves it in the cache for the forward items
+// that follow. Main thread.
 #include <cstdint>
 
 #include "Runtime/GfxDevice/Interface/GfxDeviceStates.h"
+#include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Vector4.h"
 
 class Camera;
 class GfxDevice;
 class GlobalShaderState;
 class Material;
+class RenderSurface;
+class RenderTexture;
+struct ForwardShadowState;
 struct LightLayerMap;
 struct LightShapeMeshes;
 struct VisibleLight;
@@ -62,7 +69,29 @@ struct DeferredLightPassContext
     bool flipped = false;
     /// The shadow fade vector of the path.
     Vector4f fade = Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+    /// The frame's shadow steps (camera, view matrix, shadow cache, shadow distance, cascade
+    /// selector, map renderer); null when no light is shadowed.
+    ForwardShadowState* shadows = nullptr;
+    /// The quality level's shadows: 0 off, 1 hard only, 2 all.
+    int32_t qualityShadows = 0;
+    /// The build and the quality level allow soft shadows.
+    bool softShadowsAllowed = false;
+    /// The G-buffer's shadow receivers, the bounds a light's casters are culled for.
+    MinMaxAABB receiverBounds;
+    /// What the draws go into again after a shadow map was drawn.
+    RenderTexture* lightingTarget = nullptr;
+    RenderSurface* depthSurface = nullptr;
 };
+
+/// The light's shadow for its draws: the keywords and receiver values of the cached or newly drawn
+/// map, and for a directional light on a tier with cascades the screen-space collection; false,
+/// with the shadow keywords cleared, for a light without shadow, with the quality level's shadows
+/// off or whose map could not be had. `drewTargets` says a map or a collection was drawn now, so
+/// the lighting target and the camera's matrices are no longer the device's; `releaseAfterDraws`
+/// is a map drawn now that no shadow cache keeps, for the caller to give back to the pool once the
+/// light is drawn.
+bool SetupDeferredLightShadow(const DeferredLightPassContext& pass, const VisibleLight& light, bool& drewTargets,
+    RenderTexture*& releaseAfterDraws);
 
 /// Sets the light's built-in values and material properties and draws it by its plan.
 void RenderDeferredLight(const DeferredLightPassContext& pass, const VisibleLight& light, const LightLayerMap& layers);

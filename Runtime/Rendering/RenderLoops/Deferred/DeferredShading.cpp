@@ -11,7 +11,9 @@
 #include "Runtime/GfxDevice/ShaderState/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/Math/ColorUtilities.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraDepthTextures.h"
 #include "Runtime/Rendering/Core/DeviceMatrices.h"
@@ -29,6 +31,7 @@
 #include "Runtime/Rendering/RenderLoops/Deferred/DeferredRenderItems.h"
 #include "Runtime/Rendering/RenderLoops/Deferred/GBufferPass.h"
 #include "Runtime/Rendering/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Rendering/RenderLoops/ForwardShadows.h"
 #include "Runtime/Rendering/RenderLoops/Deferred/LightLayerMap.h"
 #include "Runtime/Rendering/RenderLoops/Deferred/LightShape.h"
 #include "Runtime/Rendering/RenderLoops/RenderLoop.h"
@@ -36,6 +39,8 @@
 #include "Runtime/Rendering/RenderSettings/RenderSettings.h"
 #include "Runtime/Rendering/Shaders/ShaderKeywords.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Rendering/Shadows/ShadowMapRendering.h"
+#include "Runtime/Rendering/Shadows/ShadowSupport.h"
 #include "Runtime/Rendering/Textures/BuiltinTextures.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/TextureSheetProperties.h"
@@ -140,8 +145,43 @@ bool RunFinalPass(Camera& camera, Material& material, RenderTexture* cameraTarge
     return alive;
 }
 
-bool RunLightPass(Camera& camera, Material& material, const VisibleLightList& lights, const LightLayerMap& layers,
-    RenderTexture* const* targets, RenderSurface* depthSurface, bool hdr, const Vector4f& fade, GlobalShaderState& context)
+// The light pass's shadow maps: the shadow map code's, for the camera's culling results (`userData`).
+ShadowMapData* PrepareDeferredShadowMap(const VisibleLight& light, const MinMaxAABB& receiverBounds, void* userData)
+{
+    return PrepareShadowMapData(*static_cast<CullResults*>(userData), light, &receiverBounds);
+}
+
+RenderTexture* RenderDeferredShadowMap(ShadowMapData& casterCulling, GlobalShaderState& context, uint32_t setActiveFlags, void*)
+{
+    return RenderShadowMap(casterCulling, context, setActiveFlags);
+}
+
+/// The shadow steps of the light pass when the frame renders shadows: the forward loop's state for
+/// this camera, its cache and the culling results' map renderer.
+bool SetupDeferredShadows(RenderLoopData& loop, Camera& camera, CullResults* cullResults, ForwardShadowState& shadows,
+    DeferredLightPassContext& pass)
+{
+    const QualitySettings* quality = GetQualitySettingsForReading();
+    if (cullResults == nullptr || quality == nullptr || !ShadowsEnabled(true))
+        return false;
+    shadows.m_Camera = &camera;
+    shadows.m_ViewMatrix = camera.GetWorldToCameraMatrix();
+    shadows.m_ShadowProjection = quality->GetCurrent().shadowProjection;
+    shadows.m_ShadowCache = loop.m_ShadowCache;
+    float sphere[4];
+    loop.m_ShadowCullingParameters.GetShadowSphere(sphere, shadows.m_ShadowDistance, shadows.m_ShadowCullRadius);
+    shadows.m_Renderer = {&PrepareDeferredShadowMap, &RenderDeferredShadowMap, cullResults};
+    pass.shadows = &shadows;
+    pass.qualityShadows = quality->GetCurrent().shadows;
+    const BuildSettings* build = GetBuildSettingsForReading();
+    pass.softShadowsAllowed = build != nullptr && build->HasShadows() && build->HasSoftShadows()
+        && SoftShadowsEnabled(quality->GetCurrent().shadows, quality->GetCurrent().shadowDistance);
+    return true;
+}
+
+bool RunLightPass(RenderLoopData& loop, Camera& camera, CullResults* cullResults, Material& material, const VisibleLightList& lights,
+    const DeferredPreparedItems& prepared, RenderTexture* const* targets, RenderSurface* depthSurface, bool hdr, const Vector4f& fade,
+    GlobalShaderState& context)
 {
     GfxDevice& device = *GetGfxDevice();
     const DeferredShadingNames& names = DeferredShadingPropertyNames();
@@ -172,8 +212,15 @@ bool RunLightPass(Camera& camera, Material& material, const VisibleLightList& li
         pass.farDistance = camera.GetProjectionFar();
         pass.flipped = GetGpuCapabilities().usesReversedZBuffer;
         pass.fade = fade;
+        pass.receiverBounds = prepared.receiverBounds;
+        pass.lightingTarget = targets[kGBufferLightingTarget];
+        pass.depthSurface = depthSurface;
+        ForwardShadowState shadows;
+        SetupDeferredShadows(loop, camera, cullResults, shadows, pass);
         for (const VisibleLight& light : lights.m_Lights)
-            RenderDeferredLight(pass, light, layers);
+            RenderDeferredLight(pass, light, prepared.layers);
+        ReleaseForwardScreenSpaceShadows(shadows);
+        ClearShadowKeywords(context);
         GfxStencilState disabled;
         device.SetStencilState(device.CreateStencilState(disabled), 0);
         alive = camera.ExecuteCommandBuffersForEvent(kEventAfterLighting, context);
@@ -205,7 +252,7 @@ Material* ForgetDeferredShadingMaterial()
 }
 
 bool DoDeferredShading(RenderLoopData& loop, Camera& camera, const dynamic_array<RenderObjectData>& opaque,
-    const VisibleLightList& lights, dynamic_array<RenderObjectData>& forward, DeferredShadingOutputs& outputs,
+    const VisibleLightList& lights, CullResults* cullResults, dynamic_array<RenderObjectData>& forward, DeferredShadingOutputs& outputs,
     GlobalShaderState& context)
 {
     GfxDevice* device = GetGfxDevice();
@@ -349,7 +396,7 @@ bool DoDeferredShading(RenderLoopData& loop, Camera& camera, const dynamic_array
     }
 
     builtins.GetWritableVectorParam(names.lightmapFade) = fade;
-    alive = RunLightPass(camera, *material, lights, prepared.layers, targets, depthSurface, hdr, fade, context);
+    alive = RunLightPass(loop, camera, cullResults, *material, lights, prepared, targets, depthSurface, hdr, fade, context);
     context.SetApplyPassStencil(true);
     if (alive && hdr)
         alive = camera.ExecuteCommandBuffersForEvent(kEventBeforeFinalPass, context)

@@ -15,6 +15,7 @@ class Camera;
 class GlobalShaderState;
 class Material;
 class RenderTexture;
+struct CullResults;
 struct RenderLoopData;
 struct RenderObjectData;
 struct VisibleLightList;
@@ -30,11 +31,12 @@ struct DeferredShadingOutputs
 
 /// Draws `opaque` on the deferred shading path and appends to `forward`, in order, what the
 /// forward loop must still draw (every item when the G-buffer could not be made). Without the
-/// deferred shading shader (kind 0, at least two passes) nothing is drawn or handed back. False
+/// deferred shading shader (kind 0, at least two passes) nothing is drawn or handed back. The
+/// lights' shadow maps are drawn for `cullResults` (null: the lights draw unshadowed). False
 /// when an event's callbacks destroyed the camera: the caller touches nothing of it again.
 bool DoDeferredShading(RenderLoopData& loop, Camera& camera, const dynamic_array<RenderObjectData>& opaque,
-    const VisibleLightList& lights, dynamic_array<RenderObjectData>& forward, DeferredShadingOutputs& outputs,
-    GlobalShaderState& context);
+    const VisibleLightList& lights, CullResults* cullResults, dynamic_array<RenderObjectData>& forward,
+    DeferredShadingOutputs& outputs, GlobalShaderState& context);
 
 /// The deferred shading material of the graphics settings (kind 0) when it has at least two
 /// passes; null while disabled or missing.

@@ -1,6 +1,6 @@
 // The deferred light pass on the tracing device: which lights draw as quads or volumes, the
-// stencil, raster and depth states of each draw by bake type, and the stencil volume's mark and
-// clear.
+// stencil, raster and depth states of each draw by bake type, the stencil volume's mark and
+// clear, and the light-type keyword each light draws with.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,6 +11,7 @@
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Culling/VisibleLightList.h"
+#include "Runtime/Rendering/Lighting/PerObject/PerObjectLightingBuiltins.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/Materials/DefaultMaterials.h"
 #include "Runtime/Rendering/Materials/Tests/MaterialTestSupport.h"
@@ -225,4 +226,32 @@ TEST_F(DeferredLightPassTest, ADirectionalLightDrawsOneScreenQuad)
     ASSERT_EQ(stencils.size(), 1u);
     EXPECT_EQ(stencils[0].reference, 128);
     EXPECT_EQ(m_Device->GetTrace().CountCalls(kSlotImmediateBegin), 1);
+}
+
+TEST_F(DeferredLightPassTest, EachLightDrawsWithTheKeywordOfItsTypeAndCookieAlone)
+{
+    const struct
+    {
+        const char* name;
+        int32_t type;
+        bool cookie;
+        int32_t keyword;
+    } rows[] = {
+        {"spot", kLightSpot, false, kKeywordSpot},
+        {"spot with a cookie", kLightSpot, true, kKeywordSpot},
+        {"directional", kLightDirectional, false, kKeywordDirectional},
+        {"directional with a cookie", kLightDirectional, true, kKeywordDirectionalCookie},
+        {"point", kLightPoint, false, kKeywordPoint},
+        {"point with a cookie", kLightPoint, true, kKeywordPointCookie},
+    };
+    const int32_t keywords[] = {kKeywordSpot, kKeywordDirectional, kKeywordDirectionalCookie, kKeywordPoint, kKeywordPointCookie};
+    // Each row follows a light of another type: the keyword before it must not stay on.
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        m_Data.hasCookie = row.cookie ? 1 : 0;
+        RenderDeferredLight(m_Pass, Light(row.type, 0, true, true), m_Layers);
+        for (const int32_t keyword : keywords)
+            EXPECT_EQ(m_Context.GetKeywords().IsEnabled(keyword), keyword == row.keyword) << keyword;
+    }
 }

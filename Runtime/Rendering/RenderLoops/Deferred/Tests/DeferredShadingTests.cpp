@@ -143,7 +143,7 @@ protected:
     }
     bool Run(dynamic_array<RenderObjectData>& forward, DeferredShadingOutputs& outputs)
     {
-        return DoDeferredShading(*m_Data, *m_Camera, m_Items, m_Lights, forward, outputs, m_Context);
+        return DoDeferredShading(*m_Data, *m_Camera, m_Items, m_Lights, nullptr, forward, outputs, m_Context);
     }
 
     RenderManagerTestScope m_ManagerScope;
