@@ -1,17 +1,20 @@
 // Scene "render-paths" (GL core and Vulkan): a 20 x 20 ground (a flat box whose top is y = 0) and a 2-unit
 // cube on it, both "Sample/Lit" in white, under a directional light and two point lights (one
-// reaching past the near plane, one small and inside the view, drawn as its volume) and an ambient
-// probe, the directional light and the larger point light casting hard shadows (the directional
-// light's cascades collected into the screen-space shadow, the point light's distance cube), drawn
-// by the camera twice: on the forward path (rendering path 1, the main light in the
-// base pass, the point light in an additive pass) and on the deferred shading path (rendering path
-// 3: the G-buffer, one light pass per light, the final decode). Both paths evaluate the one
-// formula of "Sample/Lit", so the deferred frame must equal the forward frame (within 2 per
-// channel: each light multiplies the 10-bit lighting target once more), which is the
-// reference: the forward loop shares no code with the G-buffer, the light passes and their
-// shaders. "edges.png" marks the pixels next to a silhouette, where a path's rasterisation of the
-// cube's and the ground's edges may differ by a pixel. On Vulkan the frame is the window's, which
-// the tests compare with the GL frame.
+// reaching past the near plane, one small and inside the view, drawn as its volume) and a flat
+// ambient probe, the directional light and the larger point light casting hard shadows (the
+// directional light's cascades collected into the screen-space shadow, the point light's distance
+// cube), drawn by the camera twice: on the forward path (rendering path 1, the main light in the
+// base pass, the point lights in additive passes) and on the deferred shading path (rendering path
+// 3: the G-buffer, one light pass per light, the final decode).
+//
+// The reference is drawn independently in the same run, without the engine and without a shadow
+// map: the scene as a table of the sample game's form (GfxSceneSampleGameTable.h), drawn by raw GL
+// (or the harness's own Vulkan path) with the sample game's lit reference stages, which evaluate
+// the formula of "Sample/Lit" and decide each light's shadow by a ray test against the other
+// meshes' boxes (GfxSceneSampleGameLighting.h). "edges.png" is that table's mask: the projected
+// triangle edges and the band around every shadow outline. "forward.png" is the forward frame,
+// which must equal the reference too (within 2: each deferred light multiplies the 10-bit lighting
+// target once more), and the deferred frame.
 //
 // Scene "render-paths-hdr" is the same with an HDR camera (a floating-point target the lights add
 // into, without the final pass).
@@ -19,17 +22,23 @@
 // Both frames ask for the camera's depth-normals texture: on GL it is written as
 // "depthnormals_forward.png" (the forward path's, drawn with the depth-normals shader) and
 // "depthnormals_deferred.png" (the deferred path's, combined from its depth and G-buffer normals),
-// the encoded normal in red and green and the decoded depth in blue.
+// the encoded normal in red and green and the decoded depth in blue. On GL the deferred frame's
+// "Deferred Depth" texture is compared with the camera target's depth as glReadPixels reads it.
 //
-// Log lines: "render-paths: path P drew N non-background pixels" for each path.
+// Log lines: "render-paths: path P drew N non-background pixels" for each path; on GL
+// "render-paths: \"Deferred Depth\" WxH against the target's depth: D of N texels differ, largest L".
 #include <array>
 #include <cmath>
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/GfxDevice/opengles/Wrapper/GLApiWrapper.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Math/Vector3.h"
@@ -69,6 +78,13 @@
 #include "Tests/GfxScene/GfxSceneDraws.h"
 #include "Tests/GfxScene/GfxSceneHarness.h"
 #include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
+#include "Tests/GfxScene/GfxSceneSampleGameDraws.h"
+#include "Tests/GfxScene/GfxSceneSampleGameLighting.h"
+#include "Tests/GfxScene/GfxSceneSampleGameTable.h"
+#include "Tests/GfxScene/Shaders/SampleGameLitReference.frag.glsl.h"
+#include "Tests/GfxScene/Shaders/SampleGameLitReference.frag.h"
+#include "Tests/GfxScene/Shaders/SampleGameLitReference.vert.glsl.h"
+#include "Tests/GfxScene/Shaders/SampleGameLitReference.vert.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
 #include "Tests/ShaderFixtures/BlitFixtureShaders.h"
 #include "Tests/ShaderFixtures/DeferredFixtureShaders.h"
@@ -85,8 +101,12 @@ const GfxSceneCubeView kRenderPathsView = {{{0.0, 2.5, -7.0}, {1.0, 0.0, 0.0}, 1
 constexpr int32_t kRenderPathForward = 1;
 constexpr int32_t kRenderPathDeferredShading = 3;
 constexpr int32_t kRenderPathsDepthNormalsMode = 2;
-// A pixel this near a silhouette is left out.
-constexpr int32_t kRenderPathsEdgeBand = 1;
+constexpr double kRenderPathsGroundSide = 20.0;
+// The ground's pose is the unit cube's stretched flat (its top at y = 0); the cube's as it stands.
+const GfxSceneCubePose kRenderPathsPoses[2] = {{{0.0, -0.5, 0.0}, {0.0, 1.0, 0.0}, 0.0, 1.0},
+    {{0.0, 1.0, 0.0}, {0.0, 1.0, 0.0}, 30.0, 2.0}};
+// The probe's constant term alone: every normal sees the same ambient (linear light).
+constexpr float kRenderPathsAmbient[3] = {0.12f, 0.10f, 0.14f};
 
 constexpr float kRenderPathsShadowDistance = 40.0f;
 constexpr int32_t kRenderPathsCascades = 2;
@@ -95,8 +115,8 @@ constexpr int32_t kRenderPathsShadowResolution = 3;
 constexpr int32_t kRenderPathsHardShadows = 1;
 
 constexpr GfxSceneLightEntry kRenderPathsLights[] = {
-    {"Sun", kLightDirectional, {0.0, 10.0, 0.0}, {-0.4, -0.8, 0.45}, {0.7f, 0.6f, 0.5f}, 10.0f, 30.0f, kRenderPathsHardShadows},
-    {"Lamp", kLightPoint, {2.0, 2.5, -1.5}, {0.0, 0.0, 1.0}, {0.2f, 0.6f, 0.4f}, 8.0f, 30.0f, kRenderPathsHardShadows},
+    {"Sun", kLightDirectional, {0.0, 10.0, 0.0}, {-0.6, -0.7, 0.2}, {0.7f, 0.6f, 0.5f}, 10.0f, 30.0f, kRenderPathsHardShadows},
+    {"Lamp", kLightPoint, {2.5, 1.2, 0.0}, {0.0, 0.0, 1.0}, {0.2f, 0.6f, 0.4f}, 10.0f, 30.0f, kRenderPathsHardShadows},
     // Small and wholly inside the view: the deferred path marks its volume in the stencil first.
     {"Glow", kLightPoint, {-1.8, 0.6, -1.0}, {0.0, 0.0, 1.0}, {0.5f, 0.2f, 0.6f}, 2.0f, 30.0f, 0},
 };
@@ -129,8 +149,17 @@ struct RenderPathsScene
     /// The depth-normals textures of the two frames (the pool keeps them), by instance id.
     int32_t forwardDepthNormals = 0;
     int32_t deferredDepthNormals = 0;
+    /// The render textures the camera draws each path's frame into; the deferred one's instance id.
+    std::vector<RenderTexture*> madeTargets;
+    int32_t deferredTarget = 0;
+    bool hdr = false;
     std::vector<uint8_t> forward;
     std::vector<uint8_t> deferred;
+    /// The reference: the scene as a table, its triangles in clip space and the GPU data.
+    SampleGameTable table;
+    SampleGameClipScene clip;
+    std::vector<float> vertices;
+    std::vector<float> lighting;
 } s_RenderPaths;
 
 Shader* LoadBuiltinShader(int64_t localIdentifier)
@@ -198,12 +227,8 @@ bool InstallRenderPathsSettings(GfxSceneContext& context)
     scene.renderSettings->Reset();
     SphericalHarmonicsL2 ambient;
     ambient.SetZero();
-    const float constant[3] = {0.12f, 0.10f, 0.14f};
     for (int32_t channel = 0; channel < 3; ++channel)
-    {
-        ambient.GetChannel(channel)[0] = constant[channel];
-        ambient.GetChannel(channel)[2] = 0.05f;
-    }
+        ambient.GetChannel(channel)[0] = kRenderPathsAmbient[channel];
     scene.renderSettings->SetAmbientMode(RenderSettings::kAmbientCustomProbe);
     scene.renderSettings->SetAmbientProbe(ambient);
     scene.previousRenderSettings = GetGlobalManagerByIndex(kGlobalManagerRenderSettings);
@@ -237,12 +262,11 @@ bool MakeRenderPathsObjects(GfxSceneContext& context)
     int32_t mainTexture = -1;
     ResolvePropertyName(mainTexture, "_MainTex");
     scene.material->SetTexture(mainTexture, GetBuiltinWhiteTexture());
-    const GfxSceneCubePose poses[2] = {{{0.0, -0.5, 0.0}, {0.0, 1.0, 0.0}, 0.0, 1.0}, {{0.0, 1.0, 0.0}, {0.0, 1.0, 0.0}, 30.0, 2.0}};
     const char* const names[2] = {"Ground", "Cube"};
     for (int32_t i = 0; i < 2; ++i)
     {
         core::string error;
-        scene.objects[i] = MakeGfxSceneCubeObject(names[i], kRenderPathsLayer, poses[i], *scene.cube, *scene.material, error);
+        scene.objects[i] = MakeGfxSceneCubeObject(names[i], kRenderPathsLayer, kRenderPathsPoses[i], *scene.cube, *scene.material, error);
         if (scene.objects[i] == nullptr)
         {
             context.Log("%s: a component did not attach: %s\n", kRenderPathsTag, error.c_str());
@@ -250,7 +274,7 @@ bool MakeRenderPathsObjects(GfxSceneContext& context)
         }
     }
     static_cast<Transform*>(FindComponentOfType(*scene.objects[0], *Transform::GetClassTypeRecord()))->SetLocalScale(
-        Vector3f(20.0f, 1.0f, 20.0f));
+        Vector3f(float(kRenderPathsGroundSide), 1.0f, float(kRenderPathsGroundSide)));
     return true;
 }
 
@@ -335,19 +359,119 @@ bool WriteRenderPathsDepthNormals(GfxSceneContext& context, int32_t id, const ch
     return WriteSceneImage(context.outFolder + "/" + file, ImageFromBottomUpRows(texels, context.width, context.height));
 }
 
-bool DrawRenderPathsFrame(GfxSceneContext& context, int32_t path, std::vector<uint8_t>& frame)
+/// The sRGB curve the "Sample/Lit" base pass puts the ambient through.
+double RenderPathsLinearToGamma(double linear)
+{
+    const double c = std::max(linear, 0.0);
+    return c < 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
+}
+
+/// The scene in the sample game's table form: the camera, the ground as a plane (its box's top
+/// face, the only one the view shows), the cube, the lights and the quality level's shadows.
+std::string RenderPathsTableText()
+{
+    std::ostringstream text;
+    text.precision(17);
+    const auto quaternion = [&](const GfxSceneCubePose& pose) {
+        const Quaternionf q = GfxSceneCubeQuaternion(pose);
+        text << ' ' << q.x << ' ' << q.y << ' ' << q.z << ' ' << q.w;
+    };
+    const auto position = [&](const double* p) { text << ' ' << p[0] << ' ' << p[1] << ' ' << p[2]; };
+    text << "camera " << kRenderPathsView.fieldOfView << ' ' << kRenderPathsNear << ' ' << kRenderPathsFar;
+    for (const float c : kRenderPathsBackground)
+        text << ' ' << c;
+    text << " 0\nnode 0 Main -1";
+    position(kRenderPathsView.pose.position);
+    quaternion(kRenderPathsView.pose);
+    const double groundTop[3] = {0.0, 0.0, 0.0};
+    text << "\nnode 1 Ground -1";
+    position(groundTop);
+    text << " 0 0 0 1\nnode 2 Cube -1";
+    position(kRenderPathsPoses[1].position);
+    quaternion(kRenderPathsPoses[1]);
+    text << "\ntexture white 1 1 white.rgba\nmesh 1 plane " << kRenderPathsGroundSide << "\nmesh 2 cube " << kRenderPathsPoses[1].scale
+         << "\nmaterial 1 white 1 1 1 1\nmaterial 2 white 1 1 1 1\n";
+    for (size_t index = 0; index < std::size(kRenderPathsLights); ++index)
+    {
+        const GfxSceneLightEntry& light = kRenderPathsLights[index];
+        // A directional light shines along its node's +z: the shortest turn of +z onto its forward.
+        const double* f = light.forward;
+        const double length = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+        const double d[3] = {f[0] / length, f[1] / length, f[2] / length};
+        double q[4] = {-d[1], d[0], 0.0, 1.0 + d[2]};
+        const double norm = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+        text << "node " << 3 + index << ' ' << light.name << " -1";
+        position(light.position);
+        text << ' ' << q[0] / norm << ' ' << q[1] / norm << ' ' << q[2] / norm << ' ' << q[3] / norm << '\n';
+        text << "light " << 3 + index << (light.type == kLightDirectional ? " directional" : " point");
+        for (const float c : light.color)
+            text << ' ' << c;
+        text << " 1 " << light.range << (light.shadows != 0 ? " hard" : " none") << " 1 0.05 0.4\n";
+    }
+    text << "ambient";
+    for (const float c : kRenderPathsAmbient)
+        text << ' ' << RenderPathsLinearToGamma(c);
+    text << "\nquality hard " << kRenderPathsShadowDistance << ' ' << kRenderPathsCascades << " 0.333333\n";
+    return text.str();
+}
+
+/// The reference's table read and projected for the context's size, its GPU data packed and its
+/// mask written as "edges.png"; false with the reason logged.
+bool PrepareRenderPathsReference(GfxSceneContext& context)
+{
+    RenderPathsScene& scene = s_RenderPaths;
+    const uint8_t white[4] = {255, 255, 255, 255};
+    std::ofstream(context.outFolder + "/white.rgba", std::ios::binary).write(reinterpret_cast<const char*>(white), sizeof(white));
+    std::string error;
+    if (!ParseSampleGameTable(RenderPathsTableText(), context.outFolder, scene.table, error))
+    {
+        context.Log("%s: the reference's table: %s\n", kRenderPathsTag, error.c_str());
+        return false;
+    }
+    ProjectSampleGameTable(scene.table, context.width, context.height, scene.clip);
+    const SampleGameLitScene lit = MakeSampleGameLitScene(scene.table);
+    if (!PackSampleGameLighting(scene.table, lit, scene.lighting, error))
+    {
+        context.Log("%s: %s\n", kRenderPathsTag, error.c_str());
+        return false;
+    }
+    scene.vertices = SampleGameGPUVertices(scene.clip, true);
+    const SampleGameLitPicture picture = EvaluateSampleGameLit(scene.table, scene.clip, lit);
+    context.Log("%s: %zu pixels in the shadow outlines' band\n", kRenderPathsTag, picture.bandPixels);
+    if (!WriteSceneImage(context.outFolder + "/edges.png", picture.edges))
+    {
+        context.Log("%s: cannot write edges.png into %s\n", kRenderPathsTag, context.outFolder.c_str());
+        return false;
+    }
+    return true;
+}
+
+/// One frame of the camera on `path` into `target`, shown in the back buffer by a copy and read
+/// back.
+bool DrawRenderPathsFrame(GfxSceneContext& context, int32_t path, RenderTexture& target, std::vector<uint8_t>& frame)
 {
     GfxDevice& device = *context.device;
     s_RenderPaths.camera->SetRenderingPath(path);
+    s_RenderPaths.camera->SetTargetTexture(&target);
     RegistryFlattenRun::UpdateRenderers(GetRendererRegistry());
     UpdateCullingSceneAndLights();
     BeginSceneBackBufferFrame(context, device);
-    GetRenderManager()->RenderCameras(0);
+    GetRenderManager()->RenderOffscreenCameras();
+    Blit(GetGlobalShaderState(), &target, nullptr, 0);
     if (!EndSceneFrame(context, device, false, kRenderPathsTag, frame))
         return false;
     device.FinishRendering();
     context.Log("%s: path %d drew %lld non-background pixels\n", kRenderPathsTag, path, (long long)CountDrawnPixels(frame));
     return true;
+}
+
+/// A render texture of the camera's size for each path's frame.
+RenderTexture* MakeRenderPathsTarget(GfxSceneContext& context)
+{
+    RenderTexture* target = MakeSceneColorTarget(context.width, context.height, kDepthFormat24, s_RenderPaths.madeTargets);
+    if (target == nullptr)
+        context.Log("%s: the camera's render texture could not be made\n", kRenderPathsTag);
+    return target;
 }
 
 bool RunRenderPathsWith(GfxSceneContext& context, bool hdr)
@@ -370,9 +494,15 @@ bool RunRenderPathsWith(GfxSceneContext& context, bool hdr)
         return false;
     }
     scene.camera->SetDepthTextureMode(kRenderPathsDepthNormalsMode);
-    return DrawRenderPathsFrame(context, kRenderPathForward, scene.forward)
+    scene.hdr = hdr;
+    RenderTexture* forwardTarget = MakeRenderPathsTarget(context);
+    RenderTexture* deferredTarget = MakeRenderPathsTarget(context);
+    if (forwardTarget == nullptr || deferredTarget == nullptr)
+        return false;
+    scene.deferredTarget = deferredTarget->GetInstanceID();
+    return PrepareRenderPathsReference(context) && DrawRenderPathsFrame(context, kRenderPathForward, *forwardTarget, scene.forward)
         && RememberRenderPathsDepthNormals(context, "Camera DepthNormalsTexture", scene.forwardDepthNormals)
-        && DrawRenderPathsFrame(context, kRenderPathDeferredShading, scene.deferred)
+        && DrawRenderPathsFrame(context, kRenderPathDeferredShading, *deferredTarget, scene.deferred)
         && RememberRenderPathsDepthNormals(context, "Camera DepthNormals", scene.deferredDepthNormals);
 }
 
@@ -386,43 +516,91 @@ bool RunRenderPathsHDR(GfxSceneContext& context)
     return RunRenderPathsWith(context, true);
 }
 
+SampleGameGPUDraw RenderPathsReferenceDraw()
+{
+    SampleGameGPUDraw draw;
+    draw.table = &s_RenderPaths.table;
+    draw.clip = &s_RenderPaths.clip;
+    draw.vertices = &s_RenderPaths.vertices;
+    draw.vertexFloats = 12;
+    draw.vertexGLSL = kSampleGameLitReference_vert_glsl;
+    draw.fragmentGLSL = kSampleGameLitReference_frag_glsl;
+    draw.vertexCode = kSampleGameLitReference_vert;
+    draw.vertexBytes = sizeof(kSampleGameLitReference_vert);
+    draw.fragmentCode = kSampleGameLitReference_frag;
+    draw.fragmentBytes = sizeof(kSampleGameLitReference_frag);
+    draw.uniforms = s_RenderPaths.lighting;
+    return draw;
+}
+
+/// GL: the "Deferred Depth" of the deferred frame against the depth of the camera's render texture
+/// as glReadPixels reads it through a framebuffer of the harness's own, logged. An HDR camera draws
+/// into a floating-point target of its own, whose depth is gone after the frame: nothing is logged.
+bool CheckRenderPathsDeferredDepth(GfxSceneContext& context)
+{
+    if (s_RenderPaths.hdr)
+        return true;
+    RenderTexture* copy = FindRenderPathsTexture("Deferred Depth");
+    auto* target = dynamic_cast<RenderTexture*>(FindRegisteredObject(s_RenderPaths.deferredTarget));
+    const uint32_t copyName = copy != nullptr ? FindDeviceGLTexture(copy->GetTextureID()) : 0;
+    const uint32_t targetDepth = target != nullptr ? FindDeviceGLTexture(target->GetDepthTextureID()) : 0;
+    if (copyName == 0 || targetDepth == 0 || copy->GetWidth() != context.width || copy->GetHeight() != context.height)
+    {
+        context.Log("%s: no \"Deferred Depth\" of the camera's size, or no depth texture of the camera's target\n", kRenderPathsTag);
+        return false;
+    }
+    const size_t count = size_t(context.width) * size_t(context.height);
+    std::vector<float> copied(count), read(count);
+    GLApiWrapper& api = *context.gl;
+    api.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    api.glBindTexture(GL_TEXTURE_2D, copyName);
+    api.glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, copied.data());
+    api.glBindTexture(GL_TEXTURE_2D, 0);
+    GLuint framebuffer = 0;
+    api.glGenFramebuffers(1, &framebuffer);
+    api.glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    api.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, targetDepth, 0);
+    api.glReadBuffer(GL_NONE);
+    const bool complete = api.glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (complete)
+        api.glReadPixels(0, 0, context.width, context.height, GL_DEPTH_COMPONENT, GL_FLOAT, read.data());
+    api.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    api.glDeleteFramebuffers(1, &framebuffer);
+    if (!complete)
+    {
+        context.Log("%s: the camera target's depth cannot be read through a framebuffer\n", kRenderPathsTag);
+        return false;
+    }
+    size_t differing = 0;
+    float largest = 0.0f;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const float difference = std::fabs(copied[i] - read[i]);
+        differing += difference != 0.0f ? 1 : 0;
+        largest = std::max(largest, difference);
+    }
+    context.Log("%s: \"Deferred Depth\" %dx%d against the target's depth: %zu of %zu texels differ, largest %g\n", kRenderPathsTag,
+        context.width, context.height, differing, count, double(largest));
+    return true;
+}
+
 bool ReadRenderPathsResult(GfxSceneContext& context, ComparedImage& image)
 {
     image = ImageFromBottomUpRows(s_RenderPaths.deferred, context.width, context.height);
-    return !s_RenderPaths.deferred.empty()
+    return !s_RenderPaths.deferred.empty() && CheckRenderPathsDeferredDepth(context)
+        && WriteSceneImage(context.outFolder + "/forward.png", ImageFromBottomUpRows(s_RenderPaths.forward, context.width, context.height))
         && WriteRenderPathsDepthNormals(context, s_RenderPaths.forwardDepthNormals, "depthnormals_forward.png")
         && WriteRenderPathsDepthNormals(context, s_RenderPaths.deferredDepthNormals, "depthnormals_deferred.png");
 }
 
 bool DrawRenderPathsReference(GfxSceneContext& context, ComparedImage& image)
 {
-    const std::vector<uint8_t>& forward = s_RenderPaths.forward;
-    const int32_t width = context.width, height = context.height;
-    if (forward.size() != size_t(width) * size_t(height) * 4)
-        return false;
-    // A pixel whose neighbourhood is not all object or all background lies on a silhouette.
-    const auto isBackground = [&](int32_t x, int32_t y) {
-        const uint8_t* p = forward.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
-        return std::abs(int(p[0]) - int(std::lround(kRenderPathsBackground[0] * 255.0f))) <= 2
-            && std::abs(int(p[1]) - int(std::lround(kRenderPathsBackground[1] * 255.0f))) <= 2
-            && std::abs(int(p[2]) - int(std::lround(kRenderPathsBackground[2] * 255.0f))) <= 2;
-    };
-    return DrawGfxSceneEdgedReference(context, kRenderPathsTag, image, [&](double cx, double cy, uint8_t rgb[3]) {
-        const int32_t x = int32_t(cx), y = int32_t(cy);
-        const uint8_t* p = forward.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
-        rgb[0] = p[0];
-        rgb[1] = p[1];
-        rgb[2] = p[2];
-        const bool background = isBackground(x, y);
-        for (int32_t dy = -kRenderPathsEdgeBand; dy <= kRenderPathsEdgeBand; ++dy)
-            for (int32_t dx = -kRenderPathsEdgeBand; dx <= kRenderPathsEdgeBand; ++dx)
-            {
-                const int32_t nx = x + dx, ny = y + dy;
-                if (nx < 0 || ny < 0 || nx >= width || ny >= height || isBackground(nx, ny) != background)
-                    return true;
-            }
-        return false;
-    });
+    return DrawSampleGameGL(context, kRenderPathsTag, RenderPathsReferenceDraw(), image);
+}
+
+bool DrawRenderPathsVulkanReference(GfxSceneContext& context, ComparedImage& image)
+{
+    return DrawSampleGameVulkan(context, kRenderPathsTag, RenderPathsReferenceDraw(), image);
 }
 
 void FinishRenderPaths(GfxSceneContext& context)
@@ -434,6 +612,8 @@ void FinishRenderPaths(GfxSceneContext& context)
         if (light != nullptr)
             DestroyGameObject(*light);
     DestroyGfxSceneCubes(context, scene.objects, {&scene.material, 1}, scene.cube);
+    for (RenderTexture* target : scene.madeTargets)
+        DestroyObjectInstance(target);
     if (scene.ownsLightManager)
         DestroyLightManager();
     if (scene.madeBuiltinTextures)
@@ -477,12 +657,13 @@ void FinishRenderPaths(GfxSceneContext& context)
 
 extern const GfxScene kSceneRenderPaths;
 const GfxScene kSceneRenderPaths = {kRenderPathsTag,
-    "a ground and a cube in \"Sample/Lit\" under a directional and a point light, drawn by the camera on the deferred shading "
-    "path; the reference is the same camera's forward frame, the formula shared",
-    &RunRenderPaths, &ReadRenderPathsResult, &DrawRenderPathsReference, &FinishRenderPaths};
+    "a ground and a cube in \"Sample/Lit\" under a directional and two point lights with shadows, drawn by the camera on the "
+    "forward and the deferred shading paths; the reference is the scene's table drawn by raw GL or the harness's Vulkan path, "
+    "shadows by ray tests",
+    &RunRenderPaths, &ReadRenderPathsResult, &DrawRenderPathsReference, &FinishRenderPaths, &DrawRenderPathsVulkanReference};
 
 extern const GfxScene kSceneRenderPathsHDR;
 const GfxScene kSceneRenderPathsHDR = {"render-paths-hdr",
     "the render-paths scene with an HDR camera: the G-buffer and the lights add into the camera's floating-point target, "
-    "which no final pass decodes; the reference is the same camera's forward frame",
-    &RunRenderPathsHDR, &ReadRenderPathsResult, &DrawRenderPathsReference, &FinishRenderPaths};
+    "which no final pass decodes; the reference is the scene's table drawn as for render-paths",
+    &RunRenderPathsHDR, &ReadRenderPathsResult, &DrawRenderPathsReference, &FinishRenderPaths, &DrawRenderPathsVulkanReference};

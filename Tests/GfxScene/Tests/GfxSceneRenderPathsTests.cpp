@@ -1,10 +1,13 @@
 // The "render-paths" scene on GL core in every threading: the camera's deferred shading frame
 // (G-buffer, one pass per light with the directional light's and the point light's shadows, the
-// final decode) against its forward frame of the same scene,
-// within 2 per channel away from the silhouettes, both drawing the same pixels, and its depth-normals
-// texture (combined from the depth and the G-buffer's normals) against the forward one; on Vulkan
-// (validation layer on), direct and threaded, the deferred frame equals the GL one. The same with
-// an HDR camera, whose lights add into its floating-point target.
+// final decode) and its forward frame, each against the reference the harness draws by raw GL from
+// the scene's table (the formula of "Sample/Lit", shadows by ray tests) within 2 per channel
+// outside the table's edge and shadow-outline mask, and against each other; the deferred frame's
+// "Deferred Depth" against the camera target's depth as glReadPixels reads it; the depth-normals
+// texture (combined from the depth and the G-buffer's normals) against the forward one. On Vulkan
+// (validation layer on), direct and threaded, the frame equals the harness's own Vulkan drawing of
+// the table and the GL frame outside the mask. The same with an HDR camera, whose lights add into
+// its floating-point target.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,23 +17,51 @@
 
 namespace
 {
-TEST(GfxSceneRenderPaths, TheDeferredShadingFrameEqualsTheForwardFrameOfTheSameScene)
+// One step of the camera target's 24-bit depth: the copy is drawn through a shader, which may
+// round the other way.
+constexpr double kRenderPathsDepthStep = 1.0 / 16777215.0;
+
+void ExpectRenderPathsGLRun(const GfxSceneRun& run, const std::string& scene, bool checksDepth)
+{
+    ASSERT_EQ(run.status, 0) << run.Report();
+    const std::string forward = GfxSceneLogLine(run.log, scene + ": path 1 drew ");
+    EXPECT_NE(forward, "(missing)") << run.Report();
+    EXPECT_EQ(GfxSceneLogLine(run.log, scene + ": path 3 drew "), forward) << "the same pixels covered";
+    // Each deferred light multiplies the 10-bit lighting target once more.
+    ExpectGfxSceneFrameMatchesOutsideEdges(run, 2);
+    ExpectGfxSceneImagesMatchOutsideEdges(run, "forward.png", "reference.png", 2);
+    ExpectGfxSceneImagesMatchOutsideEdges(run, "frame.png", "forward.png", 2);
+    // The combined depth-normals texture against the one the depth-normals shader draws.
+    ExpectGfxSceneImagesMatchOutsideEdges(run, "depthnormals_deferred.png", "depthnormals_forward.png", 1);
+    if (!checksDepth)
+        return;
+    const std::string depth = GfxSceneLogLine(run.log, scene + ": \"Deferred Depth\" ");
+    const size_t largest = depth.find("largest ");
+    ASSERT_NE(largest, std::string::npos) << run.Report();
+    EXPECT_LE(std::strtod(depth.c_str() + largest + 8, nullptr), kRenderPathsDepthStep) << depth;
+}
+
+/// The Vulkan run's frame against its own reference and the GL frame, outside the mask.
+void ExpectRenderPathsVulkanRun(const GfxSceneRun& vulkan, const ComparedImage& glFrame)
+{
+    ASSERT_EQ(vulkan.status, 0) << vulkan.Report();
+    EXPECT_NE(vulkan.log.find("QueltGfxScene: status 0, 0 validation messages"), std::string::npos) << vulkan.Report();
+    EXPECT_EQ(vulkan.log.find("VULKAN DEBUG:"), std::string::npos) << vulkan.Report();
+    ExpectGfxSceneFrameMatchesOutsideEdges(vulkan, 2);
+    std::string error;
+    ASSERT_TRUE(WritePngImage(vulkan.folder + "/glcore.png", glFrame, error)) << error;
+    ExpectGfxSceneImagesMatchOutsideEdges(vulkan, "frame.png", "glcore.png", 1);
+    if (!::testing::Test::HasFailure())
+        RemoveGfxSceneRun(vulkan);
+}
+
+TEST(GfxSceneRenderPaths, BothPathsDrawTheRawGLReferenceOfTheShadowedScene)
 {
     const char* display = std::getenv("DISPLAY");
     ASSERT_TRUE(display != nullptr && display[0] != '\0') << "Run the scene tests through scripts/with-xserver.sh.";
-    const auto samePixels = [](const GfxSceneRun& run) {
-        const std::string forward = GfxSceneLogLine(run.log, "render-paths: path 1 drew ");
-        EXPECT_NE(forward, "(missing)") << run.Report();
-        EXPECT_EQ(GfxSceneLogLine(run.log, "render-paths: path 3 drew "), forward) << "the same pixels covered";
-    };
     ComparedImage glFrame;
     RunGfxSceneInEachThreading("render-paths", "--device glcore --size 96x64", [&](const GfxSceneRun& run) {
-        ASSERT_EQ(run.status, 0) << run.Report();
-        samePixels(run);
-        // Each light multiplies the 10-bit lighting target once more.
-        ExpectGfxSceneFrameMatchesOutsideEdges(run, 2);
-        // The combined depth-normals texture against the one the depth-normals shader draws.
-        ExpectGfxSceneImagesMatchOutsideEdges(run, "depthnormals_deferred.png", "depthnormals_forward.png", 1);
+        ASSERT_NO_FATAL_FAILURE(ExpectRenderPathsGLRun(run, "render-paths", true));
         if (glFrame.rgba.empty())
         {
             ASSERT_TRUE(run.ReadFrame(glFrame));
@@ -41,25 +72,21 @@ TEST(GfxSceneRenderPaths, TheDeferredShadingFrameEqualsTheForwardFrameOfTheSameS
     {
         SCOPED_TRACE(threading);
         const GfxSceneRun vulkan = RunGfxScene("render-paths", std::string("--device vulkan --size 96x64 --window 96x64 --threading ") + threading);
-        samePixels(vulkan);
-        ASSERT_NO_FATAL_FAILURE(ExpectVulkanRunMatchesGLFrame(vulkan, glFrame));
+        EXPECT_EQ(GfxSceneLogLine(vulkan.log, "render-paths: path 3 drew "), GfxSceneLogLine(vulkan.log, "render-paths: path 1 drew "));
+        ASSERT_NO_FATAL_FAILURE(ExpectRenderPathsVulkanRun(vulkan, glFrame));
     }
 }
-} // namespace
 
-namespace
-{
-TEST(GfxSceneRenderPaths, AnHDRCamerasDeferredShadingFrameEqualsItsForwardFrame)
+TEST(GfxSceneRenderPaths, AnHDRCamerasPathsDrawTheSameReference)
 {
     const char* display = std::getenv("DISPLAY");
     ASSERT_TRUE(display != nullptr && display[0] != '\0') << "Run the scene tests through scripts/with-xserver.sh.";
     const GfxSceneRun gl = RunGfxScene("render-paths-hdr", "--device glcore --size 96x64");
-    ASSERT_EQ(gl.status, 0) << gl.Report();
-    ExpectGfxSceneFrameMatchesOutsideEdges(gl, 2);
+    ASSERT_NO_FATAL_FAILURE(ExpectRenderPathsGLRun(gl, "render-paths", false));
     ComparedImage glFrame;
     ASSERT_TRUE(gl.ReadFrame(glFrame));
     RemoveGfxSceneRun(gl);
     const GfxSceneRun vulkan = RunGfxScene("render-paths-hdr", "--device vulkan --size 96x64 --window 96x64 --threading direct");
-    ASSERT_NO_FATAL_FAILURE(ExpectVulkanRunMatchesGLFrame(vulkan, glFrame));
+    ASSERT_NO_FATAL_FAILURE(ExpectRenderPathsVulkanRun(vulkan, glFrame));
 }
 } // namespace
