@@ -73,6 +73,13 @@ double SampleGameRayEntersBox(const SampleGameCaster& caster, const double* orig
     return near <= far ? near : std::numeric_limits<double>::infinity();
 }
 
+// Whether the point lies inside a spot light's cone (always for other lights); `direction` is the
+// unit vector from the point towards the light.
+bool SampleGameInsideCone(const SampleGameWorldLight& light, const double* direction)
+{
+    return -SampleGameDot(direction, light.spotForward) >= light.spotCosine;
+}
+
 // Whether the light's shadow applies at a point of this view depth at all.
 bool SampleGameShadowReaches(const SampleGameTable& table, const SampleGameWorldLight& light, double viewDepth)
 {
@@ -131,6 +138,15 @@ SampleGameLitScene MakeSampleGameLitScene(const SampleGameTable& table)
         }
         else
             std::copy_n(pose.t, 3, light.vector);
+        if (record.spot)
+        {
+            double forward[3];
+            pose.Rotate({0, 0, 1}, forward);
+            const double length = std::sqrt(SampleGameDot(forward, forward));
+            for (int c = 0; c < 3; ++c)
+                light.spotForward[c] = length > 0 ? forward[c] / length : 0.0;
+            light.spotCosine = std::cos(record.spotAngle * 0.5 * kSampleGameLitPi / 180.0);
+        }
         for (int c = 0; c < 3; ++c)
             light.color[c] = record.color[c] * record.intensity;
         light.range = record.range;
@@ -207,7 +223,9 @@ void SampleGameLitColor(const SampleGameTable& table, const SampleGameLitScene& 
         double direction[3], reach;
         SampleGameTowardsLight(source, world, direction, reach);
         const double facing = std::max(0.0, SampleGameDot(normal, direction));
-        const double attenuation = source.directional ? 1.0 : SampleGameLightAttenuation(reach * reach / (source.range * source.range));
+        const double attenuation = source.directional          ? 1.0
+                                   : !SampleGameInsideCone(source, direction) ? 0.0
+                                                                    : SampleGameLightAttenuation(reach * reach / (source.range * source.range));
         const double shadow = occluded[i] ? 1.0 - source.strength : 1.0;
         for (int c = 0; c < 3; ++c)
             light[c] += source.color[c] * facing * attenuation * shadow;
@@ -276,6 +294,14 @@ ComparedImage SampleGameShadowBand(const SampleGameTable& table, const SampleGam
                 continue;
             for (size_t i = 0; i < lights; ++i)
             {
+                // A spot light's cone edge is an outline of its own: the engine's cone may put it a
+                // pixel away.
+                const auto insideCone = [&](size_t pixel) {
+                    double towards[3], distance;
+                    SampleGameTowardsLight(lit.lights[i], surfaces.At(pixel) + 2, towards, distance);
+                    return SampleGameInsideCone(lit.lights[i], towards);
+                };
+                const bool inside = insideCone(at);
                 bool outline = false;
                 for (const auto& [dx, dy] : {std::pair<int, int>(1, 0), {-1, 0}, {0, 1}, {0, -1}})
                 {
@@ -284,7 +310,7 @@ ComparedImage SampleGameShadowBand(const SampleGameTable& table, const SampleGam
                         continue;
                     const size_t next = size_t(ny) * width + size_t(nx);
                     outline = outline || (surfaces.mesh[next] != SampleGameSurfaces::kNone &&
-                                             occluded[next * lights + i] != occluded[at * lights + i]);
+                                             (occluded[next * lights + i] != occluded[at * lights + i] || insideCone(next) != inside));
                 }
                 if (!outline)
                     continue;
@@ -551,10 +577,11 @@ bool PackSampleGameLighting(const SampleGameTable& table, const SampleGameLitSce
     for (size_t i = 0; i < lit.lights.size(); ++i)
     {
         const SampleGameWorldLight& light = lit.lights[i];
-        const size_t base = kSampleGameLitFirstLight + i * 3;
+        const size_t base = kSampleGameLitFirstLight + i * kSampleGameLitVectorsPerLight;
         set(base, light.vector[0], light.vector[1], light.vector[2], light.directional ? 0.0 : 1.0);
         set(base + 1, light.color[0], light.color[1], light.color[2], light.range);
         set(base + 2, light.castsShadows ? 1.0 : 0.0, light.strength, 0.0, 0.0);
+        set(base + 3, light.spotForward[0], light.spotForward[1], light.spotForward[2], light.spotCosine);
     }
     for (size_t c = 0; c < lit.casters.size(); ++c)
     {

@@ -11,7 +11,8 @@
 //     pixel  = (albedo.rgb * light, albedo.a)
 // with n the interpolated normal made unit length, l the unit vector towards the light (a
 // directional light's -forward), attenuation 1 for a directional light and, for a point light,
-// SampleGameLightAttenuation of the squared distance over the squared range, and shadow
+// SampleGameLightAttenuation of the squared distance over the squared range (a spot light's the
+// same inside its cone, 0 outside it), and shadow
 // 1 - strength where the segment from the point towards the light meets a box of another mesh
 // (a directional light's reaches to infinity), 1 elsewhere. Lights cast shadows only when their
 // table record and the quality level both say so, and a directional light only up to the shadow
@@ -30,8 +31,11 @@ struct SampleGameWorldLight
 {
     std::string node;
     bool directional = true;
-    /// Unit vector towards a directional light; a point light's position.
+    /// Unit vector towards a directional light; a point or spot light's position.
     double vector[3] = {0, 1, 0};
+    /// A spot light's unit direction and the cosine of half its cone; -2 (every direction) for others.
+    double spotForward[3] = {0, 0, 1};
+    double spotCosine = -2;
     /// Colour times intensity.
     double color[3] = {1, 1, 1};
     double range = 10;
@@ -110,7 +114,8 @@ SampleGameLitPicture EvaluateSampleGameLit(const SampleGameTable& table, const S
 constexpr size_t kSampleGameLitMaxLights = 4;
 constexpr size_t kSampleGameLitMaxCasters = 8;
 constexpr size_t kSampleGameLitFirstLight = 3;
-constexpr size_t kSampleGameLitFirstCaster = kSampleGameLitFirstLight + kSampleGameLitMaxLights * 3;
+constexpr size_t kSampleGameLitVectorsPerLight = 4;
+constexpr size_t kSampleGameLitFirstCaster = kSampleGameLitFirstLight + kSampleGameLitMaxLights * kSampleGameLitVectorsPerLight;
 constexpr size_t kSampleGameLitVectors = kSampleGameLitFirstCaster + kSampleGameLitMaxCasters * 5;
 /// False with `error` when the scene has more lights or casters than the shaders take.
 bool PackSampleGameLighting(const SampleGameTable& table, const SampleGameLitScene& lit, std::vector<float>& vectors, std::string& error);

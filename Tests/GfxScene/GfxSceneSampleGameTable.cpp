@@ -549,12 +549,17 @@ bool ParseSampleGameTable(const std::string& text, const std::string& folder, Sa
             record.line = lineNumber;
             SampleGameTableLight& light = record.light;
             double values[8] = {};
-            if (t.size() != 12 || !SampleGameInteger(t[1], 0, INT32_MAX, light.node) || !SampleGameNumbers(t, 3, 5, values) ||
-                !SampleGameNumbers(t, 9, 3, values + 5))
-                return fail("light wants NODE TYPE R G B INTENSITY RANGE SHADOWS STRENGTH BIAS NORMAL_BIAS");
-            if (t[2] != "directional" && t[2] != "point")
-                return fail("light type '" + t[2] + "' is neither directional nor point");
+            // A spot light takes its cone's full angle last.
+            const size_t fields = t.size() > 2 && t[2] == "spot" ? 13 : 12;
+            if (t.size() != fields || !SampleGameInteger(t[1], 0, INT32_MAX, light.node) || !SampleGameNumbers(t, 3, 5, values) ||
+                !SampleGameNumbers(t, 9, 3, values + 5) || (fields == 13 && !SampleGameNumbers(t, 12, 1, &light.spotAngle)))
+                return fail("light wants NODE TYPE R G B INTENSITY RANGE SHADOWS STRENGTH BIAS NORMAL_BIAS, a spot light its ANGLE last");
+            if (t[2] != "directional" && t[2] != "point" && t[2] != "spot")
+                return fail("light type '" + t[2] + "' is neither directional, point nor spot");
             light.directional = t[2] == "directional";
+            light.spot = t[2] == "spot";
+            if (light.spot && !(light.spotAngle > 0 && light.spotAngle < 180))
+                return fail("a spot light wants 0 < ANGLE < 180");
             std::copy_n(values, 3, light.color);
             light.intensity = values[3];
             light.range = values[4];

@@ -17,10 +17,12 @@
 //     texture NAME WIDTH HEIGHT FILE [bilinear repeat]     (raw RGBA32 bytes beside the table, bottom row first)
 //     material NODE TEXTURE COLOR_R COLOR_G COLOR_B COLOR_A
 //     viewport X Y WIDTH HEIGHT                            (optional: the camera's pixel rect, rows bottom first)
-//     light NODE TYPE R G B INTENSITY RANGE SHADOWS STRENGTH BIAS NORMAL_BIAS
-//                                                          (TYPE directional or point, SHADOWS none, hard
-//                                                          or soft; a directional light shines along its
-//                                                          node's +z, a point light from its position)
+//     light NODE TYPE R G B INTENSITY RANGE SHADOWS STRENGTH BIAS NORMAL_BIAS [ANGLE]
+//                                                          (TYPE directional, point or spot, SHADOWS none,
+//                                                          hard or soft; a directional light shines along
+//                                                          its node's +z, a point light from its position,
+//                                                          a spot light from its position along its +z
+//                                                          within the cone of full ANGLE degrees)
 //     ambient R G B                                        (the flat ambient, gamma space)
 //     quality SHADOWS DISTANCE CASCADES SPLIT              (SHADOWS none, hard or all; SPLIT the
 //                                                          first cascade's share of two)
@@ -75,6 +77,9 @@ struct SampleGameTableLight
     int32_t node = 0;
     /// Directional (shines along its node's +z) or point (from its node's position).
     bool directional = true;
+    /// A point light lighting only the cone of `spotAngle` degrees round its node's +z.
+    bool spot = false;
+    double spotAngle = 30;
     double color[3] = {1, 1, 1};
     double intensity = 1;
     double range = 10;

@@ -1,9 +1,9 @@
 // Scene "render-paths" (GL core and Vulkan): a 20 x 20 ground (a flat box whose top is y = 0) and a 2-unit
-// cube on it, both "Sample/Lit" in white, under a directional light and two point lights (one
-// reaching past the near plane, one small and inside the view, drawn as its volume) and a flat
-// ambient probe, the directional light and the larger point light casting hard shadows (the
-// directional light's cascades collected into the screen-space shadow, the point light's distance
-// cube), drawn by the camera twice: on the forward path (rendering path 1, the main light in the
+// cube on it, both "Sample/Lit" in white, under a directional light, two point lights (one
+// reaching past the near plane, one small and inside the view, drawn as its volume), a spot light
+// and a flat ambient probe, all but the small point light casting hard shadows (the directional
+// light's cascades collected into the screen-space shadow, the point light's distance cube, the
+// spot light's depth map), drawn by the camera twice: on the forward path (rendering path 1, the main light in the
 // base pass, the point lights in additive passes) and on the deferred shading path (rendering path
 // 3: the G-buffer, one light pass per light, the final decode).
 //
@@ -119,6 +119,8 @@ constexpr GfxSceneLightEntry kRenderPathsLights[] = {
     {"Lamp", kLightPoint, {2.5, 1.2, 0.0}, {0.0, 0.0, 1.0}, {0.2f, 0.6f, 0.4f}, 10.0f, 30.0f, kRenderPathsHardShadows},
     // Small and wholly inside the view: the deferred path marks its volume in the stencil first.
     {"Glow", kLightPoint, {-1.8, 0.6, -1.0}, {0.0, 0.0, 1.0}, {0.5f, 0.2f, 0.6f}, 2.0f, 30.0f, 0},
+    // From above on the left: its cone's edge and the cube's shadow lie on the ground in view.
+    {"Spot", kLightSpot, {-4.0, 5.0, 1.0}, {4.0, -5.0, -1.0}, {0.3f, 0.3f, 0.6f}, 12.0f, 50.0f, kRenderPathsHardShadows},
 };
 
 struct RenderPathsScene
@@ -219,7 +221,7 @@ bool InstallRenderPathsSettings(GfxSceneContext& context)
     scene.quality->SetShadowCascades(kRenderPathsCascades);
     scene.quality->SetShadowProjection(kRenderPathsStableFit);
     scene.quality->SetShadowResolution(kRenderPathsShadowResolution);
-    scene.quality->SetPixelLightCount(4);
+    scene.quality->SetPixelLightCount(int32_t(std::size(kRenderPathsLights)));
     // An ambient of its own: the G-buffer's lighting target starts from it as the base pass does.
     scene.renderSettings = static_cast<RenderSettings*>(CreateObjectOfType(RenderSettings::GetClassTypeRecord()));
     if (scene.renderSettings == nullptr)
@@ -403,10 +405,13 @@ std::string RenderPathsTableText()
         text << "node " << 3 + index << ' ' << light.name << " -1";
         position(light.position);
         text << ' ' << q[0] / norm << ' ' << q[1] / norm << ' ' << q[2] / norm << ' ' << q[3] / norm << '\n';
-        text << "light " << 3 + index << (light.type == kLightDirectional ? " directional" : " point");
+        text << "light " << 3 + index << (light.type == kLightDirectional ? " directional" : light.type == kLightSpot ? " spot" : " point");
         for (const float c : light.color)
             text << ' ' << c;
-        text << " 1 " << light.range << (light.shadows != 0 ? " hard" : " none") << " 1 0.05 0.4\n";
+        text << " 1 " << light.range << (light.shadows != 0 ? " hard" : " none") << " 1 0.05 0.4";
+        if (light.type == kLightSpot)
+            text << ' ' << light.spotAngle;
+        text << '\n';
     }
     text << "ambient";
     for (const float c : kRenderPathsAmbient)

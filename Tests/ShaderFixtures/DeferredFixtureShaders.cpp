@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/Programs/GpuProgramFactory.h"
 #include "Runtime/GfxDevice/vulkan/Descriptors/VKBindingWord.h"
 #include "Runtime/Rendering/Shaders/Serialized/SerializedShader.h"
+#include "Runtime/Rendering/Shaders/ShaderKeywords.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Rendering/Shaders/ShaderTags.h"
 #include "Tests/ShaderFixtures/BlitFixtureShaders.h"
@@ -20,6 +21,8 @@
 #include "Tests/ShaderFixtures/Shaders/DeferredShading.vert.h"
 #include "Tests/ShaderFixtures/Shaders/DeferredShadingFinal.frag.h"
 #include "Tests/ShaderFixtures/Shaders/DeferredShadingScreen.frag.h"
+#include "Tests/ShaderFixtures/Shaders/DeferredShadingSpot.frag.h"
+#include "Tests/ShaderFixtures/Shaders/DeferredShadingSpotDepth.frag.h"
 #include "Tests/ShaderFixtures/Shaders/StencilWrite.frag.h"
 
 namespace
@@ -161,6 +164,7 @@ uniform sampler2DShadow _ShadowMapTexture;
 uniform vec4 hlslcc_mtx4x4quelt_CameraToWorld[4];
 uniform vec4 hlslcc_mtx4x4quelt_CameraInvProjection[4];
 uniform vec4 hlslcc_mtx4x4quelt_WorldToShadow0[4];
+uniform vec4 hlslcc_mtx4x4quelt_WorldToLight[4];
 uniform vec4 _LightPos;
 uniform vec4 _LightDir;
 uniform vec4 _LightColor;
@@ -197,6 +201,13 @@ layout(location = 0) out vec4 SV_Target0;
         towards = normalize(toLight);
         attenuation = LightAttenuation(dot(toLight, toLight) * _LightPos.w);
     }
+#ifdef SPOT
+    mat4 worldToLight = mat4(hlslcc_mtx4x4quelt_WorldToLight[0], hlslcc_mtx4x4quelt_WorldToLight[1],
+        hlslcc_mtx4x4quelt_WorldToLight[2], hlslcc_mtx4x4quelt_WorldToLight[3]);
+    vec4 inLight = worldToLight * vec4(world, 1.0);
+    if (!(inLight.w > 0.0 && length(inLight.xy / inLight.w - 0.5) < 0.5))
+        attenuation = 0.0;
+#endif
     float shadow = 1.0;
 #if defined(SHADOWS_SCREEN)
     shadow = texelFetch(_ShadowMapTexture, pixel, 0).r;
@@ -216,34 +227,50 @@ layout(location = 0) out vec4 SV_Target0;
 #endif
 )";
 
-const char* const kDeferredLightMatrices[] = {"quelt_CameraToWorld", "quelt_CameraInvProjection", "quelt_WorldToShadow0"};
+const char* const kDeferredLightMatrices[] = {"quelt_CameraToWorld", "quelt_CameraInvProjection", "quelt_WorldToShadow0",
+    "quelt_WorldToLight"};
 const char* const kDeferredLightVectors[] = {"_LightPos", "_LightDir", "_LightColor", "_ScreenParams", "_ProjectionParams",
     "_LightPositionRange", "_LightShadowData"};
 const char* const kDeferredLightTextures[] = {"_CameraDepthTexture", "_CameraGBufferTexture0", "_CameraGBufferTexture2"};
 constexpr uint32_t kDeferredLightChannels = 1u << 0;
 constexpr uint32_t kTextureCubeExtra = 0xFFFFFF04u;
 
-// The light pass's variants by shadow keyword (null: unshadowed), with their fragment stages.
+// The light pass's variants by shadow keyword (null: unshadowed) and whether a spot light's cone
+// bounds them, with their fragment stages.
 struct DeferredLightVariant
 {
     const char* keyword;
+    bool spot;
     const uint32_t* fragmentModule;
     size_t fragmentWords;
 };
 const DeferredLightVariant kDeferredLightVariants[] = {
-    {nullptr, kDeferredShading_frag, std::size(kDeferredShading_frag)},
-    {"SHADOWS_SCREEN", kDeferredShadingScreen_frag, std::size(kDeferredShadingScreen_frag)},
-    {"SHADOWS_CUBE", kDeferredShadingCube_frag, std::size(kDeferredShadingCube_frag)},
-    {"SHADOWS_DEPTH", kDeferredShadingDepth_frag, std::size(kDeferredShadingDepth_frag)},
+    {nullptr, false, kDeferredShading_frag, std::size(kDeferredShading_frag)},
+    {"SHADOWS_SCREEN", false, kDeferredShadingScreen_frag, std::size(kDeferredShadingScreen_frag)},
+    {"SHADOWS_CUBE", false, kDeferredShadingCube_frag, std::size(kDeferredShadingCube_frag)},
+    {"SHADOWS_DEPTH", false, kDeferredShadingDepth_frag, std::size(kDeferredShadingDepth_frag)},
+    {nullptr, true, kDeferredShadingSpot_frag, std::size(kDeferredShadingSpot_frag)},
+    {"SHADOWS_DEPTH", true, kDeferredShadingSpotDepth_frag, std::size(kDeferredShadingSpotDepth_frag)},
 };
 
-std::string DeferredShadingGLSL(bool finalPass, const char* keyword)
+// The keywords a variant's entries list: the spot's, then the shadow keyword.
+std::vector<const char*> DeferredLightKeywords(const DeferredLightVariant& variant)
+{
+    std::vector<const char*> keywords;
+    if (variant.spot)
+        keywords.push_back("SPOT");
+    if (variant.keyword != nullptr)
+        keywords.push_back(variant.keyword);
+    return keywords;
+}
+
+std::string DeferredShadingGLSL(bool finalPass, const std::vector<const char*>& keywords)
 {
     std::string text = kDeferredShadingGLSL;
     const std::string marker = "$FINAL";
-    const std::string defines = finalPass ? "#define FINAL_PASS 1"
-        : keyword != nullptr              ? std::string("#define ") + keyword + " 1"
-                                          : std::string();
+    std::string defines = finalPass ? "#define FINAL_PASS 1" : "";
+    for (const char* keyword : keywords)
+        defines += std::string("#define ") + keyword + " 1\n";
     for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker))
         text.replace(at, marker.size(), defines);
     return text;
@@ -342,7 +369,7 @@ bool AddDeferredShadingShader(SerializedFileFixture& fixture, std::string& error
             ? std::vector<uint32_t>(std::begin(kBlitCopy_vert), std::end(kBlitCopy_vert))
             : std::vector<uint32_t>(std::begin(kDeferredShading_vert), std::end(kDeferredShading_vert));
         // The final pass has one variant; the light pass one per shadow keyword.
-        const DeferredLightVariant finalVariant {nullptr, kDeferredShadingFinal_frag, std::size(kDeferredShadingFinal_frag)};
+        const DeferredLightVariant finalVariant {nullptr, false, kDeferredShadingFinal_frag, std::size(kDeferredShadingFinal_frag)};
         const size_t variantCount = finalPass ? 1 : std::size(kDeferredLightVariants);
         for (size_t v = 0; v < variantCount; ++v)
         {
@@ -351,17 +378,20 @@ bool AddDeferredShadingShader(SerializedFileFixture& fixture, std::string& error
             for (const bool vertexStage : {true, false})
             {
                 const uint32_t channels = vertexStage ? (finalPass ? kCombineChannels : kDeferredLightChannels) : 0u;
-                SubProgramBlobDescription glEntry = MakeFixtureGLSLEntry(DeferredShadingGLSL(finalPass, variant.keyword),
-                    variant.keyword, channels, DeferredShadingGLParams(finalPass));
+                const std::vector<const char*> keywords = DeferredLightKeywords(variant);
+                SubProgramBlobDescription glEntry = MakeFixtureGLSLEntry(DeferredShadingGLSL(finalPass, keywords), nullptr, channels,
+                    DeferredShadingGLParams(finalPass));
+                glEntry.keywords.assign(keywords.begin(), keywords.end());
                 AddDeferredShadingTextures(glEntry, finalPass, variant.keyword, false);
                 gl.second.push_back(glEntry);
                 SubProgramBlobDescription vulkanEntry;
-                if (!MakeFixtureVulkanEntry(vertexModule, fragmentModule, variant.keyword, channels, DeferredShadingBlocks(finalPass),
-                        vulkanEntry, error))
+                if (!MakeFixtureVulkanEntry(vertexModule, fragmentModule, nullptr, channels, DeferredShadingBlocks(finalPass), vulkanEntry,
+                        error))
                 {
                     SerializedShader::Destroy(shader);
                     return false;
                 }
+                vulkanEntry.keywords.assign(keywords.begin(), keywords.end());
                 AddDeferredShadingTextures(vulkanEntry, finalPass, variant.keyword, true);
                 vulkan.second.push_back(vulkanEntry);
             }
@@ -395,11 +425,17 @@ bool AddDeferredShadingShader(SerializedFileFixture& fixture, std::string& error
         const int32_t firstVector = int32_t(2 + std::size(kDeferredLightMatrices));
         for (size_t v = 0; v < variantCount; ++v)
         {
-            const char* keyword = finalPass ? nullptr : kDeferredLightVariants[v].keyword;
+            const std::vector<const char*> keywords =
+                finalPass ? std::vector<const char*>() : DeferredLightKeywords(kDeferredLightVariants[v]);
+            const auto withKeywords = [&](SerializedSubProgram program) {
+                for (const char* keyword : keywords)
+                    program.m_KeywordBits.Enable(GetShaderKeywordIndex(keyword));
+                return program;
+            };
             for (int stage = 1; stage <= 2; ++stage)
             {
                 const uint32_t entry = firstEntry + uint32_t(v * 2) + uint32_t(stage - 1);
-                SerializedSubProgram glProgram = MakeFixtureSubProgram(kShaderFixtureGLSLProgramType, entry, keyword);
+                SerializedSubProgram glProgram = withKeywords(MakeFixtureSubProgram(kShaderFixtureGLSLProgramType, entry, nullptr));
                 if (!finalPass)
                 {
                     for (size_t i = 0; i < std::size(kDeferredLightVectors); ++i)
@@ -407,7 +443,7 @@ bool AddDeferredShadingShader(SerializedFileFixture& fixture, std::string& error
                     glProgram.AddVectorParam("_DstBlend", firstVector + int32_t(std::size(kDeferredLightVectors)), 0, 0, 1);
                 }
                 pass.m_Programs[stage].m_SubPrograms.push_back(glProgram);
-                pass.m_Programs[stage].m_SubPrograms.push_back(MakeFixtureSubProgram(kGpuProgramTypeVulkan, entry, keyword));
+                pass.m_Programs[stage].m_SubPrograms.push_back(withKeywords(MakeFixtureSubProgram(kGpuProgramTypeVulkan, entry, nullptr)));
             }
         }
         subShader.m_Passes.push_back(pass);

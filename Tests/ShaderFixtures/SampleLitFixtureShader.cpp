@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/Programs/GpuProgramFactory.h"
 #include "Runtime/GfxDevice/vulkan/Descriptors/VKBindingWord.h"
 #include "Runtime/Rendering/Shaders/Serialized/SerializedShader.h"
+#include "Runtime/Rendering/Shaders/ShaderKeywords.h"
 #include "Runtime/Rendering/Shaders/ShaderTags.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 #include "Tests/ShaderFixtures/ShaderFixtureWriting.h"
@@ -13,6 +14,8 @@
 #include "Tests/ShaderFixtures/Shaders/SampleLit.vert.h"
 #include "Tests/ShaderFixtures/Shaders/SampleLitAdd.frag.h"
 #include "Tests/ShaderFixtures/Shaders/SampleLitAddCube.frag.h"
+#include "Tests/ShaderFixtures/Shaders/SampleLitAddSpot.frag.h"
+#include "Tests/ShaderFixtures/Shaders/SampleLitAddSpotDepth.frag.h"
 #include "Tests/ShaderFixtures/Shaders/SampleLitCaster.frag.h"
 #include "Tests/ShaderFixtures/Shaders/SampleLitCaster.vert.h"
 #include "Tests/ShaderFixtures/Shaders/SampleLitCasterCube.frag.h"
@@ -98,7 +101,7 @@ uniform vec4 _LightPositionRange;
 uniform vec4 _LightShadowData;
 uniform vec4 _ProjectionParams;
 uniform vec4 hlslcc_mtx4x4quelt_WorldToLight[4];
-#ifdef SHADOW_CHANNELS
+#if defined(SHADOW_CHANNELS) || defined(SHADOWS_DEPTH)
 uniform vec4 hlslcc_mtx4x4quelt_WorldToShadow0[4];
 #endif
 in vec3 vs_WORLD;
@@ -146,6 +149,11 @@ void main()
             hlslcc_mtx4x4quelt_WorldToLight[2], hlslcc_mtx4x4quelt_WorldToLight[3]);
         vec3 inLight = (worldToLight * vec4(vs_WORLD, 1.0)).xyz;
         attenuation = LightAttenuation(dot(inLight, inLight));
+#ifdef SPOT
+        vec4 cone = worldToLight * vec4(vs_WORLD, 1.0);
+        if (!(cone.w > 0.0 && length(cone.xy / cone.w) < 0.5))
+            attenuation = 0.0;
+#endif
     }
     float shadow = 1.0;
 #if defined(SHADOWS_SCREEN)
@@ -218,14 +226,32 @@ enum SampleLitPassKind
     kSampleLitDeferred,
 };
 
-// One variant: its pass, its keyword (null for none) and its SPIR-V stages.
+// One variant: its pass, its keyword (null for none), its SPIR-V stages and whether it is a spot
+// light's (keyword "SPOT" besides).
 struct SampleLitVariant
 {
     SampleLitPassKind pass;
     const char* keyword;
     std::vector<uint32_t> vertexModule;
     std::vector<uint32_t> fragmentModule;
+    bool spot = false;
 };
+
+bool SampleLitSamplesDepthMap(const SampleLitVariant& variant)
+{
+    return variant.keyword != nullptr && std::string(variant.keyword) == "SHADOWS_DEPTH";
+}
+
+// The keywords of a variant's entries and sub-programs.
+std::vector<const char*> SampleLitKeywords(const SampleLitVariant& variant)
+{
+    std::vector<const char*> keywords;
+    if (variant.spot)
+        keywords.push_back("SPOT");
+    if (variant.keyword != nullptr)
+        keywords.push_back(variant.keyword);
+    return keywords;
+}
 
 std::vector<SampleLitVariant> SampleLitVariants(bool channels)
 {
@@ -254,6 +280,9 @@ std::vector<SampleLitVariant> SampleLitVariants(bool channels)
     {
         variants.push_back({kSampleLitDeferred, nullptr, words(kSampleLit_vert), words(kSampleLitDeferred_frag)});
         variants.push_back({kSampleLitDeferred, "QUELT_HDR_ON", words(kSampleLit_vert), words(kSampleLitDeferredHDR_frag)});
+        // A spot light's additive pass, its cone alone and with its depth map.
+        variants.push_back({kSampleLitAdd, nullptr, words(kSampleLit_vert), words(kSampleLitAddSpot_frag), true});
+        variants.push_back({kSampleLitAdd, "SHADOWS_DEPTH", words(kSampleLit_vert), words(kSampleLitAddSpotDepth_frag), true});
     }
     return variants;
 }
@@ -269,8 +298,8 @@ std::string SampleLitGLSL(const SampleLitVariant& variant, bool channels)
         defines += "#define DEFERRED_PASS 1\n";
     if (channels && variant.pass != kSampleLitCaster)
         defines += "#define SHADOW_CHANNELS 1\n";
-    if (variant.keyword != nullptr)
-        defines += std::string("#define ") + variant.keyword + " 1\n";
+    for (const char* keyword : SampleLitKeywords(variant))
+        defines += std::string("#define ") + keyword + " 1\n";
     return "#ifdef VERTEX\n#version 330\n" + defines + kSampleLitVertexGLSL + "#endif\n#ifdef FRAGMENT\n#version 330\n" + defines +
            (variant.pass == kSampleLitCaster ? kSampleLitCasterFragmentGLSL : kSampleLitForwardFragmentGLSL) + "#endif\n";
 }
@@ -308,7 +337,7 @@ std::vector<SubProgramBlobParam> SampleLitGLSLParams(const SampleLitVariant& var
     for (const char* name : kSampleLitFragmentVectors)
         add(SampleLitVector(name, 0));
     add(SampleLitMatrix("quelt_WorldToLight", 0));
-    if (channels)
+    if (channels || SampleLitSamplesDepthMap(variant))
         add(SampleLitMatrix("quelt_WorldToShadow0", 0));
     return params;
 }
@@ -323,8 +352,10 @@ uint32_t SampleLitShadowTextureExtra(const SampleLitVariant& variant)
 
 SubProgramBlobDescription SampleLitGLSLEntry(const SampleLitVariant& variant, bool vertexStage, bool channels)
 {
-    SubProgramBlobDescription entry = MakeFixtureGLSLEntry(SampleLitGLSL(variant, channels), variant.keyword,
+    SubProgramBlobDescription entry = MakeFixtureGLSLEntry(SampleLitGLSL(variant, channels), nullptr,
         vertexStage ? kSampleLitChannels : 0u, SampleLitGLSLParams(variant, channels));
+    const std::vector<const char*> keywords = SampleLitKeywords(variant);
+    entry.keywords.assign(keywords.begin(), keywords.end());
     if (variant.pass != kSampleLitCaster)
         entry.bindings.push_back({"_MainTex", 0, 0, kSampleLitTexture2DExtra});
     if (const uint32_t shadowExtra = SampleLitShadowTextureExtra(variant))
@@ -368,16 +399,18 @@ bool SampleLitVulkanEntry(const SampleLitVariant& variant, bool vertexStage, boo
         }
         fragment.group.params.push_back(SampleLitMatrix("quelt_WorldToLight", offset));
         offset += 64;
-        if (channels)
+        if (channels || SampleLitSamplesDepthMap(variant))
         {
             fragment.group.params.push_back(SampleLitMatrix("quelt_WorldToShadow0", offset));
             offset += 64;
         }
         fragment.group.size = offset;
     }
-    if (!MakeFixtureVulkanEntry(variant.vertexModule, variant.fragmentModule, variant.keyword, vertexStage ? kSampleLitChannels : 0u,
-            blocks, entry, error))
+    if (!MakeFixtureVulkanEntry(variant.vertexModule, variant.fragmentModule, nullptr, vertexStage ? kSampleLitChannels : 0u, blocks,
+            entry, error))
         return false;
+    const std::vector<const char*> keywords = SampleLitKeywords(variant);
+    entry.keywords.assign(keywords.begin(), keywords.end());
     if (variant.pass != kSampleLitCaster)
         entry.bindings.push_back({"_MainTex", 0, MakeBindingWord(1, 0, kBindingStageFragment), kSampleLitTexture2DExtra});
     if (const uint32_t shadowExtra = SampleLitShadowTextureExtra(variant))
@@ -426,10 +459,14 @@ bool AddSampleLitForm(SerializedFileFixture& fixture, std::string& error, int64_
             SerializedPass& pass = passes[variant.pass];
             const int stage = vertexStage ? 1 : 2;
             SerializedSubProgram glProgram = MakeFixtureSubProgram(kShaderFixtureGLSLProgramType, entryIndex, variant.keyword);
+            SerializedSubProgram vulkanProgram = MakeFixtureSubProgram(kGpuProgramTypeVulkan, entryIndex, variant.keyword);
+            if (variant.spot)
+                for (SerializedSubProgram* program : {&glProgram, &vulkanProgram})
+                    program->m_KeywordBits.Enable(GetShaderKeywordIndex("SPOT"));
             if (variant.pass != kSampleLitCaster)
                 glProgram.AddVectorParam("_Color", 3, 0, 0, 4);
             pass.m_Programs[stage].m_SubPrograms.push_back(glProgram);
-            pass.m_Programs[stage].m_SubPrograms.push_back(MakeFixtureSubProgram(kGpuProgramTypeVulkan, entryIndex, variant.keyword));
+            pass.m_Programs[stage].m_SubPrograms.push_back(vulkanProgram);
         }
     }
 

@@ -6,12 +6,13 @@
 // The lighting vectors (GfxSceneSampleGameLighting.cpp, PackSampleGameLighting):
 //   0: ambient rgb, light count      1: camera position, caster count
 //   2: camera forward, shadow distance
-//   3 + 3 i: light i's direction towards it (w 0) or position (w 1); its colour, range; its
-//            shadows (x 1 when cast), strength
-//   15 + 5 c: caster c's world-to-box rows (3), its box minimum with its mesh, maximum
-#define LIT_VECTORS 55
+//   3 + 4 i: light i's direction towards it (w 0) or position (w 1); its colour, range; its
+//            shadows (x 1 when cast), strength; a spot light's direction and the cosine of half
+//            its cone (w -2 for the other lights)
+//   19 + 5 c: caster c's world-to-box rows (3), its box minimum with its mesh, maximum
+#define LIT_VECTORS 59
 #define FIRST_LIGHT 3
-#define FIRST_CASTER 15
+#define FIRST_CASTER 19
 #ifdef VULKAN
 layout(set = 0, binding = 0) uniform sampler2D u_Texture;
 layout(set = 0, binding = 1, std140) uniform SampleGameLighting
@@ -95,9 +96,10 @@ void main()
     int lights = int(u_Lighting[0].w);
     for (int i = 0; i < lights; ++i)
     {
-        vec4 where = u_Lighting[FIRST_LIGHT + i * 3];
-        vec4 color = u_Lighting[FIRST_LIGHT + i * 3 + 1];
-        vec4 shadows = u_Lighting[FIRST_LIGHT + i * 3 + 2];
+        vec4 where = u_Lighting[FIRST_LIGHT + i * 4];
+        vec4 color = u_Lighting[FIRST_LIGHT + i * 4 + 1];
+        vec4 shadows = u_Lighting[FIRST_LIGHT + i * 4 + 2];
+        vec4 cone = u_Lighting[FIRST_LIGHT + i * 4 + 3];
         vec3 towards = where.xyz;
         float attenuation = 1.0;
         float reach = 3.0e38;
@@ -107,6 +109,8 @@ void main()
             reach = length(d);
             towards = d / reach;
             attenuation = LightAttenuation(dot(d, d) / (color.w * color.w));
+            if (-dot(towards, cone.xyz) < cone.w)
+                attenuation = 0.0;
         }
         float facing = max(0.0, dot(n, towards));
         float shadow = 1.0;

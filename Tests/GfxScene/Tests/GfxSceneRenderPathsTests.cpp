@@ -1,6 +1,6 @@
 // The "render-paths" scene on GL core in every threading: the camera's deferred shading frame
-// (G-buffer, one pass per light with the directional light's and the point light's shadows, the
-// final decode) and its forward frame, each against the reference the harness draws by raw GL from
+// (G-buffer, one pass per light with the directional, point and spot lights' shadows and the spot
+// light's cone, the final decode) and its forward frame, each against the reference the harness draws by raw GL from
 // the scene's table (the formula of "Sample/Lit", shadows by ray tests) within 2 per channel
 // outside the table's edge and shadow-outline mask, and against each other; the deferred frame's
 // "Deferred Depth" against the camera target's depth as glReadPixels reads it; the depth-normals

@@ -10,7 +10,8 @@
 // SHADOWS_SCREEN reads the directional light's collected screen-space shadow at the pixel,
 // SHADOWS_CUBE compares a point light's distance cube with the pixel's distance (both over the
 // range, the pixel's 3% nearer), SHADOWS_DEPTH a spot light's depth map through
-// "quelt_WorldToShadow0"; "_LightShadowData.x" is the shadowed light's share. FINAL_PASS decodes
+// "quelt_WorldToShadow0"; "_LightShadowData.x" is the shadowed light's share. SPOT bounds the light
+// by its cone, the disc the light matrix "quelt_WorldToLight" maps it onto. FINAL_PASS decodes
 // that target into the camera's colour.
 #ifdef FINAL_PASS
 layout(set = 1, binding = 0) uniform sampler2D _LightBuffer;
@@ -32,6 +33,7 @@ layout(set = 2, binding = 0) uniform DeferredShadingFragment
     mat4 quelt_CameraToWorld;
     mat4 quelt_CameraInvProjection;
     mat4 quelt_WorldToShadow0;
+    mat4 quelt_WorldToLight;
     vec4 _LightPos;
     vec4 _LightDir;
     vec4 _LightColor;
@@ -76,6 +78,12 @@ void main()
         towards = normalize(toLight);
         attenuation = LightAttenuation(dot(toLight, toLight) * _LightPos.w);
     }
+#ifdef SPOT
+    // The light matrix takes the cone onto the unit square: inside the disc it fills, in front.
+    vec4 inLight = quelt_WorldToLight * vec4(world, 1.0);
+    if (!(inLight.w > 0.0 && length(inLight.xy / inLight.w - 0.5) < 0.5))
+        attenuation = 0.0;
+#endif
     float shadow = 1.0;
 #if defined(SHADOWS_SCREEN)
     shadow = texelFetch(_ShadowMapTexture, pixel, 0).r;

@@ -11,8 +11,9 @@
 // pixel's distance (both over the range, the pixel's 3% nearer), "_LightShadowData.x" where the
 // cube holds a nearer caster. SHADOW_CHANNELS makes "Test/ShadowChannels" of it (see
 // SampleLitFixtureShader.h): each light's shadow term alone in its colour, and SHADOWS_DEPTH a spot
-// light's map compared through "quelt_WorldToShadow0". DEFERRED_PASS writes the deferred shading
-// path's G-buffer instead.
+// light's map compared through "quelt_WorldToShadow0". SPOT bounds the additive pass's light by its
+// cone, with SHADOWS_DEPTH its depth map. DEFERRED_PASS writes the deferred shading path's G-buffer
+// instead.
 layout(set = 1, binding = 0) uniform sampler2D _MainTex;
 #if defined(SHADOWS_SCREEN)
 layout(set = 1, binding = 1) uniform sampler2D _ShadowMapTexture;
@@ -38,7 +39,7 @@ layout(set = 2, binding = 0) uniform SampleLitFragment
     vec4 _LightShadowData;
     vec4 _ProjectionParams;
     mat4 quelt_WorldToLight;
-#ifdef SHADOW_CHANNELS
+#if defined(SHADOW_CHANNELS) || defined(SHADOWS_DEPTH)
     mat4 quelt_WorldToShadow0;
 #endif
 };
@@ -102,6 +103,12 @@ void main()
     {
         vec3 inLight = (quelt_WorldToLight * vec4(vs_WORLD, 1.0)).xyz;
         attenuation = LightAttenuation(dot(inLight, inLight));
+#ifdef SPOT
+        // A spot light's matrix puts its cone's edge at 0.5 of w, in front of it.
+        vec4 cone = quelt_WorldToLight * vec4(vs_WORLD, 1.0);
+        if (!(cone.w > 0.0 && length(cone.xy / cone.w) < 0.5))
+            attenuation = 0.0;
+#endif
     }
     float shadow = 1.0;
 #if defined(SHADOWS_SCREEN)
