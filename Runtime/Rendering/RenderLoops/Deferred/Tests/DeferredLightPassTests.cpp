@@ -1,12 +1,16 @@
 // The deferred light pass on the tracing device: which lights draw as quads or volumes, the
 // stencil, raster and depth states of each draw by bake type, the stencil volume's mark and
-// clear, and the light-type keyword each light draws with.
+// clear, the light-type keyword each light draws with, and the light matrix that maps a spot
+// light's cone onto the disc its pass tests and a directional cookie's tile onto the unit square.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
 #include "Runtime/GfxDevice/Interface/GfxDeviceStates.h"
+#include "Runtime/GfxDevice/ShaderState/BuiltinShaderParamValues.h"
+#include "Runtime/GfxDevice/ShaderState/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Rendering/Camera/Camera.h"
@@ -254,4 +258,35 @@ TEST_F(DeferredLightPassTest, EachLightDrawsWithTheKeywordOfItsTypeAndCookieAlon
         for (const int32_t keyword : keywords)
             EXPECT_EQ(m_Context.GetKeywords().IsEnabled(keyword), keyword == row.keyword) << keyword;
     }
+}
+
+TEST_F(DeferredLightPassTest, TheLightMatrixMapsASpotsConeOntoTheUnitDiscAndADirectionalCookieTileOntoTheUnitSquare)
+{
+    int32_t worldToLight = -1;
+    FindBuiltinMatrixParam("quelt_WorldToLight", &worldToLight);
+    const auto project = [&](const Vector3f& point) {
+        const Matrix4x4f& matrix = m_Device->GetBuiltinParamValues().GetMatrixParam(worldToLight);
+        Vector4f out;
+        for (int row = 0; row < 4; ++row)
+            out[row] = matrix.Get(row, 0) * point.x + matrix.Get(row, 1) * point.y + matrix.Get(row, 2) * point.z + matrix.Get(row, 3);
+        return out;
+    };
+    // A 60-degree spot at the origin looking down +z, reaching 10.
+    m_Data.worldToLocal = Matrix4x4f::identity;
+    m_Data.m_Range = 10.0f;
+    m_Data.spotCotangent = 1.0f / std::tan(30.0f * 3.14159265f / 180.0f);
+    RenderDeferredLight(m_Pass, Light(kLightSpot, 0, true, true), m_Layers);
+    const Vector4f axis = project(Vector3f(0.0f, 0.0f, 5.0f));
+    EXPECT_NEAR(axis.x / axis.w, 0.5f, 1e-6f);
+    EXPECT_NEAR(axis.y / axis.w, 0.5f, 1e-6f);
+    const Vector4f edge = project(Vector3f(5.0f * std::tan(30.0f * 3.14159265f / 180.0f), 0.0f, 5.0f));
+    EXPECT_NEAR(std::hypot(edge.x / edge.w - 0.5f, edge.y / edge.w - 0.5f), 0.5f, 1e-5f) << "the cone's edge on the disc's";
+    EXPECT_LT(project(Vector3f(0.0f, 0.0f, -1.0f)).w, 0.0f) << "behind the light: outside";
+
+    // A directional light's cookie of size 8: one tile per 8 units, centred on the light's axis.
+    m_Data.m_CookieSize = 8.0f;
+    RenderDeferredLight(m_Pass, Light(kLightDirectional, 0, false, false), m_Layers);
+    const Vector4f corner = project(Vector3f(4.0f, -4.0f, 3.0f));
+    EXPECT_NEAR(corner.x, 1.0f, 1e-6f);
+    EXPECT_NEAR(corner.y, 0.0f, 1e-6f);
 }
