@@ -26,6 +26,7 @@
 #include "Runtime/Rendering/Lighting/PerObject/WorldTransformSign.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/RenderLoops/Deferred/DeferredFrameData.h"
 #include "Runtime/Rendering/RenderLoops/Deferred/DeferredLightPass.h"
 #include "Runtime/Rendering/RenderLoops/Deferred/DeferredReflections.h"
 #include "Runtime/Rendering/RenderLoops/Deferred/DeferredRenderItems.h"
@@ -263,11 +264,12 @@ bool DoDeferredShading(RenderLoopData& loop, Camera& camera, const dynamic_array
     const DeferredShadingNames& names = DeferredShadingPropertyNames();
     const RenderNode* nodes = loop.m_RenderNodes->GetNodes();
 
-    // The frame's own copy: the sort reorders it, the preparation stores the chosen sub-shaders.
-    dynamic_array<RenderObjectData> items(opaque, kMemTempJobAlloc);
+    // The frame's own copy of the items: the sort job reorders it, the preparation job after it
+    // stores each item's sub-shader and hands back what the G-buffer cannot hold, while the main
+    // thread goes on up to the G-buffer pass.
+    const size_t forwardBefore = forward.size();
+    DeferredFrameDataReference frame(DeferredFrameData::Create(opaque, forward));
     const DeferredSortState sort {UsesDistanceBuckets(camera.GetOpaqueSortMode(), false), nodes};
-    SortDeferredRenderItems(items.data(), items.size(), sort);
-
     DeferredPreparationInput preparation;
     preparation.nodes = nodes;
     const Matrix4x4f& view = loop.m_SortParameters.worldToCamera;
@@ -283,9 +285,7 @@ bool DoDeferredShading(RenderLoopData& loop, Camera& camera, const dynamic_array
     float shadowDistance = 0.0f, cullRadius = 0.0f;
     loop.m_ShadowCullingParameters.GetShadowSphere(sphere, shadowDistance, cullRadius);
     preparation.shadowDistance = shadowDistance;
-    DeferredPreparedItems prepared(kMemTempJobAlloc);
-    const size_t forwardBefore = forward.size();
-    PrepareGBufferItems(preparation, items.data(), items.size(), forward, prepared);
+    frame->ScheduleItemJobs(sort, preparation);
 
     BuiltinShaderParamValues& builtins = device->GetBuiltinParamValues();
     builtins.GetWritableVectorParam(names.fadeCenter) = Vector4f(sphere[0], sphere[1], sphere[2], sphere[3]);
@@ -311,6 +311,11 @@ bool DoDeferredShading(RenderLoopData& loop, Camera& camera, const dynamic_array
         : cameraTarget != nullptr                          ? cameraTarget->GetDepthSurface()
                                                            : nullptr;
     const bool hdr = IsFloatingPointTarget(cameraTarget);
+    // Nothing below runs before the jobs have written the items, their preparation and the
+    // forward list.
+    frame->SyncItemJobs();
+    const dynamic_array<RenderObjectData>& items = frame->GetItems();
+    const DeferredPreparedItems& prepared = frame->GetPrepared();
     GBufferPassInput gbuffer;
     gbuffer.camera = &camera;
     gbuffer.loop = &loop;

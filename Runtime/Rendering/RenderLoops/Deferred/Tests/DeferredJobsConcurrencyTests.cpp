@@ -1,0 +1,123 @@
+// The deferred shading path's item jobs (the sort, then the preparation) under no workers and
+// under 7: 300 items in a shuffled order, every third of a shader without a deferred pass, are
+// sorted and split alike either way (the same items handed back to the forward list in the same
+// order, the same device calls), the caller's list is only read once the jobs are done, and the
+// record the jobs share leaves no "TempJobAlloc" memory behind.
+#include "Runtime/Rendering/RenderLoops/Deferred/Tests/DeferredShadingTestFixture.h"
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Rendering/RenderLoops/Deferred/DeferredFrameData.h"
+
+namespace
+{
+constexpr uint32_t kDeferredJobsItems = 300;
+
+struct DeferredJobsRun
+{
+    std::vector<uint32_t> forwardNodes;
+    std::vector<int32_t> gbufferReferences;
+    std::string trace;
+};
+
+class DeferredJobsConcurrency : public DeferredShadingTest
+{
+protected:
+    void SetUpItems()
+    {
+        GpuCapabilities caps = GetGpuCapabilities();
+        caps.hasDeferredRenderLoop = true;
+        caps.clearsHonourViewport = true;
+        m_Device->SetCaps(caps);
+        Shader& lit = LoadShader(kShaderFixtureSampleLit);
+        Shader& forwardOnly = LoadShader(kShaderFixtureColor);
+        InstallDeferredShader(kShaderFixtureTwoPass);
+        BeginCameraStack();
+        Material& litMaterial = MakeMaterial(&lit);
+        Material& forwardMaterial = MakeMaterial(&forwardOnly);
+        while (m_CullingOutput->m_RenderNodeQueue.GetNodeCount() < kDeferredJobsItems)
+            m_CullingOutput->m_RenderNodeQueue.AddNode();
+        m_Items.clear();
+        for (uint32_t i = 0; i < kDeferredJobsItems; ++i)
+        {
+            const bool deferred = i % 3 != 0;
+            GiveNodeMaterial(i, deferred ? litMaterial : forwardMaterial, int32_t(i % 4));
+            RenderObjectData item;
+            item.nodeIndex = i;
+            item.shader = deferred ? &lit : &forwardOnly;
+            item.subShaderIndex = -1;
+            // A shuffled order the sort must undo.
+            item.sortingKey = (i * 37) % kDeferredJobsItems;
+            item.cameraDepth = float((i * 11) % 50);
+            m_Items.push_back(item);
+        }
+    }
+
+    DeferredJobsRun RenderWithWorkers(int32_t workers)
+    {
+        if (workers > 0)
+            CreateJobQueue("Deferred Test Jobs", "Deferred Worker", workers);
+        auto& device = static_cast<GBufferStencilDevice&>(*m_Device);
+        device.m_GBufferReferences.clear();
+        m_Device->GetTrace().Clear();
+        const int64_t tempJobBytes = GetMemoryLabelLiveBytes(kMemTempJobAlloc);
+        DeferredJobsRun run;
+        {
+            dynamic_array<RenderObjectData> forward(kMemTempAlloc);
+            DeferredShadingOutputs outputs;
+            EXPECT_TRUE(Run(forward, outputs));
+            for (const RenderObjectData& item : forward)
+                run.forwardNodes.push_back(item.nodeIndex);
+        }
+        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), tempJobBytes) << "with " << workers << " workers";
+        if (workers > 0)
+            DestroyJobQueue();
+        run.gbufferReferences = device.m_GBufferReferences;
+        run.trace = m_Device->GetTrace().Format();
+        return run;
+    }
+};
+} // namespace
+
+TEST_F(DeferredJobsConcurrency, TheSortedPreparedItemsDrawAndGoForwardAlikeWithAndWithoutWorkers)
+{
+    SetUpItems();
+    // A first frame makes the device states and the pooled targets the next two share.
+    RenderWithWorkers(0);
+    const DeferredJobsRun alone = RenderWithWorkers(0);
+    const DeferredJobsRun shared = RenderWithWorkers(7);
+    ASSERT_EQ(alone.forwardNodes.size(), size_t(kDeferredJobsItems / 3)) << "every third item has no deferred pass";
+    // The forward items in the sorted order: by sorting key, which the shuffle gave node i as 37 i mod 300.
+    for (size_t i = 1; i < alone.forwardNodes.size(); ++i)
+        EXPECT_LT((alone.forwardNodes[i - 1] * 37) % kDeferredJobsItems, (alone.forwardNodes[i] * 37) % kDeferredJobsItems) << i;
+    EXPECT_EQ(alone.gbufferReferences.size(), size_t(kDeferredJobsItems - kDeferredJobsItems / 3));
+    EXPECT_EQ(shared.forwardNodes, alone.forwardNodes);
+    EXPECT_EQ(shared.gbufferReferences, alone.gbufferReferences);
+    EXPECT_EQ(shared.trace, alone.trace);
+}
+
+TEST_F(DeferredJobsConcurrency, ARecordOutlivesItsCallerUntilItsJobsHaveRun)
+{
+    SetUpItems();
+    CreateJobQueue("Deferred Test Jobs", "Deferred Worker", 7);
+    const int64_t tempJobBytes = GetMemoryLabelLiveBytes(kMemTempJobAlloc);
+    {
+        dynamic_array<RenderObjectData> forward(kMemTempAlloc);
+        DeferredFrameData* frame = DeferredFrameData::Create(m_Items, forward);
+        DeferredSortState sort {false, m_CullingOutput->m_RenderNodeQueue.GetNodes()};
+        DeferredPreparationInput preparation;
+        preparation.nodes = m_CullingOutput->m_RenderNodeQueue.GetNodes();
+        frame->ScheduleItemJobs(sort, preparation);
+        EXPECT_GE(frame->GetReferenceCount(), 1);
+        // The jobs hold their own references: the caller may wait and let go in either order.
+        frame->SyncItemJobs();
+        EXPECT_EQ(frame->GetReferenceCount(), 1);
+        EXPECT_EQ(forward.size(), size_t(kDeferredJobsItems / 3));
+        EXPECT_EQ(frame->GetPrepared().flags.size(), size_t(kDeferredJobsItems));
+        frame->Release();
+    }
+    DestroyJobQueue();
+    EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), tempJobBytes);
+}
