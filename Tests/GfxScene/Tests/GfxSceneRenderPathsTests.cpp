@@ -5,8 +5,8 @@
 // outside the table's edge and shadow-outline mask, and against each other; the deferred frame's
 // "Deferred Depth" against the camera target's depth as glReadPixels reads it; the depth-normals
 // texture (combined from the depth and the G-buffer's normals) against the forward one. On Vulkan
-// (validation layer on), direct and threaded, the frame equals the harness's own Vulkan drawing of
-// the table and the GL frame outside the mask. The same with an HDR camera, whose lights add into
+// (validation layer on), direct, threaded and with graphics jobs, the frame equals the direct one,
+// the harness's own Vulkan drawing of the table and the GL frame outside the mask. The same with an HDR camera, whose lights add into
 // its floating-point target.
 #include <gtest/gtest.h>
 
@@ -68,11 +68,19 @@ TEST(GfxSceneRenderPaths, BothPathsDrawTheRawGLReferenceOfTheShadowedScene)
         }
     });
     ASSERT_FALSE(glFrame.rgba.empty());
-    for (const char* threading : {"direct", "mt"})
+    // Direct, threaded, and threaded with the device's graphics jobs recording on workers: each
+    // frame byte for byte the direct one.
+    ComparedImage direct;
+    for (const char* options : {"--threading direct", "--threading mt", "--threading mt --jobs native"})
     {
-        SCOPED_TRACE(threading);
-        const GfxSceneRun vulkan = RunGfxScene("render-paths", std::string("--device vulkan --size 96x64 --window 96x64 --threading ") + threading);
+        SCOPED_TRACE(options);
+        const GfxSceneRun vulkan = RunGfxScene("render-paths", std::string("--device vulkan --size 96x64 --window 96x64 ") + options);
         EXPECT_EQ(GfxSceneLogLine(vulkan.log, "render-paths: path 3 drew "), GfxSceneLogLine(vulkan.log, "render-paths: path 1 drew "));
+        ComparedImage frame;
+        ASSERT_TRUE(vulkan.ReadFrame(frame)) << vulkan.Report();
+        if (direct.rgba.empty())
+            direct = frame;
+        EXPECT_TRUE(frame.rgba == direct.rgba) << "the frame differs from the direct run's";
         ASSERT_NO_FATAL_FAILURE(ExpectRenderPathsVulkanRun(vulkan, glFrame));
     }
 }

@@ -5,15 +5,15 @@
 #include "Runtime/Core/Jobs/JobScheduling.h"
 #include "Runtime/Memory/Allocation.h"
 
-DeferredFrameData::DeferredFrameData(const dynamic_array<RenderObjectData>& opaque, dynamic_array<RenderObjectData>& forward)
-    : m_Items(opaque, kMemTempJobAlloc), m_Forward(&forward), m_Prepared(kMemTempJobAlloc)
+DeferredFrameData::DeferredFrameData(const dynamic_array<RenderObjectData>& opaque)
+    : m_Items(opaque, kMemTempJobAlloc), m_HandedBack(kMemTempJobAlloc), m_Prepared(kMemTempJobAlloc)
 {
 }
 
-DeferredFrameData* DeferredFrameData::Create(const dynamic_array<RenderObjectData>& opaque, dynamic_array<RenderObjectData>& forward)
+DeferredFrameData* DeferredFrameData::Create(const dynamic_array<RenderObjectData>& opaque)
 {
     void* block = AllocateMemory(sizeof(DeferredFrameData), alignof(DeferredFrameData), kMemTempJobAlloc);
-    return block != nullptr ? new (block) DeferredFrameData(opaque, forward) : nullptr;
+    return block != nullptr ? new (block) DeferredFrameData(opaque) : nullptr;
 }
 
 void DeferredFrameData::Release()
@@ -34,7 +34,7 @@ void DeferredFrameData::SortJob(void* userData)
 void DeferredFrameData::PrepareJob(void* userData)
 {
     auto* frame = static_cast<DeferredFrameData*>(userData);
-    PrepareGBufferItems(frame->m_Preparation, frame->m_Items.data(), frame->m_Items.size(), *frame->m_Forward, frame->m_Prepared);
+    PrepareGBufferItems(frame->m_Preparation, frame->m_Items.data(), frame->m_Items.size(), frame->m_HandedBack, frame->m_Prepared);
     frame->Release();
 }
 
@@ -49,8 +49,12 @@ void DeferredFrameData::ScheduleItemJobs(const DeferredSortState& sort, const De
     ScheduleJobDepends(m_PrepareFence, &PrepareJob, this, m_SortFence);
 }
 
-void DeferredFrameData::SyncItemJobs()
+void DeferredFrameData::SyncItemJobs(dynamic_array<RenderObjectData>& forward)
 {
     SyncFence(m_PrepareFence);
     SyncFence(m_SortFence);
+    forward.reserve(forward.size() + m_HandedBack.size());
+    for (const RenderObjectData& item : m_HandedBack)
+        forward.push_back(item);
+    m_HandedBack.clear();
 }

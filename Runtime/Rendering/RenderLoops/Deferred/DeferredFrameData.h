@@ -1,12 +1,14 @@
 #pragma once
 // What the deferred shading path's jobs share for one camera's call: the copy of its opaque items,
 // which the sort job reorders, and the preparation job's output (the items' flags, the receiver
-// bounds, the light-layer map and the items handed to the forward list). The preparation runs
+// bounds, the light-layer map and the items handed back to the forward loop). The preparation runs
 // after the sort; the main thread waits for it before it reads any of this, and until then the
-// jobs alone write the record and the forward list. The record is counted: the caller holds one
-// reference and each scheduled job another until it has run, so a caller that leaves early (an
-// event's callbacks destroyed the camera) never frees what a job still writes. It lives in
-// "TempJobAlloc".
+// jobs alone write the record. The handed-back items are collected in the record's own list and
+// appended to the caller's by the wait, on the caller's thread: the caller's list may live in the
+// calling thread's temporary memory, which a job must not grow. The record is counted: the caller
+// holds one reference, each scheduled job another until it has run, and the G-buffer's render jobs
+// theirs, so a caller that leaves early (an event's callbacks destroyed the camera) never frees
+// what a job still reads or writes. It lives in "TempJobAlloc".
 #include <atomic>
 #include <cstdint>
 
@@ -18,9 +20,8 @@
 class DeferredFrameData
 {
 public:
-    /// A record with one reference holding a copy of `opaque`, whose preparation appends to
-    /// `forward` (which must outlive the preparation's fence).
-    static DeferredFrameData* Create(const dynamic_array<RenderObjectData>& opaque, dynamic_array<RenderObjectData>& forward);
+    /// A record with one reference holding a copy of `opaque`.
+    static DeferredFrameData* Create(const dynamic_array<RenderObjectData>& opaque);
     DeferredFrameData(const DeferredFrameData&) = delete;
     DeferredFrameData& operator=(const DeferredFrameData&) = delete;
 
@@ -32,22 +33,22 @@ public:
     /// Schedules the sort with `sort` and, after it, the preparation with `preparation` (the
     /// copies are the jobs' own). Without a job queue both run now, on the calling thread.
     void ScheduleItemJobs(const DeferredSortState& sort, const DeferredPreparationInput& preparation);
-    /// Waits for the preparation and so for the sort: afterwards the main thread reads the items,
-    /// the preparation and the forward list.
-    void SyncItemJobs();
+    /// Waits for the preparation and so for the sort, then appends the items it handed back to
+    /// `forward` in order: afterwards the calling thread reads the items and the preparation.
+    void SyncItemJobs(dynamic_array<RenderObjectData>& forward);
 
     dynamic_array<RenderObjectData>& GetItems() { return m_Items; }
     const DeferredPreparedItems& GetPrepared() const { return m_Prepared; }
 
 private:
-    DeferredFrameData(const dynamic_array<RenderObjectData>& opaque, dynamic_array<RenderObjectData>& forward);
+    explicit DeferredFrameData(const dynamic_array<RenderObjectData>& opaque);
     ~DeferredFrameData() = default;
     static void SortJob(void* userData);
     static void PrepareJob(void* userData);
 
     std::atomic<int32_t> m_ReferenceCount {1};
     dynamic_array<RenderObjectData> m_Items;
-    dynamic_array<RenderObjectData>* m_Forward;
+    dynamic_array<RenderObjectData> m_HandedBack;
     DeferredSortState m_Sort;
     DeferredPreparationInput m_Preparation;
     DeferredPreparedItems m_Prepared;

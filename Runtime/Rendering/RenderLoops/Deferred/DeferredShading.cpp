@@ -268,7 +268,7 @@ bool DoDeferredShading(RenderLoopData& loop, Camera& camera, const dynamic_array
     // stores each item's sub-shader and hands back what the G-buffer cannot hold, while the main
     // thread goes on up to the G-buffer pass.
     const size_t forwardBefore = forward.size();
-    DeferredFrameDataReference frame(DeferredFrameData::Create(opaque, forward));
+    DeferredFrameDataReference frame(DeferredFrameData::Create(opaque));
     const DeferredSortState sort {UsesDistanceBuckets(camera.GetOpaqueSortMode(), false), nodes};
     DeferredPreparationInput preparation;
     preparation.nodes = nodes;
@@ -311,9 +311,8 @@ bool DoDeferredShading(RenderLoopData& loop, Camera& camera, const dynamic_array
         : cameraTarget != nullptr                          ? cameraTarget->GetDepthSurface()
                                                            : nullptr;
     const bool hdr = IsFloatingPointTarget(cameraTarget);
-    // Nothing below runs before the jobs have written the items, their preparation and the
-    // forward list.
-    frame->SyncItemJobs();
+    // Nothing below runs before the jobs have written the items and their preparation.
+    frame->SyncItemJobs(forward);
     const dynamic_array<RenderObjectData>& items = frame->GetItems();
     const DeferredPreparedItems& prepared = frame->GetPrepared();
     GBufferPassInput gbuffer;
@@ -323,6 +322,7 @@ bool DoDeferredShading(RenderLoopData& loop, Camera& camera, const dynamic_array
     gbuffer.depthSurface = depthSurface;
     gbuffer.hdr = hdr;
     gbuffer.shadowMaskMode = preparation.shadowMaskMode;
+    gbuffer.frame = &*frame;
     gbuffer.items = items.data();
     gbuffer.itemCount = items.size();
     gbuffer.prepared = &prepared;

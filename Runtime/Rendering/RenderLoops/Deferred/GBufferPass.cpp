@@ -1,5 +1,9 @@
 #include "Runtime/Rendering/RenderLoops/Deferred/GBufferPass.h"
 
+#include <algorithm>
+#include <atomic>
+#include <new>
+
 #include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
@@ -18,7 +22,10 @@
 #include "Runtime/Rendering/Lighting/PerObject/WorldTransformSign.h"
 #include "Runtime/Rendering/Materials/MaterialSharedState.h"
 #include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/RenderLoops/Deferred/DeferredFrameData.h"
 #include "Runtime/Rendering/RenderLoops/Deferred/DeferredRenderItems.h"
+#include "Runtime/Rendering/RenderLoops/ForwardRenderJobs.h"
+#include "Runtime/Rendering/RenderLoops/RangeRenderJob.h"
 #include "Runtime/Rendering/RenderLoops/RenderBatcher.h"
 #include "Runtime/Rendering/RenderLoops/RenderLoop.h"
 #include "Runtime/Rendering/RenderLoops/RenderObjectData.h"
@@ -75,42 +82,89 @@ RenderTexture* GetGBufferTarget(const GBufferTargetRow& row)
     return RenderTexture::EnsureCreated(texture) ? texture : nullptr;
 }
 
-void DrawGBufferItems(const GBufferPassInput& input, GlobalShaderState& context, GfxDevice& device)
+/// What the G-buffer's render jobs read, kept alive until the last of them ran (a device that
+/// records jobs on workers may run them after the path returned): references on the path's frame
+/// record (the items and their preparation) and on the render loop's data (the nodes), a copy of
+/// the light-probe context and the stencil state every object draws with.
+class GBufferJobList
 {
-    if (input.loop == nullptr || input.loop->m_RenderNodes == nullptr)
-        return;
-    const RenderNode* nodes = input.loop->m_RenderNodes->GetNodes();
-    const DeferredPreparedItems& prepared = *input.prepared;
-    GfxStencilState stencil;
-    stencil.stencilEnable = true;
-    stencil.readMask = 0xFF;
-    // Bit 4 belongs to the light and probe volumes.
-    stencil.writeMask = 0xEF;
-    stencil.front.compareFunction = stencil.back.compareFunction = kGBufferCompareAlways;
-    stencil.front.passOperation = stencil.back.passOperation = kGBufferStencilReplace;
-    const DeviceStencilState* stencilState = device.CreateStencilState(stencil);
-    device.SetViewMatrix(input.loop->m_SortParameters.worldToCamera);
+public:
+    static GBufferJobList* Create(const GBufferPassInput& input, const DeviceStencilState* stencil)
+    {
+        void* block = AllocateMemory(sizeof(GBufferJobList), alignof(GBufferJobList), kMemTempJobAlloc);
+        return block != nullptr ? new (block) GBufferJobList(input, stencil) : nullptr;
+    }
+    void AddReference() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    void Release()
+    {
+        if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
+            return;
+        this->~GBufferJobList();
+        FreeMemory(this, kMemTempJobAlloc);
+    }
 
-    RenderBatcher batcher(nodes, false, false, context.AreGraphicsJobsEnabled());
+    const RenderObjectData* items;
+    size_t itemCount;
+    const DeferredPreparedItems& prepared;
+    const RenderNode* nodes;
+    LightProbeContext probes;
+    bool hasProbes;
+    bool probesAvailable;
+    bool proxyVolumesAvailable;
+    Matrix4x4f worldToCamera;
+    const DeviceStencilState* stencil;
+
+private:
+    GBufferJobList(const GBufferPassInput& input, const DeviceStencilState* stencilState)
+        : items(input.items), itemCount(input.itemCount), prepared(*input.prepared), nodes(input.loop->m_RenderNodes->GetNodes()),
+          probes(input.probes != nullptr ? *input.probes : LightProbeContext()), hasProbes(input.probes != nullptr),
+          probesAvailable(input.probesAvailable), proxyVolumesAvailable(input.proxyVolumesAvailable),
+          worldToCamera(input.loop->m_SortParameters.worldToCamera), stencil(stencilState), m_Frame(input.frame), m_Loop(*input.loop)
+    {
+        if (m_Frame != nullptr)
+            m_Frame->AddReference();
+        m_Loop.AddReference();
+    }
+    ~GBufferJobList()
+    {
+        m_Loop.Release();
+        if (m_Frame != nullptr)
+            m_Frame->Release();
+    }
+
+    DeferredFrameData* m_Frame;
+    RenderLoopData& m_Loop;
+    std::atomic<int32_t> m_RefCount {1};
+};
+
+using GBufferRenderJob = RangeRenderJob<GBufferJobList>;
+
+/// Items [first, first + count) of the list, each with its "DEFERRED" passes and its stencil
+/// reference, on `device` with `context`.
+void DrawGBufferRange(const GBufferJobList& list, uint32_t first, uint32_t count, GlobalShaderState& context, GfxDevice& device)
+{
+    device.SetViewMatrix(list.worldToCamera);
+    RenderBatcher batcher(list.nodes, false, false, context.AreGraphicsJobsEnabled());
     // Each object's ambient goes into the lighting target with its G-buffer: its probes' SH, or the
     // scene's ambient probe, as its forward base pass would take it.
     LightProbeSHState sh;
     sh.Init(batcher);
-    for (size_t i = 0; i < input.itemCount; ++i)
+    const DeferredPreparedItems& prepared = list.prepared;
+    for (size_t i = first; i < size_t(first) + count && i < list.itemCount; ++i)
     {
-        const RenderObjectData& item = input.items[i];
+        const RenderObjectData& item = list.items[i];
         if (item.subShaderIndex < 0 || (prepared.flags[i] & kDeferredItemForward) != 0)
             continue;
-        const RenderNode& node = nodes[item.nodeIndex];
+        const RenderNode& node = list.nodes[item.nodeIndex];
         Material* material = RenderObjectMaterial(node, item.materialSlot);
         const ParsedShader* form = item.shader != nullptr ? item.shader->GetParsedForm() : nullptr;
         if (material == nullptr || form == nullptr || item.subShaderIndex >= form->GetSubShaderCount())
             continue;
-        const bool probes = RenderNodeUsesLightProbes(node, input.probesAvailable, input.proxyVolumesAvailable);
+        const bool probes = RenderNodeUsesLightProbes(node, list.probesAvailable, list.proxyVolumesAvailable);
         const uint8_t reference = GBufferStencilReference(node, probes,
             (prepared.flags[i] & kDeferredItemInShadowDistance) != 0, prepared.layers);
-        if (input.probes != nullptr)
-            ApplyLightProbeSH(sh, *input.probes, node, probes);
+        if (list.hasProbes)
+            ApplyLightProbeSH(sh, list.probes, node, probes);
         const SubShader& passes = form->GetSubShader(item.subShaderIndex);
         MaterialSharedState* state = material->AcquireSharedData();
         for (int32_t p = 0; p < passes.GetPassCount(); ++p)
@@ -122,13 +176,64 @@ void DrawGBufferItems(const GBufferPassInput& input, GlobalShaderState& context,
                 SetWorldTransformSign(*builtins, (node.GetTransformType() & kTransformTypeOddNegativeScale) != 0);
             SetWorldMatrixAndType(node.GetWorldMatrix(), node.GetTransformType());
             batcher.ApplyShaderPass(context, *state, item.shader, pass, p, 0, false);
-            device.SetStencilState(stencilState, reference);
+            device.SetStencilState(list.stencil, reference);
             batcher.Add(item.nodeIndex, item.subMeshIndex);
             batcher.Flush();
         }
         state->Release();
     }
     batcher.Flush();
+}
+
+void RenderGBufferJob(RenderJobContext* context, void* userData)
+{
+    GBufferRenderJob& job = static_cast<GBufferRenderJob&>(*context);
+    DrawGBufferRange(*static_cast<const GBufferJobList*>(userData), job.m_First, job.m_Count, job.m_Context, *job.m_Device);
+}
+
+/// The items in consecutive ranges, one a render job, each with its own copy of the pass context:
+/// on job threads where the device offers graphics jobs, else one after the other. Without every
+/// record nothing is drawn rather than a part.
+void DrawGBufferItems(const GBufferPassInput& input, GlobalShaderState& context, GfxDevice& device)
+{
+    if (input.loop == nullptr || input.loop->m_RenderNodes == nullptr || input.itemCount == 0)
+        return;
+    GfxStencilState stencil;
+    stencil.stencilEnable = true;
+    stencil.readMask = 0xFF;
+    // Bit 4 belongs to the light and probe volumes.
+    stencil.writeMask = 0xEF;
+    stencil.front.compareFunction = stencil.back.compareFunction = kGBufferCompareAlways;
+    stencil.front.passOperation = stencil.back.passOperation = kGBufferStencilReplace;
+    GBufferJobList* list = GBufferJobList::Create(input, device.CreateStencilState(stencil));
+    if (list == nullptr)
+        return;
+    const uint32_t count = uint32_t(input.itemCount);
+    const int32_t jobs = ForwardRenderJobCount(false, device.GetRenderJobCount(int32_t(count)));
+    const uint32_t perJob = ForwardItemsPerJob(count, jobs, device.GetMinRenderNodesPerJob());
+    dynamic_array<RenderJobContext*> records(kMemTempAlloc);
+    bool complete = true;
+    for (uint32_t first = 0; first < count; first += perJob)
+    {
+        void* block = AllocateMemory(sizeof(GBufferRenderJob), alignof(GBufferRenderJob), kMemTempJobAlloc);
+        if (block == nullptr)
+        {
+            complete = false;
+            break;
+        }
+        GBufferRenderJob* record = new (block) GBufferRenderJob(*list, context, first, std::min(perJob, count - first));
+        // One reference for the device's run, one for the release below.
+        record->AddReference();
+        records.push_back(record);
+    }
+    if (complete)
+        device.ExecuteRenderJobs(int32_t(records.size()), &RenderGBufferJob, records.data(), list, nullptr);
+    else
+        for (RenderJobContext* record : records)
+            record->Release();
+    for (RenderJobContext* record : records)
+        record->Release();
+    list->Release();
 }
 } // namespace
 

@@ -3,12 +3,15 @@
 // normals, lighting; a fifth for the shadow mask when the path needs one) cleared and filled with
 // the "DEFERRED" passes of every item that stays in it, each object writing into the stencil
 // buffer what kind of object covers its pixels (DeferredRenderItems.h). The lighting target of an
-// HDR camera is the camera's own target, which holds the camera's clear. Main thread.
+// HDR camera is the camera's own target, which holds the camera's clear. The objects are drawn by
+// the device's render jobs, in consecutive ranges, each job with its own copy of the pass context
+// (on job threads where the device offers graphics jobs). Main thread.
 #include <cstdint>
 
 #include "Runtime/Memory/Containers/DynamicArray.h"
 
 class Camera;
+class DeferredFrameData;
 class GlobalShaderState;
 class RenderTexture;
 struct DeferredPreparedItems;
@@ -31,6 +34,9 @@ struct GBufferPassInput
     RenderSurface* depthSurface = nullptr;
     bool hdr = false;
     int32_t shadowMaskMode = 0;
+    /// The path's frame record, which holds the items and their preparation: the render jobs keep
+    /// a reference on it (null: the caller keeps them alive until the jobs have run).
+    DeferredFrameData* frame = nullptr;
     /// The sorted items and their preparation.
     const RenderObjectData* items = nullptr;
     size_t itemCount = 0;

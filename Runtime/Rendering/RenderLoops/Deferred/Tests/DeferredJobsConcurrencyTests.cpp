@@ -1,14 +1,18 @@
 // The deferred shading path's item jobs (the sort, then the preparation) under no workers and
 // under 7: 300 items in a shuffled order, every third of a shader without a deferred pass, are
 // sorted and split alike either way (the same items handed back to the forward list in the same
-// order, the same device calls), the caller's list is only read once the jobs are done, and the
-// record the jobs share leaves no "TempJobAlloc" memory behind.
+// order, the same device calls), the caller's list (in its thread's temporary memory) is only grown
+// on its own thread, and the record the jobs share leaves no "TempJobAlloc" memory behind. With graphics jobs on, the
+// G-buffer objects are drawn by ranges of at least 128 items, one render job each, in the same
+// order as by one job.
 #include "Runtime/Rendering/RenderLoops/Deferred/Tests/DeferredShadingTestFixture.h"
 
 #include <string>
 #include <vector>
 
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/TestSupport/Tests/GraphicsJobsSetting.h"
 #include "Runtime/Rendering/RenderLoops/Deferred/DeferredFrameData.h"
 
 namespace
@@ -19,6 +23,7 @@ struct DeferredJobsRun
 {
     std::vector<uint32_t> forwardNodes;
     std::vector<int32_t> gbufferReferences;
+    std::vector<int32_t> renderJobCounts;
     std::string trace;
 };
 
@@ -61,20 +66,28 @@ protected:
             CreateJobQueue("Deferred Test Jobs", "Deferred Worker", workers);
         auto& device = static_cast<GBufferStencilDevice&>(*m_Device);
         device.m_GBufferReferences.clear();
+        device.m_RenderJobCounts.clear();
         m_Device->GetTrace().Clear();
         const int64_t tempJobBytes = GetMemoryLabelLiveBytes(kMemTempJobAlloc);
         DeferredJobsRun run;
         {
+            // A list of this thread's temporary memory grown on a worker is freed here as a
+            // pointer the allocator does not know.
+            LogCapture log;
             dynamic_array<RenderObjectData> forward(kMemTempAlloc);
             DeferredShadingOutputs outputs;
             EXPECT_TRUE(Run(forward, outputs));
             for (const RenderObjectData& item : forward)
                 run.forwardNodes.push_back(item.nodeIndex);
+            forward.clear();
+            forward.shrink_to_fit();
+            EXPECT_EQ(log.CountContaining("Invalid memory pointer"), 0u) << "with " << workers << " workers";
         }
         EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), tempJobBytes) << "with " << workers << " workers";
         if (workers > 0)
             DestroyJobQueue();
         run.gbufferReferences = device.m_GBufferReferences;
+        run.renderJobCounts = device.m_RenderJobCounts;
         run.trace = m_Device->GetTrace().Format();
         return run;
     }
@@ -105,14 +118,14 @@ TEST_F(DeferredJobsConcurrency, ARecordOutlivesItsCallerUntilItsJobsHaveRun)
     const int64_t tempJobBytes = GetMemoryLabelLiveBytes(kMemTempJobAlloc);
     {
         dynamic_array<RenderObjectData> forward(kMemTempAlloc);
-        DeferredFrameData* frame = DeferredFrameData::Create(m_Items, forward);
+        DeferredFrameData* frame = DeferredFrameData::Create(m_Items);
         DeferredSortState sort {false, m_CullingOutput->m_RenderNodeQueue.GetNodes()};
         DeferredPreparationInput preparation;
         preparation.nodes = m_CullingOutput->m_RenderNodeQueue.GetNodes();
         frame->ScheduleItemJobs(sort, preparation);
         EXPECT_GE(frame->GetReferenceCount(), 1);
         // The jobs hold their own references: the caller may wait and let go in either order.
-        frame->SyncItemJobs();
+        frame->SyncItemJobs(forward);
         EXPECT_EQ(frame->GetReferenceCount(), 1);
         EXPECT_EQ(forward.size(), size_t(kDeferredJobsItems / 3));
         EXPECT_EQ(frame->GetPrepared().flags.size(), size_t(kDeferredJobsItems));
@@ -120,4 +133,26 @@ TEST_F(DeferredJobsConcurrency, ARecordOutlivesItsCallerUntilItsJobsHaveRun)
     }
     DestroyJobQueue();
     EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), tempJobBytes);
+}
+
+TEST_F(DeferredJobsConcurrency, WithGraphicsJobsTheGBufferIsDrawnByRangesOfRenderJobsInTheSameOrder)
+{
+    SetUpItems();
+    RenderWithWorkers(0);
+    const DeferredJobsRun single = RenderWithWorkers(7);
+    ASSERT_EQ(single.renderJobCounts, std::vector<int32_t> {1}) << "without graphics jobs one job draws the G-buffer";
+    DeferredJobsRun split;
+    {
+        GraphicsJobsSetting graphicsJobs;
+        ASSERT_NE(graphicsJobs.GetSettings(), nullptr);
+        // The shader state copies the setting when it is made.
+        DestroyGlobalShaderState();
+        ASSERT_TRUE(GetGlobalShaderState().AreGraphicsJobsEnabled());
+        split = RenderWithWorkers(7);
+    }
+    DestroyGlobalShaderState();
+    // 300 items over 7 workers, at least 128 a job.
+    EXPECT_EQ(split.renderJobCounts, std::vector<int32_t> {3});
+    EXPECT_EQ(split.gbufferReferences, single.gbufferReferences);
+    EXPECT_EQ(split.forwardNodes, single.forwardNodes);
 }

@@ -2,7 +2,7 @@
 // The deferred shading path's test surroundings on the tracing device: a camera with its render
 // loop data over a culling output of three nodes and three items, graphics settings naming the
 // path's shader, a camera stack for the G-buffer's textures, and a device that keeps the
-// reference of every G-buffer stencil state.
+// reference of every G-buffer stencil state and the job count of every render-job run.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -39,7 +39,15 @@ public:
             m_GBufferReferences.push_back(stencilRef);
         TargetKeepingGfxDevice::SetStencilState(state, stencilRef);
     }
+    void ExecuteRenderJobs(int32_t count, RenderJobFunction* jobFunction, RenderJobContext** contexts, void* userData,
+        JobFence* fence) override
+    {
+        m_RenderJobCounts.push_back(count);
+        TargetKeepingGfxDevice::ExecuteRenderJobs(count, jobFunction, contexts, userData, fence);
+    }
     std::vector<int32_t> m_GBufferReferences;
+    /// The job count of every ExecuteRenderJobs call.
+    std::vector<int32_t> m_RenderJobCounts;
 };
 
 class DeferredShadingTest : public MaterialTestBase
