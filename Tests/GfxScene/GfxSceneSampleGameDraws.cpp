@@ -8,6 +8,10 @@
 #include "Tests/GfxScene/GfxSceneDirectGL.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
 #include "Tests/GfxScene/GfxSceneVulkanReference.h"
+#include "Tests/GfxScene/Shaders/SampleGameLitReference.frag.glsl.h"
+#include "Tests/GfxScene/Shaders/SampleGameLitReference.frag.h"
+#include "Tests/GfxScene/Shaders/SampleGameLitReference.vert.glsl.h"
+#include "Tests/GfxScene/Shaders/SampleGameLitReference.vert.h"
 
 bool LoadSampleGameForScene(GfxSceneContext& context, const char* scene, SampleGameTable& table, SampleGameClipScene& clip)
 {
@@ -253,4 +257,22 @@ bool WriteSampleGameChecks(const std::string& path, const std::vector<SampleGame
             check.rgba[1], check.rgba[2], check.rgba[3]);
     }
     return std::fclose(file) == 0;
+}
+
+SampleGameGPUDraw SampleGameLitReferenceDraw(const SampleGameTable& table, const SampleGameClipScene& clip,
+    const std::vector<float>& vertices, const std::vector<float>& lighting)
+{
+    SampleGameGPUDraw draw;
+    draw.table = &table;
+    draw.clip = &clip;
+    draw.vertices = &vertices;
+    draw.vertexFloats = 12;
+    draw.vertexGLSL = kSampleGameLitReference_vert_glsl;
+    draw.fragmentGLSL = kSampleGameLitReference_frag_glsl;
+    draw.vertexCode = kSampleGameLitReference_vert;
+    draw.vertexBytes = sizeof(kSampleGameLitReference_vert);
+    draw.fragmentCode = kSampleGameLitReference_frag;
+    draw.fragmentBytes = sizeof(kSampleGameLitReference_frag);
+    draw.uniforms = lighting;
+    return draw;
 }

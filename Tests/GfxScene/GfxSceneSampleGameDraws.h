@@ -39,6 +39,12 @@ struct SampleGameGPUDraw
     std::vector<float> uniforms;
 };
 
+/// The lit reference's draw (GfxSceneSampleGameLighting.h): the stages that evaluate the formula
+/// with the ray-tested shadows, the 12-float vertices of SampleGameGPUVertices(clip, true) and the
+/// packed lighting vectors; every argument must outlive the draw.
+SampleGameGPUDraw SampleGameLitReferenceDraw(const SampleGameTable& table, const SampleGameClipScene& clip,
+    const std::vector<float>& vertices, const std::vector<float>& lighting);
+
 /// Draws the meshes on the table's clear colour with a depth test and reads the target back;
 /// false with the reason logged under `scene`.
 bool DrawSampleGameGL(GfxSceneContext& context, const char* scene, const SampleGameGPUDraw& draw, ComparedImage& image);

@@ -81,10 +81,6 @@
 #include "Tests/GfxScene/GfxSceneSampleGameDraws.h"
 #include "Tests/GfxScene/GfxSceneSampleGameLighting.h"
 #include "Tests/GfxScene/GfxSceneSampleGameTable.h"
-#include "Tests/GfxScene/Shaders/SampleGameLitReference.frag.glsl.h"
-#include "Tests/GfxScene/Shaders/SampleGameLitReference.frag.h"
-#include "Tests/GfxScene/Shaders/SampleGameLitReference.vert.glsl.h"
-#include "Tests/GfxScene/Shaders/SampleGameLitReference.vert.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
 #include "Tests/ShaderFixtures/BlitFixtureShaders.h"
 #include "Tests/ShaderFixtures/DeferredFixtureShaders.h"
@@ -523,19 +519,7 @@ bool RunRenderPathsHDR(GfxSceneContext& context)
 
 SampleGameGPUDraw RenderPathsReferenceDraw()
 {
-    SampleGameGPUDraw draw;
-    draw.table = &s_RenderPaths.table;
-    draw.clip = &s_RenderPaths.clip;
-    draw.vertices = &s_RenderPaths.vertices;
-    draw.vertexFloats = 12;
-    draw.vertexGLSL = kSampleGameLitReference_vert_glsl;
-    draw.fragmentGLSL = kSampleGameLitReference_frag_glsl;
-    draw.vertexCode = kSampleGameLitReference_vert;
-    draw.vertexBytes = sizeof(kSampleGameLitReference_vert);
-    draw.fragmentCode = kSampleGameLitReference_frag;
-    draw.fragmentBytes = sizeof(kSampleGameLitReference_frag);
-    draw.uniforms = s_RenderPaths.lighting;
-    return draw;
+    return SampleGameLitReferenceDraw(s_RenderPaths.table, s_RenderPaths.clip, s_RenderPaths.vertices, s_RenderPaths.lighting);
 }
 
 /// GL: the "Deferred Depth" of the deferred frame against the depth of the camera's render texture

@@ -25,10 +25,6 @@
 #include "Tests/GfxScene/GfxSceneHarness.h"
 #include "Tests/GfxScene/GfxSceneSampleGameDraws.h"
 #include "Tests/GfxScene/GfxSceneSampleGameLighting.h"
-#include "Tests/GfxScene/Shaders/SampleGameLitReference.frag.glsl.h"
-#include "Tests/GfxScene/Shaders/SampleGameLitReference.frag.h"
-#include "Tests/GfxScene/Shaders/SampleGameLitReference.vert.glsl.h"
-#include "Tests/GfxScene/Shaders/SampleGameLitReference.vert.h"
 
 namespace
 {
@@ -80,19 +76,7 @@ bool RunSampleGameLit(GfxSceneContext& context)
 
 SampleGameGPUDraw SampleGameLitDraw()
 {
-    SampleGameGPUDraw draw;
-    draw.table = &g_SampleGameLit.table;
-    draw.clip = &g_SampleGameLit.scene;
-    draw.vertices = &g_SampleGameLit.vertices;
-    draw.vertexFloats = 12;
-    draw.vertexGLSL = kSampleGameLitReference_vert_glsl;
-    draw.fragmentGLSL = kSampleGameLitReference_frag_glsl;
-    draw.vertexCode = kSampleGameLitReference_vert;
-    draw.vertexBytes = sizeof(kSampleGameLitReference_vert);
-    draw.fragmentCode = kSampleGameLitReference_frag;
-    draw.fragmentBytes = sizeof(kSampleGameLitReference_frag);
-    draw.uniforms = g_SampleGameLit.lighting;
-    return draw;
+    return SampleGameLitReferenceDraw(g_SampleGameLit.table, g_SampleGameLit.scene, g_SampleGameLit.vertices, g_SampleGameLit.lighting);
 }
 
 bool DrawSampleGameLitGL(GfxSceneContext& context, ComparedImage& image)

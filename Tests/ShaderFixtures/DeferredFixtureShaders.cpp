@@ -175,7 +175,7 @@ uniform vec4 _LightShadowData;
 uniform float _DstBlend;
 #endif
 layout(location = 0) out vec4 SV_Target0;
-)" QUELT_SAMPLE_LIT_ATTENUATION_GLSL R"(void main()
+)" QUELT_SAMPLE_LIT_ATTENUATION_GLSL QUELT_SAMPLE_LIT_LOCAL_SHADOW_GLSL R"(void main()
 {
     ivec2 pixel = ivec2(gl_FragCoord.xy);
 #ifdef FINAL_PASS
@@ -211,14 +211,8 @@ layout(location = 0) out vec4 SV_Target0;
     float shadow = 1.0;
 #if defined(SHADOWS_SCREEN)
     shadow = texelFetch(_ShadowMapTexture, pixel, 0).r;
-#elif defined(SHADOWS_CUBE)
-    vec3 fromLight = world - _LightPositionRange.xyz;
-    float distance = length(fromLight) * _LightPositionRange.w * 0.97;
-    shadow = texture(_ShadowMapTexture, fromLight).r < distance ? _LightShadowData.x : 1.0;
-#elif defined(SHADOWS_DEPTH)
-    mat4 worldToShadow = mat4(hlslcc_mtx4x4quelt_WorldToShadow0[0], hlslcc_mtx4x4quelt_WorldToShadow0[1],
-        hlslcc_mtx4x4quelt_WorldToShadow0[2], hlslcc_mtx4x4quelt_WorldToShadow0[3]);
-    shadow = mix(_LightShadowData.x, 1.0, textureProj(_ShadowMapTexture, worldToShadow * vec4(world, 1.0)));
+#elif defined(SHADOWS_CUBE) || defined(SHADOWS_DEPTH)
+    shadow = LocalLightShadow(world);
 #endif
     vec3 light = albedo * _LightColor.rgb * (max(0.0, dot(n, normalize(towards))) * attenuation * shadow);
     SV_Target0 = _DstBlend != 0.0 ? vec4(light, 1.0) : vec4(exp2(-light), 1.0);

@@ -113,7 +113,7 @@ layout(location = 1) out vec4 SV_Target1;
 layout(location = 2) out vec4 SV_Target2;
 layout(location = 3) out vec4 SV_Target3;
 #endif
-)" QUELT_SAMPLE_LIT_ATTENUATION_GLSL R"(vec3 LinearToGamma(vec3 linear)
+)" QUELT_SAMPLE_LIT_ATTENUATION_GLSL QUELT_SAMPLE_LIT_LOCAL_SHADOW_GLSL R"(vec3 LinearToGamma(vec3 linear)
 {
     vec3 c = max(linear, vec3(0.0));
     return mix(12.92 * c, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
@@ -161,14 +161,8 @@ void main()
     if (_ProjectionParams.x < 0.0)
         screen.y = 1.0 - screen.y;
     shadow = texture(_ShadowMapTexture, screen).r;
-#elif defined(SHADOWS_CUBE)
-    vec3 fromLight = vs_WORLD - _LightPositionRange.xyz;
-    float distance = length(fromLight) * _LightPositionRange.w * 0.97;
-    shadow = texture(_ShadowMapTexture, fromLight).r < distance ? _LightShadowData.x : 1.0;
-#elif defined(SHADOWS_DEPTH)
-    mat4 worldToShadow = mat4(hlslcc_mtx4x4quelt_WorldToShadow0[0], hlslcc_mtx4x4quelt_WorldToShadow0[1],
-        hlslcc_mtx4x4quelt_WorldToShadow0[2], hlslcc_mtx4x4quelt_WorldToShadow0[3]);
-    shadow = mix(_LightShadowData.x, 1.0, textureProj(_ShadowMapTexture, worldToShadow * vec4(vs_WORLD, 1.0)));
+#elif defined(SHADOWS_CUBE) || defined(SHADOWS_DEPTH)
+    shadow = LocalLightShadow(vs_WORLD);
 #endif
 #ifdef SHADOW_CHANNELS
     float reach = 1.0;

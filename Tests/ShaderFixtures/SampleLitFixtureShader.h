@@ -56,6 +56,28 @@ struct SerializedFileFixture;
     "    return inverse * (1.0 - (t - 0.64) / 0.36);\n" \
     "}\n"
 
+/// The shadow term of a local light at a world position every lit pass shares (GLSL), after the
+/// declarations of "_ShadowMapTexture", "_LightPositionRange", "_LightShadowData" and
+/// "quelt_WorldToShadow0": SHADOWS_CUBE compares a point light's distance cube with the position's
+/// distance (both over the range, the position's 3% nearer), SHADOWS_DEPTH a spot light's depth
+/// map through the first shadow matrix; "_LightShadowData.x" is the shadowed light's share.
+#define QUELT_SAMPLE_LIT_LOCAL_SHADOW_GLSL \
+    "#if defined(SHADOWS_CUBE)\n" \
+    "float LocalLightShadow(vec3 world)\n" \
+    "{\n" \
+    "    vec3 fromLight = world - _LightPositionRange.xyz;\n" \
+    "    float distance = length(fromLight) * _LightPositionRange.w * 0.97;\n" \
+    "    return texture(_ShadowMapTexture, fromLight).r < distance ? _LightShadowData.x : 1.0;\n" \
+    "}\n" \
+    "#elif defined(SHADOWS_DEPTH)\n" \
+    "float LocalLightShadow(vec3 world)\n" \
+    "{\n" \
+    "    mat4 worldToShadow = mat4(hlslcc_mtx4x4quelt_WorldToShadow0[0], hlslcc_mtx4x4quelt_WorldToShadow0[1],\n" \
+    "        hlslcc_mtx4x4quelt_WorldToShadow0[2], hlslcc_mtx4x4quelt_WorldToShadow0[3]);\n" \
+    "    return mix(_LightShadowData.x, 1.0, textureProj(_ShadowMapTexture, worldToShadow * vec4(world, 1.0)));\n" \
+    "}\n" \
+    "#endif\n"
+
 constexpr int64_t kShaderFixtureShadowChannels = 46;
 
 /// Adds the shader named `name` at `pathID`; false with `error` set when a program could not be
