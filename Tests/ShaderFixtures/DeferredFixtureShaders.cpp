@@ -250,12 +250,7 @@ const DeferredLightVariant kDeferredLightVariants[] = {
 // The keywords a variant's entries list: the spot's, then the shadow keyword.
 std::vector<const char*> DeferredLightKeywords(const DeferredLightVariant& variant)
 {
-    std::vector<const char*> keywords;
-    if (variant.spot)
-        keywords.push_back("SPOT");
-    if (variant.keyword != nullptr)
-        keywords.push_back(variant.keyword);
-    return keywords;
+    return FixtureLightVariantKeywords(variant.spot, variant.keyword);
 }
 
 std::string DeferredShadingGLSL(bool finalPass, const std::vector<const char*>& keywords)

@@ -239,12 +239,7 @@ bool SampleLitSamplesDepthMap(const SampleLitVariant& variant)
 // The keywords of a variant's entries and sub-programs.
 std::vector<const char*> SampleLitKeywords(const SampleLitVariant& variant)
 {
-    std::vector<const char*> keywords;
-    if (variant.spot)
-        keywords.push_back("SPOT");
-    if (variant.keyword != nullptr)
-        keywords.push_back(variant.keyword);
-    return keywords;
+    return FixtureLightVariantKeywords(variant.spot, variant.keyword);
 }
 
 std::vector<SampleLitVariant> SampleLitVariants(bool channels)

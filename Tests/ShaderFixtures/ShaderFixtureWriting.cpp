@@ -42,6 +42,16 @@ SerializedSubProgram MakeFixtureSubProgram(int32_t type, uint32_t blobIndex, con
     return subProgram;
 }
 
+std::vector<const char*> FixtureLightVariantKeywords(bool spot, const char* keyword)
+{
+    std::vector<const char*> keywords;
+    if (spot)
+        keywords.push_back("SPOT");
+    if (keyword != nullptr)
+        keywords.push_back(keyword);
+    return keywords;
+}
+
 SerializedPass MakeFixtureAlwaysPass()
 {
     SerializedPass pass;
