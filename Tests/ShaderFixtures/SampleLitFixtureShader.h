@@ -14,7 +14,10 @@
 //                    light attenuated by 1 / (1 + 25 t) faded to 0 from t = 0.64 to 1, t the
 //                    squared length of the position through "quelt_WorldToLight"; variants {}
 //                    and {SHADOWS_CUBE} (the distance cube "_ShadowMapTexture" against
-//                    "_LightPositionRange", "_LightShadowData.x" where shadowed);
+//                    "_LightPositionRange", "_LightShadowData.x" where shadowed); a spot
+//                    light's {SPOT} (the same falloff, 0 outside the cone "quelt_WorldToLight"
+//                    puts at 0.5 of w) and {SPOT, SHADOWS_DEPTH} (its depth map compared through
+//                    "quelt_WorldToShadow0", read after "quelt_WorldToLight");
 //   "SHADOWCASTER"   LIGHTMODE ShadowCaster (ZTest LEqual, depth write): variants {} (depth, the
 //                    position moved by the normal and depth biases of "quelt_LightShadowBias")
 //                    and {SHADOWS_CUBE} (the distance from "_LightPositionRange" over the range,
@@ -27,7 +30,8 @@
 // Every variant reads the position (channel 0), the normal (1) and uv0 (3). Blob entries per
 // platform, each holding both stages: 0/1 FORWARD {}, 2/3 FORWARD {SHADOWS_SCREEN}, 4/5
 // FORWARD_DELTA {}, 6/7 FORWARD_DELTA {SHADOWS_CUBE}, 8/9 SHADOWCASTER {}, 10/11 SHADOWCASTER
-// {SHADOWS_CUBE}, 12/13 DEFERRED {}, 14/15 DEFERRED {QUELT_HDR_ON} (vertex, fragment).
+// {SHADOWS_CUBE}, 12/13 DEFERRED {}, 14/15 DEFERRED {QUELT_HDR_ON}, 16/17 FORWARD_DELTA {SPOT},
+// 18/19 FORWARD_DELTA {SPOT, SHADOWS_DEPTH} (vertex, fragment).
 //
 // "Test/ShadowChannels" is the same shader drawing each light's shadow plainly, for the shadow
 // frames whose harness decides per pixel and per light whether it is lit: every forward variant

@@ -1,6 +1,7 @@
 // "Sample/Lit" as the sample game stores it, written into a file of its own and read back by the
 // real readers: the three passes under their light modes and render states, each pass's two
-// variants on both platforms with the blob entries the header lists, the Vulkan programs' stages
+// variants on both platforms with the blob entries the header lists (the additive pass's two more
+// of a spot light's cone), the Vulkan programs' stages
 // valid SPIR-V with their blocks and textures bound where the stages declare them, the GLSL
 // programs holding the variant's defines. "Test/ShadowChannels" beside it: the same passes with
 // every forward entry defining SHADOW_CHANNELS and one additive variant more, the spot light's
@@ -127,13 +128,27 @@ TEST_F(SampleLitFixtureShader, ThePassesCarryTheirLightModesStatesAndBothShadowV
         for (int stage = 1; stage <= 2; ++stage)
         {
             SCOPED_TRACE(stage);
-            // GLSL then Vulkan, {} then the shadow variant, each on the pass's own entries.
+            // GLSL then Vulkan, {} then the shadow variant, each on the pass's own entries; the
+            // additive pass then a spot light's two, {SPOT} and {SPOT, SHADOWS_DEPTH}, on the
+            // entries after the G-buffer pass's.
             const auto& programs = pass.m_Programs[stage].m_SubPrograms;
-            ASSERT_EQ(programs.size(), 4u);
+            ASSERT_EQ(programs.size(), i == 1 ? 8u : 4u);
             for (size_t p = 0; p < 4; ++p)
             {
                 EXPECT_TRUE(programs[p].m_KeywordBits == (p < 2 ? ShaderKeywordBits() : shadowed)) << p;
                 EXPECT_EQ(programs[p].m_BlobIndex, uint32_t(i * 4 + (p < 2 ? 0 : 2) + uint32_t(stage - 1))) << p;
+            }
+            if (i == 1)
+            {
+                ShaderKeywordBits spot, spotDepth;
+                spot.Enable(GetShaderKeywordIndex("SPOT"));
+                spotDepth = spot;
+                spotDepth.Enable(GetShaderKeywordIndex("SHADOWS_DEPTH"));
+                for (size_t p = 4; p < 8; ++p)
+                {
+                    EXPECT_TRUE(programs[p].m_KeywordBits == (p < 6 ? spot : spotDepth)) << p;
+                    EXPECT_EQ(programs[p].m_BlobIndex, uint32_t((p < 6 ? 16 : 18) + stage - 1)) << p;
+                }
             }
             EXPECT_EQ(programs[0].m_GpuProgramType, kShaderFixtureGLSLProgramType);
         }
