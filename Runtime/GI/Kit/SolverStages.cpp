@@ -1,5 +1,6 @@
 #include "Runtime/GI/Kit/SolverStages.h"
 
+#include "Runtime/GI/Kit/CpuSystem.h"
 #include "Runtime/GI/Kit/InputLighting.h"
 #include "Runtime/GI/Kit/SystemSolutionSpace.h"
 #include "Runtime/GI/Kit/ThreadGroup.h"
@@ -13,6 +14,7 @@ struct StageContext
 {
     SolveFrame* m_Frame;
     const SphericalHarmonicsL2* m_Environment;
+    const SphericalHarmonicsL2* m_Dark;
 };
 
 void InputLightingItem(void* data, int32_t item, int32_t)
@@ -37,17 +39,21 @@ void SolverItem(void* data, int32_t item, int32_t)
         task.m_Emission == nullptr || task.m_Space == nullptr || task.m_Space->m_Solution == nullptr)
         return;
     const RadiositySolveSettings& settings = context.m_Frame->m_Settings;
-    task.m_Solved = SolveRadiosity(*task.m_Core, *task.m_Albedo, *task.m_Emission, *context.m_Environment, settings,
-                        *task.m_Space->m_Solution) &&
-                    UpdateSolutionSpace(*task.m_Space, *task.m_Workspace, *task.m_Core, settings);
+    const SphericalHarmonicsL2& environment = task.m_SeesEnvironment ? *context.m_Environment : *context.m_Dark;
+    if (!SolveRadiosity(*task.m_Core, *task.m_Albedo, *task.m_Emission, environment, settings, *task.m_Space->m_Solution))
+        return;
+    task.m_Solved = task.m_System != nullptr
+                        ? task.m_System->UpdateSolutionSpaces(settings)
+                        : UpdateSolutionSpace(*task.m_Space, *task.m_Workspace, *task.m_Core, settings);
 }
 
 void ProbeInterpolationItem(void* data, int32_t item, int32_t)
 {
     const StageContext& context = *static_cast<const StageContext*>(data);
     ProbeSetSolveTask& task = context.m_Frame->m_ProbeSets[item];
+    const SphericalHarmonicsL2& environment = task.m_SeesEnvironment ? *context.m_Environment : *context.m_Dark;
     task.m_Solved = task.m_Core != nullptr && SolveProbeSet(*task.m_Core, task.m_Solutions, task.m_SolutionCount,
-                                                  *context.m_Environment, task.m_Output, task.m_OutputCount);
+                                                  environment, task.m_Output, task.m_OutputCount);
 }
 
 bool RunStage(IThreadGroup* group, TaskProcessor::ItemFunction function, StageContext& context, uint32_t count,
@@ -76,7 +82,7 @@ bool RunSolverStages(IThreadGroup* group, SolveFrame& frame)
 {
     SphericalHarmonicsL2 dark;
     dark.SetZero();
-    StageContext context = {&frame, frame.m_Environment != nullptr ? frame.m_Environment : &dark};
+    StageContext context = {&frame, frame.m_Environment != nullptr ? frame.m_Environment : &dark, &dark};
     const uint32_t systems = frame.m_Systems != nullptr ? frame.m_SystemCount : 0;
     const uint32_t probeSets = frame.m_ProbeSets != nullptr ? frame.m_ProbeSetCount : 0;
     return RunStage(group, &InputLightingItem, context, systems, "Enlighten Input Lighting") &&

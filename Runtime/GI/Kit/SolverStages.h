@@ -14,6 +14,7 @@ class SphericalHarmonicsL2;
 
 namespace Enlighten
 {
+class CpuSystem;
 class IThreadGroup;
 struct InputLight;
 struct PrecomputedVisibility;
@@ -28,8 +29,13 @@ struct SystemSolveTask
     const AlbedoBuffer* m_Albedo = nullptr;
     const EmissiveBuffer* m_Emission = nullptr;
     SystemSolutionSpace* m_Space = nullptr;
+    /// The system whose UpdateSolutionSpaces writes the outputs after the solve (null: the space
+    /// is updated directly).
+    CpuSystem* m_System = nullptr;
     /// Recompute the direct light first (the lights or the loaded systems changed).
     bool m_UpdateDirectLight = true;
+    /// The system sees the frame's environment (false: a dark sky).
+    bool m_SeesEnvironment = true;
     /// Out: the solve and the solution-space update both succeeded.
     bool m_Solved = false;
 };
@@ -42,6 +48,7 @@ struct ProbeSetSolveTask
     uint32_t m_SolutionCount = 0;
     SphericalHarmonicsL2* m_Output = nullptr;
     uint64_t m_OutputCount = 0;
+    bool m_SeesEnvironment = true;
     bool m_Solved = false;
 };
 

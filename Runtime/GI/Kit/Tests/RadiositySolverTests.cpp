@@ -16,25 +16,12 @@
 #include "Runtime/GI/Kit/RadiositySolver.h"
 #include "Runtime/GI/Kit/Tests/CountingGeoAllocator.h"
 #include "Runtime/GI/Kit/Tests/KitSolverScene.h"
+#include "Runtime/GI/Kit/Tests/Rgb9e5Decoding.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
 
 namespace
 {
-// RGB9e5 read back by hand: 9-bit mantissas, a shared exponent with bias 15 and 9 mantissa bits.
-void DecodeRgb9e5ForTest(uint32_t packed, float rgb[3])
-{
-    const int exponent = int(packed >> 27) - 15 - 9;
-    for (int c = 0; c < 3; ++c)
-        rgb[c] = std::ldexp(float((packed >> (9 * c)) & 0x1FF), exponent);
-}
-
-// The largest error RGB9e5 may make on a channel of a texel whose largest channel is `largest`.
-float Rgb9e5Step(float largest)
-{
-    return std::ldexp(1.0f, int(std::floor(std::log2(largest))) - 8);
-}
-
 // A closed box of six walls of different areas: wall k sees every other wall in proportion to
 // its area, so each wall's form factors sum to 1 and no light leaves the box.
 std::vector<std::vector<float>> ClosedBoxFormFactors()

@@ -1,0 +1,570 @@
+#include "Runtime/GI/Kit/MultithreadCpuUpdateManager.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/GI/Kit/Data/RadProbeSetCore.h"
+#include "Runtime/GI/Kit/EnvironmentProjection.h"
+#include "Runtime/GI/Kit/GeoMemory.h"
+#include "Runtime/GI/Kit/ThreadGroup.h"
+
+namespace Enlighten
+{
+namespace
+{
+template <class Entry>
+uint32_t UpdateManagerLowerBound(const Geo::GeoArray<Entry>& entries, const Geo::GeoGuid& id)
+{
+    uint32_t first = 0;
+    uint32_t count = entries.Size();
+    while (count > 0)
+    {
+        const uint32_t half = count / 2;
+        if (entries[first + half].m_Id < id)
+        {
+            first += half + 1;
+            count -= half + 1;
+        }
+        else
+            count = half;
+    }
+    return first;
+}
+
+/// The entry's index, or the size when the GUID is absent.
+template <class Entry>
+uint32_t UpdateManagerFind(const Geo::GeoArray<Entry>& entries, const Geo::GeoGuid& id)
+{
+    const uint32_t index = UpdateManagerLowerBound(entries, id);
+    return index < entries.Size() && entries[index].m_Id == id ? index : entries.Size();
+}
+
+struct RemoveRecord
+{
+    Geo::GeoGuid m_Id;
+    void* m_Object;
+};
+
+struct LightRecord
+{
+    Geo::GeoGuid m_Id;
+    InputLight m_Light;
+};
+
+struct alignas(16) EnvironmentHeader
+{
+    Geo::GeoGuid m_Id;
+    int32_t m_Resolution;
+};
+
+template <class T>
+T ReadPayload(const void* payload)
+{
+    T value;
+    std::memcpy(static_cast<void*>(&value), payload, sizeof(T));
+    return value;
+}
+} // namespace
+
+MultithreadCpuUpdateManager* CreateMultithreadCpuUpdateManager(const UpdateManagerProperties& properties)
+{
+    return Geo::GeoNew<MultithreadCpuUpdateManager>("MultithreadCpuUpdateManager", properties);
+}
+
+MultithreadCpuUpdateManager::MultithreadCpuUpdateManager(const UpdateManagerProperties& properties)
+    : m_Properties(properties), m_Commands(this)
+{
+    m_Environment.SetZero();
+    if (m_Properties.m_UseCommandThread)
+        m_Commands.Start();
+    // The group's threads belong to the command thread: it starts and stops them.
+    m_Commands.Enqueue(&StartThreadGroup, nullptr, 0);
+}
+
+MultithreadCpuUpdateManager::~MultithreadCpuUpdateManager()
+{
+    m_Commands.Enqueue(&StopThreadGroup, nullptr, 0);
+    m_Commands.Stop();
+    ReleaseEverything();
+}
+
+void MultithreadCpuUpdateManager::Release()
+{
+    this->~MultithreadCpuUpdateManager();
+    Geo::GeoFree(this, __FILE__, __LINE__, "MultithreadCpuUpdateManager this");
+}
+
+CpuSystem* MultithreadCpuUpdateManager::CreateSystemObject()
+{
+    return Geo::GeoNew<CpuSystem>("CpuSystem", 0);
+}
+
+void MultithreadCpuUpdateManager::Update()
+{
+    const bool counted = m_Commands.IsThreaded();
+    if (counted)
+        m_SolvesQueued.fetch_add(1, std::memory_order_acq_rel);
+    m_Commands.Enqueue(&SolveStep, &counted, sizeof(counted));
+}
+
+void MultithreadCpuUpdateManager::FlushCommands()
+{
+    m_Commands.Flush();
+}
+
+CpuSystem* MultithreadCpuUpdateManager::AllocateSystem(
+    const RadSystemCore* core, const InputWorkspace* workspace, const PrecomputedVisibility* visibility)
+{
+    CpuSystem* system = CreateSystemObject();
+    if (system == nullptr)
+        return nullptr;
+    if (!system->SetData(core, workspace, visibility))
+    {
+        system->Release();
+        return nullptr;
+    }
+    return system;
+}
+
+SystemSolutionSpace* MultithreadCpuUpdateManager::AllocateSystemSolutionSpace(
+    const RadSystemCore* core, const SolutionOutputTexture* outputs, int32_t irradianceFormat)
+{
+    SolutionOutputTexture used[kSolutionOutputCount] = {};
+    for (int32_t i = 0; outputs != nullptr && i < kSolutionOutputCount; ++i)
+        used[i] = outputs[i];
+    if (m_Properties.m_SolveType == 0)
+        used[kSolutionOutputDirectionality] = SolutionOutputTexture();
+    return Enlighten::AllocateSystemSolutionSpace(core, used, irradianceFormat, m_Properties.m_RGBMRange);
+}
+
+CpuProbeSet* MultithreadCpuUpdateManager::AllocateProbeSet(
+    const RadProbeSetCore* core, SphericalHarmonicsL2* output, uint64_t outputBytes)
+{
+    return CpuProbeSet::Create(core, output, outputBytes);
+}
+
+CpuSystem* MultithreadCpuUpdateManager::FindSystem(const Geo::GeoGuid& id) const
+{
+    const uint32_t index = UpdateManagerFind(m_AddedSystems, id);
+    return index < m_AddedSystems.Size() ? static_cast<CpuSystem*>(m_AddedSystems[index].m_Object) : nullptr;
+}
+
+CpuProbeSet* MultithreadCpuUpdateManager::FindProbeSet(const Geo::GeoGuid& id) const
+{
+    const uint32_t index = UpdateManagerFind(m_AddedProbeSets, id);
+    return index < m_AddedProbeSets.Size() ? static_cast<CpuProbeSet*>(m_AddedProbeSets[index].m_Object) : nullptr;
+}
+
+CpuSystem* MultithreadCpuUpdateManager::FindSolverSystem(const Geo::GeoGuid& id) const
+{
+    const uint32_t index = UpdateManagerFind(m_Systems, id);
+    return index < m_Systems.Size() ? m_Systems[index].m_System : nullptr;
+}
+
+CpuProbeSet* MultithreadCpuUpdateManager::FindSolverProbeSet(const Geo::GeoGuid& id) const
+{
+    const uint32_t index = UpdateManagerFind(m_ProbeSets, id);
+    return index < m_ProbeSets.Size() ? m_ProbeSets[index].m_ProbeSet : nullptr;
+}
+
+bool MultithreadCpuUpdateManager::EnqueueAddSystem(CpuSystem* system)
+{
+    if (system == nullptr || system->GetCore() == nullptr)
+        return false;
+    const uint32_t index = UpdateManagerLowerBound(m_AddedSystems, system->GetId());
+    if (index < m_AddedSystems.Size() && m_AddedSystems[index].m_Id == system->GetId())
+        return false;
+    if (!m_AddedSystems.Insert(index, {system->GetId(), system}))
+        return false;
+    m_Commands.Enqueue(&AddSystem, &system, sizeof(system));
+    return true;
+}
+
+bool MultithreadCpuUpdateManager::EnqueueAddProbeSet(CpuProbeSet* probeSet)
+{
+    if (probeSet == nullptr)
+        return false;
+    const uint32_t index = UpdateManagerLowerBound(m_AddedProbeSets, probeSet->GetId());
+    if (index < m_AddedProbeSets.Size() && m_AddedProbeSets[index].m_Id == probeSet->GetId())
+        return false;
+    if (!m_AddedProbeSets.Insert(index, {probeSet->GetId(), probeSet}))
+        return false;
+    m_Commands.Enqueue(&AddProbeSet, &probeSet, sizeof(probeSet));
+    return true;
+}
+
+void MultithreadCpuUpdateManager::EnqueueRemoveSystem(const Geo::GeoGuid& id)
+{
+    const uint32_t index = UpdateManagerFind(m_AddedSystems, id);
+    if (index == m_AddedSystems.Size())
+        return;
+    // The record carries the object, so it is released even if its add never made the table.
+    const RemoveRecord record = {id, m_AddedSystems[index].m_Object};
+    m_AddedSystems.Erase(index);
+    m_Commands.Enqueue(&RemoveSystem, &record, sizeof(record));
+}
+
+void MultithreadCpuUpdateManager::EnqueueRemoveProbeSet(const Geo::GeoGuid& id)
+{
+    const uint32_t index = UpdateManagerFind(m_AddedProbeSets, id);
+    if (index == m_AddedProbeSets.Size())
+        return;
+    const RemoveRecord record = {id, m_AddedProbeSets[index].m_Object};
+    m_AddedProbeSets.Erase(index);
+    m_Commands.Enqueue(&RemoveProbeSet, &record, sizeof(record));
+}
+
+bool MultithreadCpuUpdateManager::EnqueueReleaseSolutionSpaces(SystemSolutionSpace* const* spaces, uint32_t count)
+{
+    if (count == 0)
+        return true;
+    if (spaces == nullptr || uint64_t(count) * sizeof(SystemSolutionSpace*) > SolverCommandThread::kMaxPayloadBytes)
+        return false;
+    return m_Commands.Enqueue(&ReleaseSolutionSpaces, spaces, count * uint32_t(sizeof(SystemSolutionSpace*)));
+}
+
+void MultithreadCpuUpdateManager::EnqueueAddLight(const Geo::GeoGuid& id, const InputLight& light)
+{
+    const LightRecord record = {id, light};
+    m_Commands.Enqueue(&AddLight, &record, sizeof(record));
+}
+
+void MultithreadCpuUpdateManager::EnqueueRemoveLight(const Geo::GeoGuid& id)
+{
+    m_Commands.Enqueue(&RemoveLight, &id, sizeof(id));
+}
+
+bool MultithreadCpuUpdateManager::EnqueueSetEnvironment(const Geo::GeoGuid& id, int32_t resolution, const float* cube)
+{
+    if (cube == nullptr || resolution < 1 || resolution > kMaxEnvironmentResolution)
+        return false;
+    const uint64_t bytes = sizeof(EnvironmentHeader) + EnvironmentCubeFloatCount(resolution) * sizeof(float);
+    if (bytes > SolverCommandThread::kMaxPayloadBytes)
+    {
+        ReportError("MultithreadCpuUpdateManager::EnqueueSetEnvironment: the environment cube is larger than a command "
+                    "can carry.");
+        return false;
+    }
+    alignas(16) uint8_t payload[SolverCommandThread::kMaxPayloadBytes];
+    const EnvironmentHeader header = {id, resolution};
+    std::memcpy(payload, &header, sizeof(header));
+    std::memcpy(payload + sizeof(header), cube, size_t(bytes - sizeof(header)));
+    return m_Commands.Enqueue(&SetEnvironment, payload, uint32_t(bytes));
+}
+
+void MultithreadCpuUpdateManager::EnqueueClearEnvironment(const Geo::GeoGuid& id)
+{
+    m_Commands.Enqueue(&ClearEnvironment, &id, sizeof(id));
+}
+
+bool MultithreadCpuUpdateManager::EnqueueWorkerProperties(const UpdateManagerWorkerProperties& properties)
+{
+    if (!(properties.m_Parameter5 > 0.0f))
+    {
+        ReportError("MultithreadCpuUpdateManager::EnqueueWorkerProperties: refused, its sixth value must be above 0.");
+        return false;
+    }
+    return m_Commands.Enqueue(&SetWorkerProperties, &properties, sizeof(properties));
+}
+
+void MultithreadCpuUpdateManager::EnqueueFullUpdate()
+{
+    m_Commands.Enqueue(&FullUpdate, nullptr, 0);
+}
+
+void MultithreadCpuUpdateManager::EnqueueSetUpdateCount(int32_t count)
+{
+    m_Commands.Enqueue(&SetUpdateCount, &count, sizeof(count));
+}
+
+// ---- Commands (the command thread, or the caller when unthreaded) ----
+
+void MultithreadCpuUpdateManager::StartThreadGroup(void* context, const void*, uint32_t)
+{
+    if (IThreadGroup* group = static_cast<MultithreadCpuUpdateManager*>(context)->m_Properties.m_ThreadGroup)
+        group->Start();
+}
+
+void MultithreadCpuUpdateManager::StopThreadGroup(void* context, const void*, uint32_t)
+{
+    if (IThreadGroup* group = static_cast<MultithreadCpuUpdateManager*>(context)->m_Properties.m_ThreadGroup)
+        group->Stop();
+}
+
+void MultithreadCpuUpdateManager::SolveStep(void* context, const void* payload, uint32_t)
+{
+    MultithreadCpuUpdateManager& manager = *static_cast<MultithreadCpuUpdateManager*>(context);
+    manager.RunSolveStep();
+    if (ReadPayload<bool>(payload))
+        manager.m_SolvesQueued.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+void MultithreadCpuUpdateManager::AddSystem(void* context, const void* payload, uint32_t)
+{
+    MultithreadCpuUpdateManager& manager = *static_cast<MultithreadCpuUpdateManager*>(context);
+    CpuSystem* system = ReadPayload<CpuSystem*>(payload);
+    const uint32_t index = UpdateManagerLowerBound(manager.m_Systems, system->GetId());
+    // The step's arrays grow with the table, so a solve step never allocates.
+    const uint32_t systems = manager.m_Systems.Size() + 1;
+    if (!manager.m_SystemTasks.Reserve(systems) || !manager.m_TaskSystems.Reserve(systems) ||
+        !manager.m_Occluders.Reserve(systems) || !manager.m_Systems.Insert(index, {system->GetId(), system, true}))
+    {
+        ReportError("MultithreadCpuUpdateManager: out of memory adding a system; it is not solved.");
+        return;
+    }
+    manager.MarkDirectLightStale();
+}
+
+void MultithreadCpuUpdateManager::AddProbeSet(void* context, const void* payload, uint32_t)
+{
+    MultithreadCpuUpdateManager& manager = *static_cast<MultithreadCpuUpdateManager*>(context);
+    CpuProbeSet* probeSet = ReadPayload<CpuProbeSet*>(payload);
+    const uint32_t index = UpdateManagerLowerBound(manager.m_ProbeSets, probeSet->GetId());
+    const uint32_t probeSets = manager.m_ProbeSets.Size() + 1;
+    uint64_t solutions = probeSet->GetCore()->m_SystemCount;
+    for (uint32_t i = 0; i < manager.m_ProbeSets.Size(); ++i)
+        solutions += manager.m_ProbeSets[i].m_ProbeSet->GetCore()->m_SystemCount;
+    if (solutions > UINT32_MAX / 2 || !manager.m_ProbeSetTasks.Reserve(probeSets) ||
+        !manager.m_TaskProbeSets.Reserve(probeSets) || !manager.m_ProbeSetSolutions.Reserve(uint32_t(solutions)) ||
+        !manager.m_ProbeSets.Insert(index, {probeSet->GetId(), probeSet, true}))
+        ReportError("MultithreadCpuUpdateManager: out of memory adding a probe set; it is not solved.");
+}
+
+void MultithreadCpuUpdateManager::RemoveSystem(void* context, const void* payload, uint32_t)
+{
+    MultithreadCpuUpdateManager& manager = *static_cast<MultithreadCpuUpdateManager*>(context);
+    const RemoveRecord record = ReadPayload<RemoveRecord>(payload);
+    const uint32_t index = UpdateManagerFind(manager.m_Systems, record.m_Id);
+    if (index < manager.m_Systems.Size() && manager.m_Systems[index].m_System == record.m_Object)
+        manager.m_Systems.Erase(index);
+    CpuSystem* system = static_cast<CpuSystem*>(record.m_Object);
+    ReleaseSystemSolutionSpace(system->GetSolutionSpace());
+    system->Release();
+    manager.MarkDirectLightStale();
+}
+
+void MultithreadCpuUpdateManager::RemoveProbeSet(void* context, const void* payload, uint32_t)
+{
+    MultithreadCpuUpdateManager& manager = *static_cast<MultithreadCpuUpdateManager*>(context);
+    const RemoveRecord record = ReadPayload<RemoveRecord>(payload);
+    const uint32_t index = UpdateManagerFind(manager.m_ProbeSets, record.m_Id);
+    if (index < manager.m_ProbeSets.Size() && manager.m_ProbeSets[index].m_ProbeSet == record.m_Object)
+        manager.m_ProbeSets.Erase(index);
+    static_cast<CpuProbeSet*>(record.m_Object)->Release();
+}
+
+void MultithreadCpuUpdateManager::ReleaseSolutionSpaces(void* context, const void* payload, uint32_t size)
+{
+    MultithreadCpuUpdateManager& manager = *static_cast<MultithreadCpuUpdateManager*>(context);
+    for (uint32_t s = 0; s < size / sizeof(SystemSolutionSpace*); ++s)
+    {
+        SystemSolutionSpace* space = ReadPayload<SystemSolutionSpace*>(static_cast<const uint8_t*>(payload) + s * sizeof(space));
+        if (space == nullptr)
+            continue;
+        for (uint32_t i = 0; i < manager.m_Systems.Size(); ++i)
+            if (manager.m_Systems[i].m_System->GetSolutionSpace() == space)
+                manager.m_Systems[i].m_System->SetSolutionSpace(nullptr);
+        ReleaseSystemSolutionSpace(space);
+    }
+}
+
+void MultithreadCpuUpdateManager::AddLight(void* context, const void* payload, uint32_t)
+{
+    MultithreadCpuUpdateManager& manager = *static_cast<MultithreadCpuUpdateManager*>(context);
+    const LightRecord record = ReadPayload<LightRecord>(payload);
+    const uint32_t index = UpdateManagerLowerBound(manager.m_LightIds, record.m_Id);
+    if (index < manager.m_LightIds.Size() && manager.m_LightIds[index].m_Id == record.m_Id)
+        manager.m_Lights[index] = record.m_Light;
+    else if (!manager.m_Lights.Reserve(manager.m_Lights.Size() + 1) || !manager.m_LightIds.Insert(index, {record.m_Id}))
+    {
+        ReportError("MultithreadCpuUpdateManager: out of memory adding a light; it lights nothing.");
+        return;
+    }
+    else
+        manager.m_Lights.Insert(index, record.m_Light);
+    manager.MarkDirectLightStale();
+}
+
+void MultithreadCpuUpdateManager::RemoveLight(void* context, const void* payload, uint32_t)
+{
+    MultithreadCpuUpdateManager& manager = *static_cast<MultithreadCpuUpdateManager*>(context);
+    const uint32_t index = UpdateManagerFind(manager.m_LightIds, ReadPayload<Geo::GeoGuid>(payload));
+    if (index == manager.m_LightIds.Size())
+        return;
+    manager.m_LightIds.Erase(index);
+    manager.m_Lights.Erase(index);
+    manager.MarkDirectLightStale();
+}
+
+void MultithreadCpuUpdateManager::SetEnvironment(void* context, const void* payload, uint32_t)
+{
+    MultithreadCpuUpdateManager& manager = *static_cast<MultithreadCpuUpdateManager*>(context);
+    const EnvironmentHeader header = ReadPayload<EnvironmentHeader>(payload);
+    const float* cube = reinterpret_cast<const float*>(static_cast<const uint8_t*>(payload) + sizeof(header));
+    if (!ProjectEnvironmentToSH(cube, header.m_Resolution, manager.m_Environment))
+        return;
+    manager.m_EnvironmentId = header.m_Id;
+    manager.m_HasEnvironment = true;
+}
+
+void MultithreadCpuUpdateManager::ClearEnvironment(void* context, const void* payload, uint32_t)
+{
+    MultithreadCpuUpdateManager& manager = *static_cast<MultithreadCpuUpdateManager*>(context);
+    if (manager.m_HasEnvironment && manager.m_EnvironmentId == ReadPayload<Geo::GeoGuid>(payload))
+    {
+        manager.m_HasEnvironment = false;
+        manager.m_Environment.SetZero();
+    }
+}
+
+void MultithreadCpuUpdateManager::SetWorkerProperties(void* context, const void* payload, uint32_t)
+{
+    MultithreadCpuUpdateManager& manager = *static_cast<MultithreadCpuUpdateManager*>(context);
+    manager.m_WorkerProperties = ReadPayload<UpdateManagerWorkerProperties>(payload);
+    manager.m_Settings.m_BounceScale = manager.m_WorkerProperties.m_BounceScale;
+    manager.m_Settings.m_IndirectScale = manager.m_WorkerProperties.m_IndirectOutputScale;
+}
+
+void MultithreadCpuUpdateManager::FullUpdate(void* context, const void*, uint32_t)
+{
+    MultithreadCpuUpdateManager& manager = *static_cast<MultithreadCpuUpdateManager*>(context);
+    for (uint32_t i = 0; i < manager.m_Systems.Size(); ++i)
+        manager.m_Systems[i].m_System->RequestFullUpdate();
+    for (uint32_t i = 0; i < manager.m_ProbeSets.Size(); ++i)
+        manager.m_ProbeSets[i].m_FullUpdate = true;
+}
+
+void MultithreadCpuUpdateManager::SetUpdateCount(void* context, const void* payload, uint32_t)
+{
+    MultithreadCpuUpdateManager& manager = *static_cast<MultithreadCpuUpdateManager*>(context);
+    const int32_t count = ReadPayload<int32_t>(payload);
+    for (uint32_t i = 0; i < manager.m_Systems.Size(); ++i)
+        manager.m_Systems[i].m_System->SetUpdateCount(count);
+    for (uint32_t i = 0; i < manager.m_ProbeSets.Size(); ++i)
+        manager.m_ProbeSets[i].m_ProbeSet->SetUpdateCount(count);
+}
+
+void MultithreadCpuUpdateManager::MarkDirectLightStale()
+{
+    for (uint32_t i = 0; i < m_Systems.Size(); ++i)
+        m_Systems[i].m_DirectLightStale = true;
+}
+
+void MultithreadCpuUpdateManager::RunSolveStep()
+{
+    m_SystemTasks.Clear();
+    m_TaskSystems.Clear();
+    m_Occluders.Clear();
+    m_ProbeSetTasks.Clear();
+    m_TaskProbeSets.Clear();
+    m_ProbeSetSolutions.Clear();
+    for (uint32_t i = 0; i < m_Systems.Size(); ++i)
+    {
+        const SystemEntry& entry = m_Systems[i];
+        CpuSystem& system = *entry.m_System;
+        m_Occluders.PushBack(system.GetInputWorkspace());
+        SystemSolutionSpace* space = system.GetSolutionSpace();
+        if ((system.GetUpdateCount() == 0 && !system.IsFullUpdateRequested()) || system.GetAlbedo() == nullptr ||
+            system.GetEmission() == nullptr || space == nullptr || space->m_Solution == nullptr)
+            continue;
+        SystemSolveTask task;
+        task.m_Workspace = system.GetInputWorkspace();
+        task.m_Core = system.GetCore();
+        task.m_Visibility = system.GetVisibility();
+        task.m_Albedo = system.GetAlbedo();
+        task.m_Emission = system.GetEmission();
+        task.m_Space = space;
+        task.m_System = &system;
+        task.m_UpdateDirectLight = entry.m_DirectLightStale;
+        task.m_SeesEnvironment = m_HasEnvironment && system.GetEnvironmentId() == m_EnvironmentId;
+        m_SystemTasks.PushBack(task);
+        m_TaskSystems.PushBack(i);
+    }
+    for (uint32_t i = 0; i < m_ProbeSets.Size(); ++i)
+    {
+        const ProbeSetEntry& entry = m_ProbeSets[i];
+        CpuProbeSet& probeSet = *entry.m_ProbeSet;
+        if (probeSet.GetUpdateCount() == 0 && !entry.m_FullUpdate)
+            continue;
+        const RadProbeSetCore& core = *probeSet.GetCore();
+        ProbeSetSolveTask task;
+        task.m_Core = &core;
+        // The solutions' first index until every probe set's are in (the array is reserved).
+        task.m_SolutionCount = core.m_SystemCount;
+        task.m_OutputCount = m_ProbeSetSolutions.Size();
+        for (uint32_t s = 0; s < core.m_SystemCount; ++s)
+        {
+            const CpuSystem* system = FindSolverSystem(core.m_Systems[s]);
+            const SystemSolutionSpace* space = system != nullptr ? system->GetSolutionSpace() : nullptr;
+            m_ProbeSetSolutions.PushBack(space != nullptr ? space->m_Solution : nullptr);
+        }
+        task.m_SeesEnvironment = m_HasEnvironment && probeSet.GetEnvironmentId() == m_EnvironmentId;
+        m_ProbeSetTasks.PushBack(task);
+        m_TaskProbeSets.PushBack(i);
+    }
+    for (uint32_t t = 0; t < m_ProbeSetTasks.Size(); ++t)
+    {
+        ProbeSetSolveTask& task = m_ProbeSetTasks[t];
+        const CpuProbeSet& probeSet = *m_ProbeSets[m_TaskProbeSets[t]].m_ProbeSet;
+        task.m_Solutions = m_ProbeSetSolutions.Data() + task.m_OutputCount;
+        task.m_Output = probeSet.GetOutput();
+        task.m_OutputCount = probeSet.GetOutputProbeCount();
+    }
+
+    SolveFrame frame;
+    frame.m_Systems = m_SystemTasks.Data();
+    frame.m_SystemCount = m_SystemTasks.Size();
+    frame.m_ProbeSets = m_ProbeSetTasks.Data();
+    frame.m_ProbeSetCount = m_ProbeSetTasks.Size();
+    frame.m_Lights = m_Lights.Data();
+    frame.m_LightCount = m_Lights.Size();
+    frame.m_Occluders = m_Occluders.Data();
+    frame.m_OccluderCount = m_Occluders.Size();
+    frame.m_Environment = m_HasEnvironment ? &m_Environment : nullptr;
+    frame.m_Settings = m_Settings;
+    // A stage the group could not finish leaves its results unusable: nothing is counted, and
+    // the next step does the work again.
+    if (!RunSolverStages(m_Properties.m_ThreadGroup, frame))
+        return;
+
+    for (uint32_t t = 0; t < m_SystemTasks.Size(); ++t)
+    {
+        const SystemSolveTask& task = m_SystemTasks[t];
+        SystemEntry& entry = m_Systems[m_TaskSystems[t]];
+        entry.m_DirectLightStale = false;
+        if (!task.m_Solved)
+            continue;
+        entry.m_System->CountSolve();
+        entry.m_System->ClearFullUpdate();
+        entry.m_System->SetConverged(task.m_Space->m_Solution->m_Converged);
+    }
+    for (uint32_t t = 0; t < m_ProbeSetTasks.Size(); ++t)
+    {
+        if (!m_ProbeSetTasks[t].m_Solved)
+            continue;
+        ProbeSetEntry& entry = m_ProbeSets[m_TaskProbeSets[t]];
+        entry.m_FullUpdate = false;
+        entry.m_ProbeSet->CountSolve();
+        entry.m_ProbeSet->CountOutputWritten();
+    }
+}
+
+void MultithreadCpuUpdateManager::ReleaseEverything()
+{
+    // Every command has run: what the main thread added and did not remove is alive, whether
+    // or not its add made the solver's table.
+    for (uint32_t i = 0; i < m_AddedSystems.Size(); ++i)
+    {
+        CpuSystem* system = static_cast<CpuSystem*>(m_AddedSystems[i].m_Object);
+        ReleaseSystemSolutionSpace(system->GetSolutionSpace());
+        system->Release();
+    }
+    for (uint32_t i = 0; i < m_AddedProbeSets.Size(); ++i)
+        static_cast<CpuProbeSet*>(m_AddedProbeSets[i].m_Object)->Release();
+    m_Systems.Clear();
+    m_ProbeSets.Clear();
+    m_AddedSystems.Clear();
+    m_AddedProbeSets.Clear();
+}
+} // namespace Enlighten
