@@ -62,4 +62,30 @@ DynamicMaterialWorkspace* CreateDynamicMaterialWorkspace(const ClusterAlbedoWork
     return materialData != nullptr ? LayOutColourBuffer<DynamicMaterialWorkspace>(materialData->m_ClusterCount, memory)
                                    : nullptr;
 }
+
+bool InitialiseAlbedoBufferFromTexture(const ClusterAlbedoWorkspaceMaterialData& materialData, const uint8_t* texels,
+    uint32_t width, uint32_t height, uint32_t rowBytes, AlbedoBuffer& albedo)
+{
+    if (texels == nullptr || width != materialData.m_AlbedoWidth || height != materialData.m_AlbedoHeight ||
+        uint64_t(rowBytes) < uint64_t(width) * 4 || albedo.m_ClusterCount != materialData.m_ClusterCount)
+        return false;
+    for (uint32_t k = 0; k < materialData.m_ClusterCount; ++k)
+    {
+        const FormFactorRange& range = materialData.m_ClusterTexels[k];
+        float sum[3] = {};
+        for (uint32_t r = range.m_First; r < range.m_First + range.m_Count; ++r)
+        {
+            // The reader keeps every reference below width x height.
+            const uint32_t texel = materialData.m_TexelReferences[r];
+            const uint8_t* bytes = texels + uint64_t(texel / width) * rowBytes + uint64_t(texel % width) * 4;
+            for (int c = 0; c < 3; ++c)
+                sum[c] += float(bytes[c]);
+        }
+        const float scale = range.m_Count > 0 ? 1.0f / (255.0f * float(range.m_Count)) : 0.0f;
+        for (int c = 0; c < 3; ++c)
+            albedo.m_Colours[k][c] = sum[c] * scale;
+        albedo.m_Colours[k][3] = 1.0f;
+    }
+    return true;
+}
 } // namespace Enlighten

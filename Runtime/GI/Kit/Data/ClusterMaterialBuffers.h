@@ -38,4 +38,11 @@ uint64_t CalcDynamicMaterialWorkspaceSize(const ClusterAlbedoWorkspaceMaterialDa
 AlbedoBuffer* CreateAlbedoBuffer(const InputWorkspace* workspace, void* memory);
 EmissiveBuffer* CreateEmissiveBuffer(const InputWorkspace* workspace, void* memory);
 DynamicMaterialWorkspace* CreateDynamicMaterialWorkspace(const ClusterAlbedoWorkspaceMaterialData* materialData, void* memory);
+
+/// Each cluster's albedo as the mean of the albedo image texels it references (8-bit RGBA or RGBX,
+/// `rowBytes` apart; alpha is not read), each channel / 255, alpha 1. False, changing nothing, when
+/// the image is not of the material data's albedo size, its rows are shorter than its width or
+/// the buffer's cluster count differs.
+bool InitialiseAlbedoBufferFromTexture(const ClusterAlbedoWorkspaceMaterialData& materialData, const uint8_t* texels,
+    uint32_t width, uint32_t height, uint32_t rowBytes, AlbedoBuffer& albedo);
 } // namespace Enlighten
