@@ -23,6 +23,20 @@ namespace
 {
 constexpr double kPi = 3.14159265358979323846;
 
+constexpr double kSunAngle = 60.0 * kPi / 180.0;
+
+// A sun of intensity 1 travelling along (-sin 60, -cos 60, 0): 60 degrees from an upward normal.
+Enlighten::InputLight SunAt60Degrees()
+{
+    Enlighten::InputLight sun;
+    sun.m_Type = Enlighten::kInputLightDirectional;
+    sun.m_Direction[0] = float(-std::sin(kSunAngle));
+    sun.m_Direction[1] = float(-std::cos(kSunAngle));
+    sun.m_Direction[2] = 0.0f;
+    sun.m_Colour[0] = sun.m_Colour[1] = sun.m_Colour[2] = 1.0f;
+    return sun;
+}
+
 // E(n) / pi of a probe's L2 radiance coefficients (one channel) in direction n: each band
 // convolved with the clamped cosine (pi, 2 pi / 3, pi / 4), the basis written out here.
 double ProbeIrradianceOverPi(const float* c, double x, double y, double z)
@@ -257,21 +271,13 @@ albedo 0.5 0.5 0.5
 rect 1 1 0  0 1 0  0 0 4
 )",
         options);
-    // A sun of intensity 1 travelling along (-sin 60, -cos 60, 0): 60 degrees from the floor's normal,
-    // coming from +x, so the wall at x = 1 (2 high) shadows the floor from x = 1 - 2 tan 60 to 1.
-    Enlighten::InputLight sun;
-    sun.m_Type = Enlighten::kInputLightDirectional;
-    const double theta = 60.0 * kPi / 180.0;
-    sun.m_Direction[0] = float(-std::sin(theta));
-    sun.m_Direction[1] = float(-std::cos(theta));
-    sun.m_Direction[2] = 0.0f;
-    sun.m_Colour[0] = sun.m_Colour[1] = sun.m_Colour[2] = 1.0f;
-    m_Manager->EnqueueAddLight({1, 1}, sun);
+    // Coming from +x, the sun makes the wall at x = 1 (2 high) shadow the floor from x = 1 - 2 tan 60 to 1.
+    m_Manager->EnqueueAddLight({1, 1}, SunAt60Degrees());
     SolveUntilConverged();
 
     const Enlighten::RadiositySolution& ground = *System(0)->GetSolutionSpace()->m_Solution;
     const Enlighten::InputWorkspace& workspace = *System(0)->GetInputWorkspace();
-    const double shadowStart = 1.0 - 2.0 * std::tan(theta);
+    const double shadowStart = 1.0 - 2.0 * std::tan(kSunAngle);
     int lit = 0, shadowed = 0;
     for (uint32_t k = 0; k < workspace.m_ClusterCount; ++k)
     {
@@ -286,7 +292,7 @@ rect 1 1 0  0 1 0  0 0 4
         }
         else if (x > 1.3 || x < shadowStart - 0.3)
         {
-            EXPECT_NEAR(ground.m_Direct[k][0], std::cos(theta), 1e-4) << "cluster at x " << x << " is lit";
+            EXPECT_NEAR(ground.m_Direct[k][0], std::cos(kSunAngle), 1e-4) << "cluster at x " << x << " is lit";
             ++lit;
         }
     }
@@ -306,14 +312,7 @@ disc 0 0 0  0 1 0  4
 probes above 0 1 0
 )",
         options);
-    Enlighten::InputLight sun;
-    sun.m_Type = Enlighten::kInputLightDirectional;
-    const double theta = 60.0 * kPi / 180.0;
-    sun.m_Direction[0] = float(-std::sin(theta));
-    sun.m_Direction[1] = float(-std::cos(theta));
-    sun.m_Direction[2] = 0.0f;
-    sun.m_Colour[0] = sun.m_Colour[1] = sun.m_Colour[2] = 1.0f;
-    m_Manager->EnqueueAddLight({1, 1}, sun);
+    m_Manager->EnqueueAddLight({1, 1}, SunAt60Degrees());
     SolveUntilConverged();
     // The floor sends B = rho * I cos(theta) = 0.25; 1 m above its centre, looking down, the
     // disc fills the part r^2 / (r^2 + 1) of the cosine-weighted view.
