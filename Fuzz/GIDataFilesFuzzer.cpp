@@ -7,12 +7,15 @@
 // - the untouched system always loads;
 // - after the store is cleared the kit's counting allocator holds no live block and the label GI
 //   holds what it held before.
-// The solve joins when the kit's solver exists.
+// - when everything loaded, one synchronous solve through the HLRT manager (unthreaded, with the
+//   systems' default albedo images and an emission) writes outputs that stay inside their buffers
+//   (guard texels after each keep their pattern), probe coefficients and radiosity that are finite.
 //
 // Input: the first byte picks the kind (modulo 8: iws.sse, vis, rsc.sse, caw, rgb, ecm, rpc.sse,
 // pos); the rest is that file's bytes.
 #include <cstddef>
 #include <cstdint>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,6 +27,13 @@
 #include "Runtime/GI/Enlighten/DataFiles/GIDataFiles.h"
 #include "Runtime/GI/Enlighten/DataFiles/Tests/GIEngineFileBytes.h"
 #include "Runtime/GI/Enlighten/RadiosityData/RadiosityDataStore.h"
+#include "Runtime/GI/Enlighten/UpdateManager/HLRTManager.h"
+#include "Runtime/GI/Kit/Data/ClusterMaterialBuffers.h"
+#include "Runtime/GI/Kit/Data/GeoRGBXTexture.h"
+#include "Runtime/GI/Kit/Data/InputWorkspace.h"
+#include "Runtime/GI/Kit/Data/RadProbeSetCore.h"
+#include "Runtime/GI/Kit/Data/RadSystemCore.h"
+#include "Runtime/Math/SphericalHarmonicsL2.h"
 #include "Runtime/GI/Kit/Data/Tests/KitDataFixtures.h"
 #include "Runtime/GI/Kit/Tests/CountingGeoAllocator.h"
 #include "Runtime/Memory/Allocation.h"
@@ -77,6 +87,102 @@ bool GIFuzzLoadSystem(RadiosityDataStore& store, const core::string& folder, con
     const bool core = store.LoadSystemCore(folder, hash);
     const bool albedo = store.LoadSystemAlbedoWorkspace(folder, hash);
     return workspace && visibility && core && albedo;
+}
+
+constexpr uint32_t kGIFuzzGuard = 0xDEADBEEFu;
+constexpr size_t kGIFuzzGuardTexels = 16;
+
+bool GIFuzzFinite(const float* values, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (!std::isfinite(values[i]))
+            return false;
+    return true;
+}
+
+// One synchronous solve of the loaded systems and probe set through the HLRT manager.
+void GIFuzzSolve(RadiosityDataStore& store, const Hash128* systems, size_t systemCount, const Hash128& probeSetHash)
+{
+    Enlighten::UpdateManagerProperties properties;
+    properties.m_UseCommandThread = false;
+    properties.m_SolveType = 1;
+    HLRTManager* manager = CreateHLRTManager(properties);
+    QUELT_FUZZ_CHECK(manager != nullptr, "no HLRT manager");
+    std::vector<std::vector<uint32_t>> outputs;
+    std::vector<Enlighten::CpuSystem*> added;
+    for (size_t s = 0; s < systemCount; ++s)
+    {
+        RadiosityData* data = store.FindSystem(systems[s]);
+        Enlighten::AlbedoBuffer* albedo = data->GetAlbedoBuffer();
+        Enlighten::EmissiveBuffer* emission = data->GetEmissiveBuffer();
+        const Geo::GeoRGBXTexture& image = *data->rgbxTexture;
+        // A default image of another size than the material data's is refused: the albedo stays 0.
+        Enlighten::InitialiseAlbedoBufferFromTexture(
+            *data->materialData, image.GetTexels(), image.GetWidth(), image.GetHeight(), image.GetWidth() * 4, *albedo);
+        for (uint32_t k = 0; k < emission->m_ClusterCount; ++k)
+            emission->m_Colours[k][0] = emission->m_Colours[k][1] = emission->m_Colours[k][2] = 1.0f;
+        Enlighten::CpuSystem* system = manager->AllocateSystem(data->system, data->inputWorkspace, data->visibilityData);
+        if (system == nullptr)
+            continue;
+        if (!manager->EnqueueAddSystem(system))
+        {
+            system->Release();
+            continue;
+        }
+        const uint32_t width = data->system->m_OutputWidth, height = data->system->m_OutputHeight;
+        Enlighten::SolutionOutputTexture textures[Enlighten::kSolutionOutputCount] = {};
+        for (int output = 0; output < 2; ++output)
+        {
+            outputs.emplace_back(size_t(width) * height + kGIFuzzGuardTexels, kGIFuzzGuard);
+            textures[output] = {outputs.back().data(), width * 4, width, height};
+        }
+        Enlighten::SystemSolutionSpace* space =
+            manager->AllocateSystemSolutionSpace(data->system, textures, Enlighten::kIrradianceOutputRGB9E5);
+        manager->EnqueueSystemCall(system->GetId(), &Enlighten::CpuSystem::SetSolutionSpace, space);
+        Enlighten::SystemAlbedoUpdate update;
+        update.m_Albedo = albedo;
+        update.m_Emission = emission;
+        manager->EnqueueSystemCall(system->GetId(), &Enlighten::CpuSystem::UpdateAlbedo, update);
+        added.push_back(system);
+    }
+    std::vector<SphericalHarmonicsL2> probes;
+    if (const ProbeSetData* probeSet = store.FindProbeSet(probeSetHash))
+    {
+        probes.resize(probeSet->core->m_ProbeCount + 1);
+        for (SphericalHarmonicsL2& probe : probes)
+            probe.SetZero();
+        probes.back().m_Coefficients[0] = 12345.0f;
+        Enlighten::CpuProbeSet* probeSetObject = manager->AllocateProbeSet(
+            probeSet->core, probes.data(), probeSet->core->m_ProbeCount * sizeof(SphericalHarmonicsL2));
+        if (probeSetObject != nullptr && !manager->EnqueueAddProbeSet(probeSetObject))
+            probeSetObject->Release();
+    }
+    Enlighten::InputLight sun;
+    sun.m_Type = Enlighten::kInputLightDirectional;
+    sun.m_Direction[1] = -1.0f;
+    sun.m_Direction[2] = 0.0f;
+    sun.m_Colour[0] = sun.m_Colour[1] = sun.m_Colour[2] = 2.0f;
+    manager->EnqueueAddLight({1, 1}, sun);
+    manager->Update();
+
+    for (const std::vector<uint32_t>& output : outputs)
+        for (size_t g = output.size() - kGIFuzzGuardTexels; g < output.size(); ++g)
+            QUELT_FUZZ_CHECK(output[g] == kGIFuzzGuard, "a solve wrote past its output");
+    for (const SphericalHarmonicsL2& probe : probes)
+        QUELT_FUZZ_CHECK(GIFuzzFinite(probe.m_Coefficients, SphericalHarmonicsL2::kCoefficientCount), "a probe is not finite");
+    QUELT_FUZZ_CHECK(probes.empty() || probes.back().m_Coefficients[0] == 12345.0f, "a probe set wrote past its output");
+    for (const Enlighten::CpuSystem* system : added)
+    {
+        const Enlighten::SystemSolutionSpace* space = system->GetSolutionSpace();
+        if (space == nullptr)
+            continue;
+        const Enlighten::RadiositySolution& solution = *space->m_Solution;
+        QUELT_FUZZ_CHECK(GIFuzzFinite(&solution.m_Radiosity[0][0], size_t(solution.m_ClusterCount) * 3) &&
+                GIFuzzFinite(&solution.m_Gathered[0][0], size_t(solution.m_ClusterCount) * 3) &&
+                GIFuzzFinite(&solution.m_Direct[0][0], size_t(solution.m_ClusterCount) * 3),
+            "a solve left a value that is not finite");
+    }
+    manager->Release();
 }
 } // namespace
 
@@ -137,6 +243,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 std::memset(albedo, 0x5A, size_t(width) * size_t(height) * 4);
             }
             QUELT_FUZZ_CHECK(probeSetLoaded == (store.FindProbeSet(probeSet) != nullptr), "a refused probe set kept an entry");
+            if (systemLoaded)
+            {
+                const Hash128 systems[2] = {fuzzedSystem, otherSystem};
+                GIFuzzSolve(store, systems, 2, probeSet);
+            }
             store.Clear();
         }
         QUELT_FUZZ_CHECK(allocator.GetLiveBlockCount() == 0, "kit memory outlived the store");

@@ -315,3 +315,26 @@ TEST(MultithreadCpuUpdateManagerConcurrency, ReleasingTheManagerFreesEverythingI
     EXPECT_EQ(allocator.GetLiveBlockCount(), scenesOnly);
     EXPECT_EQ(allocator.GetForeignFreeCount(), 0u);
 }
+
+TEST(MultithreadCpuUpdateManagerConcurrency, SolveStepsAllocateNothingOnceTheTablesStoppedGrowing)
+{
+    CountingGeoAllocator allocator;
+    EnclosureSystem first(1, 4, 0.5f, 1.0f);
+    EnclosureSystem second(2, 6, 0.3f, 0.5f);
+    ClusterProbeSet probes({7, 7}, first.Id(), 4);
+    ManagerPointer manager = MakeManager(true);
+    ASSERT_NE(AddEnclosure(*manager, first), nullptr);
+    ASSERT_NE(AddEnclosure(*manager, second), nullptr);
+    ASSERT_TRUE(manager->EnqueueAddProbeSet(manager->AllocateProbeSet(
+        &probes.m_Core, probes.m_Output.data(), probes.m_Output.size() * sizeof(SphericalHarmonicsL2))));
+    manager->EnqueueAddLight({10, 0}, Sun(1.0f));
+    manager->Update();
+    manager->FlushCommands();
+    const uint64_t allocations = allocator.GetAllocationCount();
+    for (int frame = 0; frame < 5; ++frame)
+        manager->Update();
+    manager->EnqueueFullUpdate();
+    manager->Update();
+    manager->FlushCommands();
+    EXPECT_EQ(allocator.GetAllocationCount(), allocations);
+}
