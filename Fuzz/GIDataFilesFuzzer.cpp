@@ -1,5 +1,5 @@
 // The GI data files, read through the radiosity data store from a scratch GI folder of a scene of
-// two systems and one probe set, with one file replaced by the input. Checked on every input:
+// two systems and one probe set written by the precompute tool, with one file replaced by the input. Checked on every input:
 // - a kind's reader either keeps its object or reports its file ("Failed reading from: '%s'.\n"
 //   naming exactly that file) and keeps nothing: a system whose core, texture or chart map is
 //   refused leaves no hash behind, a probe set whose core or positions are refused no entry;
@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,7 +27,6 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/GI/Enlighten/DataFiles/GIDataFiles.h"
-#include "Runtime/GI/Enlighten/DataFiles/Tests/GIEngineFileBytes.h"
 #include "Runtime/GI/Enlighten/RadiosityData/RadiosityDataStore.h"
 #include "Runtime/GI/Enlighten/UpdateManager/HLRTManager.h"
 #include "Runtime/GI/Kit/Data/ClusterMaterialBuffers.h"
@@ -34,50 +35,70 @@
 #include "Runtime/GI/Kit/Data/RadProbeSetCore.h"
 #include "Runtime/GI/Kit/Data/RadSystemCore.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
-#include "Runtime/GI/Kit/Data/Tests/KitDataFixtures.h"
 #include "Runtime/GI/Kit/Tests/CountingGeoAllocator.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Tools/GIPrecompute/GIPrecompute.h"
 
 namespace
 {
 const char* const kGIFuzzExtensions[8] = {"iws.sse", "vis", "rsc.sse", "caw", "rgb", "ecm", "rpc.sse", "pos"};
 
-Hash128 GIFuzzHash(uint8_t first)
+// The scene: two systems (a floor and a wall beside it) and a probe set over them, written by the
+// precompute tool once into a folder of its own; every input starts from its files.
+constexpr const char* kGIFuzzScene = R"(system fuzzed
+albedo 0.6 0.5 0.4
+rect 0 0 0  0 0 1  1 0 0
+system other
+emission 0.5 0.5 0.5
+rect 1 1 0  0 1 0  0 0 1
+probes probes 0 0.5 0  0.5 0.5 0.5
+)";
+
+struct GIFuzzScene
 {
-    Hash128 hash;
-    for (int i = 0; i < 16; ++i)
-        hash.hashData.bytes[i] = uint8_t(i == 0 ? first : 0x10 + i);
-    return hash;
+    core::string m_Folder;
+    Hash128 m_Systems[2];
+    Hash128 m_ProbeSet;
+    // The tool's bytes of each kind: [kind][0] of the fuzzed system (or the probe set), [kind][1] of the other.
+    std::vector<uint8_t> m_Files[8][2];
+};
+
+std::vector<uint8_t> GIFuzzReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-// The scene's files by kind, for one system (kinds 0 to 5) or the probe set (6 and 7).
-std::vector<uint8_t> GIFuzzFile(int kind, const Hash128& hash)
+const GIFuzzScene& GIFuzzGetScene()
 {
-    const KitSystemFixture system(3, 4, 2, GuidFromHash(hash));
-    switch (kind)
-    {
-        case 0: return system.InputWorkspaceBytes();
-        case 1: return system.VisibilityBytes();
-        case 2: return system.CoreBytes();
-        case 3: return system.AlbedoWorkspaceBytes();
-        case 4: return system.RGBXTextureBytes();
-        case 5: return GIChartMapBytes(8, 4, 32);
-        case 6: return KitProbeSetFixture(GuidFromHash(hash), GuidFromHash(GIFuzzHash(0xA1))).CoreBytes();
-        default: return GIProbePositionBytes(2, 2);
-    }
-}
-
-const core::string& GIFuzzFolder()
-{
-    static core::string folder;
-    if (folder.empty())
-    {
-        CreateFileSystem();
-        const std::string root = MakeFuzzScratchFolder("QueltGIDataFuzz");
-        QUELT_FUZZ_CHECK(!root.empty(), "no scratch folder");
-        folder = (root + "/GI/level0").c_str();
-    }
-    return folder;
+    static GIFuzzScene scene;
+    if (!scene.m_Folder.empty())
+        return scene;
+    CreateFileSystem();
+    const std::string root = MakeFuzzScratchFolder("QueltGIDataFuzz");
+    QUELT_FUZZ_CHECK(!root.empty(), "no scratch folder");
+    GIPrecomputeScene text;
+    std::string error;
+    QUELT_FUZZ_CHECK(ParseGIPrecomputeScene(kGIFuzzScene, text, error), "the fuzz scene does not parse");
+    GIPrecomputeOptions options;
+    options.m_ClusterSize = 0.5f;
+    options.m_RayCount = 64;
+    GIPrecomputeResult result;
+    const std::string pristine = root + "/pristine";
+    QUELT_FUZZ_CHECK(RunGIPrecompute(text, options, pristine.c_str(), result, error), "the fuzz scene was not written");
+    scene.m_Systems[0] = result.m_Systems[0].m_Hash;
+    scene.m_Systems[1] = result.m_Systems[1].m_Hash;
+    scene.m_ProbeSet = result.m_ProbeSets[0];
+    for (int kind = 0; kind < 8; ++kind)
+        for (int s = 0; s < (kind < 6 ? 2 : 1); ++s)
+        {
+            const Hash128& hash = kind < 6 ? scene.m_Systems[s] : scene.m_ProbeSet;
+            scene.m_Files[kind][s] =
+                GIFuzzReadFile(pristine + "/" + GetGIFileRelativePath(hash, kGIFuzzExtensions[kind]).c_str());
+            QUELT_FUZZ_CHECK(!scene.m_Files[kind][s].empty(), "the tool wrote an empty file");
+        }
+    scene.m_Folder = (root + "/GI/level0").c_str();
+    return scene;
 }
 
 bool GIFuzzLoadSystem(RadiosityDataStore& store, const core::string& folder, const Hash128& hash)
@@ -190,17 +211,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    const core::string& folder = GIFuzzFolder();
+    const GIFuzzScene& scene = GIFuzzGetScene();
+    const core::string& folder = scene.m_Folder;
     const int fuzzedKind = data[0] % 8;
-    const Hash128 fuzzedSystem = GIFuzzHash(0xA1);
-    const Hash128 otherSystem = GIFuzzHash(0xB2);
-    const Hash128 probeSet = GIFuzzHash(0xC3);
+    const Hash128 fuzzedSystem = scene.m_Systems[0];
+    const Hash128 otherSystem = scene.m_Systems[1];
+    const Hash128 probeSet = scene.m_ProbeSet;
     for (int kind = 0; kind < 8; ++kind)
     {
-        for (const Hash128& hash : kind < 6 ? std::vector<Hash128>{fuzzedSystem, otherSystem} : std::vector<Hash128>{probeSet})
+        for (int s = 0; s < (kind < 6 ? 2 : 1); ++s)
         {
-            const bool fuzzed = kind == fuzzedKind && !(hash == otherSystem);
-            const std::vector<uint8_t> bytes = fuzzed ? std::vector<uint8_t>(data + 1, data + size) : GIFuzzFile(kind, hash);
+            const Hash128& hash = kind < 6 ? scene.m_Systems[s] : probeSet;
+            const bool fuzzed = kind == fuzzedKind && s == 0;
+            const std::vector<uint8_t> bytes = fuzzed ? std::vector<uint8_t>(data + 1, data + size) : scene.m_Files[kind][s];
             QUELT_FUZZ_CHECK(WriteGIDataFile(folder, hash, kGIFuzzExtensions[kind], bytes.data(), bytes.size()),
                 "the scene's file could not be written");
         }
@@ -224,7 +247,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             QUELT_FUZZ_CHECK(fuzzedLoaded || log.Contains(refused), "a refused file was not reported");
             QUELT_FUZZ_CHECK(!fuzzedLoaded || !log.Contains(refused), "a reported file was kept");
 
-            const bool hashKept = store.GetCommittedSystems().Contains(GuidFromHash(fuzzedSystem));
+            const bool hashKept = store.GetCommittedSystems().Contains({fuzzedSystem.hashData.u64[0], fuzzedSystem.hashData.u64[1]});
             // Core, texture and chart map decide whether the system's hash is kept.
             if (fuzzedKind == 2 || fuzzedKind == 4 || fuzzedKind == 5)
                 QUELT_FUZZ_CHECK(hashKept == systemLoaded, "a system kept its hash without its core step");
