@@ -4,6 +4,7 @@
 
 #include "Runtime/GI/Kit/Data/InputWorkspace.h"
 #include "Runtime/GI/Kit/Data/PrecomputedVisibility.h"
+#include "Runtime/GI/Kit/OccluderGrid.h"
 #include "Runtime/GI/Kit/RadiositySolver.h"
 
 namespace Enlighten
@@ -131,7 +132,7 @@ bool SegmentMayTouchBounds(const float* origin, const float* direction, float tE
 
 bool RayBlocked(const float* origin, const float* direction, float directionLength, float length,
     const InputWorkspace& self, uint32_t selfCluster, const InputWorkspace* const* occluders, uint32_t occluderCount,
-    const OccluderBounds* bounds)
+    const OccluderBounds* bounds, const OccluderGrid* const* grids)
 {
     // The ray's end in units of its direction: 1 for a segment to a light, open for the sun.
     const float tEnd = std::isfinite(length) ? 1.0f : INFINITY;
@@ -142,6 +143,16 @@ bool RayBlocked(const float* origin, const float* direction, float directionLeng
             continue;
         if (o < kBoundedOccluders && !SegmentMayTouchBounds(origin, direction, tEnd, bounds[o]))
             continue;
+        if (grids != nullptr && grids[o] != nullptr)
+        {
+            const bool blocked = VisitOccluderGrid(*grids[o], origin, direction, tEnd, [&](uint32_t q) {
+                return q < occluder->m_ClusterCount && !(occluder == &self && q == selfCluster) &&
+                       SegmentCrossesQuad(origin, direction, directionLength, length, occluder->m_Clusters[q]);
+            });
+            if (blocked)
+                return true;
+            continue;
+        }
         for (uint32_t q = 0; q < occluder->m_ClusterCount; ++q)
         {
             if (occluder == &self && q == selfCluster)
@@ -215,7 +226,7 @@ float SampleLightFalloff(const float* table, float normalisedDistance)
 
 bool ComputeDirectLight(const InputWorkspace& workspace, const PrecomputedVisibility* visibility,
     const InputLight* lights, uint32_t lightCount, const InputWorkspace* const* occluders, uint32_t occluderCount,
-    RadiositySolution& solution)
+    RadiositySolution& solution, const OccluderGrid* const* occluderGrids)
 {
     const uint32_t clusters = workspace.m_ClusterCount;
     if (solution.m_ClusterCount != clusters || (visibility != nullptr && visibility->m_ClusterCount != clusters) ||
@@ -278,7 +289,7 @@ bool ComputeDirectLight(const InputWorkspace& workspace, const PrecomputedVisibi
                             continue;
                     }
                     if (!RayBlocked(
-                            origin, direction, directionLength, length, workspace, k, occluders, occluderCount, bounds))
+                            origin, direction, directionLength, length, workspace, k, occluders, occluderCount, bounds, occluderGrids))
                         ++unblocked;
                 }
                 const float visible = factor * float(unblocked) / float(rays);

@@ -21,9 +21,9 @@
 // nothing.
 //
 // The solution keeps its direct light from solve to solve, so this runs only when the lights or
-// the loaded systems change. A shadow ray skips the systems whose bounding box it misses and is
-// tested against every quad of the others: fine for many small systems, too slow for a single
-// system of tens of thousands of clusters without a spatial index over its quads.
+// the loaded systems change. A shadow ray skips the systems whose bounding box it misses; in a
+// system with an occluder grid (OccluderGrid.h) it tests the quads of the cells it passes, in one
+// without, every quad.
 //
 // Untrusted values are clamped as the solve clamps them: a non-finite or negative colour, range
 // or falloff value counts as 0, a non-finite position, direction or angle makes the light light
@@ -34,6 +34,7 @@
 namespace Enlighten
 {
 struct InputWorkspace;
+struct OccluderGrid;
 struct PrecomputedVisibility;
 struct RadiositySolution;
 
@@ -80,8 +81,10 @@ float SampleLightFalloff(const float* table, float normalisedDistance);
 /// Replaces the solution's direct light with that of `lights` on the workspace's clusters.
 /// `visibility` (null: every cluster casts its rays from its centre) must have the workspace's
 /// cluster count, and so must the solution; false, with the solution unchanged, otherwise.
-/// `occluders` are the workspaces of every loaded system, the workspace itself included.
+/// `occluders` are the workspaces of every loaded system, the workspace itself included;
+/// `occluderGrids` (null, or null entries: none) their grids, one per occluder. A grid changes
+/// how fast, never what, the rays find.
 bool ComputeDirectLight(const InputWorkspace& workspace, const PrecomputedVisibility* visibility,
     const InputLight* lights, uint32_t lightCount, const InputWorkspace* const* occluders, uint32_t occluderCount,
-    RadiositySolution& solution);
+    RadiositySolution& solution, const OccluderGrid* const* occluderGrids = nullptr);
 } // namespace Enlighten

@@ -7,6 +7,7 @@
 #include "Runtime/GI/Kit/Data/RadProbeSetCore.h"
 #include "Runtime/GI/Kit/EnvironmentProjection.h"
 #include "Runtime/GI/Kit/GeoMemory.h"
+#include "Runtime/GI/Kit/OccluderGrid.h"
 #include "Runtime/GI/Kit/ThreadGroup.h"
 
 namespace Enlighten
@@ -307,9 +308,13 @@ void MultithreadCpuUpdateManager::AddSystem(void* context, const void* payload, 
     const uint32_t index = UpdateManagerLowerBound(manager.m_Systems, system->GetId());
     // The step's arrays grow with the table, so a solve step never allocates.
     const uint32_t systems = manager.m_Systems.Size() + 1;
+    // Without memory for its grid the system's quads are tested one by one.
+    OccluderGrid* grid = CreateOccluderGrid(*system->GetInputWorkspace());
     if (!manager.m_SystemTasks.Reserve(systems) || !manager.m_TaskSystems.Reserve(systems) ||
-        !manager.m_Occluders.Reserve(systems) || !manager.m_Systems.Insert(index, {system->GetId(), system, true}))
+        !manager.m_Occluders.Reserve(systems) || !manager.m_OccluderGrids.Reserve(systems) ||
+        !manager.m_Systems.Insert(index, {system->GetId(), system, grid, true}))
     {
+        ReleaseOccluderGrid(grid);
         ReportError("MultithreadCpuUpdateManager: out of memory adding a system; it is not solved.");
         return;
     }
@@ -337,7 +342,10 @@ void MultithreadCpuUpdateManager::RemoveSystem(void* context, const void* payloa
     const RemoveRecord record = ReadPayload<RemoveRecord>(payload);
     const uint32_t index = UpdateManagerFind(manager.m_Systems, record.m_Id);
     if (index < manager.m_Systems.Size() && manager.m_Systems[index].m_System == record.m_Object)
+    {
+        ReleaseOccluderGrid(manager.m_Systems[index].m_Grid);
         manager.m_Systems.Erase(index);
+    }
     CpuSystem* system = static_cast<CpuSystem*>(record.m_Object);
     ReleaseSystemSolutionSpace(system->GetSolutionSpace());
     system->Release();
@@ -456,6 +464,7 @@ void MultithreadCpuUpdateManager::RunSolveStep()
     m_SystemTasks.Clear();
     m_TaskSystems.Clear();
     m_Occluders.Clear();
+    m_OccluderGrids.Clear();
     m_ProbeSetTasks.Clear();
     m_TaskProbeSets.Clear();
     m_ProbeSetSolutions.Clear();
@@ -464,6 +473,7 @@ void MultithreadCpuUpdateManager::RunSolveStep()
         const SystemEntry& entry = m_Systems[i];
         CpuSystem& system = *entry.m_System;
         m_Occluders.PushBack(system.GetInputWorkspace());
+        m_OccluderGrids.PushBack(entry.m_Grid);
         SystemSolutionSpace* space = system.GetSolutionSpace();
         if ((system.GetUpdateCount() == 0 && !system.IsFullUpdateRequested()) || system.GetAlbedo() == nullptr ||
             system.GetEmission() == nullptr || space == nullptr || space->m_Solution == nullptr)
@@ -521,6 +531,7 @@ void MultithreadCpuUpdateManager::RunSolveStep()
     frame.m_LightCount = m_Lights.Size();
     frame.m_Occluders = m_Occluders.Data();
     frame.m_OccluderCount = m_Occluders.Size();
+    frame.m_OccluderGrids = m_OccluderGrids.Data();
     frame.m_Environment = m_HasEnvironment ? &m_Environment : nullptr;
     frame.m_Settings = m_Settings;
     // A stage the group could not finish leaves its results unusable: nothing is counted, and
@@ -552,6 +563,8 @@ void MultithreadCpuUpdateManager::RunSolveStep()
 
 void MultithreadCpuUpdateManager::ReleaseEverything()
 {
+    for (uint32_t i = 0; i < m_Systems.Size(); ++i)
+        ReleaseOccluderGrid(m_Systems[i].m_Grid);
     // Every command has run: what the main thread added and did not remove is alive, whether
     // or not its add made the solver's table.
     for (uint32_t i = 0; i < m_AddedSystems.Size(); ++i)

@@ -37,6 +37,7 @@
 namespace Enlighten
 {
 class IThreadGroup;
+struct OccluderGrid;
 
 /// What a manager is built with.
 struct UpdateManagerProperties
@@ -153,6 +154,8 @@ private:
     {
         Geo::GeoGuid m_Id;
         CpuSystem* m_System;
+        /// The system's quads for the shadow rays (null: tested one by one).
+        OccluderGrid* m_Grid;
         bool m_DirectLightStale;
     };
     struct ProbeSetEntry
@@ -212,6 +215,7 @@ private:
     Geo::GeoArray<SystemSolveTask> m_SystemTasks{"UpdateManager system tasks"};
     Geo::GeoArray<uint32_t> m_TaskSystems{"UpdateManager task systems"};
     Geo::GeoArray<const InputWorkspace*> m_Occluders{"UpdateManager occluders"};
+    Geo::GeoArray<const OccluderGrid*> m_OccluderGrids{"UpdateManager occluder grids"};
     Geo::GeoArray<ProbeSetSolveTask> m_ProbeSetTasks{"UpdateManager probe-set tasks"};
     Geo::GeoArray<uint32_t> m_TaskProbeSets{"UpdateManager task probe sets"};
     Geo::GeoArray<const RadiositySolution*> m_ProbeSetSolutions{"UpdateManager probe-set solutions"};

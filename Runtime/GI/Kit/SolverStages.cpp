@@ -27,7 +27,7 @@ void InputLightingItem(void* data, int32_t item, int32_t)
         return;
     const SolveFrame& frame = *context.m_Frame;
     ComputeDirectLight(*task.m_Workspace, task.m_Visibility, frame.m_Lights, frame.m_LightCount, frame.m_Occluders,
-        frame.m_OccluderCount, *task.m_Space->m_Solution);
+        frame.m_OccluderCount, *task.m_Space->m_Solution, frame.m_OccluderGrids);
 }
 
 void SolverItem(void* data, int32_t item, int32_t)

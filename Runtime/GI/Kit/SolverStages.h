@@ -17,6 +17,7 @@ namespace Enlighten
 class CpuSystem;
 class IThreadGroup;
 struct InputLight;
+struct OccluderGrid;
 struct PrecomputedVisibility;
 struct SystemSolutionSpace;
 
@@ -63,6 +64,8 @@ struct SolveFrame
     /// Every loaded system's workspace, for the shadow rays.
     const InputWorkspace* const* m_Occluders = nullptr;
     uint32_t m_OccluderCount = 0;
+    /// Their occluder grids, one per occluder (null, or null entries: none).
+    const OccluderGrid* const* m_OccluderGrids = nullptr;
     /// The environment's projection (see EnvironmentProjection.h); null: no environment.
     const SphericalHarmonicsL2* m_Environment = nullptr;
     RadiositySolveSettings m_Settings;
