@@ -63,8 +63,10 @@ protected:
         GIDataFolderTest::TearDown();
     }
 
-    void Precompute(const std::string& text, const GIPrecomputeOptions& options)
+    void Precompute(const std::string& text, const GIPrecomputeOptions& options,
+        int32_t format = Enlighten::kIrradianceOutputRGB9E5)
     {
+        m_Format = format;
         std::string error;
         ASSERT_TRUE(ParseGIPrecomputeScene(text, m_Scene, error)) << error;
         ASSERT_TRUE(RunGIPrecompute(m_Scene, options, m_Folder, m_Result, error)) << error;
@@ -121,7 +123,7 @@ protected:
         Enlighten::SolutionOutputTexture outputs[Enlighten::kSolutionOutputCount] = {};
         outputs[0] = {m_Irradiance[s].data(), width * 4, width, height};
         Enlighten::SystemSolutionSpace* space =
-            m_Manager->AllocateSystemSolutionSpace(data->system, outputs, Enlighten::kIrradianceOutputRGB9E5);
+            m_Manager->AllocateSystemSolutionSpace(data->system, outputs, m_Format);
         ASSERT_NE(space, nullptr);
         m_Manager->EnqueueSystemCall(system->GetId(), &Enlighten::CpuSystem::SetSolutionSpace, space);
         Enlighten::SystemAlbedoUpdate update;
@@ -158,6 +160,12 @@ protected:
         {
             if (workspace.m_Texels[t].m_Pairs[0].m_Cluster != cluster)
                 continue;
+            if (m_Format == Enlighten::kIrradianceOutputRGBM)
+            {
+                // RGBM of range 5: 5 * (r / 255) * (m / 255), red in the first byte, m in the last.
+                const uint32_t texel = m_Irradiance[s][t];
+                return 5.0f * float(texel & 0xFF) / 255.0f * float(texel >> 24) / 255.0f;
+            }
             float rgb[3];
             DecodeRgb9e5ForTest(m_Irradiance[s][t], rgb);
             return rgb[0];
@@ -177,6 +185,7 @@ protected:
     GIPrecomputeResult m_Result;
     RadiosityDataStore m_Store;
     HLRTManager* m_Manager = nullptr;
+    int32_t m_Format = Enlighten::kIrradianceOutputRGB9E5;
     std::vector<std::vector<uint32_t>> m_Irradiance;
     std::vector<std::vector<SphericalHarmonicsL2>> m_Probes;
 };
@@ -214,6 +223,20 @@ TEST_F(GIPrecomputeScenes, AClosedBoxLightsEveryTexelWithEmissionOverOneMinusAlb
     const double halved = 0.2 / (1.0 - 0.3);
     for (uint32_t k = 0; k < m_Result.m_Systems[0].m_ClusterCount; k += 7)
         EXPECT_NEAR(ClusterIrradiance(0, k), halved, 0.02 * halved) << "cluster " << k;
+}
+
+TEST_F(GIPrecomputeScenes, TheBoxInRGBMDecodesToWhatRGB9e5GivesWithinTheirQuantisation)
+{
+    GIPrecomputeOptions options;
+    options.m_ClusterSize = 0.5f;
+    options.m_RayCount = 1024;
+    Precompute(kClosedBox, options, Enlighten::kIrradianceOutputRGBM);
+    SolveUntilConverged();
+    // The same solve in RGB9e5 is within 2 % of 0.5 (above); RGBM of range 5 rounds to steps of
+    // about 5 * m / 255^2 on top of that.
+    const double expected = 0.2 / (1.0 - 0.6);
+    for (uint32_t k = 0; k < m_Result.m_Systems[0].m_ClusterCount; ++k)
+        ASSERT_NEAR(ClusterIrradiance(0, k), expected, 0.02 * expected + 5.0 / 255.0 * 0.5) << "cluster " << k;
 }
 
 TEST_F(GIPrecomputeScenes, AnEmittingDiscLightsABlackFloorWithThePointToDiscFormFactor)

@@ -10,6 +10,7 @@
 #include "Runtime/GI/Enlighten/Workers/GIWorkerThreadGroup.h"
 #include "Runtime/GI/Kit/Tests/CountingGeoAllocator.h"
 #include "Runtime/GI/Kit/Tests/UpdateManagerScene.h"
+#include "Runtime/Memory/Allocation.h"
 
 namespace
 {
@@ -74,6 +75,7 @@ TEST(HLRTManagerConcurrency, SolvesOverItsWorkerThreadsUntilConvergedAndReportsI
     EnclosureSystem enclosure(1, 6, 0.6f, 0.2f);
     AtlasTextureSet atlas;
     const uint64_t scenesOnly = allocator.GetLiveBlockCount();
+    const int64_t giBytes = GetMemoryLabelLiveBytes(kMemGI);
     {
         ThreadGroupPointer group(GIWorkerThreadGroup::Create(3));
         HLRTManagerPointer manager = MakeManager(group.get());
@@ -102,6 +104,7 @@ TEST(HLRTManagerConcurrency, SolvesOverItsWorkerThreadsUntilConvergedAndReportsI
     }
     EXPECT_EQ(allocator.GetLiveBlockCount(), scenesOnly);
     EXPECT_EQ(allocator.GetForeignFreeCount(), 0u);
+    EXPECT_EQ(GetMemoryLabelLiveBytes(kMemGI), giBytes) << "the command ring and the workers' records are freed";
 }
 
 TEST(HLRTManagerConcurrency, OutputsAreByteIdenticalWithOneThreeAndSevenWorkers)
