@@ -136,6 +136,8 @@ void GIFuzzSolve(RadiosityDataStore& store, const Hash128* systems, size_t syste
         RadiosityData* data = store.FindSystem(systems[s]);
         Enlighten::AlbedoBuffer* albedo = data->GetAlbedoBuffer();
         Enlighten::EmissiveBuffer* emission = data->GetEmissiveBuffer();
+        if (albedo == nullptr || emission == nullptr)
+            continue;
         const Geo::GeoRGBXTexture& image = *data->rgbxTexture;
         // A default image of another size than the material data's is refused: the albedo stays 0.
         Enlighten::InitialiseAlbedoBufferFromTexture(

@@ -127,9 +127,8 @@ TEST(MultithreadCpuUpdateManagerConcurrency, AClosedEnclosureConvergesToEmission
         properties.m_IndirectOutputScale = 1.0f;
         ASSERT_TRUE(manager->EnqueueWorkerProperties(properties));
         ASSERT_NE(AddEnclosure(*manager, enclosure), nullptr);
-        Enlighten::CpuProbeSet* probeSet = manager->AllocateProbeSet(
-            &probes.m_Core, probes.m_Output.data(), probes.m_Output.size() * sizeof(SphericalHarmonicsL2));
-        ASSERT_TRUE(manager->EnqueueAddProbeSet(probeSet));
+        Enlighten::CpuProbeSet* probeSet = AddClusterProbeSet(*manager, probes);
+        ASSERT_NE(probeSet, nullptr);
 
         EXPECT_GT(SolveUntilConverged(*manager, enclosure.Id(), 200), 0);
         // B = e + rho * s * B in a closed enclosure; a texel shows the gathered B.
@@ -150,9 +149,8 @@ TEST(MultithreadCpuUpdateManagerConcurrency, UpdateCountsCountDownPerSolveAndAFu
     ClusterProbeSet probes({7, 7}, enclosure.Id(), 4);
     ManagerPointer manager = MakeManager(true);
     Enlighten::CpuSystem* system = AddEnclosure(*manager, enclosure);
-    Enlighten::CpuProbeSet* probeSet = manager->AllocateProbeSet(
-        &probes.m_Core, probes.m_Output.data(), probes.m_Output.size() * sizeof(SphericalHarmonicsL2));
-    ASSERT_TRUE(manager->EnqueueAddProbeSet(probeSet));
+    Enlighten::CpuProbeSet* probeSet = AddClusterProbeSet(*manager, probes);
+    ASSERT_NE(probeSet, nullptr);
     const auto frames = [&](int count) {
         const uint32_t before = probeSet->GetOutputCounter();
         for (int f = 0; f < count; ++f)
@@ -301,8 +299,7 @@ TEST(MultithreadCpuUpdateManagerConcurrency, ReleasingTheManagerFreesEverythingI
         ManagerPointer manager = MakeManager(true);
         ASSERT_NE(AddEnclosure(*manager, first), nullptr);
         ASSERT_NE(AddEnclosure(*manager, second), nullptr);
-        ASSERT_TRUE(manager->EnqueueAddProbeSet(manager->AllocateProbeSet(
-            &probes.m_Core, probes.m_Output.data(), probes.m_Output.size() * sizeof(SphericalHarmonicsL2))));
+        ASSERT_NE(AddClusterProbeSet(*manager, probes), nullptr);
         manager->EnqueueAddLight({10, 0}, Sun(1.0f));
         manager->Update();
         // A space released before its system leaves the system without one.
@@ -325,8 +322,7 @@ TEST(MultithreadCpuUpdateManagerConcurrency, SolveStepsAllocateNothingOnceTheTab
     ManagerPointer manager = MakeManager(true);
     ASSERT_NE(AddEnclosure(*manager, first), nullptr);
     ASSERT_NE(AddEnclosure(*manager, second), nullptr);
-    ASSERT_TRUE(manager->EnqueueAddProbeSet(manager->AllocateProbeSet(
-        &probes.m_Core, probes.m_Output.data(), probes.m_Output.size() * sizeof(SphericalHarmonicsL2))));
+    ASSERT_NE(AddClusterProbeSet(*manager, probes), nullptr);
     manager->EnqueueAddLight({10, 0}, Sun(1.0f));
     manager->Update();
     manager->FlushCommands();

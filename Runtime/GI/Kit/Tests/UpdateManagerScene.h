@@ -110,3 +110,14 @@ struct ClusterProbeSet
     std::vector<SphericalHarmonicsL2> m_Output;
     Enlighten::RadProbeSetCore m_Core;
 };
+
+/// Allocates the probe set over its output and adds it; the probe set, or null when refused.
+inline Enlighten::CpuProbeSet* AddClusterProbeSet(Enlighten::MultithreadCpuUpdateManager& manager, ClusterProbeSet& probes)
+{
+    Enlighten::CpuProbeSet* probeSet = manager.AllocateProbeSet(
+        &probes.m_Core, probes.m_Output.data(), probes.m_Output.size() * sizeof(SphericalHarmonicsL2));
+    if (probeSet == nullptr || manager.EnqueueAddProbeSet(probeSet))
+        return probeSet;
+    probeSet->Release();
+    return nullptr;
+}

@@ -122,8 +122,7 @@ TEST(HLRTManagerConcurrency, OutputsAreByteIdenticalWithOneThreeAndSevenWorkers)
         HLRTManagerPointer manager = MakeManager(group.get());
         for (auto& enclosure : enclosures)
             ASSERT_NE(AddAtlasedEnclosure(*manager, *enclosure, nullptr), nullptr);
-        ASSERT_TRUE(manager->EnqueueAddProbeSet(manager->AllocateProbeSet(
-            &probes.m_Core, probes.m_Output.data(), probes.m_Output.size() * sizeof(SphericalHarmonicsL2))));
+        ASSERT_NE(AddClusterProbeSet(*manager, probes), nullptr);
         for (int frame = 0; frame < 3; ++frame)
             manager->Update();
         manager->FlushCommands();
