@@ -279,7 +279,51 @@ void MultithreadCpuUpdateManager::EnqueueSetUpdateCount(int32_t count)
     m_Commands.Enqueue(&SetUpdateCount, &count, sizeof(count));
 }
 
+namespace
+{
+struct WorkerCallRecord
+{
+    void (MultithreadCpuUpdateManager::*m_Operation)(WorkerCallParameters*);
+    WorkerCallParameters m_Parameters;
+};
+} // namespace
+
+void MultithreadCpuUpdateManager::EnqueueWorkerCall(
+    void (MultithreadCpuUpdateManager::*operation)(WorkerCallParameters*), const WorkerCallParameters& parameters)
+{
+    if (operation == nullptr)
+        return;
+    const WorkerCallRecord record = {operation, parameters};
+    m_Commands.Enqueue(&RunWorkerCall, &record, sizeof(record));
+}
+
+void MultithreadCpuUpdateManager::CopyInputLighting(WorkerCallParameters* parameters)
+{
+    const CpuSystem* system = FindSolverSystem(parameters->m_System);
+    const SystemSolutionSpace* space = system != nullptr ? system->GetSolutionSpace() : nullptr;
+    if (space == nullptr || space->m_Solution == nullptr || parameters->m_Result == nullptr)
+        return;
+    const RadiositySolution& solution = *space->m_Solution;
+    float* copy = static_cast<float*>(Geo::GeoAlignedMalloc(
+        size_t(solution.m_ClusterCount) * 4 * sizeof(float) + 16, 16, __FILE__, __LINE__, "InputLighting copy"));
+    if (copy == nullptr)
+        return;
+    for (uint32_t k = 0; k < solution.m_ClusterCount; ++k)
+    {
+        for (int c = 0; c < 3; ++c)
+            copy[k * 4 + c] = solution.m_Direct[k][c];
+        copy[k * 4 + 3] = 1.0f;
+    }
+    *static_cast<float**>(parameters->m_Result) = copy;
+}
+
 // ---- Commands (the command thread, or the caller when unthreaded) ----
+
+void MultithreadCpuUpdateManager::RunWorkerCall(void* context, const void* payload, uint32_t)
+{
+    WorkerCallRecord record = ReadPayload<WorkerCallRecord>(payload);
+    (static_cast<MultithreadCpuUpdateManager*>(context)->*record.m_Operation)(&record.m_Parameters);
+}
 
 void MultithreadCpuUpdateManager::StartThreadGroup(void* context, const void*, uint32_t)
 {

@@ -57,6 +57,13 @@ struct UpdateManagerProperties
     bool m_UseCommandThread = true;
 };
 
+/// The parameter record of a worker call: the system it is about and where the result goes.
+struct WorkerCallParameters
+{
+    Geo::GeoGuid m_System;
+    void* m_Result = nullptr;
+};
+
 /// The settings the engine pushes while the manager runs.
 struct UpdateManagerWorkerProperties
 {
@@ -137,6 +144,16 @@ public:
     void EnqueueSystemCall(const Geo::GeoGuid& id, void (CpuSystem::*operation)(Argument), const Argument& argument);
     template <class Argument>
     void EnqueueProbeSetCall(const Geo::GeoGuid& id, void (CpuProbeSet::*operation)(Argument), const Argument& argument);
+    /// Runs one of the manager's own command-thread operations with a pointer to a copy of the
+    /// parameters (CopyInputLighting); read the result only after FlushCommands.
+    void EnqueueWorkerCall(void (MultithreadCpuUpdateManager::*operation)(WorkerCallParameters*),
+        const WorkerCallParameters& parameters);
+
+    /// Command thread (a worker call): stores through m_Result (a float** the caller set to null)
+    /// a new block from the kit allocator of the system's current direct light, four floats a
+    /// cluster (red, green, blue, 1), freed by the caller with the kit's free ("InputLighting
+    /// copy"); null stays for an unknown system, one without a solution, or no memory.
+    void CopyInputLighting(WorkerCallParameters* parameters);
 
     /// Command thread: the system or probe set of the solver's tables, or null.
     CpuSystem* FindSolverSystem(const Geo::GeoGuid& id) const;
@@ -189,6 +206,7 @@ private:
     static void SetWorkerProperties(void* context, const void* payload, uint32_t size);
     static void FullUpdate(void* context, const void* payload, uint32_t size);
     static void SetUpdateCount(void* context, const void* payload, uint32_t size);
+    static void RunWorkerCall(void* context, const void* payload, uint32_t size);
     template <class Argument>
     static void RunSystemCall(void* context, const void* payload, uint32_t size);
     template <class Argument>

@@ -334,3 +334,38 @@ TEST(MultithreadCpuUpdateManagerConcurrency, SolveStepsAllocateNothingOnceTheTab
     manager->FlushCommands();
     EXPECT_EQ(allocator.GetAllocationCount(), allocations);
 }
+
+TEST(MultithreadCpuUpdateManagerConcurrency, AWorkerCallCopiesASystemsInputLightingAfterAFlush)
+{
+    CountingGeoAllocator allocator;
+    EnclosureSystem enclosure(1, 3, 0.5f, 0.0f);
+    ManagerPointer manager = MakeManager(true);
+    ASSERT_NE(AddEnclosure(*manager, enclosure), nullptr);
+    manager->EnqueueAddLight({10, 0}, Sun(1.5f));
+    manager->Update();
+    struct Case
+    {
+        const char* name;
+        Geo::GeoGuid system;
+        bool copied;
+    };
+    const Case cases[] = {{"known system", enclosure.Id(), true}, {"unknown system", {42, 42}, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        float* copy = nullptr;
+        Enlighten::WorkerCallParameters parameters;
+        parameters.m_System = c.system;
+        parameters.m_Result = &copy;
+        manager->EnqueueWorkerCall(&Enlighten::MultithreadCpuUpdateManager::CopyInputLighting, parameters);
+        manager->FlushCommands();
+        ASSERT_EQ(copy != nullptr, c.copied);
+        for (uint32_t k = 0; copy != nullptr && k < 3; ++k)
+        {
+            EXPECT_NEAR(copy[k * 4 + 0], 1.5f, 1e-5f) << "cluster " << k;
+            EXPECT_NEAR(copy[k * 4 + 2], 1.5f, 1e-5f);
+            EXPECT_EQ(copy[k * 4 + 3], 1.0f);
+        }
+        Geo::GeoFree(copy, __FILE__, __LINE__, "InputLighting copy");
+    }
+}
