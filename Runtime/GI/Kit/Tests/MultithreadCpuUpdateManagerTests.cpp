@@ -42,6 +42,23 @@ Enlighten::InputLight Sun(float intensity)
         channel = intensity;
     return sun;
 }
+// Two enclosures, a probe set over the first and a sun (the kit allocator installed first).
+struct TwoSystemsAndASun
+{
+    bool AddTo(Enlighten::MultithreadCpuUpdateManager& manager)
+    {
+        const bool added = AddEnclosure(manager, m_First) != nullptr && AddEnclosure(manager, m_Second) != nullptr &&
+                           AddClusterProbeSet(manager, m_Probes) != nullptr;
+        manager.EnqueueAddLight({10, 0}, Sun(1.0f));
+        manager.Update();
+        manager.FlushCommands();
+        return added;
+    }
+
+    EnclosureSystem m_First{1, 4, 0.5f, 1.0f};
+    EnclosureSystem m_Second{2, 6, 0.3f, 0.5f};
+    ClusterProbeSet m_Probes{{7, 7}, m_First.Id(), 4};
+};
 } // namespace
 
 TEST(MultithreadCpuUpdateManager, UnthreadedEveryCommandHasRunWhenItsCallReturns)
@@ -291,23 +308,16 @@ TEST(MultithreadCpuUpdateManagerConcurrency, AnEnvironmentTooLargeForACommandIsR
 TEST(MultithreadCpuUpdateManagerConcurrency, ReleasingTheManagerFreesEverythingItStillHolds)
 {
     CountingGeoAllocator allocator;
-    EnclosureSystem first(1, 4, 0.5f, 1.0f);
-    EnclosureSystem second(2, 4, 0.5f, 1.0f);
-    ClusterProbeSet probes({7, 7}, first.Id(), 4);
+    TwoSystemsAndASun scene;
     const uint64_t scenesOnly = allocator.GetLiveBlockCount();
     {
         ManagerPointer manager = MakeManager(true);
-        ASSERT_NE(AddEnclosure(*manager, first), nullptr);
-        ASSERT_NE(AddEnclosure(*manager, second), nullptr);
-        ASSERT_NE(AddClusterProbeSet(*manager, probes), nullptr);
-        manager->EnqueueAddLight({10, 0}, Sun(1.0f));
-        manager->Update();
+        ASSERT_TRUE(scene.AddTo(*manager));
         // A space released before its system leaves the system without one.
-        manager->FlushCommands();
-        Enlighten::SystemSolutionSpace* space = manager->FindSystem(second.Id())->GetSolutionSpace();
+        Enlighten::SystemSolutionSpace* space = manager->FindSystem(scene.m_Second.Id())->GetSolutionSpace();
         ASSERT_TRUE(manager->EnqueueReleaseSolutionSpaces(&space, 1));
         manager->FlushCommands();
-        EXPECT_EQ(manager->FindSystem(second.Id())->GetSolutionSpace(), nullptr);
+        EXPECT_EQ(manager->FindSystem(scene.m_Second.Id())->GetSolutionSpace(), nullptr);
     }
     EXPECT_EQ(allocator.GetLiveBlockCount(), scenesOnly);
     EXPECT_EQ(allocator.GetForeignFreeCount(), 0u);
@@ -316,16 +326,9 @@ TEST(MultithreadCpuUpdateManagerConcurrency, ReleasingTheManagerFreesEverythingI
 TEST(MultithreadCpuUpdateManagerConcurrency, SolveStepsAllocateNothingOnceTheTablesStoppedGrowing)
 {
     CountingGeoAllocator allocator;
-    EnclosureSystem first(1, 4, 0.5f, 1.0f);
-    EnclosureSystem second(2, 6, 0.3f, 0.5f);
-    ClusterProbeSet probes({7, 7}, first.Id(), 4);
+    TwoSystemsAndASun scene;
     ManagerPointer manager = MakeManager(true);
-    ASSERT_NE(AddEnclosure(*manager, first), nullptr);
-    ASSERT_NE(AddEnclosure(*manager, second), nullptr);
-    ASSERT_NE(AddClusterProbeSet(*manager, probes), nullptr);
-    manager->EnqueueAddLight({10, 0}, Sun(1.0f));
-    manager->Update();
-    manager->FlushCommands();
+    ASSERT_TRUE(scene.AddTo(*manager));
     const uint64_t allocations = allocator.GetAllocationCount();
     for (int frame = 0; frame < 5; ++frame)
         manager->Update();
