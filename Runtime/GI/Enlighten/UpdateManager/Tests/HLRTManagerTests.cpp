@@ -101,6 +101,9 @@ TEST(HLRTManagerConcurrency, SolvesOverItsWorkerThreadsUntilConvergedAndReportsI
         manager->FlushCommands();
         EXPECT_EQ(manager->FindSystem(enclosure.Id()), nullptr);
         EXPECT_EQ(atlas.useCount.load(), 0) << "the system gave back both references";
+        EXPECT_TRUE(static_cast<GIWorkerThreadGroup*>(group.get())->IsRunning());
+        manager.reset();
+        EXPECT_FALSE(static_cast<GIWorkerThreadGroup*>(group.get())->IsRunning()) << "the manager stops its workers";
     }
     EXPECT_EQ(allocator.GetLiveBlockCount(), scenesOnly);
     EXPECT_EQ(allocator.GetForeignFreeCount(), 0u);
