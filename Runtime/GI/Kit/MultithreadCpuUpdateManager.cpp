@@ -544,9 +544,7 @@ void MultithreadCpuUpdateManager::RunSolveStep()
         const RadProbeSetCore& core = *probeSet.GetCore();
         ProbeSetSolveTask task;
         task.m_Core = &core;
-        // The solutions' first index until every probe set's are in (the array is reserved).
         task.m_SolutionCount = core.m_SystemCount;
-        task.m_OutputCount = m_ProbeSetSolutions.Size();
         for (uint32_t s = 0; s < core.m_SystemCount; ++s)
         {
             const CpuSystem* system = FindSolverSystem(core.m_Systems[s]);
@@ -557,11 +555,14 @@ void MultithreadCpuUpdateManager::RunSolveStep()
         m_ProbeSetTasks.PushBack(task);
         m_TaskProbeSets.PushBack(i);
     }
+    // Each task's solutions follow the previous one's; pointed at once the array is complete.
+    uint32_t firstSolution = 0;
     for (uint32_t t = 0; t < m_ProbeSetTasks.Size(); ++t)
     {
         ProbeSetSolveTask& task = m_ProbeSetTasks[t];
         const CpuProbeSet& probeSet = *m_ProbeSets[m_TaskProbeSets[t]].m_ProbeSet;
-        task.m_Solutions = m_ProbeSetSolutions.Data() + task.m_OutputCount;
+        task.m_Solutions = m_ProbeSetSolutions.Data() + firstSolution;
+        firstSolution += task.m_SolutionCount;
         task.m_Output = probeSet.GetOutput();
         task.m_OutputCount = probeSet.GetOutputProbeCount();
     }

@@ -372,3 +372,28 @@ TEST(MultithreadCpuUpdateManagerConcurrency, AWorkerCallCopiesASystemsInputLight
         Geo::GeoFree(copy, __FILE__, __LINE__, "InputLighting copy");
     }
 }
+
+TEST(MultithreadCpuUpdateManager, EachProbeSetSeesItsOwnSystemsSolution)
+{
+    CountingGeoAllocator allocator;
+    EnclosureSystem dim(1, 4, 0.5f, 0.1f);
+    EnclosureSystem bright(2, 5, 0.5f, 0.4f);
+    ClusterProbeSet dimProbes({7, 1}, dim.Id(), 4);
+    ClusterProbeSet brightProbes({7, 2}, bright.Id(), 5);
+    ClusterProbeSet missingProbes({7, 3}, {123, 456}, 2);
+    ManagerPointer manager = MakeManager(false);
+    ASSERT_NE(AddEnclosure(*manager, dim), nullptr);
+    ASSERT_NE(AddEnclosure(*manager, bright), nullptr);
+    ASSERT_NE(AddClusterProbeSet(*manager, missingProbes), nullptr);
+    ASSERT_NE(AddClusterProbeSet(*manager, dimProbes), nullptr);
+    ASSERT_NE(AddClusterProbeSet(*manager, brightProbes), nullptr);
+    ASSERT_GT(SolveUntilConverged(*manager, dim.Id()), 0);
+    ASSERT_GT(SolveUntilConverged(*manager, bright.Id()), 0);
+    // B = e / (1 - rho) per enclosure; a probe of a system not loaded sees nothing.
+    for (const SphericalHarmonicsL2& probe : dimProbes.m_Output)
+        EXPECT_NEAR(probe.GetChannel(0)[0], 0.2f, 0.004f);
+    for (const SphericalHarmonicsL2& probe : brightProbes.m_Output)
+        EXPECT_NEAR(probe.GetChannel(2)[0], 0.8f, 0.016f);
+    for (const SphericalHarmonicsL2& probe : missingProbes.m_Output)
+        EXPECT_EQ(probe.GetChannel(0)[0], 0.0f);
+}
