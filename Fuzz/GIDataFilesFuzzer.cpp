@@ -142,8 +142,17 @@ void GIFuzzSolve(RadiosityDataStore& store, const Hash128* systems, size_t syste
         // A default image of another size than the material data's is refused: the albedo stays 0.
         Enlighten::InitialiseAlbedoBufferFromTexture(
             *data->materialData, image.GetTexels(), image.GetWidth(), image.GetHeight(), image.GetWidth() * 4, *albedo);
-        for (uint32_t k = 0; k < emission->m_ClusterCount; ++k)
-            emission->m_Colours[k][0] = emission->m_Colours[k][1] = emission->m_Colours[k][2] = 1.0f;
+        // An emission image of 1 everywhere (half 0x3C00), averaged by the kit as the engine's would be.
+        uint8_t* emissionImage = data->GetEmissiveTextureData();
+        const uint32_t albedoWidth = data->system->m_AlbedoWidth, albedoHeight = data->system->m_AlbedoHeight;
+        for (size_t h = 0; emissionImage != nullptr && h < size_t(albedoWidth) * albedoHeight * 4; ++h)
+        {
+            emissionImage[h * 2] = 0x00;
+            emissionImage[h * 2 + 1] = 0x3C;
+        }
+        if (emissionImage != nullptr)
+            Enlighten::InitialiseEmissiveBufferFromTexture(
+                *data->materialData, emissionImage, albedoWidth, albedoHeight, albedoWidth * 8, *emission);
         Enlighten::CpuSystem* system = manager->AllocateSystem(data->system, data->inputWorkspace, data->visibilityData);
         if (system == nullptr)
             continue;

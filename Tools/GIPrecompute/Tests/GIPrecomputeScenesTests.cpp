@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "Runtime/GI/Kit/Data/RadProbeSetCore.h"
 #include "Runtime/GI/Kit/Data/RadSystemCore.h"
 #include "Runtime/GI/Kit/Tests/Rgb9e5Decoding.h"
+#include "Runtime/Math/HalfFloat.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
 #include "Tools/GIPrecompute/GIPrecompute.h"
 
@@ -104,16 +106,29 @@ protected:
         const Geo::GeoRGBXTexture& image = *data->rgbxTexture;
         ASSERT_TRUE(Enlighten::InitialiseAlbedoBufferFromTexture(
             *data->materialData, image.GetTexels(), image.GetWidth(), image.GetHeight(), image.GetWidth() * 4, *albedo));
-        // Emission comes from the scene's surfaces (the engine renders it; here the test hands it over).
+        // The emission image the engine would render: each cluster's texel holds its surface's
+        // emission as half floats; the kit averages it into the emissive buffer.
+        uint8_t* emissionImage = data->GetEmissiveTextureData();
+        ASSERT_NE(emissionImage, nullptr);
+        const Enlighten::ClusterAlbedoWorkspaceMaterialData& material = *data->materialData;
         for (size_t surface = 0; surface < m_Scene.m_Surfaces.size(); ++surface)
         {
             if (m_Scene.m_Surfaces[surface].m_System != s)
                 continue;
             const GIPrecomputeSurfaceClusters& clusters = m_Result.m_Surfaces[surface];
             for (uint32_t k = clusters.m_FirstCluster; k < clusters.m_FirstCluster + clusters.m_ClusterCount; ++k)
-                for (int c = 0; c < 3; ++c)
-                    emission->m_Colours[k][c] = m_Scene.m_Surfaces[surface].m_Emission[c];
+                for (uint32_t r = 0; r < material.m_ClusterTexels[k].m_Count; ++r)
+                {
+                    const uint32_t texel = material.m_TexelReferences[material.m_ClusterTexels[k].m_First + r];
+                    for (int c = 0; c < 4; ++c)
+                    {
+                        const uint16_t half = FloatToHalf(c < 3 ? m_Scene.m_Surfaces[surface].m_Emission[c] : 1.0f);
+                        std::memcpy(emissionImage + size_t(texel) * 8 + c * 2, &half, sizeof(half));
+                    }
+                }
         }
+        ASSERT_TRUE(Enlighten::InitialiseEmissiveBufferFromTexture(
+            material, emissionImage, material.m_AlbedoWidth, material.m_AlbedoHeight, material.m_AlbedoWidth * 8, *emission));
 
         Enlighten::CpuSystem* system = m_Manager->AllocateSystem(data->system, data->inputWorkspace, data->visibilityData);
         ASSERT_NE(system, nullptr);

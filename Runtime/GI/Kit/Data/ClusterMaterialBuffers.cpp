@@ -1,10 +1,12 @@
 #include "Runtime/GI/Kit/Data/ClusterMaterialBuffers.h"
 
+#include <cmath>
 #include <cstring>
 #include <new>
 
 #include "Runtime/GI/Kit/Data/ClusterAlbedoWorkspaceMaterialData.h"
 #include "Runtime/GI/Kit/Data/InputWorkspace.h"
+#include "Runtime/Math/HalfFloat.h"
 
 namespace Enlighten
 {
@@ -63,11 +65,16 @@ DynamicMaterialWorkspace* CreateDynamicMaterialWorkspace(const ClusterAlbedoWork
                                    : nullptr;
 }
 
-bool InitialiseAlbedoBufferFromTexture(const ClusterAlbedoWorkspaceMaterialData& materialData, const uint8_t* texels,
-    uint32_t width, uint32_t height, uint32_t rowBytes, AlbedoBuffer& albedo)
+namespace
+{
+// Each cluster's mean of `read` over the texels it references: `texelBytes` a texel, rows
+// `rowBytes` apart. False, changing nothing, for an image that does not match the material data.
+template <class ReadTexel>
+bool AverageClusterTexels(const ClusterAlbedoWorkspaceMaterialData& materialData, const uint8_t* texels, uint32_t width,
+    uint32_t height, uint32_t rowBytes, uint32_t texelBytes, ClusterColourBuffer& buffer, ReadTexel read)
 {
     if (texels == nullptr || width != materialData.m_AlbedoWidth || height != materialData.m_AlbedoHeight ||
-        uint64_t(rowBytes) < uint64_t(width) * 4 || albedo.m_ClusterCount != materialData.m_ClusterCount)
+        uint64_t(rowBytes) < uint64_t(width) * texelBytes || buffer.m_ClusterCount != materialData.m_ClusterCount)
         return false;
     for (uint32_t k = 0; k < materialData.m_ClusterCount; ++k)
     {
@@ -77,15 +84,40 @@ bool InitialiseAlbedoBufferFromTexture(const ClusterAlbedoWorkspaceMaterialData&
         {
             // The reader keeps every reference below width x height.
             const uint32_t texel = materialData.m_TexelReferences[r];
-            const uint8_t* bytes = texels + uint64_t(texel / width) * rowBytes + uint64_t(texel % width) * 4;
+            float colour[3];
+            read(texels + uint64_t(texel / width) * rowBytes + uint64_t(texel % width) * texelBytes, colour);
             for (int c = 0; c < 3; ++c)
-                sum[c] += float(bytes[c]);
+                sum[c] += colour[c];
         }
-        const float scale = range.m_Count > 0 ? 1.0f / (255.0f * float(range.m_Count)) : 0.0f;
+        const float scale = range.m_Count > 0 ? 1.0f / float(range.m_Count) : 0.0f;
         for (int c = 0; c < 3; ++c)
-            albedo.m_Colours[k][c] = sum[c] * scale;
-        albedo.m_Colours[k][3] = 1.0f;
+            buffer.m_Colours[k][c] = sum[c] * scale;
+        buffer.m_Colours[k][3] = 1.0f;
     }
     return true;
+}
+} // namespace
+
+bool InitialiseAlbedoBufferFromTexture(const ClusterAlbedoWorkspaceMaterialData& materialData, const uint8_t* texels,
+    uint32_t width, uint32_t height, uint32_t rowBytes, AlbedoBuffer& albedo)
+{
+    return AverageClusterTexels(materialData, texels, width, height, rowBytes, 4, albedo, [](const uint8_t* bytes, float* colour) {
+        for (int c = 0; c < 3; ++c)
+            colour[c] = float(bytes[c]) / 255.0f;
+    });
+}
+
+bool InitialiseEmissiveBufferFromTexture(const ClusterAlbedoWorkspaceMaterialData& materialData, const uint8_t* texels,
+    uint32_t width, uint32_t height, uint32_t rowBytes, EmissiveBuffer& emission)
+{
+    return AverageClusterTexels(materialData, texels, width, height, rowBytes, 8, emission, [](const uint8_t* bytes, float* colour) {
+        for (int c = 0; c < 3; ++c)
+        {
+            uint16_t half;
+            std::memcpy(&half, bytes + c * 2, sizeof(half));
+            const float value = HalfToFloat(half);
+            colour[c] = std::isfinite(value) && value > 0.0f ? value : 0.0f;
+        }
+    });
 }
 } // namespace Enlighten

@@ -45,4 +45,8 @@ DynamicMaterialWorkspace* CreateDynamicMaterialWorkspace(const ClusterAlbedoWork
 /// the buffer's cluster count differs.
 bool InitialiseAlbedoBufferFromTexture(const ClusterAlbedoWorkspaceMaterialData& materialData, const uint8_t* texels,
     uint32_t width, uint32_t height, uint32_t rowBytes, AlbedoBuffer& albedo);
+/// The same for emission from an image of four half floats a texel (8 bytes): the mean of each
+/// channel, a non-finite or negative half counting as 0, alpha 1.
+bool InitialiseEmissiveBufferFromTexture(const ClusterAlbedoWorkspaceMaterialData& materialData, const uint8_t* texels,
+    uint32_t width, uint32_t height, uint32_t rowBytes, EmissiveBuffer& emission);
 } // namespace Enlighten

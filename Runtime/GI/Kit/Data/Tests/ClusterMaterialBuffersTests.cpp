@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "Runtime/GI/Kit/Data/ClusterAlbedoWorkspaceMaterialData.h"
 #include "Runtime/GI/Kit/Data/ClusterMaterialBuffers.h"
 #include "Runtime/GI/Kit/Data/InputWorkspace.h"
 #include "Runtime/GI/Kit/Tests/CountingGeoAllocator.h"
+#include "Runtime/Math/HalfFloat.h"
 
 namespace
 {
@@ -70,4 +73,28 @@ TEST(ClusterMaterialBuffers, AnImageOfAnotherSizeOrShortRowsChangesNothing)
     albedo->m_ClusterCount = 2;
     EXPECT_FALSE(Enlighten::InitialiseAlbedoBufferFromTexture(fixture.m_Material, fixture.m_Texels.data(), 3, 2, 16, *albedo));
     EXPECT_EQ(albedo->m_Colours[0][0], 0.25f);
+}
+
+TEST(ClusterMaterialBuffers, AClustersEmissionIsTheMeanOfItsHalfTexelsWithBadValuesAsZero)
+{
+    CountingGeoAllocator allocator;
+    AlbedoImageFixture fixture;
+    // The same references over an image of four halves a texel, rows of 32 bytes.
+    std::vector<uint8_t> texels(32 * 2, 0);
+    const float colours[6][3] = {{1.0f, 2.0f, NAN}, {9, 9, 9}, {9, 9, 9}, {9, 9, 9}, {3.0f, -1.0f, 0.5f}, {0.25f, INFINITY, 4.0f}};
+    for (int t = 0; t < 6; ++t)
+        for (int c = 0; c < 3; ++c)
+        {
+            const uint16_t half = FloatToHalf(colours[t][c]);
+            std::memcpy(&texels[(t / 3) * 32 + (t % 3) * 8 + c * 2], &half, sizeof(half));
+        }
+    alignas(16) uint8_t memory[16 + 3 * 16];
+    Enlighten::EmissiveBuffer* emission = Enlighten::CreateEmissiveBuffer(&fixture.m_Workspace, memory);
+    ASSERT_NE(emission, nullptr);
+    EXPECT_FALSE(Enlighten::InitialiseEmissiveBufferFromTexture(fixture.m_Material, texels.data(), 3, 2, 23, *emission));
+    ASSERT_TRUE(Enlighten::InitialiseEmissiveBufferFromTexture(fixture.m_Material, texels.data(), 3, 2, 32, *emission));
+    const float expected[3][4] = {{2.0f, 1.0f, 0.25f, 1.0f}, {0.25f, 0.0f, 4.0f, 1.0f}, {0, 0, 0, 1}};
+    for (int k = 0; k < 3; ++k)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(emission->m_Colours[k][c], expected[k][c]) << "cluster " << k << " channel " << c;
 }
