@@ -24,6 +24,7 @@
 #include "Tests/ShaderFixtures/SampleLitFixtureShader.h"
 #include "Tests/ShaderFixtures/ShaderFixtureWriting.h"
 #include "Tests/ShaderFixtures/BillboardFixtureShader.h"
+#include "Tests/ShaderFixtures/TerrainFixtureShaders.h"
 #include "Tests/ShaderFixtures/CRTCounterFixtureShader.h"
 #include "Tests/ShaderFixtures/HaloFixtureShader.h"
 #include "Tests/ShaderFixtures/SkyboxFixtureShaders.h"
@@ -525,7 +526,8 @@ bool BuildShaderFixture(SerializedFileFixture& fixture, std::string& error)
         && AddCRTCounterFixtureShader(fixture, error)
         && AddMultiPassShader(fixture, kShaderFixturePrepass, "Test/Prepass", {"BASE", "FINAL"}, error, {"PrepassBase", "PrepassFinal"})
         && AddMultiPassShader(fixture, kShaderFixtureMotionVectors, "Test/MotionVectors", {"OBJECT", "CAMERA", "CAMERA_OWN_DEPTH"},
-            error, {"MotionVectors"});
+            error, {"MotionVectors"})
+        && AddTerrainFixtureShaders(fixture, error);
 }
 
 bool WriteShaderFixtureFile(const std::string& path, std::string& error)

@@ -22,6 +22,8 @@ class Object;
 class Component;
 class GameObject;
 struct SharedMeshGeometry;
+struct ScriptableCullingParameters; // a camera's culling record, which the terrain module culls with
+struct CullingParametersBase;
 struct Quaternionf;
 struct TypeRecord;
 struct BehaviourListNode;
@@ -1381,6 +1383,13 @@ struct TerrainPatchMeshPiece
 class TerrainModuleInterface : public ModuleInterface
 {
 public:
+    /// Culls and draws every active terrain for the camera being culled, before its scene culling:
+    /// `camera` is the camera's culling record, `scene` the scene culling's (layer and scene masks).
+    /// Camera culling calls it only with a non-zero layer mask. Main thread.
+    virtual void CullAllTerrains(const ScriptableCullingParameters& camera, const CullingParametersBase& scene)
+    {
+        (void)camera, (void)scene;
+    }
     /// Appends the active terrains, in the order they became active. Main thread.
     virtual void GetActiveTerrains(dynamic_array<Component*>& outTerrains) { (void)outTerrains; }
     /// The terrain data a terrain component shows; null without one. Main thread.

@@ -3,6 +3,8 @@
 // its "OnPreCull" took out of rendering) and the culling sequence.
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
@@ -74,7 +76,10 @@ void Camera::CustomCull(const CameraCullingRequest& request, CullResults& result
     PrepareCullResults(request, GetActualRenderingPath(), results);
     ScriptableCullingParameters parameters;
     GetCullingParameters(parameters);
-    // No terrain module exists yet: its step has nothing to prepare.
+    // Terrains put their patches into this camera's intermediate renderers before the scene
+    // culling reads them.
+    if (results.m_Parameters.m_CullingMask != 0)
+        GetTerrainModuleInterface().CullAllTerrains(parameters, results.m_Parameters);
     if (results.m_Output.m_UseOcclusion != 0)
         ScheduleOcclusionQuery(results, results.m_Parameters, results.m_Output);
     const int32_t id = GetInstanceID();

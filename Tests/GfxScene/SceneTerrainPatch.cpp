@@ -1,0 +1,397 @@
+// Scene "terrain-patch" (GL core and Vulkan): a 129² terrain (3 levels, 1 world unit per cell,
+// height scale 16) built from an analytic height function, seen by a perspective camera (60°,
+// pitched 45° down) clearing to black, drawn by the terrain patch renderer with
+// "Test/TerrainHeightRamp": each pixel coloured (t, 1 − t, 0.25), t = height / 16. The camera's
+// culling calls the terrain step of the module interface, which the scene stands in for with one
+// patch renderer: selection, constraints and drawing as the terrain manager runs them.
+//
+// The drawn frame uses a pixel error so small that every patch is at level 0 ("terrain-patch: fine
+// patches per level A B C D" gives the drawn patches of levels 0 to 3). Its reference on both
+// devices is the harness's own picture: the ray through each pixel centre first meets the
+// triangulated surface of the samples (the analytic function quantised as the heightmap stores
+// it, cells split along the same diagonal) and the pixel takes the ramp of that height;
+// "edges.png" marks the pixels within one pixel of an outline (the terrain's, or a ridge's where
+// the hit distance jumps). On GL a first frame at the default pixel error (5) is read back too
+// ("terrain-patch: default pixel error patches per level ..."): "terrain-patch: crack pixels N"
+// counts the pixels at least 6 pixels inside the reference's outlines where that frame shows the
+// background (stitching leaves none).
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/Core/GraphicsBlit.h"
+#include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
+#include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Terrain/Rendering/TerrainRenderer.h"
+#include "Runtime/Terrain/TerrainData/TerrainData.h"
+#include "Tests/GfxScene/GfxScene.h"
+#include "Tests/GfxScene/GfxSceneCubeRig.h"
+#include "Tests/GfxScene/GfxSceneCubeSceneSteps.h"
+#include "Tests/GfxScene/GfxSceneDraws.h"
+#include "Tests/GfxScene/GfxSceneHarness.h"
+#include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
+#include "Tests/GfxScene/GfxSceneShaderData.h"
+#include "Tests/ShaderFixtures/TerrainFixtureShaders.h"
+
+namespace
+{
+constexpr int32_t kTerrainPatchResolution = 129;
+constexpr double kTerrainPatchHeight = 16.0;
+constexpr float kTerrainPatchNear = 0.3f;
+constexpr float kTerrainPatchFar = 1000.0f;
+constexpr float kTerrainPatchBackground[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+constexpr uint32_t kTerrainPatchSolidColor = 2;
+constexpr float kTerrainPatchFieldOfView = 60.0f;
+constexpr double kTerrainPatchPitch = 45.0;
+constexpr double kTerrainPatchCamera[3] = {64.0, 26.0, -4.0};
+/// Every patch with a nonzero error splits down to level 0.
+constexpr float kTerrainPatchFinePixelError = 1e-6f;
+/// The terrain component's default.
+constexpr float kTerrainPatchDefaultPixelError = 5.0f;
+constexpr double kTerrainPatchEdgeDistance = 1.0;
+/// Pixels this far inside the outline cannot show the background but through a crack: the
+/// coarser patches' outline lies within the pixel error of the fine one.
+constexpr int kTerrainPatchCrackMargin = 6;
+/// A relative jump of the hit distance between neighbouring pixels that marks a hidden ground.
+constexpr double kTerrainPatchDistanceJump = 0.03;
+
+/// The analytic surface in [0, 1]: rolling hills with small bumps, so that the default pixel error
+/// mixes patch levels.
+double TerrainPatchHeightFunction(double x, double z)
+{
+    return 0.5 + 0.2 * std::sin(0.06 * x) * std::cos(0.05 * z) + 0.1 * std::sin(0.03 * (x + z)) +
+        0.05 * std::sin(0.4 * x) * std::sin(0.35 * z);
+}
+
+// The patch renderer of the one terrain, driven as the terrain manager drives it.
+class SceneTerrainPatchModule final : public TerrainModuleInterface
+{
+public:
+    bool IsModulePresent() const override { return true; }
+    void CullAllTerrains(const ScriptableCullingParameters& camera, const CullingParametersBase& scene) override
+    {
+        if (renderer == nullptr || (scene.m_CullingMask & 1u) == 0)
+            return;
+        renderer->SelectLOD(camera, 0, pixelError, 1000.0f);
+        renderer->EnforceNeighbourConstraints();
+        TerrainRenderParameters parameters;
+        parameters.culling = &camera;
+        parameters.splatMaterials = &material;
+        parameters.splatMaterialCount = 1;
+        parameters.baseMapMaterial = material;
+        renderer->Render(parameters);
+    }
+
+    TerrainRenderer* renderer = nullptr;
+    float pixelError = kTerrainPatchFinePixelError;
+    int32_t material = 0;
+};
+
+struct SceneTerrainPatchState
+{
+    SceneShaderData data;
+    SceneRendererObjectModel objectModel;
+    Camera* camera = nullptr;
+    TerrainData* terrain = nullptr;
+    Material* material = nullptr;
+    TerrainRenderer* renderer = nullptr;
+    SceneTerrainPatchModule module;
+    bool moduleInstalled = false;
+    std::vector<uint8_t> frame;
+    std::vector<uint8_t> lodFrame;
+    /// The stored samples, x outer, and the quantised heights the reference reads.
+    std::vector<double> heights;
+} s_SceneTerrainPatch;
+
+GfxSceneCubeView TerrainPatchView()
+{
+    return {{{kTerrainPatchCamera[0], kTerrainPatchCamera[1], kTerrainPatchCamera[2]}, {1.0, 0.0, 0.0},
+                kTerrainPatchPitch, 1.0},
+        kTerrainPatchFieldOfView};
+}
+
+bool MakeSceneTerrainPatchObjects(GfxSceneContext& context)
+{
+    SceneTerrainPatchState& scene = s_SceneTerrainPatch;
+    auto* shader = dynamic_cast<Shader*>(scene.data.LoadFixtureObject(kShaderFixtureTerrainHeightRamp));
+    if (shader == nullptr || !shader->IsSupported())
+    {
+        context.Log("terrain-patch: Test/TerrainHeightRamp did not load or is not supported\n");
+        return false;
+    }
+    scene.material = Material::CreateMaterial(shader, 0);
+    scene.terrain = static_cast<TerrainData*>(CreateObjectOfType(TerrainData::GetClassTypeRecord()));
+    if (scene.material == nullptr || scene.terrain == nullptr)
+    {
+        context.Log("terrain-patch: the material or the terrain could not be made\n");
+        return false;
+    }
+    scene.material->SetVector(PropertyNameToId("_HeightRamp"), Vector4f(float(1.0 / kTerrainPatchHeight), 0.0f, 0.0f, 0.0f));
+    Heightmap& heightmap = scene.terrain->GetHeightmap();
+    heightmap.SetResolution(kTerrainPatchResolution);
+    const float side = float(kTerrainPatchResolution - 1);
+    heightmap.SetSize(Vector3f(side, float(kTerrainPatchHeight), side));
+    std::vector<float> values(size_t(kTerrainPatchResolution) * kTerrainPatchResolution);
+    for (int32_t z = 0; z < kTerrainPatchResolution; ++z)
+        for (int32_t x = 0; x < kTerrainPatchResolution; ++x)
+            values[size_t(z) * kTerrainPatchResolution + size_t(x)] = float(TerrainPatchHeightFunction(x, z));
+    heightmap.SetHeights(0, 0, kTerrainPatchResolution, kTerrainPatchResolution, values.data(), false);
+    // The reference's surface: the same function quantised to the stored 16-bit steps.
+    scene.heights.resize(values.size());
+    for (int32_t x = 0; x < kTerrainPatchResolution; ++x)
+        for (int32_t z = 0; z < kTerrainPatchResolution; ++z)
+            scene.heights[size_t(x) * kTerrainPatchResolution + size_t(z)] =
+                std::round(double(values[size_t(z) * kTerrainPatchResolution + size_t(x)]) * 32766.0) / 32766.0 *
+                kTerrainPatchHeight;
+
+    scene.renderer = new TerrainRenderer(scene.terrain->GetInstanceID(), Vector3f(0.0f, 0.0f, 0.0f));
+    scene.module.renderer = scene.renderer;
+    scene.module.material = scene.material->GetInstanceID();
+    SetTerrainModuleInterface(&scene.module);
+    scene.moduleInstalled = true;
+
+    scene.camera = &MakeGfxSceneCubeCamera("Main", 0.0f, kTerrainPatchSolidColor, 0, kTerrainPatchBackground,
+        TerrainPatchView(), kTerrainPatchNear, kTerrainPatchFar);
+    scene.camera->GetGameObjectPtr()->Activate();
+    return true;
+}
+
+/// The drawn patches per level, finest first.
+void LogSceneTerrainPatchLevels(GfxSceneContext& context, const char* what)
+{
+    int perLevel[4] = {};
+    for (const QuadTreeNode& node : s_SceneTerrainPatch.renderer->GetNodes())
+        if (node.state == kQuadTreeNodeDrawn && node.level < 4)
+            ++perLevel[node.level];
+    context.Log("terrain-patch: %s patches per level %d %d %d %d\n", what, perLevel[0], perLevel[1], perLevel[2],
+        perLevel[3]);
+}
+
+bool RunSceneTerrainPatch(GfxSceneContext& context)
+{
+    SceneTerrainPatchState& scene = s_SceneTerrainPatch;
+    const bool vulkan = context.deviceName == "vulkan";
+    if (StartGfxSceneCubeScene(context, "terrain-patch", scene.data, scene.objectModel) == nullptr)
+        return false;
+    if (!MakeSceneTerrainPatchObjects(context))
+        return false;
+    GfxDevice& device = *context.device;
+    if (!vulkan)
+    {
+        // The default pixel error first: its frame is only checked for cracks.
+        scene.module.pixelError = kTerrainPatchDefaultPixelError;
+        BeginSceneBackBufferFrame(context, device);
+        GetRenderManager()->RenderCameras(0);
+        LogSceneTerrainPatchLevels(context, "default pixel error");
+        device.SetViewport(RectInt {0, 0, context.width, context.height});
+        if (!CaptureSceneFrame(device, context.width, context.height, scene.lodFrame))
+            return false;
+    }
+    scene.module.pixelError = kTerrainPatchFinePixelError;
+    BeginSceneBackBufferFrame(context, device);
+    GetRenderManager()->RenderCameras(0);
+    LogSceneTerrainPatchLevels(context, "fine");
+    device.SetViewport(RectInt {0, 0, context.width, context.height});
+    const bool ended = EndSceneFrame(context, device, vulkan, "terrain-patch", scene.frame);
+    device.FinishRendering();
+    return ended;
+}
+
+bool ReadSceneTerrainPatchResult(GfxSceneContext& context, ComparedImage& image)
+{
+    image = ImageFromBottomUpRows(s_SceneTerrainPatch.frame, context.width, context.height);
+    return true;
+}
+
+/// The triangulated surface's height at world (x, z), in double from the quantised samples.
+double TerrainPatchSurfaceHeight(double x, double z)
+{
+    const std::vector<double>& h = s_SceneTerrainPatch.heights;
+    const int32_t n = kTerrainPatchResolution;
+    const int32_t ix = std::min(int32_t(std::floor(x)), n - 2);
+    const int32_t iz = std::min(int32_t(std::floor(z)), n - 2);
+    const double fx = x - ix, fz = z - iz;
+    auto s = [&](int32_t a, int32_t b) { return h[size_t(a) * size_t(n) + size_t(b)]; };
+    if (fx > fz)
+        return s(ix, iz) + (s(ix + 1, iz) - s(ix, iz)) * fx + (s(ix + 1, iz + 1) - s(ix + 1, iz)) * fz;
+    return s(ix, iz) + (s(ix, iz + 1) - s(ix, iz)) * fz + (s(ix + 1, iz + 1) - s(ix, iz + 1)) * fx;
+}
+
+/// Where the ray through the pixel point (x right, y up from the bottom) first meets the surface:
+/// false on a miss, else its height and the ray's parameter there.
+bool TerrainPatchRayHeight(double px, double py, int32_t width, int32_t height, double& outHeight, double& outT)
+{
+    const double tanHalf = std::tan(kTerrainPatchFieldOfView * M_PI / 360.0);
+    const double aspect = double(width) / double(height);
+    const double ex = (2.0 * px / width - 1.0) * tanHalf * aspect;
+    const double ey = (2.0 * py / height - 1.0) * tanHalf;
+    // The camera's axes: x right; up and forward turned about x by the pitch.
+    const double a = kTerrainPatchPitch * M_PI / 180.0;
+    const double up[3] = {0.0, std::cos(a), std::sin(a)};
+    const double forward[3] = {0.0, -std::sin(a), std::cos(a)};
+    const double d[3] = {ex, ey * up[1] + forward[1], ey * up[2] + forward[2]};
+    const double* o = kTerrainPatchCamera;
+    if (d[1] >= 0.0)
+        return false;
+    // The stretch of the ray over the terrain's square and between the top of the heights and 0;
+    // a ray that comes in through a side below the surface never meets it (no skirt is drawn).
+    const double side = kTerrainPatchResolution - 1;
+    double tEnter = (o[1] - kTerrainPatchHeight) / -d[1];
+    double tExit = o[1] / -d[1];
+    for (int axis : {0, 2})
+    {
+        if (d[axis] == 0.0)
+        {
+            if (o[axis] < 0.0 || o[axis] > side)
+                return false;
+            continue;
+        }
+        double t0 = (0.0 - o[axis]) / d[axis], t1 = (side - o[axis]) / d[axis];
+        if (t0 > t1)
+            std::swap(t0, t1);
+        tEnter = std::max(tEnter, t0);
+        tExit = std::min(tExit, t1);
+    }
+    if (tEnter > tExit)
+        return false;
+    auto below = [&](double t) {
+        const double x = std::clamp(o[0] + d[0] * t, 0.0, side), z = std::clamp(o[2] + d[2] * t, 0.0, side);
+        return o[1] + d[1] * t <= TerrainPatchSurfaceHeight(x, z);
+    };
+    if (below(tEnter))
+        return false;
+    // Steps of a quarter cell, then the crossing refined by bisection.
+    const double horizontal = std::sqrt(d[0] * d[0] + d[2] * d[2]);
+    const double step = horizontal > 0.0 ? 0.25 / horizontal : tExit - tEnter;
+    double previous = tEnter;
+    for (double t = tEnter + step;; t += step)
+    {
+        const double at = std::min(t, tExit);
+        if (below(at))
+        {
+            double lo = previous, hi = at;
+            for (int i = 0; i < 40; ++i)
+            {
+                const double mid = 0.5 * (lo + hi);
+                (below(mid) ? hi : lo) = mid;
+            }
+            outHeight = o[1] + d[1] * hi;
+            outT = hi;
+            return true;
+        }
+        if (at >= tExit)
+            return false;
+        previous = at;
+    }
+}
+
+bool DrawSceneTerrainPatchReference(GfxSceneContext& context, ComparedImage& image)
+{
+    const int32_t width = context.width, height = context.height;
+    // Hit or miss at every pixel centre first: the edge band is where that changes nearby.
+    // A ridge hiding the ground behind it is an outline too: the hit distance jumps there. The
+    // map reaches past the window by the widest reach, so that outlines just outside count.
+    constexpr int32_t pad = kTerrainPatchCrackMargin;
+    const int32_t paddedWidth = width + 2 * pad, paddedHeight = height + 2 * pad;
+    std::vector<double> heights(size_t(paddedWidth) * size_t(paddedHeight), 0.0);
+    std::vector<double> distances(heights.size(), 0.0);
+    std::vector<uint8_t> hits(heights.size(), 0);
+    for (int32_t y = 0; y < paddedHeight; ++y)
+        for (int32_t x = 0; x < paddedWidth; ++x)
+        {
+            const size_t i = size_t(y) * size_t(paddedWidth) + size_t(x);
+            hits[i] = TerrainPatchRayHeight(x - pad + 0.5, y - pad + 0.5, width, height, heights[i], distances[i]) ? 1 : 0;
+        }
+    auto indexOf = [&](int32_t x, int32_t y) {
+        x = std::clamp(x + pad, 0, paddedWidth - 1);
+        y = std::clamp(y + pad, 0, paddedHeight - 1);
+        return size_t(y) * size_t(paddedWidth) + size_t(x);
+    };
+    auto hitAt = [&](int32_t x, int32_t y) { return hits[indexOf(x, y)]; };
+    auto distanceAt = [&](int32_t x, int32_t y) { return distances[indexOf(x, y)]; };
+    auto nearOutline = [&](int32_t x, int32_t y, int32_t reach) {
+        const uint8_t self = hitAt(x, y);
+        const double t = distanceAt(x, y);
+        for (int32_t dy = -reach; dy <= reach; ++dy)
+            for (int32_t dx = -reach; dx <= reach; ++dx)
+                if (hitAt(x + dx, y + dy) != self ||
+                    (self != 0 && std::fabs(distanceAt(x + dx, y + dy) - t) > kTerrainPatchDistanceJump * t))
+                    return true;
+        return false;
+    };
+    if (!s_SceneTerrainPatch.lodFrame.empty())
+    {
+        // The default pixel error's frame, rows bottom first like the hit map.
+        int cracks = 0;
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+            {
+                if (!hitAt(x, y) || nearOutline(x, y, kTerrainPatchCrackMargin))
+                    continue;
+                const uint8_t* rgba = &s_SceneTerrainPatch.lodFrame[(size_t(y) * size_t(width) + size_t(x)) * 4];
+                cracks += rgba[0] == 0 && rgba[1] == 0 ? 1 : 0;
+            }
+        context.Log("terrain-patch: crack pixels %d\n", cracks);
+    }
+    const double reach = kTerrainPatchEdgeDistance;
+    return DrawGfxSceneEdgedReference(context, "terrain-patch", image, [&](double px, double py, uint8_t rgb[3]) {
+        const int32_t x = int32_t(px), y = int32_t(py);
+        rgb[0] = rgb[1] = rgb[2] = 0;
+        if (hitAt(x, y))
+        {
+            const double t = heights[indexOf(x, y)] / kTerrainPatchHeight;
+            rgb[0] = uint8_t(std::lround(255.0 * std::clamp(t, 0.0, 1.0)));
+            rgb[1] = uint8_t(std::lround(255.0 * std::clamp(1.0 - t, 0.0, 1.0)));
+            rgb[2] = uint8_t(std::lround(255.0 * 0.25));
+        }
+        return nearOutline(x, y, int32_t(reach));
+    });
+}
+
+void FinishSceneTerrainPatch(GfxSceneContext&)
+{
+    SceneTerrainPatchState& scene = s_SceneTerrainPatch;
+    if (scene.camera != nullptr)
+        DestroyGameObject(*scene.camera->GetGameObjectPtr());
+    if (scene.moduleInstalled)
+        SetTerrainModuleInterface(nullptr);
+    delete scene.renderer;
+    if (scene.terrain != nullptr)
+        DestroyObjectInstance(scene.terrain);
+    if (scene.material != nullptr)
+        DestroyObjectInstance(scene.material);
+    for (int32_t kind : {kBlitMaterialCopy, kBlitMaterialCopyDepth})
+        if (Material* material = GetBlitMaterial(kind))
+            DestroyObjectInstance(material);
+    ForgetBlitMaterials();
+    StopGfxSceneRenderer({}, scene.objectModel, scene.data);
+    scene.camera = nullptr;
+    scene.terrain = nullptr;
+    scene.material = nullptr;
+    scene.renderer = nullptr;
+    scene.module.renderer = nullptr;
+    scene.module.pixelError = kTerrainPatchFinePixelError;
+    scene.module.material = 0;
+    scene.moduleInstalled = false;
+    scene.frame.clear();
+    scene.lodFrame.clear();
+    scene.heights.clear();
+}
+} // namespace
+
+extern const GfxScene kSceneTerrainPatch;
+const GfxScene kSceneTerrainPatch = {"terrain-patch",
+    "a 129² terrain from an analytic height function drawn by the terrain patch renderer with every patch at level 0; "
+    "the reference is the harness's own picture of the rays through the pixels meeting the stored samples' surface",
+    &RunSceneTerrainPatch, &ReadSceneTerrainPatchResult, &DrawSceneTerrainPatchReference, &FinishSceneTerrainPatch,
+    &DrawSceneTerrainPatchReference, false};
