@@ -1,6 +1,7 @@
 #include "Runtime/Terrain/Rendering/TerrainRenderer.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -10,10 +11,14 @@
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Rendering/Core/TriangleStrips.h"
 #include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshDrawData.h"
+#include "Runtime/Rendering/Meshes/MeshGeometry.h"
 #include "Runtime/Rendering/Meshes/VertexFormat.h"
 #include "Runtime/Rendering/Meshes/VertexLayout.h"
 #include "Runtime/Terrain/Heightmap/PatchIndexLists.h"
@@ -48,6 +53,16 @@ void ReleaseTerrainHolder(SharedVertexBuffer*& holder)
     if (holder != nullptr)
         holder->Release();
     holder = nullptr;
+}
+
+// Hidden and not saved: the meshes are the caller's to keep or destroy.
+constexpr uint32_t kTerrainPatchMeshHideFlags = 61;
+// Position, normal and uv0.
+constexpr uint32_t kTerrainPatchMeshChannels = 0x0B;
+
+HeightmapVertexChannel TerrainMeshChannel(VertexData& data, int channel)
+{
+    return {data.GetChannelDataPtr(channel), static_cast<int32_t>(data.GetChannelStride(channel))};
 }
 
 int32_t TerrainPatchesPerSide(int32_t levels, int32_t level)
@@ -623,6 +638,41 @@ void TerrainRenderer::UnloadGfxResources()
 {
     ReleaseAllBuffers(true);
     m_VertexLayout = nullptr;
+}
+
+void TerrainRenderer::CreatePatchMeshes(dynamic_array<Mesh*>& outMeshes) const
+{
+    const TerrainData* data = GetTerrainData();
+    const int32_t n = TerrainPatchesPerSide(m_Levels, 0);
+    outMeshes.resize_uninitialized(data != nullptr ? size_t(n) * size_t(n) : 0);
+    if (data == nullptr)
+        return;
+    const Heightmap& heightmap = data->GetHeightmap();
+    const PatchIndexList strip = GetPatchIndexList(15);
+    for (int32_t z = 0; z < n; ++z)
+        for (int32_t x = 0; x < n; ++x)
+        {
+            Mesh*& slot = outMeshes[size_t(z) * size_t(n) + size_t(x)];
+            slot = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
+            if (slot == nullptr)
+                continue;
+            Mesh& mesh = *slot;
+            mesh.Reset();
+            mesh.ApplyLoadedState(4);
+            mesh.SetHideFlags(kTerrainPatchMeshHideFlags);
+            mesh.ResizeVertices(kPatchVertexCount, kTerrainPatchMeshChannels);
+            VertexData& vertices = mesh.GetGeometry().m_VertexData;
+            heightmap.FillPatchVertices(TerrainMeshChannel(vertices, kVertexChannelVertex),
+                TerrainMeshChannel(vertices, kVertexChannelNormal), TerrainMeshChannel(vertices, kVertexChannelTexCoord0), x,
+                z, 0, nullptr);
+            mesh.SetBounds(heightmap.GetPatchBounds(x, z, 0));
+            mesh.MarkDataChanged(kTerrainPatchMeshChannels, false);
+            mesh.SetIndices16(strip.indices, uint32_t(strip.count), 0, kPrimitiveTriangleStrip, false);
+            mesh.RecalculateBounds();
+            char name[256];
+            std::snprintf(name, sizeof(name), "%s[%i][%i]", data->GetName(), x, z);
+            mesh.SetName(name);
+        }
 }
 
 void TerrainRenderer::SetLightmap(int32_t which, int32_t index, const Vector4f& scaleOffset)

@@ -2,7 +2,8 @@
 // maximum LOD's clamps, the strict switching test, deferred regions), neighbour constraints and
 // edge masks against a model of the balanced quad tree written here, stitched borders sharing
 // their vertices with the coarser patch, buffer reuse across frames and after an unload, and the
-// patch renderers of a terrain renderer that goes away before they are flattened.
+// patch renderers of a terrain renderer that goes away before they are flattened, and the named
+// meshes of the finest patches.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,7 +28,9 @@
 #include "Runtime/Rendering/Core/TriangleStrips.h"
 #include "Runtime/Rendering/Core/IntermediateRenderers.h"
 #include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshDrawData.h"
+#include "Runtime/Rendering/Meshes/MeshGeometry.h"
 #include "Runtime/Terrain/Heightmap/PatchIndexLists.h"
 #include "Runtime/Terrain/Rendering/QuadTreeNodeRenderer.h"
 #include "Runtime/Terrain/Rendering/TerrainRenderer.h"
@@ -685,4 +688,46 @@ TEST_F(TerrainRendererTest, APendingNodeKeepsItsBuffersAfterTheRendererReleasedT
     ASSERT_EQ(draws.size(), 1u);
     m_Queue.Cleanup();
     EXPECT_EQ(m_Device.GetLiveBufferCount(), 0);
+}
+
+TEST_F(TerrainRendererTest, PatchMeshesAreTheFinestPatchesNamedByAssetAndPlace)
+{
+    TerrainData& data = *MakeRollingTerrain(65); // 2 levels: 4 × 4 finest patches
+    data.SetName("Meadow");
+    TerrainRenderer renderer(data.GetInstanceID(), Vector3f(100, 0, 100));
+    dynamic_array<Mesh*> meshes(kMemTempAlloc);
+    renderer.CreatePatchMeshes(meshes);
+    ASSERT_EQ(meshes.size(), 16u);
+    for (Mesh* mesh : meshes)
+        m_Objects.push_back(mesh);
+    const Heightmap& heightmap = data.GetHeightmap();
+    const PatchIndexList strip = GetPatchIndexList(15);
+    for (int32_t z = 0; z < 4; ++z)
+        for (int32_t x = 0; x < 4; ++x)
+        {
+            SCOPED_TRACE(testing::Message() << x << ", " << z);
+            Mesh* mesh = meshes[size_t(z) * 4 + size_t(x)];
+            ASSERT_NE(mesh, nullptr);
+            EXPECT_EQ(std::string(mesh->GetName()), "Meadow[" + std::to_string(x) + "][" + std::to_string(z) + "]");
+            EXPECT_EQ(mesh->GetHideFlags(), 61u);
+            ASSERT_EQ(mesh->GetVertexData().GetVertexCount(), 289u);
+            ASSERT_EQ(mesh->GetSubMeshCount(), 1u);
+            EXPECT_EQ(mesh->GetSubMesh(0).topology, kPrimitiveTriangleStrip);
+            ASSERT_EQ(mesh->GetSubMesh(0).indexCount, uint32_t(strip.count));
+            EXPECT_EQ(std::memcmp(mesh->GetSubMeshIndexPointer(0), strip.indices, size_t(strip.count) * 2), 0);
+            // Vertex 17·a + b is sample (16x + a, 16z + b), relative to the terrain.
+            std::vector<Vector3f> positions(289);
+            mesh->GetVertices(positions.data());
+            for (int32_t a : {0, 7, 16})
+                for (int32_t b : {0, 9, 16})
+                {
+                    const Vector3f& p = positions[size_t(17 * a + b)];
+                    EXPECT_FLOAT_EQ(p.x, float(16 * x + a));
+                    EXPECT_FLOAT_EQ(p.z, float(16 * z + b));
+                    EXPECT_FLOAT_EQ(p.y, heightmap.GetHeight(16 * x + a, 16 * z + b));
+                }
+            const AABB bounds = mesh->GetBounds();
+            EXPECT_NEAR(bounds.m_Center.x, 16.0f * x + 8.0f, 1e-4f);
+            EXPECT_NEAR(bounds.m_Extent.x, 8.0f, 1e-4f);
+        }
 }
