@@ -5,11 +5,13 @@
 #include <cstring>
 #include <limits>
 
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/GfxDevice/Batching/InstancingProps.h"
 #include "Runtime/GfxDevice/Geometry/GfxBuffer.h"
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
+#include "Runtime/Math/Geometry/Intersection.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
@@ -672,6 +674,51 @@ void TerrainRenderer::CreatePatchMeshes(dynamic_array<Mesh*>& outMeshes) const
             char name[256];
             std::snprintf(name, sizeof(name), "%s[%i][%i]", data->GetName(), x, z);
             mesh.SetName(name);
+        }
+}
+
+void TerrainRenderer::CollectPatchMeshData(const AABB& worldBounds, dynamic_array<TerrainPatchMeshPiece>& outPieces) const
+{
+    outPieces.clear();
+    const TerrainData* data = GetTerrainData();
+    const PatchIndexList strip = GetPatchIndexList(15);
+    if (data == nullptr || strip.count == 0)
+        return;
+    const Heightmap& heightmap = data->GetHeightmap();
+    const int32_t n = TerrainPatchesPerSide(m_Levels, 0);
+    const uint32_t streamMasks[kMaxVertexStreams] = {VertexChannelBit(kVertexChannelVertex), 0, 0, 0};
+    for (int32_t z = 0; z < n; ++z)
+        for (int32_t x = 0; x < n; ++x)
+        {
+            AABB bounds = heightmap.GetPatchBounds(x, z, 0);
+            bounds.m_Center += m_Position;
+            if (!IntersectAABBAABB(bounds, worldBounds))
+                continue;
+            SharedMeshGeometry* geometry = SharedMeshGeometry::Create(kMemVertexData);
+            if (geometry == nullptr)
+                continue;
+            VertexData& vertices = geometry->m_VertexData;
+            vertices.Resize(kPatchVertexCount, VertexChannelBit(kVertexChannelVertex), 0, streamMasks, kDefaultChannelFormats);
+            heightmap.FillPatchPositions(TerrainMeshChannel(vertices, kVertexChannelVertex), x, z, 0);
+            const size_t bytes = size_t(strip.count) * sizeof(uint16_t);
+            geometry->m_IndexBuffer.resize_uninitialized(bytes);
+            std::memcpy(geometry->m_IndexBuffer.data(), strip.indices, bytes);
+            SubMesh subMesh;
+            subMesh.indexCount = uint32_t(strip.count);
+            subMesh.topology = kPrimitiveTriangleStrip;
+            subMesh.vertexCount = kPatchVertexCount;
+            subMesh.localAABB = bounds;
+            geometry->m_SubMeshes.clear();
+            geometry->m_SubMeshes.push_back(subMesh);
+            TerrainPatchMeshPiece piece;
+            piece.geometry = geometry;
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                piece.centre[axis] = bounds.m_Center[axis];
+                piece.extent[axis] = bounds.m_Extent[axis];
+            }
+            if (!outPieces.push_back(piece))
+                geometry->Release();
         }
 }
 

@@ -27,6 +27,7 @@ class TerrainData;
 class VertexLayout;
 struct ScriptableCullingParameters;
 struct SharedVertexBuffer;
+struct TerrainPatchMeshPiece;
 
 /// A node's state in the current frame.
 enum QuadTreeNodeState : int32_t
@@ -128,6 +129,10 @@ public:
     void ReloadGfxResources() {}
     /// One named mesh per finest patch ("%s[%i][%i]" with the asset's name, x and z), at z·n + x.
     void CreatePatchMeshes(dynamic_array<Mesh*>& outMeshes) const;
+    /// Replaces `outPieces` with a position-only geometry (one reference each, for the caller) of
+    /// every finest patch whose world box overlaps `worldBounds`, positions relative to the
+    /// terrain, one strip of the full patch, the piece's box in world space.
+    void CollectPatchMeshData(const AABB& worldBounds, dynamic_array<TerrainPatchMeshPiece>& outPieces) const;
 
     /// The lightmap settings and the property sheet every emitted patch carries.
     void SetLightmap(int32_t which, int32_t index, const Vector4f& scaleOffset);

@@ -3,7 +3,7 @@
 // edge masks against a model of the balanced quad tree written here, stitched borders sharing
 // their vertices with the coarser patch, buffer reuse across frames and after an unload, and the
 // patch renderers of a terrain renderer that goes away before they are flattened, and the named
-// meshes of the finest patches.
+// meshes and collected position data of the finest patches.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +18,7 @@
 #include <tuple>
 #include <vector>
 
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/TestSupport/Tests/TracingGfxDevice.h"
@@ -730,4 +731,46 @@ TEST_F(TerrainRendererTest, PatchMeshesAreTheFinestPatchesNamedByAssetAndPlace)
             EXPECT_NEAR(bounds.m_Center.x, 16.0f * x + 8.0f, 1e-4f);
             EXPECT_NEAR(bounds.m_Extent.x, 8.0f, 1e-4f);
         }
+}
+
+TEST_F(TerrainRendererTest, CollectedPatchDataHoldsThePositionsOfTheFinestPatchesInTheBox)
+{
+    TerrainData& data = *MakeRollingTerrain(65);
+    const Vector3f position(100, 5, 200);
+    TerrainRenderer renderer(data.GetInstanceID(), position);
+    dynamic_array<TerrainPatchMeshPiece> pieces(kMemTempAlloc);
+    // A box over the world x 120..140, z 210..215: finest patches x 1..2 (116..148), z 0 (200..216).
+    renderer.CollectPatchMeshData(AABB(Vector3f(130, 0, 212.5f), Vector3f(10, 1000, 2.5f)), pieces);
+    ASSERT_EQ(pieces.size(), 2u);
+    const Heightmap& heightmap = data.GetHeightmap();
+    const PatchIndexList strip = GetPatchIndexList(15);
+    for (size_t i = 0; i < pieces.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const int32_t px = int32_t(i) + 1;
+        SharedMeshGeometry* geometry = pieces[i].geometry;
+        ASSERT_NE(geometry, nullptr);
+        EXPECT_EQ(geometry->GetRefCount(), 1);
+        EXPECT_EQ(geometry->m_VertexData.GetChannelMask(), 1u) << "positions only";
+        ASSERT_EQ(geometry->m_VertexData.GetVertexCount(), 289u);
+        ASSERT_EQ(geometry->m_SubMeshes.size(), 1u);
+        const SubMesh& subMesh = geometry->m_SubMeshes[0];
+        EXPECT_EQ(subMesh.topology, kPrimitiveTriangleStrip);
+        EXPECT_EQ(subMesh.indexCount, uint32_t(strip.count));
+        ASSERT_EQ(geometry->m_IndexBuffer.size(), size_t(strip.count) * 2);
+        EXPECT_EQ(std::memcmp(geometry->m_IndexBuffer.data(), strip.indices, geometry->m_IndexBuffer.size()), 0);
+        EXPECT_NEAR(pieces[i].centre[0], position.x + 16.0f * px + 8.0f, 1e-3f);
+        EXPECT_NEAR(pieces[i].centre[2], position.z + 8.0f, 1e-3f);
+        EXPECT_NEAR(subMesh.localAABB.m_Center.x, pieces[i].centre[0], 1e-3f) << "the sub-mesh box is the world box";
+        Vector3f corner;
+        std::memcpy(&corner, geometry->m_VertexData.GetChannelDataPtr(0) + 16 * geometry->m_VertexData.GetChannelStride(0),
+            sizeof(corner));
+        // Vertex 16 is (a 0, b 16): sample (16 px, 16), relative to the terrain.
+        EXPECT_FLOAT_EQ(corner.x, float(16 * px));
+        EXPECT_FLOAT_EQ(corner.z, 16.0f);
+        EXPECT_FLOAT_EQ(corner.y, heightmap.GetHeight(16 * px, 16));
+        geometry->Release();
+    }
+    renderer.CollectPatchMeshData(AABB(Vector3f(-500, 0, -500), Vector3f(1, 1, 1)), pieces);
+    EXPECT_TRUE(pieces.empty());
 }
