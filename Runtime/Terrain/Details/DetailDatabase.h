@@ -207,6 +207,10 @@ public:
     const dynamic_array<DetailPrototype>& GetDetailPrototypes() const { return m_DetailPrototypes; }
     int32_t GetPatchCount() const { return m_PatchCount; }
     int32_t GetPatchSamples() const { return m_PatchSamples; }
+    const ColorRGBAf& GetWavingGrassTint() const { return m_WavingGrassTint; }
+    float GetWavingGrassStrength() const { return m_WavingGrassStrength; }
+    float GetWavingGrassAmount() const { return m_WavingGrassAmount; }
+    float GetWavingGrassSpeed() const { return m_WavingGrassSpeed; }
 
     static const char* GetTypeString() { return "DetailDatabase"; }
     template<class TransferFunction>

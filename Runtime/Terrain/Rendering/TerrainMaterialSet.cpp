@@ -12,7 +12,7 @@
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
-#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
