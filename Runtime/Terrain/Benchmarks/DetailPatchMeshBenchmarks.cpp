@@ -9,8 +9,6 @@
 #include <vector>
 
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
-#include "Runtime/Rendering/Textures/TexelAccess.h"
-#include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Terrain/Benchmarks/TerrainBenchmarkSupport.h"
 #include "Runtime/Terrain/Details/DetailDatabase.h"
 
@@ -24,11 +22,7 @@ TerrainData& GetDetailTerrain()
 {
     static TerrainData* terrain = [] {
         TerrainData* data = MakeTerrainBenchmarkAsset(257, Vector3f(500.0f, 60.0f, 500.0f));
-        auto* texture = static_cast<Texture2D*>(CreateObjectOfType(Texture2D::GetClassTypeRecord()));
-        texture->Reset();
-        texture->Resize(16, 16, 4, true);
-        std::vector<ByteColorRGBA> pixels(256, ByteColorRGBA{90, 180, 60, 255});
-        texture->SetPixels32(0, pixels.data(), int64_t(pixels.size()));
+        Texture2D* texture = MakeTerrainBenchmarkLayerTexture();
         DetailPrototype prototypes[2];
         for (int32_t layer : {0, 1})
         {

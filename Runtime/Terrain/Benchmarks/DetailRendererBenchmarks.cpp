@@ -12,8 +12,6 @@
 #include "Runtime/Rendering/Core/IntermediateRendererCameraMap.h"
 #include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
-#include "Runtime/Rendering/Textures/TexelAccess.h"
-#include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Terrain/Benchmarks/TerrainBenchmarkSupport.h"
 #include "Runtime/Terrain/Details/DetailDatabase.h"
 #include "Runtime/Terrain/Details/DetailRenderer.h"
@@ -32,11 +30,7 @@ TerrainData& GetJumpTerrain()
 {
     static TerrainData* terrain = [] {
         TerrainData* data = MakeTerrainBenchmarkAsset(257, Vector3f(500.0f, 60.0f, 500.0f));
-        auto* texture = static_cast<Texture2D*>(CreateObjectOfType(Texture2D::GetClassTypeRecord()));
-        texture->Reset();
-        texture->Resize(16, 16, 4, true);
-        std::vector<ByteColorRGBA> pixels(256, ByteColorRGBA{90, 180, 60, 255});
-        texture->SetPixels32(0, pixels.data(), int64_t(pixels.size()));
+        Texture2D* texture = MakeTerrainBenchmarkLayerTexture();
         DetailPrototype grass;
         grass.prototypeTexture.m_InstanceID = texture->GetInstanceID();
         grass.renderMode = kDetailRenderModeGrass;

@@ -109,25 +109,39 @@ protected:
         return *m_Renderers.back();
     }
 
-    /// One camera frame over the renderers, in the terrain manager's order, then the render loop's
-    /// part: each emitted patch flattened and drawn, its node cleaned up, the camera's list emptied.
-    /// Returns the patches drawn.
-    int RunFrame(const std::vector<TerrainRenderer*>& renderers, const ScriptableCullingParameters& culling,
-        int32_t maximumLOD, float pixelError, float baseMapDistance = 1000.0f)
+    /// The terrain manager's part of a camera frame over the renderers: selection, constraints,
+    /// then the patches emitted with `splat` near and `baseMap` far.
+    void EmitFrame(const std::vector<TerrainRenderer*>& renderers, const ScriptableCullingParameters& culling,
+        int32_t maximumLOD, float pixelError, float baseMapDistance = 1000.0f, const std::vector<int32_t>& splat = {11},
+        int32_t baseMap = 12)
     {
         for (TerrainRenderer* renderer : renderers)
             renderer->SelectLOD(culling, maximumLOD, pixelError, baseMapDistance);
         for (TerrainRenderer* renderer : renderers)
             renderer->EnforceNeighbourConstraints();
-        const int32_t splat[1] = {11};
         TerrainRenderParameters parameters;
         parameters.culling = &culling;
-        parameters.splatMaterials = splat;
-        parameters.splatMaterialCount = 1;
-        parameters.baseMapMaterial = 12;
+        parameters.splatMaterials = splat.data();
+        parameters.splatMaterialCount = int32_t(splat.size());
+        parameters.baseMapMaterial = baseMap;
         for (TerrainRenderer* renderer : renderers)
             renderer->Render(parameters);
+    }
+    /// EmitFrame, then the render loop's part: each emitted patch flattened and drawn, its node
+    /// cleaned up, the camera's list emptied. Returns the patches drawn.
+    int RunFrame(const std::vector<TerrainRenderer*>& renderers, const ScriptableCullingParameters& culling,
+        int32_t maximumLOD, float pixelError, float baseMapDistance = 1000.0f)
+    {
+        EmitFrame(renderers, culling, maximumLOD, pixelError, baseMapDistance);
         return FlattenAndDraw();
+    }
+    /// What the queue build does with a visible renderer: a slot, then the renderer's flatten.
+    uint32_t Flatten(RendererInterface& renderer)
+    {
+        RenderNodeFlattenContext context;
+        context.m_Renderer = &renderer;
+        context.m_NodeIndex = static_cast<uint32_t>(m_Queue.AddNode());
+        return renderer.AddAsRenderNode(m_Queue, context);
     }
     int FlattenAndDraw()
     {
@@ -135,10 +149,7 @@ protected:
         if (IntermediateRenderers* list = GetIntermediateRendererCameraMap().Find(kPatchTestCameraID))
             for (size_t i = 0; i < list->GetCount(); ++i)
             {
-                RenderNodeFlattenContext context;
-                context.m_Renderer = &list->GetRenderer(i);
-                context.m_NodeIndex = static_cast<uint32_t>(m_Queue.AddNode());
-                const uint32_t index = list->GetRenderer(i).AddAsRenderNode(m_Queue, context);
+                const uint32_t index = Flatten(list->GetRenderer(i));
                 if (index == kNoRenderNode)
                     continue;
                 const RenderNode& node = m_Queue.GetNode(index);
@@ -602,14 +613,7 @@ TEST_F(TerrainRendererTest, BaseMapDistanceChoosesTheMaterials)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.distance);
-        renderer.SelectLOD(culling, 0, 0.5f, c.distance);
-        renderer.EnforceNeighbourConstraints();
-        TerrainRenderParameters parameters;
-        parameters.culling = &culling;
-        parameters.splatMaterials = splat;
-        parameters.splatMaterialCount = 2;
-        parameters.baseMapMaterial = 23;
-        renderer.Render(parameters);
+        EmitFrame({&renderer}, culling, 0, 0.5f, c.distance, {splat[0], splat[1]}, 23);
         const size_t drawn = DrawnNodes(renderer).size();
         IntermediateRenderers* list = CameraList();
         ASSERT_NE(list, nullptr);
@@ -630,15 +634,7 @@ TEST_F(TerrainRendererTest, PatchesOfARendererThatWentAwayMakeNoNode)
     const TerrainData& data = *MakeRollingTerrain(65);
     TerrainRenderer& renderer = MakeRenderer(data, Vector3f(0, 0, 0));
     float scale = 0.0f;
-    const ScriptableCullingParameters culling = PatchTestCamera(Vector3f(32, 60, 32), 0.5f, scale);
-    renderer.SelectLOD(culling, 0, 0.5f, 1000.0f);
-    renderer.EnforceNeighbourConstraints();
-    const int32_t splat[1] = {11};
-    TerrainRenderParameters parameters;
-    parameters.culling = &culling;
-    parameters.splatMaterials = splat;
-    parameters.splatMaterialCount = 1;
-    renderer.Render(parameters);
+    EmitFrame({&renderer}, PatchTestCamera(Vector3f(32, 60, 32), 0.5f, scale), 0, 0.5f);
     IntermediateRenderers* list = CameraList();
     ASSERT_NE(list, nullptr);
     ASSERT_GT(list->GetCount(), 0u);
@@ -647,10 +643,7 @@ TEST_F(TerrainRendererTest, PatchesOfARendererThatWentAwayMakeNoNode)
     {
         auto& patch = static_cast<QuadTreeNodeRenderer&>(list->GetRenderer(i));
         EXPECT_EQ(patch.GetTerrainRenderer(), nullptr);
-        RenderNodeFlattenContext context;
-        context.m_Renderer = &patch;
-        context.m_NodeIndex = static_cast<uint32_t>(m_Queue.AddNode());
-        EXPECT_EQ(patch.AddAsRenderNode(m_Queue, context), kNoRenderNode);
+        EXPECT_EQ(Flatten(patch), kNoRenderNode);
     }
     EXPECT_EQ(m_Device.GetTrace().CountCalls(kSlotCreateBuffer), 0);
 }
@@ -662,22 +655,11 @@ TEST_F(TerrainRendererTest, APendingNodeKeepsItsBuffersAfterTheRendererReleasedT
     const TerrainData& data = *MakeRollingTerrain(33);
     TerrainRenderer& renderer = MakeRenderer(data, Vector3f(0, 0, 0));
     float scale = 0.0f;
-    const ScriptableCullingParameters culling = PatchTestCamera(Vector3f(16, 200, 16), 10.0f, scale);
-    renderer.SelectLOD(culling, 0, 10.0f, 1000.0f);
-    renderer.EnforceNeighbourConstraints();
-    const int32_t splat[1] = {11};
-    TerrainRenderParameters parameters;
-    parameters.culling = &culling;
-    parameters.splatMaterials = splat;
-    parameters.splatMaterialCount = 1;
-    renderer.Render(parameters);
+    EmitFrame({&renderer}, PatchTestCamera(Vector3f(16, 200, 16), 10.0f, scale), 0, 10.0f);
     IntermediateRenderers* list = CameraList();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->GetCount(), 1u);
-    RenderNodeFlattenContext context;
-    context.m_Renderer = &list->GetRenderer(0);
-    context.m_NodeIndex = static_cast<uint32_t>(m_Queue.AddNode());
-    const uint32_t index = list->GetRenderer(0).AddAsRenderNode(m_Queue, context);
+    const uint32_t index = Flatten(list->GetRenderer(0));
     ASSERT_NE(index, kNoRenderNode);
     m_Renderers.clear();
     GetIntermediateRendererCameraMap().Clear(kPatchTestCameraID, 0);
