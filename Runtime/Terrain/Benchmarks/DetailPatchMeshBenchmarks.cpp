@@ -98,45 +98,14 @@ void BM_DetailBillboardPatch(benchmark::State& state)
     GeneratePatches(state, kDetailRenderModeBillboard);
 }
 
-/// The same number of vertices and bytes, each vertex written from a few running values.
-template<uint32_t kStride>
-void WriteBareVertices(benchmark::State& state)
-{
-    constexpr int32_t kVertices = 65000;
-    std::vector<uint8_t> block(size_t(kVertices) * kStride);
-    std::vector<uint16_t> indices(size_t(kVertices) / 4 * 6);
-    for (auto _ : state)
-    {
-        float value = 0.0f;
-        uint8_t* vertex = block.data();
-        for (int32_t v = 0; v < kVertices; ++v, vertex += kStride)
-        {
-            float floats[15];
-            for (float& f : floats)
-                f = value;
-            std::memcpy(vertex, floats, 24);
-            const uint32_t color = uint32_t(v) * 0x01010101u;
-            std::memcpy(vertex + 24, &color, 4);
-            std::memcpy(vertex + 28, floats, kStride - 28);
-            value += 0.25f;
-        }
-        for (size_t i = 0; i < indices.size(); ++i)
-            indices[i] = uint16_t(i);
-        benchmark::DoNotOptimize(block.data());
-        benchmark::DoNotOptimize(indices.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kVertices);
-}
-
 void BM_BareVertexWrites44(benchmark::State& state)
 {
-    WriteBareVertices<44>(state);
+    WriteTerrainBenchmarkBareVertices<44>(state, 65000);
 }
 
 void BM_BareVertexWrites60(benchmark::State& state)
 {
-    WriteBareVertices<60>(state);
+    WriteTerrainBenchmarkBareVertices<60>(state, 65000);
 }
 
 const bool s_GrassRatio = BenchmarkTimesReporter::RegisterRatio("BM_DetailGrassPatch", "BM_BareVertexWrites44");

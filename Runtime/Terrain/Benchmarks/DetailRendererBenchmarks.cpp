@@ -92,25 +92,7 @@ void BM_DetailPatchesAfterCameraJump(benchmark::State& state)
 void BM_DetailJumpBareVertexWrites(benchmark::State& state)
 {
     constexpr int32_t kPatchesBuilt = 7 * 7;
-    constexpr int32_t kVertices = kPatchesBuilt * kJumpSamples * kJumpSamples * kJumpDensity * 4;
-    constexpr uint32_t kStride = 44;
-    std::vector<uint8_t> block(size_t(kVertices) * kStride);
-    for (auto _ : state)
-    {
-        float value = 0.0f;
-        uint8_t* vertex = block.data();
-        for (int32_t v = 0; v < kVertices; ++v, vertex += kStride)
-        {
-            float floats[11];
-            for (float& f : floats)
-                f = value;
-            std::memcpy(vertex, floats, kStride);
-            value += 0.25f;
-        }
-        benchmark::DoNotOptimize(block.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kVertices);
+    WriteTerrainBenchmarkBareVertices<44>(state, kPatchesBuilt * kJumpSamples * kJumpSamples * kJumpDensity * 4);
 }
 
 const bool s_DetailJumpRatio =
