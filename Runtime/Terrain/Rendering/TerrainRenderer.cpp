@@ -100,6 +100,10 @@ TerrainRenderer::TerrainRenderer(int32_t terrainDataID, const Vector3f& position
 TerrainRenderer::~TerrainRenderer()
 {
     ForgetNodeRenderers();
+    // A neighbour that goes on drawing must not reach this renderer through its links.
+    for (TerrainRenderer* neighbor : m_Neighbors)
+        if (neighbor != nullptr)
+            neighbor->ForgetNeighbor(*this);
     ReleaseAllBuffers(false);
     SetPropertySheet(nullptr);
 }
@@ -120,6 +124,20 @@ void TerrainRenderer::SetNeighbors(TerrainRenderer* left, TerrainRenderer* top, 
     m_Links.right = right != nullptr ? &right->m_Links : nullptr;
     m_Links.top = top != nullptr ? &top->m_Links : nullptr;
     m_Links.bottom = bottom != nullptr ? &bottom->m_Links : nullptr;
+}
+
+void TerrainRenderer::ForgetNeighbor(const TerrainRenderer& neighbor)
+{
+    for (int32_t direction = 0; direction < 4; ++direction)
+        if (m_Neighbors[direction] == &neighbor)
+        {
+            m_Neighbors[direction] = nullptr;
+            const TerrainNeighborLinks** link = direction == kDirectionLeft ? &m_Links.left :
+                direction == kDirectionRight                               ? &m_Links.right :
+                direction == kDirectionTop                                 ? &m_Links.top :
+                                                                             &m_Links.bottom;
+            *link = nullptr;
+        }
 }
 
 int32_t TerrainRenderer::NodeIndex(int32_t x, int32_t z, int32_t level) const

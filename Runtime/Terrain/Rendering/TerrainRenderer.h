@@ -107,6 +107,8 @@ public:
     TerrainRenderer(const TerrainRenderer&) = delete;
     TerrainRenderer& operator=(const TerrainRenderer&) = delete;
 
+    /// The links are read until the next call; a linked renderer destroyed meanwhile unlinks
+    /// itself from the renderers it links to (the terrain manager links both ways every frame).
     void SetNeighbors(TerrainRenderer* left, TerrainRenderer* top, TerrainRenderer* right, TerrainRenderer* bottom);
     /// The heightmap's resolution changed: buffers of drawn nodes released, nodes rebuilt.
     void ReloadAll();
@@ -164,6 +166,7 @@ private:
     };
 
     TerrainData* GetTerrainData() const;
+    void ForgetNeighbor(const TerrainRenderer& neighbor);
     void InitializeNodes();
     int32_t NodeIndex(int32_t x, int32_t z, int32_t level) const;
     /// The node at (x, z, level), continuing one step into the linked neighbour (x before z).

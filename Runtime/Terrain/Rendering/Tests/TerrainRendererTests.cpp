@@ -648,6 +648,36 @@ TEST_F(TerrainRendererTest, PatchesOfARendererThatWentAwayMakeNoNode)
     EXPECT_EQ(m_Device.GetTrace().CountCalls(kSlotCreateBuffer), 0);
 }
 
+TEST_F(TerrainRendererTest, ADestroyedNeighbourIsUnlinkedAndItsBorderIsNoLongerStitched)
+{
+    const TerrainData& leftData = *MakeRollingTerrain(65);
+    const TerrainData& rightData = *MakeRollingTerrain(65);
+    TerrainRenderer& left = MakeRenderer(leftData, Vector3f(0, 0, 0));
+    auto right = std::make_unique<TerrainRenderer>(rightData.GetInstanceID(), Vector3f(64, 0, 0));
+    left.SetNeighbors(nullptr, nullptr, right.get(), nullptr);
+    right->SetNeighbors(&left, nullptr, nullptr, nullptr);
+    float scale = 0.0f;
+    // Near the right terrain's far side: the right one is fine there, the left one coarse.
+    const ScriptableCullingParameters culling = PatchTestCamera(Vector3f(120, 20, 32), 0.2f, scale);
+    RunFrame({&left, right.get()}, culling, 0, 0.2f);
+    bool stitchedAtLink = false;
+    for (const QuadTreeNode* node : DrawnNodes(left))
+        stitchedAtLink |= node->x == (1 << (2 - node->level)) - 1 && (node->edgeMask & 2) == 0;
+    EXPECT_FALSE(stitchedAtLink) << "the finer side is the right one";
+    bool rightStitched = false;
+    for (const QuadTreeNode* node : DrawnNodes(*right))
+        rightStitched |= node->x == 0 && (node->edgeMask & 1) == 0;
+    EXPECT_TRUE(rightStitched) << "the right terrain's border meets the left one's coarser patches";
+    right.reset();
+    // The survivor draws on alone: its +x side is a border again, never stitched.
+    RunFrame({&left}, culling, 0, 0.2f);
+    for (const QuadTreeNode* node : DrawnNodes(left))
+        if (node->x == (1 << (2 - node->level)) - 1)
+        {
+            EXPECT_NE(node->edgeMask & 2, 0);
+        }
+}
+
 TEST_F(TerrainRendererTest, APendingNodeKeepsItsBuffersAfterTheRendererReleasedThem)
 {
     // The render node holds its own references: a renderer destroyed after flattening still lets
