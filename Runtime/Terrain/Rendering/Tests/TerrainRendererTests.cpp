@@ -22,6 +22,7 @@
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/TestSupport/Tests/TracingGfxDevice.h"
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Pools/FixedSizePool.h"
 #include "Runtime/Objects/GameObject/Tests/ObjectModelTestSetup.h"
 #include "Runtime/Objects/Object/Tests/NotedTestObjects.h"
@@ -532,12 +533,18 @@ TEST_F(TerrainRendererTest, AStillCameraReusesEveryBufferAndAnUnloadMakesThemAga
     EXPECT_EQ(trace.CountCalls(kSlotUpdateBuffer), int(drawnPatches));
     EXPECT_EQ(trace.CountCalls(kSlotDrawBuffers), first);
 
-    for (int frame = 2; frame <= 10; ++frame)
+    RunFrame({&renderer}, culling, 0, 0.05f);
+    // From the third frame on nothing is made, written or kept anew.
+    const int64_t terrainBytes = GetMemoryLabelLiveBytes(kMemTerrain);
+    const int64_t geometryBytes = GetMemoryLabelLiveBytes(kMemGeometry);
+    for (int frame = 3; frame <= 10; ++frame)
     {
         trace.Clear();
         EXPECT_EQ(RunFrame({&renderer}, culling, 0, 0.05f), first);
         EXPECT_EQ(trace.CountCalls(kSlotCreateBuffer), 0) << "frame " << frame;
         EXPECT_EQ(trace.CountCalls(kSlotUpdateBuffer), 0) << "frame " << frame;
+        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTerrain), terrainBytes) << "frame " << frame;
+        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemGeometry), geometryBytes) << "frame " << frame;
     }
 
     renderer.UnloadGfxResources();
