@@ -6,6 +6,10 @@
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Geometry/Intersection.h"
 #include "Runtime/Math/Geometry/Plane.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Meshes/MeshGeometry.h"
+#include "Runtime/Terrain/Trees/TreeBillboardMesh.h"
 #include "Runtime/Terrain/Trees/TreeDatabase.h"
 #include "Runtime/Terrain/Trees/TreePrototypeData.h"
 
@@ -15,6 +19,7 @@ namespace
 constexpr float kTreeCellDirections[9][3] = {{-1, 0, 1}, {0, 0, 1}, {1, 0, 1}, {-1, 0, 0}, {0, 0, 0}, {1, 0, 0},
     {-1, 0, -1}, {0, 0, -1}, {1, 0, -1}};
 constexpr float kTreeCellFlatSpread = 0.000001f;
+constexpr uint32_t kTreeBillboardMeshHideFlags = 61;
 
 float TreeCellHorizontalDistanceSquared(const Vector3f& point, const Vector3f& boxMin, const Vector3f& boxMax)
 {
@@ -50,6 +55,7 @@ void TreeCellSource::GetTreeBox(const TreeInstance& instance, Vector3f& outMin, 
 
 TreeBillboardCell::~TreeBillboardCell()
 {
+    ReleaseMesh();
     delete m_Children[0];
     delete m_Children[1];
 }
@@ -144,6 +150,7 @@ bool TreeBillboardCell::Insert(const TreeCellSource& source, int64_t index)
         cell = cell->m_Children[cell->OnPositiveSide(source.WorldPosition(instance)) ? 0 : 1];
     }
     cell->m_CurrentDirection = -1;
+    cell->ReleaseMesh();
     if (cell->m_Instances.size() >= kMaxLeafTrees)
         return false;
     cell->m_Instances.push_back(index);
@@ -179,6 +186,8 @@ void TreeBillboardCell::Cull(const TreeCellSource& source, const TreeCellCullPar
         if (parameters.frustum != nullptr && !IntersectAABBFrustum(box, parameters.frustum))
             return;
         m_WantedDirection = ComputeDirection(camera, m_Min, m_Max);
+        if (parameters.atlasCells != nullptr)
+            EnsureMesh(source, *parameters.atlasCells);
         result.cells.push_back(this);
         if (m_WantedDirection != m_CurrentDirection)
             SortBillboards(source, m_WantedDirection);
@@ -242,4 +251,33 @@ void TreeBillboardCell::SortBillboards(const TreeCellSource& source, int32_t dir
         out[5] = uint16_t(base + 3);
     }
     m_CurrentDirection = direction;
+    if (m_Mesh != nullptr)
+        m_Mesh->SetIndices16(m_Indices.data(), uint32_t(m_Indices.size()), 0, kPrimitiveTriangles, false);
+}
+
+Mesh* TreeBillboardCell::EnsureMesh(const TreeCellSource& source, const dynamic_array<Rectf>& atlasCells)
+{
+    if (m_State == 0 || m_Mesh == nullptr)
+    {
+        ReleaseMesh();
+        m_Mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
+        if (m_Mesh == nullptr)
+            return nullptr;
+        m_Mesh->Reset();
+        m_Mesh->ApplyLoadedState(4);
+        m_Mesh->SetHideFlags(kTreeBillboardMeshHideFlags);
+        m_Mesh->SetName("tree billboard");
+        BuildTreeBillboardMesh(*m_Mesh, source, m_Instances.data(), m_Instances.size(), atlasCells, false);
+        m_CurrentDirection = -1;
+    }
+    m_State = 1;
+    return m_Mesh;
+}
+
+void TreeBillboardCell::ReleaseMesh()
+{
+    if (m_Mesh != nullptr)
+        DestroyObjectInstance(m_Mesh);
+    m_Mesh = nullptr;
+    m_State = 0;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 
@@ -41,8 +42,12 @@ struct TreeCellCullParameters
     float treeDistanceSquared = 0.0f;
     const Plane* frustum = nullptr; // 6 planes
     Vector3f cameraPosition{0.0f, 0.0f, 0.0f};
+    /// The imposter atlas cells per prototype record; without them the cells drawn whole get no
+    /// mesh (their indices are still sorted).
+    const dynamic_array<Rectf>* atlasCells = nullptr;
 };
 
+class Mesh;
 class TreeBillboardCell;
 
 /// What a culling found: the cells drawn whole, and the trees drawn as meshes or near billboards.
@@ -62,7 +67,7 @@ public:
     static constexpr int32_t kUnsortedDirection = 4;
 
     TreeBillboardCell() = default;
-    /// Destroys both children.
+    /// Destroys its mesh and both children.
     ~TreeBillboardCell();
     TreeBillboardCell(const TreeBillboardCell&) = delete;
     TreeBillboardCell& operator=(const TreeBillboardCell&) = delete;
@@ -75,8 +80,18 @@ public:
     /// Appends what the camera sees of this cell and its children to `result`; a leaf drawn whole
     /// gets its wanted direction and, when it changed, its billboards sorted again.
     void Cull(const TreeCellSource& source, const TreeCellCullParameters& parameters, TreeCellCullResult& result);
+    /// The cell's billboard mesh ("tree billboard", hide flags 61), built from its trees when it
+    /// has none; the cell is then shown (state 1).
+    Mesh* EnsureMesh(const TreeCellSource& source, const dynamic_array<Rectf>& atlasCells);
+    /// Destroys the mesh (the cell left the view, or its trees changed): state 0.
+    void ReleaseMesh();
+    /// 0 no mesh, 1 shown, −1 shown last frame and not yet this one (the tree renderer's).
+    int32_t GetState() const { return m_State; }
+    void SetState(int32_t state) { m_State = state; }
+    Mesh* GetMesh() const { return m_Mesh; }
     /// Orders the billboards for `direction` (farthest first for a camera on that side; the list's
-    /// order for kUnsortedDirection) and writes the 16-bit triangle indices, six per tree.
+    /// order for kUnsortedDirection) and writes the 16-bit triangle indices, six per tree, into the
+    /// mesh too when it has one.
     void SortBillboards(const TreeCellSource& source, int32_t direction);
     /// The direction class of a camera at `camera` for a box: column (0-2) + row (0, 3, 6).
     static int32_t ComputeDirection(const Vector3f& camera, const Vector3f& boxMin, const Vector3f& boxMax);
@@ -108,6 +123,8 @@ private:
     float m_SplitDistance = 0.0f;
     TreeBillboardCell* m_Children[2] = {nullptr, nullptr};
     dynamic_array<uint16_t> m_Indices{kMemTerrain};
+    Mesh* m_Mesh = nullptr;
+    int32_t m_State = 0;
 
     static constexpr float kInfinity = std::numeric_limits<float>::infinity();
 };
