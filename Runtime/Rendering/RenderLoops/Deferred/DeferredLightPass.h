@@ -19,7 +19,7 @@ class Camera;
 class GfxDevice;
 class GlobalShaderState;
 class Material;
-class RenderSurface;
+struct RenderSurface;
 class RenderTexture;
 struct ForwardShadowState;
 struct LightLayerMap;
