@@ -23,6 +23,7 @@
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
 #include "Runtime/Rendering/Core/RendererUpdateManager.h"
+#include "Runtime/Rendering/Renderers/RendererAnimationBindings.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 
 QUELT_IMPLEMENT_CATALOGUE_CLASS_WITH_CALLBACKS(SpriteRenderer, 212, &SpriteRenderer::InitializeClass, nullptr,
@@ -107,10 +108,16 @@ void SpriteRenderer::InitializeClass()
     if (updates != nullptr && updates->GetSlot(kRendererTypeSprite).m_Change != &SpriteRenderer::UpdateTransforms)
         RegisterRendererTypeUpdates(*updates, kRendererTypeSprite, &SpriteRenderer::UpdateTransforms,
             &BeginStandardRendererUpdate, &BeginStandardSingleRendererUpdate, &EndStandardRendererUpdate);
+    // An animated sprite goes through SetSprite, which refreshes what the renderer takes from it.
+    SpriteBindingAccess access;
+    access.getSprite = [](const Object& renderer) { return static_cast<const SpriteRenderer&>(renderer).GetSpriteInstanceID(); };
+    access.setSprite = [](Object& renderer, int32_t sprite) { static_cast<SpriteRenderer&>(renderer).SetSprite(sprite); };
+    RegisterSpriteRendererAnimationBinding(*GetClassTypeRecord(), *Sprite::GetClassTypeRecord(), access);
 }
 
 void SpriteRenderer::CleanupClass()
 {
+    UnregisterSpriteRendererAnimationBinding();
 }
 
 void SpriteRenderer::FreeGeneratedRenderData()

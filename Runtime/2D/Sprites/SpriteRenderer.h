@@ -115,6 +115,10 @@ public:
     void SetMaskInteraction(int32_t interaction);
     int32_t GetMaskInteraction() const { return m_MaskInteraction; }
     bool GetWasSpriteAssigned() const { return m_WasSpriteAssigned; }
+    /// The plain fields scripts write directly: the colour reaches the device through the node
+    /// data each frame; a written mask interaction needs UpdatePropertyBlock.
+    ColorRGBAf& GetColorField() { return m_Color; }
+    int32_t& GetMaskInteractionField() { return m_MaskInteraction; }
     /// False only for a sprite with a tight mesh.
     bool ShouldSupportTiling() const;
     /// "_MainTex", "_MainTex_TexelSize" and "_MaskInteractionEnabled" from the resolving sprite.

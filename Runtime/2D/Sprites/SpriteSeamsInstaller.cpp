@@ -1,11 +1,11 @@
 // What the sprites subsystem installs into the seams of the layers below it, at runtime
-// initialisation, and withdraws at clean-up: the script operations of sprites and atlases (the
-// sprite renderer half stays empty until sprite renderers exist: no object is one), the splash's
-// logo sprite and render data, a sprite's geometry for RectTransform fitting, and the texture
-// reloads' refresh of every sprite.
+// initialisation, and withdraws at clean-up: the script operations of sprites, sprite renderers
+// and atlases, the splash's logo sprite and render data, a sprite's geometry and a renderer's
+// sprite for RectTransform fitting, and the texture reloads' refresh of every sprite.
 #include "Runtime/2D/Sprites/Sprite.h"
 #include "Runtime/2D/Sprites/SpriteAtlas.h"
 #include "Runtime/2D/Sprites/SpriteAtlasManager.h"
+#include "Runtime/2D/Sprites/SpriteRenderer.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/RectTransform/SpriteServices.h"
@@ -24,6 +24,19 @@ Sprite* AsSprite(const Object& object)
 {
     return object.IsDerivedFrom(*Sprite::GetClassTypeRecord()) ? const_cast<Sprite*>(static_cast<const Sprite*>(&object))
                                                                 : nullptr;
+}
+
+SpriteRenderer* AsRenderer(const Object& object)
+{
+    return object.IsDerivedFrom(*SpriteRenderer::GetClassTypeRecord())
+        ? const_cast<SpriteRenderer*>(static_cast<const SpriteRenderer*>(&object))
+        : nullptr;
+}
+
+int32_t GetRendererSprite(const Component& component)
+{
+    const SpriteRenderer* renderer = AsRenderer(component);
+    return renderer != nullptr ? renderer->GetSpriteInstanceID() : 0;
 }
 
 SpriteAtlas* AsAtlas(const Object& object)
@@ -85,30 +98,37 @@ public:
     Vector4f GetOuterUV(Object& sprite) override { return AsSprite(sprite) ? AsSprite(sprite)->GetOuterUV() : Vector4f(); }
     Vector4f GetPadding(Object& sprite) override { return AsSprite(sprite) ? AsSprite(sprite)->GetPadding() : Vector4f(); }
 
-    // Sprite renderers do not exist yet: no object is one, so the bindings never reach the rest.
-    bool IsSpriteRenderer(const Object&) override { return false; }
-    RendererFields GetRendererFields(Object&) override { return RendererFields{m_UnusedColor, m_UnusedMaskInteraction}; }
-    int32_t GetDrawMode(Object&) override { return 0; }
-    void SetDrawMode(Object&, int32_t) override {}
-    bool ShouldSupportTiling(Object&) override { return false; }
-    Vector2f GetSize(Object&) override { return Vector2f(); }
-    void SetSize(Object&, const Vector2f&) override {}
-    float GetAdaptiveModeThreshold(Object&) override { return 0.0f; }
-    void SetAdaptiveModeThreshold(Object&, float) override {}
-    int32_t GetTileMode(Object&) override { return 0; }
-    void SetTileMode(Object&, int32_t) override {}
-    int32_t GetSpriteID(Object&) override { return 0; }
-    void SetSprite(Object&, int32_t) override {}
-    bool GetFlipX(Object&) override { return false; }
-    void SetFlipX(Object&, bool) override {}
-    bool GetFlipY(Object&) override { return false; }
-    void SetFlipY(Object&, bool) override {}
-    void RefreshPropertyBlock(Object&) override {}
-    AABB GetSpriteBounds(Object&) override { return AABB::zero; }
-
-private:
-    ColorRGBAf m_UnusedColor;
-    int32_t m_UnusedMaskInteraction = 0;
+    // Sprite renderers. The bindings ask IsSpriteRenderer first and call the rest only on one.
+    bool IsSpriteRenderer(const Object& object) override { return AsRenderer(object) != nullptr; }
+    RendererFields GetRendererFields(Object& renderer) override
+    {
+        SpriteRenderer& target = *AsRenderer(renderer);
+        return RendererFields{target.GetColorField(), target.GetMaskInteractionField()};
+    }
+    int32_t GetDrawMode(Object& renderer) override { return AsRenderer(renderer)->GetDrawMode(); }
+    void SetDrawMode(Object& renderer, int32_t mode) override { AsRenderer(renderer)->SetDrawMode(mode); }
+    bool ShouldSupportTiling(Object& renderer) override { return AsRenderer(renderer)->ShouldSupportTiling(); }
+    Vector2f GetSize(Object& renderer) override { return AsRenderer(renderer)->GetSize(); }
+    void SetSize(Object& renderer, const Vector2f& size) override { AsRenderer(renderer)->SetSize(size); }
+    float GetAdaptiveModeThreshold(Object& renderer) override { return AsRenderer(renderer)->GetAdaptiveModeThreshold(); }
+    void SetAdaptiveModeThreshold(Object& renderer, float threshold) override
+    {
+        AsRenderer(renderer)->SetAdaptiveModeThreshold(threshold);
+    }
+    int32_t GetTileMode(Object& renderer) override { return AsRenderer(renderer)->GetSpriteTileMode(); }
+    void SetTileMode(Object& renderer, int32_t mode) override { AsRenderer(renderer)->SetSpriteTileMode(mode); }
+    int32_t GetSpriteID(Object& renderer) override { return AsRenderer(renderer)->GetSpriteInstanceID(); }
+    void SetSprite(Object& renderer, int32_t spriteID) override { AsRenderer(renderer)->SetSprite(spriteID); }
+    bool GetFlipX(Object& renderer) override { return AsRenderer(renderer)->GetFlipX(); }
+    void SetFlipX(Object& renderer, bool flip) override { AsRenderer(renderer)->SetFlipX(flip); }
+    bool GetFlipY(Object& renderer) override { return AsRenderer(renderer)->GetFlipY(); }
+    void SetFlipY(Object& renderer, bool flip) override { AsRenderer(renderer)->SetFlipY(flip); }
+    void RefreshPropertyBlock(Object& renderer) override { AsRenderer(renderer)->UpdatePropertyBlock(); }
+    AABB GetSpriteBounds(Object& renderer) override
+    {
+        SpriteRenderer& target = *AsRenderer(renderer);
+        return target.GetSpriteBounds(target.GetDrawMode());
+    }
 };
 
 class SpriteAtlasScriptOperationsImplementation final : public SpriteAtlasScriptOperations
@@ -180,8 +200,7 @@ bool GetFittingGeometry(const Object& object, SpriteGeometry& geometry)
 SpriteScriptOperationsImplementation s_SpriteScriptOperations;
 SpriteAtlasScriptOperationsImplementation s_SpriteAtlasScriptOperations;
 const SpriteRenderDataServices s_SplashServices{&LoadEngineLogo, &GetSplashRenderData};
-// The sprite renderer's sprite stays unknown until sprite renderers exist.
-const SpriteServices s_FittingServices{nullptr, &GetFittingGeometry};
+const SpriteServices s_FittingServices{&GetRendererSprite, &GetFittingGeometry};
 TextureReloadHooks s_ReloadHooks;
 
 void InstallSpriteSeams(void*)

@@ -14,9 +14,11 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/RectTransform/SpriteServices.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
 #include "Runtime/Rendering/Sprites/MaskInteractionStencilStates.h"
+#include "Runtime/Rendering/Sprites/SpriteScriptOperations.h"
 #include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
 #include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
@@ -236,4 +238,31 @@ TEST_F(SpriteRendererTest, ASpriteDestroyedFirstLeavesTheRendererWithoutOne)
     EXPECT_EQ(renderer.GetCachedSprite(), nullptr);
     EXPECT_EQ(renderer.GetRenderData(), nullptr);
     EXPECT_FALSE(renderer.PrepareRenderData(true));
+}
+
+TEST_F(SpriteRendererTest, TheScriptOperationsAndTheFittingServicesReachARealRenderer)
+{
+    SpriteScriptOperations* operations = GetSpriteScriptOperations();
+    ASSERT_NE(operations, nullptr);
+    Sprite* sprite = MakeSprite(Rectf(0, 0, 64, 32));
+    SpriteRenderer& renderer = MakeRenderer(nullptr);
+    EXPECT_TRUE(operations->IsSpriteRenderer(renderer));
+    EXPECT_FALSE(operations->IsSpriteRenderer(*sprite));
+    operations->SetSprite(renderer, sprite->GetInstanceID());
+    EXPECT_EQ(operations->GetSpriteID(renderer), sprite->GetInstanceID());
+    EXPECT_EQ(GetSpriteServices().getRendererSprite(renderer), sprite->GetInstanceID());
+    EXPECT_FLOAT_EQ(operations->GetSize(renderer).x, 0.64f);
+    operations->SetDrawMode(renderer, kSpriteDrawModeSliced);
+    operations->SetSize(renderer, Vector2f(2.0f, 4.0f));
+    EXPECT_EQ(renderer.GetDrawMode(), kSpriteDrawModeSliced);
+    EXPECT_FLOAT_EQ(operations->GetSpriteBounds(renderer).m_Extent.y, 2.0f) << "the bounds of the current mode";
+    operations->SetFlipY(renderer, true);
+    EXPECT_TRUE(operations->GetFlipY(renderer));
+
+    SpriteScriptOperations::RendererFields fields = operations->GetRendererFields(renderer);
+    fields.color = ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f);
+    fields.maskInteraction = kSpriteMaskInteractionVisibleInsideMask;
+    operations->RefreshPropertyBlock(renderer);
+    EXPECT_FLOAT_EQ(renderer.GetColor().g, 1.0f);
+    EXPECT_EQ(renderer.GetMaskInteraction(), kSpriteMaskInteractionVisibleInsideMask);
 }
