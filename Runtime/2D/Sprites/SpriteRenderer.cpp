@@ -7,6 +7,7 @@
 #include "Runtime/2D/Sprites/Sprite.h"
 #include "Runtime/2D/Sprites/SpriteRenderData.h"
 #include "Runtime/2D/Sprites/SpriteRenderNodes.h"
+#include "Runtime/2D/Sprites/SpriteTiling.h"
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
@@ -174,7 +175,7 @@ void SpriteRenderer::ApplyLoadedState(int32_t mode)
         preserve = m_DrawMode != m_LastAppliedDrawMode;
     }
     m_LastAppliedDrawMode = m_DrawMode;
-    if (m_GenerationFence.m_Group != nullptr)
+    if (!m_GenerationFence.IsEmpty())
         SyncFence(m_GenerationFence);
     Regenerate(preserve);
 }
@@ -266,9 +267,13 @@ void SpriteRenderer::Regenerate(bool preserveWorldSize)
         const SpriteRenderData& source = m_CachedSprite->GetRenderData();
         m_GeneratedRenderData->m_Texture = source.m_Texture;
         m_GeneratedRenderData->m_AlphaTexture = source.m_AlphaTexture;
-        // The sliced and tiled geometry is generated here once its generator is in; until then the
-        // generated render data stays empty and the renderer draws nothing in these modes.
+        if (!m_GenerationFence.IsEmpty())
+            SyncFence(m_GenerationFence);
+        SpriteTiling::GenerateMesh(m_GenerationFence, m_GeneratedRenderData->AcquireUniqueGeometry(), m_Size, m_DrawMode,
+            m_SpriteTileMode == kSpriteTileModeAdaptive, *m_CachedSprite, m_AdaptiveModeThreshold);
         m_GeneratedRenderData->ReleaseGPUBuffers();
+        // The generator writes the texture coordinates itself: only the buffers are stale.
+        m_GeneratedRenderData->m_UVDirty = false;
     }
     UpdateLocalBounds();
     SendTilingPropertyChange();
@@ -414,7 +419,7 @@ SpriteRenderData* SpriteRenderer::GetRenderData()
         return nullptr;
     if (m_DrawMode == kSpriteDrawModeSimple)
         return &m_CachedSprite->GetRenderData();
-    if (m_GenerationFence.m_Group != nullptr)
+    if (!m_GenerationFence.IsEmpty())
         SyncFence(m_GenerationFence);
     return m_GeneratedRenderData;
 }
@@ -428,13 +433,18 @@ bool SpriteRenderer::PrepareRenderData(bool checkOnly)
         if (m_DrawMode == kSpriteDrawModeSimple)
             return m_CachedSprite->IsRenderDataUpToDate();
         return !m_GeneratedRenderData->m_UVDirty && !m_GeneratedRenderData->m_BuffersDirty &&
-            m_GenerationFence.m_Group == nullptr;
+            IsFenceDone(m_GenerationFence);
     }
     if (m_CachedSprite == nullptr)
         return true;
     if (m_DrawMode == kSpriteDrawModeSimple)
         return m_CachedSprite->UpdateRenderData(true);
+    if (!m_GenerationFence.IsEmpty())
+        SyncFence(m_GenerationFence);
     m_GeneratedRenderData->UpdateGPUBuffers();
+    // Generated texture coordinates are current whenever the geometry is (a device release marks
+    // them stale with the buffers).
+    m_GeneratedRenderData->m_UVDirty = false;
     return true;
 }
 
