@@ -272,6 +272,8 @@ bool AttachSpriteNodeData(const SpriteRenderer& renderer, const SpriteRenderData
     node.m_DrawCallback = &DrawSpriteRenderNode;
     node.m_BatchedDrawCallback = &DrawSpriteRenderNodes;
     node.m_CleanupCallback = &ReleaseSpriteRenderNode;
+    // Runs of sprite nodes reach the batched callback, which decides what joins.
+    node.m_DrawFlags |= kRenderNodeDrawFlagBatchable;
     return true;
 }
 

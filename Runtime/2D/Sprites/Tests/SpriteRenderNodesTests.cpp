@@ -146,6 +146,7 @@ TEST_F(SpriteRenderNodesTest, ANodeCarriesTheRenderersLookAndHoldsTheGeometryAnd
     EXPECT_EQ(node.m_DrawCallback, &DrawSpriteRenderNode);
     EXPECT_EQ(node.m_BatchedDrawCallback, &DrawSpriteRenderNodes);
     EXPECT_EQ(node.m_CleanupCallback, &ReleaseSpriteRenderNode);
+    EXPECT_NE(node.m_DrawFlags & kRenderNodeDrawFlagBatchable, 0u) << "runs reach the batched callback";
     const SpriteRenderNodeData& data = DataOf(0);
     EXPECT_FLOAT_EQ(data.m_Color[1], 0.25f);
     EXPECT_EQ(data.m_FlipX, 1);
