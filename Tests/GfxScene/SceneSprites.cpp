@@ -1,0 +1,293 @@
+// Scene "sprites" (GL core and Vulkan): a 1:1 orthographic camera (size half the window height,
+// centred on the window) clearing to black, and SpriteRenderers of one full-rectangle sprite over a
+// 64 x 64 texture of four solid quadrants (red bottom left, green bottom right, blue top left,
+// white top right; point filtered) at 100 pixels per unit, its pivot at its centre, drawn with the
+// built-in flare shader (texture times vertex colour, added onto the black background) with the
+// texture set on the material:
+//   A at (96, 400) scaled 100: the texture 1:1 over 64 x 64 pixels;
+//   B at (200, 400) the same, flipped along x;
+//   C at (304, 400) the same, tinted (1, 0.5, 0, 1);
+//   D at (500, 400) tiled continuously at size (1.6, 0.64): two whole tiles and the left half of
+//     the texture over 160 x 64 pixels;
+//   1000 copies scaled 6.25 (4 x 4 pixels, each pixel showing one quadrant) in a 40 x 25 grid of
+//   8-pixel cells centred at (64 + 8 i, 40 + 8 j).
+// All nodes share the material and are small: the render batcher hands them to the sprite nodes'
+// batched callback as one run, which joins them into dynamic batches with the colours and flips
+// baked into the copied vertices. "sprites: stats draw calls D batches B" gives the device's
+// counters over the camera's rendering; "sprites: nodes N" the sprite renderers drawn.
+//
+// The reference on both devices is the harness's own picture: each pixel inside a sprite's
+// rectangle takes the texel its place in the rectangle (mirrored for B, per tile for D) selects,
+// times the tint; black elsewhere. Every edge lies on a pixel boundary, so no pixel is left out.
+#include <cmath>
+#include <vector>
+
+#include "Runtime/2D/Sprites/Sprite.h"
+#include "Runtime/2D/Sprites/SpriteRenderer.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/Core/GraphicsBlit.h"
+#include "Runtime/Rendering/Core/RendererUpdateManager.h"
+#include "Runtime/Rendering/Culling/RendererRegistry.h"
+#include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Rendering/Textures/BuiltinTextures.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
+#include "Runtime/Rendering/Textures/TextureFormat.h"
+#include "Tests/GfxScene/GfxScene.h"
+#include "Tests/GfxScene/GfxSceneCubeRig.h"
+#include "Tests/GfxScene/GfxSceneCubeSceneSteps.h"
+#include "Tests/GfxScene/GfxSceneDraws.h"
+#include "Tests/GfxScene/GfxSceneHarness.h"
+#include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
+#include "Tests/GfxScene/GfxSceneShaderData.h"
+
+namespace
+{
+constexpr float kSceneSpritesNear = 0.3f;
+constexpr float kSceneSpritesFar = 100.0f;
+constexpr float kSceneSpritesBackground[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+constexpr uint32_t kSceneSpritesSolidColor = 2;
+constexpr int kSceneSpritesTexture = 64;
+constexpr float kSceneSpritesDepth = 10.0f;
+constexpr double kSceneSpritesRow = 400.0;
+constexpr double kSceneSpritesPlainX = 96.0;
+constexpr double kSceneSpritesFlippedX = 200.0;
+constexpr double kSceneSpritesTintedX = 304.0;
+constexpr double kSceneSpritesTiledX = 500.0;
+constexpr double kSceneSpritesTiledWidth = 160.0;
+constexpr float kSceneSpritesTint[4] = {1.0f, 0.5f, 0.0f, 1.0f};
+constexpr int kSceneSpritesCopyColumns = 40;
+constexpr int kSceneSpritesCopyRows = 25;
+constexpr double kSceneSpritesCopyCell = 8.0;
+constexpr double kSceneSpritesCopyOrigin[2] = {64.0, 40.0};
+constexpr double kSceneSpritesCopySide = 4.0;
+
+struct SceneSpritesState
+{
+    SceneShaderData data;
+    SceneRendererObjectModel objectModel;
+    Camera* camera = nullptr;
+    Texture2D* texture = nullptr;
+    Sprite* sprite = nullptr;
+    Material* material = nullptr;
+    std::vector<GameObject*> renderers;
+    bool classInitialized = false;
+    std::vector<uint8_t> frame;
+} s_SceneSprites;
+
+// Quadrants: red bottom left, green bottom right, blue top left, white top right.
+void SceneSpritesQuadrant(int32_t x, int32_t y, uint8_t rgb[3])
+{
+    const bool right = x >= kSceneSpritesTexture / 2;
+    const bool top = y >= kSceneSpritesTexture / 2;
+    rgb[0] = uint8_t(right == top ? 255 : 0);
+    rgb[1] = uint8_t(right ? 255 : 0);
+    rgb[2] = uint8_t(top ? 255 : 0);
+}
+
+void FillSceneSpritesQuadrants(Texture2D&, uint8_t* texel, int32_t x, int32_t y, int32_t, int32_t)
+{
+    SceneSpritesQuadrant(x, y, texel);
+    texel[3] = 255;
+}
+
+SpriteRenderer* AddSceneSprite(GfxSceneContext& context, double x, double y, float scale)
+{
+    SceneSpritesState& scene = s_SceneSprites;
+    GameObject& gameObject = CreateGameObjectWithHideFlags("Sprite", false, 0, {"Transform", "SpriteRenderer"});
+    scene.renderers.push_back(&gameObject);
+    auto* renderer = static_cast<SpriteRenderer*>(FindComponentOfType(gameObject, *SpriteRenderer::GetClassTypeRecord()));
+    if (renderer == nullptr)
+    {
+        context.Log("sprites: the SpriteRenderer did not attach\n");
+        return nullptr;
+    }
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(scene.material->GetInstanceID(), 0);
+    renderer->SetSprite(scene.sprite->GetInstanceID());
+    Transform& transform = *gameObject.GetTransform();
+    transform.SetLocalPosition(Vector3f(float(x), float(y), kSceneSpritesDepth));
+    transform.SetLocalScale(Vector3f(scale, scale, 1.0f));
+    gameObject.Activate();
+    return renderer;
+}
+
+bool MakeSceneSpritesObjects(GfxSceneContext& context)
+{
+    SceneSpritesState& scene = s_SceneSprites;
+    auto* shader = static_cast<Shader*>(GetBuiltinResourceByPath(Shader::GetClassTypeRecord(), core::string("Internal-Flare.shader")));
+    scene.texture = CreateBuiltinTexture2D("SceneSpritesQuadrants", kSceneSpritesTexture, kSceneSpritesTexture,
+        kTexFormatRGBA32, &FillSceneSpritesQuadrants, 0, false);
+    if (shader == nullptr || scene.texture == nullptr)
+    {
+        context.Log("sprites: the built-in flare shader or the texture did not load\n");
+        return false;
+    }
+    scene.texture->SetFilterMode(0);
+    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    scene.material = MakeGfxSceneColorMaterial(*shader, white);
+    scene.sprite = static_cast<Sprite*>(CreateObjectOfType(Sprite::GetClassTypeRecord()));
+    if (scene.material == nullptr || scene.sprite == nullptr)
+    {
+        context.Log("sprites: the material or the sprite could not be made\n");
+        return false;
+    }
+    scene.material->SetTexture(PropertyNameToId("_FlareTexture"), scene.texture);
+    scene.sprite->Reset();
+    scene.sprite->ApplyLoadedState(4);
+    scene.sprite->Initialize(*scene.texture, Rectf(0, 0, float(kSceneSpritesTexture), float(kSceneSpritesTexture)),
+        Vector2f(0.5f, 0.5f), 0, 0, 100.0f, -1.0f, Vector4f());
+
+    const double halfWidth = context.width * 0.5, halfHeight = context.height * 0.5;
+    const GfxSceneCubeView view = {{{halfWidth, halfHeight, 0.0}, {0.0, 1.0, 0.0}, 0.0, 1.0}, 60.0f};
+    scene.camera = &MakeGfxSceneCubeCamera("Main", 0.0f, kSceneSpritesSolidColor, 0, kSceneSpritesBackground, view,
+        kSceneSpritesNear, kSceneSpritesFar);
+    scene.camera->SetOrthographic(true);
+    scene.camera->SetOrthographicSize(float(halfHeight));
+    scene.camera->GetGameObjectPtr()->Activate();
+
+    SpriteRenderer* plain = AddSceneSprite(context, kSceneSpritesPlainX, kSceneSpritesRow, 100.0f);
+    SpriteRenderer* flipped = AddSceneSprite(context, kSceneSpritesFlippedX, kSceneSpritesRow, 100.0f);
+    SpriteRenderer* tinted = AddSceneSprite(context, kSceneSpritesTintedX, kSceneSpritesRow, 100.0f);
+    SpriteRenderer* tiled = AddSceneSprite(context, kSceneSpritesTiledX, kSceneSpritesRow, 100.0f);
+    if (plain == nullptr || flipped == nullptr || tinted == nullptr || tiled == nullptr)
+        return false;
+    flipped->SetFlipX(true);
+    tinted->SetColor(ColorRGBAf(kSceneSpritesTint[0], kSceneSpritesTint[1], kSceneSpritesTint[2], kSceneSpritesTint[3]));
+    tiled->SetDrawMode(kSpriteDrawModeTiled);
+    // Back to 1:1 after the draw mode kept the world size, then the tiled size.
+    tiled->GetGameObjectPtr()->GetTransform()->SetLocalScale(Vector3f(100.0f, 100.0f, 1.0f));
+    tiled->SetSize(Vector2f(float(kSceneSpritesTiledWidth / 100.0), float(kSceneSpritesTexture / 100.0)));
+    for (int j = 0; j < kSceneSpritesCopyRows; ++j)
+        for (int i = 0; i < kSceneSpritesCopyColumns; ++i)
+            if (AddSceneSprite(context, kSceneSpritesCopyOrigin[0] + kSceneSpritesCopyCell * i,
+                    kSceneSpritesCopyOrigin[1] + kSceneSpritesCopyCell * j, 6.25f) == nullptr)
+                return false;
+    DispatchTransformChanges(GetRendererRegistry());
+    return true;
+}
+
+bool RunSceneSprites(GfxSceneContext& context)
+{
+    SceneSpritesState& scene = s_SceneSprites;
+    const bool vulkan = context.deviceName == "vulkan";
+    if (StartGfxSceneCubeScene(context, "sprites", scene.data, scene.objectModel) == nullptr)
+        return false;
+    // As the player's start-up does for every class: the sprite renderer's callbacks.
+    SpriteRenderer::InitializeClass();
+    scene.classInitialized = true;
+    if (!MakeSceneSpritesObjects(context))
+        return false;
+    GfxDevice& device = *context.device;
+    BeginSceneBackBufferFrame(context, device);
+    // A threaded device's worker counts the draws; the counters run on from the frame's start.
+    GfxDevice* executing = GetExecutingGfxDevice();
+    GfxDevice& counting = executing != nullptr ? *executing : device;
+    const GfxDeviceStatCounters before = counting.GetFrameStats().GetCounters();
+    device.BeginFrameStats();
+    GetRenderManager()->RenderCameras(0);
+    device.EndFrameStats();
+    device.SetViewport(RectInt {0, 0, context.width, context.height});
+    const bool ended = EndSceneFrame(context, device, vulkan, "sprites", scene.frame);
+    device.FinishRendering();
+    const GfxDeviceStatCounters& after = counting.GetFrameStats().GetCounters();
+    context.Log("sprites: nodes %d\n", int(scene.renderers.size()));
+    context.Log("sprites: stats draw calls %d batches %d\n", after.m_DrawCalls - before.m_DrawCalls,
+        after.m_Batches - before.m_Batches);
+    return ended;
+}
+
+bool ReadSceneSpritesResult(GfxSceneContext& context, ComparedImage& image)
+{
+    image = ImageFromBottomUpRows(s_SceneSprites.frame, context.width, context.height);
+    return true;
+}
+
+// The texel column and row a pixel centre selects in a sprite of `side` pixels whose lower-left
+// corner is at (left, bottom); false outside it.
+bool SceneSpriteTexel(double x, double y, double left, double bottom, double width, double side, int32_t& tx, int32_t& ty)
+{
+    if (x < left || x >= left + width || y < bottom || y >= bottom + side)
+        return false;
+    const double texelsPerPixel = kSceneSpritesTexture / side;
+    tx = int32_t(std::floor(std::fmod(x - left, side) * texelsPerPixel));
+    ty = int32_t(std::floor((y - bottom) * texelsPerPixel));
+    return true;
+}
+
+bool DrawSceneSpritesReference(GfxSceneContext& context, ComparedImage& image)
+{
+    const double half = kSceneSpritesTexture * 0.5;
+    const double bottom = kSceneSpritesRow - half;
+    return DrawGfxSceneEdgedReference(context, "sprites", image, [&](double x, double y, uint8_t rgb[3]) {
+        rgb[0] = rgb[1] = rgb[2] = 0;
+        int32_t tx = 0, ty = 0;
+        if (SceneSpriteTexel(x, y, kSceneSpritesPlainX - half, bottom, kSceneSpritesTexture, kSceneSpritesTexture, tx, ty))
+            SceneSpritesQuadrant(tx, ty, rgb);
+        else if (SceneSpriteTexel(x, y, kSceneSpritesFlippedX - half, bottom, kSceneSpritesTexture, kSceneSpritesTexture, tx, ty))
+            SceneSpritesQuadrant(kSceneSpritesTexture - 1 - tx, ty, rgb);
+        else if (SceneSpriteTexel(x, y, kSceneSpritesTintedX - half, bottom, kSceneSpritesTexture, kSceneSpritesTexture, tx, ty))
+        {
+            SceneSpritesQuadrant(tx, ty, rgb);
+            // The tint reaches the vertices as bytes.
+            for (int k = 0; k < 3; ++k)
+                rgb[k] = uint8_t(std::lround(rgb[k] / 255.0 * std::lround(kSceneSpritesTint[k] * 255.0)));
+        }
+        else if (SceneSpriteTexel(x, y, kSceneSpritesTiledX - kSceneSpritesTiledWidth * 0.5, bottom, kSceneSpritesTiledWidth,
+                     kSceneSpritesTexture, tx, ty))
+            SceneSpritesQuadrant(tx, ty, rgb);
+        else
+        {
+            const double cellX = std::floor((x - kSceneSpritesCopyOrigin[0] + kSceneSpritesCopyCell * 0.5) / kSceneSpritesCopyCell);
+            const double cellY = std::floor((y - kSceneSpritesCopyOrigin[1] + kSceneSpritesCopyCell * 0.5) / kSceneSpritesCopyCell);
+            if (cellX >= 0 && cellX < kSceneSpritesCopyColumns && cellY >= 0 && cellY < kSceneSpritesCopyRows)
+            {
+                const double left = kSceneSpritesCopyOrigin[0] + kSceneSpritesCopyCell * cellX - kSceneSpritesCopySide * 0.5;
+                const double low = kSceneSpritesCopyOrigin[1] + kSceneSpritesCopyCell * cellY - kSceneSpritesCopySide * 0.5;
+                if (SceneSpriteTexel(x, y, left, low, kSceneSpritesCopySide, kSceneSpritesCopySide, tx, ty))
+                    SceneSpritesQuadrant(tx, ty, rgb);
+            }
+        }
+        return false;
+    });
+}
+
+void FinishSceneSprites(GfxSceneContext&)
+{
+    SceneSpritesState& scene = s_SceneSprites;
+    for (GameObject* renderer : scene.renderers)
+        DestroyGameObject(*renderer);
+    if (scene.camera != nullptr)
+        DestroyGameObject(*scene.camera->GetGameObjectPtr());
+    if (scene.sprite != nullptr)
+        DestroyObjectInstance(scene.sprite);
+    if (scene.material != nullptr)
+        DestroyObjectInstance(scene.material);
+    if (scene.texture != nullptr)
+        DestroyObjectInstance(scene.texture);
+    for (int32_t kind : {kBlitMaterialCopy, kBlitMaterialCopyDepth})
+        if (Material* material = GetBlitMaterial(kind))
+            DestroyObjectInstance(material);
+    ForgetBlitMaterials();
+    if (scene.classInitialized)
+        SpriteRenderer::CleanupClass();
+    StopGfxSceneRenderer({}, scene.objectModel, scene.data);
+    s_SceneSprites = SceneSpritesState();
+}
+} // namespace
+
+extern const GfxScene kSceneSprites;
+const GfxScene kSceneSprites = {"sprites",
+    "sprite renderers of a quadrant texture (plain, flipped, tinted, tiled, and 1000 small copies) joined into dynamic "
+    "batches under a 1:1 orthographic camera; the reference is the harness's own picture of the texels each pixel selects",
+    &RunSceneSprites, &ReadSceneSpritesResult, &DrawSceneSpritesReference, &FinishSceneSprites,
+    &DrawSceneSpritesReference, false};
