@@ -160,16 +160,18 @@ void DrawSpriteBatch(GfxDevice& device, const MeshDrawServices& services, const 
     device.EndDynamicBatching(0);
 }
 
-void ApplyNeutralRendererProperties(GfxDevice& device)
+// One sheet for the life of the process, never changed once made: a threaded device keeps a
+// reference until its worker has applied it, and no batch pays for a sheet of its own.
+const ShaderParameterSheet& GetNeutralRendererProperties()
 {
-    ShaderParameterSheet* sheet = NewSharedParameterSheet(kMemTempAlloc);
-    if (sheet == nullptr)
-        return;
-    sheet->SetVector(s_RendererColorName, Vector4f(1.0f, 1.0f, 1.0f, 1.0f));
-    sheet->SetVector(s_FlipName, Vector4f(1.0f, 1.0f, 0.0f, 0.0f));
-    sheet->ComputeHash();
-    device.ApplySharedPropertiesToCurrentProgram(*sheet);
-    ReleaseSharedParameterSheet(sheet);
+    static const ShaderParameterSheet* s_Sheet = [] {
+        auto* sheet = new ShaderParameterSheet(kMemRenderer);
+        sheet->SetVector(s_RendererColorName, Vector4f(1.0f, 1.0f, 1.0f, 1.0f));
+        sheet->SetVector(s_FlipName, Vector4f(1.0f, 1.0f, 0.0f, 0.0f));
+        sheet->ComputeHash();
+        return sheet;
+    }();
+    return *s_Sheet;
 }
 
 template<bool kMainThread>
@@ -359,7 +361,7 @@ void DrawSpriteRenderNodes(const RenderNode* nodes, const RenderNodeList& list, 
     const RenderNode& firstNode = nodes[list.m_Entries[0].m_NodeIndex];
     if (firstNode.m_RendererData.m_CustomProperties != nullptr)
         device->ApplySharedPropertiesToCurrentProgram(*firstNode.m_RendererData.m_CustomProperties);
-    ApplyNeutralRendererProperties(*device);
+    device->ApplySharedPropertiesToCurrentProgram(GetNeutralRendererProperties());
     const uint32_t channelCount = uint32_t(std::popcount(channelMask));
 
     uint32_t position = 0;
