@@ -21,6 +21,7 @@
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Renderers/RendererInstanceCounts.h"
+#include "Runtime/Rendering/Renderers/RendererSortingGroupHook.h"
 
 namespace
 {
@@ -449,9 +450,13 @@ void Renderer::SetSortingOrder(int32_t order)
 void Renderer::UpdateSortingKey()
 {
     RendererData& data = GetRendererData();
-    data.m_SortingValue = (uint32_t(SortingHalf(m_SortingLayer)) << 16) | SortingHalf(m_SortingOrder);
-    // A renderer in a sorting group would have the group re-sort here; no component puts
-    // renderers into groups yet.
+    const uint32_t key = (uint32_t(SortingHalf(m_SortingLayer)) << 16) | SortingHalf(m_SortingOrder);
+    const bool changed = key != data.m_SortingValue;
+    data.m_SortingValue = key;
+    // A renderer in a sorting group has its group re-order its members.
+    if (changed && GetSortingGroupID(0) != kSortingGroupIDNone)
+        if (RendererSortingGroupHook hook = GetRendererSortingGroupHook())
+            hook(*this);
 }
 
 uint32_t Renderer::GetSortingKey() const

@@ -21,6 +21,7 @@
 #include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Rendering/Renderers/RendererAnimationBindings.h"
 #include "Runtime/Rendering/Renderers/RendererInstanceCounts.h"
+#include "Runtime/Rendering/Renderers/RendererSortingGroupHook.h"
 
 QUELT_IMPLEMENT_CATALOGUE_CLASS_WITH_CALLBACKS(Renderer, 25, &Renderer::InitializeClass, &Renderer::PostInitializeClass,
     &Renderer::CleanupClass)
@@ -156,11 +157,23 @@ void Renderer::OnCullSceneChanged(Object* receiver, int32_t messageIndex, Messag
 
 void Renderer::OnHierarchyChanged(const TransformHandle* handles, int32_t count)
 {
-    // A re-parented renderer would move between sorting groups here. No component gathers
-    // renderers into sorting groups yet, so every renderer's group stays "none" and there is
-    // nothing to re-sort; the interest is kept so the hook is in place.
-    (void)handles;
-    (void)count;
+    // A re-parented renderer may have moved into, out of or between sorting groups.
+    const RendererSortingGroupHook hook = GetRendererSortingGroupHook();
+    if (hook == nullptr)
+        return;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const Transform* transform = handles[i].hierarchy->transformObjects[handles[i].index];
+        const GameObject* gameObject = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+        if (gameObject == nullptr)
+            continue;
+        for (int32_t c = 0; c < gameObject->GetComponentCount(); ++c)
+        {
+            Component* component = gameObject->GetComponentPtrAtIndex(c);
+            if (component != nullptr && component->IsDerivedFrom(*Renderer::GetClassTypeRecord()))
+                hook(static_cast<Renderer&>(*component));
+        }
+    }
 }
 
 void Renderer::RefreshSceneCullingMasks(GameObject* gameObject)
