@@ -15,6 +15,7 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Rendering/Sprites/SortingGroupScriptOperations.h"
 #include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
 #include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
@@ -262,4 +263,23 @@ TEST_F(SortingGroupTest, TheStoredFormRoundTripsAndKeepsTheLoadedLayerID)
     EXPECT_EQ(read.GetSortingOrder(), -7);
     EXPECT_EQ(read.GetIndex(), kSortingGroupNone) << "a group outside the scene is not registered";
     EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(read), bytes);
+}
+
+TEST_F(SortingGroupTest, TheScriptOperationsReachARealGroup)
+{
+    SortingGroupScriptOperations* operations = GetSortingGroupScriptOperations();
+    ASSERT_NE(operations, nullptr);
+    GameObject* root = MakeNode("G");
+    SortingGroup& group = AddGroup(*root);
+    GameObject* innerNode = MakeNode("N", root);
+    SortingGroup& inner = AddGroup(*innerNode);
+    Update();
+    EXPECT_TRUE(operations->IsSortingGroup(group));
+    EXPECT_FALSE(operations->IsSortingGroup(*root));
+    operations->SetSortingOrder(inner, 70000);
+    EXPECT_EQ(operations->GetSortingOrder(inner), 4464);
+    Update();
+    EXPECT_EQ(operations->GetSortingGroupID(inner), group.GetIndex());
+    EXPECT_EQ(operations->GetSortingGroupOrder(inner), 1u);
+    EXPECT_EQ(operations->GetIndex(inner), int32_t(inner.GetIndex()));
 }
