@@ -8,6 +8,7 @@
 #include "Runtime/2D/Sprites/SpriteRenderData.h"
 #include "Runtime/2D/Sprites/SpriteRenderNodes.h"
 #include "Runtime/2D/Sprites/SpriteTiling.h"
+#include "Runtime/2D/Sprites/SpriteTransformUpdate.h"
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
@@ -476,30 +477,8 @@ uint32_t SpriteRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNod
     return index;
 }
 
-void SpriteRenderer::UpdateTransforms(void* jobData, int32_t firstIndex, const TransformHandle* handles,
-    const uint64_t* masks, int32_t count)
+void SpriteRenderer::UpdateTransforms(void* jobData, int32_t, const TransformHandle* handles, const uint64_t*, int32_t count)
 {
-    (void)firstIndex;
-    (void)masks;
-    RendererUpdateJobData& data = *static_cast<RendererUpdateJobData*>(jobData);
-    for (int32_t i = 0; i < count; ++i)
-    {
-        const Transform* changed = handles[i].hierarchy->transformObjects[handles[i].index];
-        GameObject* gameObject = changed != nullptr ? changed->GetGameObjectPtr() : nullptr;
-        if (gameObject == nullptr)
-            continue;
-        auto* renderer =
-            static_cast<SpriteRenderer*>(FindComponentOfType(*gameObject, *SpriteRenderer::GetClassTypeRecord()));
-        if (renderer == nullptr)
-            continue;
-        Matrix4x4f world;
-        changed->ComputeWorldMatrix(world);
-        AABB worldBox;
-        TransformAABB(renderer->GetRendererData().m_LocalBounds, world, worldBox);
-        // Sprites are flat and drawn from both sides: a mirrored transform keeps the winding.
-        const uint32_t type = uint32_t(changed->ComputeTransformType()) & ~uint32_t(kTransformTypeOddNegativeScale);
-        renderer->SetTransformInfo(data.m_Stamp, world, type, worldBox);
-        if (data.m_Bounds != nullptr && renderer->GetSceneHandle() >= 0)
-            data.m_Bounds[renderer->GetSceneHandle()] = worldBox;
-    }
+    // Sprites are flat and drawn from both sides: a mirrored transform keeps the winding.
+    UpdateSpriteComponentTransforms<SpriteRenderer>(jobData, handles, count, kTransformTypeOddNegativeScale);
 }

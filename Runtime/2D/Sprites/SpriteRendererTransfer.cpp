@@ -2,9 +2,9 @@
 // flips, draw mode, size, tiling settings and mask interaction. The enumerations are stored as
 // plain 32-bit integers and read as they come: every user of them treats an unknown value as
 // the mode it does not name (no sliced or tiled mesh, no mask test).
+#include "Runtime/2D/Sprites/SpriteReference.h"
 #include "Runtime/2D/Sprites/SpriteRenderer.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
-#include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Serialization/FieldTypes/Vector2Transfer.h"
 #include "Runtime/Serialization/FlaggedNodeTransfer.h"
 #include "Runtime/Serialization/MathTypes/ColorTransfer.h"
@@ -14,18 +14,13 @@ namespace
 /// What type trees add to the colour and size nodes.
 constexpr uint32_t kSpriteRendererCompositeNodeFlag = 0x200000;
 constexpr uint32_t kSpriteRendererHiddenField = 0x800001;
-
-struct SpriteReferenceNames
-{
-    static constexpr const char* kTypeString = "PPtr<Sprite>";
-};
 } // namespace
 
 template<class TransferFunction>
 void SpriteRenderer::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    StoredReference<SpriteReferenceNames> sprite;
+    StoredSpriteReference sprite;
     sprite.m_InstanceID = m_Sprite;
     transfer.Transfer(sprite, "m_Sprite");
     m_Sprite = sprite.m_InstanceID;
