@@ -1,14 +1,20 @@
-// The stored form of sprite renderers (class 212) from untrusted bytes, read by the binary read or
-// type-checked under the current layout, then drawn on the null device in every draw mode with a
-// bordered sprite of the target's own: the size, tile mode and threshold the bytes give shape the
-// sliced and tiled meshes. Checked on every input:
+// The stored forms of sprite renderers (class 212), sprite masks (class 331) and sorting groups
+// (class 210) from untrusted bytes, read by the binary read or type-checked under the current
+// layout. A renderer is then drawn on the null device in every draw mode with a bordered sprite of
+// the target's own (the size, tile mode and threshold the bytes give shape the sliced and tiled
+// meshes); a mask makes its two nodes with that sprite; a group is refreshed. Checked on every
+// input:
 // - no read runs past its bytes, and an accepted record written back reads again to the same bytes;
 // - every generated mesh is within the generator's vertex and index limits, its indices reach
 //   only its vertices, and its one sub-mesh covers exactly its indices;
 // - the renderer's node lies in the queue, carries node data from the queue's pages that holds
-//   the drawn geometry, and the queue's clean-up drops every reference the node took.
+//   the drawn geometry, and the queue's clean-up drops every reference the node took;
+// - a mask's back end never sorts in front of its front end, and its cutoff is inside [0, 1]
+//   after its consistency check;
+// - a group's order is the 16 bits it reads, and an unregistered group stays unregistered.
 //
-// Input: byte 0 picks the read (bit 1: type-checked); the rest is the object's bytes.
+// Input: byte 0 picks the read (bit 1: type-checked) and the class (bits 2-3: 0 renderer, 1 mask,
+// 2 group); the rest is the object's bytes.
 // QUELT_FUZZ_WRITE_SEEDS=<folder> writes the seeds from the class's own writer.
 #include <cstdint>
 #include <cstdlib>
@@ -18,7 +24,9 @@
 #include "Fuzz/FuzzCheck.h"
 #include "Fuzz/FuzzObjectTarget.h"
 #include "Fuzz/FuzzTransfers.h"
+#include "Runtime/2D/Sorting/SortingGroup.h"
 #include "Runtime/2D/Sprites/Sprite.h"
+#include "Runtime/2D/Sprites/SpriteMask.h"
 #include "Runtime/2D/Sprites/SpriteRenderData.h"
 #include "Runtime/2D/Sprites/SpriteRenderer.h"
 #include "Runtime/2D/Sprites/SpriteTiling.h"
@@ -27,6 +35,7 @@
 #include "Runtime/GfxDevice/Null/NullGfxDevice.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/RenderNodes/SpriteRenderNodeData.h"
+#include "Runtime/Rendering/Core/RenderBatchBuilder.h"
 #include "Runtime/Rendering/Meshes/MeshGeometry.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Rendering/Textures/TextureFormat.h"
@@ -35,6 +44,9 @@
 namespace
 {
 constexpr uint8_t kSelectTypeChecked = 2;
+constexpr uint8_t kSelectClassShift = 2;
+constexpr uint8_t kSelectMask = 1;
+constexpr uint8_t kSelectGroup = 2;
 
 struct SpriteRendererFuzzState
 {
@@ -45,6 +57,7 @@ struct SpriteRendererFuzzState
         SetGfxDevice(device);
         SetExecutingGfxDevice(device);
         SpriteRenderer::InitializeClass();
+        SpriteMask::InitializeClass();
         texture = static_cast<Texture2D*>(CreateObjectOfType(Texture2D::GetClassTypeRecord()));
         texture->Reset();
         QUELT_FUZZ_CHECK(texture->CreatePixelStorage(64, 64, kTexFormatRGBA32, 0, 1, 1, 0), "the sprite's texture");
@@ -58,6 +71,8 @@ struct SpriteRendererFuzzState
     Texture2D* texture = nullptr;
     Sprite* sprite = nullptr;
     FuzzObjectTarget<SpriteRenderer> renderer{"SpriteRenderer", FuzzObjectReset::kBeforeEachRead};
+    FuzzObjectTarget<SpriteMask> mask{"SpriteMask", FuzzObjectReset::kBeforeEachRead};
+    FuzzObjectTarget<SortingGroup> group{"SortingGroup", FuzzObjectReset::kBeforeEachRead};
     RenderNodeQueue queue;
 };
 
@@ -105,6 +120,43 @@ void DrawInEveryMode(SpriteRendererFuzzState& state, SpriteRenderer& renderer)
     renderer.SetSprite(0);
 }
 
+void CheckMask(SpriteRendererFuzzState& state, SpriteMask& mask)
+{
+    mask.CheckConsistency();
+    QUELT_FUZZ_CHECK(mask.GetAlphaCutoff() >= 0.0f && mask.GetAlphaCutoff() <= 1.0f, "a cutoff outside [0, 1]");
+    mask.UpdateSortingKey();
+    QUELT_FUZZ_CHECK(uint32_t(mask.GetSortingData(SpriteMask::kBackEnd)) <= uint32_t(mask.GetSortingData(SpriteMask::kFrontEnd)),
+        "the back end sorts in front of the front end");
+    mask.SetSprite(0);
+    mask.SetSprite(state.sprite->GetInstanceID());
+    const int32_t first = state.queue.AddNodes(2);
+    QUELT_FUZZ_CHECK(first >= 0, "the queue could not grow");
+    RenderBatchItem item;
+    item.m_Renderer = &mask;
+    RenderBatchBuilder builder;
+    builder.m_Queue = &state.queue;
+    builder.m_FirstNode = uint32_t(first);
+    builder.m_PageCursor = &state.queue.GetPageCursor(0);
+    builder.m_Items = &item;
+    builder.m_ItemCount = 1;
+    builder.m_NodeCapacity = 2;
+    BuildSpriteMaskNodes(builder);
+    QUELT_FUZZ_CHECK(builder.m_NodeCount == 2, "a mask with a sprite did not make its two nodes");
+    SharedMeshGeometry& geometry = state.sprite->GetRenderData().GetGeometry();
+    state.queue.Cleanup();
+    QUELT_FUZZ_CHECK(geometry.GetRefCount() == 1, "the clean-up left a reference on the mask's geometry");
+    mask.SetSprite(0);
+}
+
+void CheckGroup(SortingGroup& group)
+{
+    group.Refresh();
+    QUELT_FUZZ_CHECK(group.GetIndex() == kSortingGroupNone, "a group outside the scene was registered");
+    const int16_t order = group.GetSortingOrder();
+    group.SetSortingOrder(int32_t(order) + 65536);
+    QUELT_FUZZ_CHECK(group.GetSortingOrder() == order, "an order of the same 16 bits changed the group");
+}
+
 void WriteSeeds(SpriteRendererFuzzState& state, const std::string& folder)
 {
     SpriteRenderer& renderer = *state.renderer.read;
@@ -122,6 +174,24 @@ void WriteSeeds(SpriteRendererFuzzState& state, const std::string& folder)
     renderer.SetDrawMode(kSpriteDrawModeSliced);
     renderer.SetSize(Vector2f(-0.2f, 3.0f));
     WriteFuzzSeedFile(folder, "sliced-negative-binary", 0, WriteFuzzRoot(renderer, "SpriteRenderer"));
+
+    const uint8_t maskSelector = kSelectMask << kSelectClassShift;
+    SpriteMask& mask = *state.mask.read;
+    mask.Reset();
+    WriteFuzzSeedFile(folder, "mask-default-binary", maskSelector, WriteFuzzRoot(mask, "SpriteMask"));
+    mask.SetCustomRangeActive(true);
+    mask.SetRangeSortingOrder(SpriteMask::kFrontEnd, 12);
+    mask.SetRangeSortingOrder(SpriteMask::kBackEnd, -3);
+    mask.SetAlphaCutoff(0.6f);
+    WriteFuzzSeedFile(folder, "mask-range-binary", maskSelector, WriteFuzzRoot(mask, "SpriteMask"));
+    WriteFuzzSeedFile(folder, "mask-range-type-checked", maskSelector | kSelectTypeChecked, WriteFuzzRoot(mask, "SpriteMask"));
+
+    const uint8_t groupSelector = kSelectGroup << kSelectClassShift;
+    SortingGroup& group = *state.group.read;
+    group.Reset();
+    group.SetSortingOrder(-40);
+    WriteFuzzSeedFile(folder, "group-binary", groupSelector, WriteFuzzRoot(group, "SortingGroup"));
+    WriteFuzzSeedFile(folder, "group-type-checked", groupSelector | kSelectTypeChecked, WriteFuzzRoot(group, "SortingGroup"));
 }
 } // namespace
 
@@ -136,7 +206,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     const bool typeChecked = (data[0] & kSelectTypeChecked) != 0;
-    if (state.renderer.RoundTrip(typeChecked, data + 1, size - 1))
-        DrawInEveryMode(state, *state.renderer.read);
+    switch ((data[0] >> kSelectClassShift) & 3)
+    {
+    case kSelectMask:
+        if (state.mask.RoundTrip(typeChecked, data + 1, size - 1))
+            CheckMask(state, *state.mask.read);
+        break;
+    case kSelectGroup:
+        if (state.group.RoundTrip(typeChecked, data + 1, size - 1))
+            CheckGroup(*state.group.read);
+        break;
+    default:
+        if (state.renderer.RoundTrip(typeChecked, data + 1, size - 1))
+            DrawInEveryMode(state, *state.renderer.read);
+        break;
+    }
     return 0;
 }
