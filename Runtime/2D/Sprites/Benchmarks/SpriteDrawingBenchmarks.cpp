@@ -1,0 +1,135 @@
+// Sprite drawing against peers in the same run (the ratios are printed with the sprite data's):
+// - the batch vertex copy of 8000 four-vertex sprites (32,000 vertices into the batch layout with
+//   the colour and flips baked in) against memcpy of the same number of batch bytes;
+// - the tiling job writing 16,383 tiles (65,532 vertices) of a tiled sprite against a plain loop
+//   writing the same positions, texture coordinates and indices.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Runtime/2D/Sprites/Sprite.h"
+#include "Runtime/2D/Sprites/SpriteRenderData.h"
+#include "Runtime/2D/Sprites/SpriteTiling.h"
+#include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/GfxDevice/Batching/BatchIndices.h"
+#include "Runtime/GfxDevice/Batching/MeshBatching.h"
+#include "Runtime/GfxDevice/Services/MeshDrawServices.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Rendering/Meshes/MeshDrawData.h"
+#include "Runtime/Rendering/Meshes/MeshGeometry.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
+#include "Runtime/Rendering/Textures/TextureFormat.h"
+
+namespace
+{
+constexpr uint32_t kBatchSprites = 8000;
+// Position (12 bytes), the colour word and the texture coordinate (8 bytes).
+constexpr uint32_t kBatchStride = 24;
+// A 1 x 1 sprite tiled to 127 x 129 units: 16,383 tiles.
+constexpr float kTiledWidth = 127.0f;
+constexpr float kTiledHeight = 129.0f;
+constexpr uint32_t kTiles = 127 * 129;
+
+Sprite& QuadSprite()
+{
+    static Sprite* sprite = [] {
+        auto* texture = static_cast<Texture2D*>(CreateObjectOfType(Texture2D::GetClassTypeRecord()));
+        texture->CreatePixelStorage(100, 100, kTexFormatRGBA32, 0, 1, 1, 0);
+        auto* made = static_cast<Sprite*>(CreateObjectOfType(Sprite::GetClassTypeRecord()));
+        made->Reset();
+        made->ApplyLoadedState(4);
+        made->Initialize(*texture, Rectf(0, 0, 100, 100), Vector2f(0.0f, 0.0f), 0, 0, 100.0f, -1.0f, Vector4f());
+        made->UpdateRenderData(false);
+        return made;
+    }();
+    return *sprite;
+}
+
+void BM_SpriteBatchVertexCopy(benchmark::State& state)
+{
+    SetMeshDrawServices(&GetMeshesDrawServices());
+    SharedMeshGeometry& geometry = QuadSprite().GetRenderData().GetGeometry();
+    UpdateSharedMeshData(geometry);
+    const MeshVertexDataInfo& vertices = geometry.m_DeviceView.m_VertexData;
+    std::vector<uint8_t> batch(size_t(kBatchSprites) * 4 * kBatchStride);
+    const uint32_t kept = vertices.m_ChannelMask;
+    const Matrix4x4f world = Matrix4x4f::identity;
+    for (auto _ : state)
+    {
+        uint8_t* out = batch.data();
+        for (uint32_t i = 0; i < kBatchSprites; ++i)
+        {
+            const uint32_t flags = kBatchSynthesizeColor | kBatchDefaultsMirrored | ((i & 1) != 0 ? kBatchMirrorX : 0u);
+            out += size_t(TransformBatchVertices(out, world, vertices, 0, 4, kept, flags, 0xFF8040FFu, kBatchStride)) *
+                kBatchStride;
+        }
+        benchmark::DoNotOptimize(batch.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(batch.size()));
+}
+BENCHMARK(BM_SpriteBatchVertexCopy)->Unit(benchmark::kMicrosecond);
+
+void BM_SpriteBatchMemcpyPeer(benchmark::State& state)
+{
+    std::vector<uint8_t> source(size_t(kBatchSprites) * 4 * kBatchStride, 1);
+    std::vector<uint8_t> batch(source.size());
+    for (auto _ : state)
+    {
+        std::memcpy(batch.data(), source.data(), source.size());
+        benchmark::DoNotOptimize(batch.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(batch.size()));
+}
+BENCHMARK(BM_SpriteBatchMemcpyPeer)->Unit(benchmark::kMicrosecond);
+
+void BM_SpriteTilingJob(benchmark::State& state)
+{
+    Sprite& sprite = QuadSprite();
+    SpriteRenderData data;
+    for (auto _ : state)
+    {
+        JobFence fence;
+        SpriteTiling::GenerateMesh(fence, data.AcquireUniqueGeometry(), Vector2f(kTiledWidth, kTiledHeight), 2, false, sprite, 0.5f);
+        SyncFence(fence);
+        benchmark::DoNotOptimize(data.GetGeometry().m_VertexData.GetDataPtr());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kTiles);
+}
+BENCHMARK(BM_SpriteTilingJob)->Unit(benchmark::kMillisecond);
+
+void BM_SpriteTilingPlainLoopPeer(benchmark::State& state)
+{
+    struct Vertex
+    {
+        float position[3];
+        float uv[2];
+    };
+    std::vector<Vertex> vertices(size_t(kTiles) * 4);
+    std::vector<uint16_t> indices(size_t(kTiles) * 6);
+    for (auto _ : state)
+    {
+        uint32_t v = 0;
+        uint32_t i = 0;
+        for (uint32_t row = 0; row < 129; ++row)
+            for (uint32_t column = 0; column < 127; ++column)
+            {
+                const float x0 = float(column), x1 = float(column + 1), y0 = float(row), y1 = float(row + 1);
+                vertices[v] = {{x0, y0, 0.0f}, {0.0f, 0.0f}};
+                vertices[v + 1] = {{x1, y0, 0.0f}, {1.0f, 0.0f}};
+                vertices[v + 2] = {{x1, y1, 0.0f}, {1.0f, 1.0f}};
+                vertices[v + 3] = {{x0, y1, 0.0f}, {0.0f, 1.0f}};
+                const uint16_t quad[6] = {uint16_t(v), uint16_t(v + 2), uint16_t(v + 1), uint16_t(v), uint16_t(v + 3),
+                    uint16_t(v + 2)};
+                std::memcpy(&indices[i], quad, sizeof(quad));
+                v += 4;
+                i += 6;
+            }
+        benchmark::DoNotOptimize(vertices.data());
+        benchmark::DoNotOptimize(indices.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kTiles);
+}
+BENCHMARK(BM_SpriteTilingPlainLoopPeer)->Unit(benchmark::kMillisecond);
+} // namespace
