@@ -56,14 +56,6 @@ struct SpriteMaskPropertyNames
     }
 } s_SpriteMaskPropertyNames;
 
-Sprite* ResolveMaskSprite(int32_t instanceID)
-{
-    if (instanceID == 0)
-        return nullptr;
-    Object* object = DereferencePPtr(instanceID);
-    return object != nullptr && object->IsDerivedFrom(*Sprite::GetClassTypeRecord()) ? static_cast<Sprite*>(object) : nullptr;
-}
-
 uint32_t SortingKeyOf(int16_t layer, int16_t order)
 {
     return (uint32_t(uint16_t(uint32_t(int32_t(layer)) + 0x8000u)) << 16) | uint16_t(uint32_t(int32_t(order)) + 0x8000u);
@@ -205,7 +197,7 @@ void SpriteMask::OnSpriteChanged()
 
 void SpriteMask::RefreshSprite(bool recomputeBounds)
 {
-    Sprite* sprite = ResolveMaskSprite(m_Sprite);
+    Sprite* sprite = ResolveSpriteReference(m_Sprite);
     if (sprite == m_CachedSprite)
         return;
     if (m_CachedSprite != nullptr)
@@ -222,7 +214,7 @@ void SpriteMask::RefreshSprite(bool recomputeBounds)
 
 AABB SpriteMask::GetBounds() const
 {
-    const Sprite* sprite = ResolveMaskSprite(m_Sprite);
+    const Sprite* sprite = ResolveSpriteReference(m_Sprite);
     return sprite != nullptr ? sprite->GetBounds() : AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
 }
 
@@ -341,7 +333,7 @@ void SpriteMask::SetRangeSortingOrder(int32_t end, int32_t order)
 
 void SpriteMask::UpdatePropertyBlock()
 {
-    const Sprite* sprite = ResolveMaskSprite(m_Sprite);
+    const Sprite* sprite = ResolveSpriteReference(m_Sprite);
     if (sprite == nullptr)
         return;
     const Object* object = DereferencePPtr(sprite->GetRenderData().m_Texture);
@@ -467,10 +459,7 @@ template<class TransferFunction>
 void SpriteMask::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    StoredSpriteReference sprite;
-    sprite.m_InstanceID = m_Sprite;
-    transfer.Transfer(sprite, "m_Sprite");
-    m_Sprite = sprite.m_InstanceID;
+    TransferSpriteReference(transfer, m_Sprite, "m_Sprite");
     if constexpr (TransferFunction::kKind != TransferKind::ReferenceRemap)
     {
         transfer.Transfer(m_MaskAlphaCutoff, "m_MaskAlphaCutoff");

@@ -5,6 +5,7 @@
 
 #include "Runtime/2D/Sprites/GeneratedSpriteRenderDataList.h"
 #include "Runtime/2D/Sprites/Sprite.h"
+#include "Runtime/2D/Sprites/SpriteReference.h"
 #include "Runtime/2D/Sprites/SpriteRenderData.h"
 #include "Runtime/2D/Sprites/SpriteRenderNodes.h"
 #include "Runtime/2D/Sprites/SpriteTiling.h"
@@ -45,16 +46,6 @@ struct SpriteRendererPropertyNames
         InternPropertyName(s_MaskInteractionEnabledName, "_MaskInteractionEnabled");
     }
 } s_SpriteRendererPropertyNames;
-
-Sprite* ResolveSprite(int32_t instanceID)
-{
-    if (instanceID == 0)
-        return nullptr;
-    Object* object = DereferencePPtr(instanceID);
-    if (object == nullptr || !object->IsDerivedFrom(*Sprite::GetClassTypeRecord()))
-        return nullptr;
-    return static_cast<Sprite*>(object);
-}
 
 bool IsFiniteBox(const AABB& box)
 {
@@ -159,7 +150,7 @@ void SpriteRenderer::PostReset()
         m_DrawMode = kSpriteDrawModeSimple;
         Regenerate(true);
     }
-    if (const Sprite* sprite = ResolveSprite(m_Sprite))
+    if (const Sprite* sprite = ResolveSpriteReference(m_Sprite))
         m_Size = GetSpriteSizeInUnits(*sprite);
 }
 
@@ -201,7 +192,7 @@ void SpriteRenderer::OnSpriteChanged()
 
 void SpriteRenderer::RefreshSprite(bool recomputeBounds)
 {
-    Sprite* sprite = ResolveSprite(m_Sprite);
+    Sprite* sprite = ResolveSpriteReference(m_Sprite);
     if (sprite == m_CachedSprite)
         return;
     if (m_CachedSprite != nullptr)
@@ -217,8 +208,8 @@ void SpriteRenderer::SetSprite(int32_t spriteInstanceID)
 {
     if (spriteInstanceID == m_Sprite)
         return;
-    if (ResolveSprite(m_Sprite) == nullptr)
-        if (const Sprite* sprite = ResolveSprite(spriteInstanceID))
+    if (ResolveSpriteReference(m_Sprite) == nullptr)
+        if (const Sprite* sprite = ResolveSpriteReference(spriteInstanceID))
             m_Size = GetSpriteSizeInUnits(*sprite);
     m_Sprite = spriteInstanceID;
     OnSpriteChanged();
@@ -282,7 +273,7 @@ void SpriteRenderer::Regenerate(bool preserveWorldSize)
 
 void SpriteRenderer::PreserveWorldSize()
 {
-    if (ResolveSprite(m_Sprite) == nullptr)
+    if (ResolveSpriteReference(m_Sprite) == nullptr)
         return;
     Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObjectPtr()->GetTransform() : nullptr;
     const AABB& current = GetRendererData().m_LocalBounds;
@@ -392,7 +383,7 @@ bool SpriteRenderer::ShouldSupportTiling() const
 
 void SpriteRenderer::UpdatePropertyBlock()
 {
-    const Sprite* sprite = ResolveSprite(m_Sprite);
+    const Sprite* sprite = ResolveSpriteReference(m_Sprite);
     if (sprite == nullptr)
         return;
     ShaderParameterSheet& block = GetWritablePropertyBlock();

@@ -20,10 +20,7 @@ template<class TransferFunction>
 void SpriteRenderer::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    StoredSpriteReference sprite;
-    sprite.m_InstanceID = m_Sprite;
-    transfer.Transfer(sprite, "m_Sprite");
-    m_Sprite = sprite.m_InstanceID;
+    TransferSpriteReference(transfer, m_Sprite, "m_Sprite");
     if constexpr (TransferFunction::kKind != TransferKind::ReferenceRemap)
     {
         TransferWithNodeFlag(transfer, m_Color, "m_Color", kSpriteRendererCompositeNodeFlag);
