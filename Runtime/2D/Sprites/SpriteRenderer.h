@@ -51,7 +51,9 @@ struct SpriteTilingProperty
     bool adaptiveTiling = false;
     float adaptiveTilingThreshold = 0.0f;
 
-    friend bool operator==(const SpriteTilingProperty&, const SpriteTilingProperty&) = default;
+    /// The colliders' test for a change: the ten floats exactly (NaN differs), mode and tile mode
+    /// equal, thresholds within 1e-6.
+    friend bool operator==(const SpriteTilingProperty& a, const SpriteTilingProperty& b);
 };
 
 class SpriteRenderer : public Renderer, public SpriteUser
