@@ -28,18 +28,6 @@ bool HoldsNear(const Polygon2D::Path& points, const Vector2f& p, float tolerance
     return false;
 }
 
-// Where the segment from a to b crosses the line `axis` = value (0: x, 1: y); false when it does not.
-bool CrossLine(const Vector2f& a, const Vector2f& b, int axis, float value, Vector2f& hit)
-{
-    const float da = (axis == 0 ? a.x : a.y) - value;
-    const float db = (axis == 0 ? b.x : b.y) - value;
-    if (da == db || da * db > 0.0f)
-        return false;
-    const float t = da / (da - db);
-    hit = Vector2f(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t);
-    return true;
-}
-
 // A point of a full tile, per axis: scaled about the slice's centre inside the slice's source
 // extent (and outside it on an inner side), the overhang beyond an outer side keeping its size.
 float ScaleAxis(float v, float source, float half, float scale, bool lowerInner)
@@ -50,6 +38,17 @@ float ScaleAxis(float v, float source, float half, float scale, bool lowerInner)
     return sign * (scale * half + (std::fabs(v - half) - half));
 }
 } // namespace
+
+bool CrossSegmentWithLine(const Vector2f& a, const Vector2f& b, int32_t axis, float value, Vector2f& hit)
+{
+    const float da = (axis == 0 ? a.x : a.y) - value;
+    const float db = (axis == 0 ? b.x : b.y) - value;
+    if (da == db || da * db > 0.0f)
+        return false;
+    const float t = da / (da - db);
+    hit = Vector2f(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t);
+    return true;
+}
 
 bool operator==(const SpriteTilingProperty& a, const SpriteTilingProperty& b)
 {
@@ -201,9 +200,9 @@ void TileSliceOutline(const SpriteSliceOutlineTiling& work)
                     else
                     {
                         Vector2f hit;
-                        if (!rightOuter && CrossLine(at, before, 0, limit.x, hit))
+                        if (!rightOuter && CrossSegmentWithLine(at, before, 0, limit.x, hit))
                             add(Vector2f(std::min(limit.x, hit.x), std::min(limit.y, hit.y)));
-                        if (!topOuter && CrossLine(at, before, 1, limit.y, hit))
+                        if (!topOuter && CrossSegmentWithLine(at, before, 1, limit.y, hit))
                             add(Vector2f(std::min(limit.x, hit.x), std::min(limit.y, hit.y)));
                     }
                     const Vector2f reference(prev.x + X + float(c) * tw, prev.y + Y + float(r) * th);

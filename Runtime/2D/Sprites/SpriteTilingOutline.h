@@ -11,6 +11,10 @@
 #include "Runtime/Math/Polygons/Polygon2D.h"
 #include "Runtime/Math/Vector2.h"
 
+/// Where the segment from a to b meets the line `axis` = value (axis 0: x, 1: y); false when it
+/// does not reach it or runs along it.
+bool CrossSegmentWithLine(const Vector2f& a, const Vector2f& b, int32_t axis, float value, Vector2f& hit);
+
 /// The grid lines of the sprite frame and each cell's origin and outer sides.
 struct SpriteTilingGrid
 {
