@@ -9,6 +9,8 @@
 //   C at (304, 400) the same, tinted (1, 0.5, 0, 1);
 //   D at (500, 400) tiled continuously at size (1.6, 0.64): two whole tiles and the left half of
 //     the texture over 160 x 64 pixels;
+//   E at (150, 300), a second sprite of the texture with a border of 16 pixels, sliced at size
+//     (0.96, 0.64): the corners and edges 1:1, the centre's 32 texels stretched over 64 pixels across;
 //   1000 copies scaled 6.25 (4 x 4 pixels, each pixel showing one quadrant) in a 40 x 25 grid of
 //   8-pixel cells centred at (64 + 8 i, 40 + 8 j).
 // All nodes share the material and are small: the render batcher hands them to the sprite nodes'
@@ -65,6 +67,10 @@ constexpr double kSceneSpritesTintedX = 304.0;
 constexpr double kSceneSpritesTiledX = 500.0;
 constexpr double kSceneSpritesTiledWidth = 160.0;
 constexpr float kSceneSpritesTint[4] = {1.0f, 0.5f, 0.0f, 1.0f};
+constexpr double kSceneSpritesSlicedX = 150.0;
+constexpr double kSceneSpritesSlicedY = 300.0;
+constexpr double kSceneSpritesSlicedWidth = 96.0;
+constexpr double kSceneSpritesBorder = 16.0;
 constexpr int kSceneSpritesCopyColumns = 40;
 constexpr int kSceneSpritesCopyRows = 25;
 constexpr double kSceneSpritesCopyCell = 8.0;
@@ -78,6 +84,7 @@ struct SceneSpritesState
     Camera* camera = nullptr;
     Texture2D* texture = nullptr;
     Sprite* sprite = nullptr;
+    Sprite* bordered = nullptr;
     Material* material = nullptr;
     std::vector<GameObject*> renderers;
     bool classInitialized = false;
@@ -100,7 +107,7 @@ void FillSceneSpritesQuadrants(Texture2D&, uint8_t* texel, int32_t x, int32_t y,
     texel[3] = 255;
 }
 
-SpriteRenderer* AddSceneSprite(GfxSceneContext& context, double x, double y, float scale)
+SpriteRenderer* AddSceneSprite(GfxSceneContext& context, double x, double y, float scale, Sprite* sprite = nullptr)
 {
     SceneSpritesState& scene = s_SceneSprites;
     GameObject& gameObject = CreateGameObjectWithHideFlags("Sprite", false, 0, {"Transform", "SpriteRenderer"});
@@ -113,7 +120,7 @@ SpriteRenderer* AddSceneSprite(GfxSceneContext& context, double x, double y, flo
     }
     renderer->SetMaterialCount(1);
     renderer->SetMaterial(scene.material->GetInstanceID(), 0);
-    renderer->SetSprite(scene.sprite->GetInstanceID());
+    renderer->SetSprite((sprite != nullptr ? sprite : scene.sprite)->GetInstanceID());
     Transform& transform = *gameObject.GetTransform();
     transform.SetLocalPosition(Vector3f(float(x), float(y), kSceneSpritesDepth));
     transform.SetLocalScale(Vector3f(scale, scale, 1.0f));
@@ -136,7 +143,8 @@ bool MakeSceneSpritesObjects(GfxSceneContext& context)
     const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     scene.material = MakeGfxSceneColorMaterial(*shader, white);
     scene.sprite = static_cast<Sprite*>(CreateObjectOfType(Sprite::GetClassTypeRecord()));
-    if (scene.material == nullptr || scene.sprite == nullptr)
+    scene.bordered = static_cast<Sprite*>(CreateObjectOfType(Sprite::GetClassTypeRecord()));
+    if (scene.material == nullptr || scene.sprite == nullptr || scene.bordered == nullptr)
     {
         context.Log("sprites: the material or the sprite could not be made\n");
         return false;
@@ -146,6 +154,11 @@ bool MakeSceneSpritesObjects(GfxSceneContext& context)
     scene.sprite->ApplyLoadedState(4);
     scene.sprite->Initialize(*scene.texture, Rectf(0, 0, float(kSceneSpritesTexture), float(kSceneSpritesTexture)),
         Vector2f(0.5f, 0.5f), 0, 0, 100.0f, -1.0f, Vector4f());
+    const float border = float(kSceneSpritesBorder);
+    scene.bordered->Reset();
+    scene.bordered->ApplyLoadedState(4);
+    scene.bordered->Initialize(*scene.texture, Rectf(0, 0, float(kSceneSpritesTexture), float(kSceneSpritesTexture)),
+        Vector2f(0.5f, 0.5f), 0, 0, 100.0f, -1.0f, Vector4f(border, border, border, border));
 
     const double halfWidth = context.width * 0.5, halfHeight = context.height * 0.5;
     const GfxSceneCubeView view = {{{halfWidth, halfHeight, 0.0}, {0.0, 1.0, 0.0}, 0.0, 1.0}, 60.0f};
@@ -159,7 +172,8 @@ bool MakeSceneSpritesObjects(GfxSceneContext& context)
     SpriteRenderer* flipped = AddSceneSprite(context, kSceneSpritesFlippedX, kSceneSpritesRow, 100.0f);
     SpriteRenderer* tinted = AddSceneSprite(context, kSceneSpritesTintedX, kSceneSpritesRow, 100.0f);
     SpriteRenderer* tiled = AddSceneSprite(context, kSceneSpritesTiledX, kSceneSpritesRow, 100.0f);
-    if (plain == nullptr || flipped == nullptr || tinted == nullptr || tiled == nullptr)
+    SpriteRenderer* sliced = AddSceneSprite(context, kSceneSpritesSlicedX, kSceneSpritesSlicedY, 100.0f, scene.bordered);
+    if (plain == nullptr || flipped == nullptr || tinted == nullptr || tiled == nullptr || sliced == nullptr)
         return false;
     flipped->SetFlipX(true);
     tinted->SetColor(ColorRGBAf(kSceneSpritesTint[0], kSceneSpritesTint[1], kSceneSpritesTint[2], kSceneSpritesTint[3]));
@@ -167,6 +181,9 @@ bool MakeSceneSpritesObjects(GfxSceneContext& context)
     // Back to 1:1 after the draw mode kept the world size, then the tiled size.
     tiled->GetGameObjectPtr()->GetTransform()->SetLocalScale(Vector3f(100.0f, 100.0f, 1.0f));
     tiled->SetSize(Vector2f(float(kSceneSpritesTiledWidth / 100.0), float(kSceneSpritesTexture / 100.0)));
+    sliced->SetDrawMode(kSpriteDrawModeSliced);
+    sliced->GetGameObjectPtr()->GetTransform()->SetLocalScale(Vector3f(100.0f, 100.0f, 1.0f));
+    sliced->SetSize(Vector2f(float(kSceneSpritesSlicedWidth / 100.0), float(kSceneSpritesTexture / 100.0)));
     for (int j = 0; j < kSceneSpritesCopyRows; ++j)
         for (int i = 0; i < kSceneSpritesCopyColumns; ++i)
             if (AddSceneSprite(context, kSceneSpritesCopyOrigin[0] + kSceneSpritesCopyCell * i,
@@ -245,6 +262,17 @@ bool DrawSceneSpritesReference(GfxSceneContext& context, ComparedImage& image)
         else if (SceneSpriteTexel(x, y, kSceneSpritesTiledX - kSceneSpritesTiledWidth * 0.5, bottom, kSceneSpritesTiledWidth,
                      kSceneSpritesTexture, tx, ty))
             SceneSpritesQuadrant(tx, ty, rgb);
+        else if (SceneSpriteTexel(x, y, kSceneSpritesSlicedX - kSceneSpritesSlicedWidth * 0.5, kSceneSpritesSlicedY - half,
+                     kSceneSpritesSlicedWidth, kSceneSpritesTexture, tx, ty))
+        {
+            // Across: 16 pixels of border, the centre's 32 texels over 64 pixels, 16 of border.
+            const double across = x - (kSceneSpritesSlicedX - kSceneSpritesSlicedWidth * 0.5);
+            const double right = kSceneSpritesSlicedWidth - kSceneSpritesBorder;
+            tx = across < kSceneSpritesBorder ? int32_t(across)
+                : across < right ? int32_t(kSceneSpritesBorder + std::floor((across - kSceneSpritesBorder) * 0.5))
+                                 : int32_t(kSceneSpritesTexture - kSceneSpritesBorder + (across - right));
+            SceneSpritesQuadrant(tx, ty, rgb);
+        }
         else
         {
             const double cellX = std::floor((x - kSceneSpritesCopyOrigin[0] + kSceneSpritesCopyCell * 0.5) / kSceneSpritesCopyCell);
@@ -270,6 +298,8 @@ void FinishSceneSprites(GfxSceneContext&)
         DestroyGameObject(*scene.camera->GetGameObjectPtr());
     if (scene.sprite != nullptr)
         DestroyObjectInstance(scene.sprite);
+    if (scene.bordered != nullptr)
+        DestroyObjectInstance(scene.bordered);
     if (scene.material != nullptr)
         DestroyObjectInstance(scene.material);
     if (scene.texture != nullptr)
@@ -287,7 +317,7 @@ void FinishSceneSprites(GfxSceneContext&)
 
 extern const GfxScene kSceneSprites;
 const GfxScene kSceneSprites = {"sprites",
-    "sprite renderers of a quadrant texture (plain, flipped, tinted, tiled, and 1000 small copies) joined into dynamic "
+    "sprite renderers of a quadrant texture (plain, flipped, tinted, tiled, sliced, and 1000 small copies) joined into dynamic "
     "batches under a 1:1 orthographic camera; the reference is the harness's own picture of the texels each pixel selects",
     &RunSceneSprites, &ReadSceneSpritesResult, &DrawSceneSpritesReference, &FinishSceneSprites,
     &DrawSceneSpritesReference, false};
