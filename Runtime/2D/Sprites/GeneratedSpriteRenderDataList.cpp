@@ -43,9 +43,3 @@ size_t GetGeneratedSpriteRenderDataCount()
 {
     return GetList().size();
 }
-
-void ReleaseGeneratedSpriteRenderDataBuffers()
-{
-    for (SpriteRenderData* data : GetList())
-        data->ReleaseGPUBuffers();
-}

@@ -1,7 +1,6 @@
 #pragma once
-// The render data every live sprite renderer generates its sliced and tiled meshes into, so that
-// a device that releases its objects can drop their buffers in one pass. Order is not kept.
-// Main thread.
+// The render data every live sprite renderer generates its sliced and tiled meshes into: one entry
+// per renderer from its construction to its destruction. Order is not kept. Main thread.
 #include <cstddef>
 
 class SpriteRenderData;
@@ -11,5 +10,3 @@ void AddGeneratedSpriteRenderData(SpriteRenderData& data);
 /// Removes the first equal entry, the last entry taking its place; an unlisted one is ignored.
 void RemoveGeneratedSpriteRenderData(SpriteRenderData& data);
 size_t GetGeneratedSpriteRenderDataCount();
-/// ReleaseGPUBuffers on every listed render data.
-void ReleaseGeneratedSpriteRenderDataBuffers();
