@@ -104,10 +104,28 @@ uint32_t DeviceColorOf(const SpriteRenderNodeData& data)
 }
 
 // Only the two masked modes test the stencil; any other stored value draws as mode 0 does.
+int32_t MaskedMode(int32_t interaction)
+{
+    return interaction == kSpriteMaskInteractionVisibleInsideMask || interaction == kSpriteMaskInteractionVisibleOutsideMask
+        ? interaction
+        : kSpriteMaskInteractionNone;
+}
+
 void ApplyMaskInteraction(int32_t interaction)
 {
-    if (interaction == kSpriteMaskInteractionVisibleInsideMask || interaction == kSpriteMaskInteractionVisibleOutsideMask)
+    if (MaskedMode(interaction) != kSpriteMaskInteractionNone)
         ApplyStencilState(GetMaskInteractionStencilState(interaction));
+}
+
+// Within one run a masked batch leaves its test on the device: an unmasked batch after it turns
+// the test off again, or it would draw only where the mask's test passes.
+void ApplyRunMaskInteraction(int32_t interaction, int32_t& current)
+{
+    const int32_t mode = MaskedMode(interaction);
+    if (mode == current)
+        return;
+    ApplyStencilState(GetMaskInteractionStencilState(mode));
+    current = mode;
 }
 
 bool GetInstancedSpriteBuffers(const RenderNode& node, uint32_t channelMask, int32_t, MeshDrawBuffers& buffers,
@@ -131,10 +149,11 @@ bool JoinsBatch(const MeshVertexDataInfo& first, const MeshVertexDataInfo& next,
 }
 
 void DrawSpriteBatch(GfxDevice& device, const MeshDrawServices& services, const RenderNode* nodes,
-    const RenderNodeQueueEntry* entries, uint32_t count, uint32_t channelMask, uint32_t vertexTotal, uint32_t indexTotal)
+    const RenderNodeQueueEntry* entries, uint32_t count, uint32_t channelMask, uint32_t vertexTotal, uint32_t indexTotal,
+    int32_t& stencilMode)
 {
     const SpriteRenderNodeData& first = *NodeData(nodes[entries[0].m_NodeIndex]);
-    ApplyMaskInteraction(first.m_MaskInteraction);
+    ApplyRunMaskInteraction(first.m_MaskInteraction, stencilMode);
     MeshVertexDataInfo firstVertices;
     DescribeSpriteVertices(*first.m_Geometry, firstVertices);
     const uint32_t kept = (firstVertices.m_ChannelMask & channelMask) | kPositionBit;
@@ -363,6 +382,8 @@ void DrawSpriteRenderNodes(const RenderNode* nodes, const RenderNodeList& list, 
         device->ApplySharedPropertiesToCurrentProgram(*firstNode.m_RendererData.m_CustomProperties);
     device->ApplySharedPropertiesToCurrentProgram(GetNeutralRendererProperties());
     const uint32_t channelCount = uint32_t(std::popcount(channelMask));
+    // The pass's own state tests no stencil.
+    int32_t stencilMode = kSpriteMaskInteractionNone;
 
     uint32_t position = 0;
     while (position < list.m_Count)
@@ -383,6 +404,11 @@ void DrawSpriteRenderNodes(const RenderNode* nodes, const RenderNodeList& list, 
         if (!starts)
         {
             SetWorldMatrixAndType(node.m_RendererData.m_WorldMatrix, node.m_RendererData.m_TransformType);
+            // The single draw applies a masked mode itself; only turning the test off is left here.
+            if (MaskedMode(data->m_MaskInteraction) == kSpriteMaskInteractionNone)
+                ApplyRunMaskInteraction(kSpriteMaskInteractionNone, stencilMode);
+            else
+                stencilMode = MaskedMode(data->m_MaskInteraction);
             DrawSpriteRenderNode(nodes, list.m_Entries[position].m_NodeIndex, channelMask, 0);
             ++position;
             continue;
@@ -407,7 +433,7 @@ void DrawSpriteRenderNodes(const RenderNode* nodes, const RenderNodeList& list, 
         }
         if (vertexTotal != 0 && indexTotal != 0)
             DrawSpriteBatch(*device, *services, nodes, list.m_Entries + position, end - position, channelMask, vertexTotal,
-                indexTotal);
+                indexTotal, stencilMode);
         position = end;
     }
 }

@@ -18,6 +18,7 @@
 #include "Runtime/2D/Sprites/Tests/SpriteRendererTestFixture.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/RenderNodes/SpriteRenderNodeData.h"
 #include "Runtime/GfxDevice/Services/MeshDrawServices.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -312,6 +313,22 @@ TEST_F(SpriteRenderNodesTest, ASpriteDrawnAloneHasItsFlipAndColourInTheCopiedVer
         EXPECT_EQ(plainColor, ToDeviceColor32(ColorRGBAf(1, 1, 1, 1)));
         EXPECT_EQ(flippedColor, ToDeviceColor32(ColorRGBAf(1, 0, 0, 1)));
     }
+}
+
+TEST_F(SpriteRenderNodesTest, AnUnmaskedBatchAfterAMaskedOneTurnsTheStencilTestOff)
+{
+    Sprite* sprite = MakeSprite(Rectf(0, 0, 64, 64));
+    SpriteRenderer& inside = MakeRenderer(sprite);
+    SpriteRenderer& outside = MakeRenderer(sprite);
+    SpriteRenderer& plain = MakeRenderer(sprite);
+    inside.SetMaskInteraction(kSpriteMaskInteractionVisibleInsideMask);
+    outside.SetMaskInteraction(kSpriteMaskInteractionVisibleOutsideMask);
+    Build({&inside, &outside, &plain});
+    DrawRun(kTwoChannelPass);
+    EXPECT_EQ(BatchTotals(m_Device.GetTrace()).size(), 3u);
+    // Inside (LEQUAL), outside (GREATER), then the state of mode 0: no test.
+    EXPECT_EQ(m_Device.GetTrace().CountCalls(kNodesTestSetStencilStateSlot), 3);
+    EXPECT_FALSE(GetMaskInteractionStencilState(kSpriteMaskInteractionNone)->sourceState.stencilEnable);
 }
 
 TEST_F(SpriteRenderNodesTest, ANodeBeyondTheStartingLimitsIsDrawnAlone)
