@@ -197,19 +197,10 @@ void SpriteMask::OnSpriteChanged()
 
 void SpriteMask::RefreshSprite(bool recomputeBounds)
 {
-    Sprite* sprite = ResolveSpriteReference(m_Sprite);
-    if (sprite == m_CachedSprite)
+    if (!FollowSpriteReference(m_Sprite, m_CachedSprite, m_UserNode) || !recomputeBounds)
         return;
-    if (m_CachedSprite != nullptr)
-        m_CachedSprite->RemoveUser(m_UserNode);
-    m_CachedSprite = sprite;
-    if (recomputeBounds)
-    {
-        GetRendererData().m_LocalBounds = GetBounds();
-        ScheduleTransformUpdate();
-    }
-    if (sprite != nullptr)
-        sprite->AddUser(m_UserNode);
+    GetRendererData().m_LocalBounds = GetBounds();
+    ScheduleTransformUpdate();
 }
 
 AABB SpriteMask::GetBounds() const

@@ -6,6 +6,7 @@
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 
 class Sprite;
+struct SpriteUserNode;
 
 struct SpriteReferenceNames
 {
@@ -24,3 +25,7 @@ void TransferSpriteReference(TransferFunction& transfer, int32_t& instanceID, co
 
 /// The sprite the ID names, loading it when needed; null for 0 and for anything not a sprite.
 Sprite* ResolveSpriteReference(int32_t instanceID);
+/// Follows the reference: when it now names another sprite than `cached`, the user's node leaves
+/// the old sprite's list and joins the new one's, `cached` takes the new sprite, and the answer is
+/// true.
+bool FollowSpriteReference(int32_t instanceID, Sprite*& cached, SpriteUserNode& node);

@@ -192,16 +192,8 @@ void SpriteRenderer::OnSpriteChanged()
 
 void SpriteRenderer::RefreshSprite(bool recomputeBounds)
 {
-    Sprite* sprite = ResolveSpriteReference(m_Sprite);
-    if (sprite == m_CachedSprite)
-        return;
-    if (m_CachedSprite != nullptr)
-        m_CachedSprite->RemoveUser(m_UserNode);
-    m_CachedSprite = sprite;
-    if (recomputeBounds)
+    if (FollowSpriteReference(m_Sprite, m_CachedSprite, m_UserNode) && recomputeBounds)
         UpdateLocalBounds();
-    if (sprite != nullptr)
-        sprite->AddUser(m_UserNode);
 }
 
 void SpriteRenderer::SetSprite(int32_t spriteInstanceID)
