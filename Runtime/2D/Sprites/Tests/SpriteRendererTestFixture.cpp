@@ -1,6 +1,7 @@
 #include "Runtime/2D/Sprites/Tests/SpriteRendererTestFixture.h"
 
 #include "Runtime/2D/Sprites/Sprite.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Services/MeshDrawServices.h"
 #include "Runtime/GfxDevice/TestSupport/Tests/GpuCapabilitiesPresets.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
