@@ -19,6 +19,8 @@
 #include "Runtime/Navigation/Data/NavMeshData.h"
 #include "Runtime/Navigation/Data/NavMeshProjectSettings.h"
 #include "Runtime/Navigation/Manager/NavMeshManager.h"
+#include "Runtime/Navigation/Query/NavQuery.h"
+#include "Runtime/Navigation/Query/Tests/ReferencePath.h"
 #include "Runtime/Navigation/Tiles/Tests/NavTestTiles.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
@@ -107,6 +109,14 @@ protected:
     // A floor of `tiles` 4 m tiles along x at height 0, from x 0 and z 0 to 4.
     NavMeshData* MakeFloor(int tiles)
     {
+        std::vector<NavTestGrid> grids(static_cast<size_t>(tiles));
+        for (int x = 0; x < tiles; ++x)
+            grids[size_t(x)].tileX = x;
+        return MakeFloorOf(grids);
+    }
+    // A floor of the tiles (4 m, at height 0).
+    NavMeshData* MakeFloorOf(const std::vector<NavTestGrid>& grids)
+    {
         auto* data = static_cast<NavMeshData*>(CreateObjectOfType(NavMeshData::GetClassTypeRecord()));
         m_Data.push_back(data);
         NavMeshBuildSettings& settings = data->GetBuildSettings();
@@ -115,10 +125,8 @@ protected:
         settings.agentRadius = 0.5f;
         settings.agentHeight = 2.0f;
         settings.agentClimb = 0.4f;
-        for (int x = 0; x < tiles; ++x)
+        for (const NavTestGrid& grid : grids)
         {
-            NavTestGrid grid;
-            grid.tileX = x;
             NavMeshTileData tile;
             tile.m_MeshData = MakeGridTile(grid);
             data->GetTiles().push_back(std::move(tile));
@@ -721,6 +729,89 @@ TEST_F(NavMeshAgentTest, AWalkAlongAStraightFloorArrivesWhenThePlainMotionDoes)
     const float expected = PlainWalkArrivalTime(10.0f, 3.5f, 8.0f, 0.5f, kStep);
     EXPECT_NEAR(time, expected, 0.05f);
     EXPECT_NEAR(TransformOf(agent).GetPosition().x, 11.0f, 0.01f);
+}
+
+TEST_F(NavMeshAgentTest, EachAgentsWalkIsWithinFivePercentOfTheTestsOwnShortestPath)
+{
+    struct Walk
+    {
+        Vector3f start, target;
+    };
+    struct Row
+    {
+        const char* name;
+        std::vector<std::pair<int, int>> tiles; // (x, z) of the 4 m tiles
+        std::vector<Walk> walks;
+    };
+    // Without tile (1, 0) the floor is a U: the way from one foot to the other turns round the
+    // corners (4, 4) and (8, 4), 8.8 m against 7.4 m straight. The points lie off the quads' edges.
+    const std::vector<std::pair<int, int>> u = {{0, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}};
+    const Row rows[] = {
+        {"one agent round the corners of a U", u, {{{2.3f, 0, 2.3f}, {9.7f, 0, 2.3f}}}},
+        {"two agents passing each other in the U", u,
+            {{{2.3f, 0, 2.3f}, {9.7f, 0, 2.3f}}, {{9.7f, 0, 2.6f}, {2.3f, 0, 2.6f}}}},
+        {"two agents through each other's starts on a straight floor", {{0, 0}, {1, 0}, {2, 0}},
+            {{{1.5f, 0, 2.1f}, {10.5f, 0, 2.1f}}, {{10.5f, 0, 2.1f}, {1.5f, 0, 2.1f}}}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        std::vector<NavTestGrid> grids;
+        for (const auto& [x, z] : row.tiles)
+        {
+            NavTestGrid grid;
+            grid.tileX = x;
+            grid.tileY = z;
+            grids.push_back(grid);
+        }
+        const int32_t surface = Manager().AddNavMeshData(MakeFloorOf(grids));
+        ASSERT_NE(surface, 0);
+        std::vector<NavMeshAgent*> agents;
+        std::vector<float> references, travelled;
+        for (const Walk& walk : row.walks)
+        {
+            NavMeshAgent& agent = MakeAgent(walk.start);
+            ASSERT_NE(agent.GetCrowdHandle(), 0u);
+            ASSERT_TRUE(agent.SetDestination(walk.target));
+            const NavAreaFilter filter;
+            const Vector3f extents(1.0f, 1.0f, 1.0f);
+            NavRef startRef = 0, endRef = 0;
+            Vector3f start, end;
+            ASSERT_TRUE(Manager().FindNearestPolygon(walk.start, extents, filter, startRef, start));
+            ASSERT_TRUE(Manager().FindNearestPolygon(walk.target, extents, filter, endRef, end));
+            const std::vector<Vector3f> reference =
+                ReferenceShortestPath(*Manager().GetTileStore(), startRef, endRef, start, end);
+            ASSERT_FALSE(reference.empty());
+            agents.push_back(&agent);
+            references.push_back(ReferencePathLength(reference));
+            travelled.push_back(0.0f);
+        }
+        bool arrived = false;
+        for (int frame = 0; frame < 1000 && !arrived; ++frame)
+        {
+            std::vector<Vector3f> before;
+            for (NavMeshAgent* agent : agents)
+                before.push_back(TransformOf(*agent).GetPosition());
+            Manager().Update(kStep);
+            arrived = true;
+            for (size_t i = 0; i < agents.size(); ++i)
+            {
+                const Vector3f d = TransformOf(*agents[i]).GetPosition() - before[i];
+                travelled[i] += std::sqrt(d.x * d.x + d.z * d.z);
+                arrived = arrived && agents[i]->GetRemainingDistance() <= 0.01f;
+            }
+        }
+        EXPECT_TRUE(arrived);
+        for (size_t i = 0; i < agents.size(); ++i)
+        {
+            // Shorter than the shortest path would mean a walk off the mesh or a missed stretch.
+            EXPECT_GE(travelled[i], 0.99f * references[i]) << "agent " << i;
+            EXPECT_LE(travelled[i], 1.05f * references[i]) << "agent " << i;
+        }
+        for (NavMeshAgent* agent : agents)
+            Destroy(*agent);
+        Manager().RemoveNavMeshData(surface);
+    }
 }
 
 TEST_F(NavMeshAgentTest, NonFiniteTargetsAndPositionsAreRefusedAndMoveNothing)

@@ -16,10 +16,7 @@
 
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <limits>
-#include <map>
-#include <queue>
 #include <random>
 #include <sstream>
 #include <string>
@@ -28,6 +25,7 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Navigation/Query/NavQuery.h"
 #include "Runtime/Navigation/Tests/Peer/PeerTileRepack.h"
+#include "Runtime/Navigation/Query/Tests/ReferencePath.h"
 #include "Runtime/Navigation/Tiles/NavMeshTileStore.h"
 #include "Runtime/Navigation/Tiles/Tests/NavTestTiles.h"
 
@@ -43,101 +41,6 @@ constexpr int kMeshCellsPerTile = 8;
 constexpr float kMeshTileEdge = kMeshCellSize * kMeshCellsPerTile;
 constexpr uint8_t kCostlyArea = 4;
 constexpr float kCostlyAreaCost = 3.0f;
-
-struct Portal
-{
-    Vector3f left, right;
-};
-
-float TriArea2D(const Vector3f& a, const Vector3f& b, const Vector3f& c)
-{
-    return (c.x - a.x) * (b.z - a.z) - (b.x - a.x) * (c.z - a.z);
-}
-
-bool SamePointXZ(const Vector3f& a, const Vector3f& b)
-{
-    return std::fabs(a.x - b.x) < 1e-6f && std::fabs(a.z - b.z) < 1e-6f;
-}
-
-// The classic funnel over portals given left to right as seen from the polygon left.
-std::vector<Vector3f> TestFunnel(const Vector3f& start, const Vector3f& end, std::vector<Portal> portals)
-{
-    portals.push_back({end, end});
-    std::vector<Vector3f> points{start};
-    Vector3f apex = start, left = start, right = start;
-    int apexIndex = 0, leftIndex = 0, rightIndex = 0;
-    for (int i = 0; i < int(portals.size()); ++i)
-    {
-        const Vector3f& pl = portals[size_t(i)].left;
-        const Vector3f& pr = portals[size_t(i)].right;
-        if (TriArea2D(apex, right, pr) <= 0.0f)
-        {
-            if (SamePointXZ(apex, right) || TriArea2D(apex, left, pr) > 0.0f)
-            {
-                right = pr;
-                rightIndex = i;
-            }
-            else
-            {
-                points.push_back(left);
-                apex = right = left;
-                apexIndex = rightIndex = leftIndex;
-                i = apexIndex;
-                continue;
-            }
-        }
-        if (TriArea2D(apex, left, pl) >= 0.0f)
-        {
-            if (SamePointXZ(apex, left) || TriArea2D(apex, right, pl) < 0.0f)
-            {
-                left = pl;
-                leftIndex = i;
-            }
-            else
-            {
-                points.push_back(right);
-                apex = left = right;
-                apexIndex = leftIndex = rightIndex;
-                i = apexIndex;
-                continue;
-            }
-        }
-    }
-    if (!SamePointXZ(points.back(), end) || points.size() == 1)
-        points.push_back(end);
-    return points;
-}
-
-// Without repeated points and points on the straight line between their neighbours: funnels
-// differ in whether they report a corner at a portal end that the line only touches.
-std::vector<Vector3f> WithoutStraightPoints(const std::vector<Vector3f>& points)
-{
-    std::vector<Vector3f> out;
-    for (const Vector3f& p : points)
-    {
-        if (!out.empty() && Magnitude(p - out.back()) <= 1e-5f)
-            continue;
-        while (out.size() >= 2)
-        {
-            const Vector3f& a = out[out.size() - 2];
-            const Vector3f& b = out.back();
-            const bool between = Dot(b - a, p - b) > 0.0f;
-            if (!between || std::fabs(TriArea2D(a, b, p)) > 1e-5f * Magnitude(p - a))
-                break;
-            out.pop_back();
-        }
-        out.push_back(p);
-    }
-    return out;
-}
-
-float PathLength(const std::vector<Vector3f>& points)
-{
-    float length = 0.0f;
-    for (size_t i = 1; i < points.size(); ++i)
-        length += Magnitude(points[i] - points[i - 1]);
-    return length;
-}
 
 std::string Describe(const std::vector<Vector3f>& points)
 {
@@ -252,38 +155,6 @@ protected:
         return PeerPolygonKey{tile->tileHeader->tileX, tile->tileHeader->tileY, int32_t(NavRefIndex(ref))};
     }
 
-    int Outline(NavRef ref, Vector3f* out) const { return m_Store->PolyOutline(ref, out, nullptr, 0); }
-
-    // The segment two polygons share, from their outlines alone, oriented as seen from `from`.
-    bool GeometricPortal(NavRef from, NavRef to, Portal& out) const
-    {
-        Vector3f a[kNavMaxPolyVertices], b[kNavMaxPolyVertices];
-        const int na = Outline(from, a), nb = Outline(to, b);
-        for (int j = 0; j < na; ++j)
-        {
-            const Vector3f& a0 = a[j];
-            const Vector3f& a1 = a[(j + 1) % na];
-            const Vector3f d = a1 - a0;
-            const float lengthSqr = d.x * d.x + d.z * d.z;
-            for (int k = 0; k < nb; ++k)
-            {
-                const Vector3f& b0 = b[k];
-                const Vector3f& b1 = b[(k + 1) % nb];
-                if (std::fabs(TriArea2D(a0, a1, b0)) > 1e-4f || std::fabs(TriArea2D(a0, a1, b1)) > 1e-4f)
-                    continue;
-                const float t0 = ((b0.x - a0.x) * d.x + (b0.z - a0.z) * d.z) / lengthSqr;
-                const float t1 = ((b1.x - a0.x) * d.x + (b1.z - a0.z) * d.z) / lengthSqr;
-                const float low = std::max(0.0f, std::min(t0, t1));
-                const float high = std::min(1.0f, std::max(t0, t1));
-                if (high - low <= 1e-4f)
-                    continue;
-                out = {a0 + d * low, a0 + d * high};
-                return true;
-            }
-        }
-        return false;
-    }
-
     float AreaCostOf(NavRef ref) const
     {
         const NavLinkRecord* record = m_Store->NavLinkRecordOf(ref);
@@ -293,104 +164,36 @@ protected:
     }
 
     // A connection's portals are its end points, which only the store knows.
-    bool PortalBetween(NavRef from, NavRef to, Portal& out) const
+    bool PortalBetween(NavRef from, NavRef to, ReferencePortal& out) const
     {
         if (NavRefKind(from) == kNavRefKindConnection || NavRefKind(to) == kNavRefKindConnection)
             return !NavFailed(m_Query->SharedPortal(from, to, out.left, out.right));
-        return GeometricPortal(from, to, out);
+        return ReferenceGeometricPortal(*m_Store, from, to, out);
     }
 
-    // Start, each portal's midpoint, end; each leg at the cost of the polygon it crosses.
-    float MidpointCost(const std::vector<NavRef>& corridor, const Vector3f& start, const Vector3f& end) const
+    // The reference's graph: the filter's costs, connections through the store's end points.
+    ReferenceGraph Graph() const
     {
-        float cost = 0.0f;
-        Vector3f at = start;
-        for (size_t i = 1; i < corridor.size(); ++i)
-        {
-            Portal portal;
-            if (!PortalBetween(corridor[i - 1], corridor[i], portal))
-                return std::numeric_limits<float>::infinity();
-            const Vector3f mid = (portal.left + portal.right) * 0.5f;
-            cost += Magnitude(mid - at) * AreaCostOf(corridor[i - 1]);
-            at = mid;
-        }
-        return cost + Magnitude(end - at) * AreaCostOf(corridor.back());
+        ReferenceGraph graph;
+        graph.store = m_Store;
+        graph.costOf = [this](NavRef ref) { return AreaCostOf(ref); };
+        graph.portalBetween = [this](NavRef from, NavRef to, ReferencePortal& out) { return PortalBetween(from, to, out); };
+        return graph;
     }
 
-    // The test's own Dijkstra over the polygon graph, nodes at portal midpoints.
-    std::vector<NavRef> ReferenceCorridor(NavRef start, NavRef end, const Vector3f& startPos, const Vector3f& endPos) const
+    std::vector<ReferencePortal> GeometricPortals(const std::vector<NavRef>& corridor) const
     {
-        struct Label
-        {
-            float cost;
-            Vector3f position;
-            NavRef parent;
-            bool done;
-        };
-        std::map<NavRef, Label> labels;
-        using Item = std::pair<float, NavRef>;
-        std::priority_queue<Item, std::vector<Item>, std::greater<Item>> open;
-        labels[start] = {0.0f, startPos, 0, false};
-        open.push({0.0f, start});
-        bool reached = false;
-        while (!open.empty())
-        {
-            const auto [cost, ref] = open.top();
-            open.pop();
-            Label& label = labels[ref];
-            if (label.done || cost > label.cost)
-                continue;
-            label.done = true;
-            if (ref == end)
-            {
-                reached = true;
-                break;
-            }
-            for (const PolyLink* link = m_Store->LinkHeadOf(ref); link != nullptr; link = m_Store->LinkAt(link->nextLink))
-            {
-                const NavRef next = link->target;
-                if (next == 0)
-                    continue;
-                Portal portal;
-                if (!PortalBetween(ref, next, portal))
-                    continue;
-                const Vector3f mid = (portal.left + portal.right) * 0.5f;
-                float nextCost = label.cost + Magnitude(mid - label.position) * AreaCostOf(ref);
-                if (next == end)
-                    nextCost += Magnitude(endPos - mid) * AreaCostOf(next);
-                auto found = labels.find(next);
-                if (found != labels.end() && (found->second.done || found->second.cost <= nextCost))
-                    continue;
-                labels[next] = {nextCost, mid, ref, false};
-                open.push({nextCost, next});
-            }
-        }
-        std::vector<NavRef> corridor;
-        if (!reached)
-            return corridor;
-        for (NavRef at = end; at != 0; at = labels[at].parent)
-            corridor.insert(corridor.begin(), at);
-        return corridor;
-    }
-
-    std::vector<Portal> GeometricPortals(const std::vector<NavRef>& corridor) const
-    {
-        std::vector<Portal> portals;
-        for (size_t i = 1; i < corridor.size(); ++i)
-        {
-            Portal portal;
-            EXPECT_TRUE(PortalBetween(corridor[i - 1], corridor[i], portal));
-            portals.push_back(portal);
-        }
+        std::vector<ReferencePortal> portals;
+        EXPECT_TRUE(ReferencePortals(Graph(), corridor, portals));
         return portals;
     }
 
-    std::vector<Portal> EnginePortals(const std::vector<NavRef>& corridor) const
+    std::vector<ReferencePortal> EnginePortals(const std::vector<NavRef>& corridor) const
     {
-        std::vector<Portal> portals;
+        std::vector<ReferencePortal> portals;
         for (size_t i = 1; i < corridor.size(); ++i)
         {
-            Portal portal;
+            ReferencePortal portal;
             EXPECT_EQ(m_Query->SharedPortal(corridor[i - 1], corridor[i], portal.left, portal.right), kNavSucceeded);
             portals.push_back(portal);
         }
@@ -437,7 +240,7 @@ TEST_F(NavigationPathPeerTest, PathsAgreeWithTheTestsOwnReferenceAndWithThePeer)
             std::vector<NavRef> corridor(size_t(count) + 1);
             m_Query->TakeCorridor(corridor.data(), &count, int(corridor.size()));
             corridor.resize(size_t(count));
-            const std::vector<NavRef> reference = ReferenceCorridor(startRef, endRef, a, b);
+            const std::vector<NavRef> reference = ReferenceCorridor(Graph(), startRef, endRef, a, b);
             if ((sealed & kNavGoalNotReached) != 0 || reference.empty())
             {
                 if ((sealed & kNavGoalNotReached) == 0 || !reference.empty())
@@ -453,7 +256,7 @@ TEST_F(NavigationPathPeerTest, PathsAgreeWithTheTestsOwnReferenceAndWithThePeer)
                 kNavSucceeded);
             corners.resize(size_t(cornerCount));
             const std::vector<Vector3f> engineLine = WithoutStraightPoints(corners);
-            const std::vector<Vector3f> ownFunnel = WithoutStraightPoints(TestFunnel(a, b, EnginePortals(corridor)));
+            const std::vector<Vector3f> ownFunnel = WithoutStraightPoints(ReferenceFunnel(a, b, EnginePortals(corridor)));
             bool same = ownFunnel.size() == engineLine.size();
             for (size_t i = 0; same && i < engineLine.size(); ++i)
                 same = Magnitude(ownFunnel[i] - engineLine[i]) <= 1e-4f;
@@ -461,12 +264,12 @@ TEST_F(NavigationPathPeerTest, PathsAgreeWithTheTestsOwnReferenceAndWithThePeer)
                 disagreements.push_back(where.str() + "engine corners " + Describe(engineLine) + "vs the test's funnel " +
                                         Describe(ownFunnel));
 
-            const float engineLength = PathLength(corners);
-            const float referenceLength = PathLength(TestFunnel(a, b, GeometricPortals(reference)));
+            const float engineLength = ReferencePathLength(corners);
+            const float referenceLength = ReferencePathLength(ReferenceFunnel(a, b, GeometricPortals(reference)));
             if (std::fabs(engineLength - referenceLength) <= 0.01f * referenceLength || corridor == reference)
                 ++withinOnePercent;
-            const float engineCost = MidpointCost(corridor, a, b);
-            const float referenceCost = MidpointCost(reference, a, b);
+            const float engineCost = ReferenceMidpointCost(Graph(), corridor, a, b);
+            const float referenceCost = ReferenceMidpointCost(Graph(), reference, a, b);
             if (m_HasConnections)
             {
                 for (const NavRef ref : corridor)
