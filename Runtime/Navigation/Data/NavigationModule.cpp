@@ -5,6 +5,7 @@
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
 #include "Runtime/Navigation/Building/BuildAllocator.h"
 #include "Runtime/Navigation/Components/NavMeshAgent.h"
+#include "Runtime/Navigation/Components/OffMeshLink.h"
 #include "Runtime/Navigation/Data/NavMeshData.h"
 #include "Runtime/Navigation/Data/NavMeshProjectSettings.h"
 #include "Runtime/Navigation/Manager/NavMeshSettings.h"
@@ -25,6 +26,7 @@ void RegisterNavigationModule()
     RegisterCatalogueClass(kNavMeshSettingsClassID, &NavMeshSettings::CreateInstance, int32_t(sizeof(NavMeshSettings)),
         ClassCallbacks{&InitializeNavMeshSettingsClass, nullptr, &CleanupNavMeshSettingsClass});
     RegisterNavMeshAgentClass();
+    RegisterOffMeshLinkClass();
 }
 
 namespace

@@ -12,6 +12,7 @@
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Navigation/Building/Runtime/NavMeshBuildQueue.h"
 #include "Runtime/Navigation/Components/NavMeshAgent.h"
+#include "Runtime/Navigation/Components/OffMeshLink.h"
 #include "Runtime/Navigation/Crowd/CrowdManager.h"
 #include "Runtime/Navigation/Data/HeightMeshQuery.h"
 #include "Runtime/Navigation/Data/NavMeshBuildSettings.h"
@@ -22,6 +23,8 @@
 #include "Runtime/Navigation/Tiles/NavMeshTileFormat.h"
 #include "Runtime/Navigation/Tiles/NavMeshTileStore.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Transform/TransformHierarchy.h"
 #include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
@@ -100,6 +103,9 @@ NavMeshManager::~NavMeshManager()
     for (NavMeshAgent* agent : m_Agents)
         agent->SetManagerIndex(-1);
     m_Agents.clear();
+    for (OffMeshLink* link : m_OffMeshLinks)
+        link->SetManagerIndex(-1);
+    m_OffMeshLinks.clear();
     // Waits for the builder thread, which may still read an asset.
     DeleteNavigationObject(m_Builder);
     DeleteNavigationObject(m_Crowd);
@@ -164,6 +170,9 @@ void NavMeshManager::Cleanup()
     // The agents stay registered without crowd agents; new data brings them back.
     for (NavMeshAgent* agent : m_Agents)
         agent->ReleaseCrowdAgent();
+    // Still registered, they make their connections again on the next navigation mesh.
+    for (OffMeshLink* link : m_OffMeshLinks)
+        link->RemoveConnection();
     // The crowd outlives the store: it must hold nothing of it once the store is gone.
     if (m_Crowd != nullptr)
         m_Crowd->Purge();
@@ -181,7 +190,7 @@ void NavMeshManager::Cleanup()
 
 void NavMeshManager::CleanupIfEmpty()
 {
-    if (!m_Surfaces.empty())
+    if (!m_Surfaces.empty() || !m_OffMeshLinks.empty())
         return;
     int32_t index = 0;
     if (m_TileStore != nullptr && m_TileStore->FirstActiveNavLink(index) != nullptr)
@@ -220,7 +229,7 @@ int32_t NavMeshManager::AddNavMeshDataTransformed(NavMeshData* data, const Vecto
     if (surfaceID == 0)
         CleanupIfEmpty();
     else
-        EnsureAgentsInCrowd();
+        OnNavMeshChanged();
     return surfaceID;
 }
 
@@ -328,7 +337,7 @@ void NavMeshManager::UpdateNavMeshData(int32_t surfaceID, const NavMeshBuildSett
         return;
     ReconcileSurfaceTiles(*surface, changedTiles);
     m_TileStore->UpdateSurfaceSettings(surfaceID, settings);
-    EnsureAgentsInCrowd();
+    OnNavMeshChanged();
 }
 
 void NavMeshManager::ReconcileSurfaceTiles(SurfaceInstance& surface, const dynamic_array<int32_t>& changedTiles)
@@ -493,7 +502,7 @@ void NavMeshManager::RestoreSurfaceTile(int32_t surfaceID, int32_t tileIndex)
         return;
     RemoveSurfaceTile(surfaceID, tileIndex);
     *ref = AttachDataTile(record, surfaceID);
-    EnsureAgentsInCrowd();
+    OnNavMeshChanged();
 }
 
 void NavMeshManager::ReplaceSurfaceTile(int32_t surfaceID, int32_t tileIndex, uint8_t* blob, int32_t size)
@@ -511,7 +520,7 @@ void NavMeshManager::ReplaceSurfaceTile(int32_t surfaceID, int32_t tileIndex, ui
         FreeMemory(blob, kMemAI);
         *ref = 0;
     }
-    EnsureAgentsInCrowd();
+    OnNavMeshChanged();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -603,13 +612,51 @@ Vector3f NavMeshManager::GetLinkQueryExtents(int32_t agentTypeID) const
 
 void NavMeshManager::Update(float deltaTime)
 {
+    if (m_Query != nullptr)
+    {
+        UpdateOffMeshLinks();
+        // Paused time moves nothing.
+        if (deltaTime != 0.0f && !m_Agents.empty() && m_Crowd != nullptr)
+        {
+            ApplyAgentTransformChanges();
+            m_Crowd->Update(deltaTime);
+            WriteBackAgentTransforms(deltaTime);
+        }
+    }
     if (m_Builder != nullptr)
         m_Builder->Update();
-    if (m_Crowd == nullptr || m_TileStore == nullptr)
-        return;
-    ApplyAgentTransformChanges();
-    m_Crowd->Update(deltaTime);
-    WriteBackAgentTransforms(deltaTime);
+}
+
+void NavMeshManager::UpdateOffMeshLinks()
+{
+    // The link component each agent crosses, by its owner ID: a component that makes its
+    // connection again below deletes the one the agent is on.
+    m_AgentsOnLinks.clear();
+    for (size_t i = 0; i < m_Agents.size(); ++i)
+    {
+        const NavRef link = m_Agents[i]->GetCurrentOffMeshLinkRef();
+        int32_t owner = 0;
+        if (link != 0 && !NavFailed(m_TileStore->NavLinkOwnerOf(link, owner)) && owner != 0)
+            m_AgentsOnLinks.push_back({int32_t(i), owner});
+    }
+    const bool playing = IsWorldPlaying();
+    // Index loop: a component may unregister another through a Transform's destruction.
+    for (size_t i = 0; i < m_OffMeshLinks.size(); ++i)
+    {
+        if (playing)
+            m_OffMeshLinks[i]->UpdateChangedConnection();
+        else
+            m_OffMeshLinks[i]->UpdatePositions();
+    }
+    for (const auto& [agentIndex, owner] : m_AgentsOnLinks)
+    {
+        Object* object = ResolveInstanceID(owner);
+        auto* link = object != nullptr && object->IsDerivedFrom(*OffMeshLink::GetClassTypeRecord())
+            ? static_cast<OffMeshLink*>(object)
+            : nullptr;
+        if (link != nullptr && link->GetConnection() != 0 && size_t(agentIndex) < m_Agents.size())
+            m_Agents[size_t(agentIndex)]->SetCurrentOffMeshLinkRef(link->GetConnection());
+    }
 }
 
 namespace
@@ -675,10 +722,33 @@ void NavMeshManager::UnregisterAgent(NavMeshAgent& agent)
     agent.SetManagerIndex(-1);
 }
 
-void NavMeshManager::EnsureAgentsInCrowd()
+void NavMeshManager::OnNavMeshChanged()
 {
     for (NavMeshAgent* agent : m_Agents)
         agent->EnsureCrowdAgent();
+    for (size_t i = 0; i < m_OffMeshLinks.size(); ++i)
+        m_OffMeshLinks[i]->AddConnectionIfMissing();
+}
+
+void NavMeshManager::RegisterOffMeshLink(OffMeshLink& link)
+{
+    if (m_TileStore == nullptr)
+        CreateNavMesh();
+    link.SetManagerIndex(int32_t(m_OffMeshLinks.size()));
+    m_OffMeshLinks.push_back(&link);
+}
+
+void NavMeshManager::UnregisterOffMeshLink(OffMeshLink& link)
+{
+    const int32_t index = link.GetManagerIndex();
+    if (index < 0 || size_t(index) >= m_OffMeshLinks.size() || m_OffMeshLinks[size_t(index)] != &link)
+        return;
+    OffMeshLink* last = m_OffMeshLinks.back();
+    m_OffMeshLinks[size_t(index)] = last;
+    last->SetManagerIndex(index);
+    m_OffMeshLinks.pop_back();
+    link.SetManagerIndex(-1);
+    CleanupIfEmpty();
 }
 
 void NavMeshManager::UpdateObstaclesAndCarving(float)

@@ -27,6 +27,7 @@ class NavMeshAgent;
 class NavMeshData;
 class NavMeshTileStore;
 class NavQuery;
+class OffMeshLink;
 struct NavAreaFilter;
 struct NavMeshBuildSettings;
 struct NavMeshPathData;
@@ -237,6 +238,13 @@ public:
     /// Swap-removes the agent (the moved one's slot follows); its slot becomes -1.
     void UnregisterAgent(NavMeshAgent& agent);
     const dynamic_array<NavMeshAgent*>& GetAgents() const { return m_Agents; }
+    /// Appends the link component and stores its slot in it; makes the navigation mesh when there
+    /// is none.
+    void RegisterOffMeshLink(OffMeshLink& link);
+    /// Swap-removes it (the moved one's slot follows); its slot becomes -1. The navigation mesh
+    /// goes when nothing is left on it.
+    void UnregisterOffMeshLink(OffMeshLink& link);
+    const dynamic_array<OffMeshLink*>& GetOffMeshLinks() const { return m_OffMeshLinks; }
     /// Moves the agent's crowd agent to the base point under its Transform, when the crowd drives
     /// the agent's position.
     void SyncAgentPosition(NavMeshAgent& agent);
@@ -245,7 +253,9 @@ public:
     void ApplyAgentTransformChanges();
 
     // Per frame.
-    /// Completes finished builds, moves the crowd and writes the agents' Transforms.
+    /// Brings the link components' connections up to date (keeping agents that cross a re-made
+    /// one on it), then, for a delta time other than 0 with agents registered, moves the crowd and
+    /// writes the agents' Transforms; last it completes finished builds.
     void Update(float deltaTime);
     /// The crowd's results into the agents' Transforms, in jobs that each write whole hierarchies
     /// (two agents of one hierarchy are always written by one job, in slot order), so every
@@ -289,8 +299,12 @@ private:
     static void RunWriteBackJob(void* userData, uint32_t job);
 
     bool InitializeCrowd();
-    /// New data under the agents: those that could not join the crowd try again.
-    void EnsureAgentsInCrowd();
+    /// New data under the components: agents that could not join the crowd try again, link
+    /// components without a connection make it.
+    void OnNavMeshChanged();
+    /// The link components' per-frame step; agents crossing a connection that was made again
+    /// are moved onto the new one.
+    void UpdateOffMeshLinks();
     SurfaceInstance* FindSurfaceMutable(int32_t surfaceID);
     void ReconcileSurfaceTiles(SurfaceInstance& surface, const dynamic_array<int32_t>& changedTiles);
     NavRef AttachDataTile(NavMeshTileData& tile, int32_t surfaceID);
@@ -313,6 +327,14 @@ private:
     LinkSlot* m_LinkSlots = nullptr;
     dynamic_array<SceneDataEntry> m_SceneData{kMemDynamicArray};
     dynamic_array<NavMeshAgent*> m_Agents{kMemAI};
+    dynamic_array<OffMeshLink*> m_OffMeshLinks{kMemAI};
+    /// An agent crossing a connection and the connection's owner, kept between frames.
+    struct AgentOnLink
+    {
+        int32_t agentIndex;
+        int32_t owner;
+    };
+    dynamic_array<AgentOnLink> m_AgentsOnLinks{kMemAI};
     // Kept between frames so that a frame's write-back allocates nothing once warm.
     dynamic_array<AgentWriteBack> m_WriteBacks{kMemAI};
     dynamic_array<const TransformHierarchy*> m_WriteBackHierarchies{kMemAI};

@@ -452,6 +452,27 @@ TEST_F(NavMeshAgentTest, AnAgentSentAlongTheFloorWalksItsTransformThereAndArrive
     }
 }
 
+TEST_F(NavMeshAgentTest, APausedFrameMovesNoAgentAndWritesNoTransform)
+{
+    LoadFloor(2);
+    NavMeshAgent& agent = MakeAgent(Vector3f(1.0f, 0.0f, 2.0f));
+    ASSERT_TRUE(agent.SetDestination(Vector3f(7.0f, 0.0f, 2.0f)));
+    Manager().Update(kStep);
+    Manager().Update(kStep);
+    const Vector3f crowdBefore = Crowd().GetAgent(agent.GetCrowdHandle())->position;
+    const Vector3f velocityBefore = Crowd().GetAgent(agent.GetCrowdHandle())->velocity;
+    ASSERT_GT(velocityBefore.x, 0.0f);
+    // Someone moves the Transform meanwhile: a paused frame neither follows it nor writes it back.
+    TransformOf(agent).SetPosition(Vector3f(1.5f, 0.0f, 2.5f));
+    for (int frame = 0; frame < 5; ++frame)
+        Manager().Update(0.0f);
+    EXPECT_EQ(Crowd().GetAgent(agent.GetCrowdHandle())->position.x, crowdBefore.x);
+    EXPECT_EQ(Crowd().GetAgent(agent.GetCrowdHandle())->velocity.x, velocityBefore.x);
+    EXPECT_EQ(TransformOf(agent).GetPosition().x, 1.5f);
+    Manager().Update(kStep);
+    EXPECT_GT(TransformOf(agent).GetPosition().x, 1.5f) << "time runs again";
+}
+
 TEST_F(NavMeshAgentTest, AStillAgentsTransformIsNotWrittenAgain)
 {
     LoadFloor(1);

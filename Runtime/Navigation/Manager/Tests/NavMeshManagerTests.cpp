@@ -474,7 +474,7 @@ TEST_F(NavMeshManagerTest, ARebuiltAssetKeepsItsUnchangedTilesAndLoadsTheNewOnes
     EXPECT_EQ(LiveTiles(), 1u);
 }
 
-TEST_F(NavMeshManagerTest, UpdateMovesTheCrowdWithTheGivenDelta)
+TEST_F(NavMeshManagerTest, UpdateMovesTheCrowdOnlyForRegisteredAgents)
 {
     NavMeshManager& manager = Manager();
     manager.Update(0.02f);
@@ -485,9 +485,11 @@ TEST_F(NavMeshManagerTest, UpdateMovesTheCrowdWithTheGivenDelta)
     const CrowdHandle agent = manager.GetCrowd()->AddAgent(start, 0xFFFFFFFFu, -1, params);
     ASSERT_NE(agent, 0u);
     ASSERT_TRUE(manager.GetCrowd()->RequestMoveTarget(agent, Vector3f(7.0f, 0.0f, 2.0f)));
+    // A crowd agent of no registered component is nobody's: the frame leaves the crowd alone
+    // (the agent component's tests walk registered agents, and stop them with a delta of 0).
     for (int frame = 0; frame < 20; ++frame)
         manager.Update(0.02f);
-    EXPECT_GT(manager.GetCrowd()->GetAgent(agent)->position.x, start.x + 0.1f);
+    EXPECT_EQ(manager.GetCrowd()->GetAgent(agent)->position.x, start.x);
     manager.UpdateObstaclesAndCarving(0.02f);
     manager.GetCrowd()->RemoveAgent(agent);
 }
