@@ -5,6 +5,7 @@
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
 #include "Runtime/Navigation/Building/BuildAllocator.h"
 #include "Runtime/Navigation/Components/NavMeshAgent.h"
+#include "Runtime/Navigation/Components/NavMeshObstacle.h"
 #include "Runtime/Navigation/Components/OffMeshLink.h"
 #include "Runtime/Navigation/Data/NavMeshData.h"
 #include "Runtime/Navigation/Data/NavMeshProjectSettings.h"
@@ -27,6 +28,7 @@ void RegisterNavigationModule()
         ClassCallbacks{&InitializeNavMeshSettingsClass, nullptr, &CleanupNavMeshSettingsClass});
     RegisterNavMeshAgentClass();
     RegisterOffMeshLinkClass();
+    RegisterNavMeshObstacleClass();
 }
 
 namespace

@@ -6,12 +6,14 @@
 #include <new>
 #include <utility>
 
+#include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Navigation/Building/Runtime/NavMeshBuildQueue.h"
 #include "Runtime/Navigation/Components/NavMeshAgent.h"
+#include "Runtime/Navigation/Components/NavMeshObstacle.h"
 #include "Runtime/Navigation/Components/OffMeshLink.h"
 #include "Runtime/Navigation/Crowd/CrowdManager.h"
 #include "Runtime/Navigation/Data/HeightMeshQuery.h"
@@ -106,6 +108,9 @@ NavMeshManager::~NavMeshManager()
     for (OffMeshLink* link : m_OffMeshLinks)
         link->SetManagerIndex(-1);
     m_OffMeshLinks.clear();
+    for (const ObstacleEntry& entry : m_Obstacles)
+        entry.obstacle->SetManagerIndex(-1);
+    m_Obstacles.clear();
     // Waits for the builder thread, which may still read an asset.
     DeleteNavigationObject(m_Builder);
     DeleteNavigationObject(m_Crowd);
@@ -173,6 +178,13 @@ void NavMeshManager::Cleanup()
     // Still registered, they make their connections again on the next navigation mesh.
     for (OffMeshLink* link : m_OffMeshLinks)
         link->RemoveConnection();
+    // Registered obstacles join the crowd again at the next update.
+    for (ObstacleEntry& entry : m_Obstacles)
+    {
+        if (entry.crowdHandle != 0 && m_Crowd != nullptr)
+            m_Crowd->RemoveObstacle(entry.crowdHandle);
+        entry.crowdHandle = 0;
+    }
     // The crowd outlives the store: it must hold nothing of it once the store is gone.
     if (m_Crowd != nullptr)
         m_Crowd->Purge();
@@ -704,10 +716,110 @@ void NavMeshManager::SyncAgentPosition(NavMeshAgent& agent)
 // ---------------------------------------------------------------------------------------------
 // Registered components
 
+namespace
+{
+constexpr const char* kAgentAndObstacleWarning =
+    "NavMeshAgent and NavMeshObstacle components are active at the same time. This can lead to errorneous behavior.";
+
+template<class T>
+const T* RegisteredComponentOf(const Component& component)
+{
+    const GameObject* gameObject = component.GetGameObjectPtr();
+    const auto* other = gameObject != nullptr
+        ? static_cast<const T*>(FindComponentOfType(*gameObject, *T::GetClassTypeRecord()))
+        : nullptr;
+    return other != nullptr && other->GetManagerIndex() >= 0 ? other : nullptr;
+}
+
+void ReportAgentAndObstacle(const Component& component)
+{
+    ReportLogEntry(kAgentAndObstacleWarning, 0, __FILE__, __LINE__, kLogModeWarning,
+        component.GetGameObjectInstanceID());
+}
+} // namespace
+
 void NavMeshManager::RegisterAgent(NavMeshAgent& agent)
 {
     agent.SetManagerIndex(int32_t(m_Agents.size()));
     m_Agents.push_back(&agent);
+    if (RegisteredComponentOf<NavMeshObstacle>(agent) != nullptr)
+        ReportAgentAndObstacle(agent);
+}
+
+void NavMeshManager::RegisterObstacle(NavMeshObstacle& obstacle)
+{
+    if (m_TileStore == nullptr)
+        CreateNavMesh();
+    obstacle.SetManagerIndex(int32_t(m_Obstacles.size()));
+    m_Obstacles.push_back(ObstacleEntry{&obstacle, -1, 0});
+    if (RegisteredComponentOf<NavMeshAgent>(obstacle) != nullptr)
+        ReportAgentAndObstacle(obstacle);
+}
+
+void NavMeshManager::UnregisterObstacle(NavMeshObstacle& obstacle)
+{
+    const int32_t index = obstacle.GetManagerIndex();
+    if (index < 0 || size_t(index) >= m_Obstacles.size() || m_Obstacles[size_t(index)].obstacle != &obstacle)
+        return;
+    ObstacleEntry& entry = m_Obstacles[size_t(index)];
+    if (entry.crowdHandle != 0 && m_Crowd != nullptr)
+        m_Crowd->RemoveObstacle(entry.crowdHandle);
+    m_Obstacles[size_t(index)] = m_Obstacles.back();
+    m_Obstacles[size_t(index)].obstacle->SetManagerIndex(index);
+    m_Obstacles.pop_back();
+    obstacle.SetManagerIndex(-1);
+    CleanupIfEmpty();
+}
+
+void NavMeshManager::UpdateObstacles(float deltaTime)
+{
+    // The Transforms moved since the last look flag their obstacles.
+    TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
+    if (dispatch != nullptr && NavMeshObstacle::GetObstacleTransformSystem() >= 0)
+    {
+        dispatch->GetChangedTransformHandles(NavMeshObstacle::GetObstacleTransformSystem(), m_MovedObstacles);
+        for (const TransformHandle& handle : m_MovedObstacles)
+        {
+            const Transform* transform = handle.hierarchy->transformObjects[handle.index];
+            const GameObject* gameObject = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
+            auto* obstacle = gameObject != nullptr
+                ? static_cast<NavMeshObstacle*>(FindComponentOfType(*gameObject, *NavMeshObstacle::GetClassTypeRecord()))
+                : nullptr;
+            if (obstacle != nullptr)
+                obstacle->FlagTransformChanged();
+        }
+    }
+    for (ObstacleEntry& entry : m_Obstacles)
+    {
+        NavMeshObstacle& obstacle = *entry.obstacle;
+        obstacle.UpdateMotionState(deltaTime);
+        if (m_Crowd == nullptr)
+            continue;
+        // A carved hole replaces avoidance.
+        const bool carved = obstacle.GetCarving() && !obstacle.IsMoving();
+        Vector3f centre, xAxis, yAxis, zAxis;
+        obstacle.GetWorldCenterAndAxes(centre, xAxis, yAxis, zAxis);
+        const Vector3f size = obstacle.GetWorldExtents();
+        // A script's NaN size or velocity would reach every agent steering round it.
+        const bool finite = NavIsFinite(centre) && NavIsFinite(size) && NavIsFinite(obstacle.GetVelocity())
+            && NavIsFinite(xAxis) && NavIsFinite(yAxis) && NavIsFinite(zAxis);
+        if (carved || !finite)
+        {
+            if (entry.crowdHandle != 0)
+                m_Crowd->RemoveObstacle(entry.crowdHandle);
+            entry.crowdHandle = 0;
+            continue;
+        }
+        if (entry.crowdHandle == 0)
+            entry.crowdHandle = m_Crowd->AddObstacle();
+        if (entry.crowdHandle == 0)
+            continue;
+        m_Crowd->SetObstaclePositionAndVelocity(entry.crowdHandle, centre, obstacle.GetVelocity());
+        if (obstacle.GetShape() == kNavMeshObstacleCapsule)
+            m_Crowd->SetObstacleCapsule(entry.crowdHandle, size, xAxis, yAxis, zAxis);
+        else
+            m_Crowd->SetObstacleBox(entry.crowdHandle, size, xAxis, yAxis, zAxis);
+    }
 }
 
 void NavMeshManager::UnregisterAgent(NavMeshAgent& agent)
@@ -751,8 +863,10 @@ void NavMeshManager::UnregisterOffMeshLink(OffMeshLink& link)
     CleanupIfEmpty();
 }
 
-void NavMeshManager::UpdateObstaclesAndCarving(float)
+void NavMeshManager::UpdateObstaclesAndCarving(float deltaTime)
 {
+    if (!m_Obstacles.empty())
+        UpdateObstacles(deltaTime);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -20,11 +20,13 @@
 #include "Runtime/Navigation/Building/Runtime/RuntimeNavMeshBuilder.h" // BuildApplyTarget
 #include "Runtime/Navigation/Manager/NavMeshQueryResults.h"
 #include "Runtime/Navigation/Tiles/NavStatus.h"                        // NavRef
+#include "Runtime/Objects/Transform/TransformHandle.h"
 
 class CrowdManager;
 class HeightMeshQuery;
 class NavMeshAgent;
 class NavMeshData;
+class NavMeshObstacle;
 class NavMeshTileStore;
 class NavQuery;
 class OffMeshLink;
@@ -101,6 +103,14 @@ struct SceneDataEntry
     NavMeshData* data;
     int32_t ownerKey;
     int32_t surfaceID; // 0: the add failed
+};
+
+/// A registered obstacle: its carve slot (-1: not carving) and its crowd obstacle (0: none).
+struct ObstacleEntry
+{
+    NavMeshObstacle* obstacle;
+    int32_t carveSlot;
+    uint64_t crowdHandle; // CrowdHandle
 };
 
 /// Jobs of one write-back at most.
@@ -233,7 +243,8 @@ public:
     void UpdateAreaCost(int32_t area, float cost);
 
     // Registered components (the agent's enable and disable).
-    /// Appends the agent and stores its slot in it; the navigation mesh is not made for it.
+    /// Appends the agent and stores its slot in it; the navigation mesh is not made for it. An
+    /// obstacle registered on the same GameObject is reported.
     void RegisterAgent(NavMeshAgent& agent);
     /// Swap-removes the agent (the moved one's slot follows); its slot becomes -1.
     void UnregisterAgent(NavMeshAgent& agent);
@@ -245,6 +256,13 @@ public:
     /// goes when nothing is left on it.
     void UnregisterOffMeshLink(OffMeshLink& link);
     const dynamic_array<OffMeshLink*>& GetOffMeshLinks() const { return m_OffMeshLinks; }
+    /// Appends the obstacle, not carving and not in the crowd yet, and stores its slot in it;
+    /// makes the navigation mesh when there is none. An agent registered on the same GameObject
+    /// is reported.
+    void RegisterObstacle(NavMeshObstacle& obstacle);
+    /// Takes it out of carving and the crowd, then swap-removes it; its slot becomes -1.
+    void UnregisterObstacle(NavMeshObstacle& obstacle);
+    const dynamic_array<ObstacleEntry>& GetObstacles() const { return m_Obstacles; }
     /// Moves the agent's crowd agent to the base point under its Transform, when the crowd drives
     /// the agent's position.
     void SyncAgentPosition(NavMeshAgent& agent);
@@ -264,8 +282,11 @@ public:
     void WriteBackAgentTransforms(float deltaTime);
     /// The jobs the last write-back ran.
     uint32_t GetLastWriteBackJobCount() const { return m_LastWriteBackJobCount; }
-    /// Obstacles and carving (nothing carves yet).
+    /// Obstacles' motion, their carving and crowd membership (nothing carves yet).
     void UpdateObstaclesAndCarving(float deltaTime);
+    /// Moved Transforms flag their obstacles; each obstacle's motion state, then a carving one
+    /// that stands still leaves the crowd and any other is in it with its current shape.
+    void UpdateObstacles(float deltaTime);
 
     NavMeshTileStore* GetTileStore() const { return m_TileStore; }
     NavQuery* GetQuery() const { return m_Query; }
@@ -328,6 +349,8 @@ private:
     dynamic_array<SceneDataEntry> m_SceneData{kMemDynamicArray};
     dynamic_array<NavMeshAgent*> m_Agents{kMemAI};
     dynamic_array<OffMeshLink*> m_OffMeshLinks{kMemAI};
+    dynamic_array<ObstacleEntry> m_Obstacles{kMemAI};
+    dynamic_array<TransformHandle> m_MovedObstacles{kMemAI};
     /// An agent crossing a connection and the connection's owner, kept between frames.
     struct AgentOnLink
     {
