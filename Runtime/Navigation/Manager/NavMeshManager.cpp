@@ -21,6 +21,7 @@
 #include "Runtime/Navigation/Data/NavMeshData.h"
 #include "Runtime/Navigation/Data/NavMeshDataLoading.h"
 #include "Runtime/Navigation/Data/NavMeshProjectSettings.h"
+#include "Runtime/Navigation/Manager/NavMeshCarving.h"
 #include "Runtime/Navigation/Query/NavQuery.h"
 #include "Runtime/Navigation/Tiles/NavMeshTileFormat.h"
 #include "Runtime/Navigation/Tiles/NavMeshTileStore.h"
@@ -134,6 +135,15 @@ void NavMeshManager::CreateNavMesh()
         return ReportCreateFailure("Height query allocation");
     if (!InitializeCrowd())
         return ReportCreateFailure("Crowd initialization");
+    m_Carving = NewNavigationObject<NavMeshCarving>(*this);
+    if (m_Carving == nullptr)
+        return ReportCreateFailure("Carving allocation");
+}
+
+void NavMeshManager::WaitForCarveJobs()
+{
+    if (m_Carving != nullptr)
+        m_Carving->WaitForJobs();
 }
 
 bool NavMeshManager::InitializeCrowd()
@@ -172,6 +182,10 @@ bool NavMeshManager::InitializeCrowd()
 
 void NavMeshManager::Cleanup()
 {
+    // The slots go with the carving: obstacles that carve take new ones on the next mesh.
+    DeleteNavigationObject(m_Carving);
+    for (ObstacleEntry& entry : m_Obstacles)
+        entry.carveSlot = -1;
     // The agents stay registered without crowd agents; new data brings them back.
     for (NavMeshAgent* agent : m_Agents)
         agent->ReleaseCrowdAgent();
@@ -241,7 +255,10 @@ int32_t NavMeshManager::AddNavMeshDataTransformed(NavMeshData* data, const Vecto
     if (surfaceID == 0)
         CleanupIfEmpty();
     else
+    {
+        CarveSurfaceNow(surfaceID);
         OnNavMeshChanged();
+    }
     return surfaceID;
 }
 
@@ -249,6 +266,7 @@ int32_t NavMeshManager::LoadData(NavMeshData& data, const Vector3f& position, co
 {
     if (m_TileStore == nullptr)
         return 0;
+    WaitForCarveJobs();
     const NavMeshBuildSettings& settings = data.GetBuildSettings();
     m_DefaultQueryExtents = Vector3f(settings.agentRadius, settings.agentHeight, settings.agentRadius);
     m_DefaultLinkQueryExtents = Vector3f(settings.agentRadius, settings.agentClimb, settings.agentRadius);
@@ -282,6 +300,7 @@ void NavMeshManager::RemoveNavMeshData(int32_t surfaceID)
 
 void NavMeshManager::RemoveSurfaceAt(size_t index)
 {
+    WaitForCarveJobs();
     SurfaceInstance& surface = m_Surfaces[index];
     if (m_HeightMeshQuery != nullptr)
         m_HeightMeshQuery->RemoveSurface(surface.surfaceID);
@@ -347,6 +366,7 @@ void NavMeshManager::UpdateNavMeshData(int32_t surfaceID, const NavMeshBuildSett
     SurfaceInstance* surface = FindSurfaceMutable(surfaceID);
     if (surface == nullptr)
         return;
+    WaitForCarveJobs();
     ReconcileSurfaceTiles(*surface, changedTiles);
     m_TileStore->UpdateSurfaceSettings(surfaceID, settings);
     OnNavMeshChanged();
@@ -404,6 +424,7 @@ void NavMeshManager::RemoveSurfaceTiles(int32_t surfaceID, const dynamic_array<i
     SurfaceInstance* surface = FindSurfaceMutable(surfaceID);
     if (surface == nullptr)
         return;
+    WaitForCarveJobs();
     for (int32_t index : tileIndices)
     {
         if (index < 0 || size_t(index) >= surface->tileRefs.size() || surface->tileRefs[size_t(index)] == 0)
@@ -582,6 +603,7 @@ void NavMeshManager::ReplaceSceneDataOwner(int32_t oldOwner, int32_t newOwner)
 
 void NavMeshManager::RemoveDataInstances(NavMeshData& data)
 {
+    WaitForCarveJobs();
     dynamic_array<int32_t> surfaceIDs(kMemTempAlloc);
     GetSurfacesOfData(data, surfaceIDs);
     for (int32_t surfaceID : surfaceIDs)
@@ -626,6 +648,9 @@ void NavMeshManager::Update(float deltaTime)
 {
     if (m_Query != nullptr)
     {
+        // Last frame's carve jobs: the tiles are in place before links and agents look at them.
+        if (m_Carving != nullptr)
+            m_Carving->ApplyCarveResults();
         UpdateOffMeshLinks();
         // Paused time moves nothing.
         if (deltaTime != 0.0f && !m_Agents.empty() && m_Crowd != nullptr)
@@ -762,6 +787,8 @@ void NavMeshManager::UnregisterObstacle(NavMeshObstacle& obstacle)
     if (index < 0 || size_t(index) >= m_Obstacles.size() || m_Obstacles[size_t(index)].obstacle != &obstacle)
         return;
     ObstacleEntry& entry = m_Obstacles[size_t(index)];
+    if (entry.carveSlot >= 0 && m_Carving != nullptr)
+        m_Carving->RemoveObstacle(entry.carveSlot);
     if (entry.crowdHandle != 0 && m_Crowd != nullptr)
         m_Crowd->RemoveObstacle(entry.crowdHandle);
     m_Obstacles[size_t(index)] = m_Obstacles.back();
@@ -793,10 +820,17 @@ void NavMeshManager::UpdateObstacles(float deltaTime)
     {
         NavMeshObstacle& obstacle = *entry.obstacle;
         obstacle.UpdateMotionState(deltaTime);
+        const bool carved = obstacle.GetCarving() && !obstacle.IsMoving();
+        if (m_Carving != nullptr)
+        {
+            if (carved && entry.carveSlot < 0)
+                m_Carving->AddObstacle(obstacle, entry.carveSlot);
+            else if (!carved && entry.carveSlot >= 0)
+                m_Carving->RemoveObstacle(entry.carveSlot);
+        }
         if (m_Crowd == nullptr)
             continue;
         // A carved hole replaces avoidance.
-        const bool carved = obstacle.GetCarving() && !obstacle.IsMoving();
         Vector3f centre, xAxis, yAxis, zAxis;
         obstacle.GetWorldCenterAndAxes(centre, xAxis, yAxis, zAxis);
         const Vector3f size = obstacle.GetWorldExtents();
@@ -867,6 +901,27 @@ void NavMeshManager::UpdateObstaclesAndCarving(float deltaTime)
 {
     if (!m_Obstacles.empty())
         UpdateObstacles(deltaTime);
+    if (m_Carving == nullptr)
+        return;
+    // A schedule's results are applied before the next collection reuses its arrays.
+    m_Carving->ApplyCarveResults();
+    m_Carving->CollectCarveRequests();
+    m_Carving->ScheduleCarveJobs();
+    if (!IsWorldPlaying())
+        m_Carving->ApplyCarveResults();
+}
+
+void NavMeshManager::CarveSurfaceNow(int32_t surfaceID)
+{
+    if (m_Carving == nullptr)
+        return;
+    m_Carving->ApplyCarveResults();
+    if (!m_Obstacles.empty())
+        UpdateObstacles(0.0f);
+    m_Carving->AddSurface(surfaceID);
+    m_Carving->CollectCarveRequests();
+    m_Carving->ScheduleCarveJobs();
+    m_Carving->ApplyCarveResults();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -25,6 +25,7 @@
 class CrowdManager;
 class HeightMeshQuery;
 class NavMeshAgent;
+class NavMeshCarving;
 class NavMeshData;
 class NavMeshObstacle;
 class NavMeshTileStore;
@@ -282,11 +283,17 @@ public:
     void WriteBackAgentTransforms(float deltaTime);
     /// The jobs the last write-back ran.
     uint32_t GetLastWriteBackJobCount() const { return m_LastWriteBackJobCount; }
-    /// Obstacles' motion, their carving and crowd membership (nothing carves yet).
+    /// Obstacles' motion, their carving and crowd membership, then the carve jobs of the tiles
+    /// they changed; outside play the results are applied at once.
     void UpdateObstaclesAndCarving(float deltaTime);
     /// Moved Transforms flag their obstacles; each obstacle's motion state, then a carving one
-    /// that stands still leaves the crowd and any other is in it with its current shape.
+    /// that stands still is carved and leaves the crowd, and any other is in the crowd with its
+    /// current shape.
     void UpdateObstacles(float deltaTime);
+    /// Carves the surface's tiles under carving obstacles before returning.
+    void CarveSurfaceNow(int32_t surfaceID);
+    /// Null without a navigation mesh.
+    NavMeshCarving* GetCarving() const { return m_Carving; }
 
     NavMeshTileStore* GetTileStore() const { return m_TileStore; }
     NavQuery* GetQuery() const { return m_Query; }
@@ -320,6 +327,8 @@ private:
     static void RunWriteBackJob(void* userData, uint32_t job);
 
     bool InitializeCrowd();
+    /// Carve jobs read the surfaces' records and blobs: none may run while those change.
+    void WaitForCarveJobs();
     /// New data under the components: agents that could not join the crowd try again, link
     /// components without a connection make it.
     void OnNavMeshChanged();
@@ -342,6 +351,7 @@ private:
     NavMeshTileStore* m_TileStore = nullptr;
     NavQuery* m_Query = nullptr;
     HeightMeshQuery* m_HeightMeshQuery = nullptr;
+    NavMeshCarving* m_Carving = nullptr;
     SurfaceVector m_Surfaces;
     int32_t m_LinkFreeHead = -1;
     int32_t m_LinkCapacity = 0;

@@ -1,0 +1,267 @@
+// The carving state over the navigation manager's singleton with real obstacles on GameObjects:
+// which tiles a collection asks for (new, moved and removed obstacles, added surfaces, the reach
+// round a tile), slot reuse, and the tiles the store holds after the results are applied: carved,
+// and the baked tile back where an obstacle left.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Navigation/Components/NavMeshObstacle.h"
+#include "Runtime/Navigation/Data/NavMeshData.h"
+#include "Runtime/Navigation/Manager/NavMeshCarving.h"
+#include "Runtime/Navigation/Manager/NavMeshManager.h"
+#include "Runtime/Navigation/Query/NavQuery.h"
+#include "Runtime/Navigation/Tiles/NavMeshTileStore.h"
+#include "Runtime/Navigation/Tiles/Tests/NavTestTiles.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Object/WorldState.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+
+namespace
+{
+constexpr float kCarveStep = 0.02f;
+
+class NavMeshCarvingTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureAllClassesRegistered();
+        ASSERT_EQ(GetNavMeshManager(), nullptr);
+        m_AIAtStart = GetMemoryLabelLiveBytes(kMemAI);
+        CreateNavMeshManager();
+        NavMeshObstacle::InitializeClass();
+    }
+    void TearDown() override
+    {
+        for (GameObject* gameObject : m_GameObjects)
+            DestroyGameObject(*gameObject);
+        for (NavMeshData* data : m_Data)
+            DestroyObjectInstance(data);
+        EXPECT_EQ(Manager().GetTileStore(), nullptr);
+        NavMeshObstacle::CleanupClass();
+        DestroyNavMeshManager();
+        SetWorldPlaying(true);
+        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemAI), m_AIAtStart) << "every navigation block freed";
+    }
+    static NavMeshManager& Manager() { return *GetNavMeshManager(); }
+    static NavMeshCarving& Carving() { return *Manager().GetCarving(); }
+
+    // `tiles` 4 m tiles along x (z 0 to 4), agent radius 0.5 and height 2.
+    int32_t LoadFloor(int tiles)
+    {
+        auto* data = static_cast<NavMeshData*>(CreateObjectOfType(NavMeshData::GetClassTypeRecord()));
+        m_Data.push_back(data);
+        NavMeshBuildSettings& settings = data->GetBuildSettings();
+        settings.cellSize = 0.5f;
+        settings.tileSize = 8;
+        settings.agentRadius = 0.5f;
+        settings.agentHeight = 2.0f;
+        for (int x = 0; x < tiles; ++x)
+        {
+            NavTestGrid grid;
+            grid.tileX = x;
+            NavMeshTileData tile;
+            tile.m_MeshData = MakeGridTile(grid);
+            data->GetTiles().push_back(std::move(tile));
+        }
+        m_Surface = Manager().AddNavMeshData(data);
+        return m_Surface;
+    }
+    // A carving box of half-size 0.5 standing at the point, carved at once (not only when still).
+    NavMeshObstacle& MakeCarver(const Vector3f& position)
+    {
+        GameObject& gameObject = CreateGameObject("carver", {"Transform", "NavMeshObstacle"});
+        m_GameObjects.push_back(&gameObject);
+        gameObject.GetTransform()->SetPosition(position);
+        auto* obstacle =
+            static_cast<NavMeshObstacle*>(FindComponentOfType(gameObject, *NavMeshObstacle::GetClassTypeRecord()));
+        obstacle->SetCarving(true);
+        obstacle->SetCarveOnlyStationary(false);
+        obstacle->SetEnabled(true);
+        return *obstacle;
+    }
+    static Transform& TransformOf(const Component& component) { return *component.GetGameObjectPtr()->GetTransform(); }
+    // The slot pass and the collection, without the jobs: what would be asked for.
+    static std::vector<int32_t> RequestedTiles()
+    {
+        Manager().UpdateObstacles(kCarveStep);
+        Carving().CollectCarveRequests();
+        std::vector<int32_t> tiles;
+        for (const CarveRequest& request : Carving().GetRequests())
+            tiles.push_back(request.tileIndex);
+        return tiles;
+    }
+    // One frame: obstacles and carve jobs, then the next frame's first slot applying them.
+    static void Frame()
+    {
+        Manager().UpdateObstaclesAndCarving(kCarveStep);
+        Manager().Update(kCarveStep);
+    }
+    // The tile record's blob stands in the store (not a carved one).
+    bool IsBaked(int32_t tileIndex) const
+    {
+        const SurfaceInstance* surface = Manager().FindSurface(m_Surface);
+        const TileSlot* slot = Manager().GetTileStore()->TileOfRef(surface->tileRefs[size_t(tileIndex)]);
+        return slot != nullptr && slot->blob == surface->data->GetTiles()[size_t(tileIndex)].m_MeshData.data();
+    }
+    // A polygon right under the point (within 1 cm).
+    static bool OnMesh(const Vector3f& point)
+    {
+        NavRef ref = 0;
+        Vector3f nearest;
+        return Manager().FindNearestPolygon(point, Vector3f(0.01f, 1.0f, 0.01f), NavAreaFilter(), ref, nearest);
+    }
+
+    int64_t m_AIAtStart = 0;
+    int32_t m_Surface = 0;
+    std::vector<GameObject*> m_GameObjects;
+    std::vector<NavMeshData*> m_Data;
+};
+} // namespace
+
+TEST_F(NavMeshCarvingTest, ACarvingObstacleCutsItsTileAndTheBakedTileComesBackWhereItLeaves)
+{
+    LoadFloor(3);
+    NavMeshObstacle& obstacle = MakeCarver(Vector3f(2, 0, 2));
+    Frame();
+    EXPECT_FALSE(OnMesh(Vector3f(2, 0, 2))) << "the hole";
+    EXPECT_TRUE(OnMesh(Vector3f(0.5f, 0, 0.5f)));
+    EXPECT_FALSE(IsBaked(0));
+    EXPECT_TRUE(IsBaked(1));
+
+    // Moved into the middle tile: the first tile gets a request of its own without obstacles.
+    TransformOf(obstacle).SetPosition(Vector3f(6, 0, 2));
+    Manager().UpdateObstacles(kCarveStep);
+    Carving().CollectCarveRequests();
+    bool leftTileAsked = false;
+    for (const CarveRequest& request : Carving().GetRequests())
+        leftTileAsked = leftTileAsked || (request.tileIndex == 0 && request.obstacleCount == 0);
+    EXPECT_TRUE(leftTileAsked);
+    Carving().ScheduleCarveJobs();
+    Carving().ApplyCarveResults();
+    EXPECT_TRUE(IsBaked(0)) << "restored";
+    EXPECT_TRUE(OnMesh(Vector3f(2, 0, 2)));
+    EXPECT_FALSE(OnMesh(Vector3f(6, 0, 2)));
+
+    // The only obstacle goes: its tile is baked again after the next apply.
+    obstacle.SetEnabled(false);
+    Frame();
+    EXPECT_TRUE(IsBaked(1));
+    EXPECT_TRUE(OnMesh(Vector3f(6, 0, 2)));
+}
+
+TEST_F(NavMeshCarvingTest, ACollectionAsksForTheTilesWithinReachOfChangedObstaclesOnly)
+{
+    struct Row
+    {
+        const char* name;
+        Vector3f position;
+        std::vector<int32_t> tiles;
+    };
+    // Tiles span x 0-4, 4-8, 8-12; the box is 1 m wide; 1.415 × 0.5 = 0.7075 round each tile.
+    const Row rows[] = {
+        {"inside the first tile", Vector3f(2, 0, 2), {0}},
+        {"across the first border", Vector3f(4, 0, 2), {0, 1}},
+        {"0.65 m short of the second tile: within reach", Vector3f(2.85f, 0, 2), {0, 1}},
+        {"0.75 m short of the second tile: out of reach", Vector3f(2.75f, 0, 2), {0}},
+        {"above the floor within the agent height", Vector3f(2, 2.2f, 2), {0}},
+        {"well above the agent height", Vector3f(2, 5.0f, 2), {}},
+    };
+    LoadFloor(3);
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        NavMeshObstacle& obstacle = MakeCarver(row.position);
+        EXPECT_EQ(RequestedTiles(), row.tiles) << "a new obstacle's first collection";
+        EXPECT_TRUE(Carving().GetDirtyBounds().empty());
+        for (const CarveRequest& request : Carving().GetRequests())
+            EXPECT_EQ(request.obstacleCount, 1u) << "nothing restored on its account";
+        Carving().ApplyCarveResults();
+        // Nothing changed: the next collection asks for nothing.
+        EXPECT_TRUE(RequestedTiles().empty());
+        obstacle.SetEnabled(false);
+        Manager().UpdateObstacles(kCarveStep);
+        Carving().CollectCarveRequests();
+        Carving().ScheduleCarveJobs();
+        Carving().ApplyCarveResults();
+        for (int32_t tile = 0; tile < 3; ++tile)
+            EXPECT_TRUE(IsBaked(tile)) << tile;
+    }
+}
+
+TEST_F(NavMeshCarvingTest, SlotsAreReusedLastFreedFirstAndSurfacesListedOnce)
+{
+    LoadFloor(1);
+    NavMeshObstacle& first = MakeCarver(Vector3f(1, 0, 1));
+    NavMeshObstacle& second = MakeCarver(Vector3f(3, 0, 3));
+    NavMeshObstacle& third = MakeCarver(Vector3f(3, 0, 1));
+    Frame();
+    const auto slotOf = [](const NavMeshObstacle& obstacle) {
+        return Manager().GetObstacles()[size_t(obstacle.GetManagerIndex())].carveSlot;
+    };
+    EXPECT_EQ(slotOf(first), 0);
+    EXPECT_EQ(slotOf(second), 1);
+    EXPECT_EQ(slotOf(third), 2);
+    first.SetCarving(false);
+    second.SetCarving(false);
+    Frame();
+    EXPECT_EQ(slotOf(first), -1);
+    second.SetCarving(true);
+    Frame();
+    EXPECT_EQ(slotOf(second), 1) << "the last freed slot";
+
+    Carving().AddSurface(7);
+    Carving().AddSurface(3);
+    Carving().AddSurface(7);
+    EXPECT_EQ(Carving().GetSurfaces().size(), 2u);
+    EXPECT_EQ(Carving().GetSurfaces()[0], 3);
+}
+
+TEST_F(NavMeshCarvingTest, DataLoadedUnderAnObstacleIsCarvedBeforeTheLoadReturns)
+{
+    // The obstacle makes the navigation mesh; the floor comes later and is cut at once.
+    MakeCarver(Vector3f(2, 0, 2));
+    Manager().UpdateObstaclesAndCarving(kCarveStep);
+    LoadFloor(1);
+    EXPECT_FALSE(OnMesh(Vector3f(2, 0, 2)));
+    EXPECT_TRUE(OnMesh(Vector3f(0.5f, 0, 0.5f)));
+    EXPECT_TRUE(Carving().GetRequests().empty()) << "applied";
+}
+
+TEST_F(NavMeshCarvingTest, OutsidePlayTheCarveIsAppliedInTheSameStep)
+{
+    LoadFloor(1);
+    SetWorldPlaying(false);
+    MakeCarver(Vector3f(2, 0, 2));
+    Manager().UpdateObstaclesAndCarving(kCarveStep);
+    EXPECT_FALSE(OnMesh(Vector3f(2, 0, 2)));
+    EXPECT_TRUE(Carving().GetRequests().empty());
+}
+
+TEST_F(NavMeshCarvingTest, ACarveOnlyStationaryObstacleIsCarvedOnceItStandsStill)
+{
+    LoadFloor(1);
+    NavMeshObstacle& obstacle = MakeCarver(Vector3f(2, 0, 2));
+    obstacle.SetCarveOnlyStationary(true);
+    Frame();
+    ASSERT_FALSE(OnMesh(Vector3f(2, 0, 2)));
+    TransformOf(obstacle).SetPosition(Vector3f(3, 0, 2));
+    Frame();
+    ASSERT_TRUE(obstacle.IsMoving());
+    EXPECT_TRUE(OnMesh(Vector3f(2, 0, 2))) << "no longer carved while it moves";
+    EXPECT_TRUE(OnMesh(Vector3f(3, 0, 2)));
+    EXPECT_NE(Manager().GetObstacles()[0].crowdHandle, 0u) << "avoided instead";
+    for (int frame = 0; frame < 30 && obstacle.IsMoving(); ++frame)
+        Frame();
+    Frame();
+    EXPECT_FALSE(obstacle.IsMoving());
+    EXPECT_FALSE(OnMesh(Vector3f(3, 0, 2)));
+    EXPECT_EQ(Manager().GetObstacles()[0].crowdHandle, 0u);
+}
