@@ -91,6 +91,8 @@ Quaternionf ShortestArc(const Vector3f& from, const Vector3f& to)
     return lengthSquared > kRotationNormalizeThreshold ? arc / std::sqrt(lengthSquared) : Quaternionf::kIdentity;
 }
 
+} // namespace
+
 void ReportNotOnNavMesh(const char* operation)
 {
     core::string text = "\"";
@@ -98,7 +100,6 @@ void ReportNotOnNavMesh(const char* operation)
     text += "\" can only be called on an active agent that has been placed on a NavMesh.";
     ReportError(text.c_str());
 }
-} // namespace
 
 void RegisterNavMeshAgentClass()
 {

@@ -17,7 +17,10 @@
 #include "Runtime/Objects/Behaviours/Behaviour.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
 
+class Object;
 class Transform;
+struct NavMeshPathData;
+struct QueryHit;
 struct TransformHierarchy;
 
 inline constexpr PersistentTypeID kNavMeshAgentClassID = 195;
@@ -26,6 +29,23 @@ inline constexpr PersistentTypeID kNavMeshAgentClassID = 195;
 constexpr uint8_t kNavMeshAgentUpdatePosition = 0x01;
 constexpr uint8_t kNavMeshAgentUpdateRotation = 0x02;
 constexpr uint8_t kNavMeshAgentUpdateUpAxis = 0x04;
+
+/// An off-mesh link as scripts see it: ten 4-byte fields, all zero when it describes no link.
+struct OffMeshLinkData
+{
+    int32_t valid;
+    int32_t activated;
+    int32_t ownerInstanceID; // the link component that made it, 0 for generated links
+    int32_t linkType;
+    Vector3f startPosition;
+    Vector3f endPosition;
+};
+static_assert(sizeof(OffMeshLinkData) == 40, "scripts read it as a value type of ten 4-byte fields");
+
+/// Path status of an agent and of a path.
+constexpr int32_t kNavMeshPathComplete = 0;
+constexpr int32_t kNavMeshPathPartial = 1;
+constexpr int32_t kNavMeshPathInvalid = 2;
 
 /// Bits UpdateTransformFromSimulation answers.
 constexpr int32_t kNavMeshAgentWrotePosition = 1;
@@ -101,6 +121,73 @@ public:
     bool SetDestination(const Vector3f& target);
     /// Along the path ahead; +infinity on a link and, reported, without a crowd agent.
     float GetRemainingDistance();
+
+    // Navigation operations (NavMeshAgentNavigation.cpp). Those that need a crowd agent report
+    // '"<name>" can only be called on an active agent that has been placed on a NavMesh.'
+    // without one and answer a neutral value; the others answer theirs in silence. Each pushes a
+    // Transform moved by others into the crowd first.
+    /// The requested point while a request is pending, else the corridor's target; +infinity
+    /// without a crowd agent.
+    Vector3f GetDestination() const;
+    /// Drops the path: the agent stands where it is.
+    void ResetPath();
+    /// Follows a path computed elsewhere; an empty or invalid one resets the path and gives false.
+    /// True when the corridor now ends on the path's last polygon.
+    bool SetPath(const NavMeshPathData& path);
+    /// The corridor into the path; without a crowd agent an invalid, empty path.
+    void CopyPathTo(NavMeshPathData& path) const;
+    /// A complete search from the agent to the target with the agent's filter; the polygon count
+    /// (0 for a non-finite target).
+    int32_t CalculatePolygonPath(const Vector3f& target, NavMeshPathData& path);
+    int32_t GetPathStatus() const;
+    bool HasPath() const;
+    bool IsPathPending() const;
+    bool IsPathStale() const;
+    /// The corridor's target; the next position without a crowd agent.
+    Vector3f GetPathEndPosition();
+    /// On a link its end, else the first corner, else the corridor's target; the Transform's
+    /// position without a crowd agent.
+    Vector3f GetSteeringTarget() const;
+    /// Moves the crowd agent by the offset along the surface (and the Transform with it when the
+    /// crowd drives it); a non-finite offset moves nothing.
+    void Move(const Vector3f& offset);
+    /// The Transform to the point and the crowd agent made again there; true when there is one
+    /// now. A non-finite point is refused and changes nothing.
+    bool Warp(const Vector3f& position);
+    /// The crowd agent's measured velocity; zero without one.
+    Vector3f GetVelocity() const;
+    /// Overwrites the velocity the crowd integrates (a non-finite one is refused).
+    void SetVelocity(const Vector3f& velocity);
+    /// The velocity steering and avoidance chose last; zero without a crowd agent.
+    Vector3f GetDesiredVelocity() const;
+    void Stop();
+    void Resume();
+    bool IsStopped();
+    bool IsOnOffMeshLink() const;
+    /// Leaves the link being crossed, at its far end.
+    void CompleteOffMeshLink();
+    /// The link being crossed (its ends as the crossing began); all zero off a link.
+    OffMeshLinkData GetCurrentOffMeshLinkData() const;
+    /// The first link of the corridor after its first polygon; all zero without one.
+    OffMeshLinkData GetNextOffMeshLinkData() const;
+    /// While on a link: false closes it (remembered), true opens the remembered one again; a
+    /// link of a component goes through the component.
+    void ActivateCurrentOffMeshLink(bool activated);
+    /// The owner of the link being crossed, else of the surface under the agent; null for none.
+    Object* GetOwner() const;
+    /// The crowd agent's own cost of an area 0..31 ("Area index out of bounds" otherwise).
+    void SetAreaCost(int32_t area, float cost);
+    float GetAreaCost(int32_t area);
+    /// The queries from the agent's position with its filter.
+    bool Raycast(const Vector3f& target, QueryHit& hit);
+    bool DistanceToEdge(QueryHit& hit);
+    /// Walks the corners ahead, at most maxDistance, until an area outside the mask stops it.
+    bool SamplePathPosition(int32_t areaMask, float maxDistance, QueryHit& hit);
+    /// The area bit of the link being crossed, else of the corridor's first polygon.
+    uint32_t GetCurrentPolygonMask() const;
+    /// The link ActivateCurrentOffMeshLink(false) closed, and its owner; 0 for none.
+    NavRef GetRememberedLink() const { return m_RememberedLink; }
+    int32_t GetRememberedLinkOwner() const { return m_RememberedLinkOwner; }
 
     /// The off-mesh link the crowd agent is crossing; 0 off a link and without a crowd agent.
     NavRef GetCurrentOffMeshLinkRef() const;
@@ -187,6 +274,8 @@ private:
     float m_Acceleration = 8.0f;
     float m_StoppingDistance = 0.0f;
     CrowdHandle m_CrowdHandle = 0;
+    NavRef m_RememberedLink = 0;
+    int32_t m_RememberedLinkOwner = 0;
     int32_t m_ManagerIndex = -1;
     int32_t m_ObstacleAvoidanceType = 4;
     uint32_t m_WalkableMask = 0xFFFFFFFFu;
@@ -196,6 +285,9 @@ private:
     bool m_AutoRepath = true;
     uint8_t m_UpdateFlags = kNavMeshAgentUpdatePosition | kNavMeshAgentUpdateRotation | kNavMeshAgentUpdateUpAxis;
 };
+
+/// The error of an operation that needs a crowd agent, called without one.
+void ReportNotOnNavMesh(const char* operation);
 
 /// Registers class 195 with its factory; the navigation module's registration calls it.
 void RegisterNavMeshAgentClass();
