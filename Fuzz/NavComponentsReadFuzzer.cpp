@@ -1,16 +1,18 @@
-// The stored forms of the navigation components from untrusted bytes: an agent (class 195) and a
-// scene's navigation settings (196), each read by the binary read or type-checked under its current
-// layout. Checked on every input:
+// The stored forms of the navigation components from untrusted bytes: an agent (class 195), a
+// scene's navigation settings (196), an obstacle (208) and a link (191), each read by the binary
+// read or type-checked under its current layout. Checked on every input:
 // - no read runs past its bytes or leaves a field open, and an accepted record written back reads
 //   again to the same bytes;
 // - an agent's consistency check leaves every number a number inside its range: radius and height
 //   at least the smallest agent size, speed 0..1e15, acceleration, angular speed and stopping
 //   distance not negative, a finite base offset and a priority of 0..99; checked again it changes
-//   nothing.
+//   nothing;
+// - an obstacle's check leaves a capsule or a box, extents of at least the smallest size and a
+//   move threshold and time to stationary of at least 0, none of them NaN.
 //
-// Input: byte 0 picks the class (bit 0: the settings) and the read (bit 1: type-checked); the rest
-// is the object's bytes. Run with QUELT_FUZZ_WRITE_SEEDS=<folder> the target writes its seeds
-// there: the default agent and the default settings, both reads each.
+// Input: byte 0 picks the class (bits 0 and 2: agent, settings, obstacle, link) and the read
+// (bit 1: type-checked); the rest is the object's bytes. Run with QUELT_FUZZ_WRITE_SEEDS=<folder>
+// the target writes its seeds there: each class's defaults, both reads each.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +24,8 @@
 #include "Fuzz/FuzzObjectTarget.h"
 #include "Fuzz/FuzzTransfers.h"
 #include "Runtime/Navigation/Components/NavMeshAgent.h"
+#include "Runtime/Navigation/Components/NavMeshObstacle.h"
+#include "Runtime/Navigation/Components/OffMeshLink.h"
 #include "Runtime/Navigation/Manager/NavMeshSettings.h"
 
 namespace
@@ -30,7 +34,29 @@ struct NavComponentsFuzzState
 {
     FuzzObjectTarget<NavMeshAgent> agent{"NavMeshAgent", FuzzObjectReset::kBeforeEachRead};
     FuzzObjectTarget<NavMeshSettings> settings{"NavMeshSettings", FuzzObjectReset::kBeforeEachRead};
+    FuzzObjectTarget<NavMeshObstacle> obstacle{"NavMeshObstacle", FuzzObjectReset::kBeforeEachRead};
+    FuzzObjectTarget<OffMeshLink> link{"OffMeshLink", FuzzObjectReset::kBeforeEachRead};
 };
+
+enum NavComponentKind
+{
+    kFuzzAgent = 0,
+    kFuzzSettings = 1,
+    kFuzzObstacle = 2,
+    kFuzzLink = 3,
+};
+
+void CheckObstacleInItsRanges(NavMeshObstacle& obstacle)
+{
+    obstacle.CheckConsistency();
+    const int32_t shape = obstacle.GetShape();
+    QUELT_FUZZ_CHECK(shape == kNavMeshObstacleCapsule || shape == kNavMeshObstacleBox, "an obstacle of no known shape");
+    const Vector3f extents = obstacle.GetExtents();
+    QUELT_FUZZ_CHECK(extents.x >= 1e-5f && extents.y >= 1e-5f && extents.z >= 1e-5f,
+        "an obstacle's extents below the smallest size or NaN");
+    QUELT_FUZZ_CHECK(obstacle.GetMoveThreshold() >= 0.0f && obstacle.GetTimeToStationary() >= 0.0f,
+        "a negative or NaN move threshold or time to stationary");
+}
 
 std::vector<float> AgentNumbers(const NavMeshAgent& agent)
 {
@@ -61,6 +87,11 @@ void WriteSeeds(NavComponentsFuzzState& state, const std::string& folder)
     state.settings.read->Reset();
     WriteFuzzSeedFile(folder, "settings-binary", 1, WriteFuzzRoot(*state.settings.read, "NavMeshSettings"));
     WriteFuzzSeedFile(folder, "settings-type-checked", 3, WriteFuzzRoot(*state.settings.read, "NavMeshSettings"));
+    state.obstacle.read->Reset();
+    WriteFuzzSeedFile(folder, "obstacle-binary", 4, WriteFuzzRoot(*state.obstacle.read, "NavMeshObstacle"));
+    WriteFuzzSeedFile(folder, "obstacle-type-checked", 6, WriteFuzzRoot(*state.obstacle.read, "NavMeshObstacle"));
+    WriteFuzzSeedFile(folder, "link-binary", 5, WriteFuzzRoot(*state.link.read, "OffMeshLink"));
+    WriteFuzzSeedFile(folder, "link-type-checked", 7, WriteFuzzRoot(*state.link.read, "OffMeshLink"));
 }
 } // namespace
 
@@ -74,14 +105,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (size == 0)
         return 0;
-    const bool settings = (data[0] & 1) != 0;
+    const int kind = (data[0] & 1) | ((data[0] >> 1) & 2);
     const bool typeChecked = (data[0] & 2) != 0;
-    if (settings)
+    switch (kind)
     {
+    case kFuzzSettings:
         state.settings.RoundTrip(typeChecked, data + 1, size - 1);
-        return 0;
+        break;
+    case kFuzzObstacle:
+        if (state.obstacle.RoundTrip(typeChecked, data + 1, size - 1))
+            CheckObstacleInItsRanges(*state.obstacle.read);
+        break;
+    case kFuzzLink:
+        state.link.RoundTrip(typeChecked, data + 1, size - 1);
+        break;
+    default:
+        if (state.agent.RoundTrip(typeChecked, data + 1, size - 1))
+            CheckAgentInItsRanges(*state.agent.read);
+        break;
     }
-    if (state.agent.RoundTrip(typeChecked, data + 1, size - 1))
-        CheckAgentInItsRanges(*state.agent.read);
     return 0;
 }

@@ -356,9 +356,9 @@ TEST_F(OffMeshLinkTest, AMissingEndLeavesNoConnectionAndNoMove)
     OffMeshLink& link = MakeLink(Vector3f(1, 0, 2), Vector3f(6, 0, 2), true, 0, true);
     Manager().Update(kLinkStep);
     ASSERT_NE(link.GetConnection(), 0u);
-    Transform* end = link.GetEnd();
-    DestroyGameObject(*end->GetGameObjectPtr());
-    std::erase(m_GameObjects, nullptr);
+    GameObject* end = link.GetEnd()->GetGameObjectPtr();
+    std::erase(m_GameObjects, end);
+    DestroyGameObject(*end);
     EXPECT_EQ(link.GetEnd(), nullptr);
     EXPECT_FALSE(link.HaveEndsMoved());
     link.UpdatePositions();
