@@ -1,13 +1,14 @@
 // The carving state over the navigation manager's singleton with real obstacles on GameObjects:
 // which tiles a collection asks for (new, moved and removed obstacles, added surfaces, the reach
 // round a tile), slot reuse, and the tiles the store holds after the results are applied: carved,
-// and the baked tile back where an obstacle left.
+// and the baked tile back where an obstacle left; the same mesh for every worker count.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
-#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Navigation/Components/NavMeshObstacle.h"
 #include "Runtime/Navigation/Data/NavMeshData.h"
@@ -264,4 +265,58 @@ TEST_F(NavMeshCarvingTest, ACarveOnlyStationaryObstacleIsCarvedOnceItStandsStill
     EXPECT_FALSE(obstacle.IsMoving());
     EXPECT_FALSE(OnMesh(Vector3f(3, 0, 2)));
     EXPECT_EQ(Manager().GetObstacles()[0].crowdHandle, 0u);
+}
+
+namespace
+{
+// Obstacles moving over a strip of tiles, carved in jobs: the mesh after every frame as the
+// triangulation's vertices, in the order the store holds them.
+class NavMeshCarvingConcurrency : public NavMeshCarvingTest
+{
+protected:
+    std::vector<float> RunScene(int frames)
+    {
+        std::vector<NavMeshObstacle*> obstacles;
+        for (int i = 0; i < 5; ++i)
+            obstacles.push_back(&MakeCarver(Vector3f(1.0f + 2.2f * float(i), 0, 1.0f + 0.5f * float(i % 3))));
+        std::vector<float> trace;
+        for (int frame = 0; frame < frames; ++frame)
+        {
+            for (size_t i = 0; i < obstacles.size(); ++i)
+            {
+                const float x = 1.0f + 2.2f * float(i) + 0.3f * float(frame % 7);
+                TransformOf(*obstacles[i]).SetPosition(Vector3f(x, 0, 1.0f + 0.5f * float((i + size_t(frame)) % 3)));
+            }
+            Frame();
+            NavMeshTriangulation mesh;
+            Manager().Triangulate(mesh);
+            trace.push_back(float(mesh.vertices.size()));
+            for (const Vector3f& v : mesh.vertices)
+                trace.insert(trace.end(), {v.x, v.y, v.z});
+        }
+        for (NavMeshObstacle* obstacle : obstacles)
+        {
+            GameObject* gameObject = obstacle->GetGameObjectPtr();
+            std::erase(m_GameObjects, gameObject);
+            DestroyGameObject(*gameObject);
+        }
+        Frame();
+        return trace;
+    }
+};
+} // namespace
+
+TEST_F(NavMeshCarvingConcurrency, EveryWorkerCountCarvesTheTilesOfTheMainThreadPass)
+{
+    LoadFloor(3);
+    const std::vector<float> alone = RunScene(12);
+    for (int32_t workers : {0, 1, 3, 7})
+    {
+        SCOPED_TRACE(workers);
+        CreateJobQueue("Carve Test Jobs", "Carve Worker", workers);
+        const std::vector<float> shared = RunScene(12);
+        DestroyJobQueue();
+        ASSERT_EQ(shared.size(), alone.size());
+        EXPECT_EQ(std::memcmp(shared.data(), alone.data(), alone.size() * sizeof(float)), 0);
+    }
 }
