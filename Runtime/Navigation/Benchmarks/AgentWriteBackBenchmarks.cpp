@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/Core/Benchmarks/BenchmarkShutdown.h"
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Navigation/Benchmarks/NavigationBenchWorld.h"
 #include "Runtime/Navigation/Components/NavMeshAgent.h"
 #include "Runtime/Navigation/Crowd/CrowdManager.h"
 #include "Runtime/Navigation/Data/NavMeshData.h"
@@ -100,16 +100,17 @@ struct WriteBackBenchWorld
 
 WriteBackBenchWorld* s_WriteBackBenchWorld = nullptr;
 
+void ReleaseWriteBackBenchWorld()
+{
+    delete s_WriteBackBenchWorld;
+    s_WriteBackBenchWorld = nullptr;
+}
+
 WriteBackBenchWorld& GetWriteBackBenchWorld()
 {
+    ClaimNavigationBenchWorld(&ReleaseWriteBackBenchWorld);
     if (s_WriteBackBenchWorld == nullptr)
-    {
         s_WriteBackBenchWorld = new WriteBackBenchWorld();
-        AddBenchmarkShutdownStep([] {
-            delete s_WriteBackBenchWorld;
-            s_WriteBackBenchWorld = nullptr;
-        });
-    }
     return *s_WriteBackBenchWorld;
 }
 

@@ -112,7 +112,8 @@ void NavMeshCarving::AddSurface(int32_t surfaceID)
 
 void NavMeshCarving::CollectCarveRequests()
 {
-    dynamic_array<CarveBounds> fresh(kMemTempAlloc);
+    dynamic_array<CarveBounds>& fresh = m_FreshBounds;
+    fresh.clear();
     for (CarveSlot& slot : m_Slots)
     {
         if (slot.obstacle == nullptr || slot.carveVersion == slot.obstacle->GetCarveVersion())
@@ -128,7 +129,8 @@ void NavMeshCarving::CollectCarveRequests()
     if (fresh.empty() && m_Dirty.empty() && m_SurfaceIDs.empty())
         return;
 
-    dynamic_array<SurfaceTileEntry> tiles(kMemTempAlloc);
+    dynamic_array<SurfaceTileEntry>& tiles = m_SurfaceTiles;
+    tiles.clear();
     m_Manager.CollectSurfaceTiles(tiles);
     const NavMeshTileStore* store = m_Manager.GetTileStore();
     int32_t surfaceID = 0;

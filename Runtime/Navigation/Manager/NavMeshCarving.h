@@ -18,8 +18,8 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Navigation/Carving/CarvedTileBuilder.h"
+#include "Runtime/Navigation/Manager/NavMeshManager.h" // SurfaceTileEntry
 
-class NavMeshManager;
 class NavMeshObstacle;
 
 /// A world box, minimum then maximum.
@@ -120,4 +120,7 @@ private:
     dynamic_array<CarveBounds> m_Dirty{kMemAI};
     dynamic_array<CarveTileResult> m_Results{kMemAI};
     dynamic_array<ReportedCarve> m_Reported{kMemAI};
+    // A collection's working lists, kept so that a frame's collection allocates nothing once warm.
+    dynamic_array<CarveBounds> m_FreshBounds{kMemAI};
+    dynamic_array<SurfaceTileEntry> m_SurfaceTiles{kMemAI};
 };
