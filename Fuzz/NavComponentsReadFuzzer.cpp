@@ -8,10 +8,16 @@
 //   distance not negative, a finite base offset and a priority of 0..99; checked again it changes
 //   nothing;
 // - an obstacle's check leaves a capsule or a box, extents of at least the smallest size and a
-//   move threshold and time to stationary of at least 0, none of them NaN.
+//   move threshold and time to stationary of at least 0, none of them NaN;
+// - in the scene mode, agents, obstacles and links read from the input join GameObjects over a
+//   one-tile floor under a navigation manager of the scene's own and run 10 frames of both
+//   navigation slots: no Transform becomes NaN or infinite, and once the GameObjects and the
+//   manager are gone "AI" is back where it was.
 //
 // Input: byte 0 picks the class (bits 0 and 2: agent, settings, obstacle, link) and the read
-// (bit 1: type-checked); the rest is the object's bytes. Run with QUELT_FUZZ_WRITE_SEEDS=<folder>
+// (bit 1: type-checked); the rest is the object's bytes. With bit 3 set the rest is the scene:
+// records of a kind byte (agent, obstacle or link, and which of 4 GameObjects), a 16-bit length
+// and the component's bytes. Run with QUELT_FUZZ_WRITE_SEEDS=<folder>
 // the target writes its seeds there: each class's defaults, both reads each.
 #include <cmath>
 #include <cstdint>
@@ -23,20 +29,155 @@
 #include "Fuzz/FuzzCheck.h"
 #include "Fuzz/FuzzObjectTarget.h"
 #include "Fuzz/FuzzTransfers.h"
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Navigation/Components/NavMeshAgent.h"
 #include "Runtime/Navigation/Components/NavMeshObstacle.h"
 #include "Runtime/Navigation/Components/OffMeshLink.h"
+#include "Runtime/Navigation/Data/NavMeshData.h"
+#include "Runtime/Navigation/Manager/NavMeshManager.h"
 #include "Runtime/Navigation/Manager/NavMeshSettings.h"
+#include "Runtime/Navigation/Tiles/TileBlobWriter.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
 
 namespace
 {
+constexpr int kSceneFuzzGameObjects = 4;
+constexpr int kSceneFuzzFrames = 10;
+
+// A flat 16 x 16 m floor of four 8 m quads.
+dynamic_array<uint8_t> MakeSceneFuzzFloor()
+{
+    const uint16_t vertices[] = {0, 0, 0, 8, 0, 0, 16, 0, 0, 0, 0, 8, 8, 0, 8, 16, 0, 8, 0, 0, 16, 8, 0, 16, 16, 0, 16};
+    // Per quad: its corners, then its neighbours (0x800F: none) across each edge.
+    const uint16_t polygons[] = {
+        0, 3, 4, 1, 0xFFFF, 0xFFFF, 0x800F, 2, 1, 0x800F, 0x800F, 0x800F,
+        1, 4, 5, 2, 0xFFFF, 0xFFFF, 0, 3, 0x800F, 0x800F, 0x800F, 0x800F,
+        3, 6, 7, 4, 0xFFFF, 0xFFFF, 0x800F, 0x800F, 3, 0, 0x800F, 0x800F,
+        4, 7, 8, 5, 0xFFFF, 0xFFFF, 2, 0x800F, 0x800F, 1, 0x800F, 0x800F};
+    const uint32_t flags[] = {1, 1, 1, 1};
+    const uint8_t areas[] = {0, 0, 0, 0};
+    TileBuildInput build;
+    build.meshVertices = vertices;
+    build.meshVertexCount = 9;
+    build.meshPolygons = polygons;
+    build.polygonFlags = flags;
+    build.polygonAreas = areas;
+    build.polygonCount = 4;
+    build.slotsPerPolygon = 6;
+    build.boundsMax[0] = 16.0f;
+    build.boundsMax[1] = 2.0f;
+    build.boundsMax[2] = 16.0f;
+    build.cellSize = 1.0f;
+    build.cellHeight = 0.5f;
+    build.buildTree = true;
+    dynamic_array<uint8_t> blob;
+    QUELT_FUZZ_CHECK(WriteTileBlob(build, blob), "the scene's floor could not be written");
+    return blob;
+}
+
 struct NavComponentsFuzzState
 {
     FuzzObjectTarget<NavMeshAgent> agent{"NavMeshAgent", FuzzObjectReset::kBeforeEachRead};
     FuzzObjectTarget<NavMeshSettings> settings{"NavMeshSettings", FuzzObjectReset::kBeforeEachRead};
     FuzzObjectTarget<NavMeshObstacle> obstacle{"NavMeshObstacle", FuzzObjectReset::kBeforeEachRead};
     FuzzObjectTarget<OffMeshLink> link{"OffMeshLink", FuzzObjectReset::kBeforeEachRead};
+    dynamic_array<uint8_t> floor = MakeSceneFuzzFloor();
+
+    NavComponentsFuzzState()
+    {
+        NavMeshAgent::InitializeClass();
+        NavMeshObstacle::InitializeClass();
+    }
 };
+
+template<class T>
+void AddSceneComponent(GameObject& gameObject, const char* rootName, bool typeChecked, const uint8_t* data, size_t size)
+{
+    if (FindComponentOfType(gameObject, *T::GetClassTypeRecord()) != nullptr)
+        return;
+    T* component = static_cast<T*>(CreateObjectOfType(T::GetClassTypeRecord()));
+    QUELT_FUZZ_CHECK(component != nullptr, "a component to read into could not be made");
+    component->Reset();
+    const bool read = typeChecked
+        ? ReadTypeCheckedFuzzRoot(FuzzDefaultLayout<T>(rootName), *component, rootName, data, size, 0)
+        : ReadFuzzRoot(*component, rootName, data, size);
+    // A read reference may name any object: the component joins only its own GameObject.
+    component->SetGameObjectInternal(nullptr);
+    if (!read)
+    {
+        DestroyObjectInstance(component);
+        return;
+    }
+    component->CheckConsistency();
+    gameObject.AppendComponent(*component);
+    component->ApplyLoadedState(0);
+}
+
+void RunScene(NavComponentsFuzzState& state, bool typeChecked, const uint8_t* data, size_t size)
+{
+    // The manager is the scene's: its crowd's pools outlive clean-ups, not the manager.
+    const int64_t aiBytes = GetMemoryLabelLiveBytes(kMemAI);
+    CreateNavMeshManager();
+    NavMeshData* floor = static_cast<NavMeshData*>(CreateObjectOfType(NavMeshData::GetClassTypeRecord()));
+    NavMeshTileData tile;
+    tile.m_MeshData = state.floor;
+    floor->GetTiles().push_back(std::move(tile));
+    floor->GetBuildSettings().cellSize = 1.0f;
+    NavMeshManager& manager = *GetNavMeshManager();
+    manager.AddNavMeshData(floor);
+    GameObject* gameObjects[kSceneFuzzGameObjects] = {};
+    for (int i = 0; i < kSceneFuzzGameObjects; ++i)
+    {
+        gameObjects[i] = &CreateGameObject("fuzzed", {"Transform"});
+        gameObjects[i]->GetTransform()->SetPosition(Vector3f(2.0f + 3.0f * float(i), 0.0f, 2.0f + 3.0f * float(i)));
+    }
+    size_t offset = 0;
+    while (offset + 3 <= size)
+    {
+        const uint8_t kind = data[offset];
+        const size_t length = data[offset + 1] | (size_t(data[offset + 2]) << 8);
+        offset += 3;
+        if (length > size - offset)
+            break;
+        GameObject& target = *gameObjects[(kind / 4) % kSceneFuzzGameObjects];
+        switch (kind % 4)
+        {
+            case 0: AddSceneComponent<NavMeshAgent>(target, "NavMeshAgent", typeChecked, data + offset, length); break;
+            case 1: AddSceneComponent<NavMeshObstacle>(target, "NavMeshObstacle", typeChecked, data + offset, length); break;
+            case 2: AddSceneComponent<OffMeshLink>(target, "OffMeshLink", typeChecked, data + offset, length); break;
+            default:
+                // The GameObject's agent sets off for the point the next bytes name.
+                if (length >= 12)
+                    if (auto* agent = static_cast<NavMeshAgent*>(FindComponentOfType(target, *NavMeshAgent::GetClassTypeRecord())))
+                    {
+                        Vector3f point;
+                        std::memcpy(&point, data + offset, sizeof(point));
+                        if (agent->GetCrowdHandle() != 0)
+                            agent->SetDestination(point);
+                    }
+                break;
+        }
+        offset += length;
+    }
+    for (int frame = 0; frame < kSceneFuzzFrames; ++frame)
+    {
+        manager.Update(0.02f);
+        manager.UpdateObstaclesAndCarving(0.02f);
+        for (GameObject* gameObject : gameObjects)
+        {
+            const Vector3f p = gameObject->GetTransform()->GetPosition();
+            QUELT_FUZZ_CHECK(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z),
+                "a navigation frame left a Transform that is not a point");
+        }
+    }
+    for (GameObject* gameObject : gameObjects)
+        DestroyGameObject(*gameObject);
+    DestroyObjectInstance(floor);
+    DestroyNavMeshManager();
+    QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemAI) == aiBytes, "navigation memory left after the scene went");
+}
 
 enum NavComponentKind
 {
@@ -92,6 +233,25 @@ void WriteSeeds(NavComponentsFuzzState& state, const std::string& folder)
     WriteFuzzSeedFile(folder, "obstacle-type-checked", 6, WriteFuzzRoot(*state.obstacle.read, "NavMeshObstacle"));
     WriteFuzzSeedFile(folder, "link-binary", 5, WriteFuzzRoot(*state.link.read, "OffMeshLink"));
     WriteFuzzSeedFile(folder, "link-type-checked", 7, WriteFuzzRoot(*state.link.read, "OffMeshLink"));
+    // A scene: an agent on the first GameObject sent across the floor, an obstacle carving on the
+    // second, a link from the third to the fourth.
+    std::vector<uint8_t> scene;
+    const auto record = [&scene](uint8_t kind, const std::vector<uint8_t>& bytes) {
+        scene.insert(scene.end(), {kind, uint8_t(bytes.size() & 0xFF), uint8_t(bytes.size() >> 8)});
+        scene.insert(scene.end(), bytes.begin(), bytes.end());
+    };
+    state.agent.read->SetEnabled(true);
+    record(0, WriteFuzzRoot(*state.agent.read, "NavMeshAgent"));
+    const float target[3] = {14.0f, 0.0f, 14.0f};
+    std::vector<uint8_t> point(sizeof(target));
+    std::memcpy(point.data(), target, sizeof(target));
+    record(3, point);
+    state.obstacle.read->SetEnabled(true);
+    state.obstacle.read->SetCarving(true);
+    record(1 + 4, WriteFuzzRoot(*state.obstacle.read, "NavMeshObstacle"));
+    state.link.read->SetEnabled(true);
+    record(2 + 8, WriteFuzzRoot(*state.link.read, "OffMeshLink"));
+    WriteFuzzSeedFile(folder, "scene-binary", 8, scene);
 }
 } // namespace
 
@@ -107,6 +267,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const int kind = (data[0] & 1) | ((data[0] >> 1) & 2);
     const bool typeChecked = (data[0] & 2) != 0;
+    if ((data[0] & 8) != 0)
+    {
+        RunScene(state, typeChecked, data + 1, size - 1);
+        return 0;
+    }
     switch (kind)
     {
     case kFuzzSettings:
