@@ -29,6 +29,12 @@ CrowdManager* AgentCrowd()
     return manager != nullptr ? manager->GetCrowd() : nullptr;
 }
 
+const CrowdAgent* CrowdAgentOf(CrowdHandle handle)
+{
+    const CrowdManager* crowd = AgentCrowd();
+    return handle != 0 && crowd != nullptr ? crowd->GetAgent(handle) : nullptr;
+}
+
 const NavMeshTileStore* AgentTileStore()
 {
     const NavMeshManager* manager = GetNavMeshManager();
@@ -57,6 +63,21 @@ void SetHitAt(QueryHit& hit, const Vector3f& position, uint32_t mask, int32_t hi
     hit.distance = 0.0f;
     hit.mask = int32_t(mask);
     hit.hit = hitFlag;
+}
+} // namespace
+
+namespace
+{
+// The crowd agent and its filter, for a query from the agent's position that needs a crowd agent:
+// false, reported under the operation's name, without one.
+bool QueryAgent(const char* operation, CrowdHandle handle, const CrowdAgent*& outAgent, const NavAreaFilter*& outFilter)
+{
+    const CrowdManager* crowd = AgentCrowd();
+    outAgent = CrowdAgentOf(handle);
+    outFilter = outAgent != nullptr ? crowd->GetAgentFilter(handle) : nullptr;
+    if (outAgent == nullptr)
+        ReportNotOnNavMesh(operation);
+    return outAgent != nullptr && outFilter != nullptr;
 }
 } // namespace
 
@@ -100,8 +121,7 @@ bool NavMeshAgent::SetPath(const NavMeshPathData& path)
 
 void NavMeshAgent::CopyPathTo(NavMeshPathData& path) const
 {
-    const CrowdManager* crowd = AgentCrowd();
-    const CrowdAgent* agent = m_CrowdHandle != 0 && crowd != nullptr ? crowd->GetAgent(m_CrowdHandle) : nullptr;
+    const CrowdAgent* agent = CrowdAgentOf(m_CrowdHandle);
     const NavMeshTileStore* store = AgentTileStore();
     if (agent == nullptr || store == nullptr)
     {
@@ -122,24 +142,19 @@ void NavMeshAgent::CopyPathTo(NavMeshPathData& path) const
 
 int32_t NavMeshAgent::CalculatePolygonPath(const Vector3f& target, NavMeshPathData& path)
 {
-    CrowdManager* crowd = AgentCrowd();
-    if (m_CrowdHandle == 0 || crowd == nullptr)
-    {
-        ReportNotOnNavMesh("CalculatePolygonPath");
+    const CrowdAgent* agent;
+    const NavAreaFilter* filter;
+    if (!QueryAgent("CalculatePolygonPath", m_CrowdHandle, agent, filter))
         return 0;
-    }
     SynchronizeSimulationIfMoved();
-    const CrowdAgent* agent = crowd->GetAgent(m_CrowdHandle);
-    const NavAreaFilter* filter = crowd->GetAgentFilter(m_CrowdHandle);
-    if (!NavIsFinite(target) || agent == nullptr || filter == nullptr)
+    if (!NavIsFinite(target))
         return 0;
     return GetNavMeshManager()->CalculatePath(path, agent->position, target, *filter);
 }
 
 int32_t NavMeshAgent::GetPathStatus() const
 {
-    const CrowdManager* crowd = AgentCrowd();
-    const CrowdAgent* agent = m_CrowdHandle != 0 && crowd != nullptr ? crowd->GetAgent(m_CrowdHandle) : nullptr;
+    const CrowdAgent* agent = CrowdAgentOf(m_CrowdHandle);
     if (agent == nullptr || !agent->corridor.IsValid())
         return kNavMeshPathInvalid;
     return agent->corridor.IsPartial() ? kNavMeshPathPartial : kNavMeshPathComplete;
@@ -153,22 +168,19 @@ bool NavMeshAgent::HasPath() const
 
 bool NavMeshAgent::IsPathPending() const
 {
-    const CrowdManager* crowd = AgentCrowd();
-    const CrowdAgent* agent = m_CrowdHandle != 0 && crowd != nullptr ? crowd->GetAgent(m_CrowdHandle) : nullptr;
+    const CrowdAgent* agent = CrowdAgentOf(m_CrowdHandle);
     return agent != nullptr && (agent->flags & kCrowdAgentRequestPending) != 0;
 }
 
 bool NavMeshAgent::IsPathStale() const
 {
-    const CrowdManager* crowd = AgentCrowd();
-    const CrowdAgent* agent = m_CrowdHandle != 0 && crowd != nullptr ? crowd->GetAgent(m_CrowdHandle) : nullptr;
+    const CrowdAgent* agent = CrowdAgentOf(m_CrowdHandle);
     return agent != nullptr && agent->corridor.IsCorridorStale();
 }
 
 Vector3f NavMeshAgent::GetPathEndPosition()
 {
-    const CrowdManager* crowd = AgentCrowd();
-    const CrowdAgent* agent = m_CrowdHandle != 0 && crowd != nullptr ? crowd->GetAgent(m_CrowdHandle) : nullptr;
+    const CrowdAgent* agent = CrowdAgentOf(m_CrowdHandle);
     return agent != nullptr ? agent->corridor.Target() : GetNextPosition();
 }
 
@@ -210,8 +222,7 @@ bool NavMeshAgent::Warp(const Vector3f& position)
 
 Vector3f NavMeshAgent::GetVelocity() const
 {
-    const CrowdManager* crowd = AgentCrowd();
-    const CrowdAgent* agent = m_CrowdHandle != 0 && crowd != nullptr ? crowd->GetAgent(m_CrowdHandle) : nullptr;
+    const CrowdAgent* agent = CrowdAgentOf(m_CrowdHandle);
     return agent != nullptr ? agent->actualVelocity : Vector3f();
 }
 
@@ -224,8 +235,7 @@ void NavMeshAgent::SetVelocity(const Vector3f& velocity)
 
 Vector3f NavMeshAgent::GetDesiredVelocity() const
 {
-    const CrowdManager* crowd = AgentCrowd();
-    const CrowdAgent* agent = m_CrowdHandle != 0 && crowd != nullptr ? crowd->GetAgent(m_CrowdHandle) : nullptr;
+    const CrowdAgent* agent = CrowdAgentOf(m_CrowdHandle);
     return agent != nullptr ? agent->avoidanceVelocity : Vector3f();
 }
 
@@ -261,8 +271,7 @@ bool NavMeshAgent::IsStopped()
 
 bool NavMeshAgent::IsOnOffMeshLink() const
 {
-    const CrowdManager* crowd = AgentCrowd();
-    const CrowdAgent* agent = m_CrowdHandle != 0 && crowd != nullptr ? crowd->GetAgent(m_CrowdHandle) : nullptr;
+    const CrowdAgent* agent = CrowdAgentOf(m_CrowdHandle);
     return agent != nullptr && agent->moveState == kCrowdMoveOnLink;
 }
 
@@ -295,8 +304,7 @@ OffMeshLinkData NavMeshAgent::GetCurrentOffMeshLinkData() const
 OffMeshLinkData NavMeshAgent::GetNextOffMeshLinkData() const
 {
     OffMeshLinkData data{};
-    const CrowdManager* crowd = AgentCrowd();
-    const CrowdAgent* agent = m_CrowdHandle != 0 && crowd != nullptr ? crowd->GetAgent(m_CrowdHandle) : nullptr;
+    const CrowdAgent* agent = CrowdAgentOf(m_CrowdHandle);
     const NavMeshTileStore* store = AgentTileStore();
     if (agent == nullptr || store == nullptr || !agent->corridor.IsValid())
         return data;
@@ -362,8 +370,7 @@ void NavMeshAgent::ActivateCurrentOffMeshLink(bool activated)
 
 Object* NavMeshAgent::GetOwner() const
 {
-    const CrowdManager* crowd = AgentCrowd();
-    const CrowdAgent* agent = m_CrowdHandle != 0 && crowd != nullptr ? crowd->GetAgent(m_CrowdHandle) : nullptr;
+    const CrowdAgent* agent = CrowdAgentOf(m_CrowdHandle);
     if (agent == nullptr)
         return nullptr;
     const NavRef link = GetCurrentOffMeshLinkRef();
@@ -402,50 +409,32 @@ float NavMeshAgent::GetAreaCost(int32_t area)
 
 bool NavMeshAgent::Raycast(const Vector3f& target, QueryHit& hit)
 {
-    const CrowdManager* crowd = AgentCrowd();
-    if (m_CrowdHandle == 0 || crowd == nullptr)
-    {
-        ReportNotOnNavMesh("Raycast");
+    const CrowdAgent* agent;
+    const NavAreaFilter* filter;
+    if (!QueryAgent("Raycast", m_CrowdHandle, agent, filter))
         return false;
-    }
     SynchronizeSimulationIfMoved();
-    const CrowdAgent* agent = crowd->GetAgent(m_CrowdHandle);
-    const NavAreaFilter* filter = crowd->GetAgentFilter(m_CrowdHandle);
-    if (agent == nullptr || filter == nullptr)
-        return false;
     return GetNavMeshManager()->Raycast(hit, agent->position, target, *filter);
 }
 
 bool NavMeshAgent::DistanceToEdge(QueryHit& hit)
 {
-    const CrowdManager* crowd = AgentCrowd();
-    if (m_CrowdHandle == 0 || crowd == nullptr)
-    {
-        ReportNotOnNavMesh("DistanceToEdge");
+    const CrowdAgent* agent;
+    const NavAreaFilter* filter;
+    if (!QueryAgent("DistanceToEdge", m_CrowdHandle, agent, filter))
         return false;
-    }
     SynchronizeSimulationIfMoved();
-    const CrowdAgent* agent = crowd->GetAgent(m_CrowdHandle);
-    const NavAreaFilter* filter = crowd->GetAgentFilter(m_CrowdHandle);
-    if (agent == nullptr || filter == nullptr)
-        return false;
     return GetNavMeshManager()->FindClosestEdge(hit, agent->position, *filter);
 }
 
 bool NavMeshAgent::SamplePathPosition(int32_t areaMask, float maxDistance, QueryHit& hit)
 {
-    const CrowdManager* crowd = AgentCrowd();
-    if (m_CrowdHandle == 0 || crowd == nullptr)
-    {
-        ReportNotOnNavMesh("SamplePathPosition");
-        return false;
-    }
-    SynchronizeSimulationIfMoved();
-    const CrowdAgent* agent = crowd->GetAgent(m_CrowdHandle);
-    const NavAreaFilter* agentFilter = crowd->GetAgentFilter(m_CrowdHandle);
+    const CrowdAgent* agent;
+    const NavAreaFilter* agentFilter;
     const NavMeshTileStore* store = AgentTileStore();
-    if (agent == nullptr || agentFilter == nullptr || store == nullptr)
+    if (!QueryAgent("SamplePathPosition", m_CrowdHandle, agent, agentFilter) || store == nullptr)
         return false;
+    SynchronizeSimulationIfMoved();
     // `!(d > 0)` sends a NaN distance here too.
     if (agent->cornerCount == 0 || !(maxDistance > 0.0f))
     {
@@ -486,8 +475,7 @@ bool NavMeshAgent::SamplePathPosition(int32_t areaMask, float maxDistance, Query
 
 uint32_t NavMeshAgent::GetCurrentPolygonMask() const
 {
-    const CrowdManager* crowd = AgentCrowd();
-    const CrowdAgent* agent = m_CrowdHandle != 0 && crowd != nullptr ? crowd->GetAgent(m_CrowdHandle) : nullptr;
+    const CrowdAgent* agent = CrowdAgentOf(m_CrowdHandle);
     const NavMeshTileStore* store = AgentTileStore();
     if (agent == nullptr || store == nullptr)
         return 0;

@@ -11,104 +11,38 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
-#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Navigation/Components/NavMeshAgent.h"
 #include "Runtime/Navigation/Components/OffMeshLink.h"
+#include "Runtime/Navigation/Components/Tests/NavComponentTest.h"
 #include "Runtime/Navigation/Crowd/CrowdManager.h"
-#include "Runtime/Navigation/Data/NavMeshData.h"
 #include "Runtime/Navigation/Manager/NavMeshManager.h"
 #include "Runtime/Navigation/Query/NavMeshPathData.h"
-#include "Runtime/Navigation/Tiles/Tests/NavTestTiles.h"
-#include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
-#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 
 namespace
 {
 constexpr float kNavStep = 0.02f;
 constexpr const char* kGuardTail = "\" can only be called on an active agent that has been placed on a NavMesh.";
 
-class NavMeshAgentNavigationTest : public testing::Test
+class NavMeshAgentNavigationTest : public NavComponentTest
 {
 protected:
-    void SetUp() override
-    {
-        EnsureAllClassesRegistered();
-        ASSERT_EQ(GetNavMeshManager(), nullptr);
-        m_AIAtStart = GetMemoryLabelLiveBytes(kMemAI);
-        CreateNavMeshManager();
-        NavMeshAgent::InitializeClass();
-    }
-    void TearDown() override
-    {
-        for (GameObject* gameObject : m_GameObjects)
-            DestroyGameObject(*gameObject);
-        for (NavMeshData* data : m_Data)
-            DestroyObjectInstance(data);
-        NavMeshAgent::CleanupClass();
-        DestroyNavMeshManager();
-        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemAI), m_AIAtStart) << "every navigation block freed";
-    }
-    static NavMeshManager& Manager() { return *GetNavMeshManager(); }
-
-    // 4 m tiles along x (z 0 to 4), one per listed x; quads of area 3 where listed (tile 0).
-    void LoadTiles(const std::vector<int>& tileXs, const std::vector<std::pair<int, uint8_t>>& areas = {})
-    {
-        auto* data = static_cast<NavMeshData*>(CreateObjectOfType(NavMeshData::GetClassTypeRecord()));
-        m_Data.push_back(data);
-        NavMeshBuildSettings& settings = data->GetBuildSettings();
-        settings.cellSize = 0.5f;
-        settings.tileSize = 8;
-        settings.agentClimb = 0.4f;
-        for (int x : tileXs)
-        {
-            NavTestGrid grid;
-            grid.tileX = x;
-            if (x == 0)
-                grid.quadAreas = areas;
-            NavMeshTileData tile;
-            tile.m_MeshData = MakeGridTile(grid);
-            data->GetTiles().push_back(std::move(tile));
-        }
-        ASSERT_NE(Manager().AddNavMeshData(data), 0);
-    }
-    GameObject& MakeObject(std::initializer_list<const char*> components, const Vector3f& position)
-    {
-        GameObject& gameObject = CreateGameObject("object", components);
-        m_GameObjects.push_back(&gameObject);
-        gameObject.GetTransform()->SetPosition(position);
-        return gameObject;
-    }
-    NavMeshAgent& MakeAgent(const Vector3f& position)
-    {
-        GameObject& gameObject = MakeObject({"Transform", "NavMeshAgent"}, position);
-        auto* agent = static_cast<NavMeshAgent*>(FindComponentOfType(gameObject, *NavMeshAgent::GetClassTypeRecord()));
-        agent->SetEnabled(true);
-        return *agent;
-    }
     OffMeshLink& MakeLink(const Vector3f& start, const Vector3f& end)
     {
         Transform& from = *MakeObject({"Transform"}, start).GetTransform();
         Transform& to = *MakeObject({"Transform"}, end).GetTransform();
-        GameObject& gameObject = MakeObject({"Transform", "OffMeshLink"}, Vector3f());
-        auto* link = static_cast<OffMeshLink*>(FindComponentOfType(gameObject, *OffMeshLink::GetClassTypeRecord()));
+        auto* link = ComponentOf<OffMeshLink>(MakeObject({"Transform", "OffMeshLink"}, Vector3f()));
         link->SetStart(&from);
         link->SetEnd(&to);
         link->SetEnabled(true);
         return *link;
     }
-    static Transform& TransformOf(const Component& component) { return *component.GetGameObjectPtr()->GetTransform(); }
     static void Run(int frames)
     {
         for (int frame = 0; frame < frames; ++frame)
             Manager().Update(kNavStep);
     }
-
-    int64_t m_AIAtStart = 0;
-    std::vector<GameObject*> m_GameObjects;
-    std::vector<NavMeshData*> m_Data;
 };
 } // namespace
 
@@ -235,7 +169,7 @@ TEST_F(NavMeshAgentNavigationTest, SamplingAlongThePathStopsAtTheMaskOrTheDistan
     std::vector<std::pair<int, uint8_t>> areas;
     for (int z = 0; z < 4; ++z)
         areas.push_back({2 + 4 * z, 3});
-    LoadTiles({0, 1}, areas);
+    ASSERT_NE(LoadTiles({0, 1}, areas), 0);
     NavMeshAgent& agent = MakeAgent(Vector3f(0.5f, 0, 2.5f));
     ASSERT_TRUE(agent.SetDestination(Vector3f(7.5f, 0, 2.5f)));
     Run(1);

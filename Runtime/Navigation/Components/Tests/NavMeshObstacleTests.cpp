@@ -6,25 +6,19 @@
 
 #include <cmath>
 #include <cstdint>
-#include <initializer_list>
 #include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
-#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Navigation/Components/NavMeshAgent.h"
 #include "Runtime/Navigation/Components/NavMeshObstacle.h"
+#include "Runtime/Navigation/Components/Tests/NavComponentTest.h"
 #include "Runtime/Navigation/Crowd/CrowdManager.h"
-#include "Runtime/Navigation/Data/NavMeshData.h"
 #include "Runtime/Navigation/Manager/NavMeshManager.h"
-#include "Runtime/Navigation/Tiles/Tests/NavTestTiles.h"
-#include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
-#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Serialization/FieldTypes/Vector3Transfer.h"
 #include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
@@ -49,84 +43,23 @@ constexpr float kObstacleStep = 0.02f;
 constexpr const char* kConflictWarning =
     "NavMeshAgent and NavMeshObstacle components are active at the same time. This can lead to errorneous behavior.";
 
-class NavMeshObstacleTest : public testing::Test
+class NavMeshObstacleTest : public NavComponentTest
 {
 protected:
-    void SetUp() override
-    {
-        EnsureAllClassesRegistered();
-        ASSERT_EQ(GetNavMeshManager(), nullptr);
-        m_AIAtStart = GetMemoryLabelLiveBytes(kMemAI);
-        CreateNavMeshManager();
-        NavMeshAgent::InitializeClass();
-        NavMeshObstacle::InitializeClass();
-    }
-    void TearDown() override
-    {
-        for (GameObject* gameObject : m_GameObjects)
-            DestroyGameObject(*gameObject);
-        EXPECT_TRUE(Manager().GetObstacles().empty()) << "destroyed obstacles leave the manager";
-        for (NavMeshData* data : m_Data)
-            DestroyObjectInstance(data);
-        EXPECT_EQ(Manager().GetTileStore(), nullptr);
-        NavMeshObstacle::CleanupClass();
-        EXPECT_EQ(NavMeshObstacle::GetObstacleTransformSystem(), -1);
-        NavMeshAgent::CleanupClass();
-        DestroyNavMeshManager();
-        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemAI), m_AIAtStart) << "every navigation block freed";
-    }
-    static NavMeshManager& Manager() { return *GetNavMeshManager(); }
-
-    int32_t LoadFloor(int tiles)
-    {
-        auto* data = static_cast<NavMeshData*>(CreateObjectOfType(NavMeshData::GetClassTypeRecord()));
-        m_Data.push_back(data);
-        NavMeshBuildSettings& settings = data->GetBuildSettings();
-        settings.cellSize = 0.5f;
-        settings.tileSize = 8;
-        for (int x = 0; x < tiles; ++x)
-        {
-            NavTestGrid grid;
-            grid.tileX = x;
-            NavMeshTileData tile;
-            tile.m_MeshData = MakeGridTile(grid);
-            data->GetTiles().push_back(std::move(tile));
-        }
-        return Manager().AddNavMeshData(data);
-    }
-    GameObject& MakeObject(std::initializer_list<const char*> components, const Vector3f& position)
-    {
-        GameObject& gameObject = CreateGameObject("object", components);
-        m_GameObjects.push_back(&gameObject);
-        gameObject.GetTransform()->SetPosition(position);
-        return gameObject;
-    }
     NavMeshObstacle& MakeObstacle(const Vector3f& position, bool enabled = true)
     {
-        GameObject& gameObject = MakeObject({"Transform", "NavMeshObstacle"}, position);
-        NavMeshObstacle& obstacle = *ObstacleOf(gameObject);
+        NavMeshObstacle& obstacle = *ObstacleOf(MakeObject({"Transform", "NavMeshObstacle"}, position));
         obstacle.SetEnabled(enabled);
         return obstacle;
     }
-    static NavMeshObstacle* ObstacleOf(GameObject& gameObject)
-    {
-        return static_cast<NavMeshObstacle*>(FindComponentOfType(gameObject, *NavMeshObstacle::GetClassTypeRecord()));
-    }
-    static NavMeshAgent* AgentOf(GameObject& gameObject)
-    {
-        return static_cast<NavMeshAgent*>(FindComponentOfType(gameObject, *NavMeshAgent::GetClassTypeRecord()));
-    }
-    static Transform& TransformOf(const Component& component) { return *component.GetGameObjectPtr()->GetTransform(); }
+    static NavMeshObstacle* ObstacleOf(GameObject& gameObject) { return ComponentOf<NavMeshObstacle>(gameObject); }
+    static NavMeshAgent* AgentOf(GameObject& gameObject) { return ComponentOf<NavMeshAgent>(gameObject); }
     static const ObstacleEntry& EntryOf(const NavMeshObstacle& obstacle)
     {
         return Manager().GetObstacles()[size_t(obstacle.GetManagerIndex())];
     }
     // One frame of the obstacle pass, as the player loop's second slot runs it.
     static void Frame(float deltaTime = kObstacleStep) { Manager().UpdateObstaclesAndCarving(deltaTime); }
-
-    int64_t m_AIAtStart = 0;
-    std::vector<GameObject*> m_GameObjects;
-    std::vector<NavMeshData*> m_Data;
 };
 
 struct Version1ObstacleLayout

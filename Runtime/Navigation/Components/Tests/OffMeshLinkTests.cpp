@@ -9,19 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Navigation/Components/NavMeshAgent.h"
 #include "Runtime/Navigation/Components/OffMeshLink.h"
+#include "Runtime/Navigation/Components/Tests/NavComponentTest.h"
 #include "Runtime/Navigation/Crowd/CrowdManager.h"
-#include "Runtime/Navigation/Data/NavMeshData.h"
 #include "Runtime/Navigation/Manager/NavMeshManager.h"
 #include "Runtime/Navigation/Tiles/NavMeshTileStore.h"
-#include "Runtime/Navigation/Tiles/Tests/NavTestTiles.h"
-#include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
-#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
 #include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
 
@@ -29,70 +24,19 @@ namespace
 {
 constexpr float kLinkStep = 0.02f;
 
-class OffMeshLinkTest : public testing::Test
+class OffMeshLinkTest : public NavComponentTest
 {
 protected:
-    void SetUp() override
-    {
-        EnsureAllClassesRegistered();
-        ASSERT_EQ(GetNavMeshManager(), nullptr);
-        m_AIAtStart = GetMemoryLabelLiveBytes(kMemAI);
-        CreateNavMeshManager();
-        NavMeshAgent::InitializeClass();
-    }
-    void TearDown() override
-    {
-        for (GameObject* gameObject : m_GameObjects)
-            DestroyGameObject(*gameObject);
-        EXPECT_TRUE(Manager().GetOffMeshLinks().empty()) << "destroyed links leave the manager";
-        for (NavMeshData* data : m_Data)
-            DestroyObjectInstance(data);
-        EXPECT_EQ(Manager().GetTileStore(), nullptr) << "nothing left keeps the navigation mesh";
-        NavMeshAgent::CleanupClass();
-        DestroyNavMeshManager();
-        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemAI), m_AIAtStart) << "every navigation block freed";
-    }
-    static NavMeshManager& Manager() { return *GetNavMeshManager(); }
     static const NavMeshTileStore& Store() { return *Manager().GetTileStore(); }
 
-    // 4 m tiles along x at height 0 (z 0 to 4), one per listed x.
-    int32_t LoadTiles(const std::vector<int>& tileXs)
-    {
-        auto* data = static_cast<NavMeshData*>(CreateObjectOfType(NavMeshData::GetClassTypeRecord()));
-        m_Data.push_back(data);
-        NavMeshBuildSettings& settings = data->GetBuildSettings();
-        settings.cellSize = 0.5f;
-        settings.tileSize = 8;
-        settings.agentRadius = 0.5f;
-        settings.agentHeight = 2.0f;
-        settings.agentClimb = 0.4f;
-        for (int x : tileXs)
-        {
-            NavTestGrid grid;
-            grid.tileX = x;
-            NavMeshTileData tile;
-            tile.m_MeshData = MakeGridTile(grid);
-            data->GetTiles().push_back(std::move(tile));
-        }
-        return Manager().AddNavMeshData(data);
-    }
-
-    Transform& MakePoint(const Vector3f& position)
-    {
-        GameObject& gameObject = CreateGameObject("end", {"Transform"});
-        m_GameObjects.push_back(&gameObject);
-        gameObject.GetTransform()->SetPosition(position);
-        return *gameObject.GetTransform();
-    }
+    Transform& MakePoint(const Vector3f& position) { return *MakeObject({"Transform"}, position).GetTransform(); }
     // A link from `start` to `end`, enabled or not, with the settings applied before enabling.
     OffMeshLink& MakeLink(const Vector3f& start, const Vector3f& end, bool enabled = true, uint32_t area = 0,
         bool autoUpdate = false)
     {
         Transform& from = MakePoint(start);
         Transform& to = MakePoint(end);
-        GameObject& gameObject = CreateGameObject("link", {"Transform", "OffMeshLink"});
-        m_GameObjects.push_back(&gameObject);
-        auto* link = static_cast<OffMeshLink*>(FindComponentOfType(gameObject, *OffMeshLink::GetClassTypeRecord()));
+        auto* link = ComponentOf<OffMeshLink>(MakeObject({"Transform", "OffMeshLink"}, Vector3f()));
         EXPECT_NE(link, nullptr);
         link->SetEnabled(false);
         link->SetStart(&from);
@@ -102,29 +46,10 @@ protected:
         link->SetEnabled(enabled);
         return *link;
     }
-    NavMeshAgent& MakeAgent(const Vector3f& position)
-    {
-        GameObject& gameObject = CreateGameObject("agent", {"Transform", "NavMeshAgent"});
-        m_GameObjects.push_back(&gameObject);
-        gameObject.GetTransform()->SetPosition(position);
-        auto* agent = static_cast<NavMeshAgent*>(FindComponentOfType(gameObject, *NavMeshAgent::GetClassTypeRecord()));
-        agent->SetEnabled(true);
-        return *agent;
-    }
-    void Destroy(Component& component)
-    {
-        GameObject* gameObject = component.GetGameObjectPtr();
-        std::erase(m_GameObjects, gameObject);
-        DestroyGameObject(*gameObject);
-    }
     static const NavLinkRecord* RecordOf(const OffMeshLink& link)
     {
         return Store().NavLinkRecordOf(link.GetConnection());
     }
-
-    int64_t m_AIAtStart = 0;
-    std::vector<GameObject*> m_GameObjects;
-    std::vector<NavMeshData*> m_Data;
 };
 
 // The layout version 2 stored: the area under its old name.

@@ -9,86 +9,40 @@
 #include <vector>
 
 #include "Runtime/Core/Jobs/JobQueue.h"
-#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Navigation/Components/NavMeshObstacle.h"
-#include "Runtime/Navigation/Data/NavMeshData.h"
+#include "Runtime/Navigation/Components/Tests/NavComponentTest.h"
 #include "Runtime/Navigation/Manager/NavMeshCarving.h"
 #include "Runtime/Navigation/Manager/NavMeshManager.h"
 #include "Runtime/Navigation/Query/NavQuery.h"
 #include "Runtime/Navigation/Tiles/NavMeshTileStore.h"
-#include "Runtime/Navigation/Tiles/Tests/NavTestTiles.h"
-#include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
-#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 
 namespace
 {
 constexpr float kCarveStep = 0.02f;
 
-class NavMeshCarvingTest : public testing::Test
+class NavMeshCarvingTest : public NavComponentTest
 {
 protected:
-    void SetUp() override
-    {
-        EnsureAllClassesRegistered();
-        ASSERT_EQ(GetNavMeshManager(), nullptr);
-        m_AIAtStart = GetMemoryLabelLiveBytes(kMemAI);
-        CreateNavMeshManager();
-        NavMeshObstacle::InitializeClass();
-    }
-    void TearDown() override
-    {
-        for (GameObject* gameObject : m_GameObjects)
-            DestroyGameObject(*gameObject);
-        for (NavMeshData* data : m_Data)
-            DestroyObjectInstance(data);
-        EXPECT_EQ(Manager().GetTileStore(), nullptr);
-        NavMeshObstacle::CleanupClass();
-        DestroyNavMeshManager();
-        SetWorldPlaying(true);
-        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemAI), m_AIAtStart) << "every navigation block freed";
-    }
-    static NavMeshManager& Manager() { return *GetNavMeshManager(); }
     static NavMeshCarving& Carving() { return *Manager().GetCarving(); }
 
     // `tiles` 4 m tiles along x (z 0 to 4), agent radius 0.5 and height 2.
     int32_t LoadFloor(int tiles)
     {
-        auto* data = static_cast<NavMeshData*>(CreateObjectOfType(NavMeshData::GetClassTypeRecord()));
-        m_Data.push_back(data);
-        NavMeshBuildSettings& settings = data->GetBuildSettings();
-        settings.cellSize = 0.5f;
-        settings.tileSize = 8;
-        settings.agentRadius = 0.5f;
-        settings.agentHeight = 2.0f;
-        for (int x = 0; x < tiles; ++x)
-        {
-            NavTestGrid grid;
-            grid.tileX = x;
-            NavMeshTileData tile;
-            tile.m_MeshData = MakeGridTile(grid);
-            data->GetTiles().push_back(std::move(tile));
-        }
-        m_Surface = Manager().AddNavMeshData(data);
+        m_Surface = NavComponentTest::LoadFloor(tiles);
         return m_Surface;
     }
     // A carving box of half-size 0.5 standing at the point, carved at once (not only when still).
     NavMeshObstacle& MakeCarver(const Vector3f& position)
     {
-        GameObject& gameObject = CreateGameObject("carver", {"Transform", "NavMeshObstacle"});
-        m_GameObjects.push_back(&gameObject);
-        gameObject.GetTransform()->SetPosition(position);
-        auto* obstacle =
-            static_cast<NavMeshObstacle*>(FindComponentOfType(gameObject, *NavMeshObstacle::GetClassTypeRecord()));
+        auto* obstacle = ComponentOf<NavMeshObstacle>(MakeObject({"Transform", "NavMeshObstacle"}, position));
         obstacle->SetCarving(true);
         obstacle->SetCarveOnlyStationary(false);
         obstacle->SetEnabled(true);
         return *obstacle;
     }
-    static Transform& TransformOf(const Component& component) { return *component.GetGameObjectPtr()->GetTransform(); }
     // The slot pass and the collection, without the jobs: what would be asked for.
     static std::vector<int32_t> RequestedTiles()
     {
@@ -120,10 +74,7 @@ protected:
         return Manager().FindNearestPolygon(point, Vector3f(0.01f, 1.0f, 0.01f), NavAreaFilter(), ref, nearest);
     }
 
-    int64_t m_AIAtStart = 0;
     int32_t m_Surface = 0;
-    std::vector<GameObject*> m_GameObjects;
-    std::vector<NavMeshData*> m_Data;
 };
 } // namespace
 
@@ -295,11 +246,7 @@ protected:
                 trace.insert(trace.end(), {v.x, v.y, v.z});
         }
         for (NavMeshObstacle* obstacle : obstacles)
-        {
-            GameObject* gameObject = obstacle->GetGameObjectPtr();
-            std::erase(m_GameObjects, gameObject);
-            DestroyGameObject(*gameObject);
-        }
+            Destroy(*obstacle);
         Frame();
         return trace;
     }
