@@ -88,7 +88,7 @@ struct NavComponentsFuzzState
     NavComponentsFuzzState()
     {
         NavMeshAgent::InitializeClass();
-        NavMeshObstacle::InitializeClass();
+        NavMeshObstacle::InitializeTransformSystem();
     }
 };
 

@@ -43,20 +43,7 @@ struct WriteBackBenchWorld
         EnsureAllClassesRegistered();
         CreateNavMeshManager();
         NavMeshAgent::InitializeClass();
-        data = static_cast<NavMeshData*>(CreateObjectOfType(NavMeshData::GetClassTypeRecord()));
-        // The default agent type's settings, with the tiles' own cells.
-        data->GetBuildSettings().cellSize = NavTestGrid().cellSize;
-        data->GetBuildSettings().tileSize = NavTestGrid().cellsPerTile;
-        for (int z = 0; z < kWriteBackBenchTiles; ++z)
-            for (int x = 0; x < kWriteBackBenchTiles; ++x)
-            {
-                NavTestGrid grid;
-                grid.tileX = x;
-                grid.tileY = z;
-                NavMeshTileData tile;
-                tile.m_MeshData = MakeGridTile(grid);
-                data->GetTiles().push_back(std::move(tile));
-            }
+        data = MakeNavigationBenchFloor(kWriteBackBenchTiles);
         GetNavMeshManager()->AddNavMeshData(data);
         for (int z = 0; z < kWriteBackBenchSide; ++z)
             for (int x = 0; x < kWriteBackBenchSide; ++x)

@@ -4,6 +4,9 @@
 // benchmark claiming the manager first takes down the scene that stands. Header only: benchmark
 // programs are the only users.
 #include "Runtime/Core/Benchmarks/BenchmarkShutdown.h"
+#include "Runtime/Navigation/Data/NavMeshData.h"
+#include "Runtime/Navigation/Tiles/Tests/NavTestTiles.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 
 using NavigationBenchWorldRelease = void (*)();
 
@@ -37,4 +40,24 @@ inline void ClaimNavigationBenchWorld(NavigationBenchWorldRelease release)
     (void)s_ShutdownAdded;
     navigationbenchworld::ReleaseCurrent();
     navigationbenchworld::Current() = release;
+}
+
+/// A data asset of `tilesPerSide` x `tilesPerSide` 4 m test tiles from the origin, for the default
+/// agent type with the tiles' own cells. The caller destroys it.
+inline NavMeshData* MakeNavigationBenchFloor(int tilesPerSide)
+{
+    auto* data = static_cast<NavMeshData*>(CreateObjectOfType(NavMeshData::GetClassTypeRecord()));
+    data->GetBuildSettings().cellSize = NavTestGrid().cellSize;
+    data->GetBuildSettings().tileSize = NavTestGrid().cellsPerTile;
+    for (int z = 0; z < tilesPerSide; ++z)
+        for (int x = 0; x < tilesPerSide; ++x)
+        {
+            NavTestGrid grid;
+            grid.tileX = x;
+            grid.tileY = z;
+            NavMeshTileData tile;
+            tile.m_MeshData = MakeGridTile(grid);
+            data->GetTiles().push_back(std::move(tile));
+        }
+    return data;
 }

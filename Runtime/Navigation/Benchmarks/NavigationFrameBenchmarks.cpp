@@ -51,20 +51,8 @@ struct FrameBenchWorld
         EnsureAllClassesRegistered();
         CreateNavMeshManager();
         NavMeshAgent::InitializeClass();
-        NavMeshObstacle::InitializeClass();
-        data = static_cast<NavMeshData*>(CreateObjectOfType(NavMeshData::GetClassTypeRecord()));
-        data->GetBuildSettings().cellSize = NavTestGrid().cellSize;
-        data->GetBuildSettings().tileSize = NavTestGrid().cellsPerTile;
-        for (int z = 0; z < kFrameBenchTiles; ++z)
-            for (int x = 0; x < kFrameBenchTiles; ++x)
-            {
-                NavTestGrid grid;
-                grid.tileX = x;
-                grid.tileY = z;
-                NavMeshTileData tile;
-                tile.m_MeshData = MakeGridTile(grid);
-                data->GetTiles().push_back(std::move(tile));
-            }
+        NavMeshObstacle::InitializeTransformSystem();
+        data = MakeNavigationBenchFloor(kFrameBenchTiles);
         GetNavMeshManager()->AddNavMeshData(data);
         for (int i = 0; i < kFrameBenchAgents; ++i)
         {

@@ -68,15 +68,16 @@ void RegisterNavMeshObstacleClass()
 
 void NavMeshObstacle::InitializeClass()
 {
-    if (TransformChangeDispatch* dispatch = GetTransformChangeDispatch())
-    {
-        if (s_ObstacleTransformSystem < 0)
-            s_ObstacleTransformSystem = dispatch->RegisterSystem(kPositionChanged | kRotationChanged | kScaleChanged);
-    }
-    // Messages are numbered before classes initialise, except in bare test runners.
-    if (g_OnDidVelocityChangeMessage.m_Index >= 0)
-        GetMessageHandlerTable().RegisterHandler(*GetClassTypeRecord(), g_OnDidVelocityChangeMessage,
-            &HandleVelocityChanged, g_OnDidVelocityChangeMessage.m_ParameterType);
+    InitializeTransformSystem();
+    GetMessageHandlerTable().RegisterHandler(*GetClassTypeRecord(), g_OnDidVelocityChangeMessage,
+        &HandleVelocityChanged, g_OnDidVelocityChangeMessage.m_ParameterType);
+}
+
+void NavMeshObstacle::InitializeTransformSystem()
+{
+    TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
+    if (dispatch != nullptr && s_ObstacleTransformSystem < 0)
+        s_ObstacleTransformSystem = dispatch->RegisterSystem(kPositionChanged | kRotationChanged | kScaleChanged);
 }
 
 void NavMeshObstacle::CleanupClass()

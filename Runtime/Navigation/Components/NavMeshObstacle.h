@@ -104,8 +104,11 @@ public:
     /// The change-dispatch system of the obstacles' Transforms (position, rotation and scale); -1
     /// before class initialisation and after its clean-up.
     static int32_t GetObstacleTransformSystem();
-    /// Registers the system and the "OnDidVelocityChange" handler.
+    /// Registers the system and the "OnDidVelocityChange" handler (the message handler table is
+    /// ready when classes initialise).
     static void InitializeClass();
+    /// The system alone.
+    static void InitializeTransformSystem();
     static void CleanupClass();
 
 private:

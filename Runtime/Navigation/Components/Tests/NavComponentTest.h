@@ -31,9 +31,10 @@ protected:
         ASSERT_EQ(GetNavMeshManager(), nullptr);
         m_AIAtStart = GetMemoryLabelLiveBytes(kMemAI);
         CreateNavMeshManager();
-        // The test runner registers classes without their class initialisation.
+        // The test runner registers classes without their class initialisation, and without a
+        // message handler table for the obstacle's handler.
         NavMeshAgent::InitializeClass();
-        NavMeshObstacle::InitializeClass();
+        NavMeshObstacle::InitializeTransformSystem();
     }
     void TearDown() override
     {
@@ -47,6 +48,7 @@ protected:
         NavMeshObstacle::CleanupClass();
         EXPECT_EQ(NavMeshObstacle::GetObstacleTransformSystem(), -1);
         NavMeshAgent::CleanupClass();
+        EXPECT_EQ(NavMeshAgent::GetAgentPositionSystem(), -1);
         DestroyNavMeshManager();
         SetWorldPlaying(true);
         EXPECT_EQ(GetMemoryLabelLiveBytes(kMemAI), m_AIAtStart) << "every navigation block freed";

@@ -15,6 +15,7 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Navigation/Components/NavMeshAgent.h"
+#include "Runtime/Navigation/Components/Tests/NavComponentTest.h"
 #include "Runtime/Navigation/Crowd/CrowdManager.h"
 #include "Runtime/Navigation/Data/NavMeshData.h"
 #include "Runtime/Navigation/Data/NavMeshProjectSettings.h"
@@ -78,32 +79,9 @@ constexpr float kStep = 0.02f;
 constexpr const char* kNoNavMesh = "Failed to create agent because there is no valid NavMesh";
 constexpr const char* kTooFar = "Failed to create agent because it is not close enough to the NavMesh";
 
-class NavMeshAgentTest : public testing::Test
+class NavMeshAgentTest : public NavComponentTest
 {
 protected:
-    void SetUp() override
-    {
-        EnsureAllClassesRegistered();
-        ASSERT_EQ(GetNavMeshManager(), nullptr);
-        m_AIAtStart = GetMemoryLabelLiveBytes(kMemAI);
-        CreateNavMeshManager();
-        ASSERT_NE(GetNavMeshManager(), nullptr);
-        // The test runner registers classes without their class initialisation.
-        NavMeshAgent::InitializeClass();
-    }
-    void TearDown() override
-    {
-        for (GameObject* gameObject : m_GameObjects)
-            DestroyGameObject(*gameObject);
-        EXPECT_TRUE(Manager().GetAgents().empty()) << "destroyed agents leave the manager";
-        NavMeshAgent::CleanupClass();
-        EXPECT_EQ(NavMeshAgent::GetAgentPositionSystem(), -1);
-        DestroyNavMeshManager();
-        for (NavMeshData* data : m_Data)
-            DestroyObjectInstance(data);
-        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemAI), m_AIAtStart) << "every navigation block freed";
-    }
-    static NavMeshManager& Manager() { return *GetNavMeshManager(); }
     static CrowdManager& Crowd() { return *Manager().GetCrowd(); }
 
     // A floor of `tiles` 4 m tiles along x at height 0, from x 0 and z 0 to 4.
@@ -146,12 +124,6 @@ protected:
         agent->SetEnabled(enabled);
         return *agent;
     }
-    void Destroy(NavMeshAgent& agent)
-    {
-        GameObject* gameObject = agent.GetGameObjectPtr();
-        std::erase(m_GameObjects, gameObject);
-        DestroyGameObject(*gameObject);
-    }
     // An agent added to a GameObject with a renderer of the box (none for null), fitted to it.
     NavMeshAgent* FittedAgent(const AABB* box)
     {
@@ -167,17 +139,12 @@ protected:
             agent->PostReset();
         return agent;
     }
-    static Transform& TransformOf(const NavMeshAgent& agent) { return *agent.GetGameObjectPtr()->GetTransform(); }
     // One agent's write-back on the test's thread.
     static int32_t WriteBack(NavMeshAgent& agent, float deltaTime)
     {
         Transform& transform = TransformOf(agent);
         return agent.UpdateTransformFromSimulation(*transform.GetHierarchy(), transform.GetHierarchyIndex(), deltaTime);
     }
-
-    int64_t m_AIAtStart = 0;
-    std::vector<GameObject*> m_GameObjects;
-    std::vector<NavMeshData*> m_Data;
 };
 } // namespace
 
@@ -1077,6 +1044,8 @@ TEST_F(NavMeshAgentTest, TheLinkBeingCrossedIsReportedAndCanBeRenamed)
     EXPECT_EQ(agent.GetCurrentOffMeshLinkRef(), link);
     agent.SetCurrentOffMeshLinkRef(link + 1);
     EXPECT_EQ(agent.GetCurrentOffMeshLinkRef(), link + 1);
+    // A connection of no component: nothing else takes it away.
+    Manager().RemoveOffMeshConnection(link);
 }
 
 namespace

@@ -18,6 +18,9 @@
 #include "Runtime/Navigation/Crowd/CrowdManager.h"
 #include "Runtime/Navigation/Manager/NavMeshManager.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Messages/MessageData.h"
+#include "Runtime/Objects/Messages/MessageHandlerTable.h"
+#include "Runtime/Objects/Messages/ModuleMessages.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Serialization/FieldTypes/Vector3Transfer.h"
@@ -348,6 +351,25 @@ TEST_F(NavMeshObstacleTest, ATurnCountsByTheShapesReachAndAStillObstacleNeverMov
         EXPECT_EQ(obstacle.GetCarveVersion() - version, row.taken ? 1 : 0) << row.threshold;
         EXPECT_FALSE(obstacle.IsMoving()) << "never moving without carve-only-stationary";
     }
+}
+
+TEST_F(NavMeshObstacleTest, TheVelocityMessageReachesTheObstacleThatIsInterestedInIt)
+{
+    MessageHandlerTable& table = GetMessageHandlerTable();
+    table.Initialize(EnsureAllClassesRegistered(), *Object::GetClassTypeRecord());
+    NavMeshObstacle::InitializeClass();
+    table.Build();
+    struct TableClear
+    {
+        ~TableClear() { GetMessageHandlerTable().Clear(); }
+    } clearAtEnd;
+    NavMeshObstacle& obstacle = MakeObstacle(Vector3f(1, 0, 1));
+    EXPECT_NE(obstacle.GetMessageInterestMask(), 0u);
+    const Vector3f velocity(1.0f, 2.0f, 3.0f);
+    MessageData data = MessageData::Make(g_OnDidVelocityChangeMessage.m_ParameterType, &velocity);
+    obstacle.GetGameObjectPtr()->SendMessageToComponents(g_OnDidVelocityChangeMessage, data);
+    EXPECT_EQ(obstacle.GetVelocity().x, 1.0f);
+    EXPECT_EQ(obstacle.GetVelocity().z, 3.0f);
 }
 
 TEST_F(NavMeshObstacleTest, AnObstacleJoinsTheCrowdUnlessItIsCarvedStandingStill)
