@@ -713,7 +713,7 @@ void NavMeshManager::ApplyAgentTransformChanges()
     TransformChangeDispatch* dispatch = GetTransformChangeDispatch();
     if (dispatch == nullptr)
         return;
-    dynamic_array<TransformHandle> changed(kMemTempAlloc);
+    dynamic_array<TransformHandle>& changed = m_ChangedAgents;
     // A new scale is a new size in the crowd.
     if (NavMeshAgent::GetAgentScaleSystem() >= 0)
     {

@@ -361,6 +361,7 @@ private:
     dynamic_array<OffMeshLink*> m_OffMeshLinks{kMemAI};
     dynamic_array<ObstacleEntry> m_Obstacles{kMemAI};
     dynamic_array<TransformHandle> m_MovedObstacles{kMemAI};
+    dynamic_array<TransformHandle> m_ChangedAgents{kMemAI};
     /// An agent crossing a connection and the connection's owner, kept between frames.
     struct AgentOnLink
     {
