@@ -369,6 +369,9 @@ void NavMeshManager::UpdateNavMeshData(int32_t surfaceID, const NavMeshBuildSett
     WaitForCarveJobs();
     ReconcileSurfaceTiles(*surface, changedTiles);
     m_TileStore->UpdateSurfaceSettings(surfaceID, settings);
+    // Carved tiles are not the asset's blobs, so the reconciliation dropped them: every tile under
+    // a carving obstacle is cut again before anyone walks on it.
+    CarveSurfaceNow(surfaceID);
     OnNavMeshChanged();
 }
 
@@ -443,6 +446,10 @@ void NavMeshManager::GetSurfacesOfData(const NavMeshData& data, dynamic_array<in
 
 void NavMeshManager::GetDataHandles(const NavMeshData& data, dynamic_array<int32_t>& outHandles)
 {
+    // The builder changes the asset's records next: carves of the old ones must be in place first
+    // (their jobs read those records, their results name them by index).
+    if (m_Carving != nullptr)
+        m_Carving->ApplyCarveResults();
     GetSurfacesOfData(data, outHandles);
 }
 

@@ -15,6 +15,7 @@
 #include "Runtime/Navigation/Manager/NavMeshManager.h"
 #include "Runtime/Navigation/Query/NavQuery.h"
 #include "Runtime/Navigation/Tiles/NavMeshTileStore.h"
+#include "Runtime/Navigation/Tiles/Tests/NavTestTiles.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -185,6 +186,27 @@ TEST_F(NavMeshCarvingTest, DataLoadedUnderAnObstacleIsCarvedBeforeTheLoadReturns
     EXPECT_FALSE(OnMesh(Vector3f(2, 0, 2)));
     EXPECT_TRUE(OnMesh(Vector3f(0.5f, 0, 0.5f)));
     EXPECT_TRUE(Carving().GetRequests().empty()) << "applied";
+}
+
+TEST_F(NavMeshCarvingTest, ARebuiltTileUnderAnObstacleIsCarvedAgainAtOnce)
+{
+    LoadFloor(2);
+    MakeCarver(Vector3f(2, 0, 2));
+    MakeCarver(Vector3f(6, 0, 2));
+    Frame();
+    ASSERT_FALSE(OnMesh(Vector3f(2, 0, 2)));
+    ASSERT_FALSE(OnMesh(Vector3f(6, 0, 2)));
+    // The asset's first record gets a new blob of the same floor, as a rebuild would give it.
+    NavMeshData& data = *m_Data.back();
+    NavTestGrid grid;
+    data.GetTiles()[0].m_MeshData = MakeGridTile(grid);
+    dynamic_array<int32_t> changed(kMemTempAlloc);
+    changed.push_back(0);
+    Manager().UpdateNavMeshData(m_Surface, data.GetBuildSettings(), changed);
+    EXPECT_FALSE(OnMesh(Vector3f(2, 0, 2))) << "carved again before the call returns";
+    EXPECT_FALSE(OnMesh(Vector3f(6, 0, 2))) << "the unchanged record's carve too";
+    EXPECT_TRUE(OnMesh(Vector3f(0.5f, 0, 0.5f)));
+    EXPECT_FALSE(IsBaked(0));
 }
 
 TEST_F(NavMeshCarvingTest, OutsidePlayTheCarveIsAppliedInTheSameStep)
