@@ -15,7 +15,9 @@
 //   manager are gone "AI" is back where it was.
 //
 // Input: byte 0 picks the class (bits 0 and 2: agent, settings, obstacle, link) and the read
-// (bit 1: type-checked); the rest is the object's bytes. With bit 3 set the rest is the scene:
+// (bit 1: type-checked); the rest is the object's bytes. Bit 4 reads an obstacle or a link
+// type-checked under a layout of an older version instead (bit 5: the obstacle's version 1 or 2).
+// With bit 3 set the rest is the scene:
 // records of a kind byte (agent, obstacle or link, and which of 4 GameObjects), a 16-bit length
 // and the component's bytes. Run with QUELT_FUZZ_WRITE_SEEDS=<folder>
 // the target writes its seeds there: each class's defaults, both reads each.
@@ -40,9 +42,66 @@
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Serialization/FieldTypes/Vector3Transfer.h"
+#include "Runtime/Serialization/TypeTrees/TypeTree.h"
+#include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
 
 namespace
 {
+// The layouts older versions stored: the obstacle's radius and height (1) and size (2), the
+// link's area under the layer's name (2).
+struct ObstacleVersion1Layout
+{
+    float radius = 0.5f;
+    float height = 2.0f;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(radius, "m_Radius");
+        transfer.Transfer(height, "m_Height");
+    }
+};
+
+struct ObstacleVersion2Layout
+{
+    int32_t shape = 0;
+    Vector3f size{1.0f, 2.0f, 1.0f};
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(shape, "m_Shape");
+        transfer.Transfer(size, "m_Size");
+    }
+};
+
+struct LinkVersion2Layout
+{
+    uint32_t layer = 0;
+    int32_t agentTypeID = 0;
+    float costOverride = -1.0f;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(layer, "m_NavMeshLayer");
+        transfer.Transfer(agentTypeID, "m_AgentTypeID");
+        transfer.Transfer(costOverride, "m_CostOverride");
+    }
+};
+
+template<class Layout>
+TypeTree* OldLayoutTree(const char* rootName)
+{
+    auto* tree = new TypeTree(kMemTempAlloc);
+    Layout layout;
+    TypeTreeBuildTransfer build;
+    build.Init(tree, 0, &layout, int32_t(sizeof(layout)));
+    build.TransferRoot(layout, rootName);
+    return tree;
+}
+
 constexpr int kSceneFuzzGameObjects = 4;
 constexpr int kSceneFuzzFrames = 10;
 
@@ -84,6 +143,9 @@ struct NavComponentsFuzzState
     FuzzObjectTarget<NavMeshObstacle> obstacle{"NavMeshObstacle", FuzzObjectReset::kBeforeEachRead};
     FuzzObjectTarget<OffMeshLink> link{"OffMeshLink", FuzzObjectReset::kBeforeEachRead};
     dynamic_array<uint8_t> floor = MakeSceneFuzzFloor();
+    TypeTree* obstacleVersion1 = OldLayoutTree<ObstacleVersion1Layout>("NavMeshObstacle");
+    TypeTree* obstacleVersion2 = OldLayoutTree<ObstacleVersion2Layout>("NavMeshObstacle");
+    TypeTree* linkVersion2 = OldLayoutTree<LinkVersion2Layout>("OffMeshLink");
 
     NavComponentsFuzzState()
     {
@@ -233,6 +295,12 @@ void WriteSeeds(NavComponentsFuzzState& state, const std::string& folder)
     WriteFuzzSeedFile(folder, "obstacle-type-checked", 6, WriteFuzzRoot(*state.obstacle.read, "NavMeshObstacle"));
     WriteFuzzSeedFile(folder, "link-binary", 5, WriteFuzzRoot(*state.link.read, "OffMeshLink"));
     WriteFuzzSeedFile(folder, "link-type-checked", 7, WriteFuzzRoot(*state.link.read, "OffMeshLink"));
+    ObstacleVersion1Layout version1;
+    WriteFuzzSeedFile(folder, "obstacle-version-1", 4 | 2 | 16, WriteFuzzRoot(version1, "NavMeshObstacle"));
+    ObstacleVersion2Layout version2;
+    WriteFuzzSeedFile(folder, "obstacle-version-2", 4 | 2 | 16 | 32, WriteFuzzRoot(version2, "NavMeshObstacle"));
+    LinkVersion2Layout linkVersion2;
+    WriteFuzzSeedFile(folder, "link-version-2", 5 | 2 | 16, WriteFuzzRoot(linkVersion2, "OffMeshLink"));
     // A scene: an agent on the first GameObject sent across the floor, an obstacle carving on the
     // second, a link from the third to the fourth.
     std::vector<uint8_t> scene;
@@ -270,6 +338,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if ((data[0] & 8) != 0)
     {
         RunScene(state, typeChecked, data + 1, size - 1);
+        return 0;
+    }
+    // An older version's record: converted on the way in, then checked as a current one.
+    if ((data[0] & 16) != 0 && (kind == kFuzzObstacle || kind == kFuzzLink))
+    {
+        if (kind == kFuzzLink)
+        {
+            state.link.read->Reset();
+            ReadTypeCheckedFuzzRoot(*state.linkVersion2, *state.link.read, "OffMeshLink", data + 1, size - 1, 0);
+            return 0;
+        }
+        state.obstacle.read->Reset();
+        const TypeTree& layout = (data[0] & 32) != 0 ? *state.obstacleVersion2 : *state.obstacleVersion1;
+        if (ReadTypeCheckedFuzzRoot(layout, *state.obstacle.read, "NavMeshObstacle", data + 1, size - 1, 0))
+            CheckObstacleInItsRanges(*state.obstacle.read);
         return 0;
     }
     switch (kind)
