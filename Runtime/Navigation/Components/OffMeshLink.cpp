@@ -119,9 +119,14 @@ void OffMeshLink::RecreateConnection()
 {
     if (!IsAddedToManager())
         return;
+    const NavRef old = m_Connection;
     RemoveConnection();
     CreateConnection();
     m_Changed = false;
+    // An agent crossing the old connection goes on across the new one, whoever asked for it.
+    NavMeshManager* manager = GetNavMeshManager();
+    if (old != 0 && m_Connection != 0 && manager != nullptr)
+        manager->RenameCrossedConnection(old, m_Connection);
 }
 
 void OffMeshLink::UpdatePositions()

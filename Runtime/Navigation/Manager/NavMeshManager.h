@@ -224,6 +224,8 @@ public:
     void SetConnectionActivated(NavRef connection, bool active);
     bool GetConnectionEndpoints(NavRef connection, Vector3f& outStart, Vector3f& outEnd) const;
     bool IsConnectionOccupied(NavRef connection) const;
+    /// Agents crossing the connection `from` (made again as `to`) cross `to` from now on.
+    void RenameCrossedConnection(NavRef from, NavRef to);
     /// A connection's owner, or for a polygon the owner of its surface; 0 when nothing is found.
     int32_t GetOwner(NavRef ref) const;
     /// The link placed by the pose (rotation first); 0 for area 1 (not walkable) without a message,

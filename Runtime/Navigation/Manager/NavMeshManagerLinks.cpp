@@ -7,6 +7,7 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Text/FormatString.h"
+#include "Runtime/Navigation/Components/NavMeshAgent.h"
 #include "Runtime/Navigation/Crowd/CrowdManager.h"
 #include "Runtime/Navigation/Manager/NavMeshManager.h"
 #include "Runtime/Navigation/Query/NavQuery.h"
@@ -100,6 +101,13 @@ bool NavMeshManager::GetConnectionEndpoints(NavRef connection, Vector3f& outStar
 bool NavMeshManager::IsConnectionOccupied(NavRef connection) const
 {
     return m_Crowd != nullptr && m_Crowd->IsOffMeshLinkOccupied(connection);
+}
+
+void NavMeshManager::RenameCrossedConnection(NavRef from, NavRef to)
+{
+    for (NavMeshAgent* agent : m_Agents)
+        if (agent->GetCurrentOffMeshLinkRef() == from)
+            agent->SetCurrentOffMeshLinkRef(to);
 }
 
 int32_t NavMeshManager::GetOwner(NavRef ref) const

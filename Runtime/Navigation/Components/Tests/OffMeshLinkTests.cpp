@@ -50,6 +50,9 @@ protected:
     {
         return Store().NavLinkRecordOf(link.GetConnection());
     }
+    // Two floors with a gap, an agent sent across the link between them, the link made again
+    // while the agent is on it.
+    void CrossGapAndRemakeTheLink(bool byScript);
 };
 
 // The layout version 2 stored: the area under its old name.
@@ -295,8 +298,22 @@ TEST_F(OffMeshLinkTest, AMissingEndLeavesNoConnectionAndNoMove)
 
 TEST_F(OffMeshLinkTest, AnAgentCrossesTheLinkOverAGapAndStaysOnItWhenItIsMadeAgain)
 {
+    struct Row
+    {
+        const char* name;
+        bool byScript; // UpdatePositions between frames, else auto-update within the frame
+    };
+    for (const Row row : {Row{"the frame's auto-update", false}, Row{"a script's UpdatePositions", true}})
+    {
+        SCOPED_TRACE(row.name);
+        CrossGapAndRemakeTheLink(row.byScript);
+    }
+}
+
+void OffMeshLinkTest::CrossGapAndRemakeTheLink(bool byScript)
+{
     // Two floors with a 4 m gap between x 4 and 8; only the link joins them.
-    LoadTiles({0, 2});
+    const int32_t surface = LoadTiles({0, 2});
     OffMeshLink& link = MakeLink(Vector3f(3.5f, 0, 2), Vector3f(8.5f, 0, 2), true, 0, true);
     NavMeshAgent& agent = MakeAgent(Vector3f(1, 0, 2));
     ASSERT_NE(agent.GetCrowdHandle(), 0u);
@@ -315,10 +332,17 @@ TEST_F(OffMeshLinkTest, AnAgentCrossesTheLinkOverAGapAndStaysOnItWhenItIsMadeAga
             sawOccupied = true;
             if (!remade)
             {
-                // The start behind the agent moves past the threshold: the next update makes the
-                // connection again under the agent, renames the agent's link, and the crossing
-                // goes on.
+                // The start behind the agent moves past the threshold: the connection is made again
+                // under the agent (by the next update, or at once by a script), the agent's link
+                // is renamed, and the crossing goes on.
                 link.GetStart()->SetPosition(Vector3f(3.5f, 0, 2.5f));
+                if (byScript)
+                {
+                    const NavRef old = link.GetConnection();
+                    link.UpdatePositions();
+                    ASSERT_NE(link.GetConnection(), old);
+                    EXPECT_EQ(agent.GetCurrentOffMeshLinkRef(), link.GetConnection()) << "renamed at once";
+                }
                 remade = true;
             }
         }
@@ -332,4 +356,5 @@ TEST_F(OffMeshLinkTest, AnAgentCrossesTheLinkOverAGapAndStaysOnItWhenItIsMadeAga
     EXPECT_FALSE(link.IsOccupied());
     Destroy(agent);
     Destroy(link);
+    Manager().RemoveNavMeshData(surface);
 }
