@@ -35,6 +35,7 @@
 #include "Runtime/Navigation/Components/NavMeshAgent.h"
 #include "Runtime/Navigation/Components/NavMeshObstacle.h"
 #include "Runtime/Navigation/Components/OffMeshLink.h"
+#include "Runtime/Navigation/Components/Tests/NavComponentOldLayouts.h"
 #include "Runtime/Navigation/Data/NavMeshData.h"
 #include "Runtime/Navigation/Manager/NavMeshManager.h"
 #include "Runtime/Navigation/Manager/NavMeshSettings.h"
@@ -42,55 +43,11 @@
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Serialization/FieldTypes/Vector3Transfer.h"
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
 
 namespace
 {
-// The layouts older versions stored: the obstacle's radius and height (1) and size (2), the
-// link's area under the layer's name (2).
-struct ObstacleVersion1Layout
-{
-    float radius = 0.5f;
-    float height = 2.0f;
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(1);
-        transfer.Transfer(radius, "m_Radius");
-        transfer.Transfer(height, "m_Height");
-    }
-};
-
-struct ObstacleVersion2Layout
-{
-    int32_t shape = 0;
-    Vector3f size{1.0f, 2.0f, 1.0f};
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(2);
-        transfer.Transfer(shape, "m_Shape");
-        transfer.Transfer(size, "m_Size");
-    }
-};
-
-struct LinkVersion2Layout
-{
-    uint32_t layer = 0;
-    int32_t agentTypeID = 0;
-    float costOverride = -1.0f;
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(2);
-        transfer.Transfer(layer, "m_NavMeshLayer");
-        transfer.Transfer(agentTypeID, "m_AgentTypeID");
-        transfer.Transfer(costOverride, "m_CostOverride");
-    }
-};
-
 template<class Layout>
 TypeTree* OldLayoutTree(const char* rootName)
 {

@@ -55,9 +55,9 @@ protected:
     }
     static NavMeshManager& Manager() { return *GetNavMeshManager(); }
 
-    /// 4 m tiles at height 0 (z 0 to 4), one per listed x, for an agent of radius 0.5, height 2
-    /// and climb 0.4; the quads of tile 0 listed in `areas` take their areas. The surface's ID.
-    int32_t LoadTiles(const std::vector<int>& tileXs, const std::vector<std::pair<int, uint8_t>>& areas = {})
+    /// A data asset of the grids' tiles (4 m each, at height 0) for an agent of radius 0.5, height 2
+    /// and climb 0.4, destroyed after the test.
+    NavMeshData* MakeData(const std::vector<NavTestGrid>& grids)
     {
         auto* data = static_cast<NavMeshData*>(CreateObjectOfType(NavMeshData::GetClassTypeRecord()));
         m_Data.push_back(data);
@@ -67,17 +67,28 @@ protected:
         settings.agentRadius = 0.5f;
         settings.agentHeight = 2.0f;
         settings.agentClimb = 0.4f;
+        for (const NavTestGrid& grid : grids)
+        {
+            NavMeshTileData tile;
+            tile.m_MeshData = MakeGridTile(grid);
+            data->GetTiles().push_back(std::move(tile));
+        }
+        return data;
+    }
+    /// One tile per listed x (z 0 to 4) loaded; the quads of tile 0 listed in `areas` take their
+    /// areas. The surface's ID.
+    int32_t LoadTiles(const std::vector<int>& tileXs, const std::vector<std::pair<int, uint8_t>>& areas = {})
+    {
+        std::vector<NavTestGrid> grids;
         for (int x : tileXs)
         {
             NavTestGrid grid;
             grid.tileX = x;
             if (x == 0)
                 grid.quadAreas = areas;
-            NavMeshTileData tile;
-            tile.m_MeshData = MakeGridTile(grid);
-            data->GetTiles().push_back(std::move(tile));
+            grids.push_back(grid);
         }
-        return Manager().AddNavMeshData(data);
+        return Manager().AddNavMeshData(MakeData(grids));
     }
     /// `tiles` tiles along x from 0.
     int32_t LoadFloor(int tiles)

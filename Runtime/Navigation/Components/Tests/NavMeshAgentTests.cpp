@@ -92,25 +92,7 @@ protected:
             grids[size_t(x)].tileX = x;
         return MakeFloorOf(grids);
     }
-    // A floor of the tiles (4 m, at height 0).
-    NavMeshData* MakeFloorOf(const std::vector<NavTestGrid>& grids)
-    {
-        auto* data = static_cast<NavMeshData*>(CreateObjectOfType(NavMeshData::GetClassTypeRecord()));
-        m_Data.push_back(data);
-        NavMeshBuildSettings& settings = data->GetBuildSettings();
-        settings.cellSize = 0.5f;
-        settings.tileSize = 8;
-        settings.agentRadius = 0.5f;
-        settings.agentHeight = 2.0f;
-        settings.agentClimb = 0.4f;
-        for (const NavTestGrid& grid : grids)
-        {
-            NavMeshTileData tile;
-            tile.m_MeshData = MakeGridTile(grid);
-            data->GetTiles().push_back(std::move(tile));
-        }
-        return data;
-    }
+    NavMeshData* MakeFloorOf(const std::vector<NavTestGrid>& grids) { return MakeData(grids); }
     int32_t LoadFloor(int tiles) { return Manager().AddNavMeshData(MakeFloor(tiles)); }
 
     NavMeshAgent& MakeAgent(const Vector3f& position, bool enabled = true)

@@ -14,6 +14,7 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Navigation/Components/NavMeshAgent.h"
 #include "Runtime/Navigation/Components/NavMeshObstacle.h"
+#include "Runtime/Navigation/Components/Tests/NavComponentOldLayouts.h"
 #include "Runtime/Navigation/Components/Tests/NavComponentTest.h"
 #include "Runtime/Navigation/Crowd/CrowdManager.h"
 #include "Runtime/Navigation/Manager/NavMeshManager.h"
@@ -64,34 +65,6 @@ protected:
     // One frame of the obstacle pass, as the player loop's second slot runs it.
     static void Frame(float deltaTime = kObstacleStep) { Manager().UpdateObstaclesAndCarving(deltaTime); }
 };
-
-struct Version1ObstacleLayout
-{
-    float radius = 0.5f;
-    float height = 2.0f;
-    static const char* GetTypeString() { return "NavMeshObstacle"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(1);
-        transfer.Transfer(radius, "m_Radius");
-        transfer.Transfer(height, "m_Height");
-    }
-};
-
-struct Version2ObstacleLayout
-{
-    int32_t shape = 1;
-    Vector3f size{2.0f, 4.0f, 6.0f};
-    static const char* GetTypeString() { return "NavMeshObstacle"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(2);
-        transfer.Transfer(shape, "m_Shape");
-        transfer.Transfer(size, "m_Size");
-    }
-};
 } // namespace
 
 TEST_F(NavMeshObstacleTest, TheClassIs208AndStoresItsFieldsInTheFilesOrder)
@@ -128,7 +101,7 @@ TEST_F(NavMeshObstacleTest, TheClassIs208AndStoresItsFieldsInTheFilesOrder)
 TEST_F(NavMeshObstacleTest, OlderRecordsAreReadIntoTheExtents)
 {
     NavMeshObstacle& capsule = MakeObstacle(Vector3f(), false);
-    Version1ObstacleLayout first;
+    ObstacleVersion1Layout first;
     StoredObject stored = StoreObject(first);
     ReadTypeChecked(stored.tree, stored.bytes, capsule, 0, GetFieldRenameRegistry(), "NavMeshObstacle");
     EXPECT_EQ(capsule.GetShape(), kNavMeshObstacleCapsule);
@@ -151,7 +124,7 @@ TEST_F(NavMeshObstacleTest, OlderRecordsAreReadIntoTheExtents)
     for (const Row& row : rows)
     {
         NavMeshObstacle& obstacle = MakeObstacle(Vector3f(), false);
-        Version2ObstacleLayout second;
+        ObstacleVersion2Layout second;
         second.shape = row.shape;
         second.size = row.size;
         StoredObject old = StoreObject(second);

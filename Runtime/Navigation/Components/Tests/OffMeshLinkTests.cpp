@@ -11,6 +11,7 @@
 
 #include "Runtime/Navigation/Components/NavMeshAgent.h"
 #include "Runtime/Navigation/Components/OffMeshLink.h"
+#include "Runtime/Navigation/Components/Tests/NavComponentOldLayouts.h"
 #include "Runtime/Navigation/Components/Tests/NavComponentTest.h"
 #include "Runtime/Navigation/Crowd/CrowdManager.h"
 #include "Runtime/Navigation/Manager/NavMeshManager.h"
@@ -54,23 +55,6 @@ protected:
     // while the agent is on it.
     void CrossGapAndRemakeTheLink(bool byScript);
 };
-
-// The layout version 2 stored: the area under its old name.
-struct Version2LinkLayout
-{
-    uint32_t layer = 3;
-    int32_t agentTypeID = 7;
-    float costOverride = 2.5f;
-    static const char* GetTypeString() { return "OffMeshLink"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(2);
-        transfer.Transfer(layer, "m_NavMeshLayer");
-        transfer.Transfer(agentTypeID, "m_AgentTypeID");
-        transfer.Transfer(costOverride, "m_CostOverride");
-    }
-};
 } // namespace
 
 TEST_F(OffMeshLinkTest, TheClassIs191AndStoresItsFieldsInTheFilesOrder)
@@ -108,7 +92,10 @@ TEST_F(OffMeshLinkTest, TheClassIs191AndStoresItsFieldsInTheFilesOrder)
 
 TEST_F(OffMeshLinkTest, AVersion2RecordKeepsItsAreaUnderTheLayersName)
 {
-    Version2LinkLayout old;
+    LinkVersion2Layout old;
+    old.layer = 3;
+    old.agentTypeID = 7;
+    old.costOverride = 2.5f;
     StoredObject stored = StoreObject(old);
     OffMeshLink& link = MakeLink(Vector3f(1, 0, 1), Vector3f(2, 0, 1), false);
     ReadTypeChecked(stored.tree, stored.bytes, link, 0, GetFieldRenameRegistry(), "OffMeshLink");
