@@ -119,13 +119,13 @@ constexpr const char* kSampleGameScriptsFile = "globalgamemanagers.assets";
 constexpr size_t kSampleGameScriptedNode = 1;
 
 // Path ID of a script asset in the scripts file (its preload data is at 1).
-int64_t SampleGameScriptPathID(size_t script)
+constexpr int64_t SampleGameScriptPathID(size_t script)
 {
     return static_cast<int64_t>(script) + 2;
 }
 // The instance ID written for a reference to a script asset: odd numbers that belong to no live
 // object, each mapped to the asset's stored reference.
-int32_t SampleGameScriptWriteID(size_t script)
+constexpr int32_t SampleGameScriptWriteID(size_t script)
 {
     return 1900000001 - 2 * static_cast<int32_t>(script);
 }
@@ -133,6 +133,23 @@ void MapSampleGameScripts(SerializedFileFixture& fixture, int32_t fileID, const 
 {
     for (size_t i = 0; i < scriptClasses.size(); ++i)
         fixture.MapReference(SampleGameScriptWriteID(i), fileID, SampleGameScriptPathID(i));
+}
+
+// The render pipeline's script asset numbers past every script of the game's own levels, and its
+// asset lies after it in the scripts file.
+constexpr size_t kSampleGamePipelineScript = 32;
+constexpr int64_t kSampleGamePipelineAssetPathID = SampleGameScriptPathID(kSampleGamePipelineScript) + 1;
+// The graphics settings' reference to the pipeline asset, before the writer maps it to the file.
+constexpr int32_t kSampleGamePipelineAssetStandIn = 1800000001;
+
+bool SampleGameHasPipeline(const SampleGameOptions& options)
+{
+    return options.withScripts && !options.renderPipelineAssembly.empty() && !options.renderPipelineAssetClass.empty();
+}
+
+std::string SampleGamePipelineAssemblyName(const SampleGameOptions& options)
+{
+    return std::filesystem::path(options.renderPipelineAssembly).filename().string();
 }
 
 // One GameObject with its Transform: its name, its father's row (-1 for a root) and local pose.
@@ -688,15 +705,25 @@ std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options, s
         scripts = MakeSampleGameObject<MonoManager>(made);
         dynamic_array<core::string> names;
         dynamic_array<int32_t> types;
-        names.resize_initialized(MonoManager::kFirstGameAssemblyIndex + 1);
+        names.resize_initialized(MonoManager::kFirstGameAssemblyIndex + (SampleGameHasPipeline(options) ? 2 : 1));
         types.resize_initialized(names.size(), 2);
         for (size_t i = 0; i < std::size(kSampleGameEngineAssemblies); ++i)
             names[i] = kSampleGameEngineAssemblies[i];
         names[MonoManager::kFirstGameAssemblyIndex] = kSampleGameScriptAssembly;
         types[MonoManager::kFirstGameAssemblyIndex] = MonoManager::kUserAssemblyType;
+        if (SampleGameHasPipeline(options))
+        {
+            names[MonoManager::kFirstGameAssemblyIndex + 1] = SampleGamePipelineAssemblyName(options).c_str();
+            types[MonoManager::kFirstGameAssemblyIndex + 1] = MonoManager::kUserAssemblyType;
+        }
         scripts->SetAssemblyNames(names, types);
         for (size_t i = 0; i < SampleGameScriptClasses(options).size(); ++i)
             scripts->AddScript(SampleGameScriptWriteID(i));
+        if (SampleGameHasPipeline(options))
+        {
+            scripts->AddScript(SampleGameScriptWriteID(kSampleGamePipelineScript));
+            graphics->SetRenderPipelineAsset(kSampleGamePipelineAssetStandIn);
+        }
     }
 
     SerializedFileFixture fixture = SampleGameFixture();
@@ -708,6 +735,11 @@ std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options, s
     {
         fixture.externals.push_back(FixtureExternal{kSampleGameScriptsFile, GUID(), 0});
         MapSampleGameScripts(fixture, 1, SampleGameScriptClasses(options));
+        if (SampleGameHasPipeline(options))
+        {
+            fixture.MapReference(SampleGameScriptWriteID(kSampleGamePipelineScript), 1, SampleGameScriptPathID(kSampleGamePipelineScript));
+            fixture.MapReference(kSampleGamePipelineAssetStandIn, 1, kSampleGamePipelineAssetPathID);
+        }
         AddGlobalManagerToFile(fixture, *scripts, kGlobalManagerMonoManager);
     }
     fixture.externals.push_back(FixtureExternal{kDefaultResourcesPath, GUID(), 0});
@@ -754,20 +786,35 @@ std::vector<uint8_t> WriteSampleGameAssets(bool withSceneShader, bool withTreeSh
     return WriteSerializedFile(fixture);
 }
 
-// The scripts file with the script assets listed in its preload data.
-std::vector<uint8_t> WriteSampleGameScriptAssets(const std::vector<std::string>& scriptClasses)
+// The scripts file with the script assets listed in its preload data; with a render pipeline,
+// its asset class's script asset and the asset, a script object of no GameObject.
+std::vector<uint8_t> WriteSampleGameScriptAssets(const std::vector<std::string>& scriptClasses, const SampleGameOptions& options)
 {
     SerializedFileFixture fixture = SampleGameFixture();
     std::vector<Object*> made;
     std::vector<int64_t> listed;
     for (size_t i = 0; i < scriptClasses.size(); ++i)
         listed.push_back(SampleGameScriptPathID(i));
+    if (SampleGameHasPipeline(options))
+        listed.push_back(SampleGameScriptPathID(kSampleGamePipelineScript));
     AddPreloadDataToFile(fixture, 1, "", listed);
     for (size_t i = 0; i < scriptClasses.size(); ++i)
     {
         auto* script = MakeSampleGameObject<MonoScript>(made);
         script->SetNames(scriptClasses[i].c_str(), "", kSampleGameScriptAssembly);
         fixture.AddObject(*script, SampleGameScriptPathID(i));
+    }
+    if (SampleGameHasPipeline(options))
+    {
+        auto* script = MakeSampleGameObject<MonoScript>(made);
+        const std::string assembly = SampleGamePipelineAssemblyName(options);
+        script->SetNames(options.renderPipelineAssetClass.c_str(), options.renderPipelineAssetNamespace.c_str(), assembly.c_str());
+        fixture.AddObject(*script, SampleGameScriptPathID(kSampleGamePipelineScript));
+        auto* asset = MakeSampleGameObject<MonoBehaviour>(made);
+        asset->SetScriptInstanceIDUnchecked(SampleGameScriptWriteID(kSampleGamePipelineScript));
+        asset->SetEnabled(true);
+        fixture.MapReference(SampleGameScriptWriteID(kSampleGamePipelineScript), 0, SampleGameScriptPathID(kSampleGamePipelineScript));
+        fixture.AddObject(*asset, kSampleGamePipelineAssetPathID);
     }
     DestroySampleGameObjects(made);
     return WriteSerializedFile(fixture);
@@ -1293,7 +1340,7 @@ SampleGameFiles WriteSampleGameFiles(const SampleGameOptions& options, std::stri
     if (options.withNavigation && options.scriptClasses.empty())
         scriptClasses.push_back("AgentProbe");
     files.emplace_back(kSampleGameScriptsFile,
-        options.withScripts ? WriteSampleGameScriptAssets(scriptClasses) : WriteSampleGameAssets(false, false, error));
+        options.withScripts ? WriteSampleGameScriptAssets(scriptClasses, options) : WriteSampleGameAssets(false, false, error));
     for (size_t i = 0; i < std::size(kSampleGameScenes); ++i)
     {
         // The terrain level's objects join the first scene, which the drawn shader's file goes with.
@@ -1398,6 +1445,13 @@ bool WriteSampleGame(const std::string& dataFolder, const SampleGameOptions& opt
             std::filesystem::remove(symbols, failure);
         if (failure)
             return SampleGameFail(error, "cannot copy the game's script symbols to " + symbols.string());
+        if (SampleGameHasPipeline(options))
+        {
+            const std::filesystem::path pipeline = folder / "Managed" / SampleGamePipelineAssemblyName(options);
+            std::filesystem::copy_file(options.renderPipelineAssembly, pipeline, std::filesystem::copy_options::overwrite_existing, failure);
+            if (failure)
+                return SampleGameFail(error, "cannot copy the render pipeline's assembly to " + pipeline.string());
+        }
     }
 
     std::string levelError;

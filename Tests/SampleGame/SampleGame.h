@@ -56,6 +56,13 @@ struct SampleGameOptions
     /// "Player" GameObject (both empty: the sample game's).
     std::string scriptAssembly;
     std::vector<std::string> scriptClasses;
+    /// With scripts: a render pipeline the player draws every camera through. The assembly (a
+    /// path) is carried as the game's second assembly; the scripts file holds a script asset of
+    /// the pipeline asset class (its namespace and name) and an asset of that class, which the
+    /// graphics settings name. Empty: the built-in paths draw.
+    std::string renderPipelineAssembly;
+    std::string renderPipelineAssetNamespace;
+    std::string renderPipelineAssetClass;
     /// The build settings' enabled XR devices ("enabledVRDevices"): the player loads the first of
     /// them that initialises, after the names of its "-vrmode" option. None: no XR.
     std::vector<std::string> enabledVRDevices;

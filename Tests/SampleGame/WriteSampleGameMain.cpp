@@ -2,11 +2,13 @@
 //
 //     QueltSampleGameWriter [DATA_FOLDER] [--archive] [--incompatible] [--scripts] [--splash] [--terrain] [--lit]
 //                           [--company NAME] [--product NAME] [--export-table FILE]
+//                           [--pipeline ASSEMBLY NAMESPACE.CLASS]
 //
 // It starts the engine core as the player does (command line, the main thread's allocators, the
 // file system, the registered initialisations) and registers every class, writes the game and
 // shuts the core down again. --splash gives the game a splash screen and --lit puts its meshes
-// on "Sample/Lit" (SampleGame.h); --export-table writes the main scene's drawn part as a plain
+// on "Sample/Lit" (SampleGame.h); --pipeline (with --scripts) carries ASSEMBLY and has the graphics
+// settings name an asset of its pipeline asset class NAMESPACE.CLASS; --export-table writes the main scene's drawn part as a plain
 // table (and its textures' bytes beside it) for the references, with or without the game. Exit status 0 when everything asked
 // for was written, 1 otherwise.
 #include <cstdio>
@@ -20,7 +22,7 @@ namespace
 {
 constexpr const char* kSampleGameWriterUsage =
     "usage: QueltSampleGameWriter [DATA_FOLDER] [--archive] [--incompatible] [--scripts] [--splash] [--terrain] [--company NAME]"
-    " [--product NAME] [--export-table FILE]\n";
+    " [--product NAME] [--export-table FILE] [--pipeline ASSEMBLY NAMESPACE.CLASS]\n";
 
 // False (with the usage printed) for an argument it does not know.
 // At least a data folder or a table to write.
@@ -49,6 +51,14 @@ bool ParseSampleGameWriterArguments(int argc, char** argv, std::string& folder, 
             options.productName = argv[++i];
         else if (std::strcmp(argument, "--export-table") == 0 && hasValue)
             table = argv[++i];
+        else if (std::strcmp(argument, "--pipeline") == 0 && i + 2 < argc && std::strrchr(argv[i + 2], '.') != nullptr)
+        {
+            options.renderPipelineAssembly = argv[++i];
+            const std::string qualified = argv[++i];
+            const size_t dot = qualified.rfind('.');
+            options.renderPipelineAssetNamespace = qualified.substr(0, dot);
+            options.renderPipelineAssetClass = qualified.substr(dot + 1);
+        }
         else if (argument[0] != '-' && folder.empty())
             folder = argument;
         else
