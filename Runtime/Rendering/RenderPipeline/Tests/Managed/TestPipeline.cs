@@ -13,6 +13,11 @@
 // culling results hand back, then the opaque renderers' depth with their "ForwardBase" pass and
 // their light with the "ForwardAdd" pass, which compares that map through the world-to-shadow
 // matrix the pipeline makes of the same matrices.
+// Made by the forward asset (a game's graphics settings name it, and nothing configures it), it
+// draws each camera as the built-in forward path lights it: inside an explicit render pass over
+// the back buffer's colour, cleared to the camera's background, and a depth of the pass's own, the
+// opaque renderers' "ForwardBase" pass with the first directional light and the ambient of their
+// light probe data, then their "ForwardAdd" pass once for each point light.
 // The first frame also asks for the two mistakes a pipeline can make with its culling (a record
 // without planes, a light that casts no shadows), whose errors the tests expect once. Counters
 // tell the tests what ran.
@@ -48,6 +53,17 @@ namespace QueltTests.Pipeline
         }
     }
 
+    /// The asset a game names: its pipeline draws the forward frame.
+    public class TestPipelineForwardAsset : ScriptableObject, IRenderPipelineAsset
+    {
+        public IRenderPipeline CreatePipeline()
+        {
+            ++TestPipeline.pipelinesMade;
+            TestPipeline.forward = true;
+            return new TestPipeline();
+        }
+    }
+
     public class TestPipeline : IRenderPipeline
     {
         public static int pipelinesMade;
@@ -64,6 +80,8 @@ namespace QueltTests.Pipeline
         // The shadow map's size for the shadowed frame; 0 draws the plain frame.
         public static int shadowResolution;
         public static int shadowMapsDrawn;
+        // The forward frame, for a game that names the forward asset.
+        public static bool forward;
         // What the clearing command buffer draws after its clear, when a scene gives it a mesh.
         static Mesh s_FrameMesh;
         static Material s_FrameMaterial;
@@ -185,6 +203,7 @@ namespace QueltTests.Pipeline
             cascadesDrawn = 0;
             shadowResolution = 0;
             shadowMapsDrawn = 0;
+            forward = false;
             passName = "QueltPipelineForward";
             s_FrameMesh = null;
             s_FrameMaterial = null;
@@ -366,6 +385,91 @@ namespace QueltTests.Pipeline
             context.Submit();
         }
 
+        // The light values the forward passes read: a directional light's direction towards it (w
+        // 0), a local light's position (w 1) and its world-to-light matrix, whose squared length of
+        // a position is its squared distance over the squared range; the colour.
+        static void SetForwardLight(CommandBuffer buffer, VisibleLight light)
+        {
+            Vector4 position = light.localToWorld.GetColumn(3);
+            if (light.lightType == LightType.Directional)
+            {
+                Vector4 forward = light.localToWorld.GetColumn(2);
+                buffer.SetGlobalVector("_WorldSpaceLightPos0", new Vector4(-forward.x, -forward.y, -forward.z, 0f));
+            }
+            else
+            {
+                buffer.SetGlobalVector("_WorldSpaceLightPos0", new Vector4(position.x, position.y, position.z, 1f));
+                float inverseRange = light.range > 0f ? 1f / light.range : 0f;
+                Matrix4x4 worldToLight = Matrix4x4.identity;
+                worldToLight.m00 = inverseRange;
+                worldToLight.m11 = inverseRange;
+                worldToLight.m22 = inverseRange;
+                worldToLight.m03 = -position.x * inverseRange;
+                worldToLight.m13 = -position.y * inverseRange;
+                worldToLight.m23 = -position.z * inverseRange;
+                buffer.SetGlobalMatrix("quelt_WorldToLight", worldToLight);
+            }
+            // The culling gives the colour in linear space, and the games it draws are drawn in gamma
+            // space (scripts cannot ask which space the project uses).
+            buffer.SetGlobalColor("_LightColor0", light.finalColor.gamma);
+            buffer.SetGlobalVector("_LightShadowData", new Vector4(1f, 0f, 0f, 0f));
+        }
+
+        // Per-object light probe data: the ambient probe where no probes are baked.
+        const int kPerObjectLightProbes = 1;
+
+        static void DrawForwardPass(ScriptableRenderContext context, Camera camera, CullResults cull, string pass, VisibleLight light)
+        {
+            CommandBuffer lightValues = new CommandBuffer();
+            lightValues.name = "TestPipeline forward light";
+            SetForwardLight(lightValues, light);
+            context.ExecuteCommandBuffer(lightValues);
+            lightValues.Release();
+            DrawRendererSettings settings = new DrawRendererSettings(cull, camera, new ShaderPassName(pass));
+            settings.filterSettings.renderQueueRange = RenderQueueRange.opaque;
+            settings.sorting.flags = kSortRenderQueue;
+            settings.rendererConfiguration = kPerObjectLightProbes;
+            context.DrawRenderers(ref settings);
+        }
+
+        void RenderForwardCamera(ScriptableRenderContext context, Camera camera, CullResults cull)
+        {
+            context.SetupCameraProperties(camera);
+            Rect pixels = camera.pixelRect;
+            RenderPassAttachment color = new RenderPassAttachment(RenderTextureFormat.ARGB32);
+            color.loadStoreTarget = new RenderTargetIdentifier(BuiltinRenderTextureType.CameraTarget);
+            color.loadAction = 1;
+            color.storeAction = 0;
+            color.clearColor = camera.backgroundColor;
+            RenderPassAttachment depth = new RenderPassAttachment(RenderTextureFormat.Depth);
+            depth.loadAction = 1;
+            depth.storeAction = 3;
+            depth.clearDepth = 1f;
+            int sun = FirstDirectionalLight(cull);
+            using (RenderPass pass = new RenderPass(context, (int)pixels.width, (int)pixels.height, 1, new RenderPassAttachment[] { color }, depth))
+            {
+                using (new RenderPass.SubPass(pass, new RenderPassAttachment[] { color }, null))
+                {
+                    // Without a directional light the base pass still lays the ambient down, under
+                    // a black one.
+                    VisibleLight main = new VisibleLight();
+                    main.lightType = LightType.Directional;
+                    main.localToWorld = Matrix4x4.identity;
+                    if (sun >= 0)
+                        main = cull.visibleLights[sun];
+                    DrawForwardPass(context, camera, cull, "ForwardBase", main);
+                    for (int light = 0; light < cull.visibleLights.Length; ++light)
+                    {
+                        if (cull.visibleLights[light].lightType == LightType.Point)
+                            DrawForwardPass(context, camera, cull, "ForwardAdd", cull.visibleLights[light]);
+                    }
+                }
+            }
+            context.Submit();
+            QueltEngine.Object.DestroyImmediate(color);
+            QueltEngine.Object.DestroyImmediate(depth);
+        }
+
         void RenderCamera(ScriptableRenderContext context, Camera camera)
         {
             CullResults cull;
@@ -389,6 +493,11 @@ namespace QueltTests.Pipeline
             if (shadowResolution > 0)
             {
                 RenderShadowedCamera(context, camera, cull);
+                return;
+            }
+            if (forward)
+            {
+                RenderForwardCamera(context, camera, cull);
                 return;
             }
             DrawCascades(context, cull);
