@@ -8,3 +8,5 @@ quelt_desktop_tests(OpenGLTests
   *Vulkan*
   GfxSceneTargets.TheRenderTextureAndTheBackBufferReadBackTheClearAndTheTriangleOnEveryDevice)
 quelt_desktop_tests(SampleGameTests SampleFrameTests.*)
+# The pipeline frame's player windows, whose pixels the screenshot reads.
+quelt_desktop_tests(SampleGameTests SamplePipelineFrameTests.*)

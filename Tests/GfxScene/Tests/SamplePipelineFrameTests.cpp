@@ -1,0 +1,281 @@
+// The lit sample game drawn through a scriptable render pipeline: the build's player runs a variant
+// of the build's game whose graphics settings name the forward asset of TestPipeline.dll (carried
+// as the game's second assembly), in a 640 x 480 window of the test X server on each device,
+// directly and with the threaded device. Its pipeline draws each camera inside an explicit render
+// pass over the back buffer's colour and a depth of the pass's own (which the GL devices draw into
+// textures and copy to the screen), with the opaque renderers' "ForwardBase" pass lit by the Sun
+// and the ambient of their light probe data, then their "ForwardAdd" pass for the Lamp; it draws no
+// shadow maps yet. The screenshot the game's script asks for is checked against the harness's
+// sample-game-lit reference within 2 per channel outside its edge mask and wherever a light's ray
+// test fails (the reference's shadows.png), and at the named pixels that lie in no shadow. The log
+// holds the two culling mistakes the test pipeline makes on its first frame, once each, and no
+// other message of the engine's; the Vulkan runs print no validation message, and the threaded
+// device's screenshot equals the direct one byte for byte.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/GfxDevice/TestSupport/Tests/ImageCompare/ImageCompare.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Tests/GfxScene/Tests/GfxSceneRun.h"
+#include "Tests/GfxScene/Tests/WindowedPlayerRun.h"
+#include "Tests/SampleGame/SampleGame.h"
+#include "Tests/TestPaths.h"
+
+namespace
+{
+constexpr const char* kPipelineFrameTable = "SampleGameScene/SampleGameScene.table";
+constexpr double kPipelineFramePlayerSeconds = 90.0;
+constexpr int kPipelineFrameTolerance = 2;
+// What the test pipeline provokes once on its first frame: a culling record without planes and
+// shadows asked of a light that casts none.
+const char* const kPipelineFrameMistakes[] = {
+    "Culling parameters has no valid culling planes", "Light index must be a valid shadow casting light"};
+// Where a script's Debug.Log lands in the log: every other entry with a source file is the engine's.
+constexpr const char* kScriptLogSource = "DebugBindings.gen";
+
+struct PipelineFrameDevice
+{
+    const char* device;
+    const char* argument;
+    bool vulkan;
+};
+const PipelineFrameDevice kPipelineFrameGL = {"glcore", "-force-glcore45", false};
+const PipelineFrameDevice kPipelineFrameVulkan = {"vulkan", "-force-vulkan", true};
+
+// The messages of the engine's log entries ("TEXT", a blank line, "(Filename: FILE Line: N)") that
+// name a source file other than the scripts' log binding, in order.
+std::vector<std::string> EngineLogMessages(const std::string& log)
+{
+    std::vector<std::string> messages;
+    std::istringstream lines(log);
+    std::string message;
+    for (std::string line; std::getline(lines, line);)
+    {
+        if (line.rfind("(Filename: ", 0) == 0)
+        {
+            const bool sourced = line.rfind("(Filename:  Line:", 0) != 0;
+            if (sourced && line.find(kScriptLogSource) == std::string::npos)
+                messages.push_back(message);
+            continue;
+        }
+        if (!line.empty() && line != " ")
+            message = line;
+    }
+    return messages;
+}
+
+// A pixel the reference names ("check X Y R G B A NODE..." lines of checks.txt).
+struct PipelineFrameCheck
+{
+    uint32_t x = 0;
+    uint32_t y = 0;
+    int rgb[3] = {};
+    std::string node;
+};
+
+std::vector<PipelineFrameCheck> ReadPipelineFrameChecks(const std::string& path)
+{
+    std::vector<PipelineFrameCheck> checks;
+    std::istringstream lines(ReadWindowedPlayerFile(path));
+    for (std::string line; std::getline(lines, line);)
+    {
+        std::istringstream fields(line);
+        std::string kind;
+        PipelineFrameCheck check;
+        int alpha = 0;
+        if (!(fields >> kind) || kind != "check" || !(fields >> check.x >> check.y >> check.rgb[0] >> check.rgb[1] >> check.rgb[2] >> alpha))
+            continue;
+        std::getline(fields, check.node);
+        checks.push_back(check);
+    }
+    return checks;
+}
+
+bool MaskSet(const ComparedImage& mask, uint32_t x, uint32_t y)
+{
+    const uint8_t* pixel = mask.Pixel(x, y);
+    return pixel[0] > 0 || pixel[1] > 0 || pixel[2] > 0;
+}
+
+class SamplePipelineFrameTests : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* display = std::getenv("DISPLAY");
+        ASSERT_TRUE(display != nullptr && display[0] != '\0')
+            << "The pipeline frame needs an X server: DISPLAY is not set. Run it through scripts/with-xserver.sh (make test does).";
+        m_Display = display;
+        char pattern[] = "/tmp/QueltSamplePipelineFrameXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_Folder = pattern;
+        // The writer makes engine objects to write them.
+        EnsureAllClassesRegistered();
+        if (!FileSystemExists())
+        {
+            CreateFileSystem();
+            m_MadeFileSystem = true;
+        }
+    }
+
+    void TearDown() override
+    {
+        if (m_MadeFileSystem)
+            DestroyFileSystem();
+        std::error_code ignored;
+        if (!HasFailure())
+            std::filesystem::remove_all(m_Folder, ignored);
+    }
+
+    // The build's game as `make run` plays it (scripts, lit materials) with the forward pipeline
+    // asset named by its graphics settings, in a folder of its own beside a link to the player.
+    bool WriteGame(const std::string& folder)
+    {
+        PrepareWindowedPlayerFolder(folder);
+        SampleGameOptions options;
+        options.withScripts = true;
+        options.litMaterials = true;
+        options.renderPipelineAssembly = TestProgramPath("ManagedRuntime") + "/Managed/TestPipeline.dll";
+        options.renderPipelineAssetNamespace = "QueltTests.Pipeline";
+        options.renderPipelineAssetClass = "TestPipelineForwardAsset";
+        std::string error;
+        const bool written = WriteSampleGame(folder + "/QueltPlayer_Data", options, &error);
+        EXPECT_TRUE(written) << error;
+        return written;
+    }
+
+    void CheckDevice(const PipelineFrameDevice& device);
+
+    std::string m_Display;
+    std::string m_Folder;
+    bool m_MadeFileSystem = false;
+};
+
+// The reference's frame and the mask of its edges and shadows; false (with a failure) when the
+// harness did not draw them.
+bool ReadPipelineFrameReference(const PipelineFrameDevice& device, GfxSceneRun& reference, ComparedImage& frame, ComparedImage& mask,
+    ComparedImage& shadows)
+{
+    reference = RunGfxScene("sample-game-lit", std::string("--device ") + device.device + " --size 640x480 --table " +
+        TestProgramPath(kPipelineFrameTable));
+    EXPECT_EQ(reference.status, 0) << reference.Report();
+    if (device.vulkan)
+    {
+        EXPECT_NE(reference.log.find("QueltGfxScene: status 0, 0 validation messages"), std::string::npos) << reference.Report();
+    }
+    std::string error;
+    if (reference.status != 0 || !ReadPngImage(reference.FramePath(), frame, error) ||
+        !ReadPngImage(reference.folder + "/edges.png", mask, error) || !ReadPngImage(reference.folder + "/shadows.png", shadows, error))
+    {
+        ADD_FAILURE() << "the reference: " << error << "\n" << reference.Report();
+        return false;
+    }
+    if (mask.width != shadows.width || mask.height != shadows.height)
+    {
+        ADD_FAILURE() << "the reference's edges and shadows differ in size";
+        return false;
+    }
+    for (uint32_t y = 0; y < mask.height; ++y)
+        for (uint32_t x = 0; x < mask.width; ++x)
+            if (MaskSet(shadows, x, y))
+                mask.Pixel(x, y)[0] = 255;
+    return true;
+}
+} // namespace
+
+// The device's reference, then the player directly and with the threaded device.
+void SamplePipelineFrameTests::CheckDevice(const PipelineFrameDevice& device)
+{
+    ComparedImage direct;
+    GfxSceneRun reference;
+    ComparedImage frame;
+    ComparedImage mask;
+    ComparedImage shadows;
+    if (!ReadPipelineFrameReference(device, reference, frame, mask, shadows))
+        return;
+    const std::vector<PipelineFrameCheck> checks = ReadPipelineFrameChecks(reference.folder + "/checks.txt");
+    EXPECT_FALSE(checks.empty()) << "the harness names no pixel to check\n" << reference.Report();
+
+    for (const bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "threaded" : "direct");
+        const std::string folder = m_Folder + "/" + device.device + (threaded ? "-mt" : "-direct");
+        if (!WriteGame(folder))
+            continue;
+        WindowedPlayerOptions player;
+        player.deviceArguments = {device.argument, threaded ? "-force-gfx-mt" : "-force-gfx-direct"};
+        player.vulkan = device.vulkan;
+        player.seconds = kPipelineFramePlayerSeconds;
+        const WindowedPlayerRun run = RunWindowedPlayer(folder, m_Display, player);
+        const std::string report = run.output + run.log.substr(run.log.size() > 4000 ? run.log.size() - 4000 : 0);
+        EXPECT_EQ(run.status, 0) << report;
+        EXPECT_NE(run.log.find("Player quits after "), std::string::npos) << report;
+        if (device.vulkan)
+        {
+            for (const char* message : {"Validation Error", "Validation Warning", "VUID-", "SYNC-HAZARD"})
+                EXPECT_EQ(run.output.find(message), std::string::npos) << message << "\n" << run.output;
+        }
+        // Only the pipeline makes these mistakes, so they also say that it drew the frames.
+        std::map<std::string, int> messages;
+        for (const std::string& message : EngineLogMessages(run.log))
+            ++messages[message];
+        std::map<std::string, int> expected;
+        for (const char* mistake : kPipelineFrameMistakes)
+            expected[mistake] = 1;
+        EXPECT_EQ(messages, expected) << report;
+
+        ComparedImage screenshot;
+        std::string error;
+        const bool shot = ReadPngImage(folder + "/QueltPlayer_Data/" + kSampleGameScreenshotName, screenshot, error);
+        EXPECT_TRUE(shot) << error << "\n" << report;
+        if (!shot)
+            continue;
+        EXPECT_EQ(screenshot.width, frame.width);
+        EXPECT_EQ(screenshot.height, frame.height);
+        ImageCompareOptions options;
+        options.tolerance = kPipelineFrameTolerance;
+        ComparedImage diff;
+        const ImageCompareResult against = CompareImages(screenshot, frame, options, &diff, &mask);
+        EXPECT_EQ(against.status, kImagesMatch) << against.message;
+        // Kept (with the folder) for a look.
+        if (against.status != kImagesMatch)
+            WritePngImage(folder + "/diff.png", diff, error);
+        for (const PipelineFrameCheck& check : checks)
+        {
+            if (check.x >= screenshot.width || check.y >= screenshot.height || check.x >= shadows.width || check.y >= shadows.height)
+            {
+                ADD_FAILURE() << "check" << check.node << " at (" << check.x << ", " << check.y << ") lies outside the frame";
+                continue;
+            }
+            if (MaskSet(shadows, check.x, check.y))
+                continue;
+            SCOPED_TRACE("check" + check.node + " at (" + std::to_string(check.x) + ", " + std::to_string(check.y) + ")");
+            const uint8_t* pixel = screenshot.Pixel(check.x, check.y);
+            for (int channel = 0; channel < 3; ++channel)
+                EXPECT_NEAR(int(pixel[channel]), check.rgb[channel], kPipelineFrameTolerance) << "channel " << channel;
+        }
+        if (threaded)
+            EXPECT_TRUE(screenshot.rgba == direct.rgba) << "the threaded device's screenshot differs from the direct one's";
+        else
+            direct = screenshot;
+    }
+    if (!HasFailure())
+        RemoveGfxSceneRun(reference);
+}
+
+TEST_F(SamplePipelineFrameTests, TheOpenGLFrameThroughThePipelineEqualsTheLitReferenceOutsideItsShadows)
+{
+    CheckDevice(kPipelineFrameGL);
+}
+
+TEST_F(SamplePipelineFrameTests, TheVulkanFrameThroughThePipelineEqualsTheLitReferenceOutsideItsShadows)
+{
+    CheckDevice(kPipelineFrameVulkan);
+}
