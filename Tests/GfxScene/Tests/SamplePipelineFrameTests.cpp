@@ -71,33 +71,6 @@ std::vector<std::string> EngineLogMessages(const std::string& log)
     return messages;
 }
 
-// A pixel the reference names ("check X Y R G B A NODE..." lines of checks.txt).
-struct PipelineFrameCheck
-{
-    uint32_t x = 0;
-    uint32_t y = 0;
-    int rgb[3] = {};
-    std::string node;
-};
-
-std::vector<PipelineFrameCheck> ReadPipelineFrameChecks(const std::string& path)
-{
-    std::vector<PipelineFrameCheck> checks;
-    std::istringstream lines(ReadWindowedPlayerFile(path));
-    for (std::string line; std::getline(lines, line);)
-    {
-        std::istringstream fields(line);
-        std::string kind;
-        PipelineFrameCheck check;
-        int alpha = 0;
-        if (!(fields >> kind) || kind != "check" || !(fields >> check.x >> check.y >> check.rgb[0] >> check.rgb[1] >> check.rgb[2] >> alpha))
-            continue;
-        std::getline(fields, check.node);
-        checks.push_back(check);
-    }
-    return checks;
-}
-
 bool MaskSet(const ComparedImage& mask, uint32_t x, uint32_t y)
 {
     const uint8_t* pixel = mask.Pixel(x, y);
@@ -200,7 +173,7 @@ void SamplePipelineFrameTests::CheckDevice(const PipelineFrameDevice& device)
     ComparedImage shadows;
     if (!ReadPipelineFrameReference(device, reference, frame, mask, shadows))
         return;
-    const std::vector<PipelineFrameCheck> checks = ReadPipelineFrameChecks(reference.folder + "/checks.txt");
+    const std::vector<GfxSceneCheckPixel> checks = ReadGfxSceneCheckPixels(reference.folder + "/checks.txt");
     EXPECT_FALSE(checks.empty()) << "the harness names no pixel to check\n" << reference.Report();
 
     for (const bool threaded : {false, true})
@@ -243,23 +216,23 @@ void SamplePipelineFrameTests::CheckDevice(const PipelineFrameDevice& device)
         options.tolerance = kPipelineFrameTolerance;
         ComparedImage diff;
         const ImageCompareResult against = CompareImages(screenshot, frame, options, &diff, &mask);
-        EXPECT_EQ(against.status, kImagesMatch) << against.message;
-        // Kept (with the folder) for a look.
+        // A failing test keeps its folder, the difference image in it.
         if (against.status != kImagesMatch)
             WritePngImage(folder + "/diff.png", diff, error);
-        for (const PipelineFrameCheck& check : checks)
+        EXPECT_EQ(against.status, kImagesMatch) << against.message << " (the difference: " << folder << "/diff.png)";
+        for (const GfxSceneCheckPixel& check : checks)
         {
             if (check.x >= screenshot.width || check.y >= screenshot.height || check.x >= shadows.width || check.y >= shadows.height)
             {
-                ADD_FAILURE() << "check" << check.node << " at (" << check.x << ", " << check.y << ") lies outside the frame";
+                ADD_FAILURE() << "check " << check.node << " at (" << check.x << ", " << check.y << ") lies outside the frame";
                 continue;
             }
             if (MaskSet(shadows, check.x, check.y))
                 continue;
-            SCOPED_TRACE("check" + check.node + " at (" + std::to_string(check.x) + ", " + std::to_string(check.y) + ")");
+            SCOPED_TRACE("check " + check.node + " at (" + std::to_string(check.x) + ", " + std::to_string(check.y) + ")");
             const uint8_t* pixel = screenshot.Pixel(check.x, check.y);
             for (int channel = 0; channel < 3; ++channel)
-                EXPECT_NEAR(int(pixel[channel]), check.rgb[channel], kPipelineFrameTolerance) << "channel " << channel;
+                EXPECT_NEAR(int(pixel[channel]), check.rgba[channel], kPipelineFrameTolerance) << "channel " << channel;
         }
         if (threaded)
             EXPECT_TRUE(screenshot.rgba == direct.rgba) << "the threaded device's screenshot differs from the direct one's";
