@@ -58,6 +58,12 @@ namespace QueltEngine.Rendering
             SetRenderTarget_Single(ref rt, 0, -1, 0);
         }
 
+        // One face of a cube target (a point light's shadow), at the mip level.
+        public void SetRenderTarget(RenderTargetIdentifier rt, int mipLevel, CubemapFace cubemapFace)
+        {
+            SetRenderTarget_Single(ref rt, mipLevel, (int)cubemapFace, 0);
+        }
+
         public void SetRenderTarget(RenderTargetIdentifier color, RenderTargetIdentifier depth)
         {
             SetRenderTarget_ColDepth(ref color, ref depth, 0, -1, 0);
