@@ -14,10 +14,14 @@
 // their light with the "ForwardAdd" pass, which compares that map through the world-to-shadow
 // matrix the pipeline makes of the same matrices.
 // Made by the forward asset (a game's graphics settings name it, and nothing configures it), it
-// draws each camera as the built-in forward path lights it: inside an explicit render pass over
-// the back buffer's colour, cleared to the camera's background, and a depth of the pass's own, the
-// opaque renderers' "ForwardBase" pass with the first directional light and the ambient of their
-// light probe data, then their "ForwardAdd" pass once for each point light.
+// draws each camera as the built-in forward path lights and shadows it: each shadowed point light's
+// casters into the six faces of a distance cube, the first directional light's into one split of a
+// shadow map, the camera's depth, and that light's shadow collected in screen space by the
+// built-in collector; then, inside an explicit render pass over the back buffer's colour, cleared
+// to the camera's background, and a depth of the pass's own, the opaque renderers' "ForwardBase"
+// pass with the directional light (SHADOWS_SCREEN) and the ambient of their light probe data, and
+// their "ForwardAdd" pass once for each point light (SHADOWS_CUBE), each light's constants and
+// shadow bias set as the forward path sets them.
 // The first frame also asks for the two mistakes a pipeline can make with its culling (a record
 // without planes, a light that casts no shadows), whose errors the tests expect once. Counters
 // tell the tests what ran.
@@ -388,7 +392,7 @@ namespace QueltTests.Pipeline
         // The light values the forward passes read: a directional light's direction towards it (w
         // 0), a local light's position (w 1) and its world-to-light matrix, whose squared length of
         // a position is its squared distance over the squared range; the colour.
-        static void SetForwardLight(CommandBuffer buffer, VisibleLight light)
+        static void SetForwardLight(CommandBuffer buffer, VisibleLight light, float shadowStrength)
         {
             Vector4 position = light.localToWorld.GetColumn(3);
             if (light.lightType == LightType.Directional)
@@ -412,17 +416,18 @@ namespace QueltTests.Pipeline
             // The culling gives the colour in linear space, and the games it draws are drawn in gamma
             // space (scripts cannot ask which space the project uses).
             buffer.SetGlobalColor("_LightColor0", light.finalColor.gamma);
-            buffer.SetGlobalVector("_LightShadowData", new Vector4(1f, 0f, 0f, 0f));
+            buffer.SetGlobalVector("_LightShadowData", new Vector4(1f - shadowStrength, 0f, 0f, 0f));
         }
 
         // Per-object light probe data: the ambient probe where no probes are baked.
         const int kPerObjectLightProbes = 1;
 
-        static void DrawForwardPass(ScriptableRenderContext context, Camera camera, CullResults cull, string pass, VisibleLight light)
+        static void DrawForwardPass(ScriptableRenderContext context, Camera camera, CullResults cull, string pass, VisibleLight light,
+            float shadowStrength)
         {
             CommandBuffer lightValues = new CommandBuffer();
             lightValues.name = "TestPipeline forward light";
-            SetForwardLight(lightValues, light);
+            SetForwardLight(lightValues, light, shadowStrength);
             context.ExecuteCommandBuffer(lightValues);
             lightValues.Release();
             DrawRendererSettings settings = new DrawRendererSettings(cull, camera, new ShaderPassName(pass));
@@ -430,6 +435,173 @@ namespace QueltTests.Pipeline
             settings.sorting.flags = kSortRenderQueue;
             settings.rendererConfiguration = kPerObjectLightProbes;
             context.DrawRenderers(ref settings);
+        }
+
+        static void SetKeyword(ScriptableRenderContext context, string keyword, bool enabled)
+        {
+            CommandBuffer buffer = new CommandBuffer();
+            buffer.name = "TestPipeline " + keyword;
+            if (enabled)
+                buffer.EnableShaderKeyword(keyword);
+            else
+                buffer.DisableShaderKeyword(keyword);
+            context.ExecuteCommandBuffer(buffer);
+            buffer.Release();
+        }
+
+        // The forward frame's temporaries: the sun's map, the camera's depth, the collected
+        // screen-space shadow, and each point light's cube by its light's index.
+        static readonly int s_SunShadowMap = Shader.PropertyToID("_SunShadowMap");
+        static readonly int s_CameraDepth = Shader.PropertyToID("_CameraDepthTexture");
+        static readonly int s_ScreenShadow = Shader.PropertyToID("_ScreenSpaceShadowMap");
+        static readonly int s_ShadowMapTexture = Shader.PropertyToID("_ShadowMapTexture");
+
+        static int PointShadowMap(int light)
+        {
+            return Shader.PropertyToID("_PointShadowMap" + light);
+        }
+
+        // The sun's map, one split over the shadow distance, in texels a side: fine enough that the
+        // light's own depth and normal biases keep its receivers free of acne under the 3 x 3 filter.
+        const int kSunShadowResolution = 4096;
+        // The built-in collector's passes that find each pixel's position through the inverse
+        // projection (a blit's quad carries no far-plane rays): 3 x 3 samples, or one.
+        const int kCollectorSoftPass = 2;
+        const int kCollectorHardPass = 3;
+        static Material s_Collector;
+
+        // The sun's shadow map and the camera's depth, collected into a screen-space shadow that
+        // the base pass reads as "_ShadowMapTexture" with SHADOWS_SCREEN; false (and nothing drawn)
+        // for a sun that casts no shadow or without the built-in collector.
+        static bool CollectSunShadow(ScriptableRenderContext context, Camera camera, CullResults cull, int sun, int width, int height)
+        {
+            if (sun < 0)
+                return false;
+            VisibleLight visible = cull.visibleLights[sun];
+            Light light = visible.light;
+            if (light == null || light.shadows == LightShadows.None)
+                return false;
+            Matrix4x4 view;
+            Matrix4x4 projection;
+            ShadowSplitData split;
+            if (!cull.ComputeDirectionalShadowMatricesAndCullingPrimitives(sun, 0, 1, Vector3.zero, kSunShadowResolution, 0f, out view,
+                    out projection, out split))
+                return false;
+            if (s_Collector == null)
+            {
+                Shader collector = Shader.Find("Hidden/Internal-ScreenSpaceShadows");
+                if (collector == null)
+                    return false;
+                s_Collector = new Material(collector);
+            }
+            int map = s_SunShadowMap;
+            int depth = s_CameraDepth;
+            int screen = s_ScreenShadow;
+            int sampled = s_ShadowMapTexture;
+            Vector4 forward = visible.localToWorld.GetColumn(2);
+
+            // The casters into the map, pushed back by the light's depth bias in the device's
+            // depth and along their normals by its normal bias in texels, as the forward path does.
+            CommandBuffer casters = new CommandBuffer();
+            casters.name = "TestPipeline sun shadow map";
+            casters.GetTemporaryRT(map, kSunShadowResolution, kSunShadowResolution, 16, FilterMode.Bilinear, RenderTextureFormat.Shadowmap);
+            casters.SetRenderTarget(map);
+            casters.ClearRenderTarget(true, false, Color.black);
+            casters.SetViewProjectionMatrices(view, projection);
+            Matrix4x4 device = GL.GetGPUProjectionMatrix(projection, true);
+            float texel = 2f / (Mathf.Abs(projection.m00) * kSunShadowResolution);
+            casters.SetGlobalVector("quelt_LightShadowBias", new Vector4(-light.shadowBias * device.m22, 1f, light.shadowNormalBias * texel, 0f));
+            casters.SetGlobalVector("_WorldSpaceLightPos0", new Vector4(-forward.x, -forward.y, -forward.z, 0f));
+            context.ExecuteCommandBuffer(casters);
+            casters.Release();
+            DrawShadowsSettings shadows = new DrawShadowsSettings(cull, sun);
+            shadows.splitData = split;
+            context.DrawShadows(ref shadows);
+
+            // The camera's depth, of the casters' pass without bias.
+            context.SetupCameraProperties(camera);
+            CommandBuffer depthPass = new CommandBuffer();
+            depthPass.name = "TestPipeline camera depth";
+            depthPass.GetTemporaryRT(depth, width, height, 24, FilterMode.Point, RenderTextureFormat.Depth);
+            depthPass.SetRenderTarget(depth);
+            depthPass.ClearRenderTarget(true, false, Color.black);
+            depthPass.SetGlobalVector("quelt_LightShadowBias", Vector4.zero);
+            context.ExecuteCommandBuffer(depthPass);
+            depthPass.Release();
+            DrawRendererSettings depthSettings = new DrawRendererSettings(cull, camera, new ShaderPassName("ShadowCaster"));
+            depthSettings.filterSettings.renderQueueRange = RenderQueueRange.opaque;
+            depthSettings.sorting.flags = kSortRenderQueue;
+            context.DrawRenderers(ref depthSettings);
+
+            // One cascade up to the shadow distance; past it every pixel is lit.
+            CommandBuffer collect = new CommandBuffer();
+            collect.name = "TestPipeline sun shadow collection";
+            collect.GetTemporaryRT(screen, width, height, 0, FilterMode.Bilinear, RenderTextureFormat.ARGB32);
+            collect.SetShadowSamplingMode(map, ShadowSamplingMode.CompareDepths);
+            collect.SetGlobalTexture(sampled, map);
+            collect.SetGlobalTexture(depth, depth);
+            collect.SetGlobalMatrix("quelt_WorldToShadow0", WorldToShadow(view, projection));
+            collect.SetGlobalVector("_LightSplitsNear", new Vector4(0f, float.MaxValue, float.MaxValue, float.MaxValue));
+            collect.SetGlobalVector("_LightSplitsFar", new Vector4(QualitySettings.shadowDistance, 0f, 0f, 0f));
+            collect.SetGlobalVector("_LightShadowData", new Vector4(1f - light.shadowStrength, 0f, 0f, 0f));
+            collect.Blit(depth, screen, s_Collector, light.shadows == LightShadows.Soft ? kCollectorSoftPass : kCollectorHardPass);
+            collect.SetGlobalTexture(sampled, screen);
+            context.ExecuteCommandBuffer(collect);
+            collect.Release();
+            context.SetupCameraProperties(camera);
+            return true;
+        }
+
+        // A point light's map: the distance from the light over its range (plus the bias) per face.
+        const int kLampShadowResolution = 512;
+        const int kCubeFaces = 6;
+
+        // The point light's casters into the six faces of a cube "_ShadowMapTexture" that its
+        // additive pass reads with SHADOWS_CUBE; false (and nothing drawn) for a light that casts
+        // no shadow.
+        static bool DrawPointShadow(ScriptableRenderContext context, CullResults cull, int index, int cube)
+        {
+            VisibleLight visible = cull.visibleLights[index];
+            Light light = visible.light;
+            if (light == null || light.shadows == LightShadows.None || visible.range <= 0f)
+                return false;
+            Vector4 position = visible.localToWorld.GetColumn(3);
+            Vector4 positionRange = new Vector4(position.x, position.y, position.z, 1f / visible.range);
+            // A -1..1 depth range spreads the same distance over twice the values.
+            Matrix4x4 probe = GL.GetGPUProjectionMatrix(Matrix4x4.identity, true);
+            float biasScale = Mathf.Abs(probe.m22) == 1f && probe.m23 == 0f ? 2f : 1f;
+            RenderTextureDescriptor description = new RenderTextureDescriptor(kLampShadowResolution, kLampShadowResolution,
+                RenderTextureFormat.RFloat, 16);
+            description.dimension = TextureDimension.Cube;
+            CommandBuffer setup = new CommandBuffer();
+            setup.name = "TestPipeline point shadow";
+            setup.GetTemporaryRT(cube, description, FilterMode.Point);
+            setup.SetGlobalVector("_LightPositionRange", positionRange);
+            setup.SetGlobalVector("_WorldSpaceLightPos0", new Vector4(position.x, position.y, position.z, 1f));
+            setup.SetGlobalVector("quelt_LightShadowBias", new Vector4(light.shadowBias * biasScale, 0f, 0f, 0f));
+            context.ExecuteCommandBuffer(setup);
+            setup.Release();
+            SetKeyword(context, "SHADOWS_CUBE", true);
+            for (int face = 0; face < kCubeFaces; ++face)
+            {
+                Matrix4x4 view;
+                Matrix4x4 projection;
+                ShadowSplitData split;
+                if (!cull.ComputePointShadowMatricesAndCullingPrimitives(index, (CubemapFace)face, 0f, out view, out projection, out split))
+                    continue;
+                CommandBuffer target = new CommandBuffer();
+                target.name = "TestPipeline point shadow face";
+                target.SetRenderTarget(cube, 0, (CubemapFace)face);
+                target.ClearRenderTarget(true, true, Color.white);
+                target.SetViewProjectionMatrices(view, projection);
+                context.ExecuteCommandBuffer(target);
+                target.Release();
+                DrawShadowsSettings shadows = new DrawShadowsSettings(cull, index);
+                shadows.splitData = split;
+                context.DrawShadows(ref shadows);
+            }
+            SetKeyword(context, "SHADOWS_CUBE", false);
+            return true;
         }
 
         void RenderForwardCamera(ScriptableRenderContext context, Camera camera, CullResults cull)
@@ -446,6 +618,11 @@ namespace QueltTests.Pipeline
             depth.storeAction = 3;
             depth.clearDepth = 1f;
             int sun = FirstDirectionalLight(cull);
+            // Every map is drawn before the pass, whose targets are the frame's alone.
+            bool[] cubes = new bool[cull.visibleLights.Length];
+            for (int light = 0; light < cull.visibleLights.Length; ++light)
+                cubes[light] = cull.visibleLights[light].lightType == LightType.Point && DrawPointShadow(context, cull, light, PointShadowMap(light));
+            bool sunShadow = CollectSunShadow(context, camera, cull, sun, (int)pixels.width, (int)pixels.height);
             using (RenderPass pass = new RenderPass(context, (int)pixels.width, (int)pixels.height, 1, new RenderPassAttachment[] { color }, depth))
             {
                 using (new RenderPass.SubPass(pass, new RenderPassAttachment[] { color }, null))
@@ -457,14 +634,45 @@ namespace QueltTests.Pipeline
                     main.localToWorld = Matrix4x4.identity;
                     if (sun >= 0)
                         main = cull.visibleLights[sun];
-                    DrawForwardPass(context, camera, cull, "ForwardBase", main);
+                    if (sunShadow)
+                        SetKeyword(context, "SHADOWS_SCREEN", true);
+                    DrawForwardPass(context, camera, cull, "ForwardBase", main, 1f);
+                    if (sunShadow)
+                        SetKeyword(context, "SHADOWS_SCREEN", false);
                     for (int light = 0; light < cull.visibleLights.Length; ++light)
                     {
-                        if (cull.visibleLights[light].lightType == LightType.Point)
-                            DrawForwardPass(context, camera, cull, "ForwardAdd", cull.visibleLights[light]);
+                        if (cull.visibleLights[light].lightType != LightType.Point)
+                            continue;
+                        VisibleLight lamp = cull.visibleLights[light];
+                        if (cubes[light])
+                        {
+                            Vector4 position = lamp.localToWorld.GetColumn(3);
+                            CommandBuffer shadowed = new CommandBuffer();
+                            shadowed.name = "TestPipeline point shadow sampled";
+                            shadowed.SetGlobalTexture(s_ShadowMapTexture, PointShadowMap(light));
+                            shadowed.SetGlobalVector("_LightPositionRange", new Vector4(position.x, position.y, position.z, 1f / lamp.range));
+                            context.ExecuteCommandBuffer(shadowed);
+                            shadowed.Release();
+                        }
+                        SetKeyword(context, "SHADOWS_CUBE", cubes[light]);
+                        DrawForwardPass(context, camera, cull, "ForwardAdd", lamp, cubes[light] ? lamp.light.shadowStrength : 1f);
+                        SetKeyword(context, "SHADOWS_CUBE", false);
                     }
                 }
             }
+            CommandBuffer release = new CommandBuffer();
+            release.name = "TestPipeline forward temporaries";
+            if (sunShadow)
+            {
+                release.ReleaseTemporaryRT(s_SunShadowMap);
+                release.ReleaseTemporaryRT(s_CameraDepth);
+                release.ReleaseTemporaryRT(s_ScreenShadow);
+            }
+            for (int light = 0; light < cubes.Length; ++light)
+                if (cubes[light])
+                    release.ReleaseTemporaryRT(PointShadowMap(light));
+            context.ExecuteCommandBuffer(release);
+            release.Release();
             context.Submit();
             QueltEngine.Object.DestroyImmediate(color);
             QueltEngine.Object.DestroyImmediate(depth);
