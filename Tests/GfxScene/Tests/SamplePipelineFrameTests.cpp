@@ -1,14 +1,15 @@
 // The lit sample game drawn through a scriptable render pipeline: the build's player runs a variant
 // of the build's game whose graphics settings name the forward asset of TestPipeline.dll (carried
 // as the game's second assembly), in a 640 x 480 window of the test X server on each device,
-// directly and with the threaded device. Its pipeline draws each camera inside an explicit render
-// pass over the back buffer's colour and a depth of the pass's own (which the GL devices draw into
-// textures and copy to the screen), with the opaque renderers' "ForwardBase" pass lit by the Sun
-// and the ambient of their light probe data, then their "ForwardAdd" pass for the Lamp; it draws no
-// shadow maps yet. The screenshot the game's script asks for is checked against the harness's
-// sample-game-lit reference within 2 per channel outside its edge mask and wherever a light's ray
-// test fails (the reference's shadows.png), and at the named pixels that lie in no shadow. The log
-// holds the two culling mistakes the test pipeline makes on its first frame, once each, and no
+// directly and with the threaded device. Its pipeline draws the Lamp's six-face distance cube and
+// the Sun's shadow map, collects the Sun's shadow in screen space from the camera's depth with the
+// built-in collector, then, inside an explicit render pass over the back buffer's colour and a
+// depth of the pass's own (which the GL devices draw into textures and copy to the screen), the
+// opaque renderers' "ForwardBase" pass lit by the Sun and the ambient of their light probe data and
+// their "ForwardAdd" pass for the Lamp. The screenshot the game's script asks for must pass the lit
+// frame's own comparison against the harness's sample-game-lit reference (analytic shadows): equal
+// within 2 per channel outside the edge and shadow-outline mask, and at every pixel it names. The
+// log holds the two culling mistakes the test pipeline makes on its first frame, once each, and no
 // other message of the engine's; the Vulkan runs print no validation message, and the threaded
 // device's screenshot equals the direct one byte for byte.
 #include <gtest/gtest.h>
@@ -71,12 +72,6 @@ std::vector<std::string> EngineLogMessages(const std::string& log)
     return messages;
 }
 
-bool MaskSet(const ComparedImage& mask, uint32_t x, uint32_t y)
-{
-    const uint8_t* pixel = mask.Pixel(x, y);
-    return pixel[0] > 0 || pixel[1] > 0 || pixel[2] > 0;
-}
-
 class SamplePipelineFrameTests : public testing::Test
 {
 protected:
@@ -131,10 +126,9 @@ protected:
     bool m_MadeFileSystem = false;
 };
 
-// The reference's frame and the mask of its edges and shadows; false (with a failure) when the
+// The reference's frame and its mask of edges and shadow outlines; false (with a failure) when the
 // harness did not draw them.
-bool ReadPipelineFrameReference(const PipelineFrameDevice& device, GfxSceneRun& reference, ComparedImage& frame, ComparedImage& mask,
-    ComparedImage& shadows)
+bool ReadPipelineFrameReference(const PipelineFrameDevice& device, GfxSceneRun& reference, ComparedImage& frame, ComparedImage& mask)
 {
     reference = RunGfxScene("sample-game-lit", std::string("--device ") + device.device + " --size 640x480 --table " +
         TestProgramPath(kPipelineFrameTable));
@@ -145,20 +139,11 @@ bool ReadPipelineFrameReference(const PipelineFrameDevice& device, GfxSceneRun& 
     }
     std::string error;
     if (reference.status != 0 || !ReadPngImage(reference.FramePath(), frame, error) ||
-        !ReadPngImage(reference.folder + "/edges.png", mask, error) || !ReadPngImage(reference.folder + "/shadows.png", shadows, error))
+        !ReadPngImage(reference.folder + "/edges.png", mask, error))
     {
         ADD_FAILURE() << "the reference: " << error << "\n" << reference.Report();
         return false;
     }
-    if (mask.width != shadows.width || mask.height != shadows.height)
-    {
-        ADD_FAILURE() << "the reference's edges and shadows differ in size";
-        return false;
-    }
-    for (uint32_t y = 0; y < mask.height; ++y)
-        for (uint32_t x = 0; x < mask.width; ++x)
-            if (MaskSet(shadows, x, y))
-                mask.Pixel(x, y)[0] = 255;
     return true;
 }
 } // namespace
@@ -170,8 +155,7 @@ void SamplePipelineFrameTests::CheckDevice(const PipelineFrameDevice& device)
     GfxSceneRun reference;
     ComparedImage frame;
     ComparedImage mask;
-    ComparedImage shadows;
-    if (!ReadPipelineFrameReference(device, reference, frame, mask, shadows))
+    if (!ReadPipelineFrameReference(device, reference, frame, mask))
         return;
     const std::vector<GfxSceneCheckPixel> checks = ReadGfxSceneCheckPixels(reference.folder + "/checks.txt");
     EXPECT_FALSE(checks.empty()) << "the harness names no pixel to check\n" << reference.Report();
@@ -222,13 +206,11 @@ void SamplePipelineFrameTests::CheckDevice(const PipelineFrameDevice& device)
         EXPECT_EQ(against.status, kImagesMatch) << against.message << " (the difference: " << folder << "/diff.png)";
         for (const GfxSceneCheckPixel& check : checks)
         {
-            if (check.x >= screenshot.width || check.y >= screenshot.height || check.x >= shadows.width || check.y >= shadows.height)
+            if (check.x >= screenshot.width || check.y >= screenshot.height)
             {
                 ADD_FAILURE() << "check " << check.node << " at (" << check.x << ", " << check.y << ") lies outside the frame";
                 continue;
             }
-            if (MaskSet(shadows, check.x, check.y))
-                continue;
             SCOPED_TRACE("check " + check.node + " at (" + std::to_string(check.x) + ", " + std::to_string(check.y) + ")");
             const uint8_t* pixel = screenshot.Pixel(check.x, check.y);
             for (int channel = 0; channel < 3; ++channel)
@@ -243,12 +225,12 @@ void SamplePipelineFrameTests::CheckDevice(const PipelineFrameDevice& device)
         RemoveGfxSceneRun(reference);
 }
 
-TEST_F(SamplePipelineFrameTests, TheOpenGLFrameThroughThePipelineEqualsTheLitReferenceOutsideItsShadows)
+TEST_F(SamplePipelineFrameTests, TheOpenGLFrameThroughThePipelineEqualsTheLitReferenceShadowsIncluded)
 {
     CheckDevice(kPipelineFrameGL);
 }
 
-TEST_F(SamplePipelineFrameTests, TheVulkanFrameThroughThePipelineEqualsTheLitReferenceOutsideItsShadows)
+TEST_F(SamplePipelineFrameTests, TheVulkanFrameThroughThePipelineEqualsTheLitReferenceShadowsIncluded)
 {
     CheckDevice(kPipelineFrameVulkan);
 }
