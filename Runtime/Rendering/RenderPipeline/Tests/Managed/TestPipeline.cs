@@ -315,6 +315,19 @@ namespace QueltTests.Pipeline
             return toTexture * device * view;
         }
 
+        // A temporary shadow map `resolution` texels square as the target, cleared, seen from the
+        // light's matrices; the caller adds the bias and executes it.
+        static CommandBuffer ShadowMapSetup(string name, int map, int resolution, Matrix4x4 view, Matrix4x4 projection)
+        {
+            CommandBuffer setup = new CommandBuffer();
+            setup.name = name;
+            setup.GetTemporaryRT(map, resolution, resolution, 16, FilterMode.Bilinear, RenderTextureFormat.Shadowmap);
+            setup.SetRenderTarget(map);
+            setup.ClearRenderTarget(true, false, Color.black);
+            setup.SetViewProjectionMatrices(view, projection);
+            return setup;
+        }
+
         static int FirstDirectionalLight(CullResults cull)
         {
             for (int light = 0; light < cull.visibleLights.Length; ++light)
@@ -337,12 +350,7 @@ namespace QueltTests.Pipeline
                     out projection, out split);
             if (shadowed)
             {
-                CommandBuffer setup = new CommandBuffer();
-                setup.name = "TestPipeline shadow map";
-                setup.GetTemporaryRT(shadowMap, shadowResolution, shadowResolution, 16, FilterMode.Bilinear, RenderTextureFormat.Shadowmap);
-                setup.SetRenderTarget(shadowMap);
-                setup.ClearRenderTarget(true, false, Color.black);
-                setup.SetViewProjectionMatrices(view, projection);
+                CommandBuffer setup = ShadowMapSetup("TestPipeline shadow map", shadowMap, shadowResolution, view, projection);
                 setup.SetGlobalVector("quelt_LightShadowBias", Vector4.zero);
                 context.ExecuteCommandBuffer(setup);
                 setup.Release();
@@ -502,12 +510,7 @@ namespace QueltTests.Pipeline
 
             // The casters into the map, pushed back by the light's depth bias in the device's
             // depth and along their normals by its normal bias in texels, as the forward path does.
-            CommandBuffer casters = new CommandBuffer();
-            casters.name = "TestPipeline sun shadow map";
-            casters.GetTemporaryRT(map, kSunShadowResolution, kSunShadowResolution, 16, FilterMode.Bilinear, RenderTextureFormat.Shadowmap);
-            casters.SetRenderTarget(map);
-            casters.ClearRenderTarget(true, false, Color.black);
-            casters.SetViewProjectionMatrices(view, projection);
+            CommandBuffer casters = ShadowMapSetup("TestPipeline sun shadow map", map, kSunShadowResolution, view, projection);
             Matrix4x4 device = GL.GetGPUProjectionMatrix(projection, true);
             float texel = 2f / (Mathf.Abs(projection.m00) * kSunShadowResolution);
             casters.SetGlobalVector("quelt_LightShadowBias", new Vector4(-light.shadowBias * device.m22, 1f, light.shadowNormalBias * texel, 0f));
