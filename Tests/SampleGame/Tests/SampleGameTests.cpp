@@ -792,6 +792,20 @@ TEST_F(SampleGameTest, AFolderThatCannotBeMadeIsReportedWithItsPath)
     }
 }
 
+// A render pipeline's assembly that is not there stops the game with the place it was to go.
+TEST_F(SampleGameTest, AMissingRenderPipelineAssemblyIsReportedWithItsPath)
+{
+    const std::string folder = ScratchPath("missing-pipeline");
+    SampleGameOptions options;
+    options.withScripts = true;
+    options.renderPipelineAssembly = ScratchPath("no-such-folder") + "/Pipeline.dll";
+    options.renderPipelineAssetNamespace = "Pipelines";
+    options.renderPipelineAssetClass = "PipelineAsset";
+    std::string error;
+    EXPECT_FALSE(WriteSampleGame(folder, options, &error));
+    EXPECT_EQ(error, "cannot copy the render pipeline's assembly to " + folder + "/Managed/Pipeline.dll");
+}
+
 TEST_F(SampleGameTest, ThePackedGameNeedsTheFileSystemAndSaysSoWithoutIt)
 {
     const std::string folder = ScratchPath("no-file-system");
