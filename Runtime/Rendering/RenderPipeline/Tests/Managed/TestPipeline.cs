@@ -106,6 +106,10 @@ namespace QueltTests.Pipeline
         public void Dispose()
         {
             disposed = true;
+            // The forward frame's collector material goes with the pipeline that made it.
+            if (s_Collector != null)
+                QueltEngine.Object.DestroyImmediate(s_Collector);
+            s_Collector = null;
         }
 
         public static void Configure(bool throwInRender, int passWidth, int passHeight)
