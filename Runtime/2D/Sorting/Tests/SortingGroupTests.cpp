@@ -207,7 +207,9 @@ TEST_F(SortingGroupTest, TheLimitCountsSortingEntriesAndGroups)
                 ASSERT_EQ(renderer->GetSortingGroupID(entry), group.GetIndex()) << "the group IDs are written either way";
             }
         EXPECT_EQ(highest, row.ordered ? uint32_t(row.firstEntries + row.secondEntries) : 0u) << "no order wraps in 12 bits";
-        DestroyNow(root);
+        // The row's group leaves the manager before the next row counts. Destroying only the root
+        // GameObject left its components, the group among them, registered with a freed owner.
+        group.SetEnabled(false);
     }
 }
 
