@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Memory/Allocation.h"
@@ -129,8 +130,23 @@ void KitActor::RebuildCollisionShape()
     MutexAutoLock lock(KitLock());
     btCompoundShape* oldCompound = m_Compound;
     m_Compound = nullptr;
+    if (m_Type == kKitActorRigidStatic)
+    {
+        // A static's only shape that Bullet centres elsewhere (a height field) is Bullet's object
+        // itself, moved by the offset, rather than a compound's child: Bullet's contact fixes for
+        // the inner edges of a height field only work on an object's own shape.
+        const bool offsetOnly = m_Shapes.size() == 1 && IsIdentityPose(m_Shapes[0]->GetLocalPose());
+        const KitTransform frame = offsetOnly ? m_Shapes[0]->GetBulletLocalPose() : KitTransform();
+        if (std::memcmp(&frame, &m_MassFrame, sizeof(frame)) != 0)
+        {
+            const KitTransform pose = GetGlobalPose();
+            m_MassFrame = frame;
+            m_Object->setWorldTransform(ToBullet(pose) * ToBullet(m_MassFrame));
+        }
+    }
     btCollisionShape* shape = m_Physics.m_EmptyShape;
-    const bool single = m_Shapes.size() == 1 && IsIdentityPose(m_Shapes[0]->GetLocalPose()) && IsIdentityPose(m_MassFrame);
+    const bool single = m_Shapes.size() == 1 && IsIdentityPose(m_Shapes[0]->GetLocalPose()) &&
+                        (m_Shapes[0]->IsAtActorOrigin() ? IsIdentityPose(m_MassFrame) : m_Type == kKitActorRigidStatic);
     if (single)
         shape = m_Shapes[0]->m_BulletShape;
     else if (!m_Shapes.empty())
@@ -138,7 +154,7 @@ void KitActor::RebuildCollisionShape()
         m_Compound = new btCompoundShape(m_Shapes.size() > 8);
         const btTransform toObject = ToBullet(InversePose(m_MassFrame));
         for (KitShape* child : m_Shapes)
-            m_Compound->addChildShape(toObject * ToBullet(child->GetLocalPose()), child->m_BulletShape);
+            m_Compound->addChildShape(toObject * ToBullet(child->GetBulletLocalPose()), child->m_BulletShape);
         shape = m_Compound;
     }
     m_Object->setCollisionShape(shape);

@@ -62,8 +62,8 @@ protected:
     btCollisionObject* m_Object = nullptr;
     btCompoundShape* m_Compound = nullptr;
     dynamic_array<KitShape*> m_Shapes;
-    /// The actor frame relative to Bullet's object frame (identity for statics; the inverse of the
-    /// mass frame for bodies).
+    /// The actor frame relative to Bullet's object frame (for statics identity, or the offset of
+    /// their only shape when Bullet centres it elsewhere; the inverse of the mass frame for bodies).
     KitTransform m_MassFrame;
 };
 

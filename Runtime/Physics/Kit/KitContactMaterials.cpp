@@ -1,5 +1,7 @@
 #include "Runtime/Physics/Kit/KitContactMaterials.h"
 
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+
 #include "Runtime/Physics/Kit/KitActor.h"
 #include "Runtime/Physics/Kit/KitBullet.h"
 #include "Runtime/Physics/Kit/KitMaterial.h"
@@ -43,9 +45,15 @@ bool HasOneFriction(const KitShape& shape0, const KitShape& shape1)
            b->GetStaticFriction() == b->GetDynamicFriction();
 }
 
-bool KitContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* wrapper0, int, int index0,
-    const btCollisionObjectWrapper* wrapper1, int, int index1)
+bool KitContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* wrapper0, int part0, int index0,
+    const btCollisionObjectWrapper* wrapper1, int part1, int index1)
 {
+    // A contact on a height field's triangle takes the surface's normal at inner edges (the
+    // field's edge table, which Bullet reads from the object's own shape).
+    if (wrapper0->getCollisionObject()->getCollisionShape()->getShapeType() == TERRAIN_SHAPE_PROXYTYPE)
+        btAdjustInternalEdgeContacts(point, wrapper0, wrapper1, part0, index0);
+    else if (wrapper1->getCollisionObject()->getCollisionShape()->getShapeType() == TERRAIN_SHAPE_PROXYTYPE)
+        btAdjustInternalEdgeContacts(point, wrapper1, wrapper0, part1, index1);
     const KitActor* actor0 = KitActorOf(wrapper0->getCollisionObject());
     const KitActor* actor1 = KitActorOf(wrapper1->getCollisionObject());
     if (actor0 == nullptr || actor1 == nullptr)

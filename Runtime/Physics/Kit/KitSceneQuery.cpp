@@ -114,9 +114,9 @@ btTransform ShapeWorldPose(const KitActor& actor, const KitShape& shape)
     // and every query candidate pays for this): Bullet's frame is the shape's, as the products
     // below would give it exactly.
     const bool centred = IsIdentityPose(actor.GetMassFrame());
-    if (centred && IsIdentityPose(shape.GetLocalPose()))
+    if (centred && shape.IsAtActorOrigin())
         return object;
-    return (centred ? object : object * ToBullet(actor.GetMassFrame()).inverse()) * ToBullet(shape.GetLocalPose());
+    return (centred ? object : object * ToBullet(actor.GetMassFrame()).inverse()) * ToBullet(shape.GetBulletLocalPose());
 }
 
 // The hit's weights on its source triangle's second and third corners (in the source's own corner

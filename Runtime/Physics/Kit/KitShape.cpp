@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <new>
 
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
+
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Physics/Kit/KitActor.h"
 #include "Runtime/Physics/Kit/KitBullet.h"
+#include "Runtime/Physics/Kit/KitHeightField.h"
 #include "Runtime/Physics/Kit/KitMaterial.h"
 #include "Runtime/Physics/Kit/KitMeshes.h"
 #include "Runtime/Physics/Kit/KitPhysics.h"
@@ -27,10 +32,24 @@ bool IsValidKitGeometry(const KitGeometry& geometry)
         const Vector3f& s = geometry.meshScale;
         return present && IsFiniteVector(s) && s.x != 0.0f && s.y != 0.0f && s.z != 0.0f;
     }
+    if (geometry.type == kKitGeometryHeightField)
+        return geometry.heightField != nullptr && std::isfinite(geometry.heightScale) && geometry.heightScale > 0.0f &&
+               std::isfinite(geometry.rowScale) && geometry.rowScale > 0.0f && std::isfinite(geometry.columnScale) &&
+               geometry.columnScale > 0.0f;
     if (geometry.type == kKitGeometryBox)
         return IsFiniteVector(geometry.halfExtents) && geometry.halfExtents.x > 0.0f && geometry.halfExtents.y > 0.0f &&
                geometry.halfExtents.z > 0.0f;
     return false;
+}
+
+// Height fields up to 513 × 513 samples (half a million triangles) carry the inner-edge table.
+constexpr uint64_t kKitHeightFieldEdgeInfoLimit = 513u * 513u;
+
+void DeleteBulletShape(btCollisionShape* shape)
+{
+    if (shape != nullptr && shape->getShapeType() == TERRAIN_SHAPE_PROXYTYPE)
+        delete static_cast<btHeightfieldTerrainShape*>(shape)->getTriangleInfoMap();
+    delete shape;
 }
 
 btCollisionShape* NewBulletShape(const KitGeometry& geometry)
@@ -50,6 +69,24 @@ btCollisionShape* NewBulletShape(const KitGeometry& geometry)
     }
     if (geometry.type == kKitGeometryTriangleMesh)
         return new btScaledBvhTriangleMeshShape(geometry.triangleMesh->GetBulletShape(), ToBullet(geometry.meshScale));
+    if (geometry.type == kKitGeometryHeightField)
+    {
+        const KitHeightField& field = *geometry.heightField;
+        // Each cell is split along the diagonal from its first sample to the opposite one (the
+        // tessellation flag the terrain sets on every sample). Bullet's flipped split faces its
+        // triangles down for rays, so the field is handed over turned (KitHeightField's order) and
+        // Bullet's plain split lands on that diagonal.
+        btHeightfieldTerrainShape* terrain = new btHeightfieldTerrainShape(static_cast<int>(field.GetNbColumns()),
+            static_cast<int>(field.GetNbRows()), field.GetBulletHeights(), geometry.heightScale,
+            field.GetMinHeight() * geometry.heightScale, field.GetMaxHeight() * geometry.heightScale, 1, false);
+        terrain->setLocalScaling(btVector3(geometry.columnScale, 1.0f, geometry.rowScale));
+        // Without the edge table a body sliding or landing on a cell's inner edge takes that
+        // edge's normal and is kicked sideways; the table grows with the cells, so the largest
+        // fields go without it.
+        if (uint64_t(field.GetNbRows()) * field.GetNbColumns() <= kKitHeightFieldEdgeInfoLimit)
+            btGenerateInternalEdgeInfo(terrain, new btTriangleInfoMap());
+        return terrain;
+    }
     const Vector3f& h = geometry.halfExtents;
     btBoxShape* box = new btBoxShape(btVector3(h.x, h.y, h.z));
     // Bullet keeps the margin inside the box; a box thinner than its default margin would turn
@@ -73,11 +110,13 @@ KitShape::KitShape(KitPhysics& physics, const KitGeometry& geometry, KitMaterial
     }
     ReferenceMeshes(m_Geometry);
     m_BulletShape = NewBulletShape(geometry);
+    m_BulletOffset = BulletOffsetOf(geometry);
+    m_HasBulletOffset = geometry.type == kKitGeometryHeightField;
 }
 
 KitShape::~KitShape()
 {
-    delete m_BulletShape;
+    DeleteBulletShape(m_BulletShape);
     ReleaseMeshes(m_Geometry);
     m_Material->RemoveShapeReference();
 }
@@ -88,6 +127,8 @@ void KitShape::ReferenceMeshes(const KitGeometry& geometry)
         geometry.convexMesh->AddReference();
     if (geometry.triangleMesh != nullptr && geometry.type == kKitGeometryTriangleMesh)
         geometry.triangleMesh->AddReference();
+    if (geometry.heightField != nullptr && geometry.type == kKitGeometryHeightField)
+        geometry.heightField->AddReference();
 }
 
 void KitShape::ReleaseMeshes(const KitGeometry& geometry)
@@ -96,6 +137,35 @@ void KitShape::ReleaseMeshes(const KitGeometry& geometry)
         geometry.convexMesh->Release();
     if (geometry.triangleMesh != nullptr && geometry.type == kKitGeometryTriangleMesh)
         geometry.triangleMesh->Release();
+    if (geometry.heightField != nullptr && geometry.type == kKitGeometryHeightField)
+        geometry.heightField->Release();
+}
+
+KitTransform KitShape::BulletOffsetOf(const KitGeometry& geometry)
+{
+    KitTransform offset;
+    if (geometry.type != kKitGeometryHeightField)
+        return offset;
+    // Bullet centres a height field on the middle of its bounds; the kit's starts at its first
+    // sample at height 0. A quarter turn about y (−90°) takes Bullet's x onto the kit's z.
+    const KitHeightField& field = *geometry.heightField;
+    offset.q = Quaternionf(0.0f, -0.70710677f, 0.0f, 0.70710677f);
+    offset.p = Vector3f(0.5f * float(field.GetNbRows() - 1) * geometry.rowScale,
+        0.5f * (float(field.GetMinHeight()) + float(field.GetMaxHeight())) * geometry.heightScale,
+        0.5f * float(field.GetNbColumns() - 1) * geometry.columnScale);
+    return offset;
+}
+
+bool KitShape::IsAtActorOrigin() const
+{
+    return !m_HasBulletOffset && IsIdentityPose(m_LocalPose);
+}
+
+KitTransform KitShape::GetBulletLocalPose() const
+{
+    if (!m_HasBulletOffset)
+        return m_LocalPose;
+    return FromBullet(ToBullet(m_LocalPose) * ToBullet(m_BulletOffset));
 }
 
 void KitShape::SetMaterial(KitMaterial& material)
@@ -129,9 +199,10 @@ bool KitShape::SetGeometry(const KitGeometry& geometry)
     m_Geometry = geometry;
     btCollisionShape* old = m_BulletShape;
     m_BulletShape = NewBulletShape(geometry);
+    m_BulletOffset = BulletOffsetOf(geometry);
     if (m_Actor != nullptr)
         m_Actor->RebuildCollisionShape();
-    delete old;
+    DeleteBulletShape(old);
     ReleaseMeshes(oldGeometry);
     return true;
 }
@@ -197,7 +268,7 @@ KitMaterial* KitShape::GetMaterial() const
 void KitShape::GetWorldBounds(Vector3f& min, Vector3f& max, float inflation) const
 {
     MutexAutoLock lock(KitLock());
-    btTransform pose = ToBullet(m_LocalPose);
+    btTransform pose = ToBullet(GetBulletLocalPose());
     if (m_Actor != nullptr)
         pose = ToBullet(m_Actor->GetGlobalPose()) * pose;
     btVector3 low, high;
@@ -214,7 +285,7 @@ bool KitShape::Raycast(const Vector3f& origin, const Vector3f& unitDirection, fl
     MutexAutoLock lock(KitLock());
     if (!IsFiniteVector(origin) || !IsFiniteVector(unitDirection) || !(maxDistance >= 0.0f))
         return false;
-    btTransform pose = ToBullet(m_LocalPose);
+    btTransform pose = ToBullet(GetBulletLocalPose());
     if (m_Actor != nullptr)
         pose = ToBullet(m_Actor->GetGlobalPose()) * pose;
     // The cast runs over a finite segment: nothing of the shape lies farther than its bounds'

@@ -59,6 +59,11 @@ public:
 
     // The layer's own bookkeeping.
     btCollisionShape* GetBulletShape() const { return m_BulletShape; }
+    /// Where Bullet's shape sits on the actor: the local pose, moved by the offset of a geometry
+    /// that Bullet centres differently (height fields).
+    KitTransform GetBulletLocalPose() const;
+    /// Whether Bullet's shape frame is the actor's frame.
+    bool IsAtActorOrigin() const;
 
 private:
     friend class KitActor;
@@ -69,6 +74,7 @@ private:
     void Destroy();
     static void ReferenceMeshes(const KitGeometry& geometry);
     static void ReleaseMeshes(const KitGeometry& geometry);
+    static KitTransform BulletOffsetOf(const KitGeometry& geometry);
 
     KitPhysics& m_Physics;
     KitGeometry m_Geometry;
@@ -78,6 +84,9 @@ private:
     KitMaterial* m_Material;
     KitActor* m_Actor = nullptr;
     btCollisionShape* m_BulletShape = nullptr;
+    /// Bullet's shape origin in the shape's frame.
+    KitTransform m_BulletOffset;
+    bool m_HasBulletOffset = false;
     float m_ContactOffset = 0.02f;
     float m_RestOffset = 0.0f;
     uint8_t m_Flags;

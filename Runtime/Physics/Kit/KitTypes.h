@@ -39,11 +39,14 @@ enum KitGeometryType : int32_t
 };
 
 class KitConvexMesh;
+class KitHeightField;
 class KitTriangleMesh;
 
 /// A shape's geometry; the layer builds spheres, boxes, capsules (along the shape's X axis:
 /// `radius` around a segment of twice `halfHeight`), convex meshes and triangle meshes (a cooked
-/// mesh under `meshScale`; the shape keeps a reference to the mesh).
+/// mesh under `meshScale`; the shape keeps a reference to the mesh) and height fields (sample
+/// (row, column) at (row × `rowScale`, height × `heightScale`, column × `columnScale`) in the
+/// shape's frame; the shape keeps a reference to the field).
 struct KitGeometry
 {
     KitGeometryType type = kKitGeometrySphere;
@@ -53,6 +56,10 @@ struct KitGeometry
     KitConvexMesh* convexMesh = nullptr;
     KitTriangleMesh* triangleMesh = nullptr;
     Vector3f meshScale = Vector3f(1.0f, 1.0f, 1.0f);
+    KitHeightField* heightField = nullptr;
+    float heightScale = 1.0f;
+    float rowScale = 1.0f;
+    float columnScale = 1.0f;
 
     static KitGeometry Sphere(float radius)
     {
@@ -83,6 +90,16 @@ struct KitGeometry
         geometry.type = kKitGeometryTriangleMesh;
         geometry.triangleMesh = mesh;
         geometry.meshScale = scale;
+        return geometry;
+    }
+    static KitGeometry HeightField(KitHeightField* field, float heightScale, float rowScale, float columnScale)
+    {
+        KitGeometry geometry;
+        geometry.type = kKitGeometryHeightField;
+        geometry.heightField = field;
+        geometry.heightScale = heightScale;
+        geometry.rowScale = rowScale;
+        geometry.columnScale = columnScale;
         return geometry;
     }
     static KitGeometry Box(const Vector3f& halfExtents)

@@ -21,6 +21,7 @@
 #include "Runtime/Physics/Manager/PhysicsReports.h"
 #include "Runtime/Physics/Queries/PhysicsQuery.h"
 #include "Runtime/Physics/Services/ManagedCollision.h"
+#include "Runtime/Physics/Terrain/PhysicsHeightFields.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Physics/Colliders/BoxCollider.h"
 #include "Runtime/Physics/Colliders/CapsuleCollider.h"
@@ -236,6 +237,16 @@ public:
                                    : static_cast<KitMeshBase*>(KitCreateTriangleMesh(stream));
         return mesh != nullptr ? CollisionMeshFromKitMesh(mesh) : nullptr;
     }
+    PhysicsHeightField* CreateHeightField(const PhysicsHeightFieldDescription& description) override
+    {
+        return CreatePhysicsHeightField(description);
+    }
+    void ModifyHeightFieldSamples(PhysicsHeightField* field, int32_t row, int32_t column,
+        const PhysicsHeightFieldDescription& description) override
+    {
+        ModifyPhysicsHeightFieldSamples(field, row, column, description);
+    }
+    void ReleaseHeightField(PhysicsHeightField* field) override { ReleasePhysicsHeightField(field); }
     void ReleaseTriangleMesh(PhysicsCollisionMesh* mesh) override
     {
         if (mesh != nullptr)
