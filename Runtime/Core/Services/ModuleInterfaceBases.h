@@ -1380,6 +1380,16 @@ struct TerrainPatchMeshPiece
     float extent[3] = {0.0f, 0.0f, 0.0f};
 };
 
+/// One tree of a terrain data, as physics reads it: its position as fractions 0..1 of the
+/// terrain's size, its scales and its prototype's index.
+struct TerrainTreeInstanceInfo
+{
+    float position[3] = {0.0f, 0.0f, 0.0f};
+    float widthScale = 1.0f;
+    float heightScale = 1.0f;
+    int32_t prototypeIndex = 0;
+};
+
 class TerrainModuleInterface : public ModuleInterface
 {
 public:
@@ -1390,6 +1400,47 @@ public:
     {
         (void)camera, (void)scene;
     }
+    // The terrain data operations the terrain collider uses (terrainData is a TerrainData; any
+    // other object answers nothing). Main thread.
+
+    /// The world size of the terrain data's heightmap ((width − 1) × scale x, scale y,
+    /// (height − 1) × scale z); false (nothing written) without one.
+    virtual bool GetHeightmapSize(Object& terrainData, Vector3f& outSize)
+    {
+        (void)terrainData, (void)outSize;
+        return false;
+    }
+    /// The heightmap's physics height field, made from its samples on first use; null when it
+    /// cannot be made. The heightmap keeps it.
+    virtual PhysicsHeightField* GetPhysicsHeightField(Object& terrainData)
+    {
+        (void)terrainData;
+        return nullptr;
+    }
+    /// The heightmap's scale (x and z: distance between samples; y: height scale); false without one.
+    virtual bool GetHeightmapScale(Object& terrainData, Vector3f& outScale)
+    {
+        (void)terrainData, (void)outScale;
+        return false;
+    }
+    /// Puts `collider` (a TerrainCollider) at the front of the heightmap's collider list, out of any
+    /// list it was in; the heightmap calls the terrain physics module's RefreshHeightFieldGeometry
+    /// after sample edits and RecreateTerrainColliderShape after its field is made again.
+    virtual void LinkTerrainCollider(Object& terrainData, Component& collider) { (void)terrainData, (void)collider; }
+    /// Takes `collider` out of the heightmap's collider list (nothing when it is not in it).
+    virtual void UnlinkTerrainCollider(Object& terrainData, Component& collider) { (void)terrainData, (void)collider; }
+    /// Appends the terrain data's trees, in order.
+    virtual void GetTreeInstances(Object& terrainData, dynamic_array<TerrainTreeInstanceInfo>& outInstances)
+    {
+        (void)terrainData, (void)outInstances;
+    }
+    /// Appends the instance ID of each tree prototype's prefab GameObject (0 for none), in
+    /// prototype order.
+    virtual void GetTreePrototypePrefabs(Object& terrainData, dynamic_array<int32_t>& outPrefabs)
+    {
+        (void)terrainData, (void)outPrefabs;
+    }
+
     /// Appends the active terrains, in the order they became active. Main thread.
     virtual void GetActiveTerrains(dynamic_array<Component*>& outTerrains) { (void)outTerrains; }
     /// The terrain data a terrain component shows; null without one. Main thread.
@@ -1455,7 +1506,21 @@ class AnimationSyncInterface : public ModuleInterface
 {
 };
 
-/// The terrain physics module, as core code sees it.
+/// The terrain physics module, as core code sees it: what the terrain module asks of terrain
+/// colliders. Main thread.
 class TerrainPhysicsModuleInterface : public ModuleInterface
 {
+public:
+    /// Adds a "TerrainCollider" to `gameObject` and, when given, points it at `terrainData`;
+    /// the new collider, or null.
+    virtual Component* CreateTerrainCollider(GameObject& gameObject, Object* terrainData)
+    {
+        (void)gameObject, (void)terrainData;
+        return nullptr;
+    }
+    /// A collider of the heightmap's list takes up edited height samples.
+    virtual void RefreshHeightFieldGeometry(Component& collider) { (void)collider; }
+    /// A collider of the heightmap's list builds its shape again (the heightmap's size, thickness
+    /// or height field changed).
+    virtual void RecreateTerrainColliderShape(Component& collider) { (void)collider; }
 };
