@@ -32,7 +32,10 @@ protected:
     {
         m_TerrainPhysicsBytes = GetMemoryLabelLiveBytes(kMemTerrainPhysics);
         PhysicsModuleTest::SetUp();
-        CreateTerrainPhysicsModuleInterface();
+        // A test of the engine's start-up may have left the module's service running.
+        m_OwnService = !GetTerrainPhysicsModuleInterface().IsModulePresent();
+        if (m_OwnService)
+            CreateTerrainPhysicsModuleInterface();
         m_Terrain = new TerrainModuleStandIn();
     }
     void TearDown() override
@@ -41,7 +44,8 @@ protected:
         // references until their GameObjects go.
         delete m_Terrain;
         PhysicsModuleTest::TearDown();
-        DestroyTerrainPhysicsModuleInterface();
+        if (m_OwnService)
+            DestroyTerrainPhysicsModuleInterface();
         EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTerrainPhysics), m_TerrainPhysicsBytes);
     }
 
@@ -72,6 +76,7 @@ protected:
 
     TerrainModuleStandIn* m_Terrain = nullptr;
     int64_t m_TerrainPhysicsBytes = 0;
+    bool m_OwnService = false;
 };
 
 TEST_F(TerrainColliderTest, AColliderOnATurnedScaledObjectSitsAtItsPositionUnturnedAndUnscaled)
