@@ -1,11 +1,13 @@
 #include "Runtime/Physics/Terrain/TerrainCollider.h"
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Memory/Text/FormatString.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -15,8 +17,15 @@
 #include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Objects/Types/TypeRecord.h"
+#include "Runtime/Physics/Colliders/BoxCollider.h"
+#include "Runtime/Physics/Colliders/CapsuleCollider.h"
+#include "Runtime/Physics/Colliders/SphereCollider.h"
 #include "Runtime/Physics/Kit/KitActor.h"
+#include "Runtime/Physics/Kit/KitPhysics.h"
+#include "Runtime/Physics/Kit/KitScene.h"
 #include "Runtime/Physics/Kit/KitShape.h"
+#include "Runtime/Physics/Manager/PhysicsModule.h"
 #include "Runtime/Physics/Terrain/PhysicsHeightFields.h"
 #include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
 
@@ -186,8 +195,200 @@ uint32_t TerrainCollider::TreeGridSize(uint32_t treeCount)
     return static_cast<uint32_t>(root + 0.99999994f);
 }
 
+namespace
+{
+enum TreeColliderKind : uint8_t
+{
+    kTreeBox,
+    kTreeCapsule,
+    kTreeSphere,
+};
+
+// One prefab collider a prototype's trees copy: its kind, the collider, its pose relative to the
+// prefab's root and its GameObject's layer. Lives for one build.
+struct TreeColliderTemplate
+{
+    TreeColliderKind kind;
+    Collider* collider;
+    KitTransform pose;
+    uint32_t layer;
+};
+
+// The prefab collider's shape pose in its root's frame (the root's position and rotation).
+KitTransform TreeTemplatePose(const Collider& collider, TreeColliderKind kind, const Transform& root)
+{
+    const Transform& transform = *collider.GetGameObjectPtr()->GetTransform();
+    Vector3f centre;
+    Quaternionf rotation = transform.GetRotation();
+    if (kind == kTreeBox)
+        centre = static_cast<const BoxCollider&>(collider).GetCenter();
+    else if (kind == kTreeSphere)
+        centre = static_cast<const SphereCollider&>(collider).GetCenter();
+    else
+    {
+        const CapsuleCollider& capsule = static_cast<const CapsuleCollider&>(collider);
+        centre = capsule.GetCenter();
+        rotation = rotation * capsule.GetDirectionRotation();
+    }
+    const Quaternionf toRoot = Inverse(root.GetRotation());
+    KitTransform pose;
+    pose.p = RotateVectorByQuat(toRoot, transform.TransformPoint(centre) - root.GetPosition());
+    pose.q = Normalize(toRoot * rotation);
+    return pose;
+}
+
+// The templates of one prototype's prefab: its enabled box, capsule and sphere colliders on active
+// objects; any other collider class is reported and left out.
+void CollectTreeTemplates(int32_t prefabID, dynamic_array<TreeColliderTemplate>& out)
+{
+    GameObject* prefab = static_cast<GameObject*>(ResolveReferenceOfClass(prefabID, GameObject::GetClassTypeRecord()));
+    if (prefab == nullptr || prefab->GetTransform() == nullptr)
+        return;
+    dynamic_array<Component*> colliders(kMemTempAlloc);
+    prefab->CollectComponentsOfType(*Collider::GetClassTypeRecord(), colliders);
+    for (Component* component : colliders)
+    {
+        Collider& collider = static_cast<Collider&>(*component);
+        const GameObject* owner = collider.GetGameObjectPtr();
+        if (!collider.GetEnabled() || owner == nullptr || !owner->IsActiveInHierarchy() || owner->GetTransform() == nullptr)
+            continue;
+        const TypeRecord* type = collider.GetTypeRecord();
+        TreeColliderKind kind;
+        if (type == BoxCollider::GetClassTypeRecord())
+            kind = kTreeBox;
+        else if (type == CapsuleCollider::GetClassTypeRecord())
+            kind = kTreeCapsule;
+        else if (type == SphereCollider::GetClassTypeRecord())
+            kind = kTreeSphere;
+        else
+        {
+            ReportLogEntry(FormatString("TerrainCollider: %s is not supported on terrain at the moment.", type->className).c_str(), 0,
+                "", 0, kLogModeWarning, prefab->GetInstanceID());
+            continue;
+        }
+        out.push_back({kind, &collider, TreeTemplatePose(collider, kind, *prefab->GetTransform()), uint32_t(owner->GetLayer())});
+    }
+}
+
+KitGeometry TreeGeometry(const TreeColliderTemplate& entry, const Vector3f& scale)
+{
+    if (entry.kind == kTreeBox)
+        return KitGeometry::Box(static_cast<BoxCollider*>(entry.collider)->GetGlobalExtents(scale));
+    if (entry.kind == kTreeSphere)
+        return KitGeometry::Sphere(static_cast<SphereCollider*>(entry.collider)->GetScaledRadius(scale));
+    float radius = 0.0f, height = 0.0f;
+    static_cast<CapsuleCollider*>(entry.collider)->GetScaledSize(scale, radius, height);
+    return KitGeometry::Capsule(radius, height * 0.5f);
+}
+
+KitFilterData WithLayer(KitFilterData data, uint32_t layer)
+{
+    data.word0 = (data.word0 & ~0xFFu) | (layer & 0xFFu);
+    return data;
+}
+} // namespace
+
 void TerrainCollider::CreateTreeColliders()
 {
+    Object* terrainData = GetTerrainData();
+    KitPhysics* physics = GetKitPhysics();
+    KitScene* scene = GetPhysicsScene();
+    TerrainModuleInterface& terrain = GetTerrainModuleInterface();
+    Vector3f size;
+    if (terrainData == nullptr || physics == nullptr || scene == nullptr || m_Shape == nullptr ||
+        !terrain.GetHeightmapSize(*terrainData, size))
+        return;
+
+    // The prefabs are read once per build; one list per prototype, all in one array.
+    dynamic_array<int32_t> prefabs(kMemTempAlloc);
+    terrain.GetTreePrototypePrefabs(*terrainData, prefabs);
+    dynamic_array<TreeColliderTemplate> templates(kMemTempAlloc);
+    dynamic_array<uint32_t> firstTemplate(kMemTempAlloc);
+    firstTemplate.resize_initialized(prefabs.size() + 1, 0);
+    for (size_t i = 0; i < prefabs.size(); ++i)
+    {
+        firstTemplate[i] = static_cast<uint32_t>(templates.size());
+        CollectTreeTemplates(prefabs[i], templates);
+    }
+    firstTemplate[prefabs.size()] = static_cast<uint32_t>(templates.size());
+    if (templates.empty())
+        return;
+
+    dynamic_array<TerrainTreeInstanceInfo> trees(kMemTempAlloc);
+    terrain.GetTreeInstances(*terrainData, trees);
+    const uint32_t n = TreeGridSize(static_cast<uint32_t>(trees.size()));
+    m_TreeCells.resize_initialized(size_t(n) * n, nullptr);
+    if (m_TreeCells.empty())
+        return;
+
+    KitTransform cellPose;
+    cellPose.p = GetGameObjectPtr()->GetTransform()->GetPosition();
+    KitMaterial& material = *m_Shape->GetMaterial();
+    const KitFilterData simulation = m_Shape->GetSimulationFilterData();
+    const KitFilterData query = m_Shape->GetQueryFilterData();
+    const int32_t last = static_cast<int32_t>(m_TreeCells.size()) - 1;
+    for (const TerrainTreeInstanceInfo& tree : trees)
+    {
+        // Each axis is clamped to the grid before the two are combined: a tree on the far edge
+        // (a fraction of 1) belongs to the last cell of its row, not to the next row.
+        const auto cellOf = [n](float fraction) {
+            const float scaled = float(n) * fraction;
+            return static_cast<int32_t>(std::isfinite(scaled) ? std::clamp(scaled, 0.0f, float(n - 1)) : 0.0f);
+        };
+        const int32_t index = std::clamp(cellOf(tree.position[0]) + cellOf(tree.position[2]) * static_cast<int32_t>(n), 0, last);
+        if (m_TreeCells[size_t(index)] == nullptr)
+        {
+            KitActor* cell = physics->CreateRigidStatic(cellPose);
+            if (cell == nullptr)
+            {
+                ReportLogEntry("Could not create tree colliders. Maybe there are more trees than PhysX can handle?", 0, "", 0,
+                    kLogModeError, GetInstanceID());
+                DestroyTreeColliders();
+                return;
+            }
+            m_TreeCells[size_t(index)] = cell;
+            scene->AddActor(*cell);
+        }
+        KitActor& cell = *m_TreeCells[size_t(index)];
+        const Vector3f offset(size.x * tree.position[0], size.y * tree.position[1], size.z * tree.position[2]);
+        const Vector3f scale(tree.widthScale, tree.heightScale, tree.widthScale);
+        if (tree.prototypeIndex < 0 || size_t(tree.prototypeIndex) >= prefabs.size())
+            continue;
+        for (uint32_t t = firstTemplate[size_t(tree.prototypeIndex)]; t < firstTemplate[size_t(tree.prototypeIndex) + 1]; ++t)
+        {
+            const TreeColliderTemplate& entry = templates[t];
+            if (physics->GetNbShapes() >= kMaxShapes)
+            {
+                ReportLogEntry("Could not create Tree Colliders. You cannot have more than 262143 Colliders enabled in total, including "
+                               "Tree Colliders. Try to disable some Colliders or merge adjacent Colliders together.",
+                    0, "", 0, kLogModeError, 0);
+                DestroyTreeColliders();
+                return;
+            }
+            KitShape* shape = physics->CreateShape(TreeGeometry(entry, scale), material,
+                kKitShapeSimulation | kKitShapeSceneQuery | kKitShapeVisualization);
+            if (shape == nullptr)
+            {
+                ReportLogEntry("Could not create Tree Colliders. Maybe there are more Trees than PhysX can handle?", 0, "", 0,
+                    kLogModeError, 0);
+                DestroyTreeColliders();
+                return;
+            }
+            KitTransform local;
+            local.p = Vector3f(scale.x * entry.pose.p.x + offset.x, scale.y * entry.pose.p.y + offset.y, scale.z * entry.pose.p.z + offset.z);
+            local.q = entry.pose.q;
+            shape->SetLocalPose(local);
+            // Tree shapes answer contacts and queries as the terrain collider does, each on its
+            // prefab collider's layer.
+            shape->SetFlags(m_Shape->GetFlags());
+            shape->SetContactOffset(m_Shape->GetContactOffset());
+            shape->SetRestOffset(m_Shape->GetRestOffset());
+            shape->userData = m_Shape->userData;
+            shape->SetSimulationFilterData(WithLayer(simulation, entry.layer));
+            shape->SetQueryFilterData(WithLayer(query, entry.layer));
+            cell.AttachShape(*shape);
+        }
+    }
 }
 
 void TerrainCollider::DestroyTreeColliders()

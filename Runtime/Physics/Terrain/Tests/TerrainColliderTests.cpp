@@ -13,6 +13,9 @@
 #include "Runtime/Objects/Messages/MessageData.h"
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Object/WorldState.h"
+#include "Runtime/Physics/Colliders/BoxCollider.h"
+#include "Runtime/Physics/Colliders/SphereCollider.h"
 #include "Runtime/Physics/Kit/KitActor.h"
 #include "Runtime/Physics/Kit/KitHeightField.h"
 #include "Runtime/Physics/Kit/KitShape.h"
@@ -220,6 +223,140 @@ TEST_F(TerrainColliderTest, TheServiceAddsAColliderPointedAtItsData)
     EXPECT_EQ(Get<TerrainCollider>(gameObject), added);
     EXPECT_EQ(static_cast<TerrainCollider*>(added)->GetTerrainDataID(), data.GetInstanceID());
     EXPECT_NE(static_cast<TerrainCollider*>(added)->GetShape(), nullptr);
+}
+
+// Tree colliders: prefabs on the scene's objects, trees on the stand-in's terrain data.
+class TerrainTreeCollidersTest : public TerrainColliderTest
+{
+protected:
+    // A tree prefab on layer 9: a box (size 1, 2, 1, centre (0, 1, 0)) on its root, a disabled
+    // sphere on a child, a capsule on an inactive child and a mesh collider on the root.
+    GameObject& Prefab()
+    {
+        GameObject& root = MakeGameObject("tree", {"BoxCollider", "MeshCollider"});
+        root.SetLayer(9);
+        BoxCollider& box = *Get<BoxCollider>(root);
+        box.SetSize(Vector3f(1.0f, 2.0f, 1.0f));
+        box.SetCenter(Vector3f(0.0f, 1.0f, 0.0f));
+        GameObject& leaf = Child("leaf", "SphereCollider");
+        EXPECT_TRUE(leaf.GetTransform()->SetParent(root.GetTransform(), Transform::kWorldPositionStays));
+        Get<SphereCollider>(leaf)->SetEnabled(false);
+        GameObject& branch = Child("branch", "CapsuleCollider");
+        EXPECT_TRUE(branch.GetTransform()->SetParent(root.GetTransform(), Transform::kWorldPositionStays));
+        branch.SetActive(false);
+        return root;
+    }
+    // A GameObject that its parent destroys.
+    static GameObject& Child(const char* name, const char* component)
+    {
+        GameObject& child = CreateGameObject(name, {"Transform"});
+        child.AddComponentByName(component, nullptr);
+        return child;
+    }
+    TerrainTreeInstanceInfo Tree(float x, float z, int32_t prototype, float width = 1.0f, float height = 1.0f)
+    {
+        TerrainTreeInstanceInfo tree;
+        tree.position[0] = x;
+        tree.position[2] = z;
+        tree.widthScale = width;
+        tree.heightScale = height;
+        tree.prototypeIndex = prototype;
+        return tree;
+    }
+};
+
+TEST_F(TerrainTreeCollidersTest, TheBoxOfTheTreePrefabIsCopiedScaledToEveryTree)
+{
+    GameObject& prefab = Prefab();
+    Object& data = TerrainData(9, 9, Vector3f(10.0f, 50.0f, 10.0f), 0);
+    m_Terrain->Find(data)->prefabs = {prefab.GetInstanceID()};
+    m_Terrain->Find(data)->trees = {Tree(0.5f, 0.25f, 0, 2.0f, 3.0f)};
+    LogCapture capture;
+    TerrainCollider& collider = Terrain(data, Vector3f(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(capture.CountContaining("TerrainCollider: MeshCollider is not supported on terrain at the moment."), 1u);
+    ASSERT_EQ(collider.GetNbTreeCells(), 1u);
+    KitActor* cell = collider.GetTreeCellActor(0);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->GetGlobalPose().p.x, 1.0f);
+    EXPECT_EQ(cell->GetGlobalPose().p.z, 3.0f);
+    ASSERT_EQ(cell->GetNbShapes(), 1u) << "only the box: the sphere is disabled, the capsule's object inactive";
+    const KitShape& shape = *cell->GetShape(0);
+    EXPECT_EQ(shape.GetGeometryType(), kKitGeometryBox);
+    EXPECT_NEAR(shape.GetGeometry().halfExtents.x, 1.0f, 1e-6f);
+    EXPECT_NEAR(shape.GetGeometry().halfExtents.y, 3.0f, 1e-6f);
+    EXPECT_NEAR(shape.GetGeometry().halfExtents.z, 1.0f, 1e-6f);
+    // Offset (80 × 0.5, 0, 80 × 0.25) plus the centre scaled by (2, 3, 2).
+    EXPECT_NEAR(shape.GetLocalPose().p.x, 40.0f, 1e-5f);
+    EXPECT_NEAR(shape.GetLocalPose().p.y, 3.0f, 1e-5f);
+    EXPECT_NEAR(shape.GetLocalPose().p.z, 20.0f, 1e-5f);
+    const KitShape& ground = *collider.GetShape();
+    EXPECT_EQ(shape.userData, &collider);
+    EXPECT_EQ(shape.GetMaterial(), ground.GetMaterial());
+    EXPECT_EQ(shape.GetFlags(), ground.GetFlags());
+    EXPECT_EQ(shape.GetSimulationFilterData().word0, (ground.GetSimulationFilterData().word0 & ~0xFFu) | 9u);
+    EXPECT_EQ(shape.GetSimulationFilterData().word1, ground.GetSimulationFilterData().word1);
+    EXPECT_EQ(shape.GetQueryFilterData().word0 & 0xFFu, 9u);
+
+    // A ray finds the tree's box on the terrain collider.
+    PhysicsRay ray;
+    ray.origin = Vector3f(41.0f, 100.0f, 23.0f);
+    ray.direction = Vector3f(0.0f, -1.0f, 0.0f);
+    RaycastHit hit;
+    ASSERT_TRUE(m_Manager->GetQuery().Raycast(ray, hit, 500.0f, 0xFFFFFFFFu, 2));
+    EXPECT_NEAR(hit.point.y, 2.0f + 3.0f + 3.0f, 1e-4f);
+    EXPECT_EQ(hit.collider, &collider);
+
+    // The cells follow the terrain and go with its shape.
+    collider.GetGameObjectPtr()->GetTransform()->SetPosition(Vector3f(0.0f, 0.0f, 0.0f));
+    collider.TransformChanged();
+    EXPECT_EQ(cell->GetGlobalPose().p.x, 0.0f);
+    collider.DestroyShape();
+    EXPECT_EQ(collider.GetNbTreeCells(), 0u);
+}
+
+TEST_F(TerrainTreeCollidersTest, TreesFallIntoTheirGridCellsAndTheFarEdgeStaysInTheLastOne)
+{
+    GameObject& prefab = Prefab();
+    Object& data = TerrainData(9, 9, Vector3f(10.0f, 50.0f, 10.0f), 0);
+    TerrainDataStandIn& stand = *m_Terrain->Find(data);
+    // Prototype 0 has no prefab; 66 trees make a 2 × 2 grid.
+    stand.prefabs = {0, prefab.GetInstanceID()};
+    stand.trees.assign(62, Tree(0.1f, 0.1f, 0));
+    stand.trees.push_back(Tree(1.0f, 1.0f, 1));
+    stand.trees.push_back(Tree(0.9f, 0.1f, 0));
+    stand.trees.push_back(Tree(-0.5f, 7.0f, 5));
+    stand.trees.push_back(Tree(1.0f, 0.0f, 1));
+    TerrainCollider& collider = Terrain(data);
+    ASSERT_EQ(collider.GetNbTreeCells(), 4u);
+    ASSERT_NE(collider.GetTreeCellActor(0), nullptr);
+    EXPECT_EQ(collider.GetTreeCellActor(0)->GetNbShapes(), 0u) << "trees without colliders still open their cell";
+    ASSERT_NE(collider.GetTreeCellActor(1), nullptr);
+    EXPECT_EQ(collider.GetTreeCellActor(1)->GetNbShapes(), 1u) << "(1, 0) ends its own row, not the next one";
+    ASSERT_NE(collider.GetTreeCellActor(3), nullptr) << "(1, 1) is the last cell";
+    EXPECT_EQ(collider.GetTreeCellActor(3)->GetNbShapes(), 1u);
+    ASSERT_NE(collider.GetTreeCellActor(2), nullptr) << "(−0.5, 7) clamps onto the first column's last row";
+    EXPECT_EQ(collider.GetTreeCellActor(2)->GetNbShapes(), 0u) << "an unknown prototype has no colliders";
+}
+
+TEST_F(TerrainTreeCollidersTest, NoTreeCollidersWhenTheyAreOffOrTheWorldIsNotPlaying)
+{
+    GameObject& prefab = Prefab();
+    Object& data = TerrainData(9, 9, Vector3f(10.0f, 50.0f, 10.0f), 0);
+    m_Terrain->Find(data)->prefabs = {prefab.GetInstanceID()};
+    m_Terrain->Find(data)->trees = {Tree(0.5f, 0.5f, 0)};
+    GameObject& gameObject = MakeGameObject("terrain", {"TerrainCollider"});
+    TerrainCollider& collider = *Get<TerrainCollider>(gameObject);
+    collider.SetEnableTreeColliders(false);
+    collider.SetTerrainData(data.GetInstanceID());
+    EXPECT_NE(collider.GetShape(), nullptr);
+    EXPECT_EQ(collider.GetNbTreeCells(), 0u);
+    collider.SetEnableTreeColliders(true);
+    SetWorldPlaying(false);
+    collider.CreateIfActive();
+    SetWorldPlaying(true);
+    EXPECT_EQ(collider.GetNbTreeCells(), 0u);
+    collider.CreateIfActive();
+    EXPECT_EQ(collider.GetNbTreeCells(), 1u);
 }
 
 TEST(TerrainTreeGrid, TheGridSideFollowsTheTreeCount)
