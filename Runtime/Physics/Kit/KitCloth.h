@@ -121,6 +121,7 @@ public:
     /// kKitMaxClothSpheres or a sphere that is not finite or has a negative radius.
     bool SetCollisionSpheres(const KitClothSphere* spheres, uint32_t count);
     uint32_t GetNbCollisionSpheres() const { return static_cast<uint32_t>(m_Spheres.size()); }
+    const KitClothSphere* GetCollisionSpheres() const { return m_Spheres.data(); }
     /// The whole list of capsules, two sphere indices each; false (reported, nothing changed) for
     /// more than kKitMaxClothSpheres or an index past the spheres.
     bool SetCollisionCapsules(const uint32_t* pairs, uint32_t count);
