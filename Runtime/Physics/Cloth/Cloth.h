@@ -147,6 +147,24 @@ public:
     /// The spheres' centres in the cloth frame and their radii, handed to the kit cloth.
     void UpdateCollisionSpheres();
 
+    /// The late update: LateUpdate runs AdvanceFrame with the frame's delta time and its inverse
+    /// (1 for a delta time of at most 0.00001). The external acceleration with its random part
+    /// (three draws: z, y, x) and, for a cloth with fixed particles, the root's speed through the
+    /// air; then the fade; then the asked-for wake-up.
+    void LateUpdate() override;
+    void AdvanceFrame(float deltaTime, float inverseDeltaTime);
+    /// The renderer's skinned stream of this frame (`vertexCount` vertices `stride` bytes apart,
+    /// positions first, normals or null): the target pose, a teleport when asked, the motion and
+    /// separation constraints; the stream is kept for the read-back. Cloth job or main thread.
+    void SetUpSkinnedBuffers(void* positions, const void* normals, int32_t stride, uint32_t vertexCount);
+    /// The simulated positions (faded against the skinned ones) and their normals written into the
+    /// kept stream, and the bounds refreshed. Nothing while disabled or before an exchange.
+    void ReadBackSimulation();
+    /// The cloth frame jumps to the root bone, which then has no motion to answer for.
+    void ClearTransformMotion();
+    const Vector3f& GetBoundsCentre() const { return m_BoundsCentre; }
+    const Vector3f& GetBoundsExtent() const { return m_BoundsExtent; }
+
     KitCloth* GetKitCloth() const { return m_KitCloth; }
     ClothScene* GetScene() const { return m_Scene; }
     uint32_t GetParticleCount() const { return m_ParticleCount; }
@@ -169,6 +187,7 @@ private:
     void ReleaseKitCloth();
     void DetachFromRenderer();
     Transform* FindRootBone() const;
+    SkinnedMeshRenderer* FindRenderer() const;
 
     // Settings, in their stored order.
     float m_StretchingStiffness = 1.0f;
@@ -215,5 +234,12 @@ private:
     bool m_PutToSleep = false;
     bool m_WakeRequest = false;
     bool m_Teleport = true;
+    /// The renderer's stream of the last exchange, valid until its results are uploaded.
+    void* m_OutputPositions = nullptr;
+    void* m_OutputNormals = nullptr;
+    int32_t m_OutputStride = 0;
+    uint32_t m_OutputVertexCount = 0;
+    Vector3f m_BoundsCentre;
+    Vector3f m_BoundsExtent;
     BehaviourListNode m_LateUpdateNode;
 };

@@ -54,12 +54,17 @@ void RemoveDegenerateTriangles(dynamic_array<uint16_t>& indices)
 }
 } // namespace
 
-Transform* Cloth::FindRootBone() const
+SkinnedMeshRenderer* Cloth::FindRenderer() const
 {
     GameObject* gameObject = GetGameObjectPtr();
-    SkinnedMeshRenderer* renderer = gameObject != nullptr
+    return gameObject != nullptr
         ? static_cast<SkinnedMeshRenderer*>(FindComponentOfType(*gameObject, *SkinnedMeshRenderer::GetClassTypeRecord()))
         : nullptr;
+}
+
+Transform* Cloth::FindRootBone() const
+{
+    SkinnedMeshRenderer* renderer = FindRenderer();
     return renderer != nullptr ? renderer->FindActualRootBone() : nullptr;
 }
 
@@ -138,6 +143,9 @@ void Cloth::Create()
     renderer->SetCloth(nullptr);
     m_ParticleCount = 0;
     m_MeshVertexCount = 0;
+    m_OutputPositions = nullptr;
+    m_OutputNormals = nullptr;
+    m_OutputVertexCount = 0;
     renderer->SetCloth(this);
     Mesh* mesh = renderer->GetMesh();
     if (mesh == nullptr)

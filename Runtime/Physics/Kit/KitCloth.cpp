@@ -52,6 +52,14 @@ void KitClothCopy(dynamic_array<T>& to, const T* from, size_t count)
     std::copy(from, from + count, to.begin());
 }
 
+// A constraint that is not finite never reaches the solver: that particle goes free.
+void FreeNonFinite(dynamic_array<KitClothConstraint>& constraints)
+{
+    for (KitClothConstraint& constraint : constraints)
+        if (!IsFiniteVector(constraint.position) || std::isnan(constraint.radius))
+            constraint = KitClothConstraint{Vector3f(0.0f, 0.0f, 0.0f), -1.0f};
+}
+
 bool IsFiniteParticle(const KitClothParticle& particle)
 {
     return IsFiniteVector(particle.position) && std::isfinite(particle.inverseWeight) && particle.inverseWeight >= 0.0f;
@@ -336,6 +344,7 @@ void KitCloth::SetMotionConstraints(const KitClothConstraint* constraints)
         return;
     }
     KitClothCopy(m_Motion, constraints, m_ParticleCount);
+    FreeNonFinite(m_Motion);
 }
 
 void KitCloth::SetSeparationConstraints(const KitClothConstraint* constraints)
@@ -346,6 +355,7 @@ void KitCloth::SetSeparationConstraints(const KitClothConstraint* constraints)
         return;
     }
     KitClothCopy(m_Separation, constraints, m_ParticleCount);
+    FreeNonFinite(m_Separation);
 }
 
 bool KitCloth::SetCollisionSpheres(const KitClothSphere* spheres, uint32_t count)

@@ -116,6 +116,7 @@ public:
     const KitClothConstraint* GetMotionConstraints() const { return m_Motion.empty() ? nullptr : m_Motion.data(); }
     void SetSeparationConstraints(const KitClothConstraint* constraints);
     bool HasSeparationConstraints() const { return !m_Separation.empty(); }
+    const KitClothConstraint* GetSeparationConstraints() const { return m_Separation.empty() ? nullptr : m_Separation.data(); }
 
     /// The whole list of spheres; false (reported, nothing changed) for more than
     /// kKitMaxClothSpheres or a sphere that is not finite or has a negative radius.

@@ -16,6 +16,7 @@
 #include "Runtime/Physics/Colliders/CapsuleCollider.h"
 #include "Runtime/Physics/Colliders/SphereCollider.h"
 #include "Runtime/Physics/Kit/KitCloth.h"
+#include "Runtime/Physics/Cloth/Tests/ClothTestFixture.h"
 #include "Runtime/Physics/Manager/Tests/PhysicsModuleTest.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshGeometry.h"
@@ -23,85 +24,6 @@
 
 namespace
 {
-class ClothTest : public PhysicsModuleTest
-{
-protected:
-    void SetUp() override
-    {
-        m_VertexDataBytes = GetMemoryLabelLiveBytes(kMemVertexData);
-        PhysicsModuleTest::SetUp();
-    }
-    void TearDown() override
-    {
-        PhysicsModuleTest::TearDown();
-        for (Mesh* mesh : m_Meshes)
-            DestroyObjectInstance(mesh);
-        EXPECT_EQ(GetClothScene(), nullptr) << "the scene goes with its last cloth";
-        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemVertexData), m_VertexDataBytes);
-    }
-
-    // A strip of columns × rows vertices 0.1 apart in the xz plane, two triangles per cell; every
-    // vertex of the first row twice (a seam the weld merges).
-    Mesh& Strip(uint32_t columns, uint32_t rows)
-    {
-        std::vector<Vector3f> positions;
-        for (uint32_t j = 0; j < rows; ++j)
-            for (uint32_t i = 0; i < columns; ++i)
-                positions.push_back(Vector3f(0.1f * i, 0.0f, 0.1f * j));
-        for (uint32_t i = 0; i < columns; ++i)
-            positions.push_back(positions[i]);
-        std::vector<uint16_t> indices;
-        for (uint32_t j = 0; j + 1 < rows; ++j)
-            for (uint32_t i = 0; i + 1 < columns; ++i)
-            {
-                const uint16_t a = uint16_t(j * columns + i), b = uint16_t(a + 1), d = uint16_t(a + columns), e = uint16_t(d + 1);
-                for (uint16_t index : {a, d, b, b, d, e})
-                    indices.push_back(index);
-            }
-        Mesh* mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
-        m_Meshes.push_back(mesh);
-        mesh->SetVertices(positions.data(), uint32_t(positions.size()));
-        dynamic_array<uint8_t> buffer(kMemVertexData);
-        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(indices.data());
-        for (size_t b = 0; b < indices.size() * 2; ++b)
-            buffer.push_back(bytes[b]);
-        dynamic_array<SubMesh> records(kMemVertexData);
-        SubMesh record;
-        record.indexCount = uint32_t(indices.size());
-        record.topology = kPrimitiveTriangles;
-        records.push_back(record);
-        mesh->SetIndexData(buffer, records);
-        return *mesh;
-    }
-
-    // A GameObject with a renderer of `mesh` and an enabled cloth.
-    Cloth& MakeCloth(Mesh* mesh, const Vector3f& scale = Vector3f(1.0f, 1.0f, 1.0f))
-    {
-        GameObject& gameObject = MakeGameObject("cloth", {"SkinnedMeshRenderer"}, Vector3f(), scale);
-        Get<SkinnedMeshRenderer>(gameObject)->SetMesh(mesh);
-        // A component added by code starts disabled, as one read from a file with "m_Enabled" 0.
-        gameObject.AddComponentByName("Cloth", nullptr);
-        Cloth& cloth = *Get<Cloth>(gameObject);
-        cloth.SetEnabled(true);
-        return cloth;
-    }
-
-    // A cloth given its coefficients before its renderer gets `mesh`, then built by the refresh.
-    Cloth& MakeClothWithCoefficients(Mesh& mesh, const std::vector<ClothConstrainCoefficients>& coefficients)
-    {
-        Cloth& cloth = MakeCloth(nullptr);
-        cloth.ResizeCoefficients(coefficients.size());
-        cloth.SetCoefficients(coefficients.data());
-        SkinnedMeshRenderer& renderer = *Get<SkinnedMeshRenderer>(*cloth.GetGameObjectPtr());
-        renderer.SetMesh(&mesh);
-        EXPECT_TRUE(cloth.RefreshForRenderer(renderer));
-        return cloth;
-    }
-
-    std::vector<Mesh*> m_Meshes;
-    int64_t m_VertexDataBytes = 0;
-};
-
 TEST_F(ClothTest, ANewClothHasTheDefaultsAndResetRestoresThemButNotTheLists)
 {
     Cloth& cloth = MakeCloth(nullptr);
