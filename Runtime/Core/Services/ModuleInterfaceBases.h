@@ -81,9 +81,27 @@ public:
 
 /// The cloth module, as core code sees it. `cloth` is the Cloth component of a skinned renderer,
 /// `renderer` the SkinnedMeshRenderer it simulates. Main thread unless said otherwise.
+///
+/// The renderer's side keeps its names: BeginSkinPreparation is where a collected renderer's cloth
+/// is refreshed for its mesh (the cloth's refresh), SetSkinnedVertices hands over the skinned
+/// stream (a set-up also reads the cloth back at once), and CompletePendingResults finishes the
+/// cloth job before the renderer's skinning data goes (the job's finish). The physics side follows.
 class ClothModuleInterface : public ModuleInterface
 {
 public:
+    /// The cloth scene (made when there is none), or null.
+    virtual void* GetClothScene() { return nullptr; }
+    /// The physics gravity changed: a cloth scene that exists takes it.
+    virtual void SetClothSceneGravity(const Vector3f& gravity) { (void)gravity; }
+    /// The cloth's spheres placed again relative to its root.
+    virtual void UpdateCollisionSpheres(Object& cloth) { (void)cloth; }
+    /// The physics module started: the cloth frame goes into the player loop.
+    virtual void StartClothModule() {}
+    /// A new physics scene: the cloth scene is forgotten, not released.
+    virtual void ForgetClothScene() {}
+    /// The physics scene goes: the cloth scene goes first.
+    virtual void ReleaseClothScene() {}
+
     /// The renderer starts preparing the skinned input of `cloth` for this frame.
     virtual void BeginSkinPreparation(Object& cloth, Object& renderer)
     {

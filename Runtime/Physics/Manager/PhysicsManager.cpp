@@ -238,6 +238,7 @@ void PhysicsManager::SetGravity(const Vector3f& gravity)
         scene->SetGravity(gravity);
         WakeEveryBody(*scene);
     }
+    GetClothModuleInterface().SetClothSceneGravity(gravity);
 }
 
 void PhysicsManager::SetBounceThreshold(float value)

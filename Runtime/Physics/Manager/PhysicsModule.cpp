@@ -164,6 +164,7 @@ void InitializePhysics()
         s_PhysicsModule.physics->SetErrorMask(0xFFFFFF7Du);
         CreatePhysicsScene(false, true);
         GetVehiclesModuleInterface().InitVehicleSDK();
+        GetClothModuleInterface().StartClothModule();
     }
 
     SetPlayerLoopEntry(kPhysicsPreUpdateEntry, &PhysicsPreUpdate);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
@@ -22,11 +24,18 @@ protected:
     void SetUp() override
     {
         m_VertexDataBytes = GetMemoryLabelLiveBytes(kMemVertexData);
+        // The component is tested on its own: a cloth service another test left running would
+        // refresh the cloths from the renderers' side as well.
+        m_ClothService = &GetClothModuleInterface();
+        if (!m_ClothService->IsModulePresent())
+            m_ClothService = nullptr;
+        SetClothModuleInterface(nullptr);
         PhysicsModuleTest::SetUp();
     }
     void TearDown() override
     {
         PhysicsModuleTest::TearDown();
+        SetClothModuleInterface(m_ClothService);
         for (Mesh* mesh : m_Meshes)
             DestroyObjectInstance(mesh);
         EXPECT_EQ(GetClothScene(), nullptr) << "the scene goes with its last cloth";
@@ -93,4 +102,5 @@ protected:
 
     std::vector<Mesh*> m_Meshes;
     int64_t m_VertexDataBytes = 0;
+    ClothModuleInterface* m_ClothService = nullptr;
 };

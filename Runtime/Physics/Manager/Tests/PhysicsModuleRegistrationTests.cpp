@@ -11,6 +11,7 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Physics/Cloth/ClothModule.h"
 #include "Runtime/Physics/Manager/PhysicsModule.h"
 #include "Runtime/Physics/Manager/PhysicsModuleService.h"
 #include "Runtime/Physics/Manager/Tests/PhysicsModuleTest.h"
@@ -33,6 +34,7 @@ protected:
         ModuleCallbacks& callbacks = GetModuleCallbacks();
         m_HadEntries = callbacks.initialize.Contains(&CreatePhysicsModuleService);
         RemoveEntries();
+        m_HadClothService = GetClothModuleInterface().IsModulePresent();
         m_Bytes = GetMemoryLabelLiveBytes(kMemPhysics);
     }
     void TearDown() override
@@ -40,6 +42,9 @@ protected:
         DestroyPhysicsModuleService();
         // The vehicles module's entry stays in the list a test invokes: its object goes too.
         DestroyVehiclesModuleInterface();
+        // So does the cloth module's, unless it ran before the test.
+        if (!m_HadClothService)
+            DestroyClothModuleInterface();
         RemoveEntries();
         EXPECT_EQ(GetMemoryLabelLiveBytes(kMemPhysics), m_Bytes);
         if (m_HadEntries)
@@ -54,6 +59,7 @@ protected:
     }
 
     bool m_HadEntries = false;
+    bool m_HadClothService = false;
     int64_t m_Bytes = 0;
 };
 
