@@ -9,6 +9,7 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Physics/Cloth/ClothScene.h"
+#include "Runtime/Physics/Cloth/ClothTransfer.h"
 #include "Runtime/Physics/Kit/KitCloth.h"
 #include "Runtime/Physics/Kit/KitClothFabric.h"
 #include "Runtime/Rendering/Skinning/SkinnedMeshRenderer.h"
@@ -24,45 +25,11 @@ constexpr uint32_t kClothVectorNodeFlag = 0x200000;
 constexpr uint32_t kClothSolverFrequencyFlag = 0x800000;
 constexpr float kVirtualParticleWeight = 0.33333334f;
 
-struct SphereColliderReferenceNames
-{
-    static constexpr const char* kTypeString = "PPtr<SphereCollider>";
-};
-struct CapsuleColliderReferenceNames
-{
-    static constexpr const char* kTypeString = "PPtr<CapsuleCollider>";
-};
-
 float ClothClamp01(float value)
 {
     return std::clamp(value, 0.0f, 1.0f);
 }
 } // namespace
-
-template<class TransferFunction>
-void ClothConstrainCoefficients::Transfer(TransferFunction& transfer)
-{
-    transfer.Transfer(maxDistance, "maxDistance");
-    transfer.Transfer(collisionSphereDistance, "collisionSphereDistance");
-}
-
-template<class TransferFunction>
-void ClothSphereColliderPair::Transfer(TransferFunction& transfer)
-{
-    StoredReference<SphereColliderReferenceNames> a, b;
-    a.m_InstanceID = first;
-    b.m_InstanceID = second;
-    transfer.Transfer(a, "first");
-    transfer.Transfer(b, "second");
-    first = a.m_InstanceID;
-    second = b.m_InstanceID;
-}
-
-template<class TransferFunction>
-void ClothCapsuleColliderReference::Transfer(TransferFunction& transfer)
-{
-    transfer.TransferObjectReference(collider);
-}
 
 Cloth::Cloth(MemLabelIdentifier label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_Coefficients(label), m_CapsuleColliders(label), m_SphereColliders(label),

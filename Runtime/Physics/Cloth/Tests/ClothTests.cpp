@@ -16,11 +16,15 @@
 #include "Runtime/Physics/Colliders/CapsuleCollider.h"
 #include "Runtime/Physics/Colliders/SphereCollider.h"
 #include "Runtime/Physics/Kit/KitCloth.h"
+#include "Runtime/Physics/Cloth/ClothTransfer.h"
 #include "Runtime/Physics/Cloth/Tests/ClothTestFixture.h"
 #include "Runtime/Physics/Manager/Tests/PhysicsModuleTest.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshGeometry.h"
 #include "Runtime/Rendering/Skinning/SkinnedMeshRenderer.h"
+#include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
+#include "Runtime/Serialization/FieldTypes/Vector3Transfer.h"
+#include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
 
 namespace
 {
@@ -59,6 +63,57 @@ TEST_F(ClothTest, ANewClothHasTheDefaultsAndResetRestoresThemButNotTheLists)
     check();
     EXPECT_EQ(cloth.GetCoefficients().size(), 3u);
     EXPECT_EQ(cloth.GetSphereColliders().size(), 1u);
+}
+
+// The cloth's settings as a file stores them, with values off their defaults.
+struct StoredClothFields
+{
+    float stretching = 0.25f;
+    float bending = 0.5f;
+    bool tethers = false;
+    float damping = 0.125f;
+    Vector3f external = Vector3f(1.0f, 2.0f, 3.0f);
+    float solverFrequency = 60.0f;
+    dynamic_array<ClothConstrainCoefficients> coefficients{kMemTempAlloc};
+    dynamic_array<ClothSphereColliderPair> spheres{kMemTempAlloc};
+    static const char* GetTypeString() { return "Cloth"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(stretching, "m_StretchingStiffness");
+        transfer.Transfer(bending, "m_BendingStiffness");
+        transfer.Transfer(tethers, "m_UseTethers");
+        transfer.Align();
+        transfer.Transfer(damping, "m_Damping");
+        transfer.Transfer(external, "m_ExternalAcceleration");
+        transfer.Transfer(solverFrequency, "m_SolverFrequency");
+        transfer.Transfer(coefficients, "m_Coefficients");
+        transfer.Align();
+        transfer.Transfer(spheres, "m_SphereColliders");
+        transfer.Align();
+    }
+};
+
+TEST_F(ClothTest, StoredSettingsCoefficientsAndSpherePairsLoadByName)
+{
+    StoredClothFields fields;
+    fields.coefficients.push_back({0.5f, 0.25f});
+    fields.coefficients.push_back({0.0f, 1.0f});
+    fields.spheres.push_back({0, 0});
+    StoredObject stored = StoreObject(fields);
+    Cloth& cloth = MakeCloth(nullptr);
+    ReadTypeChecked(stored.tree, stored.bytes, cloth, 0, nullptr, "Cloth");
+    EXPECT_EQ(cloth.GetStretchingStiffness(), 0.25f);
+    EXPECT_EQ(cloth.GetBendingStiffness(), 0.5f);
+    EXPECT_FALSE(cloth.GetUseTethers());
+    EXPECT_EQ(cloth.GetDamping(), 0.125f);
+    EXPECT_EQ(cloth.GetExternalAcceleration(), Vector3f(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(cloth.GetSolverFrequency(), 60.0f);
+    ASSERT_EQ(cloth.GetCoefficients().size(), 2u);
+    EXPECT_EQ(cloth.GetCoefficients()[0].maxDistance, 0.5f);
+    EXPECT_EQ(cloth.GetCoefficients()[1].collisionSphereDistance, 1.0f);
+    EXPECT_EQ(cloth.GetSphereColliders().size(), 1u);
+    EXPECT_EQ(cloth.GetFriction(), 0.5f) << "a field the data lacks keeps its value";
 }
 
 TEST_F(ClothTest, SettingsAreClampedAsStored)

@@ -25,6 +25,8 @@
 #include "Runtime/Physics/Terrain/TerrainCollider.h"
 #include "Runtime/Physics/Terrain/TerrainPhysicsModule.h"
 #include "Runtime/Physics/Terrain/Tests/TerrainStandIn.h"
+#include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
+#include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
 
 namespace
 {
@@ -200,6 +202,29 @@ TEST_F(TerrainColliderMessageTest, OnlyTheFlagThatTheDataGoesAwayDestroysTheShap
     collider.GetGameObjectPtr()->SendMessageToComponents(g_OnTerrainChangedMessage, message);
     EXPECT_EQ(collider.GetShape(), nullptr);
     EXPECT_TRUE(m_Terrain->Find(data)->colliders.empty());
+}
+
+// Older data names the tree flag "m_CreateTreeColliders".
+struct StoredOldTerrainColliderFields
+{
+    bool createTreeColliders = false;
+    static const char* GetTypeString() { return "TerrainCollider"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(createTreeColliders, "m_CreateTreeColliders");
+    }
+};
+
+TEST_F(TerrainColliderMessageTest, OldDataWithTheTreeFlagOffLoadsWithTreeCollidersOff)
+{
+    StoredOldTerrainColliderFields fields;
+    StoredObject stored = StoreObject(fields);
+    GameObject& gameObject = MakeGameObject("terrain", {"TerrainCollider"});
+    TerrainCollider& collider = *Get<TerrainCollider>(gameObject);
+    ASSERT_TRUE(collider.GetEnableTreeColliders());
+    ReadTypeChecked(stored.tree, stored.bytes, collider, 0, GetFieldRenameRegistry(), "TerrainCollider");
+    EXPECT_FALSE(collider.GetEnableTreeColliders());
 }
 
 TEST_F(TerrainColliderTest, EditedHeightsAndARebuiltFieldReachTheListedColliders)
