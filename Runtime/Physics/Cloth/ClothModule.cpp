@@ -49,24 +49,13 @@ bool ClothFrameRuns()
     return IsRenderingEnabled() && device != nullptr && device->IsValidState();
 }
 
-// Steps every cloth of the scene, then reads each back, in the scene's order.
-void SimulateClothScene(ClothScene& scene)
-{
-    if (IsWorldPlaying() && s_ClothFrameDeltaTime > 0.0f)
-        for (uint32_t i = 0; i < scene.GetNbCloths(); ++i)
-            scene.GetCloth(i)->Simulate(s_ClothSmoothedDeltaTime);
-    for (uint32_t i = 0; i < scene.GetNbCloths(); ++i)
-        if (Cloth* cloth = static_cast<Cloth*>(scene.GetCloth(i)->userData))
-            cloth->ReadBackSimulation();
-}
-
 void ClothSimulationJob(void* userData)
 {
     if (ClothRenderers().empty())
         return;
     // The renderers skin into their streams and hand each to its cloth (SetSkinnedVertices).
     SkinnedMeshRenderer::SkinClothRenderers();
-    SimulateClothScene(*static_cast<ClothScene*>(userData));
+    SimulateClothScene(*static_cast<ClothScene*>(userData), s_ClothSmoothedDeltaTime, IsWorldPlaying() && s_ClothFrameDeltaTime > 0.0f);
 }
 
 void FinishClothJob()
@@ -155,6 +144,16 @@ struct ClothModuleInstallation
 };
 ClothModuleInstallation s_ClothModuleInstallation;
 } // namespace
+
+void SimulateClothScene(ClothScene& scene, float step, bool advance)
+{
+    if (advance)
+        for (uint32_t i = 0; i < scene.GetNbCloths(); ++i)
+            scene.GetCloth(i)->Simulate(step);
+    for (uint32_t i = 0; i < scene.GetNbCloths(); ++i)
+        if (Cloth* cloth = static_cast<Cloth*>(scene.GetCloth(i)->userData))
+            cloth->ReadBackSimulation();
+}
 
 float SmoothClothDeltaTime(float previousStep, float frameTime)
 {

@@ -14,6 +14,13 @@ void CreateClothModuleInterface();
 /// Waits for a running cloth job, takes the frame out of the player loop and frees the service.
 void DestroyClothModuleInterface();
 
+class ClothScene;
+
+/// The cloth job's step: every cloth of the scene steps by `step` (when `advance`: the world
+/// plays and the frame took time), then each is read back into its renderer's stream, in the
+/// scene's order. Any one thread at a time.
+void SimulateClothScene(ClothScene& scene, float step, bool advance);
+
 /// Player-loop entries 114 and 115.
 void BeginClothFrame();
 void EndClothFrame();

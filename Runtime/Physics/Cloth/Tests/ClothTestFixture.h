@@ -38,6 +38,7 @@ protected:
         SetClothModuleInterface(m_ClothService);
         for (Mesh* mesh : m_Meshes)
             DestroyObjectInstance(mesh);
+        m_Meshes.clear();
         EXPECT_EQ(GetClothScene(), nullptr) << "the scene goes with its last cloth";
         EXPECT_EQ(GetMemoryLabelLiveBytes(kMemVertexData), m_VertexDataBytes);
     }
