@@ -334,6 +334,19 @@ void Cloth::RemoveFromManager()
         manager->RemoveBehaviour(m_LateUpdateNode);
 }
 
+void Cloth::ReleaseBeforeDestroy()
+{
+    // The renderer is found by the ID it had when it took the cloth: a cloth destroyed on its own
+    // may already be off its GameObject, and one destroyed with it may outlive its renderer.
+    if (SkinnedMeshRenderer* renderer =
+            static_cast<SkinnedMeshRenderer*>(ResolveReferenceOfClass(m_AttachedRenderer, SkinnedMeshRenderer::GetClassTypeRecord())))
+        if (renderer->GetCloth() == this)
+            renderer->SetCloth(nullptr);
+    m_AttachedRenderer = 0;
+    ReleaseKitCloth();
+    Super::ReleaseBeforeDestroy();
+}
+
 void Cloth::SetCoefficients(const ClothConstrainCoefficients* coefficients)
 {
     if (coefficients != nullptr)

@@ -73,6 +73,8 @@ public:
     void SetEnabled(bool value) override;
     void AddToManager() override;
     void RemoveFromManager() override;
+    /// The renderer lets go of the cloth before it goes, and the kit cloth goes with it.
+    void ReleaseBeforeDestroy() override;
 
     /// The Behaviour fields, then the settings in the table's order and the three lists.
     QUELT_DECLARE_OBJECT_TRANSFERS
@@ -212,6 +214,8 @@ private:
     // Runtime state.
     KitCloth* m_KitCloth = nullptr;
     ClothScene* m_Scene = nullptr;
+    /// The renderer that took this cloth (instance ID, 0: none).
+    int32_t m_AttachedRenderer = 0;
     int32_t m_RecordedMesh = 0;
     uint32_t m_ParticleCount = 0;
     uint32_t m_MeshVertexCount = 0;

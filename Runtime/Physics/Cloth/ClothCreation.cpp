@@ -147,6 +147,7 @@ void Cloth::Create()
     m_OutputNormals = nullptr;
     m_OutputVertexCount = 0;
     renderer->SetCloth(this);
+    m_AttachedRenderer = renderer->GetInstanceID();
     Mesh* mesh = renderer->GetMesh();
     if (mesh == nullptr)
         return;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -286,6 +287,17 @@ TEST_F(ClothTest, TheSceneGoesWithItsLastClothAndANewOneTakesTheCurrentGravity)
     Cloth& next = MakeCloth(&mesh);
     ASSERT_NE(next.GetScene(), nullptr);
     EXPECT_EQ(next.GetScene()->GetGravity().y, -2.0f);
+}
+
+TEST_F(ClothTest, AClothDestroyedAloneLeavesItsRendererWithoutIt)
+{
+    Mesh& mesh = Strip(3, 3);
+    Cloth& cloth = MakeCloth(&mesh);
+    SkinnedMeshRenderer& renderer = *Get<SkinnedMeshRenderer>(*cloth.GetGameObjectPtr());
+    ASSERT_EQ(renderer.GetCloth(), &cloth);
+    DestroyObject(&cloth);
+    EXPECT_EQ(renderer.GetCloth(), nullptr);
+    EXPECT_EQ(GetClothScene(), nullptr) << "its kit cloth went with it, and the scene with its last cloth";
 }
 
 TEST_F(ClothTest, SpherePairsAndCapsuleCollidersBecomeTheKitsSpheresAndCapsules)
