@@ -2,7 +2,8 @@
 // each) stepped by the kit layer for 100 frames, against the same Bullet soft bodies stepped
 // directly with the same solver iterations and no layer constraints or colliders. The ratio is what
 // the layer's clamps, colliders, inertia and read-back cost; "allocations/frame" counts the heap
-// allocations of the layer's frames after a warm-up.
+// allocations of each side's frames after a warm-up (Bullet's soft-body step makes the same few on
+// both).
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -128,10 +129,20 @@ void BM_PhysicsClothFramesWithBullet(benchmark::State& state)
         s->world.addSoftBody(s->body);
         sheets.push_back(s);
     }
+    for (Sheet* s : sheets)
+        s->world.stepSimulation(kClothStep, 0);
+    uint64_t allocations = 0;
     for (auto _ : state)
+    {
+        const uint64_t before = GetThreadAllocationCount();
         for (int frame = 0; frame < kClothFrames; ++frame)
             for (Sheet* s : sheets)
                 s->world.stepSimulation(kClothStep, 0);
+        allocations += GetThreadAllocationCount() - before;
+    }
+    // Bullet's own allocations per frame, counted when its memory goes through the engine's
+    // allocator (once a kit physics object has existed in the process).
+    state.counters["allocations/frame"] = double(allocations) / (double(state.iterations()) * kClothFrames);
     for (Sheet* s : sheets)
     {
         s->world.removeSoftBody(s->body);
