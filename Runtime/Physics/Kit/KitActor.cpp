@@ -97,6 +97,26 @@ bool KitActor::AttachShape(KitShape& shape)
     return true;
 }
 
+uint32_t KitActor::AttachShapes(KitShape* const* shapes, uint32_t count)
+{
+    MutexAutoLock lock(KitLock());
+    uint32_t attached = 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (shapes[i] == nullptr || shapes[i]->m_Actor != nullptr)
+        {
+            m_Physics.ReportError(kKitErrorInvalidOperation, "KitActor::AttachShapes: a shape is on an actor already", __FILE__, __LINE__);
+            continue;
+        }
+        shapes[i]->m_Actor = this;
+        m_Shapes.push_back(shapes[i]);
+        ++attached;
+    }
+    if (attached != 0)
+        RebuildCollisionShape();
+    return attached;
+}
+
 void KitActor::DetachShape(KitShape& shape, bool wakeOnLostTouch)
 {
     MutexAutoLock lock(KitLock());

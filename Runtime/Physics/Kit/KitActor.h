@@ -29,6 +29,9 @@ public:
 
     /// Takes the shape; false (reported) for a shape already on an actor.
     bool AttachShape(KitShape& shape);
+    /// Takes the shapes in order, building Bullet's collision shape once; a shape already on an
+    /// actor is reported and left out. Answers how many it took.
+    uint32_t AttachShapes(KitShape* const* shapes, uint32_t count);
     /// Takes the shape off and releases it; `wakeOnLostTouch` wakes the actors it touched.
     void DetachShape(KitShape& shape, bool wakeOnLostTouch = true);
     uint32_t GetNbShapes() const { return static_cast<uint32_t>(m_Shapes.size()); }

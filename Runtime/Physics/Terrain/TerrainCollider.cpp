@@ -281,6 +281,12 @@ KitGeometry TreeGeometry(const TreeColliderTemplate& entry, const Vector3f& scal
     return KitGeometry::Capsule(radius, height * 0.5f);
 }
 
+struct PendingTreeShape
+{
+    uint32_t cell;
+    KitShape* shape;
+};
+
 KitFilterData WithLayer(KitFilterData data, uint32_t layer)
 {
     data.word0 = (data.word0 & ~0xFFu) | (layer & 0xFFu);
@@ -327,6 +333,15 @@ void TerrainCollider::CreateTreeColliders()
     const KitFilterData simulation = m_Shape->GetSimulationFilterData();
     const KitFilterData query = m_Shape->GetQueryFilterData();
     const int32_t last = static_cast<int32_t>(m_TreeCells.size()) - 1;
+    // Shapes wait here for their cell until every tree is placed; a failed build frees them.
+    dynamic_array<PendingTreeShape> pending(kMemTempAlloc);
+    const auto fail = [&](const char* message, int32_t context) {
+        ReportLogEntry(message, 0, "", 0, kLogModeError, context);
+        for (const PendingTreeShape& entry : pending)
+            entry.shape->Release();
+        pending.clear();
+        DestroyTreeColliders();
+    };
     for (const TerrainTreeInstanceInfo& tree : trees)
     {
         // Each axis is clamped to the grid before the two are combined: a tree on the far edge
@@ -341,15 +356,11 @@ void TerrainCollider::CreateTreeColliders()
             KitActor* cell = physics->CreateRigidStatic(cellPose);
             if (cell == nullptr)
             {
-                ReportLogEntry("Could not create tree colliders. Maybe there are more trees than PhysX can handle?", 0, "", 0,
-                    kLogModeError, GetInstanceID());
-                DestroyTreeColliders();
+                fail("Could not create tree colliders. Maybe there are more trees than PhysX can handle?", GetInstanceID());
                 return;
             }
             m_TreeCells[size_t(index)] = cell;
-            scene->AddActor(*cell);
         }
-        KitActor& cell = *m_TreeCells[size_t(index)];
         const Vector3f offset(size.x * tree.position[0], size.y * tree.position[1], size.z * tree.position[2]);
         const Vector3f scale(tree.widthScale, tree.heightScale, tree.widthScale);
         if (tree.prototypeIndex < 0 || size_t(tree.prototypeIndex) >= prefabs.size())
@@ -359,19 +370,16 @@ void TerrainCollider::CreateTreeColliders()
             const TreeColliderTemplate& entry = templates[t];
             if (physics->GetNbShapes() >= kMaxShapes)
             {
-                ReportLogEntry("Could not create Tree Colliders. You cannot have more than 262143 Colliders enabled in total, including "
-                               "Tree Colliders. Try to disable some Colliders or merge adjacent Colliders together.",
-                    0, "", 0, kLogModeError, 0);
-                DestroyTreeColliders();
+                fail("Could not create Tree Colliders. You cannot have more than 262143 Colliders enabled in total, including "
+                     "Tree Colliders. Try to disable some Colliders or merge adjacent Colliders together.",
+                    0);
                 return;
             }
             KitShape* shape = physics->CreateShape(TreeGeometry(entry, scale), material,
                 kKitShapeSimulation | kKitShapeSceneQuery | kKitShapeVisualization);
             if (shape == nullptr)
             {
-                ReportLogEntry("Could not create Tree Colliders. Maybe there are more Trees than PhysX can handle?", 0, "", 0,
-                    kLogModeError, 0);
-                DestroyTreeColliders();
+                fail("Could not create Tree Colliders. Maybe there are more Trees than PhysX can handle?", 0);
                 return;
             }
             KitTransform local;
@@ -386,9 +394,27 @@ void TerrainCollider::CreateTreeColliders()
             shape->userData = m_Shape->userData;
             shape->SetSimulationFilterData(WithLayer(simulation, entry.layer));
             shape->SetQueryFilterData(WithLayer(query, entry.layer));
-            cell.AttachShape(*shape);
+            pending.push_back({uint32_t(index), shape});
         }
     }
+    // Each cell takes its trees' shapes at once, in tree order, and then joins the scene: Bullet's
+    // shape of a cell is built once rather than again with every tree.
+    std::stable_sort(pending.begin(), pending.end(),
+        [](const PendingTreeShape& a, const PendingTreeShape& b) { return a.cell < b.cell; });
+    dynamic_array<KitShape*> shapes(kMemTempAlloc);
+    for (size_t first = 0; first < pending.size();)
+    {
+        size_t last = first;
+        shapes.clear();
+        while (last < pending.size() && pending[last].cell == pending[first].cell)
+            shapes.push_back(pending[last++].shape);
+        m_TreeCells[pending[first].cell]->AttachShapes(shapes.data(), static_cast<uint32_t>(shapes.size()));
+        first = last;
+    }
+    pending.clear();
+    for (KitActor* cell : m_TreeCells)
+        if (cell != nullptr)
+            scene->AddActor(*cell);
 }
 
 void TerrainCollider::DestroyTreeColliders()
