@@ -360,21 +360,68 @@ TEST_F(WheelColliderTest, RearWheelTorqueAcceleratesTheCarAtTheTorqueOverRadiusA
     const float before = body.GetActor()->GetLinearVelocity().z;
     wheels[2]->SetMotorTorque(400.0f);
     wheels[3]->SetMotorTorque(400.0f);
-    float largestSlip = 0.0f;
+    // Every tyre grips: no wheel, driven or not, slips past its curve's extremum either way.
+    std::vector<float> largestForward(wheels.size(), 0.0f), largestSideways(wheels.size(), 0.0f);
     for (int step = 0; step < 25; ++step)
     {
         Steps(1);
-        KitWheelQueryResult result = body.GetVehicle()->GetQueryResult(static_cast<uint32_t>(wheels[2]->GetWheelIndex()));
-        largestSlip = std::max(largestSlip, std::fabs(result.longitudinalSlip));
+        for (size_t i = 0; i < wheels.size(); ++i)
+        {
+            const KitWheelQueryResult& result = body.GetVehicle()->GetQueryResult(static_cast<uint32_t>(wheels[i]->GetWheelIndex()));
+            largestForward[i] = std::max(largestForward[i], std::fabs(result.longitudinalSlip));
+            largestSideways[i] = std::max(largestSideways[i], std::fabs(result.lateralSlip));
+        }
     }
     const float acceleration = (body.GetActor()->GetLinearVelocity().z - before) / 0.5f;
     const float expected = 2.0f * 400.0f / (wheels[2]->GetRadius() * kCarMass);
     EXPECT_NEAR(acceleration, expected, expected * 0.1f);
-    EXPECT_LT(largestSlip, wheels[2]->GetForwardFriction().m_ExtremumSlip);
+    for (size_t i = 0; i < wheels.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_LT(largestForward[i], wheels[i]->GetForwardFriction().m_ExtremumSlip);
+        EXPECT_LT(largestSideways[i], wheels[i]->GetSidewaysFriction().m_ExtremumSlip);
+    }
+    EXPECT_GT(largestForward[2], 0.0f);
     EXPECT_GT(wheels[2]->GetRpm(), 0.0f);
     // It goes straight: no sideways drift and no yaw.
     EXPECT_LT(std::fabs(body.GetActor()->GetLinearVelocity().x), 0.01f);
     EXPECT_LT(std::fabs(body.GetActor()->GetAngularVelocity().y), 0.01f);
+}
+
+TEST_F(WheelColliderTest, SteeredFrontWheelsTurnTheCarTheirWayAtTheRateOfItsWheelbase)
+{
+    GameObject* car = nullptr;
+    const std::vector<WheelCollider*> wheels = Car(car);
+    Rigidbody& body = *Get<Rigidbody>(*car);
+    KitRigidDynamic& actor = *body.GetActor();
+    Steps(100);
+    // Rolled up to a few metres a second, then coasting with the front wheels at 30 degrees: slow
+    // enough that the tyres hold the car on the path its wheels point along.
+    wheels[2]->SetMotorTorque(400.0f);
+    wheels[3]->SetMotorTorque(400.0f);
+    while (actor.GetLinearVelocity().z < 3.0f && actor.GetGlobalPose().p.z < 50.0f)
+        Steps(1);
+    ASSERT_GE(actor.GetLinearVelocity().z, 3.0f);
+    wheels[2]->SetMotorTorque(0.0f);
+    wheels[3]->SetMotorTorque(0.0f);
+    wheels[0]->SetSteerAngle(30.0f);
+    wheels[1]->SetSteerAngle(30.0f);
+    Steps(25);
+
+    // The wheels turned by +30 degrees about +Y point towards +X, and so does the car's yaw.
+    const Vector3f heading = RotateVectorByQuat(actor.GetGlobalPose().q, Vector3f(0.0f, 0.0f, 1.0f));
+    EXPECT_GT(heading.x, 0.0f);
+    const float speed = Dot(actor.GetLinearVelocity(), heading);
+    ASSERT_GT(speed, 1.0f);
+    const float wheelbase = kAxleFront - kAxleRear;
+    const float expected = speed * std::tan(30.0f * 3.14159265f / 180.0f) / wheelbase;
+    const Vector3f spin = actor.GetAngularVelocity();
+    EXPECT_GT(spin.y, 0.0f);
+    EXPECT_NEAR(spin.y, expected, expected * 0.25f);
+    // A turn, not a roll-over: the body leans on its springs and no further.
+    EXPECT_GT(RotateVectorByQuat(actor.GetGlobalPose().q, Vector3f(0.0f, 1.0f, 0.0f)).y, 0.98f);
+    for (WheelCollider* wheel : wheels)
+        EXPECT_TRUE(wheel->IsGrounded());
 }
 
 TEST_F(WheelColliderTest, ADampingRateTheStepCannotFollowStopsTheWheelInsteadOfTurningItsSpinRound)
