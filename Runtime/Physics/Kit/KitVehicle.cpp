@@ -65,7 +65,32 @@ KitTransform Compose(const KitTransform& a, const KitTransform& b)
 }
 } // namespace
 
-void KitVehicle::Update(const KitScene& scene, float dt, KitQueryFilterCallback& filter)
+void KitVehicle::SuspensionRaycasts(const KitScene& scene, KitQueryFilterCallback& filter, KitQueryHit* hits) const
+{
+    if (m_Actor == nullptr)
+        return;
+    const KitTransform com = Compose(m_Actor->GetGlobalPose(), m_Actor->GetCMassLocalPose());
+    for (uint32_t slot = 0; slot < m_SlotCount; ++slot)
+    {
+        hits[slot] = KitQueryHit();
+        const KitWheelSimData& sim = m_Sim[slot];
+        if (!sim.enabled)
+            continue;
+        const KitWheelSuspensionData& suspension = sim.suspension;
+        const float travel = suspension.maxCompression + suspension.maxDroop;
+        const Vector3f down = RotateVectorByQuat(com.q, sim.travelDirection);
+        const Vector3f top = com.p + RotateVectorByQuat(com.q, sim.wheelCentreOffset - sim.travelDirection * suspension.maxCompression);
+        ClosestGround ground;
+        KitQueryFilterData query;
+        query.data = sim.queryFilter;
+        query.flags = kKitQueryStatic | kKitQueryDynamic | kKitQueryPrefilter;
+        KitSceneRaycast(scene, top, down, travel + sim.wheel.radius, ground, kKitHitPosition | kKitHitNormal | kKitHitDistance, query, &filter);
+        if (ground.hasBlock && ground.block.shape != nullptr)
+            hits[slot] = ground.block;
+    }
+}
+
+void KitVehicle::Update(const KitScene& scene, float dt, const KitQueryHit* hits)
 {
     KitWheelQueryResult* results = m_Results;
     if (m_Actor == nullptr || !(dt > 0.0f) || !std::isfinite(dt))
@@ -88,23 +113,17 @@ void KitVehicle::Update(const KitScene& scene, float dt, KitQueryFilterCallback&
             continue;
         const KitWheelSuspensionData& suspension = sim.suspension;
         const float travel = suspension.maxCompression + suspension.maxDroop;
-        const Vector3f down = RotateVectorByQuat(com.q, sim.travelDirection);
-        const Vector3f top = com.p + RotateVectorByQuat(com.q, sim.wheelCentreOffset - sim.travelDirection * suspension.maxCompression);
-        ClosestGround ground;
-        KitQueryFilterData query;
-        query.data = sim.queryFilter;
-        query.flags = kKitQueryStatic | kKitQueryDynamic | kKitQueryPrefilter;
-        KitSceneRaycast(scene, top, down, travel + sim.wheel.radius, ground, kKitHitPosition | kKitHitNormal | kKitHitDistance, query, &filter);
         const KitWheelDynData& dyn = m_Dyn[slot];
+        const KitQueryHit& ground = hits[slot];
         result.steerAngle = dyn.steerAngle;
-        if (ground.hasBlock)
+        if (ground.shape != nullptr)
         {
-            compression[slot] = std::clamp(travel - (ground.block.distance - sim.wheel.radius), 0.0f, travel);
+            compression[slot] = std::clamp(travel - (ground.distance - sim.wheel.radius), 0.0f, travel);
             result.isInAir = false;
-            result.touchedShape = ground.block.shape;
-            result.touchedActor = ground.block.actor;
-            result.contactPoint = ground.block.position;
-            result.contactNormal = ground.block.normal;
+            result.touchedShape = ground.shape;
+            result.touchedActor = ground.actor;
+            result.contactPoint = ground.position;
+            result.contactNormal = ground.normal;
             result.tyreSurfaceType = 0;
         }
         result.suspensionJounce = compression[slot] - suspension.maxDroop;

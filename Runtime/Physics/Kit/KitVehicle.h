@@ -10,6 +10,7 @@
 
 class KitActor;
 class KitQueryFilterCallback;
+struct KitQueryHit;
 class KitRigidDynamic;
 class KitScene;
 class KitShape;
@@ -139,9 +140,13 @@ public:
     KitWheelQueryResult& QueryResult(uint32_t slot) { return m_Results[slot]; }
 
     /// Casts each enabled slot's ray down its travel (from the top of the travel to the droop end
-    /// and the radius beyond), the filter deciding what it may hit, then runs the suspensions over
-    /// `dt` in the sub-steps the body's speed asks for.
-    void Update(const KitScene& scene, float dt, KitQueryFilterCallback& filter);
+    /// and the radius beyond), the filter deciding what it may hit, into `hits[slot]` (a null
+    /// shape where it found nothing; a disabled slot's entry is cleared). `hits` holds at least
+    /// GetNbSlots() entries, so that every vehicle of a scene casts into one buffer.
+    void SuspensionRaycasts(const KitScene& scene, KitQueryFilterCallback& filter, KitQueryHit* hits) const;
+    /// Runs the suspensions on the ground the rays found over `dt` in the sub-steps the body's
+    /// speed asks for.
+    void Update(const KitScene& scene, float dt, const KitQueryHit* hits);
 
 private:
     KitVehicle() = default;

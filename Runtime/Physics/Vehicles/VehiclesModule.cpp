@@ -1,5 +1,6 @@
 #include "Runtime/Physics/Vehicles/VehiclesModule.h"
 
+#include <algorithm>
 #include <new>
 
 #include "Runtime/Core/Callbacks/ModuleCallbacks.h"
@@ -21,6 +22,11 @@ namespace
 {
 VehiclesModule* s_VehiclesModule = nullptr;
 constexpr uint32_t kReservedVehicles = 256;
+constexpr uint32_t kInitialRays = 128;
+constexpr uint32_t kSpareRays = 32;
+
+// Each vehicle's rays start on a multiple of 4 in the shared buffer.
+uint32_t RoundedSlots(const KitVehicle& vehicle) { return (vehicle.GetNbSlots() + 3u) & ~3u; }
 
 const Collider* FilterCollider(const KitFilterData& data)
 {
@@ -120,12 +126,50 @@ void VehiclesModule::UpdateVehicles(float dt)
     m_Pending.clear();
     for (uint8_t& bit : m_PendingBits)
         bit = 0;
+    if (m_RayCapacity < m_TotalSlots)
+        AllocateRays(m_TotalSlots + kSpareRays);
     const KitScene* scene = GetPhysicsScene();
-    if (scene == nullptr)
+    if (scene == nullptr || m_Vehicles.empty() || m_Rays == nullptr)
         return;
+    // Every ray is cast before any vehicle pushes its body: pushes change velocities, not poses,
+    // so each vehicle sees the ground as it lay at the start of the step.
     VehicleRayFilter filter;
+    uint32_t offset = 0;
     for (KitVehicle* vehicle : m_Vehicles)
-        vehicle->Update(*scene, dt, filter);
+    {
+        if (offset + vehicle->GetNbSlots() > m_RayCapacity)
+            break;
+        vehicle->SuspensionRaycasts(*scene, filter, m_Rays + offset);
+        offset += RoundedSlots(*vehicle);
+    }
+    offset = 0;
+    for (KitVehicle* vehicle : m_Vehicles)
+    {
+        if (offset + vehicle->GetNbSlots() > m_RayCapacity)
+            break;
+        vehicle->Update(*scene, dt, m_Rays + offset);
+        offset += RoundedSlots(*vehicle);
+    }
+}
+
+void VehiclesModule::AllocateRays(uint32_t capacity)
+{
+    FreeRays();
+    void* memory = AllocateMemory(sizeof(KitQueryHit) * capacity, 16, kMemPhysics, kAllocateOptionReturnNullIfOutOfMemory);
+    if (memory == nullptr)
+        return;
+    m_Rays = static_cast<KitQueryHit*>(memory);
+    for (uint32_t i = 0; i < capacity; ++i)
+        new (m_Rays + i) KitQueryHit();
+    m_RayCapacity = capacity;
+}
+
+void VehiclesModule::FreeRays()
+{
+    if (m_Rays != nullptr)
+        FreeMemory(m_Rays, kMemPhysics);
+    m_Rays = nullptr;
+    m_RayCapacity = 0;
 }
 
 void VehiclesModule::UpdateSprungMasses(KitVehicle& vehicle, float mass) { UpdateVehicleSprungMasses(vehicle, mass); }
@@ -150,6 +194,8 @@ void VehiclesModule::CreateSceneResources()
     m_Vehicles.reserve(kReservedVehicles);
     m_Pending.reserve(kReservedVehicles);
     m_PendingBits.resize_initialized(kReservedVehicles, 0);
+    m_TotalSlots = 0;
+    AllocateRays(kInitialRays);
 }
 
 void VehiclesModule::ReleaseSceneResources()
@@ -162,12 +208,15 @@ void VehiclesModule::ReleaseSceneResources()
     m_Pending.shrink_to_fit();
     m_PendingBits.clear();
     m_PendingBits.shrink_to_fit();
+    m_TotalSlots = 0;
+    FreeRays();
 }
 
 void VehiclesModule::CloseVehicleSDK() { ReleaseSceneResources(); }
 
 uint32_t VehiclesModule::AddVehicle(KitVehicle& vehicle)
 {
+    m_TotalSlots += RoundedSlots(vehicle);
     const uint32_t index = static_cast<uint32_t>(m_Vehicles.size());
     m_Vehicles.push_back(&vehicle);
     FlagVehicleDirty(index);
@@ -178,6 +227,7 @@ void VehiclesModule::RemoveVehicle(KitVehicle& vehicle, uint32_t index)
 {
     if (index >= m_Vehicles.size() || m_Vehicles[index] != &vehicle)
         return;
+    m_TotalSlots -= std::min(m_TotalSlots, RoundedSlots(vehicle));
     const uint32_t last = static_cast<uint32_t>(m_Vehicles.size()) - 1;
     if (index < last)
     {

@@ -1,7 +1,8 @@
 #pragma once
 // The vehicles module: the WheelCollider class, the published vehicles interface, and the list of
 // every body's kit vehicle. Each simulated step, before the scene steps, it writes the vehicle tags
-// that are due and runs every vehicle's suspension rays and update. A vehicle's place in the list
+// that are due, casts the suspension rays of every vehicle into one buffer, then runs every
+// vehicle's update. A vehicle's place in the list
 // is its index, which its body keeps; removal moves the last vehicle into the gap. Main thread.
 #include <cstdint>
 
@@ -10,6 +11,7 @@
 #include "Runtime/Physics/Kit/KitTypes.h"
 
 class KitShape;
+struct KitQueryHit;
 
 class VehiclesModule final : public VehiclesModuleInterface
 {
@@ -34,13 +36,23 @@ public:
     void RemoveVehicle(KitVehicle& vehicle, uint32_t index);
     uint32_t GetVehicleCount() const { return static_cast<uint32_t>(m_Vehicles.size()); }
     KitVehicle* GetVehicle(uint32_t index) const { return index < m_Vehicles.size() ? m_Vehicles[index] : nullptr; }
+    /// Every vehicle's slot count rounded up to a multiple of 4, summed: the rays a step casts.
+    uint32_t GetTotalWheelSlots() const { return m_TotalSlots; }
+    /// The ray buffer's entries: 128 from the scene's start, grown to the total and 32 spare at the
+    /// first update that finds it too small, never shrunk.
+    uint32_t GetRayCapacity() const { return m_RayCapacity; }
 
 private:
     void Retag(uint32_t index);
+    void AllocateRays(uint32_t capacity);
+    void FreeRays();
 
     dynamic_array<KitVehicle*> m_Vehicles;
     dynamic_array<uint32_t> m_Pending;
     dynamic_array<uint8_t> m_PendingBits;
+    uint32_t m_TotalSlots = 0;
+    uint32_t m_RayCapacity = 0;
+    KitQueryHit* m_Rays = nullptr;
 };
 
 /// The vehicle tag of filter word 2 (its top 16 bits): vehicle index + 1, 0 for none.

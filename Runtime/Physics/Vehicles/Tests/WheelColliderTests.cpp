@@ -474,6 +474,45 @@ TEST_F(WheelColliderTest, RemovingTheFirstVehicleMovesTheLastIntoItsPlaceAndReta
         EXPECT_EQ(body.GetActor()->GetShape(i)->GetQueryFilterData().word2 >> 16, 1u);
 }
 
+TEST_F(WheelColliderTest, TheRayBufferGrowsToTheRoundedSlotsOfEveryVehicleAndCastsThemAll)
+{
+    VehiclesModule& module = *GetVehiclesModule();
+    EXPECT_EQ(module.GetRayCapacity(), 128u);
+    MakeGameObject("floor", {"BoxCollider"}, Vector3f(0.0f, -0.5f, 0.0f), Vector3f(400.0f, 1.0f, 400.0f));
+    // Five wheels take eight entries.
+    GameObject& five = Body(Vector3f(-10.0f, 0.6f, -10.0f), 100.0f);
+    std::vector<WheelCollider*> fiveWheels;
+    for (int i = 0; i < 5; ++i)
+        fiveWheels.push_back(&Wheel(&five, Vector3f(static_cast<float>(i) * 0.2f, 0.0f, 0.0f)));
+    EXPECT_EQ(module.GetTotalWheelSlots(), 8u);
+    for (WheelCollider* wheel : fiveWheels)
+        DestroyObject(wheel);
+    EXPECT_EQ(module.GetTotalWheelSlots(), 0u);
+
+    std::vector<WheelCollider*> wheels;
+    for (int car = 0; car < 33; ++car)
+    {
+        GameObject& body = Body(Vector3f(static_cast<float>(car % 6) * 5.0f, 0.6f, static_cast<float>(car / 6) * 5.0f), 100.0f);
+        for (const float x : {-0.5f, 0.5f})
+            for (const float z : {-0.5f, 0.5f})
+                wheels.push_back(&Wheel(&body, Vector3f(x, 0.0f, z)));
+    }
+    EXPECT_EQ(module.GetVehicleCount(), 33u);
+    EXPECT_EQ(module.GetTotalWheelSlots(), 132u);
+    EXPECT_EQ(module.GetRayCapacity(), 128u);
+    Steps(1);
+    EXPECT_EQ(module.GetRayCapacity(), 164u);
+    // The wheels whose rays lie past the first 128 entries find the floor as the first ones do.
+    for (size_t i = 0; i < wheels.size(); ++i)
+        EXPECT_TRUE(wheels[i]->IsGrounded()) << "wheel " << i;
+    // Never shrunk.
+    for (size_t i = 0; i < 8; ++i)
+        DestroyObject(wheels[i]);
+    EXPECT_EQ(module.GetTotalWheelSlots(), 124u);
+    Steps(1);
+    EXPECT_EQ(module.GetRayCapacity(), 164u);
+}
+
 TEST_F(WheelColliderTest, AWheelsRayPassesItsOwnBodyAndTriggersAndStopsOnTheGround)
 {
     GameObject& floor = MakeGameObject("floor", {"BoxCollider"}, Vector3f(0.0f, -0.5f, 0.0f), Vector3f(10.0f, 1.0f, 10.0f));
