@@ -243,17 +243,23 @@ TEST_F(WheelColliderTest, AFreedSlotIsReusedWithItsTorquesAndAFullerVehicleStart
         wheels.push_back(&Wheel(&car, Vector3f(static_cast<float>(i), 0.0f, 0.0f)));
     for (WheelCollider* wheel : wheels)
         wheel->SetMotorTorque(50.0f);
-    const KitVehicle* vehicle = body.GetVehicle();
+    KitVehicle* vehicle = body.GetVehicle();
     DestroyObject(wheels[1]);
     WheelCollider& again = Wheel(&car, Vector3f(1.0f, 0.0f, 1.0f));
     EXPECT_EQ(body.GetVehicle(), vehicle);
     EXPECT_EQ(again.GetWheelIndex(), 1);
     EXPECT_EQ(again.GetMotorTorque(), 50.0f);
 
+    vehicle->DynData(static_cast<uint32_t>(wheels[0]->GetWheelIndex())).rotationSpeed = 6.2831853f;
+    vehicle->DynData(static_cast<uint32_t>(wheels[0]->GetWheelIndex())).rotationAngle = 1.5f;
     WheelCollider& fifth = Wheel(&car, Vector3f(5.0f, 0.0f, 0.0f));
     EXPECT_EQ(fifth.GetWheelIndex(), 4);
     EXPECT_EQ(body.GetVehicle()->GetNbSlots(), 5u);
     EXPECT_EQ(wheels[0]->GetMotorTorque(), 0.0f);
+    EXPECT_EQ(again.GetMotorTorque(), 0.0f);
+    // The rebuilt vehicle's wheels go on turning as they were.
+    EXPECT_NEAR(wheels[0]->GetRpm(), 60.0f, 1e-4f);
+    EXPECT_EQ(body.GetVehicle()->DynData(static_cast<uint32_t>(wheels[0]->GetWheelIndex())).rotationAngle, 1.5f);
     EXPECT_EQ(body.GetVehicleIndex(), 0);
 
     LogCapture capture;
@@ -545,6 +551,92 @@ TEST_F(WheelColliderTest, AWheelsRayPassesItsOwnBodyAndTriggersAndStopsOnTheGrou
     hit.suspensionForce = -7.0f;
     EXPECT_FALSE(wheel.GetGroundHit(hit));
     EXPECT_EQ(hit.suspensionForce, -7.0f);
+}
+
+TEST_F(WheelColliderTest, AWheelsRayHitsOtherVehiclesAndStaticGroundButNotItsOwnBodyTriggersOrIgnoredLayers)
+{
+    enum class Obstacle { OwnBody, OtherVehicle, Static, Trigger, IgnoredLayer };
+    struct Case
+    {
+        const char* name;
+        Obstacle obstacle;
+        bool hit;
+    };
+    const std::vector<Case> cases = {
+        {"its own body's box", Obstacle::OwnBody, false},
+        {"another vehicle's box", Obstacle::OtherVehicle, true},
+        {"a static box", Obstacle::Static, true},
+        {"a trigger", Obstacle::Trigger, false},
+        {"a box on a layer the wheel's ignores", Obstacle::IgnoredLayer, false},
+    };
+    constexpr int kIgnoredLayer = 8;
+    m_Manager->IgnoreLayerCollision(0, kIgnoredLayer, true);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const float x = 10.0f * static_cast<float>(&c - cases.data());
+        // The wheel's ray runs from 0.75 down to -0.05: the floor's top at 0 and, across it, a
+        // slab whose top is at 0.3.
+        GameObject& floor = MakeGameObject("floor", {"BoxCollider"}, Vector3f(x, -0.5f, 0.0f), Vector3f(4.0f, 1.0f, 4.0f));
+        GameObject& car = Body(Vector3f(x, 0.6f, 0.0f), 100.0f);
+        Child(car, "chassis", Vector3f(0.0f, 0.6f, 0.0f), Vector3f(1.0f, 0.2f, 1.0f)).AddComponentByName("BoxCollider", nullptr);
+        const Vector3f slabAt(x, 0.25f, 0.0f), slabSize(1.0f, 0.1f, 1.0f);
+        GameObject* slab = nullptr;
+        switch (c.obstacle)
+        {
+            case Obstacle::OwnBody:
+                slab = &Child(car, "slab", Vector3f(0.0f, -0.35f, 0.0f), slabSize);
+                slab->AddComponentByName("BoxCollider", nullptr);
+                break;
+            case Obstacle::OtherVehicle:
+            {
+                GameObject& other = Body(slabAt, 100.0f);
+                Get<Rigidbody>(other)->SetIsKinematic(true);
+                slab = &Child(other, "slab", Vector3f(), slabSize);
+                slab->AddComponentByName("BoxCollider", nullptr);
+                Wheel(&other, Vector3f(0.0f, 0.0f, 3.0f));
+                break;
+            }
+            case Obstacle::Static:
+            case Obstacle::Trigger:
+                slab = &MakeGameObject("slab", {"BoxCollider"}, slabAt, slabSize);
+                Get<Collider>(*slab)->SetIsTrigger(c.obstacle == Obstacle::Trigger);
+                break;
+            case Obstacle::IgnoredLayer:
+                slab = &MakeGameObject("slab", {}, slabAt, slabSize);
+                slab->SetLayer(kIgnoredLayer);
+                slab->AddComponentByName("BoxCollider", nullptr);
+                break;
+        }
+        WheelCollider& wheel = Wheel(&car, Vector3f());
+        ASSERT_NEAR(wheel.GetRadius() + wheel.GetSuspensionDistance() * wheel.GetSuspensionSpring().targetPosition, 0.65f, 1e-5f);
+        Steps(1);
+        WheelGroundHit hit;
+        ASSERT_TRUE(wheel.GetGroundHit(hit));
+        EXPECT_EQ(hit.hitCollider, Get<Collider>(c.hit ? *slab : floor));
+        EXPECT_NEAR(hit.contactPoint.y, c.hit ? 0.3f : 0.0f, 1e-3f);
+    }
+}
+
+TEST_F(WheelColliderTest, ADestroyedGroundLeavesTheWheelInTheAirUntilTheNextUpdateFindsWhatLiesBelow)
+{
+    GameObject& floor = MakeGameObject("floor", {"BoxCollider"}, Vector3f(0.0f, -0.5f, 0.0f), Vector3f(4.0f, 1.0f, 4.0f));
+    GameObject& slab = MakeGameObject("slab", {"BoxCollider"}, Vector3f(0.0f, 0.25f, 0.0f), Vector3f(1.0f, 0.1f, 1.0f));
+    GameObject& car = Body(Vector3f(0.0f, 0.6f, 0.0f), 100.0f);
+    Child(car, "chassis", Vector3f(0.0f, 0.6f, 0.0f), Vector3f(1.0f, 0.2f, 1.0f)).AddComponentByName("BoxCollider", nullptr);
+    WheelCollider& wheel = Wheel(&car, Vector3f());
+    Steps(1);
+    WheelGroundHit hit;
+    ASSERT_TRUE(wheel.GetGroundHit(hit));
+    EXPECT_EQ(hit.hitCollider, Get<Collider>(slab));
+
+    DestroyObject(Get<Collider>(slab));
+    EXPECT_FALSE(wheel.IsGrounded());
+    EXPECT_FALSE(wheel.GetGroundHit(hit));
+    Steps(1);
+    ASSERT_TRUE(wheel.GetGroundHit(hit));
+    EXPECT_EQ(hit.hitCollider, Get<Collider>(floor));
+    EXPECT_TRUE(wheel.IsGrounded());
 }
 
 TEST_F(WheelColliderTest, LayerRpmAndSubStepsReachTheSlot)
