@@ -149,11 +149,16 @@ TEST_F(WheelColliderTest, SettersStoreClampedValuesAndTheKitGetsTheScaledLengths
     wheel.SetSuspensionDistance(kNaN);
     EXPECT_GT(Slot(wheel).suspension.maxCompression + Slot(wheel).suspension.maxDroop, 0.0f);
 
-    // Twice the Y scale (or its negative) doubles radius and travel in the kit.
-    WheelCollider& scaled = Wheel(&car, Vector3f(1.0f, 0.0f, 0.0f), Vector3f(1.0f, -2.0f, 1.0f));
-    ASSERT_TRUE(scaled.IsAttached());
-    EXPECT_NEAR(Slot(scaled).wheel.radius, 1.0f, 1e-6f);
-    EXPECT_NEAR(Slot(scaled).suspension.maxCompression + Slot(scaled).suspension.maxDroop, 0.6f, 1e-6f);
+    // Twice the Y scale (or its negative) doubles radius and travel in the kit; X and Z do nothing.
+    for (const Vector3f scale : {Vector3f(1.0f, 2.0f, 1.0f), Vector3f(1.0f, -2.0f, 1.0f), Vector3f(3.0f, 2.0f, 0.5f)})
+    {
+        SCOPED_TRACE(testing::Message() << "scale " << scale.x << ", " << scale.y << ", " << scale.z);
+        WheelCollider& scaled = Wheel(&car, Vector3f(1.0f, 0.0f, 0.0f), scale);
+        ASSERT_TRUE(scaled.IsAttached());
+        EXPECT_NEAR(Slot(scaled).wheel.radius, 1.0f, 1e-6f);
+        EXPECT_NEAR(Slot(scaled).suspension.maxCompression + Slot(scaled).suspension.maxDroop, 0.6f, 1e-6f);
+        EXPECT_EQ(scaled.GetRadius(), 0.5f);
+    }
 }
 
 // A wheel's fields as a file stores them, every one the wheel cannot use.
