@@ -118,6 +118,8 @@ bool SetupDeferredLightShadow(const DeferredLightPassContext& pass, const Visibl
     // One record at a time: the forward steps find the cached map or prepare and draw a new one,
     // which they leave in the camera's cache for the forward items after the path.
     ForwardShadowState& state = *pass.shadows;
+    // The record of the light before may keep a single-pass stereo collection, whose draws are done.
+    ReleaseForwardScreenSpaceShadows(state);
     state.m_OtherShadows.resize_uninitialized(0);
     ForwardShadowedLight* record = state.m_OtherShadows.emplace_back();
     if (record == nullptr)

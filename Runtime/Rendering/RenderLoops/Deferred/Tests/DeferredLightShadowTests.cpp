@@ -267,3 +267,27 @@ TEST_F(DeferredLightShadowTest, ADirectionalLightSamplesItsScreenSpaceCollection
         EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 1u) << "the map went back once collected";
     }
 }
+
+// A single-pass stereo camera collects its sun again for every pass and keeps the collection in
+// the light's record; the pass goes on to its next light with the same state, and the collection
+// of the light before must go back to the pool then, not be dropped with its record.
+TEST_F(DeferredLightShadowTest, ASinglePassStereoCollectionGoesBackWhenTheNextLightIsSetUp)
+{
+    m_XR.Install();
+    m_XR.singlePassStereoMode = 2;
+    GetGfxDevice()->SetSinglePassStereo(true);
+    ASSERT_TRUE(m_Camera->IsSinglePassStereo());
+    TempRenderTexturePool& pool = *GetTempRenderTexturePool();
+    for (const VisibleLight* light : {&m_Sun, &m_Lamp, &m_Sun})
+    {
+        bool drew = false;
+        RenderTexture* release = nullptr;
+        ASSERT_TRUE(SetupDeferredLightShadow(m_Pass, *light, drew, release));
+        EXPECT_EQ(release, nullptr);
+    }
+    // The light pass's end gives back the last light's collection.
+    ReleaseForwardScreenSpaceShadows(*m_State);
+    GetGfxDevice()->SetSinglePassStereo(false);
+    ASSERT_EQ(m_Log.maps.size(), 2u) << "the sun's and the lamp's maps, each drawn once and cached";
+    EXPECT_EQ(pool.GetUsedCount(), 2u) << "only the cached maps are still out";
+}
