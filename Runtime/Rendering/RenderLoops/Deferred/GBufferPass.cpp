@@ -85,7 +85,9 @@ RenderTexture* GetGBufferTarget(const GBufferTargetRow& row)
 /// What the G-buffer's render jobs read, kept alive until the last of them ran (a device that
 /// records jobs on workers may run them after the path returned): references on the path's frame
 /// record (the items and their preparation) and on the render loop's data (the nodes), a copy of
-/// the light-probe context and the stencil state every object draws with.
+/// the light-probe context, the stencil state every object draws with and each drawn item's
+/// material state, taken on the calling thread: the objects' lookup and a state's build are the
+/// main thread's, and a material destroyed before a job ran leaves its state with the list.
 class GBufferJobList
 {
 public:
@@ -113,6 +115,8 @@ public:
     bool proxyVolumesAvailable;
     Matrix4x4f worldToCamera;
     const DeviceStencilState* stencil;
+    /// One per item: null for an item the G-buffer does not draw.
+    dynamic_array<MaterialSharedState*> states {kMemTempJobAlloc};
 
 private:
     GBufferJobList(const GBufferPassInput& input, const DeviceStencilState* stencilState)
@@ -124,9 +128,24 @@ private:
         if (m_Frame != nullptr)
             m_Frame->AddReference();
         m_Loop.AddReference();
+        states.resize_initialized(itemCount, nullptr);
+        for (size_t i = 0; i < itemCount; ++i)
+        {
+            const RenderObjectData& item = items[i];
+            if (item.subShaderIndex < 0 || (prepared.flags[i] & kDeferredItemForward) != 0)
+                continue;
+            const ParsedShader* form = item.shader != nullptr ? item.shader->GetParsedForm() : nullptr;
+            if (form == nullptr || item.subShaderIndex >= form->GetSubShaderCount())
+                continue;
+            if (Material* material = RenderObjectMaterial(nodes[item.nodeIndex], item.materialSlot))
+                states[i] = material->AcquireSharedData();
+        }
     }
     ~GBufferJobList()
     {
+        for (MaterialSharedState* state : states)
+            if (state != nullptr)
+                state->Release();
         m_Loop.Release();
         if (m_Frame != nullptr)
             m_Frame->Release();
@@ -153,20 +172,17 @@ void DrawGBufferRange(const GBufferJobList& list, uint32_t first, uint32_t count
     for (size_t i = first; i < size_t(first) + count && i < list.itemCount; ++i)
     {
         const RenderObjectData& item = list.items[i];
-        if (item.subShaderIndex < 0 || (prepared.flags[i] & kDeferredItemForward) != 0)
+        MaterialSharedState* state = list.states[i];
+        if (state == nullptr)
             continue;
         const RenderNode& node = list.nodes[item.nodeIndex];
-        Material* material = RenderObjectMaterial(node, item.materialSlot);
-        const ParsedShader* form = item.shader != nullptr ? item.shader->GetParsedForm() : nullptr;
-        if (material == nullptr || form == nullptr || item.subShaderIndex >= form->GetSubShaderCount())
-            continue;
+        const ParsedShader* form = item.shader->GetParsedForm();
         const bool probes = RenderNodeUsesLightProbes(node, list.probesAvailable, list.proxyVolumesAvailable);
         const uint8_t reference = GBufferStencilReference(node, probes,
             (prepared.flags[i] & kDeferredItemInShadowDistance) != 0, prepared.layers);
         if (list.hasProbes)
             ApplyLightProbeSH(sh, list.probes, node, probes);
         const SubShader& passes = form->GetSubShader(item.subShaderIndex);
-        MaterialSharedState* state = material->AcquireSharedData();
         for (int32_t p = 0; p < passes.GetPassCount(); ++p)
         {
             ShaderPass* pass = passes.GetPass(p);
@@ -180,7 +196,6 @@ void DrawGBufferRange(const GBufferJobList& list, uint32_t first, uint32_t count
             batcher.Add(item.nodeIndex, item.subMeshIndex);
             batcher.Flush();
         }
-        state->Release();
     }
     batcher.Flush();
 }

@@ -4,7 +4,8 @@
 // order, the same device calls), the caller's list (in its thread's temporary memory) is only grown
 // on its own thread, and the record the jobs share leaves no "TempJobAlloc" memory behind. With graphics jobs on, the
 // G-buffer objects are drawn by ranges of at least 128 items, one render job each, in the same
-// order as by one job.
+// order as by one job; run later on another thread, after the G-buffer's material was destroyed,
+// they draw with the material states the frame held.
 #include "Runtime/Rendering/RenderLoops/Deferred/Tests/DeferredShadingTestFixture.h"
 
 #include <string>
@@ -41,6 +42,7 @@ protected:
         InstallDeferredShader(kShaderFixtureTwoPass);
         BeginCameraStack();
         Material& litMaterial = MakeMaterial(&lit);
+        m_LitMaterial = &litMaterial;
         Material& forwardMaterial = MakeMaterial(&forwardOnly);
         while (m_CullingOutput->m_RenderNodeQueue.GetNodeCount() < kDeferredJobsItems)
             m_CullingOutput->m_RenderNodeQueue.AddNode();
@@ -91,6 +93,8 @@ protected:
         run.trace = m_Device->GetTrace().Format();
         return run;
     }
+
+    Material* m_LitMaterial = nullptr;
 };
 } // namespace
 
@@ -155,4 +159,27 @@ TEST_F(DeferredJobsConcurrency, WithGraphicsJobsTheGBufferIsDrawnByRangesOfRende
     EXPECT_EQ(split.renderJobCounts, std::vector<int32_t> {3});
     EXPECT_EQ(split.gbufferReferences, single.gbufferReferences);
     EXPECT_EQ(split.forwardNodes, single.forwardNodes);
+}
+
+TEST_F(DeferredJobsConcurrency, GBufferJobsRunLaterOnAnotherThreadDrawWithTheMaterialStatesTheFrameHeld)
+{
+    SetUpItems();
+    RenderWithWorkers(0);
+    const DeferredJobsRun now = RenderWithWorkers(0);
+    auto& device = static_cast<GBufferStencilDevice&>(*m_Device);
+    device.m_GBufferReferences.clear();
+    const int64_t tempJobBytes = GetMemoryLabelLiveBytes(kMemTempJobAlloc);
+    device.m_KeepJobs = true;
+    {
+        dynamic_array<RenderObjectData> forward(kMemTempAlloc);
+        DeferredShadingOutputs outputs;
+        EXPECT_TRUE(Run(forward, outputs));
+    }
+    device.m_KeepJobs = false;
+    EXPECT_TRUE(device.m_GBufferReferences.empty()) << "the G-buffer jobs were kept";
+    // The nodes still reference the destroyed material's state, as flattened nodes do.
+    DestroyMaterial(*m_LitMaterial);
+    device.RunKeptJobs();
+    EXPECT_EQ(device.m_GBufferReferences, now.gbufferReferences);
+    EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempJobAlloc), tempJobBytes) << "the jobs' list went with its last job";
 }

@@ -2,13 +2,16 @@
 // The deferred shading path's test surroundings on the tracing device: a camera with its render
 // loop data over a culling output of three nodes and three items, graphics settings naming the
 // path's shader, a camera stack for the G-buffer's textures, and a device that keeps the
-// reference of every G-buffer stencil state and the job count of every render-job run.
+// reference of every G-buffer stencil state and the job count of every render-job run, and can
+// keep the render jobs to run them later on a thread of its own.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <new>
+#include <thread>
 #include <vector>
 
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
@@ -43,11 +46,45 @@ public:
         JobFence* fence) override
     {
         m_RenderJobCounts.push_back(count);
-        TargetKeepingGfxDevice::ExecuteRenderJobs(count, jobFunction, contexts, userData, fence);
+        if (!m_KeepJobs)
+        {
+            TargetKeepingGfxDevice::ExecuteRenderJobs(count, jobFunction, contexts, userData, fence);
+            return;
+        }
+        for (int32_t index = 0; index < count; ++index)
+            m_KeptJobs.push_back({jobFunction, contexts[index], userData});
+    }
+    /// Runs the kept jobs on a thread of their own, as a device that records jobs on workers runs
+    /// them while its caller has gone on, and releases them.
+    void RunKeptJobs()
+    {
+        std::thread worker([this] {
+            // A job thread draws with its own device: here the one device, idle on the main thread.
+            SetThreadGfxDevice(this);
+            for (const KeptJob& job : m_KeptJobs)
+            {
+                job.context->m_Device = this;
+                job.function(job.context, job.userData);
+                job.context->Release();
+            }
+        });
+        worker.join();
+        m_KeptJobs.clear();
     }
     std::vector<int32_t> m_GBufferReferences;
     /// The job count of every ExecuteRenderJobs call.
     std::vector<int32_t> m_RenderJobCounts;
+    /// ExecuteRenderJobs keeps its jobs for RunKeptJobs instead of running them.
+    bool m_KeepJobs = false;
+
+private:
+    struct KeptJob
+    {
+        RenderJobFunction* function;
+        RenderJobContext* context;
+        void* userData;
+    };
+    std::vector<KeptJob> m_KeptJobs;
 };
 
 class DeferredShadingTest : public MaterialTestBase
