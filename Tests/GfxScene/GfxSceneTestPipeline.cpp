@@ -64,13 +64,14 @@ bool GfxSceneTestPipeline::Start(GfxSceneContext& context)
         : 0;
     blitWithDepth = blitID != 0 ? dynamic_cast<Shader*>(stored->LoadObject(blitID)) : nullptr;
     shaderNames = static_cast<ScriptMapper*>(CreateObjectOfType(ScriptMapper::GetClassTypeRecord()));
+    // Read before any way out: Finish puts it back whenever the names were made.
+    previousShaderNames = GetGlobalManagerByIndex(kGlobalManagerScriptMapper);
     if (blitWithDepth == nullptr || !blitWithDepth->IsSupported() || shaderNames == nullptr)
     {
         context.Log("%s: Hidden/BlitCopyWithDepth did not load supported, or no shader names could be made\n", tag);
         return false;
     }
     shaderNames->GetShaders().Add(blitWithDepth->GetInstanceID(), core::string("Hidden/BlitCopyWithDepth"));
-    previousShaderNames = GetGlobalManagerByIndex(kGlobalManagerScriptMapper);
     SetGlobalManagerByIndex(kGlobalManagerScriptMapper, shaderNames);
     return true;
 }
