@@ -173,6 +173,12 @@ bool DrawSampleGameGL(GfxSceneContext& context, const char* scene, const SampleG
 
     gl.glUseProgram(program);
     gl.glUniform1i(gl.glGetUniformLocation(program, "u_Texture"), 0);
+    if (draw.secondTexture >= 0)
+    {
+        gl.glUniform1i(gl.glGetUniformLocation(program, "u_Cookie"), 2);
+        gl.glActiveTexture(GL_TEXTURE2);
+        gl.glBindTexture(GL_TEXTURE_2D, textures[size_t(draw.secondTexture)]);
+    }
     const GLint colorLocation = gl.glGetUniformLocation(program, "u_Color");
     const GLint receiverLocation = gl.glGetUniformLocation(program, "u_Receiver");
     gl.glActiveTexture(GL_TEXTURE0);
@@ -198,6 +204,12 @@ bool DrawSampleGameGL(GfxSceneContext& context, const char* scene, const SampleG
     gl.glBindVertexArray(0);
     gl.glDeleteBuffers(1, &buffer);
     gl.glDeleteVertexArrays(1, &vertexArray);
+    if (draw.secondTexture >= 0)
+    {
+        gl.glActiveTexture(GL_TEXTURE2);
+        gl.glBindTexture(GL_TEXTURE_2D, 0);
+        gl.glActiveTexture(GL_TEXTURE0);
+    }
     gl.glBindTexture(GL_TEXTURE_2D, 0);
     gl.glDeleteTextures(GLsizei(textures.size()), textures.data());
     gl.glDeleteProgram(program);
@@ -221,6 +233,7 @@ bool DrawSampleGameVulkan(GfxSceneContext& context, const char* scene, const Sam
     meshes.vertexFloats = draw.vertexFloats;
     meshes.vertexCount = uint32_t(draw.vertices->size() / draw.vertexFloats);
     meshes.fragmentUniforms = draw.uniforms;
+    meshes.secondTexture = draw.secondTexture;
     for (const SampleGameTableTexture& texture : table.textures)
         meshes.textures.push_back({texture.width, texture.height, texture.rgba.data()});
     for (const SampleGameClipScene::Range& range : draw.clip->ranges)
@@ -274,5 +287,12 @@ SampleGameGPUDraw SampleGameLitReferenceDraw(const SampleGameTable& table, const
     draw.fragmentCode = kSampleGameLitReference_frag;
     draw.fragmentBytes = sizeof(kSampleGameLitReference_frag);
     draw.uniforms = lighting;
+    // The stages always read a cookie: a table without one lends them its first texture, unread.
+    draw.secondTexture = 0;
+    for (const SampleGameTableLight& light : table.lights)
+    {
+        if (light.cookie >= 0)
+            draw.secondTexture = light.cookie;
+    }
     return draw;
 }

@@ -37,6 +37,9 @@ struct SampleGameGPUDraw
     const uint32_t* fragmentCode = nullptr;
     size_t fragmentBytes = 0;
     std::vector<float> uniforms;
+    /// The texture (into the table's) a second sampler reads: GL "u_Cookie" at unit 2, Vulkan set 0
+    /// binding 2; -1 when the stages have none.
+    int32_t secondTexture = -1;
 };
 
 /// The lit reference's draw (GfxSceneSampleGameLighting.h): the stages that evaluate the formula

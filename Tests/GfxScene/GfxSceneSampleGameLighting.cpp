@@ -146,6 +146,18 @@ SampleGameLitScene MakeSampleGameLitScene(const SampleGameTable& table)
             for (int c = 0; c < 3; ++c)
                 light.spotForward[c] = length > 0 ? forward[c] / length : 0.0;
             light.spotCosine = std::cos(record.spotAngle * 0.5 * kSampleGameLitPi / 180.0);
+            // The cone's edge at 0.5 from the cookie's centre: the node's x and y over the distance
+            // along its z, times half the cotangent, turned round.
+            light.cookie = record.cookie;
+            const double halfCotangent = 0.5 / std::tan(record.spotAngle * 0.5 * kSampleGameLitPi / 180.0);
+            double right[3], up[3];
+            pose.Rotate({1, 0, 0}, right);
+            pose.Rotate({0, 1, 0}, up);
+            for (int c = 0; c < 3; ++c)
+            {
+                light.cookieU[c] = -right[c] * halfCotangent;
+                light.cookieV[c] = -up[c] * halfCotangent;
+            }
         }
         for (int c = 0; c < 3; ++c)
             light.color[c] = record.color[c] * record.intensity;
@@ -223,9 +235,19 @@ void SampleGameLitColor(const SampleGameTable& table, const SampleGameLitScene& 
         double direction[3], reach;
         SampleGameTowardsLight(source, world, direction, reach);
         const double facing = std::max(0.0, SampleGameDot(normal, direction));
-        const double attenuation = source.directional          ? 1.0
-                                   : !SampleGameInsideCone(source, direction) ? 0.0
-                                                                    : SampleGameLightAttenuation(reach * reach / (source.range * source.range));
+        double attenuation = source.directional          ? 1.0
+                             : !SampleGameInsideCone(source, direction) ? 0.0
+                                                              : SampleGameLightAttenuation(reach * reach / (source.range * source.range));
+        if (source.cookie >= 0 && attenuation > 0.0)
+        {
+            const double fromLight[3] = {-direction[0], -direction[1], -direction[2]};
+            const double along = SampleGameDot(fromLight, source.spotForward);
+            SampleGameTableMesh white;
+            double cookie[4];
+            SampleGameTexture(white, table.textures[size_t(source.cookie)], 0.5 + SampleGameDot(fromLight, source.cookieU) / along,
+                0.5 + SampleGameDot(fromLight, source.cookieV) / along, cookie);
+            attenuation *= cookie[3];
+        }
         const double shadow = occluded[i] ? 1.0 - source.strength : 1.0;
         for (int c = 0; c < 3; ++c)
             light[c] += source.color[c] * facing * attenuation * shadow;
@@ -564,6 +586,16 @@ bool PackSampleGameLighting(const SampleGameTable& table, const SampleGameLitSce
                 std::to_string(lit.casters.size());
         return false;
     }
+    int32_t cookie = -1;
+    for (const SampleGameWorldLight& light : lit.lights)
+    {
+        if (light.cookie >= 0 && cookie >= 0 && light.cookie != cookie)
+        {
+            error = "the reference binds one cookie texture, the table's lights have more";
+            return false;
+        }
+        cookie = light.cookie >= 0 ? light.cookie : cookie;
+    }
     vectors.assign(kSampleGameLitVectors * 4, 0.0f);
     const auto set = [&](size_t vector, double x, double y, double z, double w) {
         vectors[vector * 4 + 0] = float(x);
@@ -582,6 +614,8 @@ bool PackSampleGameLighting(const SampleGameTable& table, const SampleGameLitSce
         set(base + 1, light.color[0], light.color[1], light.color[2], light.range);
         set(base + 2, light.castsShadows ? 1.0 : 0.0, light.strength, 0.0, 0.0);
         set(base + 3, light.spotForward[0], light.spotForward[1], light.spotForward[2], light.spotCosine);
+        set(base + 4, light.cookieU[0], light.cookieU[1], light.cookieU[2], light.cookie >= 0 ? 1.0 : 0.0);
+        set(base + 5, light.cookieV[0], light.cookieV[1], light.cookieV[2], 0.0);
     }
     for (size_t c = 0; c < lit.casters.size(); ++c)
     {

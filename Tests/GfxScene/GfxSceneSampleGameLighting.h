@@ -12,7 +12,7 @@
 // with n the interpolated normal made unit length, l the unit vector towards the light (a
 // directional light's -forward), attenuation 1 for a directional light and, for a point light,
 // SampleGameLightAttenuation of the squared distance over the squared range (a spot light's the
-// same inside its cone, 0 outside it), and shadow
+// same inside its cone, 0 outside it, times its cookie's alpha), and shadow
 // 1 - strength where the segment from the point towards the light meets a box of another mesh
 // (a directional light's reaches to infinity), 1 elsewhere. Lights cast shadows only when their
 // table record and the quality level both say so, and a directional light only up to the shadow
@@ -36,6 +36,11 @@ struct SampleGameWorldLight
     /// A spot light's unit direction and the cosine of half its cone; -2 (every direction) for others.
     double spotForward[3] = {0, 0, 1};
     double spotCosine = -2;
+    /// A spot light's cookie (into SampleGameTable::textures, -1 for none), sampled at
+    /// 0.5 + (d.cookieU, d.cookieV) / d.spotForward for d from the light to the point.
+    int32_t cookie = -1;
+    double cookieU[3] = {};
+    double cookieV[3] = {};
     /// Colour times intensity.
     double color[3] = {1, 1, 1};
     double range = 10;
@@ -114,8 +119,9 @@ SampleGameLitPicture EvaluateSampleGameLit(const SampleGameTable& table, const S
 constexpr size_t kSampleGameLitMaxLights = 4;
 constexpr size_t kSampleGameLitMaxCasters = 8;
 constexpr size_t kSampleGameLitFirstLight = 3;
-constexpr size_t kSampleGameLitVectorsPerLight = 4;
+constexpr size_t kSampleGameLitVectorsPerLight = 6;
 constexpr size_t kSampleGameLitFirstCaster = kSampleGameLitFirstLight + kSampleGameLitMaxLights * kSampleGameLitVectorsPerLight;
 constexpr size_t kSampleGameLitVectors = kSampleGameLitFirstCaster + kSampleGameLitMaxCasters * 5;
-/// False with `error` when the scene has more lights or casters than the shaders take.
+/// False with `error` when the scene has more lights or casters than the shaders take, or cookies
+/// of more than one texture (the shaders bind one).
 bool PackSampleGameLighting(const SampleGameTable& table, const SampleGameLitScene& lit, std::vector<float>& vectors, std::string& error);

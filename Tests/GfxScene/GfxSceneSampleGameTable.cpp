@@ -72,6 +72,8 @@ struct SampleGameMaterialRecord
 struct SampleGameLightRecord
 {
     SampleGameTableLight light;
+    /// A spot light's cookie texture by name; empty for none.
+    std::string cookie;
     size_t line = 0;
 };
 
@@ -549,11 +551,15 @@ bool ParseSampleGameTable(const std::string& text, const std::string& folder, Sa
             record.line = lineNumber;
             SampleGameTableLight& light = record.light;
             double values[8] = {};
-            // A spot light takes its cone's full angle last.
-            const size_t fields = t.size() > 2 && t[2] == "spot" ? 13 : 12;
-            if (t.size() != fields || !SampleGameInteger(t[1], 0, INT32_MAX, light.node) || !SampleGameNumbers(t, 3, 5, values) ||
-                !SampleGameNumbers(t, 9, 3, values + 5) || (fields == 13 && !SampleGameNumbers(t, 12, 1, &light.spotAngle)))
-                return fail("light wants NODE TYPE R G B INTENSITY RANGE SHADOWS STRENGTH BIAS NORMAL_BIAS, a spot light its ANGLE last");
+            // A spot light takes its cone's full angle last, and may name its cookie after it.
+            const bool spot = t.size() > 2 && t[2] == "spot";
+            const bool fits = spot ? t.size() == 13 || t.size() == 14 : t.size() == 12;
+            if (!fits || !SampleGameInteger(t[1], 0, INT32_MAX, light.node) || !SampleGameNumbers(t, 3, 5, values) ||
+                !SampleGameNumbers(t, 9, 3, values + 5) || (spot && !SampleGameNumbers(t, 12, 1, &light.spotAngle)))
+                return fail("light wants NODE TYPE R G B INTENSITY RANGE SHADOWS STRENGTH BIAS NORMAL_BIAS, a spot light its ANGLE "
+                            "[COOKIE] last");
+            if (t.size() == 14)
+                record.cookie = t[13];
             if (t[2] != "directional" && t[2] != "point" && t[2] != "spot")
                 return fail("light type '" + t[2] + "' is neither directional, point nor spot");
             light.directional = t[2] == "directional";
@@ -674,6 +680,22 @@ bool ParseSampleGameTable(const std::string& text, const std::string& folder, Sa
         }
         record.texture.rgba.assign(bytes.begin(), bytes.end());
         table.textures.push_back(std::move(record.texture));
+    }
+    for (size_t i = 0; i < lights.size(); ++i)
+    {
+        if (lights[i].cookie.empty())
+            continue;
+        SampleGameTableLight& light = table.lights[i];
+        for (light.cookie = 0; light.cookie < int32_t(table.textures.size()); ++light.cookie)
+        {
+            if (table.textures[size_t(light.cookie)].name == lights[i].cookie)
+                break;
+        }
+        if (light.cookie == int32_t(table.textures.size()))
+        {
+            error = SampleGameLineError(lights[i].line, "the light's cookie '" + lights[i].cookie + "' is not in the table");
+            return false;
+        }
     }
 
     for (const SampleGameMeshRecord& record : meshes)

@@ -17,12 +17,15 @@
 //     texture NAME WIDTH HEIGHT FILE [bilinear repeat]     (raw RGBA32 bytes beside the table, bottom row first)
 //     material NODE TEXTURE COLOR_R COLOR_G COLOR_B COLOR_A
 //     viewport X Y WIDTH HEIGHT                            (optional: the camera's pixel rect, rows bottom first)
-//     light NODE TYPE R G B INTENSITY RANGE SHADOWS STRENGTH BIAS NORMAL_BIAS [ANGLE]
+//     light NODE TYPE R G B INTENSITY RANGE SHADOWS STRENGTH BIAS NORMAL_BIAS [ANGLE [COOKIE]]
 //                                                          (TYPE directional, point or spot, SHADOWS none,
 //                                                          hard or soft; a directional light shines along
 //                                                          its node's +z, a point light from its position,
 //                                                          a spot light from its position along its +z
-//                                                          within the cone of full ANGLE degrees)
+//                                                          within the cone of full ANGLE degrees, times
+//                                                          the alpha of its COOKIE texture, whose square
+//                                                          the cone's disc fills: u along the node's -x,
+//                                                          v along its -y)
 //     ambient R G B                                        (the flat ambient, gamma space)
 //     quality SHADOWS DISTANCE CASCADES SPLIT              (SHADOWS none, hard or all; SPLIT the
 //                                                          first cascade's share of two)
@@ -87,6 +90,8 @@ struct SampleGameTableLight
     double strength = 1;
     double bias = 0.05;
     double normalBias = 0.4;
+    /// A spot light's cookie: into SampleGameTable::textures, -1 for none.
+    int32_t cookie = -1;
 };
 
 struct SampleGameTableTexture

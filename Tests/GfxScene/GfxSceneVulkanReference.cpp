@@ -454,8 +454,9 @@ bool MakeTexturedRenderPass(SceneVulkanReference::State& s, VkRenderPass& render
 // The texture views, sampler and one descriptor set per texture.
 // A descriptor set per texture (binding 0), each with the fragment stage's uniform buffer at
 // binding 1 when the draw has one.
-bool MakeTexturedDescriptors(SceneVulkanReference::State& s, DrawObjects& o, bool withUniforms)
+bool MakeTexturedDescriptors(SceneVulkanReference::State& s, DrawObjects& o, bool withUniforms, int32_t secondTexture)
 {
+    const bool withSecond = withUniforms && secondTexture >= 0;
     const ReferenceFunctions& vk = s.vk;
     VkSamplerCreateInfo sampler = {};
     sampler.sType = VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO;
@@ -466,7 +467,7 @@ bool MakeTexturedDescriptors(SceneVulkanReference::State& s, DrawObjects& o, boo
     sampler.maxLod = 0.0f;
     if (vk.vkCreateSampler(s.device, &sampler, nullptr, &o.sampler) != VK_SUCCESS)
         return false;
-    VkDescriptorSetLayoutBinding bindings[2] = {};
+    VkDescriptorSetLayoutBinding bindings[3] = {};
     bindings[0].binding = 0;
     bindings[0].descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
     bindings[0].descriptorCount = 1;
@@ -475,14 +476,17 @@ bool MakeTexturedDescriptors(SceneVulkanReference::State& s, DrawObjects& o, boo
     bindings[1].descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
     bindings[1].descriptorCount = 1;
     bindings[1].stageFlags = VK_SHADER_STAGE_FRAGMENT_BIT;
+    bindings[2] = bindings[0];
+    bindings[2].binding = 2;
     VkDescriptorSetLayoutCreateInfo layout = {};
     layout.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
-    layout.bindingCount = withUniforms ? 2 : 1;
+    layout.bindingCount = withSecond ? 3 : withUniforms ? 2 : 1;
     layout.pBindings = bindings;
     if (vk.vkCreateDescriptorSetLayout(s.device, &layout, nullptr, &o.setLayout) != VK_SUCCESS)
         return false;
     const uint32_t count = uint32_t(o.textures.size());
-    const VkDescriptorPoolSize sizes[2] = {{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, count}, {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, count}};
+    const VkDescriptorPoolSize sizes[2] = {{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, withSecond ? 2 * count : count},
+        {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, count}};
     VkDescriptorPoolCreateInfo pool = {};
     pool.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO;
     pool.maxSets = count;
@@ -521,6 +525,12 @@ bool MakeTexturedDescriptors(SceneVulkanReference::State& s, DrawObjects& o, boo
         uniforms.descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
         uniforms.pBufferInfo = &buffer;
         vk.vkUpdateDescriptorSets(s.device, 1, &uniforms, 0, nullptr);
+        if (!withSecond)
+            continue;
+        const VkDescriptorImageInfo second = {o.sampler, o.textures[size_t(secondTexture)].view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+        write.dstBinding = 2;
+        write.pImageInfo = &second;
+        vk.vkUpdateDescriptorSets(s.device, 1, &write, 0, nullptr);
     }
     return true;
 }
@@ -853,7 +863,8 @@ bool SceneVulkanReference::DrawTexturedMeshes(const SceneVulkanTexturedMeshes& d
     }
     bool fits = draw.width >= 1 && draw.height >= 1 && draw.vertexCode != nullptr && draw.fragmentCode != nullptr &&
                 draw.vertices != nullptr && draw.vertexCount != 0 && !draw.textures.empty() &&
-                (draw.vertexFloats == 4 || (draw.vertexFloats >= 6 && (draw.vertexFloats - 6) % 3 == 0));
+                (draw.vertexFloats == 4 || (draw.vertexFloats >= 6 && (draw.vertexFloats - 6) % 3 == 0)) &&
+                draw.secondTexture < int32_t(draw.textures.size());
     for (const SceneVulkanTexturedMeshes::Draw& d : draw.draws)
     {
         fits = fits && d.texture < draw.textures.size() && d.firstVertex <= draw.vertexCount && d.vertexCount <= draw.vertexCount - d.firstVertex;
@@ -924,7 +935,7 @@ bool SceneVulkanReference::DrawTexturedMeshes(const SceneVulkanTexturedMeshes& d
     framebuffer.layers = 1;
     if (vk.vkCreateFramebuffer(s.device, &framebuffer, nullptr, &o.framebuffer) != VK_SUCCESS)
         return fail("the reference framebuffer could not be made");
-    if (!MakeTexturedDescriptors(s, o, withUniforms))
+    if (!MakeTexturedDescriptors(s, o, withUniforms, draw.secondTexture))
         return fail("the reference's sampler and descriptor sets could not be made");
     if (!MakeTexturedPipeline(s, draw, o))
         return fail("the reference pipeline could not be made from the scene's SPIR-V");

@@ -76,6 +76,9 @@ struct SceneVulkanTexturedMeshes
         const uint8_t* rgba = nullptr;
     };
     std::vector<Texture> textures;
+    /// The texture every draw also binds at set 0 binding 2 (the fragment stage's second sampler;
+    /// with the uniform buffer only); none when -1.
+    int32_t secondTexture = -1;
     struct Draw
     {
         uint32_t firstVertex = 0;

@@ -1,7 +1,8 @@
 // Scene "render-paths" (GL core and Vulkan): a 20 x 20 ground (a flat box whose top is y = 0) and a 2-unit
 // cube on it, both "Sample/Lit" in white, under a directional light, two point lights (one
 // reaching past the near plane, one small and inside the view, drawn as its volume), a spot light
-// and a flat ambient probe, all but the small point light casting hard shadows (the directional
+// with a cookie of the test's own (its alpha a smooth slope that is not the same turned round) and a
+// flat ambient probe, all but the small point light casting hard shadows (the directional
 // light's cascades collected into the screen-space shadow, the point light's distance cube, the
 // spot light's depth map), drawn by the camera twice: on the forward path (rendering path 1, the main light in the
 // base pass, the point lights in additive passes) and on the deferred shading path (rendering path
@@ -14,7 +15,9 @@
 // meshes' boxes (GfxSceneSampleGameLighting.h). "edges.png" is that table's mask: the projected
 // triangle edges and the band around every shadow outline. "forward.png" is the forward frame,
 // which must equal the reference too (within 2: each deferred light multiplies the 10-bit lighting
-// target once more), and the deferred frame.
+// target once more), and the deferred frame. "reference_cookie_turned.png" is the reference drawn with
+// the cookie turned round (as a cookie coordinate without its turn would sample it): the frames
+// must not match it.
 //
 // Scene "render-paths-hdr" is the same with an HDR camera (a floating-point target the lights add
 // into, without the final pass).
@@ -39,6 +42,7 @@
 
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
+#include "Runtime/GfxDevice/Textures/GfxTextureSamplerSettings.h"
 #include "Runtime/GfxDevice/opengles/Wrapper/GLApiWrapper.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Math/Vector3.h"
@@ -70,6 +74,9 @@
 #include "Runtime/Rendering/Shadows/ScreenSpaceShadowMap.h"
 #include "Runtime/Rendering/Textures/BuiltinTextures.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
+#include "Runtime/Rendering/Textures/SharedPixelData.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
+#include "Runtime/Rendering/Textures/TextureFormat.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneCubeRig.h"
@@ -115,9 +122,32 @@ constexpr GfxSceneLightEntry kRenderPathsLights[] = {
     {"Lamp", kLightPoint, {2.5, 1.2, 0.0}, {0.0, 0.0, 1.0}, {0.2f, 0.6f, 0.4f}, 10.0f, 30.0f, kRenderPathsHardShadows},
     // Small and wholly inside the view: the deferred path marks its volume in the stencil first.
     {"Glow", kLightPoint, {-1.8, 0.6, -1.0}, {0.0, 0.0, 1.0}, {0.5f, 0.2f, 0.6f}, 2.0f, 30.0f, 0},
-    // From above on the left: its cone's edge and the cube's shadow lie on the ground in view.
-    {"Spot", kLightSpot, {-4.0, 5.0, 1.0}, {4.0, -5.0, -1.0}, {0.3f, 0.3f, 0.6f}, 12.0f, 50.0f, kRenderPathsHardShadows},
+    // From above on the left: its cone's edge and the cube's shadow lie on the ground in view; its
+    // cookie is the scene's own.
+    {"Spot", kLightSpot, {-4.0, 5.0, 1.0}, {4.0, -5.0, -1.0}, {0.3f, 0.3f, 0.6f}, 20.0f, 50.0f, kRenderPathsHardShadows},
 };
+constexpr size_t kRenderPathsCookieLight = 3;
+constexpr int32_t kRenderPathsCookieSide = 16;
+
+/// The cookie's RGBA texels, rows bottom first: alpha a smooth blob of 1 right of and above the
+/// middle, falling to 0.1 towards every border (so that repeating it changes nothing there);
+/// `turned` reverses the rows and the columns.
+std::vector<uint8_t> RenderPathsCookieTexels(bool turned)
+{
+    std::vector<uint8_t> texels(size_t(kRenderPathsCookieSide) * kRenderPathsCookieSide * 4);
+    for (int32_t y = 0; y < kRenderPathsCookieSide; ++y)
+        for (int32_t x = 0; x < kRenderPathsCookieSide; ++x)
+        {
+            const double u = (x + 0.5) / kRenderPathsCookieSide;
+            const double v = (y + 0.5) / kRenderPathsCookieSide;
+            const double alpha = 0.1 + 0.9 * std::exp(-((u - 0.66) * (u - 0.66) + (v - 0.6) * (v - 0.6)) / 0.03);
+            const int32_t column = turned ? kRenderPathsCookieSide - 1 - x : x;
+            const int32_t row = turned ? kRenderPathsCookieSide - 1 - y : y;
+            uint8_t* texel = texels.data() + (size_t(row) * kRenderPathsCookieSide + size_t(column)) * 4;
+            std::fill_n(texel, 4, uint8_t(std::lround(alpha * 255.0)));
+        }
+    return texels;
+}
 
 struct RenderPathsScene
 {
@@ -133,6 +163,7 @@ struct RenderPathsScene
     Object* previousShaderNames = nullptr;
     Material* material = nullptr;
     Mesh* cube = nullptr;
+    Texture2D* cookie = nullptr;
     GameObject* objects[2] = {};
     GameObject* lights[std::size(kRenderPathsLights)] = {};
     Camera* camera = nullptr;
@@ -158,6 +189,9 @@ struct RenderPathsScene
     SampleGameClipScene clip;
     std::vector<float> vertices;
     std::vector<float> lighting;
+    /// The table with the cookie turned round, and its lighting data.
+    SampleGameTable turnedTable;
+    std::vector<float> turnedLighting;
 } s_RenderPaths;
 
 Shader* LoadBuiltinShader(int64_t localIdentifier)
@@ -291,6 +325,21 @@ bool MakeRenderPathsLights(GfxSceneContext& context)
             return false;
         }
     }
+    scene.cookie = static_cast<Texture2D*>(CreateObjectOfType(Texture2D::GetClassTypeRecord()));
+    if (scene.cookie == nullptr ||
+        !scene.cookie->CreatePixelStorage(kRenderPathsCookieSide, kRenderPathsCookieSide, kTexFormatRGBA32, 0, 1, -1, 0))
+    {
+        context.Log("%s: the spot light's cookie could not be made\n", kRenderPathsTag);
+        return false;
+    }
+    const std::vector<uint8_t> texels = RenderPathsCookieTexels(false);
+    std::copy(texels.begin(), texels.end(), scene.cookie->GetPixelData()->GetBytes());
+    scene.cookie->SetFilterMode(kTexFilterBilinear);
+    scene.cookie->Apply(false, false);
+    auto* light = static_cast<Light*>(FindComponentOfType(*scene.lights[kRenderPathsCookieLight], *Light::GetClassTypeRecord()));
+    if (light == nullptr)
+        return false;
+    light->SetCookie(scene.cookie);
     return true;
 }
 
@@ -364,9 +413,47 @@ double RenderPathsLinearToGamma(double linear)
     return c < 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
 }
 
+/// The turn (x, y, z, w) a light's Transform takes: +z onto its forward, +x level (across world up,
+/// or across +z for a light looking straight up or down), as the rig's look rotation does.
+void RenderPathsLightTurn(const double* forward, double (&q)[4])
+{
+    const double length = std::sqrt(forward[0] * forward[0] + forward[1] * forward[1] + forward[2] * forward[2]);
+    const double z[3] = {forward[0] / length, forward[1] / length, forward[2] / length};
+    const double up[3] = {0.0, std::fabs(z[1]) > 0.99 ? 0.0 : 1.0, std::fabs(z[1]) > 0.99 ? 1.0 : 0.0};
+    double x[3] = {up[1] * z[2] - up[2] * z[1], up[2] * z[0] - up[0] * z[2], up[0] * z[1] - up[1] * z[0]};
+    const double xLength = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
+    for (double& c : x)
+        c /= xLength;
+    const double y[3] = {z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2], z[0] * x[1] - z[1] * x[0]};
+    // The rotation's columns are x, y, z: m[row][column].
+    const double m[3][3] = {{x[0], y[0], z[0]}, {x[1], y[1], z[1]}, {x[2], y[2], z[2]}};
+    const double trace = m[0][0] + m[1][1] + m[2][2];
+    if (trace > 0.0)
+    {
+        const double r = 2.0 * std::sqrt(1.0 + trace);
+        q[0] = (m[2][1] - m[1][2]) / r, q[1] = (m[0][2] - m[2][0]) / r, q[2] = (m[1][0] - m[0][1]) / r, q[3] = 0.25 * r;
+    }
+    else if (m[0][0] > m[1][1] && m[0][0] > m[2][2])
+    {
+        const double r = 2.0 * std::sqrt(1.0 + m[0][0] - m[1][1] - m[2][2]);
+        q[0] = 0.25 * r, q[1] = (m[0][1] + m[1][0]) / r, q[2] = (m[0][2] + m[2][0]) / r, q[3] = (m[2][1] - m[1][2]) / r;
+    }
+    else if (m[1][1] > m[2][2])
+    {
+        const double r = 2.0 * std::sqrt(1.0 + m[1][1] - m[0][0] - m[2][2]);
+        q[0] = (m[0][1] + m[1][0]) / r, q[1] = 0.25 * r, q[2] = (m[1][2] + m[2][1]) / r, q[3] = (m[0][2] - m[2][0]) / r;
+    }
+    else
+    {
+        const double r = 2.0 * std::sqrt(1.0 + m[2][2] - m[0][0] - m[1][1]);
+        q[0] = (m[0][2] + m[2][0]) / r, q[1] = (m[1][2] + m[2][1]) / r, q[2] = 0.25 * r, q[3] = (m[1][0] - m[0][1]) / r;
+    }
+}
+
 /// The scene in the sample game's table form: the camera, the ground as a plane (its box's top
-/// face, the only one the view shows), the cube, the lights and the quality level's shadows.
-std::string RenderPathsTableText()
+/// face, the only one the view shows), the cube, the lights with the spot light's cookie from
+/// `cookieFile` and the quality level's shadows.
+std::string RenderPathsTableText(const char* cookieFile)
 {
     std::ostringstream text;
     text.precision(17);
@@ -387,26 +474,26 @@ std::string RenderPathsTableText()
     text << " 0 0 0 1\nnode 2 Cube -1";
     position(kRenderPathsPoses[1].position);
     quaternion(kRenderPathsPoses[1]);
-    text << "\ntexture white 1 1 white.rgba\nmesh 1 plane " << kRenderPathsGroundSide << "\nmesh 2 cube " << kRenderPathsPoses[1].scale
+    text << "\ntexture white 1 1 white.rgba\ntexture cookie " << kRenderPathsCookieSide << ' ' << kRenderPathsCookieSide << ' '
+         << cookieFile << " bilinear repeat\nmesh 1 plane " << kRenderPathsGroundSide << "\nmesh 2 cube " << kRenderPathsPoses[1].scale
          << "\nmaterial 1 white 1 1 1 1\nmaterial 2 white 1 1 1 1\n";
     for (size_t index = 0; index < std::size(kRenderPathsLights); ++index)
     {
         const GfxSceneLightEntry& light = kRenderPathsLights[index];
-        // A directional light shines along its node's +z: the shortest turn of +z onto its forward.
-        const double* f = light.forward;
-        const double length = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
-        const double d[3] = {f[0] / length, f[1] / length, f[2] / length};
-        double q[4] = {-d[1], d[0], 0.0, 1.0 + d[2]};
-        const double norm = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+        // A light shines along its node's +z; the cookie's axes follow its node's x and y.
+        double q[4];
+        RenderPathsLightTurn(light.forward, q);
         text << "node " << 3 + index << ' ' << light.name << " -1";
         position(light.position);
-        text << ' ' << q[0] / norm << ' ' << q[1] / norm << ' ' << q[2] / norm << ' ' << q[3] / norm << '\n';
+        text << ' ' << q[0] << ' ' << q[1] << ' ' << q[2] << ' ' << q[3] << '\n';
         text << "light " << 3 + index << (light.type == kLightDirectional ? " directional" : light.type == kLightSpot ? " spot" : " point");
         for (const float c : light.color)
             text << ' ' << c;
         text << " 1 " << light.range << (light.shadows != 0 ? " hard" : " none") << " 1 0.05 0.4";
         if (light.type == kLightSpot)
             text << ' ' << light.spotAngle;
+        if (index == kRenderPathsCookieLight)
+            text << " cookie";
         text << '\n';
     }
     text << "ambient";
@@ -423,15 +510,23 @@ bool PrepareRenderPathsReference(GfxSceneContext& context)
     RenderPathsScene& scene = s_RenderPaths;
     const uint8_t white[4] = {255, 255, 255, 255};
     std::ofstream(context.outFolder + "/white.rgba", std::ios::binary).write(reinterpret_cast<const char*>(white), sizeof(white));
+    for (const bool turned : {false, true})
+    {
+        const std::vector<uint8_t> cookie = RenderPathsCookieTexels(turned);
+        std::ofstream(context.outFolder + (turned ? "/cookie_turned.rgba" : "/cookie.rgba"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(cookie.data()), std::streamsize(cookie.size()));
+    }
     std::string error;
-    if (!ParseSampleGameTable(RenderPathsTableText(), context.outFolder, scene.table, error))
+    if (!ParseSampleGameTable(RenderPathsTableText("cookie.rgba"), context.outFolder, scene.table, error) ||
+        !ParseSampleGameTable(RenderPathsTableText("cookie_turned.rgba"), context.outFolder, scene.turnedTable, error))
     {
         context.Log("%s: the reference's table: %s\n", kRenderPathsTag, error.c_str());
         return false;
     }
     ProjectSampleGameTable(scene.table, context.width, context.height, scene.clip);
     const SampleGameLitScene lit = MakeSampleGameLitScene(scene.table);
-    if (!PackSampleGameLighting(scene.table, lit, scene.lighting, error))
+    if (!PackSampleGameLighting(scene.table, lit, scene.lighting, error) ||
+        !PackSampleGameLighting(scene.turnedTable, MakeSampleGameLitScene(scene.turnedTable), scene.turnedLighting, error))
     {
         context.Log("%s: %s\n", kRenderPathsTag, error.c_str());
         return false;
@@ -517,9 +612,27 @@ bool RunRenderPathsHDR(GfxSceneContext& context)
     return RunRenderPathsWith(context, true);
 }
 
-SampleGameGPUDraw RenderPathsReferenceDraw()
+SampleGameGPUDraw RenderPathsReferenceDraw(bool cookieTurned)
 {
-    return SampleGameLitReferenceDraw(s_RenderPaths.table, s_RenderPaths.clip, s_RenderPaths.vertices, s_RenderPaths.lighting);
+    const RenderPathsScene& scene = s_RenderPaths;
+    return SampleGameLitReferenceDraw(cookieTurned ? scene.turnedTable : scene.table, scene.clip, scene.vertices,
+        cookieTurned ? scene.turnedLighting : scene.lighting);
+}
+
+/// The reference by `draw` (raw GL or the harness's Vulkan path), after the one with the cookie
+/// turned round, written as "reference_cookie_turned.png".
+template <typename Draw>
+bool DrawRenderPathsReferences(GfxSceneContext& context, ComparedImage& image, Draw&& draw)
+{
+    ComparedImage turned;
+    if (!draw(context, kRenderPathsTag, RenderPathsReferenceDraw(true), turned))
+        return false;
+    if (!WriteSceneImage(context.outFolder + "/reference_cookie_turned.png", turned))
+    {
+        context.Log("%s: cannot write reference_cookie_turned.png into %s\n", kRenderPathsTag, context.outFolder.c_str());
+        return false;
+    }
+    return draw(context, kRenderPathsTag, RenderPathsReferenceDraw(false), image);
 }
 
 /// GL: the "Deferred Depth" of the deferred frame against the depth of the camera's render texture
@@ -584,12 +697,12 @@ bool ReadRenderPathsResult(GfxSceneContext& context, ComparedImage& image)
 
 bool DrawRenderPathsReference(GfxSceneContext& context, ComparedImage& image)
 {
-    return DrawSampleGameGL(context, kRenderPathsTag, RenderPathsReferenceDraw(), image);
+    return DrawRenderPathsReferences(context, image, DrawSampleGameGL);
 }
 
 bool DrawRenderPathsVulkanReference(GfxSceneContext& context, ComparedImage& image)
 {
-    return DrawSampleGameVulkan(context, kRenderPathsTag, RenderPathsReferenceDraw(), image);
+    return DrawRenderPathsReferences(context, image, DrawSampleGameVulkan);
 }
 
 void FinishRenderPaths(GfxSceneContext& context)
@@ -600,6 +713,8 @@ void FinishRenderPaths(GfxSceneContext& context)
     for (GameObject* light : scene.lights)
         if (light != nullptr)
             DestroyGameObject(*light);
+    if (scene.cookie != nullptr)
+        DestroyObjectInstance(scene.cookie);
     DestroyGfxSceneCubes(context, scene.objects, {&scene.material, 1}, scene.cube);
     for (RenderTexture* target : scene.madeTargets)
         DestroyObjectInstance(target);
@@ -646,7 +761,7 @@ void FinishRenderPaths(GfxSceneContext& context)
 
 extern const GfxScene kSceneRenderPaths;
 const GfxScene kSceneRenderPaths = {kRenderPathsTag,
-    "a ground and a cube in \"Sample/Lit\" under a directional and two point lights with shadows, drawn by the camera on the "
+    "a ground and a cube in \"Sample/Lit\" under a directional, two point and a cookied spot light with shadows, drawn by the camera on the "
     "forward and the deferred shading paths; the reference is the scene's table drawn by raw GL or the harness's Vulkan path, "
     "shadows by ray tests",
     &RunRenderPaths, &ReadRenderPathsResult, &DrawRenderPathsReference, &FinishRenderPaths, &DrawRenderPathsVulkanReference};

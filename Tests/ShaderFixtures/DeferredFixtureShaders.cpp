@@ -161,6 +161,9 @@ uniform samplerCube _ShadowMapTexture;
 #elif defined(SHADOWS_DEPTH)
 uniform sampler2DShadow _ShadowMapTexture;
 #endif
+#ifdef SPOT
+uniform sampler2D _LightTexture0;
+#endif
 uniform vec4 hlslcc_mtx4x4quelt_CameraToWorld[4];
 uniform vec4 hlslcc_mtx4x4quelt_CameraInvProjection[4];
 uniform vec4 hlslcc_mtx4x4quelt_WorldToShadow0[4];
@@ -207,6 +210,8 @@ layout(location = 0) out vec4 SV_Target0;
     vec4 inLight = worldToLight * vec4(world, 1.0);
     if (!(inLight.w > 0.0 && length(inLight.xy / inLight.w - 0.5) < 0.5))
         attenuation = 0.0;
+    else
+        attenuation *= textureLod(_LightTexture0, inLight.xy / inLight.w, 0.0).a;
 #endif
     float shadow = 1.0;
 #if defined(SHADOWS_SCREEN)
@@ -312,7 +317,7 @@ std::vector<FixtureVulkanBlock> DeferredShadingBlocks(bool finalPass)
     return {vertex, fragment};
 }
 
-void AddDeferredShadingTextures(SubProgramBlobDescription& entry, bool finalPass, const char* keyword, bool vulkan)
+void AddDeferredShadingTextures(SubProgramBlobDescription& entry, bool finalPass, const DeferredLightVariant& variant, bool vulkan)
 {
     if (finalPass)
     {
@@ -323,9 +328,15 @@ void AddDeferredShadingTextures(SubProgramBlobDescription& entry, bool finalPass
     for (; unit < std::size(kDeferredLightTextures); ++unit)
         entry.bindings.push_back(
             {kDeferredLightTextures[unit], 0, vulkan ? MakeBindingWord(1, unit, kBindingStageFragment) : unit, kTexture2DExtra});
-    if (keyword != nullptr)
+    if (variant.keyword != nullptr)
+    {
         entry.bindings.push_back({"_ShadowMapTexture", 0, vulkan ? MakeBindingWord(1, unit, kBindingStageFragment) : unit,
-            std::string(keyword) == "SHADOWS_CUBE" ? kTextureCubeExtra : kTexture2DExtra});
+            std::string(variant.keyword) == "SHADOWS_CUBE" ? kTextureCubeExtra : kTexture2DExtra});
+        ++unit;
+    }
+    // A spot light's cookie follows the shadow map, when there is one.
+    if (variant.spot)
+        entry.bindings.push_back({"_LightTexture0", 0, vulkan ? MakeBindingWord(1, unit, kBindingStageFragment) : unit, kTexture2DExtra});
 }
 
 SerializedShaderFloatValue NamedValue(const char* name, float value)
@@ -371,7 +382,7 @@ bool AddDeferredShadingShader(SerializedFileFixture& fixture, std::string& error
                 SubProgramBlobDescription glEntry = MakeFixtureGLSLEntry(DeferredShadingGLSL(finalPass, keywords), nullptr, channels,
                     DeferredShadingGLParams(finalPass));
                 glEntry.keywords.assign(keywords.begin(), keywords.end());
-                AddDeferredShadingTextures(glEntry, finalPass, variant.keyword, false);
+                AddDeferredShadingTextures(glEntry, finalPass, variant, false);
                 gl.second.push_back(glEntry);
                 SubProgramBlobDescription vulkanEntry;
                 if (!MakeFixtureVulkanEntry(vertexModule, fragmentModule, nullptr, channels, DeferredShadingBlocks(finalPass), vulkanEntry,
@@ -381,7 +392,7 @@ bool AddDeferredShadingShader(SerializedFileFixture& fixture, std::string& error
                     return false;
                 }
                 vulkanEntry.keywords.assign(keywords.begin(), keywords.end());
-                AddDeferredShadingTextures(vulkanEntry, finalPass, variant.keyword, true);
+                AddDeferredShadingTextures(vulkanEntry, finalPass, variant, true);
                 vulkan.second.push_back(vulkanEntry);
             }
         }

@@ -86,6 +86,9 @@ uniform samplerCube _ShadowMapTexture;
 #elif defined(SHADOWS_DEPTH)
 uniform sampler2DShadow _ShadowMapTexture;
 #endif
+#ifdef SPOT
+uniform sampler2D _LightTexture0;
+#endif
 uniform vec4 _Color;
 uniform vec4 _WorldSpaceLightPos0;
 uniform vec4 _LightColor0;
@@ -153,6 +156,8 @@ void main()
         vec4 cone = worldToLight * vec4(vs_WORLD, 1.0);
         if (!(cone.w > 0.0 && length(cone.xy / cone.w) < 0.5))
             attenuation = 0.0;
+        else
+            attenuation *= textureLod(_LightTexture0, 0.5 - cone.xy / cone.w, 0.0).a;
 #endif
     }
     float shadow = 1.0;
@@ -347,8 +352,11 @@ SubProgramBlobDescription SampleLitGLSLEntry(const SampleLitVariant& variant, bo
     entry.keywords.assign(keywords.begin(), keywords.end());
     if (variant.pass != kSampleLitCaster)
         entry.bindings.push_back({"_MainTex", 0, 0, kSampleLitTexture2DExtra});
-    if (const uint32_t shadowExtra = SampleLitShadowTextureExtra(variant))
+    const uint32_t shadowExtra = SampleLitShadowTextureExtra(variant);
+    if (shadowExtra != 0)
         entry.bindings.push_back({"_ShadowMapTexture", 0, 1, shadowExtra});
+    if (variant.spot)
+        entry.bindings.push_back({"_LightTexture0", 0, shadowExtra != 0 ? 2u : 1u, kSampleLitTexture2DExtra});
     return entry;
 }
 
@@ -402,8 +410,13 @@ bool SampleLitVulkanEntry(const SampleLitVariant& variant, bool vertexStage, boo
     entry.keywords.assign(keywords.begin(), keywords.end());
     if (variant.pass != kSampleLitCaster)
         entry.bindings.push_back({"_MainTex", 0, MakeBindingWord(1, 0, kBindingStageFragment), kSampleLitTexture2DExtra});
-    if (const uint32_t shadowExtra = SampleLitShadowTextureExtra(variant))
+    const uint32_t shadowExtra = SampleLitShadowTextureExtra(variant);
+    if (shadowExtra != 0)
         entry.bindings.push_back({"_ShadowMapTexture", 0, MakeBindingWord(1, 1, kBindingStageFragment), shadowExtra});
+    // A spot light's cookie follows the shadow map, when there is one.
+    if (variant.spot)
+        entry.bindings.push_back(
+            {"_LightTexture0", 0, MakeBindingWord(1, shadowExtra != 0 ? 2 : 1, kBindingStageFragment), kSampleLitTexture2DExtra});
     return true;
 }
 

@@ -6,15 +6,18 @@
 // The lighting vectors (GfxSceneSampleGameLighting.cpp, PackSampleGameLighting):
 //   0: ambient rgb, light count      1: camera position, caster count
 //   2: camera forward, shadow distance
-//   3 + 4 i: light i's direction towards it (w 0) or position (w 1); its colour, range; its
+//   3 + 6 i: light i's direction towards it (w 0) or position (w 1); its colour, range; its
 //            shadows (x 1 when cast), strength; a spot light's direction and the cosine of half
-//            its cone (w -2 for the other lights)
-//   19 + 5 c: caster c's world-to-box rows (3), its box minimum with its mesh, maximum
-#define LIT_VECTORS 59
+//            its cone (w -2 for the other lights); its cookie's u and v axes over the distance
+//            along the direction, the first's w 1 when the light has a cookie ("u_Cookie")
+//   27 + 5 c: caster c's world-to-box rows (3), its box minimum with its mesh, maximum
+#define LIT_VECTORS 67
 #define FIRST_LIGHT 3
-#define FIRST_CASTER 19
+#define LIGHT_VECTORS 6
+#define FIRST_CASTER 27
 #ifdef VULKAN
 layout(set = 0, binding = 0) uniform sampler2D u_Texture;
+layout(set = 0, binding = 2) uniform sampler2D u_Cookie;
 layout(set = 0, binding = 1, std140) uniform SampleGameLighting
 {
     vec4 u_Lighting[LIT_VECTORS];
@@ -28,6 +31,7 @@ layout(push_constant) uniform SampleGameDraw
 #define DRAW_RECEIVER u_Draw.receiver.x
 #else
 layout(binding = 0) uniform sampler2D u_Texture;
+layout(binding = 2) uniform sampler2D u_Cookie;
 layout(std140, binding = 1) uniform SampleGameLighting
 {
     vec4 u_Lighting[LIT_VECTORS];
@@ -96,10 +100,13 @@ void main()
     int lights = int(u_Lighting[0].w);
     for (int i = 0; i < lights; ++i)
     {
-        vec4 where = u_Lighting[FIRST_LIGHT + i * 4];
-        vec4 color = u_Lighting[FIRST_LIGHT + i * 4 + 1];
-        vec4 shadows = u_Lighting[FIRST_LIGHT + i * 4 + 2];
-        vec4 cone = u_Lighting[FIRST_LIGHT + i * 4 + 3];
+        int base = FIRST_LIGHT + i * LIGHT_VECTORS;
+        vec4 where = u_Lighting[base];
+        vec4 color = u_Lighting[base + 1];
+        vec4 shadows = u_Lighting[base + 2];
+        vec4 cone = u_Lighting[base + 3];
+        vec4 cookieU = u_Lighting[base + 4];
+        vec4 cookieV = u_Lighting[base + 5];
         vec3 towards = where.xyz;
         float attenuation = 1.0;
         float reach = 3.0e38;
@@ -111,6 +118,12 @@ void main()
             attenuation = LightAttenuation(dot(d, d) / (color.w * color.w));
             if (-dot(towards, cone.xyz) < cone.w)
                 attenuation = 0.0;
+            else if (cookieU.w != 0.0)
+            {
+                vec3 fromLight = -d;
+                float along = dot(fromLight, cone.xyz);
+                attenuation *= textureLod(u_Cookie, 0.5 + vec2(dot(fromLight, cookieU.xyz), dot(fromLight, cookieV.xyz)) / along, 0.0).a;
+            }
         }
         float facing = max(0.0, dot(n, towards));
         float shadow = 1.0;

@@ -1,16 +1,18 @@
 // The "render-paths" scene on GL core in every threading: the camera's deferred shading frame
 // (G-buffer, one pass per light with the directional, point and spot lights' shadows and the spot
-// light's cone, the final decode) and its forward frame, each against the reference the harness draws by raw GL from
+// light's cone and cookie, the final decode) and its forward frame, each against the reference the harness draws by raw GL from
 // the scene's table (the formula of "Sample/Lit", shadows by ray tests) within 2 per channel
 // outside the table's edge and shadow-outline mask, and against each other; the deferred frame's
 // "Deferred Depth" against the camera target's depth as glReadPixels reads it; the depth-normals
 // texture (combined from the depth and the G-buffer's normals) against the forward one. On Vulkan
 // (validation layer on), direct, threaded and with graphics jobs, the frame equals the direct one,
 // the harness's own Vulkan drawing of the table and the GL frame outside the mask. The same with an HDR camera, whose lights add into
-// its floating-point target.
+// its floating-point target. A reference drawn with the spot light's cookie turned round (a cookie
+// coordinate without its turn) must differ from the frames.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 #include "Tests/GfxScene/Tests/GfxSceneRun.h"
@@ -33,12 +35,27 @@ void ExpectRenderPathsGLRun(const GfxSceneRun& run, const std::string& scene, bo
     ExpectGfxSceneImagesMatchOutsideEdges(run, "frame.png", "forward.png", 2);
     // The combined depth-normals texture against the one the depth-normals shader draws.
     ExpectGfxSceneImagesMatchOutsideEdges(run, "depthnormals_deferred.png", "depthnormals_forward.png", 1);
+    ExpectRenderPathsCookieTurnedDiffers(run, {"frame.png", "forward.png"});
     if (!checksDepth)
         return;
     const std::string depth = GfxSceneLogLine(run.log, scene + ": \"Deferred Depth\" ");
     const size_t largest = depth.find("largest ");
     ASSERT_NE(largest, std::string::npos) << run.Report();
     EXPECT_LE(std::strtod(depth.c_str() + largest + 8, nullptr), kRenderPathsDepthStep) << depth;
+}
+
+/// The run's `images` against the reference with the cookie turned round: beyond the tolerance
+/// somewhere under the spot light.
+void ExpectRenderPathsCookieTurnedDiffers(const GfxSceneRun& run, std::initializer_list<const char*> images)
+{
+    for (const char* image : images)
+    {
+        SCOPED_TRACE(image);
+        uint64_t compared = 0, differing = 0;
+        std::string first;
+        ASSERT_NO_FATAL_FAILURE(CountGfxSceneDifferencesOutsideEdges(run, image, "reference_cookie_turned.png", 2, compared, differing, first));
+        EXPECT_GT(differing, 0u) << "the turned cookie's reference matches";
+    }
 }
 
 /// The Vulkan run's frame against its own reference and the GL frame, outside the mask.
@@ -48,6 +65,7 @@ void ExpectRenderPathsVulkanRun(const GfxSceneRun& vulkan, const ComparedImage& 
     EXPECT_NE(vulkan.log.find("QueltGfxScene: status 0, 0 validation messages"), std::string::npos) << vulkan.Report();
     EXPECT_EQ(vulkan.log.find("VULKAN DEBUG:"), std::string::npos) << vulkan.Report();
     ExpectGfxSceneFrameMatchesOutsideEdges(vulkan, 2);
+    ExpectRenderPathsCookieTurnedDiffers(vulkan, {"frame.png"});
     std::string error;
     ASSERT_TRUE(WritePngImage(vulkan.folder + "/glcore.png", glFrame, error)) << error;
     ExpectGfxSceneImagesMatchOutsideEdges(vulkan, "frame.png", "glcore.png", 1);

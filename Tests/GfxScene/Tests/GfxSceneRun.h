@@ -160,16 +160,14 @@ inline void ReadGfxSceneImagesAndEdges(const GfxSceneRun& run, const std::string
     ASSERT_EQ(edges.rgba.size(), reference.rgba.size());
 }
 
-/// Two images of the run's folder (`image` against `expected`), within `tolerance` per channel,
-/// except where the scene's edges.png is set; more than half of the pixels must be compared.
-inline void ExpectGfxSceneImagesMatchOutsideEdges(const GfxSceneRun& run, const std::string& image, const std::string& expected,
-    int tolerance = 1)
+/// The pixels outside the scene's edges.png where two images of the run's folder differ by more
+/// than `tolerance` in a channel, with the first such; `compared` counts the pixels outside the mask.
+inline void CountGfxSceneDifferencesOutsideEdges(const GfxSceneRun& run, const std::string& image, const std::string& expected,
+    int tolerance, uint64_t& compared, uint64_t& differing, std::string& first)
 {
-    SCOPED_TRACE(image + " against " + expected);
+    compared = differing = 0;
     ComparedImage frame, reference, edges;
     ASSERT_NO_FATAL_FAILURE(ReadGfxSceneImagesAndEdges(run, image, expected, frame, reference, edges));
-    uint64_t compared = 0, differing = 0;
-    std::string first;
     for (uint32_t y = 0; y < frame.height; ++y)
         for (uint32_t x = 0; x < frame.width; ++x)
         {
@@ -188,7 +186,21 @@ inline void ExpectGfxSceneImagesMatchOutsideEdges(const GfxSceneRun& run, const 
                     break;
                 }
         }
-    EXPECT_GT(compared, uint64_t(frame.width) * frame.height / 2);
+}
+
+/// Two images of the run's folder (`image` against `expected`), within `tolerance` per channel,
+/// except where the scene's edges.png is set; more than half of the pixels must be compared.
+inline void ExpectGfxSceneImagesMatchOutsideEdges(const GfxSceneRun& run, const std::string& image, const std::string& expected,
+    int tolerance = 1)
+{
+    SCOPED_TRACE(image + " against " + expected);
+    uint64_t compared = 0, differing = 0;
+    std::string first;
+    ASSERT_NO_FATAL_FAILURE(CountGfxSceneDifferencesOutsideEdges(run, image, expected, tolerance, compared, differing, first));
+    ComparedImage edges;
+    std::string error;
+    ASSERT_TRUE(ReadPngImage(run.folder + "/edges.png", edges, error)) << error;
+    EXPECT_GT(compared, uint64_t(edges.width) * edges.height / 2);
     EXPECT_EQ(differing, 0u) << first;
 }
 

@@ -11,7 +11,8 @@
 // SHADOWS_CUBE compares a point light's distance cube with the pixel's distance (both over the
 // range, the pixel's 3% nearer), SHADOWS_DEPTH a spot light's depth map through
 // "quelt_WorldToShadow0"; "_LightShadowData.x" is the shadowed light's share. SPOT bounds the light
-// by its cone, the disc the light matrix "quelt_WorldToLight" maps it onto. FINAL_PASS decodes
+// by its cone, the disc the light matrix "quelt_WorldToLight" maps it onto, and multiplies it by
+// the alpha of its cookie "_LightTexture0" there. FINAL_PASS decodes
 // that target into the camera's colour.
 #ifdef FINAL_PASS
 layout(set = 1, binding = 0) uniform sampler2D _LightBuffer;
@@ -27,6 +28,13 @@ layout(set = 1, binding = 3) uniform sampler2D _ShadowMapTexture;
 layout(set = 1, binding = 3) uniform samplerCube _ShadowMapTexture;
 #elif defined(SHADOWS_DEPTH)
 layout(set = 1, binding = 3) uniform sampler2DShadow _ShadowMapTexture;
+#endif
+#ifdef SPOT
+#if defined(SHADOWS_DEPTH)
+layout(set = 1, binding = 4) uniform sampler2D _LightTexture0;
+#else
+layout(set = 1, binding = 3) uniform sampler2D _LightTexture0;
+#endif
 #endif
 layout(set = 2, binding = 0) uniform DeferredShadingFragment
 {
@@ -83,6 +91,8 @@ void main()
     vec4 inLight = quelt_WorldToLight * vec4(world, 1.0);
     if (!(inLight.w > 0.0 && length(inLight.xy / inLight.w - 0.5) < 0.5))
         attenuation = 0.0;
+    else
+        attenuation *= textureLod(_LightTexture0, inLight.xy / inLight.w, 0.0).a;
 #endif
     float shadow = 1.0;
 #if defined(SHADOWS_SCREEN)

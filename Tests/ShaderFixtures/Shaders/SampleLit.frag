@@ -12,7 +12,8 @@
 // cube holds a nearer caster. SHADOW_CHANNELS makes "Test/ShadowChannels" of it (see
 // SampleLitFixtureShader.h): each light's shadow term alone in its colour, and SHADOWS_DEPTH a spot
 // light's map compared through "quelt_WorldToShadow0". SPOT bounds the additive pass's light by its
-// cone, with SHADOWS_DEPTH its depth map. DEFERRED_PASS writes the deferred shading path's G-buffer
+// cone, times the alpha of its cookie "_LightTexture0" (the disc the cone fills on it turned round),
+// with SHADOWS_DEPTH its depth map. DEFERRED_PASS writes the deferred shading path's G-buffer
 // instead.
 layout(set = 1, binding = 0) uniform sampler2D _MainTex;
 #if defined(SHADOWS_SCREEN)
@@ -21,6 +22,13 @@ layout(set = 1, binding = 1) uniform sampler2D _ShadowMapTexture;
 layout(set = 1, binding = 1) uniform samplerCube _ShadowMapTexture;
 #elif defined(SHADOWS_DEPTH)
 layout(set = 1, binding = 1) uniform sampler2DShadow _ShadowMapTexture;
+#endif
+#ifdef SPOT
+#if defined(SHADOWS_DEPTH)
+layout(set = 1, binding = 2) uniform sampler2D _LightTexture0;
+#else
+layout(set = 1, binding = 1) uniform sampler2D _LightTexture0;
+#endif
 #endif
 layout(set = 2, binding = 0) uniform SampleLitFragment
 {
@@ -108,6 +116,8 @@ void main()
         vec4 cone = quelt_WorldToLight * vec4(vs_WORLD, 1.0);
         if (!(cone.w > 0.0 && length(cone.xy / cone.w) < 0.5))
             attenuation = 0.0;
+        else
+            attenuation *= textureLod(_LightTexture0, 0.5 - cone.xy / cone.w, 0.0).a;
 #endif
     }
     float shadow = 1.0;

@@ -221,6 +221,42 @@ TEST_F(SampleLitFixtureShader, EveryGLSLEntryDefinesItsPassAndVariantForBothStag
     }
 }
 
+TEST_F(SampleLitFixtureShader, OnlyTheSpotEntriesBindTheCookieAfterTheirShadowMap)
+{
+    // Entries 16 and 17 {SPOT}, 18 and 19 {SPOT, SHADOWS_DEPTH}: the cookie takes the unit after
+    // "_MainTex" and the shadow map; every other entry samples none.
+    const struct
+    {
+        uint32_t entry;
+        int32_t unit;
+    } cases[] = {{0, -1}, {3, -1}, {6, -1}, {9, -1}, {12, -1}, {15, -1}, {16, 1}, {17, 1}, {18, 2}, {19, 2}};
+    for (const GfxDeviceRenderer renderer : {kGfxRendererOpenGLCore, kGfxRendererVulkan})
+    {
+        UseRenderer(renderer);
+        Shader& shader = ReadShader(kSampleLitTestPathID);
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << "renderer " << int(renderer) << " entry " << c.entry);
+            std::unique_ptr<SerializedSubProgram> entry = Entry(shader, c.entry);
+            ASSERT_NE(entry, nullptr);
+            if (c.unit < 0)
+            {
+                for (const TextureParameter& parameter : entry->m_TextureParams)
+                    EXPECT_NE(std::string(GetPropertyNameString(parameter.m_NameID)), "_LightTexture0");
+                continue;
+            }
+            const uint32_t expected =
+                renderer == kGfxRendererVulkan ? MakeBindingWord(1, uint32_t(c.unit), kBindingStageFragment) : uint32_t(c.unit);
+            EXPECT_TRUE(SampleLitHasBinding(*entry, "_LightTexture0", expected));
+            if (renderer == kGfxRendererOpenGLCore)
+            {
+                const std::string code(entry->m_Code.begin(), entry->m_Code.end());
+                EXPECT_NE(code.find("uniform sampler2D _LightTexture0;"), std::string::npos);
+            }
+        }
+    }
+}
+
 TEST_F(SampleLitFixtureShader, ShadowChannelsAddsTheSpotLightsDepthVariantWithItsShadowMatrix)
 {
     UseRenderer(kGfxRendererVulkan);
