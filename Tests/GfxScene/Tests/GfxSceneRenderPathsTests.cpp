@@ -23,6 +23,20 @@ namespace
 // round the other way.
 constexpr double kRenderPathsDepthStep = 1.0 / 16777215.0;
 
+/// The run's `images` against the reference with the cookie turned round: beyond the tolerance
+/// somewhere under the spot light.
+void ExpectRenderPathsCookieTurnedDiffers(const GfxSceneRun& run, std::initializer_list<const char*> images)
+{
+    for (const char* image : images)
+    {
+        SCOPED_TRACE(image);
+        uint64_t compared = 0, differing = 0;
+        std::string first;
+        ASSERT_NO_FATAL_FAILURE(CountGfxSceneDifferencesOutsideEdges(run, image, "reference_cookie_turned.png", 2, compared, differing, first));
+        EXPECT_GT(differing, 0u) << "the turned cookie's reference matches";
+    }
+}
+
 void ExpectRenderPathsGLRun(const GfxSceneRun& run, const std::string& scene, bool checksDepth)
 {
     ASSERT_EQ(run.status, 0) << run.Report();
@@ -42,20 +56,6 @@ void ExpectRenderPathsGLRun(const GfxSceneRun& run, const std::string& scene, bo
     const size_t largest = depth.find("largest ");
     ASSERT_NE(largest, std::string::npos) << run.Report();
     EXPECT_LE(std::strtod(depth.c_str() + largest + 8, nullptr), kRenderPathsDepthStep) << depth;
-}
-
-/// The run's `images` against the reference with the cookie turned round: beyond the tolerance
-/// somewhere under the spot light.
-void ExpectRenderPathsCookieTurnedDiffers(const GfxSceneRun& run, std::initializer_list<const char*> images)
-{
-    for (const char* image : images)
-    {
-        SCOPED_TRACE(image);
-        uint64_t compared = 0, differing = 0;
-        std::string first;
-        ASSERT_NO_FATAL_FAILURE(CountGfxSceneDifferencesOutsideEdges(run, image, "reference_cookie_turned.png", 2, compared, differing, first));
-        EXPECT_GT(differing, 0u) << "the turned cookie's reference matches";
-    }
 }
 
 /// The Vulkan run's frame against its own reference and the GL frame, outside the mask.

@@ -178,6 +178,48 @@ TEST(GfxSceneSampleGameLit, PixelsShowTheFormulaWorkedOutByHandOnGLVulkanAndTheC
     }
 }
 
+// A spot light 4 above the plane looking straight down (its node's x along +x, y along +z) with a
+// cone of 90 degrees: the cookie's u runs along -x, so the plane at x = 1.5 samples u = 0.3125 of
+// the cookie's opaque left half and x = -1.5 u = 0.6875 of its quarter-alpha right half. The light
+// reaches both at 1 / (1 + 25 * 18.25 / 100) times the cosine 4 / sqrt(18.25).
+TEST(GfxSceneSampleGameLit, ASpotLightsCookieLiesAsItsNodesAxesTurnIt)
+{
+    SampleGameTableFolder folder;
+    folder.WriteTextures();
+    std::string cookie;
+    for (int texel = 0; texel < 16; ++texel)
+        cookie += std::string(4, char(texel % 4 < 2 ? 255 : 64));
+    folder.Write("cookie.rgba", cookie);
+    const std::string table = folder.Write("spot.txt", std::string(kSampleGameLitTestTable) +
+        "texture cookie 4 4 cookie.rgba\nnode 4 Spot -1 0 4 -3.5 0.70710678 0 0 0.70710678\n"
+        "light 4 spot 1 1 1 1 10 none 1 0.05 0.4 90 cookie\n");
+    const GfxSceneRun run = ExpectSampleGameLitDrawsAlike(table, "320x240");
+    ASSERT_FALSE(run.folder.empty());
+    ComparedImage frame, evaluated;
+    std::string error;
+    ASSERT_TRUE(run.ReadFrame(frame));
+    ASSERT_TRUE(ReadPngImage(run.ReferencePath(), evaluated, error)) << error;
+    constexpr uint32_t kHeight = 240;
+    const double reach = 4.0 / std::sqrt(18.25) / (1.0 + 25.0 * 18.25 / 100.0);
+    const struct
+    {
+        double x;
+        double alpha;
+    } probes[] = {{1.5, 1.0}, {-1.5, 64.0 / 255.0}};
+    for (const auto& probe : probes)
+    {
+        SCOPED_TRACE(probe.x);
+        const uint32_t x = uint32_t(SampleGameLitColumn(probe.x, kHeight)), y = uint32_t(SampleGameLitRow(-3.5, kHeight));
+        const int expected = SampleGameLitByte(0.2 + reach * probe.alpha);
+        for (int channel = 0; channel < 3; ++channel)
+        {
+            EXPECT_NEAR(int(frame.Pixel(x, y)[channel]), expected, 1) << "channel " << channel;
+            EXPECT_NEAR(int(evaluated.Pixel(x, y)[channel]), expected, 1) << "channel " << channel;
+        }
+    }
+    RemoveGfxSceneRun(run);
+}
+
 // The shadow square's outline on screen: every pixel within two of it is masked (the band reaches
 // three from the pixels next to the outline, which lie within one of it), none five or more
 // inside; without shadows there is no band at all. The named shadow pixel lies inside.
