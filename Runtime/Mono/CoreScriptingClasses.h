@@ -9,6 +9,7 @@ inline constexpr const char* kCoreModuleAssemblyName = "QueltEngine.CoreModule.d
 inline constexpr const char* kGridModuleAssemblyName = "QueltEngine.GridModule.dll";
 inline constexpr const char* kTilemapModuleAssemblyName = "QueltEngine.TilemapModule.dll";
 inline constexpr const char* kPhysicsModuleAssemblyName = "QueltEngine.PhysicsModule.dll";
+inline constexpr const char* kAIModuleAssemblyName = "QueltEngine.AIModule.dll";
 inline constexpr int kCoreScriptingClassCount = 165;
 
 /// The rows other code names.

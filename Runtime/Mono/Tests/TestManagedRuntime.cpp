@@ -90,7 +90,8 @@ bool StartTestManagedRuntime()
     if (!InitializeManagedRuntime(assemblyFolders, core::string((dataFolder + "/Mono/etc").c_str()), 0, nullptr, false))
         return false;
     for (const char* assembly : {"QueltEngine.CoreModule.dll", "QueltEngine.GridModule.dll", "QueltEngine.TilemapModule.dll",
-             "QueltEngine.PhysicsModule.dll", kTestScriptsAssembly})
+             "QueltEngine.PhysicsModule.dll",
+             "QueltEngine.AIModule.dll", kTestScriptsAssembly})
     {
         ScriptingImagePtr image = LoadManagedAssembly((dataFolder + "/Managed/" + assembly).c_str());
         if (image == nullptr)

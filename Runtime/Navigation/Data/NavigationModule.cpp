@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
+#include "Runtime/Core/Callbacks/ModuleCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
+#include "Runtime/Navigation/Bindings/AIModuleBindings.h"
 #include "Runtime/Navigation/Building/BuildAllocator.h"
 #include "Runtime/Navigation/Components/NavMeshAgent.h"
 #include "Runtime/Navigation/Components/NavMeshObstacle.h"
@@ -29,6 +31,10 @@ void RegisterNavigationModule()
     RegisterNavMeshAgentClass();
     RegisterOffMeshLinkClass();
     RegisterNavMeshObstacleClass();
+    // A second registration of the module leaves one entry (each list refuses on its own when full).
+    ModuleCallbacks& callbacks = GetModuleCallbacks();
+    if (!callbacks.registerScriptBindings.Contains(&RegisterAIModuleBindings))
+        callbacks.registerScriptBindings.Register(&RegisterAIModuleBindings);
 }
 
 namespace

@@ -11,6 +11,7 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Text/FormatString.h"
+#include "Runtime/Navigation/Bindings/AIScriptingClasses.h"
 #include "Runtime/Navigation/Building/Runtime/NavMeshBuildQueue.h"
 #include "Runtime/Navigation/Components/NavMeshAgent.h"
 #include "Runtime/Navigation/Components/NavMeshObstacle.h"
@@ -58,8 +59,11 @@ void DeleteNavigationObject(T*& object)
 void NavigationUpdateEntry()
 {
     const TimeManager* time = GetTimeManagerForReading();
-    if (s_NavMeshManager != nullptr && time != nullptr)
-        s_NavMeshManager->Update(time->GetDeltaTime());
+    if (s_NavMeshManager == nullptr || time == nullptr)
+        return;
+    // Scripts hear it every frame, with or without a navigation mesh, before anything moves.
+    CallOnNavMeshPreUpdate();
+    s_NavMeshManager->Update(time->GetDeltaTime());
 }
 
 void NavigationObstaclesEntry()

@@ -17,7 +17,8 @@ Table lines (blank lines and '#' comments are skipped):
                                             runtime's name of a nested class) and its C# is a
                                             partial declaration inside "partial class Outer"
   call NativeFunction  DECLARATION          a method: DECLARATION is its C# signature without the
-                                            trailing ';' (modifiers, extern, result, name, params)
+                                            trailing ';' (modifiers, extern, result, name, params);
+                                            "public extern Name()" is the constructor (".ctor")
   get NativeFunction   DECLARATION          a property getter, registered as "get_NAME"; DECLARATION
   set NativeFunction   DECLARATION          is "modifiers extern Type NAME"; a getter and a setter
                                             of one property become one C# property
@@ -97,6 +98,9 @@ def read_table(path):
                         raise TableError("a declaration must say extern: " + declaration)
                     if keyword == "call":
                         member = method_name(declaration)
+                        # A method named after its class is the constructor: the runtime's ".ctor".
+                        if member == klass["short"]:
+                            member = ".ctor"
                     else:
                         member = keyword + "_" + property_name(declaration)
                     call = {"kind": keyword, "function": function, "declaration": declaration, "class": klass,

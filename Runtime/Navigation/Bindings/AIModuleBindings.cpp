@@ -1,0 +1,10 @@
+#include "Runtime/Navigation/Bindings/AIModuleBindings.h"
+
+#include "Runtime/Navigation/Bindings/NavMeshAgentBindings.h"
+#include "Runtime/Navigation/Bindings/NavMeshPathBindings.h"
+
+void RegisterAIModuleBindings()
+{
+    RegisterNavMeshPathBindings();
+    RegisterNavMeshAgentBindings();
+}

@@ -1,0 +1,112 @@
+// The AI module's internal calls: the names each registrar binds, in their fixed order, the
+// module's script-binding entry, and the compiled AI assembly against the registrars (every
+// extern bound once, every bound name declared, no name declared twice).
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "artifacts/generated/common/runtime/BindingRegistration.h"
+#include "Runtime/Core/Callbacks/ModuleCallbacks.h"
+#include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
+#include "Runtime/Navigation/Bindings/AIModuleBindings.h"
+#include "Runtime/Navigation/Bindings/NavMeshAgentBindings.h"
+#include "Runtime/Navigation/Bindings/NavMeshPathBindings.h"
+#include "Runtime/Navigation/Data/NavigationModule.h"
+#include "Tests/TestPaths.h"
+
+namespace
+{
+std::vector<std::string>& Captured()
+{
+    static std::vector<std::string> names;
+    return names;
+}
+
+void CaptureName(const char* fullName, const void* function)
+{
+    Captured().push_back(function != nullptr ? fullName : std::string("(no function) ") + fullName);
+}
+
+std::vector<std::string> NamesRegisteredBy(void (*registrar)())
+{
+    Captured().clear();
+    InternalCallSinkScope scope(&CaptureName);
+    registrar();
+    return Captured();
+}
+
+std::vector<std::string> Prefixed(const char* managedClass, const std::vector<std::string>& members)
+{
+    std::vector<std::string> names;
+    for (const std::string& member : members)
+        names.push_back(std::string("QueltEngine.AI.") + managedClass + "::" + member);
+    return names;
+}
+
+const std::vector<std::string> kPathMembers = {".ctor", "DestroyNavMeshPath", "GetCornersNonAlloc", "CalculateCornersInternal",
+    "ClearCornersInternal", "get_status"};
+
+const std::vector<std::string> kAgentMembers = {"INTERNAL_CALL_SetDestination", "INTERNAL_get_destination",
+    "INTERNAL_set_destination", "get_stoppingDistance", "set_stoppingDistance", "INTERNAL_get_velocity", "INTERNAL_set_velocity",
+    "INTERNAL_get_nextPosition", "INTERNAL_set_nextPosition", "INTERNAL_get_steeringTarget", "INTERNAL_get_desiredVelocity",
+    "get_remainingDistance", "get_baseOffset", "set_baseOffset", "get_isOnOffMeshLink", "ActivateCurrentOffMeshLink",
+    "GetCurrentOffMeshLinkDataInternal", "GetNextOffMeshLinkDataInternal", "CompleteOffMeshLink", "get_autoTraverseOffMeshLink",
+    "set_autoTraverseOffMeshLink", "get_autoBraking", "set_autoBraking", "get_autoRepath", "set_autoRepath", "get_hasPath",
+    "get_pathPending", "get_isPathStale", "get_pathStatus", "INTERNAL_get_pathEndPosition", "INTERNAL_CALL_Warp",
+    "INTERNAL_CALL_Move", "StopInternal", "Resume", "get_isStopped", "set_isStopped", "ResetPath", "SetPath", "CopyPathTo",
+    "FindClosestEdge", "INTERNAL_CALL_Raycast", "INTERNAL_CALL_CalculatePathInternal", "SamplePathPosition", "SetLayerCost",
+    "GetLayerCost", "SetAreaCost", "GetAreaCost", "get_agentTypeID", "set_agentTypeID", "GetOwnerInternal", "get_walkableMask",
+    "set_walkableMask", "get_areaMask", "set_areaMask", "get_speed", "set_speed", "get_angularSpeed", "set_angularSpeed",
+    "get_acceleration", "set_acceleration", "get_updatePosition", "set_updatePosition", "get_updateRotation",
+    "set_updateRotation", "get_updateUpAxis", "set_updateUpAxis", "get_radius", "set_radius", "get_height", "set_height",
+    "get_obstacleAvoidanceType", "set_obstacleAvoidanceType", "get_avoidancePriority", "set_avoidancePriority",
+    "get_isOnNavMesh"};
+
+TEST(AIModuleBindings, EachRegistrarBindsItsNamesInOrderAndTheModuleRunsThemPathFirst)
+{
+    EXPECT_EQ(NamesRegisteredBy(&RegisterNavMeshPathBindings), Prefixed("NavMeshPath", kPathMembers));
+    EXPECT_EQ(NamesRegisteredBy(&RegisterNavMeshAgentBindings), Prefixed("NavMeshAgent", kAgentMembers));
+    std::vector<std::string> module = Prefixed("NavMeshPath", kPathMembers);
+    for (const std::string& name : Prefixed("NavMeshAgent", kAgentMembers))
+        module.push_back(name);
+    EXPECT_EQ(NamesRegisteredBy(&RegisterAIModuleBindings), module);
+}
+
+TEST(AIModuleBindings, TheModulesRegistrationAddsItsBindingsToTheScriptListOnce)
+{
+    ModuleCallbacks& callbacks = GetModuleCallbacks();
+    RegisterNavigationModule();
+    const int count = callbacks.registerScriptBindings.GetCount();
+    EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterAIModuleBindings));
+    RegisterNavigationModule();
+    EXPECT_EQ(callbacks.registerScriptBindings.GetCount(), count);
+}
+
+TEST(AIModuleBindings, EveryExternOfTheAssemblyIsBoundOnceAndEveryBoundNameDeclared)
+{
+    std::multiset<std::string> bound;
+    for (const std::string& name : NamesRegisteredBy(&RegisterAIModuleBindings))
+        bound.insert(name);
+    // The AI assembly references the core one, which the runtime finds beside it.
+    const std::string managed = TestProgramPath("ManagedRuntime/Managed");
+    const ProgramRun run = RunCommandLine("MONO_PATH='" + managed + "' mono '" + TestProgramPath("BindingChecks/ListInternalCalls.exe") +
+                                          "' '" + managed + "/QueltEngine.AIModule.dll'");
+    ASSERT_EQ(run.waitStatus, 0) << run.output;
+    std::multiset<std::string> declared;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty())
+            declared.insert(line);
+    ASSERT_FALSE(declared.empty());
+    for (const std::string& name : declared)
+    {
+        EXPECT_EQ(bound.count(name), 1u) << "declared but not bound once: " << name;
+        EXPECT_EQ(declared.count(name), 1u) << "declared by more than one extern: " << name;
+    }
+    for (const std::string& name : bound)
+        EXPECT_EQ(declared.count(name), 1u) << "bound but not declared: " << name;
+}
+} // namespace

@@ -1,0 +1,243 @@
+// The agent and path calls on the scripting layer's test runtime, called through the AI module's
+// own managed members as a script calls them: values reaching the agent, a destroyed agent and
+// null path arguments raising, the guards' texts, and paths computed, read and disposed (twice,
+// as a Dispose and the finalizer would) through the bindings.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Mono/ManagedExceptions.h"
+#include "Runtime/Mono/ManagedMethodCall.h"
+#include "Runtime/Mono/ManagedWrappers.h"
+#include "Runtime/Mono/ScriptingClassLookup.h"
+#include "Runtime/Mono/ScriptingClassMaps.h"
+#include "Runtime/Mono/ScriptingClasses.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Mono/Tests/TestManagedRuntime.h"
+#include "Runtime/Navigation/Bindings/AIModuleBindings.h"
+#include "Runtime/Navigation/Bindings/AIScriptingClasses.h"
+#include "Runtime/Navigation/Components/Tests/NavComponentTest.h"
+#include "Runtime/Navigation/Query/NavMeshPathData.h"
+
+namespace
+{
+constexpr const char* kResumeGuard = "\"Resume\" can only be called on an active agent that has been placed on a NavMesh.";
+
+// What a managed call answered: its result object and the exception it raised, by class and by
+// its text ("NullReferenceException" for an empty message, "NullReferenceException: (null)").
+struct ManagedAnswer
+{
+    ScriptingObjectPtr result = nullptr;
+    std::string exceptionClass;
+    std::string exceptionMessage;
+};
+
+class NavMeshAgentBindingsTest : public NavComponentTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(EnsureTestManagedRuntime());
+        // The player registers the module's calls when the runtime starts; the test runtime
+        // starts without the module, so they join it once here.
+        static const bool registered = [] {
+            RegisterAIModuleBindings();
+            return true;
+        }();
+        ASSERT_TRUE(registered);
+        NavComponentTest::SetUp();
+        // The engine classes' managed classes, as the scripting layer maps them once it runs.
+        RebuildScriptingClassMaps();
+    }
+
+    static ScriptingClassPtr AIClass(const char* name)
+    {
+        ScriptingClassPtr klass = FindScriptingClass(kAIModuleAssembly, kAIModuleNamespace, name);
+        EXPECT_NE(klass, nullptr) << name;
+        return klass;
+    }
+
+    // Calls the member of the AI class on the target (null for a static member) with the
+    // arguments the filler adds.
+    template<class Fill>
+    static ManagedAnswer Call(const char* className, const char* member, ScriptingObjectPtr target, Fill fill)
+    {
+        ManagedAnswer answer;
+        ScriptingMethodPtr method = FindScriptingClassMethod(kAIModuleAssembly, kAIModuleNamespace, className, member);
+        EXPECT_NE(method, nullptr) << className << "." << member;
+        if (method == nullptr)
+            return answer;
+        ManagedMethodCall call;
+        if (target != nullptr)
+            call.InitForTarget(target, method);
+        else
+            call.InitForMethod(method);
+        // The test reads the exception; the log stays for the calls' own reports.
+        call.SetLogExceptions(false);
+        fill(call);
+        ScriptingObjectPtr exception = nullptr;
+        answer.result = call.Invoke(&exception);
+        if (exception != nullptr)
+        {
+            answer.exceptionClass = GetScriptingClassName(GetManagedObjectClass(exception));
+            ManagedExceptionText text;
+            GetManagedExceptionText(exception, text);
+            answer.exceptionMessage = text.message.c_str();
+        }
+        return answer;
+    }
+    static ManagedAnswer Call(const char* className, const char* member, ScriptingObjectPtr target)
+    {
+        return Call(className, member, target, [](ManagedMethodCall&) {});
+    }
+    static ManagedAnswer CallAgent(const char* member, ScriptingObjectPtr agent)
+    {
+        return Call("NavMeshAgent", member, agent);
+    }
+    template<class Fill>
+    static ManagedAnswer CallAgent(const char* member, ScriptingObjectPtr agent, Fill fill)
+    {
+        return Call("NavMeshAgent", member, agent, fill);
+    }
+
+    static float FloatOf(const ManagedAnswer& answer) { return *static_cast<float*>(UnboxScriptingObject(answer.result)); }
+    // An int or an enum of int.
+    static int32_t IntOf(const ManagedAnswer& answer) { return *static_cast<int32_t*>(UnboxScriptingObject(answer.result)); }
+    static bool BoolOf(const ManagedAnswer& answer) { return UnboxScriptingBoolean(answer.result); }
+
+    // A new script path; the test disposes it, so that no finalizer frees "AI" memory after the
+    // fixture has counted it.
+    ScriptingObjectPtr NewPath()
+    {
+        ScriptingObjectPtr exception = nullptr;
+        ScriptingObjectPtr path = NewScriptingObjectConstructed(AIClass("NavMeshPath"), &exception);
+        EXPECT_EQ(exception, nullptr);
+        return path;
+    }
+    static void DisposePath(ScriptingObjectPtr path) { Call("NavMeshPath", "DestroyNavMeshPath", path); }
+};
+
+TEST_F(NavMeshAgentBindingsTest, SettersAndGettersReachTheAgentAndTheAreaMaskIsTheWalkableMask)
+{
+    NavMeshAgent& agent = MakeAgent(Vector3f(1, 0, 1));
+    ScriptingObjectPtr wrapper = GetOrCreateManagedWrapper(&agent);
+    ASSERT_NE(wrapper, nullptr);
+
+    CallAgent("set_speed", wrapper, [](ManagedMethodCall& call) { call.AddFloat(5.5f); });
+    EXPECT_EQ(agent.GetSpeed(), 5.5f);
+    EXPECT_EQ(FloatOf(CallAgent("get_speed", wrapper)), 5.5f);
+
+    CallAgent("set_areaMask", wrapper, [](ManagedMethodCall& call) { call.AddInt(5); });
+    EXPECT_EQ(agent.GetWalkableMask(), 5u);
+    EXPECT_EQ(IntOf(CallAgent("get_walkableMask", wrapper)), 5);
+    // All areas: the mask's high bit survives the signed integer scripts see.
+    CallAgent("set_walkableMask", wrapper, [](ManagedMethodCall& call) { call.AddInt(-1); });
+    EXPECT_EQ(agent.GetWalkableMask(), 0xffffffffu);
+    EXPECT_EQ(IntOf(CallAgent("get_areaMask", wrapper)), -1);
+
+    // The rotation and up-axis switches each keep to their own bit.
+    CallAgent("set_updateRotation", wrapper, [](ManagedMethodCall& call) { call.AddBoolean(false); });
+    EXPECT_FALSE(BoolOf(CallAgent("get_updateRotation", wrapper)));
+    EXPECT_TRUE(BoolOf(CallAgent("get_updateUpAxis", wrapper)));
+    EXPECT_TRUE(BoolOf(CallAgent("get_updatePosition", wrapper)));
+}
+
+TEST_F(NavMeshAgentBindingsTest, ADestroyedAgentRaisesAnEmptyNullReferenceAndNullPathsRaiseWithNull)
+{
+    NavMeshAgent& agent = MakeAgent(Vector3f(1, 0, 1));
+    ScriptingObjectPtr wrapper = GetOrCreateManagedWrapper(&agent);
+    ScriptingObjectPtr path = NewPath();
+    for (const char* member : {"SetPath", "CopyPathTo"})
+    {
+        const ManagedAnswer answer = CallAgent(member, wrapper, [](ManagedMethodCall& call) { call.AddObject(nullptr); });
+        EXPECT_EQ(answer.exceptionClass, "NullReferenceException") << member;
+        EXPECT_EQ(answer.exceptionMessage, "NullReferenceException: (null)") << member;
+    }
+    const ManagedAnswer nullArray = Call("NavMeshPath", "GetCornersNonAlloc", path, [](ManagedMethodCall& call) { call.AddObject(nullptr); });
+    EXPECT_EQ(nullArray.exceptionClass, "NullReferenceException");
+    EXPECT_EQ(nullArray.exceptionMessage, "NullReferenceException: (null)");
+
+    Destroy(agent);
+    LogCapture log;
+    const ManagedAnswer speed = CallAgent("get_speed", wrapper);
+    EXPECT_EQ(speed.exceptionClass, "NullReferenceException");
+    EXPECT_EQ(speed.exceptionMessage, "NullReferenceException");
+    const ManagedAnswer setter = CallAgent("set_speed", wrapper, [](ManagedMethodCall& call) { call.AddFloat(1.0f); });
+    EXPECT_EQ(setter.exceptionClass, "NullReferenceException");
+    // The path argument is checked first, and a live path against a destroyed agent raises for the agent.
+    const ManagedAnswer setPath = CallAgent("SetPath", wrapper, [&](ManagedMethodCall& call) { call.AddObject(path); });
+    EXPECT_EQ(setPath.exceptionClass, "NullReferenceException");
+    EXPECT_EQ(setPath.exceptionMessage, "NullReferenceException");
+    EXPECT_TRUE(log.Messages().empty());
+    DisposePath(path);
+}
+
+TEST_F(NavMeshAgentBindingsTest, WithoutACrowdAgentResumingReportsTheGuardAndTheAgentIsOffTheMesh)
+{
+    NavMeshAgent& agent = MakeAgent(Vector3f(1, 0, 1));
+    ScriptingObjectPtr wrapper = GetOrCreateManagedWrapper(&agent);
+    EXPECT_FALSE(BoolOf(CallAgent("get_isOnNavMesh", wrapper)));
+    LogCapture log;
+    CallAgent("set_isStopped", wrapper, [](ManagedMethodCall& call) { call.AddBoolean(false); });
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{kResumeGuard});
+}
+
+TEST_F(NavMeshAgentBindingsTest, APathComputedThroughTheBindingsReadsItsCornersAndDisposingTwiceLeavesItEmpty)
+{
+    LoadFloor(2);
+    NavMeshAgent& agent = MakeAgent(Vector3f(1, 0, 1));
+    ScriptingObjectPtr wrapper = GetOrCreateManagedWrapper(&agent);
+    ASSERT_TRUE(BoolOf(CallAgent("get_isOnNavMesh", wrapper)));
+    ScriptingObjectPtr path = NewPath();
+    EXPECT_EQ(IntOf(Call("NavMeshPath", "get_status", path)), 2) << "a new path is invalid";
+
+    Vector3f nowhere(std::numeric_limits<float>::quiet_NaN(), 0, 1);
+    const auto calculate = [&](Vector3f& target) {
+        return BoolOf(CallAgent("CalculatePath", wrapper, [&](ManagedMethodCall& call) {
+            call.AddStruct(&target);
+            call.AddObject(path);
+        }));
+    };
+    {
+        LogCapture log;
+        EXPECT_FALSE(calculate(nowhere));
+        EXPECT_TRUE(log.Messages().empty()) << "a NaN target is refused in silence";
+    }
+
+    Vector3f target(7, 0, 3);
+    ASSERT_TRUE(calculate(target));
+    EXPECT_EQ(IntOf(Call("NavMeshPath", "get_status", path)), 0);
+    const ManagedAnswer corners = Call("NavMeshPath", "get_corners", path);
+    ScriptingArrayPtr array = reinterpret_cast<ScriptingArrayPtr>(corners.result);
+    ASSERT_GE(GetScriptingArrayLength(array), 2);
+    const int32_t count = GetScriptingArrayLength(array);
+    const auto* first = static_cast<const Vector3f*>(GetScriptingArrayElementPtr(array, 0, sizeof(Vector3f)));
+    EXPECT_NEAR(first[0].x, 1.0f, 1e-3f);
+    EXPECT_NEAR(first[count - 1].x, 7.0f, 1e-3f);
+    EXPECT_NEAR(first[count - 1].z, 3.0f, 1e-3f);
+
+    // Room for one corner is too little for any path; room for all of them takes them all.
+    for (const auto& [length, written] : {std::pair{1u, 0}, std::pair{uint32_t(count) + 3, count}})
+    {
+        ScriptingArrayPtr results = NewScriptingArray(GetScriptingArrayElementClass(array), sizeof(Vector3f), length);
+        EXPECT_EQ(IntOf(Call("NavMeshPath", "GetCornersNonAlloc", path,
+                      [&](ManagedMethodCall& call) { call.AddObject(reinterpret_cast<ScriptingObjectPtr>(results)); })),
+            written)
+            << "room for " << length;
+    }
+
+    // Disposed twice (a Dispose, then the finalizer): freed once, then read as an empty invalid path.
+    DisposePath(path);
+    DisposePath(path);
+    EXPECT_EQ(GetWrapperNativePointer(path), nullptr);
+    EXPECT_EQ(IntOf(Call("NavMeshPath", "get_status", path)), 2);
+    Call("NavMeshPath", "ClearCorners", path);
+    EXPECT_EQ(GetScriptingArrayLength(reinterpret_cast<ScriptingArrayPtr>(Call("NavMeshPath", "get_corners", path).result)), 0);
+}
+} // namespace
