@@ -53,5 +53,9 @@ void CallOnNavMeshPreUpdate(ScriptingObjectPtr* exception)
         return;
     ManagedMethodCall call;
     call.InitForMethod(method);
-    call.InvokeAsPointer(exception);
+    // The caller's slot takes the exception in place of the log.
+    ScriptingObjectPtr logged = nullptr;
+    if (exception != nullptr)
+        call.SetLogExceptions(false);
+    call.InvokeAsPointer(exception != nullptr ? exception : &logged);
 }
