@@ -22,6 +22,7 @@
 #include "Runtime/Mono/Tests/TestManagedRuntime.h"
 #include "Runtime/Navigation/Bindings/AIModuleBindings.h"
 #include "Runtime/Navigation/Bindings/AIScriptingClasses.h"
+#include "Runtime/Navigation/Components/OffMeshLink.h"
 #include "Runtime/Navigation/Components/Tests/NavComponentTest.h"
 #include "Runtime/Navigation/Query/NavMeshPathData.h"
 
@@ -239,5 +240,44 @@ TEST_F(NavMeshAgentBindingsTest, APathComputedThroughTheBindingsReadsItsCornersA
     EXPECT_EQ(IntOf(Call("NavMeshPath", "get_status", path)), 2);
     Call("NavMeshPath", "ClearCorners", path);
     EXPECT_EQ(GetScriptingArrayLength(reinterpret_cast<ScriptingArrayPtr>(Call("NavMeshPath", "get_corners", path).result)), 0);
+}
+// The link record crosses as a 40-byte value returned through the runtime's hidden result
+// pointer, and vectors through ref and out pointers.
+TEST_F(NavMeshAgentBindingsTest, TheLinkAheadAndTheDestinationCrossAsValues)
+{
+    // Two floors with a gap from x 4 to 8; only the link joins them.
+    LoadTiles({0, 2});
+    Transform& from = *MakeObject({"Transform"}, Vector3f(3.5f, 0, 2)).GetTransform();
+    Transform& to = *MakeObject({"Transform"}, Vector3f(8.5f, 0, 2)).GetTransform();
+    auto* link = ComponentOf<OffMeshLink>(MakeObject({"Transform", "OffMeshLink"}, Vector3f()));
+    link->SetStart(&from);
+    link->SetEnd(&to);
+    link->SetEnabled(true);
+    NavMeshAgent& agent = MakeAgent(Vector3f(1, 0, 2));
+    Manager().Update(0.02f);
+    ScriptingObjectPtr wrapper = GetOrCreateManagedWrapper(&agent);
+
+    const auto linkData = [&](const char* member) {
+        const ManagedAnswer answer = CallAgent(member, wrapper);
+        EXPECT_EQ(answer.exceptionClass, "") << member;
+        return answer.result != nullptr ? *static_cast<const OffMeshLinkData*>(UnboxScriptingObject(answer.result)) : OffMeshLinkData{};
+    };
+    EXPECT_EQ(linkData("get_nextOffMeshLinkData").valid, 0) << "no path yet";
+
+    Vector3f target(11, 0, 2);
+    ASSERT_TRUE(BoolOf(CallAgent("SetDestination", wrapper, [&](ManagedMethodCall& call) { call.AddStruct(&target); })));
+    Manager().Update(0.02f);
+    const ManagedAnswer destination = CallAgent("get_destination", wrapper);
+    const Vector3f reached = *static_cast<const Vector3f*>(UnboxScriptingObject(destination.result));
+    EXPECT_NEAR(reached.x, 11.0f, 1e-3f);
+    EXPECT_NEAR(reached.z, 2.0f, 1e-3f);
+
+    const OffMeshLinkData ahead = linkData("get_nextOffMeshLinkData");
+    EXPECT_EQ(ahead.valid, 1);
+    EXPECT_EQ(ahead.activated, 1);
+    EXPECT_EQ(ahead.ownerInstanceID, link->GetInstanceID());
+    EXPECT_NEAR(ahead.startPosition.x, 3.5f, 1e-4f);
+    EXPECT_NEAR(ahead.endPosition.x, 8.5f, 1e-4f);
+    EXPECT_EQ(linkData("get_currentOffMeshLinkData").valid, 0) << "not on the link yet";
 }
 } // namespace
