@@ -68,11 +68,6 @@ constexpr int32_t kCameraEventAfterImageEffectsOpaque = 13;
 constexpr int32_t kCameraEventBeforeImageEffects = 18;
 constexpr int32_t kCameraEventAfterImageEffects = 19;
 
-bool IsProjectorNode(const RenderNode& node)
-{
-    return node.GetRendererType() == kRendererTypeNone && node.m_RendererWord == kRenderNodeKindProjector;
-}
-
 /// The scene data the camera draws: the frame's the render was prepared with, else the culling
 /// result's own.
 SharedSceneData& CameraSceneData(RenderLoop* loop, CullResults& cullResults)
@@ -80,22 +75,6 @@ SharedSceneData& CameraSceneData(RenderLoop* loop, CullResults& cullResults)
     if (loop != nullptr && loop->GetFrameSceneData() != nullptr)
         return *loop->GetFrameSceneData();
     return cullResults.GetOrCreateSharedSceneData();
-}
-
-/// Calls the projector nodes of `queue` from `next` on whose queue `renderQueue` has reached.
-void DrawDueProjectors(const RenderNodeQueue& queue, uint32_t& next, int32_t renderQueue, GlobalShaderState& context)
-{
-    const uint32_t count = queue.GetNodeCount();
-    for (; next < count; ++next)
-    {
-        const RenderNode& node = queue.GetNode(next);
-        if (!IsProjectorNode(node))
-            continue;
-        if (renderQueue < node.m_Layer)
-            return;
-        if (node.m_DrawCallback != nullptr)
-            FromProjectorNodeSlot(node.m_DrawCallback)(queue, next, context);
-    }
 }
 
 /// The script's instanced draws: their nodes draw only as an instanced run.
@@ -213,30 +192,6 @@ bool IsDynamicBatchingAllowed(const GlobalShaderState& context)
 {
     const BuildSettings* settings = GetBuildSettings();
     return settings != nullptr && settings->IsDynamicBatchingEnabled() && !context.AreGraphicsJobsEnabled();
-}
-
-/// Whether a projector node of `queue` from `next` falls due at `renderQueue`.
-bool IsProjectorDue(const RenderNodeQueue& queue, uint32_t next, int32_t renderQueue)
-{
-    for (const uint32_t count = queue.GetNodeCount(); next < count; ++next)
-    {
-        const RenderNode& node = queue.GetNode(next);
-        if (IsProjectorNode(node))
-            return renderQueue >= node.m_Layer;
-    }
-    return false;
-}
-
-/// The position past every projector of `queue` from `next` due at `renderQueue`.
-uint32_t SkipDueProjectors(const RenderNodeQueue& queue, uint32_t next, int32_t renderQueue)
-{
-    for (const uint32_t count = queue.GetNodeCount(); next < count; ++next)
-    {
-        const RenderNode& node = queue.GetNode(next);
-        if (IsProjectorNode(node) && renderQueue < node.m_Layer)
-            break;
-    }
-    return next;
 }
 
 /// What the two lists of one camera's render share: the queue, the pass context, the grab state
@@ -830,6 +785,48 @@ private:
     ForwardListBuffers m_Own{kMemTempAlloc};
 };
 } // namespace
+
+bool IsProjectorNode(const RenderNode& node)
+{
+    return node.GetRendererType() == kRendererTypeNone && node.m_RendererWord == kRenderNodeKindProjector;
+}
+
+void DrawDueProjectors(const RenderNodeQueue& queue, uint32_t& next, int32_t renderQueue, GlobalShaderState& context)
+{
+    const uint32_t count = queue.GetNodeCount();
+    for (; next < count; ++next)
+    {
+        const RenderNode& node = queue.GetNode(next);
+        if (!IsProjectorNode(node))
+            continue;
+        if (renderQueue < node.m_Layer)
+            return;
+        if (node.m_DrawCallback != nullptr)
+            FromProjectorNodeSlot(node.m_DrawCallback)(queue, next, context);
+    }
+}
+
+bool IsProjectorDue(const RenderNodeQueue& queue, uint32_t next, int32_t renderQueue)
+{
+    for (const uint32_t count = queue.GetNodeCount(); next < count; ++next)
+    {
+        const RenderNode& node = queue.GetNode(next);
+        if (IsProjectorNode(node))
+            return renderQueue >= node.m_Layer;
+    }
+    return false;
+}
+
+uint32_t SkipDueProjectors(const RenderNodeQueue& queue, uint32_t next, int32_t renderQueue)
+{
+    for (const uint32_t count = queue.GetNodeCount(); next < count; ++next)
+    {
+        const RenderNode& node = queue.GetNode(next);
+        if (IsProjectorNode(node) && renderQueue < node.m_Layer)
+            break;
+    }
+    return next;
+}
 
 bool UsesDistanceBuckets(int32_t opaqueSortMode, bool deviceSkipsDistanceSort)
 {

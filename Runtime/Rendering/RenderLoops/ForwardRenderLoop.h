@@ -73,6 +73,16 @@ inline ProjectorNodeDrawFunction FromProjectorNodeSlot(RenderNodeDrawFunction sl
 {
     return reinterpret_cast<ProjectorNodeDrawFunction>(reinterpret_cast<void (*)()>(slot));
 }
+/// Whether `node` is a projector's (renderer type 0, the projector kind).
+bool IsProjectorNode(const RenderNode& node);
+/// Calls the projector nodes of `queue` from `next` on whose queue `renderQueue` has reached, in
+/// node order; `next` ends at the first projector not yet due (or the node count). The forward
+/// loop and the pipeline's draw commands call them through this, on the thread that draws.
+void DrawDueProjectors(const RenderNodeQueue& queue, uint32_t& next, int32_t renderQueue, GlobalShaderState& context);
+/// Whether a projector node of `queue` from `next` falls due at `renderQueue`.
+bool IsProjectorDue(const RenderNodeQueue& queue, uint32_t next, int32_t renderQueue);
+/// The position past every projector of `queue` from `next` due at `renderQueue`.
+uint32_t SkipDueProjectors(const RenderNodeQueue& queue, uint32_t next, int32_t renderQueue);
 
 /// What the object lists and the forward lists of one camera's renders are built in, kept by its
 /// render loop from frame to frame.

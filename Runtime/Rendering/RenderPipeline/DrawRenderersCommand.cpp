@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -23,10 +24,15 @@
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/SharedSceneData.h"
+#include "Runtime/Player/Shaders/PropertyNameServices.h"
+#include "Runtime/Rendering/Lighting/LightProbeProxyVolume.h"
+#include "Runtime/Rendering/Lighting/LightProbeProxyVolumeManager.h"
+#include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/Lighting/PerObject/LightProbeNodeBinding.h"
 #include "Runtime/Rendering/Lighting/PerObject/LightProbeSHState.h"
 #include "Runtime/Rendering/Lighting/PerObject/LightmapScaleOffsetSetter.h"
 #include "Runtime/Rendering/Lighting/PerObject/NodeLightingQueries.h"
+#include "Runtime/Rendering/Lighting/PerObject/ProbeVolumeState.h"
 #include "Runtime/Rendering/Lighting/PerObject/ReflectionProbeState.h"
 #include "Runtime/Rendering/Lighting/Probes/ReflectionProbeBlending.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbes.h"
@@ -34,6 +40,7 @@
 #include "Runtime/Rendering/Lighting/PerObject/WorldTransformSign.h"
 #include "Runtime/Rendering/Lighting/PerObjectLights.h"
 #include "Runtime/Rendering/Materials/MaterialSharedState.h"
+#include "Runtime/Rendering/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Rendering/RenderLoops/RenderBatcher.h"
 #include "Runtime/Rendering/RenderPipeline/PipelineRenderJob.h"
 #include "Runtime/Rendering/RenderPipeline/ScriptableCulling.h"
@@ -78,12 +85,22 @@ struct DrawRenderersJob
     /// The draw jobs launched: the job count as preparation set it.
     int32_t preparedJobCount = 0;
     JobRange ranges[kMaxJobRanges];
+    /// Per range, the highest render queue of the items before it (the selection's).
+    int32_t calledUpToQueue[kMaxJobRanges];
+    /// The first node the callback nodes are looked for from (the selection's).
+    uint32_t firstCallbackNode = 0;
     DrawRenderersOverrides overrides;
     bool hasOverrides = false;
     /// The probe manager's boxes and entries as preparation found them, for per-object reflection
     /// probes: the draw jobs may run after the main thread moved on.
     ReflectionProbeSnapshot reflections;
     bool hasReflections = false;
+    /// The proxy volume manager's records as preparation found them, for the same reason.
+    dynamic_array<LightProbeProxyVolumeRenderData> volumes{kMemTempJobAlloc};
+    bool hasVolumes = false;
+    /// The baked and the real-time lightmaps' decode vectors, taken when the draw jobs are made.
+    Vector4f lightmapDecode[2];
+    bool hasLightmapDecode = false;
 };
 
 namespace
@@ -223,9 +240,31 @@ void DrawRenderersGraphicsJobFunction(RenderJobContext* context, void* userData)
     if (graphicsJob.jobIndex >= job.jobCount)
         return;
     const JobRange& range = job.ranges[graphicsJob.jobIndex];
-    DrawVisibleRenderers(job.items + range.m_Start, static_cast<size_t>(range.m_Count), job.lighting->m_RenderNodeQueue.GetNodes(),
-        *job.lighting, job.settings, graphicsJob.passContext, job.hasOverrides ? &job.overrides : nullptr,
-        job.hasReflections ? &job.reflections : nullptr);
+    if (job.hasLightmapDecode)
+    {
+        static const int32_t s_LightmapHDR = [] {
+            int32_t id = -1;
+            InternPropertyName(id, "quelt_Lightmap_HDR");
+            return id;
+        }();
+        static const int32_t s_DynamicLightmapHDR = [] {
+            int32_t id = -1;
+            InternPropertyName(id, "quelt_DynamicLightmap_HDR");
+            return id;
+        }();
+        ShaderParameterSheet& sheet = graphicsJob.passContext.GetGlobalSheet();
+        sheet.SetVector(s_LightmapHDR, job.lightmapDecode[0]);
+        sheet.SetVector(s_DynamicLightmapHDR, job.lightmapDecode[1]);
+    }
+    DrawRenderersInputs inputs;
+    inputs.overrides = job.hasOverrides ? &job.overrides : nullptr;
+    inputs.reflections = job.hasReflections ? &job.reflections : nullptr;
+    inputs.volumes = job.hasVolumes ? &job.volumes : nullptr;
+    inputs.firstCallbackNode = job.firstCallbackNode;
+    inputs.calledUpToQueue = job.calledUpToQueue[graphicsJob.jobIndex];
+    inputs.lastRange = graphicsJob.jobIndex == job.jobCount - 1;
+    DrawVisibleRenderers(job.items + range.m_Start, static_cast<size_t>(range.m_Count), job.lighting->m_RenderNodeQueue,
+        *job.lighting, job.settings, graphicsJob.passContext, inputs);
 }
 
 void ReleaseDrawRenderersJob(DrawRenderersJob* job)
@@ -331,6 +370,19 @@ void SelectDrawRenderersJob(void* userData)
     const RenderNodeQueue& queue = job.lighting->m_RenderNodeQueue;
     SelectDrawRenderersItems(job.settings, queue.GetNodes(), queue.GetNodeCount(), job.items, job.itemCount);
     job.jobCount = job.itemCount == 0 ? 0 : CalculateFixedJobRanges(job.ranges, static_cast<int64_t>(job.itemCount), job.jobCount);
+    // The callback nodes follow the renderers' nodes: the draw jobs need not walk those.
+    uint32_t first = 0;
+    while (first < queue.GetNodeCount() && !IsProjectorNode(queue.GetNode(first)))
+        ++first;
+    job.firstCallbackNode = first;
+    int32_t highest = INT32_MIN;
+    for (int32_t r = 0; r < job.jobCount; ++r)
+    {
+        job.calledUpToQueue[r] = highest;
+        const JobRange& range = job.ranges[r];
+        for (int64_t i = range.m_Start; i < range.m_Start + range.m_Count; ++i)
+            highest = std::max<int32_t>(highest, job.items[i].renderQueue);
+    }
 }
 
 /// The most items a node can give: one per material slot and pass name.
@@ -477,6 +529,12 @@ DrawRenderersJob* PrepareDrawRenderersJob(const DrawRenderersCommand& command, S
             job->reflections.Assign(probes->GetSnapshot());
             job->hasReflections = true;
         }
+    if ((settings.rendererConfiguration & (kDrawPerObjectLightProbes | kDrawPerObjectProbeVolumes)) != 0)
+        if (LightProbeProxyVolumeManager* manager = GetLightProbeProxyVolumeManager(); manager != nullptr && manager->IsActive())
+        {
+            job->volumes = manager->GetRenderData();
+            job->hasVolumes = true;
+        }
     const size_t capacity = MaxDrawRenderersItems(queue.GetNodes(), nodeCount, settings);
     if (capacity != 0)
         job->items = static_cast<DrawRenderersItem*>(AllocateMemory(sizeof(DrawRenderersItem) * capacity, alignof(DrawRenderersItem),
@@ -502,6 +560,12 @@ void DrawRenderersCommand::Draw(DrawRenderersJob* job)
     {
         // The draw jobs read the per-object light lists; they are complete before any job starts.
         SyncFence(job->lighting->m_PerObjectLightsFence);
+        if (const LightmapSettings* lightmaps = GetLightmapSettings())
+        {
+            job->lightmapDecode[0] = lightmaps->GetBakedLightmapDecodeValues();
+            job->lightmapDecode[1] = lightmaps->GetRealtimeLightmapDecodeValues();
+            job->hasLightmapDecode = true;
+        }
         RenderJobContext* contexts[kMaxJobRanges];
         for (int32_t i = 0; i < launched; ++i)
         {
@@ -526,12 +590,14 @@ void DrawRenderersCommand::Cleanup(DrawRenderersCommand& command)
     command.overrides = nullptr;
 }
 
-void DrawVisibleRenderers(const DrawRenderersItem* items, size_t count, const RenderNode* nodes, SharedSceneData& lighting,
-    const DrawRenderersSettings& settings, GlobalShaderState& context, const DrawRenderersOverrides* overrides,
-    const ReflectionProbeSnapshot* reflections)
+void DrawVisibleRenderers(const DrawRenderersItem* items, size_t count, const RenderNodeQueue& queue, SharedSceneData& lighting,
+    const DrawRenderersSettings& settings, GlobalShaderState& context, const DrawRenderersInputs& inputs)
 {
     if (count == 0)
         return;
+    const RenderNode* nodes = queue.GetNodes();
+    const DrawRenderersOverrides* overrides = inputs.overrides;
+    const ReflectionProbeSnapshot* reflections = inputs.reflections;
     RenderBatcher batcher(nodes, (settings.drawFlags & kDrawFlagDynamicBatching) != 0, (settings.drawFlags & kDrawFlagInstancing) != 0,
         context.AreGraphicsJobsEnabled());
     BuiltinShaderParamValues* builtins = batcher.GetBuiltinParams();
@@ -552,6 +618,10 @@ void DrawVisibleRenderers(const DrawRenderersItem* items, size_t count, const Re
     LightProbeSHState lightProbeSH;
     if (lightProbes)
         lightProbeSH.Init(batcher);
+    const bool probeVolumes = (settings.rendererConfiguration & kDrawPerObjectProbeVolumes) != 0;
+    ProbeVolumeState probeVolume;
+    if (probeVolumes)
+        probeVolume.Init(batcher, GetDefaultLightProbeProxyVolumeRenderData());
     static const DrawRenderersBuiltins s_Builtins;
     const int32_t lightIndicesVector = s_Builtins.lightIndices;
     const PerObjectLightsOutput* perObject =
@@ -565,10 +635,27 @@ void DrawVisibleRenderers(const DrawRenderersItem* items, size_t count, const Re
     bool applied = false;
     int64_t lastLightOffset = -1;
     int64_t lastLightCount = -1;
+    // The callback nodes below the queue range, and those an earlier range called, are passed by.
+    int32_t highestQueue = inputs.calledUpToQueue;
+    uint32_t nextCallback = SkipDueProjectors(queue, inputs.firstCallbackNode,
+        std::max<int32_t>(highestQueue, settings.renderQueueMin == INT32_MIN ? INT32_MIN : settings.renderQueueMin - 1));
     for (size_t i = 0; i < count; ++i)
     {
         const DrawRenderersItem& item = items[i];
         const RenderNode& node = nodes[item.nodeIndex];
+        if (item.renderQueue > highestQueue)
+        {
+            highestQueue = item.renderQueue;
+            if (IsProjectorDue(queue, nextCallback, highestQueue))
+            {
+                // A callback draws on its own: what is pending goes first, and the next item
+                // applies its pass again over whatever the callback left bound.
+                batcher.Flush();
+                context.GetKeywords().Disable(GetInstancingKeywordIndex());
+                applied = false;
+                DrawDueProjectors(queue, nextCallback, highestQueue, context);
+            }
+        }
         const int32_t sign = GetLodFadeSignClass(node.m_LODFade);
         const bool oddNegative = (node.GetTransformType() & kDrawOddNegativeScale) != 0;
         const int32_t transform = sign * 2 + (oddNegative ? 1 : 0);
@@ -597,9 +684,19 @@ void DrawVisibleRenderers(const DrawRenderersItem* items, size_t count, const Re
             lightmapScaleOffset.Apply(node);
         if (lightProbes)
         {
-            // No proxy volume exists yet: a node uses its probes or the ambient probe.
             const LightProbeContext& probes = lighting.m_LightProbeContext;
-            ApplyLightProbeSH(lightProbeSH, probes, node, RenderNodeUsesLightProbes(node, probes.m_Coefficients != nullptr, false));
+            ApplyLightProbeSH(lightProbeSH, probes, node,
+                RenderNodeUsesLightProbes(node, probes.m_Coefficients != nullptr, inputs.volumes != nullptr));
+            // A volume's coefficients come from its texture, not from per-instance values.
+            if (inputs.volumes != nullptr && RenderNodeUsesLightProbes(node, false, true))
+                batchingFlags &= ~kRenderBatcherMayInstance;
+        }
+        if (probeVolumes)
+        {
+            const int16_t volume = inputs.volumes != nullptr ? node.m_LightProbeProxyVolumeIndex : int16_t(-1);
+            if (volume != probeVolume.GetLastIndex())
+                probeVolume.Update(volume, inputs.volumes != nullptr ? GetLightProbeProxyVolumeRenderData(*inputs.volumes, volume)
+                                                                   : GetDefaultLightProbeProxyVolumeRenderData());
         }
         if (reflectionProbes)
         {
@@ -663,4 +760,6 @@ void DrawVisibleRenderers(const DrawRenderersItem* items, size_t count, const Re
     }
     batcher.Flush();
     context.GetKeywords().Disable(GetInstancingKeywordIndex());
+    if (inputs.lastRange)
+        DrawDueProjectors(queue, nextCallback, settings.renderQueueMax, context);
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Rendering/RenderPipeline/RenderPassCommands.h"
 #include "Runtime/Rendering/RenderPipeline/ScriptableRenderContext.h"
@@ -25,8 +26,10 @@ class Shader;
 class ShaderPass;
 class SubShader;
 struct CullResults;
+struct LightProbeProxyVolumeRenderData;
 struct DrawRenderersJob;
 struct RenderNode;
+class RenderNodeQueue;
 struct ReflectionProbeSnapshot;
 struct SharedSceneData;
 
@@ -120,9 +123,28 @@ int32_t FindShaderPassByName(const SubShader& subShader, const MaterialSharedSta
 /// The device states of a command's state blocks, made once per draw: per "RenderType" tag the
 /// first block for it, and the first block for any shader as the default.
 struct DrawRenderersOverrides;
-/// Draws `count` sorted items through a batcher on the calling thread's device with `context`,
-/// each pass under the override its shader's "RenderType" picks from `overrides` (may be null),
-/// per-object reflection probes blended from `reflections` (null: none reaches any object).
-void DrawVisibleRenderers(const DrawRenderersItem* items, size_t count, const RenderNode* nodes, SharedSceneData& lighting,
-    const DrawRenderersSettings& settings, GlobalShaderState& context, const DrawRenderersOverrides* overrides = nullptr,
-    const ReflectionProbeSnapshot* reflections = nullptr);
+
+/// What one draw job reads besides its items; the defaults draw a whole command in one range with
+/// no state block, no reflection probe and no proxy volume reaching any object.
+struct DrawRenderersInputs
+{
+    /// Each pass is drawn under the block its shader's "RenderType" picks from these.
+    const DrawRenderersOverrides* overrides = nullptr;
+    const ReflectionProbeSnapshot* reflections = nullptr;
+    /// The frame's proxy volume records, which nodes name by position; null while volumes are off.
+    const dynamic_array<LightProbeProxyVolumeRenderData>* volumes = nullptr;
+    /// Callback nodes (projectors) are looked for from this node on.
+    uint32_t firstCallbackNode = 0;
+    /// The highest render queue among the items of the ranges before this one: the callback nodes
+    /// at or below it were called there. Each callback node is called once per command, by the
+    /// range whose items surround its queue, so that a projector does not draw once per job.
+    int32_t calledUpToQueue = INT32_MIN;
+    /// The command's last range calls the callback nodes left up to the top of the queue range.
+    bool lastRange = true;
+};
+
+/// Draws `count` sorted items of `queue`'s nodes through a batcher on the calling thread's device
+/// with `context`; the queue's callback nodes of the command's queue range are called with the
+/// context where the render queues of the items reach theirs.
+void DrawVisibleRenderers(const DrawRenderersItem* items, size_t count, const RenderNodeQueue& queue, SharedSceneData& lighting,
+    const DrawRenderersSettings& settings, GlobalShaderState& context, const DrawRenderersInputs& inputs = {});

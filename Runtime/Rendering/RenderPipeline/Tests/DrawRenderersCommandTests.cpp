@@ -17,6 +17,8 @@
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/ShaderState/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/ShaderState/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/GfxDevice/TestSupport/Tests/TracingGfxDevice.h"
@@ -25,7 +27,9 @@
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/SharedSceneData.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
+#include "Runtime/Rendering/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Rendering/Lighting/PerObject/LightProbeSHState.h"
+#include "Runtime/Rendering/Lighting/PerObject/PerObjectLightingBuiltins.h"
 #include "Runtime/Rendering/Lighting/Probes/ReflectionProbeBlending.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Materials/Tests/MaterialTestSupport.h"
@@ -263,7 +267,7 @@ TEST_F(DrawRenderersTest, DrawingHandsEverySelectedSlotToTheBatcherInOrderAndPre
     SharedSceneData lighting;
     GlobalShaderState context(GlobalShaderState::WorkingCopy {});
     context.CopyFrom(GetGlobalShaderState());
-    DrawVisibleRenderers(items.data(), count, m_Queue.GetNodes(), lighting, m_Settings, context);
+    DrawVisibleRenderers(items.data(), count, m_Queue, lighting, m_Settings, context);
     // A static batch draws its slots as sub-meshes from its first one.
     EXPECT_EQ(DrawnByPipeline(), (std::vector<std::string>{"1.0", "0.3", "0.4"}));
 
@@ -472,7 +476,7 @@ TEST_F(DrawRenderersTest, PerObjectLightProbesSendTheAmbientProbeWhenTheSceneHas
         m_Settings.rendererConfiguration = configuration;
         GlobalShaderState context(GlobalShaderState::WorkingCopy {});
         context.CopyFrom(GetGlobalShaderState());
-        DrawVisibleRenderers(items.data(), count, m_Queue.GetNodes(), lighting, m_Settings, context);
+        DrawVisibleRenderers(items.data(), count, m_Queue, lighting, m_Settings, context);
         const Vector4f seen = device.GetVectorParam(shAr);
         const Vector4f want = configuration != 0 ? expected.GetVectorParam(shAr) : Vector4f(9.0f, 9.0f, 9.0f, 9.0f);
         EXPECT_EQ(seen.x, want.x) << configuration;
@@ -511,9 +515,198 @@ TEST_F(DrawRenderersTest, PerObjectReflectionProbesSendTheProbesThatReachTheObje
         m_Settings.rendererConfiguration = configuration;
         GlobalShaderState context(GlobalShaderState::WorkingCopy {});
         context.CopyFrom(GetGlobalShaderState());
-        DrawVisibleRenderers(items.data(), count, m_Queue.GetNodes(), lighting, m_Settings, context, nullptr, &reflections);
+        DrawVisibleRenderers(items.data(), count, m_Queue, lighting, m_Settings, context, {.reflections = &reflections});
         const Vector4f seen = device.GetVectorParam(hdr);
         EXPECT_EQ(seen.x, configuration != 0 ? 1.0f : 9.0f) << configuration;
         EXPECT_EQ(seen.w, configuration != 0 ? 4.0f : 9.0f) << configuration;
+    }
+}
+
+namespace
+{
+/// What a callback node saw: its index, and whether it drew with the pass context it was given.
+struct CallbackCall
+{
+    uint32_t nodeIndex;
+    const GlobalShaderState* context;
+};
+std::vector<CallbackCall>& CallbackCalls()
+{
+    static std::vector<CallbackCall> calls;
+    return calls;
+}
+
+void RecordCallbackNode(const RenderNodeQueue&, uint32_t nodeIndex, GlobalShaderState& context)
+{
+    CallbackCalls().push_back({nodeIndex, &context});
+    DrawnByPipeline().push_back("cb" + std::to_string(nodeIndex));
+}
+
+/// Per draw, the proxy volume the device holds then: "none" in the mode of plain probes (0), else
+/// its box's lowest x.
+void RecordVolumeDraw(const RenderNode*, uint32_t nodeIndex, uint32_t, int32_t)
+{
+    const BuiltinShaderParamValues& builtins = GetGfxDevice()->GetBuiltinParamValues();
+    const bool none = builtins.GetVectorParam(kBuiltinVecProbeVolumeParams).x == 0.0f;
+    DrawnByPipeline().push_back(std::to_string(nodeIndex) + ":" +
+        (none ? std::string("none") : std::to_string(int(builtins.GetVectorParam(kBuiltinVecProbeVolumeMin).x))));
+}
+
+void RecordVolumeRun(const RenderNode* nodes, const RenderNodeList& list, uint32_t channels)
+{
+    for (uint32_t i = 0; i < list.m_Count; ++i)
+        RecordVolumeDraw(nodes, list.m_Entries[i].m_NodeIndex, channels, int32_t(list.m_Entries[i].m_SubMeshIndex));
+}
+
+class DrawRenderersCallbackTest : public DrawRenderersTest
+{
+protected:
+    void SetUp() override
+    {
+        DrawRenderersTest::SetUp();
+        CallbackCalls().clear();
+    }
+    /// A projector's callback node drawing before the objects of `renderQueue` and after.
+    uint32_t AddCallbackNode(int32_t renderQueue)
+    {
+        const uint32_t index = uint32_t(m_Queue.AddNode());
+        RenderNode& node = m_Queue.GetNode(index);
+        node.m_RendererData.m_TypeByte = kRendererTypeNone;
+        node.m_RendererWord = kRenderNodeKindProjector;
+        node.m_Layer = renderQueue;
+        node.m_DrawCallback = ToProjectorNodeSlot(&RecordCallbackNode);
+        m_Slots.emplace_back();
+        return index;
+    }
+    std::vector<DrawRenderersItem> Select()
+    {
+        BindSlots();
+        std::vector<DrawRenderersItem> items(16);
+        size_t count = 0;
+        SelectDrawRenderersItems(m_Settings, m_Queue.GetNodes(), m_Queue.GetNodeCount(), items.data(), count);
+        items.resize(count);
+        return items;
+    }
+};
+} // namespace
+
+// A callback node is called once, with the draw's pass context, before the first object at or past
+// its render queue in the command's order; one past every object but inside the queue range after
+// the last; none outside the range, and none when nothing was selected. Split over two draw jobs,
+// the job whose objects surround its queue calls it, and only that one.
+TEST_F(DrawRenderersCallbackTest, CallbackNodesAreCalledOnceWhereTheirQueueFallsInTheCommandsOrder)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t callbackQueue;
+        int32_t renderQueueMin;
+        int32_t renderQueueMax;
+        uint32_t layerMask;
+        /// Items in the first of two ranges; 0: one range.
+        size_t split;
+        std::vector<std::string> drawn;
+    };
+    // Nodes 0-2 draw at queues 3000, 1000 and 2000, sorted by queue; the callback node is node 3.
+    const Case cases[] = {
+        {"at an object's queue", 2000, 0, 5000, ~0u, 0, {"1.0", "cb3", "2.0", "0.0"}},
+        {"between two queues", 1500, 0, 5000, ~0u, 0, {"1.0", "cb3", "2.0", "0.0"}},
+        {"below every object", 10, 0, 5000, ~0u, 0, {"cb3", "1.0", "2.0", "0.0"}},
+        {"past every object", 4000, 0, 5000, ~0u, 0, {"1.0", "2.0", "0.0", "cb3"}},
+        {"above the queue range", 4000, 0, 3500, ~0u, 0, {"1.0", "2.0", "0.0"}},
+        {"below the queue range", 500, 800, 5000, ~0u, 0, {"1.0", "2.0", "0.0"}},
+        {"nothing selected", 2000, 0, 5000, 0u, 0, {}},
+        {"in the first range", 1500, 0, 5000, ~0u, 2, {"1.0", "cb3", "2.0", "0.0"}},
+        {"in the second range", 2500, 0, 5000, ~0u, 2, {"1.0", "2.0", "cb3", "0.0"}},
+        {"at the split", 1500, 0, 5000, ~0u, 1, {"1.0", "cb3", "2.0", "0.0"}},
+        {"past the last range", 4000, 0, 5000, ~0u, 1, {"1.0", "2.0", "0.0", "cb3"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        AddNode(Vector3f(0, 0, 1), {3000});
+        AddNode(Vector3f(0, 0, 2), {1000});
+        AddNode(Vector3f(0, 0, 3), {2000});
+        AddCallbackNode(c.callbackQueue);
+        m_Settings.sortFlags = kDrawSortRenderQueue;
+        m_Settings.renderQueueMin = c.renderQueueMin;
+        m_Settings.renderQueueMax = c.renderQueueMax;
+        m_Settings.layerMask = c.layerMask;
+        const std::vector<DrawRenderersItem> items = Select();
+        SharedSceneData lighting;
+        GlobalShaderState context(GlobalShaderState::WorkingCopy {});
+        context.CopyFrom(GetGlobalShaderState());
+        if (c.split == 0)
+        {
+            DrawVisibleRenderers(items.data(), items.size(), m_Queue, lighting, m_Settings, context);
+        }
+        else
+        {
+            DrawRenderersInputs first;
+            first.lastRange = false;
+            DrawVisibleRenderers(items.data(), c.split, m_Queue, lighting, m_Settings, context, first);
+            DrawRenderersInputs second;
+            second.calledUpToQueue = items[c.split - 1].renderQueue;
+            DrawVisibleRenderers(items.data() + c.split, items.size() - c.split, m_Queue, lighting, m_Settings, context, second);
+        }
+        EXPECT_EQ(DrawnByPipeline(), c.drawn);
+        for (const CallbackCall& call : CallbackCalls())
+            EXPECT_EQ(call.context, &context);
+    }
+}
+
+// Each object reads the proxy volume its node names from the command's records; an object naming
+// none, or every object while volumes are off, the plain probes (mode 0); a command that asks for
+// no volumes leaves the device's values as they were.
+TEST_F(DrawRenderersCallbackTest, PerObjectProxyVolumesSendTheVolumeEachNodeNames)
+{
+    dynamic_array<LightProbeProxyVolumeRenderData> records(kMemTempAlloc);
+    for (float extent : {1.0f, 2.0f})
+    {
+        LightProbeProxyVolumeRenderData record = GetDefaultLightProbeProxyVolumeRenderData();
+        record.gridCenter[0] = record.gridCenter[1] = record.gridCenter[2] = 0.0f;
+        record.gridExtent[0] = record.gridExtent[1] = record.gridExtent[2] = extent;
+        records.push_back(record);
+    }
+    struct Case
+    {
+        const char* name;
+        uint32_t configuration;
+        bool volumesOn;
+        std::vector<std::string> drawn;
+    };
+    const Case cases[] = {
+        {"volumes", kDrawPerObjectProbeVolumes, true, {"0:-2", "1:-2", "2:-1", "3:none"}},
+        {"with light probes", kDrawPerObjectProbeVolumes | kDrawPerObjectLightProbes, true, {"0:-2", "1:-2", "2:-1", "3:none"}},
+        {"volumes off", kDrawPerObjectProbeVolumes, false, {"0:none", "1:none", "2:none", "3:none"}},
+        {"not asked", 0u, true, {"0:9", "1:9", "2:9", "3:9"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        for (int16_t volume : {int16_t(1), int16_t(1), int16_t(0), int16_t(-1)})
+        {
+            RenderNode& node = m_Queue.GetNode(AddNode(Vector3f(0, 0, 1)));
+            node.m_RendererData.m_FlagsB = uint8_t((node.m_RendererData.m_FlagsB & ~kRendererLightProbeUsageMask) | kLightProbeUsageProxyVolume);
+            node.m_LightProbeProxyVolumeIndex = volume;
+            node.m_DrawCallback = &RecordVolumeDraw;
+            node.m_BatchedDrawCallback = &RecordVolumeRun;
+        }
+        m_Settings.rendererConfiguration = c.configuration;
+        const std::vector<DrawRenderersItem> items = Select();
+        BuiltinShaderParamValues& device = m_Device->GetBuiltinParamValues();
+        device.GetWritableVectorParam(kBuiltinVecProbeVolumeMin) = Vector4f(9.0f, 9.0f, 9.0f, 9.0f);
+        device.GetWritableVectorParam(kBuiltinVecProbeVolumeParams) = Vector4f(9.0f, 9.0f, 9.0f, 9.0f);
+        SharedSceneData lighting;
+        GlobalShaderState context(GlobalShaderState::WorkingCopy {});
+        context.CopyFrom(GetGlobalShaderState());
+        DrawRenderersInputs inputs;
+        inputs.volumes = c.volumesOn ? &records : nullptr;
+        DrawVisibleRenderers(items.data(), items.size(), m_Queue, lighting, m_Settings, context, inputs);
+        EXPECT_EQ(DrawnByPipeline(), c.drawn);
     }
 }

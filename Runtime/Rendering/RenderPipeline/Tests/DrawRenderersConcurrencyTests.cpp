@@ -13,10 +13,16 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Player/Shaders/PropertyNameServices.h"
 #include "Runtime/Rendering/Culling/SharedSceneData.h"
+#include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Materials/Tests/MaterialTestSupport.h"
+#include "Runtime/Rendering/RenderLoops/ForwardRenderLoop.h"
 #include "Runtime/Rendering/RenderPipeline/DrawRenderersCommand.h"
 #include "Runtime/Rendering/RenderPipeline/Tests/DrawRenderersTestSettings.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
@@ -44,6 +50,44 @@ void RecordConcurrentRun(const RenderNode*, const RenderNodeList& list, uint32_t
 }
 
 using DrawRenderersConcurrency = MaterialTestBase;
+
+/// Marks a callback node's call among the drawn nodes.
+constexpr uint32_t kDrawJobCallbackMark = 0xFFFFFFFFu;
+
+int32_t DrawJobPropertyID(const char* name)
+{
+    int32_t id = -1;
+    InternPropertyName(id, name);
+    return id;
+}
+
+/// The value of vector `name` in `context`'s global sheet; (-7, -7, -7, -7) when it holds none.
+Vector4f DrawJobSheetVector(const GlobalShaderState& context, const char* name)
+{
+    const ShaderParameterSheet& sheet = context.GetGlobalSheet();
+    const int32_t index = sheet.Find(kShaderParamVector, DrawJobPropertyID(name));
+    return index >= 0 ? sheet.GetVectorAt(index) : Vector4f(-7.0f, -7.0f, -7.0f, -7.0f);
+}
+
+/// What the callback node found in the pass context it was called with.
+struct DrawJobCallbackView
+{
+    bool mainContext = false;
+    Vector4f lightmapHDR;
+    Vector4f dynamicLightmapHDR;
+};
+std::vector<DrawJobCallbackView>& DrawJobCallbackViews()
+{
+    static std::vector<DrawJobCallbackView> views;
+    return views;
+}
+
+void RecordConcurrentCallback(const RenderNodeQueue&, uint32_t, GlobalShaderState& context)
+{
+    DrawnConcurrently().push_back(kDrawJobCallbackMark);
+    DrawJobCallbackViews().push_back({&context == &GetGlobalShaderState(), DrawJobSheetVector(context, "quelt_Lightmap_HDR"),
+        DrawJobSheetVector(context, "quelt_DynamicLightmap_HDR")});
+}
 } // namespace
 
 TEST_F(DrawRenderersConcurrency, ACommandSelectedOnWorkersDrawsEverySlotOnceInItsOrder)
@@ -108,4 +152,99 @@ TEST_F(DrawRenderersConcurrency, ACommandSelectedOnWorkersDrawsEverySlotOnceInIt
     }
     state->Release();
     DrawnConcurrently().clear();
+}
+
+// A callback node among enough nodes for several draw jobs: called once, where its queue falls in the
+// command's order, in a draw job's own pass context that holds the lightmaps' decode vectors; the
+// main thread's context does not get them.
+TEST_F(DrawRenderersConcurrency, ACallbackNodeIsCalledOnceInADrawJobsContextWithTheLightmapDecodeVectors)
+{
+    Shader& shader = LoadShader(kShaderFixtureUnlitTextured);
+    Material& material = MakeMaterial(&shader);
+    material.EnsureSharedState();
+    MaterialSharedState* state = material.AcquireSharedData();
+    std::vector<RenderNodeMaterial> slots(kDrawConcurrencyNodes);
+    for (uint32_t i = 0; i < kDrawConcurrencyNodes; ++i)
+    {
+        slots[i].m_SharedState = state;
+        slots[i].m_CustomRenderQueue = int32_t(1000 + (i * 7u) % 1000u);
+    }
+    constexpr int32_t kCallbackQueue = 1500;
+    FillGlobalManagerTableTypes();
+    Object* previousLightmaps = GetGlobalManagerByIndex(kGlobalManagerLightmapSettings);
+    auto* lightmaps = static_cast<LightmapSettings*>(CreateObjectOfType(LightmapSettings::GetClassTypeRecord()));
+    ASSERT_NE(lightmaps, nullptr);
+    ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerLightmapSettings, lightmaps));
+    const Vector4f baked = lightmaps->GetBakedLightmapDecodeValues();
+    const Vector4f realtime = lightmaps->GetRealtimeLightmapDecodeValues();
+    const Vector4f mainBefore = DrawJobSheetVector(GetGlobalShaderState(), "quelt_Lightmap_HDR");
+    const DrawRenderersSettings settings = MakeAlwaysPassDrawSettings(Matrix4x4f::identity, 5000, kDrawSortDistance);
+
+    for (int32_t workers : {0, 7})
+    {
+        SCOPED_TRACE(workers);
+        if (workers > 0)
+            CreateJobQueue("DrawRenderers Test Jobs", "DrawRenderers Worker", workers);
+        void* block = AllocateMemory(sizeof(SharedSceneData), alignof(SharedSceneData), kMemTempJobAlloc);
+        SharedSceneData* lighting = new (block) SharedSceneData();
+        RenderNodeQueue& queue = lighting->m_RenderNodeQueue;
+        std::vector<std::pair<float, uint32_t>> byDepth;
+        for (uint32_t i = 0; i < kDrawConcurrencyNodes; ++i)
+        {
+            RenderNode& node = queue.GetNode(uint32_t(queue.AddNode()));
+            const float depth = float((i * 7919u) % kDrawConcurrencyNodes);
+            node.m_RendererData.m_TypeByte = kRendererTypeMesh;
+            node.m_RendererData.m_WorldBounds = AABB(Vector3f(0.0f, 0.0f, depth), Vector3f(0.5f, 0.5f, 0.5f));
+            node.m_DrawCallback = &RecordConcurrentDraw;
+            node.m_BatchedDrawCallback = &RecordConcurrentRun;
+            node.m_DrawFlags = kRenderNodeDrawFlagBatchable | kRenderNodeDrawFlagNotStaticBatched;
+            node.m_MaterialCount = 1;
+            node.m_Materials = &slots[i];
+            byDepth.push_back({depth, i});
+        }
+        RenderNode& callback = queue.GetNode(uint32_t(queue.AddNode()));
+        callback.m_RendererWord = kRenderNodeKindProjector;
+        callback.m_Layer = kCallbackQueue;
+        callback.m_DrawCallback = ToProjectorNodeSlot(&RecordConcurrentCallback);
+        // Nearest first; the callback before the first object at or past its queue.
+        std::sort(byDepth.begin(), byDepth.end());
+        std::vector<uint32_t> expected;
+        for (const auto& entry : byDepth)
+        {
+            if (slots[entry.second].m_CustomRenderQueue >= kCallbackQueue &&
+                std::find(expected.begin(), expected.end(), kDrawJobCallbackMark) == expected.end())
+                expected.push_back(kDrawJobCallbackMark);
+            expected.push_back(entry.second);
+        }
+
+        DrawnConcurrently().clear();
+        DrawJobCallbackViews().clear();
+        JobBatchDispatcher dispatcher;
+        DrawRenderersCommand command{};
+        std::memcpy(command.settings, &settings, sizeof(command.settings));
+        DrawRenderersJob* job = PrepareDrawRenderersJob(command, *lighting, dispatcher);
+        ASSERT_NE(job, nullptr);
+        dispatcher.KickJobs();
+        DrawRenderersCommand::Draw(job);
+        EXPECT_EQ(DrawnConcurrently(), expected);
+        EXPECT_EQ(DrawJobCallbackViews().size(), 1u);
+        for (const DrawJobCallbackView& view : DrawJobCallbackViews())
+        {
+            EXPECT_FALSE(view.mainContext);
+            EXPECT_EQ(view.lightmapHDR, baked);
+            EXPECT_EQ(view.dynamicLightmapHDR, realtime);
+        }
+        EXPECT_EQ(DrawJobSheetVector(GetGlobalShaderState(), "quelt_Lightmap_HDR"), mainBefore);
+
+        for (uint32_t i = 0; i < queue.GetNodeCount(); ++i)
+            queue.GetNode(i).m_Materials = nullptr;
+        lighting->Release();
+        if (workers > 0)
+            DestroyJobQueue();
+    }
+    SetGlobalManagerByIndex(kGlobalManagerLightmapSettings, previousLightmaps);
+    DestroyObjectInstance(lightmaps);
+    state->Release();
+    DrawnConcurrently().clear();
+    DrawJobCallbackViews().clear();
 }
