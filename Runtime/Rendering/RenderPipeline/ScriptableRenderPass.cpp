@@ -167,6 +167,8 @@ void ScriptableRenderPass::BeginFromCommand(ScriptableRenderContext& context, si
         attachments[count++] = LiveRenderPassAttachment(begin.colors[i], beginIDs[1 + i]);
 
     RenderPassSetup pass;
+    // Most passes have a few sub-passes: room for them at once, not a regrowth per sub-pass.
+    pass.subPasses.reserve(kReservedSubPasses);
     pass.depthAttachment = begin.depth != nullptr ? 0 : -1;
     for (int32_t i = 0; i < count; ++i)
     {

@@ -18,6 +18,8 @@ public:
     /// Attachment slots a recorded pass and sub-pass carry (depth and colours; colours and inputs).
     static constexpr size_t kBeginAttachmentSlots = 1 + kRenderPassMaxAttachments;
     static constexpr size_t kSubPassAttachmentSlots = 2 * kRenderPassMaxAttachments;
+    /// Sub-passes a pass's description has room for before its list grows.
+    static constexpr size_t kReservedSubPasses = 4;
     /// The bytes a recorded BeginRenderPass or BeginSubPass takes in page memory: the script's data
     /// and the instance ID of each attachment slot (0 for none), which tell at Submit whether a
     /// script destroyed an attachment after recording it.

@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/RenderPasses/RenderPassSetup.h"
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/GfxDevice/RenderPasses/RenderSurface.h"
 #include "Runtime/GfxDevice/TestSupport/Tests/GpuCapabilitiesPresets.h"
 #include "Runtime/GfxDevice/TestSupport/Tests/TracingGfxDevice.h"
@@ -41,6 +42,8 @@ public:
     void BeginRenderPass(int32_t width, int32_t height, int32_t samples, const RenderPassAttachment* attachments, int32_t attachmentCount,
         int32_t depthAttachmentIndex, const RenderSubPass* subPasses, int32_t subPassCount) override
     {
+        // An allocation count a test listens to ends where the device's own copies begin.
+        SetAllocationCountHook(nullptr);
         std::vector<std::vector<int32_t>> colors;
         for (int32_t i = 0; i < subPassCount; ++i)
             colors.emplace_back(subPasses[i].colorAttachments.begin(), subPasses[i].colorAttachments.end());
@@ -564,3 +567,55 @@ TEST_P(ScriptableRenderPassTest, OnlyTheGLDevicesDrawTheBackBufferDepthOfAMixedP
 
 INSTANTIATE_TEST_SUITE_P(Devices, ScriptableRenderPassTest, ::testing::Values(kGfxRendererOpenGLCore, kGfxRendererVulkan),
     [](const ::testing::TestParamInfo<GfxDeviceRenderer>& info) { return info.param == kGfxRendererVulkan ? "Vulkan" : "GLCore"; });
+
+namespace
+{
+/// The sizes, in sub-passes, of the allocations under "DynamicArray" that could hold sub-passes,
+/// until the device begins the pass.
+struct SubPassListAllocations
+{
+    static constexpr size_t kMax = 64;
+    static inline size_t sizes[kMax];
+    static inline size_t count = 0;
+    static void Hear(size_t size, MemLabelIdentifier label)
+    {
+        if (label == kMemDynamicArray && size >= sizeof(RenderSubPass) && size % sizeof(RenderSubPass) == 0 && count < kMax)
+            sizes[count++] = size / sizeof(RenderSubPass);
+    }
+};
+} // namespace
+
+// A pass's description makes room for four sub-passes at once: up to four, its sub-pass list is
+// allocated once; a fifth grows it (without the room it grew from one: 1, 2, 4).
+TEST_P(ScriptableRenderPassTest, ThePassDescriptionHasRoomForFourSubPassesAtOnce)
+{
+    RenderSurface color = MakeSurface(true, 64, 64);
+    ContextAttachment* a = MakeAttachment(&color);
+    struct Case
+    {
+        int32_t subPasses;
+        std::vector<size_t> lists;
+    };
+    const Case cases[] = {{1, {4}}, {3, {4}}, {4, {4}}, {5, {4, 8}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.subPasses);
+        m_Device->begins.clear();
+        auto context = std::make_unique<ScriptableRenderContext>();
+        BeginPass(*context, 64, 64, {a});
+        for (int32_t i = 0; i < c.subPasses; ++i)
+            SubPass(*context, {a});
+        EndPass(*context);
+        SubPassListAllocations::count = 0;
+        SetAllocationCountHook(&SubPassListAllocations::Hear);
+        context->Submit();
+        ASSERT_EQ(m_Device->begins.size(), 1u);
+        EXPECT_EQ(m_Device->begins[0].size(), size_t(c.subPasses));
+        // The last is the device layer's checked copy of the description, sized to fit.
+        std::vector<size_t> lists(SubPassListAllocations::sizes, SubPassListAllocations::sizes + SubPassListAllocations::count);
+        ASSERT_FALSE(lists.empty());
+        EXPECT_EQ(lists.back(), size_t(c.subPasses));
+        lists.pop_back();
+        EXPECT_EQ(lists, c.lists);
+    }
+}
