@@ -51,6 +51,45 @@ void RecordConcurrentRun(const RenderNode*, const RenderNodeList& list, uint32_t
 
 using DrawRenderersConcurrency = MaterialTestBase;
 
+/// One node per slot of `slots` at depths in a scrambled order, drawn by the recording callbacks;
+/// their indices nearest first, the order view depth sorting draws them in.
+std::vector<uint32_t> AddScrambledDepthNodes(RenderNodeQueue& queue, std::vector<RenderNodeMaterial>& slots)
+{
+    std::vector<std::pair<float, uint32_t>> byDepth;
+    for (uint32_t i = 0; i < uint32_t(slots.size()); ++i)
+    {
+        const uint32_t index = uint32_t(queue.AddNode());
+        RenderNode& node = queue.GetNode(index);
+        const float depth = float((i * 7919u) % uint32_t(slots.size()));
+        node.m_RendererData.m_TypeByte = kRendererTypeMesh;
+        node.m_RendererData.m_WorldBounds = AABB(Vector3f(0.0f, 0.0f, depth), Vector3f(0.5f, 0.5f, 0.5f));
+        node.m_DrawCallback = &RecordConcurrentDraw;
+        node.m_BatchedDrawCallback = &RecordConcurrentRun;
+        node.m_DrawFlags = kRenderNodeDrawFlagBatchable | kRenderNodeDrawFlagNotStaticBatched;
+        node.m_MaterialCount = 1;
+        node.m_Materials = &slots[i];
+        byDepth.push_back({depth, index});
+    }
+    std::sort(byDepth.begin(), byDepth.end());
+    std::vector<uint32_t> order;
+    for (const auto& entry : byDepth)
+        order.push_back(entry.second);
+    return order;
+}
+
+/// Prepares a command of `settings` over `lighting`, lets the workers select and draws it.
+void PrepareAndDraw(const DrawRenderersSettings& settings, SharedSceneData& lighting)
+{
+    DrawnConcurrently().clear();
+    JobBatchDispatcher dispatcher;
+    DrawRenderersCommand command{};
+    std::memcpy(command.settings, &settings, sizeof(command.settings));
+    DrawRenderersJob* job = PrepareDrawRenderersJob(command, lighting, dispatcher);
+    ASSERT_NE(job, nullptr);
+    dispatcher.KickJobs();
+    DrawRenderersCommand::Draw(job);
+}
+
 /// Marks a callback node's call among the drawn nodes.
 constexpr uint32_t kDrawJobCallbackMark = 0xFFFFFFFFu;
 
@@ -111,36 +150,8 @@ TEST_F(DrawRenderersConcurrency, ACommandSelectedOnWorkersDrawsEverySlotOnceInIt
         void* block = AllocateMemory(sizeof(SharedSceneData), alignof(SharedSceneData), kMemTempJobAlloc);
         SharedSceneData* lighting = new (block) SharedSceneData();
         RenderNodeQueue& queue = lighting->m_RenderNodeQueue;
-        // Depths in a scrambled order; view depth sorting draws them nearest first.
-        std::vector<std::pair<float, uint32_t>> expected;
-        for (uint32_t i = 0; i < kDrawConcurrencyNodes; ++i)
-        {
-            const uint32_t index = uint32_t(queue.AddNode());
-            RenderNode& node = queue.GetNode(index);
-            const float depth = float((i * 7919u) % kDrawConcurrencyNodes);
-            node.m_RendererData.m_TypeByte = kRendererTypeMesh;
-            node.m_RendererData.m_WorldBounds = AABB(Vector3f(0.0f, 0.0f, depth), Vector3f(0.5f, 0.5f, 0.5f));
-            node.m_DrawCallback = &RecordConcurrentDraw;
-            node.m_BatchedDrawCallback = &RecordConcurrentRun;
-            node.m_DrawFlags = kRenderNodeDrawFlagBatchable | kRenderNodeDrawFlagNotStaticBatched;
-            node.m_MaterialCount = 1;
-            expected.push_back({depth, index});
-        }
-        for (uint32_t i = 0; i < kDrawConcurrencyNodes; ++i)
-            queue.GetNode(i).m_Materials = &slots[i];
-        std::sort(expected.begin(), expected.end());
-        std::vector<uint32_t> order;
-        for (const auto& entry : expected)
-            order.push_back(entry.second);
-
-        DrawnConcurrently().clear();
-        JobBatchDispatcher dispatcher;
-        DrawRenderersCommand command{};
-        std::memcpy(command.settings, &settings, sizeof(command.settings));
-        DrawRenderersJob* job = PrepareDrawRenderersJob(command, *lighting, dispatcher);
-        ASSERT_NE(job, nullptr);
-        dispatcher.KickJobs();
-        DrawRenderersCommand::Draw(job);
+        const std::vector<uint32_t> order = AddScrambledDepthNodes(queue, slots);
+        PrepareAndDraw(settings, *lighting);
         EXPECT_EQ(DrawnConcurrently(), order);
 
         for (uint32_t i = 0; i < kDrawConcurrencyNodes; ++i)
@@ -188,44 +199,22 @@ TEST_F(DrawRenderersConcurrency, ACallbackNodeIsCalledOnceInADrawJobsContextWith
         void* block = AllocateMemory(sizeof(SharedSceneData), alignof(SharedSceneData), kMemTempJobAlloc);
         SharedSceneData* lighting = new (block) SharedSceneData();
         RenderNodeQueue& queue = lighting->m_RenderNodeQueue;
-        std::vector<std::pair<float, uint32_t>> byDepth;
-        for (uint32_t i = 0; i < kDrawConcurrencyNodes; ++i)
-        {
-            RenderNode& node = queue.GetNode(uint32_t(queue.AddNode()));
-            const float depth = float((i * 7919u) % kDrawConcurrencyNodes);
-            node.m_RendererData.m_TypeByte = kRendererTypeMesh;
-            node.m_RendererData.m_WorldBounds = AABB(Vector3f(0.0f, 0.0f, depth), Vector3f(0.5f, 0.5f, 0.5f));
-            node.m_DrawCallback = &RecordConcurrentDraw;
-            node.m_BatchedDrawCallback = &RecordConcurrentRun;
-            node.m_DrawFlags = kRenderNodeDrawFlagBatchable | kRenderNodeDrawFlagNotStaticBatched;
-            node.m_MaterialCount = 1;
-            node.m_Materials = &slots[i];
-            byDepth.push_back({depth, i});
-        }
+        const std::vector<uint32_t> order = AddScrambledDepthNodes(queue, slots);
         RenderNode& callback = queue.GetNode(uint32_t(queue.AddNode()));
         callback.m_RendererWord = kRenderNodeKindProjector;
         callback.m_Layer = kCallbackQueue;
         callback.m_DrawCallback = ToProjectorNodeSlot(&RecordConcurrentCallback);
-        // Nearest first; the callback before the first object at or past its queue.
-        std::sort(byDepth.begin(), byDepth.end());
+        // The callback before the first object at or past its queue.
         std::vector<uint32_t> expected;
-        for (const auto& entry : byDepth)
+        for (const uint32_t index : order)
         {
-            if (slots[entry.second].m_CustomRenderQueue >= kCallbackQueue &&
+            if (slots[index].m_CustomRenderQueue >= kCallbackQueue &&
                 std::find(expected.begin(), expected.end(), kDrawJobCallbackMark) == expected.end())
                 expected.push_back(kDrawJobCallbackMark);
-            expected.push_back(entry.second);
+            expected.push_back(index);
         }
-
-        DrawnConcurrently().clear();
         DrawJobCallbackViews().clear();
-        JobBatchDispatcher dispatcher;
-        DrawRenderersCommand command{};
-        std::memcpy(command.settings, &settings, sizeof(command.settings));
-        DrawRenderersJob* job = PrepareDrawRenderersJob(command, *lighting, dispatcher);
-        ASSERT_NE(job, nullptr);
-        dispatcher.KickJobs();
-        DrawRenderersCommand::Draw(job);
+        PrepareAndDraw(settings, *lighting);
         EXPECT_EQ(DrawnConcurrently(), expected);
         EXPECT_EQ(DrawJobCallbackViews().size(), 1u);
         for (const DrawJobCallbackView& view : DrawJobCallbackViews())
