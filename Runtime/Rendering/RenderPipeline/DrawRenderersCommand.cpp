@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -22,9 +21,9 @@
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Player/Shaders/PropertyNameServices.h"
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/SharedSceneData.h"
-#include "Runtime/Player/Shaders/PropertyNameServices.h"
 #include "Runtime/Rendering/Lighting/LightProbeProxyVolume.h"
 #include "Runtime/Rendering/Lighting/LightProbeProxyVolumeManager.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
