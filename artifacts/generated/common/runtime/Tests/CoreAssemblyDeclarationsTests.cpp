@@ -52,7 +52,8 @@ const char* const kUnboundClasses[] = {"QueltEngine.AndroidJNI::", "QueltEngine.
 // Classes of the module assemblies, which declare these calls themselves (their modules' tests
 // bind and call them on the real runtime): bound here, declared outside the core module.
 const char* const kModuleAssemblyClasses[] = {
-    "QueltEngine.Tilemaps.Tilemap::", "QueltEngine.GridLayout::", "QueltEngine.Grid::"};
+    "QueltEngine.Tilemaps.Tilemap::", "QueltEngine.GridLayout::", "QueltEngine.Grid::", "QueltEngine.AI.NavMeshAgent::",
+    "QueltEngine.AI.NavMeshPath::"};
 
 bool IsOfModuleAssemblyClass(const std::string& name)
 {
