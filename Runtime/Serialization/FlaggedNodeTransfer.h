@@ -12,13 +12,15 @@
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
 
-/// Transfers `value` as the field `name`; in a type tree its node alone gets `nodeFlag`.
+/// Transfers `value` as the field `name` under `metaFlags` (inherited by its children as usual);
+/// in a type tree its node alone also gets `nodeFlag`.
 template<class TransferFunction, class T>
-void TransferWithNodeFlag(TransferFunction& transfer, T& value, const char* name, uint32_t nodeFlag)
+void TransferWithNodeFlag(TransferFunction& transfer, T& value, const char* name, uint32_t nodeFlag,
+    uint32_t metaFlags = kNoTransferMetaFlags)
 {
     if constexpr (TransferFunction::kKind == TransferKind::TypeTreeBuild)
     {
-        transfer.BeginField(name, SerializeTraits<T>::GetTypeString(), &value, kNoTransferMetaFlags);
+        transfer.BeginField(name, SerializeTraits<T>::GetTypeString(), &value, metaFlags);
         SerializeTraits<T>::Transfer(value, transfer);
         // Set once the children are described, so that none of them inherits it.
         transfer.GetTree()->GetNode(transfer.GetCurrentNode()).m_MetaFlag |= nodeFlag;
@@ -26,6 +28,6 @@ void TransferWithNodeFlag(TransferFunction& transfer, T& value, const char* name
     }
     else
     {
-        transfer.Transfer(value, name);
+        transfer.Transfer(value, name, metaFlags);
     }
 }

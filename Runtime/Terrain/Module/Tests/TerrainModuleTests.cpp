@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
+#include "Runtime/Terrain/Component/Terrain.h"
 #include "Runtime/Terrain/Module/TerrainModule.h"
 #include "Runtime/Terrain/TerrainData/TerrainData.h"
 #include "Runtime/Terrain/Wind/SpeedTreeWindAsset.h"
@@ -30,6 +31,7 @@ TEST(TerrainModule, TheTerrainAndWindSlotsRegisterTheirClassesOnceKeepingTheirNu
     const ModuleClassCase cases[] = {
         {"SpeedTreeWindAsset", 228, &SpeedTreeWindAsset::GetClassTypeRecord, &SpeedTreeWindAsset::CreateInstance,
             &RegisterTerrainModule},
+        {"Terrain", 218, &Terrain::GetClassTypeRecord, &Terrain::CreateInstance, &RegisterTerrainModule},
         {"TerrainData", 156, &TerrainData::GetClassTypeRecord, &TerrainData::CreateInstance, &RegisterTerrainModule},
         {"WindZone", 182, &WindZone::GetClassTypeRecord, &WindZone::CreateInstance, &RegisterWindZoneClass},
     };

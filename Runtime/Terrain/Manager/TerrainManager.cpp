@@ -1,0 +1,265 @@
+#include "Runtime/Terrain/Manager/TerrainManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Rendering/Culling/CullingParameters.h"
+#include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
+#include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Terrain/Component/Terrain.h"
+#include "Runtime/Terrain/Details/DetailRenderer.h"
+#include "Runtime/Terrain/Rendering/TerrainRenderer.h"
+#include "Runtime/Terrain/TerrainData/TerrainData.h"
+
+namespace
+{
+TerrainManager* s_TerrainManager = nullptr;
+
+/// The distance tests widen the float: the float nearest 0.001 lies above the double 0.001.
+constexpr double kMinimumDrawDistance = 0.001;
+
+bool DrawsPatches(const Terrain& terrain)
+{
+    return (terrain.GetEditorRenderFlags() & Terrain::kRenderHeightmap) != 0 && terrain.GetDrawHeightmap();
+}
+
+const char* const kNeighborWarnings[4] = {
+    "Left neighbor of the terrain has a different heightmap resolution. Stop neighboring.",
+    "Right neighbor of the terrain has a different heightmap resolution. Stop neighboring.",
+    "Bottom neighbor of the terrain has a different heightmap resolution. Stop neighboring.",
+    "Top neighbor of the terrain has a different heightmap resolution. Stop neighboring.",
+};
+} // namespace
+
+TerrainManager* GetTerrainManager()
+{
+    return s_TerrainManager;
+}
+
+void StartTerrainManager()
+{
+    if (s_TerrainManager != nullptr)
+        return;
+    void* memory = AllocateMemoryForLabel(sizeof(TerrainManager), alignof(TerrainManager), kMemTerrain, __FILE__, __LINE__);
+    s_TerrainManager = new (memory) TerrainManager();
+    SetTerrainModuleInterface(s_TerrainManager);
+}
+
+void StopTerrainManager()
+{
+    if (s_TerrainManager == nullptr)
+        return;
+    SetTerrainModuleInterface(nullptr);
+    s_TerrainManager->~TerrainManager();
+    FreeMemory(s_TerrainManager, kMemTerrain);
+    s_TerrainManager = nullptr;
+}
+
+TerrainManager::TerrainManager() : m_ActiveTerrains(kMemRenderer) {}
+
+TerrainManager::~TerrainManager() = default;
+
+void TerrainManager::AddTerrain(Terrain& terrain)
+{
+    if (std::find(m_ActiveTerrains.begin(), m_ActiveTerrains.end(), &terrain) == m_ActiveTerrains.end())
+        m_ActiveTerrains.push_back(&terrain);
+}
+
+void TerrainManager::RemoveTerrain(Terrain& terrain)
+{
+    Terrain** found = std::find(m_ActiveTerrains.begin(), m_ActiveTerrains.end(), &terrain);
+    if (found == m_ActiveTerrains.end())
+        return;
+    // Later terrains move down one place: the order of registration is kept.
+    std::copy(found + 1, m_ActiveTerrains.end(), found);
+    m_ActiveTerrains.pop_back();
+}
+
+Terrain* TerrainManager::GetActiveTerrain() const
+{
+    return m_ActiveTerrains.empty() ? nullptr : m_ActiveTerrains[0];
+}
+
+TerrainRenderer* TerrainManager::FindNeighborRenderer(const Terrain& terrain, const TerrainRenderer& own, int32_t side,
+    const CullingCameraKey& camera)
+{
+    const int32_t id = terrain.GetNeighborID(Terrain::NeighborSide(side));
+    if (id == 0)
+        return nullptr;
+    Object* object = ResolveInstanceID(id);
+    if (object == nullptr || !object->IsDerivedFrom(*Terrain::GetClassTypeRecord()))
+        return nullptr;
+    Terrain& neighbor = *static_cast<Terrain*>(object);
+    if (!DrawsPatches(neighbor))
+        return nullptr;
+    TerrainCameraRenderers* set = neighbor.GetCameraRenderers(camera, false);
+    if (set == nullptr)
+        return nullptr;
+    const TerrainData* ownData = terrain.GetTerrainData();
+    const TerrainData* otherData = neighbor.GetTerrainData();
+    if (ownData == nullptr || otherData == nullptr)
+        return nullptr;
+    if (set->patches->GetLevels() != own.GetLevels() ||
+        ownData->GetHeightmap().GetWidth() != otherData->GetHeightmap().GetWidth())
+    {
+        ReportLogEntry(kNeighborWarnings[side], 0, __FILE__, __LINE__, kLogModeWarning, terrain.GetInstanceID());
+        return nullptr;
+    }
+    return set->patches;
+}
+
+void TerrainManager::CullAllTerrains(const ScriptableCullingParameters& camera, const CullingParametersBase& scene)
+{
+    dynamic_array<CulledTerrain> culled(kMemTempAlloc);
+    culled.reserve(m_ActiveTerrains.size());
+    // Pending changes, materials and renderers follow while the terrains are walked; a change of
+    // the list by them is not expected, but a copy keeps the walk sound.
+    const dynamic_array<Terrain*> active(m_ActiveTerrains, kMemTempAlloc);
+    for (Terrain* terrain : active)
+    {
+        const GameObject* gameObject = terrain->GetGameObjectPtr();
+        if (gameObject == nullptr || (scene.m_CullingMask & (1u << (gameObject->GetLayer() & 31))) == 0 ||
+            (gameObject->GetCullSceneMask() & scene.m_SceneMask) == 0)
+            continue;
+        if (terrain->UpdateCachedPosition(terrain->GetPosition()))
+            terrain->Flush();
+        terrain->GarbageCollectRenderers();
+        terrain->ApplyPendingChanges();
+        terrain->UpdateMaterials();
+        TerrainCameraRenderers* set = terrain->GetCameraRenderers(camera.m_CameraKey, true);
+        if (set == nullptr)
+            continue;
+        TerrainData* data = terrain->GetTerrainData();
+        const Vector3f size = data->GetHeightmap().GetSize();
+        if (size.x == 0.0f || size.z == 0.0f)
+            continue;
+        culled.push_back({terrain, set});
+        data->GetSplatDatabase().RecalculateBasemapIfDirty();
+        if (DrawsPatches(*terrain))
+        {
+            const float baseMapDistance = terrain->GetEditorRenderFlags() == Terrain::kRenderHeightmap
+                ? 3.4028235e38f
+                : terrain->GetBasemapDistance();
+            set->patches->SelectLOD(
+                camera, terrain->GetHeightmapMaximumLOD(), terrain->GetHeightmapPixelError(), baseMapDistance);
+        }
+    }
+
+    for (CulledTerrain& entry : culled)
+    {
+        if (!DrawsPatches(*entry.terrain))
+            continue;
+        TerrainRenderer& own = *entry.renderers->patches;
+        TerrainRenderer* neighbors[4];
+        for (int32_t side = 0; side < 4; ++side)
+            neighbors[side] = FindNeighborRenderer(*entry.terrain, own, side, camera.m_CameraKey);
+        own.SetNeighbors(neighbors[Terrain::kNeighborLeft], neighbors[Terrain::kNeighborTop],
+            neighbors[Terrain::kNeighborRight], neighbors[Terrain::kNeighborBottom]);
+    }
+    for (CulledTerrain& entry : culled)
+        if (DrawsPatches(*entry.terrain))
+            entry.renderers->patches->EnforceNeighbourConstraints();
+
+    dynamic_array<Material*> materials(kMemTempAlloc);
+    dynamic_array<int32_t> materialIDs(kMemTempAlloc);
+    for (CulledTerrain& entry : culled)
+    {
+        Terrain& terrain = *entry.terrain;
+        const int32_t layer = int32_t(terrain.GetGameObjectPtr()->GetLayer());
+        if (DrawsPatches(terrain))
+        {
+            terrain.GetSplatMaterials(materials);
+            materialIDs.resize_uninitialized(materials.size());
+            for (size_t i = 0; i < materials.size(); ++i)
+                materialIDs[i] = InstanceIDOrZero(materials[i]);
+            const TerrainMaterialSet* set = terrain.GetMaterialSet();
+            TerrainRenderParameters parameters;
+            parameters.culling = &camera;
+            parameters.layer = layer;
+            parameters.castShadows = terrain.GetCastShadows();
+            parameters.reflectionProbeUsage = terrain.GetReflectionProbeUsage();
+            parameters.probeAnchorID = terrain.GetReflectionProbeUsage() > 0
+                ? InstanceIDOrZero(terrain.GetGameObjectPtr()->GetTransform())
+                : 0;
+            parameters.splatMaterials = materialIDs.data();
+            parameters.splatMaterialCount = int32_t(materialIDs.size());
+            parameters.baseMapMaterial = set != nullptr ? InstanceIDOrZero(set->GetBaseMapMaterial()) : 0;
+            entry.renderers->patches->Render(parameters);
+        }
+        if ((terrain.GetEditorRenderFlags() & Terrain::kRenderDetails) != 0 && terrain.GetDrawTreesAndFoliage() &&
+            double(terrain.GetDetailObjectDistance()) > kMinimumDrawDistance)
+            entry.renderers->details->Render(camera, layer, terrain.GetCollectDetailPatches(),
+                terrain.GetDetailObjectDistance(), terrain.GetDetailObjectDensity());
+    }
+}
+
+void TerrainManager::GetActiveTerrains(dynamic_array<Component*>& outTerrains)
+{
+    for (Terrain* terrain : m_ActiveTerrains)
+        outTerrains.push_back(terrain);
+}
+
+Object* TerrainManager::GetTerrainAsset(const Component& terrain)
+{
+    if (!terrain.IsDerivedFrom(*Terrain::GetClassTypeRecord()))
+        return nullptr;
+    return static_cast<const Terrain&>(terrain).GetTerrainData();
+}
+
+bool TerrainManager::GetTerrainPosition(const Component& terrain, Vector3f& outPosition)
+{
+    if (!terrain.IsDerivedFrom(*Terrain::GetClassTypeRecord()))
+        return false;
+    outPosition = static_cast<const Terrain&>(terrain).GetPosition();
+    return true;
+}
+
+bool TerrainManager::GetTerrainWorldBounds(const Object& terrain, AABB& outBounds)
+{
+    if (!terrain.IsDerivedFrom(*Terrain::GetClassTypeRecord()))
+        return false;
+    outBounds = static_cast<const Terrain&>(terrain).GetWorldBounds();
+    return true;
+}
+
+bool TerrainManager::CollectTerrainPatchMeshData(Object* terrainData, const Vector3f& position,
+    const AABB& worldBounds, dynamic_array<TerrainPatchMeshPiece>& outPieces)
+{
+    if (terrainData == nullptr || !terrainData->IsDerivedFrom(*TerrainData::GetClassTypeRecord()))
+        return false;
+    const TerrainRenderer renderer(terrainData->GetInstanceID(), position);
+    renderer.CollectPatchMeshData(worldBounds, outPieces);
+    return true;
+}
+
+bool TerrainManager::SampleTerrainDataHeight(Object* object, const Vector3f& terrainPosition, const Vector3f& point,
+    float& outHeight)
+{
+    if (object == nullptr || !object->IsDerivedFrom(*TerrainData::GetClassTypeRecord()))
+        return false;
+    const Heightmap& heightmap = static_cast<const TerrainData*>(object)->GetHeightmap();
+    const Vector3f size = heightmap.GetSize();
+    const float nx = (point.x - terrainPosition.x) * (1.0f / size.x);
+    const float nz = (point.z - terrainPosition.z) * (1.0f / size.z);
+    // A NaN passes neither test written this way round.
+    if (!(nx >= 0.0f && nx <= 1.0f) || !(nz >= 0.0f && nz <= 1.0f))
+        return false;
+    const float height = heightmap.GetInterpolatedHeight(nx, nz) + terrainPosition.y;
+    if (!std::isfinite(height))
+        return false;
+    outHeight = height;
+    return true;
+}
+
+void TerrainManager::UnloadGraphicsResources()
+{
+    for (Terrain* terrain : m_ActiveTerrains)
+        for (const TerrainCameraRenderers& set : terrain->GetRendererSets())
+            set.patches->UnloadGfxResources();
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The terrain manager: the terrain module's service object, published as the terrain module
+// interface while the module runs. It lists the active terrains in the order they became active
+// and culls and draws all of them for each camera: every terrain selects its patch levels before
+// any is linked to its neighbours, every one is linked before any is stitched, and every one is
+// stitched before any draws. Main thread.
+#include <cstdint>
+
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+
+class Terrain;
+class TerrainRenderer;
+struct CullingCameraKey;
+struct TerrainCameraRenderers;
+
+class TerrainManager final : public TerrainModuleInterface
+{
+public:
+    TerrainManager();
+    ~TerrainManager() override;
+    TerrainManager(const TerrainManager&) = delete;
+    TerrainManager& operator=(const TerrainManager&) = delete;
+
+    bool IsModulePresent() const override { return true; }
+
+    /// Appended unless listed already.
+    void AddTerrain(Terrain& terrain);
+    /// Nothing for a terrain that is not listed.
+    void RemoveTerrain(Terrain& terrain);
+    /// The earliest registered terrain still listed; null with none.
+    Terrain* GetActiveTerrain() const;
+    const dynamic_array<Terrain*>& GetActiveTerrainList() const { return m_ActiveTerrains; }
+
+    void CullAllTerrains(const ScriptableCullingParameters& camera, const CullingParametersBase& scene) override;
+    void GetActiveTerrains(dynamic_array<Component*>& outTerrains) override;
+    Object* GetTerrainAsset(const Component& terrain) override;
+    bool GetTerrainPosition(const Component& terrain, Vector3f& outPosition) override;
+    bool CollectTerrainPatchMeshData(Object* terrainData, const Vector3f& position, const AABB& worldBounds,
+        dynamic_array<TerrainPatchMeshPiece>& outPieces) override;
+    /// False for null, an object that is no terrain data, a non-finite coordinate or a point off
+    /// the heightmap (the output untouched); the far edges count as on it.
+    bool SampleTerrainDataHeight(Object* object, const Vector3f& terrainPosition, const Vector3f& point,
+        float& outHeight) override;
+    bool GetTerrainWorldBounds(const Object& terrain, AABB& outBounds) override;
+    /// Every renderer set of every active terrain lets its device buffers go.
+    void UnloadGraphicsResources();
+
+private:
+    struct CulledTerrain
+    {
+        Terrain* terrain;
+        TerrainCameraRenderers* renderers;
+    };
+    /// The neighbour's patch renderer for this camera, or null (with the warning for another
+    /// resolution).
+    TerrainRenderer* FindNeighborRenderer(const Terrain& terrain, const TerrainRenderer& own, int32_t side,
+        const CullingCameraKey& camera);
+
+    dynamic_array<Terrain*> m_ActiveTerrains;
+};
+
+/// The manager the terrain module started, or null while it does not run.
+TerrainManager* GetTerrainManager();
+/// Creates the manager and publishes it as the terrain module interface (module start).
+void StartTerrainManager();
+/// Takes the interface back and destroys the manager (module stop); nothing when none runs.
+void StopTerrainManager();

@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Rendering/Core/IntermediateRendererCameraMap.h"
+#include "Runtime/Rendering/Core/IntermediateRenderers.h"
+#include "Runtime/Terrain/Component/Tests/TerrainTestSupport.h"
+#include "Runtime/Terrain/Rendering/TerrainRenderer.h"
+#include "Runtime/Terrain/TerrainData/TerrainChangedFlags.h"
+
+namespace
+{
+class TerrainManagerTest : public TerrainComponentTest
+{
+protected:
+    /// A camera high above (0, 0, 0) looking down at the terrains, every layer and scene.
+    ScriptableCullingParameters Camera(int32_t cameraID) const
+    {
+        ScriptableCullingParameters culling {};
+        culling.m_Culling.m_Position = Vector3f(32.0f, 80.0f, 32.0f);
+        culling.m_Culling.m_LODParameters.m_FieldOfView = 60.0f;
+        culling.m_Culling.m_CullingMask = ~0u;
+        culling.m_Culling.m_SceneMask = ~0ull;
+        culling.m_NearClip = 0.3f;
+        culling.m_PixelRect = Rectf(0.0f, 0.0f, 640.0f, 480.0f);
+        culling.m_CameraKey = CameraKey(cameraID);
+        return culling;
+    }
+    void Cull(const ScriptableCullingParameters& camera)
+    {
+        GetTerrainModuleInterface().CullAllTerrains(camera, camera.m_Culling);
+        GetIntermediateRendererCameraMap().Erase(camera.m_CameraKey.m_CameraInstanceID);
+    }
+};
+} // namespace
+
+TEST_F(TerrainManagerTest, TheModuleInterfaceIsTheManagerWhileItRuns)
+{
+    EXPECT_EQ(&GetTerrainModuleInterface(), GetTerrainManager());
+    EXPECT_TRUE(GetTerrainModuleInterface().IsModulePresent());
+}
+
+TEST_F(TerrainManagerTest, TheActiveListKeepsTheOrderOfRegistrationWithoutDuplicates)
+{
+    TerrainManager& manager = *GetTerrainManager();
+    EXPECT_EQ(manager.GetActiveTerrain(), nullptr);
+    TerrainData* data = MakeAsset(33, 64.0f);
+    Terrain* a = MakeTerrain(data);
+    Terrain* b = MakeTerrain(data);
+    Terrain* c = MakeTerrain(data);
+    manager.AddTerrain(*b);
+    ASSERT_EQ(manager.GetActiveTerrainList().size(), 3u);
+    EXPECT_EQ(manager.GetActiveTerrain(), a);
+    a->SetEnabled(false);
+    manager.RemoveTerrain(*a);
+    ASSERT_EQ(manager.GetActiveTerrainList().size(), 2u);
+    EXPECT_EQ(manager.GetActiveTerrainList()[0], b);
+    EXPECT_EQ(manager.GetActiveTerrainList()[1], c);
+    a->SetEnabled(true);
+    EXPECT_EQ(manager.GetActiveTerrainList()[2], a);
+}
+
+TEST_F(TerrainManagerTest, SampledTerrainDataHeightsStayOnTheHeightmap)
+{
+    TerrainData* data = MakeAsset(33, 64.0f);
+    TerrainModuleInterface& manager = *GetTerrainManager();
+    const Vector3f at(10.0f, 5.0f, 20.0f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* what;
+        Vector3f point;
+        bool found;
+        float normalisedX, normalisedZ;
+    };
+    const Case cases[] = {
+        {"the near corner", Vector3f(10.0f, 0.0f, 20.0f), true, 0.0f, 0.0f},
+        {"the far edges", Vector3f(74.0f, 0.0f, 84.0f), true, 1.0f, 1.0f},
+        {"the middle", Vector3f(42.0f, 0.0f, 52.0f), true, 0.5f, 0.5f},
+        {"just outside", Vector3f(74.01f, 0.0f, 30.0f), false, 0, 0},
+        {"behind", Vector3f(9.0f, 0.0f, 30.0f), false, 0, 0},
+        {"a NaN x", Vector3f(nan, 0.0f, 30.0f), false, 0, 0},
+        {"a NaN z", Vector3f(30.0f, 0.0f, nan), false, 0, 0},
+        {"an infinite x", Vector3f(inf, 0.0f, 30.0f), false, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        float height = -7.0f;
+        EXPECT_EQ(manager.SampleTerrainDataHeight(data, at, c.point, height), c.found);
+        const float expected =
+            c.found ? data->GetHeightmap().GetInterpolatedHeight(c.normalisedX, c.normalisedZ) + 5.0f : -7.0f;
+        EXPECT_EQ(height, expected);
+    }
+    float height = -7.0f;
+    EXPECT_FALSE(manager.SampleTerrainDataHeight(nullptr, at, at, height));
+    EXPECT_FALSE(manager.SampleTerrainDataHeight(m_Time, at, at, height));
+    EXPECT_EQ(height, -7.0f);
+}
+
+TEST_F(TerrainManagerTest, ACullSelectsLinksAndDrawsEveryTerrainTheCameraSees)
+{
+    TerrainData* data = MakeAsset(65, 64.0f);
+    Terrain& left = *MakeTerrain(data);
+    Terrain& right = *MakeTerrain(data, Vector3f(64.0f, 0.0f, 0.0f));
+    Terrain& hidden = *MakeTerrain(data, Vector3f(0.0f, 0.0f, 64.0f), 5);
+    left.SetNeighbors(nullptr, nullptr, &right, nullptr);
+    right.SetNeighbors(&left, nullptr, nullptr, nullptr);
+    const int32_t camera = MakeCameraID();
+    ScriptableCullingParameters culling = Camera(camera);
+    culling.m_Culling.m_CullingMask = ~(1u << 5);
+    hidden.OnTerrainChanged(kTerrainHeightsChanged);
+
+    LogCapture log;
+    GetTerrainModuleInterface().CullAllTerrains(culling, culling.m_Culling);
+    EXPECT_EQ(log.CountContaining("neighbor"), 0u);
+    ASSERT_EQ(left.GetRendererSets().size(), 1u);
+    ASSERT_EQ(right.GetRendererSets().size(), 1u);
+    // A terrain on a layer the camera skips waits: no renderers, its changes kept.
+    EXPECT_TRUE(hidden.GetRendererSets().empty());
+    EXPECT_EQ(hidden.GetPendingChanges(), kTerrainHeightsChanged);
+    // Drawn patches went to the camera's intermediate renderers.
+    IntermediateRenderers* drawn = GetIntermediateRendererCameraMap().Find(camera);
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_GT(drawn->GetCount(), 0u);
+    // Linked borders: no drawn patch of one terrain is more than one level from its neighbour's.
+    const TerrainRenderer& a = *left.GetRendererSets()[0].patches;
+    const TerrainRenderer& b = *right.GetRendererSets()[0].patches;
+    for (const QuadTreeNode& node : a.GetNodes())
+    {
+        if (node.state != kQuadTreeNodeDrawn || (node.x + 1) << node.level != (1 << a.GetLevels()))
+            continue;
+        for (const QuadTreeNode& other : b.GetNodes())
+        {
+            if (other.state == kQuadTreeNodeDrawn && other.x == 0 &&
+                (other.z << other.level) < ((node.z + 1) << node.level) &&
+                ((other.z + 1) << other.level) > (node.z << node.level))
+            {
+                EXPECT_LE(std::abs(other.level - node.level), 1);
+            }
+        }
+    }
+    GetIntermediateRendererCameraMap().Erase(camera);
+}
+
+TEST_F(TerrainManagerTest, ANeighbourOfAnotherResolutionIsWarnedAboutOnEveryCullAndNotLinked)
+{
+    Terrain& centre = *MakeTerrain(MakeAsset(65, 64.0f));
+    Terrain& coarse = *MakeTerrain(MakeAsset(33, 64.0f), Vector3f(-64.0f, 0.0f, 0.0f));
+    Terrain& top = *MakeTerrain(MakeAsset(65, 64.0f), Vector3f(0.0f, 0.0f, 64.0f));
+    centre.SetNeighbors(&coarse, &top, nullptr, nullptr);
+    const ScriptableCullingParameters camera = Camera(MakeCameraID());
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        LogCapture log;
+        Cull(camera);
+        // The shaders the test world lacks are reported too: only the neighbour warnings count.
+        std::vector<CapturedLogEntry> warnings;
+        for (const CapturedLogEntry& entry : log.Entries())
+            if (entry.message.find("neighbor") != std::string::npos)
+                warnings.push_back(entry);
+        ASSERT_EQ(warnings.size(), 1u) << frame;
+        EXPECT_EQ(warnings[0].message,
+            "Left neighbor of the terrain has a different heightmap resolution. Stop neighboring.");
+        EXPECT_EQ(warnings[0].type, kLogTypeWarning);
+        EXPECT_EQ(warnings[0].instanceID, centre.GetInstanceID());
+    }
+}
+
+TEST_F(TerrainManagerTest, EditorRenderFlagsWithoutTheHeightmapDrawNoPatchesButKeepTheRenderers)
+{
+    Terrain& terrain = *MakeTerrain(MakeAsset(33, 64.0f));
+    const int32_t camera = MakeCameraID();
+    struct Case
+    {
+        int32_t flags;
+        bool drawHeightmap;
+        bool draws;
+    };
+    for (const Case& c : {Case{0, true, false}, Case{Terrain::kRenderHeightmap, false, false},
+             Case{Terrain::kRenderHeightmap, true, true}})
+    {
+        SCOPED_TRACE(c.flags);
+        terrain.SetEditorRenderFlags(c.flags);
+        terrain.SetDrawHeightmap(c.drawHeightmap);
+        GetTerrainModuleInterface().CullAllTerrains(Camera(camera), Camera(camera).m_Culling);
+        ASSERT_EQ(terrain.GetRendererSets().size(), 1u);
+        EXPECT_EQ(GetIntermediateRendererCameraMap().Find(camera) != nullptr, c.draws);
+        GetIntermediateRendererCameraMap().Erase(camera);
+    }
+}
+
+TEST_F(TerrainManagerTest, AMovedTerrainGetsNewRenderersAtItsNewPlace)
+{
+    Terrain& terrain = *MakeTerrain(MakeAsset(33, 64.0f));
+    const ScriptableCullingParameters camera = Camera(MakeCameraID());
+    Cull(camera);
+    ASSERT_EQ(terrain.GetRendererSets().size(), 1u);
+    const TerrainRenderer* first = terrain.GetRendererSets()[0].patches;
+    Cull(camera);
+    EXPECT_EQ(terrain.GetRendererSets()[0].patches, first);
+    terrain.GetGameObjectPtr()->GetTransform()->SetPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    Cull(camera);
+    ASSERT_EQ(terrain.GetRendererSets().size(), 1u);
+    EXPECT_EQ(terrain.GetRendererSets()[0].patches->GetPosition().x, 5.0f);
+}
