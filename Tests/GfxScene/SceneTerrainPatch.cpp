@@ -1,9 +1,9 @@
 // Scene "terrain-patch" (GL core and Vulkan): a 129² terrain (3 levels, 1 world unit per cell,
 // height scale 16) built from an analytic height function, seen by a perspective camera (60°,
 // pitched 45° down) clearing to black, drawn by the terrain patch renderer with
-// "Test/TerrainHeightRamp": each pixel coloured (t, 1 − t, 0.25), t = height / 16. The camera's
-// culling calls the terrain step of the module interface, which the scene stands in for with one
-// patch renderer: selection, constraints and drawing as the terrain manager runs them.
+// "Test/TerrainHeightRamp": each pixel coloured (t, 1 − t, 0.25), t = height / 16. The terrain is
+// a Terrain component on its own GameObject with the ramp material as its template; the camera's
+// culling reaches it through the terrain manager.
 //
 // The drawn frame uses a pixel error so small that every patch is at level 0 ("terrain-patch: fine
 // patches per level A B C D" gives the drawn patches of levels 0 to 3). Its reference on both
@@ -19,8 +19,6 @@
 #include <cmath>
 #include <vector>
 
-#include "Runtime/Core/Services/ModuleInterfaceBases.h"
-#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -32,6 +30,8 @@
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Terrain/Component/Terrain.h"
+#include "Runtime/Terrain/Manager/TerrainManager.h"
 #include "Runtime/Terrain/Rendering/TerrainRenderer.h"
 #include "Runtime/Terrain/TerrainData/TerrainData.h"
 #include "Tests/GfxScene/GfxScene.h"
@@ -73,30 +73,6 @@ double TerrainPatchHeightFunction(double x, double z)
         0.05 * std::sin(0.4 * x) * std::sin(0.35 * z);
 }
 
-// The patch renderer of the one terrain, driven as the terrain manager drives it.
-class SceneTerrainPatchModule final : public TerrainModuleInterface
-{
-public:
-    bool IsModulePresent() const override { return true; }
-    void CullAllTerrains(const ScriptableCullingParameters& camera, const CullingParametersBase& scene) override
-    {
-        if (renderer == nullptr || (scene.m_CullingMask & 1u) == 0)
-            return;
-        renderer->SelectLOD(camera, 0, pixelError, 1000.0f);
-        renderer->EnforceNeighbourConstraints();
-        TerrainRenderParameters parameters;
-        parameters.culling = &camera;
-        parameters.splatMaterials = &material;
-        parameters.splatMaterialCount = 1;
-        parameters.baseMapMaterial = material;
-        renderer->Render(parameters);
-    }
-
-    TerrainRenderer* renderer = nullptr;
-    float pixelError = kTerrainPatchFinePixelError;
-    int32_t material = 0;
-};
-
 struct SceneTerrainPatchState
 {
     SceneShaderData data;
@@ -104,9 +80,10 @@ struct SceneTerrainPatchState
     Camera* camera = nullptr;
     TerrainData* terrain = nullptr;
     Material* material = nullptr;
-    TerrainRenderer* renderer = nullptr;
-    SceneTerrainPatchModule module;
-    bool moduleInstalled = false;
+    /// The terrain component on its own GameObject, culled by the terrain manager.
+    Terrain* component = nullptr;
+    /// Set when the scene started the manager itself (the harness runs no engine start-up).
+    bool startedManager = false;
     std::vector<uint8_t> frame;
     std::vector<uint8_t> lodFrame;
     /// The stored samples, x outer, and the quantised heights the reference reads.
@@ -154,11 +131,29 @@ bool MakeSceneTerrainPatchObjects(GfxSceneContext& context)
                 std::round(double(values[size_t(z) * kTerrainPatchResolution + size_t(x)]) * 32766.0) / 32766.0 *
                 kTerrainPatchHeight;
 
-    scene.renderer = new TerrainRenderer(scene.terrain->GetInstanceID(), Vector3f(0.0f, 0.0f, 0.0f));
-    scene.module.renderer = scene.renderer;
-    scene.module.material = scene.material->GetInstanceID();
-    SetTerrainModuleInterface(&scene.module);
-    scene.moduleInstalled = true;
+    if (GetTerrainManager() == nullptr)
+    {
+        StartTerrainManager();
+        scene.startedManager = true;
+    }
+    GameObject& terrainObject = CreateGameObjectWithHideFlags("Terrain", false, 0, {"Transform", "Terrain"});
+    scene.component = static_cast<Terrain*>(terrainObject.GetComponentPtrAtIndex(1));
+    // The height-ramp material is the template of the one splat pass; the patches draw as the
+    // harness's reference does, without shadows or probes.
+    scene.component->SetMaterialType(Terrain::kMaterialCustom);
+    scene.component->SetMaterialTemplate(scene.material->GetInstanceID());
+    scene.component->SetCastShadows(false);
+    scene.component->SetReflectionProbeUsage(0);
+    scene.component->SetDrawTreesAndFoliage(false);
+    scene.component->SetHeightmapPixelError(kTerrainPatchFinePixelError);
+    scene.component->SetTerrainData(scene.terrain->GetInstanceID());
+    scene.component->SetEnabled(true);
+    terrainObject.Activate();
+    if (!scene.component->IsRegistered())
+    {
+        context.Log("terrain-patch: the terrain did not join the terrain manager\n");
+        return false;
+    }
 
     scene.camera = &MakeGfxSceneCubeCamera("Main", 0.0f, kTerrainPatchSolidColor, 0, kTerrainPatchBackground,
         TerrainPatchView(), kTerrainPatchNear, kTerrainPatchFar);
@@ -170,9 +165,10 @@ bool MakeSceneTerrainPatchObjects(GfxSceneContext& context)
 void LogSceneTerrainPatchLevels(GfxSceneContext& context, const char* what)
 {
     int perLevel[4] = {};
-    for (const QuadTreeNode& node : s_SceneTerrainPatch.renderer->GetNodes())
-        if (node.state == kQuadTreeNodeDrawn && node.level < 4)
-            ++perLevel[node.level];
+    for (const TerrainCameraRenderers& set : s_SceneTerrainPatch.component->GetRendererSets())
+        for (const QuadTreeNode& node : set.patches->GetNodes())
+            if (node.state == kQuadTreeNodeDrawn && node.level < 4)
+                ++perLevel[node.level];
     context.Log("terrain-patch: %s patches per level %d %d %d %d\n", what, perLevel[0], perLevel[1], perLevel[2],
         perLevel[3]);
 }
@@ -189,7 +185,7 @@ bool RunSceneTerrainPatch(GfxSceneContext& context)
     if (!vulkan)
     {
         // The default pixel error first: its frame is only checked for cracks.
-        scene.module.pixelError = kTerrainPatchDefaultPixelError;
+        scene.component->SetHeightmapPixelError(kTerrainPatchDefaultPixelError);
         BeginSceneBackBufferFrame(context, device);
         GetRenderManager()->RenderCameras(0);
         LogSceneTerrainPatchLevels(context, "default pixel error");
@@ -197,7 +193,7 @@ bool RunSceneTerrainPatch(GfxSceneContext& context)
         if (!CaptureSceneFrame(device, context.width, context.height, scene.lodFrame))
             return false;
     }
-    scene.module.pixelError = kTerrainPatchFinePixelError;
+    scene.component->SetHeightmapPixelError(kTerrainPatchFinePixelError);
     BeginSceneBackBufferFrame(context, device);
     GetRenderManager()->RenderCameras(0);
     LogSceneTerrainPatchLevels(context, "fine");
@@ -363,9 +359,10 @@ void FinishSceneTerrainPatch(GfxSceneContext&)
     SceneTerrainPatchState& scene = s_SceneTerrainPatch;
     if (scene.camera != nullptr)
         DestroyGameObject(*scene.camera->GetGameObjectPtr());
-    if (scene.moduleInstalled)
-        SetTerrainModuleInterface(nullptr);
-    delete scene.renderer;
+    if (scene.component != nullptr)
+        DestroyGameObject(*scene.component->GetGameObjectPtr());
+    if (scene.startedManager)
+        StopTerrainManager();
     if (scene.terrain != nullptr)
         DestroyObjectInstance(scene.terrain);
     if (scene.material != nullptr)
@@ -378,11 +375,8 @@ void FinishSceneTerrainPatch(GfxSceneContext&)
     scene.camera = nullptr;
     scene.terrain = nullptr;
     scene.material = nullptr;
-    scene.renderer = nullptr;
-    scene.module.renderer = nullptr;
-    scene.module.pixelError = kTerrainPatchFinePixelError;
-    scene.module.material = 0;
-    scene.moduleInstalled = false;
+    scene.component = nullptr;
+    scene.startedManager = false;
     scene.frame.clear();
     scene.lodFrame.clear();
     scene.heights.clear();
