@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
@@ -147,6 +148,10 @@ bool MakeSceneTerrainPatchObjects(GfxSceneContext& context)
     scene.component->SetDrawTreesAndFoliage(false);
     scene.component->SetHeightmapPixelError(kTerrainPatchFinePixelError);
     scene.component->SetTerrainData(scene.terrain->GetInstanceID());
+    // The ramp's scale reaches the patches through the terrain's splat property block.
+    ShaderParameterSheet ramp;
+    ramp.SetVector(PropertyNameToId("_HeightRamp"), Vector4f(float(1.0 / kTerrainPatchHeight), 0.0f, 0.0f, 0.0f));
+    scene.component->SetSplatMaterialPropertyBlock(&ramp);
     scene.component->SetEnabled(true);
     terrainObject.Activate();
     if (!scene.component->IsRegistered())
