@@ -2,6 +2,7 @@
 
 #include "Runtime/Objects/Object/Object.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Types/TypeRegistry.h"
 #include "Runtime/Rendering/Lighting/Lights/Light.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
@@ -34,6 +35,17 @@ MeshRenderer* FindMeshRendererByInstanceID(int32_t instanceID)
 Light* FindLightByInstanceID(int32_t instanceID)
 {
     return FindExactGIObject<Light>(instanceID);
+}
+
+Object* FindTerrainByInstanceID(int32_t instanceID)
+{
+    constexpr PersistentTypeID kTerrainClassID = 218;
+    const TypeRecord* terrain = FindTypeByPersistentID(kTerrainClassID);
+    // A class only listed in the catalogue has no factory: nothing of it can exist.
+    if (terrain == nullptr || terrain->factory == nullptr)
+        return nullptr;
+    Object* object = FindGIObjectByInstanceID(instanceID);
+    return object != nullptr && object->GetTypeRecord() == terrain ? object : nullptr;
 }
 
 int32_t GetSubShaderMetaPassIndex(const SubShader& subShader)

@@ -17,6 +17,9 @@ Object* FindGIObjectByInstanceID(int32_t instanceID);
 MeshRenderer* FindMeshRendererByInstanceID(int32_t instanceID);
 /// The object of the ID when it is exactly a Light.
 Light* FindLightByInstanceID(int32_t instanceID);
+/// The object of the ID when it is exactly a Terrain; null while the terrain module has not
+/// registered its class. The terrain sits above the GI, which knows the class by its ID alone.
+Object* FindTerrainByInstanceID(int32_t instanceID);
 /// The Meta pass of the sub-shader: the last pass of type Meta, -1 when there is none.
 int32_t GetSubShaderMetaPassIndex(const SubShader& subShader);
 /// The Meta pass of the material's shader's active sub-shader; -1 without a shader or a Meta pass.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/GI/Enlighten/Lookups/GIObjectLookups.h"
 #include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
@@ -368,4 +369,14 @@ TEST_F(TerrainTest, RegistrationJoinsTheManagerAndTheAssetsUsers)
     EXPECT_TRUE(GetTerrainManager()->GetActiveTerrainList().empty());
     terrain.SetEnabled(true);
     EXPECT_TRUE(data->HasUser(terrain.GetGameObjectPtr()));
+}
+
+// The GI finds terrains by their class ID alone: exactly a Terrain, never anything else.
+TEST_F(TerrainTest, TheGIFindsATerrainByItsInstanceID)
+{
+    Terrain& terrain = *MakeTerrain(nullptr);
+    EXPECT_EQ(FindTerrainByInstanceID(terrain.GetInstanceID()), &terrain);
+    EXPECT_EQ(FindTerrainByInstanceID(terrain.GetGameObjectPtr()->GetInstanceID()), nullptr);
+    EXPECT_EQ(FindTerrainByInstanceID(MakeAsset(33, 64.0f)->GetInstanceID()), nullptr);
+    EXPECT_EQ(FindTerrainByInstanceID(0), nullptr);
 }

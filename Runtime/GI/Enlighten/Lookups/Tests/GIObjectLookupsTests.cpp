@@ -45,6 +45,8 @@ TEST(GIObjectLookups, AcceptOnlyTheExactClassOfARegisteredObject)
     EXPECT_EQ(FindMeshRendererByInstanceID(light->GetInstanceID()), nullptr);
     EXPECT_EQ(FindLightByInstanceID(light->GetInstanceID()), light);
     EXPECT_EQ(FindLightByInstanceID(meshRenderer->GetInstanceID()), nullptr);
+    // This runner has no terrain module: the class is known by its ID but nothing is a terrain.
+    EXPECT_EQ(FindTerrainByInstanceID(meshRenderer->GetInstanceID()), nullptr);
 
     const int32_t gone = meshRenderer->GetInstanceID();
     for (Object* object : {meshRenderer, skinned, light})
