@@ -1,5 +1,6 @@
 // Culling and flattening the patches of 4 linked 1025² terrains (5461 nodes each) for a camera
-// flying over them: LOD selection, neighbour constraints, the emitted patch renderers and their
+// flying over them, through the terrain manager as camera culling runs it: LOD selection,
+// neighbour constraints, the emitted patch renderers and their
 // render nodes with buffers made ready, per camera frame (aim: within 2 times the peer), for a
 // moving camera (patches whose level changed rebuild their vertices) and a still one. The peer is
 // a bare loop visiting the same quad trees with the same error test and nothing else.
@@ -16,37 +17,69 @@
 #include "Runtime/Rendering/Core/IntermediateRenderers.h"
 #include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
 #include "Runtime/Terrain/Benchmarks/TerrainBenchmarkSupport.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Objects/GameObject/ActiveGameObjectLists.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Messages/MessageHandlerTable.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Types/TypeRegistry.h"
+#include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Terrain/Component/Terrain.h"
+#include "Runtime/Terrain/Manager/TerrainManager.h"
 #include "Runtime/Terrain/Rendering/TerrainRenderer.h"
 
 namespace
 {
-constexpr int32_t kCullCameraID = 4242;
 constexpr int32_t kCullPathSteps = 64;
 constexpr float kCullPixelError = 5.0f;
 
 struct TerrainCullWorld
 {
-    TerrainData* data[4] = {};
-    TerrainRenderer* renderers[4] = {};
+    Terrain* terrains[4] = {};
+    /// A live object standing for the camera, so that the terrains keep their renderer sets.
+    int32_t cameraID = 0;
 };
 
-/// A 2 × 2 block of 1025² terrains, 1024 units a side, linked to each other.
+/// A 2 × 2 block of 1025² terrain components, 1024 units a side, linked to each other and culled
+/// by the terrain manager with one template material.
 TerrainCullWorld& GetTerrainCullWorld()
 {
     static TerrainCullWorld world = [] {
+        UseTerrainBenchmarkDevice();
+        CreateActiveGameObjectLists();
+        MessageHandlerTable& table = GetMessageHandlerTable();
+        table.Clear();
+        table.Initialize(*GetTypeRegistry(), *Object::GetClassTypeRecord());
+        Terrain::InitializeClass();
+        table.Build();
+        StartTerrainManager();
+        auto* shader = static_cast<Shader*>(CreateObjectOfType(Shader::GetClassTypeRecord()));
+        Material* material = Material::CreateMaterial(shader, 0);
         TerrainCullWorld made;
         for (int i = 0; i < 4; ++i)
         {
-            made.data[i] = MakeTerrainBenchmarkAsset(1025, Vector3f(1024.0f, 120.0f, 1024.0f));
-            made.renderers[i] =
-                new TerrainRenderer(made.data[i]->GetInstanceID(), Vector3f(1024.0f * (i & 1), 0.0f, 1024.0f * (i >> 1)));
+            TerrainData* data = MakeTerrainBenchmarkAsset(1025, Vector3f(1024.0f, 120.0f, 1024.0f));
+            GameObject& gameObject = CreateGameObject("Terrain", {"Transform", "Terrain"});
+            gameObject.GetTransform()->SetPosition(Vector3f(1024.0f * (i & 1), 0.0f, 1024.0f * (i >> 1)));
+            auto* terrain = static_cast<Terrain*>(FindComponentOfType(gameObject, *Terrain::GetClassTypeRecord()));
+            terrain->SetMaterialType(Terrain::kMaterialCustom);
+            terrain->SetMaterialTemplate(material->GetInstanceID());
+            terrain->SetCastShadows(false);
+            terrain->SetReflectionProbeUsage(0);
+            terrain->SetDrawTreesAndFoliage(false);
+            terrain->SetHeightmapPixelError(kCullPixelError);
+            terrain->SetTerrainData(data->GetInstanceID());
+            terrain->SetEnabled(true);
+            made.terrains[i] = terrain;
         }
-        TerrainRenderer* const* r = made.renderers;
+        Terrain* const* t = made.terrains;
         // Indices: 0 (0, 0), 1 (+x), 2 (+z), 3 (+x, +z). SetNeighbors: left, top, right, bottom.
-        r[0]->SetNeighbors(nullptr, r[2], r[1], nullptr);
-        r[1]->SetNeighbors(r[0], r[3], nullptr, nullptr);
-        r[2]->SetNeighbors(nullptr, nullptr, r[3], r[0]);
-        r[3]->SetNeighbors(r[2], nullptr, nullptr, r[1]);
+        t[0]->SetNeighbors(nullptr, t[2], t[1], nullptr);
+        t[1]->SetNeighbors(t[0], t[3], nullptr, nullptr);
+        t[2]->SetNeighbors(nullptr, nullptr, t[3], t[0]);
+        t[3]->SetNeighbors(t[2], nullptr, nullptr, t[1]);
+        made.cameraID = CreateGameObject("Camera", {"Transform"}).GetInstanceID();
         return made;
     }();
     return world;
@@ -62,7 +95,9 @@ ScriptableCullingParameters TerrainCullCamera(int32_t step)
     culling.m_Culling.m_SceneMask = 0x8000000000000000ull;
     culling.m_NearClip = 0.3f;
     culling.m_PixelRect = Rectf(0.0f, 0.0f, 1920.0f, 1280.0f);
-    culling.m_CameraKey.m_CameraInstanceID = kCullCameraID;
+    culling.m_Culling.m_CullingMask = ~0u;
+    culling.m_CameraKey.m_CullingMask = ~0u;
+    culling.m_CameraKey.m_CameraInstanceID = GetTerrainCullWorld().cameraID;
     return culling;
 }
 
@@ -72,24 +107,13 @@ void RunTerrainPatchCull(benchmark::State& state, bool moving)
 {
     TerrainCullWorld& world = GetTerrainCullWorld();
     RenderNodeQueue queue;
-    const int32_t material = 1;
     int32_t step = 0;
     int64_t patches = 0;
     for (auto _ : state)
     {
         const ScriptableCullingParameters culling = TerrainCullCamera(moving ? step++ : 0);
-        for (TerrainRenderer* renderer : world.renderers)
-            renderer->SelectLOD(culling, 0, kCullPixelError, 1000.0f);
-        for (TerrainRenderer* renderer : world.renderers)
-            renderer->EnforceNeighbourConstraints();
-        TerrainRenderParameters parameters;
-        parameters.culling = &culling;
-        parameters.splatMaterials = &material;
-        parameters.splatMaterialCount = 1;
-        parameters.baseMapMaterial = material;
-        for (TerrainRenderer* renderer : world.renderers)
-            renderer->Render(parameters);
-        if (IntermediateRenderers* list = GetIntermediateRendererCameraMap().Find(kCullCameraID))
+        GetTerrainModuleInterface().CullAllTerrains(culling, culling.m_Culling);
+        if (IntermediateRenderers* list = GetIntermediateRendererCameraMap().Find(world.cameraID))
         {
             for (size_t i = 0; i < list->GetCount(); ++i)
             {
@@ -101,7 +125,7 @@ void RunTerrainPatchCull(benchmark::State& state, bool moving)
             patches += int64_t(list->GetCount());
         }
         queue.Cleanup();
-        GetIntermediateRendererCameraMap().Clear(kCullCameraID, 0);
+        GetIntermediateRendererCameraMap().Clear(world.cameraID, 0);
     }
     state.counters["patches"] = benchmark::Counter(double(patches), benchmark::Counter::kAvgIterations);
 }
@@ -130,9 +154,13 @@ std::vector<BareQuadTree>& GetBareQuadTrees()
     static std::vector<BareQuadTree> trees = [] {
         std::vector<BareQuadTree> made(4);
         TerrainCullWorld& world = GetTerrainCullWorld();
+        // One cull makes the terrains' patch renderers for the camera.
+        const ScriptableCullingParameters culling = TerrainCullCamera(0);
+        GetTerrainModuleInterface().CullAllTerrains(culling, culling.m_Culling);
+        GetIntermediateRendererCameraMap().Clear(world.cameraID, 0);
         for (int i = 0; i < 4; ++i)
         {
-            const TerrainRenderer& renderer = *world.renderers[i];
+            const TerrainRenderer& renderer = *world.terrains[i]->GetRendererSets()[0].patches;
             BareQuadTree& tree = made[size_t(i)];
             tree.levels = renderer.GetLevels();
             int32_t start = 0;
