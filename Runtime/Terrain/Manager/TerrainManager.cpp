@@ -7,9 +7,11 @@
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Objects/GameObject/ApplyLoadedStateQueue.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Culling/CullingParameters.h"
+#include "Runtime/Rendering/Lighting/Lightmaps/SceneIndexRange.h"
 #include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Terrain/Component/Terrain.h"
@@ -255,6 +257,40 @@ bool TerrainManager::SampleTerrainDataHeight(Object* object, const Vector3f& ter
         return false;
     outHeight = height;
     return true;
+}
+
+void TerrainManager::OffsetLoadedTerrainLightmapIndices(ApplyLoadedStateQueue& loadedObjects, int32_t staticOffset,
+    int32_t realtimeOffset, bool staticRefused)
+{
+    const TypeRecord& terrainType = *Terrain::GetClassTypeRecord();
+    const int32_t bucket = ApplyLoadedStateQueue::GetBucketForClass(terrainType);
+    for (const ApplyLoadedStateQueue::Item& item : loadedObjects.GetBucket(bucket))
+    {
+        if (item.type == nullptr || !item.type->IsDerivedFrom(terrainType))
+            continue;
+        Object* object = FindRegisteredObject(item.instanceID);
+        if (object == nullptr || !object->IsDerivedFrom(terrainType))
+            continue;
+        Terrain& terrain = static_cast<Terrain&>(*object);
+        const uint32_t packed = terrain.GetPackedLightmapIndices();
+        const uint32_t baked = OffsetLoadedLightmapIndex(uint16_t(packed & 0xFFFFu), staticOffset, staticRefused);
+        const uint32_t realtime = OffsetLoadedLightmapIndex(uint16_t(packed >> 16), realtimeOffset, false);
+        terrain.SetPackedLightmapIndices(baked | (realtime << 16));
+    }
+}
+
+void TerrainManager::ShiftTerrainLightmapIndices(uint32_t staticEnd, int32_t staticDelta, uint32_t realtimeEnd,
+    int32_t realtimeDelta)
+{
+    const LightmapIndexShift baked {staticEnd, staticDelta};
+    const LightmapIndexShift realtime {realtimeEnd, realtimeDelta};
+    for (Terrain* terrain : m_ActiveTerrains)
+    {
+        const uint32_t packed = terrain->GetPackedLightmapIndices();
+        const uint32_t shiftedBaked = ShiftLightmapIndex(uint16_t(packed & 0xFFFFu), baked);
+        const uint32_t shiftedRealtime = ShiftLightmapIndex(uint16_t(packed >> 16), realtime);
+        terrain->SetPackedLightmapIndices(shiftedBaked | (shiftedRealtime << 16));
+    }
 }
 
 void TerrainManager::UnloadGraphicsResources()

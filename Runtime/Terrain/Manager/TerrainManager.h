@@ -43,6 +43,13 @@ public:
     bool SampleTerrainDataHeight(Object* object, const Vector3f& terrainPosition, const Vector3f& point,
         float& outHeight) override;
     bool GetTerrainWorldBounds(const Object& terrain, AABB& outBounds) override;
+    /// The loaded terrains already live move their indices past the listed lightmaps (reserved
+    /// values stay); nothing is loaded from here.
+    void OffsetLoadedTerrainLightmapIndices(ApplyLoadedStateQueue& loadedObjects, int32_t staticOffset,
+        int32_t realtimeOffset, bool staticRefused) override;
+    /// Every active terrain's movable indices at least the ends move by the deltas.
+    void ShiftTerrainLightmapIndices(uint32_t staticEnd, int32_t staticDelta, uint32_t realtimeEnd,
+        int32_t realtimeDelta) override;
     /// Every renderer set of every active terrain lets its device buffers go.
     void UnloadGraphicsResources();
 

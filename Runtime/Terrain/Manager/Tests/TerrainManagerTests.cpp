@@ -211,3 +211,32 @@ TEST_F(TerrainManagerTest, AMovedTerrainGetsNewRenderersAtItsNewPlace)
     ASSERT_EQ(terrain.GetRendererSets().size(), 1u);
     EXPECT_EQ(terrain.GetRendererSets()[0].patches->GetPosition().x, 5.0f);
 }
+
+TEST_F(TerrainManagerTest, ShiftedLightmapIndicesLeaveTheReservedOnesAndThoseBelowTheEnd)
+{
+    TerrainData* data = MakeAsset(33, 64.0f);
+    struct Case
+    {
+        int32_t baked, realtime;
+        int32_t shiftedBaked, shiftedRealtime;
+    };
+    const Case cases[] = {
+        {65534, 65535, 65534, -1}, {10, 3, 8, 3}, {4, 9, 4, 8}, {5, 5, 3, 5},
+    };
+    std::vector<Terrain*> terrains;
+    for (const Case& c : cases)
+    {
+        Terrain* terrain = MakeTerrain(data);
+        terrain->SetLightmapIndex(c.baked, 0);
+        terrain->SetLightmapIndex(c.realtime, 1);
+        terrains.push_back(terrain);
+    }
+    // Baked: at least 5 moves down 2; real-time: at least 6 moves down 1.
+    GetTerrainModuleInterface().ShiftTerrainLightmapIndices(5, -2, 6, -1);
+    for (size_t i = 0; i < terrains.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(terrains[i]->GetLightmapIndex(0), cases[i].shiftedBaked);
+        EXPECT_EQ(terrains[i]->GetLightmapIndex(1), cases[i].shiftedRealtime);
+    }
+}
