@@ -200,7 +200,10 @@ Vector3f Terrain::GetPosition() const
 AABB Terrain::GetWorldBounds() const
 {
     const Vector3f position = GetPosition();
-    if (const TerrainData* data = GetTerrainData())
+    // Probe look-ups ask from the flattening jobs too: the thread-safe resolve, which loads nothing.
+    const auto* data = static_cast<const TerrainData*>(
+        ResolveReferenceOfClass(m_TerrainData, TerrainData::GetClassTypeRecord(), true));
+    if (data != nullptr)
     {
         const Heightmap& heightmap = data->GetHeightmap();
         AABB bounds = heightmap.GetPatchBounds(0, 0, heightmap.GetLevels());

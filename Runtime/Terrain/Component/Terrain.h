@@ -94,6 +94,7 @@ public:
     TerrainData* GetTerrainData() const;
     Vector3f GetPosition() const;
     /// The heightmap's root patch box moved to the terrain; a box of no extent without an asset.
+    /// Any thread (the asset is resolved without loading).
     AABB GetWorldBounds() const;
     /// The heightmap height under the world point, relative to the terrain's position; 0 and an
     /// error without an asset.
