@@ -10,10 +10,13 @@
 #include "Runtime/GI/Enlighten/Lookups/GIObjectLookups.h"
 #include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Objects/BaseLevels/Tests/StoredFormTestSupport.h"
 #include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
 #include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
 #include "Runtime/Serialization/SerializedFile/Tests/OpenedFileFixture.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
+#include "Runtime/Serialization/TransferMetaFlags.h"
+#include "Runtime/Serialization/TypeTrees/FindTypeTreeNodeByPath.h"
 #include "Runtime/Terrain/Component/Tests/TerrainTestSupport.h"
 #include "Runtime/Terrain/Details/DetailRenderer.h"
 #include "Runtime/Terrain/Rendering/TerrainRenderer.h"
@@ -141,6 +144,46 @@ TEST_F(TerrainTest, StoredTerrainsReadAndWriteTheSameBytesInEitherByteOrder)
     EXPECT_FALSE(ReadStoredBytes<SwappedBinaryStreamReadTransfer>(swapped, other).outOfRange);
     EXPECT_EQ(other.GetLegacySpecular().ToPacked(), ColorRGBA32(10, 20, 30, 40).ToPacked());
     EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(other), stored);
+}
+
+// Readers of the stored tree find the lightmapping fields by their flags; the vectors' own nodes
+// carry one more that their components do not.
+TEST_F(TerrainTest, TheStoredTreeNamesTypesAndFlagsTheFields)
+{
+    Terrain& terrain = *MakeLooseTerrain();
+    TypeTree tree;
+    BuildStoredTree(tree, terrain, "Terrain");
+    struct Case
+    {
+        const char* path;
+        const char* type;
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        {"m_TerrainData", "PPtr<TerrainData>", 0},
+        {"m_LegacySpecular", "ColorRGBA", 0},
+        {"m_LegacySpecular.rgba", "unsigned int", 0},
+        {"m_MaterialTemplate", "PPtr<Material>", 0},
+        {"m_LightmapIndex", "UInt16", 0x800001},
+        {"m_LightmapIndexDynamic", "UInt16", 0x800001},
+        {"m_LightmapTilingOffset", "Vector4f", 0xA00001},
+        {"m_LightmapTilingOffset.x", "float", 0x800001},
+        {"m_LightmapTilingOffsetDynamic", "Vector4f", 0xA00001},
+        {"m_ExplicitProbeSetHash", "Hash128", 0x800001},
+        {"m_ExplicitProbeSetHash.bytes[15]", "UInt8", 0x800001},
+        {"m_DynamicUVST", "Vector4f", 0xA00001},
+        {"m_ChunkDynamicUVST.w", "float", 0x800001},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        const TypeTreeIterator node = FindTypeTreeNodeByPath(tree.Root(), c.path);
+        ASSERT_FALSE(node.IsNull());
+        EXPECT_STREQ(node.Type(), c.type);
+        // Alignment bits are the builder's own.
+        EXPECT_EQ(node.GetNode().m_MetaFlag & ~uint32_t(kTransferMetaAlignBytes | kTransferMetaAnyChildAligned), c.flags);
+    }
+    EXPECT_EQ(tree.Root().GetNode().m_Version, 3);
 }
 
 TEST_F(TerrainTest, EveryCutOfTheStoredBytesIsRefused)
