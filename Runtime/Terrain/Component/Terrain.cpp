@@ -1,6 +1,7 @@
 #include "Runtime/Terrain/Component/Terrain.h"
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -19,6 +20,8 @@
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
 #include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Meshes/MeshGeometry.h"
 #include "Runtime/Terrain/Details/DetailRenderer.h"
 #include "Runtime/Terrain/Manager/TerrainManager.h"
 #include "Runtime/Terrain/Rendering/TerrainMaterialSet.h"
@@ -29,6 +32,8 @@
 namespace
 {
 constexpr PersistentTypeID kTerrainClassID = 218;
+/// Hidden, unsaved and not editable: objects the terrain makes for itself.
+constexpr uint32_t kTerrainOwnedHideFlags = 61;
 
 template<class T, class... Args>
 T* NewTerrainOwned(Args&&... args)
@@ -131,10 +136,49 @@ void Terrain::Reset()
     m_CollectDetailPatches = true;
     m_EditorRenderFlags = kRenderAll;
     m_FreeUnusedRenderingResources = true;
+    DestroyGIQuadMesh();
+}
+
+void Terrain::DestroyGIQuadMesh()
+{
+    if (m_GIQuadMesh != nullptr)
+        DestroyObjectInstance(m_GIQuadMesh);
+    m_GIQuadMesh = nullptr;
+}
+
+Mesh* Terrain::GetGIQuadMesh()
+{
+    if (m_GIQuadMesh != nullptr)
+        return m_GIQuadMesh;
+    auto* mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
+    if (mesh == nullptr)
+        return nullptr;
+    mesh->Reset();
+    mesh->SetHideFlags(kTerrainOwnedHideFlags);
+    const Vector3f positions[4] = {
+        Vector3f(0.0f, 0.0f, 0.0f), Vector3f(1.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 1.0f), Vector3f(1.0f, 0.0f, 1.0f)};
+    const Vector2f uvs[4] = {Vector2f(0.0f, 0.0f), Vector2f(1.0f, 0.0f), Vector2f(0.0f, 1.0f), Vector2f(1.0f, 1.0f)};
+    mesh->SetVertices(positions, 4);
+    mesh->SetUVs(0, uvs, 4);
+    const uint16_t triangles[6] = {0, 1, 2, 2, 1, 3};
+    dynamic_array<uint8_t> indices(kMemVertexData);
+    indices.resize_uninitialized(sizeof(triangles));
+    std::memcpy(indices.data(), triangles, sizeof(triangles));
+    dynamic_array<SubMesh> subMeshes;
+    SubMesh quad;
+    quad.indexCount = 6;
+    quad.vertexCount = 4;
+    quad.localAABB = AABB(Vector3f(0.5f, 0.0f, 0.5f), Vector3f(0.5f, 0.0f, 0.5f));
+    subMeshes.push_back(quad);
+    mesh->SetIndexData(indices, subMeshes);
+    mesh->SetBounds(quad.localAABB);
+    m_GIQuadMesh = mesh;
+    return mesh;
 }
 
 void Terrain::ReleaseBeforeDestroy()
 {
+    DestroyGIQuadMesh();
     if (m_SplatPropertySheet != nullptr)
         ReleaseSharedParameterSheet(m_SplatPropertySheet);
     m_SplatPropertySheet = nullptr;

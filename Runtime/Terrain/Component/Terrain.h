@@ -18,6 +18,7 @@
 
 class DetailRenderer;
 class Material;
+class Mesh;
 class ShaderParameterSheet;
 class TerrainData;
 class TerrainMaterialSet;
@@ -75,10 +76,10 @@ public:
     /// with one, legacy diffuse without.
     QUELT_DECLARE_OBJECT_TRANSFERS
 
-    /// Every default; the renderer sets stay until the next flush.
+    /// Every default (the GI quad mesh destroyed); the renderer sets stay until the next flush.
     void Reset() override;
     void PostReset() override { Reset(); }
-    /// Drops the splat property block.
+    /// Destroys the GI quad mesh and drops the splat property block.
     void ReleaseBeforeDestroy() override;
     /// Joins the terrain manager, makes the material set and becomes a user of the asset.
     void AddToManager() override;
@@ -173,6 +174,10 @@ public:
     void GetSplatMaterialPropertyBlock(ShaderParameterSheet& out) const;
     ShaderParameterSheet* GetSplatPropertySheet() const { return m_SplatPropertySheet; }
 
+    /// The GI's meta-pass quad: a unit square in x-z with matching uv0, made on first use and kept
+    /// (hidden) until the terrain is destroyed or reset.
+    Mesh* GetGIQuadMesh();
+
     // Lightmapping
     /// -1 or 0..65535 replaces the chosen half (0 baked, 1 real-time; -1 stores 65535); anything
     /// else stores 65535 with the error "Lightmap index must be less than 65535".
@@ -220,6 +225,7 @@ public:
 
 private:
     void DestroyRendererSet(TerrainCameraRenderers& set);
+    void DestroyGIQuadMesh();
     void PushLightmapsToRenderers();
     Vector4f GetRealtimeScaleOffset() const;
 
@@ -246,6 +252,7 @@ private:
     int32_t m_MaterialTemplate = 0;
     TerrainMaterialSet* m_MaterialSet = nullptr;
     ShaderParameterSheet* m_SplatPropertySheet = nullptr;
+    Mesh* m_GIQuadMesh = nullptr;
     Vector4f m_LightmapTilingOffset{1.0f, 1.0f, 0.0f, 0.0f};
     Vector4f m_LightmapTilingOffsetDynamic{1.0f, 1.0f, 0.0f, 0.0f};
     uint16_t m_LightmapIndex = uint16_t(kNoLightmap);

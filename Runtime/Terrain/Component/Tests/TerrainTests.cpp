@@ -18,6 +18,7 @@
 #include "Runtime/Serialization/TransferMetaFlags.h"
 #include "Runtime/Serialization/TypeTrees/FindTypeTreeNodeByPath.h"
 #include "Runtime/Terrain/Component/Tests/TerrainTestSupport.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Terrain/Details/DetailRenderer.h"
 #include "Runtime/Terrain/Rendering/TerrainRenderer.h"
 #include "Runtime/Terrain/TerrainData/TerrainChangedFlags.h"
@@ -422,4 +423,18 @@ TEST_F(TerrainTest, TheGIFindsATerrainByItsInstanceID)
     EXPECT_EQ(FindTerrainByInstanceID(terrain.GetGameObjectPtr()->GetInstanceID()), nullptr);
     EXPECT_EQ(FindTerrainByInstanceID(MakeAsset(33, 64.0f)->GetInstanceID()), nullptr);
     EXPECT_EQ(FindTerrainByInstanceID(0), nullptr);
+}
+
+TEST_F(TerrainTest, TheGIQuadIsMadeOnceAndGoesWithAReset)
+{
+    Terrain& terrain = *MakeLooseTerrain();
+    Mesh* quad = terrain.GetGIQuadMesh();
+    ASSERT_NE(quad, nullptr);
+    EXPECT_EQ(terrain.GetGIQuadMesh(), quad);
+    EXPECT_EQ(quad->GetHideFlags(), 61u);
+    EXPECT_EQ(quad->GetVertexCount(), 4u);
+    const int32_t id = quad->GetInstanceID();
+    terrain.Reset();
+    EXPECT_EQ(FindRegisteredObject(id), nullptr);
+    EXPECT_NE(terrain.GetGIQuadMesh(), nullptr);
 }
