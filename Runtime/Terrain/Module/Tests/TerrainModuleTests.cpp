@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Core/Callbacks/ModuleCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
 #include "Runtime/Terrain/Component/Terrain.h"
+#include "Runtime/Terrain/Manager/TerrainManager.h"
 #include "Runtime/Terrain/Module/TerrainModule.h"
 #include "Runtime/Terrain/TerrainData/TerrainData.h"
 #include "Runtime/Terrain/Wind/SpeedTreeWindAsset.h"
@@ -51,4 +54,29 @@ TEST(TerrainModule, TheTerrainAndWindSlotsRegisterTheirClassesOnceKeepingTheirNu
         EXPECT_EQ(record->descendantCount, descendants);
         EXPECT_EQ(record->factory, entry.factory);
     }
+}
+
+// Registering again lists the manager's start and stop once; the start publishes the manager as
+// the terrain module interface and the stop takes it back.
+TEST(TerrainModule, StartsAndStopsTheTerrainManagerFromItsListEntries)
+{
+    ModuleCallbacks& callbacks = GetModuleCallbacks();
+    RegisterTerrainModule();
+    const int counts[2] = {callbacks.initialize.GetCount(), callbacks.cleanup.GetCount()};
+    RegisterTerrainModule();
+    EXPECT_EQ(callbacks.initialize.GetCount(), counts[0]);
+    EXPECT_EQ(callbacks.cleanup.GetCount(), counts[1]);
+    EXPECT_TRUE(callbacks.initialize.Contains(&StartTerrainManager));
+    EXPECT_TRUE(callbacks.cleanup.Contains(&StopTerrainManager));
+
+    const bool wasRunning = GetTerrainManager() != nullptr;
+    StopTerrainManager();
+    EXPECT_FALSE(GetTerrainModuleInterface().IsModulePresent());
+    StartTerrainManager();
+    ASSERT_NE(GetTerrainManager(), nullptr);
+    EXPECT_EQ(&GetTerrainModuleInterface(), GetTerrainManager());
+    StopTerrainManager();
+    EXPECT_EQ(GetTerrainManager(), nullptr);
+    if (wasRunning)
+        StartTerrainManager();
 }
