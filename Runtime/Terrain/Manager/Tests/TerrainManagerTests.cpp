@@ -107,14 +107,24 @@ TEST_F(TerrainManagerTest, SampledTerrainDataHeightsStayOnTheHeightmap)
 
 TEST_F(TerrainManagerTest, ACullSelectsLinksAndDrawsEveryTerrainTheCameraSees)
 {
-    TerrainData* data = MakeAsset(65, 64.0f);
+    // Bumps on the left terrain, so that its patch levels fall off with the distance from a low
+    // camera.
+    TerrainData* data = MakeAsset(129, 128.0f);
+    std::vector<float> bumps(129 * 129);
+    for (int32_t z = 0; z < 129; ++z)
+        for (int32_t x = 0; x < 129; ++x)
+            bumps[size_t(z) * 129 + size_t(x)] = 0.5f + 0.2f * std::sin(float(x) * 0.7f) * std::cos(float(z) * 0.6f);
+    data->GetHeightmap().SetHeights(0, 0, 129, 129, bumps.data(), false);
     Terrain& left = *MakeTerrain(data);
-    Terrain& right = *MakeTerrain(data, Vector3f(64.0f, 0.0f, 0.0f));
-    Terrain& hidden = *MakeTerrain(data, Vector3f(0.0f, 0.0f, 64.0f), 5);
+    // A plane: on its own its root patch would do.
+    Terrain& right = *MakeTerrain(MakeAsset(129, 128.0f), Vector3f(128.0f, 0.0f, 0.0f));
+    Terrain& hidden = *MakeTerrain(data, Vector3f(0.0f, 0.0f, 128.0f), 5);
     left.SetNeighbors(nullptr, nullptr, &right, nullptr);
     right.SetNeighbors(&left, nullptr, nullptr, nullptr);
     const int32_t camera = MakeCameraID();
     ScriptableCullingParameters culling = Camera(camera);
+    // Low over the left terrain, a little way in from the shared border.
+    culling.m_Culling.m_Position = Vector3f(112.0f, 75.0f, 8.0f);
     culling.m_Culling.m_CullingMask = ~(1u << 5);
     hidden.OnTerrainChanged(kTerrainHeightsChanged);
 
@@ -130,23 +140,30 @@ TEST_F(TerrainManagerTest, ACullSelectsLinksAndDrawsEveryTerrainTheCameraSees)
     IntermediateRenderers* drawn = GetIntermediateRendererCameraMap().Find(camera);
     ASSERT_NE(drawn, nullptr);
     EXPECT_GT(drawn->GetCount(), 0u);
-    // Linked borders: no drawn patch of one terrain is more than one level from its neighbour's.
+    // Linked borders: no drawn patch of one terrain is more than one level from its neighbour's,
+    // and a finer patch beside a coarser one of the other terrain stitches its edge to it.
     const TerrainRenderer& a = *left.GetRendererSets()[0].patches;
     const TerrainRenderer& b = *right.GetRendererSets()[0].patches;
+    int32_t stitched = 0;
     for (const QuadTreeNode& node : a.GetNodes())
     {
         if (node.state != kQuadTreeNodeDrawn || (node.x + 1) << node.level != (1 << a.GetLevels()))
             continue;
         for (const QuadTreeNode& other : b.GetNodes())
         {
-            if (other.state == kQuadTreeNodeDrawn && other.x == 0 &&
-                (other.z << other.level) < ((node.z + 1) << node.level) &&
-                ((other.z + 1) << other.level) > (node.z << node.level))
+            if (other.state != kQuadTreeNodeDrawn || other.x != 0 ||
+                (other.z << other.level) >= ((node.z + 1) << node.level) ||
+                ((other.z + 1) << other.level) <= (node.z << node.level))
+                continue;
+            EXPECT_LE(std::abs(other.level - node.level), 1);
+            if (other.level > node.level)
             {
-                EXPECT_LE(std::abs(other.level - node.level), 1);
+                EXPECT_EQ(node.edgeMask & (1 << TerrainRenderer::kDirectionRight), 0) << node.z;
+                ++stitched;
             }
         }
     }
+    EXPECT_GT(stitched, 0) << "the camera sees the border at two levels";
     GetIntermediateRendererCameraMap().Erase(camera);
 }
 
