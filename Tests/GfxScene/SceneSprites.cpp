@@ -11,6 +11,10 @@
 //     the texture over 160 x 64 pixels;
 //   E at (150, 300), a second sprite of the texture with a border of 16 pixels, sliced at size
 //     (0.96, 0.64): the corners and edges 1:1, the centre's 32 texels stretched over 64 pixels across;
+//   a sprite mask M of the same sprite at (480, 300), its pixels 448..512 across written into the
+//     stencil by "Sprites/Mask", with renderers at order 1 (after every other sprite) on its two
+//     sides: I at (448, 300), interaction 1 (visible inside the mask), shows only its right half;
+//     O at (512, 300), interaction 2 (visible outside the mask), shows only its right half too;
 //   1000 copies scaled 6.25 (4 x 4 pixels, each pixel showing one quadrant) in a 40 x 25 grid of
 //   8-pixel cells centred at (64 + 8 i, 40 + 8 j).
 // All nodes share the material and are small: the render batcher hands them to the sprite nodes'
@@ -25,9 +29,11 @@
 #include <vector>
 
 #include "Runtime/2D/Sprites/Sprite.h"
+#include "Runtime/2D/Sprites/SpriteMask.h"
 #include "Runtime/2D/Sprites/SpriteRenderer.h"
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
@@ -39,9 +45,13 @@
 #include "Runtime/Rendering/Core/RendererUpdateManager.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Rendering/Textures/BuiltinTextures.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTextureDescriptor.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Rendering/Textures/TextureFormat.h"
 #include "Tests/GfxScene/GfxScene.h"
@@ -51,6 +61,7 @@
 #include "Tests/GfxScene/GfxSceneHarness.h"
 #include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
+#include "Tests/ShaderFixtures/SpriteMaskFixtureShader.h"
 
 namespace
 {
@@ -71,6 +82,11 @@ constexpr double kSceneSpritesSlicedX = 150.0;
 constexpr double kSceneSpritesSlicedY = 300.0;
 constexpr double kSceneSpritesSlicedWidth = 96.0;
 constexpr double kSceneSpritesBorder = 16.0;
+constexpr double kSceneSpritesMaskX = 480.0;
+constexpr double kSceneSpritesMaskY = 300.0;
+constexpr double kSceneSpritesInsideX = 448.0;
+constexpr double kSceneSpritesOutsideX = 512.0;
+constexpr int32_t kSceneSpritesMaskedOrder = 1;
 constexpr int kSceneSpritesCopyColumns = 40;
 constexpr int kSceneSpritesCopyRows = 25;
 constexpr double kSceneSpritesCopyCell = 8.0;
@@ -86,7 +102,11 @@ struct SceneSpritesState
     Sprite* sprite = nullptr;
     Sprite* bordered = nullptr;
     Material* material = nullptr;
+    RenderTexture* target = nullptr;
     std::vector<GameObject*> renderers;
+    GameObject* mask = nullptr;
+    ScriptMapper* shaderNames = nullptr;
+    Object* previousShaderNames = nullptr;
     bool classInitialized = false;
     std::vector<uint8_t> frame;
 } s_SceneSprites;
@@ -128,6 +148,53 @@ SpriteRenderer* AddSceneSprite(GfxSceneContext& context, double x, double y, flo
     return renderer;
 }
 
+// The mask's shared material finds "Sprites/Mask" by name, so the scene names the fixture's shader
+// for the run; the masked renderers sort after the rest so that one batch still holds the others.
+bool MakeSceneSpritesMask(GfxSceneContext& context)
+{
+    SceneSpritesState& scene = s_SceneSprites;
+    auto* maskShader = dynamic_cast<Shader*>(scene.data.LoadFixtureObject(kShaderFixtureSpriteMask));
+    scene.shaderNames = static_cast<ScriptMapper*>(CreateObjectOfType(ScriptMapper::GetClassTypeRecord()));
+    if (maskShader == nullptr || !maskShader->IsSupported() || scene.shaderNames == nullptr)
+    {
+        context.Log("sprites: Sprites/Mask did not load supported, or no shader names could be made\n");
+        return false;
+    }
+    scene.shaderNames->GetShaders().Add(maskShader->GetInstanceID(), core::string(kSpriteMaskShaderName));
+    FillGlobalManagerTableTypes();
+    scene.previousShaderNames = GetGlobalManagerByIndex(kGlobalManagerScriptMapper);
+    SetGlobalManagerByIndex(kGlobalManagerScriptMapper, scene.shaderNames);
+    SetupSpriteMaskGraphics();
+    const auto* maskMaterial = dynamic_cast<Material*>(DereferencePPtr(GetSpriteMaskMaterial()));
+    if (maskMaterial == nullptr || maskMaterial->GetShader() != maskShader)
+    {
+        context.Log("sprites: the sprite masks' material is not on Sprites/Mask\n");
+        return false;
+    }
+    scene.mask = &CreateGameObjectWithHideFlags("Mask", false, 0, {"Transform", "SpriteMask"});
+    auto* mask = static_cast<SpriteMask*>(FindComponentOfType(*scene.mask, *SpriteMask::GetClassTypeRecord()));
+    if (mask == nullptr)
+    {
+        context.Log("sprites: the SpriteMask did not attach\n");
+        return false;
+    }
+    mask->SetSprite(scene.sprite->GetInstanceID());
+    Transform& transform = *scene.mask->GetTransform();
+    transform.SetLocalPosition(Vector3f(float(kSceneSpritesMaskX), float(kSceneSpritesMaskY), kSceneSpritesDepth));
+    transform.SetLocalScale(Vector3f(100.0f, 100.0f, 1.0f));
+    scene.mask->Activate();
+    SpriteRenderer* inside = AddSceneSprite(context, kSceneSpritesInsideX, kSceneSpritesMaskY, 100.0f);
+    SpriteRenderer* outside = AddSceneSprite(context, kSceneSpritesOutsideX, kSceneSpritesMaskY, 100.0f);
+    if (inside == nullptr || outside == nullptr)
+        return false;
+    inside->SetMaskInteraction(1);
+    outside->SetMaskInteraction(2);
+    inside->SetSortingOrder(kSceneSpritesMaskedOrder);
+    outside->SetSortingOrder(kSceneSpritesMaskedOrder);
+    DispatchTransformChanges(GetRendererRegistry());
+    return true;
+}
+
 bool MakeSceneSpritesObjects(GfxSceneContext& context)
 {
     SceneSpritesState& scene = s_SceneSprites;
@@ -166,6 +233,16 @@ bool MakeSceneSpritesObjects(GfxSceneContext& context)
         kSceneSpritesNear, kSceneSpritesFar);
     scene.camera->SetOrthographic(true);
     scene.camera->SetOrthographicSize(float(halfHeight));
+    // The window has no stencil on GL: the camera draws into a target with one (depth 24, stencil
+    // 8), copied to the window afterwards.
+    scene.target = static_cast<RenderTexture*>(CreateObjectOfType(RenderTexture::GetClassTypeRecord()));
+    RenderTextureDescriptor desc;
+    desc.width = context.width;
+    desc.height = context.height;
+    desc.depthFormat = kDepthFormat24;
+    scene.target->SetRenderTextureDesc(desc);
+    scene.target->ApplyLoadedState(0);
+    scene.camera->SetTargetTexture(scene.target);
     scene.camera->GetGameObjectPtr()->Activate();
 
     SpriteRenderer* plain = AddSceneSprite(context, kSceneSpritesPlainX, kSceneSpritesRow, 100.0f);
@@ -189,8 +266,7 @@ bool MakeSceneSpritesObjects(GfxSceneContext& context)
             if (AddSceneSprite(context, kSceneSpritesCopyOrigin[0] + kSceneSpritesCopyCell * i,
                     kSceneSpritesCopyOrigin[1] + kSceneSpritesCopyCell * j, 6.25f) == nullptr)
                 return false;
-    DispatchTransformChanges(GetRendererRegistry());
-    return true;
+    return MakeSceneSpritesMask(context);
 }
 
 bool RunSceneSprites(GfxSceneContext& context)
@@ -201,6 +277,7 @@ bool RunSceneSprites(GfxSceneContext& context)
         return false;
     // As the player's start-up does for every class: the sprite renderer's callbacks.
     SpriteRenderer::InitializeClass();
+    SpriteMask::InitializeClass();
     scene.classInitialized = true;
     if (!MakeSceneSpritesObjects(context))
         return false;
@@ -211,13 +288,15 @@ bool RunSceneSprites(GfxSceneContext& context)
     GfxDevice& counting = executing != nullptr ? *executing : device;
     const GfxDeviceStatCounters before = counting.GetFrameStats().GetCounters();
     device.BeginFrameStats();
-    GetRenderManager()->RenderCameras(0);
+    GetRenderManager()->RenderOffscreenCameras();
     device.EndFrameStats();
+    Blit(GetGlobalShaderState(), scene.target, nullptr, 0);
+    RenderTexture::SetActive(nullptr);
     device.SetViewport(RectInt {0, 0, context.width, context.height});
     const bool ended = EndSceneFrame(context, device, vulkan, "sprites", scene.frame);
     device.FinishRendering();
     const GfxDeviceStatCounters& after = counting.GetFrameStats().GetCounters();
-    context.Log("sprites: nodes %d\n", int(scene.renderers.size()));
+    context.Log("sprites: nodes %d masks %d\n", int(scene.renderers.size()), scene.mask != nullptr ? 1 : 0);
     context.Log("sprites: stats draw calls %d batches %d\n", after.m_DrawCalls - before.m_DrawCalls,
         after.m_Batches - before.m_Batches);
     return ended;
@@ -273,6 +352,20 @@ bool DrawSceneSpritesReference(GfxSceneContext& context, ComparedImage& image)
                                  : int32_t(kSceneSpritesTexture - kSceneSpritesBorder + (across - right));
             SceneSpritesQuadrant(tx, ty, rgb);
         }
+        else if (SceneSpriteTexel(x, y, kSceneSpritesInsideX - half, kSceneSpritesMaskY - half, kSceneSpritesTexture,
+                     kSceneSpritesTexture, tx, ty))
+        {
+            // Inside the mask only: the right half, which the mask covers.
+            if (x >= kSceneSpritesMaskX - half)
+                SceneSpritesQuadrant(tx, ty, rgb);
+        }
+        else if (SceneSpriteTexel(x, y, kSceneSpritesOutsideX - half, kSceneSpritesMaskY - half, kSceneSpritesTexture,
+                     kSceneSpritesTexture, tx, ty))
+        {
+            // Outside the mask only: the right half, past the mask's right edge.
+            if (x >= kSceneSpritesMaskX + half)
+                SceneSpritesQuadrant(tx, ty, rgb);
+        }
         else
         {
             const double cellX = std::floor((x - kSceneSpritesCopyOrigin[0] + kSceneSpritesCopyCell * 0.5) / kSceneSpritesCopyCell);
@@ -294,6 +387,15 @@ void FinishSceneSprites(GfxSceneContext&)
     SceneSpritesState& scene = s_SceneSprites;
     for (GameObject* renderer : scene.renderers)
         DestroyGameObject(*renderer);
+    if (scene.mask != nullptr)
+        DestroyGameObject(*scene.mask);
+    if (Material* maskMaterial = dynamic_cast<Material*>(DereferencePPtr(GetSpriteMaskMaterial())))
+        DestroyObjectInstance(maskMaterial);
+    if (scene.shaderNames != nullptr)
+    {
+        SetGlobalManagerByIndex(kGlobalManagerScriptMapper, scene.previousShaderNames);
+        DestroyObjectInstance(scene.shaderNames);
+    }
     if (scene.camera != nullptr)
         DestroyGameObject(*scene.camera->GetGameObjectPtr());
     if (scene.sprite != nullptr)
@@ -302,6 +404,8 @@ void FinishSceneSprites(GfxSceneContext&)
         DestroyObjectInstance(scene.bordered);
     if (scene.material != nullptr)
         DestroyObjectInstance(scene.material);
+    if (scene.target != nullptr)
+        DestroyObjectInstance(scene.target);
     if (scene.texture != nullptr)
         DestroyObjectInstance(scene.texture);
     for (int32_t kind : {kBlitMaterialCopy, kBlitMaterialCopyDepth})
@@ -309,7 +413,10 @@ void FinishSceneSprites(GfxSceneContext&)
             DestroyObjectInstance(material);
     ForgetBlitMaterials();
     if (scene.classInitialized)
+    {
+        SpriteMask::CleanupClass();
         SpriteRenderer::CleanupClass();
+    }
     StopGfxSceneRenderer({}, scene.objectModel, scene.data);
     s_SceneSprites = SceneSpritesState();
 }

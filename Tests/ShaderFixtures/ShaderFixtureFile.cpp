@@ -28,6 +28,7 @@
 #include "Tests/ShaderFixtures/CRTCounterFixtureShader.h"
 #include "Tests/ShaderFixtures/HaloFixtureShader.h"
 #include "Tests/ShaderFixtures/SkyboxFixtureShaders.h"
+#include "Tests/ShaderFixtures/SpriteMaskFixtureShader.h"
 #include "Tests/ShaderFixtures/UnlitTexturedFixtureShader.h"
 #include "Tests/ShaderFixtures/Shaders/Pass.frag.h"
 #include "Tests/ShaderFixtures/Shaders/PassTriangle.vert.h"
@@ -527,6 +528,7 @@ bool BuildShaderFixture(SerializedFileFixture& fixture, std::string& error)
         && AddMultiPassShader(fixture, kShaderFixturePrepass, "Test/Prepass", {"BASE", "FINAL"}, error, {"PrepassBase", "PrepassFinal"})
         && AddMultiPassShader(fixture, kShaderFixtureMotionVectors, "Test/MotionVectors", {"OBJECT", "CAMERA", "CAMERA_OWN_DEPTH"},
             error, {"MotionVectors"})
+        && AddSpriteMaskFixtureShader(fixture, error)
         && AddTerrainFixtureShaders(fixture, error);
 }
 

@@ -1,8 +1,10 @@
 // The "sprites" scene: sprite renderers of a quadrant texture (plain, flipped, tinted, tiled, sliced) and
 // 1000 small copies, their render nodes handed by the render batcher to the sprite nodes' batched
-// callback as one run and joined into dynamic batches, on GL core and Vulkan (validation layer on),
-// direct and threaded: the frame equals the harness's own picture of the texels each pixel selects
-// exactly (every edge lies on a pixel boundary), and all 1005 sprites take one device draw.
+// callback as one run and joined into dynamic batches, and a sprite mask with a renderer visible
+// inside it and one visible outside it, on GL core and Vulkan (validation layer on), direct and
+// threaded: the frame equals the harness's own picture of the texels each pixel selects exactly
+// (every edge lies on a pixel boundary), all 1005 unmasked sprites take one device draw, and the
+// mask's two stencil draws and the two masked renderers one each.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -30,8 +32,8 @@ TEST(GfxSceneSprites, SpritesJoinOneDrawAndMatchTheHarnessPictureExactlyOnGLAndV
             ASSERT_EQ(run.status, 0) << run.Report();
             EXPECT_NE(run.log.find(device.statusLine), std::string::npos) << run.Report();
             EXPECT_EQ(run.log.find("VULKAN DEBUG:"), std::string::npos) << run.Report();
-            EXPECT_EQ(GfxSceneLogLine(run.log, "sprites: nodes "), "1005") << run.Report();
-            EXPECT_EQ(GfxSceneLogLine(run.log, "sprites: stats draw calls ").substr(0, 10), "1 batches ") << run.Report();
+            EXPECT_EQ(GfxSceneLogLine(run.log, "sprites: nodes "), "1007 masks 1") << run.Report();
+            EXPECT_EQ(GfxSceneLogLine(run.log, "sprites: stats draw calls ").substr(0, 10), "5 batches ") << run.Report();
             ExpectGfxSceneFrameMatchesOutsideEdges(run, 0);
         });
     }
