@@ -22,9 +22,13 @@
 // baked into the copied vertices. "sprites: stats draw calls D batches B" gives the device's
 // counters over the camera's rendering; "sprites: nodes N" the sprite renderers drawn.
 //
-// The reference on both devices is the harness's own picture: each pixel inside a sprite's
-// rectangle takes the texel its place in the rectangle (mirrored for B, per tile for D) selects,
-// times the tint; black elsewhere. Every edge lies on a pixel boundary, so no pixel is left out.
+// The GL frame's reference is the harness's raw GL drawing of the same quads in the same order
+// (SceneSpritesDirectGL.h): the mask's quad into the stencil first, the sprites (tiles and slices
+// as quads of their own), the masked pair tested against the stencil, the mask's quad out again.
+// On Vulkan the reference is the harness's own picture: each pixel inside a sprite's rectangle
+// takes the texel its place in the rectangle (mirrored for B, per tile for D) selects, times the
+// tint, the masked pair only on their sides of the mask; black elsewhere. Every edge lies on a
+// pixel boundary, so no pixel is left out.
 #include <cmath>
 #include <vector>
 
@@ -61,6 +65,7 @@
 #include "Tests/GfxScene/GfxSceneHarness.h"
 #include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
+#include "Tests/GfxScene/SceneSpritesDirectGL.h"
 #include "Tests/ShaderFixtures/SpriteMaskFixtureShader.h"
 
 namespace
@@ -320,7 +325,7 @@ bool SceneSpriteTexel(double x, double y, double left, double bottom, double wid
     return true;
 }
 
-bool DrawSceneSpritesReference(GfxSceneContext& context, ComparedImage& image)
+bool DrawSceneSpritesPicture(GfxSceneContext& context, ComparedImage& image)
 {
     const double half = kSceneSpritesTexture * 0.5;
     const double bottom = kSceneSpritesRow - half;
@@ -382,6 +387,76 @@ bool DrawSceneSpritesReference(GfxSceneContext& context, ComparedImage& image)
     });
 }
 
+// A quad of `width` x `height` pixels centred at (x, y) over the texture places u0..u1, v0..v1.
+SceneSpriteQuad SceneSpritesQuad(double left, double bottom, double width, double height, float u0, float u1, float v0, float v1,
+    SceneSpriteStencilStep stencil = kSceneSpriteStencilNone)
+{
+    const float x0 = float(left), x1 = float(left + width), y0 = float(bottom), y1 = float(bottom + height);
+    return {{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}}, {255, 255, 255, 255}, stencil};
+}
+
+// The quads in the order the camera draws the sprites: the mask's first end (its key sorts before
+// every renderer's), the unmasked sprites at order 0, the masked pair at order 1, the mask's last end.
+std::vector<SceneSpriteQuad> SceneSpritesQuads()
+{
+    const double side = kSceneSpritesTexture, half = side * 0.5;
+    const double row = kSceneSpritesRow - half;
+    std::vector<SceneSpriteQuad> quads;
+    const SceneSpriteQuad mask = SceneSpritesQuad(kSceneSpritesMaskX - half, kSceneSpritesMaskY - half, side, side, 0, 1, 0, 1,
+        kSceneSpriteStencilMaskAdd);
+    quads.push_back(mask);
+    quads.push_back(SceneSpritesQuad(kSceneSpritesPlainX - half, row, side, side, 0, 1, 0, 1));
+    quads.push_back(SceneSpritesQuad(kSceneSpritesFlippedX - half, row, side, side, 1, 0, 0, 1));
+    SceneSpriteQuad tinted = SceneSpritesQuad(kSceneSpritesTintedX - half, row, side, side, 0, 1, 0, 1);
+    for (int k = 0; k < 4; ++k)
+        tinted.color[k] = uint8_t(std::lround(kSceneSpritesTint[k] * 255.0));
+    quads.push_back(tinted);
+    // Two whole tiles, then the left half of the texture.
+    const double tiledLeft = kSceneSpritesTiledX - kSceneSpritesTiledWidth * 0.5;
+    quads.push_back(SceneSpritesQuad(tiledLeft, row, side, side, 0, 1, 0, 1));
+    quads.push_back(SceneSpritesQuad(tiledLeft + side, row, side, side, 0, 1, 0, 1));
+    quads.push_back(SceneSpritesQuad(tiledLeft + 2 * side, row, kSceneSpritesTiledWidth - 2 * side, side, 0, 0.5f, 0, 1));
+    // Nine slices: the corners and edges 1:1, the middle column stretched across.
+    const double slicedLeft = kSceneSpritesSlicedX - kSceneSpritesSlicedWidth * 0.5, slicedBottom = kSceneSpritesSlicedY - half;
+    const double border = kSceneSpritesBorder, middle = kSceneSpritesSlicedWidth - 2 * border;
+    const float edge = float(border / side);
+    const double columnLeft[3] = {slicedLeft, slicedLeft + border, slicedLeft + border + middle};
+    const double columnWidth[3] = {border, middle, border};
+    const float columnU[4] = {0, edge, 1 - edge, 1};
+    const double rowBottom[3] = {slicedBottom, slicedBottom + border, slicedBottom + side - border};
+    const double rowHeight[3] = {border, side - 2 * border, border};
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i)
+            quads.push_back(SceneSpritesQuad(columnLeft[i], rowBottom[j], columnWidth[i], rowHeight[j], columnU[i], columnU[i + 1],
+                columnU[j], columnU[j + 1]));
+    for (int j = 0; j < kSceneSpritesCopyRows; ++j)
+        for (int i = 0; i < kSceneSpritesCopyColumns; ++i)
+            quads.push_back(SceneSpritesQuad(kSceneSpritesCopyOrigin[0] + kSceneSpritesCopyCell * i - kSceneSpritesCopySide * 0.5,
+                kSceneSpritesCopyOrigin[1] + kSceneSpritesCopyCell * j - kSceneSpritesCopySide * 0.5, kSceneSpritesCopySide,
+                kSceneSpritesCopySide, 0, 1, 0, 1));
+    quads.push_back(SceneSpritesQuad(kSceneSpritesInsideX - half, kSceneSpritesMaskY - half, side, side, 0, 1, 0, 1,
+        kSceneSpriteStencilInside));
+    quads.push_back(SceneSpritesQuad(kSceneSpritesOutsideX - half, kSceneSpritesMaskY - half, side, side, 0, 1, 0, 1,
+        kSceneSpriteStencilOutside));
+    SceneSpriteQuad unmask = mask;
+    unmask.stencil = kSceneSpriteStencilMaskRemove;
+    quads.push_back(unmask);
+    return quads;
+}
+
+bool DrawSceneSpritesReference(GfxSceneContext& context, ComparedImage& image)
+{
+    std::vector<uint8_t> texels(size_t(kSceneSpritesTexture) * kSceneSpritesTexture * 4);
+    for (int32_t y = 0; y < kSceneSpritesTexture; ++y)
+        for (int32_t x = 0; x < kSceneSpritesTexture; ++x)
+        {
+            uint8_t* texel = &texels[(size_t(y) * kSceneSpritesTexture + x) * 4];
+            SceneSpritesQuadrant(x, y, texel);
+            texel[3] = 255;
+        }
+    return DrawSceneSpritesDirectGL(context, SceneSpritesQuads(), texels, kSceneSpritesTexture, image);
+}
+
 void FinishSceneSprites(GfxSceneContext&)
 {
     SceneSpritesState& scene = s_SceneSprites;
@@ -425,6 +500,8 @@ void FinishSceneSprites(GfxSceneContext&)
 extern const GfxScene kSceneSprites;
 const GfxScene kSceneSprites = {"sprites",
     "sprite renderers of a quadrant texture (plain, flipped, tinted, tiled, sliced, and 1000 small copies) joined into dynamic "
-    "batches under a 1:1 orthographic camera; the reference is the harness's own picture of the texels each pixel selects",
+    "batches under a 1:1 orthographic camera, and a sprite mask with a renderer visible inside it and one outside; the "
+    "reference is the harness's raw GL drawing of the same quads and stencil (on Vulkan its own picture of the texels each "
+    "pixel selects)",
     &RunSceneSprites, &ReadSceneSpritesResult, &DrawSceneSpritesReference, &FinishSceneSprites,
-    &DrawSceneSpritesReference, false};
+    &DrawSceneSpritesPicture, false};

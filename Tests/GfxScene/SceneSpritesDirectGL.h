@@ -1,0 +1,39 @@
+#pragma once
+// The sprites scene's raw GL reference: quads the scene placed itself (four window-pixel corners
+// each, with the texture place of each corner and a colour) drawn in order by a program of the
+// harness's own over a texture of its own into a target of the window's size with a stencil,
+// cleared to opaque black: the texture times the colour added to what is there (blend one, one),
+// point sampled. A quad's stencil step stands for the sprite mask: the mask's quads add one to the
+// stencil (colour off) or take one away, and masked quads draw only where the stencil is at least
+// one (inside) or zero (outside). Nothing of the device, the sprite meshes, the render nodes or the
+// engine's shaders takes part.
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/GfxDevice/TestSupport/Tests/ImageCompare/ImageCompare.h"
+
+struct GfxSceneContext;
+
+enum SceneSpriteStencilStep : uint8_t
+{
+    kSceneSpriteStencilNone,
+    kSceneSpriteStencilInside,
+    kSceneSpriteStencilOutside,
+    kSceneSpriteStencilMaskAdd,
+    kSceneSpriteStencilMaskRemove,
+};
+
+/// One quad's corners in window pixels (x right, y up from the bottom edge), their texture places
+/// in 0..1 (v up from the texture's first row), in order around the quad, and its colour bytes.
+struct SceneSpriteQuad
+{
+    float corners[4][2];
+    float places[4][2];
+    uint8_t color[4];
+    SceneSpriteStencilStep stencil;
+};
+
+/// Draws the quads over an RGBA8 texture of `texels` (`side` x `side`, first row at v = 0) and
+/// reads the target back (rows top first). False (logged) when the program does not build.
+bool DrawSceneSpritesDirectGL(GfxSceneContext& context, const std::vector<SceneSpriteQuad>& quads,
+    const std::vector<uint8_t>& texels, int32_t side, ComparedImage& image);
