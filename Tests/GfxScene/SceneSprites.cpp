@@ -11,6 +11,10 @@
 //     the texture over 160 x 64 pixels;
 //   E at (150, 300), a second sprite of the texture with a border of 16 pixels, sliced at size
 //     (0.96, 0.64): the corners and edges 1:1, the centre's 32 texels stretched over 64 pixels across;
+//   S2 at (592, 300), a tight-mesh sprite of a second 64 x 64 texture: the quadrants inside the
+//     disc through the texel centres within 32 of the centre, transparent black outside, drawn with
+//     a material of its own on that texture; its mesh follows the outline at full detail and must
+//     cover every opaque texel ("sprites: tight T vertices V" its setting and vertex count);
 //   a sprite mask M of the same sprite at (480, 300), its pixels 448..512 across written into the
 //     stencil by "Sprites/Mask", with renderers at order 1 (after every other sprite) on its two
 //     sides: I at (448, 300), interaction 1 (visible inside the mask), shows only its right half;
@@ -87,6 +91,8 @@ constexpr double kSceneSpritesSlicedX = 150.0;
 constexpr double kSceneSpritesSlicedY = 300.0;
 constexpr double kSceneSpritesSlicedWidth = 96.0;
 constexpr double kSceneSpritesBorder = 16.0;
+constexpr double kSceneSpritesDiscX = 592.0;
+constexpr double kSceneSpritesDiscY = 300.0;
 constexpr double kSceneSpritesMaskX = 480.0;
 constexpr double kSceneSpritesMaskY = 300.0;
 constexpr double kSceneSpritesInsideX = 448.0;
@@ -104,9 +110,12 @@ struct SceneSpritesState
     SceneRendererObjectModel objectModel;
     Camera* camera = nullptr;
     Texture2D* texture = nullptr;
+    Texture2D* discTexture = nullptr;
+    Sprite* disc = nullptr;
     Sprite* sprite = nullptr;
     Sprite* bordered = nullptr;
     Material* material = nullptr;
+    Material* discMaterial = nullptr;
     RenderTexture* target = nullptr;
     std::vector<GameObject*> renderers;
     GameObject* mask = nullptr;
@@ -130,6 +139,28 @@ void FillSceneSpritesQuadrants(Texture2D&, uint8_t* texel, int32_t x, int32_t y,
 {
     SceneSpritesQuadrant(x, y, texel);
     texel[3] = 255;
+}
+
+bool SceneSpritesInDisc(int32_t x, int32_t y)
+{
+    const double half = kSceneSpritesTexture * 0.5;
+    const double dx = x + 0.5 - half, dy = y + 0.5 - half;
+    return dx * dx + dy * dy <= half * half;
+}
+
+// The quadrants inside the disc; transparent black, which adds nothing, outside.
+void SceneSpritesDiscTexel(int32_t x, int32_t y, uint8_t rgba[4])
+{
+    const bool inside = SceneSpritesInDisc(x, y);
+    SceneSpritesQuadrant(x, y, rgba);
+    for (int k = 0; k < 3; ++k)
+        rgba[k] = inside ? rgba[k] : 0;
+    rgba[3] = inside ? 255 : 0;
+}
+
+void FillSceneSpritesDisc(Texture2D&, uint8_t* texel, int32_t x, int32_t y, int32_t, int32_t)
+{
+    SceneSpritesDiscTexel(x, y, texel);
 }
 
 SpriteRenderer* AddSceneSprite(GfxSceneContext& context, double x, double y, float scale, Sprite* sprite = nullptr)
@@ -212,16 +243,30 @@ bool MakeSceneSpritesObjects(GfxSceneContext& context)
         return false;
     }
     scene.texture->SetFilterMode(0);
+    scene.discTexture = CreateBuiltinTexture2D("SceneSpritesDisc", kSceneSpritesTexture, kSceneSpritesTexture, kTexFormatRGBA32,
+        &FillSceneSpritesDisc, 0, false);
+    if (scene.discTexture == nullptr)
+    {
+        context.Log("sprites: the disc texture did not load\n");
+        return false;
+    }
+    scene.discTexture->SetFilterMode(0);
     const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     scene.material = MakeGfxSceneColorMaterial(*shader, white);
     scene.sprite = static_cast<Sprite*>(CreateObjectOfType(Sprite::GetClassTypeRecord()));
     scene.bordered = static_cast<Sprite*>(CreateObjectOfType(Sprite::GetClassTypeRecord()));
-    if (scene.material == nullptr || scene.sprite == nullptr || scene.bordered == nullptr)
+    scene.disc = static_cast<Sprite*>(CreateObjectOfType(Sprite::GetClassTypeRecord()));
+    if (scene.material == nullptr || scene.sprite == nullptr || scene.bordered == nullptr || scene.disc == nullptr)
     {
         context.Log("sprites: the material or the sprite could not be made\n");
         return false;
     }
     scene.material->SetTexture(PropertyNameToId("_FlareTexture"), scene.texture);
+    // The flare shader reads its texture from the material: the disc has a material of its own.
+    scene.discMaterial = MakeGfxSceneColorMaterial(*shader, white);
+    if (scene.discMaterial == nullptr)
+        return false;
+    scene.discMaterial->SetTexture(PropertyNameToId("_FlareTexture"), scene.discTexture);
     scene.sprite->Reset();
     scene.sprite->ApplyLoadedState(4);
     scene.sprite->Initialize(*scene.texture, Rectf(0, 0, float(kSceneSpritesTexture), float(kSceneSpritesTexture)),
@@ -231,6 +276,12 @@ bool MakeSceneSpritesObjects(GfxSceneContext& context)
     scene.bordered->ApplyLoadedState(4);
     scene.bordered->Initialize(*scene.texture, Rectf(0, 0, float(kSceneSpritesTexture), float(kSceneSpritesTexture)),
         Vector2f(0.5f, 0.5f), 0, 0, 100.0f, -1.0f, Vector4f(border, border, border, border));
+    scene.disc->Reset();
+    scene.disc->ApplyLoadedState(4);
+    scene.disc->Initialize(*scene.discTexture, Rectf(0, 0, float(kSceneSpritesTexture), float(kSceneSpritesTexture)),
+        Vector2f(0.5f, 0.5f), 0, 1, 100.0f, 1.0f, Vector4f());
+    context.Log("sprites: tight %d vertices %u\n", scene.disc->IsTightMesh() ? 1 : 0,
+        scene.disc->GetRenderData().GetGeometry().m_VertexData.GetVertexCount());
 
     const double halfWidth = context.width * 0.5, halfHeight = context.height * 0.5;
     const GfxSceneCubeView view = {{{halfWidth, halfHeight, 0.0}, {0.0, 1.0, 0.0}, 0.0, 1.0}, 60.0f};
@@ -255,8 +306,10 @@ bool MakeSceneSpritesObjects(GfxSceneContext& context)
     SpriteRenderer* tinted = AddSceneSprite(context, kSceneSpritesTintedX, kSceneSpritesRow, 100.0f);
     SpriteRenderer* tiled = AddSceneSprite(context, kSceneSpritesTiledX, kSceneSpritesRow, 100.0f);
     SpriteRenderer* sliced = AddSceneSprite(context, kSceneSpritesSlicedX, kSceneSpritesSlicedY, 100.0f, scene.bordered);
-    if (plain == nullptr || flipped == nullptr || tinted == nullptr || tiled == nullptr || sliced == nullptr)
+    SpriteRenderer* disc = AddSceneSprite(context, kSceneSpritesDiscX, kSceneSpritesDiscY, 100.0f, scene.disc);
+    if (plain == nullptr || flipped == nullptr || tinted == nullptr || tiled == nullptr || sliced == nullptr || disc == nullptr)
         return false;
+    disc->SetMaterial(scene.discMaterial->GetInstanceID(), 0);
     flipped->SetFlipX(true);
     tinted->SetColor(ColorRGBAf(kSceneSpritesTint[0], kSceneSpritesTint[1], kSceneSpritesTint[2], kSceneSpritesTint[3]));
     tiled->SetDrawMode(kSpriteDrawModeTiled);
@@ -357,6 +410,13 @@ bool DrawSceneSpritesPicture(GfxSceneContext& context, ComparedImage& image)
                                  : int32_t(kSceneSpritesTexture - kSceneSpritesBorder + (across - right));
             SceneSpritesQuadrant(tx, ty, rgb);
         }
+        else if (SceneSpriteTexel(x, y, kSceneSpritesDiscX - half, kSceneSpritesDiscY - half, kSceneSpritesTexture,
+                     kSceneSpritesTexture, tx, ty))
+        {
+            uint8_t rgba[4];
+            SceneSpritesDiscTexel(tx, ty, rgba);
+            rgb[0] = rgba[0], rgb[1] = rgba[1], rgb[2] = rgba[2];
+        }
         else if (SceneSpriteTexel(x, y, kSceneSpritesInsideX - half, kSceneSpritesMaskY - half, kSceneSpritesTexture,
                      kSceneSpritesTexture, tx, ty))
         {
@@ -392,7 +452,7 @@ SceneSpriteQuad SceneSpritesQuad(double left, double bottom, double width, doubl
     SceneSpriteStencilStep stencil = kSceneSpriteStencilNone)
 {
     const float x0 = float(left), x1 = float(left + width), y0 = float(bottom), y1 = float(bottom + height);
-    return {{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}}, {255, 255, 255, 255}, stencil};
+    return {{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}}, {255, 255, 255, 255}, stencil, 0};
 }
 
 // The quads in the order the camera draws the sprites: the mask's first end (its key sorts before
@@ -429,6 +489,10 @@ std::vector<SceneSpriteQuad> SceneSpritesQuads()
         for (int i = 0; i < 3; ++i)
             quads.push_back(SceneSpritesQuad(columnLeft[i], rowBottom[j], columnWidth[i], rowHeight[j], columnU[i], columnU[i + 1],
                 columnU[j], columnU[j + 1]));
+    // The disc over the whole rectangle: its transparent texels add nothing, as outside its mesh.
+    SceneSpriteQuad disc = SceneSpritesQuad(kSceneSpritesDiscX - half, kSceneSpritesDiscY - half, side, side, 0, 1, 0, 1);
+    disc.texture = 1;
+    quads.push_back(disc);
     for (int j = 0; j < kSceneSpritesCopyRows; ++j)
         for (int i = 0; i < kSceneSpritesCopyColumns; ++i)
             quads.push_back(SceneSpritesQuad(kSceneSpritesCopyOrigin[0] + kSceneSpritesCopyCell * i - kSceneSpritesCopySide * 0.5,
@@ -446,15 +510,16 @@ std::vector<SceneSpriteQuad> SceneSpritesQuads()
 
 bool DrawSceneSpritesReference(GfxSceneContext& context, ComparedImage& image)
 {
-    std::vector<uint8_t> texels(size_t(kSceneSpritesTexture) * kSceneSpritesTexture * 4);
+    std::vector<std::vector<uint8_t>> textures(2, std::vector<uint8_t>(size_t(kSceneSpritesTexture) * kSceneSpritesTexture * 4));
     for (int32_t y = 0; y < kSceneSpritesTexture; ++y)
         for (int32_t x = 0; x < kSceneSpritesTexture; ++x)
         {
-            uint8_t* texel = &texels[(size_t(y) * kSceneSpritesTexture + x) * 4];
-            SceneSpritesQuadrant(x, y, texel);
-            texel[3] = 255;
+            const size_t at = (size_t(y) * kSceneSpritesTexture + x) * 4;
+            SceneSpritesQuadrant(x, y, &textures[0][at]);
+            textures[0][at + 3] = 255;
+            SceneSpritesDiscTexel(x, y, &textures[1][at]);
         }
-    return DrawSceneSpritesDirectGL(context, SceneSpritesQuads(), texels, kSceneSpritesTexture, image);
+    return DrawSceneSpritesDirectGL(context, SceneSpritesQuads(), textures, kSceneSpritesTexture, image);
 }
 
 void FinishSceneSprites(GfxSceneContext&)
@@ -477,8 +542,14 @@ void FinishSceneSprites(GfxSceneContext&)
         DestroyObjectInstance(scene.sprite);
     if (scene.bordered != nullptr)
         DestroyObjectInstance(scene.bordered);
+    if (scene.disc != nullptr)
+        DestroyObjectInstance(scene.disc);
+    if (scene.discTexture != nullptr)
+        DestroyObjectInstance(scene.discTexture);
     if (scene.material != nullptr)
         DestroyObjectInstance(scene.material);
+    if (scene.discMaterial != nullptr)
+        DestroyObjectInstance(scene.discMaterial);
     if (scene.target != nullptr)
         DestroyObjectInstance(scene.target);
     if (scene.texture != nullptr)
@@ -499,7 +570,7 @@ void FinishSceneSprites(GfxSceneContext&)
 
 extern const GfxScene kSceneSprites;
 const GfxScene kSceneSprites = {"sprites",
-    "sprite renderers of a quadrant texture (plain, flipped, tinted, tiled, sliced, and 1000 small copies) joined into dynamic "
+    "sprite renderers of a quadrant texture (plain, flipped, tinted, tiled, sliced, a tight disc, and 1000 small copies) joined into dynamic "
     "batches under a 1:1 orthographic camera, and a sprite mask with a renderer visible inside it and one outside; the "
     "reference is the harness's raw GL drawing of the same quads and stencil (on Vulkan its own picture of the texels each "
     "pixel selects)",

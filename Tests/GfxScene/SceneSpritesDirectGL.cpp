@@ -60,7 +60,7 @@ void ApplyStencilStep(GLApiWrapper& gl, SceneSpriteStencilStep step)
 } // namespace
 
 bool DrawSceneSpritesDirectGL(GfxSceneContext& context, const std::vector<SceneSpriteQuad>& quads,
-    const std::vector<uint8_t>& texels, int32_t side, ComparedImage& image)
+    const std::vector<std::vector<uint8_t>>& textures, int32_t side, ComparedImage& image)
 {
     GLApiWrapper& gl = *context.gl;
     const GLuint program = LinkDirectGLProgram(gl, kSpritesReferenceVertexGLSL, kSpritesReferenceFragmentGLSL);
@@ -87,15 +87,18 @@ bool DrawSceneSpritesDirectGL(GfxSceneContext& context, const std::vector<SceneS
     gl.glClearStencil(0);
     gl.glClear(GL_STENCIL_BUFFER_BIT);
 
-    GLuint texture = 0;
-    gl.glGenTextures(1, &texture);
+    std::vector<GLuint> names(textures.size());
+    gl.glGenTextures(GLsizei(names.size()), names.data());
     gl.glActiveTexture(GL_TEXTURE0);
-    gl.glBindTexture(GL_TEXTURE_2D, texture);
-    gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    for (size_t i = 0; i < textures.size(); ++i)
+    {
+        gl.glBindTexture(GL_TEXTURE_2D, names[i]);
+        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, textures[i].data());
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
 
     GLuint vertexArray = 0, buffer = 0;
     gl.glGenVertexArrays(1, &vertexArray);
@@ -120,13 +123,20 @@ bool DrawSceneSpritesDirectGL(GfxSceneContext& context, const std::vector<SceneS
     gl.glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, nullptr);
     gl.glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(SpritesReferenceVertex, place)));
     gl.glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(offsetof(SpritesReferenceVertex, color)));
-    // One draw per run of quads with the same stencil step.
+    // One draw per run of quads with the same stencil step and texture.
     size_t first = 0;
     while (first < quads.size())
     {
         size_t end = first + 1;
-        while (end < quads.size() && quads[end].stencil == quads[first].stencil)
+        while (end < quads.size() && quads[end].stencil == quads[first].stencil && quads[end].texture == quads[first].texture)
             ++end;
+        if (quads[first].texture >= names.size())
+        {
+            context.Log("sprites: a raw GL reference quad names texture %d of %zu\n", int(quads[first].texture), names.size());
+            first = end;
+            continue;
+        }
+        gl.glBindTexture(GL_TEXTURE_2D, names[quads[first].texture]);
         ApplyStencilStep(gl, quads[first].stencil);
         gl.glDrawArrays(GL_TRIANGLES, GLint(first * 6), GLsizei((end - first) * 6));
         first = end;
@@ -143,7 +153,7 @@ bool DrawSceneSpritesDirectGL(GfxSceneContext& context, const std::vector<SceneS
     gl.glBindTexture(GL_TEXTURE_2D, 0);
     gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
     gl.glBindVertexArray(0);
-    gl.glDeleteTextures(1, &texture);
+    gl.glDeleteTextures(GLsizei(names.size()), names.data());
     gl.glDeleteBuffers(1, &buffer);
     gl.glDeleteVertexArrays(1, &vertexArray);
     gl.glDeleteProgram(program);

@@ -1,7 +1,7 @@
 #pragma once
 // The sprites scene's raw GL reference: quads the scene placed itself (four window-pixel corners
-// each, with the texture place of each corner and a colour) drawn in order by a program of the
-// harness's own over a texture of its own into a target of the window's size with a stencil,
+// each, with the texture place of each corner, a colour and which of the harness's own textures it
+// shows) drawn in order by a program of the harness's own into a target of the window's size with a stencil,
 // cleared to opaque black: the texture times the colour added to what is there (blend one, one),
 // point sampled. A quad's stencil step stands for the sprite mask: the mask's quads add one to the
 // stencil (colour off) or take one away, and masked quads draw only where the stencil is at least
@@ -31,9 +31,12 @@ struct SceneSpriteQuad
     float places[4][2];
     uint8_t color[4];
     SceneSpriteStencilStep stencil;
+    /// Which of the textures the quad shows.
+    uint8_t texture;
 };
 
-/// Draws the quads over an RGBA8 texture of `texels` (`side` x `side`, first row at v = 0) and
-/// reads the target back (rows top first). False (logged) when the program does not build.
+/// Draws the quads over RGBA8 textures of `textures`' texels (each `side` x `side`, first row at
+/// v = 0) and reads the target back (rows top first). False (logged) when the program does not
+/// build.
 bool DrawSceneSpritesDirectGL(GfxSceneContext& context, const std::vector<SceneSpriteQuad>& quads,
-    const std::vector<uint8_t>& texels, int32_t side, ComparedImage& image);
+    const std::vector<std::vector<uint8_t>>& textures, int32_t side, ComparedImage& image);

@@ -1,15 +1,17 @@
-// The "sprites" scene: sprite renderers of a quadrant texture (plain, flipped, tinted, tiled, sliced) and
-// 1000 small copies, their render nodes handed by the render batcher to the sprite nodes' batched
+// The "sprites" scene: sprite renderers of a quadrant texture (plain, flipped, tinted, tiled, sliced),
+// a tight-mesh disc and 1000 small copies, their render nodes handed by the render batcher to the sprite nodes' batched
 // callback as one run and joined into dynamic batches, and a sprite mask with a renderer visible
 // inside it and one visible outside it. On GL core, direct and threaded, the frame equals the
 // harness's raw GL drawing of the same quads with its own stencil exactly; on Vulkan (validation
 // layer on), direct and threaded, it equals the GL frame byte for byte and the harness's own
-// picture of the texels each pixel selects (every edge lies on a pixel boundary). All 1005
-// unmasked sprites take one device draw; the mask's two stencil draws and the two masked renderers
-// take one each.
+// picture of the texels each pixel selects (every edge lies on a pixel boundary). The disc's mesh
+// follows its outline (more than the quad's four vertices) and still covers every opaque texel.
+// The 1005 unmasked sprites of the quadrant material take one device draw; the disc (a material of
+// its own), the mask's two stencil draws and the two masked renderers take one each.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "Tests/GfxScene/Tests/GfxSceneRun.h"
@@ -19,8 +21,14 @@ namespace
 void ExpectSpritesSceneLines(const GfxSceneRun& run)
 {
     EXPECT_EQ(run.log.find("VULKAN DEBUG:"), std::string::npos) << run.Report();
-    EXPECT_EQ(GfxSceneLogLine(run.log, "sprites: nodes "), "1007 masks 1") << run.Report();
-    EXPECT_EQ(GfxSceneLogLine(run.log, "sprites: stats draw calls ").substr(0, 10), "5 batches ") << run.Report();
+    EXPECT_EQ(GfxSceneLogLine(run.log, "sprites: nodes "), "1008 masks 1") << run.Report();
+    EXPECT_EQ(GfxSceneLogLine(run.log, "sprites: stats draw calls ").substr(0, 10), "6 batches ") << run.Report();
+    std::istringstream tight(GfxSceneLogLine(run.log, "sprites: tight "));
+    int tightMesh = 0, vertices = 0;
+    std::string word;
+    tight >> tightMesh >> word >> vertices;
+    EXPECT_EQ(tightMesh, 1) << run.Report();
+    EXPECT_GT(vertices, 4) << "the disc's mesh is the rectangle's quad\n" << run.Report();
 }
 } // namespace
 
