@@ -15,6 +15,11 @@
 //     disc through the texel centres within 32 of the centre, transparent black outside, drawn with
 //     a material of its own on that texture; its mesh follows the outline at full detail and must
 //     cover every opaque texel ("sprites: tight T vertices V" its setting and vertex count);
+//   S4 at (480, 150), a sprite of tag "ui" whose render data key an atlas "ui" places in the right
+//     half of a 128 x 64 page (the quadrants; the left half mid grey), drawn with a material on
+//     the page: the atlas is registered only when the manager's step asks for the tag through its
+//     request ("sprites: atlas requested TAGS bound B" the tags asked and whether the sprite took
+//     the atlas);
 //   a sprite mask M of the same sprite at (480, 300), its pixels 448..512 across written into the
 //     stencil by "Sprites/Mask", with renderers at order 1 (after every other sprite) on its two
 //     sides: I at (448, 300), interaction 1 (visible inside the mask), shows only its right half;
@@ -34,9 +39,13 @@
 // tint, the masked pair only on their sides of the mask; black elsewhere. Every edge lies on a
 // pixel boundary, so no pixel is left out.
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "Runtime/2D/Sprites/Sprite.h"
+#include "Runtime/2D/Sprites/SpriteAtlas.h"
+#include "Runtime/2D/Sprites/SpriteAtlasData.h"
+#include "Runtime/2D/Sprites/SpriteAtlasManager.h"
 #include "Runtime/2D/Sprites/SpriteMask.h"
 #include "Runtime/2D/Sprites/SpriteRenderer.h"
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
@@ -93,6 +102,9 @@ constexpr double kSceneSpritesSlicedWidth = 96.0;
 constexpr double kSceneSpritesBorder = 16.0;
 constexpr double kSceneSpritesDiscX = 592.0;
 constexpr double kSceneSpritesDiscY = 300.0;
+constexpr double kSceneSpritesAtlasX = 480.0;
+constexpr double kSceneSpritesAtlasY = 150.0;
+constexpr uint8_t kSceneSpritesPageGrey = 128;
 constexpr double kSceneSpritesMaskX = 480.0;
 constexpr double kSceneSpritesMaskY = 300.0;
 constexpr double kSceneSpritesInsideX = 448.0;
@@ -112,6 +124,12 @@ struct SceneSpritesState
     Texture2D* texture = nullptr;
     Texture2D* discTexture = nullptr;
     Sprite* disc = nullptr;
+    Texture2D* page = nullptr;
+    Sprite* packed = nullptr;
+    SpriteAtlas* atlas = nullptr;
+    Material* pageMaterial = nullptr;
+    std::string requestedTags;
+    bool madeAtlasManager = false;
     Sprite* sprite = nullptr;
     Sprite* bordered = nullptr;
     Material* material = nullptr;
@@ -156,6 +174,83 @@ void SceneSpritesDiscTexel(int32_t x, int32_t y, uint8_t rgba[4])
     for (int k = 0; k < 3; ++k)
         rgba[k] = inside ? rgba[k] : 0;
     rgba[3] = inside ? 255 : 0;
+}
+
+// The atlas page: mid grey on the left, the quadrants on the right.
+void SceneSpritesPageTexel(int32_t x, int32_t y, uint8_t rgba[4])
+{
+    if (x < kSceneSpritesTexture)
+        rgba[0] = rgba[1] = rgba[2] = kSceneSpritesPageGrey;
+    else
+        SceneSpritesQuadrant(x - kSceneSpritesTexture, y, rgba);
+    rgba[3] = 255;
+}
+
+void FillSceneSpritesPage(Texture2D&, uint8_t* texel, int32_t x, int32_t y, int32_t, int32_t)
+{
+    SceneSpritesPageTexel(x, y, texel);
+}
+
+// The managed request's stand-in: the scene's atlas registers when its tag is asked for.
+SpriteAtlasRequestResult SceneSpritesRequestAtlas(const core::string& tag, const char*)
+{
+    SceneSpritesState& scene = s_SceneSprites;
+    scene.requestedTags += (scene.requestedTags.empty() ? "" : ",") + std::string(tag.c_str());
+    if (scene.atlas != nullptr && tag == scene.atlas->GetTag())
+        GetSpriteAtlasManager()->Register(scene.atlas->GetInstanceID());
+    return SpriteAtlasRequestResult::kTaken;
+}
+
+// S4: the sprite asks for its atlas when its placement is looked up; the manager's step makes the
+// request, which registers the atlas and binds the waiting sprite.
+bool MakeSceneSpritesAtlas(GfxSceneContext& context, Shader& shader)
+{
+    SceneSpritesState& scene = s_SceneSprites;
+    const int32_t side = kSceneSpritesTexture;
+    scene.page = CreateBuiltinTexture2D("SceneSpritesPage", 2 * side, side, kTexFormatRGBA32, &FillSceneSpritesPage, 0, false);
+    scene.packed = static_cast<Sprite*>(CreateObjectOfType(Sprite::GetClassTypeRecord()));
+    scene.atlas = static_cast<SpriteAtlas*>(CreateObjectOfType(SpriteAtlas::GetClassTypeRecord()));
+    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    scene.pageMaterial = MakeGfxSceneColorMaterial(shader, white);
+    if (scene.page == nullptr || scene.packed == nullptr || scene.atlas == nullptr || scene.pageMaterial == nullptr)
+    {
+        context.Log("sprites: the atlas, its page or its sprite could not be made\n");
+        return false;
+    }
+    scene.page->SetFilterMode(0);
+    scene.pageMaterial->SetTexture(PropertyNameToId("_FlareTexture"), scene.page);
+    if (GetSpriteAtlasManager() == nullptr)
+    {
+        CreateSpriteAtlasManager();
+        scene.madeAtlasManager = true;
+    }
+    SetSpriteAtlasRequestHook(&SceneSpritesRequestAtlas);
+    GetSpriteAtlasManager()->SetRequestsEnabled(true);
+
+    scene.packed->Reset();
+    scene.packed->Initialize(*scene.texture, Rectf(0, 0, float(side), float(side)), Vector2f(0.5f, 0.5f), 0, 0, 100.0f, -1.0f,
+        Vector4f());
+    SpriteRenderDataKey key;
+    key.first.data[0] = 0x5175;
+    scene.packed->SetRenderDataKey(key);
+    dynamic_array<core::string> tags(kMemTempAlloc);
+    tags.push_back(core::string("ui"));
+    scene.packed->SetAtlasTags(tags);
+    scene.atlas->SetTag(core::string("ui"));
+    SpriteAtlasData placement;
+    placement.texture = scene.page->GetInstanceID();
+    placement.textureRect = Rectf(float(side), 0, float(side), float(side));
+    // Texels per unit across and up, and the pivot's texel in the page.
+    placement.uvTransform = Vector4f(100.0f, float(side + side / 2), 100.0f, float(side / 2));
+    placement.downscaleMultiplier = 1.0f;
+    placement.settingsRaw = kSpriteSettingsPacked;
+    scene.atlas->AddPackedSprite(scene.packed->GetInstanceID(), core::string("S4"));
+    scene.atlas->AddRenderData(key, placement);
+    scene.packed->ApplyLoadedState(0);
+    GetSpriteAtlasManager()->Update();
+    context.Log("sprites: atlas requested %s bound %d\n", scene.requestedTags.c_str(),
+        scene.packed->GetRenderData().m_Texture == scene.page->GetInstanceID() ? 1 : 0);
+    return true;
 }
 
 void FillSceneSpritesDisc(Texture2D&, uint8_t* texel, int32_t x, int32_t y, int32_t, int32_t)
@@ -267,6 +362,8 @@ bool MakeSceneSpritesObjects(GfxSceneContext& context)
     if (scene.discMaterial == nullptr)
         return false;
     scene.discMaterial->SetTexture(PropertyNameToId("_FlareTexture"), scene.discTexture);
+    if (!MakeSceneSpritesAtlas(context, *shader))
+        return false;
     scene.sprite->Reset();
     scene.sprite->ApplyLoadedState(4);
     scene.sprite->Initialize(*scene.texture, Rectf(0, 0, float(kSceneSpritesTexture), float(kSceneSpritesTexture)),
@@ -310,6 +407,10 @@ bool MakeSceneSpritesObjects(GfxSceneContext& context)
     if (plain == nullptr || flipped == nullptr || tinted == nullptr || tiled == nullptr || sliced == nullptr || disc == nullptr)
         return false;
     disc->SetMaterial(scene.discMaterial->GetInstanceID(), 0);
+    SpriteRenderer* packed = AddSceneSprite(context, kSceneSpritesAtlasX, kSceneSpritesAtlasY, 100.0f, scene.packed);
+    if (packed == nullptr)
+        return false;
+    packed->SetMaterial(scene.pageMaterial->GetInstanceID(), 0);
     flipped->SetFlipX(true);
     tinted->SetColor(ColorRGBAf(kSceneSpritesTint[0], kSceneSpritesTint[1], kSceneSpritesTint[2], kSceneSpritesTint[3]));
     tiled->SetDrawMode(kSpriteDrawModeTiled);
@@ -417,6 +518,9 @@ bool DrawSceneSpritesPicture(GfxSceneContext& context, ComparedImage& image)
             SceneSpritesDiscTexel(tx, ty, rgba);
             rgb[0] = rgba[0], rgb[1] = rgba[1], rgb[2] = rgba[2];
         }
+        else if (SceneSpriteTexel(x, y, kSceneSpritesAtlasX - half, kSceneSpritesAtlasY - half, kSceneSpritesTexture,
+                     kSceneSpritesTexture, tx, ty))
+            SceneSpritesQuadrant(tx, ty, rgb);
         else if (SceneSpriteTexel(x, y, kSceneSpritesInsideX - half, kSceneSpritesMaskY - half, kSceneSpritesTexture,
                      kSceneSpritesTexture, tx, ty))
         {
@@ -493,6 +597,10 @@ std::vector<SceneSpriteQuad> SceneSpritesQuads()
     SceneSpriteQuad disc = SceneSpritesQuad(kSceneSpritesDiscX - half, kSceneSpritesDiscY - half, side, side, 0, 1, 0, 1);
     disc.texture = 1;
     quads.push_back(disc);
+    // The packed sprite over the page's right half.
+    SceneSpriteQuad packed = SceneSpritesQuad(kSceneSpritesAtlasX - half, kSceneSpritesAtlasY - half, side, side, 0.5f, 1, 0, 1);
+    packed.texture = 2;
+    quads.push_back(packed);
     for (int j = 0; j < kSceneSpritesCopyRows; ++j)
         for (int i = 0; i < kSceneSpritesCopyColumns; ++i)
             quads.push_back(SceneSpritesQuad(kSceneSpritesCopyOrigin[0] + kSceneSpritesCopyCell * i - kSceneSpritesCopySide * 0.5,
@@ -510,16 +618,22 @@ std::vector<SceneSpriteQuad> SceneSpritesQuads()
 
 bool DrawSceneSpritesReference(GfxSceneContext& context, ComparedImage& image)
 {
-    std::vector<std::vector<uint8_t>> textures(2, std::vector<uint8_t>(size_t(kSceneSpritesTexture) * kSceneSpritesTexture * 4));
-    for (int32_t y = 0; y < kSceneSpritesTexture; ++y)
-        for (int32_t x = 0; x < kSceneSpritesTexture; ++x)
+    const int32_t side = kSceneSpritesTexture;
+    std::vector<SceneSpritesDirectGLTexture> textures(3, {side, side, std::vector<uint8_t>(size_t(side) * side * 4)});
+    textures[2].width = 2 * side;
+    textures[2].texels.resize(size_t(2 * side) * side * 4);
+    for (int32_t y = 0; y < side; ++y)
+        for (int32_t x = 0; x < 2 * side; ++x)
         {
-            const size_t at = (size_t(y) * kSceneSpritesTexture + x) * 4;
-            SceneSpritesQuadrant(x, y, &textures[0][at]);
-            textures[0][at + 3] = 255;
-            SceneSpritesDiscTexel(x, y, &textures[1][at]);
+            SceneSpritesPageTexel(x, y, &textures[2].texels[(size_t(y) * 2 * side + x) * 4]);
+            if (x >= side)
+                continue;
+            const size_t at = (size_t(y) * side + x) * 4;
+            SceneSpritesQuadrant(x, y, &textures[0].texels[at]);
+            textures[0].texels[at + 3] = 255;
+            SceneSpritesDiscTexel(x, y, &textures[1].texels[at]);
         }
-    return DrawSceneSpritesDirectGL(context, SceneSpritesQuads(), textures, kSceneSpritesTexture, image);
+    return DrawSceneSpritesDirectGL(context, SceneSpritesQuads(), textures, image);
 }
 
 void FinishSceneSprites(GfxSceneContext&)
@@ -544,6 +658,14 @@ void FinishSceneSprites(GfxSceneContext&)
         DestroyObjectInstance(scene.bordered);
     if (scene.disc != nullptr)
         DestroyObjectInstance(scene.disc);
+    for (Object* object : {static_cast<Object*>(scene.packed), static_cast<Object*>(scene.atlas),
+             static_cast<Object*>(scene.pageMaterial), static_cast<Object*>(scene.page)})
+        if (object != nullptr)
+            DestroyObjectInstance(object);
+    if (scene.atlas != nullptr)
+        SetSpriteAtlasRequestHook(nullptr);
+    if (scene.madeAtlasManager)
+        DestroySpriteAtlasManager();
     if (scene.discTexture != nullptr)
         DestroyObjectInstance(scene.discTexture);
     if (scene.material != nullptr)
@@ -570,7 +692,7 @@ void FinishSceneSprites(GfxSceneContext&)
 
 extern const GfxScene kSceneSprites;
 const GfxScene kSceneSprites = {"sprites",
-    "sprite renderers of a quadrant texture (plain, flipped, tinted, tiled, sliced, a tight disc, and 1000 small copies) joined into dynamic "
+    "sprite renderers of a quadrant texture (plain, flipped, tinted, tiled, sliced, a tight disc, one from an atlas, and 1000 small copies) joined into dynamic "
     "batches under a 1:1 orthographic camera, and a sprite mask with a renderer visible inside it and one outside; the "
     "reference is the harness's raw GL drawing of the same quads and stencil (on Vulkan its own picture of the texels each "
     "pixel selects)",

@@ -60,7 +60,7 @@ void ApplyStencilStep(GLApiWrapper& gl, SceneSpriteStencilStep step)
 } // namespace
 
 bool DrawSceneSpritesDirectGL(GfxSceneContext& context, const std::vector<SceneSpriteQuad>& quads,
-    const std::vector<std::vector<uint8_t>>& textures, int32_t side, ComparedImage& image)
+    const std::vector<SceneSpritesDirectGLTexture>& textures, ComparedImage& image)
 {
     GLApiWrapper& gl = *context.gl;
     const GLuint program = LinkDirectGLProgram(gl, kSpritesReferenceVertexGLSL, kSpritesReferenceFragmentGLSL);
@@ -93,7 +93,8 @@ bool DrawSceneSpritesDirectGL(GfxSceneContext& context, const std::vector<SceneS
     for (size_t i = 0; i < textures.size(); ++i)
     {
         gl.glBindTexture(GL_TEXTURE_2D, names[i]);
-        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, textures[i].data());
+        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, textures[i].width, textures[i].height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+            textures[i].texels.data());
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

@@ -35,8 +35,15 @@ struct SceneSpriteQuad
     uint8_t texture;
 };
 
-/// Draws the quads over RGBA8 textures of `textures`' texels (each `side` x `side`, first row at
-/// v = 0) and reads the target back (rows top first). False (logged) when the program does not
-/// build.
+/// An RGBA8 texture of the harness's own, first row at v = 0.
+struct SceneSpritesDirectGLTexture
+{
+    int32_t width;
+    int32_t height;
+    std::vector<uint8_t> texels;
+};
+
+/// Draws the quads over the textures and reads the target back (rows top first). False (logged)
+/// when the program does not build.
 bool DrawSceneSpritesDirectGL(GfxSceneContext& context, const std::vector<SceneSpriteQuad>& quads,
-    const std::vector<std::vector<uint8_t>>& textures, int32_t side, ComparedImage& image);
+    const std::vector<SceneSpritesDirectGLTexture>& textures, ComparedImage& image);

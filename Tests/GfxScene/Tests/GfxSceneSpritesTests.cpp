@@ -1,13 +1,15 @@
 // The "sprites" scene: sprite renderers of a quadrant texture (plain, flipped, tinted, tiled, sliced),
-// a tight-mesh disc and 1000 small copies, their render nodes handed by the render batcher to the sprite nodes' batched
+// a tight-mesh disc, a sprite packed in atlas "ui" (bound when the manager's request for the tag
+// registers the atlas) and 1000 small copies, their render nodes handed by the render batcher to the sprite nodes' batched
 // callback as one run and joined into dynamic batches, and a sprite mask with a renderer visible
 // inside it and one visible outside it. On GL core, direct and threaded, the frame equals the
 // harness's raw GL drawing of the same quads with its own stencil exactly; on Vulkan (validation
 // layer on), direct and threaded, it equals the GL frame byte for byte and the harness's own
 // picture of the texels each pixel selects (every edge lies on a pixel boundary). The disc's mesh
 // follows its outline (more than the quad's four vertices) and still covers every opaque texel.
-// The 1005 unmasked sprites of the quadrant material take one device draw; the disc (a material of
-// its own), the mask's two stencil draws and the two masked renderers take one each.
+// The 1005 unmasked sprites of the quadrant material take one device draw; the disc and the packed
+// sprite (materials of their own), the mask's two stencil draws and the two masked renderers take
+// one each.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -21,8 +23,9 @@ namespace
 void ExpectSpritesSceneLines(const GfxSceneRun& run)
 {
     EXPECT_EQ(run.log.find("VULKAN DEBUG:"), std::string::npos) << run.Report();
-    EXPECT_EQ(GfxSceneLogLine(run.log, "sprites: nodes "), "1008 masks 1") << run.Report();
-    EXPECT_EQ(GfxSceneLogLine(run.log, "sprites: stats draw calls ").substr(0, 10), "6 batches ") << run.Report();
+    EXPECT_EQ(GfxSceneLogLine(run.log, "sprites: nodes "), "1009 masks 1") << run.Report();
+    EXPECT_EQ(GfxSceneLogLine(run.log, "sprites: stats draw calls ").substr(0, 10), "7 batches ") << run.Report();
+    EXPECT_EQ(GfxSceneLogLine(run.log, "sprites: atlas requested "), "ui bound 1") << run.Report();
     std::istringstream tight(GfxSceneLogLine(run.log, "sprites: tight "));
     int tightMesh = 0, vertices = 0;
     std::string word;
