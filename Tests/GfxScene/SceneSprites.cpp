@@ -130,6 +130,7 @@ struct SceneSpritesState
     Material* pageMaterial = nullptr;
     std::string requestedTags;
     bool madeAtlasManager = false;
+    bool requestsWereEnabled = false;
     Sprite* sprite = nullptr;
     Sprite* bordered = nullptr;
     Material* material = nullptr;
@@ -225,6 +226,7 @@ bool MakeSceneSpritesAtlas(GfxSceneContext& context, Shader& shader)
         scene.madeAtlasManager = true;
     }
     SetSpriteAtlasRequestHook(&SceneSpritesRequestAtlas);
+    scene.requestsWereEnabled = GetSpriteAtlasManager()->AreRequestsEnabled();
     GetSpriteAtlasManager()->SetRequestsEnabled(true);
 
     scene.packed->Reset();
@@ -285,15 +287,21 @@ bool MakeSceneSpritesMask(GfxSceneContext& context)
 {
     SceneSpritesState& scene = s_SceneSprites;
     auto* maskShader = dynamic_cast<Shader*>(scene.data.LoadFixtureObject(kShaderFixtureSpriteMask));
-    scene.shaderNames = static_cast<ScriptMapper*>(CreateObjectOfType(ScriptMapper::GetClassTypeRecord()));
-    if (maskShader == nullptr || !maskShader->IsSupported() || scene.shaderNames == nullptr)
+    if (maskShader == nullptr || !maskShader->IsSupported())
     {
-        context.Log("sprites: Sprites/Mask did not load supported, or no shader names could be made\n");
+        context.Log("sprites: Sprites/Mask did not load supported\n");
+        return false;
+    }
+    // The names the finish puts back are read before the scene's own can be left behind.
+    FillGlobalManagerTableTypes();
+    scene.previousShaderNames = GetGlobalManagerByIndex(kGlobalManagerScriptMapper);
+    scene.shaderNames = static_cast<ScriptMapper*>(CreateObjectOfType(ScriptMapper::GetClassTypeRecord()));
+    if (scene.shaderNames == nullptr)
+    {
+        context.Log("sprites: no shader names could be made\n");
         return false;
     }
     scene.shaderNames->GetShaders().Add(maskShader->GetInstanceID(), core::string(kSpriteMaskShaderName));
-    FillGlobalManagerTableTypes();
-    scene.previousShaderNames = GetGlobalManagerByIndex(kGlobalManagerScriptMapper);
     SetGlobalManagerByIndex(kGlobalManagerScriptMapper, scene.shaderNames);
     SetupSpriteMaskGraphics();
     const auto* maskMaterial = dynamic_cast<Material*>(DereferencePPtr(GetSpriteMaskMaterial()));
@@ -663,7 +671,11 @@ void FinishSceneSprites(GfxSceneContext&)
         if (object != nullptr)
             DestroyObjectInstance(object);
     if (scene.atlas != nullptr)
+    {
         SetSpriteAtlasRequestHook(nullptr);
+        if (SpriteAtlasManager* manager = GetSpriteAtlasManager())
+            manager->SetRequestsEnabled(scene.requestsWereEnabled);
+    }
     if (scene.madeAtlasManager)
         DestroySpriteAtlasManager();
     if (scene.discTexture != nullptr)
