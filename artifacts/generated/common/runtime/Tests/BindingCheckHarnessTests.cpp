@@ -136,7 +136,7 @@ const std::vector<GraphicsLoggedMessage> kProbeProjectorLoggedMessages = {
 const std::vector<std::string> kBillboardProceduralCheckGroups = {"BillboardProcedural"};
 const std::vector<GraphicsLoggedMessage> kBillboardProceduralLoggedMessages = {};
 // The sprites, sprite atlases and sorting groups.
-const std::vector<std::string> kSpriteCheckGroups = {"Sprite"};
+const std::vector<std::string> kSpriteCheckGroups = {"Sprite", "SpriteMask"};
 const std::vector<GraphicsLoggedMessage> kSpriteLoggedMessages = {};
 // The line and trail renderers: one bad index and one negative count on a real line, one index
 // past a real trail's points.
