@@ -199,7 +199,7 @@ struct ModelLeaf
 class BalancedQuadTreeModel
 {
 public:
-    BalancedQuadTreeModel(int32_t terrains, int32_t levels) : m_Terrains(terrains), m_Levels(levels), m_Cells(1 << levels)
+    BalancedQuadTreeModel(int32_t terrains, int32_t levels) : m_Terrains(terrains), m_Cells(1 << levels)
     {
         m_Level.assign(size_t(terrains) * size_t(m_Cells) * size_t(m_Cells), -1);
     }
@@ -314,7 +314,7 @@ private:
         return t >= 0 && t < m_Terrains;
     }
 
-    int32_t m_Terrains, m_Levels, m_Cells;
+    int32_t m_Terrains, m_Cells;
     std::vector<int32_t> m_Level;
 };
 } // namespace
