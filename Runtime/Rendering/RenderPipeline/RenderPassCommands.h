@@ -138,6 +138,13 @@ public:
     /// Keeps culling results made for this context; the context destroys them
     /// (DestroyScriptableCullResults) when it goes, not before.
     virtual void AddCullResults(CullResults* results) = 0;
+    /// The node filter and its user data that every culling made through the sink hands to scene
+    /// culling; none unless a render context was given them.
+    virtual void CopyCullingCallback(void*& callback, void*& userData) const
+    {
+        callback = nullptr;
+        userData = nullptr;
+    }
     /// Plays back the commands recorded so far.
     virtual void Submit() = 0;
 };

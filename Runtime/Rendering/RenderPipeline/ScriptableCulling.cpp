@@ -19,6 +19,7 @@
 #include "Runtime/Rendering/Culling/SceneCulling.h"
 #include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
 #include "Runtime/Rendering/Culling/SharedSceneData.h"
+#include "Runtime/Rendering/RenderPipeline/RenderPassCommands.h"
 #include "Runtime/Math/Geometry/Intersection.h"
 #include "Runtime/Rendering/Lighting/PerObjectLights.h"
 #include "Runtime/Rendering/Lighting/Probes/ReflectionProbeBlending.h"
@@ -37,7 +38,7 @@ dynamic_array<const CullResults*>& LiveScriptableCullResults()
 }
 } // namespace
 
-CullResults* CullScriptableView(const ScriptableCullingParameters& parameters)
+CullResults* CullScriptableView(const ScriptableCullingParameters& parameters, const ScriptableRenderContextCommandSink* context)
 {
     const int32_t planes = parameters.m_Culling.m_CullingPlaneCount;
     if (planes < 1 || planes > kMaxScriptableCullingPlanes)
@@ -62,6 +63,14 @@ CullResults* CullScriptableView(const ScriptableCullingParameters& parameters)
     Camera::PrepareCullResults(request, camera->GetActualRenderingPath(), *results);
     // The script's head replaces the camera's: its planes, masks and distances are what it culls.
     static_cast<CullingParametersBase&>(results->m_Parameters) = parameters.m_Culling;
+    if (context != nullptr)
+    {
+        void* callback = nullptr;
+        void* userData = nullptr;
+        context->CopyCullingCallback(callback, userData);
+        results->m_Parameters.m_NodeFilter = reinterpret_cast<SceneNodeFilterCallback>(callback);
+        results->m_Parameters.m_NodeFilterUserData = userData;
+    }
     UpdateCullingSceneAndLights();
     Camera::PrepareSceneNodeLists(request, *results);
     CullScene(parameters, *results);

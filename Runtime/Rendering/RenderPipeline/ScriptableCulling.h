@@ -14,14 +14,17 @@
 
 struct CullResults;
 struct ScriptableCullingParameters;
+class ScriptableRenderContextCommandSink;
 class ComputeBuffer;
 
 /// New culling results for the camera that the record's key names, culled with the record's own
 /// planes, masks and distances; null (nothing culled) when that camera is gone or cannot render,
 /// and null after logging "Culling parameters has no valid culling planes" for a plane count
 /// outside 1 to 10, or the camera message for a record that names no camera.
-/// The caller owns the results: DestroyScriptableCullResults frees them.
-CullResults* CullScriptableView(const ScriptableCullingParameters& parameters);
+/// The caller owns the results: DestroyScriptableCullResults frees them. A `context` hands its
+/// culling callback and user data to scene culling as the node filter of every range.
+CullResults* CullScriptableView(
+    const ScriptableCullingParameters& parameters, const ScriptableRenderContextCommandSink* context = nullptr);
 /// Waits for the results' jobs and frees them; null is ignored.
 void DestroyScriptableCullResults(CullResults* results);
 /// Whether `results` are results CullScriptableView made and nobody has destroyed yet (false for

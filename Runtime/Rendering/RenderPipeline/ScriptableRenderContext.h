@@ -150,7 +150,7 @@ public:
         m_CullingUserData = userData;
     }
     /// Copies the callback pair into a culling made through the context.
-    void CopyCullingCallback(void*& callback, void*& userData) const
+    void CopyCullingCallback(void*& callback, void*& userData) const override
     {
         callback = m_CullingCallback;
         userData = m_CullingUserData;

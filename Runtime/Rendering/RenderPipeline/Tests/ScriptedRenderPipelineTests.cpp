@@ -6,6 +6,7 @@
 // the fake runtime.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -26,6 +27,7 @@
 #include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
+#include "Runtime/Rendering/RenderPipeline/ScriptableRenderContext.h"
 #include "Runtime/Rendering/Lighting/LightManager.h"
 #include "Runtime/Rendering/Lighting/Lights/Light.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
@@ -266,6 +268,46 @@ TEST(ScriptedRenderPipeline, AScriptsCullFindsTheCamerasLightsShadowCastersAndSh
     EXPECT_EQ(scripted.m_Min, own.m_Min);
     EXPECT_EQ(scripted.m_Max, own.m_Max);
     EXPECT_FALSE(GetScriptableShadowCasterBounds(*culled, lamp, scripted)) << "the lamp casts no shadow";
+
+    // A context's culling callback is scene culling's node filter for every culling made through
+    // it: this one hears each range and lets only its first survivor through.
+    struct FilterHeard
+    {
+        int32_t ranges = 0;
+        int32_t offered = 0;
+    };
+    const auto keepFirst = [](const CullingNode*, const AABB*, IndexList& range, void* userData) {
+        FilterHeard& heard = *static_cast<FilterHeard*>(userData);
+        ++heard.ranges;
+        heard.offered += range.m_Size;
+        range.m_Size = std::min(range.m_Size, 1);
+    };
+    const auto visibleOf = [](const CullResults& results) {
+        int32_t visible = 0;
+        for (int32_t list = 0; list < kSceneNodeListCount; ++list)
+            visible += results.m_Output.m_Visible[list].m_Size;
+        return visible;
+    };
+    {
+        FilterHeard heard;
+        ScriptableRenderContext filtering;
+        filtering.SetCullingCallback(reinterpret_cast<void*>(+keepFirst), &heard);
+        CullResults* filtered = CullScriptableView(parameters, &filtering);
+        ASSERT_NE(filtered, nullptr);
+        EXPECT_EQ(filtered->m_Parameters.m_NodeFilterUserData, &heard);
+        EXPECT_GT(heard.ranges, 0);
+        EXPECT_EQ(heard.offered, visibleOf(*culled)) << "the filter sees what culling would keep";
+        EXPECT_LE(visibleOf(*filtered), heard.ranges);
+        EXPECT_LT(visibleOf(*filtered), visibleOf(*culled));
+        DestroyScriptableCullResults(filtered);
+
+        ScriptableRenderContext plain;
+        CullResults* unfiltered = CullScriptableView(parameters, &plain);
+        ASSERT_NE(unfiltered, nullptr);
+        EXPECT_EQ(unfiltered->m_Parameters.m_NodeFilter, nullptr);
+        EXPECT_EQ(visibleOf(*unfiltered), visibleOf(*culled)) << "a context without a callback filters nothing";
+        DestroyScriptableCullResults(unfiltered);
+    }
 
     // The sun's cascades fit; the lamp has no shadow camera.
     Matrix4x4f view, projection;

@@ -260,7 +260,7 @@ void RenderPipeline_INTERNAL_CALL_Internal_Cull(const ScriptableCullingParameter
     ScriptCullResults* results)
 {
     ScriptableRenderContextCommandSink& sink = RenderPipelineContextOrRaise(context);
-    CullResults* culled = CullScriptableView(*parameters);
+    CullResults* culled = CullScriptableView(*parameters, &sink);
     if (culled == nullptr)
     {
         // Nothing to cull for: empty arrays and no native results.
