@@ -420,6 +420,10 @@ void SelectDrawRenderersItems(const DrawRenderersSettings& settings, const Rende
     for (uint32_t n = 0; n < nodeCount; ++n)
     {
         const RenderNode& node = nodes[n];
+        // A callback node draws through its callback, never as an item: its layer field holds its
+        // render queue and its material slots are not a renderer's.
+        if (IsProjectorNode(node))
+            continue;
         if (node.m_Materials == nullptr || node.m_Layer < 0 || node.m_Layer > 31 || (settings.layerMask & (1u << node.m_Layer)) == 0)
             continue;
         if (motionFilter)

@@ -19,6 +19,7 @@
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Terrain/Manager/TerrainManager.h"
 
 namespace
 {
@@ -35,6 +36,7 @@ protected:
         m_HadEntries = callbacks.initialize.Contains(&CreatePhysicsModuleService);
         RemoveEntries();
         m_HadClothService = GetClothModuleInterface().IsModulePresent();
+        m_HadTerrainManager = GetTerrainModuleInterface().IsModulePresent();
         m_Bytes = GetMemoryLabelLiveBytes(kMemPhysics);
     }
     void TearDown() override
@@ -45,6 +47,9 @@ protected:
         // So does the cloth module's, unless it ran before the test.
         if (!m_HadClothService)
             DestroyClothModuleInterface();
+        // And the terrain module's manager, which the list's start entries make.
+        if (!m_HadTerrainManager)
+            StopTerrainManager();
         RemoveEntries();
         EXPECT_EQ(GetMemoryLabelLiveBytes(kMemPhysics), m_Bytes);
         if (m_HadEntries)
@@ -60,6 +65,7 @@ protected:
 
     bool m_HadEntries = false;
     bool m_HadClothService = false;
+    bool m_HadTerrainManager = false;
     int64_t m_Bytes = 0;
 };
 

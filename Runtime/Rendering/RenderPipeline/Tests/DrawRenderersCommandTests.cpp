@@ -92,6 +92,9 @@ protected:
         }
         m_Queue.Cleanup();
         m_State->Release();
+        // A test that starts over (TearDown, SetUp) binds its new nodes to slots from the start:
+        // kept slots would name the state released here.
+        m_Slots.clear();
         DrawnByPipeline().clear();
         MaterialTestBase::TearDown();
     }
