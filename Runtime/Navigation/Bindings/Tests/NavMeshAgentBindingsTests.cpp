@@ -20,8 +20,7 @@
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/Tests/TestManagedRuntime.h"
-#include "Runtime/Navigation/Bindings/AIModuleBindings.h"
-#include "Runtime/Navigation/Bindings/AIScriptingClasses.h"
+#include "Runtime/Navigation/Bindings/Tests/AIModuleBindingsTest.h"
 #include "Runtime/Navigation/Components/OffMeshLink.h"
 #include "Runtime/Navigation/Components/Tests/NavComponentTest.h"
 #include "Runtime/Navigation/Query/NavMeshPathData.h"
@@ -30,73 +29,9 @@ namespace
 {
 constexpr const char* kResumeGuard = "\"Resume\" can only be called on an active agent that has been placed on a NavMesh.";
 
-// What a managed call answered: its result object and the exception it raised, by class and by
-// its text ("NullReferenceException" for an empty message, "NullReferenceException: (null)").
-struct ManagedAnswer
-{
-    ScriptingObjectPtr result = nullptr;
-    std::string exceptionClass;
-    std::string exceptionMessage;
-};
-
-class NavMeshAgentBindingsTest : public NavComponentTest
+class NavMeshAgentBindingsTest : public AIModuleBindingsTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(EnsureTestManagedRuntime());
-        // The player registers the module's calls when the runtime starts; the test runtime
-        // starts without the module, so they join it once here.
-        static const bool registered = [] {
-            RegisterAIModuleBindings();
-            return true;
-        }();
-        ASSERT_TRUE(registered);
-        NavComponentTest::SetUp();
-        // The engine classes' managed classes, as the scripting layer maps them once it runs.
-        RebuildScriptingClassMaps();
-    }
-
-    static ScriptingClassPtr AIClass(const char* name)
-    {
-        ScriptingClassPtr klass = FindScriptingClass(kAIModuleAssembly, kAIModuleNamespace, name);
-        EXPECT_NE(klass, nullptr) << name;
-        return klass;
-    }
-
-    // Calls the member of the AI class on the target (null for a static member) with the
-    // arguments the filler adds.
-    template<class Fill>
-    static ManagedAnswer Call(const char* className, const char* member, ScriptingObjectPtr target, Fill fill)
-    {
-        ManagedAnswer answer;
-        ScriptingMethodPtr method = FindScriptingClassMethod(kAIModuleAssembly, kAIModuleNamespace, className, member);
-        EXPECT_NE(method, nullptr) << className << "." << member;
-        if (method == nullptr)
-            return answer;
-        ManagedMethodCall call;
-        if (target != nullptr)
-            call.InitForTarget(target, method);
-        else
-            call.InitForMethod(method);
-        // The test reads the exception; the log stays for the calls' own reports.
-        call.SetLogExceptions(false);
-        fill(call);
-        ScriptingObjectPtr exception = nullptr;
-        answer.result = call.Invoke(&exception);
-        if (exception != nullptr)
-        {
-            answer.exceptionClass = GetScriptingClassName(GetManagedObjectClass(exception));
-            ManagedExceptionText text;
-            GetManagedExceptionText(exception, text);
-            answer.exceptionMessage = text.message.c_str();
-        }
-        return answer;
-    }
-    static ManagedAnswer Call(const char* className, const char* member, ScriptingObjectPtr target)
-    {
-        return Call(className, member, target, [](ManagedMethodCall&) {});
-    }
     static ManagedAnswer CallAgent(const char* member, ScriptingObjectPtr agent)
     {
         return Call("NavMeshAgent", member, agent);
@@ -106,11 +41,6 @@ protected:
     {
         return Call("NavMeshAgent", member, agent, fill);
     }
-
-    static float FloatOf(const ManagedAnswer& answer) { return *static_cast<float*>(UnboxScriptingObject(answer.result)); }
-    // An int or an enum of int.
-    static int32_t IntOf(const ManagedAnswer& answer) { return *static_cast<int32_t*>(UnboxScriptingObject(answer.result)); }
-    static bool BoolOf(const ManagedAnswer& answer) { return UnboxScriptingBoolean(answer.result); }
 
     // A new script path; the test disposes it, so that no finalizer frees "AI" memory after the
     // fixture has counted it.

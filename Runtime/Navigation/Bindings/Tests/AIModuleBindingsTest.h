@@ -1,0 +1,90 @@
+#pragma once
+// The AI module's calls on the scripting layer's test runtime: a navigation fixture with the
+// module's calls registered, and members of the AI classes called as a script calls them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Runtime/Mono/ManagedExceptions.h"
+#include "Runtime/Mono/ManagedMethodCall.h"
+#include "Runtime/Mono/ScriptingClassLookup.h"
+#include "Runtime/Mono/ScriptingClassMaps.h"
+#include "Runtime/Mono/ScriptingClasses.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Mono/Tests/TestManagedRuntime.h"
+#include "Runtime/Navigation/Bindings/AIModuleBindings.h"
+#include "Runtime/Navigation/Bindings/AIScriptingClasses.h"
+#include "Runtime/Navigation/Components/Tests/NavComponentTest.h"
+
+// What a managed call answered: its result object and the exception it raised, by class and by
+// its text ("NullReferenceException" for an empty message, "NullReferenceException: (null)").
+struct ManagedAnswer
+{
+    ScriptingObjectPtr result = nullptr;
+    std::string exceptionClass;
+    std::string exceptionMessage;
+};
+
+class AIModuleBindingsTest : public NavComponentTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(EnsureTestManagedRuntime());
+        // The player registers the module's calls when the runtime starts; the test runtime
+        // starts without the module, so they join it once here.
+        static const bool registered = [] {
+            RegisterAIModuleBindings();
+            return true;
+        }();
+        ASSERT_TRUE(registered);
+        NavComponentTest::SetUp();
+        // The engine classes' managed classes, as the scripting layer maps them once it runs.
+        RebuildScriptingClassMaps();
+    }
+
+    static ScriptingClassPtr AIClass(const char* name)
+    {
+        ScriptingClassPtr klass = FindScriptingClass(kAIModuleAssembly, kAIModuleNamespace, name);
+        EXPECT_NE(klass, nullptr) << name;
+        return klass;
+    }
+
+    // Calls the member of the AI class on the target (null for a static member) with the
+    // arguments the filler adds.
+    template<class Fill>
+    static ManagedAnswer Call(const char* className, const char* member, ScriptingObjectPtr target, Fill fill)
+    {
+        ManagedAnswer answer;
+        ScriptingMethodPtr method = FindScriptingClassMethod(kAIModuleAssembly, kAIModuleNamespace, className, member);
+        EXPECT_NE(method, nullptr) << className << "." << member;
+        if (method == nullptr)
+            return answer;
+        ManagedMethodCall call;
+        if (target != nullptr)
+            call.InitForTarget(target, method);
+        else
+            call.InitForMethod(method);
+        // The test reads the exception; the log stays for the calls' own reports.
+        call.SetLogExceptions(false);
+        fill(call);
+        ScriptingObjectPtr exception = nullptr;
+        answer.result = call.Invoke(&exception);
+        if (exception != nullptr)
+        {
+            answer.exceptionClass = GetScriptingClassName(GetManagedObjectClass(exception));
+            ManagedExceptionText text;
+            GetManagedExceptionText(exception, text);
+            answer.exceptionMessage = text.message.c_str();
+        }
+        return answer;
+    }
+    static ManagedAnswer Call(const char* className, const char* member, ScriptingObjectPtr target)
+    {
+        return Call(className, member, target, [](ManagedMethodCall&) {});
+    }
+    static float FloatOf(const ManagedAnswer& answer) { return *static_cast<float*>(UnboxScriptingObject(answer.result)); }
+    // An int or an enum of int.
+    static int32_t IntOf(const ManagedAnswer& answer) { return *static_cast<int32_t*>(UnboxScriptingObject(answer.result)); }
+    static bool BoolOf(const ManagedAnswer& answer) { return UnboxScriptingBoolean(answer.result); }
+};
