@@ -1,10 +1,12 @@
 #include "Runtime/Navigation/Bindings/AIModuleBindings.h"
 
 #include "Runtime/Navigation/Bindings/NavMeshAgentBindings.h"
+#include "Runtime/Navigation/Bindings/NavMeshObstacleBindings.h"
 #include "Runtime/Navigation/Bindings/NavMeshPathBindings.h"
 
 void RegisterAIModuleBindings()
 {
     RegisterNavMeshPathBindings();
     RegisterNavMeshAgentBindings();
+    RegisterNavMeshObstacleBindings();
 }

@@ -13,6 +13,7 @@
 #include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
 #include "Runtime/Navigation/Bindings/AIModuleBindings.h"
 #include "Runtime/Navigation/Bindings/NavMeshAgentBindings.h"
+#include "Runtime/Navigation/Bindings/NavMeshObstacleBindings.h"
 #include "Runtime/Navigation/Bindings/NavMeshPathBindings.h"
 #include "Runtime/Navigation/Data/NavigationModule.h"
 #include "Tests/TestPaths.h"
@@ -65,13 +66,21 @@ const std::vector<std::string> kAgentMembers = {"INTERNAL_CALL_SetDestination", 
     "get_obstacleAvoidanceType", "set_obstacleAvoidanceType", "get_avoidancePriority", "set_avoidancePriority",
     "get_isOnNavMesh"};
 
-TEST(AIModuleBindings, EachRegistrarBindsItsNamesInOrderAndTheModuleRunsThemPathFirst)
+const std::vector<std::string> kObstacleMembers = {"get_height", "set_height", "get_radius", "set_radius",
+    "INTERNAL_get_velocity", "INTERNAL_set_velocity", "get_carving", "set_carving", "get_carveOnlyStationary",
+    "set_carveOnlyStationary", "get_carvingMoveThreshold", "set_carvingMoveThreshold", "get_carvingTimeToStationary",
+    "set_carvingTimeToStationary", "get_shape", "set_shape", "INTERNAL_get_center", "INTERNAL_set_center",
+    "INTERNAL_get_size", "INTERNAL_set_size", "FitExtents"};
+
+TEST(AIModuleBindings, EachRegistrarBindsItsNamesInOrderAndTheModuleRunsThemInFamilyOrder)
 {
     EXPECT_EQ(NamesRegisteredBy(&RegisterNavMeshPathBindings), Prefixed("NavMeshPath", kPathMembers));
     EXPECT_EQ(NamesRegisteredBy(&RegisterNavMeshAgentBindings), Prefixed("NavMeshAgent", kAgentMembers));
-    std::vector<std::string> module = Prefixed("NavMeshPath", kPathMembers);
-    for (const std::string& name : Prefixed("NavMeshAgent", kAgentMembers))
-        module.push_back(name);
+    EXPECT_EQ(NamesRegisteredBy(&RegisterNavMeshObstacleBindings), Prefixed("NavMeshObstacle", kObstacleMembers));
+    std::vector<std::string> module;
+    for (const std::vector<std::string>& family : {Prefixed("NavMeshPath", kPathMembers), Prefixed("NavMeshAgent", kAgentMembers),
+             Prefixed("NavMeshObstacle", kObstacleMembers)})
+        module.insert(module.end(), family.begin(), family.end());
     EXPECT_EQ(NamesRegisteredBy(&RegisterAIModuleBindings), module);
 }
 
