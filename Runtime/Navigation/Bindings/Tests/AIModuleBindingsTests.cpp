@@ -15,6 +15,7 @@
 #include "Runtime/Navigation/Bindings/NavMeshAgentBindings.h"
 #include "Runtime/Navigation/Bindings/NavMeshObstacleBindings.h"
 #include "Runtime/Navigation/Bindings/NavMeshPathBindings.h"
+#include "Runtime/Navigation/Bindings/OffMeshLinkBindings.h"
 #include "Runtime/Navigation/Data/NavigationModule.h"
 #include "Tests/TestPaths.h"
 
@@ -72,14 +73,29 @@ const std::vector<std::string> kObstacleMembers = {"get_height", "set_height", "
     "set_carvingTimeToStationary", "get_shape", "set_shape", "INTERNAL_get_center", "INTERNAL_set_center",
     "INTERNAL_get_size", "INTERNAL_set_size", "FitExtents"};
 
+const std::vector<std::string> kLinkMembers = {"get_activated", "set_activated", "get_occupied", "get_costOverride",
+    "set_costOverride", "get_biDirectional", "set_biDirectional", "UpdatePositions", "get_navMeshLayer", "set_navMeshLayer",
+    "get_area", "set_area", "get_autoUpdatePositions", "set_autoUpdatePositions", "get_startTransform", "set_startTransform",
+    "get_endTransform", "set_endTransform"};
+
+// The link family opens with the link record's owner look-up.
+std::vector<std::string> LinkFamilyNames()
+{
+    std::vector<std::string> names = {"QueltEngine.AI.OffMeshLinkData::GetOffMeshLinkInternal"};
+    for (const std::string& name : Prefixed("OffMeshLink", kLinkMembers))
+        names.push_back(name);
+    return names;
+}
+
 TEST(AIModuleBindings, EachRegistrarBindsItsNamesInOrderAndTheModuleRunsThemInFamilyOrder)
 {
     EXPECT_EQ(NamesRegisteredBy(&RegisterNavMeshPathBindings), Prefixed("NavMeshPath", kPathMembers));
     EXPECT_EQ(NamesRegisteredBy(&RegisterNavMeshAgentBindings), Prefixed("NavMeshAgent", kAgentMembers));
     EXPECT_EQ(NamesRegisteredBy(&RegisterNavMeshObstacleBindings), Prefixed("NavMeshObstacle", kObstacleMembers));
+    EXPECT_EQ(NamesRegisteredBy(&RegisterOffMeshLinkBindings), LinkFamilyNames());
     std::vector<std::string> module;
     for (const std::vector<std::string>& family : {Prefixed("NavMeshPath", kPathMembers), Prefixed("NavMeshAgent", kAgentMembers),
-             Prefixed("NavMeshObstacle", kObstacleMembers)})
+             Prefixed("NavMeshObstacle", kObstacleMembers), LinkFamilyNames()})
         module.insert(module.end(), family.begin(), family.end());
     EXPECT_EQ(NamesRegisteredBy(&RegisterAIModuleBindings), module);
 }

@@ -53,7 +53,8 @@ const char* const kUnboundClasses[] = {"QueltEngine.AndroidJNI::", "QueltEngine.
 // bind and call them on the real runtime): bound here, declared outside the core module.
 const char* const kModuleAssemblyClasses[] = {
     "QueltEngine.Tilemaps.Tilemap::", "QueltEngine.GridLayout::", "QueltEngine.Grid::", "QueltEngine.AI.NavMeshAgent::",
-    "QueltEngine.AI.NavMeshPath::", "QueltEngine.AI.NavMeshObstacle::"};
+    "QueltEngine.AI.NavMeshPath::", "QueltEngine.AI.NavMeshObstacle::", "QueltEngine.AI.OffMeshLink::",
+    "QueltEngine.AI.OffMeshLinkData::"};
 
 bool IsOfModuleAssemblyClass(const std::string& name)
 {
