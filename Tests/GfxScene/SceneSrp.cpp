@@ -13,7 +13,7 @@
 // the back buffer's own, stored, beside a second, transient colour target, and a red cube drawn by
 // a command buffer after the pass, partly behind the near opaque cube: on GL both the back buffer's
 // colour and depth are drawn into textures and copied back ("Hidden/BlitCopyWithDepth"), and only
-// the copied depth hides the red cube's part behind the opaque one. Log line (tag "srp" or
+// the copied depth hides the red cube where it lies behind the opaque one. Log line (tag "srp" or
 // "srp-kept-depth"):
 //   "srp: the pipeline rendered 1 camera in 1 frame"
 //
@@ -67,7 +67,7 @@ constexpr float kSceneSrpCameraBackground[4] = {1.0f, 0.0f, 0.0f, 1.0f};
 // Off the view centre and turned, so that a wrong view, projection or viewport shows.
 constexpr GfxSceneCubePose kSceneSrpCube = {{-0.3, 0.45, 3.0}, {0.3, 1.0, 0.2}, 35.0, 1.0};
 // Drawn after a pass that keeps the back buffer's depth, partly behind the near opaque cube: only
-// that depth, copied back from the GL devices' substitute, hides the part behind it.
+// that depth, copied back from the GL devices' substitute, hides what lies behind it.
 constexpr GfxSceneCubePose kSceneSrpLateCube = {{0.6, 0.2, 4.6}, {0.0, 1.0, 0.0}, 10.0, 0.8};
 constexpr float kSceneSrpLateColor[4] = {1.0f, 0.0f, 0.0f, 1.0f};
 /// The shader pass the pipeline draws the renderers with: the cube shader's first pass.

@@ -355,7 +355,7 @@ bool RunGIPrecompute(const GIPrecomputeScene& scene, const GIPrecomputeOptions& 
         {
             for (uint32_t i = 0; i < grid.m_CellsU; ++i)
             {
-                // The cell's part of the surface, from 8 x 8 points across it.
+                // The cell's share of the surface, from 8 x 8 points across it.
                 constexpr int kSub = 8;
                 int inside = 0;
                 Vec3 centre = {0, 0, 0};

@@ -6,12 +6,12 @@
 // set the clusters each probe sees ("rpc") and the probes' positions ("pos").
 //
 // Method. Each surface (a rectangle, or a disc) is cut into a grid of clusters no larger than the
-// cluster size; a disc keeps the grid cells that overlap it, each with the part of its area inside
+// cluster size; a disc keeps the grid cells that overlap it, each with the share of its area inside
 // the disc. A surface's grid is one chart of its system's output, one texel per cell, the charts
 // side by side one texel apart. Form factors: from each cluster, rays on a stratified
 // cosine-weighted hemisphere (the ray count rounded down to a square), each from a jittered point
 // of the cluster; F_kj is the fraction of them whose nearest hit lies in cluster j, so F
-// includes visibility, and the sum over j is the part of the hemisphere that sees the scene. An
+// includes visibility, and the sum over j is the fraction of the hemisphere that sees the scene. An
 // escaping ray adds Y_i(direction) / N to the cluster's environment weight i, so that an open
 // cluster has exactly the weights of the solver's uniform-sky convention. Probes: rays over the
 // whole sphere, stratified; a hit in cluster j adds Y_i * 4 pi / N to the probe's weight i for j,

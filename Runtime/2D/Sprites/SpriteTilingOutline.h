@@ -3,7 +3,7 @@
 // nine-slice grid (the sprite drawn at its natural size around its pivot), the cells a collider's
 // outline is cut into, and the tiling of one slice's outline pieces exactly like the slice's
 // texture: scaled about the slice's centre when sliced, repeated per tile when tiled, clipped on a
-// partial tile, the part outside the sprite keeping its size. Any thread for distinct slices.
+// partial tile, what lies outside the sprite keeping its size. Any thread for distinct slices.
 #include <cstdint>
 
 #include "Runtime/2D/Sprites/SpriteRenderer.h"

@@ -7,7 +7,7 @@ namespace Enlighten
 template <class Visit>
 bool VisitOccluderGrid(const OccluderGrid& grid, const float* origin, const float* direction, float tEnd, Visit&& visit)
 {
-    // The part of the segment inside the grid's box.
+    // The segment clipped to the grid's box.
     float tMin = 0.0f;
     float tMax = tEnd;
     for (int i = 0; i < 3; ++i)

@@ -52,7 +52,7 @@ public:
     int16_t GetMinHeight() const { return m_MinHeight; }
     int16_t GetMaxHeight() const { return m_MaxHeight; }
 
-    /// Replaces the samples from (row, column) on with `block`'s grid; the part of the block
+    /// Replaces the samples from (row, column) on with `block`'s grid; whatever of the block lies
     /// outside the field is dropped. False (reported, nothing changed) for a block without samples
     /// or with a stride below a record.
     bool ModifySamples(int32_t row, int32_t column, const KitHeightFieldDesc& block);

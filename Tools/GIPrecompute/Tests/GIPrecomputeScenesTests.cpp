@@ -353,7 +353,7 @@ probes above 0 1 0
     m_Manager->EnqueueAddLight({1, 1}, SunAt60Degrees());
     SolveUntilConverged();
     // The floor sends B = rho * I cos(theta) = 0.25; 1 m above its centre, looking down, the
-    // disc fills the part r^2 / (r^2 + 1) of the cosine-weighted view.
+    // disc fills the fraction r^2 / (r^2 + 1) of the cosine-weighted view.
     const double expected = 0.5 * 0.5 * kRadius * kRadius / (kRadius * kRadius + 1.0);
     EXPECT_NEAR(ProbeIrradianceOverPi(m_Probes[0][0].GetChannel(0), 0, -1, 0), expected, 0.03 * expected);
 }
