@@ -394,10 +394,10 @@ void DestroySampleGameObjects(const std::vector<Object*>& objects)
 
 Texture2D* MakeSampleGameTexture(const SampleGameTexture& entry, std::vector<Object*>& made, std::string& error);
 
-// The sprite atlas resource's objects in their order: the page, the atlas, then its sprites.
-std::vector<Object*> MakeSampleGameSpriteAtlas(const std::string& name, std::vector<Object*>& made)
+// The sprite atlas resource's objects in their order: the page, the atlas, then its sprites. Empty,
+// with `error` set, when the page could not be made.
+std::vector<Object*> MakeSampleGameSpriteAtlas(const std::string& name, std::vector<Object*>& made, std::string& error)
 {
-    std::string error;
     Texture2D* page = MakeSampleGameTexture(SampleGameTexture{"AtlasPage", 32, 0}, made, error);
     if (page == nullptr)
         return {};
@@ -437,11 +437,11 @@ std::vector<Object*> MakeSampleGameSpriteAtlas(const std::string& name, std::vec
 constexpr int32_t kSampleGameCRTShaderStandIn = 0x3d000005;
 
 // The custom render texture resource's objects in their order: the material, then the texture;
-// the shader at `pathID` goes into the fixture itself. Empty when the shader could not be encoded.
+// the shader at `pathID` goes into the fixture itself. Empty, with `error` set, when the shader
+// could not be encoded.
 std::vector<Object*> MakeSampleGameCustomRenderTexture(const std::string& name, SerializedFileFixture& fixture, int64_t pathID,
-    std::vector<Object*>& made)
+    std::vector<Object*>& made, std::string& error)
 {
-    std::string error;
     if (!AddCRTCounterFixtureShader(fixture, error, pathID))
         return {};
     fixture.MapReference(kSampleGameCRTShaderStandIn, 0, pathID);
@@ -476,11 +476,12 @@ std::vector<Object*> MakeSampleGameCustomRenderTexture(const std::string& name, 
 constexpr int64_t kSampleGameFirstResourcePathID = 100;
 
 // The objects of the resources, with their path IDs in the managers' file, each entered into the
-// index under its path (a prefab by its GameObject, its Transform written after it).
-std::vector<std::pair<Object*, int64_t>> MakeSampleGameResources(const SampleGameOptions& options, ResourceManager& index,
-    SerializedFileFixture& fixture, std::vector<Object*>& made)
+// index under its path (a prefab by its GameObject, its Transform written after it). A resource
+// that cannot be made fails the whole list with `error` set: a game missing it would fail later
+// with nothing to say why.
+bool MakeSampleGameResources(const SampleGameOptions& options, ResourceManager& index, SerializedFileFixture& fixture,
+    std::vector<Object*>& made, std::vector<std::pair<Object*, int64_t>>& objects, std::string& error)
 {
-    std::vector<std::pair<Object*, int64_t>> objects;
     int64_t pathID = kSampleGameFirstResourcePathID;
     for (const SampleGameOptions::Resource& resource : options.resources)
     {
@@ -530,9 +531,9 @@ std::vector<std::pair<Object*, int64_t>> MakeSampleGameResources(const SampleGam
         else if (resource.spriteAtlas)
         {
             const std::vector<Object*> atlasObjects =
-                MakeSampleGameSpriteAtlas(resource.path.substr(resource.path.rfind('/') + 1), made);
+                MakeSampleGameSpriteAtlas(resource.path.substr(resource.path.rfind('/') + 1), made, error);
             if (atlasObjects.empty())
-                continue;
+                return false;
             for (Object* object : atlasObjects)
             {
                 fixture.MapReference(object->GetInstanceID(), 0, pathID);
@@ -543,9 +544,9 @@ std::vector<std::pair<Object*, int64_t>> MakeSampleGameResources(const SampleGam
         else if (resource.customRenderTexture)
         {
             const std::vector<Object*> crtObjects =
-                MakeSampleGameCustomRenderTexture(resource.path.substr(resource.path.rfind('/') + 1), fixture, pathID, made);
+                MakeSampleGameCustomRenderTexture(resource.path.substr(resource.path.rfind('/') + 1), fixture, pathID, made, error);
             if (crtObjects.empty())
-                continue;
+                return false;
             pathID += 1;
             for (Object* object : crtObjects)
             {
@@ -598,7 +599,7 @@ std::vector<std::pair<Object*, int64_t>> MakeSampleGameResources(const SampleGam
         reference.m_InstanceID = entry->GetInstanceID();
         ResourceManagerTestAccess::Container(index).emplace(core::string(resource.path.c_str()), reference);
     }
-    return objects;
+    return true;
 }
 
 // Stands for the built-in depth-normals shader while the graphics settings naming it are written.
@@ -691,7 +692,10 @@ std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options, s
     // that a lookup by name finds each.
     std::vector<BuiltinShaderNameEntry> builtinShaders;
     if (!ListBuiltinShaderNames(builtinShaders, error))
+    {
+        DestroySampleGameObjects(made);
         return {};
+    }
     auto* shaderNames = MakeSampleGameObject<ScriptMapper>(made);
     shaderNames->GetShaders().Add(kSampleGameRegistryShaderStandIn, core::string(kSampleGameShaderName));
     shaderNames->GetShaders().Add(kSampleGameRegistryLitShaderStandIn, core::string(kSampleGameLitShaderName));
@@ -727,7 +731,12 @@ std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options, s
     }
 
     SerializedFileFixture fixture = SampleGameFixture();
-    std::vector<std::pair<Object*, int64_t>> resourceObjects = MakeSampleGameResources(options, *resources, fixture, made);
+    std::vector<std::pair<Object*, int64_t>> resourceObjects;
+    if (!MakeSampleGameResources(options, *resources, fixture, made, resourceObjects, error))
+    {
+        DestroySampleGameObjects(made);
+        return {};
+    }
     AddGlobalManagerToFile(fixture, *player, kGlobalManagerPlayerSettings);
     AddGlobalManagerToFile(fixture, *input, kGlobalManagerInputManager);
     AddGlobalManagerToFile(fixture, *tags, kGlobalManagerTagManager);
