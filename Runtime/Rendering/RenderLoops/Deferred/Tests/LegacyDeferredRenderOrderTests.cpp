@@ -107,7 +107,9 @@ TEST(LegacyDeferredRenderOrder, SortingMixedRecordsGivesAStrictWeakOrder)
         record.firstSubMesh = uint16_t(random() % 2);
         record.lightmaps = random() % 2 ? 0xFFFFFFFFu : 0u;
         record.staticBatchKey = random() % 2;
-        record.sortDistance = -float(random() % 8);
+        // Both zeros, which compare equal, and distances of either sign.
+        const int32_t step = int32_t(random() % 10);
+        record.sortDistance = step == 9 ? -0.0f : float(step - 4) * 0.5f;
         record.intermediateOrder = uint16_t(random() % 2);
     }
     for (bool buckets : {false, true})
