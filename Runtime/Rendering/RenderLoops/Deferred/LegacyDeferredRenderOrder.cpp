@@ -44,7 +44,7 @@ bool CompareLegacyDeferredRenderItems(const LegacyDeferredSortContext& context, 
 
 namespace
 {
-/// An object under the whole order packed into three words and a half: sorting key, queue
+/// An object under the whole order packed into two 128-bit numbers: sorting key, queue
 /// (biased to unsigned), static batches first and, for the others with buckets on, the coarse
 /// distance; then a batch's material key and batch id (biased), or another object's lightmaps and
 /// material key; then a batch's first sub-mesh, or another object's batch key and distance, both
@@ -52,11 +52,13 @@ namespace
 /// is the whole order: the sort never goes back to the records.
 struct LegacyKeyedIndex
 {
-    uint64_t key;
-    uint64_t state;
-    uint64_t tie;
-    uint32_t index;
-    uint32_t last;
+    /// The leading key above the state key.
+    unsigned __int128 high;
+    /// The tie word above the order word and, last, the index, which only settles objects the
+    /// order finds equal.
+    unsigned __int128 low;
+
+    uint32_t Index() const { return uint32_t(low); }
 };
 
 uint64_t LegacyStateKey(const ForwardSortRecord& record)
@@ -102,17 +104,14 @@ void SortLegacyDeferredRenderItems(const LegacyDeferredSortContext& context, uin
     {
         const ForwardSortRecord& record = context.records[indices[i]];
         const uint32_t last = record.staticBatched != 0 ? 0u : uint32_t(uint16_t(~record.intermediateOrder));
-        keyed[i] = LegacyKeyedIndex {LeadingLegacyKey(context, record), LegacyStateKey(record), LegacyTieKey(record), indices[i], last};
+        const unsigned __int128 high = ((unsigned __int128)LeadingLegacyKey(context, record) << 64) | LegacyStateKey(record);
+        const unsigned __int128 low = ((unsigned __int128)LegacyTieKey(record) << 64) | (uint64_t(last) << 32) | indices[i];
+        keyed[i] = LegacyKeyedIndex {high, low};
     }
+    // Without branches on the words: which step decides is as good as random for the predictor.
     std::sort(keyed.begin(), keyed.end(), [](const LegacyKeyedIndex& a, const LegacyKeyedIndex& b) {
-        if (a.key != b.key)
-            return a.key < b.key;
-        if (a.state != b.state)
-            return a.state < b.state;
-        if (a.tie != b.tie)
-            return a.tie < b.tie;
-        return a.last < b.last;
+        return (a.high < b.high) | ((a.high == b.high) & (a.low < b.low));
     });
     for (uint32_t i = 0; i < count; ++i)
-        indices[i] = keyed[i].index;
+        indices[i] = keyed[i].Index();
 }
