@@ -263,49 +263,6 @@ void Material::UpdateStateKeys()
     parsed.PrepareRenderStates(key, &state.GetSheet(), &context.GetGlobalSheet());
 }
 
-Shader* Material::GetReferencedShaderForWrite()
-{
-    const uint64_t eraseCount = GetInstanceIDMapEraseCount();
-    if (m_WriteShader != nullptr && m_WriteShaderID == m_ShaderID && m_WriteShaderEraseCount == eraseCount)
-        return m_WriteShader;
-    Shader* shader = GetReferencedShader();
-    // A shader only loaded for the call, not registered under the reference, is not kept.
-    const bool registered = shader != nullptr && IsStillRegistered(m_ShaderID, *shader);
-    m_WriteShader = registered ? shader : nullptr;
-    m_WriteShaderID = m_ShaderID;
-    m_WriteShaderEraseCount = eraseCount;
-    return shader;
-}
-
-void Material::NotifyPropertyChanged(int32_t nameID)
-{
-    // Every property write comes here: the shader is resolved once, not at each write.
-    Shader* shader = GetReferencedShaderForWrite();
-    if (shader == nullptr || m_SharedState == nullptr || !m_SharedState->HasFlag(kMaterialStateBuilt))
-        return;
-    MaterialSharedState& state = GetWritableSharedState();
-    state.SetShader(shader);
-    if (ShaderPass* shadowCaster = shader->GetShaderWideShadowCasterPass())
-    {
-        if (shadowCaster->GetUsedPropertyNames().Contains(nameID))
-        {
-            state.SetFlag(kMaterialStateKeysStale, true);
-            return;
-        }
-    }
-    const ParsedShader* parsed = shader->GetParsedForm();
-    if (parsed == nullptr)
-        return;
-    for (int32_t renderStateName : parsed->GetRenderStatePropertyNames())
-    {
-        if (renderStateName == nameID)
-        {
-            state.SetFlag(kMaterialStateKeysStale, true);
-            return;
-        }
-    }
-}
-
 void Material::InvalidateProperties()
 {
     GetWritableSharedState().ClearBuiltSheet();

@@ -9,8 +9,11 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
+#include "Runtime/Objects/Object/InstanceIDMap.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Materials/MaterialSharedState.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
+#include "Runtime/Rendering/Shaders/Passes/ShaderPass.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 #include "Runtime/Rendering/Textures/TextureSheetProperties.h"
@@ -37,15 +40,66 @@ const ShaderParameterSheet& MaterialBuiltSheet(Material& material)
 }
 
 // Every writer's: built, private, its cached pass applications dropped (they captured old values).
+// Written from scripts every frame: a built private state with nothing cached goes straight
+// through.
 ShaderParameterSheet& MaterialSheetForWriting(Material& material)
 {
-    MaterialBuiltSheet(material);
-    material.UnshareSharedData();
+    const MaterialSharedState* current = material.GetSharedState();
+    if (current == nullptr || !current->IsBuilt())
+        MaterialBuiltSheet(material);
+    if (material.GetSharedState()->GetRefCount() != 1)
+        material.UnshareSharedData();
     MaterialSharedState& state = *material.GetSharedState();
     state.ClearStateCache();
     return state.GetSheet();
 }
 } // namespace
+
+Shader* Material::GetReferencedShaderForWrite()
+{
+    const uint64_t eraseCount = GetInstanceIDMapEraseCount();
+    if (m_WriteShader != nullptr && m_WriteShaderID == m_ShaderID && m_WriteShaderEraseCount == eraseCount)
+        return m_WriteShader;
+    Shader* shader = GetReferencedShader();
+    // A shader only loaded for the call, not registered under the reference, is not kept.
+    const bool registered = shader != nullptr && IsStillRegistered(m_ShaderID, *shader);
+    m_WriteShader = registered ? shader : nullptr;
+    m_WriteShaderID = m_ShaderID;
+    m_WriteShaderEraseCount = eraseCount;
+    return shader;
+}
+
+void Material::NotifyPropertyChanged(int32_t nameID)
+{
+    // Every property write comes here: the shader is resolved once, not at each write.
+    Shader* shader = GetReferencedShaderForWrite();
+    if (shader == nullptr || m_SharedState == nullptr || !m_SharedState->HasFlag(kMaterialStateBuilt))
+        return;
+    // The writers made the state private already; a direct call may not have.
+    if (m_SharedState->GetRefCount() != 1)
+        UnshareSharedData();
+    MaterialSharedState& state = *m_SharedState;
+    state.SetShader(shader);
+    if (ShaderPass* shadowCaster = shader->GetShaderWideShadowCasterPass())
+    {
+        if (shadowCaster->GetUsedPropertyNames().Contains(nameID))
+        {
+            state.SetFlag(kMaterialStateKeysStale, true);
+            return;
+        }
+    }
+    const ParsedShader* parsed = shader->GetParsedForm();
+    if (parsed == nullptr)
+        return;
+    for (int32_t renderStateName : parsed->GetRenderStatePropertyNames())
+    {
+        if (renderStateName == nameID)
+        {
+            state.SetFlag(kMaterialStateKeysStale, true);
+            return;
+        }
+    }
+}
 
 void Material::SetFloat(int32_t nameID, float value)
 {

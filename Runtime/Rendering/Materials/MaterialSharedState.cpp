@@ -216,7 +216,7 @@ void MaterialSharedState::StoreCapturedState(
     entry.order[0] = uint8_t(slotIndex | kPassStateCacheOrderValid);
 }
 
-void MaterialSharedState::ClearStateCache()
+void MaterialSharedState::ReleaseStateCache()
 {
     for (PassStateCacheEntry& entry : m_PassCacheEntries)
     {

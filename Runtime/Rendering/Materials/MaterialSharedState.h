@@ -140,8 +140,13 @@ public:
         ShaderProgram* const* outputs);
     /// The slot of `entry` captured for `key`, moved to the front of the order; -1 when none.
     static int32_t FindCapturedSlot(PassStateCacheEntry& entry, const ShaderKeywordBits& key);
-    /// Releases every captured application and empties both lists (their storage stays).
-    void ClearStateCache();
+    /// Releases every captured application and empties both lists (their storage stays). Every
+    /// property write calls it, mostly on an empty cache.
+    void ClearStateCache()
+    {
+        if (!m_CachedPasses.empty() || !m_PassCacheEntries.empty())
+            ReleaseStateCache();
+    }
     int32_t GetPassCacheCount() const { return int32_t(m_CachedPasses.size()); }
     ShaderPass* GetCachedPass(int32_t index) const { return m_CachedPasses[index]; }
     const PassStateCacheEntry& GetPassCacheEntry(int32_t index) const { return m_PassCacheEntries[index]; }
@@ -202,6 +207,8 @@ public:
 
 private:
     MemLabelIdentifier m_Label;
+    void ReleaseStateCache();
+
     std::atomic<int32_t> m_RefCount {1};
     Shader* m_Shader = nullptr;
     ShaderParameterSheet m_Sheet;
