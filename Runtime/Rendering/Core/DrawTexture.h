@@ -1,10 +1,10 @@
 #pragma once
 // Drawing a texture into a rectangle given in GUI pixels (origin top-left, y growing downward),
 // plain or as a nine-slice with fixed borders, with a vertex colour, a material (by default one on
-// "Hidden/Internal-GUITexture") and one or every pass of it. The geometry goes through the device's
-// transient geometry buffer; the caller sets up the projection first. Before each draw the
-// material is un-shared, so its property writes ("_MainTex", "_Rect", "_BorderWidths",
-// "_CornerRadius") change that material only. Main thread.
+// "Hidden/Internal-GUITexture") and one or every pass of it. The mesh, its snapping through the GUI
+// matrix and the texture binding are ScreenTextureMesh's; the caller sets up the projection first.
+// Before each draw the material is un-shared, so its property writes ("_MainTex", "_Rect",
+// "_BorderWidths", "_CornerRadius") change that material only. Main thread.
 #include <cstdint>
 
 #include "Runtime/Math/Color.h"
@@ -12,7 +12,6 @@
 #include "Runtime/Math/Vector4.h"
 
 class Material;
-class Matrix4x4f;
 class Texture;
 
 /// The full form: every argument, the corner radius and outline widths included
@@ -42,11 +41,6 @@ void DrawTextureWithSourceRectAndBorders(const Rectf& screenRect, Texture* textu
 /// and kept for the process; null when the shader cannot be found.
 Material* GetGUITextureMaterial();
 
-/// The GUI matrix through which rectangles are snapped to pixels (identity at start); its inverse
-/// is kept with it. A matrix that cannot be inverted is refused (false, nothing changes).
-bool SetGUIMatrix(const Matrix4x4f& matrix);
-const Matrix4x4f& GetGUIMatrix();
-
 /// The shader values a draw writes, for its rectangle, corner radius and outline widths: "_Rect"
 /// with the size never negative, the radius clamped to half the smaller side, and the outline
 /// widths (the whole size when all are 0) clamped to the size less that radius.
@@ -57,20 +51,6 @@ struct GUITextureShaderValues
     float cornerRadius = 0.0f;
 };
 GUITextureShaderValues ComputeGUITextureShaderValues(const Rectf& screenRect, float cornerRadius, const Vector4f& borderWidths);
-
-/// One vertex of the geometry: position in GUI pixels, colour, first texture coordinate.
-struct GUITextureVertex
-{
-    float x, y, z;
-    ColorRGBA32 color;
-    float u, v;
-};
-/// Writes the geometry of a draw: a quad (4 vertices, 6 indices) when every border is 0, else a
-/// nine-slice (16 vertices, 54 indices). `vertices` holds 16 and `indices` 54; answers the counts.
-/// Texture widths and heights of 0 count as 1.
-void BuildGUITextureGeometry(const Rectf& screenRect, int32_t textureWidth, int32_t textureHeight, const Rectf& sourceRect,
-    int32_t leftBorder, int32_t rightBorder, int32_t topBorder, int32_t bottomBorder, float borderScale,
-    const ColorRGBA32& color, GUITextureVertex* vertices, uint16_t* indices, int32_t& vertexCount, int32_t& indexCount);
 
 /// The material on "Hidden/Internal-GUIRoundedRect" (the GUI texture's colour inside the rounded
 /// rectangle "_Rect" with corners "_CornerRadius", as an outline "_BorderWidths" thick, for draws

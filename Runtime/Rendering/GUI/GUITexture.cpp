@@ -21,6 +21,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Core/DeviceMatrices.h"
 #include "Runtime/Rendering/Core/DrawTexture.h"
+#include "Runtime/Rendering/Core/ScreenTextureMesh.h"
 #include "Runtime/Rendering/Core/StaticDrawLayouts.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
@@ -28,9 +29,7 @@
 #include "Runtime/Rendering/Shaders/Passes/ShaderPass.h"
 #include "Runtime/Rendering/Shaders/Passes/ShaderState.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
-#include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Rendering/Textures/Texture.h"
-#include "Runtime/Rendering/Textures/TextureSheetProperties.h"
 #include "Runtime/Serialization/MathTypes/ColorTransfer.h"
 #include "Runtime/Serialization/MathTypes/RectTransfer.h"
 
@@ -42,23 +41,6 @@ struct GUITextureTextureReferenceNames
 {
     static constexpr const char* kTypeString = "PPtr<Texture>";
 };
-
-bool GUITextureSideIsPowerOfTwo(int32_t side)
-{
-    return side > 0 && (side & (side - 1)) == 0;
-}
-
-// The region of the padded pixel data that the texture's own size covers, at the mip level drawn.
-float GUITexturePaddedScale(int32_t side, int32_t dataSide, int32_t mipSkip)
-{
-    // The skip is the master texture limit a script sets: a negative one skips nothing, and no
-    // shift reaches 32 bits (past 30 every side is below a texel anyway).
-    const int32_t shift = std::clamp(mipSkip, 0, 31);
-    const int32_t divisor = dataSide >> shift;
-    if (divisor < 1)
-        return 1.0f;
-    return float(side >> shift) / float(divisor);
-}
 
 constexpr int32_t kGUITextureGridVertices = 16;
 constexpr int32_t kGUITextureGridIndices = 54;
@@ -273,17 +255,7 @@ void GUITexture::RefreshPropertySheet()
     m_TextureHeight = texture->GetHeight();
     m_TextureMipSkip = texture->HasMipMap() ? Texture::GetMasterTextureLimit() : 0;
 
-    static const TexturePropertyNames s_MainTexNames(PropertyNameToId("_MainTex"), PropertyNameToId("_MainTex_ST"),
-        PropertyNameToId("_MainTex_TexelSize"), PropertyNameToId("_MainTex_HDR"));
-    Vector2f scale(1.0f, 1.0f);
-    const bool padded = texture->GetDimension() == kTexDim2D && !texture->CanUseNonPowerOfTwoSize()
-        && (!GUITextureSideIsPowerOfTwo(m_TextureWidth) || !GUITextureSideIsPowerOfTwo(m_TextureHeight));
-    if (padded && sheet->HasProperty(s_MainTexNames.name))
-    {
-        scale = Vector2f(GUITexturePaddedScale(m_TextureWidth, texture->GetPixelDataWidth(), m_TextureMipSkip),
-            GUITexturePaddedScale(m_TextureHeight, texture->GetPixelDataHeight(), m_TextureMipSkip));
-    }
-    SetTextureWithScaleOffset(*sheet, s_MainTexNames, texture, scale, Vector2f(0.0f, 0.0f), false);
+    SetGUITextureProperty(*sheet, *texture);
 }
 
 template<class TransferFunction>

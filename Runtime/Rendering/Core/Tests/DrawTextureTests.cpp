@@ -14,12 +14,14 @@
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/Null/NullGfxDevice.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
 #include "Runtime/Player/Startup/EngineGraphicsServices.h"
 #include "Runtime/Player/Startup/PlayerInitialization.h"
 #include "Runtime/Rendering/Core/DrawTexture.h"
 #include "Runtime/Rendering/Core/GraphicsScriptDraws.h"
+#include "Runtime/Rendering/Core/ScreenTextureMesh.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Materials/MaterialSharedState.h"
 #include "Runtime/Rendering/Meshes/VertexLayout.h"
@@ -73,8 +75,8 @@ TEST(DrawTextureGeometry, APlainQuadCoversTheRectWithTheSourceTopAtTheTop)
     uint16_t indices[54];
     int32_t vertexCount = 0, indexCount = 0;
     const ColorRGBA32 color(10, 20, 30, 40);
-    BuildGUITextureGeometry(Rectf(10.4f, 20.6f, 30, 40), 64, 32, Rectf(0.25f, 0.5f, 0.5f, 0.25f), 0, 0, 0, 0, 1.0f, color,
-        vertices, indices, vertexCount, indexCount);
+    WriteScreenTextureMesh(Rectf(10.4f, 20.6f, 30, 40), ScreenTextureSize {64, 32, 1.0f / 64.0f, 1.0f / 32.0f},
+        Rectf(0.25f, 0.5f, 0.5f, 0.25f), 0, 0, 0, 1.0f, 0, color, vertices, indices, vertexCount, indexCount);
     ASSERT_EQ(vertexCount, 4);
     ASSERT_EQ(indexCount, 6);
     // Snapped to whole pixels: 10.4 -> 10, 20.6 -> 21, 40.4 -> 40, 60.6 -> 61.
@@ -90,6 +92,12 @@ TEST(DrawTextureGeometry, APlainQuadCoversTheRectWithTheSourceTopAtTheTop)
     EXPECT_EQ(vertices[2].color.a, 40);
     for (int32_t i = 0; i < indexCount; ++i)
         EXPECT_LT(indices[i], 4);
+
+    // A 100 x 50 image stored padded to 128 x 64 shows only its own texels.
+    WriteScreenTextureMesh(Rectf(0, 0, 10, 10), ScreenTextureSize {100, 50, 1.0f / 128.0f, 1.0f / 64.0f}, Rectf(0, 0, 1, 1), 0,
+        0, 0, 1.0f, 0, color, vertices, indices, vertexCount, indexCount);
+    EXPECT_FLOAT_EQ(vertices[3].u, 100.0f / 128.0f);
+    EXPECT_FLOAT_EQ(vertices[0].v, 50.0f / 64.0f);
 }
 
 TEST(DrawTextureGeometry, ANineSliceKeepsItsBordersScaledOnScreenAndInTexels)
@@ -97,8 +105,8 @@ TEST(DrawTextureGeometry, ANineSliceKeepsItsBordersScaledOnScreenAndInTexels)
     GUITextureVertex vertices[16];
     uint16_t indices[54];
     int32_t vertexCount = 0, indexCount = 0;
-    BuildGUITextureGeometry(Rectf(0, 0, 100, 50), 20, 10, Rectf(0, 0, 1, 1), 2, 4, 1, 3, 2.0f, ColorRGBA32(255, 255, 255, 255),
-        vertices, indices, vertexCount, indexCount);
+    WriteScreenTextureMesh(Rectf(0, 0, 100, 50), ScreenTextureSize {20, 10, 1.0f / 20.0f, 1.0f / 10.0f}, Rectf(0, 0, 1, 1), 2, 4,
+        1, 2.0f, 3, ColorRGBA32(255, 255, 255, 255), vertices, indices, vertexCount, indexCount);
     ASSERT_EQ(vertexCount, 16);
     ASSERT_EQ(indexCount, 54);
     const float expectedX[4] = {0, 4, 92, 100};
@@ -120,26 +128,57 @@ TEST(DrawTextureGeometry, ANineSliceKeepsItsBordersScaledOnScreenAndInTexels)
         EXPECT_LT(indices[i], 16);
 }
 
-TEST(DrawTextureGeometry, TheGUIMatrixSnapsInItsOwnPixelsAndASingularOneIsRefused)
+// Puts the identity back however a test ends.
+struct GUIPixelMatrixScope
 {
-    Matrix4x4f scale = Matrix4x4f::identity;
-    scale.Get(0, 0) = 2.0f;
-    scale.Get(1, 1) = 2.0f;
-    ASSERT_TRUE(SetGUIMatrix(scale));
-    GUITextureVertex vertices[16];
-    uint16_t indices[54];
-    int32_t vertexCount = 0, indexCount = 0;
-    BuildGUITextureGeometry(Rectf(1.3f, 0.2f, 10, 10), 1, 1, Rectf(0, 0, 1, 1), 0, 0, 0, 0, 1.0f, ColorRGBA32(), vertices, indices,
-        vertexCount, indexCount);
-    // 1.3 lands on pixel 2.6 -> 3 -> 1.5 in GUI units; 0.2 on 0.4 -> 0.
-    EXPECT_FLOAT_EQ(vertices[0].x, 1.5f);
-    EXPECT_FLOAT_EQ(vertices[0].y, 0.0f);
+    GUIPixelMatrixScope(const Matrix4x4f& matrix)
+    {
+        Matrix4x4f inverse;
+        EXPECT_TRUE(matrix.Invert(inverse));
+        SetGUIPixelMatrix(matrix, inverse);
+    }
+    ~GUIPixelMatrixScope() { SetGUIPixelMatrix(Matrix4x4f::identity, Matrix4x4f::identity); }
+};
 
-    Matrix4x4f singular = Matrix4x4f::identity;
-    singular.Get(0, 0) = 0.0f;
-    EXPECT_FALSE(SetGUIMatrix(singular));
-    EXPECT_FLOAT_EQ(GetGUIMatrix().Get(0, 0), 2.0f);
-    ASSERT_TRUE(SetGUIMatrix(Matrix4x4f::identity));
+TEST(DrawTextureGeometry, PointsAndRectsSnapToWholeDevicePixelsThroughTheGUIMatrix)
+{
+    // Identity: half a pixel always rounds up, on either side of 0.
+    const Rectf aligned = AlignGUIRectToDevice(Rectf(10.4f, 20.6f, 100.2f, 50.5f));
+    EXPECT_FLOAT_EQ(aligned.x, 10.0f);
+    EXPECT_FLOAT_EQ(aligned.y, 21.0f);
+    EXPECT_FLOAT_EQ(aligned.width, 101.0f);
+    EXPECT_FLOAT_EQ(aligned.height, 50.0f);
+    EXPECT_FLOAT_EQ(AlignGUIPointToDevice(Vector2f(-2.5f, 2.5f)).x, -2.0f);
+    EXPECT_FLOAT_EQ(AlignGUIPointToDevice(Vector2f(-2.5f, 2.5f)).y, 3.0f);
+    {
+        Matrix4x4f translate = Matrix4x4f::identity;
+        translate.Get(0, 3) = 0.25f;
+        GUIPixelMatrixScope scope(translate);
+        // 10.4 lands on device x 10.65, snaps to 11 and maps back to 10.75.
+        EXPECT_FLOAT_EQ(AlignGUIPointToDevice(Vector2f(10.4f, 0.0f)).x, 10.75f);
+    }
+    {
+        Matrix4x4f scale = Matrix4x4f::identity;
+        scale.Get(0, 0) = 2.0f;
+        scale.Get(1, 1) = 2.0f;
+        GUIPixelMatrixScope scope(scale);
+        GUITextureVertex vertices[16];
+        uint16_t indices[54];
+        int32_t vertexCount = 0, indexCount = 0;
+        WriteScreenTextureMesh(Rectf(1.3f, 0.2f, 10, 10), ScreenTextureSize {}, Rectf(0, 0, 1, 1), 0, 0, 0, 1.0f, 0, ColorRGBA32(),
+            vertices, indices, vertexCount, indexCount);
+        // 1.3 lands on pixel 2.6 -> 3 -> 1.5 in GUI units; 0.2 on 0.4 -> 0.
+        EXPECT_FLOAT_EQ(vertices[0].x, 1.5f);
+        EXPECT_FLOAT_EQ(vertices[0].y, 0.0f);
+    }
+    {
+        // Within 1e-5 of the identity the matrix is taken as the identity.
+        Matrix4x4f nearly = Matrix4x4f::identity;
+        nearly.Get(0, 3) = 5e-6f;
+        GUIPixelMatrixScope scope(nearly);
+        EXPECT_FLOAT_EQ(AlignGUIPointToDevice(Vector2f(0.499997f, 0.0f)).x, 0.0f) << "through the matrix it would land on 1";
+    }
+    EXPECT_FLOAT_EQ(GetGUIMatrix().Get(0, 0), 1.0f);
 }
 
 using DrawTextureDraws = GUITextureTestFixture;

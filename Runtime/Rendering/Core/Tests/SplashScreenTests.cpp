@@ -14,6 +14,7 @@
 #include "Runtime/Player/Loop/FrameScreenServices.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/SplashScreenSettings.h"
+#include "Runtime/Rendering/Core/ScreenTextureMesh.h"
 #include "Runtime/Rendering/Core/SplashScreen.h"
 #include "Runtime/Rendering/Core/SpriteRenderDataServices.h"
 #include "Runtime/Rendering/Core/Tests/GUITextureTestFixture.h"
@@ -131,8 +132,8 @@ TEST(SplashScreenFormulas, TheDevelopmentBadgeSitsThreePixelsUpFromTheBottomRigh
     GUITextureVertex vertices[16];
     uint16_t indices[54];
     int32_t vertexCount = 0, indexCount = 0;
-    BuildGUITextureGeometry(badge, 32, 16, Rectf(0, 0, 1, 1), 0, 0, 0, 0, 1.0f, ColorRGBA32(255, 255, 255, 128), vertices,
-        indices, vertexCount, indexCount);
+    WriteScreenTextureMesh(badge, ScreenTextureSize {32, 16, 1.0f / 32.0f, 1.0f / 16.0f}, Rectf(0, 0, 1, 1), 0, 0, 0, 1.0f, 0,
+        ColorRGBA32(255, 255, 255, 128), vertices, indices, vertexCount, indexCount);
     ASSERT_EQ(vertexCount, 4);
     float left = vertices[0].x, right = vertices[0].x, bottom = vertices[0].y, top = vertices[0].y, vAtTop = vertices[0].v;
     for (int32_t i = 1; i < vertexCount; ++i)

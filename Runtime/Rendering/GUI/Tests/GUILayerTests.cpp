@@ -18,6 +18,7 @@
 #include "Runtime/Player/Loop/FrameScreenServices.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Core/DrawTexture.h"
+#include "Runtime/Rendering/Core/ScreenTextureMesh.h"
 #include "Runtime/Rendering/Core/Tests/GUITextureTestFixture.h"
 #include "Runtime/Rendering/GUI/GUIElementRegistry.h"
 #include "Runtime/Rendering/GUI/GUILayer.h"
