@@ -18,6 +18,14 @@ void UpdateSortingGroups()
         s_Manager->Update();
 }
 
+void CopyRecordsForCulling(dynamic_array<RenderSortingGroup>& destination)
+{
+    if (s_Manager != nullptr)
+        s_Manager->CopyRecords(destination);
+    else
+        destination.clear();
+}
+
 void InitializeSortingGroupsManager(void*)
 {
     SortingGroupsManager::Create();
@@ -59,6 +67,7 @@ void SortingGroupsManager::Create()
         return;
     s_Manager = new SortingGroupsManager();
     SetPlayerLoopEntry(kSortingGroupsPlayerLoopEntry, &UpdateSortingGroups);
+    SetSortingGroupRecordsCopy(&CopyRecordsForCulling);
 }
 
 void SortingGroupsManager::Destroy()
@@ -66,6 +75,7 @@ void SortingGroupsManager::Destroy()
     if (s_Manager == nullptr)
         return;
     SetPlayerLoopEntry(kSortingGroupsPlayerLoopEntry, nullptr);
+    SetSortingGroupRecordsCopy(nullptr);
     delete s_Manager;
     s_Manager = nullptr;
 }
@@ -124,9 +134,9 @@ void SortingGroupsManager::Update()
         SortingGroupRecord& record = m_Records[i];
         const GameObject* gameObject = group.GetGameObjectPtr();
         const Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
-        record.position = transform != nullptr ? transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
-        record.extent = Vector3f(1.0f, 1.0f, 1.0f);
-        record.sortKey = group.GetSortKey();
+        record.bounds.m_Center = transform != nullptr ? transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
+        record.bounds.m_Extent = Vector3f(1.0f, 1.0f, 1.0f);
+        record.sortingKey = group.GetSortKey();
     }
 }
 

@@ -5,17 +5,13 @@
 // culling results to copy. Made at run-time initialisation. Main thread.
 #include <cstdint>
 
-#include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Rendering/Culling/SortingGroupRecords.h"
 #include "Runtime/2D/Sorting/SortingGroup.h"
 
-/// What the render queue reads of a root group: its place, a unit extent and its sort key.
-struct SortingGroupRecord
-{
-    Vector3f position;
-    Vector3f extent{1.0f, 1.0f, 1.0f};
-    uint32_t sortKey = 0;
-};
+/// What the render queue reads of a root group: its place and a unit extent as the bounds, and
+/// its sort key. The culling copies them through SetSortingGroupRecordsCopy while the manager lives.
+using SortingGroupRecord = RenderSortingGroup;
 
 class SortingGroupsManager
 {

@@ -18,6 +18,7 @@
 #include "Runtime/Rendering/Culling/CullingParameters.h"
 #include "Runtime/Rendering/Culling/LODDataArray.h"
 #include "Runtime/Rendering/Culling/ShadowCullingData.h"
+#include "Runtime/Rendering/Culling/SortingGroupRecords.h"
 #include "Runtime/Rendering/Culling/VisibleLightList.h"
 
 class RendererInterface;
@@ -80,6 +81,9 @@ struct CullResults
     /// and the render node build may grow or free the managers' own arrays.
     dynamic_array<uint8_t> m_LODActivityMasks;
     dynamic_array<float> m_LODActivityFades;
+    /// The sorting groups' records as the culling found them, indexed by group ID: the render
+    /// lists sort a group's members at its bounds and key.
+    dynamic_array<RenderSortingGroup> m_SortingGroups;
     /// Scene node list 4, written by the terrain module.
     dynamic_array<CullingNode> m_TerrainNodes;
     dynamic_array<AABB> m_TerrainBounds;

@@ -26,6 +26,7 @@
 #include "Runtime/Rendering/Culling/Lights/ShadowCullingContext.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
+#include "Runtime/Rendering/Culling/SortingGroupRecords.h"
 #include "Runtime/Rendering/Lighting/LightManager.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Math/Geometry/CullingPlanes.h"
@@ -600,6 +601,9 @@ void ScheduleViewShadowCasterCulling(const ScriptableCullingParameters& camera, 
 void CullScene(const ScriptableCullingParameters& camera, CullResults& results)
 {
     CullingParameters& parameters = results.m_Parameters;
+    // A copy per view: the lists built from this culling sort by the groups as they were culled,
+    // whatever scripts change in the manager's records before the view is drawn.
+    CopySortingGroupRecords(results.m_SortingGroups);
     ScheduleSceneNodeCulling(results, parameters, results.m_Output);
     ScheduleVisibleRendererLists(results);
     if (parameters.m_CullLights != 0)

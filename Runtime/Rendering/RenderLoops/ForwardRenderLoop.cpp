@@ -945,8 +945,8 @@ void RenderSceneForCamera(RenderLoop& loop, int32_t renderingPath, CullResults& 
     ForwardListScope buffers(loop, camera);
     ForwardListBuffers& lists = buffers.Get();
     BuildRenderObjectLists(queue, *sortParameters,
-        ShaderReplacement {cullResults.m_ReplacementShader, cullResults.m_ReplacementTagID}, nullptr, 0, lists.opaque,
-        lists.transparent);
+        ShaderReplacement {cullResults.m_ReplacementShader, cullResults.m_ReplacementTagID}, cullResults.m_SortingGroups.data(),
+        uint32_t(cullResults.m_SortingGroups.size()), lists.opaque, lists.transparent);
     if (device != nullptr)
         device->SetSRGBWrite(GetActiveColorSpace() == 1);
 

@@ -7,11 +7,11 @@
 // the camera uses those). Main thread, on the camera's render.
 #include <cstdint>
 
-#include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Rendering/Culling/SortingGroupRecords.h" // RenderSortingGroup
 #include "Runtime/Rendering/Lighting/PerObject/PassSelection.h" // ShaderReplacement
 
 class Camera;
@@ -43,13 +43,6 @@ struct RenderSortParameters
     Vector3f axis = Vector3f(0.0f, 0.0f, 1.0f);
     bool callerFlag = false;
     bool replacing = false;
-};
-
-/// A sorting group's bounds and key, replacing those of the nodes in it.
-struct RenderSortingGroup
-{
-    AABB bounds;
-    uint32_t sortingKey = 0;
 };
 
 struct RenderObjectData

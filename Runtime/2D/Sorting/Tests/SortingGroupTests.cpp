@@ -15,6 +15,7 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Rendering/Culling/SortingGroupRecords.h"
 #include "Runtime/Rendering/Sprites/SortingGroupScriptOperations.h"
 #include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
 #include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
@@ -143,7 +144,13 @@ TEST_F(SortingGroupTest, MembersAreNumberedDepthFirstByKeyWithTheRootsIndex)
     dynamic_array<SortingGroupRecord> records(kMemTempAlloc);
     SortingGroupsManager::Get()->CopyRecords(records);
     ASSERT_GT(records.size(), size_t(outer.GetIndex()));
-    EXPECT_EQ(records[outer.GetIndex()].sortKey, 0x80008000u) << "((L + 0x8000) << 16) | (O + 0x8000)";
+    EXPECT_EQ(records[outer.GetIndex()].sortingKey, 0x80008000u) << "((L + 0x8000) << 16) | (O + 0x8000)";
+    // The culling's copy is the manager's: the root's key at its Transform's place.
+    dynamic_array<RenderSortingGroup> culled(kMemTempAlloc);
+    CopySortingGroupRecords(culled);
+    ASSERT_EQ(culled.size(), records.size());
+    EXPECT_EQ(culled[outer.GetIndex()].sortingKey, 0x80008000u);
+    EXPECT_EQ(culled[outer.GetIndex()].bounds.m_Center, root->GetTransform()->GetPosition());
 
     // A renderer's new order re-orders its group at the next update.
     r1.SetSortingOrder(-10);

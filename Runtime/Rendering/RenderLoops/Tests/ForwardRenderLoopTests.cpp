@@ -1540,6 +1540,62 @@ TEST_F(ForwardRenderLoopTest, ANodeInASortingGroupUsesTheGroupsBoundsAndKeyForEv
     EXPECT_FLOAT_EQ(transparentList[3].cameraDepth, 4.0f);
 }
 
+// The camera's render sorts a group's members by the group record its culling holds: they draw
+// one after another at the group's key (between the outside nodes at orders -1 and 1), in their
+// order inside the group, though their own keys (+5, -5) would put the outside nodes between them.
+TEST_F(ForwardRenderLoopTest, AGroupsMembersDrawTogetherAtTheGroupsPlaceInTheCullingsRecords)
+{
+    Material& transparent = QueueMaterial(*m_Shader, 3000);
+    const auto keyOfOrder = [](int32_t order) { return uint32_t(0x80008000u + uint32_t(order)); };
+    struct NodeRow
+    {
+        int32_t order;
+        uint32_t groupWord;
+    };
+    const NodeRow nodes[] = {
+        {1, kRenderObjectNoSortingGroup},   // n0: outside, after the group
+        {5, (1u << 12) | 2u},               // n1: the group's second member
+        {-5, (1u << 12) | 1u},              // n2: the group's first member
+        {-1, kRenderObjectNoSortingGroup},  // n3: outside, before the group
+    };
+    for (const NodeRow& row : nodes)
+    {
+        RenderNode& node = Queue().GetNode(AddNode(5.0f, {&transparent}));
+        node.m_RendererData.m_SortingValue = keyOfOrder(row.order);
+        node.m_RendererData.m_SortingGroupWord = row.groupWord;
+    }
+    struct Case
+    {
+        const char* name;
+        bool records;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"the culling copied the group records", true, {"n3", "n2", "n1", "n0"}},
+        {"no records: every node at its own key", false, {"n2", "n3", "n0", "n1"}},
+    };
+    for (const Case& testCase : cases)
+    {
+        SCOPED_TRACE(testCase.name);
+        ForwardLoopDraws().clear();
+        CullResults cullResults;
+        cullResults.m_SharedSceneData = m_Loop.GetFrameSceneData();
+        cullResults.m_SharedSceneData->AddReference();
+        if (testCase.records)
+        {
+            // Group 0 is nested (its record is stale); group 1 is the members' root at order 0.
+            cullResults.m_SortingGroups.resize_initialized(2);
+            cullResults.m_SortingGroups[0].sortingKey = keyOfOrder(7);
+            cullResults.m_SortingGroups[1].bounds = AABB(Vector3f(0.0f, 0.0f, 5.0f), Vector3f(1.0f, 1.0f, 1.0f));
+            cullResults.m_SortingGroups[1].sortingKey = keyOfOrder(0);
+        }
+        CameraShadowCache shadows;
+        Camera& camera = PrepareCamera();
+        RenderSceneForCamera(camera.GetRenderLoop(), 1, cullResults, shadows, camera);
+        EXPECT_EQ(ForwardLoopDraws(), testCase.expected);
+    }
+}
+
 // An empty scene still runs both lists' events around nothing, in the scene's order (a camera
 // without a skybox material has no skybox events), and leaves the device's wireframe state as it
 // found it.
