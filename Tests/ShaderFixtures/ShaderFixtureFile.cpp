@@ -28,6 +28,7 @@
 #include "Tests/ShaderFixtures/CRTCounterFixtureShader.h"
 #include "Tests/ShaderFixtures/HaloFixtureShader.h"
 #include "Tests/ShaderFixtures/SkyboxFixtureShaders.h"
+#include "Tests/ShaderFixtures/SpriteDefaultFixtureShader.h"
 #include "Tests/ShaderFixtures/SpriteMaskFixtureShader.h"
 #include "Tests/ShaderFixtures/UnlitTexturedFixtureShader.h"
 #include "Tests/ShaderFixtures/Shaders/Pass.frag.h"
@@ -529,7 +530,8 @@ bool BuildShaderFixture(SerializedFileFixture& fixture, std::string& error)
         && AddMultiPassShader(fixture, kShaderFixtureMotionVectors, "Test/MotionVectors", {"OBJECT", "CAMERA", "CAMERA_OWN_DEPTH"},
             error, {"MotionVectors"})
         && AddSpriteMaskFixtureShader(fixture, error)
-        && AddTerrainFixtureShaders(fixture, error);
+        && AddTerrainFixtureShaders(fixture, error)
+        && AddSpriteDefaultFixtureShader(fixture, error);
 }
 
 bool WriteShaderFixtureFile(const std::string& path, std::string& error)
