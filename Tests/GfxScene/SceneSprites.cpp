@@ -24,6 +24,13 @@
 //     stencil by "Sprites/Mask", with renderers at order 1 (after every other sprite) on its two
 //     sides: I at (448, 300), interaction 1 (visible inside the mask), shows only its right half;
 //     O at (512, 300), interaction 2 (visible outside the mask), shows only its right half too;
+//   a sorting group G at (290, 300) of the default layer and order 0 with two members drawn by
+//     "Sprites/Default" (alpha blended, in the transparent queue, so after every sprite above):
+//     r2 at (260, 300), order -5, plain, and r1 at (290, 300), order +5, tinted yellow; r3 at
+//     (320, 300), order 1, tinted cyan, outside the group and overlapping r1. The group draws as
+//     one unit at its own order 0 (r2, then r1) and r3 after it, on top of r1, although r1's own
+//     order would put it over r3 ("sprites: group orders R2 R1 outside R3" the orders inside the
+//     group, none for r3);
 //   1000 copies scaled 6.25 (4 x 4 pixels, each pixel showing one quadrant) in a 40 x 25 grid of
 //   8-pixel cells centred at (64 + 8 i, 40 + 8 j).
 // All nodes share the material and are small: the render batcher hands them to the sprite nodes'
@@ -33,15 +40,18 @@
 //
 // The GL frame's reference is the harness's raw GL drawing of the same quads in the same order
 // (SceneSpritesDirectGL.h): the mask's quad into the stencil first, the sprites (tiles and slices
-// as quads of their own), the masked pair tested against the stencil, the mask's quad out again.
+// as quads of their own), the masked pair tested against the stencil, the mask's quad out again,
+// then the group's r2 and r1 and last r3, blended by their alpha.
 // On Vulkan the reference is the harness's own picture: each pixel inside a sprite's rectangle
 // takes the texel its place in the rectangle (mirrored for B, per tile for D) selects, times the
-// tint, the masked pair only on their sides of the mask; black elsewhere. Every edge lies on a
-// pixel boundary, so no pixel is left out.
+// tint, the masked pair only on their sides of the mask, r3 over r1 over r2; black elsewhere.
+// Every edge lies on a pixel boundary, so no pixel is left out.
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "Runtime/2D/Sorting/SortingGroup.h"
+#include "Runtime/2D/Sorting/SortingGroupsManager.h"
 #include "Runtime/2D/Sprites/Sprite.h"
 #include "Runtime/2D/Sprites/SpriteAtlas.h"
 #include "Runtime/2D/Sprites/SpriteAtlasData.h"
@@ -79,6 +89,7 @@
 #include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
 #include "Tests/GfxScene/SceneSpritesDirectGL.h"
+#include "Tests/ShaderFixtures/SpriteDefaultFixtureShader.h"
 #include "Tests/ShaderFixtures/SpriteMaskFixtureShader.h"
 
 namespace
@@ -110,6 +121,12 @@ constexpr double kSceneSpritesMaskY = 300.0;
 constexpr double kSceneSpritesInsideX = 448.0;
 constexpr double kSceneSpritesOutsideX = 512.0;
 constexpr int32_t kSceneSpritesMaskedOrder = 1;
+constexpr double kSceneSpritesGroupX = 290.0;
+constexpr double kSceneSpritesGroupY = 300.0;
+// r2, r1 (the members) and r3 (outside), in the order they draw.
+constexpr double kSceneSpritesGroupedX[3] = {260.0, 290.0, 320.0};
+constexpr int32_t kSceneSpritesGroupedOrder[3] = {-5, 5, 1};
+constexpr float kSceneSpritesGroupedTint[3][4] = {{1, 1, 1, 1}, {1, 1, 0, 1}, {0, 1, 1, 1}};
 constexpr int kSceneSpritesCopyColumns = 40;
 constexpr int kSceneSpritesCopyRows = 25;
 constexpr double kSceneSpritesCopyCell = 8.0;
@@ -138,6 +155,8 @@ struct SceneSpritesState
     RenderTexture* target = nullptr;
     std::vector<GameObject*> renderers;
     GameObject* mask = nullptr;
+    GameObject* group = nullptr;
+    Material* groupMaterial = nullptr;
     ScriptMapper* shaderNames = nullptr;
     Object* previousShaderNames = nullptr;
     bool classInitialized = false;
@@ -334,6 +353,55 @@ bool MakeSceneSpritesMask(GfxSceneContext& context)
     return true;
 }
 
+// G: the members are re-parented under the group before its GameObject is activated, so the
+// group's first update (which the scene runs itself before rendering, where the player loop's
+// entry would) orders them.
+bool MakeSceneSpritesGroup(GfxSceneContext& context)
+{
+    SceneSpritesState& scene = s_SceneSprites;
+    auto* shader = dynamic_cast<Shader*>(scene.data.LoadFixtureObject(kShaderFixtureSpriteDefault));
+    if (shader == nullptr || !shader->IsSupported())
+    {
+        context.Log("sprites: Sprites/Default did not load supported\n");
+        return false;
+    }
+    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    scene.groupMaterial = MakeGfxSceneColorMaterial(*shader, white);
+    if (scene.groupMaterial == nullptr)
+        return false;
+    scene.groupMaterial->SetTexture(PropertyNameToId("_MainTex"), scene.texture);
+    scene.group = &CreateGameObjectWithHideFlags("Group", false, 0, {"Transform", "SortingGroup"});
+    auto* group = static_cast<SortingGroup*>(FindComponentOfType(*scene.group, *SortingGroup::GetClassTypeRecord()));
+    if (group == nullptr)
+    {
+        context.Log("sprites: the SortingGroup did not attach\n");
+        return false;
+    }
+    // Made components start disabled; a group joins the manager when enabled in an active GameObject.
+    group->SetEnabled(true);
+    scene.group->GetTransform()->SetLocalPosition(
+        Vector3f(float(kSceneSpritesGroupX), float(kSceneSpritesGroupY), kSceneSpritesDepth));
+    for (int k = 0; k < 3; ++k)
+    {
+        SpriteRenderer* renderer = AddSceneSprite(context, kSceneSpritesGroupedX[k], kSceneSpritesGroupY, 100.0f);
+        if (renderer == nullptr)
+            return false;
+        renderer->SetMaterial(scene.groupMaterial->GetInstanceID(), 0);
+        renderer->SetSortingOrder(kSceneSpritesGroupedOrder[k]);
+        const float* tint = kSceneSpritesGroupedTint[k];
+        renderer->SetColor(ColorRGBAf(tint[0], tint[1], tint[2], tint[3]));
+        if (k < 2 && !renderer->GetGameObjectPtr()->GetTransform()->SetParent(scene.group->GetTransform(),
+                         Transform::kWorldPositionStays))
+        {
+            context.Log("sprites: a group member could not be re-parented\n");
+            return false;
+        }
+    }
+    scene.group->Activate();
+    DispatchTransformChanges(GetRendererRegistry());
+    return true;
+}
+
 bool MakeSceneSpritesObjects(GfxSceneContext& context)
 {
     SceneSpritesState& scene = s_SceneSprites;
@@ -433,7 +501,24 @@ bool MakeSceneSpritesObjects(GfxSceneContext& context)
             if (AddSceneSprite(context, kSceneSpritesCopyOrigin[0] + kSceneSpritesCopyCell * i,
                     kSceneSpritesCopyOrigin[1] + kSceneSpritesCopyCell * j, 6.25f) == nullptr)
                 return false;
-    return MakeSceneSpritesMask(context);
+    return MakeSceneSpritesMask(context) && MakeSceneSpritesGroup(context);
+}
+
+// The 12-bit orders the group gave its members (in r2, r1, r3 order); "none" outside any group.
+void LogSceneSpritesGroupOrders(GfxSceneContext& context)
+{
+    SceneSpritesState& scene = s_SceneSprites;
+    std::string orders;
+    const size_t first = scene.renderers.size() - 3;
+    for (size_t k = 0; k < 3; ++k)
+    {
+        const auto* renderer = static_cast<const SpriteRenderer*>(
+            FindComponentOfType(*scene.renderers[first + k], *SpriteRenderer::GetClassTypeRecord()));
+        const bool grouped = renderer->GetSortingGroupID(0) != kSortingGroupNone;
+        orders += (k == 2 ? " outside " : k == 1 ? " " : "") +
+            (grouped ? std::to_string(renderer->GetSortingGroupOrder(0)) : std::string("none"));
+    }
+    context.Log("sprites: group orders %s\n", orders.c_str());
 }
 
 bool RunSceneSprites(GfxSceneContext& context)
@@ -445,9 +530,19 @@ bool RunSceneSprites(GfxSceneContext& context)
     // As the player's start-up does for every class: the sprite renderer's callbacks.
     SpriteRenderer::InitializeClass();
     SpriteMask::InitializeClass();
+    SortingGroup::InitializeClass();
     scene.classInitialized = true;
     if (!MakeSceneSpritesObjects(context))
         return false;
+    SortingGroupsManager* groups = SortingGroupsManager::Get();
+    if (groups == nullptr)
+    {
+        context.Log("sprites: no sorting group manager\n");
+        return false;
+    }
+    // Player-loop entry 91's work: the members' orders and the root group's record.
+    groups->Update();
+    LogSceneSpritesGroupOrders(context);
     GfxDevice& device = *context.device;
     BeginSceneBackBufferFrame(context, device);
     // A threaded device's worker counts the draws; the counters run on from the frame's start.
@@ -543,6 +638,20 @@ bool DrawSceneSpritesPicture(GfxSceneContext& context, ComparedImage& image)
             if (x >= kSceneSpritesMaskX + half)
                 SceneSpritesQuadrant(tx, ty, rgb);
         }
+        else if (x >= kSceneSpritesGroupedX[0] - half && x < kSceneSpritesGroupedX[2] + half && y >= kSceneSpritesGroupY - half &&
+                 y < kSceneSpritesGroupY + half)
+        {
+            // The last drawn of r2, r1, r3 that covers the pixel: its texels are opaque.
+            for (int k = 2; k >= 0; --k)
+                if (SceneSpriteTexel(x, y, kSceneSpritesGroupedX[k] - half, kSceneSpritesGroupY - half, kSceneSpritesTexture,
+                        kSceneSpritesTexture, tx, ty))
+                {
+                    SceneSpritesQuadrant(tx, ty, rgb);
+                    for (int c = 0; c < 3; ++c)
+                        rgb[c] = kSceneSpritesGroupedTint[k][c] > 0.0f ? rgb[c] : 0;
+                    break;
+                }
+        }
         else
         {
             const double cellX = std::floor((x - kSceneSpritesCopyOrigin[0] + kSceneSpritesCopyCell * 0.5) / kSceneSpritesCopyCell);
@@ -564,11 +673,13 @@ SceneSpriteQuad SceneSpritesQuad(double left, double bottom, double width, doubl
     SceneSpriteStencilStep stencil = kSceneSpriteStencilNone)
 {
     const float x0 = float(left), x1 = float(left + width), y0 = float(bottom), y1 = float(bottom + height);
-    return {{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}}, {255, 255, 255, 255}, stencil, 0};
+    return {{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}}, {255, 255, 255, 255}, stencil, 0,
+        false};
 }
 
 // The quads in the order the camera draws the sprites: the mask's first end (its key sorts before
-// every renderer's), the unmasked sprites at order 0, the masked pair at order 1, the mask's last end.
+// every renderer's), the unmasked sprites at order 0, the masked pair at order 1, the mask's last end;
+// then the transparent queue: the group at order 0 (r2, r1) and r3 at order 1.
 std::vector<SceneSpriteQuad> SceneSpritesQuads()
 {
     const double side = kSceneSpritesTexture, half = side * 0.5;
@@ -621,6 +732,14 @@ std::vector<SceneSpriteQuad> SceneSpritesQuads()
     SceneSpriteQuad unmask = mask;
     unmask.stencil = kSceneSpriteStencilMaskRemove;
     quads.push_back(unmask);
+    for (int k = 0; k < 3; ++k)
+    {
+        SceneSpriteQuad grouped = SceneSpritesQuad(kSceneSpritesGroupedX[k] - half, kSceneSpritesGroupY - half, side, side, 0, 1, 0, 1);
+        for (int c = 0; c < 4; ++c)
+            grouped.color[c] = uint8_t(std::lround(kSceneSpritesGroupedTint[k][c] * 255.0));
+        grouped.alphaBlended = true;
+        quads.push_back(grouped);
+    }
     return quads;
 }
 
@@ -649,6 +768,9 @@ void FinishSceneSprites(GfxSceneContext&)
     SceneSpritesState& scene = s_SceneSprites;
     for (GameObject* renderer : scene.renderers)
         DestroyGameObject(*renderer);
+    // The members went with the renderers above.
+    if (scene.group != nullptr)
+        DestroyGameObject(*scene.group);
     if (scene.mask != nullptr)
         DestroyGameObject(*scene.mask);
     if (Material* maskMaterial = dynamic_cast<Material*>(DereferencePPtr(GetSpriteMaskMaterial())))
@@ -684,6 +806,8 @@ void FinishSceneSprites(GfxSceneContext&)
         DestroyObjectInstance(scene.material);
     if (scene.discMaterial != nullptr)
         DestroyObjectInstance(scene.discMaterial);
+    if (scene.groupMaterial != nullptr)
+        DestroyObjectInstance(scene.groupMaterial);
     if (scene.target != nullptr)
         DestroyObjectInstance(scene.target);
     if (scene.texture != nullptr)
@@ -694,6 +818,7 @@ void FinishSceneSprites(GfxSceneContext&)
     ForgetBlitMaterials();
     if (scene.classInitialized)
     {
+        SortingGroup::CleanupClass();
         SpriteMask::CleanupClass();
         SpriteRenderer::CleanupClass();
     }
@@ -705,7 +830,8 @@ void FinishSceneSprites(GfxSceneContext&)
 extern const GfxScene kSceneSprites;
 const GfxScene kSceneSprites = {"sprites",
     "sprite renderers of a quadrant texture (plain, flipped, tinted, tiled, sliced, a tight disc, one from an atlas, and 1000 small copies) joined into dynamic "
-    "batches under a 1:1 orthographic camera, and a sprite mask with a renderer visible inside it and one outside; the "
+    "batches under a 1:1 orthographic camera, a sprite mask with a renderer visible inside it and one outside, and a sorting "
+    "group whose two members draw as one unit under an outside renderer that overlaps them; the "
     "reference is the harness's raw GL drawing of the same quads and stencil (on Vulkan its own picture of the texels each "
     "pixel selects)",
     &RunSceneSprites, &ReadSceneSpritesResult, &DrawSceneSpritesReference, &FinishSceneSprites,

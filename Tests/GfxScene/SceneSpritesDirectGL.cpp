@@ -124,12 +124,13 @@ bool DrawSceneSpritesDirectGL(GfxSceneContext& context, const std::vector<SceneS
     gl.glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, nullptr);
     gl.glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(SpritesReferenceVertex, place)));
     gl.glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(offsetof(SpritesReferenceVertex, color)));
-    // One draw per run of quads with the same stencil step and texture.
+    // One draw per run of quads with the same stencil step, texture and blending.
     size_t first = 0;
     while (first < quads.size())
     {
         size_t end = first + 1;
-        while (end < quads.size() && quads[end].stencil == quads[first].stencil && quads[end].texture == quads[first].texture)
+        while (end < quads.size() && quads[end].stencil == quads[first].stencil && quads[end].texture == quads[first].texture &&
+            quads[end].alphaBlended == quads[first].alphaBlended)
             ++end;
         if (quads[first].texture >= names.size())
         {
@@ -139,6 +140,10 @@ bool DrawSceneSpritesDirectGL(GfxSceneContext& context, const std::vector<SceneS
         }
         gl.glBindTexture(GL_TEXTURE_2D, names[quads[first].texture]);
         ApplyStencilStep(gl, quads[first].stencil);
+        if (quads[first].alphaBlended)
+            gl.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        else
+            gl.glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, GL_ONE);
         gl.glDrawArrays(GL_TRIANGLES, GLint(first * 6), GLsizei((end - first) * 6));
         first = end;
     }

@@ -3,7 +3,7 @@
 // each, with the texture place of each corner, a colour and which of the harness's own textures it
 // shows) drawn in order by a program of the harness's own into a target of the window's size with a stencil,
 // cleared to opaque black: the texture times the colour added to what is there (blend one, one),
-// point sampled. A quad's stencil step stands for the sprite mask: the mask's quads add one to the
+// or blended over it by its alpha where the quad says so, point sampled. A quad's stencil step stands for the sprite mask: the mask's quads add one to the
 // stencil (colour off) or take one away, and masked quads draw only where the stencil is at least
 // one (inside) or zero (outside). Nothing of the device, the sprite meshes, the render nodes or the
 // engine's shaders takes part.
@@ -33,6 +33,9 @@ struct SceneSpriteQuad
     SceneSpriteStencilStep stencil;
     /// Which of the textures the quad shows.
     uint8_t texture;
+    /// Blended over what is there by the texture's alpha (source alpha, one minus source alpha)
+    /// instead of added to it.
+    bool alphaBlended;
 };
 
 /// An RGBA8 texture of the harness's own, first row at v = 0.

@@ -9,7 +9,9 @@
 // follows its outline (more than the quad's four vertices) and still covers every opaque texel.
 // The 1005 unmasked sprites of the quadrant material take one device draw; the disc and the packed
 // sprite (materials of their own), the mask's two stencil draws and the two masked renderers take
-// one each.
+// one each. A sorting group's two members (orders -5 and +5) draw as one unit at the group's order
+// 0, under a renderer of order 1 outside it that overlaps them, all three alpha blended in one
+// batch: the frame shows the outside renderer over the member whose own order is higher.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,8 +25,9 @@ namespace
 void ExpectSpritesSceneLines(const GfxSceneRun& run)
 {
     EXPECT_EQ(run.log.find("VULKAN DEBUG:"), std::string::npos) << run.Report();
-    EXPECT_EQ(GfxSceneLogLine(run.log, "sprites: nodes "), "1009 masks 1") << run.Report();
-    EXPECT_EQ(GfxSceneLogLine(run.log, "sprites: stats draw calls ").substr(0, 10), "7 batches ") << run.Report();
+    EXPECT_EQ(GfxSceneLogLine(run.log, "sprites: nodes "), "1012 masks 1") << run.Report();
+    EXPECT_EQ(GfxSceneLogLine(run.log, "sprites: stats draw calls ").substr(0, 10), "8 batches ") << run.Report();
+    EXPECT_EQ(GfxSceneLogLine(run.log, "sprites: group orders "), "1 2 outside none") << run.Report();
     EXPECT_EQ(GfxSceneLogLine(run.log, "sprites: atlas requested "), "ui bound 1") << run.Report();
     std::istringstream tight(GfxSceneLogLine(run.log, "sprites: tight "));
     int tightMesh = 0, vertices = 0;
