@@ -26,6 +26,7 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Core/DrawTexture.h"
+#include "Runtime/Rendering/Core/ScreenTextureMesh.h"
 #include "Runtime/Rendering/GUI/GUIElementRegistry.h"
 #include "Runtime/Rendering/GUI/GUILayer.h"
 #include "Runtime/Rendering/GUI/GUITexture.h"
