@@ -1,6 +1,6 @@
-// A body with wheel colliders from untrusted bytes on a fixture floor, stepped 50 times with
-// torques and steer angles taken from the same bytes; after each step every wheel's ground hit
-// and world pose are read. Checked on every input:
+// A body with wheel colliders (and a chassis box under it) from untrusted bytes on a fixture
+// floor, stepped 50 times with torques and steer angles taken from the same bytes; after each step
+// every wheel's ground hit and world pose are read. Checked on every input:
 // - every read is refused or yields a vehicle whose poses, ground-hit forces and slips and wheel
 //   spins stay finite through the steps;
 // - at most 20 wheels are attached to the body;
@@ -99,7 +99,24 @@ bool AddFuzzedBody(GameObject& car, bool typeChecked, const uint8_t* data, size_
     }
     body->CheckConsistency();
     car.AppendComponent(*body);
+    // A chassis box gives the body its inertia and something to land on if it tips: a body of
+    // wheels alone keeps inertia (1, 1, 1) and spins off them at the first uneven push.
+    GameObject& chassis = CreateGameObject("chassis", {"Transform"});
+    chassis.GetTransform()->SetLocalScale(Vector3f(1.6f, 0.4f, 4.0f));
+    QUELT_FUZZ_CHECK(chassis.GetTransform()->SetParent(car.GetTransform(), Transform::kWorldPositionStays),
+        "the chassis could not join the car");
+    chassis.GetTransform()->SetLocalPosition(Vector3f(0.0f, 0.5f, 0.0f));
+    chassis.AddComponentByName("BoxCollider", nullptr);
     return true;
+}
+
+// Wheel `index`'s place under the car: left and right in turn, the rows alternately ahead of and
+// behind the centre and closing in on it, so every count from four up stands on both axles.
+Vector3f WheelPlace(int index)
+{
+    const int row = index / 2;
+    const float side = row % 2 == 0 ? 1.0f : -1.0f;
+    return Vector3f(index % 2 == 0 ? 0.8f : -0.8f, 0.0f, side * (1.3f - 0.2f * float(row / 2)));
 }
 
 // The next control float from the bytes, from the start again when they are spent; 0 for none.
@@ -123,8 +140,8 @@ void AppendRecord(std::vector<uint8_t>& seed, uint8_t kind, const std::vector<ui
     seed.insert(seed.end(), bytes.begin(), bytes.end());
 }
 
-// A 1500 kg body with four default wheels, and the same with 22 wheels (two past the limit) and
-// controls that drive, brake and steer; each in the binary and the type-checked form.
+// A 1500 kg body with four default wheels, and the same with 22 wheels (two past the limit), both
+// with controls that drive and steer; each in the binary and the type-checked form.
 void WriteSeeds(const char* folder)
 {
     Rigidbody* body = static_cast<Rigidbody*>(CreateObjectOfType(Rigidbody::GetClassTypeRecord()));
@@ -135,17 +152,20 @@ void WriteSeeds(const char* folder)
     wheel->Reset();
     const std::vector<uint8_t> bodyBytes = WriteFuzzRoot(*body, "Rigidbody");
     const std::vector<uint8_t> wheelBytes = WriteFuzzRoot(*wheel, "WheelCollider");
-    const float controls[] = {400.0f, 0.0f, 30.0f, 400.0f, 0.0f, -30.0f, 0.0f, 2000.0f, 0.0f};
-    std::vector<uint8_t> controlBytes(sizeof(controls));
-    std::memcpy(controlBytes.data(), controls, sizeof(controls));
+    // The four-wheel car drives on its rear wheels and steers its front ones every step; the
+    // 22-wheel one takes three wheels' controls in turn, so every wheel drives, brakes and steers.
+    const std::vector<float> carControls = {0.0f, 0.0f, 15.0f, 0.0f, 0.0f, 15.0f, 400.0f, 0.0f, 0.0f, 400.0f, 0.0f, 0.0f};
+    const std::vector<float> manyWheelControls = {400.0f, 0.0f, 30.0f, 400.0f, 0.0f, -30.0f, 0.0f, 2000.0f, 0.0f};
     for (const int wheels : {4, 22})
     {
+        const std::vector<float>& controls = wheels == 4 ? carControls : manyWheelControls;
+        std::vector<uint8_t> controlBytes(controls.size() * sizeof(float));
+        std::memcpy(controlBytes.data(), controls.data(), controlBytes.size());
         std::vector<uint8_t> seed;
         AppendRecord(seed, 0, bodyBytes);
         for (int w = 0; w < wheels; ++w)
             AppendRecord(seed, 1, wheelBytes);
-        if (wheels > 4)
-            AppendRecord(seed, 2, controlBytes);
+        AppendRecord(seed, 2, controlBytes);
         const std::string name = std::string("car-") + std::to_string(wheels) + "-wheels";
         WriteFuzzSeedFile(folder, (name + "-binary").c_str(), 0, seed);
         WriteFuzzSeedFile(folder, (name + "-typechecked").c_str(), 1, seed);
@@ -219,7 +239,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             GameObject& holder = CreateGameObject("wheel", {"Transform"});
             QUELT_FUZZ_CHECK(holder.GetTransform()->SetParent(car.GetTransform(), Transform::kWorldPositionStays),
                 "a wheel could not join the car");
-            holder.GetTransform()->SetLocalPosition(Vector3f(index % 2 == 0 ? 0.8f : -0.8f, 0.0f, 1.3f - 0.25f * float(index / 2)));
+            holder.GetTransform()->SetLocalPosition(WheelPlace(index));
             wheel->CheckConsistency();
             holder.AppendComponent(*wheel);
             // As after a load: an attached wheel pushes what was read into its slot.
