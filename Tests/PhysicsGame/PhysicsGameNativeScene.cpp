@@ -1,0 +1,175 @@
+#include "Tests/PhysicsGame/PhysicsGameNativeScene.h"
+
+#include <cmath>
+
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Physics/Bodies/Rigidbody.h"
+#include "Runtime/Physics/Colliders/BoxCollider.h"
+#include "Runtime/Physics/Colliders/CapsuleCollider.h"
+#include "Runtime/Physics/Colliders/MeshCollider.h"
+#include "Runtime/Physics/Colliders/PhysicMaterial.h"
+#include "Runtime/Physics/Colliders/SphereCollider.h"
+#include "Runtime/Physics/Joints/ConfigurableJoint.h"
+#include "Runtime/Physics/Joints/HingeJoint.h"
+#include "Runtime/Physics/Manager/PhysicsManager.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Meshes/MeshGeometry.h"
+
+namespace
+{
+template<class T>
+T* ComponentOf(GameObject& gameObject)
+{
+    return static_cast<T*>(FindComponentOfType(gameObject, *T::GetClassTypeRecord()));
+}
+
+const char* ColliderClass(PhysicsGameShape shape)
+{
+    switch (shape)
+    {
+        case PhysicsGameShape::kSphere: return "SphereCollider";
+        case PhysicsGameShape::kCapsule: return "CapsuleCollider";
+        case PhysicsGameShape::kBox: break;
+    }
+    return "BoxCollider";
+}
+
+// The collider's shape from the body's size record.
+Collider& ShapeCollider(GameObject& gameObject, const PhysicsGameBody& body)
+{
+    switch (body.shape)
+    {
+        case PhysicsGameShape::kSphere:
+        {
+            SphereCollider& sphere = *ComponentOf<SphereCollider>(gameObject);
+            sphere.SetRadius(body.size.x);
+            return sphere;
+        }
+        case PhysicsGameShape::kCapsule:
+        {
+            CapsuleCollider& capsule = *ComponentOf<CapsuleCollider>(gameObject);
+            capsule.SetRadius(body.size.x);
+            capsule.SetHeight(body.size.y);
+            capsule.SetDirection(int32_t(body.size.z));
+            return capsule;
+        }
+        case PhysicsGameShape::kBox: break;
+    }
+    BoxCollider& box = *ComponentOf<BoxCollider>(gameObject);
+    box.SetSize(body.size);
+    return box;
+}
+
+constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
+} // namespace
+
+PhysicsGameNativeScene::PhysicsGameNativeScene(const PhysicsGameScene& scene, PhysicsManager& manager)
+    : m_Scene(scene), m_Manager(manager)
+{
+    m_Manager.SetGravity(scene.gravity);
+
+    std::vector<Vector3f> points;
+    std::vector<uint16_t> triangles;
+    PhysicsGameFloorMesh(scene, points, triangles);
+    m_FloorMesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
+    m_FloorMesh->SetName("Floor");
+    m_FloorMesh->SetVertices(points.data(), uint32_t(points.size()));
+    m_FloorMesh->SetIndices16(triangles.data(), uint32_t(triangles.size()), 0, kPrimitiveTriangles, false);
+    m_Floor = &CreateGameObject("Floor", {"Transform", "MeshCollider"});
+    MeshCollider& floor = *ComponentOf<MeshCollider>(*m_Floor);
+    floor.SetMaterial(MakeMaterial(scene.floorMaterial)->GetInstanceID());
+    floor.SetSharedMesh(m_FloorMesh->GetInstanceID());
+
+    m_Trigger = &CreateGameObject(scene.trigger.name.c_str(), {"Transform"});
+    m_Trigger->GetTransform()->SetPosition(scene.trigger.position);
+    m_Trigger->AddComponentByName("BoxCollider", nullptr);
+    BoxCollider& slab = *ComponentOf<BoxCollider>(*m_Trigger);
+    slab.SetSize(scene.trigger.size);
+    slab.SetIsTrigger(true);
+
+    for (const PhysicsGameBody& body : scene.bodies)
+    {
+        GameObject& gameObject = CreateGameObject(body.name.c_str(), {"Transform"});
+        gameObject.GetTransform()->SetPositionAndRotation(body.position, body.rotation);
+        gameObject.AddComponentByName("Rigidbody", nullptr);
+        gameObject.AddComponentByName(ColliderClass(body.shape), nullptr);
+        ShapeCollider(gameObject, body).SetMaterial(MakeMaterial(body.material)->GetInstanceID());
+        Rigidbody& rigidbody = *ComponentOf<Rigidbody>(gameObject);
+        rigidbody.SetMass(body.mass);
+        rigidbody.SetAngularDrag(0.0f);
+        rigidbody.SetVelocity(body.velocity);
+        m_Bodies.push_back(&gameObject);
+    }
+
+    for (const PhysicsGameJoint& joint : scene.joints)
+    {
+        GameObject& gameObject = *m_Bodies[size_t(joint.body)];
+        Joint* made = nullptr;
+        if (joint.kind == PhysicsGameJointKind::kHinge)
+        {
+            gameObject.AddComponentByName("HingeJoint", nullptr);
+            HingeJoint& hinge = *ComponentOf<HingeJoint>(gameObject);
+            JointLimits limits;
+            limits.min = -joint.limit;
+            limits.max = joint.limit;
+            hinge.SetLimits(limits);
+            hinge.SetUseLimits(true);
+            made = &hinge;
+        }
+        else
+        {
+            gameObject.AddComponentByName("ConfigurableJoint", nullptr);
+            ConfigurableJoint& configurable = *ComponentOf<ConfigurableJoint>(gameObject);
+            for (int32_t axis = 0; axis < 6; ++axis)
+                configurable.SetMotion(axis, axis == 3 ? ConfigurableJoint::kFree : ConfigurableJoint::kLocked);
+            JointDrive drive;
+            drive.positionSpring = joint.driveSpring;
+            drive.positionDamper = joint.driveDamper;
+            configurable.SetDrive(3, drive);
+            configurable.SetTargetRotation(AxisAngleToQuaternion(Vector3f(1.0f, 0.0f, 0.0f), joint.targetAngle * kDegreesToRadians));
+            made = &configurable;
+        }
+        made->SetAnchor(joint.anchor);
+        made->SetAxis(joint.axis);
+        made->SetConnectedBody(0);
+        m_Joints.push_back(made);
+    }
+}
+
+PhysicsGameNativeScene::~PhysicsGameNativeScene()
+{
+    for (GameObject* body : m_Bodies)
+        DestroyGameObject(*body);
+    DestroyGameObject(*m_Trigger);
+    DestroyGameObject(*m_Floor);
+    DestroyObjectInstance(m_FloorMesh);
+    for (PhysicMaterial* material : m_Materials)
+        DestroyObjectInstance(material);
+}
+
+void PhysicsGameNativeScene::Step()
+{
+    m_Manager.Simulate(m_Scene.fixedTimestep);
+}
+
+Rigidbody& PhysicsGameNativeScene::Body(size_t index) const
+{
+    return *ComponentOf<Rigidbody>(*m_Bodies[index]);
+}
+
+PhysicMaterial* PhysicsGameNativeScene::MakeMaterial(const PhysicsGameMaterial& settings)
+{
+    PhysicMaterial* material = static_cast<PhysicMaterial*>(CreateObjectOfType(PhysicMaterial::GetClassTypeRecord()));
+    material->Reset();
+    material->SetStaticFriction(settings.friction);
+    material->SetDynamicFriction(settings.friction);
+    material->SetBounciness(settings.bounciness);
+    material->SetFrictionCombine(settings.frictionCombine);
+    material->SetBounceCombine(settings.bounceCombine);
+    material->ApplyLoadedState(0);
+    m_Materials.push_back(material);
+    return material;
+}
