@@ -5,7 +5,13 @@
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 
+#include "Runtime/Physics/Bodies/Rigidbody.h"
+#include "Runtime/Physics/Joints/Joint.h"
+#include "Runtime/Physics/Kit/KitActor.h"
+#include "Runtime/Physics/Kit/KitD6Joint.h"
+#include "Runtime/Physics/Kit/KitRevoluteJoint.h"
 #include "Runtime/Physics/Kit/Tests/BulletSpinCap.h"
+#include "Tests/PhysicsGame/PhysicsGameNativeScene.h"
 
 namespace
 {
@@ -16,6 +22,42 @@ constexpr float kSleepThreshold = 0.005f;
 btVector3 ToBullet(const Vector3f& v)
 {
     return btVector3(v.x, v.y, v.z);
+}
+
+btTransform ToBullet(const KitTransform& pose)
+{
+    return btTransform(btQuaternion(pose.q.x, pose.q.y, pose.q.z, pose.q.w), ToBullet(pose.p));
+}
+
+// The constraint the engine made of a joint, as the peer rebuilds it.
+PhysicsGamePeerJoint PeerJoint(int32_t body, const KitJoint& joint)
+{
+    PhysicsGamePeerJoint peer;
+    peer.body = body;
+    peer.bodyFrame = ToBullet(joint.GetLocalPose(0));
+    peer.worldFrame = ToBullet(joint.GetLocalPose(1));
+    if (joint.GetJointType() == kKitJointRevolute)
+    {
+        const KitJointAngularLimitPair& limit = static_cast<const KitRevoluteJoint&>(joint).GetLimit();
+        peer.lower[3] = limit.lower;
+        peer.upper[3] = limit.upper;
+        return peer;
+    }
+    const KitD6Joint& d6 = static_cast<const KitD6Joint&>(joint);
+    for (uint32_t axis = 0; axis < 6; ++axis)
+    {
+        const bool free = d6.GetMotion(KitD6Axis(axis)) == kKitD6Free;
+        peer.lower[axis] = free ? 1.0f : 0.0f;
+        peer.upper[axis] = free ? -1.0f : 0.0f;
+    }
+    const KitD6JointDrive& twist = d6.GetDrive(kKitD6DriveTwist);
+    peer.driveStiffness = twist.stiffness;
+    peer.driveDamping = twist.damping;
+    const KitTransform& target = d6.GetDrivePosition();
+    btVector3 angles;
+    btGeneric6DofSpring2Constraint::matrixToEulerXYZ(btMatrix3x3(btQuaternion(target.q.x, target.q.y, target.q.z, target.q.w)), angles);
+    peer.driveTarget = angles.x();
+    return peer;
 }
 
 std::unique_ptr<btCollisionShape> MakeShape(const PhysicsGameBody& body)
@@ -41,6 +83,36 @@ std::unique_ptr<btCollisionShape> MakeShape(const PhysicsGameBody& body)
 }
 } // namespace
 
+bool ReadPhysicsGamePeerInputs(const PhysicsGameNativeScene& native, std::vector<btVector3>& inertias,
+    std::vector<PhysicsGamePeerJoint>& joints, std::string& error)
+{
+    const PhysicsGameScene& scene = native.Scene();
+    inertias.clear();
+    joints.clear();
+    for (size_t i = 0; i < scene.bodies.size(); ++i)
+    {
+        const Rigidbody& body = native.Body(i);
+        if (body.GetActor() == nullptr || body.GetActor()->GetCMassLocalPose().q.w != 1.0f)
+        {
+            error = scene.bodies[i].name + ": no kit actor, or its principal axes are not its own";
+            return false;
+        }
+        const Vector3f tensor = body.GetInertiaTensor();
+        inertias.push_back(btVector3(tensor.x, tensor.y, tensor.z));
+    }
+    for (size_t j = 0; j < scene.joints.size(); ++j)
+    {
+        const KitJoint* kitJoint = native.JointOf(j).GetKitJoint();
+        if (kitJoint == nullptr)
+        {
+            error = "joint " + std::to_string(j) + " has no kit joint";
+            return false;
+        }
+        joints.push_back(PeerJoint(scene.joints[j].body, *kitJoint));
+    }
+    return true;
+}
+
 struct PhysicsGameBulletPeer::World
 {
     btDefaultCollisionConfiguration configuration;
@@ -54,6 +126,9 @@ struct PhysicsGameBulletPeer::World
     std::unique_ptr<btBvhTriangleMeshShape> floorTree;
     std::unique_ptr<btScaledBvhTriangleMeshShape> floorShape;
     btCollisionObject floor;
+    std::unique_ptr<btBoxShape> triggerShape;
+    btCollisionObject trigger;
+    bool triggerAdded = false;
     std::vector<std::unique_ptr<btCollisionShape>> shapes;
     /// By the scene's body index; null for a body left out.
     std::vector<std::unique_ptr<btRigidBody>> bodies;
@@ -61,7 +136,7 @@ struct PhysicsGameBulletPeer::World
 };
 
 PhysicsGameBulletPeer::PhysicsGameBulletPeer(const PhysicsGameScene& scene, const std::vector<btVector3>& inertias,
-    const std::vector<PhysicsGamePeerJoint>& joints)
+    const std::vector<PhysicsGamePeerJoint>& joints, bool everyBody)
     : m_Scene(scene), m_World(std::make_unique<World>())
 {
     World& w = *m_World;
@@ -91,11 +166,21 @@ PhysicsGameBulletPeer::PhysicsGameBulletPeer(const PhysicsGameScene& scene, cons
     w.floor.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
     w.world.addCollisionObject(&w.floor, btBroadphaseProxy::StaticFilter, btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
 
+    if (everyBody)
+    {
+        w.triggerShape = std::make_unique<btBoxShape>(ToBullet(scene.trigger.size) * 0.5f);
+        w.trigger.setCollisionShape(w.triggerShape.get());
+        w.trigger.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBullet(scene.trigger.position)));
+        w.trigger.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        w.world.addCollisionObject(&w.trigger, btBroadphaseProxy::StaticFilter, btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+        w.triggerAdded = true;
+    }
+
     w.bodies.resize(scene.bodies.size());
     for (size_t i = 0; i < scene.bodies.size(); ++i)
     {
         const PhysicsGameBody& body = scene.bodies[i];
-        if (body.role != PhysicsGameRole::kCompared || i >= inertias.size())
+        if ((body.role != PhysicsGameRole::kCompared && !everyBody) || i >= inertias.size())
             continue;
         w.shapes.push_back(MakeShape(body));
         btRigidBody::btRigidBodyConstructionInfo info(body.mass, nullptr, w.shapes.back().get(), inertias[i]);
@@ -141,6 +226,8 @@ PhysicsGameBulletPeer::~PhysicsGameBulletPeer()
     for (auto& body : w.bodies)
         if (body != nullptr)
             w.world.removeRigidBody(body.get());
+    if (w.triggerAdded)
+        w.world.removeCollisionObject(&w.trigger);
     w.world.removeCollisionObject(&w.floor);
 }
 

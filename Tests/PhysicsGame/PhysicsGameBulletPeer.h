@@ -4,9 +4,11 @@
 // mass, starting velocity and material (Multiply materials, which Bullet's own product rule
 // reproduces), the joints as six-axis constraints to the world, and the values the physics
 // manager steps with (6 solver iterations, bounce threshold 2, sleep threshold 0.005, the spin cap
-// of 7 rad/s, no damping). The analytic bodies and the trigger are left out: nothing they do
-// reaches the compared bodies. Main thread.
+// of 7 rad/s, no damping). The analytic bodies and the trigger are left out unless asked for
+// (nothing they do reaches the compared bodies; their Minimum and Maximum materials are beyond
+// Bullet's product rule, so only a benchmark, which times them, asks). Main thread.
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <btBulletDynamicsCommon.h>
@@ -29,13 +31,23 @@ struct PhysicsGamePeerJoint
     float driveTarget = 0.0f;
 };
 
+class PhysicsGameNativeScene;
+
+/// What the peer takes from the engine's own making of the scene: each body's principal inertia in
+/// its own axes, by the scene's body index (the layer integrates a capsule's exactly, Bullet
+/// approximates it by a box), and each joint's constraint as the engine gave it to its kit joint.
+/// False, with the reason in `error`, when a body has no kit actor or its principal axes are not
+/// its own, or a joint has no kit joint.
+bool ReadPhysicsGamePeerInputs(const PhysicsGameNativeScene& native, std::vector<btVector3>& inertias,
+    std::vector<PhysicsGamePeerJoint>& joints, std::string& error);
+
 class PhysicsGameBulletPeer
 {
 public:
-    /// `inertias` holds each body's principal inertia in its own axes, by the scene's body index
-    /// (read only for compared bodies).
+    /// `inertias` and `joints` as ReadPhysicsGamePeerInputs gives them; `everyBody` adds the
+    /// analytic bodies and the trigger.
     PhysicsGameBulletPeer(const PhysicsGameScene& scene, const std::vector<btVector3>& inertias,
-        const std::vector<PhysicsGamePeerJoint>& joints);
+        const std::vector<PhysicsGamePeerJoint>& joints, bool everyBody = false);
     ~PhysicsGameBulletPeer();
     PhysicsGameBulletPeer(const PhysicsGameBulletPeer&) = delete;
     PhysicsGameBulletPeer& operator=(const PhysicsGameBulletPeer&) = delete;

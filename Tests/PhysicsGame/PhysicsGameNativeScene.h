@@ -23,6 +23,7 @@ public:
     PhysicsGameNativeScene(const PhysicsGameNativeScene&) = delete;
     PhysicsGameNativeScene& operator=(const PhysicsGameNativeScene&) = delete;
 
+    const PhysicsGameScene& Scene() const { return m_Scene; }
     /// One fixed step of the scene's timestep.
     void Step();
     /// The body's GameObject and Rigidbody, in the scene's order.

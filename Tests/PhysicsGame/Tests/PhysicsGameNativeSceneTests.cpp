@@ -8,59 +8,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
-
-#include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics/Bodies/Rigidbody.h"
 #include "Runtime/Physics/Colliders/Tests/MeshColliderTestMeshes.h"
-#include "Runtime/Physics/Joints/Joint.h"
 #include "Runtime/Physics/Kit/KitActor.h"
-#include "Runtime/Physics/Kit/KitD6Joint.h"
-#include "Runtime/Physics/Kit/KitRevoluteJoint.h"
 #include "Tests/PhysicsGame/PhysicsGameBulletPeer.h"
 #include "Tests/PhysicsGame/PhysicsGameNativeScene.h"
 
 namespace
 {
 constexpr float kDegrees = 3.14159265358979f / 180.0f;
-
-btTransform ToBullet(const KitTransform& pose)
-{
-    return btTransform(btQuaternion(pose.q.x, pose.q.y, pose.q.z, pose.q.w), btVector3(pose.p.x, pose.p.y, pose.p.z));
-}
-
-// The constraint the engine made of a joint, as the peer rebuilds it.
-PhysicsGamePeerJoint PeerJoint(int32_t body, const KitJoint& joint)
-{
-    PhysicsGamePeerJoint peer;
-    peer.body = body;
-    peer.bodyFrame = ToBullet(joint.GetLocalPose(0));
-    peer.worldFrame = ToBullet(joint.GetLocalPose(1));
-    if (joint.GetJointType() == kKitJointRevolute)
-    {
-        const KitJointAngularLimitPair& limit = static_cast<const KitRevoluteJoint&>(joint).GetLimit();
-        peer.lower[3] = limit.lower;
-        peer.upper[3] = limit.upper;
-        return peer;
-    }
-    const KitD6Joint& d6 = static_cast<const KitD6Joint&>(joint);
-    for (uint32_t axis = 0; axis < 6; ++axis)
-    {
-        const bool free = d6.GetMotion(KitD6Axis(axis)) == kKitD6Free;
-        peer.lower[axis] = free ? 1.0f : 0.0f;
-        peer.upper[axis] = free ? -1.0f : 0.0f;
-    }
-    const KitD6JointDrive& twist = d6.GetDrive(kKitD6DriveTwist);
-    peer.driveStiffness = twist.stiffness;
-    peer.driveDamping = twist.damping;
-    const KitTransform& target = d6.GetDrivePosition();
-    btVector3 angles;
-    btGeneric6DofSpring2Constraint::matrixToEulerXYZ(btMatrix3x3(btQuaternion(target.q.x, target.q.y, target.q.z, target.q.w)), angles);
-    peer.driveTarget = angles.x();
-    return peer;
-}
 
 // The angle of a body's turn from where it started, about the scene's joint axis (in the world:
 // every joint is to the world and its body starts unturned).
@@ -80,23 +40,9 @@ TEST_F(PhysicsGameNativeSceneTest, TheComparedBodiesEndWhereBulletDrivenDirectly
 {
     PhysicsGameNativeScene native(m_Scene, *m_Manager);
     std::vector<btVector3> inertias;
-    for (size_t i = 0; i < m_Scene.bodies.size(); ++i)
-    {
-        Rigidbody& body = native.Body(i);
-        // The peer takes the body's own inertia (the layer integrates a capsule's exactly, Bullet
-        // approximates it by a box); every body's principal axes are its own.
-        ASSERT_NE(body.GetActor(), nullptr) << m_Scene.bodies[i].name;
-        ASSERT_EQ(body.GetActor()->GetCMassLocalPose().q.w, 1.0f) << m_Scene.bodies[i].name;
-        const Vector3f tensor = body.GetInertiaTensor();
-        inertias.push_back(btVector3(tensor.x, tensor.y, tensor.z));
-    }
     std::vector<PhysicsGamePeerJoint> joints;
-    for (size_t j = 0; j < m_Scene.joints.size(); ++j)
-    {
-        const KitJoint* kitJoint = native.JointOf(j).GetKitJoint();
-        ASSERT_NE(kitJoint, nullptr);
-        joints.push_back(PeerJoint(m_Scene.joints[j].body, *kitJoint));
-    }
+    std::string error;
+    ASSERT_TRUE(ReadPhysicsGamePeerInputs(native, inertias, joints, error)) << error;
     // What the engine gave the kit is what the scene asked for: the hinge's ±45° and the drive's
     // spring, damper and 30° target.
     ASSERT_EQ(joints.size(), 2u);
