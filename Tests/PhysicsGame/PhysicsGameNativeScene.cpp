@@ -7,6 +7,7 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics/Bodies/Rigidbody.h"
+#include "Runtime/Physics/Character/CharacterController.h"
 #include "Runtime/Physics/Colliders/BoxCollider.h"
 #include "Runtime/Physics/Colliders/CapsuleCollider.h"
 #include "Runtime/Physics/Colliders/MeshCollider.h"
@@ -15,6 +16,9 @@
 #include "Runtime/Physics/Joints/ConfigurableJoint.h"
 #include "Runtime/Physics/Joints/HingeJoint.h"
 #include "Runtime/Physics/Manager/PhysicsManager.h"
+#include "Runtime/Physics/Vehicles/WheelCollider.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshGeometry.h"
 
@@ -66,7 +70,7 @@ Collider& ShapeCollider(GameObject& gameObject, const PhysicsGameBody& body)
 constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
 } // namespace
 
-PhysicsGameNativeScene::PhysicsGameNativeScene(const PhysicsGameScene& scene, PhysicsManager& manager)
+PhysicsGameNativeScene::PhysicsGameNativeScene(const PhysicsGameScene& scene, PhysicsManager& manager, bool withWalkerAndCar)
     : m_Scene(scene), m_Manager(manager)
 {
     m_Manager.SetGravity(scene.gravity);
@@ -137,10 +141,77 @@ PhysicsGameNativeScene::PhysicsGameNativeScene(const PhysicsGameScene& scene, Ph
         made->SetConnectedBody(0);
         m_Joints.push_back(made);
     }
+
+    if (!withWalkerAndCar)
+        return;
+    // SimpleMove moves by the frame's time: each step is one frame of the fixed timestep, as
+    // with the game's capture frame rate.
+    if (GetTimeManager() == nullptr)
+    {
+        m_Time = static_cast<TimeManager*>(CreateObjectOfType(TimeManager::GetClassTypeRecord()));
+        SetGlobalManagerByIndex(kGlobalManagerTimeManager, m_Time);
+        m_Time->SetFrameTime(0.0);
+    }
+    for (const PhysicsGameStairStep& stair : scene.stairs)
+    {
+        GameObject& step = CreateGameObject("Stair", {"Transform"});
+        step.GetTransform()->SetPosition(stair.position);
+        step.AddComponentByName("BoxCollider", nullptr);
+        ComponentOf<BoxCollider>(step)->SetSize(stair.size);
+        m_Stairs.push_back(&step);
+    }
+
+    const PhysicsGameController& walker = scene.controller;
+    GameObject& walkerObject = CreateGameObject(walker.name.c_str(), {"Transform"});
+    walkerObject.GetTransform()->SetPosition(walker.position);
+    walkerObject.AddComponentByName("CharacterController", nullptr);
+    m_Walker = ComponentOf<CharacterController>(walkerObject);
+    m_Walker->SetHeight(walker.height);
+    m_Walker->SetRadius(walker.radius);
+    m_Walker->SetStepOffset(walker.stepOffset);
+
+    // The body first, then the chassis and the wheels under it (each wheel finds the body above).
+    const PhysicsGameCar& car = scene.car;
+    m_Car = &CreateGameObject(car.name.c_str(), {"Transform"});
+    m_Car->GetTransform()->SetPositionAndRotation(car.position,
+        AxisAngleToQuaternion(Vector3f(0.0f, 1.0f, 0.0f), car.yaw * kDegreesToRadians));
+    m_Car->AddComponentByName("Rigidbody", nullptr);
+    Rigidbody& carBody = *ComponentOf<Rigidbody>(*m_Car);
+    carBody.SetMass(car.mass);
+    carBody.SetAngularDrag(0.0f);
+    auto child = [this](const char* name, const Vector3f& local, const Vector3f& scale) -> GameObject& {
+        GameObject& part = CreateGameObject(name, {"Transform"});
+        part.GetTransform()->SetLocalScale(scale);
+        part.GetTransform()->SetParent(m_Car->GetTransform(), Transform::kWorldPositionStays);
+        part.GetTransform()->SetLocalPosition(local);
+        part.GetTransform()->SetLocalRotation(Quaternionf(0.0f, 0.0f, 0.0f, 1.0f));
+        return part;
+    };
+    child("Chassis", car.chassisOffset, car.chassisSize).AddComponentByName("BoxCollider", nullptr);
+    carBody.SetCenterOfMass(car.centerOfMass);
+    for (const Vector3f& place : car.wheels)
+    {
+        GameObject& holder = child("Wheel", place, Vector3f(1.0f, 1.0f, 1.0f));
+        holder.AddComponentByName("WheelCollider", nullptr);
+        WheelCollider& wheel = *ComponentOf<WheelCollider>(holder);
+        wheel.SetRadius(car.wheelRadius);
+        JointSpring spring = wheel.GetSuspensionSpring();
+        spring.spring = car.spring;
+        spring.damper = car.damper;
+        wheel.SetSuspensionSpring(spring);
+        m_Wheels.push_back(&wheel);
+    }
 }
 
 PhysicsGameNativeScene::~PhysicsGameNativeScene()
 {
+    // The chassis and the wheels go with the car, their parent.
+    if (m_Car != nullptr)
+        DestroyGameObject(*m_Car);
+    if (m_Walker != nullptr)
+        DestroyGameObject(*m_Walker->GetGameObjectPtr());
+    for (GameObject* stair : m_Stairs)
+        DestroyGameObject(*stair);
     for (GameObject* body : m_Bodies)
         DestroyGameObject(*body);
     DestroyGameObject(*m_Trigger);
@@ -148,11 +219,29 @@ PhysicsGameNativeScene::~PhysicsGameNativeScene()
     DestroyObjectInstance(m_FloorMesh);
     for (PhysicMaterial* material : m_Materials)
         DestroyObjectInstance(material);
+    if (m_Time != nullptr)
+    {
+        SetGlobalManagerByIndex(kGlobalManagerTimeManager, nullptr);
+        DestroyObjectInstance(m_Time);
+    }
 }
 
 void PhysicsGameNativeScene::Step()
 {
+    ++m_Steps;
+    if (TimeManager* time = GetTimeManager())
+        time->SetFrameTime(double(m_Steps) * double(m_Scene.fixedTimestep));
+    if (m_Walker != nullptr)
+        m_Walker->SimpleMove(m_Scene.controller.direction * m_Scene.controller.speed);
+    if (!m_Wheels.empty() && m_Steps == m_Scene.car.torqueFromStep)
+        for (size_t i = 2; i < m_Wheels.size(); ++i)
+            m_Wheels[i]->SetMotorTorque(m_Scene.car.motorTorque);
     m_Manager.Simulate(m_Scene.fixedTimestep);
+}
+
+Rigidbody* PhysicsGameNativeScene::CarBody() const
+{
+    return m_Car != nullptr ? ComponentOf<Rigidbody>(*m_Car) : nullptr;
 }
 
 Rigidbody& PhysicsGameNativeScene::Body(size_t index) const

@@ -26,7 +26,7 @@ PhysicsGameScene MakePhysicsGameScene()
 {
     PhysicsGameScene scene;
     scene.floorCells = 20;
-    scene.floorCellSize = 1.0f;
+    scene.floorCellSize = 1.5f;
     scene.floorMaterial = kFloorMaterial;
     scene.gravity = Vector3f(0.0f, -9.81f, 0.0f);
     scene.fixedTimestep = 0.02f;
@@ -61,10 +61,41 @@ PhysicsGameScene MakePhysicsGameScene()
     scene.trigger = {"Trigger Slab", Vector3f(5.0f, 3.0f, -6.0f), Vector3f(2.0f, 0.2f, 2.0f)};
     scene.bodies.push_back(Body("Bouncing Ball", PhysicsGameShape::kSphere, Vector3f(0.5f, 0.0f, 0.0f), Vector3f(5.0f, 4.0f, 0.0f),
         PhysicsGameRole::kBouncingBall, kBallMaterial));
-    PhysicsGameBody slider = Body("Sliding Box", PhysicsGameShape::kBox, unitBox, Vector3f(4.0f, 0.5f, 5.0f),
+    PhysicsGameBody slider = Body("Sliding Box", PhysicsGameShape::kBox, unitBox, Vector3f(4.25f, 0.5f, 5.25f),
         PhysicsGameRole::kSlidingBox, kSliderMaterial);
     slider.velocity = Vector3f(3.0f, 0.0f, 0.0f);
+    slider.rotation = AxisAngleToQuaternion(Vector3f(0.0f, 1.0f, 0.0f), 0.25f * 3.14159265358979f);
     scene.bodies.push_back(slider);
+
+    // Stairs along +x from x = 3: four 0.2 m rises 0.6 m deep, then a 0.4 m rise, all running on
+    // to x = 9; the controller walks up to the high one from x = 1.5.
+    constexpr float kStairsEnd = 9.0f;
+    for (int i = 0; i < 5; ++i)
+    {
+        const float start = 3.0f + 0.6f * float(i);
+        const float top = i < 4 ? 0.2f * float(i + 1) : 1.2f;
+        scene.stairs.push_back({Vector3f(0.5f * (start + kStairsEnd), 0.5f * top, -3.0f), Vector3f(kStairsEnd - start, top, 2.0f)});
+    }
+    scene.controller = {"Walker", Vector3f(1.5f, 1.08f, -3.0f), 2.0f, 0.4f, 0.3f, 1.5f, Vector3f(1.0f, 0.0f, 0.0f)};
+
+    // Facing +x along z = 8, near its resting height, with room to drive off on the floor.
+    PhysicsGameCar& car = scene.car;
+    car.name = "Car";
+    car.position = Vector3f(-8.5f, 0.6f, 8.0f);
+    car.yaw = 90.0f;
+    car.mass = 1500.0f;
+    car.chassisSize = Vector3f(1.6f, 0.4f, 4.0f);
+    car.chassisOffset = Vector3f(0.0f, 0.5f, 0.0f);
+    car.centerOfMass = Vector3f(0.0f, 0.5f, 0.3f);
+    car.wheelRadius = 0.4f;
+    car.spring = 35000.0f;
+    car.damper = 4500.0f;
+    car.wheels[0] = Vector3f(0.8f, 0.0f, 1.3f);
+    car.wheels[1] = Vector3f(-0.8f, 0.0f, 1.3f);
+    car.wheels[2] = Vector3f(0.8f, 0.0f, -1.3f);
+    car.wheels[3] = Vector3f(-0.8f, 0.0f, -1.3f);
+    car.motorTorque = 400.0f;
+    car.torqueFromStep = 50;
     return scene;
 }
 } // namespace

@@ -4,9 +4,10 @@
 // boxes, four spheres and three capsules resting on the floor, a hinge pendulum and a body on a
 // driven configurable joint), and apart from them (at least 3 m from any compared body, so
 // nothing they do reaches those) the analytic ones: a free-falling probe sphere that falls through
-// a trigger slab onto the floor, a bouncing ball and a sliding box. Every body's interpolation is
-// off and its angular drag 0, so the simulated pose is the drawn pose and the reference needs no
-// damping of its own.
+// a trigger slab onto the floor, a bouncing ball and a sliding box; a character controller walking
+// towards four low steps and a high one, and a four-wheel car that drives off on its rear wheels.
+// Every body's interpolation is off and its angular drag 0, so the simulated pose is the drawn
+// pose and the reference needs no damping of its own.
 //
 // Materials name their combine modes as scripts do (0 average, 1 multiply, 2 minimum, 3 maximum).
 // Lengths are metres, angles degrees, the floor's y = 0.
@@ -92,6 +93,44 @@ struct PhysicsGameTrigger
     Vector3f size;
 };
 
+/// A static box of the controller's stairs.
+struct PhysicsGameStairStep
+{
+    Vector3f position;
+    Vector3f size;
+};
+
+/// A character controller that walks at `speed` along `direction` every fixed step.
+struct PhysicsGameController
+{
+    std::string name;
+    Vector3f position;
+    float height = 0.0f;
+    float radius = 0.0f;
+    float stepOffset = 0.0f;
+    float speed = 0.0f;
+    Vector3f direction;
+};
+
+/// A body with a chassis box under it and four wheel colliders (front pair first), turned
+/// `yaw` degrees about y; the rear wheels get `motorTorque` from fixed step `torqueFromStep` on.
+struct PhysicsGameCar
+{
+    std::string name;
+    Vector3f position;
+    float yaw = 0.0f;
+    float mass = 0.0f;
+    Vector3f chassisSize;
+    Vector3f chassisOffset;
+    Vector3f centerOfMass;
+    float wheelRadius = 0.0f;
+    float spring = 0.0f;
+    float damper = 0.0f;
+    Vector3f wheels[4];
+    float motorTorque = 0.0f;
+    int32_t torqueFromStep = 0;
+};
+
 struct PhysicsGameScene
 {
     /// The floor: `floorCells` × `floorCells` squares of `floorCellSize`, two triangles each,
@@ -102,6 +141,10 @@ struct PhysicsGameScene
     std::vector<PhysicsGameBody> bodies;
     std::vector<PhysicsGameJoint> joints;
     PhysicsGameTrigger trigger;
+    /// Four steps of one rise, then one too high to step onto.
+    std::vector<PhysicsGameStairStep> stairs;
+    PhysicsGameController controller;
+    PhysicsGameCar car;
     Vector3f gravity;
     float fixedTimestep = 0.0f;
     int32_t steps = 0;

@@ -1,6 +1,7 @@
-// The physics game's scene (every body, shape, joint and the trigger; no scripts) stepped 1,000
-// times through the player's physics manager, against the same bodies, shapes and joints built and
-// stepped with Bullet calls directly. Heap allocations per step are counted after a warm-up.
+// The physics game's scene (every body, shape, joint and the trigger; neither the scripts nor the
+// walker and the car, which Bullet has no like of) stepped 1,000 times through the player's physics
+// manager, against the same bodies, shapes and joints built and stepped with Bullet calls directly.
+// Heap allocations per step are counted after a warm-up.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -34,7 +35,7 @@ struct PlayerGame
             MeshCollider::InitializeClass();
             Rigidbody::InitializeClass();
         });
-        native = std::make_unique<PhysicsGameNativeScene>(GetPhysicsGameScene(), *module->manager);
+        native = std::make_unique<PhysicsGameNativeScene>(GetPhysicsGameScene(), *module->manager, false);
     }
     ~PlayerGame()
     {

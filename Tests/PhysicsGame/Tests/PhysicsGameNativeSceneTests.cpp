@@ -14,7 +14,10 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics/Bodies/Rigidbody.h"
 #include "Runtime/Physics/Colliders/Tests/MeshColliderTestMeshes.h"
+#include "Runtime/Physics/Character/CharacterController.h"
 #include "Runtime/Physics/Kit/KitActor.h"
+#include "Runtime/Physics/Vehicles/VehiclesModule.h"
+#include "Runtime/Physics/Vehicles/WheelCollider.h"
 #include "Tests/PhysicsGame/PhysicsGameBulletPeer.h"
 #include "Tests/PhysicsGame/PhysicsGameNativeScene.h"
 
@@ -33,6 +36,17 @@ float TurnAbout(const Quaternionf& rotation, const Vector3f& axis)
 class PhysicsGameNativeSceneTest : public MeshColliderTestBase
 {
 protected:
+    void SetUp() override
+    {
+        CreateVehiclesModuleInterface();
+        MeshColliderTestBase::SetUp();
+    }
+    void TearDown() override
+    {
+        MeshColliderTestBase::TearDown();
+        DestroyVehiclesModuleInterface();
+    }
+
     const PhysicsGameScene& m_Scene = GetPhysicsGameScene();
 };
 
@@ -167,5 +181,59 @@ TEST_F(PhysicsGameNativeSceneTest, TheAnalyticBodiesFollowTheirFormulas)
     const float expected = sliderSpeed * sliderSpeed / (2.0f * friction * g);
     const float slid = native.BodyObject(slider).GetTransform()->GetPosition().x - sliderStart;
     EXPECT_NEAR(slid, expected, 0.03f * expected + sliderSpeed * dt);
+}
+
+TEST_F(PhysicsGameNativeSceneTest, TheWalkerStopsAtTheHighStepAndTheCarRestsOnItsSpringsThenDrivesOff)
+{
+    PhysicsGameNativeScene native(m_Scene, *m_Manager);
+    ASSERT_NE(native.Walker(), nullptr);
+    ASSERT_NE(native.CarBody(), nullptr);
+    const PhysicsGameCar& car = m_Scene.car;
+    ASSERT_EQ(native.CarWheels().size(), 4u);
+    for (const WheelCollider* wheel : native.CarWheels())
+        ASSERT_TRUE(wheel->IsAttached());
+
+    // Settled before the torque comes: each axle carries the weight in the ratio of the other
+    // axle's distance from the centre of mass, and each spring holds its share.
+    for (int step = 1; step < car.torqueFromStep; ++step)
+        native.Step();
+    const float g = -m_Scene.gravity.y;
+    const float front = car.wheels[0].z - car.centerOfMass.z, rear = car.centerOfMass.z - car.wheels[2].z;
+    for (size_t i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE(i);
+        const WheelCollider& wheel = *native.CarWheels()[i];
+        ASSERT_TRUE(wheel.IsGrounded());
+        const float share = 0.5f * car.mass * (i < 2 ? rear : front) / (front + rear);
+        const float expected = share * g / car.spring;
+        EXPECT_NEAR(wheel.GetSuspensionCompression(), expected, 0.05f * expected);
+    }
+    const Vector3f parked = native.CarBody()->GetActor()->GetGlobalPose().p;
+
+    for (int step = car.torqueFromStep; step <= m_Scene.steps; ++step)
+        native.Step();
+    EXPECT_EQ(native.StepsTaken(), m_Scene.steps);
+
+    // On the fourth low step, against the high step's face: at most the radius and the skin
+    // away from it, and not into it.
+    const PhysicsGameController& walker = m_Scene.controller;
+    const Vector3f stood = native.Walker()->GetGameObjectPtr()->GetTransform()->GetPosition();
+    const PhysicsGameStairStep& fourth = m_Scene.stairs[3];
+    const PhysicsGameStairStep& high = m_Scene.stairs[4];
+    const float fourthTop = fourth.position.y + 0.5f * fourth.size.y;
+    const float face = high.position.x - 0.5f * high.size.x;
+    const float skin = native.Walker()->GetSkinWidth();
+    const float feet = stood.y - 0.5f * walker.height;
+    EXPECT_GE(feet, fourthTop - 1e-3f);
+    EXPECT_LE(feet, fourthTop + skin + 0.01f);
+    EXPECT_GE(face - stood.x, walker.radius - 1e-3f);
+    EXPECT_LE(face - stood.x, walker.radius + skin);
+
+    // Driven on along its nose (+x), upright, on all four wheels.
+    const KitTransform driven = native.CarBody()->GetActor()->GetGlobalPose();
+    EXPECT_GT(driven.p.x - parked.x, 5.0f);
+    EXPECT_NEAR(driven.p.z, parked.z, 0.5f);
+    for (const WheelCollider* wheel : native.CarWheels())
+        EXPECT_TRUE(wheel->IsGrounded());
 }
 } // namespace
