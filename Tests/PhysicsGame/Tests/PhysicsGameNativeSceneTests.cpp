@@ -1,13 +1,17 @@
 // The physics game's scene stepped through the player's components, without scripts: the compared
-// bodies end where Bullet driven directly puts them (the joints with the frames, limits and drive
-// the engine gave its kit joints), and the analytic bodies follow their formulas: the probe falls
-// as the step integrates gravity, the ball rebounds with its restitution and rises as far as its
-// rebound speed carries it, and the box slides as far as its friction lets it.
+// bodies end where Bullet driven directly puts them (built from the game's exported table, the
+// joints with the frames, limits and drive the engine gave its kit joints); the analytic bodies
+// follow their formulas (the probe falls as the step integrates gravity, the ball rebounds with
+// its restitution and rises as far as its rebound speed carries it, the box slides as far as its
+// friction lets it); the walker stops on the last low step against the high one, and the car
+// rests on its springs at its axle shares before it drives off.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,6 +24,7 @@
 #include "Runtime/Physics/Vehicles/WheelCollider.h"
 #include "Tests/PhysicsGame/PhysicsGameBulletPeer.h"
 #include "Tests/PhysicsGame/PhysicsGameNativeScene.h"
+#include "Tests/PhysicsGame/PhysicsGameTable.h"
 
 namespace
 {
@@ -66,7 +71,16 @@ TEST_F(PhysicsGameNativeSceneTest, TheComparedBodiesEndWhereBulletDrivenDirectly
     EXPECT_EQ(joints[1].driveDamping, m_Scene.joints[1].driveDamper);
     EXPECT_NEAR(std::fabs(joints[1].driveTarget), 30.0f * kDegrees, 1e-5f);
 
-    PhysicsGameBulletPeer peer(m_Scene, inertias, joints);
+    // The reference builds what the writer's table says, read back as a reference reads it.
+    std::string folder = (std::filesystem::temp_directory_path() / "PhysicsGameNative-XXXXXX").string();
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    PhysicsGameScene table;
+    const bool written = WritePhysicsGameTable(folder + "/PhysicsGame.table", &error);
+    const bool read = written && ReadPhysicsGameTable(folder + "/PhysicsGame.table", table, error);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    ASSERT_TRUE(read) << error;
+    PhysicsGameBulletPeer peer(table, inertias, joints);
     for (int step = 0; step < m_Scene.steps; ++step)
     {
         native.Step();
