@@ -17,13 +17,12 @@
 
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics/Bodies/Rigidbody.h"
-#include "Runtime/Physics/Colliders/Tests/MeshColliderTestMeshes.h"
 #include "Runtime/Physics/Character/CharacterController.h"
 #include "Runtime/Physics/Kit/KitActor.h"
-#include "Runtime/Physics/Vehicles/VehiclesModule.h"
 #include "Runtime/Physics/Vehicles/WheelCollider.h"
 #include "Tests/PhysicsGame/PhysicsGameBulletPeer.h"
 #include "Tests/PhysicsGame/PhysicsGameNativeScene.h"
+#include "Tests/PhysicsGame/Tests/PhysicsGameTest.h"
 #include "Tests/PhysicsGame/PhysicsGameTable.h"
 
 namespace
@@ -38,19 +37,9 @@ float TurnAbout(const Quaternionf& rotation, const Vector3f& axis)
     return 2.0f * std::atan2(along, rotation.w);
 }
 
-class PhysicsGameNativeSceneTest : public MeshColliderTestBase
+class PhysicsGameNativeSceneTest : public PhysicsGameTest
 {
 protected:
-    void SetUp() override
-    {
-        CreateVehiclesModuleInterface();
-        MeshColliderTestBase::SetUp();
-    }
-    void TearDown() override
-    {
-        MeshColliderTestBase::TearDown();
-        DestroyVehiclesModuleInterface();
-    }
 
     const PhysicsGameScene& m_Scene = GetPhysicsGameScene();
 };

@@ -6,28 +6,17 @@
 #include <vector>
 
 #include "Runtime/Physics/Bodies/Rigidbody.h"
-#include "Runtime/Physics/Colliders/Tests/MeshColliderTestMeshes.h"
 #include "Runtime/Physics/Character/CharacterController.h"
 #include "Runtime/Physics/Kit/KitActor.h"
-#include "Runtime/Physics/Vehicles/VehiclesModule.h"
 #include "Runtime/Physics/Vehicles/WheelCollider.h"
 #include "Tests/PhysicsGame/PhysicsGameNativeScene.h"
+#include "Tests/PhysicsGame/Tests/PhysicsGameTest.h"
 
 namespace
 {
-class PhysicsGameWorkersConcurrency : public MeshColliderTestBase
+class PhysicsGameWorkersConcurrency : public PhysicsGameTest
 {
 protected:
-    void SetUp() override
-    {
-        CreateVehiclesModuleInterface();
-        MeshColliderTestBase::SetUp();
-    }
-    void TearDown() override
-    {
-        MeshColliderTestBase::TearDown();
-        DestroyVehiclesModuleInterface();
-    }
 
     std::vector<float> StepGame()
     {
