@@ -1,7 +1,7 @@
 // The physics game's scene (every body, shape, joint and the trigger; neither the scripts nor the
 // walker and the car, which Bullet has no like of) stepped 1,000 times through the player's physics
 // manager, against the same bodies, shapes and joints built and stepped with Bullet calls directly.
-// Heap allocations per step are counted after a warm-up.
+// Heap allocations per step are counted after the game's own steps.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -21,7 +21,6 @@
 namespace
 {
 constexpr int kGameSteps = 1000;
-constexpr int kGameWarmUpSteps = 10;
 
 // The physics module as the engine starts it, with the message handlers the mesh collider and the
 // bodies need, and its service object, through which the floor's mesh cooks.
@@ -72,10 +71,13 @@ struct BulletGame
     std::unique_ptr<PhysicsGameBulletPeer> peer;
 };
 
+// Warmed up over the game's own steps: every contact and trigger event of the game has happened
+// once, so the buffers that grow on a first event have grown (seven allocations in the game's
+// steps after its tenth) and the counted steps show what a step allocates from then on.
 template<class Game>
 void StepGame(benchmark::State& state, Game& game)
 {
-    for (int i = 0; i < kGameWarmUpSteps; ++i)
+    for (int i = 0; i < GetPhysicsGameScene().steps; ++i)
         game.Step();
     const PhysicsAllocationCount allocations = CountPhysicsAllocations([&] {
         for (auto _ : state)
