@@ -5,14 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
-#include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
+#include "Runtime/Mono/Tests/DeclaredInternalCalls.h"
 #include "Runtime/Physics/Bindings/PhysicsInternalCalls.h"
 #include "Runtime/Physics/Bindings/WheelColliderBindings.h"
-#include "Tests/TestPaths.h"
 
 namespace
 {
@@ -31,16 +29,9 @@ TEST(PhysicsAssemblyDeclarations, EveryExternIsBoundEveryBoundNameDeclaredAndNoN
         RegisterPhysicsInternalCalls();
         RegisterWheelColliderBindings();
     }
-    // The physics assembly references the core one, which the runtime finds beside it.
-    const std::string managed = TestProgramPath("ManagedRuntime/Managed");
-    const ProgramRun run = RunCommandLine("MONO_PATH='" + managed + "' mono '" + TestProgramPath("BindingChecks/ListInternalCalls.exe") +
-                                          "' '" + managed + "/QueltEngine.PhysicsModule.dll'");
-    ASSERT_EQ(run.waitStatus, 0) << run.output;
-    std::multiset<std::string> declared;
-    std::istringstream lines(run.output);
-    for (std::string line; std::getline(lines, line);)
-        if (!line.empty())
-            declared.insert(line);
+    std::string failure;
+    const std::multiset<std::string> declared = DeclaredInternalCalls("QueltEngine.PhysicsModule.dll", &failure);
+    ASSERT_TRUE(failure.empty()) << failure;
     ASSERT_FALSE(declared.empty());
     for (const std::string& name : declared)
     {

@@ -5,14 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "Runtime/Core/Services/XRScriptServices.h"
-#include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
-#include "Tests/TestPaths.h"
+#include "Runtime/Mono/Tests/DeclaredInternalCalls.h"
 
 namespace
 {
@@ -21,23 +19,6 @@ std::set<std::string> s_BoundNames;
 void CollectName(const char* fullName, const void*)
 {
     s_BoundNames.insert(fullName);
-}
-
-// Every declaration's name, an overloaded name once per overload.
-std::multiset<std::string> DeclaredInternalCalls(const std::string& assembly, std::string* failure)
-{
-    const ProgramRun run = RunCommandLine("mono '" + TestProgramPath("BindingChecks/ListInternalCalls.exe") + "' '" + assembly + "'");
-    std::multiset<std::string> names;
-    if (run.waitStatus != 0)
-    {
-        *failure = run.output;
-        return names;
-    }
-    std::istringstream lines(run.output);
-    for (std::string line; std::getline(lines, line);)
-        if (!line.empty())
-            names.insert(line);
-    return names;
 }
 
 // The classes of services this player does not offer: their internal calls are declared and
@@ -54,7 +35,9 @@ const char* const kUnboundClasses[] = {"QueltEngine.AndroidJNI::", "QueltEngine.
 const char* const kModuleAssemblyClasses[] = {
     "QueltEngine.Tilemaps.Tilemap::", "QueltEngine.GridLayout::", "QueltEngine.Grid::", "QueltEngine.AI.NavMeshAgent::",
     "QueltEngine.AI.NavMeshPath::", "QueltEngine.AI.NavMeshObstacle::", "QueltEngine.AI.OffMeshLink::",
-    "QueltEngine.AI.OffMeshLinkData::"};
+    "QueltEngine.AI.OffMeshLinkData::", "QueltEngine.AI.NavMeshData::", "QueltEngine.AI.NavMesh::",
+    "QueltEngine.AI.NavMeshBuildSettings::", "QueltEngine.AI.NavMeshBuildSource::", "QueltEngine.AI.NavMeshBuildMarkup::",
+    "QueltEngine.AI.NavMeshBuilder::"};
 
 bool IsOfModuleAssemblyClass(const std::string& name)
 {
@@ -83,8 +66,7 @@ TEST(CoreAssemblyDeclarations, EveryExternIsBoundEveryBoundNameDeclaredAndNoName
             xrBindings();
     }
     std::string failure;
-    const std::multiset<std::string> declared =
-        DeclaredInternalCalls(TestProgramPath("ManagedRuntime/Managed/QueltEngine.CoreModule.dll"), &failure);
+    const std::multiset<std::string> declared = DeclaredInternalCalls("QueltEngine.CoreModule.dll", &failure);
     ASSERT_TRUE(failure.empty()) << failure;
     ASSERT_FALSE(declared.empty());
 
