@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/Memory/Text/FormatString.h"
+#include "Runtime/Navigation/Manager/NavMeshManager.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
@@ -104,8 +105,10 @@ void NavMeshProjectSettings::SetAreaCost(int32_t index, float cost)
         ReportError("Index out of bounds");
         return;
     }
-    // The navigation manager, which hands costs on to the crowd's agents, does not exist yet.
     m_Areas[index].cost = cost;
+    // The crowd's agents take the new price at once and plan their paths again.
+    if (NavMeshManager* manager = GetNavMeshManager())
+        manager->UpdateAreaCost(index, cost);
 }
 
 float NavMeshProjectSettings::GetAreaCost(int32_t index) const

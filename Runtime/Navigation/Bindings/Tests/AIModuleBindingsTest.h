@@ -83,6 +83,17 @@ protected:
     {
         return Call(className, member, target, [](ManagedMethodCall&) {});
     }
+    // A new script path; the test disposes it, so that no finalizer frees "AI" memory after the
+    // fixture has counted it.
+    static ScriptingObjectPtr NewPath()
+    {
+        ScriptingObjectPtr exception = nullptr;
+        ScriptingObjectPtr path = NewScriptingObjectConstructed(AIClass("NavMeshPath"), &exception);
+        EXPECT_EQ(exception, nullptr);
+        return path;
+    }
+    static void DisposePath(ScriptingObjectPtr path) { Call("NavMeshPath", "DestroyNavMeshPath", path); }
+
     static float FloatOf(const ManagedAnswer& answer) { return *static_cast<float*>(UnboxScriptingObject(answer.result)); }
     // An int or an enum of int.
     static int32_t IntOf(const ManagedAnswer& answer) { return *static_cast<int32_t*>(UnboxScriptingObject(answer.result)); }

@@ -1,23 +1,23 @@
-// The AI module's internal calls: the names each registrar binds, in their fixed order, the
-// module's script-binding entry, and the compiled AI assembly against the registrars (every
-// extern bound once, every bound name declared, no name declared twice).
+// The AI module's internal calls: the names each registrar binds, in their fixed order (174 in
+// six tables), the module's script-binding entry, and the compiled AI assembly against the
+// registrars (every extern bound once, every bound name declared, no name declared twice).
 #include <gtest/gtest.h>
 
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "Runtime/Core/Callbacks/ModuleCallbacks.h"
-#include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
+#include "Runtime/Mono/Tests/DeclaredInternalCalls.h"
 #include "Runtime/Navigation/Bindings/AIModuleBindings.h"
 #include "Runtime/Navigation/Bindings/NavMeshAgentBindings.h"
+#include "Runtime/Navigation/Bindings/NavMeshBindings.h"
+#include "Runtime/Navigation/Bindings/NavMeshBuilderBindings.h"
 #include "Runtime/Navigation/Bindings/NavMeshObstacleBindings.h"
 #include "Runtime/Navigation/Bindings/NavMeshPathBindings.h"
 #include "Runtime/Navigation/Bindings/OffMeshLinkBindings.h"
 #include "Runtime/Navigation/Data/NavigationModule.h"
-#include "Tests/TestPaths.h"
 
 namespace
 {
@@ -47,6 +47,27 @@ std::vector<std::string> Prefixed(const char* managedClass, const std::vector<st
         names.push_back(std::string("QueltEngine.AI.") + managedClass + "::" + member);
     return names;
 }
+
+const std::vector<std::string> kDataMembers = {"Internal_Create", "INTERNAL_get_sourceBounds", "INTERNAL_get_position",
+    "INTERNAL_set_position", "INTERNAL_get_rotation", "INTERNAL_set_rotation"};
+
+const std::vector<std::string> kNavMeshMembers = {"INTERNAL_CALL_Raycast", "INTERNAL_CALL_CalculatePathInternal",
+    "INTERNAL_CALL_FindClosestEdge", "INTERNAL_CALL_SamplePosition", "SetLayerCost", "GetLayerCost", "GetNavMeshLayerFromName",
+    "SetAreaCost", "GetAreaCost", "GetAreaFromName", "TriangulateInternal", "Triangulate", "AddOffMeshLinks", "RestoreNavMesh",
+    "SetAvoidancePredictionTime", "GetAvoidancePredictionTime", "SetPathfindingIterationsPerFrame",
+    "GetPathfindingIterationsPerFrame", "IsValidNavMeshDataHandle", "IsValidLinkHandle", "InternalGetOwner", "InternalSetOwner",
+    "InternalGetLinkOwner", "InternalSetLinkOwner", "AddNavMeshDataInternal", "INTERNAL_CALL_AddNavMeshDataTransformedInternal",
+    "RemoveNavMeshDataInternal", "INTERNAL_CALL_AddLinkInternal", "RemoveLinkInternal", "INTERNAL_CALL_SamplePositionFilter",
+    "INTERNAL_CALL_FindClosestEdgeFilter", "INTERNAL_CALL_RaycastFilter", "INTERNAL_CALL_CalculatePathFilterInternal",
+    "INTERNAL_CALL_CreateSettings", "RemoveSettings", "INTERNAL_CALL_GetSettingsByID", "GetSettingsCount",
+    "INTERNAL_CALL_GetSettingsByIndex", "GetSettingsNameFromID"};
+
+const std::vector<std::string> kBuilderFamily = {
+    "QueltEngine.AI.NavMeshBuildSettings::INTERNAL_CALL_InternalValidationReport",
+    "QueltEngine.AI.NavMeshBuildSource::InternalGetComponent", "QueltEngine.AI.NavMeshBuildSource::InternalGetObject",
+    "QueltEngine.AI.NavMeshBuildMarkup::InternalGetRootGO", "QueltEngine.AI.NavMeshBuilder::INTERNAL_CALL_CollectSourcesInternal",
+    "QueltEngine.AI.NavMeshBuilder::INTERNAL_CALL_UpdateNavMeshDataListInternal", "QueltEngine.AI.NavMeshBuilder::Cancel",
+    "QueltEngine.AI.NavMeshBuilder::INTERNAL_CALL_UpdateNavMeshDataAsyncListInternal"};
 
 const std::vector<std::string> kPathMembers = {".ctor", "DestroyNavMeshPath", "GetCornersNonAlloc", "CalculateCornersInternal",
     "ClearCornersInternal", "get_status"};
@@ -87,17 +108,42 @@ std::vector<std::string> LinkFamilyNames()
     return names;
 }
 
+// The data family opens with NavMeshData's calls, then the static NavMesh's.
+std::vector<std::string> NavMeshFamilyNames()
+{
+    std::vector<std::string> names = Prefixed("NavMeshData", kDataMembers);
+    for (const std::string& name : Prefixed("NavMesh", kNavMeshMembers))
+        names.push_back(name);
+    return names;
+}
+
 TEST(AIModuleBindings, EachRegistrarBindsItsNamesInOrderAndTheModuleRunsThemInFamilyOrder)
 {
-    EXPECT_EQ(NamesRegisteredBy(&RegisterNavMeshPathBindings), Prefixed("NavMeshPath", kPathMembers));
-    EXPECT_EQ(NamesRegisteredBy(&RegisterNavMeshAgentBindings), Prefixed("NavMeshAgent", kAgentMembers));
-    EXPECT_EQ(NamesRegisteredBy(&RegisterNavMeshObstacleBindings), Prefixed("NavMeshObstacle", kObstacleMembers));
-    EXPECT_EQ(NamesRegisteredBy(&RegisterOffMeshLinkBindings), LinkFamilyNames());
+    struct Family
+    {
+        void (*registrar)();
+        std::vector<std::string> names;
+        size_t count;
+    };
+    const Family families[] = {
+        {&RegisterNavMeshBindings, NavMeshFamilyNames(), 45},
+        {&RegisterNavMeshPathBindings, Prefixed("NavMeshPath", kPathMembers), 6},
+        {&RegisterNavMeshAgentBindings, Prefixed("NavMeshAgent", kAgentMembers), 75},
+        {&RegisterNavMeshObstacleBindings, Prefixed("NavMeshObstacle", kObstacleMembers), 21},
+        {&RegisterOffMeshLinkBindings, LinkFamilyNames(), 19},
+        {&RegisterNavMeshBuilderBindings, kBuilderFamily, 8},
+    };
     std::vector<std::string> module;
-    for (const std::vector<std::string>& family : {Prefixed("NavMeshPath", kPathMembers), Prefixed("NavMeshAgent", kAgentMembers),
-             Prefixed("NavMeshObstacle", kObstacleMembers), LinkFamilyNames()})
-        module.insert(module.end(), family.begin(), family.end());
-    EXPECT_EQ(NamesRegisteredBy(&RegisterAIModuleBindings), module);
+    for (const Family& family : families)
+    {
+        const std::vector<std::string> names = NamesRegisteredBy(family.registrar);
+        EXPECT_EQ(names, family.names);
+        EXPECT_EQ(names.size(), family.count) << family.names.front();
+        module.insert(module.end(), family.names.begin(), family.names.end());
+    }
+    const std::vector<std::string> registered = NamesRegisteredBy(&RegisterAIModuleBindings);
+    EXPECT_EQ(registered, module);
+    EXPECT_EQ(registered.size(), 174u);
 }
 
 TEST(AIModuleBindings, TheModulesRegistrationAddsItsBindingsToTheScriptListOnce)
@@ -115,16 +161,9 @@ TEST(AIModuleBindings, EveryExternOfTheAssemblyIsBoundOnceAndEveryBoundNameDecla
     std::multiset<std::string> bound;
     for (const std::string& name : NamesRegisteredBy(&RegisterAIModuleBindings))
         bound.insert(name);
-    // The AI assembly references the core one, which the runtime finds beside it.
-    const std::string managed = TestProgramPath("ManagedRuntime/Managed");
-    const ProgramRun run = RunCommandLine("MONO_PATH='" + managed + "' mono '" + TestProgramPath("BindingChecks/ListInternalCalls.exe") +
-                                          "' '" + managed + "/QueltEngine.AIModule.dll'");
-    ASSERT_EQ(run.waitStatus, 0) << run.output;
-    std::multiset<std::string> declared;
-    std::istringstream lines(run.output);
-    for (std::string line; std::getline(lines, line);)
-        if (!line.empty())
-            declared.insert(line);
+    std::string failure;
+    const std::multiset<std::string> declared = DeclaredInternalCalls("QueltEngine.AIModule.dll", &failure);
+    ASSERT_TRUE(failure.empty()) << failure;
     ASSERT_FALSE(declared.empty());
     for (const std::string& name : declared)
     {

@@ -41,17 +41,6 @@ protected:
     {
         return Call("NavMeshAgent", member, agent, fill);
     }
-
-    // A new script path; the test disposes it, so that no finalizer frees "AI" memory after the
-    // fixture has counted it.
-    ScriptingObjectPtr NewPath()
-    {
-        ScriptingObjectPtr exception = nullptr;
-        ScriptingObjectPtr path = NewScriptingObjectConstructed(AIClass("NavMeshPath"), &exception);
-        EXPECT_EQ(exception, nullptr);
-        return path;
-    }
-    static void DisposePath(ScriptingObjectPtr path) { Call("NavMeshPath", "DestroyNavMeshPath", path); }
 };
 
 TEST_F(NavMeshAgentBindingsTest, SettersAndGettersReachTheAgentAndTheAreaMaskIsTheWalkableMask)
