@@ -9,7 +9,10 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/Tests/TestManagedRuntime.h"
 #include "Runtime/Navigation/Bindings/AIScriptingClasses.h"
+#include "Runtime/Navigation/Building/Runtime/NavMeshBuildSource.h"
 #include "Runtime/Navigation/Components/NavMeshAgent.h"
+#include "Runtime/Navigation/Data/NavMeshBuildSettings.h"
+#include "Runtime/Navigation/Manager/NavMeshManager.h"
 #include "Runtime/Navigation/Manager/NavMeshQueryResults.h"
 
 namespace
@@ -27,11 +30,20 @@ TEST_F(AIScriptingClassesTest, OneTableServesUntilTheModuleTablesAreRebuiltThenT
     const ScriptingMethodPtr preUpdate = first.internalCallOnNavMeshPreUpdate;
     ASSERT_NE(preUpdate, nullptr);
     EXPECT_EQ(preUpdate, FindScriptingClassMethod(kAIModuleAssembly, kAIModuleNamespace, "NavMesh", "Internal_CallOnNavMeshPreUpdate"));
+    const ScriptingClassPtr source = FindScriptingClass(kAIModuleAssembly, kAIModuleNamespace, "NavMeshBuildSource");
+    const ScriptingClassPtr triangulation = FindScriptingClass(kAIModuleAssembly, kAIModuleNamespace, "NavMeshTriangulation");
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(triangulation, nullptr);
+    EXPECT_EQ(first.navMeshBuildSource, source);
+    EXPECT_EQ(first.navMeshTriangulation, triangulation);
 
     // A domain reload clears the module tables, then fills them from the new assemblies.
     ClearCommonScriptingClasses();
     FillCommonScriptingClasses();
-    EXPECT_EQ(GetAIScriptingClasses().internalCallOnNavMeshPreUpdate, preUpdate);
+    const AIScriptingClasses& refilled = GetAIScriptingClasses();
+    EXPECT_EQ(refilled.internalCallOnNavMeshPreUpdate, preUpdate);
+    EXPECT_EQ(refilled.navMeshBuildSource, source);
+    EXPECT_EQ(refilled.navMeshTriangulation, triangulation);
 }
 
 TEST_F(AIScriptingClassesTest, TheManagedValueTypesHaveTheNativeRecordsSizes)
@@ -41,7 +53,10 @@ TEST_F(AIScriptingClassesTest, TheManagedValueTypesHaveTheNativeRecordsSizes)
         const char* name;
         int size;
     };
-    for (const Row& row : {Row{"QueryHit", int(sizeof(QueryHit))}, Row{"OffMeshLinkData", int(sizeof(OffMeshLinkData))}})
+    for (const Row& row : {Row{"QueryHit", int(sizeof(QueryHit))}, Row{"OffMeshLinkData", int(sizeof(OffMeshLinkData))},
+             Row{"NavMeshBuildSource", int(sizeof(NavBuild::NavMeshBuildSource))},
+             Row{"NavMeshBuildMarkup", int(sizeof(NavBuild::NavMeshBuildMarkup))},
+             Row{"LinkDescription", int(sizeof(LinkDescription))}, Row{"NavMeshBuildSettings", int(sizeof(NavMeshBuildSettings))}})
     {
         ScriptingClassPtr klass = FindScriptingClass(kAIModuleAssembly, kAIModuleNamespace, row.name);
         ASSERT_NE(klass, nullptr) << row.name;
