@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
@@ -18,6 +19,8 @@
 #include "Runtime/Navigation/Bindings/NavMeshPathBindings.h"
 #include "Runtime/Navigation/Bindings/OffMeshLinkBindings.h"
 #include "Runtime/Navigation/Data/NavigationModule.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Objects/Types/TypeRegistry.h"
 
 namespace
 {
@@ -154,6 +157,22 @@ TEST(AIModuleBindings, TheModulesRegistrationAddsItsBindingsToTheScriptListOnce)
     EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterAIModuleBindings));
     RegisterNavigationModule();
     EXPECT_EQ(callbacks.registerScriptBindings.GetCount(), count);
+}
+
+TEST(AIModuleBindings, TheModuleRegistersItsSixClassesUnderTheirNumbersWithTheirFactories)
+{
+    EnsureAllClassesRegistered();
+    RegisterNavigationModule();
+    const std::pair<PersistentTypeID, const char*> classes[] = {{126, "NavMeshProjectSettings"}, {238, "NavMeshData"},
+        {195, "NavMeshAgent"}, {196, "NavMeshSettings"}, {191, "OffMeshLink"}, {208, "NavMeshObstacle"}};
+    for (const auto& [id, name] : classes)
+    {
+        const TypeRecord* record = FindTypeByPersistentID(id);
+        ASSERT_NE(record, nullptr) << name;
+        EXPECT_STREQ(record->className, name);
+        EXPECT_EQ(FindTypeByName(name), record) << name;
+        EXPECT_NE(record->factory, nullptr) << name;
+    }
 }
 
 TEST(AIModuleBindings, EveryExternOfTheAssemblyIsBoundOnceAndEveryBoundNameDeclared)
