@@ -97,7 +97,7 @@ ScriptingImagePtr StartRuntime()
         StartFailed("the runtime does not start");
     ScriptingImagePtr scripts = nullptr;
     for (const char* assembly : {"QueltEngine.CoreModule.dll", "QueltEngine.GridModule.dll", "QueltEngine.TilemapModule.dll",
-             "QueltEngine.PhysicsModule.dll", kScriptsAssembly})
+             "QueltEngine.PhysicsModule.dll", "QueltEngine.AIModule.dll", kScriptsAssembly})
     {
         ScriptingImagePtr image = LoadManagedAssembly((data + "/Managed/" + assembly).c_str());
         if (image == nullptr)

@@ -700,6 +700,22 @@ TEST_F(PlayerProgramTest, ACoreModuleLackingTheEnginesCoreClassesEndsTheStartWit
     EXPECT_EQ(log.find("Player.Awake"), std::string::npos) << log;
 }
 
+// The AI module's assembly is one of the engine's optional ones: a game shipped without it runs
+// its scripts to their quit, and nothing asks after the navigation scripts' classes.
+TEST_F(PlayerProgramTest, AGameShippedWithoutTheAIModulesAssemblyRunsItsScriptsWithoutAReport)
+{
+    SampleGameOptions options;
+    options.withScripts = true;
+    ASSERT_NO_FATAL_FAILURE(WriteGame("QueltPlayer_Data", options));
+    for (const char* file : {"QueltEngine.AIModule.dll", "QueltEngine.AIModule.dll.mdb"})
+        ASSERT_EQ(std::remove(Path(std::string("QueltPlayer_Data/Managed/") + file).c_str()), 0) << file;
+    ASSERT_EQ(Run({"-batchmode", "-nographics", "-logfile", Path("Player.log")}, "output"), 0) << Read("Player.log") << Read("output");
+    const std::string log = Read("Player.log");
+    EXPECT_NE(log.find("Player quits after "), std::string::npos) << log;
+    for (const char* report : {"Unable to find", "Loading script assembly", "QueltEngine.AI"})
+        EXPECT_EQ(log.find(report), std::string::npos) << report << "\n" << log;
+}
+
 TEST_F(PlayerProgramTest, AFullscreenOptionIsKeptOverTheStoredPreferences)
 {
     ASSERT_NO_FATAL_FAILURE(WriteGame("QueltPlayer_Data", SampleGameOptions()));
