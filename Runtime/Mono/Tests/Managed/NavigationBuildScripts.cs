@@ -48,9 +48,20 @@ namespace QueltTests
             return NavMeshBuilder.UpdateNavMeshData(data, DefaultAgent(), CountedFloor(), BothFloors());
         }
 
+        static int s_Completions;
+
+        // The operation's completion is counted (CompletedBuilds).
         public static AsyncOperation UpdateWithCountedFloorAsync(NavMeshData data)
         {
-            return NavMeshBuilder.UpdateNavMeshDataAsync(data, DefaultAgent(), CountedFloor(), BothFloors());
+            s_Completions = 0;
+            AsyncOperation operation = NavMeshBuilder.UpdateNavMeshDataAsync(data, DefaultAgent(), CountedFloor(), BothFloors());
+            operation.completed += finished => ++s_Completions;
+            return operation;
+        }
+
+        public static int CompletedBuilds()
+        {
+            return s_Completions;
         }
 
         public static bool UpdateWithoutSources(NavMeshData data)

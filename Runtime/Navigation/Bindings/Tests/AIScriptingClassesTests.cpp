@@ -3,8 +3,12 @@
 // native records' sizes; and the frame's pre-update call runs the managed hook without a report.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingClassLookup.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/Tests/TestManagedRuntime.h"
@@ -72,5 +76,25 @@ TEST_F(AIScriptingClassesTest, ThePreUpdateCallRunsTheManagedHookWithoutAReport)
     CallOnNavMeshPreUpdate();
     EXPECT_EQ(exception, nullptr);
     EXPECT_TRUE(log.Messages().empty());
+
+    // A script's listener hears each call.
+    CallTestScript("NavigationHookScripts", "Listen", nullptr);
+    CallOnNavMeshPreUpdate(&exception);
+    CallOnNavMeshPreUpdate();
+    EXPECT_EQ(*static_cast<int32_t*>(UnboxScriptingObject(CallTestScript("NavigationHookScripts", "Calls", nullptr))), 2);
+    EXPECT_EQ(exception, nullptr);
+    EXPECT_TRUE(log.Messages().empty());
+
+    // A listener's exception lands in the caller's slot, or in the log without one.
+    CallTestScript("NavigationHookScripts", "ListenAndThrow", nullptr);
+    CallOnNavMeshPreUpdate(&exception);
+    ASSERT_NE(exception, nullptr);
+    EXPECT_STREQ(GetScriptingClassName(GetManagedObjectClass(exception)), "InvalidOperationException");
+    EXPECT_TRUE(log.Messages().empty());
+    CallOnNavMeshPreUpdate();
+    const std::vector<std::string> logged = log.Messages();
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("the listener fails"), std::string::npos) << logged[0];
+    CallTestScript("NavigationHookScripts", "Stop", nullptr);
 }
 } // namespace

@@ -1,6 +1,6 @@
 // The asynchronous build call on the builder thread: the script's AsyncOperation holds the build
-// operation, the operation holds the script's object, and the frame's builder step applies the
-// result to the data; only the counted source records are built.
+// operation, the operation holds the script's object (whose completion event runs once), and the
+// frame's builder step applies the result to the data; only the counted source records are built.
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
@@ -37,6 +37,8 @@ TEST_F(NavMeshBuilderBindingsConcurrency, AnAsynchronousBuildIsAppliedByTheFrame
         return operation->IsDone();
     }));
     EXPECT_TRUE(log.Messages().empty()) << "no record past the count reached the builder";
+    EXPECT_EQ(*static_cast<int32_t*>(UnboxScriptingObject(CallTestScript("NavigationBuildScripts", "CompletedBuilds", nullptr))), 1)
+        << "the script's completion event ran once";
     NavMeshData& data = *NativeData(wrapper);
     EXPECT_FALSE(data.GetTiles().empty());
     const int32_t surface = Manager().AddNavMeshData(&data);
