@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ManagedExceptions.h"
 #include "Runtime/Mono/ManagedMethodCall.h"
 #include "Runtime/Mono/ScriptingClassLookup.h"
@@ -38,6 +39,10 @@ protected:
             return true;
         }();
         ASSERT_TRUE(registered);
+        // The core library's classes (strings, integers) the bindings make arrays of, as the
+        // player's assembly load looks them up.
+        if (GetCommonScriptingClasses().string == nullptr)
+            FillCommonScriptingClassTable();
         NavComponentTest::SetUp();
         // The engine classes' managed classes, as the scripting layer maps them once it runs.
         RebuildScriptingClassMaps();

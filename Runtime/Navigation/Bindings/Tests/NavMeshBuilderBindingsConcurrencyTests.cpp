@@ -39,13 +39,7 @@ TEST_F(NavMeshBuilderBindingsConcurrency, AnAsynchronousBuildIsAppliedByTheFrame
     EXPECT_TRUE(log.Messages().empty()) << "no record past the count reached the builder";
     EXPECT_EQ(*static_cast<int32_t*>(UnboxScriptingObject(CallTestScript("NavigationBuildScripts", "CompletedBuilds", nullptr))), 1)
         << "the script's completion event ran once";
-    NavMeshData& data = *NativeData(wrapper);
-    EXPECT_FALSE(data.GetTiles().empty());
-    const int32_t surface = Manager().AddNavMeshData(&data);
-    ASSERT_NE(surface, 0);
-    EXPECT_TRUE(MeshNear(Vector3f(0, 0, 0)));
-    EXPECT_FALSE(MeshNear(Vector3f(100, 0, 0)));
-    Manager().RemoveNavMeshData(surface);
+    ExpectOnlyTheCountedFloor(*NativeData(wrapper));
 
     // What the handle's finalizer does: it hands back the operation's last reference.
     ScriptingMethodPtr destroy = FindScriptingClassMethod(kCoreModuleAssemblyName, "QueltEngine", "AsyncOperation", "InternalDestroy");

@@ -35,6 +35,18 @@ protected:
         return CallTestScript("NavigationBuildScripts", method, arguments, exception);
     }
 
+    // What the build scripts' counted floor builds: the floor at the origin, none at x 100 where
+    // the records past the list's count lie.
+    void ExpectOnlyTheCountedFloor(NavMeshData& data)
+    {
+        EXPECT_FALSE(data.GetTiles().empty());
+        const int32_t surface = Manager().AddNavMeshData(&data);
+        ASSERT_NE(surface, 0);
+        EXPECT_TRUE(MeshNear(Vector3f(0, 0, 0)));
+        EXPECT_FALSE(MeshNear(Vector3f(100, 0, 0))) << "the floors behind the count were not built";
+        Manager().RemoveNavMeshData(surface);
+    }
+
     // Whether the loaded mesh has a point within 0.5 m of this one.
     bool MeshNear(const Vector3f& point) const
     {

@@ -45,13 +45,8 @@ TEST_F(NavMeshBuilderBindingsTest, ASourceListPassesOnlyTheRecordsItCounts)
     EXPECT_TRUE(log.Messages().empty()) << "no record past the count reached the builder";
 
     NavMeshData& data = *NativeData(wrapper);
-    EXPECT_FALSE(data.GetTiles().empty());
     EXPECT_EQ(data.GetSourceBounds().m_Center, Vector3f(50, 0, 0)) << "the build's bounds are kept";
-    const int32_t surface = Manager().AddNavMeshData(&data);
-    ASSERT_NE(surface, 0);
-    EXPECT_TRUE(MeshNear(Vector3f(0, 0, 0)));
-    EXPECT_FALSE(MeshNear(Vector3f(100, 0, 0))) << "the floors behind the count were not built";
-    Manager().RemoveNavMeshData(surface);
+    ExpectOnlyTheCountedFloor(data);
 }
 
 TEST_F(NavMeshBuilderBindingsTest, NullDataListsAndArraysRaiseWithNullBeforeAnythingIsBuilt)
