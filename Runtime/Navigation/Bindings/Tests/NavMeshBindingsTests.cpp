@@ -368,8 +368,23 @@ TEST_F(NavMeshBindingsTest, TheTriangulationIsThreeEmptyArraysWithoutAMeshAndEve
 
 TEST_F(NavMeshBindingsTest, LinksAndOwnersThroughTheBindings)
 {
-    LoadTiles({0, 2});
+    const int32_t surface = LoadTiles({0, 2});
     GameObject& owner = MakeObject({"Transform"}, Vector3f());
+    // A surface's owner: none at first, then the object its ID names; an unknown surface has none.
+    const auto surfaceOwner = [](int32_t id) {
+        return CallNavMesh("InternalGetOwner", [&](ManagedMethodCall& call) { call.AddInt(id); }).result;
+    };
+    EXPECT_EQ(surfaceOwner(surface), nullptr);
+    EXPECT_TRUE(BoolOf(CallNavMesh("InternalSetOwner", [&](ManagedMethodCall& call) {
+        call.AddInt(surface);
+        call.AddInt(owner.GetInstanceID());
+    })));
+    EXPECT_EQ(surfaceOwner(surface), GetOrCreateManagedWrapper(&owner));
+    EXPECT_FALSE(BoolOf(CallNavMesh("InternalSetOwner", [&](ManagedMethodCall& call) {
+        call.AddInt(surface + 100);
+        call.AddInt(owner.GetInstanceID());
+    })));
+    EXPECT_EQ(surfaceOwner(surface + 100), nullptr);
     LinkDescription link{};
     link.startPoint = Vector3f(3.5f, 0, 2);
     link.endPoint = Vector3f(8.5f, 0, 2);
