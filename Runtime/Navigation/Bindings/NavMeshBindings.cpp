@@ -357,7 +357,8 @@ bool NavMesh_INTERNAL_CALL_CalculatePathFilterInternal(const Vector3f* source, c
     NavAreaFilter filter = UnitCostFilter(areaMask, agentTypeID);
     int32_t count = 0;
     const float* values = ScriptingArrayElements<float>(costs, count);
-    std::memcpy(filter.costPerArea, values, size_t(std::min(count, int32_t(kNavAreaCount))) * sizeof(float));
+    if (count > 0)
+        std::memcpy(filter.costPerArea, values, size_t(std::min(count, int32_t(kNavAreaCount))) * sizeof(float));
     return CalculatePathWith(NavMeshPathOfWrapper(path), *source, *target, filter);
 }
 

@@ -97,6 +97,7 @@ TEST_F(NavMeshBindingsTest, PathFiltersTakeTheGivenCostsThenUnitCostsAndThePlain
     };
     const Case cases[] = {
         {"the filter's third cost is area 2's", 2, 1.0f, {1, 1, 50}, true, false},
+        {"no costs: every area at 1, the project's area 2 at 50", 2, 50.0f, {}, false, true},
         {"past the three costs the filter prices at 1, the project at 50", 3, 50.0f, {1, 1, 50}, false, true},
         {"40 costs: the first 32 are taken", 3, 1.0f, std::vector<float>(40, 1.0f), false, false},
         {"40 costs with area 3 dear", 3, 1.0f, [] {
