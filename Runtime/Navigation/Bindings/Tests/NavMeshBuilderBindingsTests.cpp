@@ -1,9 +1,10 @@
 // The build calls on the scripting layer's test runtime: a synchronous build from a source list
 // that counts fewer records than its backing array holds, null data, lists and arrays raising,
 // the settings' validation report, the build records' object look-ups by class, and collected
-// sources crossing as a managed array of the source class.
+// sources crossing unchanged as a managed array of the source class, markups applied.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,12 @@
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Navigation/Bindings/Tests/NavMeshBuilderBindingsTest.h"
+#include "Runtime/Navigation/Building/Runtime/BuildSourceCollection.h"
 #include "Runtime/Navigation/Building/Runtime/NavMeshBuildSource.h"
 #include "Runtime/Navigation/Data/NavMeshBuildSettings.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Renderers/MeshFilter.h"
+#include "Runtime/Rendering/Renderers/MeshRenderer.h"
 
 namespace
 {
@@ -152,27 +157,56 @@ TEST_F(NavMeshBuilderBindingsTest, TheRecordsLookUpOnlyObjectsOfTheirClass)
         EXPECT_EQ(markupRoot(notTransform), nullptr) << notTransform;
 }
 
-TEST_F(NavMeshBuilderBindingsTest, CollectedSourcesCrossAsAnArrayOfTheSourceClass)
+TEST_F(NavMeshBuilderBindingsTest, CollectedSourcesCrossAsAnArrayOfTheSourceClassWithTheMarkupsApplied)
 {
-    // The agent's GameObject has no renderer: the scene offers nothing to build from.
+    // One mesh renderer (its mesh needs no geometry to be collected) beside an agent without one.
     MakeAgent(Vector3f(1, 0, 1));
+    Mesh* mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
+    GameObject& shown = MakeObject({"Transform", "MeshFilter", "MeshRenderer"}, Vector3f(2, 0, 3));
+    ComponentOf<MeshFilter>(shown)->SetSharedMesh(mesh->GetInstanceID());
+    Component& renderer = *ComponentOf<MeshRenderer>(shown);
     AABB bounds(Vector3f(0, 0, 0), Vector3f(10, 10, 10));
-    NavMeshBuildMarkup markup;
-    markup.ignoreFromBuild = 1;
-    ScriptingArrayPtr markups = NewScriptingArrayFrom(AIClass("NavMeshBuildMarkup"), &markup, 1);
-    const ManagedAnswer answer = Call("NavMeshBuilder", "INTERNAL_CALL_CollectSourcesInternal", nullptr, [&](ManagedMethodCall& call) {
-        call.AddInt(-1);
-        call.AddStruct(&bounds);
-        call.AddObject(nullptr);
-        call.AddBoolean(true);
-        call.AddEnum(0);
-        call.AddInt(0);
-        call.AddObject(reinterpret_cast<ScriptingObjectPtr>(markups));
-    });
-    ASSERT_EQ(answer.exceptionClass, "");
-    ScriptingArrayPtr sources = reinterpret_cast<ScriptingArrayPtr>(answer.result);
-    ASSERT_NE(sources, nullptr);
-    EXPECT_EQ(GetScriptingArrayLength(sources), 0);
-    EXPECT_EQ(GetScriptingArrayElementClass(sources), AIClass("NavMeshBuildSource"));
+    const auto collect = [&](const std::vector<NavMeshBuildMarkup>& markups) {
+        ScriptingArrayPtr markupArray = NewScriptingArrayFrom(AIClass("NavMeshBuildMarkup"), markups.data(), int32_t(markups.size()));
+        const ManagedAnswer answer = Call("NavMeshBuilder", "INTERNAL_CALL_CollectSourcesInternal", nullptr, [&](ManagedMethodCall& call) {
+            call.AddInt(-1);
+            call.AddStruct(&bounds);
+            call.AddObject(nullptr);
+            call.AddBoolean(true);
+            call.AddEnum(0);
+            call.AddInt(3);
+            call.AddObject(reinterpret_cast<ScriptingObjectPtr>(markupArray));
+        });
+        EXPECT_EQ(answer.exceptionClass, "");
+        ScriptingArrayPtr sources = reinterpret_cast<ScriptingArrayPtr>(answer.result);
+        EXPECT_NE(sources, nullptr);
+        EXPECT_EQ(GetScriptingArrayElementClass(sources), AIClass("NavMeshBuildSource"));
+        return sources;
+    };
+
+    ScriptingArrayPtr sources = collect({});
+    ASSERT_EQ(GetScriptingArrayLength(sources), 1);
+    dynamic_array<NavMeshBuildSource> native(kMemTempAlloc);
+    NavBuild::CollectBuildSources(~0u, bounds, nullptr, true, NavBuild::kBuildSourcesFromRenderMeshes, 3, nullptr, 0, native);
+    ASSERT_EQ(native.size(), 1u);
+    const auto* element = static_cast<const NavMeshBuildSource*>(GetScriptingArrayElementPtr(sources, 0, sizeof(NavMeshBuildSource)));
+    EXPECT_EQ(std::memcmp(element, &native[0], sizeof(NavMeshBuildSource)), 0) << "the record crosses unchanged";
+    EXPECT_EQ(element->sourceObjectID, mesh->GetInstanceID());
+    EXPECT_EQ(element->componentID, renderer.GetInstanceID());
+    EXPECT_EQ(element->area, 3) << "the default area";
+
+    // The markups reach the collection: one over the renderer's hierarchy leaves it out.
+    NavMeshBuildMarkup ignore;
+    ignore.ignoreFromBuild = 1;
+    ignore.rootInstanceID = TransformOf(renderer).GetInstanceID();
+    EXPECT_EQ(GetScriptingArrayLength(collect({ignore})), 0);
+    NavMeshBuildMarkup override;
+    override.overrideArea = 1;
+    override.area = 5;
+    override.rootInstanceID = ignore.rootInstanceID;
+    ScriptingArrayPtr overridden = collect({override});
+    ASSERT_EQ(GetScriptingArrayLength(overridden), 1);
+    EXPECT_EQ(static_cast<const NavMeshBuildSource*>(GetScriptingArrayElementPtr(overridden, 0, sizeof(NavMeshBuildSource)))->area, 5);
+    DestroyObjectInstance(mesh);
 }
 } // namespace
