@@ -413,7 +413,7 @@ void Terrain::SetSplatMaterialPropertyBlock(const ShaderParameterSheet* block)
             m_SplatPropertySheet->CopyFrom(*block);
         else
         {
-            ShaderParameterSheet* sheet = new ShaderParameterSheet();
+            ShaderParameterSheet* sheet = NewSharedParameterSheet(kMemMaterial);
             sheet->CopyFrom(*block);
             if (m_SplatPropertySheet != nullptr)
                 ReleaseSharedParameterSheet(m_SplatPropertySheet);

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "Runtime/Core/Threads/CurrentThread.h"
+#include "Runtime/GfxDevice/Batching/InstancingProps.h"
 #include "Runtime/GfxDevice/Programs/ComputeKernelRecords.h"
 #include "Runtime/GfxDevice/Geometry/DrawBuffersRange.h"
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
@@ -315,8 +316,9 @@ template<class Sink>
         if (sheet != nullptr)
         {
             device.ApplySharedPropertiesToCurrentProgram(*sheet);
-            if (sheet->Release())
-                delete sheet;
+            // Shared sheets are made by NewSharedParameterSheet under a label of their maker's;
+            // the last reference frees the block under that label.
+            ReleaseSharedParameterSheet(sheet);
         }
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(SetShaders)

@@ -1,13 +1,16 @@
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Runtime/GfxDevice/Batching/InstancingProps.h"
 #include "Runtime/GfxDevice/RenderPasses/RenderPassSetup.h"
 #include "Runtime/GfxDevice/RenderPasses/RenderTargetValidation.h"
 #include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
 #include "Runtime/GfxDevice/threaded/Client/ClientResourceRecords.h"
 #include "Runtime/GfxDevice/threaded/TestSupport/Tests/ClientOverTracingDevice.h"
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
 
 namespace
@@ -91,6 +94,30 @@ TEST(RecordingGfxDeviceSheetConcurrency, SheetsReachTheRealDeviceAsImagesOrShare
         if (shared->Release())
             delete shared;
     }
+}
+
+// The maker drops its reference while the sheet is still queued, so the worker holds the last one
+// and frees the sheet: under the label the sheet was made with, whatever the maker's label.
+TEST(RecordingGfxDeviceSheetConcurrency, TheWorkerFreesTheLastReferenceOfASharedSheetUnderItsOwnLabel)
+{
+    for (const SheetPassMode& mode : kSheetPassModes)
+        for (MemLabelIdentifier label : {kMemRenderer, kMemTempJobAlloc})
+        {
+            SCOPED_TRACE(std::string(mode.name) + " " + GetLabelName(label));
+            std::vector<float> floats;
+            std::vector<RenderSurface*> unused;
+            const int64_t before = GetMemoryLabelLiveBytes(label);
+            {
+                ClientOverTracingDevice fixture(mode.flags, new SheetCaptureDevice(nullptr, &floats, &unused));
+                ShaderParameterSheet* shared = NewSharedParameterSheet(label);
+                shared->SetFloat(SheetTestName("_SheetTestValue"), 5.0f);
+                fixture.Client().ApplySharedPropertiesToCurrentProgram(*shared);
+                ReleaseSharedParameterSheet(shared);
+                fixture.Finish();
+            }
+            EXPECT_EQ(floats, (std::vector<float> {5.0f}));
+            EXPECT_EQ(GetMemoryLabelLiveBytes(label), before) << "the sheet's block was not freed under its label";
+        }
 }
 
 TEST(RecordingGfxDevicePassConcurrency, ARenderPassBeginsOnTheRealDeviceWithTheRealSurfaces)
