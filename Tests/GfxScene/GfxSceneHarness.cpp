@@ -60,6 +60,7 @@
 #include "Runtime/GfxDevice/opengles/Device/GfxDeviceGLES.h"
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneHarness.h"
+#include "Tests/GfxScene/GfxSceneLabelBytes.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/Startup/CommandLine.h"
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
@@ -483,6 +484,7 @@ int RunScene(const HarnessOptions& options, const GfxScene& scene)
 
     int status = kHarnessOk;
     GfxDevicePlayerServices services(nullptr);
+    const GfxSceneLabelBytes labelsBefore = GfxSceneLabelBytes::Now();
     GfxDevice* device = CreateGfxDevice(0);
     if (device == nullptr)
     {
@@ -548,6 +550,7 @@ int RunScene(const HarnessOptions& options, const GfxScene& scene)
         if (scene.finish != nullptr)
             scene.finish(context);
         services.DestroyDevice();
+        LogGfxSceneLabelChanges(labelsBefore);
     }
     RegisterGfxDeviceGLES(false);
     if (dormant.m_GPUSkinning)

@@ -29,6 +29,7 @@
 #include "Runtime/Player/Startup/GfxDeviceOptions.h"
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneHarness.h"
+#include "Tests/GfxScene/GfxSceneLabelBytes.h"
 #include "Tests/GfxScene/GfxSceneVulkanReference.h"
 #include "Tests/GfxScene/GfxSceneWindowGrab.h"
 
@@ -246,6 +247,7 @@ int RunVulkanScene(const HarnessOptions& options, const GfxScene& scene)
     DeviceValidationWatch watch;
     GfxDevice* device = nullptr;
     GfxDevicePlayerServices services(nullptr);
+    const GfxSceneLabelBytes labelsBefore = GfxSceneLabelBytes::Now();
     if (LoadVulkanLibrary())
     {
         VKContext::AddInstanceExtension(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
@@ -358,6 +360,7 @@ int RunVulkanScene(const HarnessOptions& options, const GfxScene& scene)
             scene.finish(context);
     }
     services.DestroyDevice();
+    LogGfxSceneLabelChanges(labelsBefore);
     watch.Detach();
     RegisterVulkanGfxDevice(false);
     SetVulkanNativeWindowQuery(nullptr);

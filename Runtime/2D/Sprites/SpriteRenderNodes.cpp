@@ -1,5 +1,6 @@
 #include "Runtime/2D/Sprites/SpriteRenderNodes.h"
 
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <new>
@@ -179,18 +180,24 @@ void DrawSpriteBatch(GfxDevice& device, const MeshDrawServices& services, const 
     device.EndDynamicBatching(0);
 }
 
-// One sheet for the life of the process, never changed once made: a threaded device keeps a
-// reference until its worker has applied it, and no batch pays for a sheet of its own.
+// One sheet from the first batch until the sprite renderer class is cleaned up, never changed once
+// made: a threaded device holds a reference until its worker has applied it, and no batch pays
+// for a sheet of its own.
+std::atomic<ShaderParameterSheet*> g_NeutralRendererProperties {nullptr};
+
 const ShaderParameterSheet& GetNeutralRendererProperties()
 {
-    static const ShaderParameterSheet* s_Sheet = [] {
-        auto* sheet = new ShaderParameterSheet(kMemRenderer);
-        sheet->SetVector(s_RendererColorName, Vector4f(1.0f, 1.0f, 1.0f, 1.0f));
-        sheet->SetVector(s_FlipName, Vector4f(1.0f, 1.0f, 0.0f, 0.0f));
-        sheet->ComputeHash();
-        return sheet;
-    }();
-    return *s_Sheet;
+    if (ShaderParameterSheet* sheet = g_NeutralRendererProperties.load(std::memory_order_acquire))
+        return *sheet;
+    ShaderParameterSheet* made = NewSharedParameterSheet(kMemRenderer);
+    made->SetVector(s_RendererColorName, Vector4f(1.0f, 1.0f, 1.0f, 1.0f));
+    made->SetVector(s_FlipName, Vector4f(1.0f, 1.0f, 0.0f, 0.0f));
+    made->ComputeHash();
+    ShaderParameterSheet* expected = nullptr;
+    if (g_NeutralRendererProperties.compare_exchange_strong(expected, made, std::memory_order_acq_rel))
+        return *made;
+    ReleaseSharedParameterSheet(made);
+    return *expected;
 }
 
 template<bool kMainThread>
@@ -441,4 +448,9 @@ void DrawSpriteRenderNodes(const RenderNode* nodes, const RenderNodeList& list, 
 void RegisterSpriteRenderNodeCallbacks()
 {
     RegisterRenderNodeCallbacks(kRendererTypeSprite, &BuildSpriteRenderNodesMainThread, &BuildSpriteRenderNodesJob);
+}
+
+void ReleaseSpriteBatchProperties()
+{
+    ReleaseSharedParameterSheet(g_NeutralRendererProperties.exchange(nullptr, std::memory_order_acq_rel));
 }

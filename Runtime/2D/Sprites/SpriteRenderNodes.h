@@ -53,3 +53,6 @@ void ReleaseSpriteRenderNode(RenderNodeQueue& queue, uint32_t nodeIndex);
 
 /// Registers the builders of type 3 (sprite renderer class initialisation).
 void RegisterSpriteRenderNodeCallbacks();
+/// Drops the batches' neutral sheet (sprite renderer class clean-up); a threaded device's pending
+/// reference keeps it until its worker has applied it, and the next batch makes it again.
+void ReleaseSpriteBatchProperties();

@@ -112,6 +112,7 @@ void SpriteRenderer::InitializeClass()
 void SpriteRenderer::CleanupClass()
 {
     UnregisterSpriteRendererAnimationBinding();
+    ReleaseSpriteBatchProperties();
 }
 
 void SpriteRenderer::FreeGeneratedRenderData()

@@ -14,7 +14,9 @@
 // batch: the frame shows the outside renderer over the member whose own order is higher.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -36,6 +38,27 @@ void ExpectSpritesSceneLines(const GfxSceneRun& run)
     EXPECT_EQ(tightMesh, 1) << run.Report();
     EXPECT_GT(vertices, 4) << "the disc's mesh is the rectangle's quad\n" << run.Report();
 }
+
+// Once the scene has finished and the device is gone, the labels of what the sprites hold (their
+// geometry and device buffer records, node pages and the batches' sheet) are back where they were
+// before the device was made. The device's own caches (vertex declarations, transient geometry
+// records) go with it. What "Renderer" may keep is the camera's: the culling groups' registry made
+// by the first cull, the LOD manager's list of per-camera records and the storage a camera's
+// construction leaves in the render manager's lists, which live as long as the process.
+void ExpectSpritesSceneLabelsBack(const GfxSceneRun& run)
+{
+    constexpr int64_t kCameraTablesRendererBytes = 80;
+    std::map<std::string, int64_t> changed;
+    std::istringstream line(GfxSceneLogLine(run.log, "QueltGfxScene: labels changed after the device: "));
+    std::string name;
+    int64_t bytes = 0;
+    while (line >> name && name != "none" && line >> bytes)
+        changed[name] = bytes;
+    ASSERT_NE(run.log.find("QueltGfxScene: labels changed after the device: "), std::string::npos) << run.Report();
+    EXPECT_EQ(changed.count("VertexData"), 0u) << "VertexData " << changed["VertexData"] << "\n" << run.Report();
+    EXPECT_EQ(changed.count("Sprites"), 0u) << "Sprites " << changed["Sprites"] << "\n" << run.Report();
+    EXPECT_LE(changed["Renderer"], kCameraTablesRendererBytes) << run.Report();
+}
 } // namespace
 
 TEST(GfxSceneSprites, SpritesAndTheMaskMatchTheRawGLReferenceAndVulkanTheGLFrameExactly)
@@ -47,6 +70,7 @@ TEST(GfxSceneSprites, SpritesAndTheMaskMatchTheRawGLReferenceAndVulkanTheGLFrame
         ASSERT_EQ(run.status, 0) << run.Report();
         EXPECT_NE(run.log.find("QueltGfxScene: status 0, 0 GL errors"), std::string::npos) << run.Report();
         ExpectSpritesSceneLines(run);
+        ExpectSpritesSceneLabelsBack(run);
         const ImageCompareResult reference = run.Compare();
         EXPECT_EQ(reference.status, kImagesMatch) << reference.message;
         if (glFrame.rgba.empty())
@@ -63,6 +87,7 @@ TEST(GfxSceneSprites, SpritesAndTheMaskMatchTheRawGLReferenceAndVulkanTheGLFrame
             RunGfxScene("sprites", std::string("--device vulkan --size 640x480 --window 640x480 --threading ") + threading);
         ASSERT_EQ(vulkan.status, 0) << vulkan.Report();
         ExpectSpritesSceneLines(vulkan);
+        ExpectSpritesSceneLabelsBack(vulkan);
         ExpectGfxSceneFrameMatchesOutsideEdges(vulkan, 0);
         ASSERT_NO_FATAL_FAILURE(ExpectVulkanRunMatchesGLFrame(vulkan, glFrame));
     }
