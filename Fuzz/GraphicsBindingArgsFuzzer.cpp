@@ -43,6 +43,7 @@
 #include "Fuzz/GraphicsBindingArgs/SettingsFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/ShaderFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/SpriteFuzzCalls.h"
+#include "Fuzz/GraphicsBindingArgs/SpriteMaskFuzzCalls.h"
 #include "Fuzz/GraphicsBindingArgs/TextureFuzzCalls.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
@@ -81,6 +82,7 @@ struct GraphicsBindingArgsState
         PrepareProbeProjectorFuzzObjects(*runtime);
         PrepareBillboardProceduralFuzzObjects(*runtime);
         PrepareSpriteFuzzObjects(*runtime);
+        PrepareSpriteMaskFuzzObjects(*runtime);
         PrepareLineTrailFuzzObjects(*runtime);
         PrepareLightingGeometryFuzzObjects(*runtime);
         PrepareRenderPipelineFuzzObjects(*runtime);
@@ -103,6 +105,7 @@ struct GraphicsBindingArgsState
         AddProbeProjectorFuzzCalls(calls);
         AddBillboardProceduralFuzzCalls(calls);
         AddSpriteFuzzCalls(calls);
+        AddSpriteMaskFuzzCalls(calls);
         AddLineTrailFuzzCalls(calls);
         AddModuleFamilyFuzzCalls(calls);
         AddLightingGeometryFuzzCalls(calls);
