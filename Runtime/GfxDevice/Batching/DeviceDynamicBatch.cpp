@@ -1,6 +1,10 @@
 // The base bodies of the device's incremental dynamic batch: one transient chunk taken at Begin,
 // each mesh's re-based indices and world-space vertices written into it on the calling thread, and
-// the chunk drawn with the identity world matrix at End.
+// the chunk drawn with the identity world matrix at End. A mesh's vertices are transformed with
+// those of the meshes after it, a run at a time (sprites come four vertices each, too few to carry
+// the transform's set-up alone): each mesh's transform is queued with a copy of its matrix, and
+// the queue goes out when it is full and at End. The callers keep the vertex data alive until End
+// (the render nodes that hold it are cleaned up after the draw).
 #include "Runtime/GfxDevice/Batching/DeviceDynamicBatch.h"
 
 #include <chrono>
@@ -14,6 +18,45 @@
 
 namespace
 {
+constexpr uint32_t kQueuedBatchTransforms = 32;
+
+// The transforms of the calling thread's open batch not yet run; `device` is the batch's.
+struct QueuedBatchTransforms
+{
+    const GfxDevice* device = nullptr;
+    uint32_t count = 0;
+    Matrix4x4f matrices[kQueuedBatchTransforms];
+    BatchVertexTransform transforms[kQueuedBatchTransforms];
+};
+thread_local QueuedBatchTransforms t_QueuedBatchTransforms;
+
+void RunQueuedBatchTransforms()
+{
+    QueuedBatchTransforms& queue = t_QueuedBatchTransforms;
+    TransformBatchVertexRun(queue.transforms, queue.count);
+    queue.count = 0;
+    queue.device = nullptr;
+}
+
+void QueueBatchTransform(const GfxDevice& device, uint8_t* destination, const Matrix4x4f& matrix,
+    const MeshVertexDataInfo& vertexData, uint32_t firstVertex, uint32_t vertexCount, const DeviceDynamicBatch& batch,
+    uint32_t flags, uint32_t color)
+{
+    QueuedBatchTransforms& queue = t_QueuedBatchTransforms;
+    if (queue.count == kQueuedBatchTransforms || (queue.device != nullptr && queue.device != &device))
+        RunQueuedBatchTransforms();
+    const uint32_t at = queue.count++;
+    queue.device = &device;
+    queue.matrices[at] = matrix;
+    BatchVertexTransform& transform = queue.transforms[at];
+    FillBatchVertexTransform(transform, vertexData, firstVertex, vertexCount, batch.m_VertexChannelMask);
+    transform.m_Destination = destination;
+    transform.m_WorldMatrix = &queue.matrices[at];
+    transform.m_Flags = flags;
+    transform.m_Color = color;
+    transform.m_OutputStride = batch.m_Stride;
+}
+
 // Elapsed real time, from a clock that never jumps.
 int64_t GetWallClockNanoseconds()
 {
@@ -43,6 +86,12 @@ bool GfxDevice::BeginDynamicBatching(uint32_t drawChannelMask, uint32_t vertexCh
     VertexDeclaration* declaration, uint32_t maxVertices, uint32_t maxIndices, int32_t topology)
 {
     DeviceDynamicBatch& batch = m_DynamicBatch;
+    // What an earlier batch left queued without an End would write into a chunk it gave up.
+    if (t_QueuedBatchTransforms.device == this)
+    {
+        t_QueuedBatchTransforms.count = 0;
+        t_QueuedBatchTransforms.device = nullptr;
+    }
     batch = DeviceDynamicBatch();
     batch.m_StartTime = GetWallClockNanoseconds();
     batch.m_DrawChannelMask = drawChannelMask;
@@ -93,8 +142,9 @@ void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const MeshVertexDataI
     else
         written = CopyIndicesWithBaseVertex(batch.m_IndexCursor, indices, 0, indexCount, firstVertex, batch.m_VertexTotal,
             strips, firstInBatch);
-    TransformBatchVertices(batch.m_VertexCursor, matrix, vertexData, firstVertex, vertexCount, batch.m_VertexChannelMask,
-        transformFlags, transformColor, batch.m_Stride);
+    if (vertexCount != 0)
+        QueueBatchTransform(*this, batch.m_VertexCursor, matrix, vertexData, firstVertex, vertexCount, batch, transformFlags,
+            transformColor);
     batch.m_IndexCursor += written;
     batch.m_VertexCursor += static_cast<size_t>(vertexCount) * batch.m_Stride;
     batch.m_VertexTotal += vertexCount;
@@ -107,6 +157,8 @@ void GfxDevice::EndDynamicBatching(int32_t transformType)
     DeviceDynamicBatch& batch = m_DynamicBatch;
     if (!batch.m_Active)
         return;
+    if (t_QueuedBatchTransforms.device == this)
+        RunQueuedBatchTransforms();
     TransientGeometryBuffer* buffer = GetDeviceTransientGeometryBuffer(*this);
     buffer->ReleaseChunk(batch.m_Chunk, batch.m_VertexTotal, batch.m_IndexTotal);
     const int64_t primitives = CountBatchPrimitives(batch.m_Topology, batch.m_IndexTotal);

@@ -232,6 +232,19 @@ uint32_t TransformBatchVertices(void* destination, const Matrix4x4f& worldMatrix
     return services->m_TransformVertices(transform);
 }
 
+uint32_t TransformBatchVertexRun(const BatchVertexTransform* transforms, uint32_t count)
+{
+    const MeshDrawServices* services = GetMeshDrawServices();
+    if (services == nullptr || count == 0)
+        return 0;
+    if (services->m_TransformVertexRun != nullptr)
+        return services->m_TransformVertexRun(transforms, count);
+    uint32_t written = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        written += transforms[i].m_VertexCount != 0 ? services->m_TransformVertices(transforms[i]) : 0;
+    return written;
+}
+
 void DrawDynamicBatchWithJobs(const RenderNode* nodes, const RenderNodeQueueEntry* entries, uint32_t count,
     uint32_t channelMask, uint32_t intersectionMask, const BatchChannelFormats& formats, int32_t topology)
 {

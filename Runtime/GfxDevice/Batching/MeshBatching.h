@@ -63,6 +63,10 @@ uint32_t GetDynamicBatchIndicesPerJob(int32_t workerCount);
 /// count written.
 uint32_t TransformBatchVertices(void* destination, const Matrix4x4f& worldMatrix, const MeshVertexDataInfo& vertexData,
     uint32_t firstVertex, uint32_t vertexCount, uint32_t channelMask, uint32_t flags, uint32_t color, uint32_t outputStride);
+/// The transforms' vertices, each into its own destination (the arguments filled as
+/// TransformBatchVertices fills them), in one call of the meshes' run transform when it has one;
+/// returns the vertex count written.
+uint32_t TransformBatchVertexRun(const BatchVertexTransform* transforms, uint32_t count);
 /// Fills the vertex transform's arguments for the vertex data (see TransformBatchVertices).
 void FillBatchVertexTransform(BatchVertexTransform& out, const MeshVertexDataInfo& vertexData, uint32_t firstVertex,
     uint32_t vertexCount, uint32_t channelMask);

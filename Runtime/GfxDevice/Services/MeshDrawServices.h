@@ -155,6 +155,10 @@ struct MeshDrawServices
     /// Drops every reference a node's draw data holds and clears it; null: only the shared mesh
     /// data holds one. Any thread.
     void (*m_ReleaseDrawData)(MeshDrawData& data);
+    /// m_TransformVertices over `count` transforms with the same bytes, its set-up shared across
+    /// transforms of one vertex shape; returns the vertices written. Null: one call per transform.
+    /// Any thread.
+    uint32_t (*m_TransformVertexRun)(const BatchVertexTransform* transforms, uint32_t count) = nullptr;
 };
 
 /// Installs the meshes subsystem's services (kept, not copied); null uninstalls.

@@ -26,16 +26,17 @@ enum BatchTransformSource
     kBatchTransformDefault,
 };
 
-// The matrices and defaults of one call, derived once before the loop; matrices as columns.
+// The normal and tangent matrices and the defaults of one call, derived once before the loop;
+// matrices as columns (the position's come straight from the world matrix).
 struct BatchTransformSetup
 {
-    float position[12];   // M': three columns, then the translation
     float normal[9];      // N
     float tangent[9];     // upper 3x3 of M
     float defaultNormal[3];
     float defaultTangent[4];
     uint32_t colorBytes;  // copied colour bytes
     uint32_t restBytes;   // copied bytes after the colour, whole words of the block
+    uint32_t written;     // bytes per vertex written
     uint32_t stride;
 };
 
@@ -73,12 +74,33 @@ inline void BatchTransformCopyBytes(uint8_t* destination, const uint8_t* source,
             destination[offset] = source[offset];
 }
 
+// M' straight from the world matrix's columns (column-major storage), x and y mirrored as the
+// flags ask: the same products as the scalar form, and no trip through memory per transform.
+inline Float3Columns LoadBatchPositionColumns(const BatchVertexTransform& transform)
+{
+    const float* columns = transform.m_WorldMatrix->m_Data;
+    const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    const __m128 xSign = _mm_set1_ps((transform.m_Flags & kBatchMirrorX) != 0 ? -1.0f : 1.0f);
+    const __m128 ySign = _mm_set1_ps((transform.m_Flags & kBatchMirrorY) != 0 ? -1.0f : 1.0f);
+    return {_mm_mul_ps(_mm_and_ps(_mm_loadu_ps(columns), xyz), xSign), _mm_mul_ps(_mm_and_ps(_mm_loadu_ps(columns + 4), xyz), ySign),
+        _mm_and_ps(_mm_loadu_ps(columns + 8), xyz), _mm_and_ps(_mm_loadu_ps(columns + 12), xyz)};
+}
+
 template<BatchTransformSource Normal, BatchTransformSource Tangent, bool Color, bool ZeroPair>
 void BatchTransformLoop(const BatchVertexTransform& transform, const BatchTransformSetup& shared)
 {
     // Everything the loop reads is copied into locals first: the byte stores below may alias any
-    // memory the compiler cannot see is private, which would reload it for every vertex.
-    const BatchTransformSetup setup = shared;
+    // memory the compiler cannot see is private, which would reload it for every vertex. Only what
+    // this specialisation reads is copied: a run pays for it once per transform.
+    const uint32_t colorBytes = shared.colorBytes;
+    const uint32_t restBytes = shared.restBytes;
+    const uint32_t outputStride = shared.stride;
+    float defaultNormal[3];
+    float defaultTangent[4];
+    if constexpr (Normal == kBatchTransformDefault)
+        std::memcpy(defaultNormal, shared.defaultNormal, sizeof(defaultNormal));
+    if constexpr (Tangent == kBatchTransformDefault)
+        std::memcpy(defaultTangent, shared.defaultTangent, sizeof(defaultTangent));
     const uint32_t vertexCount = transform.m_VertexCount;
     const uint32_t sourceStride = transform.m_PositionStride;
     const uint32_t copiedStride = transform.m_CopiedBlockStride;
@@ -88,14 +110,18 @@ void BatchTransformLoop(const BatchVertexTransform& transform, const BatchTransf
     uint8_t* out = static_cast<uint8_t*>(transform.m_Destination);
     const uint8_t* source = transform.m_Positions;
     const uint8_t* copied = transform.m_CopiedBlock;
-    const Float3Columns positionMatrix = LoadFloat3Columns(setup.position, true);
-    const Float3Columns normalMatrix = LoadFloat3Columns(setup.normal, false);
-    const Float3Columns tangentMatrix = LoadFloat3Columns(setup.tangent, false);
+    const Float3Columns positionMatrix = LoadBatchPositionColumns(transform);
+    Float3Columns normalMatrix {};
+    Float3Columns tangentMatrix {};
+    if constexpr (Normal == kBatchTransformFromSource)
+        normalMatrix = LoadFloat3Columns(shared.normal, false);
+    if constexpr (Tangent == kBatchTransformFromSource)
+        tangentMatrix = LoadFloat3Columns(shared.tangent, false);
     // The loop is bound by its stores. A position or normal with at least a word of the vertex
     // after it goes out in one 16-byte store: the lane past its three floats lands on bytes the
     // fields after it write over, in the same vertex.
     // (The written bytes, not the stride: a wider stride leaves the bytes past them alone.)
-    const uint32_t written = GetBatchVertexSize(transform);
+    const uint32_t written = shared.written;
     const bool widePosition = written >= kBatchTransformPositionBytes + 4;
     const bool wideNormal = written >= kBatchTransformPositionBytes + kBatchTransformNormalBytes + 4;
     for (uint32_t v = 0; v < vertexCount; ++v)
@@ -118,7 +144,7 @@ void BatchTransformLoop(const BatchVertexTransform& transform, const BatchTransf
         }
         else if constexpr (Normal == kBatchTransformDefault)
         {
-            std::memcpy(write, setup.defaultNormal, kBatchTransformNormalBytes);
+            std::memcpy(write, defaultNormal, kBatchTransformNormalBytes);
             write += kBatchTransformNormalBytes;
         }
         if constexpr (Color)
@@ -130,23 +156,23 @@ void BatchTransformLoop(const BatchVertexTransform& transform, const BatchTransf
         {
             if (copied != nullptr)
             {
-                BatchTransformCopyBytes(write, copied, setup.colorBytes);
-                write += setup.colorBytes;
+                BatchTransformCopyBytes(write, copied, colorBytes);
+                write += colorBytes;
             }
             std::memset(write, 0, kBatchTransformZeroPairBytes);
             write += kBatchTransformZeroPairBytes;
             if (copied != nullptr)
             {
-                BatchTransformCopyBytes(write, copied + setup.colorBytes, setup.restBytes);
-                write += setup.restBytes;
+                BatchTransformCopyBytes(write, copied + colorBytes, restBytes);
+                write += restBytes;
                 copied += copiedStride;
             }
         }
         else if (copied != nullptr)
         {
             // Colour and rest side by side in both blocks: one piece.
-            BatchTransformCopyBytes(write, copied, setup.colorBytes + setup.restBytes);
-            write += setup.colorBytes + setup.restBytes;
+            BatchTransformCopyBytes(write, copied, colorBytes + restBytes);
+            write += colorBytes + restBytes;
             copied += copiedStride;
         }
         if constexpr (Tangent == kBatchTransformFromSource)
@@ -159,37 +185,82 @@ void BatchTransformLoop(const BatchVertexTransform& transform, const BatchTransf
             _mm_storeu_ps(reinterpret_cast<float*>(write), _mm_shuffle_ps(tangent, zw, _MM_SHUFFLE(3, 0, 1, 0)));
         }
         else if constexpr (Tangent == kBatchTransformDefault)
-            std::memcpy(write, setup.defaultTangent, kBatchTransformTangentBytes);
+            std::memcpy(write, defaultTangent, kBatchTransformTangentBytes);
         source += sourceStride;
-        out += setup.stride;
+        out += outputStride;
+    }
+}
+
+// The normal and tangent matrices and defaults of one transform, only those the loop's
+// specialisation reads: a sprite's four vertices are not worth a normal matrix they never use.
+template<BatchTransformSource Normal, BatchTransformSource Tangent>
+void FillBatchTransformMatrices(const BatchVertexTransform& transform, BatchTransformSetup& setup)
+{
+    const Matrix4x4f& matrix = *transform.m_WorldMatrix;
+    if constexpr (Normal == kBatchTransformAbsent && Tangent == kBatchTransformAbsent)
+    {
+        (void)matrix;
+        (void)setup;
+    }
+    else
+    {
+        Matrix3x3f upper(matrix);
+        for (int i = 0; i < 9; ++i)
+            setup.tangent[i] = upper[i];
+        const float sign = (transform.m_Flags & kBatchDefaultsMirrored) != 0 ? -1.0f : 1.0f;
+        if constexpr (Normal != kBatchTransformAbsent)
+        {
+            Matrix3x3f normalMatrix = upper;
+            if ((transform.m_Flags & kBatchRenormalizeNormals) != 0)
+                normalMatrix.InvertTranspose();
+            for (int i = 0; i < 9; ++i)
+                setup.normal[i] = normalMatrix[i];
+            for (int row = 0; row < 3; ++row)
+                setup.defaultNormal[row] = setup.normal[6 + row] * sign;
+        }
+        for (int row = 0; row < 3; ++row)
+            setup.defaultTangent[row] = setup.tangent[row];
+        setup.defaultTangent[3] = sign;
+    }
+}
+
+// A run of transforms of one shape (see BatchTransformShape): each gets its own matrices, and
+// the loop's specialisation is chosen once for all of them.
+template<BatchTransformSource Normal, BatchTransformSource Tangent, bool Color, bool ZeroPair>
+void BatchTransformRun(const BatchVertexTransform* transforms, uint32_t count, BatchTransformSetup& setup)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        FillBatchTransformMatrices<Normal, Tangent>(transforms[i], setup);
+        BatchTransformLoop<Normal, Tangent, Color, ZeroPair>(transforms[i], setup);
     }
 }
 
 template<BatchTransformSource Normal, BatchTransformSource Tangent>
-void BatchTransformDispatchFlags(const BatchVertexTransform& transform, const BatchTransformSetup& setup)
+void BatchTransformDispatchFlags(const BatchVertexTransform* transforms, uint32_t count, BatchTransformSetup& setup)
 {
-    const bool color = (transform.m_Flags & kBatchSynthesizeColor) != 0;
-    const bool zeroPair = (transform.m_Flags & kBatchSynthesizeTexCoord0) != 0;
+    const bool color = (transforms[0].m_Flags & kBatchSynthesizeColor) != 0;
+    const bool zeroPair = (transforms[0].m_Flags & kBatchSynthesizeTexCoord0) != 0;
     if (color && zeroPair)
-        BatchTransformLoop<Normal, Tangent, true, true>(transform, setup);
+        BatchTransformRun<Normal, Tangent, true, true>(transforms, count, setup);
     else if (color)
-        BatchTransformLoop<Normal, Tangent, true, false>(transform, setup);
+        BatchTransformRun<Normal, Tangent, true, false>(transforms, count, setup);
     else if (zeroPair)
-        BatchTransformLoop<Normal, Tangent, false, true>(transform, setup);
+        BatchTransformRun<Normal, Tangent, false, true>(transforms, count, setup);
     else
-        BatchTransformLoop<Normal, Tangent, false, false>(transform, setup);
+        BatchTransformRun<Normal, Tangent, false, false>(transforms, count, setup);
 }
 
 template<BatchTransformSource Normal>
-void BatchTransformDispatchTangent(BatchTransformSource tangent, const BatchVertexTransform& transform,
-    const BatchTransformSetup& setup)
+void BatchTransformDispatchTangent(BatchTransformSource tangent, const BatchVertexTransform* transforms, uint32_t count,
+    BatchTransformSetup& setup)
 {
     if (tangent == kBatchTransformFromSource)
-        BatchTransformDispatchFlags<Normal, kBatchTransformFromSource>(transform, setup);
+        BatchTransformDispatchFlags<Normal, kBatchTransformFromSource>(transforms, count, setup);
     else if (tangent == kBatchTransformDefault)
-        BatchTransformDispatchFlags<Normal, kBatchTransformDefault>(transform, setup);
+        BatchTransformDispatchFlags<Normal, kBatchTransformDefault>(transforms, count, setup);
     else
-        BatchTransformDispatchFlags<Normal, kBatchTransformAbsent>(transform, setup);
+        BatchTransformDispatchFlags<Normal, kBatchTransformAbsent>(transforms, count, setup);
 }
 
 BatchTransformSource GetBatchNormalSource(const BatchVertexTransform& transform)
@@ -219,38 +290,6 @@ void GetBatchCopiedBytes(const BatchVertexTransform& transform, uint32_t& colorB
     restBytes = wholeBytes > colorBytes ? wholeBytes - colorBytes : 0;
 }
 
-void FillBatchTransformSetup(const BatchVertexTransform& transform, BatchTransformSetup& setup)
-{
-    const Matrix4x4f& matrix = *transform.m_WorldMatrix;
-    const float xSign = (transform.m_Flags & kBatchMirrorX) != 0 ? -1.0f : 1.0f;
-    const float ySign = (transform.m_Flags & kBatchMirrorY) != 0 ? -1.0f : 1.0f;
-    for (int row = 0; row < 3; ++row)
-    {
-        setup.position[row] = matrix.Get(row, 0) * xSign;
-        setup.position[3 + row] = matrix.Get(row, 1) * ySign;
-        setup.position[6 + row] = matrix.Get(row, 2);
-        setup.position[9 + row] = matrix.Get(row, 3);
-    }
-    Matrix3x3f upper(matrix);
-    for (int i = 0; i < 9; ++i)
-        setup.tangent[i] = upper[i];
-    Matrix3x3f normalMatrix = upper;
-    if ((transform.m_Flags & kBatchRenormalizeNormals) != 0)
-        normalMatrix.InvertTranspose();
-    for (int i = 0; i < 9; ++i)
-        setup.normal[i] = normalMatrix[i];
-
-    const bool mirrored = (transform.m_Flags & kBatchDefaultsMirrored) != 0;
-    const float sign = mirrored ? -1.0f : 1.0f;
-    for (int row = 0; row < 3; ++row)
-    {
-        setup.defaultNormal[row] = setup.normal[6 + row] * sign;
-        setup.defaultTangent[row] = setup.tangent[row];
-    }
-    setup.defaultTangent[3] = sign;
-    GetBatchCopiedBytes(transform, setup.colorBytes, setup.restBytes);
-}
-
 uint32_t GetBatchVertexFormatBytes(uint8_t format, uint8_t dimension)
 {
     return GetVertexFormatSize(format) * dimension;
@@ -270,30 +309,109 @@ uint32_t GetBatchVertexSize(const BatchVertexTransform& transform)
     return size;
 }
 
-uint32_t TransformVerticesForBatch(const BatchVertexTransform& transform)
+namespace
+{
+// What picks the loop and the vertex written: the transforms of a run share it, while matrices,
+// sources, colours, mirror and default signs are each transform's own.
+struct BatchTransformShape
+{
+    BatchTransformSource normal;
+    BatchTransformSource tangent;
+    uint32_t synthesis;
+    uint32_t colorBytes;
+    uint32_t restBytes;
+    bool copied;
+    uint32_t written;
+    uint32_t stride;
+
+    bool operator==(const BatchTransformShape&) const = default;
+};
+
+// False when the transform writes nothing: no vertices or sources, or an output stride smaller
+// than its vertex.
+bool GetBatchTransformShape(const BatchVertexTransform& transform, BatchTransformShape& shape)
 {
     if (transform.m_VertexCount == 0 || transform.m_Destination == nullptr || transform.m_Positions == nullptr ||
         transform.m_WorldMatrix == nullptr)
-        return 0;
-    const uint32_t size = GetBatchVertexSize(transform);
-    if (transform.m_OutputStride != 0 && transform.m_OutputStride < size)
-        return 0;
-    BatchTransformSetup setup;
-    FillBatchTransformSetup(transform, setup);
-    setup.stride = transform.m_OutputStride != 0 ? transform.m_OutputStride : size;
-    switch (GetBatchNormalSource(transform))
+        return false;
+    shape.written = GetBatchVertexSize(transform);
+    if (transform.m_OutputStride != 0 && transform.m_OutputStride < shape.written)
+        return false;
+    shape.normal = GetBatchNormalSource(transform);
+    shape.tangent = GetBatchTangentSource(transform);
+    shape.synthesis = transform.m_Flags & (kBatchSynthesizeColor | kBatchSynthesizeTexCoord0);
+    GetBatchCopiedBytes(transform, shape.colorBytes, shape.restBytes);
+    shape.copied = transform.m_CopiedBlock != nullptr;
+    shape.stride = transform.m_OutputStride != 0 ? transform.m_OutputStride : shape.written;
+    return true;
+}
+
+// The fields the shape is made of are equal, and `next` writes something: the shape of a
+// transform whose shape was taken, without taking it again.
+bool HasSameBatchTransformShape(const BatchVertexTransform& first, const BatchVertexTransform& next)
+{
+    constexpr uint32_t kShapeFlags = kBatchSynthesizeNormals | kBatchSynthesizeTangents | kBatchSynthesizeColor |
+        kBatchSynthesizeTexCoord0;
+    return next.m_VertexCount != 0 && next.m_Destination != nullptr && next.m_Positions != nullptr &&
+        next.m_WorldMatrix != nullptr && (next.m_NormalOffset >= 0) == (first.m_NormalOffset >= 0) &&
+        (next.m_TangentOffset >= 0) == (first.m_TangentOffset >= 0) &&
+        (next.m_Flags & kShapeFlags) == (first.m_Flags & kShapeFlags) &&
+        (next.m_CopiedBlock != nullptr) == (first.m_CopiedBlock != nullptr) &&
+        next.m_CopiedBlockSize == first.m_CopiedBlockSize && next.m_CopiedColorSize == first.m_CopiedColorSize &&
+        next.m_OutputStride == first.m_OutputStride;
+}
+
+void TransformBatchRunOfShape(const BatchVertexTransform* transforms, uint32_t count, const BatchTransformShape& shape)
+{
+    BatchTransformSetup setup {};
+    setup.colorBytes = shape.colorBytes;
+    setup.restBytes = shape.restBytes;
+    setup.written = shape.written;
+    setup.stride = shape.stride;
+    switch (shape.normal)
     {
     case kBatchTransformFromSource:
-        BatchTransformDispatchTangent<kBatchTransformFromSource>(GetBatchTangentSource(transform), transform, setup);
+        BatchTransformDispatchTangent<kBatchTransformFromSource>(shape.tangent, transforms, count, setup);
         break;
     case kBatchTransformDefault:
-        BatchTransformDispatchTangent<kBatchTransformDefault>(GetBatchTangentSource(transform), transform, setup);
+        BatchTransformDispatchTangent<kBatchTransformDefault>(shape.tangent, transforms, count, setup);
         break;
     case kBatchTransformAbsent:
-        BatchTransformDispatchTangent<kBatchTransformAbsent>(GetBatchTangentSource(transform), transform, setup);
+        BatchTransformDispatchTangent<kBatchTransformAbsent>(shape.tangent, transforms, count, setup);
         break;
     }
+}
+} // namespace
+
+uint32_t TransformVerticesForBatch(const BatchVertexTransform& transform)
+{
+    BatchTransformShape shape;
+    if (!GetBatchTransformShape(transform, shape))
+        return 0;
+    TransformBatchRunOfShape(&transform, 1, shape);
     return transform.m_VertexCount;
+}
+
+uint32_t TransformVertexRunForBatch(const BatchVertexTransform* transforms, uint32_t count)
+{
+    uint32_t written = 0;
+    uint32_t start = 0;
+    while (start < count)
+    {
+        BatchTransformShape shape;
+        if (!GetBatchTransformShape(transforms[start], shape))
+        {
+            ++start;
+            continue;
+        }
+        uint32_t end = start + 1;
+        written += transforms[start].m_VertexCount;
+        for (; end < count && HasSameBatchTransformShape(transforms[start], transforms[end]); ++end)
+            written += transforms[end].m_VertexCount;
+        TransformBatchRunOfShape(transforms + start, end - start, shape);
+        start = end;
+    }
+    return written;
 }
 
 uint32_t GetBatchOutputLayout(uint32_t intersectionMask, const BatchChannelFormats& formats, uint32_t synthesisMask,

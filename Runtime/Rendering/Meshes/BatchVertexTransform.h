@@ -13,6 +13,10 @@ struct VertexChannelLayout;
 /// Writes `m_VertexCount` vertices at `m_OutputStride` (0: packed) and answers the count written;
 /// 0 and nothing written when the output stride is smaller than the vertex the flags ask for.
 uint32_t TransformVerticesForBatch(const BatchVertexTransform& transform);
+/// The same for `count` transforms, each into its own destination, with the same bytes as one call
+/// per transform; the set-up is shared across runs of transforms of one vertex shape. Answers the
+/// vertices written.
+uint32_t TransformVertexRunForBatch(const BatchVertexTransform* transforms, uint32_t count);
 /// Bytes per vertex the transform writes for its arguments.
 uint32_t GetBatchVertexSize(const BatchVertexTransform& transform);
 /// The layout of a batch that keeps `intersectionMask` (copied colour and texture coordinates in

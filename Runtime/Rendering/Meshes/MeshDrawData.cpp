@@ -334,7 +334,8 @@ VertexDeclaration* GetDeclaration(const VertexChannelLayout& layout)
 }
 
 constexpr MeshDrawServices kMeshesDrawServices = {GetNodeBuffers, GetSubMeshes, GetVertexDataInfo, GetIndexData,
-    RetainMesh, ReleaseMesh, GetBatchOutputLayout, TransformVerticesForBatch, GetDeclaration, ReleaseMeshDrawData};
+    RetainMesh, ReleaseMesh, GetBatchOutputLayout, TransformVerticesForBatch, GetDeclaration, ReleaseMeshDrawData,
+    TransformVertexRunForBatch};
 
 void InstallMeshDrawServices(void*)
 {

@@ -938,6 +938,25 @@ TEST_F(DeviceDynamicBatchTest, TheTimeFromBeginToEndIsAddedWhileStatisticsAreTak
     stats.EndFrameStats();
 }
 
+// The vertex transforms wait in a queue that goes out when full and at End: each of more meshes
+// than it holds still lands at its own place in the chunk with its own matrix.
+TEST_F(DeviceDynamicBatchTest, MoreMeshesThanTheTransformQueueHoldsEachLandWithTheirOwnMatrix)
+{
+    constexpr uint32_t kMeshes = 75;
+    ASSERT_TRUE(m_Device.BeginDynamicBatching(1, 1, 12, nullptr, 2 * kMeshes, 3 * kMeshes, kMeshTopologyTriangles));
+    for (uint32_t i = 0; i < kMeshes; ++i)
+        AddMesh({0, 1, 1}, 2, float(i));
+    m_Device.EndDynamicBatching(0);
+    const std::vector<ReleasedTestChunk>& released = m_Device.GetTransientBuffer().m_Released;
+    ASSERT_EQ(released.size(), 1u);
+    ASSERT_EQ(released[0].m_VertexCount, 2 * kMeshes);
+    const void* vertices = released[0].m_Chunk.m_Vertices;
+    for (uint32_t i = 0; i < kMeshes; ++i)
+        for (uint32_t v = 0; v < 2; ++v)
+            EXPECT_FLOAT_EQ(ReadTestVertexFloat3(vertices, 12, 2 * i + v, 0).x - ReadTestVertexFloat3(vertices, 12, v, 0).x, float(i))
+                << "mesh " << i << " vertex " << v;
+}
+
 TEST_F(DeviceDynamicBatchTest, AMeshThatWouldOverflowTheChunkIsLeftOut)
 {
     ASSERT_TRUE(m_Device.BeginDynamicBatching(1, 1, 12, nullptr, 6, 6, kMeshTopologyTriangles));

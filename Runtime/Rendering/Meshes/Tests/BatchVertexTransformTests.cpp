@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <vector>
 
 #include "Runtime/GfxDevice/Batching/BatchIndices.h"
@@ -368,10 +370,73 @@ TEST(BatchVertexTransform, TheOutputLayoutMatchesTheBytesTheTransformWrites)
     }
 }
 
+// A run writes what one call per transform writes, byte for byte: transforms of one shape share
+// the set-up but not their matrices, mirror and default signs, sources or colours, and a shape
+// change, a refused stride or an empty transform in the middle neither stops the run nor bleeds
+// into its neighbours.
+TEST(BatchVertexTransform, ARunWritesTheBytesOfOneCallPerTransform)
+{
+    struct Case
+    {
+        uint32_t flags;
+        bool normals;
+        bool tangents;
+        uint32_t copied;
+        uint32_t stride;
+        uint32_t vertices;
+    };
+    const Case cases[] = {
+        {kBatchSynthesizeColor | kBatchDefaultsMirrored, false, false, 12, 0, 2},
+        {kBatchSynthesizeColor | kBatchMirrorX, false, false, 12, 0, 2},
+        {kBatchSynthesizeColor | kBatchMirrorY | kBatchDefaultsMirrored, false, false, 12, 0, 2},
+        {kBatchRenormalizeNormals, true, true, 0, 0, 2},
+        {kBatchRenormalizeNormals | kBatchMirrorX, true, true, 0, 0, 2},
+        {kBatchSynthesizeNormals | kBatchSynthesizeTangents | kBatchDefaultsMirrored, false, false, 4, 0, 2},
+        {kBatchSynthesizeNormals | kBatchSynthesizeTangents, false, false, 4, 0, 2},
+        {kBatchSynthesizeColor, false, false, 12, 8, 2},  // a stride smaller than the vertex: refused
+        {kBatchSynthesizeTexCoord0, true, false, 12, 0, 0},
+        {kBatchSynthesizeTexCoord0, true, false, 12, 64, 2},
+        {kBatchSynthesizeTexCoord0 | kBatchMirrorY, true, false, 12, 64, 1},
+    };
+    std::vector<std::unique_ptr<BatchTransformTestRun>> runs;
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const Case& c = cases[i];
+        auto run = std::make_unique<BatchTransformTestRun>(c.flags, c.normals, c.tangents, c.copied);
+        // Each transform's own rotation and place, and colour.
+        const float angle = 0.3f + 0.7f * float(i);
+        run->matrix.SetTRS(Vector3f(float(i), -2.0f * float(i), 0.5f), EulerToQuaternion(Vector3f(angle, 2.0f * angle, -angle)),
+            Vector3f(1.0f + 0.25f * float(i), 1.0f, 2.0f));
+        run->transform.m_OutputStride = c.stride;
+        run->transform.m_VertexCount = c.vertices;
+        run->transform.m_Color = 0x01020304u * uint32_t(i + 1);
+        runs.push_back(std::move(run));
+    }
+    uint32_t expectedVertices = 0;
+    std::vector<std::vector<float>> separate;
+    for (auto& run : runs)
+    {
+        expectedVertices += run->Run();
+        separate.push_back(run->out);
+    }
+    std::vector<BatchVertexTransform> transforms;
+    for (auto& run : runs)
+    {
+        run->out.assign(64, -999.0f);
+        run->transform.m_Destination = run->out.data();
+        transforms.push_back(run->transform);
+    }
+    EXPECT_EQ(expectedVertices, 17u);
+    EXPECT_EQ(TransformVertexRunForBatch(transforms.data(), uint32_t(transforms.size())), expectedVertices);
+    for (size_t i = 0; i < runs.size(); ++i)
+        EXPECT_EQ(std::memcmp(runs[i]->out.data(), separate[i].data(), separate[i].size() * sizeof(float)), 0) << "transform " << i;
+}
+
 TEST(BatchVertexTransform, TheMeshesInstallTheTransformAndItsLayoutInTheirDrawServices)
 {
     const MeshDrawServices& services = GetMeshesDrawServices();
     EXPECT_EQ(services.m_TransformVertices, &TransformVerticesForBatch);
+    EXPECT_EQ(services.m_TransformVertexRun, &TransformVertexRunForBatch);
     EXPECT_EQ(services.m_GetBatchOutputLayout, &GetBatchOutputLayout);
 }
 
