@@ -1,6 +1,7 @@
 // Sprite drawing against peers in the same run (the ratios are printed with the sprite data's):
-// - the batch vertex copy of 8000 four-vertex sprites (32,000 vertices into the batch layout with
-//   the colour and flips baked in) against memcpy of the same number of batch bytes;
+// - the batch copy of 8000 four-vertex sprites through the device's dynamic batch (32,000 vertices
+//   into the batch layout with the colour and flips baked in, 48,000 re-based indices) against
+//   memcpy of the same number of batch bytes;
 // - the tiling job writing 16,383 tiles (65,532 vertices) of a tiled sprite against a plain loop
 //   writing the same positions, texture coordinates and indices.
 #include <benchmark/benchmark.h>
@@ -14,6 +15,9 @@
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/GfxDevice/Batching/BatchIndices.h"
 #include "Runtime/GfxDevice/Batching/MeshBatching.h"
+#include "Runtime/GfxDevice/Geometry/TransientGeometryBuffer.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/Services/MeshDrawServices.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
@@ -25,8 +29,12 @@
 namespace
 {
 constexpr uint32_t kBatchSprites = 8000;
+// Four batches: 8000 vertices and 12,000 indices each, inside the batch limits.
+constexpr uint32_t kSpritesPerBatch = 2000;
 // Position (12 bytes), the colour word and the texture coordinate (8 bytes).
 constexpr uint32_t kBatchStride = 24;
+// The vertices and the 16-bit indices the batches hold.
+constexpr size_t kBatchBytes = size_t(kBatchSprites) * (4 * kBatchStride + 6 * 2);
 // A 1 x 1 sprite tiled to 127 x 129 units: 16,383 tiles.
 constexpr float kTiledWidth = 127.0f;
 constexpr float kTiledHeight = 129.0f;
@@ -47,33 +55,46 @@ Sprite& QuadSprite()
     return *sprite;
 }
 
+// The sprites' batches as the node callback draws them: Begin, a DynamicBatchMesh per sprite (its
+// indices re-based, its vertices queued for the transform's runs), End, on the null device, whose
+// transient chunks are ordinary memory.
 void BM_SpriteBatchVertexCopy(benchmark::State& state)
 {
     SetMeshDrawServices(&GetMeshesDrawServices());
     SharedMeshGeometry& geometry = QuadSprite().GetRenderData().GetGeometry();
     UpdateSharedMeshData(geometry);
     const MeshVertexDataInfo& vertices = geometry.m_DeviceView.m_VertexData;
-    std::vector<uint8_t> batch(size_t(kBatchSprites) * 4 * kBatchStride);
+    const auto* indices = reinterpret_cast<const uint16_t*>(geometry.m_IndexBuffer.data());
     const uint32_t kept = vertices.m_ChannelMask;
     const Matrix4x4f world = Matrix4x4f::identity;
+    GfxDevice& device = *GetGfxDevice();
+    TransientGeometryBuffer* buffer = GetDeviceTransientGeometryBuffer(device);
     for (auto _ : state)
     {
-        uint8_t* out = batch.data();
-        for (uint32_t i = 0; i < kBatchSprites; ++i)
+        for (uint32_t first = 0; first < kBatchSprites; first += kSpritesPerBatch)
         {
-            const uint32_t flags = kBatchSynthesizeColor | kBatchDefaultsMirrored | ((i & 1) != 0 ? kBatchMirrorX : 0u);
-            out += size_t(TransformBatchVertices(out, world, vertices, 0, 4, kept, flags, 0xFF8040FFu, kBatchStride)) *
-                kBatchStride;
+            if (!device.BeginDynamicBatching(kept, kept, kBatchStride, nullptr, kSpritesPerBatch * 4, kSpritesPerBatch * 6,
+                    kMeshTopologyTriangles))
+            {
+                state.SkipWithError("the null device gave no batch chunk");
+                return;
+            }
+            for (uint32_t i = first; i < first + kSpritesPerBatch; ++i)
+            {
+                const uint32_t flags = kBatchSynthesizeColor | kBatchDefaultsMirrored | ((i & 1) != 0 ? kBatchMirrorX : 0u);
+                device.DynamicBatchMesh(world, vertices, 0, 4, indices, 6, flags, 0xFF8040FFu);
+            }
+            device.EndDynamicBatching(0);
         }
-        benchmark::DoNotOptimize(batch.data());
+        buffer->AdvanceFrame(AdvanceMainThreadFrame());
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(batch.size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBatchBytes));
 }
 BENCHMARK(BM_SpriteBatchVertexCopy)->Unit(benchmark::kMicrosecond);
 
 void BM_SpriteBatchMemcpyPeer(benchmark::State& state)
 {
-    std::vector<uint8_t> source(size_t(kBatchSprites) * 4 * kBatchStride, 1);
+    std::vector<uint8_t> source(kBatchBytes, 1);
     std::vector<uint8_t> batch(source.size());
     for (auto _ : state)
     {

@@ -4,7 +4,8 @@
 // - atlas placement lookups and atlas tag lookups against std::unordered_map over the same keys
 //   and the same hashes;
 // - quads for 100,000 sprites against a plain loop writing the same vertices and indices.
-// The sprite drawing's pairs (SpriteDrawingBenchmarks.cpp) print their ratios here too.
+// The sprite drawing's pairs (SpriteDrawingBenchmarks.cpp) and the sorting group's
+// (SortingGroupBenchmarks.cpp) print their ratios here too.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -228,7 +229,9 @@ protected:
         const char* pairs[][2] = {{"BM_TightOutlineWholePageRead", "BM_TightOutlineWindowReadPeer"},
             {"BM_AtlasPlacementLookup", "BM_AtlasPlacementUnorderedMapPeer"},
             {"BM_AtlasTagLookup", "BM_AtlasTagUnorderedMapPeer"}, {"BM_QuadGeneration", "BM_QuadPlainLoopPeer"},
-            {"BM_SpriteBatchVertexCopy", "BM_SpriteBatchMemcpyPeer"}, {"BM_SpriteTilingJob", "BM_SpriteTilingPlainLoopPeer"}};
+            {"BM_SpriteBatchVertexCopy", "BM_SpriteBatchMemcpyPeer"}, {"BM_SpriteTilingJob", "BM_SpriteTilingPlainLoopPeer"},
+            {"BM_SortingGroupUpdate", "BM_SortingGroupKeysStdSortPeer"},
+            {"BM_SortingGroupUpdateNothingMarked", "BM_SortingGroupKeysStdSortPeer"}};
         for (const auto& pair : pairs)
             PrintRatio(pair[0], Time(pair[0]), pair[1], Time(pair[1]));
     }
