@@ -13,14 +13,10 @@
 
 #include "Runtime/2D/Sorting/SortingGroup.h"
 #include "Runtime/2D/Sorting/SortingGroupsManager.h"
+#include "Runtime/2D/Sprites/Benchmarks/SpriteBenchObjectModel.h"
 #include "Runtime/2D/Sprites/SpriteRenderer.h"
-#include "Runtime/Objects/Behaviours/BehaviourManager.h"
-#include "Runtime/Objects/GameObject/ActiveGameObjectLists.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
-#include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Rendering/Renderers/Renderer.h"
-#include "Runtime/Rendering/Renderers/Tests/RendererClassesMessageTable.h"
 
 namespace
 {
@@ -37,17 +33,7 @@ struct GroupBenchScene
 GroupBenchScene& GetGroupBenchScene()
 {
     static GroupBenchScene* scene = [] {
-        // The object model as the player's start-up leaves it: the active lists, the message
-        // table with the renderer, sprite renderer and sorting group classes, the behaviours'
-        // managers.
-        SetWorldPlaying(true);
-        CreateActiveGameObjectLists();
-        MessageHandlerTable& table = PrepareRendererClassesMessageTable();
-        Renderer::InitializeClass();
-        SpriteRenderer::InitializeClass();
-        SortingGroup::InitializeClass();
-        table.Build();
-        CreateBehaviourManagers();
+        EnsureSpriteBenchObjectModel();
         auto* made = new GroupBenchScene;
         GameObject& root = CreateGameObject("Group", {"Transform", "SortingGroup"});
         made->group = static_cast<SortingGroup*>(FindComponentOfType(root, *SortingGroup::GetClassTypeRecord()));

@@ -4,8 +4,9 @@
 // - atlas placement lookups and atlas tag lookups against std::unordered_map over the same keys
 //   and the same hashes;
 // - quads for 100,000 sprites against a plain loop writing the same vertices and indices.
-// The sprite drawing's pairs (SpriteDrawingBenchmarks.cpp) and the sorting group's
-// (SortingGroupBenchmarks.cpp) print their ratios here too.
+// The sprite drawing's pairs (SpriteDrawingBenchmarks.cpp), the sprite nodes'
+// (SpriteNodeBenchmarks.cpp) and the sorting group's (SortingGroupBenchmarks.cpp) print their
+// ratios here too.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -234,6 +235,13 @@ protected:
             {"BM_SortingGroupUpdateNothingMarked", "BM_SortingGroupKeysStdSortPeer"}};
         for (const auto& pair : pairs)
             PrintRatio(pair[0], Time(pair[0]), pair[1], Time(pair[1]));
+        // Prepared and drawn on 0 and 8 workers against the hand-written batcher of as many sprites.
+        const char* nodes[][2] = {{"BM_SpriteNodesPrepareAndDraw/10000/0", "BM_SpriteNodesHandBatcherPeer/10000"},
+            {"BM_SpriteNodesPrepareAndDraw/10000/8", "BM_SpriteNodesHandBatcherPeer/10000"},
+            {"BM_SpriteNodesPrepareAndDraw/100000/0", "BM_SpriteNodesHandBatcherPeer/100000"},
+            {"BM_SpriteNodesPrepareAndDraw/100000/8", "BM_SpriteNodesHandBatcherPeer/100000"}};
+        for (const auto& pair : nodes)
+            PrintRatio(pair[0], TimeByPrefix(pair[0]), pair[1], TimeByPrefix(pair[1]));
     }
 };
 } // namespace
