@@ -3,8 +3,9 @@
 // the chunk drawn with the identity world matrix at End. A mesh's vertices are transformed with
 // those of the meshes after it, a run at a time (sprites come four vertices each, too few to carry
 // the transform's set-up alone): each mesh's transform is queued with a copy of its matrix, and
-// the queue goes out when it is full and at End. The callers keep the vertex data alive until End
-// (the render nodes that hold it are cleaned up after the draw).
+// the queue goes out when it is full and at End. The queue is the calling thread's: a batch is
+// begun, filled and ended on one thread, and its callers keep the vertex data alive until End (the
+// render nodes that hold it are cleaned up after the draw).
 #include "Runtime/GfxDevice/Batching/DeviceDynamicBatch.h"
 
 #include <chrono>
