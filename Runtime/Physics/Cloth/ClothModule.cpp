@@ -14,6 +14,7 @@
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
+#include "Runtime/Physics/Bindings/ClothBindings.h"
 #include "Runtime/Physics/Cloth/Cloth.h"
 #include "Runtime/Physics/Cloth/ClothScene.h"
 #include "Runtime/Physics/Kit/KitCloth.h"
@@ -191,6 +192,9 @@ void EndClothFrame()
 void RegisterClothModule()
 {
     ModuleCallbacks& callbacks = GetModuleCallbacks();
+    // A second registration of the module leaves one entry.
+    if (!callbacks.registerScriptBindings.Contains(&RegisterClothBindings))
+        callbacks.registerScriptBindings.Register(&RegisterClothBindings);
     callbacks.initialize.Register(&CreateClothModuleInterface);
     callbacks.cleanup.Register(&DestroyClothModuleInterface);
 }

@@ -9,6 +9,7 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Types/TypeRecord.h"
+#include "Runtime/Physics/Bindings/TerrainColliderBindings.h"
 #include "Runtime/Physics/Terrain/TerrainCollider.h"
 
 namespace
@@ -56,6 +57,8 @@ TerrainPhysicsModuleInstallation s_TerrainPhysicsModuleInstallation;
 void RegisterTerrainPhysicsModule()
 {
     ModuleCallbacks& callbacks = GetModuleCallbacks();
+    if (!callbacks.registerScriptBindings.Contains(&RegisterTerrainPhysicsBindings))
+        callbacks.registerScriptBindings.Register(&RegisterTerrainPhysicsBindings);
     callbacks.initialize.Register(&CreateTerrainPhysicsModuleInterface);
     callbacks.cleanup.Register(&DestroyTerrainPhysicsModuleInterface);
 }
