@@ -25,9 +25,38 @@ constexpr uint32_t kClothVectorNodeFlag = 0x200000;
 constexpr uint32_t kClothSolverFrequencyFlag = 0x800000;
 constexpr float kVirtualParticleWeight = 0.33333334f;
 
-float ClothClamp01(float value)
+// The settings' defaults, which Reset restores and a stored value that is not finite falls back to.
+constexpr float kDefaultStretchingStiffness = 1.0f;
+constexpr float kDefaultBendingStiffness = 0.0f;
+constexpr float kDefaultDamping = 0.0f;
+constexpr float kDefaultWorldVelocityScale = 0.5f;
+constexpr float kDefaultWorldAccelerationScale = 1.0f;
+constexpr float kDefaultFriction = 0.5f;
+constexpr float kDefaultCollisionMassScale = 0.0f;
+constexpr float kDefaultSolverFrequency = 120.0f;
+constexpr float kDefaultSleepThreshold = 0.1f;
+
+// A value that is not finite (from a file or a script) would reach the kit as NaN: the setting
+// keeps what it holds instead.
+float FiniteOr(float value, float current)
 {
-    return std::clamp(value, 0.0f, 1.0f);
+    return std::isfinite(value) ? value : current;
+}
+
+bool IsFiniteVector(const Vector3f& value)
+{
+    return std::isfinite(value.x) && std::isfinite(value.y) && std::isfinite(value.z);
+}
+
+void MakeFinite(float& value, float fallback)
+{
+    if (!std::isfinite(value))
+        value = fallback;
+}
+
+float ClothClamp01(float value, float current)
+{
+    return std::clamp(FiniteOr(value, current), 0.0f, 1.0f);
 }
 } // namespace
 
@@ -46,21 +75,39 @@ Cloth::~Cloth()
 void Cloth::Reset()
 {
     Super::Reset();
-    m_StretchingStiffness = 1.0f;
-    m_BendingStiffness = 0.0f;
+    m_StretchingStiffness = kDefaultStretchingStiffness;
+    m_BendingStiffness = kDefaultBendingStiffness;
     m_UseTethers = true;
     m_UseGravity = true;
-    m_Damping = 0.0f;
+    m_Damping = kDefaultDamping;
     m_ExternalAcceleration = Vector3f();
     m_RandomAcceleration = Vector3f();
-    m_WorldVelocityScale = 0.5f;
-    m_WorldAccelerationScale = 1.0f;
-    m_Friction = 0.5f;
-    m_CollisionMassScale = 0.0f;
+    m_WorldVelocityScale = kDefaultWorldVelocityScale;
+    m_WorldAccelerationScale = kDefaultWorldAccelerationScale;
+    m_Friction = kDefaultFriction;
+    m_CollisionMassScale = kDefaultCollisionMassScale;
     m_UseContinuousCollision = true;
     m_UseVirtualParticles = true;
-    m_SolverFrequency = 120.0f;
-    m_SleepThreshold = 0.1f;
+    m_SolverFrequency = kDefaultSolverFrequency;
+    m_SleepThreshold = kDefaultSleepThreshold;
+}
+
+void Cloth::CheckConsistency()
+{
+    Super::CheckConsistency();
+    MakeFinite(m_StretchingStiffness, kDefaultStretchingStiffness);
+    MakeFinite(m_BendingStiffness, kDefaultBendingStiffness);
+    MakeFinite(m_Damping, kDefaultDamping);
+    MakeFinite(m_WorldVelocityScale, kDefaultWorldVelocityScale);
+    MakeFinite(m_WorldAccelerationScale, kDefaultWorldAccelerationScale);
+    MakeFinite(m_Friction, kDefaultFriction);
+    MakeFinite(m_CollisionMassScale, kDefaultCollisionMassScale);
+    MakeFinite(m_SolverFrequency, kDefaultSolverFrequency);
+    MakeFinite(m_SleepThreshold, kDefaultSleepThreshold);
+    if (!IsFiniteVector(m_ExternalAcceleration))
+        m_ExternalAcceleration = Vector3f();
+    if (!IsFiniteVector(m_RandomAcceleration))
+        m_RandomAcceleration = Vector3f();
 }
 
 template<class TransferFunction>
@@ -99,7 +146,7 @@ QUELT_IMPLEMENT_OBJECT_TRANSFERS(Cloth)
 
 void Cloth::SetStretchingStiffness(float value)
 {
-    m_StretchingStiffness = ClothClamp01(value);
+    m_StretchingStiffness = ClothClamp01(value, m_StretchingStiffness);
     if (m_KitCloth != nullptr)
     {
         m_KitCloth->SetStretchStiffness(kKitClothVertical, m_StretchingStiffness);
@@ -109,42 +156,42 @@ void Cloth::SetStretchingStiffness(float value)
 
 void Cloth::SetBendingStiffness(float value)
 {
-    m_BendingStiffness = ClothClamp01(value);
+    m_BendingStiffness = ClothClamp01(value, m_BendingStiffness);
     if (m_KitCloth != nullptr)
         m_KitCloth->SetStretchStiffness(kKitClothBending, m_BendingStiffness);
 }
 
 void Cloth::SetDamping(float value)
 {
-    m_Damping = ClothClamp01(value);
+    m_Damping = ClothClamp01(value, m_Damping);
     if (m_KitCloth != nullptr)
         m_KitCloth->SetDamping(m_Damping);
 }
 
 void Cloth::SetFriction(float value)
 {
-    m_Friction = ClothClamp01(value);
+    m_Friction = ClothClamp01(value, m_Friction);
     if (m_KitCloth != nullptr)
         m_KitCloth->SetFriction(m_Friction);
 }
 
 void Cloth::SetCollisionMassScale(float value)
 {
-    m_CollisionMassScale = std::max(value, 0.0f);
+    m_CollisionMassScale = std::max(FiniteOr(value, m_CollisionMassScale), 0.0f);
     if (m_KitCloth != nullptr)
         m_KitCloth->SetCollisionMassScale(m_CollisionMassScale);
 }
 
 void Cloth::SetSolverFrequency(float value)
 {
-    m_SolverFrequency = std::max(value, 1.0f);
+    m_SolverFrequency = std::max(FiniteOr(value, m_SolverFrequency), 1.0f);
     if (m_KitCloth != nullptr)
         m_KitCloth->SetSolverFrequency(m_SolverFrequency);
 }
 
 void Cloth::SetSleepThreshold(float value)
 {
-    m_SleepThreshold = std::max(value, 0.0f);
+    m_SleepThreshold = std::max(FiniteOr(value, m_SleepThreshold), 0.0f);
     if (m_KitCloth != nullptr)
         m_KitCloth->SetSleepLinearVelocity(m_SleepThreshold);
 }
@@ -178,11 +225,11 @@ void Cloth::SetUseContinuousCollision(bool value)
 
 void Cloth::SetWorldAccelerationScale(float value)
 {
-    m_WorldAccelerationScale = value;
+    m_WorldAccelerationScale = FiniteOr(value, m_WorldAccelerationScale);
     if (m_KitCloth != nullptr)
     {
-        m_KitCloth->SetLinearInertiaScale(value);
-        m_KitCloth->SetAngularInertiaScale(value);
+        m_KitCloth->SetLinearInertiaScale(m_WorldAccelerationScale);
+        m_KitCloth->SetAngularInertiaScale(m_WorldAccelerationScale);
     }
 }
 
@@ -212,6 +259,8 @@ void Cloth::SetUseVirtualParticles(bool value)
 
 void Cloth::SetExternalAcceleration(const Vector3f& value)
 {
+    if (!IsFiniteVector(value))
+        return;
     if (value != m_ExternalAcceleration)
         m_WakeRequest = true;
     m_ExternalAcceleration = value;
@@ -219,6 +268,8 @@ void Cloth::SetExternalAcceleration(const Vector3f& value)
 
 void Cloth::SetRandomAcceleration(const Vector3f& value)
 {
+    if (!IsFiniteVector(value))
+        return;
     if (value != m_RandomAcceleration)
         m_WakeRequest = true;
     m_RandomAcceleration = value;
@@ -226,6 +277,8 @@ void Cloth::SetRandomAcceleration(const Vector3f& value)
 
 void Cloth::SetWorldVelocityScale(float value)
 {
+    if (!std::isfinite(value))
+        return;
     if (value != m_WorldVelocityScale)
         m_WakeRequest = true;
     m_WorldVelocityScale = value;

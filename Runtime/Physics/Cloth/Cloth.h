@@ -65,6 +65,8 @@ public:
 
     /// The settings' defaults; the coefficients, the collider lists and the runtime state stay.
     void Reset() override;
+    /// Stored settings that are not finite take their defaults.
+    void CheckConsistency() override;
     /// Settings applied again; active and enabled: the kit cloth woken or built; otherwise it goes
     /// and the renderer lets go of the cloth. A disabled cloth asks for sleep.
     void ApplyLoadedState(int32_t mode) override;
@@ -96,7 +98,7 @@ public:
     float GetSleepThreshold() const { return m_SleepThreshold; }
 
     /// Clamped to 0..1 (the frequency to at least 1, the others to at least 0); a kit cloth takes
-    /// the value at once.
+    /// the value at once. Every setter ignores a value that is not finite.
     void SetStretchingStiffness(float value);
     void SetBendingStiffness(float value);
     void SetDamping(float value);

@@ -13,6 +13,7 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Physics/Cloth/Cloth.h"
 #include "Runtime/Physics/Cloth/ClothScene.h"
+#include "Runtime/Physics/Cloth/Tests/ClothStripMesh.h"
 #include "Runtime/Physics/Manager/Tests/PhysicsModuleTest.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshGeometry.h"
@@ -43,37 +44,11 @@ protected:
         EXPECT_EQ(GetMemoryLabelLiveBytes(kMemVertexData), m_VertexDataBytes);
     }
 
-    // A strip of columns × rows vertices `spacing` apart in the xz plane, two triangles per cell; every
-    // vertex of the first row twice (a seam the weld merges).
+    // A strip of columns × rows vertices (ClothStripMesh.h), destroyed with the fixture.
     Mesh& Strip(uint32_t columns, uint32_t rows, float spacing = 0.1f)
     {
-        std::vector<Vector3f> positions;
-        for (uint32_t j = 0; j < rows; ++j)
-            for (uint32_t i = 0; i < columns; ++i)
-                positions.push_back(Vector3f(spacing * i, 0.0f, spacing * j));
-        for (uint32_t i = 0; i < columns; ++i)
-            positions.push_back(positions[i]);
-        std::vector<uint16_t> indices;
-        for (uint32_t j = 0; j + 1 < rows; ++j)
-            for (uint32_t i = 0; i + 1 < columns; ++i)
-            {
-                const uint16_t a = uint16_t(j * columns + i), b = uint16_t(a + 1), d = uint16_t(a + columns), e = uint16_t(d + 1);
-                for (uint16_t index : {a, d, b, b, d, e})
-                    indices.push_back(index);
-            }
-        Mesh* mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
+        Mesh* mesh = MakeClothStripMesh(columns, rows, spacing);
         m_Meshes.push_back(mesh);
-        mesh->SetVertices(positions.data(), uint32_t(positions.size()));
-        dynamic_array<uint8_t> buffer(kMemVertexData);
-        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(indices.data());
-        for (size_t b = 0; b < indices.size() * 2; ++b)
-            buffer.push_back(bytes[b]);
-        dynamic_array<SubMesh> records(kMemVertexData);
-        SubMesh record;
-        record.indexCount = uint32_t(indices.size());
-        record.topology = kPrimitiveTriangles;
-        records.push_back(record);
-        mesh->SetIndexData(buffer, records);
         return *mesh;
     }
 

@@ -145,6 +145,43 @@ TEST_F(ClothTest, SettingsAreClampedAsStored)
     }
 }
 
+// Values that are not finite would reach the kit as NaN: a setter keeps what it holds, and a load's
+// check gives a stored one its default.
+TEST_F(ClothTest, SettingsThatAreNotFiniteNeverReachTheCloth)
+{
+    Cloth& cloth = MakeCloth(nullptr);
+    cloth.SetDamping(0.25f);
+    cloth.SetSolverFrequency(30.0f);
+    for (float bad : {NAN, INFINITY, -INFINITY})
+    {
+        SCOPED_TRACE(bad);
+        cloth.SetDamping(bad);
+        cloth.SetSolverFrequency(bad);
+        cloth.SetWorldAccelerationScale(bad);
+        cloth.SetWorldVelocityScale(bad);
+        cloth.SetExternalAcceleration(Vector3f(0.0f, bad, 0.0f));
+        EXPECT_EQ(cloth.GetDamping(), 0.25f);
+        EXPECT_EQ(cloth.GetSolverFrequency(), 30.0f);
+        EXPECT_EQ(cloth.GetWorldAccelerationScale(), 1.0f);
+        EXPECT_EQ(cloth.GetWorldVelocityScale(), 0.5f);
+        EXPECT_EQ(cloth.GetExternalAcceleration(), Vector3f());
+    }
+
+    StoredClothFields fields;
+    fields.stretching = NAN;
+    fields.damping = INFINITY;
+    fields.external = Vector3f(1.0f, NAN, 0.0f);
+    fields.solverFrequency = -INFINITY;
+    StoredObject stored = StoreObject(fields);
+    ReadTypeChecked(stored.tree, stored.bytes, cloth, 0, nullptr, "Cloth");
+    cloth.CheckConsistency();
+    EXPECT_EQ(cloth.GetStretchingStiffness(), 1.0f);
+    EXPECT_EQ(cloth.GetDamping(), 0.0f);
+    EXPECT_EQ(cloth.GetExternalAcceleration(), Vector3f());
+    EXPECT_EQ(cloth.GetSolverFrequency(), 120.0f);
+    EXPECT_EQ(cloth.GetBendingStiffness(), 0.5f) << "a finite stored value stays";
+}
+
 TEST_F(ClothTest, OnlyAChangedAccelerationAsksForAWakeUp)
 {
     Cloth& cloth = MakeCloth(nullptr);
