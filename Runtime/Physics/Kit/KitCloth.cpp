@@ -530,7 +530,10 @@ void KitCloth::Simulate(float dt)
     if (m_Sleeping || !(dt > 0.0f) || !std::isfinite(dt))
         return;
     btSoftBody& body = *m_World->body;
-    body.m_cfg.piterations = std::max(1, static_cast<int>(std::lround(m_SolverFrequency * dt)));
+    // Clamped in float before it becomes an integer: a frequency from a file may be as large as a
+    // float goes, and a step must still end.
+    const float iterations = std::clamp(std::round(m_SolverFrequency * dt), 1.0f, float(kKitClothMostSolverIterations));
+    body.m_cfg.piterations = std::isfinite(iterations) ? static_cast<int>(iterations) : 1;
     Vector3f acceleration = m_ExternalAcceleration;
     if (m_UseGravity)
         acceleration = acceleration + m_Gravity;

@@ -55,6 +55,8 @@ enum KitClothPhase : int32_t
 constexpr uint32_t kKitMaxClothSpheres = 32;
 /// Consecutive steps every particle must stay below the sleep speed before the cloth sleeps.
 constexpr uint32_t kKitClothSleepSteps = 10;
+/// The most solver iterations one step runs (6,000 a second at 60 steps a second).
+constexpr int32_t kKitClothMostSolverIterations = 100;
 
 class KitCloth
 {
@@ -104,7 +106,8 @@ public:
     void SetFriction(float friction);
     void SetCollisionMassScale(float scale) { m_CollisionMassScale = scale; }
     float GetCollisionMassScale() const { return m_CollisionMassScale; }
-    /// Solver iterations per second: each step solves max(1, round(frequency × dt)) times.
+    /// Solver iterations per second: each step solves round(frequency × dt) times, at least once
+    /// and at most kKitClothMostSolverIterations times.
     void SetSolverFrequency(float frequency) { m_SolverFrequency = frequency; }
     float GetSolverFrequency() const { return m_SolverFrequency; }
     void SetSweptContact(bool on) { m_SweptContact = on; }

@@ -377,6 +377,15 @@ TEST_F(KitClothTest, BadFabricsCollidersAndParticlesAreRefused)
     cloth->Simulate(0.02f);
     for (uint32_t i = 0; i < 4; ++i)
         EXPECT_TRUE(std::isfinite(cloth->GetParticles()[i].position.x));
+    // A frequency from a file as large as a float goes: the step still ends (at its most
+    // iterations) and the cloth stays finite.
+    for (float frequency : {1e9f, 3.4e38f, INFINITY, NAN})
+    {
+        cloth->SetSolverFrequency(frequency);
+        cloth->Simulate(0.02f);
+        for (uint32_t i = 0; i < 4; ++i)
+            EXPECT_TRUE(std::isfinite(cloth->GetParticles()[i].position.y)) << frequency;
+    }
 
     std::vector<KitClothParticle> bad = grid.particles;
     bad[3].inverseWeight = NAN;
