@@ -1,8 +1,8 @@
 #pragma once
 // The cloth frame as the player runs it, for the tests and benchmarks that go through player-loop
 // entries 114 and 115: the classes, a job queue, the null device (which answers that it is in a
-// valid state), a physics manager, a time manager stepping 1/50 s a frame, the renderer classes
-// and the cloth module with its entries; then skinned two-bone cylinders, visible, each with an
+// valid state), a physics manager, a time manager stepping 1/50 s a frame, the late-update list,
+// the renderer classes and the cloth module with its entries; then skinned two-bone cylinders, visible, each with an
 // enabled Cloth. Everything goes with the scene. Main thread.
 #include <vector>
 
@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/Null/NullGfxDevice.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/Behaviours/BehaviourManager.h"
 #include "Runtime/Objects/GameObject/ActiveGameObjectLists.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
@@ -54,6 +55,9 @@ public:
         m_WasPlaying = IsWorldPlaying();
         SetWorldPlaying(true);
         CreateActiveGameObjectLists();
+        m_OwnBehaviourManagers = GetLateUpdateBehaviourManager() == nullptr;
+        if (m_OwnBehaviourManagers)
+            CreateBehaviourManagers();
         MessageHandlerTable& table = PrepareRendererClassesMessageTable();
         SkinnedMeshRenderer::InitializeClass();
         table.Build();
@@ -80,6 +84,8 @@ public:
         MeshRenderer::CleanupClass();
         MeshFilter::CleanupClass();
         GetMessageHandlerTable().Clear();
+        if (m_OwnBehaviourManagers)
+            DestroyBehaviourManagers();
         DestroyActiveGameObjectLists();
         SetWorldPlaying(m_WasPlaying);
         SetGlobalManagerByIndex(kGlobalManagerTimeManager, nullptr);
@@ -109,10 +115,12 @@ public:
         return nullptr;
     }
 
-    // One frame up to entry 114: the clock advances.
+    // One frame up to entry 114: the clock advances and the late update moves each cloth's fade
+    // and accelerations.
     void BeginFrame()
     {
         m_Time->Update();
+        GetLateUpdateBehaviourManager()->Update();
         BeginClothFrame();
     }
 
@@ -157,6 +165,7 @@ private:
     Mesh* m_Mesh = nullptr;
     bool m_WasPlaying = false;
     bool m_OwnQueue = false;
+    bool m_OwnBehaviourManagers = false;
     bool m_OwnClothService = false;
     std::vector<GameObject*> m_Roots;
 };

@@ -1,5 +1,5 @@
-// The whole cloth frame as the player runs it, on the null device with three job workers: entry
-// 114 collects the visible renderers with a cloth and schedules the job that skins them, hands each
+// The whole cloth frame as the player runs it, on the null device with three job workers: the
+// late update moves each cloth's fade, entry 114 collects the visible renderers with a cloth and schedules the job that skins them, hands each
 // stream to its cloth, steps and reads back; entry 115 waits and uploads, giving each renderer its
 // cloth's bounds. A renderer deactivated while the job runs waits for it before it lets its
 // skinning records go. "Physics" and "VertexData" are back where they were once the scene goes.
@@ -55,6 +55,7 @@ TEST_F(ClothPlayerFrameConcurrency, TheEntriesStepEveryVisibleClothAndGiveItsRen
         SCOPED_TRACE(index);
         const Cloth& cloth = scene.GetCloth(index);
         const SkinnedMeshRenderer& renderer = scene.GetRenderer(index);
+        EXPECT_EQ(cloth.GetFadeCurrent(), 1.0f) << "faded in by the late updates";
         for (uint32_t p = 0; p < cloth.GetParticleCount(); ++p)
         {
             const Vector3f& position = cloth.GetKitCloth()->GetParticles()[p].position;
