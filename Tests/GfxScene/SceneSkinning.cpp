@@ -19,7 +19,6 @@
 // "skinning: frame 1 off-camera renderer not skinned"
 // "skinning: frame 2 left cpu, right gpu"
 // "skinning: frame 2 off-camera renderer not skinned"
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -28,8 +27,6 @@
 #include "Runtime/GfxDevice/Geometry/GfxBuffer.h"
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/opengles/Wrapper/GLApiWrapper.h"
-#include "Runtime/GfxDevice/opengles/TestSupport/Tests/GLSLTestVariants.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
@@ -67,9 +64,9 @@
 #include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneCubeRig.h"
-#include "Tests/GfxScene/GfxSceneDirectGL.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
+#include "Tests/GfxScene/GfxSceneWindowTriangles.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 
 namespace
@@ -295,161 +292,33 @@ bool ReadSkinningResult(GfxSceneContext& context, ComparedImage& image)
     return true;
 }
 
-// The cylinders' triangles in window pixels (x right, y up), three corners each, from the
-// harness's own skinning and projection; `windowPositions` gets every vertex's x and y.
-std::vector<std::array<double, 6>> SkinningSceneWindowTriangles(const GfxSceneContext& context,
-    std::vector<double>& windowPositions)
+// The cylinders' triangles in window pixels from the harness's own skinning and projection.
+GfxSceneWindowTriangles SkinningSceneWindowTriangles(const GfxSceneContext& context)
 {
     const SkinnedCylinderData data = MakeSkinnedCylinderData();
-    const GfxSceneCubeMatrix view = GfxSceneCubeViewMatrix(kSkinningSceneView.pose);
-    const double focal = 1.0 / std::tan(double(kSkinningSceneView.fieldOfView) * 3.14159265358979323846 / 360.0);
-    const double aspect = double(context.width) / double(context.height);
-    std::vector<std::array<double, 6>> triangles;
-    windowPositions.clear();
+    GfxSceneWindowTriangles triangles;
     for (int32_t index = 0; index < kSkinningSceneRenderers; ++index)
     {
         Matrix4x4f matrices[2];
         SkinningSceneBoneMatrices(kSkinningScenePlacements[index], matrices);
         const std::vector<SkinnedCylinderReferenceVertex> skinned =
             SkinCylinderReference(data, matrices, 4, kSkinningScenePlacements[index].bulge);
-        const size_t first = windowPositions.size() / 2;
-        // The eye looks down +z: a point's normalised device x and y are its eye x and y over its
-        // depth, scaled by the focal length (and x by the aspect).
+        const uint16_t first = uint16_t(triangles.positions.size() / 2);
+        std::vector<double> world;
         for (const SkinnedCylinderReferenceVertex& vertex : skinned)
-        {
-            double eye[3] = {};
-            for (int32_t row = 0; row < 3; ++row)
-                eye[row] = view[size_t(row) * 4] * vertex.position[0] + view[size_t(row) * 4 + 1] * vertex.position[1] +
-                           view[size_t(row) * 4 + 2] * vertex.position[2] + view[size_t(row) * 4 + 3];
-            const double ndcX = eye[0] * focal / aspect / eye[2];
-            const double ndcY = eye[1] * focal / eye[2];
-            windowPositions.push_back((ndcX * 0.5 + 0.5) * context.width);
-            windowPositions.push_back((ndcY * 0.5 + 0.5) * context.height);
-        }
-        for (size_t i = 0; i + 2 < data.indices.size(); i += 3)
-        {
-            std::array<double, 6> corners;
-            for (int32_t corner = 0; corner < 3; ++corner)
-            {
-                const double* p = &windowPositions[(first + data.indices[i + size_t(corner)]) * 2];
-                corners[size_t(corner) * 2] = p[0];
-                corners[size_t(corner) * 2 + 1] = p[1];
-            }
-            triangles.push_back(corners);
-        }
+            world.insert(world.end(), vertex.position, vertex.position + 3);
+        AppendGfxSceneWindowVertices(context, kSkinningSceneView, world.data(), skinned.size(), triangles);
+        for (const uint16_t vertex : data.indices)
+            triangles.indices.push_back(uint16_t(vertex + first));
     }
     return triangles;
 }
 
-bool SkinningSceneCovers(const std::vector<std::array<double, 6>>& triangles, double x, double y)
-{
-    for (const std::array<double, 6>& t : triangles)
-    {
-        const double d0 = (t[2] - t[0]) * (y - t[1]) - (t[3] - t[1]) * (x - t[0]);
-        const double d1 = (t[4] - t[2]) * (y - t[3]) - (t[5] - t[3]) * (x - t[2]);
-        const double d2 = (t[0] - t[4]) * (y - t[5]) - (t[1] - t[5]) * (x - t[4]);
-        if ((d0 >= 0.0 && d1 >= 0.0 && d2 >= 0.0) || (d0 <= 0.0 && d1 <= 0.0 && d2 <= 0.0))
-            return true;
-    }
-    return false;
-}
-
-// "edges.png": pixels whose neighbourhood (one pixel around the centre) is partly covered.
-bool WriteSkinningSceneEdges(const GfxSceneContext& context, const std::vector<std::array<double, 6>>& triangles)
-{
-    ComparedImage edges;
-    edges.width = uint32_t(context.width);
-    edges.height = uint32_t(context.height);
-    edges.rgba.assign(size_t(context.width) * size_t(context.height) * 4, 0);
-    // Every neighbour is another pixel's centre: each centre (and those of a one-pixel border) is
-    // tested against the triangles once, not once for each of the nine neighbourhoods it is in.
-    const size_t stride = size_t(context.width) + 2;
-    std::vector<uint8_t> covered(stride * (size_t(context.height) + 2));
-    for (int32_t y = -1; y <= context.height; ++y)
-        for (int32_t x = -1; x <= context.width; ++x)
-            covered[size_t(y + 1) * stride + size_t(x + 1)] = SkinningSceneCovers(triangles, x + 0.5, y + 0.5) ? 1 : 0;
-    for (int32_t row = 0; row < context.height; ++row)
-        for (int32_t x = 0; x < context.width; ++x)
-        {
-            const int32_t y = context.height - 1 - row;
-            const uint8_t centre = covered[size_t(y + 1) * stride + size_t(x + 1)];
-            bool edge = false;
-            for (int32_t dy = -1; dy <= 1 && !edge; ++dy)
-                for (int32_t dx = -1; dx <= 1 && !edge; ++dx)
-                    edge = covered[size_t(y + 1 + dy) * stride + size_t(x + 1 + dx)] != centre;
-            if (edge)
-            {
-                uint8_t* pixel = &edges.rgba[(size_t(row) * size_t(context.width) + size_t(x)) * 4];
-                pixel[0] = pixel[1] = pixel[2] = pixel[3] = 255;
-            }
-        }
-    std::string error;
-    if (!WritePngImage(context.outFolder + "/edges.png", edges, error))
-    {
-        context.Log("skinning: cannot write edges.png: %s\n", error.c_str());
-        return false;
-    }
-    return true;
-}
-
-void SetSkinningReferenceMatrix(GLApiWrapper& gl, uint32_t program, const char* name, const Matrix4x4f& matrix)
-{
-    gl.glUniform4fv(gl.glGetUniformLocation(program, name), 4, matrix.m_Data);
-}
-
 bool DrawSkinningReference(GfxSceneContext& context, ComparedImage& image)
 {
-    GLApiWrapper& gl = *context.gl;
-    std::vector<double> windowPositions;
-    const std::vector<std::array<double, 6>> triangles = SkinningSceneWindowTriangles(context, windowPositions);
-    // Drawn in clip space: the harness's projected positions, the matrices the identity.
-    std::vector<float> positions;
-    for (size_t i = 0; i + 1 < windowPositions.size(); i += 2)
-    {
-        positions.push_back(float(windowPositions[i] / context.width * 2.0 - 1.0));
-        positions.push_back(float(windowPositions[i + 1] / context.height * 2.0 - 1.0));
-        positions.push_back(0.0f);
-    }
-    if (!WriteSkinningSceneEdges(context, triangles))
-        return false;
-    ReferenceProgram program;
-    if (!MakeReferenceProgram(gl, GetGLSLTestVariant("Test/Unlit", context.level).text, context.level, program))
-    {
-        context.Log("skinning: the reference program did not build\n");
-        return false;
-    }
-    const SkinnedCylinderData data = MakeSkinnedCylinderData();
-    std::vector<uint16_t> indices;
-    for (int32_t index = 0; index < kSkinningSceneRenderers; ++index)
-        for (const uint16_t vertex : data.indices)
-            indices.push_back(uint16_t(vertex + index * int32_t(kSkinnedCylinderVertexCount)));
-    const GLuint vertexArray = BeginDepthTestedReference(gl, context, kSkinningSceneClear);
-    gl.glUseProgram(program.program);
-    GLuint buffers[2] = {};
-    gl.glGenBuffers(2, buffers);
-    const GLint position = gl.glGetAttribLocation(program.program, "in_POSITION0");
-    gl.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-    gl.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(positions.size() * 4), positions.data(), GL_STATIC_DRAW);
-    gl.glEnableVertexAttribArray(GLuint(position));
-    gl.glVertexAttribPointer(GLuint(position), 3, GL_FLOAT, GL_FALSE, 0, nullptr);
-    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-    gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * 2), indices.data(), GL_STATIC_DRAW);
-    SetSkinningReferenceMatrix(gl, program.program, "hlslcc_mtx4x4quelt_MatrixVP", Matrix4x4f::identity);
-    SetSkinningReferenceMatrix(gl, program.program, "hlslcc_mtx4x4quelt_ObjectToWorld", Matrix4x4f::identity);
-    gl.glUniform4fv(gl.glGetUniformLocation(program.program, "_Color"), 1, kSkinningSceneColor);
-    gl.glDisable(GL_CULL_FACE);
-    gl.glDrawElements(GL_TRIANGLES, GLsizei(indices.size()), GL_UNSIGNED_SHORT, nullptr);
-    gl.glDisableVertexAttribArray(GLuint(position));
-    const bool read = ReadFramebufferImage(gl, 0, context.width, context.height, image);
-    gl.glDisable(GL_DEPTH_TEST);
-    gl.glUseProgram(0);
-    gl.glBindVertexArray(0);
-    gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
-    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    gl.glDeleteBuffers(2, buffers);
-    gl.glDeleteVertexArrays(1, &vertexArray);
-    gl.glDeleteProgram(program.program);
-    return read;
+    const GfxSceneWindowTriangles triangles = SkinningSceneWindowTriangles(context);
+    return WriteGfxSceneWindowTriangleEdges(context, triangles, "skinning") &&
+           DrawGfxSceneWindowTriangles(context, triangles, kSkinningSceneColor, kSkinningSceneClear, image, "skinning");
 }
 
 void FinishSkinning(GfxSceneContext&)
