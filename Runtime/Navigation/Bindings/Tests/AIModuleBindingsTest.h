@@ -3,28 +3,16 @@
 // module's calls registered, and members of the AI classes called as a script calls them.
 #include <gtest/gtest.h>
 
-#include <string>
-
 #include "Runtime/Mono/CommonScriptingClasses.h"
-#include "Runtime/Mono/ManagedExceptions.h"
 #include "Runtime/Mono/ManagedMethodCall.h"
 #include "Runtime/Mono/ScriptingClassLookup.h"
 #include "Runtime/Mono/ScriptingClassMaps.h"
-#include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Mono/Tests/ManagedMemberCall.h"
 #include "Runtime/Mono/Tests/TestManagedRuntime.h"
 #include "Runtime/Navigation/Bindings/AIModuleBindings.h"
 #include "Runtime/Navigation/Bindings/AIScriptingClasses.h"
 #include "Runtime/Navigation/Components/Tests/NavComponentTest.h"
-
-// What a managed call answered: its result object and the exception it raised, by class and by
-// its text ("NullReferenceException" for an empty message, "NullReferenceException: (null)").
-struct ManagedAnswer
-{
-    ScriptingObjectPtr result = nullptr;
-    std::string exceptionClass;
-    std::string exceptionMessage;
-};
 
 class AIModuleBindingsTest : public NavComponentTest
 {
@@ -60,29 +48,7 @@ protected:
     template<class Fill>
     static ManagedAnswer Call(const char* className, const char* member, ScriptingObjectPtr target, Fill fill)
     {
-        ManagedAnswer answer;
-        ScriptingMethodPtr method = FindScriptingClassMethod(kAIModuleAssembly, kAIModuleNamespace, className, member);
-        EXPECT_NE(method, nullptr) << className << "." << member;
-        if (method == nullptr)
-            return answer;
-        ManagedMethodCall call;
-        if (target != nullptr)
-            call.InitForTarget(target, method);
-        else
-            call.InitForMethod(method);
-        // The test reads the exception; the log stays for the calls' own reports.
-        call.SetLogExceptions(false);
-        fill(call);
-        ScriptingObjectPtr exception = nullptr;
-        answer.result = call.Invoke(&exception);
-        if (exception != nullptr)
-        {
-            answer.exceptionClass = GetScriptingClassName(GetManagedObjectClass(exception));
-            ManagedExceptionText text;
-            GetManagedExceptionText(exception, text);
-            answer.exceptionMessage = text.message.c_str();
-        }
-        return answer;
+        return CallManagedMember(kAIModuleAssembly, kAIModuleNamespace, className, member, target, fill);
     }
     static ManagedAnswer Call(const char* className, const char* member, ScriptingObjectPtr target)
     {

@@ -19,7 +19,7 @@
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Physics/Bindings/ClothManagedClasses.h"
 #include "Runtime/Physics/Bindings/PhysicsScriptingClasses.h"
-#include "Runtime/Physics/Bindings/Tests/ManagedMemberCall.h"
+#include "Runtime/Physics/Bindings/Tests/PhysicsModuleAssemblyCalls.h"
 #include "Runtime/Physics/Cloth/Tests/ClothTestFixture.h"
 #include "Runtime/Physics/Colliders/CapsuleCollider.h"
 #include "Runtime/Physics/Colliders/SphereCollider.h"
@@ -39,13 +39,13 @@ protected:
     }
 
     template<class Fill>
-    static ManagedCallResult Call(const char* member, ScriptingObjectPtr cloth, Fill fill)
+    static ManagedAnswer Call(const char* member, ScriptingObjectPtr cloth, Fill fill)
     {
-        return CallManagedMember(kClothModuleAssemblyName, "Cloth", member, cloth, fill);
+        return CallManagedMember(kClothModuleAssemblyName, "QueltEngine", "Cloth", member, cloth, fill);
     }
-    static ManagedCallResult Call(const char* member, ScriptingObjectPtr cloth)
+    static ManagedAnswer Call(const char* member, ScriptingObjectPtr cloth)
     {
-        return CallManagedMember(kClothModuleAssemblyName, "Cloth", member, cloth);
+        return CallManagedMember(kClothModuleAssemblyName, "QueltEngine", "Cloth", member, cloth);
     }
 
     SphereCollider& Sphere(const Vector3f& position, float radius)
@@ -112,17 +112,17 @@ TEST_F(ClothBindingsTest, SettersClampAndGettersAnswerTheStoredValues)
     {
         SCOPED_TRACE(testing::Message() << row.property << " " << row.value);
         const std::string setter = std::string("set_") + row.property, getter = std::string("get_") + row.property;
-        const ManagedCallResult set = Call(setter.c_str(), wrapper, [&](ManagedMethodCall& call) { call.AddFloat(row.value); });
-        EXPECT_TRUE(set.exceptionClass.empty()) << set.exceptionText;
-        EXPECT_EQ(Call(getter.c_str(), wrapper).Float(), row.stored);
+        const ManagedAnswer set = Call(setter.c_str(), wrapper, [&](ManagedMethodCall& call) { call.AddFloat(row.value); });
+        EXPECT_TRUE(set.exceptionClass.empty()) << set.exceptionMessage;
+        EXPECT_EQ(FloatOf(Call(getter.c_str(), wrapper)), row.stored);
     }
     Call("set_useContinuousCollision", wrapper, [](ManagedMethodCall& call) { call.AddFloat(0.5f); });
-    EXPECT_TRUE(Call("get_enableContinuousCollision", wrapper).Bool());
+    EXPECT_TRUE(BoolOf(Call("get_enableContinuousCollision", wrapper)));
     Call("set_enableContinuousCollision", wrapper, [](ManagedMethodCall& call) { call.AddBoolean(false); });
-    EXPECT_EQ(Call("get_useContinuousCollision", wrapper).Float(), 0.0f);
+    EXPECT_EQ(FloatOf(Call("get_useContinuousCollision", wrapper)), 0.0f);
 
     Call("set_useGravity", wrapper, [](ManagedMethodCall& call) { call.AddBoolean(false); });
-    EXPECT_FALSE(Call("get_useGravity", wrapper).Bool());
+    EXPECT_FALSE(BoolOf(Call("get_useGravity", wrapper)));
 
     // The vector properties cross by reference into the component.
     Vector3f external(1.0f, -2.0f, 3.0f), random(0.5f, 0.0f, 0.25f);
@@ -131,8 +131,8 @@ TEST_F(ClothBindingsTest, SettersClampAndGettersAnswerTheStoredValues)
     Cloth& cloth = *static_cast<Cloth*>(static_cast<Object*>(GetWrapperNativePointer(wrapper)));
     EXPECT_EQ(cloth.GetExternalAcceleration(), external);
     EXPECT_EQ(cloth.GetRandomAcceleration(), random);
-    const ManagedCallResult readBack = Call("get_externalAcceleration", wrapper);
-    ASSERT_NE(readBack.result, nullptr) << readBack.exceptionText;
+    const ManagedAnswer readBack = Call("get_externalAcceleration", wrapper);
+    ASSERT_NE(readBack.result, nullptr) << readBack.exceptionMessage;
     EXPECT_EQ(*static_cast<Vector3f*>(UnboxScriptingObject(readBack.result)), external);
 
     // Fading in over 2 s enables the cloth; the plain switch turns it off again.
@@ -140,7 +140,7 @@ TEST_F(ClothBindingsTest, SettersClampAndGettersAnswerTheStoredValues)
         call.AddBoolean(true);
         call.AddFloat(2.0f);
     });
-    EXPECT_TRUE(Call("get_enabled", wrapper).Bool());
+    EXPECT_TRUE(BoolOf(Call("get_enabled", wrapper)));
     EXPECT_EQ(cloth.GetFadeTime(), 2.0f);
     Call("set_enabled", wrapper, [](ManagedMethodCall& call) { call.AddBoolean(false); });
     EXPECT_FALSE(cloth.GetEnabled());
@@ -151,22 +151,22 @@ TEST_F(ClothBindingsTest, ParticlesAndCoefficientsAreOnePerWeldedVertexAndAWrong
     Mesh& mesh = Strip(4, 3);
     Cloth& unbuilt = MakeCloth(nullptr);
     const ScriptingObjectPtr unbuiltWrapper = GetOrCreateManagedWrapper(&unbuilt);
-    EXPECT_EQ(GetScriptingArrayLength(Call("get_coefficients", unbuiltWrapper).Array()), 0) << "nothing stored, nothing built";
-    EXPECT_EQ(GetScriptingArrayLength(Call("get_vertices", unbuiltWrapper).Array()), 0);
-    EXPECT_EQ(GetScriptingArrayLength(Call("get_normals", unbuiltWrapper).Array()), 0);
+    EXPECT_EQ(GetScriptingArrayLength(ArrayOf(Call("get_coefficients", unbuiltWrapper))), 0) << "nothing stored, nothing built";
+    EXPECT_EQ(GetScriptingArrayLength(ArrayOf(Call("get_vertices", unbuiltWrapper))), 0);
+    EXPECT_EQ(GetScriptingArrayLength(ArrayOf(Call("get_normals", unbuiltWrapper))), 0);
 
     Cloth& cloth = MakeCloth(&mesh, Vector3f(2.0f, 2.0f, 2.0f));
     ASSERT_EQ(cloth.GetParticleCount(), 12u);
     const ScriptingObjectPtr wrapper = GetOrCreateManagedWrapper(&cloth);
-    const ScriptingArrayPtr vertices = Call("get_vertices", wrapper).Array();
+    const ScriptingArrayPtr vertices = ArrayOf(Call("get_vertices", wrapper));
     ASSERT_EQ(GetScriptingArrayLength(vertices), 12) << "one per welded particle, not per mesh vertex (16)";
     const Vector3f* first = static_cast<const Vector3f*>(GetScriptingArrayElementPtr(vertices, 0, sizeof(Vector3f)));
     for (uint32_t i = 0; i < 12; ++i)
         EXPECT_EQ(first[i], cloth.GetParticlePositions()[i]) << i;
-    EXPECT_NE(Call("get_vertices", wrapper).Array(), vertices) << "a new array on every call";
-    EXPECT_EQ(GetScriptingArrayLength(Call("get_normals", wrapper).Array()), 12);
+    EXPECT_NE(ArrayOf(Call("get_vertices", wrapper)), vertices) << "a new array on every call";
+    EXPECT_EQ(GetScriptingArrayLength(ArrayOf(Call("get_normals", wrapper))), 12);
 
-    ASSERT_EQ(GetScriptingArrayLength(Call("get_coefficients", wrapper).Array()), 12);
+    ASSERT_EQ(GetScriptingArrayLength(ArrayOf(Call("get_coefficients", wrapper))), 12);
     std::vector<ClothConstrainCoefficients> values(12);
     for (size_t i = 0; i < values.size(); ++i)
         values[i] = ClothConstrainCoefficients{0.1f * float(i), 0.5f};
@@ -180,14 +180,14 @@ TEST_F(ClothBindingsTest, ParticlesAndCoefficientsAreOnePerWeldedVertexAndAWrong
     for (ScriptingArrayPtr wrong : {ten, ScriptingArrayPtr(nullptr)})
     {
         LogCapture log;
-        const ManagedCallResult refused = Call("set_coefficients", wrapper, [&](ManagedMethodCall& call) { call.AddObject(ArrayArgument(wrong)); });
+        const ManagedAnswer refused = Call("set_coefficients", wrapper, [&](ManagedMethodCall& call) { call.AddObject(ArrayArgument(wrong)); });
         EXPECT_TRUE(refused.exceptionClass.empty());
         EXPECT_EQ(log.Messages(), std::vector<std::string>{"Number of coefficients must match number of vertices!"});
         ASSERT_EQ(cloth.GetCoefficients().size(), 12u);
         EXPECT_EQ(cloth.GetCoefficients()[0].maxDistance, 0.0f);
         EXPECT_EQ(cloth.GetCoefficients()[7].maxDistance, 0.1f * 7.0f);
     }
-    const ScriptingArrayPtr copy = Call("get_coefficients", wrapper).Array();
+    const ScriptingArrayPtr copy = ArrayOf(Call("get_coefficients", wrapper));
     ASSERT_EQ(GetScriptingArrayLength(copy), 12);
     EXPECT_EQ(std::memcmp(GetScriptingArrayElementPtr(copy, 0, 8), values.data(), 12 * 8), 0);
 }
@@ -210,7 +210,7 @@ TEST_F(ClothBindingsTest, ColliderListsCrossAsWrappersAndNullArraysRaiseWithThei
     EXPECT_EQ(cloth.GetSphereColliders()[1].first, 0) << "a null first collider is stored as 0";
     EXPECT_EQ(cloth.GetSphereList().size(), 2u) << "the colliders were set up again";
 
-    const ScriptingArrayPtr readPairs = Call("get_sphereColliders", wrapper).Array();
+    const ScriptingArrayPtr readPairs = ArrayOf(Call("get_sphereColliders", wrapper));
     ASSERT_EQ(GetScriptingArrayLength(readPairs), 2);
     EXPECT_EQ(PairReference(readPairs, 0, 0), GetOrCreateManagedWrapper(&a));
     EXPECT_EQ(PairReference(readPairs, 0, 1), GetOrCreateManagedWrapper(&b));
@@ -224,7 +224,7 @@ TEST_F(ClothBindingsTest, ColliderListsCrossAsWrappersAndNullArraysRaiseWithThei
     EXPECT_EQ(cloth.GetCapsuleColliders()[0].collider, capsule.GetInstanceID());
     EXPECT_EQ(cloth.GetCapsuleColliders()[1].collider, 0);
     EXPECT_EQ(cloth.GetKitCloth()->GetNbCollisionCapsules(), 2u) << "the pair's capsule and the capsule collider's";
-    const ScriptingArrayPtr readCapsules = Call("get_capsuleColliders", wrapper).Array();
+    const ScriptingArrayPtr readCapsules = ArrayOf(Call("get_capsuleColliders", wrapper));
     ASSERT_EQ(GetScriptingArrayLength(readCapsules), 2);
     EXPECT_EQ(GetScriptingArrayElementObject(readCapsules, 0), GetOrCreateManagedWrapper(&capsule));
     EXPECT_EQ(GetScriptingArrayElementObject(readCapsules, 1), nullptr);
@@ -238,16 +238,16 @@ TEST_F(ClothBindingsTest, ColliderListsCrossAsWrappersAndNullArraysRaiseWithThei
     for (const NullCase& row : {NullCase{"set_sphereColliders", "NullReferenceException: sphereColliders array is null"},
              NullCase{"set_capsuleColliders", "NullReferenceException: capsuleColliders array is null"}})
     {
-        const ManagedCallResult raised = Call(row.setter, wrapper, [](ManagedMethodCall& call) { call.AddObject(nullptr); });
+        const ManagedAnswer raised = Call(row.setter, wrapper, [](ManagedMethodCall& call) { call.AddObject(nullptr); });
         EXPECT_EQ(raised.exceptionClass, "NullReferenceException") << row.setter;
-        EXPECT_EQ(raised.exceptionText, row.message);
+        EXPECT_EQ(raised.exceptionMessage, row.message);
     }
     EXPECT_EQ(cloth.GetSphereColliders().size(), 2u);
     EXPECT_EQ(cloth.GetCapsuleColliders().size(), 2u);
 
     // A collider destroyed since reads back null.
     DestroyObject(&capsule);
-    EXPECT_EQ(GetScriptingArrayElementObject(Call("get_capsuleColliders", wrapper).Array(), 0), nullptr);
+    EXPECT_EQ(GetScriptingArrayElementObject(ArrayOf(Call("get_capsuleColliders", wrapper)), 0), nullptr);
 }
 
 TEST_F(ClothBindingsTest, ADestroyedClothRaisesAnEmptyNullReferenceButSelfCollisionAnswersAnyway)
@@ -256,28 +256,28 @@ TEST_F(ClothBindingsTest, ADestroyedClothRaisesAnEmptyNullReferenceButSelfCollis
     Cloth& cloth = MakeCloth(&mesh);
     const ScriptingObjectPtr wrapper = GetOrCreateManagedWrapper(&cloth);
     Call("set_selfCollision", wrapper, [](ManagedMethodCall& call) { call.AddBoolean(true); });
-    EXPECT_FALSE(Call("get_selfCollision", wrapper).Bool()) << "self-collision is not simulated";
+    EXPECT_FALSE(BoolOf(Call("get_selfCollision", wrapper))) << "self-collision is not simulated";
 
     DestroyObject(&cloth);
     LogCapture log;
     for (const char* getter : {"get_damping", "get_vertices", "get_coefficients", "get_sphereColliders", "get_enabled"})
     {
-        const ManagedCallResult raised = Call(getter, wrapper);
+        const ManagedAnswer raised = Call(getter, wrapper);
         EXPECT_EQ(raised.exceptionClass, "NullReferenceException") << getter;
-        EXPECT_EQ(raised.exceptionText, "NullReferenceException") << getter;
+        EXPECT_EQ(raised.exceptionMessage, "NullReferenceException") << getter;
     }
-    const ManagedCallResult setter = Call("set_damping", wrapper, [](ManagedMethodCall& call) { call.AddFloat(0.5f); });
+    const ManagedAnswer setter = Call("set_damping", wrapper, [](ManagedMethodCall& call) { call.AddFloat(0.5f); });
     EXPECT_EQ(setter.exceptionClass, "NullReferenceException");
-    const ManagedCallResult clear = Call("ClearTransformMotion", wrapper);
+    const ManagedAnswer clear = Call("ClearTransformMotion", wrapper);
     EXPECT_EQ(clear.exceptionClass, "NullReferenceException");
     // The coefficients' receiver is checked before their count.
-    const ManagedCallResult coefficients = Call("set_coefficients", wrapper, [](ManagedMethodCall& call) { call.AddObject(nullptr); });
+    const ManagedAnswer coefficients = Call("set_coefficients", wrapper, [](ManagedMethodCall& call) { call.AddObject(nullptr); });
     EXPECT_EQ(coefficients.exceptionClass, "NullReferenceException");
     EXPECT_TRUE(log.Messages().empty());
 
-    const ManagedCallResult selfCollision = Call("get_selfCollision", wrapper);
+    const ManagedAnswer selfCollision = Call("get_selfCollision", wrapper);
     EXPECT_TRUE(selfCollision.exceptionClass.empty());
-    EXPECT_FALSE(selfCollision.Bool());
+    EXPECT_FALSE(BoolOf(selfCollision));
     EXPECT_TRUE(Call("set_selfCollision", wrapper, [](ManagedMethodCall& call) { call.AddBoolean(true); }).exceptionClass.empty());
 }
 

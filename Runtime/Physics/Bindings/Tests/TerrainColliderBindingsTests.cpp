@@ -8,7 +8,7 @@
 #include "Runtime/Mono/ScriptingClassMaps.h"
 #include "Runtime/Mono/Tests/TestManagedRuntime.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
-#include "Runtime/Physics/Bindings/Tests/ManagedMemberCall.h"
+#include "Runtime/Physics/Bindings/Tests/PhysicsModuleAssemblyCalls.h"
 #include "Runtime/Physics/Manager/Tests/PhysicsModuleTest.h"
 #include "Runtime/Physics/Terrain/TerrainCollider.h"
 
@@ -26,13 +26,13 @@ protected:
     }
 
     template<class Fill>
-    static ManagedCallResult Call(const char* member, ScriptingObjectPtr collider, Fill fill)
+    static ManagedAnswer Call(const char* member, ScriptingObjectPtr collider, Fill fill)
     {
-        return CallManagedMember(kTerrainPhysicsModuleAssemblyName, "TerrainCollider", member, collider, fill);
+        return CallManagedMember(kTerrainPhysicsModuleAssemblyName, "QueltEngine", "TerrainCollider", member, collider, fill);
     }
-    static ManagedCallResult Call(const char* member, ScriptingObjectPtr collider)
+    static ManagedAnswer Call(const char* member, ScriptingObjectPtr collider)
     {
-        return CallManagedMember(kTerrainPhysicsModuleAssemblyName, "TerrainCollider", member, collider);
+        return CallManagedMember(kTerrainPhysicsModuleAssemblyName, "QueltEngine", "TerrainCollider", member, collider);
     }
 };
 
@@ -45,9 +45,9 @@ TEST_F(TerrainColliderBindingsTest, TheDataGoesOutAsItsWrapperAndComesInByTheIDB
     ASSERT_NE(wrapper, nullptr);
     EXPECT_EQ(Call("get_terrainData", wrapper).result, nullptr) << "no data: null";
 
-    const ManagedCallResult set =
+    const ManagedAnswer set =
         Call("set_terrainData", wrapper, [&](ManagedMethodCall& call) { call.AddObject(GetOrCreateManagedWrapper(&data)); });
-    EXPECT_TRUE(set.exceptionClass.empty()) << set.exceptionText;
+    EXPECT_TRUE(set.exceptionClass.empty()) << set.exceptionMessage;
     EXPECT_EQ(collider.GetTerrainDataID(), data.GetInstanceID());
     EXPECT_EQ(Call("get_terrainData", wrapper).result, GetOrCreateManagedWrapper(&data));
     Call("set_terrainData", wrapper, [](ManagedMethodCall& call) { call.AddObject(nullptr); });
@@ -56,12 +56,12 @@ TEST_F(TerrainColliderBindingsTest, TheDataGoesOutAsItsWrapperAndComesInByTheIDB
     DestroyObject(&collider);
     for (const char* member : {"get_terrainData", "set_terrainData"})
     {
-        const ManagedCallResult raised = Call(member, wrapper, [&](ManagedMethodCall& call) {
+        const ManagedAnswer raised = Call(member, wrapper, [&](ManagedMethodCall& call) {
             if (member[0] == 's')
                 call.AddObject(nullptr);
         });
         EXPECT_EQ(raised.exceptionClass, "NullReferenceException") << member;
-        EXPECT_EQ(raised.exceptionText, "NullReferenceException") << member;
+        EXPECT_EQ(raised.exceptionMessage, "NullReferenceException") << member;
     }
 }
 } // namespace
