@@ -62,7 +62,7 @@
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneCubeRig.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
-#include "Tests/GfxScene/GfxSceneShaderData.h"
+#include "Tests/GfxScene/GfxSceneSkinnedSetUp.h"
 #include "Tests/GfxScene/GfxSceneWindowTriangles.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 
@@ -95,13 +95,10 @@ const GfxSceneCubeView kClothSceneView = {{{0.0, -0.6, -2.6}, {0.0, 1.0, 0.0}, 0
 
 struct ClothScene
 {
-    SceneShaderData data;
-    bool objectModelStarted = false;
+    GfxSceneSkinnedSetUp setUp;
     bool physicsStarted = false;
     bool ownBehaviourManagers = false;
     bool ownClothService = false;
-    bool wasPlaying = false;
-    Shader* shader = nullptr;
     Material* material = nullptr;
     Mesh* mesh = nullptr;
     PhysicsManager* physics = nullptr;
@@ -111,7 +108,6 @@ struct ClothScene
     SkinnedMeshRenderer* renderer = nullptr;
     Cloth* cloth = nullptr;
     Camera* camera = nullptr;
-    bool renderingStarted = false;
     std::vector<uint8_t> frame;
     // Frame 100's particles as the cloth reports them, the weld's remap and the root's pose.
     std::vector<Vector3f> particles;
@@ -285,41 +281,16 @@ bool DrawClothSceneFrame(GfxSceneContext& context)
 
 bool RunCloth(GfxSceneContext& context)
 {
-    const bool vulkan = context.deviceName == "vulkan";
-    if (!vulkan && context.deviceName != "glcore")
-    {
-        context.Log("cloth: the fixture's programs are desktop GLSL and SPIR-V; run it on glcore or vulkan\n");
-        return false;
-    }
-    if (!s_ClothScene.data.Start(context))
-        return false;
-    LoadErrorShader();
-    s_ClothScene.shader = dynamic_cast<Shader*>(s_ClothScene.data.LoadFixtureObject(kShaderFixtureColor));
-    if (s_ClothScene.shader == nullptr || !s_ClothScene.shader->IsSupported())
-    {
-        context.Log("cloth: Test/Color did not load as a supported shader from %s\n", kShaderFixtureFileName);
-        return false;
-    }
-    ResolveStaticVertexLayouts();
-    CreateRenderSurfaceRegistry();
-    CreateTempRenderTexturePool();
-    SetRenderTargetScreenSizeOverride(context.width, context.height);
-    s_ClothScene.renderingStarted = true;
-    s_ClothScene.wasPlaying = IsWorldPlaying();
-    SetWorldPlaying(true);
-    CreateActiveGameObjectLists();
+    // The cloths' late update runs from the late-update list.
     s_ClothScene.ownBehaviourManagers = GetLateUpdateBehaviourManager() == nullptr;
     if (s_ClothScene.ownBehaviourManagers)
         CreateBehaviourManagers();
-    MessageHandlerTable& table = PrepareRendererClassesMessageTable();
-    SkinnedMeshRenderer::InitializeClass();
-    table.Build();
-    s_ClothScene.objectModelStarted = true;
-    CreateRenderManager();
+    if (!s_ClothScene.setUp.Start(context, "cloth"))
+        return false;
     if (!StartClothScenePhysics(context))
         return false;
 
-    s_ClothScene.material = Material::CreateMaterial(s_ClothScene.shader, 0);
+    s_ClothScene.material = Material::CreateMaterial(s_ClothScene.setUp.shader, 0);
     s_ClothScene.material->SetColor(PropertyNameToId("_Color"),
         Vector4f(kClothSceneColor[0], kClothSceneColor[1], kClothSceneColor[2], kClothSceneColor[3]));
     // Both faces of the strip are drawn, as the reference draws them.
@@ -391,19 +362,6 @@ bool DrawClothReference(GfxSceneContext& context, ComparedImage& image)
            DrawGfxSceneWindowTriangles(context, triangles, kClothSceneColor, kClothSceneClear, image, "cloth");
 }
 
-void DestroyClothSceneGameObject(GameObject* gameObject)
-{
-    if (gameObject == nullptr)
-        return;
-    for (int32_t index = gameObject->GetComponentCount(); index-- > 0;)
-    {
-        Component* component = gameObject->GetComponentPtrAtIndex(index);
-        gameObject->RemoveComponentAtIndex(index);
-        DestroyObjectInstance(component);
-    }
-    DestroyObjectInstance(gameObject);
-}
-
 void FinishCloth(GfxSceneContext&)
 {
     if (s_ClothScene.camera != nullptr)
@@ -419,8 +377,8 @@ void FinishCloth(GfxSceneContext&)
         if (s_ClothScene.root->GetTransform() != nullptr && s_ClothScene.root->GetTransform()->GetHierarchy() != nullptr)
             ReleaseTransformHierarchy(*s_ClothScene.root->GetTransform());
     }
-    DestroyClothSceneGameObject(s_ClothScene.bone);
-    DestroyClothSceneGameObject(s_ClothScene.root);
+    DestroyGfxSceneGameObject(s_ClothScene.bone);
+    DestroyGfxSceneGameObject(s_ClothScene.root);
     s_ClothScene.bone = s_ClothScene.root = nullptr;
     s_ClothScene.renderer = nullptr;
     s_ClothScene.cloth = nullptr;
@@ -449,31 +407,10 @@ void FinishCloth(GfxSceneContext&)
         CleanupPhysics();
         s_ClothScene.physicsStarted = false;
     }
-    if (s_ClothScene.objectModelStarted)
-    {
-        SkinnedMeshRenderer::CleanupClass();
-        MeshRenderer::CleanupClass();
-        MeshFilter::CleanupClass();
-        GetMessageHandlerTable().Clear();
-        if (s_ClothScene.ownBehaviourManagers)
-            DestroyBehaviourManagers();
-        DestroyActiveGameObjectLists();
-        SetWorldPlaying(s_ClothScene.wasPlaying);
-        s_ClothScene.objectModelStarted = false;
-    }
-    if (s_ClothScene.renderingStarted)
-    {
-        for (int32_t kind : {kBlitMaterialCopy, kBlitMaterialCopyDepth})
-            if (Material* material = GetBlitMaterial(kind))
-                DestroyObjectInstance(material);
-        ForgetBlitMaterials();
-        if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
-            pool->DestroyAll();
-        RenderTexture::ReleaseAll();
-        ClearRenderTargetScreenSizeOverride();
-        s_ClothScene.renderingStarted = false;
-    }
-    s_ClothScene.data.Stop();
+    s_ClothScene.setUp.Stop();
+    if (s_ClothScene.ownBehaviourManagers)
+        DestroyBehaviourManagers();
+    s_ClothScene.ownBehaviourManagers = false;
     s_ClothScene.frame.clear();
 }
 } // namespace

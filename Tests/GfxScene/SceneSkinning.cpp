@@ -65,7 +65,7 @@
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneCubeRig.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
-#include "Tests/GfxScene/GfxSceneShaderData.h"
+#include "Tests/GfxScene/GfxSceneSkinnedSetUp.h"
 #include "Tests/GfxScene/GfxSceneWindowTriangles.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 
@@ -109,16 +109,12 @@ struct SkinningSceneRig
 
 struct SkinningScene
 {
-    SceneShaderData data;
-    bool objectModelStarted = false;
-    bool wasPlaying = false;
+    GfxSceneSkinnedSetUp setUp;
     bool savedGpuSkinning = false;
-    Shader* shader = nullptr;
     Material* material = nullptr;
     Mesh* mesh = nullptr;
     SkinningSceneRig rigs[kSkinningSceneRigCount];
     Camera* camera = nullptr;
-    bool renderingStarted = false;
     std::vector<uint8_t> frame;
 } s_SkinningScene;
 
@@ -234,39 +230,13 @@ bool DrawSkinningSceneFrame(GfxSceneContext& context, int32_t frameNumber)
 
 bool RunSkinning(GfxSceneContext& context)
 {
-    const bool vulkan = context.deviceName == "vulkan";
-    if (!vulkan && context.deviceName != "glcore")
-    {
-        context.Log("skinning: the fixture's programs are desktop GLSL and SPIR-V; run it on glcore or vulkan\n");
+    if (!s_SkinningScene.setUp.Start(context, "skinning"))
         return false;
-    }
-    if (!s_SkinningScene.data.Start(context))
-        return false;
-    LoadErrorShader();
-    s_SkinningScene.shader = dynamic_cast<Shader*>(s_SkinningScene.data.LoadFixtureObject(kShaderFixtureColor));
-    if (s_SkinningScene.shader == nullptr || !s_SkinningScene.shader->IsSupported())
-    {
-        context.Log("skinning: Test/Color did not load as a supported shader from %s\n", kShaderFixtureFileName);
-        return false;
-    }
-    ResolveStaticVertexLayouts();
-    CreateRenderSurfaceRegistry();
-    CreateTempRenderTexturePool();
-    SetRenderTargetScreenSizeOverride(context.width, context.height);
-    s_SkinningScene.renderingStarted = true;
-    s_SkinningScene.wasPlaying = IsWorldPlaying();
-    SetWorldPlaying(true);
-    CreateActiveGameObjectLists();
-    MessageHandlerTable& table = PrepareRendererClassesMessageTable();
-    SkinnedMeshRenderer::InitializeClass();
-    table.Build();
-    s_SkinningScene.objectModelStarted = true;
-    CreateRenderManager();
     PlayerSettings& settings = GetPlayerSettings();
     s_SkinningScene.savedGpuSkinning = settings.m_GpuSkinning;
     settings.m_GpuSkinning = context.skinMode == "gpu";
 
-    s_SkinningScene.material = Material::CreateMaterial(s_SkinningScene.shader, 0);
+    s_SkinningScene.material = Material::CreateMaterial(s_SkinningScene.setUp.shader, 0);
     s_SkinningScene.material->SetColor(PropertyNameToId("_Color"),
         Vector4f(kSkinningSceneColor[0], kSkinningSceneColor[1], kSkinningSceneColor[2], kSkinningSceneColor[3]));
     s_SkinningScene.mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
@@ -337,17 +307,7 @@ void FinishSkinning(GfxSceneContext&)
         if (rig.root->GetTransform() != nullptr && rig.root->GetTransform()->GetHierarchy() != nullptr)
             ReleaseTransformHierarchy(*rig.root->GetTransform());
         for (GameObject* gameObject : {rig.upper, rig.lower, rig.root})
-        {
-            if (gameObject == nullptr)
-                continue;
-            for (int32_t index = gameObject->GetComponentCount(); index-- > 0;)
-            {
-                Component* component = gameObject->GetComponentPtrAtIndex(index);
-                gameObject->RemoveComponentAtIndex(index);
-                DestroyObjectInstance(component);
-            }
-            DestroyObjectInstance(gameObject);
-        }
+            DestroyGfxSceneGameObject(gameObject);
         rig = SkinningSceneRig();
     }
     if (s_SkinningScene.mesh != nullptr)
@@ -360,30 +320,9 @@ void FinishSkinning(GfxSceneContext&)
         DestroyObjectInstance(s_SkinningScene.material);
     s_SkinningScene.mesh = nullptr;
     s_SkinningScene.material = nullptr;
-    if (s_SkinningScene.objectModelStarted)
-    {
+    if (s_SkinningScene.setUp.objectModelStarted)
         GetPlayerSettings().m_GpuSkinning = s_SkinningScene.savedGpuSkinning;
-        SkinnedMeshRenderer::CleanupClass();
-        MeshRenderer::CleanupClass();
-        MeshFilter::CleanupClass();
-        GetMessageHandlerTable().Clear();
-        DestroyActiveGameObjectLists();
-        SetWorldPlaying(s_SkinningScene.wasPlaying);
-        s_SkinningScene.objectModelStarted = false;
-    }
-    if (s_SkinningScene.renderingStarted)
-    {
-        for (int32_t kind : {kBlitMaterialCopy, kBlitMaterialCopyDepth})
-            if (Material* material = GetBlitMaterial(kind))
-                DestroyObjectInstance(material);
-        ForgetBlitMaterials();
-        if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
-            pool->DestroyAll();
-        RenderTexture::ReleaseAll();
-        ClearRenderTargetScreenSizeOverride();
-        s_SkinningScene.renderingStarted = false;
-    }
-    s_SkinningScene.data.Stop();
+    s_SkinningScene.setUp.Stop();
     s_SkinningScene.frame.clear();
 }
 } // namespace
