@@ -1,7 +1,6 @@
 #include "Tests/GfxScene/GfxSceneSkinnedSetUp.h"
 
 #include "Runtime/Objects/GameObject/ActiveGameObjectLists.h"
-#include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Object/WorldState.h"
@@ -17,6 +16,7 @@
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTargetBinding.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
+#include "Tests/GfxScene/GfxSceneCubeSceneSteps.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 
 bool GfxSceneSkinnedSetUp::Start(GfxSceneContext& context, const char* tag)
@@ -65,10 +65,7 @@ void GfxSceneSkinnedSetUp::Stop()
     }
     if (renderingStarted)
     {
-        for (int32_t kind : {kBlitMaterialCopy, kBlitMaterialCopyDepth})
-            if (Material* material = GetBlitMaterial(kind))
-                DestroyObjectInstance(material);
-        ForgetBlitMaterials();
+        DestroyGfxSceneBlitMaterials({kBlitMaterialCopy, kBlitMaterialCopyDepth});
         if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
             pool->DestroyAll();
         RenderTexture::ReleaseAll();
@@ -77,17 +74,4 @@ void GfxSceneSkinnedSetUp::Stop()
     }
     data.Stop();
     shader = nullptr;
-}
-
-void DestroyGfxSceneGameObject(GameObject* gameObject)
-{
-    if (gameObject == nullptr)
-        return;
-    for (int32_t index = gameObject->GetComponentCount(); index-- > 0;)
-    {
-        Component* component = gameObject->GetComponentPtrAtIndex(index);
-        gameObject->RemoveComponentAtIndex(index);
-        DestroyObjectInstance(component);
-    }
-    DestroyObjectInstance(gameObject);
 }

@@ -7,7 +7,6 @@
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
 
-class GameObject;
 class Shader;
 
 struct GfxSceneSkinnedSetUp
@@ -23,7 +22,3 @@ struct GfxSceneSkinnedSetUp
     bool Start(GfxSceneContext& context, const char* tag);
     void Stop();
 };
-
-/// Destroys the GameObject's components, then the GameObject, without the destruction messages
-/// (the scene has left the hierarchy first).
-void DestroyGfxSceneGameObject(GameObject* gameObject);

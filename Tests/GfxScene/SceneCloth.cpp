@@ -377,9 +377,8 @@ void FinishCloth(GfxSceneContext&)
         if (s_ClothScene.root->GetTransform() != nullptr && s_ClothScene.root->GetTransform()->GetHierarchy() != nullptr)
             ReleaseTransformHierarchy(*s_ClothScene.root->GetTransform());
     }
-    DestroyGfxSceneGameObject(s_ClothScene.bone);
-    DestroyGfxSceneGameObject(s_ClothScene.root);
-    s_ClothScene.bone = s_ClothScene.root = nullptr;
+    DestroyGfxSceneCubeObject(s_ClothScene.bone);
+    DestroyGfxSceneCubeObject(s_ClothScene.root);
     s_ClothScene.renderer = nullptr;
     s_ClothScene.cloth = nullptr;
     if (s_ClothScene.mesh != nullptr)

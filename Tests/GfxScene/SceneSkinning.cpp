@@ -306,8 +306,8 @@ void FinishSkinning(GfxSceneContext&)
         rig.root->SetActive(false);
         if (rig.root->GetTransform() != nullptr && rig.root->GetTransform()->GetHierarchy() != nullptr)
             ReleaseTransformHierarchy(*rig.root->GetTransform());
-        for (GameObject* gameObject : {rig.upper, rig.lower, rig.root})
-            DestroyGfxSceneGameObject(gameObject);
+        for (GameObject** gameObject : {&rig.upper, &rig.lower, &rig.root})
+            DestroyGfxSceneCubeObject(*gameObject);
         rig = SkinningSceneRig();
     }
     if (s_SkinningScene.mesh != nullptr)
