@@ -1,5 +1,5 @@
-// Scene "cloth" (GL core and Vulkan): a strip of 10 x 40 particles 0.05 apart (its last row twice in
-// the mesh, a seam), skinned to one bone and simulated by a Cloth with its top row fixed
+// Scene "cloth" (GL core and Vulkan): a strip of 10 x 40 particles 0.05 apart (its fixed row twice
+// in the mesh, a seam), skinned to one bone and simulated by a Cloth with its top row fixed
 // (stretching 1) that fades in over 4 s, hangs under the physics gravity and swings for 100 frames, run as the player runs them: the clock, the late update (the cloth's
 // fade and accelerations), player-loop entry 114 (the cloth job: the renderer skins its stream,
 // the cloth takes it, steps and reads back into it), the renderers' update and skinning step,
@@ -73,8 +73,8 @@ constexpr float kClothSceneColor[4] = {0.25f, 0.75f, 0.5f, 1.0f};
 constexpr uint32_t kClothSceneColumns = 10;
 constexpr uint32_t kClothSceneRows = 40;
 constexpr uint32_t kClothSceneParticles = kClothSceneColumns * kClothSceneRows;
-// The last row a second time, for the last cells' triangles: a seam the weld merges, so that the
-// remap from mesh vertices to particles is not the identity.
+// The fixed row a second time right after it, for the first cells' triangles: a seam the weld
+// merges, so that every later mesh vertex is one row of particles ahead of its particle.
 constexpr uint32_t kClothSceneVertices = kClothSceneParticles + kClothSceneColumns;
 // The fade-in of 4 s is half done at frame 100: what is drawn is the midpoint of the skinned and
 // the simulated shape.
@@ -126,17 +126,23 @@ GameObject* MakeClothSceneNode(const char* name)
     return gameObject;
 }
 
-// The strip's rest shape: vertex (i, j) at (0.05 i, 0, 0.05 j), row 0 the fixed one, then the
-// seam's copies of the last row.
+// The strip's rest shape: vertex (i, j) at (0.05 i, 0, 0.05 j), row 0 the fixed one and then
+// its seam copy.
 std::vector<Vector3f> ClothSceneRestPositions()
 {
     std::vector<Vector3f> positions;
     for (uint32_t j = 0; j < kClothSceneRows; ++j)
-        for (uint32_t i = 0; i < kClothSceneColumns; ++i)
-            positions.push_back(Vector3f(kClothSceneSpacing * float(i), 0.0f, kClothSceneSpacing * float(j)));
-    for (uint32_t i = 0; i < kClothSceneColumns; ++i)
-        positions.push_back(positions[(kClothSceneRows - 1) * kClothSceneColumns + i]);
+        for (uint32_t copies = j == 0 ? 2 : 1; copies > 0; --copies)
+            for (uint32_t i = 0; i < kClothSceneColumns; ++i)
+                positions.push_back(Vector3f(kClothSceneSpacing * float(i), 0.0f, kClothSceneSpacing * float(j)));
     return positions;
+}
+
+// The mesh vertex of column i in row j that the triangles use: row 0's seam copy, then the rows
+// after it.
+uint16_t ClothSceneVertex(uint32_t i, uint32_t j)
+{
+    return uint16_t((j + 1) * kClothSceneColumns + i);
 }
 
 std::vector<uint16_t> ClothSceneIndices()
@@ -145,9 +151,8 @@ std::vector<uint16_t> ClothSceneIndices()
     for (uint32_t j = 0; j + 1 < kClothSceneRows; ++j)
         for (uint32_t i = 0; i + 1 < kClothSceneColumns; ++i)
         {
-            const uint16_t a = uint16_t(j * kClothSceneColumns + i), b = uint16_t(a + 1);
-            // The last cells take the seam's copies of the last row.
-            const uint16_t d = uint16_t(j + 2 == kClothSceneRows ? kClothSceneParticles + i : a + kClothSceneColumns), e = uint16_t(d + 1);
+            const uint16_t a = ClothSceneVertex(i, j), b = ClothSceneVertex(i + 1, j), d = ClothSceneVertex(i, j + 1),
+                           e = ClothSceneVertex(i + 1, j + 1);
             for (uint16_t index : {a, d, b, b, d, e})
                 indices.push_back(index);
         }

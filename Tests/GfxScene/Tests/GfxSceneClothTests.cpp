@@ -12,7 +12,7 @@
 
 namespace
 {
-constexpr const char* kGfxSceneClothSize = "64x64";
+constexpr const char* kGfxSceneClothSize = "128x128";
 
 void ExpectClothSceneLog(const GfxSceneRun& run)
 {
