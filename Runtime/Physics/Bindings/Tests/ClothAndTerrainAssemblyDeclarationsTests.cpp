@@ -4,14 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
-#include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
+#include "Runtime/Mono/Tests/DeclaredInternalCalls.h"
 #include "Runtime/Physics/Bindings/ClothBindings.h"
 #include "Runtime/Physics/Bindings/TerrainColliderBindings.h"
-#include "Tests/TestPaths.h"
 
 namespace
 {
@@ -40,16 +38,9 @@ TEST(ClothAndTerrainAssemblyDeclarations, EachAssemblyDeclaresWhatItsModuleBinds
             module.registrar();
         }
         EXPECT_EQ(s_ModuleBoundNames.size(), module.count);
-        // The module assemblies reference the core and physics ones, which the runtime finds beside them.
-        const std::string managed = TestProgramPath("ManagedRuntime/Managed");
-        const ProgramRun run = RunCommandLine("MONO_PATH='" + managed + "' mono '" + TestProgramPath("BindingChecks/ListInternalCalls.exe") +
-                                              "' '" + managed + "/" + module.assembly + "'");
-        ASSERT_EQ(run.waitStatus, 0) << run.output;
-        std::multiset<std::string> declared;
-        std::istringstream lines(run.output);
-        for (std::string line; std::getline(lines, line);)
-            if (!line.empty())
-                declared.insert(line);
+        std::string failure;
+        const std::multiset<std::string> declared = DeclaredInternalCalls(module.assembly, &failure);
+        ASSERT_TRUE(failure.empty()) << failure;
         for (const std::string& name : declared)
             EXPECT_EQ(s_ModuleBoundNames.count(name), 1u) << "declared but not bound once: " << name;
         for (const std::string& name : s_ModuleBoundNames)
