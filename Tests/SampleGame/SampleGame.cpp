@@ -111,7 +111,8 @@ const std::vector<std::string>& SampleGameScriptClasses(const SampleGameOptions&
 }
 // The engine's assemblies by their index in the managed manager's list (the others stay empty).
 constexpr const char* kSampleGameEngineAssemblies[] = {"QueltEngine.dll", "QueltEngine.CoreModule.dll", "QueltEngine.TilemapModule.dll",
-    "QueltEngine.PhysicsModule.dll", "QueltEngine.GridModule.dll", "QueltEngine.AIModule.dll"};
+    "QueltEngine.PhysicsModule.dll", "QueltEngine.GridModule.dll", "QueltEngine.AIModule.dll", "QueltEngine.ClothModule.dll",
+    "QueltEngine.TerrainPhysicsModule.dll"};
 // The file that holds the script assets, as the files that point at them name it (file ID 1).
 constexpr const char* kSampleGameScriptsFile = "globalgamemanagers.assets";
 // The row of the first scene whose GameObject carries the script components that have no
