@@ -319,6 +319,32 @@ void ResolveDepthIntoDeferredDepth(GfxDevice& device, int32_t depthFormat, Rende
     created = true;
 }
 
+RenderTexture* PublishDeferredDepthTexture(GfxDevice& device, RenderTexture* cameraTarget, GlobalShaderState& context)
+{
+    RenderTexture* depthTexture = cameraTarget;
+    int32_t depthTextureID = 0;
+    bool copied = false;
+    const int32_t depthFormat = cameraTarget != nullptr ? cameraTarget->GetDescriptor().depthFormat : 2;
+    CopyDepthToTexture(device, depthFormat, depthTexture, depthTextureID, copied);
+    // The lights test against the depth surface while they read the depth: on Vulkan that would be
+    // one image in two layouts at once, so they read a copy there too.
+    if (!copied && device.GetRenderer() == kGfxRendererVulkan)
+        ResolveDepthIntoDeferredDepth(device, depthFormat, depthTexture, depthTextureID, copied);
+    if (GetGpuCapabilities().hasNativeDepthTexture && depthTexture != nullptr)
+    {
+        static int32_t cameraDepth = -1, lastCameraDepth = -1;
+        ResolvePropertyName(cameraDepth, "_CameraDepthTexture");
+        ResolvePropertyName(lastCameraDepth, "_LastCameraDepthTexture");
+        // Without a copy the lights read the camera target's own depth.
+        SheetTextureDescription description = DescribeTextureForSheet(*depthTexture, false);
+        if (!copied)
+            description.textureID = depthTexture->GetDepthTextureID();
+        for (const int32_t name : {cameraDepth, lastCameraDepth})
+            context.GetGlobalSheet().SetTextureFromDescription(TexturePropertyNames(name), &description);
+    }
+    return copied ? depthTexture : nullptr;
+}
+
 RenderTexture* RenderBasePassDepthTexture(RenderLoopData& loop, const uint32_t* order, uint32_t orderCount,
     const RenderObjectData* items, GlobalShaderState& context)
 {

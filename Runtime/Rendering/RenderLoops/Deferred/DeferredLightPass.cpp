@@ -4,11 +4,14 @@
 #include "Runtime/GfxDevice/ShaderState/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Rendering/Camera/CameraMatrices.h"
 #include "Runtime/Rendering/Core/ActiveGraphicsTier.h"
 #include "Runtime/Rendering/Core/DeviceMatrices.h"
+#include "Runtime/Rendering/Culling/CullResults.h"
 #include "Runtime/Rendering/Culling/Lights/ShadowCullingContext.h"
 #include "Runtime/Rendering/Culling/VisibleLightList.h"
 #include "Runtime/Rendering/Lighting/PerObject/ForwardLightParams.h"
@@ -18,9 +21,11 @@
 #include "Runtime/Rendering/RenderLoops/Deferred/LightLayerMap.h"
 #include "Runtime/Rendering/RenderLoops/Deferred/LightShape.h"
 #include "Runtime/Rendering/RenderLoops/ForwardShadows.h"
+#include "Runtime/Rendering/RenderLoops/RenderLoop.h"
 #include "Runtime/Rendering/RenderLoops/StencilVolumePass.h"
 #include "Runtime/Rendering/Shaders/Passes/ShaderState.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Rendering/Shadows/ShadowMapRendering.h"
 #include "Runtime/Rendering/Shadows/ShadowSupport.h"
 #include "Runtime/Rendering/Textures/BuiltinTextures.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
@@ -101,7 +106,39 @@ Matrix4x4f DeferredWorldToLight(const SharedLightData& data)
     }
     return data.worldToLocal;
 }
+
+// The light passes' shadow maps: the shadow map code's, for the camera's culling results (`userData`).
+ShadowMapData* PrepareDeferredShadowMap(const VisibleLight& light, const MinMaxAABB& receiverBounds, void* userData)
+{
+    return PrepareShadowMapData(*static_cast<CullResults*>(userData), light, &receiverBounds);
+}
+
+RenderTexture* RenderDeferredShadowMap(ShadowMapData& casterCulling, GlobalShaderState& context, uint32_t setActiveFlags, void*)
+{
+    return RenderShadowMap(casterCulling, context, setActiveFlags);
+}
 } // namespace
+
+bool SetupDeferredLightPassShadows(RenderLoopData& loop, Camera& camera, CullResults* cullResults, ForwardShadowState& shadows,
+    DeferredLightPassContext& pass)
+{
+    const QualitySettings* quality = GetQualitySettingsForReading();
+    if (cullResults == nullptr || quality == nullptr || !ShadowsEnabled(true))
+        return false;
+    shadows.m_Camera = &camera;
+    shadows.m_ViewMatrix = camera.GetWorldToCameraMatrix();
+    shadows.m_ShadowProjection = quality->GetCurrent().shadowProjection;
+    shadows.m_ShadowCache = loop.m_ShadowCache;
+    float sphere[4];
+    loop.m_ShadowCullingParameters.GetShadowSphere(sphere, shadows.m_ShadowDistance, shadows.m_ShadowCullRadius);
+    shadows.m_Renderer = {&PrepareDeferredShadowMap, &RenderDeferredShadowMap, cullResults};
+    pass.shadows = &shadows;
+    pass.qualityShadows = quality->GetCurrent().shadows;
+    const BuildSettings* build = GetBuildSettingsForReading();
+    pass.softShadowsAllowed = build != nullptr && build->HasShadows() && build->HasSoftShadows()
+        && SoftShadowsEnabled(quality->GetCurrent().shadows, quality->GetCurrent().shadowDistance);
+    return true;
+}
 
 bool SetupDeferredLightShadow(const DeferredLightPassContext& pass, const VisibleLight& light, bool& drewTargets,
     RenderTexture*& releaseAfterDraws)

@@ -16,12 +16,14 @@
 #include "Runtime/Math/Vector4.h"
 
 class Camera;
+struct CullResults;
 class GfxDevice;
 class GlobalShaderState;
 class Material;
 struct RenderSurface;
 class RenderTexture;
 struct ForwardShadowState;
+struct RenderLoopData;
 struct LightLayerMap;
 struct LightShapeMeshes;
 struct VisibleLight;
@@ -82,6 +84,12 @@ struct DeferredLightPassContext
     RenderTexture* lightingTarget = nullptr;
     RenderSurface* depthSurface = nullptr;
 };
+
+/// Gives `pass` the frame's shadow steps when it renders shadows (culling results, the quality
+/// level's shadows on): `shadows` becomes the forward loop's state for this camera, with the loop's
+/// shadow cache and the culling results' map renderer. False, `pass` unchanged, otherwise.
+bool SetupDeferredLightPassShadows(RenderLoopData& loop, Camera& camera, CullResults* cullResults, ForwardShadowState& shadows,
+    DeferredLightPassContext& pass);
 
 /// The light's shadow for its draws: the keywords and receiver values of the cached or newly drawn
 /// map, and for a directional light on a tier with cascades the screen-space collection; false,

@@ -67,7 +67,7 @@ bool s_WarnedMissingGBuffer = false;
 
 struct DeferredShadingNames
 {
-    int32_t cameraDepth = -1, lastCameraDepth = -1, cameraNormals = -1, lastCameraNormals = -1, lightBuffer = -1;
+    int32_t cameraNormals = -1, lastCameraNormals = -1, lightBuffer = -1;
     int32_t stencilNonBackground = -1;
     int32_t gbuffer[kGBufferMaxTargets] = {-1, -1, -1, -1, -1};
     int32_t fadeCenter = -1, lightmapFade = -1, ambient = -1;
@@ -77,8 +77,6 @@ const DeferredShadingNames& DeferredShadingPropertyNames()
 {
     static const DeferredShadingNames names = [] {
         DeferredShadingNames n;
-        ResolvePropertyName(n.cameraDepth, "_CameraDepthTexture");
-        ResolvePropertyName(n.lastCameraDepth, "_LastCameraDepthTexture");
         ResolvePropertyName(n.cameraNormals, "_CameraNormalsTexture");
         ResolvePropertyName(n.lastCameraNormals, "_LastCameraNormalsTexture");
         ResolvePropertyName(n.lightBuffer, "_LightBuffer");
@@ -146,40 +144,6 @@ bool RunFinalPass(Camera& camera, Material& material, RenderTexture* cameraTarge
     return alive;
 }
 
-// The light pass's shadow maps: the shadow map code's, for the camera's culling results (`userData`).
-ShadowMapData* PrepareDeferredShadowMap(const VisibleLight& light, const MinMaxAABB& receiverBounds, void* userData)
-{
-    return PrepareShadowMapData(*static_cast<CullResults*>(userData), light, &receiverBounds);
-}
-
-RenderTexture* RenderDeferredShadowMap(ShadowMapData& casterCulling, GlobalShaderState& context, uint32_t setActiveFlags, void*)
-{
-    return RenderShadowMap(casterCulling, context, setActiveFlags);
-}
-
-/// The shadow steps of the light pass when the frame renders shadows: the forward loop's state for
-/// this camera, its cache and the culling results' map renderer.
-bool SetupDeferredShadows(RenderLoopData& loop, Camera& camera, CullResults* cullResults, ForwardShadowState& shadows,
-    DeferredLightPassContext& pass)
-{
-    const QualitySettings* quality = GetQualitySettingsForReading();
-    if (cullResults == nullptr || quality == nullptr || !ShadowsEnabled(true))
-        return false;
-    shadows.m_Camera = &camera;
-    shadows.m_ViewMatrix = camera.GetWorldToCameraMatrix();
-    shadows.m_ShadowProjection = quality->GetCurrent().shadowProjection;
-    shadows.m_ShadowCache = loop.m_ShadowCache;
-    float sphere[4];
-    loop.m_ShadowCullingParameters.GetShadowSphere(sphere, shadows.m_ShadowDistance, shadows.m_ShadowCullRadius);
-    shadows.m_Renderer = {&PrepareDeferredShadowMap, &RenderDeferredShadowMap, cullResults};
-    pass.shadows = &shadows;
-    pass.qualityShadows = quality->GetCurrent().shadows;
-    const BuildSettings* build = GetBuildSettingsForReading();
-    pass.softShadowsAllowed = build != nullptr && build->HasShadows() && build->HasSoftShadows()
-        && SoftShadowsEnabled(quality->GetCurrent().shadows, quality->GetCurrent().shadowDistance);
-    return true;
-}
-
 bool RunLightPass(RenderLoopData& loop, Camera& camera, CullResults* cullResults, Material& material, const VisibleLightList& lights,
     const DeferredPreparedItems& prepared, RenderTexture* const* targets, RenderSurface* depthSurface, bool hdr, const Vector4f& fade,
     GlobalShaderState& context)
@@ -217,7 +181,7 @@ bool RunLightPass(RenderLoopData& loop, Camera& camera, CullResults* cullResults
         pass.lightingTarget = targets[kGBufferLightingTarget];
         pass.depthSurface = depthSurface;
         ForwardShadowState shadows;
-        SetupDeferredShadows(loop, camera, cullResults, shadows, pass);
+        SetupDeferredLightPassShadows(loop, camera, cullResults, shadows, pass);
         for (const VisibleLight& light : lights.m_Lights)
             RenderDeferredLight(pass, light, prepared.layers);
         ReleaseForwardScreenSpaceShadows(shadows);
@@ -364,28 +328,10 @@ bool DoDeferredShading(RenderLoopData& loop, Camera& camera, const dynamic_array
             targets[0]->GetColorSurface(), depthSurface, drawAll, context);
     }
 
-    RenderTexture* depthTexture = cameraTarget;
-    int32_t depthTextureID = 0;
-    bool copied = false;
-    const int32_t depthFormat = cameraTarget != nullptr ? cameraTarget->GetDescriptor().depthFormat : 2;
-    CopyDepthToTexture(*device, depthFormat, depthTexture, depthTextureID, copied);
-    // The lights test against the depth surface while they read the depth: on Vulkan that would be
-    // one image in two layouts at once, so they read a copy there too.
-    if (!copied && device->GetRenderer() == kGfxRendererVulkan)
-        ResolveDepthIntoDeferredDepth(*device, depthFormat, depthTexture, depthTextureID, copied);
-    if (copied)
+    if (RenderTexture* depthCopy = PublishDeferredDepthTexture(*device, cameraTarget, context))
     {
-        outputs.baseTexture = depthTexture;
+        outputs.baseTexture = depthCopy;
         outputs.baseIsDepthCopy = true;
-    }
-    if (caps.hasNativeDepthTexture && depthTexture != nullptr)
-    {
-        // Without a copy the lights read the camera target's own depth.
-        SheetTextureDescription description = DescribeTextureForSheet(*depthTexture, false);
-        if (!copied)
-            description.textureID = depthTexture->GetDepthTextureID();
-        for (const int32_t name : {names.cameraDepth, names.lastCameraDepth})
-            context.GetGlobalSheet().SetTextureFromDescription(TexturePropertyNames(name), &description);
     }
     for (int32_t i = 0; i < targetCount; ++i)
         SetGlobalTexture(context, names.gbuffer[i], targets[i]);
