@@ -4,9 +4,11 @@
 // with a cookie of the test's own (its alpha a smooth slope that is not the same turned round) and a
 // flat ambient probe, all but the small point light casting hard shadows (the directional
 // light's cascades collected into the screen-space shadow, the point light's distance cube, the
-// spot light's depth map), drawn by the camera twice: on the forward path (rendering path 1, the main light in the
-// base pass, the point lights in additive passes) and on the deferred shading path (rendering path
-// 3: the G-buffer, one light pass per light, the final decode).
+// spot light's depth map), drawn by the camera three times: on the forward path (rendering path 1, the main light in the
+// base pass, the point lights in additive passes), on the legacy deferred path (rendering path 2:
+// the normals, one light pass per light into the light buffer, the objects' final passes;
+// "legacy.png") and on the deferred shading path (rendering path 3: the G-buffer, one light pass
+// per light, the final decode).
 //
 // The reference is drawn independently in the same run, without the engine and without a shadow
 // map: the scene as a table of the sample game's form (GfxSceneSampleGameTable.h), drawn by raw GL
@@ -28,7 +30,8 @@
 // the encoded normal in red and green and the decoded depth in blue. On GL the deferred frame's
 // "Deferred Depth" texture is compared with the camera target's depth as glReadPixels reads it.
 //
-// Log lines: "render-paths: path P drew N non-background pixels" for each path; on GL
+// Log lines: "render-paths: path P drew N non-background pixels" for each path, "render-paths: path
+// 2 light buffer WxH" (0x0 when the legacy path drew no light buffer); on GL
 // "render-paths: \"Deferred Depth\" WxH against the target's depth: D of N texels differ, largest L".
 #include <array>
 #include <cmath>
@@ -67,6 +70,7 @@
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/RenderLoops/Deferred/DeferredShading.h"
+#include "Runtime/Rendering/RenderLoops/Deferred/LegacyDeferredLighting.h"
 #include "Runtime/Rendering/RenderSettings/RenderSettings.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
@@ -102,6 +106,7 @@ constexpr float kRenderPathsFar = 100.0f;
 constexpr float kRenderPathsBackground[4] = {0.1f, 0.2f, 0.3f, 1.0f};
 const GfxSceneCubeView kRenderPathsView = {{{0.0, 2.5, -7.0}, {1.0, 0.0, 0.0}, 18.0, 1.0}, 60.0f};
 constexpr int32_t kRenderPathForward = 1;
+constexpr int32_t kRenderPathLegacyDeferred = 2;
 constexpr int32_t kRenderPathDeferredShading = 3;
 constexpr int32_t kRenderPathsDepthNormalsMode = 2;
 constexpr double kRenderPathsGroundSide = 20.0;
@@ -156,6 +161,7 @@ struct RenderPathsScene
     Shader* shader = nullptr;
     Shader* deferredShading = nullptr;
     Shader* stencilWrite = nullptr;
+    Shader* legacyLighting = nullptr;
     Shader* depthNormals = nullptr;
     Shader* combineDepthNormals = nullptr;
     Shader* collector = nullptr;
@@ -183,6 +189,7 @@ struct RenderPathsScene
     int32_t deferredTarget = 0;
     bool hdr = false;
     std::vector<uint8_t> forward;
+    std::vector<uint8_t> legacy;
     std::vector<uint8_t> deferred;
     /// The reference: the scene as a table, its triangles in clip space and the GPU data.
     SampleGameTable table;
@@ -216,6 +223,12 @@ bool InstallRenderPathsSettings(GfxSceneContext& context)
         context.Log("%s: %s did not load supported\n", kRenderPathsTag, kStencilWriteShaderName);
         return false;
     }
+    scene.legacyLighting = LoadBuiltinShader(kBuiltinLegacyDeferredLightingLocalIdentifier);
+    if (scene.legacyLighting == nullptr || !scene.legacyLighting->IsSupported())
+    {
+        context.Log("%s: %s did not load supported\n", kRenderPathsTag, kLegacyDeferredLightingShaderName);
+        return false;
+    }
     // Both paths make the camera's depth-normals texture: forward with the replacement shader,
     // deferred by combining its depth and G-buffer normals.
     scene.depthNormals = dynamic_cast<Shader*>(GetBuiltinResourceByPath(Shader::GetClassTypeRecord(), core::string(kBuiltinDepthNormalsShaderName)));
@@ -241,6 +254,8 @@ bool InstallRenderPathsSettings(GfxSceneContext& context)
         return false;
     scene.graphics->PostReset();
     scene.graphics->GetBuiltinShaderSettings(kBuiltinShaderDeferredShading).shader.m_InstanceID = scene.deferredShading->GetInstanceID();
+    scene.graphics->GetBuiltinShaderSettings(kBuiltinShaderLegacyDeferredLighting).shader.m_InstanceID =
+        scene.legacyLighting->GetInstanceID();
     scene.graphics->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).shader.m_InstanceID = scene.depthNormals->GetInstanceID();
     scene.graphics->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).shader.m_InstanceID = scene.collector->GetInstanceID();
     for (int32_t tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
@@ -548,6 +563,11 @@ bool DrawRenderPathsFrame(GfxSceneContext& context, int32_t path, RenderTexture&
 {
     GfxDevice& device = *context.device;
     s_RenderPaths.camera->SetRenderingPath(path);
+    if (s_RenderPaths.camera->GetActualRenderingPath() != path)
+    {
+        context.Log("%s: the device offers no rendering path %d\n", kRenderPathsTag, path);
+        return false;
+    }
     s_RenderPaths.camera->SetTargetTexture(&target);
     RegistryFlattenRun::UpdateRenderers(GetRendererRegistry());
     UpdateCullingSceneAndLights();
@@ -558,6 +578,13 @@ bool DrawRenderPathsFrame(GfxSceneContext& context, int32_t path, RenderTexture&
         return false;
     device.FinishRendering();
     context.Log("%s: path %d drew %lld non-background pixels\n", kRenderPathsTag, path, (long long)CountDrawnPixels(frame));
+    // The legacy path draws its lights into a buffer of the camera's size, not forward.
+    if (path == kRenderPathLegacyDeferred)
+    {
+        const RenderTexture* buffer = FindRenderPathsTexture("Light Buffer");
+        context.Log("%s: path 2 light buffer %dx%d\n", kRenderPathsTag, buffer != nullptr ? buffer->GetWidth() : 0,
+            buffer != nullptr ? buffer->GetHeight() : 0);
+    }
     return true;
 }
 
@@ -592,12 +619,15 @@ bool RunRenderPathsWith(GfxSceneContext& context, bool hdr)
     scene.camera->SetDepthTextureMode(kRenderPathsDepthNormalsMode);
     scene.hdr = hdr;
     RenderTexture* forwardTarget = MakeRenderPathsTarget(context);
+    RenderTexture* legacyTarget = MakeRenderPathsTarget(context);
     RenderTexture* deferredTarget = MakeRenderPathsTarget(context);
-    if (forwardTarget == nullptr || deferredTarget == nullptr)
+    if (forwardTarget == nullptr || legacyTarget == nullptr || deferredTarget == nullptr)
         return false;
     scene.deferredTarget = deferredTarget->GetInstanceID();
     return PrepareRenderPathsReference(context) && DrawRenderPathsFrame(context, kRenderPathForward, *forwardTarget, scene.forward)
         && RememberRenderPathsDepthNormals(context, "Camera DepthNormalsTexture", scene.forwardDepthNormals)
+        && DrawRenderPathsFrame(context, kRenderPathLegacyDeferred, *legacyTarget, scene.legacy)
+        && WriteSceneImage(context.outFolder + "/legacy.png", ImageFromBottomUpRows(scene.legacy, context.width, context.height))
         && DrawRenderPathsFrame(context, kRenderPathDeferredShading, *deferredTarget, scene.deferred)
         && RememberRenderPathsDepthNormals(context, "Camera DepthNormals", scene.deferredDepthNormals);
 }
@@ -726,6 +756,7 @@ void FinishRenderPaths(GfxSceneContext& context)
         DestroyObjectInstance(collector);
     ForgetScreenSpaceShadowMaterial();
     DestroyObjectInstance(ForgetDeferredShadingMaterial());
+    ReleaseLegacyDeferredLightingMaterial();
     Material* stencilWrite = GetStencilWriteMaterial();
     ForgetDefaultMaterials();
     DestroyObjectInstance(stencilWrite);
@@ -736,7 +767,8 @@ void FinishRenderPaths(GfxSceneContext& context)
     }
     // The built-in shaders' programs go with them, before the device.
     DestroyObjectInstance(ForgetDepthNormalsCombineMaterial());
-    for (Shader* shader : {scene.deferredShading, scene.stencilWrite, scene.depthNormals, scene.combineDepthNormals, scene.collector})
+    for (Shader* shader : {scene.deferredShading, scene.stencilWrite, scene.legacyLighting, scene.depthNormals, scene.combineDepthNormals,
+             scene.collector})
         if (shader != nullptr)
             DestroyObjectInstance(shader);
     const struct

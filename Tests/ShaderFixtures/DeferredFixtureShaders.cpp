@@ -23,6 +23,18 @@
 #include "Tests/ShaderFixtures/Shaders/DeferredShadingScreen.frag.h"
 #include "Tests/ShaderFixtures/Shaders/DeferredShadingSpot.frag.h"
 #include "Tests/ShaderFixtures/Shaders/DeferredShadingSpotDepth.frag.h"
+#include "Tests/ShaderFixtures/Shaders/LegacyLighting.frag.h"
+#include "Tests/ShaderFixtures/Shaders/LegacyLightingCube.frag.h"
+#include "Tests/ShaderFixtures/Shaders/LegacyLightingCubeHDR.frag.h"
+#include "Tests/ShaderFixtures/Shaders/LegacyLightingDepth.frag.h"
+#include "Tests/ShaderFixtures/Shaders/LegacyLightingDepthHDR.frag.h"
+#include "Tests/ShaderFixtures/Shaders/LegacyLightingHDR.frag.h"
+#include "Tests/ShaderFixtures/Shaders/LegacyLightingScreen.frag.h"
+#include "Tests/ShaderFixtures/Shaders/LegacyLightingScreenHDR.frag.h"
+#include "Tests/ShaderFixtures/Shaders/LegacyLightingSpot.frag.h"
+#include "Tests/ShaderFixtures/Shaders/LegacyLightingSpotDepth.frag.h"
+#include "Tests/ShaderFixtures/Shaders/LegacyLightingSpotDepthHDR.frag.h"
+#include "Tests/ShaderFixtures/Shaders/LegacyLightingSpotHDR.frag.h"
 #include "Tests/ShaderFixtures/Shaders/StencilWrite.frag.h"
 
 namespace
@@ -152,8 +164,12 @@ $FINAL
 uniform sampler2D _LightBuffer;
 #else
 uniform sampler2D _CameraDepthTexture;
+#ifdef LEGACY_LIGHTING
+uniform sampler2D _CameraNormalsTexture;
+#else
 uniform sampler2D _CameraGBufferTexture0;
 uniform sampler2D _CameraGBufferTexture2;
+#endif
 #if defined(SHADOWS_SCREEN)
 uniform sampler2D _ShadowMapTexture;
 #elif defined(SHADOWS_CUBE)
@@ -194,8 +210,13 @@ layout(location = 0) out vec4 SV_Target0;
     float ndcY = _ProjectionParams.x < 0.0 ? 1.0 - 2.0 * uv.y : 2.0 * uv.y - 1.0;
     vec4 view = inverseProjection * vec4(uv.x * 2.0 - 1.0, ndcY, depth * 2.0 - 1.0, 1.0);
     vec3 world = (cameraToWorld * vec4(view.xy / view.w, -view.z / view.w, 1.0)).xyz;
+#ifdef LEGACY_LIGHTING
+    vec3 albedo = vec3(1.0);
+    vec3 n = normalize(texelFetch(_CameraNormalsTexture, pixel, 0).xyz * 2.0 - 1.0);
+#else
     vec3 albedo = texelFetch(_CameraGBufferTexture0, pixel, 0).rgb;
     vec3 n = normalize(texelFetch(_CameraGBufferTexture2, pixel, 0).xyz * 2.0 - 1.0);
+#endif
     vec3 towards = -_LightDir.xyz;
     float attenuation = 1.0;
     if (_LightPos.w != 0.0)
@@ -220,7 +241,13 @@ layout(location = 0) out vec4 SV_Target0;
     shadow = LocalLightShadow(world);
 #endif
     vec3 light = albedo * _LightColor.rgb * (max(0.0, dot(n, normalize(towards))) * attenuation * shadow);
+#if defined(LIGHT_BUFFER_HDR)
+    SV_Target0 = vec4(light, 1.0);
+#elif defined(LEGACY_LIGHTING)
+    SV_Target0 = vec4(exp2(-light), 1.0);
+#else
     SV_Target0 = _DstBlend != 0.0 ? vec4(light, 1.0) : vec4(exp2(-light), 1.0);
+#endif
 #endif
 }
 #endif
@@ -231,26 +258,50 @@ const char* const kDeferredLightMatrices[] = {"quelt_CameraToWorld", "quelt_Came
 const char* const kDeferredLightVectors[] = {"_LightPos", "_LightDir", "_LightColor", "_ScreenParams", "_ProjectionParams",
     "_LightPositionRange", "_LightShadowData"};
 const char* const kDeferredLightTextures[] = {"_CameraDepthTexture", "_CameraGBufferTexture0", "_CameraGBufferTexture2"};
+const char* const kLegacyLightTextures[] = {"_CameraDepthTexture", "_CameraNormalsTexture"};
 constexpr uint32_t kDeferredLightChannels = 1u << 0;
 constexpr uint32_t kTextureCubeExtra = 0xFFFFFF04u;
 
+// What a light pass draws: the deferred shading path's lighting target (from the G-buffer), or the
+// legacy path's light buffer (from its normals texture) for an LDR and for an HDR camera.
+enum DeferredLightForm
+{
+    kLightFormGBuffer,
+    kLightFormLegacy,
+    kLightFormLegacyHDR,
+    kLightFormCount,
+};
+
+struct FixtureModule
+{
+    const uint32_t* words;
+    size_t count;
+};
+#define QUELT_FIXTURE_MODULE(name) FixtureModule {name, std::size(name)}
+
 // The light pass's variants by shadow keyword (null: unshadowed) and whether a spot light's cone
-// bounds them, with their fragment stages.
+// bounds them, with their fragment stages by form.
 struct DeferredLightVariant
 {
     const char* keyword;
     bool spot;
-    const uint32_t* fragmentModule;
-    size_t fragmentWords;
+    FixtureModule fragmentModules[kLightFormCount];
 };
 const DeferredLightVariant kDeferredLightVariants[] = {
-    {nullptr, false, kDeferredShading_frag, std::size(kDeferredShading_frag)},
-    {"SHADOWS_SCREEN", false, kDeferredShadingScreen_frag, std::size(kDeferredShadingScreen_frag)},
-    {"SHADOWS_CUBE", false, kDeferredShadingCube_frag, std::size(kDeferredShadingCube_frag)},
-    {"SHADOWS_DEPTH", false, kDeferredShadingDepth_frag, std::size(kDeferredShadingDepth_frag)},
-    {nullptr, true, kDeferredShadingSpot_frag, std::size(kDeferredShadingSpot_frag)},
-    {"SHADOWS_DEPTH", true, kDeferredShadingSpotDepth_frag, std::size(kDeferredShadingSpotDepth_frag)},
+    {nullptr, false, {QUELT_FIXTURE_MODULE(kDeferredShading_frag), QUELT_FIXTURE_MODULE(kLegacyLighting_frag),
+        QUELT_FIXTURE_MODULE(kLegacyLightingHDR_frag)}},
+    {"SHADOWS_SCREEN", false, {QUELT_FIXTURE_MODULE(kDeferredShadingScreen_frag), QUELT_FIXTURE_MODULE(kLegacyLightingScreen_frag),
+        QUELT_FIXTURE_MODULE(kLegacyLightingScreenHDR_frag)}},
+    {"SHADOWS_CUBE", false, {QUELT_FIXTURE_MODULE(kDeferredShadingCube_frag), QUELT_FIXTURE_MODULE(kLegacyLightingCube_frag),
+        QUELT_FIXTURE_MODULE(kLegacyLightingCubeHDR_frag)}},
+    {"SHADOWS_DEPTH", false, {QUELT_FIXTURE_MODULE(kDeferredShadingDepth_frag), QUELT_FIXTURE_MODULE(kLegacyLightingDepth_frag),
+        QUELT_FIXTURE_MODULE(kLegacyLightingDepthHDR_frag)}},
+    {nullptr, true, {QUELT_FIXTURE_MODULE(kDeferredShadingSpot_frag), QUELT_FIXTURE_MODULE(kLegacyLightingSpot_frag),
+        QUELT_FIXTURE_MODULE(kLegacyLightingSpotHDR_frag)}},
+    {"SHADOWS_DEPTH", true, {QUELT_FIXTURE_MODULE(kDeferredShadingSpotDepth_frag), QUELT_FIXTURE_MODULE(kLegacyLightingSpotDepth_frag),
+        QUELT_FIXTURE_MODULE(kLegacyLightingSpotDepthHDR_frag)}},
 };
+#undef QUELT_FIXTURE_MODULE
 
 // The keywords a variant's entries list: the spot's, then the shadow keyword.
 std::vector<const char*> DeferredLightKeywords(const DeferredLightVariant& variant)
@@ -258,11 +309,15 @@ std::vector<const char*> DeferredLightKeywords(const DeferredLightVariant& varia
     return FixtureLightVariantKeywords(variant.spot, variant.keyword);
 }
 
-std::string DeferredShadingGLSL(bool finalPass, const std::vector<const char*>& keywords)
+std::string DeferredShadingGLSL(bool finalPass, DeferredLightForm form, const std::vector<const char*>& keywords)
 {
     std::string text = kDeferredShadingGLSL;
     const std::string marker = "$FINAL";
-    std::string defines = finalPass ? "#define FINAL_PASS 1" : "";
+    std::string defines = finalPass ? "#define FINAL_PASS 1\n" : "";
+    if (form != kLightFormGBuffer)
+        defines += "#define LEGACY_LIGHTING 1\n";
+    if (form == kLightFormLegacyHDR)
+        defines += "#define LIGHT_BUFFER_HDR 1\n";
     for (const char* keyword : keywords)
         defines += std::string("#define ") + keyword + " 1\n";
     for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker))
@@ -317,17 +372,19 @@ std::vector<FixtureVulkanBlock> DeferredShadingBlocks(bool finalPass)
     return {vertex, fragment};
 }
 
-void AddDeferredShadingTextures(SubProgramBlobDescription& entry, bool finalPass, const DeferredLightVariant& variant, bool vulkan)
+void AddDeferredShadingTextures(SubProgramBlobDescription& entry, bool finalPass, DeferredLightForm form,
+    const DeferredLightVariant& variant, bool vulkan)
 {
     if (finalPass)
     {
         entry.bindings.push_back({"_LightBuffer", 0, vulkan ? MakeBindingWord(1, 0, kBindingStageFragment) : 0u, kTexture2DExtra});
         return;
     }
+    const char* const* textures = form == kLightFormGBuffer ? kDeferredLightTextures : kLegacyLightTextures;
+    const uint32_t textureCount = uint32_t(form == kLightFormGBuffer ? std::size(kDeferredLightTextures) : std::size(kLegacyLightTextures));
     uint32_t unit = 0;
-    for (; unit < std::size(kDeferredLightTextures); ++unit)
-        entry.bindings.push_back(
-            {kDeferredLightTextures[unit], 0, vulkan ? MakeBindingWord(1, unit, kBindingStageFragment) : unit, kTexture2DExtra});
+    for (; unit < textureCount; ++unit)
+        entry.bindings.push_back({textures[unit], 0, vulkan ? MakeBindingWord(1, unit, kBindingStageFragment) : unit, kTexture2DExtra});
     if (variant.keyword != nullptr)
     {
         entry.bindings.push_back({"_ShadowMapTexture", 0, vulkan ? MakeBindingWord(1, unit, kBindingStageFragment) : unit,
@@ -344,6 +401,82 @@ SerializedShaderFloatValue NamedValue(const char* name, float value)
     SerializedShaderFloatValue named(value);
     ResolvePropertyName(named.name, name);
     return named;
+}
+
+/// The entries and sub-programs of one deferred pass: the final decode (one variant) or a light
+/// pass of `form` (one variant per shadow keyword and spot cone).
+bool AddDeferredPassPrograms(FixtureSlice& gl, FixtureSlice& vulkan, bool finalPass, DeferredLightForm form, SerializedPass& pass,
+    std::string& error)
+{
+    const uint32_t firstEntry = uint32_t(gl.second.size());
+    const std::vector<uint32_t> vertexModule = finalPass
+        ? std::vector<uint32_t>(std::begin(kBlitCopy_vert), std::end(kBlitCopy_vert))
+        : std::vector<uint32_t>(std::begin(kDeferredShading_vert), std::end(kDeferredShading_vert));
+    const FixtureModule finalModule {kDeferredShadingFinal_frag, std::size(kDeferredShadingFinal_frag)};
+    const DeferredLightVariant finalVariant {nullptr, false, {finalModule, finalModule, finalModule}};
+    const size_t variantCount = finalPass ? 1 : std::size(kDeferredLightVariants);
+    for (size_t v = 0; v < variantCount; ++v)
+    {
+        const DeferredLightVariant& variant = finalPass ? finalVariant : kDeferredLightVariants[v];
+        const FixtureModule& module = variant.fragmentModules[form];
+        const std::vector<uint32_t> fragmentModule(module.words, module.words + module.count);
+        for (const bool vertexStage : {true, false})
+        {
+            const uint32_t channels = vertexStage ? (finalPass ? kCombineChannels : kDeferredLightChannels) : 0u;
+            const std::vector<const char*> keywords = DeferredLightKeywords(variant);
+            SubProgramBlobDescription glEntry = MakeFixtureGLSLEntry(DeferredShadingGLSL(finalPass, form, keywords), nullptr, channels,
+                DeferredShadingGLParams(finalPass));
+            glEntry.keywords.assign(keywords.begin(), keywords.end());
+            AddDeferredShadingTextures(glEntry, finalPass, form, variant, false);
+            gl.second.push_back(glEntry);
+            SubProgramBlobDescription vulkanEntry;
+            if (!MakeFixtureVulkanEntry(vertexModule, fragmentModule, nullptr, channels, DeferredShadingBlocks(finalPass), vulkanEntry,
+                    error))
+                return false;
+            vulkanEntry.keywords.assign(keywords.begin(), keywords.end());
+            AddDeferredShadingTextures(vulkanEntry, finalPass, form, variant, true);
+            vulkan.second.push_back(vulkanEntry);
+        }
+    }
+    pass.m_ProgramMask = (1u << 1) | (1u << 2);
+    // The light pass's loose vectors follow the two object matrices and its own.
+    const int32_t firstVector = int32_t(2 + std::size(kDeferredLightMatrices));
+    for (size_t v = 0; v < variantCount; ++v)
+    {
+        const std::vector<const char*> keywords =
+            finalPass ? std::vector<const char*>() : DeferredLightKeywords(kDeferredLightVariants[v]);
+        const auto withKeywords = [&](SerializedSubProgram program) {
+            for (const char* keyword : keywords)
+                program.m_KeywordBits.Enable(GetShaderKeywordIndex(keyword));
+            return program;
+        };
+        for (int stage = 1; stage <= 2; ++stage)
+        {
+            const uint32_t entry = firstEntry + uint32_t(v * 2) + uint32_t(stage - 1);
+            SerializedSubProgram glProgram = withKeywords(MakeFixtureSubProgram(kShaderFixtureGLSLProgramType, entry, nullptr));
+            if (!finalPass)
+            {
+                for (size_t i = 0; i < std::size(kDeferredLightVectors); ++i)
+                    glProgram.AddVectorParam(kDeferredLightVectors[i], firstVector + int32_t(i), 0, 0, 4);
+                glProgram.AddVectorParam("_DstBlend", firstVector + int32_t(std::size(kDeferredLightVectors)), 0, 0, 1);
+            }
+            pass.m_Programs[stage].m_SubPrograms.push_back(glProgram);
+            pass.m_Programs[stage].m_SubPrograms.push_back(withKeywords(MakeFixtureSubProgram(kGpuProgramTypeVulkan, entry, nullptr)));
+        }
+    }
+    return true;
+}
+
+/// A light pass's fixed states: no depth write, both faces, "Always"; the caller sets the depth,
+/// cull and stencil states per light.
+SerializedPass MakeDeferredLightPass()
+{
+    SerializedPass pass;
+    pass.m_State.zTest = SerializedShaderFloatValue(4.0f);
+    pass.m_State.zWrite = SerializedShaderFloatValue(0.0f);
+    pass.m_State.culling = SerializedShaderFloatValue(0.0f);
+    pass.m_State.m_Tags.tags[GetShaderTagID("LIGHTMODE")] = GetShaderTagID("Always");
+    return pass;
 }
 
 bool AddDeferredShadingShader(SerializedFileFixture& fixture, std::string& error)
@@ -364,42 +497,7 @@ bool AddDeferredShadingShader(SerializedFileFixture& fixture, std::string& error
     SerializedSubShader subShader;
     for (const bool finalPass : {false, true})
     {
-        const uint32_t firstEntry = uint32_t(gl.second.size());
-        const std::vector<uint32_t> vertexModule = finalPass
-            ? std::vector<uint32_t>(std::begin(kBlitCopy_vert), std::end(kBlitCopy_vert))
-            : std::vector<uint32_t>(std::begin(kDeferredShading_vert), std::end(kDeferredShading_vert));
-        // The final pass has one variant; the light pass one per shadow keyword.
-        const DeferredLightVariant finalVariant {nullptr, false, kDeferredShadingFinal_frag, std::size(kDeferredShadingFinal_frag)};
-        const size_t variantCount = finalPass ? 1 : std::size(kDeferredLightVariants);
-        for (size_t v = 0; v < variantCount; ++v)
-        {
-            const DeferredLightVariant& variant = finalPass ? finalVariant : kDeferredLightVariants[v];
-            const std::vector<uint32_t> fragmentModule(variant.fragmentModule, variant.fragmentModule + variant.fragmentWords);
-            for (const bool vertexStage : {true, false})
-            {
-                const uint32_t channels = vertexStage ? (finalPass ? kCombineChannels : kDeferredLightChannels) : 0u;
-                const std::vector<const char*> keywords = DeferredLightKeywords(variant);
-                SubProgramBlobDescription glEntry = MakeFixtureGLSLEntry(DeferredShadingGLSL(finalPass, keywords), nullptr, channels,
-                    DeferredShadingGLParams(finalPass));
-                glEntry.keywords.assign(keywords.begin(), keywords.end());
-                AddDeferredShadingTextures(glEntry, finalPass, variant, false);
-                gl.second.push_back(glEntry);
-                SubProgramBlobDescription vulkanEntry;
-                if (!MakeFixtureVulkanEntry(vertexModule, fragmentModule, nullptr, channels, DeferredShadingBlocks(finalPass), vulkanEntry,
-                        error))
-                {
-                    SerializedShader::Destroy(shader);
-                    return false;
-                }
-                vulkanEntry.keywords.assign(keywords.begin(), keywords.end());
-                AddDeferredShadingTextures(vulkanEntry, finalPass, variant, true);
-                vulkan.second.push_back(vulkanEntry);
-            }
-        }
-        SerializedPass pass;
-        pass.m_State.zWrite = SerializedShaderFloatValue(0.0f);
-        pass.m_State.culling = SerializedShaderFloatValue(0.0f);
-        pass.m_State.m_Tags.tags[GetShaderTagID("LIGHTMODE")] = GetShaderTagID("Always");
+        SerializedPass pass = MakeDeferredLightPass();
         if (finalPass)
         {
             // Only where the G-buffer drew an object; the camera's clear stays elsewhere.
@@ -413,43 +511,48 @@ bool AddDeferredShadingShader(SerializedFileFixture& fixture, std::string& error
         }
         else
         {
-            // The light pass sets its own depth, cull and stencil states; the blend follows the camera.
-            pass.m_State.zTest = SerializedShaderFloatValue(4.0f);
+            // The blend follows the camera.
             pass.m_State.rtBlend[0].srcBlend = NamedValue("_SrcBlend", 1.0f);
             pass.m_State.rtBlend[0].destBlend = NamedValue("_DstBlend", 0.0f);
             pass.m_State.rtBlend[0].srcBlendAlpha = NamedValue("_SrcBlend", 1.0f);
             pass.m_State.rtBlend[0].destBlendAlpha = NamedValue("_DstBlend", 0.0f);
         }
-        pass.m_ProgramMask = (1u << 1) | (1u << 2);
-        // The light pass's loose vectors follow the two object matrices and its own.
-        const int32_t firstVector = int32_t(2 + std::size(kDeferredLightMatrices));
-        for (size_t v = 0; v < variantCount; ++v)
+        if (!AddDeferredPassPrograms(gl, vulkan, finalPass, kLightFormGBuffer, pass, error))
         {
-            const std::vector<const char*> keywords =
-                finalPass ? std::vector<const char*>() : DeferredLightKeywords(kDeferredLightVariants[v]);
-            const auto withKeywords = [&](SerializedSubProgram program) {
-                for (const char* keyword : keywords)
-                    program.m_KeywordBits.Enable(GetShaderKeywordIndex(keyword));
-                return program;
-            };
-            for (int stage = 1; stage <= 2; ++stage)
-            {
-                const uint32_t entry = firstEntry + uint32_t(v * 2) + uint32_t(stage - 1);
-                SerializedSubProgram glProgram = withKeywords(MakeFixtureSubProgram(kShaderFixtureGLSLProgramType, entry, nullptr));
-                if (!finalPass)
-                {
-                    for (size_t i = 0; i < std::size(kDeferredLightVectors); ++i)
-                        glProgram.AddVectorParam(kDeferredLightVectors[i], firstVector + int32_t(i), 0, 0, 4);
-                    glProgram.AddVectorParam("_DstBlend", firstVector + int32_t(std::size(kDeferredLightVectors)), 0, 0, 1);
-                }
-                pass.m_Programs[stage].m_SubPrograms.push_back(glProgram);
-                pass.m_Programs[stage].m_SubPrograms.push_back(withKeywords(MakeFixtureSubProgram(kGpuProgramTypeVulkan, entry, nullptr)));
-            }
+            SerializedShader::Destroy(shader);
+            return false;
         }
         subShader.m_Passes.push_back(pass);
     }
     shader->m_SubShaders.push_back(subShader);
     AddFixtureShader(fixture, kBuiltinDeferredShadingLocalIdentifier, kDeferredShadingShaderName, shader, {gl, vulkan});
+    return true;
+}
+
+bool AddLegacyDeferredLightingShader(SerializedFileFixture& fixture, std::string& error)
+{
+    FixtureSlice gl {kShaderFixtureGLPlatform, {}};
+    FixtureSlice vulkan {kShaderFixtureVulkanPlatform, {}};
+    SerializedShader* shader = SerializedShader::Create();
+    shader->m_Name = kLegacyDeferredLightingShaderName;
+    SerializedSubShader subShader;
+    // Pass 0 multiplies an LDR camera's buffer (started at 1) by exp2(-light); pass 1 adds the
+    // light into an HDR camera's (started at 0).
+    for (const DeferredLightForm form : {kLightFormLegacy, kLightFormLegacyHDR})
+    {
+        SerializedPass pass = MakeDeferredLightPass();
+        const bool hdr = form == kLightFormLegacyHDR;
+        pass.m_State.rtBlend[0].srcBlend = pass.m_State.rtBlend[0].srcBlendAlpha = SerializedShaderFloatValue(hdr ? 1.0f : 2.0f);
+        pass.m_State.rtBlend[0].destBlend = pass.m_State.rtBlend[0].destBlendAlpha = SerializedShaderFloatValue(hdr ? 1.0f : 0.0f);
+        if (!AddDeferredPassPrograms(gl, vulkan, false, form, pass, error))
+        {
+            SerializedShader::Destroy(shader);
+            return false;
+        }
+        subShader.m_Passes.push_back(pass);
+    }
+    shader->m_SubShaders.push_back(subShader);
+    AddFixtureShader(fixture, kBuiltinLegacyDeferredLightingLocalIdentifier, kLegacyDeferredLightingShaderName, shader, {gl, vulkan});
     return true;
 }
 
@@ -523,5 +626,5 @@ bool AddStencilWriteShader(SerializedFileFixture& fixture, std::string& error)
 bool AddBuiltinDeferredShaders(SerializedFileFixture& fixture, std::string& error)
 {
     return AddCombineDepthNormalsShader(fixture, error) && AddDeferredShadingShader(fixture, error)
-        && AddStencilWriteShader(fixture, error);
+        && AddStencilWriteShader(fixture, error) && AddLegacyDeferredLightingShader(fixture, error);
 }

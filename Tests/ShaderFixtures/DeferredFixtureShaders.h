@@ -14,6 +14,13 @@
 //                                          holds bit 7 ("_StencilNonBackground").
 //   "Hidden/Internal-StencilWrite"         one pass drawing a light or probe volume for its stencil
 //                                          marks alone (its caller sets the states).
+//   "Hidden/Internal-LegacyDeferredLighting" the legacy deferred path's lighting: one light by the
+//                                          same formula over that path's normals texture
+//                                          ("_CameraNormalsTexture") without albedo; pass 0 (LDR)
+//                                          multiplies the light buffer by exp2(-light) (blend
+//                                          DstColor / Zero), pass 1 (HDR) adds the light (One /
+//                                          One). The same shadow and spot variants as the
+//                                          deferred shading shader's light pass.
 // GLSL (platform 15) and SPIR-V (platform 18). Test programs and tools only.
 #include <cstdint>
 #include <string>
@@ -28,6 +35,8 @@ constexpr const char* kDeferredShadingShaderName = "Hidden/Internal-DeferredShad
 constexpr int64_t kBuiltinDeferredShadingLocalIdentifier = 20005;
 constexpr const char* kStencilWriteShaderName = "Hidden/Internal-StencilWrite";
 constexpr int64_t kBuiltinStencilWriteLocalIdentifier = 20006;
+constexpr const char* kLegacyDeferredLightingShaderName = "Hidden/Internal-LegacyDeferredLighting";
+constexpr int64_t kBuiltinLegacyDeferredLightingLocalIdentifier = 20007;
 
 /// Adds the deferred shaders at their local identifiers. False with `error` set when a program
 /// could not be encoded.

@@ -22,6 +22,9 @@
 #include "Tests/ShaderFixtures/Shaders/SampleLitCasterCube.vert.h"
 #include "Tests/ShaderFixtures/Shaders/SampleLitDeferred.frag.h"
 #include "Tests/ShaderFixtures/Shaders/SampleLitDeferredHDR.frag.h"
+#include "Tests/ShaderFixtures/Shaders/SampleLitPrepassBase.frag.h"
+#include "Tests/ShaderFixtures/Shaders/SampleLitPrepassFinal.frag.h"
+#include "Tests/ShaderFixtures/Shaders/SampleLitPrepassFinalHDR.frag.h"
 #include "Tests/ShaderFixtures/Shaders/SampleLitScreen.frag.h"
 #include "Tests/ShaderFixtures/Shaders/ShadowChannels.frag.h"
 #include "Tests/ShaderFixtures/Shaders/ShadowChannelsAdd.frag.h"
@@ -89,6 +92,9 @@ uniform sampler2DShadow _ShadowMapTexture;
 #ifdef SPOT
 uniform sampler2D _LightTexture0;
 #endif
+#ifdef PREPASS_FINAL
+uniform sampler2D _LightBuffer;
+#endif
 uniform vec4 _Color;
 uniform vec4 _WorldSpaceLightPos0;
 uniform vec4 _LightColor0;
@@ -142,6 +148,21 @@ void main()
 #else
     SV_Target3 = vec4(exp2(-(albedo.rgb * LinearToGamma(AmbientSH(n)))), 1.0);
 #endif
+    return;
+#endif
+#ifdef PREPASS_BASE
+    SV_Target0 = vec4(n * 0.5 + 0.5, 0.0);
+    return;
+#endif
+#ifdef PREPASS_FINAL
+    ivec2 texel = min(ivec2(gl_FragCoord.xy), textureSize(_LightBuffer, 0) - 1);
+    vec3 buffered = texelFetch(_LightBuffer, texel, 0).rgb;
+#ifdef QUELT_HDR_ON
+    vec3 lights = buffered;
+#else
+    vec3 lights = -log2(max(buffered, vec3(1.0 / 65536.0)));
+#endif
+    SV_Target0 = vec4(albedo.rgb * (lights + LinearToGamma(AmbientSH(n))), albedo.a);
     return;
 #endif
     vec3 towards = normalize(_WorldSpaceLightPos0.xyz - vs_WORLD * _WorldSpaceLightPos0.w);
@@ -223,6 +244,8 @@ enum SampleLitPassKind
     kSampleLitAdd,
     kSampleLitCaster,
     kSampleLitDeferred,
+    kSampleLitPrepassBase,
+    kSampleLitPrepassFinal,
 };
 
 // One variant: its pass, its keyword (null for none), its SPIR-V stages and whether it is a spot
@@ -277,6 +300,10 @@ std::vector<SampleLitVariant> SampleLitVariants(bool channels)
         // A spot light's additive pass, its cone alone and with its depth map.
         variants.push_back({kSampleLitAdd, nullptr, words(kSampleLit_vert), words(kSampleLitAddSpot_frag), true});
         variants.push_back({kSampleLitAdd, "SHADOWS_DEPTH", words(kSampleLit_vert), words(kSampleLitAddSpotDepth_frag), true});
+        // The legacy deferred path's normals, and its final pass over an LDR and an HDR light buffer.
+        variants.push_back({kSampleLitPrepassBase, nullptr, words(kSampleLit_vert), words(kSampleLitPrepassBase_frag)});
+        variants.push_back({kSampleLitPrepassFinal, nullptr, words(kSampleLit_vert), words(kSampleLitPrepassFinal_frag)});
+        variants.push_back({kSampleLitPrepassFinal, "QUELT_HDR_ON", words(kSampleLit_vert), words(kSampleLitPrepassFinalHDR_frag)});
     }
     return variants;
 }
@@ -290,6 +317,10 @@ std::string SampleLitGLSL(const SampleLitVariant& variant, bool channels)
         defines += "#define FORWARD_ADD 1\n";
     if (variant.pass == kSampleLitDeferred)
         defines += "#define DEFERRED_PASS 1\n";
+    if (variant.pass == kSampleLitPrepassBase)
+        defines += "#define PREPASS_BASE 1\n";
+    if (variant.pass == kSampleLitPrepassFinal)
+        defines += "#define PREPASS_FINAL 1\n";
     if (channels && variant.pass != kSampleLitCaster)
         defines += "#define SHADOW_CHANNELS 1\n";
     for (const char* keyword : SampleLitKeywords(variant))
@@ -357,6 +388,8 @@ SubProgramBlobDescription SampleLitGLSLEntry(const SampleLitVariant& variant, bo
         entry.bindings.push_back({"_ShadowMapTexture", 0, 1, shadowExtra});
     if (variant.spot)
         entry.bindings.push_back({"_LightTexture0", 0, shadowExtra != 0 ? 2u : 1u, kSampleLitTexture2DExtra});
+    if (variant.pass == kSampleLitPrepassFinal)
+        entry.bindings.push_back({"_LightBuffer", 0, 1, kSampleLitTexture2DExtra});
     return entry;
 }
 
@@ -417,18 +450,21 @@ bool SampleLitVulkanEntry(const SampleLitVariant& variant, bool vertexStage, boo
     if (variant.spot)
         entry.bindings.push_back(
             {"_LightTexture0", 0, MakeBindingWord(1, shadowExtra != 0 ? 2 : 1, kBindingStageFragment), kSampleLitTexture2DExtra});
+    if (variant.pass == kSampleLitPrepassFinal)
+        entry.bindings.push_back({"_LightBuffer", 0, MakeBindingWord(1, 1, kBindingStageFragment), kSampleLitTexture2DExtra});
     return true;
 }
 
 SerializedPass SampleLitPass(SampleLitPassKind kind)
 {
     SerializedPass pass;
-    static const char* const kNames[] = {"FORWARD", "FORWARD_DELTA", "SHADOWCASTER", "DEFERRED"};
-    static const char* const kLightModes[] = {"ForwardBase", "ForwardAdd", "ShadowCaster", "Deferred"};
+    static const char* const kNames[] = {"FORWARD", "FORWARD_DELTA", "SHADOWCASTER", "DEFERRED", "PREPASS", "PREPASSFINAL"};
+    static const char* const kLightModes[] = {"ForwardBase", "ForwardAdd", "ShadowCaster", "Deferred", "PrepassBase", "PrepassFinal"};
     pass.m_Name = kNames[kind];
     pass.m_State.m_Name = kNames[kind];
     pass.m_State.zTest = SerializedShaderFloatValue(4.0f);
-    pass.m_State.zWrite = SerializedShaderFloatValue(kind == kSampleLitAdd ? 0.0f : 1.0f);
+    // The final pass draws over the base pass's depth.
+    pass.m_State.zWrite = SerializedShaderFloatValue(kind == kSampleLitAdd || kind == kSampleLitPrepassFinal ? 0.0f : 1.0f);
     pass.m_State.culling = SerializedShaderFloatValue(0.0f);
     if (kind == kSampleLitAdd)
     {
@@ -445,8 +481,8 @@ bool AddSampleLitForm(SerializedFileFixture& fixture, std::string& error, int64_
     const std::vector<SampleLitVariant> variants = SampleLitVariants(channels);
     FixtureSlice gl {kShaderFixtureGLPlatform, {}};
     FixtureSlice vulkan {kShaderFixtureVulkanPlatform, {}};
-    SerializedPass passes[4] = {SampleLitPass(kSampleLitBase), SampleLitPass(kSampleLitAdd), SampleLitPass(kSampleLitCaster),
-        SampleLitPass(kSampleLitDeferred)};
+    SerializedPass passes[6] = {SampleLitPass(kSampleLitBase), SampleLitPass(kSampleLitAdd), SampleLitPass(kSampleLitCaster),
+        SampleLitPass(kSampleLitDeferred), SampleLitPass(kSampleLitPrepassBase), SampleLitPass(kSampleLitPrepassFinal)};
     for (const SampleLitVariant& variant : variants)
     {
         for (const bool vertexStage : {true, false})
@@ -480,7 +516,7 @@ bool AddSampleLitForm(SerializedFileFixture& fixture, std::string& error, int64_
     subShader.m_Tags.tags[GetShaderTagID("RenderType")] = GetShaderTagID("Opaque");
     subShader.m_Tags.tags[GetShaderTagID("Queue")] = GetShaderTagID("Geometry");
     // "Test/ShadowChannels" draws forward only.
-    for (size_t i = 0; i < (channels ? 3u : 4u); ++i)
+    for (size_t i = 0; i < (channels ? 3u : std::size(passes)); ++i)
         subShader.m_Passes.push_back(passes[i]);
     shader->m_SubShaders.push_back(subShader);
     AddFixtureShader(fixture, pathID, name, shader, {gl, vulkan});

@@ -1,7 +1,7 @@
 #pragma once
 // The sample game's lit shader "Sample/Lit": Lambert diffuse of "_MainTex" (default white) at uv0
 // times "_Color" (default white), each light attenuated by its shadow term, in one sub-shader
-// (RenderType Opaque, queue Geometry) of four passes, each with GLSL programs in the
+// (RenderType Opaque, queue Geometry) of six passes, each with GLSL programs in the
 // cross-compiler form (platform 15) and SPIR-V ones (platform 18, Shaders/SampleLit*):
 //   "FORWARD"        LIGHTMODE ForwardBase (ZTest LEqual, depth write, no culling): the main
 //                    light ("_WorldSpaceLightPos0", "_LightColor0") plus the ambient of the
@@ -27,18 +27,25 @@
 //                    object's SH ambient times its albedo, as exp2(-ambient), the start of the
 //                    lighting target that "Hidden/Internal-DeferredShading"'s lights multiply;
 //                    variant {QUELT_HDR_ON} (an HDR camera's) the ambient itself, which they add.
+//   "PREPASS"        LIGHTMODE PrepassBase (ZTest LEqual, depth write): the legacy deferred
+//                    path's normals texture: the world normal (0..1 per axis), no specular;
+//   "PREPASSFINAL"   LIGHTMODE PrepassFinal (ZTest LEqual, no depth write): the albedo times the
+//                    ambient of the object's SH plus the lights' sum that path's light buffer
+//                    "_LightBuffer" holds at the pixel, as exp2(-sum), or with {QUELT_HDR_ON} the
+//                    sum itself.
 // Every variant reads the position (channel 0), the normal (1) and uv0 (3). Blob entries per
 // platform, each holding both stages: 0/1 FORWARD {}, 2/3 FORWARD {SHADOWS_SCREEN}, 4/5
 // FORWARD_DELTA {}, 6/7 FORWARD_DELTA {SHADOWS_CUBE}, 8/9 SHADOWCASTER {}, 10/11 SHADOWCASTER
 // {SHADOWS_CUBE}, 12/13 DEFERRED {}, 14/15 DEFERRED {QUELT_HDR_ON}, 16/17 FORWARD_DELTA {SPOT},
-// 18/19 FORWARD_DELTA {SPOT, SHADOWS_DEPTH} (vertex, fragment).
+// 18/19 FORWARD_DELTA {SPOT, SHADOWS_DEPTH}, 20/21 PREPASS {}, 22/23 PREPASSFINAL {}, 24/25
+// PREPASSFINAL {QUELT_HDR_ON} (vertex, fragment).
 //
 // "Test/ShadowChannels" is the same shader drawing each light's shadow plainly, for the shadow
 // frames whose harness decides per pixel and per light whether it is lit: every forward variant
 // writes 0.1 (the base pass) plus 0.8 times "_LightColor0" times the light's shadow term (1 lit,
 // "_LightShadowData.x" shadowed) times its reach (1 for a directional light; inside the range for
 // a local one, and inside the cone of "quelt_WorldToLight" for the SHADOWS_DEPTH variant), with no
-// cosine, falloff, texture or ambient. It has no DEFERRED pass and one variant more, FORWARD_DELTA {SHADOWS_DEPTH}
+// cosine, falloff, texture or ambient. It has no DEFERRED or PREPASS passes and one variant more, FORWARD_DELTA {SHADOWS_DEPTH}
 // (entries 12/13): a spot light's map "_ShadowMapTexture" compared through
 // "quelt_WorldToShadow0", which its forward programs read after "quelt_WorldToLight". A scene
 // lights it with one colour channel per light. Test programs and tools only; main thread.

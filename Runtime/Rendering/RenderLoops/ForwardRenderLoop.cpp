@@ -980,6 +980,8 @@ void RenderSceneForCamera(RenderLoop& loop, int32_t renderingPath, CullResults& 
     {
         LegacyDeferredFrame legacy {camera, queue, context, &scene.m_VisibleLights, camera.GetWorldToCameraMatrix(),
             loopData != nullptr ? &loopData->m_ShadowCullingParameters : nullptr};
+        legacy.loop = loopData;
+        legacy.cullResults = &cullResults;
         legacyTextures.result = DoLegacyDeferredLighting(legacy, lists.opaque, handedBack);
         if (!legacyTextures.result.cameraAlive)
             return;

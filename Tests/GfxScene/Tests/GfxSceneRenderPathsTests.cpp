@@ -1,6 +1,7 @@
 // The "render-paths" scene on GL core in every threading: the camera's deferred shading frame
 // (G-buffer, one pass per light with the directional, point and spot lights' shadows and the spot
-// light's cone and cookie, the final decode) and its forward frame, each against the reference the harness draws by raw GL from
+// light's cone and cookie, the final decode), its legacy deferred frame (normals, the light buffer
+// with the same lights and shadows, the final pass) and its forward frame, each against the reference the harness draws by raw GL from
 // the scene's table (the formula of "Sample/Lit", shadows by ray tests) within 2 per channel
 // outside the table's edge and shadow-outline mask, and against each other; the deferred frame's
 // "Deferred Depth" against the camera target's depth as glReadPixels reads it; the depth-normals
@@ -42,14 +43,19 @@ void ExpectRenderPathsGLRun(const GfxSceneRun& run, const std::string& scene, bo
     ASSERT_EQ(run.status, 0) << run.Report();
     const std::string forward = GfxSceneLogLine(run.log, scene + ": path 1 drew ");
     EXPECT_NE(forward, "(missing)") << run.Report();
+    EXPECT_EQ(GfxSceneLogLine(run.log, scene + ": path 2 drew "), forward) << "the same pixels covered";
+    EXPECT_EQ(GfxSceneLogLine(run.log, scene + ": path 2 light buffer "), "96x64");
     EXPECT_EQ(GfxSceneLogLine(run.log, scene + ": path 3 drew "), forward) << "the same pixels covered";
     // Each deferred light multiplies the 10-bit lighting target once more.
     ExpectGfxSceneFrameMatchesOutsideEdges(run, 2);
     ExpectGfxSceneImagesMatchOutsideEdges(run, "forward.png", "reference.png", 2);
     ExpectGfxSceneImagesMatchOutsideEdges(run, "frame.png", "forward.png", 2);
+    // The legacy path's light buffer holds the lights' sum for the final pass to light the albedo with.
+    ExpectGfxSceneImagesMatchOutsideEdges(run, "legacy.png", "reference.png", 2);
+    ExpectGfxSceneImagesMatchOutsideEdges(run, "legacy.png", "forward.png", 2);
     // The combined depth-normals texture against the one the depth-normals shader draws.
     ExpectGfxSceneImagesMatchOutsideEdges(run, "depthnormals_deferred.png", "depthnormals_forward.png", 1);
-    ExpectRenderPathsCookieTurnedDiffers(run, {"frame.png", "forward.png"});
+    ExpectRenderPathsCookieTurnedDiffers(run, {"frame.png", "forward.png", "legacy.png"});
     if (!checksDepth)
         return;
     const std::string depth = GfxSceneLogLine(run.log, scene + ": \"Deferred Depth\" ");
@@ -65,10 +71,13 @@ void ExpectRenderPathsVulkanRun(const GfxSceneRun& vulkan, const ComparedImage& 
     EXPECT_NE(vulkan.log.find("QueltGfxScene: status 0, 0 validation messages"), std::string::npos) << vulkan.Report();
     EXPECT_EQ(vulkan.log.find("VULKAN DEBUG:"), std::string::npos) << vulkan.Report();
     ExpectGfxSceneFrameMatchesOutsideEdges(vulkan, 2);
-    ExpectRenderPathsCookieTurnedDiffers(vulkan, {"frame.png"});
+    EXPECT_EQ(GfxSceneLogLine(vulkan.log, "render-paths: path 2 drew "), GfxSceneLogLine(vulkan.log, "render-paths: path 1 drew "));
+    ExpectGfxSceneImagesMatchOutsideEdges(vulkan, "legacy.png", "reference.png", 2);
+    ExpectRenderPathsCookieTurnedDiffers(vulkan, {"frame.png", "legacy.png"});
     std::string error;
     ASSERT_TRUE(WritePngImage(vulkan.folder + "/glcore.png", glFrame, error)) << error;
     ExpectGfxSceneImagesMatchOutsideEdges(vulkan, "frame.png", "glcore.png", 1);
+    ExpectGfxSceneImagesMatchOutsideEdges(vulkan, "legacy.png", "glcore.png", 2);
     if (!::testing::Test::HasFailure())
         RemoveGfxSceneRun(vulkan);
 }
@@ -88,17 +97,23 @@ TEST(GfxSceneRenderPaths, BothPathsDrawTheRawGLReferenceOfTheShadowedScene)
     ASSERT_FALSE(glFrame.rgba.empty());
     // Direct, threaded, and threaded with the device's graphics jobs recording on workers: each
     // frame byte for byte the direct one.
-    ComparedImage direct;
+    ComparedImage direct, directLegacy;
     for (const char* options : {"--threading direct", "--threading mt", "--threading mt --jobs native"})
     {
         SCOPED_TRACE(options);
         const GfxSceneRun vulkan = RunGfxScene("render-paths", std::string("--device vulkan --size 96x64 --window 96x64 ") + options);
         EXPECT_EQ(GfxSceneLogLine(vulkan.log, "render-paths: path 3 drew "), GfxSceneLogLine(vulkan.log, "render-paths: path 1 drew "));
-        ComparedImage frame;
+        ComparedImage frame, legacy;
         ASSERT_TRUE(vulkan.ReadFrame(frame)) << vulkan.Report();
+        std::string error;
+        ASSERT_TRUE(ReadPngImage(vulkan.folder + "/legacy.png", legacy, error)) << error;
         if (direct.rgba.empty())
+        {
             direct = frame;
+            directLegacy = legacy;
+        }
         EXPECT_TRUE(frame.rgba == direct.rgba) << "the frame differs from the direct run's";
+        EXPECT_TRUE(legacy.rgba == directLegacy.rgba) << "the legacy frame differs from the direct run's";
         ASSERT_NO_FATAL_FAILURE(ExpectRenderPathsVulkanRun(vulkan, glFrame));
     }
 }

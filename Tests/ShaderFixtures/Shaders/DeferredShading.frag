@@ -13,27 +13,36 @@
 // "quelt_WorldToShadow0"; "_LightShadowData.x" is the shadowed light's share. SPOT bounds the light
 // by its cone, the disc the light matrix "quelt_WorldToLight" maps it onto, and multiplies it by
 // the alpha of its cookie "_LightTexture0" there. FINAL_PASS decodes
-// that target into the camera's colour.
+// that target into the camera's colour. LEGACY_LIGHTING makes the light pass of
+// "Hidden/Internal-LegacyDeferredLighting" of it: the normal comes from the legacy path's
+// "_CameraNormalsTexture", there is no albedo, and the light goes into the light buffer as
+// exp2(-light) for the buffer to multiply (LIGHT_BUFFER_HDR: the light itself, to add).
 #ifdef FINAL_PASS
 layout(set = 1, binding = 0) uniform sampler2D _LightBuffer;
 // The blit's uv, unused: the pass reads its own pixel.
 layout(location = 0) in vec2 vs_TEXCOORD0;
 #else
 layout(set = 1, binding = 0) uniform sampler2D _CameraDepthTexture;
+#ifdef LEGACY_LIGHTING
+layout(set = 1, binding = 1) uniform sampler2D _CameraNormalsTexture;
+#define LIGHT_TEXTURES 2
+#else
 layout(set = 1, binding = 1) uniform sampler2D _CameraGBufferTexture0;
 layout(set = 1, binding = 2) uniform sampler2D _CameraGBufferTexture2;
+#define LIGHT_TEXTURES 3
+#endif
 #if defined(SHADOWS_SCREEN)
-layout(set = 1, binding = 3) uniform sampler2D _ShadowMapTexture;
+layout(set = 1, binding = LIGHT_TEXTURES) uniform sampler2D _ShadowMapTexture;
 #elif defined(SHADOWS_CUBE)
-layout(set = 1, binding = 3) uniform samplerCube _ShadowMapTexture;
+layout(set = 1, binding = LIGHT_TEXTURES) uniform samplerCube _ShadowMapTexture;
 #elif defined(SHADOWS_DEPTH)
-layout(set = 1, binding = 3) uniform sampler2DShadow _ShadowMapTexture;
+layout(set = 1, binding = LIGHT_TEXTURES) uniform sampler2DShadow _ShadowMapTexture;
 #endif
 #ifdef SPOT
 #if defined(SHADOWS_DEPTH)
-layout(set = 1, binding = 4) uniform sampler2D _LightTexture0;
+layout(set = 1, binding = LIGHT_TEXTURES + 1) uniform sampler2D _LightTexture0;
 #else
-layout(set = 1, binding = 3) uniform sampler2D _LightTexture0;
+layout(set = 1, binding = LIGHT_TEXTURES) uniform sampler2D _LightTexture0;
 #endif
 #endif
 layout(set = 2, binding = 0) uniform DeferredShadingFragment
@@ -76,8 +85,13 @@ void main()
     float ndcY = _ProjectionParams.x < 0.0 ? 1.0 - 2.0 * uv.y : 2.0 * uv.y - 1.0;
     vec4 view = quelt_CameraInvProjection * vec4(uv.x * 2.0 - 1.0, ndcY, 1.0 - 2.0 * depth, 1.0);
     vec3 world = (quelt_CameraToWorld * vec4(view.xy / view.w, -view.z / view.w, 1.0)).xyz;
+#ifdef LEGACY_LIGHTING
+    vec3 albedo = vec3(1.0);
+    vec3 n = normalize(texelFetch(_CameraNormalsTexture, pixel, 0).xyz * 2.0 - 1.0);
+#else
     vec3 albedo = texelFetch(_CameraGBufferTexture0, pixel, 0).rgb;
     vec3 n = normalize(texelFetch(_CameraGBufferTexture2, pixel, 0).xyz * 2.0 - 1.0);
+#endif
     vec3 towards = -_LightDir.xyz;
     float attenuation = 1.0;
     if (_LightPos.w != 0.0)
@@ -105,6 +119,12 @@ void main()
     shadow = mix(_LightShadowData.x, 1.0, textureProj(_ShadowMapTexture, quelt_WorldToShadow0 * vec4(world, 1.0)));
 #endif
     vec3 light = albedo * _LightColor.rgb * (max(0.0, dot(n, normalize(towards))) * attenuation * shadow);
+#if defined(LIGHT_BUFFER_HDR)
+    SV_Target0 = vec4(light, 1.0);
+#elif defined(LEGACY_LIGHTING)
+    SV_Target0 = vec4(exp2(-light), 1.0);
+#else
     SV_Target0 = _DstBlend != 0.0 ? vec4(light, 1.0) : vec4(exp2(-light), 1.0);
+#endif
 #endif
 }

@@ -14,7 +14,9 @@
 // light's map compared through "quelt_WorldToShadow0". SPOT bounds the additive pass's light by its
 // cone, times the alpha of its cookie "_LightTexture0" (the disc the cone fills on it turned round),
 // with SHADOWS_DEPTH its depth map. DEFERRED_PASS writes the deferred shading path's G-buffer
-// instead.
+// instead. PREPASS_BASE writes the legacy deferred path's normals (the world normal, no specular);
+// PREPASS_FINAL lights the albedo with the sum of the lights that path's light buffer holds at
+// the pixel ("_LightBuffer": exp2(-sum), or with QUELT_HDR_ON the sum itself) plus the ambient.
 layout(set = 1, binding = 0) uniform sampler2D _MainTex;
 #if defined(SHADOWS_SCREEN)
 layout(set = 1, binding = 1) uniform sampler2D _ShadowMapTexture;
@@ -29,6 +31,9 @@ layout(set = 1, binding = 2) uniform sampler2D _LightTexture0;
 #else
 layout(set = 1, binding = 1) uniform sampler2D _LightTexture0;
 #endif
+#endif
+#ifdef PREPASS_FINAL
+layout(set = 1, binding = 1) uniform sampler2D _LightBuffer;
 #endif
 layout(set = 2, binding = 0) uniform SampleLitFragment
 {
@@ -103,6 +108,22 @@ void main()
 #else
     SV_Target3 = vec4(exp2(-(albedo.rgb * LinearToGamma(AmbientSH(n)))), 1.0);
 #endif
+    return;
+#endif
+#ifdef PREPASS_BASE
+    SV_Target0 = vec4(n * 0.5 + 0.5, 0.0);
+    return;
+#endif
+#ifdef PREPASS_FINAL
+    // A stand-in buffer without lights may be smaller than the target.
+    ivec2 texel = min(ivec2(gl_FragCoord.xy), textureSize(_LightBuffer, 0) - 1);
+    vec3 buffered = texelFetch(_LightBuffer, texel, 0).rgb;
+#ifdef QUELT_HDR_ON
+    vec3 lights = buffered;
+#else
+    vec3 lights = -log2(max(buffered, vec3(1.0 / 65536.0)));
+#endif
+    SV_Target0 = vec4(albedo.rgb * (lights + LinearToGamma(AmbientSH(n))), albedo.a);
     return;
 #endif
     vec3 towards = normalize(_WorldSpaceLightPos0.xyz - vs_WORLD * _WorldSpaceLightPos0.w);

@@ -5,7 +5,8 @@
 // valid SPIR-V with their blocks and textures bound where the stages declare them, the GLSL
 // programs holding the variant's defines. "Test/ShadowChannels" beside it: the same passes with
 // every forward entry defining SHADOW_CHANNELS and one additive variant more, the spot light's
-// depth map, whose fragment block ends with the shadow matrix.
+// depth map, whose fragment block ends with the shadow matrix. The legacy deferred path's passes:
+// the normals, then the final pass over an LDR and an HDR light buffer.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -90,8 +91,9 @@ TEST_F(SampleLitFixtureShader, ThePassesCarryTheirLightModesStatesAndBothShadowV
     EXPECT_EQ(parsed.m_Name, "Sample/Lit");
     ASSERT_EQ(parsed.m_SubShaders.size(), 1u);
     const std::vector<SerializedPass>& passes = parsed.m_SubShaders[0].m_Passes;
-    // The forward passes and the caster, then the deferred shading path's G-buffer pass.
-    ASSERT_EQ(passes.size(), 4u);
+    // The forward passes and the caster, then the deferred shading path's G-buffer pass and the
+    // legacy deferred path's two.
+    ASSERT_EQ(passes.size(), 6u);
     const int32_t lightMode = GetShaderTagID("LIGHTMODE");
     {
         const SerializedPass& deferred = passes[3];
@@ -218,6 +220,71 @@ TEST_F(SampleLitFixtureShader, EveryGLSLEntryDefinesItsPassAndVariantForBothStag
         EXPECT_EQ(defined("SHADOWS_CUBE"), pass != 0 && shadowVariant);
         EXPECT_EQ(SampleLitHasBinding(*entry, "_MainTex", 0), pass != 2);
         EXPECT_EQ(SampleLitHasBinding(*entry, "_ShadowMapTexture", 1), pass != 2 && shadowVariant);
+    }
+}
+
+TEST_F(SampleLitFixtureShader, TheLegacyDeferredPassesWriteNormalsThenReadTheLightBuffer)
+{
+    // PREPASS on entries 20/21; PREPASSFINAL {} on 22/23 and {QUELT_HDR_ON} on 24/25, which alone
+    // sample "_LightBuffer", in the unit after "_MainTex".
+    const struct
+    {
+        size_t pass;
+        const char* name;
+        const char* lightMode;
+        float zWrite;
+        uint32_t firstEntry;
+        const char* define;
+    } cases[] = {{4, "PREPASS", "PREPASSBASE", 1.0f, 20, "PREPASS_BASE"}, {5, "PREPASSFINAL", "PREPASSFINAL", 0.0f, 22, "PREPASS_FINAL"}};
+    ShaderKeywordBits hdr;
+    hdr.Enable(GetShaderKeywordIndex("QUELT_HDR_ON"));
+    for (const GfxDeviceRenderer renderer : {kGfxRendererOpenGLCore, kGfxRendererVulkan})
+    {
+        UseRenderer(renderer);
+        Shader& shader = ReadShader(kSampleLitTestPathID);
+        const SerializedShader& parsed = *shader.GetStoredForm().GetParsedForm();
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << "renderer " << int(renderer) << " pass " << c.name);
+            const SerializedPass& pass = parsed.m_SubShaders[0].m_Passes[c.pass];
+            EXPECT_EQ(pass.m_Name, c.name);
+            EXPECT_EQ(GetShaderTagName(pass.m_State.m_Tags.tags.at(GetShaderTagID("LIGHTMODE"))), c.lightMode);
+            EXPECT_EQ(pass.m_State.zTest.val, 4.0f);
+            EXPECT_EQ(pass.m_State.zWrite.val, c.zWrite);
+            const bool final = c.pass == 5;
+            for (int stage = 1; stage <= 2; ++stage)
+            {
+                // GLSL then Vulkan per variant.
+                const auto& programs = pass.m_Programs[stage].m_SubPrograms;
+                ASSERT_EQ(programs.size(), final ? 4u : 2u);
+                EXPECT_EQ(programs[0].m_BlobIndex, c.firstEntry + uint32_t(stage - 1));
+                EXPECT_TRUE(programs[0].m_KeywordBits == ShaderKeywordBits());
+                if (final)
+                {
+                    EXPECT_EQ(programs[2].m_BlobIndex, c.firstEntry + 2 + uint32_t(stage - 1));
+                    EXPECT_TRUE(programs[2].m_KeywordBits == hdr);
+                }
+            }
+            for (uint32_t index = c.firstEntry; index < c.firstEntry + (final ? 4u : 2u); ++index)
+            {
+                SCOPED_TRACE(index);
+                std::unique_ptr<SerializedSubProgram> entry = Entry(shader, index);
+                ASSERT_NE(entry, nullptr);
+                const bool vulkan = renderer == kGfxRendererVulkan;
+                EXPECT_TRUE(SampleLitHasBinding(*entry, "_MainTex", vulkan ? MakeBindingWord(1, 0, kBindingStageFragment) : 0u));
+                const uint32_t lightBuffer = vulkan ? MakeBindingWord(1, 1, kBindingStageFragment) : 1u;
+                EXPECT_EQ(SampleLitHasBinding(*entry, "_LightBuffer", lightBuffer), final);
+                if (vulkan)
+                {
+                    for (int stage : {0, 1})
+                        EXPECT_EQ(ValidateSpirv(FixtureProgramStage(*entry, stage)), "");
+                    continue;
+                }
+                const std::string code(entry->m_Code.begin(), entry->m_Code.end());
+                EXPECT_NE(code.find(std::string("#define ") + c.define + " 1\n"), std::string::npos);
+                EXPECT_EQ(code.find("#define QUELT_HDR_ON 1\n") != std::string::npos, index >= 24);
+            }
+        }
     }
 }
 

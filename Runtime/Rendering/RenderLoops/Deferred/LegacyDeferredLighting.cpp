@@ -16,6 +16,7 @@
 #include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/CameraDepthTextures.h"
 #include "Runtime/Rendering/Camera/CameraStackRenderState.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Core/DeviceMatrices.h"
@@ -34,6 +35,8 @@
 #include "Runtime/Rendering/RenderLoops/ForwardObjectLighting.h"
 #include "Runtime/Rendering/RenderLoops/ForwardRenderItems.h"
 #include "Runtime/Rendering/RenderLoops/ForwardRenderLoop.h"
+#include "Runtime/Rendering/RenderLoops/ForwardShadows.h"
+#include "Runtime/Rendering/RenderLoops/Deferred/DeferredLightPass.h"
 #include "Runtime/Rendering/RenderLoops/Deferred/LegacyDeferredLightBuffer.h"
 #include "Runtime/Rendering/RenderLoops/Deferred/LegacyDeferredRenderOrder.h"
 #include "Runtime/Rendering/RenderLoops/Deferred/LegacyDeferredStencil.h"
@@ -47,6 +50,7 @@
 #include "Runtime/Rendering/Shaders/Passes/PassTypes.h"
 #include "Runtime/Rendering/Shaders/Passes/ShaderPass.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Shaders/ShaderKeywords.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Rendering/Shaders/ShaderTags.h"
 #include "Runtime/Rendering/RenderSettings/RenderSettings.h"
@@ -75,6 +79,7 @@ constexpr int32_t kLegacyCameraSize = -1;
 constexpr uint32_t kLegacyCameraClearNothing = 4;
 /// The lighting material's passes: LDR, then HDR.
 constexpr int32_t kLegacyLightingPassCount = 2;
+constexpr float kLegacyReceiverBoundsMargin = 0.01f;
 
 // The lighting material lives for the process; the clean-up at shut-down forgets it with the objects.
 BuiltinShaderMaterialSlot s_LegacyLightingMaterial(kBuiltinShaderLegacyDeferredLighting, kLegacyLightingPassCount);
@@ -236,7 +241,7 @@ void DrawLegacyPasses(const LegacyDeferredFrame& frame, const dynamic_array<Rend
 /// the forward list for an object without one.
 void ClassifyLegacyObjects(const LegacyDeferredFrame& frame, const dynamic_array<RenderObjectData>& opaque,
     const uint32_t* order, const LightLayerMap& layers, dynamic_array<LegacyDrawable>& drawables,
-    dynamic_array<RenderObjectData>& forward)
+    dynamic_array<RenderObjectData>& forward, MinMaxAABB& receivers)
 {
     const LightmapSettings* lightmaps = GetLightmapSettings();
     const bool sceneHasProbes = lightmaps != nullptr && lightmaps->HasLightProbesWithData();
@@ -249,15 +254,18 @@ void ClassifyLegacyObjects(const LegacyDeferredFrame& frame, const dynamic_array
         const RenderNode& node = frame.queue.GetNode(object.nodeIndex);
         const ParsedShader* form = object.shader != nullptr ? object.shader->GetParsedForm() : nullptr;
         const int32_t subShader = form != nullptr ? form->GetPathSubShaderIndex(kLightingPathPrepass) : -1;
+        const Vector3f& extent = node.m_RendererData.m_WorldBounds.m_Extent;
+        const float reach = std::fabs(view.x) * extent.x + std::fabs(view.y) * extent.y + std::fabs(view.z) * extent.z;
+        const float distance = frame.shadowCulling != nullptr ? frame.shadowCulling->m_ShadowDistance : 0.0f;
+        const bool withinShadows = object.cameraDepth <= distance || object.cameraDepth - reach <= distance;
+        // The lights' shadow casters are culled for every receiver, forward-drawn ones too.
+        if (withinShadows && node.m_RendererData.GetReceiveShadows())
+            receivers.Encapsulate(MinMaxAABB(node.m_RendererData.m_WorldBounds));
         if (subShader < 0 || subShader >= form->GetSubShaderCount())
         {
             forward.push_back(object);
             continue;
         }
-        const Vector3f& extent = node.m_RendererData.m_WorldBounds.m_Extent;
-        const float reach = std::fabs(view.x) * extent.x + std::fabs(view.y) * extent.y + std::fabs(view.z) * extent.z;
-        const float distance = frame.shadowCulling != nullptr ? frame.shadowCulling->m_ShadowDistance : 0.0f;
-        const bool withinShadows = object.cameraDepth <= distance || object.cameraDepth - reach <= distance;
         const bool baked = node.m_RendererData.m_LightmapIndex[0] < kLightmapIndexNone - 1 ||
             RenderNodeUsesLightProbes(node, sceneHasProbes, false);
         const uint8_t stencil = LegacyBaseStencilReference(baked, !withinShadows, uint8_t(LightLayerStencilBit(node.m_Layer, layers)),
@@ -269,7 +277,7 @@ void ClassifyLegacyObjects(const LegacyDeferredFrame& frame, const dynamic_array
 /// Draws the lights into the light buffer, made by the first one; returns the buffer (null when no
 /// light drew).
 RenderTexture* DrawLegacyLights(const LegacyDeferredFrame& frame, Material& material, const LightLayerMap& layers,
-    const float fade[4], LegacyDeferredResult& result)
+    const float fade[4], const MinMaxAABB& receivers, LegacyDeferredResult& result)
 {
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr || frame.lights == nullptr)
@@ -278,6 +286,15 @@ RenderTexture* DrawLegacyLights(const LegacyDeferredFrame& frame, Material& mate
     const bool hdr = frame.camera.GetHDR();
     LegacyLightQuadAndMeshDrawer drawer(*device, frame.camera);
     RenderTexture* buffer = nullptr;
+    // The lights' shadow maps, by the deferred shading path's steps.
+    DeferredLightPassContext shadowPass;
+    shadowPass.device = device;
+    shadowPass.context = &frame.context;
+    shadowPass.camera = &frame.camera;
+    shadowPass.receiverBounds = receivers;
+    ForwardShadowState shadows;
+    if (frame.loop != nullptr)
+        SetupDeferredLightPassShadows(*frame.loop, frame.camera, frame.cullResults, shadows, shadowPass);
     // The main directional light (the list's first entry when it has one) draws after the others.
     const dynamic_array<VisibleLight>& visible = frame.lights->m_Lights;
     const size_t mainLight = frame.lights->m_Flag == 1 && !visible.empty() ? 0 : visible.size();
@@ -313,12 +330,26 @@ RenderTexture* DrawLegacyLights(const LegacyDeferredFrame& frame, Material& mate
         globals.SetFloat(ids.lightAsQuad, shape.asQuad ? 1.0f : 0.0f);
         const Vector3f position = data->localToWorld.GetPosition();
         const float range = light.m_LightType == kLightArea ? data->areaRange : data->m_Range;
-        globals.SetVector(ids.lightPos, Vector4f(position.x, position.y, position.z, range > 0.0f ? 1.0f / (range * range) : 0.0f));
+        // A directional light has no falloff: no factor over the squared distance.
+        const bool falloff = light.m_LightType != kLightDirectional && range > 0.0f;
+        globals.SetVector(ids.lightPos, Vector4f(position.x, position.y, position.z, falloff ? 1.0f / (range * range) : 0.0f));
         // The direction the light shines in, towards the surfaces: the light's forward axis.
         const Vector3f forward = data->localToWorld.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f));
         globals.SetVector(ids.lightDir, Vector4f(forward.x, forward.y, forward.z, 0.0f));
-        globals.SetVector(ids.lightColor, Vector4f(data->finalColor.r, data->finalColor.g, data->finalColor.b, data->finalColor.a));
-        ClearShadowKeywords(frame.context);
+        // The colour the forward passes light with, in the active colour space, so that the paths agree.
+        const ColorRGBAf& color = data->shaderRecord.color;
+        globals.SetVector(ids.lightColor, Vector4f(color.r, color.g, color.b, color.a));
+
+        bool drewTargets = false;
+        RenderTexture* releaseAfterDraws = nullptr;
+        SetupDeferredLightShadow(shadowPass, light, drewTargets, releaseAfterDraws);
+        if (drewTargets)
+        {
+            // The map or its collection left another target and the light's matrices behind.
+            frame.camera.SetupViewProjectionForRendering(frame.context, 0);
+            device->SetWorldMatrix(Matrix4x4f::identity);
+            BindOverCameraDepth(buffer, frame.camera, 0);
+        }
 
         LegacyLightDraw draw;
         draw.light = &light;
@@ -330,7 +361,11 @@ RenderTexture* DrawLegacyLights(const LegacyDeferredFrame& frame, Material& mate
         draw.shadowStrength = data->m_Shadows.m_Strength;
         device->SetOddNegativeScale(false);
         DrawLegacyLightPasses(*device, frame.context, draw, drawer);
+        if (releaseAfterDraws != nullptr)
+            if (TempRenderTexturePool* pool = GetTempRenderTexturePool())
+                pool->ReleaseTempBuffer(releaseAfterDraws);
     }
+    ReleaseForwardScreenSpaceShadows(shadows);
     return buffer;
 }
 /// What the path answers when an event's callbacks destroyed the camera.
@@ -390,7 +425,13 @@ LegacyDeferredResult DoLegacyDeferredLighting(const LegacyDeferredFrame& frame, 
 
     // Base pass: normals and the stencil tags.
     dynamic_array<LegacyDrawable> drawables(kMemTempAlloc);
-    ClassifyLegacyObjects(frame, opaque, order.data(), layers, drawables, forward);
+    MinMaxAABB receivers;
+    ClassifyLegacyObjects(frame, opaque, order.data(), layers, drawables, forward, receivers);
+    if (receivers.IsValid())
+    {
+        const Vector3f margin(kLegacyReceiverBoundsMargin, kLegacyReceiverBoundsMargin, kLegacyReceiverBoundsMargin);
+        receivers = MinMaxAABB(receivers.m_Min - margin, receivers.m_Max + margin);
+    }
     RenderTexture* normals = AcquireLegacyTexture(kLegacyNormalsSpecKind, kLegacyCameraSize, kLegacyCameraSize,
         kRTFormatColor8888, result.pooled);
     result.normals = normals;
@@ -410,6 +451,9 @@ LegacyDeferredResult DoLegacyDeferredLighting(const LegacyDeferredFrame& frame, 
     DrawLegacyPasses(frame, opaque, drawables, kPassTypePrepassBase, true);
     if (!camera.ExecuteCommandBuffersForEvent(kLegacyEventAfterBasePass, context))
         return CameraDestroyed(result);
+    // The lights read the depth the base pass left.
+    if (device != nullptr)
+        PublishDeferredDepthTexture(*device, camera.GetCurrentTargetTexture(), context);
 
     // Light pass.
     Material* material = s_LegacyLightingMaterial.Get();
@@ -429,7 +473,7 @@ LegacyDeferredResult DoLegacyDeferredLighting(const LegacyDeferredFrame& frame, 
         device->SetWorldMatrix(Matrix4x4f::identity);
         if (!camera.ExecuteCommandBuffersForEvent(kLegacyEventBeforeLighting, context))
             return CameraDestroyed(result);
-        lightBuffer = DrawLegacyLights(frame, *material, layers, fade, result);
+        lightBuffer = DrawLegacyLights(frame, *material, layers, fade, receivers, result);
         ClearShadowKeywords(context);
         device->GetBuiltinParamValues().GetWritableVectorParam(ids.lightmapFade) = Vector4f(fade[0], fade[1], 1.0f, 1.0f);
         if (lightBuffer == nullptr)
@@ -466,7 +510,14 @@ LegacyDeferredResult DoLegacyDeferredLighting(const LegacyDeferredFrame& frame, 
         return CameraDestroyed(result);
     if (device != nullptr)
         device->SetViewMatrix(frame.worldToCamera);
+    // An HDR camera's objects read their light buffer as the sum it holds.
+    const int32_t hdrKeyword = GetShaderKeywordIndex("QUELT_HDR_ON");
+    const bool hdrWasOn = context.GetKeywords().IsEnabled(hdrKeyword);
+    if (camera.GetHDR())
+        context.GetKeywords().Enable(hdrKeyword);
     DrawLegacyPasses(frame, opaque, drawables, kPassTypePrepassFinal, false);
+    if (!hdrWasOn)
+        context.GetKeywords().Disable(hdrKeyword);
     if (!camera.ExecuteCommandBuffersForEvent(kLegacyEventAfterFinalPass, context))
         return CameraDestroyed(result);
     if (device != nullptr)

@@ -7,9 +7,10 @@
 // pass draws the objects' "PREPASSFINAL" passes into the camera target reading the buffer as
 // "_LightBuffer". Objects whose shader has no sub-shader for the path come back for the forward
 // loop, in the path's order. The base pass runs camera events 4 and 5, the light pass 6 and 7, the
-// final pass 8 and 9. Lights are drawn in the visible lights' order with the main light last,
-// without shadow maps for now (their fade is set); the depth textures of the deferred paths are
-// not published yet. Main thread, on the camera's render.
+// final pass 8 and 9. Lights are drawn in the visible lights' order with the main light last, each
+// with its shadow map (from the camera's cache, or drawn now by the forward loop's shadow steps).
+// The lights read the depth as "_CameraDepthTexture" (the camera target's, or "Deferred Depth"
+// where the device copies it). Main thread, on the camera's render.
 #include <cstdint>
 
 #include "Runtime/Math/Matrix4x4.h"
@@ -19,6 +20,8 @@ class Camera;
 class GlobalShaderState;
 class RenderNodeQueue;
 class RenderTexture;
+struct CullResults;
+struct RenderLoopData;
 struct RenderObjectData;
 struct ShadowCullingContext;
 struct VisibleLightList;
@@ -37,6 +40,10 @@ struct LegacyDeferredFrame
     const ShadowCullingContext* shadowCulling = nullptr;
     /// The device's reserved stencil bits, OR-ed into every value the base pass writes.
     uint8_t reservedStencilBits = 0;
+    /// The frame's render loop data (its shadow cache) and culling results the lights' shadow maps
+    /// are drawn from; null for none (the lights draw unshadowed).
+    RenderLoopData* loop = nullptr;
+    CullResults* cullResults = nullptr;
 };
 
 /// What the path leaves for the caller.
