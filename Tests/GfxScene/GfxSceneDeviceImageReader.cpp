@@ -101,6 +101,7 @@ ReaderFormat ReaderFormatOf(int32_t format)
         case VK_FORMAT_R8G8B8A8_SRGB:
         case VK_FORMAT_B8G8R8A8_UNORM:
         case VK_FORMAT_B8G8R8A8_SRGB: return {1, 4};
+        case VK_FORMAT_R16G16_SFLOAT: return {1, 4};
         case VK_FORMAT_R32G32B32A32_SFLOAT: return {1, 16};
         case VK_FORMAT_D16_UNORM: return {1, 2};
         case VK_FORMAT_D32_SFLOAT: return {1, 4};

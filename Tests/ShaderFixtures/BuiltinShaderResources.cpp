@@ -18,6 +18,7 @@
 #include "Tests/ShaderFixtures/DeferredFixtureShaders.h"
 #include "Tests/ShaderFixtures/FlareFixtureShader.h"
 #include "Tests/ShaderFixtures/HaloFixtureShader.h"
+#include "Tests/ShaderFixtures/MotionVectorsFixtureShader.h"
 #include "Tests/ShaderFixtures/ScreenSpaceShadowsFixtureShader.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 #include "Tests/ShaderFixtures/ShaderFixtureWriting.h"
@@ -236,7 +237,7 @@ bool BuildBuiltinResourcesFixture(SerializedFileFixture& fixture, std::string& e
         && AddBuiltinVRDistortionShader(fixture, error) && AddBuiltinFlareShader(fixture, error)
         && AddBuiltinBlitCopyWithDepthShader(fixture, error) && AddBuiltinScreenSpaceShadowsShader(fixture, error)
         && AddHaloFixtureShader(fixture, kBuiltinHaloLocalIdentifier, kBuiltinHaloShaderName, error)
-        && AddBuiltinDeferredShaders(fixture, error)
+        && AddBuiltinDeferredShaders(fixture, error) && AddMotionVectorsShader(fixture, error)
         && AddUnlitTexturedFixtureShader(fixture, error, kBuiltinStandardShaderLocalIdentifier, kBuiltinStandardShaderName)
         && AddBuiltinPrimitiveMeshes(fixture, error) && AddBuiltinSplashTexture(fixture, error);
 }

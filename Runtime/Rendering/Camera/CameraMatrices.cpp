@@ -500,10 +500,10 @@ Matrix4x4f GpuViewProjection(const Matrix4x4f& projection, const Matrix4x4f& vie
     Matrix4x4f gpuProjection = projection;
     if (GfxDevice* device = GetGfxDevice())
     {
-        // Texture coordinates start at the top exactly on the devices without the OpenGL clip
-        // space; a render into a texture flips there.
-        const bool openGLClipSpace = GetGpuCapabilities().usesOpenGLClipSpace;
-        device->GetGPUProjectionMatrix(gpuProjection, openGLClipSpace, !openGLClipSpace);
+        // In the convention of the target the device draws into now, as its own projection is:
+        // devices without the OpenGL clip space need not flip every target alike (the Vulkan
+        // device inverts its back buffer and draws its render textures upright).
+        device->GetGPUProjectionMatrix(gpuProjection, GetGpuCapabilities().usesOpenGLClipSpace, device->GetInvertProjectionMatrix());
     }
     return gpuProjection * view;
 }

@@ -1,0 +1,449 @@
+// Scene "motion-vectors" (GL core and Vulkan): a wide ground (a flat box whose top is y = 0) and a
+// 2-unit cube on it, both "Sample/Lit", seen from above by a forward camera that asks for motion
+// vectors (depth-texture mode depth | motion vectors) and draws into a render texture. Two frames:
+// between them the camera moves and turns by a known step, and the cube moves and turns too, the
+// frame step (the renderers' update stamp, the cameras' previous view-projections) taken as the
+// player loop takes it. After the second frame "_CameraMotionVectorsTexture" (two half floats a
+// pixel) is read back, by raw GL or by the harness's own Vulkan read-back, and compared with the
+// motion the harness works out alone: for each pixel centre the surface the ray meets (the moved
+// cube, else the ground), that point's position a frame ago (the cube's through its previous
+// pose), both projected by the camera of their frame, the motion half the difference of the two
+// normalised device positions. The ground's motion is the camera's alone (the full-screen pass
+// over the depth texture), the cube's its own (its object pass).
+//
+// The frame is the read-back motion drawn as colour (red and green 128 + 1024 motion, clamped), the
+// reference the harness's motion drawn alike; "edges.png" masks the cube's outline, now and a frame
+// ago, where a pixel may show either surface. Log line: "motion-vectors: N pixels compared (C on the
+// cube), largest difference D, largest motion M".
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
+#include "Runtime/GfxDevice/opengles/Wrapper/GLApiWrapper.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
+#include "Runtime/Player/Settings/GraphicsSettings.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/Core/GraphicsBlit.h"
+#include "Runtime/Rendering/Core/RendererUpdateManager.h"
+#include "Runtime/Rendering/Culling/RendererRegistry.h"
+#include "Runtime/Rendering/Culling/Tests/RegistryFlattenRun.h"
+#include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/RenderLoops/MotionVectors.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Textures/BuiltinTextures.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
+#include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
+#include "Tests/GfxScene/GfxScene.h"
+#include "Tests/GfxScene/GfxSceneCubeRig.h"
+#include "Tests/GfxScene/GfxSceneCubeSceneSteps.h"
+#include "Tests/GfxScene/GfxSceneDeviceImageReader.h"
+#include "Tests/GfxScene/GfxSceneDirectGL.h"
+#include "Tests/GfxScene/GfxSceneDraws.h"
+#include "Tests/GfxScene/GfxSceneHarness.h"
+#include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
+#include "Tests/GfxScene/GfxSceneShaderData.h"
+#include "Tests/ShaderFixtures/MotionVectorsFixtureShader.h"
+#include "Tests/ShaderFixtures/ShaderFixtureFile.h"
+
+namespace
+{
+constexpr const char* kMotionTag = "motion-vectors";
+constexpr uint32_t kMotionLayer = 0;
+constexpr float kMotionNear = 0.3f;
+constexpr float kMotionFar = 100.0f;
+constexpr float kMotionBackground[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+constexpr int32_t kMotionForwardPath = 1;
+constexpr int32_t kMotionDepthAndMotionVectors = 1 | 4;
+constexpr double kMotionGroundSide = 200.0;
+/// The camera looks down at the ground, which fills its view; a frame later it has moved and turned.
+const GfxSceneCubeView kMotionViews[2] = {{{{0.0, 6.0, -6.0}, {1.0, 0.0, 0.0}, 50.0, 1.0}, 60.0f},
+    {{{0.4, 6.2, -5.7}, {1.0, 0.2, 0.0}, 48.0, 1.0}, 60.0f}};
+const GfxSceneCubePose kMotionGround = {{0.0, -0.5, 0.0}, {0.0, 1.0, 0.0}, 0.0, 1.0};
+/// The cube a frame ago and now.
+const GfxSceneCubePose kMotionCubes[2] = {{{0.0, 1.0, 0.0}, {0.0, 1.0, 0.0}, 30.0, 2.0}, {{0.5, 1.0, 0.3}, {0.0, 1.0, 0.0}, 40.0, 2.0}};
+/// Pixels this close to the cube's outline, now or a frame ago, may show either surface.
+constexpr double kMotionEdgeDistance = 1.5;
+constexpr double kMotionColorScale = 1024.0;
+
+struct MotionScene
+{
+    SceneShaderData data;
+    SceneRendererObjectModel objectModel;
+    Shader* shader = nullptr;
+    Shader* motionShader = nullptr;
+    Material* material = nullptr;
+    Mesh* cube = nullptr;
+    GameObject* objects[2] = {};
+    Camera* camera = nullptr;
+    GraphicsSettings* graphics = nullptr;
+    Object* previousGraphics = nullptr;
+    bool madeBuiltinTextures = false;
+    std::vector<RenderTexture*> madeTargets;
+    /// The motion texture after the second frame, by instance id.
+    int32_t motionTexture = 0;
+} s_Motion;
+
+Shader* LoadMotionBuiltinShader(int64_t localIdentifier)
+{
+    StoredObjectManager* manager = GetStoredObjectManager();
+    const int32_t id = manager != nullptr ? manager->GetInstanceIDForPathAndLocalID(GetBuiltinResourceRegistry().GetFilePath(), localIdentifier) : 0;
+    return id != 0 ? dynamic_cast<Shader*>(manager->LoadObject(id)) : nullptr;
+}
+
+/// The render texture the pool holds under `name`, or null.
+RenderTexture* FindMotionTexture(const char* name)
+{
+    dynamic_array<Object*> textures(kMemTempAlloc);
+    FindObjectsOfType(RenderTexture::GetClassTypeRecord(), textures, true);
+    for (Object* object : textures)
+    {
+        const char* textureName = static_cast<RenderTexture*>(object)->GetName();
+        if (textureName != nullptr && std::strcmp(textureName, name) == 0)
+            return static_cast<RenderTexture*>(object);
+    }
+    return nullptr;
+}
+
+bool MakeMotionSceneObjects(GfxSceneContext& context)
+{
+    MotionScene& scene = s_Motion;
+    scene.motionShader = LoadMotionBuiltinShader(kBuiltinMotionVectorsLocalIdentifier);
+    if (scene.motionShader == nullptr || !scene.motionShader->IsSupported())
+    {
+        context.Log("%s: %s did not load supported\n", kMotionTag, kMotionVectorsShaderName);
+        return false;
+    }
+    FillGlobalManagerTableTypes();
+    scene.graphics = static_cast<GraphicsSettings*>(CreateObjectOfType(GraphicsSettings::GetClassTypeRecord()));
+    if (scene.graphics == nullptr)
+        return false;
+    scene.graphics->PostReset();
+    scene.graphics->GetBuiltinShaderSettings(kBuiltinShaderMotionVectors).shader.m_InstanceID = scene.motionShader->GetInstanceID();
+    scene.previousGraphics = GetGlobalManagerByIndex(kGlobalManagerGraphicsSettings);
+    SetGlobalManagerByIndex(kGlobalManagerGraphicsSettings, scene.graphics);
+    if (!MotionVectorPassSupported())
+    {
+        context.Log("%s: the device offers no motion vectors\n", kMotionTag);
+        return false;
+    }
+
+    scene.shader = dynamic_cast<Shader*>(scene.data.LoadFixtureObject(kShaderFixtureSampleLit));
+    if (scene.shader == nullptr || !scene.shader->IsSupported())
+    {
+        context.Log("%s: Sample/Lit did not load as a supported shader\n", kMotionTag);
+        return false;
+    }
+    scene.cube = MakeGfxSceneCubeMesh(true);
+    scene.material = Material::CreateMaterial(scene.shader, 0);
+    if (scene.cube == nullptr || scene.material == nullptr)
+        return false;
+    if (GetBuiltinWhiteTexture() == nullptr)
+    {
+        CreateBuiltinTextures();
+        scene.madeBuiltinTextures = true;
+    }
+    const GfxSceneCubePose poses[2] = {kMotionGround, kMotionCubes[0]};
+    const char* const names[2] = {"Ground", "Cube"};
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        core::string error;
+        scene.objects[i] = MakeGfxSceneCubeObject(names[i], kMotionLayer, poses[i], *scene.cube, *scene.material, error);
+        if (scene.objects[i] == nullptr)
+        {
+            context.Log("%s: a component did not attach: %s\n", kMotionTag, error.c_str());
+            return false;
+        }
+    }
+    static_cast<Transform*>(FindComponentOfType(*scene.objects[0], *Transform::GetClassTypeRecord()))->SetLocalScale(
+        Vector3f(float(kMotionGroundSide), 1.0f, float(kMotionGroundSide)));
+    return true;
+}
+
+/// One frame of the camera into `target`, shown in the back buffer by a copy.
+bool DrawMotionFrame(GfxSceneContext& context, RenderTexture& target)
+{
+    GfxDevice& device = *context.device;
+    RegistryFlattenRun::UpdateRenderers(GetRendererRegistry());
+    UpdateCullingSceneAndLights();
+    BeginSceneBackBufferFrame(context, device);
+    GetRenderManager()->RenderOffscreenCameras();
+    Blit(GetGlobalShaderState(), &target, nullptr, 0);
+    std::vector<uint8_t> frame;
+    if (!EndSceneFrame(context, device, false, kMotionTag, frame))
+        return false;
+    device.FinishRendering();
+    return true;
+}
+
+bool RunMotionVectors(GfxSceneContext& context)
+{
+    MotionScene& scene = s_Motion;
+    if (StartGfxSceneCubeScene(context, kMotionTag, scene.data, scene.objectModel) == nullptr || !MakeMotionSceneObjects(context))
+        return false;
+    scene.camera = &MakeGfxSceneCubeCamera("Main", 0.0f, 2, kMotionLayer, kMotionBackground, kMotionViews[0], kMotionNear, kMotionFar);
+    scene.camera->GetGameObjectPtr()->Activate();
+    scene.camera->SetRenderingPath(kMotionForwardPath);
+    scene.camera->SetDepthTextureMode(kMotionDepthAndMotionVectors);
+    RenderTexture* target = MakeSceneColorTarget(context.width, context.height, kDepthFormat24, scene.madeTargets);
+    if (target == nullptr)
+    {
+        context.Log("%s: the camera's render texture could not be made\n", kMotionTag);
+        return false;
+    }
+    scene.camera->SetTargetTexture(target);
+    if (!DrawMotionFrame(context, *target))
+        return false;
+    // The player loop's frame step: the renderers' next update keeps this frame's matrices as
+    // their previous ones, the camera its recorded view-projection.
+    if (RendererUpdateManager* updates = GetRendererUpdateManager())
+        updates->IncrementStamp();
+    GetRenderManager()->StorePreviousFrameMatrices();
+    PlaceGfxSceneCubeObject(*scene.camera->GetGameObjectPtr(), kMotionViews[1].pose);
+    PlaceGfxSceneCubeObject(*scene.objects[1], kMotionCubes[1]);
+    if (!DrawMotionFrame(context, *target))
+        return false;
+    RenderTexture* motion = FindMotionTexture("_CameraMotionVectorsTexture");
+    if (motion == nullptr || motion->GetWidth() != context.width || motion->GetHeight() != context.height)
+    {
+        context.Log("%s: the frame left no motion texture of the camera's size\n", kMotionTag);
+        return false;
+    }
+    scene.motionTexture = motion->GetInstanceID();
+    return true;
+}
+
+using MotionMatrix = GfxSceneCubeMatrix;
+
+MotionMatrix MultiplyMotion(const MotionMatrix& a, const MotionMatrix& b)
+{
+    MotionMatrix m {};
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            for (int k = 0; k < 4; ++k)
+                m[row * 4 + column] += a[row * 4 + k] * b[k * 4 + column];
+    return m;
+}
+
+std::array<double, 3> TransformMotionPoint(const MotionMatrix& m, const std::array<double, 3>& p)
+{
+    std::array<double, 3> out {};
+    for (int row = 0; row < 3; ++row)
+        out[size_t(row)] = m[row * 4 + 0] * p[0] + m[row * 4 + 1] * p[1] + m[row * 4 + 2] * p[2] + m[row * 4 + 3];
+    return out;
+}
+
+/// World to the cube's own space: its rotation transposed, its scale divided out.
+MotionMatrix InverseCubeModel(const GfxSceneCubePose& pose)
+{
+    const MotionMatrix model = GfxSceneCubeModelMatrix(pose);
+    const double scale2 = pose.scale * pose.scale;
+    MotionMatrix inverse {};
+    for (int row = 0; row < 3; ++row)
+    {
+        double translation = 0.0;
+        for (int column = 0; column < 3; ++column)
+        {
+            inverse[row * 4 + column] = model[column * 4 + row] / scale2;
+            translation -= inverse[row * 4 + column] * model[column * 4 + 3];
+        }
+        inverse[row * 4 + 3] = translation;
+    }
+    inverse[15] = 1.0;
+    return inverse;
+}
+
+/// The normalised device position of a world point seen from `view`.
+std::array<double, 2> ProjectMotionPoint(const GfxSceneCubeView& view, const std::array<double, 3>& world, int32_t width,
+    int32_t height)
+{
+    const std::array<double, 3> eye = TransformMotionPoint(GfxSceneCubeViewMatrix(view.pose), world);
+    const double tanHalf = std::tan(double(view.fieldOfView) * M_PI / 360.0);
+    const double aspect = double(width) / double(height);
+    return {eye[0] / (eye[2] * tanHalf * aspect), eye[1] / (eye[2] * tanHalf)};
+}
+
+/// The harness's motion at the pixel centre (x, y up), false when the ray meets nothing; `onCube`
+/// says the cube holds it.
+bool ExpectedMotion(double x, double y, int32_t width, int32_t height, double motion[2], bool& onCube)
+{
+    const GfxSceneCubeView& view = kMotionViews[1];
+    const double tanHalf = std::tan(double(view.fieldOfView) * M_PI / 360.0);
+    const double aspect = double(width) / double(height);
+    const std::array<double, 3> eyeDirection = {(2.0 * x / width - 1.0) * tanHalf * aspect, (2.0 * y / height - 1.0) * tanHalf, 1.0};
+    const MotionMatrix cameraModel = GfxSceneCubeModelMatrix(view.pose);
+    const std::array<double, 3> origin = {cameraModel[3], cameraModel[7], cameraModel[11]};
+    std::array<double, 3> direction {};
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            direction[size_t(row)] += cameraModel[row * 4 + column] * eyeDirection[size_t(column)];
+    // The ray's parameter is the eye depth: the cube's hit, else the ground's top.
+    const double cubeDepth = GfxSceneCubeRayDepth(kMotionCubes[1], view, x, y, width, height);
+    const double groundDepth = direction[1] < 0.0 ? -origin[1] / direction[1] : 0.0;
+    onCube = cubeDepth > 0.0;
+    const double depth = onCube ? cubeDepth : groundDepth;
+    if (depth <= 0.0 || depth >= kMotionFar)
+        return false;
+    const std::array<double, 3> now = {origin[0] + direction[0] * depth, origin[1] + direction[1] * depth,
+        origin[2] + direction[2] * depth};
+    const std::array<double, 3> before =
+        onCube ? TransformMotionPoint(MultiplyMotion(GfxSceneCubeModelMatrix(kMotionCubes[0]), InverseCubeModel(kMotionCubes[1])), now)
+               : now;
+    const std::array<double, 2> current = ProjectMotionPoint(view, now, width, height);
+    const std::array<double, 2> previous = ProjectMotionPoint(kMotionViews[0], before, width, height);
+    motion[0] = (current[0] - previous[0]) * 0.5;
+    motion[1] = (current[1] - previous[1]) * 0.5;
+    return true;
+}
+
+bool NearMotionEdge(double x, double y, int32_t width, int32_t height)
+{
+    for (int32_t frame = 0; frame < 2; ++frame)
+    {
+        const std::vector<GfxSceneCubePoint> hull = GfxSceneCubeHull(kMotionCubes[frame], kMotionViews[1], width, height);
+        if (std::fabs(GfxSceneCubeSignedDistance(hull, x, y)) < kMotionEdgeDistance)
+            return true;
+    }
+    return false;
+}
+
+uint8_t MotionColor(double value)
+{
+    return uint8_t(std::clamp(std::lround(128.0 + value * kMotionColorScale), 0L, 255L));
+}
+
+/// The read-back motion (two floats a texel, rows bottom first) against the harness's, logged, and
+/// drawn as the frame.
+bool CompareMotion(GfxSceneContext& context, const std::vector<float>& texels, ComparedImage& image)
+{
+    const int32_t width = context.width, height = context.height;
+    image = ComparedImage::Filled(uint32_t(width), uint32_t(height), 0, 0, 0);
+    size_t compared = 0, onCubeCount = 0;
+    double largest = 0.0, largestMotion = 0.0;
+    for (int32_t row = 0; row < height; ++row)
+        for (int32_t column = 0; column < width; ++column)
+        {
+            const float* texel = texels.data() + (size_t(row) * size_t(width) + size_t(column)) * 2;
+            uint8_t* pixel = image.Pixel(uint32_t(column), uint32_t(height - 1 - row));
+            pixel[0] = MotionColor(texel[0]);
+            pixel[1] = MotionColor(texel[1]);
+            const double x = column + 0.5, y = row + 0.5;
+            double expected[2];
+            bool onCube = false;
+            if (!ExpectedMotion(x, y, width, height, expected, onCube) || NearMotionEdge(x, y, width, height))
+                continue;
+            ++compared;
+            onCubeCount += onCube ? 1 : 0;
+            largest = std::max({largest, std::fabs(texel[0] - expected[0]), std::fabs(texel[1] - expected[1])});
+            largestMotion = std::max({largestMotion, std::fabs(expected[0]), std::fabs(expected[1])});
+        }
+    context.Log("%s: %zu pixels compared (%zu on the cube), largest difference %g, largest motion %g\n", kMotionTag, compared,
+        onCubeCount, largest, largestMotion);
+    return true;
+}
+
+bool ReadMotionVectors(GfxSceneContext& context, ComparedImage& image)
+{
+    auto* texture = dynamic_cast<RenderTexture*>(FindRegisteredObject(s_Motion.motionTexture));
+    const uint32_t name = texture != nullptr ? FindDeviceGLTexture(texture->GetTextureID()) : 0;
+    if (name == 0)
+    {
+        context.Log("%s: the motion texture has no GL texture\n", kMotionTag);
+        return false;
+    }
+    std::vector<float> texels(size_t(context.width) * size_t(context.height) * 2);
+    GLApiWrapper& api = *context.gl;
+    api.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    api.glBindTexture(GL_TEXTURE_2D, name);
+    api.glGetTexImage(GL_TEXTURE_2D, 0, GL_RG, GL_FLOAT, texels.data());
+    api.glBindTexture(GL_TEXTURE_2D, 0);
+    return CompareMotion(context, texels, image);
+}
+
+/// The half float's value.
+float MotionHalfToFloat(uint16_t half)
+{
+    const uint32_t sign = (half >> 15) & 1u, exponent = (half >> 10) & 0x1Fu, mantissa = half & 0x3FFu;
+    float value = exponent == 0 ? std::ldexp(float(mantissa), -24) : std::ldexp(float(mantissa | 0x400u), int(exponent) - 25);
+    if (exponent == 31)
+        value = INFINITY;
+    return sign != 0 ? -value : value;
+}
+
+bool ReadMotionVectorsVulkan(GfxSceneContext& context, ComparedImage& image)
+{
+    auto* texture = dynamic_cast<RenderTexture*>(FindRegisteredObject(s_Motion.motionTexture));
+    if (texture == nullptr)
+        return false;
+    DeviceImageReader reader(*context.device);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    const size_t count = size_t(context.width) * size_t(context.height) * 2;
+    if (!reader.Read(texture->GetTextureID(), 0, 0, bytes, error) || bytes.size() != count * 2)
+    {
+        context.Log("%s: the motion texture could not be read back: %s\n", kMotionTag, error.c_str());
+        return false;
+    }
+    std::vector<float> texels(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        uint16_t half = 0;
+        std::memcpy(&half, bytes.data() + i * 2, 2);
+        texels[i] = MotionHalfToFloat(half);
+    }
+    return CompareMotion(context, texels, image);
+}
+
+bool DrawMotionReference(GfxSceneContext& context, ComparedImage& image)
+{
+    const int32_t width = context.width, height = context.height;
+    return DrawGfxSceneEdgedReference(context, kMotionTag, image, [&](double x, double y, uint8_t rgb[3]) {
+        double motion[2] = {0.0, 0.0};
+        bool onCube = false;
+        const bool hit = ExpectedMotion(x, y, width, height, motion, onCube);
+        rgb[0] = hit ? MotionColor(motion[0]) : 0;
+        rgb[1] = hit ? MotionColor(motion[1]) : 0;
+        rgb[2] = 0;
+        return !hit || NearMotionEdge(x, y, width, height);
+    });
+}
+
+void FinishMotionVectors(GfxSceneContext& context)
+{
+    MotionScene& scene = s_Motion;
+    if (scene.camera != nullptr)
+        DestroyGameObject(*scene.camera->GetGameObjectPtr());
+    DestroyGfxSceneCubes(context, scene.objects, {&scene.material, 1}, scene.cube);
+    if (scene.madeBuiltinTextures)
+        DestroyBuiltinTextures();
+    ReleaseMotionVectorMaterial();
+    if (scene.motionShader != nullptr)
+        DestroyObjectInstance(scene.motionShader);
+    if (scene.graphics != nullptr)
+    {
+        SetGlobalManagerByIndex(kGlobalManagerGraphicsSettings, scene.previousGraphics);
+        DestroyObjectInstance(scene.graphics);
+    }
+    DestroyGfxSceneBlitMaterials({kBlitMaterialCopy, kBlitMaterialCopyDepth});
+    StopGfxSceneRenderer(scene.madeTargets, scene.objectModel, scene.data);
+    s_Motion = MotionScene();
+}
+} // namespace
+
+extern const GfxScene kSceneMotionVectors;
+const GfxScene kSceneMotionVectors = {kMotionTag,
+    "a forward camera over a ground and a cube, both moved between two frames: the motion-vector texture read back against the "
+    "harness's own reprojection of each pixel's surface",
+    &RunMotionVectors, &ReadMotionVectors, &DrawMotionReference, &FinishMotionVectors, &DrawMotionReference, false, false,
+    &ReadMotionVectorsVulkan};
