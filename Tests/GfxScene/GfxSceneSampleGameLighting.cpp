@@ -138,6 +138,21 @@ SampleGameLitScene MakeSampleGameLitScene(const SampleGameTable& table)
         }
         else
             std::copy_n(pose.t, 3, light.vector);
+        if (record.directional && record.cookie >= 0 && record.cookieSize > 0)
+        {
+            // Tiles of the cookie's size along the node's x and y, the node at a tile's middle.
+            light.cookie = record.cookie;
+            double right[3], up[3];
+            pose.Rotate({1, 0, 0}, right);
+            pose.Rotate({0, 1, 0}, up);
+            for (int c = 0; c < 3; ++c)
+            {
+                light.cookieU[c] = right[c] / record.cookieSize;
+                light.cookieV[c] = up[c] / record.cookieSize;
+            }
+            light.cookieOffset[0] = 0.5 - SampleGameDot(pose.t, light.cookieU);
+            light.cookieOffset[1] = 0.5 - SampleGameDot(pose.t, light.cookieV);
+        }
         if (record.spot)
         {
             double forward[3];
@@ -238,7 +253,15 @@ void SampleGameLitColor(const SampleGameTable& table, const SampleGameLitScene& 
         double attenuation = source.directional          ? 1.0
                              : !SampleGameInsideCone(source, direction) ? 0.0
                                                               : SampleGameLightAttenuation(reach * reach / (source.range * source.range));
-        if (source.cookie >= 0 && attenuation > 0.0)
+        if (source.cookie >= 0 && source.directional)
+        {
+            SampleGameTableMesh white;
+            double cookie[4];
+            SampleGameTexture(white, table.textures[size_t(source.cookie)], SampleGameDot(world, source.cookieU) + source.cookieOffset[0],
+                SampleGameDot(world, source.cookieV) + source.cookieOffset[1], cookie);
+            attenuation *= cookie[3];
+        }
+        else if (source.cookie >= 0 && attenuation > 0.0)
         {
             const double fromLight[3] = {-direction[0], -direction[1], -direction[2]};
             const double along = SampleGameDot(fromLight, source.spotForward);
@@ -612,7 +635,7 @@ bool PackSampleGameLighting(const SampleGameTable& table, const SampleGameLitSce
         const size_t base = kSampleGameLitFirstLight + i * kSampleGameLitVectorsPerLight;
         set(base, light.vector[0], light.vector[1], light.vector[2], light.directional ? 0.0 : 1.0);
         set(base + 1, light.color[0], light.color[1], light.color[2], light.range);
-        set(base + 2, light.castsShadows ? 1.0 : 0.0, light.strength, 0.0, 0.0);
+        set(base + 2, light.castsShadows ? 1.0 : 0.0, light.strength, light.cookieOffset[0], light.cookieOffset[1]);
         set(base + 3, light.spotForward[0], light.spotForward[1], light.spotForward[2], light.spotCosine);
         set(base + 4, light.cookieU[0], light.cookieU[1], light.cookieU[2], light.cookie >= 0 ? 1.0 : 0.0);
         set(base + 5, light.cookieV[0], light.cookieV[1], light.cookieV[2], 0.0);

@@ -37,10 +37,12 @@ struct SampleGameWorldLight
     double spotForward[3] = {0, 0, 1};
     double spotCosine = -2;
     /// A spot light's cookie (into SampleGameTable::textures, -1 for none), sampled at
-    /// 0.5 + (d.cookieU, d.cookieV) / d.spotForward for d from the light to the point.
+    /// 0.5 + (d.cookieU, d.cookieV) / d.spotForward for d from the light to the point; a directional
+    /// light's at (p.cookieU, p.cookieV) + cookieOffset for the point p.
     int32_t cookie = -1;
     double cookieU[3] = {};
     double cookieV[3] = {};
+    double cookieOffset[2] = {};
     /// Colour times intensity.
     double color[3] = {1, 1, 1};
     double range = 10;

@@ -551,15 +551,24 @@ bool ParseSampleGameTable(const std::string& text, const std::string& folder, Sa
             record.line = lineNumber;
             SampleGameTableLight& light = record.light;
             double values[8] = {};
-            // A spot light takes its cone's full angle last, and may name its cookie after it.
+            // A spot light takes its cone's full angle last, and may name its cookie after it; a
+            // directional light may name its cookie and the cookie's tile size.
             const bool spot = t.size() > 2 && t[2] == "spot";
-            const bool fits = spot ? t.size() == 13 || t.size() == 14 : t.size() == 12;
+            const bool directionalCookie = t.size() == 14 && t[2] == "directional";
+            const bool fits = spot ? t.size() == 13 || t.size() == 14 : t.size() == 12 || directionalCookie;
             if (!fits || !SampleGameInteger(t[1], 0, INT32_MAX, light.node) || !SampleGameNumbers(t, 3, 5, values) ||
-                !SampleGameNumbers(t, 9, 3, values + 5) || (spot && !SampleGameNumbers(t, 12, 1, &light.spotAngle)))
+                !SampleGameNumbers(t, 9, 3, values + 5) || (spot && !SampleGameNumbers(t, 12, 1, &light.spotAngle)) ||
+                (directionalCookie && !SampleGameNumbers(t, 13, 1, &light.cookieSize)))
                 return fail("light wants NODE TYPE R G B INTENSITY RANGE SHADOWS STRENGTH BIAS NORMAL_BIAS, a spot light its ANGLE "
-                            "[COOKIE] last");
-            if (t.size() == 14)
+                            "[COOKIE] last, a directional light [COOKIE SIZE]");
+            if (spot && t.size() == 14)
                 record.cookie = t[13];
+            if (directionalCookie)
+            {
+                record.cookie = t[12];
+                if (!(light.cookieSize > 0))
+                    return fail("a directional light's cookie wants SIZE > 0");
+            }
             if (t[2] != "directional" && t[2] != "point" && t[2] != "spot")
                 return fail("light type '" + t[2] + "' is neither directional, point nor spot");
             light.directional = t[2] == "directional";

@@ -17,7 +17,7 @@
 //     texture NAME WIDTH HEIGHT FILE [bilinear repeat]     (raw RGBA32 bytes beside the table, bottom row first)
 //     material NODE TEXTURE COLOR_R COLOR_G COLOR_B COLOR_A
 //     viewport X Y WIDTH HEIGHT                            (optional: the camera's pixel rect, rows bottom first)
-//     light NODE TYPE R G B INTENSITY RANGE SHADOWS STRENGTH BIAS NORMAL_BIAS [ANGLE [COOKIE]]
+//     light NODE TYPE R G B INTENSITY RANGE SHADOWS STRENGTH BIAS NORMAL_BIAS [ANGLE [COOKIE] | COOKIE SIZE]
 //                                                          (TYPE directional, point or spot, SHADOWS none,
 //                                                          hard or soft; a directional light shines along
 //                                                          its node's +z, a point light from its position,
@@ -25,7 +25,11 @@
 //                                                          within the cone of full ANGLE degrees, times
 //                                                          the alpha of its COOKIE texture, whose square
 //                                                          the cone's disc fills: u along the node's -x,
-//                                                          v along its -y)
+//                                                          v along its -y; a directional light times the
+//                                                          alpha of its COOKIE tiled over the world, one
+//                                                          tile a SIZE square, u along the node's x and v
+//                                                          along its y, the node's position at the
+//                                                          middle of a tile)
 //     ambient R G B                                        (the flat ambient, gamma space)
 //     quality SHADOWS DISTANCE CASCADES SPLIT              (SHADOWS none, hard or all; SPLIT the
 //                                                          first cascade's share of two)
@@ -90,8 +94,10 @@ struct SampleGameTableLight
     double strength = 1;
     double bias = 0.05;
     double normalBias = 0.4;
-    /// A spot light's cookie: into SampleGameTable::textures, -1 for none.
+    /// A spot or directional light's cookie: into SampleGameTable::textures, -1 for none.
     int32_t cookie = -1;
+    /// A directional light's cookie tile side, in world units.
+    double cookieSize = 0;
 };
 
 struct SampleGameTableTexture

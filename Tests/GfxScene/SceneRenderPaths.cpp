@@ -22,7 +22,8 @@
 // must not match it.
 //
 // Scene "render-paths-hdr" is the same with an HDR camera (a floating-point target the lights add
-// into, without the final pass).
+// into, without the final pass), and the directional light has a cookie of its own, the spot
+// light's texture tiled over the world.
 //
 // Both frames ask for the camera's depth-normals texture: on GL it is written as
 // "depthnormals_forward.png" (the forward path's, drawn with the depth-normals shader) and
@@ -132,6 +133,11 @@ constexpr GfxSceneLightEntry kRenderPathsLights[] = {
     {"Spot", kLightSpot, {-4.0, 5.0, 1.0}, {4.0, -5.0, -1.0}, {0.3f, 0.3f, 0.6f}, 20.0f, 50.0f, kRenderPathsHardShadows},
 };
 constexpr size_t kRenderPathsCookieLight = 3;
+/// The HDR scene's sun has the same texture as its cookie, tiled over the world, one tile this
+/// square. (Such a light draws in an additive pass of its own on the forward path: an LDR target
+/// rounds once more per pass, and the paths would drift three levels apart.)
+constexpr size_t kRenderPathsSunLight = 0;
+constexpr float kRenderPathsSunCookieSize = 7.0f;
 constexpr int32_t kRenderPathsCookieSide = 16;
 
 /// The cookie's RGBA texels, rows bottom first: alpha a smooth blob of 1 right of and above the
@@ -350,11 +356,20 @@ bool MakeRenderPathsLights(GfxSceneContext& context)
     const std::vector<uint8_t> texels = RenderPathsCookieTexels(false);
     std::copy(texels.begin(), texels.end(), scene.cookie->GetPixelData()->GetBytes());
     scene.cookie->SetFilterMode(kTexFilterBilinear);
+    scene.cookie->SetWrapMode(kTexWrapRepeat);
     scene.cookie->Apply(false, false);
     auto* light = static_cast<Light*>(FindComponentOfType(*scene.lights[kRenderPathsCookieLight], *Light::GetClassTypeRecord()));
     if (light == nullptr)
         return false;
     light->SetCookie(scene.cookie);
+    auto* sun = static_cast<Light*>(FindComponentOfType(*scene.lights[kRenderPathsSunLight], *Light::GetClassTypeRecord()));
+    if (sun == nullptr)
+        return false;
+    if (scene.hdr)
+    {
+        sun->SetCookie(scene.cookie);
+        sun->SetCookieSize(kRenderPathsSunCookieSize);
+    }
     return true;
 }
 
@@ -509,6 +524,8 @@ std::string RenderPathsTableText(const char* cookieFile)
             text << ' ' << light.spotAngle;
         if (index == kRenderPathsCookieLight)
             text << " cookie";
+        if (index == kRenderPathsSunLight && s_RenderPaths.hdr)
+            text << " cookie " << kRenderPathsSunCookieSize;
         text << '\n';
     }
     text << "ambient";
@@ -600,6 +617,7 @@ RenderTexture* MakeRenderPathsTarget(GfxSceneContext& context)
 bool RunRenderPathsWith(GfxSceneContext& context, bool hdr)
 {
     RenderPathsScene& scene = s_RenderPaths;
+    scene.hdr = hdr;
     if (StartGfxSceneCubeScene(context, kRenderPathsTag, scene.data, scene.objectModel) == nullptr)
         return false;
     if (!InstallRenderPathsSettings(context) || !MakeRenderPathsObjects(context) || !MakeRenderPathsLights(context))
@@ -617,7 +635,6 @@ bool RunRenderPathsWith(GfxSceneContext& context, bool hdr)
         return false;
     }
     scene.camera->SetDepthTextureMode(kRenderPathsDepthNormalsMode);
-    scene.hdr = hdr;
     RenderTexture* forwardTarget = MakeRenderPathsTarget(context);
     RenderTexture* legacyTarget = MakeRenderPathsTarget(context);
     RenderTexture* deferredTarget = MakeRenderPathsTarget(context);

@@ -19,11 +19,17 @@
 #include "Tests/ShaderFixtures/Shaders/DeferredShadingCube.frag.h"
 #include "Tests/ShaderFixtures/Shaders/DeferredShadingDepth.frag.h"
 #include "Tests/ShaderFixtures/Shaders/DeferredShading.vert.h"
+#include "Tests/ShaderFixtures/Shaders/DeferredShadingCookie.frag.h"
+#include "Tests/ShaderFixtures/Shaders/DeferredShadingCookieScreen.frag.h"
 #include "Tests/ShaderFixtures/Shaders/DeferredShadingFinal.frag.h"
 #include "Tests/ShaderFixtures/Shaders/DeferredShadingScreen.frag.h"
 #include "Tests/ShaderFixtures/Shaders/DeferredShadingSpot.frag.h"
 #include "Tests/ShaderFixtures/Shaders/DeferredShadingSpotDepth.frag.h"
 #include "Tests/ShaderFixtures/Shaders/LegacyLighting.frag.h"
+#include "Tests/ShaderFixtures/Shaders/LegacyLightingCookie.frag.h"
+#include "Tests/ShaderFixtures/Shaders/LegacyLightingCookieHDR.frag.h"
+#include "Tests/ShaderFixtures/Shaders/LegacyLightingCookieScreen.frag.h"
+#include "Tests/ShaderFixtures/Shaders/LegacyLightingCookieScreenHDR.frag.h"
 #include "Tests/ShaderFixtures/Shaders/LegacyLightingCube.frag.h"
 #include "Tests/ShaderFixtures/Shaders/LegacyLightingCubeHDR.frag.h"
 #include "Tests/ShaderFixtures/Shaders/LegacyLightingDepth.frag.h"
@@ -177,7 +183,7 @@ uniform samplerCube _ShadowMapTexture;
 #elif defined(SHADOWS_DEPTH)
 uniform sampler2DShadow _ShadowMapTexture;
 #endif
-#ifdef SPOT
+#if defined(SPOT) || defined(DIRECTIONAL_COOKIE)
 uniform sampler2D _LightTexture0;
 #endif
 uniform vec4 hlslcc_mtx4x4quelt_CameraToWorld[4];
@@ -234,6 +240,11 @@ layout(location = 0) out vec4 SV_Target0;
     else
         attenuation *= textureLod(_LightTexture0, inLight.xy / inLight.w, 0.0).a;
 #endif
+#ifdef DIRECTIONAL_COOKIE
+    mat4 cookieMatrix = mat4(hlslcc_mtx4x4quelt_WorldToLight[0], hlslcc_mtx4x4quelt_WorldToLight[1],
+        hlslcc_mtx4x4quelt_WorldToLight[2], hlslcc_mtx4x4quelt_WorldToLight[3]);
+    attenuation *= texture(_LightTexture0, (cookieMatrix * vec4(world, 1.0)).xy).a;
+#endif
     float shadow = 1.0;
 #if defined(SHADOWS_SCREEN)
     shadow = texelFetch(_ShadowMapTexture, pixel, 0).r;
@@ -279,34 +290,39 @@ struct FixtureModule
 };
 #define QUELT_FIXTURE_MODULE(name) FixtureModule {name, std::size(name)}
 
-// The light pass's variants by shadow keyword (null: unshadowed) and whether a spot light's cone
-// bounds them, with their fragment stages by form.
+// The light pass's variants by shadow keyword (null: unshadowed) and the light type keyword of a
+// light whose cookie they sample (a spot light's cone bounds them), with their fragment stages by form.
 struct DeferredLightVariant
 {
     const char* keyword;
-    bool spot;
+    const char* lightKeyword;
     FixtureModule fragmentModules[kLightFormCount];
 };
 const DeferredLightVariant kDeferredLightVariants[] = {
-    {nullptr, false, {QUELT_FIXTURE_MODULE(kDeferredShading_frag), QUELT_FIXTURE_MODULE(kLegacyLighting_frag),
+    {nullptr, nullptr, {QUELT_FIXTURE_MODULE(kDeferredShading_frag), QUELT_FIXTURE_MODULE(kLegacyLighting_frag),
         QUELT_FIXTURE_MODULE(kLegacyLightingHDR_frag)}},
-    {"SHADOWS_SCREEN", false, {QUELT_FIXTURE_MODULE(kDeferredShadingScreen_frag), QUELT_FIXTURE_MODULE(kLegacyLightingScreen_frag),
+    {"SHADOWS_SCREEN", nullptr, {QUELT_FIXTURE_MODULE(kDeferredShadingScreen_frag), QUELT_FIXTURE_MODULE(kLegacyLightingScreen_frag),
         QUELT_FIXTURE_MODULE(kLegacyLightingScreenHDR_frag)}},
-    {"SHADOWS_CUBE", false, {QUELT_FIXTURE_MODULE(kDeferredShadingCube_frag), QUELT_FIXTURE_MODULE(kLegacyLightingCube_frag),
+    {"SHADOWS_CUBE", nullptr, {QUELT_FIXTURE_MODULE(kDeferredShadingCube_frag), QUELT_FIXTURE_MODULE(kLegacyLightingCube_frag),
         QUELT_FIXTURE_MODULE(kLegacyLightingCubeHDR_frag)}},
-    {"SHADOWS_DEPTH", false, {QUELT_FIXTURE_MODULE(kDeferredShadingDepth_frag), QUELT_FIXTURE_MODULE(kLegacyLightingDepth_frag),
+    {"SHADOWS_DEPTH", nullptr, {QUELT_FIXTURE_MODULE(kDeferredShadingDepth_frag), QUELT_FIXTURE_MODULE(kLegacyLightingDepth_frag),
         QUELT_FIXTURE_MODULE(kLegacyLightingDepthHDR_frag)}},
-    {nullptr, true, {QUELT_FIXTURE_MODULE(kDeferredShadingSpot_frag), QUELT_FIXTURE_MODULE(kLegacyLightingSpot_frag),
+    {nullptr, "SPOT", {QUELT_FIXTURE_MODULE(kDeferredShadingSpot_frag), QUELT_FIXTURE_MODULE(kLegacyLightingSpot_frag),
         QUELT_FIXTURE_MODULE(kLegacyLightingSpotHDR_frag)}},
-    {"SHADOWS_DEPTH", true, {QUELT_FIXTURE_MODULE(kDeferredShadingSpotDepth_frag), QUELT_FIXTURE_MODULE(kLegacyLightingSpotDepth_frag),
+    {"SHADOWS_DEPTH", "SPOT", {QUELT_FIXTURE_MODULE(kDeferredShadingSpotDepth_frag), QUELT_FIXTURE_MODULE(kLegacyLightingSpotDepth_frag),
         QUELT_FIXTURE_MODULE(kLegacyLightingSpotDepthHDR_frag)}},
+    // A directional light's tiled cookie, alone and with the collected screen-space shadow.
+    {nullptr, "DIRECTIONAL_COOKIE", {QUELT_FIXTURE_MODULE(kDeferredShadingCookie_frag), QUELT_FIXTURE_MODULE(kLegacyLightingCookie_frag),
+        QUELT_FIXTURE_MODULE(kLegacyLightingCookieHDR_frag)}},
+    {"SHADOWS_SCREEN", "DIRECTIONAL_COOKIE", {QUELT_FIXTURE_MODULE(kDeferredShadingCookieScreen_frag),
+        QUELT_FIXTURE_MODULE(kLegacyLightingCookieScreen_frag), QUELT_FIXTURE_MODULE(kLegacyLightingCookieScreenHDR_frag)}},
 };
 #undef QUELT_FIXTURE_MODULE
 
 // The keywords a variant's entries list: the spot's, then the shadow keyword.
 std::vector<const char*> DeferredLightKeywords(const DeferredLightVariant& variant)
 {
-    return FixtureLightVariantKeywords(variant.spot, variant.keyword);
+    return FixtureLightVariantKeywords(variant.lightKeyword, variant.keyword);
 }
 
 std::string DeferredShadingGLSL(bool finalPass, DeferredLightForm form, const std::vector<const char*>& keywords)
@@ -391,8 +407,8 @@ void AddDeferredShadingTextures(SubProgramBlobDescription& entry, bool finalPass
             std::string(variant.keyword) == "SHADOWS_CUBE" ? kTextureCubeExtra : kTexture2DExtra});
         ++unit;
     }
-    // A spot light's cookie follows the shadow map, when there is one.
-    if (variant.spot)
+    // A light's cookie follows the shadow map, when there is one.
+    if (variant.lightKeyword != nullptr)
         entry.bindings.push_back({"_LightTexture0", 0, vulkan ? MakeBindingWord(1, unit, kBindingStageFragment) : unit, kTexture2DExtra});
 }
 
@@ -413,7 +429,7 @@ bool AddDeferredPassPrograms(FixtureSlice& gl, FixtureSlice& vulkan, bool finalP
         ? std::vector<uint32_t>(std::begin(kBlitCopy_vert), std::end(kBlitCopy_vert))
         : std::vector<uint32_t>(std::begin(kDeferredShading_vert), std::end(kDeferredShading_vert));
     const FixtureModule finalModule {kDeferredShadingFinal_frag, std::size(kDeferredShadingFinal_frag)};
-    const DeferredLightVariant finalVariant {nullptr, false, {finalModule, finalModule, finalModule}};
+    const DeferredLightVariant finalVariant {nullptr, nullptr, {finalModule, finalModule, finalModule}};
     const size_t variantCount = finalPass ? 1 : std::size(kDeferredLightVariants);
     for (size_t v = 0; v < variantCount; ++v)
     {

@@ -18,6 +18,8 @@
 #include "Tests/ShaderFixtures/Shaders/SampleLitAddSpotDepth.frag.h"
 #include "Tests/ShaderFixtures/Shaders/SampleLitCaster.frag.h"
 #include "Tests/ShaderFixtures/Shaders/SampleLitCaster.vert.h"
+#include "Tests/ShaderFixtures/Shaders/SampleLitCookie.frag.h"
+#include "Tests/ShaderFixtures/Shaders/SampleLitCookieScreen.frag.h"
 #include "Tests/ShaderFixtures/Shaders/SampleLitCasterCube.frag.h"
 #include "Tests/ShaderFixtures/Shaders/SampleLitCasterCube.vert.h"
 #include "Tests/ShaderFixtures/Shaders/SampleLitDeferred.frag.h"
@@ -89,7 +91,7 @@ uniform samplerCube _ShadowMapTexture;
 #elif defined(SHADOWS_DEPTH)
 uniform sampler2DShadow _ShadowMapTexture;
 #endif
-#ifdef SPOT
+#if defined(SPOT) || defined(DIRECTIONAL_COOKIE)
 uniform sampler2D _LightTexture0;
 #endif
 #ifdef PREPASS_FINAL
@@ -181,6 +183,14 @@ void main()
             attenuation *= textureLod(_LightTexture0, 0.5 - cone.xy / cone.w, 0.0).a;
 #endif
     }
+#ifdef DIRECTIONAL_COOKIE
+    else
+    {
+        mat4 worldToLight = mat4(hlslcc_mtx4x4quelt_WorldToLight[0], hlslcc_mtx4x4quelt_WorldToLight[1],
+            hlslcc_mtx4x4quelt_WorldToLight[2], hlslcc_mtx4x4quelt_WorldToLight[3]);
+        attenuation = texture(_LightTexture0, (worldToLight * vec4(vs_WORLD, 1.0)).xy).a;
+    }
+#endif
     float shadow = 1.0;
 #if defined(SHADOWS_SCREEN)
     vec2 screen = gl_FragCoord.xy / _ScreenParams.xy;
@@ -248,15 +258,15 @@ enum SampleLitPassKind
     kSampleLitPrepassFinal,
 };
 
-// One variant: its pass, its keyword (null for none), its SPIR-V stages and whether it is a spot
-// light's (keyword "SPOT" besides).
+// One variant: its pass, its keyword (null for none), its SPIR-V stages and the keyword of a light
+// type whose cookie it samples ("SPOT", "DIRECTIONAL_COOKIE"; null for none).
 struct SampleLitVariant
 {
     SampleLitPassKind pass;
     const char* keyword;
     std::vector<uint32_t> vertexModule;
     std::vector<uint32_t> fragmentModule;
-    bool spot = false;
+    const char* lightKeyword = nullptr;
 };
 
 bool SampleLitSamplesDepthMap(const SampleLitVariant& variant)
@@ -267,7 +277,7 @@ bool SampleLitSamplesDepthMap(const SampleLitVariant& variant)
 // The keywords of a variant's entries and sub-programs.
 std::vector<const char*> SampleLitKeywords(const SampleLitVariant& variant)
 {
-    return FixtureLightVariantKeywords(variant.spot, variant.keyword);
+    return FixtureLightVariantKeywords(variant.lightKeyword, variant.keyword);
 }
 
 std::vector<SampleLitVariant> SampleLitVariants(bool channels)
@@ -298,12 +308,17 @@ std::vector<SampleLitVariant> SampleLitVariants(bool channels)
         variants.push_back({kSampleLitDeferred, nullptr, words(kSampleLit_vert), words(kSampleLitDeferred_frag)});
         variants.push_back({kSampleLitDeferred, "QUELT_HDR_ON", words(kSampleLit_vert), words(kSampleLitDeferredHDR_frag)});
         // A spot light's additive pass, its cone alone and with its depth map.
-        variants.push_back({kSampleLitAdd, nullptr, words(kSampleLit_vert), words(kSampleLitAddSpot_frag), true});
-        variants.push_back({kSampleLitAdd, "SHADOWS_DEPTH", words(kSampleLit_vert), words(kSampleLitAddSpotDepth_frag), true});
+        variants.push_back({kSampleLitAdd, nullptr, words(kSampleLit_vert), words(kSampleLitAddSpot_frag), "SPOT"});
+        variants.push_back({kSampleLitAdd, "SHADOWS_DEPTH", words(kSampleLit_vert), words(kSampleLitAddSpotDepth_frag), "SPOT"});
         // The legacy deferred path's normals, and its final pass over an LDR and an HDR light buffer.
         variants.push_back({kSampleLitPrepassBase, nullptr, words(kSampleLit_vert), words(kSampleLitPrepassBase_frag)});
         variants.push_back({kSampleLitPrepassFinal, nullptr, words(kSampleLit_vert), words(kSampleLitPrepassFinal_frag)});
         variants.push_back({kSampleLitPrepassFinal, "QUELT_HDR_ON", words(kSampleLit_vert), words(kSampleLitPrepassFinalHDR_frag)});
+        // A directional light's tiled cookie (such a light is never the base pass's main light),
+        // alone and with the collected screen-space shadow.
+        variants.push_back({kSampleLitAdd, nullptr, words(kSampleLit_vert), words(kSampleLitCookie_frag), "DIRECTIONAL_COOKIE"});
+        variants.push_back(
+            {kSampleLitAdd, "SHADOWS_SCREEN", words(kSampleLit_vert), words(kSampleLitCookieScreen_frag), "DIRECTIONAL_COOKIE"});
     }
     return variants;
 }
@@ -386,7 +401,7 @@ SubProgramBlobDescription SampleLitGLSLEntry(const SampleLitVariant& variant, bo
     const uint32_t shadowExtra = SampleLitShadowTextureExtra(variant);
     if (shadowExtra != 0)
         entry.bindings.push_back({"_ShadowMapTexture", 0, 1, shadowExtra});
-    if (variant.spot)
+    if (variant.lightKeyword != nullptr)
         entry.bindings.push_back({"_LightTexture0", 0, shadowExtra != 0 ? 2u : 1u, kSampleLitTexture2DExtra});
     if (variant.pass == kSampleLitPrepassFinal)
         entry.bindings.push_back({"_LightBuffer", 0, 1, kSampleLitTexture2DExtra});
@@ -446,8 +461,8 @@ bool SampleLitVulkanEntry(const SampleLitVariant& variant, bool vertexStage, boo
     const uint32_t shadowExtra = SampleLitShadowTextureExtra(variant);
     if (shadowExtra != 0)
         entry.bindings.push_back({"_ShadowMapTexture", 0, MakeBindingWord(1, 1, kBindingStageFragment), shadowExtra});
-    // A spot light's cookie follows the shadow map, when there is one.
-    if (variant.spot)
+    // A light's cookie follows the shadow map, when there is one.
+    if (variant.lightKeyword != nullptr)
         entry.bindings.push_back(
             {"_LightTexture0", 0, MakeBindingWord(1, shadowExtra != 0 ? 2 : 1, kBindingStageFragment), kSampleLitTexture2DExtra});
     if (variant.pass == kSampleLitPrepassFinal)
@@ -498,9 +513,9 @@ bool AddSampleLitForm(SerializedFileFixture& fixture, std::string& error, int64_
             const int stage = vertexStage ? 1 : 2;
             SerializedSubProgram glProgram = MakeFixtureSubProgram(kShaderFixtureGLSLProgramType, entryIndex, variant.keyword);
             SerializedSubProgram vulkanProgram = MakeFixtureSubProgram(kGpuProgramTypeVulkan, entryIndex, variant.keyword);
-            if (variant.spot)
+            if (variant.lightKeyword != nullptr)
                 for (SerializedSubProgram* program : {&glProgram, &vulkanProgram})
-                    program->m_KeywordBits.Enable(GetShaderKeywordIndex("SPOT"));
+                    program->m_KeywordBits.Enable(GetShaderKeywordIndex(variant.lightKeyword));
             if (variant.pass != kSampleLitCaster)
                 glProgram.AddVectorParam("_Color", 3, 0, 0, 4);
             pass.m_Programs[stage].m_SubPrograms.push_back(glProgram);

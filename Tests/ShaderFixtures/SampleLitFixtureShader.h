@@ -17,7 +17,10 @@
 //                    "_LightPositionRange", "_LightShadowData.x" where shadowed); a spot
 //                    light's {SPOT} (the same falloff, 0 outside the cone "quelt_WorldToLight"
 //                    puts at 0.5 of w) and {SPOT, SHADOWS_DEPTH} (its depth map compared through
-//                    "quelt_WorldToShadow0", read after "quelt_WorldToLight");
+//                    "quelt_WorldToShadow0", read after "quelt_WorldToLight"); a directional
+//                    light with a cookie (never the base pass's main light) {DIRECTIONAL_COOKIE}
+//                    and {DIRECTIONAL_COOKIE, SHADOWS_SCREEN}: the light times the alpha of its
+//                    cookie "_LightTexture0", tiled over the world by "quelt_WorldToLight";
 //   "SHADOWCASTER"   LIGHTMODE ShadowCaster (ZTest LEqual, depth write): variants {} (depth, the
 //                    position moved by the normal and depth biases of "quelt_LightShadowBias")
 //                    and {SHADOWS_CUBE} (the distance from "_LightPositionRange" over the range,
@@ -38,7 +41,8 @@
 // FORWARD_DELTA {}, 6/7 FORWARD_DELTA {SHADOWS_CUBE}, 8/9 SHADOWCASTER {}, 10/11 SHADOWCASTER
 // {SHADOWS_CUBE}, 12/13 DEFERRED {}, 14/15 DEFERRED {QUELT_HDR_ON}, 16/17 FORWARD_DELTA {SPOT},
 // 18/19 FORWARD_DELTA {SPOT, SHADOWS_DEPTH}, 20/21 PREPASS {}, 22/23 PREPASSFINAL {}, 24/25
-// PREPASSFINAL {QUELT_HDR_ON} (vertex, fragment).
+// PREPASSFINAL {QUELT_HDR_ON}, 26/27 FORWARD_DELTA {DIRECTIONAL_COOKIE}, 28/29 FORWARD_DELTA
+// {DIRECTIONAL_COOKIE, SHADOWS_SCREEN} (vertex, fragment).
 //
 // "Test/ShadowChannels" is the same shader drawing each light's shadow plainly, for the shadow
 // frames whose harness decides per pixel and per light whether it is lit: every forward variant

@@ -42,11 +42,11 @@ SerializedSubProgram MakeFixtureSubProgram(int32_t type, uint32_t blobIndex, con
     return subProgram;
 }
 
-std::vector<const char*> FixtureLightVariantKeywords(bool spot, const char* keyword)
+std::vector<const char*> FixtureLightVariantKeywords(const char* lightKeyword, const char* keyword)
 {
     std::vector<const char*> keywords;
-    if (spot)
-        keywords.push_back("SPOT");
+    if (lightKeyword != nullptr)
+        keywords.push_back(lightKeyword);
     if (keyword != nullptr)
         keywords.push_back(keyword);
     return keywords;

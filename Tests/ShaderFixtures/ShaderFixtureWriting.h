@@ -16,8 +16,9 @@ class SerializedSubProgram;
 
 /// A stored record of a variant: program type, blob entry and at most one keyword.
 SerializedSubProgram MakeFixtureSubProgram(int32_t type, uint32_t blobIndex, const char* keyword);
-/// The keywords of a light pass's variant: "SPOT" for a spot light's, then `keyword` (null: none).
-std::vector<const char*> FixtureLightVariantKeywords(bool spot, const char* keyword);
+/// The keywords of a light pass's variant: its light type's keyword ("SPOT", "DIRECTIONAL_COOKIE";
+/// null: none), then `keyword` (null: none).
+std::vector<const char*> FixtureLightVariantKeywords(const char* lightKeyword, const char* keyword);
 /// A pass drawn always (light mode "Always"), depth test 8, no culling, with a vertex and a
 /// fragment program whose variants are GLSL entry 0/1 and Vulkan entry 0/1 of the blob.
 SerializedPass MakeFixtureAlwaysPass();

@@ -7,9 +7,10 @@
 //   0: ambient rgb, light count      1: camera position, caster count
 //   2: camera forward, shadow distance
 //   3 + 6 i: light i's direction towards it (w 0) or position (w 1); its colour, range; its
-//            shadows (x 1 when cast), strength; a spot light's direction and the cosine of half
+//            shadows (x 1 when cast), strength, a directional light's cookie offsets; a spot light's direction and the cosine of half
 //            its cone (w -2 for the other lights); its cookie's u and v axes over the distance
-//            along the direction, the first's w 1 when the light has a cookie ("u_Cookie")
+//            along the direction (a directional light's: over the tile side), the first's w 1 when
+//            the light has a cookie ("u_Cookie")
 //   27 + 5 c: caster c's world-to-box rows (3), its box minimum with its mesh, maximum
 #define LIT_VECTORS 67
 #define FIRST_LIGHT 3
@@ -125,6 +126,8 @@ void main()
                 attenuation *= textureLod(u_Cookie, 0.5 + vec2(dot(fromLight, cookieU.xyz), dot(fromLight, cookieV.xyz)) / along, 0.0).a;
             }
         }
+        else if (cookieU.w != 0.0)
+            attenuation = texture(u_Cookie, vec2(dot(v_World, cookieU.xyz), dot(v_World, cookieV.xyz)) + shadows.zw).a;
         float facing = max(0.0, dot(n, towards));
         float shadow = 1.0;
         bool reaches = shadows.x != 0.0 && (where.w != 0.0 || viewDepth <= u_Lighting[2].w);

@@ -8,7 +8,8 @@
 // texture (combined from the depth and the G-buffer's normals) against the forward one. On Vulkan
 // (validation layer on), direct, threaded and with graphics jobs, the frame equals the direct one,
 // the harness's own Vulkan drawing of the table and the GL frame outside the mask. The same with an HDR camera, whose lights add into
-// its floating-point target. A reference drawn with the spot light's cookie turned round (a cookie
+// its floating-point target, and whose directional light has a tiled cookie (an additive pass of
+// its own on the forward path, a cookie variant of each deferred light pass). A reference drawn with the spot light's cookie turned round (a cookie
 // coordinate without its turn) must differ from the frames.
 #include <gtest/gtest.h>
 

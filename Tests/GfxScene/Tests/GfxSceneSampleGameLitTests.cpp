@@ -220,6 +220,47 @@ TEST(GfxSceneSampleGameLit, ASpotLightsCookieLiesAsItsNodesAxesTurnIt)
     RemoveGfxSceneRun(run);
 }
 
+// A directional light shining straight down (its node's x along +x, y along +z) at half intensity
+// with the same cookie in tiles of 4: u = 0.5 + x / 4, so the plane at x = -1 samples between the
+// cookie's two opaque columns, x = 1 between its two quarter-alpha ones, and x = 3 the opaque
+// columns again, one tile on.
+TEST(GfxSceneSampleGameLit, ADirectionalLightsCookieTilesTheWorldAlongItsNodesAxes)
+{
+    SampleGameTableFolder folder;
+    folder.WriteTextures();
+    std::string cookie;
+    for (int texel = 0; texel < 16; ++texel)
+        cookie += std::string(4, char(texel % 4 < 2 ? 255 : 64));
+    folder.Write("cookie.rgba", cookie);
+    const std::string table = folder.Write("tiles.txt", std::string(kSampleGameLitTestTable) +
+        "texture cookie 4 4 cookie.rgba\nnode 4 Down -1 0 20 0 0.70710678 0 0 0.70710678\n"
+        "light 4 directional 1 1 1 0.5 10 none 1 0.05 0.4 cookie 4\n");
+    const GfxSceneRun run = ExpectSampleGameLitDrawsAlike(table, "320x240");
+    ASSERT_FALSE(run.folder.empty());
+    ComparedImage frame, evaluated;
+    std::string error;
+    ASSERT_TRUE(run.ReadFrame(frame));
+    ASSERT_TRUE(ReadPngImage(run.ReferencePath(), evaluated, error)) << error;
+    constexpr uint32_t kHeight = 240;
+    const struct
+    {
+        double x;
+        double alpha;
+    } probes[] = {{-1.0, 1.0}, {1.0, 64.0 / 255.0}, {3.0, 1.0}};
+    for (const auto& probe : probes)
+    {
+        SCOPED_TRACE(probe.x);
+        const uint32_t x = uint32_t(SampleGameLitColumn(probe.x, kHeight)), y = uint32_t(SampleGameLitRow(-3.0, kHeight));
+        const int expected = SampleGameLitByte(0.2 + 0.5 * probe.alpha);
+        for (int channel = 0; channel < 3; ++channel)
+        {
+            EXPECT_NEAR(int(frame.Pixel(x, y)[channel]), expected, 1) << "channel " << channel;
+            EXPECT_NEAR(int(evaluated.Pixel(x, y)[channel]), expected, 1) << "channel " << channel;
+        }
+    }
+    RemoveGfxSceneRun(run);
+}
+
 // The shadow square's outline on screen: every pixel within two of it is masked (the band reaches
 // three from the pixels next to the outline, which lie within one of it), none five or more
 // inside; without shadows there is no band at all. The named shadow pixel lies inside.

@@ -12,7 +12,8 @@
 // range, the pixel's 3% nearer), SHADOWS_DEPTH a spot light's depth map through
 // "quelt_WorldToShadow0"; "_LightShadowData.x" is the shadowed light's share. SPOT bounds the light
 // by its cone, the disc the light matrix "quelt_WorldToLight" maps it onto, and multiplies it by
-// the alpha of its cookie "_LightTexture0" there. FINAL_PASS decodes
+// the alpha of its cookie "_LightTexture0" there; DIRECTIONAL_COOKIE a directional light by the
+// alpha of its cookie, tiled over the world by that matrix. FINAL_PASS decodes
 // that target into the camera's colour. LEGACY_LIGHTING makes the light pass of
 // "Hidden/Internal-LegacyDeferredLighting" of it: the normal comes from the legacy path's
 // "_CameraNormalsTexture", there is no albedo, and the light goes into the light buffer as
@@ -38,8 +39,8 @@ layout(set = 1, binding = LIGHT_TEXTURES) uniform samplerCube _ShadowMapTexture;
 #elif defined(SHADOWS_DEPTH)
 layout(set = 1, binding = LIGHT_TEXTURES) uniform sampler2DShadow _ShadowMapTexture;
 #endif
-#ifdef SPOT
-#if defined(SHADOWS_DEPTH)
+#if defined(SPOT) || defined(DIRECTIONAL_COOKIE)
+#if defined(SHADOWS_SCREEN) || defined(SHADOWS_CUBE) || defined(SHADOWS_DEPTH)
 layout(set = 1, binding = LIGHT_TEXTURES + 1) uniform sampler2D _LightTexture0;
 #else
 layout(set = 1, binding = LIGHT_TEXTURES) uniform sampler2D _LightTexture0;
@@ -107,6 +108,10 @@ void main()
         attenuation = 0.0;
     else
         attenuation *= textureLod(_LightTexture0, inLight.xy / inLight.w, 0.0).a;
+#endif
+#ifdef DIRECTIONAL_COOKIE
+    // A directional light's cookie tiles the world: its matrix gives the coordinate.
+    attenuation *= texture(_LightTexture0, (quelt_WorldToLight * vec4(world, 1.0)).xy).a;
 #endif
     float shadow = 1.0;
 #if defined(SHADOWS_SCREEN)

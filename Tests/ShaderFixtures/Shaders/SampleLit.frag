@@ -13,7 +13,8 @@
 // SampleLitFixtureShader.h): each light's shadow term alone in its colour, and SHADOWS_DEPTH a spot
 // light's map compared through "quelt_WorldToShadow0". SPOT bounds the additive pass's light by its
 // cone, times the alpha of its cookie "_LightTexture0" (the disc the cone fills on it turned round),
-// with SHADOWS_DEPTH its depth map. DEFERRED_PASS writes the deferred shading path's G-buffer
+// with SHADOWS_DEPTH its depth map. DIRECTIONAL_COOKIE multiplies a main directional light by the
+// alpha of its cookie, which tiles the world through "quelt_WorldToLight". DEFERRED_PASS writes the deferred shading path's G-buffer
 // instead. PREPASS_BASE writes the legacy deferred path's normals (the world normal, no specular);
 // PREPASS_FINAL lights the albedo with the sum of the lights that path's light buffer holds at
 // the pixel ("_LightBuffer": exp2(-sum), or with QUELT_HDR_ON the sum itself) plus the ambient.
@@ -25,8 +26,8 @@ layout(set = 1, binding = 1) uniform samplerCube _ShadowMapTexture;
 #elif defined(SHADOWS_DEPTH)
 layout(set = 1, binding = 1) uniform sampler2DShadow _ShadowMapTexture;
 #endif
-#ifdef SPOT
-#if defined(SHADOWS_DEPTH)
+#if defined(SPOT) || defined(DIRECTIONAL_COOKIE)
+#if defined(SHADOWS_SCREEN) || defined(SHADOWS_CUBE) || defined(SHADOWS_DEPTH)
 layout(set = 1, binding = 2) uniform sampler2D _LightTexture0;
 #else
 layout(set = 1, binding = 1) uniform sampler2D _LightTexture0;
@@ -141,6 +142,11 @@ void main()
             attenuation *= textureLod(_LightTexture0, 0.5 - cone.xy / cone.w, 0.0).a;
 #endif
     }
+#ifdef DIRECTIONAL_COOKIE
+    // A directional light's cookie tiles the world: its matrix gives the coordinate.
+    else
+        attenuation = texture(_LightTexture0, (quelt_WorldToLight * vec4(vs_WORLD, 1.0)).xy).a;
+#endif
     float shadow = 1.0;
 #if defined(SHADOWS_SCREEN)
     // Every target's first row holds clip-space y -1, the view's bottom, unless the projection is

@@ -134,7 +134,7 @@ TEST_F(SampleLitFixtureShader, ThePassesCarryTheirLightModesStatesAndBothShadowV
             // additive pass then a spot light's two, {SPOT} and {SPOT, SHADOWS_DEPTH}, on the
             // entries after the G-buffer pass's.
             const auto& programs = pass.m_Programs[stage].m_SubPrograms;
-            ASSERT_EQ(programs.size(), i == 1 ? 8u : 4u);
+            ASSERT_EQ(programs.size(), i == 1 ? 12u : 4u);
             for (size_t p = 0; p < 4; ++p)
             {
                 EXPECT_TRUE(programs[p].m_KeywordBits == (p < 2 ? ShaderKeywordBits() : shadowed)) << p;
@@ -150,6 +150,16 @@ TEST_F(SampleLitFixtureShader, ThePassesCarryTheirLightModesStatesAndBothShadowV
                 {
                     EXPECT_TRUE(programs[p].m_KeywordBits == (p < 6 ? spot : spotDepth)) << p;
                     EXPECT_EQ(programs[p].m_BlobIndex, uint32_t((p < 6 ? 16 : 18) + stage - 1)) << p;
+                }
+                // A directional light's cookie, {DIRECTIONAL_COOKIE} then with SHADOWS_SCREEN.
+                ShaderKeywordBits cookie, cookieScreen;
+                cookie.Enable(GetShaderKeywordIndex("DIRECTIONAL_COOKIE"));
+                cookieScreen = cookie;
+                cookieScreen.Enable(GetShaderKeywordIndex("SHADOWS_SCREEN"));
+                for (size_t p = 8; p < 12; ++p)
+                {
+                    EXPECT_TRUE(programs[p].m_KeywordBits == (p < 10 ? cookie : cookieScreen)) << p;
+                    EXPECT_EQ(programs[p].m_BlobIndex, uint32_t((p < 10 ? 26 : 28) + stage - 1)) << p;
                 }
             }
             EXPECT_EQ(programs[0].m_GpuProgramType, kShaderFixtureGLSLProgramType);
@@ -288,15 +298,17 @@ TEST_F(SampleLitFixtureShader, TheLegacyDeferredPassesWriteNormalsThenReadTheLig
     }
 }
 
-TEST_F(SampleLitFixtureShader, OnlyTheSpotEntriesBindTheCookieAfterTheirShadowMap)
+TEST_F(SampleLitFixtureShader, OnlyTheCookieEntriesBindTheCookieAfterTheirShadowMap)
 {
-    // Entries 16 and 17 {SPOT}, 18 and 19 {SPOT, SHADOWS_DEPTH}: the cookie takes the unit after
-    // "_MainTex" and the shadow map; every other entry samples none.
+    // Entries 16 and 17 {SPOT}, 18 and 19 {SPOT, SHADOWS_DEPTH}, 26 and 27 {DIRECTIONAL_COOKIE},
+    // 28 and 29 {DIRECTIONAL_COOKIE, SHADOWS_SCREEN}: the cookie takes the unit after "_MainTex" and
+    // the shadow map; every other entry samples none.
     const struct
     {
         uint32_t entry;
         int32_t unit;
-    } cases[] = {{0, -1}, {3, -1}, {6, -1}, {9, -1}, {12, -1}, {15, -1}, {16, 1}, {17, 1}, {18, 2}, {19, 2}};
+    } cases[] = {{0, -1}, {3, -1}, {6, -1}, {9, -1}, {12, -1}, {15, -1}, {16, 1}, {17, 1}, {18, 2}, {19, 2}, {20, -1}, {25, -1},
+        {26, 1}, {27, 1}, {28, 2}, {29, 2}};
     for (const GfxDeviceRenderer renderer : {kGfxRendererOpenGLCore, kGfxRendererVulkan})
     {
         UseRenderer(renderer);
