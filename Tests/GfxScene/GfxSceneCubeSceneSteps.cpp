@@ -24,6 +24,7 @@
 #include "Runtime/Rendering/Shaders/ErrorShader.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Rendering/Textures/BuiltinTextures.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderSurfaceRegistry.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTargetBinding.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
@@ -50,19 +51,75 @@ Shader* StartGfxSceneCubeShader(GfxSceneContext& context, const char* tag, Scene
     return shader;
 }
 
-Shader* LoadGfxSceneScreenSpaceShadowCollector(GfxSceneContext& context, const char* tag)
+Shader* LoadGfxSceneBuiltinShader(GfxSceneContext& context, const char* tag, int64_t localIdentifier, const char* name)
 {
     StoredObjectManager* manager = GetStoredObjectManager();
-    const int32_t id = manager != nullptr
-        ? manager->GetInstanceIDForPathAndLocalID(GetBuiltinResourceRegistry().GetFilePath(), kBuiltinScreenSpaceShadowsLocalIdentifier)
-        : 0;
-    auto* collector = id != 0 ? dynamic_cast<Shader*>(manager->LoadObject(id)) : nullptr;
-    if (collector == nullptr || !collector->IsSupported())
+    const int32_t id =
+        manager != nullptr ? manager->GetInstanceIDForPathAndLocalID(GetBuiltinResourceRegistry().GetFilePath(), localIdentifier) : 0;
+    auto* shader = id != 0 ? dynamic_cast<Shader*>(manager->LoadObject(id)) : nullptr;
+    if (shader == nullptr || !shader->IsSupported())
     {
-        context.Log("%s: the built-in collector did not load supported\n", tag);
+        context.Log("%s: %s did not load supported\n", tag, name);
         return nullptr;
     }
-    return collector;
+    return shader;
+}
+
+Shader* LoadGfxSceneScreenSpaceShadowCollector(GfxSceneContext& context, const char* tag)
+{
+    return LoadGfxSceneBuiltinShader(context, tag, kBuiltinScreenSpaceShadowsLocalIdentifier, "the built-in collector");
+}
+
+RenderTexture* FindGfxScenePoolTexture(const char* name)
+{
+    dynamic_array<Object*> textures(kMemTempAlloc);
+    FindObjectsOfType(RenderTexture::GetClassTypeRecord(), textures, true);
+    for (Object* object : textures)
+    {
+        const char* textureName = static_cast<RenderTexture*>(object)->GetName();
+        if (textureName != nullptr && std::strcmp(textureName, name) == 0)
+            return static_cast<RenderTexture*>(object);
+    }
+    return nullptr;
+}
+
+bool MakeGfxSceneLitGroundAndCube(GfxSceneContext& context, const char* tag, SceneShaderData& data, uint32_t layer,
+    const GfxSceneCubePose& groundPose, double groundSide, const GfxSceneCubePose& cubePose, GfxSceneLitGroundAndCube& out)
+{
+    out.shader = dynamic_cast<Shader*>(data.LoadFixtureObject(kShaderFixtureSampleLit));
+    if (out.shader == nullptr || !out.shader->IsSupported())
+    {
+        context.Log("%s: Sample/Lit did not load as a supported shader\n", tag);
+        return false;
+    }
+    out.cube = MakeGfxSceneCubeMesh(true);
+    out.material = Material::CreateMaterial(out.shader, 0);
+    if (out.cube == nullptr || out.material == nullptr)
+        return false;
+    // White, as the sample game's own texture would be sampled.
+    if (GetBuiltinWhiteTexture() == nullptr)
+    {
+        CreateBuiltinTextures();
+        out.madeBuiltinTextures = true;
+    }
+    int32_t mainTexture = -1;
+    ResolvePropertyName(mainTexture, "_MainTex");
+    out.material->SetTexture(mainTexture, GetBuiltinWhiteTexture());
+    const GfxSceneCubePose poses[2] = {groundPose, cubePose};
+    const char* const names[2] = {"Ground", "Cube"};
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        core::string error;
+        out.objects[i] = MakeGfxSceneCubeObject(names[i], layer, poses[i], *out.cube, *out.material, error);
+        if (out.objects[i] == nullptr)
+        {
+            context.Log("%s: a component did not attach: %s\n", tag, error.c_str());
+            return false;
+        }
+    }
+    static_cast<Transform*>(FindComponentOfType(*out.objects[0], *Transform::GetClassTypeRecord()))->SetLocalScale(
+        Vector3f(float(groundSide), 1.0f, float(groundSide)));
+    return true;
 }
 
 Shader* StartGfxSceneCubeScene(GfxSceneContext& context, const char* tag, SceneShaderData& data,

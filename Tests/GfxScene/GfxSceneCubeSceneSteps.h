@@ -28,9 +28,31 @@ Shader* StartGfxSceneCubeShader(GfxSceneContext& context, const char* tag, Scene
 Shader* StartGfxSceneCubeScene(GfxSceneContext& context, const char* tag, SceneShaderData& data,
     SceneRendererObjectModel& objectModel);
 
-/// The built-in screen-space shadow collector from the built-in resources the fixture data
-/// started; null (logged under `tag`) when it did not load or is not supported.
+/// The built-in resources' shader at `localIdentifier` (started with the fixture data); null
+/// (logged under `tag` as "`name` did not load supported") when it did not load or is not supported.
+Shader* LoadGfxSceneBuiltinShader(GfxSceneContext& context, const char* tag, int64_t localIdentifier, const char* name);
+/// The built-in screen-space shadow collector, as LoadGfxSceneBuiltinShader loads it.
 Shader* LoadGfxSceneScreenSpaceShadowCollector(GfxSceneContext& context, const char* tag);
+/// A render texture named `name` among the live ones (a camera stack's built-in textures stay in
+/// the temporary pool after the frame), or null.
+RenderTexture* FindGfxScenePoolTexture(const char* name);
+
+/// A ground and a cube drawn by "Sample/Lit" in white: the objects (ground first), their material,
+/// mesh and shader, and whether the built-in textures were made for them.
+struct GfxSceneLitGroundAndCube
+{
+    Shader* shader = nullptr;
+    Material* material = nullptr;
+    Mesh* cube = nullptr;
+    GameObject* objects[2] = {};
+    bool madeBuiltinTextures = false;
+};
+/// Makes them on `layer`: the ground the unit cube at `groundPose` stretched to `groundSide` x 1 x
+/// `groundSide`, the cube at `cubePose`; false (logged under `tag`) when "Sample/Lit" is not
+/// supported or an object could not be made. DestroyGfxSceneCubes undoes them (then
+/// DestroyBuiltinTextures when they were made).
+bool MakeGfxSceneLitGroundAndCube(GfxSceneContext& context, const char* tag, SceneShaderData& data, uint32_t layer,
+    const GfxSceneCubePose& groundPose, double groundSide, const GfxSceneCubePose& cubePose, GfxSceneLitGroundAndCube& out);
 
 /// A material of `shader` whose "_Color" is `color`; null when it could not be made.
 Material* MakeGfxSceneColorMaterial(Shader& shader, const float color[4]);

@@ -30,7 +30,6 @@
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
@@ -44,7 +43,6 @@
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Textures/BuiltinTextures.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
-#include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneCubeRig.h"
 #include "Tests/GfxScene/GfxSceneCubeSceneSteps.h"
@@ -81,50 +79,22 @@ struct MotionScene
 {
     SceneShaderData data;
     SceneRendererObjectModel objectModel;
-    Shader* shader = nullptr;
+    GfxSceneLitGroundAndCube objects;
     Shader* motionShader = nullptr;
-    Material* material = nullptr;
-    Mesh* cube = nullptr;
-    GameObject* objects[2] = {};
     Camera* camera = nullptr;
     GraphicsSettings* graphics = nullptr;
     Object* previousGraphics = nullptr;
-    bool madeBuiltinTextures = false;
     std::vector<RenderTexture*> madeTargets;
     /// The motion texture after the second frame, by instance id.
     int32_t motionTexture = 0;
 } s_Motion;
 
-Shader* LoadMotionBuiltinShader(int64_t localIdentifier)
-{
-    StoredObjectManager* manager = GetStoredObjectManager();
-    const int32_t id = manager != nullptr ? manager->GetInstanceIDForPathAndLocalID(GetBuiltinResourceRegistry().GetFilePath(), localIdentifier) : 0;
-    return id != 0 ? dynamic_cast<Shader*>(manager->LoadObject(id)) : nullptr;
-}
-
-/// The render texture the pool holds under `name`, or null.
-RenderTexture* FindMotionTexture(const char* name)
-{
-    dynamic_array<Object*> textures(kMemTempAlloc);
-    FindObjectsOfType(RenderTexture::GetClassTypeRecord(), textures, true);
-    for (Object* object : textures)
-    {
-        const char* textureName = static_cast<RenderTexture*>(object)->GetName();
-        if (textureName != nullptr && std::strcmp(textureName, name) == 0)
-            return static_cast<RenderTexture*>(object);
-    }
-    return nullptr;
-}
-
 bool MakeMotionSceneObjects(GfxSceneContext& context)
 {
     MotionScene& scene = s_Motion;
-    scene.motionShader = LoadMotionBuiltinShader(kBuiltinMotionVectorsLocalIdentifier);
-    if (scene.motionShader == nullptr || !scene.motionShader->IsSupported())
-    {
-        context.Log("%s: %s did not load supported\n", kMotionTag, kMotionVectorsShaderName);
+    scene.motionShader = LoadGfxSceneBuiltinShader(context, kMotionTag, kBuiltinMotionVectorsLocalIdentifier, kMotionVectorsShaderName);
+    if (scene.motionShader == nullptr)
         return false;
-    }
     FillGlobalManagerTableTypes();
     scene.graphics = static_cast<GraphicsSettings*>(CreateObjectOfType(GraphicsSettings::GetClassTypeRecord()));
     if (scene.graphics == nullptr)
@@ -139,36 +109,8 @@ bool MakeMotionSceneObjects(GfxSceneContext& context)
         return false;
     }
 
-    scene.shader = dynamic_cast<Shader*>(scene.data.LoadFixtureObject(kShaderFixtureSampleLit));
-    if (scene.shader == nullptr || !scene.shader->IsSupported())
-    {
-        context.Log("%s: Sample/Lit did not load as a supported shader\n", kMotionTag);
-        return false;
-    }
-    scene.cube = MakeGfxSceneCubeMesh(true);
-    scene.material = Material::CreateMaterial(scene.shader, 0);
-    if (scene.cube == nullptr || scene.material == nullptr)
-        return false;
-    if (GetBuiltinWhiteTexture() == nullptr)
-    {
-        CreateBuiltinTextures();
-        scene.madeBuiltinTextures = true;
-    }
-    const GfxSceneCubePose poses[2] = {kMotionGround, kMotionCubes[0]};
-    const char* const names[2] = {"Ground", "Cube"};
-    for (int32_t i = 0; i < 2; ++i)
-    {
-        core::string error;
-        scene.objects[i] = MakeGfxSceneCubeObject(names[i], kMotionLayer, poses[i], *scene.cube, *scene.material, error);
-        if (scene.objects[i] == nullptr)
-        {
-            context.Log("%s: a component did not attach: %s\n", kMotionTag, error.c_str());
-            return false;
-        }
-    }
-    static_cast<Transform*>(FindComponentOfType(*scene.objects[0], *Transform::GetClassTypeRecord()))->SetLocalScale(
-        Vector3f(float(kMotionGroundSide), 1.0f, float(kMotionGroundSide)));
-    return true;
+    return MakeGfxSceneLitGroundAndCube(context, kMotionTag, scene.data, kMotionLayer, kMotionGround, kMotionGroundSide, kMotionCubes[0],
+        scene.objects);
 }
 
 /// One frame of the camera into `target`, shown in the back buffer by a copy.
@@ -211,10 +153,10 @@ bool RunMotionVectors(GfxSceneContext& context)
         updates->IncrementStamp();
     GetRenderManager()->StorePreviousFrameMatrices();
     PlaceGfxSceneCubeObject(*scene.camera->GetGameObjectPtr(), kMotionViews[1].pose);
-    PlaceGfxSceneCubeObject(*scene.objects[1], kMotionCubes[1]);
+    PlaceGfxSceneCubeObject(*scene.objects.objects[1], kMotionCubes[1]);
     if (!DrawMotionFrame(context, *target))
         return false;
-    RenderTexture* motion = FindMotionTexture("_CameraMotionVectorsTexture");
+    RenderTexture* motion = FindGfxScenePoolTexture("_CameraMotionVectorsTexture");
     if (motion == nullptr || motion->GetWidth() != context.width || motion->GetHeight() != context.height)
     {
         context.Log("%s: the frame left no motion texture of the camera's size\n", kMotionTag);
@@ -424,8 +366,8 @@ void FinishMotionVectors(GfxSceneContext& context)
     MotionScene& scene = s_Motion;
     if (scene.camera != nullptr)
         DestroyGameObject(*scene.camera->GetGameObjectPtr());
-    DestroyGfxSceneCubes(context, scene.objects, {&scene.material, 1}, scene.cube);
-    if (scene.madeBuiltinTextures)
+    DestroyGfxSceneCubes(context, scene.objects.objects, {&scene.objects.material, 1}, scene.objects.cube);
+    if (scene.objects.madeBuiltinTextures)
         DestroyBuiltinTextures();
     ReleaseMotionVectorMaterial();
     if (scene.motionShader != nullptr)

@@ -82,7 +82,6 @@
 #include "Runtime/Rendering/Textures/SharedPixelData.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Rendering/Textures/TextureFormat.h"
-#include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneCubeRig.h"
 #include "Tests/GfxScene/GfxSceneCubeSceneSteps.h"
@@ -164,7 +163,7 @@ struct RenderPathsScene
 {
     SceneShaderData data;
     SceneRendererObjectModel objectModel;
-    Shader* shader = nullptr;
+    GfxSceneLitGroundAndCube objects;
     Shader* deferredShading = nullptr;
     Shader* stencilWrite = nullptr;
     Shader* legacyLighting = nullptr;
@@ -173,10 +172,7 @@ struct RenderPathsScene
     Shader* collector = nullptr;
     ScriptMapper* shaderNames = nullptr;
     Object* previousShaderNames = nullptr;
-    Material* material = nullptr;
-    Mesh* cube = nullptr;
     Texture2D* cookie = nullptr;
-    GameObject* objects[2] = {};
     GameObject* lights[std::size(kRenderPathsLights)] = {};
     Camera* camera = nullptr;
     GraphicsSettings* graphics = nullptr;
@@ -186,7 +182,6 @@ struct RenderPathsScene
     RenderSettings* renderSettings = nullptr;
     Object* previousRenderSettings = nullptr;
     bool ownsLightManager = false;
-    bool madeBuiltinTextures = false;
     /// The depth-normals textures of the two frames (the pool keeps them), by instance id.
     int32_t forwardDepthNormals = 0;
     int32_t deferredDepthNormals = 0;
@@ -207,38 +202,21 @@ struct RenderPathsScene
     std::vector<float> turnedLighting;
 } s_RenderPaths;
 
-Shader* LoadBuiltinShader(int64_t localIdentifier)
-{
-    StoredObjectManager* manager = GetStoredObjectManager();
-    const int32_t id = manager != nullptr ? manager->GetInstanceIDForPathAndLocalID(GetBuiltinResourceRegistry().GetFilePath(), localIdentifier) : 0;
-    return id != 0 ? dynamic_cast<Shader*>(manager->LoadObject(id)) : nullptr;
-}
-
 bool InstallRenderPathsSettings(GfxSceneContext& context)
 {
     RenderPathsScene& scene = s_RenderPaths;
-    scene.deferredShading = LoadBuiltinShader(kBuiltinDeferredShadingLocalIdentifier);
-    if (scene.deferredShading == nullptr || !scene.deferredShading->IsSupported())
-    {
-        context.Log("%s: %s did not load supported\n", kRenderPathsTag, kDeferredShadingShaderName);
+    scene.deferredShading =
+        LoadGfxSceneBuiltinShader(context, kRenderPathsTag, kBuiltinDeferredShadingLocalIdentifier, kDeferredShadingShaderName);
+    scene.stencilWrite = LoadGfxSceneBuiltinShader(context, kRenderPathsTag, kBuiltinStencilWriteLocalIdentifier, kStencilWriteShaderName);
+    scene.legacyLighting = LoadGfxSceneBuiltinShader(context, kRenderPathsTag, kBuiltinLegacyDeferredLightingLocalIdentifier,
+        kLegacyDeferredLightingShaderName);
+    if (scene.deferredShading == nullptr || scene.stencilWrite == nullptr || scene.legacyLighting == nullptr)
         return false;
-    }
-    scene.stencilWrite = LoadBuiltinShader(kBuiltinStencilWriteLocalIdentifier);
-    if (scene.stencilWrite == nullptr || !scene.stencilWrite->IsSupported())
-    {
-        context.Log("%s: %s did not load supported\n", kRenderPathsTag, kStencilWriteShaderName);
-        return false;
-    }
-    scene.legacyLighting = LoadBuiltinShader(kBuiltinLegacyDeferredLightingLocalIdentifier);
-    if (scene.legacyLighting == nullptr || !scene.legacyLighting->IsSupported())
-    {
-        context.Log("%s: %s did not load supported\n", kRenderPathsTag, kLegacyDeferredLightingShaderName);
-        return false;
-    }
     // Both paths make the camera's depth-normals texture: forward with the replacement shader,
     // deferred by combining its depth and G-buffer normals.
     scene.depthNormals = dynamic_cast<Shader*>(GetBuiltinResourceByPath(Shader::GetClassTypeRecord(), core::string(kBuiltinDepthNormalsShaderName)));
-    scene.combineDepthNormals = LoadBuiltinShader(kBuiltinCombineDepthNormalsLocalIdentifier);
+    scene.combineDepthNormals =
+        LoadGfxSceneBuiltinShader(context, kRenderPathsTag, kBuiltinCombineDepthNormalsLocalIdentifier, kCombineDepthNormalsShaderName);
     if (scene.depthNormals == nullptr || scene.combineDepthNormals == nullptr || !scene.combineDepthNormals->IsSupported())
     {
         context.Log("%s: the depth-normals shaders did not load supported\n", kRenderPathsTag);
@@ -290,44 +268,6 @@ bool InstallRenderPathsSettings(GfxSceneContext& context)
     SetGlobalManagerByIndex(kGlobalManagerGraphicsSettings, scene.graphics);
     scene.previousQuality = GetGlobalManagerByIndex(kGlobalManagerQualitySettings);
     SetGlobalManagerByIndex(kGlobalManagerQualitySettings, scene.quality);
-    return true;
-}
-
-bool MakeRenderPathsObjects(GfxSceneContext& context)
-{
-    RenderPathsScene& scene = s_RenderPaths;
-    scene.shader = dynamic_cast<Shader*>(scene.data.LoadFixtureObject(kShaderFixtureSampleLit));
-    if (scene.shader == nullptr || !scene.shader->IsSupported())
-    {
-        context.Log("%s: Sample/Lit did not load as a supported shader\n", kRenderPathsTag);
-        return false;
-    }
-    scene.cube = MakeGfxSceneCubeMesh(true);
-    scene.material = Material::CreateMaterial(scene.shader, 0);
-    if (scene.cube == nullptr || scene.material == nullptr)
-        return false;
-    // White, as the sample game's own texture would be sampled; the final pass's fallback too.
-    if (GetBuiltinWhiteTexture() == nullptr)
-    {
-        CreateBuiltinTextures();
-        scene.madeBuiltinTextures = true;
-    }
-    int32_t mainTexture = -1;
-    ResolvePropertyName(mainTexture, "_MainTex");
-    scene.material->SetTexture(mainTexture, GetBuiltinWhiteTexture());
-    const char* const names[2] = {"Ground", "Cube"};
-    for (int32_t i = 0; i < 2; ++i)
-    {
-        core::string error;
-        scene.objects[i] = MakeGfxSceneCubeObject(names[i], kRenderPathsLayer, kRenderPathsPoses[i], *scene.cube, *scene.material, error);
-        if (scene.objects[i] == nullptr)
-        {
-            context.Log("%s: a component did not attach: %s\n", kRenderPathsTag, error.c_str());
-            return false;
-        }
-    }
-    static_cast<Transform*>(FindComponentOfType(*scene.objects[0], *Transform::GetClassTypeRecord()))->SetLocalScale(
-        Vector3f(float(kRenderPathsGroundSide), 1.0f, float(kRenderPathsGroundSide)));
     return true;
 }
 
@@ -386,24 +326,10 @@ int64_t CountDrawnPixels(const std::vector<uint8_t>& frame)
     return drawn;
 }
 
-/// The pool's render texture named `name`, or null.
-RenderTexture* FindRenderPathsTexture(const char* name)
-{
-    dynamic_array<Object*> textures(kMemTempAlloc);
-    FindObjectsOfType(RenderTexture::GetClassTypeRecord(), textures, true);
-    for (Object* object : textures)
-    {
-        const char* textureName = static_cast<RenderTexture*>(object)->GetName();
-        if (textureName != nullptr && std::strcmp(textureName, name) == 0)
-            return static_cast<RenderTexture*>(object);
-    }
-    return nullptr;
-}
-
 /// The instance id of the pool's depth-normals texture `name` after a frame, logged when missing.
 bool RememberRenderPathsDepthNormals(GfxSceneContext& context, const char* name, int32_t& id)
 {
-    RenderTexture* texture = FindRenderPathsTexture(name);
+    RenderTexture* texture = FindGfxScenePoolTexture(name);
     id = texture != nullptr ? texture->GetInstanceID() : 0;
     if (texture == nullptr)
         context.Log("%s: the frame made no \"%s\"\n", kRenderPathsTag, name);
@@ -598,7 +524,7 @@ bool DrawRenderPathsFrame(GfxSceneContext& context, int32_t path, RenderTexture&
     // The legacy path draws its lights into a buffer of the camera's size, not forward.
     if (path == kRenderPathLegacyDeferred)
     {
-        const RenderTexture* buffer = FindRenderPathsTexture("Light Buffer");
+        const RenderTexture* buffer = FindGfxScenePoolTexture("Light Buffer");
         context.Log("%s: path 2 light buffer %dx%d\n", kRenderPathsTag, buffer != nullptr ? buffer->GetWidth() : 0,
             buffer != nullptr ? buffer->GetHeight() : 0);
     }
@@ -620,7 +546,10 @@ bool RunRenderPathsWith(GfxSceneContext& context, bool hdr)
     scene.hdr = hdr;
     if (StartGfxSceneCubeScene(context, kRenderPathsTag, scene.data, scene.objectModel) == nullptr)
         return false;
-    if (!InstallRenderPathsSettings(context) || !MakeRenderPathsObjects(context) || !MakeRenderPathsLights(context))
+    if (!InstallRenderPathsSettings(context) ||
+        !MakeGfxSceneLitGroundAndCube(context, kRenderPathsTag, scene.data, kRenderPathsLayer, kRenderPathsPoses[0], kRenderPathsGroundSide,
+            kRenderPathsPoses[1], scene.objects) ||
+        !MakeRenderPathsLights(context))
         return false;
     scene.camera = &MakeGfxSceneCubeCamera("Main", 0.0f, 2, kRenderPathsLayer, kRenderPathsBackground, kRenderPathsView,
         kRenderPathsNear, kRenderPathsFar);
@@ -689,7 +618,7 @@ bool CheckRenderPathsDeferredDepth(GfxSceneContext& context)
 {
     if (s_RenderPaths.hdr)
         return true;
-    RenderTexture* copy = FindRenderPathsTexture("Deferred Depth");
+    RenderTexture* copy = FindGfxScenePoolTexture("Deferred Depth");
     auto* target = dynamic_cast<RenderTexture*>(FindRegisteredObject(s_RenderPaths.deferredTarget));
     const uint32_t copyName = copy != nullptr ? FindDeviceGLTexture(copy->GetTextureID()) : 0;
     const uint32_t targetDepth = target != nullptr ? FindDeviceGLTexture(target->GetDepthTextureID()) : 0;
@@ -762,12 +691,12 @@ void FinishRenderPaths(GfxSceneContext& context)
             DestroyGameObject(*light);
     if (scene.cookie != nullptr)
         DestroyObjectInstance(scene.cookie);
-    DestroyGfxSceneCubes(context, scene.objects, {&scene.material, 1}, scene.cube);
+    DestroyGfxSceneCubes(context, scene.objects.objects, {&scene.objects.material, 1}, scene.objects.cube);
     for (RenderTexture* target : scene.madeTargets)
         DestroyObjectInstance(target);
     if (scene.ownsLightManager)
         DestroyLightManager();
-    if (scene.madeBuiltinTextures)
+    if (scene.objects.madeBuiltinTextures)
         DestroyBuiltinTextures();
     if (Material* collector = GetScreenSpaceShadowMaterial())
         DestroyObjectInstance(collector);

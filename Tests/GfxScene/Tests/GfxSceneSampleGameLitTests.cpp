@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -178,11 +179,15 @@ TEST(GfxSceneSampleGameLit, PixelsShowTheFormulaWorkedOutByHandOnGLVulkanAndTheC
     }
 }
 
-// A spot light 4 above the plane looking straight down (its node's x along +x, y along +z) with a
-// cone of 90 degrees: the cookie's u runs along -x, so the plane at x = 1.5 samples u = 0.3125 of
-// the cookie's opaque left half and x = -1.5 u = 0.6875 of its quarter-alpha right half. The light
-// reaches both at 1 / (1 + 25 * 18.25 / 100) times the cosine 4 / sqrt(18.25).
-TEST(GfxSceneSampleGameLit, ASpotLightsCookieLiesAsItsNodesAxesTurnIt)
+/// The test table with a 4 x 4 cookie (columns 0 and 1 opaque, 2 and 3 at a quarter alpha) and
+/// `lights` drawn alike by the engine-free paths; at each probe on the plane (x, z) the frame and
+/// the CPU evaluation both hold the ambient 0.2 plus `reach` times the probe's cookie alpha.
+struct SampleGameCookieProbe
+{
+    double x;
+    double alpha;
+};
+void ExpectSampleGameCookieProbes(const std::string& lights, double z, double reach, std::initializer_list<SampleGameCookieProbe> probes)
 {
     SampleGameTableFolder folder;
     folder.WriteTextures();
@@ -190,9 +195,7 @@ TEST(GfxSceneSampleGameLit, ASpotLightsCookieLiesAsItsNodesAxesTurnIt)
     for (int texel = 0; texel < 16; ++texel)
         cookie += std::string(4, char(texel % 4 < 2 ? 255 : 64));
     folder.Write("cookie.rgba", cookie);
-    const std::string table = folder.Write("spot.txt", std::string(kSampleGameLitTestTable) +
-        "texture cookie 4 4 cookie.rgba\nnode 4 Spot -1 0 4 -3.5 0.70710678 0 0 0.70710678\n"
-        "light 4 spot 1 1 1 1 10 none 1 0.05 0.4 90 cookie\n");
+    const std::string table = folder.Write("cookie.txt", std::string(kSampleGameLitTestTable) + "texture cookie 4 4 cookie.rgba\n" + lights);
     const GfxSceneRun run = ExpectSampleGameLitDrawsAlike(table, "320x240");
     ASSERT_FALSE(run.folder.empty());
     ComparedImage frame, evaluated;
@@ -200,16 +203,10 @@ TEST(GfxSceneSampleGameLit, ASpotLightsCookieLiesAsItsNodesAxesTurnIt)
     ASSERT_TRUE(run.ReadFrame(frame));
     ASSERT_TRUE(ReadPngImage(run.ReferencePath(), evaluated, error)) << error;
     constexpr uint32_t kHeight = 240;
-    const double reach = 4.0 / std::sqrt(18.25) / (1.0 + 25.0 * 18.25 / 100.0);
-    const struct
-    {
-        double x;
-        double alpha;
-    } probes[] = {{1.5, 1.0}, {-1.5, 64.0 / 255.0}};
-    for (const auto& probe : probes)
+    for (const SampleGameCookieProbe& probe : probes)
     {
         SCOPED_TRACE(probe.x);
-        const uint32_t x = uint32_t(SampleGameLitColumn(probe.x, kHeight)), y = uint32_t(SampleGameLitRow(-3.5, kHeight));
+        const uint32_t x = uint32_t(SampleGameLitColumn(probe.x, kHeight)), y = uint32_t(SampleGameLitRow(z, kHeight));
         const int expected = SampleGameLitByte(0.2 + reach * probe.alpha);
         for (int channel = 0; channel < 3; ++channel)
         {
@@ -220,45 +217,25 @@ TEST(GfxSceneSampleGameLit, ASpotLightsCookieLiesAsItsNodesAxesTurnIt)
     RemoveGfxSceneRun(run);
 }
 
+// A spot light 4 above the plane looking straight down (its node's x along +x, y along +z) with a
+// cone of 90 degrees: the cookie's u runs along -x, so the plane at x = 1.5 samples u = 0.3125 of
+// the cookie's opaque left half and x = -1.5 u = 0.6875 of its quarter-alpha right half. The light
+// reaches both at 1 / (1 + 25 * 18.25 / 100) times the cosine 4 / sqrt(18.25).
+TEST(GfxSceneSampleGameLit, ASpotLightsCookieLiesAsItsNodesAxesTurnIt)
+{
+    ExpectSampleGameCookieProbes("node 4 Spot -1 0 4 -3.5 0.70710678 0 0 0.70710678\nlight 4 spot 1 1 1 1 10 none 1 0.05 0.4 90 cookie\n",
+        -3.5, 4.0 / std::sqrt(18.25) / (1.0 + 25.0 * 18.25 / 100.0), {{1.5, 1.0}, {-1.5, 64.0 / 255.0}});
+}
+
 // A directional light shining straight down (its node's x along +x, y along +z) at half intensity
 // with the same cookie in tiles of 4: u = 0.5 + x / 4, so the plane at x = -1 samples between the
 // cookie's two opaque columns, x = 1 between its two quarter-alpha ones, and x = 3 the opaque
 // columns again, one tile on.
 TEST(GfxSceneSampleGameLit, ADirectionalLightsCookieTilesTheWorldAlongItsNodesAxes)
 {
-    SampleGameTableFolder folder;
-    folder.WriteTextures();
-    std::string cookie;
-    for (int texel = 0; texel < 16; ++texel)
-        cookie += std::string(4, char(texel % 4 < 2 ? 255 : 64));
-    folder.Write("cookie.rgba", cookie);
-    const std::string table = folder.Write("tiles.txt", std::string(kSampleGameLitTestTable) +
-        "texture cookie 4 4 cookie.rgba\nnode 4 Down -1 0 20 0 0.70710678 0 0 0.70710678\n"
-        "light 4 directional 1 1 1 0.5 10 none 1 0.05 0.4 cookie 4\n");
-    const GfxSceneRun run = ExpectSampleGameLitDrawsAlike(table, "320x240");
-    ASSERT_FALSE(run.folder.empty());
-    ComparedImage frame, evaluated;
-    std::string error;
-    ASSERT_TRUE(run.ReadFrame(frame));
-    ASSERT_TRUE(ReadPngImage(run.ReferencePath(), evaluated, error)) << error;
-    constexpr uint32_t kHeight = 240;
-    const struct
-    {
-        double x;
-        double alpha;
-    } probes[] = {{-1.0, 1.0}, {1.0, 64.0 / 255.0}, {3.0, 1.0}};
-    for (const auto& probe : probes)
-    {
-        SCOPED_TRACE(probe.x);
-        const uint32_t x = uint32_t(SampleGameLitColumn(probe.x, kHeight)), y = uint32_t(SampleGameLitRow(-3.0, kHeight));
-        const int expected = SampleGameLitByte(0.2 + 0.5 * probe.alpha);
-        for (int channel = 0; channel < 3; ++channel)
-        {
-            EXPECT_NEAR(int(frame.Pixel(x, y)[channel]), expected, 1) << "channel " << channel;
-            EXPECT_NEAR(int(evaluated.Pixel(x, y)[channel]), expected, 1) << "channel " << channel;
-        }
-    }
-    RemoveGfxSceneRun(run);
+    ExpectSampleGameCookieProbes(
+        "node 4 Down -1 0 20 0 0.70710678 0 0 0.70710678\nlight 4 directional 1 1 1 0.5 10 none 1 0.05 0.4 cookie 4\n", -3.0, 0.5,
+        {{-1.0, 1.0}, {1.0, 64.0 / 255.0}, {3.0, 1.0}});
 }
 
 // The shadow square's outline on screen: every pixel within two of it is masked (the band reaches

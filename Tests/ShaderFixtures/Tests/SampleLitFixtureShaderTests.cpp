@@ -131,8 +131,7 @@ TEST_F(SampleLitFixtureShader, ThePassesCarryTheirLightModesStatesAndBothShadowV
         {
             SCOPED_TRACE(stage);
             // GLSL then Vulkan, {} then the shadow variant, each on the pass's own entries; the
-            // additive pass then a spot light's two, {SPOT} and {SPOT, SHADOWS_DEPTH}, on the
-            // entries after the G-buffer pass's.
+            // additive pass then the cookie variants below.
             const auto& programs = pass.m_Programs[stage].m_SubPrograms;
             ASSERT_EQ(programs.size(), i == 1 ? 12u : 4u);
             for (size_t p = 0; p < 4; ++p)
@@ -142,24 +141,27 @@ TEST_F(SampleLitFixtureShader, ThePassesCarryTheirLightModesStatesAndBothShadowV
             }
             if (i == 1)
             {
-                ShaderKeywordBits spot, spotDepth;
-                spot.Enable(GetShaderKeywordIndex("SPOT"));
-                spotDepth = spot;
-                spotDepth.Enable(GetShaderKeywordIndex("SHADOWS_DEPTH"));
-                for (size_t p = 4; p < 8; ++p)
+                // A light's cookie variants: its light keyword alone, then with a shadow keyword;
+                // the spot light's on entries 16-19, the directional light's on 26-29.
+                const struct
                 {
-                    EXPECT_TRUE(programs[p].m_KeywordBits == (p < 6 ? spot : spotDepth)) << p;
-                    EXPECT_EQ(programs[p].m_BlobIndex, uint32_t((p < 6 ? 16 : 18) + stage - 1)) << p;
-                }
-                // A directional light's cookie, {DIRECTIONAL_COOKIE} then with SHADOWS_SCREEN.
-                ShaderKeywordBits cookie, cookieScreen;
-                cookie.Enable(GetShaderKeywordIndex("DIRECTIONAL_COOKIE"));
-                cookieScreen = cookie;
-                cookieScreen.Enable(GetShaderKeywordIndex("SHADOWS_SCREEN"));
-                for (size_t p = 8; p < 12; ++p)
+                    const char* light;
+                    const char* shadow;
+                    size_t firstProgram;
+                    uint32_t firstEntry;
+                } cookies[] = {{"SPOT", "SHADOWS_DEPTH", 4, 16}, {"DIRECTIONAL_COOKIE", "SHADOWS_SCREEN", 8, 26}};
+                for (const auto& c : cookies)
                 {
-                    EXPECT_TRUE(programs[p].m_KeywordBits == (p < 10 ? cookie : cookieScreen)) << p;
-                    EXPECT_EQ(programs[p].m_BlobIndex, uint32_t((p < 10 ? 26 : 28) + stage - 1)) << p;
+                    ShaderKeywordBits alone, withShadow;
+                    alone.Enable(GetShaderKeywordIndex(c.light));
+                    withShadow = alone;
+                    withShadow.Enable(GetShaderKeywordIndex(c.shadow));
+                    for (size_t p = c.firstProgram; p < c.firstProgram + 4; ++p)
+                    {
+                        const bool shadowed = p >= c.firstProgram + 2;
+                        EXPECT_TRUE(programs[p].m_KeywordBits == (shadowed ? withShadow : alone)) << p;
+                        EXPECT_EQ(programs[p].m_BlobIndex, c.firstEntry + (shadowed ? 2u : 0u) + uint32_t(stage - 1)) << p;
+                    }
                 }
             }
             EXPECT_EQ(programs[0].m_GpuProgramType, kShaderFixtureGLSLProgramType);

@@ -198,6 +198,42 @@ bool SetupDeferredLightShadow(const DeferredLightPassContext& pass, const Visibl
     return true;
 }
 
+RenderTexture* SetupDeferredLightShadowForDraws(const DeferredLightPassContext& pass, const VisibleLight& light)
+{
+    bool drewTargets = false;
+    RenderTexture* releaseAfterDraws = nullptr;
+    SetupDeferredLightShadow(pass, light, drewTargets, releaseAfterDraws);
+    if (drewTargets && pass.camera != nullptr && pass.device != nullptr)
+    {
+        // The map or its collection left another target and the light's matrices behind.
+        pass.camera->SetupViewProjectionForRendering(*pass.context, 0);
+        pass.device->SetWorldMatrix(Matrix4x4f::identity);
+        if (pass.lightingTarget != nullptr)
+        {
+            RenderSurface* colors[] = {pass.lightingTarget->GetColorSurface()};
+            RenderTexture* textures[] = {pass.lightingTarget};
+            RenderTexture::BindRenderTargets(1, colors, pass.depthSurface, textures, 0, -1, 0, 0);
+        }
+    }
+    return releaseAfterDraws;
+}
+
+void SetDeferredLightValues(const SharedLightData& data, GlobalShaderState& context)
+{
+    const DeferredLightNames& names = DeferredLightPropertyNames();
+    ShaderParameterSheet& globals = context.GetGlobalSheet();
+    const Vector3f position = data.localToWorld.GetPosition();
+    // The falloff's factor over the squared distance; a directional light has none.
+    const float range = data.m_Type == kLightArea ? data.areaRange : data.m_Range;
+    const bool falloff = data.m_Type != kLightDirectional && range != 0.0f;
+    globals.SetVector(names.lightPos, Vector4f(position.x, position.y, position.z, falloff ? 1.0f / (range * range) : 0.0f));
+    const Vector4f forward = data.localToWorld.GetColumn(2);
+    globals.SetVector(names.lightDir, Vector4f(forward.x, forward.y, forward.z, 0.0f));
+    // The colour the forward passes light with, in the active colour space, so that the paths agree.
+    const ColorRGBAf& color = data.shaderRecord.color;
+    globals.SetVector(names.lightColor, Vector4f(color.r, color.g, color.b, color.a));
+}
+
 DeferredLightPlan PlanDeferredLight(const VisibleLight& light, const LightLayerMap& layers)
 {
     DeferredLightPlan plan;
@@ -281,34 +317,9 @@ void RenderDeferredLight(const DeferredLightPassContext& pass, const VisibleLigh
     device.GetBuiltinParamValues().GetWritableMatrixParam(names.worldToLight) = DeferredWorldToLight(*data);
     SetLightCookieTexture(*data, *pass.material);
     pass.material->SetTexture(names.attenuation, GetBuiltinAttenuationTexture());
-    ShaderParameterSheet& globals = context.GetGlobalSheet();
-    globals.SetFloat(names.lightAsQuad, plan.quad ? 1.0f : 0.0f);
-    const Vector3f position = data->localToWorld.GetPosition();
-    // The falloff's factor over the squared distance; a directional light has none.
-    const float range = data->m_Range;
-    const bool falloff = data->m_Type != kLightDirectional && range != 0.0f;
-    globals.SetVector(names.lightPos, Vector4f(position.x, position.y, position.z, falloff ? 1.0f / (range * range) : 0.0f));
-    const Vector4f forward = data->localToWorld.GetColumn(2);
-    globals.SetVector(names.lightDir, Vector4f(forward.x, forward.y, forward.z, 0.0f));
-    // The colour the forward passes light with, in the active colour space.
-    const ColorRGBAf& color = data->shaderRecord.color;
-    globals.SetVector(names.lightColor, Vector4f(color.r, color.g, color.b, color.a));
-
-    bool drewTargets = false;
-    RenderTexture* releaseAfterDraws = nullptr;
-    SetupDeferredLightShadow(pass, light, drewTargets, releaseAfterDraws);
-    if (drewTargets)
-    {
-        // The map or its collection left another target and the light's matrices behind.
-        pass.camera->SetupViewProjectionForRendering(context, 0);
-        device.SetWorldMatrix(Matrix4x4f::identity);
-        if (pass.lightingTarget != nullptr)
-        {
-            RenderSurface* colors[] = {pass.lightingTarget->GetColorSurface()};
-            RenderTexture* textures[] = {pass.lightingTarget};
-            RenderTexture::BindRenderTargets(1, colors, pass.depthSurface, textures, 0, -1, 0, 0);
-        }
-    }
+    context.GetGlobalSheet().SetFloat(names.lightAsQuad, plan.quad ? 1.0f : 0.0f);
+    SetDeferredLightValues(*data, context);
+    RenderTexture* releaseAfterDraws = SetupDeferredLightShadowForDraws(pass, light);
 
     DeviceViewProjectionState saved;
     if (plan.quad)

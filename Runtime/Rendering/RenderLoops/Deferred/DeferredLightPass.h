@@ -24,6 +24,7 @@ struct RenderSurface;
 class RenderTexture;
 struct ForwardShadowState;
 struct RenderLoopData;
+struct SharedLightData;
 struct LightLayerMap;
 struct LightShapeMeshes;
 struct VisibleLight;
@@ -100,6 +101,15 @@ bool SetupDeferredLightPassShadows(RenderLoopData& loop, Camera& camera, CullRes
 /// light is drawn.
 bool SetupDeferredLightShadow(const DeferredLightPassContext& pass, const VisibleLight& light, bool& drewTargets,
     RenderTexture*& releaseAfterDraws);
+
+/// SetupDeferredLightShadow, then, when a map or collection was drawn, the camera's matrices and the
+/// pass's lighting target over its depth surface bound again. Returns the map to give back to the
+/// pool once the light is drawn, or null.
+RenderTexture* SetupDeferredLightShadowForDraws(const DeferredLightPassContext& pass, const VisibleLight& light);
+
+/// The light's "_LightPos" (position, 1 / range² or 0 without falloff), "_LightDir" (the direction
+/// it shines in) and "_LightColor" (the forward passes' colour) in the pass context's globals.
+void SetDeferredLightValues(const SharedLightData& data, GlobalShaderState& context);
 
 /// Sets the light's built-in values and material properties and draws it by its plan.
 void RenderDeferredLight(const DeferredLightPassContext& pass, const VisibleLight& light, const LightLayerMap& layers);

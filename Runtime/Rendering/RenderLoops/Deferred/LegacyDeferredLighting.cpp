@@ -90,9 +90,6 @@ RegisterRuntimeInitializeAndCleanup s_LegacyLightingMaterialCleanup(nullptr, &Bu
 struct LegacyPropertyIDs
 {
     int32_t lightBuffer;
-    int32_t lightPos;
-    int32_t lightDir;
-    int32_t lightColor;
     int32_t lightAsQuad;
     int32_t attenuation;
     int32_t ambient = -1;
@@ -104,8 +101,7 @@ struct LegacyPropertyIDs
 const LegacyPropertyIDs& GetLegacyPropertyIDs()
 {
     static const LegacyPropertyIDs ids = [] {
-        LegacyPropertyIDs found {PropertyNameToId("_LightBuffer"), PropertyNameToId("_LightPos"), PropertyNameToId("_LightDir"),
-            PropertyNameToId("_LightColor"), PropertyNameToId("_LightAsQuad"), PropertyNameToId("_LightTextureB0")};
+        LegacyPropertyIDs found {PropertyNameToId("_LightBuffer"), PropertyNameToId("_LightAsQuad"), PropertyNameToId("_LightTextureB0")};
         FindBuiltinVectorParam("quelt_Ambient", &found.ambient);
         FindBuiltinVectorParam("quelt_LightmapFade", &found.lightmapFade);
         FindBuiltinVectorParam("quelt_ShadowFadeCenterAndType", &found.fadeCenterAndType);
@@ -292,6 +288,9 @@ RenderTexture* DrawLegacyLights(const LegacyDeferredFrame& frame, Material& mate
     shadowPass.context = &frame.context;
     shadowPass.camera = &frame.camera;
     shadowPass.receiverBounds = receivers;
+    // A shadow map drawn for a light leaves the light buffer to be bound again over the camera's depth.
+    RenderTexture* cameraTarget = frame.camera.GetCurrentTargetTexture();
+    shadowPass.depthSurface = cameraTarget != nullptr ? cameraTarget->GetDepthSurface() : nullptr;
     ForwardShadowState shadows;
     if (frame.loop != nullptr)
         SetupDeferredLightPassShadows(*frame.loop, frame.camera, frame.cullResults, shadows, shadowPass);
@@ -326,30 +325,10 @@ RenderTexture* DrawLegacyLights(const LegacyDeferredFrame& frame, Material& mate
         if (ComputeLegacyWorldToLight(*data, worldToLight))
             device->GetBuiltinParamValues().GetWritableMatrixParam(ids.worldToLight) = worldToLight;
         const LegacyLightShape shape = ClassifyLegacyLightShape(light);
-        ShaderParameterSheet& globals = frame.context.GetGlobalSheet();
-        globals.SetFloat(ids.lightAsQuad, shape.asQuad ? 1.0f : 0.0f);
-        const Vector3f position = data->localToWorld.GetPosition();
-        const float range = light.m_LightType == kLightArea ? data->areaRange : data->m_Range;
-        // A directional light has no falloff: no factor over the squared distance.
-        const bool falloff = light.m_LightType != kLightDirectional && range > 0.0f;
-        globals.SetVector(ids.lightPos, Vector4f(position.x, position.y, position.z, falloff ? 1.0f / (range * range) : 0.0f));
-        // The direction the light shines in, towards the surfaces: the light's forward axis.
-        const Vector3f forward = data->localToWorld.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f));
-        globals.SetVector(ids.lightDir, Vector4f(forward.x, forward.y, forward.z, 0.0f));
-        // The colour the forward passes light with, in the active colour space, so that the paths agree.
-        const ColorRGBAf& color = data->shaderRecord.color;
-        globals.SetVector(ids.lightColor, Vector4f(color.r, color.g, color.b, color.a));
-
-        bool drewTargets = false;
-        RenderTexture* releaseAfterDraws = nullptr;
-        SetupDeferredLightShadow(shadowPass, light, drewTargets, releaseAfterDraws);
-        if (drewTargets)
-        {
-            // The map or its collection left another target and the light's matrices behind.
-            frame.camera.SetupViewProjectionForRendering(frame.context, 0);
-            device->SetWorldMatrix(Matrix4x4f::identity);
-            BindOverCameraDepth(buffer, frame.camera, 0);
-        }
+        frame.context.GetGlobalSheet().SetFloat(ids.lightAsQuad, shape.asQuad ? 1.0f : 0.0f);
+        SetDeferredLightValues(*data, frame.context);
+        shadowPass.lightingTarget = buffer;
+        RenderTexture* releaseAfterDraws = SetupDeferredLightShadowForDraws(shadowPass, light);
 
         LegacyLightDraw draw;
         draw.light = &light;
