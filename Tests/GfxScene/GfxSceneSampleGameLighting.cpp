@@ -153,6 +153,13 @@ SampleGameLitScene MakeSampleGameLitScene(const SampleGameTable& table)
             light.cookieOffset[0] = 0.5 - SampleGameDot(pose.t, light.cookieU);
             light.cookieOffset[1] = 0.5 - SampleGameDot(pose.t, light.cookieV);
         }
+        if (record.cubeCookie)
+        {
+            light.hasCubeCookie = true;
+            pose.Rotate({1, 0, 0}, light.cookieU);
+            light.cubeCookie[0] = record.cubeCookieA;
+            light.cubeCookie[1] = record.cubeCookieB;
+        }
         if (record.spot)
         {
             double forward[3];
@@ -253,6 +260,11 @@ void SampleGameLitColor(const SampleGameTable& table, const SampleGameLitScene& 
         double attenuation = source.directional          ? 1.0
                              : !SampleGameInsideCone(source, direction) ? 0.0
                                                               : SampleGameLightAttenuation(reach * reach / (source.range * source.range));
+        if (source.hasCubeCookie)
+        {
+            const double fromLight[3] = {-direction[0], -direction[1], -direction[2]};
+            attenuation *= source.cubeCookie[0] + source.cubeCookie[1] * SampleGameDot(fromLight, source.cookieU);
+        }
         if (source.cookie >= 0 && source.directional)
         {
             SampleGameTableMesh white;
@@ -638,7 +650,10 @@ bool PackSampleGameLighting(const SampleGameTable& table, const SampleGameLitSce
         set(base + 2, light.castsShadows ? 1.0 : 0.0, light.strength, light.cookieOffset[0], light.cookieOffset[1]);
         set(base + 3, light.spotForward[0], light.spotForward[1], light.spotForward[2], light.spotCosine);
         set(base + 4, light.cookieU[0], light.cookieU[1], light.cookieU[2], light.cookie >= 0 ? 1.0 : 0.0);
-        set(base + 5, light.cookieV[0], light.cookieV[1], light.cookieV[2], 0.0);
+        if (light.hasCubeCookie)
+            set(base + 5, light.cubeCookie[0], light.cubeCookie[1], 0.0, 1.0);
+        else
+            set(base + 5, light.cookieV[0], light.cookieV[1], light.cookieV[2], 0.0);
     }
     for (size_t c = 0; c < lit.casters.size(); ++c)
     {

@@ -43,6 +43,10 @@ struct SampleGameWorldLight
     double cookieU[3] = {};
     double cookieV[3] = {};
     double cookieOffset[2] = {};
+    /// A point light's cube cookie: alpha cubeCookie[0] + cubeCookie[1] (d.cookieU) for the unit
+    /// direction d from the light to the point; hasCubeCookie false for none.
+    bool hasCubeCookie = false;
+    double cubeCookie[2] = {1, 0};
     /// Colour times intensity.
     double color[3] = {1, 1, 1};
     double range = 10;

@@ -555,12 +555,15 @@ bool ParseSampleGameTable(const std::string& text, const std::string& folder, Sa
             // directional light may name its cookie and the cookie's tile size.
             const bool spot = t.size() > 2 && t[2] == "spot";
             const bool directionalCookie = t.size() == 14 && t[2] == "directional";
-            const bool fits = spot ? t.size() == 13 || t.size() == 14 : t.size() == 12 || directionalCookie;
+            const bool cubeCookie = t.size() == 15 && t[2] == "point" && t[12] == "cube";
+            const bool fits = spot ? t.size() == 13 || t.size() == 14 : t.size() == 12 || directionalCookie || cubeCookie;
             if (!fits || !SampleGameInteger(t[1], 0, INT32_MAX, light.node) || !SampleGameNumbers(t, 3, 5, values) ||
                 !SampleGameNumbers(t, 9, 3, values + 5) || (spot && !SampleGameNumbers(t, 12, 1, &light.spotAngle)) ||
-                (directionalCookie && !SampleGameNumbers(t, 13, 1, &light.cookieSize)))
+                (directionalCookie && !SampleGameNumbers(t, 13, 1, &light.cookieSize)) ||
+                (cubeCookie && (!SampleGameNumbers(t, 13, 1, &light.cubeCookieA) || !SampleGameNumbers(t, 14, 1, &light.cubeCookieB))))
                 return fail("light wants NODE TYPE R G B INTENSITY RANGE SHADOWS STRENGTH BIAS NORMAL_BIAS, a spot light its ANGLE "
-                            "[COOKIE] last, a directional light [COOKIE SIZE]");
+                            "[COOKIE] last, a directional light [COOKIE SIZE], a point light [cube A B]");
+            light.cubeCookie = cubeCookie;
             if (spot && t.size() == 14)
                 record.cookie = t[13];
             if (directionalCookie)

@@ -17,7 +17,7 @@
 //     texture NAME WIDTH HEIGHT FILE [bilinear repeat]     (raw RGBA32 bytes beside the table, bottom row first)
 //     material NODE TEXTURE COLOR_R COLOR_G COLOR_B COLOR_A
 //     viewport X Y WIDTH HEIGHT                            (optional: the camera's pixel rect, rows bottom first)
-//     light NODE TYPE R G B INTENSITY RANGE SHADOWS STRENGTH BIAS NORMAL_BIAS [ANGLE [COOKIE] | COOKIE SIZE]
+//     light NODE TYPE R G B INTENSITY RANGE SHADOWS STRENGTH BIAS NORMAL_BIAS [ANGLE [COOKIE] | COOKIE SIZE | cube A B]
 //                                                          (TYPE directional, point or spot, SHADOWS none,
 //                                                          hard or soft; a directional light shines along
 //                                                          its node's +z, a point light from its position,
@@ -29,7 +29,10 @@
 //                                                          alpha of its COOKIE tiled over the world, one
 //                                                          tile a SIZE square, u along the node's x and v
 //                                                          along its y, the node's position at the
-//                                                          middle of a tile)
+//                                                          middle of a tile; a point light [cube A B]
+//                                                          times A + B times the x of the unit direction
+//                                                          from it in its node's axes, as a cube cookie
+//                                                          of that alpha would be)
 //     ambient R G B                                        (the flat ambient, gamma space)
 //     quality SHADOWS DISTANCE CASCADES SPLIT              (SHADOWS none, hard or all; SPLIT the
 //                                                          first cascade's share of two)
@@ -98,6 +101,10 @@ struct SampleGameTableLight
     int32_t cookie = -1;
     /// A directional light's cookie tile side, in world units.
     double cookieSize = 0;
+    /// A point light's cube cookie as its alpha A + B x of the unit direction in the node's axes.
+    bool cubeCookie = false;
+    double cubeCookieA = 1;
+    double cubeCookieB = 0;
 };
 
 struct SampleGameTableTexture

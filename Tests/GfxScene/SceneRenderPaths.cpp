@@ -23,7 +23,7 @@
 //
 // Scene "render-paths-hdr" is the same with an HDR camera (a floating-point target the lights add
 // into, without the final pass), and the directional light has a cookie of its own, the spot
-// light's texture tiled over the world.
+// light's texture tiled over the world, and the lamp a cube cookie whose alpha grows along +x.
 //
 // Both frames ask for the camera's depth-normals texture: on GL it is written as
 // "depthnormals_forward.png" (the forward path's, drawn with the depth-normals shader) and
@@ -80,6 +80,7 @@
 #include "Runtime/Rendering/Textures/BuiltinTextures.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/SharedPixelData.h"
+#include "Runtime/Rendering/Textures/Kinds/Cubemap.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Rendering/Textures/TextureFormat.h"
 #include "Tests/GfxScene/GfxScene.h"
@@ -137,6 +138,11 @@ constexpr size_t kRenderPathsCookieLight = 3;
 /// rounds once more per pass, and the paths would drift three levels apart.)
 constexpr size_t kRenderPathsSunLight = 0;
 constexpr float kRenderPathsSunCookieSize = 7.0f;
+/// The HDR scene's lamp has a cube cookie: alpha A + B times the x of the unit direction from the
+/// lamp (its node is not turned), on faces of this side.
+constexpr size_t kRenderPathsLampLight = 1;
+constexpr double kRenderPathsLampCookie[2] = {0.55, 0.45};
+constexpr int32_t kRenderPathsLampCookieSide = 16;
 constexpr int32_t kRenderPathsCookieSide = 16;
 
 /// The cookie's RGBA texels, rows bottom first: alpha a smooth blob of 1 right of and above the
@@ -173,6 +179,7 @@ struct RenderPathsScene
     ScriptMapper* shaderNames = nullptr;
     Object* previousShaderNames = nullptr;
     Texture2D* cookie = nullptr;
+    Cubemap* lampCookie = nullptr;
     GameObject* lights[std::size(kRenderPathsLights)] = {};
     Camera* camera = nullptr;
     GraphicsSettings* graphics = nullptr;
@@ -271,6 +278,35 @@ bool InstallRenderPathsSettings(GfxSceneContext& context)
     return true;
 }
 
+/// The lamp's cube cookie: each texel's alpha A + B x of its direction's unit vector, the faces
+/// (+x, -x, +y, -y, +z, -z) laid out as cube maps take them (which alone fixes x whatever way a
+/// face's rows run).
+Cubemap* MakeRenderPathsLampCookie()
+{
+    auto* cube = static_cast<Cubemap*>(CreateObjectOfType(Cubemap::GetClassTypeRecord()));
+    const int32_t side = kRenderPathsLampCookieSide;
+    if (cube == nullptr || !cube->CreatePixelStorage(side, side, kTexFormatRGBA32, 0, kCubemapFaceCount, 1, 0))
+        return nullptr;
+    SharedPixelData& pixels = *cube->GetPixelData();
+    for (int32_t face = 0; face < kCubemapFaceCount; ++face)
+    {
+        uint8_t* texels = pixels.GetBytes() + uint64_t(face) * pixels.m_ImageSize;
+        for (int32_t row = 0; row < side; ++row)
+            for (int32_t column = 0; column < side; ++column)
+            {
+                const double sc = 2.0 * (column + 0.5) / side - 1.0, tc = 2.0 * (row + 0.5) / side - 1.0;
+                const double x[kCubemapFaceCount] = {1.0, -1.0, sc, sc, sc, -sc};
+                const double unitX = x[face] / std::sqrt(1.0 + sc * sc + tc * tc);
+                const double alpha = kRenderPathsLampCookie[0] + kRenderPathsLampCookie[1] * unitX;
+                std::fill_n(texels + (size_t(row) * size_t(side) + size_t(column)) * 4, 4, uint8_t(std::lround(alpha * 255.0)));
+            }
+    }
+    cube->SetFilterMode(kTexFilterBilinear);
+    cube->SetWrapMode(kTexWrapClamp);
+    cube->Apply(false, false);
+    return cube;
+}
+
 bool MakeRenderPathsLights(GfxSceneContext& context)
 {
     RenderPathsScene& scene = s_RenderPaths;
@@ -309,6 +345,14 @@ bool MakeRenderPathsLights(GfxSceneContext& context)
     {
         sun->SetCookie(scene.cookie);
         sun->SetCookieSize(kRenderPathsSunCookieSize);
+        auto* lamp = static_cast<Light*>(FindComponentOfType(*scene.lights[kRenderPathsLampLight], *Light::GetClassTypeRecord()));
+        scene.lampCookie = MakeRenderPathsLampCookie();
+        if (lamp == nullptr || scene.lampCookie == nullptr)
+        {
+            context.Log("%s: the lamp's cube cookie could not be made\n", kRenderPathsTag);
+            return false;
+        }
+        lamp->SetCookie(scene.lampCookie);
     }
     return true;
 }
@@ -452,6 +496,8 @@ std::string RenderPathsTableText(const char* cookieFile)
             text << " cookie";
         if (index == kRenderPathsSunLight && s_RenderPaths.hdr)
             text << " cookie " << kRenderPathsSunCookieSize;
+        if (index == kRenderPathsLampLight && s_RenderPaths.hdr)
+            text << " cube " << kRenderPathsLampCookie[0] << ' ' << kRenderPathsLampCookie[1];
         text << '\n';
     }
     text << "ambient";
@@ -691,6 +737,8 @@ void FinishRenderPaths(GfxSceneContext& context)
             DestroyGameObject(*light);
     if (scene.cookie != nullptr)
         DestroyObjectInstance(scene.cookie);
+    if (scene.lampCookie != nullptr)
+        DestroyObjectInstance(scene.lampCookie);
     DestroyGfxSceneCubes(context, scene.objects.objects, {&scene.objects.material, 1}, scene.objects.cube);
     for (RenderTexture* target : scene.madeTargets)
         DestroyObjectInstance(target);

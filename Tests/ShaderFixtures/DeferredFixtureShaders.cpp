@@ -21,6 +21,8 @@
 #include "Tests/ShaderFixtures/Shaders/DeferredShading.vert.h"
 #include "Tests/ShaderFixtures/Shaders/DeferredShadingCookie.frag.h"
 #include "Tests/ShaderFixtures/Shaders/DeferredShadingCookieScreen.frag.h"
+#include "Tests/ShaderFixtures/Shaders/DeferredShadingCubeCookie.frag.h"
+#include "Tests/ShaderFixtures/Shaders/DeferredShadingCubeCookieShadow.frag.h"
 #include "Tests/ShaderFixtures/Shaders/DeferredShadingFinal.frag.h"
 #include "Tests/ShaderFixtures/Shaders/DeferredShadingScreen.frag.h"
 #include "Tests/ShaderFixtures/Shaders/DeferredShadingSpot.frag.h"
@@ -30,6 +32,10 @@
 #include "Tests/ShaderFixtures/Shaders/LegacyLightingCookieHDR.frag.h"
 #include "Tests/ShaderFixtures/Shaders/LegacyLightingCookieScreen.frag.h"
 #include "Tests/ShaderFixtures/Shaders/LegacyLightingCookieScreenHDR.frag.h"
+#include "Tests/ShaderFixtures/Shaders/LegacyLightingCubeCookie.frag.h"
+#include "Tests/ShaderFixtures/Shaders/LegacyLightingCubeCookieHDR.frag.h"
+#include "Tests/ShaderFixtures/Shaders/LegacyLightingCubeCookieShadow.frag.h"
+#include "Tests/ShaderFixtures/Shaders/LegacyLightingCubeCookieShadowHDR.frag.h"
 #include "Tests/ShaderFixtures/Shaders/LegacyLightingCube.frag.h"
 #include "Tests/ShaderFixtures/Shaders/LegacyLightingCubeHDR.frag.h"
 #include "Tests/ShaderFixtures/Shaders/LegacyLightingDepth.frag.h"
@@ -185,6 +191,8 @@ uniform sampler2DShadow _ShadowMapTexture;
 #endif
 #if defined(SPOT) || defined(DIRECTIONAL_COOKIE)
 uniform sampler2D _LightTexture0;
+#elif defined(POINT_COOKIE)
+uniform samplerCube _LightTexture0;
 #endif
 uniform vec4 hlslcc_mtx4x4quelt_CameraToWorld[4];
 uniform vec4 hlslcc_mtx4x4quelt_CameraInvProjection[4];
@@ -244,6 +252,10 @@ layout(location = 0) out vec4 SV_Target0;
     mat4 cookieMatrix = mat4(hlslcc_mtx4x4quelt_WorldToLight[0], hlslcc_mtx4x4quelt_WorldToLight[1],
         hlslcc_mtx4x4quelt_WorldToLight[2], hlslcc_mtx4x4quelt_WorldToLight[3]);
     attenuation *= texture(_LightTexture0, (cookieMatrix * vec4(world, 1.0)).xy).a;
+#elif defined(POINT_COOKIE)
+    mat4 cookieMatrix = mat4(hlslcc_mtx4x4quelt_WorldToLight[0], hlslcc_mtx4x4quelt_WorldToLight[1],
+        hlslcc_mtx4x4quelt_WorldToLight[2], hlslcc_mtx4x4quelt_WorldToLight[3]);
+    attenuation *= texture(_LightTexture0, (cookieMatrix * vec4(world, 1.0)).xyz).a;
 #endif
     float shadow = 1.0;
 #if defined(SHADOWS_SCREEN)
@@ -316,6 +328,11 @@ const DeferredLightVariant kDeferredLightVariants[] = {
         QUELT_FIXTURE_MODULE(kLegacyLightingCookieHDR_frag)}},
     {"SHADOWS_SCREEN", "DIRECTIONAL_COOKIE", {QUELT_FIXTURE_MODULE(kDeferredShadingCookieScreen_frag),
         QUELT_FIXTURE_MODULE(kLegacyLightingCookieScreen_frag), QUELT_FIXTURE_MODULE(kLegacyLightingCookieScreenHDR_frag)}},
+    // A point light's cube cookie, alone and with its distance cube.
+    {nullptr, "POINT_COOKIE", {QUELT_FIXTURE_MODULE(kDeferredShadingCubeCookie_frag), QUELT_FIXTURE_MODULE(kLegacyLightingCubeCookie_frag),
+        QUELT_FIXTURE_MODULE(kLegacyLightingCubeCookieHDR_frag)}},
+    {"SHADOWS_CUBE", "POINT_COOKIE", {QUELT_FIXTURE_MODULE(kDeferredShadingCubeCookieShadow_frag),
+        QUELT_FIXTURE_MODULE(kLegacyLightingCubeCookieShadow_frag), QUELT_FIXTURE_MODULE(kLegacyLightingCubeCookieShadowHDR_frag)}},
 };
 #undef QUELT_FIXTURE_MODULE
 
@@ -407,9 +424,10 @@ void AddDeferredShadingTextures(SubProgramBlobDescription& entry, bool finalPass
             std::string(variant.keyword) == "SHADOWS_CUBE" ? kTextureCubeExtra : kTexture2DExtra});
         ++unit;
     }
-    // A light's cookie follows the shadow map, when there is one.
+    // A light's cookie follows the shadow map, when there is one; a point light's is a cube.
     if (variant.lightKeyword != nullptr)
-        entry.bindings.push_back({"_LightTexture0", 0, vulkan ? MakeBindingWord(1, unit, kBindingStageFragment) : unit, kTexture2DExtra});
+        entry.bindings.push_back({"_LightTexture0", 0, vulkan ? MakeBindingWord(1, unit, kBindingStageFragment) : unit,
+            std::string(variant.lightKeyword) == "POINT_COOKIE" ? kTextureCubeExtra : kTexture2DExtra});
 }
 
 SerializedShaderFloatValue NamedValue(const char* name, float value)

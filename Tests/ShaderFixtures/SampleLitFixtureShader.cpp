@@ -20,6 +20,8 @@
 #include "Tests/ShaderFixtures/Shaders/SampleLitCaster.vert.h"
 #include "Tests/ShaderFixtures/Shaders/SampleLitCookie.frag.h"
 #include "Tests/ShaderFixtures/Shaders/SampleLitCookieScreen.frag.h"
+#include "Tests/ShaderFixtures/Shaders/SampleLitCubeCookie.frag.h"
+#include "Tests/ShaderFixtures/Shaders/SampleLitCubeCookieShadow.frag.h"
 #include "Tests/ShaderFixtures/Shaders/SampleLitCasterCube.frag.h"
 #include "Tests/ShaderFixtures/Shaders/SampleLitCasterCube.vert.h"
 #include "Tests/ShaderFixtures/Shaders/SampleLitDeferred.frag.h"
@@ -93,6 +95,8 @@ uniform sampler2DShadow _ShadowMapTexture;
 #endif
 #if defined(SPOT) || defined(DIRECTIONAL_COOKIE)
 uniform sampler2D _LightTexture0;
+#elif defined(POINT_COOKIE)
+uniform samplerCube _LightTexture0;
 #endif
 #ifdef PREPASS_FINAL
 uniform sampler2D _LightBuffer;
@@ -175,6 +179,9 @@ void main()
             hlslcc_mtx4x4quelt_WorldToLight[2], hlslcc_mtx4x4quelt_WorldToLight[3]);
         vec3 inLight = (worldToLight * vec4(vs_WORLD, 1.0)).xyz;
         attenuation = LightAttenuation(dot(inLight, inLight));
+#ifdef POINT_COOKIE
+        attenuation *= texture(_LightTexture0, inLight).a;
+#endif
 #ifdef SPOT
         vec4 cone = worldToLight * vec4(vs_WORLD, 1.0);
         if (!(cone.w > 0.0 && length(cone.xy / cone.w) < 0.5))
@@ -319,6 +326,10 @@ std::vector<SampleLitVariant> SampleLitVariants(bool channels)
         variants.push_back({kSampleLitAdd, nullptr, words(kSampleLit_vert), words(kSampleLitCookie_frag), "DIRECTIONAL_COOKIE"});
         variants.push_back(
             {kSampleLitAdd, "SHADOWS_SCREEN", words(kSampleLit_vert), words(kSampleLitCookieScreen_frag), "DIRECTIONAL_COOKIE"});
+        // A point light's cube cookie, alone and with its distance cube.
+        variants.push_back({kSampleLitAdd, nullptr, words(kSampleLit_vert), words(kSampleLitCubeCookie_frag), "POINT_COOKIE"});
+        variants.push_back(
+            {kSampleLitAdd, "SHADOWS_CUBE", words(kSampleLit_vert), words(kSampleLitCubeCookieShadow_frag), "POINT_COOKIE"});
     }
     return variants;
 }
@@ -390,6 +401,12 @@ uint32_t SampleLitShadowTextureExtra(const SampleLitVariant& variant)
     return std::string(variant.keyword) == "SHADOWS_CUBE" ? kSampleLitTextureCubeExtra : kSampleLitTexture2DExtra;
 }
 
+// A point light's cookie is a cube; the others' are 2D.
+uint32_t SampleLitCookieExtra(const SampleLitVariant& variant)
+{
+    return std::string(variant.lightKeyword) == "POINT_COOKIE" ? kSampleLitTextureCubeExtra : kSampleLitTexture2DExtra;
+}
+
 SubProgramBlobDescription SampleLitGLSLEntry(const SampleLitVariant& variant, bool vertexStage, bool channels)
 {
     SubProgramBlobDescription entry = MakeFixtureGLSLEntry(SampleLitGLSL(variant, channels), nullptr,
@@ -402,7 +419,7 @@ SubProgramBlobDescription SampleLitGLSLEntry(const SampleLitVariant& variant, bo
     if (shadowExtra != 0)
         entry.bindings.push_back({"_ShadowMapTexture", 0, 1, shadowExtra});
     if (variant.lightKeyword != nullptr)
-        entry.bindings.push_back({"_LightTexture0", 0, shadowExtra != 0 ? 2u : 1u, kSampleLitTexture2DExtra});
+        entry.bindings.push_back({"_LightTexture0", 0, shadowExtra != 0 ? 2u : 1u, SampleLitCookieExtra(variant)});
     if (variant.pass == kSampleLitPrepassFinal)
         entry.bindings.push_back({"_LightBuffer", 0, 1, kSampleLitTexture2DExtra});
     return entry;
@@ -464,7 +481,7 @@ bool SampleLitVulkanEntry(const SampleLitVariant& variant, bool vertexStage, boo
     // A light's cookie follows the shadow map, when there is one.
     if (variant.lightKeyword != nullptr)
         entry.bindings.push_back(
-            {"_LightTexture0", 0, MakeBindingWord(1, shadowExtra != 0 ? 2 : 1, kBindingStageFragment), kSampleLitTexture2DExtra});
+            {"_LightTexture0", 0, MakeBindingWord(1, shadowExtra != 0 ? 2 : 1, kBindingStageFragment), SampleLitCookieExtra(variant)});
     if (variant.pass == kSampleLitPrepassFinal)
         entry.bindings.push_back({"_LightBuffer", 0, MakeBindingWord(1, 1, kBindingStageFragment), kSampleLitTexture2DExtra});
     return true;

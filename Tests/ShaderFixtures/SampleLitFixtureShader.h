@@ -20,7 +20,9 @@
 //                    "quelt_WorldToShadow0", read after "quelt_WorldToLight"); a directional
 //                    light with a cookie (never the base pass's main light) {DIRECTIONAL_COOKIE}
 //                    and {DIRECTIONAL_COOKIE, SHADOWS_SCREEN}: the light times the alpha of its
-//                    cookie "_LightTexture0", tiled over the world by "quelt_WorldToLight";
+//                    cookie "_LightTexture0", tiled over the world by "quelt_WorldToLight"; a point
+//                    light with a cube cookie {POINT_COOKIE} and {POINT_COOKIE, SHADOWS_CUBE}:
+//                    times the alpha of that cube in the direction "quelt_WorldToLight" gives;
 //   "SHADOWCASTER"   LIGHTMODE ShadowCaster (ZTest LEqual, depth write): variants {} (depth, the
 //                    position moved by the normal and depth biases of "quelt_LightShadowBias")
 //                    and {SHADOWS_CUBE} (the distance from "_LightPositionRange" over the range,
@@ -42,7 +44,8 @@
 // {SHADOWS_CUBE}, 12/13 DEFERRED {}, 14/15 DEFERRED {QUELT_HDR_ON}, 16/17 FORWARD_DELTA {SPOT},
 // 18/19 FORWARD_DELTA {SPOT, SHADOWS_DEPTH}, 20/21 PREPASS {}, 22/23 PREPASSFINAL {}, 24/25
 // PREPASSFINAL {QUELT_HDR_ON}, 26/27 FORWARD_DELTA {DIRECTIONAL_COOKIE}, 28/29 FORWARD_DELTA
-// {DIRECTIONAL_COOKIE, SHADOWS_SCREEN} (vertex, fragment).
+// {DIRECTIONAL_COOKIE, SHADOWS_SCREEN}, 30/31 FORWARD_DELTA {POINT_COOKIE}, 32/33 FORWARD_DELTA
+// {POINT_COOKIE, SHADOWS_CUBE} (vertex, fragment).
 //
 // "Test/ShadowChannels" is the same shader drawing each light's shadow plainly, for the shadow
 // frames whose harness decides per pixel and per light whether it is lit: every forward variant

@@ -10,7 +10,8 @@
 //            shadows (x 1 when cast), strength, a directional light's cookie offsets; a spot light's direction and the cosine of half
 //            its cone (w -2 for the other lights); its cookie's u and v axes over the distance
 //            along the direction (a directional light's: over the tile side), the first's w 1 when
-//            the light has a cookie ("u_Cookie")
+//            the light has a cookie ("u_Cookie"); a point light's cube cookie: its node's x axis
+//            first, then (A, B, 0, 1), the alpha A + B times the x of the unit direction
 //   27 + 5 c: caster c's world-to-box rows (3), its box minimum with its mesh, maximum
 #define LIT_VECTORS 67
 #define FIRST_LIGHT 3
@@ -117,6 +118,8 @@ void main()
             reach = length(d);
             towards = d / reach;
             attenuation = LightAttenuation(dot(d, d) / (color.w * color.w));
+            if (cookieV.w != 0.0)
+                attenuation *= cookieV.x + cookieV.y * dot(-towards, cookieU.xyz);
             if (-dot(towards, cone.xyz) < cone.w)
                 attenuation = 0.0;
             else if (cookieU.w != 0.0)

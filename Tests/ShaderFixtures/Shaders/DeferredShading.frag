@@ -13,7 +13,8 @@
 // "quelt_WorldToShadow0"; "_LightShadowData.x" is the shadowed light's share. SPOT bounds the light
 // by its cone, the disc the light matrix "quelt_WorldToLight" maps it onto, and multiplies it by
 // the alpha of its cookie "_LightTexture0" there; DIRECTIONAL_COOKIE a directional light by the
-// alpha of its cookie, tiled over the world by that matrix. FINAL_PASS decodes
+// alpha of its cookie, tiled over the world by that matrix; POINT_COOKIE a point light by its cube
+// cookie's alpha in the direction that matrix gives. FINAL_PASS decodes
 // that target into the camera's colour. LEGACY_LIGHTING makes the light pass of
 // "Hidden/Internal-LegacyDeferredLighting" of it: the normal comes from the legacy path's
 // "_CameraNormalsTexture", there is no albedo, and the light goes into the light buffer as
@@ -39,12 +40,15 @@ layout(set = 1, binding = LIGHT_TEXTURES) uniform samplerCube _ShadowMapTexture;
 #elif defined(SHADOWS_DEPTH)
 layout(set = 1, binding = LIGHT_TEXTURES) uniform sampler2DShadow _ShadowMapTexture;
 #endif
-#if defined(SPOT) || defined(DIRECTIONAL_COOKIE)
 #if defined(SHADOWS_SCREEN) || defined(SHADOWS_CUBE) || defined(SHADOWS_DEPTH)
-layout(set = 1, binding = LIGHT_TEXTURES + 1) uniform sampler2D _LightTexture0;
+#define COOKIE_BINDING (LIGHT_TEXTURES + 1)
 #else
-layout(set = 1, binding = LIGHT_TEXTURES) uniform sampler2D _LightTexture0;
+#define COOKIE_BINDING LIGHT_TEXTURES
 #endif
+#if defined(SPOT) || defined(DIRECTIONAL_COOKIE)
+layout(set = 1, binding = COOKIE_BINDING) uniform sampler2D _LightTexture0;
+#elif defined(POINT_COOKIE)
+layout(set = 1, binding = COOKIE_BINDING) uniform samplerCube _LightTexture0;
 #endif
 layout(set = 2, binding = 0) uniform DeferredShadingFragment
 {
@@ -112,6 +116,9 @@ void main()
 #ifdef DIRECTIONAL_COOKIE
     // A directional light's cookie tiles the world: its matrix gives the coordinate.
     attenuation *= texture(_LightTexture0, (quelt_WorldToLight * vec4(world, 1.0)).xy).a;
+#elif defined(POINT_COOKIE)
+    // A point light's cube cookie, in the direction from the light its matrix turns.
+    attenuation *= texture(_LightTexture0, (quelt_WorldToLight * vec4(world, 1.0)).xyz).a;
 #endif
     float shadow = 1.0;
 #if defined(SHADOWS_SCREEN)

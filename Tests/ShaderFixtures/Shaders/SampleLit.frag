@@ -14,7 +14,8 @@
 // light's map compared through "quelt_WorldToShadow0". SPOT bounds the additive pass's light by its
 // cone, times the alpha of its cookie "_LightTexture0" (the disc the cone fills on it turned round),
 // with SHADOWS_DEPTH its depth map. DIRECTIONAL_COOKIE multiplies a main directional light by the
-// alpha of its cookie, which tiles the world through "quelt_WorldToLight". DEFERRED_PASS writes the deferred shading path's G-buffer
+// alpha of its cookie, which tiles the world through "quelt_WorldToLight"; POINT_COOKIE a point
+// light by the alpha of its cube cookie in the direction "quelt_WorldToLight" gives. DEFERRED_PASS writes the deferred shading path's G-buffer
 // instead. PREPASS_BASE writes the legacy deferred path's normals (the world normal, no specular);
 // PREPASS_FINAL lights the albedo with the sum of the lights that path's light buffer holds at
 // the pixel ("_LightBuffer": exp2(-sum), or with QUELT_HDR_ON the sum itself) plus the ambient.
@@ -26,12 +27,15 @@ layout(set = 1, binding = 1) uniform samplerCube _ShadowMapTexture;
 #elif defined(SHADOWS_DEPTH)
 layout(set = 1, binding = 1) uniform sampler2DShadow _ShadowMapTexture;
 #endif
-#if defined(SPOT) || defined(DIRECTIONAL_COOKIE)
 #if defined(SHADOWS_SCREEN) || defined(SHADOWS_CUBE) || defined(SHADOWS_DEPTH)
-layout(set = 1, binding = 2) uniform sampler2D _LightTexture0;
+#define COOKIE_BINDING 2
 #else
-layout(set = 1, binding = 1) uniform sampler2D _LightTexture0;
+#define COOKIE_BINDING 1
 #endif
+#if defined(SPOT) || defined(DIRECTIONAL_COOKIE)
+layout(set = 1, binding = COOKIE_BINDING) uniform sampler2D _LightTexture0;
+#elif defined(POINT_COOKIE)
+layout(set = 1, binding = COOKIE_BINDING) uniform samplerCube _LightTexture0;
 #endif
 #ifdef PREPASS_FINAL
 layout(set = 1, binding = 1) uniform sampler2D _LightBuffer;
@@ -133,6 +137,9 @@ void main()
     {
         vec3 inLight = (quelt_WorldToLight * vec4(vs_WORLD, 1.0)).xyz;
         attenuation = LightAttenuation(dot(inLight, inLight));
+#ifdef POINT_COOKIE
+        attenuation *= texture(_LightTexture0, inLight).a;
+#endif
 #ifdef SPOT
         // A spot light's matrix puts its cone's edge at 0.5 of w, in front of it.
         vec4 cone = quelt_WorldToLight * vec4(vs_WORLD, 1.0);

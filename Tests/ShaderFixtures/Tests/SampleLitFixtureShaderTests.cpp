@@ -133,7 +133,7 @@ TEST_F(SampleLitFixtureShader, ThePassesCarryTheirLightModesStatesAndBothShadowV
             // GLSL then Vulkan, {} then the shadow variant, each on the pass's own entries; the
             // additive pass then the cookie variants below.
             const auto& programs = pass.m_Programs[stage].m_SubPrograms;
-            ASSERT_EQ(programs.size(), i == 1 ? 12u : 4u);
+            ASSERT_EQ(programs.size(), i == 1 ? 16u : 4u);
             for (size_t p = 0; p < 4; ++p)
             {
                 EXPECT_TRUE(programs[p].m_KeywordBits == (p < 2 ? ShaderKeywordBits() : shadowed)) << p;
@@ -142,14 +142,16 @@ TEST_F(SampleLitFixtureShader, ThePassesCarryTheirLightModesStatesAndBothShadowV
             if (i == 1)
             {
                 // A light's cookie variants: its light keyword alone, then with a shadow keyword;
-                // the spot light's on entries 16-19, the directional light's on 26-29.
+                // the spot light's on entries 16-19, the directional light's on 26-29, the point
+                // light's cube on 30-33.
                 const struct
                 {
                     const char* light;
                     const char* shadow;
                     size_t firstProgram;
                     uint32_t firstEntry;
-                } cookies[] = {{"SPOT", "SHADOWS_DEPTH", 4, 16}, {"DIRECTIONAL_COOKIE", "SHADOWS_SCREEN", 8, 26}};
+                } cookies[] = {{"SPOT", "SHADOWS_DEPTH", 4, 16}, {"DIRECTIONAL_COOKIE", "SHADOWS_SCREEN", 8, 26},
+                    {"POINT_COOKIE", "SHADOWS_CUBE", 12, 30}};
                 for (const auto& c : cookies)
                 {
                     ShaderKeywordBits alone, withShadow;
@@ -303,14 +305,15 @@ TEST_F(SampleLitFixtureShader, TheLegacyDeferredPassesWriteNormalsThenReadTheLig
 TEST_F(SampleLitFixtureShader, OnlyTheCookieEntriesBindTheCookieAfterTheirShadowMap)
 {
     // Entries 16 and 17 {SPOT}, 18 and 19 {SPOT, SHADOWS_DEPTH}, 26 and 27 {DIRECTIONAL_COOKIE},
-    // 28 and 29 {DIRECTIONAL_COOKIE, SHADOWS_SCREEN}: the cookie takes the unit after "_MainTex" and
-    // the shadow map; every other entry samples none.
+    // 28 and 29 {DIRECTIONAL_COOKIE, SHADOWS_SCREEN}, 30 and 31 {POINT_COOKIE}, 32 and 33
+    // {POINT_COOKIE, SHADOWS_CUBE}: the cookie takes the unit after "_MainTex" and the shadow map;
+    // every other entry samples none.
     const struct
     {
         uint32_t entry;
         int32_t unit;
     } cases[] = {{0, -1}, {3, -1}, {6, -1}, {9, -1}, {12, -1}, {15, -1}, {16, 1}, {17, 1}, {18, 2}, {19, 2}, {20, -1}, {25, -1},
-        {26, 1}, {27, 1}, {28, 2}, {29, 2}};
+        {26, 1}, {27, 1}, {28, 2}, {29, 2}, {30, 1}, {31, 1}, {32, 2}, {33, 2}};
     for (const GfxDeviceRenderer renderer : {kGfxRendererOpenGLCore, kGfxRendererVulkan})
     {
         UseRenderer(renderer);
