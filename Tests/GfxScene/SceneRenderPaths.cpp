@@ -33,7 +33,9 @@
 //
 // Log lines: "render-paths: path P drew N non-background pixels" for each path, "render-paths: path
 // 2 light buffer WxH" (0x0 when the legacy path drew no light buffer); on GL
-// "render-paths: \"Deferred Depth\" WxH against the target's depth: D of N texels differ, largest L".
+// "render-paths: \"Deferred Depth\" WxH against the target's depth: D of N texels differ, largest L",
+// "render-paths: path 2 stencil: T texels 192, Z texels 0, O others, B with bit 4" (the legacy
+// frame's stencil: every object tagged 128 | 64, the volume marks cleared again).
 #include <array>
 #include <cmath>
 #include <algorithm>
@@ -195,6 +197,7 @@ struct RenderPathsScene
     /// The render textures the camera draws each path's frame into; the deferred one's instance id.
     std::vector<RenderTexture*> madeTargets;
     int32_t deferredTarget = 0;
+    int32_t legacyTarget = 0;
     bool hdr = false;
     std::vector<uint8_t> forward;
     std::vector<uint8_t> legacy;
@@ -616,6 +619,7 @@ bool RunRenderPathsWith(GfxSceneContext& context, bool hdr)
     if (forwardTarget == nullptr || legacyTarget == nullptr || deferredTarget == nullptr)
         return false;
     scene.deferredTarget = deferredTarget->GetInstanceID();
+    scene.legacyTarget = legacyTarget->GetInstanceID();
     return PrepareRenderPathsReference(context) && DrawRenderPathsFrame(context, kRenderPathForward, *forwardTarget, scene.forward)
         && RememberRenderPathsDepthNormals(context, "Camera DepthNormalsTexture", scene.forwardDepthNormals)
         && DrawRenderPathsFrame(context, kRenderPathLegacyDeferred, *legacyTarget, scene.legacy)
@@ -708,10 +712,58 @@ bool CheckRenderPathsDeferredDepth(GfxSceneContext& context)
     return true;
 }
 
+/// GL: the stencil the legacy path left in its camera target, as glReadPixels reads it through a
+/// framebuffer of the harness's own, counted by value and logged. The base pass tags every object
+/// 128 | 64 (no lightmap or light probes; inside the shadow distance, every layer lit), and each
+/// light's volume mark (16) is cleared again by its own passes. An HDR camera's target is gone.
+bool CheckRenderPathsLegacyStencil(GfxSceneContext& context)
+{
+    if (s_RenderPaths.hdr)
+        return true;
+    auto* target = dynamic_cast<RenderTexture*>(FindRegisteredObject(s_RenderPaths.legacyTarget));
+    const uint32_t depth = target != nullptr ? FindDeviceGLTexture(target->GetDepthTextureID()) : 0;
+    if (depth == 0)
+    {
+        context.Log("%s: the legacy frame's target has no depth texture\n", kRenderPathsTag);
+        return false;
+    }
+    const size_t count = size_t(context.width) * size_t(context.height);
+    std::vector<uint8_t> stencil(count);
+    GLApiWrapper& api = *context.gl;
+    GLuint framebuffer = 0;
+    api.glGenFramebuffers(1, &framebuffer);
+    api.glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    api.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, depth, 0);
+    api.glReadBuffer(GL_NONE);
+    const bool complete = api.glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (complete)
+    {
+        api.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        api.glReadPixels(0, 0, context.width, context.height, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, stencil.data());
+    }
+    api.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    api.glDeleteFramebuffers(1, &framebuffer);
+    if (!complete)
+    {
+        context.Log("%s: the legacy frame's stencil cannot be read through a framebuffer\n", kRenderPathsTag);
+        return false;
+    }
+    size_t tagged = 0, clear = 0, volumeMarks = 0;
+    for (const uint8_t value : stencil)
+    {
+        tagged += value == 192 ? 1 : 0;
+        clear += value == 0 ? 1 : 0;
+        volumeMarks += (value & 16) != 0 ? 1 : 0;
+    }
+    context.Log("%s: path 2 stencil: %zu texels 192, %zu texels 0, %zu others, %zu with bit 4\n", kRenderPathsTag, tagged, clear,
+        count - tagged - clear, volumeMarks);
+    return true;
+}
+
 bool ReadRenderPathsResult(GfxSceneContext& context, ComparedImage& image)
 {
     image = ImageFromBottomUpRows(s_RenderPaths.deferred, context.width, context.height);
-    return !s_RenderPaths.deferred.empty() && CheckRenderPathsDeferredDepth(context)
+    return !s_RenderPaths.deferred.empty() && CheckRenderPathsDeferredDepth(context) && CheckRenderPathsLegacyStencil(context)
         && WriteSceneImage(context.outFolder + "/forward.png", ImageFromBottomUpRows(s_RenderPaths.forward, context.width, context.height))
         && WriteRenderPathsDepthNormals(context, s_RenderPaths.forwardDepthNormals, "depthnormals_forward.png")
         && WriteRenderPathsDepthNormals(context, s_RenderPaths.deferredDepthNormals, "depthnormals_deferred.png");
