@@ -661,6 +661,27 @@ bool DrawRenderPathsReferences(GfxSceneContext& context, ComparedImage& image, D
     return draw(context, kRenderPathsTag, RenderPathsReferenceDraw(false), image);
 }
 
+/// GL: the context-sized contents of `texture` attached at `attachment` of a read framebuffer of the
+/// harness's own, read as `format` and `type`; false when that framebuffer is not complete.
+bool ReadRenderPathsAttachment(GfxSceneContext& context, uint32_t texture, GLenum attachment, GLenum format, GLenum type, void* out)
+{
+    GLApiWrapper& api = *context.gl;
+    GLuint framebuffer = 0;
+    api.glGenFramebuffers(1, &framebuffer);
+    api.glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    api.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, attachment, GL_TEXTURE_2D, texture, 0);
+    api.glReadBuffer(GL_NONE);
+    const bool complete = api.glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (complete)
+    {
+        api.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        api.glReadPixels(0, 0, context.width, context.height, format, type, out);
+    }
+    api.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    api.glDeleteFramebuffers(1, &framebuffer);
+    return complete;
+}
+
 /// GL: the "Deferred Depth" of the deferred frame against the depth of the camera's render texture
 /// as glReadPixels reads it through a framebuffer of the harness's own, logged. An HDR camera draws
 /// into a floating-point target of its own, whose depth is gone after the frame: nothing is logged.
@@ -684,17 +705,7 @@ bool CheckRenderPathsDeferredDepth(GfxSceneContext& context)
     api.glBindTexture(GL_TEXTURE_2D, copyName);
     api.glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, copied.data());
     api.glBindTexture(GL_TEXTURE_2D, 0);
-    GLuint framebuffer = 0;
-    api.glGenFramebuffers(1, &framebuffer);
-    api.glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-    api.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, targetDepth, 0);
-    api.glReadBuffer(GL_NONE);
-    const bool complete = api.glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    if (complete)
-        api.glReadPixels(0, 0, context.width, context.height, GL_DEPTH_COMPONENT, GL_FLOAT, read.data());
-    api.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    api.glDeleteFramebuffers(1, &framebuffer);
-    if (!complete)
+    if (!ReadRenderPathsAttachment(context, targetDepth, GL_DEPTH_ATTACHMENT, GL_DEPTH_COMPONENT, GL_FLOAT, read.data()))
     {
         context.Log("%s: the camera target's depth cannot be read through a framebuffer\n", kRenderPathsTag);
         return false;
@@ -729,21 +740,7 @@ bool CheckRenderPathsLegacyStencil(GfxSceneContext& context)
     }
     const size_t count = size_t(context.width) * size_t(context.height);
     std::vector<uint8_t> stencil(count);
-    GLApiWrapper& api = *context.gl;
-    GLuint framebuffer = 0;
-    api.glGenFramebuffers(1, &framebuffer);
-    api.glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-    api.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, depth, 0);
-    api.glReadBuffer(GL_NONE);
-    const bool complete = api.glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    if (complete)
-    {
-        api.glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        api.glReadPixels(0, 0, context.width, context.height, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, stencil.data());
-    }
-    api.glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    api.glDeleteFramebuffers(1, &framebuffer);
-    if (!complete)
+    if (!ReadRenderPathsAttachment(context, depth, GL_DEPTH_STENCIL_ATTACHMENT, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, stencil.data()))
     {
         context.Log("%s: the legacy frame's stencil cannot be read through a framebuffer\n", kRenderPathsTag);
         return false;
