@@ -22,6 +22,9 @@ class Object;
 class Component;
 class GameObject;
 struct SharedMeshGeometry;
+class Material; // terrain base-map materials and GI quads, for the GI meta pass
+class Mesh;
+struct CullingNode; // a camera's terrain scene nodes, which terrain trees join
 struct ScriptableCullingParameters; // a camera's culling record, which the terrain module culls with
 struct CullingParametersBase;
 struct Quaternionf;
@@ -1461,6 +1464,50 @@ public:
 
     /// Appends the active terrains, in the order they became active. Main thread.
     virtual void GetActiveTerrains(dynamic_array<Component*>& outTerrains) { (void)outTerrains; }
+    /// Lists a terrain component (once) and takes it off again; other objects change nothing.
+    /// Main thread.
+    virtual void AddTerrain(Component& terrain) { (void)terrain; }
+    virtual void RemoveTerrain(Component& terrain) { (void)terrain; }
+    /// The earliest listed terrain still active; null with none. Main thread.
+    virtual Component* GetActiveTerrain() { return nullptr; }
+    /// Every active terrain's renderers let their device buffers go (the device is lost or
+    /// reset); the next cull makes them again. Reloading has nothing to do. Main thread.
+    virtual void UnloadGraphicsResources() {}
+    virtual void ReloadGraphicsResources() {}
+    /// Every terrain alive that is no asset forgets its lightmaps: indices 65535, scale-offsets
+    /// (1, 1, 0, 0). Main thread.
+    virtual void ClearAllLightmapSettings() {}
+    /// The base-map material of a terrain (null for other objects or before its first cull) and
+    /// the interned texture property ("_MainTex") its base map is bound to; −1 without a module.
+    /// The GI meta pass draws a terrain's albedo with them. Main thread.
+    virtual Material* GetBaseMapMaterial(const Component& terrain)
+    {
+        (void)terrain;
+        return nullptr;
+    }
+    virtual int32_t GetBaseMapTextureProperty() { return -1; }
+    /// The quad the GI meta pass draws a terrain's chunks with; null for other objects. Main thread.
+    virtual Mesh* GetTerrainGIQuadMesh(Component& terrain)
+    {
+        (void)terrain;
+        return nullptr;
+    }
+    /// Appends one mesh per patch of every level of `terrainData` placed at `position` (4^L named
+    /// meshes at level L, the caller owns them): false (nothing appended) for other objects. Main
+    /// thread.
+    virtual bool CreateTerrainPatchMeshes(Object* terrainData, const Vector3f& position, dynamic_array<Mesh*>& outMeshes)
+    {
+        (void)terrainData, (void)position, (void)outMeshes;
+        return false;
+    }
+    /// A new GameObject "Terrain" (Transform and Terrain, showing `terrainData`, which may be null),
+    /// with a "TerrainCollider" when the terrain physics module runs; null without a module. Main
+    /// thread.
+    virtual GameObject* CreateTerrainGameObject(Object* terrainData)
+    {
+        (void)terrainData;
+        return nullptr;
+    }
     /// The terrain data a terrain component shows; null without one. Main thread.
     virtual Object* GetTerrainAsset(const Component& terrain)
     {
@@ -1517,6 +1564,12 @@ public:
         (void)terrain, (void)outBounds;
         return false;
     }
+    /// Appends to a camera's terrain scene nodes (`nodes` and `bounds`, one entry each) the tree
+    /// instances of every active terrain drawing trees that this camera already culled; then the
+    /// camera's LOD fades of those terrains' trees. Main thread, between CullAllTerrains and the
+    /// scene culling.
+    virtual void AddTreeSceneNodes(const ScriptableCullingParameters&, dynamic_array<CullingNode>&, dynamic_array<AABB>&) {}
+    virtual void RegisterTreeLODFades(const ScriptableCullingParameters&, dynamic_array<float>&) {}
 };
 
 /// The animation state synchronisation, as core code sees it.

@@ -149,6 +149,10 @@ void Heightmap::SetHeights(int32_t xBase, int32_t zBase, int32_t xCount, int32_t
         description.samples = samples;
         GetPhysicsModuleInterface().ModifyHeightFieldSamples(m_PhysicsHeightField, xBase, zBase, description);
         FreeMemory(samples, kMemTempAlloc);
+        // A collider's shape reads the field's samples when its geometry is set.
+        TerrainPhysicsModuleInterface& terrainPhysics = GetTerrainPhysicsModuleInterface();
+        for (Component* collider : m_Colliders)
+            terrainPhysics.RefreshHeightFieldGeometry(*collider);
     }
     RecomputePatchData(xBase, zBase, xCount, zCount, defer);
     NotifyOwner(defer ? kTerrainHeightsChangedLodDeferred : kTerrainHeightsChanged);
@@ -294,6 +298,7 @@ void Heightmap::SetSize(const Vector3f& size)
 {
     m_Scale = Vector3f(size.x / float(m_Width - 1), size.y, size.z / float(m_Height - 1));
     RecreatePhysicsHeightField();
+    UpdateColliderShapes();
     NotifyOwner(kTerrainHeightsChanged);
 }
 
@@ -303,6 +308,7 @@ void Heightmap::SetThickness(float thickness)
         return;
     m_Thickness = thickness;
     RecreatePhysicsHeightField();
+    UpdateColliderShapes();
 }
 
 int32_t Heightmap::GetAdjustedSize(int32_t requested)
@@ -355,6 +361,7 @@ void Heightmap::SetResolution(int32_t requested)
     const int32_t size = GetAdjustedSize(requested);
     ResetToZeroGrid(31 - __builtin_clz(uint32_t(size - 1) / 16u));
     RecreatePhysicsHeightField();
+    UpdateColliderShapes();
     NotifyOwner(kTerrainHeightsChanged);
 }
 
@@ -769,8 +776,35 @@ PhysicsHeightField* Heightmap::GetPhysicsHeightField()
 
 void Heightmap::CreatePhysicsHeightFieldAndUpdateColliders()
 {
-    // No terrain collider exists yet to rebuild its shape from the new field.
     CreatePhysicsHeightField();
+    UpdateColliderShapes();
+}
+
+void Heightmap::UpdateColliderShapes()
+{
+    if (m_Colliders.empty())
+        return;
+    // A collider rebuilding its shape unlinks and links itself again: walk a copy.
+    dynamic_array<Component*> colliders(m_Colliders, kMemTempAlloc);
+    TerrainPhysicsModuleInterface& terrainPhysics = GetTerrainPhysicsModuleInterface();
+    for (Component* collider : colliders)
+        terrainPhysics.RecreateTerrainColliderShape(*collider);
+}
+
+void Heightmap::LinkCollider(Component& collider)
+{
+    UnlinkCollider(collider);
+    if (m_Colliders.push_back(&collider))
+        std::rotate(m_Colliders.begin(), m_Colliders.end() - 1, m_Colliders.end());
+}
+
+void Heightmap::UnlinkCollider(Component& collider)
+{
+    Component** found = std::find(m_Colliders.begin(), m_Colliders.end(), &collider);
+    if (found == m_Colliders.end())
+        return;
+    std::copy(found + 1, m_Colliders.end(), found);
+    m_Colliders.pop_back();
 }
 
 void Heightmap::ReleasePhysicsHeightField()

@@ -12,6 +12,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 
+class Component;
 class TerrainData;
 struct PhysicsHeightField;
 struct PhysicsHeightFieldDescription;
@@ -139,6 +140,13 @@ public:
     PhysicsHeightField* GetPhysicsHeightField();
     void CreatePhysicsHeightFieldAndUpdateColliders();
     void ReleasePhysicsHeightField();
+    /// Puts a terrain collider at the front of the colliders built on this heightmap's field (out
+    /// of the list first when it is in it); they take up sample edits and rebuild their shapes
+    /// when the field is made again. The colliders stay alive; a destroyed heightmap just forgets
+    /// them.
+    void LinkCollider(Component& collider);
+    void UnlinkCollider(Component& collider);
+    const dynamic_array<Component*>& GetColliders() const { return m_Colliders; }
     /// Header fields of a description over this grid: rows W, columns H, stride 4, thickness −t,
     /// convex-edge threshold 4.
     void FillHeightFieldHeader(PhysicsHeightFieldDescription& description) const;
@@ -171,6 +179,8 @@ private:
     /// Rebuilds the height field when one exists.
     void RecreatePhysicsHeightField();
     void CreatePhysicsHeightField();
+    /// Every listed collider builds its shape again.
+    void UpdateColliderShapes();
     /// A zero grid for L; errors and ranges zero too (exact for a flat terrain). A grid whose
     /// memory cannot be had is reported and replaced by the 33 × 33 one.
     void ResetToZeroGrid(int32_t levels);
@@ -194,4 +204,5 @@ private:
     float m_Thickness = 1.0f;
     Vector3f m_Scale{1.0f, 1.0f, 1.0f};
     PhysicsHeightField* m_PhysicsHeightField = nullptr;
+    dynamic_array<Component*> m_Colliders{kMemTerrain};
 };

@@ -16,7 +16,9 @@
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Terrain/Component/Terrain.h"
 #include "Runtime/Terrain/Details/DetailRenderer.h"
+#include "Runtime/Terrain/Rendering/TerrainMaterialSet.h"
 #include "Runtime/Terrain/Rendering/TerrainRenderer.h"
+#include "Runtime/Terrain/Trees/TreeDatabase.h"
 #include "Runtime/Terrain/TerrainData/TerrainData.h"
 
 namespace
@@ -25,6 +27,17 @@ TerrainManager* s_TerrainManager = nullptr;
 
 /// The distance tests widen the float: the float nearest 0.001 lies above the double 0.001.
 constexpr double kMinimumDrawDistance = 0.001;
+
+Terrain* AsTerrain(Object& object)
+{
+    return object.IsDerivedFrom(*Terrain::GetClassTypeRecord()) ? static_cast<Terrain*>(&object) : nullptr;
+}
+
+TerrainData* AsTerrainData(Object* object)
+{
+    return object != nullptr && object->IsDerivedFrom(*TerrainData::GetClassTypeRecord()) ? static_cast<TerrainData*>(object)
+                                                                                           : nullptr;
+}
 
 bool DrawsPatches(const Terrain& terrain)
 {
@@ -67,15 +80,16 @@ TerrainManager::TerrainManager() : m_ActiveTerrains(kMemRenderer) {}
 
 TerrainManager::~TerrainManager() = default;
 
-void TerrainManager::AddTerrain(Terrain& terrain)
+void TerrainManager::AddTerrain(Component& component)
 {
-    if (std::find(m_ActiveTerrains.begin(), m_ActiveTerrains.end(), &terrain) == m_ActiveTerrains.end())
-        m_ActiveTerrains.push_back(&terrain);
+    Terrain* terrain = AsTerrain(component);
+    if (terrain != nullptr && std::find(m_ActiveTerrains.begin(), m_ActiveTerrains.end(), terrain) == m_ActiveTerrains.end())
+        m_ActiveTerrains.push_back(terrain);
 }
 
-void TerrainManager::RemoveTerrain(Terrain& terrain)
+void TerrainManager::RemoveTerrain(Component& component)
 {
-    Terrain** found = std::find(m_ActiveTerrains.begin(), m_ActiveTerrains.end(), &terrain);
+    Terrain** found = std::find(m_ActiveTerrains.begin(), m_ActiveTerrains.end(), AsTerrain(component));
     if (found == m_ActiveTerrains.end())
         return;
     // Later terrains move down one place: the order of registration is kept.
@@ -83,7 +97,7 @@ void TerrainManager::RemoveTerrain(Terrain& terrain)
     m_ActiveTerrains.pop_back();
 }
 
-Terrain* TerrainManager::GetActiveTerrain() const
+Component* TerrainManager::GetActiveTerrain()
 {
     return m_ActiveTerrains.empty() ? nullptr : m_ActiveTerrains[0];
 }
@@ -298,4 +312,125 @@ void TerrainManager::UnloadGraphicsResources()
     for (Terrain* terrain : m_ActiveTerrains)
         for (const TerrainCameraRenderers& set : terrain->GetRendererSets())
             set.patches->UnloadGfxResources();
+}
+
+void TerrainManager::ClearAllLightmapSettings()
+{
+    dynamic_array<Object*> terrains(kMemTempAlloc);
+    FindObjectsOfType(Terrain::GetClassTypeRecord(), terrains);
+    const Vector4f identity(1.0f, 1.0f, 0.0f, 0.0f);
+    for (Object* object : terrains)
+    {
+        if (object->IsPersistent())
+            continue;
+        Terrain& terrain = static_cast<Terrain&>(*object);
+        terrain.SetLightmapIndex(-1, 0);
+        terrain.SetLightmapIndex(-1, 1);
+        terrain.SetLightmapScaleOffset(identity, 0);
+        terrain.SetLightmapScaleOffset(identity, 1);
+    }
+}
+
+Material* TerrainManager::GetBaseMapMaterial(const Component& component)
+{
+    if (!component.IsDerivedFrom(*Terrain::GetClassTypeRecord()))
+        return nullptr;
+    const TerrainMaterialSet* set = static_cast<const Terrain&>(component).GetMaterialSet();
+    return set != nullptr ? set->GetBaseMapMaterial() : nullptr;
+}
+
+int32_t TerrainManager::GetBaseMapTextureProperty()
+{
+    return TerrainMaterialSet::GetBaseMapTextureProperty();
+}
+
+Mesh* TerrainManager::GetTerrainGIQuadMesh(Component& component)
+{
+    Terrain* terrain = AsTerrain(component);
+    return terrain != nullptr ? terrain->GetGIQuadMesh() : nullptr;
+}
+
+bool TerrainManager::CreateTerrainPatchMeshes(Object* terrainData, const Vector3f& position, dynamic_array<Mesh*>& outMeshes)
+{
+    if (AsTerrainData(terrainData) == nullptr)
+        return false;
+    const TerrainRenderer renderer(terrainData->GetInstanceID(), position);
+    renderer.CreatePatchMeshes(outMeshes);
+    return true;
+}
+
+GameObject* TerrainManager::CreateTerrainGameObject(Object* terrainData)
+{
+    // Only terrain data can be shown; anything else leaves the new terrain without an asset.
+    TerrainData* asset = AsTerrainData(terrainData);
+    GameObject& gameObject = CreateGameObject("Terrain", {"Transform", "Terrain"});
+    if (Terrain* terrain = static_cast<Terrain*>(FindComponentOfType(gameObject, *Terrain::GetClassTypeRecord())))
+        terrain->SetTerrainData(asset != nullptr ? asset->GetInstanceID() : 0);
+    TerrainPhysicsModuleInterface& physics = GetTerrainPhysicsModuleInterface();
+    if (physics.IsModulePresent())
+        physics.CreateTerrainCollider(gameObject, asset);
+    return &gameObject;
+}
+
+bool TerrainManager::GetHeightmapSize(Object& terrainData, Vector3f& outSize)
+{
+    const TerrainData* data = AsTerrainData(&terrainData);
+    if (data == nullptr)
+        return false;
+    outSize = data->GetHeightmap().GetSize();
+    return true;
+}
+
+PhysicsHeightField* TerrainManager::GetPhysicsHeightField(Object& terrainData)
+{
+    TerrainData* data = AsTerrainData(&terrainData);
+    return data != nullptr ? data->GetHeightmap().GetPhysicsHeightField() : nullptr;
+}
+
+bool TerrainManager::GetHeightmapScale(Object& terrainData, Vector3f& outScale)
+{
+    const TerrainData* data = AsTerrainData(&terrainData);
+    if (data == nullptr)
+        return false;
+    outScale = data->GetHeightmap().GetScale();
+    return true;
+}
+
+void TerrainManager::LinkTerrainCollider(Object& terrainData, Component& collider)
+{
+    if (TerrainData* data = AsTerrainData(&terrainData))
+        data->GetHeightmap().LinkCollider(collider);
+}
+
+void TerrainManager::UnlinkTerrainCollider(Object& terrainData, Component& collider)
+{
+    if (TerrainData* data = AsTerrainData(&terrainData))
+        data->GetHeightmap().UnlinkCollider(collider);
+}
+
+void TerrainManager::GetTreeInstances(Object& terrainData, dynamic_array<TerrainTreeInstanceInfo>& outInstances)
+{
+    TerrainData* data = AsTerrainData(&terrainData);
+    if (data == nullptr)
+        return;
+    for (const TreeInstance& tree : data->GetTreeDatabase().GetInstances())
+    {
+        TerrainTreeInstanceInfo info;
+        info.position[0] = tree.position.x;
+        info.position[1] = tree.position.y;
+        info.position[2] = tree.position.z;
+        info.widthScale = tree.widthScale;
+        info.heightScale = tree.heightScale;
+        info.prototypeIndex = tree.index;
+        outInstances.push_back(info);
+    }
+}
+
+void TerrainManager::GetTreePrototypePrefabs(Object& terrainData, dynamic_array<int32_t>& outPrefabs)
+{
+    TerrainData* data = AsTerrainData(&terrainData);
+    if (data == nullptr)
+        return;
+    for (const TreePrototype& prototype : data->GetTreeDatabase().GetTreePrototypes())
+        outPrefabs.push_back(prototype.prefab.m_InstanceID);
 }

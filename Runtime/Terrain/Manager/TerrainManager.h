@@ -24,12 +24,12 @@ public:
 
     bool IsModulePresent() const override { return true; }
 
-    /// Appended unless listed already.
-    void AddTerrain(Terrain& terrain);
+    /// Appended unless listed already (other components are not terrains and are not listed).
+    void AddTerrain(Component& terrain) override;
     /// Nothing for a terrain that is not listed.
-    void RemoveTerrain(Terrain& terrain);
+    void RemoveTerrain(Component& terrain) override;
     /// The earliest registered terrain still listed; null with none.
-    Terrain* GetActiveTerrain() const;
+    Component* GetActiveTerrain() override;
     const dynamic_array<Terrain*>& GetActiveTerrainList() const { return m_ActiveTerrains; }
 
     void CullAllTerrains(const ScriptableCullingParameters& camera, const CullingParametersBase& scene) override;
@@ -51,7 +51,25 @@ public:
     void ShiftTerrainLightmapIndices(uint32_t staticEnd, int32_t staticDelta, uint32_t realtimeEnd,
         int32_t realtimeDelta) override;
     /// Every renderer set of every active terrain lets its device buffers go.
-    void UnloadGraphicsResources();
+    void UnloadGraphicsResources() override;
+    void ReloadGraphicsResources() override {}
+    /// Every live terrain that is not persistent, active or not.
+    void ClearAllLightmapSettings() override;
+    Material* GetBaseMapMaterial(const Component& terrain) override;
+    int32_t GetBaseMapTextureProperty() override;
+    Mesh* GetTerrainGIQuadMesh(Component& terrain) override;
+    bool CreateTerrainPatchMeshes(Object* terrainData, const Vector3f& position, dynamic_array<Mesh*>& outMeshes) override;
+    GameObject* CreateTerrainGameObject(Object* terrainData) override;
+
+    // The terrain data operations of the terrain collider: the heightmap keeps the field and the
+    // collider list.
+    bool GetHeightmapSize(Object& terrainData, Vector3f& outSize) override;
+    PhysicsHeightField* GetPhysicsHeightField(Object& terrainData) override;
+    bool GetHeightmapScale(Object& terrainData, Vector3f& outScale) override;
+    void LinkTerrainCollider(Object& terrainData, Component& collider) override;
+    void UnlinkTerrainCollider(Object& terrainData, Component& collider) override;
+    void GetTreeInstances(Object& terrainData, dynamic_array<TerrainTreeInstanceInfo>& outInstances) override;
+    void GetTreePrototypePrefabs(Object& terrainData, dynamic_array<int32_t>& outPrefabs) override;
 
 private:
     struct CulledTerrain

@@ -371,6 +371,11 @@ void TerrainMaterialSet::Update(TerrainData* terrainData, Material* templateMate
         ApplyLegacySpecular(legacySpecular, legacyShininess);
 }
 
+int32_t TerrainMaterialSet::GetBaseMapTextureProperty()
+{
+    return s_TerrainMaterialNames.mainTex;
+}
+
 void TerrainMaterialSet::GetSplatMaterials(dynamic_array<Material*>& outMaterials) const
 {
     outMaterials.reserve(outMaterials.size() + kMaxPasses);

@@ -49,6 +49,8 @@ public:
     void GetSplatMaterials(dynamic_array<Material*>& outMaterials) const;
     Material* GetSplatMaterial(int32_t pass) const { return pass >= 0 && pass < kMaxPasses ? m_SplatMaterials[pass] : nullptr; }
     Material* GetBaseMapMaterial() const { return m_BaseMapMaterial; }
+    /// The interned "_MainTex": the base map's slot in the base-map material.
+    static int32_t GetBaseMapTextureProperty();
     bool UsesMetallic() const;
     bool UsesSmoothness() const;
     /// Destroys every material; the next Update makes them again.

@@ -3,16 +3,24 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Player/Shaders/PropertyNameServices.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Core/IntermediateRendererCameraMap.h"
 #include "Runtime/Rendering/Core/IntermediateRenderers.h"
 #include "Runtime/Terrain/Component/Tests/TerrainTestSupport.h"
 #include "Runtime/Terrain/Rendering/TerrainRenderer.h"
+#include "Runtime/Terrain/Rendering/TerrainMaterialSet.h"
 #include "Runtime/Terrain/TerrainData/TerrainChangedFlags.h"
+#include "Runtime/Terrain/Trees/TreeDatabase.h"
 
 namespace
 {
@@ -256,4 +264,244 @@ TEST_F(TerrainManagerTest, ShiftedLightmapIndicesLeaveTheReservedOnesAndThoseBel
         EXPECT_EQ(terrains[i]->GetLightmapIndex(0), cases[i].shiftedBaked);
         EXPECT_EQ(terrains[i]->GetLightmapIndex(1), cases[i].shiftedRealtime);
     }
+}
+
+namespace
+{
+/// Every call the terrain module makes of terrain colliders, by collider.
+class RecordingTerrainPhysics final : public TerrainPhysicsModuleInterface
+{
+public:
+    RecordingTerrainPhysics() : m_Previous(&GetTerrainPhysicsModuleInterface()) { SetTerrainPhysicsModuleInterface(this); }
+    ~RecordingTerrainPhysics() override { SetTerrainPhysicsModuleInterface(m_Previous->IsModulePresent() ? m_Previous : nullptr); }
+    bool IsModulePresent() const override { return true; }
+    Component* CreateTerrainCollider(GameObject& gameObject, Object* terrainData) override
+    {
+        created.push_back({&gameObject, terrainData});
+        return nullptr;
+    }
+    void RefreshHeightFieldGeometry(Component& collider) override { refreshed.push_back(&collider); }
+    void RecreateTerrainColliderShape(Component& collider) override { recreated.push_back(&collider); }
+
+    std::vector<std::pair<GameObject*, Object*>> created;
+    std::vector<Component*> refreshed;
+    std::vector<Component*> recreated;
+
+private:
+    TerrainPhysicsModuleInterface* m_Previous;
+};
+
+std::vector<Component*> CollidersOf(const TerrainData& data)
+{
+    const dynamic_array<Component*>& colliders = data.GetHeightmap().GetColliders();
+    return std::vector<Component*>(colliders.begin(), colliders.end());
+}
+} // namespace
+
+// The heightmap keeps the colliders built on it, the latest first, and calls each back when its
+// field is made again or its size or thickness changes; other objects are no terrain data.
+TEST_F(TerrainManagerTest, TheHeightmapKeepsItsCollidersAndRebuildsTheirShapes)
+{
+    RecordingTerrainPhysics physics;
+    TerrainModuleInterface& manager = *GetTerrainManager();
+    TerrainData* data = MakeAsset(33, 64.0f);
+    Terrain* first = MakeTerrain(nullptr);
+    Terrain* second = MakeTerrain(nullptr);
+    manager.LinkTerrainCollider(*data, *first);
+    manager.LinkTerrainCollider(*data, *second);
+    manager.LinkTerrainCollider(*data, *first);
+    manager.LinkTerrainCollider(*m_Time, *second);
+    EXPECT_EQ(CollidersOf(*data), (std::vector<Component*>{first, second}));
+
+    struct Change
+    {
+        const char* what;
+        void (*apply)(Heightmap&);
+        size_t calls;
+    };
+    const Change changes[] = {
+        {"a new size", [](Heightmap& h) { h.SetSize(Vector3f(32.0f, 50.0f, 32.0f)); }, 2},
+        {"a new thickness", [](Heightmap& h) { h.SetThickness(3.0f); }, 2},
+        {"the same thickness", [](Heightmap& h) { h.SetThickness(3.0f); }, 0},
+        {"a new resolution", [](Heightmap& h) { h.SetResolution(65); }, 2},
+        {"a field made after loading", [](Heightmap& h) { h.CreatePhysicsHeightFieldAndUpdateColliders(); }, 2},
+    };
+    for (const Change& change : changes)
+    {
+        SCOPED_TRACE(change.what);
+        physics.recreated.clear();
+        change.apply(data->GetHeightmap());
+        ASSERT_EQ(physics.recreated.size(), change.calls);
+        if (change.calls != 0)
+        {
+            EXPECT_EQ(physics.recreated, (std::vector<Component*>{first, second}));
+        }
+    }
+
+    manager.UnlinkTerrainCollider(*data, *first);
+    manager.UnlinkTerrainCollider(*data, *first);
+    EXPECT_EQ(CollidersOf(*data), std::vector<Component*>{second});
+    physics.recreated.clear();
+    data->GetHeightmap().SetThickness(4.0f);
+    EXPECT_EQ(physics.recreated, std::vector<Component*>{second});
+
+    Vector3f size, scale;
+    ASSERT_TRUE(manager.GetHeightmapSize(*data, size));
+    EXPECT_EQ(size, data->GetHeightmap().GetSize());
+    ASSERT_TRUE(manager.GetHeightmapScale(*data, scale));
+    EXPECT_EQ(scale, data->GetHeightmap().GetScale());
+    EXPECT_FALSE(manager.GetHeightmapSize(*m_Time, size));
+    EXPECT_FALSE(manager.GetHeightmapScale(*m_Time, scale));
+    EXPECT_EQ(manager.GetPhysicsHeightField(*m_Time), nullptr);
+    EXPECT_TRUE(physics.refreshed.empty()) << "no field exists to take edited samples";
+}
+
+// The trees as the collider reads them: positions, scales and prototypes in order, and each
+// prototype's prefab.
+TEST_F(TerrainManagerTest, TheCollidersSeeTheTreesAndTheirPrefabs)
+{
+    TerrainData* data = MakeAsset(33, 64.0f);
+    TreeDatabase& trees = data->GetTreeDatabase();
+    GameObject* prefab = static_cast<GameObject*>(MakeNotedTestObject(GameObject::GetClassTypeRecord(), m_Objects));
+    trees.GetTreePrototypes().resize_initialized(2);
+    trees.GetTreePrototypes()[0].prefab.m_InstanceID = prefab->GetInstanceID();
+    TreeInstance tree;
+    tree.position = Vector3f(0.25f, 0.5f, 0.75f);
+    tree.widthScale = 2.0f;
+    tree.heightScale = 3.0f;
+    tree.index = 1;
+    trees.GetInstances().push_back(tree);
+
+    TerrainModuleInterface& manager = *GetTerrainManager();
+    dynamic_array<TerrainTreeInstanceInfo> instances(kMemTempAlloc);
+    manager.GetTreeInstances(*data, instances);
+    manager.GetTreeInstances(*m_Time, instances);
+    ASSERT_EQ(instances.size(), 1u);
+    EXPECT_EQ(instances[0].position[0], 0.25f);
+    EXPECT_EQ(instances[0].position[1], 0.5f);
+    EXPECT_EQ(instances[0].position[2], 0.75f);
+    EXPECT_EQ(instances[0].widthScale, 2.0f);
+    EXPECT_EQ(instances[0].heightScale, 3.0f);
+    EXPECT_EQ(instances[0].prototypeIndex, 1);
+    dynamic_array<int32_t> prefabs(kMemTempAlloc);
+    manager.GetTreePrototypePrefabs(*data, prefabs);
+    ASSERT_EQ(prefabs.size(), 2u);
+    EXPECT_EQ(prefabs[0], prefab->GetInstanceID());
+    EXPECT_EQ(prefabs[1], 0);
+}
+
+// A new terrain GameObject shows the given asset (nothing for another object) and gets its
+// collider from the terrain physics module when that runs.
+TEST_F(TerrainManagerTest, CreateTerrainGameObjectMakesATerrainWithItsAssetAndCollider)
+{
+    TerrainData* data = MakeAsset(33, 64.0f);
+    TerrainModuleInterface& manager = *GetTerrainManager();
+    struct Case
+    {
+        const char* what;
+        Object* asset;
+        bool physics;
+        int32_t shown;
+    };
+    const Case cases[] = {
+        {"an asset", data, false, data->GetInstanceID()},
+        {"none", nullptr, false, 0},
+        {"an object of another class", m_Time, false, 0},
+        {"an asset with terrain physics", data, true, data->GetInstanceID()},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::optional<RecordingTerrainPhysics> physics;
+        if (c.physics)
+            physics.emplace();
+        GameObject* created = manager.CreateTerrainGameObject(c.asset);
+        ASSERT_NE(created, nullptr);
+        EXPECT_STREQ(created->GetName(), "Terrain");
+        EXPECT_NE(created->GetTransform(), nullptr);
+        const auto* terrain = static_cast<Terrain*>(FindComponentOfType(*created, *Terrain::GetClassTypeRecord()));
+        ASSERT_NE(terrain, nullptr);
+        EXPECT_EQ(terrain->GetTerrainDataID(), c.shown);
+        if (physics)
+        {
+            ASSERT_EQ(physics->created.size(), 1u);
+            EXPECT_EQ(physics->created[0].first, created);
+            EXPECT_EQ(physics->created[0].second, c.asset);
+        }
+        DestroyGameObject(*created);
+    }
+    EXPECT_TRUE(GetTerrainManager()->GetActiveTerrainList().empty());
+}
+
+// Every terrain that is not an asset forgets its lightmaps, active or not.
+TEST_F(TerrainManagerTest, ClearingLightmapSettingsResetsEveryLiveTerrainThatIsNoAsset)
+{
+    TerrainData* data = MakeAsset(33, 64.0f);
+    Terrain* active = MakeTerrain(data);
+    Terrain* inactive = MakeTerrain(data);
+    inactive->SetEnabled(false);
+    Terrain* persistent = MakeTerrain(data);
+    persistent->SetIsPersistent(true);
+    for (Terrain* terrain : {active, inactive, persistent})
+    {
+        terrain->SetLightmapIndex(3, 0);
+        terrain->SetLightmapIndex(4, 1);
+        terrain->SetLightmapScaleOffset(Vector4f(0.5f, 0.5f, 0.25f, 0.25f), 0);
+        terrain->SetLightmapScaleOffset(Vector4f(0.5f, 0.5f, 0.25f, 0.25f), 1);
+    }
+    GetTerrainManager()->ClearAllLightmapSettings();
+    for (Terrain* terrain : {active, inactive})
+    {
+        EXPECT_EQ(terrain->GetLightmapIndex(0), -1);
+        EXPECT_EQ(terrain->GetLightmapIndex(1), -1);
+        EXPECT_EQ(terrain->GetStoredLightmapScaleOffset(0), Vector4f(1.0f, 1.0f, 0.0f, 0.0f));
+        EXPECT_EQ(terrain->GetStoredLightmapScaleOffset(1), Vector4f(1.0f, 1.0f, 0.0f, 0.0f));
+    }
+    EXPECT_EQ(persistent->GetLightmapIndex(0), 3);
+    EXPECT_EQ(persistent->GetLightmapIndex(1), 4);
+    persistent->SetIsPersistent(false);
+}
+
+// What the GI meta pass reads of a terrain: its base-map material once the terrain has its
+// materials, the base map's property and the quad; nothing of other objects.
+TEST_F(TerrainManagerTest, TheGIGettersAnswerTheTerrainsMaterialPropertyAndQuad)
+{
+    TerrainModuleInterface& manager = *GetTerrainManager();
+    Terrain& terrain = *MakeTerrain(MakeAsset(33, 64.0f));
+    terrain.UpdateMaterials();
+    ASSERT_NE(terrain.GetMaterialSet(), nullptr);
+    EXPECT_EQ(manager.GetBaseMapMaterial(terrain), terrain.GetMaterialSet()->GetBaseMapMaterial());
+    int32_t mainTex = -1;
+    InternPropertyName(mainTex, "_MainTex");
+    EXPECT_EQ(manager.GetBaseMapTextureProperty(), mainTex);
+    Mesh* quad = manager.GetTerrainGIQuadMesh(terrain);
+    ASSERT_NE(quad, nullptr);
+    EXPECT_EQ(quad, terrain.GetGIQuadMesh());
+
+    Terrain& other = *MakeTerrain(nullptr);
+    other.SetEnabled(false);
+    EXPECT_EQ(manager.GetBaseMapMaterial(other), nullptr) << "no material set outside the manager";
+    EXPECT_EQ(manager.GetBaseMapMaterial(*m_GameObjects.back()->GetTransform()), nullptr);
+    EXPECT_EQ(manager.GetTerrainGIQuadMesh(*m_GameObjects.back()->GetTransform()), nullptr);
+}
+
+// Patch meshes of terrain data at a position, as the patch renderer makes them; nothing for
+// other objects.
+TEST_F(TerrainManagerTest, PatchMeshesAreMadeForTerrainDataOnly)
+{
+    TerrainModuleInterface& manager = *GetTerrainManager();
+    TerrainData* data = MakeAsset(65, 64.0f);
+    dynamic_array<Mesh*> meshes(kMemTempAlloc);
+    EXPECT_FALSE(manager.CreateTerrainPatchMeshes(m_Time, Vector3f(), meshes));
+    EXPECT_FALSE(manager.CreateTerrainPatchMeshes(nullptr, Vector3f(), meshes));
+    EXPECT_TRUE(meshes.empty());
+    ASSERT_TRUE(manager.CreateTerrainPatchMeshes(data, Vector3f(5.0f, 0.0f, 0.0f), meshes));
+    dynamic_array<Mesh*> direct(kMemTempAlloc);
+    TerrainRenderer(data->GetInstanceID(), Vector3f(5.0f, 0.0f, 0.0f)).CreatePatchMeshes(direct);
+    EXPECT_EQ(meshes.size(), direct.size());
+    EXPECT_EQ(meshes.size(), 16u);
+    for (Mesh* mesh : meshes)
+        m_Objects.push_back(mesh);
+    for (Mesh* mesh : direct)
+        m_Objects.push_back(mesh);
 }
