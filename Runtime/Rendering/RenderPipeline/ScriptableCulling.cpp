@@ -6,6 +6,8 @@
 
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
@@ -71,6 +73,10 @@ CullResults* CullScriptableView(const ScriptableCullingParameters& parameters, c
         results->m_Parameters.m_NodeFilter = reinterpret_cast<SceneNodeFilterCallback>(callback);
         results->m_Parameters.m_NodeFilterUserData = userData;
     }
+    // Terrains put their patches into the camera's intermediate renderers before the scene
+    // culling gathers them, with the script's masks.
+    if (results->m_Parameters.m_CullingMask != 0)
+        GetTerrainModuleInterface().CullAllTerrains(parameters, results->m_Parameters);
     UpdateCullingSceneAndLights();
     Camera::PrepareSceneNodeLists(request, *results);
     CullScene(parameters, *results);

@@ -14,6 +14,8 @@
 
 #include "Runtime/Core/Jobs/JobBatchDispatcher.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
@@ -428,4 +430,44 @@ TEST(ScriptedRenderPipeline, AScriptsCullFindsTheCamerasLightsShadowCastersAndSh
         DestroyLightManager();
     CallPipelineScript("DestroyRenderers", nullptr);
     quality.Uninstall();
+}
+
+// Terrains join a script's culling as they join a camera's: before the scene culling, with the
+// script's own culling record, and not at all when its layer mask is empty.
+TEST(ScriptedRenderPipeline, AScriptsCullCullsTheTerrainsFirstWithItsOwnMasks)
+{
+    struct RecordingTerrainModule final : TerrainModuleInterface
+    {
+        bool IsModulePresent() const override { return true; }
+        void CullAllTerrains(const ScriptableCullingParameters& camera, const CullingParametersBase& scene) override
+        {
+            cameraIDs.push_back(camera.m_CameraKey.m_CameraInstanceID);
+            sceneMasks.push_back(scene.m_CullingMask);
+        }
+        std::vector<int32_t> cameraIDs;
+        std::vector<uint32_t> sceneMasks;
+    };
+    BehaviourTestScene scene;
+    ASSERT_TRUE(scene.Start());
+    ScriptingObjectPtr cameraWrapper = MakeQuadsAndCamera(2);
+    ASSERT_NE(cameraWrapper, nullptr);
+    Camera* camera = static_cast<Camera*>(static_cast<Object*>(GetWrapperNativePointer(cameraWrapper)));
+    ASSERT_NE(camera, nullptr);
+    ScriptableCullingParameters parameters;
+    std::memset(static_cast<void*>(&parameters), 0, sizeof(parameters));
+    ASSERT_TRUE(camera->GetCullingParameters(parameters));
+
+    RecordingTerrainModule terrains;
+    TerrainModuleInterface& previous = GetTerrainModuleInterface();
+    SetTerrainModuleInterface(&terrains);
+    for (uint32_t mask : {0x5u, 0u})
+    {
+        ScriptableCullingParameters script = parameters;
+        script.m_Culling.m_CullingMask = mask;
+        DestroyScriptableCullResults(CullScriptableView(script));
+    }
+    SetTerrainModuleInterface(previous.IsModulePresent() ? &previous : nullptr);
+    EXPECT_EQ(terrains.cameraIDs, std::vector<int32_t>{camera->GetInstanceID()});
+    EXPECT_EQ(terrains.sceneMasks, std::vector<uint32_t>{0x5u});
+    CallPipelineScript("DestroyRenderers", nullptr);
 }
