@@ -192,6 +192,29 @@ ScriptingClassPtr GetScriptingArrayElementClass(ScriptingArrayPtr array)
     return GetManagedRuntimeApi().mono_class_get_element_class(GetManagedObjectClass(reinterpret_cast<ScriptingObjectPtr>(array)));
 }
 
+int GetScriptingArrayRank(ScriptingArrayPtr array)
+{
+    if (array == nullptr)
+        return 0;
+    return GetManagedRuntimeApi().mono_class_get_rank(GetManagedObjectClass(reinterpret_cast<ScriptingObjectPtr>(array)));
+}
+
+int64_t GetScriptingArrayDimensionLength(ScriptingArrayPtr array, int dimension)
+{
+    const int rank = GetScriptingArrayRank(array);
+    if (dimension < 0 || dimension >= rank)
+        return -1;
+    // A one-dimensional array keeps no bounds; the others keep one record a dimension (a 32-bit
+    // length and a 32-bit lower bound) behind the pointer after the header.
+    const char* bounds = nullptr;
+    std::memcpy(&bounds, reinterpret_cast<const char*>(array) + kScriptingArrayBoundsOffset, sizeof(bounds));
+    if (bounds == nullptr)
+        return dimension == 0 ? GetScriptingArrayLength(array) : -1;
+    uint32_t length = 0;
+    std::memcpy(&length, bounds + size_t(dimension) * kScriptingArrayBoundsRecordSize, sizeof(length));
+    return int64_t(length);
+}
+
 int GetScriptingArrayElementSize(ScriptingClassPtr elementClass)
 {
     return GetManagedRuntimeApi().mono_class_array_element_size(elementClass);

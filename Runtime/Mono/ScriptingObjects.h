@@ -36,6 +36,8 @@ ScriptingArrayPtr NewScriptingArray3D(ScriptingClassPtr elementClass, int elemen
 /// accessors below are inline: the script field reads ask them for every array of every object.
 inline constexpr size_t kScriptingArrayLengthOffset = 24;
 inline constexpr size_t kScriptingArrayElementsOffset = 32;
+inline constexpr size_t kScriptingArrayBoundsOffset = 16;
+inline constexpr size_t kScriptingArrayBoundsRecordSize = 8;
 /// 0 for null.
 inline int GetScriptingArrayLength(ScriptingArrayPtr array)
 {
@@ -63,6 +65,11 @@ int GetScriptingArrayElementSizeOfArray(ScriptingClassPtr arrayClass);
 int GetScriptingArrayElementSize(ScriptingClassPtr elementClass);
 /// The element class of an array object (an array of a derived class answers that class).
 ScriptingClassPtr GetScriptingArrayElementClass(ScriptingArrayPtr array);
+/// The number of dimensions of an array (1 for a one-dimensional one); 0 for null.
+int GetScriptingArrayRank(ScriptingArrayPtr array);
+/// The length of dimension `dimension` of an array ([h, w] has length h in dimension 0); −1 for
+/// null or a dimension past the array's rank.
+int64_t GetScriptingArrayDimensionLength(ScriptingArrayPtr array, int dimension);
 
 ScriptingClassPtr GetManagedObjectClass(ScriptingObjectPtr object);
 /// A new object without running a constructor.

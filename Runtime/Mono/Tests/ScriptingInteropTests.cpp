@@ -3,6 +3,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Runtime/Core/Threads/Semaphore.h"
 #include "Runtime/Memory/Containers/String.h"
@@ -109,6 +110,25 @@ TEST_F(ScriptingInteropTest, ArraysAreReadThroughTheirLayout)
     ScriptingArrayPtr cube = NewScriptingArray3D(int32Class, sizeof(int32_t), 2, 3, 4);
     ASSERT_NE(cube, nullptr);
     EXPECT_EQ(GetScriptingArrayLength(cube), 24);
+
+    // Each dimension's length, as the runtime's own bounds give it; none past the rank.
+    struct DimensionCase
+    {
+        ScriptingArrayPtr array;
+        int rank;
+        std::vector<int64_t> lengths;
+    };
+    const DimensionCase dimensions[] = {{numbers, 1, {5}}, {grid, 2, {3, 4}}, {cube, 3, {2, 3, 4}}, {nullptr, 0, {}}};
+    for (const DimensionCase& entry : dimensions)
+    {
+        EXPECT_EQ(GetScriptingArrayRank(entry.array), entry.rank);
+        for (int d = 0; d < entry.rank; ++d)
+        {
+            EXPECT_EQ(GetScriptingArrayDimensionLength(entry.array, d), entry.lengths[size_t(d)]) << entry.rank << " " << d;
+        }
+        EXPECT_EQ(GetScriptingArrayDimensionLength(entry.array, entry.rank), -1);
+        EXPECT_EQ(GetScriptingArrayDimensionLength(entry.array, -1), -1);
+    }
 }
 
 // An array that survived collections lives in the old generation; a young string stored into it
