@@ -14,6 +14,13 @@
 
 namespace
 {
+int s_TerrainBindingRegistrations = 0;
+
+void CountTerrainBindingRegistration()
+{
+    ++s_TerrainBindingRegistrations;
+}
+
 struct ModuleClassCase
 {
     const char* name;
@@ -56,16 +63,19 @@ TEST(TerrainModule, TheTerrainAndWindSlotsRegisterTheirClassesOnceKeepingTheirNu
     }
 }
 
-// Registering again lists the manager's start and stop once; the start publishes the manager as
-// the terrain module interface and the stop takes it back.
+// Registering again lists the binding entry, the manager's start and its stop once each; the
+// start publishes the manager as the terrain module interface and the stop takes it back.
 TEST(TerrainModule, StartsAndStopsTheTerrainManagerFromItsListEntries)
 {
     ModuleCallbacks& callbacks = GetModuleCallbacks();
     RegisterTerrainModule();
-    const int counts[2] = {callbacks.initialize.GetCount(), callbacks.cleanup.GetCount()};
+    const int counts[3] = {callbacks.registerScriptBindings.GetCount(), callbacks.initialize.GetCount(),
+        callbacks.cleanup.GetCount()};
     RegisterTerrainModule();
-    EXPECT_EQ(callbacks.initialize.GetCount(), counts[0]);
-    EXPECT_EQ(callbacks.cleanup.GetCount(), counts[1]);
+    EXPECT_EQ(callbacks.registerScriptBindings.GetCount(), counts[0]);
+    EXPECT_EQ(callbacks.initialize.GetCount(), counts[1]);
+    EXPECT_EQ(callbacks.cleanup.GetCount(), counts[2]);
+    EXPECT_TRUE(callbacks.registerScriptBindings.Contains(&RegisterTerrainScriptBindings));
     EXPECT_TRUE(callbacks.initialize.Contains(&StartTerrainManager));
     EXPECT_TRUE(callbacks.cleanup.Contains(&StopTerrainManager));
 
@@ -79,4 +89,19 @@ TEST(TerrainModule, StartsAndStopsTheTerrainManagerFromItsListEntries)
     EXPECT_EQ(GetTerrainManager(), nullptr);
     if (wasRunning)
         StartTerrainManager();
+}
+
+// The binding entry runs whatever registrar the bindings layer installed, and nothing without one.
+TEST(TerrainModule, TheBindingEntryRunsTheInstalledHook)
+{
+    const TerrainScriptBindingsHook saved = GetTerrainScriptBindingsHook();
+    SetTerrainScriptBindingsHook(nullptr);
+    s_TerrainBindingRegistrations = 0;
+    RegisterTerrainScriptBindings();
+    EXPECT_EQ(s_TerrainBindingRegistrations, 0);
+    SetTerrainScriptBindingsHook(&CountTerrainBindingRegistration);
+    RegisterTerrainScriptBindings();
+    RegisterTerrainScriptBindings();
+    EXPECT_EQ(s_TerrainBindingRegistrations, 2);
+    SetTerrainScriptBindingsHook(saved);
 }
