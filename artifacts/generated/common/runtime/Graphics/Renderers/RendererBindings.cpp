@@ -9,6 +9,7 @@
 #include "artifacts/generated/common/runtime/BindingConventions.h"
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+#include "artifacts/generated/common/runtime/Graphics/Renderers/ReflectionProbeBlendList.h"
 #include "artifacts/generated/common/runtime/ManagedListFill.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
@@ -403,24 +404,6 @@ void Renderer_GetPropertyBlock(ScriptingObjectPtr self, ScriptingObjectPtr dest)
         sheet->Clear(true);
 }
 
-// A script's ReflectionProbeBlendInfo: the native record with the probe's wrapper in the
-// pointer's place, so the two stay the same size and the weight at the same offset.
-struct ManagedReflectionProbeBlendInfo
-{
-    ScriptingObjectPtr probe;
-    float weight;
-};
-static_assert(sizeof(ManagedReflectionProbeBlendInfo) == sizeof(ReflectionProbeBlendInfo) &&
-        offsetof(ManagedReflectionProbeBlendInfo, weight) == offsetof(ReflectionProbeBlendInfo, weight),
-    "a script's probe blend record is laid out as the native one");
-
-void FillProbeBlendInfo(const ReflectionProbeBlendInfo& info, ManagedReflectionProbeBlendInfo& out)
-{
-    out.weight = info.weight;
-    GetManagedRuntimeApi().mono_gc_wbarrier_generic_store(&out.probe,
-        reinterpret_cast<MonoObject*>(GetOrCreateManagedWrapper(info.probe)));
-}
-
 // The probes reaching the renderer's world box (or its anchor's), best first. Usage Off leaves
 // the list as it was; without the probe manager no probe is listed.
 void Renderer_GetClosestReflectionProbesInternal(ScriptingObjectPtr self, ScriptingObjectPtr result)
@@ -440,17 +423,7 @@ void Renderer_GetClosestReflectionProbesInternal(ScriptingObjectPtr self, Script
         const Transform* anchor = anchorID != 0 ? dynamic_cast<const Transform*>(ResolveInstanceID(anchorID)) : nullptr;
         manager->GetClosestProbes(renderer.GetWorldAABB(), anchor, usage, found);
     }
-    // An engine assembly whose record is not the native layout gets no records written over it.
-    const int elementSize = GetScriptingArrayElementSize(recordClass);
-    if (!found.empty() && elementSize != int(sizeof(ManagedReflectionProbeBlendInfo)))
-        return;
-    const uint32_t count = uint32_t(found.size());
-    ManagedListFill fill(result, recordClass, elementSize, count);
-    if (!fill.IsValid())
-        return;
-    for (uint32_t i = 0; i < count; ++i)
-        FillProbeBlendInfo(found[i], *static_cast<ManagedReflectionProbeBlendInfo*>(fill.ElementPtr(i)));
-    fill.Finish(count);
+    FillReflectionProbeBlendList(result, recordClass, found);
 }
 
 // GI
