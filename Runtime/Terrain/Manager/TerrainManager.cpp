@@ -365,7 +365,11 @@ GameObject* TerrainManager::CreateTerrainGameObject(Object* terrainData)
     TerrainData* asset = AsTerrainData(terrainData);
     GameObject& gameObject = CreateGameObject("Terrain", {"Transform", "Terrain"});
     if (Terrain* terrain = static_cast<Terrain*>(FindComponentOfType(gameObject, *Terrain::GetClassTypeRecord())))
+    {
         terrain->SetTerrainData(asset != nullptr ? asset->GetInstanceID() : 0);
+        // Added components start disabled; the new terrain is drawn from the next cull on.
+        terrain->SetEnabled(true);
+    }
     TerrainPhysicsModuleInterface& physics = GetTerrainPhysicsModuleInterface();
     if (physics.IsModulePresent())
         physics.CreateTerrainCollider(gameObject, asset);

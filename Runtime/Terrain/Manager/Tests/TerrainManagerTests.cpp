@@ -422,6 +422,8 @@ TEST_F(TerrainManagerTest, CreateTerrainGameObjectMakesATerrainWithItsAssetAndCo
         const auto* terrain = static_cast<Terrain*>(FindComponentOfType(*created, *Terrain::GetClassTypeRecord()));
         ASSERT_NE(terrain, nullptr);
         EXPECT_EQ(terrain->GetTerrainDataID(), c.shown);
+        EXPECT_TRUE(terrain->GetEnabled());
+        EXPECT_EQ(GetTerrainManager()->GetActiveTerrain(), terrain) << "listed at once";
         if (physics)
         {
             ASSERT_EQ(physics->created.size(), 1u);
