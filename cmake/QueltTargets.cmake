@@ -625,20 +625,29 @@ function(quelt_folder module runner)
   endif()
 endfunction()
 
-# quelt_binding_tables(OUTPUTS FLAG EXTENSION FOLDER [SOURCES]): one generated file per binding
-# family's table (SOURCES/*.bindings and up to two folders below; the core families' folder
-# artifacts/generated/common/runtime by default), written by the generator with FLAG (--cpp for the
-# native registrars, --cs for an assembly's declarations) into FOLDER as FAMILY.EXTENSION; OUTPUTS
-# receives the files. A module whose tables live in its own folder, and whose declarations go into
-# its own assembly, passes that folder. The caller has found Python3.
+# quelt_binding_tables(OUTPUTS FLAG EXTENSION FOLDER [SOURCES] [ONLY REGEX] [EXCEPT REGEX]): one
+# generated file per binding family's table (SOURCES/*.bindings and up to two folders below; the
+# core families' folder artifacts/generated/common/runtime by default), written by the generator
+# with FLAG (--cpp for the native registrars, --cs for an assembly's declarations) into FOLDER as
+# FAMILY.EXTENSION; OUTPUTS receives the files. A module whose tables live in its own folder, and
+# whose declarations go into its own assembly, passes that folder. ONLY keeps the families whose
+# name matches REGEX, EXCEPT drops them: a module whose tables sit among the core families' (the
+# terrain's) routes its declarations into its own assembly that way. The caller has found Python3.
 function(quelt_binding_tables outputs flag extension folder)
+  cmake_parse_arguments(PARSE_ARGV 4 ARG "" "ONLY;EXCEPT" "")
   set(generator ${PROJECT_SOURCE_DIR}/artifacts/generated/common/runtime/GenerateBindings.py)
   set(bindingsFolder ${PROJECT_SOURCE_DIR}/artifacts/generated/common/runtime)
-  if(ARGC GREATER 4)
-    set(bindingsFolder ${ARGV4})
+  if(ARG_UNPARSED_ARGUMENTS)
+    list(GET ARG_UNPARSED_ARGUMENTS 0 bindingsFolder)
   endif()
   file(GLOB tables CONFIGURE_DEPENDS ${bindingsFolder}/*.bindings ${bindingsFolder}/*/*.bindings
     ${bindingsFolder}/*/*/*.bindings)
+  if(ARG_ONLY)
+    list(FILTER tables INCLUDE REGEX "/${ARG_ONLY}\\.bindings$")
+  endif()
+  if(ARG_EXCEPT)
+    list(FILTER tables EXCLUDE REGEX "/${ARG_EXCEPT}\\.bindings$")
+  endif()
   set(generated "")
   set(families "")
   foreach(table ${tables})

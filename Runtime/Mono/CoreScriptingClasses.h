@@ -10,6 +10,7 @@ inline constexpr const char* kGridModuleAssemblyName = "QueltEngine.GridModule.d
 inline constexpr const char* kTilemapModuleAssemblyName = "QueltEngine.TilemapModule.dll";
 inline constexpr const char* kPhysicsModuleAssemblyName = "QueltEngine.PhysicsModule.dll";
 inline constexpr const char* kAIModuleAssemblyName = "QueltEngine.AIModule.dll";
+inline constexpr const char* kTerrainModuleAssemblyName = "QueltEngine.TerrainModule.dll";
 inline constexpr const char* kClothModuleAssemblyName = "QueltEngine.ClothModule.dll";
 inline constexpr const char* kTerrainPhysicsModuleAssemblyName = "QueltEngine.TerrainPhysicsModule.dll";
 inline constexpr int kCoreScriptingClassCount = 165;

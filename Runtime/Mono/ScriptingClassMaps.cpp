@@ -40,7 +40,7 @@ constexpr const char* kQueltEngineNamespaces[] = {"QueltEngine", "QueltEngine.Au
 // engine assembly that class lookups by engine name search.
 constexpr const char* kQueltEngineAssemblies[] = {kCoreModuleAssemblyName, kGridModuleAssemblyName, kTilemapModuleAssemblyName,
     kPhysicsModuleAssemblyName,
-    kAIModuleAssemblyName, kClothModuleAssemblyName, kTerrainPhysicsModuleAssemblyName};
+    kAIModuleAssemblyName, kTerrainModuleAssemblyName, kClothModuleAssemblyName, kTerrainPhysicsModuleAssemblyName};
 
 const TypeRecord* ObjectTypeRecord()
 {

@@ -568,6 +568,12 @@ public:
     /// Rebuilds the GI materials of the renderer with that instance ID (after a script changed its
     /// materials); nothing from the stand-in. Main thread.
     virtual void UpdateGIMaterialsForRenderer(int32_t rendererInstanceID) { (void)rendererInstanceID; }
+    /// The same for the part (x, y, width, height, in 0..1 of the terrain's size) of the terrain
+    /// with that instance ID (after a script painted it). Main thread.
+    virtual void UpdateGIMaterialsForTerrain(int32_t terrainInstanceID, float x, float y, float width, float height)
+    {
+        (void)terrainInstanceID, (void)x, (void)y, (void)width, (void)height;
+    }
     /// Whether every GI system has converged.
     virtual bool IsConverged() const { return false; }
     /// The runtime's default light falloff table (no reference added); null from the stand-in,

@@ -95,8 +95,9 @@ bool WriteManagedRuntimeFolder(const std::string& dataFolder, const std::string&
              "QueltEngine.GridModule.dll", "QueltEngine.GridModule.dll.mdb", "QueltEngine.TilemapModule.dll",
              "QueltEngine.TilemapModule.dll.mdb", "QueltEngine.PhysicsModule.dll",
              "QueltEngine.PhysicsModule.dll.mdb",
-             "QueltEngine.AIModule.dll", "QueltEngine.AIModule.dll.mdb", "QueltEngine.ClothModule.dll",
-             "QueltEngine.ClothModule.dll.mdb", "QueltEngine.TerrainPhysicsModule.dll", "QueltEngine.TerrainPhysicsModule.dll.mdb"})
+             "QueltEngine.AIModule.dll", "QueltEngine.AIModule.dll.mdb", "QueltEngine.TerrainModule.dll",
+             "QueltEngine.TerrainModule.dll.mdb", "QueltEngine.ClothModule.dll", "QueltEngine.ClothModule.dll.mdb",
+             "QueltEngine.TerrainPhysicsModule.dll", "QueltEngine.TerrainPhysicsModule.dll.mdb"})
         if (!LinkFile(runtimeBuildFolder + "/Managed/" + assembly, managed + "/" + assembly, error))
             return false;
     // The class libraries the build copies beside the engine's assemblies (Runtime/Mono/CMakeLists.txt).

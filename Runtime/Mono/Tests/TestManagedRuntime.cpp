@@ -91,7 +91,8 @@ bool StartTestManagedRuntime()
         return false;
     for (const char* assembly : {"QueltEngine.CoreModule.dll", "QueltEngine.GridModule.dll", "QueltEngine.TilemapModule.dll",
              "QueltEngine.PhysicsModule.dll",
-             "QueltEngine.AIModule.dll", "QueltEngine.ClothModule.dll", "QueltEngine.TerrainPhysicsModule.dll", kTestScriptsAssembly})
+             "QueltEngine.AIModule.dll", "QueltEngine.TerrainModule.dll", "QueltEngine.ClothModule.dll",
+             "QueltEngine.TerrainPhysicsModule.dll", kTestScriptsAssembly})
     {
         ScriptingImagePtr image = LoadManagedAssembly((dataFolder + "/Managed/" + assembly).c_str());
         if (image == nullptr)

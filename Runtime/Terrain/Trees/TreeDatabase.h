@@ -92,6 +92,9 @@ public:
     void DestroyPrototypeMaterials();
     const dynamic_array<TreePrototypeData>& GetPrototypeData() const { return m_PrototypeData; }
     bool GetPrototypesIgnoreScale() const { return m_PrototypesIgnoreScale; }
+    /// Nothing is refreshed and nobody is told: the prototypes keep their data until the next
+    /// refresh.
+    void SetPrototypesIgnoreScale(bool ignore) { m_PrototypesIgnoreScale = ignore; }
 
     /// The two stored arrays, each aligned; `oldBlock` when the enclosing detail block is of
     /// version 1 or older, whose prototypes then ignore the prefab's scale.

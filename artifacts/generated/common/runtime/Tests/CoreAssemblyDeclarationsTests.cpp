@@ -23,12 +23,12 @@ void CollectName(const char* fullName, const void*)
 
 // The classes of services this player does not offer: their internal calls are declared and
 // deliberately left unbound, so that calling one fails in the runtime. The layout engine's family
-// has no layout engine here, the terrain family no terrain module yet.
+// has no layout engine here.
 const char* const kUnboundClasses[] = {"QueltEngine.AndroidJNI::", "QueltEngine.AndroidJNIHelper::",
     "QueltEngine.CSSLayoutCallbacks::", "QueltEngine.ExposedPropertyResolver::",
     "QueltEngine.Windows.Speech.PhraseRecognitionSystem::", "QueltEngine.Windows.Speech.PhraseRecognizer::",
     "QueltEngine.Windows.Speech.DictationRecognizer::",
-    "QueltEngine.CSSLayout.Native::", "QueltEngine.Terrain::"};
+    "QueltEngine.CSSLayout.Native::"};
 
 // Classes of the module assemblies, which declare these calls themselves (their modules' tests
 // bind and call them on the real runtime): bound here, declared outside the core module.
@@ -37,7 +37,8 @@ const char* const kModuleAssemblyClasses[] = {
     "QueltEngine.AI.NavMeshPath::", "QueltEngine.AI.NavMeshObstacle::", "QueltEngine.AI.OffMeshLink::",
     "QueltEngine.AI.OffMeshLinkData::", "QueltEngine.AI.NavMeshData::", "QueltEngine.AI.NavMesh::",
     "QueltEngine.AI.NavMeshBuildSettings::", "QueltEngine.AI.NavMeshBuildSource::", "QueltEngine.AI.NavMeshBuildMarkup::",
-    "QueltEngine.AI.NavMeshBuilder::", "QueltEngine.Cloth::", "QueltEngine.TerrainCollider::"};
+    "QueltEngine.AI.NavMeshBuilder::", "QueltEngine.Cloth::", "QueltEngine.TerrainCollider::", "QueltEngine.Terrain::",
+    "QueltEngine.TerrainData::", "QueltEngine.TerrainExtensions::", "QueltEngine.Tree::"};
 
 bool IsOfModuleAssemblyClass(const std::string& name)
 {

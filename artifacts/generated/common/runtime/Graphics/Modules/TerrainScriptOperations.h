@@ -1,8 +1,8 @@
 #pragma once
 // What the Terrain script calls ask of the terrain component: its flag that lets the terrain's
-// renderer free the rendering resources it does not use (one byte on the component). The terrain
-// module installs these operations together with its binding entry; this player has no terrain
-// module, so none are installed (tests install their own). Main thread.
+// renderer free the rendering resources it does not use (one byte on the component). The bindings
+// install the operations over the terrain component together with the terrain module's binding
+// entry (tests install their own). Main thread.
 
 class Object;
 

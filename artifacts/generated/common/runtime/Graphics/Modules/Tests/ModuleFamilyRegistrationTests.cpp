@@ -11,10 +11,12 @@
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "artifacts/generated/common/runtime/Graphics/Modules/ARModule.h"
 #include "artifacts/generated/common/runtime/Graphics/Modules/AnalyticsModule.h"
+#include "artifacts/generated/common/runtime/Graphics/Modules/TerrainBindings.h"
 #include "artifacts/generated/common/runtime/Graphics/Modules/XRBindings.h"
 #include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
 #include "Runtime/Core/Services/XRScriptServices.h"
+#include "Runtime/Terrain/Module/TerrainModule.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 
 namespace
@@ -78,6 +80,56 @@ const std::vector<std::string> kXRNames = Concatenated({
         "INTERNAL_CALL_UpdateLeftHand", "INTERNAL_CALL_UpdateRightHand", "AddController", "UpdateControllerAxis",
         "UpdateControllerButton"}),
 });
+
+// The Terrain family (with TerrainExtensions and Tree), the TerrainData family, the generated pair.
+std::vector<std::string> ExpectedTerrainNames()
+{
+    std::vector<std::string> names = Prefixed("QueltEngine.Terrain::",
+        {"GetTerrainDataInternal", "get_terrainData", "set_terrainData", "get_treeDistance", "set_treeDistance",
+            "get_treeBillboardDistance", "set_treeBillboardDistance", "get_treeCrossFadeLength", "set_treeCrossFadeLength",
+            "get_treeMaximumFullLODCount", "set_treeMaximumFullLODCount", "get_detailObjectDistance", "set_detailObjectDistance",
+            "get_detailObjectDensity", "set_detailObjectDensity", "get_heightmapPixelError", "set_heightmapPixelError",
+            "get_heightmapMaximumLOD", "set_heightmapMaximumLOD", "get_basemapDistance", "set_basemapDistance",
+            "get_lightmapIndex", "set_lightmapIndex", "get_realtimeLightmapIndex", "set_realtimeLightmapIndex",
+            "INTERNAL_get_lightmapScaleOffset", "INTERNAL_set_lightmapScaleOffset", "INTERNAL_get_realtimeLightmapScaleOffset",
+            "INTERNAL_set_realtimeLightmapScaleOffset", "get_castShadows", "set_castShadows", "get_reflectionProbeUsage",
+            "set_reflectionProbeUsage", "GetClosestReflectionProbesInternal", "get_materialType", "set_materialType",
+            "get_materialTemplate", "set_materialTemplate", "INTERNAL_get_legacySpecular", "INTERNAL_set_legacySpecular",
+            "get_legacyShininess", "set_legacyShininess", "get_drawHeightmap", "set_drawHeightmap", "get_drawTreesAndFoliage",
+            "set_drawTreesAndFoliage", "INTERNAL_get_patchBoundsMultiplier", "INTERNAL_set_patchBoundsMultiplier",
+            "INTERNAL_CALL_SampleHeight", "ApplyDelayedHeightmapModification", "INTERNAL_CALL_AddTreeInstance", "SetNeighbors",
+            "get_treeLODBiasMultiplier", "set_treeLODBiasMultiplier", "get_collectDetailPatches", "set_collectDetailPatches",
+            "get_editorRenderFlags", "set_editorRenderFlags", "INTERNAL_CALL_GetPosition", "Flush", "INTERNAL_CALL_RemoveTrees",
+            "SetSplatMaterialPropertyBlock", "Internal_GetSplatMaterialPropertyBlock", "get_activeTerrain", "get_activeTerrains",
+            "CreateTerrainGameObject"});
+    names.push_back("QueltEngine.TerrainExtensions::INTERNAL_CALL_UpdateGIMaterialsForTerrain");
+    names.push_back("QueltEngine.Tree::get_data");
+    names.push_back("QueltEngine.Tree::set_data");
+    const std::vector<std::string> data = Prefixed("QueltEngine.TerrainData::",
+        {"Internal_GetMaximumResolution", "Internal_GetMinimumDetailResolutionPerPatch", "Internal_GetMaximumDetailResolutionPerPatch",
+            "Internal_GetMaximumDetailPatchCount", "Internal_GetMinimumAlphamapResolution", "Internal_GetMaximumAlphamapResolution",
+            "Internal_GetMinimumBaseMapResolution", "Internal_GetMaximumBaseMapResolution", "Internal_Create", "HasUser", "AddUser",
+            "RemoveUser", "get_heightmapWidth", "get_heightmapHeight", "get_Internal_heightmapResolution",
+            "set_Internal_heightmapResolution", "INTERNAL_get_heightmapScale", "INTERNAL_get_size", "INTERNAL_set_size",
+            "INTERNAL_get_bounds", "get_thickness", "set_thickness", "GetHeight", "GetInterpolatedHeight", "GetHeights",
+            "Internal_SetHeights", "Internal_SetHeightsDelayLOD", "GetSteepness", "INTERNAL_CALL_GetInterpolatedNormal",
+            "GetAdjustedSize", "get_wavingGrassStrength", "set_wavingGrassStrength", "get_wavingGrassAmount",
+            "set_wavingGrassAmount", "get_wavingGrassSpeed", "set_wavingGrassSpeed", "INTERNAL_get_wavingGrassTint",
+            "INTERNAL_set_wavingGrassTint", "get_detailWidth", "get_detailHeight", "Internal_SetDetailResolution",
+            "get_detailResolution", "get_detailResolutionPerPatch", "ResetDirtyDetails", "RefreshPrototypes",
+            "get_detailPrototypes", "set_detailPrototypes", "GetSupportedLayers", "GetDetailLayer", "Internal_SetDetailLayer",
+            "get_treeInstances", "set_treeInstances", "INTERNAL_CALL_GetTreeInstance", "INTERNAL_CALL_SetTreeInstance",
+            "get_treeInstanceCount", "get_treePrototypes", "set_treePrototypes", "RemoveTreePrototype",
+            "RecalculateTreePositions", "RemoveDetailPrototype", "NeedUpgradeScaledTreePrototypes", "UpgradeScaledTreePrototype",
+            "get_alphamapLayers", "GetAlphamaps", "GetAlphamapResolutionInternal", "get_Internal_alphamapResolution",
+            "set_Internal_alphamapResolution", "get_Internal_baseMapResolution", "set_Internal_baseMapResolution",
+            "Internal_SetAlphamaps", "RecalculateBasemapIfDirty", "SetBasemapDirty", "GetAlphamapTexture",
+            "get_alphamapTextureCount", "get_splatPrototypes", "set_splatPrototypes", "AddTree", "INTERNAL_CALL_RemoveTrees"});
+    names.insert(names.end(), data.begin(), data.end());
+    names.push_back("QueltEngine.Terrain::get_freeUnusedRenderingResources");
+    names.push_back("QueltEngine.Terrain::set_freeUnusedRenderingResources");
+    return names;
+}
 
 std::vector<std::string> NamesOf(const std::vector<CapturedRegistration>& registrations)
 {
@@ -144,4 +196,17 @@ TEST(ModuleFamilyRegistration, TheXRFamilyIsTheXRModulesRegistrarAndNoCoreRowBin
     for (const std::string& name : kXRNames)
         EXPECT_EQ(std::count(core.begin(), core.end(), name), 0) << "a core row binds " << name;
 }
+// The terrain module's entry runs the registrar this layer installed through the module's hook.
+TEST(ModuleFamilyRegistration, TheTerrainModulesEntryRegistersEveryTerrainNameInOrderOnce)
+{
+    const std::vector<std::string> expected = ExpectedTerrainNames();
+    ASSERT_EQ(expected.size(), 69u + 78u + 2u);
+    EXPECT_EQ(GetTerrainScriptBindingsHook(), &RegisterTerrainInternalCalls);
+    EXPECT_EQ(NamesOf(CaptureRegistrations(&RegisterTerrainInternalCalls)), expected);
+    EnsureAllClassesRegistered();
+    const std::vector<std::string> all = NamesOf(CaptureRegistrations(&RegisterAllInternalCalls));
+    for (const std::string& name : expected)
+        EXPECT_EQ(std::count(all.begin(), all.end(), name), 1) << name;
+}
+
 } // namespace

@@ -1,6 +1,5 @@
 // The Terrain calls through recording terrain operations, called the way the runtime calls them:
-// the terrain module's entry registers the two names in order and, with no terrain module in the
-// player, nothing else does; a missing receiver raises the generated style's exception before any
+// the terrain module's entry registers the two names last and no core row does; a missing receiver raises the generated style's exception before any
 // operation runs; the flag reaches and comes from the receiver's terrain.
 #include <gtest/gtest.h>
 
@@ -19,7 +18,7 @@ namespace
 const std::vector<std::string> kTerrainNames = {"QueltEngine.Terrain::get_freeUnusedRenderingResources",
     "QueltEngine.Terrain::set_freeUnusedRenderingResources"};
 
-TEST(TerrainRegistration, TheModulesEntryRegistersBothNamesInOrderAndThePlayerNeither)
+TEST(TerrainRegistration, TheModulesEntryRegistersBothNamesLastAndNoCoreRowBindsThem)
 {
     std::vector<std::string> names;
     for (const CapturedRegistration& registration : CaptureRegistrations(&RegisterTerrainInternalCalls))
@@ -27,9 +26,12 @@ TEST(TerrainRegistration, TheModulesEntryRegistersBothNamesInOrderAndThePlayerNe
         names.push_back(registration.name);
         EXPECT_NE(registration.function, nullptr);
     }
-    EXPECT_EQ(names, kTerrainNames);
-    for (const CapturedRegistration& registration : CaptureRegistrations(&RegisterAllInternalCalls))
-        EXPECT_NE(registration.name.rfind("QueltEngine.Terrain::", 0), 0u) << "bound without a terrain module: " << registration.name;
+    ASSERT_GE(names.size(), kTerrainNames.size());
+    EXPECT_EQ(std::vector<std::string>(names.end() - 2, names.end()), kTerrainNames);
+    const CoreBindingRow* rows = GetCoreBindingRows();
+    for (size_t i = 0; i < kCoreBindingRegistrarCount; ++i)
+        for (const CapturedRegistration& registration : CaptureRegistrations(rows[i].registrar))
+            EXPECT_NE(registration.name.rfind("QueltEngine.Terrain::", 0), 0u) << "a core row binds " << registration.name;
 }
 
 // One flag per terrain object, and every call the bindings made.
