@@ -170,7 +170,10 @@ void TerrainMaterialSet::ComputePropertyFlags(Material* templateMaterial)
     }
     if (templateMaterial != nullptr)
     {
-        templateMaterial->BuildProperties();
+        // Building again would rebuild the template's values from its stored ones, dropping those
+        // a script or the scene set since: only a template never built is built here.
+        if (!templateMaterial->IsSharedStateBuilt())
+            templateMaterial->BuildProperties();
         auto has = [&](int32_t id) { return templateMaterial->HasProperty(id); };
         addLayerFlags(has);
         if (has(n.specColor))

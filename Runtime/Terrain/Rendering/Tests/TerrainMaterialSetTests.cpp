@@ -301,3 +301,24 @@ TEST_F(TerrainMaterialSetTest, ATemplatesShaderDependenciesChooseTheOtherPasses)
     EXPECT_EQ(m_Set.GetSplatMaterial(0)->GetActualRenderQueue(), 1940) << "the template's copy keeps the pass queues";
     EXPECT_EQ(m_Set.GetSplatMaterial(1)->GetActualRenderQueue(), 1951);
 }
+
+// A custom material's own values, set on it after it was built, reach every pass, and the
+// template keeps them.
+TEST_F(TerrainMaterialSetTest, TheTemplatesOwnValuesReachEveryPass)
+{
+    RegisterDiffuseShaders();
+    std::vector<SerializedProperty> properties = SplatPassProperties();
+    properties.push_back(TerrainTestProperty("_HeightRamp", kSerializedPropertyVector));
+    Shader* first = Register("Custom/Ramp", properties, "Geometry-60", {});
+    Material* templateMaterial = Material::CreateMaterial(first, 0);
+    m_Objects.push_back(templateMaterial);
+    const int32_t ramp = Id("_HeightRamp");
+    templateMaterial->SetVector(ramp, Vector4f(0.0625f, 0.0f, 0.0f, 0.0f));
+    SetLayers(std::vector<SplatPrototype>(5));
+    Update(kTerrainDiffuseShaders, templateMaterial);
+    ASSERT_EQ(PassCount(), 2);
+    for (int32_t pass = 0; pass < 2; ++pass)
+        EXPECT_EQ(m_Set.GetSplatMaterial(pass)->GetVector(ramp), Vector4f(0.0625f, 0.0f, 0.0f, 0.0f)) << pass;
+
+    EXPECT_EQ(templateMaterial->GetVector(ramp), Vector4f(0.0625f, 0.0f, 0.0f, 0.0f)) << "the template keeps its value";
+}
