@@ -76,10 +76,14 @@ void Camera::CustomCull(const CameraCullingRequest& request, CullResults& result
     PrepareCullResults(request, GetActualRenderingPath(), results);
     ScriptableCullingParameters parameters;
     GetCullingParameters(parameters);
-    // Terrains put their patches into this camera's intermediate renderers before the scene
-    // culling reads them.
+    // Terrains put their patches into this camera's intermediate renderers, and their trees into
+    // its terrain scene nodes, before the scene culling reads them.
     if (results.m_Parameters.m_CullingMask != 0)
-        GetTerrainModuleInterface().CullAllTerrains(parameters, results.m_Parameters);
+    {
+        TerrainModuleInterface& terrains = GetTerrainModuleInterface();
+        terrains.CullAllTerrains(parameters, results.m_Parameters);
+        terrains.AddTreeSceneNodes(parameters, results.m_TerrainNodes, results.m_TerrainBounds);
+    }
     if (results.m_Output.m_UseOcclusion != 0)
         ScheduleOcclusionQuery(results, results.m_Parameters, results.m_Output);
     const int32_t id = GetInstanceID();

@@ -73,10 +73,14 @@ CullResults* CullScriptableView(const ScriptableCullingParameters& parameters, c
         results->m_Parameters.m_NodeFilter = reinterpret_cast<SceneNodeFilterCallback>(callback);
         results->m_Parameters.m_NodeFilterUserData = userData;
     }
-    // Terrains put their patches into the camera's intermediate renderers before the scene
-    // culling gathers them, with the script's masks.
+    // Terrains put their patches into the camera's intermediate renderers, and their trees into
+    // the terrain scene nodes, before the scene culling gathers them, with the script's masks.
     if (results->m_Parameters.m_CullingMask != 0)
-        GetTerrainModuleInterface().CullAllTerrains(parameters, results->m_Parameters);
+    {
+        TerrainModuleInterface& terrains = GetTerrainModuleInterface();
+        terrains.CullAllTerrains(parameters, results->m_Parameters);
+        terrains.AddTreeSceneNodes(parameters, results->m_TerrainNodes, results->m_TerrainBounds);
+    }
     UpdateCullingSceneAndLights();
     Camera::PrepareSceneNodeLists(request, *results);
     CullScene(parameters, *results);

@@ -433,7 +433,8 @@ TEST(ScriptedRenderPipeline, AScriptsCullFindsTheCamerasLightsShadowCastersAndSh
 }
 
 // Terrains join a script's culling as they join a camera's: before the scene culling, with the
-// script's own culling record, and not at all when its layer mask is empty.
+// script's own culling record, their trees into its terrain scene nodes after them, and not at all
+// when its layer mask is empty.
 TEST(ScriptedRenderPipeline, AScriptsCullCullsTheTerrainsFirstWithItsOwnMasks)
 {
     struct RecordingTerrainModule final : TerrainModuleInterface
@@ -443,9 +444,19 @@ TEST(ScriptedRenderPipeline, AScriptsCullCullsTheTerrainsFirstWithItsOwnMasks)
         {
             cameraIDs.push_back(camera.m_CameraKey.m_CameraInstanceID);
             sceneMasks.push_back(scene.m_CullingMask);
+            calls.push_back("cull");
+        }
+        void AddTreeSceneNodes(const ScriptableCullingParameters&, dynamic_array<CullingNode>& nodes,
+            dynamic_array<AABB>& bounds) override
+        {
+            treeNodes.push_back(&nodes);
+            treeBounds.push_back(&bounds);
+            calls.push_back("trees");
         }
         std::vector<int32_t> cameraIDs;
         std::vector<uint32_t> sceneMasks;
+        std::vector<std::string> calls;
+        std::vector<const void*> treeNodes, treeBounds;
     };
     BehaviourTestScene scene;
     ASSERT_TRUE(scene.Start());
@@ -464,10 +475,27 @@ TEST(ScriptedRenderPipeline, AScriptsCullCullsTheTerrainsFirstWithItsOwnMasks)
     {
         ScriptableCullingParameters script = parameters;
         script.m_Culling.m_CullingMask = mask;
-        DestroyScriptableCullResults(CullScriptableView(script));
+        CullResults* results = CullScriptableView(script);
+        ASSERT_NE(results, nullptr);
+        if (mask != 0)
+        {
+            ASSERT_EQ(terrains.treeNodes.size(), 1u);
+            EXPECT_EQ(terrains.treeNodes[0], &results->m_TerrainNodes) << "the trees join the terrain scene nodes";
+            EXPECT_EQ(terrains.treeBounds[0], &results->m_TerrainBounds);
+        }
+        DestroyScriptableCullResults(results);
+    }
+    // The camera's own culling does the same.
+    {
+        CullResults cameraCull;
+        camera->Cull(cameraCull);
+        ASSERT_EQ(terrains.treeNodes.size(), 2u);
+        EXPECT_EQ(terrains.treeNodes[1], &cameraCull.m_TerrainNodes);
+        EXPECT_EQ(terrains.treeBounds[1], &cameraCull.m_TerrainBounds);
     }
     SetTerrainModuleInterface(previous.IsModulePresent() ? &previous : nullptr);
-    EXPECT_EQ(terrains.cameraIDs, std::vector<int32_t>{camera->GetInstanceID()});
-    EXPECT_EQ(terrains.sceneMasks, std::vector<uint32_t>{0x5u});
+    EXPECT_EQ(terrains.cameraIDs, (std::vector<int32_t>{camera->GetInstanceID(), camera->GetInstanceID()}));
+    EXPECT_EQ(terrains.sceneMasks[0], 0x5u);
+    EXPECT_EQ(terrains.calls, (std::vector<std::string>{"cull", "trees", "cull", "trees"})) << "the terrains first, then their trees";
     CallPipelineScript("DestroyRenderers", nullptr);
 }
