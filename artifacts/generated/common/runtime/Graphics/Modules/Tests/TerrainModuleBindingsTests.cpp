@@ -1,7 +1,7 @@
 // The terrain module's internal calls on the scripting layer's test runtime, called through the
 // terrain module assembly's own members as scripts call them: the limits, height and alphamap rectangles refused before anything is read or written (the receiver
 // checked after the rectangle's own form), tree instance edits, prototype arrays with null
-// elements, and the terrain settings that convert their values.
+// elements, prototype records both ways, and the terrain settings that convert their values.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,6 +30,7 @@
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Terrain/Component/Terrain.h"
 #include "Runtime/Terrain/Manager/TerrainManager.h"
 #include "Runtime/Terrain/TerrainData/TerrainData.h"
@@ -461,5 +462,106 @@ TEST_F(TerrainScriptTest, TerrainSettingsConvertTheirValues)
                                               : std::vector<std::string>{});
     }
     EXPECT_EQ(Call("Terrain", "get_treeDistance", UnboundWrapper("Terrain")).exceptionClass, "NullReferenceException");
+}
+} // namespace
+
+namespace
+{
+/// A field of a script record, read or written in place.
+template<class T>
+T& RecordField(ScriptingObjectPtr record, const char* name)
+{
+    ScriptingFieldPtr field = GetScriptingClassFieldByName(GetManagedObjectClass(record), name);
+    EXPECT_NE(field, nullptr) << name;
+    return *reinterpret_cast<T*>(reinterpret_cast<char*>(record) + GetScriptingFieldOffset(field));
+}
+
+ScriptingObjectPtr& RecordReference(ScriptingObjectPtr record, const char* name)
+{
+    return RecordField<ScriptingObjectPtr>(record, name);
+}
+
+TEST_F(TerrainScriptTest, PrototypeRecordsCarryEveryFieldBothWays)
+{
+    ScriptingObjectPtr asset = MakeAsset(33);
+    ASSERT_NE(asset, nullptr);
+    TerrainData& data = AssetOf(asset);
+    auto* normalMap = static_cast<Texture2D*>(CreateObjectOfType(Texture2D::GetClassTypeRecord()));
+    ASSERT_NE(normalMap, nullptr);
+    normalMap->Reset();
+    ScriptingObjectPtr textureOwner = GetOrCreateManagedWrapper(normalMap);
+    const int32_t referencedID = normalMap->GetInstanceID();
+
+    // Splat layers: the references become instance IDs, every value is copied.
+    ScriptingClassPtr splatClass = TerrainClass("SplatPrototype");
+    ScriptingObjectPtr splat = NewScriptingObject(splatClass);
+    RecordReference(splat, "normalMap") = textureOwner;
+    RecordField<Vector2f>(splat, "tileSize") = Vector2f(3.0f, 4.0f);
+    RecordField<Vector2f>(splat, "tileOffset") = Vector2f(0.5f, 0.25f);
+    RecordField<ColorRGBAf>(splat, "specularMetallic") = ColorRGBAf(0.1f, 0.2f, 0.3f, 0.4f);
+    RecordField<float>(splat, "smoothness") = 0.75f;
+    ScriptingArrayPtr splats = NewScriptingArray(splatClass, sizeof(ScriptingObjectPtr), 1);
+    SetScriptingArrayElementObject(splats, 0, splat);
+    Call("TerrainData", "set_splatPrototypes", asset,
+        [&](ManagedMethodCall& call) { call.AddObject(reinterpret_cast<ScriptingObjectPtr>(splats)); });
+    ASSERT_EQ(data.GetSplatDatabase().GetSplatPrototypes().size(), 1u);
+    const SplatPrototype& stored = data.GetSplatDatabase().GetSplatPrototypes()[0];
+    EXPECT_EQ(stored.texture.m_InstanceID, 0);
+    EXPECT_EQ(stored.normalMap.m_InstanceID, referencedID);
+    EXPECT_EQ(stored.tileSize, Vector2f(3.0f, 4.0f));
+    EXPECT_EQ(stored.tileOffset, Vector2f(0.5f, 0.25f));
+    EXPECT_EQ(stored.specularMetallic, Vector4f(0.1f, 0.2f, 0.3f, 0.4f));
+    EXPECT_EQ(stored.smoothness, 0.75f);
+    ScriptingArrayPtr readSplats = ArrayOf(Call("TerrainData", "get_splatPrototypes", asset));
+    ASSERT_EQ(GetScriptingArrayLength(readSplats), 1);
+    ScriptingObjectPtr readSplat = GetScriptingArrayElementObject(readSplats, 0);
+    EXPECT_NE(readSplat, splat) << "a new record";
+    EXPECT_EQ(RecordReference(readSplat, "normalMap"), textureOwner);
+    EXPECT_EQ(RecordReference(readSplat, "texture"), nullptr);
+    EXPECT_EQ(RecordField<Vector2f>(readSplat, "tileOffset"), Vector2f(0.5f, 0.25f));
+    EXPECT_EQ(RecordField<float>(readSplat, "smoothness"), 0.75f);
+
+    // Detail layers keep the native lightmap factor's default.
+    ScriptingClassPtr detailClass = TerrainClass("DetailPrototype");
+    ScriptingObjectPtr detail = NewScriptingObject(detailClass);
+    RecordField<ColorRGBAf>(detail, "healthyColor") = ColorRGBAf(0.5f, 0.6f, 0.7f, 1.0f);
+    RecordField<float>(detail, "maxHeight") = 9.0f;
+    RecordField<float>(detail, "bendFactor") = 0.3f;
+    RecordField<int32_t>(detail, "renderMode") = 1;
+    RecordField<int32_t>(detail, "usePrototypeMesh") = 0;
+    ScriptingArrayPtr details = NewScriptingArray(detailClass, sizeof(ScriptingObjectPtr), 1);
+    SetScriptingArrayElementObject(details, 0, detail);
+    LogCapture log;
+    Call("TerrainData", "set_detailPrototypes", asset,
+        [&](ManagedMethodCall& call) { call.AddObject(reinterpret_cast<ScriptingObjectPtr>(details)); });
+    ASSERT_EQ(data.GetDetailDatabase().GetDetailPrototypes().size(), 1u);
+    const DetailPrototype& storedDetail = data.GetDetailDatabase().GetDetailPrototypes()[0];
+    EXPECT_EQ(storedDetail.healthyColor.g, 0.6f);
+    EXPECT_EQ(storedDetail.maxHeight, 9.0f);
+    EXPECT_EQ(storedDetail.bendFactor, 0.3f);
+    EXPECT_EQ(storedDetail.renderMode, 1);
+    EXPECT_EQ(storedDetail.lightmapFactor, 1.0f);
+    ScriptingObjectPtr readDetail = GetScriptingArrayElementObject(ArrayOf(Call("TerrainData", "get_detailPrototypes", asset)), 0);
+    EXPECT_EQ(RecordField<float>(readDetail, "maxHeight"), 9.0f);
+    EXPECT_EQ(RecordField<int32_t>(readDetail, "renderMode"), 1);
+
+    // Tree prototypes name their prefab's GameObject.
+    GameObject& prefab = CreateGameObject("Prefab");
+    m_GameObjects.push_back(&prefab);
+    ScriptingClassPtr treeClass = TerrainClass("TreePrototype");
+    ScriptingObjectPtr tree = NewScriptingObject(treeClass);
+    RecordReference(tree, "prefab") = GetOrCreateManagedWrapper(&prefab);
+    RecordField<float>(tree, "bendFactor") = 0.125f;
+    ScriptingArrayPtr trees = NewScriptingArray(treeClass, sizeof(ScriptingObjectPtr), 1);
+    SetScriptingArrayElementObject(trees, 0, tree);
+    Call("TerrainData", "set_treePrototypes", asset,
+        [&](ManagedMethodCall& call) { call.AddObject(reinterpret_cast<ScriptingObjectPtr>(trees)); });
+    ASSERT_EQ(data.GetTreeDatabase().GetTreePrototypes().size(), 1u);
+    EXPECT_EQ(data.GetTreeDatabase().GetTreePrototypes()[0].prefab.m_InstanceID, prefab.GetInstanceID());
+    EXPECT_EQ(data.GetTreeDatabase().GetTreePrototypes()[0].bendFactor, 0.125f);
+    ScriptingObjectPtr readTree = GetScriptingArrayElementObject(ArrayOf(Call("TerrainData", "get_treePrototypes", asset)), 0);
+    EXPECT_EQ(RecordReference(readTree, "prefab"), GetOrCreateManagedWrapper(&prefab));
+    EXPECT_EQ(RecordField<float>(readTree, "bendFactor"), 0.125f);
+    DestroyObjectInstance(normalMap);
 }
 } // namespace
