@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
@@ -437,4 +440,36 @@ TEST_F(TerrainTest, TheGIQuadIsMadeOnceAndGoesWithAReset)
     terrain.Reset();
     EXPECT_EQ(FindRegisteredObject(id), nullptr);
     EXPECT_NE(terrain.GetGIQuadMesh(), nullptr);
+}
+
+// The terrain scene fuzz target's seeds are written by the fixture writer: run this case with
+// QUELT_WRITE_TERRAIN_SCENE_FUZZ_SEEDS naming the corpus folder (Fuzz/Corpus/TerrainSceneFuzzer).
+// Each seed holds a terrain (stored versions 1 to 3) showing a 33 x 33 asset, in either byte order.
+TEST_F(TerrainTest, SceneFuzzSeedsComeFromTheFixtureWriterWhenAsked)
+{
+    const char* folder = std::getenv("QUELT_WRITE_TERRAIN_SCENE_FUZZ_SEEDS");
+    if (folder == nullptr)
+        GTEST_SKIP() << "no seed folder asked for";
+    TerrainData* data = MakeAsset(33, 64.0f);
+    Terrain& terrain = *MakeLooseTerrain();
+    terrain.SetTerrainData(data->GetInstanceID());
+    for (int16_t version : {1, 2, 3})
+        for (bool bigEndian : {false, true})
+        {
+            SerializedFileFixture fixture;
+            fixture.bigEndian = bigEndian;
+            fixture.MapReference(data->GetInstanceID(), 0, 2);
+            fixture.AddObject(terrain, 1);
+            fixture.types[0].tree.GetNode(fixture.types[0].tree.Root()).m_Version = version;
+            fixture.AddObject(*data, 2);
+            const std::vector<uint8_t> bytes = WriteSerializedFile(fixture);
+            ASSERT_FALSE(bytes.empty());
+            const std::string path =
+                std::string(folder) + "/terrain-v" + std::to_string(version) + (bigEndian ? "-big" : "-little");
+            FILE* file = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(file, nullptr) << path;
+            EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+            std::fclose(file);
+        }
+    terrain.SetTerrainData(0);
 }
