@@ -356,6 +356,55 @@ TEST_F(TerrainManagerTest, TheHeightmapKeepsItsCollidersAndRebuildsTheirShapes)
     EXPECT_TRUE(physics.refreshed.empty()) << "no field exists to take edited samples";
 }
 
+// With a height field made, an edit reaches the field's samples and then every collider, which
+// takes the edited samples up; a new field has every collider rebuild its shape.
+TEST_F(TerrainManagerTest, HeightEditsReachTheFieldAndThenEveryCollider)
+{
+    struct RecordingPhysics final : PhysicsModuleInterface
+    {
+        bool IsModulePresent() const override { return true; }
+        PhysicsHeightField* CreateHeightField(const PhysicsHeightFieldDescription& description) override
+        {
+            created.push_back(description.rows);
+            return reinterpret_cast<PhysicsHeightField*>(&fieldStorage);
+        }
+        void ModifyHeightFieldSamples(PhysicsHeightField*, int32_t row, int32_t column,
+            const PhysicsHeightFieldDescription& description) override
+        {
+            modified.push_back({row, column, int32_t(description.rows), int32_t(description.columns)});
+        }
+        void ReleaseHeightField(PhysicsHeightField*) override { ++released; }
+        int fieldStorage = 0;
+        std::vector<uint32_t> created;
+        std::vector<std::vector<int32_t>> modified;
+        int released = 0;
+    };
+    RecordingPhysics physics;
+    PhysicsModuleInterface& previousPhysics = GetPhysicsModuleInterface();
+    SetPhysicsModuleInterface(&physics);
+    {
+        RecordingTerrainPhysics terrainPhysics;
+        TerrainModuleInterface& manager = *GetTerrainManager();
+        TerrainData* data = MakeAsset(33, 64.0f);
+        Terrain* collider = MakeTerrain(nullptr);
+        ASSERT_NE(manager.GetPhysicsHeightField(*data), nullptr);
+        EXPECT_EQ(physics.created, std::vector<uint32_t>{33});
+        manager.LinkTerrainCollider(*data, *collider);
+
+        const std::vector<float> heights(4 * 3, 0.75f);
+        data->GetHeightmap().SetHeights(5, 6, 4, 3, heights.data(), false);
+        EXPECT_EQ(physics.modified, (std::vector<std::vector<int32_t>>{{5, 6, 4, 3}}));
+        EXPECT_EQ(terrainPhysics.refreshed, std::vector<Component*>{collider});
+        EXPECT_TRUE(terrainPhysics.recreated.empty());
+
+        data->GetHeightmap().SetThickness(2.0f);
+        EXPECT_EQ(physics.created.size(), 2u) << "the field is made again";
+        EXPECT_EQ(terrainPhysics.recreated, std::vector<Component*>{collider});
+        data->GetHeightmap().ReleasePhysicsHeightField();
+    }
+    SetPhysicsModuleInterface(previousPhysics.IsModulePresent() ? &previousPhysics : nullptr);
+}
+
 // The trees as the collider reads them: positions, scales and prototypes in order, and each
 // prototype's prefab.
 TEST_F(TerrainManagerTest, TheCollidersSeeTheTreesAndTheirPrefabs)
