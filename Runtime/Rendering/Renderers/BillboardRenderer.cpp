@@ -38,6 +38,7 @@ void AttachBillboardNodeData(const BillboardRenderer& renderer, BillboardNodeDat
         data->scaleX = renderer.GetScaleX();
         data->scaleY = renderer.GetScaleY();
         data->rotation = renderer.GetRotation();
+        data->fourthParameter = renderer.GetWindTime();
         node.m_CustomData = data;
     }
     // Without data the callbacks draw nothing for this node.

@@ -51,6 +51,9 @@ public:
     float GetScaleY() const { return m_ScaleY; }
     /// Yaw of the world rotation in [0, 2 pi).
     float GetRotation() const { return m_Rotation; }
+    /// The wind clock a tree's wind gives its billboard shader (0 without wind).
+    float GetWindTime() const { return m_WindTime; }
+    void SetWindTime(float time) { m_WindTime = time; }
     /// The transform-derived values of the last transform update.
     void SetTransformDerived(float scaleX, float scaleY, float rotation);
 
@@ -69,7 +72,7 @@ private:
     float m_ScaleX = 1.0f;
     float m_ScaleY = 1.0f;
     float m_Rotation = 0.0f;
-    float m_FourthParameter = 0.0f;
+    float m_WindTime = 0.0f;
 };
 
 /// The transform update of type 9: scale, yaw, the rotation-free world matrix and bounds.

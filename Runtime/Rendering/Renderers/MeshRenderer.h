@@ -68,6 +68,10 @@ public:
     void UpdateCachedMeshes();
     /// Local bounds from the cached mesh (empty without one), then a transform update.
     void RefreshLocalAABB();
+
+    /// Set by a tree component while its property block carries SpeedTree wind values.
+    bool GetUsesSpeedTreeWind() const { return m_UsesSpeedTreeWind; }
+    void SetUsesSpeedTreeWind(bool uses) { m_UsesSpeedTreeWind = uses; }
     /// `mesh` is going: forgets it (whichever of the two it is), empties the local bounds.
     void OnMeshDeleted(const Object* mesh);
     /// The mesh's bounds, or those of the static-batch range of its sub-meshes.
@@ -105,6 +109,7 @@ private:
     MeshUserNode m_StreamsUserNode;
     int32_t m_CachedMeshID = 0;
     int32_t m_AdditionalVertexStreams = 0;
+    bool m_UsesSpeedTreeWind = false;
 };
 
 /// Uploads the mesh's pending changes through the calling thread's device, as a mesh renderer does

@@ -6,6 +6,7 @@
 #include "Runtime/Terrain/Component/Terrain.h"
 #include "Runtime/Terrain/Manager/TerrainManager.h"
 #include "Runtime/Terrain/TerrainData/TerrainData.h"
+#include "Runtime/Terrain/Trees/Tree.h"
 #include "Runtime/Terrain/Wind/SpeedTreeWindAsset.h"
 
 namespace
@@ -34,6 +35,7 @@ void RegisterTerrainModule()
     RegisterSpeedTreeWindAssetClass();
     RegisterTerrainClass();
     RegisterTerrainDataClass();
+    RegisterTreeClass();
     // Registering again (the classes keep their numbers) must not list an entry twice.
     ModuleCallbacks& callbacks = GetModuleCallbacks();
     callbacks.registerScriptBindings.Unregister(&RegisterTerrainScriptBindings);

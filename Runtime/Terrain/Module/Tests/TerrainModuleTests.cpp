@@ -8,6 +8,7 @@
 #include "Runtime/Terrain/Manager/TerrainManager.h"
 #include "Runtime/Terrain/Module/TerrainModule.h"
 #include "Runtime/Terrain/TerrainData/TerrainData.h"
+#include "Runtime/Terrain/Trees/Tree.h"
 #include "Runtime/Terrain/Wind/SpeedTreeWindAsset.h"
 #include "Runtime/Terrain/Wind/WindModule.h"
 #include "Runtime/Terrain/Wind/WindZone.h"
@@ -43,6 +44,7 @@ TEST(TerrainModule, TheTerrainAndWindSlotsRegisterTheirClassesOnceKeepingTheirNu
             &RegisterTerrainModule},
         {"Terrain", 218, &Terrain::GetClassTypeRecord, &Terrain::CreateInstance, &RegisterTerrainModule},
         {"TerrainData", 156, &TerrainData::GetClassTypeRecord, &TerrainData::CreateInstance, &RegisterTerrainModule},
+        {"Tree", 193, &Tree::GetClassTypeRecord, &Tree::CreateInstance, &RegisterTerrainModule},
         {"WindZone", 182, &WindZone::GetClassTypeRecord, &WindZone::CreateInstance, &RegisterWindZoneClass},
     };
     for (const ModuleClassCase& entry : cases)
