@@ -1,0 +1,375 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Player/Shaders/PropertyNameServices.h"
+#include "Runtime/Rendering/Core/IntermediateRendererCameraMap.h"
+#include "Runtime/Rendering/Core/IntermediateRenderers.h"
+#include "Runtime/Rendering/Core/MeshIntermediateRenderer.h"
+#include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
+#include "Runtime/Rendering/Lighting/SharedLightData.h"
+#include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Renderers/MeshFilter.h"
+#include "Runtime/Rendering/Renderers/MeshRenderer.h"
+#include "Runtime/Rendering/Shaders/ScriptMapper.h"
+#include "Runtime/Rendering/Shaders/Tests/ShaderTestSupport.h"
+#include "Runtime/Terrain/TerrainData/TerrainData.h"
+#include "Runtime/Terrain/Trees/TreeDatabase.h"
+#include "Runtime/Terrain/Trees/TreeImposterRenderer.h"
+#include "Runtime/Terrain/Trees/TreeRenderer.h"
+
+namespace
+{
+constexpr int32_t kTreeTestCameraID = 7419;
+constexpr const char* kTreeShadersError =
+    "Unable to find shaders used for the terrain engine. Please include Nature/Terrain/Diffuse shader in Graphics settings.";
+
+int32_t TreeRendererTestID(const char* name)
+{
+    int32_t id = -1;
+    InternPropertyName(id, name);
+    return id;
+}
+
+Vector4f SheetVector(const ShaderParameterSheet& sheet, const char* name)
+{
+    const int32_t index = sheet.Find(kShaderParamVector, TreeRendererTestID(name));
+    return index >= 0 ? sheet.GetVectorAt(index) : Vector4f(NAN, NAN, NAN, NAN);
+}
+
+float SheetFloat(const ShaderParameterSheet& sheet, const char* name)
+{
+    const int32_t index = sheet.Find(kShaderParamFloat, TreeRendererTestID(name));
+    return index >= 0 ? sheet.GetFloatAt(index) : NAN;
+}
+
+TEST(TreeDistances, BillboardsStartAtTheNearerDistanceAndTheFadeBandFitsBeforeTheTreeDistance)
+{
+    struct Case
+    {
+        float tree, billboard, crossFade;
+        float start, fade, limit;
+    } const cases[] = {
+        {100.0f, 50.0f, 5.0f, 50.0f, 5.0f, 55.0f},
+        {100.0f, 50.0f, -1.0f, 50.0f, 0.0f, 50.0f},  // a negative band switches at B
+        {100.0f, 200.0f, 5.0f, 100.0f, 0.0f, 100.0f}, // no room for billboards
+        {100.0f, 50.0f, 80.0f, 50.0f, 50.0f, 100.0f}, // the band is cut at the tree distance
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.crossFade);
+        const TreeDistances d = ComputeTreeDistances(c.tree, c.billboard, c.crossFade);
+        EXPECT_EQ(d.billboardStart, c.start);
+        EXPECT_EQ(d.crossFade, c.fade);
+        EXPECT_EQ(d.meshLimit, c.limit);
+    }
+    const TreeDistances band = ComputeTreeDistances(100.0f, 50.0f, 10.0f);
+    EXPECT_EQ(ComputeTreeMeshFade(band, 40.0f), 1.0f);
+    EXPECT_EQ(ComputeTreeMeshFade(band, 50.0f), 1.0f);
+    EXPECT_FLOAT_EQ(ComputeTreeMeshFade(band, 55.0f), 0.5f);
+    EXPECT_EQ(ComputeTreeMeshFade(band, 60.0f), 0.0f);
+    EXPECT_EQ(ComputeTreeMeshFade(ComputeTreeDistances(100.0f, 50.0f, -1.0f), 50.0f), 1.0f);
+}
+
+TEST(TreeLightArrays, OnlyTheFirstFourLightsFillTheArraysEachFromWhereItShines)
+{
+    std::vector<SharedLightData> lights(5);
+    std::vector<const SharedLightData*> list;
+    for (size_t i = 0; i < lights.size(); ++i)
+    {
+        const float yaw = float(i) * 0.5f;
+        lights[i].localToWorld = QuaternionToMatrix4x4(AxisAngleToQuaternion(Vector3f(0, 1, 0), yaw));
+        lights[i].finalColor = ColorRGBAf(float(i + 1), 0.5f, 0.25f, 1.0f);
+        list.push_back(&lights[i]);
+    }
+    Vector4f directions[4], colors[4];
+    ComputeTreeLightArrays(list.data(), list.size(), directions, colors);
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE(i);
+        const float yaw = float(i) * 0.5f;
+        EXPECT_NEAR(directions[i].x, -std::sin(yaw), 1e-6f);
+        EXPECT_NEAR(directions[i].z, -std::cos(yaw), 1e-6f);
+        EXPECT_EQ(directions[i].w, 0.0f);
+        EXPECT_EQ(colors[i].x, float(i + 1));
+    }
+    ComputeTreeLightArrays(nullptr, 0, directions, colors);
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(directions[i].x, 0.0f);
+        EXPECT_EQ(directions[i].z, 0.0f);
+        EXPECT_EQ(colors[i].x, 0.0f);
+        EXPECT_EQ(colors[i].w, 0.0f);
+    }
+}
+
+// A flat 1000 × 1000 terrain of mesh trees 4 high (one prototype of two materials), seen by a
+// camera at the terrain's corner whose frustum holds the whole terrain.
+class TreeRendererTest : public ShaderObjectTestBase
+{
+protected:
+    void SetUp() override
+    {
+        ShaderObjectTestBase::SetUp();
+        FillGlobalManagerTableTypes();
+        m_PreviousMapper = GetScriptMapper();
+        m_Mapper = static_cast<ScriptMapper*>(CreateObjectOfType(ScriptMapper::GetClassTypeRecord()));
+        ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerScriptMapper, m_Mapper));
+        Shader* billboard = MakeParsedShader("Hidden/TerrainEngine/BillboardTree", {RunnableShaderTestSubShader()});
+        m_Mapper->GetShaders().Add(billboard->GetInstanceID(), core::string("Hidden/TerrainEngine/BillboardTree"));
+        Shader* tree = MakeShader("Nature/Tree", {RunnableShaderTestSubShader()});
+        tree->GetSerializedForm()->m_Dependencies.push_back(
+            SerializedShaderDependency{core::string("BillboardShader"), core::string("Hidden/TerrainEngine/BillboardTree")});
+        AddDependency(tree, billboard);
+        tree->ApplyLoadedState(0);
+
+        m_Terrain = static_cast<TerrainData*>(CreateObjectOfType(TerrainData::GetClassTypeRecord()));
+        m_Terrain->GetHeightmap().SetResolution(33);
+        m_Terrain->GetHeightmap().SetSize(Vector3f(1000.0f, 50.0f, 1000.0f));
+        auto* mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
+        mesh->SetSubMeshCount(2, false);
+        mesh->SetBounds(AABB(Vector3f(0.0f, 2.0f, 0.0f), Vector3f(1.0f, 2.0f, 1.0f)));
+        m_Assets.push_back(mesh);
+        GameObject& prefab = CreateGameObject("Oak", {"Transform", "MeshFilter", "MeshRenderer"});
+        m_GameObjects.push_back(&prefab);
+        static_cast<MeshFilter*>(FindComponentOfType(prefab, *MeshFilter::GetClassTypeRecord()))
+            ->SetSharedMesh(mesh->GetInstanceID());
+        auto* renderer = static_cast<MeshRenderer*>(FindComponentOfType(prefab, *MeshRenderer::GetClassTypeRecord()));
+        renderer->SetMaterialCount(2);
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            Material* material = Material::CreateMaterial(tree, 0);
+            m_Assets.push_back(material);
+            renderer->SetMaterial(material->GetInstanceID(), i);
+        }
+        TreePrototype prototype;
+        prototype.prefab.m_InstanceID = prefab.GetInstanceID();
+        prototype.bendFactor = 0.5f;
+        Trees().SetTreePrototypes(&prototype, 1);
+        ASSERT_EQ(Trees().GetPrototypeData()[0].kind, kTreePrototypeMeshTree);
+    }
+    void TearDown() override
+    {
+        m_Renderer.reset();
+        GetIntermediateRendererCameraMap().Erase(kTreeTestCameraID);
+        DestroyObjectInstance(m_Terrain);
+        for (GameObject* gameObject : m_GameObjects)
+            DestroyObject(gameObject);
+        for (Object* object : m_Assets)
+            DestroyObjectInstance(object);
+        SetGlobalManagerByIndex(kGlobalManagerScriptMapper, m_PreviousMapper);
+        DestroyObjectInstance(m_Mapper);
+        ShaderObjectTestBase::TearDown();
+    }
+
+    TreeDatabase& Trees() { return m_Terrain->GetTreeDatabase(); }
+    /// A tree `distance` metres along the terrain's diagonal from the corner at the origin.
+    void AddTree(float distance, float widthScale = 1.0f)
+    {
+        TreeInstance instance;
+        const float along = distance / std::sqrt(2.0f) / 1000.0f;
+        instance.position = Vector3f(along, 0.0f, along);
+        instance.widthScale = widthScale;
+        instance.heightScale = 1.0f;
+        instance.color = ColorRGBA32(255, 128, 0, 255);
+        instance.lightmapColor = ColorRGBA32(255, 255, 255, 255);
+        Trees().GetInstances().push_back(instance);
+    }
+    TreeRenderer& Renderer()
+    {
+        if (!m_Renderer)
+            m_Renderer = std::make_unique<TreeRenderer>(Trees(), Vector3f(0, 0, 0));
+        return *m_Renderer;
+    }
+    static ScriptableCullingParameters Camera(const Vector3f& position = Vector3f(0, 0, 0))
+    {
+        ScriptableCullingParameters camera {};
+        camera.m_Culling.m_Position = position;
+        camera.m_Culling.m_SceneMask = 0x8000000000000000ull;
+        Matrix4x4f ortho = Matrix4x4f::identity;
+        for (int32_t k : {0, 5, 10})
+            ortho.m_Data[k] = 1.0f / 3000.0f;
+        camera.m_Culling.m_CullingMatrix = ortho;
+        camera.m_Forward = Vector3f(0, 0, 1);
+        camera.m_Rotation = Vector3f(0.5f, 1.0f, 0.0f);
+        camera.m_CameraKey.m_CameraInstanceID = kTreeTestCameraID;
+        return camera;
+    }
+    void Render(float treeDistance, float billboardDistance, float crossFade, const Vector3f& camera = Vector3f(0, 0, 0))
+    {
+        GetIntermediateRendererCameraMap().Clear(kTreeTestCameraID, 0);
+        Renderer().Render(Camera(camera), nullptr, 0, 3, treeDistance, billboardDistance, crossFade);
+    }
+    /// The camera's intermediate renderers drawing `mesh`.
+    std::vector<MeshIntermediateRenderer*> DrawsOf(const Mesh* mesh)
+    {
+        std::vector<MeshIntermediateRenderer*> draws;
+        IntermediateRenderers* list = GetIntermediateRendererCameraMap().Find(kTreeTestCameraID);
+        for (size_t i = 0; list != nullptr && i < list->GetCount(); ++i)
+        {
+            auto& renderer = static_cast<MeshIntermediateRenderer&>(list->GetRenderer(i));
+            if (renderer.GetMesh() == mesh)
+                draws.push_back(&renderer);
+        }
+        return draws;
+    }
+    Mesh* TreeMesh() { return static_cast<Mesh*>(m_Assets[0]); }
+
+    ScriptMapper* m_Mapper = nullptr;
+    Object* m_PreviousMapper = nullptr;
+    TerrainData* m_Terrain = nullptr;
+    std::unique_ptr<TreeRenderer> m_Renderer;
+    std::vector<GameObject*> m_GameObjects;
+    std::vector<Object*> m_Assets;
+};
+} // namespace
+
+// Nearer than B a tree is a whole mesh; in the band it fades and casts no shadow; between M and the
+// tree distance it is a near billboard (farthest first); beyond the tree distance it is not drawn.
+TEST_F(TreeRendererTest, TreesAreMeshesBeforeTheBandBillboardsAfterItAndNothingPastTheTreeDistance)
+{
+    for (float distance : {10.0f, 52.5f, 70.0f, 90.0f, 150.0f})
+        AddTree(distance);
+    LogCapture log;
+    Render(100.0f, 50.0f, 5.0f);
+    EXPECT_FALSE(log.Contains(kTreeShadersError));
+    TreeRenderer& renderer = Renderer();
+    ASSERT_TRUE(renderer.IsDrawing());
+    EXPECT_EQ(renderer.GetMeshTrees().size(), 2u);
+    ASSERT_EQ(renderer.GetNearBillboards().size(), 2u);
+    EXPECT_EQ(renderer.GetNearBillboards()[0], 3) << "the farthest billboard first";
+    EXPECT_EQ(renderer.GetNearBillboards()[1], 2);
+    EXPECT_TRUE(renderer.GetVisibleCells().empty()) << "a leaf with near trees is never drawn whole";
+
+    // Two materials a mesh tree; the fading one neither casts nor receives shadows.
+    const std::vector<MeshIntermediateRenderer*> meshes = DrawsOf(TreeMesh());
+    ASSERT_EQ(meshes.size(), 4u);
+    for (size_t i = 0; i < meshes.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const bool fading = i >= 2;
+        EXPECT_EQ(meshes[i]->GetLayer(), 3);
+        EXPECT_EQ(meshes[i]->GetSubMeshIndex(), int32_t(i % 2));
+        EXPECT_EQ(meshes[i]->GetShadowCastingMode(), fading ? 0u : 1u);
+        const ShaderParameterSheet* sheet = meshes[i]->GetOwnPropertyBlock();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_NEAR(SheetFloat(*sheet, "_SquashAmount"), fading ? 0.5f * 0.04f + 0.5f : 1.0f, 1e-5f);
+        const Vector4f tint = SheetVector(*sheet, "_TreeInstanceColor");
+        EXPECT_FLOAT_EQ(tint.x, 1.0f);
+        EXPECT_FLOAT_EQ(tint.y, 128.0f / 255.0f);
+        EXPECT_EQ(tint.z, 0.0f);
+    }
+    ASSERT_EQ(renderer.GetNearBillboardMeshes().size(), 1u);
+    Mesh* nearMesh = renderer.GetNearBillboardMeshes()[0];
+    EXPECT_EQ(nearMesh->GetVertexCount(), 8u);
+    ASSERT_EQ(DrawsOf(nearMesh).size(), 1u);
+    EXPECT_EQ(DrawsOf(nearMesh)[0]->GetMaterialID(0), InstanceIDOrZero(renderer.GetBillboardMaterial()));
+}
+
+TEST_F(TreeRendererTest, ABillboardDistanceBeyondTheTreeDistanceDrawsNoBillboards)
+{
+    for (float distance : {10.0f, 70.0f, 95.0f, 150.0f})
+        AddTree(distance);
+    Render(100.0f, 300.0f, 5.0f);
+    TreeRenderer& renderer = Renderer();
+    EXPECT_EQ(renderer.GetDistances().crossFade, 0.0f);
+    EXPECT_EQ(renderer.GetMeshTrees().size(), 3u);
+    EXPECT_TRUE(renderer.GetNearBillboards().empty());
+    EXPECT_TRUE(renderer.GetVisibleCells().empty());
+    for (MeshIntermediateRenderer* mesh : DrawsOf(TreeMesh()))
+        EXPECT_FLOAT_EQ(SheetFloat(*mesh->GetOwnPropertyBlock(), "_SquashAmount"), 1.0f) << "no band: no fade";
+}
+
+// A leaf wholly beyond M is drawn as one billboard mesh; once the camera comes near, the cell's
+// mesh is released and its trees go one by one.
+TEST_F(TreeRendererTest, AFarCellIsOneBillboardMeshUntilTheCameraComesNear)
+{
+    for (float distance : {400.0f, 405.0f, 410.0f})
+        AddTree(distance);
+    Render(1000.0f, 50.0f, 5.0f);
+    TreeRenderer& renderer = Renderer();
+    ASSERT_EQ(renderer.GetVisibleCells().size(), 1u);
+    TreeBillboardCell* cell = renderer.GetVisibleCells()[0];
+    ASSERT_NE(cell->GetMesh(), nullptr);
+    EXPECT_EQ(cell->GetMesh()->GetVertexCount(), 12u);
+    const std::vector<MeshIntermediateRenderer*> draws = DrawsOf(cell->GetMesh());
+    ASSERT_EQ(draws.size(), 1u);
+    const ShaderParameterSheet* sheet = draws[0]->GetOwnPropertyBlock();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(SheetVector(*sheet, "_TreeBillboardDistances").x, 1000.0f * 1000.0f);
+    float oneMinusCos = 0.0f, fade = 0.0f;
+    ComputeTreeBillboardAngleParams(0.5f, oneMinusCos, fade);
+    EXPECT_FLOAT_EQ(SheetVector(*sheet, "_TreeBillboardCameraPos").w, oneMinusCos);
+    EXPECT_FLOAT_EQ(SheetVector(*sheet, "_TreeBillboardCameraUp").w, fade);
+    EXPECT_TRUE(renderer.GetMeshTrees().empty());
+
+    // Same camera again: the cell keeps its mesh.
+    Mesh* shown = cell->GetMesh();
+    Render(1000.0f, 50.0f, 5.0f);
+    EXPECT_EQ(cell->GetMesh(), shown);
+    const Vector3f near(280.0f, 0.0f, 280.0f);
+    Render(1000.0f, 50.0f, 5.0f, near);
+    EXPECT_TRUE(renderer.GetVisibleCells().empty());
+    EXPECT_EQ(cell->GetMesh(), nullptr);
+    EXPECT_EQ(cell->GetState(), 0);
+    EXPECT_EQ(renderer.GetMeshTrees().size(), 3u);
+}
+
+TEST_F(TreeRendererTest, AZeroWidthTreeIsListedButDrawsNothing)
+{
+    AddTree(10.0f, 0.0f);
+    Render(100.0f, 50.0f, 5.0f);
+    EXPECT_EQ(Renderer().GetMeshTrees().size(), 1u);
+    EXPECT_TRUE(DrawsOf(TreeMesh()).empty());
+}
+
+TEST_F(TreeRendererTest, ATreeAddedLaterJoinsTheCellsAndTheLightArraysReachTheGlobals)
+{
+    AddTree(10.0f);
+    TreeRenderer& renderer = Renderer();
+    AddTree(20.0f);
+    renderer.InjectTree();
+    SharedLightData sun;
+    sun.finalColor = ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f);
+    const SharedLightData* lights[] = {&sun};
+    GetIntermediateRendererCameraMap().Clear(kTreeTestCameraID, 0);
+    renderer.Render(Camera(), lights, 1, 0, 100.0f, 50.0f, 5.0f);
+    EXPECT_EQ(renderer.GetMeshTrees().size(), 2u);
+    const ShaderParameterSheet& globals = GetGlobalShaderState().GetGlobalSheet();
+    const int32_t index = globals.Find(kShaderParamVector, TreeRendererTestID("_TerrainTreeLightColors"));
+    ASSERT_GE(index, 0);
+    ASSERT_EQ(globals.GetArraySize(index), 4);
+    const auto* colors = reinterpret_cast<const Vector4f*>(globals.GetValueData(index));
+    EXPECT_EQ(colors[0].y, 0.5f);
+    EXPECT_EQ(colors[1].y, 0.0f);
+}
+
+TEST_F(TreeRendererTest, AMissingBillboardShaderIsReportedAndDiffuseUsed)
+{
+    AddTree(10.0f);
+    m_Mapper->GetShaders().Clear();
+    LogCapture log;
+    TreeRenderer renderer(Trees(), Vector3f(0, 0, 0));
+    EXPECT_TRUE(log.Contains(kTreeShadersError));
+    EXPECT_TRUE(renderer.IsDrawing()) << "drawing goes on with the fall-back";
+}
+
+TEST_F(TreeRendererTest, WithoutAUsablePrototypeTheRendererNeverDraws)
+{
+    Trees().SetTreePrototypes(nullptr, 0);
+    AddTree(10.0f);
+    TreeRenderer renderer(Trees(), Vector3f(0, 0, 0));
+    EXPECT_FALSE(renderer.IsDrawing());
+    renderer.Render(Camera(), nullptr, 0, 0, 100.0f, 50.0f, 5.0f);
+    EXPECT_EQ(GetIntermediateRendererCameraMap().Find(kTreeTestCameraID), nullptr);
+}

@@ -1,0 +1,128 @@
+#pragma once
+// The trees of one terrain for one camera. Single-mesh trees are drawn as their meshes up to the
+// billboard start B, fade into camera-facing billboards over the cross-fade band C up to the mesh
+// limit M = B + C, and stay billboards up to the tree distance: whole cells of distant trees as
+// prebuilt billboard meshes, the trees between M and the tree distance in nearer cells through a
+// per-frame near-billboard mesh, farthest first. Every draw is an intermediate renderer of the
+// camera; mesh trees carry their bend, sway, squash, tint and wind in a property block of their
+// own, the billboards the imposter camera's orientation and the fades of the view angle. The
+// first four directional lights reach the tree shaders as global arrays. Main thread.
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Terrain/Trees/TreeBillboardCell.h"
+
+class Material;
+class Mesh;
+class TreeDatabase;
+class TreeImposterRenderer;
+struct ScriptableCullingParameters;
+struct SharedLightData;
+struct TreeInstance;
+struct TreePrototypeData;
+
+/// The distance bands of one frame: billboards start at B = min(billboard distance, tree
+/// distance), the cross-fade C is 0 for a negative length and at most tree distance − B, and
+/// meshes end at M = B + C.
+struct TreeDistances
+{
+    float billboardStart = 0.0f;
+    float crossFade = 0.0f;
+    float meshLimit = 0.0f;
+};
+TreeDistances ComputeTreeDistances(float treeDistance, float billboardDistance, float crossFadeLength);
+/// A mesh tree's fade at horizontal distance `distance`: 1 up to B, smoothly to 0 at M (1 without
+/// a cross-fade band).
+float ComputeTreeMeshFade(const TreeDistances& distances, float distance);
+
+/// The light arrays of the tree shaders: per light of the first four, the direction it shines
+/// from (its Transform's −z, w 0) and its final colour; the rest zeros.
+void ComputeTreeLightArrays(const SharedLightData* const* lights, size_t count, Vector4f outDirections[4],
+    Vector4f outColors[4]);
+
+/// What a mesh tree's shaders need beyond its mesh.
+struct TreeMeshShaderInputs
+{
+    Vector3f worldPosition{0.0f, 0.0f, 0.0f};
+    float fade = 1.0f;
+    /// The wind zones' force at the tree: direction times strength, turbulence in w.
+    Vector4f wind{0.0f, 0.0f, 0.0f, 0.0f};
+    /// The time since the level loaded.
+    float time = 0.0f;
+    Vector3f cameraForward{0.0f, 0.0f, 1.0f};
+    /// The imposters' vertical fade for the view angle.
+    float verticalFade = 1.0f;
+};
+/// Empties `sheet` (keeping its storage) and writes "_TerrainEngineBendTree", "_TreeInstanceColor",
+/// "_TreeInstanceScale", "_SquashPlaneNormal", "_SquashAmount" and "_Wind" for the tree; the hash
+/// is recomputed.
+void FillTreeMeshSheet(ShaderParameterSheet& sheet, const TreeInstance& instance, const TreePrototypeData& prototype,
+    const TreeMeshShaderInputs& inputs);
+
+class TreeRenderer
+{
+public:
+    /// Without a usable prototype in `database` the renderer draws nothing for its whole life.
+    /// Otherwise the imposters, the billboard material (on "Hidden/TerrainEngine/BillboardTree",
+    /// "Diffuse" with the terrain engine's shader error when it is missing) and the cell tree.
+    TreeRenderer(TreeDatabase& database, const Vector3f& terrainPosition);
+    ~TreeRenderer();
+    TreeRenderer(const TreeRenderer&) = delete;
+    TreeRenderer& operator=(const TreeRenderer&) = delete;
+
+    /// One frame of the camera. `lights` are the directional lights that light the terrain's
+    /// layer, first four used.
+    void Render(const ScriptableCullingParameters& camera, const SharedLightData* const* lights, size_t lightCount,
+        int32_t layer, float treeDistance, float billboardDistance, float crossFadeLength);
+    /// The database's last instance was just added.
+    void InjectTree();
+    /// The instances or prototypes changed as a whole: the cell tree is built again.
+    void OnTreesChanged();
+
+    float GetLODBiasMultiplier() const { return m_LODBiasMultiplier; }
+    void SetLODBiasMultiplier(float multiplier) { m_LODBiasMultiplier = multiplier; }
+
+    // What the last frame drew.
+    bool IsDrawing() const { return m_Database != nullptr; }
+    const TreeBillboardCell* GetCellTree() const { return m_CellTree; }
+    const dynamic_array<TreeBillboardCell*>& GetVisibleCells() const { return m_VisibleCells; }
+    /// The trees drawn as meshes, nearest limit first.
+    const dynamic_array<int64_t>& GetMeshTrees() const { return m_MeshTrees; }
+    /// The near billboards, farthest first.
+    const dynamic_array<int64_t>& GetNearBillboards() const { return m_NearBillboards; }
+    const TreeDistances& GetDistances() const { return m_Distances; }
+    Material* GetBillboardMaterial() const { return m_BillboardMaterial; }
+    const ShaderParameterSheet& GetBillboardSheet() const { return m_BillboardSheet; }
+    const TreeImposterRenderer* GetImposter() const { return m_Imposter; }
+    /// The per-frame meshes of the near billboards (one per 16,384 trees).
+    const dynamic_array<Mesh*>& GetNearBillboardMeshes() const { return m_NearBillboardMeshes; }
+
+private:
+    TreeCellSource MakeCellSource() const;
+    void RebuildCellTree();
+    void DestroyBillboardMeshes();
+    void SetBillboardSheet(const Vector3f& cameraPosition, float treeDistanceSquared);
+    void DrawNearBillboards(const ScriptableCullingParameters& camera, int32_t layer);
+    void DrawMeshTrees(const ScriptableCullingParameters& camera, int32_t layer);
+
+    TreeDatabase* m_Database = nullptr;
+    Material* m_BillboardMaterial = nullptr;
+    ShaderParameterSheet m_BillboardSheet;
+    ShaderParameterSheet m_MeshTreeSheet;
+    Vector3f m_TerrainSize{0.0f, 0.0f, 0.0f};
+    Vector3f m_TerrainPosition{0.0f, 0.0f, 0.0f};
+    int32_t m_Layer = -1;
+    TreeBillboardCell* m_CellTree = nullptr;
+    dynamic_array<Mesh*> m_NearBillboardMeshes{kMemTerrain};
+    dynamic_array<int64_t> m_MeshTrees{kMemTerrain};
+    dynamic_array<int64_t> m_NearBillboards{kMemTerrain};
+    dynamic_array<TreeBillboardCell*> m_VisibleCells{kMemTerrain};
+    TreeImposterRenderer* m_Imposter = nullptr;
+    int32_t m_ColorSpace = 0;
+    TreeDistances m_Distances;
+    float m_LODBiasMultiplier = 1.0f;
+};
