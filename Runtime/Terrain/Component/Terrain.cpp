@@ -28,6 +28,8 @@
 #include "Runtime/Terrain/Rendering/TerrainRenderer.h"
 #include "Runtime/Terrain/TerrainData/TerrainChangedFlags.h"
 #include "Runtime/Terrain/TerrainData/TerrainData.h"
+#include "Runtime/Terrain/Trees/TreeDatabase.h"
+#include "Runtime/Terrain/Trees/TreeRenderer.h"
 
 namespace
 {
@@ -293,15 +295,42 @@ void Terrain::ApplyDelayedHeightmapModification()
 
 void Terrain::AddTreeInstance(const TreeInstance& instance)
 {
-    // Tree renderers come with the tree drawing; until then the database alone takes the tree.
-    if (TerrainData* data = GetTerrainData())
-        data->GetTreeDatabase().AddTree(instance);
+    TerrainData* data = GetTerrainData();
+    if (data == nullptr)
+        return;
+    TreeDatabase& trees = data->GetTreeDatabase();
+    const bool hadTrees = !trees.GetInstances().empty();
+    if (!trees.AddTree(instance))
+        return;
+    const Vector3f position = GetPosition();
+    for (TerrainCameraRenderers& set : m_RendererSets)
+    {
+        if (hadTrees)
+        {
+            set.trees->InjectTree();
+            continue;
+        }
+        // A renderer made without trees may have found no usable prototype: it is made afresh.
+        DeleteTerrainOwned(set.trees);
+        set.trees = NewTerrainOwned<TreeRenderer>(trees, position);
+        set.trees->SetLODBiasMultiplier(m_TreeLODBiasMultiplier);
+    }
 }
 
 void Terrain::RemoveTrees(const Vector2f& point, int32_t prototypeIndex, float radius)
 {
-    if (TerrainData* data = GetTerrainData())
-        data->GetTreeDatabase().RemoveTrees(point, prototypeIndex, radius);
+    TerrainData* data = GetTerrainData();
+    if (data == nullptr || data->GetTreeDatabase().RemoveTrees(point, prototypeIndex, radius) == 0)
+        return;
+    for (TerrainCameraRenderers& set : m_RendererSets)
+        set.trees->OnTreesChanged();
+}
+
+void Terrain::SetTreeLODBiasMultiplier(float value)
+{
+    m_TreeLODBiasMultiplier = value;
+    for (TerrainCameraRenderers& set : m_RendererSets)
+        set.trees->SetLODBiasMultiplier(value);
 }
 
 void Terrain::SetNeighbors(const Terrain* left, const Terrain* top, const Terrain* right, const Terrain* bottom)
@@ -544,7 +573,9 @@ TerrainCameraRenderers* Terrain::GetCameraRenderers(const CullingCameraKey& came
     TerrainCameraRenderers set;
     set.cameraInstanceID = camera.m_CameraInstanceID;
     set.patches = NewTerrainOwned<TerrainRenderer>(m_TerrainData, position);
+    set.trees = NewTerrainOwned<TreeRenderer>(GetTerrainData()->GetTreeDatabase(), position);
     set.details = NewTerrainOwned<DetailRenderer>(m_TerrainData, position);
+    set.trees->SetLODBiasMultiplier(m_TreeLODBiasMultiplier);
     set.lastUsedFrame = frame;
     set.patches->SetPropertySheet(m_SplatPropertySheet);
     const Vector4f realtime = GetRealtimeScaleOffset();
@@ -559,6 +590,7 @@ TerrainCameraRenderers* Terrain::GetCameraRenderers(const CullingCameraKey& came
 
 void Terrain::DestroyRendererSet(TerrainCameraRenderers& set)
 {
+    DeleteTerrainOwned(set.trees);
     DeleteTerrainOwned(set.patches);
     DeleteTerrainOwned(set.details);
 }
@@ -597,6 +629,9 @@ void Terrain::ApplyPendingChanges()
     if ((flags & kTerrainHeightsChangedLodDeferred) != 0)
         for (TerrainCameraRenderers& set : m_RendererSets)
             set.patches->ReloadPrecomputedError();
+    if ((flags & (kTerrainHeightsChanged | kTerrainTreeInstancesChanged)) != 0)
+        for (TerrainCameraRenderers& set : m_RendererSets)
+            set.trees->OnTreesChanged();
     if ((flags & kTerrainHeightsChanged) != 0)
     {
         for (TerrainCameraRenderers& set : m_RendererSets)
@@ -631,6 +666,6 @@ void Terrain::OnTerrainChanged(int32_t flags)
 
 void Terrain::OnTreeInstanceChanged(int32_t index)
 {
-    // The tree renderers that follow single instances come with the tree drawing.
-    (void)index;
+    for (TerrainCameraRenderers& set : m_RendererSets)
+        set.trees->UpdateTreeInstance(index);
 }

@@ -2,7 +2,7 @@
 // The terrain component (class 218, "Terrain"): places a TerrainData in the scene with its own
 // render settings. While enabled on an active GameObject it is listed in the terrain manager,
 // which culls and draws it for every camera; the component itself never draws. It keeps one set
-// of renderers per camera that sees it (patches and details), built lazily during a cull, dropped
+// of renderers per camera that sees it (patches, trees and details), built lazily during a cull, dropped
 // when their camera is gone or unused for more than 100 frames, and all rebuilt when the asset
 // changes, the asset says everything changed, or the terrain moves. Main thread.
 #include <cstdint>
@@ -23,6 +23,7 @@ class ShaderParameterSheet;
 class TerrainData;
 class TerrainMaterialSet;
 class TerrainRenderer;
+class TreeRenderer;
 struct CullingCameraKey;
 struct TreeInstance;
 
@@ -31,6 +32,7 @@ struct TerrainCameraRenderers
 {
     int32_t cameraInstanceID = 0;
     TerrainRenderer* patches = nullptr;
+    TreeRenderer* trees = nullptr;
     DetailRenderer* details = nullptr;
     /// The time manager's frame count when the set was last asked for.
     int32_t lastUsedFrame = 0;
@@ -103,7 +105,10 @@ public:
     /// Recomputes the patches a deferred height edit left behind, then refreshes what depends on
     /// them.
     void ApplyDelayedHeightmapModification();
+    /// Adds the tree to the asset: the tree renderers take it in, or are made anew when it is the
+    /// asset's first tree.
     void AddTreeInstance(const TreeInstance& instance);
+    /// The tree renderers follow only when some tree went.
     void RemoveTrees(const Vector2f& point, int32_t prototypeIndex, float radius);
     /// Takes effect at the next cull. Null stands for no neighbour.
     void SetNeighbors(const Terrain* left, const Terrain* top, const Terrain* right, const Terrain* bottom);
@@ -147,7 +152,8 @@ public:
     bool GetFreeUnusedRenderingResources() const { return m_FreeUnusedRenderingResources; }
     void SetFreeUnusedRenderingResources(bool value) { m_FreeUnusedRenderingResources = value; }
     float GetTreeLODBiasMultiplier() const { return m_TreeLODBiasMultiplier; }
-    void SetTreeLODBiasMultiplier(float value) { m_TreeLODBiasMultiplier = value; }
+    /// Copied into every tree renderer.
+    void SetTreeLODBiasMultiplier(float value);
     bool GetBakeLightProbesForTrees() const { return m_BakeLightProbesForTrees; }
     void SetBakeLightProbesForTrees(bool value) { m_BakeLightProbesForTrees = value; }
     const Hash128& GetExplicitProbeSetHash() const { return m_ExplicitProbeSetHash; }

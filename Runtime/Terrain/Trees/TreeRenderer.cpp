@@ -234,6 +234,7 @@ TreeCellSource TreeRenderer::MakeCellSource() const
 
 void TreeRenderer::RebuildCellTree()
 {
+    m_CellsOutOfDate = false;
     delete m_CellTree;
     m_CellTree = nullptr;
     m_VisibleCells.clear();
@@ -247,6 +248,12 @@ void TreeRenderer::OnTreesChanged()
 {
     if (m_Database != nullptr)
         RebuildCellTree();
+}
+
+void TreeRenderer::UpdateTreeInstance(int32_t index)
+{
+    if (m_Database != nullptr && index >= 0 && size_t(index) < m_Database->GetInstances().size())
+        m_CellsOutOfDate = true;
 }
 
 void TreeRenderer::InjectTree()
@@ -294,6 +301,11 @@ void TreeRenderer::Render(const ScriptableCullingParameters& camera, const Share
 {
     if (m_Database == nullptr)
         return;
+    if (m_CellsOutOfDate)
+    {
+        m_CellsOutOfDate = false;
+        RebuildCellTree();
+    }
     m_Layer = layer;
     Plane frustum[6];
     ExtractProjectionPlanes(camera.m_Culling.m_CullingMatrix, frustum);

@@ -82,6 +82,9 @@ public:
     void InjectTree();
     /// The instances or prototypes changed as a whole: the cell tree is built again.
     void OnTreesChanged();
+    /// Instance `index`'s scales, rotation or colours changed: its leaf's bounds and billboards
+    /// were built from them, so the cell tree is built again before the next frame.
+    void UpdateTreeInstance(int32_t index);
 
     float GetLODBiasMultiplier() const { return m_LODBiasMultiplier; }
     void SetLODBiasMultiplier(float multiplier) { m_LODBiasMultiplier = multiplier; }
@@ -123,6 +126,7 @@ private:
     dynamic_array<TreeBillboardCell*> m_VisibleCells{kMemTerrain};
     TreeImposterRenderer* m_Imposter = nullptr;
     int32_t m_ColorSpace = 0;
+    bool m_CellsOutOfDate = false;
     TreeDistances m_Distances;
     float m_LODBiasMultiplier = 1.0f;
 };
