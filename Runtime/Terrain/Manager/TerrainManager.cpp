@@ -13,6 +13,8 @@
 #include "Runtime/Rendering/Culling/CullingParameters.h"
 #include "Runtime/Rendering/Lighting/Lightmaps/SceneIndexRange.h"
 #include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
+#include "Runtime/Rendering/Lighting/LightManager.h"
+#include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Terrain/Component/Terrain.h"
 #include "Runtime/Terrain/Details/DetailRenderer.h"
@@ -20,6 +22,7 @@
 #include "Runtime/Terrain/Rendering/TerrainRenderer.h"
 #include "Runtime/Terrain/Trees/TreeDatabase.h"
 #include "Runtime/Terrain/TerrainData/TerrainData.h"
+#include "Runtime/Terrain/Trees/TreeRenderer.h"
 
 namespace
 {
@@ -37,6 +40,18 @@ TerrainData* AsTerrainData(Object* object)
 {
     return object != nullptr && object->IsDerivedFrom(*TerrainData::GetClassTypeRecord()) ? static_cast<TerrainData*>(object)
                                                                                            : nullptr;
+}
+
+/// The directional lights that light `layer`, in the light manager's order.
+void CollectTreeLights(uint32_t layer, dynamic_array<const SharedLightData*>& outLights)
+{
+    outLights.clear();
+    const LightManager* manager = GetLightManager();
+    if (manager == nullptr)
+        return;
+    for (const SharedLightData* light : manager->GetLights())
+        if (light->m_Type == kLightDirectional && (light->m_CullingMask & (1u << (layer & 31))) != 0)
+            outLights.push_back(light);
 }
 
 bool DrawsPatches(const Terrain& terrain)
@@ -184,6 +199,7 @@ void TerrainManager::CullAllTerrains(const ScriptableCullingParameters& camera, 
 
     dynamic_array<Material*> materials(kMemTempAlloc);
     dynamic_array<int32_t> materialIDs(kMemTempAlloc);
+    dynamic_array<const SharedLightData*> lights(kMemRenderer);
     for (CulledTerrain& entry : culled)
     {
         Terrain& terrain = *entry.terrain;
@@ -212,6 +228,13 @@ void TerrainManager::CullAllTerrains(const ScriptableCullingParameters& camera, 
             double(terrain.GetDetailObjectDistance()) > kMinimumDrawDistance)
             entry.renderers->details->Render(camera, layer, terrain.GetCollectDetailPatches(),
                 terrain.GetDetailObjectDistance(), terrain.GetDetailObjectDensity());
+        if ((terrain.GetEditorRenderFlags() & Terrain::kRenderTrees) != 0 && terrain.GetDrawTreesAndFoliage() &&
+            double(terrain.GetTreeDistance()) > kMinimumDrawDistance)
+        {
+            CollectTreeLights(uint32_t(layer), lights);
+            entry.renderers->trees->Render(camera, lights.data(), lights.size(), layer, terrain.GetTreeDistance(),
+                terrain.GetTreeBillboardDistance(), terrain.GetTreeCrossFadeLength());
+        }
     }
 }
 

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Rendering/Core/IntermediateRendererCameraMap.h"
+#include "Runtime/Rendering/Core/IntermediateRenderers.h"
+#include "Runtime/Rendering/Core/MeshIntermediateRenderer.h"
+#include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Renderers/MeshFilter.h"
+#include "Runtime/Rendering/Renderers/MeshRenderer.h"
+#include "Runtime/Terrain/Component/Tests/TerrainTestSupport.h"
+#include "Runtime/Terrain/Trees/TreeDatabase.h"
+#include "Runtime/Terrain/Trees/TreeRenderer.h"
+
+namespace
+{
+/// A terrain whose asset has one mesh-tree prototype and no trees yet.
+class TerrainTreeTest : public TerrainComponentTest
+{
+protected:
+    void SetUp() override
+    {
+        TerrainComponentTest::SetUp();
+        m_Data = MakeAsset(33, 200.0f);
+        m_Mesh = static_cast<Mesh*>(MakeNotedTestObject(Mesh::GetClassTypeRecord(), m_Objects));
+        m_Mesh->SetBounds(AABB(Vector3f(0.0f, 2.0f, 0.0f), Vector3f(1.0f, 2.0f, 1.0f)));
+        auto* material = static_cast<Material*>(MakeNotedTestObject(Material::GetClassTypeRecord(), m_Objects));
+        GameObject& prefab = CreateGameObject("Oak", {"Transform", "MeshFilter", "MeshRenderer"});
+        m_Prefabs.push_back(&prefab);
+        static_cast<MeshFilter*>(FindComponentOfType(prefab, *MeshFilter::GetClassTypeRecord()))
+            ->SetSharedMesh(m_Mesh->GetInstanceID());
+        auto* renderer = static_cast<MeshRenderer*>(FindComponentOfType(prefab, *MeshRenderer::GetClassTypeRecord()));
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(material->GetInstanceID(), 0);
+        TreePrototype prototype;
+        prototype.prefab.m_InstanceID = prefab.GetInstanceID();
+        // The plain material has no billboard shader: the prototype warns and stays a mesh tree.
+        LogCapture log;
+        m_Data->GetTreeDatabase().SetTreePrototypes(&prototype, 1);
+        ASSERT_EQ(m_Data->GetTreeDatabase().GetPrototypeData()[0].kind, kTreePrototypeMeshTree);
+        m_Terrain = MakeTerrain(m_Data);
+        m_Camera = MakeCameraID();
+    }
+    void TearDown() override
+    {
+        GetIntermediateRendererCameraMap().Erase(m_Camera);
+        for (GameObject* prefab : m_Prefabs)
+            DestroyObject(prefab);
+        TerrainComponentTest::TearDown();
+    }
+    static TreeInstance TreeAt(float x, float z)
+    {
+        TreeInstance tree;
+        tree.position = Vector3f(x, 0.0f, z);
+        tree.widthScale = tree.heightScale = 1.0f;
+        tree.color = tree.lightmapColor = ColorRGBA32(255, 255, 255, 255);
+        return tree;
+    }
+    /// A camera over the terrain's corner whose frustum holds the whole terrain.
+    ScriptableCullingParameters Camera() const
+    {
+        ScriptableCullingParameters camera {};
+        camera.m_Culling.m_Position = Vector3f(0.0f, 10.0f, 0.0f);
+        camera.m_Culling.m_CullingMask = ~0u;
+        camera.m_Culling.m_SceneMask = ~0ull;
+        for (int32_t k : {0, 5, 10})
+            camera.m_Culling.m_CullingMatrix.m_Data[k] = 1.0f / 1000.0f;
+        camera.m_Culling.m_CullingMatrix.m_Data[15] = 1.0f;
+        camera.m_CameraKey = CameraKey(m_Camera);
+        return camera;
+    }
+    TreeRenderer* Trees()
+    {
+        TerrainCameraRenderers* set = m_Terrain->GetCameraRenderers(CameraKey(m_Camera), true);
+        return set != nullptr ? set->trees : nullptr;
+    }
+    size_t TreeMeshDraws()
+    {
+        size_t count = 0;
+        IntermediateRenderers* list = GetIntermediateRendererCameraMap().Find(m_Camera);
+        for (size_t i = 0; list != nullptr && i < list->GetCount(); ++i)
+            count += static_cast<MeshIntermediateRenderer&>(list->GetRenderer(i)).GetMesh() == m_Mesh ? 1 : 0;
+        return count;
+    }
+
+    TerrainData* m_Data = nullptr;
+    Terrain* m_Terrain = nullptr;
+    Mesh* m_Mesh = nullptr;
+    int32_t m_Camera = 0;
+    std::vector<GameObject*> m_Prefabs;
+};
+} // namespace
+
+// A renderer made while the asset had no tree is made again for the first tree, keeping the LOD
+// bias; later trees join it.
+TEST_F(TerrainTreeTest, TheFirstTreeRemakesTheTreeRenderersAndLaterOnesJoinThem)
+{
+    m_Terrain->SetTreeLODBiasMultiplier(2.5f);
+    const TreeRenderer* before = Trees();
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(before->GetLODBiasMultiplier(), 2.5f);
+    m_Terrain->AddTreeInstance(TreeAt(0.02f, 0.02f));
+    TreeRenderer* first = Trees();
+    ASSERT_NE(first->GetCellTree(), nullptr);
+    EXPECT_EQ(first->GetCellTree()->GetInstances().size(), 1u);
+    EXPECT_EQ(first->GetLODBiasMultiplier(), 2.5f) << "the new renderer takes the multiplier";
+    m_Terrain->AddTreeInstance(TreeAt(0.03f, 0.02f));
+    EXPECT_EQ(Trees(), first);
+    m_Terrain->SetTreeLODBiasMultiplier(0.5f);
+    EXPECT_EQ(first->GetLODBiasMultiplier(), 0.5f);
+
+    m_Terrain->RemoveTrees(Vector2f(0.9f, 0.9f), -1, 0.01f);
+    EXPECT_EQ(Trees(), first) << "removing nothing leaves the renderers alone";
+    ASSERT_NE(first->GetCellTree(), nullptr);
+    EXPECT_EQ(first->GetCellTree()->GetInstances().size(), 2u);
+    m_Terrain->RemoveTrees(Vector2f(0.02f, 0.02f), -1, 0.001f);
+    ASSERT_NE(first->GetCellTree(), nullptr);
+    EXPECT_EQ(first->GetCellTree()->GetInstances().size(), 1u);
+}
+
+// The manager's cull draws the trees after the patches and details, and not when trees are off.
+TEST_F(TerrainTreeTest, TheCullDrawsTheTreesOnlyWhileTreesAreOn)
+{
+    m_Terrain->AddTreeInstance(TreeAt(0.02f, 0.02f));
+    m_Terrain->AddTreeInstance(TreeAt(0.05f, 0.05f));
+    m_Terrain->SetTreeBillboardDistance(100.0f);
+    GetTerrainManager()->CullAllTerrains(Camera(), Camera().m_Culling);
+    EXPECT_EQ(TreeMeshDraws(), 2u);
+
+    struct Case
+    {
+        const char* what;
+        void (*change)(Terrain&);
+    } const cases[] = {
+        {"no trees and foliage", [](Terrain& t) { t.SetDrawTreesAndFoliage(false); }},
+        {"editor flags without trees", [](Terrain& t) { t.SetEditorRenderFlags(Terrain::kRenderHeightmap); }},
+        {"tree distance 0.001", [](Terrain& t) { t.SetTreeDistance(0.001f); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.change(*m_Terrain);
+        GetIntermediateRendererCameraMap().Clear(m_Camera, 0);
+        GetTerrainManager()->CullAllTerrains(Camera(), Camera().m_Culling);
+        EXPECT_EQ(TreeMeshDraws(), 0u);
+        m_Terrain->SetDrawTreesAndFoliage(true);
+        m_Terrain->SetEditorRenderFlags(Terrain::kRenderAll);
+        m_Terrain->SetTreeDistance(5000.0f);
+    }
+}
