@@ -1,0 +1,172 @@
+// One camera frame of the tree renderer for 100,000 single-mesh trees on a 2000 × 2000 terrain,
+// the camera standing in the middle and panning round (billboard cells built as they come into
+// view, near billboards and mesh trees drawn every frame), against a brute-force loop that culls
+// every tree by distance and frustum into the same mesh and billboard lists (aim: at least 5
+// times faster than the peer).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
+#include "Runtime/Math/Geometry/AABB.h"
+#include "Runtime/Math/Geometry/Frustum.h"
+#include "Runtime/Math/Geometry/Intersection.h"
+#include "Runtime/Math/Geometry/Plane.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Objects/GameObject/ActiveGameObjectLists.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Rendering/Core/IntermediateRendererCameraMap.h"
+#include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
+#include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Renderers/MeshFilter.h"
+#include "Runtime/Rendering/Renderers/MeshRenderer.h"
+#include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Terrain/Benchmarks/TerrainBenchmarkSupport.h"
+#include "Runtime/Terrain/Trees/TreeDatabase.h"
+#include "Runtime/Terrain/Trees/TreeRenderer.h"
+
+namespace
+{
+constexpr int32_t kForestTrees = 100000;
+constexpr int32_t kForestCameraID = 5252;
+constexpr int32_t kForestPanSteps = 90;
+constexpr float kForestSize = 2000.0f;
+constexpr float kForestTreeDistance = 600.0f;
+constexpr float kForestBillboardDistance = 80.0f;
+constexpr float kForestCrossFade = 10.0f;
+
+struct Forest
+{
+    TerrainData* terrain = nullptr;
+    TreeRenderer* renderer = nullptr;
+};
+
+/// The terrain with its trees spread by a fixed sequence, one mesh-tree prototype 8 high.
+Forest& GetForest()
+{
+    static Forest forest = [] {
+        Forest made;
+        CreateActiveGameObjectLists();
+        made.terrain = MakeTerrainBenchmarkAsset(129, Vector3f(kForestSize, 50.0f, kForestSize));
+        auto* mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
+        mesh->SetBounds(AABB(Vector3f(0.0f, 4.0f, 0.0f), Vector3f(2.0f, 4.0f, 2.0f)));
+        auto* shader = static_cast<Shader*>(CreateObjectOfType(Shader::GetClassTypeRecord()));
+        Material* material = Material::CreateMaterial(shader, 0);
+        GameObject& prefab = CreateGameObject("Oak", {"Transform", "MeshFilter", "MeshRenderer"});
+        static_cast<MeshFilter*>(FindComponentOfType(prefab, *MeshFilter::GetClassTypeRecord()))
+            ->SetSharedMesh(mesh->GetInstanceID());
+        auto* renderer = static_cast<MeshRenderer*>(FindComponentOfType(prefab, *MeshRenderer::GetClassTypeRecord()));
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(material->GetInstanceID(), 0);
+        TreeDatabase& trees = made.terrain->GetTreeDatabase();
+        TreePrototype prototype;
+        prototype.prefab.m_InstanceID = prefab.GetInstanceID();
+        trees.SetTreePrototypes(&prototype, 1);
+        uint32_t seed = 12345u;
+        auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return float(seed >> 8) / float(1u << 24);
+        };
+        dynamic_array<TreeInstance>& instances = trees.GetInstances();
+        instances.reserve(kForestTrees);
+        for (int32_t i = 0; i < kForestTrees; ++i)
+        {
+            TreeInstance tree;
+            tree.position = Vector3f(next(), 0.5f, next());
+            tree.widthScale = tree.heightScale = 0.8f + 0.4f * next();
+            tree.color = tree.lightmapColor = ColorRGBA32(255, 255, 255, 255);
+            instances.push_back(tree);
+        }
+        made.renderer = new TreeRenderer(trees, Vector3f(0, 0, 0));
+        return made;
+    }();
+    return forest;
+}
+
+/// The camera in the middle of the terrain, 20 up, turned to step `step` of a full turn.
+ScriptableCullingParameters ForestCamera(int32_t step)
+{
+    ScriptableCullingParameters camera {};
+    const float yaw = 6.2831853f * float(step % kForestPanSteps) / float(kForestPanSteps);
+    const Vector3f position(kForestSize * 0.5f, 20.0f, kForestSize * 0.5f);
+    const Quaternionf rotation = EulerToQuaternion(Vector3f(0.1f, yaw, 0.0f));
+    Matrix4x4f cameraToWorld;
+    cameraToWorld.SetTRS(position, rotation, Vector3f(1.0f, 1.0f, -1.0f));
+    Matrix4x4f worldToCamera, projection;
+    cameraToWorld.Invert(worldToCamera);
+    projection.SetPerspective(60.0f, 16.0f / 9.0f, 0.3f, 1000.0f);
+    camera.m_Culling.m_CullingMatrix = projection * worldToCamera;
+    camera.m_Culling.m_Position = position;
+    camera.m_Culling.m_SceneMask = 0x8000000000000000ull;
+    camera.m_Forward = RotateVectorByQuat(rotation, Vector3f(0.0f, 0.0f, 1.0f));
+    camera.m_Rotation = Vector3f(0.1f, yaw, 0.0f);
+    camera.m_CameraKey.m_CameraInstanceID = kForestCameraID;
+    return camera;
+}
+
+void BM_TreeRenderPanningCamera(benchmark::State& state)
+{
+    Forest& forest = GetForest();
+    int32_t step = 0;
+    int64_t drawn = 0;
+    for (auto _ : state)
+    {
+        forest.renderer->Render(ForestCamera(step++), nullptr, 0, 0, kForestTreeDistance, kForestBillboardDistance,
+            kForestCrossFade);
+        drawn += int64_t(forest.renderer->GetMeshTrees().size() + forest.renderer->GetNearBillboards().size());
+        GetIntermediateRendererCameraMap().Clear(kForestCameraID, 0);
+    }
+    state.SetItemsProcessed(drawn);
+}
+
+/// Every tree's world box tested against the distances and the frustum, one by one.
+void BM_TreeBruteForceCulling(benchmark::State& state)
+{
+    Forest& forest = GetForest();
+    const dynamic_array<TreeInstance>& instances = forest.terrain->GetTreeDatabase().GetInstances();
+    const AABB bounds = forest.terrain->GetTreeDatabase().GetPrototypeData()[0].bounds;
+    const TreeDistances distances = ComputeTreeDistances(kForestTreeDistance, kForestBillboardDistance, kForestCrossFade);
+    const float meshSquared = distances.meshLimit * distances.meshLimit;
+    const float treeSquared = kForestTreeDistance * kForestTreeDistance;
+    std::vector<int64_t> meshes, billboards;
+    meshes.reserve(size_t(kForestTrees));
+    billboards.reserve(size_t(kForestTrees));
+    int32_t step = 0;
+    int64_t drawn = 0;
+    for (auto _ : state)
+    {
+        const ScriptableCullingParameters camera = ForestCamera(step++);
+        Plane frustum[6];
+        ExtractProjectionPlanes(camera.m_Culling.m_CullingMatrix, frustum);
+        const Vector3f eye = camera.m_Culling.m_Position;
+        meshes.clear();
+        billboards.clear();
+        for (size_t i = 0; i < instances.size(); ++i)
+        {
+            const TreeInstance& tree = instances[i];
+            const Vector3f position(tree.position.x * kForestSize, tree.position.y * 50.0f, tree.position.z * kForestSize);
+            const float dx = position.x - eye.x, dz = position.z - eye.z;
+            const float d2 = dx * dx + dz * dz;
+            if (d2 >= treeSquared)
+                continue;
+            const Vector3f scale(tree.widthScale, tree.heightScale, tree.widthScale);
+            const AABB box(position + Scale(bounds.m_Center, scale), Scale(bounds.m_Extent, scale));
+            if (!IntersectAABBFrustum(box, frustum))
+                continue;
+            (d2 < meshSquared ? meshes : billboards).push_back(int64_t(i));
+        }
+        drawn += int64_t(meshes.size() + billboards.size());
+        benchmark::DoNotOptimize(meshes.data());
+        benchmark::DoNotOptimize(billboards.data());
+    }
+    state.SetItemsProcessed(drawn);
+}
+
+const bool s_TreeRenderRatio = BenchmarkTimesReporter::RegisterRatio("BM_TreeRenderPanningCamera", "BM_TreeBruteForceCulling");
+} // namespace
+
+BENCHMARK(BM_TreeRenderPanningCamera)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_TreeBruteForceCulling)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
