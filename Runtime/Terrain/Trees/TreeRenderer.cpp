@@ -204,7 +204,15 @@ TreeRenderer::TreeRenderer(TreeDatabase& database, const Vector3f& terrainPositi
         shader = FindTreeShader("Diffuse");
     }
     m_BillboardMaterial = Material::CreateMaterial(shader, kTreeRendererHideFlags);
+    BindAtlas();
     RebuildCellTree();
+}
+
+void TreeRenderer::BindAtlas()
+{
+    if (m_BillboardMaterial != nullptr && m_Imposter->GetAtlas() != nullptr &&
+        m_BillboardMaterial->HasProperty(s_TreeNames.mainTex))
+        m_BillboardMaterial->SetTexture(s_TreeNames.mainTex, m_Imposter->GetAtlas());
 }
 
 TreeRenderer::~TreeRenderer()
@@ -363,10 +371,8 @@ void TreeRenderer::Render(const ScriptableCullingParameters& camera, const Share
     globals.AddArrayProperty(s_TreeNames.lightDirections, kShaderParamVector, directions, kTreeLightCount);
     globals.AddArrayProperty(s_TreeNames.lightColors, kShaderParamVector, colors, kTreeLightCount);
 
-    m_Imposter->UpdateImposters(camera.m_Rotation.x, camera.m_Rotation.y);
-    if (m_BillboardMaterial != nullptr && m_Imposter->GetAtlas() != nullptr &&
-        m_BillboardMaterial->HasProperty(s_TreeNames.mainTex))
-        m_BillboardMaterial->SetTexture(s_TreeNames.mainTex, m_Imposter->GetAtlas());
+    if (m_Imposter->UpdateImposters(camera.m_Rotation.x, camera.m_Rotation.y))
+        BindAtlas();
     SetBillboardSheet(camera.m_Culling.m_Position, treeDistance * treeDistance);
 
     const int32_t material = InstanceIDOrZero(m_BillboardMaterial);

@@ -107,6 +107,8 @@ public:
 private:
     TreeCellSource MakeCellSource() const;
     void RebuildCellTree();
+    /// The billboard material draws from the imposter atlas.
+    void BindAtlas();
     void DestroyBillboardMeshes();
     void SetBillboardSheet(const Vector3f& cameraPosition, float treeDistanceSquared);
     void DrawNearBillboards(const ScriptableCullingParameters& camera, int32_t layer);
