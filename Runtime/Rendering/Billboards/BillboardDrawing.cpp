@@ -325,6 +325,26 @@ BillboardBatchManager& GetBillboardBatchManager()
     return s_Manager;
 }
 
+void AttachBillboardNodeData(const BillboardAsset& asset, float scaleX, float scaleY, float rotation,
+    float fourthParameter, BillboardNodeData* data, RenderNode& node)
+{
+    if (data != nullptr)
+    {
+        new (data) BillboardNodeData();
+        data->data = asset.GetSharedData();
+        data->scaleX = scaleX;
+        data->scaleY = scaleY;
+        data->rotation = rotation;
+        data->fourthParameter = fourthParameter;
+        node.m_CustomData = data;
+    }
+    // Without data the callbacks draw nothing for this node.
+    node.m_DrawCallback = &DrawBillboardNode;
+    node.m_BatchedDrawCallback = &DrawBillboardNodes;
+    node.m_CleanupCallback = &CleanupBillboardNode;
+    node.m_DrawFlags |= kRenderNodeDrawFlagBatchable;
+}
+
 void DrawBillboardNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t channelMask, int32_t)
 {
     GfxDevice* device = GetGfxDevice();

@@ -17,6 +17,7 @@
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/MemoryLabels.h"
 
+class BillboardAsset;
 class RenderNodeQueue;
 struct BillboardAssetData;
 struct RenderNode;
@@ -109,6 +110,10 @@ public:
 };
 BillboardBatchManager& GetBillboardBatchManager();
 
+/// Fills a node's billboard data (one reference on the asset's block; null `data` draws nothing)
+/// and its callbacks: what billboard renderers and tree billboards flatten into.
+void AttachBillboardNodeData(const BillboardAsset& asset, float scaleX, float scaleY, float rotation,
+    float fourthParameter, BillboardNodeData* data, RenderNode& node);
 /// The node callbacks: one node, a run of nodes, and the clean-up that drops the node's reference.
 void DrawBillboardNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t channelMask, int32_t subMeshIndex);
 void DrawBillboardNodes(const RenderNode* nodes, const RenderNodeList& list, uint32_t channelMask);

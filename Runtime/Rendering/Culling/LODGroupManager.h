@@ -59,6 +59,10 @@ struct LODGroupRecordSource
     int32_t instanceID = 0;
 };
 
+/// The levels and fade settings of a component: what its record is built from, and what the
+/// groups of terrain trees built from a prefab's component are registered with.
+LODGroupRecordSource MakeLODGroupRecordSource(const LODGroup& group);
+
 /// Writes the thresholds and fade parameters of one group into `record` (its forced mask is kept).
 void BuildLODGroupRecord(LODGroupData& record, const LODGroupRecordSource& source, LODGroup* group,
     const Vector3f& worldReferencePoint, float worldSize);

@@ -133,6 +133,11 @@ void LODGroupManager::UpdateLODGroupParameters(uint32_t index, LODGroup& group, 
 {
     if (index == 0 || index >= m_Groups.size())
         return;
+    BuildLODGroupRecord(m_Groups[index], MakeLODGroupRecordSource(group), &group, worldReferencePoint, worldSize);
+}
+
+LODGroupRecordSource MakeLODGroupRecordSource(const LODGroup& group)
+{
     LODGroupRecordSource source;
     source.lodCount = group.GetLODCount();
     const int32_t stored = source.lodCount < kMaximumLODLevels ? source.lodCount : kMaximumLODLevels;
@@ -147,7 +152,7 @@ void LODGroupManager::UpdateLODGroupParameters(uint32_t index, LODGroup& group, 
     source.animateCrossFading = group.GetAnimateCrossFading();
     source.endsInBillboard = LODManagerEndsInBillboard(group, stored);
     source.instanceID = group.GetInstanceID();
-    BuildLODGroupRecord(m_Groups[index], source, &group, worldReferencePoint, worldSize);
+    return source;
 }
 
 void LODGroupManager::UpdateChangedTransforms()

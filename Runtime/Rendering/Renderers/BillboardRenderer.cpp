@@ -28,25 +28,6 @@ struct BillboardAssetReferenceNames
     static constexpr const char* kTypeString = "PPtr<BillboardAsset>";
 };
 
-/// Fills the node's billboard data (one reference on the asset's block) and its callbacks.
-void AttachBillboardNodeData(const BillboardRenderer& renderer, BillboardNodeData* data, RenderNode& node)
-{
-    if (data != nullptr)
-    {
-        new (data) BillboardNodeData();
-        data->data = renderer.GetCachedAsset()->GetSharedData();
-        data->scaleX = renderer.GetScaleX();
-        data->scaleY = renderer.GetScaleY();
-        data->rotation = renderer.GetRotation();
-        data->fourthParameter = renderer.GetWindTime();
-        node.m_CustomData = data;
-    }
-    // Without data the callbacks draw nothing for this node.
-    node.m_DrawCallback = &DrawBillboardNode;
-    node.m_BatchedDrawCallback = &DrawBillboardNodes;
-    node.m_CleanupCallback = &CleanupBillboardNode;
-    node.m_DrawFlags |= kRenderNodeDrawFlagBatchable;
-}
 
 /// The renderer's material when it is one in memory (or loaded): what a node needs.
 bool HasResolvedMaterial(const BillboardRenderer& renderer)
@@ -99,7 +80,8 @@ void BuildBillboardRenderNodes(RenderBatchBuilder& builder)
                 builder.AppendNode();
             continue;
         }
-        AttachBillboardNodeData(renderer, data, node);
+        AttachBillboardNodeData(*renderer.GetCachedAsset(), renderer.GetScaleX(), renderer.GetScaleY(),
+            renderer.GetRotation(), renderer.GetWindTime(), data, node);
         ++builder.m_NodeCount;
     }
 }
@@ -172,7 +154,8 @@ uint32_t BillboardRenderer::AddAsRenderNode(RenderNodeQueue& queue, const Render
         return kNoRenderNode;
     const uint32_t index = FlattenRendererToRenderNode(queue, context);
     PageAllocatorCursor& cursor = context.m_PageCursor != nullptr ? *context.m_PageCursor : queue.GetPageCursor(0);
-    AttachBillboardNodeData(*this, AllocateFromPageCursor<BillboardNodeData>(cursor, 1), queue.GetNode(index));
+    AttachBillboardNodeData(*m_CachedAsset, m_ScaleX, m_ScaleY, m_Rotation, m_WindTime,
+        AllocateFromPageCursor<BillboardNodeData>(cursor, 1), queue.GetNode(index));
     return index;
 }
 

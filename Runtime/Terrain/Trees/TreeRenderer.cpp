@@ -19,6 +19,7 @@
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Rendering/Core/MeshIntermediateRenderer.h"
+#include "Runtime/Rendering/Culling/LODGroupManager.h"
 #include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/Materials/Material.h"
@@ -30,6 +31,7 @@
 #include "Runtime/Terrain/Trees/TreeDatabase.h"
 #include "Runtime/Terrain/Trees/TreeImposterRenderer.h"
 #include "Runtime/Terrain/Trees/TreePrototypeData.h"
+#include "Runtime/Terrain/Trees/TreeRenderNode.h"
 #include "Runtime/Terrain/Wind/WindManager.h"
 
 namespace
@@ -205,7 +207,10 @@ TreeRenderer::TreeRenderer(TreeDatabase& database, const Vector3f& terrainPositi
     }
     m_BillboardMaterial = Material::CreateMaterial(shader, kTreeRendererHideFlags);
     BindAtlas();
+    void* manager = AllocateMemoryForLabel(sizeof(LODGroupManager), alignof(LODGroupManager), kMemTerrain, __FILE__, __LINE__);
+    m_LODManager = new (manager) LODGroupManager(kMemTerrain);
     RebuildCellTree();
+    RebuildNodes();
 }
 
 void TreeRenderer::BindAtlas()
@@ -217,6 +222,12 @@ void TreeRenderer::BindAtlas()
 
 TreeRenderer::~TreeRenderer()
 {
+    ClearNodes();
+    if (m_LODManager != nullptr)
+    {
+        m_LODManager->~LODGroupManager();
+        FreeMemory(m_LODManager, kMemTerrain);
+    }
     DestroyBillboardMeshes();
     for (Mesh* mesh : m_NearBillboardMeshes)
         DestroyObjectInstance(mesh);
@@ -254,14 +265,18 @@ void TreeRenderer::RebuildCellTree()
 
 void TreeRenderer::OnTreesChanged()
 {
-    if (m_Database != nullptr)
-        RebuildCellTree();
+    if (m_Database == nullptr)
+        return;
+    RebuildCellTree();
+    m_NodesOutOfDate = true;
 }
 
 void TreeRenderer::UpdateTreeInstance(int32_t index)
 {
-    if (m_Database != nullptr && index >= 0 && size_t(index) < m_Database->GetInstances().size())
-        m_CellsOutOfDate = true;
+    if (m_Database == nullptr || index < 0 || size_t(index) >= m_Database->GetInstances().size())
+        return;
+    m_CellsOutOfDate = true;
+    UpdateLODTreeNodes(index);
 }
 
 void TreeRenderer::InjectTree()
@@ -271,8 +286,12 @@ void TreeRenderer::InjectTree()
     const int64_t index = int64_t(m_Database->GetInstances().size()) - 1;
     const TreeCellSource source = MakeCellSource();
     const TreeInstance& instance = m_Database->GetInstances()[size_t(index)];
+    m_InstanceNodes.push_back(-1);
     if (!source.IsMeshTree(instance))
+    {
+        CreateLODTreeNodes(index);
         return;
+    }
     // The cells drawn last frame may be freed by the rebuild: the list must not keep them.
     if (m_CellTree == nullptr || !m_CellTree->Insert(source, index))
         RebuildCellTree();
@@ -310,9 +329,26 @@ void TreeRenderer::Render(const ScriptableCullingParameters& camera, const Share
     if (m_Database == nullptr)
         return;
     if (m_CellsOutOfDate)
-    {
-        m_CellsOutOfDate = false;
         RebuildCellTree();
+    if (m_NodesOutOfDate)
+    {
+        m_NodesOutOfDate = false;
+        RebuildNodes();
+    }
+    // The trees' own LOD choice follows the global settings, biased by the terrain's multiplier.
+    if (const LODGroupManager* global = ::GetLODGroupManager())
+    {
+        m_LODManager->SetLODBias(global->GetLODBias() * m_LODBiasMultiplier);
+        m_LODManager->SetMaximumLODLevel(global->GetMaximumLODLevel());
+        m_LODManager->SetCrossFadeAnimationDuration(global->GetCrossFadeAnimationDuration());
+    }
+    if (layer != m_Layer)
+    {
+        for (size_t r = 0; r < m_LODRecords.size(); ++r)
+        {
+            m_LODRecords[r].node.m_Layer = layer;
+            m_LODNodes[r]->SetNodeLayer(layer);
+        }
     }
     m_Layer = layer;
     Plane frustum[6];

@@ -11,13 +11,19 @@
 #include <cstdint>
 
 #include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Rendering/Culling/CullingNode.h"
 #include "Runtime/Terrain/Trees/TreeBillboardCell.h"
 
+class BillboardAsset;
+class LODGroupManager;
 class Material;
 class Mesh;
+class TreeRenderNode;
+struct AABB;
 class TreeDatabase;
 class TreeImposterRenderer;
 struct ScriptableCullingParameters;
@@ -63,6 +69,14 @@ struct TreeMeshShaderInputs
 void FillTreeMeshSheet(ShaderParameterSheet& sheet, const TreeInstance& instance, const TreePrototypeData& prototype,
     const TreeMeshShaderInputs& inputs);
 
+/// A scene-node record of an LOD tree's node and whether it is hidden (a tree without width or
+/// height, or a billboard without its material): hidden records are kept but not culled.
+struct TreeNodeRecord
+{
+    CullingNode node;
+    bool hidden = false;
+};
+
 class TreeRenderer
 {
 public:
@@ -86,6 +100,13 @@ public:
     /// were built from them, so the cell tree is built again before the next frame.
     void UpdateTreeInstance(int32_t index);
 
+    /// The light probes baked for the terrain's trees: instance i below `count` samples probe
+    /// `first` + i; (−1, 0) for none.
+    void SetLightProbeRange(int32_t first, int32_t count);
+    /// Appends the records and world bounds of every LOD tree node that is not hidden, for the
+    /// camera's culling.
+    void CollectTreeRenderers(dynamic_array<CullingNode>& outNodes, dynamic_array<AABB>& outBounds) const;
+
     float GetLODBiasMultiplier() const { return m_LODBiasMultiplier; }
     void SetLODBiasMultiplier(float multiplier) { m_LODBiasMultiplier = multiplier; }
 
@@ -101,10 +122,40 @@ public:
     Material* GetBillboardMaterial() const { return m_BillboardMaterial; }
     const ShaderParameterSheet& GetBillboardSheet() const { return m_BillboardSheet; }
     const TreeImposterRenderer* GetImposter() const { return m_Imposter; }
+    /// The LOD trees' records (per instance its nodes one after another), their nodes and the
+    /// first record of each instance (−1: none).
+    const dynamic_array<TreeNodeRecord>& GetLODRecords() const { return m_LODRecords; }
+    const dynamic_array<TreeRenderNode*>& GetLODNodes() const { return m_LODNodes; }
+    const dynamic_array<int32_t>& GetInstanceNodes() const { return m_InstanceNodes; }
+    /// The LOD groups of the LOD trees, one an instance, selected for each camera by the culling.
+    const LODGroupManager* GetLODGroupManager() const { return m_LODManager; }
     /// The per-frame meshes of the near billboards (one per 16,384 trees).
     const dynamic_array<Mesh*>& GetNearBillboardMeshes() const { return m_NearBillboardMeshes; }
 
 private:
+    /// A MeshRenderer of an LOD tree's prefab: its mesh, its place in the prefab and the levels
+    /// it belongs to.
+    struct LODRendererEntry
+    {
+        int32_t renderer = 0;
+        Mesh* mesh = nullptr;
+        Matrix4x4f local = Matrix4x4f::identity;
+        uint8_t lodMask = 0;
+    };
+    /// Per prototype: its run of LOD renderers in the entry list and its billboard's asset.
+    struct PrototypeNodeData
+    {
+        uint32_t firstEntry = 0;
+        uint32_t entryCount = 0;
+        BillboardAsset* billboard = nullptr;
+    };
+
+    void PreparePrototypeNodeData();
+    void RebuildNodes();
+    void ClearNodes();
+    void CreateLODTreeNodes(int64_t instance);
+    void UpdateLODTreeNodes(int64_t instance);
+    void ApplyLightProbe(TreeRenderNode& node) const;
     TreeCellSource MakeCellSource() const;
     void RebuildCellTree();
     /// The billboard material draws from the imposter atlas.
@@ -131,4 +182,14 @@ private:
     bool m_CellsOutOfDate = false;
     TreeDistances m_Distances;
     float m_LODBiasMultiplier = 1.0f;
+    bool m_NodesOutOfDate = false;
+    LODGroupManager* m_LODManager = nullptr;
+    dynamic_array<PrototypeNodeData> m_PrototypeNodes{kMemTerrain};
+    dynamic_array<LODRendererEntry> m_LODEntries{kMemTerrain};
+    dynamic_array<TreeRenderNode*> m_LODNodes{kMemTerrain};
+    dynamic_array<TreeNodeRecord> m_LODRecords{kMemTerrain};
+    dynamic_array<AABB> m_LODBounds{kMemTerrain};
+    dynamic_array<int32_t> m_InstanceNodes{kMemTerrain};
+    int32_t m_LightProbeFirst = -1;
+    int32_t m_LightProbeCount = 0;
 };

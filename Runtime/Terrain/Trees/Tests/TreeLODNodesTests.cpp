@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
+#include "Runtime/Math/Geometry/AABB.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Rendering/Billboards/BillboardAsset.h"
+#include "Runtime/Rendering/Culling/LODGroup.h"
+#include "Runtime/Rendering/Culling/LODGroupManager.h"
+#include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
+#include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Renderers/BillboardRenderer.h"
+#include "Runtime/Rendering/Renderers/MeshFilter.h"
+#include "Runtime/Rendering/Renderers/MeshRenderer.h"
+#include "Runtime/Rendering/Shaders/Tests/ShaderTestSupport.h"
+#include "Runtime/Terrain/TerrainData/TerrainData.h"
+#include "Runtime/Terrain/Trees/TreeDatabase.h"
+#include "Runtime/Terrain/Trees/TreeRenderNode.h"
+#include "Runtime/Terrain/Trees/TreeRenderer.h"
+
+namespace
+{
+// An LOD tree prefab: a trunk renderer in levels 0 and 1, a crown renderer in level 0 only, and a
+// billboard as level 2, on a 100 × 100 terrain.
+class TreeLODNodesTest : public ShaderObjectTestBase
+{
+protected:
+    void SetUp() override
+    {
+        ShaderObjectTestBase::SetUp();
+        m_Terrain = static_cast<TerrainData*>(CreateObjectOfType(TerrainData::GetClassTypeRecord()));
+        m_Terrain->GetHeightmap().SetResolution(33);
+        m_Terrain->GetHeightmap().SetSize(Vector3f(100.0f, 10.0f, 100.0f));
+        Shader* shader = MakeParsedShader("Nature/SpeedTree", {RunnableShaderTestSubShader()});
+        m_Material = Material::CreateMaterial(shader, 0);
+        m_Mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
+        m_Mesh->SetBounds(AABB(Vector3f(0.0f, 3.0f, 0.0f), Vector3f(1.0f, 3.0f, 1.0f)));
+
+        m_Prefab = &MakeGameObject("Fir", {"Transform", "LODGroup"});
+        GameObject& trunk = MakePart("Trunk", Vector3f(0.0f, 0.0f, 0.0f));
+        GameObject& crown = MakePart("Crown", Vector3f(0.0f, 2.0f, 0.0f));
+        GameObject& board = MakeGameObject("Board", {"Transform", "BillboardRenderer"});
+        m_Asset = static_cast<BillboardAsset*>(CreateObjectOfType(BillboardAsset::GetClassTypeRecord()));
+        m_Asset->SetMaterial(m_Material->GetInstanceID());
+        auto& billboard = ComponentOf<BillboardRenderer>(board);
+        billboard.SetBillboard(m_Asset->GetInstanceID());
+        const int32_t trunkID = ComponentOf<MeshRenderer>(trunk).GetInstanceID();
+        const int32_t crownID = ComponentOf<MeshRenderer>(crown).GetInstanceID();
+        LOD levels[3];
+        levels[0].screenRelativeHeight = 0.5f;
+        levels[0].renderers.push_back(trunkID);
+        levels[0].renderers.push_back(crownID);
+        levels[1].screenRelativeHeight = 0.2f;
+        levels[1].renderers.push_back(trunkID);
+        levels[2].screenRelativeHeight = 0.05f;
+        levels[2].renderers.push_back(billboard.GetInstanceID());
+        ComponentOf<LODGroup>(*m_Prefab).SetLODs(levels, 3);
+
+        TreePrototype prototype;
+        prototype.prefab.m_InstanceID = m_Prefab->GetInstanceID();
+        LogCapture log;
+        Trees().SetTreePrototypes(&prototype, 1);
+        ASSERT_EQ(Trees().GetPrototypeData()[0].kind, kTreePrototypeLODTree);
+    }
+    void TearDown() override
+    {
+        m_Renderer.reset();
+        DestroyObjectInstance(m_Terrain);
+        for (GameObject* gameObject : m_GameObjects)
+            DestroyObject(gameObject);
+        for (Object* object : std::initializer_list<Object*> {m_Asset, m_Material, m_Mesh})
+            DestroyObjectInstance(object);
+        ShaderObjectTestBase::TearDown();
+    }
+    GameObject& MakeGameObject(const char* name, std::initializer_list<const char*> components)
+    {
+        GameObject& gameObject = CreateGameObject(name, components);
+        m_GameObjects.push_back(&gameObject);
+        return gameObject;
+    }
+    GameObject& MakePart(const char* name, const Vector3f& local)
+    {
+        GameObject& part = MakeGameObject(name, {"Transform", "MeshFilter", "MeshRenderer"});
+        part.GetTransform()->SetLocalPosition(local);
+        ComponentOf<MeshFilter>(part).SetSharedMesh(m_Mesh->GetInstanceID());
+        auto& renderer = ComponentOf<MeshRenderer>(part);
+        renderer.SetMaterialCount(1);
+        renderer.SetMaterial(m_Material->GetInstanceID(), 0);
+        return part;
+    }
+    template<class Kind>
+    static Kind& ComponentOf(GameObject& gameObject)
+    {
+        return *static_cast<Kind*>(FindComponentOfType(gameObject, *Kind::GetClassTypeRecord()));
+    }
+    TreeDatabase& Trees() { return m_Terrain->GetTreeDatabase(); }
+    void AddTree(float x, float z, float width = 1.0f)
+    {
+        TreeInstance tree;
+        tree.position = Vector3f(x, 0.0f, z);
+        tree.widthScale = width;
+        tree.heightScale = 2.0f;
+        tree.rotation = 0.5f;
+        Trees().GetInstances().push_back(tree);
+    }
+    TreeRenderer& Renderer()
+    {
+        if (!m_Renderer)
+        {
+            // No billboard shader is registered: the renderer reports it and draws on.
+            LogCapture log;
+            m_Renderer = std::make_unique<TreeRenderer>(Trees(), Vector3f(0, 0, 0));
+        }
+        return *m_Renderer;
+    }
+
+    TerrainData* m_Terrain = nullptr;
+    Material* m_Material = nullptr;
+    Mesh* m_Mesh = nullptr;
+    BillboardAsset* m_Asset = nullptr;
+    GameObject* m_Prefab = nullptr;
+    std::unique_ptr<TreeRenderer> m_Renderer;
+    std::vector<GameObject*> m_GameObjects;
+};
+} // namespace
+
+// A renderer in several levels is one node with all their bits; the billboard is the last level's.
+TEST_F(TreeLODNodesTest, EachTreeHasOneNodeARendererWithTheMaskOfAllItsLevels)
+{
+    AddTree(0.25f, 0.25f);
+    AddTree(0.75f, 0.5f);
+    TreeRenderer& renderer = Renderer();
+    const dynamic_array<TreeNodeRecord>& records = renderer.GetLODRecords();
+    ASSERT_EQ(records.size(), 6u) << "trunk, crown and billboard for each tree";
+    ASSERT_EQ(renderer.GetInstanceNodes().size(), 2u);
+    EXPECT_EQ(renderer.GetInstanceNodes()[0], 0);
+    EXPECT_EQ(renderer.GetInstanceNodes()[1], 3);
+    ASSERT_NE(renderer.GetLODGroupManager(), nullptr);
+    EXPECT_EQ(renderer.GetLODGroupManager()->GetGroupCount(), 3u) << "the dummy entry and one group a tree";
+    const uint8_t masks[3] = {0x3, 0x1, 0x4};
+    const TreeRenderNodeKind kinds[3] = {kTreeNodeLODMesh, kTreeNodeLODMesh, kTreeNodeLODBillboard};
+    for (size_t r = 0; r < records.size(); ++r)
+    {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(records[r].node.m_LodMask, masks[r % 3]);
+        EXPECT_EQ(records[r].node.GetLodGroupIndex(), uint32_t(1 + r / 3));
+        EXPECT_EQ(records[r].node.m_LodDataIndex, uint16_t(renderer.GetLODGroupManager()->GetLODDataIndex()));
+        EXPECT_FALSE(records[r].hidden);
+        EXPECT_EQ(renderer.GetLODNodes()[r]->GetKind(), kinds[r % 3]);
+        EXPECT_EQ(renderer.GetLODNodes()[r]->GetInstance(), int64_t(r / 3));
+    }
+    // The group stands at the tree, as large as its taller side times the group's size.
+    const LODGroupData& group = renderer.GetLODGroupManager()->GetGroup(2);
+    EXPECT_FLOAT_EQ(group.worldReferencePoint.x, 75.0f);
+    EXPECT_FLOAT_EQ(group.worldReferencePoint.z, 50.0f);
+    EXPECT_FLOAT_EQ(group.worldSize, 2.0f * ComponentOf<LODGroup>(*m_Prefab).GetSize());
+    // The crown keeps its place in the prefab, scaled with the tree.
+    const Matrix4x4f& crown = renderer.GetLODNodes()[4]->GetRendererData().m_WorldMatrix;
+    EXPECT_NEAR(crown.GetColumn(3).y, 4.0f, 1e-4f);
+    // The billboard takes the tree's size and turn.
+    const TreeRenderNode& board = *renderer.GetLODNodes()[5];
+    EXPECT_EQ(board.GetBillboardAsset(), m_Asset);
+    EXPECT_FLOAT_EQ(board.GetBillboardHeight(), 2.0f);
+    EXPECT_FLOAT_EQ(board.GetBillboardRotation(), 0.5f);
+
+    dynamic_array<CullingNode> nodes(kMemTempAlloc);
+    dynamic_array<AABB> bounds(kMemTempAlloc);
+    renderer.CollectTreeRenderers(nodes, bounds);
+    ASSERT_EQ(nodes.size(), 6u);
+    ASSERT_EQ(bounds.size(), 6u);
+    EXPECT_FLOAT_EQ(bounds[3].m_Center.x, 75.0f);
+    EXPECT_FLOAT_EQ(bounds[3].m_Extent.y, 8.0f) << "trunk and crown span 0 to 8: half of it times the height scale 2";
+}
+
+// A tree without width keeps its nodes but none of them reaches the culling; an edit that gives
+// it width back shows them again, and moves the crown with the prefab's place kept.
+TEST_F(TreeLODNodesTest, AZeroWidthTreeHasHiddenRecordsUntilAnEditGivesItWidth)
+{
+    AddTree(0.25f, 0.25f, 0.0f);
+    TreeRenderer& renderer = Renderer();
+    ASSERT_EQ(renderer.GetLODRecords().size(), 3u);
+    for (const TreeNodeRecord& record : renderer.GetLODRecords())
+        EXPECT_TRUE(record.hidden);
+    dynamic_array<CullingNode> nodes(kMemTempAlloc);
+    dynamic_array<AABB> bounds(kMemTempAlloc);
+    renderer.CollectTreeRenderers(nodes, bounds);
+    EXPECT_TRUE(nodes.empty());
+
+    Trees().GetInstances()[0].widthScale = 1.0f;
+    Trees().GetInstances()[0].heightScale = 1.0f;
+    renderer.UpdateTreeInstance(0);
+    for (const TreeNodeRecord& record : renderer.GetLODRecords())
+        EXPECT_FALSE(record.hidden);
+    renderer.CollectTreeRenderers(nodes, bounds);
+    EXPECT_EQ(nodes.size(), 3u);
+    const Matrix4x4f& crown = renderer.GetLODNodes()[1]->GetRendererData().m_WorldMatrix;
+    EXPECT_NEAR(crown.GetColumn(3).y, 2.0f, 1e-4f) << "the crown 2 up in the prefab at height scale 1";
+}
+
+TEST_F(TreeLODNodesTest, TheLightProbeRangeGivesProbesToTheFirstCountInstancesOnly)
+{
+    for (float x : {0.1f, 0.3f, 0.5f})
+        AddTree(x, 0.5f);
+    TreeRenderer& renderer = Renderer();
+    renderer.SetLightProbeRange(10, 2);
+    for (const TreeRenderNode* node : renderer.GetLODNodes())
+    {
+        SCOPED_TRACE(node->GetInstance());
+        const RendererData& data = node->GetRendererData();
+        if (data.GetLightProbeUsage() == 0)
+            continue;
+        const bool fixed = (data.m_FlagsA & kRendererFixedLightProbeIndex) != 0;
+        EXPECT_EQ(fixed, node->GetInstance() < 2);
+        EXPECT_EQ(data.m_LightProbeHint, fixed ? int32_t(10 + node->GetInstance()) : -1);
+    }
+    renderer.SetLightProbeRange(-1, 0);
+    for (const TreeRenderNode* node : renderer.GetLODNodes())
+        EXPECT_EQ(node->GetRendererData().m_FlagsA & kRendererFixedLightProbeIndex, 0);
+}
+
+// An asset whose material is gone leaves the billboard node hidden.
+TEST_F(TreeLODNodesTest, ABillboardWithoutItsMaterialIsHidden)
+{
+    AddTree(0.25f, 0.25f);
+    m_Asset->SetMaterial(0);
+    const dynamic_array<TreeNodeRecord>& records = Renderer().GetLODRecords();
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_FALSE(records[0].hidden);
+    EXPECT_TRUE(records[2].hidden);
+}
+
+TEST_F(TreeLODNodesTest, ATreeAddedLaterGetsItsNodesAndAChangeRebuildsThemAtTheNextFrame)
+{
+    AddTree(0.25f, 0.25f);
+    TreeRenderer& renderer = Renderer();
+    AddTree(0.5f, 0.5f);
+    renderer.InjectTree();
+    EXPECT_EQ(renderer.GetLODRecords().size(), 6u);
+    EXPECT_EQ(renderer.GetInstanceNodes()[1], 3);
+    Trees().GetInstances().pop_back();
+    renderer.OnTreesChanged();
+    EXPECT_EQ(renderer.GetLODRecords().size(), 6u) << "the nodes wait for the next frame";
+    ScriptableCullingParameters camera {};
+    renderer.Render(camera, nullptr, 0, 7, 100.0f, 50.0f, 5.0f);
+    EXPECT_EQ(renderer.GetLODRecords().size(), 3u);
+    for (const TreeNodeRecord& record : renderer.GetLODRecords())
+        EXPECT_EQ(record.node.m_Layer, 7) << "the frame's layer";
+}

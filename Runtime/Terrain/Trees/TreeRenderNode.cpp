@@ -1,0 +1,90 @@
+#include "Runtime/Terrain/Trees/TreeRenderNode.h"
+
+#include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
+#include "Runtime/Math/Geometry/AABB.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Rendering/Billboards/BillboardAsset.h"
+#include "Runtime/Rendering/Billboards/BillboardDrawing.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Renderers/MeshRenderer.h"
+
+namespace
+{
+// Batchable, never statically batched: the flags of a mesh node.
+constexpr uint32_t kTreeMeshNodeDrawFlags = kRenderNodeDrawFlagBatchable | kRenderNodeDrawFlagNotStaticBatched;
+} // namespace
+
+void* TreeRenderNode::operator new(size_t size)
+{
+    return AllocateMemoryForLabel(size, alignof(TreeRenderNode), kMemTerrain, __FILE__, __LINE__);
+}
+
+void TreeRenderNode::operator delete(void* block)
+{
+    FreeMemory(block, kMemTerrain);
+}
+
+TreeRenderNode::TreeRenderNode(TreeRenderNodeKind kind, int64_t instance, int32_t layer)
+    : m_Kind(kind), m_Instance(instance), m_NodeLayer(layer)
+{
+}
+
+int32_t TreeRenderNode::GetMaterialID(int32_t index) const
+{
+    return index >= 0 && size_t(index) < m_Materials.size() ? m_Materials[size_t(index)] : 0;
+}
+
+void TreeRenderNode::SetMaterials(const int32_t* materialIDs, size_t count)
+{
+    m_Materials.resize_uninitialized(count);
+    for (size_t i = 0; i < count; ++i)
+        m_Materials[i] = materialIDs[i];
+}
+
+void TreeRenderNode::SetBillboard(BillboardAsset* asset, float width, float height, float rotation)
+{
+    m_Billboard = asset;
+    m_Width = width;
+    m_Height = height;
+    m_Rotation = rotation;
+}
+
+void TreeRenderNode::SetWorld(const Matrix4x4f& matrix, const AABB& localBounds, const AABB& worldBounds)
+{
+    RendererData& data = GetRendererData();
+    data.m_LocalBounds = localBounds;
+    data.m_WorldMatrix = matrix;
+    data.m_TransformType = uint32_t(ComputeTransformScaleKind(matrix));
+    data.m_WorldBounds = worldBounds;
+}
+
+void TreeRenderNode::SetLightProbeUsage(uint32_t usage)
+{
+    RendererData& data = GetRendererData();
+    data.m_FlagsB = uint8_t((data.m_FlagsB & ~kRendererLightProbeUsageMask) | (usage & kRendererLightProbeUsageMask));
+}
+
+uint32_t TreeRenderNode::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeFlattenContext& context)
+{
+    if (m_Kind == kTreeNodeLODBillboard)
+    {
+        if (m_Billboard == nullptr)
+            return kNoRenderNode;
+        const uint32_t index = FlattenRendererToRenderNode(queue, context);
+        PageAllocatorCursor& cursor = context.m_PageCursor != nullptr ? *context.m_PageCursor : queue.GetPageCursor(0);
+        AttachBillboardNodeData(*m_Billboard, m_Width, m_Height, m_Rotation, 0.0f,
+            AllocateFromPageCursor<BillboardNodeData>(cursor, 1), queue.GetNode(index));
+        return index;
+    }
+    if (m_Mesh == nullptr)
+        return kNoRenderNode;
+    PrepareMeshForDrawing(*m_Mesh);
+    const uint32_t index = FlattenRendererToRenderNode(queue, context);
+    RenderNode& node = queue.GetNode(index);
+    PageAllocatorCursor& cursor = context.m_PageCursor != nullptr ? *context.m_PageCursor : queue.GetPageCursor(0);
+    if (AttachMeshDrawDataToNode(*m_Mesh, nullptr, 0, cursor, node))
+        node.m_DrawFlags = kTreeMeshNodeDrawFlags;
+    return index;
+}

@@ -1,0 +1,266 @@
+// The tree renderer's LOD trees: one render node per distinct MeshRenderer of the prefab's LOD
+// group and one for its billboard, per instance, with their scene-node records, and one LOD group
+// an instance in the renderer's own LOD group manager.
+#include <algorithm>
+
+#include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
+#include "Runtime/Math/Geometry/AABB.h"
+#include "Runtime/Objects/BaseLevels/StoredReference.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Rendering/Billboards/BillboardAsset.h"
+#include "Runtime/Rendering/Culling/LODGroup.h"
+#include "Runtime/Rendering/Culling/LODGroupManager.h"
+#include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Renderers/BillboardRenderer.h"
+#include "Runtime/Rendering/Renderers/MeshRenderer.h"
+#include "Runtime/Terrain/Trees/TreeDatabase.h"
+#include "Runtime/Terrain/Trees/TreePrototypeData.h"
+#include "Runtime/Terrain/Trees/TreeRenderNode.h"
+#include "Runtime/Terrain/Trees/TreeRenderer.h"
+
+namespace
+{
+template<class T>
+T* ResolveTreeObject(int32_t instanceID)
+{
+    return static_cast<T*>(ResolveReferenceOfClass(instanceID, T::GetClassTypeRecord()));
+}
+
+/// The tree's world box: its prototype's bounds scaled by (width, height, width) at its place.
+AABB TreeWorldBox(const TreePrototypeData& prototype, const TreeInstance& instance, const Vector3f& position)
+{
+    const Vector3f scale(instance.widthScale, instance.heightScale, instance.widthScale);
+    return AABB(position + Scale(prototype.bounds.m_Center, scale), Scale(prototype.bounds.m_Extent, scale));
+}
+
+float TreeLODGroupSize(const TreePrototypeData& prototype, const TreeInstance& instance, const LODGroup& group)
+{
+    const float height = instance.heightScale * prototype.scale.y;
+    const float width = instance.widthScale * std::max(prototype.scale.x, prototype.scale.z);
+    return std::max(height, width) * group.GetSize();
+}
+
+bool TreeIsHidden(const TreeInstance& instance)
+{
+    return instance.widthScale == 0.0f || instance.heightScale == 0.0f;
+}
+} // namespace
+
+void TreeRenderer::PreparePrototypeNodeData()
+{
+    m_LODEntries.clear();
+    const dynamic_array<TreePrototypeData>& prototypes = m_Database->GetPrototypeData();
+    m_PrototypeNodes.resize_initialized(prototypes.size(), PrototypeNodeData());
+    for (size_t p = 0; p < prototypes.size(); ++p)
+    {
+        PrototypeNodeData& data = m_PrototypeNodes[p];
+        data = PrototypeNodeData();
+        data.firstEntry = uint32_t(m_LODEntries.size());
+        const TreePrototypeData& prototype = prototypes[p];
+        const LODGroup* group = prototype.kind == kTreePrototypeLODTree ? ResolveTreeObject<LODGroup>(prototype.lodGroup)
+                                                                        : nullptr;
+        if (group == nullptr)
+            continue;
+        const int32_t levels = std::min(group->GetLODCount(), kMaximumLODLevels);
+        for (int32_t level = 0; level < levels; ++level)
+            for (int32_t id : group->GetLOD(level).renderers)
+            {
+                const auto* renderer = ResolveTreeObject<MeshRenderer>(id);
+                if (renderer == nullptr)
+                    continue;
+                // A renderer listed in several levels is one node that belongs to all of them.
+                auto first = m_LODEntries.begin() + data.firstEntry;
+                auto found = std::find_if(first, m_LODEntries.end(), [id](const LODRendererEntry& e) { return e.renderer == id; });
+                if (found == m_LODEntries.end())
+                {
+                    LODRendererEntry entry;
+                    entry.renderer = id;
+                    entry.mesh = ResolveTreeObject<Mesh>(renderer->GetCachedMeshID());
+                    if (const Transform* transform = renderer->GetGameObjectPtr() != nullptr
+                            ? renderer->GetGameObjectPtr()->GetTransform()
+                            : nullptr)
+                        entry.local.SetTRS(transform->GetLocalPosition(), transform->GetLocalRotation(),
+                            transform->GetLocalScale());
+                    m_LODEntries.push_back(entry);
+                    found = m_LODEntries.end() - 1;
+                }
+                found->lodMask = uint8_t(found->lodMask | (1u << level));
+            }
+        data.entryCount = uint32_t(m_LODEntries.size()) - data.firstEntry;
+        if (const auto* billboard = ResolveTreeObject<BillboardRenderer>(prototype.billboardRenderer))
+            data.billboard = billboard->GetCachedAsset();
+    }
+}
+
+void TreeRenderer::RebuildNodes()
+{
+    ClearNodes();
+    PreparePrototypeNodeData();
+    const dynamic_array<TreeInstance>& instances = m_Database->GetInstances();
+    m_LODManager->Reserve(instances.size() + 1);
+    m_InstanceNodes.resize_initialized(instances.size(), -1);
+    for (size_t i = 0; i < instances.size(); ++i)
+        CreateLODTreeNodes(int64_t(i));
+}
+
+void TreeRenderer::ClearNodes()
+{
+    for (TreeRenderNode* node : m_LODNodes)
+        delete node;
+    m_LODNodes.clear();
+    m_LODRecords.clear();
+    m_LODBounds.clear();
+    m_InstanceNodes.clear();
+    if (m_LODManager != nullptr)
+        m_LODManager->Clear();
+}
+
+void TreeRenderer::CreateLODTreeNodes(int64_t index)
+{
+    const TreeInstance& instance = m_Database->GetInstances()[size_t(index)];
+    const dynamic_array<TreePrototypeData>& prototypes = m_Database->GetPrototypeData();
+    if (instance.index < 0 || size_t(instance.index) >= prototypes.size() ||
+        size_t(instance.index) >= m_PrototypeNodes.size())
+        return;
+    const TreePrototypeData& prototype = prototypes[size_t(instance.index)];
+    const LODGroup* group =
+        prototype.kind == kTreePrototypeLODTree ? ResolveTreeObject<LODGroup>(prototype.lodGroup) : nullptr;
+    if (group == nullptr)
+        return;
+    const PrototypeNodeData& data = m_PrototypeNodes[size_t(instance.index)];
+    m_InstanceNodes[size_t(index)] = int32_t(m_LODRecords.size());
+
+    const bool hidden = TreeIsHidden(instance);
+    const Vector3f position = MakeCellSource().WorldPosition(instance);
+    const uint32_t groupIndex =
+        m_LODManager->AddLODGroupRecord(MakeLODGroupRecordSource(*group), position, TreeLODGroupSize(prototype, instance, *group));
+    const AABB box = TreeWorldBox(prototype, instance, position);
+    const AABB local(box.m_Center - position, box.m_Extent);
+    const Matrix4x4f placement = prototype.GetInstanceMatrix(position, instance);
+    auto addRecord = [&](TreeRenderNode* node, uint8_t mask, bool nodeHidden) {
+        TreeNodeRecord record;
+        record.node = CullingNode(node, node->GetLayer());
+        record.node.m_LodDataIndex = uint16_t(m_LODManager->GetLODDataIndex());
+        record.node.SetLodGroupIndex(groupIndex);
+        record.node.m_LodMask = groupIndex != 0 ? mask : 0;
+        record.node.SetShadowCastingMode(node->GetShadowCastingMode());
+        record.hidden = nodeHidden;
+        m_LODNodes.push_back(node);
+        m_LODRecords.push_back(record);
+        m_LODBounds.push_back(box);
+    };
+
+    for (uint32_t e = 0; e < data.entryCount; ++e)
+    {
+        const LODRendererEntry& entry = m_LODEntries[data.firstEntry + e];
+        const auto* renderer = ResolveTreeObject<MeshRenderer>(entry.renderer);
+        if (entry.mesh == nullptr || renderer == nullptr)
+            continue;
+        auto* node = new TreeRenderNode(kTreeNodeLODMesh, index, m_Layer < 0 ? 0 : m_Layer);
+        const int32_t materialCount = renderer->GetMaterialCount();
+        node->Initialize(placement * entry.local, local, materialCount > 0 ? renderer->GetMaterial(0) : 0, node->GetLayer(),
+            CullingNode::kNewNodeSceneMask, renderer->GetShadowCastingMode(), renderer->GetRendererData().GetReceiveShadows());
+        dynamic_array<int32_t> materials(kMemTempAlloc);
+        for (int32_t m = 0; m < materialCount; ++m)
+            materials.push_back(renderer->GetMaterial(m));
+        node->SetMaterials(materials.data(), materials.size());
+        node->SetMesh(entry.mesh);
+        node->SetPrefabLocal(entry.local);
+        node->SetWorld(placement * entry.local, local, box);
+        node->SetLightProbeUsage(renderer->GetRendererData().GetLightProbeUsage() != 0 ? 1u : 0u);
+        ApplyLightProbe(*node);
+        addRecord(node, entry.lodMask, hidden);
+    }
+
+    const auto* billboardRenderer = ResolveTreeObject<BillboardRenderer>(prototype.billboardRenderer);
+    if (billboardRenderer != nullptr && data.billboard != nullptr)
+    {
+        auto* node = new TreeRenderNode(kTreeNodeLODBillboard, index, m_Layer < 0 ? 0 : m_Layer);
+        const Vector3f scale(prototype.scale.x * instance.widthScale, prototype.scale.y * instance.heightScale,
+            prototype.scale.z * instance.widthScale);
+        const Matrix4x4f upright = prototype.GetInstanceMatrixUnrotated(position, instance);
+        node->Initialize(upright, local, data.billboard->GetMaterial(), node->GetLayer(), CullingNode::kNewNodeSceneMask,
+            billboardRenderer->GetShadowCastingMode(), billboardRenderer->GetRendererData().GetReceiveShadows());
+        node->SetBillboard(data.billboard, scale.x, scale.y, instance.rotation);
+        node->SetWorld(upright, local, box);
+        node->SetLightProbeUsage(billboardRenderer->GetRendererData().GetLightProbeUsage() == 1 ? 1u : 0u);
+        ApplyLightProbe(*node);
+        const bool noMaterial = ResolveTreeObject<Material>(data.billboard->GetMaterial()) == nullptr;
+        const int32_t levels = std::min(group->GetLODCount(), kMaximumLODLevels);
+        addRecord(node, uint8_t(levels > 0 ? 1u << (levels - 1) : 0u), hidden || noMaterial);
+    }
+}
+
+void TreeRenderer::UpdateLODTreeNodes(int64_t index)
+{
+    const int32_t first = size_t(index) < m_InstanceNodes.size() ? m_InstanceNodes[size_t(index)] : -1;
+    if (first < 0)
+        return;
+    const TreeInstance& instance = m_Database->GetInstances()[size_t(index)];
+    const TreePrototypeData& prototype = m_Database->GetPrototypeData()[size_t(instance.index)];
+    const LODGroup* group = ResolveTreeObject<LODGroup>(prototype.lodGroup);
+    const Vector3f position = MakeCellSource().WorldPosition(instance);
+    const AABB box = TreeWorldBox(prototype, instance, position);
+    const AABB local(box.m_Center - position, box.m_Extent);
+    const bool hidden = TreeIsHidden(instance);
+    for (size_t r = size_t(first); r < m_LODRecords.size() && m_LODNodes[r]->GetInstance() == index; ++r)
+    {
+        TreeRenderNode& node = *m_LODNodes[r];
+        TreeNodeRecord& record = m_LODRecords[r];
+        const uint32_t groupIndex = record.node.GetLodGroupIndex();
+        if (group != nullptr && groupIndex != 0)
+            m_LODManager->UpdateLODGroupRecord(
+                groupIndex, MakeLODGroupRecordSource(*group), position, TreeLODGroupSize(prototype, instance, *group));
+        if (node.GetKind() == kTreeNodeLODBillboard)
+        {
+            node.SetBillboard(node.GetBillboardAsset(), prototype.scale.x * instance.widthScale,
+                prototype.scale.y * instance.heightScale, instance.rotation);
+            node.SetWorld(prototype.GetInstanceMatrixUnrotated(position, instance), local, box);
+            record.hidden = hidden || ResolveTreeObject<Material>(node.GetBillboardAsset()->GetMaterial()) == nullptr;
+        }
+        else
+        {
+            // An edit keeps the renderer's place within the prefab, as creation gives it.
+            const Matrix4x4f local0 = node.GetPrefabLocal();
+            node.SetWorld(prototype.GetInstanceMatrix(position, instance) * local0, local, box);
+            record.hidden = hidden;
+        }
+        m_LODBounds[r] = box;
+    }
+}
+
+void TreeRenderer::ApplyLightProbe(TreeRenderNode& node) const
+{
+    RendererData& data = node.GetRendererData();
+    if (data.GetLightProbeUsage() == 0)
+        return;
+    const bool explicitProbe = m_LightProbeFirst >= 0 && node.GetInstance() < int64_t(m_LightProbeCount);
+    data.m_LightProbeHint = explicitProbe ? int32_t(m_LightProbeFirst + node.GetInstance()) : -1;
+    data.m_FlagsA = uint8_t(explicitProbe ? (data.m_FlagsA | kRendererFixedLightProbeIndex)
+                                          : (data.m_FlagsA & ~kRendererFixedLightProbeIndex));
+}
+
+void TreeRenderer::SetLightProbeRange(int32_t first, int32_t count)
+{
+    if (first == m_LightProbeFirst && count == m_LightProbeCount)
+        return;
+    m_LightProbeFirst = first;
+    m_LightProbeCount = count;
+    for (TreeRenderNode* node : m_LODNodes)
+        ApplyLightProbe(*node);
+}
+
+void TreeRenderer::CollectTreeRenderers(dynamic_array<CullingNode>& outNodes, dynamic_array<AABB>& outBounds) const
+{
+    outNodes.reserve(outNodes.size() + m_LODRecords.size());
+    outBounds.reserve(outBounds.size() + m_LODRecords.size());
+    for (size_t r = 0; r < m_LODRecords.size(); ++r)
+    {
+        if (m_LODRecords[r].hidden)
+            continue;
+        outNodes.push_back(m_LODRecords[r].node);
+        outBounds.push_back(m_LODBounds[r]);
+    }
+}
