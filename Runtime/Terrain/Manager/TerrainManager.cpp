@@ -9,8 +9,11 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/GameObject/ApplyLoadedStateQueue.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Rendering/Culling/CullingNode.h"
 #include "Runtime/Rendering/Culling/CullingParameters.h"
+#include "Runtime/Rendering/Culling/LODGroupManager.h"
 #include "Runtime/Rendering/Lighting/Lightmaps/SceneIndexRange.h"
 #include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
 #include "Runtime/Rendering/Lighting/LightManager.h"
@@ -52,6 +55,12 @@ void CollectTreeLights(uint32_t layer, dynamic_array<const SharedLightData*>& ou
     for (const SharedLightData* light : manager->GetLights())
         if (light->m_Type == kLightDirectional && (light->m_CullingMask & (1u << (layer & 31))) != 0)
             outLights.push_back(light);
+}
+
+bool DrawsTrees(const Terrain& terrain)
+{
+    return (terrain.GetEditorRenderFlags() & Terrain::kRenderTrees) != 0 && terrain.GetDrawTreesAndFoliage() &&
+        double(terrain.GetTreeDistance()) > kMinimumDrawDistance;
 }
 
 bool DrawsPatches(const Terrain& terrain)
@@ -228,13 +237,39 @@ void TerrainManager::CullAllTerrains(const ScriptableCullingParameters& camera, 
             double(terrain.GetDetailObjectDistance()) > kMinimumDrawDistance)
             entry.renderers->details->Render(camera, layer, terrain.GetCollectDetailPatches(),
                 terrain.GetDetailObjectDistance(), terrain.GetDetailObjectDensity());
-        if ((terrain.GetEditorRenderFlags() & Terrain::kRenderTrees) != 0 && terrain.GetDrawTreesAndFoliage() &&
-            double(terrain.GetTreeDistance()) > kMinimumDrawDistance)
+        if (DrawsTrees(terrain))
         {
             CollectTreeLights(uint32_t(layer), lights);
             entry.renderers->trees->Render(camera, lights.data(), lights.size(), layer, terrain.GetTreeDistance(),
                 terrain.GetTreeBillboardDistance(), terrain.GetTreeCrossFadeLength());
         }
+    }
+}
+
+void TerrainManager::AddTreeSceneNodes(const CullingCameraKey& camera, dynamic_array<CullingNode>& outNodes,
+    dynamic_array<AABB>& outBounds)
+{
+    for (Terrain* terrain : m_ActiveTerrains)
+        if (DrawsTrees(*terrain))
+            if (TerrainCameraRenderers* set = terrain->GetCameraRenderers(camera, false))
+                set->trees->CollectTreeRenderers(outNodes, outBounds);
+}
+
+void TerrainManager::CollectTreeLODGroupManagers(const CullingCameraKey& camera,
+    dynamic_array<LODGroupManager*>& inOutManagers)
+{
+    for (Terrain* terrain : m_ActiveTerrains)
+    {
+        if (!DrawsTrees(*terrain))
+            continue;
+        TerrainCameraRenderers* set = terrain->GetCameraRenderers(camera, false);
+        const LODGroupManager* manager = set != nullptr ? set->trees->GetLODGroupManager() : nullptr;
+        if (manager == nullptr || manager->GetLODDataIndex() < 0)
+            continue;
+        const size_t index = size_t(manager->GetLODDataIndex());
+        if (index >= inOutManagers.size())
+            inOutManagers.resize_initialized(index + 1, nullptr);
+        inOutManagers[index] = const_cast<LODGroupManager*>(manager);
     }
 }
 

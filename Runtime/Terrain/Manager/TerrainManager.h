@@ -9,9 +9,12 @@
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 
+class LODGroupManager;
 class Terrain;
 class TerrainRenderer;
+struct AABB;
 struct CullingCameraKey;
+struct CullingNode;
 struct TerrainCameraRenderers;
 
 class TerrainManager final : public TerrainModuleInterface
@@ -50,6 +53,13 @@ public:
     /// Every active terrain's movable indices at least the ends move by the deltas.
     void ShiftTerrainLightmapIndices(uint32_t staticEnd, int32_t staticDelta, uint32_t realtimeEnd,
         int32_t realtimeDelta) override;
+    /// The LOD tree nodes of every active terrain drawing trees that has renderers for the camera
+    /// already (none are made), appended for the camera's culling.
+    void AddTreeSceneNodes(const CullingCameraKey& camera, dynamic_array<CullingNode>& outNodes,
+        dynamic_array<AABB>& outBounds);
+    /// The same terrains' tree LOD managers, each put at its LOD data index of `inOutManagers`
+    /// (grown with nulls when shorter).
+    void CollectTreeLODGroupManagers(const CullingCameraKey& camera, dynamic_array<LODGroupManager*>& inOutManagers);
     /// Every renderer set of every active terrain lets its device buffers go.
     void UnloadGraphicsResources() override;
     void ReloadGraphicsResources() override {}

@@ -5,6 +5,8 @@
 #include "Runtime/Rendering/Core/IntermediateRendererCameraMap.h"
 #include "Runtime/Rendering/Core/IntermediateRenderers.h"
 #include "Runtime/Rendering/Core/MeshIntermediateRenderer.h"
+#include "Runtime/Rendering/Culling/LODGroup.h"
+#include "Runtime/Rendering/Culling/LODGroupManager.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Renderers/MeshFilter.h"
@@ -48,6 +50,25 @@ protected:
         for (GameObject* prefab : m_Prefabs)
             DestroyObject(prefab);
         TerrainComponentTest::TearDown();
+    }
+    /// Replaces the prototype by an LOD tree of one level: the mesh on the group's own GameObject.
+    void UseLODTree()
+    {
+        GameObject& prefab = CreateGameObject("Fir", {"Transform", "LODGroup", "MeshFilter", "MeshRenderer"});
+        m_Prefabs.push_back(&prefab);
+        static_cast<MeshFilter*>(FindComponentOfType(prefab, *MeshFilter::GetClassTypeRecord()))
+            ->SetSharedMesh(m_Mesh->GetInstanceID());
+        auto* renderer = static_cast<MeshRenderer*>(FindComponentOfType(prefab, *MeshRenderer::GetClassTypeRecord()));
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(MakeNotedTestObject(Material::GetClassTypeRecord(), m_Objects)->GetInstanceID(), 0);
+        LOD level;
+        level.screenRelativeHeight = 0.1f;
+        level.renderers.push_back(renderer->GetInstanceID());
+        static_cast<LODGroup*>(FindComponentOfType(prefab, *LODGroup::GetClassTypeRecord()))->SetLODs(&level, 1);
+        TreePrototype prototype;
+        prototype.prefab.m_InstanceID = prefab.GetInstanceID();
+        m_Data->GetTreeDatabase().SetTreePrototypes(&prototype, 1);
+        ASSERT_EQ(m_Data->GetTreeDatabase().GetPrototypeData()[0].kind, kTreePrototypeLODTree);
     }
     static TreeInstance TreeAt(float x, float z)
     {
@@ -148,4 +169,35 @@ TEST_F(TerrainTreeTest, TheCullDrawsTheTreesOnlyWhileTreesAreOn)
         m_Terrain->SetEditorRenderFlags(Terrain::kRenderAll);
         m_Terrain->SetTreeDistance(5000.0f);
     }
+}
+
+// The culling takes the LOD trees' nodes and their LOD manager from terrains that already have
+// renderers for the camera, and from none while trees are off.
+TEST_F(TerrainTreeTest, TheSceneNodesAndLODManagersOfLODTreesReachTheCameraThatHasRenderers)
+{
+    UseLODTree();
+    m_Terrain->AddTreeInstance(TreeAt(0.2f, 0.2f));
+    m_Terrain->AddTreeInstance(TreeAt(0.4f, 0.2f));
+    dynamic_array<CullingNode> nodes(kMemTempAlloc);
+    dynamic_array<AABB> bounds(kMemTempAlloc);
+    dynamic_array<LODGroupManager*> managers(kMemTempAlloc);
+    GetTerrainManager()->AddTreeSceneNodes(CameraKey(m_Camera), nodes, bounds);
+    EXPECT_TRUE(nodes.empty()) << "no renderers are made for the culling";
+
+    GetTerrainManager()->CullAllTerrains(Camera(), Camera().m_Culling);
+    GetTerrainManager()->AddTreeSceneNodes(CameraKey(m_Camera), nodes, bounds);
+    ASSERT_EQ(nodes.size(), 2u);
+    ASSERT_EQ(bounds.size(), 2u);
+    EXPECT_NEAR(bounds[1].m_Center.x, 80.0f, 1e-3f);
+    GetTerrainManager()->CollectTreeLODGroupManagers(CameraKey(m_Camera), managers);
+    const LODGroupManager* trees = Trees()->GetLODGroupManager();
+    ASSERT_NE(trees, nullptr);
+    ASSERT_GT(managers.size(), size_t(trees->GetLODDataIndex()));
+    EXPECT_EQ(managers[size_t(trees->GetLODDataIndex())], trees);
+    EXPECT_EQ(nodes[0].m_LodDataIndex, uint16_t(trees->GetLODDataIndex()));
+
+    m_Terrain->SetDrawTreesAndFoliage(false);
+    nodes.clear();
+    GetTerrainManager()->AddTreeSceneNodes(CameraKey(m_Camera), nodes, bounds);
+    EXPECT_TRUE(nodes.empty());
 }
