@@ -11,25 +11,28 @@
 #include <cstdint>
 
 #include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
+#include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Rendering/Culling/CullingNode.h"
 #include "Runtime/Terrain/Trees/TreeBillboardCell.h"
+#include "Runtime/Terrain/Wind/SpeedTreeWind.h"
 
 class BillboardAsset;
 class LODGroupManager;
+class SpeedTreeWindAsset;
 class Material;
 class Mesh;
 class TreeRenderNode;
-struct AABB;
 class TreeDatabase;
 class TreeImposterRenderer;
 struct ScriptableCullingParameters;
 struct SharedLightData;
 struct TreeInstance;
 struct TreePrototypeData;
+struct LocalWind;
 
 /// The distance bands of one frame: billboards start at B = min(billboard distance, tree
 /// distance), the cross-fade C is 0 for a negative length and at most tree distance − B, and
@@ -104,8 +107,32 @@ public:
     /// `first` + i; (−1, 0) for none.
     void SetLightProbeRange(int32_t first, int32_t count);
     /// Appends the records and world bounds of every LOD tree node that is not hidden, for the
-    /// camera's culling.
-    void CollectTreeRenderers(dynamic_array<CullingNode>& outNodes, dynamic_array<AABB>& outBounds) const;
+    /// camera's culling, and starts a new wind frame.
+    void CollectTreeRenderers(dynamic_array<CullingNode>& outNodes, dynamic_array<AABB>& outBounds);
+    /// While the world is playing, the visible LOD nodes (indices into the records) not yet done
+    /// take their tree's wind sheet, evaluated at most once a frame for each tree.
+    void PrepareVisibleNodes(const int32_t* visible, size_t count, dynamic_array<uint8_t>& done);
+
+    /// What a tree of a species with SpeedTree wind keeps: its clocks and local wind, its bounds
+    /// and the sheets its mesh and billboard nodes draw with.
+    struct WindInstance
+    {
+        uint8_t flags = 0;
+        uint8_t previousFlags = 0;
+        int32_t prototype = 0;
+        AABB bounds;
+        SpeedTreeWindAsset* asset = nullptr;
+        TreeWindState state;
+        LocalWind* localWind = nullptr;
+        ShaderParameterSheet* meshSheet = nullptr;
+        ShaderParameterSheet* billboardSheet = nullptr;
+    };
+    static constexpr uint8_t kWindEvaluated = 1;
+    static constexpr uint8_t kWindHasValues = 2;
+    /// The sheet of wind slot `slot` for a mesh or billboard node, evaluated first when it was not
+    /// this frame; null for no slot. `outValues` tells whether wind reaches the tree.
+    ShaderParameterSheet* GetWindSheet(int32_t slot, bool billboard, bool& outValues);
+    const dynamic_array<WindInstance>& GetWindInstances() const { return m_WindInstances; }
 
     float GetLODBiasMultiplier() const { return m_LODBiasMultiplier; }
     void SetLODBiasMultiplier(float multiplier) { m_LODBiasMultiplier = multiplier; }
@@ -148,6 +175,7 @@ private:
         uint32_t firstEntry = 0;
         uint32_t entryCount = 0;
         BillboardAsset* billboard = nullptr;
+        SpeedTreeWindAsset* wind = nullptr;
     };
 
     void PreparePrototypeNodeData();
@@ -190,6 +218,9 @@ private:
     dynamic_array<TreeNodeRecord> m_LODRecords{kMemTerrain};
     dynamic_array<AABB> m_LODBounds{kMemTerrain};
     dynamic_array<int32_t> m_InstanceNodes{kMemTerrain};
+    dynamic_array<WindInstance> m_WindInstances{kMemTerrain};
+    /// Per LOD record, its tree's wind slot (−1 none) and whether its material asks for no wind.
+    dynamic_array<int32_t> m_LODWindSlots{kMemTerrain};
     int32_t m_LightProbeFirst = -1;
     int32_t m_LightProbeCount = 0;
 };

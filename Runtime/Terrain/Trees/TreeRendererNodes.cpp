@@ -3,22 +3,30 @@
 // an instance in the renderer's own LOD group manager.
 #include <algorithm>
 
+#include "Runtime/GfxDevice/Batching/InstancingProps.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
+#include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Player/Shaders/PropertyNameServices.h"
 #include "Runtime/Rendering/Billboards/BillboardAsset.h"
 #include "Runtime/Rendering/Culling/LODGroup.h"
 #include "Runtime/Rendering/Culling/LODGroupManager.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Renderers/BillboardRenderer.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
+#include "Runtime/Terrain/Trees/Tree.h"
 #include "Runtime/Terrain/Trees/TreeDatabase.h"
 #include "Runtime/Terrain/Trees/TreePrototypeData.h"
 #include "Runtime/Terrain/Trees/TreeRenderNode.h"
 #include "Runtime/Terrain/Trees/TreeRenderer.h"
+#include "Runtime/Terrain/Wind/SpeedTreeWindAsset.h"
+#include "Runtime/Terrain/Wind/SpeedTreeWindManager.h"
+#include "Runtime/Terrain/Wind/WindPropertySheets.h"
 
 namespace
 {
@@ -45,6 +53,53 @@ float TreeLODGroupSize(const TreePrototypeData& prototype, const TreeInstance& i
 bool TreeIsHidden(const TreeInstance& instance)
 {
     return instance.widthScale == 0.0f || instance.heightScale == 0.0f;
+}
+
+/// A renderer's first material asks for SpeedTree wind with a non-zero "_WindQuality".
+bool TreeMaterialWantsWind(int32_t materialID)
+{
+    static int32_t windQuality = -1;
+    if (windQuality == -1)
+        InternPropertyName(windQuality, "_WindQuality");
+    const auto* material = ResolveTreeObject<Material>(materialID);
+    if (material == nullptr)
+        return false;
+    const auto& floats = material->GetSavedProperties().m_Floats;
+    const auto found = floats.find(windQuality);
+    return found != floats.end() && found->second != 0.0f;
+}
+
+/// The wind asset of an LOD tree: per level in order, the first renderer whose GameObject has a
+/// Tree decides; its asset ends the search, a Tree without one goes on to the next level.
+SpeedTreeWindAsset* FindLODTreeWindAsset(const LODGroup& group)
+{
+    const int32_t levels = std::min(group.GetLODCount(), kMaximumLODLevels);
+    for (int32_t level = 0; level < levels; ++level)
+        for (int32_t id : group.GetLOD(level).renderers)
+        {
+            const auto* renderer = ResolveTreeObject<Renderer>(id);
+            const GameObject* gameObject = renderer != nullptr ? renderer->GetGameObjectPtr() : nullptr;
+            const auto* tree = gameObject != nullptr
+                ? static_cast<const Tree*>(FindComponentOfType(*gameObject, *Tree::GetClassTypeRecord()))
+                : nullptr;
+            if (tree == nullptr)
+                continue;
+            if (auto* asset = ResolveTreeObject<SpeedTreeWindAsset>(tree->GetSpeedTreeWindAsset()))
+                return asset;
+            break;
+        }
+    return nullptr;
+}
+
+ShaderParameterSheet* NewZeroWindSheet(bool reduced)
+{
+    ShaderParameterSheet* sheet = NewSharedParameterSheet(kMemTerrain);
+    if (sheet != nullptr)
+    {
+        SetupWindPropertySheet(*sheet, reduced);
+        sheet->ComputeHash();
+    }
+    return sheet;
 }
 } // namespace
 
@@ -89,6 +144,7 @@ void TreeRenderer::PreparePrototypeNodeData()
                 found->lodMask = uint8_t(found->lodMask | (1u << level));
             }
         data.entryCount = uint32_t(m_LODEntries.size()) - data.firstEntry;
+        data.wind = FindLODTreeWindAsset(*group);
         if (const auto* billboard = ResolveTreeObject<BillboardRenderer>(prototype.billboardRenderer))
             data.billboard = billboard->GetCachedAsset();
     }
@@ -112,6 +168,17 @@ void TreeRenderer::ClearNodes()
     m_LODNodes.clear();
     m_LODRecords.clear();
     m_LODBounds.clear();
+    m_LODWindSlots.clear();
+    SpeedTreeWindManager* winds = GetSpeedTreeWindManager();
+    for (WindInstance& wind : m_WindInstances)
+    {
+        if (winds != nullptr)
+            winds->ReleaseLocalWind(wind.localWind);
+        for (ShaderParameterSheet* sheet : {wind.meshSheet, wind.billboardSheet})
+            if (sheet != nullptr)
+                ReleaseSharedParameterSheet(sheet);
+    }
+    m_WindInstances.clear();
     m_InstanceNodes.clear();
     if (m_LODManager != nullptr)
         m_LODManager->Clear();
@@ -139,7 +206,25 @@ void TreeRenderer::CreateLODTreeNodes(int64_t index)
     const AABB box = TreeWorldBox(prototype, instance, position);
     const AABB local(box.m_Center - position, box.m_Extent);
     const Matrix4x4f placement = prototype.GetInstanceMatrix(position, instance);
-    auto addRecord = [&](TreeRenderNode* node, uint8_t mask, bool nodeHidden) {
+    const auto* billboardRenderer = ResolveTreeObject<BillboardRenderer>(prototype.billboardRenderer);
+    const bool billboardNode = billboardRenderer != nullptr && data.billboard != nullptr;
+    int32_t windSlot = -1;
+    if (data.wind != nullptr)
+    {
+        windSlot = int32_t(m_WindInstances.size());
+        WindInstance wind;
+        wind.prototype = instance.index;
+        wind.bounds = box;
+        wind.asset = data.wind;
+        ClearTreeWindState(wind.state);
+        const int32_t meshLevels = group->GetLODCount() - (billboardRenderer != nullptr ? 1 : 0);
+        if (meshLevels > 0)
+            wind.meshSheet = NewZeroWindSheet(false);
+        if (billboardNode)
+            wind.billboardSheet = NewZeroWindSheet(true);
+        m_WindInstances.push_back(wind);
+    }
+    auto addRecord = [&](TreeRenderNode* node, uint8_t mask, bool nodeHidden, int32_t slot) {
         TreeNodeRecord record;
         record.node = CullingNode(node, node->GetLayer());
         record.node.m_LodDataIndex = uint16_t(m_LODManager->GetLODDataIndex());
@@ -150,6 +235,12 @@ void TreeRenderer::CreateLODTreeNodes(int64_t index)
         m_LODNodes.push_back(node);
         m_LODRecords.push_back(record);
         m_LODBounds.push_back(box);
+        m_LODWindSlots.push_back(slot);
+        if (slot >= 0)
+        {
+            const WindInstance& wind = m_WindInstances[size_t(slot)];
+            node->SetSharedPropertySheet(node->GetKind() == kTreeNodeLODBillboard ? wind.billboardSheet : wind.meshSheet);
+        }
     };
 
     for (uint32_t e = 0; e < data.entryCount; ++e)
@@ -171,11 +262,10 @@ void TreeRenderer::CreateLODTreeNodes(int64_t index)
         node->SetWorld(placement * entry.local, local, box);
         node->SetLightProbeUsage(renderer->GetRendererData().GetLightProbeUsage() != 0 ? 1u : 0u);
         ApplyLightProbe(*node);
-        addRecord(node, entry.lodMask, hidden);
+        addRecord(node, entry.lodMask, hidden, TreeMaterialWantsWind(node->GetMaterialID(0)) ? windSlot : -1);
     }
 
-    const auto* billboardRenderer = ResolveTreeObject<BillboardRenderer>(prototype.billboardRenderer);
-    if (billboardRenderer != nullptr && data.billboard != nullptr)
+    if (billboardNode)
     {
         auto* node = new TreeRenderNode(kTreeNodeLODBillboard, index, m_Layer < 0 ? 0 : m_Layer);
         const Vector3f scale(prototype.scale.x * instance.widthScale, prototype.scale.y * instance.heightScale,
@@ -189,7 +279,8 @@ void TreeRenderer::CreateLODTreeNodes(int64_t index)
         ApplyLightProbe(*node);
         const bool noMaterial = ResolveTreeObject<Material>(data.billboard->GetMaterial()) == nullptr;
         const int32_t levels = std::min(group->GetLODCount(), kMaximumLODLevels);
-        addRecord(node, uint8_t(levels > 0 ? 1u << (levels - 1) : 0u), hidden || noMaterial);
+        addRecord(node, uint8_t(levels > 0 ? 1u << (levels - 1) : 0u), hidden || noMaterial,
+            TreeMaterialWantsWind(data.billboard->GetMaterial()) ? windSlot : -1);
     }
 }
 
@@ -228,6 +319,8 @@ void TreeRenderer::UpdateLODTreeNodes(int64_t index)
             record.hidden = hidden;
         }
         m_LODBounds[r] = box;
+        if (m_LODWindSlots[r] >= 0)
+            m_WindInstances[size_t(m_LODWindSlots[r])].bounds = box;
     }
 }
 
@@ -252,8 +345,13 @@ void TreeRenderer::SetLightProbeRange(int32_t first, int32_t count)
         ApplyLightProbe(*node);
 }
 
-void TreeRenderer::CollectTreeRenderers(dynamic_array<CullingNode>& outNodes, dynamic_array<AABB>& outBounds) const
+void TreeRenderer::CollectTreeRenderers(dynamic_array<CullingNode>& outNodes, dynamic_array<AABB>& outBounds)
 {
+    for (WindInstance& wind : m_WindInstances)
+    {
+        wind.previousFlags = wind.flags;
+        wind.flags = 0;
+    }
     outNodes.reserve(outNodes.size() + m_LODRecords.size());
     outBounds.reserve(outBounds.size() + m_LODRecords.size());
     for (size_t r = 0; r < m_LODRecords.size(); ++r)
@@ -262,5 +360,50 @@ void TreeRenderer::CollectTreeRenderers(dynamic_array<CullingNode>& outNodes, dy
             continue;
         outNodes.push_back(m_LODRecords[r].node);
         outBounds.push_back(m_LODBounds[r]);
+    }
+}
+
+ShaderParameterSheet* TreeRenderer::GetWindSheet(int32_t slot, bool billboard, bool& outValues)
+{
+    outValues = false;
+    if (slot < 0 || size_t(slot) >= m_WindInstances.size() || m_WindInstances[size_t(slot)].asset == nullptr)
+        return nullptr;
+    WindInstance& wind = m_WindInstances[size_t(slot)];
+    if ((wind.flags & kWindEvaluated) == 0)
+    {
+        // A tree unseen last frame picks its clocks up from the wind's totals again.
+        if ((wind.previousFlags & kWindEvaluated) == 0)
+            wind.state.resync = true;
+        SpeedTreeWindManager* winds = GetSpeedTreeWindManager();
+        const SpeedTreeWind* values =
+            winds != nullptr ? winds->GetWindForTree(wind.state, wind.localWind, wind.bounds, wind.asset) : nullptr;
+        wind.flags = uint8_t(kWindEvaluated | (values != nullptr ? kWindHasValues : 0));
+        if (wind.meshSheet != nullptr)
+            FillWindPropertySheet(*wind.meshSheet, false, values, wind.state);
+        if (wind.billboardSheet != nullptr)
+            FillWindPropertySheet(*wind.billboardSheet, true, values, wind.state);
+    }
+    outValues = (wind.flags & kWindHasValues) != 0;
+    return billboard ? wind.billboardSheet : wind.meshSheet;
+}
+
+void TreeRenderer::PrepareVisibleNodes(const int32_t* visible, size_t count, dynamic_array<uint8_t>& done)
+{
+    if (!IsWorldPlaying())
+        return;
+    if (done.size() < m_LODRecords.size())
+        done.resize_initialized(m_LODRecords.size(), 0);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const int32_t record = visible[i];
+        if (record < 0 || size_t(record) >= m_LODRecords.size() || done[size_t(record)] != 0)
+            continue;
+        done[size_t(record)] = 1;
+        TreeRenderNode& node = *m_LODNodes[size_t(record)];
+        bool values = false;
+        ShaderParameterSheet* sheet =
+            GetWindSheet(m_LODWindSlots[size_t(record)], node.GetKind() == kTreeNodeLODBillboard, values);
+        if (sheet != nullptr)
+            node.SetSharedPropertySheet(sheet);
     }
 }

@@ -21,7 +21,13 @@
 #include "Runtime/Rendering/Shaders/Tests/ShaderTestSupport.h"
 #include "Runtime/Terrain/TerrainData/TerrainData.h"
 #include "Runtime/Terrain/Trees/TreeDatabase.h"
+#include "Runtime/Objects/Object/WorldState.h"
+#include "Runtime/Player/Shaders/PropertyNameServices.h"
+#include "Runtime/Terrain/Trees/Tree.h"
 #include "Runtime/Terrain/Trees/TreeRenderNode.h"
+#include "Runtime/Terrain/Wind/SpeedTreeWindAsset.h"
+#include "Runtime/Terrain/Wind/SpeedTreeWindManager.h"
+#include "Runtime/Terrain/Wind/WindPropertySheets.h"
 #include "Runtime/Terrain/Trees/TreeRenderer.h"
 
 namespace
@@ -233,6 +239,62 @@ TEST_F(TreeLODNodesTest, ABillboardWithoutItsMaterialIsHidden)
     ASSERT_EQ(records.size(), 3u);
     EXPECT_FALSE(records[0].hidden);
     EXPECT_TRUE(records[2].hidden);
+}
+
+// A species with SpeedTree wind: each tree keeps one wind state whose sheets its nodes draw with;
+// while playing, the visible nodes make it evaluate once a frame, and not at all while stopped.
+TEST_F(TreeLODNodesTest, LODTreesOfASpeciesWithWindEvaluateTheirWindOnceAFrameWhileVisible)
+{
+    RegisterTreeClass();
+    CleanupSpeedTreeWind(nullptr);
+    InitializeSpeedTreeWind(nullptr);
+    auto* asset = static_cast<SpeedTreeWindAsset*>(CreateObjectOfType(SpeedTreeWindAsset::GetClassTypeRecord()));
+    asset->ApplyLoadedState(0);
+    GameObject& trunk = *m_GameObjects[1];
+    auto* tree = static_cast<Tree*>(trunk.AddComponentByName("Tree", nullptr));
+    ASSERT_NE(tree, nullptr);
+    tree->SetSpeedTreeWindAsset(asset->GetInstanceID());
+    int32_t windQuality = -1;
+    InternPropertyName(windQuality, "_WindQuality");
+    m_Material->GetSavedProperties().m_Floats[windQuality] = 2.0f;
+    AddTree(0.25f, 0.25f);
+    AddTree(0.75f, 0.75f);
+    TreeRenderer& renderer = Renderer();
+    ASSERT_EQ(renderer.GetWindInstances().size(), 2u);
+    const TreeRenderer::WindInstance& first = renderer.GetWindInstances()[0];
+    ASSERT_NE(first.meshSheet, nullptr);
+    ASSERT_NE(first.billboardSheet, nullptr);
+    EXPECT_EQ(renderer.GetLODNodes()[0]->GetCustomProperties(), first.meshSheet);
+    EXPECT_EQ(renderer.GetLODNodes()[1]->GetCustomProperties(), first.meshSheet) << "the tree's nodes share it";
+    EXPECT_EQ(renderer.GetLODNodes()[2]->GetCustomProperties(), first.billboardSheet);
+
+    dynamic_array<uint8_t> done(kMemTempAlloc);
+    const int32_t visible[] = {0, 1, 2};
+    const bool wasPlaying = IsWorldPlaying();
+    SetWorldPlaying(false);
+    renderer.PrepareVisibleNodes(visible, 3, done);
+    EXPECT_EQ(first.flags, 0) << "no wind while the world is not playing";
+
+    SetWorldPlaying(true);
+    renderer.PrepareVisibleNodes(visible, 3, done);
+    EXPECT_EQ(first.flags & TreeRenderer::kWindEvaluated, TreeRenderer::kWindEvaluated);
+    EXPECT_EQ(renderer.GetWindInstances()[1].flags, 0) << "the second tree was not seen";
+    ASSERT_GE(done.size(), 3u);
+    EXPECT_EQ(done[0] + done[1] + done[2], 3);
+    const int32_t enabled = first.meshSheet->Find(kShaderParamFloat, GetWindPropertyNameID(kWindPropertyEnabled));
+    EXPECT_GE(enabled, 0) << "the sheet holds the wind layout";
+    dynamic_array<CullingNode> nodes(kMemTempAlloc);
+    dynamic_array<AABB> bounds(kMemTempAlloc);
+    renderer.CollectTreeRenderers(nodes, bounds);
+    EXPECT_EQ(first.flags, 0) << "a new frame";
+    EXPECT_EQ(first.previousFlags & TreeRenderer::kWindEvaluated, TreeRenderer::kWindEvaluated);
+    SetWorldPlaying(wasPlaying);
+
+    m_Renderer.reset();
+    asset->ReleaseBeforeDestroy();
+    DestroyObjectInstance(asset);
+    CleanupSpeedTreeWind(nullptr);
+    InitializeSpeedTreeWind(nullptr);
 }
 
 TEST_F(TreeLODNodesTest, ATreeAddedLaterGetsItsNodesAndAChangeRebuildsThemAtTheNextFrame)
