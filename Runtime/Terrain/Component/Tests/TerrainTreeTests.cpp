@@ -13,6 +13,7 @@
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
 #include "Runtime/Terrain/Component/Tests/TerrainTestSupport.h"
 #include "Runtime/Terrain/Trees/TreeDatabase.h"
+#include "Runtime/Terrain/Trees/Tests/TreeTestSupport.h"
 #include "Runtime/Terrain/Trees/TreeRenderer.h"
 
 namespace
@@ -28,13 +29,8 @@ protected:
         m_Mesh = static_cast<Mesh*>(MakeNotedTestObject(Mesh::GetClassTypeRecord(), m_Objects));
         m_Mesh->SetBounds(AABB(Vector3f(0.0f, 2.0f, 0.0f), Vector3f(1.0f, 2.0f, 1.0f)));
         auto* material = static_cast<Material*>(MakeNotedTestObject(Material::GetClassTypeRecord(), m_Objects));
-        GameObject& prefab = CreateGameObject("Oak", {"Transform", "MeshFilter", "MeshRenderer"});
+        GameObject& prefab = MakeMeshTreePrefab("Oak", *m_Mesh, {material->GetInstanceID()});
         m_Prefabs.push_back(&prefab);
-        static_cast<MeshFilter*>(FindComponentOfType(prefab, *MeshFilter::GetClassTypeRecord()))
-            ->SetSharedMesh(m_Mesh->GetInstanceID());
-        auto* renderer = static_cast<MeshRenderer*>(FindComponentOfType(prefab, *MeshRenderer::GetClassTypeRecord()));
-        renderer->SetMaterialCount(1);
-        renderer->SetMaterial(material->GetInstanceID(), 0);
         TreePrototype prototype;
         prototype.prefab.m_InstanceID = prefab.GetInstanceID();
         // The plain material has no billboard shader: the prototype warns and stays a mesh tree.

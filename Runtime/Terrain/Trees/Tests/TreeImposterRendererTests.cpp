@@ -21,6 +21,7 @@
 #include "Runtime/Terrain/TerrainData/TerrainData.h"
 #include "Runtime/Terrain/Trees/TreeDatabase.h"
 #include "Runtime/Terrain/Trees/TreeImposterRenderer.h"
+#include "Runtime/Terrain/Trees/Tests/TreeTestSupport.h"
 
 namespace
 {
@@ -29,21 +30,17 @@ constexpr float kTenthOfADegree = 0.0017453292f;
 
 // One mesh-tree prototype of two materials whose billboard shader has two passes, on the tracing
 // device, with a render manager of the test's own.
-class TreeImposterRendererTest : public ShaderObjectTestBase
+class TreeImposterRendererTest : public TreeShaderTestBase
 {
 protected:
     void SetUp() override
     {
-        ShaderObjectTestBase::SetUp();
+        TreeShaderTestBase::SetUp();
         CreateRenderSurfaceRegistry();
         m_Scope.Begin();
         Shader* billboard = MakeParsedShader(
             "Hidden/TerrainEngine/BillboardTree", {ShaderTestSubShader({ShaderTestProgramPass(), ShaderTestProgramPass()})});
-        Shader* tree = MakeShader("Nature/Tree", {RunnableShaderTestSubShader()});
-        tree->GetSerializedForm()->m_Dependencies.push_back(
-            SerializedShaderDependency{core::string("BillboardShader"), core::string("Hidden/TerrainEngine/BillboardTree")});
-        AddDependency(tree, billboard);
-        tree->ApplyLoadedState(0);
+        Shader* tree = MakeTreeShader(billboard, "Hidden/TerrainEngine/BillboardTree");
 
         m_Terrain = static_cast<TerrainData*>(CreateObjectOfType(TerrainData::GetClassTypeRecord()));
         m_Mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
@@ -54,19 +51,11 @@ protected:
         for (uint32_t i = 0; i < 2; ++i)
             m_Mesh->SetIndices16(triangles[i], 3, i, kPrimitiveTriangles, false);
         m_Mesh->SetBounds(AABB(Vector3f(0.0f, 2.0f, 0.0f), Vector3f(1.0f, 2.0f, 0.5f)));
-        GameObject& prefab = CreateGameObject("Oak", {"Transform", "MeshFilter", "MeshRenderer"});
-        m_Prefab = &prefab;
-        static_cast<MeshFilter*>(FindComponentOfType(prefab, *MeshFilter::GetClassTypeRecord()))
-            ->SetSharedMesh(m_Mesh->GetInstanceID());
-        auto* renderer = static_cast<MeshRenderer*>(FindComponentOfType(prefab, *MeshRenderer::GetClassTypeRecord()));
-        renderer->SetMaterialCount(2);
-        for (int32_t i = 0; i < 2; ++i)
-        {
-            m_Materials[i] = Material::CreateMaterial(tree, 0);
-            renderer->SetMaterial(m_Materials[i]->GetInstanceID(), i);
-        }
+        for (Material*& material : m_Materials)
+            material = Material::CreateMaterial(tree, 0);
+        m_Prefab = &MakeMeshTreePrefab("Oak", *m_Mesh, {m_Materials[0]->GetInstanceID(), m_Materials[1]->GetInstanceID()});
         TreePrototype prototype;
-        prototype.prefab.m_InstanceID = prefab.GetInstanceID();
+        prototype.prefab.m_InstanceID = m_Prefab->GetInstanceID();
         m_Terrain->GetTreeDatabase().SetTreePrototypes(&prototype, 1);
         ASSERT_EQ(m_Terrain->GetTreeDatabase().GetPrototypeData()[0].billboardMaterials.size(), 2u);
     }
@@ -81,7 +70,7 @@ protected:
         m_Scope.End();
         EXPECT_EQ(GetRenderSurfaceRegistrySize(), 0u) << "the atlas went with the imposters";
         DestroyRenderSurfaceRegistry();
-        ShaderObjectTestBase::TearDown();
+        TreeShaderTestBase::TearDown();
     }
     TreeImposterRenderer& Imposters()
     {

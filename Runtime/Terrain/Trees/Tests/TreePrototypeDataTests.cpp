@@ -22,6 +22,7 @@
 #include "Runtime/Terrain/TerrainData/TerrainData.h"
 #include "Runtime/Terrain/Trees/TreeDatabase.h"
 #include "Runtime/Terrain/Trees/TreeDatabaseTransfer.h"
+#include "Runtime/Terrain/Trees/Tests/TreeTestSupport.h"
 
 namespace
 {
@@ -44,20 +45,15 @@ struct OldBlockTrees
     }
 };
 
-class TreePrototypeDataTest : public ShaderObjectTestBase
+class TreePrototypeDataTest : public TreeShaderTestBase
 {
 protected:
     void SetUp() override
     {
-        ShaderObjectTestBase::SetUp();
+        TreeShaderTestBase::SetUp();
         m_Shader = MakeParsedShader("Nature/Bush", {RunnableShaderTestSubShader()});
         m_BillboardShader = MakeParsedShader("Hidden/TreeBillboard", {RunnableShaderTestSubShader()});
-        // The tree shader names its billboard shader as the "BillboardShader" dependency.
-        m_TreeShader = MakeShader("Nature/Tree", {RunnableShaderTestSubShader()});
-        m_TreeShader->GetSerializedForm()->m_Dependencies.push_back(
-            SerializedShaderDependency{core::string("BillboardShader"), core::string("Hidden/TreeBillboard")});
-        AddDependency(m_TreeShader, m_BillboardShader);
-        m_TreeShader->ApplyLoadedState(0);
+        m_TreeShader = MakeTreeShader(m_BillboardShader, "Hidden/TreeBillboard");
         m_Terrain = static_cast<TerrainData*>(CreateObjectOfType(TerrainData::GetClassTypeRecord()));
     }
     void TearDown() override
@@ -67,7 +63,7 @@ protected:
             DestroyObject(gameObject);
         for (Object* object : m_Assets)
             DestroyObjectInstance(object);
-        ShaderObjectTestBase::TearDown();
+        TreeShaderTestBase::TearDown();
     }
 
     GameObject& MakeGameObject(const char* name, std::initializer_list<const char*> components)
@@ -98,12 +94,11 @@ protected:
     /// A prefab with a MeshFilter on `mesh` and a MeshRenderer with `materials`.
     GameObject& MakeMeshTree(const char* name, const Mesh& mesh, std::vector<const Material*> materials)
     {
-        GameObject& prefab = MakeGameObject(name, {"Transform", "MeshFilter", "MeshRenderer"});
-        ComponentOf<MeshFilter>(prefab).SetSharedMesh(mesh.GetInstanceID());
-        auto& renderer = ComponentOf<MeshRenderer>(prefab);
-        renderer.SetMaterialCount(int32_t(materials.size()));
-        for (size_t i = 0; i < materials.size(); ++i)
-            renderer.SetMaterial(materials[i] != nullptr ? materials[i]->GetInstanceID() : 0, int32_t(i));
+        std::vector<int32_t> ids;
+        for (const Material* material : materials)
+            ids.push_back(material != nullptr ? material->GetInstanceID() : 0);
+        GameObject& prefab = MakeMeshTreePrefab(name, mesh, ids);
+        m_GameObjects.push_back(&prefab);
         return prefab;
     }
     /// The database's record for `prefab` as its only prototype.

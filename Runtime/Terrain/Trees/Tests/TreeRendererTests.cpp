@@ -27,6 +27,7 @@
 #include "Runtime/Terrain/Trees/TreeDatabase.h"
 #include "Runtime/Terrain/Trees/TreeImposterRenderer.h"
 #include "Runtime/Terrain/Trees/TreeRenderer.h"
+#include "Runtime/Terrain/Trees/Tests/TreeTestSupport.h"
 
 namespace
 {
@@ -115,23 +116,19 @@ TEST(TreeLightArrays, OnlyTheFirstFourLightsFillTheArraysEachFromWhereItShines)
 
 // A flat 1000 × 1000 terrain of mesh trees 4 high (one prototype of two materials), seen by a
 // camera at the terrain's corner whose frustum holds the whole terrain.
-class TreeRendererTest : public ShaderObjectTestBase
+class TreeRendererTest : public TreeShaderTestBase
 {
 protected:
     void SetUp() override
     {
-        ShaderObjectTestBase::SetUp();
+        TreeShaderTestBase::SetUp();
         FillGlobalManagerTableTypes();
         m_PreviousMapper = GetScriptMapper();
         m_Mapper = static_cast<ScriptMapper*>(CreateObjectOfType(ScriptMapper::GetClassTypeRecord()));
         ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerScriptMapper, m_Mapper));
         Shader* billboard = MakeParsedShader("Hidden/TerrainEngine/BillboardTree", {RunnableShaderTestSubShader()});
         m_Mapper->GetShaders().Add(billboard->GetInstanceID(), core::string("Hidden/TerrainEngine/BillboardTree"));
-        Shader* tree = MakeShader("Nature/Tree", {RunnableShaderTestSubShader()});
-        tree->GetSerializedForm()->m_Dependencies.push_back(
-            SerializedShaderDependency{core::string("BillboardShader"), core::string("Hidden/TerrainEngine/BillboardTree")});
-        AddDependency(tree, billboard);
-        tree->ApplyLoadedState(0);
+        Shader* tree = MakeTreeShader(billboard, "Hidden/TerrainEngine/BillboardTree");
 
         m_Terrain = static_cast<TerrainData*>(CreateObjectOfType(TerrainData::GetClassTypeRecord()));
         m_Terrain->GetHeightmap().SetResolution(33);
@@ -140,18 +137,14 @@ protected:
         mesh->SetSubMeshCount(2, false);
         mesh->SetBounds(AABB(Vector3f(0.0f, 2.0f, 0.0f), Vector3f(1.0f, 2.0f, 1.0f)));
         m_Assets.push_back(mesh);
-        GameObject& prefab = CreateGameObject("Oak", {"Transform", "MeshFilter", "MeshRenderer"});
-        m_GameObjects.push_back(&prefab);
-        static_cast<MeshFilter*>(FindComponentOfType(prefab, *MeshFilter::GetClassTypeRecord()))
-            ->SetSharedMesh(mesh->GetInstanceID());
-        auto* renderer = static_cast<MeshRenderer*>(FindComponentOfType(prefab, *MeshRenderer::GetClassTypeRecord()));
-        renderer->SetMaterialCount(2);
+        std::vector<int32_t> materials;
         for (int32_t i = 0; i < 2; ++i)
         {
-            Material* material = Material::CreateMaterial(tree, 0);
-            m_Assets.push_back(material);
-            renderer->SetMaterial(material->GetInstanceID(), i);
+            m_Assets.push_back(Material::CreateMaterial(tree, 0));
+            materials.push_back(m_Assets.back()->GetInstanceID());
         }
+        GameObject& prefab = MakeMeshTreePrefab("Oak", *mesh, materials);
+        m_GameObjects.push_back(&prefab);
         TreePrototype prototype;
         prototype.prefab.m_InstanceID = prefab.GetInstanceID();
         prototype.bendFactor = 0.5f;
@@ -169,7 +162,7 @@ protected:
             DestroyObjectInstance(object);
         SetGlobalManagerByIndex(kGlobalManagerScriptMapper, m_PreviousMapper);
         DestroyObjectInstance(m_Mapper);
-        ShaderObjectTestBase::TearDown();
+        TreeShaderTestBase::TearDown();
     }
 
     TreeDatabase& Trees() { return m_Terrain->GetTreeDatabase(); }
