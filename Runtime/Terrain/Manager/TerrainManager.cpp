@@ -17,6 +17,8 @@
 #include "Runtime/Rendering/Lighting/Lightmaps/SceneIndexRange.h"
 #include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
 #include "Runtime/Rendering/Lighting/LightManager.h"
+#include "Runtime/Rendering/Lighting/LightProbes.h"
+#include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Terrain/Component/Terrain.h"
@@ -239,6 +241,13 @@ void TerrainManager::CullAllTerrains(const ScriptableCullingParameters& camera, 
                 terrain.GetDetailObjectDistance(), terrain.GetDetailObjectDensity());
         if (DrawsTrees(terrain))
         {
+            // The probes baked for this terrain's trees, found by the terrain's probe-set hash.
+            int32_t probeOffset = -1, probeCount = 0;
+            const LightmapSettings* lightmaps = GetLightmapSettings();
+            const LightProbes* probes = lightmaps != nullptr ? lightmaps->GetLightProbes() : nullptr;
+            if (terrain.GetBakeLightProbesForTrees() && terrain.GetTerrainData() != nullptr && probes != nullptr)
+                probes->FindNonTetrahedralizedProbeSet(terrain.GetExplicitProbeSetHash(), probeOffset, probeCount);
+            entry.renderers->trees->SetLightProbeRange(probeOffset, probeCount);
             CollectTreeLights(uint32_t(layer), lights);
             entry.renderers->trees->Render(camera, lights.data(), lights.size(), layer, terrain.GetTreeDistance(),
                 terrain.GetTreeBillboardDistance(), terrain.GetTreeCrossFadeLength());

@@ -7,6 +7,9 @@
 #include "Runtime/Rendering/Core/MeshIntermediateRenderer.h"
 #include "Runtime/Rendering/Culling/LODGroup.h"
 #include "Runtime/Rendering/Culling/LODGroupManager.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
+#include "Runtime/Rendering/Lighting/LightProbes.h"
+#include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Renderers/MeshFilter.h"
@@ -14,6 +17,7 @@
 #include "Runtime/Terrain/Component/Tests/TerrainTestSupport.h"
 #include "Runtime/Terrain/Trees/TreeDatabase.h"
 #include "Runtime/Terrain/Trees/Tests/TreeTestSupport.h"
+#include "Runtime/Terrain/Trees/TreeRenderNode.h"
 #include "Runtime/Terrain/Trees/TreeRenderer.h"
 
 namespace
@@ -196,4 +200,36 @@ TEST_F(TerrainTreeTest, TheSceneNodesAndLODManagersOfLODTreesReachTheCameraThatH
     nodes.clear();
     GetTerrainManager()->AddTreeSceneNodes(CameraKey(m_Camera), nodes, bounds);
     EXPECT_TRUE(nodes.empty());
+}
+
+// The scene's light probes hold a set for the terrain's trees under the terrain's probe-set hash:
+// the cull gives the tree renderer that set's range, and (−1, 0) once the terrain stops baking.
+TEST_F(TerrainTreeTest, TheCullGivesTheTreesTheProbeSetOfTheTerrainsHash)
+{
+    UseLODTree();
+    for (float x : {0.2f, 0.4f, 0.6f})
+        m_Terrain->AddTreeInstance(TreeAt(x, 0.2f));
+    auto* settings = static_cast<LightmapSettings*>(CreateObjectOfType(LightmapSettings::GetClassTypeRecord()));
+    ASSERT_TRUE(SetGlobalManagerByIndex(kGlobalManagerLightmapSettings, settings));
+    auto* probes = static_cast<LightProbes*>(MakeNotedTestObject(LightProbes::GetClassTypeRecord(), m_Objects));
+    const ProbeSetIndex sets[] = {{m_Terrain->GetExplicitProbeSetHash(), 40, 2}};
+    const ProbeSetHashIndex map[] = {{m_Terrain->GetExplicitProbeSetHash(), 0, 0}};
+    probes->SetProbeSets(sets, 1, map, 1);
+    settings->SetLightProbes(probes);
+
+    auto fixedProbes = [this] {
+        std::vector<int32_t> hints;
+        for (const TreeRenderNode* node : Trees()->GetLODNodes())
+            if ((node->GetRendererData().m_FlagsA & kRendererFixedLightProbeIndex) != 0)
+                hints.push_back(node->GetRendererData().m_LightProbeHint);
+        return hints;
+    };
+    GetTerrainManager()->CullAllTerrains(Camera(), Camera().m_Culling);
+    EXPECT_EQ(fixedProbes(), (std::vector<int32_t>{40, 41})) << "the set holds probes for two of the three trees";
+    m_Terrain->SetBakeLightProbesForTrees(false);
+    GetTerrainManager()->CullAllTerrains(Camera(), Camera().m_Culling);
+    EXPECT_TRUE(fixedProbes().empty());
+
+    SetGlobalManagerByIndex(kGlobalManagerLightmapSettings, nullptr);
+    DestroyObjectInstance(settings);
 }
