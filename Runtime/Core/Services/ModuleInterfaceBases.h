@@ -27,6 +27,8 @@ class Mesh;
 struct CullingNode; // a camera's terrain scene nodes, which terrain trees join
 struct ScriptableCullingParameters; // a camera's culling record, which the terrain module culls with
 struct CullingParametersBase;
+struct CullingCameraKey; // which camera culls, as the terrain module keeps its renderers by camera
+struct CullingNode;
 struct Quaternionf;
 struct TypeRecord;
 struct BehaviourListNode;

@@ -77,7 +77,9 @@ void Camera::CustomCull(const CameraCullingRequest& request, CullResults& result
     ScriptableCullingParameters parameters;
     GetCullingParameters(parameters);
     // Terrains put their patches into this camera's intermediate renderers, and their trees into
-    // its terrain scene nodes, before the scene culling reads them.
+    // its terrain scene nodes (list 4), before the scene culling reads them.
+    results.m_TerrainNodes.clear();
+    results.m_TerrainBounds.clear();
     if (results.m_Parameters.m_CullingMask != 0)
     {
         TerrainModuleInterface& terrains = GetTerrainModuleInterface();

@@ -37,6 +37,33 @@ IndexFreeList& GetLODDataIndexFreeList()
     return *s_LODDataIndexFreeList;
 }
 
+/// The managers by LOD data index, so that a camera's culling finds the ones the terrain module
+/// made for its trees; held only while any is listed.
+dynamic_array<LODGroupManager*>* s_LODManagersByIndex = nullptr;
+alignas(dynamic_array<LODGroupManager*>) unsigned char s_LODManagersByIndexStorage[sizeof(dynamic_array<LODGroupManager*>)];
+
+void ListLODGroupManager(int32_t index, LODGroupManager* manager)
+{
+    // Index 0 is the global manager's, which the collection names itself.
+    if (index <= 0)
+        return;
+    if (s_LODManagersByIndex == nullptr)
+    {
+        if (manager == nullptr)
+            return;
+        s_LODManagersByIndex = new (s_LODManagersByIndexStorage) dynamic_array<LODGroupManager*>(kMemRenderer);
+    }
+    dynamic_array<LODGroupManager*>& list = *s_LODManagersByIndex;
+    if (size_t(index) >= list.size())
+        list.resize_initialized(size_t(index) + 1, nullptr);
+    list[size_t(index)] = manager;
+    if (manager == nullptr && std::all_of(list.begin(), list.end(), [](LODGroupManager* m) { return m == nullptr; }))
+    {
+        list.~dynamic_array();
+        s_LODManagersByIndex = nullptr;
+    }
+}
+
 void DestroyLODDataIndexFreeList()
 {
     if (s_LODDataIndexFreeList == nullptr)
@@ -103,14 +130,20 @@ LODGroupManager* GetLODGroupManager()
 
 void CollectLODGroupManagers(const LODCameraContext& context, dynamic_array<LODGroupManager*>& out, bool skipTerrain)
 {
-    // No terrain module exists in the player, so no tree managers join the global one.
+    // The other managers are the terrain trees'; every camera evaluates them all, and only the
+    // camera whose tree nodes carry a manager's index uses its masks.
     (void)context;
-    (void)skipTerrain;
     const uint32_t slots = GetLODDataIndexFreeList().GetSlotCount();
     const size_t count = std::max<size_t>(slots, 1);
+    out.clear();
     out.reserve(count);
     out.resize_initialized(count, nullptr);
     out[0] = s_LODGroupManager;
+    if (skipTerrain || s_LODManagersByIndex == nullptr)
+        return;
+    const dynamic_array<LODGroupManager*>& listed = *s_LODManagersByIndex;
+    for (size_t i = 1; i < count && i < listed.size(); ++i)
+        out[i] = listed[i];
 }
 
 // Camera records.
@@ -150,10 +183,12 @@ LODGroupManager::LODGroupManager(MemLabelIdentifier label)
     , m_CameraLODData(label)
 {
     m_Groups.push_back(MakeEmptyLODGroupData());
+    ListLODGroupManager(m_LODDataIndex, this);
 }
 
 LODGroupManager::~LODGroupManager()
 {
+    ListLODGroupManager(m_LODDataIndex, nullptr);
     while (!m_CameraLODData.empty())
         DestroyCameraRecord(m_CameraLODData.size() - 1);
     if (s_LODDataIndexFreeList != nullptr && m_LODDataIndex >= 0)

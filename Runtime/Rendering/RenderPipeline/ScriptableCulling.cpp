@@ -75,6 +75,8 @@ CullResults* CullScriptableView(const ScriptableCullingParameters& parameters, c
     }
     // Terrains put their patches into the camera's intermediate renderers, and their trees into
     // the terrain scene nodes, before the scene culling gathers them, with the script's masks.
+    results->m_TerrainNodes.clear();
+    results->m_TerrainBounds.clear();
     if (results->m_Parameters.m_CullingMask != 0)
     {
         TerrainModuleInterface& terrains = GetTerrainModuleInterface();

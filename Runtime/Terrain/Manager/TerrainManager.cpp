@@ -255,12 +255,12 @@ void TerrainManager::CullAllTerrains(const ScriptableCullingParameters& camera, 
     }
 }
 
-void TerrainManager::AddTreeSceneNodes(const CullingCameraKey& camera, dynamic_array<CullingNode>& outNodes,
+void TerrainManager::AddTreeSceneNodes(const ScriptableCullingParameters& camera, dynamic_array<CullingNode>& outNodes,
     dynamic_array<AABB>& outBounds)
 {
     for (Terrain* terrain : m_ActiveTerrains)
         if (DrawsTrees(*terrain))
-            if (TerrainCameraRenderers* set = terrain->GetCameraRenderers(camera, false))
+            if (TerrainCameraRenderers* set = terrain->GetCameraRenderers(camera.m_CameraKey, false))
                 set->trees->CollectTreeRenderers(outNodes, outBounds);
 }
 

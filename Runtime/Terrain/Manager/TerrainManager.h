@@ -55,8 +55,8 @@ public:
         int32_t realtimeDelta) override;
     /// The LOD tree nodes of every active terrain drawing trees that has renderers for the camera
     /// already (none are made), appended for the camera's culling.
-    void AddTreeSceneNodes(const CullingCameraKey& camera, dynamic_array<CullingNode>& outNodes,
-        dynamic_array<AABB>& outBounds);
+    void AddTreeSceneNodes(const ScriptableCullingParameters& camera, dynamic_array<CullingNode>& outNodes,
+        dynamic_array<AABB>& outBounds) override;
     /// The same terrains' tree LOD managers, each put at its LOD data index of `inOutManagers`
     /// (grown with nulls when shorter).
     void CollectTreeLODGroupManagers(const CullingCameraKey& camera, dynamic_array<LODGroupManager*>& inOutManagers);

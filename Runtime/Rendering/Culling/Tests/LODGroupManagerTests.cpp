@@ -260,6 +260,30 @@ TEST_F(LODManagerTest, ANewManagerHasTheDummyGroupAndItsDefaults)
     }
 }
 
+// A manager besides the global one (a terrain's trees') is found at its data index by every
+// camera's collection, unless the camera skips terrain; once destroyed its slot is empty.
+TEST_F(LODManagerTest, TheCollectionPutsEveryManagerAtItsDataIndexUnlessTerrainIsSkipped)
+{
+    dynamic_array<LODGroupManager*> managers(kMemTempAlloc);
+    CollectLODGroupManagers(LODCameraContext{0, false}, managers, false);
+    const size_t index = size_t(m_Manager.GetLODDataIndex());
+    ASSERT_GT(managers.size(), index);
+    EXPECT_EQ(managers[0], GetLODGroupManager());
+    EXPECT_EQ(managers[index], &m_Manager);
+    CollectLODGroupManagers(LODCameraContext{0, true}, managers, true);
+    EXPECT_EQ(managers[index], nullptr);
+    EXPECT_EQ(managers[0], GetLODGroupManager());
+    {
+        LODGroupManager other(kMemTempAlloc);
+        CollectLODGroupManagers(LODCameraContext{0, false}, managers, false);
+        ASSERT_GT(managers.size(), size_t(other.GetLODDataIndex()));
+        EXPECT_EQ(managers[size_t(other.GetLODDataIndex())], &other);
+    }
+    CollectLODGroupManagers(LODCameraContext{0, false}, managers, false);
+    for (size_t i = 1; i < managers.size(); ++i)
+        EXPECT_TRUE(managers[i] == nullptr || managers[i] == &m_Manager) << i;
+}
+
 TEST_F(LODManagerTest, EveryCameraRecordKeepsOneMaskAndFadePerGroup)
 {
     const uint32_t first = m_Manager.AddLODGroupRecord(LODManagerSource({0.6f, 0.3f, 0.1f}), Vector3f(0, 0, 0), 6.0f);

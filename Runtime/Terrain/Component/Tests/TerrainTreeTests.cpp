@@ -181,11 +181,11 @@ TEST_F(TerrainTreeTest, TheSceneNodesAndLODManagersOfLODTreesReachTheCameraThatH
     dynamic_array<CullingNode> nodes(kMemTempAlloc);
     dynamic_array<AABB> bounds(kMemTempAlloc);
     dynamic_array<LODGroupManager*> managers(kMemTempAlloc);
-    GetTerrainManager()->AddTreeSceneNodes(CameraKey(m_Camera), nodes, bounds);
+    GetTerrainManager()->AddTreeSceneNodes(Camera(), nodes, bounds);
     EXPECT_TRUE(nodes.empty()) << "no renderers are made for the culling";
 
     GetTerrainManager()->CullAllTerrains(Camera(), Camera().m_Culling);
-    GetTerrainManager()->AddTreeSceneNodes(CameraKey(m_Camera), nodes, bounds);
+    GetTerrainManager()->AddTreeSceneNodes(Camera(), nodes, bounds);
     ASSERT_EQ(nodes.size(), 2u);
     ASSERT_EQ(bounds.size(), 2u);
     EXPECT_NEAR(bounds[1].m_Center.x, 80.0f, 1e-3f);
@@ -198,7 +198,7 @@ TEST_F(TerrainTreeTest, TheSceneNodesAndLODManagersOfLODTreesReachTheCameraThatH
 
     m_Terrain->SetDrawTreesAndFoliage(false);
     nodes.clear();
-    GetTerrainManager()->AddTreeSceneNodes(CameraKey(m_Camera), nodes, bounds);
+    GetTerrainManager()->AddTreeSceneNodes(Camera(), nodes, bounds);
     EXPECT_TRUE(nodes.empty());
 }
 
