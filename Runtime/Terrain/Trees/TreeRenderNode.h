@@ -1,9 +1,9 @@
 #pragma once
 // One drawable part of one terrain tree, as the camera's culling sees it: an intermediate renderer
 // that lives only inside its tree renderer (never in a scene list) and that the terrain hands to
-// the culling every frame with its scene-node record. An LOD tree has one mesh node per distinct
-// MeshRenderer of its prefab's LOD group and, when the prefab ends in a billboard, one billboard
-// node. Main thread.
+// the culling every frame with its scene-node record. A single-mesh tree has one node; an LOD tree
+// one mesh node per distinct MeshRenderer of its prefab's LOD group and, when the prefab ends in a
+// billboard, one billboard node. Main thread.
 #include <cstdint>
 
 #include "Runtime/Math/Matrix4x4.h"

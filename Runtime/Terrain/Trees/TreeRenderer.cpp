@@ -18,6 +18,7 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/Rendering/Core/MeshIntermediateRenderer.h"
 #include "Runtime/Rendering/Culling/LODGroupManager.h"
 #include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
@@ -84,15 +85,6 @@ Mesh* MakeTreeBillboardMesh(const char* name)
     mesh->SetName(name);
     mesh->MarkDynamic();
     return mesh;
-}
-
-Matrix4x4f TreeTranslation(const Vector3f& position)
-{
-    Matrix4x4f matrix = Matrix4x4f::identity;
-    matrix.m_Data[12] = position.x;
-    matrix.m_Data[13] = position.y;
-    matrix.m_Data[14] = position.z;
-    return matrix;
 }
 
 float TreeTimeSinceLevelLoad()
@@ -184,7 +176,7 @@ void FillTreeMeshSheet(ShaderParameterSheet& sheet, const TreeInstance& instance
 }
 
 TreeRenderer::TreeRenderer(TreeDatabase& database, const Vector3f& terrainPosition)
-    : m_BillboardSheet(kMemTerrain), m_MeshTreeSheet(kMemTerrain), m_ColorSpace(GetActiveColorSpace())
+    : m_BillboardSheet(kMemTerrain), m_ColorSpace(GetActiveColorSpace())
 {
     const dynamic_array<TreePrototypeData>& prototypes = database.GetPrototypeData();
     if (std::none_of(prototypes.begin(), prototypes.end(),
@@ -277,6 +269,7 @@ void TreeRenderer::UpdateTreeInstance(int32_t index)
         return;
     m_CellsOutOfDate = true;
     UpdateLODTreeNodes(index);
+    UpdateMeshTreeNode(index);
 }
 
 void TreeRenderer::InjectTree()
@@ -295,6 +288,7 @@ void TreeRenderer::InjectTree()
     // The cells drawn last frame may be freed by the rebuild: the list must not keep them.
     if (m_CellTree == nullptr || !m_CellTree->Insert(source, index))
         RebuildCellTree();
+    CreateMeshTreeNode(index);
 }
 
 void TreeRenderer::DestroyBillboardMeshes()
@@ -467,38 +461,31 @@ void TreeRenderer::DrawMeshTrees(const ScriptableCullingParameters& camera, int3
     inputs.time = TreeTimeSinceLevelLoad();
     inputs.cameraForward = camera.m_Forward;
     inputs.verticalFade = verticalFade;
-    const int32_t cameraID = camera.m_CameraKey.m_CameraInstanceID;
 
     size_t kept = 0;
     for (int64_t index : m_MeshTrees)
     {
         const TreeInstance& instance = instances[size_t(index)];
-        const TreePrototypeData& prototype = prototypes[size_t(instance.index)];
-        Mesh* mesh = static_cast<Mesh*>(ResolveReferenceOfClass(prototype.mesh, Mesh::GetClassTypeRecord()));
-        if (mesh == nullptr || instance.distanceToCameraSq >= limitSquared)
+        const int32_t record = m_InstanceNodes[size_t(index)];
+        if (record < 0 || instance.distanceToCameraSq >= limitSquared)
             continue;
         m_MeshTrees[kept++] = index;
+        TreeRenderNode& node = *m_MeshNodes[size_t(record)];
+        const TreePrototypeData& prototype = prototypes[size_t(instance.index)];
         inputs.worldPosition = source.WorldPosition(instance);
         inputs.fade = ComputeTreeMeshFade(m_Distances, std::sqrt(instance.distanceToCameraSq));
-        const Vector3f scale(instance.widthScale, instance.heightScale, instance.widthScale);
-        const AABB& bounds = prototype.bounds;
-        const Vector3f extent(bounds.m_Extent.x * scale.x, bounds.m_Extent.y * scale.y, bounds.m_Extent.z * scale.z);
-        inputs.wind = GetWindManager().ComputeWindForce(AABB(inputs.worldPosition, extent));
-        FillTreeMeshSheet(m_MeshTreeSheet, instance, prototype, inputs);
+        inputs.wind = GetWindManager().ComputeWindForce(m_MeshBounds[size_t(record)]);
+        if (ShaderParameterSheet* sheet = node.GetCustomProperties())
+            FillTreeMeshSheet(*sheet, instance, prototype, inputs);
         // Only a tree wholly a mesh casts and takes shadows: a fading one would show its cut.
         const bool solid = inputs.fade >= 1.0f;
-        const Matrix4x4f matrix = TreeTranslation(inputs.worldPosition);
-        // Trees without size are kept in the lists but draw nothing.
-        if (instance.widthScale == 0.0f || instance.heightScale == 0.0f)
-            continue;
-        for (size_t i = 0; i < prototype.materials.size(); ++i)
-        {
-            MeshIntermediateRenderer* renderer = CreateMeshIntermediateRenderer(matrix, mesh,
-                InstanceIDOrZero(prototype.materials[i]), layer, solid ? kTreeShadowsOn : 0, solid, int32_t(i),
-                camera.m_Culling.m_SceneMask, &cameraID);
-            if (renderer != nullptr)
-                renderer->SetPropertyBlock(m_MeshTreeSheet);
-        }
+        node.SetShadowCastingMode(solid ? kTreeShadowsOn : 0);
+        RendererData& data = node.GetRendererData();
+        data.m_FlagsA = uint8_t(solid ? (data.m_FlagsA | kRendererReceiveShadows) : (data.m_FlagsA & ~kRendererReceiveShadows));
+        TreeNodeRecord& culled = m_MeshRecords[size_t(record)];
+        culled.node.SetShadowCastingMode(solid ? kTreeShadowsOn : 0);
+        culled.node.m_Layer = layer;
+        node.SetNodeLayer(layer);
     }
     m_MeshTrees.resize_uninitialized(kept);
 }

@@ -3,10 +3,13 @@
 // billboard start B, fade into camera-facing billboards over the cross-fade band C up to the mesh
 // limit M = B + C, and stay billboards up to the tree distance: whole cells of distant trees as
 // prebuilt billboard meshes, the trees between M and the tree distance in nearer cells through a
-// per-frame near-billboard mesh, farthest first. Every draw is an intermediate renderer of the
-// camera; mesh trees carry their bend, sway, squash, tint and wind in a property block of their
-// own, the billboards the imposter camera's orientation and the fades of the view angle. The
-// first four directional lights reach the tree shaders as global arrays. Main thread.
+// per-frame near-billboard mesh, farthest first, each an intermediate renderer of the camera
+// carrying the imposter camera's orientation and the fades of the view angle. Trees drawn as
+// meshes and LOD trees are render nodes the renderer keeps and hands the camera's culling every
+// frame (scene node list 4): a mesh tree's node carries its bend, sway, squash, tint and wind; LOD
+// trees choose their level in the renderer's own LOD group manager and share their species'
+// SpeedTree wind per tree. The first four directional lights reach the tree shaders as global
+// arrays. Main thread.
 #include <cstddef>
 #include <cstdint>
 
@@ -106,8 +109,8 @@ public:
     /// The light probes baked for the terrain's trees: instance i below `count` samples probe
     /// `first` + i; (−1, 0) for none.
     void SetLightProbeRange(int32_t first, int32_t count);
-    /// Appends the records and world bounds of every LOD tree node that is not hidden, for the
-    /// camera's culling, and starts a new wind frame.
+    /// Appends the records and world bounds of this frame's mesh trees and of every LOD tree node,
+    /// hidden ones left out, for the camera's culling, and starts a new wind frame.
     void CollectTreeRenderers(dynamic_array<CullingNode>& outNodes, dynamic_array<AABB>& outBounds);
     /// While the world is playing, the visible LOD nodes (indices into the records) not yet done
     /// take their tree's wind sheet, evaluated at most once a frame for each tree.
@@ -152,6 +155,9 @@ public:
     /// The LOD trees' records (per instance its nodes one after another), their nodes and the
     /// first record of each instance (−1: none).
     const dynamic_array<TreeNodeRecord>& GetLODRecords() const { return m_LODRecords; }
+    /// The single-mesh trees' records and nodes, one an instance, in instance order.
+    const dynamic_array<TreeNodeRecord>& GetMeshRecords() const { return m_MeshRecords; }
+    const dynamic_array<TreeRenderNode*>& GetMeshNodes() const { return m_MeshNodes; }
     const dynamic_array<TreeRenderNode*>& GetLODNodes() const { return m_LODNodes; }
     const dynamic_array<int32_t>& GetInstanceNodes() const { return m_InstanceNodes; }
     /// The LOD groups of the LOD trees, one an instance, selected for each camera by the culling.
@@ -182,6 +188,8 @@ private:
     void RebuildNodes();
     void ClearNodes();
     void CreateLODTreeNodes(int64_t instance);
+    void CreateMeshTreeNode(int64_t instance);
+    void UpdateMeshTreeNode(int64_t instance);
     void UpdateLODTreeNodes(int64_t instance);
     void ApplyLightProbe(TreeRenderNode& node) const;
     TreeCellSource MakeCellSource() const;
@@ -196,7 +204,6 @@ private:
     TreeDatabase* m_Database = nullptr;
     Material* m_BillboardMaterial = nullptr;
     ShaderParameterSheet m_BillboardSheet;
-    ShaderParameterSheet m_MeshTreeSheet;
     Vector3f m_TerrainSize{0.0f, 0.0f, 0.0f};
     Vector3f m_TerrainPosition{0.0f, 0.0f, 0.0f};
     int32_t m_Layer = -1;
@@ -215,6 +222,9 @@ private:
     dynamic_array<PrototypeNodeData> m_PrototypeNodes{kMemTerrain};
     dynamic_array<LODRendererEntry> m_LODEntries{kMemTerrain};
     dynamic_array<TreeRenderNode*> m_LODNodes{kMemTerrain};
+    dynamic_array<TreeRenderNode*> m_MeshNodes{kMemTerrain};
+    dynamic_array<TreeNodeRecord> m_MeshRecords{kMemTerrain};
+    dynamic_array<AABB> m_MeshBounds{kMemTerrain};
     dynamic_array<TreeNodeRecord> m_LODRecords{kMemTerrain};
     dynamic_array<AABB> m_LODBounds{kMemTerrain};
     dynamic_array<int32_t> m_InstanceNodes{kMemTerrain};

@@ -158,14 +158,78 @@ void TreeRenderer::RebuildNodes()
     m_LODManager->Reserve(instances.size() + 1);
     m_InstanceNodes.resize_initialized(instances.size(), -1);
     for (size_t i = 0; i < instances.size(); ++i)
+    {
         CreateLODTreeNodes(int64_t(i));
+        CreateMeshTreeNode(int64_t(i));
+    }
+}
+
+void TreeRenderer::CreateMeshTreeNode(int64_t index)
+{
+    const TreeInstance& instance = m_Database->GetInstances()[size_t(index)];
+    const dynamic_array<TreePrototypeData>& prototypes = m_Database->GetPrototypeData();
+    if (instance.index < 0 || size_t(instance.index) >= prototypes.size())
+        return;
+    const TreePrototypeData& prototype = prototypes[size_t(instance.index)];
+    Mesh* mesh = prototype.kind == kTreePrototypeMeshTree ? ResolveTreeObject<Mesh>(prototype.mesh) : nullptr;
+    if (mesh == nullptr)
+        return;
+    m_InstanceNodes[size_t(index)] = int32_t(m_MeshRecords.size());
+    const Vector3f position = MakeCellSource().WorldPosition(instance);
+    const AABB box = TreeWorldBox(prototype, instance, position);
+    Matrix4x4f matrix = Matrix4x4f::identity;
+    matrix.SetTranslate(position);
+    auto* node = new TreeRenderNode(kTreeNodeMeshTree, index, m_Layer < 0 ? 0 : m_Layer);
+    dynamic_array<int32_t> materials(kMemTempAlloc);
+    for (const Material* material : prototype.materials)
+        materials.push_back(InstanceIDOrZero(material));
+    node->Initialize(matrix, AABB(box.m_Center - position, box.m_Extent), materials.empty() ? 0 : materials[0],
+        node->GetLayer(), CullingNode::kNewNodeSceneMask, 1, true);
+    node->SetMaterials(materials.data(), materials.size());
+    node->SetMesh(mesh);
+    node->SetLightProbeUsage(1);
+    RendererData& data = node->GetRendererData();
+    data.m_FlagsA = uint8_t((data.m_FlagsA & ~kRendererReflectionProbeUsageMask) | (1u << kRendererReflectionProbeUsageShift));
+    // Its own sheet: the frame's bend, sway, squash and wind of this tree.
+    if (ShaderParameterSheet* sheet = NewSharedParameterSheet(kMemTerrain))
+    {
+        node->SetSharedPropertySheet(sheet);
+        ReleaseSharedParameterSheet(sheet);
+    }
+    TreeNodeRecord record;
+    record.node = CullingNode(node, node->GetLayer());
+    record.node.SetShadowCastingMode(1);
+    record.hidden = TreeIsHidden(instance);
+    m_MeshNodes.push_back(node);
+    m_MeshRecords.push_back(record);
+    m_MeshBounds.push_back(box);
+}
+
+void TreeRenderer::UpdateMeshTreeNode(int64_t index)
+{
+    const int32_t record = size_t(index) < m_InstanceNodes.size() ? m_InstanceNodes[size_t(index)] : -1;
+    if (record < 0 || size_t(record) >= m_MeshNodes.size() || m_MeshNodes[size_t(record)]->GetInstance() != index)
+        return;
+    const TreeInstance& instance = m_Database->GetInstances()[size_t(index)];
+    const TreePrototypeData& prototype = m_Database->GetPrototypeData()[size_t(instance.index)];
+    const Vector3f position = MakeCellSource().WorldPosition(instance);
+    const AABB box = TreeWorldBox(prototype, instance, position);
+    TreeRenderNode& node = *m_MeshNodes[size_t(record)];
+    node.SetWorld(node.GetRendererData().m_WorldMatrix, AABB(box.m_Center - position, box.m_Extent), box);
+    m_MeshBounds[size_t(record)] = box;
+    m_MeshRecords[size_t(record)].hidden = TreeIsHidden(instance);
 }
 
 void TreeRenderer::ClearNodes()
 {
     for (TreeRenderNode* node : m_LODNodes)
         delete node;
+    for (TreeRenderNode* node : m_MeshNodes)
+        delete node;
     m_LODNodes.clear();
+    m_MeshNodes.clear();
+    m_MeshRecords.clear();
+    m_MeshBounds.clear();
     m_LODRecords.clear();
     m_LODBounds.clear();
     m_LODWindSlots.clear();
@@ -352,8 +416,16 @@ void TreeRenderer::CollectTreeRenderers(dynamic_array<CullingNode>& outNodes, dy
         wind.previousFlags = wind.flags;
         wind.flags = 0;
     }
-    outNodes.reserve(outNodes.size() + m_LODRecords.size());
-    outBounds.reserve(outBounds.size() + m_LODRecords.size());
+    outNodes.reserve(outNodes.size() + m_MeshTrees.size() + m_LODRecords.size());
+    outBounds.reserve(outBounds.size() + m_MeshTrees.size() + m_LODRecords.size());
+    for (int64_t tree : m_MeshTrees)
+    {
+        const int32_t r = m_InstanceNodes[size_t(tree)];
+        if (m_MeshRecords[size_t(r)].hidden)
+            continue;
+        outNodes.push_back(m_MeshRecords[size_t(r)].node);
+        outBounds.push_back(m_MeshBounds[size_t(r)]);
+    }
     for (size_t r = 0; r < m_LODRecords.size(); ++r)
     {
         if (m_LODRecords[r].hidden)

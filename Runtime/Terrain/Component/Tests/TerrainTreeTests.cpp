@@ -96,13 +96,13 @@ protected:
         TerrainCameraRenderers* set = m_Terrain->GetCameraRenderers(CameraKey(m_Camera), true);
         return set != nullptr ? set->trees : nullptr;
     }
+    /// The tree nodes the manager hands this camera's culling.
     size_t TreeMeshDraws()
     {
-        size_t count = 0;
-        IntermediateRenderers* list = GetIntermediateRendererCameraMap().Find(m_Camera);
-        for (size_t i = 0; list != nullptr && i < list->GetCount(); ++i)
-            count += static_cast<MeshIntermediateRenderer&>(list->GetRenderer(i)).GetMesh() == m_Mesh ? 1 : 0;
-        return count;
+        dynamic_array<CullingNode> nodes(kMemTempAlloc);
+        dynamic_array<AABB> bounds(kMemTempAlloc);
+        GetTerrainManager()->AddTreeSceneNodes(CameraKey(m_Camera), nodes, bounds);
+        return nodes.size();
     }
 
     TerrainData* m_Data = nullptr;
@@ -140,7 +140,8 @@ TEST_F(TerrainTreeTest, TheFirstTreeRemakesTheTreeRenderersAndLaterOnesJoinThem)
     EXPECT_EQ(first->GetCellTree()->GetInstances().size(), 1u);
 }
 
-// The manager's cull draws the trees after the patches and details, and not when trees are off.
+// The manager's cull draws the trees after the patches and details (their nodes reach the camera),
+// and not when trees are off.
 TEST_F(TerrainTreeTest, TheCullDrawsTheTreesOnlyWhileTreesAreOn)
 {
     m_Terrain->AddTreeInstance(TreeAt(0.02f, 0.02f));

@@ -17,6 +17,7 @@
 #include "Runtime/Rendering/Core/MeshIntermediateRenderer.h"
 #include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Renderers/MeshFilter.h"
@@ -26,6 +27,7 @@
 #include "Runtime/Terrain/TerrainData/TerrainData.h"
 #include "Runtime/Terrain/Trees/TreeDatabase.h"
 #include "Runtime/Terrain/Trees/TreeImposterRenderer.h"
+#include "Runtime/Terrain/Trees/TreeRenderNode.h"
 #include "Runtime/Terrain/Trees/TreeRenderer.h"
 #include "Runtime/Terrain/Trees/Tests/TreeTestSupport.h"
 
@@ -217,6 +219,17 @@ protected:
         return draws;
     }
     Mesh* TreeMesh() { return static_cast<Mesh*>(m_Assets[0]); }
+    /// The nodes the renderer hands the culling, in order.
+    std::vector<const TreeRenderNode*> CulledMeshNodes()
+    {
+        dynamic_array<CullingNode> nodes(kMemTempAlloc);
+        dynamic_array<AABB> bounds(kMemTempAlloc);
+        Renderer().CollectTreeRenderers(nodes, bounds);
+        std::vector<const TreeRenderNode*> meshes;
+        for (const CullingNode& node : nodes)
+            meshes.push_back(static_cast<const TreeRenderNode*>(node.m_Renderer));
+        return meshes;
+    }
 
     ScriptMapper* m_Mapper = nullptr;
     Object* m_PreviousMapper = nullptr;
@@ -244,17 +257,23 @@ TEST_F(TreeRendererTest, TreesAreMeshesBeforeTheBandBillboardsAfterItAndNothingP
     EXPECT_EQ(renderer.GetNearBillboards()[1], 2);
     EXPECT_TRUE(renderer.GetVisibleCells().empty()) << "a leaf with near trees is never drawn whole";
 
-    // Two materials a mesh tree; the fading one neither casts nor receives shadows.
-    const std::vector<MeshIntermediateRenderer*> meshes = DrawsOf(TreeMesh());
-    ASSERT_EQ(meshes.size(), 4u);
+    // The mesh trees reach the culling as their nodes, two materials each; the fading one neither
+    // casts nor receives shadows.
+    const std::vector<const TreeRenderNode*> meshes = CulledMeshNodes();
+    ASSERT_EQ(meshes.size(), 2u);
+    const TreePrototypeData& prototype = Trees().GetPrototypeData()[0];
     for (size_t i = 0; i < meshes.size(); ++i)
     {
         SCOPED_TRACE(i);
-        const bool fading = i >= 2;
+        const bool fading = i == 1;
+        EXPECT_EQ(meshes[i]->GetMesh(), TreeMesh());
         EXPECT_EQ(meshes[i]->GetLayer(), 3);
-        EXPECT_EQ(meshes[i]->GetSubMeshIndex(), int32_t(i % 2));
+        ASSERT_EQ(meshes[i]->GetMaterialCount(), 2);
+        for (int32_t m = 0; m < 2; ++m)
+            EXPECT_EQ(meshes[i]->GetMaterialID(m), InstanceIDOrZero(prototype.materials[size_t(m)]));
         EXPECT_EQ(meshes[i]->GetShadowCastingMode(), fading ? 0u : 1u);
-        const ShaderParameterSheet* sheet = meshes[i]->GetOwnPropertyBlock();
+        EXPECT_EQ(meshes[i]->GetRendererData().GetReceiveShadows(), !fading);
+        const ShaderParameterSheet* sheet = meshes[i]->GetCustomProperties();
         ASSERT_NE(sheet, nullptr);
         EXPECT_NEAR(SheetFloat(*sheet, "_SquashAmount"), fading ? 0.5f * 0.04f + 0.5f : 1.0f, 1e-5f);
         const Vector4f tint = SheetVector(*sheet, "_TreeInstanceColor");
@@ -279,8 +298,10 @@ TEST_F(TreeRendererTest, ABillboardDistanceBeyondTheTreeDistanceDrawsNoBillboard
     EXPECT_EQ(renderer.GetMeshTrees().size(), 3u);
     EXPECT_TRUE(renderer.GetNearBillboards().empty());
     EXPECT_TRUE(renderer.GetVisibleCells().empty());
-    for (MeshIntermediateRenderer* mesh : DrawsOf(TreeMesh()))
-        EXPECT_FLOAT_EQ(SheetFloat(*mesh->GetOwnPropertyBlock(), "_SquashAmount"), 1.0f) << "no band: no fade";
+    const std::vector<const TreeRenderNode*> meshes = CulledMeshNodes();
+    ASSERT_EQ(meshes.size(), 3u);
+    for (const TreeRenderNode* mesh : meshes)
+        EXPECT_FLOAT_EQ(SheetFloat(*mesh->GetCustomProperties(), "_SquashAmount"), 1.0f) << "no band: no fade";
 }
 
 // A leaf wholly beyond M is drawn as one billboard mesh; once the camera comes near, the cell's
@@ -323,7 +344,9 @@ TEST_F(TreeRendererTest, AZeroWidthTreeIsListedButDrawsNothing)
     AddTree(10.0f, 0.0f);
     Render(100.0f, 50.0f, 5.0f);
     EXPECT_EQ(Renderer().GetMeshTrees().size(), 1u);
-    EXPECT_TRUE(DrawsOf(TreeMesh()).empty());
+    ASSERT_EQ(Renderer().GetMeshRecords().size(), 1u);
+    EXPECT_TRUE(Renderer().GetMeshRecords()[0].hidden);
+    EXPECT_TRUE(CulledMeshNodes().empty());
 }
 
 TEST_F(TreeRendererTest, ATreeAddedLaterJoinsTheCellsAndTheLightArraysReachTheGlobals)
