@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Memory/Allocation.h"
@@ -11,7 +12,11 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Rendering/Culling/CullingNode.h"
+#include "Runtime/Rendering/Culling/CullingOutput.h"
+#include "Runtime/Rendering/Culling/IndexList.h"
+#include "Runtime/Rendering/Culling/SceneNodeList.h"
 #include "Runtime/Rendering/Culling/CullingParameters.h"
 #include "Runtime/Rendering/Culling/LODGroupManager.h"
 #include "Runtime/Rendering/Lighting/Lightmaps/SceneIndexRange.h"
@@ -27,6 +32,7 @@
 #include "Runtime/Terrain/Rendering/TerrainRenderer.h"
 #include "Runtime/Terrain/Trees/TreeDatabase.h"
 #include "Runtime/Terrain/TerrainData/TerrainData.h"
+#include "Runtime/Terrain/Trees/TreeRenderNode.h"
 #include "Runtime/Terrain/Trees/TreeRenderer.h"
 
 namespace
@@ -102,9 +108,24 @@ void StopTerrainManager()
     s_TerrainManager = nullptr;
 }
 
-TerrainManager::TerrainManager() : m_ActiveTerrains(kMemRenderer) {}
+namespace
+{
+void TerrainManagerSceneCulled(const CullingOutput& output, const SceneNodeList* lists)
+{
+    if (TerrainManager* manager = GetTerrainManager())
+        manager->OnSceneCulled(output, lists);
+}
+} // namespace
 
-TerrainManager::~TerrainManager() = default;
+TerrainManager::TerrainManager() : m_ActiveTerrains(kMemRenderer), m_TreeNodesDone(kMemTerrain)
+{
+    GetCallbackRegistry().cullingOutput.Register(&TerrainManagerSceneCulled);
+}
+
+TerrainManager::~TerrainManager()
+{
+    GetCallbackRegistry().cullingOutput.Unregister(&TerrainManagerSceneCulled);
+}
 
 void TerrainManager::AddTerrain(Component& component)
 {
@@ -262,6 +283,28 @@ void TerrainManager::AddTreeSceneNodes(const ScriptableCullingParameters& camera
         if (DrawsTrees(*terrain))
             if (TerrainCameraRenderers* set = terrain->GetCameraRenderers(camera.m_CameraKey, false))
                 set->trees->CollectTreeRenderers(outNodes, outBounds);
+    // Each node of this camera's list is brought up to date at most once.
+    m_TreeNodesDone.resize_initialized(outNodes.size(), 0);
+    std::fill(m_TreeNodesDone.begin(), m_TreeNodesDone.end(), uint8_t(0));
+}
+
+void TerrainManager::OnSceneCulled(const CullingOutput& output, const SceneNodeList* lists)
+{
+    if (!IsWorldPlaying() || lists == nullptr)
+        return;
+    const SceneNodeList& trees = lists[kSceneNodeListTerrain];
+    const IndexList& visible = output.m_Visible[kSceneNodeListTerrain];
+    for (int32_t i = 0; i < visible.m_Size; ++i)
+    {
+        const int32_t index = visible.m_Indices[i];
+        if (index < 0 || uint64_t(index) >= trees.m_Count || size_t(index) >= m_TreeNodesDone.size() ||
+            m_TreeNodesDone[size_t(index)] != 0)
+            continue;
+        m_TreeNodesDone[size_t(index)] = 1;
+        auto* node = static_cast<TreeRenderNode*>(trees.m_Nodes[index].m_Renderer);
+        if (node != nullptr && node->GetOwner() != nullptr)
+            node->GetOwner()->PrepareVisibleNode(*node);
+    }
 }
 
 void TerrainManager::CollectTreeLODGroupManagers(const CullingCameraKey& camera,

@@ -10,6 +10,8 @@
 #include "Runtime/Memory/Containers/DynamicArray.h"
 
 class LODGroupManager;
+struct CullingOutput;
+struct SceneNodeList;
 class Terrain;
 class TerrainRenderer;
 struct AABB;
@@ -57,6 +59,9 @@ public:
     /// already (none are made), appended for the camera's culling.
     void AddTreeSceneNodes(const ScriptableCullingParameters& camera, dynamic_array<CullingNode>& outNodes,
         dynamic_array<AABB>& outBounds) override;
+    /// After a view's culling (the post-culling list): while the world is playing, each visible
+    /// tree node of the last camera's list that was not yet brought up to date takes its wind.
+    void OnSceneCulled(const CullingOutput& output, const SceneNodeList* lists);
     /// The same terrains' tree LOD managers, each put at its LOD data index of `inOutManagers`
     /// (grown with nulls when shorter).
     void CollectTreeLODGroupManagers(const CullingCameraKey& camera, dynamic_array<LODGroupManager*>& inOutManagers);
@@ -93,6 +98,8 @@ private:
         const CullingCameraKey& camera);
 
     dynamic_array<Terrain*> m_ActiveTerrains;
+    /// One flag a tree node of the camera's list: brought up to date after its culling.
+    dynamic_array<uint8_t> m_TreeNodesDone;
 };
 
 /// The manager the terrain module started, or null while it does not run.

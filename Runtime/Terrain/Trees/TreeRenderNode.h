@@ -12,6 +12,7 @@
 
 class BillboardAsset;
 class Mesh;
+class TreeRenderer;
 
 enum TreeRenderNodeKind : int32_t
 {
@@ -30,6 +31,14 @@ public:
     TreeRenderNode(TreeRenderNodeKind kind, int64_t instance, int32_t layer);
 
     TreeRenderNodeKind GetKind() const { return m_Kind; }
+    /// The tree renderer that keeps the node and the node's index among its records of the kind.
+    TreeRenderer* GetOwner() const { return m_Owner; }
+    int32_t GetRecord() const { return m_Record; }
+    void SetOwner(TreeRenderer* owner, int32_t record)
+    {
+        m_Owner = owner;
+        m_Record = record;
+    }
     int64_t GetInstance() const { return m_Instance; }
     /// The tree renderer's layer of the frame.
     int32_t GetLayer() const override { return m_NodeLayer; }
@@ -62,6 +71,8 @@ public:
 
 private:
     TreeRenderNodeKind m_Kind;
+    TreeRenderer* m_Owner = nullptr;
+    int32_t m_Record = -1;
     int64_t m_Instance;
     int32_t m_NodeLayer;
     Mesh* m_Mesh = nullptr;

@@ -115,6 +115,9 @@ public:
     /// While the world is playing, the visible LOD nodes (indices into the records) not yet done
     /// take their tree's wind sheet, evaluated at most once a frame for each tree.
     void PrepareVisibleNodes(const int32_t* visible, size_t count, dynamic_array<uint8_t>& done);
+    /// One visible node of this renderer takes its tree's wind sheet (an LOD node's; nothing for
+    /// a mesh tree's, whose values the frame wrote already).
+    void PrepareVisibleNode(TreeRenderNode& node);
 
     /// What a tree of a species with SpeedTree wind keeps: its clocks and local wind, its bounds
     /// and the sheets its mesh and billboard nodes draw with.

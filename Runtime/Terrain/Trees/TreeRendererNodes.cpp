@@ -200,6 +200,7 @@ void TreeRenderer::CreateMeshTreeNode(int64_t index)
     record.node = CullingNode(node, node->GetLayer());
     record.node.SetShadowCastingMode(1);
     record.hidden = TreeIsHidden(instance);
+    node->SetOwner(this, int32_t(m_MeshRecords.size()));
     m_MeshNodes.push_back(node);
     m_MeshRecords.push_back(record);
     m_MeshBounds.push_back(box);
@@ -296,6 +297,7 @@ void TreeRenderer::CreateLODTreeNodes(int64_t index)
         record.node.m_LodMask = groupIndex != 0 ? mask : 0;
         record.node.SetShadowCastingMode(node->GetShadowCastingMode());
         record.hidden = nodeHidden;
+        node->SetOwner(this, int32_t(m_LODRecords.size()));
         m_LODNodes.push_back(node);
         m_LODRecords.push_back(record);
         m_LODBounds.push_back(box);
@@ -471,11 +473,18 @@ void TreeRenderer::PrepareVisibleNodes(const int32_t* visible, size_t count, dyn
         if (record < 0 || size_t(record) >= m_LODRecords.size() || done[size_t(record)] != 0)
             continue;
         done[size_t(record)] = 1;
-        TreeRenderNode& node = *m_LODNodes[size_t(record)];
-        bool values = false;
-        ShaderParameterSheet* sheet =
-            GetWindSheet(m_LODWindSlots[size_t(record)], node.GetKind() == kTreeNodeLODBillboard, values);
-        if (sheet != nullptr)
-            node.SetSharedPropertySheet(sheet);
+        PrepareVisibleNode(*m_LODNodes[size_t(record)]);
     }
+}
+
+void TreeRenderer::PrepareVisibleNode(TreeRenderNode& node)
+{
+    const int32_t record = node.GetRecord();
+    if (node.GetKind() == kTreeNodeMeshTree || record < 0 || size_t(record) >= m_LODRecords.size() ||
+        m_LODNodes[size_t(record)] != &node)
+        return;
+    bool values = false;
+    ShaderParameterSheet* sheet = GetWindSheet(m_LODWindSlots[size_t(record)], node.GetKind() == kTreeNodeLODBillboard, values);
+    if (sheet != nullptr)
+        node.SetSharedPropertySheet(sheet);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Rendering/Core/IntermediateRendererCameraMap.h"
@@ -10,12 +11,20 @@
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/Rendering/Lighting/LightProbes.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
+#include "Runtime/Objects/Object/WorldState.h"
+#include "Runtime/Player/Shaders/PropertyNameServices.h"
+#include "Runtime/Rendering/Culling/CullingOutput.h"
+#include "Runtime/Rendering/Culling/IndexList.h"
+#include "Runtime/Rendering/Culling/SceneNodeList.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Renderers/MeshFilter.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
 #include "Runtime/Terrain/Component/Tests/TerrainTestSupport.h"
+#include "Runtime/Terrain/Trees/Tree.h"
 #include "Runtime/Terrain/Trees/TreeDatabase.h"
+#include "Runtime/Terrain/Wind/SpeedTreeWindAsset.h"
+#include "Runtime/Terrain/Wind/SpeedTreeWindManager.h"
 #include "Runtime/Terrain/Trees/Tests/TreeTestSupport.h"
 #include "Runtime/Terrain/Trees/TreeRenderNode.h"
 #include "Runtime/Terrain/Trees/TreeRenderer.h"
@@ -51,16 +60,26 @@ protected:
             DestroyObject(prefab);
         TerrainComponentTest::TearDown();
     }
-    /// Replaces the prototype by an LOD tree of one level: the mesh on the group's own GameObject.
-    void UseLODTree()
+    /// Replaces the prototype by an LOD tree of one level: the mesh on the group's own GameObject,
+    /// with the SpeedTree wind of `wind` when given.
+    void UseLODTree(SpeedTreeWindAsset* wind = nullptr)
     {
         GameObject& prefab = CreateGameObject("Fir", {"Transform", "LODGroup", "MeshFilter", "MeshRenderer"});
+        if (wind != nullptr)
+        {
+            RegisterTreeClass();
+            static_cast<Tree*>(prefab.AddComponentByName("Tree", nullptr))->SetSpeedTreeWindAsset(wind->GetInstanceID());
+        }
         m_Prefabs.push_back(&prefab);
         static_cast<MeshFilter*>(FindComponentOfType(prefab, *MeshFilter::GetClassTypeRecord()))
             ->SetSharedMesh(m_Mesh->GetInstanceID());
         auto* renderer = static_cast<MeshRenderer*>(FindComponentOfType(prefab, *MeshRenderer::GetClassTypeRecord()));
         renderer->SetMaterialCount(1);
-        renderer->SetMaterial(MakeNotedTestObject(Material::GetClassTypeRecord(), m_Objects)->GetInstanceID(), 0);
+        auto* material = static_cast<Material*>(MakeNotedTestObject(Material::GetClassTypeRecord(), m_Objects));
+        int32_t windQuality = -1;
+        InternPropertyName(windQuality, "_WindQuality");
+        material->GetSavedProperties().m_Floats[windQuality] = 1.0f;
+        renderer->SetMaterial(material->GetInstanceID(), 0);
         LOD level;
         level.screenRelativeHeight = 0.1f;
         level.renderers.push_back(renderer->GetInstanceID());
@@ -233,4 +252,50 @@ TEST_F(TerrainTreeTest, TheCullGivesTheTreesTheProbeSetOfTheTerrainsHash)
 
     SetGlobalManagerByIndex(kGlobalManagerLightmapSettings, nullptr);
     DestroyObjectInstance(settings);
+}
+
+// After a view's culling the visible tree nodes of the camera's list take their tree's wind once:
+// the node a second culling (a shadow view) finds visible again is not evaluated twice.
+TEST_F(TerrainTreeTest, TheVisibleTreeNodesTakeTheirWindOnceAfterTheCulling)
+{
+    CleanupSpeedTreeWind(nullptr);
+    InitializeSpeedTreeWind(nullptr);
+    auto* wind = static_cast<SpeedTreeWindAsset*>(MakeNotedTestObject(SpeedTreeWindAsset::GetClassTypeRecord(), m_Objects));
+    wind->ApplyLoadedState(0);
+    UseLODTree(wind);
+    m_Terrain->AddTreeInstance(TreeAt(0.2f, 0.2f));
+    m_Terrain->AddTreeInstance(TreeAt(0.4f, 0.2f));
+    GetTerrainManager()->CullAllTerrains(Camera(), Camera().m_Culling);
+    dynamic_array<CullingNode> nodes(kMemTempAlloc);
+    dynamic_array<AABB> bounds(kMemTempAlloc);
+    GetTerrainManager()->AddTreeSceneNodes(CameraKey(m_Camera), nodes, bounds);
+    ASSERT_EQ(nodes.size(), 2u);
+    ASSERT_EQ(Trees()->GetWindInstances().size(), 2u);
+
+    SceneNodeList lists[kSceneNodeListCount];
+    lists[kSceneNodeListTerrain].m_Nodes = nodes.data();
+    lists[kSceneNodeListTerrain].m_Count = nodes.size();
+    CullingOutput output;
+    int32_t visible[1] = {1};
+    output.m_Visible[kSceneNodeListTerrain].m_Indices = visible;
+    output.m_Visible[kSceneNodeListTerrain].m_Size = 1;
+    const bool wasPlaying = IsWorldPlaying();
+    SetWorldPlaying(true);
+    GetCallbackRegistry().cullingOutput.Invoke(output, lists);
+    const dynamic_array<TreeRenderer::WindInstance>& winds = Trees()->GetWindInstances();
+    EXPECT_EQ(winds[0].flags, 0) << "the first tree was not seen";
+    EXPECT_EQ(winds[1].flags & TreeRenderer::kWindEvaluated, TreeRenderer::kWindEvaluated);
+    // The renderer starts a new wind frame, yet the camera's list was done: a second view of the
+    // same camera (its shadows) does not evaluate the tree again.
+    dynamic_array<CullingNode> again(kMemTempAlloc);
+    dynamic_array<AABB> againBounds(kMemTempAlloc);
+    Trees()->CollectTreeRenderers(again, againBounds);
+    GetCallbackRegistry().cullingOutput.Invoke(output, lists);
+    EXPECT_EQ(winds[1].flags, 0);
+    SetWorldPlaying(wasPlaying);
+    output.m_Visible[kSceneNodeListTerrain] = IndexList();
+    m_Terrain->Flush();
+    wind->ReleaseBeforeDestroy();
+    CleanupSpeedTreeWind(nullptr);
+    InitializeSpeedTreeWind(nullptr);
 }
