@@ -125,6 +125,7 @@ TerrainManager::TerrainManager() : m_ActiveTerrains(kMemRenderer), m_TreeNodesDo
 TerrainManager::~TerrainManager()
 {
     GetCallbackRegistry().cullingOutput.Unregister(&TerrainManagerSceneCulled);
+    FreeRetiredTreeRenderNodes();
 }
 
 void TerrainManager::AddTerrain(Component& component)
@@ -279,6 +280,8 @@ void TerrainManager::CullAllTerrains(const ScriptableCullingParameters& camera, 
 void TerrainManager::AddTreeSceneNodes(const ScriptableCullingParameters& camera, dynamic_array<CullingNode>& outNodes,
     dynamic_array<AABB>& outBounds)
 {
+    // The last camera's render nodes are built: nodes retired since then are no longer named.
+    FreeRetiredTreeRenderNodes();
     for (Terrain* terrain : m_ActiveTerrains)
         if (DrawsTrees(*terrain))
             if (TerrainCameraRenderers* set = terrain->GetCameraRenderers(camera.m_CameraKey, false))

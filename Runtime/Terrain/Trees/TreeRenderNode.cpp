@@ -1,5 +1,7 @@
 #include "Runtime/Terrain/Trees/TreeRenderNode.h"
 
+#include <new>
+
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
 #include "Runtime/Math/Geometry/AABB.h"
@@ -15,6 +17,43 @@ namespace
 // Batchable, never statically batched: the flags of a mesh node.
 constexpr uint32_t kTreeMeshNodeDrawFlags = kRenderNodeDrawFlagBatchable | kRenderNodeDrawFlagNotStaticBatched;
 } // namespace
+
+namespace
+{
+/// Nodes taken out of use, linked through a list of their own until they are freed.
+dynamic_array<TreeRenderNode*>* s_RetiredTreeNodes = nullptr;
+} // namespace
+
+void TreeRenderNode::Retire()
+{
+    m_Mesh = nullptr;
+    m_Billboard = nullptr;
+    m_Owner = nullptr;
+    m_Record = -1;
+    if (s_RetiredTreeNodes == nullptr)
+    {
+        void* memory = AllocateMemoryForLabel(sizeof(dynamic_array<TreeRenderNode*>), alignof(dynamic_array<TreeRenderNode*>),
+            kMemTerrain, __FILE__, __LINE__);
+        s_RetiredTreeNodes = new (memory) dynamic_array<TreeRenderNode*>(kMemTerrain);
+    }
+    s_RetiredTreeNodes->push_back(this);
+}
+
+void FreeRetiredTreeRenderNodes()
+{
+    if (s_RetiredTreeNodes == nullptr)
+        return;
+    for (TreeRenderNode* node : *s_RetiredTreeNodes)
+        delete node;
+    s_RetiredTreeNodes->~dynamic_array();
+    FreeMemory(s_RetiredTreeNodes, kMemTerrain);
+    s_RetiredTreeNodes = nullptr;
+}
+
+size_t GetRetiredTreeRenderNodeCount()
+{
+    return s_RetiredTreeNodes != nullptr ? s_RetiredTreeNodes->size() : 0;
+}
 
 void* TreeRenderNode::operator new(size_t size)
 {

@@ -65,6 +65,10 @@ public:
     /// 0 off, 1 blend probes.
     void SetLightProbeUsage(uint32_t usage);
 
+    /// Takes the node out of use: it draws nothing and names no owner, but stays alive (a camera
+    /// culled since may still hold its record) until FreeRetiredTreeRenderNodes.
+    void Retire();
+
     /// A mesh node without a mesh or a billboard node without its asset adds nothing; otherwise
     /// the node flattens like a mesh renderer.
     uint32_t AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeFlattenContext& context) override;
@@ -83,3 +87,9 @@ private:
     float m_Rotation = 0.0f;
     Matrix4x4f m_PrefabLocal = Matrix4x4f::identity;
 };
+
+/// Frees the retired nodes: the terrain manager before a camera gathers its tree nodes (the last
+/// camera's render nodes are built by then) and when it stops. Main thread.
+void FreeRetiredTreeRenderNodes();
+/// How many retired nodes wait.
+size_t GetRetiredTreeRenderNodeCount();

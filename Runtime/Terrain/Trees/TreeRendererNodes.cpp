@@ -223,10 +223,11 @@ void TreeRenderer::UpdateMeshTreeNode(int64_t index)
 
 void TreeRenderer::ClearNodes()
 {
+    // A camera culled since the last frame may still hold their records: they go later.
     for (TreeRenderNode* node : m_LODNodes)
-        delete node;
+        node->Retire();
     for (TreeRenderNode* node : m_MeshNodes)
-        delete node;
+        node->Retire();
     m_LODNodes.clear();
     m_MeshNodes.clear();
     m_MeshRecords.clear();

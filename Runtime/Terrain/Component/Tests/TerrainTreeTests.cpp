@@ -299,3 +299,26 @@ TEST_F(TerrainTreeTest, TheVisibleTreeNodesTakeTheirWindOnceAfterTheCulling)
     CleanupSpeedTreeWind(nullptr);
     InitializeSpeedTreeWind(nullptr);
 }
+
+// A flush between a camera's culling and its render-node build (a script in a visibility message)
+// must not free the nodes the culling holds: they stay, draw nothing and name no renderer until
+// the next camera gathers its trees.
+TEST_F(TerrainTreeTest, NodesAFlushTakesOutOfUseLiveUntilTheNextCameraGathersItsTrees)
+{
+    UseLODTree();
+    m_Terrain->AddTreeInstance(TreeAt(0.2f, 0.2f));
+    GetTerrainManager()->CullAllTerrains(Camera(), Camera().m_Culling);
+    dynamic_array<CullingNode> nodes(kMemTempAlloc);
+    dynamic_array<AABB> bounds(kMemTempAlloc);
+    GetTerrainManager()->AddTreeSceneNodes(CameraKey(m_Camera), nodes, bounds);
+    ASSERT_EQ(nodes.size(), 1u);
+    m_Terrain->Flush();
+    EXPECT_EQ(GetRetiredTreeRenderNodeCount(), 1u);
+    auto* node = static_cast<TreeRenderNode*>(nodes[0].m_Renderer);
+    EXPECT_EQ(node->GetOwner(), nullptr);
+    EXPECT_EQ(node->GetMesh(), nullptr) << "so it adds no render node";
+    nodes.clear();
+    bounds.clear();
+    GetTerrainManager()->AddTreeSceneNodes(CameraKey(m_Camera), nodes, bounds);
+    EXPECT_EQ(GetRetiredTreeRenderNodeCount(), 0u);
+}

@@ -77,6 +77,7 @@ protected:
     void TearDown() override
     {
         m_Renderer.reset();
+        FreeRetiredTreeRenderNodes();
         DestroyObjectInstance(m_Terrain);
         for (GameObject* gameObject : m_GameObjects)
             DestroyObject(gameObject);

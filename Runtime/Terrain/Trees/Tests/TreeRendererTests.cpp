@@ -156,6 +156,7 @@ protected:
     void TearDown() override
     {
         m_Renderer.reset();
+        FreeRetiredTreeRenderNodes();
         GetIntermediateRendererCameraMap().Erase(kTreeTestCameraID);
         DestroyObjectInstance(m_Terrain);
         for (GameObject* gameObject : m_GameObjects)
