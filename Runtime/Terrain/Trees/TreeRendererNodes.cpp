@@ -410,6 +410,8 @@ void TreeRenderer::SetLightProbeRange(int32_t first, int32_t count)
     m_LightProbeCount = count;
     for (TreeRenderNode* node : m_LODNodes)
         ApplyLightProbe(*node);
+    for (TreeRenderNode* node : m_MeshNodes)
+        ApplyLightProbe(*node);
 }
 
 void TreeRenderer::CollectTreeRenderers(dynamic_array<CullingNode>& outNodes, dynamic_array<AABB>& outBounds)

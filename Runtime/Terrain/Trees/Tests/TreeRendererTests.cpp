@@ -371,6 +371,22 @@ TEST_F(TreeRendererTest, ATreeAddedLaterJoinsTheCellsAndTheLightArraysReachTheGl
     EXPECT_EQ(colors[1].y, 0.0f);
 }
 
+// Mesh trees made before a probe range get their probes when the range comes.
+TEST_F(TreeRendererTest, AProbeRangeGivesTheMeshTreesTheirProbesByInstance)
+{
+    for (float distance : {10.0f, 20.0f})
+        AddTree(distance);
+    TreeRenderer& renderer = Renderer();
+    ASSERT_EQ(renderer.GetMeshNodes().size(), 2u);
+    EXPECT_EQ(renderer.GetMeshNodes()[0]->GetRendererData().m_FlagsA & kRendererFixedLightProbeIndex, 0);
+    renderer.SetLightProbeRange(7, 1);
+    const RendererData& first = renderer.GetMeshNodes()[0]->GetRendererData();
+    const RendererData& second = renderer.GetMeshNodes()[1]->GetRendererData();
+    EXPECT_NE(first.m_FlagsA & kRendererFixedLightProbeIndex, 0);
+    EXPECT_EQ(first.m_LightProbeHint, 7);
+    EXPECT_EQ(second.m_FlagsA & kRendererFixedLightProbeIndex, 0) << "past the range's count";
+}
+
 TEST_F(TreeRendererTest, AMissingBillboardShaderIsReportedAndDiffuseUsed)
 {
     AddTree(10.0f);
