@@ -120,7 +120,7 @@ protected:
     {
         dynamic_array<CullingNode> nodes(kMemTempAlloc);
         dynamic_array<AABB> bounds(kMemTempAlloc);
-        GetTerrainManager()->AddTreeSceneNodes(CameraKey(m_Camera), nodes, bounds);
+        GetTerrainManager()->AddTreeSceneNodes(Camera(), nodes, bounds);
         return nodes.size();
     }
 
@@ -268,7 +268,7 @@ TEST_F(TerrainTreeTest, TheVisibleTreeNodesTakeTheirWindOnceAfterTheCulling)
     GetTerrainManager()->CullAllTerrains(Camera(), Camera().m_Culling);
     dynamic_array<CullingNode> nodes(kMemTempAlloc);
     dynamic_array<AABB> bounds(kMemTempAlloc);
-    GetTerrainManager()->AddTreeSceneNodes(CameraKey(m_Camera), nodes, bounds);
+    GetTerrainManager()->AddTreeSceneNodes(Camera(), nodes, bounds);
     ASSERT_EQ(nodes.size(), 2u);
     ASSERT_EQ(Trees()->GetWindInstances().size(), 2u);
 
@@ -310,7 +310,7 @@ TEST_F(TerrainTreeTest, NodesAFlushTakesOutOfUseLiveUntilTheNextCameraGathersIts
     GetTerrainManager()->CullAllTerrains(Camera(), Camera().m_Culling);
     dynamic_array<CullingNode> nodes(kMemTempAlloc);
     dynamic_array<AABB> bounds(kMemTempAlloc);
-    GetTerrainManager()->AddTreeSceneNodes(CameraKey(m_Camera), nodes, bounds);
+    GetTerrainManager()->AddTreeSceneNodes(Camera(), nodes, bounds);
     ASSERT_EQ(nodes.size(), 1u);
     m_Terrain->Flush();
     EXPECT_EQ(GetRetiredTreeRenderNodeCount(), 1u);
@@ -319,6 +319,6 @@ TEST_F(TerrainTreeTest, NodesAFlushTakesOutOfUseLiveUntilTheNextCameraGathersIts
     EXPECT_EQ(node->GetMesh(), nullptr) << "so it adds no render node";
     nodes.clear();
     bounds.clear();
-    GetTerrainManager()->AddTreeSceneNodes(CameraKey(m_Camera), nodes, bounds);
+    GetTerrainManager()->AddTreeSceneNodes(Camera(), nodes, bounds);
     EXPECT_EQ(GetRetiredTreeRenderNodeCount(), 0u);
 }
