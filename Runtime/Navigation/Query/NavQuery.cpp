@@ -1,5 +1,7 @@
 #include "Runtime/Navigation/Query/NavQuery.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <new>
 
@@ -52,12 +54,23 @@ void DeleteUnderAI(T*& object)
 
 // The two candidates of a nearest-polygon search: the best polygon whose outline holds the centre
 // and the best one beside it.
+//
+// Most polygons of a search box cannot win, and the outline and height tests are the cost of the
+// search, so a polygon is first judged by its x-z bounds (grown by a rounding margin): one whose
+// bounds miss the centre is never "over", and its point lies no nearer than those bounds. Such a
+// polygon is skipped once it cannot beat the candidate beside, or once the candidate over is
+// near enough (within the box's smallest half-extent) that every later one over stays in the box,
+// whatever its surface's rotation: then the candidate beside is never chosen.
 class NearestPolyVisitor : public PolyBatchVisitor
 {
 public:
-    NearestPolyVisitor(const NavQuery& query, const Vector3f& center, const NavAreaFilter& filter)
+    NearestPolyVisitor(const NavQuery& query, const Vector3f& center, const Vector3f& halfExtents,
+        const NavAreaFilter& filter)
         : m_Query(query), m_Center(center), m_Filter(filter)
     {
+        const float smallest = std::min(std::min(halfExtents.x, halfExtents.y), halfExtents.z);
+        // A little inside the box: the world point of the candidate over rounds too.
+        m_OverSettlesAt = smallest > 0.0f ? 0.98f * smallest * smallest : -1.0f;
     }
 
     void Process(const TileSlot& tile, const NavRef* refs, const TilePolygon* const* polygons, int count) override
@@ -71,11 +84,18 @@ public:
             Vector3f outline[kNavMaxPolyVertices];
             float distances[kNavMaxPolyVertices];
             float parameters[kNavMaxPolyVertices];
+            float minX = std::numeric_limits<float>::max(), maxX = -minX, minZ = minX, maxZ = -minX;
             for (int v = 0; v < polygon.vertexCount; ++v)
             {
                 const float* p = tile.vertices + size_t(polygon.vertexIndices[v]) * 3;
                 outline[v] = Vector3f(p[0], p[1], p[2]);
+                minX = std::min(minX, p[0]);
+                maxX = std::max(maxX, p[0]);
+                minZ = std::min(minZ, p[2]);
+                maxZ = std::max(maxZ, p[2]);
             }
+            if (CannotWin(center, minX, maxX, minZ, maxZ))
+                continue;
             const bool over = PointInOutlineWithEdgeDistances(center, outline, polygon.vertexCount, distances, parameters);
             Vector3f candidate = center;
             if (!over)
@@ -116,6 +136,23 @@ public:
     const NavAreaFilter& m_Filter;
     Candidate m_Over;
     Candidate m_Beside;
+
+private:
+    bool CannotWin(const Vector3f& center, float minX, float maxX, float minZ, float maxZ) const
+    {
+        // The outline and edge tests round; far from the origin by the coordinates' size.
+        const float margin = 1e-3f + 1e-5f * (std::fabs(center.x) + std::fabs(center.z));
+        const float dx = std::max(std::max(minX - margin - center.x, center.x - maxX - margin), 0.0f);
+        const float dz = std::max(std::max(minZ - margin - center.z, center.z - maxZ - margin), 0.0f);
+        // Not (dx > 0 || dz > 0): NaN bounds from a broken tile must reach the full tests.
+        if (!(dx > 0.0f) && !(dz > 0.0f))
+            return false;
+        if (m_Over.ref != 0 && m_Over.distance <= m_OverSettlesAt)
+            return true;
+        return dx * dx + dz * dz >= m_Beside.distance;
+    }
+
+    float m_OverSettlesAt;
 };
 
 class FilteredRefsVisitor : public PolyBatchVisitor
@@ -236,7 +273,7 @@ void NavQuery::NearestPoly(const Vector3f& center, const Vector3f& halfExtents, 
         *outNearestRef = 0;
     if (m_Store == nullptr)
         return;
-    NearestPolyVisitor visitor(*this, center, filter);
+    NearestPolyVisitor visitor(*this, center, halfExtents, filter);
     m_Store->CollectPolysInBox(filter.agentTypeID, center, halfExtents, visitor);
     const AABB box(center, halfExtents);
     const NearestPolyVisitor::Candidate* chosen = nullptr;
