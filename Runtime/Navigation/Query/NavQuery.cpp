@@ -81,14 +81,10 @@ public:
             const TilePolygon& polygon = *polygons[i];
             if (!m_Filter.Passes(polygon.flags))
                 continue;
-            Vector3f outline[kNavMaxPolyVertices];
-            float distances[kNavMaxPolyVertices];
-            float parameters[kNavMaxPolyVertices];
             float minX = std::numeric_limits<float>::max(), maxX = -minX, minZ = minX, maxZ = -minX;
             for (int v = 0; v < polygon.vertexCount; ++v)
             {
                 const float* p = tile.vertices + size_t(polygon.vertexIndices[v]) * 3;
-                outline[v] = Vector3f(p[0], p[1], p[2]);
                 minX = std::min(minX, p[0]);
                 maxX = std::max(maxX, p[0]);
                 minZ = std::min(minZ, p[2]);
@@ -96,20 +92,8 @@ public:
             }
             if (CannotWin(center, minX, maxX, minZ, maxZ))
                 continue;
-            const bool over = PointInOutlineWithEdgeDistances(center, outline, polygon.vertexCount, distances, parameters);
-            Vector3f candidate = center;
-            if (!over)
-            {
-                int nearest = 0;
-                for (int e = 1; e < polygon.vertexCount; ++e)
-                {
-                    if (distances[e] < distances[nearest])
-                        nearest = e;
-                }
-                const Vector3f& a = outline[nearest];
-                const Vector3f& b = outline[(nearest + 1) % polygon.vertexCount];
-                candidate = a + (b - a) * parameters[nearest];
-            }
+            bool over = false;
+            Vector3f candidate = NearestOutlinePoint(tile, polygon, center, over);
             float height = candidate.y;
             m_Query.SurfaceHeightLocal(refs[i], candidate, height);
             candidate.y = height;

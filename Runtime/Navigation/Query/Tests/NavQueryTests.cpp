@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <random>
 #include <vector>
 
+#include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Navigation/Query/NavQuery.h"
 #include "Runtime/Navigation/Query/PolyBatchVisitor.h"
@@ -201,6 +204,77 @@ TEST_F(NavQueryTest, NearestPolyPrefersThePolygonThePointIsAbove)
     EXPECT_EQ(found, lower);
     EXPECT_FLOAT_EQ(point.x, 4.0f);
     EXPECT_EQ(Store().NearestPolyForAgentType(0, Vector3f(3.8f, 0.2f, 2.0f), Vector3f(2, 4, 2), &point), lower);
+}
+
+// The search skips polygons by their bounds; it must still pick what testing every polygon of the
+// box picks, over floors stacked in y, holes, a slope and a tilted surface, with boxes too short
+// in y to reach a floor and boxes reaching past the tiles.
+TEST_F(NavQueryTest, NearestPolyPicksWhatTestingEveryPolygonInTheBoxPicks)
+{
+    const int32_t ground = Surface(SmallTiles());
+    for (int z = 0; z < 2; ++z)
+        for (int x = 0; x < 2; ++x)
+        {
+            NavTestGrid grid;
+            grid.tileX = x;
+            grid.tileY = z;
+            grid.slopeCellsPerQuad = x == 1 && z == 0 ? 1 : 0;
+            grid.holes = x == 0 && z == 1 ? std::vector<int>{5, 6, 9} : std::vector<int>{};
+            Attach(MakeGridTile(grid), ground);
+        }
+    NavTestGrid upper;
+    upper.baseHeight = 1.5f;
+    Attach(MakeGridTile(upper), Surface(SmallTiles(), Vector3f(1.0f, 0.0f, 1.0f)));
+    // Tilted 20 degrees about x.
+    Attach(MakeGridTile(NavTestGrid()), Surface(SmallTiles(), Vector3f(6.0f, 0.5f, 2.0f),
+                                            Quaternionf(0.1736482f, 0.0f, 0.0f, 0.9848078f)));
+
+    std::mt19937 random(0x51A7);
+    std::uniform_real_distribution<float> across(-1.0f, 11.0f);
+    std::uniform_real_distribution<float> up(-1.0f, 3.0f);
+    std::uniform_real_distribution<float> reach(0.1f, 3.0f);
+    const NavAreaFilter filter;
+    for (int trial = 0; trial < 600; ++trial)
+    {
+        const Vector3f center(across(random), up(random), across(random));
+        const Vector3f extents(reach(random), reach(random) * 0.5f, reach(random));
+        // Every polygon of the box, in the order the search visits them.
+        NavRef refs[256];
+        int count = 0;
+        Query().CollectPolysInBox(center, extents, filter, refs, &count, 256);
+        struct Best
+        {
+            float distance = std::numeric_limits<float>::max();
+            NavRef ref = 0;
+            Vector3f point;
+        } over, beside;
+        for (int i = 0; i < count; ++i)
+        {
+            const TileSlot* tile = nullptr;
+            const TilePolygon* polygon = nullptr;
+            ASSERT_EQ(Store().ResolveRef(refs[i], &tile, &polygon), kNavSucceeded);
+            const Vector3f local = NavTileLocalPoint(*tile, center);
+            bool inside = false;
+            Vector3f point = NearestOutlinePoint(*tile, *polygon, local, inside);
+            Query().SurfaceHeightLocal(refs[i], point, point.y);
+            Best& best = inside ? over : beside;
+            if (SqrMagnitude(point - local) < best.distance)
+                best = Best{SqrMagnitude(point - local), refs[i], NavTileWorldPoint(*tile, point)};
+        }
+        const AABB box(center, extents);
+        const Best* expected = over.ref != 0 && box.Contains(over.point)       ? &over
+                               : beside.ref != 0 && box.Contains(beside.point) ? &beside
+                                                                              : nullptr;
+        NavRef found = 0;
+        Vector3f point;
+        Query().NearestPoly(center, extents, filter, &found, &point);
+        SCOPED_TRACE(testing::Message() << "trial " << trial);
+        ASSERT_EQ(found, expected != nullptr ? expected->ref : 0u);
+        if (expected != nullptr)
+        {
+            EXPECT_EQ(point, expected->point);
+        }
+    }
 }
 
 TEST_F(NavQueryTest, APolygonMissingEveryRequiredFlagIsNeverReturned)
