@@ -60,7 +60,8 @@ void DeleteUnderAI(T*& object)
 // bounds miss the centre is never "over", and its point lies no nearer than those bounds. Such a
 // polygon is skipped once it cannot beat the candidate beside, or once the candidate over is
 // near enough (within the box's smallest half-extent) that every later one over stays in the box,
-// whatever its surface's rotation: then the candidate beside is never chosen.
+// whatever its surface's rotation: then the candidate beside is never chosen. Whole tiles are
+// judged the same way by their bounds.
 class NearestPolyVisitor : public PolyBatchVisitor
 {
 public:
@@ -106,6 +107,14 @@ public:
                 best.point = NavTileWorldPoint(tile, candidate);
             }
         }
+    }
+
+    // The tile's bounds are taken to hold its polygons, as the tree search within a tile does.
+    bool SkipsTile(const TileSlot& tile) const override
+    {
+        const TileHeader& header = *tile.tileHeader;
+        return CannotWin(NavTileLocalPoint(tile, m_Center), header.boundsMin[0], header.boundsMax[0],
+            header.boundsMin[2], header.boundsMax[2]);
     }
 
     struct Candidate

@@ -252,7 +252,7 @@ void NavMeshTileStore::CollectPolysInBox(int32_t agentTypeID, const Vector3f& ce
             if (entry->tileIndex < 0 || uint32_t(entry->tileIndex) >= m_TileCapacity)
                 continue;
             const TileSlot& tile = m_Tiles[entry->tileIndex];
-            if (tile.tileHeader == nullptr || tile.surfaceId != surface.surfaceId)
+            if (tile.tileHeader == nullptr || tile.surfaceId != surface.surfaceId || visitor.SkipsTile(tile))
                 continue;
             CollectInTile(tile, RefOfTile(&tile), low, high, visitor);
         }
