@@ -3,10 +3,13 @@
 // boxes sliding back and forth among them (carved while they move), against the same agents
 // without obstacles: the carving's overhead as a ratio (aim 1.3 at most), in ms per frame, with 0
 // and 3 workers. The carving frames report the carve work's share of the frame ("carve share":
-// applying last frame's results, collecting and scheduling), both kinds their allocations per
-// frame on the main thread after warm-up ("allocs/frame", aim 0 without obstacles).
+// applying last frame's results, collecting and scheduling), both kinds their allocation calls per
+// frame after warm-up on every thread, heap ("heap allocs/frame": aim 0 without obstacles; a
+// carving frame allocates each carved tile and its polygon links under "AI") and temporary ("temp
+// allocs/frame": the carve jobs' "TempAlloc" and the job system's).
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <random>
@@ -151,6 +154,18 @@ FrameBenchWorld& GetFrameBenchWorld(bool withObstacles)
     return *s_FrameBenchWorld;
 }
 
+std::atomic<bool> s_FrameBenchCounting{false};
+std::atomic<uint64_t> s_FrameBenchHeapAllocations{0};
+std::atomic<uint64_t> s_FrameBenchTempAllocations{0};
+
+void CountFrameAllocation(size_t, MemLabelIdentifier label)
+{
+    if (!s_FrameBenchCounting.load(std::memory_order_relaxed))
+        return;
+    std::atomic<uint64_t>& count = label > kMemLastTempLabel ? s_FrameBenchHeapAllocations : s_FrameBenchTempAllocations;
+    count.fetch_add(1, std::memory_order_relaxed);
+}
+
 void RunFrameBenchmark(benchmark::State& state, bool withObstacles)
 {
     const int32_t workers = int32_t(state.range(0));
@@ -158,7 +173,9 @@ void RunFrameBenchmark(benchmark::State& state, bool withObstacles)
         CreateJobQueue("Navigation Frame Bench Jobs", "Navigation Frame Bench Worker", workers);
     FrameBenchWorld& world = GetFrameBenchWorld(withObstacles);
     NavMeshManager& manager = *GetNavMeshManager();
-    uint64_t allocations = 0;
+    s_FrameBenchHeapAllocations = 0;
+    s_FrameBenchTempAllocations = 0;
+    SetAllocationCountHook(&CountFrameAllocation);
     double carveSeconds = 0.0, frameSeconds = 0.0;
     using Clock = std::chrono::steady_clock;
     for (auto _ : state)
@@ -166,7 +183,7 @@ void RunFrameBenchmark(benchmark::State& state, bool withObstacles)
         state.PauseTiming();
         world.PrepareFrame();
         state.ResumeTiming();
-        const uint64_t before = GetThreadAllocationCount();
+        s_FrameBenchCounting = true;
         const Clock::time_point start = Clock::now();
         // Last frame's carve results, as the first slot would apply them: timed apart.
         if (NavMeshCarving* carving = manager.GetCarving())
@@ -176,12 +193,15 @@ void RunFrameBenchmark(benchmark::State& state, bool withObstacles)
         const Clock::time_point updated = Clock::now();
         manager.UpdateObstaclesAndCarving(kFrameBenchStep);
         const Clock::time_point end = Clock::now();
-        allocations += GetThreadAllocationCount() - before;
+        s_FrameBenchCounting = false;
         carveSeconds += std::chrono::duration<double>(applied - start).count()
             + std::chrono::duration<double>(end - updated).count();
         frameSeconds += std::chrono::duration<double>(end - start).count();
     }
-    state.counters["allocs/frame"] = double(allocations) / double(state.iterations());
+    SetAllocationCountHook(nullptr);
+    const double frames = double(state.iterations());
+    state.counters["heap allocs/frame"] = double(s_FrameBenchHeapAllocations.load()) / frames;
+    state.counters["temp allocs/frame"] = double(s_FrameBenchTempAllocations.load()) / frames;
     if (withObstacles && frameSeconds > 0.0)
         state.counters["carve share"] = carveSeconds / frameSeconds;
     // The jobs of the last schedule finish before the queue goes.

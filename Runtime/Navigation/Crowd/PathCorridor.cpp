@@ -1,5 +1,7 @@
 #include "Runtime/Navigation/Crowd/PathCorridor.h"
 
+#include <algorithm>
+
 #include "Runtime/Navigation/Query/NavQuery.h"
 #include "Runtime/Navigation/Tiles/NavMeshTileStore.h"
 
@@ -14,11 +16,7 @@ constexpr int kRepairLookAhead = 20;
 constexpr int kRepairSearchIterations = 128;
 constexpr int kRepairPathPolygons = 128;
 constexpr float kCornerAtPositionSqr = 0.0001f;
-
-int RoundUpTo(int value, int step)
-{
-    return (value + step - 1) / step * step;
-}
+constexpr size_t kCorridorFirstRoom = 32;
 } // namespace
 
 uint32_t PathCorridor::CurrentStamp() const
@@ -26,8 +24,23 @@ uint32_t PathCorridor::CurrentStamp() const
     return m_TileStore != nullptr ? m_TileStore->ChangeStamp() : 0u;
 }
 
+// The path and its scratch list trade places on every splice, so both keep the same room, and it
+// doubles: an agent's corridor stops allocating once it has held its longest path.
+void PathCorridor::MakeRoom(size_t count, bool scratchInUse)
+{
+    if (m_Path.capacity() >= count && (scratchInUse || m_Scratch.capacity() >= count))
+        return;
+    const size_t doubled = 2 * std::max(m_Path.capacity(), m_Scratch.capacity());
+    const size_t room = std::max(std::max(count, doubled), kCorridorFirstRoom);
+    m_Path.reserve(room);
+    // The caller reads the scratch list: its block must not move.
+    if (!scratchInUse)
+        m_Scratch.reserve(room);
+}
+
 void PathCorridor::ResetCorridor(NavRef ref, const Vector3f& point)
 {
+    MakeRoom(1, false);
     m_Path.resize_uninitialized(1);
     m_Path[0] = ref;
     m_Position = point;
@@ -59,8 +72,9 @@ void PathCorridor::SetCorridorPath(const Vector3f& target, const NavRef* polygon
 {
     if (count < 0)
         count = 0;
-    if (m_Path.capacity() < size_t(count))
-        m_Path.reserve(size_t(RoundUpTo(count, 16) + 16));
+    const bool fromScratch = m_Scratch.data() != nullptr && polygons >= m_Scratch.data() &&
+                             polygons < m_Scratch.data() + m_Scratch.capacity();
+    MakeRoom(size_t(count), fromScratch);
     m_Path.resize_uninitialized(size_t(count));
     for (int i = 0; i < count; ++i)
         m_Path[size_t(i)] = polygons[i];
@@ -164,6 +178,7 @@ bool PathCorridor::FindCommon(const NavRef* list, int count, int& outCorridorInd
 void PathCorridor::Replace(const NavRef* head, int headCount, bool headReversed, int tailFrom)
 {
     const int tailCount = int(m_Path.size()) - tailFrom;
+    MakeRoom(size_t(headCount + tailCount), false);
     m_Scratch.resize_uninitialized(size_t(headCount + tailCount));
     for (int k = 0; k < headCount; ++k)
         m_Scratch[size_t(k)] = headReversed ? head[headCount - 1 - k] : head[k];
@@ -349,6 +364,7 @@ bool PathCorridor::RepairCorridorStart(const CorridorRepairAgent& agent, NavQuer
     const NavRef oldLast = LastPolygon();
     const int tailFrom = goalIndex + 1;
     const int tailCount = size - tailFrom;
+    MakeRoom(size_t(count + tailCount), false);
     m_Scratch.resize_uninitialized(size_t(count + tailCount));
     for (int k = 0; k < count; ++k)
         m_Scratch[size_t(k)] = found[k];

@@ -101,6 +101,8 @@ public:
 private:
     bool FindCommon(const NavRef* list, int count, int& outCorridorIndex, int& outListIndex) const;
     void Replace(const NavRef* head, int headCount, bool headReversed, int tailFrom);
+    /// Room for `count` polygons in the path and, unless the caller is reading it, the scratch list.
+    void MakeRoom(size_t count, bool scratchInUse);
     uint32_t CurrentStamp() const;
 
     Vector3f m_Position;

@@ -60,8 +60,8 @@ void NavMeshCarving::FreeResults()
 {
     for (CarveTileResult& result : m_Results)
         FreeMemory(result.blob, kMemAI);
+    // The room stays for the next frame's results.
     m_Results.clear();
-    m_Results.shrink_to_fit();
 }
 
 void NavMeshCarving::AddObstacle(NavMeshObstacle& obstacle, int32_t& slotIndex)
