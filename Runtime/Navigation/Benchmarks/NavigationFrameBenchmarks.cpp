@@ -39,6 +39,7 @@ constexpr int kFrameBenchAgents = 200;
 constexpr int kFrameBenchObstacles = 10;
 constexpr float kFrameBenchStep = 0.02f;
 constexpr int kFrameBenchWarmUp = 30;
+constexpr int kFrameBenchQueueWarmUp = 20;
 
 struct FrameBenchWorld
 {
@@ -173,6 +174,12 @@ void RunFrameBenchmark(benchmark::State& state, bool withObstacles)
         CreateJobQueue("Navigation Frame Bench Jobs", "Navigation Frame Bench Worker", workers);
     FrameBenchWorld& world = GetFrameBenchWorld(withObstacles);
     NavMeshManager& manager = *GetNavMeshManager();
+    // A world made under another run's job queue: this queue's pools fill in frames of its own.
+    for (int warm = 0; warm < kFrameBenchQueueWarmUp; ++warm)
+    {
+        world.PrepareFrame();
+        FrameBenchWorld::RunFrame();
+    }
     s_FrameBenchHeapAllocations = 0;
     s_FrameBenchTempAllocations = 0;
     SetAllocationCountHook(&CountFrameAllocation);
