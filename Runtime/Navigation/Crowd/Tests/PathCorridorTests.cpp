@@ -137,6 +137,30 @@ TEST_F(PathCorridorTest, SplicesJoinAtTheFurthestCommonPolygon)
         (std::vector<NavRef>{Q(0, 2), Q(0, 1), Q(0, 0), Q(1, 0), Q(2, 0), Q(2, 1), Q(3, 1)}));
 }
 
+// Crowd frames must not allocate once every corridor has held its longest path: the splices swap
+// the path with its scratch list, so both need that room.
+TEST_F(PathCorridorTest, ACorridorThatHeldItsLongestPathAllocatesNoMore)
+{
+    Grid();
+    PathCorridor corridor(&Store());
+    const NavQuery& query = NewQuery();
+    std::vector<NavRef> longest;
+    for (int i = 0; i < 100; ++i)
+        longest.push_back(Q(i % 4, (i / 4) % 4));
+    corridor.SetCorridorPath(C(3, 3), longest.data(), int(longest.size()), false, query);
+    const uint64_t before = GetThreadAllocationCount();
+    const NavRef shortcut[] = {Q(3, 3), Q(2, 3), longest[90]};
+    EXPECT_TRUE(corridor.SpliceShortcut(shortcut, 3));
+    corridor.SetCorridorPath(C(3, 3), longest.data(), int(longest.size()), false, query);
+    const NavRef visited[] = {longest[0], Q(3, 3)};
+    EXPECT_TRUE(corridor.SpliceMoved(visited, 2));
+    corridor.ResetCorridor(Q(0, 0), C(0, 0));
+    corridor.SetCorridorPath(C(3, 3), longest.data(), 60, false, query);
+    corridor.SetCorridorPath(C(3, 3), longest.data(), int(longest.size()), false, query);
+    EXPECT_EQ(corridor.PathCount(), 100);
+    EXPECT_EQ(GetThreadAllocationCount(), before);
+}
+
 TEST_F(PathCorridorTest, AdvancingSlidesThePositionAndDropsThePolygonsLeft)
 {
     Grid();
