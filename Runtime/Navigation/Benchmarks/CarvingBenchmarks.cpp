@@ -8,20 +8,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <random>
 #include <vector>
 
-#include <recastnavigation/DetourNavMesh.h>
-#include <recastnavigation/DetourNavMeshBuilder.h>
-#include <recastnavigation/DetourTileCache.h>
-#include <recastnavigation/DetourTileCacheBuilder.h>
-#include <recastnavigation/Recast.h>
-
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Navigation/Benchmarks/PeerTileCacheFloor.h"
 #include "Runtime/Navigation/Building/Runtime/Tests/ShapeScene.h"
 #include "Runtime/Navigation/Carving/CarvedTileBuilder.h"
 #include "Runtime/Navigation/Tiles/NavMeshTileFormat.h"
@@ -133,171 +126,25 @@ void BM_NavRebuildTile(benchmark::State& state)
     }
 }
 
-// The peer's tile cache needs a compressor and a mesh process; the bench stores layers as they are
-// and makes every polygon walkable.
-struct PeerPassThroughCompressor : dtTileCacheCompressor
-{
-    int maxCompressedSize(const int bufferSize) override { return bufferSize; }
-    dtStatus compress(const unsigned char* buffer, const int bufferSize, unsigned char* compressed,
-        const int maxCompressedSize, int* compressedSize) override
-    {
-        if (bufferSize > maxCompressedSize)
-            return DT_FAILURE | DT_BUFFER_TOO_SMALL;
-        std::memcpy(compressed, buffer, size_t(bufferSize));
-        *compressedSize = bufferSize;
-        return DT_SUCCESS;
-    }
-    dtStatus decompress(const unsigned char* compressed, const int compressedSize, unsigned char* buffer,
-        const int maxBufferSize, int* bufferSize) override
-    {
-        if (compressedSize > maxBufferSize)
-            return DT_FAILURE | DT_BUFFER_TOO_SMALL;
-        std::memcpy(buffer, compressed, size_t(compressedSize));
-        *bufferSize = compressedSize;
-        return DT_SUCCESS;
-    }
-};
-
-struct PeerWalkableProcess : dtTileCacheMeshProcess
-{
-    void process(dtNavMeshCreateParams* params, unsigned char* polyAreas, unsigned short* polyFlags) override
-    {
-        for (int i = 0; i < params->polyCount; ++i)
-        {
-            if (polyAreas[i] == DT_TILECACHE_WALKABLE_AREA)
-                polyAreas[i] = 0;
-            polyFlags[i] = 1;
-        }
-    }
-};
-
 // The peer's layers are at most 255 cells wide, so the same floor is its 2 x 2 tiles of 128 cells.
-struct PeerTileCacheFloor
+PeerTileCacheFloorSettings CarveBenchPeerFloor()
 {
-    static constexpr int kTileCells = 128;
-    static constexpr int kTilesPerSide = kCarveBenchCells / kTileCells;
-    PeerPassThroughCompressor compressor;
-    PeerWalkableProcess process;
-    dtTileCacheAlloc allocator;
-    dtTileCache* cache = nullptr;
-    dtNavMesh* navMesh = nullptr;
-    bool built = false;
-
-    PeerTileCacheFloor()
-    {
-        const int walkableHeight = int(std::ceil(kCarveBenchHeight / kCarveBenchCellHeight));
-        const int walkableClimb = int(std::floor(kCarveBenchClimb / kCarveBenchCellHeight));
-        const int walkableRadius = int(std::ceil(kCarveBenchRadius / kCarveBenchCellSize));
-        const int border = walkableRadius + 3;
-        dtTileCacheParams params = {};
-        params.orig[0] = 0.0f;
-        params.orig[1] = -1.0f;
-        params.orig[2] = 0.0f;
-        params.cs = kCarveBenchCellSize;
-        params.ch = kCarveBenchCellHeight;
-        params.width = kTileCells;
-        params.height = kTileCells;
-        params.walkableHeight = kCarveBenchHeight;
-        params.walkableRadius = kCarveBenchRadius;
-        params.walkableClimb = kCarveBenchClimb;
-        params.maxSimplificationError = 1.3f;
-        params.maxTiles = kTilesPerSide * kTilesPerSide * 4;
-        params.maxObstacles = 64;
-        cache = dtAllocTileCache();
-        if (cache == nullptr || dtStatusFailed(cache->init(&params, &allocator, &compressor, &process)))
-            return;
-        dtNavMeshParams meshParams = {};
-        meshParams.orig[1] = -1.0f;
-        meshParams.tileWidth = kTileCells * kCarveBenchCellSize;
-        meshParams.tileHeight = kTileCells * kCarveBenchCellSize;
-        meshParams.maxTiles = 16;
-        meshParams.maxPolys = 16384;
-        navMesh = dtAllocNavMesh();
-        if (navMesh == nullptr || dtStatusFailed(navMesh->init(&meshParams)))
-            return;
-
-        const float verts[] = {0, 0, 0, 0, 0, kCarveBenchEdge, kCarveBenchEdge, 0, kCarveBenchEdge, kCarveBenchEdge, 0, 0};
-        const int tris[] = {0, 1, 2, 0, 2, 3};
-        rcContext context(false);
-        for (int ty = 0; ty < kTilesPerSide; ++ty)
-        {
-            for (int tx = 0; tx < kTilesPerSide; ++tx)
-            {
-                const float pad = float(border) * kCarveBenchCellSize;
-                const float bmin[3] = {float(tx * kTileCells) * kCarveBenchCellSize - pad, -1.0f,
-                    float(ty * kTileCells) * kCarveBenchCellSize - pad};
-                const float bmax[3] = {float((tx + 1) * kTileCells) * kCarveBenchCellSize + pad, 5.0f,
-                    float((ty + 1) * kTileCells) * kCarveBenchCellSize + pad};
-                const int cells = kTileCells + 2 * border;
-                rcHeightfield* heightfield = rcAllocHeightfield();
-                rcCompactHeightfield* compact = rcAllocCompactHeightfield();
-                rcHeightfieldLayerSet* layers = rcAllocHeightfieldLayerSet();
-                unsigned char areas[2] = {0, 0};
-                bool ok = rcCreateHeightfield(&context, *heightfield, cells, cells, bmin, bmax, kCarveBenchCellSize,
-                    kCarveBenchCellHeight);
-                rcMarkWalkableTriangles(&context, 45.0f, verts, 4, tris, 2, areas);
-                ok = ok && rcRasterizeTriangles(&context, verts, 4, tris, areas, 2, *heightfield, walkableClimb);
-                rcFilterLowHangingWalkableObstacles(&context, walkableClimb, *heightfield);
-                rcFilterLedgeSpans(&context, walkableHeight, walkableClimb, *heightfield);
-                rcFilterWalkableLowHeightSpans(&context, walkableHeight, *heightfield);
-                ok = ok && rcBuildCompactHeightfield(&context, walkableHeight, walkableClimb, *heightfield, *compact);
-                ok = ok && rcErodeWalkableArea(&context, walkableRadius, *compact);
-                ok = ok && rcBuildHeightfieldLayers(&context, *compact, border, walkableHeight, *layers);
-                for (int i = 0; ok && i < layers->nlayers; ++i)
-                {
-                    const rcHeightfieldLayer& layer = layers->layers[i];
-                    dtTileCacheLayerHeader header = {};
-                    header.magic = DT_TILECACHE_MAGIC;
-                    header.version = DT_TILECACHE_VERSION;
-                    header.tx = tx;
-                    header.ty = ty;
-                    header.tlayer = i;
-                    std::memcpy(header.bmin, layer.bmin, sizeof(header.bmin));
-                    std::memcpy(header.bmax, layer.bmax, sizeof(header.bmax));
-                    header.width = (unsigned char)layer.width;
-                    header.height = (unsigned char)layer.height;
-                    header.minx = (unsigned char)layer.minx;
-                    header.maxx = (unsigned char)layer.maxx;
-                    header.miny = (unsigned char)layer.miny;
-                    header.maxy = (unsigned char)layer.maxy;
-                    header.hmin = (unsigned short)layer.hmin;
-                    header.hmax = (unsigned short)layer.hmax;
-                    unsigned char* data = nullptr;
-                    int size = 0;
-                    ok = dtStatusSucceed(dtBuildTileCacheLayer(&compressor, &header, layer.heights, layer.areas, layer.cons,
-                             &data, &size)) &&
-                         dtStatusSucceed(cache->addTile(data, size, DT_COMPRESSEDTILE_FREE_DATA, nullptr));
-                }
-                rcFreeHeightfieldLayerSet(layers);
-                rcFreeCompactHeightfield(compact);
-                rcFreeHeightField(heightfield);
-                if (!ok || dtStatusFailed(cache->buildNavMeshTilesAt(tx, ty, navMesh)))
-                    return;
-            }
-        }
-        built = true;
-    }
-
-    ~PeerTileCacheFloor()
-    {
-        dtFreeTileCache(cache);
-        dtFreeNavMesh(navMesh);
-    }
-
-    void UpdateUntilDone()
-    {
-        bool upToDate = false;
-        while (!upToDate)
-        {
-            if (dtStatusFailed(cache->update(0.0f, navMesh, &upToDate)))
-                break;
-        }
-    }
-};
+    PeerTileCacheFloorSettings settings;
+    settings.edge = kCarveBenchEdge;
+    settings.tileCells = 128;
+    settings.cellSize = kCarveBenchCellSize;
+    settings.cellHeight = kCarveBenchCellHeight;
+    settings.agentRadius = kCarveBenchRadius;
+    settings.agentHeight = kCarveBenchHeight;
+    settings.agentClimb = kCarveBenchClimb;
+    settings.maxTiles = 16;
+    settings.maxPolys = 16384;
+    return settings;
+}
 
 void BM_PeerTileCacheObstacles(benchmark::State& state)
 {
-    PeerTileCacheFloor floor;
+    PeerTileCacheFloor floor(CarveBenchPeerFloor());
     if (!floor.built)
     {
         state.SkipWithError("the peer's tile cache could not be built");
