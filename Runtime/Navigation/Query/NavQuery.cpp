@@ -17,6 +17,7 @@ namespace
 {
 constexpr int kLocalPoolNodes = 64;
 constexpr int kLocalPoolBuckets = 32;
+constexpr float kNearestColumnHalfWidth = 0.01f;
 
 int NextPowerOfTwo(int value)
 {
@@ -140,12 +141,20 @@ private:
         // Not (dx > 0 || dz > 0): NaN bounds from a broken tile must reach the full tests.
         if (!(dx > 0.0f) && !(dz > 0.0f))
             return false;
-        if (m_Over.ref != 0 && m_Over.distance <= m_OverSettlesAt)
+        if ((m_Over.ref != 0 && m_Over.distance <= m_OverSettlesAt) || m_OverFoundAt <= m_OverSettlesAt)
             return true;
         return dx * dx + dz * dz >= m_Beside.distance;
     }
 
     float m_OverSettlesAt;
+
+public:
+    /// A polygon over the centre at this distance is known to be in the box: the candidate over
+    /// will be at least as near.
+    void KnowOverAt(float distance) { m_OverFoundAt = std::min(m_OverFoundAt, distance); }
+
+private:
+    float m_OverFoundAt = std::numeric_limits<float>::max();
 };
 
 class FilteredRefsVisitor : public PolyBatchVisitor
@@ -267,6 +276,17 @@ void NavQuery::NearestPoly(const Vector3f& center, const Vector3f& halfExtents, 
     if (m_Store == nullptr)
         return;
     NearestPolyVisitor visitor(*this, center, halfExtents, filter);
+    // A first look along the centre's column finds the polygon under it among a few: when that is
+    // near enough, the full search passes over every polygon beside the centre. Only the
+    // distance is taken, so the full search still picks among equals in its own order.
+    if (halfExtents.x > kNearestColumnHalfWidth && halfExtents.z > kNearestColumnHalfWidth)
+    {
+        NearestPolyVisitor column(*this, center, halfExtents, filter);
+        m_Store->CollectPolysInBox(filter.agentTypeID, center,
+            Vector3f(kNearestColumnHalfWidth, halfExtents.y, kNearestColumnHalfWidth), column);
+        if (column.m_Over.ref != 0)
+            visitor.KnowOverAt(column.m_Over.distance);
+    }
     m_Store->CollectPolysInBox(filter.agentTypeID, center, halfExtents, visitor);
     const AABB box(center, halfExtents);
     const NearestPolyVisitor::Candidate* chosen = nullptr;
