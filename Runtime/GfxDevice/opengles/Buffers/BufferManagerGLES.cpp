@@ -57,15 +57,17 @@ DataBufferGLES* BufferManagerGLES::AcquireBuffer(size_t size, uint32_t usage, bo
         return nullptr;
     }
     Pool& pool = m_Pools[usage];
-    const auto found = pool.lower_bound(size);
+    const auto found = std::lower_bound(pool.begin(), pool.end(), uint64_t(size),
+        [](const PooledBuffer& entry, uint64_t wanted) { return entry.size < wanted; });
     if (found != pool.end())
     {
         const uint64_t minimum = std::max<uint64_t>(GetGpuCapabilities().gles.minBufferAllocationSize, kMinimumPooledBufferSize);
         const uint64_t acceptable = usage == kDataBufferCompute ? size : std::max<uint64_t>(minimum, uint64_t(size) * 3 / 2);
-        if (found->first <= acceptable)
+        if (found->size <= acceptable)
         {
-            DataBufferGLES* buffer = found->second;
-            pool.erase(found);
+            DataBufferGLES* buffer = found->buffer;
+            std::copy(found + 1, pool.end(), found);
+            pool.pop_back();
             if (clear)
                 buffer->Clear(0, size);
             return buffer;
@@ -89,10 +91,23 @@ void BufferManagerGLES::ReleaseBuffer(DataBufferGLES* buffer)
         FreeRecord(buffer, true);
         return;
     }
-    if (IsInFlight(buffer->m_UseFrame))
-        m_Pending.push_back(buffer);
-    else
-        m_Pools[buffer->m_Usage].emplace(buffer->m_Size, buffer);
+    if (!IsInFlight(buffer->m_UseFrame))
+        AddToPool(buffer);
+    else if (!m_Pending.push_back(buffer))
+        FreeRecord(buffer, true);
+}
+
+void BufferManagerGLES::AddToPool(DataBufferGLES* buffer)
+{
+    Pool& pool = m_Pools[buffer->m_Usage];
+    if (!pool.push_back(PooledBuffer {buffer->m_Size, buffer}))
+    {
+        FreeRecord(buffer, true);
+        return;
+    }
+    const auto place = std::upper_bound(pool.begin(), pool.end() - 1, uint64_t(buffer->m_Size),
+        [](uint64_t size, const PooledBuffer& entry) { return size < entry.size; });
+    std::rotate(place, pool.end() - 1, pool.end());
 }
 
 void BufferManagerGLES::PollFences()
@@ -137,7 +152,7 @@ void BufferManagerGLES::AdvanceFrame()
             ++i;
             continue;
         }
-        m_Pools[buffer->m_Usage].emplace(buffer->m_Size, buffer);
+        AddToPool(buffer);
         m_Pending[i] = m_Pending.back();
         m_Pending.pop_back();
     }
@@ -149,19 +164,18 @@ void BufferManagerGLES::Purge()
 {
     for (Pool& pool : m_Pools)
     {
-        for (auto it = pool.begin(); it != pool.end();)
+        size_t kept = 0;
+        for (const PooledBuffer& entry : pool)
         {
-            DataBufferGLES* buffer = it->second;
+            DataBufferGLES* buffer = entry.buffer;
             const uint32_t age = m_CurrentFrame - buffer->m_UseFrame;
             const float sizeBonus = std::min(static_cast<float>(buffer->m_Size) * kPurgeFramesPerByte, kPurgeMaxSizeBonus);
             if (IsInFlight(buffer->m_UseFrame) || static_cast<float>(age) + sizeBonus < kPurgeAge)
-            {
-                ++it;
-                continue;
-            }
-            it = pool.erase(it);
-            FreeRecord(buffer, true);
+                pool[kept++] = entry;
+            else
+                FreeRecord(buffer, true);
         }
+        pool.resize_uninitialized(kept);
     }
 }
 
@@ -184,8 +198,8 @@ void BufferManagerGLES::ForgetAllBuffers()
     m_Pending.clear();
     for (Pool& pool : m_Pools)
     {
-        for (auto& entry : pool)
-            FreeRecord(entry.second, false);
+        for (const PooledBuffer& entry : pool)
+            FreeRecord(entry.buffer, false);
         pool.clear();
     }
 }
@@ -197,8 +211,8 @@ void BufferManagerGLES::DeleteAllBuffers()
     m_Pending.clear();
     for (Pool& pool : m_Pools)
     {
-        for (auto& entry : pool)
-            FreeRecord(entry.second, true);
+        for (const PooledBuffer& entry : pool)
+            FreeRecord(entry.buffer, true);
         pool.clear();
     }
 }
@@ -209,8 +223,8 @@ uint64_t BufferManagerGLES::GetHeldBytes() const
     for (const DataBufferGLES* buffer : m_Pending)
         bytes += buffer->m_Size;
     for (const Pool& pool : m_Pools)
-        for (const auto& entry : pool)
-            bytes += entry.first;
+        for (const PooledBuffer& entry : pool)
+            bytes += entry.size;
     return bytes;
 }
 

@@ -14,11 +14,9 @@
 // The thread that owns the GL context. No lock.
 #include <cstddef>
 #include <cstdint>
-#include <map>
 
 #include "Runtime/GfxDevice/opengles/Buffers/DataBufferGLES.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
-#include "Runtime/Memory/STLAllocator.h"
 
 class BufferManagerGLES
 {
@@ -65,8 +63,18 @@ public:
 
 private:
     friend class DataBufferGLES;
-    using Pool = std::multimap<uint64_t, DataBufferGLES*, std::less<uint64_t>,
-        stl_allocator<std::pair<const uint64_t, DataBufferGLES*>, kMemGfxDevice>>;
+    struct PooledBuffer
+    {
+        uint64_t size;
+        DataBufferGLES* buffer;
+    };
+    /// By size, the earlier pooled first among equal sizes. An array rather than a tree: buffers
+    /// go in and out of the pools every frame, and a tree node each time would be a heap
+    /// allocation each time; the array keeps its capacity.
+    struct Pool : dynamic_array<PooledBuffer>
+    {
+        Pool() : dynamic_array<PooledBuffer>(kMemGfxDevice) {}
+    };
     struct Fence
     {
         void* sync;
@@ -79,6 +87,8 @@ private:
     void PollFences();
     void Purge();
     void FreeRecord(DataBufferGLES* buffer, bool deleteGLObject);
+    /// Into its kind's pool; freed with its GL object when the pool cannot grow.
+    void AddToPool(DataBufferGLES* buffer);
 
     uint32_t m_CurrentFrame = kFirstFrame;
     dynamic_array<DataBufferGLES*> m_Pending;

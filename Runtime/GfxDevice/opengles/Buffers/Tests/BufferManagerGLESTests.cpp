@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/ConsoleCapture.h"
@@ -14,6 +15,7 @@
 #include "Runtime/GfxDevice/opengles/TestSupport/Tests/GLCallCounter.h"
 #include "Runtime/GfxDevice/opengles/TestSupport/Tests/GLTestFixture.h"
 #include "Runtime/GfxDevice/opengles/TestSupport/Tests/PooledBufferFrames.h"
+#include "Runtime/Memory/Allocation.h"
 
 namespace
 {
@@ -137,6 +139,48 @@ TEST_F(BufferManagerGLESTest, WithoutFencesAReleasedBufferIsPendingForFourFrames
     EXPECT_EQ(m_Manager->GetPooledCount(kDataBufferUniform), 1u);
     EXPECT_EQ(m_Manager->AcquireBuffer(256, kDataBufferUniform, false), buffer);
     buffer->Release();
+}
+
+namespace
+{
+uint64_t gPoolAllocations = 0;
+void CountPoolAllocation(size_t, MemLabelIdentifier)
+{
+    ++gPoolAllocations;
+}
+} // namespace
+
+// A frame's dynamic geometry and uniform buffers renamed every frame, as the transient geometry
+// buffer does: once each size has its buffers pending and pooled, a frame allocates nothing (the
+// pools kept a tree node per pooled buffer, one heap allocation each time a buffer came back).
+TEST_F(BufferManagerGLESTest, BuffersCyclingThroughThePoolsEveryFrameAllocateNothingOnceWarm)
+{
+    WithoutFences();
+    const size_t sizes[] = {48 * 1024, 16 * 1024, 256, 256};
+    const uint32_t usages[] = {kDataBufferDynamicVertex, kDataBufferDynamicIndex, kDataBufferUniform, kDataBufferUniform};
+    DataBufferGLES* held[std::size(sizes)] = {};
+    const auto frame = [&] {
+        for (size_t i = 0; i < std::size(sizes); ++i)
+        {
+            held[i] = m_Manager->AcquireBuffer(sizes[i], usages[i], false);
+            held[i]->RecordUse();
+        }
+        for (DataBufferGLES* buffer : held)
+            buffer->Release();
+        m_Manager->AdvanceFrame();
+    };
+    gPoolAllocations = 0;
+    SetAllocationCountHook(&CountPoolAllocation);
+    frame();
+    const uint64_t cold = gPoolAllocations;
+    for (int warming = 0; warming < 8; ++warming)
+        frame();
+    gPoolAllocations = 0;
+    for (int counted = 0; counted < 25; ++counted)
+        frame();
+    SetAllocationCountHook(nullptr);
+    EXPECT_GE(cold, std::size(sizes)) << "the first frame makes every buffer";
+    EXPECT_EQ(gPoolAllocations, 0u);
 }
 
 namespace
