@@ -235,13 +235,17 @@ protected:
             {"BM_SortingGroupUpdateNothingMarked", "BM_SortingGroupKeysStdSortPeer"}};
         for (const auto& pair : pairs)
             PrintRatio(pair[0], Time(pair[0]), pair[1], Time(pair[1]));
-        // Prepared and drawn on 0 and 8 workers against the hand-written batcher of as many sprites.
-        const char* nodes[][2] = {{"BM_SpriteNodesPrepareAndDraw/10000/0", "BM_SpriteNodesHandBatcherPeer/10000"},
-            {"BM_SpriteNodesPrepareAndDraw/10000/8", "BM_SpriteNodesHandBatcherPeer/10000"},
-            {"BM_SpriteNodesPrepareAndDraw/100000/0", "BM_SpriteNodesHandBatcherPeer/100000"},
-            {"BM_SpriteNodesPrepareAndDraw/100000/8", "BM_SpriteNodesHandBatcherPeer/100000"}};
-        for (const auto& pair : nodes)
-            PrintRatio(pair[0], TimeByPrefix(pair[0]), pair[1], TimeByPrefix(pair[1]));
+        // Prepared and drawn on 0 and 8 workers against the hand-written batcher of as many sprites
+        // on the same device.
+        for (const char* device : {"", "GL", "Vulkan"})
+            for (const char* sprites : {"10000", "100000"})
+                for (const char* workers : {"0", "8"})
+                {
+                    const std::string engine =
+                        std::string("BM_SpriteNodesPrepareAndDraw") + device + "/" + sprites + "/" + workers;
+                    const std::string peer = std::string("BM_SpriteNodesHandBatcherPeer") + device + "/" + sprites;
+                    PrintRatio(engine.c_str(), TimeByPrefix(engine.c_str()), peer.c_str(), TimeByPrefix(peer.c_str()));
+                }
     }
 };
 } // namespace
