@@ -150,12 +150,15 @@ void Rigidbody::SetCenterOfMass(const Vector3f& centre)
     m_Actor->SetCMassLocalPose(pose);
     m_ImplicitCenterOfMass = false;
     UpdateMassDistribution();
+    // The wheels share the load about the centre of mass.
+    NotifyVehicleOfMass();
 }
 
 void Rigidbody::ResetCenterOfMass()
 {
     m_ImplicitCenterOfMass = true;
     UpdateMassDistribution();
+    NotifyVehicleOfMass();
 }
 
 Vector3f Rigidbody::GetInertiaTensor() const

@@ -362,6 +362,36 @@ TEST_F(WheelColliderTest, ACarDroppedOnAFloorRestsOnItsSpringsAtItsWeightShares)
     EXPECT_NEAR(height, radius + travel - meanCompression, 0.01f);
 }
 
+// A script sets the centre of mass after the wheels have attached (they attach as the scene
+// loads): the shares follow the centre it sets, and the one it resets to.
+TEST_F(WheelColliderTest, TheWheelSharesFollowTheCentreOfMassSetAfterTheWheelsAttach)
+{
+    GameObject* car = nullptr;
+    const std::vector<WheelCollider*> wheels = Car(car);
+    Rigidbody& body = *Get<Rigidbody>(*car);
+    struct Case
+    {
+        const char* name;
+        bool reset;
+        float centreZ;
+    };
+    // Reset: the chassis box's own centre, halfway between the axles.
+    for (const Case& c : {Case{"set behind", false, -0.4f}, Case{"reset", true, 0.0f}, Case{"set forward", false, 0.6f}})
+    {
+        SCOPED_TRACE(c.name);
+        if (c.reset)
+            body.ResetCenterOfMass();
+        else
+            body.SetCenterOfMass(Vector3f(0.0f, 0.5f, c.centreZ));
+        const float front = kAxleFront - c.centreZ, rear = c.centreZ - kAxleRear;
+        for (size_t i = 0; i < wheels.size(); ++i)
+        {
+            const float share = 0.5f * kCarMass * (i < 2 ? rear : front) / (front + rear);
+            EXPECT_NEAR(wheels[i]->GetSprungMass(), share, share * 1e-3f) << i;
+        }
+    }
+}
+
 TEST_F(WheelColliderTest, RearWheelTorqueAcceleratesTheCarAtTheTorqueOverRadiusAndMass)
 {
     GameObject* car = nullptr;
