@@ -1,0 +1,92 @@
+// The physics game's clock and its last step: every frame is one fixed step (the capture frame
+// rate is the fixed step's), the step number every script logs is counted here, the analytic
+// bodies are tracked after every step, and after the last step the game stops its time, logs
+// every body's pose and the walker's position, asks for a screenshot and quits the frame after.
+using System.Collections.Generic;
+using System.Globalization;
+using QueltEngine;
+
+public static class PhysicsGameLog
+{
+    public const string Prefix = "PhysicsGame|";
+
+    public static string Number(float value) { return value.ToString("R", CultureInfo.InvariantCulture); }
+    public static string Vector(Vector3 value) { return Number(value.x) + "|" + Number(value.y) + "|" + Number(value.z); }
+
+    public static void Line(string record) { Debug.Log(Prefix + record); }
+}
+
+public class PhysicsGameRun : MonoBehaviour
+{
+    public const int kSteps = 300;
+    const int kFramesPerSecond = 50;
+    const string kScreenshotName = "PhysicsFrame.png";
+    // The bodies checked against their formulas, not against the reference.
+    static readonly string[] kTracked = { "Probe", "Bouncing Ball", "Sliding Box" };
+
+    // The fixed step being taken: FixedUpdate counts it before the step's physics, whose messages
+    // report it.
+    public static int Step;
+
+    readonly List<Rigidbody> m_Tracked = new List<Rigidbody>();
+    int m_Logged;
+    bool m_Quitting;
+
+    void Awake()
+    {
+        Step = 0;
+        Time.captureFramerate = kFramesPerSecond;
+    }
+
+    void Start()
+    {
+        foreach (string name in kTracked)
+        {
+            GameObject tracked = GameObject.Find(name);
+            if (tracked != null)
+                m_Tracked.Add(tracked.GetComponent<Rigidbody>());
+        }
+    }
+
+    void FixedUpdate()
+    {
+        if (Step < kSteps)
+            ++Step;
+    }
+
+    void Update()
+    {
+        if (m_Quitting)
+        {
+            Application.Quit();
+            return;
+        }
+        if (Step == m_Logged)
+            return;
+        m_Logged = Step;
+        foreach (Rigidbody body in m_Tracked)
+            PhysicsGameLog.Line("track|" + Step + "|" + body.name + "|" + PhysicsGameLog.Vector(body.position) + "|" +
+                PhysicsGameLog.Vector(body.velocity));
+        if (Step < kSteps)
+            return;
+
+        Time.timeScale = 0.0f;
+        foreach (BodyEvents body in BodyEvents.All)
+        {
+            Rigidbody rigidbody = body.GetComponent<Rigidbody>();
+            if (rigidbody == null)
+                continue;
+            Quaternion rotation = body.transform.rotation;
+            PhysicsGameLog.Line("pose|" + body.name + "|" + PhysicsGameLog.Vector(body.transform.position) + "|" +
+                PhysicsGameLog.Number(rotation.x) + "|" + PhysicsGameLog.Number(rotation.y) + "|" + PhysicsGameLog.Number(rotation.z) + "|" +
+                PhysicsGameLog.Number(rotation.w));
+        }
+        if (StairWalker.Walker != null)
+            PhysicsGameLog.Line("controller|" + PhysicsGameLog.Vector(StairWalker.Walker.transform.position));
+        if (CarDriver.Car != null)
+            CarDriver.Car.LogWheels(Step);
+        PhysicsGameLog.Line("done|" + Step);
+        ScreenCapture.CaptureScreenshot(kScreenshotName);
+        m_Quitting = true;
+    }
+}

@@ -1,0 +1,517 @@
+#include "Tests/PhysicsGame/PhysicsGame.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Memory/Values/EngineVersion.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
+#include "Runtime/Objects/DelayedCalls/DelayedCallManager.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Tags/TagManager.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Physics/Bodies/Rigidbody.h"
+#include "Runtime/Physics/Character/CharacterController.h"
+#include "Runtime/Physics/Colliders/BoxCollider.h"
+#include "Runtime/Physics/Colliders/CapsuleCollider.h"
+#include "Runtime/Physics/Colliders/MeshCollider.h"
+#include "Runtime/Physics/Colliders/PhysicMaterial.h"
+#include "Runtime/Physics/Colliders/SphereCollider.h"
+#include "Runtime/Physics/Joints/ConfigurableJoint.h"
+#include "Runtime/Physics/Joints/HingeJoint.h"
+#include "Runtime/Physics/Manager/PhysicsManager.h"
+#include "Runtime/Physics/Vehicles/WheelCollider.h"
+#include "Runtime/Player/InputManager/InputManager.h"
+#include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
+#include "Runtime/Player/Resources/ResourceManager.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/GraphicsSettings.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Player/Settings/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Player/Settings/Tests/GlobalManagersFileWriting.h"
+#include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Meshes/MeshGeometry.h"
+#include "Runtime/Rendering/Shaders/ScriptMapper.h"
+#include "Runtime/Serialization/SerializedFile/BuiltinResourcePaths.h"
+#include "Tests/PhysicsGame/PhysicsGameScene.h"
+#include "Tools/SerializedFileWriter/SerializedFileWriter.h"
+
+namespace
+{
+constexpr const char* kPhysicsGameScenePath = "Assets/Scenes/Physics.quelt";
+constexpr const char* kPhysicsGameScriptAssembly = "Assembly-CSharp.dll";
+// The file that holds the script assets, as the files that point at them name it (file ID 1).
+constexpr const char* kPhysicsGameScriptsFile = "globalgamemanagers.assets";
+// The engine's assemblies by their index in the managed manager's list (the others stay empty).
+constexpr const char* kPhysicsGameEngineAssemblies[] = {"QueltEngine.dll", "QueltEngine.CoreModule.dll", "QueltEngine.TilemapModule.dll",
+    "QueltEngine.PhysicsModule.dll", "QueltEngine.GridModule.dll"};
+
+// The game's script classes (Tests/PhysicsGame/Managed), in the order of their script assets.
+enum PhysicsGameScript : size_t
+{
+    kRunScript,
+    kBodyEventsScript,
+    kStayEventsScript,
+    kLauncherScript,
+    kStairWalkerScript,
+    kCarDriverScript,
+    kScriptCount
+};
+constexpr const char* kPhysicsGameScriptClasses[kScriptCount] = {"PhysicsGameRun", "BodyEvents", "StayEvents", "Launcher", "StairWalker",
+    "CarDriver"};
+
+// Path ID of a script asset in the scripts file (its preload data is at 1).
+constexpr int64_t PhysicsGameScriptPathID(size_t script)
+{
+    return static_cast<int64_t>(script) + 2;
+}
+// The instance ID written for a reference to a script asset: odd numbers that belong to no live
+// object, each mapped to the asset's stored reference.
+constexpr int32_t PhysicsGameScriptWriteID(size_t script)
+{
+    return 1900000001 - 2 * static_cast<int32_t>(script);
+}
+void MapPhysicsGameScripts(SerializedFileFixture& fixture, int32_t fileID)
+{
+    for (size_t i = 0; i < kScriptCount; ++i)
+        fixture.MapReference(PhysicsGameScriptWriteID(i), fileID, PhysicsGameScriptPathID(i));
+}
+
+SerializedFileFixture PhysicsGameFixture()
+{
+    SerializedFileFixture fixture;
+    fixture.engineVersion = GetEngineVersionText();
+    return fixture;
+}
+
+// The objects made to be written, each with the path ID it is written at (in the order made), and
+// destroyed together, hierarchy blocks released and links cut first.
+class PhysicsGameObjects
+{
+public:
+    explicit PhysicsGameObjects(SerializedFileFixture& fixture) : m_Fixture(fixture) {}
+    ~PhysicsGameObjects()
+    {
+        for (const auto& [object, pathID] : m_Made)
+        {
+            auto* transform = dynamic_cast<Transform*>(object);
+            if (transform != nullptr && transform->GetHierarchy() != nullptr && transform->GetHierarchyIndex() == 0)
+                ReleaseTransformHierarchy(*transform);
+        }
+        for (const auto& [object, pathID] : m_Made)
+        {
+            if (auto* transform = dynamic_cast<Transform*>(object))
+            {
+                transform->GetChildrenInternal().clear();
+                transform->SetParentInternal(nullptr);
+            }
+        }
+        for (auto made = m_Made.rbegin(); made != m_Made.rend(); ++made)
+            DestroyObjectInstance(made->first);
+    }
+    PhysicsGameObjects(const PhysicsGameObjects&) = delete;
+    PhysicsGameObjects& operator=(const PhysicsGameObjects&) = delete;
+
+    // An object of the file (0: no path ID; the managers name their own), at its defaults.
+    template<class Class>
+    Class& Make(bool inFile = true)
+    {
+        auto* object = static_cast<Class*>(CreateObjectOfType(Class::GetClassTypeRecord()));
+        object->Reset();
+        const int64_t pathID = inFile ? ++m_LastPathID : 0;
+        if (inFile)
+            m_Fixture.MapReference(object->GetInstanceID(), 0, pathID);
+        m_Made.emplace_back(object, pathID);
+        return *object;
+    }
+
+    // A GameObject with its Transform at a local pose under `father` (none: a root).
+    GameObject& Node(const std::string& name, const Vector3f& position, const Quaternionf& rotation = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f),
+        const Vector3f& scale = Vector3f(1.0f, 1.0f, 1.0f), GameObject* father = nullptr)
+    {
+        GameObject& gameObject = Make<GameObject>();
+        Transform& transform = Make<Transform>();
+        gameObject.SetName(name.c_str());
+        gameObject.AppendComponent(transform);
+        if (father != nullptr)
+        {
+            Transform& parent = *father->GetTransform();
+            parent.GetChildrenInternal().push_back(&transform);
+            transform.SetParentInternal(&parent);
+        }
+        else
+            m_Roots.push_back(&transform);
+        m_Poses.push_back({&transform, position, rotation, scale});
+        return gameObject;
+    }
+
+    template<class Class>
+    Class& Add(GameObject& gameObject)
+    {
+        Class& component = Make<Class>();
+        gameObject.AppendComponent(component);
+        return component;
+    }
+
+    MonoBehaviour& AddScript(GameObject& gameObject, PhysicsGameScript script)
+    {
+        MonoBehaviour& behaviour = Add<MonoBehaviour>(gameObject);
+        behaviour.SetScriptInstanceIDUnchecked(PhysicsGameScriptWriteID(script));
+        behaviour.SetEnabled(true);
+        return behaviour;
+    }
+
+    // The hierarchies built, every pose set and every GameObject active (so the scripts run), then
+    // every object of the file added in the order made.
+    void AddToFile()
+    {
+        for (Transform* root : m_Roots)
+            BuildTransformHierarchy(*root);
+        for (const Pose& pose : m_Poses)
+            pose.transform->SetLocalPositionRotationScale(pose.position, pose.rotation, pose.scale);
+        for (Transform* root : m_Roots)
+            root->GetGameObjectPtr()->SetActiveFlagRecursively(true);
+        for (const auto& [object, pathID] : m_Made)
+            if (pathID != 0)
+                m_Fixture.AddObject(*object, pathID);
+    }
+
+private:
+    struct Pose
+    {
+        Transform* transform;
+        Vector3f position;
+        Quaternionf rotation;
+        Vector3f scale;
+    };
+    SerializedFileFixture& m_Fixture;
+    std::vector<std::pair<Object*, int64_t>> m_Made;
+    std::vector<Transform*> m_Roots;
+    std::vector<Pose> m_Poses;
+    int64_t m_LastPathID = 1;
+};
+
+std::vector<uint8_t> WritePhysicsGameManagers()
+{
+    SerializedFileFixture fixture = PhysicsGameFixture();
+    PhysicsGameObjects objects(fixture);
+    const PhysicsGameScene& scene = GetPhysicsGameScene();
+
+    auto& player = objects.Make<PlayerSettings>(false);
+    player.m_CompanyName = "Quelt Samples";
+    player.m_ProductName = "Physics Game";
+    player.m_DefaultScreenWidth = 640;
+    player.m_DefaultScreenHeight = 480;
+    player.m_DefaultIsFullScreen = false;
+    player.m_DefaultIsNativeResolution = false;
+    player.m_DisplayResolutionDialog = 0;
+    player.GetSplashScreenSettings().m_ShowQueltSplashScreen = false;
+    player.GetSplashScreenSettings().m_ShowQueltSplashLogo = false;
+    auto& input = objects.Make<InputManager>(false);
+    auto& tags = objects.Make<TagManager>(false);
+    auto& time = objects.Make<TimeManager>(false);
+    time.SetFixedDeltaTime(scene.fixedTimestep);
+    auto& delayedCalls = objects.Make<DelayedCallManager>(false);
+    auto& physics = objects.Make<PhysicsManager>(false);
+    physics.SetGravity(scene.gravity);
+    physics.SetQueriesHitTriggers(true);
+
+    auto& build = objects.Make<BuildSettings>(false);
+    BuildSettings::Contents contents;
+    contents.scenes.push_back(core::string(kPhysicsGameScenePath));
+    contents.version = GetEngineVersionText();
+    // The renderers the Linux player creates: OpenGL core, then Vulkan.
+    contents.graphicsAPIs.push_back(17);
+    contents.graphicsAPIs.push_back(21);
+    contents.isDebugBuild = false;
+    contents.usesOnMouseEvents = false;
+    build.SetContents(contents);
+    auto& quality = objects.Make<QualitySettings>(false);
+    auto& graphics = objects.Make<GraphicsSettings>(false);
+    graphics.PostReset();
+    auto& shaderNames = objects.Make<ScriptMapper>(false);
+    auto& resources = objects.Make<ResourceManager>(false);
+    auto& methods = objects.Make<RuntimeInitializeOnLoadManager>(false);
+
+    auto& scripts = objects.Make<MonoManager>(false);
+    dynamic_array<core::string> names;
+    dynamic_array<int32_t> types;
+    names.resize_initialized(MonoManager::kFirstGameAssemblyIndex + 1);
+    types.resize_initialized(names.size(), 2);
+    for (size_t i = 0; i < std::size(kPhysicsGameEngineAssemblies); ++i)
+        names[i] = kPhysicsGameEngineAssemblies[i];
+    names[MonoManager::kFirstGameAssemblyIndex] = kPhysicsGameScriptAssembly;
+    types[MonoManager::kFirstGameAssemblyIndex] = MonoManager::kUserAssemblyType;
+    scripts.SetAssemblyNames(names, types);
+    for (size_t i = 0; i < kScriptCount; ++i)
+        scripts.AddScript(PhysicsGameScriptWriteID(i));
+
+    AddGlobalManagerToFile(fixture, player, kGlobalManagerPlayerSettings);
+    AddGlobalManagerToFile(fixture, input, kGlobalManagerInputManager);
+    AddGlobalManagerToFile(fixture, tags, kGlobalManagerTagManager);
+    fixture.externals.push_back(FixtureExternal{kPhysicsGameScriptsFile, GUID(), 0});
+    MapPhysicsGameScripts(fixture, 1);
+    AddGlobalManagerToFile(fixture, scripts, kGlobalManagerMonoManager);
+    AddGlobalManagerToFile(fixture, shaderNames, kGlobalManagerScriptMapper);
+    AddGlobalManagerToFile(fixture, graphics, kGlobalManagerGraphicsSettings);
+    AddGlobalManagerToFile(fixture, time, kGlobalManagerTimeManager);
+    AddGlobalManagerToFile(fixture, delayedCalls, kGlobalManagerDelayedCallManager);
+    AddGlobalManagerToFile(fixture, physics, kGlobalManagerPhysicsManager);
+    AddGlobalManagerToFile(fixture, build, kGlobalManagerBuildSettings);
+    AddGlobalManagerToFile(fixture, quality, kGlobalManagerQualitySettings);
+    AddGlobalManagerToFile(fixture, resources, kGlobalManagerResourceManager);
+    AddGlobalManagerToFile(fixture, methods, kGlobalManagerRuntimeInitializeOnLoadManager);
+    return WriteSerializedFile(fixture);
+}
+
+// The scripts file: the script assets, listed in its preload data.
+std::vector<uint8_t> WritePhysicsGameScriptAssets()
+{
+    SerializedFileFixture fixture = PhysicsGameFixture();
+    std::vector<int64_t> listed;
+    for (size_t i = 0; i < kScriptCount; ++i)
+        listed.push_back(PhysicsGameScriptPathID(i));
+    AddPreloadDataToFile(fixture, 1, "", listed);
+    std::vector<MonoScript*> made;
+    for (size_t i = 0; i < kScriptCount; ++i)
+    {
+        auto* script = static_cast<MonoScript*>(CreateObjectOfType(MonoScript::GetClassTypeRecord()));
+        script->SetNames(kPhysicsGameScriptClasses[i], "", kPhysicsGameScriptAssembly);
+        fixture.AddObject(*script, PhysicsGameScriptPathID(i));
+        made.push_back(script);
+    }
+    for (MonoScript* script : made)
+        DestroyObjectInstance(script);
+    return WriteSerializedFile(fixture);
+}
+
+// An empty shared-assets file beside the scene: its preload data alone.
+std::vector<uint8_t> WritePhysicsGameSharedAssets()
+{
+    SerializedFileFixture fixture = PhysicsGameFixture();
+    AddPreloadDataToFile(fixture, 1, "", {});
+    return WriteSerializedFile(fixture);
+}
+
+PhysicMaterial& MakePhysicsGameMaterial(PhysicsGameObjects& objects, const PhysicsGameMaterial& settings)
+{
+    PhysicMaterial& material = objects.Make<PhysicMaterial>();
+    material.SetStaticFriction(settings.friction);
+    material.SetDynamicFriction(settings.friction);
+    material.SetBounciness(settings.bounciness);
+    material.SetFrictionCombine(settings.frictionCombine);
+    material.SetBounceCombine(settings.bounceCombine);
+    return material;
+}
+
+Collider& AddPhysicsGameCollider(PhysicsGameObjects& objects, GameObject& gameObject, const PhysicsGameBody& body)
+{
+    switch (body.shape)
+    {
+        case PhysicsGameShape::kSphere:
+        {
+            SphereCollider& sphere = objects.Add<SphereCollider>(gameObject);
+            sphere.SetRadius(body.size.x);
+            return sphere;
+        }
+        case PhysicsGameShape::kCapsule:
+        {
+            CapsuleCollider& capsule = objects.Add<CapsuleCollider>(gameObject);
+            capsule.SetRadius(body.size.x);
+            capsule.SetHeight(body.size.y);
+            capsule.SetDirection(int32_t(body.size.z));
+            return capsule;
+        }
+        case PhysicsGameShape::kBox: break;
+    }
+    BoxCollider& box = objects.Add<BoxCollider>(gameObject);
+    box.SetSize(body.size);
+    return box;
+}
+
+constexpr float kPhysicsGameDegrees = 3.14159265358979f / 180.0f;
+
+std::vector<uint8_t> WritePhysicsGameLevel()
+{
+    const PhysicsGameScene& scene = GetPhysicsGameScene();
+    SerializedFileFixture fixture = PhysicsGameFixture();
+    fixture.externals.push_back(FixtureExternal{kPhysicsGameScriptsFile, GUID(), 0});
+    MapPhysicsGameScripts(fixture, 1);
+    PhysicsGameObjects objects(fixture);
+
+    // The game's clock and its last step's log ride on a GameObject of their own.
+    objects.AddScript(objects.Node("Physics Game", Vector3f()), kRunScript);
+
+    std::vector<Vector3f> points;
+    std::vector<uint16_t> triangles;
+    PhysicsGameFloorMesh(scene, points, triangles);
+    Mesh& floorMesh = objects.Make<Mesh>();
+    floorMesh.SetName("Floor");
+    floorMesh.SetVertices(points.data(), uint32_t(points.size()));
+    floorMesh.SetIndices16(triangles.data(), uint32_t(triangles.size()), 0, kPrimitiveTriangles, false);
+    GameObject& floor = objects.Node("Floor", Vector3f());
+    MeshCollider& floorCollider = objects.Add<MeshCollider>(floor);
+    floorCollider.SetMaterial(MakePhysicsGameMaterial(objects, scene.floorMaterial).GetInstanceID());
+    floorCollider.SetSharedMesh(floorMesh.GetInstanceID());
+    objects.AddScript(floor, kBodyEventsScript);
+
+    GameObject& slab = objects.Node(scene.trigger.name, scene.trigger.position);
+    BoxCollider& slabCollider = objects.Add<BoxCollider>(slab);
+    slabCollider.SetSize(scene.trigger.size);
+    slabCollider.SetIsTrigger(true);
+    objects.AddScript(slab, kBodyEventsScript);
+
+    std::vector<GameObject*> bodies;
+    for (const PhysicsGameBody& body : scene.bodies)
+    {
+        GameObject& gameObject = objects.Node(body.name, body.position, body.rotation);
+        Rigidbody& rigidbody = objects.Add<Rigidbody>(gameObject);
+        rigidbody.SetMass(body.mass);
+        rigidbody.SetAngularDrag(0.0f);
+        rigidbody.SetInterpolation(0);
+        AddPhysicsGameCollider(objects, gameObject, body).SetMaterial(MakePhysicsGameMaterial(objects, body.material).GetInstanceID());
+        objects.AddScript(gameObject, kBodyEventsScript);
+        if (body.name == kPhysicsGameStayBody)
+            objects.AddScript(gameObject, kStayEventsScript);
+        // A body's starting velocity is no stored field: a script gives it before the first step.
+        if (SqrMagnitude(body.velocity) > 0.0f)
+            objects.AddScript(gameObject, kLauncherScript);
+        bodies.push_back(&gameObject);
+    }
+
+    for (const PhysicsGameJoint& joint : scene.joints)
+    {
+        GameObject& gameObject = *bodies[size_t(joint.body)];
+        Joint* made = nullptr;
+        if (joint.kind == PhysicsGameJointKind::kHinge)
+        {
+            HingeJoint& hinge = objects.Add<HingeJoint>(gameObject);
+            JointLimits limits;
+            limits.min = -joint.limit;
+            limits.max = joint.limit;
+            hinge.SetLimits(limits);
+            hinge.SetUseLimits(true);
+            made = &hinge;
+        }
+        else
+        {
+            ConfigurableJoint& configurable = objects.Add<ConfigurableJoint>(gameObject);
+            for (int32_t axis = 0; axis < 6; ++axis)
+                configurable.SetMotion(axis, axis == 3 ? ConfigurableJoint::kFree : ConfigurableJoint::kLocked);
+            JointDrive drive;
+            drive.positionSpring = joint.driveSpring;
+            drive.positionDamper = joint.driveDamper;
+            configurable.SetDrive(3, drive);
+            configurable.SetTargetRotation(AxisAngleToQuaternion(Vector3f(1.0f, 0.0f, 0.0f), joint.targetAngle * kPhysicsGameDegrees));
+            made = &configurable;
+        }
+        made->SetAnchor(joint.anchor);
+        made->SetAxis(joint.axis);
+        made->SetConnectedBody(0);
+    }
+
+    for (size_t i = 0; i < scene.stairs.size(); ++i)
+    {
+        GameObject& step = objects.Node("Stair " + std::to_string(i), scene.stairs[i].position);
+        objects.Add<BoxCollider>(step).SetSize(scene.stairs[i].size);
+    }
+
+    const PhysicsGameController& walker = scene.controller;
+    GameObject& walkerObject = objects.Node(walker.name, walker.position);
+    CharacterController& controller = objects.Add<CharacterController>(walkerObject);
+    controller.SetHeight(walker.height);
+    controller.SetRadius(walker.radius);
+    controller.SetStepOffset(walker.stepOffset);
+    objects.AddScript(walkerObject, kStairWalkerScript);
+
+    // The wheels find the body above them; the centre of mass is no stored field, so the car's
+    // script sets it before the first step.
+    const PhysicsGameCar& car = scene.car;
+    GameObject& carObject =
+        objects.Node(car.name, car.position, AxisAngleToQuaternion(Vector3f(0.0f, 1.0f, 0.0f), car.yaw * kPhysicsGameDegrees));
+    Rigidbody& carBody = objects.Add<Rigidbody>(carObject);
+    carBody.SetMass(car.mass);
+    carBody.SetAngularDrag(0.0f);
+    carBody.SetInterpolation(0);
+    objects.AddScript(carObject, kBodyEventsScript);
+    objects.AddScript(carObject, kCarDriverScript);
+    objects.Add<BoxCollider>(objects.Node("Chassis", car.chassisOffset, Quaternionf(0.0f, 0.0f, 0.0f, 1.0f), car.chassisSize, &carObject));
+    for (size_t i = 0; i < std::size(car.wheels); ++i)
+    {
+        GameObject& holder = objects.Node("Wheel " + std::to_string(i), car.wheels[i], Quaternionf(0.0f, 0.0f, 0.0f, 1.0f),
+            Vector3f(1.0f, 1.0f, 1.0f), &carObject);
+        WheelCollider& wheel = objects.Add<WheelCollider>(holder);
+        wheel.SetRadius(car.wheelRadius);
+        JointSpring spring = wheel.GetSuspensionSpring();
+        spring.spring = car.spring;
+        spring.damper = car.damper;
+        wheel.SetSuspensionSpring(spring);
+    }
+
+    objects.AddToFile();
+    return WriteSerializedFile(fixture);
+}
+
+bool PhysicsGameFail(std::string* error, const std::string& reason)
+{
+    if (error != nullptr)
+        *error = reason;
+    return false;
+}
+} // namespace
+
+bool WritePhysicsGame(const std::string& dataFolder, std::string* error)
+{
+    if (!GameObject::GetClassTypeRecord()->HasRuntimeIndex())
+        return PhysicsGameFail(error, "the engine's classes are not registered");
+    const std::filesystem::path folder(dataFolder);
+    std::error_code failure;
+    std::filesystem::create_directories(folder, failure);
+    if (failure || !std::filesystem::is_directory(folder))
+        return PhysicsGameFail(error, "cannot create the data folder " + dataFolder);
+
+    std::string runtimeError;
+    if (!WriteManagedRuntimeFolder(dataFolder, QUELT_MANAGED_RUNTIME_BUILD_DIR, ManagedRuntimeFolderOptions(), &runtimeError))
+        return PhysicsGameFail(error, runtimeError);
+    const std::filesystem::path resources = folder / kBuiltinResourcesFileInDataFolder;
+    std::filesystem::create_directories(resources.parent_path(), failure);
+    if (!failure)
+        std::filesystem::copy_file(QUELT_BUILTIN_RESOURCES_FILE, resources, std::filesystem::copy_options::overwrite_existing, failure);
+    if (failure)
+        return PhysicsGameFail(error, "cannot copy the built-in resources to " + resources.string());
+    const std::filesystem::path assembly = folder / "Managed" / kPhysicsGameScriptAssembly;
+    std::filesystem::copy_file(QUELT_PHYSICS_GAME_SCRIPT_ASSEMBLY, assembly, std::filesystem::copy_options::overwrite_existing, failure);
+    if (failure)
+        return PhysicsGameFail(error, "cannot copy the game's scripts to " + assembly.string());
+
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+    files.emplace_back("globalgamemanagers", WritePhysicsGameManagers());
+    files.emplace_back(kPhysicsGameScriptsFile, WritePhysicsGameScriptAssets());
+    files.emplace_back("level0", WritePhysicsGameLevel());
+    files.emplace_back("sharedassets0.assets", WritePhysicsGameSharedAssets());
+    // A data archive would be read before these loose files.
+    std::filesystem::remove(folder / "data.quelt3d", failure);
+    for (const auto& [name, bytes] : files)
+    {
+        if (bytes.empty())
+            return PhysicsGameFail(error, "cannot write " + name);
+        std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (out.fail())
+            return PhysicsGameFail(error, "cannot write " + (folder / name).string());
+    }
+    return true;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The physics game as a data folder the real player runs: the global managers (gravity and the
+// fixed timestep of the scene, queries hitting triggers, the game's scripts listed by the managed
+// manager), one scene holding the scene of GetPhysicsGameScene() as GameObjects (the floor's mesh
+// and its mesh collider, every body with its Rigidbody, collider and material, the joints, the
+// trigger slab, the stairs, the walker's character controller and the car with its chassis and
+// four wheel colliders), the game's scripts from Tests/PhysicsGame/Managed on them, and the
+// managed runtime and built-in resources the player needs to start.
+//
+//     std::string error;
+//     if (!WritePhysicsGame("/tmp/x/QueltPlayer_Data", &error)) ...
+//
+// The engine core must be running with every class registered: the writer makes engine objects to
+// write them.
+#include <string>
+
+/// What the game's scripts log, one record per line, fields after this prefix separated by '|'
+/// (numbers as C#'s round-trip form prints them, names as the GameObjects are named):
+///   OnTriggerEnter|STEP|SELF|OTHER                  also "OnTriggerExit"
+///   OnCollisionEnter|STEP|SELF|OTHER|RVX|RVY|RVZ|CONTACTS   also "OnCollisionStay" (one body
+///                                                   only) and "OnCollisionExit"
+///   OnControllerColliderHit|STEP|SELF|OTHER         the first hit of each collider met
+///   track|STEP|NAME|PX|PY|PZ|VX|VY|VZ               the analytic bodies after every step
+///   wheel|STEP|INDEX|GROUNDED|FORCE|COMPRESSION     the car's wheels, front pair first, at the
+///                                                   step before its torque and at the last step
+///   pose|NAME|PX|PY|PZ|QX|QY|QZ|QW                  every body at the last step
+///   controller|PX|PY|PZ                             the walker at the last step
+///   done|STEP                                       before the screenshot and the quit
+/// STEP is the fixed step the line reports on (1 for the first), SELF the GameObject whose script
+/// logs, OTHER the other collider's GameObject.
+constexpr const char* kPhysicsGameLogPrefix = "PhysicsGame|";
+/// The file the game's last step asks the screen capture for.
+constexpr const char* kPhysicsGameScreenshotName = "PhysicsFrame.png";
+/// The one body whose script answers "OnCollisionStay".
+constexpr const char* kPhysicsGameStayBody = "Probe";
+
+/// Creates the data folder (and its parents) and writes the game into it; false with the reason
+/// in `error` (when given) when a file cannot be written.
+bool WritePhysicsGame(const std::string& dataFolder, std::string* error);
