@@ -446,7 +446,8 @@ void Rigidbody::OnSupportedMessagesChanged(uint32_t mask)
         const uint32_t all = mask | (own != nullptr ? own->GetSupportedMessages() : 0);
         KitFilterData data = shape->GetSimulationFilterData();
         data.word0 = (data.word0 & 0xFF) | (ContactReportPairFlags(all) << 8);
-        shape->SetSimulationFilterData(data);
+        // Only what the pairs report changes: they keep their place in the solver's order.
+        shape->SetReportFilterData(data);
     }
 }
 

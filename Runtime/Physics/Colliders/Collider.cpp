@@ -194,7 +194,8 @@ void Collider::OnSupportedMessagesChanged(uint32_t mask)
             manager->PromoteTriggerPairsOfCollider(*this);
     KitFilterData data = m_Shape->GetSimulationFilterData();
     data.word0 = (data.word0 & 0xFF) | (ContactReportPairFlags(mask) << 8);
-    m_Shape->SetSimulationFilterData(data);
+    // Only what the pairs report changes: they keep their place in the solver's order.
+    m_Shape->SetReportFilterData(data);
 }
 
 void Collider::SetCollisionsDisabled(bool disabled)

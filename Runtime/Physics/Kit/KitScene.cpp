@@ -378,6 +378,38 @@ void KitScene::ResetFiltering(KitActor& actor)
     }
 }
 
+void KitScene::RefreshPairFlags(KitActor& actor)
+{
+    MutexAutoLock lock(KitLock());
+    if (actor.m_Scene != this)
+        return;
+    const btBroadphaseProxy* proxy = actor.m_Object->getBroadphaseHandle();
+    if (proxy == nullptr)
+        return;
+    btBroadphasePairArray& pairs = m_World->broadphase->getOverlappingPairCache()->getOverlappingPairArray();
+    for (int i = 0; i < pairs.size(); ++i)
+    {
+        const btBroadphasePair& pair = pairs[i];
+        if (pair.m_pProxy0 != proxy && pair.m_pProxy1 != proxy)
+            continue;
+        const uint64_t key = KitSceneWorld::PairKey(pair.m_pProxy0, pair.m_pProxy1);
+        const KitActor* actor0 = KitActorOf(static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject));
+        const KitActor* actor1 = KitActorOf(static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject));
+        uint16_t flags = 0;
+        if (actor0 == nullptr || actor1 == nullptr || !KitFilterActors(m_Desc, *actor0, *actor1, flags))
+        {
+            ResetFiltering(actor);
+            return;
+        }
+        uint16_t kept = 0;
+        if (m_World->pairs.Erase(key, &kept) && (kept & kKitPairReportMask) != 0)
+            --m_World->reportingPairs;
+        m_World->pairs.Insert(key, flags);
+        if ((flags & kKitPairReportMask) != 0)
+            ++m_World->reportingPairs;
+    }
+}
+
 uint16_t KitScene::GetPairFlags(const KitActor& actor0, const KitActor& actor1) const
 {
     MutexAutoLock lock(KitLock());

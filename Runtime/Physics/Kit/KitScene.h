@@ -101,6 +101,11 @@ public:
 
     /// Has the filter shader look at the actor's pairs again (after a filter-data change).
     void ResetFiltering(KitActor& actor);
+    /// After a change of filter data that decides no pair, only what a kept pair asks for (its
+    /// reports): the shader gives the actor's pairs their flags again where they stand, so the
+    /// actor, its pairs and their contacts keep their place in the solver's order. A pair the
+    /// shader now suppresses has the actor filtered again whole (ResetFiltering).
+    void RefreshPairFlags(KitActor& actor);
     /// Times ResetFiltering reached Bullet.
     uint32_t GetRefilterCount() const { return m_RefilterCount; }
     /// The pair flags the shader gave the pair of the two actors' shapes, or 0 when they do not

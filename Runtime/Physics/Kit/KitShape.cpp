@@ -228,6 +228,14 @@ void KitShape::SetSimulationFilterData(const KitFilterData& data)
         m_Actor->GetScene()->ResetFiltering(*m_Actor);
 }
 
+void KitShape::SetReportFilterData(const KitFilterData& data)
+{
+    MutexAutoLock lock(KitLock());
+    m_SimulationFilter = data;
+    if (m_Actor != nullptr && m_Actor->GetScene() != nullptr)
+        m_Actor->GetScene()->RefreshPairFlags(*m_Actor);
+}
+
 void KitShape::SetFlags(uint8_t flags)
 {
     MutexAutoLock lock(KitLock());

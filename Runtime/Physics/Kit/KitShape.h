@@ -27,6 +27,10 @@ public:
     const KitFilterData& GetSimulationFilterData() const { return m_SimulationFilter; }
     /// Stores the record and has the actor's pairs filtered again, even when it did not change.
     void SetSimulationFilterData(const KitFilterData& data);
+    /// Stores a record that differs from the stored one only in what a kept pair asks for (the
+    /// shader suppresses the same pairs): the actor's pairs take their new flags in place
+    /// (KitScene::RefreshPairFlags).
+    void SetReportFilterData(const KitFilterData& data);
     const KitFilterData& GetQueryFilterData() const { return m_QueryFilter; }
     void SetQueryFilterData(const KitFilterData& data) { m_QueryFilter = data; }
 

@@ -108,6 +108,39 @@ TEST_F(PhysicsManagerTest, IgnoringALayerPairClearsBothBitsAndFiltersTheScenesPa
     EXPECT_NE(GetPhysicsScene()->GetPairFlags(*a, *b), 0);
 }
 
+// A GameObject that starts answering contact messages (a script loads after its body) changes
+// only what its pairs report: they take the new flags where they stand, so the body and its
+// contacts keep their place in the solver's order. A change that also suppresses a pair filters
+// the body again whole.
+TEST_F(PhysicsManagerTest, AReportOnlyFilterChangeKeepsThePairsInPlaceAndASuppressingOneFiltersAgain)
+{
+    KitRigidDynamic* a = BodyOnLayer(3, 0.0f);
+    KitRigidDynamic* b = BodyOnLayer(5, 0.5f);
+    Step();
+    const uint16_t before = GetPhysicsScene()->GetPairFlags(*a, *b);
+    ASSERT_NE(before, 0);
+    ASSERT_EQ(before & kKitPairNotifyTouchFound, 0);
+
+    const uint32_t refilters = GetPhysicsScene()->GetRefilterCount();
+    KitShape& shape = *a->GetShape(0);
+    KitFilterData data = shape.GetSimulationFilterData();
+    data.word0 |= uint32_t(kKitPairNotifyTouchFound) << 8;
+    shape.SetReportFilterData(data);
+    EXPECT_EQ(GetPhysicsScene()->GetRefilterCount(), refilters);
+    EXPECT_EQ(GetPhysicsScene()->GetPairFlags(*a, *b), before | kKitPairNotifyTouchFound);
+    data.word0 &= 0xFFu;
+    shape.SetReportFilterData(data);
+    EXPECT_EQ(GetPhysicsScene()->GetPairFlags(*a, *b), before);
+
+    m_Manager->IgnoreLayerCollision(5, 7, true);
+    const uint32_t ignored = GetPhysicsScene()->GetRefilterCount();
+    data.word0 = 7;
+    shape.SetReportFilterData(data);
+    EXPECT_EQ(GetPhysicsScene()->GetRefilterCount(), ignored + 1);
+    Step();
+    EXPECT_EQ(GetPhysicsScene()->GetPairFlags(*a, *b), 0);
+}
+
 TEST_F(PhysicsManagerTest, LayersOutsideTheMatrixAreReportedAndChangeNothing)
 {
     LogCapture capture;
