@@ -362,32 +362,32 @@ std::vector<uint8_t> WritePhysicsGameLevel()
     floorMesh.SetVertices(points.data(), uint32_t(points.size()));
     floorMesh.SetIndices16(triangles.data(), uint32_t(triangles.size()), 0, kPrimitiveTriangles, false);
     GameObject& floor = objects.Node("Floor", Vector3f());
+    objects.AddScript(floor, kBodyEventsScript);
     MeshCollider& floorCollider = objects.Add<MeshCollider>(floor);
     floorCollider.SetMaterial(MakePhysicsGameMaterial(objects, scene.floorMaterial).GetInstanceID());
     floorCollider.SetSharedMesh(floorMesh.GetInstanceID());
-    objects.AddScript(floor, kBodyEventsScript);
 
     GameObject& slab = objects.Node(scene.trigger.name, scene.trigger.position);
+    objects.AddScript(slab, kBodyEventsScript);
     BoxCollider& slabCollider = objects.Add<BoxCollider>(slab);
     slabCollider.SetSize(scene.trigger.size);
     slabCollider.SetIsTrigger(true);
-    objects.AddScript(slab, kBodyEventsScript);
 
     std::vector<GameObject*> bodies;
     for (const PhysicsGameBody& body : scene.bodies)
     {
         GameObject& gameObject = objects.Node(body.name, body.position, body.rotation);
-        Rigidbody& rigidbody = objects.Add<Rigidbody>(gameObject);
-        rigidbody.SetMass(body.mass);
-        rigidbody.SetAngularDrag(0.0f);
-        rigidbody.SetInterpolation(0);
-        AddPhysicsGameCollider(objects, gameObject, body).SetMaterial(MakePhysicsGameMaterial(objects, body.material).GetInstanceID());
         objects.AddScript(gameObject, kBodyEventsScript);
         if (body.name == kPhysicsGameStayBody)
             objects.AddScript(gameObject, kStayEventsScript);
         // A body's starting velocity is no stored field: a script gives it before the first step.
         if (SqrMagnitude(body.velocity) > 0.0f)
             objects.AddScript(gameObject, kLauncherScript);
+        Rigidbody& rigidbody = objects.Add<Rigidbody>(gameObject);
+        rigidbody.SetMass(body.mass);
+        rigidbody.SetAngularDrag(0.0f);
+        rigidbody.SetInterpolation(0);
+        AddPhysicsGameCollider(objects, gameObject, body).SetMaterial(MakePhysicsGameMaterial(objects, body.material).GetInstanceID());
         bodies.push_back(&gameObject);
     }
 

@@ -29,7 +29,6 @@ public class PhysicsGameRun : MonoBehaviour
     public static int Step;
 
     readonly List<Rigidbody> m_Tracked = new List<Rigidbody>();
-    int m_Logged;
     bool m_Quitting;
 
     void Awake()
@@ -48,10 +47,21 @@ public class PhysicsGameRun : MonoBehaviour
         }
     }
 
+    // A frame may take more than one step (the first one, before the capture frame rate holds):
+    // the tracks are logged before each step, of the step before.
     void FixedUpdate()
     {
+        if (Step > 0 && Step < kSteps)
+            LogTracks();
         if (Step < kSteps)
             ++Step;
+    }
+
+    void LogTracks()
+    {
+        foreach (Rigidbody body in m_Tracked)
+            PhysicsGameLog.Line("track|" + Step + "|" + body.name + "|" + PhysicsGameLog.Vector(body.position) + "|" +
+                PhysicsGameLog.Vector(body.velocity));
     }
 
     void Update()
@@ -61,14 +71,9 @@ public class PhysicsGameRun : MonoBehaviour
             Application.Quit();
             return;
         }
-        if (Step == m_Logged)
-            return;
-        m_Logged = Step;
-        foreach (Rigidbody body in m_Tracked)
-            PhysicsGameLog.Line("track|" + Step + "|" + body.name + "|" + PhysicsGameLog.Vector(body.position) + "|" +
-                PhysicsGameLog.Vector(body.velocity));
         if (Step < kSteps)
             return;
+        LogTracks();
 
         Time.timeScale = 0.0f;
         foreach (BodyEvents body in BodyEvents.All)

@@ -22,6 +22,7 @@
 #include "Runtime/Physics/Vehicles/WheelCollider.h"
 #include "Tests/PhysicsGame/PhysicsGameBulletPeer.h"
 #include "Tests/PhysicsGame/PhysicsGameNativeScene.h"
+#include "Tests/PhysicsGame/Tests/PhysicsGameAnalyticChecks.h"
 #include "Tests/PhysicsGame/Tests/PhysicsGameTest.h"
 #include "Tests/PhysicsGame/PhysicsGameTable.h"
 
@@ -110,80 +111,20 @@ TEST_F(PhysicsGameNativeSceneTest, TheComparedBodiesEndWhereBulletDrivenDirectly
 TEST_F(PhysicsGameNativeSceneTest, TheAnalyticBodiesFollowTheirFormulas)
 {
     PhysicsGameNativeScene native(m_Scene, *m_Manager);
-    auto find = [&](PhysicsGameRole role) {
-        for (size_t i = 0; i < m_Scene.bodies.size(); ++i)
-            if (m_Scene.bodies[i].role == role)
-                return i;
-        return m_Scene.bodies.size();
-    };
-    const size_t probe = find(PhysicsGameRole::kFallingProbe);
-    const size_t ball = find(PhysicsGameRole::kBouncingBall);
-    const size_t slider = find(PhysicsGameRole::kSlidingBox);
-    ASSERT_LT(std::max({probe, ball, slider}), m_Scene.bodies.size());
-
-    const float g = -m_Scene.gravity.y;
-    const float dt = m_Scene.fixedTimestep;
-    const float probeStart = m_Scene.bodies[probe].position.y;
-    const float probeRadius = m_Scene.bodies[probe].size.x;
-    const float triggerTop = m_Scene.trigger.position.y + 0.5f * m_Scene.trigger.size.y;
-    const float sliderStart = m_Scene.bodies[slider].position.x;
-    const float sliderSpeed = m_Scene.bodies[slider].velocity.x;
-    int probeSteps = 0;
-    float ballSpeed = 0.0f;
-    float approach = 0.0f;
-    float rebound = 0.0f;
-    float bounceHeight = 0.0f;
-    float apex = 0.0f;
-    int sliderStop = -1;
+    PhysicsGameTrack tracks[3];
+    const PhysicsGameRole roles[3] = {PhysicsGameRole::kFallingProbe, PhysicsGameRole::kBouncingBall, PhysicsGameRole::kSlidingBox};
     for (int n = 1; n <= m_Scene.steps; ++n)
     {
         native.Step();
-        const float y = native.BodyObject(probe).GetTransform()->GetPosition().y;
-        if (y - probeRadius > triggerTop)
-        {
-            // Semi-implicit Euler: v(n) = -g dt n, y(n) = y0 - g dt² n (n + 1) / 2.
-            EXPECT_NEAR(y, probeStart - g * dt * dt * float(n) * float(n + 1) * 0.5f, 1e-5f) << "step " << n;
-            ++probeSteps;
-        }
-
-        const float height = native.BodyObject(ball).GetTransform()->GetPosition().y;
-        const float speed = native.Body(ball).GetVelocity().y;
-        if (rebound == 0.0f && ballSpeed < 0.0f && speed > 0.0f)
-        {
-            // The solver answers the speed the ball came into the step with: the step's gravity
-            // acts beside the contact, not through it.
-            approach = -ballSpeed;
-            rebound = speed;
-            bounceHeight = height;
-        }
-        if (rebound > 0.0f && apex == 0.0f && speed <= 0.0f)
-            apex = height;
-        ballSpeed = speed;
-
-        if (sliderStop < 0 && Magnitude(native.Body(slider).GetVelocity()) < 1e-3f)
-            sliderStop = n;
+        for (size_t i = 0; i < m_Scene.bodies.size(); ++i)
+            for (size_t role = 0; role < 3; ++role)
+                if (m_Scene.bodies[i].role == roles[role])
+                {
+                    tracks[role].positions.push_back(native.BodyObject(i).GetTransform()->GetPosition());
+                    tracks[role].velocities.push_back(native.Body(i).GetVelocity());
+                }
     }
-    EXPECT_GT(probeSteps, 10);
-
-    ASSERT_GT(rebound, 0.0f) << "the ball never bounced";
-    const float restitution = m_Scene.bodies[ball].material.bounciness;
-    EXPECT_NEAR(rebound, restitution * approach, 0.01f * restitution * approach);
-    ASSERT_GT(apex, 0.0f) << "the ball never topped its rise";
-    // The step's own integration of the rise (each step moves by the speed gravity has already
-    // slowed), and the continuous rise, which the steps fall short of by about half a step's
-    // travel at the rebound speed.
-    float stepped = bounceHeight;
-    for (int k = 1; rebound - g * dt * float(k) > 0.0f; ++k)
-        stepped = std::max(stepped, bounceHeight + rebound * dt * float(k) - g * dt * dt * float(k) * float(k + 1) * 0.5f);
-    EXPECT_NEAR(apex, stepped, 0.01f * stepped);
-    const float risen = bounceHeight + rebound * rebound / (2.0f * g);
-    EXPECT_NEAR(apex, risen, 0.01f * risen + rebound * dt);
-
-    ASSERT_GT(sliderStop, 0) << "the box never stopped";
-    const float friction = std::min(m_Scene.bodies[slider].material.friction, m_Scene.floorMaterial.friction);
-    const float expected = sliderSpeed * sliderSpeed / (2.0f * friction * g);
-    const float slid = native.BodyObject(slider).GetTransform()->GetPosition().x - sliderStart;
-    EXPECT_NEAR(slid, expected, 0.03f * expected + sliderSpeed * dt);
+    ExpectPhysicsGameAnalyticBodies(m_Scene, tracks[0], tracks[1], tracks[2]);
 }
 
 TEST_F(PhysicsGameNativeSceneTest, TheWalkerStopsAtTheHighStepAndTheCarRestsOnItsSpringsThenDrivesOff)
@@ -196,41 +137,22 @@ TEST_F(PhysicsGameNativeSceneTest, TheWalkerStopsAtTheHighStepAndTheCarRestsOnIt
     for (const WheelCollider* wheel : native.CarWheels())
         ASSERT_TRUE(wheel->IsAttached());
 
-    // Settled before the torque comes: each axle carries the weight in the ratio of the other
-    // axle's distance from the centre of mass, and each spring holds its share.
     for (int step = 1; step < car.torqueFromStep; ++step)
         native.Step();
-    const float g = -m_Scene.gravity.y;
-    const float front = car.wheels[0].z - car.centerOfMass.z, rear = car.centerOfMass.z - car.wheels[2].z;
+    float compressions[4];
     for (size_t i = 0; i < 4; ++i)
     {
-        SCOPED_TRACE(i);
-        const WheelCollider& wheel = *native.CarWheels()[i];
-        ASSERT_TRUE(wheel.IsGrounded());
-        const float share = 0.5f * car.mass * (i < 2 ? rear : front) / (front + rear);
-        const float expected = share * g / car.spring;
-        EXPECT_NEAR(wheel.GetSuspensionCompression(), expected, 0.05f * expected);
+        ASSERT_TRUE(native.CarWheels()[i]->IsGrounded()) << i;
+        compressions[i] = native.CarWheels()[i]->GetSuspensionCompression();
     }
+    ExpectPhysicsGameSpringsAtRest(m_Scene, compressions);
     const Vector3f parked = native.CarBody()->GetActor()->GetGlobalPose().p;
 
     for (int step = car.torqueFromStep; step <= m_Scene.steps; ++step)
         native.Step();
     EXPECT_EQ(native.StepsTaken(), m_Scene.steps);
 
-    // On the fourth low step, against the high step's face: at most the radius and the skin
-    // away from it, and not into it.
-    const PhysicsGameController& walker = m_Scene.controller;
-    const Vector3f stood = native.Walker()->GetGameObjectPtr()->GetTransform()->GetPosition();
-    const PhysicsGameStairStep& fourth = m_Scene.stairs[3];
-    const PhysicsGameStairStep& high = m_Scene.stairs[4];
-    const float fourthTop = fourth.position.y + 0.5f * fourth.size.y;
-    const float face = high.position.x - 0.5f * high.size.x;
-    const float skin = native.Walker()->GetSkinWidth();
-    const float feet = stood.y - 0.5f * walker.height;
-    EXPECT_GE(feet, fourthTop - 1e-3f);
-    EXPECT_LE(feet, fourthTop + skin + 0.01f);
-    EXPECT_GE(face - stood.x, walker.radius - 1e-3f);
-    EXPECT_LE(face - stood.x, walker.radius + skin);
+    ExpectPhysicsGameWalkerStand(m_Scene, native.Walker()->GetGameObjectPtr()->GetTransform()->GetPosition(), native.Walker()->GetSkinWidth());
 
     // Driven on along its nose (+x), upright, on all four wheels.
     const KitTransform driven = native.CarBody()->GetActor()->GetGlobalPose();
