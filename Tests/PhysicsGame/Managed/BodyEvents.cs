@@ -1,16 +1,10 @@
 // On the floor, the trigger slab and every body: logs the trigger and collision messages it gets
 // with the other collider's GameObject, the step, and for a collision the relative velocity as
 // this side sees it and the contact count.
-using System.Collections.Generic;
 using QueltEngine;
 
 public class BodyEvents : MonoBehaviour
 {
-    public static readonly List<BodyEvents> All = new List<BodyEvents>();
-
-    void Awake() { All.Add(this); }
-    void OnDestroy() { All.Remove(this); }
-
     void OnTriggerEnter(Collider other) { LogTrigger("OnTriggerEnter", other); }
     void OnTriggerExit(Collider other) { LogTrigger("OnTriggerExit", other); }
     void OnCollisionEnter(Collision collision) { LogCollision(this, "OnCollisionEnter", collision); }

@@ -76,11 +76,9 @@ public class PhysicsGameRun : MonoBehaviour
         LogTracks();
 
         Time.timeScale = 0.0f;
-        foreach (BodyEvents body in BodyEvents.All)
+        foreach (Object found in Object.FindObjectsOfType(typeof(Rigidbody)))
         {
-            Rigidbody rigidbody = body.GetComponent<Rigidbody>();
-            if (rigidbody == null)
-                continue;
+            Rigidbody body = (Rigidbody)found;
             Quaternion rotation = body.transform.rotation;
             PhysicsGameLog.Line("pose|" + body.name + "|" + PhysicsGameLog.Vector(body.transform.position) + "|" +
                 PhysicsGameLog.Number(rotation.x) + "|" + PhysicsGameLog.Number(rotation.y) + "|" + PhysicsGameLog.Number(rotation.z) + "|" +
