@@ -45,6 +45,7 @@
 #include "Runtime/Rendering/Meshes/MeshGeometry.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Serialization/SerializedFile/BuiltinResourcePaths.h"
+#include "Tests/PhysicsGame/PhysicsGameComponents.h"
 #include "Tests/PhysicsGame/PhysicsGameScene.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
@@ -308,11 +309,7 @@ std::vector<uint8_t> WritePhysicsGameSharedAssets()
 PhysicMaterial& MakePhysicsGameMaterial(PhysicsGameObjects& objects, const PhysicsGameMaterial& settings)
 {
     PhysicMaterial& material = objects.Make<PhysicMaterial>();
-    material.SetStaticFriction(settings.friction);
-    material.SetDynamicFriction(settings.friction);
-    material.SetBounciness(settings.bounciness);
-    material.SetFrictionCombine(settings.frictionCombine);
-    material.SetBounceCombine(settings.bounceCombine);
+    ConfigurePhysicsGameMaterial(material, settings);
     return material;
 }
 
@@ -323,21 +320,19 @@ Collider& AddPhysicsGameCollider(PhysicsGameObjects& objects, GameObject& gameOb
         case PhysicsGameShape::kSphere:
         {
             SphereCollider& sphere = objects.Add<SphereCollider>(gameObject);
-            sphere.SetRadius(body.size.x);
+            ConfigurePhysicsGameShape(sphere, body);
             return sphere;
         }
         case PhysicsGameShape::kCapsule:
         {
             CapsuleCollider& capsule = objects.Add<CapsuleCollider>(gameObject);
-            capsule.SetRadius(body.size.x);
-            capsule.SetHeight(body.size.y);
-            capsule.SetDirection(int32_t(body.size.z));
+            ConfigurePhysicsGameShape(capsule, body);
             return capsule;
         }
         case PhysicsGameShape::kBox: break;
     }
     BoxCollider& box = objects.Add<BoxCollider>(gameObject);
-    box.SetSize(body.size);
+    ConfigurePhysicsGameShape(box, body);
     return box;
 }
 
@@ -394,32 +389,10 @@ std::vector<uint8_t> WritePhysicsGameLevel()
     for (const PhysicsGameJoint& joint : scene.joints)
     {
         GameObject& gameObject = *bodies[size_t(joint.body)];
-        Joint* made = nullptr;
         if (joint.kind == PhysicsGameJointKind::kHinge)
-        {
-            HingeJoint& hinge = objects.Add<HingeJoint>(gameObject);
-            JointLimits limits;
-            limits.min = -joint.limit;
-            limits.max = joint.limit;
-            hinge.SetLimits(limits);
-            hinge.SetUseLimits(true);
-            made = &hinge;
-        }
+            ConfigurePhysicsGameJoint(objects.Add<HingeJoint>(gameObject), joint);
         else
-        {
-            ConfigurableJoint& configurable = objects.Add<ConfigurableJoint>(gameObject);
-            for (int32_t axis = 0; axis < 6; ++axis)
-                configurable.SetMotion(axis, axis == 3 ? ConfigurableJoint::kFree : ConfigurableJoint::kLocked);
-            JointDrive drive;
-            drive.positionSpring = joint.driveSpring;
-            drive.positionDamper = joint.driveDamper;
-            configurable.SetDrive(3, drive);
-            configurable.SetTargetRotation(AxisAngleToQuaternion(Vector3f(1.0f, 0.0f, 0.0f), joint.targetAngle * kPhysicsGameDegrees));
-            made = &configurable;
-        }
-        made->SetAnchor(joint.anchor);
-        made->SetAxis(joint.axis);
-        made->SetConnectedBody(0);
+            ConfigurePhysicsGameJoint(objects.Add<ConfigurableJoint>(gameObject), joint);
     }
 
     for (size_t i = 0; i < scene.stairs.size(); ++i)
@@ -452,12 +425,7 @@ std::vector<uint8_t> WritePhysicsGameLevel()
     {
         GameObject& holder = objects.Node("Wheel " + std::to_string(i), car.wheels[i], Quaternionf(0.0f, 0.0f, 0.0f, 1.0f),
             Vector3f(1.0f, 1.0f, 1.0f), &carObject);
-        WheelCollider& wheel = objects.Add<WheelCollider>(holder);
-        wheel.SetRadius(car.wheelRadius);
-        JointSpring spring = wheel.GetSuspensionSpring();
-        spring.spring = car.spring;
-        spring.damper = car.damper;
-        wheel.SetSuspensionSpring(spring);
+        ConfigurePhysicsGameWheel(objects.Add<WheelCollider>(holder), car);
     }
 
     objects.AddToFile();

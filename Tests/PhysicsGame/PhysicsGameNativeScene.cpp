@@ -21,6 +21,7 @@
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshGeometry.h"
+#include "Tests/PhysicsGame/PhysicsGameComponents.h"
 
 namespace
 {
@@ -30,18 +31,7 @@ T* ComponentOf(GameObject& gameObject)
     return static_cast<T*>(FindComponentOfType(gameObject, *T::GetClassTypeRecord()));
 }
 
-const char* ColliderClass(PhysicsGameShape shape)
-{
-    switch (shape)
-    {
-        case PhysicsGameShape::kSphere: return "SphereCollider";
-        case PhysicsGameShape::kCapsule: return "CapsuleCollider";
-        case PhysicsGameShape::kBox: break;
-    }
-    return "BoxCollider";
-}
-
-// The collider's shape from the body's size record.
+// The collider of the body's shape, sized from its record.
 Collider& ShapeCollider(GameObject& gameObject, const PhysicsGameBody& body)
 {
     switch (body.shape)
@@ -49,21 +39,19 @@ Collider& ShapeCollider(GameObject& gameObject, const PhysicsGameBody& body)
         case PhysicsGameShape::kSphere:
         {
             SphereCollider& sphere = *ComponentOf<SphereCollider>(gameObject);
-            sphere.SetRadius(body.size.x);
+            ConfigurePhysicsGameShape(sphere, body);
             return sphere;
         }
         case PhysicsGameShape::kCapsule:
         {
             CapsuleCollider& capsule = *ComponentOf<CapsuleCollider>(gameObject);
-            capsule.SetRadius(body.size.x);
-            capsule.SetHeight(body.size.y);
-            capsule.SetDirection(int32_t(body.size.z));
+            ConfigurePhysicsGameShape(capsule, body);
             return capsule;
         }
         case PhysicsGameShape::kBox: break;
     }
     BoxCollider& box = *ComponentOf<BoxCollider>(gameObject);
-    box.SetSize(body.size);
+    ConfigurePhysicsGameShape(box, body);
     return box;
 }
 
@@ -99,7 +87,7 @@ PhysicsGameNativeScene::PhysicsGameNativeScene(const PhysicsGameScene& scene, Ph
         GameObject& gameObject = CreateGameObject(body.name.c_str(), {"Transform"});
         gameObject.GetTransform()->SetPositionAndRotation(body.position, body.rotation);
         gameObject.AddComponentByName("Rigidbody", nullptr);
-        gameObject.AddComponentByName(ColliderClass(body.shape), nullptr);
+        gameObject.AddComponentByName(PhysicsGameColliderClass(body.shape), nullptr);
         ShapeCollider(gameObject, body).SetMaterial(MakeMaterial(body.material)->GetInstanceID());
         Rigidbody& rigidbody = *ComponentOf<Rigidbody>(gameObject);
         rigidbody.SetMass(body.mass);
@@ -111,34 +99,10 @@ PhysicsGameNativeScene::PhysicsGameNativeScene(const PhysicsGameScene& scene, Ph
     for (const PhysicsGameJoint& joint : scene.joints)
     {
         GameObject& gameObject = *m_Bodies[size_t(joint.body)];
-        Joint* made = nullptr;
-        if (joint.kind == PhysicsGameJointKind::kHinge)
-        {
-            gameObject.AddComponentByName("HingeJoint", nullptr);
-            HingeJoint& hinge = *ComponentOf<HingeJoint>(gameObject);
-            JointLimits limits;
-            limits.min = -joint.limit;
-            limits.max = joint.limit;
-            hinge.SetLimits(limits);
-            hinge.SetUseLimits(true);
-            made = &hinge;
-        }
-        else
-        {
-            gameObject.AddComponentByName("ConfigurableJoint", nullptr);
-            ConfigurableJoint& configurable = *ComponentOf<ConfigurableJoint>(gameObject);
-            for (int32_t axis = 0; axis < 6; ++axis)
-                configurable.SetMotion(axis, axis == 3 ? ConfigurableJoint::kFree : ConfigurableJoint::kLocked);
-            JointDrive drive;
-            drive.positionSpring = joint.driveSpring;
-            drive.positionDamper = joint.driveDamper;
-            configurable.SetDrive(3, drive);
-            configurable.SetTargetRotation(AxisAngleToQuaternion(Vector3f(1.0f, 0.0f, 0.0f), joint.targetAngle * kDegreesToRadians));
-            made = &configurable;
-        }
-        made->SetAnchor(joint.anchor);
-        made->SetAxis(joint.axis);
-        made->SetConnectedBody(0);
+        const bool hinge = joint.kind == PhysicsGameJointKind::kHinge;
+        gameObject.AddComponentByName(hinge ? "HingeJoint" : "ConfigurableJoint", nullptr);
+        Joint* made = hinge ? static_cast<Joint*>(ComponentOf<HingeJoint>(gameObject)) : ComponentOf<ConfigurableJoint>(gameObject);
+        ConfigurePhysicsGameJoint(*made, joint);
         m_Joints.push_back(made);
     }
 
@@ -194,11 +158,7 @@ PhysicsGameNativeScene::PhysicsGameNativeScene(const PhysicsGameScene& scene, Ph
         GameObject& holder = child("Wheel", place, Vector3f(1.0f, 1.0f, 1.0f));
         holder.AddComponentByName("WheelCollider", nullptr);
         WheelCollider& wheel = *ComponentOf<WheelCollider>(holder);
-        wheel.SetRadius(car.wheelRadius);
-        JointSpring spring = wheel.GetSuspensionSpring();
-        spring.spring = car.spring;
-        spring.damper = car.damper;
-        wheel.SetSuspensionSpring(spring);
+        ConfigurePhysicsGameWheel(wheel, car);
         m_Wheels.push_back(&wheel);
     }
 }
@@ -253,11 +213,7 @@ PhysicMaterial* PhysicsGameNativeScene::MakeMaterial(const PhysicsGameMaterial& 
 {
     PhysicMaterial* material = static_cast<PhysicMaterial*>(CreateObjectOfType(PhysicMaterial::GetClassTypeRecord()));
     material->Reset();
-    material->SetStaticFriction(settings.friction);
-    material->SetDynamicFriction(settings.friction);
-    material->SetBounciness(settings.bounciness);
-    material->SetFrictionCombine(settings.frictionCombine);
-    material->SetBounceCombine(settings.bounceCombine);
+    ConfigurePhysicsGameMaterial(*material, settings);
     material->ApplyLoadedState(0);
     m_Materials.push_back(material);
     return material;
