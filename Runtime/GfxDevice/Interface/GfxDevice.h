@@ -20,6 +20,7 @@
 
 class GeometryJobs;
 class ImmediateModeState;
+class VertexDeclarationCache;
 
 /// The three default-value vertex streams a mesh without the channel draws from.
 enum DefaultVertexBufferKind : int32_t
@@ -147,6 +148,9 @@ public:
     bool HasGeometryJobs() const { return m_GeometryJobs != nullptr; }
     /// The immediate-mode state (made by InitState, freed by ReleaseSharedResources); null between.
     ImmediateModeState* GetImmediateModeState() { return m_Immediate; }
+    /// The cache GetVertexDeclaration answers from, for as long as the device lives; null for a
+    /// device without one. Its generation tells a declaration kept by a layout from a stale one.
+    VertexDeclarationCache* GetVertexDeclarationCache() const { return m_VertexDeclarationCache; }
     /// A handle for one geometry job, valid until it is synchronised.
     uint32_t AllocateGeometryJobHandle();
 
@@ -198,6 +202,8 @@ protected:
     /// The incremental dynamic batch of Begin/DynamicBatchMesh/EndDynamicBatching.
     DeviceDynamicBatch m_DynamicBatch;
     ImmediateModeState* m_Immediate = nullptr;
+    /// Set by a device whose GetVertexDeclaration is this cache's answer.
+    VertexDeclarationCache* m_VertexDeclarationCache = nullptr;
     /// Interned "_QueltFBInput0".."7": the global textures that receive a sub-pass's inputs.
     int32_t m_FramebufferInputNames[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
 };

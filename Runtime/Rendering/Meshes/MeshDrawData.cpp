@@ -25,7 +25,8 @@ namespace
 // streams come after them.
 constexpr int32_t kMaxDrawDataStreams = 4;
 
-// The layouts' declaration lists ask a declaration cache; the device answers for its own.
+// For a device without a cache of its own: the layouts' declaration lists ask a declaration
+// cache, and the device answers.
 class DeviceDeclarations final : public VertexDeclarationCache
 {
 public:
@@ -236,9 +237,7 @@ bool FillDrawBuffers(GfxDevice& device, const MeshDrawData& data, uint32_t reque
     if (!appendOnly)
     {
         AddDefaultVertexStreams(device, out, geometry->m_VertexData.GetVertexCount(), requestedChannels, present);
-        DeviceDeclarations declarations(device);
-        out.m_Declaration = buffers->m_VertexLayout->GetDeclaration(declarations,
-            GetGpuCapabilities().defaultStreamChannels, requestedChannels, extra);
+        out.m_Declaration = GetDeviceLayoutDeclaration(device, *buffers->m_VertexLayout, requestedChannels, extra, false);
     }
     return out.m_IndexBuffer != nullptr || out.m_StreamCount > 0;
 }
@@ -246,9 +245,15 @@ bool FillDrawBuffers(GfxDevice& device, const MeshDrawData& data, uint32_t reque
 VertexDeclaration* GetDeviceLayoutDeclaration(GfxDevice& device, VertexLayout& layout, uint32_t requestedChannels,
     const VertexLayout* extra, bool floatNormalDefaults)
 {
+    const uint32_t defaults = GetGpuCapabilities().defaultStreamChannels;
+    // The device's own cache keeps one generation for the device's life, so the layout answers
+    // every later draw from the declaration it kept. A stand-in made per call takes a new
+    // generation each time: the layout could never use what it kept and would build the element
+    // list and ask the device again at every draw.
+    if (VertexDeclarationCache* cache = device.GetVertexDeclarationCache())
+        return layout.GetDeclaration(*cache, defaults, requestedChannels, extra, floatNormalDefaults);
     DeviceDeclarations declarations(device);
-    return layout.GetDeclaration(declarations, GetGpuCapabilities().defaultStreamChannels, requestedChannels, extra,
-        floatNormalDefaults);
+    return layout.GetDeclaration(declarations, defaults, requestedChannels, extra, floatNormalDefaults);
 }
 
 DrawBuffersRange GetSubMeshDrawRange(const SharedMeshGeometry& geometry, uint32_t subMeshIndex, bool tessellating)

@@ -108,6 +108,7 @@ void GfxDeviceGLES::operator delete(void* block)
 
 GfxDeviceGLES::GfxDeviceGLES(int32_t memLabel) : ThreadCapableGfxDevice(memLabel), m_RenderState(m_GLApi)
 {
+    m_VertexDeclarationCache = &m_VertexDeclarations;
 }
 
 // [init and teardown]

@@ -124,6 +124,7 @@ VulkanCoreDevice::VulkanCoreDevice(int32_t memLabel, VKContext& context, bool gr
     m_FlushList = NewDeviceObject<VKMappedRangeFlusher>(graphicsJobs ? 1 : 0, device);
 
     m_VertexDeclarations = NewDeviceObject<VKVertexDeclarationCache>();
+    m_VertexDeclarationCache = m_VertexDeclarations;
     m_GraphicsQueue = context.graphicsQueue;
     m_ReleaseQueue = NewDeviceObject<VKReleaseQueue>(device, &VKFence::GetCompletedCount);
     m_BackBufferColorSurface = NewDeviceObject<RenderSurfaceVK>();
@@ -419,6 +420,7 @@ VulkanCoreDevice::~VulkanCoreDevice()
     m_VertexDeclarations->DestroyAll();
     g_CoreDevice = nullptr;
     DeleteDeviceObject(m_ReleaseQueue);
+    m_VertexDeclarationCache = nullptr;
     DeleteDeviceObject(m_VertexDeclarations);
     DeleteDeviceObject(m_FlushList);
     RenderSurfaceVK* color = static_cast<RenderSurfaceVK*>(m_BackBufferColorSurface);

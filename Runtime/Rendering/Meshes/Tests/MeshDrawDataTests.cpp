@@ -8,6 +8,7 @@
 
 #include "Runtime/GfxDevice/Geometry/DrawBuffersRange.h"
 #include "Runtime/GfxDevice/Geometry/GfxBuffer.h"
+#include "Runtime/GfxDevice/Geometry/VertexDeclarationCache.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Services/MeshDrawServices.h"
@@ -45,10 +46,32 @@ public:
         return reinterpret_cast<VertexDeclaration*>(declared.size());
     }
     bool IsShaderActive(int32_t stage) override { return tessellating && (stage == 4 || stage == 5); }
+    /// Answers declarations from `cache` as the GL and Vulkan devices do from theirs; null: none.
+    void UseCache(VertexDeclarationCache* cache) { m_VertexDeclarationCache = cache; }
 
     bool tessellating = false;
     std::vector<Draw> draws;
     std::vector<VertexChannelLayout> declared;
+};
+
+// A device's own declaration cache, counting the lookups that reach it.
+class CountingDeclarationCache final : public VertexDeclarationCache
+{
+public:
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) override
+    {
+        ++lookups;
+        return VertexDeclarationCache::GetVertexDeclaration(layout);
+    }
+    int32_t lookups = 0;
+    int32_t made = 0;
+
+protected:
+    VertexDeclaration* CreateVertexDeclaration(const VertexChannelLayout&) override
+    {
+        return reinterpret_cast<VertexDeclaration*>(uintptr_t(++made) * 16);
+    }
+    void DestroyVertexDeclaration(VertexDeclaration*) override {}
 };
 
 class MeshDrawDataTest : public MeshTestBase
@@ -207,6 +230,54 @@ TEST_F(MeshDrawDataTest, MissingChannelsReadFromTheDeviceDefaultStreams)
         mesh->GetMeshBuffers().m_VertexLayout->BuildDeclarationElements(0x86, 0x01 | 0x02 | 0x04 | 0x40, nullptr, false);
     EXPECT_EQ(elements.channels[kVertexChannelNormal].stream, 1);
     EXPECT_EQ(elements.channels[kVertexChannelColor].stream, 2);
+}
+
+// The layout keeps the declaration under the cache's generation: later draws of the same mesh
+// and channels do not reach the device, a cache emptied since (new generation) is asked again,
+// and other channels are a declaration of their own.
+TEST_F(MeshDrawDataTest, ALayoutDrawnAgainAnswersFromTheDeclarationItKeptForTheDevicesCache)
+{
+    Mesh* mesh = MakeMesh();
+    MakeCube(*mesh);
+    const MeshDrawData& data = Build(*mesh);
+    CountingDeclarationCache cache;
+    m_Device.UseCache(&cache);
+    GetGpuCapabilities().defaultStreamChannels = 0x86;
+    struct Step
+    {
+        uint32_t requested;
+        bool emptyCacheFirst;
+        int32_t lookups;  // reaching the cache so far
+        int32_t made;
+        int32_t answer;  // the declaration made n-th
+    };
+    const Step steps[] = {
+        {0x01, false, 1, 1, 1},
+        {0x01, false, 1, 1, 1},
+        {0x01, false, 1, 1, 1},
+        {0x03, false, 2, 2, 2},
+        {0x01, false, 2, 2, 1},
+        {0x01, true, 3, 3, 3},
+        {0x01, false, 3, 3, 3},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(testing::Message() << "step " << (&step - steps));
+        if (step.emptyCacheFirst)
+            cache.DestroyAll();
+        MeshDrawBuffers buffers;
+        ASSERT_TRUE(FillDrawBuffers(m_Device, data, step.requested, buffers, false, false));
+        EXPECT_EQ(cache.lookups, step.lookups);
+        EXPECT_EQ(cache.made, step.made);
+        EXPECT_EQ(buffers.m_Declaration, reinterpret_cast<VertexDeclaration*>(uintptr_t(step.answer) * 16));
+    }
+    EXPECT_TRUE(m_Device.declared.empty());
+    m_Device.UseCache(nullptr);
+    // Without a cache of its own the device is asked at each draw.
+    MeshDrawBuffers buffers;
+    ASSERT_TRUE(FillDrawBuffers(m_Device, data, 0x01, buffers, false, false));
+    ASSERT_TRUE(FillDrawBuffers(m_Device, data, 0x01, buffers, false, false));
+    EXPECT_EQ(m_Device.declared.size(), 2u);
 }
 
 TEST_F(MeshDrawDataTest, AMeshWithoutVerticesOrLayoutFillsNothing)
