@@ -32,14 +32,20 @@ struct BatchCandidate
     bool m_HasCpuIndices = false;
 };
 
-// False when the node has no mesh the batching can read (it is then drawn alone).
+// False when the node has no mesh the batching can read (it is then drawn alone). The buffers are
+// read only `withBuffers`: a node drawn alone reads them again in its own draw, so the head of a
+// run reads them once a batch is about to use them (ReadHeadBuffers), and most draws read them once.
 bool ReadBatchCandidate(const MeshDrawServices& services, const RenderNode* nodes, const RenderNodeQueueEntry& entry,
-    uint32_t channelMask, BatchCandidate& out)
+    uint32_t channelMask, BatchCandidate& out, bool withBuffers)
 {
-    out = BatchCandidate();
     out.m_Node = &nodes[entry.m_NodeIndex];
     out.m_Mesh = out.m_Node->m_Mesh.m_SharedMeshData;
-    if (out.m_Mesh == nullptr || !services.m_GetBuffers(*out.m_Node, channelMask, out.m_Buffers))
+    out.m_SubMeshes = nullptr;
+    out.m_SubMeshCount = 0;
+    out.m_SubMesh = nullptr;
+    out.m_VertexData = nullptr;
+    out.m_HasCpuIndices = false;
+    if (out.m_Mesh == nullptr || (withBuffers && !services.m_GetBuffers(*out.m_Node, channelMask, out.m_Buffers)))
         return false;
     out.m_SubMeshes = services.m_GetSubMeshes(*out.m_Mesh, out.m_SubMeshCount);
     if (out.m_SubMeshes == nullptr || out.m_SubMeshCount == 0)
@@ -49,6 +55,13 @@ bool ReadBatchCandidate(const MeshDrawServices& services, const RenderNode* node
     size_t indexBytes = 0;
     out.m_HasCpuIndices = services.m_GetIndexData(*out.m_Mesh, indexBytes) != nullptr && indexBytes != 0;
     return out.m_VertexData != nullptr;
+}
+
+// The head's buffers, read when a batch starts from it; false: the head is drawn alone, as a node
+// whose buffers cannot be read always was.
+bool ReadHeadBuffers(const MeshDrawServices& services, uint32_t channelMask, BatchCandidate& head)
+{
+    return services.m_GetBuffers(*head.m_Node, channelMask, head.m_Buffers);
 }
 
 bool FitsDynamicBatch(const BatchCandidate& candidate, uint32_t attributeCount)
@@ -127,7 +140,7 @@ void RenderMeshNodesBatched(const RenderNode* nodes, const RenderNodeList& list,
             continue;
         }
         BatchCandidate head;
-        if (services == nullptr || !ReadBatchCandidate(*services, nodes, entry, channelMask, head))
+        if (services == nullptr || !ReadBatchCandidate(*services, nodes, entry, channelMask, head, false))
         {
             DrawNodeAlone(nodes, entry, channelMask);
             ++p;
@@ -140,6 +153,12 @@ void RenderMeshNodesBatched(const RenderNode* nodes, const RenderNodeList& list,
 
         if (node.m_RendererData.m_StaticBatchSubMeshCount != 0)
         {
+            if (!ReadHeadBuffers(*services, channelMask, head))
+            {
+                DrawNodeAlone(nodes, entry, channelMask);
+                ++p;
+                continue;
+            }
             uint32_t total = subMesh.m_IndexCount + (strip ? 1u : 0u);
             uint32_t end = p + 1;
             for (; end < list.m_Count; ++end)
@@ -147,7 +166,7 @@ void RenderMeshNodesBatched(const RenderNode* nodes, const RenderNodeList& list,
                 BatchCandidate next;
                 const RenderNode& nextNode = nodes[list.m_Entries[end].m_NodeIndex];
                 if (nextNode.m_MeshBatchID != node.m_MeshBatchID ||
-                    !ReadBatchCandidate(*services, nodes, list.m_Entries[end], channelMask, next))
+                    !ReadBatchCandidate(*services, nodes, list.m_Entries[end], channelMask, next, true))
                     break;
                 if (next.m_Buffers.m_IndexBuffer != head.m_Buffers.m_IndexBuffer ||
                     (channelMask & next.m_VertexData->m_ChannelMask) != intersection || next.m_SubMesh->m_Topology != topology)
@@ -178,7 +197,7 @@ void RenderMeshNodesBatched(const RenderNode* nodes, const RenderNodeList& list,
                 BatchCandidate next;
                 const RenderNode& nextNode = nodes[list.m_Entries[end].m_NodeIndex];
                 if (nextNode.GetRendererType() != kRendererTypeMesh || HasAdditionalStreams(nextNode) ||
-                    !ReadBatchCandidate(*services, nodes, list.m_Entries[end], channelMask, next))
+                    !ReadBatchCandidate(*services, nodes, list.m_Entries[end], channelMask, next, true))
                     break;
                 const uint32_t nextVertices = next.m_SubMesh->m_VertexCount;
                 const uint32_t nextIndices = next.m_SubMesh->m_IndexCount + (strip ? 3u : 0u);
@@ -192,7 +211,7 @@ void RenderMeshNodesBatched(const RenderNode* nodes, const RenderNodeList& list,
                 vertexTotal += nextVertices;
                 indexTotal += nextIndices;
             }
-            if (end - p >= 2)
+            if (end - p >= 2 && ReadHeadBuffers(*services, channelMask, head))
             {
                 DrawDynamicBatchWithJobs(nodes, list.m_Entries + p, end - p, channelMask, intersection, formats, topology);
                 p = end;

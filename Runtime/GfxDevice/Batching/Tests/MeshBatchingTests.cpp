@@ -544,6 +544,85 @@ TEST_F(MeshBatchingTest, NodesThatCannotJoinABatchAreDrawnAloneWithTheirOwnMatri
     EXPECT_EQ(world->arguments, "{1 0 0 0 0 1 0 0 0 0 1 0 3 0 0 1}, 0");
 }
 
+// A node drawn alone reads its buffers in its own draw: the walk reads them only for the members
+// of a batch. A node whose buffers cannot be read is still never batched.
+TEST_F(MeshBatchingTest, OnlyBatchMembersHaveTheirBuffersReadAndANodeWithoutBuffersIsDrawnAlone)
+{
+    SharedMeshData cube;
+    MakeTestCube(cube);
+    SharedMeshData undrawable;  // no index buffer: its buffers cannot be read
+    MakeTestCube(undrawable);
+    undrawable.m_IndexBuffer = nullptr;
+    SharedMeshData batch;
+    SetTestMeshLayout(batch, kTestMeshPosition, 6);
+    AddTestSubMesh(batch, kMeshTopologyTriangles, {0, 1, 2}, 0, 3);
+    AddTestSubMesh(batch, kMeshTopologyTriangles, {3, 4, 5}, 3, 3);
+    SharedMeshData undrawableBatch;
+    SetTestMeshLayout(undrawableBatch, kTestMeshPosition, 6);
+    AddTestSubMesh(undrawableBatch, kMeshTopologyTriangles, {0, 1, 2}, 0, 3);
+    AddTestSubMesh(undrawableBatch, kMeshTopologyTriangles, {3, 4, 5}, 3, 3);
+    undrawableBatch.m_IndexBuffer = nullptr;
+    struct Member
+    {
+        SharedMeshData* mesh;
+        bool mirrored;
+        bool staticBatch;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Member> members;
+        bool allowDynamic;
+        std::vector<uint32_t> drawnAlone;
+        size_t batchDraws;
+        int32_t bufferReads;  // -1: not checked
+    };
+    const Case cases[] = {
+        {"mirrored nodes", {{&cube, true, false}, {&cube, true, false}, {&cube, true, false}}, true, {0, 1, 2}, 0, 0},
+        {"dynamic batching off", {{&cube, false, false}, {&cube, false, false}}, false, {0, 1}, 0, 0},
+        {"one node", {{&cube, false, false}}, true, {0}, 0, 0},
+        {"a batch of two", {{&cube, false, false}, {&cube, false, false}}, true, {}, 1, 2},
+        {"a batch of three", {{&cube, false, false}, {&cube, false, false}, {&cube, false, false}}, true, {}, 1, 3},
+        {"a head without buffers", {{&undrawable, false, false}, {&cube, false, false}, {&cube, false, false}}, true, {0}, 1, -1},
+        {"a member without buffers", {{&cube, false, false}, {&undrawable, false, false}}, true, {0, 1}, 0, -1},
+        {"a static batch", {{&batch, false, true}, {&batch, false, true}}, true, {}, 1, 2},
+        {"a static head without buffers", {{&undrawableBatch, false, true}, {&undrawableBatch, false, true}}, true, {0, 1}, 0, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Nodes.clear();
+        m_Entries.clear();
+        s_DrawnAlone.clear();
+        m_Device.m_Draws.clear();
+        m_Nodes.reserve(c.members.size());
+        for (size_t i = 0; i < c.members.size(); ++i)
+        {
+            RenderNode& node = AddNode(c.members[i].mesh, Vector3f(float(i), 0.0f, 0.0f));
+            if (c.members[i].mirrored)
+                node.m_RendererData.m_TransformType = kTransformTypeOddNegativeScale;
+            if (c.members[i].staticBatch)
+            {
+                node.m_RendererData.m_StaticBatchSubMeshCount = 1;
+                node.m_MeshBatchID = 7;
+                m_Entries.back().m_SubMeshIndex = uint32_t(i);
+            }
+        }
+        const int32_t readsBefore = m_Services.GetBufferReads();
+        Draw(c.members[0].staticBatch ? kTestMeshPosition : kPositionNormalUV, c.allowDynamic);
+        std::vector<uint32_t> drawnAlone;
+        for (const RenderNodeQueueEntry& entry : s_DrawnAlone)
+            drawnAlone.push_back(entry.m_NodeIndex);
+        EXPECT_EQ(drawnAlone, c.drawnAlone);
+        EXPECT_EQ(m_Device.m_Draws.size(), c.batchDraws);
+        if (c.bufferReads >= 0)
+        {
+            EXPECT_EQ(m_Services.GetBufferReads() - readsBefore, c.bufferReads);
+        }
+    }
+    EXPECT_EQ(cube.m_RefCount.load(), 1);
+}
+
 TEST_F(MeshBatchingTest, DisallowedDynamicBatchingAndAnEmptyListDrawEachNodeOrNothing)
 {
     m_Nodes.reserve(2);

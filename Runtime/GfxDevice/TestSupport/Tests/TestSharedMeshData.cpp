@@ -43,8 +43,11 @@ uint32_t LayOutChannels(VertexChannelLayout& layout, uint32_t channels, const Ba
     return offset;
 }
 
+std::atomic<int32_t> g_TestMeshBufferReads{0};
+
 bool GetTestMeshBuffers(const RenderNode& node, uint32_t, MeshDrawBuffers& out)
 {
+    g_TestMeshBufferReads.fetch_add(1, std::memory_order_relaxed);
     const SharedMeshData* mesh = node.m_Mesh.m_SharedMeshData;
     if (mesh == nullptr || mesh->m_IndexBuffer == nullptr)
         return false;
@@ -269,7 +272,13 @@ void MakeTestCube(SharedMeshData& mesh)
 
 TestMeshDrawServices::TestMeshDrawServices()
 {
+    g_TestMeshBufferReads.store(0, std::memory_order_relaxed);
     SetMeshDrawServices(&kTestMeshDrawServices);
+}
+
+int32_t TestMeshDrawServices::GetBufferReads() const
+{
+    return g_TestMeshBufferReads.load(std::memory_order_relaxed);
 }
 
 TestMeshDrawServices::~TestMeshDrawServices()

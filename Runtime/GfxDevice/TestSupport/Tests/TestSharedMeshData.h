@@ -58,6 +58,8 @@ public:
     ~TestMeshDrawServices();
     TestMeshDrawServices(const TestMeshDrawServices&) = delete;
     TestMeshDrawServices& operator=(const TestMeshDrawServices&) = delete;
+    /// How many times a node's buffers were read through the services since they were installed.
+    int32_t GetBufferReads() const;
 };
 
 /// The services TestMeshDrawServices installs.
