@@ -174,9 +174,10 @@ private:
     // The executor's helpers (in the execution sources) reach the execution state directly.
     friend struct RenderingCommandBufferExecution;
 
-    /// Reserves the kind and a payload of `payloadSize` bytes at `alignment`; null (and the stream
-    /// unchanged) when the block cannot grow.
-    uint8_t* AppendCommand(int32_t kind, uint32_t payloadSize, uint32_t alignment);
+    /// Reserves the kind and a payload of `payloadSize` bytes at `alignment`, the padding zeroed
+    /// and the payload bytes left to the caller; null (and the stream unchanged) when the block
+    /// cannot grow. Inline: every recorded command goes through it.
+    [[gnu::always_inline]] inline uint8_t* AppendCommand(int32_t kind, uint32_t payloadSize, uint32_t alignment);
     /// AppendCommand for the payload struct of `kind`, value-initialised; null when refused.
     template<typename Payload>
     Payload* AppendPayload(int32_t kind);
@@ -194,14 +195,21 @@ private:
     /// `byteCount` bytes at alignment 1 after the last command; null when the block cannot grow.
     uint8_t* AppendTail(uint64_t byteCount);
     /// Makes the capacity reach `end`; false, with one error, when the block cannot grow.
-    bool ReserveStream(uint64_t end);
+    bool ReserveStream(uint64_t end)
+    {
+        return (end <= m_Stream.GetCapacity() && m_Stream.GetData() != nullptr) || GrowStream(end);
+    }
+    bool GrowStream(uint64_t end);
     int32_t AddTextureRef(int32_t instanceID);
-    int32_t AddMaterialRef(const Material* material);
+    inline int32_t AddMaterialRef(const Material* material);
     int32_t AddTargetRef(int32_t instanceID);
-    int32_t AddDrawRecord(int32_t rendererInstanceID, int32_t meshInstanceID, int32_t materialRef, int32_t instanced);
+    inline int32_t AddDrawRecord(int32_t rendererInstanceID, int32_t meshInstanceID, int32_t materialRef, int32_t instanced);
     /// A copy of the block's sheet entered into the property sheets, or -1 without a block.
-    int32_t AddPropertySheet(const ShaderParameterSheet* properties, int32_t extraMatrices,
-        const Matrix4x4f* matrices);
+    int32_t AddPropertySheet(const ShaderParameterSheet* properties, int32_t extraMatrices, const Matrix4x4f* matrices)
+    {
+        return properties != nullptr ? CopyPropertySheet(*properties, extraMatrices, matrices) : -1;
+    }
+    int32_t CopyPropertySheet(const ShaderParameterSheet& properties, int32_t extraMatrices, const Matrix4x4f* matrices);
     void ReleasePropertySheets();
     /// Material data or own temporaries of an execution that no clean-up followed.
     bool HoldsExecutionState() const { return !m_AcquiredMaterialData.empty() || !m_TempRTs.empty(); }

@@ -86,10 +86,8 @@ void RenderingCommandBuffer::RecordProceduralDraw(Payload& payload, const Matrix
 // ---------------------------------------------------------------------------------------------
 // Stream and tables
 
-bool RenderingCommandBuffer::ReserveStream(uint64_t end)
+bool RenderingCommandBuffer::GrowStream(uint64_t end)
 {
-    if (end <= m_Stream.GetCapacity() && m_Stream.GetData() != nullptr)
-        return true;
     if (m_Stream.Grow(m_Stream.GetUsed(), end) && end <= m_Stream.GetCapacity())
         return true;
     ReportError(FormatString("CommandBuffer: out of memory recording %s", m_Name.c_str()).c_str());
@@ -105,9 +103,11 @@ uint8_t* RenderingCommandBuffer::AppendCommand(int32_t kind, uint32_t payloadSiz
     if (!ReserveStream(end))
         return nullptr;
     uint8_t* data = m_Stream.GetData();
-    // Padding is written as zero so that equal recordings give equal bytes.
-    std::memset(data + used, 0, static_cast<size_t>(end - used));
+    // Padding is written as zero so that equal recordings give equal bytes; the payload is written
+    // once, by the caller (AppendPayload value-initialises it).
+    std::memset(data + used, 0, static_cast<size_t>(payloadOffset - used));
     std::memcpy(data + kindOffset, &kind, sizeof(kind));
+    std::memset(data + payloadOffset + payloadSize, 0, static_cast<size_t>(end - payloadOffset - payloadSize));
     m_Stream.SetUsed(end);
     return data + payloadOffset;
 }
@@ -146,15 +146,13 @@ int32_t RenderingCommandBuffer::AddDrawRecord(int32_t rendererInstanceID, int32_
     return static_cast<int32_t>(m_DrawRecords.size()) - 1;
 }
 
-int32_t RenderingCommandBuffer::AddPropertySheet(const ShaderParameterSheet* properties, int32_t extraMatrices,
+int32_t RenderingCommandBuffer::CopyPropertySheet(const ShaderParameterSheet& properties, int32_t extraMatrices,
     const Matrix4x4f* matrices)
 {
-    if (properties == nullptr)
-        return -1;
     void* block = AllocateMemory(sizeof(ShaderParameterSheet), alignof(ShaderParameterSheet), m_MemLabel);
     if (block == nullptr)
         return -1;
-    ShaderParameterSheet* sheet = new (block) ShaderParameterSheet(m_MemLabel, *properties);
+    ShaderParameterSheet* sheet = new (block) ShaderParameterSheet(m_MemLabel, properties);
     if (extraMatrices > 0 && matrices != nullptr)
     {
         const uint32_t matrixBytes = static_cast<uint32_t>(std::min(extraMatrices, kMaxShaderParamArraySize)) * 64u;

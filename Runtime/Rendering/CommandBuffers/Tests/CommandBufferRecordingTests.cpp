@@ -467,6 +467,40 @@ TEST_F(CommandBufferRecording, ComputeBuffersAndPluginArgumentsAreRecordedByValu
     EXPECT_TRUE(buffer.GetTextureRefs().empty()) << "plug-in targets are carried inline";
 }
 
+// Padding before 8-aligned payloads, inside payloads and after zero-byte ones is written as zero:
+// a recording into a cleared stream full of earlier bytes equals a recording into a fresh block.
+TEST_F(CommandBufferRecording, ARecordingOverAClearedStreamHasTheBytesOfOneIntoAFreshBlock)
+{
+    Mesh* mesh = MakeObject<Mesh>();
+    Material* material = MakeObject<Material>();
+    const GfxPluginEventCallback event = [](int32_t) {};
+    const auto record = [&](RenderingCommandBuffer& buffer) {
+        buffer.SetGlobalFloat(3, 1.5f);
+        buffer.ClearRandomWriteTargets();
+        buffer.IssuePluginEventInternal(event, 7);
+        buffer.CopyCounterValue(11, 12, 16);
+        buffer.AddDrawMesh(RecordingTranslation(2.0f), mesh, material, 1, 2, nullptr);
+        buffer.SetGlobalFloat(4, 2.5f);
+        buffer.SetRandomWriteTarget_Buffer(2, 13, true);
+    };
+    RenderingCommandBuffer reused(kMemRenderer);
+    // Every byte the later recording may leave unwritten is non-zero now.
+    for (int i = 0; i < 40; ++i)
+        reused.AddDrawMesh(Matrix4x4f(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1), mesh, material, -1, -1,
+            nullptr);
+    reused.Clear();
+    record(reused);
+    RenderingCommandBuffer fresh(kMemRenderer);
+    record(fresh);
+    ASSERT_EQ(reused.GetSizeInBytes(), fresh.GetSizeInBytes());
+    const std::vector<RenderCommandLocation> commands = RecordingWalk(reused);
+    ASSERT_EQ(commands.size(), 7u);
+    // Four bytes of padding between the kind and the payload of both 8-aligned commands.
+    EXPECT_EQ(commands[2].payloadOffset, 24u);
+    EXPECT_EQ(commands[3].payloadOffset, 48u);
+    EXPECT_EQ(std::memcmp(reused.GetStream().GetData(), fresh.GetStream().GetData(), fresh.GetSizeInBytes()), 0);
+}
+
 TEST_F(CommandBufferRecording, TemporariesByArgumentsCombineTheCreationFlags)
 {
     const struct
