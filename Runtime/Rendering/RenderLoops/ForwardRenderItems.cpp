@@ -138,10 +138,87 @@ ForwardRenderItem TransparentStandIn(const ForwardSortContext& context, const Fo
 /// No item: the key bits above 27 are never set.
 constexpr uint32_t kForwardNoItemKey = ~0u;
 
+// Every pair of items compares by its keys as CompareOpaqueItems compares them (two items of one
+// static batch range equal in both), so std::sort makes the same moves and leaves the same order;
+// each comparison reads two keys that sit with the items instead of two records elsewhere,
+// through a chain of branches.
+using OpaqueSortKey = ForwardOpaqueSortKey;
+
+bool OpaqueKeyLess(const OpaqueSortKey& a, const OpaqueSortKey& b)
+{
+    for (int32_t i = 0; i < 6; ++i)
+        if (a.words[i] != b.words[i])
+            return a.words[i] < b.words[i];
+    return false;
+}
+
+/// Signed values in unsigned order.
+uint32_t OrderedSigned(int32_t value)
+{
+    return uint32_t(value) ^ 0x80000000u;
+}
+
+/// A distance (never NaN) as a word that sorts nearer (larger) first; -0 and 0 are one value, as
+/// they are to the comparison.
+uint32_t NearerFirst(float distance)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &distance, sizeof(bits));
+    if (distance == 0.0f)
+        bits = 0;
+    const uint32_t ascending = (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+    return ~ascending;
+}
+
+OpaqueSortKey MakeOpaqueSortKey(const ForwardSortContext& context, const ForwardRenderItem& item)
+{
+    const ForwardSortRecord& r = context.records[item.objectIndex];
+    OpaqueSortKey key;
+    key.item = item;
+    key.words[0] = (uint64_t(r.sortingKey) << 32) | OrderedSigned(r.renderQueue);
+    // First items first, then batched nodes first.
+    const uint64_t flags = ((item.key & kForwardItemFirstOfObject) != 0 ? 0u : 2u) | (r.staticBatched != 0 ? 0u : 1u);
+    if (r.staticBatched != 0)
+    {
+        // Two batched items go by material key, mesh and first sub-mesh, and are equal after that.
+        key.words[1] = (flags << 62) | r.materialKey;
+        key.words[2] = (uint64_t(OrderedSigned(r.meshID)) << 32) | r.firstSubMesh;
+        key.words[3] = key.words[4] = key.words[5] = 0;
+        return key;
+    }
+    const uint64_t bucket = context.distanceBuckets ? SortDistanceBucket(r.sortDistance) : 0u;
+    key.words[1] = (flags << 62) | (bucket << 32) | r.lightmaps;
+    key.words[2] = (uint64_t(OrderedSigned(r.shaderID)) << 32) | r.materialKey;
+    // The larger batch key first, then the nearer, then the later intermediate order.
+    key.words[3] = (uint64_t(uint32_t(item.GetPassIndex())) << 32) | uint32_t(~r.staticBatchKey);
+    key.words[4] = (uint64_t(NearerFirst(r.sortDistance)) << 32) | (0xFFFFu - r.intermediateOrder);
+    key.words[5] = OrderedSigned(item.objectIndex);
+    return key;
+}
+
+void SortOpaqueItems(const ForwardSortContext& context, ForwardRenderItem* items, uint32_t count,
+    dynamic_array<OpaqueSortKey>* keys)
+{
+    // The keys are never grown here (the sort may run on a worker): too small, or none, and the
+    // records are compared directly, in the same order.
+    if (keys == nullptr || keys->capacity() < count || !keys->resize_uninitialized(count))
+    {
+        std::sort(items, items + count,
+            [&context](const ForwardRenderItem& a, const ForwardRenderItem& b) { return CompareOpaqueItems(context, a, b); });
+        return;
+    }
+    OpaqueSortKey* sorted = keys->data();
+    for (uint32_t i = 0; i < count; ++i)
+        sorted[i] = MakeOpaqueSortKey(context, items[i]);
+    std::sort(sorted, sorted + count, OpaqueKeyLess);
+    for (uint32_t i = 0; i < count; ++i)
+        items[i] = sorted[i].item;
+}
+
 void RunForwardSortJob(void* userData)
 {
     ForwardSortJob& job = *static_cast<ForwardSortJob*>(userData);
-    SortForwardRenderItems(job.context, job.opaque, job.items, job.count);
+    SortForwardRenderItems(job.context, job.opaque, job.items, job.count, job.keys);
 }
 } // namespace
 
@@ -360,11 +437,11 @@ void MakeForwardSortRecords(const RenderObjectData* objects, uint32_t count, con
     }
 }
 
-void SortForwardRenderItems(const ForwardSortContext& context, bool opaque, ForwardRenderItem* items, uint32_t count)
+void SortForwardRenderItems(const ForwardSortContext& context, bool opaque, ForwardRenderItem* items, uint32_t count,
+    dynamic_array<ForwardOpaqueSortKey>* keys)
 {
     if (opaque)
-        std::sort(items, items + count,
-            [&context](const ForwardRenderItem& a, const ForwardRenderItem& b) { return CompareOpaqueItems(context, a, b); });
+        SortOpaqueItems(context, items, count, keys);
     else
         std::sort(items, items + count, [&context](const ForwardRenderItem& a, const ForwardRenderItem& b) {
             return CompareTransparentItems(context, a, b);

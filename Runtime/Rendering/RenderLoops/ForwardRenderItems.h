@@ -126,8 +126,18 @@ void LinkForwardSlotRecords(const ForwardSortContext& context, ForwardSortRecord
 bool CompareOpaqueItems(const ForwardSortContext& context, const ForwardRenderItem& a, const ForwardRenderItem& b);
 bool CompareTransparentItems(const ForwardSortContext& context, const ForwardRenderItem& a, const ForwardRenderItem& b);
 
-/// Sorts `items` in the order of the list (unstable).
-void SortForwardRenderItems(const ForwardSortContext& context, bool opaque, ForwardRenderItem* items, uint32_t count);
+/// An opaque item with its place in the order as six words compared in turn.
+struct ForwardOpaqueSortKey
+{
+    uint64_t words[6];
+    ForwardRenderItem item;
+};
+
+/// Sorts `items` in the order of the list (unstable). The opaque order compares keys made in
+/// `keys` when its capacity holds `count` (it is never grown here); otherwise the records are
+/// compared directly, which gives the same order.
+void SortForwardRenderItems(const ForwardSortContext& context, bool opaque, ForwardRenderItem* items, uint32_t count,
+    dynamic_array<ForwardOpaqueSortKey>* keys = nullptr);
 
 /// The sort of one list as a job: the record must stay alive and unchanged until `fence` is synced.
 struct ForwardSortJob
@@ -136,6 +146,8 @@ struct ForwardSortJob
     bool opaque = true;
     ForwardRenderItem* items = nullptr;
     uint32_t count = 0;
+    /// The opaque sort's reused keys; may be null.
+    dynamic_array<ForwardOpaqueSortKey>* keys = nullptr;
 };
 /// Schedules the sort on the job system (runs it at once without one).
 void ScheduleForwardSort(JobFence& fence, ForwardSortJob& job);

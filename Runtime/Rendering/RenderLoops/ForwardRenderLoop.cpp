@@ -702,6 +702,9 @@ bool DoForwardRenderLoop(ForwardFrame& frame, ForwardListBuffers& list, const dy
     sort.opaque = opaque;
     sort.items = list.items.data();
     sort.count = uint32_t(list.items.size());
+    // Sized here: the sort may run on a worker, and the list's buffers allocate on this thread.
+    if (opaque && list.sortKeys.reserve(list.items.size(), kAllocateOptionReturnNullIfOutOfMemory))
+        sort.keys = &list.sortKeys;
     JobFence sortFence;
     ScheduleForwardSort(sortFence, sort);
     // The shadow work of the receivers overlaps the sort. The sort is done before anything runs

@@ -97,6 +97,7 @@ struct ForwardListBuffers
         , items(label)
         , records(label)
         , slotOrder(label)
+        , sortKeys(label)
     {
     }
     dynamic_array<RenderObjectData> opaque;
@@ -110,6 +111,8 @@ struct ForwardListBuffers
     dynamic_array<ForwardSortRecord> records;
     /// What the transparent list's slots are linked with.
     dynamic_array<uint32_t> slotOrder;
+    /// What the opaque list is sorted by.
+    dynamic_array<ForwardOpaqueSortKey> sortKeys;
 };
 
 /// The draws of one list: `objects` (the loop's copy, in which the chosen sub-shaders and shaders

@@ -75,6 +75,8 @@ struct ForwardSortBenchScene
     std::vector<RenderNode> nodes;
     dynamic_array<ForwardRenderItem> items{kMemTempAlloc};
     dynamic_array<ForwardSortRecord> records{kMemTempAlloc};
+    /// Sized as the forward loop sizes its own before a sort.
+    dynamic_array<ForwardOpaqueSortKey> keys{kMemTempAlloc};
 };
 
 ForwardSortBenchScene& GetForwardSortBenchScene()
@@ -100,14 +102,15 @@ void BM_ForwardBuildAndSort(benchmark::State& state)
     const ForwardSortContext context = scene.Context();
     // The warm-up frame sizes the items; the timed frames must not allocate.
     scene.Build();
-    SortForwardRenderItems(context, true, scene.items.data(), uint32_t(scene.items.size()));
+    scene.keys.reserve(scene.items.size());
+    SortForwardRenderItems(context, true, scene.items.data(), uint32_t(scene.items.size()), &scene.keys);
     g_ForwardSortAllocations = 0;
     SetAllocationCountHook(&CountForwardSortAllocation);
     for (auto _ : state)
     {
         scene.Build();
         MakeForwardSortRecords(scene.objects.data(), uint32_t(scene.objects.size()), scene.nodes.data(), scene.records);
-        SortForwardRenderItems(context, true, scene.items.data(), uint32_t(scene.items.size()));
+        SortForwardRenderItems(context, true, scene.items.data(), uint32_t(scene.items.size()), &scene.keys);
         benchmark::DoNotOptimize(scene.items.data());
     }
     SetAllocationCountHook(nullptr);
@@ -125,11 +128,12 @@ void BM_ForwardSortOnly(benchmark::State& state)
     ForwardSortBenchScene& scene = GetForwardSortBenchScene();
     const ForwardSortContext context = scene.Context();
     scene.Build();
+    scene.keys.reserve(scene.items.size());
     std::vector<ForwardRenderItem> unsorted(scene.items.begin(), scene.items.end());
     for (auto _ : state)
     {
         std::copy(unsorted.begin(), unsorted.end(), scene.items.begin());
-        SortForwardRenderItems(context, true, scene.items.data(), uint32_t(scene.items.size()));
+        SortForwardRenderItems(context, true, scene.items.data(), uint32_t(scene.items.size()), &scene.keys);
         benchmark::DoNotOptimize(scene.items.data());
     }
     if (!ForwardItemsSorted(scene))

@@ -555,6 +555,70 @@ TEST(ForwardSortMend, MendedDistancesAndLinkedSlotsMakeBothOrdersStrictWeakOrder
     }
 }
 
+// The opaque sort leaves every list exactly as std::sort with the item comparison does (equal
+// items included): lists long enough to be partitioned, whose records tie at every step, with
+// static batch ranges, signed shader and mesh ids, -0 beside 0, infinite distances and the
+// largest keys, with and without distance buckets.
+TEST(ForwardSortMend, TheOpaqueSortOrdersEveryListAsTheItemComparisonDoes)
+{
+    const float distances[] = {-0.0f, 0.0f, -1.0f, -4.0f, 2.0f, 3.5f, -std::numeric_limits<float>::infinity(),
+        std::numeric_limits<float>::infinity(), -4.0f, 1e-30f};
+    const int32_t ids[] = {0, 1, -1, 7, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
+    const uint32_t words[] = {0u, 1u, 2u, 0xFFFFFFFFu, 0x80000000u};
+    for (uint32_t seed = 3301; seed < 3341; ++seed)
+    {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        const uint32_t count = 40 + random() % 300;
+        std::vector<ForwardSortRecord> records(count, ForwardSortRecord {});
+        std::vector<ForwardRenderItem> items;
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            ForwardSortRecord& r = records[i];
+            r.sortingKey = random() % 8 == 0 ? words[random() % 5] : 0u;
+            r.renderQueue = random() % 8 == 0 ? ids[random() % 6] : 2000;
+            r.staticBatched = random() % 4 == 0 ? 1 : 0;
+            r.materialKey = words[random() % 3];
+            r.meshID = ids[random() % 6];
+            r.firstSubMesh = uint16_t(random() % 3 == 0 ? 0xFFFF : random() % 2);
+            r.lightmaps = words[random() % 5] * (random() % 2);
+            r.shaderID = ids[random() % 6];
+            r.staticBatchKey = words[random() % 5];
+            r.sortDistance = distances[random() % 10];
+            r.intermediateOrder = uint16_t(random() % 3 == 0 ? 0xFFFF : random() % 2);
+            const uint32_t pass = random() % 3 == 0 ? 0xFF : random() % 2;
+            items.push_back(ForwardRenderItem {nullptr, int32_t(i), kForwardItemFirstOfObject | pass});
+            if (random() % 3 == 0)
+                items.push_back(ForwardRenderItem {nullptr, int32_t(i), pass ^ 1u});
+        }
+        std::shuffle(items.begin(), items.end(), random);
+        for (const bool buckets : {true, false})
+        {
+            SCOPED_TRACE(buckets ? "buckets" : "no buckets");
+            const ForwardSortContext context {records.data(), buckets};
+            std::vector<ForwardRenderItem> expected = items;
+            std::sort(expected.begin(), expected.end(),
+                [&](const ForwardRenderItem& a, const ForwardRenderItem& b) { return CompareOpaqueItems(context, a, b); });
+            // With room for the keys, with too little (the records compared directly) and with none.
+            dynamic_array<ForwardOpaqueSortKey> roomy(kMemTempAlloc);
+            roomy.reserve(items.size());
+            dynamic_array<ForwardOpaqueSortKey> small(kMemTempAlloc);
+            small.reserve(items.size() / 2);
+            for (dynamic_array<ForwardOpaqueSortKey>* keys : {&roomy, &small, static_cast<dynamic_array<ForwardOpaqueSortKey>*>(nullptr)})
+            {
+                SCOPED_TRACE(keys == &roomy ? "keys" : keys == &small ? "too few keys" : "no keys");
+                std::vector<ForwardRenderItem> sorted = items;
+                SortForwardRenderItems(context, true, sorted.data(), uint32_t(sorted.size()), keys);
+                int differences = 0;
+                for (size_t i = 0; i < sorted.size(); ++i)
+                    differences += sorted[i].objectIndex != expected[i].objectIndex || sorted[i].key != expected[i].key ? 1 : 0;
+                EXPECT_EQ(differences, 0);
+            }
+            EXPECT_EQ(small.capacity(), items.size() / 2) << "the sort grew the keys";
+        }
+    }
+}
+
 // Opaque sort mode 1 always sorts by coarse distance, 2 never, 0 unless the device asks not to.
 TEST(ForwardSortMend, TheOpaqueSortModeChoosesTheDistanceBuckets)
 {
