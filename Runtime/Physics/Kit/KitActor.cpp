@@ -525,6 +525,11 @@ void KitRigidDynamic::SetSolverIterationCounts(uint32_t positionIterations, uint
     m_VelocityIterations = std::clamp<uint32_t>(velocityIterations, 1, 255);
 }
 
+void KitRigidDynamic::CapturePreSolverVelocity()
+{
+    m_PreSolverLinearVelocity = FromBullet(GetBulletBody()->getLinearVelocity());
+}
+
 void KitRigidDynamic::ApplyDamping(float dt)
 {
     btRigidBody* body = GetBulletBody();

@@ -100,6 +100,9 @@ public:
 
     Vector3f GetLinearVelocity() const;
     Vector3f GetAngularVelocity() const;
+    /// The linear velocity the body carried into the last step, before its solver changed it: a
+    /// contact of that step compares these (after the step a landed body already stands still).
+    Vector3f GetPreSolverLinearVelocity() const { return m_PreSolverLinearVelocity; }
     /// Non-finite velocities are refused and reported; `wake` wakes the body.
     void SetLinearVelocity(const Vector3f& velocity, bool wake = true);
     void SetAngularVelocity(const Vector3f& velocity, bool wake = true);
@@ -143,6 +146,8 @@ public:
     /// Applies the damping of one step of dt seconds, then caps the angular speed at the maximum
     /// angular velocity (the stepping job, under the kit lock).
     void ApplyDamping(float dt);
+    /// Keeps the velocity the step starts from (the stepping job, under the kit lock).
+    void CapturePreSolverVelocity();
     /// Drops the target after a step.
     void ClearKinematicTarget() { m_HasTarget = false; }
 
@@ -158,6 +163,7 @@ private:
     float m_Mass = 1.0f;
     Vector3f m_Inertia = Vector3f(1.0f, 1.0f, 1.0f);
     KitTransform m_CMassLocalPose;
+    Vector3f m_PreSolverLinearVelocity;
     float m_LinearDamping = 0.0f;
     float m_AngularDamping = 0.05f;
     float m_MaxAngularVelocity = 7.0f;

@@ -155,8 +155,13 @@ void KitPreTick(btDynamicsWorld* world, btScalar dt)
     {
         const uint32_t count = scene->GetActors(kKitActorTypeRigidDynamic, actors, 64, start);
         for (uint32_t i = 0; i < count; ++i)
-            if (actors[i]->GetBulletObject()->isActive())
-                static_cast<KitRigidDynamic*>(actors[i])->ApplyDamping(dt);
+        {
+            KitRigidDynamic* body = static_cast<KitRigidDynamic*>(actors[i]);
+            if (body->GetBulletObject()->isActive())
+                body->ApplyDamping(dt);
+            // Sleeping bodies too: one that is hit this step must not report an older velocity.
+            body->CapturePreSolverVelocity();
+        }
         if (count < 64)
             break;
     }

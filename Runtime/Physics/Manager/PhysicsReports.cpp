@@ -133,13 +133,14 @@ void PhysicsManager::OnContact(const KitContactPairHeader& header, const KitCont
             record.impulse += point.impulse;
         }
         record.pointCount = pair.contactCount;
+        // The velocities the bodies met with: after the step the solver has already stopped them.
         Vector3f velocity;
         for (int side = 0; side < 2; ++side)
         {
             const KitActor* actor = header.actors[side];
             if (actor->GetType() != kKitActorRigidDynamic)
                 continue;
-            const Vector3f v = static_cast<const KitRigidDynamic*>(actor)->GetLinearVelocity();
+            const Vector3f v = static_cast<const KitRigidDynamic*>(actor)->GetPreSolverLinearVelocity();
             velocity += side == 0 ? v : Vector3f(-v.x, -v.y, -v.z);
         }
         record.relativeVelocity = velocity;

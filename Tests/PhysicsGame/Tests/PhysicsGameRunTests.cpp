@@ -144,6 +144,26 @@ protected:
         at = std::min(a, b);
     }
 
+    // A tracked body's first landing on the floor: it sees the floor come at it with the velocity
+    // it arrived with (its track after the step before), not the one the contact left it.
+    void ExpectArrivalVelocity(const std::string& body) const
+    {
+        SCOPED_TRACE(body);
+        const int landed = FindMessage("OnCollisionEnter", body, "Floor");
+        ASSERT_NE(landed, -1);
+        const PhysicsGameRecord& record = Records()[size_t(landed)];
+        const int step = std::stoi(record[1]);
+        ASSERT_GT(step, 1);
+        const int tracked = Find({"track", std::to_string(step - 1), body});
+        ASSERT_NE(tracked, -1);
+        const Vector3f arrival = VectorAt(Records()[size_t(tracked)], 6);
+        const Vector3f seen = VectorAt(record, 4);
+        const float tolerance = 1e-4f * (1.0f + Magnitude(arrival));
+        EXPECT_NEAR(seen.x, -arrival.x, tolerance);
+        EXPECT_NEAR(seen.y, -arrival.y, tolerance);
+        EXPECT_NEAR(seen.z, -arrival.z, tolerance);
+    }
+
     const PhysicsGameScene& m_Scene = GetPhysicsGameScene();
 };
 
@@ -164,11 +184,13 @@ TEST_F(PhysicsGameRunTest, TheMessagesComeInTheOrderTheBodiesMeet)
     int landed = -1;
     ExpectCollisionPair("Probe", "Floor", std::max(slabExit, probeExit), landed);
     EXPECT_GT(landed, std::max(slabExit, probeExit));
+    ExpectArrivalVelocity("Probe");
     // The ball comes down fast: its two sides' velocities are more than rounding.
     int bounced = -1;
     ExpectCollisionPair("Bouncing Ball", "Floor", 0, bounced);
     ASSERT_NE(bounced, -1);
     EXPECT_GT(std::fabs(VectorAt(Records()[size_t(bounced)], 4).y), 1.0f);
+    ExpectArrivalVelocity("Bouncing Ball");
 
     // Only the probe's script answers the contacts it keeps, and it keeps the floor's.
     int stays = 0;

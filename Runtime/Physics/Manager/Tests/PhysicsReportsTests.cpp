@@ -42,6 +42,13 @@ public:
         static std::vector<std::string> heard;
         return heard;
     }
+    /// The receiver's name and the relative velocity from its side (the other's minus its own),
+    /// for each "OnCollisionEnter".
+    static std::vector<std::pair<std::string, Vector3f>>& EnterVelocities()
+    {
+        static std::vector<std::pair<std::string, Vector3f>> velocities;
+        return velocities;
+    }
 };
 QUELT_IMPLEMENT_OBJECT_CLASS(PhysicsMessageRecorder, 1740213701, false)
 
@@ -75,7 +82,11 @@ void RecordPhysicsMessage(Object* receiver, int32_t messageIndex, MessageData* d
     for (const MessageDescriptor* message : kCollisionMessages)
         if (message->m_Index == messageIndex)
         {
-            text += std::string(" ") + message->m_Name + " flip " + std::to_string(data->GetValue<CollisionRecord*>()->flip);
+            const CollisionRecord& record = *data->GetValue<CollisionRecord*>();
+            text += std::string(" ") + message->m_Name + " flip " + std::to_string(record.flip);
+            if (message == &g_OnCollisionEnterMessage)
+                PhysicsMessageRecorder::EnterVelocities().emplace_back(
+                    gameObject->GetName(), record.flip ? record.relativeVelocity : -record.relativeVelocity);
             if (PhysicsMessageRecorder::StepFromCallback())
             {
                 PhysicsMessageRecorder::StepFromCallback() = false;
@@ -101,6 +112,7 @@ protected:
         table.RegisterHandler(*PhysicsStayRecorder::GetClassTypeRecord(), g_OnTriggerStayMessage, &RecordStay, nullptr);
         table.Build();
         PhysicsMessageRecorder::Heard().clear();
+        PhysicsMessageRecorder::EnterVelocities().clear();
         PhysicsMessageRecorder::StepFromCallback() = false;
     }
     void TearDown() override
@@ -132,6 +144,34 @@ TEST_F(PhysicsReportsTest, ADroppedBallPassesATriggerAndLandsInOrder)
     EXPECT_NE(heard[4].find("OnCollisionEnter flip 0"), std::string::npos) << heard[4];
     EXPECT_NE(heard[5].find("OnCollisionEnter flip 1"), std::string::npos) << heard[5];
     EXPECT_NE(heard[4].substr(0, 4), heard[5].substr(0, 4));
+}
+
+TEST_F(PhysicsReportsTest, ALandingReportsTheVelocityTheBallArrivedWithThoughItStopsThere)
+{
+    // Bounciness 0: after the landing step the ball stands still, so only the velocity it came
+    // in with can tell how hard it hit.
+    MakeGameObject("ground", {"PhysicsMessageRecorder", "BoxCollider"}, Vector3f(0.0f, -0.5f, 0.0f), Vector3f(40.0f, 1.0f, 40.0f));
+    GameObject& ball = MakeGameObject("ball", {"PhysicsMessageRecorder", "SphereCollider", "Rigidbody"}, Vector3f(0.0f, 5.0f, 0.0f));
+    const Rigidbody* body = Get<Rigidbody>(ball);
+    Vector3f arrival;
+    for (int i = 0; i < 100 && PhysicsMessageRecorder::EnterVelocities().empty(); ++i)
+    {
+        arrival = body->GetVelocity();
+        m_Manager->Simulate(0.02f);
+    }
+    ASSERT_LT(arrival.y, -8.0f);
+    EXPECT_GT(body->GetVelocity().y, 0.1f * arrival.y);
+    const auto& heard = PhysicsMessageRecorder::EnterVelocities();
+    ASSERT_EQ(heard.size(), 2u);
+    for (const auto& [name, velocity] : heard)
+    {
+        // Each side sees the other move at the ball's speed, towards it.
+        const Vector3f expected = name == "ball" ? -arrival : arrival;
+        EXPECT_NEAR(velocity.x, expected.x, 1e-4f) << name;
+        EXPECT_NEAR(velocity.y, expected.y, 1e-4f) << name;
+        EXPECT_NEAR(velocity.z, expected.z, 1e-4f) << name;
+    }
+    EXPECT_NE(heard[0].first, heard[1].first);
 }
 
 TEST_F(PhysicsReportsTest, AColliderDisabledWhileInsideATriggerSendsNoExit)
