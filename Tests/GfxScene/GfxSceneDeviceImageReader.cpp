@@ -504,6 +504,17 @@ bool DeviceImageReader::Shape(uint32_t textureID, DeviceImageShape& shape) const
 
 bool DeviceImageReader::Read(uint32_t textureID, int32_t mip, int32_t layer, std::vector<uint8_t>& bytes, std::string& error)
 {
+    return Copy(textureID, mip, layer, false, bytes, error);
+}
+
+bool DeviceImageReader::ReadStencil(uint32_t textureID, std::vector<uint8_t>& bytes, std::string& error)
+{
+    return Copy(textureID, 0, 0, true, bytes, error);
+}
+
+bool DeviceImageReader::Copy(uint32_t textureID, int32_t mip, int32_t layer, bool stencil, std::vector<uint8_t>& bytes,
+    std::string& error)
+{
     State& s = *m_State;
     ReaderFunctions& vk = s.vk;
     if (!s.startError.empty())
@@ -532,14 +543,18 @@ bool DeviceImageReader::Read(uint32_t textureID, int32_t mip, int32_t layer, std
         error = "the level or layer lies outside the image";
         return false;
     }
-    // A depth-only image (a shadow map) copies its one aspect as a colour image does; a depth and
-    // stencil image would need two copies.
+    // A depth-only image (a shadow map) copies its one aspect as a colour image does; of a depth and
+    // stencil image only the stencil is copied (the depth of a packed format has no fixed layout in
+    // a buffer). The layout changes name every aspect the image has, as a combined image needs.
     const VkImageAspectFlags aspect = image->m_AspectMask;
-    if (image->m_Samples != VK_SAMPLE_COUNT_1_BIT || (aspect != VK_IMAGE_ASPECT_COLOR_BIT && aspect != VK_IMAGE_ASPECT_DEPTH_BIT))
+    const bool plain = aspect == VK_IMAGE_ASPECT_COLOR_BIT || aspect == VK_IMAGE_ASPECT_DEPTH_BIT;
+    if (image->m_Samples != VK_SAMPLE_COUNT_1_BIT || (stencil ? (aspect & VK_IMAGE_ASPECT_STENCIL_BIT) == 0 : !plain))
     {
-        error = "the image is multisampled or neither a colour nor a depth-only image";
+        error = stencil ? "the image is multisampled or has no stencil"
+                        : "the image is multisampled or neither a colour nor a depth-only image";
         return false;
     }
+    const VkImageAspectFlags copied = stencil ? VkImageAspectFlags(VK_IMAGE_ASPECT_STENCIL_BIT) : aspect;
     // An image never written has no contents to read and no layout to go back to.
     if (image->m_Layout == VK_IMAGE_LAYOUT_UNDEFINED)
     {
@@ -548,7 +563,8 @@ bool DeviceImageReader::Read(uint32_t textureID, int32_t mip, int32_t layer, std
     }
     const int32_t width = std::max(int32_t(image->m_Extent.width) >> mip, 1);
     const int32_t height = std::max(int32_t(image->m_Extent.height) >> mip, 1);
-    const size_t size = DeviceImageLevelBytes(int32_t(image->m_Format), width, height);
+    // The stencil aspect copies as one byte a texel, whatever the depth beside it.
+    const size_t size = stencil ? size_t(width) * size_t(height) : DeviceImageLevelBytes(int32_t(image->m_Format), width, height);
     if (size == 0)
     {
         error = "the reader does not know the image's format " + std::to_string(int(image->m_Format));
@@ -593,7 +609,7 @@ bool DeviceImageReader::Read(uint32_t textureID, int32_t mip, int32_t layer, std
         back.newLayout = image->m_Layout;
         const VkBufferMemoryBarrier toHost = SceneHostReadBarrier(buffer);
         VkBufferImageCopy region = {};
-        region.imageSubresource = {aspect, uint32_t(mip), volume ? 0u : uint32_t(layer), 1};
+        region.imageSubresource = {copied, uint32_t(mip), volume ? 0u : uint32_t(layer), 1};
         region.imageOffset = {0, 0, volume ? layer : 0};
         region.imageExtent = {uint32_t(width), uint32_t(height), 1};
 

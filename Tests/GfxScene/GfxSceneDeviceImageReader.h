@@ -75,6 +75,9 @@ public:
     /// tightly packed; of a depth-only image (16-bit or float) its depth values. False with the
     /// reason.
     bool Read(uint32_t textureID, int32_t mip, int32_t layer, std::vector<uint8_t>& bytes, std::string& error);
+    /// Level 0, layer 0 of a depth and stencil image's stencil: one byte a texel, rows as the
+    /// copy writes them. False with the reason (also for an image without a stencil).
+    bool ReadStencil(uint32_t textureID, std::vector<uint8_t>& bytes, std::string& error);
     /// Draws the sampling with the texture bound as the device binds it for a draw (its sampling
     /// view and its own sampler, in its tracked layout) and reads the target back: side x side
     /// RGBA floats, rows top first. False with the reason.
@@ -84,6 +87,9 @@ public:
     struct State;
 
 private:
+    /// Read's copy; `stencil` copies the stencil aspect of a depth and stencil image instead.
+    bool Copy(uint32_t textureID, int32_t mip, int32_t layer, bool stencil, std::vector<uint8_t>& bytes, std::string& error);
+
     GfxDevice& m_Device;
     std::unique_ptr<State> m_State;
 };

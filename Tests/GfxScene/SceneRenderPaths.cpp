@@ -36,6 +36,10 @@
 // "render-paths: \"Deferred Depth\" WxH against the target's depth: D of N texels differ, largest L",
 // "render-paths: path 2 stencil: T texels 192, Z texels 0, O others, B with bit 4" (the legacy
 // frame's stencil: every object tagged 128 | 64, the volume marks cleared again).
+//
+// Scene "stencil" is the LDR scene, whose legacy and deferred shading frames' stencils are both
+// read back, on GL as above and on Vulkan by the harness's own copy of the stencil aspect, and
+// logged as "render-paths: path P stencil: ..." for P 2 and 3; its frame is the deferred one.
 #include <array>
 #include <cmath>
 #include <algorithm>
@@ -88,6 +92,7 @@
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneCubeRig.h"
 #include "Tests/GfxScene/GfxSceneCubeSceneSteps.h"
+#include "Tests/GfxScene/GfxSceneDeviceImageReader.h"
 #include "Tests/GfxScene/GfxSceneDirectGL.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
 #include "Tests/GfxScene/GfxSceneHarness.h"
@@ -723,28 +728,48 @@ bool CheckRenderPathsDeferredDepth(GfxSceneContext& context)
     return true;
 }
 
-/// GL: the stencil the legacy path left in its camera target, as glReadPixels reads it through a
-/// framebuffer of the harness's own, counted by value and logged. The base pass tags every object
-/// 128 | 64 (no lightmap or light probes; inside the shadow distance, every layer lit), and each
-/// light's volume mark (16) is cleared again by its own passes. An HDR camera's target is gone.
-bool CheckRenderPathsLegacyStencil(GfxSceneContext& context)
+/// The stencil a path left in its camera target (the render texture of instance `targetID`), one
+/// byte a texel: on GL as glReadPixels reads it through a framebuffer of the harness's own, on
+/// Vulkan copied from the stencil aspect by the harness's own read-back. False (logged) when the
+/// target or its stencil cannot be read.
+bool ReadRenderPathsStencil(GfxSceneContext& context, int32_t targetID, std::vector<uint8_t>& stencil)
+{
+    auto* target = dynamic_cast<RenderTexture*>(FindRegisteredObject(targetID));
+    const size_t count = size_t(context.width) * size_t(context.height);
+    std::string error;
+    if (target == nullptr)
+        error = "no camera target";
+    else if (context.gl == nullptr)
+    {
+        DeviceImageReader reader(*context.device);
+        if (reader.ReadStencil(target->GetDepthTextureID(), stencil, error) && stencil.size() != count)
+            error = "a stencil of " + std::to_string(stencil.size()) + " texels";
+    }
+    else
+    {
+        const uint32_t depth = FindDeviceGLTexture(target->GetDepthTextureID());
+        stencil.assign(count, 0);
+        if (depth == 0)
+            error = "no depth texture in the camera target";
+        else if (!ReadRenderPathsAttachment(context, depth, GL_DEPTH_STENCIL_ATTACHMENT, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, stencil.data()))
+            error = "the stencil cannot be read through a framebuffer";
+    }
+    if (!error.empty())
+        context.Log("%s: the camera target's stencil cannot be read back: %s\n", kRenderPathsTag, error.c_str());
+    return error.empty();
+}
+
+/// The stencil `path` left in its camera target, counted by value and logged. The base pass (or
+/// the G-buffer pass) tags every object 128 | 64 (no lightmap or light probes; inside the shadow
+/// distance, every layer lit), and each light's volume mark (16) is cleared again by its own
+/// passes. An HDR camera's target is gone after the frame: nothing is read.
+bool CheckRenderPathsStencil(GfxSceneContext& context, int32_t path, int32_t targetID)
 {
     if (s_RenderPaths.hdr)
         return true;
-    auto* target = dynamic_cast<RenderTexture*>(FindRegisteredObject(s_RenderPaths.legacyTarget));
-    const uint32_t depth = target != nullptr ? FindDeviceGLTexture(target->GetDepthTextureID()) : 0;
-    if (depth == 0)
-    {
-        context.Log("%s: the legacy frame's target has no depth texture\n", kRenderPathsTag);
+    std::vector<uint8_t> stencil;
+    if (!ReadRenderPathsStencil(context, targetID, stencil))
         return false;
-    }
-    const size_t count = size_t(context.width) * size_t(context.height);
-    std::vector<uint8_t> stencil(count);
-    if (!ReadRenderPathsAttachment(context, depth, GL_DEPTH_STENCIL_ATTACHMENT, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, stencil.data()))
-    {
-        context.Log("%s: the legacy frame's stencil cannot be read through a framebuffer\n", kRenderPathsTag);
-        return false;
-    }
     size_t tagged = 0, clear = 0, volumeMarks = 0;
     for (const uint8_t value : stencil)
     {
@@ -752,9 +777,14 @@ bool CheckRenderPathsLegacyStencil(GfxSceneContext& context)
         clear += value == 0 ? 1 : 0;
         volumeMarks += (value & 16) != 0 ? 1 : 0;
     }
-    context.Log("%s: path 2 stencil: %zu texels 192, %zu texels 0, %zu others, %zu with bit 4\n", kRenderPathsTag, tagged, clear,
-        count - tagged - clear, volumeMarks);
+    context.Log("%s: path %d stencil: %zu texels 192, %zu texels 0, %zu others, %zu with bit 4\n", kRenderPathsTag, path, tagged,
+        clear, stencil.size() - tagged - clear, volumeMarks);
     return true;
+}
+
+bool CheckRenderPathsLegacyStencil(GfxSceneContext& context)
+{
+    return CheckRenderPathsStencil(context, kRenderPathLegacyDeferred, s_RenderPaths.legacyTarget);
 }
 
 bool ReadRenderPathsResult(GfxSceneContext& context, ComparedImage& image)
@@ -774,6 +804,15 @@ bool DrawRenderPathsReference(GfxSceneContext& context, ComparedImage& image)
 bool DrawRenderPathsVulkanReference(GfxSceneContext& context, ComparedImage& image)
 {
     return DrawRenderPathsReferences(context, image, DrawSampleGameVulkan);
+}
+
+/// The "stencil" scene's result: the deferred frame, after both deferred paths' stencils are
+/// counted (on either device).
+bool ReadStencilResult(GfxSceneContext& context, ComparedImage& image)
+{
+    image = ImageFromBottomUpRows(s_RenderPaths.deferred, context.width, context.height);
+    return !s_RenderPaths.deferred.empty() && CheckRenderPathsLegacyStencil(context)
+        && CheckRenderPathsStencil(context, kRenderPathDeferredShading, s_RenderPaths.deferredTarget);
 }
 
 void FinishRenderPaths(GfxSceneContext& context)
@@ -846,3 +885,10 @@ const GfxScene kSceneRenderPathsHDR = {"render-paths-hdr",
     "the render-paths scene with an HDR camera: the G-buffer and the lights add into the camera's floating-point target, "
     "which no final pass decodes; the reference is the scene's table drawn as for render-paths",
     &RunRenderPathsHDR, &ReadRenderPathsResult, &DrawRenderPathsReference, &FinishRenderPaths, &DrawRenderPathsVulkanReference};
+
+extern const GfxScene kSceneStencil;
+const GfxScene kSceneStencil = {"stencil",
+    "the render-paths scene, whose legacy and deferred shading frames' stencils are read back (raw GL, or the harness's own "
+    "Vulkan copy of the stencil aspect) and counted by value; the frame is the deferred one against the render-paths reference",
+    &RunRenderPaths, &ReadStencilResult, &DrawRenderPathsReference, &FinishRenderPaths, &DrawRenderPathsVulkanReference, false, false,
+    &ReadStencilResult};
