@@ -229,6 +229,28 @@ void TransformChangeDispatch::CopyKindSystems(TransformHierarchy* hierarchy) con
     hierarchy->scaleKindSystems = kindSystems[2];
 }
 
+namespace
+{
+// Queued blocks lie wherever their trees were made, so each one's header and first slots usually
+// miss the cache: the walk asks for the header a few blocks ahead and, once that has arrived, for
+// the slot words it reads first.
+constexpr int64_t kHeaderPrefetchDistance = 8;
+constexpr int64_t kSlotPrefetchDistance = 4;
+
+void PrefetchQueuedHierarchies(TransformHierarchy* const* queue, int64_t position, int64_t end)
+{
+    if (position + kHeaderPrefetchDistance < end)
+        __builtin_prefetch(queue[position + kHeaderPrefetchDistance]);
+    if (position + kSlotPrefetchDistance < end)
+    {
+        const TransformHierarchy* ahead = queue[position + kSlotPrefetchDistance];
+        __builtin_prefetch(ahead->subtreeSize);
+        __builtin_prefetch(ahead->changedSystems);
+        __builtin_prefetch(ahead->nextIndex);
+    }
+}
+} // namespace
+
 void TransformChangeDispatch::CollectChangesJob(void* argument)
 {
     const TransformChangeCollectJobArgument& job = *static_cast<const TransformChangeCollectJobArgument*>(argument);
@@ -240,8 +262,10 @@ void TransformChangeDispatch::CollectChangesJob(void* argument)
     uint64_t masks[kMaxBatchEntries];
     int32_t batched = 0;
     int64_t survivors = 0;
-    for (int64_t position = range.m_Start; position < range.m_Start + range.m_Count; ++position)
+    const int64_t rangeEnd = range.m_Start + range.m_Count;
+    for (int64_t position = range.m_Start; position < rangeEnd; ++position)
     {
+        PrefetchQueuedHierarchies(data.queue, position, rangeEnd);
         TransformHierarchy* hierarchy = data.queue[position];
         uint64_t live = hierarchy->changedSystemsUnion & ~data.unqueuedSystems;
         if ((live & systems) != 0)
