@@ -220,38 +220,88 @@ void MeshRenderer::FlattenNodesJob(RenderBatchBuilder& builder)
 }
 
 
+namespace
+{
+// A moved renderer is found through a chain of dependent loads (its transform, GameObject,
+// component list, renderer), each of which usually misses the cache. The batch takes one link of
+// the chain at a time for up to this many renderers, asking for the next link's line of each as
+// it goes, so the misses of a batch overlap instead of each renderer waiting for its own in turn.
+constexpr int32_t kMovedRendererChunk = 32;
+
+void PrefetchLine(const void* address)
+{
+    __builtin_prefetch(address);
+}
+
+void UpdateMovedMeshRenderer(const RendererUpdateJobData& data, const Transform& changed, MeshRenderer& renderer)
+{
+    const Transform* placement = &changed;
+    if (renderer.IsStaticBatched())
+    {
+        placement = renderer.GetBatchRootTransform();
+        if (placement == nullptr)
+            return;
+    }
+    Matrix4x4f matrix;
+    placement->ComputeWorldMatrix(matrix);
+    // |M| e around the moved centre, not the eight corners.
+    AABB bounds;
+    TransformAABB(renderer.GetRendererData().m_LocalBounds, matrix, bounds);
+    renderer.SetTransformInfo(data.m_Stamp, matrix, uint32_t(placement->ComputeTransformType()), bounds);
+    // A renderer that left the scene has no entry to write.
+    if (data.m_Bounds != nullptr && renderer.GetSceneHandle() >= 0)
+        data.m_Bounds[renderer.GetSceneHandle()] = bounds;
+}
+
+// Finds and updates the renderers of handles [0, count), count <= kMovedRendererChunk.
+void UpdateMovedMeshRendererChunk(const RendererUpdateJobData& data, const TransformHandle* handles, int32_t count)
+{
+    const Transform* changed[kMovedRendererChunk];
+    GameObject* gameObjects[kMovedRendererChunk];
+    MeshRenderer* renderers[kMovedRendererChunk];
+    for (int32_t i = 0; i < count; ++i)
+    {
+        changed[i] = handles[i].hierarchy->transformObjects[handles[i].index];
+        if (changed[i] != nullptr)
+            PrefetchLine(changed[i]);
+    }
+    for (int32_t i = 0; i < count; ++i)
+    {
+        gameObjects[i] = changed[i] != nullptr ? changed[i]->GetGameObjectPtr() : nullptr;
+        if (gameObjects[i] != nullptr)
+            PrefetchLine(gameObjects[i]);
+    }
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (gameObjects[i] != nullptr)
+            PrefetchLine(gameObjects[i]->GetComponentPairs().data());
+    }
+    const TypeRecord& type = *MeshRenderer::GetClassTypeRecord();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        renderers[i] = gameObjects[i] != nullptr ? static_cast<MeshRenderer*>(FindComponentOfType(*gameObjects[i], type))
+                                                 : nullptr;
+        if (renderers[i] != nullptr)
+            PrefetchLine(&renderers[i]->GetRendererData());
+    }
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (renderers[i] != nullptr)
+            UpdateMovedMeshRenderer(data, *changed[i], *renderers[i]);
+    }
+}
+} // namespace
+
 void MeshRenderer::UpdateTransforms(void* jobData, int32_t firstIndex, const TransformHandle* handles,
     const uint64_t* masks, int32_t count)
 {
     (void)firstIndex;
     (void)masks;
-    RendererUpdateJobData& data = *static_cast<RendererUpdateJobData*>(jobData);
-    for (int32_t i = 0; i < count; ++i)
+    const RendererUpdateJobData& data = *static_cast<RendererUpdateJobData*>(jobData);
+    for (int32_t start = 0; start < count; start += kMovedRendererChunk)
     {
-        const Transform* changed = handles[i].hierarchy->transformObjects[handles[i].index];
-        GameObject* gameObject = changed != nullptr ? changed->GetGameObjectPtr() : nullptr;
-        if (gameObject == nullptr)
-            continue;
-        MeshRenderer* renderer =
-            static_cast<MeshRenderer*>(FindComponentOfType(*gameObject, *MeshRenderer::GetClassTypeRecord()));
-        if (renderer == nullptr)
-            continue;
-        const Transform* placement = changed;
-        if (renderer->IsStaticBatched())
-        {
-            placement = renderer->GetBatchRootTransform();
-            if (placement == nullptr)
-                continue;
-        }
-        Matrix4x4f matrix;
-        placement->ComputeWorldMatrix(matrix);
-        // |M| e around the moved centre, not the eight corners.
-        AABB bounds;
-        TransformAABB(renderer->GetRendererData().m_LocalBounds, matrix, bounds);
-        renderer->SetTransformInfo(data.m_Stamp, matrix, uint32_t(placement->ComputeTransformType()), bounds);
-        // A renderer that left the scene has no entry to write.
-        if (data.m_Bounds != nullptr && renderer->GetSceneHandle() >= 0)
-            data.m_Bounds[renderer->GetSceneHandle()] = bounds;
+        const int32_t chunk = count - start < kMovedRendererChunk ? count - start : kMovedRendererChunk;
+        UpdateMovedMeshRendererChunk(data, handles + start, chunk);
     }
 }
 

@@ -398,6 +398,54 @@ TEST_F(MeshRendererTest, TransformUpdatesPlaceTheBoundsAndKeepThePreviousMatrixO
         EXPECT_FLOAT_EQ(block.m_PreviousWorldMatrix[i], before[i]) << "same stamp, " << i;
 }
 
+TEST_F(MeshRendererTest, ALongBatchOfMovedTransformsPlacesEachRendererAtItsOwnTransform)
+{
+    // More handles than one lookup run takes, the last run short, and transforms without a mesh
+    // renderer between them: each renderer must be placed by its own transform, in its own entry.
+    Mesh& mesh = MakeCubeMesh(true);
+    constexpr int kHandles = 75;
+    std::vector<TransformHandle> handles;
+    std::vector<MeshRenderer*> renderers;
+    for (int i = 0; i < kHandles; ++i)
+    {
+        const bool withRenderer = i % 7 != 3;
+        GameObject& gameObject = withRenderer ? MakeGameObjectWith({Transform::GetClassTypeRecord(),
+                                                    MeshFilter::GetClassTypeRecord(), MeshRenderer::GetClassTypeRecord()})
+                                              : MakeGameObjectWith({Transform::GetClassTypeRecord()});
+        Transform& transform =
+            *static_cast<Transform*>(FindComponentOfType(gameObject, *Transform::GetClassTypeRecord()));
+        transform.SetLocalPosition(Vector3f(float(i), float(2 * i), -float(i)));
+        handles.push_back(transform.GetTransformAccess());
+        MeshRenderer* renderer = nullptr;
+        if (withRenderer)
+        {
+            FilterOf(gameObject).SetSharedMesh(mesh.GetInstanceID());
+            renderer = &RendererOf(gameObject);
+            renderer->SetSceneHandle(i);
+        }
+        renderers.push_back(renderer);
+    }
+    const AABB untouched(Vector3f(-7.0f, -7.0f, -7.0f), Vector3f(0.0f, 0.0f, 0.0f));
+    std::vector<AABB> bounds(kHandles, untouched);
+    RendererUpdateJobData data;
+    data.m_Bounds = bounds.data();
+    data.m_Stamp = 2;
+    MeshRenderer::UpdateTransforms(&data, 0, handles.data(), nullptr, kHandles);
+    for (int i = 0; i < kHandles; ++i)
+    {
+        if (renderers[size_t(i)] == nullptr)
+        {
+            ExpectBoundsNear(bounds[size_t(i)], untouched);
+            continue;
+        }
+        const AABB expected(Vector3f(float(i), float(2 * i), -float(i)), Vector3f(0.5f, 0.5f, 0.5f));
+        ExpectBoundsNear(bounds[size_t(i)], expected);
+        ExpectBoundsNear(renderers[size_t(i)]->GetRendererData().m_WorldBounds, expected);
+        EXPECT_FLOAT_EQ(renderers[size_t(i)]->GetRendererData().m_WorldMatrix.Get(1, 3), float(2 * i)) << i;
+        renderers[size_t(i)]->SetSceneHandle(-1);
+    }
+}
+
 TEST_F(MeshRendererTest, TheStoredFormEndsWithTheAdditionalStreamsReference)
 {
     Mesh& streams = MakeCubeMesh(true);
