@@ -25,6 +25,7 @@
 #include "Tests/ShaderFixtures/ShaderFixtureWriting.h"
 #include "Tests/ShaderFixtures/BillboardFixtureShader.h"
 #include "Tests/ShaderFixtures/TerrainFixtureShaders.h"
+#include "Tests/ShaderFixtures/TreeFixtureShaders.h"
 #include "Tests/ShaderFixtures/CRTCounterFixtureShader.h"
 #include "Tests/ShaderFixtures/HaloFixtureShader.h"
 #include "Tests/ShaderFixtures/SkyboxFixtureShaders.h"
@@ -531,7 +532,8 @@ bool BuildShaderFixture(SerializedFileFixture& fixture, std::string& error)
             error, {"MotionVectors"})
         && AddSpriteMaskFixtureShader(fixture, error)
         && AddTerrainFixtureShaders(fixture, error)
-        && AddSpriteDefaultFixtureShader(fixture, error);
+        && AddSpriteDefaultFixtureShader(fixture, error)
+        && AddTreeFixtureShaders(fixture, error);
 }
 
 bool WriteShaderFixtureFile(const std::string& path, std::string& error)
