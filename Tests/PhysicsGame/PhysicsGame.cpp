@@ -1,6 +1,8 @@
 #include "Tests/PhysicsGame/PhysicsGame.h"
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -8,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/GfxDevice/Textures/GfxTextureSamplerSettings.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Values/EngineVersion.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -41,12 +44,21 @@
 #include "Runtime/Player/Settings/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Player/Settings/Tests/GlobalManagersFileWriting.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshGeometry.h"
+#include "Runtime/Rendering/Renderers/MeshFilter.h"
+#include "Runtime/Rendering/Renderers/MeshRenderer.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
+#include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Rendering/Textures/SharedPixelData.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
+#include "Runtime/Rendering/Textures/TextureFormat.h"
 #include "Runtime/Serialization/SerializedFile/BuiltinResourcePaths.h"
 #include "Tests/PhysicsGame/PhysicsGameComponents.h"
 #include "Tests/PhysicsGame/PhysicsGameScene.h"
+#include "Tests/ShaderFixtures/UnlitTexturedFixtureShader.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -55,6 +67,15 @@ constexpr const char* kPhysicsGameScenePath = "Assets/Scenes/Physics.quelt";
 constexpr const char* kPhysicsGameScriptAssembly = "Assembly-CSharp.dll";
 // The file that holds the script assets, as the files that point at them name it (file ID 1).
 constexpr const char* kPhysicsGameScriptsFile = "globalgamemanagers.assets";
+// The file beside the scene that holds the floor's shader (file ID 2 of the scene).
+constexpr const char* kPhysicsGameSharedAssetsFile = "sharedassets0.assets";
+constexpr const char* kPhysicsGameShaderName = "Physics/Unlit";
+constexpr int64_t kPhysicsGameShaderPathID = 2;
+// Stands for the shader while the floor's material naming it is written: an odd number that
+// belongs to no live object.
+constexpr int32_t kPhysicsGameShaderStandIn = 0x3d000001;
+/// The built-in tag "MainCamera".
+constexpr uint32_t kPhysicsGameMainCameraTag = 5;
 // The engine's assemblies by their index in the managed manager's list (the others stay empty).
 constexpr const char* kPhysicsGameEngineAssemblies[] = {"QueltEngine.dll", "QueltEngine.CoreModule.dll", "QueltEngine.TilemapModule.dll",
     "QueltEngine.PhysicsModule.dll", "QueltEngine.GridModule.dll"};
@@ -298,12 +319,68 @@ std::vector<uint8_t> WritePhysicsGameScriptAssets()
     return WriteSerializedFile(fixture);
 }
 
-// An empty shared-assets file beside the scene: its preload data alone.
+// The shared-assets file beside the scene: its preload data and the floor's unlit shader. Empty
+// when a program of the shader could not be encoded.
 std::vector<uint8_t> WritePhysicsGameSharedAssets()
 {
     SerializedFileFixture fixture = PhysicsGameFixture();
     AddPreloadDataToFile(fixture, 1, "", {});
+    std::string error;
+    if (!AddUnlitTexturedFixtureShader(fixture, error, kPhysicsGameShaderPathID, kPhysicsGameShaderName))
+        return {};
     return WriteSerializedFile(fixture);
+}
+
+// The floor's look: its mesh mapped so that each grid cell is one texel of a point-sampled
+// checker, drawn unlit; and the camera that sees it.
+void AddPhysicsGameDrawnFloor(PhysicsGameObjects& objects, SerializedFileFixture& fixture, GameObject& floor, Mesh& floorMesh,
+    const std::vector<Vector3f>& points)
+{
+    const PhysicsGameScene& scene = GetPhysicsGameScene();
+    const int cells = scene.floorCells;
+    const float side = float(cells) * scene.floorCellSize;
+    std::vector<Vector2f> uvs;
+    uvs.reserve(points.size());
+    for (const Vector3f& point : points)
+        uvs.push_back(Vector2f(point.x / side + 0.5f, point.z / side + 0.5f));
+    floorMesh.SetUVs(0, uvs.data(), uint32_t(uvs.size()));
+
+    Texture2D& checker = objects.Make<Texture2D>();
+    checker.SetName("Floor Checker");
+    checker.CreatePixelStorage(cells, cells, kTexFormatRGBA32, 0, 1, -1, 0);
+    uint8_t* texels = checker.GetPixelData()->GetBytes();
+    for (int z = 0; z < cells; ++z)
+        for (int x = 0; x < cells; ++x)
+            std::memcpy(texels + 4 * (z * cells + x), (x + z) % 2 == 0 ? kPhysicsGameCheckerLight : kPhysicsGameCheckerDark, 4);
+    checker.SetFilterMode(kTexFilterNearest);
+    checker.SetWrapMode(kTexWrapClamp);
+    checker.GetSettingsForWrite().m_Aniso = 0;
+
+    fixture.externals.push_back(FixtureExternal{kPhysicsGameSharedAssetsFile, GUID(), 0});
+    fixture.MapReference(kPhysicsGameShaderStandIn, int32_t(fixture.externals.size()), kPhysicsGameShaderPathID);
+    Material& material = objects.Make<Material>();
+    material.SetName("Floor");
+    material.SetShaderID(kPhysicsGameShaderStandIn);
+    QueltTexEnv texture;
+    texture.m_Texture = checker.GetInstanceID();
+    material.GetSavedProperties().m_TexEnvs[PropertyNameToId("_MainTex")] = texture;
+    material.GetSavedProperties().m_Colors[PropertyNameToId("_Color")] = QueltSavedColor {1.0f, 1.0f, 1.0f, 1.0f};
+    objects.Add<MeshFilter>(floor).SetMesh(&floorMesh);
+    MeshRenderer& renderer = objects.Add<MeshRenderer>(floor);
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(material.GetInstanceID(), 0);
+
+    const float pitch = 0.5f * kPhysicsGameCameraPitchDegrees * 3.14159265358979f / 180.0f;
+    GameObject& cameraObject = objects.Node("Camera",
+        Vector3f(kPhysicsGameCameraPosition[0], kPhysicsGameCameraPosition[1], kPhysicsGameCameraPosition[2]),
+        Quaternionf(std::sin(pitch), 0.0f, 0.0f, std::cos(pitch)));
+    cameraObject.SetTag(kPhysicsGameMainCameraTag);
+    Camera& camera = objects.Add<Camera>(cameraObject);
+    camera.SetClearFlags(2);
+    camera.SetBackgroundColor(ColorRGBAf(kPhysicsGameBackground[0], kPhysicsGameBackground[1], kPhysicsGameBackground[2], kPhysicsGameBackground[3]));
+    camera.SetFieldOfView(kPhysicsGameCameraFieldOfView);
+    camera.SetNear(kPhysicsGameCameraNear);
+    camera.SetFar(kPhysicsGameCameraFar);
 }
 
 PhysicMaterial& MakePhysicsGameMaterial(PhysicsGameObjects& objects, const PhysicsGameMaterial& settings)
@@ -361,6 +438,7 @@ std::vector<uint8_t> WritePhysicsGameLevel()
     MeshCollider& floorCollider = objects.Add<MeshCollider>(floor);
     floorCollider.SetMaterial(MakePhysicsGameMaterial(objects, scene.floorMaterial).GetInstanceID());
     floorCollider.SetSharedMesh(floorMesh.GetInstanceID());
+    AddPhysicsGameDrawnFloor(objects, fixture, floor, floorMesh, points);
 
     GameObject& slab = objects.Node(scene.trigger.name, scene.trigger.position);
     objects.AddScript(slab, kBodyEventsScript);

@@ -1,8 +1,8 @@
 #pragma once
 // The physics game as a data folder the real player runs: the global managers (gravity and the
 // fixed timestep of the scene, queries hitting triggers, the game's scripts listed by the managed
-// manager), one scene holding the scene of GetPhysicsGameScene() as GameObjects (the floor's mesh
-// and its mesh collider, every body with its Rigidbody, collider and material, the joints, the
+// manager), one scene holding the scene of GetPhysicsGameScene() as GameObjects (the floor's mesh,
+// its mesh collider and its unlit checker renderer, the camera, every body with its Rigidbody, collider and material, the joints, the
 // trigger slab, the stairs, the walker's character controller and the car with its chassis and
 // four wheel colliders), the game's scripts from Tests/PhysicsGame/Managed on them, and the
 // managed runtime and built-in resources the player needs to start.
@@ -12,6 +12,7 @@
 //
 // The engine core must be running with every class registered: the writer makes engine objects to
 // write them.
+#include <cstdint>
 #include <string>
 
 /// What the game's scripts log, one record per line, fields after this prefix separated by '|'
@@ -31,6 +32,17 @@
 constexpr const char* kPhysicsGameLogPrefix = "PhysicsGame|";
 /// The file the game's last step asks the screen capture for.
 constexpr const char* kPhysicsGameScreenshotName = "PhysicsFrame.png";
+/// What the game draws: the floor alone, unlit, one checker texel a floor cell (the cell at grid
+/// (x, z) light when x + z is even), seen from "Camera" (the main camera) at this pose, pitched
+/// down about its x axis, clearing to the background colour. The bodies carry no renderers.
+constexpr float kPhysicsGameCameraPosition[3] = {0.0f, 14.0f, -24.0f};
+constexpr float kPhysicsGameCameraPitchDegrees = 30.0f;
+constexpr float kPhysicsGameCameraFieldOfView = 60.0f;
+constexpr float kPhysicsGameCameraNear = 0.3f;
+constexpr float kPhysicsGameCameraFar = 100.0f;
+constexpr float kPhysicsGameBackground[4] = {0.25f, 0.375f, 0.5f, 1.0f};
+constexpr uint8_t kPhysicsGameCheckerLight[4] = {224, 224, 224, 255};
+constexpr uint8_t kPhysicsGameCheckerDark[4] = {48, 96, 48, 255};
 /// The one body whose script answers "OnCollisionStay".
 constexpr const char* kPhysicsGameStayBody = "Probe";
 
