@@ -58,6 +58,7 @@
 #include "Runtime/Serialization/SerializedFile/BuiltinResourcePaths.h"
 #include "Tests/PhysicsGame/PhysicsGameComponents.h"
 #include "Tests/PhysicsGame/PhysicsGameScene.h"
+#include "Tests/ShaderFixtures/BlitFixtureShaders.h"
 #include "Tests/ShaderFixtures/UnlitTexturedFixtureShader.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
@@ -74,6 +75,10 @@ constexpr int64_t kPhysicsGameShaderPathID = 2;
 // Stands for the shader while the floor's material naming it is written: an odd number that
 // belongs to no live object.
 constexpr int32_t kPhysicsGameShaderStandIn = 0x3d000001;
+// Stand for the built-in resources' cube and sphere while the bodies' filters naming them are
+// written.
+constexpr int32_t kPhysicsGameCubeStandIn = 0x3d000003;
+constexpr int32_t kPhysicsGameSphereStandIn = 0x3d000005;
 /// The built-in tag "MainCamera".
 constexpr uint32_t kPhysicsGameMainCameraTag = 5;
 // The engine's assemblies by their index in the managed manager's list (the others stay empty).
@@ -413,6 +418,52 @@ Collider& AddPhysicsGameCollider(PhysicsGameObjects& objects, GameObject& gameOb
     return box;
 }
 
+// The bodies' looks: the unit boxes on the built-in cube and the spheres of radius 0.5 on the
+// built-in sphere (both of the bodies' own size), each kind one unlit colour. The scene's
+// external files are the scripts, the shared assets (the shader) and then the built-in resources.
+class PhysicsGameBodyLooks
+{
+public:
+    PhysicsGameBodyLooks(PhysicsGameObjects& objects, SerializedFileFixture& fixture) : m_Objects(objects)
+    {
+        std::string error;
+        fixture.externals.push_back(FixtureExternal{kDefaultResourcesPath, GUID(), 0});
+        const int32_t resources = int32_t(fixture.externals.size());
+        fixture.MapReference(kPhysicsGameCubeStandIn, resources, BuiltinTableLocalIdentifier("Cube.fbx", error, Mesh::GetClassTypeRecord()));
+        fixture.MapReference(kPhysicsGameSphereStandIn, resources,
+            BuiltinTableLocalIdentifier("New-Sphere.fbx", error, Mesh::GetClassTypeRecord()));
+        m_BoxMaterial = MakeMaterial("Box", kPhysicsGameBoxColor).GetInstanceID();
+        m_SphereMaterial = MakeMaterial("Sphere", kPhysicsGameSphereColor).GetInstanceID();
+    }
+
+    void Add(GameObject& gameObject, const PhysicsGameBody& body)
+    {
+        const bool box = body.shape == PhysicsGameShape::kBox && body.size == Vector3f(1.0f, 1.0f, 1.0f);
+        const bool sphere = body.shape == PhysicsGameShape::kSphere && body.size.x == 0.5f;
+        if (!box && !sphere)
+            return;
+        m_Objects.Add<MeshFilter>(gameObject).SetSharedMesh(box ? kPhysicsGameCubeStandIn : kPhysicsGameSphereStandIn);
+        MeshRenderer& renderer = m_Objects.Add<MeshRenderer>(gameObject);
+        renderer.SetMaterialCount(1);
+        renderer.SetMaterial(box ? m_BoxMaterial : m_SphereMaterial, 0);
+    }
+
+private:
+    Material& MakeMaterial(const char* name, const uint8_t* color)
+    {
+        Material& material = m_Objects.Make<Material>();
+        material.SetName(name);
+        material.SetShaderID(kPhysicsGameShaderStandIn);
+        material.GetSavedProperties().m_Colors[PropertyNameToId("_Color")] =
+            QueltSavedColor {color[0] / 255.0f, color[1] / 255.0f, color[2] / 255.0f, 1.0f};
+        return material;
+    }
+
+    PhysicsGameObjects& m_Objects;
+    int32_t m_BoxMaterial = 0;
+    int32_t m_SphereMaterial = 0;
+};
+
 constexpr float kPhysicsGameDegrees = 3.14159265358979f / 180.0f;
 
 std::vector<uint8_t> WritePhysicsGameLevel()
@@ -446,6 +497,7 @@ std::vector<uint8_t> WritePhysicsGameLevel()
     slabCollider.SetSize(scene.trigger.size);
     slabCollider.SetIsTrigger(true);
 
+    PhysicsGameBodyLooks looks(objects, fixture);
     std::vector<GameObject*> bodies;
     for (const PhysicsGameBody& body : scene.bodies)
     {
@@ -461,6 +513,7 @@ std::vector<uint8_t> WritePhysicsGameLevel()
         rigidbody.SetAngularDrag(0.0f);
         rigidbody.SetInterpolation(0);
         AddPhysicsGameCollider(objects, gameObject, body).SetMaterial(MakePhysicsGameMaterial(objects, body.material).GetInstanceID());
+        looks.Add(gameObject, body);
         bodies.push_back(&gameObject);
     }
 

@@ -34,7 +34,9 @@ constexpr const char* kPhysicsGameLogPrefix = "PhysicsGame|";
 constexpr const char* kPhysicsGameScreenshotName = "PhysicsFrame.png";
 /// What the game draws: the floor alone, unlit, one checker texel a floor cell (the cell at grid
 /// (x, z) light when x + z is even), seen from "Camera" (the main camera) at this pose, pitched
-/// down about its x axis, clearing to the background colour. The bodies carry no renderers.
+/// down about its x axis, clearing to the background colour; the unit boxes and the spheres of
+/// radius 0.5 unlit in one colour each (the capsules, the pendulum, the plate and the car are not
+/// drawn).
 constexpr float kPhysicsGameCameraPosition[3] = {0.0f, 14.0f, -24.0f};
 constexpr float kPhysicsGameCameraPitchDegrees = 30.0f;
 constexpr float kPhysicsGameCameraFieldOfView = 60.0f;
@@ -43,6 +45,8 @@ constexpr float kPhysicsGameCameraFar = 100.0f;
 constexpr float kPhysicsGameBackground[4] = {0.25f, 0.375f, 0.5f, 1.0f};
 constexpr uint8_t kPhysicsGameCheckerLight[4] = {224, 224, 224, 255};
 constexpr uint8_t kPhysicsGameCheckerDark[4] = {48, 96, 48, 255};
+constexpr uint8_t kPhysicsGameBoxColor[4] = {200, 64, 40, 255};
+constexpr uint8_t kPhysicsGameSphereColor[4] = {40, 64, 200, 255};
 /// The one body whose script answers "OnCollisionStay".
 constexpr const char* kPhysicsGameStayBody = "Probe";
 

@@ -1,13 +1,15 @@
 // The physics game's drawn frame: the build's player runs the build's game in a 640 x 480 window of
 // the test X server, once on OpenGL directly and once on Vulkan with the threaded device, and the
 // screenshot its last step asks for shows the floor's checker where the test's own projection of
-// the camera (double precision, from the game's numbers) puts each chosen cell, and the background
-// above the far edge and below the near one. The Vulkan run prints no validation message.
+// the camera (double precision, from the game's numbers) puts each chosen cell, the background
+// above the far edge and below the near one, and the colour of each unhidden drawn body at the
+// centre the game logged for it. The Vulkan run prints no validation message.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -91,7 +93,7 @@ void ExpectColour(const ComparedImage& image, uint32_t x, uint32_t y, const uint
 }
 } // namespace
 
-TEST_P(PhysicsGameFrameTest, TheLastStepsScreenshotShowsTheCheckerFloorWhereTheCameraPutsIt)
+TEST_P(PhysicsGameFrameTest, TheLastStepsScreenshotShowsTheFloorAndTheBodiesWhereTheCameraPutsThem)
 {
     const FrameDevice& device = GetParam();
     PrepareWindowedPlayerFolder(m_Folder);
@@ -142,6 +144,25 @@ TEST_P(PhysicsGameFrameTest, TheLastStepsScreenshotShowsTheCheckerFloorWhereTheC
             << what << " is out of the frame at (" << pixel.x << ", " << pixel.y << ")";
         const bool light = (cell[0] + cell[1]) % 2 == 0;
         ExpectColour(frame, uint32_t(pixel.x), uint32_t(pixel.y), light ? kPhysicsGameCheckerLight : kPhysicsGameCheckerDark, what);
+    }
+
+    // The drawn bodies with nothing between them and the camera, at the centres the game logged
+    // for its last step: the line of sight to a centre enters the body itself.
+    const std::vector<std::pair<std::string, const uint8_t*>> bodies = {{"Stack 0 Box 3", kPhysicsGameBoxColor},
+        {"Stack 1 Box 3", kPhysicsGameBoxColor}, {"Stack 2 Box 3", kPhysicsGameBoxColor}, {"Sliding Box", kPhysicsGameBoxColor},
+        {"Probe", kPhysicsGameSphereColor}, {"Bouncing Ball", kPhysicsGameSphereColor}};
+    for (const auto& [name, colour] : bodies)
+    {
+        const std::string line = std::string(kPhysicsGameLogPrefix) + "pose|" + name + "|";
+        const size_t at = run.log.find(line);
+        ASSERT_NE(at, std::string::npos) << "the game logged no pose of " << name << "\n" << run.log;
+        double centre[3] = {};
+        ASSERT_EQ(std::sscanf(run.log.c_str() + at + line.size(), "%lf|%lf|%lf", &centre[0], &centre[1], &centre[2]), 3)
+            << run.log.substr(at, 200);
+        const FramePixel pixel = ProjectToFrame(centre[0], centre[1], centre[2]);
+        ASSERT_TRUE(pixel.inFront && pixel.x >= 0.0 && pixel.x < kFrameWidth && pixel.y >= 0.0 && pixel.y < kFrameHeight)
+            << name << " is out of the frame at (" << pixel.x << ", " << pixel.y << ")";
+        ExpectColour(frame, uint32_t(pixel.x), uint32_t(pixel.y), colour, name);
     }
 }
 
