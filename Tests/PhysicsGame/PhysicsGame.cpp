@@ -337,8 +337,8 @@ std::vector<uint8_t> WritePhysicsGameSharedAssets()
 }
 
 // The floor's look: its mesh mapped so that each grid cell is one texel of a point-sampled
-// checker, drawn unlit; and the camera that sees it.
-void AddPhysicsGameDrawnFloor(PhysicsGameObjects& objects, SerializedFileFixture& fixture, GameObject& floor, Mesh& floorMesh,
+// checker, drawn unlit; and the camera that sees it. False when the checker has no storage.
+bool AddPhysicsGameDrawnFloor(PhysicsGameObjects& objects, SerializedFileFixture& fixture, GameObject& floor, Mesh& floorMesh,
     const std::vector<Vector3f>& points)
 {
     const PhysicsGameScene& scene = GetPhysicsGameScene();
@@ -352,7 +352,8 @@ void AddPhysicsGameDrawnFloor(PhysicsGameObjects& objects, SerializedFileFixture
 
     Texture2D& checker = objects.Make<Texture2D>();
     checker.SetName("Floor Checker");
-    checker.CreatePixelStorage(cells, cells, kTexFormatRGBA32, 0, 1, -1, 0);
+    if (!checker.CreatePixelStorage(cells, cells, kTexFormatRGBA32, 0, 1, -1, 0))
+        return false;
     uint8_t* texels = checker.GetPixelData()->GetBytes();
     for (int z = 0; z < cells; ++z)
         for (int x = 0; x < cells; ++x)
@@ -386,6 +387,7 @@ void AddPhysicsGameDrawnFloor(PhysicsGameObjects& objects, SerializedFileFixture
     camera.SetFieldOfView(kPhysicsGameCameraFieldOfView);
     camera.SetNear(kPhysicsGameCameraNear);
     camera.SetFar(kPhysicsGameCameraFar);
+    return true;
 }
 
 PhysicMaterial& MakePhysicsGameMaterial(PhysicsGameObjects& objects, const PhysicsGameMaterial& settings)
@@ -429,12 +431,17 @@ public:
         std::string error;
         fixture.externals.push_back(FixtureExternal{kDefaultResourcesPath, GUID(), 0});
         const int32_t resources = int32_t(fixture.externals.size());
-        fixture.MapReference(kPhysicsGameCubeStandIn, resources, BuiltinTableLocalIdentifier("Cube.fbx", error, Mesh::GetClassTypeRecord()));
-        fixture.MapReference(kPhysicsGameSphereStandIn, resources,
-            BuiltinTableLocalIdentifier("New-Sphere.fbx", error, Mesh::GetClassTypeRecord()));
+        const int64_t cube = BuiltinTableLocalIdentifier("Cube.fbx", error, Mesh::GetClassTypeRecord());
+        const int64_t sphere = BuiltinTableLocalIdentifier("New-Sphere.fbx", error, Mesh::GetClassTypeRecord());
+        m_Found = cube != 0 && sphere != 0;
+        fixture.MapReference(kPhysicsGameCubeStandIn, resources, cube);
+        fixture.MapReference(kPhysicsGameSphereStandIn, resources, sphere);
         m_BoxMaterial = MakeMaterial("Box", kPhysicsGameBoxColor).GetInstanceID();
         m_SphereMaterial = MakeMaterial("Sphere", kPhysicsGameSphereColor).GetInstanceID();
     }
+
+    /// False when the built-in table names no cube or no sphere mesh.
+    bool Found() const { return m_Found; }
 
     void Add(GameObject& gameObject, const PhysicsGameBody& body)
     {
@@ -462,6 +469,7 @@ private:
     PhysicsGameObjects& m_Objects;
     int32_t m_BoxMaterial = 0;
     int32_t m_SphereMaterial = 0;
+    bool m_Found = false;
 };
 
 constexpr float kPhysicsGameDegrees = 3.14159265358979f / 180.0f;
@@ -489,7 +497,8 @@ std::vector<uint8_t> WritePhysicsGameLevel()
     MeshCollider& floorCollider = objects.Add<MeshCollider>(floor);
     floorCollider.SetMaterial(MakePhysicsGameMaterial(objects, scene.floorMaterial).GetInstanceID());
     floorCollider.SetSharedMesh(floorMesh.GetInstanceID());
-    AddPhysicsGameDrawnFloor(objects, fixture, floor, floorMesh, points);
+    if (!AddPhysicsGameDrawnFloor(objects, fixture, floor, floorMesh, points))
+        return {};
 
     GameObject& slab = objects.Node(scene.trigger.name, scene.trigger.position);
     objects.AddScript(slab, kBodyEventsScript);
@@ -498,6 +507,8 @@ std::vector<uint8_t> WritePhysicsGameLevel()
     slabCollider.SetIsTrigger(true);
 
     PhysicsGameBodyLooks looks(objects, fixture);
+    if (!looks.Found())
+        return {};
     std::vector<GameObject*> bodies;
     for (const PhysicsGameBody& body : scene.bodies)
     {
