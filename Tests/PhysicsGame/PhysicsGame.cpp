@@ -383,7 +383,8 @@ bool AddPhysicsGameDrawnFloor(PhysicsGameObjects& objects, SerializedFileFixture
     cameraObject.SetTag(kPhysicsGameMainCameraTag);
     Camera& camera = objects.Add<Camera>(cameraObject);
     camera.SetClearFlags(2);
-    camera.SetBackgroundColor(ColorRGBAf(kPhysicsGameBackground[0], kPhysicsGameBackground[1], kPhysicsGameBackground[2], kPhysicsGameBackground[3]));
+    camera.SetBackgroundColor(
+        ColorRGBAf(kPhysicsGameBackground[0], kPhysicsGameBackground[1], kPhysicsGameBackground[2], kPhysicsGameBackground[3]));
     camera.SetFieldOfView(kPhysicsGameCameraFieldOfView);
     camera.SetNear(kPhysicsGameCameraNear);
     camera.SetFar(kPhysicsGameCameraFar);
