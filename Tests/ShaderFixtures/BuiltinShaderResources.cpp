@@ -18,6 +18,7 @@
 #include "Tests/ShaderFixtures/DeferredFixtureShaders.h"
 #include "Tests/ShaderFixtures/FlareFixtureShader.h"
 #include "Tests/ShaderFixtures/HaloFixtureShader.h"
+#include "Tests/ShaderFixtures/DeferredReflectionsFixtureShader.h"
 #include "Tests/ShaderFixtures/MotionVectorsFixtureShader.h"
 #include "Tests/ShaderFixtures/ScreenSpaceShadowsFixtureShader.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
@@ -237,7 +238,8 @@ bool BuildBuiltinResourcesFixture(SerializedFileFixture& fixture, std::string& e
         && AddBuiltinVRDistortionShader(fixture, error) && AddBuiltinFlareShader(fixture, error)
         && AddBuiltinBlitCopyWithDepthShader(fixture, error) && AddBuiltinScreenSpaceShadowsShader(fixture, error)
         && AddHaloFixtureShader(fixture, kBuiltinHaloLocalIdentifier, kBuiltinHaloShaderName, error)
-        && AddBuiltinDeferredShaders(fixture, error) && AddMotionVectorsShader(fixture, error)
+        && AddBuiltinDeferredShaders(fixture, error) && AddDeferredReflectionsShader(fixture, error)
+        && AddMotionVectorsShader(fixture, error)
         && AddUnlitTexturedFixtureShader(fixture, error, kBuiltinStandardShaderLocalIdentifier, kBuiltinStandardShaderName)
         && AddBuiltinPrimitiveMeshes(fixture, error) && AddBuiltinSplashTexture(fixture, error);
 }
@@ -275,6 +277,7 @@ bool ListBuiltinShaderNames(std::vector<BuiltinShaderNameEntry>& entries, std::s
     entries.push_back({kBuiltinHaloShaderName, kBuiltinHaloLocalIdentifier});
     entries.push_back({kCombineDepthNormalsShaderName, kBuiltinCombineDepthNormalsLocalIdentifier});
     entries.push_back({kDeferredShadingShaderName, kBuiltinDeferredShadingLocalIdentifier});
+    entries.push_back({kDeferredReflectionsShaderName, kBuiltinDeferredReflectionsLocalIdentifier});
     entries.push_back({kStencilWriteShaderName, kBuiltinStencilWriteLocalIdentifier});
     return true;
 }
