@@ -8,7 +8,10 @@
 // base pass, the point lights in additive passes), on the legacy deferred path (rendering path 2:
 // the normals, one light pass per light into the light buffer, the objects' final passes;
 // "legacy.png") and on the deferred shading path (rendering path 3: the G-buffer, one light pass
-// per light, the final decode).
+// per light, the final decode). A reflection probe of one colour lies over the middle of the
+// ground: the deferred shading path draws it over the G-buffer and adds its reflections into the
+// lighting target; "Sample/Lit" writes no specular colour, so they add nothing and the frames
+// still equal the reference.
 //
 // The reference is drawn independently in the same run, without the engine and without a shadow
 // map: the scene as a table of the sample game's form (GfxSceneSampleGameTable.h), drawn by raw GL
@@ -76,6 +79,9 @@
 #include "Runtime/Rendering/Materials/DefaultMaterials.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Lighting/Probes/ReflectionProbe.h"
+#include "Runtime/Rendering/Lighting/ReflectionProbes.h"
+#include "Runtime/Rendering/RenderLoops/Deferred/DeferredReflections.h"
 #include "Runtime/Rendering/RenderLoops/Deferred/DeferredShading.h"
 #include "Runtime/Rendering/RenderLoops/Deferred/LegacyDeferredLighting.h"
 #include "Runtime/Rendering/RenderSettings/RenderSettings.h"
@@ -103,6 +109,7 @@
 #include "Tests/GfxScene/GfxSceneShaderData.h"
 #include "Tests/ShaderFixtures/BlitFixtureShaders.h"
 #include "Tests/ShaderFixtures/DeferredFixtureShaders.h"
+#include "Tests/ShaderFixtures/DeferredReflectionsFixtureShader.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 
 namespace
@@ -118,6 +125,10 @@ constexpr int32_t kRenderPathLegacyDeferred = 2;
 constexpr int32_t kRenderPathDeferredShading = 3;
 constexpr int32_t kRenderPathsDepthNormalsMode = 2;
 constexpr double kRenderPathsGroundSide = 20.0;
+// The reflection probe: a box over the middle of the ground, its cube one colour.
+constexpr int32_t kRenderPathsReflectionSide = 4;
+constexpr uint8_t kRenderPathsReflectionColour[4] = {40, 200, 90, 255};
+constexpr float kRenderPathsReflectionBox[3] = {8.0f, 4.0f, 8.0f};
 // The ground's pose is the unit cube's stretched flat (its top at y = 0); the cube's as it stands.
 const GfxSceneCubePose kRenderPathsPoses[2] = {{{0.0, -0.5, 0.0}, {0.0, 1.0, 0.0}, 0.0, 1.0},
     {{0.0, 1.0, 0.0}, {0.0, 1.0, 0.0}, 30.0, 2.0}};
@@ -180,6 +191,7 @@ struct RenderPathsScene
     Shader* deferredShading = nullptr;
     Shader* stencilWrite = nullptr;
     Shader* legacyLighting = nullptr;
+    Shader* reflections = nullptr;
     Shader* depthNormals = nullptr;
     Shader* combineDepthNormals = nullptr;
     Shader* collector = nullptr;
@@ -187,6 +199,10 @@ struct RenderPathsScene
     Object* previousShaderNames = nullptr;
     Texture2D* cookie = nullptr;
     Cubemap* lampCookie = nullptr;
+    /// The reflection probe over the ground and its one-colour cube.
+    GameObject* reflectionProbe = nullptr;
+    Cubemap* reflectionCube = nullptr;
+    bool madeReflectionProbes = false;
     GameObject* lights[std::size(kRenderPathsLights)] = {};
     Camera* camera = nullptr;
     GraphicsSettings* graphics = nullptr;
@@ -225,7 +241,9 @@ bool InstallRenderPathsSettings(GfxSceneContext& context)
     scene.stencilWrite = LoadGfxSceneBuiltinShader(context, kRenderPathsTag, kBuiltinStencilWriteLocalIdentifier, kStencilWriteShaderName);
     scene.legacyLighting = LoadGfxSceneBuiltinShader(context, kRenderPathsTag, kBuiltinLegacyDeferredLightingLocalIdentifier,
         kLegacyDeferredLightingShaderName);
-    if (scene.deferredShading == nullptr || scene.stencilWrite == nullptr || scene.legacyLighting == nullptr)
+    scene.reflections =
+        LoadGfxSceneBuiltinShader(context, kRenderPathsTag, kBuiltinDeferredReflectionsLocalIdentifier, kDeferredReflectionsShaderName);
+    if (scene.deferredShading == nullptr || scene.stencilWrite == nullptr || scene.legacyLighting == nullptr || scene.reflections == nullptr)
         return false;
     // Both paths make the camera's depth-normals texture: forward with the replacement shader,
     // deferred by combining its depth and G-buffer normals.
@@ -255,6 +273,7 @@ bool InstallRenderPathsSettings(GfxSceneContext& context)
     scene.graphics->GetBuiltinShaderSettings(kBuiltinShaderDeferredShading).shader.m_InstanceID = scene.deferredShading->GetInstanceID();
     scene.graphics->GetBuiltinShaderSettings(kBuiltinShaderLegacyDeferredLighting).shader.m_InstanceID =
         scene.legacyLighting->GetInstanceID();
+    scene.graphics->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections).shader.m_InstanceID = scene.reflections->GetInstanceID();
     scene.graphics->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).shader.m_InstanceID = scene.depthNormals->GetInstanceID();
     scene.graphics->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).shader.m_InstanceID = scene.collector->GetInstanceID();
     for (int32_t tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
@@ -313,6 +332,41 @@ Cubemap* MakeRenderPathsLampCookie()
     cube->SetWrapMode(kTexWrapClamp);
     cube->Apply(false, false);
     return cube;
+}
+
+/// A custom probe over the middle of the ground whose cube is one colour: the deferred path
+/// draws it over the G-buffer and composites its reflections.
+bool MakeRenderPathsReflectionProbe(GfxSceneContext& context)
+{
+    RenderPathsScene& scene = s_RenderPaths;
+    scene.madeReflectionProbes = GetReflectionProbes() == nullptr;
+    CreateReflectionProbes();
+    scene.reflectionCube = static_cast<Cubemap*>(CreateObjectOfType(Cubemap::GetClassTypeRecord()));
+    if (scene.reflectionCube == nullptr ||
+        !scene.reflectionCube->CreatePixelStorage(kRenderPathsReflectionSide, kRenderPathsReflectionSide, kTexFormatRGBA32, 0,
+            kCubemapFaceCount, 1, 0))
+    {
+        context.Log("%s: the reflection cubemap could not be made\n", kRenderPathsTag);
+        return false;
+    }
+    SharedPixelData& pixels = *scene.reflectionCube->GetPixelData();
+    for (size_t texel = 0; texel < size_t(pixels.m_ImageSize) * kCubemapFaceCount / 4; ++texel)
+        std::memcpy(pixels.GetBytes() + texel * 4, kRenderPathsReflectionColour, 4);
+    scene.reflectionCube->Apply(false, false);
+    scene.reflectionProbe = &CreateGameObject("ReflectionProbe", {"Transform", "ReflectionProbe"});
+    auto* probe = static_cast<ReflectionProbe*>(FindComponentOfType(*scene.reflectionProbe, *ReflectionProbe::GetClassTypeRecord()));
+    if (probe == nullptr)
+    {
+        context.Log("%s: the reflection probe could not be added\n", kRenderPathsTag);
+        return false;
+    }
+    ReflectionProbeSettings& settings = probe->GetSettings();
+    settings.m_BoxSize = Vector3f(kRenderPathsReflectionBox[0], kRenderPathsReflectionBox[1], kRenderPathsReflectionBox[2]);
+    settings.m_BoxOffset = Vector3f(0.0f, 0.0f, 0.0f);
+    probe->SetMode(kReflectionProbeCustom);
+    probe->SetCustomBakedTexture(scene.reflectionCube->GetInstanceID());
+    scene.reflectionProbe->Activate();
+    return true;
 }
 
 bool MakeRenderPathsLights(GfxSceneContext& context)
@@ -603,7 +657,7 @@ bool RunRenderPathsWith(GfxSceneContext& context, bool hdr)
     if (!InstallRenderPathsSettings(context) ||
         !MakeGfxSceneLitGroundAndCube(context, kRenderPathsTag, scene.data, kRenderPathsLayer, kRenderPathsPoses[0], kRenderPathsGroundSide,
             kRenderPathsPoses[1], scene.objects) ||
-        !MakeRenderPathsLights(context))
+        !MakeRenderPathsLights(context) || !MakeRenderPathsReflectionProbe(context))
         return false;
     scene.camera = &MakeGfxSceneCubeCamera("Main", 0.0f, 2, kRenderPathsLayer, kRenderPathsBackground, kRenderPathsView,
         kRenderPathsNear, kRenderPathsFar);
@@ -827,6 +881,12 @@ void FinishRenderPaths(GfxSceneContext& context)
         DestroyObjectInstance(scene.cookie);
     if (scene.lampCookie != nullptr)
         DestroyObjectInstance(scene.lampCookie);
+    if (scene.reflectionProbe != nullptr)
+        DestroyGameObject(*scene.reflectionProbe);
+    if (scene.reflectionCube != nullptr)
+        DestroyObjectInstance(scene.reflectionCube);
+    if (scene.madeReflectionProbes)
+        DestroyReflectionProbes();
     DestroyGfxSceneCubes(context, scene.objects.objects, {&scene.objects.material, 1}, scene.objects.cube);
     for (RenderTexture* target : scene.madeTargets)
         DestroyObjectInstance(target);
@@ -838,6 +898,7 @@ void FinishRenderPaths(GfxSceneContext& context)
         DestroyObjectInstance(collector);
     ForgetScreenSpaceShadowMaterial();
     DestroyObjectInstance(ForgetDeferredShadingMaterial());
+    DestroyObjectInstance(ForgetDeferredReflectionsMaterial());
     ReleaseLegacyDeferredLightingMaterial();
     Material* stencilWrite = GetStencilWriteMaterial();
     ForgetDefaultMaterials();
@@ -849,8 +910,8 @@ void FinishRenderPaths(GfxSceneContext& context)
     }
     // The built-in shaders' programs go with them, before the device.
     DestroyObjectInstance(ForgetDepthNormalsCombineMaterial());
-    for (Shader* shader : {scene.deferredShading, scene.stencilWrite, scene.legacyLighting, scene.depthNormals, scene.combineDepthNormals,
-             scene.collector})
+    for (Shader* shader : {scene.deferredShading, scene.stencilWrite, scene.legacyLighting, scene.reflections, scene.depthNormals,
+             scene.combineDepthNormals, scene.collector})
         if (shader != nullptr)
             DestroyObjectInstance(shader);
     const struct
