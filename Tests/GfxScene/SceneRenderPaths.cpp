@@ -841,10 +841,43 @@ bool CheckRenderPathsLegacyStencil(GfxSceneContext& context)
     return CheckRenderPathsStencil(context, kRenderPathLegacyDeferred, s_RenderPaths.legacyTarget);
 }
 
+/// GL: the deferred frame's "Deferred Reflections" weights (its alpha): the probe weighs the
+/// ground inside its box fully; outside it, and off the objects, nothing is drawn.
+bool CheckRenderPathsReflections(GfxSceneContext& context)
+{
+    RenderTexture* reflections = FindGfxScenePoolTexture("Deferred Reflections");
+    const uint32_t name = reflections != nullptr ? FindDeviceGLTexture(reflections->GetTextureID()) : 0;
+    if (name == 0 || reflections->GetWidth() != context.width || reflections->GetHeight() != context.height)
+    {
+        context.Log("%s: no \"Deferred Reflections\" of the camera's size\n", kRenderPathsTag);
+        return false;
+    }
+    std::vector<float> texels(size_t(context.width) * size_t(context.height) * 4);
+    GLApiWrapper& api = *context.gl;
+    api.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    api.glBindTexture(GL_TEXTURE_2D, name);
+    api.glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, texels.data());
+    api.glBindTexture(GL_TEXTURE_2D, 0);
+    int64_t whole = 0, none = 0, between = 0;
+    for (size_t i = 3; i < texels.size(); i += 4)
+    {
+        if (texels[i] >= 0.99f)
+            ++whole;
+        else if (texels[i] <= 0.01f)
+            ++none;
+        else
+            ++between;
+    }
+    context.Log("%s: \"Deferred Reflections\" %lld texels weighted 1, %lld 0, %lld between\n", kRenderPathsTag, (long long)whole,
+        (long long)none, (long long)between);
+    return true;
+}
+
 bool ReadRenderPathsResult(GfxSceneContext& context, ComparedImage& image)
 {
     image = ImageFromBottomUpRows(s_RenderPaths.deferred, context.width, context.height);
     return !s_RenderPaths.deferred.empty() && CheckRenderPathsDeferredDepth(context) && CheckRenderPathsLegacyStencil(context)
+        && CheckRenderPathsReflections(context)
         && WriteSceneImage(context.outFolder + "/forward.png", ImageFromBottomUpRows(s_RenderPaths.forward, context.width, context.height))
         && WriteRenderPathsDepthNormals(context, s_RenderPaths.forwardDepthNormals, "depthnormals_forward.png")
         && WriteRenderPathsDepthNormals(context, s_RenderPaths.deferredDepthNormals, "depthnormals_deferred.png");

@@ -5,7 +5,9 @@
 // the scene's table (the formula of "Sample/Lit", shadows by ray tests) within 2 per channel
 // outside the table's edge and shadow-outline mask, and against each other; the deferred frame's
 // "Deferred Depth" against the camera target's depth as glReadPixels reads it; the depth-normals
-// texture (combined from the depth and the G-buffer's normals) against the forward one. On Vulkan
+// texture (combined from the depth and the G-buffer's normals) against the forward one; the
+// reflection probe's weights in "Deferred Reflections" (whole inside its box, fading over its blend
+// distance, none off the objects and on the ground beyond). On Vulkan
 // (validation layer on), direct, threaded and with graphics jobs, the frame equals the direct one,
 // the harness's own Vulkan drawing of the table and the GL frame outside the mask. The same with an HDR camera, whose lights add into
 // its floating-point target, and whose directional light has a tiled cookie (an additive pass of
@@ -13,6 +15,7 @@
 // coordinate without its turn) must differ from the frames.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
@@ -57,6 +60,19 @@ void ExpectRenderPathsGLRun(const GfxSceneRun& run, const std::string& scene, bo
     // The combined depth-normals texture against the one the depth-normals shader draws.
     ExpectGfxSceneImagesMatchOutsideEdges(run, "depthnormals_deferred.png", "depthnormals_forward.png", 1);
     ExpectRenderPathsCookieTurnedDiffers(run, {"frame.png", "forward.png", "legacy.png"});
+    // The probe weighs the ground inside its box fully, fades out over its blend distance and
+    // leaves the ground beyond it, and the background, unweighted.
+    {
+        const std::string weights = GfxSceneLogLine(run.log, scene + ": \"Deferred Reflections\" ");
+        long long whole = 0, none = 0, between = 0;
+        ASSERT_EQ(std::sscanf(weights.c_str(), "%lld texels weighted 1, %lld 0, %lld between", &whole, &none, &between), 3)
+            << run.Report();
+        const long long covered = std::stoll(forward);
+        EXPECT_GT(whole, 0) << weights;
+        EXPECT_LT(whole, covered) << weights;
+        EXPECT_GT(none, 96 * 64 - covered) << weights;
+        EXPECT_GT(between, 0) << weights;
+    }
     if (!checksDepth)
         return;
     // The legacy path's stencil: every covered pixel tagged 192, the rest clear, no volume mark left.
