@@ -570,7 +570,7 @@ public:
     /// Rebuilds the GI materials of the renderer with that instance ID (after a script changed its
     /// materials); nothing from the stand-in. Main thread.
     virtual void UpdateGIMaterialsForRenderer(int32_t rendererInstanceID) { (void)rendererInstanceID; }
-    /// The same for the part (x, y, width, height, in 0..1 of the terrain's size) of the terrain
+    /// The same for the rectangle (x, y, width, height, in 0..1 of the terrain's size) of the terrain
     /// with that instance ID (after a script painted it). Main thread.
     virtual void UpdateGIMaterialsForTerrain(int32_t terrainInstanceID, float x, float y, float width, float height)
     {

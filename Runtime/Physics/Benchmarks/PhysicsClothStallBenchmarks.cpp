@@ -3,7 +3,7 @@
 // The measured side does main-thread work between the entries for as long as the cloth job took
 // on its own (calibrated before the timing) and times only the wait inside entry 115; the peer
 // runs the entries back to back and times both, which is the job's whole duration as the main
-// thread sees it. The ratio is the part of the job that other main-thread work does not hide, plus
+// thread sees it. The ratio is the share of the job that other main-thread work does not hide, plus
 // the upload of the results (aim: well below 1).
 #include <benchmark/benchmark.h>
 
