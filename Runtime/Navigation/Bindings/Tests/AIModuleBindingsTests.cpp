@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "artifacts/generated/common/runtime/BindingRegistration.h"
+#include "artifacts/generated/common/runtime/Tests/RegisteredBindingLookup.h"
 #include "Runtime/Core/Callbacks/ModuleCallbacks.h"
 #include "Runtime/Mono/Tests/DeclaredInternalCalls.h"
 #include "Runtime/Navigation/Bindings/AIModuleBindings.h"
@@ -24,23 +25,13 @@
 
 namespace
 {
-std::vector<std::string>& Captured()
-{
-    static std::vector<std::string> names;
-    return names;
-}
-
-void CaptureName(const char* fullName, const void* function)
-{
-    Captured().push_back(function != nullptr ? fullName : std::string("(no function) ") + fullName);
-}
-
+// The registrar's names in order, one without a function marked so that a comparison shows it.
 std::vector<std::string> NamesRegisteredBy(void (*registrar)())
 {
-    Captured().clear();
-    InternalCallSinkScope scope(&CaptureName);
-    registrar();
-    return Captured();
+    std::vector<std::string> names;
+    for (const CapturedRegistration& registration : CaptureRegistrations(registrar))
+        names.push_back(registration.function != nullptr ? registration.name : "(no function) " + registration.name);
+    return names;
 }
 
 std::vector<std::string> Prefixed(const char* managedClass, const std::vector<std::string>& members)
