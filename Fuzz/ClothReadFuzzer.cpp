@@ -150,11 +150,7 @@ void CheckParticles(const Cloth& cloth)
 // enabled with one coefficient per particle.
 void WriteSeeds(const char* folder)
 {
-    InitializePhysics();
-    PhysicsManager* manager = static_cast<PhysicsManager*>(CreateObjectOfType(PhysicsManager::GetClassTypeRecord()));
-    QUELT_FUZZ_CHECK(manager != nullptr && SetGlobalManagerByIndex(kGlobalManagerPhysicsManager, manager),
-        "the physics manager could not be installed");
-    manager->Reset();
+    PhysicsManager* manager = &BeginPhysicsFuzzWorld();
     Mesh* mesh = MakeClothStripMesh(kClothFuzzColumns, kClothFuzzRows, kClothFuzzSpacing);
     GameObject& holder = CreateGameObject("cloth", {"Transform"});
     holder.AddComponentByName("SkinnedMeshRenderer", nullptr);
@@ -190,9 +186,7 @@ void WriteSeeds(const char* folder)
     write("extremes");
     DestroyGameObject(holder);
     DestroyObjectInstance(mesh);
-    SetGlobalManagerByIndex(kGlobalManagerPhysicsManager, nullptr);
-    DestroyObjectInstance(manager);
-    CleanupPhysics();
+    EndPhysicsFuzzWorld(*manager);
 }
 } // namespace
 
@@ -210,11 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint32_t shortBy = (data[0] >> 1) & 3;
     const int64_t physicsBytes = GetMemoryLabelLiveBytes(kMemPhysics);
     const int64_t vertexBytes = GetMemoryLabelLiveBytes(kMemVertexData);
-    InitializePhysics();
-    PhysicsManager* manager = static_cast<PhysicsManager*>(CreateObjectOfType(PhysicsManager::GetClassTypeRecord()));
-    QUELT_FUZZ_CHECK(manager != nullptr && SetGlobalManagerByIndex(kGlobalManagerPhysicsManager, manager),
-        "the physics manager could not be installed");
-    manager->Reset();
+    PhysicsManager* manager = &BeginPhysicsFuzzWorld();
 
     GameObject& first = MakeCollider("SphereCollider", Vector3f(0.2f, -0.3f, 0.3f));
     GameObject& second = MakeCollider("SphereCollider", Vector3f(0.5f, -0.4f, 0.4f));
@@ -266,9 +256,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (GameObject* gameObject : {&first, &second, &capsule})
         DestroyGameObject(*gameObject);
     QUELT_FUZZ_CHECK(GetClothScene() == nullptr, "the cloth scene outlived its last cloth");
-    SetGlobalManagerByIndex(kGlobalManagerPhysicsManager, nullptr);
-    DestroyObjectInstance(manager);
-    CleanupPhysics();
+    EndPhysicsFuzzWorld(*manager);
     QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemPhysics) == physicsBytes, "physics memory outlived the scene");
     QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemVertexData) == vertexBytes, "vertex memory outlived the scene");
     return 0;

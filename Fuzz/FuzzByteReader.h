@@ -33,3 +33,39 @@ private:
     size_t m_Size;
     size_t m_Offset = 0;
 };
+
+/// One record of an input laid out as records: a kind byte, a 16-bit little-endian length and that
+/// many bytes.
+struct FuzzRecord
+{
+    uint8_t kind = 0;
+    const uint8_t* bytes = nullptr;
+    size_t length = 0;
+};
+
+/// Walks the records from `offset` on; a record whose length runs past the input's end ends the
+/// walk, as a header cut short does.
+class FuzzRecordReader
+{
+public:
+    FuzzRecordReader(const uint8_t* data, size_t size, size_t offset) : m_Data(data), m_Size(size), m_Offset(offset) {}
+
+    bool Next(FuzzRecord& record)
+    {
+        if (m_Offset > m_Size || m_Size - m_Offset < 3)
+            return false;
+        const size_t length = m_Data[m_Offset + 1] | (size_t(m_Data[m_Offset + 2]) << 8);
+        if (length > m_Size - m_Offset - 3)
+            return false;
+        record.kind = m_Data[m_Offset];
+        record.bytes = m_Data + m_Offset + 3;
+        record.length = length;
+        m_Offset += 3 + length;
+        return true;
+    }
+
+private:
+    const uint8_t* m_Data;
+    size_t m_Size;
+    size_t m_Offset;
+};

@@ -15,9 +15,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "Fuzz/FuzzByteReader.h"
 #include "Fuzz/FuzzCheck.h"
 #include "Fuzz/FuzzObjectTarget.h"
 #include "Fuzz/FuzzTransfers.h"
+#include "Fuzz/PhysicsFuzzObjects.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -162,11 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const uint8_t selector = data[0];
     const int64_t physicsBytes = GetMemoryLabelLiveBytes(kMemPhysics);
-    InitializePhysics();
-    PhysicsManager* manager = static_cast<PhysicsManager*>(CreateObjectOfType(PhysicsManager::GetClassTypeRecord()));
-    QUELT_FUZZ_CHECK(manager != nullptr && SetGlobalManagerByIndex(kGlobalManagerPhysicsManager, manager),
-        "the physics manager could not be installed");
-    manager->Reset();
+    PhysicsManager* manager = &BeginPhysicsFuzzWorld();
     GameObject& floor = CreateGameObject("floor", {"Transform", "BoxCollider"});
     floor.GetTransform()->SetPosition(Vector3f(0.0f, -0.5f, 0.0f));
     floor.GetTransform()->SetLocalScale(Vector3f(20.0f, 1.0f, 20.0f));
@@ -180,16 +178,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         bodies[i]->GetTransform()->SetPosition(Vector3f(1.5f * i, 2.0f, 0.0f));
     }
 
-    size_t offset = 1;
-    for (int record = 0; record < kJointFuzzRecords && offset + 3 <= size; ++record)
+    FuzzRecordReader records(data, size, 1);
+    FuzzRecord record;
+    for (int count = 0; count < kJointFuzzRecords && records.Next(record); ++count)
     {
-        const uint8_t kind = data[offset];
-        const size_t length = data[offset + 1] | (static_cast<size_t>(data[offset + 2]) << 8);
-        offset += 3;
-        if (length > size - offset)
-            break;
-        const uint8_t* bytes = data + offset;
-        offset += length;
+        const uint8_t kind = record.kind;
+        const uint8_t* bytes = record.bytes;
+        const size_t length = record.length;
         const int side = (kind / 8) % 2;
         GameObject& owner = *bodies[side];
         Rigidbody* connected = (kind / 16) % 2 != 0
@@ -225,9 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         DestroyGameObject(*body);
     DestroyGameObject(walker);
     DestroyGameObject(floor);
-    SetGlobalManagerByIndex(kGlobalManagerPhysicsManager, nullptr);
-    DestroyObjectInstance(manager);
-    CleanupPhysics();
+    EndPhysicsFuzzWorld(*manager);
     QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemPhysics) == physicsBytes, "physics memory outlived the scene");
     return 0;
 }

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "Fuzz/FuzzByteReader.h"
 #include "Fuzz/FuzzCheck.h"
 #include "Fuzz/FuzzObjectTarget.h"
 #include "Fuzz/FuzzTransfers.h"
@@ -152,33 +153,30 @@ void RunScene(NavComponentsFuzzState& state, bool typeChecked, const uint8_t* da
         gameObjects[i] = &CreateGameObject("fuzzed", {"Transform"});
         gameObjects[i]->GetTransform()->SetPosition(Vector3f(2.0f + 3.0f * float(i), 0.0f, 2.0f + 3.0f * float(i)));
     }
-    size_t offset = 0;
-    while (offset + 3 <= size)
+    FuzzRecordReader records(data, size, 0);
+    FuzzRecord record;
+    while (records.Next(record))
     {
-        const uint8_t kind = data[offset];
-        const size_t length = data[offset + 1] | (size_t(data[offset + 2]) << 8);
-        offset += 3;
-        if (length > size - offset)
-            break;
+        const uint8_t kind = record.kind;
+        const size_t length = record.length;
         GameObject& target = *gameObjects[(kind / 4) % kSceneFuzzGameObjects];
         switch (kind % 4)
         {
-            case 0: AddSceneComponent<NavMeshAgent>(target, "NavMeshAgent", typeChecked, data + offset, length); break;
-            case 1: AddSceneComponent<NavMeshObstacle>(target, "NavMeshObstacle", typeChecked, data + offset, length); break;
-            case 2: AddSceneComponent<OffMeshLink>(target, "OffMeshLink", typeChecked, data + offset, length); break;
+            case 0: AddSceneComponent<NavMeshAgent>(target, "NavMeshAgent", typeChecked, record.bytes, length); break;
+            case 1: AddSceneComponent<NavMeshObstacle>(target, "NavMeshObstacle", typeChecked, record.bytes, length); break;
+            case 2: AddSceneComponent<OffMeshLink>(target, "OffMeshLink", typeChecked, record.bytes, length); break;
             default:
                 // The GameObject's agent sets off for the point the next bytes name.
                 if (length >= 12)
                     if (auto* agent = static_cast<NavMeshAgent*>(FindComponentOfType(target, *NavMeshAgent::GetClassTypeRecord())))
                     {
                         Vector3f point;
-                        std::memcpy(&point, data + offset, sizeof(point));
+                        std::memcpy(&point, record.bytes, sizeof(point));
                         if (agent->GetCrowdHandle() != 0)
                             agent->SetDestination(point);
                     }
                 break;
         }
-        offset += length;
     }
     for (int frame = 0; frame < kSceneFuzzFrames; ++frame)
     {

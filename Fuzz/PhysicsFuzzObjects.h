@@ -1,7 +1,7 @@
 #pragma once
-// What the physics fuzz targets share: an object read from the fuzzer's bytes (binary or
-// type-checked under the current layout, the defaults for none) and the finite-pose promise a
-// stepped GameObject keeps.
+// What the physics fuzz targets share: the world an input runs in, an object read from the
+// fuzzer's bytes (binary or type-checked under the current layout, the defaults for none) and the
+// finite-pose promise a stepped GameObject keeps.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +10,30 @@
 #include "Fuzz/FuzzObjectTarget.h"
 #include "Fuzz/FuzzTransfers.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Physics/Manager/PhysicsManager.h"
+#include "Runtime/Physics/Manager/PhysicsModule.h"
+
+/// Physics started and a fresh physics manager installed at its defaults, for one input or one set
+/// of seeds; EndPhysicsFuzzWorld takes both down again.
+inline PhysicsManager& BeginPhysicsFuzzWorld()
+{
+    InitializePhysics();
+    PhysicsManager* manager = static_cast<PhysicsManager*>(CreateObjectOfType(PhysicsManager::GetClassTypeRecord()));
+    QUELT_FUZZ_CHECK(manager != nullptr && SetGlobalManagerByIndex(kGlobalManagerPhysicsManager, manager),
+        "the physics manager could not be installed");
+    manager->Reset();
+    return *manager;
+}
+
+inline void EndPhysicsFuzzWorld(PhysicsManager& manager)
+{
+    SetGlobalManagerByIndex(kGlobalManagerPhysicsManager, nullptr);
+    DestroyObjectInstance(&manager);
+    CleanupPhysics();
+}
 
 /// The object's fields from the bytes (the defaults for none); false when the reader refused them.
 template<class T>

@@ -15,6 +15,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "Fuzz/FuzzByteReader.h"
 #include "Fuzz/FuzzCheck.h"
 #include "Fuzz/FuzzObjectTarget.h"
 #include "Fuzz/FuzzTransfers.h"
@@ -97,25 +98,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const bool typeChecked = (data[0] & 1) != 0;
     const int64_t physicsBytes = GetMemoryLabelLiveBytes(kMemPhysics);
-    InitializePhysics();
-    PhysicsManager* manager = static_cast<PhysicsManager*>(CreateObjectOfType(PhysicsManager::GetClassTypeRecord()));
-    QUELT_FUZZ_CHECK(manager != nullptr && SetGlobalManagerByIndex(kGlobalManagerPhysicsManager, manager),
-        "the physics manager could not be installed");
-    manager->Reset();
+    PhysicsManager* manager = &BeginPhysicsFuzzWorld();
     GameObject* gameObjects[kPhysicsFuzzGameObjects] = {};
     std::vector<PhysicMaterial*> materials;
     Mesh* cube = MakeFuzzCube();
 
-    size_t offset = 1;
-    while (offset + 3 <= size)
+    FuzzRecordReader records(data, size, 1);
+    FuzzRecord record;
+    while (records.Next(record))
     {
-        const uint8_t kind = data[offset];
-        const size_t length = data[offset + 1] | (static_cast<size_t>(data[offset + 2]) << 8);
-        offset += 3;
-        if (length > size - offset)
-            break;
-        const uint8_t* bytes = data + offset;
-        offset += length;
+        const uint8_t kind = record.kind;
+        const uint8_t* bytes = record.bytes;
+        const size_t length = record.length;
         GameObject*& target = gameObjects[(kind / 8) % kPhysicsFuzzGameObjects];
         switch (kind % 8)
         {
@@ -160,9 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         DestroyObjectInstance(material);
     // The cube gives its kept collision meshes back to the module before the kit goes.
     DestroyObjectInstance(cube);
-    SetGlobalManagerByIndex(kGlobalManagerPhysicsManager, nullptr);
-    DestroyObjectInstance(manager);
-    CleanupPhysics();
+    EndPhysicsFuzzWorld(*manager);
     QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemPhysics) == physicsBytes, "physics memory outlived the scene");
     return 0;
 }

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "Fuzz/FuzzByteReader.h"
 #include "Fuzz/FuzzCheck.h"
 #include "Fuzz/FuzzObjectTarget.h"
 #include "Fuzz/FuzzTransfers.h"
@@ -187,11 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const bool typeChecked = (data[0] & 1) != 0;
     const int64_t physicsBytes = GetMemoryLabelLiveBytes(kMemPhysics);
-    InitializePhysics();
-    PhysicsManager* manager = static_cast<PhysicsManager*>(CreateObjectOfType(PhysicsManager::GetClassTypeRecord()));
-    QUELT_FUZZ_CHECK(manager != nullptr && SetGlobalManagerByIndex(kGlobalManagerPhysicsManager, manager),
-        "the physics manager could not be installed");
-    manager->Reset();
+    PhysicsManager* manager = &BeginPhysicsFuzzWorld();
 
     // The collider comes after the pose, so its shape is made at the floor's size.
     GameObject& floor = CreateGameObject("floor", {"Transform"});
@@ -205,16 +202,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t* controls = nullptr;
     size_t controlSize = 0;
 
-    size_t offset = 1;
-    while (offset + 3 <= size)
+    FuzzRecordReader records(data, size, 1);
+    FuzzRecord record;
+    while (records.Next(record))
     {
-        const uint8_t kind = data[offset];
-        const size_t length = data[offset + 1] | (static_cast<size_t>(data[offset + 2]) << 8);
-        offset += 3;
-        if (length > size - offset)
-            break;
-        const uint8_t* bytes = data + offset;
-        offset += length;
+        const uint8_t kind = record.kind;
+        const uint8_t* bytes = record.bytes;
+        const size_t length = record.length;
         if (kind % 3 == 0)
         {
             if (!hasBody)
@@ -274,9 +268,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The wheels' GameObjects go with the car, their parent.
     DestroyGameObject(car);
     DestroyGameObject(floor);
-    SetGlobalManagerByIndex(kGlobalManagerPhysicsManager, nullptr);
-    DestroyObjectInstance(manager);
-    CleanupPhysics();
+    EndPhysicsFuzzWorld(*manager);
     QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemPhysics) == physicsBytes, "physics memory outlived the scene");
     return 0;
 }
