@@ -22,6 +22,8 @@ class KitActor
 public:
     KitActorType GetType() const { return m_Type; }
     KitScene* GetScene() const { return m_Scene; }
+    /// In a scene and in its Bullet world: not held back by the scene (KitScene::HoldInsertions).
+    bool IsInWorld() const { return m_Scene != nullptr && !m_Held; }
 
     KitTransform GetGlobalPose() const;
     /// A pose that is not finite is refused and reported. `wake` wakes a dynamic actor.
@@ -62,6 +64,8 @@ protected:
     KitPhysics& m_Physics;
     KitActorType m_Type;
     KitScene* m_Scene = nullptr;
+    /// In the scene, waiting for its hold to end before it enters Bullet's world.
+    bool m_Held = false;
     btCollisionObject* m_Object = nullptr;
     btCompoundShape* m_Compound = nullptr;
     dynamic_array<KitShape*> m_Shapes;

@@ -250,7 +250,8 @@ void KitController::PlaceActor(bool bounds)
     object->setWorldTransform(transform);
     object->setInterpolationWorldTransform(transform);
     object->activate(true);
-    if (bounds)
+    // A held capsule takes its bounds when it enters the world.
+    if (bounds && m_Actor->IsInWorld())
         m_Manager.GetScene().GetWorld()->world->updateSingleAabb(object);
 }
 

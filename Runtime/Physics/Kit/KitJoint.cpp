@@ -278,7 +278,7 @@ void KitJoint::EnterWorldIfReady()
     {
         if (actor == nullptr || !KitJointSideIsBody(actor))
             continue;
-        if (actor->GetScene() == nullptr || (scene != nullptr && scene != actor->GetScene()))
+        if (!actor->IsInWorld() || (scene != nullptr && scene != actor->GetScene()))
             return;
         scene = actor->GetScene();
     }
@@ -291,7 +291,7 @@ void KitJoint::EnterWorldIfReady()
     scene->GetWorld()->world->addConstraint(m_Constraint, twoBodies && (m_Flags & kKitConstraintCollisionEnabled) == 0);
 }
 
-void KitJoint::OnActorAdded(KitScene& scene, KitActor& actor)
+void KitJoint::OnActorAdded(const KitScene& scene, KitActor& actor)
 {
     (void)scene;
     for (KitJoint* joint = s_FirstJoint; joint != nullptr; joint = joint->m_Next)

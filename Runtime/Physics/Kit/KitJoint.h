@@ -96,7 +96,7 @@ public:
     void* userData = nullptr;
 
     // The layer's own bookkeeping (kit lock held).
-    static void OnActorAdded(KitScene& scene, KitActor& actor);
+    static void OnActorAdded(const KitScene& scene, KitActor& actor);
     static void OnActorRemoved(KitScene& scene, KitActor& actor);
     static void OnActorReleased(KitActor& actor);
     static void OnSceneReleased(KitScene& scene);

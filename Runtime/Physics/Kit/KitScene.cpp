@@ -267,6 +267,18 @@ bool KitScene::AddActor(KitActor& actor)
     }
     actor.m_Scene = this;
     m_Actors.push_back(&actor);
+    if (m_Holding)
+    {
+        actor.m_Held = true;
+        m_HeldActors.push_back(&actor);
+        return true;
+    }
+    EnterWorld(actor);
+    return true;
+}
+
+void KitScene::EnterWorld(KitActor& actor) const
+{
     if (actor.GetType() == kKitActorRigidDynamic)
     {
         KitRigidDynamic& body = static_cast<KitRigidDynamic&>(actor);
@@ -278,7 +290,37 @@ bool KitScene::AddActor(KitActor& actor)
         m_World->world->addCollisionObject(actor.m_Object, btBroadphaseProxy::StaticFilter,
             btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
     KitJoint::OnActorAdded(*this, actor);
-    return true;
+}
+
+void KitScene::HoldInsertions(KitInsertionKey key)
+{
+    MutexAutoLock lock(KitLock());
+    if (m_Holding)
+        return;
+    m_Holding = true;
+    m_HoldKey = key;
+}
+
+void KitScene::InsertHeldActors() const
+{
+    MutexAutoLock lock(KitLock());
+    if (!m_Holding)
+        return;
+    // The hold ends before anything enters: the joints that enter with their bodies read the world.
+    m_Holding = false;
+    if (m_HoldKey != nullptr)
+    {
+        const KitInsertionKey key = m_HoldKey;
+        std::stable_sort(m_HeldActors.begin(), m_HeldActors.end(),
+            [key](const KitActor* a, const KitActor* b) { return key(*a) < key(*b); });
+    }
+    m_HoldKey = nullptr;
+    for (KitActor* actor : m_HeldActors)
+    {
+        actor->m_Held = false;
+        EnterWorld(*actor);
+    }
+    m_HeldActors.clear();
 }
 
 void KitScene::RemoveActor(KitActor& actor, bool wakeOnLostTouch)
@@ -287,6 +329,15 @@ void KitScene::RemoveActor(KitActor& actor, bool wakeOnLostTouch)
     if (actor.m_Scene != this)
     {
         m_Physics.ReportError(kKitErrorInvalidOperation, "KitScene::RemoveActor: the actor is not in this scene", __FILE__, __LINE__);
+        return;
+    }
+    if (actor.m_Held)
+    {
+        // Never in the world: it has no pairs, touches or joints there.
+        EraseArrayElement(m_HeldActors, static_cast<size_t>(std::find(m_HeldActors.begin(), m_HeldActors.end(), &actor) - m_HeldActors.begin()));
+        EraseArrayElement(m_Actors, static_cast<size_t>(std::find(m_Actors.begin(), m_Actors.end(), &actor) - m_Actors.begin()));
+        actor.m_Held = false;
+        actor.m_Scene = nullptr;
         return;
     }
     for (KitTouchRecord& record : m_World->previous)
@@ -361,7 +412,8 @@ void KitScene::OnActorCollisionShapeChanged(KitActor& actor)
 void KitScene::ResetFiltering(KitActor& actor)
 {
     MutexAutoLock lock(KitLock());
-    if (actor.m_Scene != this)
+    // A held actor's pairs are found when it enters the world.
+    if (actor.m_Scene != this || actor.m_Held)
         return;
     ++m_RefilterCount;
     btCollisionObject* object = actor.m_Object;
@@ -386,7 +438,7 @@ void KitScene::ResetFiltering(KitActor& actor)
 void KitScene::RefreshPairFlags(KitActor& actor)
 {
     MutexAutoLock lock(KitLock());
-    if (actor.m_Scene != this)
+    if (actor.m_Scene != this || actor.m_Held)
         return;
     const btBroadphaseProxy* proxy = actor.m_Object->getBroadphaseHandle();
     if (proxy == nullptr)
@@ -436,6 +488,7 @@ bool KitScene::Simulate(float dt, KitLightCpuTask* completion)
         m_Physics.ReportError(kKitErrorInvalidOperation, "KitScene::Simulate: the step must be positive and finite, and no step may be running", __FILE__, __LINE__);
         return false;
     }
+    InsertHeldActors();
     m_Simulating = true;
     m_ReportsPending = false;
     m_StepLength = dt;

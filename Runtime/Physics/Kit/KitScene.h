@@ -67,6 +67,9 @@ enum KitActorTypeFlags : uint32_t
     kKitActorTypeRigidDynamic = 2,
 };
 
+/// The order of actors held back by a scene (KitScene::HoldInsertions): lower keys enter first.
+using KitInsertionKey = int64_t (*)(const KitActor& actor);
+
 class KitScene
 {
 public:
@@ -85,6 +88,17 @@ public:
     bool AddActor(KitActor& actor);
     /// Takes it out; its touching pairs are reported lost at the next step.
     void RemoveActor(KitActor& actor, bool wakeOnLostTouch = true);
+    /// From now on actors added join the scene (listed, counted, answering it as their scene) but
+    /// enter Bullet's world only when the hold ends, all at once, by `key` (ties, or without a key,
+    /// in their adding order). Filled this way while its objects still come up, each added and then
+    /// changed again as its parts are, the world holds its objects, pairs and contacts in the order
+    /// of one built object by object, and the solver meets their contacts in that order. Whatever
+    /// reads the world (a step, a query, a controller's move) ends the hold first.
+    void HoldInsertions(KitInsertionKey key = nullptr);
+    /// Puts the held actors into the world and ends the hold; nothing without one. Const: the held
+    /// actors are in the scene either way, so a reader of a const scene ends the hold too.
+    void InsertHeldActors() const;
+    bool IsHoldingInsertions() const { return m_Holding; }
     uint32_t GetNbActors(uint32_t typeFlags) const;
     /// Up to `capacity` actors of the kinds, from `start`, in insertion order.
     uint32_t GetActors(uint32_t typeFlags, KitActor** out, uint32_t capacity, uint32_t start = 0) const;
@@ -119,7 +133,13 @@ public:
     void OnShapeRemoved(KitShape& shape);
     void OnActorCollisionShapeChanged(KitActor& actor);
     KitPhysics& GetPhysics() const { return m_Physics; }
-    KitSceneWorld* GetWorld() const { return m_World; }
+    /// The world as a reader finds it: a hold ends first.
+    KitSceneWorld* GetWorld() const
+    {
+        if (m_Holding)
+            InsertHeldActors();
+        return m_World;
+    }
 
 private:
     friend class KitPhysics;
@@ -134,6 +154,8 @@ private:
     KitScene(KitPhysics& physics, const KitSceneDesc& desc);
     ~KitScene();
     void RunStep();
+    /// Bullet's side of adding an actor.
+    void EnterWorld(KitActor& actor) const;
     void BuildReports();
     void DeliverReports();
 
@@ -142,6 +164,10 @@ private:
     KitTaskManager m_TaskManager;
     KitSceneWorld* m_World = nullptr;
     dynamic_array<KitActor*> m_Actors;
+    /// Added during a hold, in adding order.
+    mutable dynamic_array<KitActor*> m_HeldActors{kMemPhysics};
+    mutable KitInsertionKey m_HoldKey = nullptr;
+    mutable bool m_Holding = false;
     StepTask m_StepTask;
     KitLightCpuTask* m_Completion = nullptr;
     float m_StepLength = 0.0f;
