@@ -31,6 +31,7 @@ struct PhysicsModuleState
     KitScene* scene = nullptr;
     bool initialized = false;
     bool sceneCallbackRegistered = false;
+    bool activationCallbacksRegistered = false;
 };
 PhysicsModuleState s_PhysicsModule;
 
@@ -93,6 +94,19 @@ void RecreatePhysicsSceneAfterUnload()
 {
     RecreatePhysicsSceneIfEmpty();
 }
+
+// A loaded scene's objects come up bucket by bucket (every body before any collider), each actor
+// changed again as its object's parts wake: the kit holds them out of its world until all are up.
+void HoldActorsWhileSceneActivates(int64_t, ApplyLoadedStateQueue&, int32_t)
+{
+    HoldPhysicsSceneInsertions();
+}
+
+void InsertActorsOnceSceneActivated(int64_t, ApplyLoadedStateQueue&, int32_t)
+{
+    InsertHeldPhysicsActors();
+}
+
 void RegisterPhysicsFieldRenames()
 {
     RegisterFieldRename("PhysicsManager", "m_BounceTreshold", "m_BounceThreshold");
@@ -172,6 +186,18 @@ void InitializePhysics()
     SetPlayerLoopEntry(kPhysicsPostUpdateEntry, &PhysicsPostUpdate);
     if (!s_PhysicsModule.sceneCallbackRegistered)
         s_PhysicsModule.sceneCallbackRegistered = GetCallbackRegistry().objectsDestroyed.Register(&RecreatePhysicsSceneAfterUnload);
+    if (!s_PhysicsModule.activationCallbacksRegistered)
+    {
+        CallbackRegistry& registry = GetCallbackRegistry();
+        // Both or neither: a hold nobody ends would wait for the first step or query.
+        if (registry.sceneActivation.Register(&HoldActorsWhileSceneActivates))
+        {
+            if (registry.sceneActivated.Register(&InsertActorsOnceSceneActivated))
+                s_PhysicsModule.activationCallbacksRegistered = true;
+            else
+                registry.sceneActivation.Unregister(&HoldActorsWhileSceneActivates);
+        }
+    }
     s_PhysicsModule.initialized = true;
 }
 
@@ -186,6 +212,12 @@ void CleanupPhysics()
     {
         GetCallbackRegistry().objectsDestroyed.Unregister(&RecreatePhysicsSceneAfterUnload);
         s_PhysicsModule.sceneCallbackRegistered = false;
+    }
+    if (s_PhysicsModule.activationCallbacksRegistered)
+    {
+        GetCallbackRegistry().sceneActivation.Unregister(&HoldActorsWhileSceneActivates);
+        GetCallbackRegistry().sceneActivated.Unregister(&InsertActorsOnceSceneActivated);
+        s_PhysicsModule.activationCallbacksRegistered = false;
     }
     if (s_PhysicsModule.physics == nullptr)
         return;

@@ -197,6 +197,39 @@ void RecreatePhysicsSceneIfEmpty()
         manager->ApplyLoadedState(0);
 }
 
+namespace
+{
+// When the actor's GameObject (a body's, else its first shape's collider's) came into being: loaded
+// objects' instance IDs are positive and follow their file, then come objects made at run time,
+// whose IDs count down from -12. Actors without a GameObject enter last.
+int64_t PhysicsActorInsertionKey(const KitActor& actor)
+{
+    const Component* owner = static_cast<const Rigidbody*>(actor.userData);
+    if (owner == nullptr && actor.GetNbShapes() != 0)
+        owner = static_cast<const Collider*>(actor.GetShape(0)->userData);
+    const GameObject* gameObject = owner != nullptr ? owner->GetGameObjectPtr() : nullptr;
+    if (gameObject == nullptr)
+        return INT64_MAX;
+    const int64_t id = gameObject->GetInstanceID();
+    return id > 0 ? id : int64_t(INT32_MAX) - id;
+}
+} // namespace
+
+void HoldPhysicsSceneInsertions()
+{
+    if (KitScene* scene = GetPhysicsScene())
+    {
+        scene->FetchResults(true);
+        scene->HoldInsertions(&PhysicsActorInsertionKey);
+    }
+}
+
+void InsertHeldPhysicsActors()
+{
+    if (KitScene* scene = GetPhysicsScene())
+        scene->InsertHeldActors();
+}
+
 KitMaterial* GetKitDefaultMaterial()
 {
     KitPhysics* physics = GetKitPhysics();

@@ -16,6 +16,13 @@ void ReleasePhysicsScene();
 /// again with the manager's current settings. Nothing without the kit.
 void RecreatePhysicsSceneIfEmpty();
 
+/// While a loaded scene's objects come up, their actors are held out of the kit's world (added,
+/// then changed again as each object's components wake), and enter it together afterwards in the
+/// order of their GameObjects, as a scene built object by object would have them; whatever reads
+/// the world meanwhile lets them in first. Nothing without a scene.
+void HoldPhysicsSceneInsertions();
+void InsertHeldPhysicsActors();
+
 /// The transform-change systems of the scene (-1 without one): colliders whose world scale or
 /// whose world pose changed.
 int32_t GetColliderScaleSystem();
