@@ -253,7 +253,6 @@ TEST_F(PhysicsGameRunTest, TheLoggedPosesAreWhereBulletDrivenDirectlyFromTheTabl
 
     float largestDistance = 0.0f;
     float largestAngle = 0.0f;
-    float largestStackDistance = 0.0f;
     int compared = 0;
     for (size_t i = 0; i < table.bodies.size(); ++i)
     {
@@ -270,24 +269,15 @@ TEST_F(PhysicsGameRunTest, TheLoggedPosesAreWhereBulletDrivenDirectlyFromTheTabl
         const btQuaternion rotation(Number(record, 5), Number(record, 6), Number(record, 7), Number(record, 8));
         const float distance = (btVector3(position.x, position.y, position.z) - expected.getOrigin()).length();
         const float angle = rotation.angleShortestPath(expected.getRotation());
-        // The stacks' boxes settle through many contacts at once, in the order the solver meets
-        // them, and the player's loaded world meets them in another order than the one built
-        // body by body: they are held to standing where they were put (the comparison of their
-        // poses waits for the load to keep the build's order). Every other body is held to the
-        // reference.
-        if (name.rfind("Stack ", 0) == 0)
-        {
-            EXPECT_NEAR(position.y, table.bodies[i].position.y, 0.01f) << name;
-            largestStackDistance = std::max(largestStackDistance, distance);
-            continue;
-        }
+        // The stacks' boxes too: they settle by the order the solver meets their contacts, so they
+        // match only when the loaded world keeps the order of one built body by body.
         EXPECT_LE(distance, 1e-4f) << name;
         EXPECT_LE(angle, 1e-3f) << name;
         largestDistance = std::max(largestDistance, distance);
         largestAngle = std::max(largestAngle, angle);
     }
-    std::printf("largest difference of the player's poses from Bullet: %.3g m, %.3g rad over %d bodies (the stacks' boxes %.3g m)\n",
-        largestDistance, largestAngle, compared, largestStackDistance);
+    std::printf("largest difference of the player's poses from Bullet: %.3g m, %.3g rad over %d bodies\n", largestDistance,
+        largestAngle, compared);
     RecordProperty("LargestDistance", std::to_string(largestDistance));
     RecordProperty("LargestAngle", std::to_string(largestAngle));
     EXPECT_EQ(compared, 21);
