@@ -147,6 +147,12 @@ void KitSceneWorld::PairWatcher::removeOverlappingPairsContainingProxy(btBroadph
 
 namespace
 {
+// Keeps the others' order: the lists answer in adding order.
+void EraseKitActor(dynamic_array<KitActor*>& actors, const KitActor& actor)
+{
+    EraseArrayElement(actors, static_cast<size_t>(std::find(actors.begin(), actors.end(), &actor) - actors.begin()));
+}
+
 void KitPreTick(btDynamicsWorld* world, btScalar dt)
 {
     KitScene* scene = static_cast<KitScene*>(world->getWorldUserInfo());
@@ -334,8 +340,8 @@ void KitScene::RemoveActor(KitActor& actor, bool wakeOnLostTouch)
     if (actor.m_Held)
     {
         // Never in the world: it has no pairs, touches or joints there.
-        EraseArrayElement(m_HeldActors, static_cast<size_t>(std::find(m_HeldActors.begin(), m_HeldActors.end(), &actor) - m_HeldActors.begin()));
-        EraseArrayElement(m_Actors, static_cast<size_t>(std::find(m_Actors.begin(), m_Actors.end(), &actor) - m_Actors.begin()));
+        EraseKitActor(m_HeldActors, actor);
+        EraseKitActor(m_Actors, actor);
         actor.m_Held = false;
         actor.m_Scene = nullptr;
         return;
@@ -356,7 +362,7 @@ void KitScene::RemoveActor(KitActor& actor, bool wakeOnLostTouch)
         m_World->world->removeRigidBody(static_cast<KitRigidDynamic&>(actor).GetBulletBody());
     else
         m_World->world->removeCollisionObject(actor.m_Object);
-    EraseArrayElement(m_Actors, static_cast<size_t>(std::find(m_Actors.begin(), m_Actors.end(), &actor) - m_Actors.begin()));
+    EraseKitActor(m_Actors, actor);
     actor.m_Scene = nullptr;
 }
 
