@@ -123,7 +123,7 @@ public:
     /// Times ResetFiltering reached Bullet.
     uint32_t GetRefilterCount() const { return m_RefilterCount; }
     /// The pair flags the shader gave the pair of the two actors' shapes, or 0 when they do not
-    /// pair (their bounds do not overlap or the shader suppressed them).
+    /// pair (their bounds do not overlap, the shader suppressed them or one is held).
     uint16_t GetPairFlags(const KitActor& actor0, const KitActor& actor1) const;
 
     /// Frees the scene; actors still in it are taken out (not released).
