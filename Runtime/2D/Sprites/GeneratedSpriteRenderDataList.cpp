@@ -43,3 +43,9 @@ size_t GetGeneratedSpriteRenderDataCount()
 {
     return GetList().size();
 }
+
+void ReleaseGeneratedSpriteRenderDataBuffers()
+{
+    for (SpriteRenderData* data : GetList())
+        data->ReleaseGPUBuffers();
+}

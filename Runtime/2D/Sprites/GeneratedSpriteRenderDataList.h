@@ -10,3 +10,5 @@ void AddGeneratedSpriteRenderData(SpriteRenderData& data);
 /// Removes the first equal entry, the last entry taking its place; an unlisted one is ignored.
 void RemoveGeneratedSpriteRenderData(SpriteRenderData& data);
 size_t GetGeneratedSpriteRenderDataCount();
+/// ReleaseGPUBuffers on every listed render data (the device releases its objects).
+void ReleaseGeneratedSpriteRenderDataBuffers();

@@ -12,6 +12,7 @@
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/GfxDevice/Geometry/DrawBuffersRange.h"
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceObjectCallbacks.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
@@ -61,10 +62,15 @@ uint32_t SortingKeyOf(int16_t layer, int16_t order)
     return (uint32_t(uint16_t(uint32_t(int32_t(layer)) + 0x8000u)) << 16) | uint16_t(uint32_t(int32_t(order)) + 0x8000u);
 }
 
+// The increment and the decrement state; the device owns them.
+const DeviceStencilState* s_MaskStencilStates[2] = {};
+
 const DeviceStencilState* MaskEndStencilState(GfxDevice& device, bool increment)
 {
-    // The device makes each state once.
-    return device.CreateStencilState(GetSpriteMaskStencilDescription(increment));
+    // Before the graphics are initialised, or between a release and the re-creation, the device's
+    // own (interned) state; the table is written only on the main thread.
+    const DeviceStencilState* state = s_MaskStencilStates[increment ? 0 : 1];
+    return state != nullptr ? state : device.CreateStencilState(GetSpriteMaskStencilDescription(increment));
 }
 
 void SetupSpriteMaskGraphicsCallback()
@@ -88,6 +94,29 @@ GfxStencilState GetSpriteMaskStencilDescription(bool increment)
     return state;
 }
 
+void CreateSpriteMaskStencilStates()
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return;
+    for (const bool increment : {true, false})
+    {
+        const DeviceStencilState*& state = s_MaskStencilStates[increment ? 0 : 1];
+        if (state == nullptr)
+            state = device->CreateStencilState(GetSpriteMaskStencilDescription(increment));
+    }
+}
+
+void ForgetSpriteMaskStencilStates()
+{
+    s_MaskStencilStates[0] = s_MaskStencilStates[1] = nullptr;
+}
+
+const DeviceStencilState* GetSpriteMaskStencilState(bool increment)
+{
+    return s_MaskStencilStates[increment ? 0 : 1];
+}
+
 int32_t GetSpriteMaskMaterial()
 {
     return s_SpriteMaskMaterial;
@@ -95,6 +124,7 @@ int32_t GetSpriteMaskMaterial()
 
 void SetupSpriteMaskGraphics()
 {
+    CreateSpriteMaskStencilStates();
     if (s_SpriteMaskMaterial != 0 && DereferencePPtr(s_SpriteMaskMaterial) != nullptr)
         return;
     const ScriptMapper* mapper = GetScriptMapper();
@@ -123,11 +153,21 @@ void SpriteMask::InitializeClass()
     CallbackArray<>& graphics = GetCallbackRegistry().engineGraphicsInitialized;
     if (!graphics.Contains(&SetupSpriteMaskGraphicsCallback))
         graphics.Register(&SetupSpriteMaskGraphicsCallback);
+    CallbackArray<>& recreate = GetRecreateDeviceObjectsCallbacks();
+    if (!recreate.Contains(&CreateSpriteMaskStencilStates))
+        recreate.Register(&CreateSpriteMaskStencilStates);
+    CallbackArray<>& release = GetReleaseDeviceObjectsCallbacks();
+    if (!release.Contains(&ForgetSpriteMaskStencilStates))
+        release.Register(&ForgetSpriteMaskStencilStates);
 }
 
 void SpriteMask::CleanupClass()
 {
     GetCallbackRegistry().engineGraphicsInitialized.Unregister(&SetupSpriteMaskGraphicsCallback);
+    GetRecreateDeviceObjectsCallbacks().Unregister(&CreateSpriteMaskStencilStates);
+    GetReleaseDeviceObjectsCallbacks().Unregister(&ForgetSpriteMaskStencilStates);
+    // With the release entry gone, states kept past the clean-up could outlive their device.
+    ForgetSpriteMaskStencilStates();
     s_SpriteMaskMaterial = 0;
 }
 

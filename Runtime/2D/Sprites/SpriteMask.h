@@ -14,6 +14,7 @@
 
 class RenderBatchBuilder;
 class Sprite;
+struct DeviceStencilState;
 struct MeshBuffers;
 struct SharedMeshGeometry;
 
@@ -126,6 +127,13 @@ void ReleaseSpriteMaskNode(RenderNodeQueue& queue, uint32_t nodeIndex);
 /// The stencil state of a mask end: always passes, writes every bit, and raises (the back end) or
 /// lowers (the front end) the stored value, saturating, where the sprite covers the screen.
 GfxStencilState GetSpriteMaskStencilDescription(bool increment);
+/// Makes the increment and the decrement state on the calling thread's device where still null
+/// (graphics initialised, device objects recreated); Forget sets both to null without destroying
+/// them (device objects released: the device owns them).
+void CreateSpriteMaskStencilStates();
+void ForgetSpriteMaskStencilStates();
+/// The state kept for a mask end, null when none is kept.
+const DeviceStencilState* GetSpriteMaskStencilState(bool increment);
 /// The shared mask material's instance ID (0 until graphics are set up, or without a shader).
 int32_t GetSpriteMaskMaterial();
 /// Makes the shared material from "Sprites/Mask" (or the error shader).

@@ -115,7 +115,7 @@ int32_t MaskedMode(int32_t interaction)
 void ApplyMaskInteraction(int32_t interaction)
 {
     if (MaskedMode(interaction) != kSpriteMaskInteractionNone)
-        ApplyStencilState(GetMaskInteractionStencilState(interaction));
+        ApplyStencilState(GetSpriteMaskInteractionStencilStates().Get(interaction));
 }
 
 // Within one run a masked batch leaves its test on the device: an unmasked batch after it turns
@@ -125,7 +125,7 @@ void ApplyRunMaskInteraction(int32_t interaction, int32_t& current)
     const int32_t mode = MaskedMode(interaction);
     if (mode == current)
         return;
-    ApplyStencilState(GetMaskInteractionStencilState(mode));
+    ApplyStencilState(GetSpriteMaskInteractionStencilStates().Get(mode));
     current = mode;
 }
 
@@ -443,6 +443,12 @@ void DrawSpriteRenderNodes(const RenderNode* nodes, const RenderNodeList& list, 
                 indexTotal, stencilMode);
         position = end;
     }
+}
+
+MaskInteractionStencilStates& GetSpriteMaskInteractionStencilStates()
+{
+    static MaskInteractionStencilStates s_States;
+    return s_States;
 }
 
 void RegisterSpriteRenderNodeCallbacks()

@@ -16,6 +16,7 @@ struct PageAllocatorCursor;
 struct RenderNode;
 struct RenderNodeList;
 struct SharedMeshGeometry;
+struct MaskInteractionStencilStates;
 
 /// Node kinds (the node's renderer word): a node of the queue builders, and one a single
 /// renderer flattened through AddAsRenderNode.
@@ -50,6 +51,10 @@ void DrawSpriteRenderNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t 
 void DrawSpriteRenderNodes(const RenderNode* nodes, const RenderNodeList& list, uint32_t channelMask);
 /// Drops the node data's geometry and buffers references.
 void ReleaseSpriteRenderNode(RenderNodeQueue& queue, uint32_t nodeIndex);
+
+/// The sprite renderers' stencil states by mask interaction: made when the graphics are
+/// initialised and when the device recreates its objects, forgotten when it releases them.
+MaskInteractionStencilStates& GetSpriteMaskInteractionStencilStates();
 
 /// Registers the builders of type 3 (sprite renderer class initialisation).
 void RegisterSpriteRenderNodeCallbacks();

@@ -10,7 +10,9 @@
 #include "Runtime/2D/Sprites/SpriteRenderNodes.h"
 #include "Runtime/2D/Sprites/SpriteTiling.h"
 #include "Runtime/2D/Sprites/SpriteTransformUpdate.h"
+#include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceObjectCallbacks.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
 #include "Runtime/Memory/Allocation.h"
@@ -28,6 +30,7 @@
 #include "Runtime/Rendering/Core/RendererUpdateManager.h"
 #include "Runtime/Rendering/Meshes/MeshGeometry.h"
 #include "Runtime/Rendering/Renderers/RendererAnimationBindings.h"
+#include "Runtime/Rendering/Sprites/MaskInteractionStencilStates.h"
 #include "Runtime/Rendering/Textures/Texture.h"
 
 QUELT_IMPLEMENT_CATALOGUE_CLASS_WITH_CALLBACKS(SpriteRenderer, 212, &SpriteRenderer::InitializeClass, nullptr,
@@ -95,9 +98,34 @@ SpriteRenderer::~SpriteRenderer()
     FreeGeneratedRenderData();
 }
 
+namespace
+{
+void CreateSpriteMaskInteractionStencilStates()
+{
+    GetSpriteMaskInteractionStencilStates().Create();
+}
+
+// The generated meshes upload again at their next draw; the device owns the states.
+void ReleaseGeneratedRenderDataBuffers()
+{
+    ReleaseGeneratedSpriteRenderDataBuffers();
+    GetSpriteMaskInteractionStencilStates().Forget();
+}
+} // namespace
+
 void SpriteRenderer::InitializeClass()
 {
     RegisterSpriteRenderNodeCallbacks();
+    // Class initialisation may run again after a clean-up: each entry is registered once.
+    CallbackArray<>& graphics = GetCallbackRegistry().engineGraphicsInitialized;
+    if (!graphics.Contains(&CreateSpriteMaskInteractionStencilStates))
+        graphics.Register(&CreateSpriteMaskInteractionStencilStates);
+    CallbackArray<>& recreate = GetRecreateDeviceObjectsCallbacks();
+    if (!recreate.Contains(&CreateSpriteMaskInteractionStencilStates))
+        recreate.Register(&CreateSpriteMaskInteractionStencilStates);
+    CallbackArray<>& release = GetReleaseDeviceObjectsCallbacks();
+    if (!release.Contains(&ReleaseGeneratedRenderDataBuffers))
+        release.Register(&ReleaseGeneratedRenderDataBuffers);
     RendererUpdateManager* updates = GetRendererUpdateManager();
     if (updates != nullptr && updates->GetSlot(kRendererTypeSprite).m_Change != &SpriteRenderer::UpdateTransforms)
         RegisterRendererTypeUpdates(*updates, kRendererTypeSprite, &SpriteRenderer::UpdateTransforms,
@@ -111,6 +139,11 @@ void SpriteRenderer::InitializeClass()
 
 void SpriteRenderer::CleanupClass()
 {
+    GetCallbackRegistry().engineGraphicsInitialized.Unregister(&CreateSpriteMaskInteractionStencilStates);
+    GetRecreateDeviceObjectsCallbacks().Unregister(&CreateSpriteMaskInteractionStencilStates);
+    GetReleaseDeviceObjectsCallbacks().Unregister(&ReleaseGeneratedRenderDataBuffers);
+    // With the release entry gone, states kept past the clean-up could outlive their device.
+    GetSpriteMaskInteractionStencilStates().Forget();
     UnregisterSpriteRendererAnimationBinding();
     ReleaseSpriteBatchProperties();
 }

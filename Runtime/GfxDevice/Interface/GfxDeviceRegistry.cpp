@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Logging/ReportError.h"
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceObjectCallbacks.h"
 #include "Runtime/GfxDevice/Geometry/TransientGeometryBuffer.h"
 
 namespace
@@ -63,6 +64,10 @@ GfxDevice* GetMainGfxDevice()
 
 void DestroyMainGfxDevice()
 {
+    if (g_MainDevice.load(std::memory_order_acquire) == nullptr)
+        return;
+    // Holders give back what they keep of the device while it can still delete it.
+    ReleaseDeviceObjects();
     GfxDevice* device = g_MainDevice.exchange(nullptr, std::memory_order_acq_rel);
     if (device == nullptr)
         return;

@@ -20,8 +20,8 @@ void SetThreadGfxDevice(GfxDevice* device);
 bool HasGfxDevice();
 /// The main device, null when there is none.
 GfxDevice* GetMainGfxDevice();
-/// Destroys the main device through its virtual destructor and clears the main pointer (and the
-/// calling thread's, when it was the main device). Main thread, at shutdown; the player's
+/// Runs the device-object release list, then destroys the main device through its virtual
+/// destructor and clears the main pointer (and the calling thread's, when it was the main device). Main thread, at shutdown; the player's
 /// DestroyGfxDevice reaches it through its graphics-device seam.
 void DestroyMainGfxDevice();
 

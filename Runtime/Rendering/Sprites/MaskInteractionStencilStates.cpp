@@ -41,6 +41,26 @@ const DeviceStencilState* GetMaskInteractionStencilState(int32_t mode)
     return device->CreateStencilState(MaskInteractionStencilDescription(mode));
 }
 
+void MaskInteractionStencilStates::Create()
+{
+    for (int32_t mode = 0; mode < kModeCount; ++mode)
+        if (m_States[mode] == nullptr)
+            m_States[mode] = GetMaskInteractionStencilState(mode);
+}
+
+void MaskInteractionStencilStates::Forget()
+{
+    for (const DeviceStencilState*& state : m_States)
+        state = nullptr;
+}
+
+const DeviceStencilState* MaskInteractionStencilStates::Get(int32_t mode) const
+{
+    if (mode < 0 || mode >= kModeCount)
+        return nullptr;
+    return m_States[mode] != nullptr ? m_States[mode] : GetMaskInteractionStencilState(mode);
+}
+
 void ApplyStencilState(const DeviceStencilState* state)
 {
     if (GfxDevice* device = GetGfxDevice())

@@ -2,6 +2,7 @@
 // never in front of the front end), the layer-ID check, the cutoff's clamp and property block, the
 // two nodes a mask makes (back end incrementing, front end decrementing the stencil with the
 // reference 0), its place among a sorting group's members, and its stored form.
+// The end states follow the device's object lists.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +14,7 @@
 #include "Runtime/2D/Sprites/SpriteMask.h"
 #include "Runtime/2D/Sprites/Tests/SpriteRendererTestFixture.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceObjectCallbacks.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
@@ -203,4 +205,36 @@ TEST_F(SpriteMaskTest, TheStoredFormRoundTripsByteForByte)
     EXPECT_TRUE(read.IsCustomRangeActive());
     EXPECT_EQ(read.GetRangeSortingOrder(SpriteMask::kBackEnd), -9);
     EXPECT_EQ(WriteStoredBytes<BinaryStreamWriteTransfer>(read), bytes);
+}
+
+TEST_F(SpriteMaskTest, TheEndStatesFollowTheDevicesObjectsUntilTheClassCleanUp)
+{
+    const auto expectHeld = [](bool held) {
+        for (const bool increment : {true, false})
+        {
+            const DeviceStencilState* state = GetSpriteMaskStencilState(increment);
+            if (!held)
+            {
+                EXPECT_EQ(state, nullptr) << increment;
+                continue;
+            }
+            ASSERT_NE(state, nullptr) << increment;
+            EXPECT_EQ(state->sourceState.front.passOperation, increment ? 3 : 4);
+        }
+    };
+    expectHeld(false);
+    SetupSpriteMaskGraphics();
+    expectHeld(true);
+    const DeviceStencilState* increment = GetSpriteMaskStencilState(true);
+    ReleaseDeviceObjects();
+    expectHeld(false);
+    RecreateDeviceObjects();
+    expectHeld(true);
+    EXPECT_EQ(GetSpriteMaskStencilState(true), increment) << "the device interns the same description";
+
+    SpriteMask::CleanupClass();
+    expectHeld(false);
+    RecreateDeviceObjects();
+    expectHeld(false); // the class's entries are gone
+    SpriteMask::InitializeClass();
 }

@@ -3,6 +3,7 @@
 // incomplete-mesh warning), the single-renderer path with its two-material warning, and how a
 // run of nodes is cut into dynamic batches: by the starting node's limits, the mask interaction
 // and the batch totals, each masked batch testing the stencil against the reference 1.
+// Released and recreated device objects leave the next frame as it was.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,6 +18,7 @@
 #include "Runtime/2D/Sprites/SpriteRenderNodes.h"
 #include "Runtime/2D/Sprites/Tests/SpriteRendererTestFixture.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceObjectCallbacks.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/RenderNodes/SpriteRenderNodeData.h"
@@ -30,6 +32,7 @@
 
 namespace
 {
+constexpr int32_t kNodesTestCreateStencilStateSlot = 15;
 constexpr int32_t kNodesTestSetStencilStateSlot = 20;
 constexpr int32_t kNodesTestSetWorldMatrixSlot = 28;
 constexpr int32_t kNodesTestBeginDynamicBatchingSlot = 80;
@@ -370,4 +373,62 @@ TEST_F(SpriteRenderNodesTest, WithoutBatchingEveryNodeIsDrawnAlone)
     DrawRun(kTwoChannelPass, false);
     EXPECT_EQ(m_Device.GetTrace().CountCalls(kNodesTestBeginDynamicBatchingSlot), 0);
     EXPECT_EQ(m_Device.GetTrace().CountCalls(kNodesTestSetWorldMatrixSlot), 2);
+}
+
+TEST_F(SpriteRenderNodesTest, AFrameDrawnAfterTheDeviceReleasedAndRecreatedItsObjectsIsTheSame)
+{
+    Sprite* sprite = MakeSprite(Rectf(0, 0, 64, 64), Vector2f(0.5f, 0.5f), 64, 64, Vector4f(16, 16, 16, 16));
+    SpriteRenderer& inside = MakeRenderer(sprite);
+    SpriteRenderer& outside = MakeRenderer(sprite);
+    SpriteRenderer& sliced = MakeRenderer(sprite);
+    inside.SetMaskInteraction(kSpriteMaskInteractionVisibleInsideMask);
+    outside.SetMaskInteraction(kSpriteMaskInteractionVisibleOutsideMask);
+    sliced.SetDrawMode(kSpriteDrawModeSliced);
+    sliced.SetSize(Vector2f(2.0f, 1.0f));
+    const std::vector<SpriteRenderer*> renderers = {&inside, &outside, &sliced};
+    MaskInteractionStencilStates& states = GetSpriteMaskInteractionStencilStates();
+    const auto expectStatesHeld = [&](bool held) {
+        for (int32_t mode = 0; mode < MaskInteractionStencilStates::kModeCount; ++mode)
+            EXPECT_EQ(states.m_States[mode], held ? GetMaskInteractionStencilState(mode) : nullptr) << "mode " << mode;
+    };
+    const auto drawFrame = [&] {
+        Build(renderers);
+        EXPECT_EQ(m_Builder.m_NodeCount, 3u);
+        DrawRun(kTwoChannelPass);
+        std::vector<TracedGfxCall> calls = m_Device.GetTrace().GetCalls();
+        m_Queue.Cleanup();
+        return calls;
+    };
+    expectStatesHeld(false);
+    // Without the table the device's own states serve, asked for at each masked batch.
+    drawFrame();
+    EXPECT_EQ(m_Device.GetTrace().CountCalls(kNodesTestCreateStencilStateSlot), 3);
+    RecreateDeviceObjects();
+    expectStatesHeld(true);
+    const std::vector<TracedGfxCall> before = drawFrame();
+    EXPECT_EQ(m_Device.GetTrace().CountCalls(kNodesTestCreateStencilStateSlot), 0);
+    EXPECT_EQ(m_Device.GetTrace().CountCalls(kNodesTestSetStencilStateSlot), 3);
+    const SpriteRenderData& generated = sliced.GetGeneratedRenderData();
+    ASSERT_FALSE(generated.m_BuffersDirty);
+
+    ReleaseDeviceObjects();
+    expectStatesHeld(false);
+    EXPECT_TRUE(generated.m_BuffersDirty) << "the sliced mesh uploads again at its next draw";
+    RecreateDeviceObjects();
+    expectStatesHeld(true);
+    const std::vector<TracedGfxCall> after = drawFrame();
+    EXPECT_FALSE(generated.m_BuffersDirty);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i)
+    {
+        EXPECT_EQ(after[i].slot, before[i].slot) << "call " << i;
+        EXPECT_EQ(after[i].arguments, before[i].arguments) << "call " << i << " " << after[i].name;
+    }
+
+    // After the class clean-up neither list reaches the renderers' states.
+    SpriteRenderer::CleanupClass();
+    expectStatesHeld(false);
+    RecreateDeviceObjects();
+    expectStatesHeld(false);
+    SpriteRenderer::InitializeClass();
 }

@@ -6,6 +6,7 @@
 
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceCreation.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceObjectCallbacks.h"
 #include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Formats/ImageView.h"
 #include "Runtime/GfxDevice/RenderPasses/RenderSurface.h"
@@ -275,7 +276,13 @@ bool GfxDeviceGLES::HandleInvalidState()
     if (!GetGLDisplayServices().CheckGLContextUsable(recreated))
         return false;
     if (recreated)
+    {
+        // What others keep of the lost context goes first, while the device still knows it; then
+        // they make it again on the new context.
+        ReleaseDeviceObjects();
         ReloadResources();
+        RecreateDeviceObjects();
+    }
     InvalidateState();
     if (m_ContextRegistry != nullptr && m_ContextRegistry->GetCurrent() != nullptr)
         GetFrameBuffer().UpdateBackBufferSize();

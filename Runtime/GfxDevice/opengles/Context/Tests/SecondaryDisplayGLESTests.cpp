@@ -9,49 +9,27 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/opengles/Device/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/TestSupport/Tests/ForwardingGLDisplayServices.h"
 #include "Runtime/GfxDevice/opengles/TestSupport/Tests/GLCallCounter.h"
 #include "Runtime/GfxDevice/opengles/TestSupport/Tests/GLTestFixture.h"
 
 namespace
 {
 // The display seam as the device uses it, each present and activation noted in order.
-class PresentOrderDisplayServices final : public GLDisplayServices
+class PresentOrderDisplayServices final : public ForwardingGLDisplayServices
 {
 public:
-    explicit PresentOrderDisplayServices(GLDisplayServices& inner) : m_Inner(inner) {}
+    using ForwardingGLDisplayServices::ForwardingGLDisplayServices;
 
-    void SetGLContextLevel(int32_t level) override { m_Inner.SetGLContextLevel(level); }
-    int32_t GetGLContextLevel() override { return m_Inner.GetGLContextLevel(); }
-    GLDisplayContext* GetMasterGraphicsContext() override { return m_Inner.GetMasterGraphicsContext(); }
-    bool HasMasterGraphicsContext() override { return m_Inner.HasMasterGraphicsContext(); }
-    void SetCurrentGraphicsContext(GLDisplayContext* context) override { m_Inner.SetCurrentGraphicsContext(context); }
-    GLDisplayContext* GetCurrentGraphicsContext() override { return m_Inner.GetCurrentGraphicsContext(); }
-    GLDisplayContext* GetMainGLContext() override { return m_Inner.GetMainGLContext(); }
-    void SetMainGLContext(GLDisplayContext* context) override { m_Inner.SetMainGLContext(context); }
     bool ActivateGLContext(GLDisplayContext* context, bool skipDeviceNotice) override
     {
         m_Calls.push_back(context == m_Inner.GetMainGLContext() ? "activate main" : "activate other");
         return m_Inner.ActivateGLContext(context, skipDeviceNotice);
     }
-    bool AcquireGLContextForThread() override { return m_Inner.AcquireGLContextForThread(); }
-    void ReleaseGLContextForThread() override { m_Inner.ReleaseGLContextForThread(); }
-    uint64_t GetContextHandle(GLDisplayContext* context) override { return m_Inner.GetContextHandle(context); }
-    void* GetGLProcAddress(const char* name) override { return m_Inner.GetGLProcAddress(name); }
-    void* GetCurrentGLContextHandle() override { return m_Inner.GetCurrentGLContextHandle(); }
-    void GetScreenSize(int32_t& width, int32_t& height) override { m_Inner.GetScreenSize(width, height); }
-    bool CheckGLContextUsable(bool& recreated) override { return m_Inner.CheckGLContextUsable(recreated); }
     void PresentMainWindow() override
     {
         m_Calls.push_back("present main");
         m_Inner.PresentMainWindow();
-    }
-    void ShutdownGLContexts() override { m_Inner.ShutdownGLContexts(); }
-    int32_t GetDisplayCount() override { return m_Inner.GetDisplayCount(); }
-    bool MakeCurrentOnThread(GLDisplayContext* context) override { return m_Inner.MakeCurrentOnThread(context); }
-    bool IsSecondaryDisplayPresent(int32_t displayIndex) override { return m_Inner.IsSecondaryDisplayPresent(displayIndex); }
-    bool CreateDisplayWindow(GLDisplayWindow& output, int32_t displayIndex) override
-    {
-        return m_Inner.CreateDisplayWindow(output, displayIndex);
     }
     bool PresentDisplayWindow(GLDisplayWindow& output) override
     {
@@ -60,12 +38,8 @@ public:
             m_Calls.push_back("present display " + std::to_string(output.displayIndex));
         return presented;
     }
-    void DestroyDisplayWindow(GLDisplayWindow& output) override { m_Inner.DestroyDisplayWindow(output); }
 
     std::vector<std::string> m_Calls;
-
-private:
-    GLDisplayServices& m_Inner;
 };
 
 // The window system's live windows (their ids are handed out in order).

@@ -11,6 +11,8 @@
 #include "Runtime/Core/Logging/Tests/ScopedTestCommandLine.h"
 #include "Runtime/Core/Plugins/PluginGraphicsEvents.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceCreation.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceObjectCallbacks.h"
+#include "Runtime/GfxDevice/opengles/TestSupport/Tests/ForwardingGLDisplayServices.h"
 #include "Runtime/Player/Startup/GfxDeviceOptions.h"
 #include "Runtime/GfxDevice/opengles/TestSupport/Tests/GLTestFixture.h"
 
@@ -157,6 +159,49 @@ TEST_F(GfxDeviceGLESCoreCreationTest, TheDeviceStaysValidWhileItsMasterContextLi
     EXPECT_EQ(GLenum(GL_NO_ERROR), device->GetApi().glGetError());
     delete device;
     EXPECT_FALSE(GetGLDisplayServices().HasMasterGraphicsContext());
+    EXPECT_TRUE(m_DebugErrors.empty());
+}
+
+namespace
+{
+// The glue answering that its context was made anew, once.
+class RecreatedContextDisplayServices final : public ForwardingGLDisplayServices
+{
+public:
+    using ForwardingGLDisplayServices::ForwardingGLDisplayServices;
+    bool CheckGLContextUsable(bool& recreated) override
+    {
+        const bool usable = m_Inner.CheckGLContextUsable(recreated);
+        recreated = std::exchange(m_Recreated, false);
+        return usable;
+    }
+    bool m_Recreated = true;
+};
+
+std::vector<std::string> gDeviceObjectCalls;
+void NoteDeviceObjectsReleased() { gDeviceObjectCalls.push_back("release"); }
+void NoteDeviceObjectsRecreated() { gDeviceObjectCalls.push_back("recreate"); }
+} // namespace
+
+TEST_F(GfxDeviceGLESCoreCreationTest, ARecreatedContextReleasesThenRecreatesTheDeviceObjectsOfOthers)
+{
+    GfxDeviceGLES* device = CreateGfxDeviceGLES(17);
+    ASSERT_NE(nullptr, device);
+    InstallDebugCallback(device->GetApi());
+    RecreatedContextDisplayServices display(GetGLDisplayServices());
+    SetGLDisplayServices(&display);
+    gDeviceObjectCalls.clear();
+    GetReleaseDeviceObjectsCallbacks().Register(&NoteDeviceObjectsReleased);
+    GetRecreateDeviceObjectsCallbacks().Register(&NoteDeviceObjectsRecreated);
+    EXPECT_TRUE(device->HandleInvalidState());
+    EXPECT_EQ(gDeviceObjectCalls, (std::vector<std::string>{"release", "recreate"}));
+    EXPECT_TRUE(device->HandleInvalidState());
+    EXPECT_EQ(gDeviceObjectCalls.size(), 2u) << "a context that was kept leaves the objects alone";
+    GetReleaseDeviceObjectsCallbacks().Unregister(&NoteDeviceObjectsReleased);
+    GetRecreateDeviceObjectsCallbacks().Unregister(&NoteDeviceObjectsRecreated);
+    SetGLDisplayServices(&display.Inner());
+    EXPECT_EQ(GLenum(GL_NO_ERROR), device->GetApi().glGetError());
+    delete device;
     EXPECT_TRUE(m_DebugErrors.empty());
 }
 
