@@ -1,52 +1,52 @@
-// Scene "sprites" (GL core and Vulkan): a 1:1 orthographic camera (size half the window height,
-// centred on the window) clearing to black, and SpriteRenderers of one full-rectangle sprite over a
-// 64 x 64 texture of four solid quadrants (red bottom left, green bottom right, blue top left,
-// white top right; point filtered) at 100 pixels per unit, its pivot at its centre, drawn with the
-// built-in flare shader (texture times vertex colour, added onto the black background) with the
-// texture set on the material:
-//   A at (96, 400) scaled 100: the texture 1:1 over 64 x 64 pixels;
-//   B at (200, 400) the same, flipped along x;
-//   C at (304, 400) the same, tinted (1, 0.5, 0, 1);
-//   D at (500, 400) tiled continuously at size (1.6, 0.64): two whole tiles and the left half of
-//     the texture over 160 x 64 pixels;
-//   E at (150, 300), a second sprite of the texture with a border of 16 pixels, sliced at size
-//     (0.96, 0.64): the corners and edges 1:1, the centre's 32 texels stretched over 64 pixels across;
-//   S2 at (592, 300), a tight-mesh sprite of a second 64 x 64 texture: the quadrants inside the
+// Scene "sprites" (GL core and Vulkan, 256 x 256): a 1:1 orthographic camera (size half the window
+// height, centred on the window) clearing to black, and SpriteRenderers of a 64 x 64 texture of four
+// solid quadrants (red bottom left, green bottom right, blue top left, white top right; point
+// filtered), drawn with the built-in flare shader (texture times vertex colour, added onto the black
+// background) with the texture set on the material. Sprites are at 100 pixels per unit with their
+// pivot at their centre, their GameObjects scaled 50 (a texel half a pixel) unless said otherwise:
+//   S1, the full rectangle: at (24, 228), again flipped along x at (60, 228) and tinted
+//     (1, 0.5, 0, 1) at (96, 228);
+//   S2 at (200, 56), scaled 100, a tight-mesh sprite of a second 64 x 64 texture: the quadrants inside the
 //     disc through the texel centres within 32 of the centre, transparent black outside, drawn with
 //     a material of its own on that texture; its mesh follows the outline at full detail and must
 //     cover every opaque texel ("sprites: tight T vertices V" its setting and vertex count);
-//   S4 at (480, 150), a sprite of tag "ui" whose render data key an atlas "ui" places in the right
+//   S4 at (132, 228), a sprite of tag "ui" whose render data key an atlas "ui" places in the right
 //     half of a 128 x 64 page (the quadrants; the left half mid grey), drawn with a material on
 //     the page: the atlas is registered only when the manager's step asks for the tag through its
 //     request ("sprites: atlas requested TAGS bound B" the tags asked and whether the sprite took
 //     the atlas);
-//   a sprite mask M of the same sprite at (480, 300), its pixels 448..512 across written into the
-//     stencil by "Sprites/Mask", with renderers at order 1 (after every other sprite) on its two
-//     sides: I at (448, 300), interaction 1 (visible inside the mask), shows only its right half;
-//     O at (512, 300), interaction 2 (visible outside the mask), shows only its right half too;
-//   a sorting group G at (290, 300) of the default layer and order 0 with two members drawn by
+//   S3, S1 with a border of 16 pixels: sliced at size (2, 1) at (56, 125) (100 x 50 pixels: the
+//     corners and edges 8 pixels, the centre's 32 texels stretched) and tiled continuously at size
+//     (2.5, 1) at (180.5, 125) (125 x 50 pixels: the corners, the edges and the centre repeated in
+//     tiles of their own size from the lower left, the last ones cut);
+//   a group G at (55, 180) of the default layer and order 0 with two members drawn by
 //     "Sprites/Default" (alpha blended, in the transparent queue, so after every sprite above):
-//     r2 at (260, 300), order -5, plain, and r1 at (290, 300), order +5, tinted yellow; r3 at
-//     (320, 300), order 1, tinted cyan, outside the group and overlapping r1. The group draws as
+//     r2 at (40, 180), order -5, plain, and r1 at (55, 180), order +5, tinted yellow; r3 at
+//     (70, 180), order 1, tinted cyan, outside the group and overlapping r1. The group draws as
 //     one unit at its own order 0 (r2, then r1) and r3 after it, on top of r1, although r1's own
 //     order would put it over r3 ("sprites: group orders R2 R1 outside R3" the orders inside the
 //     group, none for r3);
-//   1000 copies scaled 6.25 (4 x 4 pixels, each pixel showing one quadrant) in a 40 x 25 grid of
-//   8-pixel cells centred at (64 + 8 i, 40 + 8 j).
-// All nodes share the material and are small: the render batcher hands them to the sprite nodes'
-// batched callback as one run, which joins them into dynamic batches with the colours and flips
-// baked into the copied vertices. "sprites: stats draw calls D batches B" gives the device's
-// counters over the camera's rendering; "sprites: nodes N" the sprite renderers drawn.
+//   a sprite mask M of S1 at (208, 180), its pixels 192..224 across written into the stencil by
+//     "Sprites/Mask", with renderers at order 1 (after every other flare sprite) on its two sides:
+//     I at (192, 180), interaction 1 (visible inside the mask), shows only its right half;
+//     O at (224, 180), interaction 2 (visible outside the mask), shows only its right half too;
+//   1000 copies of S1 scaled 3.125 (2 x 2 pixels, each pixel showing one quadrant) in a 40 x 25
+//     grid of 3-pixel cells centred at (9 + 3 i, 9 + 3 j), at order -1 on a layer of their own.
+// The camera renders once with only the copies' layer ("sprites: copies draw calls D vertices V
+// triangles T batched B": one dynamic batch of 4000 vertices and 6000 indices), then everything.
+// "sprites: stats draw calls D batches B" gives the device's counters over the full rendering;
+// "sprites: nodes N" the sprite renderers drawn.
 //
 // The GL frame's reference is the harness's raw GL drawing of the same quads in the same order
-// (SceneSpritesDirectGL.h): the mask's quad into the stencil first, the sprites (tiles and slices
-// as quads of their own), the masked pair tested against the stencil, the mask's quad out again,
-// then the group's r2 and r1 and last r3, blended by their alpha.
-// On Vulkan the reference is the harness's own picture: each pixel inside a sprite's rectangle
-// takes the texel its place in the rectangle (mirrored for B, per tile for D) selects, times the
-// tint, the masked pair only on their sides of the mask, r3 over r1 over r2; black elsewhere.
-// Every edge lies on a pixel boundary, so no pixel is left out.
+// (SceneSpritesDirectGL.h): the mask's quad into the stencil first, the copies, the sprites (slices
+// and tiles as quads of their own), the masked pair tested against the stencil, the mask's quad out
+// again, then the group's r2 and r1 and last r3, blended by their alpha. The harness's own picture
+// (compared on every device) takes the same quads on the CPU: each pixel centre inside a quad
+// samples the texel its place selects, times the colour, added or blended, the masked pair only on
+// their sides of the mask. Every edge lies on a pixel boundary, so no pixel is left out.
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -100,38 +100,43 @@ constexpr float kSceneSpritesBackground[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 constexpr uint32_t kSceneSpritesSolidColor = 2;
 constexpr int kSceneSpritesTexture = 64;
 constexpr float kSceneSpritesDepth = 10.0f;
-constexpr double kSceneSpritesRow = 400.0;
-constexpr double kSceneSpritesPlainX = 96.0;
-constexpr double kSceneSpritesFlippedX = 200.0;
-constexpr double kSceneSpritesTintedX = 304.0;
-constexpr double kSceneSpritesTiledX = 500.0;
-constexpr double kSceneSpritesTiledWidth = 160.0;
+// Window pixels a unit at the usual scale (a texel half a pixel).
+constexpr float kSceneSpritesScale = 50.0f;
+constexpr double kSceneSpritesTopRow = 228.0;
+constexpr double kSceneSpritesPlainX = 24.0;
+constexpr double kSceneSpritesFlippedX = 60.0;
+constexpr double kSceneSpritesTintedX = 96.0;
 constexpr float kSceneSpritesTint[4] = {1.0f, 0.5f, 0.0f, 1.0f};
-constexpr double kSceneSpritesSlicedX = 150.0;
-constexpr double kSceneSpritesSlicedY = 300.0;
-constexpr double kSceneSpritesSlicedWidth = 96.0;
-constexpr double kSceneSpritesBorder = 16.0;
-constexpr double kSceneSpritesDiscX = 592.0;
-constexpr double kSceneSpritesDiscY = 300.0;
-constexpr double kSceneSpritesAtlasX = 480.0;
-constexpr double kSceneSpritesAtlasY = 150.0;
+// The disc 1:1 (a texel a pixel): its mesh's edges run between texel centres.
+constexpr double kSceneSpritesDiscX = 200.0;
+constexpr double kSceneSpritesDiscY = 56.0;
+constexpr float kSceneSpritesDiscScale = 100.0f;
+constexpr double kSceneSpritesAtlasX = 132.0;
 constexpr uint8_t kSceneSpritesPageGrey = 128;
-constexpr double kSceneSpritesMaskX = 480.0;
-constexpr double kSceneSpritesMaskY = 300.0;
-constexpr double kSceneSpritesInsideX = 448.0;
-constexpr double kSceneSpritesOutsideX = 512.0;
+constexpr double kSceneSpritesBorder = 16.0;
+constexpr double kSceneSpritesSlicedRow = 125.0;
+constexpr double kSceneSpritesSlicedX = 56.0;
+constexpr float kSceneSpritesSlicedSize[2] = {2.0f, 1.0f};
+constexpr double kSceneSpritesTiledX = 180.5;
+constexpr float kSceneSpritesTiledSize[2] = {2.5f, 1.0f};
+constexpr double kSceneSpritesMaskX = 208.0;
+constexpr double kSceneSpritesMaskY = 180.0;
+constexpr double kSceneSpritesInsideX = 192.0;
+constexpr double kSceneSpritesOutsideX = 224.0;
 constexpr int32_t kSceneSpritesMaskedOrder = 1;
-constexpr double kSceneSpritesGroupX = 290.0;
-constexpr double kSceneSpritesGroupY = 300.0;
+constexpr double kSceneSpritesGroupX = 55.0;
+constexpr double kSceneSpritesGroupY = 180.0;
 // r2, r1 (the members) and r3 (outside), in the order they draw.
-constexpr double kSceneSpritesGroupedX[3] = {260.0, 290.0, 320.0};
+constexpr double kSceneSpritesGroupedX[3] = {40.0, 55.0, 70.0};
 constexpr int32_t kSceneSpritesGroupedOrder[3] = {-5, 5, 1};
 constexpr float kSceneSpritesGroupedTint[3][4] = {{1, 1, 1, 1}, {1, 1, 0, 1}, {0, 1, 1, 1}};
 constexpr int kSceneSpritesCopyColumns = 40;
 constexpr int kSceneSpritesCopyRows = 25;
-constexpr double kSceneSpritesCopyCell = 8.0;
-constexpr double kSceneSpritesCopyOrigin[2] = {64.0, 40.0};
-constexpr double kSceneSpritesCopySide = 4.0;
+constexpr double kSceneSpritesCopyCell = 3.0;
+constexpr double kSceneSpritesCopyOrigin[2] = {9.0, 9.0};
+constexpr float kSceneSpritesCopyScale = 3.125f;
+constexpr int32_t kSceneSpritesCopyOrder = -1;
+constexpr uint32_t kSceneSpritesCopyLayer = 9;
 
 struct SceneSpritesState
 {
@@ -154,6 +159,7 @@ struct SceneSpritesState
     Material* discMaterial = nullptr;
     RenderTexture* target = nullptr;
     std::vector<GameObject*> renderers;
+    std::vector<SpriteRenderer*> copies;
     GameObject* mask = nullptr;
     GameObject* group = nullptr;
     Material* groupMaterial = nullptr;
@@ -279,10 +285,12 @@ void FillSceneSpritesDisc(Texture2D&, uint8_t* texel, int32_t x, int32_t y, int3
     SceneSpritesDiscTexel(x, y, texel);
 }
 
-SpriteRenderer* AddSceneSprite(GfxSceneContext& context, double x, double y, float scale, Sprite* sprite = nullptr)
+SpriteRenderer* AddSceneSprite(GfxSceneContext& context, double x, double y, float scale, Sprite* sprite = nullptr,
+    uint32_t layer = 0)
 {
     SceneSpritesState& scene = s_SceneSprites;
     GameObject& gameObject = CreateGameObjectWithHideFlags("Sprite", false, 0, {"Transform", "SpriteRenderer"});
+    gameObject.SetLayer(layer);
     scene.renderers.push_back(&gameObject);
     auto* renderer = static_cast<SpriteRenderer*>(FindComponentOfType(gameObject, *SpriteRenderer::GetClassTypeRecord()));
     if (renderer == nullptr)
@@ -339,10 +347,10 @@ bool MakeSceneSpritesMask(GfxSceneContext& context)
     mask->SetSprite(scene.sprite->GetInstanceID());
     Transform& transform = *scene.mask->GetTransform();
     transform.SetLocalPosition(Vector3f(float(kSceneSpritesMaskX), float(kSceneSpritesMaskY), kSceneSpritesDepth));
-    transform.SetLocalScale(Vector3f(100.0f, 100.0f, 1.0f));
+    transform.SetLocalScale(Vector3f(kSceneSpritesScale, kSceneSpritesScale, 1.0f));
     scene.mask->Activate();
-    SpriteRenderer* inside = AddSceneSprite(context, kSceneSpritesInsideX, kSceneSpritesMaskY, 100.0f);
-    SpriteRenderer* outside = AddSceneSprite(context, kSceneSpritesOutsideX, kSceneSpritesMaskY, 100.0f);
+    SpriteRenderer* inside = AddSceneSprite(context, kSceneSpritesInsideX, kSceneSpritesMaskY, kSceneSpritesScale);
+    SpriteRenderer* outside = AddSceneSprite(context, kSceneSpritesOutsideX, kSceneSpritesMaskY, kSceneSpritesScale);
     if (inside == nullptr || outside == nullptr)
         return false;
     inside->SetMaskInteraction(1);
@@ -383,7 +391,7 @@ bool MakeSceneSpritesGroup(GfxSceneContext& context)
         Vector3f(float(kSceneSpritesGroupX), float(kSceneSpritesGroupY), kSceneSpritesDepth));
     for (int k = 0; k < 3; ++k)
     {
-        SpriteRenderer* renderer = AddSceneSprite(context, kSceneSpritesGroupedX[k], kSceneSpritesGroupY, 100.0f);
+        SpriteRenderer* renderer = AddSceneSprite(context, kSceneSpritesGroupedX[k], kSceneSpritesGroupY, kSceneSpritesScale);
         if (renderer == nullptr)
             return false;
         renderer->SetMaterial(scene.groupMaterial->GetInstanceID(), 0);
@@ -474,33 +482,40 @@ bool MakeSceneSpritesObjects(GfxSceneContext& context)
     scene.camera->SetTargetTexture(scene.target);
     scene.camera->GetGameObjectPtr()->Activate();
 
-    SpriteRenderer* plain = AddSceneSprite(context, kSceneSpritesPlainX, kSceneSpritesRow, 100.0f);
-    SpriteRenderer* flipped = AddSceneSprite(context, kSceneSpritesFlippedX, kSceneSpritesRow, 100.0f);
-    SpriteRenderer* tinted = AddSceneSprite(context, kSceneSpritesTintedX, kSceneSpritesRow, 100.0f);
-    SpriteRenderer* tiled = AddSceneSprite(context, kSceneSpritesTiledX, kSceneSpritesRow, 100.0f);
-    SpriteRenderer* sliced = AddSceneSprite(context, kSceneSpritesSlicedX, kSceneSpritesSlicedY, 100.0f, scene.bordered);
-    SpriteRenderer* disc = AddSceneSprite(context, kSceneSpritesDiscX, kSceneSpritesDiscY, 100.0f, scene.disc);
-    if (plain == nullptr || flipped == nullptr || tinted == nullptr || tiled == nullptr || sliced == nullptr || disc == nullptr)
+    const double row = kSceneSpritesTopRow;
+    const float scale = kSceneSpritesScale;
+    SpriteRenderer* plain = AddSceneSprite(context, kSceneSpritesPlainX, row, scale);
+    SpriteRenderer* flipped = AddSceneSprite(context, kSceneSpritesFlippedX, row, scale);
+    SpriteRenderer* tinted = AddSceneSprite(context, kSceneSpritesTintedX, row, scale);
+    SpriteRenderer* disc = AddSceneSprite(context, kSceneSpritesDiscX, kSceneSpritesDiscY, kSceneSpritesDiscScale, scene.disc);
+    SpriteRenderer* packed = AddSceneSprite(context, kSceneSpritesAtlasX, row, scale, scene.packed);
+    SpriteRenderer* sliced = AddSceneSprite(context, kSceneSpritesSlicedX, kSceneSpritesSlicedRow, scale, scene.bordered);
+    SpriteRenderer* tiled = AddSceneSprite(context, kSceneSpritesTiledX, kSceneSpritesSlicedRow, scale, scene.bordered);
+    if (plain == nullptr || flipped == nullptr || tinted == nullptr || disc == nullptr || packed == nullptr || sliced == nullptr ||
+        tiled == nullptr)
         return false;
     disc->SetMaterial(scene.discMaterial->GetInstanceID(), 0);
-    SpriteRenderer* packed = AddSceneSprite(context, kSceneSpritesAtlasX, kSceneSpritesAtlasY, 100.0f, scene.packed);
-    if (packed == nullptr)
-        return false;
     packed->SetMaterial(scene.pageMaterial->GetInstanceID(), 0);
     flipped->SetFlipX(true);
     tinted->SetColor(ColorRGBAf(kSceneSpritesTint[0], kSceneSpritesTint[1], kSceneSpritesTint[2], kSceneSpritesTint[3]));
-    tiled->SetDrawMode(kSpriteDrawModeTiled);
-    // Back to 1:1 after the draw mode kept the world size, then the tiled size.
-    tiled->GetGameObjectPtr()->GetTransform()->SetLocalScale(Vector3f(100.0f, 100.0f, 1.0f));
-    tiled->SetSize(Vector2f(float(kSceneSpritesTiledWidth / 100.0), float(kSceneSpritesTexture / 100.0)));
-    sliced->SetDrawMode(kSpriteDrawModeSliced);
-    sliced->GetGameObjectPtr()->GetTransform()->SetLocalScale(Vector3f(100.0f, 100.0f, 1.0f));
-    sliced->SetSize(Vector2f(float(kSceneSpritesSlicedWidth / 100.0), float(kSceneSpritesTexture / 100.0)));
+    // The draw mode keeps the world size: the scale goes back before the size is set.
+    for (auto [renderer, mode, size] : {std::tuple(sliced, kSpriteDrawModeSliced, kSceneSpritesSlicedSize),
+             std::tuple(tiled, kSpriteDrawModeTiled, kSceneSpritesTiledSize)})
+    {
+        renderer->SetDrawMode(mode);
+        renderer->GetGameObjectPtr()->GetTransform()->SetLocalScale(Vector3f(scale, scale, 1.0f));
+        renderer->SetSize(Vector2f(size[0], size[1]));
+    }
     for (int j = 0; j < kSceneSpritesCopyRows; ++j)
         for (int i = 0; i < kSceneSpritesCopyColumns; ++i)
-            if (AddSceneSprite(context, kSceneSpritesCopyOrigin[0] + kSceneSpritesCopyCell * i,
-                    kSceneSpritesCopyOrigin[1] + kSceneSpritesCopyCell * j, 6.25f) == nullptr)
+        {
+            SpriteRenderer* copy = AddSceneSprite(context, kSceneSpritesCopyOrigin[0] + kSceneSpritesCopyCell * i,
+                kSceneSpritesCopyOrigin[1] + kSceneSpritesCopyCell * j, kSceneSpritesCopyScale, nullptr, kSceneSpritesCopyLayer);
+            if (copy == nullptr)
                 return false;
+            copy->SetSortingOrder(kSceneSpritesCopyOrder);
+            scene.copies.push_back(copy);
+        }
     return MakeSceneSpritesMask(context) && MakeSceneSpritesGroup(context);
 }
 
@@ -548,7 +563,19 @@ bool RunSceneSprites(GfxSceneContext& context)
     // A threaded device's worker counts the draws; the counters run on from the frame's start.
     GfxDevice* executing = GetExecutingGfxDevice();
     GfxDevice& counting = executing != nullptr ? *executing : device;
+    // The copies alone first: their layer only, counted once the device has drawn them.
+    const GfxDeviceStatCounters start = counting.GetFrameStats().GetCounters();
+    scene.camera->SetCullingMask(1u << kSceneSpritesCopyLayer);
+    device.BeginFrameStats();
+    GetRenderManager()->RenderOffscreenCameras();
+    device.EndFrameStats();
+    device.WaitOnCPUFence(device.InsertCPUFence());
     const GfxDeviceStatCounters before = counting.GetFrameStats().GetCounters();
+    context.Log("sprites: copies draw calls %d vertices %lld triangles %lld batched %d\n", before.m_DrawCalls - start.m_DrawCalls,
+        static_cast<long long>(before.m_Vertices - start.m_Vertices),
+        static_cast<long long>(before.m_Triangles - start.m_Triangles),
+        before.m_DynamicBatchedDrawCalls - start.m_DynamicBatchedDrawCalls);
+    scene.camera->SetCullingMask(~0u);
     device.BeginFrameStats();
     GetRenderManager()->RenderOffscreenCameras();
     device.EndFrameStats();
@@ -570,105 +597,7 @@ bool ReadSceneSpritesResult(GfxSceneContext& context, ComparedImage& image)
     return true;
 }
 
-// The texel column and row a pixel centre selects in a sprite of `side` pixels whose lower-left
-// corner is at (left, bottom); false outside it.
-bool SceneSpriteTexel(double x, double y, double left, double bottom, double width, double side, int32_t& tx, int32_t& ty)
-{
-    if (x < left || x >= left + width || y < bottom || y >= bottom + side)
-        return false;
-    const double texelsPerPixel = kSceneSpritesTexture / side;
-    tx = int32_t(std::floor(std::fmod(x - left, side) * texelsPerPixel));
-    ty = int32_t(std::floor((y - bottom) * texelsPerPixel));
-    return true;
-}
-
-bool DrawSceneSpritesPicture(GfxSceneContext& context, ComparedImage& image)
-{
-    const double half = kSceneSpritesTexture * 0.5;
-    const double bottom = kSceneSpritesRow - half;
-    return DrawGfxSceneEdgedReference(context, "sprites", image, [&](double x, double y, uint8_t rgb[3]) {
-        rgb[0] = rgb[1] = rgb[2] = 0;
-        int32_t tx = 0, ty = 0;
-        if (SceneSpriteTexel(x, y, kSceneSpritesPlainX - half, bottom, kSceneSpritesTexture, kSceneSpritesTexture, tx, ty))
-            SceneSpritesQuadrant(tx, ty, rgb);
-        else if (SceneSpriteTexel(x, y, kSceneSpritesFlippedX - half, bottom, kSceneSpritesTexture, kSceneSpritesTexture, tx, ty))
-            SceneSpritesQuadrant(kSceneSpritesTexture - 1 - tx, ty, rgb);
-        else if (SceneSpriteTexel(x, y, kSceneSpritesTintedX - half, bottom, kSceneSpritesTexture, kSceneSpritesTexture, tx, ty))
-        {
-            SceneSpritesQuadrant(tx, ty, rgb);
-            // The tint reaches the vertices as bytes.
-            for (int k = 0; k < 3; ++k)
-                rgb[k] = uint8_t(std::lround(rgb[k] / 255.0 * std::lround(kSceneSpritesTint[k] * 255.0)));
-        }
-        else if (SceneSpriteTexel(x, y, kSceneSpritesTiledX - kSceneSpritesTiledWidth * 0.5, bottom, kSceneSpritesTiledWidth,
-                     kSceneSpritesTexture, tx, ty))
-            SceneSpritesQuadrant(tx, ty, rgb);
-        else if (SceneSpriteTexel(x, y, kSceneSpritesSlicedX - kSceneSpritesSlicedWidth * 0.5, kSceneSpritesSlicedY - half,
-                     kSceneSpritesSlicedWidth, kSceneSpritesTexture, tx, ty))
-        {
-            // Across: 16 pixels of border, the centre's 32 texels over 64 pixels, 16 of border.
-            const double across = x - (kSceneSpritesSlicedX - kSceneSpritesSlicedWidth * 0.5);
-            const double right = kSceneSpritesSlicedWidth - kSceneSpritesBorder;
-            tx = across < kSceneSpritesBorder ? int32_t(across)
-                : across < right ? int32_t(kSceneSpritesBorder + std::floor((across - kSceneSpritesBorder) * 0.5))
-                                 : int32_t(kSceneSpritesTexture - kSceneSpritesBorder + (across - right));
-            SceneSpritesQuadrant(tx, ty, rgb);
-        }
-        else if (SceneSpriteTexel(x, y, kSceneSpritesDiscX - half, kSceneSpritesDiscY - half, kSceneSpritesTexture,
-                     kSceneSpritesTexture, tx, ty))
-        {
-            uint8_t rgba[4];
-            SceneSpritesDiscTexel(tx, ty, rgba);
-            rgb[0] = rgba[0], rgb[1] = rgba[1], rgb[2] = rgba[2];
-        }
-        else if (SceneSpriteTexel(x, y, kSceneSpritesAtlasX - half, kSceneSpritesAtlasY - half, kSceneSpritesTexture,
-                     kSceneSpritesTexture, tx, ty))
-            SceneSpritesQuadrant(tx, ty, rgb);
-        else if (SceneSpriteTexel(x, y, kSceneSpritesInsideX - half, kSceneSpritesMaskY - half, kSceneSpritesTexture,
-                     kSceneSpritesTexture, tx, ty))
-        {
-            // Inside the mask only: the right half, which the mask covers.
-            if (x >= kSceneSpritesMaskX - half)
-                SceneSpritesQuadrant(tx, ty, rgb);
-        }
-        else if (SceneSpriteTexel(x, y, kSceneSpritesOutsideX - half, kSceneSpritesMaskY - half, kSceneSpritesTexture,
-                     kSceneSpritesTexture, tx, ty))
-        {
-            // Outside the mask only: the right half, past the mask's right edge.
-            if (x >= kSceneSpritesMaskX + half)
-                SceneSpritesQuadrant(tx, ty, rgb);
-        }
-        else if (x >= kSceneSpritesGroupedX[0] - half && x < kSceneSpritesGroupedX[2] + half && y >= kSceneSpritesGroupY - half &&
-                 y < kSceneSpritesGroupY + half)
-        {
-            // The last drawn of r2, r1, r3 that covers the pixel: its texels are opaque.
-            for (int k = 2; k >= 0; --k)
-                if (SceneSpriteTexel(x, y, kSceneSpritesGroupedX[k] - half, kSceneSpritesGroupY - half, kSceneSpritesTexture,
-                        kSceneSpritesTexture, tx, ty))
-                {
-                    SceneSpritesQuadrant(tx, ty, rgb);
-                    for (int c = 0; c < 3; ++c)
-                        rgb[c] = kSceneSpritesGroupedTint[k][c] > 0.0f ? rgb[c] : 0;
-                    break;
-                }
-        }
-        else
-        {
-            const double cellX = std::floor((x - kSceneSpritesCopyOrigin[0] + kSceneSpritesCopyCell * 0.5) / kSceneSpritesCopyCell);
-            const double cellY = std::floor((y - kSceneSpritesCopyOrigin[1] + kSceneSpritesCopyCell * 0.5) / kSceneSpritesCopyCell);
-            if (cellX >= 0 && cellX < kSceneSpritesCopyColumns && cellY >= 0 && cellY < kSceneSpritesCopyRows)
-            {
-                const double left = kSceneSpritesCopyOrigin[0] + kSceneSpritesCopyCell * cellX - kSceneSpritesCopySide * 0.5;
-                const double low = kSceneSpritesCopyOrigin[1] + kSceneSpritesCopyCell * cellY - kSceneSpritesCopySide * 0.5;
-                if (SceneSpriteTexel(x, y, left, low, kSceneSpritesCopySide, kSceneSpritesCopySide, tx, ty))
-                    SceneSpritesQuadrant(tx, ty, rgb);
-            }
-        }
-        return false;
-    });
-}
-
-// A quad of `width` x `height` pixels centred at (x, y) over the texture places u0..u1, v0..v1.
+// A quad of `width` x `height` pixels from (left, bottom) over the texture places u0..u1, v0..v1.
 SceneSpriteQuad SceneSpritesQuad(double left, double bottom, double width, double height, float u0, float u1, float v0, float v1,
     SceneSpriteStencilStep stencil = kSceneSpriteStencilNone)
 {
@@ -677,70 +606,162 @@ SceneSpriteQuad SceneSpritesQuad(double left, double bottom, double width, doubl
         false};
 }
 
+// A quad of S1 (or another full-texture sprite) of `side` pixels centred at (x, y).
+SceneSpriteQuad SceneSpritesCentred(double x, double y, double side, SceneSpriteStencilStep stencil = kSceneSpriteStencilNone)
+{
+    return SceneSpritesQuad(x - side * 0.5, y - side * 0.5, side, side, 0, 1, 0, 1, stencil);
+}
+
+// One piece along an axis of S3: where it starts and how long it is in pixels, and the texture
+// places it shows.
+struct SceneSpritesPiece
+{
+    double start;
+    double length;
+    float t0;
+    float t1;
+};
+
+// An axis of S3 of `length` pixels from `start`: the two borders 1:1 and the centre between them,
+// stretched when sliced; when tiled, the centre in tiles of its own size from the start, the last
+// one cut.
+std::vector<SceneSpritesPiece> SceneSpritesAxis(double start, double length, bool tiled)
+{
+    const double pixelsPerTexel = kSceneSpritesScale / 100.0;
+    const double side = kSceneSpritesTexture, border = kSceneSpritesBorder * pixelsPerTexel;
+    const float edge = float(kSceneSpritesBorder / side);
+    const double middle = length - 2 * border;
+    std::vector<SceneSpritesPiece> pieces = {{start, border, 0, edge}};
+    if (!tiled)
+        pieces.push_back({start + border, middle, edge, 1 - edge});
+    else
+    {
+        const double tile = (side - 2 * kSceneSpritesBorder) * pixelsPerTexel;
+        for (double at = 0; at < middle; at += tile)
+        {
+            const double piece = std::min(tile, middle - at);
+            pieces.push_back({start + border + at, piece, edge, float(edge + (1 - 2 * edge) * piece / tile)});
+        }
+    }
+    pieces.push_back({start + length - border, border, 1 - edge, 1});
+    return pieces;
+}
+
+void AddSceneSpritesBordered(std::vector<SceneSpriteQuad>& quads, double x, double y, const float size[2], bool tiled)
+{
+    const double width = size[0] * kSceneSpritesScale, height = size[1] * kSceneSpritesScale;
+    for (const SceneSpritesPiece& row : SceneSpritesAxis(y - height * 0.5, height, tiled))
+        for (const SceneSpritesPiece& column : SceneSpritesAxis(x - width * 0.5, width, tiled))
+            quads.push_back(SceneSpritesQuad(column.start, row.start, column.length, row.length, column.t0, column.t1, row.t0, row.t1));
+}
+
 // The quads in the order the camera draws the sprites: the mask's first end (its key sorts before
-// every renderer's), the unmasked sprites at order 0, the masked pair at order 1, the mask's last end;
-// then the transparent queue: the group at order 0 (r2, r1) and r3 at order 1.
+// every renderer's), the copies at order -1, the other flare sprites at order 0, the masked pair at
+// order 1, the mask's last end; then the transparent queue: the group at order 0 (r2, r1) and r3
+// at order 1.
 std::vector<SceneSpriteQuad> SceneSpritesQuads()
 {
-    const double side = kSceneSpritesTexture, half = side * 0.5;
-    const double row = kSceneSpritesRow - half;
+    const double side = kSceneSpritesTexture * kSceneSpritesScale / 100.0;
     std::vector<SceneSpriteQuad> quads;
-    const SceneSpriteQuad mask = SceneSpritesQuad(kSceneSpritesMaskX - half, kSceneSpritesMaskY - half, side, side, 0, 1, 0, 1,
-        kSceneSpriteStencilMaskAdd);
+    const SceneSpriteQuad mask = SceneSpritesCentred(kSceneSpritesMaskX, kSceneSpritesMaskY, side, kSceneSpriteStencilMaskAdd);
     quads.push_back(mask);
-    quads.push_back(SceneSpritesQuad(kSceneSpritesPlainX - half, row, side, side, 0, 1, 0, 1));
-    quads.push_back(SceneSpritesQuad(kSceneSpritesFlippedX - half, row, side, side, 1, 0, 0, 1));
-    SceneSpriteQuad tinted = SceneSpritesQuad(kSceneSpritesTintedX - half, row, side, side, 0, 1, 0, 1);
+    const double copySide = kSceneSpritesTexture * kSceneSpritesCopyScale / 100.0;
+    for (int j = 0; j < kSceneSpritesCopyRows; ++j)
+        for (int i = 0; i < kSceneSpritesCopyColumns; ++i)
+            quads.push_back(SceneSpritesCentred(kSceneSpritesCopyOrigin[0] + kSceneSpritesCopyCell * i,
+                kSceneSpritesCopyOrigin[1] + kSceneSpritesCopyCell * j, copySide));
+    const double row = kSceneSpritesTopRow;
+    quads.push_back(SceneSpritesCentred(kSceneSpritesPlainX, row, side));
+    SceneSpriteQuad flipped = SceneSpritesCentred(kSceneSpritesFlippedX, row, side);
+    for (float(&place)[2] : flipped.places)
+        place[0] = 1 - place[0];
+    quads.push_back(flipped);
+    SceneSpriteQuad tinted = SceneSpritesCentred(kSceneSpritesTintedX, row, side);
     for (int k = 0; k < 4; ++k)
         tinted.color[k] = uint8_t(std::lround(kSceneSpritesTint[k] * 255.0));
     quads.push_back(tinted);
-    // Two whole tiles, then the left half of the texture.
-    const double tiledLeft = kSceneSpritesTiledX - kSceneSpritesTiledWidth * 0.5;
-    quads.push_back(SceneSpritesQuad(tiledLeft, row, side, side, 0, 1, 0, 1));
-    quads.push_back(SceneSpritesQuad(tiledLeft + side, row, side, side, 0, 1, 0, 1));
-    quads.push_back(SceneSpritesQuad(tiledLeft + 2 * side, row, kSceneSpritesTiledWidth - 2 * side, side, 0, 0.5f, 0, 1));
-    // Nine slices: the corners and edges 1:1, the middle column stretched across.
-    const double slicedLeft = kSceneSpritesSlicedX - kSceneSpritesSlicedWidth * 0.5, slicedBottom = kSceneSpritesSlicedY - half;
-    const double border = kSceneSpritesBorder, middle = kSceneSpritesSlicedWidth - 2 * border;
-    const float edge = float(border / side);
-    const double columnLeft[3] = {slicedLeft, slicedLeft + border, slicedLeft + border + middle};
-    const double columnWidth[3] = {border, middle, border};
-    const float columnU[4] = {0, edge, 1 - edge, 1};
-    const double rowBottom[3] = {slicedBottom, slicedBottom + border, slicedBottom + side - border};
-    const double rowHeight[3] = {border, side - 2 * border, border};
-    for (int j = 0; j < 3; ++j)
-        for (int i = 0; i < 3; ++i)
-            quads.push_back(SceneSpritesQuad(columnLeft[i], rowBottom[j], columnWidth[i], rowHeight[j], columnU[i], columnU[i + 1],
-                columnU[j], columnU[j + 1]));
     // The disc over the whole rectangle: its transparent texels add nothing, as outside its mesh.
-    SceneSpriteQuad disc = SceneSpritesQuad(kSceneSpritesDiscX - half, kSceneSpritesDiscY - half, side, side, 0, 1, 0, 1);
+    SceneSpriteQuad disc = SceneSpritesCentred(kSceneSpritesDiscX, kSceneSpritesDiscY, kSceneSpritesTexture * kSceneSpritesDiscScale / 100.0);
     disc.texture = 1;
     quads.push_back(disc);
     // The packed sprite over the page's right half.
-    SceneSpriteQuad packed = SceneSpritesQuad(kSceneSpritesAtlasX - half, kSceneSpritesAtlasY - half, side, side, 0.5f, 1, 0, 1);
+    SceneSpriteQuad packed = SceneSpritesQuad(kSceneSpritesAtlasX - side * 0.5, row - side * 0.5, side, side, 0.5f, 1, 0, 1);
     packed.texture = 2;
     quads.push_back(packed);
-    for (int j = 0; j < kSceneSpritesCopyRows; ++j)
-        for (int i = 0; i < kSceneSpritesCopyColumns; ++i)
-            quads.push_back(SceneSpritesQuad(kSceneSpritesCopyOrigin[0] + kSceneSpritesCopyCell * i - kSceneSpritesCopySide * 0.5,
-                kSceneSpritesCopyOrigin[1] + kSceneSpritesCopyCell * j - kSceneSpritesCopySide * 0.5, kSceneSpritesCopySide,
-                kSceneSpritesCopySide, 0, 1, 0, 1));
-    quads.push_back(SceneSpritesQuad(kSceneSpritesInsideX - half, kSceneSpritesMaskY - half, side, side, 0, 1, 0, 1,
-        kSceneSpriteStencilInside));
-    quads.push_back(SceneSpritesQuad(kSceneSpritesOutsideX - half, kSceneSpritesMaskY - half, side, side, 0, 1, 0, 1,
-        kSceneSpriteStencilOutside));
+    AddSceneSpritesBordered(quads, kSceneSpritesSlicedX, kSceneSpritesSlicedRow, kSceneSpritesSlicedSize, false);
+    AddSceneSpritesBordered(quads, kSceneSpritesTiledX, kSceneSpritesSlicedRow, kSceneSpritesTiledSize, true);
+    quads.push_back(SceneSpritesCentred(kSceneSpritesInsideX, kSceneSpritesMaskY, side, kSceneSpriteStencilInside));
+    quads.push_back(SceneSpritesCentred(kSceneSpritesOutsideX, kSceneSpritesMaskY, side, kSceneSpriteStencilOutside));
     SceneSpriteQuad unmask = mask;
     unmask.stencil = kSceneSpriteStencilMaskRemove;
     quads.push_back(unmask);
     for (int k = 0; k < 3; ++k)
     {
-        SceneSpriteQuad grouped = SceneSpritesQuad(kSceneSpritesGroupedX[k] - half, kSceneSpritesGroupY - half, side, side, 0, 1, 0, 1);
+        SceneSpriteQuad grouped = SceneSpritesCentred(kSceneSpritesGroupedX[k], kSceneSpritesGroupY, side);
         for (int c = 0; c < 4; ++c)
             grouped.color[c] = uint8_t(std::lround(kSceneSpritesGroupedTint[k][c] * 255.0));
         grouped.alphaBlended = true;
         quads.push_back(grouped);
     }
     return quads;
+}
+
+// The texel of texture `texture` (as the quads number them) at place (u, v).
+void SceneSpritesSample(uint8_t texture, double u, double v, uint8_t rgba[4])
+{
+    const int32_t width = texture == 2 ? 2 * kSceneSpritesTexture : kSceneSpritesTexture;
+    const int32_t x = std::clamp(int32_t(std::floor(u * width)), 0, width - 1);
+    const int32_t y = std::clamp(int32_t(std::floor(v * kSceneSpritesTexture)), 0, kSceneSpritesTexture - 1);
+    if (texture == 1)
+        SceneSpritesDiscTexel(x, y, rgba);
+    else if (texture == 2)
+        SceneSpritesPageTexel(x, y, rgba);
+    else
+    {
+        SceneSpritesQuadrant(x, y, rgba);
+        rgba[3] = 255;
+    }
+}
+
+// The quads on the CPU: each pixel centre inside a quad (they are upright rectangles) samples the
+// texel its place selects, times the quad's colour (bytes, rounded as the target stores them),
+// added to the pixel or blended over it by its alpha; the mask's quads count in a stencil that the
+// masked quads test.
+bool DrawSceneSpritesPicture(GfxSceneContext& context, ComparedImage& image)
+{
+    const std::vector<SceneSpriteQuad> quads = SceneSpritesQuads();
+    return DrawGfxSceneEdgedReference(context, "sprites", image, [&](double x, double y, uint8_t rgb[3]) {
+        double pixel[3] = {0, 0, 0};
+        int stencil = 0;
+        for (const SceneSpriteQuad& quad : quads)
+        {
+            const float* low = quad.corners[0];
+            const float* high = quad.corners[2];
+            if (x < low[0] || x >= high[0] || y < low[1] || y >= high[1])
+                continue;
+            if (quad.stencil == kSceneSpriteStencilMaskAdd || quad.stencil == kSceneSpriteStencilMaskRemove)
+            {
+                stencil += quad.stencil == kSceneSpriteStencilMaskAdd ? 1 : -1;
+                continue;
+            }
+            if ((quad.stencil == kSceneSpriteStencilInside && stencil < 1) || (quad.stencil == kSceneSpriteStencilOutside && stencil != 0))
+                continue;
+            const double s = (x - low[0]) / (high[0] - low[0]), t = (y - low[1]) / (high[1] - low[1]);
+            const double u = quad.places[0][0] + (quad.places[2][0] - quad.places[0][0]) * s;
+            const double v = quad.places[0][1] + (quad.places[2][1] - quad.places[0][1]) * t;
+            uint8_t texel[4];
+            SceneSpritesSample(quad.texture, u, v, texel);
+            const double alpha = texel[3] / 255.0 * quad.color[3] / 255.0;
+            for (int c = 0; c < 3; ++c)
+            {
+                const double source = std::round(texel[c] * double(quad.color[c]) / 255.0);
+                pixel[c] = quad.alphaBlended ? source * alpha + pixel[c] * (1 - alpha) : std::min(255.0, pixel[c] + source);
+            }
+        }
+        for (int c = 0; c < 3; ++c)
+            rgb[c] = uint8_t(std::lround(pixel[c]));
+        return false;
+    });
 }
 
 bool DrawSceneSpritesReference(GfxSceneContext& context, ComparedImage& image)
@@ -829,10 +850,10 @@ void FinishSceneSprites(GfxSceneContext&)
 
 extern const GfxScene kSceneSprites;
 const GfxScene kSceneSprites = {"sprites",
-    "sprite renderers of a quadrant texture (plain, flipped, tinted, tiled, sliced, a tight disc, one from an atlas, and 1000 small copies) joined into dynamic "
-    "batches under a 1:1 orthographic camera, a sprite mask with a renderer visible inside it and one outside, and a sorting "
-    "group whose two members draw as one unit under an outside renderer that overlaps them; the "
-    "reference is the harness's raw GL drawing of the same quads and stencil (on Vulkan its own picture of the texels each "
-    "pixel selects)",
+    "at 256 x 256, sprite renderers of a quadrant texture (full rect: plain, flipped and tinted; a tight disc; bordered: "
+    "sliced and tiled; one from an atlas; 1000 small copies, one dynamic batch) under a 1:1 orthographic camera, a sprite "
+    "mask with a renderer visible inside it and one outside, and a sorting group whose two members draw as one unit under "
+    "an outside renderer that overlaps them; the reference is the harness's raw GL drawing of the same quads and stencil "
+    "(on Vulkan its CPU picture of the same quads)",
     &RunSceneSprites, &ReadSceneSpritesResult, &DrawSceneSpritesReference, &FinishSceneSprites,
     &DrawSceneSpritesPicture, false};
