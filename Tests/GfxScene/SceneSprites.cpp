@@ -819,8 +819,18 @@ void FinishSceneSprites(GfxSceneContext&)
         if (SpriteAtlasManager* manager = GetSpriteAtlasManager())
             manager->SetRequestsEnabled(scene.requestsWereEnabled);
     }
-    if (scene.madeAtlasManager)
+    // The manager keeps a destroyed atlas listed until a lookup meets it, and the storage of the
+    // tags it asked for: the scene leaves a new manager, as runtime initialisation makes one.
+    if (SpriteAtlasManager* manager = GetSpriteAtlasManager(); manager != nullptr)
+    {
+        const bool requestsEnabled = manager->AreRequestsEnabled();
         DestroySpriteAtlasManager();
+        if (!scene.madeAtlasManager)
+        {
+            CreateSpriteAtlasManager();
+            GetSpriteAtlasManager()->SetRequestsEnabled(requestsEnabled);
+        }
+    }
     if (scene.discTexture != nullptr)
         DestroyObjectInstance(scene.discTexture);
     if (scene.material != nullptr)
@@ -844,6 +854,9 @@ void FinishSceneSprites(GfxSceneContext&)
         SpriteRenderer::CleanupClass();
     }
     StopGfxSceneRenderer({}, scene.objectModel, scene.data);
+    // As the engine's graphics clean-up does: the global properties (1 MiB of values) go with the
+    // scene that made them.
+    DestroyGlobalShaderState();
     s_SceneSprites = SceneSpritesState();
 }
 } // namespace

@@ -131,6 +131,11 @@ GlobalShaderState& GetGlobalShaderState()
     }
 }
 
+GlobalShaderState* FindGlobalShaderState()
+{
+    return s_GlobalShaderState.load(std::memory_order_acquire);
+}
+
 void CreateGlobalShaderState()
 {
     GetGlobalShaderState().ReadGraphicsJobsSetting();

@@ -80,6 +80,8 @@ private:
 /// The process's state, created on first call. Any thread once created; create it on the main
 /// thread.
 GlobalShaderState& GetGlobalShaderState();
+/// The state when one exists, null otherwise (nothing is made). Any thread.
+GlobalShaderState* FindGlobalShaderState();
 /// Engine initialisation, once the player settings exist: makes the state unless made and takes
 /// "graphicsJobs" from the settings now. Main thread.
 void CreateGlobalShaderState();

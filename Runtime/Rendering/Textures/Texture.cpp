@@ -143,8 +143,9 @@ void Texture::ReleaseBeforeDestroy()
 {
     ReleasePendingUpload();
     UnregisterTextureID(m_TextureID);
-    if (m_TextureID != 0)
-        GetGlobalShaderState().GetGlobalSheet().ClearTextureID(m_TextureID);
+    // Without a global state no sheet can name the texture: none is made just to clear it.
+    if (GlobalShaderState* state = FindGlobalShaderState(); state != nullptr && m_TextureID != 0)
+        state->GetGlobalSheet().ClearTextureID(m_TextureID);
     if (GfxDevice* device = TextureResourcesDevice(); device != nullptr && m_TextureID != 0)
         device->FreeTextureID(m_TextureID);
     m_TextureID = 0;

@@ -13,7 +13,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -99,25 +98,57 @@ void ExpectSpritesProbes(const ComparedImage& frame)
     }
 }
 
-// Once the scene has finished and the device is gone, the labels of what the sprites hold (their
-// geometry and device buffer records, node pages and the batches' sheet) are back where they were
-// before the device was made. The device's own caches (vertex declarations, transient geometry
-// records) go with it. What "Renderer" may keep is the camera's: the culling groups' registry made
-// by the first cull, the LOD manager's list of per-camera records and the storage a camera's
-// construction leaves in the render manager's lists, which live as long as the process.
+// Once the scene has finished and the device is gone, every label is back where it was before the
+// device was made, but for the process-lifetime tables below (each bounded, so that a leftover
+// beside them still fails): the sprites' geometry, buffers, node pages, atlases and batches' sheet,
+// the global properties and the device's own caches all went.
+struct SpritesKeptLabel
+{
+    const char* name;
+    int64_t least;
+    int64_t most;
+    const char* why;
+};
+
+constexpr SpritesKeptLabel kSpritesKeptLabels[] = {
+    {"Shader", 0, 8192, "interned property names, shader tags and keywords keep their IDs for the process"},
+    {"Geometry", 0, 1280,
+        "the static vertex layouts, each keeping the declaration it last made for a device (checked against the device's "
+        "generation before use)"},
+    {"Texture", 0, 48, "Texture's ID map, made with the first registered texture and freed at the class's clean-up"},
+    {"Serialization", 0, 144, "the field renames MeshFilter's class registers at its initialisation"},
+    {"Renderer", 0, 80,
+        "the camera's: the culling groups' registry made by the first cull, the LOD manager's list of per-camera records "
+        "and the render manager's lists a camera's construction grows"},
+    {"Utility", 0, 64,
+        "the sprite ID generator's slot array: released slots keep their versions so that a stale ID never names a new "
+        "sprite; freed at runtime clean-up"},
+    {"Manager", -192, 0, "a thread started before the device ends meanwhile and frees its allocator's thread record"},
+    {"GfxDevice", 0, 2048,
+        "Vulkan: the enabled instance and device extension names, whose pointers the driver keeps, until the process's "
+        "clean-up"},
+};
+
 void ExpectSpritesSceneLabelsBack(const GfxSceneRun& run)
 {
-    constexpr int64_t kCameraTablesRendererBytes = 80;
-    std::map<std::string, int64_t> changed;
-    std::istringstream line(GfxSceneLogLine(run.log, "QueltGfxScene: labels changed after the device: "));
+    const std::string prefix = "QueltGfxScene: labels changed after the device: ";
+    ASSERT_NE(run.log.find(prefix), std::string::npos) << run.Report();
+    std::istringstream line(GfxSceneLogLine(run.log, prefix));
     std::string name;
     int64_t bytes = 0;
     while (line >> name && name != "none" && line >> bytes)
-        changed[name] = bytes;
-    ASSERT_NE(run.log.find("QueltGfxScene: labels changed after the device: "), std::string::npos) << run.Report();
-    EXPECT_EQ(changed.count("VertexData"), 0u) << "VertexData " << changed["VertexData"] << "\n" << run.Report();
-    EXPECT_EQ(changed.count("Sprites"), 0u) << "Sprites " << changed["Sprites"] << "\n" << run.Report();
-    EXPECT_LE(changed["Renderer"], kCameraTablesRendererBytes) << run.Report();
+    {
+        const SpritesKeptLabel* kept = nullptr;
+        for (const SpritesKeptLabel& label : kSpritesKeptLabels)
+            kept = name == label.name ? &label : kept;
+        if (kept == nullptr)
+        {
+            ADD_FAILURE() << name << " " << bytes << " left after the scene\n" << run.Report();
+            continue;
+        }
+        EXPECT_GE(bytes, kept->least) << name << ": " << kept->why << "\n" << run.Report();
+        EXPECT_LE(bytes, kept->most) << name << ": " << kept->why << "\n" << run.Report();
+    }
 }
 } // namespace
 

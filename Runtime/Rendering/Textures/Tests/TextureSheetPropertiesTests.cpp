@@ -1,11 +1,13 @@
 // Texture objects assigned to property sheets: the values read from the texture, the derived
 // vectors each setter writes, the dimension check with a real cube map and memoryless textures.
+// A texture destroyed without global properties makes none.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/GfxDevice/TestSupport/Tests/SheetVectorTestSupport.h"
 #include "Runtime/Math/ColorUtilities.h"
 #include "Runtime/Math/Vector2.h"
@@ -166,4 +168,14 @@ TEST_F(TextureSheetProperties, TheHDRVectorLinearisesOnlyGammaDataInLinearColour
         SetTexture(sheet, TexturePropertyNames(SheetTestNameID("_TexObjLightmap")), texture);
         ExpectSheetTestVector(sheet, "_TexObjLightmap_HDR", row.expected);
     }
+}
+
+TEST_F(TextureSheetProperties, ATextureDestroyedWithoutGlobalPropertiesMakesNoneToClearItselfFrom)
+{
+    DestroyGlobalShaderState();
+    Texture2D* texture = Make2D(4, 4);
+    ASSERT_NE(texture->GetTextureID(), 0u);
+    m_Objects.pop_back();
+    DestroyObjectInstance(texture);
+    EXPECT_EQ(FindGlobalShaderState(), nullptr) << "the global properties (1 MiB of values) were made for nothing";
 }
