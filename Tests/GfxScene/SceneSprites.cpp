@@ -59,6 +59,7 @@
 #include "Runtime/2D/Sprites/SpriteMask.h"
 #include "Runtime/2D/Sprites/SpriteRenderer.h"
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceObjectCallbacks.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
@@ -536,6 +537,37 @@ void LogSceneSpritesGroupOrders(GfxSceneContext& context)
     context.Log("sprites: group orders %s\n", orders.c_str());
 }
 
+// What the device-object lists tell the sprites (their stencil states forgotten, the sliced and
+// tiled meshes' buffers given back, then the states made again) must leave the next frame as the
+// first: "sprites: frame after the device objects came back: same" or the count of bytes that differ.
+bool DrawSceneSpritesAfterDeviceObjectsCameBack(GfxSceneContext& context)
+{
+    SceneSpritesState& scene = s_SceneSprites;
+    GfxDevice& device = *context.device;
+    ReleaseDeviceObjects();
+    RecreateDeviceObjects();
+    BeginSceneBackBufferFrame(context, device);
+    GetRenderManager()->RenderOffscreenCameras();
+    Blit(GetGlobalShaderState(), scene.target, nullptr, 0);
+    RenderTexture::SetActive(nullptr);
+    device.SetViewport(RectInt {0, 0, context.width, context.height});
+    std::vector<uint8_t> again;
+    const bool ended = EndSceneFrame(context, device, context.deviceName == "vulkan", "sprites", again);
+    device.FinishRendering();
+    size_t differing = std::max(again.size(), scene.frame.size());
+    if (again.size() == scene.frame.size())
+    {
+        differing = 0;
+        for (size_t i = 0; i < again.size(); ++i)
+            differing += again[i] != scene.frame[i] ? 1 : 0;
+    }
+    if (differing == 0)
+        context.Log("sprites: frame after the device objects came back: same\n");
+    else
+        context.Log("sprites: frame after the device objects came back: %zu bytes differ\n", differing);
+    return ended;
+}
+
 bool RunSceneSprites(GfxSceneContext& context)
 {
     SceneSpritesState& scene = s_SceneSprites;
@@ -588,7 +620,7 @@ bool RunSceneSprites(GfxSceneContext& context)
     context.Log("sprites: nodes %d masks %d\n", int(scene.renderers.size()), scene.mask != nullptr ? 1 : 0);
     context.Log("sprites: stats draw calls %d batches %d\n", after.m_DrawCalls - before.m_DrawCalls,
         after.m_Batches - before.m_Batches);
-    return ended;
+    return ended && DrawSceneSpritesAfterDeviceObjectsCameBack(context);
 }
 
 bool ReadSceneSpritesResult(GfxSceneContext& context, ComparedImage& image)

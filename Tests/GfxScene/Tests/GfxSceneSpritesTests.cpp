@@ -8,7 +8,9 @@
 // (every edge lies on a pixel boundary), and the probe pixels below show the texels they are named
 // after. The copies, rendered alone, are one device draw of 4000
 // vertices and 2000 triangles (6000 indices) made of 1000 batched sprites. The disc's mesh follows
-// its outline (more than the quad's four vertices) and still covers every opaque texel.
+// its outline (more than the quad's four vertices) and still covers every opaque texel. Once the
+// device's lists have released and recreated the sprites' device objects, the next frame is the
+// same bytes.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -28,6 +30,7 @@ void ExpectSpritesSceneLines(const GfxSceneRun& run)
     EXPECT_EQ(GfxSceneLogLine(run.log, "sprites: stats draw calls ").substr(0, 10), "9 batches ") << run.Report();
     EXPECT_EQ(GfxSceneLogLine(run.log, "sprites: copies draw calls "), "1 vertices 4000 triangles 2000 batched 1000") << run.Report();
     EXPECT_EQ(GfxSceneLogLine(run.log, "sprites: group orders "), "1 2 outside none") << run.Report();
+    EXPECT_EQ(GfxSceneLogLine(run.log, "sprites: frame after the device objects came back: "), "same") << run.Report();
     EXPECT_EQ(GfxSceneLogLine(run.log, "sprites: atlas requested "), "ui bound 1") << run.Report();
     std::istringstream tight(GfxSceneLogLine(run.log, "sprites: tight "));
     int tightMesh = 0, vertices = 0;
