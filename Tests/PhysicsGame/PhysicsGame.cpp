@@ -3,25 +3,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <system_error>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "Runtime/GfxDevice/Textures/GfxTextureSamplerSettings.h"
-#include "Runtime/Memory/Containers/String.h"
-#include "Runtime/Memory/Values/EngineVersion.h"
-#include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
-#include "Runtime/Objects/DelayedCalls/DelayedCallManager.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
-#include "Runtime/Objects/Tags/TagManager.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics/Bodies/Rigidbody.h"
 #include "Runtime/Physics/Character/CharacterController.h"
@@ -34,28 +23,23 @@
 #include "Runtime/Physics/Joints/HingeJoint.h"
 #include "Runtime/Physics/Manager/PhysicsManager.h"
 #include "Runtime/Physics/Vehicles/WheelCollider.h"
-#include "Runtime/Player/InputManager/InputManager.h"
 #include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
-#include "Runtime/Player/Resources/ResourceManager.h"
-#include "Runtime/Player/Settings/BuildSettings.h"
-#include "Runtime/Player/Settings/GraphicsSettings.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
-#include "Runtime/Player/Settings/QualitySettings.h"
-#include "Runtime/Player/Settings/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Player/Settings/Tests/GlobalManagersFileWriting.h"
-#include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshGeometry.h"
 #include "Runtime/Rendering/Renderers/MeshFilter.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
-#include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Rendering/Textures/SharedPixelData.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Rendering/Textures/TextureFormat.h"
 #include "Runtime/Serialization/SerializedFile/BuiltinResourcePaths.h"
+#include "Tests/GameWriting/GameDataFolder.h"
+#include "Tests/GameWriting/GameFileObjects.h"
+#include "Tests/GameWriting/GameManagersFile.h"
+#include "Tests/GameWriting/GameScripts.h"
 #include "Tests/PhysicsGame/PhysicsGameComponents.h"
 #include "Tests/PhysicsGame/PhysicsGameScene.h"
 #include "Tests/ShaderFixtures/BlitFixtureShaders.h"
@@ -65,9 +49,6 @@
 namespace
 {
 constexpr const char* kPhysicsGameScenePath = "Assets/Scenes/Physics.quelt";
-constexpr const char* kPhysicsGameScriptAssembly = "Assembly-CSharp.dll";
-// The file that holds the script assets, as the files that point at them name it (file ID 1).
-constexpr const char* kPhysicsGameScriptsFile = "globalgamemanagers.assets";
 // The file beside the scene that holds the floor's shader (file ID 2 of the scene).
 constexpr const char* kPhysicsGameSharedAssetsFile = "sharedassets0.assets";
 constexpr const char* kPhysicsGameShaderName = "Physics/Unlit";
@@ -82,8 +63,8 @@ constexpr int32_t kPhysicsGameSphereStandIn = 0x3d000005;
 /// The built-in tag "MainCamera".
 constexpr uint32_t kPhysicsGameMainCameraTag = 5;
 // The engine's assemblies by their index in the managed manager's list (the others stay empty).
-constexpr const char* kPhysicsGameEngineAssemblies[] = {"QueltEngine.dll", "QueltEngine.CoreModule.dll", "QueltEngine.TilemapModule.dll",
-    "QueltEngine.PhysicsModule.dll", "QueltEngine.GridModule.dll"};
+const std::vector<std::string> kPhysicsGameEngineAssemblies = {"QueltEngine.dll", "QueltEngine.CoreModule.dll",
+    "QueltEngine.TilemapModule.dll", "QueltEngine.PhysicsModule.dll", "QueltEngine.GridModule.dll"};
 
 // The game's script classes (Tests/PhysicsGame/Managed), in the order of their script assets.
 enum PhysicsGameScript : size_t
@@ -96,239 +77,38 @@ enum PhysicsGameScript : size_t
     kCarDriverScript,
     kScriptCount
 };
-constexpr const char* kPhysicsGameScriptClasses[kScriptCount] = {"PhysicsGameRun", "BodyEvents", "StayEvents", "Launcher", "StairWalker",
-    "CarDriver"};
-
-// Path ID of a script asset in the scripts file (its preload data is at 1).
-constexpr int64_t PhysicsGameScriptPathID(size_t script)
+const GameScriptSet& PhysicsGameScripts()
 {
-    return static_cast<int64_t>(script) + 2;
-}
-// The instance ID written for a reference to a script asset: odd numbers that belong to no live
-// object, each mapped to the asset's stored reference.
-constexpr int32_t PhysicsGameScriptWriteID(size_t script)
-{
-    return 1900000001 - 2 * static_cast<int32_t>(script);
-}
-void MapPhysicsGameScripts(SerializedFileFixture& fixture, int32_t fileID)
-{
-    for (size_t i = 0; i < kScriptCount; ++i)
-        fixture.MapReference(PhysicsGameScriptWriteID(i), fileID, PhysicsGameScriptPathID(i));
+    static const GameScriptSet scripts{"Assembly-CSharp.dll", {"PhysicsGameRun", "BodyEvents", "StayEvents", "Launcher", "StairWalker",
+        "CarDriver"}};
+    return scripts;
 }
 
-SerializedFileFixture PhysicsGameFixture()
-{
-    SerializedFileFixture fixture;
-    fixture.engineVersion = GetEngineVersionText();
-    return fixture;
-}
-
-// The objects made to be written, each with the path ID it is written at (in the order made), and
-// destroyed together, hierarchy blocks released and links cut first.
-class PhysicsGameObjects
-{
-public:
-    explicit PhysicsGameObjects(SerializedFileFixture& fixture) : m_Fixture(fixture) {}
-    ~PhysicsGameObjects()
-    {
-        for (const auto& [object, pathID] : m_Made)
-        {
-            auto* transform = dynamic_cast<Transform*>(object);
-            if (transform != nullptr && transform->GetHierarchy() != nullptr && transform->GetHierarchyIndex() == 0)
-                ReleaseTransformHierarchy(*transform);
-        }
-        for (const auto& [object, pathID] : m_Made)
-        {
-            if (auto* transform = dynamic_cast<Transform*>(object))
-            {
-                transform->GetChildrenInternal().clear();
-                transform->SetParentInternal(nullptr);
-            }
-        }
-        for (auto made = m_Made.rbegin(); made != m_Made.rend(); ++made)
-            DestroyObjectInstance(made->first);
-    }
-    PhysicsGameObjects(const PhysicsGameObjects&) = delete;
-    PhysicsGameObjects& operator=(const PhysicsGameObjects&) = delete;
-
-    // An object of the file (0: no path ID; the managers name their own), at its defaults.
-    template<class Class>
-    Class& Make(bool inFile = true)
-    {
-        auto* object = static_cast<Class*>(CreateObjectOfType(Class::GetClassTypeRecord()));
-        object->Reset();
-        const int64_t pathID = inFile ? ++m_LastPathID : 0;
-        if (inFile)
-            m_Fixture.MapReference(object->GetInstanceID(), 0, pathID);
-        m_Made.emplace_back(object, pathID);
-        return *object;
-    }
-
-    // A GameObject with its Transform at a local pose under `father` (none: a root).
-    GameObject& Node(const std::string& name, const Vector3f& position, const Quaternionf& rotation = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f),
-        const Vector3f& scale = Vector3f(1.0f, 1.0f, 1.0f), GameObject* father = nullptr)
-    {
-        GameObject& gameObject = Make<GameObject>();
-        Transform& transform = Make<Transform>();
-        gameObject.SetName(name.c_str());
-        gameObject.AppendComponent(transform);
-        if (father != nullptr)
-        {
-            Transform& parent = *father->GetTransform();
-            parent.GetChildrenInternal().push_back(&transform);
-            transform.SetParentInternal(&parent);
-        }
-        else
-            m_Roots.push_back(&transform);
-        m_Poses.push_back({&transform, position, rotation, scale});
-        return gameObject;
-    }
-
-    template<class Class>
-    Class& Add(GameObject& gameObject)
-    {
-        Class& component = Make<Class>();
-        gameObject.AppendComponent(component);
-        return component;
-    }
-
-    MonoBehaviour& AddScript(GameObject& gameObject, PhysicsGameScript script)
-    {
-        MonoBehaviour& behaviour = Add<MonoBehaviour>(gameObject);
-        behaviour.SetScriptInstanceIDUnchecked(PhysicsGameScriptWriteID(script));
-        behaviour.SetEnabled(true);
-        return behaviour;
-    }
-
-    // The hierarchies built, every pose set and every GameObject active (so the scripts run), then
-    // every object of the file added in the order made.
-    void AddToFile()
-    {
-        for (Transform* root : m_Roots)
-            BuildTransformHierarchy(*root);
-        for (const Pose& pose : m_Poses)
-            pose.transform->SetLocalPositionRotationScale(pose.position, pose.rotation, pose.scale);
-        for (Transform* root : m_Roots)
-            root->GetGameObjectPtr()->SetActiveFlagRecursively(true);
-        for (const auto& [object, pathID] : m_Made)
-            if (pathID != 0)
-                m_Fixture.AddObject(*object, pathID);
-    }
-
-private:
-    struct Pose
-    {
-        Transform* transform;
-        Vector3f position;
-        Quaternionf rotation;
-        Vector3f scale;
-    };
-    SerializedFileFixture& m_Fixture;
-    std::vector<std::pair<Object*, int64_t>> m_Made;
-    std::vector<Transform*> m_Roots;
-    std::vector<Pose> m_Poses;
-    int64_t m_LastPathID = 1;
-};
+using PhysicsGameObjects = GameFileObjects;
 
 std::vector<uint8_t> WritePhysicsGameManagers()
 {
-    SerializedFileFixture fixture = PhysicsGameFixture();
-    PhysicsGameObjects objects(fixture);
     const PhysicsGameScene& scene = GetPhysicsGameScene();
-
-    auto& player = objects.Make<PlayerSettings>(false);
-    player.m_CompanyName = "Quelt Samples";
-    player.m_ProductName = "Physics Game";
-    player.m_DefaultScreenWidth = 640;
-    player.m_DefaultScreenHeight = 480;
-    player.m_DefaultIsFullScreen = false;
-    player.m_DefaultIsNativeResolution = false;
-    player.m_DisplayResolutionDialog = 0;
-    player.GetSplashScreenSettings().m_ShowQueltSplashScreen = false;
-    player.GetSplashScreenSettings().m_ShowQueltSplashLogo = false;
-    auto& input = objects.Make<InputManager>(false);
-    auto& tags = objects.Make<TagManager>(false);
-    auto& time = objects.Make<TimeManager>(false);
-    time.SetFixedDeltaTime(scene.fixedTimestep);
-    auto& delayedCalls = objects.Make<DelayedCallManager>(false);
-    auto& physics = objects.Make<PhysicsManager>(false);
-    physics.SetGravity(scene.gravity);
-    physics.SetQueriesHitTriggers(true);
-
-    auto& build = objects.Make<BuildSettings>(false);
-    BuildSettings::Contents contents;
-    contents.scenes.push_back(core::string(kPhysicsGameScenePath));
-    contents.version = GetEngineVersionText();
-    // The renderers the Linux player creates: OpenGL core, then Vulkan.
-    contents.graphicsAPIs.push_back(17);
-    contents.graphicsAPIs.push_back(21);
-    contents.isDebugBuild = false;
-    contents.usesOnMouseEvents = false;
-    build.SetContents(contents);
-    auto& quality = objects.Make<QualitySettings>(false);
-    auto& graphics = objects.Make<GraphicsSettings>(false);
-    graphics.PostReset();
-    auto& shaderNames = objects.Make<ScriptMapper>(false);
-    auto& resources = objects.Make<ResourceManager>(false);
-    auto& methods = objects.Make<RuntimeInitializeOnLoadManager>(false);
-
-    auto& scripts = objects.Make<MonoManager>(false);
-    dynamic_array<core::string> names;
-    dynamic_array<int32_t> types;
-    names.resize_initialized(MonoManager::kFirstGameAssemblyIndex + 1);
-    types.resize_initialized(names.size(), 2);
-    for (size_t i = 0; i < std::size(kPhysicsGameEngineAssemblies); ++i)
-        names[i] = kPhysicsGameEngineAssemblies[i];
-    names[MonoManager::kFirstGameAssemblyIndex] = kPhysicsGameScriptAssembly;
-    types[MonoManager::kFirstGameAssemblyIndex] = MonoManager::kUserAssemblyType;
-    scripts.SetAssemblyNames(names, types);
-    for (size_t i = 0; i < kScriptCount; ++i)
-        scripts.AddScript(PhysicsGameScriptWriteID(i));
-
-    AddGlobalManagerToFile(fixture, player, kGlobalManagerPlayerSettings);
-    AddGlobalManagerToFile(fixture, input, kGlobalManagerInputManager);
-    AddGlobalManagerToFile(fixture, tags, kGlobalManagerTagManager);
-    fixture.externals.push_back(FixtureExternal{kPhysicsGameScriptsFile, GUID(), 0});
-    MapPhysicsGameScripts(fixture, 1);
-    AddGlobalManagerToFile(fixture, scripts, kGlobalManagerMonoManager);
-    AddGlobalManagerToFile(fixture, shaderNames, kGlobalManagerScriptMapper);
-    AddGlobalManagerToFile(fixture, graphics, kGlobalManagerGraphicsSettings);
-    AddGlobalManagerToFile(fixture, time, kGlobalManagerTimeManager);
-    AddGlobalManagerToFile(fixture, delayedCalls, kGlobalManagerDelayedCallManager);
-    AddGlobalManagerToFile(fixture, physics, kGlobalManagerPhysicsManager);
-    AddGlobalManagerToFile(fixture, build, kGlobalManagerBuildSettings);
-    AddGlobalManagerToFile(fixture, quality, kGlobalManagerQualitySettings);
-    AddGlobalManagerToFile(fixture, resources, kGlobalManagerResourceManager);
-    AddGlobalManagerToFile(fixture, methods, kGlobalManagerRuntimeInitializeOnLoadManager);
-    return WriteSerializedFile(fixture);
-}
-
-// The scripts file: the script assets, listed in its preload data.
-std::vector<uint8_t> WritePhysicsGameScriptAssets()
-{
-    SerializedFileFixture fixture = PhysicsGameFixture();
-    std::vector<int64_t> listed;
-    for (size_t i = 0; i < kScriptCount; ++i)
-        listed.push_back(PhysicsGameScriptPathID(i));
-    AddPreloadDataToFile(fixture, 1, "", listed);
-    std::vector<MonoScript*> made;
-    for (size_t i = 0; i < kScriptCount; ++i)
-    {
-        auto* script = static_cast<MonoScript*>(CreateObjectOfType(MonoScript::GetClassTypeRecord()));
-        script->SetNames(kPhysicsGameScriptClasses[i], "", kPhysicsGameScriptAssembly);
-        fixture.AddObject(*script, PhysicsGameScriptPathID(i));
-        made.push_back(script);
-    }
-    for (MonoScript* script : made)
-        DestroyObjectInstance(script);
-    return WriteSerializedFile(fixture);
+    GameManagersOptions options;
+    options.productName = "Physics Game";
+    options.scenePath = kPhysicsGameScenePath;
+    options.fixedTimestep = scene.fixedTimestep;
+    options.engineAssemblies = kPhysicsGameEngineAssemblies;
+    options.scripts = PhysicsGameScripts();
+    options.addModuleManagers = [&scene](GameFileObjects& objects, SerializedFileFixture& fixture) {
+        auto& physics = objects.Make<PhysicsManager>(false);
+        physics.SetGravity(scene.gravity);
+        physics.SetQueriesHitTriggers(true);
+        AddGlobalManagerToFile(fixture, physics, kGlobalManagerPhysicsManager);
+    };
+    return WriteGameManagers(options);
 }
 
 // The shared-assets file beside the scene: its preload data and the floor's unlit shader. Empty
 // when a program of the shader could not be encoded.
 std::vector<uint8_t> WritePhysicsGameSharedAssets()
 {
-    SerializedFileFixture fixture = PhysicsGameFixture();
+    SerializedFileFixture fixture = GameFileFixture();
     AddPreloadDataToFile(fixture, 1, "", {});
     std::string error;
     if (!AddUnlitTexturedFixtureShader(fixture, error, kPhysicsGameShaderPathID, kPhysicsGameShaderName))
@@ -478,9 +258,9 @@ constexpr float kPhysicsGameDegrees = 3.14159265358979f / 180.0f;
 std::vector<uint8_t> WritePhysicsGameLevel()
 {
     const PhysicsGameScene& scene = GetPhysicsGameScene();
-    SerializedFileFixture fixture = PhysicsGameFixture();
-    fixture.externals.push_back(FixtureExternal{kPhysicsGameScriptsFile, GUID(), 0});
-    MapPhysicsGameScripts(fixture, 1);
+    SerializedFileFixture fixture = GameFileFixture();
+    fixture.externals.push_back(FixtureExternal{kGameScriptsFile, GUID(), 0});
+    MapGameScripts(fixture, 1, PhysicsGameScripts());
     PhysicsGameObjects objects(fixture);
 
     // The game's clock and its last step's log ride on a GameObject of their own.
@@ -575,54 +355,16 @@ std::vector<uint8_t> WritePhysicsGameLevel()
     return WriteSerializedFile(fixture);
 }
 
-bool PhysicsGameFail(std::string* error, const std::string& reason)
-{
-    if (error != nullptr)
-        *error = reason;
-    return false;
-}
 } // namespace
 
 bool WritePhysicsGame(const std::string& dataFolder, std::string* error)
 {
     if (!GameObject::GetClassTypeRecord()->HasRuntimeIndex())
-        return PhysicsGameFail(error, "the engine's classes are not registered");
-    const std::filesystem::path folder(dataFolder);
-    std::error_code failure;
-    std::filesystem::create_directories(folder, failure);
-    if (failure || !std::filesystem::is_directory(folder))
-        return PhysicsGameFail(error, "cannot create the data folder " + dataFolder);
-
-    std::string runtimeError;
-    if (!WriteManagedRuntimeFolder(dataFolder, QUELT_MANAGED_RUNTIME_BUILD_DIR, ManagedRuntimeFolderOptions(), &runtimeError))
-        return PhysicsGameFail(error, runtimeError);
-    const std::filesystem::path resources = folder / kBuiltinResourcesFileInDataFolder;
-    std::filesystem::create_directories(resources.parent_path(), failure);
-    if (!failure)
-        std::filesystem::copy_file(QUELT_BUILTIN_RESOURCES_FILE, resources, std::filesystem::copy_options::overwrite_existing, failure);
-    if (failure)
-        return PhysicsGameFail(error, "cannot copy the built-in resources to " + resources.string());
-    const std::filesystem::path assembly = folder / "Managed" / kPhysicsGameScriptAssembly;
-    std::filesystem::copy_file(QUELT_PHYSICS_GAME_SCRIPT_ASSEMBLY, assembly, std::filesystem::copy_options::overwrite_existing, failure);
-    if (failure)
-        return PhysicsGameFail(error, "cannot copy the game's scripts to " + assembly.string());
-
-    std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+        return GameWritingFail(error, "the engine's classes are not registered");
+    GameDataFiles files;
     files.emplace_back("globalgamemanagers", WritePhysicsGameManagers());
-    files.emplace_back(kPhysicsGameScriptsFile, WritePhysicsGameScriptAssets());
+    files.emplace_back(kGameScriptsFile, WriteGameScriptAssets(PhysicsGameScripts()));
     files.emplace_back("level0", WritePhysicsGameLevel());
     files.emplace_back("sharedassets0.assets", WritePhysicsGameSharedAssets());
-    // A data archive would be read before these loose files.
-    std::filesystem::remove(folder / "data.quelt3d", failure);
-    for (const auto& [name, bytes] : files)
-    {
-        if (bytes.empty())
-            return PhysicsGameFail(error, "cannot write " + name);
-        std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (out.fail())
-            return PhysicsGameFail(error, "cannot write " + (folder / name).string());
-    }
-    return true;
+    return WriteGameDataFolder(dataFolder, QUELT_PHYSICS_GAME_SCRIPT_ASSEMBLY, PhysicsGameScripts(), files, error);
 }

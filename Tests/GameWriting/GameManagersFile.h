@@ -1,0 +1,36 @@
+#pragma once
+// A written game's "globalgamemanagers": a windowed 640 x 480 player without splash screen or
+// resolution dialog, one scene, the Linux player's renderers (OpenGL core, then Vulkan), the
+// game's fixed timestep, its engine assemblies and script classes listed by the managed manager,
+// and every other manager the player reads at its defaults. A game's module managers (physics,
+// navigation) are made and added by its own hook. Main thread, with every class registered.
+//
+//     GameManagersOptions options;
+//     options.productName = "Navigation Game";
+//     ...
+//     options.addModuleManagers = [](GameFileObjects& objects, SerializedFileFixture& fixture) {
+//         AddGlobalManagerToFile(fixture, objects.Make<NavMeshProjectSettings>(false), kGlobalManagerNavMeshProjectSettings);
+//     };
+//     std::vector<uint8_t> bytes = WriteGameManagers(options);
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Tests/GameWriting/GameFileObjects.h"
+#include "Tests/GameWriting/GameScripts.h"
+
+struct GameManagersOptions
+{
+    std::string companyName = "Quelt Samples";
+    std::string productName;
+    /// The one scene the build lists.
+    std::string scenePath;
+    float fixedTimestep = 0.02f;
+    /// The engine's assemblies by their index in the managed manager's list (the others stay empty).
+    std::vector<std::string> engineAssemblies;
+    GameScriptSet scripts;
+    /// Makes (not in the file) and adds the game's module managers; called once.
+    std::function<void(GameFileObjects& objects, SerializedFileFixture& fixture)> addModuleManagers;
+};
+
+std::vector<uint8_t> WriteGameManagers(const GameManagersOptions& options);
