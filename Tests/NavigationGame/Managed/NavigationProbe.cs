@@ -1,0 +1,109 @@
+// The navigation game's probe, on its own GameObject: every frame is 0.02 s of game time (the
+// capture frame rate), the four agents are sent to their targets at the first frame, the gate is
+// enabled (and so carves the gap shut) at frame 60, and the probe logs A's and B's paths (at the
+// first frame and at the frame after the gate's), every agent's position every 10 frames, each
+// link entry and exit and each arrival, takes a screenshot at frame 120 and quits once all four
+// arrived or at frame 1500. Tests/NavigationGame/NavigationGame.h describes the records.
+using System.Globalization;
+using QueltEngine;
+using QueltEngine.AI;
+
+public class NavigationProbe : MonoBehaviour
+{
+    const string kPrefix = "NavigationGame|";
+    const int kFramesPerSecond = 50;
+    const int kGateFrame = 60;
+    const int kScreenshotFrame = 120;
+    const int kLastFrame = 1500;
+    const int kPositionEvery = 10;
+    const string kScreenshotName = "NavigationFrame.png";
+    static readonly string[] kNames = { "A", "B", "C", "D" };
+    static readonly Vector3[] kTargets = { new Vector3(8, 0, 2), new Vector3(-8, 0, 2), new Vector3(8, 0, -6), new Vector3(-8, 0, -6) };
+
+    readonly NavMeshAgent[] m_Agents = new NavMeshAgent[4];
+    readonly bool[] m_OnLink = new bool[4];
+    readonly bool[] m_Arrived = new bool[4];
+    int m_Frame;
+    int m_ArrivedCount;
+    bool m_Quitting;
+
+    static string Number(float value) { return value.ToString("R", CultureInfo.InvariantCulture); }
+    static string Vector(Vector3 value) { return Number(value.x) + "|" + Number(value.y) + "|" + Number(value.z); }
+    static void Line(string record) { Debug.Log(kPrefix + record); }
+
+    void Awake()
+    {
+        Time.captureFramerate = kFramesPerSecond;
+    }
+
+    void Start()
+    {
+        for (int i = 0; i < kNames.Length; ++i)
+            m_Agents[i] = GameObject.Find(kNames[i]).GetComponent<NavMeshAgent>();
+    }
+
+    void LogPath(int agent)
+    {
+        NavMeshPath path = new NavMeshPath();
+        m_Agents[agent].CalculatePath(kTargets[agent], path);
+        Vector3[] corners = path.corners;
+        string record = "path|" + m_Frame + "|" + kNames[agent] + "|" + (int)path.status + "|" + corners.Length;
+        foreach (Vector3 corner in corners)
+            record += "|" + Vector(corner);
+        Line(record);
+    }
+
+    void Update()
+    {
+        if (m_Quitting)
+        {
+            Application.Quit();
+            return;
+        }
+        ++m_Frame;
+        if (m_Frame == 1)
+        {
+            for (int i = 0; i < m_Agents.Length; ++i)
+                m_Agents[i].SetDestination(kTargets[i]);
+            LogPath(0);
+            LogPath(1);
+        }
+        if (m_Frame == kGateFrame)
+            GameObject.Find("Gate").GetComponent<NavMeshObstacle>().enabled = true;
+        if (m_Frame == kGateFrame + 1)
+        {
+            LogPath(0);
+            LogPath(1);
+        }
+
+        for (int i = 0; i < m_Agents.Length; ++i)
+        {
+            NavMeshAgent agent = m_Agents[i];
+            bool onLink = agent.isOnOffMeshLink;
+            if (onLink && !m_OnLink[i])
+            {
+                OffMeshLinkData link = agent.currentOffMeshLinkData;
+                Line("linkEnter|" + m_Frame + "|" + kNames[i] + "|" + Vector(link.startPos) + "|" + Vector(link.endPos));
+            }
+            else if (!onLink && m_OnLink[i])
+                Line("linkExit|" + m_Frame + "|" + kNames[i] + "|" + Vector(agent.transform.position));
+            m_OnLink[i] = onLink;
+            if (m_Frame % kPositionEvery == 0)
+                Line("pos|" + m_Frame + "|" + kNames[i] + "|" + Vector(agent.transform.position));
+            if (!m_Arrived[i] && m_Frame > 1 && !agent.pathPending && agent.remainingDistance <= 0.01f)
+            {
+                m_Arrived[i] = true;
+                ++m_ArrivedCount;
+                Line("arrived|" + m_Frame + "|" + kNames[i] + "|" + Vector(agent.transform.position) + "|" + Number(agent.remainingDistance));
+            }
+        }
+
+        if (m_Frame == kScreenshotFrame)
+            ScreenCapture.CaptureScreenshot(kScreenshotName);
+        if (m_ArrivedCount == m_Agents.Length || m_Frame >= kLastFrame)
+        {
+            Line("done|" + m_Frame);
+            m_Quitting = true;
+        }
+    }
+}
