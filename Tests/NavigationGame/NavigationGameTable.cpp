@@ -36,6 +36,8 @@ std::string Numbers(const float* values, int count)
 //   vertex X Y Z                         the baked tile's vertices, in world space
 //   poly AREA N V0 .. VN-1 L0 .. LN-1    a polygon's vertex indices and, for each edge (from
 //                                        vertex i to i + 1), the neighbour polygon across it or -1
+//   data X Y Z CELL HEIGHT CLIMB         where the data is placed, its voxel size and the climb
+//   tile HEX                             the baked tile's blob, in the data's own frame
 bool WriteNavigationGameTable(const std::string& file, std::string* error)
 {
     // The data is baked anew exactly as the writer bakes the level's.
@@ -89,6 +91,14 @@ bool WriteNavigationGameTable(const std::string& file, std::string* error)
         }
         out << "\n";
     }
+    const NavMeshBuildSettings& settings = data.GetBuildSettings();
+    const float voxels[3] = {settings.cellSize, 0.5f * settings.cellSize, settings.agentClimb};
+    out << "data" << Numbers(kNavigationGameDataPosition, 3) << Numbers(voxels, 3) << "\n";
+    out << "tile ";
+    static const char kHex[] = "0123456789abcdef";
+    for (uint8_t byte : blob)
+        out << kHex[byte >> 4] << kHex[byte & 15];
+    out << "\n";
     out.close();
     if (out.fail())
         return GameWritingFail(error, "cannot write " + file);

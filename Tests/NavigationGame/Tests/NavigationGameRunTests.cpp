@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
+#include "Runtime/Navigation/Tests/Peer/PeerTileRepack.h"
 #include "Tests/NavigationGame/NavigationGame.h"
+#include "Tests/NavigationGame/Tests/NavigationGamePathReference.h"
 #include "Tests/TestPaths.h"
 
 namespace
@@ -410,6 +412,84 @@ TEST_F(NavigationGameRunTest, EachAgentWalksAboutTheLengthOfItsPath)
                 linkLength + FlatDistance(ToPoint(agent.start[0] < 0 ? kNavigationGameLinkEnd : kNavigationGameLinkStart), ToPoint(agent.target));
         EXPECT_GT(walked, 0.95f * reference - 1.0f) << "walked " << walked << " of " << reference;
         EXPECT_LT(walked, 1.05f * reference + 2.0f) << "walked " << walked << " of " << reference;
+    }
+}
+
+NavigationTablePoint TablePoint(const Point& p)
+{
+    return NavigationTablePoint{p.x, p.y, p.z};
+}
+
+float PathLength(const std::vector<NavigationTablePoint>& corners)
+{
+    float length = 0.0f;
+    for (size_t i = 1; i < corners.size(); ++i)
+        length += std::hypot(corners[i].x - corners[i - 1].x, corners[i].z - corners[i - 1].z);
+    return length;
+}
+
+// Compares one leg of a logged path with a reference: the same corners within 1e-3 m (when the
+// reference found as many: else its corridor took another way round) and a length within 1 %.
+void ExpectLegMatches(const std::vector<NavigationTablePoint>& logged, const std::vector<NavigationTablePoint>& reference,
+    const char* name)
+{
+    SCOPED_TRACE(name);
+    ASSERT_GE(reference.size(), 2u) << "the reference found no path";
+    EXPECT_NEAR(PathLength(reference), PathLength(logged), 0.01f * PathLength(logged));
+    if (reference.size() != logged.size())
+        return;
+    for (size_t i = 0; i < logged.size(); ++i)
+    {
+        EXPECT_NEAR(reference[i].x, logged[i].x, 1e-3f) << "corner " << i;
+        EXPECT_NEAR(reference[i].z, logged[i].z, 1e-3f) << "corner " << i;
+    }
+}
+
+// The logged paths against the two references on the baked tile the table holds: the test's own
+// Dijkstra and funnel, and the peer's path search and straight path on the tile repacked. A path
+// logged after the gate carved is split at the link: its legs on either side lie away from the
+// gate, where the carved tile is the baked one.
+TEST_F(NavigationGameRunTest, TheLoggedPathsMatchTheReferencesOnTheBakedTile)
+{
+    NavigationTable table;
+    std::string error;
+    ASSERT_TRUE(ReadNavigationTable(TestProgramPath("NavigationGame/NavigationGame.table"), table, error)) << error;
+    ASSERT_FALSE(table.tile.empty());
+    PeerNavMesh peer(256.0f * table.cellSize, 1, 256);
+    ASSERT_TRUE(peer.AddTile(table.tile.data(), table.tile.size(), table.cellSize, table.cellHeight, table.climb));
+    const auto peerPath = [&](const NavigationTablePoint& from, const NavigationTablePoint& to) {
+        const Vector3f origin(table.dataPosition.x, table.dataPosition.y, table.dataPosition.z);
+        std::vector<NavigationTablePoint> corners;
+        for (const Vector3f& corner :
+            peer.StraightPath(Vector3f(from.x, from.y, from.z) - origin, Vector3f(to.x, to.y, to.z) - origin))
+            corners.push_back(NavigationTablePoint{corner.x + origin.x, corner.y + origin.y, corner.z + origin.z});
+        return corners;
+    };
+
+    const std::vector<const NavigationRecord*> paths = All("path");
+    ASSERT_EQ(paths.size(), 4u);
+    for (const NavigationRecord* record : paths)
+    {
+        SCOPED_TRACE((*record)[2] + " at frame " + (*record)[1]);
+        std::vector<NavigationTablePoint> corners;
+        for (const Point& corner : Corners(*record))
+            corners.push_back(TablePoint(corner));
+        ASSERT_GE(corners.size(), 2u);
+        // The legs: the whole path, or the two sides of the link (its two corners in the middle).
+        std::vector<std::vector<NavigationTablePoint>> legs;
+        if (Frame(*record) > kNavigationGameGateFrame)
+        {
+            ASSERT_EQ(corners.size(), 4u);
+            legs.push_back({corners[0], corners[1]});
+            legs.push_back({corners[2], corners[3]});
+        }
+        else
+            legs.push_back(corners);
+        for (const std::vector<NavigationTablePoint>& leg : legs)
+        {
+            ExpectLegMatches(leg, FindNavigationReferencePath(table, leg.front(), leg.back()).corners, "Dijkstra and funnel");
+            ExpectLegMatches(leg, peerPath(leg.front(), leg.back()), "the peer");
+        }
     }
 }
 
