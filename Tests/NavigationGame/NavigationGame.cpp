@@ -127,7 +127,7 @@ std::vector<uint8_t> WriteNavigationGameLevel(std::string* error)
     fixture.MapReference(kNavigationGameShaderStandIn, 2, kNavigationGameShaderPathID);
     fixture.externals.push_back(FixtureExternal{kDefaultResourcesPath, GUID(), 0});
     std::string lookupError;
-    const int64_t capsule = BuiltinTableLocalIdentifier("Capsule.fbx", lookupError, Mesh::GetClassTypeRecord());
+    const int64_t capsule = BuiltinTableLocalIdentifier("New-Capsule.fbx", lookupError, Mesh::GetClassTypeRecord());
     if (capsule == 0)
     {
         GameWritingFail(error, "the built-in resources name no capsule mesh");
