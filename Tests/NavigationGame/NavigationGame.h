@@ -62,6 +62,8 @@ constexpr const char* kNavigationGameScreenshotName = "NavigationFrame.png";
 ///   path|FRAME|AGENT|STATUS|COUNT|X|Y|Z|...     A's and B's paths from their places to their
 ///                                               targets, at the first frame and the one after the
 ///                                               gate's: status (0 complete) and COUNT corners
+///   mesh|FRAME|N|X|Y|Z|...|M|I0|I1|...          the mesh's triangulation at the frame after the
+///                                               gate's: N vertices, M triangle indices
 ///   pos|FRAME|AGENT|X|Y|Z                       every agent on frames 10, 20, ...
 ///   linkEnter|FRAME|AGENT|SX|SY|SZ|EX|EY|EZ     AGENT got onto a link, with the link's ends
 ///   linkExit|FRAME|AGENT|X|Y|Z                  AGENT left the link it was on, standing there

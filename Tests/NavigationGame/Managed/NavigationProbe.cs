@@ -1,9 +1,10 @@
 // The navigation game's probe, on its own GameObject: every frame is 0.02 s of game time (the
 // capture frame rate), the four agents are sent to their targets at the first frame, the gate is
 // enabled (and so carves the gap shut) at frame 60, and the probe logs A's and B's paths (at the
-// first frame and at the frame after the gate's), every agent's position every 10 frames, each
-// link entry and exit and each arrival, takes a screenshot at frame 120 and quits once all four
-// arrived or at frame 1500. Tests/NavigationGame/NavigationGame.h describes the records.
+// first frame and at the frame after the gate's, with the mesh's triangulation), every agent's
+// position every 10 frames, each link entry and exit and each arrival, takes a screenshot at frame
+// 120 and quits once all four arrived or at frame 1500. Tests/NavigationGame/NavigationGame.h
+// describes the records.
 using System.Globalization;
 using QueltEngine;
 using QueltEngine.AI;
@@ -53,6 +54,19 @@ public class NavigationProbe : MonoBehaviour
         Line(record);
     }
 
+    // The navigation mesh as it stands, carved tile included.
+    void LogTriangulation()
+    {
+        NavMeshTriangulation mesh = NavMesh.CalculateTriangulation();
+        string record = "mesh|" + m_Frame + "|" + mesh.vertices.Length;
+        foreach (Vector3 vertex in mesh.vertices)
+            record += "|" + Vector(vertex);
+        record += "|" + mesh.indices.Length;
+        foreach (int index in mesh.indices)
+            record += "|" + index;
+        Line(record);
+    }
+
     void Update()
     {
         if (m_Quitting)
@@ -74,6 +88,7 @@ public class NavigationProbe : MonoBehaviour
         {
             LogPath(0);
             LogPath(1);
+            LogTriangulation();
         }
 
         for (int i = 0; i < m_Agents.Length; ++i)

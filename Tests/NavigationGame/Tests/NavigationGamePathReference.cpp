@@ -4,6 +4,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <map>
 #include <queue>
 #include <sstream>
 #include <utility>
@@ -95,6 +96,94 @@ bool ReadNavigationTable(const std::string& file, NavigationTable& out, std::str
                 return false;
             }
     return true;
+}
+
+namespace
+{
+// Twice the signed area of a polygon's outline in the x-z plane.
+float OutlineArea(const NavigationTable& table, const std::vector<int>& outline)
+{
+    float area = 0.0f;
+    for (size_t i = 0; i < outline.size(); ++i)
+    {
+        const NavigationTablePoint& a = table.vertices[size_t(outline[i])];
+        const NavigationTablePoint& b = table.vertices[size_t(outline[(i + 1) % outline.size()])];
+        area += a.x * b.z - b.x * a.z;
+    }
+    return area;
+}
+} // namespace
+
+NavigationTable NavigationTableFromTriangles(const std::vector<NavigationTablePoint>& vertices, const std::vector<int>& indices,
+    const NavigationTable& like)
+{
+    NavigationTable table;
+    std::vector<int> welded(vertices.size(), -1);
+    for (size_t i = 0; i < vertices.size(); ++i)
+    {
+        for (size_t j = 0; j < table.vertices.size() && welded[i] < 0; ++j)
+            if (std::fabs(vertices[i].x - table.vertices[j].x) < 1e-4f && std::fabs(vertices[i].y - table.vertices[j].y) < 1e-4f &&
+                std::fabs(vertices[i].z - table.vertices[j].z) < 1e-4f)
+                welded[i] = int(j);
+        if (welded[i] < 0)
+        {
+            welded[i] = int(table.vertices.size());
+            table.vertices.push_back(vertices[i]);
+        }
+    }
+    const bool likeSign = !like.polygons.empty() && OutlineArea(like, like.polygons[0].vertices) > 0.0f;
+    for (size_t t = 0; t + 2 < indices.size(); t += 3)
+    {
+        NavigationTable::Polygon triangle;
+        for (size_t k = 0; k < 3; ++k)
+        {
+            if (indices[t + k] < 0 || size_t(indices[t + k]) >= vertices.size())
+                return NavigationTable();
+            triangle.vertices.push_back(welded[size_t(indices[t + k])]);
+        }
+        if ((OutlineArea(table, triangle.vertices) > 0.0f) != likeSign)
+            std::swap(triangle.vertices[1], triangle.vertices[2]);
+        triangle.neighbours.assign(3, -1);
+        table.polygons.push_back(triangle);
+    }
+    // Each edge, keyed by its two vertices in either order, joins the triangles that hold it.
+    std::map<std::pair<int, int>, std::pair<int, int>> edges;
+    for (size_t p = 0; p < table.polygons.size(); ++p)
+        for (int k = 0; k < 3; ++k)
+        {
+            const int a = table.polygons[p].vertices[size_t(k)], b = table.polygons[p].vertices[size_t((k + 1) % 3)];
+            const auto key = std::make_pair(std::min(a, b), std::max(a, b));
+            const auto found = edges.find(key);
+            if (found == edges.end())
+                edges.emplace(key, std::make_pair(int(p), k));
+            else
+            {
+                table.polygons[p].neighbours[size_t(k)] = found->second.first;
+                table.polygons[size_t(found->second.first)].neighbours[size_t(found->second.second)] = int(p);
+            }
+        }
+    return table;
+}
+
+std::vector<bool> NavigationTableReachable(const NavigationTable& table, int from)
+{
+    std::vector<bool> reached(table.polygons.size(), false);
+    if (from < 0 || size_t(from) >= table.polygons.size())
+        return reached;
+    std::vector<int> open{from};
+    reached[size_t(from)] = true;
+    while (!open.empty())
+    {
+        const int polygon = open.back();
+        open.pop_back();
+        for (int next : table.polygons[size_t(polygon)].neighbours)
+            if (next >= 0 && !reached[size_t(next)])
+            {
+                reached[size_t(next)] = true;
+                open.push_back(next);
+            }
+    }
+    return reached;
 }
 
 int NavigationTablePolygonAt(const NavigationTable& table, const NavigationTablePoint& point)

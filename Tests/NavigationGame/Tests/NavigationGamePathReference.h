@@ -31,6 +31,15 @@ struct NavigationTable
 /// False with the reason in `error` when the file cannot be read or holds a malformed record.
 bool ReadNavigationTable(const std::string& file, NavigationTable& out, std::string& error);
 
+/// A table of triangles (three indices each into `vertices`), the vertices welded where they lie
+/// within 1e-4 m of each other and the triangles joined across the edges they share, each wound
+/// the way `like`'s polygons are. Empty when an index is out of range.
+NavigationTable NavigationTableFromTriangles(const std::vector<NavigationTablePoint>& vertices, const std::vector<int>& indices,
+    const NavigationTable& like);
+
+/// The polygons reached from `from` across shared edges (`from` included; none for -1).
+std::vector<bool> NavigationTableReachable(const NavigationTable& table, int from);
+
 /// The polygon whose outline holds (x, z), -1 for none.
 int NavigationTablePolygonAt(const NavigationTable& table, const NavigationTablePoint& point);
 

@@ -493,6 +493,64 @@ TEST_F(NavigationGameRunTest, TheLoggedPathsMatchTheReferencesOnTheBakedTile)
     }
 }
 
+// The mesh as the probe triangulated it the frame after the gate was enabled: the gate's carve is
+// in (no triangle within the agent radius of the gate's footprint, less 0.05), the two sides of
+// the wall are joined no more (on the baked tile they were), and on the carved mesh the test's
+// own search finds no way across but the same legs up to the link as the engine.
+TEST_F(NavigationGameRunTest, TheGateCarvesTheGapShutInTheTriangulation)
+{
+    NavigationTable baked;
+    std::string error;
+    ASSERT_TRUE(ReadNavigationTable(TestProgramPath("NavigationGame/NavigationGame.table"), baked, error)) << error;
+    const NavigationRecord* mesh = Find("mesh");
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(Frame(*mesh), kNavigationGameGateFrame + 1);
+    const size_t vertexCount = size_t(std::max(std::atoi((*mesh)[2].c_str()), 0));
+    ASSERT_GT(mesh->size(), 3 + 3 * vertexCount);
+    std::vector<NavigationTablePoint> vertices;
+    for (size_t i = 0; i < vertexCount; ++i)
+        vertices.push_back(TablePoint(PointAt(*mesh, 3 + 3 * i)));
+    const size_t indexField = 3 + 3 * vertexCount;
+    const size_t indexCount = size_t(std::max(std::atoi((*mesh)[indexField].c_str()), 0));
+    ASSERT_EQ(mesh->size(), indexField + 1 + indexCount);
+    std::vector<int> indices;
+    for (size_t i = 0; i < indexCount; ++i)
+        indices.push_back(std::atoi((*mesh)[indexField + 1 + i].c_str()));
+    const NavigationTable carved = NavigationTableFromTriangles(vertices, indices, baked);
+    ASSERT_FALSE(carved.polygons.empty());
+
+    for (const NavigationTable::Polygon& triangle : carved.polygons)
+    {
+        Point centroid{0.0f, 0.0f, 0.0f};
+        for (int vertex : triangle.vertices)
+        {
+            centroid.x += carved.vertices[size_t(vertex)].x / 3.0f;
+            centroid.z += carved.vertices[size_t(vertex)].z / 3.0f;
+        }
+        EXPECT_GE(DistanceToFootprint(centroid, kNavigationGameGate), kNavigationGameAgentRadius - 0.05f)
+            << "a triangle at (" << centroid.x << ", " << centroid.z << ")";
+    }
+
+    const NavigationRecord* path = Find("path", "A", kNavigationGameGateFrame + 1);
+    ASSERT_NE(path, nullptr);
+    std::vector<NavigationTablePoint> corners;
+    for (const Point& corner : Corners(*path))
+        corners.push_back(TablePoint(corner));
+    ASSERT_EQ(corners.size(), 4u);
+    const NavigationTablePoint target = TablePoint(ToPoint(AgentNamed("A").target));
+    const auto joined = [](const NavigationTable& table, const NavigationTablePoint& a, const NavigationTablePoint& b) {
+        const int from = NavigationTablePolygonAt(table, a), to = NavigationTablePolygonAt(table, b);
+        return from >= 0 && to >= 0 && NavigationTableReachable(table, from)[size_t(to)];
+    };
+    EXPECT_TRUE(joined(baked, corners[0], target)) << "the baked tile has no gap";
+    EXPECT_FALSE(joined(carved, corners[0], target)) << "the carved mesh still joins the wall's sides";
+    EXPECT_TRUE(joined(carved, corners[0], corners[1]));
+    EXPECT_TRUE(joined(carved, corners[2], target));
+    EXPECT_TRUE(FindNavigationReferencePath(carved, corners[0], target).corners.empty());
+    ExpectLegMatches({corners[0], corners[1]}, FindNavigationReferencePath(carved, corners[0], corners[1]).corners, "the west leg");
+    ExpectLegMatches({corners[2], corners[3]}, FindNavigationReferencePath(carved, corners[2], corners[3]).corners, "the east leg");
+}
+
 // The crowd's batches and the carve jobs give the same log on any number of job workers: none
 // (one processor), three (four processors), as many as the machine gives, and again.
 TEST_F(NavigationGameRunTest, TheLogIsTheSameOnAnyNumberOfJobWorkers)
