@@ -140,18 +140,16 @@ std::vector<uint8_t> WriteNavigationGameLevel(std::string* error)
 
     Texture2D& checker = objects.Make<Texture2D>();
     checker.SetName("Floor Checker");
-    const int cells = int(kNavigationGameFloor.size[0]);
-    if (!checker.CreatePixelStorage(cells, cells, kTexFormatRGBA32, 0, 1, -1, 0))
+    const std::vector<uint8_t> checkerTexels = NavigationGameCheckerTexels();
+    const int side = NavigationGameCheckerSide();
+    if (!checker.CreatePixelStorage(side, side, kTexFormatRGBA32, 0, 1, -1, 0))
     {
         GameWritingFail(error, "cannot make the floor's checker");
         return {};
     }
-    uint8_t* texels = checker.GetPixelData()->GetBytes();
-    for (int z = 0; z < cells; ++z)
-        for (int x = 0; x < cells; ++x)
-            std::memcpy(texels + 4 * (z * cells + x), (x + z) % 2 == 0 ? kNavigationGameCheckerLight : kNavigationGameCheckerDark, 4);
-    checker.SetFilterMode(kTexFilterNearest);
-    checker.SetWrapMode(kTexWrapClamp);
+    std::memcpy(checker.GetPixelData()->GetBytes(), checkerTexels.data(), checkerTexels.size());
+    checker.SetFilterMode(kTexFilterBilinear);
+    checker.SetWrapMode(kTexWrapRepeat);
     checker.GetSettingsForWrite().m_Aniso = 0;
     const uint8_t white[4] = {255, 255, 255, 255};
     const Material& floorMaterial = MakeUnlitMaterial(objects, "Floor", white, &checker);

@@ -17,14 +17,16 @@
 #include "Tests/GameWriting/GameDataFolder.h"
 #include "Tests/GameWriting/GameFileObjects.h"
 
-Mesh& MakeNavigationGameBoxMesh(GameFileObjects& objects, const NavigationGameBox& box, const char* name)
+void NavigationGameBoxGeometry(const NavigationGameBox& box, std::vector<Vector3f>& points, std::vector<Vector2f>& uvs,
+    std::vector<uint16_t>& triangles)
 {
     const float hx = 0.5f * box.size[0], hy = 0.5f * box.size[1], hz = 0.5f * box.size[2];
-    std::vector<Vector3f> points;
-    std::vector<Vector2f> uvs;
-    std::vector<uint16_t> triangles;
-    // Four corners a face, wound counter-clockwise seen from outside, each face's uv in metres of
-    // the floor's checker (x and z of the world).
+    points.clear();
+    uvs.clear();
+    triangles.clear();
+    // Four corners a face, wound clockwise seen from outside (as the built-in meshes are, and as the
+    // navigation build takes a surface facing up), each face's uv the floor checker's at its x and
+    // z in the world.
     const auto face = [&](const Vector3f& a, const Vector3f& b, const Vector3f& c, const Vector3f& d) {
         const uint16_t first = uint16_t(points.size());
         for (const Vector3f& corner : {a, b, c, d})
@@ -42,7 +44,14 @@ Mesh& MakeNavigationGameBoxMesh(GameFileObjects& objects, const NavigationGameBo
     face(Vector3f(hx, -hy, hz), Vector3f(hx, hy, hz), Vector3f(-hx, hy, hz), Vector3f(-hx, -hy, hz));     // +z
     face(Vector3f(-hx, -hy, hz), Vector3f(-hx, hy, hz), Vector3f(-hx, hy, -hz), Vector3f(-hx, -hy, -hz)); // -x
     face(Vector3f(hx, -hy, -hz), Vector3f(hx, hy, -hz), Vector3f(hx, hy, hz), Vector3f(hx, -hy, hz));     // +x
+}
 
+Mesh& MakeNavigationGameBoxMesh(GameFileObjects& objects, const NavigationGameBox& box, const char* name)
+{
+    std::vector<Vector3f> points;
+    std::vector<Vector2f> uvs;
+    std::vector<uint16_t> triangles;
+    NavigationGameBoxGeometry(box, points, uvs, triangles);
     Mesh& mesh = objects.Make<Mesh>();
     mesh.SetName(name);
     mesh.SetVertices(points.data(), uint32_t(points.size()));

@@ -5,7 +5,12 @@
 // (source preparation, the tile grid, the voxel build of each tile as jobs, the results applied),
 // with the project's "Humanoid" settings. The data is placed at the floor's corner, so that the
 // whole floor is one tile. Main thread, with the job system running.
+#include <cstdint>
 #include <string>
+#include <vector>
+
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
 
 #include "Tests/NavigationGame/NavigationGame.h"
 
@@ -18,7 +23,11 @@ class NavMeshData;
 /// rather than on their borders and the baked walls stand symmetric about the level's axes.
 constexpr float kNavigationGameDataPosition[3] = {-12.0f - 1.0f / 12.0f, 0.0f, -12.0f - 1.0f / 12.0f};
 
-/// A closed box mesh of `box`'s size centred on its origin, named `name`.
+/// A closed box of `box`'s size centred on its origin: four corners a face, the faces' uv those of
+/// the floor's checker at the box's place (one unit the floor's side), 16-bit triangles.
+void NavigationGameBoxGeometry(const NavigationGameBox& box, std::vector<Vector3f>& points, std::vector<Vector2f>& uvs,
+    std::vector<uint16_t>& triangles);
+/// That box as a mesh named `name`.
 Mesh& MakeNavigationGameBoxMesh(GameFileObjects& objects, const NavigationGameBox& box, const char* name);
 
 /// Bakes `floor` and `wall` (placed at their boxes' centres) into `data`: false with the reason in

@@ -1,7 +1,10 @@
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "Runtime/Navigation/Data/NavMeshData.h"
 #include "Runtime/Navigation/Tiles/NavMeshTileFormat.h"
@@ -12,6 +15,7 @@
 #include "Tests/NavigationGame/NavigationGame.h"
 #include "Tests/NavigationGame/NavigationGameBake.h"
 #include "Tests/NavigationGame/NavigationGameLooks.h"
+#include "Tests/ShaderFixtures/BuiltinPrimitiveMeshes.h"
 
 namespace
 {
@@ -26,6 +30,65 @@ std::string Numbers(const float* values, int count)
     }
     return text;
 }
+std::string Colour(const uint8_t (&rgba)[4])
+{
+    const float colour[4] = {rgba[0] / 255.0f, rgba[1] / 255.0f, rgba[2] / 255.0f, rgba[3] / 255.0f};
+    return Numbers(colour, 4);
+}
+
+void WriteNavigationGameFrameRecords(std::ostream& out)
+{
+    const float pitch = 0.5f * kNavigationGameCameraPitchDegrees * 3.14159265358979f / 180.0f;
+    const float cameraRotation[4] = {std::sin(pitch), 0.0f, 0.0f, std::cos(pitch)};
+    const float identity[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    const float camera[3] = {kNavigationGameCameraFieldOfView, kNavigationGameCameraNear, kNavigationGameCameraFar};
+    out << "frame camera" << Numbers(camera, 3) << Numbers(kNavigationGameBackground, 4) << " 0\n";
+    out << "frame node 0 Camera -1" << Numbers(kNavigationGameCameraPosition, 3) << Numbers(cameraRotation, 4) << "\n";
+    out << "frame texture checker " << NavigationGameCheckerSide() << " " << NavigationGameCheckerSide() << " checker.raw\n";
+    out << "frame texture white 1 1 white.raw\n";
+    int node = 1;
+    const auto box = [&](const char* name, const NavigationGameBox& value, const char* texture, const std::string& colour) {
+        out << "frame node " << node << " " << name << " -1" << Numbers(value.centre, 3) << Numbers(identity, 4) << "\n";
+        std::vector<Vector3f> points;
+        std::vector<Vector2f> uvs;
+        std::vector<uint16_t> triangles;
+        NavigationGameBoxGeometry(value, points, uvs, triangles);
+        // The mesh record names a kind, which the vertices and triangles that follow replace.
+        out << "frame mesh " << node << " cube 1\n";
+        for (size_t i = 0; i < points.size(); ++i)
+        {
+            const float vertex[5] = {points[i].x, points[i].y, points[i].z, uvs[i].x, uvs[i].y};
+            out << "frame vertex " << node << Numbers(vertex, 5) << "\n";
+        }
+        for (size_t i = 0; i + 2 < triangles.size(); i += 3)
+            out << "frame triangle " << node << " " << triangles[i] << " " << triangles[i + 1] << " " << triangles[i + 2] << "\n";
+        out << "frame material " << node << " " << texture << colour << "\n";
+        ++node;
+    };
+    const uint8_t white[4] = {255, 255, 255, 255};
+    box("Floor", kNavigationGameFloor, "checker", Colour(white));
+    box("Wall", kNavigationGameWall, "white", Colour(kNavigationGameWallColor));
+    box("Gate", kNavigationGameGate, "white", Colour(kNavigationGameGateColor));
+    const BuiltinPrimitiveGeometry capsule = MakeBuiltinPrimitiveGeometry("New-Capsule.fbx");
+    for (const NavigationGameAgent& agent : kNavigationGameAgents)
+    {
+        out << "frame node " << node << " " << agent.name << " -1" << Numbers(agent.start, 3) << Numbers(identity, 4) << "\n";
+        const float body[3] = {0.0f, 0.5f * kNavigationGameAgentHeight, 0.0f};
+        out << "frame node " << node + 1 << " " << agent.name << " Body " << node << Numbers(body, 3) << Numbers(identity, 4) << "\n";
+        out << "frame mesh " << node + 1 << " cube 1\n";
+        for (size_t i = 0; i + 2 < capsule.positions.size(); i += 3)
+        {
+            const float vertex[5] = {capsule.positions[i], capsule.positions[i + 1], capsule.positions[i + 2], capsule.uvs[2 * (i / 3)],
+                capsule.uvs[2 * (i / 3) + 1]};
+            out << "frame vertex " << node + 1 << Numbers(vertex, 5) << "\n";
+        }
+        for (size_t i = 0; i + 2 < capsule.indices.size(); i += 3)
+            out << "frame triangle " << node + 1 << " " << capsule.indices[i] << " " << capsule.indices[i + 1] << " "
+                << capsule.indices[i + 2] << "\n";
+        out << "frame material " << node + 1 << " white" << Colour(kNavigationGameAgentColor) << "\n";
+        node += 2;
+    }
+}
 } // namespace
 
 // One record a line, numbers in full float precision:
@@ -38,6 +101,14 @@ std::string Numbers(const float* values, int count)
 //                                        vertex i to i + 1), the neighbour polygon across it or -1
 //   data X Y Z CELL HEIGHT CLIMB         where the data is placed, its voxel size and the climb
 //   tile HEX                             the baked tile's blob, in the data's own frame
+//   frame RECORD                         the drawn level as the scene harness's table of the
+//                                        sample game holds it (Tests/GfxScene/GfxSceneSampleGameTable.h):
+//                                        the camera, the floor, the wall and the gate with their
+//                                        meshes and colours, each agent's node at its start with
+//                                        its capsule's node below, the textures "checker" (its
+//                                        texels NavigationGameCheckerTexels) and "white" (one white
+//                                        texel) in the files "checker.raw" and "white.raw" beside
+//                                        whatever table these records are copied into
 bool WriteNavigationGameTable(const std::string& file, std::string* error)
 {
     // The data is baked anew exactly as the writer bakes the level's.
@@ -91,6 +162,7 @@ bool WriteNavigationGameTable(const std::string& file, std::string* error)
         }
         out << "\n";
     }
+    WriteNavigationGameFrameRecords(out);
     const NavMeshBuildSettings& settings = data.GetBuildSettings();
     const float voxels[3] = {settings.cellSize, 0.5f * settings.cellSize, settings.agentClimb};
     out << "data" << Numbers(kNavigationGameDataPosition, 3) << Numbers(voxels, 3) << "\n";

@@ -4,17 +4,23 @@
 // the floor's checker where the test's own projection of the camera (double precision, from the
 // game's numbers) puts each chosen cell, the background beyond the floor's far and near edges, the
 // wall's and the gate's tops, and each agent off the link in its colour at the place the game
-// logged for it at that frame. The Vulkan run prints no validation message.
+// logged for it at that frame; and the whole frame equals, outside the triangles' edges, the scene
+// harness's table-driven reference of the sample game drawn from the game's table with the agents
+// at those places. The Vulkan run prints no validation message.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Runtime/GfxDevice/TestSupport/Tests/ImageCompare/ImageCompare.h"
+#include "Tests/GfxScene/Tests/GfxSceneRun.h"
 #include "Tests/GfxScene/Tests/WindowedPlayerRun.h"
 #include "Tests/NavigationGame/NavigationGame.h"
 #include "Tests/NavigationGame/NavigationGameLooks.h"
@@ -69,7 +75,54 @@ struct FrameDevice
     const char* name;
     std::vector<std::string> arguments;
     bool vulkan;
+    /// The scene harness's device for the reference.
+    const char* harnessDevice;
 };
+
+// The level as the game's table draws it, for the scene harness's table-driven reference of the
+// sample game: the table's "frame" records, each agent's node moved to `places` (its logged place),
+// with the two textures beside it. False with the reason in `error`.
+bool WriteFrameReferenceTable(const std::string& folder, const std::map<std::string, std::vector<double>>& places, std::string& error)
+{
+    std::ifstream in(TestProgramPath("NavigationGame/NavigationGame.table"));
+    if (!in)
+    {
+        error = "the build wrote no navigation game table";
+        return false;
+    }
+    std::ofstream out(folder + "/NavigationFrame.table", std::ios::trunc);
+    const std::string prefix = "frame ";
+    for (std::string line; std::getline(in, line);)
+    {
+        if (line.rfind(prefix, 0) != 0)
+            continue;
+        std::string record = line.substr(prefix.size());
+        std::istringstream fields(record);
+        std::string kind, index, name, parent;
+        fields >> kind >> index >> name >> parent;
+        const auto place = places.find(name);
+        if (kind == "node" && parent == "-1" && place != places.end())
+        {
+            std::ostringstream moved;
+            moved.precision(9);
+            moved << "node " << index << " " << name << " -1 " << place->second[0] << " " << place->second[1] << " " << place->second[2]
+                  << " 0 0 0 1";
+            record = moved.str();
+        }
+        out << record << "\n";
+    }
+    const std::vector<uint8_t> checker = NavigationGameCheckerTexels();
+    const uint8_t white[4] = {255, 255, 255, 255};
+    std::ofstream(folder + "/checker.raw", std::ios::binary).write(reinterpret_cast<const char*>(checker.data()), std::streamsize(checker.size()));
+    std::ofstream(folder + "/white.raw", std::ios::binary).write(reinterpret_cast<const char*>(white), 4);
+    out.close();
+    if (out.fail())
+    {
+        error = "cannot write the reference table into " + folder;
+        return false;
+    }
+    return true;
+}
 
 class NavigationGameFrameTest : public testing::TestWithParam<FrameDevice>
 {
@@ -152,6 +205,7 @@ TEST_P(NavigationGameFrameTest, TheProbesScreenshotShowsTheLevelAndTheAgentsWher
 
     // Each agent the probe logged at the screenshot's frame, at its capsule's middle, unless it is
     // crossing the link (it passes over the wall there).
+    std::map<std::string, std::vector<double>> places;
     for (const NavigationGameAgent& agent : kNavigationGameAgents)
     {
         const std::string line =
@@ -160,14 +214,28 @@ TEST_P(NavigationGameFrameTest, TheProbesScreenshotShowsTheLevelAndTheAgentsWher
         ASSERT_NE(at, std::string::npos) << "the game logged no place of " << agent.name << "\n" << run.log;
         double place[3] = {};
         ASSERT_EQ(std::sscanf(run.log.c_str() + at + line.size(), "%lf|%lf|%lf", &place[0], &place[1], &place[2]), 3);
+        places[agent.name] = {place[0], place[1], place[2]};
         if (std::fabs(place[0]) < 1.5 + kNavigationGameAgentRadius)
             continue;
         ExpectColourAt(frame, Project(place[0], place[1] + 0.5 * kNavigationGameAgentHeight, place[2]), kNavigationGameAgentColor,
             std::string("agent ") + agent.name);
     }
+
+    // The whole frame against the scene harness's reference of the level drawn from the game's
+    // table with the agents at those places, by raw GL or the harness's own Vulkan path: equal
+    // within 2 a channel outside the reference's triangle edges.
+    ASSERT_TRUE(WriteFrameReferenceTable(m_Folder, places, error)) << error;
+    const GfxSceneRun reference = RunGfxScene("sample-game", std::string("--device ") + device.harnessDevice +
+        " --size 640x480 --table " + m_Folder + "/NavigationFrame.table");
+    ASSERT_EQ(reference.status, 0) << reference.Report();
+    const ImageCompareResult compared = RunImageCompare({m_Folder + "/QueltPlayer_Data/" + kNavigationGameScreenshotName,
+        reference.FramePath(), "--tolerance", std::to_string(kFrameTolerance), "--mask", reference.folder + "/edges.png"});
+    EXPECT_EQ(compared.status, kImagesMatch) << compared.message;
+    if (!HasFailure())
+        RemoveGfxSceneRun(reference);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, NavigationGameFrameTest,
-    testing::Values(FrameDevice {"OpenGLDirect", {"-force-glcore", "-force-gfx-direct"}, false},
-        FrameDevice {"VulkanThreaded", {"-force-vulkan", "-force-gfx-mt"}, true}),
+    testing::Values(FrameDevice {"OpenGLDirect", {"-force-glcore", "-force-gfx-direct"}, false, "glcore"},
+        FrameDevice {"VulkanThreaded", {"-force-vulkan", "-force-gfx-mt"}, true, "vulkan"}),
     [](const testing::TestParamInfo<FrameDevice>& info) { return std::string(info.param.name); });
