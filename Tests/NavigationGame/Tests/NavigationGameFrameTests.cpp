@@ -1,5 +1,5 @@
 // The navigation game's drawn frame: the build's player runs the build's game in a 640 x 480
-// window of the test X server, once on OpenGL directly and once on Vulkan with the threaded device,
+// window of the test X server, on OpenGL and on Vulkan, each directly and with the threaded device,
 // and the screenshot the probe takes at frame 120 (the gate carved, the agents on their way) shows
 // the floor's checker where the test's own projection of the camera (double precision, from the
 // game's numbers) puts each chosen cell, the background beyond the floor's far and near edges, the
@@ -237,5 +237,7 @@ TEST_P(NavigationGameFrameTest, TheProbesScreenshotShowsTheLevelAndTheAgentsWher
 
 INSTANTIATE_TEST_SUITE_P(Devices, NavigationGameFrameTest,
     testing::Values(FrameDevice {"OpenGLDirect", {"-force-glcore", "-force-gfx-direct"}, false, "glcore"},
+        FrameDevice {"OpenGLThreaded", {"-force-glcore", "-force-gfx-mt"}, false, "glcore"},
+        FrameDevice {"VulkanDirect", {"-force-vulkan", "-force-gfx-direct"}, true, "vulkan"},
         FrameDevice {"VulkanThreaded", {"-force-vulkan", "-force-gfx-mt"}, true, "vulkan"}),
     [](const testing::TestParamInfo<FrameDevice>& info) { return std::string(info.param.name); });
