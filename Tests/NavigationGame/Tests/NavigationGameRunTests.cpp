@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
 #include "Runtime/Navigation/Tests/Peer/PeerTileRepack.h"
+#include "Tests/GameWriting/Tests/HeadlessGamePlay.h"
 #include "Tests/NavigationGame/NavigationGame.h"
 #include "Tests/NavigationGame/Tests/NavigationGamePathReference.h"
 #include "Tests/TestPaths.h"
@@ -38,39 +38,15 @@ struct NavigationPlay
     std::vector<std::string> otherMessages;
 };
 
-std::vector<std::string> SplitFields(const std::string& text)
-{
-    std::vector<std::string> fields;
-    std::string field;
-    std::istringstream stream(text);
-    while (std::getline(stream, field, '|'))
-        fields.push_back(field);
-    return fields;
-}
-
 // The player on the build's game, `cpus` ("": unpinned) the processors it may use (the job system
-// takes one worker fewer than it sees): a copy of the player beside a link to the data folder.
+// takes one worker fewer than it sees).
 NavigationPlay PlayNavigationGame(const std::string& cpus)
 {
     NavigationPlay play;
-    ScratchFolder scratch("QueltNavigationGameRun");
-    const std::string folder = scratch.Path();
-    if (folder.empty())
-        return play;
-    const ProgramRun copy = RunCommandLine("cp '" + TestProgramPath("QueltPlayer") + "' '" + folder + "/QueltPlayer' && ln -s '" +
-        TestProgramPath("NavigationGame/QueltPlayer_Data") + "' '" + folder + "/QueltPlayer_Data'");
-    if (copy.waitStatus != 0)
-    {
-        play.run = copy;
-        return play;
-    }
-    const std::string pin = cpus.empty() ? std::string() : "taskset -c " + cpus + " ";
-    play.run = RunProgram("HOME='" + folder + "' XDG_CONFIG_HOME='" + folder + "' timeout 240 " + pin + "'" + folder +
-        "/QueltPlayer' -batchmode -nographics -logfile '" + folder + "/out.log'");
-    std::ifstream file(folder + "/out.log", std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    play.log = text.str();
+    const HeadlessGamePlay headless = PlayHeadlessGame("NavigationGame/QueltPlayer_Data", "QueltNavigationGameRun", 240,
+        cpus.empty() ? std::string() : "taskset -c " + cpus + " ");
+    play.run = headless.run;
+    play.log = headless.log;
 
     // Every message ends with its "(Filename: ...)" line; the script's come from the debug
     // bindings.
@@ -84,7 +60,7 @@ NavigationPlay PlayNavigationGame(const std::string& cpus)
             if (message.rfind(prefix, 0) == 0 && line.find("DebugBindings") != std::string::npos)
             {
                 play.recordText += message + "\n";
-                play.records.push_back(SplitFields(message.substr(prefix.size())));
+                play.records.push_back(SplitGameRecordFields(message.substr(prefix.size())));
             }
             else
                 play.otherMessages.push_back(message);

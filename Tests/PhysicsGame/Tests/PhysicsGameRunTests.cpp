@@ -8,13 +8,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
 #include "Runtime/Physics/Character/CharacterController.h"
+#include "Tests/GameWriting/Tests/HeadlessGamePlay.h"
 #include "Tests/PhysicsGame/PhysicsGame.h"
 #include "Tests/PhysicsGame/PhysicsGameBulletPeer.h"
 #include "Tests/PhysicsGame/PhysicsGameNativeScene.h"
@@ -35,44 +34,19 @@ struct PhysicsGamePlay
     std::vector<PhysicsGameRecord> records;
 };
 
-std::vector<std::string> SplitFields(const std::string& text)
-{
-    std::vector<std::string> fields;
-    std::string field;
-    std::istringstream stream(text);
-    while (std::getline(stream, field, '|'))
-        fields.push_back(field);
-    return fields;
-}
-
-// The player on the build's game, once for the whole runner: a copy of the player beside a link to
-// the data folder (the player finds it by its own name).
+// The player on the build's game, once for the whole runner.
 const PhysicsGamePlay& PlayPhysicsGame()
 {
     static const PhysicsGamePlay s_Play = [] {
         PhysicsGamePlay play;
-        ScratchFolder scratch("QueltPhysicsGameRun");
-        const std::string folder = scratch.Path();
-        if (folder.empty())
-            return play;
-        const ProgramRun copy = RunCommandLine("cp '" + TestProgramPath("QueltPlayer") + "' '" + folder + "/QueltPlayer' && ln -s '" +
-            TestProgramPath("PhysicsGame/QueltPlayer_Data") + "' '" + folder + "/QueltPlayer_Data'");
-        if (copy.waitStatus != 0)
-        {
-            play.run = copy;
-            return play;
-        }
-        play.run = RunProgram("HOME='" + folder + "' XDG_CONFIG_HOME='" + folder + "' timeout 120 '" + folder +
-            "/QueltPlayer' -batchmode -nographics -logfile '" + folder + "/out.log'");
-        std::ifstream file(folder + "/out.log", std::ios::binary);
-        std::ostringstream text;
-        text << file.rdbuf();
-        play.log = text.str();
+        const HeadlessGamePlay headless = PlayHeadlessGame("PhysicsGame/QueltPlayer_Data", "QueltPhysicsGameRun", 120);
+        play.run = headless.run;
+        play.log = headless.log;
         std::istringstream lines(play.log);
         const std::string prefix = kPhysicsGameLogPrefix;
         for (std::string line; std::getline(lines, line);)
             if (line.rfind(prefix, 0) == 0)
-                play.records.push_back(SplitFields(line.substr(prefix.size())));
+                play.records.push_back(SplitGameRecordFields(line.substr(prefix.size())));
         return play;
     }();
     return s_Play;
