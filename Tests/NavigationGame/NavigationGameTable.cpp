@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -30,6 +31,17 @@ std::string Numbers(const float* values, int count)
     }
     return text;
 }
+constexpr const char* kCheckerFile = "NavigationGameChecker.raw";
+constexpr const char* kWhiteFile = "NavigationGameWhite.raw";
+
+bool WriteBytes(const std::filesystem::path& path, const uint8_t* bytes, size_t size)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes), std::streamsize(size));
+    out.close();
+    return !out.fail();
+}
+
 std::string Colour(const uint8_t (&rgba)[4])
 {
     const float colour[4] = {rgba[0] / 255.0f, rgba[1] / 255.0f, rgba[2] / 255.0f, rgba[3] / 255.0f};
@@ -44,8 +56,8 @@ void WriteNavigationGameFrameRecords(std::ostream& out)
     const float camera[3] = {kNavigationGameCameraFieldOfView, kNavigationGameCameraNear, kNavigationGameCameraFar};
     out << "frame camera" << Numbers(camera, 3) << Numbers(kNavigationGameBackground, 4) << " 0\n";
     out << "frame node 0 Camera -1" << Numbers(kNavigationGameCameraPosition, 3) << Numbers(cameraRotation, 4) << "\n";
-    out << "frame texture checker " << NavigationGameCheckerSide() << " " << NavigationGameCheckerSide() << " checker.raw\n";
-    out << "frame texture white 1 1 white.raw\n";
+    out << "frame texture checker " << NavigationGameCheckerSide() << " " << NavigationGameCheckerSide() << " " << kCheckerFile << "\n";
+    out << "frame texture white 1 1 " << kWhiteFile << "\n";
     int node = 1;
     const auto box = [&](const char* name, const NavigationGameBox& value, const char* texture, const std::string& colour) {
         out << "frame node " << node << " " << name << " -1" << Numbers(value.centre, 3) << Numbers(identity, 4) << "\n";
@@ -107,8 +119,8 @@ void WriteNavigationGameFrameRecords(std::ostream& out)
 //                                        meshes and colours, each agent's node at its start with
 //                                        its capsule's node below, the textures "checker" (its
 //                                        texels NavigationGameCheckerTexels) and "white" (one white
-//                                        texel) in the files "checker.raw" and "white.raw" beside
-//                                        whatever table these records are copied into
+//                                        texel) in the files "NavigationGameChecker.raw" and
+//                                        "NavigationGameWhite.raw" written beside the table
 bool WriteNavigationGameTable(const std::string& file, std::string* error)
 {
     // The data is baked anew exactly as the writer bakes the level's.
@@ -174,5 +186,10 @@ bool WriteNavigationGameTable(const std::string& file, std::string* error)
     out.close();
     if (out.fail())
         return GameWritingFail(error, "cannot write " + file);
+    const std::filesystem::path folder = std::filesystem::path(file).parent_path();
+    const std::vector<uint8_t> checker = NavigationGameCheckerTexels();
+    const uint8_t white[4] = {255, 255, 255, 255};
+    if (!WriteBytes(folder / kCheckerFile, checker.data(), checker.size()) || !WriteBytes(folder / kWhiteFile, white, 4))
+        return GameWritingFail(error, "cannot write the table's textures beside " + file);
     return true;
 }

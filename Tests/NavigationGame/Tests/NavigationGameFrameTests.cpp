@@ -5,8 +5,8 @@
 // game's numbers) puts each chosen cell, the background beyond the floor's far and near edges, the
 // wall's and the gate's tops, and each agent off the link in its colour at the place the game
 // logged for it at that frame; and the whole frame equals, outside the triangles' edges, the scene
-// harness's table-driven reference of the sample game drawn from the game's table with the agents
-// at those places. The Vulkan run prints no validation message.
+// harness's reference (--scene navigation) drawn from the game's table with the agents at those
+// places. The Vulkan run prints no validation message.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -79,46 +78,30 @@ struct FrameDevice
     const char* harnessDevice;
 };
 
-// The level as the game's table draws it, for the scene harness's table-driven reference of the
-// sample game: the table's "frame" records, each agent's node moved to `places` (its logged place),
-// with the two textures beside it. False with the reason in `error`.
+// The game's table with the agents' places appended, for the scene harness's reference; false
+// with the reason in `error`.
 bool WriteFrameReferenceTable(const std::string& folder, const std::map<std::string, std::vector<double>>& places, std::string& error)
 {
-    std::ifstream in(TestProgramPath("NavigationGame/NavigationGame.table"));
-    if (!in)
+    const std::string table = folder + "/NavigationGame.table";
+    for (const char* file : {"NavigationGame.table", "NavigationGameChecker.raw", "NavigationGameWhite.raw"})
     {
-        error = "the build wrote no navigation game table";
-        return false;
-    }
-    std::ofstream out(folder + "/NavigationFrame.table", std::ios::trunc);
-    const std::string prefix = "frame ";
-    for (std::string line; std::getline(in, line);)
-    {
-        if (line.rfind(prefix, 0) != 0)
-            continue;
-        std::string record = line.substr(prefix.size());
-        std::istringstream fields(record);
-        std::string kind, index, name, parent;
-        fields >> kind >> index >> name >> parent;
-        const auto place = places.find(name);
-        if (kind == "node" && parent == "-1" && place != places.end())
+        std::error_code failure;
+        std::filesystem::copy_file(TestProgramPath(std::string("NavigationGame/") + file), folder + "/" + file,
+            std::filesystem::copy_options::overwrite_existing, failure);
+        if (failure)
         {
-            std::ostringstream moved;
-            moved.precision(9);
-            moved << "node " << index << " " << name << " -1 " << place->second[0] << " " << place->second[1] << " " << place->second[2]
-                  << " 0 0 0 1";
-            record = moved.str();
+            error = std::string("cannot copy the build's ") + file + ": " + failure.message();
+            return false;
         }
-        out << record << "\n";
     }
-    const std::vector<uint8_t> checker = NavigationGameCheckerTexels();
-    const uint8_t white[4] = {255, 255, 255, 255};
-    std::ofstream(folder + "/checker.raw", std::ios::binary).write(reinterpret_cast<const char*>(checker.data()), std::streamsize(checker.size()));
-    std::ofstream(folder + "/white.raw", std::ios::binary).write(reinterpret_cast<const char*>(white), 4);
+    std::ofstream out(table, std::ios::app);
+    out.precision(9);
+    for (const auto& [name, place] : places)
+        out << "place " << name << " " << place[0] << " " << place[1] << " " << place[2] << "\n";
     out.close();
     if (out.fail())
     {
-        error = "cannot write the reference table into " + folder;
+        error = "cannot add the places to " + table;
         return false;
     }
     return true;
@@ -223,10 +206,11 @@ TEST_P(NavigationGameFrameTest, TheProbesScreenshotShowsTheLevelAndTheAgentsWher
 
     // The whole frame against the scene harness's reference of the level drawn from the game's
     // table with the agents at those places, by raw GL or the harness's own Vulkan path: equal
-    // within 2 a channel outside the reference's triangle edges.
+    // within 2 a channel outside the reference's triangle edges (the harness's outline of the baked
+    // polygons is a picture of its own).
     ASSERT_TRUE(WriteFrameReferenceTable(m_Folder, places, error)) << error;
-    const GfxSceneRun reference = RunGfxScene("sample-game", std::string("--device ") + device.harnessDevice +
-        " --size 640x480 --table " + m_Folder + "/NavigationFrame.table");
+    const GfxSceneRun reference = RunGfxScene("navigation", std::string("--device ") + device.harnessDevice +
+        " --size 640x480 --table " + m_Folder + "/NavigationGame.table");
     ASSERT_EQ(reference.status, 0) << reference.Report();
     const ImageCompareResult compared = RunImageCompare({m_Folder + "/QueltPlayer_Data/" + kNavigationGameScreenshotName,
         reference.FramePath(), "--tolerance", std::to_string(kFrameTolerance), "--mask", reference.folder + "/edges.png"});
