@@ -52,10 +52,9 @@ constexpr int32_t kNavigationGameCapsuleStandIn = 0x3d000013;
 /// The built-in tag "MainCamera".
 constexpr uint32_t kNavigationGameMainCameraTag = 5;
 
-const GameScriptSet& NavigationGameScripts()
+GameScriptSet NavigationGameScripts()
 {
-    static const GameScriptSet scripts{"Assembly-CSharp.dll", {"NavigationProbe"}};
-    return scripts;
+    return GameScriptSet{"Assembly-CSharp.dll", {"NavigationProbe"}};
 }
 
 std::vector<uint8_t> WriteNavigationGameManagers()

@@ -62,9 +62,6 @@ constexpr int32_t kPhysicsGameCubeStandIn = 0x3d000003;
 constexpr int32_t kPhysicsGameSphereStandIn = 0x3d000005;
 /// The built-in tag "MainCamera".
 constexpr uint32_t kPhysicsGameMainCameraTag = 5;
-// The engine's assemblies by their index in the managed manager's list (the others stay empty).
-const std::vector<std::string> kPhysicsGameEngineAssemblies = {"QueltEngine.dll", "QueltEngine.CoreModule.dll",
-    "QueltEngine.TilemapModule.dll", "QueltEngine.PhysicsModule.dll", "QueltEngine.GridModule.dll"};
 
 // The game's script classes (Tests/PhysicsGame/Managed), in the order of their script assets.
 enum PhysicsGameScript : size_t
@@ -75,13 +72,11 @@ enum PhysicsGameScript : size_t
     kLauncherScript,
     kStairWalkerScript,
     kCarDriverScript,
-    kScriptCount
 };
-const GameScriptSet& PhysicsGameScripts()
+// Their classes, in that order.
+GameScriptSet PhysicsGameScripts()
 {
-    static const GameScriptSet scripts{"Assembly-CSharp.dll", {"PhysicsGameRun", "BodyEvents", "StayEvents", "Launcher", "StairWalker",
-        "CarDriver"}};
-    return scripts;
+    return GameScriptSet{"Assembly-CSharp.dll", {"PhysicsGameRun", "BodyEvents", "StayEvents", "Launcher", "StairWalker", "CarDriver"}};
 }
 
 using PhysicsGameObjects = GameFileObjects;
@@ -93,7 +88,9 @@ std::vector<uint8_t> WritePhysicsGameManagers()
     options.productName = "Physics Game";
     options.scenePath = kPhysicsGameScenePath;
     options.fixedTimestep = scene.fixedTimestep;
-    options.engineAssemblies = kPhysicsGameEngineAssemblies;
+    // The engine's assemblies by their index in the managed manager's list (the others stay empty).
+    options.engineAssemblies = {"QueltEngine.dll", "QueltEngine.CoreModule.dll", "QueltEngine.TilemapModule.dll",
+        "QueltEngine.PhysicsModule.dll", "QueltEngine.GridModule.dll"};
     options.scripts = PhysicsGameScripts();
     options.addModuleManagers = [&scene](GameFileObjects& objects, SerializedFileFixture& fixture) {
         auto& physics = objects.Make<PhysicsManager>(false);
