@@ -25,6 +25,7 @@
 #include "Tests/ShaderFixtures/ShaderFixtureWriting.h"
 #include "Tests/ShaderFixtures/BillboardFixtureShader.h"
 #include "Tests/ShaderFixtures/TerrainFixtureShaders.h"
+#include "Tests/ShaderFixtures/TerrainEngineFixtureShaders.h"
 #include "Tests/ShaderFixtures/TreeFixtureShaders.h"
 #include "Tests/ShaderFixtures/CRTCounterFixtureShader.h"
 #include "Tests/ShaderFixtures/HaloFixtureShader.h"
@@ -533,7 +534,8 @@ bool BuildShaderFixture(SerializedFileFixture& fixture, std::string& error)
         && AddSpriteMaskFixtureShader(fixture, error)
         && AddTerrainFixtureShaders(fixture, error)
         && AddSpriteDefaultFixtureShader(fixture, error)
-        && AddTreeFixtureShaders(fixture, error);
+        && AddTreeFixtureShaders(fixture, error)
+        && AddTerrainEngineFixtureShaders(fixture, "Test/UnlitTextured", kShaderFixtureUnlitTextured, error);
 }
 
 bool WriteShaderFixtureFile(const std::string& path, std::string& error)

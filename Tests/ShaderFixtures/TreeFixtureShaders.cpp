@@ -113,8 +113,14 @@ bool AddTreeFixtureShader(SerializedFileFixture& fixture, const TreeFixtureProgr
 
     SerializedShader* shader = SerializedShader::Create();
     shader->m_Name = program.name;
+    // A tree material's "_Color" reaches the programs only as a property of the shader.
+    AddFixtureColorAndTextureProperties(*shader);
     SerializedSubShader subShader;
-    subShader.m_Passes.push_back(MakeFixtureAlwaysPass());
+    // Drawn into a scene: hidden behind the terrain where it stands in front.
+    SerializedPass pass = MakeFixtureAlwaysPass();
+    pass.m_State.zTest = SerializedShaderFloatValue(4.0f);
+    pass.m_State.zWrite = SerializedShaderFloatValue(1.0f);
+    subShader.m_Passes.push_back(pass);
     shader->m_SubShaders.push_back(subShader);
     std::vector<int64_t> dependencyPathIDs;
     for (const FixtureShaderDependency& dependency : dependencies)

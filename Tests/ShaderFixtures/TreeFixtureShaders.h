@@ -1,5 +1,6 @@
 #pragma once
-// The terrain's tree shaders, one pass each drawn always, no culling, opaque; GLSL (platform 15)
+// The terrain's tree shaders, one pass each drawn always, no culling, opaque, depth test
+// less-equal with writes; GLSL (platform 15)
 // and SPIR-V (platform 18). Test programs and tools only.
 // - "Test/TreeMesh" (path ID 92): a single-mesh tree through its node's matrix, coloured
 //   "_Color" · "_TreeInstanceColor"; its "BillboardShader" dependency is "Test/TreeMeshImposter".

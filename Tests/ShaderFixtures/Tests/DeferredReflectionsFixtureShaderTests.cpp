@@ -47,19 +47,6 @@ protected:
     std::string m_Folder;
 };
 
-/// The unit `texture` is bound to in `entry`, or -1.
-int64_t BoundUnit(const SerializedSubProgram& entry, const char* texture, int32_t* dimension = nullptr)
-{
-    for (const TextureParameter& parameter : entry.m_TextureParams)
-    {
-        if (std::string(GetPropertyNameString(parameter.m_NameID)) != texture)
-            continue;
-        if (dimension != nullptr)
-            *dimension = parameter.m_Dimension;
-        return parameter.m_Index;
-    }
-    return -1;
-}
 } // namespace
 
 TEST_F(DeferredReflectionsFixtureShader, TheProbePassAndTheCompositeBlendAsTheMaterialSays)
@@ -125,15 +112,15 @@ TEST_F(DeferredReflectionsFixtureShader, EachPlatformBindsTheGBufferTheCubeAndTh
             // Only the vertex stage's entry lists the channels: the position.
             EXPECT_EQ(entry->m_Channels.m_SourceMap, index % 2 == 0 ? 1u : 0u);
             int32_t cubeDimension = 0;
-            EXPECT_EQ(BoundUnit(*entry, "_CameraDepthTexture"), composite ? -1 : unit(0));
-            EXPECT_EQ(BoundUnit(*entry, "_CameraGBufferTexture1"), composite ? -1 : unit(1));
-            EXPECT_EQ(BoundUnit(*entry, "_CameraGBufferTexture2"), composite ? -1 : unit(2));
-            EXPECT_EQ(BoundUnit(*entry, "quelt_SpecCube0", &cubeDimension), composite ? -1 : unit(3));
+            EXPECT_EQ(FixtureBoundTextureUnit(*entry, "_CameraDepthTexture"), composite ? -1 : unit(0));
+            EXPECT_EQ(FixtureBoundTextureUnit(*entry, "_CameraGBufferTexture1"), composite ? -1 : unit(1));
+            EXPECT_EQ(FixtureBoundTextureUnit(*entry, "_CameraGBufferTexture2"), composite ? -1 : unit(2));
+            EXPECT_EQ(FixtureBoundTextureUnit(*entry, "quelt_SpecCube0", &cubeDimension), composite ? -1 : unit(3));
             if (!composite)
             {
                 EXPECT_EQ(cubeDimension, 4) << "the probe's texture is a cube";
             }
-            EXPECT_EQ(BoundUnit(*entry, "_CameraReflectionsTexture"), composite ? unit(0) : -1);
+            EXPECT_EQ(FixtureBoundTextureUnit(*entry, "_CameraReflectionsTexture"), composite ? unit(0) : -1);
             if (vulkan)
             {
                 EXPECT_EQ(entry->m_GpuProgramType, 25);

@@ -74,12 +74,7 @@ const SampleLitPassExpectation kSampleLitPasses[] = {
 
 bool SampleLitHasBinding(const SerializedSubProgram& entry, const char* texture, uint32_t index)
 {
-    for (const TextureParameter& parameter : entry.m_TextureParams)
-    {
-        if (std::string(GetPropertyNameString(parameter.m_NameID)) == texture)
-            return uint32_t(parameter.m_Index) == index;
-    }
-    return false;
+    return FixtureBoundTextureUnit(entry, texture) == int64_t(index);
 }
 } // namespace
 

@@ -23,6 +23,7 @@
 #include "Runtime/Rendering/Shaders/Programs/ShaderProgramBlob.h"
 #include "Runtime/Rendering/Shaders/Programs/SubProgramBlobReader.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
+#include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Serialization/CacheIO/ResourceImage.h"
 #include "Runtime/Serialization/SerializedFile/SerializedFile.h"
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
@@ -43,6 +44,30 @@ inline std::vector<uint32_t> FixtureProgramStage(const SerializedSubProgram& ent
     if (words.empty() || !smolv::Decode(blob.data() + offset, size, words.data(), decodedSize))
         return {};
     return words;
+}
+
+/// The unit (GL) or binding word (Vulkan) `texture` is bound to in `entry`, with its dimension
+/// when asked; -1 when the entry binds no such texture.
+inline int64_t FixtureBoundTextureUnit(const SerializedSubProgram& entry, const char* texture, int32_t* dimension = nullptr)
+{
+    for (const TextureParameter& parameter : entry.m_TextureParams)
+    {
+        if (std::string(GetPropertyNameString(parameter.m_NameID)) != texture)
+            continue;
+        if (dimension != nullptr)
+            *dimension = parameter.m_Dimension;
+        return parameter.m_Index;
+    }
+    return -1;
+}
+
+/// The value of `values` named `name`, or null.
+inline const ValueParameter* FixtureValueNamed(const dynamic_array<ValueParameter>& values, const char* name)
+{
+    for (const ValueParameter& value : values)
+        if (std::string(GetPropertyNameString(value.m_NameID)) == name)
+            return &value;
+    return nullptr;
 }
 
 // A device that reports the renderer a test wants.

@@ -73,12 +73,6 @@ protected:
     }
 };
 
-const ValueParameter* FindValue(const dynamic_array<ValueParameter>& values, const char* name)
-{
-    const auto found = std::find_if(values.begin(), values.end(),
-        [name](const ValueParameter& value) { return std::string(GetPropertyNameString(value.m_NameID)) == name; });
-    return found != values.end() ? &*found : nullptr;
-}
 } // namespace
 
 TEST_F(TreeFixtureShaders, TheGLEntriesReadEveryValueTheTreeRendererSetsAtItsSlot)
@@ -101,7 +95,7 @@ TEST_F(TreeFixtureShaders, TheGLEntriesReadEveryValueTheTreeRendererSetsAtItsSlo
             for (const TreeShaderValue& value : shaderCase.values)
             {
                 SCOPED_TRACE(value.name);
-                const ValueParameter* found = FindValue(value.matrix ? entry->m_MatrixParams : entry->m_VectorParams, value.name);
+                const ValueParameter* found = FixtureValueNamed(value.matrix ? entry->m_MatrixParams : entry->m_VectorParams, value.name);
                 ASSERT_NE(found, nullptr);
                 EXPECT_EQ(found->m_Index, value.glSlot);
             }
@@ -142,7 +136,7 @@ TEST_F(TreeFixtureShaders, TheVulkanEntriesHoldTheTreeStagesAndTheirBlockLayout)
             for (const TreeShaderValue& value : shaderCase.values)
             {
                 SCOPED_TRACE(value.name);
-                const ValueParameter* found = FindValue(block.m_ValueParams, value.name);
+                const ValueParameter* found = FixtureValueNamed(block.m_ValueParams, value.name);
                 ASSERT_NE(found, nullptr);
                 EXPECT_EQ(found->m_Index, value.vulkanOffset);
                 EXPECT_EQ(found->IsMatrix(), value.matrix);
