@@ -73,6 +73,7 @@
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Rendering/Textures/TextureFormat.h"
 #include "Runtime/Serialization/SerializedFile/BuiltinResourcePaths.h"
+#include "Runtime/Terrain/Component/Terrain.h"
 #include "Runtime/Terrain/TerrainData/TerrainData.h"
 #include "Runtime/Terrain/Wind/SpeedTreeWindAsset.h"
 #include "Runtime/Terrain/Wind/WindZone.h"
@@ -87,6 +88,8 @@
 #include "Tests/ShaderFixtures/CRTCounterFixtureShader.h"
 #include "Tests/ShaderFixtures/ComputeFixtureFile.h"
 #include "Tests/ShaderFixtures/SampleLitFixtureShader.h"
+#include "Tests/ShaderFixtures/TerrainEngineFixtureShaders.h"
+#include "Tests/ShaderFixtures/TreeFixtureShaders.h"
 #include "Tests/ShaderFixtures/ScreenSpaceShadowsFixtureShader.h"
 #include "Tests/ShaderFixtures/UnlitTexturedFixtureShader.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
@@ -105,14 +108,25 @@ constexpr const char* kSampleGameScriptAssembly = "Assembly-CSharp.dll";
 // components they make.
 const std::vector<std::string> kSampleGameScriptClasses = {"Player", "PlayerListener", "Walker"};
 
-const std::vector<std::string>& SampleGameScriptClasses(const SampleGameOptions& options)
+// The game's own classes, or the given ones; each level the options add brings its script along
+// with the game's own (the terrain level's in place of the Player's, as it runs its own frames).
+std::vector<std::string> SampleGameScriptClasses(const SampleGameOptions& options)
 {
-    return options.scriptClasses.empty() ? kSampleGameScriptClasses : options.scriptClasses;
+    if (!options.scriptClasses.empty())
+        return options.scriptClasses;
+    std::vector<std::string> classes = kSampleGameScriptClasses;
+    if (options.withTerrain)
+        classes = {"TerrainLevel", "TerrainWind"};
+    if (options.withTilemap)
+        classes.push_back("TilemapBlock");
+    if (options.withNavigation)
+        classes.push_back("AgentProbe");
+    return classes;
 }
 // The engine's assemblies by their index in the managed manager's list (the others stay empty).
 constexpr const char* kSampleGameEngineAssemblies[] = {"QueltEngine.dll", "QueltEngine.CoreModule.dll", "QueltEngine.TilemapModule.dll",
     "QueltEngine.PhysicsModule.dll", "QueltEngine.GridModule.dll", "QueltEngine.AIModule.dll", "QueltEngine.ClothModule.dll",
-    "QueltEngine.TerrainPhysicsModule.dll"};
+    "QueltEngine.TerrainPhysicsModule.dll", "QueltEngine.TerrainModule.dll"};
 // The file that holds the script assets, as the files that point at them name it (file ID 1).
 constexpr const char* kSampleGameScriptsFile = "globalgamemanagers.assets";
 // The row of the first scene whose GameObject carries the script components that have no
@@ -219,13 +233,16 @@ constexpr const char* kSampleGameLitShaderName = "Sample/Lit";
 /// shader: the scene's materials and the shader name registry both refer to it there.
 constexpr const char* kSampleGameDrawnSharedAssets = "sharedassets0.assets";
 constexpr int64_t kSampleGameShaderPathID = 2;
-// The terrain level's tree shader, the same programs declaring the "BillboardShader" dependency
-// that trees ask for, and the billboard shader it names; kept beside the drawn scene's shader.
-constexpr const char* kSampleGameTreeShaderName = "Sample/Tree";
-constexpr int64_t kSampleGameTreeShaderPathID = 3;
-constexpr const char* kSampleGameTreeBillboardShaderName = "Sample/TreeBillboard";
-constexpr int64_t kSampleGameTreeBillboardShaderPathID = 4;
 constexpr int64_t kSampleGameLitShaderPathID = 5;
+// The terrain level's shaders, kept beside the drawn scene's under the shader fixtures' path IDs:
+// the tree's (naming its imposter shader as "BillboardShader"), the billboards', the splat passes'
+// and the details'; the registry lists each by name.
+constexpr int64_t kSampleGameTerrainShaderPathIDs[] = {kShaderFixtureTreeMesh, kShaderFixtureTreeMeshImposter,
+    kShaderFixtureTreeBillboard, kShaderFixtureTerrainSplatFirstPass, kShaderFixtureTerrainSplatAddPass,
+    kShaderFixtureDetailGrass, kShaderFixtureDetailBillboardGrass, kShaderFixtureDetailVertexLit};
+const char* const kSampleGameTerrainShaderNames[] = {"Test/TreeMesh", "Test/TreeMeshImposter",
+    "Hidden/TerrainEngine/BillboardTree", kTerrainEngineFixtureShaderNames[0], kTerrainEngineFixtureShaderNames[1],
+    kTerrainEngineFixtureShaderNames[2], kTerrainEngineFixtureShaderNames[3], kTerrainEngineFixtureShaderNames[4]};
 
 // The textures: a checker of 8-texel cells for the ground, plain white for the tinted cubes.
 struct SampleGameTexture
@@ -233,6 +250,8 @@ struct SampleGameTexture
     const char* name;
     int32_t side;
     int32_t cell;  // 0: one colour
+    /// With one colour: that colour (RGB, opaque); null: white.
+    const uint8_t* color = nullptr;
 };
 const SampleGameTexture kSampleGameTextures[] = {
     {"Checker", 64, 8},
@@ -348,7 +367,10 @@ std::vector<uint8_t> SampleGameTextureBytes(const SampleGameTexture& texture)
         {
             const uint8_t* texel = texture.cell == 0 ? kSampleGameWhite
                 : ((x / texture.cell + y / texture.cell) % 2 == 0 ? kSampleGameCheckerLight : kSampleGameCheckerDark);
-            bytes.insert(bytes.end(), texel, texel + 4);
+            if (texture.cell == 0 && texture.color != nullptr)
+                bytes.insert(bytes.end(), {texture.color[0], texture.color[1], texture.color[2], uint8_t(255)});
+            else
+                bytes.insert(bytes.end(), texel, texel + 4);
         }
     return bytes;
 }
@@ -611,6 +633,8 @@ constexpr int32_t kSampleGameScreenSpaceShadowsShaderStandIn = 0x3d000004;
 // shader, then the built-in ones in their order; the lit shader.
 constexpr int32_t kSampleGameRegistryShaderStandIn = 0x3d000100;
 constexpr int32_t kSampleGameRegistryLitShaderStandIn = 0x3d0000ff;
+// The terrain level's shaders in the registry, in the order of kSampleGameTerrainShaderPathIDs.
+constexpr int32_t kSampleGameRegistryTerrainShaderStandIn = 0x3d000200;
 
 // Empty with `error` set when the managers could not be written.
 std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options, std::string& error)
@@ -674,6 +698,8 @@ std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options, s
     quality->Reset();
     if (options.qualityAntiAliasing >= 0)
         quality->SetAntiAliasing(options.qualityAntiAliasing);
+    else if (options.withTerrain)
+        quality->SetAntiAliasing(0);
     quality->SetShadows(kSampleGameQualityShadows);
     quality->SetShadowDistance(kSampleGameShadowDistance);
     quality->SetShadowCascades(kSampleGameShadowCascades);
@@ -702,6 +728,9 @@ std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options, s
     shaderNames->GetShaders().Add(kSampleGameRegistryLitShaderStandIn, core::string(kSampleGameLitShaderName));
     for (size_t i = 0; i < builtinShaders.size(); ++i)
         shaderNames->GetShaders().Add(kSampleGameRegistryShaderStandIn + 1 + int32_t(i), core::string(builtinShaders[i].shaderName.c_str()));
+    if (options.withTerrain)
+        for (size_t i = 0; i < std::size(kSampleGameTerrainShaderNames); ++i)
+            shaderNames->GetShaders().Add(kSampleGameRegistryTerrainShaderStandIn + int32_t(i), core::string(kSampleGameTerrainShaderNames[i]));
     auto* resources = MakeSampleGameObject<ResourceManager>(made);
     auto* methods = MakeSampleGameObject<RuntimeInitializeOnLoadManager>(made);
     MonoManager* scripts = nullptr;
@@ -762,6 +791,10 @@ std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options, s
     fixture.externals.push_back(FixtureExternal{kSampleGameDrawnSharedAssets, GUID(), 0});
     fixture.MapReference(kSampleGameRegistryShaderStandIn, int32_t(fixture.externals.size()), kSampleGameShaderPathID);
     fixture.MapReference(kSampleGameRegistryLitShaderStandIn, int32_t(fixture.externals.size()), kSampleGameLitShaderPathID);
+    if (options.withTerrain)
+        for (size_t i = 0; i < std::size(kSampleGameTerrainShaderPathIDs); ++i)
+            fixture.MapReference(kSampleGameRegistryTerrainShaderStandIn + int32_t(i), int32_t(fixture.externals.size()),
+                kSampleGameTerrainShaderPathIDs[i]);
     AddGlobalManagerToFile(fixture, *shaderNames, kGlobalManagerScriptMapper);
     AddGlobalManagerToFile(fixture, *graphics, kGlobalManagerGraphicsSettings);
     AddGlobalManagerToFile(fixture, *time, kGlobalManagerTimeManager);
@@ -778,18 +811,18 @@ std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options, s
 
 // A shared-assets file: its preload data at local ID 1, an empty list (its objects load when a
 // scene refers to them), for the drawn scene the scene's two shaders and with the terrain level
-// the tree's two. Empty with `error` set when a program of a shader could not be encoded.
-std::vector<uint8_t> WriteSampleGameAssets(bool withSceneShader, bool withTreeShaders, std::string& error)
+// the terrain engine's and the trees'. Empty with `error` set when a program of a shader could not
+// be encoded.
+std::vector<uint8_t> WriteSampleGameAssets(bool withSceneShader, bool withTerrainShaders, std::string& error)
 {
     SerializedFileFixture fixture = SampleGameFixture();
     AddPreloadDataToFile(fixture, 1, "", {});
     if (withSceneShader && !AddUnlitTexturedFixtureShader(fixture, error, kSampleGameShaderPathID, kSampleGameShaderName))
         return {};
-    if (withTreeShaders &&
-        (!AddUnlitTexturedFixtureShader(fixture, error, kSampleGameTreeShaderPathID, kSampleGameTreeShaderName, 0,
-             {{"BillboardShader", kSampleGameTreeBillboardShaderName, kSampleGameTreeBillboardShaderPathID}}) ||
-            !AddUnlitTexturedFixtureShader(fixture, error, kSampleGameTreeBillboardShaderPathID,
-                kSampleGameTreeBillboardShaderName)))
+    // The base map draws through the scene's unlit shader, kept beside them either way.
+    if (withTerrainShaders &&
+        (!AddTreeFixtureShaders(fixture, error) ||
+            !AddTerrainEngineFixtureShaders(fixture, kSampleGameShaderName, kSampleGameShaderPathID, error)))
         return {};
     if (withSceneShader && !AddSampleLitFixtureShader(fixture, error, kSampleGameLitShaderPathID, kSampleGameLitShaderName))
         return {};
@@ -1008,25 +1041,70 @@ bool AddSampleGameDrawnObjects(SerializedFileFixture& fixture, const std::vector
 
 } // namespace
 
+double SampleGameTerrainSurface(double u, double v)
+{
+    return 0.45 + 0.3 * std::sin(u * 6.0) * std::cos(v * 4.0) + 0.1 * u * v;
+}
+
 double SampleGameTerrainHeight(int32_t x, int32_t z)
 {
-    const double u = double(x) / double(kSampleGameTerrainResolution - 1);
-    const double v = double(z) / double(kSampleGameTerrainResolution - 1);
-    return 0.45 + 0.3 * std::sin(u * 6.0) * std::cos(v * 4.0) + 0.1 * u * v;
+    return SampleGameTerrainSurface(double(x) / double(kSampleGameTerrainResolution - 1),
+        double(z) / double(kSampleGameTerrainResolution - 1));
+}
+
+void SampleGameTerrainSplatWeights(int32_t x, int32_t y, float weights[kSampleGameTerrainLayers])
+{
+    // Five bands of the height, each a hat over its neighbours' centres, so neighbouring layers
+    // blend across each band's edge.
+    const double side = double(kSampleGameTerrainAlphamapResolution);
+    const double height = SampleGameTerrainSurface((double(x) + 0.5) / side, (double(y) + 0.5) / side);
+    constexpr double kLowest = 0.25, kSpacing = 0.12;
+    double total = 0.0;
+    double raw[kSampleGameTerrainLayers];
+    for (size_t k = 0; k < kSampleGameTerrainLayers; ++k)
+    {
+        const double centre = kLowest + kSpacing * double(k);
+        double w = std::max(0.0, 1.0 - std::abs(height - centre) / kSpacing);
+        // Below the lowest band's centre and above the highest one's, that band alone.
+        if ((k == 0 && height < centre) || (k + 1 == kSampleGameTerrainLayers && height > centre))
+            w = 1.0;
+        raw[k] = w;
+        total += w;
+    }
+    for (size_t k = 0; k < kSampleGameTerrainLayers; ++k)
+        weights[k] = float(raw[k] / total);
+}
+
+void SampleGameTerrainTreePlacement(int32_t tree, float position[3], float& widthScale, float& heightScale)
+{
+    position[0] = float((tree * 37) % 50) / 50.0f + 0.01f;
+    position[1] = 0.0f;
+    position[2] = float((tree * 11) % 50) / 50.0f + 0.01f;
+    widthScale = 3.0f + 0.05f * float(tree % 7);
+    heightScale = 3.0f + 0.1f * float(tree % 5);
 }
 
 namespace
 {
-// The terrain level's textures: five splat layers and the grass.
+// The terrain level's textures: five splat layers of one colour each, and the grass.
 const SampleGameTexture kSampleGameTerrainTextures[] = {
-    {"Meadow", 16, 4},
-    {"Sand", 4, 0},
-    {"Stones", 16, 2},
-    {"Moss", 8, 4},
-    {"Snow", 4, 0},
-    {"Grass", 4, 0},
+    {"Meadow", 4, 0, kSampleGameTerrainLayerColors[0]},
+    {"Sand", 4, 0, kSampleGameTerrainLayerColors[1]},
+    {"Stones", 4, 0, kSampleGameTerrainLayerColors[2]},
+    {"Moss", 4, 0, kSampleGameTerrainLayerColors[3]},
+    {"Snow", 4, 0, kSampleGameTerrainLayerColors[4]},
+    {"Grass", 4, 0, kTerrainFixtureGrassColor},
 };
-constexpr size_t kSampleGameTerrainSplatLayers = 5;
+// The tree material's colour: the mesh trees draw it times their instance colour, billboards the
+// instance colour alone (both shown in SampleGame.h).
+constexpr float kSampleGameTerrainTreeMaterialColor[4] = {1.0f, 0.2f, 1.0f, 1.0f};
+constexpr uint8_t kSampleGameTerrainTreeInstanceColor[4] = {230, 230, 40, 255};
+// The grass: cells of the detail map, and its patches of cells.
+constexpr int32_t kSampleGameTerrainDetailResolution = 64;
+constexpr int32_t kSampleGameTerrainDetailPatchCells = 8;
+// The terrain's heightmap error on screen, in pixels: small enough that the drawn surface lies
+// within a pixel of the full-resolution one.
+constexpr float kSampleGameTerrainPixelError = 1.0f;
 
 // The terrain level's objects, kSampleGameTerrainPathID for the asset and the ones after it for
 // everything else: the textures, the tree prefab (GameObject, Transform, mesh, material, filter
@@ -1041,7 +1119,7 @@ bool AddSampleGameTerrain(SerializedFileFixture& fixture, std::vector<Object*>& 
     const int32_t sharedAssetsFile = int32_t(sharedAssets - fixture.externals.begin()) + 1;
     if (sharedAssets == fixture.externals.end())
         fixture.externals.push_back(FixtureExternal{kSampleGameDrawnSharedAssets, GUID(), 0});
-    fixture.MapReference(kSampleGameTreeShaderStandIn, sharedAssetsFile, kSampleGameTreeShaderPathID);
+    fixture.MapReference(kSampleGameTreeShaderStandIn, sharedAssetsFile, kShaderFixtureTreeMesh);
     std::vector<std::pair<Object*, int64_t>> objects;
     int64_t pathID = kSampleGameTerrainPathID + 1;
     const auto add = [&](Object& object) {
@@ -1073,6 +1151,8 @@ bool AddSampleGameTerrain(SerializedFileFixture& fixture, std::vector<Object*>& 
     auto* treeMaterial = MakeSampleGameObject<Material>(made);
     treeMaterial->SetName("Tree");
     treeMaterial->SetShaderID(kSampleGameTreeShaderStandIn);
+    treeMaterial->GetSavedProperties().m_Colors[PropertyNameToId("_Color")] = QueltSavedColor {kSampleGameTerrainTreeMaterialColor[0],
+        kSampleGameTerrainTreeMaterialColor[1], kSampleGameTerrainTreeMaterialColor[2], kSampleGameTerrainTreeMaterialColor[3]};
     auto* treeFilter = MakeSampleGameObject<MeshFilter>(made);
     prefab->AppendComponentWithoutAttach(*treeFilter);
     treeFilter->SetMesh(treeMesh);
@@ -1094,13 +1174,13 @@ bool AddSampleGameTerrain(SerializedFileFixture& fixture, std::vector<Object*>& 
     heightmap.SetHeights(0, 0, side, side, heights.data(), false);
 
     SplatDatabase& splats = terrain->GetSplatDatabase();
-    std::vector<SplatPrototype> layers(kSampleGameTerrainSplatLayers);
+    std::vector<SplatPrototype> layers(kSampleGameTerrainLayers);
     for (size_t k = 0; k < layers.size(); ++k)
     {
         layers[k].texture.m_InstanceID = textures[k]->GetInstanceID();
         layers[k].tileSize = Vector2f(10.0f + 5.0f * float(k), 10.0f + 5.0f * float(k));
     }
-    splats.SetAlphamapResolution(32);
+    splats.SetAlphamapResolution(kSampleGameTerrainAlphamapResolution);
     splats.SetBaseMapResolution(64);
     splats.SetSplatPrototypes(layers.data(), layers.size());
     for (const Texture2DReference& alphamap : splats.GetAlphaTextures())
@@ -1114,17 +1194,28 @@ bool AddSampleGameTerrain(SerializedFileFixture& fixture, std::vector<Object*>& 
         made.push_back(object);
         add(*object);
     }
+    const int32_t texels = kSampleGameTerrainAlphamapResolution;
+    std::vector<float> weights(size_t(texels) * size_t(texels) * kSampleGameTerrainLayers);
+    for (int32_t y = 0; y < texels; ++y)
+        for (int32_t x = 0; x < texels; ++x)
+            SampleGameTerrainSplatWeights(x, y, &weights[(size_t(y) * size_t(texels) + size_t(x)) * kSampleGameTerrainLayers]);
+    splats.SetAlphamaps(0, 0, texels, texels, weights.data(), weights.size());
 
     DetailDatabase& details = terrain->GetDetailDatabase();
     DetailPrototype grass;
     grass.prototypeTexture.m_InstanceID = textures.back()->GetInstanceID();
+    // Low tufts: the trees stand out of them.
+    grass.minWidth = 0.4f;
+    grass.maxWidth = 0.8f;
+    grass.minHeight = 0.2f;
+    grass.maxHeight = 0.4f;
     details.SetDetailPrototypes(&grass, 1);
-    details.SetDetailResolution(8, 16);
+    details.SetDetailResolution(kSampleGameTerrainDetailResolution, kSampleGameTerrainDetailPatchCells);
     const int32_t cells = details.GetDetailResolution();
     std::vector<int32_t> counts(size_t(cells) * size_t(cells));
     for (int32_t y = 0; y < cells; ++y)
         for (int32_t x = 0; x < cells; ++x)
-            counts[size_t(y) * size_t(cells) + size_t(x)] = (x + 2 * y) % 5;
+            counts[size_t(y) * size_t(cells) + size_t(x)] = (x + 2 * y) % 5 == 0 ? 1 : 0;
     details.SetLayers(0, 0, cells, cells, 0, counts.data());
 
     // The arrays are filled as a whole: a refresh here would look for the shader the stand-in
@@ -1136,11 +1227,12 @@ bool AddSampleGameTerrain(SerializedFileFixture& fixture, std::vector<Object*>& 
     for (int32_t i = 0; i < kSampleGameTerrainTrees; ++i)
     {
         TreeInstance instance;
-        instance.position = Vector3f(float((i * 37) % 50) / 50.0f + 0.01f, 0.0f, float((i * 11) % 50) / 50.0f + 0.01f);
-        instance.widthScale = 1.0f + 0.01f * float(i % 7);
-        instance.heightScale = 1.0f + 0.02f * float(i % 5);
+        float position[3];
+        SampleGameTerrainTreePlacement(i, position, instance.widthScale, instance.heightScale);
+        instance.position = Vector3f(position[0], position[1], position[2]);
         instance.rotation = 0.1f * float(i);
-        instance.color = ColorRGBA32(255, 255, 255, 255);
+        instance.color = ColorRGBA32(kSampleGameTerrainTreeInstanceColor[0], kSampleGameTerrainTreeInstanceColor[1],
+            kSampleGameTerrainTreeInstanceColor[2], kSampleGameTerrainTreeInstanceColor[3]);
         instance.lightmapColor = ColorRGBA32(255, 255, 255, 255);
         trees.GetInstances().push_back(instance);
     }
@@ -1164,6 +1256,31 @@ bool AddSampleGameTerrain(SerializedFileFixture& fixture, std::vector<Object*>& 
     zone->SetWindTurbulence(0.25f);
     windObject->AppendComponentWithoutAttach(*zone);
     for (Object* object : std::initializer_list<Object*>{windObject, windTransform, zone})
+        add(*object);
+
+    auto* terrainObject = MakeSampleGameObject<GameObject>(made);
+    terrainObject->SetName("Terrain");
+    auto* terrainTransform = MakeSampleGameObject<Transform>(made);
+    terrainTransform->Reset();
+    terrainTransform->SetLocalCopies(Vector3f(kSampleGameTerrainPosition[0], kSampleGameTerrainPosition[1], kSampleGameTerrainPosition[2]),
+        Quaternionf::kIdentity, Vector3f(1, 1, 1));
+    terrainObject->AppendComponent(*terrainTransform);
+    BuildTransformHierarchy(*terrainTransform);
+    terrainObject->Activate();
+    auto* terrainComponent = MakeSampleGameObject<Terrain>(made);
+    terrainComponent->Reset();
+    terrainComponent->SetTerrainData(terrain->GetInstanceID());
+    terrainComponent->SetHeightmapPixelError(kSampleGameTerrainPixelError);
+    terrainComponent->SetTreeDistance(kSampleGameTerrainTreeDistance);
+    terrainComponent->SetTreeBillboardDistance(kSampleGameTerrainBillboardDistance);
+    terrainComponent->SetTreeCrossFadeLength(0.0f);
+    terrainComponent->SetDetailObjectDistance(kSampleGameTerrainDetailDistance);
+    // Without shadow caster passes in the level's shaders there is nothing to cast.
+    terrainComponent->SetCastShadows(false);
+    // Enabled before it joins its GameObject: the writer only stores it, the player's load draws it.
+    terrainComponent->SetEnabled(true);
+    terrainObject->AppendComponentWithoutAttach(*terrainComponent);
+    for (Object* object : std::initializer_list<Object*>{terrainObject, terrainTransform, terrainComponent})
         add(*object);
 
     for (const auto& [object, objectPathID] : objects)
@@ -1297,6 +1414,11 @@ std::vector<uint8_t> WriteSampleGameLevel(const SampleGameScene& scene, const st
     for (size_t i = 0; i < scene.nodeCount; ++i)
         transforms[i]->SetLocalPositionRotationScale(scene.nodes[i].position, scene.nodes[i].rotation,
             Vector3f(1, 1, 1));
+    // The terrain level's camera looks over the terrain (its father, the Ground, stands at the origin).
+    if (withTerrain && scene.drawn)
+        transforms[kSampleGameCameraNode]->SetLocalPositionRotationScale(
+            Vector3f(kSampleGameTerrainCameraPosition[0], kSampleGameTerrainCameraPosition[1], kSampleGameTerrainCameraPosition[2]),
+            EulerToQuaternion(Vector3f(kSampleGameTerrainCameraPitchDegrees * kSampleGameDegrees, 0.0f, 0.0f)), Vector3f(1, 1, 1));
     // The script components come after every GameObject and Transform.
     std::vector<MonoBehaviour*> behaviours;
     if (withScripts)
@@ -1342,13 +1464,7 @@ SampleGameFiles WriteSampleGameFiles(const SampleGameOptions& options, std::stri
     if (managers.empty())
         return {};
     files.emplace_back("globalgamemanagers", std::move(managers));
-    std::vector<std::string> scriptClasses = SampleGameScriptClasses(options);
-    if (options.withTerrain && options.scriptClasses.empty())
-        scriptClasses.push_back("TerrainWind");
-    if (options.withTilemap && options.scriptClasses.empty())
-        scriptClasses.push_back("TilemapBlock");
-    if (options.withNavigation && options.scriptClasses.empty())
-        scriptClasses.push_back("AgentProbe");
+    const std::vector<std::string> scriptClasses = SampleGameScriptClasses(options);
     files.emplace_back(kSampleGameScriptsFile,
         options.withScripts ? WriteSampleGameScriptAssets(scriptClasses, options) : WriteSampleGameAssets(false, false, error));
     for (size_t i = 0; i < std::size(kSampleGameScenes); ++i)

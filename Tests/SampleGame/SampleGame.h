@@ -21,6 +21,7 @@
 //
 // The engine core must be running with its file system and every class registered: the writer
 // makes engine objects to write them, and writes the archive through the file system.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -71,7 +72,8 @@ struct SampleGameOptions
     /// its game with them (the writer's --lit); the variants the tests write stay unlit unless
     /// they ask.
     bool litMaterials = false;
-    /// The current quality level's anti-aliasing samples; -1 keeps the level's own.
+    /// The current quality level's anti-aliasing samples; -1 keeps the level's own (0 with the
+    /// terrain level, whose frame is checked pixel for pixel).
     int32_t qualityAntiAliasing = -1;
     /// The player settings' company and product names, which name the per-user folder.
     std::string companyName = "Quelt Samples";
@@ -154,6 +156,49 @@ constexpr float kSampleGameAgentBaseOffset = 1.0f;
 constexpr int64_t kSampleGameNavigationPathID = 7000;
 /// The normalised height of sample (x, z) (x along the terrain's x axis), in [0, 1].
 double SampleGameTerrainHeight(int32_t x, int32_t z);
+/// The analytic surface the samples are taken from, at normalised terrain position (u, v) (u along
+/// x), in [0, 1] of the height scale.
+double SampleGameTerrainSurface(double u, double v);
+
+/// The terrain level as it is drawn. The "Terrain" GameObject (a Terrain component on the asset,
+/// enabled) stands at kSampleGameTerrainPosition, so the main scene's meshes lie under its surface;
+/// the main scene's camera ("Camera Rig", 60 degrees of vertical field of view) stands at
+/// kSampleGameTerrainCameraPosition, pitched down by kSampleGameTerrainCameraPitchDegrees about x
+/// (right along world x, forward (0, -sin, cos)). Every shader of the level is unlit: the splat
+/// passes (Tests/ShaderFixtures/TerrainEngineFixtureShaders.h) draw the sum of each layer's solid
+/// colour kSampleGameTerrainLayerColors weighted by its alphamap at the terrain point; mesh trees
+/// draw kSampleGameTerrainMeshTreeColor, billboards kSampleGameTerrainBillboardColor, grass
+/// kTerrainFixtureGrassColor.
+constexpr float kSampleGameTerrainPosition[3] = {-100.0f, 0.0f, -100.0f};
+constexpr float kSampleGameTerrainCameraPosition[3] = {0.0f, 52.0f, -92.0f};
+constexpr float kSampleGameTerrainCameraPitchDegrees = 32.0f;
+constexpr size_t kSampleGameTerrainLayers = 5;
+constexpr uint8_t kSampleGameTerrainLayerColors[kSampleGameTerrainLayers][3] = {
+    {60, 140, 50}, {200, 180, 110}, {120, 120, 140}, {40, 90, 70}, {240, 240, 250}};
+/// The alphamaps' side (two maps: layers 0-3, then layer 4 in the second map's red channel).
+constexpr int32_t kSampleGameTerrainAlphamapResolution = 32;
+/// The layer weights of alphamap texel (x, y) (y along the terrain's z axis), summing to 1:
+/// bands of the analytic height at the texel's centre.
+void SampleGameTerrainSplatWeights(int32_t x, int32_t y, float weights[kSampleGameTerrainLayers]);
+/// The terrain's distances: trees (billboards from kSampleGameTerrainBillboardDistance, no
+/// cross-fade, none from kSampleGameTerrainTreeDistance; both measured across the ground) and the
+/// grass (measured in space).
+constexpr float kSampleGameTerrainTreeDistance = 130.0f;
+constexpr float kSampleGameTerrainBillboardDistance = 60.0f;
+constexpr float kSampleGameTerrainDetailDistance = 60.0f;
+/// The trees: where tree i stands (normalised terrain position, height 0: on the ground) and its
+/// scale; its mesh a unit cube about the point (so the upper half shows).
+void SampleGameTerrainTreePlacement(int32_t tree, float position[3], float& widthScale, float& heightScale);
+constexpr uint8_t kSampleGameTerrainMeshTreeColor[3] = {230, 46, 40};
+constexpr uint8_t kSampleGameTerrainBillboardColor[3] = {230, 230, 40};
+/// The terrain level's script ("TerrainLevel", with the terrain and scripts in place of the
+/// Player's): it logs "TerrainLevel height X Z H" for kSampleGameTerrainHeightSamples seeded
+/// points (world x and z, Terrain.SampleHeight's answer; round-trip formatting), captures the
+/// screen into kSampleGameTerrainScreenshotName in frame kSampleGameTerrainScreenshotFrame and
+/// quits in the frame after it, logging "TerrainLevel quits at frame N".
+constexpr int32_t kSampleGameTerrainHeightSamples = 2000;
+constexpr int32_t kSampleGameTerrainScreenshotFrame = 30;
+constexpr const char* kSampleGameTerrainScreenshotName = "TerrainFrame.png";
 
 /// Creates the data folder (and its parents) and writes the game into it; false with the reason
 /// in `error` (when given) when a file cannot be written.

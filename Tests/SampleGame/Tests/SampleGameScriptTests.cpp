@@ -213,8 +213,10 @@ TEST_F(SampleGameScriptTest, TheTerrainLevelLoadsAndItsScriptReadsAndSetsTheWind
     EXPECT_EQ(SampleGameLinesStartingWith(log, "TerrainWind written "),
         std::vector<std::string>{"TerrainWind written Wind mode 0 radius 20 main 1.5 turbulence 0.25 pulse 0.5 frequency 0.125"})
         << log;
-    EXPECT_EQ(SampleGameLinesStartingWith(log, "Player quits after ").size(), 1u) << log;
-    // Nothing besides the start-up's note: the level's tree shader names its billboard shader.
+    EXPECT_EQ(SampleGameLinesStartingWith(log, "TerrainLevel quits at frame "), std::vector<std::string>{"TerrainLevel quits at frame 31"})
+        << log;
+    // Nothing besides the start-up's note: the level's shaders are all there and the tree's
+    // shader names its billboard shader.
     EXPECT_EQ(SampleGameEngineMessages(log), std::vector<std::string>{"no boot config - using default values"}) << log;
 }
 

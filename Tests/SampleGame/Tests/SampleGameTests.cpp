@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -607,6 +608,25 @@ TEST_F(SampleGameTest, TheGraphicsSettingsOfSlotSixLoadAndWriteBackTheStoredByte
     DestroyStoredObjectManager();
 }
 
+// The terrain's world height at normalised (u, v) on the triangles over its stored samples (each
+// cell split along its diagonal from (ix, iz) to (ix + 1, iz + 1)), worked out in double.
+double SampleGameStoredTriangleHeight(const Heightmap& heightmap, double u, double v)
+{
+    const int32_t side = heightmap.GetWidth();
+    const auto sample = [&](int32_t x, int32_t z) {
+        x = std::clamp(x, 0, side - 1);
+        z = std::clamp(z, 0, side - 1);
+        return double(heightmap.GetRawHeights()[size_t(x) * size_t(side) + size_t(z)]);
+    };
+    const double gx = u * (side - 1), gz = v * (side - 1);
+    const int32_t ix = int32_t(gx), iz = int32_t(gz);
+    const double fx = gx - ix, fz = gz - iz;
+    const double h00 = sample(ix, iz), h11 = sample(ix + 1, iz + 1);
+    const double raw = fx > fz ? h00 + (sample(ix + 1, iz) - h00) * fx + (h11 - sample(ix + 1, iz)) * fz
+                               : h00 + (sample(ix, iz + 1) - h00) * fz + (h11 - sample(ix, iz + 1)) * fx;
+    return raw * double(kSampleGameTerrainSize[1]) / 32766.0;
+}
+
 // The terrain level's asset loads with the scene: its heights are the written function's (the
 // triangle formula over its samples, worked out here in double), its layers, grass and trees are
 // there, its tree's shader gives the billboard copy the shader it names, and it writes back the
@@ -651,18 +671,26 @@ TEST_F(SampleGameTest, TheTerrainLevelsAssetLoadsWithItsHeightsAndWritesBackTheS
     {
         const double x = unit(random);
         const double z = unit(random);
-        const double gx = double(float(x)) * (side - 1);
-        const double gz = double(float(z)) * (side - 1);
-        const int32_t ix = int32_t(gx), iz = int32_t(gz);
-        const double fx = gx - ix, fz = gz - iz;
-        const double h00 = sample(ix, iz), h11 = sample(ix + 1, iz + 1);
-        const double expected = fx > fz ? h00 + (sample(ix + 1, iz) - h00) * fx + (h11 - sample(ix + 1, iz)) * fz
-                                        : h00 + (sample(ix, iz + 1) - h00) * fz + (h11 - sample(ix, iz + 1)) * fx;
-        ASSERT_NEAR(heightmap.GetInterpolatedHeight(float(x), float(z)), expected * scaleY / 32766.0, 1e-6 * scaleY)
+        ASSERT_NEAR(heightmap.GetInterpolatedHeight(float(x), float(z)),
+            SampleGameStoredTriangleHeight(heightmap, double(float(x)), double(float(z))), 1e-6 * scaleY)
             << x << ", " << z;
     }
     EXPECT_EQ(terrain->GetSplatDatabase().GetSplatPrototypes().size(), 5u);
     EXPECT_EQ(terrain->GetSplatDatabase().GetAlphaTextures().size(), 2u);
+    // The alphamaps hold the height bands' weights as bytes.
+    dynamic_array<uint8_t> alphamaps(kMemTempAlloc);
+    terrain->GetSplatDatabase().GetAlphamapsAsBytes(alphamaps, false);
+    const int32_t texels = kSampleGameTerrainAlphamapResolution;
+    ASSERT_EQ(alphamaps.size(), size_t(texels) * size_t(texels) * kSampleGameTerrainLayers);
+    for (int32_t y = 0; y < texels; y += 3)
+        for (int32_t x = 0; x < texels; x += 3)
+        {
+            float weights[kSampleGameTerrainLayers];
+            SampleGameTerrainSplatWeights(x, y, weights);
+            for (size_t k = 0; k < kSampleGameTerrainLayers; ++k)
+                EXPECT_NEAR(int(alphamaps[(size_t(y) * size_t(texels) + size_t(x)) * kSampleGameTerrainLayers + k]),
+                    weights[k] * 255.0f, 0.51f) << "texel (" << x << ", " << y << ") layer " << k;
+        }
     ASSERT_EQ(terrain->GetDetailDatabase().GetDetailPrototypes().size(), 1u);
     EXPECT_EQ(terrain->GetDetailDatabase().GetDetailPrototypes()[0].vertices.size(), 4u) << "the grass quad is built";
     EXPECT_EQ(terrain->GetTreeDatabase().GetInstances().size(), size_t(kSampleGameTerrainTrees));
@@ -672,10 +700,10 @@ TEST_F(SampleGameTest, TheTerrainLevelsAssetLoadsWithItsHeightsAndWritesBackTheS
     ASSERT_EQ(tree.billboardMaterials.size(), 1u);
     ASSERT_NE(tree.billboardMaterials[0], nullptr);
     ASSERT_NE(tree.billboardMaterials[0]->GetShader(), nullptr);
-    EXPECT_STREQ(tree.billboardMaterials[0]->GetShader()->GetName(), "Sample/TreeBillboard");
+    EXPECT_STREQ(tree.billboardMaterials[0]->GetShader()->GetName(), "Test/TreeMeshImposter");
     ASSERT_NE(tree.materials[0], nullptr);
     ASSERT_NE(tree.materials[0]->GetShader(), nullptr);
-    EXPECT_STREQ(tree.materials[0]->GetShader()->GetName(), "Sample/Tree");
+    EXPECT_STREQ(tree.materials[0]->GetShader()->GetName(), "Test/TreeMesh");
     dynamic_array<Object*> zones(kMemTempAlloc);
     FindObjectsOfType(WindZone::GetClassTypeRecord(), zones);
     ASSERT_EQ(zones.size(), 1u);
@@ -985,6 +1013,55 @@ TEST(SampleGameRun, HeadlessThePlayerRunsTheBuiltGameInBatchModeUntilItsScriptQu
     ASSERT_FALSE(home.Path().empty());
     ASSERT_TRUE(std::filesystem::exists(TestPlayerPath("QueltPlayer_Data/globalgamemanagers")));
     ExpectSampleGameRunQuitByItself(RunSampleGameAsMakeRunDoes(home, kSampleGameRunHeadless));
+}
+
+// The terrain level played headless: its script's Terrain.SampleHeight answers, at its 2,000
+// seeded points, are the triangles over the samples the level stores (loaded here from its file),
+// within 1e-4 of the height scale; the level's script quits by itself after its thirtieth frame.
+TEST_F(SampleGameTest, TheTerrainLevelsScriptSamplesTheStoredTrianglesThroughTheBindings)
+{
+    ScratchFolder home("QueltSampleGameTerrainHeights");
+    ASSERT_FALSE(home.Path().empty());
+    SampleGameOptions options;
+    options.withScripts = true;
+    options.withTerrain = true;
+    const SampleGameRunResult result = RunSampleGameAsMakeRunDoes(home, kSampleGameRunHeadless, &options);
+    ASSERT_EQ(result.status, 0) << result.run.output;
+    EXPECT_NE(result.run.output.find("TerrainLevel quits at frame 31"), std::string::npos) << result.run.output;
+
+    const std::string folder = home.Path() + "/game/QueltPlayer_Data";
+    const SampleGameNullDevice device;
+    CreateStoredObjectManager();
+    RedirectSharedAssets(folder);
+    StoredObjectManager& manager = *GetStoredObjectManager();
+    const core::string storedPath((folder + "/level0").c_str());
+    ASSERT_FALSE(manager.LoadAllObjectsOfPath(storedPath));
+    auto* terrain =
+        dynamic_cast<TerrainData*>(FindRegisteredObject(manager.GetInstanceIDForPathAndLocalID(storedPath, kSampleGameTerrainPathID)));
+    ASSERT_NE(terrain, nullptr);
+
+    std::istringstream lines(result.run.output);
+    int samples = 0;
+    for (std::string line; std::getline(lines, line);)
+    {
+        double x = 0.0, z = 0.0, height = 0.0;
+        if (std::sscanf(line.c_str(), "TerrainLevel height %lf %lf %lf", &x, &z, &height) != 3)
+            continue;
+        ++samples;
+        const double u = (x - kSampleGameTerrainPosition[0]) / kSampleGameTerrainSize[0];
+        const double v = (z - kSampleGameTerrainPosition[2]) / kSampleGameTerrainSize[2];
+        EXPECT_NEAR(height, SampleGameStoredTriangleHeight(terrain->GetHeightmap(), u, v), 1e-4 * kSampleGameTerrainSize[1])
+            << "at (" << x << ", " << z << ")";
+    }
+    EXPECT_EQ(samples, kSampleGameTerrainHeightSamples) << result.run.output;
+    // The asset frees the maps it made before the textures go.
+    DestroyObjectInstance(terrain);
+    dynamic_array<Object*> winds(kMemTempAlloc);
+    FindObjectsOfType(SpeedTreeWindAsset::GetClassTypeRecord(), winds);
+    for (Object* wind : winds)
+        DestroyObjectInstance(wind);
+    DestroyLoaded();
+    DestroyStoredObjectManager();
 }
 
 // `make run` and `make run DEVICE=vulkan` without a display: a 640 x 480 window in the private X
