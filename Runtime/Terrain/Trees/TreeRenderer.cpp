@@ -373,7 +373,11 @@ void TreeRenderer::Render(const ScriptableCullingParameters& camera, const Share
     m_MeshTrees.clear();
     m_NearBillboards.clear();
 
+    // The culling fills last frame's arrays again: a still camera's frame allocates nothing.
     TreeCellCullResult result;
+    result.cells.swap(m_VisibleCells);
+    result.meshTrees.swap(m_MeshTrees);
+    result.nearBillboards.swap(m_NearBillboards);
     TreeCellCullParameters parameters;
     parameters.meshDistanceSquared = meshLimit * meshLimit;
     parameters.treeDistanceSquared = treeDistance * treeDistance;

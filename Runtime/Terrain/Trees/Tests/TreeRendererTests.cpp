@@ -6,6 +6,7 @@
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -287,6 +288,31 @@ TEST_F(TreeRendererTest, TreesAreMeshesBeforeTheBandBillboardsAfterItAndNothingP
     EXPECT_EQ(nearMesh->GetVertexCount(), 8u);
     ASSERT_EQ(DrawsOf(nearMesh).size(), 1u);
     EXPECT_EQ(DrawsOf(nearMesh)[0]->GetMaterialID(0), InstanceIDOrZero(renderer.GetBillboardMaterial()));
+}
+
+uint64_t g_TreeFrameAllocations = 0;
+void CountTreeFrameAllocation(size_t, MemLabelIdentifier label)
+{
+    if (label == kMemTerrain || label == kMemGeometry)
+        ++g_TreeFrameAllocations;
+}
+
+// A still camera's frames after the first two find the cells, trees and billboards where the last
+// one left them: the culling refills last frame's lists and the near billboards their mesh.
+TEST_F(TreeRendererTest, AStillCameraRendersAgainWithoutAllocatingUnderTerrainOrGeometry)
+{
+    for (float distance : {10.0f, 20.0f, 30.0f, 52.5f, 60.0f, 70.0f, 80.0f, 90.0f, 150.0f})
+        AddTree(distance);
+    Render(100.0f, 50.0f, 5.0f);
+    Render(100.0f, 50.0f, 5.0f);
+    g_TreeFrameAllocations = 0;
+    SetAllocationCountHook(&CountTreeFrameAllocation);
+    for (int frame = 0; frame < 8; ++frame)
+        Render(100.0f, 50.0f, 5.0f);
+    SetAllocationCountHook(nullptr);
+    EXPECT_EQ(g_TreeFrameAllocations, 0u);
+    EXPECT_EQ(Renderer().GetMeshTrees().size(), 4u);
+    EXPECT_EQ(Renderer().GetNearBillboards().size(), 4u);
 }
 
 TEST_F(TreeRendererTest, ABillboardDistanceBeyondTheTreeDistanceDrawsNoBillboards)
