@@ -29,11 +29,18 @@ constexpr const char* kTreeMeshGLSL = R"(#ifdef VERTEX
 #version 330
 )" QUELT_FIXTURE_GLSL_MATRICES R"(uniform vec4 _Color;
 uniform vec4 _TreeInstanceColor;
+uniform vec4 hlslcc_mtx4x4_TerrainEngineBendTree[4];
 in vec4 in_POSITION0;
 out vec3 vs_COLOR0;
 void main()
 {
-)" QUELT_FIXTURE_GLSL_POSITION_TO_CLIP R"(    vs_COLOR0 = _Color.rgb * _TreeInstanceColor.rgb;
+    vec4 bent = hlslcc_mtx4x4_TerrainEngineBendTree[0] * in_POSITION0.xxxx + hlslcc_mtx4x4_TerrainEngineBendTree[1] * in_POSITION0.yyyy
+        + hlslcc_mtx4x4_TerrainEngineBendTree[2] * in_POSITION0.zzzz + vec4(0.0, 0.0, 0.0, in_POSITION0.w);
+    vec4 world = hlslcc_mtx4x4quelt_ObjectToWorld[0] * bent.xxxx + hlslcc_mtx4x4quelt_ObjectToWorld[1] * bent.yyyy
+        + hlslcc_mtx4x4quelt_ObjectToWorld[2] * bent.zzzz + hlslcc_mtx4x4quelt_ObjectToWorld[3] * bent.wwww;
+    gl_Position = hlslcc_mtx4x4quelt_MatrixVP[0] * world.xxxx + hlslcc_mtx4x4quelt_MatrixVP[1] * world.yyyy
+        + hlslcc_mtx4x4quelt_MatrixVP[2] * world.zzzz + hlslcc_mtx4x4quelt_MatrixVP[3] * world.wwww;
+    vs_COLOR0 = _Color.rgb * _TreeInstanceColor.rgb;
 }
 #endif
 )" QUELT_TREE_COLOR_FRAGMENT;
@@ -139,10 +146,10 @@ bool AddTreeFixtureShaders(SerializedFileFixture& fixture, std::string& error)
     const TreeFixtureProgram mesh {kShaderFixtureTreeMesh, "Test/TreeMesh", kTreeMeshGLSL, kTreeMesh_vert,
         std::size(kTreeMesh_vert), "TreeMeshVertex", kTreeMeshChannels,
         {objectToWorld, {"quelt_MatrixVP", 0, 4, 4, 1, 0, 1}, {"_Color", 0, 1, 4, 0, 0, 2},
-            {"_TreeInstanceColor", 0, 1, 4, 0, 0, 3}},
+            {"_TreeInstanceColor", 0, 1, 4, 0, 0, 3}, {"_TerrainEngineBendTree", 0, 4, 4, 1, 0, 4}},
         {objectToWorld, {"quelt_MatrixVP", 0, 4, 4, 1, 0, 64}, {"_Color", 0, 1, 4, 0, 0, 128},
-            {"_TreeInstanceColor", 0, 1, 4, 0, 0, 144}},
-        160};
+            {"_TreeInstanceColor", 0, 1, 4, 0, 0, 144}, {"_TerrainEngineBendTree", 0, 4, 4, 1, 0, 160}},
+        224};
     const TreeFixtureProgram imposter {kShaderFixtureTreeMeshImposter, "Test/TreeMeshImposter", kTreeMeshImposterGLSL,
         kTreeMeshImposter_vert, std::size(kTreeMeshImposter_vert), "TreeMeshImposterVertex", kTreeMeshChannels,
         {objectToWorld, {"quelt_MatrixVP", 0, 4, 4, 1, 0, 1}, {"_Color", 0, 1, 4, 0, 0, 2}},

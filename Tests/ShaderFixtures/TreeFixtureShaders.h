@@ -2,7 +2,8 @@
 // The terrain's tree shaders, one pass each drawn always, no culling, opaque, depth test
 // less-equal with writes; GLSL (platform 15)
 // and SPIR-V (platform 18). Test programs and tools only.
-// - "Test/TreeMesh" (path ID 92): a single-mesh tree through its node's matrix, coloured
+// - "Test/TreeMesh" (path ID 92): a single-mesh tree bent about its base by
+//   "_TerrainEngineBendTree" (the wind's bend and sway), through its node's matrix, coloured
 //   "_Color" · "_TreeInstanceColor"; its "BillboardShader" dependency is "Test/TreeMeshImposter".
 // - "Test/TreeMeshImposter" (path ID 93): the same mesh as the imposter camera draws it into the
 //   atlas, coloured "_Color".

@@ -47,10 +47,10 @@ struct TreeShaderCase
 std::vector<TreeShaderCase> TreeShaderCases()
 {
     return {
-        {kShaderFixtureTreeMesh, "Test/TreeMesh", "TreeMeshVertex", 160,
+        {kShaderFixtureTreeMesh, "Test/TreeMesh", "TreeMeshVertex", 224,
             std::vector<uint32_t>(std::begin(kTreeMesh_vert), std::end(kTreeMesh_vert)),
             {{"quelt_ObjectToWorld", 0, 0, true}, {"quelt_MatrixVP", 1, 64, true}, {"_Color", 2, 128, false},
-                {"_TreeInstanceColor", 3, 144, false}},
+                {"_TreeInstanceColor", 3, 144, false}, {"_TerrainEngineBendTree", 4, 160, true}},
             1},
         {kShaderFixtureTreeMeshImposter, "Test/TreeMeshImposter", "TreeMeshImposterVertex", 144,
             std::vector<uint32_t>(std::begin(kTreeMeshImposter_vert), std::end(kTreeMeshImposter_vert)),
