@@ -1253,7 +1253,9 @@ bool AddSampleGameTerrain(SerializedFileFixture& fixture, std::vector<Object*>& 
     auto* zone = MakeSampleGameObject<WindZone>(made);
     zone->SetMode(0);
     zone->SetWindMain(0.75f);
-    zone->SetWindTurbulence(0.25f);
+    zone->SetWindTurbulence(kSampleGameTerrainWindTurbulence);
+    // Enabled, as a scene's zone is: only an enabled zone blows.
+    zone->SetEnabled(true);
     windObject->AppendComponentWithoutAttach(*zone);
     for (Object* object : std::initializer_list<Object*>{windObject, windTransform, zone})
         add(*object);

@@ -123,7 +123,8 @@ struct SampleGameOptions
     /// The terrain level: the first scene also holds the terrain asset "Sample Terrain" (heights
     /// from SampleGameTerrainHeight, five splat layers each on a texture of its own, one grass
     /// layer, 50 trees of one single-mesh prefab), a wind asset, and a "Wind" GameObject with a
-    /// directional wind zone (main strength 0.75, turbulence 0.25). With scripts, the "TerrainWind"
+    /// directional wind zone (main strength 0.75, turbulence kSampleGameTerrainWindTurbulence). With
+    /// scripts, the "TerrainWind"
     /// script reads the zone's six settings, sets two and reads them again.
     bool withTerrain = false;
     /// The tilemap level: the first scene also holds a "Grid" GameObject with a Grid, and under it a
@@ -194,11 +195,15 @@ constexpr uint8_t kSampleGameTerrainBillboardColor[3] = {230, 230, 40};
 /// The terrain level's script ("TerrainLevel", with the terrain and scripts in place of the
 /// Player's): it logs "TerrainLevel height X Z H" for kSampleGameTerrainHeightSamples seeded
 /// points (world x and z, Terrain.SampleHeight's answer; round-trip formatting), captures the
-/// screen into kSampleGameTerrainScreenshotName in frame kSampleGameTerrainScreenshotFrame and
-/// quits in the frame after it, logging "TerrainLevel quits at frame N".
+/// screen into kSampleGameTerrainScreenshotName in frame kSampleGameTerrainScreenshotFrame, into
+/// kSampleGameTerrainLaterScreenshotName in the first frame at least 0.5 s later on the game clock,
+/// and quits in the frame after that, logging "TerrainLevel quits at frame N". Its wind zone blows
+/// gusts (turbulence kSampleGameTerrainWindTurbulence) that sway the mesh trees between the two.
 constexpr int32_t kSampleGameTerrainHeightSamples = 2000;
 constexpr int32_t kSampleGameTerrainScreenshotFrame = 30;
 constexpr const char* kSampleGameTerrainScreenshotName = "TerrainFrame.png";
+constexpr const char* kSampleGameTerrainLaterScreenshotName = "TerrainFrameLater.png";
+constexpr float kSampleGameTerrainWindTurbulence = 12.0f;
 
 /// Creates the data folder (and its parents) and writes the game into it; false with the reason
 /// in `error` (when given) when a file cannot be written.

@@ -1,6 +1,7 @@
 // The terrain level's own script, on the Player: it logs where the active terrain stands, the
 // terrain's height at seeded points through Terrain.SampleHeight, captures the screen in its
-// thirtieth frame and quits in the frame after.
+// thirtieth frame and again half a second later on the game clock (the wind has moved the trees),
+// and quits in the frame after.
 using QueltEngine;
 
 public class TerrainLevel : MonoBehaviour
@@ -9,7 +10,11 @@ public class TerrainLevel : MonoBehaviour
     const uint kHeightSeed = 2027;
     const int kScreenshotFrame = 30;
     const string kScreenshotName = "TerrainFrame.png";
+    const string kLaterScreenshotName = "TerrainFrameLater.png";
+    const float kLaterSeconds = 0.5f;
 
+    float m_FirstCapture = -1.0f;
+    bool m_CapturedLater;
     bool m_Quitting;
 
     void Start()
@@ -45,10 +50,18 @@ public class TerrainLevel : MonoBehaviour
     {
         if (Time.frameCount == kScreenshotFrame)
         {
+            m_FirstCapture = Time.time;
             Debug.Log("TerrainLevel captures the screen into " + kScreenshotName);
             ScreenCapture.CaptureScreenshot(kScreenshotName);
         }
-        else if (Time.frameCount > kScreenshotFrame && !m_Quitting)
+        else if (m_FirstCapture >= 0.0f && !m_CapturedLater && Time.time >= m_FirstCapture + kLaterSeconds)
+        {
+            m_CapturedLater = true;
+            Debug.Log("TerrainLevel captures the screen into " + kLaterScreenshotName + " after "
+                + ((int)((Time.time - m_FirstCapture) * 1000.0f)) + " ms");
+            ScreenCapture.CaptureScreenshot(kLaterScreenshotName);
+        }
+        else if (m_CapturedLater && !m_Quitting)
         {
             m_Quitting = true;
             Debug.Log("TerrainLevel quits at frame " + Time.frameCount);

@@ -208,13 +208,12 @@ TEST_F(SampleGameScriptTest, TheTerrainLevelLoadsAndItsScriptReadsAndSetsTheWind
     ASSERT_EQ(run.waitStatus, 0) << run.output << log;
     EXPECT_EQ(SampleGameLinesStartingWith(log, "TerrainWind zones "), std::vector<std::string>{"TerrainWind zones 1"}) << log;
     EXPECT_EQ(SampleGameLinesStartingWith(log, "TerrainWind read "),
-        std::vector<std::string>{"TerrainWind read Wind mode 0 radius 20 main 0.75 turbulence 0.25 pulse 0.5 frequency 0.01"})
+        std::vector<std::string>{"TerrainWind read Wind mode 0 radius 20 main 0.75 turbulence 12 pulse 0.5 frequency 0.01"})
         << log;
     EXPECT_EQ(SampleGameLinesStartingWith(log, "TerrainWind written "),
-        std::vector<std::string>{"TerrainWind written Wind mode 0 radius 20 main 1.5 turbulence 0.25 pulse 0.5 frequency 0.125"})
+        std::vector<std::string>{"TerrainWind written Wind mode 0 radius 20 main 1.5 turbulence 12 pulse 0.5 frequency 0.125"})
         << log;
-    EXPECT_EQ(SampleGameLinesStartingWith(log, "TerrainLevel quits at frame "), std::vector<std::string>{"TerrainLevel quits at frame 31"})
-        << log;
+    EXPECT_EQ(SampleGameLinesStartingWith(log, "TerrainLevel quits at frame ").size(), 1u) << log;
     // Nothing besides the start-up's note: the level's shaders are all there and the tree's
     // shader names its billboard shader.
     EXPECT_EQ(SampleGameEngineMessages(log), std::vector<std::string>{"no boot config - using default values"}) << log;

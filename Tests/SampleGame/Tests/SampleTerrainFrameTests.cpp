@@ -6,7 +6,8 @@
 // surface; every tree the camera sees shows the mesh colour (nearer than the billboard distance)
 // or the billboard colour (beyond it) around its projected position, and none beyond the tree
 // distance; grass shows inside the detail distance and nowhere beyond it. The two devices' frames
-// agree, and neither log holds the terrain engine's complaints.
+// agree, and neither log holds the terrain engine's complaints. Half a second later the wind has
+// swayed the mesh trees, and nothing else has changed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -357,9 +358,52 @@ void CheckTerrainFrame(const ComparedImage& frame)
     EXPECT_GT(inside, 1000) << "too little grass inside the detail distance";
 }
 
+// The later screenshot differs from the first only around the trees the wind bends (the mesh
+// trees, on screen or partly off it), and somewhere there.
+void CheckWindFrames(const ComparedImage& first, const ComparedImage& later)
+{
+    const TerrainCamera camera;
+    std::vector<ExpectedTree> swaying;
+    for (int i = 0; i < kSampleGameTerrainTrees; ++i)
+    {
+        float position[3];
+        float width = 0.0f, height = 0.0f;
+        SampleGameTerrainTreePlacement(i, position, width, height);
+        Vec3 base {kSampleGameTerrainPosition[0] + kTerrainSide * position[0], 0.0, kSampleGameTerrainPosition[2] + kTerrainSide * position[2]};
+        if (!SurfaceHeight(base.x, base.z, base.y) ||
+            std::hypot(base.x - camera.position.x, base.z - camera.position.z) > kSampleGameTerrainBillboardDistance + kDistanceMargin)
+            continue;
+        ExpectedTree tree;
+        tree.index = i;
+        const Vec3 centre = base + Vec3 {0.0, 0.25 * height, 0.0};
+        if (!camera.Project(centre, tree.column, tree.row))
+            continue;
+        // The upper half and a half-width to either side, bent by up to a quarter turn.
+        tree.radius = (0.5 * height + 0.5 * width) / (Length(centre - camera.position) * camera.tanHalf) * 0.5 * kFrameHeight + 3.0;
+        swaying.push_back(tree);
+    }
+    ASSERT_FALSE(swaying.empty());
+    int moved = 0, elsewhere = 0;
+    for (int row = 0; row < kFrameHeight; ++row)
+        for (int column = 0; column < kFrameWidth; ++column)
+        {
+            if (Near(first.Pixel(uint32_t(column), uint32_t(row)), later.Pixel(uint32_t(column), uint32_t(row)), kDeviceTolerance))
+                continue;
+            const bool inTree = std::any_of(
+                swaying.begin(), swaying.end(), [&](const ExpectedTree& tree) { return InWindow(tree, column, row, 0.0); });
+            if (inTree)
+                ++moved;
+            else if (elsewhere++ < 5)
+                ADD_FAILURE() << "(" << column << ", " << row << ") changed outside every swaying tree";
+        }
+    EXPECT_EQ(elsewhere, 0);
+    EXPECT_GT(moved, 0) << "the wind moved no tree in half a second";
+}
+
 struct TerrainRun
 {
     ComparedImage frame;
+    ComparedImage later;
     std::string log;
 };
 
@@ -409,7 +453,7 @@ protected:
         options.vulkan = vulkan;
         const WindowedPlayerRun run = RunWindowedPlayer(folder, m_Display, options);
         ASSERT_EQ(run.status, 0) << name << "\n" << run.output << run.log;
-        EXPECT_NE(run.log.find("TerrainLevel quits at frame 31"), std::string::npos) << run.log;
+        EXPECT_NE(run.log.find("TerrainLevel quits at frame "), std::string::npos) << run.log;
         for (const char* message : kAbsentTerrainMessages)
             EXPECT_EQ(run.log.find(message), std::string::npos) << name << ": " << message;
         for (const char* message : {"Validation Error", "Validation Warning", "VUID-", "SYNC-HAZARD"})
@@ -419,6 +463,10 @@ protected:
             << name << ": " << error << "\n" << run.log;
         ASSERT_EQ(result.frame.width, uint32_t(kFrameWidth));
         ASSERT_EQ(result.frame.height, uint32_t(kFrameHeight));
+        ASSERT_TRUE(ReadPngImage(folder + "/QueltPlayer_Data/" + kSampleGameTerrainLaterScreenshotName, result.later, error))
+            << name << ": " << error << "\n" << run.log;
+        ASSERT_EQ(result.later.width, uint32_t(kFrameWidth));
+        ASSERT_EQ(result.later.height, uint32_t(kFrameHeight));
         result.log = run.log;
     }
 
@@ -428,7 +476,7 @@ protected:
 };
 } // namespace
 
-TEST_F(SampleTerrainFrameTest, BothDevicesDrawTheSplatsTreesAndGrassWhereTheLevelsNumbersPutThem)
+TEST_F(SampleTerrainFrameTest, BothDevicesDrawTheSplatsTreesAndGrassWhereTheLevelsNumbersPutThemAndTheWindSwaysTheTrees)
 {
     TerrainRun gl, vulkan;
     Run("gl", {"-force-glcore"}, false, gl);
@@ -437,6 +485,7 @@ TEST_F(SampleTerrainFrameTest, BothDevicesDrawTheSplatsTreesAndGrassWhereTheLeve
     {
         SCOPED_TRACE("OpenGL");
         CheckTerrainFrame(gl.frame);
+        CheckWindFrames(gl.frame, gl.later);
     }
     Run("vulkan", {"-force-vulkan"}, true, vulkan);
     if (HasFatalFailure())
@@ -444,6 +493,7 @@ TEST_F(SampleTerrainFrameTest, BothDevicesDrawTheSplatsTreesAndGrassWhereTheLeve
     {
         SCOPED_TRACE("Vulkan");
         CheckTerrainFrame(vulkan.frame);
+        CheckWindFrames(vulkan.frame, vulkan.later);
     }
     int differing = 0;
     for (uint32_t row = 0; row < uint32_t(kFrameHeight); ++row)
