@@ -122,10 +122,12 @@ struct SampleGameOptions
     std::vector<Resource> resources;
     /// The terrain level: the first scene also holds the terrain asset "Sample Terrain" (heights
     /// from SampleGameTerrainHeight, five splat layers each on a texture of its own, one grass
-    /// layer, 50 trees of one single-mesh prefab), a wind asset, and a "Wind" GameObject with a
-    /// directional wind zone (main strength 0.75, turbulence kSampleGameTerrainWindTurbulence). With
-    /// scripts, the "TerrainWind"
-    /// script reads the zone's six settings, sets two and reads them again.
+    /// layer, 50 trees of one single-mesh prefab), a wind asset, a "Wind" GameObject with an
+    /// enabled directional wind zone (main strength 0.75, turbulence
+    /// kSampleGameTerrainWindTurbulence) and the "Terrain" GameObject drawing the asset, seen by
+    /// the main camera (the drawn terrain level below). With scripts, the "TerrainLevel" script
+    /// runs the level in place of the Player's, and the "TerrainWind" script reads the zone's six
+    /// settings, sets two and reads them again.
     bool withTerrain = false;
     /// The tilemap level: the first scene also holds a "Grid" GameObject with a Grid, and under it a
     /// "Tilemap" GameObject with an empty Tilemap. With scripts, the "TilemapBlock" script makes

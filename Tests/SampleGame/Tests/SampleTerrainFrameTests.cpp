@@ -20,6 +20,7 @@
 
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/GfxDevice/TestSupport/Tests/ImageCompare/ImageCompare.h"
+#include "Runtime/Math/Geometry/Vector3d.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Tests/GfxScene/Tests/WindowedPlayerRun.h"
 #include "Tests/SampleGame/SampleGame.h"
@@ -48,43 +49,34 @@ constexpr double kGrassReach = 3.0;
 const char* const kAbsentTerrainMessages[] = {"Unable to find shaders used for the terrain engine", "Tree removed",
     "Detail removed", "different heightmap resolution"};
 
-struct Vec3
-{
-    double x = 0.0, y = 0.0, z = 0.0;
-};
-Vec3 operator+(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec3 operator-(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3 operator*(const Vec3& a, double s) { return {a.x * s, a.y * s, a.z * s}; }
-double Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-double Length(const Vec3& a) { return std::sqrt(Dot(a, a)); }
 
 // The camera: right along world x, forward (0, -sin, cos), up (0, cos, sin) for its pitch.
 struct TerrainCamera
 {
-    Vec3 position {kSampleGameTerrainCameraPosition[0], kSampleGameTerrainCameraPosition[1], kSampleGameTerrainCameraPosition[2]};
+    Vector3d position {kSampleGameTerrainCameraPosition[0], kSampleGameTerrainCameraPosition[1], kSampleGameTerrainCameraPosition[2]};
     double pitch = kSampleGameTerrainCameraPitchDegrees * M_PI / 180.0;
     double tanHalf = std::tan(0.5 * kFieldOfViewDegrees * M_PI / 180.0);
     double aspect = double(kFrameWidth) / double(kFrameHeight);
 
-    Vec3 Forward() const { return {0.0, -std::sin(pitch), std::cos(pitch)}; }
-    Vec3 Up() const { return {0.0, std::cos(pitch), std::sin(pitch)}; }
+    Vector3d Forward() const { return {0.0, -std::sin(pitch), std::cos(pitch)}; }
+    Vector3d Up() const { return {0.0, std::cos(pitch), std::sin(pitch)}; }
     // The unit ray through the centre of pixel (column, row from the top).
-    Vec3 Ray(double column, double row) const
+    Vector3d Ray(double column, double row) const
     {
         const double x = ((column + 0.5) / kFrameWidth * 2.0 - 1.0) * tanHalf * aspect;
         const double y = (1.0 - (row + 0.5) / kFrameHeight * 2.0) * tanHalf;
-        const Vec3 ray = Forward() + Vec3 {1.0, 0.0, 0.0} * x + Up() * y;
-        return ray * (1.0 / Length(ray));
+        const Vector3d ray = Forward() + Vector3d {1.0, 0.0, 0.0} * x + Up() * y;
+        return ray * (1.0 / Vector3dMagnitude(ray));
     }
     // Pixel coordinates of a point (false behind the camera).
-    bool Project(const Vec3& point, double& column, double& row) const
+    bool Project(const Vector3d& point, double& column, double& row) const
     {
-        const Vec3 d = point - position;
-        const double forward = Dot(d, Forward());
+        const Vector3d d = point - position;
+        const double forward = Vector3dDot(d, Forward());
         if (forward <= 0.3)
             return false;
         column = (d.x / (forward * tanHalf * aspect) + 1.0) * 0.5 * kFrameWidth - 0.5;
-        row = (1.0 - Dot(d, Up()) / (forward * tanHalf)) * 0.5 * kFrameHeight - 0.5;
+        row = (1.0 - Vector3dDot(d, Up()) / (forward * tanHalf)) * 0.5 * kFrameHeight - 0.5;
         return true;
     }
 };
@@ -101,12 +93,12 @@ bool SurfaceHeight(double x, double z, double& height)
 }
 
 // The distance along the ray to the surface, or -1 when the ray leaves the terrain first.
-double HitSurface(const TerrainCamera& camera, const Vec3& ray, double limit = 600.0)
+double HitSurface(const TerrainCamera& camera, const Vector3d& ray, double limit = 600.0)
 {
     double previous = 0.0;
     for (double t = 0.25; t < limit; t += 0.25)
     {
-        const Vec3 p = camera.position + ray * t;
+        const Vector3d p = camera.position + ray * t;
         double height = 0.0;
         if (!SurfaceHeight(p.x, p.z, height))
         {
@@ -121,7 +113,7 @@ double HitSurface(const TerrainCamera& camera, const Vec3& ray, double limit = 6
             for (int i = 0; i < 40; ++i)
             {
                 const double mid = 0.5 * (low + high);
-                const Vec3 q = camera.position + ray * mid;
+                const Vector3d q = camera.position + ray * mid;
                 double h = 0.0;
                 if (SurfaceHeight(q.x, q.z, h) && q.y <= h)
                     high = mid;
@@ -167,7 +159,7 @@ std::array<double, 3> SplatColour(double u, double v)
 // The blend where the ray through a pixel meets the ground at distance t.
 std::array<double, 3> GroundColour(const TerrainCamera& camera, int column, int row, double t)
 {
-    const Vec3 hit = camera.position + camera.Ray(column, row) * t;
+    const Vector3d hit = camera.position + camera.Ray(column, row) * t;
     return SplatColour((hit.x - kSampleGameTerrainPosition[0]) / kTerrainSide, (hit.z - kSampleGameTerrainPosition[2]) / kTerrainSide);
 }
 
@@ -203,22 +195,22 @@ std::vector<ExpectedTree> ExpectedTrees(const TerrainCamera& camera)
         float position[3];
         float width = 0.0f, height = 0.0f;
         SampleGameTerrainTreePlacement(i, position, width, height);
-        Vec3 base {kSampleGameTerrainPosition[0] + kTerrainSide * position[0], 0.0, kSampleGameTerrainPosition[2] + kTerrainSide * position[2]};
+        Vector3d base {kSampleGameTerrainPosition[0] + kTerrainSide * position[0], 0.0, kSampleGameTerrainPosition[2] + kTerrainSide * position[2]};
         if (!SurfaceHeight(base.x, base.z, base.y))
             continue;
         // The unit cube about the base point: its upper half stands out of the ground.
-        const Vec3 centre = base + Vec3 {0.0, 0.25 * height, 0.0};
+        const Vector3d centre = base + Vector3d {0.0, 0.25 * height, 0.0};
         ExpectedTree tree;
         tree.index = i;
         if (!camera.Project(centre, tree.column, tree.row))
             continue;
-        const double distance = Length(centre - camera.position);
+        const double distance = Vector3dMagnitude(centre - camera.position);
         tree.radius = std::max(2.0, 0.5 * width / (distance * camera.tanHalf) * 0.5 * kFrameHeight);
         if (tree.column < tree.radius || tree.row < tree.radius || tree.column > kFrameWidth - 1 - tree.radius ||
             tree.row > kFrameHeight - 1 - tree.radius)
             continue;
         // Hidden when the ground rises above the line of sight on the way.
-        const Vec3 toTree = (centre - camera.position) * (1.0 / distance);
+        const Vector3d toTree = (centre - camera.position) * (1.0 / distance);
         const double hit = HitSurface(camera, toTree, distance);
         if (hit > 0.0 && hit < distance - 1.5)
             continue;
@@ -280,7 +272,7 @@ void CheckTerrainFrame(const ComparedImage& frame)
             }
             if (!flat)
                 continue;
-            const Vec3 hit = camera.position + camera.Ray(column, row) * t;
+            const Vector3d hit = camera.position + camera.Ray(column, row) * t;
             const uint8_t* pixel = frame.Pixel(uint32_t(column), uint32_t(row));
             for (int c = 0; c < 3; ++c)
                 EXPECT_NEAR(int(pixel[c]), expected[size_t(c)], kSplatTolerance)
@@ -369,17 +361,17 @@ void CheckWindFrames(const ComparedImage& first, const ComparedImage& later)
         float position[3];
         float width = 0.0f, height = 0.0f;
         SampleGameTerrainTreePlacement(i, position, width, height);
-        Vec3 base {kSampleGameTerrainPosition[0] + kTerrainSide * position[0], 0.0, kSampleGameTerrainPosition[2] + kTerrainSide * position[2]};
+        Vector3d base {kSampleGameTerrainPosition[0] + kTerrainSide * position[0], 0.0, kSampleGameTerrainPosition[2] + kTerrainSide * position[2]};
         if (!SurfaceHeight(base.x, base.z, base.y) ||
             std::hypot(base.x - camera.position.x, base.z - camera.position.z) > kSampleGameTerrainBillboardDistance + kDistanceMargin)
             continue;
         ExpectedTree tree;
         tree.index = i;
-        const Vec3 centre = base + Vec3 {0.0, 0.25 * height, 0.0};
+        const Vector3d centre = base + Vector3d {0.0, 0.25 * height, 0.0};
         if (!camera.Project(centre, tree.column, tree.row))
             continue;
         // The upper half and a half-width to either side, bent by up to a quarter turn.
-        tree.radius = (0.5 * height + 0.5 * width) / (Length(centre - camera.position) * camera.tanHalf) * 0.5 * kFrameHeight + 3.0;
+        tree.radius = (0.5 * height + 0.5 * width) / (Vector3dMagnitude(centre - camera.position) * camera.tanHalf) * 0.5 * kFrameHeight + 3.0;
         swaying.push_back(tree);
     }
     ASSERT_FALSE(swaying.empty());
@@ -404,7 +396,6 @@ struct TerrainRun
 {
     ComparedImage frame;
     ComparedImage later;
-    std::string log;
 };
 
 class SampleTerrainFrameTest : public testing::Test
@@ -467,7 +458,6 @@ protected:
             << name << ": " << error << "\n" << run.log;
         ASSERT_EQ(result.later.width, uint32_t(kFrameWidth));
         ASSERT_EQ(result.later.height, uint32_t(kFrameHeight));
-        result.log = run.log;
     }
 
     std::string m_Display;
