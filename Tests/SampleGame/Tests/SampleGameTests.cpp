@@ -75,6 +75,7 @@
 #include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Rendering/Core/IntermediateRendererCameraMap.h"
@@ -156,11 +157,13 @@ std::string SampleGameNameOf(const Transform* transform)
     return owner != nullptr ? owner->GetName() : "?";
 }
 
-// Installs a null device for its lifetime; the shaders made meanwhile must be gone first.
+// Installs a null device (or the one given) for its lifetime; the shaders made meanwhile must be
+// gone first.
 class SampleGameNullDevice
 {
 public:
-    SampleGameNullDevice() : m_Device(CreateNullGfxDevice()), m_Previous(GetMainGfxDevice()), m_PreviousExecuting(GetExecutingGfxDevice())
+    explicit SampleGameNullDevice(NullGfxDevice* device = CreateNullGfxDevice())
+        : m_Device(device), m_Previous(GetMainGfxDevice()), m_PreviousExecuting(GetExecutingGfxDevice())
     {
         SetGfxDevice(m_Device.get());
         SetExecutingGfxDevice(m_Device.get());
@@ -752,6 +755,18 @@ TEST_F(SampleGameTest, TheTerrainLevelsAssetLoadsWithItsHeightsAndWritesBackTheS
     DestroyStoredObjectManager();
 }
 
+// The null device counting the buffers it is asked to make.
+class SampleGameBufferCountingDevice : public NullGfxDevice
+{
+public:
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags) override
+    {
+        ++created;
+        return NullGfxDevice::CreateBuffer(desc, initialData, flags);
+    }
+    int created = 0;
+};
+
 // Allocations of the terrain's own labels, counted on the thread that makes them.
 uint64_t g_SampleGameTerrainFrameAllocations = 0;
 void CountSampleGameTerrainFrameAllocation(size_t, MemLabelIdentifier label)
@@ -762,15 +777,18 @@ void CountSampleGameTerrainFrameAllocation(size_t, MemLabelIdentifier label)
 
 // The terrain level loaded on the null device and culled for its still camera frame after frame,
 // as the camera's culling does (the terrains, then their tree nodes): once the first two frames
-// have made the patches, detail meshes, tree nodes and billboards, frames 3 to 10 allocate nothing
-// under "Terrain" or "Geometry".
+// have chosen the patches and made the detail meshes, tree nodes and billboards, frames 3 to 10
+// allocate nothing under "Terrain" or "Geometry" and make no device buffer. (The patches' own
+// buffers are made when their nodes draw: the patch renderer's tests count those.)
 TEST_F(SampleGameTest, TheTerrainLevelsStillCameraAllocatesNothingUnderTerrainOrGeometryAfterTwoFrames)
 {
     SampleGameOptions options;
     options.withTerrain = true;
     options.withManagedRuntime = false;
     const std::string folder = Write("terrainframes", options);
-    const SampleGameNullDevice device;
+    FillNullGpuCapabilities(GetGpuCapabilities());
+    auto* buffers = new SampleGameBufferCountingDevice();
+    const SampleGameNullDevice device(buffers);
     StartTerrainManager();
     CreateStoredObjectManager();
     RedirectSharedAssets(folder);
@@ -806,6 +824,8 @@ TEST_F(SampleGameTest, TheTerrainLevelsStillCameraAllocatesNothingUnderTerrainOr
         SCOPED_TRACE(frame);
         if (frame == 3)
         {
+            EXPECT_GT(buffers->created, 0) << "the first frames made the patches' buffers";
+            buffers->created = 0;
             g_SampleGameTerrainFrameAllocations = 0;
             SetAllocationCountHook(&CountSampleGameTerrainFrameAllocation);
         }
@@ -819,6 +839,7 @@ TEST_F(SampleGameTest, TheTerrainLevelsStillCameraAllocatesNothingUnderTerrainOr
     }
     SetAllocationCountHook(nullptr);
     EXPECT_EQ(g_SampleGameTerrainFrameAllocations, 0u);
+    EXPECT_EQ(buffers->created, 0);
     EXPECT_EQ(terrain.GetRendererSets().size(), 1u);
     EXPECT_EQ(log.Messages(), std::vector<std::string>{});
 
