@@ -126,7 +126,9 @@ std::vector<std::string> SampleGameScriptClasses(const SampleGameOptions& option
 // The engine's assemblies by their index in the managed manager's list (the others stay empty).
 constexpr const char* kSampleGameEngineAssemblies[] = {"QueltEngine.dll", "QueltEngine.CoreModule.dll", "QueltEngine.TilemapModule.dll",
     "QueltEngine.PhysicsModule.dll", "QueltEngine.GridModule.dll", "QueltEngine.AIModule.dll", "QueltEngine.ClothModule.dll",
-    "QueltEngine.TerrainPhysicsModule.dll", "QueltEngine.TerrainModule.dll"};
+    "QueltEngine.TerrainPhysicsModule.dll"};
+// The terrain level's scripts speak to the terrain module's assembly, listed after the others.
+constexpr const char* kSampleGameTerrainModuleAssembly = "QueltEngine.TerrainModule.dll";
 // The file that holds the script assets, as the files that point at them name it (file ID 1).
 constexpr const char* kSampleGameScriptsFile = "globalgamemanagers.assets";
 // The row of the first scene whose GameObject carries the script components that have no
@@ -743,6 +745,8 @@ std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options, s
         types.resize_initialized(names.size(), 2);
         for (size_t i = 0; i < std::size(kSampleGameEngineAssemblies); ++i)
             names[i] = kSampleGameEngineAssemblies[i];
+        if (options.withTerrain)
+            names[std::size(kSampleGameEngineAssemblies)] = kSampleGameTerrainModuleAssembly;
         names[MonoManager::kFirstGameAssemblyIndex] = kSampleGameScriptAssembly;
         types[MonoManager::kFirstGameAssemblyIndex] = MonoManager::kUserAssemblyType;
         if (SampleGameHasPipeline(options))
