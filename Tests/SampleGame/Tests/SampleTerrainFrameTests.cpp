@@ -31,8 +31,8 @@ namespace
 constexpr int kFrameWidth = 640;
 constexpr int kFrameHeight = 480;
 constexpr double kFieldOfViewDegrees = 60.0;
-constexpr double kTerrainSide = 200.0;
-constexpr double kTerrainHeightScale = 40.0;
+constexpr double kTerrainSide = kSampleGameTerrainSize[0];
+constexpr double kTerrainHeightScale = kSampleGameTerrainSize[1];
 // Splat probes: the blend of unlit solid layers, rounded once per pass.
 constexpr int kSplatTolerance = 3;
 constexpr int kProbeCount = 40;
