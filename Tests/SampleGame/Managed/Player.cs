@@ -33,6 +33,7 @@ public class Player : MonoBehaviour
     void Start()
     {
         Debug.Log("Player.Start frame " + Time.frameCount);
+        Debug.Log("Player.Start seconds since startup " + Time.realtimeSinceStartup.ToString("R"));
         m_Hold = Array.IndexOf(Environment.GetCommandLineArgs(), kHoldArgument) >= 0;
         StartCoroutine(Walk());
         InvokeRepeating("Tick", 0.01f, 0.01f);

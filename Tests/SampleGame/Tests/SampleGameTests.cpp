@@ -1315,7 +1315,8 @@ TEST(SampleGameRunWindow, WithXRDevicesEnabledThePlayerShowsTheMockDisplaysEyesS
 // The splash screen on with the mock display: the XR device takes the first scene over and shows
 // its own splash (the built-in splash image and the engine logo both load from the built-in
 // resources file), and the game's first scene and its script start only once that has faded, more
-// than four seconds of frames later: the script's first frame is well past the first few.
+// than four seconds later. Seconds, not frames: on a loaded machine the splash's 4.5 s may pass in
+// 20 frames or fewer.
 TEST(SampleGameRunWindow, WithTheSplashScreenAndAnXRDeviceTheGameStartsAfterTheXRSplashOnBothDevices)
 {
     EnsureAllClassesRegistered();
@@ -1335,10 +1336,11 @@ TEST(SampleGameRunWindow, WithTheSplashScreenAndAnXRDeviceTheGameStartsAfterTheX
         ExpectSampleGameRunQuitByItself(result);
         EXPECT_NE(result.run.output.find("[VRDevice] Successfully created device split."), std::string::npos)
             << result.run.output;
-        const size_t start = result.run.output.find("Player.Start frame ");
+        const char* const startLine = "Player.Start seconds since startup ";
+        const size_t start = result.run.output.find(startLine);
         ASSERT_NE(start, std::string::npos) << result.run.output;
-        const int startFrame = std::atoi(result.run.output.c_str() + start + std::strlen("Player.Start frame "));
-        EXPECT_GT(startFrame, 20) << "the first scene started before the XR splash ended\n" << result.run.output;
+        const double startSeconds = std::atof(result.run.output.c_str() + start + std::strlen(startLine));
+        EXPECT_GT(startSeconds, 4.0) << "the first scene started before the XR splash ended\n" << result.run.output;
     }
     if (madeFileSystem)
         DestroyFileSystem();
