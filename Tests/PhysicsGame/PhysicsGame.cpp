@@ -43,6 +43,7 @@
 #include "Tests/PhysicsGame/PhysicsGameComponents.h"
 #include "Tests/PhysicsGame/PhysicsGameScene.h"
 #include "Tests/ShaderFixtures/BlitFixtureShaders.h"
+#include "Tests/ShaderFixtures/BuiltinPrimitiveMeshes.h"
 #include "Tests/ShaderFixtures/UnlitTexturedFixtureShader.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
@@ -198,13 +199,15 @@ Collider& AddPhysicsGameCollider(PhysicsGameObjects& objects, GameObject& gameOb
     return box;
 }
 
-// The bodies' looks: the unit boxes on the built-in cube and the spheres of radius 0.5 on the
-// built-in sphere (both of the bodies' own size), each kind one unlit colour. The scene's
-// external files are the scripts, the shared assets (the shader) and then the built-in resources.
-class PhysicsGameBodyLooks
+// The looks of everything but the floor: the built-in cube and sphere for the unit boxes and the
+// spheres of radius 0.5, meshes of the scene's own (made as the built-in ones are) for the other
+// sizes and the capsules, each kind of thing one unlit colour. The bodies' transforms stay as the
+// physics has them (scale 1: a scaled node would scale its collider too). The scene's external
+// files are the scripts, the shared assets (the shader) and then the built-in resources.
+class PhysicsGameLooks
 {
 public:
-    PhysicsGameBodyLooks(PhysicsGameObjects& objects, SerializedFileFixture& fixture) : m_Objects(objects)
+    PhysicsGameLooks(PhysicsGameObjects& objects, SerializedFileFixture& fixture) : m_Objects(objects)
     {
         std::string error;
         fixture.externals.push_back(FixtureExternal{kDefaultResourcesPath, GUID(), 0});
@@ -216,24 +219,104 @@ public:
         fixture.MapReference(kPhysicsGameSphereStandIn, resources, sphere);
         m_BoxMaterial = MakeMaterial("Box", kPhysicsGameBoxColor).GetInstanceID();
         m_SphereMaterial = MakeMaterial("Sphere", kPhysicsGameSphereColor).GetInstanceID();
+        m_CapsuleMaterial = MakeMaterial("Capsule", kPhysicsGameCapsuleColor).GetInstanceID();
+        m_StairMaterial = MakeMaterial("Stair", kPhysicsGameStairColor).GetInstanceID();
+        m_WalkerMaterial = MakeMaterial("Walker", kPhysicsGameWalkerColor).GetInstanceID();
+        m_CarMaterial = MakeMaterial("Car", kPhysicsGameCarColor).GetInstanceID();
     }
 
-    /// False when the built-in table names no cube or no sphere mesh.
+    /// False when the built-in table names no cube or sphere mesh.
     bool Found() const { return m_Found; }
 
-    void Add(GameObject& gameObject, const PhysicsGameBody& body)
+    void AddBody(GameObject& gameObject, const PhysicsGameBody& body)
     {
-        const bool box = body.shape == PhysicsGameShape::kBox && body.size == Vector3f(1.0f, 1.0f, 1.0f);
-        const bool sphere = body.shape == PhysicsGameShape::kSphere && body.size.x == 0.5f;
-        if (!box && !sphere)
-            return;
-        m_Objects.Add<MeshFilter>(gameObject).SetSharedMesh(box ? kPhysicsGameCubeStandIn : kPhysicsGameSphereStandIn);
-        MeshRenderer& renderer = m_Objects.Add<MeshRenderer>(gameObject);
-        renderer.SetMaterialCount(1);
-        renderer.SetMaterial(box ? m_BoxMaterial : m_SphereMaterial, 0);
+        switch (body.shape)
+        {
+            case PhysicsGameShape::kBox:
+                if (body.size == Vector3f(1.0f, 1.0f, 1.0f))
+                    AddRenderer(gameObject, kPhysicsGameCubeStandIn, m_BoxMaterial);
+                else
+                    AddRenderer(gameObject, OwnMesh(BoxGeometry(body.size), "Box"), m_BoxMaterial);
+                return;
+            case PhysicsGameShape::kSphere:
+            {
+                BuiltinPrimitiveGeometry sphere = MakeBuiltinPrimitiveGeometry("New-Sphere.fbx");
+                if (body.size.x == 0.5f)
+                    AddRenderer(gameObject, kPhysicsGameSphereStandIn, m_SphereMaterial);
+                else
+                {
+                    for (float& value : sphere.positions)
+                        value *= 2.0f * body.size.x;
+                    AddRenderer(gameObject, OwnMesh(sphere, "Sphere"), m_SphereMaterial);
+                }
+                return;
+            }
+            case PhysicsGameShape::kCapsule: break;
+        }
+        // The capsule is made along y and turned onto x or z as its direction asks (a quarter turn
+        // about z takes y to -x, one about x takes z to -y).
+        BuiltinPrimitiveGeometry capsule = MakeCapsuleGeometry(body.size.x, body.size.y);
+        const int direction = int(body.size.z);
+        for (std::vector<float>* values : {&capsule.positions, &capsule.normals})
+        {
+            for (size_t i = 0; i + 2 < values->size(); i += 3)
+            {
+                float* v = values->data() + i;
+                const float x = v[0], y = v[1], z = v[2];
+                if (direction == 0)
+                    v[0] = -y, v[1] = x;
+                else if (direction == 2)
+                    v[1] = -z, v[2] = y;
+            }
+        }
+        AddRenderer(gameObject, OwnMesh(capsule, "Capsule"), m_CapsuleMaterial);
     }
 
+    void AddStair(GameObject& step, const PhysicsGameStairStep& stair)
+    {
+        AddRenderer(step, OwnMesh(BoxGeometry(stair.size), "Stair"), m_StairMaterial);
+    }
+
+    void AddWalker(GameObject& walker, const PhysicsGameController& controller)
+    {
+        AddRenderer(walker, OwnMesh(MakeCapsuleGeometry(controller.radius, controller.height), "Walker"), m_WalkerMaterial);
+    }
+
+    /// The chassis's node is scaled to its box already.
+    void AddChassis(GameObject& chassis) { AddRenderer(chassis, kPhysicsGameCubeStandIn, m_CarMaterial); }
+
 private:
+    static BuiltinPrimitiveGeometry BoxGeometry(const Vector3f& size)
+    {
+        BuiltinPrimitiveGeometry box = MakeBuiltinPrimitiveGeometry("Cube.fbx");
+        for (size_t i = 0; i < box.positions.size(); ++i)
+            box.positions[i] *= size[int(i % 3)];
+        return box;
+    }
+
+    void AddRenderer(GameObject& gameObject, int32_t mesh, int32_t material)
+    {
+        m_Objects.Add<MeshFilter>(gameObject).SetSharedMesh(mesh);
+        MeshRenderer& renderer = m_Objects.Add<MeshRenderer>(gameObject);
+        renderer.SetMaterialCount(1);
+        renderer.SetMaterial(material, 0);
+    }
+
+    // A mesh of the scene's own, of the shape's size in the shape's own space: a shape that is no
+    // built-in mesh hangs on its body's node itself (no child node), so it is drawn where the
+    // physics puts the body.
+    int32_t OwnMesh(const BuiltinPrimitiveGeometry& geometry, const char* kind)
+    {
+        Mesh& mesh = m_Objects.Make<Mesh>();
+        mesh.SetName((std::string(kind) + " " + std::to_string(++m_OwnMeshes)).c_str());
+        const uint32_t vertexCount = uint32_t(geometry.positions.size() / 3);
+        mesh.SetVertices(reinterpret_cast<const Vector3f*>(geometry.positions.data()), vertexCount);
+        mesh.SetNormals(reinterpret_cast<const Vector3f*>(geometry.normals.data()), vertexCount);
+        mesh.SetUVs(0, geometry.uvs.data(), 2, vertexCount);
+        mesh.SetIndices16(geometry.indices.data(), uint32_t(geometry.indices.size()), 0, kPrimitiveTriangles, true);
+        return mesh.GetInstanceID();
+    }
+
     Material& MakeMaterial(const char* name, const uint8_t* color)
     {
         Material& material = m_Objects.Make<Material>();
@@ -247,6 +330,11 @@ private:
     PhysicsGameObjects& m_Objects;
     int32_t m_BoxMaterial = 0;
     int32_t m_SphereMaterial = 0;
+    int32_t m_CapsuleMaterial = 0;
+    int32_t m_StairMaterial = 0;
+    int32_t m_WalkerMaterial = 0;
+    int32_t m_CarMaterial = 0;
+    int32_t m_OwnMeshes = 0;
     bool m_Found = false;
 };
 
@@ -284,7 +372,7 @@ std::vector<uint8_t> WritePhysicsGameLevel()
     slabCollider.SetSize(scene.trigger.size);
     slabCollider.SetIsTrigger(true);
 
-    PhysicsGameBodyLooks looks(objects, fixture);
+    PhysicsGameLooks looks(objects, fixture);
     if (!looks.Found())
         return {};
     std::vector<GameObject*> bodies;
@@ -302,7 +390,7 @@ std::vector<uint8_t> WritePhysicsGameLevel()
         rigidbody.SetAngularDrag(0.0f);
         rigidbody.SetInterpolation(0);
         AddPhysicsGameCollider(objects, gameObject, body).SetMaterial(MakePhysicsGameMaterial(objects, body.material).GetInstanceID());
-        looks.Add(gameObject, body);
+        looks.AddBody(gameObject, body);
         bodies.push_back(&gameObject);
     }
 
@@ -319,6 +407,7 @@ std::vector<uint8_t> WritePhysicsGameLevel()
     {
         GameObject& step = objects.Node("Stair " + std::to_string(i), scene.stairs[i].position);
         objects.Add<BoxCollider>(step).SetSize(scene.stairs[i].size);
+        looks.AddStair(step, scene.stairs[i]);
     }
 
     const PhysicsGameController& walker = scene.controller;
@@ -328,6 +417,7 @@ std::vector<uint8_t> WritePhysicsGameLevel()
     controller.SetRadius(walker.radius);
     controller.SetStepOffset(walker.stepOffset);
     objects.AddScript(walkerObject, kStairWalkerScript);
+    looks.AddWalker(walkerObject, walker);
 
     // The wheels find the body above them; the centre of mass is no stored field, so the car's
     // script sets it before the first step.
@@ -340,7 +430,9 @@ std::vector<uint8_t> WritePhysicsGameLevel()
     carBody.SetInterpolation(0);
     objects.AddScript(carObject, kBodyEventsScript);
     objects.AddScript(carObject, kCarDriverScript);
-    objects.Add<BoxCollider>(objects.Node("Chassis", car.chassisOffset, Quaternionf(0.0f, 0.0f, 0.0f, 1.0f), car.chassisSize, &carObject));
+    GameObject& chassis = objects.Node("Chassis", car.chassisOffset, Quaternionf(0.0f, 0.0f, 0.0f, 1.0f), car.chassisSize, &carObject);
+    objects.Add<BoxCollider>(chassis);
+    looks.AddChassis(chassis);
     for (size_t i = 0; i < std::size(car.wheels); ++i)
     {
         GameObject& holder = objects.Node("Wheel " + std::to_string(i), car.wheels[i], Quaternionf(0.0f, 0.0f, 0.0f, 1.0f),

@@ -2,10 +2,11 @@
 // The physics game as a data folder the real player runs: the global managers (gravity and the
 // fixed timestep of the scene, queries hitting triggers, the game's scripts listed by the managed
 // manager), one scene holding the scene of GetPhysicsGameScene() as GameObjects (the floor's mesh,
-// its mesh collider and its unlit checker renderer, the camera, every body with its Rigidbody, collider and material, the joints, the
-// trigger slab, the stairs, the walker's character controller and the car with its chassis and
-// four wheel colliders), the game's scripts from Tests/PhysicsGame/Managed on them, and the
-// managed runtime and built-in resources the player needs to start.
+// its mesh collider and its unlit checker renderer, the camera, every body with its Rigidbody,
+// collider and material, the joints, the trigger slab, the stairs, the walker's character
+// controller and the car with its chassis and four wheel colliders, each drawn as below), the
+// game's scripts from Tests/PhysicsGame/Managed on them, and the managed runtime and built-in
+// resources the player needs to start.
 //
 //     std::string error;
 //     if (!WritePhysicsGame("/tmp/x/QueltPlayer_Data", &error)) ...
@@ -32,11 +33,13 @@
 constexpr const char* kPhysicsGameLogPrefix = "PhysicsGame|";
 /// The file the game's last step asks the screen capture for.
 constexpr const char* kPhysicsGameScreenshotName = "PhysicsFrame.png";
-/// What the game draws: the floor alone, unlit, one checker texel a floor cell (the cell at grid
-/// (x, z) light when x + z is even), seen from "Camera" (the main camera) at this pose, pitched
-/// down about its x axis, clearing to the background colour; the unit boxes and the spheres of
-/// radius 0.5 unlit in one colour each (the capsules, the pendulum, the plate and the car are not
-/// drawn).
+/// What the game draws: the floor, unlit, one checker texel a floor cell (the cell at grid (x, z)
+/// light when x + z is even), seen from "Camera" (the main camera) at this pose, pitched down about
+/// its x axis, clearing to the background colour; every body, the stairs, the walker and the car
+/// unlit in one colour a kind, each of its own shape and size: boxes (the pendulum and the plate
+/// too), the stairs and the car's chassis on the built-in cube, the spheres on the built-in sphere,
+/// the capsules and the walker (height and radius of its controller) on capsules made as the
+/// built-in one is (MakeCapsuleGeometry). The trigger slab and the car's wheels are not drawn.
 constexpr float kPhysicsGameCameraPosition[3] = {0.0f, 14.0f, -24.0f};
 constexpr float kPhysicsGameCameraPitchDegrees = 30.0f;
 constexpr float kPhysicsGameCameraFieldOfView = 60.0f;
@@ -47,6 +50,10 @@ constexpr uint8_t kPhysicsGameCheckerLight[4] = {224, 224, 224, 255};
 constexpr uint8_t kPhysicsGameCheckerDark[4] = {48, 96, 48, 255};
 constexpr uint8_t kPhysicsGameBoxColor[4] = {200, 64, 40, 255};
 constexpr uint8_t kPhysicsGameSphereColor[4] = {40, 64, 200, 255};
+constexpr uint8_t kPhysicsGameCapsuleColor[4] = {200, 160, 40, 255};
+constexpr uint8_t kPhysicsGameStairColor[4] = {120, 120, 136, 255};
+constexpr uint8_t kPhysicsGameWalkerColor[4] = {160, 40, 160, 255};
+constexpr uint8_t kPhysicsGameCarColor[4] = {40, 168, 168, 255};
 /// The one body whose script answers "OnCollisionStay".
 constexpr const char* kPhysicsGameStayBody = "Probe";
 

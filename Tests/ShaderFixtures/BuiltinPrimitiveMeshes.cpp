@@ -108,7 +108,7 @@ void MakeCube(GeometryBuilder& builder)
 // Rings of latitude from the top: ring i at polar angle pi i / rings, its centre raised by
 // `lift` in the upper half (i < rings / 2, and the equator once) and lowered in the lower half.
 // With a lift the equator is there twice, once for each half, and the band between joins them.
-void MakeRoundBody(GeometryBuilder& builder, float lift, float height)
+void MakeRoundBody(GeometryBuilder& builder, float lift, float height, float radius = kRadius)
 {
     std::vector<std::vector<uint16_t>> rings;
     for (int half = 0; half < (lift > 0.0f ? 2 : 1); ++half)
@@ -124,7 +124,7 @@ void MakeRoundBody(GeometryBuilder& builder, float lift, float height)
             {
                 const double phi = 2.0 * std::numbers::pi * j / kSegments;
                 const Vec3 normal = {float(std::sin(theta) * std::cos(phi)), float(std::cos(theta)), float(std::sin(theta) * std::sin(phi))};
-                const Vec3 position = Add(Scale(normal, kRadius), Vec3 {0, centreY, 0});
+                const Vec3 position = Add(Scale(normal, radius), Vec3 {0, centreY, 0});
                 const Vec3 tangent = {float(-std::sin(phi)), 0.0f, float(std::cos(phi))};
                 ring.push_back(builder.Vertex(position, normal, tangent, float(j) / kSegments, position[1] / height + 0.5f));
             }
@@ -295,6 +295,14 @@ BuiltinPrimitiveGeometry MakeBuiltinPrimitiveGeometry(const std::string& name)
     for (const PrimitiveMeshRow& row : kPrimitiveMeshRows)
         if (name == row.name)
             row.make(builder);
+    return geometry;
+}
+
+BuiltinPrimitiveGeometry MakeCapsuleGeometry(float radius, float height)
+{
+    BuiltinPrimitiveGeometry geometry;
+    GeometryBuilder builder(geometry);
+    MakeRoundBody(builder, std::max(0.5f * height - radius, 0.0f), std::max(height, 2.0f * radius), radius);
     return geometry;
 }
 

@@ -33,6 +33,10 @@ struct BuiltinPrimitiveGeometry
 /// The geometry of the mesh of that built-in name; empty for another name.
 BuiltinPrimitiveGeometry MakeBuiltinPrimitiveGeometry(const std::string& name);
 
+/// A capsule along y as the built-in one is made (its rings and segments), of any radius and
+/// height (caps included; a height below twice the radius gives the sphere of that radius).
+BuiltinPrimitiveGeometry MakeCapsuleGeometry(float radius, float height);
+
 /// The names of the six meshes, as primitive creation looks them up.
 const std::vector<std::string>& BuiltinPrimitiveMeshNames();
 

@@ -114,6 +114,40 @@ TEST(BuiltinPrimitiveMeshes, EachShapeHasItsSizeOutwardNormalsAndClockwiseTriang
     EXPECT_TRUE(MakeBuiltinPrimitiveGeometry("Sphere.fbx").positions.empty());
 }
 
+// A capsule of another size is the built-in one's making at that radius and height: every point at
+// the radius from the segment between its hemispheres' centres, the built-in size the built-in
+// mesh itself, and a height below twice the radius a sphere.
+TEST(BuiltinPrimitiveMeshes, CapsulesOfOtherSizesLieAtTheirRadiusFromTheirAxis)
+{
+    const BuiltinPrimitiveGeometry builtin = MakeBuiltinPrimitiveGeometry("New-Capsule.fbx");
+    const BuiltinPrimitiveGeometry same = MakeCapsuleGeometry(0.5f, 2.0f);
+    EXPECT_EQ(same.positions, builtin.positions);
+    EXPECT_EQ(same.indices, builtin.indices);
+    const struct
+    {
+        float radius, height, axisHalf;
+    } rows[] = {{0.3f, 1.6f, 0.5f}, {0.4f, 2.0f, 0.6f}, {0.4f, 0.5f, 0.0f}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(std::to_string(row.radius) + " x " + std::to_string(row.height));
+        const BuiltinPrimitiveGeometry capsule = MakeCapsuleGeometry(row.radius, row.height);
+        // Without a band between the halves: the sphere's rings and triangles.
+        const BuiltinPrimitiveGeometry& rings = row.axisHalf > 0.0f ? builtin : MakeBuiltinPrimitiveGeometry("New-Sphere.fbx");
+        ASSERT_EQ(capsule.indices.size(), rings.indices.size());
+        float top = -1e9f, bottom = 1e9f;
+        for (size_t v = 0; v < capsule.positions.size() / 3; ++v)
+        {
+            const Vec3 position = At(capsule.positions, v);
+            const Vec3 inside = {0.0f, std::clamp(position[1], -row.axisHalf, row.axisHalf), 0.0f};
+            EXPECT_NEAR(Length(Sub(position, inside)), row.radius, 1e-5f) << v;
+            top = std::max(top, position[1]);
+            bottom = std::min(bottom, position[1]);
+        }
+        EXPECT_NEAR(top, row.axisHalf + row.radius, 1e-5f);
+        EXPECT_NEAR(bottom, -row.axisHalf - row.radius, 1e-5f);
+    }
+}
+
 // A light scaled by its range must lie wholly inside its volume: every face's plane at least the
 // unit distance out (spheres), the cone's square base and its apex inside the pyramid.
 TEST(BuiltinPrimitiveMeshes, TheLightVolumesEncloseTheUnitSphereAndTheUnitCone)
