@@ -67,8 +67,10 @@ struct GfxSceneContext
     std::string xrView = "eyes";
     /// The splash scenes' clock: the times they draw one frame at, in seconds (--clock).
     std::vector<double> clockTimes;
-    /// The sample-game scene's exported table (--table).
+    /// The sample-game and physics-scene scenes' exported table (--table).
     std::string tablePath;
+    /// The physics-scene scene's poses of the bodies (--poses).
+    std::string posesPath;
     /// The sample-game scenes on GL: how often the frame is drawn again, timed, after the one read
     /// back (--reference-frames; 0 draws it once).
     int32_t referenceFrames = 0;

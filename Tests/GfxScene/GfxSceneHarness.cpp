@@ -9,7 +9,8 @@
 //                   [--skin cpu|gpu]                                        (scene "skinning")
 //                   [--xr-view eyes|distortion|splash]                      (scene "xr")
 //                   [--clock T1,T2,...]                                     (scenes "splash", "xr" splash)
-//                   [--table FILE]                                          (scene "sample-game")
+//                   [--table FILE]                                          (scenes "sample-game", "physics-scene")
+//                   [--poses FILE]                                          (scene "physics-scene")
 //                   [--reference-frames N]                                  (GL "sample-game", "sample-game-lit")
 //                   [--job-workers N]                                       (scene "srp")
 //
@@ -90,6 +91,7 @@ void PrintUsage()
         "           or the XR splash at the times of --clock)\n"
         "       splash: [--clock T1,T2,...] (seconds, one frame each)\n"
         "       sample-game: --table FILE (the sample game writer's exported table)\n"
+        "       physics-scene: --table FILE (the physics game writer's exported table) --poses FILE (the bodies' poses)\n"
         "       sample-game, sample-game-lit on GL: [--reference-frames N] (the frame drawn N more times, timed)\n"
         "       srp: [--job-workers N] (the job queue's workers while the pipeline renders; 0, the default, makes none)\n"
         "scenes: %s\n",
@@ -275,6 +277,8 @@ bool ParseOptions(int argc, char** argv, HarnessOptions& options)
         }
         else if (argument == "--table")
             options.table = argv[++i];
+        else if (argument == "--poses")
+            options.poses = argv[++i];
         else if (argument == "--reference-frames")
         {
             char* end = nullptr;
@@ -506,6 +510,7 @@ int RunScene(const HarnessOptions& options, const GfxScene& scene)
         context.xrView = options.xrView;
         context.clockTimes = options.clockTimes;
         context.tablePath = options.table;
+        context.posesPath = options.poses;
         context.referenceFrames = options.referenceFrames;
         context.jobWorkers = options.jobWorkers;
         context.linearColorSpace = options.linearColorSpace;

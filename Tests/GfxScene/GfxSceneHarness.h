@@ -40,6 +40,8 @@ struct HarnessOptions
     std::vector<double> clockTimes;
     /// --table: the sample-game scene's exported table.
     std::string table;
+    /// physics-scene: the bodies' poses (--poses).
+    std::string poses;
     int32_t referenceFrames = 0;
     /// --job-workers: the workers of the job queue the "srp" scene makes (0 makes none).
     int32_t jobWorkers = 0;

@@ -12,6 +12,8 @@
 #include "Tests/GfxScene/Shaders/SampleGameLitReference.frag.h"
 #include "Tests/GfxScene/Shaders/SampleGameLitReference.vert.glsl.h"
 #include "Tests/GfxScene/Shaders/SampleGameLitReference.vert.h"
+#include "Tests/GfxScene/Shaders/SampleGameReference.frag.h"
+#include "Tests/GfxScene/Shaders/SampleGameReference.vert.h"
 
 bool LoadSampleGameForScene(GfxSceneContext& context, const char* scene, SampleGameTable& table, SampleGameClipScene& clip)
 {
@@ -270,6 +272,45 @@ bool WriteSampleGameChecks(const std::string& path, const std::vector<SampleGame
             check.rgba[1], check.rgba[2], check.rgba[3]);
     }
     return std::fclose(file) == 0;
+}
+
+namespace
+{
+const char* const kSampleGameVertexGLSL = R"(#version 330
+layout(location = 0) in vec4 in_Clip;
+layout(location = 1) in vec2 in_UV;
+out vec2 v_UV;
+void main()
+{
+    v_UV = in_UV;
+    gl_Position = in_Clip;
+}
+)";
+const char* const kSampleGameFragmentGLSL = R"(#version 330
+uniform sampler2D u_Texture;
+uniform vec4 u_Color;
+in vec2 v_UV;
+out vec4 outColor;
+void main()
+{
+    outColor = texture(u_Texture, v_UV) * u_Color;
+}
+)";
+} // namespace
+
+SampleGameGPUDraw SampleGameUnlitReferenceDraw(const SampleGameTable& table, const SampleGameClipScene& clip, const std::vector<float>& vertices)
+{
+    SampleGameGPUDraw draw;
+    draw.table = &table;
+    draw.clip = &clip;
+    draw.vertices = &vertices;
+    draw.vertexGLSL = kSampleGameVertexGLSL;
+    draw.fragmentGLSL = kSampleGameFragmentGLSL;
+    draw.vertexCode = kSampleGameReference_vert;
+    draw.vertexBytes = sizeof(kSampleGameReference_vert);
+    draw.fragmentCode = kSampleGameReference_frag;
+    draw.fragmentBytes = sizeof(kSampleGameReference_frag);
+    return draw;
 }
 
 SampleGameGPUDraw SampleGameLitReferenceDraw(const SampleGameTable& table, const SampleGameClipScene& clip,

@@ -42,6 +42,12 @@ struct SampleGameGPUDraw
     int32_t secondTexture = -1;
 };
 
+/// The unlit reference's draw: each mesh's texture (bilinear, repeat, no mips) times its colour,
+/// from the 6-float vertices of SampleGameGPUVertices(clip, false); every argument must outlive the
+/// draw.
+SampleGameGPUDraw SampleGameUnlitReferenceDraw(const SampleGameTable& table, const SampleGameClipScene& clip,
+    const std::vector<float>& vertices);
+
 /// The lit reference's draw (GfxSceneSampleGameLighting.h): the stages that evaluate the formula
 /// with the ray-tested shadows, the 12-float vertices of SampleGameGPUVertices(clip, true) and the
 /// packed lighting vectors; every argument must outlive the draw.

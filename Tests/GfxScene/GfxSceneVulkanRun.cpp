@@ -276,6 +276,7 @@ int RunVulkanScene(const HarnessOptions& options, const GfxScene& scene)
         context.xrView = options.xrView;
         context.clockTimes = options.clockTimes;
         context.tablePath = options.table;
+        context.posesPath = options.poses;
         context.jobWorkers = options.jobWorkers;
         context.commandNoOps = options.commandNoOps;
         const bool scaled = windowWidth != options.width || windowHeight != options.height;

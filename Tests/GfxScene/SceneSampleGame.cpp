@@ -24,32 +24,9 @@
 #include "Tests/GfxScene/GfxSceneHarness.h"
 #include "Tests/GfxScene/GfxSceneSampleGameDraws.h"
 #include "Tests/GfxScene/GfxSceneSampleGameTable.h"
-#include "Tests/GfxScene/Shaders/SampleGameReference.frag.h"
-#include "Tests/GfxScene/Shaders/SampleGameReference.vert.h"
 
 namespace
 {
-const char* const kSampleGameVertexGLSL = R"(#version 330
-layout(location = 0) in vec4 in_Clip;
-layout(location = 1) in vec2 in_UV;
-out vec2 v_UV;
-void main()
-{
-    v_UV = in_UV;
-    gl_Position = in_Clip;
-}
-)";
-const char* const kSampleGameFragmentGLSL = R"(#version 330
-uniform sampler2D u_Texture;
-uniform vec4 u_Color;
-in vec2 v_UV;
-out vec4 outColor;
-void main()
-{
-    outColor = texture(u_Texture, v_UV) * u_Color;
-}
-)";
-
 // What Run computed, for the read-back and the reference that follow.
 struct SampleGameSceneState
 {
@@ -83,17 +60,7 @@ bool RunSampleGame(GfxSceneContext& context)
 
 SampleGameGPUDraw SampleGameUnlitDraw()
 {
-    SampleGameGPUDraw draw;
-    draw.table = &g_SampleGameScene.table;
-    draw.clip = &g_SampleGameScene.scene;
-    draw.vertices = &g_SampleGameScene.vertices;
-    draw.vertexGLSL = kSampleGameVertexGLSL;
-    draw.fragmentGLSL = kSampleGameFragmentGLSL;
-    draw.vertexCode = kSampleGameReference_vert;
-    draw.vertexBytes = sizeof(kSampleGameReference_vert);
-    draw.fragmentCode = kSampleGameReference_frag;
-    draw.fragmentBytes = sizeof(kSampleGameReference_frag);
-    return draw;
+    return SampleGameUnlitReferenceDraw(g_SampleGameScene.table, g_SampleGameScene.scene, g_SampleGameScene.vertices);
 }
 
 bool DrawUnlitSampleGameGL(GfxSceneContext& context, ComparedImage& image)
