@@ -160,6 +160,10 @@ void SubmitDynamicBatch(GfxDevice& device, DynamicBatchJobBlock* block, uint32_t
     device.ScheduleDynamicVBOGeometryJobs(DynamicBatchJob, FreeBatchJobRecords, nullptr, block->m_Jobs, recordCount,
         chunkTopology, &chunk);
     TransientGeometryBuffer* buffer = GetDeviceTransientGeometryBuffer(device);
+    // The jobs may still be writing: the device waits for them and closes the chunk first. A device
+    // that draws at once (GL) would otherwise draw what the buffer held before, the meshes where
+    // they stood a frame earlier.
+    device.SyncAllGeometryJobs();
     if (firstNode.m_RendererData.m_CustomProperties != nullptr)
         device.ApplySharedPropertiesToCurrentProgram(*firstNode.m_RendererData.m_CustomProperties);
     Matrix4x4f identity;

@@ -292,6 +292,30 @@ TEST_F(MeshBatchingTest, TwoCubesAreDrawnFromOneChunkOf48VerticesAnd72Indices)
     EXPECT_EQ(m_Device.GetDrawCallSequence(), expectedCalls);
 }
 
+// A device that draws at once (GL) takes the vertices the buffer holds when the draw is made: the
+// batch's chunk must be written and closed before, or the draw shows what the buffer held before
+// (a frame late for a moving mesh).
+TEST_F(MeshBatchingTest, TheBatchsChunkIsWrittenAndClosedBeforeItIsDrawn)
+{
+    m_Nodes.reserve(2);
+    SharedMeshData cube;
+    MakeTestCube(cube);
+    AddNode(&cube, Vector3f(0.0f, 0.0f, 0.0f));
+    AddNode(&cube, Vector3f(10.0f, 0.0f, 0.0f));
+    RenderNodeList list;
+    list.m_Entries = m_Entries.data();
+    list.m_Count = static_cast<uint32_t>(m_Entries.size());
+    list.m_AllowDynamicBatching = true;
+    RenderMeshNodesBatched(m_Nodes.data(), list, kPositionNormalUV);
+
+    ASSERT_EQ(m_Device.m_Draws.size(), 1u);
+    EXPECT_EQ(m_Device.m_Draws[0].m_ReleasedChunks, 1u);
+    ASSERT_EQ(m_Device.GetTransientBuffer().m_Released.size(), 1u);
+    const Vector3f moved = ReadTestVertexFloat3(m_Device.GetTransientBuffer().m_Released[0].m_Chunk.m_Vertices, 32, 24, 0);
+    const Vector3f original = ReadTestVertexFloat3(cube.m_VertexBytes.data(), 32, 0, 0);
+    EXPECT_FLOAT_EQ(moved.x, original.x + 10.0f);
+}
+
 TEST_F(MeshBatchingTest, ADeviceThatSchedulesLaterGetsLiveRecordsAndMeshesAndFreesThemOnce)
 {
     // 80 meshes make three blocks: each stays alive, and keeps its meshes, until its jobs ran.

@@ -29,7 +29,7 @@ void BatchingTestDevice::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamS
 {
     TracingGfxDevice::DrawBuffers(indexBuffer, vertexStreams, streamCount, ranges, rangeCount, declaration, channelMask);
     m_Draws.push_back({indexBuffer, streamCount, std::vector<DrawBuffersRange>(ranges, ranges + rangeCount), declaration,
-        channelMask});
+        channelMask, GetTransientBuffer().m_Released.size()});
 }
 
 void BatchingTestDevice::NotifyMeshDraw(int32_t kind, const void* mesh, const DrawBuffersRange* subMeshRanges,

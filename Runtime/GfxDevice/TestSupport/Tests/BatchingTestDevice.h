@@ -55,6 +55,8 @@ public:
         std::vector<DrawBuffersRange> m_Ranges;
         VertexDeclaration* m_Declaration = nullptr;
         uint32_t m_ChannelMask = 0;
+        /// How many chunks the transient buffer had released (written and closed) by the draw.
+        size_t m_ReleasedChunks = 0;
     };
 
     BatchingTestDevice();
