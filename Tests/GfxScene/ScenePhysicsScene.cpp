@@ -1,10 +1,10 @@
 // Scene "physics-scene" (GL core and Vulkan): the independent reference of the physics game's last
 // frame, drawn without the engine from the table its writer exports (--table FILE, see
 // Tests/PhysicsGame/PhysicsGameTable.h) and the poses of its bodies at that frame (--poses FILE):
-// the floor's checker cells, every body, the stairs, the walker and the car's chassis as the game
-// draws them (Tests/PhysicsGame/PhysicsGame.h: the camera, the colours, the meshes), each shape's
-// triangles from the primitive meshes' own making, placed by the harness's double-precision
-// matrices and drawn unlit as the sample-game scene draws its table (raw GL or the harness's own Vulkan path,
+// the floor's checker cells, every body, the stairs, the walker and the car as the game draws them
+// (Tests/PhysicsGame/PhysicsGame.h: the camera, the colours, the meshes), each shape's triangles
+// from the primitive meshes' own making, placed by the harness's double-precision matrices and
+// drawn unlit as the sample-game scene draws its table (raw GL or the harness's own Vulkan path,
 // its CPU rasterization, edge mask and check pixels; see SceneSampleGame.cpp for what lands in
 // --out).
 //
@@ -242,6 +242,7 @@ bool BuildPhysicsSceneTable(const PhysicsGameScene& scene, const PhysicsScenePos
 
     const BuiltinPrimitiveGeometry cube = MakeBuiltinPrimitiveGeometry("Cube.fbx");
     const BuiltinPrimitiveGeometry sphere = MakeBuiltinPrimitiveGeometry("New-Sphere.fbx");
+    const BuiltinPrimitiveGeometry cylinder = MakeBuiltinPrimitiveGeometry("New-Cylinder.fbx");
     const auto find = [&](const std::string& name, PhysicsScenePose& pose) {
         const auto found = poses.bodies.find(name);
         if (found == poses.bodies.end())
@@ -305,6 +306,11 @@ bool BuildPhysicsSceneTable(const PhysicsGameScene& scene, const PhysicsScenePos
     const int32_t carNode = builder.Node(car.name, carPose);
     builder.Mesh(builder.Look("Chassis", carNode, car.chassisOffset), cube, {car.chassisSize.x, car.chassisSize.y, car.chassisSize.z},
         kPhysicsGameCarColor);
+    // The cylinder (radius 0.5, height 2 along y) laid along the car's x at the wheel's radius.
+    const double wheel[3] = {2.0 * car.wheelRadius, 0.5 * kPhysicsGameWheelWidth, 2.0 * car.wheelRadius};
+    for (size_t i = 0; i < 4; ++i)
+        builder.Mesh(
+            builder.Look("Wheel " + std::to_string(i), carNode, car.wheels[i], 2, 90.0), cylinder, wheel, kPhysicsGameWheelColor);
     return true;
 }
 

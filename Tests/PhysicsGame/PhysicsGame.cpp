@@ -57,10 +57,11 @@ constexpr int64_t kPhysicsGameShaderPathID = 2;
 // Stands for the shader while the floor's material naming it is written: an odd number that
 // belongs to no live object.
 constexpr int32_t kPhysicsGameShaderStandIn = 0x3d000001;
-// Stand for the built-in resources' cube and sphere while the bodies' filters naming them are
+// Stand for the built-in resources' cube, sphere and cylinder while the bodies' filters naming them are
 // written.
 constexpr int32_t kPhysicsGameCubeStandIn = 0x3d000003;
 constexpr int32_t kPhysicsGameSphereStandIn = 0x3d000005;
+constexpr int32_t kPhysicsGameCylinderStandIn = 0x3d000007;
 /// The built-in tag "MainCamera".
 constexpr uint32_t kPhysicsGameMainCameraTag = 5;
 
@@ -200,7 +201,7 @@ Collider& AddPhysicsGameCollider(PhysicsGameObjects& objects, GameObject& gameOb
 }
 
 // The looks of everything but the floor: the built-in cube and sphere for the unit boxes and the
-// spheres of radius 0.5, meshes of the scene's own (made as the built-in ones are) for the other
+// spheres of radius 0.5, the built-in cylinder for the wheels, meshes of the scene's own (made as the built-in ones are) for the other
 // sizes and the capsules, each kind of thing one unlit colour. The bodies' transforms stay as the
 // physics has them (scale 1: a scaled node would scale its collider too). The scene's external
 // files are the scripts, the shared assets (the shader) and then the built-in resources.
@@ -214,18 +215,21 @@ public:
         const int32_t resources = int32_t(fixture.externals.size());
         const int64_t cube = BuiltinTableLocalIdentifier("Cube.fbx", error, Mesh::GetClassTypeRecord());
         const int64_t sphere = BuiltinTableLocalIdentifier("New-Sphere.fbx", error, Mesh::GetClassTypeRecord());
-        m_Found = cube != 0 && sphere != 0;
+        const int64_t cylinder = BuiltinTableLocalIdentifier("New-Cylinder.fbx", error, Mesh::GetClassTypeRecord());
+        m_Found = cube != 0 && sphere != 0 && cylinder != 0;
         fixture.MapReference(kPhysicsGameCubeStandIn, resources, cube);
         fixture.MapReference(kPhysicsGameSphereStandIn, resources, sphere);
+        fixture.MapReference(kPhysicsGameCylinderStandIn, resources, cylinder);
         m_BoxMaterial = MakeMaterial("Box", kPhysicsGameBoxColor).GetInstanceID();
         m_SphereMaterial = MakeMaterial("Sphere", kPhysicsGameSphereColor).GetInstanceID();
         m_CapsuleMaterial = MakeMaterial("Capsule", kPhysicsGameCapsuleColor).GetInstanceID();
         m_StairMaterial = MakeMaterial("Stair", kPhysicsGameStairColor).GetInstanceID();
         m_WalkerMaterial = MakeMaterial("Walker", kPhysicsGameWalkerColor).GetInstanceID();
         m_CarMaterial = MakeMaterial("Car", kPhysicsGameCarColor).GetInstanceID();
+        m_WheelMaterial = MakeMaterial("Wheel", kPhysicsGameWheelColor).GetInstanceID();
     }
 
-    /// False when the built-in table names no cube or sphere mesh.
+    /// False when the built-in table names no cube, sphere or cylinder mesh.
     bool Found() const { return m_Found; }
 
     void AddBody(GameObject& gameObject, const PhysicsGameBody& body)
@@ -285,6 +289,16 @@ public:
     /// The chassis's node is scaled to its box already.
     void AddChassis(GameObject& chassis) { AddRenderer(chassis, kPhysicsGameCubeStandIn, m_CarMaterial); }
 
+    /// The built-in cylinder (radius 0.5, height 2 along y) on a child of the wheel's node, laid
+    /// along x at the wheel's radius (the wheel's node stays as its collider has it).
+    void AddWheel(GameObject& holder, const PhysicsGameCar& car)
+    {
+        GameObject& look = m_Objects.Node(holder.GetName() + std::string(" Look"), Vector3f(),
+            AxisAngleToQuaternion(Vector3f(0.0f, 0.0f, 1.0f), 0.5f * 3.14159265358979f),
+            Vector3f(2.0f * car.wheelRadius, 0.5f * kPhysicsGameWheelWidth, 2.0f * car.wheelRadius), &holder);
+        AddRenderer(look, kPhysicsGameCylinderStandIn, m_WheelMaterial);
+    }
+
 private:
     static BuiltinPrimitiveGeometry BoxGeometry(const Vector3f& size)
     {
@@ -334,6 +348,7 @@ private:
     int32_t m_StairMaterial = 0;
     int32_t m_WalkerMaterial = 0;
     int32_t m_CarMaterial = 0;
+    int32_t m_WheelMaterial = 0;
     int32_t m_OwnMeshes = 0;
     bool m_Found = false;
 };
@@ -438,6 +453,7 @@ std::vector<uint8_t> WritePhysicsGameLevel()
         GameObject& holder = objects.Node("Wheel " + std::to_string(i), car.wheels[i], Quaternionf(0.0f, 0.0f, 0.0f, 1.0f),
             Vector3f(1.0f, 1.0f, 1.0f), &carObject);
         ConfigurePhysicsGameWheel(objects.Add<WheelCollider>(holder), car);
+        looks.AddWheel(holder, car);
     }
 
     objects.AddToFile();

@@ -39,7 +39,9 @@ constexpr const char* kPhysicsGameScreenshotName = "PhysicsFrame.png";
 /// unlit in one colour a kind, each of its own shape and size: boxes (the pendulum and the plate
 /// too), the stairs and the car's chassis on the built-in cube, the spheres on the built-in sphere,
 /// the capsules and the walker (height and radius of its controller) on capsules made as the
-/// built-in one is (MakeCapsuleGeometry). The trigger slab and the car's wheels are not drawn.
+/// built-in one is (MakeCapsuleGeometry), each wheel on the built-in cylinder turned to lie along
+/// the car's x, kPhysicsGameWheelWidth wide and of the wheel's radius, at its collider's place on
+/// the car (the wheel's own spin and travel are not drawn). The trigger slab is not drawn.
 constexpr float kPhysicsGameCameraPosition[3] = {0.0f, 14.0f, -24.0f};
 constexpr float kPhysicsGameCameraPitchDegrees = 30.0f;
 constexpr float kPhysicsGameCameraFieldOfView = 60.0f;
@@ -54,6 +56,8 @@ constexpr uint8_t kPhysicsGameCapsuleColor[4] = {200, 160, 40, 255};
 constexpr uint8_t kPhysicsGameStairColor[4] = {120, 120, 136, 255};
 constexpr uint8_t kPhysicsGameWalkerColor[4] = {160, 40, 160, 255};
 constexpr uint8_t kPhysicsGameCarColor[4] = {40, 168, 168, 255};
+constexpr uint8_t kPhysicsGameWheelColor[4] = {24, 24, 24, 255};
+constexpr float kPhysicsGameWheelWidth = 0.3f;
 /// The one body whose script answers "OnCollisionStay".
 constexpr const char* kPhysicsGameStayBody = "Probe";
 

@@ -113,6 +113,8 @@ const uint8_t* PhysicsSceneKindColor(const std::string& node, const uint8_t* sho
         return kPhysicsGameWalkerColor;
     if (node == "Chassis")
         return kPhysicsGameCarColor;
+    if (starts("Wheel "))
+        return kPhysicsGameWheelColor;
     if (node == "Floor")
         return shown[0] == kPhysicsGameCheckerLight[0] ? kPhysicsGameCheckerLight : kPhysicsGameCheckerDark;
     return nullptr;
@@ -159,7 +161,7 @@ TEST_F(GfxScenePhysicsSceneTest, BothDevicesDrawTheGameAsTheRasterizationDoesWit
             }
         }
         // Every kind shows somewhere, both checker colours among them.
-        for (const char* node : {"Stack 0 Box 3", "Sphere ", "Capsule ", "Stair ", "Walker", "Chassis", "Probe", "Sliding Box"})
+        for (const char* node : {"Stack 0 Box 3", "Sphere ", "Capsule ", "Stair ", "Walker", "Chassis", "Wheel ", "Probe", "Sliding Box"})
         {
             const auto named = [&](const std::string& name) { return name.rfind(node, 0) == 0; };
             EXPECT_NE(std::find_if(names.begin(), names.end(), named), names.end()) << node;
