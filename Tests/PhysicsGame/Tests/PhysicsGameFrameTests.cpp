@@ -1,9 +1,15 @@
 // The physics game's drawn frame: the build's player runs the build's game in a 640 x 480 window of
-// the test X server, once on OpenGL directly and once on Vulkan with the threaded device, and the
-// screenshot its last step asks for shows the floor's checker where the test's own projection of
-// the camera (double precision, from the game's numbers) puts each chosen cell, the background
-// above the far edge and below the near one, and the colour of each unhidden drawn body at the
-// centre the game logged for it. The Vulkan run prints no validation message.
+// the test X server on OpenGL and on Vulkan, each directly and with the threaded device, and the
+// screenshot its last step asks for is checked against what the scene harness draws without the
+// engine (--scene physics-scene: raw GL on glcore, its own Vulkan path on vulkan) from the table
+// the writer exported and the poses of that step: Bullet driven directly from the same table for
+// the compared bodies (where the player's logged pose agrees with it; see WriteFramePoses), the
+// player's own log for the analytic bodies, the car and the walker. Equal within 2 a channel
+// outside the harness's edge mask, the pixels it names showing their bodies' colours; the threaded
+// device's screenshot equal to the direct one byte for byte; the Vulkan runs (player and harness)
+// print no validation message. The test's own projection of the camera (double precision, from the
+// game's numbers) puts the checker's cells and the unhidden bodies' colours where it expects them
+// too, apart from the harness.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -12,13 +18,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Runtime/GfxDevice/TestSupport/Tests/ImageCompare/ImageCompare.h"
+#include "Tests/GfxScene/Tests/GfxSceneRun.h"
 #include "Tests/GfxScene/Tests/WindowedPlayerRun.h"
 #include "Tests/PhysicsGame/PhysicsGame.h"
+#include "Tests/PhysicsGame/PhysicsGameBulletPeer.h"
+#include "Tests/PhysicsGame/PhysicsGameNativeScene.h"
 #include "Tests/PhysicsGame/PhysicsGameScene.h"
+#include "Tests/PhysicsGame/PhysicsGameTable.h"
+#include "Tests/PhysicsGame/Tests/PhysicsGameTest.h"
 #include "Tests/TestPaths.h"
 
 namespace
@@ -57,15 +70,52 @@ FramePixel ProjectToFrame(double x, double y, double z)
 struct FrameDevice
 {
     const char* name;
+    /// The harness's --device.
+    const char* harnessDevice;
     std::vector<std::string> arguments;
     bool vulkan;
 };
 
-class PhysicsGameFrameTest : public testing::TestWithParam<FrameDevice>
+// What one player run left: its exit status, log and output, and the screenshot.
+struct FramePlayerRun
+{
+    int status = -1;
+    std::string log;
+    std::string output;
+    ComparedImage screenshot;
+    bool hasScreenshot = false;
+    std::string screenshotError;
+
+    std::string Report() const { return output + log.substr(log.size() > 4000 ? log.size() - 4000 : 0); }
+};
+
+// The game's logged records of one kind ("pose", "controller"): their fields after the kind.
+std::vector<std::vector<std::string>> LoggedRecords(const std::string& log, const std::string& kind)
+{
+    std::vector<std::vector<std::string>> records;
+    const std::string start = std::string(kPhysicsGameLogPrefix) + kind + "|";
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+    {
+        if (line.rfind(start, 0) != 0)
+            continue;
+        std::vector<std::string> fields;
+        std::istringstream stream(line.substr(start.size()));
+        for (std::string field; std::getline(stream, field, '|');)
+            fields.push_back(field);
+        records.push_back(fields);
+    }
+    return records;
+}
+
+constexpr const char* kFrameValidationMessages[] = {"Validation Error", "Validation Warning", "VUID-", "SYNC-HAZARD"};
+
+class PhysicsGameFrameTest : public PhysicsGameTest, public testing::WithParamInterface<FrameDevice>
 {
 protected:
     void SetUp() override
     {
+        PhysicsGameTest::SetUp();
         const char* display = std::getenv("DISPLAY");
         ASSERT_TRUE(display != nullptr && display[0] != '\0')
             << "The drawn frame needs an X server: DISPLAY is not set. Run it through scripts/with-xserver.sh (make test does).";
@@ -77,9 +127,107 @@ protected:
     void TearDown() override
     {
         std::error_code ignored;
-        std::filesystem::remove_all(m_Folder, ignored);
+        if (!m_Folder.empty() && !HasFailure())
+            std::filesystem::remove_all(m_Folder, ignored);
+        else if (!m_Folder.empty())
+            std::printf("the frames are kept in %s\n", m_Folder.c_str());
+        PhysicsGameTest::TearDown();
     }
 
+    // The player on a copy of the build's game (the screenshot lands in the data folder).
+    FramePlayerRun RunPlayer(const std::string& name, const std::vector<std::string>& arguments, bool vulkan)
+    {
+        FramePlayerRun run;
+        const std::string folder = m_Folder + "/" + name;
+        PrepareWindowedPlayerFolder(folder);
+        std::error_code failure;
+        std::filesystem::copy(TestProgramPath("PhysicsGame/QueltPlayer_Data"), folder + "/QueltPlayer_Data",
+            std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, failure);
+        EXPECT_FALSE(failure) << failure.message();
+        WindowedPlayerOptions options;
+        options.deviceArguments = arguments;
+        options.vulkan = vulkan;
+        options.seconds = 120.0;
+        const WindowedPlayerRun ran = RunWindowedPlayer(folder, m_Display, options);
+        run.status = ran.status;
+        run.log = ran.log;
+        run.output = ran.output;
+        run.hasScreenshot = ReadPngImage(folder + "/QueltPlayer_Data/" + kPhysicsGameScreenshotName, run.screenshot, run.screenshotError);
+        return run;
+    }
+
+    // The poses the harness draws the frame at, as a poses file: each compared body where Bullet
+    // driven directly from the exported table puts it after the game's steps, the others (and a
+    // compared body whose logged pose is not within the run test's tolerance of Bullet's: the
+    // stacks' boxes while the player's loaded world meets their contacts in another order) where
+    // the player logged them. Prints the bodies drawn at the player's poses instead of Bullet's.
+    void WriteFramePoses(const std::string& log, const std::string& path)
+    {
+        PhysicsGameNativeScene native(m_Scene, *m_Manager, false);
+        std::vector<btVector3> inertias;
+        std::vector<PhysicsGamePeerJoint> joints;
+        std::string error;
+        ASSERT_TRUE(ReadPhysicsGamePeerInputs(native, inertias, joints, error)) << error;
+        PhysicsGameScene table;
+        ASSERT_TRUE(ReadPhysicsGameTable(TestProgramPath("PhysicsGame/PhysicsGame.table"), table, error)) << error;
+        PhysicsGameBulletPeer peer(table, inertias, joints);
+        for (int step = 0; step < table.steps; ++step)
+            peer.Step();
+
+        std::map<std::string, std::vector<std::string>> logged;
+        for (const std::vector<std::string>& record : LoggedRecords(log, "pose"))
+        {
+            ASSERT_EQ(record.size(), 8u) << "a pose record of " << (record.empty() ? "nothing" : record[0]);
+            logged[record[0]] = record;
+        }
+        const std::vector<std::vector<std::string>> controller = LoggedRecords(log, "controller");
+        ASSERT_EQ(controller.size(), 1u) << "the game logs its walker once";
+        ASSERT_EQ(controller[0].size(), 3u);
+
+        std::FILE* file = std::fopen(path.c_str(), "w");
+        ASSERT_NE(file, nullptr) << path;
+        std::string fromPlayer;
+        int fromBullet = 0;
+        std::vector<std::string> names;
+        for (const PhysicsGameBody& body : table.bodies)
+            names.push_back(body.name);
+        names.push_back(table.car.name);
+        for (size_t i = 0; i < names.size(); ++i)
+        {
+            const auto found = logged.find(names[i]);
+            ASSERT_NE(found, logged.end()) << "the game logged no pose of " << names[i];
+            const std::vector<std::string>& record = found->second;
+            double values[7] = {};
+            for (int v = 0; v < 7; ++v)
+                values[v] = std::strtod(record[size_t(v) + 1].c_str(), nullptr);
+            btTransform expected;
+            if (i < table.bodies.size() && peer.Pose(i, expected))
+            {
+                const btVector3 position {btScalar(values[0]), btScalar(values[1]), btScalar(values[2])};
+                const btQuaternion rotation {btScalar(values[3]), btScalar(values[4]), btScalar(values[5]), btScalar(values[6])};
+                if ((position - expected.getOrigin()).length() <= 1e-4f && rotation.angleShortestPath(expected.getRotation()) <= 1e-3f)
+                {
+                    const btVector3& p = expected.getOrigin();
+                    const btQuaternion q = expected.getRotation();
+                    std::fprintf(file, "pose|%s|%.9g|%.9g|%.9g|%.9g|%.9g|%.9g|%.9g\n", names[i].c_str(), p.x(), p.y(), p.z(), q.x(), q.y(),
+                        q.z(), q.w());
+                    ++fromBullet;
+                    continue;
+                }
+                fromPlayer += (fromPlayer.empty() ? "" : ", ") + names[i];
+            }
+            std::fprintf(file, "pose|%s", names[i].c_str());
+            for (size_t v = 1; v < record.size(); ++v)
+                std::fprintf(file, "|%s", record[v].c_str());
+            std::fprintf(file, "\n");
+        }
+        std::fprintf(file, "controller|%s|%s|%s\n", controller[0][0].c_str(), controller[0][1].c_str(), controller[0][2].c_str());
+        ASSERT_EQ(std::fclose(file), 0) << path;
+        std::printf("the reference draws %d compared bodies at Bullet's poses%s%s\n", fromBullet,
+            fromPlayer.empty() ? "" : "; at the player's, which differ from Bullet's: ", fromPlayer.c_str());
+    }
+
+    const PhysicsGameScene& m_Scene = GetPhysicsGameScene();
     std::string m_Display;
     std::string m_Folder;
 };
@@ -91,36 +239,11 @@ void ExpectColour(const ComparedImage& image, uint32_t x, uint32_t y, const uint
     for (int channel = 0; channel < 3; ++channel)
         EXPECT_NEAR(int(pixel[channel]), int(rgb[channel]), kFrameTolerance) << "channel " << channel;
 }
-} // namespace
 
-TEST_P(PhysicsGameFrameTest, TheLastStepsScreenshotShowsTheFloorAndTheBodiesWhereTheCameraPutsThem)
+// The test's own projection: the background beyond the floor's far and near edges, chosen floor
+// cells' checker colours and the unhidden bodies' colours at the centres the game logged.
+void ExpectProjectedColours(const ComparedImage& frame, const std::string& log)
 {
-    const FrameDevice& device = GetParam();
-    PrepareWindowedPlayerFolder(m_Folder);
-    // A copy (its runtime files stay links), since the screenshot lands in the data folder.
-    std::error_code failure;
-    std::filesystem::copy(TestProgramPath("PhysicsGame/QueltPlayer_Data"), m_Folder + "/QueltPlayer_Data",
-        std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, failure);
-    ASSERT_FALSE(failure) << failure.message();
-
-    WindowedPlayerOptions options;
-    options.deviceArguments = device.arguments;
-    options.vulkan = device.vulkan;
-    options.seconds = 120.0;
-    const WindowedPlayerRun run = RunWindowedPlayer(m_Folder, m_Display, options);
-    ASSERT_EQ(run.status, 0) << run.output << run.log;
-    EXPECT_NE(run.log.find(std::string(kPhysicsGameLogPrefix) + "done|"), std::string::npos) << run.log;
-    if (device.vulkan)
-    {
-        for (const char* message : {"Validation Error", "Validation Warning", "VUID-", "SYNC-HAZARD"})
-            EXPECT_EQ(run.output.find(message), std::string::npos) << message << "\n" << run.output;
-    }
-    ComparedImage frame;
-    std::string error;
-    ASSERT_TRUE(ReadPngImage(m_Folder + "/QueltPlayer_Data/" + kPhysicsGameScreenshotName, frame, error)) << error << "\n" << run.log;
-    ASSERT_EQ(frame.width, kFrameWidth);
-    ASSERT_EQ(frame.height, kFrameHeight);
-
     // Above the far edge (the top row looks level) and below the near edge (the bottom row looks
     // down the pitch and half the field of view, short of the floor's near edge).
     uint8_t background[3];
@@ -150,15 +273,18 @@ TEST_P(PhysicsGameFrameTest, TheLastStepsScreenshotShowsTheFloorAndTheBodiesWher
     // for its last step: the line of sight to a centre enters the body itself.
     const std::vector<std::pair<std::string, const uint8_t*>> bodies = {{"Stack 0 Box 3", kPhysicsGameBoxColor},
         {"Stack 1 Box 3", kPhysicsGameBoxColor}, {"Stack 2 Box 3", kPhysicsGameBoxColor}, {"Sliding Box", kPhysicsGameBoxColor},
-        {"Probe", kPhysicsGameSphereColor}, {"Bouncing Ball", kPhysicsGameSphereColor}};
+        {"Probe", kPhysicsGameSphereColor}, {"Bouncing Ball", kPhysicsGameSphereColor}, {"Car", kPhysicsGameCarColor}};
     for (const auto& [name, colour] : bodies)
     {
         const std::string line = std::string(kPhysicsGameLogPrefix) + "pose|" + name + "|";
-        const size_t at = run.log.find(line);
-        ASSERT_NE(at, std::string::npos) << "the game logged no pose of " << name << "\n" << run.log;
+        const size_t at = log.find(line);
+        ASSERT_NE(at, std::string::npos) << "the game logged no pose of " << name << "\n" << log;
         double centre[3] = {};
-        ASSERT_EQ(std::sscanf(run.log.c_str() + at + line.size(), "%lf|%lf|%lf", &centre[0], &centre[1], &centre[2]), 3)
-            << run.log.substr(at, 200);
+        ASSERT_EQ(std::sscanf(log.c_str() + at + line.size(), "%lf|%lf|%lf", &centre[0], &centre[1], &centre[2]), 3)
+            << log.substr(at, 200);
+        // The car's body sits below its chassis: its chassis's middle, half a metre up.
+        if (name == "Car")
+            centre[1] += GetPhysicsGameScene().car.chassisOffset.y;
         const FramePixel pixel = ProjectToFrame(centre[0], centre[1], centre[2]);
         ASSERT_TRUE(pixel.inFront && pixel.x >= 0.0 && pixel.x < kFrameWidth && pixel.y >= 0.0 && pixel.y < kFrameHeight)
             << name << " is out of the frame at (" << pixel.x << ", " << pixel.y << ")";
@@ -166,7 +292,70 @@ TEST_P(PhysicsGameFrameTest, TheLastStepsScreenshotShowsTheFloorAndTheBodiesWher
     }
 }
 
+// A run that ended well: exit 0 after the last step, a 640 x 480 screenshot, and on Vulkan no
+// validation message.
+void ExpectFinishedRun(const FramePlayerRun& run, bool vulkan)
+{
+    ASSERT_EQ(run.status, 0) << run.Report();
+    EXPECT_NE(run.log.find(std::string(kPhysicsGameLogPrefix) + "done|"), std::string::npos) << run.Report();
+    if (vulkan)
+    {
+        for (const char* message : kFrameValidationMessages)
+            EXPECT_EQ(run.output.find(message), std::string::npos) << message << "\n" << run.output;
+    }
+    ASSERT_TRUE(run.hasScreenshot) << run.screenshotError << "\n" << run.Report();
+    ASSERT_EQ(run.screenshot.width, kFrameWidth);
+    ASSERT_EQ(run.screenshot.height, kFrameHeight);
+}
+} // namespace
+
+TEST_P(PhysicsGameFrameTest, TheLastStepsScreenshotEqualsTheHarnessReferenceAndTheThreadedDevicesBytes)
+{
+    const FrameDevice& device = GetParam();
+    std::vector<std::string> arguments = device.arguments;
+    arguments.push_back("-force-gfx-direct");
+    const FramePlayerRun direct = RunPlayer(std::string(device.name) + "-direct", arguments, device.vulkan);
+    ASSERT_NO_FATAL_FAILURE(ExpectFinishedRun(direct, device.vulkan));
+    ExpectProjectedColours(direct.screenshot, direct.log);
+
+    const std::string poses = m_Folder + "/poses.txt";
+    ASSERT_NO_FATAL_FAILURE(WriteFramePoses(direct.log, poses));
+    const GfxSceneRun reference = RunGfxScene("physics-scene", std::string("--device ") + device.harnessDevice +
+                                                                   " --size 640x480 --table " +
+                                                                   TestProgramPath("PhysicsGame/PhysicsGame.table") + " --poses " + poses);
+    ASSERT_EQ(reference.status, 0) << reference.Report();
+    if (device.vulkan)
+    {
+        EXPECT_NE(reference.log.find("QueltGfxScene: status 0, 0 validation messages"), std::string::npos) << reference.Report();
+    }
+    const std::vector<GfxSceneCheckPixel> checks = ReadGfxSceneCheckPixels(reference.folder + "/checks.txt");
+    EXPECT_FALSE(checks.empty()) << "the harness names no pixel to check\n" << reference.Report();
+
+    const std::string shot = m_Folder + "/" + device.name + "-direct.png";
+    std::string error;
+    ASSERT_TRUE(WritePngImage(shot, direct.screenshot, error, false)) << error;
+    const ImageCompareResult against = RunImageCompare(
+        {shot, reference.FramePath(), "--tolerance", std::to_string(kFrameTolerance), "--mask", reference.folder + "/edges.png"});
+    EXPECT_EQ(against.status, kImagesMatch) << against.message << "\n(the frames are in " << m_Folder << " and " << reference.folder
+                                            << ")";
+    for (const GfxSceneCheckPixel& check : checks)
+    {
+        SCOPED_TRACE("check " + check.node + " at (" + std::to_string(check.x) + ", " + std::to_string(check.y) + ")");
+        ASSERT_LT(check.x, kFrameWidth);
+        ASSERT_LT(check.y, kFrameHeight);
+        const uint8_t* pixel = direct.screenshot.Pixel(check.x, check.y);
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(int(pixel[channel]), check.rgba[channel], kFrameTolerance) << "channel " << channel;
+    }
+
+    arguments.back() = "-force-gfx-mt";
+    const FramePlayerRun threaded = RunPlayer(std::string(device.name) + "-threaded", arguments, device.vulkan);
+    ASSERT_NO_FATAL_FAILURE(ExpectFinishedRun(threaded, device.vulkan));
+    EXPECT_TRUE(threaded.screenshot.rgba == direct.screenshot.rgba) << "the threaded device's screenshot differs from the direct one's";
+    if (!HasFailure())
+        RemoveGfxSceneRun(reference);
+}
+
 INSTANTIATE_TEST_SUITE_P(Devices, PhysicsGameFrameTest,
-    testing::Values(FrameDevice {"OpenGLDirect", {"-force-glcore", "-force-gfx-direct"}, false},
-        FrameDevice {"VulkanThreaded", {"-force-vulkan", "-force-gfx-mt"}, true}),
+    testing::Values(FrameDevice {"OpenGL", "glcore", {"-force-glcore"}, false}, FrameDevice {"Vulkan", "vulkan", {"-force-vulkan"}, true}),
     [](const testing::TestParamInfo<FrameDevice>& info) { return std::string(info.param.name); });
