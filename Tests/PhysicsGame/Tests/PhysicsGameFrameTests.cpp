@@ -3,8 +3,7 @@
 // screenshot its last step asks for is checked against what the scene harness draws without the
 // engine (--scene physics-scene: raw GL on glcore, its own Vulkan path on vulkan) from the table
 // the writer exported and the poses of that step: Bullet driven directly from the same table for
-// the compared bodies (where the player's logged pose agrees with it; see WriteFramePoses), the
-// player's own log for the analytic bodies, the car and the walker. Equal within 2 a channel
+// the compared bodies, the player's own log for the analytic bodies, the car and the walker. Equal within 2 a channel
 // outside the harness's edge mask, the pixels it names showing their bodies' colours; the threaded
 // device's screenshot equal to the direct one byte for byte; the Vulkan runs (player and harness)
 // print no validation message. The test's own projection of the camera (double precision, from the
@@ -18,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -157,10 +157,9 @@ protected:
     }
 
     // The poses the harness draws the frame at, as a poses file: each compared body where Bullet
-    // driven directly from the exported table puts it after the game's steps, the others (and a
-    // compared body whose logged pose is not within the run test's tolerance of Bullet's: the
-    // stacks' boxes while the player's loaded world meets their contacts in another order) where
-    // the player logged them. Prints the bodies drawn at the player's poses instead of Bullet's.
+    // driven directly from the exported table puts it after the game's steps (so a body the player
+    // moved elsewhere shows in the frame; the run test compares the poses themselves), the others
+    // where the player logged them.
     void WriteFramePoses(const std::string& log, const std::string& path)
     {
         PhysicsGameNativeScene native(m_Scene, *m_Manager, false);
@@ -184,47 +183,39 @@ protected:
         ASSERT_EQ(controller.size(), 1u) << "the game logs its walker once";
         ASSERT_EQ(controller[0].size(), 3u);
 
-        std::FILE* file = std::fopen(path.c_str(), "w");
-        ASSERT_NE(file, nullptr) << path;
-        std::string fromPlayer;
-        int fromBullet = 0;
+        std::string text;
+        char line[512];
         std::vector<std::string> names;
         for (const PhysicsGameBody& body : table.bodies)
             names.push_back(body.name);
         names.push_back(table.car.name);
+        int fromBullet = 0;
         for (size_t i = 0; i < names.size(); ++i)
         {
-            const auto found = logged.find(names[i]);
-            ASSERT_NE(found, logged.end()) << "the game logged no pose of " << names[i];
-            const std::vector<std::string>& record = found->second;
-            double values[7] = {};
-            for (int v = 0; v < 7; ++v)
-                values[v] = std::strtod(record[size_t(v) + 1].c_str(), nullptr);
             btTransform expected;
             if (i < table.bodies.size() && peer.Pose(i, expected))
             {
-                const btVector3 position {btScalar(values[0]), btScalar(values[1]), btScalar(values[2])};
-                const btQuaternion rotation {btScalar(values[3]), btScalar(values[4]), btScalar(values[5]), btScalar(values[6])};
-                if ((position - expected.getOrigin()).length() <= 1e-4f && rotation.angleShortestPath(expected.getRotation()) <= 1e-3f)
-                {
-                    const btVector3& p = expected.getOrigin();
-                    const btQuaternion q = expected.getRotation();
-                    std::fprintf(file, "pose|%s|%.9g|%.9g|%.9g|%.9g|%.9g|%.9g|%.9g\n", names[i].c_str(), p.x(), p.y(), p.z(), q.x(), q.y(),
-                        q.z(), q.w());
-                    ++fromBullet;
-                    continue;
-                }
-                fromPlayer += (fromPlayer.empty() ? "" : ", ") + names[i];
+                const btVector3& p = expected.getOrigin();
+                const btQuaternion q = expected.getRotation();
+                std::snprintf(line, sizeof(line), "pose|%s|%.9g|%.9g|%.9g|%.9g|%.9g|%.9g|%.9g\n", names[i].c_str(), p.x(), p.y(), p.z(),
+                    q.x(), q.y(), q.z(), q.w());
+                text += line;
+                ++fromBullet;
+                continue;
             }
-            std::fprintf(file, "pose|%s", names[i].c_str());
-            for (size_t v = 1; v < record.size(); ++v)
-                std::fprintf(file, "|%s", record[v].c_str());
-            std::fprintf(file, "\n");
+            const auto found = logged.find(names[i]);
+            ASSERT_NE(found, logged.end()) << "the game logged no pose of " << names[i];
+            text += "pose|" + names[i];
+            for (size_t v = 1; v < found->second.size(); ++v)
+                text += "|" + found->second[v];
+            text += "\n";
         }
-        std::fprintf(file, "controller|%s|%s|%s\n", controller[0][0].c_str(), controller[0][1].c_str(), controller[0][2].c_str());
-        ASSERT_EQ(std::fclose(file), 0) << path;
-        std::printf("the reference draws %d compared bodies at Bullet's poses%s%s\n", fromBullet,
-            fromPlayer.empty() ? "" : "; at the player's, which differ from Bullet's: ", fromPlayer.c_str());
+        text += "controller|" + controller[0][0] + "|" + controller[0][1] + "|" + controller[0][2] + "\n";
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file << text;
+        file.close();
+        ASSERT_FALSE(file.fail()) << path;
+        EXPECT_EQ(fromBullet, 21) << "the compared bodies drawn at Bullet's poses";
     }
 
     const PhysicsGameScene& m_Scene = GetPhysicsGameScene();
