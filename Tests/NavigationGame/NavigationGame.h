@@ -57,11 +57,18 @@ constexpr int kNavigationGameScreenshotFrame = 120;
 constexpr int kNavigationGameLastFrame = 1500;
 constexpr const char* kNavigationGameScreenshotName = "NavigationFrame.png";
 
+/// The probe's route past the gate: from beside the wall's west face to beyond the gate's, the
+/// straight line between them running into the gate's carve.
+constexpr float kNavigationGameRouteStart[3] = {-1.2f, 0.0f, 4.5f};
+constexpr float kNavigationGameRouteEnd[3] = {-2.0f, 0.0f, 10.0f};
+
 /// What the probe logs, one record per line, fields after this prefix separated by '|' (numbers
 /// as C#'s round-trip form prints them):
 ///   path|FRAME|AGENT|STATUS|COUNT|X|Y|Z|...     A's and B's paths from their places to their
 ///                                               targets, at the first frame and the one after the
 ///                                               gate's: status (0 complete) and COUNT corners
+///   route|FRAME|gate|STATUS|COUNT|X|Y|Z|...     at the frame after the gate's, the path from
+///                                               kNavigationGameRouteStart to ...End, as "path"
 ///   mesh|FRAME|N|X|Y|Z|...|M|I0|I1|...          the mesh's triangulation at the frame after the
 ///                                               gate's: N vertices, M triangle indices
 ///   pos|FRAME|AGENT|X|Y|Z                       every agent on frames 10, 20, ...

@@ -1,7 +1,8 @@
 // The navigation game's probe, on its own GameObject: every frame is 0.02 s of game time (the
 // capture frame rate), the four agents are sent to their targets at the first frame, the gate is
 // enabled (and so carves the gap shut) at frame 60, and the probe logs A's and B's paths (at the
-// first frame and at the frame after the gate's, with the mesh's triangulation), every agent's
+// first frame and at the frame after the gate's, with the mesh's triangulation and a route that
+// has to turn round the gate's carve), every agent's
 // position every 10 frames, each link entry and exit and each arrival, takes a screenshot at frame
 // 120 and quits once all four arrived or at frame 1500. Tests/NavigationGame/NavigationGame.h
 // describes the records.
@@ -20,6 +21,10 @@ public class NavigationProbe : MonoBehaviour
     const string kScreenshotName = "NavigationFrame.png";
     static readonly string[] kNames = { "A", "B", "C", "D" };
     static readonly Vector3[] kTargets = { new Vector3(8, 0, 2), new Vector3(-8, 0, 2), new Vector3(8, 0, -6), new Vector3(-8, 0, -6) };
+    // From beside the wall's west face to beyond the gate's: the straight line runs into the
+    // carve, so the path turns round its corner.
+    static readonly Vector3 kRouteStart = new Vector3(-1.2f, 0, 4.5f);
+    static readonly Vector3 kRouteEnd = new Vector3(-2, 0, 10);
 
     readonly NavMeshAgent[] m_Agents = new NavMeshAgent[4];
     readonly bool[] m_OnLink = new bool[4];
@@ -43,15 +48,27 @@ public class NavigationProbe : MonoBehaviour
             m_Agents[i] = GameObject.Find(kNames[i]).GetComponent<NavMeshAgent>();
     }
 
+    void LogCorners(string kind, string name, NavMeshPath path)
+    {
+        Vector3[] corners = path.corners;
+        string record = kind + "|" + m_Frame + "|" + name + "|" + (int)path.status + "|" + corners.Length;
+        foreach (Vector3 corner in corners)
+            record += "|" + Vector(corner);
+        Line(record);
+    }
+
     void LogPath(int agent)
     {
         NavMeshPath path = new NavMeshPath();
         m_Agents[agent].CalculatePath(kTargets[agent], path);
-        Vector3[] corners = path.corners;
-        string record = "path|" + m_Frame + "|" + kNames[agent] + "|" + (int)path.status + "|" + corners.Length;
-        foreach (Vector3 corner in corners)
-            record += "|" + Vector(corner);
-        Line(record);
+        LogCorners("path", kNames[agent], path);
+    }
+
+    void LogGateRoute()
+    {
+        NavMeshPath path = new NavMeshPath();
+        NavMesh.CalculatePath(kRouteStart, kRouteEnd, NavMesh.AllAreas, path);
+        LogCorners("route", "gate", path);
     }
 
     // The navigation mesh as it stands, carved tile included.
@@ -88,6 +105,7 @@ public class NavigationProbe : MonoBehaviour
         {
             LogPath(0);
             LogPath(1);
+            LogGateRoute();
             LogTriangulation();
         }
 

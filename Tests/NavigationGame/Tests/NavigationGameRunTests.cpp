@@ -469,31 +469,44 @@ TEST_F(NavigationGameRunTest, TheLoggedPathsMatchTheReferencesOnTheBakedTile)
     }
 }
 
+// The baked tile from the table and the mesh the probe triangulated the frame after the gate's.
+class NavigationGameCarvedMeshTest : public NavigationGameRunTest
+{
+protected:
+    void SetUp() override
+    {
+        NavigationGameRunTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        std::string error;
+        ASSERT_TRUE(ReadNavigationTable(TestProgramPath("NavigationGame/NavigationGame.table"), baked, error)) << error;
+        const NavigationRecord* mesh = Find("mesh");
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(Frame(*mesh), kNavigationGameGateFrame + 1);
+        const size_t vertexCount = size_t(std::max(std::atoi((*mesh)[2].c_str()), 0));
+        ASSERT_GT(mesh->size(), 3 + 3 * vertexCount);
+        std::vector<NavigationTablePoint> vertices;
+        for (size_t i = 0; i < vertexCount; ++i)
+            vertices.push_back(TablePoint(PointAt(*mesh, 3 + 3 * i)));
+        const size_t indexField = 3 + 3 * vertexCount;
+        const size_t indexCount = size_t(std::max(std::atoi((*mesh)[indexField].c_str()), 0));
+        ASSERT_EQ(mesh->size(), indexField + 1 + indexCount);
+        std::vector<int> indices;
+        for (size_t i = 0; i < indexCount; ++i)
+            indices.push_back(std::atoi((*mesh)[indexField + 1 + i].c_str()));
+        carved = NavigationTableFromTriangles(vertices, indices, baked);
+        ASSERT_FALSE(carved.polygons.empty());
+    }
+
+    NavigationTable baked, carved;
+};
+
 // The mesh as the probe triangulated it the frame after the gate was enabled: the gate's carve is
 // in (no triangle within the agent radius of the gate's footprint, less 0.05), the two sides of
 // the wall are joined no more (on the baked tile they were), and on the carved mesh the test's
 // own search finds no way across but the same legs up to the link as the engine.
-TEST_F(NavigationGameRunTest, TheGateCarvesTheGapShutInTheTriangulation)
+TEST_F(NavigationGameCarvedMeshTest, TheGateCarvesTheGapShutInTheTriangulation)
 {
-    NavigationTable baked;
-    std::string error;
-    ASSERT_TRUE(ReadNavigationTable(TestProgramPath("NavigationGame/NavigationGame.table"), baked, error)) << error;
-    const NavigationRecord* mesh = Find("mesh");
-    ASSERT_NE(mesh, nullptr);
-    EXPECT_EQ(Frame(*mesh), kNavigationGameGateFrame + 1);
-    const size_t vertexCount = size_t(std::max(std::atoi((*mesh)[2].c_str()), 0));
-    ASSERT_GT(mesh->size(), 3 + 3 * vertexCount);
-    std::vector<NavigationTablePoint> vertices;
-    for (size_t i = 0; i < vertexCount; ++i)
-        vertices.push_back(TablePoint(PointAt(*mesh, 3 + 3 * i)));
-    const size_t indexField = 3 + 3 * vertexCount;
-    const size_t indexCount = size_t(std::max(std::atoi((*mesh)[indexField].c_str()), 0));
-    ASSERT_EQ(mesh->size(), indexField + 1 + indexCount);
-    std::vector<int> indices;
-    for (size_t i = 0; i < indexCount; ++i)
-        indices.push_back(std::atoi((*mesh)[indexField + 1 + i].c_str()));
-    const NavigationTable carved = NavigationTableFromTriangles(vertices, indices, baked);
-    ASSERT_FALSE(carved.polygons.empty());
 
     for (const NavigationTable::Polygon& triangle : carved.polygons)
     {
@@ -525,6 +538,42 @@ TEST_F(NavigationGameRunTest, TheGateCarvesTheGapShutInTheTriangulation)
     EXPECT_TRUE(FindNavigationReferencePath(carved, corners[0], target).corners.empty());
     ExpectLegMatches({corners[0], corners[1]}, FindNavigationReferencePath(carved, corners[0], corners[1]).corners, "the west leg");
     ExpectLegMatches({corners[2], corners[3]}, FindNavigationReferencePath(carved, corners[2], corners[3]).corners, "the east leg");
+}
+
+// The route from beside the wall's west face to beyond the gate's runs straight on the baked tile,
+// and on the carved mesh turns round the carve's corner: the engine's path has the corners of the
+// test's own search on the carved mesh, within 1e-3 m, and its length within 1 %, and no leg of
+// it cuts into the gate's footprint grown by the radius (less 0.05).
+TEST_F(NavigationGameCarvedMeshTest, TheRoutePastTheGateTurnsRoundItsCarveAsTheCarvedMeshAllows)
+{
+    const NavigationRecord* route = Find("route", "gate");
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(Frame(*route), kNavigationGameGateFrame + 1);
+    EXPECT_EQ((*route)[3], "0") << "status";
+    std::vector<NavigationTablePoint> corners;
+    for (const Point& corner : Corners(*route))
+        corners.push_back(TablePoint(corner));
+    ASSERT_GE(corners.size(), 3u) << "the route does not turn\n" << Play().recordText;
+    const NavigationTablePoint start = TablePoint(ToPoint(kNavigationGameRouteStart));
+    const NavigationTablePoint end = TablePoint(ToPoint(kNavigationGameRouteEnd));
+    EXPECT_LT(std::hypot(corners.front().x - start.x, corners.front().z - start.z), 1e-3f);
+    EXPECT_LT(std::hypot(corners.back().x - end.x, corners.back().z - end.z), 1e-3f);
+
+    EXPECT_EQ(FindNavigationReferencePath(baked, start, end).corners.size(), 2u) << "the route turns on the baked tile already";
+    const std::vector<NavigationTablePoint> reference = FindNavigationReferencePath(carved, start, end).corners;
+    ASSERT_EQ(reference.size(), corners.size()) << "the reference takes another way round";
+    ExpectLegMatches(corners, reference, "the carved mesh");
+
+    const float clearance = kNavigationGameAgentRadius - 0.05f;
+    for (size_t i = 1; i < corners.size(); ++i)
+        for (int step = 0; step <= 100; ++step)
+        {
+            const float t = float(step) / 100.0f;
+            const Point along{corners[i - 1].x + t * (corners[i].x - corners[i - 1].x), 0.0f,
+                corners[i - 1].z + t * (corners[i].z - corners[i - 1].z)};
+            EXPECT_GE(DistanceToFootprint(along, kNavigationGameGate), clearance)
+                << "leg " << i << " at (" << along.x << ", " << along.z << ")";
+        }
 }
 
 // The crowd's batches and the carve jobs give the same log on any number of job workers: none
