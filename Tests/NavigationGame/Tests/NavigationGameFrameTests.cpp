@@ -6,7 +6,8 @@
 // wall's and the gate's tops, and each agent off the link in its colour at the place the game
 // logged for it at that frame; and the whole frame equals, outside the triangles' edges, the scene
 // harness's reference (--scene navigation) drawn from the game's table with the agents at those
-// places. The Vulkan run prints no validation message.
+// places. The Vulkan run prints no validation message. The harness's reference itself draws the
+// same bytes with the threaded device, single-threaded or multi-threaded, as directly.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -217,6 +218,41 @@ TEST_P(NavigationGameFrameTest, TheProbesScreenshotShowsTheLevelAndTheAgentsWher
     EXPECT_EQ(compared.status, kImagesMatch) << compared.message;
     if (!HasFailure())
         RemoveGfxSceneRun(reference);
+}
+
+// The build's table as written (the agents at their starts), drawn by the harness on each device
+// with the threaded device in both modes: the frame is the direct run's, byte for byte, and the
+// Vulkan runs print no validation message.
+TEST(NavigationGameHarnessThreading, TheThreadedRunsDrawTheDirectFrameOnEachDevice)
+{
+    const std::string table = TestProgramPath("NavigationGame/NavigationGame.table");
+    for (const char* device : {"glcore", "vulkan"})
+    {
+        SCOPED_TRACE(device);
+        const std::string arguments = std::string("--device ") + device + " --size 640x480 --table " + table;
+        const GfxSceneRun direct = RunGfxScene("navigation", arguments + " --threading direct");
+        ASSERT_EQ(direct.status, 0) << direct.Report();
+        for (const char* threading : {"st", "mt"})
+        {
+            SCOPED_TRACE(threading);
+            const GfxSceneRun threaded = RunGfxScene("navigation", arguments + " --threading " + threading);
+            ASSERT_EQ(threaded.status, 0) << threaded.Report();
+            if (std::string(device) == "vulkan")
+            {
+                EXPECT_NE(threaded.log.find("QueltGfxScene: status 0, 0 validation messages"), std::string::npos) << threaded.Report();
+            }
+            const ImageCompareResult compared = CompareImageFiles(direct.FramePath(), threaded.FramePath(), ImageCompareOptions());
+            EXPECT_EQ(compared.status, kImagesMatch) << compared.message;
+            if (!HasFailure())
+                RemoveGfxSceneRun(threaded);
+        }
+        if (std::string(device) == "vulkan")
+        {
+            EXPECT_NE(direct.log.find("QueltGfxScene: status 0, 0 validation messages"), std::string::npos) << direct.Report();
+        }
+        if (!HasFailure())
+            RemoveGfxSceneRun(direct);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, NavigationGameFrameTest,
