@@ -4,7 +4,9 @@
 
 MonoDomain* GetCurrentScriptingDomain() { return GetManagedRuntimeApi().mono_domain_get(); }
 MonoDomain* GetRootScriptingDomain() { return GetManagedRuntimeApi().mono_get_root_domain(); }
-bool IsThreadInScriptingDomain() { return GetManagedRuntimeApi().mono_domain_get() != nullptr; }
+// Before the runtime is bound (an engine started without scripts, or a tool) no thread is in a
+// domain: asking the empty table would call through a null slot.
+bool IsThreadInScriptingDomain() { return IsManagedRuntimeBound() && GetManagedRuntimeApi().mono_domain_get() != nullptr; }
 
 MonoThread* GetCurrentScriptingThread()
 {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <set>
 #include <string>
@@ -176,4 +177,17 @@ TEST_F(ScriptingHeapTest, AThreadTheRuntimeDoesNotKnowHasNoDomainOrManagedThread
     EXPECT_EQ(seenAfterSet, &workerValue);
     EXPECT_EQ(GetThreadSpecificPointer(), &mainValue);
     SetThreadSpecificPointer(nullptr);
+}
+
+// Before the runtime is bound no thread is in a domain: a loading thread of an engine started
+// without scripts asks when it reads a script asset, and every slot of the table is null then.
+TEST_F(ScriptingHeapTest, WithoutABoundRuntimeNoThreadIsInADomainOrHasAManagedThread)
+{
+    EXPECT_EXIT(
+        {
+            UnbindManagedRuntime();
+            const bool outside = !IsThreadInScriptingDomain() && GetCurrentScriptingThread() == nullptr;
+            std::_Exit(outside ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
