@@ -52,6 +52,9 @@ AtomicStack g_JobInfoPool;
 // so queues made and deleted while another lives do not pile them up.
 AtomicStack g_RetiredPendingNodes;
 std::atomic<int32_t> g_LiveJobQueueCount{0};
+// Records made for the pools since they were last emptied, which sets how much a dry pool grows.
+std::atomic<int64_t> g_JobGroupsMade{0};
+std::atomic<int64_t> g_JobInfosMade{0};
 
 JobQueue* g_GlobalJobQueue = nullptr;
 
@@ -71,6 +74,11 @@ constexpr uint64_t kJobBatchCycles = 10000;
 // A worker that found nothing looks again for about this long before it goes to sleep, so that
 // work handed over right after a group finished does not wait for a wake-up.
 constexpr uint64_t kIdleSpinCycles = 50000;
+// Pending nodes a thread that found a pool dry takes out at most before the pool grows.
+constexpr uint32_t kMaxPendingReclaim = 256;
+// Records a dry pool grows by at most in one step, and groups at least.
+constexpr int64_t kMaxPoolGrowth = 1024;
+constexpr int64_t kMinGroupPoolGrowth = 16;
 // Jobs taken from the shared pool in one swap while a group is created.
 constexpr uint32_t kJobPoolChunk = 64;
 // A claiming job takes as many iterations in one claim as ran in about this long last time,
@@ -119,24 +127,15 @@ JobInfo* AllocateJobInfo()
         AllocateMemory(sizeof(JobInfo), kJobCacheLineSize, kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
     if (memory == nullptr)
         return nullptr;
+    g_JobInfosMade.fetch_add(1, std::memory_order_relaxed);
     return new (memory) JobInfo();
 }
 
-JobInfo* TakePooledJobInfo()
+// Up to `maxCount` pooled jobs linked in order (the last one's link is not set), or null when
+// the pool is empty.
+JobInfo* PopPooledJobChain(uint32_t maxCount, uint32_t& count)
 {
-    if (AtomicNode* node = g_JobInfoPool.Pop())
-        return static_cast<JobInfo*>(node);
-    return AllocateJobInfo();
-}
-
-// Up to `maxCount` jobs linked in order (the last one's link is not set), from the pool when it
-// has any, else one newly allocated; null when memory is refused.
-JobInfo* TakePooledJobChain(uint32_t maxCount, uint32_t& count)
-{
-    if (AtomicNode* node = g_JobInfoPool.PopChain(maxCount, count))
-        return static_cast<JobInfo*>(node);
-    count = 1;
-    return AllocateJobInfo();
+    return static_cast<JobInfo*>(g_JobInfoPool.PopChain(maxCount, count));
 }
 
 void ReturnPooledJobInfo(JobInfo* job)
@@ -149,10 +148,14 @@ void ReturnPooledJobChain(JobInfo* first, JobInfo* last)
     g_JobInfoPool.PushAll(first, last);
 }
 
-JobGroup* TakePooledJobGroup()
+JobGroup* PopPooledJobGroup()
 {
-    if (AtomicNode* node = g_JobGroupNodePool.Pop())
-        return GroupOfNode(node);
+    AtomicNode* node = g_JobGroupNodePool.Pop();
+    return node != nullptr ? GroupOfNode(node) : nullptr;
+}
+
+JobGroup* AllocateJobGroup()
+{
     void* nodeMemory = AllocateMemory(sizeof(AtomicNode), 16, kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
     void* groupMemory =
         AllocateMemory(sizeof(JobGroup), alignof(JobGroup), kMemThread, kAllocateOptionNone, __FILE__, __LINE__);
@@ -162,6 +165,7 @@ JobGroup* TakePooledJobGroup()
         FreeMemory(groupMemory, kMemThread);
         return nullptr;
     }
+    g_JobGroupsMade.fetch_add(1, std::memory_order_relaxed);
     JobGroup* group = new (groupMemory) JobGroup();
     AtomicNode* node = new (nodeMemory) AtomicNode();
     node->m_Data[0] = group;
@@ -172,6 +176,48 @@ JobGroup* TakePooledJobGroup()
 void ReturnPooledJobGroup(JobGroup* group)
 {
     g_JobGroupNodePool.Push(group->m_Node);
+}
+
+// How many records a dry pool grows by: as many as were made so far (the pool doubles), and at
+// least `minimum`, so that the few records that workers hold for a moment beyond a steady load
+// (a group taken from the pending queue, jobs taken from the ready stack) find room.
+uint32_t PoolGrowth(const std::atomic<int64_t>& made, int64_t minimum)
+{
+    int64_t count = made.load(std::memory_order_relaxed);
+    if (count < minimum)
+        count = minimum;
+    return static_cast<uint32_t>(count > kMaxPoolGrowth ? kMaxPoolGrowth : count);
+}
+
+void GrowJobGroupPool()
+{
+    for (uint32_t i = PoolGrowth(g_JobGroupsMade, kMinGroupPoolGrowth); i > 0; --i)
+    {
+        JobGroup* group = AllocateJobGroup();
+        if (group == nullptr)
+            return;
+        ReturnPooledJobGroup(group);
+    }
+}
+
+void GrowJobInfoPool()
+{
+    for (uint32_t i = PoolGrowth(g_JobInfosMade, kJobPoolChunk); i > 0; --i)
+    {
+        JobInfo* job = AllocateJobInfo();
+        if (job == nullptr)
+            return;
+        ReturnPooledJobInfo(job);
+    }
+}
+
+// A claiming job whose group has handed out every iteration has nothing left to claim: it only
+// holds the group. Its taker owns it, and the hold keeps the group from being reused.
+bool IsSpentClaimingJob(const JobInfo* job)
+{
+    const JobGroup* group = job->m_Group;
+    return (job->m_Index & kJobClaimsIterations) != 0 &&
+        group->m_NextIteration.load(std::memory_order_relaxed) >= group->m_Iterations;
 }
 
 // Gives up `holds` holds on a group whose use is over: a group of single-index jobs goes back
@@ -238,6 +284,8 @@ void FreeJobPools()
     }
     for (AtomicNode* node = g_RetiredPendingNodes.Pop(); node != nullptr; node = g_RetiredPendingNodes.Pop())
         FreeMemory(node, kMemThread);
+    g_JobGroupsMade.store(0, std::memory_order_relaxed);
+    g_JobInfosMade.store(0, std::memory_order_relaxed);
 }
 
 Semaphore* CurrentThreadWaitSemaphore()
@@ -360,7 +408,7 @@ JobGroup* JobQueue::CreateJobGroup(uint32_t jobCount, JobGroup* dependency, uint
 JobGroup* JobQueue::CreateFilledGroup(uint32_t jobCount, JobGroup* dependency, uint32_t dependencyVersion,
     void* function, void* userData, uint32_t indexFlag)
 {
-    JobGroup* group = TakePooledJobGroup();
+    JobGroup* group = TakeJobGroup();
     if (group == nullptr)
         return nullptr;
     // The jobs come from the pool in chunks already linked; one pass fills them and joins the
@@ -372,7 +420,7 @@ JobGroup* JobQueue::CreateFilledGroup(uint32_t jobCount, JobGroup* dependency, u
     {
         const uint32_t wanted = jobCount - index < kJobPoolChunk ? jobCount - index : kJobPoolChunk;
         uint32_t count = 0;
-        JobInfo* job = TakePooledJobChain(wanted, count);
+        JobInfo* job = TakeJobChain(wanted, count);
         if (job == nullptr)
         {
             if (first != nullptr)
@@ -876,7 +924,7 @@ uint32_t JobQueue::ExecuteReadyJobs(uint32_t maxJobs)
             runLast = next;
             ++length;
         }
-        if ((job->m_Index & kJobClaimsIterations) != 0 && length > 1)
+        if ((job->m_Index & kJobClaimsIterations) != 0 && length > 1 && !IsSpentClaimingJob(job))
         {
             // One claiming job per thread: the others go back for the threads that look next.
             // The pushed chain's last link is rewritten, so the first job links past it.
@@ -925,6 +973,100 @@ bool JobQueue::ExecutePendingGroup()
     return true;
 }
 
+JobGroup* JobQueue::TakeJobGroup()
+{
+    JobGroup* group = PopPooledJobGroup();
+    if (group == nullptr)
+    {
+        ReclaimFinishedWork();
+        group = PopPooledJobGroup();
+    }
+    if (group == nullptr)
+    {
+        GrowJobGroupPool();
+        group = PopPooledJobGroup();
+    }
+    return group != nullptr ? group : AllocateJobGroup();
+}
+
+JobInfo* JobQueue::TakeJobChain(uint32_t maxCount, uint32_t& count)
+{
+    JobInfo* job = PopPooledJobChain(maxCount, count);
+    if (job == nullptr)
+    {
+        ReclaimFinishedWork();
+        job = PopPooledJobChain(maxCount, count);
+    }
+    if (job == nullptr)
+    {
+        GrowJobInfoPool();
+        job = PopPooledJobChain(maxCount, count);
+    }
+    if (job != nullptr)
+        return job;
+    count = 1;
+    return AllocateJobInfo();
+}
+
+void JobQueue::ReclaimFinishedWork()
+{
+    // Work that is over can still keep its records from the pools until a worker passes by: a
+    // pending group that a waiting thread started and finished returns only when its node leaves
+    // the pending queue, and a for-each group whose iterations are all claimed only when its
+    // last claiming jobs have been popped from the ready stack. While the workers are busy or
+    // off the processor such records pile up and a pool runs dry with nothing in flight. The
+    // thread that found it dry takes them back itself before the pool grows, so scheduling that
+    // waits for its work every frame stops allocating once warm. No job runs here. The first
+    // pending group not yet started is started as a worker would start it, its jobs onto the
+    // ready stack, which the workers look at before the pending queue, so it still runs before
+    // the groups queued after it; that ends the look. A queue without running workers is left
+    // alone: nothing there would take the jobs but a thread waiting for them through this queue.
+    const bool workersTakeJobs = m_WorkerCount > 0 && m_QuitMode.load() == kQuitNone;
+    for (uint32_t taken = 0; m_PendingGroups != nullptr && workersTakeJobs && taken < kMaxPendingReclaim; ++taken)
+    {
+        AtomicNode* node = m_PendingGroups->Dequeue();
+        if (node == nullptr)
+            break;
+        JobGroup* group = GroupOfNode(node);
+        group->m_Node = node;
+        uint64_t tag = 0;
+        JobInfo* head = static_cast<JobInfo*>(group->m_Jobs.Load(tag));
+        if (head != nullptr && (tag & 1u) == 0)
+        {
+            StartGroup(group, head, tag, 1u + kJobGroupPendingFlag, false);
+            break;
+        }
+        ClearPendingFlag(group);
+    }
+    if (m_ReadyJobs == nullptr)
+        return;
+    JobInfo* keptFirst = nullptr;
+    JobInfo* keptLast = nullptr;
+    int32_t kept = 0;
+    for (JobInfo* job = static_cast<JobInfo*>(m_ReadyJobs->PopAll()); job != nullptr;)
+    {
+        JobInfo* next = JobLink(job);
+        if (IsSpentClaimingJob(job))
+        {
+            JobGroup* group = job->m_Group;
+            ReturnPooledJobInfo(job);
+            ReleaseJobGroup(group, 1);
+        }
+        else
+        {
+            if (keptLast != nullptr)
+                SetJobLink(keptLast, job);
+            else
+                keptFirst = job;
+            keptLast = job;
+            ++kept;
+        }
+        job = next;
+    }
+    if (keptFirst != nullptr)
+        PushReady(keptFirst, keptLast, kept);
+}
+
 bool JobQueue::ExecuteOneJob()
 {
     return ExecuteReadyJob() || ExecutePendingGroup();
@@ -948,7 +1090,8 @@ bool JobQueue::AddWaiter(JobGroup* group, uint32_t version, void* semaphore)
     const uint64_t tag = group->m_Jobs.LoadTag();
     if (VersionOfTag(tag) != version - 1)
         return false;
-    JobInfo* entry = TakePooledJobInfo();
+    uint32_t taken = 0;
+    JobInfo* entry = TakeJobChain(1, taken);
     if (entry == nullptr)
         return false;
     entry->m_Function = WaiterFunction();
@@ -966,6 +1109,8 @@ void JobQueue::WaitForJobGroup(JobGroup* group, uint32_t version)
     if (group == nullptr || StartCreatedGroup(group, version))
         return;
     const bool mainThread = CurrentThread::IsMainThread();
+    // Made at the first wait rather than at the first sleep, which may come long after warm-up.
+    Semaphore* semaphore = mainThread ? CurrentThreadWaitSemaphore() : nullptr;
     uint32_t batch = 1;
     while (group->LoadTag() == version - 1)
     {
@@ -977,7 +1122,6 @@ void JobQueue::WaitForJobGroup(JobGroup* group, uint32_t version)
             // and a wake-up would take.
             if (SpinAWhileFor([&] { return group->LoadTag() != version - 1 || !m_ReadyJobs->IsEmpty(); }))
                 continue;
-            Semaphore* semaphore = CurrentThreadWaitSemaphore();
             if (semaphore != nullptr && AddWaiter(group, version, semaphore))
                 semaphore->WaitForSignal();
             else if (semaphore == nullptr)
@@ -1122,10 +1266,9 @@ void JobQueue::ReleaseLeftoverReadyJobs()
     {
         JobInfo* job = static_cast<JobInfo*>(node);
         node = JobLink(job);
-        JobGroup* group = job->m_Group;
-        if ((job->m_Index & kJobClaimsIterations) == 0 ||
-            group->m_NextIteration.load(std::memory_order_relaxed) < group->m_Iterations)
+        if (!IsSpentClaimingJob(job))
             continue;
+        JobGroup* group = job->m_Group;
         ReturnPooledJobInfo(job);
         ReleaseJobGroup(group, 1);
     }

@@ -101,6 +101,9 @@ private:
     uint32_t ExecuteReadyJobs(uint32_t maxJobs);
     uint32_t ExecuteReadyJobsTimed(uint32_t& batch);
     bool ExecutePendingGroup();
+    JobGroup* TakeJobGroup();
+    JobInfo* TakeJobChain(uint32_t maxCount, uint32_t& count);
+    void ReclaimFinishedWork();
     int32_t ExecuteJob(JobInfo* job, uint32_t completedTag, uint32_t count);
     int32_t ExecuteJobRun(JobInfo* first, uint32_t length, uint32_t completedTag, uint32_t count,
         TakenReadyJobs* taken);

@@ -14,6 +14,7 @@
 #include "Runtime/Core/Jobs/JobScheduling.h"
 #include "Runtime/Core/Jobs/Tests/CountJob.h"
 #include "Runtime/Core/Threads/Tests/PollUntil.h"
+#include "Runtime/Memory/Allocation.h"
 
 // Random dependency chains on private queues of 1, 2 and 8 workers, scheduled from the main
 // thread (which sleeps while it waits) and from a second thread (which spins and helps). Groups
@@ -415,5 +416,114 @@ TEST(JobQueueConcurrency, AJobWaitingInsideARunGivesBackTheJobsTakenWithIt)
             EXPECT_EQ(quick.load(), 1);
             EXPECT_EQ(queue->GetQueuedJobCount(), 0);
         }
+    }
+}
+
+namespace
+{
+std::atomic<int64_t> g_JobFrameAllocations{0};
+
+void CountJobFrameAllocation(size_t, MemLabelIdentifier)
+{
+    g_JobFrameAllocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+struct JobFrame
+{
+    JobQueue* queue = nullptr;
+    std::atomic<int32_t> runs{0};
+    std::atomic<int32_t> released{0};
+};
+
+void CountFrameIteration(void* data, uint32_t)
+{
+    static_cast<JobFrame*>(data)->runs.fetch_add(1);
+}
+
+void OccupyWorkerUntilReleased(void* data, uint32_t)
+{
+    while (static_cast<JobFrame*>(data)->released.load() == 0)
+        std::this_thread::yield();
+}
+
+void WaitForFrameJobs(JobQueue& queue, const JobFence& fence)
+{
+    queue.WaitForJobGroup(fence.m_Group, fence.m_Version);
+}
+
+constexpr int32_t kJobFramePendingJobs = 8;
+constexpr int32_t kJobFrameBatches = 6;
+constexpr uint32_t kJobFrameBatchIterations = 200;
+constexpr uint32_t kJobFrameWriteBackJobs = 16;
+constexpr int32_t kJobFrameRuns =
+    kJobFramePendingJobs + kJobFrameBatches * int32_t(kJobFrameBatchIterations) + int32_t(kJobFrameWriteBackJobs);
+
+// A frame shaped as the navigation's: single pending jobs waited in turn (the transform-change
+// batches), six for-each batches of many iterations each waited before the next (the crowd's),
+// and one of 16 (the write-back). With `occupied` the workers first get a job each that keeps
+// them busy until the frame's own work is done, as workers off the processor would be: the
+// waiting thread then runs everything, and what the workers would have taken back stays behind.
+// False when the workers never took their jobs.
+bool RunJobFrame(JobFrame& frame, bool occupied)
+{
+    JobQueue& queue = *frame.queue;
+    JobFence occupiers;
+    if (occupied)
+    {
+        frame.released.store(0);
+        occupiers = queue.ScheduleForEachGroup(&OccupyWorkerUntilReleased, &frame, uint32_t(queue.GetWorkerCount()),
+            nullptr, JobFence(), kJobScheduleReadyAtOnce);
+        // None may be left for this thread, which would run it while it helps, and wait forever.
+        if (!PollUntil([&] { return queue.GetQueuedJobCount() == 0; }))
+            return false;
+    }
+    for (int32_t i = 0; i < kJobFramePendingJobs; ++i)
+        WaitForFrameJobs(queue, queue.ScheduleGroup(&CountJob, &frame.runs, JobFence(), kJobScheduleDefault));
+    for (int32_t i = 0; i < kJobFrameBatches; ++i)
+        WaitForFrameJobs(queue, queue.ScheduleForEachGroup(&CountFrameIteration, &frame, kJobFrameBatchIterations, nullptr,
+                                    JobFence(), kJobScheduleReadyAtOnce));
+    WaitForFrameJobs(queue, queue.ScheduleForEachGroup(&CountFrameIteration, &frame, kJobFrameWriteBackJobs, nullptr,
+                                JobFence(), kJobScheduleReadyAtOnce));
+    frame.released.store(1);
+    WaitForFrameJobs(queue, occupiers);
+    return true;
+}
+} // namespace
+
+// Frames that wait for all their jobs allocate nothing once the pools are warm, however late the
+// workers come by: groups a waiting thread ran while their nodes still sat in the pending queue,
+// and spent claiming jobs left on the ready stack, go back to the pools before they grow.
+TEST(JobQueueConcurrency, SteadyFramesOfJobsAllocateNothingOnceThePoolsAreWarm)
+{
+#if defined(QUELT_TSAN)
+    constexpr int kWarmFrames = 20;
+    constexpr int kCountedFrames = 60;
+#else
+    constexpr int kWarmFrames = 50;
+    constexpr int kCountedFrames = 500;
+#endif
+    struct Row
+    {
+        int32_t workers;
+        bool occupied;
+    };
+    for (const Row& row : {Row{3, false}, Row{3, true}, Row{1, true}})
+    {
+        SCOPED_TRACE(testing::Message() << row.workers << " workers" << (row.occupied ? ", kept busy" : ""));
+        JobQueue queue(row.workers, 65536, -1, 0, "Frame Jobs", "Frame Worker");
+        JobFrame frame;
+        frame.queue = &queue;
+        for (int i = 0; i < kWarmFrames; ++i)
+            ASSERT_TRUE(RunJobFrame(frame, row.occupied));
+        g_JobFrameAllocations.store(0);
+        SetAllocationCountHook(&CountJobFrameAllocation);
+        bool tookTheirJobs = true;
+        for (int i = 0; i < kCountedFrames && tookTheirJobs; ++i)
+            tookTheirJobs = RunJobFrame(frame, row.occupied);
+        SetAllocationCountHook(nullptr);
+        ASSERT_TRUE(tookTheirJobs) << "the workers never took their jobs";
+        EXPECT_EQ(g_JobFrameAllocations.load(), 0);
+        EXPECT_EQ(frame.runs.load(), (kWarmFrames + kCountedFrames) * kJobFrameRuns);
+        queue.Shutdown(JobQueue::kQuitWhenIdle);
     }
 }
