@@ -1,6 +1,8 @@
 // The neighbourhood of an agent: the polygons around it that do not overlap in x-z (an agent on
 // the lower of two stacked floors must never see the upper one), and each polygon's boundary split
 // into walls and the portals of its links.
+#include <algorithm>
+
 #include "Runtime/Navigation/Query/NavGeometry.h"
 #include "Runtime/Navigation/Query/NavQuery.h"
 #include "Runtime/Navigation/Query/SearchNodePool.h"
@@ -11,6 +13,38 @@ namespace
 constexpr int kLocalQueueSize = 48;
 constexpr int kBoundaryIntervalTable = 16;
 constexpr float kSeparationEpsilon = 0.0001f;
+// Results whose outlines CollectLocalPolys keeps, and link targets of the polygon it expands.
+constexpr int kCachedResultOutlines = 16;
+constexpr int kCachedLinkTargets = 32;
+
+// Convex outlines whose x-z boxes lie this far apart are separated along one of their edges as
+// well, well beyond the separation test's tolerance and rounding: the boxes settle them.
+constexpr float kBoxSeparation = 0.001f;
+
+struct LocalResultOutline
+{
+    Vector3f vertices[kNavMaxPolyVertices];
+    int count = 0;
+    float minX = 0.0f, maxX = 0.0f, minZ = 0.0f, maxZ = 0.0f;
+
+    void Bound()
+    {
+        minX = maxX = count > 0 ? vertices[0].x : 0.0f;
+        minZ = maxZ = count > 0 ? vertices[0].z : 0.0f;
+        for (int i = 1; i < count; ++i)
+        {
+            minX = std::min(minX, vertices[i].x);
+            maxX = std::max(maxX, vertices[i].x);
+            minZ = std::min(minZ, vertices[i].z);
+            maxZ = std::max(maxZ, vertices[i].z);
+        }
+    }
+    bool BoxesApart(const LocalResultOutline& other) const
+    {
+        return minX > other.maxX + kBoxSeparation || other.minX > maxX + kBoxSeparation ||
+            minZ > other.maxZ + kBoxSeparation || other.minZ > maxZ + kBoxSeparation;
+    }
+};
 
 void ProjectOutline(const Vector3f* outline, int count, float axisX, float axisZ, float& outMin, float& outMax)
 {
@@ -126,10 +160,34 @@ NavStatus NavQuery::CollectLocalPolys(NavRef startRef, const Vector3f& centerPos
             outResultParent[count] = 0;
         ++count;
     }
+    // The overlap test compares each new polygon with every result so far: the first results'
+    // outlines and the current polygon's link targets are read once, not once a pair.
+    LocalResultOutline cachedOutlines[kCachedResultOutlines];
+    if (count > 0)
+    {
+        cachedOutlines[0].count = m_Store->PolyOutline(startRef, cachedOutlines[0].vertices, nullptr, 0);
+        cachedOutlines[0].Bound();
+    }
     const float radiusSqr = radius * radius;
     while (head < tail)
     {
         SearchNode* current = queue[head++];
+        NavRef currentTargets[kCachedLinkTargets];
+        int currentTargetCount = 0;
+        bool allTargetsCached = true;
+        for (const PolyLink* link = m_Store->LinkHeadOf(current->ref); link != nullptr && allTargetsCached;
+             link = m_Store->LinkAt(link->nextLink))
+        {
+            if (currentTargetCount == kCachedLinkTargets)
+                allTargetsCached = false;
+            else
+                currentTargets[currentTargetCount++] = link->target;
+        }
+        auto currentLinksTo = [&](NavRef to) {
+            if (!allTargetsCached)
+                return LinksTo(*m_Store, current->ref, to);
+            return std::find(currentTargets, currentTargets + currentTargetCount, to) != currentTargets + currentTargetCount;
+        };
         for (const PolyLink* link = m_Store->LinkHeadOf(current->ref); link != nullptr; link = m_Store->LinkAt(link->nextLink))
         {
             const NavRef neighbourRef = link->target;
@@ -147,21 +205,38 @@ NavStatus NavQuery::CollectLocalPolys(NavRef startRef, const Vector3f& centerPos
                 continue;
             neighbour->word = kSearchNodeClosed | uint32_t(pool.IndexOf(current) + 1);
 
-            Vector3f outline[kNavMaxPolyVertices];
-            const int outlineCount = m_Store->PolyOutline(neighbourRef, outline, nullptr, 0);
+            LocalResultOutline candidate;
+            candidate.count = m_Store->PolyOutline(neighbourRef, candidate.vertices, nullptr, 0);
+            candidate.Bound();
+            const Vector3f* outline = candidate.vertices;
+            const int outlineCount = candidate.count;
             bool overlaps = false;
             for (int k = 0; k < count && !overlaps; ++k)
             {
-                if (LinksTo(*m_Store, current->ref, outResultRef[k]))
+                if (currentLinksTo(outResultRef[k]))
                     continue;
-                Vector3f other[kNavMaxPolyVertices];
-                const int otherCount = m_Store->PolyOutline(outResultRef[k], other, nullptr, 0);
+                Vector3f scratch[kNavMaxPolyVertices];
+                const Vector3f* other = scratch;
+                int otherCount = 0;
+                if (k < kCachedResultOutlines)
+                {
+                    if (candidate.BoxesApart(cachedOutlines[k]))
+                        continue;
+                    other = cachedOutlines[k].vertices;
+                    otherCount = cachedOutlines[k].count;
+                }
+                else
+                {
+                    otherCount = m_Store->PolyOutline(outResultRef[k], scratch, nullptr, 0);
+                }
                 overlaps = outlineCount > 0 && otherCount > 0 && OutlinesOverlapXZ(outline, outlineCount, other, otherCount);
             }
             if (overlaps)
                 continue;
             if (count < maxResult)
             {
+                if (count < kCachedResultOutlines)
+                    cachedOutlines[count] = candidate;
                 outResultRef[count] = neighbourRef;
                 if (outResultParent != nullptr)
                     outResultParent[count] = current->ref;
