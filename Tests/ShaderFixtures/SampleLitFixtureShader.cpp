@@ -1,6 +1,7 @@
 #include "Tests/ShaderFixtures/SampleLitFixtureShader.h"
 
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "Runtime/GfxDevice/Programs/GpuProgramFactory.h"
@@ -119,6 +120,10 @@ uniform vec4 hlslcc_mtx4x4quelt_WorldToLight[4];
 #if defined(SHADOW_CHANNELS) || defined(SHADOWS_DEPTH)
 uniform vec4 hlslcc_mtx4x4quelt_WorldToShadow0[4];
 #endif
+#ifdef DEFERRED_PASS
+uniform vec4 _SpecColor;
+uniform float _Glossiness;
+#endif
 in vec3 vs_WORLD;
 in vec3 vs_NORMAL;
 in vec2 vs_TEXCOORD0;
@@ -147,7 +152,7 @@ void main()
     vec3 n = normalize(vs_NORMAL);
 #ifdef DEFERRED_PASS
     SV_Target0 = vec4(albedo.rgb, 1.0);
-    SV_Target1 = vec4(0.0);
+    SV_Target1 = vec4(_SpecColor.rgb, _Glossiness);
     SV_Target2 = vec4(n * 0.5 + 0.5, 1.0);
 #ifdef QUELT_HDR_ON
     SV_Target3 = vec4(albedo.rgb * LinearToGamma(AmbientSH(n)), 1.0);
@@ -363,6 +368,10 @@ SubProgramBlobParam SampleLitVector(const char* name, uint32_t where)
 {
     return {name, 0, 1, 4, 0, 0, where};
 }
+SubProgramBlobParam SampleLitFloat(const char* name, uint32_t where)
+{
+    return {name, 0, 1, 1, 0, 0, where};
+}
 
 // The forward passes' fragment values in the order of their block (SampleLit.frag), the matrix last.
 const char* const kSampleLitFragmentVectors[] = {"_Color", "_WorldSpaceLightPos0", "_LightColor0", "quelt_SHAr", "quelt_SHAg",
@@ -390,6 +399,11 @@ std::vector<SubProgramBlobParam> SampleLitGLSLParams(const SampleLitVariant& var
     add(SampleLitMatrix("quelt_WorldToLight", 0));
     if (channels || SampleLitSamplesDepthMap(variant))
         add(SampleLitMatrix("quelt_WorldToShadow0", 0));
+    if (variant.pass == kSampleLitDeferred)
+    {
+        add(SampleLitVector(kSampleLitSpecularColor, 0));
+        add(SampleLitFloat(kSampleLitSmoothness, 0));
+    }
     return params;
 }
 
@@ -466,6 +480,12 @@ bool SampleLitVulkanEntry(const SampleLitVariant& variant, bool vertexStage, boo
             fragment.group.params.push_back(SampleLitMatrix("quelt_WorldToShadow0", offset));
             offset += 64;
         }
+        if (variant.pass == kSampleLitDeferred)
+        {
+            fragment.group.params.push_back(SampleLitVector(kSampleLitSpecularColor, offset));
+            fragment.group.params.push_back(SampleLitFloat(kSampleLitSmoothness, offset + 16));
+            offset += 32;
+        }
         fragment.group.size = offset;
     }
     if (!MakeFixtureVulkanEntry(variant.vertexModule, variant.fragmentModule, nullptr, vertexStage ? kSampleLitChannels : 0u, blocks,
@@ -535,6 +555,13 @@ bool AddSampleLitForm(SerializedFileFixture& fixture, std::string& error, int64_
                     program->m_KeywordBits.Enable(GetShaderKeywordIndex(variant.lightKeyword));
             if (variant.pass != kSampleLitCaster)
                 glProgram.AddVectorParam("_Color", 3, 0, 0, 4);
+            // The deferred pass's specular values follow the loose values' last matrix.
+            if (variant.pass == kSampleLitDeferred)
+            {
+                const std::vector<SubProgramBlobParam> params = SampleLitGLSLParams(variant, channels);
+                glProgram.AddVectorParam(kSampleLitSpecularColor, int32_t(params.size() - 2), 0, 0, 4);
+                glProgram.AddVectorParam(kSampleLitSmoothness, int32_t(params.size() - 1), 0, 0, 1);
+            }
             pass.m_Programs[stage].m_SubPrograms.push_back(glProgram);
             pass.m_Programs[stage].m_SubPrograms.push_back(vulkanProgram);
         }
@@ -543,6 +570,19 @@ bool AddSampleLitForm(SerializedFileFixture& fixture, std::string& error, int64_
     SerializedShader* shader = SerializedShader::Create();
     shader->m_Name = name;
     AddFixtureColorAndTextureProperties(*shader);
+    // The deferred pass's specular colour and smoothness: none unless a material asks.
+    const std::pair<const char*, int32_t> specular[] = {{kSampleLitSpecularColor, kSerializedPropertyColor},
+        {kSampleLitSmoothness, kSerializedPropertyFloat}};
+    for (const auto& [propertyName, type] : specular)
+    {
+        if (channels)
+            break;
+        SerializedProperty property;
+        property.m_Name = propertyName;
+        property.m_Description = propertyName;
+        property.m_Type = type;
+        shader->m_PropInfo.m_Props.push_back(property);
+    }
     SerializedSubShader subShader;
     subShader.m_LOD = 200;
     subShader.m_Tags.tags[GetShaderTagID("RenderType")] = GetShaderTagID("Opaque");

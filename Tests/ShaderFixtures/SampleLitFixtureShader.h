@@ -28,8 +28,9 @@
 //                    and {SHADOWS_CUBE} (the distance from "_LightPositionRange" over the range,
 //                    plus the bias, into the colour).
 //   "DEFERRED"       LIGHTMODE Deferred (ZTest LEqual, depth write): the deferred shading path's
-//                    G-buffer: albedo, no specular, the world normal (0..1 per axis) and the
-//                    object's SH ambient times its albedo, as exp2(-ambient), the start of the
+//                    G-buffer: albedo, the specular colour "_SpecColor" (rgb) and smoothness
+//                    "_Glossiness" (both default 0; no other pass reads them), the world normal
+//                    (0..1 per axis) and the object's SH ambient times its albedo, as exp2(-ambient), the start of the
 //                    lighting target that "Hidden/Internal-DeferredShading"'s lights multiply;
 //                    variant {QUELT_HDR_ON} (an HDR camera's) the ambient itself, which they add.
 //   "PREPASS"        LIGHTMODE PrepassBase (ZTest LEqual, depth write): the legacy deferred
@@ -97,6 +98,9 @@ struct SerializedFileFixture;
     "#endif\n"
 
 constexpr int64_t kShaderFixtureShadowChannels = 46;
+/// The material properties of "Sample/Lit"'s G-buffer specular colour and smoothness.
+constexpr const char* kSampleLitSpecularColor = "_SpecColor";
+constexpr const char* kSampleLitSmoothness = "_Glossiness";
 
 /// Adds the shader named `name` at `pathID`; false with `error` set when a program could not be
 /// encoded.

@@ -16,7 +16,8 @@
 // with SHADOWS_DEPTH its depth map. DIRECTIONAL_COOKIE multiplies a main directional light by the
 // alpha of its cookie, which tiles the world through "quelt_WorldToLight"; POINT_COOKIE a point
 // light by the alpha of its cube cookie in the direction "quelt_WorldToLight" gives. DEFERRED_PASS writes the deferred shading path's G-buffer
-// instead. PREPASS_BASE writes the legacy deferred path's normals (the world normal, no specular);
+// instead, with "_SpecColor" and "_Glossiness" as its specular colour and smoothness (no other
+// pass reads them). PREPASS_BASE writes the legacy deferred path's normals (the world normal, no specular);
 // PREPASS_FINAL lights the albedo with the sum of the lights that path's light buffer holds at
 // the pixel ("_LightBuffer": exp2(-sum), or with QUELT_HDR_ON the sum itself) plus the ambient.
 layout(set = 1, binding = 0) uniform sampler2D _MainTex;
@@ -60,6 +61,10 @@ layout(set = 2, binding = 0) uniform SampleLitFragment
 #if defined(SHADOW_CHANNELS) || defined(SHADOWS_DEPTH)
     mat4 quelt_WorldToShadow0;
 #endif
+#ifdef DEFERRED_PASS
+    vec4 _SpecColor;
+    float _Glossiness;
+#endif
 };
 layout(location = 0) in vec3 vs_WORLD;
 layout(location = 1) in vec3 vs_NORMAL;
@@ -102,10 +107,11 @@ void main()
     vec4 albedo = texture(_MainTex, vs_TEXCOORD0) * _Color;
     vec3 n = normalize(vs_NORMAL);
 #ifdef DEFERRED_PASS
-    // The G-buffer: albedo, no specular, the world normal, and the ambient as the exponentially
-    // encoded start of the lighting target that the deferred lights multiply.
+    // The G-buffer: albedo, the material's specular colour and smoothness (what the deferred
+    // reflections tint and pick their mip by), the world normal, and the ambient as the
+    // exponentially encoded start of the lighting target that the deferred lights multiply.
     SV_Target0 = vec4(albedo.rgb, 1.0);
-    SV_Target1 = vec4(0.0);
+    SV_Target1 = vec4(_SpecColor.rgb, _Glossiness);
     SV_Target2 = vec4(n * 0.5 + 0.5, 1.0);
 #ifdef QUELT_HDR_ON
     // An HDR camera's lighting target is its own floating-point target: the lights add.

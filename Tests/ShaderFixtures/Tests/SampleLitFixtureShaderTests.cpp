@@ -6,9 +6,11 @@
 // programs holding the variant's defines. "Test/ShadowChannels" beside it: the same passes with
 // every forward entry defining SHADOW_CHANNELS and one additive variant more, the spot light's
 // depth map, whose fragment block ends with the shadow matrix. The legacy deferred path's passes:
-// the normals, then the final pass over an LDR and an HDR light buffer.
+// the normals, then the final pass over an LDR and an HDR light buffer. The G-buffer pass alone
+// reads the material's specular colour and smoothness.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -293,6 +295,66 @@ TEST_F(SampleLitFixtureShader, TheLegacyDeferredPassesWriteNormalsThenReadTheLig
                 EXPECT_NE(code.find(std::string("#define ") + c.define + " 1\n"), std::string::npos);
                 EXPECT_EQ(code.find("#define QUELT_HDR_ON 1\n") != std::string::npos, index >= 24);
             }
+        }
+    }
+}
+
+TEST_F(SampleLitFixtureShader, OnlyTheDeferredEntriesReadTheMaterialsSpecularColourAndSmoothness)
+{
+    // The G-buffer pass's entries 12 to 15 read them after the light matrix; the shader declares
+    // both with the default 0, so a material that sets neither writes no specular.
+    const auto value = [](const dynamic_array<ValueParameter>& values, const char* name) -> const ValueParameter* {
+        for (const ValueParameter& parameter : values)
+        {
+            if (std::string(GetPropertyNameString(parameter.m_NameID)) == name)
+                return &parameter;
+        }
+        return nullptr;
+    };
+    constexpr uint32_t kSampleLitEntries = 34;
+    // 14 vectors, the light matrix, then the specular colour and the smoothness.
+    constexpr int32_t kLightMatrixEnd = 14 * 16 + 64;
+    for (const GfxDeviceRenderer renderer : {kGfxRendererOpenGLCore, kGfxRendererVulkan})
+    {
+        UseRenderer(renderer);
+        Shader& shader = ReadShader(kSampleLitTestPathID);
+        for (uint32_t index = 0; index < kSampleLitEntries; ++index)
+        {
+            SCOPED_TRACE(testing::Message() << "renderer " << int(renderer) << " entry " << index);
+            std::unique_ptr<SerializedSubProgram> entry = Entry(shader, index);
+            ASSERT_NE(entry, nullptr);
+            const bool deferred = index >= 12 && index < 16;
+            const bool vulkan = renderer == kGfxRendererVulkan;
+            if (vulkan && entry->m_ConstantBuffers.size() < 2)
+            {
+                EXPECT_FALSE(deferred);
+                continue;
+            }
+            const dynamic_array<ValueParameter>& values = vulkan ? entry->m_ConstantBuffers[1].m_ValueParams : entry->m_VectorParams;
+            const ValueParameter* color = value(values, kSampleLitSpecularColor);
+            const ValueParameter* smoothness = value(values, kSampleLitSmoothness);
+            ASSERT_EQ(color != nullptr, deferred);
+            ASSERT_EQ(smoothness != nullptr, deferred);
+            if (!deferred)
+                continue;
+            EXPECT_EQ(color->m_ColCount, 4);
+            EXPECT_EQ(smoothness->m_ColCount, 1);
+            if (vulkan)
+            {
+                EXPECT_EQ(color->m_Index, kLightMatrixEnd);
+                EXPECT_EQ(smoothness->m_Index, kLightMatrixEnd + 16);
+                EXPECT_EQ(entry->m_ConstantBuffers[1].m_Size, kLightMatrixEnd + 32);
+            }
+        }
+        const SerializedShader& parsed = *shader.GetStoredForm().GetParsedForm();
+        for (const char* name : {kSampleLitSpecularColor, kSampleLitSmoothness})
+        {
+            SCOPED_TRACE(name);
+            const auto declared = std::find_if(parsed.m_PropInfo.m_Props.begin(), parsed.m_PropInfo.m_Props.end(),
+                [&](const SerializedProperty& property) { return property.m_Name == name; });
+            ASSERT_NE(declared, parsed.m_PropInfo.m_Props.end());
+            for (const float component : declared->m_DefValue)
+                EXPECT_EQ(component, 0.0f);
         }
     }
 }
