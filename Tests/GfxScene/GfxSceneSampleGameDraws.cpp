@@ -86,7 +86,7 @@ void DrawSampleGameGLPass(GLApiWrapper& gl, const GfxSceneContext& context, cons
         gl.glBindTexture(GL_TEXTURE_2D, textures[mesh.texture]);
         const float color[4] = {float(mesh.color[0]), float(mesh.color[1]), float(mesh.color[2]), float(mesh.color[3])};
         gl.glUniform4fv(colorLocation, 1, color);
-        const float receiver[4] = {float(range.mesh), 0.0f, 0.0f, 0.0f};
+        const float receiver[4] = {float(range.mesh), float(mesh.specular[0]), float(mesh.specular[1]), float(mesh.specular[2])};
         if (receiverLocation >= 0)
             gl.glUniform4fv(receiverLocation, 1, receiver);
         gl.glDrawArrays(GL_TRIANGLES, GLint(range.first), GLsizei(range.count));
@@ -248,6 +248,8 @@ bool DrawSampleGameVulkan(GfxSceneContext& context, const char* scene, const Sam
         for (int c = 0; c < 4; ++c)
             d.color[c] = float(mesh.color[c]);
         d.receiver[0] = float(range.mesh);
+        for (int c = 0; c < 3; ++c)
+            d.receiver[1 + c] = float(mesh.specular[c]);
         meshes.draws.push_back(d);
     }
     std::string error;

@@ -28,7 +28,8 @@ struct SampleGameGPUDraw
     const std::vector<float>* vertices = nullptr;
     uint32_t vertexFloats = 6;
     /// GL: the stages' text, with "u_Texture" (unit 0), "u_Color" and, when used, "u_Receiver" (the
-    /// drawn mesh's index in x) and the uniform block at binding 1 filled from `uniforms`.
+    /// drawn mesh's index in x, its specular colour in y, z, w) and the uniform block at binding 1
+    /// filled from `uniforms`.
     const char* vertexGLSL = nullptr;
     const char* fragmentGLSL = nullptr;
     /// Vulkan: the stages' SPIR-V (see SceneVulkanTexturedMeshes).

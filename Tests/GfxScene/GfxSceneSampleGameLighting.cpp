@@ -86,6 +86,25 @@ bool SampleGameShadowReaches(const SampleGameTable& table, const SampleGameWorld
     return light.castsShadows && (!light.directional || viewDepth <= table.shadowDistance);
 }
 
+// The reflection probe's one colour as its HDR values decode it.
+void SampleGameDecodedReflection(const SampleGameTableReflection& reflection, double (&rgb)[3])
+{
+    const double* hdr = reflection.decode;
+    const double scale = hdr[0] * std::pow(hdr[3] * (reflection.color[3] - 1.0) + 1.0, hdr[1]);
+    for (int c = 0; c < 3; ++c)
+        rgb[c] = scale * reflection.color[c];
+}
+
+// The probe's weight at a point: 1 inside its box, falling linearly to 0 over the blend distance
+// (at least 0.001) outside it.
+double SampleGameReflectionWeight(const SampleGameTableReflection& reflection, const double* point)
+{
+    double outside[3];
+    for (int axis = 0; axis < 3; ++axis)
+        outside[axis] = std::max({reflection.minimum[axis] - point[axis], point[axis] - reflection.maximum[axis], 0.0});
+    return std::clamp(1.0 - std::sqrt(SampleGameDot(outside, outside)) / std::max(reflection.blend, 0.001), 0.0, 1.0);
+}
+
 // The radius of the camera's frustum slice sphere between view depths near and far: through the
 // far corners and the near plane's centre, as the stable cascade fit makes it.
 double SampleGameSliceRadius(const SampleGameTable& table, double aspect, double near, double far)
@@ -287,8 +306,17 @@ void SampleGameLitColor(const SampleGameTable& table, const SampleGameLitScene& 
         for (int c = 0; c < 3; ++c)
             light[c] += source.color[c] * facing * attenuation * shadow;
     }
+    // The reflection adds the probe's colour tinted by the specular colour, whatever the albedo.
+    double reflection[3] = {};
+    if (table.reflection.present)
+    {
+        SampleGameDecodedReflection(table.reflection, reflection);
+        const double weight = SampleGameReflectionWeight(table.reflection, world);
+        for (int c = 0; c < 3; ++c)
+            reflection[c] *= drawn.specular[c] * weight;
+    }
     for (int c = 0; c < 3; ++c)
-        out[c] = albedo[c] * light[c];
+        out[c] = albedo[c] * light[c] + reflection[c];
     out[3] = albedo[3];
 }
 
@@ -668,6 +696,16 @@ bool PackSampleGameLighting(const SampleGameTable& table, const SampleGameLitSce
         }
         set(base + 3, caster.minimum[0], caster.minimum[1], caster.minimum[2], double(caster.mesh));
         set(base + 4, caster.maximum[0], caster.maximum[1], caster.maximum[2], 0.0);
+    }
+    const SampleGameTableReflection& reflection = table.reflection;
+    if (reflection.present)
+    {
+        double decoded[3];
+        SampleGameDecodedReflection(reflection, decoded);
+        set(kSampleGameLitReflection, decoded[0], decoded[1], decoded[2], 1.0);
+        set(kSampleGameLitReflection + 1, reflection.minimum[0], reflection.minimum[1], reflection.minimum[2],
+            std::max(reflection.blend, 0.001));
+        set(kSampleGameLitReflection + 2, reflection.maximum[0], reflection.maximum[1], reflection.maximum[2], 0.0);
     }
     return true;
 }

@@ -8,7 +8,7 @@
 // The formula, per pixel, in gamma space as the sample game renders:
 //     albedo = texture(uv) * colour
 //     light  = ambient + sum over the lights of colour * intensity * max(0, n.l) * attenuation * shadow
-//     pixel  = (albedo.rgb * light, albedo.a)
+//     pixel  = (albedo.rgb * light + reflection, albedo.a)
 // with n the interpolated normal made unit length, l the unit vector towards the light (a
 // directional light's -forward), attenuation 1 for a directional light and, for a point light,
 // SampleGameLightAttenuation of the squared distance over the squared range (a spot light's the
@@ -16,7 +16,10 @@
 // 1 - strength where the segment from the point towards the light meets a box of another mesh
 // (a directional light's reaches to infinity), 1 elsewhere. Lights cast shadows only when their
 // table record and the quality level both say so, and a directional light only up to the shadow
-// distance (in view depth).
+// distance (in view depth). The reflection is 0 without the table's reflection probe; with it,
+// the probe's one colour as its HDR values decode it, times the material's specular colour, times
+// the probe's weight at the point (1 inside its box, falling linearly to 0 over the blend
+// distance outside it), the same at every mip, so whatever the surface's smoothness.
 //
 //     SampleGameLitScene lit = MakeSampleGameLitScene(table);
 //     SampleGameLitPicture picture = EvaluateSampleGameLit(table, scene, lit);
@@ -127,7 +130,8 @@ constexpr size_t kSampleGameLitMaxCasters = 8;
 constexpr size_t kSampleGameLitFirstLight = 3;
 constexpr size_t kSampleGameLitVectorsPerLight = 6;
 constexpr size_t kSampleGameLitFirstCaster = kSampleGameLitFirstLight + kSampleGameLitMaxLights * kSampleGameLitVectorsPerLight;
-constexpr size_t kSampleGameLitVectors = kSampleGameLitFirstCaster + kSampleGameLitMaxCasters * 5;
+constexpr size_t kSampleGameLitReflection = kSampleGameLitFirstCaster + kSampleGameLitMaxCasters * 5;
+constexpr size_t kSampleGameLitVectors = kSampleGameLitReflection + 3;
 /// False with `error` when the scene has more lights or casters than the shaders take, or cookies
 /// of more than one texture (the shaders bind one).
 bool PackSampleGameLighting(const SampleGameTable& table, const SampleGameLitScene& lit, std::vector<float>& vectors, std::string& error);

@@ -66,6 +66,7 @@ struct SampleGameMaterialRecord
     int32_t node = 0;
     std::string texture;
     double color[4] = {};
+    double specular[3] = {};
     size_t line = 0;
 };
 
@@ -527,9 +528,14 @@ bool ParseSampleGameTable(const std::string& text, const std::string& folder, Sa
         {
             SampleGameMaterialRecord material;
             material.line = lineNumber;
-            if (t.size() != 7 || !SampleGameInteger(t[1], 0, INT32_MAX, material.node) ||
-                !SampleGameNumbers(t, 3, 4, material.color))
-                return fail("material wants NODE TEXTURE COLOR_R COLOR_G COLOR_B COLOR_A");
+            if ((t.size() != 7 && t.size() != 10) || !SampleGameInteger(t[1], 0, INT32_MAX, material.node) ||
+                !SampleGameNumbers(t, 3, 4, material.color) || (t.size() == 10 && !SampleGameNumbers(t, 7, 3, material.specular)))
+                return fail("material wants NODE TEXTURE COLOR_R COLOR_G COLOR_B COLOR_A [SPEC_R SPEC_G SPEC_B]");
+            for (const double c : material.specular)
+            {
+                if (!(c >= 0 && c <= 1))
+                    return fail("the material's specular colour wants channels from 0 to 1");
+            }
             material.texture = t[2];
             materials.push_back(material);
         }
@@ -600,6 +606,24 @@ bool ParseSampleGameTable(const std::string& text, const std::string& folder, Sa
         {
             if (t.size() != 4 || !SampleGameNumbers(t, 1, 3, table.ambient))
                 return fail("ambient wants R G B");
+        }
+        else if (kind == "reflection")
+        {
+            SampleGameTableReflection& reflection = table.reflection;
+            if (t.size() != 16 || !SampleGameNumbers(t, 1, 4, reflection.color) || !SampleGameNumbers(t, 5, 4, reflection.decode) ||
+                !SampleGameNumbers(t, 9, 3, reflection.minimum) || !SampleGameNumbers(t, 12, 3, reflection.maximum) ||
+                !SampleGameNumber(t[15], reflection.blend))
+                return fail("reflection wants R G B A HDR_X HDR_Y HDR_Z HDR_W MIN_X MIN_Y MIN_Z MAX_X MAX_Y MAX_Z BLEND");
+            if (reflection.present)
+                return fail("a second reflection");
+            bool valid = reflection.blend >= 0;
+            for (int c = 0; c < 4; ++c)
+                valid = valid && reflection.color[c] >= 0 && reflection.color[c] <= 1;
+            for (int axis = 0; axis < 3; ++axis)
+                valid = valid && reflection.minimum[axis] <= reflection.maximum[axis];
+            if (!valid)
+                return fail("the reflection wants its colour from 0 to 1, MIN at most MAX on each axis and BLEND at least 0");
+            reflection.present = true;
         }
         else if (kind == "quality")
         {
@@ -732,6 +756,7 @@ bool ParseSampleGameTable(const std::string& text, const std::string& folder, Sa
         SampleGameTableMesh mesh;
         mesh.node = record.node;
         std::copy_n(material->color, 4, mesh.color);
+        std::copy_n(material->specular, 3, mesh.specular);
         mesh.texture = table.textures.size();
         for (size_t i = 0; i < table.textures.size(); ++i)
         {

@@ -15,7 +15,9 @@
 //     vertex NODE X Y Z U V [NX NY NZ]                     (optional: the mesh's own vertices ...)
 //     triangle NODE I0 I1 I2                               (... and triangles, in place of KIND's)
 //     texture NAME WIDTH HEIGHT FILE [bilinear repeat]     (raw RGBA32 bytes beside the table, bottom row first)
-//     material NODE TEXTURE COLOR_R COLOR_G COLOR_B COLOR_A
+//     material NODE TEXTURE COLOR_R COLOR_G COLOR_B COLOR_A [SPEC_R SPEC_G SPEC_B]
+//                                                          (the specular colour, 0..1, default black,
+//                                                          tints the reflection)
 //     viewport X Y WIDTH HEIGHT                            (optional: the camera's pixel rect, rows bottom first)
 //     light NODE TYPE R G B INTENSITY RANGE SHADOWS STRENGTH BIAS NORMAL_BIAS [ANGLE [COOKIE] | COOKIE SIZE | cube A B]
 //                                                          (TYPE directional, point or spot, SHADOWS none,
@@ -34,6 +36,13 @@
 //                                                          from it in its node's axes, as a cube cookie
 //                                                          of that alpha would be)
 //     ambient R G B                                        (the flat ambient, gamma space)
+//     reflection R G B A HDR_X HDR_Y HDR_Z HDR_W MIN_X MIN_Y MIN_Z MAX_X MAX_Y MAX_Z BLEND
+//                                                          (at most one: a reflection probe whose cube
+//                                                          is the one colour R G B A, 0..1, at every
+//                                                          texel and mip, decoded by the HDR values as
+//                                                          HDR_X (HDR_W (A - 1) + 1)^HDR_Y RGB; its box
+//                                                          from MIN to MAX weighs a point 1 inside, fading
+//                                                          to 0 over BLEND world units outside)
 //     quality SHADOWS DISTANCE CASCADES SPLIT              (SHADOWS none, hard or all; SPLIT the
 //                                                          first cascade's share of two)
 //
@@ -125,6 +134,19 @@ struct SampleGameTableMesh
     /// Into SampleGameTable::textures.
     size_t texture = 0;
     double color[4] = {1, 1, 1, 1};
+    /// The material's specular colour, which tints the reflection.
+    double specular[3] = {};
+};
+
+/// A reflection probe of one colour over a box.
+struct SampleGameTableReflection
+{
+    bool present = false;
+    double color[4] = {};
+    double decode[4] = {1, 1, 0, 0};
+    double minimum[3] = {};
+    double maximum[3] = {};
+    double blend = 0;
 };
 
 struct SampleGameTable
@@ -145,6 +167,7 @@ struct SampleGameTable
     std::vector<SampleGameTableLight> lights;
     /// The flat ambient in gamma space.
     double ambient[3] = {0, 0, 0};
+    SampleGameTableReflection reflection;
     /// The quality level's shadows (none, hard only or all, as SampleGameShadows 0, 1, 2), shadow
     /// distance, cascade count (1, 2 or 4) and the first cascade's share of two.
     int32_t qualityShadows = kSampleGameShadowsNone;

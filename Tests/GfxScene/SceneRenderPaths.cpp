@@ -9,20 +9,22 @@
 // the normals, one light pass per light into the light buffer, the objects' final passes;
 // "legacy.png") and on the deferred shading path (rendering path 3: the G-buffer, one light pass
 // per light, the final decode). A reflection probe of one colour lies over the middle of the
-// ground: the deferred shading path draws it over the G-buffer and adds its reflections into the
-// lighting target; "Sample/Lit" writes no specular colour, so they add nothing and the frames
-// still equal the reference.
+// ground: the deferred shading path draws it over the G-buffer, where both objects' material
+// gives "Sample/Lit"'s G-buffer pass a specular colour and smoothness, and adds its reflections
+// (the probe's colour times its intensity, the specular colour and the probe's weight) into the
+// lighting target. The forward and legacy paths draw no reflection.
 //
 // The reference is drawn independently in the same run, without the engine and without a shadow
 // map: the scene as a table of the sample game's form (GfxSceneSampleGameTable.h), drawn by raw GL
 // (or the harness's own Vulkan path) with the sample game's lit reference stages, which evaluate
 // the formula of "Sample/Lit" and decide each light's shadow by a ray test against the other
-// meshes' boxes (GfxSceneSampleGameLighting.h). "edges.png" is that table's mask: the projected
-// triangle edges and the band around every shadow outline. "forward.png" is the forward frame,
-// which must equal the reference too (within 2: each deferred light multiplies the 10-bit lighting
-// target once more), and the deferred frame. "reference_cookie_turned.png" is the reference drawn with
-// the cookie turned round (as a cookie coordinate without its turn would sample it): the frames
-// must not match it.
+// meshes' boxes (GfxSceneSampleGameLighting.h), and add the reflection probe's term.
+// "edges.png" is that table's mask: the projected triangle edges and the band around every
+// shadow outline. The deferred frame must equal the reference (within 2: each deferred light
+// multiplies the 10-bit lighting target once more); "forward.png", the forward frame, and
+// "legacy.png" must equal "reference_unreflected.png", the same table without the probe.
+// "reference_cookie_turned.png" is that one drawn with the cookie turned round (as a cookie
+// coordinate without its turn would sample it): the frames must not match it.
 //
 // Scene "render-paths-hdr" is the same with an HDR camera (a floating-point target the lights add
 // into, without the final pass), and the directional light has a cookie of its own, the spot
@@ -110,6 +112,7 @@
 #include "Tests/ShaderFixtures/BlitFixtureShaders.h"
 #include "Tests/ShaderFixtures/DeferredFixtureShaders.h"
 #include "Tests/ShaderFixtures/DeferredReflectionsFixtureShader.h"
+#include "Tests/ShaderFixtures/SampleLitFixtureShader.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 
 namespace
@@ -125,10 +128,18 @@ constexpr int32_t kRenderPathLegacyDeferred = 2;
 constexpr int32_t kRenderPathDeferredShading = 3;
 constexpr int32_t kRenderPathsDepthNormalsMode = 2;
 constexpr double kRenderPathsGroundSide = 20.0;
-// The reflection probe: a box over the middle of the ground, its cube one colour.
+// The reflection probe: a box over the middle of the ground (the probe's node at the origin, the
+// box's blend distance the default 1), its cube one colour at every mip, brightened by the probe's
+// intensity (its LDR cube decodes to intensity times the colour).
 constexpr int32_t kRenderPathsReflectionSide = 4;
 constexpr uint8_t kRenderPathsReflectionColour[4] = {40, 200, 90, 255};
 constexpr float kRenderPathsReflectionBox[3] = {8.0f, 4.0f, 8.0f};
+constexpr float kRenderPathsReflectionBlend = 1.0f;
+constexpr float kRenderPathsReflectionIntensity = 1.5f;
+// The objects' specular colour and smoothness, which the deferred shading path's G-buffer holds
+// and its reflections read (the smoothness picks the cube's mip).
+constexpr float kRenderPathsSpecular[3] = {0.4f, 0.3f, 0.5f};
+constexpr float kRenderPathsSmoothness = 0.6f;
 // The ground's pose is the unit cube's stretched flat (its top at y = 0); the cube's as it stands.
 const GfxSceneCubePose kRenderPathsPoses[2] = {{{0.0, -0.5, 0.0}, {0.0, 1.0, 0.0}, 0.0, 1.0},
     {{0.0, 1.0, 0.0}, {0.0, 1.0, 0.0}, 30.0, 2.0}};
@@ -228,7 +239,10 @@ struct RenderPathsScene
     SampleGameClipScene clip;
     std::vector<float> vertices;
     std::vector<float> lighting;
-    /// The table with the cookie turned round, and its lighting data.
+    /// The tables without the reflection (the forward and legacy frames') and with the cookie
+    /// turned round too, and their lighting data.
+    SampleGameTable unreflectedTable;
+    std::vector<float> unreflectedLighting;
     SampleGameTable turnedTable;
     std::vector<float> turnedLighting;
 } s_RenderPaths;
@@ -343,15 +357,17 @@ bool MakeRenderPathsReflectionProbe(GfxSceneContext& context)
     CreateReflectionProbes();
     scene.reflectionCube = static_cast<Cubemap*>(CreateObjectOfType(Cubemap::GetClassTypeRecord()));
     if (scene.reflectionCube == nullptr ||
-        !scene.reflectionCube->CreatePixelStorage(kRenderPathsReflectionSide, kRenderPathsReflectionSide, kTexFormatRGBA32, 0,
-            kCubemapFaceCount, 1, 0))
+        !scene.reflectionCube->CreatePixelStorage(kRenderPathsReflectionSide, kRenderPathsReflectionSide, kTexFormatRGBA32,
+            kTexCreateMipMaps, kCubemapFaceCount, -1, 0))
     {
         context.Log("%s: the reflection cubemap could not be made\n", kRenderPathsTag);
         return false;
     }
+    // Every level of every face the one colour.
     SharedPixelData& pixels = *scene.reflectionCube->GetPixelData();
     for (size_t texel = 0; texel < size_t(pixels.m_ImageSize) * kCubemapFaceCount / 4; ++texel)
         std::memcpy(pixels.GetBytes() + texel * 4, kRenderPathsReflectionColour, 4);
+    scene.reflectionCube->SetFilterMode(kTexFilterTrilinear);
     scene.reflectionCube->Apply(false, false);
     scene.reflectionProbe = &CreateGameObject("ReflectionProbe", {"Transform", "ReflectionProbe"});
     auto* probe = static_cast<ReflectionProbe*>(FindComponentOfType(*scene.reflectionProbe, *ReflectionProbe::GetClassTypeRecord()));
@@ -363,6 +379,8 @@ bool MakeRenderPathsReflectionProbe(GfxSceneContext& context)
     ReflectionProbeSettings& settings = probe->GetSettings();
     settings.m_BoxSize = Vector3f(kRenderPathsReflectionBox[0], kRenderPathsReflectionBox[1], kRenderPathsReflectionBox[2]);
     settings.m_BoxOffset = Vector3f(0.0f, 0.0f, 0.0f);
+    settings.m_BlendDistance = kRenderPathsReflectionBlend;
+    settings.m_IntensityMultiplier = kRenderPathsReflectionIntensity;
     probe->SetMode(kReflectionProbeCustom);
     probe->SetCustomBakedTexture(scene.reflectionCube->GetInstanceID());
     scene.reflectionProbe->Activate();
@@ -513,9 +531,10 @@ void RenderPathsLightTurn(const double* forward, double (&q)[4])
 }
 
 /// The scene in the sample game's table form: the camera, the ground as a plane (its box's top
-/// face, the only one the view shows), the cube, the lights with the spot light's cookie from
-/// `cookieFile` and the quality level's shadows.
-std::string RenderPathsTableText(const char* cookieFile)
+/// face, the only one the view shows), the cube, both with the objects' specular colour, the lights
+/// with the spot light's cookie from `cookieFile`, the quality level's shadows and, when
+/// `reflected` (the deferred shading path's frame), the reflection probe.
+std::string RenderPathsTableText(const char* cookieFile, bool reflected)
 {
     std::ostringstream text;
     text.precision(17);
@@ -538,7 +557,14 @@ std::string RenderPathsTableText(const char* cookieFile)
     quaternion(kRenderPathsPoses[1]);
     text << "\ntexture white 1 1 white.rgba\ntexture cookie " << kRenderPathsCookieSide << ' ' << kRenderPathsCookieSide << ' '
          << cookieFile << " bilinear repeat\nmesh 1 plane " << kRenderPathsGroundSide << "\nmesh 2 cube " << kRenderPathsPoses[1].scale
-         << "\nmaterial 1 white 1 1 1 1\nmaterial 2 white 1 1 1 1\n";
+         << '\n';
+    for (const int32_t node : {1, 2})
+    {
+        text << "material " << node << " white 1 1 1 1";
+        for (const float c : kRenderPathsSpecular)
+            text << ' ' << c;
+        text << '\n';
+    }
     for (size_t index = 0; index < std::size(kRenderPathsLights); ++index)
     {
         const GfxSceneLightEntry& light = kRenderPathsLights[index];
@@ -566,6 +592,19 @@ std::string RenderPathsTableText(const char* cookieFile)
     for (const float c : kRenderPathsAmbient)
         text << ' ' << RenderPathsLinearToGamma(c);
     text << "\nquality hard " << kRenderPathsShadowDistance << ' ' << kRenderPathsCascades << " 0.333333\n";
+    if (reflected)
+    {
+        // The probe's box round its node at the origin; an LDR cube decodes to the intensity times
+        // its colour.
+        text << "reflection";
+        for (const uint8_t c : kRenderPathsReflectionColour)
+            text << ' ' << c / 255.0;
+        text << ' ' << kRenderPathsReflectionIntensity << " 1 0 0";
+        for (const double sign : {-0.5, 0.5})
+            for (const float side : kRenderPathsReflectionBox)
+                text << ' ' << sign * side;
+        text << ' ' << kRenderPathsReflectionBlend << '\n';
+    }
     return text.str();
 }
 
@@ -583,8 +622,9 @@ bool PrepareRenderPathsReference(GfxSceneContext& context)
             .write(reinterpret_cast<const char*>(cookie.data()), std::streamsize(cookie.size()));
     }
     std::string error;
-    if (!ParseSampleGameTable(RenderPathsTableText("cookie.rgba"), context.outFolder, scene.table, error) ||
-        !ParseSampleGameTable(RenderPathsTableText("cookie_turned.rgba"), context.outFolder, scene.turnedTable, error))
+    if (!ParseSampleGameTable(RenderPathsTableText("cookie.rgba", true), context.outFolder, scene.table, error) ||
+        !ParseSampleGameTable(RenderPathsTableText("cookie.rgba", false), context.outFolder, scene.unreflectedTable, error) ||
+        !ParseSampleGameTable(RenderPathsTableText("cookie_turned.rgba", false), context.outFolder, scene.turnedTable, error))
     {
         context.Log("%s: the reference's table: %s\n", kRenderPathsTag, error.c_str());
         return false;
@@ -592,6 +632,8 @@ bool PrepareRenderPathsReference(GfxSceneContext& context)
     ProjectSampleGameTable(scene.table, context.width, context.height, scene.clip);
     const SampleGameLitScene lit = MakeSampleGameLitScene(scene.table);
     if (!PackSampleGameLighting(scene.table, lit, scene.lighting, error) ||
+        !PackSampleGameLighting(scene.unreflectedTable, MakeSampleGameLitScene(scene.unreflectedTable), scene.unreflectedLighting,
+            error) ||
         !PackSampleGameLighting(scene.turnedTable, MakeSampleGameLitScene(scene.turnedTable), scene.turnedLighting, error))
     {
         context.Log("%s: %s\n", kRenderPathsTag, error.c_str());
@@ -659,6 +701,9 @@ bool RunRenderPathsWith(GfxSceneContext& context, bool hdr)
             kRenderPathsPoses[1], scene.objects) ||
         !MakeRenderPathsLights(context) || !MakeRenderPathsReflectionProbe(context))
         return false;
+    scene.objects.material->SetColor(PropertyNameToId(kSampleLitSpecularColor),
+        Vector4f(kRenderPathsSpecular[0], kRenderPathsSpecular[1], kRenderPathsSpecular[2], 1.0f));
+    scene.objects.material->SetFloat(PropertyNameToId(kSampleLitSmoothness), kRenderPathsSmoothness);
     scene.camera = &MakeGfxSceneCubeCamera("Main", 0.0f, 2, kRenderPathsLayer, kRenderPathsBackground, kRenderPathsView,
         kRenderPathsNear, kRenderPathsFar);
     scene.camera->SetHDR(hdr);
@@ -697,27 +742,33 @@ bool RunRenderPathsHDR(GfxSceneContext& context)
     return RunRenderPathsWith(context, true);
 }
 
-SampleGameGPUDraw RenderPathsReferenceDraw(bool cookieTurned)
-{
-    const RenderPathsScene& scene = s_RenderPaths;
-    return SampleGameLitReferenceDraw(cookieTurned ? scene.turnedTable : scene.table, scene.clip, scene.vertices,
-        cookieTurned ? scene.turnedLighting : scene.lighting);
-}
-
-/// The reference by `draw` (raw GL or the harness's Vulkan path), after the one with the cookie
-/// turned round, written as "reference_cookie_turned.png".
+/// The reference by `draw` (raw GL or the harness's Vulkan path): first without the reflection,
+/// with the cookie turned round and as it is, written as "reference_cookie_turned.png" and
+/// "reference_unreflected.png", then the deferred frame's, with the reflection, into `image`.
 template <typename Draw>
 bool DrawRenderPathsReferences(GfxSceneContext& context, ComparedImage& image, Draw&& draw)
 {
-    ComparedImage turned;
-    if (!draw(context, kRenderPathsTag, RenderPathsReferenceDraw(true), turned))
-        return false;
-    if (!WriteSceneImage(context.outFolder + "/reference_cookie_turned.png", turned))
+    const RenderPathsScene& scene = s_RenderPaths;
+    const struct
     {
-        context.Log("%s: cannot write reference_cookie_turned.png into %s\n", kRenderPathsTag, context.outFolder.c_str());
-        return false;
+        const SampleGameTable* table;
+        const std::vector<float>* lighting;
+        const char* file;
+    } unreflected[] = {{&scene.turnedTable, &scene.turnedLighting, "reference_cookie_turned.png"},
+        {&scene.unreflectedTable, &scene.unreflectedLighting, "reference_unreflected.png"}};
+    for (const auto& reference : unreflected)
+    {
+        ComparedImage drawn;
+        if (!draw(context, kRenderPathsTag, SampleGameLitReferenceDraw(*reference.table, scene.clip, scene.vertices, *reference.lighting),
+                drawn))
+            return false;
+        if (!WriteSceneImage(context.outFolder + "/" + reference.file, drawn))
+        {
+            context.Log("%s: cannot write %s into %s\n", kRenderPathsTag, reference.file, context.outFolder.c_str());
+            return false;
+        }
     }
-    return draw(context, kRenderPathsTag, RenderPathsReferenceDraw(false), image);
+    return draw(context, kRenderPathsTag, SampleGameLitReferenceDraw(scene.table, scene.clip, scene.vertices, scene.lighting), image);
 }
 
 /// GL: the context-sized contents of `texture` attached at `attachment` of a read framebuffer of the

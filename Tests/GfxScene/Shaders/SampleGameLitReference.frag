@@ -13,10 +13,14 @@
 //            the light has a cookie ("u_Cookie"); a point light's cube cookie: its node's x axis
 //            first, then (A, B, 0, 1), the alpha A + B times the x of the unit direction
 //   27 + 5 c: caster c's world-to-box rows (3), its box minimum with its mesh, maximum
-#define LIT_VECTORS 67
+//   67: the reflection probe's decoded colour, w 1 when there is one; 68: its box minimum, the
+//       blend distance; 69: its box maximum
+// The draw's receiver holds the drawn mesh's index, then its specular colour.
+#define LIT_VECTORS 70
 #define FIRST_LIGHT 3
 #define LIGHT_VECTORS 6
 #define FIRST_CASTER 27
+#define REFLECTION 67
 #ifdef VULKAN
 layout(set = 0, binding = 0) uniform sampler2D u_Texture;
 layout(set = 0, binding = 2) uniform sampler2D u_Cookie;
@@ -31,6 +35,7 @@ layout(push_constant) uniform SampleGameDraw
 } u_Draw;
 #define DRAW_COLOR u_Draw.color
 #define DRAW_RECEIVER u_Draw.receiver.x
+#define DRAW_SPECULAR u_Draw.receiver.yzw
 #else
 layout(binding = 0) uniform sampler2D u_Texture;
 layout(binding = 2) uniform sampler2D u_Cookie;
@@ -42,6 +47,7 @@ uniform vec4 u_Color;
 uniform vec4 u_Receiver;
 #define DRAW_COLOR u_Color
 #define DRAW_RECEIVER u_Receiver.x
+#define DRAW_SPECULAR u_Receiver.yzw
 #endif
 layout(location = 0) in vec2 v_UV;
 layout(location = 1) in vec3 v_World;
@@ -138,5 +144,14 @@ void main()
             shadow = 1.0 - shadows.y;
         light += color.rgb * facing * attenuation * shadow;
     }
-    outColor = vec4(albedo.rgb * light, albedo.a);
+    // The probe's one colour tinted by the specular colour, weighed by how far outside its box the
+    // point lies.
+    vec3 reflection = vec3(0.0);
+    if (u_Lighting[REFLECTION].w != 0.0)
+    {
+        vec3 outside = max(max(u_Lighting[REFLECTION + 1].xyz - v_World, v_World - u_Lighting[REFLECTION + 2].xyz), vec3(0.0));
+        float weight = clamp(1.0 - length(outside) / u_Lighting[REFLECTION + 1].w, 0.0, 1.0);
+        reflection = u_Lighting[REFLECTION].rgb * DRAW_SPECULAR * weight;
+    }
+    outColor = vec4(albedo.rgb * light + reflection, albedo.a);
 }

@@ -1,15 +1,19 @@
 // The "render-paths" scene on GL core in every threading: the camera's deferred shading frame
 // (G-buffer, one pass per light with the directional, point and spot lights' shadows and the spot
-// light's cone and cookie, the final decode), its legacy deferred frame (normals, the light buffer
-// with the same lights and shadows, the final pass) and its forward frame, each against the reference the harness draws by raw GL from
-// the scene's table (the formula of "Sample/Lit", shadows by ray tests) within 2 per channel
-// outside the table's edge and shadow-outline mask, and against each other; the deferred frame's
+// light's cone and cookie, the reflection probe's reflections, the final decode), its legacy
+// deferred frame (normals, the light buffer with the same lights and shadows, the final pass) and
+// its forward frame, each against the reference the harness draws by raw GL from the scene's
+// table (the formula of "Sample/Lit", shadows by ray tests; the deferred frame's with the probe's
+// reflection term, the others' without) within 2 per channel outside the table's edge and
+// shadow-outline mask, the legacy and forward frames against each other, and the deferred frame
+// beyond the tolerance of the reference without reflections (they show); the deferred frame's
 // "Deferred Depth" against the camera target's depth as glReadPixels reads it; the depth-normals
 // texture (combined from the depth and the G-buffer's normals) against the forward one; the
 // reflection probe's weights in "Deferred Reflections" (whole inside its box, fading over its blend
 // distance, none off the objects and on the ground beyond). On Vulkan
 // (validation layer on), direct, threaded and with graphics jobs, the frame equals the direct one,
-// the harness's own Vulkan drawing of the table and the GL frame outside the mask. The same with an HDR camera, whose lights add into
+// the harness's own Vulkan drawing of the table and the GL frame outside the mask, the legacy
+// frame the GL one. The same with an HDR camera, whose lights add into
 // its floating-point target, and whose directional light has a tiled cookie (an additive pass of
 // its own on the forward path, a cookie variant of each deferred light pass). A reference drawn with the spot light's cookie turned round (a cookie
 // coordinate without its turn) must differ from the frames.
@@ -28,18 +32,33 @@ namespace
 // round the other way.
 constexpr double kRenderPathsDepthStep = 1.0 / 16777215.0;
 
-/// The run's `images` against the reference with the cookie turned round: beyond the tolerance
-/// somewhere under the spot light.
-void ExpectRenderPathsCookieTurnedDiffers(const GfxSceneRun& run, std::initializer_list<const char*> images)
+/// The run's `images` against `reference`: beyond the tolerance at more than `pixels` pixels
+/// outside the mask (`why` says what the reference lacks).
+void ExpectRenderPathsDiffer(const GfxSceneRun& run, std::initializer_list<const char*> images, const char* reference, uint64_t pixels,
+    const char* why)
 {
     for (const char* image : images)
     {
         SCOPED_TRACE(image);
         uint64_t compared = 0, differing = 0;
         std::string first;
-        ASSERT_NO_FATAL_FAILURE(CountGfxSceneDifferencesOutsideEdges(run, image, "reference_cookie_turned.png", 2, compared, differing, first));
-        EXPECT_GT(differing, 0u) << "the turned cookie's reference matches";
+        ASSERT_NO_FATAL_FAILURE(CountGfxSceneDifferencesOutsideEdges(run, image, reference, 2, compared, differing, first));
+        EXPECT_GT(differing, pixels) << why;
     }
+}
+
+/// Under the spot light somewhere, the forward and legacy frames against the reference with the
+/// cookie turned round.
+void ExpectRenderPathsCookieTurnedDiffers(const GfxSceneRun& run, std::initializer_list<const char*> images)
+{
+    ExpectRenderPathsDiffer(run, images, "reference_cookie_turned.png", 0, "the turned cookie's reference matches");
+}
+
+/// The deferred frame against the reference without reflections: the probe's reflection of the
+/// ground inside its box and of the cube shows (over a sixth of the frame).
+void ExpectRenderPathsReflectionShows(const GfxSceneRun& run)
+{
+    ExpectRenderPathsDiffer(run, {"frame.png"}, "reference_unreflected.png", 96 * 64 / 6, "no reflection shows");
 }
 
 void ExpectRenderPathsGLRun(const GfxSceneRun& run, const std::string& scene, bool checksDepth)
@@ -50,16 +69,17 @@ void ExpectRenderPathsGLRun(const GfxSceneRun& run, const std::string& scene, bo
     EXPECT_EQ(GfxSceneLogLine(run.log, scene + ": path 2 drew "), forward) << "the same pixels covered";
     EXPECT_EQ(GfxSceneLogLine(run.log, scene + ": path 2 light buffer "), "96x64");
     EXPECT_EQ(GfxSceneLogLine(run.log, scene + ": path 3 drew "), forward) << "the same pixels covered";
-    // Each deferred light multiplies the 10-bit lighting target once more.
+    // Each deferred light (and the reflections' composite) multiplies the 10-bit lighting target
+    // once more.
     ExpectGfxSceneFrameMatchesOutsideEdges(run, 2);
-    ExpectGfxSceneImagesMatchOutsideEdges(run, "forward.png", "reference.png", 2);
-    ExpectGfxSceneImagesMatchOutsideEdges(run, "frame.png", "forward.png", 2);
+    ExpectRenderPathsReflectionShows(run);
+    ExpectGfxSceneImagesMatchOutsideEdges(run, "forward.png", "reference_unreflected.png", 2);
     // The legacy path's light buffer holds the lights' sum for the final pass to light the albedo with.
-    ExpectGfxSceneImagesMatchOutsideEdges(run, "legacy.png", "reference.png", 2);
+    ExpectGfxSceneImagesMatchOutsideEdges(run, "legacy.png", "reference_unreflected.png", 2);
     ExpectGfxSceneImagesMatchOutsideEdges(run, "legacy.png", "forward.png", 2);
     // The combined depth-normals texture against the one the depth-normals shader draws.
     ExpectGfxSceneImagesMatchOutsideEdges(run, "depthnormals_deferred.png", "depthnormals_forward.png", 1);
-    ExpectRenderPathsCookieTurnedDiffers(run, {"frame.png", "forward.png", "legacy.png"});
+    ExpectRenderPathsCookieTurnedDiffers(run, {"forward.png", "legacy.png"});
     // The probe weighs the ground inside its box fully, fades out over its blend distance and
     // leaves the ground beyond it, and the background, unweighted.
     {
@@ -86,34 +106,44 @@ void ExpectRenderPathsGLRun(const GfxSceneRun& run, const std::string& scene, bo
     EXPECT_LE(std::strtod(depth.c_str() + largest + 8, nullptr), kRenderPathsDepthStep) << depth;
 }
 
-/// The Vulkan run's frame against its own reference and the GL frame, outside the mask.
-void ExpectRenderPathsVulkanRun(const GfxSceneRun& vulkan, const ComparedImage& glFrame)
+/// The Vulkan run's frames against its own references and the GL frames, outside the mask.
+void ExpectRenderPathsVulkanRun(const GfxSceneRun& vulkan, const ComparedImage& glFrame, const ComparedImage& glLegacy)
 {
     ASSERT_EQ(vulkan.status, 0) << vulkan.Report();
     EXPECT_NE(vulkan.log.find("QueltGfxScene: status 0, 0 validation messages"), std::string::npos) << vulkan.Report();
     EXPECT_EQ(vulkan.log.find("VULKAN DEBUG:"), std::string::npos) << vulkan.Report();
     ExpectGfxSceneFrameMatchesOutsideEdges(vulkan, 2);
+    ExpectRenderPathsReflectionShows(vulkan);
     EXPECT_EQ(GfxSceneLogLine(vulkan.log, "render-paths: path 2 drew "), GfxSceneLogLine(vulkan.log, "render-paths: path 1 drew "));
-    ExpectGfxSceneImagesMatchOutsideEdges(vulkan, "legacy.png", "reference.png", 2);
-    ExpectRenderPathsCookieTurnedDiffers(vulkan, {"frame.png", "legacy.png"});
+    ExpectGfxSceneImagesMatchOutsideEdges(vulkan, "legacy.png", "reference_unreflected.png", 2);
+    ExpectRenderPathsCookieTurnedDiffers(vulkan, {"legacy.png"});
     std::string error;
     ASSERT_TRUE(WritePngImage(vulkan.folder + "/glcore.png", glFrame, error)) << error;
+    ASSERT_TRUE(WritePngImage(vulkan.folder + "/glcore_legacy.png", glLegacy, error)) << error;
     ExpectGfxSceneImagesMatchOutsideEdges(vulkan, "frame.png", "glcore.png", 1);
-    ExpectGfxSceneImagesMatchOutsideEdges(vulkan, "legacy.png", "glcore.png", 2);
+    ExpectGfxSceneImagesMatchOutsideEdges(vulkan, "legacy.png", "glcore_legacy.png", 2);
     if (!::testing::Test::HasFailure())
         RemoveGfxSceneRun(vulkan);
+}
+
+/// The run's deferred and legacy frames.
+void ReadRenderPathsFrames(const GfxSceneRun& run, ComparedImage& frame, ComparedImage& legacy)
+{
+    ASSERT_TRUE(run.ReadFrame(frame)) << run.Report();
+    std::string error;
+    ASSERT_TRUE(ReadPngImage(run.folder + "/legacy.png", legacy, error)) << error;
 }
 
 TEST(GfxSceneRenderPaths, BothPathsDrawTheRawGLReferenceOfTheShadowedScene)
 {
     const char* display = std::getenv("DISPLAY");
     ASSERT_TRUE(display != nullptr && display[0] != '\0') << "Run the scene tests through scripts/with-xserver.sh.";
-    ComparedImage glFrame;
+    ComparedImage glFrame, glLegacy;
     RunGfxSceneInEachThreading("render-paths", "--device glcore --size 96x64", [&](const GfxSceneRun& run) {
         ASSERT_NO_FATAL_FAILURE(ExpectRenderPathsGLRun(run, "render-paths", true));
         if (glFrame.rgba.empty())
         {
-            ASSERT_TRUE(run.ReadFrame(glFrame));
+            ASSERT_NO_FATAL_FAILURE(ReadRenderPathsFrames(run, glFrame, glLegacy));
         }
     });
     ASSERT_FALSE(glFrame.rgba.empty());
@@ -136,7 +166,7 @@ TEST(GfxSceneRenderPaths, BothPathsDrawTheRawGLReferenceOfTheShadowedScene)
         }
         EXPECT_TRUE(frame.rgba == direct.rgba) << "the frame differs from the direct run's";
         EXPECT_TRUE(legacy.rgba == directLegacy.rgba) << "the legacy frame differs from the direct run's";
-        ASSERT_NO_FATAL_FAILURE(ExpectRenderPathsVulkanRun(vulkan, glFrame));
+        ASSERT_NO_FATAL_FAILURE(ExpectRenderPathsVulkanRun(vulkan, glFrame, glLegacy));
     }
 }
 
@@ -146,10 +176,10 @@ TEST(GfxSceneRenderPaths, AnHDRCamerasPathsDrawTheSameReference)
     ASSERT_TRUE(display != nullptr && display[0] != '\0') << "Run the scene tests through scripts/with-xserver.sh.";
     const GfxSceneRun gl = RunGfxScene("render-paths-hdr", "--device glcore --size 96x64");
     ASSERT_NO_FATAL_FAILURE(ExpectRenderPathsGLRun(gl, "render-paths", false));
-    ComparedImage glFrame;
-    ASSERT_TRUE(gl.ReadFrame(glFrame));
+    ComparedImage glFrame, glLegacy;
+    ASSERT_NO_FATAL_FAILURE(ReadRenderPathsFrames(gl, glFrame, glLegacy));
     RemoveGfxSceneRun(gl);
     const GfxSceneRun vulkan = RunGfxScene("render-paths-hdr", "--device vulkan --size 96x64 --window 96x64 --threading direct");
-    ASSERT_NO_FATAL_FAILURE(ExpectRenderPathsVulkanRun(vulkan, glFrame));
+    ASSERT_NO_FATAL_FAILURE(ExpectRenderPathsVulkanRun(vulkan, glFrame, glLegacy));
 }
 } // namespace

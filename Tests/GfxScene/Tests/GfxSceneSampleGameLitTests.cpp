@@ -2,7 +2,8 @@
 // and Vulkan pictures agree with each other and with the CPU's evaluation of the lighting formula
 // outside the mask; on a table whose light, ambient and shadow are worked out by hand the pixels
 // show those values; the mask holds a band of at least three pixels around the analytic shadow
-// outline and leaves the shadow's inside open; and on the sample game's exported table the named
+// outline and leaves the shadow's inside open; a reflection probe adds its colour where its box
+// weighs the surface, tinted by the material's specular colour; and on the sample game's exported table the named
 // pixels (the Player's shadows from the Sun and the Lamp on the Ground, the Player's lit side, the
 // Lantern) are there, clear of the mask.
 #include <gtest/gtest.h>
@@ -177,6 +178,55 @@ TEST(GfxSceneSampleGameLit, PixelsShowTheFormulaWorkedOutByHandOnGLVulkanAndTheC
         }
         RemoveGfxSceneRun(run);
     }
+}
+
+// The plane's material has the specular colour (0.5, 0.25, 1), the box's none; the probe's one
+// colour (0.4, 0.8, 0.2) with alpha 0.5 decodes by (2, 2, 0, 1) to 2 (0.5 (0.5 - 1) + 1)^2 = 0.5
+// of itself, (0.2, 0.4, 0.1), which the plane's tint makes 0.1 in every channel. Its box holds the
+// plane for x up to 0.5 and the floating box whole, and fades out over 2 beyond: at x = 1.5 the
+// reflection is half, at x = 3 none. The light adds 0.5 cos 45 degrees to the ambient 0.2.
+TEST(GfxSceneSampleGameLit, AReflectionProbeAddsItsDecodedColourTintedByTheSpecularAndWeighedByItsBox)
+{
+    SampleGameTableFolder folder;
+    folder.WriteTextures();
+    const std::string table = folder.Write("reflection.txt",
+        std::string(kSampleGameLitTestTable) +
+            "material 1 white 1 1 1 1 0.5 0.25 1\nlight 3 directional 1 1 1 0.5 10 none 1 0.05 0.4\n"
+            "reflection 0.4 0.8 0.2 0.5 2 2 0 1 -10 -1 -10 0.5 3 10 2\n");
+    const GfxSceneRun run = ExpectSampleGameLitDrawsAlike(table, "320x240");
+    ASSERT_FALSE(run.folder.empty());
+    ComparedImage frame, evaluated;
+    std::string error;
+    ASSERT_TRUE(run.ReadFrame(frame));
+    ASSERT_TRUE(ReadPngImage(run.ReferencePath(), evaluated, error)) << error;
+    constexpr uint32_t kHeight = 240;
+    const double lit = 0.2 + 0.5 * std::sqrt(0.5);
+    const struct
+    {
+        const char* what;
+        double column, row;
+        int rgb[3];
+    } probes[] = {
+        {"the plane inside the box", SampleGameLitColumn(-2, kHeight), SampleGameLitRow(-2, kHeight),
+            {SampleGameLitByte(lit + 0.1), SampleGameLitByte(lit + 0.1), SampleGameLitByte(lit + 0.1)}},
+        {"the plane half way out", SampleGameLitColumn(1.5, kHeight), SampleGameLitRow(-2, kHeight),
+            {SampleGameLitByte(lit + 0.05), SampleGameLitByte(lit + 0.05), SampleGameLitByte(lit + 0.05)}},
+        {"the plane beyond the blend", SampleGameLitColumn(3, kHeight), SampleGameLitRow(-2, kHeight),
+            {SampleGameLitByte(lit), SampleGameLitByte(lit), SampleGameLitByte(lit)}},
+        // (0.25, 2.5, -0.2), clear of the top's diagonal: inside the box, but without specular.
+        {"the box's top", SampleGameLitColumn(0.25, kHeight, 7.5), SampleGameLitRow(-0.2, kHeight, 7.5), {SampleGameLitByte(lit), 0, 0}},
+    };
+    for (const auto& probe : probes)
+    {
+        SCOPED_TRACE(probe.what);
+        const uint32_t x = uint32_t(probe.column), y = uint32_t(probe.row);
+        for (int channel = 0; channel < 3; ++channel)
+        {
+            EXPECT_NEAR(int(frame.Pixel(x, y)[channel]), probe.rgb[channel], 1) << "channel " << channel;
+            EXPECT_NEAR(int(evaluated.Pixel(x, y)[channel]), probe.rgb[channel], 1) << "channel " << channel;
+        }
+    }
+    RemoveGfxSceneRun(run);
 }
 
 /// The test table with a 4 x 4 cookie (columns 0 and 1 opaque, 2 and 3 at a quarter alpha) and
