@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/vulkan/Images/VKSamplerCache.h"
 #include "Runtime/GfxDevice/vulkan/Images/VKTexture.h"
 #include "Runtime/GfxDevice/vulkan/Images/VKTextureTable.h"
+#include "Runtime/Math/HalfFloat.h"
 #include "Tests/GfxScene/GfxSceneVulkanColorPass.h"
 #include "Tests/GfxScene/GfxSceneVulkanReadBarrier.h"
 #include "Tests/GfxScene/GfxSceneVulkanTrianglePipeline.h"
@@ -101,7 +102,10 @@ ReaderFormat ReaderFormatOf(int32_t format)
         case VK_FORMAT_R8G8B8A8_SRGB:
         case VK_FORMAT_B8G8R8A8_UNORM:
         case VK_FORMAT_B8G8R8A8_SRGB: return {1, 4};
-        case VK_FORMAT_R16G16_SFLOAT: return {1, 4};
+        case VK_FORMAT_R16G16_SFLOAT:
+        case VK_FORMAT_A2B10G10R10_UNORM_PACK32:
+        case VK_FORMAT_A2R10G10B10_UNORM_PACK32: return {1, 4};
+        case VK_FORMAT_R16G16B16A16_SFLOAT: return {1, 8};
         case VK_FORMAT_R32G32B32A32_SFLOAT: return {1, 16};
         case VK_FORMAT_D16_UNORM: return {1, 2};
         case VK_FORMAT_D32_SFLOAT: return {1, 4};
@@ -393,6 +397,67 @@ bool ReadDeviceImageRGBA8(DeviceImageReader& reader, uint32_t textureID, int32_t
     if (shape.format == VK_FORMAT_B8G8R8A8_UNORM || shape.format == VK_FORMAT_B8G8R8A8_SRGB)
         for (size_t at = 0; at < rgba.size(); at += 4)
             std::swap(rgba[at], rgba[at + 2]);
+    return true;
+}
+
+bool ReadDeviceImageRGBAFloat(DeviceImageReader& reader, uint32_t textureID, std::vector<float>& rgba, std::string& error)
+{
+    DeviceImageShape shape;
+    std::vector<uint8_t> bytes;
+    if (!reader.Shape(textureID, shape))
+    {
+        error = "the device holds no image for the texture";
+        return false;
+    }
+    if (!reader.Read(textureID, 0, 0, bytes, error))
+        return false;
+    const size_t texels = size_t(shape.width) * size_t(shape.height);
+    const size_t expected = DeviceImageLevelBytes(shape.format, shape.width, shape.height);
+    if (expected == 0 || bytes.size() != expected)
+    {
+        error = "the copy holds " + std::to_string(bytes.size()) + " bytes for " + std::to_string(texels) + " texels";
+        return false;
+    }
+    rgba.assign(texels * 4, 0.0f);
+    const auto word = [&](size_t texel) {
+        uint32_t packed = 0;
+        std::memcpy(&packed, bytes.data() + texel * 4, 4);
+        return packed;
+    };
+    switch (VkFormat(shape.format))
+    {
+        case VK_FORMAT_R8G8B8A8_UNORM:
+        case VK_FORMAT_B8G8R8A8_UNORM:
+            for (size_t i = 0; i < texels * 4; ++i)
+                rgba[i] = float(bytes[i]) / 255.0f;
+            if (shape.format == VK_FORMAT_B8G8R8A8_UNORM)
+                for (size_t at = 0; at < rgba.size(); at += 4)
+                    std::swap(rgba[at], rgba[at + 2]);
+            break;
+        case VK_FORMAT_A2B10G10R10_UNORM_PACK32:
+        case VK_FORMAT_A2R10G10B10_UNORM_PACK32:
+            // Red in the low ten bits of the word, or blue for the second form; alpha on top.
+            for (size_t texel = 0; texel < texels; ++texel)
+            {
+                const uint32_t packed = word(texel);
+                const bool redLow = shape.format == VK_FORMAT_A2B10G10R10_UNORM_PACK32;
+                rgba[texel * 4 + (redLow ? 0 : 2)] = float(packed & 0x3FFu) / 1023.0f;
+                rgba[texel * 4 + 1] = float((packed >> 10) & 0x3FFu) / 1023.0f;
+                rgba[texel * 4 + (redLow ? 2 : 0)] = float((packed >> 20) & 0x3FFu) / 1023.0f;
+                rgba[texel * 4 + 3] = float(packed >> 30) / 3.0f;
+            }
+            break;
+        case VK_FORMAT_R16G16B16A16_SFLOAT:
+            for (size_t i = 0; i < texels * 4; ++i)
+            {
+                uint16_t half = 0;
+                std::memcpy(&half, bytes.data() + i * 2, 2);
+                rgba[i] = HalfToFloat(half);
+            }
+            break;
+        case VK_FORMAT_R32G32B32A32_SFLOAT: std::memcpy(rgba.data(), bytes.data(), texels * 16); break;
+        default: error = "a colour format the reader does not convert (VkFormat " + std::to_string(shape.format) + ")"; return false;
+    }
     return true;
 }
 

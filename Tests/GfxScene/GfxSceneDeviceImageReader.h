@@ -99,6 +99,11 @@ private:
 bool ReadDeviceImageRGBA8(DeviceImageReader& reader, uint32_t textureID, int32_t width, int32_t height,
     std::vector<uint8_t>& rgba, std::string& error);
 
+/// Level 0, layer 0 of a colour image of four channels (8-bit, 10-10-10-2 unsigned normalized,
+/// half or float) as RGBA floats, rows as the copy writes them; false with the reason (also for
+/// another format).
+bool ReadDeviceImageRGBAFloat(DeviceImageReader& reader, uint32_t textureID, std::vector<float>& rgba, std::string& error);
+
 /// Bytes of a level of that VkFormat and size as the copy packs them; 0 for a format the reader
 /// does not know.
 size_t DeviceImageLevelBytes(int32_t format, int32_t width, int32_t height);

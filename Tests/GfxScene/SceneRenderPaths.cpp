@@ -892,23 +892,40 @@ bool CheckRenderPathsLegacyStencil(GfxSceneContext& context)
     return CheckRenderPathsStencil(context, kRenderPathLegacyDeferred, s_RenderPaths.legacyTarget);
 }
 
-/// GL: the deferred frame's "Deferred Reflections" weights (its alpha): the probe weighs the
-/// ground inside its box fully; outside it, and off the objects, nothing is drawn.
+/// The deferred frame's "Deferred Reflections" weights (its alpha), read on GL by glGetTexImage and
+/// on Vulkan by the harness's own copy: the probe weighs the ground inside its box fully; outside
+/// it, and off the objects, nothing is drawn.
 bool CheckRenderPathsReflections(GfxSceneContext& context)
 {
     RenderTexture* reflections = FindGfxScenePoolTexture("Deferred Reflections");
-    const uint32_t name = reflections != nullptr ? FindDeviceGLTexture(reflections->GetTextureID()) : 0;
-    if (name == 0 || reflections->GetWidth() != context.width || reflections->GetHeight() != context.height)
+    if (reflections == nullptr || reflections->GetWidth() != context.width || reflections->GetHeight() != context.height)
     {
         context.Log("%s: no \"Deferred Reflections\" of the camera's size\n", kRenderPathsTag);
         return false;
     }
     std::vector<float> texels(size_t(context.width) * size_t(context.height) * 4);
-    GLApiWrapper& api = *context.gl;
-    api.glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    api.glBindTexture(GL_TEXTURE_2D, name);
-    api.glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, texels.data());
-    api.glBindTexture(GL_TEXTURE_2D, 0);
+    std::string error;
+    if (context.gl == nullptr)
+    {
+        DeviceImageReader reader(*context.device);
+        if (ReadDeviceImageRGBAFloat(reader, reflections->GetTextureID(), texels, error) && texels.size() != size_t(context.width) * size_t(context.height) * 4)
+            error = "an image of " + std::to_string(texels.size() / 4) + " texels";
+    }
+    else if (const uint32_t name = FindDeviceGLTexture(reflections->GetTextureID()); name != 0)
+    {
+        GLApiWrapper& api = *context.gl;
+        api.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        api.glBindTexture(GL_TEXTURE_2D, name);
+        api.glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, texels.data());
+        api.glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    else
+        error = "no GL texture";
+    if (!error.empty())
+    {
+        context.Log("%s: \"Deferred Reflections\" cannot be read back: %s\n", kRenderPathsTag, error.c_str());
+        return false;
+    }
     int64_t whole = 0, none = 0, between = 0;
     for (size_t i = 3; i < texels.size(); i += 4)
     {
@@ -932,6 +949,13 @@ bool ReadRenderPathsResult(GfxSceneContext& context, ComparedImage& image)
         && WriteSceneImage(context.outFolder + "/forward.png", ImageFromBottomUpRows(s_RenderPaths.forward, context.width, context.height))
         && WriteRenderPathsDepthNormals(context, s_RenderPaths.forwardDepthNormals, "depthnormals_forward.png")
         && WriteRenderPathsDepthNormals(context, s_RenderPaths.deferredDepthNormals, "depthnormals_deferred.png");
+}
+
+/// Vulkan: the deferred frame, after its reflection weights are counted.
+bool ReadRenderPathsVulkanResult(GfxSceneContext& context, ComparedImage& image)
+{
+    image = ImageFromBottomUpRows(s_RenderPaths.deferred, context.width, context.height);
+    return !s_RenderPaths.deferred.empty() && CheckRenderPathsReflections(context);
 }
 
 bool DrawRenderPathsReference(GfxSceneContext& context, ComparedImage& image)
@@ -1023,13 +1047,15 @@ const GfxScene kSceneRenderPaths = {kRenderPathsTag,
     "a ground and a cube in \"Sample/Lit\" under a directional, two point and a cookied spot light with shadows, drawn by the camera on the "
     "forward and the deferred shading paths; the reference is the scene's table drawn by raw GL or the harness's Vulkan path, "
     "shadows by ray tests",
-    &RunRenderPaths, &ReadRenderPathsResult, &DrawRenderPathsReference, &FinishRenderPaths, &DrawRenderPathsVulkanReference};
+    &RunRenderPaths, &ReadRenderPathsResult, &DrawRenderPathsReference, &FinishRenderPaths, &DrawRenderPathsVulkanReference, false, false,
+    &ReadRenderPathsVulkanResult};
 
 extern const GfxScene kSceneRenderPathsHDR;
 const GfxScene kSceneRenderPathsHDR = {"render-paths-hdr",
     "the render-paths scene with an HDR camera: the G-buffer and the lights add into the camera's floating-point target, "
     "which no final pass decodes; the reference is the scene's table drawn as for render-paths",
-    &RunRenderPathsHDR, &ReadRenderPathsResult, &DrawRenderPathsReference, &FinishRenderPaths, &DrawRenderPathsVulkanReference};
+    &RunRenderPathsHDR, &ReadRenderPathsResult, &DrawRenderPathsReference, &FinishRenderPaths, &DrawRenderPathsVulkanReference, false,
+    false, &ReadRenderPathsVulkanResult};
 
 extern const GfxScene kSceneStencil;
 const GfxScene kSceneStencil = {"stencil",

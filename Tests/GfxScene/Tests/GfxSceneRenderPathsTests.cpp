@@ -13,7 +13,7 @@
 // distance, none off the objects and on the ground beyond). On Vulkan
 // (validation layer on), direct, threaded and with graphics jobs, the frame equals the direct one,
 // the harness's own Vulkan drawing of the table and the GL frame outside the mask, the legacy
-// frame the GL one. The same with an HDR camera, whose lights add into
+// frame the GL one, and the reflection weights (read back by the harness's own copy) GL's. The same with an HDR camera, whose lights add into
 // its floating-point target, and whose directional light has a tiled cookie (an additive pass of
 // its own on the forward path, a cookie variant of each deferred light pass). A reference drawn with the spot light's cookie turned round (a cookie
 // coordinate without its turn) must differ from the frames.
@@ -61,7 +61,35 @@ void ExpectRenderPathsReflectionShows(const GfxSceneRun& run)
     ExpectRenderPathsDiffer(run, {"frame.png"}, "reference_unreflected.png", 96 * 64 / 6, "no reflection shows");
 }
 
-void ExpectRenderPathsGLRun(const GfxSceneRun& run, const std::string& scene, bool checksDepth)
+/// The texels of "Deferred Reflections" the run logged as weighted 1, 0 and between.
+struct RenderPathsWeights
+{
+    long long whole = 0, none = 0, between = 0;
+};
+
+/// The probe weighs the ground inside its box fully, fades out over its blend distance and leaves
+/// the ground beyond it, and the background, unweighted.
+void ExpectRenderPathsReflectionWeights(const GfxSceneRun& run, RenderPathsWeights& weights)
+{
+    const std::string line = GfxSceneLogLine(run.log, "render-paths: \"Deferred Reflections\" ");
+    ASSERT_EQ(std::sscanf(line.c_str(), "%lld texels weighted 1, %lld 0, %lld between", &weights.whole, &weights.none, &weights.between), 3)
+        << run.Report();
+    const long long covered = std::stoll(GfxSceneLogLine(run.log, "render-paths: path 3 drew "));
+    EXPECT_GT(weights.whole, 0) << line;
+    EXPECT_LT(weights.whole, covered) << line;
+    EXPECT_GT(weights.none, 96 * 64 - covered) << line;
+    EXPECT_GT(weights.between, 0) << line;
+}
+
+/// What the GL run leaves for the Vulkan runs to match.
+struct RenderPathsGLFrames
+{
+    ComparedImage frame;
+    ComparedImage legacy;
+    RenderPathsWeights weights;
+};
+
+void ExpectRenderPathsGLRun(const GfxSceneRun& run, const std::string& scene, bool checksDepth, RenderPathsWeights& weights)
 {
     ASSERT_EQ(run.status, 0) << run.Report();
     const std::string forward = GfxSceneLogLine(run.log, scene + ": path 1 drew ");
@@ -80,19 +108,7 @@ void ExpectRenderPathsGLRun(const GfxSceneRun& run, const std::string& scene, bo
     // The combined depth-normals texture against the one the depth-normals shader draws.
     ExpectGfxSceneImagesMatchOutsideEdges(run, "depthnormals_deferred.png", "depthnormals_forward.png", 1);
     ExpectRenderPathsCookieTurnedDiffers(run, {"forward.png", "legacy.png"});
-    // The probe weighs the ground inside its box fully, fades out over its blend distance and
-    // leaves the ground beyond it, and the background, unweighted.
-    {
-        const std::string weights = GfxSceneLogLine(run.log, scene + ": \"Deferred Reflections\" ");
-        long long whole = 0, none = 0, between = 0;
-        ASSERT_EQ(std::sscanf(weights.c_str(), "%lld texels weighted 1, %lld 0, %lld between", &whole, &none, &between), 3)
-            << run.Report();
-        const long long covered = std::stoll(forward);
-        EXPECT_GT(whole, 0) << weights;
-        EXPECT_LT(whole, covered) << weights;
-        EXPECT_GT(none, 96 * 64 - covered) << weights;
-        EXPECT_GT(between, 0) << weights;
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectRenderPathsReflectionWeights(run, weights));
     if (!checksDepth)
         return;
     // The legacy path's stencil: every covered pixel tagged 192, the rest clear, no volume mark left.
@@ -106,8 +122,10 @@ void ExpectRenderPathsGLRun(const GfxSceneRun& run, const std::string& scene, bo
     EXPECT_LE(std::strtod(depth.c_str() + largest + 8, nullptr), kRenderPathsDepthStep) << depth;
 }
 
-/// The Vulkan run's frames against its own references and the GL frames, outside the mask.
-void ExpectRenderPathsVulkanRun(const GfxSceneRun& vulkan, const ComparedImage& glFrame, const ComparedImage& glLegacy)
+/// The Vulkan run's frames against its own references and the GL frames, outside the mask; its
+/// reflection weights, read back through the harness's own copy, as GL's within a few texels (the
+/// depth the position comes from is stored differently).
+void ExpectRenderPathsVulkanRun(const GfxSceneRun& vulkan, const RenderPathsGLFrames& gl)
 {
     ASSERT_EQ(vulkan.status, 0) << vulkan.Report();
     EXPECT_NE(vulkan.log.find("QueltGfxScene: status 0, 0 validation messages"), std::string::npos) << vulkan.Report();
@@ -117,9 +135,15 @@ void ExpectRenderPathsVulkanRun(const GfxSceneRun& vulkan, const ComparedImage& 
     EXPECT_EQ(GfxSceneLogLine(vulkan.log, "render-paths: path 2 drew "), GfxSceneLogLine(vulkan.log, "render-paths: path 1 drew "));
     ExpectGfxSceneImagesMatchOutsideEdges(vulkan, "legacy.png", "reference_unreflected.png", 2);
     ExpectRenderPathsCookieTurnedDiffers(vulkan, {"legacy.png"});
+    RenderPathsWeights weights;
+    ASSERT_NO_FATAL_FAILURE(ExpectRenderPathsReflectionWeights(vulkan, weights));
+    constexpr long long kWeightTexels = 32;
+    EXPECT_NEAR(weights.whole, gl.weights.whole, kWeightTexels);
+    EXPECT_NEAR(weights.none, gl.weights.none, kWeightTexels);
+    EXPECT_NEAR(weights.between, gl.weights.between, kWeightTexels);
     std::string error;
-    ASSERT_TRUE(WritePngImage(vulkan.folder + "/glcore.png", glFrame, error)) << error;
-    ASSERT_TRUE(WritePngImage(vulkan.folder + "/glcore_legacy.png", glLegacy, error)) << error;
+    ASSERT_TRUE(WritePngImage(vulkan.folder + "/glcore.png", gl.frame, error)) << error;
+    ASSERT_TRUE(WritePngImage(vulkan.folder + "/glcore_legacy.png", gl.legacy, error)) << error;
     ExpectGfxSceneImagesMatchOutsideEdges(vulkan, "frame.png", "glcore.png", 1);
     ExpectGfxSceneImagesMatchOutsideEdges(vulkan, "legacy.png", "glcore_legacy.png", 2);
     if (!::testing::Test::HasFailure())
@@ -127,26 +151,28 @@ void ExpectRenderPathsVulkanRun(const GfxSceneRun& vulkan, const ComparedImage& 
 }
 
 /// The run's deferred and legacy frames.
-void ReadRenderPathsFrames(const GfxSceneRun& run, ComparedImage& frame, ComparedImage& legacy)
+void ReadRenderPathsFrames(const GfxSceneRun& run, RenderPathsGLFrames& frames)
 {
-    ASSERT_TRUE(run.ReadFrame(frame)) << run.Report();
+    ASSERT_TRUE(run.ReadFrame(frames.frame)) << run.Report();
     std::string error;
-    ASSERT_TRUE(ReadPngImage(run.folder + "/legacy.png", legacy, error)) << error;
+    ASSERT_TRUE(ReadPngImage(run.folder + "/legacy.png", frames.legacy, error)) << error;
 }
 
 TEST(GfxSceneRenderPaths, BothPathsDrawTheRawGLReferenceOfTheShadowedScene)
 {
     const char* display = std::getenv("DISPLAY");
     ASSERT_TRUE(display != nullptr && display[0] != '\0') << "Run the scene tests through scripts/with-xserver.sh.";
-    ComparedImage glFrame, glLegacy;
+    RenderPathsGLFrames gl;
     RunGfxSceneInEachThreading("render-paths", "--device glcore --size 96x64", [&](const GfxSceneRun& run) {
-        ASSERT_NO_FATAL_FAILURE(ExpectRenderPathsGLRun(run, "render-paths", true));
-        if (glFrame.rgba.empty())
+        RenderPathsWeights weights;
+        ASSERT_NO_FATAL_FAILURE(ExpectRenderPathsGLRun(run, "render-paths", true, weights));
+        if (gl.frame.rgba.empty())
         {
-            ASSERT_NO_FATAL_FAILURE(ReadRenderPathsFrames(run, glFrame, glLegacy));
+            ASSERT_NO_FATAL_FAILURE(ReadRenderPathsFrames(run, gl));
+            gl.weights = weights;
         }
     });
-    ASSERT_FALSE(glFrame.rgba.empty());
+    ASSERT_FALSE(gl.frame.rgba.empty());
     // Direct, threaded, and threaded with the device's graphics jobs recording on workers: each
     // frame byte for byte the direct one.
     ComparedImage direct, directLegacy;
@@ -166,7 +192,7 @@ TEST(GfxSceneRenderPaths, BothPathsDrawTheRawGLReferenceOfTheShadowedScene)
         }
         EXPECT_TRUE(frame.rgba == direct.rgba) << "the frame differs from the direct run's";
         EXPECT_TRUE(legacy.rgba == directLegacy.rgba) << "the legacy frame differs from the direct run's";
-        ASSERT_NO_FATAL_FAILURE(ExpectRenderPathsVulkanRun(vulkan, glFrame, glLegacy));
+        ASSERT_NO_FATAL_FAILURE(ExpectRenderPathsVulkanRun(vulkan, gl));
     }
 }
 
@@ -175,11 +201,11 @@ TEST(GfxSceneRenderPaths, AnHDRCamerasPathsDrawTheSameReference)
     const char* display = std::getenv("DISPLAY");
     ASSERT_TRUE(display != nullptr && display[0] != '\0') << "Run the scene tests through scripts/with-xserver.sh.";
     const GfxSceneRun gl = RunGfxScene("render-paths-hdr", "--device glcore --size 96x64");
-    ASSERT_NO_FATAL_FAILURE(ExpectRenderPathsGLRun(gl, "render-paths", false));
-    ComparedImage glFrame, glLegacy;
-    ASSERT_NO_FATAL_FAILURE(ReadRenderPathsFrames(gl, glFrame, glLegacy));
+    RenderPathsGLFrames frames;
+    ASSERT_NO_FATAL_FAILURE(ExpectRenderPathsGLRun(gl, "render-paths", false, frames.weights));
+    ASSERT_NO_FATAL_FAILURE(ReadRenderPathsFrames(gl, frames));
     RemoveGfxSceneRun(gl);
     const GfxSceneRun vulkan = RunGfxScene("render-paths-hdr", "--device vulkan --size 96x64 --window 96x64 --threading direct");
-    ASSERT_NO_FATAL_FAILURE(ExpectRenderPathsVulkanRun(vulkan, glFrame, glLegacy));
+    ASSERT_NO_FATAL_FAILURE(ExpectRenderPathsVulkanRun(vulkan, frames));
 }
 } // namespace
