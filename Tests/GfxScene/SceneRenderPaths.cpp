@@ -30,10 +30,12 @@
 // into, without the final pass), and the directional light has a cookie of its own, the spot
 // light's texture tiled over the world, and the lamp a cube cookie whose alpha grows along +x.
 //
-// Both frames ask for the camera's depth-normals texture: on GL it is written as
-// "depthnormals_forward.png" (the forward path's, drawn with the depth-normals shader) and
-// "depthnormals_deferred.png" (the deferred path's, combined from its depth and G-buffer normals),
-// the encoded normal in red and green and the decoded depth in blue. On GL the deferred frame's
+// Every frame asks for the camera's depth-normals texture: on GL it is written as
+// "depthnormals_forward.png" (the forward path's, drawn with the depth-normals shader),
+// "depthnormals_legacy.png" (the legacy path's, combined from its depth and its normals texture,
+// copied before the deferred frame reuses the pooled texture) and "depthnormals_deferred.png" (the
+// deferred path's, combined from its depth and G-buffer normals), the encoded normal in red and
+// green and the decoded depth in blue. On GL the deferred frame's
 // "Deferred Depth" texture is compared with the camera target's depth as glReadPixels reads it.
 //
 // Log lines: "render-paths: path P drew N non-background pixels" for each path, "render-paths: path
@@ -226,6 +228,9 @@ struct RenderPathsScene
     /// The depth-normals textures of the two frames (the pool keeps them), by instance id.
     int32_t forwardDepthNormals = 0;
     int32_t deferredDepthNormals = 0;
+    /// A copy of the legacy frame's depth-normals texture, which the deferred frame's takes the
+    /// place of in the pool.
+    int32_t legacyDepthNormals = 0;
     /// The render textures the camera draws each path's frame into; the deferred one's instance id.
     std::vector<RenderTexture*> madeTargets;
     int32_t deferredTarget = 0;
@@ -458,6 +463,24 @@ bool RememberRenderPathsDepthNormals(GfxSceneContext& context, const char* name,
     if (texture == nullptr)
         context.Log("%s: the frame made no \"%s\"\n", kRenderPathsTag, name);
     return texture != nullptr;
+}
+
+/// The legacy frame's depth-normals texture copied into a render texture of the scene's own, before
+/// the deferred frame draws its own into the same pooled texture.
+bool KeepRenderPathsLegacyDepthNormals(GfxSceneContext& context)
+{
+    int32_t pooled = 0;
+    if (!RememberRenderPathsDepthNormals(context, "Camera DepthNormals", pooled))
+        return false;
+    RenderTexture* copy = MakeSceneColorTarget(context.width, context.height, 0, s_RenderPaths.madeTargets);
+    if (copy == nullptr)
+    {
+        context.Log("%s: no render texture for the legacy frame's depth-normals\n", kRenderPathsTag);
+        return false;
+    }
+    Blit(GetGlobalShaderState(), dynamic_cast<RenderTexture*>(FindRegisteredObject(pooled)), copy, 0);
+    s_RenderPaths.legacyDepthNormals = copy->GetInstanceID();
+    return true;
 }
 
 /// GL: the depth-normals texture `id` as `file`: the encoded normal in red and green, the decoded
@@ -727,6 +750,7 @@ bool RunRenderPathsWith(GfxSceneContext& context, bool hdr)
     return PrepareRenderPathsReference(context) && DrawRenderPathsFrame(context, kRenderPathForward, *forwardTarget, scene.forward)
         && RememberRenderPathsDepthNormals(context, "Camera DepthNormalsTexture", scene.forwardDepthNormals)
         && DrawRenderPathsFrame(context, kRenderPathLegacyDeferred, *legacyTarget, scene.legacy)
+        && KeepRenderPathsLegacyDepthNormals(context)
         && WriteSceneImage(context.outFolder + "/legacy.png", ImageFromBottomUpRows(scene.legacy, context.width, context.height))
         && DrawRenderPathsFrame(context, kRenderPathDeferredShading, *deferredTarget, scene.deferred)
         && RememberRenderPathsDepthNormals(context, "Camera DepthNormals", scene.deferredDepthNormals);
@@ -948,6 +972,7 @@ bool ReadRenderPathsResult(GfxSceneContext& context, ComparedImage& image)
         && CheckRenderPathsReflections(context)
         && WriteSceneImage(context.outFolder + "/forward.png", ImageFromBottomUpRows(s_RenderPaths.forward, context.width, context.height))
         && WriteRenderPathsDepthNormals(context, s_RenderPaths.forwardDepthNormals, "depthnormals_forward.png")
+        && WriteRenderPathsDepthNormals(context, s_RenderPaths.legacyDepthNormals, "depthnormals_legacy.png")
         && WriteRenderPathsDepthNormals(context, s_RenderPaths.deferredDepthNormals, "depthnormals_deferred.png");
 }
 

@@ -8,7 +8,8 @@
 // shadow-outline mask, the legacy and forward frames against each other, and the deferred frame
 // beyond the tolerance of the reference without reflections (they show); the deferred frame's
 // "Deferred Depth" against the camera target's depth as glReadPixels reads it; the depth-normals
-// texture (combined from the depth and the G-buffer's normals) against the forward one; the
+// textures of both deferred paths (combined from the depth and the G-buffer's or the legacy
+// path's normals) against the forward one; the
 // reflection probe's weights in "Deferred Reflections" (whole inside its box, fading over its blend
 // distance, none off the objects and on the ground beyond). On Vulkan
 // (validation layer on), direct, threaded and with graphics jobs, the frame equals the direct one,
@@ -105,8 +106,9 @@ void ExpectRenderPathsGLRun(const GfxSceneRun& run, const std::string& scene, bo
     // The legacy path's light buffer holds the lights' sum for the final pass to light the albedo with.
     ExpectGfxSceneImagesMatchOutsideEdges(run, "legacy.png", "reference_unreflected.png", 2);
     ExpectGfxSceneImagesMatchOutsideEdges(run, "legacy.png", "forward.png", 2);
-    // The combined depth-normals texture against the one the depth-normals shader draws.
+    // The combined depth-normals textures against the one the depth-normals shader draws.
     ExpectGfxSceneImagesMatchOutsideEdges(run, "depthnormals_deferred.png", "depthnormals_forward.png", 1);
+    ExpectGfxSceneImagesMatchOutsideEdges(run, "depthnormals_legacy.png", "depthnormals_forward.png", 1);
     ExpectRenderPathsCookieTurnedDiffers(run, {"forward.png", "legacy.png"});
     ASSERT_NO_FATAL_FAILURE(ExpectRenderPathsReflectionWeights(run, weights));
     if (!checksDepth)

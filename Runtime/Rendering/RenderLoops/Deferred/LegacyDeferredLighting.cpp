@@ -499,6 +499,12 @@ LegacyDeferredResult DoLegacyDeferredLighting(const LegacyDeferredFrame& frame, 
         context.GetKeywords().Disable(hdrKeyword);
     if (!camera.ExecuteCommandBuffersForEvent(kLegacyEventAfterFinalPass, context))
         return CameraDestroyed(result);
+    // The depth-normals texture combines the depth and the normals the light pass published.
+    if ((camera.GetDepthTextureMode() & Camera::kDepthTextureDepthNormals) != 0)
+    {
+        result.depthNormals = RenderDepthNormalsTexture(context);
+        RenderTexture::SetActive(camera.GetCurrentTargetTexture());
+    }
     if (device != nullptr)
     {
         device->SetViewMatrix(frame.worldToCamera);

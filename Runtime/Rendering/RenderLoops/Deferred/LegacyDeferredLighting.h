@@ -56,6 +56,9 @@ struct LegacyDeferredResult
     /// releases it with ReleaseLegacyDeferredTextures.
     RenderTexture* lightBuffer = nullptr;
     RenderTexture* normals = nullptr;
+    /// "Camera DepthNormals" when the camera asked for it and it could be made (the camera
+    /// stack's; never pooled by the path).
+    RenderTexture* depthNormals = nullptr;
     /// The textures came from the temporary pool (no camera stack was rendering).
     bool pooled = false;
 };
