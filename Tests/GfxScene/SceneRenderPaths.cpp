@@ -41,12 +41,16 @@
 // Log lines: "render-paths: path P drew N non-background pixels" for each path, "render-paths: path
 // 2 light buffer WxH" (0x0 when the legacy path drew no light buffer); on GL
 // "render-paths: \"Deferred Depth\" WxH against the target's depth: D of N texels differ, largest L",
-// "render-paths: path 2 stencil: T texels 192, Z texels 0, O others, B with bit 4" (the legacy
-// frame's stencil: every object tagged 128 | 64, the volume marks cleared again).
+// "render-paths: path 2 stencil: T texels 192, F texels 224, Z texels 0, O others, B with bit 4" (the
+// legacy frame's stencil: every object tagged 128 | 64, | 32 beyond the shadow distance, the volume
+// marks cleared again; also written as "stencil_2.png").
 //
-// Scene "stencil" is the LDR scene, whose legacy and deferred shading frames' stencils are both
-// read back, on GL as above and on Vulkan by the harness's own copy of the stencil aspect, and
-// logged as "render-paths: path P stencil: ..." for P 2 and 3; its frame is the deferred one.
+// Scene "stencil" is the LDR scene with a tower far behind the ground, beyond the shadow distance
+// even at its nearest, whose legacy and deferred shading frames' stencils are both read back, on
+// GL as above and on Vulkan by the harness's own copy of the stencil aspect, and logged as
+// "render-paths: path P stencil: ..." and written as "stencil_P.png" for P 2 and 3, beside
+// "stencil_reference.png", the tags the table's meshes give each pixel centre (192, or 224 for
+// the tower); its frame is the deferred one, against the table with the tower.
 #include <array>
 #include <cmath>
 #include <algorithm>
@@ -145,6 +149,9 @@ constexpr float kRenderPathsSmoothness = 0.6f;
 // The ground's pose is the unit cube's stretched flat (its top at y = 0); the cube's as it stands.
 const GfxSceneCubePose kRenderPathsPoses[2] = {{{0.0, -0.5, 0.0}, {0.0, 1.0, 0.0}, 0.0, 1.0},
     {{0.0, 1.0, 0.0}, {0.0, 1.0, 0.0}, 30.0, 2.0}};
+// The stencil scene's tower: far behind the ground, beyond the shadow distance even at its nearest.
+const GfxSceneCubePose kRenderPathsTowerPose = {{6.0, 4.0, 60.0}, {0.0, 1.0, 0.0}, 20.0, 12.0};
+constexpr int32_t kRenderPathsTowerNode = 7;
 // The probe's constant term alone: every normal sees the same ambient (linear light).
 constexpr float kRenderPathsAmbient[3] = {0.12f, 0.10f, 0.14f};
 
@@ -212,6 +219,9 @@ struct RenderPathsScene
     Object* previousShaderNames = nullptr;
     Texture2D* cookie = nullptr;
     Cubemap* lampCookie = nullptr;
+    /// The stencil scene's tower beyond the shadow distance (null in the other scenes).
+    bool withTower = false;
+    GameObject* tower = nullptr;
     /// The reflection probe over the ground and its one-colour cube.
     GameObject* reflectionProbe = nullptr;
     Cubemap* reflectionCube = nullptr;
@@ -581,7 +591,16 @@ std::string RenderPathsTableText(const char* cookieFile, bool reflected)
     text << "\ntexture white 1 1 white.rgba\ntexture cookie " << kRenderPathsCookieSide << ' ' << kRenderPathsCookieSide << ' '
          << cookieFile << " bilinear repeat\nmesh 1 plane " << kRenderPathsGroundSide << "\nmesh 2 cube " << kRenderPathsPoses[1].scale
          << '\n';
-    for (const int32_t node : {1, 2})
+    std::vector<int32_t> materials = {1, 2};
+    if (s_RenderPaths.withTower)
+    {
+        text << "node " << kRenderPathsTowerNode << " Tower -1";
+        position(kRenderPathsTowerPose.position);
+        quaternion(kRenderPathsTowerPose);
+        text << "\nmesh " << kRenderPathsTowerNode << " cube " << kRenderPathsTowerPose.scale << '\n';
+        materials.push_back(kRenderPathsTowerNode);
+    }
+    for (const int32_t node : materials)
     {
         text << "material " << node << " white 1 1 1 1";
         for (const float c : kRenderPathsSpecular)
@@ -631,6 +650,51 @@ std::string RenderPathsTableText(const char* cookieFile, bool reflected)
     return text.str();
 }
 
+/// Whether a mesh lies beyond the table's shadow distance even at its nearest: the view depth of
+/// its world box's centre less the box's extent along the view.
+bool IsRenderPathsMeshBeyondShadows(const SampleGameTable& table, const SampleGameLitScene& lit, size_t mesh)
+{
+    double minimum[3] = {1e300, 1e300, 1e300}, maximum[3] = {-1e300, -1e300, -1e300};
+    const SampleGameWorldPose pose = SampleGameNodeWorldPose(table, table.meshes[mesh].node);
+    for (const SampleGameTableVertex& vertex : table.meshes[mesh].vertices)
+    {
+        double world[3];
+        pose.Apply(vertex.position, world);
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            minimum[axis] = std::min(minimum[axis], world[axis]);
+            maximum[axis] = std::max(maximum[axis], world[axis]);
+        }
+    }
+    double depth = 0.0, reach = 0.0;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        depth += (0.5 * (minimum[axis] + maximum[axis]) - lit.cameraPosition[axis]) * lit.cameraForward[axis];
+        reach += 0.5 * (maximum[axis] - minimum[axis]) * std::fabs(lit.cameraForward[axis]);
+    }
+    return depth - reach > table.shadowDistance;
+}
+
+/// "stencil_reference.png": the tag the deferred paths must leave at each pixel centre the table's
+/// meshes cover (192, or 224 for a mesh beyond the shadow distance), 0 elsewhere; rows top first.
+bool WriteRenderPathsStencilReference(GfxSceneContext& context, const SampleGameTable& table, const SampleGameLitScene& lit,
+    const SampleGameClipScene& clip)
+{
+    const SampleGameSurfaces surfaces = RasterizeSampleGameSurfaces(clip);
+    ComparedImage expected = ComparedImage::Filled(uint32_t(context.width), uint32_t(context.height), 0, 0, 0);
+    for (size_t at = 0; at < surfaces.mesh.size(); ++at)
+    {
+        if (surfaces.mesh[at] == SampleGameSurfaces::kNone)
+            continue;
+        const uint8_t tag = IsRenderPathsMeshBeyondShadows(table, lit, surfaces.mesh[at]) ? 224 : 192;
+        std::fill_n(expected.rgba.data() + at * 4, 3, tag);
+    }
+    if (WriteSceneImage(context.outFolder + "/stencil_reference.png", expected))
+        return true;
+    context.Log("%s: cannot write stencil_reference.png into %s\n", kRenderPathsTag, context.outFolder.c_str());
+    return false;
+}
+
 /// The reference's table read and projected for the context's size, its GPU data packed and its
 /// mask written as "edges.png"; false with the reason logged.
 bool PrepareRenderPathsReference(GfxSceneContext& context)
@@ -670,7 +734,7 @@ bool PrepareRenderPathsReference(GfxSceneContext& context)
         context.Log("%s: cannot write edges.png into %s\n", kRenderPathsTag, context.outFolder.c_str());
         return false;
     }
-    return true;
+    return WriteRenderPathsStencilReference(context, scene.table, lit, scene.clip);
 }
 
 /// One frame of the camera on `path` into `target`, shown in the back buffer by a copy and read
@@ -724,6 +788,17 @@ bool RunRenderPathsWith(GfxSceneContext& context, bool hdr)
             kRenderPathsPoses[1], scene.objects) ||
         !MakeRenderPathsLights(context) || !MakeRenderPathsReflectionProbe(context))
         return false;
+    if (scene.withTower)
+    {
+        core::string error;
+        scene.tower = MakeGfxSceneCubeObject("Tower", kRenderPathsLayer, kRenderPathsTowerPose, *scene.objects.cube,
+            *scene.objects.material, error);
+        if (scene.tower == nullptr)
+        {
+            context.Log("%s: the tower did not attach: %s\n", kRenderPathsTag, error.c_str());
+            return false;
+        }
+    }
     scene.objects.material->SetColor(PropertyNameToId(kSampleLitSpecularColor),
         Vector4f(kRenderPathsSpecular[0], kRenderPathsSpecular[1], kRenderPathsSpecular[2], 1.0f));
     scene.objects.material->SetFloat(PropertyNameToId(kSampleLitSmoothness), kRenderPathsSmoothness);
@@ -758,6 +833,13 @@ bool RunRenderPathsWith(GfxSceneContext& context, bool hdr)
 
 bool RunRenderPaths(GfxSceneContext& context)
 {
+    return RunRenderPathsWith(context, false);
+}
+
+/// The stencil scene: the LDR scene with the tower beyond the shadow distance.
+bool RunStencil(GfxSceneContext& context)
+{
+    s_RenderPaths.withTower = true;
     return RunRenderPathsWith(context, false);
 }
 
@@ -888,10 +970,11 @@ bool ReadRenderPathsStencil(GfxSceneContext& context, int32_t targetID, std::vec
     return error.empty();
 }
 
-/// The stencil `path` left in its camera target, counted by value and logged. The base pass (or
-/// the G-buffer pass) tags every object 128 | 64 (no lightmap or light probes; inside the shadow
-/// distance, every layer lit), and each light's volume mark (16) is cleared again by its own
-/// passes. An HDR camera's target is gone after the frame: nothing is read.
+/// The stencil `path` left in its camera target, counted by value and logged, and written as
+/// "stencil_P.png" (the value in every colour channel). The base pass (or the G-buffer pass) tags
+/// every object 128 | 64 (no lightmap or light probes; every layer lit), | 32 beyond the shadow
+/// distance (the tower), and each light's volume mark (16) is cleared again by its own passes. An
+/// HDR camera's target is gone after the frame: nothing is read.
 bool CheckRenderPathsStencil(GfxSceneContext& context, int32_t path, int32_t targetID)
 {
     if (s_RenderPaths.hdr)
@@ -899,15 +982,25 @@ bool CheckRenderPathsStencil(GfxSceneContext& context, int32_t path, int32_t tar
     std::vector<uint8_t> stencil;
     if (!ReadRenderPathsStencil(context, targetID, stencil))
         return false;
-    size_t tagged = 0, clear = 0, volumeMarks = 0;
-    for (const uint8_t value : stencil)
+    size_t tagged = 0, far = 0, clear = 0, volumeMarks = 0;
+    std::vector<uint8_t> rows(stencil.size() * 4, 255);
+    for (size_t i = 0; i < stencil.size(); ++i)
     {
+        const uint8_t value = stencil[i];
         tagged += value == 192 ? 1 : 0;
+        far += value == 224 ? 1 : 0;
         clear += value == 0 ? 1 : 0;
         volumeMarks += (value & 16) != 0 ? 1 : 0;
+        std::fill_n(rows.data() + i * 4, 3, value);
     }
-    context.Log("%s: path %d stencil: %zu texels 192, %zu texels 0, %zu others, %zu with bit 4\n", kRenderPathsTag, path, tagged,
-        clear, stencil.size() - tagged - clear, volumeMarks);
+    context.Log("%s: path %d stencil: %zu texels 192, %zu texels 224, %zu texels 0, %zu others, %zu with bit 4\n", kRenderPathsTag,
+        path, tagged, far, clear, stencil.size() - tagged - far - clear, volumeMarks);
+    const std::string file = "stencil_" + std::to_string(path) + ".png";
+    if (!WriteSceneImage(context.outFolder + "/" + file, ImageFromBottomUpRows(rows, context.width, context.height)))
+    {
+        context.Log("%s: cannot write %s into %s\n", kRenderPathsTag, file.c_str(), context.outFolder.c_str());
+        return false;
+    }
     return true;
 }
 
@@ -1020,6 +1113,8 @@ void FinishRenderPaths(GfxSceneContext& context)
         DestroyObjectInstance(scene.reflectionCube);
     if (scene.madeReflectionProbes)
         DestroyReflectionProbes();
+    if (scene.tower != nullptr)
+        DestroyGfxSceneCubeObject(scene.tower);
     DestroyGfxSceneCubes(context, scene.objects.objects, {&scene.objects.material, 1}, scene.objects.cube);
     for (RenderTexture* target : scene.madeTargets)
         DestroyObjectInstance(target);
@@ -1084,7 +1179,8 @@ const GfxScene kSceneRenderPathsHDR = {"render-paths-hdr",
 
 extern const GfxScene kSceneStencil;
 const GfxScene kSceneStencil = {"stencil",
-    "the render-paths scene, whose legacy and deferred shading frames' stencils are read back (raw GL, or the harness's own "
-    "Vulkan copy of the stencil aspect) and counted by value; the frame is the deferred one against the render-paths reference",
-    &RunRenderPaths, &ReadStencilResult, &DrawRenderPathsReference, &FinishRenderPaths, &DrawRenderPathsVulkanReference, false, false,
+    "the render-paths scene with a tower beyond the shadow distance, whose legacy and deferred shading frames' stencils are read "
+    "back (raw GL, or the harness's own Vulkan copy of the stencil aspect), counted by value and compared with the tags the "
+    "scene's table gives; the frame is the deferred one against the render-paths reference with the tower",
+    &RunStencil, &ReadStencilResult, &DrawRenderPathsReference, &FinishRenderPaths, &DrawRenderPathsVulkanReference, false, false,
     &ReadStencilResult};

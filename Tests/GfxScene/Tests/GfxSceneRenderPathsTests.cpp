@@ -116,7 +116,8 @@ void ExpectRenderPathsGLRun(const GfxSceneRun& run, const std::string& scene, bo
     // The legacy path's stencil: every covered pixel tagged 192, the rest clear, no volume mark left.
     const std::string drawn = GfxSceneLogLine(run.log, scene + ": path 2 drew ");
     EXPECT_EQ(GfxSceneLogLine(run.log, scene + ": path 2 stencil: "),
-        drawn.substr(0, drawn.find(' ')) + " texels 192, " + std::to_string(96 * 64 - std::stoi(drawn)) + " texels 0, 0 others, 0 with bit 4")
+        drawn.substr(0, drawn.find(' ')) + " texels 192, 0 texels 224, " + std::to_string(96 * 64 - std::stoi(drawn))
+            + " texels 0, 0 others, 0 with bit 4")
         << run.Report();
     const std::string depth = GfxSceneLogLine(run.log, scene + ": \"Deferred Depth\" ");
     const size_t largest = depth.find("largest ");

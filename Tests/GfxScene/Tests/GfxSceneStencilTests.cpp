@@ -2,10 +2,14 @@
 // render-paths scene leave in their camera targets, read back on GL core (as GL_STENCIL_INDEX) and
 // on Vulkan (the harness's own copy of the stencil aspect; validation layer on, direct and threaded
 // with graphics jobs). Every pixel an object covers holds the tag its base or G-buffer pass wrote
-// (128 | 64: no lightmap, no probes, inside the shadow distance), every other pixel 0, and no pixel
-// keeps the light volumes' mark (16) after the light passes.
+// (128 | 64: no lightmap, no probes; | 32 for the scene's tower, which lies beyond the shadow
+// distance), every other pixel 0, and no pixel keeps the light volumes' mark (16) after the light
+// passes: the counts by value, and the stencil as an image against the tags the harness works out
+// from the scene's table (which meshes cover each pixel centre, which of them lie beyond the
+// shadow distance) outside the edge mask.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -27,9 +31,18 @@ void ExpectStencilRun(const GfxSceneRun& run)
         ASSERT_NE(drawn, "(missing)") << run.Report();
         const int covered = std::stoi(drawn);
         EXPECT_GT(covered, 0) << drawn;
-        EXPECT_EQ(GfxSceneLogLine(run.log, prefix + " stencil: "), std::to_string(covered) + " texels 192, " +
-                      std::to_string(kStencilWidth * kStencilHeight - covered) + " texels 0, 0 others, 0 with bit 4")
+        const std::string counts = GfxSceneLogLine(run.log, prefix + " stencil: ");
+        int near = 0, far = 0, clear = 0, others = 0, marked = 0;
+        ASSERT_EQ(std::sscanf(counts.c_str(), "%d texels 192, %d texels 224, %d texels 0, %d others, %d with bit 4", &near, &far, &clear,
+                      &others, &marked),
+            5)
             << run.Report();
+        EXPECT_GT(far, 0) << "the tower is not tagged beyond the shadow distance: " << counts;
+        EXPECT_EQ(near + far, covered) << counts;
+        EXPECT_EQ(clear, kStencilWidth * kStencilHeight - covered) << counts;
+        EXPECT_EQ(others, 0) << counts;
+        EXPECT_EQ(marked, 0) << counts;
+        ExpectGfxSceneImagesMatchOutsideEdges(run, "stencil_" + std::to_string(path) + ".png", "stencil_reference.png", 0);
     }
     // The frame is the deferred one, so a stencil that hid the lights would show there too.
     ExpectGfxSceneFrameMatchesOutsideEdges(run, 2);
