@@ -493,23 +493,38 @@ bool KeepRenderPathsLegacyDepthNormals(GfxSceneContext& context)
     return true;
 }
 
-/// GL: the depth-normals texture `id` as `file`: the encoded normal in red and green, the decoded
+/// The depth-normals texture `id` as `file` (on GL by glGetTexImage, on Vulkan by the harness's own copy): the encoded normal in red and green, the decoded
 /// linear depth in blue (the 16-bit encoding's low byte alone would differ by rounding).
 bool WriteRenderPathsDepthNormals(GfxSceneContext& context, int32_t id, const char* file)
 {
     auto* texture = dynamic_cast<RenderTexture*>(FindRegisteredObject(id));
-    const uint32_t gl = texture != nullptr ? FindDeviceGLTexture(texture->GetTextureID()) : 0;
-    if (gl == 0 || texture->GetWidth() != context.width || texture->GetHeight() != context.height)
+    if (texture == nullptr || texture->GetWidth() != context.width || texture->GetHeight() != context.height)
     {
         context.Log("%s: no depth-normals texture of the camera's size for %s\n", kRenderPathsTag, file);
         return false;
     }
     std::vector<uint8_t> texels(size_t(context.width) * size_t(context.height) * 4);
-    GLApiWrapper& api = *context.gl;
-    api.glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    api.glBindTexture(GL_TEXTURE_2D, gl);
-    api.glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-    api.glBindTexture(GL_TEXTURE_2D, 0);
+    std::string error;
+    if (context.gl == nullptr)
+    {
+        DeviceImageReader reader(*context.device);
+        ReadDeviceImageRGBA8(reader, texture->GetTextureID(), context.width, context.height, texels, error);
+    }
+    else if (const uint32_t gl = FindDeviceGLTexture(texture->GetTextureID()); gl != 0)
+    {
+        GLApiWrapper& api = *context.gl;
+        api.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        api.glBindTexture(GL_TEXTURE_2D, gl);
+        api.glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        api.glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    else
+        error = "no GL texture";
+    if (!error.empty())
+    {
+        context.Log("%s: the depth-normals texture for %s cannot be read back: %s\n", kRenderPathsTag, file, error.c_str());
+        return false;
+    }
     for (size_t i = 0; i < texels.size(); i += 4)
     {
         const double depth = texels[i + 2] / 255.0 + texels[i + 3] / (255.0 * 255.0);
@@ -1069,11 +1084,15 @@ bool ReadRenderPathsResult(GfxSceneContext& context, ComparedImage& image)
         && WriteRenderPathsDepthNormals(context, s_RenderPaths.deferredDepthNormals, "depthnormals_deferred.png");
 }
 
-/// Vulkan: the deferred frame, after its reflection weights are counted.
+/// Vulkan: the deferred frame, after its reflection weights are counted and the three frames'
+/// depth-normals textures written.
 bool ReadRenderPathsVulkanResult(GfxSceneContext& context, ComparedImage& image)
 {
     image = ImageFromBottomUpRows(s_RenderPaths.deferred, context.width, context.height);
-    return !s_RenderPaths.deferred.empty() && CheckRenderPathsReflections(context);
+    return !s_RenderPaths.deferred.empty() && CheckRenderPathsReflections(context)
+        && WriteRenderPathsDepthNormals(context, s_RenderPaths.forwardDepthNormals, "depthnormals_forward.png")
+        && WriteRenderPathsDepthNormals(context, s_RenderPaths.legacyDepthNormals, "depthnormals_legacy.png")
+        && WriteRenderPathsDepthNormals(context, s_RenderPaths.deferredDepthNormals, "depthnormals_deferred.png");
 }
 
 bool DrawRenderPathsReference(GfxSceneContext& context, ComparedImage& image)

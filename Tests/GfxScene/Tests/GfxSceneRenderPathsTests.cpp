@@ -14,7 +14,8 @@
 // distance, none off the objects and on the ground beyond). On Vulkan
 // (validation layer on), direct, threaded and with graphics jobs, the frame equals the direct one,
 // the harness's own Vulkan drawing of the table and the GL frame outside the mask, the legacy
-// frame the GL one, and the reflection weights (read back by the harness's own copy) GL's. The same with an HDR camera, whose lights add into
+// frame the GL one, the reflection weights (read back by the harness's own copy) GL's, and both
+// deferred paths' depth-normals textures the forward one. The same with an HDR camera, whose lights add into
 // its floating-point target, and whose directional light has a tiled cookie (an additive pass of
 // its own on the forward path, a cookie variant of each deferred light pass). A reference drawn with the spot light's cookie turned round (a cookie
 // coordinate without its turn) must differ from the frames.
@@ -138,6 +139,8 @@ void ExpectRenderPathsVulkanRun(const GfxSceneRun& vulkan, const RenderPathsGLFr
     EXPECT_EQ(GfxSceneLogLine(vulkan.log, "render-paths: path 2 drew "), GfxSceneLogLine(vulkan.log, "render-paths: path 1 drew "));
     ExpectGfxSceneImagesMatchOutsideEdges(vulkan, "legacy.png", "reference_unreflected.png", 2);
     ExpectRenderPathsCookieTurnedDiffers(vulkan, {"legacy.png"});
+    ExpectGfxSceneImagesMatchOutsideEdges(vulkan, "depthnormals_deferred.png", "depthnormals_forward.png", 1);
+    ExpectGfxSceneImagesMatchOutsideEdges(vulkan, "depthnormals_legacy.png", "depthnormals_forward.png", 1);
     RenderPathsWeights weights;
     ASSERT_NO_FATAL_FAILURE(ExpectRenderPathsReflectionWeights(vulkan, weights));
     constexpr long long kWeightTexels = 32;
