@@ -12,7 +12,7 @@
 // path's normals) against the forward one; the
 // reflection probe's weights in "Deferred Reflections" (whole inside its box, fading over its blend
 // distance, none off the objects and on the ground beyond). On Vulkan
-// (validation layer on), direct, threaded and with graphics jobs, the frame equals the direct one,
+// (validation layer on), direct, st, mt and with graphics jobs, the frame equals the direct one,
 // the harness's own Vulkan drawing of the table and the GL frame outside the mask, the legacy
 // frame the GL one, the reflection weights (read back by the harness's own copy) GL's, and both
 // deferred paths' depth-normals textures the forward one. The same with an HDR camera, whose lights add into
@@ -179,10 +179,10 @@ TEST(GfxSceneRenderPaths, BothPathsDrawTheRawGLReferenceOfTheShadowedScene)
         }
     });
     ASSERT_FALSE(gl.frame.rgba.empty());
-    // Direct, threaded, and threaded with the device's graphics jobs recording on workers: each
-    // frame byte for byte the direct one.
+    // Direct, through the recording client on one thread and on a render thread, and with the
+    // device's graphics jobs recording on workers: each frame byte for byte the direct one.
     ComparedImage direct, directLegacy;
-    for (const char* options : {"--threading direct", "--threading mt", "--threading mt --jobs native"})
+    for (const char* options : {"--threading direct", "--threading st", "--threading mt", "--threading mt --jobs native"})
     {
         SCOPED_TRACE(options);
         const GfxSceneRun vulkan = RunGfxScene("render-paths", std::string("--device vulkan --size 96x64 --window 96x64 ") + options);
