@@ -493,8 +493,9 @@ bool KeepRenderPathsLegacyDepthNormals(GfxSceneContext& context)
     return true;
 }
 
-/// The depth-normals texture `id` as `file` (on GL by glGetTexImage, on Vulkan by the harness's own copy): the encoded normal in red and green, the decoded
-/// linear depth in blue (the 16-bit encoding's low byte alone would differ by rounding).
+/// The depth-normals texture `id` as `file` (read on GL by glGetTexImage, on Vulkan by the
+/// harness's own copy): the encoded normal in red and green, the decoded linear depth in blue (the
+/// 16-bit encoding's low byte alone would differ by rounding).
 bool WriteRenderPathsDepthNormals(GfxSceneContext& context, int32_t id, const char* file)
 {
     auto* texture = dynamic_cast<RenderTexture*>(FindRegisteredObject(id));
@@ -880,8 +881,8 @@ bool DrawRenderPathsReferences(GfxSceneContext& context, ComparedImage& image, D
     for (const auto& reference : unreflected)
     {
         ComparedImage drawn;
-        if (!draw(context, kRenderPathsTag, SampleGameLitReferenceDraw(*reference.table, scene.clip, scene.vertices, *reference.lighting),
-                drawn))
+        const SampleGameGPUDraw gpu = SampleGameLitReferenceDraw(*reference.table, scene.clip, scene.vertices, *reference.lighting);
+        if (!draw(context, kRenderPathsTag, gpu, drawn))
             return false;
         if (!WriteSceneImage(context.outFolder + "/" + reference.file, drawn))
         {
@@ -1040,7 +1041,8 @@ bool CheckRenderPathsReflections(GfxSceneContext& context)
     if (context.gl == nullptr)
     {
         DeviceImageReader reader(*context.device);
-        if (ReadDeviceImageRGBAFloat(reader, reflections->GetTextureID(), texels, error) && texels.size() != size_t(context.width) * size_t(context.height) * 4)
+        const size_t floats = texels.size();
+        if (ReadDeviceImageRGBAFloat(reader, reflections->GetTextureID(), texels, error) && texels.size() != floats)
             error = "an image of " + std::to_string(texels.size() / 4) + " texels";
     }
     else if (const uint32_t name = FindDeviceGLTexture(reflections->GetTextureID()); name != 0)
