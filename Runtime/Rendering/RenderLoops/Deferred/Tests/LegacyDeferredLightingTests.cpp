@@ -2,7 +2,8 @@
 // is drawn into the normals texture with its stencil tag, then into the camera's target in the
 // final pass; the others are drawn forward after it. Lights draw into the light buffer between
 // the two passes with the stencil tests of their bake types, and without a lighting material the
-// final pass reads the built-in white texture as its light buffer.
+// final pass reads the built-in white texture as its light buffer. A camera that asks for
+// depth-normals gets them combined after the final pass.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Camera/CameraDepthTextures.h"
+#include "Runtime/Rendering/Camera/CameraStackRenderState.h"
+#include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/RenderLoops/Tests/RenderPathTestFixture.h"
+#include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 
 using LegacyDeferredLightingTest = RenderPathTest;
@@ -177,4 +184,37 @@ TEST_F(LegacyDeferredLightingTest, TheCameraEventsRunAroundTheBaseLightAndFinalP
     EXPECT_EQ(events, (std::vector<int32_t> {4, 5, 6, 7, 8, 9, 10, 11}));
     for (LegacyEventRecord& record : records)
         m_Camera->RemoveRenderEventCallback(&RecordLegacyEvent, &record, record.event);
+}
+
+TEST_F(LegacyDeferredLightingTest, ACameraAskingForDepthNormalsGetsThemCombinedAfterTheFinalPassThenDrawsForwardIntoItsTarget)
+{
+    AddNode(5.0f, *m_Prepass);
+    AddNode(4.0f, *m_Forward);
+    AddLight(kLightDirectional, 0, ~0u);
+    SetBuiltinShader(kBuiltinShaderLegacyDeferredLighting, &LoadShader(kShaderFixtureTwoPass));
+    m_Mapper->GetShaders().Add(LoadShader(kShaderFixtureColor).GetInstanceID(), core::string("Hidden/Internal-CombineDepthNormals"));
+    // The depth-normals texture is the camera stack's.
+    CameraStackRenderState stack;
+    stack.Init();
+    GetRenderManager()->SetCurrentStackState(&stack);
+    const int32_t published = PropertyNameToId("_CameraDepthNormalsTexture");
+    for (const int32_t mode : {0, Camera::kDepthTextureDepthNormals})
+    {
+        SCOPED_TRACE(mode);
+        PathDraws().clear();
+        m_Camera->SetDepthTextureMode(mode);
+        Render();
+        RenderTexture* depthNormals = stack.GetBuiltinTexture(kBuiltinTextureCameraDepthNormals);
+        EXPECT_EQ(depthNormals != nullptr, mode != 0);
+        const ShaderTextureValue* global = GetGlobalShaderState().GetGlobalSheet().FindTexture(published);
+        EXPECT_EQ(global != nullptr && depthNormals != nullptr && global->textureID == depthNormals->GetTextureID(), mode != 0);
+        // The forward object still draws last, into the target of the final pass.
+        const std::vector<PathDraw>& draws = PathDraws();
+        const auto finalPass = std::find_if(draws.rbegin(), draws.rend(), [](const PathDraw& draw) { return draw.node == 0; });
+        EXPECT_TRUE(!draws.empty() && draws.back().node == 1 && finalPass != draws.rend() && draws.back().target == finalPass->target);
+    }
+    GetRenderManager()->SetCurrentStackState(nullptr);
+    RenderTexture::SetActive(nullptr);
+    stack.ReleaseTemporaryTextures();
+    DestroyObjectInstance(ForgetDepthNormalsCombineMaterial());
 }
