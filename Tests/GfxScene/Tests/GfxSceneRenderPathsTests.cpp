@@ -15,10 +15,11 @@
 // (validation layer on), direct, st, mt and with graphics jobs, the frame equals the direct one,
 // the harness's own Vulkan drawing of the table and the GL frame outside the mask, the legacy
 // frame the GL one, the reflection weights (read back by the harness's own copy) GL's, and both
-// deferred paths' depth-normals textures the forward one. The same with an HDR camera, whose lights add into
-// its floating-point target, and whose directional light has a tiled cookie (an additive pass of
-// its own on the forward path, a cookie variant of each deferred light pass). A reference drawn with the spot light's cookie turned round (a cookie
-// coordinate without its turn) must differ from the frames.
+// deferred paths' depth-normals textures the forward one. The same with an HDR camera, whose
+// lights add into its floating-point target (on Vulkan direct and with graphics jobs), and whose
+// directional light has a tiled cookie (an additive pass of its own on the forward path, a cookie
+// variant of each deferred light pass). A reference drawn with the spot light's cookie turned
+// round (a cookie coordinate without its turn) must differ from the frames.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -211,7 +212,23 @@ TEST(GfxSceneRenderPaths, AnHDRCamerasPathsDrawTheSameReference)
     ASSERT_NO_FATAL_FAILURE(ExpectRenderPathsGLRun(gl, "render-paths", false, frames.weights));
     ASSERT_NO_FATAL_FAILURE(ReadRenderPathsFrames(gl, frames));
     RemoveGfxSceneRun(gl);
-    const GfxSceneRun vulkan = RunGfxScene("render-paths-hdr", "--device vulkan --size 96x64 --window 96x64 --threading direct");
-    ASSERT_NO_FATAL_FAILURE(ExpectRenderPathsVulkanRun(vulkan, frames));
+    // Direct, and with graphics jobs recording the G-buffer into the camera's own target (the
+    // lighting target of an HDR camera) on workers: the same frames byte for byte.
+    ComparedImage direct, directLegacy;
+    for (const char* options : {"--threading direct", "--threading mt --jobs native"})
+    {
+        SCOPED_TRACE(options);
+        const GfxSceneRun vulkan = RunGfxScene("render-paths-hdr", std::string("--device vulkan --size 96x64 --window 96x64 ") + options);
+        RenderPathsGLFrames drawn;
+        ASSERT_NO_FATAL_FAILURE(ReadRenderPathsFrames(vulkan, drawn));
+        if (direct.rgba.empty())
+        {
+            direct = drawn.frame;
+            directLegacy = drawn.legacy;
+        }
+        EXPECT_TRUE(drawn.frame.rgba == direct.rgba) << "the frame differs from the direct run's";
+        EXPECT_TRUE(drawn.legacy.rgba == directLegacy.rgba) << "the legacy frame differs from the direct run's";
+        ASSERT_NO_FATAL_FAILURE(ExpectRenderPathsVulkanRun(vulkan, frames));
+    }
 }
 } // namespace

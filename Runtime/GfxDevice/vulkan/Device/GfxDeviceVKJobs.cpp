@@ -161,7 +161,14 @@ void VulkanCoreDevice::ExecuteRenderJobs(int32_t count, RenderJobFunction* jobFu
     // The core's work so far runs first: its pass begun if it waits, its command buffer ended.
     dynamic_array<VKCommandBuffer*> submission(kMemTempAlloc);
     if (m_RenderPassSwitcher != nullptr && m_RenderPassSwitcher->IsPending())
-        EnsureCommandBuffer(kVKRecordingInsidePass);
+    {
+        // A recorder still inside the previous pass is handed back as it is: the waiting pass
+        // is begun on it, as a draw begins it, or the jobs would inherit a pass the core never
+        // entered and the core's buffer would run inside theirs.
+        VKCommandBuffer* recorder = EnsureCommandBuffer(kVKRecordingInsidePass);
+        if (recorder != nullptr && m_RenderPassSwitcher->IsPending())
+            m_RenderPassSwitcher->Begin(*recorder);
+    }
     if (m_CurrentCommandBuffer != nullptr)
     {
         if (IsCommandBufferBegun(m_CurrentCommandBuffer) && m_CurrentCommandBuffer->GetMode() != kVKCommandBufferPrimary)
