@@ -1,0 +1,205 @@
+// The terrain level's wind as its frames hand it to the draws: the level written by the sample
+// game writer, loaded into the engine and culled for its camera at two times half a second apart,
+// as the screenshots of the level are taken.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
+#include "Runtime/Memory/Pools/FixedSizePool.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Object/WorldState.h"
+#include "Runtime/Player/Shaders/PropertyNameServices.h"
+#include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Core/IntermediateRendererCameraMap.h"
+#include "Runtime/Rendering/Culling/CullingNode.h"
+#include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
+#include "Runtime/Terrain/Component/Terrain.h"
+#include "Runtime/Terrain/Manager/TerrainManager.h"
+#include "Runtime/Terrain/Rendering/QuadTreeNodeRenderer.h"
+#include "Runtime/Terrain/TerrainData/TerrainData.h"
+#include "Runtime/Terrain/Trees/TreeRenderNode.h"
+#include "Runtime/Terrain/Wind/SpeedTreeWindAsset.h"
+#include "Runtime/Terrain/Wind/WindManager.h"
+#include "Runtime/Terrain/Wind/WindPropertySheets.h"
+#include "Runtime/Terrain/Wind/WindZone.h"
+#include "Tests/SampleGame/SampleGame.h"
+#include "Tests/SampleGame/Tests/SampleGameTestFixture.h"
+
+namespace
+{
+// The level's terrain loaded on the null device, as the player's scene load leaves it, with the
+// terrain manager running; all of it destroyed again.
+class SampleTerrainWindTest : public SampleGameTest
+{
+protected:
+    void TearDown() override
+    {
+        SetWorldPlaying(false);
+        if (m_Loaded)
+        {
+            dynamic_array<Object*> data(kMemTempAlloc), winds(kMemTempAlloc);
+            FindObjectsOfType(TerrainData::GetClassTypeRecord(), data);
+            FindObjectsOfType(SpeedTreeWindAsset::GetClassTypeRecord(), winds);
+            // Plain destruction skips the deactivation that takes the zone out of the wind's list.
+            dynamic_array<Object*> zones(kMemTempAlloc);
+            FindObjectsOfType(WindZone::GetClassTypeRecord(), zones);
+            for (Object* zone : zones)
+                if (GameObject* owner = static_cast<WindZone*>(zone)->GetGameObjectPtr())
+                    owner->Deactivate(2);
+            EXPECT_TRUE(GetWindManager().GetZones().empty());
+            if (m_Terrain != nullptr)
+                DestroyObjectInstance(m_Terrain);
+            for (Object* object : data)
+                DestroyObjectInstance(object);
+            for (Object* wind : winds)
+                DestroyObjectInstance(wind);
+            DestroyLoaded();
+            DestroyStoredObjectManager();
+            StopTerrainManager();
+            // The patch renderers' pool keeps its chunks for the process; the test gives back its own.
+            if (FixedSizePool* pool = GetQuadTreeNodeRendererPool())
+                pool->Release();
+        }
+        m_Device.reset();
+        SampleGameTest::TearDown();
+    }
+
+    void LoadTerrainLevel(const char* folderName)
+    {
+        SampleGameOptions options;
+        options.withTerrain = true;
+        options.withManagedRuntime = false;
+        const std::string folder = Write(folderName, options);
+        FillNullGpuCapabilities(GetGpuCapabilities());
+        m_Device = std::make_unique<SampleGameNullDevice>();
+        StartTerrainManager();
+        CreateStoredObjectManager();
+        m_Loaded = true;
+        RedirectSharedAssets(folder);
+        ASSERT_NE(LoadManagers(folder).find("compatibility: \n"), std::string::npos);
+        ASSERT_FALSE(GetStoredObjectManager()->LoadAllObjectsOfPath(core::string((folder + "/level0").c_str())));
+        dynamic_array<Object*> cameras(kMemTempAlloc), terrains(kMemTempAlloc);
+        FindObjectsOfType(Camera::GetClassTypeRecord(), cameras);
+        FindObjectsOfType(Terrain::GetClassTypeRecord(), terrains);
+        ASSERT_EQ(cameras.size(), 1u);
+        ASSERT_EQ(terrains.size(), 1u);
+        m_Camera = static_cast<Camera*>(cameras[0]);
+        m_Terrain = static_cast<Terrain*>(terrains[0]);
+        dynamic_array<Object*> zones(kMemTempAlloc);
+        FindObjectsOfType(WindZone::GetClassTypeRecord(), zones);
+        ASSERT_EQ(zones.size(), 1u);
+        // As a scene's load leaves them: their GameObjects live scene objects, then the components applied.
+        for (Component* component : {static_cast<Component*>(m_Terrain), static_cast<Component*>(zones[0])})
+        {
+            GameObject* owner = component->GetGameObjectPtr();
+            ASSERT_NE(owner, nullptr);
+            owner->SetIsPersistent(false);
+            owner->ApplyLoadedState(3);
+            component->ApplyLoadedState(8);
+        }
+        ASSERT_NE(GetTerrainModuleInterface().GetActiveTerrain(), nullptr) << "the loaded terrain is not drawn";
+        ASSERT_NE(GetTimeManager(), nullptr);
+    }
+
+    /// One frame of the camera at `time` since the level loaded: the terrains culled, then their
+    /// tree nodes collected for the scene culling with their world bounds.
+    void CullFrame(double time, dynamic_array<CullingNode>& nodes, dynamic_array<AABB>& bounds)
+    {
+        GetTimeManager()->SetFrameTime(time);
+        ScriptableCullingParameters parameters {};
+        ASSERT_TRUE(m_Camera->GetCullingParameters(parameters));
+        nodes.clear();
+        bounds.clear();
+        GetTerrainModuleInterface().CullAllTerrains(parameters, parameters.m_Culling);
+        GetTerrainModuleInterface().AddTreeSceneNodes(parameters, nodes, bounds);
+        GetIntermediateRendererCameraMap().Erase(m_Camera->GetInstanceID());
+    }
+
+    std::unique_ptr<SampleGameNullDevice> m_Device;
+    bool m_Loaded = false;
+    Camera* m_Camera = nullptr;
+    Terrain* m_Terrain = nullptr;
+};
+
+int32_t SampleWindPropertyID(const char* name)
+{
+    int32_t id = -1;
+    InternPropertyName(id, name);
+    return id;
+}
+} // namespace
+
+// The level's trees are single-mesh trees of a prefab without a Tree component or LOD group: each
+// drawn tree carries the wind zones' force at its own world box in "_Wind", evaluated at the
+// frame's time, and none of the SpeedTree wind values. The level's one zone is directional and
+// unturned, so the force blows along +z with the zone's turbulence in w, and its pulse moves it
+// between the two frames.
+TEST_F(SampleTerrainWindTest, EachDrawnMeshTreeCarriesTheZonesForceAtItsBoxAndFrameTime)
+{
+    LoadTerrainLevel("terrainwind");
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(GetWindManager().GetZones().size(), 1u);
+    const WindZone& zone = *GetWindManager().GetZones()[0];
+    EXPECT_TRUE(zone.IsDirectional());
+    EXPECT_EQ(zone.GetWindMain(), 0.75f);
+    EXPECT_EQ(zone.GetWindTurbulence(), kSampleGameTerrainWindTurbulence);
+
+    SetWorldPlaying(true);
+    LogCapture log;
+    const int32_t windID = SampleWindPropertyID("_Wind");
+    const double times[] = {1.0, 1.5};
+    std::vector<std::vector<Vector4f>> forces;
+    dynamic_array<CullingNode> nodes(kMemTempAlloc);
+    dynamic_array<AABB> bounds(kMemTempAlloc);
+    for (const double time : times)
+    {
+        SCOPED_TRACE(time);
+        CullFrame(time, nodes, bounds);
+        ASSERT_EQ(nodes.size(), bounds.size());
+        std::vector<Vector4f>& frame = forces.emplace_back();
+        for (size_t i = 0; i < nodes.size(); ++i)
+        {
+            const auto* node = dynamic_cast<const TreeRenderNode*>(nodes[i].m_Renderer);
+            ASSERT_NE(node, nullptr) << "tree scene nodes are tree render nodes";
+            SCOPED_TRACE(node->GetInstance());
+            ASSERT_EQ(node->GetKind(), kTreeNodeMeshTree);
+            const ShaderParameterSheet* sheet = node->GetCustomProperties();
+            ASSERT_NE(sheet, nullptr);
+            const int32_t wind = sheet->Find(kShaderParamVector, windID);
+            ASSERT_GE(wind, 0) << "a drawn mesh tree carries \"_Wind\"";
+            const Vector4f carried = sheet->GetVectorAt(wind);
+            const Vector4f expected = GetWindManager().ComputeWindForce(bounds[i]);
+            EXPECT_EQ(carried.x, expected.x);
+            EXPECT_EQ(carried.y, expected.y);
+            EXPECT_EQ(carried.z, expected.z);
+            EXPECT_EQ(carried.w, expected.w);
+            EXPECT_NEAR(carried.x, 0.0f, 1e-6f);
+            EXPECT_NEAR(carried.y, 0.0f, 1e-6f);
+            EXPECT_GT(carried.z, 0.0f);
+            EXPECT_NEAR(carried.w, carried.z * kSampleGameTerrainWindTurbulence / 0.75f, 1e-4f * carried.w);
+            for (int32_t name = 0; name < kWindPropertyNameCount; ++name)
+            {
+                const int32_t id = GetWindPropertyNameID(name);
+                for (int32_t entry = 0; entry < sheet->GetCount(); ++entry)
+                    EXPECT_NE(sheet->GetNameID(entry), id) << GetPropertyName(id);
+            }
+            frame.push_back(carried);
+        }
+    }
+    ASSERT_EQ(forces[0].size(), forces[1].size()) << "the still camera draws the same trees";
+    ASSERT_FALSE(forces[0].empty()) << "the camera's frame draws no mesh tree";
+    size_t moved = 0;
+    for (size_t i = 0; i < forces[0].size(); ++i)
+        moved += forces[0][i].z != forces[1][i].z ? 1 : 0;
+    EXPECT_EQ(moved, forces[0].size()) << "the pulse moves every tree's force in half a second";
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{});
+}
