@@ -95,10 +95,8 @@
 #include "Tests/ShaderFixtures/ScreenSpaceShadowsFixtureShader.h"
 #include "Tests/TestPaths.h"
 
-
 namespace
 {
-
 // What every readable form of the game holds after the player settings' line.
 const char* const kSampleGameContents =
     "InputManager: 18 axes, first Horizontal\n"

@@ -25,6 +25,7 @@
 #include "Runtime/Terrain/Manager/TerrainManager.h"
 #include "Runtime/Terrain/Rendering/QuadTreeNodeRenderer.h"
 #include "Runtime/Terrain/TerrainData/TerrainData.h"
+#include "Runtime/Terrain/Trees/TreeDatabase.h"
 #include "Runtime/Terrain/Trees/TreeRenderNode.h"
 #include "Runtime/Terrain/Wind/SpeedTreeWindAsset.h"
 #include "Runtime/Terrain/Wind/WindManager.h"
@@ -138,11 +139,11 @@ int32_t SampleWindPropertyID(const char* name)
 } // namespace
 
 // The level's trees are single-mesh trees of a prefab without a Tree component or LOD group: each
-// drawn tree carries the wind zones' force at its own world box in "_Wind", evaluated at the
-// frame's time, and none of the SpeedTree wind values. The level's one zone is directional and
+// drawn tree carries in "_Wind" the wind zones' force at the tree's world position, evaluated at
+// the frame's time, and none of the SpeedTree wind values. The level's one zone is directional and
 // unturned, so the force blows along +z with the zone's turbulence in w, and its pulse moves it
 // between the two frames.
-TEST_F(SampleTerrainWindTest, EachDrawnMeshTreeCarriesTheZonesForceAtItsBoxAndFrameTime)
+TEST_F(SampleTerrainWindTest, EachDrawnMeshTreeCarriesTheZonesForceAtItsPlaceAndFrameTime)
 {
     LoadTerrainLevel("terrainwind");
     if (HasFatalFailure())
@@ -152,6 +153,11 @@ TEST_F(SampleTerrainWindTest, EachDrawnMeshTreeCarriesTheZonesForceAtItsBoxAndFr
     EXPECT_TRUE(zone.IsDirectional());
     EXPECT_EQ(zone.GetWindMain(), 0.75f);
     EXPECT_EQ(zone.GetWindTurbulence(), kSampleGameTerrainWindTurbulence);
+
+    dynamic_array<Object*> data(kMemTempAlloc);
+    FindObjectsOfType(TerrainData::GetClassTypeRecord(), data);
+    ASSERT_EQ(data.size(), 1u);
+    const TreeDatabase& trees = static_cast<TerrainData*>(data[0])->GetTreeDatabase();
 
     SetWorldPlaying(true);
     LogCapture log;
@@ -171,13 +177,22 @@ TEST_F(SampleTerrainWindTest, EachDrawnMeshTreeCarriesTheZonesForceAtItsBoxAndFr
             const auto* node = dynamic_cast<const TreeRenderNode*>(nodes[i].m_Renderer);
             ASSERT_NE(node, nullptr) << "tree scene nodes are tree render nodes";
             SCOPED_TRACE(node->GetInstance());
+            ASSERT_LT(size_t(node->GetInstance()), trees.GetInstances().size());
             ASSERT_EQ(node->GetKind(), kTreeNodeMeshTree);
             const ShaderParameterSheet* sheet = node->GetCustomProperties();
             ASSERT_NE(sheet, nullptr);
             const int32_t wind = sheet->Find(kShaderParamVector, windID);
             ASSERT_GE(wind, 0) << "a drawn mesh tree carries \"_Wind\"";
             const Vector4f carried = sheet->GetVectorAt(wind);
-            const Vector4f expected = GetWindManager().ComputeWindForce(bounds[i]);
+            // The wind box of a mesh tree: centred on the tree's world position, the prototype's
+            // extents scaled by the tree's width and height.
+            const TreeInstance& instance = trees.GetInstances()[size_t(node->GetInstance())];
+            const Vector3f& extent = trees.GetPrototypeData()[size_t(instance.index)].bounds.m_Extent;
+            const AABB box(Vector3f(kSampleGameTerrainPosition[0] + instance.position.x * kSampleGameTerrainSize[0],
+                               kSampleGameTerrainPosition[1] + instance.position.y * kSampleGameTerrainSize[1],
+                               kSampleGameTerrainPosition[2] + instance.position.z * kSampleGameTerrainSize[2]),
+                Vector3f(extent.x * instance.widthScale, extent.y * instance.heightScale, extent.z * instance.widthScale));
+            const Vector4f expected = GetWindManager().ComputeWindForce(box);
             EXPECT_EQ(carried.x, expected.x);
             EXPECT_EQ(carried.y, expected.y);
             EXPECT_EQ(carried.z, expected.z);
