@@ -32,6 +32,7 @@
 #include "Runtime/GfxDevice/threaded/Client/ClientRecordSlots.h"
 #include "Runtime/GfxDevice/threaded/Client/ClientResourceRecords.h"
 #include "Runtime/GfxDevice/threaded/Client/ClientTransientGeometryBuffer.h"
+#include "Runtime/GfxDevice/threaded/Client/ClientVertexDeclarationCache.h"
 #include "Runtime/GfxDevice/threaded/Commands/GfxCommandFormat.h"
 #include "Runtime/GfxDevice/threaded/Commands/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/Worker/GfxDeviceWorker.h"
@@ -92,11 +93,15 @@ RecordingGfxDevice::RecordingGfxDevice(int32_t memLabel, uint32_t creationFlags,
     CreateBackBufferRecords();
     ResetTransformState();
     ReferenceVertexDeclarationCache();
+    // Every client answers from the one shared cache: the mesh layouts keep its declarations
+    // across draws and devices instead of asking for them again at every draw.
+    m_VertexDeclarationCache = GetClientVertexDeclarationCache();
 }
 
 RecordingGfxDevice::~RecordingGfxDevice()
 {
     FlushJobVertexDeclarations();
+    m_VertexDeclarationCache = nullptr;
     ReleaseVertexDeclarationCache();
     ReleaseSharedResources();
 

@@ -15,6 +15,7 @@
 #include "Runtime/Core/Threads/BlockingRingBuffer.h"
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include "Runtime/Core/Threads/Semaphore.h"
+#include "Runtime/GfxDevice/Geometry/VertexDeclarationCache.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/threaded/Commands/GfxCommandFormat.h"
 #include "Runtime/GfxDevice/threaded/Commands/GfxCommandId.h"
@@ -123,6 +124,27 @@ TEST(RecordingGfxDevice, AFenceNeverIssuedIsReportedAndNotWaitedFor)
     LogCapture wrapped;
     client->WaitOnCPUFence(UINT32_MAX);
     EXPECT_FALSE(wrapped.Contains("CPU fence is invalid or very old!"));
+}
+
+// A mesh layout keeps a declaration for the cache (and generation) that made it. Without a cache
+// of its own a client would be asked through a stand-in of a new generation at every draw, so a
+// layout never kept anything: every draw built its element list and rewrote the layout's entry
+// under its writer lock, and render jobs drawing one mesh on several job devices spun on it.
+TEST(RecordingGfxDevice, EveryClientAnswersFromTheOneSharedDeclarationCache)
+{
+    QueueOnlyClient main;
+    QueueOnlyClient job;
+    VertexDeclarationCache* cache = main.Get().GetVertexDeclarationCache();
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(job.Get().GetVertexDeclarationCache(), cache);
+    const uint64_t generation = cache->GetGeneration();
+    VertexChannelLayout layout{};
+    layout.channels[0].dimension = 3;
+    VertexDeclaration* declaration = main.Get().GetVertexDeclaration(layout);
+    ASSERT_NE(declaration, nullptr);
+    EXPECT_EQ(cache->GetVertexDeclaration(layout), declaration);
+    EXPECT_EQ(job.Get().GetVertexDeclaration(layout), declaration);
+    EXPECT_EQ(cache->GetGeneration(), generation);
 }
 
 TEST(RecordingGfxDevice, AnImmediateClientForwardsAtOnceAndHasNoFences)
