@@ -14,6 +14,7 @@
 //
 // The benchmark fails unless every iteration makes the core device draw all 2048 cubes (its draw
 // counter, read once the worker and the GPU are done) and the job count the device offered is w.
+// It reports the allocations a frame makes on every thread, the heap ones apart, by label.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -40,6 +41,7 @@
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraRecords.h"
+#include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkAllocations.h"
 #include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkBuiltinResources.h"
 #include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkCubeRenderers.h"
 #include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkRenderTexture.h"
@@ -314,6 +316,7 @@ void BM_ForwardRenderJobsVulkan(benchmark::State& state)
             bench->client->FinishRendering();
             const int32_t drawsBefore = stats.GetCounters().m_DrawCalls;
             bool allDrawn = true;
+            StartCountingCoreBenchmarkAllocations();
             for (auto _ : state)
             {
                 const int32_t start = stats.GetCounters().m_DrawCalls;
@@ -325,6 +328,8 @@ void BM_ForwardRenderJobsVulkan(benchmark::State& state)
                     stats.GetCounters().m_DrawCalls - start == kForwardJobsBenchCubes;
                 state.ResumeTiming();
             }
+            StopCountingCoreBenchmarkAllocations();
+            ReportCoreBenchmarkAllocations(state, "BM_ForwardRenderJobsVulkan");
             if (!allDrawn)
             {
                 const std::string message = "a frame did not draw every cube (" +
