@@ -24,7 +24,7 @@ protected:
             const std::string name = "BM_ForwardRenderJobsVulkan/" + std::to_string(jobs);
             const double time = RegisteredTime(name);
             if (single > 0.0 && time > 0.0)
-                std::printf("ratio %s / (BM_ForwardRenderJobsVulkan/1 / %d, linear scaling): %.2f\n", name.c_str(), jobs,
+                std::printf("ratio %s / (BM_ForwardRenderJobsVulkan/1 / %d, linear scaling, wall time): %.2f\n", name.c_str(), jobs,
                     time / (single / jobs));
         }
     }
