@@ -261,7 +261,7 @@ public:
         // What the camera's render set up before its scene: its target and projection.
         RenderTexture::SetActive(m_Target);
         GfxDevice& device = *GetGfxDevice();
-        device.SetViewport(RectInt(0, 0, kForwardJobsBenchTargetSide, kForwardJobsBenchTargetSide));
+        device.SetViewport(RectInt {0, 0, kForwardJobsBenchTargetSide, kForwardJobsBenchTargetSide});
         device.SetProjectionMatrix(m_Camera->GetProjectionMatrix());
         CullResults cullResults;
         CameraShadowCache shadows;
