@@ -11,12 +11,8 @@
 // too, apart from the harness.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -25,7 +21,7 @@
 
 #include "Runtime/GfxDevice/TestSupport/Tests/ImageCompare/ImageCompare.h"
 #include "Tests/GfxScene/Tests/GfxSceneRun.h"
-#include "Tests/GfxScene/Tests/WindowedPlayerRun.h"
+#include "Tests/GfxScene/Tests/PlayerFrameRun.h"
 #include "Tests/PhysicsGame/PhysicsGame.h"
 #include "Tests/PhysicsGame/PhysicsGameBulletPeer.h"
 #include "Tests/PhysicsGame/PhysicsGameNativeScene.h"
@@ -76,19 +72,6 @@ struct FrameDevice
     bool vulkan;
 };
 
-// What one player run left: its exit status, log and output, and the screenshot.
-struct FramePlayerRun
-{
-    int status = -1;
-    std::string log;
-    std::string output;
-    ComparedImage screenshot;
-    bool hasScreenshot = false;
-    std::string screenshotError;
-
-    std::string Report() const { return output + log.substr(log.size() > 4000 ? log.size() - 4000 : 0); }
-};
-
 // The game's logged records of one kind ("pose", "controller"): their fields after the kind.
 std::vector<std::vector<std::string>> LoggedRecords(const std::string& log, const std::string& kind)
 {
@@ -108,52 +91,28 @@ std::vector<std::vector<std::string>> LoggedRecords(const std::string& log, cons
     return records;
 }
 
-constexpr const char* kFrameValidationMessages[] = {"Validation Error", "Validation Warning", "VUID-", "SYNC-HAZARD"};
-
 class PhysicsGameFrameTest : public PhysicsGameTest, public testing::WithParamInterface<FrameDevice>
 {
 protected:
     void SetUp() override
     {
         PhysicsGameTest::SetUp();
-        const char* display = std::getenv("DISPLAY");
-        ASSERT_TRUE(display != nullptr && display[0] != '\0')
-            << "The drawn frame needs an X server: DISPLAY is not set. Run it through scripts/with-xserver.sh (make test does).";
-        m_Display = display;
-        char pattern[] = "/tmp/QueltPhysicsFrameXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_Folder = pattern;
+        ASSERT_NO_FATAL_FAILURE(m_Frames.Open("QueltPhysicsFrame"));
     }
     void TearDown() override
     {
-        std::error_code ignored;
-        if (!m_Folder.empty() && !HasFailure())
-            std::filesystem::remove_all(m_Folder, ignored);
-        else if (!m_Folder.empty())
-            std::printf("the frames are kept in %s\n", m_Folder.c_str());
+        m_Frames.Close(HasFailure());
         PhysicsGameTest::TearDown();
     }
 
     // The player on a copy of the build's game (the screenshot lands in the data folder).
-    FramePlayerRun RunPlayer(const std::string& name, const std::vector<std::string>& arguments, bool vulkan)
+    PlayerFrameRun RunPlayer(const std::string& name, const std::vector<std::string>& arguments, bool vulkan)
     {
-        FramePlayerRun run;
-        const std::string folder = m_Folder + "/" + name;
-        PrepareWindowedPlayerFolder(folder);
-        std::error_code failure;
-        std::filesystem::copy(TestProgramPath("PhysicsGame/QueltPlayer_Data"), folder + "/QueltPlayer_Data",
-            std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, failure);
-        EXPECT_FALSE(failure) << failure.message();
         WindowedPlayerOptions options;
         options.deviceArguments = arguments;
         options.vulkan = vulkan;
         options.seconds = 120.0;
-        const WindowedPlayerRun ran = RunWindowedPlayer(folder, m_Display, options);
-        run.status = ran.status;
-        run.log = ran.log;
-        run.output = ran.output;
-        run.hasScreenshot = ReadPngImage(folder + "/QueltPlayer_Data/" + kPhysicsGameScreenshotName, run.screenshot, run.screenshotError);
-        return run;
+        return m_Frames.RunPlayer(name, TestProgramPath("PhysicsGame/QueltPlayer_Data"), options);
     }
 
     // The poses the harness draws the frame at, as a poses file: each compared body where Bullet
@@ -219,8 +178,7 @@ protected:
     }
 
     const PhysicsGameScene& m_Scene = GetPhysicsGameScene();
-    std::string m_Display;
-    std::string m_Folder;
+    PlayerFrameFolder m_Frames;
 };
 
 void ExpectColour(const ComparedImage& image, uint32_t x, uint32_t y, const uint8_t* rgb, const std::string& what)
@@ -283,20 +241,12 @@ void ExpectProjectedColours(const ComparedImage& frame, const std::string& log)
     }
 }
 
-// A run that ended well: exit 0 after the last step, a 640 x 480 screenshot, and on Vulkan no
-// validation message.
-void ExpectFinishedRun(const FramePlayerRun& run, bool vulkan)
+// A run that ended well: exit 0 after the last step and a 640 x 480 screenshot, read into `shot`.
+void ExpectFinishedRun(const PlayerFrameRun& run, ComparedImage& shot)
 {
     ASSERT_EQ(run.status, 0) << run.Report();
     EXPECT_NE(run.log.find(std::string(kPhysicsGameLogPrefix) + "done|"), std::string::npos) << run.Report();
-    if (vulkan)
-    {
-        for (const char* message : kFrameValidationMessages)
-            EXPECT_EQ(run.output.find(message), std::string::npos) << message << "\n" << run.output;
-    }
-    ASSERT_TRUE(run.hasScreenshot) << run.screenshotError << "\n" << run.Report();
-    ASSERT_EQ(run.screenshot.width, kFrameWidth);
-    ASSERT_EQ(run.screenshot.height, kFrameHeight);
+    ASSERT_TRUE(run.ReadScreenshot(kPhysicsGameScreenshotName, kFrameWidth, kFrameHeight, shot));
 }
 } // namespace
 
@@ -305,44 +255,26 @@ TEST_P(PhysicsGameFrameTest, TheLastStepsScreenshotEqualsTheHarnessReferenceAndT
     const FrameDevice& device = GetParam();
     std::vector<std::string> arguments = device.arguments;
     arguments.push_back("-force-gfx-direct");
-    const FramePlayerRun direct = RunPlayer(std::string(device.name) + "-direct", arguments, device.vulkan);
-    ASSERT_NO_FATAL_FAILURE(ExpectFinishedRun(direct, device.vulkan));
-    ExpectProjectedColours(direct.screenshot, direct.log);
+    const PlayerFrameRun direct = RunPlayer(std::string(device.name) + "-direct", arguments, device.vulkan);
+    ComparedImage directShot;
+    ASSERT_NO_FATAL_FAILURE(ExpectFinishedRun(direct, directShot));
+    ExpectProjectedColours(directShot, direct.log);
 
-    const std::string poses = m_Folder + "/poses.txt";
+    const std::string poses = m_Frames.Path() + "/poses.txt";
     ASSERT_NO_FATAL_FAILURE(WriteFramePoses(direct.log, poses));
     const GfxSceneRun reference = RunGfxScene("physics-scene", std::string("--device ") + device.harnessDevice +
                                                                    " --size 640x480 --table " +
                                                                    TestProgramPath("PhysicsGame/PhysicsGame.table") + " --poses " + poses);
     ASSERT_EQ(reference.status, 0) << reference.Report();
-    if (device.vulkan)
-    {
-        EXPECT_NE(reference.log.find("QueltGfxScene: status 0, 0 validation messages"), std::string::npos) << reference.Report();
-    }
-    const std::vector<GfxSceneCheckPixel> checks = ReadGfxSceneCheckPixels(reference.folder + "/checks.txt");
-    EXPECT_FALSE(checks.empty()) << "the harness names no pixel to check\n" << reference.Report();
-
-    const std::string shot = m_Folder + "/" + device.name + "-direct.png";
-    std::string error;
-    ASSERT_TRUE(WritePngImage(shot, direct.screenshot, error, false)) << error;
-    const ImageCompareResult against = RunImageCompare(
-        {shot, reference.FramePath(), "--tolerance", std::to_string(kFrameTolerance), "--mask", reference.folder + "/edges.png"});
-    EXPECT_EQ(against.status, kImagesMatch) << against.message << "\n(the frames are in " << m_Folder << " and " << reference.folder
-                                            << ")";
-    for (const GfxSceneCheckPixel& check : checks)
-    {
-        SCOPED_TRACE("check " + check.node + " at (" + std::to_string(check.x) + ", " + std::to_string(check.y) + ")");
-        ASSERT_LT(check.x, kFrameWidth);
-        ASSERT_LT(check.y, kFrameHeight);
-        const uint8_t* pixel = direct.screenshot.Pixel(check.x, check.y);
-        for (int channel = 0; channel < 3; ++channel)
-            EXPECT_NEAR(int(pixel[channel]), check.rgba[channel], kFrameTolerance) << "channel " << channel;
-    }
+    const std::vector<GfxSceneCheckPixel> checks = ReadPlayerFrameReferenceChecks(reference, device.vulkan);
+    const std::string shot = m_Frames.WriteImage(std::string(device.name) + "-direct.png", directShot);
+    ExpectPlayerFrameMatchesReference(shot, directShot, reference, checks, kFrameTolerance);
 
     arguments.back() = "-force-gfx-mt";
-    const FramePlayerRun threaded = RunPlayer(std::string(device.name) + "-threaded", arguments, device.vulkan);
-    ASSERT_NO_FATAL_FAILURE(ExpectFinishedRun(threaded, device.vulkan));
-    EXPECT_TRUE(threaded.screenshot.rgba == direct.screenshot.rgba) << "the threaded device's screenshot differs from the direct one's";
+    const PlayerFrameRun threaded = RunPlayer(std::string(device.name) + "-threaded", arguments, device.vulkan);
+    ComparedImage threadedShot;
+    ASSERT_NO_FATAL_FAILURE(ExpectFinishedRun(threaded, threadedShot));
+    EXPECT_TRUE(threadedShot.rgba == directShot.rgba) << "the threaded device's screenshot differs from the direct one's";
     if (!HasFailure())
         RemoveGfxSceneRun(reference);
 }

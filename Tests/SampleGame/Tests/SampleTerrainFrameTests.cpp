@@ -14,7 +14,6 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,7 +21,7 @@
 #include "Runtime/GfxDevice/TestSupport/Tests/ImageCompare/ImageCompare.h"
 #include "Runtime/Math/Geometry/Vector3d.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
-#include "Tests/GfxScene/Tests/WindowedPlayerRun.h"
+#include "Tests/GfxScene/Tests/PlayerFrameRun.h"
 #include "Tests/SampleGame/SampleGame.h"
 #include "Tests/ShaderFixtures/TerrainEngineFixtureShaders.h"
 
@@ -403,65 +402,41 @@ class SampleTerrainFrameTest : public testing::Test
 protected:
     void SetUp() override
     {
-        const char* display = std::getenv("DISPLAY");
-        ASSERT_TRUE(display != nullptr && display[0] != '\0')
-            << "The drawn frame needs an X server: DISPLAY is not set. Run it through scripts/with-xserver.sh.";
-        m_Display = display;
+        ASSERT_NO_FATAL_FAILURE(m_Frames.Open("QueltTerrainFrame"));
         EnsureAllClassesRegistered();
         if (!FileSystemExists())
         {
             CreateFileSystem();
             m_MadeFileSystem = true;
         }
-        char pattern[] = "/tmp/QueltTerrainFrameXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_Folder = pattern;
         SampleGameOptions options;
         options.withScripts = true;
         options.withTerrain = true;
         std::string error;
-        ASSERT_TRUE(WriteSampleGame(m_Folder + "/game", options, &error)) << error;
+        ASSERT_TRUE(WriteSampleGame(m_Frames.Path() + "/game", options, &error)) << error;
     }
     void TearDown() override
     {
         if (m_MadeFileSystem)
             DestroyFileSystem();
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Folder, ignored);
     }
 
     // One device's run in a folder of its own, its screenshot read.
     void Run(const std::string& name, const std::vector<std::string>& arguments, bool vulkan, TerrainRun& result)
     {
-        const std::string folder = m_Folder + "/" + name;
-        PrepareWindowedPlayerFolder(folder);
-        std::error_code failure;
-        std::filesystem::copy(m_Folder + "/game", folder + "/QueltPlayer_Data",
-            std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, failure);
-        ASSERT_FALSE(failure) << failure.message();
         WindowedPlayerOptions options;
         options.deviceArguments = arguments;
         options.vulkan = vulkan;
-        const WindowedPlayerRun run = RunWindowedPlayer(folder, m_Display, options);
-        ASSERT_EQ(run.status, 0) << name << "\n" << run.output << run.log;
+        const PlayerFrameRun run = m_Frames.RunPlayer(name, m_Frames.Path() + "/game", options);
+        ASSERT_EQ(run.status, 0) << name << "\n" << run.Report();
         EXPECT_NE(run.log.find("TerrainLevel quits at frame "), std::string::npos) << run.log;
         for (const char* message : kAbsentTerrainMessages)
             EXPECT_EQ(run.log.find(message), std::string::npos) << name << ": " << message;
-        for (const char* message : {"Validation Error", "Validation Warning", "VUID-", "SYNC-HAZARD"})
-            EXPECT_TRUE(!vulkan || run.output.find(message) == std::string::npos) << message << "\n" << run.output;
-        std::string error;
-        ASSERT_TRUE(ReadPngImage(folder + "/QueltPlayer_Data/" + kSampleGameTerrainScreenshotName, result.frame, error))
-            << name << ": " << error << "\n" << run.log;
-        ASSERT_EQ(result.frame.width, uint32_t(kFrameWidth));
-        ASSERT_EQ(result.frame.height, uint32_t(kFrameHeight));
-        ASSERT_TRUE(ReadPngImage(folder + "/QueltPlayer_Data/" + kSampleGameTerrainLaterScreenshotName, result.later, error))
-            << name << ": " << error << "\n" << run.log;
-        ASSERT_EQ(result.later.width, uint32_t(kFrameWidth));
-        ASSERT_EQ(result.later.height, uint32_t(kFrameHeight));
+        ASSERT_TRUE(run.ReadScreenshot(kSampleGameTerrainScreenshotName, uint32_t(kFrameWidth), uint32_t(kFrameHeight), result.frame)) << name;
+        ASSERT_TRUE(run.ReadScreenshot(kSampleGameTerrainLaterScreenshotName, uint32_t(kFrameWidth), uint32_t(kFrameHeight), result.later)) << name;
     }
 
-    std::string m_Display;
-    std::string m_Folder;
+    PlayerFrameFolder m_Frames;
     bool m_MadeFileSystem = false;
 };
 } // namespace
