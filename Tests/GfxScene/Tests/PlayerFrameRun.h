@@ -147,19 +147,24 @@ inline std::vector<GfxSceneCheckPixel> ReadPlayerFrameReferenceChecks(const GfxS
 
 /// A player's screenshot (`shot`, written at `shotPath`) against the harness's reference frame:
 /// within `tolerance` a channel outside the reference's edges.png, and at each of `checks` within
-/// `tolerance` of the colour the harness names there.
+/// `tolerance` of the colour the harness names there. The difference image lands beside the shot
+/// ("-diff.png" for its ".png").
 inline void ExpectPlayerFrameMatchesReference(const std::string& shotPath, const ComparedImage& shot, const GfxSceneRun& reference,
     const std::vector<GfxSceneCheckPixel>& checks, int tolerance)
 {
-    const ImageCompareResult against =
-        RunImageCompare({shotPath, reference.FramePath(), "--tolerance", std::to_string(tolerance), "--mask", reference.folder + "/edges.png"});
+    const std::string diffPath = shotPath.substr(0, shotPath.rfind(".png")) + "-diff.png";
+    const ImageCompareResult against = RunImageCompare({shotPath, reference.FramePath(), "--tolerance", std::to_string(tolerance), "--mask",
+        reference.folder + "/edges.png", "--diff", diffPath});
     EXPECT_EQ(against.status, kImagesMatch) << against.message << "\n(the frames are " << shotPath << " and " << reference.FramePath()
-                                            << ")";
+                                            << ", the difference " << diffPath << ")";
     for (const GfxSceneCheckPixel& check : checks)
     {
+        if (check.x >= shot.width || check.y >= shot.height)
+        {
+            ADD_FAILURE() << "check " << check.node << " at (" << check.x << ", " << check.y << ") lies outside the frame";
+            continue;
+        }
         SCOPED_TRACE("check " + check.node + " at (" + std::to_string(check.x) + ", " + std::to_string(check.y) + ")");
-        ASSERT_LT(check.x, shot.width);
-        ASSERT_LT(check.y, shot.height);
         const uint8_t* pixel = shot.Pixel(check.x, check.y);
         for (int channel = 0; channel < 3; ++channel)
             EXPECT_NEAR(int(pixel[channel]), check.rgba[channel], tolerance) << "channel " << channel;

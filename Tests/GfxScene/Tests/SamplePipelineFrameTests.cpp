@@ -14,8 +14,6 @@
 // device's screenshot equals the direct one byte for byte.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -25,7 +23,7 @@
 #include "Runtime/GfxDevice/TestSupport/Tests/ImageCompare/ImageCompare.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Tests/GfxScene/Tests/GfxSceneRun.h"
-#include "Tests/GfxScene/Tests/WindowedPlayerRun.h"
+#include "Tests/GfxScene/Tests/PlayerFrameRun.h"
 #include "Tests/SampleGame/SampleGame.h"
 #include "Tests/TestPaths.h"
 
@@ -34,6 +32,8 @@ namespace
 constexpr const char* kPipelineFrameTable = "SampleGameScene/SampleGameScene.table";
 constexpr double kPipelineFramePlayerSeconds = 90.0;
 constexpr int kPipelineFrameTolerance = 2;
+constexpr uint32_t kPipelineFrameWidth = 640;
+constexpr uint32_t kPipelineFrameHeight = 480;
 // What the test pipeline provokes once on its first frame: a culling record without planes and
 // shadows asked of a light that casts none.
 const char* const kPipelineFrameMistakes[] = {
@@ -77,13 +77,7 @@ class SamplePipelineFrameTests : public testing::Test
 protected:
     void SetUp() override
     {
-        const char* display = std::getenv("DISPLAY");
-        ASSERT_TRUE(display != nullptr && display[0] != '\0')
-            << "The pipeline frame needs an X server: DISPLAY is not set. Run it through scripts/with-xserver.sh (make test does).";
-        m_Display = display;
-        char pattern[] = "/tmp/QueltSamplePipelineFrameXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_Folder = pattern;
+        ASSERT_NO_FATAL_FAILURE(m_Frames.Open("QueltSamplePipelineFrame"));
         // The writer makes engine objects to write them.
         EnsureAllClassesRegistered();
         if (!FileSystemExists())
@@ -97,16 +91,14 @@ protected:
     {
         if (m_MadeFileSystem)
             DestroyFileSystem();
-        std::error_code ignored;
-        if (!HasFailure())
-            std::filesystem::remove_all(m_Folder, ignored);
+        // A failing test keeps its folder, the difference images in it.
+        m_Frames.Close(HasFailure());
     }
 
     // The build's game as `make run` plays it (scripts, lit materials) with the forward pipeline
-    // asset named by its graphics settings, in a folder of its own beside a link to the player.
-    bool WriteGame(const std::string& folder)
+    // asset named by its graphics settings, as the test folder's "game"; each run plays a copy.
+    bool WriteGame()
     {
-        PrepareWindowedPlayerFolder(folder);
         SampleGameOptions options;
         options.withScripts = true;
         options.litMaterials = true;
@@ -114,71 +106,44 @@ protected:
         options.renderPipelineAssetNamespace = "QueltTests.Pipeline";
         options.renderPipelineAssetClass = "TestPipelineForwardAsset";
         std::string error;
-        const bool written = WriteSampleGame(folder + "/QueltPlayer_Data", options, &error);
+        const bool written = WriteSampleGame(m_Frames.Path() + "/game", options, &error);
         EXPECT_TRUE(written) << error;
         return written;
     }
 
     void CheckDevice(const PipelineFrameDevice& device);
 
-    std::string m_Display;
-    std::string m_Folder;
+    PlayerFrameFolder m_Frames;
     bool m_MadeFileSystem = false;
 };
 
-// The reference's frame and its mask of edges and shadow outlines; false (with a failure) when the
-// harness did not draw them.
-bool ReadPipelineFrameReference(const PipelineFrameDevice& device, GfxSceneRun& reference, ComparedImage& frame, ComparedImage& mask)
-{
-    reference = RunGfxScene("sample-game-lit", std::string("--device ") + device.device + " --size 640x480 --table " +
-        TestProgramPath(kPipelineFrameTable));
-    EXPECT_EQ(reference.status, 0) << reference.Report();
-    if (device.vulkan)
-    {
-        EXPECT_NE(reference.log.find("QueltGfxScene: status 0, 0 validation messages"), std::string::npos) << reference.Report();
-    }
-    std::string error;
-    if (reference.status != 0 || !ReadPngImage(reference.FramePath(), frame, error) ||
-        !ReadPngImage(reference.folder + "/edges.png", mask, error))
-    {
-        ADD_FAILURE() << "the reference: " << error << "\n" << reference.Report();
-        return false;
-    }
-    return true;
-}
 } // namespace
 
 // The device's reference, then the player directly and with the threaded device.
 void SamplePipelineFrameTests::CheckDevice(const PipelineFrameDevice& device)
 {
     ComparedImage direct;
-    GfxSceneRun reference;
-    ComparedImage frame;
-    ComparedImage mask;
-    if (!ReadPipelineFrameReference(device, reference, frame, mask))
+    const GfxSceneRun reference = RunGfxScene("sample-game-lit", std::string("--device ") + device.device + " --size 640x480 --table " +
+        TestProgramPath(kPipelineFrameTable));
+    EXPECT_EQ(reference.status, 0) << reference.Report();
+    if (reference.status != 0)
         return;
-    const std::vector<GfxSceneCheckPixel> checks = ReadGfxSceneCheckPixels(reference.folder + "/checks.txt");
-    EXPECT_FALSE(checks.empty()) << "the harness names no pixel to check\n" << reference.Report();
+    const std::vector<GfxSceneCheckPixel> checks = ReadPlayerFrameReferenceChecks(reference, device.vulkan);
+    if (!WriteGame())
+        return;
 
     for (const bool threaded : {false, true})
     {
         SCOPED_TRACE(threaded ? "threaded" : "direct");
-        const std::string folder = m_Folder + "/" + device.device + (threaded ? "-mt" : "-direct");
-        if (!WriteGame(folder))
-            continue;
+        const std::string name = std::string(device.device) + (threaded ? "-mt" : "-direct");
         WindowedPlayerOptions player;
         player.deviceArguments = {device.argument, threaded ? "-force-gfx-mt" : "-force-gfx-direct"};
         player.vulkan = device.vulkan;
         player.seconds = kPipelineFramePlayerSeconds;
-        const WindowedPlayerRun run = RunWindowedPlayer(folder, m_Display, player);
-        const std::string report = run.output + run.log.substr(run.log.size() > 4000 ? run.log.size() - 4000 : 0);
+        const PlayerFrameRun run = m_Frames.RunPlayer(name, m_Frames.Path() + "/game", player);
+        const std::string report = run.Report();
         EXPECT_EQ(run.status, 0) << report;
         EXPECT_NE(run.log.find("Player quits after "), std::string::npos) << report;
-        if (device.vulkan)
-        {
-            for (const char* message : {"Validation Error", "Validation Warning", "VUID-", "SYNC-HAZARD"})
-                EXPECT_EQ(run.output.find(message), std::string::npos) << message << "\n" << run.output;
-        }
         // Only the pipeline makes these mistakes, so they also say that it drew the frames.
         std::map<std::string, int> messages;
         for (const std::string& message : EngineLogMessages(run.log))
@@ -189,33 +154,10 @@ void SamplePipelineFrameTests::CheckDevice(const PipelineFrameDevice& device)
         EXPECT_EQ(messages, expected) << report;
 
         ComparedImage screenshot;
-        std::string error;
-        const bool shot = ReadPngImage(folder + "/QueltPlayer_Data/" + kSampleGameScreenshotName, screenshot, error);
-        EXPECT_TRUE(shot) << error << "\n" << report;
-        if (!shot)
+        if (!run.ReadScreenshot(kSampleGameScreenshotName, kPipelineFrameWidth, kPipelineFrameHeight, screenshot))
             continue;
-        EXPECT_EQ(screenshot.width, frame.width);
-        EXPECT_EQ(screenshot.height, frame.height);
-        ImageCompareOptions options;
-        options.tolerance = kPipelineFrameTolerance;
-        ComparedImage diff;
-        const ImageCompareResult against = CompareImages(screenshot, frame, options, &diff, &mask);
-        // A failing test keeps its folder, the difference image in it.
-        if (against.status != kImagesMatch)
-            WritePngImage(folder + "/diff.png", diff, error);
-        EXPECT_EQ(against.status, kImagesMatch) << against.message << " (the difference: " << folder << "/diff.png)";
-        for (const GfxSceneCheckPixel& check : checks)
-        {
-            if (check.x >= screenshot.width || check.y >= screenshot.height)
-            {
-                ADD_FAILURE() << "check " << check.node << " at (" << check.x << ", " << check.y << ") lies outside the frame";
-                continue;
-            }
-            SCOPED_TRACE("check " + check.node + " at (" + std::to_string(check.x) + ", " + std::to_string(check.y) + ")");
-            const uint8_t* pixel = screenshot.Pixel(check.x, check.y);
-            for (int channel = 0; channel < 3; ++channel)
-                EXPECT_NEAR(int(pixel[channel]), check.rgba[channel], kPipelineFrameTolerance) << "channel " << channel;
-        }
+        ExpectPlayerFrameMatchesReference(
+            m_Frames.WriteImage(name + ".png", screenshot), screenshot, reference, checks, kPipelineFrameTolerance);
         if (threaded)
             EXPECT_TRUE(screenshot.rgba == direct.rgba) << "the threaded device's screenshot differs from the direct one's";
         else
