@@ -38,25 +38,6 @@ constexpr int32_t kTreeTestCameraID = 7419;
 constexpr const char* kTreeShadersError =
     "Unable to find shaders used for the terrain engine. Please include Nature/Terrain/Diffuse shader in Graphics settings.";
 
-int32_t TreeRendererTestID(const char* name)
-{
-    int32_t id = -1;
-    InternPropertyName(id, name);
-    return id;
-}
-
-Vector4f SheetVector(const ShaderParameterSheet& sheet, const char* name)
-{
-    const int32_t index = sheet.Find(kShaderParamVector, TreeRendererTestID(name));
-    return index >= 0 ? sheet.GetVectorAt(index) : Vector4f(NAN, NAN, NAN, NAN);
-}
-
-float SheetFloat(const ShaderParameterSheet& sheet, const char* name)
-{
-    const int32_t index = sheet.Find(kShaderParamFloat, TreeRendererTestID(name));
-    return index >= 0 ? sheet.GetFloatAt(index) : NAN;
-}
-
 TEST(TreeDistances, BillboardsStartAtTheNearerDistanceAndTheFadeBandFitsBeforeTheTreeDistance)
 {
     struct Case
@@ -389,7 +370,7 @@ TEST_F(TreeRendererTest, ATreeAddedLaterJoinsTheCellsAndTheLightArraysReachTheGl
     renderer.Render(Camera(), lights, 1, 0, 100.0f, 50.0f, 5.0f);
     EXPECT_EQ(renderer.GetMeshTrees().size(), 2u);
     const ShaderParameterSheet& globals = GetGlobalShaderState().GetGlobalSheet();
-    const int32_t index = globals.Find(kShaderParamVector, TreeRendererTestID("_TerrainTreeLightColors"));
+    const int32_t index = globals.Find(kShaderParamVector, TreeTestPropertyID("_TerrainTreeLightColors"));
     ASSERT_GE(index, 0);
     ASSERT_EQ(globals.GetArraySize(index), 4);
     const auto* colors = reinterpret_cast<const Vector4f*>(globals.GetValueData(index));

@@ -1,10 +1,13 @@
 #pragma once
-// What the tree tests share: the tree shader that names its billboard shader, and prefabs of one
-// mesh with a MeshFilter and a MeshRenderer, as a mesh-tree prototype wants them.
+// What the tree tests share: the tree shader that names its billboard shader, prefabs of one mesh
+// with a MeshFilter and a MeshRenderer, as a mesh-tree prototype wants them, and sheet look-ups.
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Player/Shaders/PropertyNameServices.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Renderers/MeshFilter.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
@@ -25,6 +28,25 @@ protected:
         return tree;
     }
 };
+
+inline int32_t TreeTestPropertyID(const char* name)
+{
+    int32_t id = -1;
+    InternPropertyName(id, name);
+    return id;
+}
+
+/// The sheet's vector or float `name`; NaN when the sheet lacks it.
+inline Vector4f SheetVector(const ShaderParameterSheet& sheet, const char* name)
+{
+    const int32_t index = sheet.Find(kShaderParamVector, TreeTestPropertyID(name));
+    return index >= 0 ? sheet.GetVectorAt(index) : Vector4f(NAN, NAN, NAN, NAN);
+}
+inline float SheetFloat(const ShaderParameterSheet& sheet, const char* name)
+{
+    const int32_t index = sheet.Find(kShaderParamFloat, TreeTestPropertyID(name));
+    return index >= 0 ? sheet.GetFloatAt(index) : NAN;
+}
 
 /// A new GameObject `name` with a MeshFilter on `mesh` and a MeshRenderer drawing with the
 /// materials of `materialIDs` (0 for a missing one); the caller destroys it.

@@ -27,18 +27,12 @@
 #include "Runtime/Terrain/Wind/SpeedTreeWindAsset.h"
 #include "Runtime/Terrain/Wind/SpeedTreeWindManager.h"
 #include "Runtime/Terrain/Wind/WindManager.h"
+#include "Runtime/Terrain/Trees/Tests/TreeTestSupport.h"
 #include "Runtime/Terrain/Wind/WindPropertySheets.h"
 #include "Runtime/Terrain/Wind/WindZone.h"
 
 namespace
 {
-int32_t TreeTestPropertyID(const char* name)
-{
-    int32_t id = -1;
-    InternPropertyName(id, name);
-    return id;
-}
-
 /// The vector `name` of the renderer's block; NaNs when the block or the value is missing.
 Vector4f TreeBlockVector(const Renderer& renderer, const char* name)
 {
