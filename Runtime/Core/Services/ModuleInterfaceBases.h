@@ -28,6 +28,7 @@ struct CullingNode; // a camera's terrain scene nodes, which terrain trees join
 struct ScriptableCullingParameters; // a camera's culling record, which the terrain module culls with
 struct CullingParametersBase;
 struct CullingCameraKey; // which camera culls, as the terrain module keeps its renderers by camera
+class LODGroupManager; // a camera's LOD evaluation, which terrain trees join with managers of their own
 struct CullingNode;
 struct Quaternionf;
 struct TypeRecord;
@@ -1573,11 +1574,17 @@ public:
         return false;
     }
     /// Appends to a camera's terrain scene nodes (`nodes` and `bounds`, one entry each) the tree
-    /// instances of every active terrain drawing trees that this camera already culled; then the
-    /// camera's LOD fades of those terrains' trees. Main thread, between CullAllTerrains and the
-    /// scene culling.
+    /// instances of every active terrain drawing trees that this camera already culled. Main
+    /// thread, between CullAllTerrains and the scene culling.
     virtual void AddTreeSceneNodes(const ScriptableCullingParameters&, dynamic_array<CullingNode>&, dynamic_array<AABB>&) {}
-    virtual void RegisterTreeLODFades(const ScriptableCullingParameters&, dynamic_array<float>&) {}
+    /// Puts the tree LOD managers of the same terrains at their LOD data index of the camera's
+    /// table of managers (grown with nulls when shorter), so that the camera's LOD evaluation
+    /// advances their selections and cross-fades with its own; no renderers are made. Main thread,
+    /// while the camera's LOD tables are prepared.
+    virtual void RegisterTreeLODFades(const CullingCameraKey& camera, dynamic_array<LODGroupManager*>& inOutManagers)
+    {
+        (void)camera, (void)inOutManagers;
+    }
 };
 
 /// The animation state synchronisation, as core code sees it.

@@ -3,6 +3,8 @@
 // activity tables.
 #include <algorithm>
 
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Player/Scenes/SceneRecord.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Rendering/Camera/Camera.h"
@@ -127,9 +129,13 @@ void Camera::PrepareLODActivityTables(const CameraCullingRequest& request, CullR
     if (LODGroupManager* global = GetLODGroupManager())
         global->UpdateChangedTransforms();
 
-    // One table per LOD data index; a slot without a manager culls nothing by LOD.
+    // One table per LOD data index; a slot without a manager culls nothing by LOD. The other
+    // managers are terrain trees': the terrain puts there those of the trees it draws for this
+    // camera, under the condition its trees joined the culling.
     dynamic_array<LODGroupManager*> managers(kMemTempAlloc);
-    CollectLODGroupManagers(context, managers, context.skipTerrain);
+    CollectLODGroupManagers(context, managers, true);
+    if (!context.skipTerrain && results.m_Parameters.m_CullingMask != 0)
+        GetTerrainModuleInterface().RegisterTreeLODFades(key, managers);
     dynamic_array<LODDataArray>& tables = results.m_LODActivityTables;
     tables.reserve(managers.size());
     tables.resize_initialized(managers.size(), LODDataArray());

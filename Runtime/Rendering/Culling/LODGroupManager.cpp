@@ -130,8 +130,9 @@ LODGroupManager* GetLODGroupManager()
 
 void CollectLODGroupManagers(const LODCameraContext& context, dynamic_array<LODGroupManager*>& out, bool skipTerrain)
 {
-    // The other managers are the terrain trees'; every camera evaluates them all, and only the
-    // camera whose tree nodes carry a manager's index uses its masks.
+    // The other managers are the terrain trees', each evaluated by the camera whose trees it
+    // selects (the terrain puts it into that camera's table); listed all together, a released
+    // camera's records leave every one of them.
     (void)context;
     const uint32_t slots = GetLODDataIndexFreeList().GetSlotCount();
     const size_t count = std::max<size_t>(slots, 1);

@@ -166,7 +166,8 @@ private:
 
 /// The global manager; null before runtime initialisation and after clean-up.
 LODGroupManager* GetLODGroupManager();
-/// Fills `out` by LOD data index: the global manager at 0, tree managers where the terrain module puts them.
+/// Fills `out` by LOD data index, sized for every index in use: the global manager at 0 and, unless
+/// terrain is skipped, every other listed manager (the terrain trees') at its index.
 void CollectLODGroupManagers(const LODCameraContext& context, dynamic_array<LODGroupManager*>& out, bool skipTerrain);
 
 /// Selects one group's mask and fade from its relative distance; mask and fade hold the previous values.

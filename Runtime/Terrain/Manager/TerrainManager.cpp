@@ -310,8 +310,7 @@ void TerrainManager::OnSceneCulled(const CullingOutput& output, const SceneNodeL
     }
 }
 
-void TerrainManager::CollectTreeLODGroupManagers(const CullingCameraKey& camera,
-    dynamic_array<LODGroupManager*>& inOutManagers)
+void TerrainManager::RegisterTreeLODFades(const CullingCameraKey& camera, dynamic_array<LODGroupManager*>& inOutManagers)
 {
     for (Terrain* terrain : m_ActiveTerrains)
     {

@@ -64,7 +64,7 @@ public:
     void OnSceneCulled(const CullingOutput& output, const SceneNodeList* lists);
     /// The same terrains' tree LOD managers, each put at its LOD data index of `inOutManagers`
     /// (grown with nulls when shorter).
-    void CollectTreeLODGroupManagers(const CullingCameraKey& camera, dynamic_array<LODGroupManager*>& inOutManagers);
+    void RegisterTreeLODFades(const CullingCameraKey& camera, dynamic_array<LODGroupManager*>& inOutManagers) override;
     /// Every renderer set of every active terrain lets its device buffers go.
     void UnloadGraphicsResources() override;
     void ReloadGraphicsResources() override {}

@@ -41,9 +41,24 @@ public:
         }
     }
 
+    void RegisterTreeLODFades(const CullingCameraKey& camera, dynamic_array<LODGroupManager*>& managers) override
+    {
+        for (const auto& [cameraID, manager] : treeManagers)
+        {
+            if (cameraID != camera.m_CameraInstanceID)
+                continue;
+            const size_t index = size_t(manager->GetLODDataIndex());
+            if (index >= managers.size())
+                managers.resize_initialized(index + 1, nullptr);
+            managers[index] = manager;
+        }
+    }
+
     std::vector<RendererInterface*> trees;
     std::vector<AABB> boxes;
     std::vector<int32_t> cameras;
+    /// The tree LOD managers of the trees drawn for each camera.
+    std::vector<std::pair<int32_t, LODGroupManager*>> treeManagers;
 };
 
 class CameraTreeNodeTest : public CameraStackTest
@@ -92,24 +107,43 @@ TEST_F(CameraTreeNodeTest, TheTerrainsTreeNodesAreCulledAsTheCamerasFourthSceneL
     Manager().RemoveCamera(&camera);
 }
 
-// A terrain's tree LOD manager is evaluated by the camera into the table of its data index.
-TEST_F(CameraTreeNodeTest, ATreeLODManagerGetsItsOwnTableInTheCamerasCulling)
+// A terrain's tree LOD manager is evaluated by the camera the terrain draws it for, into the table
+// of its data index; another camera's tree manager gets no table there, and a culling mask of 0
+// (no terrain culled) asks the terrain for none.
+TEST_F(CameraTreeNodeTest, ATreeLODManagerGetsATableOnlyInTheCullingOfTheCameraItsTreesAreDrawnFor)
 {
     // Evaluations wait a millisecond after the start of the clock.
     LODManagerTestClock clock(50.0);
     Camera& camera = AddCamera(0.0f);
-    LODGroupManager trees(kMemTempAlloc);
+    LODGroupManager trees(kMemTempAlloc), otherCameraTrees(kMemTempAlloc);
     LODGroupRecordSource source;
     source.lodCount = 1;
     source.screenRelativeHeight[0] = 0.01f;
     source.hasRenderers[0] = true;
-    ASSERT_EQ(trees.AddLODGroupRecord(source, Vector3f(0.0f, 0.0f, 5.0f), 2.0f), 1u);
-    CullResults results;
-    camera.Cull(results, CameraCullingRequest::kCullInactive);
-    const size_t index = size_t(trees.GetLODDataIndex());
-    ASSERT_GT(results.m_LODActivityTables.size(), index);
-    const LODDataArray& table = results.m_LODActivityTables[index];
-    ASSERT_EQ(table.m_GroupCount, 2u);
-    EXPECT_EQ(table.m_ActiveLODMasks[1], 1u) << "the near group shows its first level";
+    for (LODGroupManager* manager : {&trees, &otherCameraTrees})
+        ASSERT_EQ(manager->AddLODGroupRecord(source, Vector3f(0.0f, 0.0f, 5.0f), 2.0f), 1u);
+    m_Module.treeManagers = {{camera.GetInstanceID(), &trees}, {camera.GetInstanceID() + 1, &otherCameraTrees}};
+    {
+        CullResults results;
+        camera.Cull(results, CameraCullingRequest::kCullInactive);
+        const size_t index = size_t(trees.GetLODDataIndex());
+        ASSERT_GT(results.m_LODActivityTables.size(), index);
+        const LODDataArray& table = results.m_LODActivityTables[index];
+        ASSERT_EQ(table.m_GroupCount, 2u);
+        EXPECT_EQ(table.m_ActiveLODMasks[1], 1u) << "the near group shows its first level";
+        const size_t other = size_t(otherCameraTrees.GetLODDataIndex());
+        ASSERT_GT(results.m_LODActivityTables.size(), other) << "sized for every index in use";
+        EXPECT_EQ(results.m_LODActivityTables[other].m_ActiveLODMasks, nullptr);
+        EXPECT_EQ(otherCameraTrees.GetCameraRecordCount(), 0u) << "never evaluated for this camera";
+    }
+    LODManagerTestClock::Now() += 0.1;
+    camera.SetCullingMask(0);
+    {
+        CullResults results;
+        camera.Cull(results, CameraCullingRequest::kCullInactive);
+        const size_t index = size_t(trees.GetLODDataIndex());
+        ASSERT_GT(results.m_LODActivityTables.size(), index);
+        EXPECT_EQ(results.m_LODActivityTables[index].m_ActiveLODMasks, nullptr);
+    }
     Manager().RemoveCamera(&camera);
 }

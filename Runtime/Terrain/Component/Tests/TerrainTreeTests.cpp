@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
@@ -192,7 +194,7 @@ TEST_F(TerrainTreeTest, TheCullDrawsTheTreesOnlyWhileTreesAreOn)
 }
 
 // The culling takes the LOD trees' nodes and their LOD manager from terrains that already have
-// renderers for the camera, and from none while trees are off.
+// renderers for the camera, each camera only its own trees' manager, and none while trees are off.
 TEST_F(TerrainTreeTest, TheSceneNodesAndLODManagersOfLODTreesReachTheCameraThatHasRenderers)
 {
     UseLODTree();
@@ -209,17 +211,40 @@ TEST_F(TerrainTreeTest, TheSceneNodesAndLODManagersOfLODTreesReachTheCameraThatH
     ASSERT_EQ(nodes.size(), 2u);
     ASSERT_EQ(bounds.size(), 2u);
     EXPECT_NEAR(bounds[1].m_Center.x, 80.0f, 1e-3f);
-    GetTerrainManager()->CollectTreeLODGroupManagers(CameraKey(m_Camera), managers);
+    GetTerrainManager()->RegisterTreeLODFades(CameraKey(m_Camera), managers);
     const LODGroupManager* trees = Trees()->GetLODGroupManager();
     ASSERT_NE(trees, nullptr);
     ASSERT_GT(managers.size(), size_t(trees->GetLODDataIndex()));
     EXPECT_EQ(managers[size_t(trees->GetLODDataIndex())], trees);
     EXPECT_EQ(nodes[0].m_LodDataIndex, uint16_t(trees->GetLODDataIndex()));
 
+    // A second camera's trees select with a manager of their own, which only that camera is given.
+    ScriptableCullingParameters second = Camera();
+    second.m_CameraKey = CameraKey(MakeCameraID());
+    GetTerrainManager()->CullAllTerrains(second, second.m_Culling);
+    TerrainCameraRenderers* secondSet = m_Terrain->GetCameraRenderers(second.m_CameraKey, false);
+    ASSERT_NE(secondSet, nullptr);
+    const LODGroupManager* secondTrees = secondSet->trees->GetLODGroupManager();
+    ASSERT_NE(secondTrees, nullptr);
+    ASSERT_NE(secondTrees, trees);
+    managers.clear();
+    GetTerrainManager()->RegisterTreeLODFades(CameraKey(m_Camera), managers);
+    EXPECT_TRUE(size_t(secondTrees->GetLODDataIndex()) >= managers.size() ||
+        managers[size_t(secondTrees->GetLODDataIndex())] == nullptr);
+    managers.clear();
+    GetTerrainManager()->RegisterTreeLODFades(second.m_CameraKey, managers);
+    ASSERT_GT(managers.size(), size_t(secondTrees->GetLODDataIndex()));
+    EXPECT_EQ(managers[size_t(secondTrees->GetLODDataIndex())], secondTrees);
+    EXPECT_TRUE(size_t(trees->GetLODDataIndex()) >= managers.size() || managers[size_t(trees->GetLODDataIndex())] == nullptr);
+
     m_Terrain->SetDrawTreesAndFoliage(false);
     nodes.clear();
     GetTerrainManager()->AddTreeSceneNodes(Camera(), nodes, bounds);
     EXPECT_TRUE(nodes.empty());
+    managers.clear();
+    GetTerrainManager()->RegisterTreeLODFades(CameraKey(m_Camera), managers);
+    EXPECT_TRUE(std::all_of(managers.begin(), managers.end(), [](LODGroupManager* m) { return m == nullptr; }));
+    GetIntermediateRendererCameraMap().Erase(second.m_CameraKey.m_CameraInstanceID);
 }
 
 // The scene's light probes hold a set for the terrain's trees under the terrain's probe-set hash:
