@@ -73,8 +73,9 @@ private:
     uint32_t m_ArgumentOffset = 0;
 };
 
-/// The node kinds the two renderers flatten into.
-constexpr uint32_t kRenderNodeKindInstancedIntermediate = 2;
+/// The node kinds the two renderers flatten into (other intermediate renderers keep 1 to 3 for
+/// flags of their own: terrain trees).
+constexpr uint32_t kRenderNodeKindInstancedIntermediate = 5;
 constexpr uint32_t kRenderNodeKindIndirectIntermediate = 4;
 
 /// The class pools; null before runtime initialisation and after clean-up.

@@ -1,7 +1,9 @@
 #include "Runtime/Terrain/Trees/TreeRenderNode.h"
 
+#include <bit>
 #include <new>
 
+#include "Runtime/GfxDevice/RenderNodes/MeshIntermediateRenderers.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
 #include "Runtime/Math/Geometry/AABB.h"
@@ -16,6 +18,11 @@ namespace
 {
 // Batchable, never statically batched: the flags of a mesh node.
 constexpr uint32_t kTreeMeshNodeDrawFlags = kRenderNodeDrawFlagBatchable | kRenderNodeDrawFlagNotStaticBatched;
+// The render loop takes two intermediate renderer words for draws of its own.
+static_assert(kTreeRenderNodeBillboard != kRenderNodeKindInstancedIntermediate &&
+    kTreeRenderNodeWindMesh != kRenderNodeKindInstancedIntermediate && kTreeRenderNodeMesh != kRenderNodeKindInstancedIntermediate &&
+    kTreeRenderNodeBillboard != kRenderNodeKindIndirectIntermediate && kTreeRenderNodeWindMesh != kRenderNodeKindIndirectIntermediate &&
+    kTreeRenderNodeMesh != kRenderNodeKindIndirectIntermediate);
 } // namespace
 
 namespace
@@ -113,8 +120,10 @@ uint32_t TreeRenderNode::AddAsRenderNode(RenderNodeQueue& queue, const RenderNod
             return kNoRenderNode;
         const uint32_t index = FlattenRendererToRenderNode(queue, context);
         PageAllocatorCursor& cursor = context.m_PageCursor != nullptr ? *context.m_PageCursor : queue.GetPageCursor(0);
-        AttachBillboardNodeData(*m_Billboard, m_Width, m_Height, m_Rotation, 0.0f,
-            AllocateFromPageCursor<BillboardNodeData>(cursor, 1), queue.GetNode(index));
+        RenderNode& node = queue.GetNode(index);
+        AttachBillboardNodeData(*m_Billboard, m_Width, m_Height, m_Rotation, std::bit_cast<float>(m_WindValue),
+            AllocateFromPageCursor<BillboardNodeData>(cursor, 1), node);
+        node.m_RendererWord = kTreeRenderNodeBillboard;
         return index;
     }
     if (m_Mesh == nullptr)
@@ -125,5 +134,6 @@ uint32_t TreeRenderNode::AddAsRenderNode(RenderNodeQueue& queue, const RenderNod
     PageAllocatorCursor& cursor = context.m_PageCursor != nullptr ? *context.m_PageCursor : queue.GetPageCursor(0);
     if (AttachMeshDrawDataToNode(*m_Mesh, nullptr, 0, cursor, node))
         node.m_DrawFlags = kTreeMeshNodeDrawFlags;
+    node.m_RendererWord = m_Kind == kTreeNodeLODMesh && m_WindValues ? kTreeRenderNodeWindMesh : kTreeRenderNodeMesh;
     return index;
 }

@@ -21,6 +21,15 @@ enum TreeRenderNodeKind : int32_t
     kTreeNodeLODBillboard = 2,
 };
 
+/// The renderer word a tree node's render node carries, which keeps the kinds apart in the render
+/// loop's batching: billboards, LOD meshes drawing with wind values, and the other meshes.
+enum TreeRenderNodeFlags : uint32_t
+{
+    kTreeRenderNodeBillboard = 1,
+    kTreeRenderNodeWindMesh = 2,
+    kTreeRenderNodeMesh = 3,
+};
+
 class TreeRenderNode : public IntermediateRenderer
 {
 public:
@@ -64,6 +73,16 @@ public:
     void SetPrefabLocal(const Matrix4x4f& local) { m_PrefabLocal = local; }
     /// 0 off, 1 blend probes.
     void SetLightProbeUsage(uint32_t usage);
+    /// An LOD node's wind as the last visible-node update found it: whether it draws with wind
+    /// values, and for a billboard the tree's wind clock (the bits of the float it hands the
+    /// billboard draws, as a billboard renderer hands its wind time).
+    void SetWind(bool values, int32_t windValue)
+    {
+        m_WindValues = values;
+        m_WindValue = windValue;
+    }
+    bool HasWindValues() const { return m_WindValues; }
+    int32_t GetWindValue() const { return m_WindValue; }
 
     /// Takes the node out of use: it draws nothing and names no owner, but stays alive (a camera
     /// culled since may still hold its record) until FreeRetiredTreeRenderNodes.
@@ -86,6 +105,8 @@ private:
     float m_Height = 1.0f;
     float m_Rotation = 0.0f;
     Matrix4x4f m_PrefabLocal = Matrix4x4f::identity;
+    bool m_WindValues = false;
+    int32_t m_WindValue = 0;
 };
 
 /// Frees the retired nodes: the terrain manager before a camera gathers its tree nodes (the last

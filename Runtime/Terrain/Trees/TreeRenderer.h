@@ -136,8 +136,9 @@ public:
     static constexpr uint8_t kWindEvaluated = 1;
     static constexpr uint8_t kWindHasValues = 2;
     /// The sheet of wind slot `slot` for a mesh or billboard node, evaluated first when it was not
-    /// this frame; null for no slot. `outValues` tells whether wind reaches the tree.
-    ShaderParameterSheet* GetWindSheet(int32_t slot, bool billboard, bool& outValues);
+    /// this frame; null for no slot. `outValues` tells whether wind reaches the tree, and
+    /// `outWindValue` holds the bits of the tree's own wind clock (0 for no slot).
+    ShaderParameterSheet* GetWindSheet(int32_t slot, bool billboard, bool& outValues, int32_t& outWindValue);
     const dynamic_array<WindInstance>& GetWindInstances() const { return m_WindInstances; }
 
     float GetLODBiasMultiplier() const { return m_LODBiasMultiplier; }

@@ -24,6 +24,8 @@
 #include "Runtime/Terrain/Trees/TreePrototypeData.h"
 #include "Runtime/Terrain/Trees/TreeRenderNode.h"
 #include "Runtime/Terrain/Trees/TreeRenderer.h"
+
+#include <bit>
 #include "Runtime/Terrain/Wind/SpeedTreeWindAsset.h"
 #include "Runtime/Terrain/Wind/SpeedTreeWindManager.h"
 #include "Runtime/Terrain/Wind/WindPropertySheets.h"
@@ -440,9 +442,10 @@ void TreeRenderer::CollectTreeRenderers(dynamic_array<CullingNode>& outNodes, dy
     }
 }
 
-ShaderParameterSheet* TreeRenderer::GetWindSheet(int32_t slot, bool billboard, bool& outValues)
+ShaderParameterSheet* TreeRenderer::GetWindSheet(int32_t slot, bool billboard, bool& outValues, int32_t& outWindValue)
 {
     outValues = false;
+    outWindValue = 0;
     if (slot < 0 || size_t(slot) >= m_WindInstances.size() || m_WindInstances[size_t(slot)].asset == nullptr)
         return nullptr;
     WindInstance& wind = m_WindInstances[size_t(slot)];
@@ -461,6 +464,7 @@ ShaderParameterSheet* TreeRenderer::GetWindSheet(int32_t slot, bool billboard, b
             FillWindPropertySheet(*wind.billboardSheet, true, values, wind.state);
     }
     outValues = (wind.flags & kWindHasValues) != 0;
+    outWindValue = std::bit_cast<int32_t>(wind.state.clocks[0]);
     return billboard ? wind.billboardSheet : wind.meshSheet;
 }
 
@@ -487,7 +491,10 @@ void TreeRenderer::PrepareVisibleNode(TreeRenderNode& node)
         m_LODNodes[size_t(record)] != &node)
         return;
     bool values = false;
-    ShaderParameterSheet* sheet = GetWindSheet(m_LODWindSlots[size_t(record)], node.GetKind() == kTreeNodeLODBillboard, values);
+    int32_t windValue = 0;
+    ShaderParameterSheet* sheet =
+        GetWindSheet(m_LODWindSlots[size_t(record)], node.GetKind() == kTreeNodeLODBillboard, values, windValue);
     if (sheet != nullptr)
         node.SetSharedPropertySheet(sheet);
+    node.SetWind(values, node.GetKind() == kTreeNodeLODBillboard ? windValue : 0);
 }

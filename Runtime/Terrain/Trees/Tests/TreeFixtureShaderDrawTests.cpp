@@ -312,6 +312,7 @@ TEST_F(TreeFixtureShaderDrawTest, TheMeshAndBillboardDrawsBindTheTreeShadersWith
     ASSERT_NE(meshProgram, nullptr);
     const uint32_t meshIndex = FlattenAndDraw(*meshNode, meshMaterial);
     ASSERT_NE(meshIndex, kNoRenderNode);
+    EXPECT_EQ(m_Queue.GetNode(meshIndex).m_RendererWord, uint32_t(kTreeRenderNodeMesh));
     ASSERT_EQ(m_Device->draws.size(), 1u);
     {
         const TreeDrawCaptureDevice::Draw& draw = m_Device->draws[0];

@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <memory>
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/Billboards/BillboardAsset.h"
+#include "Runtime/Rendering/Billboards/BillboardDrawing.h"
 #include "Runtime/Rendering/Culling/LODGroup.h"
 #include "Runtime/Rendering/Culling/LODGroupManager.h"
 #include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
@@ -28,6 +31,7 @@
 #include "Runtime/Terrain/Wind/SpeedTreeWindAsset.h"
 #include "Runtime/Terrain/Wind/SpeedTreeWindManager.h"
 #include "Runtime/Terrain/Wind/WindPropertySheets.h"
+#include "Runtime/Terrain/Wind/WindZone.h"
 #include "Runtime/Terrain/Trees/TreeRenderer.h"
 
 namespace
@@ -251,6 +255,10 @@ TEST_F(TreeLODNodesTest, LODTreesOfASpeciesWithWindEvaluateTheirWindOnceAFrameWh
     InitializeSpeedTreeWind(nullptr);
     auto* asset = static_cast<SpeedTreeWindAsset*>(CreateObjectOfType(SpeedTreeWindAsset::GetClassTypeRecord()));
     asset->ApplyLoadedState(0);
+    // A directional zone: the world has wind, so the species' wind has values.
+    GameObject& windObject = MakeGameObject("Wind", {"Transform", "WindZone"});
+    ComponentOf<WindZone>(windObject).SetMode(0);
+    ComponentOf<WindZone>(windObject).SetEnabled(true);
     GameObject& trunk = *m_GameObjects[1];
     auto* tree = static_cast<Tree*>(trunk.AddComponentByName("Tree", nullptr));
     ASSERT_NE(tree, nullptr);
@@ -284,6 +292,40 @@ TEST_F(TreeLODNodesTest, LODTreesOfASpeciesWithWindEvaluateTheirWindOnceAFrameWh
     EXPECT_EQ(done[0] + done[1] + done[2], 3);
     const int32_t enabled = first.meshSheet->Find(kShaderParamFloat, GetWindPropertyNameID(kWindPropertyEnabled));
     EXPECT_GE(enabled, 0) << "the sheet holds the wind layout";
+
+    // Flattened, the seen tree's mesh nodes draw with wind values (word 2) and its billboard (word
+    // 1) hands its draws the tree's wind clock; the unseen tree's meshes have no values (word 3).
+    ASSERT_TRUE(first.flags & TreeRenderer::kWindHasValues) << "the asset's wind reaches the tree";
+    ASSERT_EQ(renderer.GetLODNodes().size(), 6u);
+    EXPECT_EQ(renderer.GetLODNodes()[2]->GetWindValue(), std::bit_cast<int32_t>(first.state.clocks[0]));
+    // The unseen tree's billboard as a later frame's update would leave it: its clock is handed on.
+    renderer.GetLODNodes()[5]->SetWind(false, std::bit_cast<int32_t>(2.5f));
+    RenderNodeQueue queue;
+    struct Flattened
+    {
+        size_t node;
+        uint32_t word;
+    } const flattened[] = {{0, 2}, {1, 2}, {2, 1}, {3, 3}, {4, 3}, {5, 1}};
+    for (const Flattened& expected : flattened)
+    {
+        SCOPED_TRACE(expected.node);
+        TreeRenderNode& node = *renderer.GetLODNodes()[expected.node];
+        RenderNodeFlattenContext context;
+        context.m_Renderer = &node;
+        context.m_NodeIndex = static_cast<uint32_t>(queue.AddNode());
+        const uint32_t index = node.AddAsRenderNode(queue, context);
+        ASSERT_NE(index, kNoRenderNode);
+        const RenderNode& flat = queue.GetNode(index);
+        EXPECT_EQ(flat.m_RendererWord, expected.word);
+        if (node.GetKind() == kTreeNodeLODBillboard)
+        {
+            ASSERT_NE(flat.m_CustomData, nullptr);
+            const float clock = expected.node == 2 ? first.state.clocks[0] : 2.5f;
+            EXPECT_EQ(std::bit_cast<uint32_t>(static_cast<const BillboardNodeData*>(flat.m_CustomData)->fourthParameter),
+                std::bit_cast<uint32_t>(clock));
+        }
+    }
+    queue.Cleanup();
     dynamic_array<CullingNode> nodes(kMemTempAlloc);
     dynamic_array<AABB> bounds(kMemTempAlloc);
     renderer.CollectTreeRenderers(nodes, bounds);
