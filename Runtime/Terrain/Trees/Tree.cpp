@@ -210,13 +210,20 @@ void Tree::OnGameObjectDestroying()
     ReleaseWind();
 }
 
+SpeedTreeWindAsset* Tree::GetSpeedTreeWindAssetObject() const
+{
+    if (m_SpeedTreeWindAsset == 0)
+        return nullptr;
+    return static_cast<SpeedTreeWindAsset*>(
+        ResolveReferenceOfClass(m_SpeedTreeWindAsset, SpeedTreeWindAsset::GetClassTypeRecord()));
+}
+
 bool Tree::UpdateWind()
 {
     Renderer* renderer = FindTreeRenderer(GetGameObjectPtr());
     if (renderer == nullptr)
         return false;
-    auto* asset = static_cast<SpeedTreeWindAsset*>(
-        ResolveReferenceOfClass(m_SpeedTreeWindAsset, SpeedTreeWindAsset::GetClassTypeRecord()));
+    SpeedTreeWindAsset* asset = GetSpeedTreeWindAssetObject();
     const bool result = asset != nullptr ? UpdateSpeedTreeWind(*asset, *renderer) : UpdateLegacyWind(*renderer);
     if (renderer->GetTypeRecord()->IsDerivedFrom(*MeshRenderer::GetClassTypeRecord()))
         static_cast<MeshRenderer*>(renderer)->SetUsesSpeedTreeWind(result);

@@ -47,6 +47,10 @@ public:
 
     int32_t GetSpeedTreeWindAsset() const { return m_SpeedTreeWindAsset; }
     void SetSpeedTreeWindAsset(int32_t instanceID) { m_SpeedTreeWindAsset = instanceID; }
+    /// The wind asset the tree names, loaded when it is not yet: false for none, or one that is
+    /// gone or no wind asset.
+    SpeedTreeWindAsset* GetSpeedTreeWindAssetObject() const;
+    bool HasSpeedTreeWind() const { return GetSpeedTreeWindAssetObject() != nullptr; }
 
     /// Listed at the end of the visible trees, its wind resynchronised and updated at once.
     void OnBecameVisible();

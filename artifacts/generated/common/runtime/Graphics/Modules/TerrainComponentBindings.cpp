@@ -29,6 +29,7 @@
 #include "Runtime/Rendering/Lighting/Probes/ReflectionProbeBlending.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbes.h"
 #include "Runtime/Terrain/Component/Terrain.h"
+#include "Runtime/Terrain/Trees/Tree.h"
 #include "Runtime/Terrain/Trees/TreeDatabase.h"
 
 namespace
@@ -388,6 +389,11 @@ void Tree_set_data(ScriptingObjectPtr self, ScriptingObjectPtr data)
 {
     NativeOrRaise<Object>(self);
     (void)GetInstanceIDOfWrapper(data);
+}
+
+bool Tree_get_hasSpeedTreeWind(ScriptingObjectPtr self)
+{
+    return NativeOrRaise<Tree>(self).HasSpeedTreeWind();
 }
 } // namespace
 

@@ -1,5 +1,5 @@
 #pragma once
-// The Terrain family's registrar: the 69 internal calls of "QueltEngine.Terrain::",
+// The Terrain family's registrar: the 70 internal calls of "QueltEngine.Terrain::",
 // "QueltEngine.TerrainExtensions::" and "QueltEngine.Tree::", which the terrain module's entry
 // registers first.
 void RegisterTerrainComponentBindings();

@@ -105,6 +105,7 @@ std::vector<std::string> ExpectedTerrainNames()
     names.push_back("QueltEngine.TerrainExtensions::INTERNAL_CALL_UpdateGIMaterialsForTerrain");
     names.push_back("QueltEngine.Tree::get_data");
     names.push_back("QueltEngine.Tree::set_data");
+    names.push_back("QueltEngine.Tree::get_hasSpeedTreeWind");
     const std::vector<std::string> data = Prefixed("QueltEngine.TerrainData::",
         {"Internal_GetMaximumResolution", "Internal_GetMinimumDetailResolutionPerPatch", "Internal_GetMaximumDetailResolutionPerPatch",
             "Internal_GetMaximumDetailPatchCount", "Internal_GetMinimumAlphamapResolution", "Internal_GetMaximumAlphamapResolution",
@@ -200,7 +201,7 @@ TEST(ModuleFamilyRegistration, TheXRFamilyIsTheXRModulesRegistrarAndNoCoreRowBin
 TEST(ModuleFamilyRegistration, TheTerrainModulesEntryRegistersEveryTerrainNameInOrderOnce)
 {
     const std::vector<std::string> expected = ExpectedTerrainNames();
-    ASSERT_EQ(expected.size(), 69u + 78u + 2u);
+    ASSERT_EQ(expected.size(), 70u + 78u + 2u);
     EXPECT_EQ(GetTerrainScriptBindingsHook(), &RegisterTerrainInternalCalls);
     EXPECT_EQ(NamesOf(CaptureRegistrations(&RegisterTerrainInternalCalls)), expected);
     EnsureAllClassesRegistered();

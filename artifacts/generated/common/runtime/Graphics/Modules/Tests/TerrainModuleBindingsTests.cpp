@@ -1,7 +1,8 @@
 // The terrain module's internal calls on the scripting layer's test runtime, called through the
 // terrain module assembly's own members as scripts call them: the limits, height and alphamap rectangles refused before anything is read or written (the receiver
 // checked after the rectangle's own form), tree instance edits, prototype arrays with null
-// elements, prototype records both ways, and the terrain settings that convert their values.
+// elements, prototype records both ways, the terrain settings that convert their values, and a
+// tree's SpeedTree wind.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,7 +35,9 @@
 #include "Runtime/Terrain/Component/Terrain.h"
 #include "Runtime/Terrain/Manager/TerrainManager.h"
 #include "Runtime/Terrain/TerrainData/TerrainData.h"
+#include "Runtime/Terrain/Trees/Tree.h"
 #include "Runtime/Terrain/Trees/TreeDatabase.h"
+#include "Runtime/Terrain/Wind/SpeedTreeWindAsset.h"
 
 namespace
 {
@@ -565,3 +568,36 @@ TEST_F(TerrainScriptTest, PrototypeRecordsCarryEveryFieldBothWays)
     DestroyObjectInstance(normalMap);
 }
 } // namespace
+
+// A tree has SpeedTree wind while the wind asset it names can be found: none named, a named object
+// that is no wind asset, or one destroyed since answer false; an unbound wrapper raises.
+TEST_F(TerrainScriptTest, ATreeHasSpeedTreeWindOnlyWhileItsWindAssetCanBeFound)
+{
+    RegisterTreeClass();
+    GameObject& gameObject = CreateGameObject("Fir", {"Transform"});
+    m_GameObjects.push_back(&gameObject);
+    auto* tree = static_cast<Tree*>(gameObject.AddComponentByName("Tree", nullptr));
+    ASSERT_NE(tree, nullptr);
+    ScriptingObjectPtr wrapper = GetOrCreateManagedWrapper(tree);
+    const auto hasWind = [&](ScriptingObjectPtr target) {
+        const TerrainAnswer answer = Call("Tree", "get_hasSpeedTreeWind", target);
+        EXPECT_TRUE(answer.exceptionClass.empty()) << answer.exceptionClass;
+        return answer.result != nullptr && *static_cast<uint8_t*>(UnboxScriptingObject(answer.result)) != 0;
+    };
+    EXPECT_FALSE(hasWind(wrapper)) << "no asset named";
+
+    auto* wind = static_cast<SpeedTreeWindAsset*>(CreateObjectOfType(SpeedTreeWindAsset::GetClassTypeRecord()));
+    ASSERT_NE(wind, nullptr);
+    tree->SetSpeedTreeWindAsset(wind->GetInstanceID());
+    EXPECT_TRUE(hasWind(wrapper));
+
+    TerrainData& notWind = AssetOf(MakeAsset(33));
+    tree->SetSpeedTreeWindAsset(notWind.GetInstanceID());
+    EXPECT_FALSE(hasWind(wrapper)) << "the object named is no wind asset";
+
+    tree->SetSpeedTreeWindAsset(wind->GetInstanceID());
+    DestroyObjectInstance(wind);
+    EXPECT_FALSE(hasWind(wrapper)) << "the asset is gone";
+
+    EXPECT_EQ(Call("Tree", "get_hasSpeedTreeWind", UnboundWrapper("Tree")).exceptionClass, "NullReferenceException");
+}
