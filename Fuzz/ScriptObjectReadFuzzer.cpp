@@ -21,13 +21,11 @@
 #include <vector>
 
 #include "Fuzz/FuzzCheck.h"
+#include "Fuzz/FuzzManagedRuntime.h"
 #include "Fuzz/FuzzTransfers.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
-#include "Runtime/Mono/ManagedAssemblyList.h"
-#include "Runtime/Mono/ManagedRuntimeApi.h"
-#include "Runtime/Mono/ManagedRuntimeStartup.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -37,7 +35,6 @@
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/TextAsset.h"
-#include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
@@ -50,62 +47,18 @@
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
 
-// The stock runtime keeps some of its start-up allocations until the process ends; they are the
-// runtime's, not the engine's (the test runs suppress them the same way).
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libmonosgen-2.0.so\n";
-}
-
-// The runtime's collector scans thread stacks for references; frames moved to the sanitizer's fake
-// stack would hide them from it.
-extern "C" const char* __asan_default_options()
-{
-    return "detect_stack_use_after_return=0";
-}
-
 namespace
 {
 constexpr const char* kScriptsAssembly = "QueltFuzzScripts.dll";
 constexpr const char* kScriptClass = "FieldKindScript";
 
-[[noreturn]] void StartFailed(const std::string& what)
-{
-    std::fprintf(stderr, "ScriptObjectReadFuzzer: %s\n", what.c_str());
-    std::abort();
-}
-
-// Starts the runtime from a fresh data folder and loads the engine's assemblies and the scripts;
-// answers the scripts' image.
+// Starts the runtime with the engine's assemblies and the scripts; answers the scripts' image.
 ScriptingImagePtr StartRuntime()
 {
-    // Removed when the process ends.
-    static ScratchFolder scratch("QueltScriptObjectFuzz");
-    if (scratch.Path().empty())
-        StartFailed("no scratch folder");
-    const std::string data = scratch.Path() + "/Game_Data";
-    ManagedRuntimeFolderOptions options;
-    options.extraAssembly = kScriptsAssembly;
-    std::string error;
-    if (!WriteManagedRuntimeFolder(data, QUELT_FUZZ_MANAGED_RUNTIME_DIR, options, &error))
-        StartFailed("the data folder cannot be written: " + error);
-    if (!BindManagedRuntime((data + "/Mono/x86_64/libmono.so").c_str()))
-        StartFailed("the runtime cannot be bound");
-    dynamic_array<core::string> folders(kMemString);
-    folders.push_back(core::string((data + "/Managed").c_str()));
-    if (!InitializeManagedRuntime(folders, core::string((data + "/Mono/etc").c_str()), 0, nullptr, false))
-        StartFailed("the runtime does not start");
-    ScriptingImagePtr scripts = nullptr;
-    for (const char* assembly : {"QueltEngine.CoreModule.dll", "QueltEngine.GridModule.dll", "QueltEngine.TilemapModule.dll",
-             "QueltEngine.PhysicsModule.dll", "QueltEngine.AIModule.dll", kScriptsAssembly})
-    {
-        ScriptingImagePtr image = LoadManagedAssembly((data + "/Managed/" + assembly).c_str());
-        if (image == nullptr)
-            StartFailed(std::string("cannot load ") + assembly);
-        RegisterManagedAssemblyImage(assembly, image);
-        scripts = image;
-    }
-    return scripts;
+    return StartFuzzManagedRuntime("ScriptObjectReadFuzzer", QUELT_FUZZ_MANAGED_RUNTIME_DIR,
+        {"QueltEngine.CoreModule.dll", "QueltEngine.GridModule.dll", "QueltEngine.TilemapModule.dll",
+            "QueltEngine.PhysicsModule.dll", "QueltEngine.AIModule.dll", kScriptsAssembly},
+        kScriptsAssembly);
 }
 
 template<class T>

@@ -2,23 +2,33 @@
 // Terrain (class 218, any stored version) of the file are read as the stored-object manager reads
 // them; the terrain is put on an active GameObject of its own showing the read asset (its stored
 // reference names nothing in memory) and culled by the terrain manager for two cameras, details
-// on, on the null device; then the asset's heights are edited over rectangles taken from the
-// input's last 16 bytes, and both cameras cull again.
+// on, on the null device; then the asset's heights are written and read by scripts, through the
+// terrain module's internal calls on the real managed runtime, over a rectangle and an array
+// shape taken from the input's last 20 bytes, and both cameras cull again.
 // Checked on every input:
 // - each culling leaves the terrain at most one renderer set per camera, and each camera's
 //   intermediate renderers at most one per patch plus one per detail patch;
-// - a height edit inside the heightmap changes no sample outside its rectangle (the script calls
-//   refuse the others before they reach the heightmap);
+// - a rectangle inside the heightmap with an array that holds it is written and changes no sample
+//   outside it; every other rectangle or array raises "Trying to access out-of-bounds terrain
+//   height information." (an ArgumentException) and changes no sample; a read inside hands back
+//   exactly the samples of its rectangle, one outside raises the same;
 // - once everything is destroyed, "Terrain" and "Renderer" are back where they were.
-// Input: the whole file, opened in the machine's byte order and with the byte order forced.
+// Input: the whole file, opened in the machine's byte order and with the byte order forced; its
+// last 20 bytes are the rectangle (x, z, width, height) and the shape bits: the edit deferring its
+// LOD update (bit 0), the array a row (bit 1) or a column (bit 2) short, the rectangle folded onto
+// the grid (bits 3-4).
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
+#include "artifacts/generated/common/runtime/Graphics/Modules/TerrainBindings.h"
+#include "artifacts/generated/common/runtime/Graphics/Modules/TerrainScriptingClasses.h"
 #include "Fuzz/FuzzCheck.h"
 #include "Fuzz/FuzzFileServices.h"
+#include "Fuzz/FuzzManagedRuntime.h"
 #include "Fuzz/FuzzObjectTarget.h"
 #include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
@@ -29,6 +39,14 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Memory/Pools/FixedSizePool.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/ManagedExceptions.h"
+#include "Runtime/Mono/ManagedMethodCall.h"
+#include "Runtime/Mono/ManagedWrappers.h"
+#include "Runtime/Mono/ScriptingClassLookup.h"
+#include "Runtime/Mono/ScriptingClassMaps.h"
+#include "Runtime/Mono/ScriptingClasses.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
@@ -61,6 +79,19 @@ struct TerrainSceneFuzzState
         SetGfxDevice(device);
         SetExecutingGfxDevice(device);
         StartTerrainManager();
+        // The scripts' side: the engine's and the terrain module's assemblies, and the module's
+        // internal calls as its entry registers them when the runtime starts.
+        StartFuzzManagedRuntime("TerrainSceneFuzzer", QUELT_FUZZ_MANAGED_RUNTIME_DIR,
+            {"QueltEngine.CoreModule.dll", kTerrainModuleAssembly});
+        RegisterTerrainInternalCalls();
+        FillCommonScriptingClasses();
+        RebuildScriptingClassMaps();
+        setHeights = FindScriptingClassMethod(kTerrainModuleAssembly, kTerrainModuleNamespace, "TerrainData", "Internal_SetHeights");
+        setHeightsDelayLOD =
+            FindScriptingClassMethod(kTerrainModuleAssembly, kTerrainModuleNamespace, "TerrainData", "Internal_SetHeightsDelayLOD");
+        getHeights = FindScriptingClassMethod(kTerrainModuleAssembly, kTerrainModuleNamespace, "TerrainData", "GetHeights");
+        QUELT_FUZZ_CHECK(setHeights != nullptr && setHeightsDelayLOD != nullptr && getHeights != nullptr,
+            "the terrain data's height members are missing");
         // The manager's list keeps its storage once it has held a terrain: it is made here, so
         // that every input finds the labels as the one before left them.
         GameObject& warm = CreateGameObject("Terrain", {"Transform", "Terrain"});
@@ -69,6 +100,9 @@ struct TerrainSceneFuzzState
         DestroyGameObject(warm);
     }
     NullGfxDevice* device = nullptr;
+    ScriptingMethodPtr setHeights = nullptr;
+    ScriptingMethodPtr setHeightsDelayLOD = nullptr;
+    ScriptingMethodPtr getHeights = nullptr;
 };
 
 ScriptableCullingParameters TerrainSceneCamera(int32_t camera, const Vector3f& size)
@@ -106,33 +140,123 @@ void CullTerrainScene(Terrain& terrain, TerrainData& data)
     }
 }
 
-/// A rectangle of the heightmap from the input's last bytes, skipped when it leaves the grid (the
-/// script calls refuse those); one inside is filled with a height of its own and must leave every
-/// other sample as it was.
-void EditTerrainHeights(TerrainData& data, const uint8_t* bytes, size_t size)
+constexpr const char* kHeightsOutOfBounds = "Trying to access out-of-bounds terrain height information.";
+/// The largest side of the array a script hands over: big enough for every heightmap the seeds hold.
+constexpr int32_t kScriptArraySideLimit = 257;
+
+/// What a script's call answered: its result, and the class and message of what it raised (both
+/// empty when nothing was).
+struct ScriptAnswer
 {
-    if (size < 16)
+    ScriptingObjectPtr result = nullptr;
+    std::string raised;
+    std::string message;
+};
+
+ScriptAnswer CallTerrainData(ScriptingObjectPtr asset, ScriptingMethodPtr method, const int32_t (&rectangle)[4],
+    ScriptingArrayPtr array)
+{
+    ManagedMethodCall call;
+    call.InitForTarget(asset, method);
+    call.SetLogExceptions(false);
+    for (int32_t value : rectangle)
+        call.AddInt(value);
+    if (array != nullptr)
+        call.AddObject(reinterpret_cast<ScriptingObjectPtr>(array));
+    ScriptAnswer answer;
+    ScriptingObjectPtr exception = nullptr;
+    answer.result = call.Invoke(&exception);
+    if (exception != nullptr)
+    {
+        answer.raised = GetScriptingClassName(GetManagedObjectClass(exception));
+        ManagedExceptionText text;
+        GetManagedExceptionText(exception, text);
+        const std::string full = text.message.c_str();
+        const std::string lead = answer.raised + ": ";
+        answer.message = full.rfind(lead, 0) == 0 ? full.substr(lead.size()) : full;
+    }
+    return answer;
+}
+
+bool IsOutOfBoundsRaise(const ScriptAnswer& answer)
+{
+    return answer.raised == "ArgumentException" && answer.message == kHeightsOutOfBounds;
+}
+
+/// A script writes a height of its own over the input's rectangle from an array of the input's
+/// shape, then reads the rectangle back. The calls must refuse exactly what the heightmap cannot
+/// take, and change nothing when they do.
+void EditHeightsThroughScripts(TerrainData& data, const uint8_t* bytes, size_t size)
+{
+    if (size < 20)
         return;
     int32_t rectangle[4];
-    std::memcpy(rectangle, bytes + size - 16, sizeof(rectangle));
+    uint32_t shape = 0;
+    std::memcpy(rectangle, bytes + size - 20, sizeof(rectangle));
+    std::memcpy(&shape, bytes + size - 4, sizeof(shape));
     Heightmap& heightmap = data.GetHeightmap();
-    const int32_t x = rectangle[0] % 4096, z = rectangle[1] % 4096, w = rectangle[2] % 4096, h = rectangle[3] % 4096;
-    const bool inside = x >= 0 && z >= 0 && w >= 0 && h >= 0 && int64_t(x) + w <= heightmap.GetWidth() &&
-        int64_t(z) + h <= heightmap.GetHeight();
-    if (!inside || w == 0 || h == 0)
-        return;
+    const int32_t width = heightmap.GetWidth(), height = heightmap.GetHeight();
+    // Bits 3-4 of the shape, when set, fold the rectangle onto the grid with one sample to spare
+    // on either side, so that edits meet the edges; otherwise it is taken as it stands.
+    if (((shape >> 3) & 3u) != 0)
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            const int64_t side = (i % 2 == 0 ? width : height) + 3;
+            rectangle[i] = int32_t(int64_t(uint32_t(rectangle[i]) % uint64_t(side)) - 1);
+        }
+    const int32_t x = rectangle[0], z = rectangle[1], w = rectangle[2], h = rectangle[3];
+    const bool inside = x >= 0 && z >= 0 && w >= 0 && h >= 0 && int64_t(x) + w <= width && int64_t(z) + h <= height;
+
+    // The array a script would build for the rectangle, [rows, columns], shorter by a row or a
+    // column when the shape bits say so.
+    const int32_t rows = std::max(0, std::clamp(h, 0, kScriptArraySideLimit) - int32_t((shape >> 1) & 1u));
+    const int32_t columns = std::max(0, std::clamp(w, 0, kScriptArraySideLimit) - int32_t((shape >> 2) & 1u));
+    ScriptingArrayPtr array = NewScriptingArray2D(GetManagedRuntimeApi().mono_get_single_class(), sizeof(float),
+        uint32_t(rows), uint32_t(columns));
+    QUELT_FUZZ_CHECK(array != nullptr, "no array for the script");
+    float* values = static_cast<float*>(GetScriptingArrayElementPtr(array, 0, sizeof(float)));
+    std::fill(values, values + size_t(rows) * size_t(columns), 0.5f);
+    const bool holds = int64_t(rows) * columns >= int64_t(w) * h;
+
+    ScriptingObjectPtr wrapper = GetOrCreateManagedWrapper(&data);
+    QUELT_FUZZ_CHECK(wrapper != nullptr, "the terrain data has no script object");
+    const TerrainSceneFuzzState& state = FuzzObjectState<TerrainSceneFuzzState>();
     const std::vector<int16_t> before(heightmap.GetRawHeights().begin(), heightmap.GetRawHeights().end());
-    const std::vector<float> heights(size_t(w) * size_t(h), 0.5f);
-    heightmap.SetHeights(x, z, w, h, heights.data(), (rectangle[0] & 0x10000) != 0);
+    QUELT_FUZZ_CHECK(before.size() == size_t(width) * size_t(height), "the heightmap's samples are not its grid");
+    const ScriptAnswer written =
+        CallTerrainData(wrapper, (shape & 1u) != 0 ? state.setHeightsDelayLOD : state.setHeights, rectangle, array);
     const dynamic_array<int16_t>& after = heightmap.GetRawHeights();
     QUELT_FUZZ_CHECK(after.size() == before.size(), "an edit changed the sample count");
-    for (int32_t sx = 0; sx < heightmap.GetWidth(); ++sx)
-        for (int32_t sz = 0; sz < heightmap.GetHeight(); ++sz)
+    if (inside && holds)
+        QUELT_FUZZ_CHECK(written.raised.empty(), "a script's edit inside the heightmap raised");
+    else
+        QUELT_FUZZ_CHECK(IsOutOfBoundsRaise(written), "a bad rectangle or a short array was not refused");
+    for (int32_t sx = 0; sx < width; ++sx)
+        for (int32_t sz = 0; sz < height; ++sz)
         {
-            const size_t index = size_t(sx) * size_t(heightmap.GetHeight()) + size_t(sz);
-            const bool edited = sx >= x && sx < x + w && sz >= z && sz < z + h;
+            const size_t index = size_t(sx) * size_t(height) + size_t(sz);
+            const bool edited = written.raised.empty() && sx >= x && sx < x + w && sz >= z && sz < z + h;
             QUELT_FUZZ_CHECK(edited || after[index] == before[index], "an edit wrote outside its rectangle");
         }
+
+    // Reading the rectangle back: large reads inside are left out, they only take time.
+    if (inside && int64_t(w) * h > int64_t(kScriptArraySideLimit) * kScriptArraySideLimit)
+        return;
+    const ScriptAnswer read = CallTerrainData(wrapper, state.getHeights, rectangle, nullptr);
+    if (!inside)
+    {
+        QUELT_FUZZ_CHECK(IsOutOfBoundsRaise(read), "a read outside the heightmap was not refused");
+        return;
+    }
+    QUELT_FUZZ_CHECK(read.raised.empty() && read.result != nullptr, "a read inside the heightmap raised");
+    auto* samples = reinterpret_cast<ScriptingArrayPtr>(read.result);
+    QUELT_FUZZ_CHECK(GetScriptingArrayRank(samples) == 2 && GetScriptingArrayDimensionLength(samples, 0) == h &&
+            GetScriptingArrayDimensionLength(samples, 1) == w,
+        "a read's array is not the rectangle's shape");
+    const float* got = static_cast<const float*>(GetScriptingArrayElementPtr(samples, 0, sizeof(float)));
+    std::vector<float> expected(size_t(w) * size_t(h));
+    heightmap.GetHeights(x, z, w, h, expected.data());
+    QUELT_FUZZ_CHECK(std::equal(expected.begin(), expected.end(), got), "a read handed back other samples");
 }
 
 /// The first object of `type` in the file, read into a new object; null without one.
@@ -174,7 +298,7 @@ void ReadAndCullTerrainScene(SerializedFile& file, const uint8_t* data, size_t s
         read->SetEnabled(true);
         read->SetEditorRenderFlags(Terrain::kRenderAll);
         CullTerrainScene(*read, *asset);
-        EditTerrainHeights(*asset, data, size);
+        EditHeightsThroughScripts(*asset, data, size);
         CullTerrainScene(*read, *asset);
         DestroyGameObject(gameObject);
     }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -444,7 +445,9 @@ TEST_F(TerrainTest, TheGIQuadIsMadeOnceAndGoesWithAReset)
 
 // The terrain scene fuzz target's seeds are written by the fixture writer: run this case with
 // QUELT_WRITE_TERRAIN_SCENE_FUZZ_SEEDS naming the corpus folder (Fuzz/Corpus/TerrainSceneFuzzer).
-// Each seed holds a terrain (stored versions 1 to 3) showing a 33 x 33 asset, in either byte order.
+// Each seed holds a terrain (stored versions 1 to 3) showing a 33 x 33 asset, in either byte order,
+// and after the file the target's script edit: a rectangle folded onto the grid (inside it, past
+// its far edge, or with an array a row short) and its shape bits.
 TEST_F(TerrainTest, SceneFuzzSeedsComeFromTheFixtureWriterWhenAsked)
 {
     const char* folder = std::getenv("QUELT_WRITE_TERRAIN_SCENE_FUZZ_SEEDS");
@@ -462,8 +465,20 @@ TEST_F(TerrainTest, SceneFuzzSeedsComeFromTheFixtureWriterWhenAsked)
             fixture.AddObject(terrain, 1);
             fixture.types[0].tree.GetNode(fixture.types[0].tree.Root()).m_Version = version;
             fixture.AddObject(*data, 2);
-            const std::vector<uint8_t> bytes = WriteSerializedFile(fixture);
+            std::vector<uint8_t> bytes = WriteSerializedFile(fixture);
             ASSERT_FALSE(bytes.empty());
+            // Folded, a value v lands on v mod (side + 3) - 1: 5 is 4, 35 is 34 (past the edge).
+            struct Edit
+            {
+                int32_t rectangle[4];
+                uint32_t shape;
+            };
+            const Edit edits[3] = {{{5, 7, 10, 12}, 0x08}, {{30, 1, 6, 5}, 0x09}, {{1, 1, 35, 35}, 0x0A}};
+            const Edit& edit = edits[version - 1];
+            const size_t end = bytes.size();
+            bytes.resize(end + sizeof(edit.rectangle) + sizeof(edit.shape));
+            std::memcpy(bytes.data() + end, edit.rectangle, sizeof(edit.rectangle));
+            std::memcpy(bytes.data() + end + sizeof(edit.rectangle), &edit.shape, sizeof(edit.shape));
             const std::string path =
                 std::string(folder) + "/terrain-v" + std::to_string(version) + (bigEndian ? "-big" : "-little");
             FILE* file = std::fopen(path.c_str(), "wb");
