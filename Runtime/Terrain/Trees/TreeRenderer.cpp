@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <new>
 
 #include "Runtime/Core/Logging/LogEntry.h"
@@ -161,17 +163,37 @@ void FillTreeMeshSheet(ShaderParameterSheet& sheet, const TreeInstance& instance
     for (int32_t k = 0; k < 4; ++k)
         tint[k] = float(((uint32_t(light[k]) + 1u) * uint32_t(colour[k])) >> 8) / 255.0f;
 
-    sheet.Clear(true);
-    sheet.Reserve(6);
-    sheet.SetMatrix(s_TreeNames.bendTree, rotation);
-    sheet.SetVector(s_TreeNames.instanceColor, Vector4f(tint[0], tint[1], tint[2], tint[3]), kShaderPropertyFlagColor);
-    sheet.SetVector(s_TreeNames.instanceScale,
-        Vector4f(prototype.scale.x * w, prototype.scale.y * h, prototype.scale.z * w, 1.0f));
-    sheet.SetVector(s_TreeNames.squashPlaneNormal, Vector4f(inputs.cameraForward.x, inputs.cameraForward.y,
-                                                       inputs.cameraForward.z,
-                                                       0.5f * prototype.billboardWidth * w * inputs.verticalFade));
-    sheet.SetFloat(s_TreeNames.squashAmount, (1.0f - inputs.fade) * 0.04f + inputs.fade);
-    sheet.SetVector(s_TreeNames.wind, wind);
+    const Vector4f color(tint[0], tint[1], tint[2], tint[3]);
+    const Vector4f scale(prototype.scale.x * w, prototype.scale.y * h, prototype.scale.z * w, 1.0f);
+    const Vector4f squashPlane(inputs.cameraForward.x, inputs.cameraForward.y, inputs.cameraForward.z,
+        0.5f * prototype.billboardWidth * w * inputs.verticalFade);
+    const float squash = (1.0f - inputs.fade) * 0.04f + inputs.fade;
+    // A tree drawn as a mesh last frame holds these six values already: they are overwritten where
+    // they stand (its layout, and so its layout hash, stay); any other sheet is laid out afresh.
+    const int32_t at[6] = {sheet.GetCount() == 6 ? sheet.Find(kShaderParamMatrix, s_TreeNames.bendTree) : -1,
+        sheet.Find(kShaderParamVector, s_TreeNames.instanceColor), sheet.Find(kShaderParamVector, s_TreeNames.instanceScale),
+        sheet.Find(kShaderParamVector, s_TreeNames.squashPlaneNormal), sheet.Find(kShaderParamFloat, s_TreeNames.squashAmount),
+        sheet.Find(kShaderParamVector, s_TreeNames.wind)};
+    if (std::all_of(std::begin(at), std::end(at), [](int32_t index) { return index >= 0; }))
+    {
+        std::memcpy(sheet.GetWritableValueData(at[0]), rotation.m_Data, sizeof(rotation.m_Data));
+        std::memcpy(sheet.GetWritableValueData(at[1]), &color, sizeof(color));
+        std::memcpy(sheet.GetWritableValueData(at[2]), &scale, sizeof(scale));
+        std::memcpy(sheet.GetWritableValueData(at[3]), &squashPlane, sizeof(squashPlane));
+        std::memcpy(sheet.GetWritableValueData(at[4]), &squash, sizeof(squash));
+        std::memcpy(sheet.GetWritableValueData(at[5]), &wind, sizeof(wind));
+    }
+    else
+    {
+        sheet.Clear(true);
+        sheet.Reserve(6);
+        sheet.SetMatrix(s_TreeNames.bendTree, rotation);
+        sheet.SetVector(s_TreeNames.instanceColor, color, kShaderPropertyFlagColor);
+        sheet.SetVector(s_TreeNames.instanceScale, scale);
+        sheet.SetVector(s_TreeNames.squashPlaneNormal, squashPlane);
+        sheet.SetFloat(s_TreeNames.squashAmount, squash);
+        sheet.SetVector(s_TreeNames.wind, wind);
+    }
     sheet.ComputeHash();
 }
 

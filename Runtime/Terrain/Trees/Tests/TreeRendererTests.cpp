@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -96,6 +97,50 @@ TEST(TreeLightArrays, OnlyTheFirstFourLightsFillTheArraysEachFromWhereItShines)
         EXPECT_EQ(colors[i].x, 0.0f);
         EXPECT_EQ(colors[i].w, 0.0f);
     }
+}
+
+// A mesh tree's sheet filled again (its next frame) ends as a sheet filled once with the same
+// values, byte for byte and hash for hash; one of another layout is laid out afresh.
+TEST(TreeMeshSheet, FillingAFilledSheetAgainEqualsFillingAFreshOne)
+{
+    TreeInstance instance;
+    instance.widthScale = 1.5f;
+    instance.heightScale = 0.75f;
+    instance.color = ColorRGBA32(200, 100, 50, 255);
+    instance.lightmapColor = ColorRGBA32(255, 128, 255, 255);
+    TreePrototypeData prototype;
+    prototype.bendFactor = 0.5f;
+    prototype.billboardWidth = 3.0f;
+    TreeMeshShaderInputs first, second;
+    first.worldPosition = Vector3f(10.0f, 0.0f, 20.0f);
+    first.fade = 1.0f;
+    second.worldPosition = Vector3f(10.0f, 0.0f, 20.0f);
+    second.fade = 0.25f;
+    second.wind = Vector4f(1.0f, 0.0f, 0.5f, 0.2f);
+    second.time = 3.5f;
+    second.cameraForward = Vector3f(0.6f, 0.0f, 0.8f);
+    second.verticalFade = 0.5f;
+
+    ShaderParameterSheet fresh(kMemTempAlloc), again(kMemTempAlloc), other(kMemTempAlloc);
+    FillTreeMeshSheet(fresh, instance, prototype, second);
+    FillTreeMeshSheet(again, instance, prototype, first);
+    const uint32_t firstHash = again.GetHash();
+    FillTreeMeshSheet(again, instance, prototype, second);
+    other.SetFloat(TreeTestPropertyID("_SquashAmount"), 9.0f);
+    other.SetFloat(TreeTestPropertyID("_SomethingElse"), 1.0f);
+    other.SetVector(TreeTestPropertyID("_Wind"), Vector4f(9, 9, 9, 9));
+    FillTreeMeshSheet(other, instance, prototype, second);
+    EXPECT_NE(again.GetHash(), firstHash);
+    for (const ShaderParameterSheet* sheet : {&again, &other})
+    {
+        ASSERT_EQ(sheet->GetCount(), fresh.GetCount());
+        EXPECT_EQ(sheet->GetHash(), fresh.GetHash());
+        EXPECT_EQ(sheet->GetLayoutHash(), fresh.GetLayoutHash());
+        ASSERT_EQ(sheet->GetValueByteSize(), fresh.GetValueByteSize());
+        EXPECT_EQ(std::memcmp(sheet->GetValueBytes(), fresh.GetValueBytes(), fresh.GetValueByteSize()), 0);
+    }
+    EXPECT_FLOAT_EQ(SheetFloat(again, "_SquashAmount"), 0.75f * 0.04f + 0.25f);
+    EXPECT_FLOAT_EQ(SheetVector(again, "_SquashPlaneNormal").w, 0.5f * 3.0f * 1.5f * 0.5f);
 }
 
 // A flat 1000 × 1000 terrain of mesh trees 4 high (one prototype of two materials), seen by a
