@@ -1,9 +1,12 @@
 #pragma once
-// What the terrain benchmarks share: a null graphics device for the textures and meshes they make,
+// What the terrain benchmarks share: a null graphics device for the textures and meshes they make
+// (counting its buffer creations), a count of a frame's allocations under the terrain's labels,
 // rolling ground for their heightmaps, a layer texture for their details and the bare vertex
 // writes their detail meshes are measured against.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <cstdint>
@@ -12,22 +15,80 @@
 #include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/Null/NullGfxDevice.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Textures/TexelAccess.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Terrain/TerrainData/TerrainData.h"
 
-/// Installs the null device once.
-inline void UseTerrainBenchmarkDevice()
+/// The null device, counting the buffers made on it.
+class TerrainBenchmarkDevice final : public NullGfxDevice
 {
-    static NullGfxDevice* device = [] {
-        static NullGfxDevice made;
+public:
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc, const void* initialData, uint32_t flags) override
+    {
+        ++m_BufferCreations;
+        return NullGfxDevice::CreateBuffer(desc, initialData, flags);
+    }
+    uint64_t GetBufferCreations() const { return m_BufferCreations; }
+
+private:
+    uint64_t m_BufferCreations = 0;
+};
+
+/// Installs the device once; the device.
+inline TerrainBenchmarkDevice& UseTerrainBenchmarkDevice()
+{
+    static TerrainBenchmarkDevice* device = [] {
+        static TerrainBenchmarkDevice made;
         FillNullGpuCapabilities(GetGpuCapabilities());
         SetGfxDevice(&made);
         return &made;
     }();
-    (void)device;
+    return *device;
 }
+
+/// Counts, while it lives, the allocation calls every thread makes under "Terrain", "Geometry" and
+/// "Renderer" (the labels a steady terrain frame should leave alone).
+class TerrainFrameAllocationCount
+{
+public:
+    TerrainFrameAllocationCount()
+    {
+        for (int32_t slot = 0; slot < 3; ++slot)
+            Counts()[slot] = 0;
+        SetAllocationCountHook(&Hear);
+    }
+    ~TerrainFrameAllocationCount() { SetAllocationCountHook(nullptr); }
+    TerrainFrameAllocationCount(const TerrainFrameAllocationCount&) = delete;
+    TerrainFrameAllocationCount& operator=(const TerrainFrameAllocationCount&) = delete;
+
+    uint64_t Terrain() const { return Counts()[0]; }
+    uint64_t Geometry() const { return Counts()[1]; }
+    uint64_t Renderer() const { return Counts()[2]; }
+    /// The three as counters of `state`, per iteration.
+    void Report(benchmark::State& state) const
+    {
+        const double iterations = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+        state.counters["Terrain allocs"] = double(Terrain()) / iterations;
+        state.counters["Geometry allocs"] = double(Geometry()) / iterations;
+        state.counters["Renderer allocs"] = double(Renderer()) / iterations;
+    }
+
+private:
+    static std::atomic<uint64_t>* Counts()
+    {
+        static std::atomic<uint64_t> counts[3];
+        return counts;
+    }
+    static void Hear(size_t, MemLabelIdentifier label)
+    {
+        const int slot = label == kMemTerrain ? 0 : label == kMemGeometry ? 1 : label == kMemRenderer ? 2 : -1;
+        if (slot >= 0)
+            Counts()[slot].fetch_add(1, std::memory_order_relaxed);
+    }
+};
 
 /// A new terrain asset of `resolution`² samples over `size`, filled with low hills.
 inline TerrainData* MakeTerrainBenchmarkAsset(int32_t resolution, const Vector3f& size)

@@ -2,10 +2,13 @@
 // flying over them, through the terrain manager as camera culling runs it: LOD selection,
 // neighbour constraints, the emitted patch renderers and their
 // render nodes with buffers made ready, per camera frame (aim: within 2 times the peer), for a
-// moving camera (patches whose level changed rebuild their vertices) and a still one. The peer is
-// a bare loop visiting the same quad trees with the same error test and nothing else.
+// moving camera (patches whose level changed rebuild their vertices) and a still one, each after
+// two frames of warm-up with its allocations under "Terrain", "Geometry" and "Renderer" and its
+// buffer creations counted a frame (aim for the still camera: none). The peer is a bare loop
+// visiting the same quad trees with the same error test and nothing else.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -109,9 +112,8 @@ void RunTerrainPatchCull(benchmark::State& state, bool moving)
     RenderNodeQueue queue;
     int32_t step = 0;
     int64_t patches = 0;
-    for (auto _ : state)
-    {
-        const ScriptableCullingParameters culling = TerrainCullCamera(moving ? step++ : 0);
+    const auto frame = [&](int32_t at) {
+        const ScriptableCullingParameters culling = TerrainCullCamera(at);
         GetTerrainModuleInterface().CullAllTerrains(culling, culling.m_Culling);
         if (IntermediateRenderers* list = GetIntermediateRendererCameraMap().Find(world.cameraID))
         {
@@ -126,7 +128,19 @@ void RunTerrainPatchCull(benchmark::State& state, bool moving)
         }
         queue.Cleanup();
         GetIntermediateRendererCameraMap().Clear(world.cameraID, 0);
-    }
+    };
+    // Two frames first, as a game's first frames make what later ones keep; then the frames timed,
+    // their allocations and buffer creations counted.
+    for (int32_t warm = 0; warm < 2; ++warm)
+        frame(moving ? step++ : 0);
+    patches = 0;
+    const uint64_t buffersBefore = UseTerrainBenchmarkDevice().GetBufferCreations();
+    TerrainFrameAllocationCount allocations;
+    for (auto _ : state)
+        frame(moving ? step++ : 0);
+    allocations.Report(state);
+    state.counters["buffers made"] = double(UseTerrainBenchmarkDevice().GetBufferCreations() - buffersBefore) /
+        double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["patches"] = benchmark::Counter(double(patches), benchmark::Counter::kAvgIterations);
 }
 

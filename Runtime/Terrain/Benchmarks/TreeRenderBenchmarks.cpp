@@ -2,7 +2,8 @@
 // the camera standing in the middle and panning round (billboard cells built as they come into
 // view, near billboards and mesh trees drawn every frame), against a brute-force loop that culls
 // every tree by distance and frustum into the same mesh and billboard lists (aim: at least 5
-// times faster than the peer).
+// times faster than the peer). The frame's allocations under the terrain's labels are counted
+// after a full turn of warm-up (cells coming into view make their meshes, as they must).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -112,6 +113,14 @@ void BM_TreeRenderPanningCamera(benchmark::State& state)
     Forest& forest = GetForest();
     int32_t step = 0;
     int64_t drawn = 0;
+    // A full turn first, so that every list and pool has grown to what the turn needs.
+    for (int32_t warm = 0; warm < kForestPanSteps; ++warm)
+    {
+        forest.renderer->Render(ForestCamera(step++), nullptr, 0, 0, kForestTreeDistance, kForestBillboardDistance,
+            kForestCrossFade);
+        GetIntermediateRendererCameraMap().Clear(kForestCameraID, 0);
+    }
+    TerrainFrameAllocationCount allocations;
     for (auto _ : state)
     {
         forest.renderer->Render(ForestCamera(step++), nullptr, 0, 0, kForestTreeDistance, kForestBillboardDistance,
@@ -119,6 +128,7 @@ void BM_TreeRenderPanningCamera(benchmark::State& state)
         drawn += int64_t(forest.renderer->GetMeshTrees().size() + forest.renderer->GetNearBillboards().size());
         GetIntermediateRendererCameraMap().Clear(kForestCameraID, 0);
     }
+    allocations.Report(state);
     state.SetItemsProcessed(drawn);
 }
 

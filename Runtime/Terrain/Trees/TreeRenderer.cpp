@@ -7,6 +7,7 @@
 #include <new>
 
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/GfxDevice/Batching/InstancingProps.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/Math/ColorUtilities.h"
 #include "Runtime/Math/Geometry/AABB.h"
@@ -237,6 +238,7 @@ void TreeRenderer::BindAtlas()
 TreeRenderer::~TreeRenderer()
 {
     ClearNodes();
+    ReleaseSharedParameterSheet(m_SharedBillboardSheet);
     if (m_LODManager != nullptr)
     {
         m_LODManager->~LODGroupManager();
@@ -337,6 +339,14 @@ void TreeRenderer::SetBillboardSheet(const Vector3f& cameraPosition, float treeD
         s_TreeNames.cameraPos, Vector4f(cameraPosition.x, cameraPosition.y, cameraPosition.z, oneMinusCos));
     m_BillboardSheet.SetVector(s_TreeNames.distances, Vector4f(treeDistanceSquared, 0.0f, 0.0f, 0.0f));
     m_BillboardSheet.ComputeHash();
+    if (m_SharedBillboardSheet != nullptr && m_SharedBillboardSheet->GetRefCount() != 1)
+    {
+        ReleaseSharedParameterSheet(m_SharedBillboardSheet);
+        m_SharedBillboardSheet = nullptr;
+    }
+    if (m_SharedBillboardSheet == nullptr)
+        m_SharedBillboardSheet = NewSharedParameterSheet(kMemTerrain);
+    m_SharedBillboardSheet->CopyFrom(m_BillboardSheet);
 }
 
 void TreeRenderer::Render(const ScriptableCullingParameters& camera, const SharedLightData* const* lights,
@@ -440,7 +450,7 @@ void TreeRenderer::Render(const ScriptableCullingParameters& camera, const Share
         MeshIntermediateRenderer* renderer = CreateMeshIntermediateRenderer(Matrix4x4f::identity, cell->GetMesh(),
             material, layer, kTreeShadowsOn, true, 0, camera.m_Culling.m_SceneMask, &cameraID);
         if (renderer != nullptr)
-            renderer->SetPropertyBlock(m_BillboardSheet);
+            renderer->SetSharedPropertySheet(m_SharedBillboardSheet);
     }
     DrawNearBillboards(camera, layer);
     DrawMeshTrees(camera, layer);
@@ -468,7 +478,7 @@ void TreeRenderer::DrawNearBillboards(const ScriptableCullingParameters& camera,
         MeshIntermediateRenderer* renderer = CreateMeshIntermediateRenderer(Matrix4x4f::identity, &mesh, material, layer,
             kTreeShadowsOn, true, 0, camera.m_Culling.m_SceneMask, &cameraID);
         if (renderer != nullptr)
-            renderer->SetPropertyBlock(m_BillboardSheet);
+            renderer->SetSharedPropertySheet(m_SharedBillboardSheet);
     }
     // Meshes this frame did not need are kept for the next, emptied so they draw nothing stale.
     for (size_t i = meshIndex; i < m_NearBillboardMeshes.size(); ++i)

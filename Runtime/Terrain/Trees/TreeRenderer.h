@@ -208,6 +208,10 @@ private:
     TreeDatabase* m_Database = nullptr;
     Material* m_BillboardMaterial = nullptr;
     ShaderParameterSheet m_BillboardSheet;
+    /// The frame's billboard values as the billboard meshes' renderers hold them, one reference
+    /// each: refilled in place while nothing else holds it, else replaced (a node an earlier frame
+    /// left to the render thread keeps the values it was flattened with).
+    ShaderParameterSheet* m_SharedBillboardSheet = nullptr;
     Vector3f m_TerrainSize{0.0f, 0.0f, 0.0f};
     Vector3f m_TerrainPosition{0.0f, 0.0f, 0.0f};
     int32_t m_Layer = -1;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/Batching/InstancingProps.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Math/Quaternion.h"
@@ -371,7 +372,7 @@ TEST_F(TreeRendererTest, AFarCellIsOneBillboardMeshUntilTheCameraComesNear)
     EXPECT_EQ(cell->GetMesh()->GetVertexCount(), 12u);
     const std::vector<MeshIntermediateRenderer*> draws = DrawsOf(cell->GetMesh());
     ASSERT_EQ(draws.size(), 1u);
-    const ShaderParameterSheet* sheet = draws[0]->GetOwnPropertyBlock();
+    const ShaderParameterSheet* sheet = draws[0]->GetCustomProperties();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(SheetVector(*sheet, "_TreeBillboardDistances").x, 1000.0f * 1000.0f);
     float oneMinusCos = 0.0f, fade = 0.0f;
@@ -390,6 +391,44 @@ TEST_F(TreeRendererTest, AFarCellIsOneBillboardMeshUntilTheCameraComesNear)
     EXPECT_EQ(cell->GetMesh(), nullptr);
     EXPECT_EQ(cell->GetState(), 0);
     EXPECT_EQ(renderer.GetMeshTrees().size(), 3u);
+}
+
+// A frame's billboard meshes (cells and near billboards alike) draw with one sheet of the frame's
+// values that the next frame fills again in place, unless something still holds it (a
+// node flattened for the render thread), which then keeps the values it had.
+TEST_F(TreeRendererTest, TheBillboardSheetIsFilledAgainInPlaceUnlessItIsHeld)
+{
+    for (float distance : {10.0f, 70.0f, 90.0f})
+        AddTree(distance);
+    // The frame's one billboard sheet, which every billboard mesh of the camera draws with.
+    const auto frameSheet = [this](float treeDistance) -> ShaderParameterSheet* {
+        Render(treeDistance, 50.0f, 5.0f);
+        IntermediateRenderers* list = GetIntermediateRendererCameraMap().Find(kTreeTestCameraID);
+        EXPECT_NE(list, nullptr);
+        if (list == nullptr || list->GetCount() == 0)
+            return nullptr;
+        ShaderParameterSheet* sheet = list->GetRenderer(0).GetCustomProperties();
+        for (size_t i = 1; i < list->GetCount(); ++i)
+            EXPECT_EQ(list->GetRenderer(i).GetCustomProperties(), sheet);
+        return sheet;
+    };
+    ShaderParameterSheet* shared = frameSheet(100.0f);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->GetHash(), Renderer().GetBillboardSheet().GetHash());
+    EXPECT_EQ(SheetVector(*shared, "_TreeBillboardDistances").x, 100.0f * 100.0f);
+
+    // Nothing holds it past the frame: the next frame's values go into the same sheet.
+    EXPECT_EQ(frameSheet(98.0f), shared);
+    EXPECT_EQ(SheetVector(*shared, "_TreeBillboardDistances").x, 98.0f * 98.0f);
+
+    // Held: the next frame draws with a new sheet and the held one keeps its values.
+    shared->AddRef();
+    ShaderParameterSheet* next = frameSheet(96.0f);
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(next, shared);
+    EXPECT_EQ(SheetVector(*next, "_TreeBillboardDistances").x, 96.0f * 96.0f);
+    EXPECT_EQ(SheetVector(*shared, "_TreeBillboardDistances").x, 98.0f * 98.0f);
+    ReleaseSharedParameterSheet(shared);
 }
 
 TEST_F(TreeRendererTest, AZeroWidthTreeIsListedButDrawsNothing)
