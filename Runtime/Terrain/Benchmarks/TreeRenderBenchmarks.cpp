@@ -3,7 +3,9 @@
 // view, near billboards and mesh trees drawn every frame), against a brute-force loop that culls
 // every tree by distance and frustum into the same mesh and billboard lists (aim: at least 5
 // times faster than the peer). The frame's allocations under the terrain's labels are counted
-// after a full turn of warm-up (cells coming into view make their meshes, as they must).
+// after a full turn of warm-up (cells coming into view make their meshes, as they must). And a
+// panning frame of 50,000 LOD trees with SpeedTree wind, whose wind evaluations must equal the
+// trees its culling finds visible.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -18,6 +20,9 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Objects/GameObject/ActiveGameObjectLists.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/WorldState.h"
+#include "Runtime/Player/Shaders/PropertyNameServices.h"
+#include "Runtime/Rendering/Culling/LODGroup.h"
 #include "Runtime/Rendering/Core/IntermediateRendererCameraMap.h"
 #include "Runtime/Rendering/Culling/ScriptableCullingParameters.h"
 #include "Runtime/Rendering/Materials/Material.h"
@@ -26,8 +31,13 @@
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Terrain/Benchmarks/TerrainBenchmarkSupport.h"
+#include "Runtime/Terrain/Trees/Tree.h"
 #include "Runtime/Terrain/Trees/TreeDatabase.h"
+#include "Runtime/Terrain/Trees/TreeRenderNode.h"
 #include "Runtime/Terrain/Trees/TreeRenderer.h"
+#include "Runtime/Terrain/Wind/SpeedTreeWindAsset.h"
+#include "Runtime/Terrain/Wind/SpeedTreeWindManager.h"
+#include "Runtime/Terrain/Wind/WindZone.h"
 
 namespace
 {
@@ -176,7 +186,138 @@ void BM_TreeBruteForceCulling(benchmark::State& state)
 }
 
 const bool s_TreeRenderRatio = BenchmarkTimesReporter::RegisterRatio("BM_TreeRenderPanningCamera", "BM_TreeBruteForceCulling");
+
+constexpr int32_t kLODForestTrees = 50000;
+
+/// 50,000 LOD trees of one species with SpeedTree wind on the same terrain, under a directional
+/// wind zone: two mesh levels on a trunk renderer whose material asks for wind.
+struct LODForest
+{
+    TerrainData* terrain = nullptr;
+    TreeRenderer* renderer = nullptr;
+};
+
+LODForest& GetLODForest()
+{
+    static LODForest forest = [] {
+        LODForest made;
+        CreateActiveGameObjectLists();
+        RegisterTreeClass();
+        made.terrain = MakeTerrainBenchmarkAsset(129, Vector3f(kForestSize, 50.0f, kForestSize));
+        auto* mesh = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
+        mesh->SetBounds(AABB(Vector3f(0.0f, 4.0f, 0.0f), Vector3f(2.0f, 4.0f, 2.0f)));
+        auto* shader = static_cast<Shader*>(CreateObjectOfType(Shader::GetClassTypeRecord()));
+        Material* material = Material::CreateMaterial(shader, 0);
+        int32_t windQuality = -1;
+        InternPropertyName(windQuality, "_WindQuality");
+        material->GetSavedProperties().m_Floats[windQuality] = 1.0f;
+        auto* wind = static_cast<SpeedTreeWindAsset*>(CreateObjectOfType(SpeedTreeWindAsset::GetClassTypeRecord()));
+        wind->ApplyLoadedState(0);
+        GameObject& zone = CreateGameObject("Wind", {"Transform", "WindZone"});
+        static_cast<WindZone*>(FindComponentOfType(zone, *WindZone::GetClassTypeRecord()))->SetEnabled(true);
+        GameObject& prefab = CreateGameObject("Fir", {"Transform", "LODGroup", "MeshFilter", "MeshRenderer"});
+        static_cast<Tree*>(prefab.AddComponentByName("Tree", nullptr))->SetSpeedTreeWindAsset(wind->GetInstanceID());
+        static_cast<MeshFilter*>(FindComponentOfType(prefab, *MeshFilter::GetClassTypeRecord()))
+            ->SetSharedMesh(mesh->GetInstanceID());
+        auto* trunk = static_cast<MeshRenderer*>(FindComponentOfType(prefab, *MeshRenderer::GetClassTypeRecord()));
+        trunk->SetMaterialCount(1);
+        trunk->SetMaterial(material->GetInstanceID(), 0);
+        LOD levels[2];
+        levels[0].screenRelativeHeight = 0.3f;
+        levels[0].renderers.push_back(trunk->GetInstanceID());
+        levels[1].screenRelativeHeight = 0.02f;
+        levels[1].renderers.push_back(trunk->GetInstanceID());
+        static_cast<LODGroup*>(FindComponentOfType(prefab, *LODGroup::GetClassTypeRecord()))->SetLODs(levels, 2);
+        TreeDatabase& trees = made.terrain->GetTreeDatabase();
+        TreePrototype prototype;
+        prototype.prefab.m_InstanceID = prefab.GetInstanceID();
+        trees.SetTreePrototypes(&prototype, 1);
+        uint32_t seed = 54321u;
+        auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return float(seed >> 8) / float(1u << 24);
+        };
+        dynamic_array<TreeInstance>& instances = trees.GetInstances();
+        instances.reserve(kLODForestTrees);
+        for (int32_t i = 0; i < kLODForestTrees; ++i)
+        {
+            TreeInstance tree;
+            tree.position = Vector3f(next(), 0.5f, next());
+            tree.widthScale = tree.heightScale = 0.8f + 0.4f * next();
+            tree.color = tree.lightmapColor = ColorRGBA32(255, 255, 255, 255);
+            instances.push_back(tree);
+        }
+        made.renderer = new TreeRenderer(trees, Vector3f(0, 0, 0));
+        return made;
+    }();
+    return forest;
+}
+
+/// A panning camera's frame of the LOD forest while the world plays: the renderer draws, hands its
+/// records over, the frustum keeps the visible ones and those take their wind. Counted each frame:
+/// the wind instances evaluated and the distinct trees among the visible records, which must
+/// agree (each visible tree evaluated once, no other).
+void BM_TreeLODWindFramePanningCamera(benchmark::State& state)
+{
+    if (GetSpeedTreeWindManager() == nullptr)
+        return state.SkipWithError("the SpeedTree wind did not start");
+    LODForest& forest = GetLODForest();
+    TreeRenderer& renderer = *forest.renderer;
+    const bool wasPlaying = IsWorldPlaying();
+    SetWorldPlaying(true);
+    dynamic_array<CullingNode> nodes(kMemTempAlloc);
+    dynamic_array<AABB> bounds(kMemTempAlloc);
+    dynamic_array<int32_t> visible(kMemTempAlloc);
+    dynamic_array<uint8_t> done(kMemTempAlloc);
+    std::vector<uint8_t> seen(static_cast<size_t>(kLODForestTrees), 0);
+    int32_t step = 0;
+    int64_t evaluated = 0, visibleTrees = 0;
+    bool mismatch = false;
+    for (auto _ : state)
+    {
+        const ScriptableCullingParameters camera = ForestCamera(step++);
+        renderer.Render(camera, nullptr, 0, 0, kForestTreeDistance, kForestBillboardDistance, kForestCrossFade);
+        GetIntermediateRendererCameraMap().Clear(kForestCameraID, 0);
+        nodes.clear();
+        bounds.clear();
+        renderer.CollectTreeRenderers(nodes, bounds);
+        Plane frustum[6];
+        ExtractProjectionPlanes(camera.m_Culling.m_CullingMatrix, frustum);
+        // As the scene culling: the handed-over records inside the frustum, by their LOD record.
+        visible.clear();
+        for (size_t i = 0; i < nodes.size(); ++i)
+        {
+            const auto* node = static_cast<const TreeRenderNode*>(nodes[i].m_Renderer);
+            if (node->GetKind() != kTreeNodeMeshTree && IntersectAABBFrustum(bounds[i], frustum))
+                visible.push_back(node->GetRecord());
+        }
+        std::fill(done.begin(), done.end(), uint8_t(0));
+        renderer.PrepareVisibleNodes(visible.data(), visible.size(), done);
+
+        state.PauseTiming();
+        std::fill(seen.begin(), seen.end(), uint8_t(0));
+        int64_t trees = 0, frameEvaluated = 0;
+        for (int32_t r : visible)
+        {
+            const size_t tree = size_t(renderer.GetLODNodes()[size_t(r)]->GetInstance());
+            trees += seen[tree] == 0 ? 1 : 0;
+            seen[tree] = 1;
+        }
+        for (const TreeRenderer::WindInstance& wind : renderer.GetWindInstances())
+            frameEvaluated += (wind.flags & TreeRenderer::kWindEvaluated) != 0 ? 1 : 0;
+        mismatch = mismatch || trees != frameEvaluated;
+        evaluated += frameEvaluated;
+        visibleTrees += trees;
+        state.ResumeTiming();
+    }
+    SetWorldPlaying(wasPlaying);
+    if (mismatch)
+        return state.SkipWithError("a frame's wind evaluations differ from its visible trees");
+    state.counters["wind evaluations"] = benchmark::Counter(double(evaluated), benchmark::Counter::kAvgIterations);
+    state.counters["visible trees"] = benchmark::Counter(double(visibleTrees), benchmark::Counter::kAvgIterations);
+}
 } // namespace
 
 BENCHMARK(BM_TreeRenderPanningCamera)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_TreeBruteForceCulling)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_TreeLODWindFramePanningCamera)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
