@@ -9,41 +9,31 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Physics/Cooking/MeshCooking.h"
 #include "Runtime/Physics/Kit/KitCooking.h"
 #include "Runtime/Physics/Kit/KitMeshes.h"
-#include "Runtime/Physics/Kit/KitPhysics.h"
+#include "Runtime/Physics/Kit/Tests/KitTestWorld.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshGeometry.h"
 
 namespace
 {
-struct MeshCookingErrors final : KitErrorCallback
-{
-    std::vector<std::string> messages;
-    void ReportError(int32_t, const char* message, const char*, int32_t) override { messages.push_back(message); }
-};
-
-class MeshCookingTest : public testing::Test
+class MeshCookingTest : public KitTestWorld
 {
 protected:
     void SetUp() override
     {
         EnsureAllClassesRegistered();
-        m_PhysicsBytes = GetMemoryLabelLiveBytes(kMemPhysics);
-        m_Physics = KitPhysics::Create(kKitVersion, KitToleranceScale(), &m_Errors);
-        ASSERT_NE(m_Physics, nullptr);
+        ASSERT_NO_FATAL_FAILURE(KitTestWorld::SetUp());
         m_Saved = GetMeshCooking().GetParams();
     }
     void TearDown() override
     {
         for (Mesh* mesh : m_Meshes)
             DestroyObjectInstance(mesh);
-        m_Physics->Release();
-        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemPhysics), m_PhysicsBytes);
+        KitTestWorld::TearDown();
     }
     // The unit cube's corners as 12 triangles facing out, or a flat square of two.
     Mesh& MakeMesh(bool flat, const char* name)
@@ -70,10 +60,7 @@ protected:
         EXPECT_EQ(now.meshSizePerformanceTradeOff, m_Saved.meshSizePerformanceTradeOff);
     }
 
-    MeshCookingErrors m_Errors;
-    KitPhysics* m_Physics = nullptr;
     KitCookingParams m_Saved;
-    int64_t m_PhysicsBytes = 0;
     std::vector<Mesh*> m_Meshes;
 };
 

@@ -9,19 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Physics/Kit/KitCloth.h"
 #include "Runtime/Physics/Kit/KitClothFabric.h"
-#include "Runtime/Physics/Kit/KitPhysics.h"
+#include "Runtime/Physics/Kit/Tests/KitTestWorld.h"
 
 namespace
 {
-struct ClothErrors final : KitErrorCallback
-{
-    std::vector<std::string> messages;
-    void ReportError(int32_t, const char* message, const char*, int32_t) override { messages.push_back(message); }
-};
-
 // A grid of `columns` × `rows` particles `spacing` apart in the xz plane at height `y`, two
 // triangles per cell; `fixedRow0` fixes the first row.
 struct ClothGrid
@@ -79,21 +72,14 @@ double TaperedCapsuleDistance(const Vector3f& p, const Vector3f& a, double ra, c
     return x * sine + y * cosine - ra;
 }
 
-class KitClothTest : public ::testing::Test
+class KitClothTest : public KitTestWorld
 {
 protected:
-    void SetUp() override
-    {
-        m_PhysicsBytes = GetMemoryLabelLiveBytes(kMemPhysics);
-        m_Physics = KitPhysics::Create(kKitVersion, KitToleranceScale(), &m_Errors);
-        ASSERT_NE(m_Physics, nullptr);
-    }
     void TearDown() override
     {
         for (KitCloth* cloth : m_Cloths)
             cloth->Release();
-        m_Physics->Release();
-        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemPhysics), m_PhysicsBytes);
+        KitTestWorld::TearDown();
     }
 
     KitCloth* Make(const ClothGrid& grid, const KitTransform& pose = KitTransform())
@@ -110,10 +96,7 @@ protected:
         return cloth;
     }
 
-    ClothErrors m_Errors;
-    KitPhysics* m_Physics = nullptr;
     std::vector<KitCloth*> m_Cloths;
-    size_t m_PhysicsBytes = 0;
 };
 
 TEST_F(KitClothTest, AHangingStripKeepsItsEdgesAndHangsItsLengthBelowTheFixedRow)

@@ -8,29 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Memory/Allocation.h"
-#include "Runtime/Physics/Kit/KitActor.h"
 #include "Runtime/Physics/Kit/KitHeightField.h"
-#include "Runtime/Physics/Kit/KitMaterial.h"
-#include "Runtime/Physics/Kit/KitPhysics.h"
-#include "Runtime/Physics/Kit/KitScene.h"
-#include "Runtime/Physics/Kit/KitSceneQuery.h"
 #include "Runtime/Physics/Kit/KitShape.h"
+#include "Runtime/Physics/Kit/Tests/KitTestWorld.h"
 
 namespace
 {
-struct HeightFieldErrors final : KitErrorCallback
-{
-    std::vector<std::string> messages;
-    void ReportError(int32_t, const char* message, const char*, int32_t) override { messages.push_back(message); }
-};
-
-KitFilterResult HeightFieldKeepEveryPair(uint32_t, const KitFilterData&, uint32_t, const KitFilterData&, uint16_t& pairFlags)
-{
-    pairFlags = kKitPairContactDefault;
-    return kKitFilterKeep;
-}
-
 // A small xorshift so that the rough field and the rays are the same on every run.
 struct TestRandom
 {
@@ -125,39 +108,21 @@ struct GridReference
     }
 };
 
-class KitHeightFieldTest : public ::testing::Test
+class KitHeightFieldTest : public KitTestWorld
 {
 protected:
     void SetUp() override
     {
-        m_PhysicsBytes = GetMemoryLabelLiveBytes(kMemPhysics);
-        m_Physics = KitPhysics::Create(kKitVersion, KitToleranceScale(), &m_Errors);
-        ASSERT_NE(m_Physics, nullptr);
-        m_Material = m_Physics->CreateMaterial(0.6f, 0.6f, 0.0f);
-        KitSceneDesc desc;
-        desc.gravity = Vector3f(0.0f, -9.81f, 0.0f);
-        desc.filterShader = &HeightFieldKeepEveryPair;
-        m_Scene = m_Physics->CreateScene(desc);
+        ASSERT_NO_FATAL_FAILURE(KitTestWorld::SetUp());
+        m_Scene = MakeScene(KitTestSceneDesc());
         ASSERT_NE(m_Scene, nullptr);
-    }
-
-    void TearDown() override
-    {
-        for (KitActor* actor : m_Actors)
-            actor->Release();
-        m_Actors.clear();
-        m_Scene->Release();
-        m_Physics->Release();
-        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemPhysics), m_PhysicsBytes);
     }
 
     // A static actor at `position` holding one height-field shape; the field's own reference is
     // dropped, so the shape keeps it alive.
     KitShape* Terrain(KitHeightField* field, const Vector3f& position, float heightScale, float rowScale, float columnScale)
     {
-        KitTransform pose;
-        pose.p = position;
-        KitRigidStatic* actor = m_Physics->CreateRigidStatic(pose);
+        KitRigidStatic* actor = m_Physics->CreateRigidStatic(KitTestPose(position));
         KitShape* shape = m_Physics->CreateShape(KitGeometry::HeightField(field, heightScale, rowScale, columnScale), *m_Material, 11);
         field->Release();
         EXPECT_NE(shape->GetBulletShape(), nullptr);
@@ -167,12 +132,7 @@ protected:
         return shape;
     }
 
-    HeightFieldErrors m_Errors;
-    KitPhysics* m_Physics = nullptr;
     KitScene* m_Scene = nullptr;
-    KitMaterial* m_Material = nullptr;
-    std::vector<KitActor*> m_Actors;
-    size_t m_PhysicsBytes = 0;
 };
 
 TEST_F(KitHeightFieldTest, ARayStraightDownOntoAFlatFieldHitsAtItsHeight)

@@ -7,25 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Memory/Allocation.h"
-#include "Runtime/Physics/Kit/KitActor.h"
 #include "Runtime/Physics/Kit/KitD6Joint.h"
 #include "Runtime/Physics/Kit/KitDistanceJoint.h"
 #include "Runtime/Physics/Kit/KitFixedJoint.h"
-#include "Runtime/Physics/Kit/KitMaterial.h"
-#include "Runtime/Physics/Kit/KitPhysics.h"
 #include "Runtime/Physics/Kit/KitReports.h"
-#include "Runtime/Physics/Kit/KitScene.h"
 #include "Runtime/Physics/Kit/KitShape.h"
+#include "Runtime/Physics/Kit/Tests/KitTestWorld.h"
 
 namespace
 {
-struct KitJointErrors final : KitErrorCallback
-{
-    std::vector<std::string> messages;
-    void ReportError(int32_t, const char* message, const char*, int32_t) override { messages.push_back(message); }
-};
-
 struct KitBreakLog final : KitSimulationEventCallback
 {
     std::vector<KitJoint*> broken;
@@ -38,47 +28,21 @@ struct KitBreakLog final : KitSimulationEventCallback
     }
 };
 
-KitFilterResult KitJointTestShader(uint32_t, const KitFilterData&, uint32_t, const KitFilterData&, uint16_t& pairFlags)
-{
-    pairFlags = kKitPairContactDefault;
-    return kKitFilterKeep;
-}
-
-KitTransform KitJointTestPose(float x, float y, float z)
-{
-    KitTransform pose;
-    pose.p = Vector3f(x, y, z);
-    return pose;
-}
-
-class KitJointTest : public ::testing::Test
+class KitJointTest : public KitTestWorld
 {
 protected:
+    KitJointTest() : KitTestWorld(0.5f) {}
+
     void SetUp() override
     {
-        m_Bytes = GetMemoryLabelLiveBytes(kMemPhysics);
-        m_Physics = KitPhysics::Create(kKitVersion, KitToleranceScale(), &m_Errors);
-        ASSERT_NE(m_Physics, nullptr);
-        m_Material = m_Physics->CreateMaterial(0.5f, 0.5f, 0.0f);
-        KitSceneDesc desc;
-        desc.gravity = Vector3f(0.0f, -9.81f, 0.0f);
-        desc.filterShader = &KitJointTestShader;
+        ASSERT_NO_FATAL_FAILURE(KitTestWorld::SetUp());
+        KitSceneDesc desc = KitTestSceneDesc();
         desc.simulationEventCallback = &m_Breaks;
-        m_Scene = m_Physics->CreateScene(desc);
-    }
-    void TearDown() override
-    {
-        for (KitJoint* joint : m_Joints)
-            joint->Release();
-        for (KitActor* actor : m_Actors)
-            actor->Release();
-        m_Scene->Release();
-        m_Physics->Release();
-        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemPhysics), m_Bytes);
+        m_Scene = MakeScene(desc);
     }
     KitRigidDynamic* Body(float x, float y, float z, bool inScene = true)
     {
-        KitRigidDynamic* body = m_Physics->CreateRigidDynamic(KitJointTestPose(x, y, z));
+        KitRigidDynamic* body = m_Physics->CreateRigidDynamic(KitTestPose(x, y, z));
         body->AttachShape(*m_Physics->CreateShape(KitGeometry::Box(Vector3f(0.1f, 0.1f, 0.1f)), *m_Material, 3));
         body->SetMassSpaceInertiaTensor(Vector3f(0.1f, 0.1f, 0.1f));
         body->SetAngularDamping(0.0f);
@@ -93,28 +57,15 @@ protected:
         m_Joints.push_back(joint);
         return joint;
     }
-    void Step(int count)
-    {
-        for (int i = 0; i < count; ++i)
-        {
-            m_Scene->Simulate(0.02f);
-            m_Scene->FetchResults(true);
-        }
-    }
+    void Step(int count) { StepScene(*m_Scene, count); }
     // A D6 joint holding `body` to the world at its own origin, every axis locked but those set.
     KitD6Joint* HoldAtOrigin(KitRigidDynamic* body)
     {
         return Keep(KitD6Joint::Create(*m_Physics, body, KitTransform(), nullptr, body->GetGlobalPose()));
     }
 
-    int64_t m_Bytes = 0;
-    KitJointErrors m_Errors;
     KitBreakLog m_Breaks;
-    KitPhysics* m_Physics = nullptr;
-    KitMaterial* m_Material = nullptr;
     KitScene* m_Scene = nullptr;
-    std::vector<KitActor*> m_Actors;
-    std::vector<KitJoint*> m_Joints;
 };
 
 TEST_F(KitJointTest, AJointSimulatesOnlyWhileItsBodiesAreInOneScene)
@@ -137,7 +88,7 @@ TEST_F(KitJointTest, ReleasingAnActorEmptiesItsSlotAndFreesTheOtherBody)
     KitRigidDynamic* held = Body(0.0f, 0.0f, 0.0f);
     KitRigidDynamic* anchor = Body(1.0f, 0.0f, 0.0f);
     anchor->SetFlag(kKitBodyKinematic, true);
-    KitFixedJoint* joint = Keep(KitFixedJoint::Create(*m_Physics, held, KitTransform(), anchor, KitJointTestPose(-1.0f, 0.0f, 0.0f)));
+    KitFixedJoint* joint = Keep(KitFixedJoint::Create(*m_Physics, held, KitTransform(), anchor, KitTestPose(-1.0f, 0.0f, 0.0f)));
     Step(5);
     EXPECT_NEAR(held->GetGlobalPose().p.y, 0.0f, 1e-3f);
     m_Actors.erase(m_Actors.begin() + 1);
@@ -159,7 +110,7 @@ TEST_F(KitJointTest, AJointPastItsLimitIsDisabledFlaggedAndReportedOnce)
     KitRigidDynamic* body = Body(0.0f, 0.0f, 0.0f);
     KitFixedJoint* strong = Keep(KitFixedJoint::Create(*m_Physics, body, KitTransform(), nullptr, KitTransform()));
     KitRigidDynamic* other = Body(3.0f, 0.0f, 0.0f);
-    KitFixedJoint* weak = Keep(KitFixedJoint::Create(*m_Physics, other, KitTransform(), nullptr, KitJointTestPose(3.0f, 0.0f, 0.0f)));
+    KitFixedJoint* weak = Keep(KitFixedJoint::Create(*m_Physics, other, KitTransform(), nullptr, KitTestPose(3.0f, 0.0f, 0.0f)));
     weak->SetBreakForce(5.0f, kKitUnbreakable);
     strong->SetBreakForce(NAN, kKitUnbreakable);
     Step(1);
@@ -271,7 +222,7 @@ TEST_F(KitJointTest, ProjectionAndMassScalesAreAnsweredButDoNotChangeTheMotion)
         KitRigidDynamic* body = Body(0.0f, 0.0f, 0.0f);
         KitRigidDynamic* hanging = Body(0.0f, -0.5f, 0.0f);
         body->SetFlag(kKitBodyKinematic, true);
-        KitD6Joint* d6 = Keep(KitD6Joint::Create(*m_Physics, hanging, KitJointTestPose(0.0f, 0.5f, 0.0f), body, KitTransform()));
+        KitD6Joint* d6 = Keep(KitD6Joint::Create(*m_Physics, hanging, KitTestPose(0.0f, 0.5f, 0.0f), body, KitTransform()));
         d6->SetMotion(kKitD6AxisTwist, kKitD6Free);
         d6->SetInvMassScale0(scale);
         d6->SetInvInertiaScale1(scale);
@@ -297,7 +248,7 @@ TEST_F(KitJointTest, JoinedBodiesCollideOnlyWhenTheJointAllowsIt)
     KitRigidDynamic* b = Body(0.15f, 0.0f, 0.0f);
     for (KitRigidDynamic* body : {a, b})
         body->SetFlag(kKitBodyDisableGravity, true);
-    KitD6Joint* d6 = Keep(KitD6Joint::Create(*m_Physics, a, KitTransform(), b, KitJointTestPose(-0.15f, 0.0f, 0.0f)));
+    KitD6Joint* d6 = Keep(KitD6Joint::Create(*m_Physics, a, KitTransform(), b, KitTestPose(-0.15f, 0.0f, 0.0f)));
     for (KitD6Axis axis : {kKitD6AxisX, kKitD6AxisY, kKitD6AxisZ, kKitD6AxisTwist, kKitD6AxisSwing1, kKitD6AxisSwing2})
         d6->SetMotion(axis, kKitD6Free);
     Step(10);

@@ -7,25 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Math/Quaternion.h"
-#include "Runtime/Memory/Allocation.h"
-#include "Runtime/Physics/Kit/KitActor.h"
 #include "Runtime/Physics/Kit/KitCooking.h"
 #include "Runtime/Physics/Kit/KitMassProperties.h"
-#include "Runtime/Physics/Kit/KitMaterial.h"
 #include "Runtime/Physics/Kit/KitMemoryStream.h"
 #include "Runtime/Physics/Kit/KitMeshes.h"
-#include "Runtime/Physics/Kit/KitPhysics.h"
 #include "Runtime/Physics/Kit/KitShape.h"
+#include "Runtime/Physics/Kit/Tests/KitTestWorld.h"
 
 namespace
 {
-struct MassTestErrors final : KitErrorCallback
-{
-    std::vector<std::string> messages;
-    void ReportError(int32_t, const char* message, const char*, int32_t) override { messages.push_back(message); }
-};
-
 // Volume, centre and tensor about the centre of the points inside, by midpoint sampling of the
 // box [low, high] with n cells a side.
 struct SampledMass
@@ -93,31 +83,9 @@ void MassFrameTensorInActorFrame(const KitRigidDynamic& body, double out[3][3])
         }
 }
 
-KitTransform MassTestPose(const Vector3f& p, const Quaternionf& q = Quaternionf())
-{
-    KitTransform pose;
-    pose.p = p;
-    pose.q = q;
-    return pose;
-}
-
-class KitMassPropertiesTest : public ::testing::Test
+class KitMassPropertiesTest : public KitTestWorld
 {
 protected:
-    void SetUp() override
-    {
-        m_PhysicsBytes = GetMemoryLabelLiveBytes(kMemPhysics);
-        m_Physics = KitPhysics::Create(kKitVersion, KitToleranceScale(), &m_Errors);
-        ASSERT_NE(m_Physics, nullptr);
-        m_Material = m_Physics->CreateMaterial(0.6f, 0.6f, 0.0f);
-    }
-    void TearDown() override
-    {
-        for (KitActor* actor : m_Actors)
-            actor->Release();
-        m_Physics->Release();
-        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemPhysics), m_PhysicsBytes);
-    }
     KitRigidDynamic& Body()
     {
         KitRigidDynamic* body = m_Physics->CreateRigidDynamic(KitTransform());
@@ -131,12 +99,6 @@ protected:
         body.AttachShape(*shape);
         return *shape;
     }
-
-    MassTestErrors m_Errors;
-    KitPhysics* m_Physics = nullptr;
-    KitMaterial* m_Material = nullptr;
-    std::vector<KitActor*> m_Actors;
-    int64_t m_PhysicsBytes = 0;
 };
 
 TEST_F(KitMassPropertiesTest, EachGeometryMatchesItsSampledVolumeAndTensor)
@@ -204,7 +166,7 @@ TEST_F(KitMassPropertiesTest, AScaledHullGivesTheWedgesExactVolumeCentreAndTenso
     }
     // On a body: the mass lands at the wedge's centre; a hull flattened to a plane weighs nothing.
     KitRigidDynamic& body = Body();
-    Attach(body, KitGeometry::ConvexMesh(mesh, Vector3f(1.0f, 2.0f, 1.0f)), MassTestPose(Vector3f(0.0f, 0.0f, 0.0f)));
+    Attach(body, KitGeometry::ConvexMesh(mesh, Vector3f(1.0f, 2.0f, 1.0f)), KitTestPose(Vector3f(0.0f, 0.0f, 0.0f)));
     ASSERT_TRUE(KitUpdateMassAndInertia(body, 0.5f));
     EXPECT_FLOAT_EQ(body.GetMass(), 1.0f);
     EXPECT_NEAR(body.GetCMassLocalPose().p.x, 2.0f / 3.0f, 1e-5f);
@@ -219,8 +181,8 @@ TEST_F(KitMassPropertiesTest, ShapesAtTheirPosesGiveTheBodyTheSampledCentreAndPr
     // so the mass frame must turn to the principal axes.
     KitRigidDynamic& body = Body();
     const Quaternionf turn = AxisAngleToQuaternion(Vector3f(0.0f, 0.0f, 1.0f), 0.6f);
-    Attach(body, KitGeometry::Sphere(0.5f), MassTestPose(Vector3f(1.0f, 0.0f, 0.0f)));
-    Attach(body, KitGeometry::Box(Vector3f(1.0f, 0.25f, 0.25f)), MassTestPose(Vector3f(-1.0f, 0.5f, 0.0f), turn));
+    Attach(body, KitGeometry::Sphere(0.5f), KitTestPose(Vector3f(1.0f, 0.0f, 0.0f)));
+    Attach(body, KitGeometry::Box(Vector3f(1.0f, 0.25f, 0.25f)), KitTestPose(Vector3f(-1.0f, 0.5f, 0.0f), turn));
     const float mass = 3.0f;
     ASSERT_TRUE(KitSetMassAndUpdateInertia(body, mass));
 
@@ -250,8 +212,8 @@ TEST_F(KitMassPropertiesTest, ShapesAtTheirPosesGiveTheBodyTheSampledCentreAndPr
 TEST_F(KitMassPropertiesTest, AGivenCentreTakesTheTensorAboutItselfAndTriggersCountOnlyWhenAsked)
 {
     KitRigidDynamic& body = Body();
-    Attach(body, KitGeometry::Sphere(0.5f), MassTestPose(Vector3f()));
-    Attach(body, KitGeometry::Box(Vector3f(5.0f, 5.0f, 5.0f)), MassTestPose(Vector3f(20.0f, 0.0f, 0.0f)), 4 | 2);
+    Attach(body, KitGeometry::Sphere(0.5f), KitTestPose(Vector3f()));
+    Attach(body, KitGeometry::Box(Vector3f(5.0f, 5.0f, 5.0f)), KitTestPose(Vector3f(20.0f, 0.0f, 0.0f)), 4 | 2);
     const Vector3f centre(0.0f, 1.0f, 0.0f);
     ASSERT_TRUE(KitSetMassAndUpdateInertia(body, 2.0f, &centre));
     EXPECT_EQ(body.GetCMassLocalPose().p.y, 1.0f);
@@ -270,7 +232,7 @@ TEST_F(KitMassPropertiesTest, AGivenCentreTakesTheTensorAboutItselfAndTriggersCo
 TEST_F(KitMassPropertiesTest, ABodyWithoutCountedShapesGetsTheMassAndAFlatTensor)
 {
     KitRigidDynamic& body = Body();
-    Attach(body, KitGeometry::Sphere(0.5f), MassTestPose(Vector3f(3.0f, 0.0f, 0.0f)), 4 | 2);
+    Attach(body, KitGeometry::Sphere(0.5f), KitTestPose(Vector3f(3.0f, 0.0f, 0.0f)), 4 | 2);
     ASSERT_TRUE(KitSetMassAndUpdateInertia(body, 4.0f));
     EXPECT_EQ(body.GetMass(), 4.0f);
     EXPECT_EQ(body.GetCMassLocalPose().p.x, 0.0f);
@@ -283,7 +245,7 @@ TEST_F(KitMassPropertiesTest, ABodyWithoutCountedShapesGetsTheMassAndAFlatTensor
 TEST_F(KitMassPropertiesTest, DensityWeighsTheVolumeAndBadNumbersAreRefusedWithoutAChange)
 {
     KitRigidDynamic& body = Body();
-    Attach(body, KitGeometry::Box(Vector3f(1.0f, 1.0f, 1.0f)), MassTestPose(Vector3f()));
+    Attach(body, KitGeometry::Box(Vector3f(1.0f, 1.0f, 1.0f)), KitTestPose(Vector3f()));
     ASSERT_TRUE(KitUpdateMassAndInertia(body, 2.0f));
     EXPECT_FLOAT_EQ(body.GetMass(), 16.0f);
     EXPECT_FLOAT_EQ(body.GetMassSpaceInertiaTensor().x, 16.0f * 2.0f / 3.0f);

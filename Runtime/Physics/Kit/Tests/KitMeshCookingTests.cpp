@@ -12,40 +12,18 @@
 
 #include <LinearMath/btConvexHullComputer.h>
 
-#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Physics/Kit/KitBullet.h"
 #include "Runtime/Physics/Kit/KitCooking.h"
 #include "Runtime/Physics/Kit/KitMemoryStream.h"
 #include "Runtime/Physics/Kit/KitMeshes.h"
-#include "Runtime/Physics/Kit/KitActor.h"
-#include "Runtime/Physics/Kit/KitMaterial.h"
-#include "Runtime/Physics/Kit/KitPhysics.h"
-#include "Runtime/Physics/Kit/KitScene.h"
-#include "Runtime/Physics/Kit/KitSceneQuery.h"
 #include "Runtime/Physics/Kit/KitShape.h"
+#include "Runtime/Physics/Kit/Tests/KitTestWorld.h"
 
 namespace
 {
-struct CookingErrors final : KitErrorCallback
-{
-    std::vector<std::string> messages;
-    void ReportError(int32_t, const char* message, const char*, int32_t) override { messages.push_back(message); }
-};
-
-class KitMeshCookingTest : public ::testing::Test
+class KitMeshCookingTest : public KitTestWorld
 {
 protected:
-    void SetUp() override
-    {
-        m_PhysicsBytes = GetMemoryLabelLiveBytes(kMemPhysics);
-        m_Physics = KitPhysics::Create(kKitVersion, KitToleranceScale(), &m_Errors);
-        ASSERT_NE(m_Physics, nullptr);
-    }
-    void TearDown() override
-    {
-        m_Physics->Release();
-        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemPhysics), m_PhysicsBytes);
-    }
     static std::vector<Vector3f> SpherePoints(uint32_t count, uint32_t seed)
     {
         std::mt19937 random(seed);
@@ -73,10 +51,6 @@ protected:
     {
         return new KitMemoryStream(bytes.data(), uint32_t(bytes.size()), kMemTempAlloc);
     }
-
-    CookingErrors m_Errors;
-    KitPhysics* m_Physics = nullptr;
-    int64_t m_PhysicsBytes = 0;
 };
 
 TEST_F(KitMeshCookingTest, AHullOfAThousandPointsKeepsAtMost256AndHoldsEveryPointWithinTheSkin)
@@ -234,21 +208,10 @@ TEST_F(KitMeshCookingTest, CookedBytesAreRefusedForEachBrokenPart)
     ASSERT_NE(mesh, nullptr);
     mesh->Release();
 }
-KitFilterResult CookingKeepEveryPair(uint32_t, const KitFilterData&, uint32_t, const KitFilterData&, uint16_t& pairFlags)
-{
-    pairFlags = kKitPairContactDefault;
-    return kKitFilterKeep;
-}
-
-struct CookingClosestHit final : KitHitCallback
-{
-    CookingClosestHit() : KitHitCallback(nullptr, 0) {}
-};
-
 TEST_F(KitMeshCookingTest, RaysMeetCookedMeshShapesUnderTheirScaleAndNameTheSourceTriangle)
 {
     KitSceneDesc sceneDesc;
-    sceneDesc.filterShader = &CookingKeepEveryPair;
+    sceneDesc.filterShader = &KitTestKeepEveryPair;
     KitScene* scene = m_Physics->CreateScene(sceneDesc);
     ASSERT_NE(scene, nullptr);
     KitMaterial* material = m_Physics->CreateMaterial(0.5f, 0.5f, 0.0f);
@@ -298,7 +261,7 @@ TEST_F(KitMeshCookingTest, RaysMeetCookedMeshShapesUnderTheirScaleAndNameTheSour
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.origin.x);
-        CookingClosestHit hits;
+        KitTestClosestHit hits;
         KitQueryFilterData filter;
         KitSceneRaycast(*scene, c.origin, c.direction, 100.0f, hits, kKitHitPosition | kKitHitNormal | kKitHitDistance, filter, nullptr);
         ASSERT_EQ(hits.hasBlock, c.actor != nullptr);
@@ -312,7 +275,7 @@ TEST_F(KitMeshCookingTest, RaysMeetCookedMeshShapesUnderTheirScaleAndNameTheSour
     // From below the floor's triangles face away: hit only with both sides asked for.
     for (const bool bothSides : {false, true})
     {
-        CookingClosestHit hits;
+        KitTestClosestHit hits;
         const uint16_t flags = uint16_t(kKitHitPosition | kKitHitNormal | kKitHitDistance | (bothSides ? kKitHitMeshBothSides : 0));
         KitSceneRaycast(*scene, Vector3f(2.5f, -1.0f, -2.5f), Vector3f(0, 1, 0), 100.0f, hits, flags, KitQueryFilterData(), nullptr);
         EXPECT_EQ(hits.hasBlock, bothSides);

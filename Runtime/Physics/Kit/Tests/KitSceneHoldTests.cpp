@@ -9,14 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Memory/Allocation.h"
-#include "Runtime/Physics/Kit/KitActor.h"
 #include "Runtime/Physics/Kit/KitFixedJoint.h"
-#include "Runtime/Physics/Kit/KitMaterial.h"
-#include "Runtime/Physics/Kit/KitPhysics.h"
-#include "Runtime/Physics/Kit/KitScene.h"
-#include "Runtime/Physics/Kit/KitSceneQuery.h"
 #include "Runtime/Physics/Kit/KitShape.h"
+#include "Runtime/Physics/Kit/Tests/KitTestWorld.h"
 
 namespace
 {
@@ -24,77 +19,31 @@ constexpr float kHoldStep = 0.02f;
 constexpr int kHoldStacks = 3;
 constexpr int kHoldLevels = 4;
 
-struct KitHoldErrors final : KitErrorCallback
-{
-    std::vector<std::string> messages;
-    void ReportError(int32_t, const char* message, const char*, int32_t) override { messages.push_back(message); }
-};
-
-KitFilterResult HoldKeepEveryPair(uint32_t, const KitFilterData&, uint32_t, const KitFilterData&, uint16_t& pairFlags)
-{
-    pairFlags = kKitPairContactDefault;
-    return kKitFilterKeep;
-}
-
-struct HoldClosestHit final : KitHitCallback
-{
-    HoldClosestHit() : KitHitCallback(nullptr, 0) {}
-};
-
 // Each actor's user data is its place in the build order.
 int64_t BuildOrderKey(const KitActor& actor)
 {
     return static_cast<int64_t>(reinterpret_cast<intptr_t>(actor.userData));
 }
 
-KitTransform HoldAt(float x, float y, float z)
-{
-    KitTransform pose;
-    pose.p = Vector3f(x, y, z);
-    return pose;
-}
-
 // Slightly turned and offset, so that each stack leans on its contacts in an order of its own.
 KitTransform BoxPose(int stack, int level)
 {
-    KitTransform pose = HoldAt(3.0f * float(stack) + 0.01f * float(level), 0.5f + float(level), 0.02f * float(level % 2));
+    KitTransform pose = KitTestPose(3.0f * float(stack) + 0.01f * float(level), 0.5f + float(level), 0.02f * float(level % 2));
     const float half = 0.02f * float(level + stack);
     pose.q = Quaternionf(0.0f, std::sin(half), 0.0f, std::cos(half));
     return pose;
 }
 
-class KitSceneHoldTest : public ::testing::Test
+class KitSceneHoldTest : public KitTestWorld
 {
 protected:
-    void SetUp() override
-    {
-        m_PhysicsBytes = GetMemoryLabelLiveBytes(kMemPhysics);
-        m_Physics = KitPhysics::Create(kKitVersion, KitToleranceScale(), &m_Errors);
-        ASSERT_NE(m_Physics, nullptr);
-        m_Material = m_Physics->CreateMaterial(0.6f, 0.6f, 0.0f);
-    }
-
     void TearDown() override
     {
-        for (KitJoint* joint : m_Joints)
-            joint->Release();
-        for (KitActor* actor : m_Actors)
-            actor->Release();
-        for (KitScene* scene : m_Scenes)
-            scene->Release();
-        m_Physics->Release();
+        KitTestWorld::TearDown();
         EXPECT_TRUE(m_Errors.messages.empty()) << m_Errors.messages.front();
-        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemPhysics), m_PhysicsBytes);
     }
 
-    KitScene& NewScene()
-    {
-        KitSceneDesc desc;
-        desc.gravity = Vector3f(0.0f, -9.81f, 0.0f);
-        desc.filterShader = &HoldKeepEveryPair;
-        m_Scenes.push_back(m_Physics->CreateScene(desc));
-        return *m_Scenes.back();
-    }
+    KitScene& NewScene() { return *MakeScene(KitTestSceneDesc()); }
 
     template <class Actor>
     Actor& Keep(Actor* actor, int64_t order, const KitGeometry& geometry)
@@ -107,7 +56,7 @@ protected:
         return *actor;
     }
 
-    KitRigidStatic& Floor() { return Keep(m_Physics->CreateRigidStatic(HoldAt(0.0f, -0.5f, 0.0f)), 0, KitGeometry::Box(Vector3f(20.0f, 0.5f, 20.0f))); }
+    KitRigidStatic& Floor() { return Keep(m_Physics->CreateRigidStatic(KitTestPose(0.0f, -0.5f, 0.0f)), 0, KitGeometry::Box(Vector3f(20.0f, 0.5f, 20.0f))); }
 
     // Made at the origin, as a body is before its Transform reaches it.
     KitRigidDynamic& Box(int stack, int level)
@@ -120,24 +69,12 @@ protected:
 
     std::vector<KitTransform> StepAndRead(KitScene& scene, const std::vector<KitRigidDynamic*>& boxes, int steps)
     {
-        for (int i = 0; i < steps; ++i)
-        {
-            EXPECT_TRUE(scene.Simulate(kHoldStep));
-            EXPECT_TRUE(scene.FetchResults(true));
-        }
+        StepScene(scene, steps, kHoldStep);
         std::vector<KitTransform> poses;
         for (const KitRigidDynamic* box : boxes)
             poses.push_back(box->GetGlobalPose());
         return poses;
     }
-
-    int64_t m_PhysicsBytes = 0;
-    KitHoldErrors m_Errors;
-    KitPhysics* m_Physics = nullptr;
-    KitMaterial* m_Material = nullptr;
-    std::vector<KitScene*> m_Scenes;
-    std::vector<KitActor*> m_Actors;
-    std::vector<KitJoint*> m_Joints;
 };
 
 TEST_F(KitSceneHoldTest, AWorldFilledWhileHeldStepsLikeOneBuiltActorByActor)
@@ -194,7 +131,7 @@ TEST_F(KitSceneHoldTest, AHeldActorIsInTheSceneButMeetsNothingUntilTheHoldEnds)
     scene.HoldInsertions();
     EXPECT_TRUE(scene.IsHoldingInsertions());
     KitRigidDynamic& held = Box(0, 0);
-    held.SetGlobalPose(HoldAt(0.0f, 0.5f, 0.0f));
+    held.SetGlobalPose(KitTestPose(0.0f, 0.5f, 0.0f));
     scene.AddActor(held);
     KitRigidDynamic& dropped = Box(1, 0);
     scene.AddActor(dropped);
@@ -207,10 +144,10 @@ TEST_F(KitSceneHoldTest, AHeldActorIsInTheSceneButMeetsNothingUntilTheHoldEnds)
     EXPECT_EQ(scene.GetNbActors(kKitActorTypeRigidDynamic), 1u);
     EXPECT_EQ(scene.GetPairFlags(*m_Actors[0], held), 0);
     // A joint made meanwhile waits for its body to enter (Bullet may not solve a body it lacks).
-    KitFixedJoint* joint = KitFixedJoint::Create(*m_Physics, &held, KitTransform(), nullptr, HoldAt(0.0f, 3.0f, 0.0f));
+    KitFixedJoint* joint = KitFixedJoint::Create(*m_Physics, &held, KitTransform(), nullptr, KitTestPose(0.0f, 3.0f, 0.0f));
     m_Joints.push_back(joint);
 
-    HoldClosestHit hits;
+    KitTestClosestHit hits;
     ASSERT_TRUE(KitSceneRaycast(scene, Vector3f(0.0f, 10.0f, 0.0f), Vector3f(0.0f, -1.0f, 0.0f), 20.0f, hits, kKitHitDistance,
         KitQueryFilterData(), nullptr));
     // The query ended the hold and found the body.
@@ -234,7 +171,7 @@ TEST_F(KitSceneHoldTest, AStepEndsTheHoldAndTheActorsEnterInAddingOrderWithoutAK
     KitScene& scene = NewScene();
     scene.HoldInsertions();
     KitRigidDynamic& box = Box(0, 0);
-    box.SetGlobalPose(HoldAt(0.0f, 0.5f, 0.0f));
+    box.SetGlobalPose(KitTestPose(0.0f, 0.5f, 0.0f));
     scene.AddActor(box);
     scene.AddActor(Floor());
     ASSERT_TRUE(scene.Simulate(kHoldStep));

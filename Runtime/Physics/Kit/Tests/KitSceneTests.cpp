@@ -6,24 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Memory/Allocation.h"
-#include "Runtime/Physics/Kit/KitActor.h"
 #include "Runtime/Physics/Kit/KitBullet.h"
-#include "Runtime/Physics/Kit/KitMaterial.h"
-#include "Runtime/Physics/Kit/KitPhysics.h"
-#include "Runtime/Physics/Kit/KitScene.h"
 #include "Runtime/Physics/Kit/KitShape.h"
+#include "Runtime/Physics/Kit/Tests/KitTestWorld.h"
 
 namespace
 {
 constexpr float kGravity = 9.81f;
 constexpr float kStep = 0.02f;
-
-struct RecordedErrors final : KitErrorCallback
-{
-    std::vector<std::string> messages;
-    void ReportError(int32_t, const char* message, const char*, int32_t) override { messages.push_back(message); }
-};
 
 // Keeps every pair, asks for every report, and suppresses pairs whose word 2 has bit 4.
 KitFilterResult KeepAllShader(uint32_t attributes0, const KitFilterData& data0, uint32_t attributes1,
@@ -56,40 +46,18 @@ struct ReportLog final : KitSimulationEventCallback
     }
 };
 
-KitTransform At(float x, float y, float z)
-{
-    KitTransform pose;
-    pose.p = Vector3f(x, y, z);
-    return pose;
-}
-
-class KitSceneTest : public ::testing::Test
+class KitSceneTest : public KitTestWorld
 {
 protected:
     void SetUp() override
     {
-        m_PhysicsBytes = GetMemoryLabelLiveBytes(kMemPhysics);
-        m_Physics = KitPhysics::Create(kKitVersion, KitToleranceScale(), &m_Errors);
-        ASSERT_NE(m_Physics, nullptr);
-        m_DefaultMaterial = m_Physics->CreateMaterial(0.6f, 0.6f, 0.0f);
+        ASSERT_NO_FATAL_FAILURE(KitTestWorld::SetUp());
         KitSceneDesc desc;
         desc.gravity = Vector3f(0.0f, -kGravity, 0.0f);
         desc.filterShader = &KeepAllShader;
         desc.simulationEventCallback = &m_Reports;
-        m_Scene = m_Physics->CreateScene(desc);
+        m_Scene = MakeScene(desc);
         ASSERT_NE(m_Scene, nullptr);
-    }
-
-    void TearDown() override
-    {
-        for (KitActor* actor : m_Actors)
-            actor->Release();
-        m_Actors.clear();
-        m_Reports.events.clear();
-        m_Errors.messages.clear();
-        m_Scene->Release();
-        m_Physics->Release();
-        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemPhysics), m_PhysicsBytes);
     }
 
     KitMaterial* Material(float staticFriction, float dynamicFriction, float restitution, KitCombineMode friction,
@@ -103,13 +71,13 @@ protected:
 
     KitShape* Attach(KitActor& actor, const KitGeometry& geometry, KitMaterial* material, uint8_t flags = 11)
     {
-        KitShape* shape = m_Physics->CreateShape(geometry, material != nullptr ? *material : *m_DefaultMaterial, flags);
+        KitShape* shape = m_Physics->CreateShape(geometry, material != nullptr ? *material : *m_Material, flags);
         shape->SetContactOffset(0.01f);
         actor.AttachShape(*shape);
         return shape;
     }
 
-    KitRigidStatic* Floor(KitMaterial* material, const char* name = "floor", KitTransform pose = At(0.0f, -0.5f, 0.0f))
+    KitRigidStatic* Floor(KitMaterial* material, const char* name = "floor", KitTransform pose = KitTestPose(0.0f, -0.5f, 0.0f))
     {
         KitRigidStatic* floor = m_Physics->CreateRigidStatic(pose);
         floor->userData = const_cast<char*>(name);
@@ -131,28 +99,16 @@ protected:
         return body;
     }
 
-    void Step(int count = 1)
-    {
-        for (int i = 0; i < count; ++i)
-        {
-            ASSERT_TRUE(m_Scene->Simulate(kStep));
-            ASSERT_TRUE(m_Scene->FetchResults(true));
-        }
-    }
+    void Step(int count = 1) { StepScene(*m_Scene, count, kStep); }
 
-    int64_t m_PhysicsBytes = 0;
-    RecordedErrors m_Errors;
     ReportLog m_Reports;
-    KitPhysics* m_Physics = nullptr;
-    KitMaterial* m_DefaultMaterial = nullptr;
     KitScene* m_Scene = nullptr;
-    std::vector<KitActor*> m_Actors;
 };
 
 TEST_F(KitSceneTest, AFreelyFallingSphereFollowsSemiImplicitIntegration)
 {
     const float y0 = 5.0f;
-    KitRigidDynamic* sphere = Body(KitGeometry::Sphere(0.5f), At(0.0f, y0, 0.0f), nullptr);
+    KitRigidDynamic* sphere = Body(KitGeometry::Sphere(0.5f), KitTestPose(0.0f, y0, 0.0f), nullptr);
     for (int n = 1; n <= 50; ++n)
     {
         Step();
@@ -177,7 +133,7 @@ TEST_F(KitSceneTest, ASpinAboveTheMaximumAngularVelocityIsCappedAlongItsAxis)
     for (const Case& c : cases)
     {
         // High in the air: nothing but the cap changes a free sphere's spin.
-        KitRigidDynamic* sphere = Body(KitGeometry::Sphere(0.5f), At(0.0f, 100.0f, 0.0f), nullptr);
+        KitRigidDynamic* sphere = Body(KitGeometry::Sphere(0.5f), KitTestPose(0.0f, 100.0f, 0.0f), nullptr);
         sphere->SetMaxAngularVelocity(c.maximum);
         sphere->SetAngularVelocity(c.spin);
         Step();
@@ -196,7 +152,7 @@ TEST_F(KitSceneTest, ABouncingSphereReboundsWithItsRestitution)
         TearDown();
         SetUp();
         Floor(Material(0.6f, 0.6f, 0.0f, kKitCombineAverage, kKitCombineAverage));
-        KitRigidDynamic* sphere = Body(KitGeometry::Sphere(0.5f), At(0.0f, 2.5f, 0.0f),
+        KitRigidDynamic* sphere = Body(KitGeometry::Sphere(0.5f), KitTestPose(0.0f, 2.5f, 0.0f),
             Material(0.6f, 0.6f, restitution, kKitCombineAverage, kKitCombineMax));
         float approach = 0.0f;
         float bounceHeight = 0.0f;
@@ -249,7 +205,7 @@ TEST_F(KitSceneTest, ASphereWithoutBounceOrBelowTheThresholdStaysOnTheFloor)
         TearDown();
         SetUp();
         Floor(nullptr);
-        KitRigidDynamic* sphere = Body(KitGeometry::Sphere(0.5f), At(0.0f, 0.5f + c.dropHeight, 0.0f),
+        KitRigidDynamic* sphere = Body(KitGeometry::Sphere(0.5f), KitTestPose(0.0f, 0.5f + c.dropHeight, 0.0f),
             Material(0.6f, 0.6f, c.restitution, kKitCombineAverage, kKitCombineMax));
         bool touched = false;
         for (int i = 0; i < 150; ++i)
@@ -275,7 +231,7 @@ TEST_F(KitSceneTest, ASlidingBoxStopsAfterTheDistanceItsDynamicFrictionAllows)
         TearDown();
         SetUp();
         Floor(Material(1.0f, 1.0f, 0.0f, kKitCombineMultiply, kKitCombineAverage));
-        KitRigidDynamic* box = Body(KitGeometry::Box(Vector3f(0.5f, 0.5f, 0.5f)), At(0.0f, 0.5f, 0.0f),
+        KitRigidDynamic* box = Body(KitGeometry::Box(Vector3f(0.5f, 0.5f, 0.5f)), KitTestPose(0.0f, 0.5f, 0.0f),
             Material(mu, mu, 0.0f, kKitCombineMultiply, kKitCombineAverage));
         box->SetMassSpaceInertiaTensor(Vector3f(1.0f / 6.0f, 1.0f / 6.0f, 1.0f / 6.0f));
         Step(10);
@@ -340,7 +296,7 @@ TEST_F(KitSceneTest, ABoxOnASlopeHoldsByStaticFrictionAndSlidesByDynamicFriction
 TEST_F(KitSceneTest, ADroppedSphereComesToRestOnTheFloorAndSleeps)
 {
     Floor(nullptr);
-    KitRigidDynamic* sphere = Body(KitGeometry::Sphere(0.5f), At(0.0f, 2.5f, 0.0f), nullptr);
+    KitRigidDynamic* sphere = Body(KitGeometry::Sphere(0.5f), KitTestPose(0.0f, 2.5f, 0.0f), nullptr);
     int sleptAt = -1;
     for (int i = 0; i < 300 && sleptAt < 0; ++i)
     {
@@ -356,12 +312,12 @@ TEST_F(KitSceneTest, ADroppedSphereComesToRestOnTheFloorAndSleeps)
 TEST_F(KitSceneTest, ATriggerReportsEnterAndExitAndSolidPairsReportTheirTouches)
 {
     Floor(nullptr, "floor");
-    KitRigidStatic* slab = m_Physics->CreateRigidStatic(At(0.0f, 2.0f, 0.0f));
+    KitRigidStatic* slab = m_Physics->CreateRigidStatic(KitTestPose(0.0f, 2.0f, 0.0f));
     slab->userData = const_cast<char*>("slab");
     Attach(*slab, KitGeometry::Box(Vector3f(2.0f, 0.1f, 2.0f)), nullptr, kKitShapeTrigger | kKitShapeSceneQuery);
     m_Scene->AddActor(*slab);
     m_Actors.push_back(slab);
-    Body(KitGeometry::Sphere(0.5f), At(0.0f, 5.0f, 0.0f), nullptr, "ball");
+    Body(KitGeometry::Sphere(0.5f), KitTestPose(0.0f, 5.0f, 0.0f), nullptr, "ball");
     Step(120);
     ASSERT_GE(m_Reports.events.size(), 4u);
     EXPECT_EQ(m_Reports.events[0], "trigger 4 slab-ball");
@@ -374,11 +330,11 @@ TEST_F(KitSceneTest, ATriggerReportsEnterAndExitAndSolidPairsReportTheirTouches)
 TEST_F(KitSceneTest, ASuppressedPairNeverTouchesAndAReportedPairKeepsItsFlags)
 {
     KitRigidStatic* floor = Floor(nullptr);
-    KitRigidDynamic* ghost = Body(KitGeometry::Sphere(0.5f), At(0.0f, 1.0f, 0.0f), nullptr, "ghost");
+    KitRigidDynamic* ghost = Body(KitGeometry::Sphere(0.5f), KitTestPose(0.0f, 1.0f, 0.0f), nullptr, "ghost");
     KitFilterData off;
     off.word2 = 0x10;
     ghost->GetShape(0)->SetSimulationFilterData(off);
-    KitRigidDynamic* ball = Body(KitGeometry::Sphere(0.5f), At(5.0f, 1.0f, 0.0f), nullptr, "ball");
+    KitRigidDynamic* ball = Body(KitGeometry::Sphere(0.5f), KitTestPose(5.0f, 1.0f, 0.0f), nullptr, "ball");
     Step(60);
     EXPECT_LT(ghost->GetGlobalPose().p.y, -1.0f);
     EXPECT_NEAR(ball->GetGlobalPose().p.y, 0.5f, 0.02f);
@@ -389,7 +345,7 @@ TEST_F(KitSceneTest, ASuppressedPairNeverTouchesAndAReportedPairKeepsItsFlags)
 TEST_F(KitSceneTest, RemovingATouchingActorReportsTheLostTouchWithTheRemovalFlags)
 {
     Floor(nullptr, "floor");
-    KitRigidDynamic* ball = Body(KitGeometry::Sphere(0.5f), At(0.0f, 0.5f, 0.0f), nullptr, "ball");
+    KitRigidDynamic* ball = Body(KitGeometry::Sphere(0.5f), KitTestPose(0.0f, 0.5f, 0.0f), nullptr, "ball");
     Step(5);
     m_Reports.events.clear();
     m_Scene->RemoveActor(*ball);
@@ -400,13 +356,13 @@ TEST_F(KitSceneTest, RemovingATouchingActorReportsTheLostTouchWithTheRemovalFlag
 
 TEST_F(KitSceneTest, InvalidValuesNeverReachBullet)
 {
-    KitRigidDynamic* ball = Body(KitGeometry::Sphere(0.5f), At(0.0f, 1.0f, 0.0f), nullptr);
+    KitRigidDynamic* ball = Body(KitGeometry::Sphere(0.5f), KitTestPose(0.0f, 1.0f, 0.0f), nullptr);
     const float nan = std::nanf("");
-    ball->SetGlobalPose(At(nan, 0.0f, 0.0f));
+    ball->SetGlobalPose(KitTestPose(nan, 0.0f, 0.0f));
     ball->SetLinearVelocity(Vector3f(0.0f, INFINITY, 0.0f));
     ball->SetMass(-1.0f);
-    EXPECT_EQ(m_Physics->CreateShape(KitGeometry::Sphere(nan), *m_DefaultMaterial, 11), nullptr);
-    EXPECT_EQ(m_Physics->CreateShape(KitGeometry::Box(Vector3f(1.0f, 0.0f, 1.0f)), *m_DefaultMaterial, 11), nullptr);
+    EXPECT_EQ(m_Physics->CreateShape(KitGeometry::Sphere(nan), *m_Material, 11), nullptr);
+    EXPECT_EQ(m_Physics->CreateShape(KitGeometry::Box(Vector3f(1.0f, 0.0f, 1.0f)), *m_Material, 11), nullptr);
     EXPECT_FALSE(m_Scene->Simulate(0.0f));
     EXPECT_FALSE(m_Scene->Simulate(nan));
     EXPECT_EQ(m_Errors.messages.size(), 7u);
@@ -423,7 +379,7 @@ TEST_F(KitSceneTest, TheBroadphaseBoxWalkFindsWhatBulletsBoxTestFindsInItsOrder)
     // over the proxies in Bullet's order, and stops where the visitor says so.
     Floor(nullptr);
     for (int i = 0; i < 40; ++i)
-        Body(KitGeometry::Sphere(0.4f), At(static_cast<float>(i), 1.0f + 0.1f * static_cast<float>(i % 7), 0.0f), nullptr);
+        Body(KitGeometry::Sphere(0.4f), KitTestPose(static_cast<float>(i), 1.0f + 0.1f * static_cast<float>(i % 7), 0.0f), nullptr);
     btBroadphaseInterface& broadphase = *m_Scene->GetWorld()->world->getBroadphase();
     struct Recorder final : btBroadphaseAabbCallback
     {
@@ -453,7 +409,7 @@ TEST_F(KitSceneTest, TheBroadphaseBoxWalkFindsWhatBulletsBoxTestFindsInItsOrder)
 
 TEST(KitPhysics, CreationRefusesAWrongVersionAndASecondObject)
 {
-    RecordedErrors errors;
+    KitTestErrors errors;
     EXPECT_EQ(KitPhysics::Create(0x03040000u, KitToleranceScale(), &errors), nullptr);
     KitPhysics* physics = KitPhysics::Create(kKitVersion, KitToleranceScale(), &errors);
     ASSERT_NE(physics, nullptr);
@@ -498,12 +454,12 @@ namespace
 TEST_F(KitSceneTest, AReleasedMaterialLastsAsLongAsAShapeNamesIt)
 {
     KitMaterial* ice = Material(0.1f, 0.05f, 0.0f, kKitCombineMin, kKitCombineAverage);
-    KitRigidDynamic* body = Body(KitGeometry::Sphere(0.5f), At(0.0f, 3.0f, 0.0f), ice);
+    KitRigidDynamic* body = Body(KitGeometry::Sphere(0.5f), KitTestPose(0.0f, 3.0f, 0.0f), ice);
     const int64_t withMaterial = GetMemoryLabelLiveBytes(kMemPhysics);
     ice->Release();
     EXPECT_EQ(m_Physics->GetNbMaterials(), 1u);
     // The shape falls back to the first material but the released one is still readable.
-    EXPECT_EQ(body->GetShape(0)->GetMaterial(), m_DefaultMaterial);
+    EXPECT_EQ(body->GetShape(0)->GetMaterial(), m_Material);
     EXPECT_EQ(GetMemoryLabelLiveBytes(kMemPhysics), withMaterial);
     body->DetachShape(*body->GetShape(0));
     EXPECT_LT(GetMemoryLabelLiveBytes(kMemPhysics), withMaterial);
