@@ -6,23 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Memory/Allocation.h"
-#include "Runtime/Physics/Kit/KitActor.h"
 #include "Runtime/Physics/Kit/KitController.h"
 #include "Runtime/Physics/Kit/KitControllerManager.h"
-#include "Runtime/Physics/Kit/KitMaterial.h"
-#include "Runtime/Physics/Kit/KitPhysics.h"
-#include "Runtime/Physics/Kit/KitScene.h"
 #include "Runtime/Physics/Kit/KitShape.h"
+#include "Runtime/Physics/Kit/Tests/KitTestWorld.h"
 
 namespace
 {
-KitFilterResult KeepEveryPair(uint32_t, const KitFilterData&, uint32_t, const KitFilterData&, uint16_t& pairFlags)
-{
-    pairFlags = kKitPairContactDefault;
-    return kKitFilterKeep;
-}
-
 struct HitLog final : KitControllerHitReport
 {
     std::vector<std::string> hits;
@@ -45,19 +35,15 @@ struct RefuseAll final : KitControllerFilterCallback
     bool Filter(const KitController&, const KitController&) override { return false; }
 };
 
-class KitControllerTest : public ::testing::Test
+class KitControllerTest : public KitTestWorld
 {
 protected:
+    KitControllerTest() : KitTestWorld(0.5f) {}
+
     void SetUp() override
     {
-        m_Bytes = GetMemoryLabelLiveBytes(kMemPhysics);
-        m_Physics = KitPhysics::Create(kKitVersion, KitToleranceScale(), nullptr);
-        ASSERT_NE(m_Physics, nullptr);
-        m_Material = m_Physics->CreateMaterial(0.5f, 0.5f, 0.0f);
-        KitSceneDesc desc;
-        desc.gravity = Vector3f(0.0f, -9.81f, 0.0f);
-        desc.filterShader = &KeepEveryPair;
-        m_Scene = m_Physics->CreateScene(desc);
+        ASSERT_NO_FATAL_FAILURE(KitTestWorld::SetUp());
+        m_Scene = MakeScene(KitTestSceneDesc());
         ASSERT_NE(m_Scene, nullptr);
         m_Manager = KitControllerManager::Create(m_Scene);
         ASSERT_NE(m_Manager, nullptr);
@@ -65,22 +51,16 @@ protected:
     void TearDown() override
     {
         m_Manager->Release();
-        for (KitActor* actor : m_Statics)
-            actor->Release();
-        m_Scene->Release();
-        m_Physics->Release();
-        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemPhysics), m_Bytes);
+        KitTestWorld::TearDown();
     }
 
     KitActor& AddBox(const char* name, const Vector3f& centre, const Vector3f& halfExtents, uint8_t flags = kKitShapeSimulation | kKitShapeSceneQuery)
     {
-        KitTransform pose;
-        pose.p = centre;
-        KitRigidStatic* actor = m_Physics->CreateRigidStatic(pose);
+        KitRigidStatic* actor = m_Physics->CreateRigidStatic(KitTestPose(centre));
         actor->AttachShape(*m_Physics->CreateShape(KitGeometry::Box(halfExtents), *m_Material, flags));
         actor->userData = const_cast<char*>(name);
         m_Scene->AddActor(*actor);
-        m_Statics.push_back(actor);
+        m_Actors.push_back(actor);
         return *actor;
     }
 
@@ -114,12 +94,8 @@ protected:
         return position[0];
     }
 
-    int64_t m_Bytes = 0;
-    KitPhysics* m_Physics = nullptr;
-    KitMaterial* m_Material = nullptr;
     KitScene* m_Scene = nullptr;
     KitControllerManager* m_Manager = nullptr;
-    std::vector<KitActor*> m_Statics;
     HitLog m_Hits;
 };
 
@@ -193,8 +169,8 @@ TEST_F(KitControllerTest, OverlapRecoveryPushesTheCapsuleOutOnlyWhenOn)
         else
             EXPECT_LT(Y(*controller), 0.8);
         controller->Release();
-        m_Statics.back()->Release();
-        m_Statics.clear();
+        m_Actors.back()->Release();
+        m_Actors.clear();
     }
 }
 

@@ -51,6 +51,7 @@ class KitSceneTest : public KitTestWorld
 protected:
     void SetUp() override
     {
+        m_Reports.events.clear();
         ASSERT_NO_FATAL_FAILURE(KitTestWorld::SetUp());
         KitSceneDesc desc;
         desc.gravity = Vector3f(0.0f, -kGravity, 0.0f);

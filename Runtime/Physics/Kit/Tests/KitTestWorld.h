@@ -62,8 +62,10 @@ class KitTestWorld : public ::testing::Test
 protected:
     explicit KitTestWorld(float friction = 0.6f) : m_Friction(friction) {}
 
+    // A test may tear the world down and set it up again, so both leave it as new.
     void SetUp() override
     {
+        m_Errors.messages.clear();
         m_PhysicsBytes = GetMemoryLabelLiveBytes(kMemPhysics);
         m_Physics = KitPhysics::Create(kKitVersion, KitToleranceScale(), &m_Errors);
         ASSERT_NE(m_Physics, nullptr);
@@ -72,15 +74,14 @@ protected:
 
     void TearDown() override
     {
-        for (KitJoint* joint : m_Joints)
-            joint->Release();
-        for (KitActor* actor : m_Actors)
-            actor->Release();
-        for (KitScene* scene : m_Scenes)
-            scene->Release();
+        ReleaseAll(m_Joints);
+        ReleaseAll(m_Actors);
+        ReleaseAll(m_Scenes);
         // The first material lives as long as the kit, which takes it down with itself.
         if (m_Physics != nullptr)
             m_Physics->Release();
+        m_Physics = nullptr;
+        m_Material = nullptr;
         EXPECT_EQ(GetMemoryLabelLiveBytes(kMemPhysics), m_PhysicsBytes);
     }
 
@@ -101,6 +102,14 @@ protected:
             EXPECT_TRUE(scene.Simulate(dt));
             EXPECT_TRUE(scene.FetchResults(true));
         }
+    }
+
+    template <class T>
+    static void ReleaseAll(std::vector<T*>& objects)
+    {
+        for (T* object : objects)
+            object->Release();
+        objects.clear();
     }
 
     int64_t m_PhysicsBytes = 0;
