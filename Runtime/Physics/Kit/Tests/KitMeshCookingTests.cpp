@@ -123,11 +123,7 @@ TEST_F(KitMeshCookingTest, ATriangleMeshLeavesOutFlatTrianglesAndKeepsTheOthersS
     {
         SCOPED_TRACE(flip);
         KitCooking cooking{KitCookingParams()};
-        KitTriangleMeshDesc desc;
-        desc.points = points;
-        desc.pointCount = 5;
-        desc.triangles = triangles;
-        desc.triangleCount = 4;
+        KitTriangleMeshDesc desc{points, 5, triangles, 4};
         desc.flags = uint16_t(kKitMesh16BitIndices | (flip ? kKitMeshFlipNormals : 0));
         KitTriangleMesh* mesh = cooking.CreateTriangleMesh(desc);
         ASSERT_NE(mesh, nullptr);
@@ -142,11 +138,7 @@ TEST_F(KitMeshCookingTest, ATriangleMeshLeavesOutFlatTrianglesAndKeepsTheOthersS
     }
     KitCooking cooking{KitCookingParams()};
     const uint16_t outside[3] = {0, 1, 5};
-    KitTriangleMeshDesc bad;
-    bad.points = points;
-    bad.pointCount = 5;
-    bad.triangles = outside;
-    bad.triangleCount = 1;
+    KitTriangleMeshDesc bad{points, 5, outside, 1};
     EXPECT_EQ(cooking.CreateTriangleMesh(bad), nullptr);
     const uint16_t flatOnly[3] = {0, 1, 3};
     bad.triangles = flatOnly;
@@ -158,11 +150,7 @@ TEST_F(KitMeshCookingTest, CookedBytesAreRefusedForEachBrokenPart)
     const Vector3f points[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 0, 1), Vector3f(0, 1, 0)};
     const uint16_t triangles[6] = {0, 1, 2, 0, 2, 3};
     KitCooking cooking{KitCookingParams()};
-    KitTriangleMeshDesc desc;
-    desc.points = points;
-    desc.pointCount = 4;
-    desc.triangles = triangles;
-    desc.triangleCount = 2;
+    const KitTriangleMeshDesc desc{points, 4, triangles, 2};
     KitMemoryStream cooked(nullptr, 0, kMemTempAlloc);
     ASSERT_TRUE(cooking.CookTriangleMesh(desc, cooked));
     const std::vector<uint8_t> good(cooked.GetData(), cooked.GetData() + cooked.GetLength());
@@ -219,11 +207,7 @@ TEST_F(KitMeshCookingTest, RaysMeetCookedMeshShapesUnderTheirScaleAndNameTheSour
     const Vector3f points[4] = {Vector3f(-1, 0, -1), Vector3f(1, 0, -1), Vector3f(1, 0, 1), Vector3f(-1, 0, 1)};
     const uint16_t triangles[9] = {0, 2, 1, 0, 0, 1, 0, 3, 2};
     KitCooking cooking{KitCookingParams()};
-    KitTriangleMeshDesc desc;
-    desc.points = points;
-    desc.pointCount = 4;
-    desc.triangles = triangles;
-    desc.triangleCount = 3;
+    const KitTriangleMeshDesc desc{points, 4, triangles, 3};
     KitTriangleMesh* floorMesh = cooking.CreateTriangleMesh(desc);
     ASSERT_NE(floorMesh, nullptr);
     KitRigidStatic* floor = m_Physics->CreateRigidStatic(KitTransform());
