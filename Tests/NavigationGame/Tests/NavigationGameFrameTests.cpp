@@ -12,7 +12,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -21,7 +20,7 @@
 
 #include "Runtime/GfxDevice/TestSupport/Tests/ImageCompare/ImageCompare.h"
 #include "Tests/GfxScene/Tests/GfxSceneRun.h"
-#include "Tests/GfxScene/Tests/WindowedPlayerRun.h"
+#include "Tests/GfxScene/Tests/PlayerFrameRun.h"
 #include "Tests/NavigationGame/NavigationGame.h"
 #include "Tests/NavigationGame/NavigationGameLooks.h"
 #include "Tests/TestPaths.h"
@@ -111,54 +110,25 @@ bool WriteFrameReferenceTable(const std::string& folder, const std::map<std::str
 class NavigationGameFrameTest : public testing::TestWithParam<FrameDevice>
 {
 protected:
-    void SetUp() override
-    {
-        const char* display = std::getenv("DISPLAY");
-        ASSERT_TRUE(display != nullptr && display[0] != '\0')
-            << "The drawn frame needs an X server: DISPLAY is not set. Run it through scripts/with-xserver.sh (make test does).";
-        m_Display = display;
-        char pattern[] = "/tmp/QueltNavigationFrameXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_Folder = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Folder, ignored);
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(m_Frames.Open("QueltNavigationFrame")); }
+    void TearDown() override { m_Frames.Close(HasFailure()); }
 
-    std::string m_Display;
-    std::string m_Folder;
+    PlayerFrameFolder m_Frames;
 };
 } // namespace
 
 TEST_P(NavigationGameFrameTest, TheProbesScreenshotShowsTheLevelAndTheAgentsWhereTheCameraPutsThem)
 {
     const FrameDevice& device = GetParam();
-    PrepareWindowedPlayerFolder(m_Folder);
-    // A copy (its runtime files stay links), since the screenshot lands in the data folder.
-    std::error_code failure;
-    std::filesystem::copy(TestProgramPath("NavigationGame/QueltPlayer_Data"), m_Folder + "/QueltPlayer_Data",
-        std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, failure);
-    ASSERT_FALSE(failure) << failure.message();
-
     WindowedPlayerOptions options;
     options.deviceArguments = device.arguments;
     options.vulkan = device.vulkan;
     options.seconds = 240.0;
-    const WindowedPlayerRun run = RunWindowedPlayer(m_Folder, m_Display, options);
-    ASSERT_EQ(run.status, 0) << run.output << run.log;
-    EXPECT_NE(run.log.find(std::string(kNavigationGameLogPrefix) + "done|"), std::string::npos) << run.log;
-    if (device.vulkan)
-    {
-        for (const char* message : {"Validation Error", "Validation Warning", "VUID-", "SYNC-HAZARD"})
-            EXPECT_EQ(run.output.find(message), std::string::npos) << message << "\n" << run.output;
-    }
+    const PlayerFrameRun run = m_Frames.RunPlayer(device.name, TestProgramPath("NavigationGame/QueltPlayer_Data"), options);
+    ASSERT_EQ(run.status, 0) << run.Report();
+    EXPECT_NE(run.log.find(std::string(kNavigationGameLogPrefix) + "done|"), std::string::npos) << run.Report();
     ComparedImage frame;
-    std::string error;
-    ASSERT_TRUE(ReadPngImage(m_Folder + "/QueltPlayer_Data/" + kNavigationGameScreenshotName, frame, error)) << error << "\n" << run.log;
-    ASSERT_EQ(frame.width, kFrameWidth);
-    ASSERT_EQ(frame.height, kFrameHeight);
+    ASSERT_TRUE(run.ReadScreenshot(kNavigationGameScreenshotName, kFrameWidth, kFrameHeight, frame));
 
     // The top row looks 20 degrees down, past the floor's far edge; the bottom row 80 degrees
     // down, short of its near edge.
@@ -209,13 +179,12 @@ TEST_P(NavigationGameFrameTest, TheProbesScreenshotShowsTheLevelAndTheAgentsWher
     // table with the agents at those places, by raw GL or the harness's own Vulkan path: equal
     // within 2 a channel outside the reference's triangle edges (the harness's outline of the baked
     // polygons is a picture of its own).
-    ASSERT_TRUE(WriteFrameReferenceTable(m_Folder, places, error)) << error;
+    std::string error;
+    ASSERT_TRUE(WriteFrameReferenceTable(m_Frames.Path(), places, error)) << error;
     const GfxSceneRun reference = RunGfxScene("navigation", std::string("--device ") + device.harnessDevice +
-        " --size 640x480 --table " + m_Folder + "/NavigationGame.table");
+        " --size 640x480 --table " + m_Frames.Path() + "/NavigationGame.table");
     ASSERT_EQ(reference.status, 0) << reference.Report();
-    const ImageCompareResult compared = RunImageCompare({m_Folder + "/QueltPlayer_Data/" + kNavigationGameScreenshotName,
-        reference.FramePath(), "--tolerance", std::to_string(kFrameTolerance), "--mask", reference.folder + "/edges.png"});
-    EXPECT_EQ(compared.status, kImagesMatch) << compared.message;
+    ExpectPlayerFrameMatchesReference(run.ScreenshotPath(kNavigationGameScreenshotName), frame, reference, {}, kFrameTolerance);
     if (!HasFailure())
         RemoveGfxSceneRun(reference);
 }
