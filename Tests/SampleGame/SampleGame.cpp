@@ -75,6 +75,7 @@
 #include "Runtime/Serialization/SerializedFile/BuiltinResourcePaths.h"
 #include "Runtime/Terrain/Component/Terrain.h"
 #include "Runtime/Terrain/TerrainData/TerrainData.h"
+#include "Runtime/Terrain/Trees/Tree.h"
 #include "Runtime/Terrain/Wind/SpeedTreeWindAsset.h"
 #include "Runtime/Terrain/Wind/WindZone.h"
 #include "Runtime/2D/Grid/Grid.h"
@@ -901,6 +902,8 @@ constexpr uint32_t kSampleGameMeshChannels = (1u << 0) | (1u << kSampleGameNorma
 constexpr int32_t kSampleGameShaderStandIn = 0x3d000001;
 // Stands for the terrain level's tree shader while the tree's material is written.
 constexpr int32_t kSampleGameTreeShaderStandIn = 0x3d000003;
+// Stands for the Wind Tree's shader (the tree imposter fixture, which needs no terrain's bend).
+constexpr int32_t kSampleGameWindTreeShaderStandIn = 0x3d000006;
 
 void WriteSampleGameChannel(VertexData& data, int32_t channelIndex, const std::vector<float>& values, uint32_t components)
 {
@@ -1124,6 +1127,7 @@ bool AddSampleGameTerrain(SerializedFileFixture& fixture, std::vector<Object*>& 
     if (sharedAssets == fixture.externals.end())
         fixture.externals.push_back(FixtureExternal{kSampleGameDrawnSharedAssets, GUID(), 0});
     fixture.MapReference(kSampleGameTreeShaderStandIn, sharedAssetsFile, kShaderFixtureTreeMesh);
+    fixture.MapReference(kSampleGameWindTreeShaderStandIn, sharedAssetsFile, kShaderFixtureTreeMeshImposter);
     std::vector<std::pair<Object*, int64_t>> objects;
     int64_t pathID = kSampleGameTerrainPathID + 1;
     const auto add = [&](Object& object) {
@@ -1246,6 +1250,40 @@ bool AddSampleGameTerrain(SerializedFileFixture& fixture, std::vector<Object*>& 
     auto* wind = MakeSampleGameObject<SpeedTreeWindAsset>(made);
     wind->SetName("Sample Wind");
     add(*wind);
+
+    // A tree of its own outside the terrain, swaying with the wind asset's wind.
+    auto* windTree = MakeSampleGameObject<GameObject>(made);
+    windTree->SetName("Wind Tree");
+    auto* windTreeTransform = MakeSampleGameObject<Transform>(made);
+    windTreeTransform->Reset();
+    const double windTreeGround = kSampleGameTerrainSize[1] *
+        SampleGameTerrainSurface((kSampleGameWindTreePosition[0] - kSampleGameTerrainPosition[0]) / kSampleGameTerrainSize[0],
+            (kSampleGameWindTreePosition[1] - kSampleGameTerrainPosition[2]) / kSampleGameTerrainSize[2]);
+    windTreeTransform->SetLocalCopies(
+        Vector3f(kSampleGameWindTreePosition[0], float(windTreeGround) + kSampleGameTerrainPosition[1] + 0.5f, kSampleGameWindTreePosition[1]),
+        AxisAngleToQuaternion(Vector3f(0.0f, 1.0f, 0.0f), kSampleGameWindTreeYawDegrees * 0.017453292f), Vector3f(1, 1, 1));
+    windTree->AppendComponent(*windTreeTransform);
+    BuildTransformHierarchy(*windTreeTransform);
+    auto* windTreeMaterial = MakeSampleGameObject<Material>(made);
+    windTreeMaterial->SetName("Wind Tree");
+    windTreeMaterial->SetShaderID(kSampleGameWindTreeShaderStandIn);
+    windTreeMaterial->GetSavedProperties().m_Colors[PropertyNameToId("_Color")] = QueltSavedColor {
+        kSampleGameWindTreeColor[0], kSampleGameWindTreeColor[1], kSampleGameWindTreeColor[2], kSampleGameWindTreeColor[3]};
+    windTreeMaterial->GetSavedProperties().m_Floats[PropertyNameToId("_WindQuality")] = 1.0f;
+    auto* windTreeFilter = MakeSampleGameObject<MeshFilter>(made);
+    windTree->AppendComponentWithoutAttach(*windTreeFilter);
+    windTreeFilter->SetMesh(treeMesh);
+    auto* windTreeRenderer = MakeSampleGameObject<MeshRenderer>(made);
+    windTree->AppendComponentWithoutAttach(*windTreeRenderer);
+    windTreeRenderer->SetMaterialCount(1);
+    windTreeRenderer->SetMaterial(windTreeMaterial->GetInstanceID(), 0);
+    auto* windTreeComponent = MakeSampleGameObject<Tree>(made);
+    windTreeComponent->SetSpeedTreeWindAsset(wind->GetInstanceID());
+    windTree->AppendComponentWithoutAttach(*windTreeComponent);
+    windTree->Activate();
+    for (Object* object : std::initializer_list<Object*>{
+             windTree, windTreeTransform, windTreeMaterial, windTreeFilter, windTreeRenderer, windTreeComponent})
+        add(*object);
 
     auto* windObject = MakeSampleGameObject<GameObject>(made);
     windObject->SetName("Wind");

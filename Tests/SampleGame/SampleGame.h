@@ -206,6 +206,15 @@ constexpr int32_t kSampleGameTerrainScreenshotFrame = 30;
 constexpr const char* kSampleGameTerrainScreenshotName = "TerrainFrame.png";
 constexpr const char* kSampleGameTerrainLaterScreenshotName = "TerrainFrameLater.png";
 constexpr float kSampleGameTerrainWindTurbulence = 12.0f;
+/// The terrain level's "Wind Tree": a standalone tree GameObject (a unit cube drawn with the
+/// tree imposter shader in kSampleGameWindTreeColor, its material asking for wind with
+/// "_WindQuality" 1) whose Tree names the wind asset "Sample Wind". It stands on the ground at
+/// kSampleGameWindTreePosition (the cube's centre is half a unit above), turned by
+/// kSampleGameWindTreeYawDegrees about y so its local space differs from the world's, close in
+/// front of the camera where the ground is grass, not splat probes.
+constexpr float kSampleGameWindTreePosition[2] = {0.0f, -58.0f};
+constexpr float kSampleGameWindTreeYawDegrees = 90.0f;
+constexpr float kSampleGameWindTreeColor[4] = {0.1f, 0.35f, 0.9f, 1.0f};
 
 /// Creates the data folder (and its parents) and writes the game into it; false with the reason
 /// in `error` (when given) when a file cannot be written.

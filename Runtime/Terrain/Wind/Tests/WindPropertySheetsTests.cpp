@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
 #include "Runtime/Terrain/Wind/SpeedTreeWind.h"
+#include "Runtime/Terrain/Wind/Tests/WindPropertySheetGoldens.h"
 #include "Runtime/Terrain/Wind/WindPropertySheets.h"
 
 namespace
@@ -39,39 +38,6 @@ TreeWindState MakeState()
     return state;
 }
 
-Vector4f VectorValue(const ShaderParameterSheet& sheet, int32_t index)
-{
-    Vector4f value;
-    std::memcpy(&value, sheet.GetValueData(index), sizeof(value));
-    return value;
-}
-
-float FloatValue(const ShaderParameterSheet& sheet, int32_t index)
-{
-    float value;
-    std::memcpy(&value, sheet.GetValueData(index), sizeof(value));
-    return value;
-}
-
-void ExpectVector(const Vector4f& actual, const Vector4f& expected)
-{
-    EXPECT_EQ(actual.x, expected.x);
-    EXPECT_EQ(actual.y, expected.y);
-    EXPECT_EQ(actual.z, expected.z);
-    EXPECT_EQ(actual.w, expected.w);
-}
-
-struct SheetLayoutCase
-{
-    bool reduced;
-    /// The shader-value table rows of the vectors, in sheet order.
-    std::vector<int32_t> rows;
-};
-
-const SheetLayoutCase kLayouts[] = {
-    {false, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
-    {true, {0, 1, 6}},
-};
 } // namespace
 
 TEST(WindPropertySheets, TheNamesAreInternedInTheirOrder)
@@ -95,7 +61,7 @@ TEST(WindPropertySheets, TheNamesAreInternedInTheirOrder)
 // values start on 16 bytes, so the 61 (or 13) values are not one run of floats.
 TEST(WindPropertySheets, ALaidOutSheetHoldsTheEnabledFloatThenTheVectorsOnSixteenBytes)
 {
-    for (const SheetLayoutCase& layout : kLayouts)
+    for (const WindSheetLayout& layout : kWindSheetLayouts)
     {
         SCOPED_TRACE(layout.reduced ? "reduced" : "full");
         ShaderParameterSheet sheet;
@@ -128,41 +94,13 @@ TEST(WindPropertySheets, AWindFillsItsTableWithTheTreesOwnClocks)
     ASSERT_NE(table[1].x, 0.0f) << "the global clock has moved";
     ASSERT_NE(table[6].x, 0.0f);
 
-    // Where the full sheet takes the tree's clock instead of the wind's total.
-    struct ClockPlace
-    {
-        int32_t row;
-        int32_t component;
-    };
-    const ClockPlace clocks[SpeedTreeWind::kClocks] = {
-        {1, 0}, {2, 0}, {2, 2}, {8, 0}, {9, 0}, {10, 2}, {11, 0}, {12, 0}, {13, 2}, {14, 0}};
-
-    for (const SheetLayoutCase& layout : kLayouts)
+    for (const WindSheetLayout& layout : kWindSheetLayouts)
     {
         SCOPED_TRACE(layout.reduced ? "reduced" : "full");
         ShaderParameterSheet sheet;
         SetupWindPropertySheet(sheet, layout.reduced);
         FillWindPropertySheet(sheet, layout.reduced, &wind, state);
-        EXPECT_EQ(FloatValue(sheet, 0), 1.0f);
-        for (size_t vector = 0; vector < layout.rows.size(); ++vector)
-        {
-            const int32_t row = layout.rows[vector];
-            SCOPED_TRACE(row);
-            Vector4f expected = table[row];
-            float* components = &expected.x;
-            if (layout.reduced)
-            {
-                if (row == 1)
-                    components[0] = 0.0f;
-            }
-            else
-            {
-                for (int32_t clock = 0; clock < SpeedTreeWind::kClocks; ++clock)
-                    if (clocks[clock].row == row)
-                        components[clocks[clock].component] = state.clocks[clock];
-            }
-            ExpectVector(VectorValue(sheet, int32_t(1 + vector)), expected);
-        }
+        ExpectFilledWindSheet(sheet, layout.reduced, table, state);
         // The hash is current: computing it again changes nothing.
         const uint32_t hash = sheet.GetHash();
         EXPECT_NE(hash, GetEmptyWindSheetHash(layout.reduced));
@@ -175,7 +113,7 @@ TEST(WindPropertySheets, WithoutAWindTheSheetIsClearedOnceAndThenLeftAlone)
 {
     const SpeedTreeWind wind = MakeBlowingWind();
     const TreeWindState state = MakeState();
-    for (const SheetLayoutCase& layout : kLayouts)
+    for (const WindSheetLayout& layout : kWindSheetLayouts)
     {
         SCOPED_TRACE(layout.reduced ? "reduced" : "full");
         ShaderParameterSheet sheet;
@@ -190,13 +128,13 @@ TEST(WindPropertySheets, WithoutAWindTheSheetIsClearedOnceAndThenLeftAlone)
         const float stray = 7.0f;
         std::memcpy(sheet.GetWritableValueData(0), &stray, sizeof(stray));
         FillWindPropertySheet(sheet, layout.reduced, nullptr, state);
-        EXPECT_EQ(FloatValue(sheet, 0), stray);
+        EXPECT_EQ(WindSheetFloat(sheet, 0), stray);
     }
 }
 
 TEST(WindPropertySheets, EmptyHashesAreThoseOfFreshLayouts)
 {
-    for (const SheetLayoutCase& layout : kLayouts)
+    for (const WindSheetLayout& layout : kWindSheetLayouts)
     {
         ShaderParameterSheet sheet;
         SetupWindPropertySheet(sheet, layout.reduced);
@@ -219,9 +157,9 @@ TEST(WindPropertySheets, ASheetWithoutTheLayoutIsLaidOutBeforeItIsFilled)
     {
         FillWindPropertySheet(*sheet, false, &wind, state);
         ASSERT_EQ(sheet->GetCount(), 16);
-        EXPECT_EQ(FloatValue(*sheet, 0), 1.0f);
-        ExpectVector(VectorValue(*sheet, 1), wind.GetShaderValues()[0]);
-        ExpectVector(VectorValue(*sheet, 15), Vector4f(100.0f + 9.0f, wind.GetShaderValues()[14].y,
+        EXPECT_EQ(WindSheetFloat(*sheet, 0), 1.0f);
+        ExpectWindVector(WindSheetVector(*sheet, 1), wind.GetShaderValues()[0]);
+        ExpectWindVector(WindSheetVector(*sheet, 15), Vector4f(100.0f + 9.0f, wind.GetShaderValues()[14].y,
                                                   wind.GetShaderValues()[14].z, wind.GetShaderValues()[14].w));
     }
     // Never yet a wind sheet: laid out and cleared.
