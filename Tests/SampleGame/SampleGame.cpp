@@ -1115,8 +1115,8 @@ constexpr float kSampleGameTerrainPixelError = 1.0f;
 
 // The terrain level's objects, kSampleGameTerrainPathID for the asset and the ones after it for
 // everything else: the textures, the tree prefab (GameObject, Transform, mesh, material, filter
-// and renderer; inactive), the alphamaps, the wind asset and the "Wind" GameObject with its
-// Transform and zone. The prefab's material names the tree shader of the drawn scene's
+// and renderer; inactive), the alphamaps, the wind asset, the "Wind Tree" GameObject (Transform,
+// material, filter, renderer and Tree) and the "Wind" GameObject with its Transform and zone. The prefab's material names the tree shader of the drawn scene's
 // shared-assets file.
 bool AddSampleGameTerrain(SerializedFileFixture& fixture, std::vector<Object*>& made, std::string& error)
 {
@@ -1249,6 +1249,18 @@ bool AddSampleGameTerrain(SerializedFileFixture& fixture, std::vector<Object*>& 
 
     auto* wind = MakeSampleGameObject<SpeedTreeWindAsset>(made);
     wind->SetName("Sample Wind");
+    // A species that moves: every oscillation curve, the global bend and both branch levels'
+    // adherence non-zero, so the clocks run and the sheet's tables carry more than zeros.
+    SpeedTreeWind::SParams& windParams = wind->GetWind().m_sParams;
+    for (int k = 0; k < SpeedTreeWind::kCurveSamples; ++k)
+    {
+        for (int r = 0; r < SpeedTreeWind::kOscillationCurves; ++r)
+            windParams.m_afOscillation[r][k] = float(r + 1);
+        windParams.m_afGlobalDistance[k] = 0.25f;
+        windParams.m_afGlobalDirectionAdherence[k] = 0.5f;
+        windParams.m_sBranches[0].m_afDirectionAdherence[k] = 0.75f;
+        windParams.m_sBranches[1].m_afDirectionAdherence[k] = 1.25f;
+    }
     add(*wind);
 
     // A tree of its own outside the terrain, swaying with the wind asset's wind.

@@ -122,7 +122,8 @@ struct SampleGameOptions
     std::vector<Resource> resources;
     /// The terrain level: the first scene also holds the terrain asset "Sample Terrain" (heights
     /// from SampleGameTerrainHeight, five splat layers each on a texture of its own, one grass
-    /// layer, 50 trees of one single-mesh prefab), a wind asset, a "Wind" GameObject with an
+    /// layer, 50 trees of one single-mesh prefab), the wind asset "Sample Wind", the "Wind Tree"
+    /// GameObject whose Tree names it (kSampleGameWindTreePosition), a "Wind" GameObject with an
     /// enabled directional wind zone (main strength 0.75, turbulence
     /// kSampleGameTerrainWindTurbulence) and the "Terrain" GameObject drawing the asset, seen by
     /// the main camera (the drawn terrain level below). With scripts, the "TerrainLevel" script
