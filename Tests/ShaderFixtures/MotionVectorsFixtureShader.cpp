@@ -23,8 +23,8 @@ constexpr const char* kMotionVectorsGLSL = R"(#ifdef VERTEX
 $CAMERA
 uniform vec4 hlslcc_mtx4x4quelt_MatrixVP[4];
 in vec4 in_POSITION0;
-#ifdef CAMERA
 in vec3 in_NORMAL0;
+#ifdef CAMERA
 out vec3 vs_NEAR;
 #else
 uniform vec4 hlslcc_mtx4x4quelt_ObjectToWorld[4];
@@ -32,6 +32,7 @@ uniform vec4 hlslcc_mtx4x4_NonJitteredVP[4];
 uniform vec4 hlslcc_mtx4x4_PreviousVP[4];
 uniform vec4 hlslcc_mtx4x4_PreviousM[4];
 uniform float _MotionVectorDepthBias;
+uniform float _HasLastPositionData;
 out vec4 vs_CURRENT;
 out vec4 vs_PREVIOUS;
 #endif
@@ -49,7 +50,9 @@ void main()
     gl_Position = Matrix(hlslcc_mtx4x4quelt_MatrixVP) * world;
     gl_Position.z += _MotionVectorDepthBias * gl_Position.w;
     vs_CURRENT = Matrix(hlslcc_mtx4x4_NonJitteredVP) * world;
-    vs_PREVIOUS = Matrix(hlslcc_mtx4x4_PreviousVP) * (Matrix(hlslcc_mtx4x4_PreviousM) * in_POSITION0);
+    // A skinned mesh's last-frame vertex comes in the normal.
+    vec4 previous = _HasLastPositionData > 0.5 ? vec4(in_NORMAL0, 1.0) : in_POSITION0;
+    vs_PREVIOUS = Matrix(hlslcc_mtx4x4_PreviousVP) * (Matrix(hlslcc_mtx4x4_PreviousM) * previous);
 #endif
 }
 #endif
@@ -96,8 +99,9 @@ void main()
 #endif
 )";
 
-// Position (0), and the camera quad's near-plane point in the normal (1).
-constexpr uint32_t kObjectChannels = 1u << 0;
+// Position (0), and the normal (1): an object's last-frame position, the camera quad's
+// near-plane point.
+constexpr uint32_t kObjectChannels = (1u << 0) | (1u << 1);
 constexpr uint32_t kCameraChannels = (1u << 0) | (1u << 1);
 constexpr uint32_t kTexture2DExtra = 0xFFFFFF02u;
 
@@ -122,11 +126,13 @@ MotionVectorsStages ObjectStages()
 {
     MotionVectorsStages stages;
     stages.glParams = {Matrix("quelt_MatrixVP", 0), Matrix("quelt_ObjectToWorld", 1), Matrix("_NonJitteredVP", 2),
-        Matrix("_PreviousVP", 3), Matrix("_PreviousM", 4), Vector("_MotionVectorDepthBias", 5, 1), Vector("_ForceNoMotion", 6, 1)};
+        Matrix("_PreviousVP", 3), Matrix("_PreviousM", 4), Vector("_MotionVectorDepthBias", 5, 1), Vector("_ForceNoMotion", 6, 1),
+        Vector("_HasLastPositionData", 7, 1)};
     FixtureVulkanBlock vertex;
     vertex.group.name = "MotionVectorsObjectVertex";
     vertex.group.params = {Matrix("quelt_ObjectToWorld", 0), Matrix("quelt_MatrixVP", 64), Matrix("_NonJitteredVP", 128),
-        Matrix("_PreviousVP", 192), Matrix("_PreviousM", 256), Vector("_MotionVectorDepthBias", 320, 1)};
+        Matrix("_PreviousVP", 192), Matrix("_PreviousM", 256), Vector("_MotionVectorDepthBias", 320, 1),
+        Vector("_HasLastPositionData", 324, 1)};
     vertex.group.size = 336;
     vertex.bindWord = FixtureVulkanBlockWord(0, true);
     FixtureVulkanBlock fragment;

@@ -5,7 +5,9 @@
 // MotionVectors.vert/.frag describe it:
 //   0 "OBJECT"            LIGHTMODE MotionVectors (ZTest LEqual, no depth write, both faces): an
 //                         object's own motion from "_PreviousM", "_PreviousVP" and
-//                         "_NonJitteredVP", none with "_ForceNoMotion";
+//                         "_NonJitteredVP", none with "_ForceNoMotion"; with
+//                         "_HasLastPositionData" last frame's position is the vertex's normal
+//                         (a skinned mesh's previous skinned vertex), else this frame's;
 //   1 "CAMERA"            the camera's motion over the scene's depth ("_CameraDepthTexture"),
 //                         drawn on the full-screen quad without depth test or write;
 //   2 "CAMERA_OWN_DEPTH"  the same into a target of its own depth.

@@ -237,8 +237,10 @@ void RenderObjectMotionVectorsJob(RenderJobContext* context, void* userData)
         batcher.RecordMatrix(ids.nonJitteredVP, entry.nonJitteredViewProjection);
         batcher.RecordMatrix(ids.previousVP, entry.previousViewProjection);
         batcher.RecordMatrix(ids.previousM, entry.previousWorld);
-        batcher.ApplyShaderPass(job.m_Context, *entry.material, entry.shader, entry.pass, entry.passIndex, 0, false);
-        batcher.Add(object.nodeIndex, uint32_t(RenderObjectSubMesh(node, object.materialSlot)));
+        // A node with last frame's vertices (a skinned mesh's) draws through its previous-vertices
+        // entry, which hands them to the pass beside this frame's.
+        batcher.ApplyPassAndDrawSingle(job.m_Context, *entry.material, entry.shader, entry.pass, entry.passIndex, nullptr,
+            object.nodeIndex, uint32_t(RenderObjectSubMesh(node, object.materialSlot)), HasLastPositionData(node));
     }
     batcher.Flush();
 }

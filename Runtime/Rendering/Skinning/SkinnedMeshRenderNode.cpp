@@ -109,7 +109,12 @@ uint32_t SkinnedMeshRenderer::AddAsRenderNode(RenderNodeQueue& queue, const Rend
     node.m_AlternativeDrawCallback = &DrawSkinnedRenderNodeWithPrevious;
     node.m_BatchedDrawCallback = nullptr;
     node.m_CleanupCallback = &ReleaseMeshRenderNode;
-    if (m_SkinnedMotionVectors)
-        node.m_DrawFlags |= kRenderNodeDrawFlagSkinnedMotionVectors;
+    // The node's last-position bit (its renderer-specific flag): the motion-vector pass draws it
+    // through the previous-vertices entry. Before a frame has kept its vertices there are none to
+    // read, and the pass takes this frame's as last frame's.
+    const bool hasPrevious = skinnable && m_SkinnedMotionVectors && m_PreviousSkinnedVertexBuffer != nullptr &&
+        m_PreviousSkinnedVertexBuffer->m_Buffer != nullptr;
+    uint8_t& flags = node.m_RendererData.m_FlagsA;
+    flags = uint8_t(hasPrevious ? (flags | kRendererSpecificFlag) : (flags & ~kRendererSpecificFlag));
     return index;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // What the skinning and drawing of skinned renderers share between their files and with tests:
-// the render node's draw entries and motion-vector bit, the device-run CPU skinning job, the
+// the render node's draw entries, the device-run CPU skinning job, the
 // stream-0 width rule, and the Animator pose job's record and entry.
 #include <cstdint>
 
@@ -12,9 +12,6 @@ struct AnimatorPoseRequest;
 struct JobFence;
 struct RenderNode;
 struct SkinMeshInfo;
-
-/// A skinned node's draw-flag bit: the renderer keeps last frame's skinned vertices for motion vectors.
-constexpr uint32_t kRenderNodeDrawFlagSkinnedMotionVectors = 1u << 2;
 
 /// The draw entry of a skinned node: the sub-mesh from the node's skinned buffer (stream 0).
 void DrawSkinnedRenderNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t channelMask, int32_t subMeshIndex);

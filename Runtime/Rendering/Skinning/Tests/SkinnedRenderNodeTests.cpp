@@ -1,4 +1,4 @@
-// Skinned render nodes: the node's entries, motion-vector bit and references; quads drawn as
+// Skinned render nodes: the node's entries, last-position bit and references; quads drawn as
 // triangles unless a tessellation stage is active; the previous-vertices entry binds last frame's
 // buffer once there is one; the skinned buffers swap once per renderer-update frame.
 #include <gtest/gtest.h>
@@ -52,7 +52,10 @@ TEST_F(SkinnedRenderNodeTest, TheNodeDrawsFromTheSkinnedBufferAndHoldsItUntilCle
     EXPECT_EQ(entry.m_AlternativeDrawCallback, &DrawSkinnedRenderNodeWithPrevious);
     EXPECT_EQ(entry.m_BatchedDrawCallback, nullptr);
     EXPECT_EQ(entry.m_CleanupCallback, &ReleaseMeshRenderNode);
-    EXPECT_NE(entry.m_DrawFlags & kRenderNodeDrawFlagSkinnedMotionVectors, 0u);
+    // No frame has kept its vertices yet: nothing to draw last positions from.
+    EXPECT_EQ(entry.m_RendererData.m_FlagsA & kRendererSpecificFlag, 0u);
+    // The bit is the node's own: the batcher's run key (draw flags) stays the plain renderers'.
+    EXPECT_EQ(entry.m_DrawFlags, 0u);
     SharedVertexBuffer* skinned = rig.renderer->GetSkinnedVertexBuffer();
     ASSERT_NE(skinned, nullptr);
     EXPECT_EQ(skinned->m_RefCount.load(), 2);
@@ -69,10 +72,6 @@ TEST_F(SkinnedRenderNodeTest, TheNodeDrawsFromTheSkinnedBufferAndHoldsItUntilCle
     m_Queue.Cleanup();
     EXPECT_EQ(skinned->m_RefCount.load(), 1);
 
-    rig.renderer->SetSkinnedMotionVectors(false);
-    const uint32_t plain = AddSkinnedNode(*rig.renderer);
-    ASSERT_NE(plain, kNoRenderNode);
-    EXPECT_EQ(m_Queue.GetNode(plain).m_DrawFlags & kRenderNodeDrawFlagSkinnedMotionVectors, 0u);
 }
 
 TEST_F(SkinnedRenderNodeTest, QuadsAreDrawnAsTrianglesUnlessATessellationStageIsActive)
@@ -131,10 +130,19 @@ TEST_F(SkinnedRenderNodeTest, ThePreviousVerticesEntryBindsLastFramesBufferOnceT
     ASSERT_NE(rig.renderer->GetSkinnedVertexBuffer(), drawn);
     node = AddSkinnedNode(*rig.renderer);
     ASSERT_NE(node, kNoRenderNode);
+    // Now the node carries last positions for the motion-vector pass.
+    EXPECT_NE(m_Queue.GetNode(node).m_RendererData.m_FlagsA & kRendererSpecificFlag, 0u);
     m_Queue.GetNode(node).m_AlternativeDrawCallback(m_Queue.GetNodes(), node, 0x01, 0);
     ASSERT_EQ(m_Direct->m_LastStreams.size(), currentStreams + 1);
     EXPECT_EQ(m_Direct->m_LastStreams[0].m_Buffer, rig.renderer->GetSkinnedVertexBuffer()->m_Buffer);
     EXPECT_EQ(m_Direct->m_LastStreams.back().m_Buffer, drawn->m_Buffer);
+    m_Queue.Cleanup();
+
+    // Turned off, the renderer drops last frame's vertices and its node carries none.
+    rig.renderer->SetSkinnedMotionVectors(false);
+    node = AddSkinnedNode(*rig.renderer);
+    ASSERT_NE(node, kNoRenderNode);
+    EXPECT_EQ(m_Queue.GetNode(node).m_RendererData.m_FlagsA & kRendererSpecificFlag, 0u);
 }
 
 TEST_F(SkinnedRenderNodeTest, TheSkinnedBuffersSwapOncePerRendererUpdateFrame)
