@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
@@ -347,6 +348,30 @@ RenderTexture* DrawLegacyLights(const LegacyDeferredFrame& frame, Material& mate
     ReleaseForwardScreenSpaceShadows(shadows);
     return buffer;
 }
+
+/// The forward-drawn objects' depth in the camera target's depth buffer before the lights read it,
+/// where the device samples depth textures and the camera asks for depth (every object) or the
+/// main light is a shadowed directional light (the shadow receivers): the lights and the
+/// screen-space shadow see them where they stand.
+void DrawLegacyForwardItemsDepth(const LegacyDeferredFrame& frame, const dynamic_array<RenderObjectData>& forward,
+    size_t forwardBefore, RenderTexture* normals)
+{
+    if (frame.loop == nullptr || forward.size() <= forwardBefore || !GetGpuCapabilities().hasNativeDepthTexture)
+        return;
+    // Over the camera target's depth, as the base pass drew (none: the back buffer's).
+    RenderTexture* target = frame.camera.GetCurrentTargetTexture();
+    RenderSurface* depth = target != nullptr ? target->GetDepthSurface() : nullptr;
+    const VisibleLightList* lights = frame.lights;
+    const SharedLightData* main =
+        lights != nullptr && lights->m_Flag == 1 && !lights->m_Lights.empty() ? lights->m_Lights[0].m_LightData : nullptr;
+    const bool mainDirectionalShadows = main != nullptr && main->m_Type == kLightDirectional && main->m_Shadows.m_Type != 0;
+    const bool drawAll = (frame.camera.GetDepthTextureMode() & Camera::kDepthTextureDepth) != 0;
+    if (!drawAll && !mainDirectionalShadows)
+        return;
+    RenderForwardItemsDepth(*frame.loop, forward.data() + forwardBefore, uint32_t(forward.size() - forwardBefore),
+        normals != nullptr ? normals->GetColorSurface() : nullptr, depth, drawAll, frame.context);
+}
+
 /// What the path answers when an event's callbacks destroyed the camera.
 LegacyDeferredResult& CameraDestroyed(LegacyDeferredResult& result)
 {
@@ -403,6 +428,7 @@ LegacyDeferredResult DoLegacyDeferredLighting(const LegacyDeferredFrame& frame, 
         layers);
 
     // Base pass: normals and the stencil tags.
+    const size_t forwardBefore = forward.size();
     dynamic_array<LegacyDrawable> drawables(kMemTempAlloc);
     MinMaxAABB receivers;
     ClassifyLegacyObjects(frame, opaque, order.data(), layers, drawables, forward, receivers);
@@ -430,7 +456,8 @@ LegacyDeferredResult DoLegacyDeferredLighting(const LegacyDeferredFrame& frame, 
     DrawLegacyPasses(frame, opaque, drawables, kPassTypePrepassBase, true);
     if (!camera.ExecuteCommandBuffersForEvent(kLegacyEventAfterBasePass, context))
         return CameraDestroyed(result);
-    // The lights read the depth the base pass left.
+    // The lights read the depth the base pass left, with the forward objects' in it.
+    DrawLegacyForwardItemsDepth(frame, forward, forwardBefore, normals);
     if (device != nullptr)
         PublishDeferredDepthTexture(*device, camera.GetCurrentTargetTexture(), context);
 

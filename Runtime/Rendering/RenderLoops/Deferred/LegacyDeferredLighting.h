@@ -10,7 +10,9 @@
 // final pass 8 and 9. Lights are drawn in the visible lights' order with the main light last, each
 // with its shadow map (from the camera's cache, or drawn now by the forward loop's shadow steps).
 // The lights read the depth as "_CameraDepthTexture" (the camera target's, or "Deferred Depth"
-// where the device copies it). Main thread, on the camera's render.
+// where the device copies it), with the forward-drawn objects' depth drawn into it first when the
+// camera asks for depth (all of them) or the main light is a shadowed directional light (the
+// shadow receivers). Main thread, on the camera's render.
 #include <cstdint>
 
 #include "Runtime/Math/Matrix4x4.h"

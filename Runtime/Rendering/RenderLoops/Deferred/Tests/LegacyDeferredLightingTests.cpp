@@ -218,3 +218,48 @@ TEST_F(LegacyDeferredLightingTest, ACameraAskingForDepthNormalsGetsThemCombinedA
     stack.ReleaseTemporaryTextures();
     DestroyObjectInstance(ForgetDepthNormalsCombineMaterial());
 }
+
+TEST_F(LegacyDeferredLightingTest, ForwardObjectsDrawTheirDepthBeforeTheLightsWhenTheCameraAsksForDepthOrTheMainLightCastsShadows)
+{
+    SetBuiltinShader(kBuiltinShaderLegacyDeferredLighting, &LoadShader(kShaderFixtureTwoPass));
+    AddNode(5.0f, *m_Prepass);                                                                  // n0
+    AddNode(4.0f, *m_Forward);                                                                  // n1: receives shadows
+    AddNode(6.0f, *m_Forward).m_RendererData.m_FlagsA &= uint8_t(~kRendererReceiveShadows);   // n2: does not
+    AddLight(kLightDirectional, 0, ~0u);
+    Scene().m_VisibleLights.m_Flag = 1;
+    struct Case
+    {
+        int32_t depthMode;
+        int32_t mainShadows;
+        std::vector<int32_t> drawnBeforeLights;
+    };
+    const Case cases[] = {
+        {0, 0, {}},
+        // Asked for depth: every forward object, in the depth texture the lights and scripts read.
+        {Camera::kDepthTextureDepth, 0, {1, 2}},
+        // For the main light's screen-space shadow: the receivers only.
+        {0, 1, {1}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "depth mode " << c.depthMode << ", main shadows " << c.mainShadows);
+        PathDraws().clear();
+        m_Camera->SetDepthTextureMode(c.depthMode);
+        Scene().m_VisibleLights.m_Lights[0].m_LightData->m_Shadows.m_Type = c.mainShadows;
+        Render();
+        const std::vector<PathDraw>& draws = PathDraws();
+        const auto firstLight = std::find_if(draws.begin(), draws.end(), [](const PathDraw& draw) { return draw.node == -1; });
+        ASSERT_NE(firstLight, draws.end());
+        std::vector<int32_t> beforeLights;
+        for (auto draw = draws.begin(); draw != firstLight; ++draw)
+            if (draw->node != 0)
+                beforeLights.push_back(draw->node);
+        std::sort(beforeLights.begin(), beforeLights.end());
+        EXPECT_EQ(beforeLights, c.drawnBeforeLights);
+        // Each still draws forward at the end, after the final pass.
+        ASSERT_GE(draws.size(), 2u);
+        std::vector<int32_t> last = {draws[draws.size() - 2].node, draws.back().node};
+        std::sort(last.begin(), last.end());
+        EXPECT_EQ(last, (std::vector<int32_t> {1, 2}));
+    }
+}
