@@ -605,5 +605,6 @@ void BM_TerrainFullMeshDrawGL(benchmark::State& state)
 const bool s_TerrainDrawRatio = BenchmarkTimesReporter::RegisterRatio("BM_TerrainPatchDrawGL", "BM_TerrainFullMeshDrawGL");
 } // namespace
 
-BENCHMARK(BM_TerrainPatchDrawGL)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TerrainFullMeshDrawGL)->Unit(benchmark::kMillisecond);
+// Both sides draw the same frames: one whole lap of the path each.
+BENCHMARK(BM_TerrainPatchDrawGL)->Unit(benchmark::kMillisecond)->Iterations(kDrawPathSteps);
+BENCHMARK(BM_TerrainFullMeshDrawGL)->Unit(benchmark::kMillisecond)->Iterations(kDrawPathSteps);
