@@ -1,4 +1,4 @@
-// Drawing a 513² terrain (512 units a side, height scale 60, one unit per cell) on the GL device
+// Drawing a 1025² terrain (1024 units a side, height scale 60, one unit per cell) on the GL device
 // (llvmpipe) into a 960 × 540 target, for a camera flying low over it, wall time per frame
 // including glFinish: the rasteriser's work is the point.
 //
@@ -12,7 +12,7 @@
 // level 0 do. The counters give the chosen pixel error, both differing fractions, the patches per
 // frame and the terrain pixels of the last frame.
 //
-// Peer: one full-resolution mesh of the same stored heights (513² vertices, 12-byte positions,
+// Peer: one full-resolution mesh of the same stored heights (1025² vertices, 12-byte positions,
 // 32-bit indices, the cells split along the same diagonal) in one vertex array, drawn with one
 // glDrawElements by a hand-written program of the same shading (the same matrices and height
 // ramp), into the same target with the same matrices, then glFinish.
@@ -62,8 +62,8 @@
 
 namespace
 {
-constexpr int32_t kDrawResolution = 513;
-constexpr float kDrawSide = 512.0f;
+constexpr int32_t kDrawResolution = 1025;
+constexpr float kDrawSide = 1024.0f;
 constexpr float kDrawHeight = 60.0f;
 constexpr int32_t kDrawWidth = 960;
 constexpr int32_t kDrawHeightPixels = 540;
