@@ -21,7 +21,8 @@ SAMPLE_GAME_TESTS = "Tests/SampleGame/Tests/SampleGameTests.cpp"
 #   ("prerequisite", TARGET)                 a prerequisite of `make TARGET`, which CI runs
 #   ("replay", FILE, SUITE, TEST, FORM)      the test replays it, with the player arguments of
 #                                            the constant FORM, which the Makefile's run target gives
-#   ("here",)                                this test runs it
+#   ("here", TEXT)                           this test runs it: it exits 0 and prints TEXT (the
+#                                            commands run in this order, in one scratch folder)
 RUNNERS = {
     "make run": ("replay", SAMPLE_GAME_TESTS, "SampleGameRunWindow",
                  "OnOpenGLInThePrivateXServerTheScreenshotShowsTheScene", "kSampleGameRunOpenGL"),
@@ -38,7 +39,10 @@ RUNNERS = {
     "make test-tsan": ("ci",),
     "make fuzz FUZZ_SECONDS=60 FUZZ_SEED=1 FUZZ_RUNS=2000": ("ci",),
     "make layering": ("prerequisite", "test"),
-    "build/Runtime/Math/MathTests --gtest_filter='Matrix4x4.*'": ("here",),
+    "build/Runtime/Math/MathTests --gtest_filter='Matrix4x4.*'": ("here", "[  PASSED  ]"),
+    "build/Tests/NavigationGame/QueltNavigationGameWriter nav/QueltPlayer_Data --export-table nav/NavigationGame.table":
+        ("here", ""),
+    "cp build/Player/QueltPlayer nav/ && nav/QueltPlayer -batchmode -nographics -logfile -": ("here", "NavigationGame|done|"),
 }
 
 
@@ -141,21 +145,18 @@ class DocCommandsTests(unittest.TestCase):
 
     def test_the_commands_this_test_runs_succeed_as_written(self):
         build = os.environ.get("QUELT_BUILD_DIR", os.path.join(TREE, "build"))
-        for command, runner in RUNNERS.items():
-            if runner[0] != "here":
-                continue
-            with self.subTest(command=command):
-                # From the checkout, where `build/` is the build folder; another build folder is
-                # reached through a scratch folder's link of that name.
-                with tempfile.TemporaryDirectory() as scratch:
-                    folder = TREE
-                    if os.path.realpath(build) != os.path.realpath(os.path.join(TREE, "build")):
-                        os.symlink(build, os.path.join(scratch, "build"))
-                        folder = scratch
-                    run = subprocess.run(command, shell=True, cwd=folder, stdout=subprocess.PIPE,
-                                         stderr=subprocess.STDOUT, text=True, timeout=100)
-                self.assertEqual(run.returncode, 0, run.stdout)
-                self.assertIn("[  PASSED  ]", run.stdout)
+        # In a scratch folder whose `build` links the build folder, as a reader's checkout holds
+        # it: what the commands write stays out of the checkout.
+        with tempfile.TemporaryDirectory() as scratch:
+            os.symlink(build, os.path.join(scratch, "build"))
+            for command, runner in RUNNERS.items():
+                if runner[0] != "here":
+                    continue
+                with self.subTest(command=command):
+                    run = subprocess.run(command, shell=True, cwd=scratch, stdout=subprocess.PIPE,
+                                         stderr=subprocess.STDOUT, text=True, timeout=300)
+                    self.assertEqual(run.returncode, 0, run.stdout)
+                    self.assertIn(runner[1], run.stdout)
 
     def test_the_code_block_reader_takes_fenced_and_indented_blocks_and_drops_comments(self):
         text = "Prose\n\n    make a  # a comment\n    make b\n\n- a list\n    not code\n\n```\nmake c\n```\n"

@@ -62,6 +62,11 @@ protected:
                 if (GameObject* owner = static_cast<WindZone*>(zone)->GetGameObjectPtr())
                     owner->Deactivate(2);
             EXPECT_TRUE(GetWindManager().GetZones().empty());
+            // The Wind Tree's renderer is in the scene: its GameObject leaves it first, since plain
+            // destruction may take the Transform before the renderer that reads it on the way out.
+            if (m_WindTree != nullptr)
+                if (GameObject* owner = m_WindTree->GetGameObjectPtr())
+                    owner->Deactivate(2);
             if (m_Terrain != nullptr)
                 DestroyObjectInstance(m_Terrain);
             for (Object* object : data)

@@ -16,14 +16,20 @@
 
 namespace
 {
-constexpr int32_t kSelectTestRedKeyword = 40;
+// A named keyword, not a fixed index: the registry hands indices out in the order names first
+// appear in the process (and anew after the registry is made again), so a fixed one may belong to
+// another test's keyword by the time this test runs.
+int32_t SelectTestRedKeyword()
+{
+    return GetShaderKeywordIndex("SELECT_TEST_RED");
+}
 // The test device's hook makes unusable programs of code that starts "unsupported".
 constexpr const char kSelectTestRedCode[] = "unsupported red";
 constexpr int32_t kSelectTestCreateGpuProgramSlot = 61;
 
 ShaderKeywordBits SelectTestKeywords(bool red)
 {
-    return red ? ProgramTestKeywords({kSelectTestRedKeyword}) : ShaderKeywordBits();
+    return red ? ProgramTestKeywords({SelectTestRedKeyword()}) : ShaderKeywordBits();
 }
 
 class ShaderStateSelection : public ShaderProgramDeviceTest
@@ -145,7 +151,8 @@ TEST_F(ShaderStateSelection, AKeptChoiceGivesWayToOtherKeywordsRemovedVariantsNe
     // Vertex variants {}, {RED} and {PLUGIN}, each usable; the state keeps its last choice.
     const int32_t pluginIndex = GetShaderKeywordIndex("SELECT_TEST_PLUGIN");
     ASSERT_GE(pluginIndex, 0);
-    ASSERT_NE(pluginIndex, kSelectTestRedKeyword);
+    ASSERT_GE(SelectTestRedKeyword(), 0);
+    ASSERT_NE(pluginIndex, SelectTestRedKeyword());
     const ShaderKeywordBits plugin = ProgramTestKeywords({pluginIndex});
     ShaderProgramSet* vertex = ShaderProgramSet::Create(kMemShader, 3, kShaderStateVertexSlot);
     vertex->AddVariant(MakeProgramTestVariant(SelectTestKeywords(false)));
@@ -175,7 +182,7 @@ TEST_F(ShaderStateSelection, AKeptChoiceGivesWayToOtherKeywordsRemovedVariantsNe
     // stays the cached answer once {RED} is recorded unsupported. A plug-in that handles the stage
     // arrives: its keyword must now be honoured, so {RED} is passed by.
     ShaderKeywordBits both = plugin;
-    both.Enable(kSelectTestRedKeyword);
+    both.Enable(SelectTestRedKeyword());
     EXPECT_EQ(chosenVertex(both), red);
     vertex->AddUnsupportedKeywordSet(SelectTestKeywords(true));
     EXPECT_EQ(chosenVertex(both), red);
