@@ -39,6 +39,9 @@ constexpr uint32_t kColorBit = 1u << kVertexChannelColor;
 constexpr uint32_t kTexCoord0Bit = 1u << kVertexChannelTexCoord0;
 constexpr uint32_t kTangentBit = 1u << kVertexChannelTangent;
 constexpr uint32_t kSynthesizableBits = kNormalBit | kColorBit | kTexCoord0Bit | kTangentBit;
+// Sprites handed to the device's batch at a time: enough to spread the call over, few enough
+// for the stack.
+constexpr uint32_t kSpriteBatchRunLength = 64;
 
 int32_t s_RendererColorName = -1;
 int32_t s_FlipName = -1;
@@ -166,17 +169,37 @@ void DrawSpriteBatch(GfxDevice& device, const MeshDrawServices& services, const 
     VertexDeclaration* declaration = services.m_GetDeclaration(layout);
     if (!device.BeginDynamicBatching(channelMask, kept, stride, declaration, vertexTotal, indexTotal, kMeshTopologyTriangles))
         return;
+    // Every node of the batch has the first one's layout: one shape, and each sprite's sources at
+    // the same offsets into its own vertex data.
+    const bool withColor = (synthesis & kColorBit) != 0;
+    BatchSpriteShape shape;
+    BatchSpriteSourceOffsets offsets;
+    FillBatchSpriteShape(shape, offsets, firstVertices, kept, TransformFlagsFor(first, synthesis, withColor), stride);
+    DynamicBatchSprite run[kSpriteBatchRunLength];
+    uint32_t length = 0;
     for (uint32_t i = 0; i < count; ++i)
     {
         const RenderNode& node = nodes[entries[i].m_NodeIndex];
         const SpriteRenderNodeData& data = *NodeData(node);
-        MeshVertexDataInfo vertices;
-        DescribeSpriteVertices(*data.m_Geometry, vertices);
-        const uint32_t flags = TransformFlagsFor(data, synthesis, (synthesis & kColorBit) != 0);
-        device.DynamicBatchMesh(node.m_RendererData.m_WorldMatrix, vertices, 0, vertices.m_VertexCount,
-            reinterpret_cast<const uint16_t*>(data.m_Geometry->m_IndexBuffer.data()), IndexCountOf(*data.m_Geometry), flags,
-            DeviceColorOf(data));
+        const SharedMeshGeometry& geometry = *data.m_Geometry;
+        const uint8_t* vertexBytes = geometry.m_VertexData.GetDataPtr();
+        DynamicBatchSprite& sprite = run[length++];
+        sprite.m_WorldMatrix = &node.m_RendererData.m_WorldMatrix;
+        sprite.m_Positions = vertexBytes != nullptr ? vertexBytes + offsets.m_Positions : nullptr;
+        sprite.m_CopiedBlock = vertexBytes != nullptr && offsets.m_CopiedBlock >= 0 ? vertexBytes + offsets.m_CopiedBlock : nullptr;
+        sprite.m_Indices = reinterpret_cast<const uint16_t*>(geometry.m_IndexBuffer.data());
+        sprite.m_VertexCount = geometry.m_VertexData.GetVertexCount();
+        sprite.m_IndexCount = IndexCountOf(geometry);
+        sprite.m_Flags = TransformFlagsFor(data, synthesis, withColor);
+        sprite.m_Color = DeviceColorOf(data);
+        if (length == kSpriteBatchRunLength)
+        {
+            device.DynamicBatchSpriteRun(shape, run, length);
+            length = 0;
+        }
     }
+    if (length != 0)
+        device.DynamicBatchSpriteRun(shape, run, length);
     device.EndDynamicBatching(0);
 }
 

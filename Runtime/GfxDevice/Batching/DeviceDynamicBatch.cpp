@@ -1,6 +1,7 @@
 // The base bodies of the device's incremental dynamic batch: one transient chunk taken at Begin,
 // each mesh's re-based indices and world-space vertices written into it on the calling thread, and
-// the chunk drawn with the identity world matrix at End. A mesh's vertices are transformed with
+// the chunk drawn with the identity world matrix at End. Sprites come in runs that share a vertex
+// shape and are written in one pass (DynamicBatchSpriteRun). A mesh's vertices are transformed with
 // those of the meshes after it, a run at a time (sprites come four vertices each, too few to carry
 // the transform's set-up alone): each mesh's transform is queued with a copy of its matrix, and
 // the queue goes out when it is full and at End. The queue is the calling thread's: a batch is
@@ -118,12 +119,13 @@ bool GfxDevice::BeginDynamicBatching(uint32_t drawChannelMask, uint32_t vertexCh
     return true;
 }
 
-void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const MeshVertexDataInfo& vertexData, uint32_t firstVertex,
-    uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount, uint32_t transformFlags, uint32_t transformColor)
+namespace
 {
-    DeviceDynamicBatch& batch = m_DynamicBatch;
-    if (!batch.m_Active)
-        return;
+// One mesh's indices re-based into the chunk and its place taken (cursors and totals advanced);
+// false, and nothing written, when the chunk has no room for it.
+bool AppendBatchMesh(DeviceDynamicBatch& batch, const uint16_t* indices, uint32_t indexCount, uint32_t firstVertex,
+    uint32_t vertexCount)
+{
     const bool quads = batch.m_Topology == kMeshTopologyQuads;
     const bool strips = batch.m_Topology == kMeshTopologyTriangleStrip;
     // Strips join only onto indices already written, whatever vertices came before them.
@@ -131,7 +133,7 @@ void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const MeshVertexDataI
     const uint32_t batchedIndices = GetBatchedIndexCount(batch.m_Topology, indexCount, firstInBatch);
     // The chunk holds what Begin asked for; a mesh that would write past it is left out.
     if (batch.m_VertexTotal + vertexCount > batch.m_MaxVertices || batch.m_IndexTotal + batchedIndices > batch.m_MaxIndices)
-        return;
+        return false;
     uint32_t written = 0;
     if (quads)
     {
@@ -143,14 +145,75 @@ void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const MeshVertexDataI
     else
         written = CopyIndicesWithBaseVertex(batch.m_IndexCursor, indices, 0, indexCount, firstVertex, batch.m_VertexTotal,
             strips, firstInBatch);
-    if (vertexCount != 0)
-        QueueBatchTransform(*this, batch.m_VertexCursor, matrix, vertexData, firstVertex, vertexCount, batch, transformFlags,
-            transformColor);
     batch.m_IndexCursor += written;
     batch.m_VertexCursor += static_cast<size_t>(vertexCount) * batch.m_Stride;
     batch.m_VertexTotal += vertexCount;
     batch.m_IndexTotal += written;
     ++batch.m_MeshCount;
+    return true;
+}
+} // namespace
+
+void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const MeshVertexDataInfo& vertexData, uint32_t firstVertex,
+    uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount, uint32_t transformFlags, uint32_t transformColor)
+{
+    DeviceDynamicBatch& batch = m_DynamicBatch;
+    if (!batch.m_Active)
+        return;
+    uint8_t* destination = batch.m_VertexCursor;
+    if (!AppendBatchMesh(batch, indices, indexCount, firstVertex, vertexCount))
+        return;
+    if (vertexCount != 0)
+        QueueBatchTransform(*this, destination, matrix, vertexData, firstVertex, vertexCount, batch, transformFlags,
+            transformColor);
+}
+
+void GfxDevice::DynamicBatchSpriteRun(const BatchSpriteShape& shape, const DynamicBatchSprite* sprites, uint32_t count)
+{
+    DeviceDynamicBatch& batch = m_DynamicBatch;
+    if (!batch.m_Active || sprites == nullptr || count == 0)
+        return;
+    uint64_t vertices = 0;
+    uint64_t indices = 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        vertices += sprites[i].m_VertexCount;
+        indices += sprites[i].m_IndexCount;
+    }
+    // The vertices go out at the chunk's stride, whatever the caller's shape says.
+    BatchSpriteShape runShape = shape;
+    runShape.m_OutputStride = batch.m_Stride;
+    // A triangle list keeps its indices as they are, so a run with room for all of it goes in
+    // one pass; otherwise each sprite is taken or left out as DynamicBatchMesh would.
+    if (batch.m_Topology != kMeshTopologyTriangles || batch.m_VertexTotal + vertices > batch.m_MaxVertices ||
+        batch.m_IndexTotal + indices > batch.m_MaxIndices)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            uint8_t* destination = batch.m_VertexCursor;
+            if (AppendBatchMesh(batch, sprites[i].m_Indices, sprites[i].m_IndexCount, 0, sprites[i].m_VertexCount))
+                TransformBatchSpriteRun(runShape, sprites + i, 1, destination);
+        }
+        return;
+    }
+    // The room check keeps every re-based index below the chunk's vertex count.
+    uint16_t* out = batch.m_IndexCursor;
+    uint32_t base = batch.m_VertexTotal;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const uint16_t* from = sprites[i].m_Indices;
+        const uint32_t indexCount = sprites[i].m_IndexCount;
+        for (uint32_t j = 0; j < indexCount; ++j)
+            out[j] = static_cast<uint16_t>(from[j] + base);
+        out += indexCount;
+        base += sprites[i].m_VertexCount;
+    }
+    TransformBatchSpriteRun(runShape, sprites, count, batch.m_VertexCursor);
+    batch.m_IndexCursor = out;
+    batch.m_VertexCursor += static_cast<size_t>(vertices) * batch.m_Stride;
+    batch.m_VertexTotal += static_cast<uint32_t>(vertices);
+    batch.m_IndexTotal += static_cast<uint32_t>(indices);
+    batch.m_MeshCount += count;
 }
 
 void GfxDevice::EndDynamicBatching(int32_t transformType)

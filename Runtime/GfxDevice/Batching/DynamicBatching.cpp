@@ -236,6 +236,46 @@ uint32_t TransformBatchVertices(void* destination, const Matrix4x4f& worldMatrix
     return services->m_TransformVertices(transform);
 }
 
+void FillBatchSpriteShape(BatchSpriteShape& shape, BatchSpriteSourceOffsets& offsets, const MeshVertexDataInfo& vertexData,
+    uint32_t channelMask, uint32_t flags, uint32_t outputStride)
+{
+    BatchVertexTransform transform;
+    FillBatchVertexTransform(transform, vertexData, 0, 0, channelMask);
+    constexpr uint32_t kShapeFlags = kBatchSynthesizeNormals | kBatchSynthesizeColor | kBatchSynthesizeTexCoord0 |
+        kBatchSynthesizeTangents;
+    shape.m_PositionStride = transform.m_PositionStride;
+    shape.m_NormalOffset = transform.m_NormalOffset;
+    shape.m_TangentOffset = transform.m_TangentOffset;
+    shape.m_CopiedBlockSize = transform.m_CopiedBlockSize;
+    shape.m_CopiedBlockStride = transform.m_CopiedBlockStride;
+    shape.m_CopiedColorSize = transform.m_CopiedColorSize;
+    shape.m_Flags = flags & kShapeFlags;
+    shape.m_OutputStride = outputStride;
+    offsets.m_Positions = size_t(transform.m_Positions - vertexData.m_Data);
+    offsets.m_CopiedBlock = transform.m_CopiedBlock != nullptr ? transform.m_CopiedBlock - vertexData.m_Data : -1;
+}
+
+uint32_t TransformBatchSpriteRun(const BatchSpriteShape& shape, const DynamicBatchSprite* sprites, uint32_t count,
+    void* destination)
+{
+    const MeshDrawServices* services = GetMeshDrawServices();
+    if (services == nullptr || count == 0)
+        return 0;
+    if (services->m_TransformSpriteRun != nullptr)
+        return services->m_TransformSpriteRun(shape, sprites, count, destination);
+    uint32_t written = 0;
+    uint8_t* out = static_cast<uint8_t*>(destination);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const DynamicBatchSprite& sprite = sprites[i];
+        const BatchVertexTransform transform = GetSpriteBatchVertexTransform(shape, sprite, out);
+        if (sprite.m_VertexCount != 0 && sprite.m_WorldMatrix != nullptr && sprite.m_Positions != nullptr)
+            written += services->m_TransformVertices(transform);
+        out += size_t(sprite.m_VertexCount) * shape.m_OutputStride;
+    }
+    return written;
+}
+
 uint32_t TransformBatchVertexRun(const BatchVertexTransform* transforms, uint32_t count)
 {
     const MeshDrawServices* services = GetMeshDrawServices();

@@ -16,7 +16,9 @@ struct RenderNodeList;
 struct RenderNodeQueueEntry;
 struct SharedMeshData;
 struct BatchChannelFormats;
+struct BatchSpriteShape;
 struct BatchVertexTransform;
+struct DynamicBatchSprite;
 struct DrawBuffersRange;
 
 /// Vertices one mesh may have to be batched dynamically.
@@ -67,6 +69,23 @@ uint32_t TransformBatchVertices(void* destination, const Matrix4x4f& worldMatrix
 /// TransformBatchVertices fills them), in one call of the meshes' run transform when it has one;
 /// returns the vertex count written.
 uint32_t TransformBatchVertexRun(const BatchVertexTransform* transforms, uint32_t count);
+/// Where a sprite's positions and copied block lie from the start of its vertex data
+/// (`m_Data`); the same for every vertex data of one layout.
+struct BatchSpriteSourceOffsets
+{
+    size_t m_Positions = 0;
+    /// -1 when the batch copies nothing of the vertex.
+    ptrdiff_t m_CopiedBlock = -1;
+};
+/// The run shape of a dynamic batch of sprites with this vertex data's layout for a channel mask,
+/// with the synthesis bits of `flags` and the batch's output stride, and the source offsets of
+/// each sprite of the layout.
+void FillBatchSpriteShape(BatchSpriteShape& shape, BatchSpriteSourceOffsets& offsets, const MeshVertexDataInfo& vertexData,
+    uint32_t channelMask, uint32_t flags, uint32_t outputStride);
+/// The sprites' vertices one after the other at `destination`, in one call of the meshes' sprite
+/// run transform when it has one (else one transform per sprite); returns the vertex count written.
+uint32_t TransformBatchSpriteRun(const BatchSpriteShape& shape, const DynamicBatchSprite* sprites, uint32_t count,
+    void* destination);
 /// Fills the vertex transform's arguments for the vertex data (see TransformBatchVertices).
 void FillBatchVertexTransform(BatchVertexTransform& out, const MeshVertexDataInfo& vertexData, uint32_t firstVertex,
     uint32_t vertexCount, uint32_t channelMask);

@@ -74,6 +74,8 @@ using GeometryJobFenceCallback = void(void* fence);
 
 struct SharedMeshData;
 struct MeshVertexDataInfo;
+struct BatchSpriteShape;
+struct DynamicBatchSprite;
 struct SharedTextureData;
 struct AsyncCommandHeader;
 struct GPUSkinningInfo;

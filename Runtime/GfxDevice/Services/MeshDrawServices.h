@@ -134,6 +134,60 @@ struct BatchVertexTransform
     uint32_t m_OutputStride = 0;
 };
 
+/// What the sprites of one dynamic batch run share: their vertex data's layout (the same channels
+/// and strides), what the batch writes of it, and the output stride.
+struct BatchSpriteShape
+{
+    uint32_t m_PositionStride = 0;
+    /// As in BatchVertexTransform: offsets from the position, -1 when not written.
+    int32_t m_NormalOffset = -1;
+    int32_t m_TangentOffset = -1;
+    uint32_t m_CopiedBlockSize = 0;
+    uint32_t m_CopiedBlockStride = 0;
+    uint32_t m_CopiedColorSize = 0;
+    /// The synthesis bits of BatchTransformFlags every sprite of the run writes.
+    uint32_t m_Flags = 0;
+    uint32_t m_OutputStride = 0;
+};
+
+/// One sprite of a dynamic batch run: its vertices (in the run's shape), indices, matrix, its own
+/// flags (mirroring; the shape's synthesis bits are added) and colour. 48 bytes: the threaded
+/// device records runs of them as they are.
+struct DynamicBatchSprite
+{
+    const Matrix4x4f* m_WorldMatrix = nullptr;
+    const uint8_t* m_Positions = nullptr;
+    /// Null when the batch copies nothing of the vertex.
+    const uint8_t* m_CopiedBlock = nullptr;
+    const uint16_t* m_Indices = nullptr;
+    uint32_t m_VertexCount = 0;
+    uint32_t m_IndexCount = 0;
+    uint32_t m_Flags = 0;
+    uint32_t m_Color = 0;
+};
+
+/// The one transform a sprite of a run stands for, writing at `destination`.
+inline BatchVertexTransform GetSpriteBatchVertexTransform(const BatchSpriteShape& shape, const DynamicBatchSprite& sprite,
+    void* destination)
+{
+    BatchVertexTransform transform;
+    transform.m_Destination = destination;
+    transform.m_WorldMatrix = sprite.m_WorldMatrix;
+    transform.m_VertexCount = sprite.m_VertexCount;
+    transform.m_Positions = sprite.m_Positions;
+    transform.m_PositionStride = shape.m_PositionStride;
+    transform.m_NormalOffset = shape.m_NormalOffset;
+    transform.m_TangentOffset = shape.m_TangentOffset;
+    transform.m_CopiedBlock = sprite.m_CopiedBlock;
+    transform.m_CopiedBlockSize = shape.m_CopiedBlockSize;
+    transform.m_CopiedBlockStride = shape.m_CopiedBlockStride;
+    transform.m_CopiedColorSize = shape.m_CopiedColorSize;
+    transform.m_Flags = shape.m_Flags | sprite.m_Flags;
+    transform.m_Color = sprite.m_Color;
+    transform.m_OutputStride = shape.m_OutputStride;
+    return transform;
+}
+
 struct MeshDrawServices
 {
     /// The node's mesh buffers for the channel mask; false when the mesh cannot be drawn.
@@ -159,6 +213,12 @@ struct MeshDrawServices
     /// transforms of one vertex shape; returns the vertices written. Null: one call per transform.
     /// Any thread.
     uint32_t (*m_TransformVertexRun)(const BatchVertexTransform* transforms, uint32_t count) = nullptr;
+    /// The vertices of `count` sprites of one shape written one after the other at `destination`,
+    /// with the same bytes as one m_TransformVertices call per sprite; returns the vertices
+    /// written (0 and nothing written when the output stride is smaller than the shape's vertex).
+    /// Null: one transform per sprite. Any thread.
+    uint32_t (*m_TransformSpriteRun)(const BatchSpriteShape& shape, const DynamicBatchSprite* sprites, uint32_t count,
+        void* destination) = nullptr;
 };
 
 /// Installs the meshes subsystem's services (kept, not copied); null uninstalls.

@@ -226,41 +226,79 @@ void FillBatchTransformMatrices(const BatchVertexTransform& transform, BatchTran
 
 // A run of transforms of one shape (see BatchTransformShape): each gets its own matrices, and
 // the loop's specialisation is chosen once for all of them.
-template<BatchTransformSource Normal, BatchTransformSource Tangent, bool Color, bool ZeroPair>
-void BatchTransformRun(const BatchVertexTransform* transforms, uint32_t count, BatchTransformSetup& setup)
+struct BatchTransformRun
 {
-    for (uint32_t i = 0; i < count; ++i)
+    const BatchVertexTransform* transforms;
+    uint32_t count;
+    BatchTransformSetup& setup;
+
+    template<BatchTransformSource Normal, BatchTransformSource Tangent, bool Color, bool ZeroPair>
+    void Run() const
     {
-        FillBatchTransformMatrices<Normal, Tangent>(transforms[i], setup);
-        BatchTransformLoop<Normal, Tangent, Color, ZeroPair>(transforms[i], setup);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            FillBatchTransformMatrices<Normal, Tangent>(transforms[i], setup);
+            BatchTransformLoop<Normal, Tangent, Color, ZeroPair>(transforms[i], setup);
+        }
     }
-}
+};
 
-template<BatchTransformSource Normal, BatchTransformSource Tangent>
-void BatchTransformDispatchFlags(const BatchVertexTransform* transforms, uint32_t count, BatchTransformSetup& setup)
+// A dynamic batch's run of sprites of one shape, written one after the other: each sprite's
+// transform is made in registers from the shared shape, so the loop is the one every mesh goes
+// through and the bytes are the same.
+struct BatchSpriteTransformRun
 {
-    const bool color = (transforms[0].m_Flags & kBatchSynthesizeColor) != 0;
-    const bool zeroPair = (transforms[0].m_Flags & kBatchSynthesizeTexCoord0) != 0;
+    const BatchSpriteShape& shape;
+    const DynamicBatchSprite* sprites;
+    uint32_t count;
+    uint8_t* destination;
+    BatchTransformSetup& setup;
+
+    template<BatchTransformSource Normal, BatchTransformSource Tangent, bool Color, bool ZeroPair>
+    void Run() const
+    {
+        uint8_t* out = destination;
+        const size_t stride = setup.stride;
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const DynamicBatchSprite& sprite = sprites[i];
+            if (sprite.m_VertexCount == 0 || sprite.m_Positions == nullptr || sprite.m_WorldMatrix == nullptr)
+            {
+                out += sprite.m_VertexCount * stride;
+                continue;
+            }
+            const BatchVertexTransform transform = GetSpriteBatchVertexTransform(shape, sprite, out);
+            FillBatchTransformMatrices<Normal, Tangent>(transform, setup);
+            BatchTransformLoop<Normal, Tangent, Color, ZeroPair>(transform, setup);
+            out += sprite.m_VertexCount * stride;
+        }
+    }
+};
+
+template<BatchTransformSource Normal, BatchTransformSource Tangent, class Run>
+void BatchTransformDispatchFlags(uint32_t synthesis, const Run& run)
+{
+    const bool color = (synthesis & kBatchSynthesizeColor) != 0;
+    const bool zeroPair = (synthesis & kBatchSynthesizeTexCoord0) != 0;
     if (color && zeroPair)
-        BatchTransformRun<Normal, Tangent, true, true>(transforms, count, setup);
+        run.template Run<Normal, Tangent, true, true>();
     else if (color)
-        BatchTransformRun<Normal, Tangent, true, false>(transforms, count, setup);
+        run.template Run<Normal, Tangent, true, false>();
     else if (zeroPair)
-        BatchTransformRun<Normal, Tangent, false, true>(transforms, count, setup);
+        run.template Run<Normal, Tangent, false, true>();
     else
-        BatchTransformRun<Normal, Tangent, false, false>(transforms, count, setup);
+        run.template Run<Normal, Tangent, false, false>();
 }
 
-template<BatchTransformSource Normal>
-void BatchTransformDispatchTangent(BatchTransformSource tangent, const BatchVertexTransform* transforms, uint32_t count,
-    BatchTransformSetup& setup)
+template<BatchTransformSource Normal, class Run>
+void BatchTransformDispatchTangent(BatchTransformSource tangent, uint32_t synthesis, const Run& run)
 {
     if (tangent == kBatchTransformFromSource)
-        BatchTransformDispatchFlags<Normal, kBatchTransformFromSource>(transforms, count, setup);
+        BatchTransformDispatchFlags<Normal, kBatchTransformFromSource>(synthesis, run);
     else if (tangent == kBatchTransformDefault)
-        BatchTransformDispatchFlags<Normal, kBatchTransformDefault>(transforms, count, setup);
+        BatchTransformDispatchFlags<Normal, kBatchTransformDefault>(synthesis, run);
     else
-        BatchTransformDispatchFlags<Normal, kBatchTransformAbsent>(transforms, count, setup);
+        BatchTransformDispatchFlags<Normal, kBatchTransformAbsent>(synthesis, run);
 }
 
 BatchTransformSource GetBatchNormalSource(const BatchVertexTransform& transform)
@@ -361,25 +399,37 @@ bool HasSameBatchTransformShape(const BatchVertexTransform& first, const BatchVe
         next.m_OutputStride == first.m_OutputStride;
 }
 
-void TransformBatchRunOfShape(const BatchVertexTransform* transforms, uint32_t count, const BatchTransformShape& shape)
+BatchTransformSetup MakeBatchTransformSetup(const BatchTransformShape& shape)
 {
     BatchTransformSetup setup {};
     setup.colorBytes = shape.colorBytes;
     setup.restBytes = shape.restBytes;
     setup.written = shape.written;
     setup.stride = shape.stride;
+    return setup;
+}
+
+template<class Run>
+void DispatchBatchTransformShape(const BatchTransformShape& shape, const Run& run)
+{
     switch (shape.normal)
     {
     case kBatchTransformFromSource:
-        BatchTransformDispatchTangent<kBatchTransformFromSource>(shape.tangent, transforms, count, setup);
+        BatchTransformDispatchTangent<kBatchTransformFromSource>(shape.tangent, shape.synthesis, run);
         break;
     case kBatchTransformDefault:
-        BatchTransformDispatchTangent<kBatchTransformDefault>(shape.tangent, transforms, count, setup);
+        BatchTransformDispatchTangent<kBatchTransformDefault>(shape.tangent, shape.synthesis, run);
         break;
     case kBatchTransformAbsent:
-        BatchTransformDispatchTangent<kBatchTransformAbsent>(shape.tangent, transforms, count, setup);
+        BatchTransformDispatchTangent<kBatchTransformAbsent>(shape.tangent, shape.synthesis, run);
         break;
     }
+}
+
+void TransformBatchRunOfShape(const BatchVertexTransform* transforms, uint32_t count, const BatchTransformShape& shape)
+{
+    BatchTransformSetup setup = MakeBatchTransformSetup(shape);
+    DispatchBatchTransformShape(shape, BatchTransformRun {transforms, count, setup});
 }
 } // namespace
 
@@ -411,6 +461,33 @@ uint32_t TransformVertexRunForBatch(const BatchVertexTransform* transforms, uint
         TransformBatchRunOfShape(transforms + start, end - start, shape);
         start = end;
     }
+    return written;
+}
+
+uint32_t TransformSpriteRunForBatch(const BatchSpriteShape& spriteShape, const DynamicBatchSprite* sprites, uint32_t count,
+    void* destination)
+{
+    // The shape is the run's; the first sprite that writes anything gives the transform it is
+    // checked on (the stride against the vertex written).
+    uint32_t first = 0;
+    while (first < count && (sprites[first].m_VertexCount == 0 || sprites[first].m_Positions == nullptr ||
+                                sprites[first].m_WorldMatrix == nullptr))
+        ++first;
+    if (first == count || destination == nullptr)
+        return 0;
+    BatchVertexTransform probe = GetSpriteBatchVertexTransform(spriteShape, sprites[first], destination);
+    probe.m_Flags = spriteShape.m_Flags;
+    BatchTransformShape shape;
+    if (!GetBatchTransformShape(probe, shape))
+        return 0;
+    uint32_t written = 0;
+    for (uint32_t i = first; i < count; ++i)
+        written += sprites[i].m_Positions != nullptr && sprites[i].m_WorldMatrix != nullptr ? sprites[i].m_VertexCount : 0;
+    BatchTransformSetup setup = MakeBatchTransformSetup(shape);
+    uint8_t* out = static_cast<uint8_t*>(destination);
+    for (uint32_t i = 0; i < first; ++i)
+        out += size_t(sprites[i].m_VertexCount) * shape.stride;
+    DispatchBatchTransformShape(shape, BatchSpriteTransformRun {spriteShape, sprites + first, count - first, out, setup});
     return written;
 }
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 
 struct BatchChannelFormats;
+struct BatchSpriteShape;
+struct DynamicBatchSprite;
 struct BatchVertexTransform;
 struct VertexChannelLayout;
 
@@ -17,6 +19,11 @@ uint32_t TransformVerticesForBatch(const BatchVertexTransform& transform);
 /// per transform; the set-up is shared across runs of transforms of one vertex shape. Answers the
 /// vertices written.
 uint32_t TransformVertexRunForBatch(const BatchVertexTransform* transforms, uint32_t count);
+/// The vertices of a dynamic batch's run of sprites of one shape, one after the other at
+/// `destination`, with the same bytes as one TransformVerticesForBatch per sprite; answers the
+/// vertices written (0 when the output stride is smaller than the shape's vertex).
+uint32_t TransformSpriteRunForBatch(const BatchSpriteShape& shape, const DynamicBatchSprite* sprites, uint32_t count,
+    void* destination);
 /// Bytes per vertex the transform writes for its arguments.
 uint32_t GetBatchVertexSize(const BatchVertexTransform& transform);
 /// The layout of a batch that keeps `intersectionMask` (copied colour and texture coordinates in

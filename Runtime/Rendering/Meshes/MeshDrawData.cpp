@@ -340,7 +340,7 @@ VertexDeclaration* GetDeclaration(const VertexChannelLayout& layout)
 
 constexpr MeshDrawServices kMeshesDrawServices = {GetNodeBuffers, GetSubMeshes, GetVertexDataInfo, GetIndexData,
     RetainMesh, ReleaseMesh, GetBatchOutputLayout, TransformVerticesForBatch, GetDeclaration, ReleaseMeshDrawData,
-    TransformVertexRunForBatch};
+    TransformVertexRunForBatch, TransformSpriteRunForBatch};
 
 void InstallMeshDrawServices(void*)
 {

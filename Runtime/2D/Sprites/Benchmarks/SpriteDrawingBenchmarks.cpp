@@ -1,11 +1,13 @@
 // Sprite drawing against peers in the same run (the ratios are printed with the sprite data's):
-// - the batch copy of 8000 four-vertex sprites through the device's dynamic batch (32,000 vertices
-//   into the batch layout with the colour and flips baked in, 48,000 re-based indices) against
+// - the batch copy of 8000 four-vertex sprites through the device's dynamic batch in sprite runs
+//   (32,000 vertices into the batch layout with the colour and flips baked in, 48,000 re-based
+//   indices) against
 //   memcpy of the same number of batch bytes;
 // - the tiling job writing 16,383 tiles (65,532 vertices) of a tiled sprite against a plain loop
 //   writing the same positions, texture coordinates and indices.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -55,11 +57,12 @@ Sprite& QuadSprite()
     return *sprite;
 }
 
-// The sprites' batches as the node callback draws them: Begin, a DynamicBatchMesh per sprite (its
-// indices re-based, its vertices queued for the transform's runs), End, on the null device, whose
-// transient chunks are ordinary memory.
+// The sprites' batches as the node callback draws them: Begin, the sprites handed on in runs of 64
+// (one shape, each sprite's matrix, sources, indices, flips and colour), End, on the null device,
+// whose transient chunks are ordinary memory.
 void BM_SpriteBatchVertexCopy(benchmark::State& state)
 {
+    constexpr uint32_t kRunLength = 64;
     SetMeshDrawServices(&GetMeshesDrawServices());
     SharedMeshGeometry& geometry = QuadSprite().GetRenderData().GetGeometry();
     UpdateSharedMeshData(geometry);
@@ -67,8 +70,12 @@ void BM_SpriteBatchVertexCopy(benchmark::State& state)
     const auto* indices = reinterpret_cast<const uint16_t*>(geometry.m_IndexBuffer.data());
     const uint32_t kept = vertices.m_ChannelMask;
     const Matrix4x4f world = Matrix4x4f::identity;
+    BatchSpriteShape shape;
+    BatchSpriteSourceOffsets offsets;
+    FillBatchSpriteShape(shape, offsets, vertices, kept, kBatchSynthesizeColor | kBatchDefaultsMirrored, kBatchStride);
     GfxDevice& device = *GetGfxDevice();
     TransientGeometryBuffer* buffer = GetDeviceTransientGeometryBuffer(device);
+    DynamicBatchSprite run[kRunLength];
     for (auto _ : state)
     {
         for (uint32_t first = 0; first < kBatchSprites; first += kSpritesPerBatch)
@@ -79,10 +86,22 @@ void BM_SpriteBatchVertexCopy(benchmark::State& state)
                 state.SkipWithError("the null device gave no batch chunk");
                 return;
             }
-            for (uint32_t i = first; i < first + kSpritesPerBatch; ++i)
+            for (uint32_t i = first; i < first + kSpritesPerBatch; i += kRunLength)
             {
-                const uint32_t flags = kBatchSynthesizeColor | kBatchDefaultsMirrored | ((i & 1) != 0 ? kBatchMirrorX : 0u);
-                device.DynamicBatchMesh(world, vertices, 0, 4, indices, 6, flags, 0xFF8040FFu);
+                const uint32_t length = std::min(kRunLength, first + kSpritesPerBatch - i);
+                for (uint32_t r = 0; r < length; ++r)
+                {
+                    DynamicBatchSprite& sprite = run[r];
+                    sprite.m_WorldMatrix = &world;
+                    sprite.m_Positions = vertices.m_Data + offsets.m_Positions;
+                    sprite.m_CopiedBlock = offsets.m_CopiedBlock >= 0 ? vertices.m_Data + offsets.m_CopiedBlock : nullptr;
+                    sprite.m_Indices = indices;
+                    sprite.m_VertexCount = 4;
+                    sprite.m_IndexCount = 6;
+                    sprite.m_Flags = kBatchSynthesizeColor | kBatchDefaultsMirrored | (((i + r) & 1) != 0 ? kBatchMirrorX : 0u);
+                    sprite.m_Color = 0xFF8040FFu;
+                }
+                device.DynamicBatchSpriteRun(shape, run, length);
             }
             device.EndDynamicBatching(0);
         }

@@ -36,7 +36,7 @@ constexpr int32_t kNodesTestCreateStencilStateSlot = 15;
 constexpr int32_t kNodesTestSetStencilStateSlot = 20;
 constexpr int32_t kNodesTestSetWorldMatrixSlot = 28;
 constexpr int32_t kNodesTestBeginDynamicBatchingSlot = 80;
-constexpr int32_t kNodesTestDynamicBatchMeshSlot = 81;
+constexpr int32_t kNodesTestDynamicBatchSpriteRunSlot = 256;
 /// Position and the first texture coordinate; with normals and tangents.
 constexpr uint32_t kTwoChannelPass = 0x09;
 constexpr uint32_t kFourChannelPass = 0x8B;
@@ -102,6 +102,7 @@ protected:
         list.m_Count = uint32_t(m_Entries.size());
         list.m_AllowDynamicBatching = allowBatching;
         m_Device.GetTrace().Clear();
+        m_Device.m_BatchedSprites.clear();
         DrawSpriteRenderNodes(m_Queue.GetNodes(), list, channelMask);
     }
 
@@ -258,17 +259,16 @@ TEST_F(SpriteRenderNodesTest, SmallSpritesOfOneMaskJoinOneBatchAndAnotherMaskSta
     DrawRun(kTwoChannelPass);
     const GfxCallTrace& trace = m_Device.GetTrace();
     EXPECT_EQ(BatchTotals(trace), (std::vector<std::pair<int, int>>{{12, 18}, {4, 6}}));
-    EXPECT_EQ(trace.CountCalls(kNodesTestDynamicBatchMeshSlot), 4);
+    EXPECT_EQ(trace.CountCalls(kNodesTestDynamicBatchSpriteRunSlot), 2) << "a run a batch";
     const std::vector<std::string> stencil = trace.ArgumentsOf(kNodesTestSetStencilStateSlot);
     ASSERT_EQ(stencil.size(), 1u) << "only the masked batch tests the stencil";
     EXPECT_EQ(stencil[0], "set, 1");
     // The flip is baked into the copied vertices: the second mesh mirrors x, the others do not.
-    const std::vector<std::string> meshes = trace.ArgumentsOf(kNodesTestDynamicBatchMeshSlot);
+    const std::vector<DynamicBatchSprite>& meshes = m_Device.m_BatchedSprites;
     ASSERT_EQ(meshes.size(), 4u);
     for (size_t i = 0; i < meshes.size(); ++i)
     {
-        const std::vector<std::string> parts = SplitArguments(meshes[i]);
-        const uint32_t flags = uint32_t(std::stoul(parts[parts.size() - 2]));
+        const uint32_t flags = meshes[i].m_Flags;
         EXPECT_EQ((flags & kBatchMirrorX) != 0, i == 1) << "mesh " << i;
         EXPECT_NE(flags & kBatchDefaultsMirrored, 0u);
     }
@@ -357,7 +357,7 @@ TEST_F(SpriteRenderNodesTest, ANodeBeyondTheStartingLimitsIsDrawnAlone)
         m_Device.GetTransientBuffer().m_Released.clear();
         DrawRun(row.passChannels);
         EXPECT_EQ(m_Device.GetTrace().CountCalls(kNodesTestBeginDynamicBatchingSlot), row.batched ? 1 : 0);
-        EXPECT_EQ(m_Device.GetTrace().CountCalls(kNodesTestDynamicBatchMeshSlot), row.batched ? 1 : 0);
+        EXPECT_EQ(m_Device.GetTrace().CountCalls(kNodesTestDynamicBatchSpriteRunSlot), row.batched ? 1 : 0);
         EXPECT_EQ(m_Device.GetTransientBuffer().m_Released.size(), 1u) << "drawn either way";
         m_Device.GetTransientBuffer().m_Released.clear();
         m_Queue.Cleanup();

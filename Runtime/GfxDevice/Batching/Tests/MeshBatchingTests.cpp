@@ -933,6 +933,87 @@ TEST_F(DeviceDynamicBatchTest, StripsAreJoinedAndDrawnWithTheIdentityAndTheTrans
     EXPECT_EQ(m_Device.m_Draws.size(), 1u);
 }
 
+// A run of sprites fills the chunk as one DynamicBatchMesh per sprite does: indices re-based,
+// each sprite's vertices moved by its own matrix, an empty sprite taking no room. A run with room
+// for all of it (to spare or exactly) goes in whole; past the room each sprite is taken or left
+// out as the per-mesh path would.
+TEST_F(DeviceDynamicBatchTest, ASpriteRunFillsTheChunkAsOneMeshCallPerSprite)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t maxVertices;
+        uint32_t maxIndices;
+        uint32_t vertices;
+        uint32_t indices;
+    };
+    const Case cases[] = {
+        {"room to spare", 32, 32, 11, 15},
+        {"exactly the room", 11, 15, 11, 15},
+        {"a vertex short: the last sprite is left out", 10, 15, 8, 12},
+        {"an index short: the last sprite is left out", 11, 14, 8, 12},
+    };
+    const std::vector<std::vector<uint16_t>> indices = {{0, 1, 2, 0, 2, 3}, {}, {0, 2, 1, 0, 3, 2}, {2, 1, 0}};
+    const uint32_t vertices[] = {4, 0, 4, 3};
+    Matrix4x4f matrices[4];
+    for (int i = 0; i < 4; ++i)
+        matrices[i].SetTranslate(Vector3f(float(i + 1), 0.0f, 0.0f));
+    struct Written
+    {
+        uint32_t vertexCount = 0;
+        uint32_t indexCount = 0;
+        std::vector<uint8_t> vertices;
+        std::vector<uint16_t> indices;
+    };
+    const auto batch = [&](const Case& c, bool asRun) {
+        EXPECT_TRUE(m_Device.BeginDynamicBatching(1, 1, 12, nullptr, c.maxVertices, c.maxIndices, kMeshTopologyTriangles));
+        if (asRun)
+        {
+            BatchSpriteShape shape;
+            BatchSpriteSourceOffsets offsets;
+            FillBatchSpriteShape(shape, offsets, m_Mesh.m_VertexData, 1, 0, 12);
+            DynamicBatchSprite sprites[4];
+            for (int i = 0; i < 4; ++i)
+            {
+                sprites[i].m_WorldMatrix = &matrices[i];
+                sprites[i].m_Positions = m_Mesh.m_VertexData.m_Data + offsets.m_Positions;
+                sprites[i].m_Indices = indices[i].data();
+                sprites[i].m_VertexCount = vertices[i];
+                sprites[i].m_IndexCount = uint32_t(indices[i].size());
+            }
+            m_Device.DynamicBatchSpriteRun(shape, sprites, 4);
+        }
+        else
+            for (int i = 0; i < 4; ++i)
+                m_Device.DynamicBatchMesh(matrices[i], m_Mesh.m_VertexData, 0, vertices[i], indices[i].data(),
+                    uint32_t(indices[i].size()), 0, 0);
+        m_Device.EndDynamicBatching(0);
+        Written out;
+        const std::vector<ReleasedTestChunk>& released = m_Device.GetTransientBuffer().m_Released;
+        if (released.empty())
+            return out;
+        const ReleasedTestChunk& chunk = released.back();
+        out.vertexCount = chunk.m_VertexCount;
+        out.indexCount = chunk.m_IndexCount;
+        const auto* bytes = static_cast<const uint8_t*>(chunk.m_Chunk.m_Vertices);
+        out.vertices.assign(bytes, bytes + chunk.m_VertexCount * 12);
+        out.indices.assign(chunk.m_Chunk.m_Indices, chunk.m_Chunk.m_Indices + chunk.m_IndexCount);
+        return out;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Written perMesh = batch(c, false);
+        const Written run = batch(c, true);
+        EXPECT_EQ(perMesh.vertexCount, c.vertices);
+        EXPECT_EQ(perMesh.indexCount, c.indices);
+        EXPECT_EQ(run.vertexCount, perMesh.vertexCount);
+        EXPECT_EQ(run.indices, perMesh.indices);
+        EXPECT_EQ(run.vertices, perMesh.vertices);
+        EXPECT_EQ(m_Device.GetDynamicBatch().m_MeshCount, c.vertices == 11 ? 4u : 3u);
+    }
+}
+
 // Each mesh's flags and colour reach the vertex transform as the caller passed them.
 TEST_F(DeviceDynamicBatchTest, EachMeshHandsItsFlagsAndColourToTheVertexTransform)
 {

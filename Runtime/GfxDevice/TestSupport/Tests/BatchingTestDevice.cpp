@@ -125,6 +125,13 @@ void BatchingTestDevice::KeepSheet(const ShaderParameterSheet& properties, bool 
     m_Sheets.push_back(std::move(kept));
 }
 
+void BatchingTestDevice::DynamicBatchSpriteRun(const BatchSpriteShape& shape, const DynamicBatchSprite* sprites, uint32_t count)
+{
+    if (sprites != nullptr)
+        m_BatchedSprites.insert(m_BatchedSprites.end(), sprites, sprites + count);
+    TracingGfxDevice::DynamicBatchSpriteRun(shape, sprites, count);
+}
+
 void BatchingTestDevice::ApplyPropertiesToCurrentProgram(const ShaderParameterSheet& properties)
 {
     TracingGfxDevice::ApplyPropertiesToCurrentProgram(properties);

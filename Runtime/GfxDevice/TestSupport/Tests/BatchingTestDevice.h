@@ -9,6 +9,7 @@
 
 #include "Runtime/GfxDevice/Geometry/DrawBuffersRange.h"
 #include "Runtime/GfxDevice/Geometry/SystemMemoryTransientGeometryBuffer.h"
+#include "Runtime/GfxDevice/Services/MeshDrawServices.h"
 #include "Runtime/GfxDevice/TestSupport/Tests/TracingGfxDevice.h"
 
 /// What a released chunk held.
@@ -74,6 +75,8 @@ public:
     void ApplyPropertiesToCurrentProgram(const ShaderParameterSheet& properties) override;
     void NotifyMeshDraw(int32_t kind, const void* mesh, const DrawBuffersRange* subMeshRanges, int32_t rangeCount) override;
     void ApplySharedPropertiesToCurrentProgram(const ShaderParameterSheet& properties) override;
+    /// Keeps a copy of every sprite of the run, then writes the run as the base does.
+    void DynamicBatchSpriteRun(const BatchSpriteShape& shape, const DynamicBatchSprite* sprites, uint32_t count) override;
 
     /// The drawing calls of the trace in order, one "Name(arguments)" a line: world matrix, property
     /// sheets (a shared sheet as one ApplySharedPropertiesToCurrentProgram, without the unshared
@@ -94,6 +97,8 @@ public:
     };
     std::vector<MeshDrawNote> m_MeshDrawNotes;
     bool m_DeferDynamicBatches = false;
+    /// Every sprite handed to DynamicBatchSpriteRun, in order.
+    std::vector<DynamicBatchSprite> m_BatchedSprites;
 
 private:
     struct DeferredDynamicBatch

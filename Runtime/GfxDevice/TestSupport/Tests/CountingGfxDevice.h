@@ -7,9 +7,9 @@
 
 #include "Runtime/GfxDevice/Interface/ThreadCapableGfxDevice.h"
 
-/// Slots of the device interface and the thread-capable one together (numbers 0 to 255); every
+/// Slots of the device interface and the thread-capable one together (numbers 0 to 256); every
 /// counted slot checks its number against it when it compiles.
-constexpr int kCountedGfxSlotCount = 256;
+constexpr int kCountedGfxSlotCount = 257;
 
 class CountingGfxDevice : public ThreadCapableGfxDevice
 {

@@ -85,13 +85,13 @@ const SlotRow kDeviceSlots[] = {
 
 // The interface's slots come first in the tables, and those added after the thread-capable
 // device's took the next free numbers, so the numbers rise within each table and together
-// number 0 to 255 once each.
+// number 0 to 256 once each.
 TEST(TracingGfxDeviceTest, TheSlotTablesNumberEverySlotOnceRisingWithinEachTable)
 {
-    constexpr int32_t kInterfaceRows = 254;
-    constexpr int32_t kSlotNumbers = 256;
+    constexpr int32_t kInterfaceRows = 255;
+    constexpr int32_t kSlotNumbers = 257;
     ASSERT_EQ(int32_t(std::size(kDeviceSlots)), kSlotNumbers)
-        << "the interface's 254 slots and the two of a thread-capable device";
+        << "the interface's 255 slots and the two of a thread-capable device";
     bool seen[kSlotNumbers] = {};
     for (int32_t index = 0; index < kSlotNumbers; ++index)
     {

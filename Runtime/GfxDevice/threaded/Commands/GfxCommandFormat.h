@@ -21,6 +21,8 @@ struct RenderPassSetup;
 constexpr uint32_t kGfxMaxCommandVertexStreams = 8;
 constexpr uint32_t kGfxMaxCommandConstantBuffers = 16;
 constexpr uint32_t kGfxMaxCommandListEntries = 16;
+/// Sprites of one recorded dynamic batch run (a longer run is recorded as several).
+constexpr uint32_t kRecordedSpriteRunLength = 64;
 
 /// A payload record of `Size` bytes, read and written at byte offsets.
 template<uint32_t Size, uint32_t Alignment>

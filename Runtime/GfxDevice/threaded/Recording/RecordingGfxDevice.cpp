@@ -13,6 +13,7 @@
 // [SECTION] Plug-ins, compute buffers, random-write targets and procedural draws
 // [SECTION] Displays, stereo, background uploads and the transient geometry buffer
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -672,6 +673,33 @@ void RecordingGfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const MeshVe
     p.mesh.Set(180, int32_t(transformFlags));
     p.mesh.Set(184, int32_t(transformColor));
     WriteClientCommand(m_CurrentQueue, p).Publish();
+}
+
+void RecordingGfxDevice::DynamicBatchSpriteRun(const BatchSpriteShape& shape, const DynamicBatchSprite* sprites, uint32_t count)
+{
+    if (!m_Threaded)
+    {
+        m_RealDevice->DynamicBatchSpriteRun(shape, sprites, count);
+        return;
+    }
+    static_assert(sizeof(BatchSpriteShape) == 32 && sizeof(DynamicBatchSprite) == 48,
+        "sprite runs travel as a 32-byte shape and 48-byte sprites");
+    // The worker's copy is of a fixed size; a longer run goes as several. The matrices travel
+    // beside the sprites: the nodes that hold them may be gone before the worker runs.
+    for (uint32_t first = 0; first < count; first += kRecordedSpriteRunLength)
+    {
+        const uint32_t length = std::min(count - first, kRecordedSpriteRunLength);
+        Matrix4x4f matrices[kRecordedSpriteRunLength];
+        for (uint32_t i = 0; i < length; ++i)
+            if (sprites[first + i].m_WorldMatrix != nullptr)
+                matrices[i] = *sprites[first + i].m_WorldMatrix;
+        GfxDynamicBatchSpriteRunPayload p;
+        std::memcpy(p.shape.bytes, &shape, sizeof(shape));
+        p.count = length;
+        p.sprites = sprites + first;
+        p.matrices = matrices;
+        WriteClientCommand(m_CurrentQueue, p).Publish();
+    }
 }
 
 void RecordingGfxDevice::EndDynamicBatching(int32_t transformType)

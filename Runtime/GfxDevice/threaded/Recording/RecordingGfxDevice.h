@@ -86,6 +86,7 @@ public:
     void SyncAllGeometryJobs() override;
     bool BeginDynamicBatching(uint32_t drawChannelMask, uint32_t vertexChannelMask, uint32_t stride, VertexDeclaration* declaration, uint32_t maxVertices, uint32_t maxIndices, int32_t topology) override;
     void DynamicBatchMesh(const Matrix4x4f& matrix, const MeshVertexDataInfo& vertexData, uint32_t firstVertex, uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount, uint32_t transformFlags, uint32_t transformColor) override;
+    void DynamicBatchSpriteRun(const BatchSpriteShape& shape, const DynamicBatchSprite* sprites, uint32_t count) override;
     void EndDynamicBatching(int32_t transformType) override;
     void IncrementSetPassCalls() override;
     void ReleaseSharedMeshData(SharedMeshData* data) override;

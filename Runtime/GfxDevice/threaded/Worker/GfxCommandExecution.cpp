@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/Geometry/GeometryJobs.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/RenderPasses/RenderPassSetup.h"
+#include "Runtime/GfxDevice/Services/MeshDrawServices.h"
 #include "Runtime/GfxDevice/RenderPasses/RenderTargetValidation.h"
 #include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
 #include "Runtime/GfxDevice/Interface/ThreadCapableGfxDevice.h"
@@ -375,6 +376,23 @@ template<class Sink>
             p.mesh.U32(164), static_cast<const uint16_t*>(p.mesh.Ptr(168)), uint32_t(p.mesh.I32(176)), uint32_t(p.mesh.I32(180)),
             uint32_t(p.mesh.I32(184)));
         reader.Release();
+    QUELT_GFX_END
+    QUELT_GFX_EXECUTE(DynamicBatchSpriteRun)
+        BatchSpriteShape shape;
+        std::memcpy(&shape, p.shape.bytes, sizeof(shape));
+        DynamicBatchSprite sprites[kRecordedSpriteRunLength];
+        Matrix4x4f matrices[kRecordedSpriteRunLength];
+        if (p.count != 0)
+        {
+            std::memcpy(sprites, p.sprites, size_t(p.count) * sizeof(DynamicBatchSprite));
+            std::memcpy(matrices, p.matrices, size_t(p.count) * sizeof(Matrix4x4f));
+        }
+        reader.Release();
+        // The client's matrix addresses mean nothing here: each sprite reads the copy beside it.
+        for (uint32_t i = 0; i < p.count; ++i)
+            if (sprites[i].m_WorldMatrix != nullptr)
+                sprites[i].m_WorldMatrix = &matrices[i];
+        device.DynamicBatchSpriteRun(shape, sprites, p.count);
     QUELT_GFX_END
     QUELT_GFX_EXECUTE(EndDynamicBatching) device.EndDynamicBatching(int32_t(p.transformType)); QUELT_GFX_END
     QUELT_GFX_EXECUTE(IncrementSetPassCalls) device.IncrementSetPassCalls(); QUELT_GFX_END

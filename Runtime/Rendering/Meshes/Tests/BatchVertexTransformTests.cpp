@@ -432,11 +432,109 @@ TEST(BatchVertexTransform, ARunWritesTheBytesOfOneCallPerTransform)
         EXPECT_EQ(std::memcmp(runs[i]->out.data(), separate[i].data(), separate[i].size() * sizeof(float)), 0) << "transform " << i;
 }
 
+// A sprite run writes, one sprite after the other, the bytes of one call per sprite: every shape a
+// batch of sprites takes (colour written or copied, the uv copied or filled in, defaults or source
+// normals), each sprite with its own matrix, flips, colour and source, an empty sprite in the
+// middle taking no room, and nothing written past the run.
+TEST(BatchVertexTransform, ASpriteRunWritesTheBytesOfOneCallPerSprite)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t flags;
+        bool normals;
+        bool tangents;
+        uint32_t copiedOffset;
+        uint32_t copied;
+        uint32_t colorSize;
+    };
+    const Case cases[] = {
+        {"colour written, uv copied", kBatchSynthesizeColor, false, false, kBatchTestColorOffset + 4, 8, 0},
+        {"colour and uv copied", 0, false, false, kBatchTestColorOffset, 12, 4},
+        {"colour copied, uv filled in", kBatchSynthesizeTexCoord0, false, false, kBatchTestColorOffset, 4, 4},
+        {"colour written, uv filled in", kBatchSynthesizeColor | kBatchSynthesizeTexCoord0, false, false, 0, 0, 0},
+        {"default normals and tangents", kBatchSynthesizeNormals | kBatchSynthesizeTangents, false, false,
+            kBatchTestColorOffset + 4, 8, 0},
+        {"source normals and tangents", kBatchRenormalizeNormals, true, true, kBatchTestColorOffset, 12, 4},
+    };
+    constexpr uint32_t kSprites = 4;
+    constexpr uint32_t kVertices = 2;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<BatchTransformTestVertex> sources[kSprites];
+        Matrix4x4f matrices[kSprites];
+        DynamicBatchSprite sprites[kSprites];
+        for (uint32_t i = 0; i < kSprites; ++i)
+        {
+            const float f = float(i + 1);
+            for (uint32_t v = 0; v < kVertices; ++v)
+                sources[i].push_back({{f, 2.0f * f + float(v), -f}, {0, 1, 0}, {1, 0, 0, -1},
+                    {uint8_t(10 * i), uint8_t(20 + v), 30, 40}, {0.25f * f, 0.5f + float(v)}});
+            matrices[i].SetTRS(Vector3f(f, -f, 0.5f), EulerToQuaternion(Vector3f(0.3f * f, -0.2f, 0.1f * f)),
+                Vector3f(1.0f + 0.5f * f, 2.0f, 1.0f));
+            const auto* bytes = reinterpret_cast<const uint8_t*>(sources[i].data());
+            sprites[i].m_WorldMatrix = &matrices[i];
+            sprites[i].m_Positions = bytes;
+            sprites[i].m_CopiedBlock = c.copied != 0 ? bytes + c.copiedOffset : nullptr;
+            sprites[i].m_VertexCount = i == 1 ? 0 : kVertices;
+            sprites[i].m_Flags = ((i & 1) != 0 ? kBatchMirrorX : 0u) | (i >= 2 ? kBatchMirrorY : 0u) |
+                (i == 3 ? kBatchDefaultsMirrored : 0u);
+            sprites[i].m_Color = 0x11223344u * (i + 1);
+        }
+        BatchSpriteShape shape;
+        shape.m_PositionStride = sizeof(BatchTransformTestVertex);
+        shape.m_NormalOffset = c.normals ? kBatchTestNormalOffset : -1;
+        shape.m_TangentOffset = c.tangents ? kBatchTestTangentOffset : -1;
+        shape.m_CopiedBlockSize = c.copied;
+        shape.m_CopiedBlockStride = c.copied != 0 ? sizeof(BatchTransformTestVertex) : 0;
+        shape.m_CopiedColorSize = c.colorSize;
+        shape.m_Flags = c.flags & (kBatchSynthesizeNormals | kBatchSynthesizeColor | kBatchSynthesizeTexCoord0 |
+            kBatchSynthesizeTangents);
+        const BatchVertexTransform first = GetSpriteBatchVertexTransform(shape, sprites[0], nullptr);
+        shape.m_OutputStride = GetBatchVertexSize(first) + 4;  // a spare word a vertex stays as it was
+        std::vector<float> expected(256, -999.0f);
+        uint32_t expectedVertices = 0;
+        uint8_t* at = reinterpret_cast<uint8_t*>(expected.data());
+        for (uint32_t i = 0; i < kSprites; ++i)
+        {
+            BatchVertexTransform transform = GetSpriteBatchVertexTransform(shape, sprites[i], at);
+            transform.m_Flags |= c.flags & kBatchRenormalizeNormals;
+            sprites[i].m_Flags |= c.flags & kBatchRenormalizeNormals;
+            expectedVertices += sprites[i].m_VertexCount != 0 ? TransformVerticesForBatch(transform) : 0;
+            at += sprites[i].m_VertexCount * shape.m_OutputStride;
+        }
+        std::vector<float> written(256, -999.0f);
+        EXPECT_EQ(expectedVertices, 3 * kVertices);
+        EXPECT_EQ(TransformSpriteRunForBatch(shape, sprites, kSprites, written.data()), expectedVertices);
+        EXPECT_EQ(std::memcmp(written.data(), expected.data(), written.size() * sizeof(float)), 0);
+    }
+}
+
+TEST(BatchVertexTransform, ASpriteRunWithAStrideSmallerThanItsVertexWritesNothing)
+{
+    BatchTransformTestVertex source[2] = {};
+    Matrix4x4f matrix;
+    matrix.SetIdentity();
+    DynamicBatchSprite sprite;
+    sprite.m_WorldMatrix = &matrix;
+    sprite.m_Positions = reinterpret_cast<const uint8_t*>(source);
+    sprite.m_VertexCount = 2;
+    BatchSpriteShape shape;
+    shape.m_PositionStride = sizeof(BatchTransformTestVertex);
+    shape.m_Flags = kBatchSynthesizeColor;
+    shape.m_OutputStride = 12;  // the position and colour take 16
+    std::vector<float> out(16, -999.0f);
+    EXPECT_EQ(TransformSpriteRunForBatch(shape, &sprite, 1, out.data()), 0u);
+    EXPECT_EQ(out, std::vector<float>(16, -999.0f));
+}
+
 TEST(BatchVertexTransform, TheMeshesInstallTheTransformAndItsLayoutInTheirDrawServices)
 {
     const MeshDrawServices& services = GetMeshesDrawServices();
     EXPECT_EQ(services.m_TransformVertices, &TransformVerticesForBatch);
     EXPECT_EQ(services.m_TransformVertexRun, &TransformVertexRunForBatch);
+    EXPECT_EQ(services.m_TransformSpriteRun, &TransformSpriteRunForBatch);
     EXPECT_EQ(services.m_GetBatchOutputLayout, &GetBatchOutputLayout);
 }
 

@@ -25,6 +25,7 @@
 #include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
 #include "Runtime/GfxDevice/Programs/ShaderStagePrograms.h"
 #include "Runtime/GfxDevice/Programs/ShaderSubProgram.h"
+#include "Runtime/GfxDevice/Services/MeshDrawServices.h"
 #include "Runtime/GfxDevice/Geometry/TransientGeometryBuffer.h"
 #include "Runtime/GfxDevice/Geometry/VertexChannelLayout.h"
 #include "Runtime/GfxDevice/Geometry/VertexStreamSource.h"
@@ -377,6 +378,11 @@ void RunSlotSequence(GfxDevice& device, SequenceAnswers& answers)
     // every way of running makes the same calls.
     device.BeginDynamicBatching(1, 1, 12, declaration, 4, 6, 0);
     device.DynamicBatchMesh(world, mesh, 0, 0, nullptr, 0, 5, 0x80ff40c0u);
+    device.BeginDynamicBatching(1, 1, 12, declaration, 4, 6, 0);
+    DynamicBatchSprite sprites[2];
+    sprites[0].m_WorldMatrix = &world;
+    sprites[1].m_Flags = kBatchMirrorX;
+    device.DynamicBatchSpriteRun(BatchSpriteShape(), sprites, 2);
     device.EndDynamicBatching(0);
     alignas(16) uint8_t chunkStorage[64] = {};
     device.ScheduleDynamicVBOGeometryJobs(nullptr, nullptr, nullptr, nullptr, 0, 0,

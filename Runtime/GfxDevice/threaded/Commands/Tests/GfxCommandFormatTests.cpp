@@ -216,11 +216,12 @@ TEST(GfxCommandFormat, TheTableHasAnEntryForEveryIdButTheTwentyEightWithout)
         EXPECT_EQ(!listedWithout, GfxCommandHasEntry(id)) << id;
         entries += GfxCommandHasEntry(id) ? 1 : 0;
     }
-    EXPECT_EQ(168, entries);
+    EXPECT_EQ(169, entries);
     EXPECT_FALSE(GfxCommandHasEntry(10000));
-    EXPECT_FALSE(GfxCommandHasEntry(10197));
+    EXPECT_FALSE(GfxCommandHasEntry(10198));
     EXPECT_STREQ("EndStereoEye", GetGfxCommandName(10195));
     EXPECT_STREQ("SetStereoTarget", GetGfxCommandName(10196));
+    EXPECT_STREQ("DynamicBatchSpriteRun", GetGfxCommandName(10197));
     EXPECT_STREQ("Clear", GetGfxCommandName(10003));
     EXPECT_EQ(nullptr, GetGfxCommandName(10021));
 }

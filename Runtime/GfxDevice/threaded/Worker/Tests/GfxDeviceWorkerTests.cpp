@@ -94,7 +94,7 @@ TEST_F(WorkerTest, AnIdWithoutAnEntryStopsTheWorkerNamingItAndTheLastCommand)
         {false, 10021, "Gfx command not handled: 10021 (Last command: 0)"},
         {true, 10174, "Gfx command not handled: 10174 (Last command: 10001)"},
         {true, 9999, "Gfx command not handled: 9999 (Last command: 10001)"},
-        {true, 10197, "Gfx command not handled: 10197 (Last command: 10001)"},
+        {true, 10198, "Gfx command not handled: 10198 (Last command: 10001)"},
     };
     for (const Row& row : rows)
     {
