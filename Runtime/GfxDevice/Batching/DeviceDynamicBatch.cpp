@@ -203,8 +203,13 @@ void GfxDevice::DynamicBatchSpriteRun(const BatchSpriteShape& shape, const Dynam
     {
         const uint16_t* from = sprites[i].m_Indices;
         const uint32_t indexCount = sprites[i].m_IndexCount;
-        for (uint32_t j = 0; j < indexCount; ++j)
-            out[j] = static_cast<uint16_t>(from[j] + base);
+        // A sprite's quad, the usual case, as six plain adds.
+        if (indexCount == 6)
+            for (uint32_t j = 0; j < 6; ++j)
+                out[j] = static_cast<uint16_t>(from[j] + base);
+        else
+            for (uint32_t j = 0; j < indexCount; ++j)
+                out[j] = static_cast<uint16_t>(from[j] + base);
         out += indexCount;
         base += sprites[i].m_VertexCount;
     }

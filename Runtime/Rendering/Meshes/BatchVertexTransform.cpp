@@ -86,8 +86,10 @@ inline Float3Columns LoadBatchPositionColumns(const BatchVertexTransform& transf
         _mm_and_ps(_mm_loadu_ps(columns + 8), xyz), _mm_and_ps(_mm_loadu_ps(columns + 12), xyz)};
 }
 
+// Inlined into each run: a sprite's four vertices are too few to pay for a call and for loading
+// the shared set-up again.
 template<BatchTransformSource Normal, BatchTransformSource Tangent, bool Color, bool ZeroPair>
-void BatchTransformLoop(const BatchVertexTransform& transform, const BatchTransformSetup& shared)
+[[gnu::always_inline]] inline void BatchTransformLoop(const BatchVertexTransform& transform, const BatchTransformSetup& shared)
 {
     // Everything the loop reads is copied into locals first: the byte stores below may alias any
     // memory the compiler cannot see is private, which would reload it for every vertex. Only what
@@ -194,7 +196,7 @@ void BatchTransformLoop(const BatchVertexTransform& transform, const BatchTransf
 // The normal and tangent matrices and defaults of one transform, only those the loop's
 // specialisation reads: a sprite's four vertices are not worth a normal matrix they never use.
 template<BatchTransformSource Normal, BatchTransformSource Tangent>
-void FillBatchTransformMatrices(const BatchVertexTransform& transform, BatchTransformSetup& setup)
+[[gnu::always_inline]] inline void FillBatchTransformMatrices(const BatchVertexTransform& transform, BatchTransformSetup& setup)
 {
     const Matrix4x4f& matrix = *transform.m_WorldMatrix;
     if constexpr (Normal == kBatchTransformAbsent && Tangent == kBatchTransformAbsent)
