@@ -10,6 +10,9 @@
 #include "Runtime/GfxDevice/Batching/DeviceDynamicBatch.h"
 
 #include <chrono>
+#include <cstring>
+
+#include <emmintrin.h>
 
 #include "Runtime/GfxDevice/Batching/BatchIndices.h"
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
@@ -203,10 +206,19 @@ void GfxDevice::DynamicBatchSpriteRun(const BatchSpriteShape& shape, const Dynam
     {
         const uint16_t* from = sprites[i].m_Indices;
         const uint32_t indexCount = sprites[i].m_IndexCount;
-        // A sprite's quad, the usual case, as six plain adds.
+        // A sprite's quad, the usual case, in two loads, one add of the eight 16-bit lanes and
+        // two stores: each lane wraps as the 16-bit sum of the scalar form does.
         if (indexCount == 6)
-            for (uint32_t j = 0; j < 6; ++j)
-                out[j] = static_cast<uint16_t>(from[j] + base);
+        {
+            const __m128i offset = _mm_set1_epi16(static_cast<int16_t>(base));
+            const __m128i head = _mm_add_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from)), offset);
+            int32_t tailWord;
+            std::memcpy(&tailWord, from + 4, sizeof(tailWord));
+            const __m128i tail = _mm_add_epi16(_mm_cvtsi32_si128(tailWord), offset);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), head);
+            tailWord = _mm_cvtsi128_si32(tail);
+            std::memcpy(out + 4, &tailWord, sizeof(tailWord));
+        }
         else
             for (uint32_t j = 0; j < indexCount; ++j)
                 out[j] = static_cast<uint16_t>(from[j] + base);
