@@ -3,6 +3,7 @@
 // worker leaves in its queue; the *Concurrency cases run a worker thread behind the client.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -17,12 +18,15 @@
 #include "Runtime/Core/Threads/Semaphore.h"
 #include "Runtime/GfxDevice/Geometry/VertexDeclarationCache.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
+#include "Runtime/GfxDevice/Services/MeshDrawServices.h"
 #include "Runtime/GfxDevice/threaded/Commands/GfxCommandFormat.h"
 #include "Runtime/GfxDevice/threaded/Commands/GfxCommandId.h"
 #include "Runtime/GfxDevice/threaded/Worker/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/Recording/RecordingGfxDevice.h"
 #include "Runtime/GfxDevice/threaded/TestSupport/Tests/ClientOverTracingDevice.h"
 #include "Runtime/GfxDevice/threaded/TestSupport/Tests/ClientTestDevices.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector3.h"
 
 namespace
 {
@@ -355,4 +359,90 @@ TEST(RecordingGfxDeviceConcurrency, NamesAsLongAsTheQueueAllowsArriveAndALongerO
         if (call.slot == 182)
             named.push_back(call.arguments.substr(0, call.arguments.find(',')));
     EXPECT_EQ((std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "10"}), named);
+}
+
+namespace
+{
+// What the real device behind the client was handed in its sprite runs: each run's length and
+// shape stride, and per sprite its colour and the x translation of the matrix it points at, read
+// while the call lasts.
+struct RecordedSpriteRun
+{
+    uint32_t count = 0;
+    uint32_t stride = 0;
+    std::vector<uint32_t> colors;
+    std::vector<float> translations;
+};
+
+class SpriteRunKeepingDevice : public TracingGfxDevice
+{
+public:
+    explicit SpriteRunKeepingDevice(std::vector<RecordedSpriteRun>* runs) : TracingGfxDevice(kGfxRendererOpenGLCore, nullptr), m_Runs(runs) {}
+
+    void DynamicBatchSpriteRun(const BatchSpriteShape& shape, const DynamicBatchSprite* sprites, uint32_t count) override
+    {
+        RecordedSpriteRun run;
+        run.count = count;
+        run.stride = shape.m_OutputStride;
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            run.colors.push_back(sprites[i].m_Color);
+            run.translations.push_back(sprites[i].m_WorldMatrix != nullptr ? sprites[i].m_WorldMatrix->Get(0, 3) : -1.0f);
+        }
+        m_Runs->push_back(run);
+    }
+
+private:
+    std::vector<RecordedSpriteRun>* m_Runs;
+};
+} // namespace
+
+// A threaded client records a run with copies of its matrices, in pieces the worker's fixed
+// arrays hold: the real device gets every sprite in order, each reading its own matrix after the
+// caller's matrices are gone; unthreaded, the run goes through whole.
+TEST(RecordingGfxDeviceConcurrency, ASpriteRunReachesTheRealDeviceWithEachSpritesOwnMatrix)
+{
+    constexpr uint32_t kSprites = 70;
+    for (const uint32_t flags : {0u, uint32_t(kRecordingGfxDeviceThreadedFlag)})
+    {
+        SCOPED_TRACE(flags);
+        std::vector<RecordedSpriteRun> runs;
+        {
+            ClientOverTracingDevice fixture(flags, new SpriteRunKeepingDevice(&runs));
+            {
+                std::vector<Matrix4x4f> matrices(kSprites);
+                std::vector<DynamicBatchSprite> sprites(kSprites);
+                for (uint32_t i = 0; i < kSprites; ++i)
+                {
+                    matrices[i].SetTranslate(Vector3f(float(i), 0.0f, 0.0f));
+                    sprites[i].m_WorldMatrix = i == 5 ? nullptr : &matrices[i];
+                    sprites[i].m_Color = 0x01000000u + i;
+                }
+                BatchSpriteShape shape;
+                shape.m_OutputStride = 24;
+                fixture.Client().DynamicBatchSpriteRun(shape, sprites.data(), kSprites);
+                std::fill(matrices.begin(), matrices.end(), Matrix4x4f());
+            }
+            fixture.Finish();
+        }
+        std::vector<uint32_t> counts;
+        std::vector<uint32_t> colors;
+        std::vector<float> translations;
+        for (const RecordedSpriteRun& run : runs)
+        {
+            counts.push_back(run.count);
+            EXPECT_EQ(run.stride, 24u);
+            colors.insert(colors.end(), run.colors.begin(), run.colors.end());
+            translations.insert(translations.end(), run.translations.begin(), run.translations.end());
+        }
+        const std::vector<uint32_t> expectedCounts =
+            flags == 0 ? std::vector<uint32_t> {kSprites} : std::vector<uint32_t> {kRecordedSpriteRunLength, 6};
+        EXPECT_EQ(counts, expectedCounts);
+        ASSERT_EQ(colors.size(), kSprites);
+        for (uint32_t i = 0; i < kSprites; ++i)
+        {
+            EXPECT_EQ(colors[i], 0x01000000u + i) << i;
+            EXPECT_EQ(translations[i], i == 5 ? -1.0f : float(i)) << "a sprite without a matrix stays without one";
+        }
+    }
 }
