@@ -457,7 +457,11 @@ void Heightmap::FillPatchVertices(const HeightmapVertexChannel& positions, const
             }
             if (normals.base != nullptr)
             {
-                const Vector3f normal = CalculateNormalSobelRespectingNeighbors(sx, sz, links);
+                // Only samples on the border read past the grid, where a neighbour's heights count;
+                // inside, the eight reads need neither clamping nor a neighbour lookup.
+                const bool inside = sx >= 1 && sz >= 1 && sx + 1 < m_Width && sz + 1 < m_Height;
+                const Vector3f normal =
+                    inside ? CalculateNormalSobel(sx, sz) : CalculateNormalSobelRespectingNeighbors(sx, sz, links);
                 float* out = reinterpret_cast<float*>(static_cast<uint8_t*>(normals.base) + vertex * normals.stride);
                 out[0] = normal.x;
                 out[1] = normal.y;
