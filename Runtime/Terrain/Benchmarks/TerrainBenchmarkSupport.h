@@ -22,7 +22,7 @@
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Terrain/TerrainData/TerrainData.h"
 
-/// The null device, counting the buffers made on it.
+/// The null device, counting the buffers made on it and the bytes uploaded to them.
 class TerrainBenchmarkDevice final : public NullGfxDevice
 {
 public:
@@ -31,10 +31,18 @@ public:
         ++m_BufferCreations;
         return NullGfxDevice::CreateBuffer(desc, initialData, flags);
     }
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t updateFlags) override
+    {
+        if (buffer != nullptr)
+            m_UploadBytes += buffer->m_Desc.m_Size;
+        NullGfxDevice::UpdateBuffer(buffer, data, updateFlags);
+    }
     uint64_t GetBufferCreations() const { return m_BufferCreations; }
+    uint64_t GetUploadBytes() const { return m_UploadBytes; }
 
 private:
     uint64_t m_BufferCreations = 0;
+    uint64_t m_UploadBytes = 0;
 };
 
 /// Installs the device once; the device.

@@ -112,6 +112,23 @@ void RunTerrainPatchCull(benchmark::State& state, bool moving)
     RenderNodeQueue queue;
     int32_t step = 0;
     int64_t patches = 0;
+    // The patches drawn this frame that were not drawn the frame before: the only ones whose
+    // vertices have to be uploaded.
+    int64_t changed = 0;
+    std::vector<uint8_t> wasDrawn[4];
+    const auto countChanged = [&] {
+        for (int i = 0; i < 4; ++i)
+        {
+            const auto& nodes = world.terrains[i]->GetRendererSets()[0].patches->GetNodes();
+            wasDrawn[i].resize(nodes.size(), 0);
+            for (size_t n = 0; n < nodes.size(); ++n)
+            {
+                const bool drawn = nodes[n].state == kQuadTreeNodeDrawn;
+                changed += drawn && wasDrawn[i][n] == 0;
+                wasDrawn[i][n] = drawn;
+            }
+        }
+    };
     const auto frame = [&](int32_t at) {
         const ScriptableCullingParameters culling = TerrainCullCamera(at);
         GetTerrainModuleInterface().CullAllTerrains(culling, culling.m_Culling);
@@ -135,10 +152,28 @@ void RunTerrainPatchCull(benchmark::State& state, bool moving)
         frame(moving ? step++ : 0);
     patches = 0;
     const uint64_t buffersBefore = UseTerrainBenchmarkDevice().GetBufferCreations();
+    const uint64_t uploadsBefore = UseTerrainBenchmarkDevice().GetUploadBytes();
     TerrainFrameAllocationCount allocations;
     for (auto _ : state)
         frame(moving ? step++ : 0);
     allocations.Report(state);
+    const uint64_t uploaded = UseTerrainBenchmarkDevice().GetUploadBytes() - uploadsBefore;
+    // Replays the same frames untimed to count the patches that changed in them.
+    step = 0;
+    for (int32_t warm = 0; warm < 2; ++warm)
+    {
+        frame(moving ? step++ : 0);
+        countChanged();
+    }
+    changed = 0;
+    patches = 0;
+    for (benchmark::IterationCount i = 0; i < state.iterations(); ++i)
+    {
+        frame(moving ? step++ : 0);
+        countChanged();
+    }
+    state.counters["upload bytes"] = benchmark::Counter(double(uploaded), benchmark::Counter::kAvgIterations);
+    state.counters["changed x 9248"] = benchmark::Counter(double(changed) * 9248.0, benchmark::Counter::kAvgIterations);
     state.counters["buffers made"] = double(UseTerrainBenchmarkDevice().GetBufferCreations() - buffersBefore) /
         double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["patches"] = benchmark::Counter(double(patches), benchmark::Counter::kAvgIterations);
