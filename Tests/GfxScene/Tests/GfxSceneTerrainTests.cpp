@@ -29,7 +29,7 @@ void ReadTerrainSceneFrame(const GfxSceneRun& run, TerrainSceneFrame& out)
 }
 } // namespace
 
-TEST(GfxSceneTerrain, TheLevelMatchesItsReferencesOnBothDevicesInEachThreadingAndTheDevicesAgreeOutsideTheEdges)
+TEST(GfxSceneTerrain, TheLevelMatchesItsReferencesOnGLAndVulkanInEachThreadingAndTheDevicesAgreeOutsideTheEdges)
 {
     const char* display = std::getenv("DISPLAY");
     ASSERT_TRUE(display != nullptr && display[0] != '\0') << "Run the scene tests through scripts/with-xserver.sh.";
