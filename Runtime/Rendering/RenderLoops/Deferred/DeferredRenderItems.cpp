@@ -159,7 +159,8 @@ void PrepareGBufferItems(const DeferredPreparationInput& input, RenderObjectData
     BuildLightLayerMap(usedLayers & input.layerExclusionMask, out.layers);
 }
 
-uint8_t GBufferStencilReference(const RenderNode& node, bool usesProbes, bool inShadowDistance, const LightLayerMap& layers)
+uint8_t GBufferStencilReference(const RenderNode& node, bool usesProbes, bool inShadowDistance, const LightLayerMap& layers,
+    uint8_t reservedBits)
 {
     uint32_t reference = 128;
     if (!DeferredNodeHasLightmap(node) && !usesProbes)
@@ -167,5 +168,5 @@ uint8_t GBufferStencilReference(const RenderNode& node, bool usesProbes, bool in
     if (!inShadowDistance)
         reference |= 32;
     reference |= LightLayerStencilBit(node.m_Layer, layers);
-    return uint8_t(reference);
+    return uint8_t(reference | reservedBits);
 }

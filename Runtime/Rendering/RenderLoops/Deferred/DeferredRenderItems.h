@@ -83,6 +83,7 @@ void PrepareGBufferItems(const DeferredPreparationInput& input, RenderObjectData
 
 /// Whether the node's baked data is a lightmap (0xFFFE counts as none).
 bool DeferredNodeHasLightmap(const RenderNode& node);
-/// The stencil value a G-buffer object writes (before the device's reserved bits): 128, 64 for an
-/// object without lightmap and probes, 32 beyond the shadow distance, its layer's slot bit.
-uint8_t GBufferStencilReference(const RenderNode& node, bool usesProbes, bool inShadowDistance, const LightLayerMap& layers);
+/// The stencil value a G-buffer object writes: 128, 64 for an object without lightmap and probes,
+/// 32 beyond the shadow distance, its layer's slot bit, and the device's `reservedBits`.
+uint8_t GBufferStencilReference(const RenderNode& node, bool usesProbes, bool inShadowDistance, const LightLayerMap& layers,
+    uint8_t reservedBits);

@@ -91,10 +91,10 @@ RenderTexture* GetGBufferTarget(const GBufferTargetRow& row)
 class GBufferJobList
 {
 public:
-    static GBufferJobList* Create(const GBufferPassInput& input, const DeviceStencilState* stencil)
+    static GBufferJobList* Create(const GBufferPassInput& input, const DeviceStencilState* stencil, uint8_t reservedStencilBits)
     {
         void* block = AllocateMemory(sizeof(GBufferJobList), alignof(GBufferJobList), kMemTempJobAlloc);
-        return block != nullptr ? new (block) GBufferJobList(input, stencil) : nullptr;
+        return block != nullptr ? new (block) GBufferJobList(input, stencil, reservedStencilBits) : nullptr;
     }
     void AddReference() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
     void Release()
@@ -115,15 +115,18 @@ public:
     bool proxyVolumesAvailable;
     Matrix4x4f worldToCamera;
     const DeviceStencilState* stencil;
+    /// The device's reserved stencil bits, OR-ed into every object's value; read on the calling
+    /// thread, so that every job writes the same ones.
+    uint8_t reservedStencilBits;
     /// One per item: null for an item the G-buffer does not draw.
     dynamic_array<MaterialSharedState*> states {kMemTempJobAlloc};
 
 private:
-    GBufferJobList(const GBufferPassInput& input, const DeviceStencilState* stencilState)
+    GBufferJobList(const GBufferPassInput& input, const DeviceStencilState* stencilState, uint8_t reservedBits)
         : items(input.items), itemCount(input.itemCount), prepared(*input.prepared), nodes(input.loop->m_RenderNodes->GetNodes()),
           probes(input.probes != nullptr ? *input.probes : LightProbeContext()), hasProbes(input.probes != nullptr),
           probesAvailable(input.probesAvailable), proxyVolumesAvailable(input.proxyVolumesAvailable),
-          worldToCamera(input.loop->m_SortParameters.worldToCamera), stencil(stencilState), m_Frame(input.frame), m_Loop(*input.loop)
+          worldToCamera(input.loop->m_SortParameters.worldToCamera), stencil(stencilState), reservedStencilBits(reservedBits), m_Frame(input.frame), m_Loop(*input.loop)
     {
         if (m_Frame != nullptr)
             m_Frame->AddReference();
@@ -179,7 +182,7 @@ void DrawGBufferRange(const GBufferJobList& list, uint32_t first, uint32_t count
         const ParsedShader* form = item.shader->GetParsedForm();
         const bool probes = RenderNodeUsesLightProbes(node, list.probesAvailable, list.proxyVolumesAvailable);
         const uint8_t reference = GBufferStencilReference(node, probes,
-            (prepared.flags[i] & kDeferredItemInShadowDistance) != 0, prepared.layers);
+            (prepared.flags[i] & kDeferredItemInShadowDistance) != 0, prepared.layers, list.reservedStencilBits);
         if (list.hasProbes)
             ApplyLightProbeSH(sh, list.probes, node, probes);
         const SubShader& passes = form->GetSubShader(item.subShaderIndex);
@@ -220,7 +223,8 @@ void DrawGBufferItems(const GBufferPassInput& input, GlobalShaderState& context,
     stencil.writeMask = 0xEF;
     stencil.front.compareFunction = stencil.back.compareFunction = kGBufferCompareAlways;
     stencil.front.passOperation = stencil.back.passOperation = kGBufferStencilReplace;
-    GBufferJobList* list = GBufferJobList::Create(input, device.CreateStencilState(stencil));
+    GBufferJobList* list =
+        GBufferJobList::Create(input, device.CreateStencilState(stencil), uint8_t(device.GetGlobalStencilRefBits()));
     if (list == nullptr)
         return;
     const uint32_t count = uint32_t(input.itemCount);

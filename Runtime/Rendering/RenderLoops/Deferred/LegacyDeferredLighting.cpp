@@ -243,6 +243,8 @@ void ClassifyLegacyObjects(const LegacyDeferredFrame& frame, const dynamic_array
     const LightmapSettings* lightmaps = GetLightmapSettings();
     const bool sceneHasProbes = lightmaps != nullptr && lightmaps->HasLightProbesWithData();
     const Vector3f view(frame.worldToCamera.Get(2, 0), frame.worldToCamera.Get(2, 1), frame.worldToCamera.Get(2, 2));
+    const GfxDevice* device = GetGfxDevice();
+    const uint8_t reservedBits = device != nullptr ? uint8_t(device->GetGlobalStencilRefBits()) : 0;
     forward.reserve(forward.size() + opaque.size() / 16);
     drawables.reserve(opaque.size());
     for (size_t i = 0; i < opaque.size(); ++i)
@@ -265,8 +267,8 @@ void ClassifyLegacyObjects(const LegacyDeferredFrame& frame, const dynamic_array
         }
         const bool baked = node.m_RendererData.m_LightmapIndex[0] < kLightmapIndexNone - 1 ||
             RenderNodeUsesLightProbes(node, sceneHasProbes, false);
-        const uint8_t stencil = LegacyBaseStencilReference(baked, !withinShadows, uint8_t(LightLayerStencilBit(node.m_Layer, layers)),
-            frame.reservedStencilBits);
+        const uint8_t stencil =
+            LegacyBaseStencilReference(baked, !withinShadows, uint8_t(LightLayerStencilBit(node.m_Layer, layers)), reservedBits);
         drawables.push_back({order[i], int16_t(subShader), stencil});
     }
 }

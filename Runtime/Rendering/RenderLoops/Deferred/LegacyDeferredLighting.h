@@ -40,8 +40,6 @@ struct LegacyDeferredFrame
     /// The camera's shadow culling: its shadow distance (objects deeper in front of the camera
     /// lie beyond it), sphere and fade; null for none (every object beyond, no fade).
     const ShadowCullingContext* shadowCulling = nullptr;
-    /// The device's reserved stencil bits, OR-ed into every value the base pass writes.
-    uint8_t reservedStencilBits = 0;
     /// The frame's render loop data (its shadow cache) and culling results the lights' shadow maps
     /// are drawn from; null for none (the lights draw unshadowed).
     RenderLoopData* loop = nullptr;

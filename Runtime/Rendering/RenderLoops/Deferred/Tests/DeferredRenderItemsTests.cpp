@@ -245,18 +245,20 @@ TEST(DeferredRenderItemsTest, AGBufferObjectsStencilValueSaysWhatItIs)
         RenderNode node;
         bool probes;
         bool inside;
+        uint8_t reserved;
         int expected;
     } rows[] = {
-        {"no lightmap, no probes, inside", Node(0), false, true, 128 | 64},
-        {"probes", Node(0), true, true, 128},
-        {"lightmapped", Node(0, 1), false, true, 128},
-        {"0xFFFE is no lightmap", Node(0, 0xFFFE), false, true, 128 | 64},
-        {"beyond the shadow distance", Node(0, 1), false, false, 128 | 32},
-        {"on a mapped layer", Node(4, 1), false, true, 128 | 8},
+        {"no lightmap, no probes, inside", Node(0), false, true, 0, 128 | 64},
+        {"probes", Node(0), true, true, 0, 128},
+        {"lightmapped", Node(0, 1), false, true, 0, 128},
+        {"0xFFFE is no lightmap", Node(0, 0xFFFE), false, true, 0, 128 | 64},
+        {"beyond the shadow distance", Node(0, 1), false, false, 0, 128 | 32},
+        {"on a mapped layer", Node(4, 1), false, true, 0, 128 | 8},
+        {"the device's reserved bits", Node(4), false, false, 0x03, 128 | 64 | 32 | 8 | 3},
     };
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(GBufferStencilReference(row.node, row.probes, row.inside, layers), row.expected);
+        EXPECT_EQ(GBufferStencilReference(row.node, row.probes, row.inside, layers, row.reserved), row.expected);
     }
 }

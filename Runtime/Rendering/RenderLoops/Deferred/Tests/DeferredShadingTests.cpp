@@ -131,13 +131,15 @@ TEST_F(DeferredShadingTest, EachGBufferObjectWritesWhatKindOfObjectItIsIntoTheSt
     VisibleLight light;
     light.m_CullingMask = ~0u & ~(1u << 4);
     m_Lights.m_Lights.push_back(light);
+    // The device's reserved bits go into every value.
+    m_Device->SetGlobalStencilRefBits(0x01);
 
     dynamic_array<RenderObjectData> forward(kMemTempAlloc);
     DeferredShadingOutputs outputs;
     EXPECT_TRUE(Run(forward, outputs));
 
     EXPECT_TRUE(forward.empty());
-    const std::vector<int32_t> expected = {128 | 64, 128 | 8, 128 | 64 | 32};
+    const std::vector<int32_t> expected = {128 | 64 | 1, 128 | 8 | 1, 128 | 64 | 32 | 1};
     EXPECT_EQ(static_cast<GBufferStencilDevice&>(*m_Device).m_GBufferReferences, expected);
     m_Lights.m_Lights.clear();
 }

@@ -30,10 +30,12 @@ TEST_F(LegacyDeferredLightingTest, TheBasePassTagsEachObjectAndTheFinalPassDraws
     AddNode(7.0f, *m_Prepass).m_Layer = 5;                              // n3: on a layer a light leaves out
     AddNode(4.0f, *m_Forward);                                          // n4: no sub-shader for the path
     AddLight(kLightDirectional, 0, ~(1u << 5));
+    // The device's reserved bits go into every tag.
+    GetGfxDevice()->SetGlobalStencilRefBits(0x02);
 
     Render();
 
-    const std::map<int32_t, int32_t> expectedTags = {{0, 128 | 64}, {1, 128}, {2, 128 | 64 | 32}, {3, 128 | 64 | 8}};
+    const std::map<int32_t, int32_t> expectedTags = {{0, 128 | 64 | 2}, {1, 128 | 2}, {2, 128 | 64 | 32 | 2}, {3, 128 | 64 | 8 | 2}};
     std::map<int32_t, int32_t> tags;
     for (const PathDraw& draw : DrawsInto("Deferred NormalsSpec"))
         tags[draw.node] = draw.stencilRef;
