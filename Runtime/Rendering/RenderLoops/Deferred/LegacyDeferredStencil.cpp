@@ -106,9 +106,10 @@ void SetLegacyLightPassStates(GfxDevice& device, const LegacyLightPass& pass, ui
 {
     GfxStencilState stencil;
     stencil.stencilEnable = true;
+    // The excluded layers' bits are read but not in the reference: their objects' pixels fail.
     stencil.readMask = uint8_t(pass.readMask | excludedBits);
     stencil.writeMask = 0xFF;
-    uint8_t reference = uint8_t(pass.reference | excludedBits);
+    uint8_t reference = pass.reference;
     int32_t operation = kLegacyStencilKeep;
     if (shape.volumeTest)
     {

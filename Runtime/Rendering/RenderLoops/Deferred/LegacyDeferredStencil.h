@@ -57,8 +57,9 @@ LegacyLightShape ClassifyLegacyLightShape(const VisibleLight& light);
 void ComputeLegacyLightPassFades(const float fade[4], float shadowStrength, int32_t passIndex, float lightmapFade[4],
     float shadowData[4]);
 
-/// Sets the states of one light pass on `device`: the stencil tests `pass` (each value OR the
-/// light's `excludedBits`) and, after a volume test, also bit 4, clearing it where it draws; cull
+/// Sets the states of one light pass on `device`: the stencil tests `pass` with the light's
+/// `excludedBits` read as well, so that they must be clear (the light skips the objects of the
+/// layers it does not light), and after a volume test also bit 4, clearing it where it draws; cull
 /// back with depth less-or-equal, or cull front with depth greater when the camera is inside.
 void SetLegacyLightPassStates(GfxDevice& device, const LegacyLightPass& pass, uint8_t excludedBits,
     const LegacyLightShape& shape);

@@ -160,7 +160,7 @@ TEST_F(LegacyDeferredLightBufferTest, ASmallRealtimeLightMarksItsVolumeThenLight
     EXPECT_EQ(volume.raster.cullMode, 0);
 
     const RecordedPassStates& light = passes[1];
-    EXPECT_EQ(light.stencilRef, 128 | 16 | excluded);
+    EXPECT_EQ(light.stencilRef, 128 | 16) << "the excluded layers' objects fail the test";
     EXPECT_EQ(light.stencil.readMask, 0x80 | 16 | excluded);
     EXPECT_EQ(light.stencil.writeMask, 16);
     ExpectFaces(light.stencil, 3, 1, 1, 1);

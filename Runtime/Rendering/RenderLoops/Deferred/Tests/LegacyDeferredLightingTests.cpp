@@ -84,14 +84,15 @@ TEST_F(LegacyDeferredLightingTest, LightsDrawIntoTheLightBufferBetweenThePassesW
     Render();
 
     // The real-time light once over every drawn object; the mixed one over the unbaked objects,
-    // then over the baked ones within the shadow distance, each with its excluded layer's bit.
+    // then over the baked ones within the shadow distance, each reading its excluded layer's bit,
+    // which must be clear.
     const std::vector<PathDraw> lights = DrawsInto("Light Buffer");
     ASSERT_EQ(lights.size(), 3u);
     EXPECT_EQ(lights[0].stencilRef, 128);
     EXPECT_EQ(lights[0].readMask, 0x80);
-    EXPECT_EQ(lights[1].stencilRef, 192 | 8);
+    EXPECT_EQ(lights[1].stencilRef, 192);
     EXPECT_EQ(lights[1].readMask, 0xC0 | 8);
-    EXPECT_EQ(lights[2].stencilRef, 128 | 8);
+    EXPECT_EQ(lights[2].stencilRef, 128);
     EXPECT_EQ(lights[2].readMask, 0xE0 | 8);
     for (const PathDraw& draw : lights)
         EXPECT_EQ(draw.node, -1) << "directional lights draw as quads";
