@@ -41,16 +41,24 @@
 // Log lines: "render-paths: path P drew N non-background pixels" for each path, "render-paths: path
 // 2 light buffer WxH" (0x0 when the legacy path drew no light buffer); on GL
 // "render-paths: \"Deferred Depth\" WxH against the target's depth: D of N texels differ, largest L",
-// "render-paths: path 2 stencil: T texels 192, F texels 224, Z texels 0, O others, B with bit 4" (the
-// legacy frame's stencil: every object tagged 128 | 64, | 32 beyond the shadow distance, the volume
+// "render-paths: path 2 stencil: T texels 192, F texels 224, Z texels 0, O others, B with bit 4" and
+// "render-paths: path 2 stencil by value: V:N ...; B with bit 4" (the legacy frame's stencil, read
+// right after its frame: every object tagged 128 | 64, | 32 beyond the shadow distance, the volume
 // marks cleared again; also written as "stencil_2.png").
 //
 // Scene "stencil" is the LDR scene with a tower far behind the ground, beyond the shadow distance
-// even at its nearest, whose legacy and deferred shading frames' stencils are both read back, on
-// GL as above and on Vulkan by the harness's own copy of the stencil aspect, and logged as
-// "render-paths: path P stencil: ..." and written as "stencil_P.png" for P 2 and 3, beside
-// "stencil_reference.png", the tags the table's meshes give each pixel centre (192, or 224 for
-// the tower); its frame is the deferred one, against the table with the tower.
+// even at its nearest, and a post on the ground's far corner, both on a layer of their own that the
+// lamp (which reaches neither) leaves unlit, and a black pebble inside the glow's volume on a layer
+// the glow leaves unlit with a layer that no object is on, and the device's reserved stencil bits
+// set. Its legacy and deferred shading frames' stencils are
+// both read back, on GL as above and on Vulkan by the harness's own copy of the stencil aspect,
+// logged as "render-paths: path P stencil by value: ..." and written as "stencil_P.png" for P 2
+// and 3, beside "stencil_reference_P.png", the tags the table's meshes give each pixel centre on
+// that path (128 | 64, | 32 beyond the shadow distance, | the layer's slot bit, which the legacy
+// path gives every unlit layer and the deferred shading path only the layers of its objects, |
+// the reserved bits); its frame is the deferred one, against the table with the tower and the
+// post. Scene "stencil-hdr" is the same with the HDR camera, whose stencil is read from the
+// floating-point target the camera stack drew each frame over.
 #include <array>
 #include <cmath>
 #include <algorithm>
@@ -77,6 +85,7 @@
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/CameraDepthTextures.h"
+#include "Runtime/Rendering/Camera/CameraStackRenderState.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Core/GraphicsBlit.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
@@ -99,6 +108,7 @@
 #include "Runtime/Rendering/Shadows/ScreenSpaceShadowMap.h"
 #include "Runtime/Rendering/Textures/BuiltinTextures.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
+#include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
 #include "Runtime/Rendering/Textures/SharedPixelData.h"
 #include "Runtime/Rendering/Textures/Kinds/Cubemap.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
@@ -149,9 +159,40 @@ constexpr float kRenderPathsSmoothness = 0.6f;
 // The ground's pose is the unit cube's stretched flat (its top at y = 0); the cube's as it stands.
 const GfxSceneCubePose kRenderPathsPoses[2] = {{{0.0, -0.5, 0.0}, {0.0, 1.0, 0.0}, 0.0, 1.0},
     {{0.0, 1.0, 0.0}, {0.0, 1.0, 0.0}, 30.0, 2.0}};
-// The stencil scene's tower: far behind the ground, beyond the shadow distance even at its nearest.
+// The stencil scenes' tower: far behind the ground, beyond the shadow distance even at its
+// nearest; a post on the ground's far left corner, out of the lamp's reach and the spot light's
+// cone; and a black pebble without specular colour (no light changes it) inside the glow's volume.
 const GfxSceneCubePose kRenderPathsTowerPose = {{6.0, 4.0, 60.0}, {0.0, 1.0, 0.0}, 20.0, 12.0};
 constexpr int32_t kRenderPathsTowerNode = 7;
+const GfxSceneCubePose kRenderPathsPostPose = {{-7.0, 0.75, 7.0}, {0.0, 1.0, 0.0}, 15.0, 1.5};
+constexpr int32_t kRenderPathsPostNode = 8;
+const GfxSceneCubePose kRenderPathsPebblePose = {{-2.7, 0.4, -1.9}, {0.0, 1.0, 0.0}, 40.0, 0.8};
+constexpr int32_t kRenderPathsPebbleNode = 9;
+// The tower's and the post's layer, which the lamp leaves unlit (it reaches neither); the pebble's,
+// which the glow leaves unlit, and a layer no object is on that the glow leaves unlit too: the
+// legacy path gives every such layer a stencil slot, the deferred shading path only those its
+// G-buffer objects are on.
+constexpr uint32_t kRenderPathsLampUnlitLayer = 9;
+constexpr uint32_t kRenderPathsGlowUnlitLayer = 5;
+constexpr uint32_t kRenderPathsEmptyLayer = 3;
+// The device's reserved stencil bits in the stencil scenes: the lowest slot bit, which three
+// unlit layers leave free.
+constexpr int32_t kRenderPathsReservedStencilBits = 0x01;
+/// The stencil scenes' objects beside the ground and the cube (nodes 1 and 2, on the scene's layer).
+struct RenderPathsStencilObject
+{
+    int32_t node;
+    const char* name;
+    const GfxSceneCubePose* pose;
+    uint32_t layer;
+    /// Black without specular colour, else the ground's white material.
+    bool dark;
+};
+const RenderPathsStencilObject kRenderPathsStencilObjects[] = {
+    {kRenderPathsTowerNode, "Tower", &kRenderPathsTowerPose, kRenderPathsLampUnlitLayer, false},
+    {kRenderPathsPostNode, "Post", &kRenderPathsPostPose, kRenderPathsLampUnlitLayer, false},
+    {kRenderPathsPebbleNode, "Pebble", &kRenderPathsPebblePose, kRenderPathsGlowUnlitLayer, true},
+};
 // The probe's constant term alone: every normal sees the same ambient (linear light).
 constexpr float kRenderPathsAmbient[3] = {0.12f, 0.10f, 0.14f};
 
@@ -171,6 +212,10 @@ constexpr GfxSceneLightEntry kRenderPathsLights[] = {
     {"Spot", kLightSpot, {-4.0, 5.0, 1.0}, {4.0, -5.0, -1.0}, {0.3f, 0.3f, 0.6f}, 20.0f, 50.0f, kRenderPathsHardShadows},
 };
 constexpr size_t kRenderPathsCookieLight = 3;
+/// The lights' culling masks in the stencil scenes (by light).
+constexpr uint32_t kRenderPathsStencilCullingMasks[] = {~0u, ~(1u << kRenderPathsLampUnlitLayer),
+    ~((1u << kRenderPathsGlowUnlitLayer) | (1u << kRenderPathsEmptyLayer)), ~0u};
+static_assert(std::size(kRenderPathsStencilCullingMasks) == std::size(kRenderPathsLights), "one culling mask a light");
 /// The HDR scene's sun has the same texture as its cookie, tiled over the world, one tile this
 /// square. (Such a light draws in an additive pass of its own on the forward path: an LDR target
 /// rounds once more per pass, and the paths would drift three levels apart.)
@@ -219,9 +264,17 @@ struct RenderPathsScene
     Object* previousShaderNames = nullptr;
     Texture2D* cookie = nullptr;
     Cubemap* lampCookie = nullptr;
-    /// The stencil scene's tower beyond the shadow distance (null in the other scenes).
-    bool withTower = false;
-    GameObject* tower = nullptr;
+    /// The stencil scenes: the tower beyond the shadow distance and the post, on layers some
+    /// lights leave unlit, and the device's reserved stencil bits (none in the other scenes).
+    bool stencilScene = false;
+    GameObject* stencilObjects[std::size(kRenderPathsStencilObjects)] = {};
+    Material* darkMaterial = nullptr;
+    /// The texture whose stencil each deferred path's frame left (legacy, deferred shading), by
+    /// instance id: the camera's render texture, or for an HDR camera in the stencil scenes the
+    /// pooled floating-point target it drew over, held out of the pool until the scene finishes so
+    /// that the next frame does not take it again; 0 for none to read.
+    int32_t stencilTargets[2] = {};
+    std::vector<RenderTexture*> heldTargets;
     /// The reflection probe over the ground and its one-colour cube.
     GameObject* reflectionProbe = nullptr;
     Cubemap* reflectionCube = nullptr;
@@ -608,14 +661,18 @@ std::string RenderPathsTableText(const char* cookieFile, bool reflected)
          << cookieFile << " bilinear repeat\nmesh 1 plane " << kRenderPathsGroundSide << "\nmesh 2 cube " << kRenderPathsPoses[1].scale
          << '\n';
     std::vector<int32_t> materials = {1, 2};
-    if (s_RenderPaths.withTower)
-    {
-        text << "node " << kRenderPathsTowerNode << " Tower -1";
-        position(kRenderPathsTowerPose.position);
-        quaternion(kRenderPathsTowerPose);
-        text << "\nmesh " << kRenderPathsTowerNode << " cube " << kRenderPathsTowerPose.scale << '\n';
-        materials.push_back(kRenderPathsTowerNode);
-    }
+    if (s_RenderPaths.stencilScene)
+        for (const RenderPathsStencilObject& object : kRenderPathsStencilObjects)
+        {
+            text << "node " << object.node << ' ' << object.name << " -1";
+            position(object.pose->position);
+            quaternion(*object.pose);
+            text << "\nmesh " << object.node << " cube " << object.pose->scale << '\n';
+            if (object.dark)
+                text << "material " << object.node << " white 0 0 0 1 0 0 0\n";
+            else
+                materials.push_back(object.node);
+        }
     for (const int32_t node : materials)
     {
         text << "material " << node << " white 1 1 1 1";
@@ -691,24 +748,74 @@ bool IsRenderPathsMeshBeyondShadows(const SampleGameTable& table, const SampleGa
     return depth - reach > table.shadowDistance;
 }
 
-/// "stencil_reference.png": the tag the deferred paths must leave at each pixel centre the table's
-/// meshes cover (192, or 224 for a mesh beyond the shadow distance), 0 elsewhere; rows top first.
-bool WriteRenderPathsStencilReference(GfxSceneContext& context, const SampleGameTable& table, const SampleGameLitScene& lit,
+/// The stencil bit each layer gets on `path`, worked out from the scene's own lights and objects:
+/// the layers some light leaves unlit (the complement of the AND of their culling masks; on the
+/// deferred shading path only those an object it draws is on), walked upwards, take the bits 8, 4,
+/// 2 and 1, and later ones none.
+std::array<uint8_t, 32> RenderPathsLayerStencilBits(int32_t path)
+{
+    const bool stencilScene = s_RenderPaths.stencilScene;
+    uint32_t lit = ~0u;
+    for (size_t light = 0; light < std::size(kRenderPathsLights); ++light)
+        lit &= stencilScene ? kRenderPathsStencilCullingMasks[light] : ~0u;
+    uint32_t unlit = ~lit;
+    if (path == kRenderPathDeferredShading)
+    {
+        uint32_t used = 1u << kRenderPathsLayer;
+        for (const RenderPathsStencilObject& object : kRenderPathsStencilObjects)
+            used |= stencilScene ? 1u << object.layer : 0u;
+        unlit &= used;
+    }
+    std::array<uint8_t, 32> bits = {};
+    uint8_t next = 8;
+    for (uint32_t layer = 0; layer < 32 && next != 0; ++layer)
+        if ((unlit & (1u << layer)) != 0)
+        {
+            bits[layer] = next;
+            next = uint8_t(next >> 1);
+        }
+    return bits;
+}
+
+/// The layer of the table's node `node`.
+uint32_t RenderPathsNodeLayer(int32_t node)
+{
+    for (const RenderPathsStencilObject& object : kRenderPathsStencilObjects)
+        if (s_RenderPaths.stencilScene && object.node == node)
+            return object.layer;
+    return kRenderPathsLayer;
+}
+
+/// "stencil_reference_P.png" for P 2 and 3: the tag the deferred path must leave at each pixel
+/// centre the table's meshes cover, 0 elsewhere; rows top first. Every mesh is drawn with neither
+/// lightmap nor light probes: 128 | 64, | 32 beyond the shadow distance, | its layer's bit on that
+/// path, | the device's reserved bits.
+bool WriteRenderPathsStencilReferences(GfxSceneContext& context, const SampleGameTable& table, const SampleGameLitScene& lit,
     const SampleGameClipScene& clip)
 {
     const SampleGameSurfaces surfaces = RasterizeSampleGameSurfaces(clip);
-    ComparedImage expected = ComparedImage::Filled(uint32_t(context.width), uint32_t(context.height), 0, 0, 0);
-    for (size_t at = 0; at < surfaces.mesh.size(); ++at)
+    const uint8_t reserved = s_RenderPaths.stencilScene ? uint8_t(kRenderPathsReservedStencilBits) : 0;
+    for (const int32_t path : {kRenderPathLegacyDeferred, kRenderPathDeferredShading})
     {
-        if (surfaces.mesh[at] == SampleGameSurfaces::kNone)
-            continue;
-        const uint8_t tag = IsRenderPathsMeshBeyondShadows(table, lit, surfaces.mesh[at]) ? 224 : 192;
-        std::fill_n(expected.rgba.data() + at * 4, 3, tag);
+        const std::array<uint8_t, 32> layerBits = RenderPathsLayerStencilBits(path);
+        ComparedImage expected = ComparedImage::Filled(uint32_t(context.width), uint32_t(context.height), 0, 0, 0);
+        for (size_t at = 0; at < surfaces.mesh.size(); ++at)
+        {
+            const size_t mesh = surfaces.mesh[at];
+            if (mesh == SampleGameSurfaces::kNone)
+                continue;
+            const uint8_t tag = uint8_t(128 | 64 | (IsRenderPathsMeshBeyondShadows(table, lit, mesh) ? 32 : 0)
+                | layerBits[RenderPathsNodeLayer(table.meshes[mesh].node)] | reserved);
+            std::fill_n(expected.rgba.data() + at * 4, 3, tag);
+        }
+        const std::string file = "stencil_reference_" + std::to_string(path) + ".png";
+        if (!WriteSceneImage(context.outFolder + "/" + file, expected))
+        {
+            context.Log("%s: cannot write %s into %s\n", kRenderPathsTag, file.c_str(), context.outFolder.c_str());
+            return false;
+        }
     }
-    if (WriteSceneImage(context.outFolder + "/stencil_reference.png", expected))
-        return true;
-    context.Log("%s: cannot write stencil_reference.png into %s\n", kRenderPathsTag, context.outFolder.c_str());
-    return false;
+    return true;
 }
 
 /// The reference's table read and projected for the context's size, its GPU data packed and its
@@ -750,7 +857,7 @@ bool PrepareRenderPathsReference(GfxSceneContext& context)
         context.Log("%s: cannot write edges.png into %s\n", kRenderPathsTag, context.outFolder.c_str());
         return false;
     }
-    return WriteRenderPathsStencilReference(context, scene.table, lit, scene.clip);
+    return WriteRenderPathsStencilReferences(context, scene.table, lit, scene.clip);
 }
 
 /// One frame of the camera on `path` into `target`, shown in the back buffer by a copy and read
@@ -784,6 +891,45 @@ bool DrawRenderPathsFrame(GfxSceneContext& context, int32_t path, RenderTexture&
     return true;
 }
 
+/// The stencil scenes' tower, post and pebble, the lights' culling masks that leave their layers
+/// (and an empty one) unlit, and the device's reserved stencil bits.
+bool MakeRenderPathsStencilObjects(GfxSceneContext& context)
+{
+    RenderPathsScene& scene = s_RenderPaths;
+    for (size_t index = 0; index < std::size(kRenderPathsStencilObjects); ++index)
+    {
+        const RenderPathsStencilObject& object = kRenderPathsStencilObjects[index];
+        if (object.dark && scene.darkMaterial == nullptr)
+        {
+            const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+            scene.darkMaterial = MakeGfxSceneColorMaterial(*scene.objects.shader, black);
+            if (scene.darkMaterial == nullptr)
+                return false;
+            int32_t mainTexture = -1;
+            ResolvePropertyName(mainTexture, "_MainTex");
+            scene.darkMaterial->SetTexture(mainTexture, GetBuiltinWhiteTexture());
+            scene.darkMaterial->SetColor(PropertyNameToId(kSampleLitSpecularColor), Vector4f(0.0f, 0.0f, 0.0f, 1.0f));
+        }
+        core::string error;
+        scene.stencilObjects[index] = MakeGfxSceneCubeObject(object.name, object.layer, *object.pose, *scene.objects.cube,
+            object.dark ? *scene.darkMaterial : *scene.objects.material, error);
+        if (scene.stencilObjects[index] == nullptr)
+        {
+            context.Log("%s: the %s did not attach: %s\n", kRenderPathsTag, object.name, error.c_str());
+            return false;
+        }
+    }
+    for (size_t index = 0; index < std::size(kRenderPathsLights); ++index)
+    {
+        auto* light = static_cast<Light*>(FindComponentOfType(*scene.lights[index], *Light::GetClassTypeRecord()));
+        if (light == nullptr)
+            return false;
+        light->EnsureUniqueLightData().m_CullingMask = kRenderPathsStencilCullingMasks[index];
+    }
+    context.device->SetGlobalStencilRefBits(kRenderPathsReservedStencilBits);
+    return true;
+}
+
 /// A render texture of the camera's size for each path's frame.
 RenderTexture* MakeRenderPathsTarget(GfxSceneContext& context)
 {
@@ -792,6 +938,8 @@ RenderTexture* MakeRenderPathsTarget(GfxSceneContext& context)
         context.Log("%s: the camera's render texture could not be made\n", kRenderPathsTag);
     return target;
 }
+
+bool HoldRenderPathsHDRTarget(GfxSceneContext& context, int32_t path);
 
 bool RunRenderPathsWith(GfxSceneContext& context, bool hdr)
 {
@@ -804,22 +952,16 @@ bool RunRenderPathsWith(GfxSceneContext& context, bool hdr)
             kRenderPathsPoses[1], scene.objects) ||
         !MakeRenderPathsLights(context) || !MakeRenderPathsReflectionProbe(context))
         return false;
-    if (scene.withTower)
-    {
-        core::string error;
-        scene.tower = MakeGfxSceneCubeObject("Tower", kRenderPathsLayer, kRenderPathsTowerPose, *scene.objects.cube,
-            *scene.objects.material, error);
-        if (scene.tower == nullptr)
-        {
-            context.Log("%s: the tower did not attach: %s\n", kRenderPathsTag, error.c_str());
-            return false;
-        }
-    }
+    if (scene.stencilScene && !MakeRenderPathsStencilObjects(context))
+        return false;
     scene.objects.material->SetColor(PropertyNameToId(kSampleLitSpecularColor),
         Vector4f(kRenderPathsSpecular[0], kRenderPathsSpecular[1], kRenderPathsSpecular[2], 1.0f));
     scene.objects.material->SetFloat(PropertyNameToId(kSampleLitSmoothness), kRenderPathsSmoothness);
     scene.camera = &MakeGfxSceneCubeCamera("Main", 0.0f, 2, kRenderPathsLayer, kRenderPathsBackground, kRenderPathsView,
         kRenderPathsNear, kRenderPathsFar);
+    if (scene.stencilScene)
+        scene.camera->SetCullingMask(
+            (1u << kRenderPathsLayer) | (1u << kRenderPathsLampUnlitLayer) | (1u << kRenderPathsGlowUnlitLayer));
     scene.camera->SetHDR(hdr);
     for (int32_t tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
         scene.graphics->GetTierSettings(tier).useHDR = hdr;
@@ -838,12 +980,19 @@ bool RunRenderPathsWith(GfxSceneContext& context, bool hdr)
         return false;
     scene.deferredTarget = deferredTarget->GetInstanceID();
     scene.legacyTarget = legacyTarget->GetInstanceID();
+    // An LDR camera leaves its stencil in its own render texture; the legacy frame's is read in
+    // every LDR scene, both in the stencil scenes.
+    if (!hdr)
+        scene.stencilTargets[0] = scene.legacyTarget;
+    if (!hdr && scene.stencilScene)
+        scene.stencilTargets[1] = scene.deferredTarget;
     return PrepareRenderPathsReference(context) && DrawRenderPathsFrame(context, kRenderPathForward, *forwardTarget, scene.forward)
         && RememberRenderPathsDepthNormals(context, "Camera DepthNormalsTexture", scene.forwardDepthNormals)
         && DrawRenderPathsFrame(context, kRenderPathLegacyDeferred, *legacyTarget, scene.legacy)
-        && KeepRenderPathsLegacyDepthNormals(context)
+        && HoldRenderPathsHDRTarget(context, kRenderPathLegacyDeferred) && KeepRenderPathsLegacyDepthNormals(context)
         && WriteSceneImage(context.outFolder + "/legacy.png", ImageFromBottomUpRows(scene.legacy, context.width, context.height))
         && DrawRenderPathsFrame(context, kRenderPathDeferredShading, *deferredTarget, scene.deferred)
+        && HoldRenderPathsHDRTarget(context, kRenderPathDeferredShading)
         && RememberRenderPathsDepthNormals(context, "Camera DepthNormals", scene.deferredDepthNormals);
 }
 
@@ -852,11 +1001,19 @@ bool RunRenderPaths(GfxSceneContext& context)
     return RunRenderPathsWith(context, false);
 }
 
-/// The stencil scene: the LDR scene with the tower beyond the shadow distance.
+/// The stencil scenes: the LDR or the HDR scene with the tower beyond the shadow distance, the post
+/// and the pebble, their layers unlit by the lamp or the glow, and the device's reserved stencil
+/// bits.
 bool RunStencil(GfxSceneContext& context)
 {
-    s_RenderPaths.withTower = true;
+    s_RenderPaths.stencilScene = true;
     return RunRenderPathsWith(context, false);
+}
+
+bool RunStencilHDR(GfxSceneContext& context)
+{
+    s_RenderPaths.stencilScene = true;
+    return RunRenderPathsWith(context, true);
 }
 
 bool RunRenderPathsHDR(GfxSceneContext& context)
@@ -955,13 +1112,11 @@ bool CheckRenderPathsDeferredDepth(GfxSceneContext& context)
     return true;
 }
 
-/// The stencil a path left in its camera target (the render texture of instance `targetID`), one
-/// byte a texel: on GL as glReadPixels reads it through a framebuffer of the harness's own, on
-/// Vulkan copied from the stencil aspect by the harness's own read-back. False (logged) when the
-/// target or its stencil cannot be read.
-bool ReadRenderPathsStencil(GfxSceneContext& context, int32_t targetID, std::vector<uint8_t>& stencil)
+/// The stencil `target` holds, one byte a texel: on GL as glReadPixels reads it through a
+/// framebuffer of the harness's own, on Vulkan copied from the stencil aspect by the harness's own
+/// read-back. False (logged) when the target or its stencil cannot be read.
+bool ReadRenderPathsStencil(GfxSceneContext& context, const RenderTexture* target, std::vector<uint8_t>& stencil)
 {
-    auto* target = dynamic_cast<RenderTexture*>(FindRegisteredObject(targetID));
     const size_t count = size_t(context.width) * size_t(context.height);
     std::string error;
     if (target == nullptr)
@@ -986,31 +1141,75 @@ bool ReadRenderPathsStencil(GfxSceneContext& context, int32_t targetID, std::vec
     return error.empty();
 }
 
-/// The stencil `path` left in its camera target, counted by value and logged, and written as
-/// "stencil_P.png" (the value in every colour channel). The base pass (or the G-buffer pass) tags
-/// every object 128 | 64 (no lightmap or light probes; every layer lit), | 32 beyond the shadow
-/// distance (the tower), and each light's volume mark (16) is cleared again by its own passes. An
-/// HDR camera's target is gone after the frame: nothing is read.
-bool CheckRenderPathsStencil(GfxSceneContext& context, int32_t path, int32_t targetID)
+/// After a deferred path's frame of an HDR camera in the stencil scenes: the floating-point target
+/// the camera stack drew it over, taken out of the pool (it gave it back after the frame) and
+/// kept as that path's stencil target; false (logged) when there is not exactly one.
+bool HoldRenderPathsHDRTarget(GfxSceneContext& context, int32_t path)
 {
-    if (s_RenderPaths.hdr)
+    RenderPathsScene& scene = s_RenderPaths;
+    if (!scene.hdr || !scene.stencilScene)
+        return true;
+    dynamic_array<Object*> textures(kMemTempAlloc);
+    FindObjectsOfType(RenderTexture::GetClassTypeRecord(), textures, true);
+    RenderTexture* found = nullptr;
+    size_t matches = 0;
+    const int32_t format = GetCameraTargetFormat(true, false, true);
+    for (Object* object : textures)
+    {
+        auto* texture = static_cast<RenderTexture*>(object);
+        const char* name = texture->GetName();
+        if (name != nullptr && std::strncmp(name, "TempBuffer ", 11) == 0 && texture->GetColorFormat() == format
+            && texture->GetDepthFormat() != 0 && texture->GetWidth() == context.width && texture->GetHeight() == context.height
+            && std::find(scene.heldTargets.begin(), scene.heldTargets.end(), texture) == scene.heldTargets.end())
+        {
+            found = texture;
+            ++matches;
+        }
+    }
+    RenderTexture* held = matches == 1 ? GetTempRenderTexturePool()->GetTempBuffer(found->GetDescriptor()) : nullptr;
+    if (held != nullptr)
+        scene.heldTargets.push_back(held);
+    if (held != found)
+    {
+        context.Log("%s: %zu pooled HDR camera targets after the path %d frame, or the pool gave another\n", kRenderPathsTag, matches,
+            path);
+        return false;
+    }
+    scene.stencilTargets[path == kRenderPathLegacyDeferred ? 0 : 1] = found->GetInstanceID();
+    return true;
+}
+
+/// The stencil `path` left, counted by value and logged, and written as "stencil_P.png" (the value
+/// in every colour channel). The base pass (or the G-buffer pass) tags every object 128 | 64 (no
+/// lightmap or light probes), | 32 beyond the shadow distance, | its layer's slot bit, | the
+/// device's reserved bits, and each light's volume mark (16) is cleared again by its own passes.
+/// Nothing without a stencil target.
+bool CheckRenderPathsStencil(GfxSceneContext& context, int32_t path)
+{
+    const int32_t targetID = s_RenderPaths.stencilTargets[path == kRenderPathLegacyDeferred ? 0 : 1];
+    if (targetID == 0)
         return true;
     std::vector<uint8_t> stencil;
-    if (!ReadRenderPathsStencil(context, targetID, stencil))
+    if (!ReadRenderPathsStencil(context, dynamic_cast<RenderTexture*>(FindRegisteredObject(targetID)), stencil))
         return false;
-    size_t tagged = 0, far = 0, clear = 0, volumeMarks = 0;
+    size_t byValue[256] = {};
+    size_t volumeMarks = 0;
     std::vector<uint8_t> rows(stencil.size() * 4, 255);
     for (size_t i = 0; i < stencil.size(); ++i)
     {
         const uint8_t value = stencil[i];
-        tagged += value == 192 ? 1 : 0;
-        far += value == 224 ? 1 : 0;
-        clear += value == 0 ? 1 : 0;
+        ++byValue[value];
         volumeMarks += (value & 16) != 0 ? 1 : 0;
         std::fill_n(rows.data() + i * 4, 3, value);
     }
-    context.Log("%s: path %d stencil: %zu texels 192, %zu texels 224, %zu texels 0, %zu others, %zu with bit 4\n", kRenderPathsTag,
-        path, tagged, far, clear, stencil.size() - tagged - far - clear, volumeMarks);
+    if (!s_RenderPaths.stencilScene)
+        context.Log("%s: path %d stencil: %zu texels 192, %zu texels 224, %zu texels 0, %zu others, %zu with bit 4\n", kRenderPathsTag,
+            path, byValue[192], byValue[224], byValue[0], stencil.size() - byValue[192] - byValue[224] - byValue[0], volumeMarks);
+    std::string values;
+    for (int32_t value = 0; value < 256; ++value)
+        if (byValue[value] != 0)
+            values += ' ' + std::to_string(value) + ':' + std::to_string(byValue[value]);
+    context.Log("%s: path %d stencil by value:%s; %zu with bit 4\n", kRenderPathsTag, path, values.c_str(), volumeMarks);
     const std::string file = "stencil_" + std::to_string(path) + ".png";
     if (!WriteSceneImage(context.outFolder + "/" + file, ImageFromBottomUpRows(rows, context.width, context.height)))
     {
@@ -1022,7 +1221,7 @@ bool CheckRenderPathsStencil(GfxSceneContext& context, int32_t path, int32_t tar
 
 bool CheckRenderPathsLegacyStencil(GfxSceneContext& context)
 {
-    return CheckRenderPathsStencil(context, kRenderPathLegacyDeferred, s_RenderPaths.legacyTarget);
+    return CheckRenderPathsStencil(context, kRenderPathLegacyDeferred);
 }
 
 /// The deferred frame's "Deferred Reflections" weights (its alpha), read on GL by glGetTexImage and
@@ -1113,7 +1312,7 @@ bool ReadStencilResult(GfxSceneContext& context, ComparedImage& image)
 {
     image = ImageFromBottomUpRows(s_RenderPaths.deferred, context.width, context.height);
     return !s_RenderPaths.deferred.empty() && CheckRenderPathsLegacyStencil(context)
-        && CheckRenderPathsStencil(context, kRenderPathDeferredShading, s_RenderPaths.deferredTarget);
+        && CheckRenderPathsStencil(context, kRenderPathDeferredShading);
 }
 
 void FinishRenderPaths(GfxSceneContext& context)
@@ -1134,8 +1333,15 @@ void FinishRenderPaths(GfxSceneContext& context)
         DestroyObjectInstance(scene.reflectionCube);
     if (scene.madeReflectionProbes)
         DestroyReflectionProbes();
-    if (scene.tower != nullptr)
-        DestroyGfxSceneCubeObject(scene.tower);
+    for (RenderTexture* held : scene.heldTargets)
+        GetTempRenderTexturePool()->ReleaseTempBuffer(held);
+    for (GameObject*& object : scene.stencilObjects)
+        if (object != nullptr)
+            DestroyGfxSceneCubeObject(object);
+    if (scene.darkMaterial != nullptr)
+        DestroyObjectInstance(scene.darkMaterial);
+    if (scene.stencilScene && context.device != nullptr)
+        context.device->SetGlobalStencilRefBits(0);
     DestroyGfxSceneCubes(context, scene.objects.objects, {&scene.objects.material, 1}, scene.objects.cube);
     for (RenderTexture* target : scene.madeTargets)
         DestroyObjectInstance(target);
@@ -1200,8 +1406,16 @@ const GfxScene kSceneRenderPathsHDR = {"render-paths-hdr",
 
 extern const GfxScene kSceneStencil;
 const GfxScene kSceneStencil = {"stencil",
-    "the render-paths scene with a tower beyond the shadow distance, whose legacy and deferred shading frames' stencils are read "
-    "back (raw GL, or the harness's own Vulkan copy of the stencil aspect), counted by value and compared with the tags the "
-    "scene's table gives; the frame is the deferred one against the render-paths reference with the tower",
+    "the render-paths scene with a tower beyond the shadow distance, a post and a pebble, on layers the lamp or the glow leaves "
+    "unlit, and reserved stencil bits on the device, whose legacy and deferred shading frames' stencils are read back (raw GL, or "
+    "the harness's own Vulkan copy of the stencil aspect), counted by value and compared with the tags the scene's table gives; "
+    "the frame is the deferred one against the render-paths reference with the three",
     &RunStencil, &ReadStencilResult, &DrawRenderPathsReference, &FinishRenderPaths, &DrawRenderPathsVulkanReference, false, false,
+    &ReadStencilResult};
+
+extern const GfxScene kSceneStencilHDR;
+const GfxScene kSceneStencilHDR = {"stencil-hdr",
+    "the stencil scene with an HDR camera, whose stencils are read from the floating-point target the camera stack drew each "
+    "deferred path's frame over; the frame is the deferred one against the render-paths-hdr reference with the three objects",
+    &RunStencilHDR, &ReadStencilResult, &DrawRenderPathsReference, &FinishRenderPaths, &DrawRenderPathsVulkanReference, false, false,
     &ReadStencilResult};
