@@ -49,15 +49,15 @@
 // Scene "stencil" is the LDR scene with a tower far behind the ground, beyond the shadow distance
 // even at its nearest, and a post on the ground's far corner, both on a layer of their own that the
 // lamp (which reaches neither) leaves unlit, and a black pebble inside the glow's volume on a layer
-// the glow leaves unlit with a layer that no object is on, and the device's reserved stencil bits
-// set. Its legacy and deferred shading frames' stencils are
+// the glow leaves unlit with a layer that no object is on, a black lightmapped slab, and the
+// device's reserved stencil bits set. Its legacy and deferred shading frames' stencils are
 // both read back, on GL as above and on Vulkan by the harness's own copy of the stencil aspect,
 // logged as "render-paths: path P stencil by value: ..." and written as "stencil_P.png" for P 2
 // and 3, beside "stencil_reference_P.png", the tags the table's meshes give each pixel centre on
-// that path (128 | 64, | 32 beyond the shadow distance, | the layer's slot bit, which the legacy
-// path gives every unlit layer and the deferred shading path only the layers of its objects, |
-// the reserved bits); its frame is the deferred one, against the table with the tower and the
-// post. Scene "stencil-hdr" is the same with the HDR camera, whose stencil is read from the
+// that path (128, | 64 unless lightmapped, | 32 beyond the shadow distance, | the layer's slot
+// bit, which the legacy path gives every unlit layer and the deferred shading path only the layers
+// of its objects, | the reserved bits); its frame is the deferred one, against the table with the
+// four objects. Scene "stencil-hdr" is the same with the HDR camera, whose stencil is read from the
 // floating-point target the camera stack drew each frame over.
 #include <array>
 #include <cmath>
@@ -96,6 +96,7 @@
 #include "Runtime/Rendering/Materials/DefaultMaterials.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Rendering/Lighting/Probes/ReflectionProbe.h"
 #include "Runtime/Rendering/Lighting/ReflectionProbes.h"
 #include "Runtime/Rendering/RenderLoops/Deferred/DeferredReflections.h"
@@ -161,13 +162,17 @@ const GfxSceneCubePose kRenderPathsPoses[2] = {{{0.0, -0.5, 0.0}, {0.0, 1.0, 0.0
     {{0.0, 1.0, 0.0}, {0.0, 1.0, 0.0}, 30.0, 2.0}};
 // The stencil scenes' tower: far behind the ground, beyond the shadow distance even at its
 // nearest; a post on the ground's far left corner, out of the lamp's reach and the spot light's
-// cone; and a black pebble without specular colour (no light changes it) inside the glow's volume.
+// cone; a black pebble without specular colour (no light changes it) inside the glow's volume; and
+// a black slab that is lightmapped (as black, it shows no lightmap), beyond the ground's far right
+// edge, where its shadows fall on nothing.
 const GfxSceneCubePose kRenderPathsTowerPose = {{6.0, 4.0, 60.0}, {0.0, 1.0, 0.0}, 20.0, 12.0};
 constexpr int32_t kRenderPathsTowerNode = 7;
 const GfxSceneCubePose kRenderPathsPostPose = {{-7.0, 0.75, 7.0}, {0.0, 1.0, 0.0}, 15.0, 1.5};
 constexpr int32_t kRenderPathsPostNode = 8;
-const GfxSceneCubePose kRenderPathsPebblePose = {{-2.7, 0.4, -1.9}, {0.0, 1.0, 0.0}, 40.0, 0.8};
+const GfxSceneCubePose kRenderPathsPebblePose = {{-2.6, 0.25, -1.8}, {0.0, 1.0, 0.0}, 40.0, 0.5};
 constexpr int32_t kRenderPathsPebbleNode = 9;
+const GfxSceneCubePose kRenderPathsSlabPose = {{8.0, 1.0, 12.0}, {0.0, 1.0, 0.0}, 10.0, 2.0};
+constexpr int32_t kRenderPathsSlabNode = 10;
 // The tower's and the post's layer, which the lamp leaves unlit (it reaches neither); the pebble's,
 // which the glow leaves unlit, and a layer no object is on that the glow leaves unlit too: the
 // legacy path gives every such layer a stencil slot, the deferred shading path only those its
@@ -187,11 +192,14 @@ struct RenderPathsStencilObject
     uint32_t layer;
     /// Black without specular colour, else the ground's white material.
     bool dark;
+    /// Its renderer has the static lightmap 0.
+    bool lightmapped;
 };
 const RenderPathsStencilObject kRenderPathsStencilObjects[] = {
-    {kRenderPathsTowerNode, "Tower", &kRenderPathsTowerPose, kRenderPathsLampUnlitLayer, false},
-    {kRenderPathsPostNode, "Post", &kRenderPathsPostPose, kRenderPathsLampUnlitLayer, false},
-    {kRenderPathsPebbleNode, "Pebble", &kRenderPathsPebblePose, kRenderPathsGlowUnlitLayer, true},
+    {kRenderPathsTowerNode, "Tower", &kRenderPathsTowerPose, kRenderPathsLampUnlitLayer, false, false},
+    {kRenderPathsPostNode, "Post", &kRenderPathsPostPose, kRenderPathsLampUnlitLayer, false, false},
+    {kRenderPathsPebbleNode, "Pebble", &kRenderPathsPebblePose, kRenderPathsGlowUnlitLayer, true, false},
+    {kRenderPathsSlabNode, "Slab", &kRenderPathsSlabPose, kRenderPathsLayer, true, true},
 };
 // The probe's constant term alone: every normal sees the same ambient (linear light).
 constexpr float kRenderPathsAmbient[3] = {0.12f, 0.10f, 0.14f};
@@ -777,19 +785,20 @@ std::array<uint8_t, 32> RenderPathsLayerStencilBits(int32_t path)
     return bits;
 }
 
-/// The layer of the table's node `node`.
-uint32_t RenderPathsNodeLayer(int32_t node)
+/// The stencil scenes' object of the table's node `node`; null for the ground and the cube (and in
+/// the other scenes).
+const RenderPathsStencilObject* FindRenderPathsStencilObject(int32_t node)
 {
     for (const RenderPathsStencilObject& object : kRenderPathsStencilObjects)
         if (s_RenderPaths.stencilScene && object.node == node)
-            return object.layer;
-    return kRenderPathsLayer;
+            return &object;
+    return nullptr;
 }
 
 /// "stencil_reference_P.png" for P 2 and 3: the tag the deferred path must leave at each pixel
-/// centre the table's meshes cover, 0 elsewhere; rows top first. Every mesh is drawn with neither
-/// lightmap nor light probes: 128 | 64, | 32 beyond the shadow distance, | its layer's bit on that
-/// path, | the device's reserved bits.
+/// centre the table's meshes cover, 0 elsewhere; rows top first: 128, | 64 unless lightmapped (no
+/// mesh uses light probes), | 32 beyond the shadow distance, | its layer's bit on that path, | the
+/// device's reserved bits.
 bool WriteRenderPathsStencilReferences(GfxSceneContext& context, const SampleGameTable& table, const SampleGameLitScene& lit,
     const SampleGameClipScene& clip)
 {
@@ -804,8 +813,10 @@ bool WriteRenderPathsStencilReferences(GfxSceneContext& context, const SampleGam
             const size_t mesh = surfaces.mesh[at];
             if (mesh == SampleGameSurfaces::kNone)
                 continue;
-            const uint8_t tag = uint8_t(128 | 64 | (IsRenderPathsMeshBeyondShadows(table, lit, mesh) ? 32 : 0)
-                | layerBits[RenderPathsNodeLayer(table.meshes[mesh].node)] | reserved);
+            const RenderPathsStencilObject* object = FindRenderPathsStencilObject(table.meshes[mesh].node);
+            const uint8_t tag = uint8_t(128 | (object != nullptr && object->lightmapped ? 0 : 64)
+                | (IsRenderPathsMeshBeyondShadows(table, lit, mesh) ? 32 : 0)
+                | layerBits[object != nullptr ? object->layer : kRenderPathsLayer] | reserved);
             std::fill_n(expected.rgba.data() + at * 4, 3, tag);
         }
         const std::string file = "stencil_reference_" + std::to_string(path) + ".png";
@@ -891,7 +902,7 @@ bool DrawRenderPathsFrame(GfxSceneContext& context, int32_t path, RenderTexture&
     return true;
 }
 
-/// The stencil scenes' tower, post and pebble, the lights' culling masks that leave their layers
+/// The stencil scenes' tower, post, pebble and slab, the lights' culling masks that leave their layers
 /// (and an empty one) unlit, and the device's reserved stencil bits.
 bool MakeRenderPathsStencilObjects(GfxSceneContext& context)
 {
@@ -918,6 +929,11 @@ bool MakeRenderPathsStencilObjects(GfxSceneContext& context)
             context.Log("%s: the %s did not attach: %s\n", kRenderPathsTag, object.name, error.c_str());
             return false;
         }
+        auto* renderer = static_cast<Renderer*>(FindComponentOfType(*scene.stencilObjects[index], *Renderer::GetClassTypeRecord()));
+        if (renderer == nullptr)
+            return false;
+        if (object.lightmapped)
+            renderer->SetLightmapIndex(0, 0);
     }
     for (size_t index = 0; index < std::size(kRenderPathsLights); ++index)
     {
@@ -1001,9 +1017,9 @@ bool RunRenderPaths(GfxSceneContext& context)
     return RunRenderPathsWith(context, false);
 }
 
-/// The stencil scenes: the LDR or the HDR scene with the tower beyond the shadow distance, the post
-/// and the pebble, their layers unlit by the lamp or the glow, and the device's reserved stencil
-/// bits.
+/// The stencil scenes: the LDR or the HDR scene with the tower beyond the shadow distance, the post,
+/// the pebble and the lightmapped slab, the layers the lamp or the glow leaves unlit, and the
+/// device's reserved stencil bits.
 bool RunStencil(GfxSceneContext& context)
 {
     s_RenderPaths.stencilScene = true;

@@ -6,12 +6,13 @@
 // pixel 0, and no pixel keeps the light volumes' mark (16) after the light passes. The scene's
 // objects: the ground and the cube on the camera's layer; the tower beyond the shadow distance and
 // the post inside it, both on layer 9, which the lamp leaves unlit; a black pebble inside the
-// glow's volume on layer 5, which the glow leaves unlit with layer 3 (no object); and the device
-// reserves bit 0. So each tag is 128 | 64 (no lightmap, no probes), | 32 for the tower, | the
-// layer's slot bit, | 1: the legacy path gives layers 3, 5 and 9 the bits 8, 4 and 2; the deferred
-// shading path maps only the layers of its objects, 5 and 9, to 8 and 4. The tags by value, and
-// the stencil as an image against the tags the harness works out from the scene's table (which
-// meshes cover each pixel centre, which lie beyond the shadow distance, their layers' bits from the
+// glow's volume on layer 5, which the glow leaves unlit with layer 3 (no object); a black slab with
+// a lightmap on the camera's layer; and the device reserves bit 0. So each tag is 128, | 64 (no
+// lightmap, no probes: all but the slab), | 32 for the tower, | the layer's slot bit, | 1: the
+// legacy path gives layers 3, 5 and 9 the bits 8, 4 and 2; the deferred shading path maps only the
+// layers of its objects, 5 and 9, to 8 and 4. The tags by value, and the stencil as an image
+// against the tags the harness works out from the scene's table (which meshes cover each pixel
+// centre, which lie beyond the shadow distance or have a lightmap, their layers' bits from the
 // lights' culling masks) outside the edge mask.
 #include <gtest/gtest.h>
 
@@ -31,16 +32,16 @@ constexpr int kStencilHeight = 64;
 struct StencilPathTags
 {
     int path;
-    /// Ground and cube, post, tower, pebble.
+    /// Ground and cube, post, tower, pebble, slab.
     std::map<int, const char*> tags;
 };
 const StencilPathTags kExpectedTags[] = {
     {2,
         {{128 | 64 | 1, "ground and cube"}, {128 | 64 | 2 | 1, "post"}, {128 | 64 | 32 | 2 | 1, "tower"},
-            {128 | 64 | 4 | 1, "pebble"}}},
+            {128 | 64 | 4 | 1, "pebble"}, {128 | 1, "slab"}}},
     {3,
         {{128 | 64 | 1, "ground and cube"}, {128 | 64 | 4 | 1, "post"}, {128 | 64 | 32 | 4 | 1, "tower"},
-            {128 | 64 | 8 | 1, "pebble"}}},
+            {128 | 64 | 8 | 1, "pebble"}, {128 | 1, "slab"}}},
 };
 
 /// "V:N V:N ...; B with bit 4" as counts by value and the marked count.
