@@ -243,21 +243,7 @@ void FinishSceneTerrain(GfxSceneContext& context)
             DestroyObjectInstance(object);
             object = nullptr;
         }
-    for (Object* object : loaded)
-    {
-        auto* transform = dynamic_cast<Transform*>(object);
-        if (transform != nullptr && transform->GetHierarchy() != nullptr && transform->GetHierarchyIndex() == 0)
-            ReleaseTransformHierarchy(*transform);
-    }
-    for (Object* object : loaded)
-        if (auto* transform = dynamic_cast<Transform*>(object))
-        {
-            transform->GetChildrenInternal().clear();
-            transform->SetParentInternal(nullptr);
-        }
-    for (Object* object : loaded)
-        if (object != nullptr)
-            DestroyObjectInstance(object);
+    DestroyObjectsTogether(loaded);
     if (scene.startedManager)
         StopTerrainManager();
     // The patch renderers' pool keeps its chunks for the process; the scene gives back its own.

@@ -396,27 +396,6 @@ Class* MakeSampleGameObject(std::vector<Object*>& made)
     return object;
 }
 
-// Objects made to be written, destroyed together: hierarchy blocks released and links cut first,
-// so that the order of destruction does not matter.
-void DestroySampleGameObjects(const std::vector<Object*>& objects)
-{
-    for (Object* object : objects)
-    {
-        auto* transform = dynamic_cast<Transform*>(object);
-        if (transform != nullptr && transform->GetHierarchy() != nullptr && transform->GetHierarchyIndex() == 0)
-            ReleaseTransformHierarchy(*transform);
-    }
-    for (Object* object : objects)
-    {
-        if (auto* transform = dynamic_cast<Transform*>(object))
-        {
-            transform->GetChildrenInternal().clear();
-            transform->SetParentInternal(nullptr);
-        }
-    }
-    for (auto object = objects.rbegin(); object != objects.rend(); ++object)
-        DestroyObjectInstance(*object);
-}
 
 Texture2D* MakeSampleGameTexture(const SampleGameTexture& entry, std::vector<Object*>& made, std::string& error);
 
@@ -723,7 +702,7 @@ std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options, s
     std::vector<BuiltinShaderNameEntry> builtinShaders;
     if (!ListBuiltinShaderNames(builtinShaders, error))
     {
-        DestroySampleGameObjects(made);
+        DestroyObjectsTogether(made);
         return {};
     }
     auto* shaderNames = MakeSampleGameObject<ScriptMapper>(made);
@@ -769,7 +748,7 @@ std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options, s
     std::vector<std::pair<Object*, int64_t>> resourceObjects;
     if (!MakeSampleGameResources(options, *resources, fixture, made, resourceObjects, error))
     {
-        DestroySampleGameObjects(made);
+        DestroyObjectsTogether(made);
         return {};
     }
     AddGlobalManagerToFile(fixture, *player, kGlobalManagerPlayerSettings);
@@ -810,7 +789,7 @@ std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options, s
     AddGlobalManagerToFile(fixture, *methods, kGlobalManagerRuntimeInitializeOnLoadManager);
     for (const auto& [object, pathID] : resourceObjects)
         fixture.AddObject(*object, pathID);
-    DestroySampleGameObjects(made);
+    DestroyObjectsTogether(made);
     return WriteSerializedFile(fixture);
 }
 
@@ -864,7 +843,7 @@ std::vector<uint8_t> WriteSampleGameScriptAssets(const std::vector<std::string>&
         fixture.MapReference(SampleGameScriptWriteID(kSampleGamePipelineScript), 0, SampleGameScriptPathID(kSampleGamePipelineScript));
         fixture.AddObject(*asset, kSampleGamePipelineAssetPathID);
     }
-    DestroySampleGameObjects(made);
+    DestroyObjectsTogether(made);
     return WriteSerializedFile(fixture);
 }
 
@@ -1494,7 +1473,7 @@ std::vector<uint8_t> WriteSampleGameLevel(const SampleGameScene& scene, const st
     if ((scene.drawn && !AddSampleGameDrawnObjects(fixture, gameObjects, litMaterials, made, error)) ||
         (withTerrain && !AddSampleGameTerrain(fixture, made, error)))
     {
-        DestroySampleGameObjects(made);
+        DestroyObjectsTogether(made);
         return {};
     }
     if (withTilemap)
@@ -1508,7 +1487,7 @@ std::vector<uint8_t> WriteSampleGameLevel(const SampleGameScene& scene, const st
     }
     for (size_t i = 0; i < behaviours.size(); ++i)
         fixture.AddObject(*behaviours[i], SampleGameGameObjectPathID(scene.nodeCount) + int64_t(i));
-    DestroySampleGameObjects(made);
+    DestroyObjectsTogether(made);
     return WriteSerializedFile(fixture);
 }
 
@@ -1570,6 +1549,27 @@ bool WriteSampleGameArchive(const std::filesystem::path& path, const SampleGameF
     return writer.Finish(nullptr);
 }
 } // namespace
+
+void DestroyObjectsTogether(const std::vector<Object*>& objects)
+{
+    for (Object* object : objects)
+    {
+        auto* transform = dynamic_cast<Transform*>(object);
+        if (transform != nullptr && transform->GetHierarchy() != nullptr && transform->GetHierarchyIndex() == 0)
+            ReleaseTransformHierarchy(*transform);
+    }
+    for (Object* object : objects)
+    {
+        if (auto* transform = dynamic_cast<Transform*>(object))
+        {
+            transform->GetChildrenInternal().clear();
+            transform->SetParentInternal(nullptr);
+        }
+    }
+    for (auto object = objects.rbegin(); object != objects.rend(); ++object)
+        if (*object != nullptr)
+            DestroyObjectInstance(*object);
+}
 
 bool WriteSampleGame(const std::string& dataFolder, const SampleGameOptions& options, std::string* error)
 {

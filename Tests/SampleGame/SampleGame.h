@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+class Object;
+
 struct SampleGameOptions
 {
     /// Only "data.quelt3d" (beside the managed runtime) in the data folder, holding every other file.
@@ -216,6 +218,11 @@ constexpr float kSampleGameTerrainWindTurbulence = 12.0f;
 constexpr float kSampleGameWindTreePosition[2] = {0.0f, -58.0f};
 constexpr float kSampleGameWindTreeYawDegrees = 90.0f;
 constexpr float kSampleGameWindTreeColor[4] = {0.1f, 0.35f, 0.9f, 1.0f};
+
+/// Destroys objects made or loaded together, in any mix of GameObjects, components and assets:
+/// hierarchy blocks are released and parent links cut first, so that the order of destruction
+/// does not matter; newest first, null entries skipped.
+void DestroyObjectsTogether(const std::vector<Object*>& objects);
 
 /// Creates the data folder (and its parents) and writes the game into it; false with the reason
 /// in `error` (when given) when a file cannot be written.

@@ -320,22 +320,7 @@ protected:
             FindObjectsOfType(type, objects);
             loaded.insert(loaded.end(), objects.begin(), objects.end());
         }
-        for (Object* object : loaded)
-        {
-            auto* transform = dynamic_cast<Transform*>(object);
-            if (transform != nullptr && transform->GetHierarchy() != nullptr && transform->GetHierarchyIndex() == 0)
-                ReleaseTransformHierarchy(*transform);
-        }
-        for (Object* object : loaded)
-        {
-            if (auto* transform = dynamic_cast<Transform*>(object))
-            {
-                transform->GetChildrenInternal().clear();
-                transform->SetParentInternal(nullptr);
-            }
-        }
-        for (Object* object : loaded)
-            DestroyObjectInstance(object);
+        DestroyObjectsTogether(loaded);
         PlayerPrefs::DeleteKey(core::string(kQualityPreferenceKey));
     }
 
