@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/RenderNodes/RenderJobContext.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/RenderPasses/RenderSurface.h"
 #include "Runtime/GfxDevice/ShaderState/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/Memory/Allocation.h"
@@ -118,15 +119,31 @@ bool MovedSinceLastFrame(const RendererData& data)
 struct MotionVectorTarget
 {
     RenderTexture* texture = nullptr;
+    /// The depth surface the pass draws over: the camera's own, or the target's (`ownDepth`).
+    RenderSurface* depth = nullptr;
     bool ownDepth = false;
     bool pooled = false;
 };
 
-MotionVectorTarget AcquireMotionVectorTarget(const Camera& camera)
+/// The depth buffer a camera with explicit target buffers draws with (null for the back buffer's
+/// stands for it), or null when the camera has none. A multisampled one cannot back the
+/// single-sampled motion target: the pass then draws over a depth of its own.
+RenderSurface* ExplicitMotionVectorDepth(const Camera& camera, GfxDevice& device)
+{
+    if (!camera.GetKeepExplicitTargetBuffers())
+        return nullptr;
+    RenderSurface* depth = camera.GetTargetDepthBuffer();
+    if (depth == nullptr)
+        depth = device.GetBackBufferDepthSurface();
+    return depth != nullptr && depth->m_Samples < 2 ? depth : nullptr;
+}
+
+MotionVectorTarget AcquireMotionVectorTarget(const Camera& camera, GfxDevice& device)
 {
     MotionVectorTarget target;
-    const RenderTexture* cameraTarget = camera.GetCurrentTargetTexture();
-    target.ownDepth = cameraTarget == nullptr || cameraTarget->GetAntiAliasing() >= 2;
+    RenderTexture* cameraTarget = camera.GetCurrentTargetTexture();
+    RenderSurface* explicitDepth = ExplicitMotionVectorDepth(camera, device);
+    target.ownDepth = explicitDepth == nullptr && (cameraTarget == nullptr || cameraTarget->GetAntiAliasing() >= 2);
     const int32_t depthFormat = target.ownDepth ? kMotionVectorsDepthFormat : 0;
     const RenderManager* manager = GetRenderManager();
     if (CameraStackRenderState* stack = manager != nullptr ? manager->GetCurrentStackState() : nullptr)
@@ -138,16 +155,28 @@ MotionVectorTarget AcquireMotionVectorTarget(const Camera& camera)
             kRTFormatColorHalf2, 0, 1, 1, 1, 0);
         target.pooled = target.texture != nullptr;
     }
+    if (target.texture != nullptr)
+        target.depth = explicitDepth != nullptr ? explicitDepth
+            : target.ownDepth                   ? target.texture->GetDepthSurface()
+                                                : cameraTarget->GetDepthSurface();
     return target;
 }
 
-void BindMotionVectorTarget(const MotionVectorTarget& target, const Camera& camera)
+void BindMotionVectorTarget(const MotionVectorTarget& target)
 {
     RenderTexture* texture = target.texture;
-    RenderTexture* cameraTarget = camera.GetCurrentTargetTexture();
     RenderSurface* color = texture->GetColorSurface();
-    RenderSurface* depth = target.ownDepth ? texture->GetDepthSurface() : cameraTarget->GetDepthSurface();
-    RenderTexture::BindRenderTargets(1, &color, depth, &texture, 0, -1, 0, 0);
+    RenderTexture::BindRenderTargets(1, &color, target.depth, &texture, 0, -1, 0, 0);
+}
+
+/// The camera's target again for what draws after the pass: with explicit target buffers their
+/// colours over their depth, else the current target texture (the back buffer without one).
+void RestoreCameraTarget(Camera& camera)
+{
+    if (camera.GetKeepExplicitTargetBuffers())
+        camera.BindTargets();
+    else
+        RenderTexture::SetActive(camera.GetCurrentTargetTexture());
 }
 
 /// What the sort and the render jobs of one camera's objects share: a copy of the camera's opaque
@@ -382,7 +411,7 @@ void RenderMotionVectors(Camera& camera, SharedSceneData& scene, const dynamic_a
 
     // A target that cannot be made was reported by the camera stack: the frame has no motion
     // vectors, and the global texture keeps what it was.
-    const MotionVectorTarget target = AcquireMotionVectorTarget(camera);
+    const MotionVectorTarget target = AcquireMotionVectorTarget(camera, *device);
     if (target.texture != nullptr)
         target.texture->SetName("_CameraMotionVectorsTexture");
     if (target.texture == nullptr || !RenderTexture::EnsureCreated(target.texture))
@@ -391,7 +420,7 @@ void RenderMotionVectors(Camera& camera, SharedSceneData& scene, const dynamic_a
             GetTempRenderTexturePool()->ReleaseTempBuffer(target.texture);
         return;
     }
-    BindMotionVectorTarget(target, camera);
+    BindMotionVectorTarget(target);
 
     // The camera's own motion, over the whole view.
     const MotionVectorPropertyIDs& ids = GetMotionVectorPropertyIDs();
@@ -424,7 +453,7 @@ void RenderMotionVectors(Camera& camera, SharedSceneData& scene, const dynamic_a
         list->Release();
     }
 
-    RenderTexture::SetActive(camera.GetCurrentTargetTexture());
+    RestoreCameraTarget(camera);
     const SheetTextureDescription description = DescribeTextureForSheet(*target.texture, false);
     context.GetGlobalSheet().SetTextureFromDescription(TexturePropertyNames(ids.texture), &description);
     camera.SetCurrentViewProjectionMatrix(base.nonJitteredViewProjection);

@@ -3,7 +3,8 @@
 // screen-space motion of every pixel since the previous frame. A full-screen quad first writes the
 // motion the camera's own movement gives, reconstructed from depth (pass 1 over the camera
 // target's depth, pass 2 into a target of its own depth when the camera's target is missing or
-// multisampled); then every opaque object that moved, carries last-position data, has a motion
+// multisampled; a camera given explicit target buffers draws over their depth with pass 1 unless
+// it is multisampled); then every opaque object that moved, carries last-position data, has a motion
 // pass of its own or is forced to no motion is drawn over it, one at a time, with its previous
 // world matrix. It runs for a camera whose depth-texture mode asks for motion vectors and depth,
 // after the opaque objects on every path. At its end the camera records this frame's

@@ -1,16 +1,21 @@
 // The motion-vector pass: which opaque objects get their own motion (by mode, movement,
 // last-position data and own motion pass), the order they draw in, and a camera's pass on the
 // tracing device: the camera's quad then the objects into the motion texture, published as
-// "_CameraMotionVectorsTexture", the camera's view-projection recorded for the next frame; nothing
-// without motion vectors in the camera's depth-texture mode or without the shader.
+// "_CameraMotionVectorsTexture", the camera's view-projection recorded for the next frame; a camera
+// with explicit target buffers drawing over their depth and getting them back afterwards; nothing
+// without motion vectors in the camera's depth-texture mode, without the shader, or when the
+// device cannot make the motion texture.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/GfxDevice/RenderPasses/RenderSurface.h"
 #include "Runtime/Rendering/RenderLoops/RenderObjectData.h"
 #include "Runtime/Rendering/RenderLoops/Tests/RenderPathTestFixture.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTargetArgumentChecks.h"
 
 namespace
 {
@@ -238,4 +243,94 @@ TEST_F(MotionVectorsTest, ThePassIsSupportedWithAnEnabledSupportedShaderAndTwoHa
         m_Device->SetCaps(caps);
         EXPECT_EQ(MotionVectorPassSupported(), row.supported);
     }
+}
+
+TEST_F(MotionVectorsTest, ACameraWithExplicitTargetBuffersDrawsOverTheirDepthAndGetsThemBackAfterThePass)
+{
+    EnableMotionVectors();
+    GpuCapabilities caps = GetGpuCapabilities();
+    caps.supportsMultisampleRenderTextures = true;
+    m_Device->SetCaps(caps);
+    m_Camera->SetDepthTextureMode(Camera::kDepthTextureMotionVectors | 1);
+    AddMovingNode(5.0f, *m_Forward, kMotionVectorPerObject, true, false);
+    for (int32_t samples : {1, 4})
+    {
+        SCOPED_TRACE(samples);
+        PathDraws().clear();
+        RenderTexture* buffers = GetTempRenderTexturePool()->GetTempBufferWithFlags(64, 64, 2, kRTFormatColor8888, 0, 1, 0, samples, 0);
+        ASSERT_TRUE(RenderTexture::EnsureCreated(buffers));
+        RenderSurface* explicitDepth = buffers->GetDepthSurface();
+        ASSERT_EQ(explicitDepth->m_Samples >= 2, samples >= 2) << "the device makes the buffers it is asked for";
+        const RenderBuffer color {buffers->GetInstanceID(), buffers->GetColorSurface()};
+        m_Camera->SetTargetBuffers(1, &color, RenderBuffer {buffers->GetInstanceID(), explicitDepth});
+        ASSERT_TRUE(m_Camera->GetKeepExplicitTargetBuffers());
+
+        Render(1);
+
+        const std::vector<PathDraw> draws = DrawsInto("_CameraMotionVectorsTexture");
+        ASSERT_EQ(draws.size(), 2u) << "the camera's quad and the moved object";
+        for (const PathDraw& draw : draws)
+        {
+            if (samples == 1)
+                EXPECT_EQ(draw.depth, explicitDepth) << "the scene's depth, in the buffer the camera was given";
+            else
+            {
+                // A multisampled depth cannot back the single-sampled motion texture.
+                EXPECT_NE(draw.depth, explicitDepth);
+                EXPECT_NE(draw.depth, nullptr);
+            }
+        }
+        // What draws after the pass goes into the camera's buffers, not the back buffer.
+        RenderTexture::SetActive(nullptr);
+        RenderMotionVectors(*m_Camera, Scene(), OpaqueList(), GetGlobalShaderState());
+        EXPECT_EQ(m_Device->GetActiveRenderColorSurface(0), buffers->GetColorSurface());
+        EXPECT_EQ(static_cast<const PathRecordingDevice&>(*m_Device).GetDepth(), explicitDepth);
+        m_Camera->SetTargetTexture(nullptr);
+        GetTempRenderTexturePool()->ReleaseTempBuffer(buffers);
+    }
+}
+
+namespace
+{
+/// Refuses the colour surfaces of two-half-float targets, as a device out of memory for them would.
+class HalfTwoRefusingDevice : public PathRecordingDevice
+{
+public:
+    RenderSurface* CreateRenderColorSurface(TextureID texture, int32_t width, int32_t height, int32_t samples, int32_t volumeDepth,
+        int32_t dimension, int32_t colorFormat, uint32_t flags) override
+    {
+        if (colorFormat == kRTFormatColorHalf2)
+            return nullptr;
+        return PathRecordingDevice::CreateRenderColorSurface(texture, width, height, samples, volumeDepth, dimension, colorFormat, flags);
+    }
+};
+
+class MotionVectorsRefusedTargetTest : public MotionVectorsTest
+{
+protected:
+    std::unique_ptr<TracingGfxDevice> MakeDevice() override { return std::make_unique<HalfTwoRefusingDevice>(); }
+};
+} // namespace
+
+TEST_F(MotionVectorsRefusedTargetTest, AMotionTextureTheDeviceCannotMakeSkipsThePassAndPublishesNothing)
+{
+    EnableMotionVectors();
+    m_Camera->SetDepthTextureMode(Camera::kDepthTextureMotionVectors | 1);
+    AddMovingNode(5.0f, *m_Forward, kMotionVectorPerObject, true, false);
+    const Matrix4x4f recorded = m_Camera->GetCurrentViewProjectionMatrix();
+    const ShaderTextureValue* before = PublishedTexture();
+    const TextureID published = before != nullptr ? before->textureID : 0;
+    {
+        LogCapture capture;
+        Render(1);
+    }
+    EXPECT_TRUE(DrawsInto("_CameraMotionVectorsTexture").empty());
+    const ShaderTextureValue* after = PublishedTexture();
+    EXPECT_EQ(after != nullptr ? after->textureID : 0, published) << "the global keeps what it was";
+    EXPECT_TRUE(CompareApproximately(m_Camera->GetCurrentViewProjectionMatrix(), recorded, 0.0f))
+        << "a frame without motion vectors records no view-projection to move from";
+    // The forward object still draws, into the camera's target.
+    ASSERT_FALSE(DrawsInto("").empty());
+    EXPECT_EQ(DrawsInto("").back().node, 0);
+    EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
 }
