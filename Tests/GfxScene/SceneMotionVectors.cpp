@@ -20,6 +20,10 @@
 // ago, and the cylinder's (within 1.5 pixels), where a pixel may show either surface. Log line:
 // "motion-vectors: N pixels compared (C on the cube, K on the skinned mesh), largest difference D,
 // largest motion M".
+//
+// Scene "motion-vectors-explicit" is the same with the camera given the render texture's colour and
+// depth as explicit target buffers in place of the texture itself: the pass draws over the depth
+// the camera was given, and the frame after it goes on into those buffers.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -53,6 +57,7 @@
 #include "Runtime/Rendering/Skinning/SkinnedMeshRenderer.h"
 #include "Runtime/Rendering/Skinning/Tests/SkinnedCylinderFixture.h"
 #include "Runtime/Rendering/Textures/BuiltinTextures.h"
+#include "Runtime/Rendering/Textures/RenderTextures/RenderTargetArgumentChecks.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneCubeRig.h"
@@ -123,6 +128,8 @@ struct MotionScene
     std::vector<RenderTexture*> madeTargets;
     /// The motion texture after the second frame, by instance id.
     int32_t motionTexture = 0;
+    /// The camera draws into the render texture's buffers given explicitly.
+    bool explicitBuffers = false;
 } s_Motion;
 
 bool MakeMotionSceneObjects(GfxSceneContext& context)
@@ -267,7 +274,11 @@ bool DrawMotionFrame(GfxSceneContext& context, RenderTexture& target)
         skinning();
     UpdateCullingSceneAndLights();
     BeginSceneBackBufferFrame(context, device);
-    GetRenderManager()->RenderOffscreenCameras();
+    // A camera given explicit buffers is listed with the screen's cameras, whatever they belong to.
+    if (s_Motion.explicitBuffers)
+        GetRenderManager()->RenderCameras(0);
+    else
+        GetRenderManager()->RenderOffscreenCameras();
     GetRendererRegistry().UpdateEndOfFrameVisibility();
     Blit(GetGlobalShaderState(), &target, nullptr, 0);
     std::vector<uint8_t> frame;
@@ -294,7 +305,18 @@ bool RunMotionVectors(GfxSceneContext& context)
         context.Log("%s: the camera's render texture could not be made\n", kMotionTag);
         return false;
     }
-    scene.camera->SetTargetTexture(target);
+    if (scene.explicitBuffers)
+    {
+        const RenderBuffer color {target->GetInstanceID(), target->GetColorSurface()};
+        scene.camera->SetTargetBuffers(1, &color, RenderBuffer {target->GetInstanceID(), target->GetDepthSurface()});
+        if (!scene.camera->GetKeepExplicitTargetBuffers())
+        {
+            context.Log("%s: the camera refused the render texture's buffers\n", kMotionTag);
+            return false;
+        }
+    }
+    else
+        scene.camera->SetTargetTexture(target);
     if (!DrawMotionFrame(context, *target))
         return false;
     // The player loop's frame step: the renderers' next update keeps this frame's matrices as
@@ -315,6 +337,12 @@ bool RunMotionVectors(GfxSceneContext& context)
     }
     scene.motionTexture = motion->GetInstanceID();
     return true;
+}
+
+bool RunMotionVectorsExplicit(GfxSceneContext& context)
+{
+    s_Motion.explicitBuffers = true;
+    return RunMotionVectors(context);
 }
 
 using MotionMatrix = GfxSceneCubeMatrix;
@@ -643,4 +671,11 @@ const GfxScene kSceneMotionVectors = {kMotionTag,
     "a forward camera over a ground and a cube, both moved between two frames: the motion-vector texture read back against the "
     "harness's own reprojection of each pixel's surface",
     &RunMotionVectors, &ReadMotionVectors, &DrawMotionReference, &FinishMotionVectors, &DrawMotionReference, false, false,
+    &ReadMotionVectorsVulkan};
+
+extern const GfxScene kSceneMotionVectorsExplicit;
+const GfxScene kSceneMotionVectorsExplicit = {"motion-vectors-explicit",
+    "the motion-vectors scene with the camera drawing into the render texture's colour and depth given as explicit target "
+    "buffers",
+    &RunMotionVectorsExplicit, &ReadMotionVectors, &DrawMotionReference, &FinishMotionVectors, &DrawMotionReference, false, false,
     &ReadMotionVectorsVulkan};

@@ -5,7 +5,8 @@
 // from the depth texture), on the cube (its object pass) and on the cylinder (its object pass from
 // last frame's skinned vertices);
 // on GL in every threading and on Vulkan (validation layer on) direct, threaded and with graphics
-// jobs, each frame byte for byte the direct run's.
+// jobs, each frame byte for byte the direct run's. The "motion-vectors-explicit" scene gives the
+// camera the render texture's buffers explicitly: its motion is the same, on both devices.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -70,6 +71,24 @@ TEST(GfxSceneMotionVectors, TheMotionTextureEqualsTheReprojectionOfTheMovedCamer
         EXPECT_TRUE(frame.rgba == direct.rgba) << "the frame differs from the direct run's";
         if (!::testing::Test::HasFailure())
             RemoveGfxSceneRun(vulkan);
+    }
+}
+
+TEST(GfxSceneMotionVectors, ACameraGivenExplicitTargetBuffersGetsTheSameMotion)
+{
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_TRUE(display != nullptr && display[0] != '\0') << "Run the scene tests through scripts/with-xserver.sh.";
+    for (const char* options : {"--device glcore --size 96x64", "--device vulkan --size 96x64 --window 96x64"})
+    {
+        SCOPED_TRACE(options);
+        const GfxSceneRun run = RunGfxScene("motion-vectors-explicit", options);
+        if (std::string(options).find("vulkan") != std::string::npos)
+        {
+            EXPECT_NE(run.log.find("QueltGfxScene: status 0, 0 validation messages"), std::string::npos) << run.Report();
+        }
+        ASSERT_NO_FATAL_FAILURE(ExpectMotionVectorsRun(run));
+        if (!::testing::Test::HasFailure())
+            RemoveGfxSceneRun(run);
     }
 }
 } // namespace
