@@ -766,7 +766,8 @@ bool DeviceImageReader::Sample(uint32_t textureID, const DeviceImageSampling& sa
     visible.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
     visible.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
     visible.image = image->m_Image;
-    visible.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, uint32_t(image->m_MipCount), 0, uint32_t(image->m_LayerCount)};
+    // Every aspect of the image (a depth image's depth and stencil both), as a barrier must name them.
+    visible.subresourceRange = {image->m_AspectMask, 0, uint32_t(image->m_MipCount), 0, uint32_t(image->m_LayerCount)};
     const VkBufferMemoryBarrier toHost = SceneHostReadBarrier(s.samples);
     // A texel the draw leaves unwritten reads as -1, which no texture byte samples as.
     VkClearValue clear = {};
