@@ -319,13 +319,15 @@ void ResolveDepthIntoDeferredDepth(GfxDevice& device, int32_t depthFormat, Rende
     created = true;
 }
 
-RenderTexture* PublishDeferredDepthTexture(GfxDevice& device, RenderTexture* cameraTarget, GlobalShaderState& context)
+RenderTexture* PublishDeferredDepthTexture(GfxDevice& device, RenderTexture* cameraTarget, RenderTexture* basePassDepth,
+    GlobalShaderState& context)
 {
-    RenderTexture* depthTexture = cameraTarget;
+    RenderTexture* depthTexture = basePassDepth != nullptr ? basePassDepth : cameraTarget;
     int32_t depthTextureID = 0;
-    bool copied = false;
+    bool copied = basePassDepth != nullptr;
     const int32_t depthFormat = cameraTarget != nullptr ? cameraTarget->GetDescriptor().depthFormat : 2;
-    CopyDepthToTexture(device, depthFormat, depthTexture, depthTextureID, copied);
+    if (!copied)
+        CopyDepthToTexture(device, depthFormat, depthTexture, depthTextureID, copied);
     // The lights test against the depth surface while they read the depth: on Vulkan that would be
     // one image in two layouts at once, so they read a copy there too.
     if (!copied && device.GetRenderer() == kGfxRendererVulkan)

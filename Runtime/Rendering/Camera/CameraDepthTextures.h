@@ -30,12 +30,13 @@ void CopyDepthToTexture(GfxDevice& device, int32_t depthFormat, RenderTexture*& 
 void ResolveDepthIntoDeferredDepth(GfxDevice& device, int32_t depthFormat, RenderTexture*& texture, int32_t& textureID,
     bool& created);
 
-/// The deferred paths' depth for their lights after the base pass: "Deferred Depth" copied where
-/// CopyDepthToTexture copies, and on Vulkan too (its lights cannot sample the depth surface they
-/// test against); where the device samples depth textures, "_CameraDepthTexture" and
-/// "_LastCameraDepthTexture" then name the copy, or without one the camera target's own depth.
-/// Returns the copy, or null.
-RenderTexture* PublishDeferredDepthTexture(GfxDevice& device, RenderTexture* cameraTarget, GlobalShaderState& context);
+/// The deferred paths' depth for their lights after the base pass: `basePassDepth` when the path
+/// drew one (RenderBasePassDepthTexture), else "Deferred Depth" copied where CopyDepthToTexture
+/// copies, and on Vulkan too (its lights cannot sample the depth surface they test against); where
+/// the device samples depth textures, "_CameraDepthTexture" and "_LastCameraDepthTexture" then name
+/// that texture, or without one the camera target's own depth. Returns that texture, or null.
+RenderTexture* PublishDeferredDepthTexture(GfxDevice& device, RenderTexture* cameraTarget, RenderTexture* basePassDepth,
+    GlobalShaderState& context);
 
 /// The "PREPASSBASE" passes of the items in `order` (indices into `items`) drawn one by one,
 /// unbatched, into "Deferred BasePassDepth" after clearing it; null when the stack cannot make it.

@@ -17,7 +17,7 @@ struct RecordedPassStates
 class StateRecordingGfxDevice : public TracingGfxDevice
 {
 public:
-    StateRecordingGfxDevice() : TracingGfxDevice(kGfxRendererOpenGLCore) {}
+    explicit StateRecordingGfxDevice(GfxDeviceRenderer renderer = kGfxRendererOpenGLCore) : TracingGfxDevice(renderer) {}
     void SetBlendState(const DeviceBlendState* state) override
     {
         m_Blend = state;

@@ -328,7 +328,7 @@ bool DoDeferredShading(RenderLoopData& loop, Camera& camera, const dynamic_array
             targets[0]->GetColorSurface(), depthSurface, drawAll, context);
     }
 
-    if (RenderTexture* depthCopy = PublishDeferredDepthTexture(*device, cameraTarget, context))
+    if (RenderTexture* depthCopy = PublishDeferredDepthTexture(*device, cameraTarget, nullptr, context))
     {
         outputs.baseTexture = depthCopy;
         outputs.baseIsDepthCopy = true;

@@ -458,10 +458,15 @@ LegacyDeferredResult DoLegacyDeferredLighting(const LegacyDeferredFrame& frame, 
     DrawLegacyPasses(frame, opaque, drawables, kPassTypePrepassBase, true);
     if (!camera.ExecuteCommandBuffersForEvent(kLegacyEventAfterBasePass, context))
         return CameraDestroyed(result);
+    // A device that cannot sample the depth buffer it draws with (OpenGL ES 2) gets the base pass's
+    // objects drawn again, depth only, into a texture its lights read.
+    RenderTexture* basePassDepth = nullptr;
+    if (device != nullptr && device->GetRenderer() == kGfxRendererOpenGLES20 && frame.loop != nullptr)
+        basePassDepth = RenderBasePassDepthTexture(*frame.loop, order.data(), uint32_t(order.size()), opaque.data(), context);
     // The lights read the depth the base pass left, with the forward objects' in it.
     DrawLegacyForwardItemsDepth(frame, forward, forwardBefore, normals);
     if (device != nullptr)
-        PublishDeferredDepthTexture(*device, camera.GetCurrentTargetTexture(), context);
+        PublishDeferredDepthTexture(*device, camera.GetCurrentTargetTexture(), basePassDepth, context);
 
     // Light pass.
     Material* material = s_LegacyLightingMaterial.Get();

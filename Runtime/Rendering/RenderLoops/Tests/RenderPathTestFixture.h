@@ -60,6 +60,7 @@ inline PathDraw DescribeDraw(int32_t node);
 class PathRecordingDevice : public StateRecordingGfxDevice
 {
 public:
+    explicit PathRecordingDevice(GfxDeviceRenderer renderer = kGfxRendererOpenGLCore) : StateRecordingGfxDevice(renderer) {}
     void SetRenderTargets(const RenderTargetSetup& setup) override
     {
         m_Color = setup.colorCount > 0 ? setup.color[0] : nullptr;

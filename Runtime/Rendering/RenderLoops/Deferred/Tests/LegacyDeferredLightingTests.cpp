@@ -3,7 +3,8 @@
 // final pass; the others are drawn forward after it. Lights draw into the light buffer between
 // the two passes with the stencil tests of their bake types, and without a lighting material the
 // final pass reads the built-in white texture as its light buffer. A camera that asks for
-// depth-normals gets them combined after the final pass.
+// depth-normals gets them combined after the final pass. The lights read the depth buffer's copy,
+// or on an OpenGL ES 2 device the base pass's objects drawn again into a depth texture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +22,67 @@
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 
 using LegacyDeferredLightingTest = RenderPathTest;
+
+namespace
+{
+/// The path on a device of `Renderer`, in a camera stack that holds its depth textures.
+template <GfxDeviceRenderer Renderer>
+class LegacyDeferredDepthTest : public RenderPathTest
+{
+protected:
+    std::unique_ptr<TracingGfxDevice> MakeDevice() override { return std::make_unique<PathRecordingDevice>(Renderer); }
+
+    /// Two base-pass objects (n0, n1) and a forward one (n2) under a light: with `basePassDepth`
+    /// the two are drawn again into "Deferred BasePassDepth" before the light, and the lights'
+    /// "_CameraDepthTexture" is that texture; without it nothing draws there and the lights read
+    /// the copy "Deferred Depth".
+    void ExpectTheDepthTheLightsRead(bool basePassDepth)
+    {
+        GpuCapabilities caps = GetGpuCapabilities();
+        caps.hasNativeDepthTexture = true;
+        m_Device->SetCaps(caps);
+        SetBuiltinShader(kBuiltinShaderLegacyDeferredLighting, &LoadShader(kShaderFixtureTwoPass));
+        AddNode(5.0f, *m_Prepass);
+        AddNode(6.0f, *m_Prepass);
+        AddNode(4.0f, *m_Forward);
+        AddLight(kLightDirectional, 0, ~0u);
+        CameraStackRenderState stack;
+        stack.Init();
+        GetRenderManager()->SetCurrentStackState(&stack);
+
+        Render();
+
+        std::vector<int32_t> depthDraws;
+        bool beforeLights = true;
+        for (const PathDraw& draw : PathDraws())
+        {
+            beforeLights = beforeLights && draw.target != "Light Buffer";
+            if (draw.target == "Deferred BasePassDepth")
+            {
+                EXPECT_TRUE(beforeLights) << "the lights read it";
+                depthDraws.push_back(draw.node);
+            }
+        }
+        RenderTexture* own = stack.GetBuiltinTexture(kBuiltinTextureDeferredBasePassDepth);
+        RenderTexture* copy = stack.GetBuiltinTexture(kBuiltinTextureDeferredDepth);
+        EXPECT_EQ(depthDraws, basePassDepth ? (std::vector<int32_t> {0, 1}) : std::vector<int32_t> {})
+            << "the base pass's objects in its order, the forward one not";
+        EXPECT_EQ(own != nullptr, basePassDepth);
+        EXPECT_EQ(copy != nullptr, !basePassDepth) << "one depth texture or the other";
+        RenderTexture* read = basePassDepth ? own : copy;
+        const ShaderTextureValue* published =
+            GetGlobalShaderState().GetGlobalSheet().FindTexture(PropertyNameToId("_CameraDepthTexture"));
+        ASSERT_NE(read, nullptr);
+        ASSERT_NE(published, nullptr);
+        EXPECT_EQ(published->textureID, read->GetTextureID());
+        GetRenderManager()->SetCurrentStackState(nullptr);
+        RenderTexture::SetActive(nullptr);
+        stack.ReleaseTemporaryTextures();
+    }
+};
+using LegacyDeferredLightingCoreTest = LegacyDeferredDepthTest<kGfxRendererOpenGLCore>;
+using LegacyDeferredLightingES2Test = LegacyDeferredDepthTest<kGfxRendererOpenGLES20>;
+} // namespace
 
 TEST_F(LegacyDeferredLightingTest, TheBasePassTagsEachObjectAndTheFinalPassDrawsItAgainBeforeTheForwardObjects)
 {
@@ -265,4 +327,14 @@ TEST_F(LegacyDeferredLightingTest, ForwardObjectsDrawTheirDepthBeforeTheLightsWh
         std::sort(last.begin(), last.end());
         EXPECT_EQ(last, (std::vector<int32_t> {1, 2}));
     }
+}
+
+TEST_F(LegacyDeferredLightingCoreTest, TheLightsReadACopyOfTheDepthBuffer)
+{
+    ExpectTheDepthTheLightsRead(false);
+}
+
+TEST_F(LegacyDeferredLightingES2Test, TheLightsReadTheBasePassObjectsDrawnAgainIntoADepthTexture)
+{
+    ExpectTheDepthTheLightsRead(true);
 }
