@@ -441,6 +441,15 @@ public:
     void CopyCurrentViewProjectionToPrevious();
     const Matrix4x4f& GetCurrentViewProjectionMatrix() const { return m_CurrentViewProjectionMatrix; }
     const Matrix4x4f& GetPreviousViewProjectionMatrix() const { return m_PreviousViewProjectionMatrix; }
+    /// An eye's (0 left, 1 right) of a stereo camera.
+    const Matrix4x4f& GetCurrentStereoViewProjectionMatrix(int32_t eye) const
+    {
+        return m_CurrentStereoViewProjectionMatrices[eye == 1 ? 1 : 0];
+    }
+    const Matrix4x4f& GetPreviousStereoViewProjectionMatrix(int32_t eye) const
+    {
+        return m_PreviousStereoViewProjectionMatrices[eye == 1 ? 1 : 0];
+    }
     /// The non-jittered projection in the device's convention times the world-to-camera matrix.
     Matrix4x4f ComputeNonJitteredViewProjection();
 

@@ -179,6 +179,17 @@ void RestoreCameraTarget(Camera& camera)
         RenderTexture::SetActive(camera.GetCurrentTargetTexture());
 }
 
+/// The eye a stereo camera draws right now (its eyes draw one after the other, each with its own
+/// view-projection history), or -1 for a camera that does not render stereo.
+int32_t MotionVectorEye(const Camera& camera)
+{
+    if (!camera.GetStereoEnabled())
+        return -1;
+    const RenderManager* manager = GetRenderManager();
+    const CameraStackRenderState* stack = manager != nullptr ? manager->GetCurrentStackState() : nullptr;
+    return stack != nullptr && stack->GetCurrentEye() == 1 ? 1 : 0;
+}
+
 /// What the sort and the render jobs of one camera's objects share: a copy of the camera's opaque
 /// objects, their entries, a reference on the scene data holding the nodes and one on the motion
 /// material's state. Counted: the main thread drops its reference once the jobs are handed over,
@@ -406,7 +417,9 @@ void RenderMotionVectors(Camera& camera, SharedSceneData& scene, const dynamic_a
     base.pass = FindMotionVectorPass(subShader, base.passIndex);
     if (base.pass == nullptr)
         return;
-    base.previousViewProjection = camera.GetPreviousViewProjectionMatrix();
+    const int32_t eye = MotionVectorEye(camera);
+    base.previousViewProjection =
+        eye >= 0 ? camera.GetPreviousStereoViewProjectionMatrix(eye) : camera.GetPreviousViewProjectionMatrix();
     base.nonJitteredViewProjection = camera.ComputeNonJitteredViewProjection();
 
     // A target that cannot be made was reported by the camera stack: the frame has no motion
@@ -456,7 +469,10 @@ void RenderMotionVectors(Camera& camera, SharedSceneData& scene, const dynamic_a
     RestoreCameraTarget(camera);
     const SheetTextureDescription description = DescribeTextureForSheet(*target.texture, false);
     context.GetGlobalSheet().SetTextureFromDescription(TexturePropertyNames(ids.texture), &description);
-    camera.SetCurrentViewProjectionMatrix(base.nonJitteredViewProjection);
+    if (eye >= 0)
+        camera.SetCurrentStereoViewProjectionMatrix(eye, base.nonJitteredViewProjection);
+    else
+        camera.SetCurrentViewProjectionMatrix(base.nonJitteredViewProjection);
     // A pooled target (no camera stack renders) lives to the end of the frame's use: the pool's
     // next frame may hand it out again.
     if (target.pooled)

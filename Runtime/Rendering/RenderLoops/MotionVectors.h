@@ -8,7 +8,8 @@
 // pass of its own or is forced to no motion is drawn over it, one at a time, with its previous
 // world matrix. It runs for a camera whose depth-texture mode asks for motion vectors and depth,
 // after the opaque objects on every path. At its end the camera records this frame's
-// non-jittered view-projection, which the next frame compares against. The objects are sorted on
+// non-jittered view-projection, which the next frame compares against (a stereo camera's eyes,
+// drawn one after the other, each their own). The objects are sorted on
 // a job and drawn by the device's render jobs (in parallel on a device with graphics jobs), which
 // share a counted copy of the list; the main thread waits for them before it publishes the
 // texture. Main thread, on the camera's render.

@@ -2,7 +2,8 @@
 // last-position data and own motion pass), the order they draw in, and a camera's pass on the
 // tracing device: the camera's quad then the objects into the motion texture, published as
 // "_CameraMotionVectorsTexture", the camera's view-projection recorded for the next frame; a camera
-// with explicit target buffers drawing over their depth and getting them back afterwards; nothing
+// with explicit target buffers drawing over their depth and getting them back afterwards; a stereo
+// camera's eyes each reprojecting from their own last frame and recording their own; nothing
 // without motion vectors in the camera's depth-texture mode, without the shader, or when the
 // device cannot make the motion texture.
 #include <gtest/gtest.h>
@@ -12,6 +13,10 @@
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/RenderPasses/RenderSurface.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Rendering/Camera/CameraStackRenderState.h"
+#include "Runtime/Rendering/Camera/RenderManager.h"
+#include "Runtime/Rendering/Camera/Tests/FakeVRDevice.h"
 #include "Runtime/Rendering/RenderLoops/RenderObjectData.h"
 #include "Runtime/Rendering/RenderLoops/Tests/RenderPathTestFixture.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
@@ -333,4 +338,70 @@ TEST_F(MotionVectorsRefusedTargetTest, AMotionTextureTheDeviceCannotMakeSkipsThe
     ASSERT_FALSE(DrawsInto("").empty());
     EXPECT_EQ(DrawsInto("").back().node, 0);
     EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
+}
+
+namespace
+{
+Matrix4x4f MotionTranslation(float x)
+{
+    Matrix4x4f matrix;
+    matrix.SetTranslate(Vector3f(x, 0.0f, 0.0f));
+    return matrix;
+}
+
+/// The material the pass made from the graphics settings' shader: of `shader`, not `other`.
+Material* FindMotionMaterial(const Shader* shader, const Material* other)
+{
+    dynamic_array<Object*> materials(kMemTempAlloc);
+    FindObjectsOfType(Material::GetClassTypeRecord(), materials, true);
+    for (Object* object : materials)
+    {
+        auto* material = static_cast<Material*>(object);
+        if (material != other && material->GetShader() == shader)
+            return material;
+    }
+    return nullptr;
+}
+} // namespace
+
+TEST_F(MotionVectorsTest, AStereoCameraReprojectsEachEyeFromThatEyesLastFrameAndRecordsItForThatEye)
+{
+    EnableMotionVectors();
+    m_Camera->SetDepthTextureMode(Camera::kDepthTextureMotionVectors | 1);
+    AddMovingNode(5.0f, *m_Forward, kMotionVectorPerObject, true, false);
+    FakeVRDevice xr;
+    xr.Install();
+    ASSERT_TRUE(m_Camera->GetStereoEnabled());
+    // Last frame's eyes: one translation each, told apart from each other and from this frame's.
+    m_Camera->SetCurrentStereoViewProjectionMatrix(0, MotionTranslation(1.0f));
+    m_Camera->SetCurrentStereoViewProjectionMatrix(1, MotionTranslation(2.0f));
+    m_Camera->CopyCurrentViewProjectionToPrevious();
+    const Matrix4x4f mono = m_Camera->GetCurrentViewProjectionMatrix();
+    CameraStackRenderState stack;
+    stack.Init();
+    GetRenderManager()->SetCurrentStackState(&stack);
+    const int32_t previousVP = PropertyNameToId("_PreviousVP");
+    for (int32_t eye : {0, 1})
+    {
+        SCOPED_TRACE(eye);
+        stack.SetCurrentEye(eye);
+
+        Render(1);
+
+        const Material* motion = FindMotionMaterial(m_MotionShader, m_OwnMotion);
+        ASSERT_NE(motion, nullptr);
+        EXPECT_TRUE(CompareApproximately(const_cast<Material*>(motion)->GetMatrix(previousVP), MotionTranslation(float(eye + 1)), 0.0f))
+            << "the camera's quad reprojects from this eye's last frame";
+        EXPECT_TRUE(CompareApproximately(m_Camera->GetCurrentStereoViewProjectionMatrix(eye),
+            m_Camera->ComputeNonJitteredViewProjection(), 0.0f));
+        if (eye == 0)
+        {
+            EXPECT_TRUE(CompareApproximately(m_Camera->GetCurrentStereoViewProjectionMatrix(1), MotionTranslation(2.0f), 0.0f))
+                << "the other eye keeps its own";
+        }
+        EXPECT_TRUE(CompareApproximately(m_Camera->GetCurrentViewProjectionMatrix(), mono, 0.0f)) << "the mono history stays";
+    }
+    GetRenderManager()->SetCurrentStackState(nullptr);
+    RenderTexture::SetActive(nullptr);
+    stack.ReleaseTemporaryTextures();
 }
