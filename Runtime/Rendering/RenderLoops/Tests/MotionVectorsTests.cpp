@@ -323,21 +323,33 @@ TEST_F(MotionVectorsRefusedTargetTest, AMotionTextureTheDeviceCannotMakeSkipsThe
     m_Camera->SetDepthTextureMode(Camera::kDepthTextureMotionVectors | 1);
     AddMovingNode(5.0f, *m_Forward, kMotionVectorPerObject, true, false);
     const Matrix4x4f recorded = m_Camera->GetCurrentViewProjectionMatrix();
-    const ShaderTextureValue* before = PublishedTexture();
-    const TextureID published = before != nullptr ? before->textureID : 0;
+    // From the temporary pool (no camera stack renders) and from the camera stack.
+    for (bool inStack : {false, true})
     {
-        LogCapture capture;
-        Render(1);
+        SCOPED_TRACE(inStack ? "camera stack" : "temporary pool");
+        PathDraws().clear();
+        CameraStackRenderState stack;
+        stack.Init();
+        if (inStack)
+            GetRenderManager()->SetCurrentStackState(&stack);
+        const ShaderTextureValue* before = PublishedTexture();
+        const TextureID published = before != nullptr ? before->textureID : 0;
+        {
+            LogCapture capture;
+            Render(1);
+        }
+        EXPECT_TRUE(DrawsInto("_CameraMotionVectorsTexture").empty());
+        const ShaderTextureValue* after = PublishedTexture();
+        EXPECT_EQ(after != nullptr ? after->textureID : 0, published) << "the global keeps what it was";
+        EXPECT_TRUE(CompareApproximately(m_Camera->GetCurrentViewProjectionMatrix(), recorded, 0.0f))
+            << "a frame without motion vectors records no view-projection to move from";
+        // The forward object still draws, into the camera's target.
+        ASSERT_FALSE(DrawsInto("").empty());
+        EXPECT_EQ(DrawsInto("").back().node, 0);
+        GetRenderManager()->SetCurrentStackState(nullptr);
+        stack.ReleaseTemporaryTextures();
+        EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
     }
-    EXPECT_TRUE(DrawsInto("_CameraMotionVectorsTexture").empty());
-    const ShaderTextureValue* after = PublishedTexture();
-    EXPECT_EQ(after != nullptr ? after->textureID : 0, published) << "the global keeps what it was";
-    EXPECT_TRUE(CompareApproximately(m_Camera->GetCurrentViewProjectionMatrix(), recorded, 0.0f))
-        << "a frame without motion vectors records no view-projection to move from";
-    // The forward object still draws, into the camera's target.
-    ASSERT_FALSE(DrawsInto("").empty());
-    EXPECT_EQ(DrawsInto("").back().node, 0);
-    EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
 }
 
 namespace
