@@ -13,11 +13,14 @@
 #include "Tests/ShaderFixtures/Shaders/MotionVectors.vert.h"
 #include "Tests/ShaderFixtures/Shaders/MotionVectorsCamera.frag.h"
 #include "Tests/ShaderFixtures/Shaders/MotionVectorsCamera.vert.h"
+#include "Tests/ShaderFixtures/Shaders/MotionVectorsCameraOwnDepth.frag.h"
 
 namespace
 {
-// The GL stages, $CAMERA "#define CAMERA 1" for the camera passes; the GL depth texture holds
-// window depth 0..1, which _ZBufferParams linearises as it does on every device.
+// The GL stages, $CAMERA "#define CAMERA 1" for the camera passes (and "#define OWN_DEPTH 1"
+// for the one into a target of its own depth, which writes the depth texture's value as its
+// depth); the GL depth texture holds window depth 0..1, which _ZBufferParams linearises as it does
+// on every device.
 constexpr const char* kMotionVectorsGLSL = R"(#ifdef VERTEX
 #version 450
 $CAMERA
@@ -85,6 +88,9 @@ void main()
     vec3 world = _WorldSpaceCameraPos + (vs_NEAR - _WorldSpaceCameraPos) * (eye / _ProjectionParams.y);
     vec4 current = Matrix(hlslcc_mtx4x4_NonJitteredVP) * vec4(world, 1.0);
     vec4 previous = Matrix(hlslcc_mtx4x4_PreviousVP) * vec4(world, 1.0);
+#ifdef OWN_DEPTH
+    gl_FragDepth = raw;
+#endif
 #else
     vec4 current = vs_CURRENT;
     vec4 previous = vs_PREVIOUS;
@@ -164,12 +170,24 @@ MotionVectorsStages CameraStages()
     return stages;
 }
 
-std::string MotionVectorsGLSL(bool camera)
+/// The passes' programs: the object pass's, the camera's over the scene's depth, the camera's
+/// into a target of its own depth.
+enum MotionVectorsProgram
+{
+    kMotionVectorsObjectProgram,
+    kMotionVectorsCameraProgram,
+    kMotionVectorsOwnDepthProgram,
+};
+
+std::string MotionVectorsGLSL(MotionVectorsProgram program)
 {
     std::string text = kMotionVectorsGLSL;
     const std::string marker = "$CAMERA";
+    const char* defines = program == kMotionVectorsObjectProgram ? ""
+        : program == kMotionVectorsCameraProgram                 ? "#define CAMERA 1"
+                                                                 : "#define CAMERA 1\n#define OWN_DEPTH 1";
     for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker))
-        text.replace(at, marker.size(), camera ? "#define CAMERA 1" : "");
+        text.replace(at, marker.size(), defines);
     return text;
 }
 } // namespace
@@ -178,20 +196,23 @@ bool AddMotionVectorsShader(SerializedFileFixture& fixture, std::string& error)
 {
     FixtureSlice gl {kShaderFixtureGLPlatform, {}};
     FixtureSlice vulkan {kShaderFixtureVulkanPlatform, {}};
-    // Entries 0/1 the object pass's stages, 2/3 the camera passes'.
-    for (const bool camera : {false, true})
+    // Entries 0/1 the object pass's stages, 2/3 the camera pass's over the scene's depth, 4/5 the
+    // camera pass's into a target of its own depth.
+    for (const MotionVectorsProgram program : {kMotionVectorsObjectProgram, kMotionVectorsCameraProgram, kMotionVectorsOwnDepthProgram})
     {
+        const bool camera = program != kMotionVectorsObjectProgram;
         const MotionVectorsStages stages = camera ? CameraStages() : ObjectStages();
         const std::vector<uint32_t> vertexModule = camera
             ? std::vector<uint32_t>(std::begin(kMotionVectorsCamera_vert), std::end(kMotionVectorsCamera_vert))
             : std::vector<uint32_t>(std::begin(kMotionVectors_vert), std::end(kMotionVectors_vert));
-        const std::vector<uint32_t> fragmentModule = camera
-            ? std::vector<uint32_t>(std::begin(kMotionVectorsCamera_frag), std::end(kMotionVectorsCamera_frag))
-            : std::vector<uint32_t>(std::begin(kMotionVectors_frag), std::end(kMotionVectors_frag));
+        const std::vector<uint32_t> fragmentModule = program == kMotionVectorsOwnDepthProgram
+            ? std::vector<uint32_t>(std::begin(kMotionVectorsCameraOwnDepth_frag), std::end(kMotionVectorsCameraOwnDepth_frag))
+            : camera ? std::vector<uint32_t>(std::begin(kMotionVectorsCamera_frag), std::end(kMotionVectorsCamera_frag))
+                     : std::vector<uint32_t>(std::begin(kMotionVectors_frag), std::end(kMotionVectors_frag));
         for (const bool vertexStage : {true, false})
         {
             const uint32_t channels = vertexStage ? (camera ? kCameraChannels : kObjectChannels) : 0u;
-            SubProgramBlobDescription glEntry = MakeFixtureGLSLEntry(MotionVectorsGLSL(camera), nullptr, channels, stages.glParams);
+            SubProgramBlobDescription glEntry = MakeFixtureGLSLEntry(MotionVectorsGLSL(program), nullptr, channels, stages.glParams);
             SubProgramBlobDescription vulkanEntry;
             if (!MakeFixtureVulkanEntry(vertexModule, fragmentModule, nullptr, channels, stages.blocks, vulkanEntry, error))
                 return false;
@@ -215,16 +236,18 @@ bool AddMotionVectorsShader(SerializedFileFixture& fixture, std::string& error)
         SerializedPass pass;
         pass.m_Name = names[passIndex];
         pass.m_State.m_Name = names[passIndex];
-        // The objects over the scene's depth; the camera's quad everywhere.
+        // The objects over the scene's depth; the camera's quad everywhere, into a target of its
+        // own depth writing the scene's depth there for the objects.
+        const bool ownDepth = passIndex == 2;
         pass.m_State.zTest = SerializedShaderFloatValue(camera ? 8.0f : 4.0f);
-        pass.m_State.zWrite = SerializedShaderFloatValue(0.0f);
+        pass.m_State.zWrite = SerializedShaderFloatValue(ownDepth ? 1.0f : 0.0f);
         pass.m_State.culling = SerializedShaderFloatValue(0.0f);
         pass.m_State.m_Tags.tags[GetShaderTagID("LIGHTMODE")] = GetShaderTagID(camera ? "Always" : "MotionVectors");
         pass.m_ProgramMask = (1u << 1) | (1u << 2);
         const MotionVectorsStages stages = camera ? CameraStages() : ObjectStages();
         for (int stage = 1; stage <= 2; ++stage)
         {
-            const uint32_t entry = (camera ? 2u : 0u) + uint32_t(stage - 1);
+            const uint32_t entry = uint32_t(passIndex) * 2u + uint32_t(stage - 1);
             SerializedSubProgram glProgram = MakeFixtureSubProgram(kShaderFixtureGLSLProgramType, entry, nullptr);
             // The values the GL programs take from the material and the batcher's records.
             for (const SubProgramBlobParam& param : stages.glParams)

@@ -10,7 +10,8 @@
 //                         (a skinned mesh's previous skinned vertex), else this frame's;
 //   1 "CAMERA"            the camera's motion over the scene's depth ("_CameraDepthTexture"),
 //                         drawn on the full-screen quad without depth test or write;
-//   2 "CAMERA_OWN_DEPTH"  the same into a target of its own depth.
+//   2 "CAMERA_OWN_DEPTH"  the same into a target of its own depth, writing the depth texture's
+//                         value as its depth (depth write on) for the object pass to test against.
 // GLSL (platform 15) and SPIR-V (platform 18). Test programs and tools only.
 #include <cstdint>
 #include <string>

@@ -6,6 +6,8 @@
 // pixel from the camera's depth texture: the linear depth ("_ZBufferParams", the far distance
 // "_ProjectionParams.z") along the ray from "_WorldSpaceCameraPos" through the quad's near-plane
 // point (at the near distance "_ProjectionParams.y"), and projects it by both view-projections.
+// OWN_DEPTH (a camera pass into a target of its own depth) also writes the depth texture's value
+// as the fragment's depth, which the object pass then tests against.
 #ifdef CAMERA
 layout(set = 1, binding = 0) uniform sampler2D _CameraDepthTexture;
 layout(set = 2, binding = 0) uniform MotionVectorsCameraFragment
@@ -35,6 +37,9 @@ void main()
     vec3 world = _WorldSpaceCameraPos.xyz + (vs_NEAR - _WorldSpaceCameraPos.xyz) * (eye / _ProjectionParams.y);
     vec4 current = _NonJitteredVP * vec4(world, 1.0);
     vec4 previous = _PreviousVP * vec4(world, 1.0);
+#ifdef OWN_DEPTH
+    gl_FragDepth = raw;
+#endif
 #else
     vec4 current = vs_CURRENT;
     vec4 previous = vs_PREVIOUS;
