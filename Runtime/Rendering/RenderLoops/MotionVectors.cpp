@@ -420,7 +420,6 @@ void RenderMotionVectors(Camera& camera, SharedSceneData& scene, const dynamic_a
     const int32_t eye = MotionVectorEye(camera);
     base.previousViewProjection =
         eye >= 0 ? camera.GetPreviousStereoViewProjectionMatrix(eye) : camera.GetPreviousViewProjectionMatrix();
-    base.nonJitteredViewProjection = camera.ComputeNonJitteredViewProjection();
 
     // A target that cannot be made was reported by the camera stack: the frame has no motion
     // vectors, and the global texture keeps what it was.
@@ -434,6 +433,9 @@ void RenderMotionVectors(Camera& camera, SharedSceneData& scene, const dynamic_a
         return;
     }
     BindMotionVectorTarget(target);
+    // In the convention of the motion texture, which the motion is read in: a device that draws
+    // its back buffer the other way up from its textures would otherwise flip a screen camera's.
+    base.nonJitteredViewProjection = camera.ComputeNonJitteredViewProjection();
 
     // The camera's own motion, over the whole view.
     const MotionVectorPropertyIDs& ids = GetMotionVectorPropertyIDs();
