@@ -23,7 +23,9 @@
 //
 // Scene "motion-vectors-explicit" is the same with the camera given the render texture's colour and
 // depth as explicit target buffers in place of the texture itself: the pass draws over the depth
-// the camera was given, and the frame after it goes on into those buffers.
+// the camera was given, and the frame after it goes on into those buffers. Scene
+// "motion-vectors-screen" has the camera draw into the back buffer: the motion texture has a depth
+// of its own, which the camera's quad fills from the depth texture for the objects to test against.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -128,8 +130,9 @@ struct MotionScene
     std::vector<RenderTexture*> madeTargets;
     /// The motion texture after the second frame, by instance id.
     int32_t motionTexture = 0;
-    /// The camera draws into the render texture's buffers given explicitly.
+    /// The camera draws into the render texture's buffers given explicitly, or into the back buffer.
     bool explicitBuffers = false;
+    bool screen = false;
 } s_Motion;
 
 bool MakeMotionSceneObjects(GfxSceneContext& context)
@@ -275,12 +278,13 @@ bool DrawMotionFrame(GfxSceneContext& context, RenderTexture& target)
     UpdateCullingSceneAndLights();
     BeginSceneBackBufferFrame(context, device);
     // A camera given explicit buffers is listed with the screen's cameras, whatever they belong to.
-    if (s_Motion.explicitBuffers)
+    if (s_Motion.explicitBuffers || s_Motion.screen)
         GetRenderManager()->RenderCameras(0);
     else
         GetRenderManager()->RenderOffscreenCameras();
     GetRendererRegistry().UpdateEndOfFrameVisibility();
-    Blit(GetGlobalShaderState(), &target, nullptr, 0);
+    if (!s_Motion.screen)
+        Blit(GetGlobalShaderState(), &target, nullptr, 0);
     std::vector<uint8_t> frame;
     if (!EndSceneFrame(context, device, false, kMotionTag, frame))
         return false;
@@ -315,7 +319,7 @@ bool RunMotionVectors(GfxSceneContext& context)
             return false;
         }
     }
-    else
+    else if (!scene.screen)
         scene.camera->SetTargetTexture(target);
     if (!DrawMotionFrame(context, *target))
         return false;
@@ -342,6 +346,12 @@ bool RunMotionVectors(GfxSceneContext& context)
 bool RunMotionVectorsExplicit(GfxSceneContext& context)
 {
     s_Motion.explicitBuffers = true;
+    return RunMotionVectors(context);
+}
+
+bool RunMotionVectorsScreen(GfxSceneContext& context)
+{
+    s_Motion.screen = true;
     return RunMotionVectors(context);
 }
 
@@ -678,4 +688,10 @@ const GfxScene kSceneMotionVectorsExplicit = {"motion-vectors-explicit",
     "the motion-vectors scene with the camera drawing into the render texture's colour and depth given as explicit target "
     "buffers",
     &RunMotionVectorsExplicit, &ReadMotionVectors, &DrawMotionReference, &FinishMotionVectors, &DrawMotionReference, false, false,
+    &ReadMotionVectorsVulkan};
+
+extern const GfxScene kSceneMotionVectorsScreen;
+const GfxScene kSceneMotionVectorsScreen = {"motion-vectors-screen",
+    "the motion-vectors scene with the camera drawing into the back buffer, its motion texture over a depth of its own",
+    &RunMotionVectorsScreen, &ReadMotionVectors, &DrawMotionReference, &FinishMotionVectors, &DrawMotionReference, false, false,
     &ReadMotionVectorsVulkan};

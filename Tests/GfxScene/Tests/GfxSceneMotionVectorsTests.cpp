@@ -6,7 +6,8 @@
 // last frame's skinned vertices);
 // on GL in every threading and on Vulkan (validation layer on) direct, threaded and with graphics
 // jobs, each frame byte for byte the direct run's. The "motion-vectors-explicit" scene gives the
-// camera the render texture's buffers explicitly: its motion is the same, on both devices.
+// camera the render texture's buffers explicitly and "motion-vectors-screen" has it draw into the
+// back buffer (the motion texture over a depth of its own): the motion is the same, on both devices.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -74,21 +75,22 @@ TEST(GfxSceneMotionVectors, TheMotionTextureEqualsTheReprojectionOfTheMovedCamer
     }
 }
 
-TEST(GfxSceneMotionVectors, ACameraGivenExplicitTargetBuffersGetsTheSameMotion)
+TEST(GfxSceneMotionVectors, ACameraGivenExplicitTargetBuffersOrDrawingIntoTheBackBufferGetsTheSameMotion)
 {
     const char* display = std::getenv("DISPLAY");
     ASSERT_TRUE(display != nullptr && display[0] != '\0') << "Run the scene tests through scripts/with-xserver.sh.";
-    for (const char* options : {"--device glcore --size 96x64", "--device vulkan --size 96x64 --window 96x64"})
-    {
-        SCOPED_TRACE(options);
-        const GfxSceneRun run = RunGfxScene("motion-vectors-explicit", options);
-        if (std::string(options).find("vulkan") != std::string::npos)
+    for (const char* scene : {"motion-vectors-explicit", "motion-vectors-screen"})
+        for (const char* options : {"--device glcore --size 96x64", "--device vulkan --size 96x64 --window 96x64"})
         {
-            EXPECT_NE(run.log.find("QueltGfxScene: status 0, 0 validation messages"), std::string::npos) << run.Report();
+            SCOPED_TRACE(testing::Message() << scene << " " << options);
+            const GfxSceneRun run = RunGfxScene(scene, options);
+            if (std::string(options).find("vulkan") != std::string::npos)
+            {
+                EXPECT_NE(run.log.find("QueltGfxScene: status 0, 0 validation messages"), std::string::npos) << run.Report();
+            }
+            ASSERT_NO_FATAL_FAILURE(ExpectMotionVectorsRun(run));
+            if (!::testing::Test::HasFailure())
+                RemoveGfxSceneRun(run);
         }
-        ASSERT_NO_FATAL_FAILURE(ExpectMotionVectorsRun(run));
-        if (!::testing::Test::HasFailure())
-            RemoveGfxSceneRun(run);
-    }
 }
 } // namespace
