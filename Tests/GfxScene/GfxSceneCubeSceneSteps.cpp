@@ -12,7 +12,6 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
 #include "Runtime/Rendering/Core/GraphicsBlit.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Materials/Material.h"
@@ -29,11 +28,11 @@
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTargetBinding.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
-#include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneCubeRig.h"
 #include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
+#include "Tests/ShaderFixtures/RenderPathsLitScene.h"
 #include "Tests/ShaderFixtures/ScreenSpaceShadowsFixtureShader.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 
@@ -53,15 +52,9 @@ Shader* StartGfxSceneCubeShader(GfxSceneContext& context, const char* tag, Scene
 
 Shader* LoadGfxSceneBuiltinShader(GfxSceneContext& context, const char* tag, int64_t localIdentifier, const char* name)
 {
-    StoredObjectManager* manager = GetStoredObjectManager();
-    const int32_t id =
-        manager != nullptr ? manager->GetInstanceIDForPathAndLocalID(GetBuiltinResourceRegistry().GetFilePath(), localIdentifier) : 0;
-    auto* shader = id != 0 ? dynamic_cast<Shader*>(manager->LoadObject(id)) : nullptr;
-    if (shader == nullptr || !shader->IsSupported())
-    {
+    Shader* shader = LoadRenderPathsBuiltinShader(localIdentifier);
+    if (shader == nullptr)
         context.Log("%s: %s did not load supported\n", tag, name);
-        return nullptr;
-    }
     return shader;
 }
 
@@ -92,34 +85,11 @@ bool MakeGfxSceneLitGroundAndCube(GfxSceneContext& context, const char* tag, Sce
         context.Log("%s: Sample/Lit did not load as a supported shader\n", tag);
         return false;
     }
-    out.cube = MakeGfxSceneCubeMesh(true);
-    out.material = Material::CreateMaterial(out.shader, 0);
-    if (out.cube == nullptr || out.material == nullptr)
-        return false;
-    // White, as the sample game's own texture would be sampled.
-    if (GetBuiltinWhiteTexture() == nullptr)
-    {
-        CreateBuiltinTextures();
-        out.madeBuiltinTextures = true;
-    }
-    int32_t mainTexture = -1;
-    ResolvePropertyName(mainTexture, "_MainTex");
-    out.material->SetTexture(mainTexture, GetBuiltinWhiteTexture());
-    const GfxSceneCubePose poses[2] = {groundPose, cubePose};
-    const char* const names[2] = {"Ground", "Cube"};
-    for (int32_t i = 0; i < 2; ++i)
-    {
-        core::string error;
-        out.objects[i] = MakeGfxSceneCubeObject(names[i], layer, poses[i], *out.cube, *out.material, error);
-        if (out.objects[i] == nullptr)
-        {
-            context.Log("%s: a component did not attach: %s\n", tag, error.c_str());
-            return false;
-        }
-    }
-    static_cast<Transform*>(FindComponentOfType(*out.objects[0], *Transform::GetClassTypeRecord()))->SetLocalScale(
-        Vector3f(float(groundSide), 1.0f, float(groundSide)));
-    return true;
+    core::string error;
+    if (MakeGfxSceneLitGroundAndCubeObjects(*out.shader, layer, groundPose, groundSide, cubePose, out, error))
+        return true;
+    context.Log("%s: %s\n", tag, error.c_str());
+    return false;
 }
 
 Shader* StartGfxSceneCubeScene(GfxSceneContext& context, const char* tag, SceneShaderData& data,

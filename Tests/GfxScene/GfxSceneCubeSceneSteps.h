@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <span>
 
+#include "Tests/ShaderFixtures/GfxSceneCubeObjects.h"
+
 class GameObject;
 class Material;
 class Mesh;
@@ -37,20 +39,9 @@ Shader* LoadGfxSceneScreenSpaceShadowCollector(GfxSceneContext& context, const c
 /// the temporary pool after the frame), or null.
 RenderTexture* FindGfxScenePoolTexture(const char* name);
 
-/// A ground and a cube drawn by "Sample/Lit" in white: the objects (ground first), their material,
-/// mesh and shader, and whether the built-in textures were made for them.
-struct GfxSceneLitGroundAndCube
-{
-    Shader* shader = nullptr;
-    Material* material = nullptr;
-    Mesh* cube = nullptr;
-    GameObject* objects[2] = {};
-    bool madeBuiltinTextures = false;
-};
-/// Makes them on `layer`: the ground the unit cube at `groundPose` stretched to `groundSide` x 1 x
-/// `groundSide`, the cube at `cubePose`; false (logged under `tag`) when "Sample/Lit" is not
-/// supported or an object could not be made. DestroyGfxSceneCubes undoes them (then
-/// DestroyBuiltinTextures when they were made).
+/// MakeGfxSceneLitGroundAndCubeObjects with "Sample/Lit" of the fixture data; false (logged under
+/// `tag`) when it is not supported or an object could not be made. DestroyGfxSceneCubes undoes
+/// them (then DestroyBuiltinTextures when they were made).
 bool MakeGfxSceneLitGroundAndCube(GfxSceneContext& context, const char* tag, SceneShaderData& data, uint32_t layer,
     const GfxSceneCubePose& groundPose, double groundSide, const GfxSceneCubePose& cubePose, GfxSceneLitGroundAndCube& out);
 

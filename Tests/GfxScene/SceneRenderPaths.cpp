@@ -26,6 +26,9 @@
 // "reference_cookie_turned.png" is that one drawn with the cookie turned round (as a cookie
 // coordinate without its turn would sample it): the frames must not match it.
 //
+// The scene's poses, lights and settings are Tests/ShaderFixtures/RenderPathsLitScene.h, which the
+// render loops' benchmarks time on the same paths.
+//
 // Scene "render-paths-hdr" is the same with an HDR camera (a floating-point target the lights add
 // into, without the final pass), and the directional light has a cookie of its own, the spot
 // light's texture tiled over the world, and the lamp a cube cookie whose alpha grows along +x.
@@ -129,22 +132,14 @@
 #include "Tests/ShaderFixtures/BlitFixtureShaders.h"
 #include "Tests/ShaderFixtures/DeferredFixtureShaders.h"
 #include "Tests/ShaderFixtures/DeferredReflectionsFixtureShader.h"
+#include "Tests/ShaderFixtures/RenderPathsLitScene.h"
 #include "Tests/ShaderFixtures/SampleLitFixtureShader.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 
 namespace
 {
 constexpr const char* kRenderPathsTag = "render-paths";
-constexpr uint32_t kRenderPathsLayer = 0;
-constexpr float kRenderPathsNear = 0.3f;
-constexpr float kRenderPathsFar = 100.0f;
-constexpr float kRenderPathsBackground[4] = {0.1f, 0.2f, 0.3f, 1.0f};
-const GfxSceneCubeView kRenderPathsView = {{{0.0, 2.5, -7.0}, {1.0, 0.0, 0.0}, 18.0, 1.0}, 60.0f};
-constexpr int32_t kRenderPathForward = 1;
-constexpr int32_t kRenderPathLegacyDeferred = 2;
-constexpr int32_t kRenderPathDeferredShading = 3;
 constexpr int32_t kRenderPathsDepthNormalsMode = 2;
-constexpr double kRenderPathsGroundSide = 20.0;
 // The reflection probe: a box over the middle of the ground (the probe's node at the origin, the
 // box's blend distance the default 1), its cube one colour at every mip, brightened by the probe's
 // intensity (its LDR cube decodes to intensity times the colour).
@@ -157,9 +152,6 @@ constexpr float kRenderPathsReflectionIntensity = 1.5f;
 // and its reflections read (the smoothness picks the cube's mip).
 constexpr float kRenderPathsSpecular[3] = {0.4f, 0.3f, 0.5f};
 constexpr float kRenderPathsSmoothness = 0.6f;
-// The ground's pose is the unit cube's stretched flat (its top at y = 0); the cube's as it stands.
-const GfxSceneCubePose kRenderPathsPoses[2] = {{{0.0, -0.5, 0.0}, {0.0, 1.0, 0.0}, 0.0, 1.0},
-    {{0.0, 1.0, 0.0}, {0.0, 1.0, 0.0}, 30.0, 2.0}};
 // The stencil scenes' tower: far behind the ground, beyond the shadow distance even at its
 // nearest; a post on the ground's far left corner, out of the lamp's reach and the spot light's
 // cone; a black pebble without specular colour (no light changes it) inside the glow's volume; and
@@ -201,25 +193,7 @@ const RenderPathsStencilObject kRenderPathsStencilObjects[] = {
     {kRenderPathsPebbleNode, "Pebble", &kRenderPathsPebblePose, kRenderPathsGlowUnlitLayer, true, false},
     {kRenderPathsSlabNode, "Slab", &kRenderPathsSlabPose, kRenderPathsLayer, true, true},
 };
-// The probe's constant term alone: every normal sees the same ambient (linear light).
-constexpr float kRenderPathsAmbient[3] = {0.12f, 0.10f, 0.14f};
-
-constexpr float kRenderPathsShadowDistance = 40.0f;
-constexpr int32_t kRenderPathsCascades = 2;
-constexpr int32_t kRenderPathsStableFit = 1;
-constexpr int32_t kRenderPathsShadowResolution = 3;
-constexpr int32_t kRenderPathsHardShadows = 1;
-
-constexpr GfxSceneLightEntry kRenderPathsLights[] = {
-    {"Sun", kLightDirectional, {0.0, 10.0, 0.0}, {-0.6, -0.7, 0.2}, {0.7f, 0.6f, 0.5f}, 10.0f, 30.0f, kRenderPathsHardShadows},
-    {"Lamp", kLightPoint, {2.5, 1.2, 0.0}, {0.0, 0.0, 1.0}, {0.2f, 0.6f, 0.4f}, 10.0f, 30.0f, kRenderPathsHardShadows},
-    // Small and wholly inside the view: the deferred path marks its volume in the stencil first.
-    {"Glow", kLightPoint, {-1.8, 0.6, -1.0}, {0.0, 0.0, 1.0}, {0.5f, 0.2f, 0.6f}, 2.0f, 30.0f, 0},
-    // From above on the left: its cone's edge and the cube's shadow lie on the ground in view; its
-    // cookie is the scene's own.
-    {"Spot", kLightSpot, {-4.0, 5.0, 1.0}, {4.0, -5.0, -1.0}, {0.3f, 0.3f, 0.6f}, 20.0f, 50.0f, kRenderPathsHardShadows},
-};
-constexpr size_t kRenderPathsCookieLight = 3;
+constexpr size_t kRenderPathsCookieLight = kRenderPathsSpotLight;
 /// The lights' culling masks in the stencil scenes (by light).
 constexpr uint32_t kRenderPathsStencilCullingMasks[] = {~0u, ~(1u << kRenderPathsLampUnlitLayer),
     ~((1u << kRenderPathsGlowUnlitLayer) | (1u << kRenderPathsEmptyLayer)), ~0u};
@@ -261,15 +235,7 @@ struct RenderPathsScene
     SceneShaderData data;
     SceneRendererObjectModel objectModel;
     GfxSceneLitGroundAndCube objects;
-    Shader* deferredShading = nullptr;
-    Shader* stencilWrite = nullptr;
-    Shader* legacyLighting = nullptr;
-    Shader* reflections = nullptr;
-    Shader* depthNormals = nullptr;
-    Shader* combineDepthNormals = nullptr;
-    Shader* collector = nullptr;
-    ScriptMapper* shaderNames = nullptr;
-    Object* previousShaderNames = nullptr;
+    RenderPathsLitSettings settings;
     Texture2D* cookie = nullptr;
     Cubemap* lampCookie = nullptr;
     /// The stencil scenes: the tower beyond the shadow distance and the post, on layers some
@@ -289,12 +255,6 @@ struct RenderPathsScene
     bool madeReflectionProbes = false;
     GameObject* lights[std::size(kRenderPathsLights)] = {};
     Camera* camera = nullptr;
-    GraphicsSettings* graphics = nullptr;
-    Object* previousGraphics = nullptr;
-    QualitySettings* quality = nullptr;
-    Object* previousQuality = nullptr;
-    RenderSettings* renderSettings = nullptr;
-    Object* previousRenderSettings = nullptr;
     bool ownsLightManager = false;
     /// The depth-normals textures of the two frames (the pool keeps them), by instance id.
     int32_t forwardDepthNormals = 0;
@@ -325,74 +285,11 @@ struct RenderPathsScene
 
 bool InstallRenderPathsSettings(GfxSceneContext& context)
 {
-    RenderPathsScene& scene = s_RenderPaths;
-    scene.deferredShading =
-        LoadGfxSceneBuiltinShader(context, kRenderPathsTag, kBuiltinDeferredShadingLocalIdentifier, kDeferredShadingShaderName);
-    scene.stencilWrite = LoadGfxSceneBuiltinShader(context, kRenderPathsTag, kBuiltinStencilWriteLocalIdentifier, kStencilWriteShaderName);
-    scene.legacyLighting = LoadGfxSceneBuiltinShader(context, kRenderPathsTag, kBuiltinLegacyDeferredLightingLocalIdentifier,
-        kLegacyDeferredLightingShaderName);
-    scene.reflections =
-        LoadGfxSceneBuiltinShader(context, kRenderPathsTag, kBuiltinDeferredReflectionsLocalIdentifier, kDeferredReflectionsShaderName);
-    if (scene.deferredShading == nullptr || scene.stencilWrite == nullptr || scene.legacyLighting == nullptr || scene.reflections == nullptr)
-        return false;
-    // Both paths make the camera's depth-normals texture: forward with the replacement shader,
-    // deferred by combining its depth and G-buffer normals.
-    scene.depthNormals = dynamic_cast<Shader*>(GetBuiltinResourceByPath(Shader::GetClassTypeRecord(), core::string(kBuiltinDepthNormalsShaderName)));
-    scene.combineDepthNormals =
-        LoadGfxSceneBuiltinShader(context, kRenderPathsTag, kBuiltinCombineDepthNormalsLocalIdentifier, kCombineDepthNormalsShaderName);
-    if (scene.depthNormals == nullptr || scene.combineDepthNormals == nullptr || !scene.combineDepthNormals->IsSupported())
-    {
-        context.Log("%s: the depth-normals shaders did not load supported\n", kRenderPathsTag);
-        return false;
-    }
-    scene.collector = LoadGfxSceneScreenSpaceShadowCollector(context, kRenderPathsTag);
-    if (scene.collector == nullptr)
-        return false;
-    FillGlobalManagerTableTypes();
-    // The light volumes' stencil marks draw with the stencil-write material, found by name.
-    scene.previousShaderNames = GetGlobalManagerByIndex(kGlobalManagerScriptMapper);
-    scene.shaderNames = static_cast<ScriptMapper*>(CreateObjectOfType(ScriptMapper::GetClassTypeRecord()));
-    scene.shaderNames->GetShaders().Add(scene.stencilWrite->GetInstanceID(), core::string(kStencilWriteShaderName));
-    scene.shaderNames->GetShaders().Add(scene.combineDepthNormals->GetInstanceID(), core::string(kCombineDepthNormalsShaderName));
-    SetGlobalManagerByIndex(kGlobalManagerScriptMapper, scene.shaderNames);
-    scene.graphics = static_cast<GraphicsSettings*>(CreateObjectOfType(GraphicsSettings::GetClassTypeRecord()));
-    scene.quality = static_cast<QualitySettings*>(CreateObjectOfType(QualitySettings::GetClassTypeRecord()));
-    if (scene.graphics == nullptr || scene.quality == nullptr)
-        return false;
-    scene.graphics->PostReset();
-    scene.graphics->GetBuiltinShaderSettings(kBuiltinShaderDeferredShading).shader.m_InstanceID = scene.deferredShading->GetInstanceID();
-    scene.graphics->GetBuiltinShaderSettings(kBuiltinShaderLegacyDeferredLighting).shader.m_InstanceID =
-        scene.legacyLighting->GetInstanceID();
-    scene.graphics->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections).shader.m_InstanceID = scene.reflections->GetInstanceID();
-    scene.graphics->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).shader.m_InstanceID = scene.depthNormals->GetInstanceID();
-    scene.graphics->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).shader.m_InstanceID = scene.collector->GetInstanceID();
-    for (int32_t tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
-        scene.graphics->GetTierSettings(tier).useCascadedShadowMaps = true;
-    scene.quality->Reset();
-    scene.quality->SetShadows(kRenderPathsHardShadows);
-    scene.quality->SetShadowDistance(kRenderPathsShadowDistance);
-    scene.quality->SetShadowCascades(kRenderPathsCascades);
-    scene.quality->SetShadowProjection(kRenderPathsStableFit);
-    scene.quality->SetShadowResolution(kRenderPathsShadowResolution);
-    scene.quality->SetPixelLightCount(int32_t(std::size(kRenderPathsLights)));
-    // An ambient of its own: the G-buffer's lighting target starts from it as the base pass does.
-    scene.renderSettings = static_cast<RenderSettings*>(CreateObjectOfType(RenderSettings::GetClassTypeRecord()));
-    if (scene.renderSettings == nullptr)
-        return false;
-    scene.renderSettings->Reset();
-    SphericalHarmonicsL2 ambient;
-    ambient.SetZero();
-    for (int32_t channel = 0; channel < 3; ++channel)
-        ambient.GetChannel(channel)[0] = kRenderPathsAmbient[channel];
-    scene.renderSettings->SetAmbientMode(RenderSettings::kAmbientCustomProbe);
-    scene.renderSettings->SetAmbientProbe(ambient);
-    scene.previousRenderSettings = GetGlobalManagerByIndex(kGlobalManagerRenderSettings);
-    SetGlobalManagerByIndex(kGlobalManagerRenderSettings, scene.renderSettings);
-    scene.previousGraphics = GetGlobalManagerByIndex(kGlobalManagerGraphicsSettings);
-    SetGlobalManagerByIndex(kGlobalManagerGraphicsSettings, scene.graphics);
-    scene.previousQuality = GetGlobalManagerByIndex(kGlobalManagerQualitySettings);
-    SetGlobalManagerByIndex(kGlobalManagerQualitySettings, scene.quality);
-    return true;
+    std::string error;
+    if (InstallRenderPathsLitSettings(s_RenderPaths.settings, error))
+        return true;
+    context.Log("%s: %s\n", kRenderPathsTag, error.c_str());
+    return false;
 }
 
 /// The lamp's cube cookie: each texel's alpha A + B x of its direction's unit vector, the faces
@@ -980,7 +877,7 @@ bool RunRenderPathsWith(GfxSceneContext& context, bool hdr)
             (1u << kRenderPathsLayer) | (1u << kRenderPathsLampUnlitLayer) | (1u << kRenderPathsGlowUnlitLayer));
     scene.camera->SetHDR(hdr);
     for (int32_t tier = 0; tier < GraphicsSettings::kTierCount; ++tier)
-        scene.graphics->GetTierSettings(tier).useHDR = hdr;
+        scene.settings.graphics->GetTierSettings(tier).useHDR = hdr;
     scene.camera->GetGameObjectPtr()->Activate();
     scene.camera->SetRenderingPath(kRenderPathDeferredShading);
     if (scene.camera->GetActualRenderingPath() != kRenderPathDeferredShading)
@@ -1365,40 +1262,7 @@ void FinishRenderPaths(GfxSceneContext& context)
         DestroyLightManager();
     if (scene.objects.madeBuiltinTextures)
         DestroyBuiltinTextures();
-    if (Material* collector = GetScreenSpaceShadowMaterial())
-        DestroyObjectInstance(collector);
-    ForgetScreenSpaceShadowMaterial();
-    DestroyObjectInstance(ForgetDeferredShadingMaterial());
-    DestroyObjectInstance(ForgetDeferredReflectionsMaterial());
-    ReleaseLegacyDeferredLightingMaterial();
-    Material* stencilWrite = GetStencilWriteMaterial();
-    ForgetDefaultMaterials();
-    DestroyObjectInstance(stencilWrite);
-    if (scene.shaderNames != nullptr)
-    {
-        SetGlobalManagerByIndex(kGlobalManagerScriptMapper, scene.previousShaderNames);
-        DestroyObjectInstance(scene.shaderNames);
-    }
-    // The built-in shaders' programs go with them, before the device.
-    DestroyObjectInstance(ForgetDepthNormalsCombineMaterial());
-    for (Shader* shader : {scene.deferredShading, scene.stencilWrite, scene.legacyLighting, scene.reflections, scene.depthNormals,
-             scene.combineDepthNormals, scene.collector})
-        if (shader != nullptr)
-            DestroyObjectInstance(shader);
-    const struct
-    {
-        Object* made;
-        Object* previous;
-        int32_t index;
-    } settings[] = {{scene.graphics, scene.previousGraphics, kGlobalManagerGraphicsSettings},
-        {scene.quality, scene.previousQuality, kGlobalManagerQualitySettings},
-        {scene.renderSettings, scene.previousRenderSettings, kGlobalManagerRenderSettings}};
-    for (const auto& entry : settings)
-        if (entry.made != nullptr)
-        {
-            SetGlobalManagerByIndex(entry.index, entry.previous);
-            DestroyObjectInstance(entry.made);
-        }
+    RestoreRenderPathsLitSettings(scene.settings);
     DestroyGfxSceneBlitMaterials({kBlitMaterialCopy, kBlitMaterialCopyDepth});
     StopGfxSceneRenderer({}, scene.objectModel, scene.data);
     s_RenderPaths = RenderPathsScene();
