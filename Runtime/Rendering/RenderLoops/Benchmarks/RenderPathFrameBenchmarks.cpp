@@ -4,9 +4,11 @@
 //
 // The scene is the scene harness's lit scene (Tests/ShaderFixtures/RenderPathsLitScene.h): the
 // ground and the cube in "Sample/Lit", the flat ambient, the directional light and the two point
-// lights (one crossing the near plane, one small and inside the view). Left out, so that both sides
-// draw the same passes: shadows (no light casts one here), the spot light's cone and cookie, the
-// reflection probe and the reflections shader, the depth-normals texture.
+// lights (one crossing the near plane, one small and inside the view), lit in gamma space. Left
+// out, so that both sides draw the same passes: shadows (no light casts one here), the spot light
+// with its cookie, the reflection probe and the reflections stage (turned off in the graphics
+// settings: without a probe it would clear its target and composite nothing), the depth-normals
+// texture.
 //
 // Engine side: a frame is the renderers' and lights' update, RenderManager::RenderOffscreenCameras
 // between the device's BeginFrame and EndFrame, and glFinish. Peers, each frame ending in glFinish:
@@ -19,12 +21,19 @@
 //             lighting target RGB10_A2, the lighting target starting at exp2(-albedo * ambient)),
 //             one pass per light multiplying the lighting target, the final pass decoding it into
 //             the camera target.
-// A point light's pass covers the screen rectangle of its range's box (the whole screen when the
-// box reaches behind the near plane), as the engine bounds it by its volume; every light pass reads
-// depth, normal (and albedo) at its pixel and evaluates the lighting formula of "Sample/Lit".
+// The peers' shaders do the per-pixel work "Sample/Lit" and the deferred lighting shaders do (the
+// albedo texture read, the SH ambient through the sRGB curve in the base, G-buffer and final
+// passes, a point light's falloff through a world-to-light matrix), so that the ratio measures
+// the engine's own cost, not two shaders. A point light's pass covers the screen rectangle of its
+// range's box (the whole screen when the box reaches behind the near plane), where the engine
+// bounds it by its volume; each light pass reads depth, normal (and albedo) at its pixel. The
+// peers sample the depth texture where it was drawn; the engine's deferred paths copy it first
+// (into "Deferred Depth", as they must on GL, since their light volumes test against the bound
+// depth): that copy is the engine's own cost here. "draws", "passes" and "targets" are the
+// engine's draw calls, SetPass calls and render-target changes in one frame.
 //
 // Wall time is the measure: on both sides most of a frame is the software rasteriser's work on
-// the same threads, which CPU time of the calling thread would not count. The engine's frame is
+// its own threads, which the calling thread's CPU time does not count. The engine's frame is
 // checked once, after the timed frames, against the peer's frame (drawn then, on the same context):
 // at most 0.5% of the pixels may differ by more than 3 in a channel, and at least a quarter of the
 // frame must not be the background, so that an empty frame cannot be timed. A frame that fails the
@@ -50,6 +59,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Player/Settings/GraphicsSettings.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkBuiltinResources.h"
@@ -83,13 +93,6 @@ const char* PathBenchName(int32_t path)
     return path == kRenderPathForward ? "forward" : path == kRenderPathLegacyDeferred ? "legacy deferred" : "deferred shading";
 }
 
-/// The sRGB curve the base pass puts the ambient through.
-float PathBenchLinearToGamma(float linear)
-{
-    const double c = std::max(double(linear), 0.0);
-    return float(c < 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055);
-}
-
 /// The frame of the camera target as RGBA8 rows, bottom first.
 std::vector<uint8_t> ReadPathBenchTexture(GLApiWrapper& gl, GLuint texture)
 {
@@ -114,6 +117,7 @@ struct PathBenchPeerScene
     float lightVectors[kPathBenchLights][4];
     float lightColors[kPathBenchLights][3];
     float lightInverseRangeSquared[kPathBenchLights];
+    /// The ambient probe's constant term (linear).
     float ambient[3];
     float background[4];
 };
@@ -144,7 +148,14 @@ public:
         m_OwnsLightManager = GetLightManager() == nullptr;
         CreateLightManager();
         std::string error;
-        if (!LoadSampleLit(error) || !InstallRenderPathsLitSettings(m_Settings, error) || !MakeObjects(error))
+        if (!LoadSampleLit(error) || !InstallRenderPathsLitSettings(m_Settings, error))
+        {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        // Without a probe the reflections stage would clear its target and composite nothing.
+        m_Settings.graphics->GetBuiltinShaderSettings(kBuiltinShaderDeferredReflections).mode = BuiltinShaderSettings::kModeDisabled;
+        if (!MakeObjects(error))
         {
             state.SkipWithError(error.c_str());
             return;
@@ -231,7 +242,7 @@ public:
             peer.lightInverseRangeSquared[i] = 1.0f / (light.range * light.range);
         }
         for (int32_t channel = 0; channel < 3; ++channel)
-            peer.ambient[channel] = PathBenchLinearToGamma(kRenderPathsAmbient[channel]);
+            peer.ambient[channel] = kRenderPathsAmbient[channel];
         std::copy(std::begin(kRenderPathsBackground), std::end(kRenderPathsBackground), peer.background);
         return peer;
     }
@@ -314,6 +325,9 @@ private:
 // ---------------------------------------------------------------------------------------------
 // The raw GL peer
 
+/// The unit the albedo texture is bound at, after the passes' own inputs.
+constexpr int32_t kPathPeerMainTexUnit = 4;
+
 const char* const kPathPeerGeometryVertex = R"(#version 450
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec3 normal;
@@ -340,12 +354,43 @@ void main()
 }
 )";
 
-// The formula of "Sample/Lit" for one light: colour * max(0, n.l) * attenuation.
+// The formula of "Sample/Lit", evaluated per pixel as that shader does: the albedo sampled from
+// "_MainTex" (the built-in white; the cube mesh has no uv), the ambient of the SH coefficients
+// put through the sRGB curve, and per light colour * max(0, n.l) * attenuation, a point light's
+// over its position through the world-to-light matrix (scaled by 1 / range).
 const char* const kPathPeerLighting = R"(
+uniform sampler2D u_MainTex;
+uniform vec4 u_SHAr;
+uniform vec4 u_SHAg;
+uniform vec4 u_SHAb;
+uniform vec4 u_SHBr;
+uniform vec4 u_SHBg;
+uniform vec4 u_SHBb;
+uniform vec4 u_SHC;
 uniform vec4 u_LightVector;
 uniform vec3 u_LightColor;
-uniform float u_LightInverseRangeSquared;
-uniform vec3 u_Ambient;
+uniform mat4 u_WorldToLight;
+vec3 Albedo()
+{
+    return texture(u_MainTex, vec2(0.0)).rgb;
+}
+vec3 LinearToGamma(vec3 linear)
+{
+    vec3 c = max(linear, vec3(0.0));
+    return mix(12.92 * c, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
+}
+vec3 AmbientSH(vec3 n)
+{
+    vec4 n1 = vec4(n, 1.0);
+    vec3 l1 = vec3(dot(u_SHAr, n1), dot(u_SHAg, n1), dot(u_SHAb, n1));
+    vec4 n2 = n.xyzz * n.yzzx;
+    vec3 l2 = vec3(dot(u_SHBr, n2), dot(u_SHBg, n2), dot(u_SHBb, n2));
+    return max(l1 + l2 + u_SHC.rgb * (n.x * n.x - n.y * n.y), vec3(0.0));
+}
+vec3 Ambient(vec3 n)
+{
+    return LinearToGamma(AmbientSH(n));
+}
 float LightAttenuation(float t)
 {
     float inverse = 1.0 / (25.0 * t + 1.0);
@@ -361,8 +406,8 @@ vec3 LightTerm(vec3 world, vec3 n)
     float attenuation = 1.0;
     if (u_LightVector.w != 0.0)
     {
-        vec3 d = world - u_LightVector.xyz;
-        attenuation = LightAttenuation(dot(d, d) * u_LightInverseRangeSquared);
+        vec3 inLight = (u_WorldToLight * vec4(world, 1.0)).xyz;
+        attenuation = LightAttenuation(dot(inLight, inLight));
     }
     return u_LightColor * (max(0.0, dot(n, towards)) * attenuation);
 }
@@ -385,12 +430,16 @@ bool WorldAtPixel(out vec3 world)
 const char* const kPathPeerForwardFragment = R"(
 in vec3 v_World;
 in vec3 v_Normal;
-uniform float u_WithAmbient;
 layout(location = 0) out vec4 color;
 void main()
 {
+    vec3 albedo = Albedo();
     vec3 n = normalize(v_Normal);
-    color = vec4(LightTerm(v_World, n) + u_Ambient * u_WithAmbient, 1.0);
+    vec3 light = LightTerm(v_World, n);
+#ifndef FORWARD_ADD
+    light += Ambient(n);
+#endif
+    color = vec4(albedo * light, 1.0);
 }
 )";
 
@@ -422,7 +471,7 @@ layout(location = 0) out vec4 color;
 void main()
 {
     vec3 lights = -log2(max(texelFetch(u_LightBuffer, ivec2(gl_FragCoord.xy), 0).rgb, vec3(1.0 / 65536.0)));
-    color = vec4(lights + u_Ambient, 1.0);
+    color = vec4(Albedo() * (lights + Ambient(normalize(v_Normal))), 1.0);
 }
 )";
 
@@ -435,10 +484,11 @@ layout(location = 2) out vec4 normal;
 layout(location = 3) out vec4 lighting;
 void main()
 {
-    albedo = vec4(1.0);
+    vec3 n = normalize(v_Normal);
+    albedo = vec4(Albedo(), 1.0);
     specular = vec4(0.0);
-    normal = vec4(normalize(v_Normal) * 0.5 + 0.5, 1.0);
-    lighting = vec4(exp2(-u_Ambient), 1.0);
+    normal = vec4(n * 0.5 + 0.5, 1.0);
+    lighting = vec4(exp2(-(albedo.rgb * Ambient(n))), 1.0);
 }
 )";
 
@@ -483,10 +533,11 @@ GLuint MakePathPeerTexture(GLApiWrapper& gl, GLenum internalFormat, GLenum forma
 }
 
 /// A linked program of a vertex stage and a fragment stage (the lighting functions put in front
-/// of it when `lit`); 0 with the log on stderr when it does not link.
-GLuint MakePathPeerProgram(GLApiWrapper& gl, const char* vertexText, const char* fragmentText, bool lit)
+/// of it when `lit`, after `defines`); 0 with the log on stderr when it does not link.
+GLuint MakePathPeerProgram(GLApiWrapper& gl, const char* vertexText, const char* fragmentText, bool lit, const char* defines = "")
 {
-    const std::string fragment = lit ? std::string("#version 450\n") + kPathPeerLighting + fragmentText : std::string(fragmentText);
+    const std::string fragment =
+        lit ? std::string("#version 450\n") + defines + kPathPeerLighting + fragmentText : std::string(fragmentText);
     const char* texts[2] = {vertexText, fragment.c_str()};
     const GLenum kinds[2] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER};
     const GLuint program = gl.glCreateProgram();
@@ -520,6 +571,7 @@ public:
     {
         MakeGeometry();
         m_Forward = MakePathPeerProgram(gl, kPathPeerGeometryVertex, kPathPeerForwardFragment, true);
+        m_ForwardAdd = MakePathPeerProgram(gl, kPathPeerGeometryVertex, kPathPeerForwardFragment, true, "#define FORWARD_ADD\n");
         m_Normals = MakePathPeerProgram(gl, kPathPeerGeometryVertex, kPathPeerNormalsFragment, false);
         m_LegacyLight = MakePathPeerProgram(gl, kPathPeerScreenVertex, kPathPeerLegacyLightFragment, true);
         m_LegacyFinal = MakePathPeerProgram(gl, kPathPeerGeometryVertex, kPathPeerLegacyFinalFragment, true);
@@ -527,6 +579,13 @@ public:
         m_DeferredLight = MakePathPeerProgram(gl, kPathPeerScreenVertex, kPathPeerDeferredLightFragment, true);
         m_DeferredFinal = MakePathPeerProgram(gl, kPathPeerScreenVertex, kPathPeerDeferredFinalFragment, true);
         m_Color = MakePathPeerTexture(gl, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
+        const uint8_t white[4] = {255, 255, 255, 255};
+        gl.glGenTextures(1, &m_White);
+        gl.glBindTexture(GL_TEXTURE_2D, m_White);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+        gl.glBindTexture(GL_TEXTURE_2D, 0);
         m_Depth = MakePathPeerTexture(gl, GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8);
         m_Albedo = MakePathPeerTexture(gl, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
         m_Specular = MakePathPeerTexture(gl, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
@@ -540,7 +599,7 @@ public:
         m_GBufferTarget = MakeFramebuffer({m_Albedo, m_Specular, m_NormalsTarget, m_Lighting}, true);
         m_LightingTarget = MakeFramebuffer({m_Lighting}, false);
         m_FinalTarget = MakeFramebuffer({m_Color}, false);
-        m_Ready = m_Forward != 0 && m_Normals != 0 && m_LegacyLight != 0 && m_LegacyFinal != 0 && m_GBuffer != 0 && m_DeferredLight != 0
+        m_Ready = m_Forward != 0 && m_ForwardAdd != 0 && m_Normals != 0 && m_LegacyLight != 0 && m_LegacyFinal != 0 && m_GBuffer != 0 && m_DeferredLight != 0
             && m_DeferredFinal != 0 && m_Complete;
         for (size_t i = 0; i < kPathBenchLights; ++i)
             m_LightRects[i] = LightRect(i);
@@ -553,9 +612,9 @@ public:
         gl.glBindVertexArray(0);
         for (GLuint framebuffer : {m_CameraTarget, m_LegacyNormalsTarget, m_LightBufferTarget, m_GBufferTarget, m_LightingTarget, m_FinalTarget})
             gl.glDeleteFramebuffers(1, &framebuffer);
-        for (GLuint texture : {m_Color, m_Depth, m_Albedo, m_Specular, m_NormalsTarget, m_Lighting, m_LegacyNormals, m_LightBuffer})
+        for (GLuint texture : {m_White, m_Color, m_Depth, m_Albedo, m_Specular, m_NormalsTarget, m_Lighting, m_LegacyNormals, m_LightBuffer})
             gl.glDeleteTextures(1, &texture);
-        for (GLuint program : {m_Forward, m_Normals, m_LegacyLight, m_LegacyFinal, m_GBuffer, m_DeferredLight, m_DeferredFinal})
+        for (GLuint program : {m_Forward, m_ForwardAdd, m_Normals, m_LegacyLight, m_LegacyFinal, m_GBuffer, m_DeferredLight, m_DeferredFinal})
             gl.glDeleteProgram(program);
         gl.glDeleteBuffers(2, m_Buffers);
         gl.glDeleteVertexArrays(1, &m_VertexArray);
@@ -677,7 +736,16 @@ private:
         GLApiWrapper& gl = m_GL;
         gl.glUniform4fv(gl.glGetUniformLocation(program, "u_LightVector"), 1, m_Scene.lightVectors[light]);
         gl.glUniform3fv(gl.glGetUniformLocation(program, "u_LightColor"), 1, m_Scene.lightColors[light]);
-        gl.glUniform1fv(gl.glGetUniformLocation(program, "u_LightInverseRangeSquared"), 1, &m_Scene.lightInverseRangeSquared[light]);
+        // World to light: less the position, over the range.
+        const float scale = std::sqrt(m_Scene.lightInverseRangeSquared[light]);
+        float worldToLight[16] = {};
+        for (int32_t axis = 0; axis < 3; ++axis)
+        {
+            worldToLight[axis * 5] = scale;
+            worldToLight[12 + axis] = -m_Scene.lightVectors[light][axis] * scale;
+        }
+        worldToLight[15] = 1.0f;
+        gl.glUniformMatrix4fv(gl.glGetUniformLocation(program, "u_WorldToLight"), 1, GL_FALSE, worldToLight);
     }
 
     void SetCommon(GLuint program)
@@ -686,7 +754,18 @@ private:
         gl.glUseProgram(program);
         gl.glUniformMatrix4fv(gl.glGetUniformLocation(program, "u_ViewProjection"), 1, GL_FALSE, m_Scene.viewProjection.GetPtr());
         gl.glUniformMatrix4fv(gl.glGetUniformLocation(program, "u_ClipToWorld"), 1, GL_FALSE, m_Scene.clipToWorld.GetPtr());
-        gl.glUniform3fv(gl.glGetUniformLocation(program, "u_Ambient"), 1, m_Scene.ambient);
+        const char* const constantTerms[3] = {"u_SHAr", "u_SHAg", "u_SHAb"};
+        for (int32_t channel = 0; channel < 3; ++channel)
+        {
+            const float term[4] = {0.0f, 0.0f, 0.0f, m_Scene.ambient[channel]};
+            gl.glUniform4fv(gl.glGetUniformLocation(program, constantTerms[channel]), 1, term);
+        }
+        const float none[4] = {};
+        for (const char* name : {"u_SHBr", "u_SHBg", "u_SHBb", "u_SHC"})
+            gl.glUniform4fv(gl.glGetUniformLocation(program, name), 1, none);
+        gl.glActiveTexture(GLenum(GL_TEXTURE0 + kPathPeerMainTexUnit));
+        gl.glBindTexture(GL_TEXTURE_2D, m_White);
+        gl.glUniform1i(gl.glGetUniformLocation(program, "u_MainTex"), kPathPeerMainTexUnit);
         const float size[2] = {float(kPathBenchWidth), float(kPathBenchHeight)};
         gl.glUniform2fv(gl.glGetUniformLocation(program, "u_TargetSize"), 1, size);
     }
@@ -743,29 +822,27 @@ private:
         GLApiWrapper& gl = m_GL;
         ClearCameraTarget(true);
         gl.glEnable(GL_DEPTH_TEST);
-        SetCommon(m_Forward);
-        const GLint withAmbient = gl.glGetUniformLocation(m_Forward, "u_WithAmbient");
+        gl.glDepthFunc(GL_LEQUAL);
         for (int32_t object = 0; object < 2; ++object)
         {
-            gl.glDepthFunc(GL_LEQUAL);
             gl.glDepthMask(GL_TRUE);
             gl.glDisable(GL_BLEND);
-            const float one = 1.0f, zero = 0.0f;
-            gl.glUniform1fv(withAmbient, 1, &one);
+            SetCommon(m_Forward);
             SetLight(m_Forward, 0);
             DrawObject(m_Forward, object);
             gl.glDepthMask(GL_FALSE);
             gl.glEnable(GL_BLEND);
             gl.glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, GL_ONE);
-            gl.glUniform1fv(withAmbient, 1, &zero);
+            SetCommon(m_ForwardAdd);
             for (size_t light = 1; light < kPathBenchLights; ++light)
             {
-                SetLight(m_Forward, light);
-                DrawObject(m_Forward, object);
+                SetLight(m_ForwardAdd, light);
+                DrawObject(m_ForwardAdd, object);
             }
         }
         gl.glDisable(GL_BLEND);
         gl.glDepthMask(GL_TRUE);
+        UnbindTextures(kPathPeerMainTexUnit + 1);
     }
 
     void DrawLegacy()
@@ -803,7 +880,7 @@ private:
         for (int32_t object = 0; object < 2; ++object)
             DrawObject(m_LegacyFinal, object);
         gl.glDepthMask(GL_TRUE);
-        UnbindTextures(2);
+        UnbindTextures(kPathPeerMainTexUnit + 1);
     }
 
     void DrawDeferred()
@@ -842,7 +919,7 @@ private:
         gl.glUniform4fv(gl.glGetUniformLocation(m_DeferredFinal, "u_Rect"), 1, whole);
         gl.glBindVertexArray(m_EmptyArray);
         gl.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        UnbindTextures(3);
+        UnbindTextures(kPathPeerMainTexUnit + 1);
     }
 
     void UnbindTextures(int32_t count)
@@ -857,8 +934,8 @@ private:
     GLApiWrapper& m_GL;
     PathBenchPeerScene m_Scene;
     std::array<float, 4> m_LightRects[kPathBenchLights] = {};
-    GLuint m_Forward = 0, m_Normals = 0, m_LegacyLight = 0, m_LegacyFinal = 0, m_GBuffer = 0, m_DeferredLight = 0, m_DeferredFinal = 0;
-    GLuint m_Color = 0, m_Depth = 0, m_Albedo = 0, m_Specular = 0, m_NormalsTarget = 0, m_Lighting = 0, m_LegacyNormals = 0,
+    GLuint m_Forward = 0, m_ForwardAdd = 0, m_Normals = 0, m_LegacyLight = 0, m_LegacyFinal = 0, m_GBuffer = 0, m_DeferredLight = 0, m_DeferredFinal = 0;
+    GLuint m_White = 0, m_Color = 0, m_Depth = 0, m_Albedo = 0, m_Specular = 0, m_NormalsTarget = 0, m_Lighting = 0, m_LegacyNormals = 0,
            m_LightBuffer = 0;
     GLuint m_CameraTarget = 0, m_LegacyNormalsTarget = 0, m_LightBufferTarget = 0, m_GBufferTarget = 0, m_LightingTarget = 0, m_FinalTarget = 0;
     GLuint m_Buffers[2] = {};
@@ -925,8 +1002,19 @@ void BM_RenderPathGL(benchmark::State& state, int32_t path)
         state.SkipWithError("the device offers no such rendering path");
         return;
     }
-    // A warming frame makes the programs, the pooled targets and the meshes' buffers.
+    // A warming frame makes the programs, the pooled targets and the meshes' buffers; the next is
+    // counted.
     scene.RenderFrame(*device);
+    GfxDeviceStats& stats = device->GetFrameStats();
+    stats.ResetFrame();
+    stats.BeginFrameStats();
+    scene.RenderFrame(*device);
+    stats.EndFrameStats();
+    const GfxDeviceStatCounters counted = stats.GetCounters();
+    stats.ResetFrame();
+    state.counters["draws"] = counted.m_DrawCalls;
+    state.counters["passes"] = counted.m_SetPassCalls;
+    state.counters["targets"] = counted.m_RenderTextureChanges;
     for (auto _ : state)
         scene.RenderFrame(*device);
 
