@@ -111,7 +111,6 @@ struct PathBenchPeerScene
     Matrix4x4f objectToWorld[2];
     Matrix4x4f viewProjection;
     Matrix4x4f clipToWorld;
-    float cameraPosition[3];
     /// Per light: xyz towards a directional light (w 0) or a point light's position (w 1), the
     /// colour and 1 / range².
     float lightVectors[kPathBenchLights][4];
@@ -225,8 +224,6 @@ public:
                 static_cast<Transform*>(FindComponentOfType(*m_Objects.objects[i], *Transform::GetClassTypeRecord()))->GetLocalToWorldMatrix();
         MultiplyMatrices4x4(m_Camera->GetProjectionMatrix(), m_Camera->GetWorldToCameraMatrix(), peer.viewProjection);
         peer.viewProjection.Invert(peer.clipToWorld);
-        const Vector3f eye = m_Camera->GetPosition();
-        peer.cameraPosition[0] = eye.x, peer.cameraPosition[1] = eye.y, peer.cameraPosition[2] = eye.z;
         for (size_t i = 0; i < kPathBenchLights; ++i)
         {
             const GfxSceneLightEntry& light = kRenderPathsLights[i];
@@ -331,16 +328,20 @@ constexpr int32_t kPathPeerMainTexUnit = 4;
 const char* const kPathPeerGeometryVertex = R"(#version 450
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec3 normal;
+// The cube mesh has no uv: the attribute is left disabled and reads 0, as the engine's does.
+layout(location = 2) in vec2 texcoord;
 uniform mat4 u_ObjectToWorld;
 uniform mat3 u_NormalToWorld;
 uniform mat4 u_ViewProjection;
 out vec3 v_World;
 out vec3 v_Normal;
+out vec2 v_TexCoord;
 void main()
 {
     vec4 world = u_ObjectToWorld * vec4(position, 1.0);
     v_World = world.xyz;
     v_Normal = u_NormalToWorld * normal;
+    v_TexCoord = texcoord;
     gl_Position = u_ViewProjection * world;
 }
 )";
@@ -355,7 +356,7 @@ void main()
 )";
 
 // The formula of "Sample/Lit", evaluated per pixel as that shader does: the albedo sampled from
-// "_MainTex" (the built-in white; the cube mesh has no uv), the ambient of the SH coefficients
+// "_MainTex" (the built-in white), the ambient of the SH coefficients
 // put through the sRGB curve, and per light colour * max(0, n.l) * attenuation, a point light's
 // over its position through the world-to-light matrix (scaled by 1 / range).
 const char* const kPathPeerLighting = R"(
@@ -370,9 +371,9 @@ uniform vec4 u_SHC;
 uniform vec4 u_LightVector;
 uniform vec3 u_LightColor;
 uniform mat4 u_WorldToLight;
-vec3 Albedo()
+vec3 Albedo(vec2 uv)
 {
-    return texture(u_MainTex, vec2(0.0)).rgb;
+    return texture(u_MainTex, uv).rgb;
 }
 vec3 LinearToGamma(vec3 linear)
 {
@@ -430,10 +431,11 @@ bool WorldAtPixel(out vec3 world)
 const char* const kPathPeerForwardFragment = R"(
 in vec3 v_World;
 in vec3 v_Normal;
+in vec2 v_TexCoord;
 layout(location = 0) out vec4 color;
 void main()
 {
-    vec3 albedo = Albedo();
+    vec3 albedo = Albedo(v_TexCoord);
     vec3 n = normalize(v_Normal);
     vec3 light = LightTerm(v_World, n);
 #ifndef FORWARD_ADD
@@ -466,18 +468,20 @@ void main()
 const char* const kPathPeerLegacyFinalFragment = R"(
 in vec3 v_World;
 in vec3 v_Normal;
+in vec2 v_TexCoord;
 uniform sampler2D u_LightBuffer;
 layout(location = 0) out vec4 color;
 void main()
 {
     vec3 lights = -log2(max(texelFetch(u_LightBuffer, ivec2(gl_FragCoord.xy), 0).rgb, vec3(1.0 / 65536.0)));
-    color = vec4(Albedo() * (lights + Ambient(normalize(v_Normal))), 1.0);
+    color = vec4(Albedo(v_TexCoord) * (lights + Ambient(normalize(v_Normal))), 1.0);
 }
 )";
 
 const char* const kPathPeerGBufferFragment = R"(
 in vec3 v_World;
 in vec3 v_Normal;
+in vec2 v_TexCoord;
 layout(location = 0) out vec4 albedo;
 layout(location = 1) out vec4 specular;
 layout(location = 2) out vec4 normal;
@@ -485,7 +489,7 @@ layout(location = 3) out vec4 lighting;
 void main()
 {
     vec3 n = normalize(v_Normal);
-    albedo = vec4(Albedo(), 1.0);
+    albedo = vec4(Albedo(v_TexCoord), 1.0);
     specular = vec4(0.0);
     normal = vec4(n * 0.5 + 0.5, 1.0);
     lighting = vec4(exp2(-(albedo.rgb * Ambient(n))), 1.0);
