@@ -324,6 +324,7 @@ private:
 
 /// The unit the albedo texture is bound at, after the passes' own inputs.
 constexpr int32_t kPathPeerMainTexUnit = 4;
+constexpr size_t kPathPeerPrograms = 8;
 
 const char* const kPathPeerGeometryVertex = R"(#version 450
 layout(location = 0) in vec3 position;
@@ -606,7 +607,15 @@ public:
         m_Ready = m_Forward != 0 && m_ForwardAdd != 0 && m_Normals != 0 && m_LegacyLight != 0 && m_LegacyFinal != 0 && m_GBuffer != 0 && m_DeferredLight != 0
             && m_DeferredFinal != 0 && m_Complete;
         for (size_t i = 0; i < kPathBenchLights; ++i)
+        {
             m_LightRects[i] = LightRect(i);
+            WorldToLight(i, m_WorldToLight[i]);
+        }
+        for (int32_t object = 0; object < 2; ++object)
+            NormalToWorld(object, m_NormalToWorld[object]);
+        if (m_Ready)
+            for (size_t i = 0; i < kPathPeerPrograms; ++i)
+                SetConstants(i);
     }
     ~PathBenchPeer()
     {
@@ -618,7 +627,7 @@ public:
             gl.glDeleteFramebuffers(1, &framebuffer);
         for (GLuint texture : {m_White, m_Color, m_Depth, m_Albedo, m_Specular, m_NormalsTarget, m_Lighting, m_LegacyNormals, m_LightBuffer})
             gl.glDeleteTextures(1, &texture);
-        for (GLuint program : {m_Forward, m_ForwardAdd, m_Normals, m_LegacyLight, m_LegacyFinal, m_GBuffer, m_DeferredLight, m_DeferredFinal})
+        for (GLuint program : Programs())
             gl.glDeleteProgram(program);
         gl.glDeleteBuffers(2, m_Buffers);
         gl.glDeleteVertexArrays(1, &m_VertexArray);
@@ -735,26 +744,23 @@ private:
         return {std::max(low[0], -1.0f), std::max(low[1], -1.0f), std::min(high[0], 1.0f), std::min(high[1], 1.0f)};
     }
 
-    void SetLight(GLuint program, size_t light)
+    /// Where a program keeps the uniforms that change between its draws.
+    struct PeerUniforms
     {
-        GLApiWrapper& gl = m_GL;
-        gl.glUniform4fv(gl.glGetUniformLocation(program, "u_LightVector"), 1, m_Scene.lightVectors[light]);
-        gl.glUniform3fv(gl.glGetUniformLocation(program, "u_LightColor"), 1, m_Scene.lightColors[light]);
-        // World to light: less the position, over the range.
-        const float scale = std::sqrt(m_Scene.lightInverseRangeSquared[light]);
-        float worldToLight[16] = {};
-        for (int32_t axis = 0; axis < 3; ++axis)
-        {
-            worldToLight[axis * 5] = scale;
-            worldToLight[12 + axis] = -m_Scene.lightVectors[light][axis] * scale;
-        }
-        worldToLight[15] = 1.0f;
-        gl.glUniformMatrix4fv(gl.glGetUniformLocation(program, "u_WorldToLight"), 1, GL_FALSE, worldToLight);
+        GLint objectToWorld = -1, normalToWorld = -1, lightVector = -1, lightColor = -1, worldToLight = -1, rect = -1;
+    };
+
+    std::array<GLuint, kPathPeerPrograms> Programs() const
+    {
+        return {m_Forward, m_ForwardAdd, m_Normals, m_LegacyLight, m_LegacyFinal, m_GBuffer, m_DeferredLight, m_DeferredFinal};
     }
 
-    void SetCommon(GLuint program)
+    /// The uniforms that stay for the program's life: the scene's matrices and SH, the target's
+    /// size and the texture units; and where the others are.
+    void SetConstants(size_t index)
     {
         GLApiWrapper& gl = m_GL;
+        const GLuint program = Programs()[index];
         gl.glUseProgram(program);
         gl.glUniformMatrix4fv(gl.glGetUniformLocation(program, "u_ViewProjection"), 1, GL_FALSE, m_Scene.viewProjection.GetPtr());
         gl.glUniformMatrix4fv(gl.glGetUniformLocation(program, "u_ClipToWorld"), 1, GL_FALSE, m_Scene.clipToWorld.GetPtr());
@@ -767,46 +773,90 @@ private:
         const float none[4] = {};
         for (const char* name : {"u_SHBr", "u_SHBg", "u_SHBb", "u_SHC"})
             gl.glUniform4fv(gl.glGetUniformLocation(program, name), 1, none);
-        gl.glActiveTexture(GLenum(GL_TEXTURE0 + kPathPeerMainTexUnit));
-        gl.glBindTexture(GL_TEXTURE_2D, m_White);
-        gl.glUniform1i(gl.glGetUniformLocation(program, "u_MainTex"), kPathPeerMainTexUnit);
         const float size[2] = {float(kPathBenchWidth), float(kPathBenchHeight)};
         gl.glUniform2fv(gl.glGetUniformLocation(program, "u_TargetSize"), 1, size);
+        const struct
+        {
+            const char* name;
+            int32_t unit;
+        } samplers[] = {{"u_MainTex", kPathPeerMainTexUnit}, {"u_Depth", 0}, {"u_Normals", 1}, {"u_Albedo", 2}, {"u_LightBuffer", 0},
+            {"u_Lighting", 1}};
+        for (const auto& sampler : samplers)
+            gl.glUniform1i(gl.glGetUniformLocation(program, sampler.name), sampler.unit);
+        PeerUniforms& uniforms = m_Uniforms[index];
+        uniforms.objectToWorld = gl.glGetUniformLocation(program, "u_ObjectToWorld");
+        uniforms.normalToWorld = gl.glGetUniformLocation(program, "u_NormalToWorld");
+        uniforms.lightVector = gl.glGetUniformLocation(program, "u_LightVector");
+        uniforms.lightColor = gl.glGetUniformLocation(program, "u_LightColor");
+        uniforms.worldToLight = gl.glGetUniformLocation(program, "u_WorldToLight");
+        uniforms.rect = gl.glGetUniformLocation(program, "u_Rect");
     }
 
-    void BindTexture(GLuint program, const char* name, int32_t unit, GLuint texture)
+    /// Makes `program` current with the albedo texture bound; its uniform locations.
+    const PeerUniforms& Use(GLuint program)
     {
         GLApiWrapper& gl = m_GL;
-        gl.glActiveTexture(GLenum(GL_TEXTURE0 + unit));
-        gl.glBindTexture(GL_TEXTURE_2D, texture);
-        gl.glUniform1i(gl.glGetUniformLocation(program, name), unit);
+        gl.glUseProgram(program);
+        gl.glActiveTexture(GLenum(GL_TEXTURE0 + kPathPeerMainTexUnit));
+        gl.glBindTexture(GL_TEXTURE_2D, m_White);
+        const std::array<GLuint, kPathPeerPrograms> programs = Programs();
+        return m_Uniforms[size_t(std::find(programs.begin(), programs.end(), program) - programs.begin())];
     }
 
-    void DrawObject(GLuint program, int32_t object)
+    /// World to light: less the position, over the range.
+    void WorldToLight(size_t light, float (&out)[16]) const
     {
-        GLApiWrapper& gl = m_GL;
-        const Matrix4x4f& m = m_Scene.objectToWorld[object];
+        const float scale = std::sqrt(m_Scene.lightInverseRangeSquared[light]);
+        std::fill(std::begin(out), std::end(out), 0.0f);
+        for (int32_t axis = 0; axis < 3; ++axis)
+        {
+            out[axis * 5] = scale;
+            out[12 + axis] = -m_Scene.lightVectors[light][axis] * scale;
+        }
+        out[15] = 1.0f;
+    }
+
+    /// The normals' matrix: the inverse's transpose, its upper 3 x 3 column-major.
+    void NormalToWorld(int32_t object, float (&out)[9]) const
+    {
         Matrix4x4f inverse;
-        m.Invert(inverse);
-        // The normals' matrix: the inverse's transpose, its upper 3 x 3 column-major.
-        float normal[9];
+        m_Scene.objectToWorld[object].Invert(inverse);
         for (int32_t column = 0; column < 3; ++column)
             for (int32_t row = 0; row < 3; ++row)
-                normal[column * 3 + row] = inverse.Get(column, row);
-        gl.glUniformMatrix4fv(gl.glGetUniformLocation(program, "u_ObjectToWorld"), 1, GL_FALSE, m.GetPtr());
-        gl.glUniformMatrix3fv(gl.glGetUniformLocation(program, "u_NormalToWorld"), 1, GL_FALSE, normal);
+                out[column * 3 + row] = inverse.Get(column, row);
+    }
+
+    void SetLight(const PeerUniforms& uniforms, size_t light)
+    {
+        GLApiWrapper& gl = m_GL;
+        gl.glUniform4fv(uniforms.lightVector, 1, m_Scene.lightVectors[light]);
+        gl.glUniform3fv(uniforms.lightColor, 1, m_Scene.lightColors[light]);
+        gl.glUniformMatrix4fv(uniforms.worldToLight, 1, GL_FALSE, m_WorldToLight[light]);
+    }
+
+    void BindTexture(int32_t unit, GLuint texture)
+    {
+        m_GL.glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+        m_GL.glBindTexture(GL_TEXTURE_2D, texture);
+    }
+
+    void DrawObject(const PeerUniforms& uniforms, int32_t object)
+    {
+        GLApiWrapper& gl = m_GL;
+        gl.glUniformMatrix4fv(uniforms.objectToWorld, 1, GL_FALSE, m_Scene.objectToWorld[object].GetPtr());
+        gl.glUniformMatrix3fv(uniforms.normalToWorld, 1, GL_FALSE, m_NormalToWorld[object]);
         gl.glBindVertexArray(m_VertexArray);
         gl.glDrawElements(GL_TRIANGLES, 36, GL_UNSIGNED_SHORT, nullptr);
     }
 
-    void DrawLightQuad(GLuint program, size_t light)
+    void DrawLightQuad(const PeerUniforms& uniforms, size_t light)
     {
         GLApiWrapper& gl = m_GL;
         const std::array<float, 4>& rect = m_LightRects[light];
         if (rect[0] >= rect[2] || rect[1] >= rect[3])
             return;
-        SetLight(program, light);
-        gl.glUniform4fv(gl.glGetUniformLocation(program, "u_Rect"), 1, rect.data());
+        SetLight(uniforms, light);
+        gl.glUniform4fv(uniforms.rect, 1, rect.data());
         gl.glBindVertexArray(m_EmptyArray);
         gl.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     }
@@ -831,17 +881,17 @@ private:
         {
             gl.glDepthMask(GL_TRUE);
             gl.glDisable(GL_BLEND);
-            SetCommon(m_Forward);
-            SetLight(m_Forward, 0);
-            DrawObject(m_Forward, object);
+            const PeerUniforms& base = Use(m_Forward);
+            SetLight(base, 0);
+            DrawObject(base, object);
             gl.glDepthMask(GL_FALSE);
             gl.glEnable(GL_BLEND);
             gl.glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, GL_ONE);
-            SetCommon(m_ForwardAdd);
+            const PeerUniforms& add = Use(m_ForwardAdd);
             for (size_t light = 1; light < kPathBenchLights; ++light)
             {
-                SetLight(m_ForwardAdd, light);
-                DrawObject(m_ForwardAdd, object);
+                SetLight(add, light);
+                DrawObject(add, object);
             }
         }
         gl.glDisable(GL_BLEND);
@@ -858,9 +908,9 @@ private:
         gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         gl.glEnable(GL_DEPTH_TEST);
         gl.glDepthFunc(GL_LEQUAL);
-        SetCommon(m_Normals);
+        const PeerUniforms& normalsUniforms = Use(m_Normals);
         for (int32_t object = 0; object < 2; ++object)
-            DrawObject(m_Normals, object);
+            DrawObject(normalsUniforms, object);
 
         gl.glBindFramebuffer(GL_FRAMEBUFFER, m_LightBufferTarget);
         gl.glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
@@ -868,21 +918,21 @@ private:
         gl.glDisable(GL_DEPTH_TEST);
         gl.glEnable(GL_BLEND);
         gl.glBlendFuncSeparate(GL_DST_COLOR, GL_ZERO, GL_DST_ALPHA, GL_ZERO);
-        SetCommon(m_LegacyLight);
-        BindTexture(m_LegacyLight, "u_Depth", 0, m_Depth);
-        BindTexture(m_LegacyLight, "u_Normals", 1, m_LegacyNormals);
+        const PeerUniforms& legacyLightUniforms = Use(m_LegacyLight);
+        BindTexture(0, m_Depth);
+        BindTexture(1, m_LegacyNormals);
         for (size_t light = 0; light < kPathBenchLights; ++light)
-            DrawLightQuad(m_LegacyLight, light);
+            DrawLightQuad(legacyLightUniforms, light);
         gl.glDisable(GL_BLEND);
 
         ClearCameraTarget(false);
         gl.glEnable(GL_DEPTH_TEST);
         gl.glDepthFunc(GL_LEQUAL);
         gl.glDepthMask(GL_FALSE);
-        SetCommon(m_LegacyFinal);
-        BindTexture(m_LegacyFinal, "u_LightBuffer", 0, m_LightBuffer);
+        const PeerUniforms& legacyFinalUniforms = Use(m_LegacyFinal);
+        BindTexture(0, m_LightBuffer);
         for (int32_t object = 0; object < 2; ++object)
-            DrawObject(m_LegacyFinal, object);
+            DrawObject(legacyFinalUniforms, object);
         gl.glDepthMask(GL_TRUE);
         UnbindTextures(kPathPeerMainTexUnit + 1);
     }
@@ -896,31 +946,31 @@ private:
         gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         gl.glEnable(GL_DEPTH_TEST);
         gl.glDepthFunc(GL_LEQUAL);
-        SetCommon(m_GBuffer);
+        const PeerUniforms& gBufferUniforms = Use(m_GBuffer);
         for (int32_t object = 0; object < 2; ++object)
-            DrawObject(m_GBuffer, object);
+            DrawObject(gBufferUniforms, object);
 
         gl.glBindFramebuffer(GL_FRAMEBUFFER, m_LightingTarget);
         gl.glDisable(GL_DEPTH_TEST);
         gl.glEnable(GL_BLEND);
         gl.glBlendFuncSeparate(GL_DST_COLOR, GL_ZERO, GL_DST_ALPHA, GL_ZERO);
-        SetCommon(m_DeferredLight);
-        BindTexture(m_DeferredLight, "u_Depth", 0, m_Depth);
-        BindTexture(m_DeferredLight, "u_Normals", 1, m_NormalsTarget);
-        BindTexture(m_DeferredLight, "u_Albedo", 2, m_Albedo);
+        const PeerUniforms& deferredLightUniforms = Use(m_DeferredLight);
+        BindTexture(0, m_Depth);
+        BindTexture(1, m_NormalsTarget);
+        BindTexture(2, m_Albedo);
         for (size_t light = 0; light < kPathBenchLights; ++light)
-            DrawLightQuad(m_DeferredLight, light);
+            DrawLightQuad(deferredLightUniforms, light);
         gl.glDisable(GL_BLEND);
 
         // The final pass samples the G-buffer's depth, so its target has the colour alone.
         gl.glBindFramebuffer(GL_FRAMEBUFFER, m_FinalTarget);
         gl.glClearColor(m_Scene.background[0], m_Scene.background[1], m_Scene.background[2], m_Scene.background[3]);
         gl.glClear(GL_COLOR_BUFFER_BIT);
-        SetCommon(m_DeferredFinal);
-        BindTexture(m_DeferredFinal, "u_Depth", 0, m_Depth);
-        BindTexture(m_DeferredFinal, "u_Lighting", 1, m_Lighting);
+        const PeerUniforms& deferredFinalUniforms = Use(m_DeferredFinal);
+        BindTexture(0, m_Depth);
+        BindTexture(1, m_Lighting);
         const float whole[4] = {-1.0f, -1.0f, 1.0f, 1.0f};
-        gl.glUniform4fv(gl.glGetUniformLocation(m_DeferredFinal, "u_Rect"), 1, whole);
+        gl.glUniform4fv(deferredFinalUniforms.rect, 1, whole);
         gl.glBindVertexArray(m_EmptyArray);
         gl.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
         UnbindTextures(kPathPeerMainTexUnit + 1);
@@ -938,7 +988,11 @@ private:
     GLApiWrapper& m_GL;
     PathBenchPeerScene m_Scene;
     std::array<float, 4> m_LightRects[kPathBenchLights] = {};
-    GLuint m_Forward = 0, m_ForwardAdd = 0, m_Normals = 0, m_LegacyLight = 0, m_LegacyFinal = 0, m_GBuffer = 0, m_DeferredLight = 0, m_DeferredFinal = 0;
+    GLuint m_Forward = 0, m_ForwardAdd = 0, m_Normals = 0, m_LegacyLight = 0, m_LegacyFinal = 0, m_GBuffer = 0, m_DeferredLight = 0,
+           m_DeferredFinal = 0;
+    PeerUniforms m_Uniforms[kPathPeerPrograms];
+    float m_WorldToLight[kPathBenchLights][16] = {};
+    float m_NormalToWorld[2][9] = {};
     GLuint m_White = 0, m_Color = 0, m_Depth = 0, m_Albedo = 0, m_Specular = 0, m_NormalsTarget = 0, m_Lighting = 0, m_LegacyNormals = 0,
            m_LightBuffer = 0;
     GLuint m_CameraTarget = 0, m_LegacyNormalsTarget = 0, m_LightBufferTarget = 0, m_GBufferTarget = 0, m_LightingTarget = 0, m_FinalTarget = 0;
