@@ -1,5 +1,7 @@
 #include "Platform/Linux/Program/LinuxGLDisplayServices.h"
 
+#include <SDL2/SDL.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -249,6 +251,10 @@ SDL_Window* StartOffscreenGLDisplayForTesting(int32_t width, int32_t height)
         RestoreVideoDriverForTesting();
         return nullptr;
     }
+    // The offscreen driver picks the surface's configuration when the window is made: asked later,
+    // the depth size would reach only the context, and the frame would get the driver's default
+    // 16-bit depth buffer.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_Window* window = CreateSimpleWindow("", width, height);
     if (window == nullptr)
     {
