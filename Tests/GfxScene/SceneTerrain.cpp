@@ -224,13 +224,17 @@ void FinishSceneTerrain(GfxSceneContext& context)
     for (Object* object : objects)
         if (IsSceneTerrainGameObject(*object, folder))
             loaded.push_back(object);
-    // The managers the loading made for the slots the file left empty.
-    for (GameManager*& manager : GetGlobalManagerTable().instances)
-    {
-        if (manager != nullptr && std::find(loaded.begin(), loaded.end(), manager) == loaded.end())
-            loaded.push_back(manager);
-        manager = nullptr;
-    }
+    // The managers the loading made for the slots the file left empty; the harness's own stay (a
+    // scene refused before its level was loaded leaves the table as the harness made it).
+    if (scene.managersSaved)
+        for (GameManager*& manager : GetGlobalManagerTable().instances)
+        {
+            const auto& saved = scene.savedManagers.instances;
+            const bool harnesses = std::find(std::begin(saved), std::end(saved), manager) != std::end(saved);
+            if (manager != nullptr && !harnesses && std::find(loaded.begin(), loaded.end(), manager) == loaded.end())
+                loaded.push_back(manager);
+            manager = nullptr;
+        }
     // The level's GameObjects leave the scene first (the zone leaves the wind's list, the renderers
     // the scene), the terrains before their data; then the hierarchies are taken apart and all of
     // it goes.

@@ -86,3 +86,24 @@ TEST(GfxSceneTerrain, TheLevelMatchesItsReferencesOnGLAndVulkanInEachThreadingAn
     EXPECT_GT(compared, uint64_t(gl.width) * gl.height / 3);
     EXPECT_EQ(differing, 0u) << first;
 }
+
+// A refused run fails with its reason and leaves the harness's own settings for the harness to
+// destroy (the scene's clean-up once destroyed them too, and the harness crashed on its way out).
+TEST(GfxSceneTerrain, ARefusedSizeOrDeviceFailsWithItsReasonAndNoCrash)
+{
+    const struct
+    {
+        const char* arguments;
+        const char* reason;
+    } cases[] = {
+        {"--device glcore --size 64x64", "terrain: the level's references are for 640x480 (--size)"},
+        {"--device gles2 --size 640x480", "terrain: the level's shaders are desktop GLSL and SPIR-V; run it on glcore or vulkan"},
+    };
+    for (const auto& refused : cases)
+    {
+        SCOPED_TRACE(refused.arguments);
+        const GfxSceneRun run = RunGfxScene("terrain", refused.arguments);
+        EXPECT_EQ(run.status, 2) << run.Report();
+        EXPECT_NE(run.log.find(refused.reason), std::string::npos) << run.Report();
+    }
+}
