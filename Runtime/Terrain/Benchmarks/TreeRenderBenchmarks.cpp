@@ -186,6 +186,8 @@ void BM_TreeBruteForceCulling(benchmark::State& state)
 }
 
 const bool s_TreeRenderRatio = BenchmarkTimesReporter::RegisterRatio("BM_TreeRenderPanningCamera", "BM_TreeBruteForceCulling");
+const bool s_TreeRenderCpuRatio =
+    BenchmarkTimesReporter::RegisterCpuRatio("BM_TreeRenderPanningCamera", "BM_TreeBruteForceCulling");
 
 constexpr int32_t kLODForestTrees = 50000;
 

@@ -194,8 +194,16 @@ void TreeBillboardCell::Cull(const TreeCellSource& source, const TreeCellCullPar
         return;
     }
     dynamic_array<TreeInstance>& instances = *source.instances;
-    for (int64_t index : m_Instances)
+    constexpr size_t kPrefetchAhead = 8;
+    const size_t count = m_Instances.size();
+    for (size_t j = 0; j < std::min(count, kPrefetchAhead); ++j)
+        __builtin_prefetch(&instances[size_t(m_Instances[j])]);
+    for (size_t j = 0; j < count; ++j)
     {
+        // The leaf's trees lie scattered over the instance list: each is asked for ahead of use.
+        if (j + kPrefetchAhead < count)
+            __builtin_prefetch(&instances[size_t(m_Instances[j + kPrefetchAhead])]);
+        const int64_t index = m_Instances[j];
         TreeInstance& instance = instances[size_t(index)];
         const Vector3f p = source.WorldPosition(instance);
         const float dx = p.x - camera.x, dz = p.z - camera.z;

@@ -71,8 +71,15 @@ size_t BuildTreeBillboardMesh(Mesh& mesh, const TreeCellSource& source, const in
     dynamic_array<uint16_t> indices(kMemTempAlloc);
     if (writeIndices)
         indices.reserve(trees * 6);
+    // A cell's trees lie scattered over the instance list: each is asked for a few trees ahead,
+    // so that building a cell coming into view does not wait on memory tree by tree.
+    constexpr size_t kPrefetchAhead = 8;
+    for (size_t j = 0; j < std::min(trees, kPrefetchAhead); ++j)
+        __builtin_prefetch(&(*source.instances)[size_t(instances[j])]);
     for (size_t j = 0; j < trees; ++j)
     {
+        if (j + kPrefetchAhead < trees)
+            __builtin_prefetch(&(*source.instances)[size_t(instances[j + kPrefetchAhead])]);
         const TreeInstance& instance = (*source.instances)[size_t(instances[j])];
         const TreePrototypeData& p = (*source.prototypes)[size_t(instance.index)];
         const float H = p.billboardHeight, T = p.billboardTop, W = p.billboardWidth;

@@ -498,9 +498,28 @@ void TreeRenderer::DrawMeshTrees(const ScriptableCullingParameters& camera, int3
     inputs.cameraForward = camera.m_Forward;
     inputs.verticalFade = verticalFade;
 
+    // The mesh trees come in cell order, scattered over the per-instance lists: their entries are
+    // asked for a few trees ahead, the nodes they point to a little later.
+    constexpr size_t kRecordAhead = 8, kNodeAhead = 4;
+    const size_t count = m_MeshTrees.size();
+    for (size_t j = 0; j < std::min(count, kRecordAhead); ++j)
+        __builtin_prefetch(&m_InstanceNodes[size_t(m_MeshTrees[j])]);
     size_t kept = 0;
-    for (int64_t index : m_MeshTrees)
+    for (size_t j = 0; j < count; ++j)
     {
+        if (j + kRecordAhead < count)
+            __builtin_prefetch(&m_InstanceNodes[size_t(m_MeshTrees[j + kRecordAhead])]);
+        if (j + kNodeAhead < count)
+        {
+            const int32_t ahead = m_InstanceNodes[size_t(m_MeshTrees[j + kNodeAhead])];
+            if (ahead >= 0)
+            {
+                __builtin_prefetch(m_MeshNodes[size_t(ahead)]);
+                __builtin_prefetch(&m_MeshBounds[size_t(ahead)]);
+                __builtin_prefetch(&m_MeshRecords[size_t(ahead)]);
+            }
+        }
+        const int64_t index = m_MeshTrees[j];
         const TreeInstance& instance = instances[size_t(index)];
         const int32_t record = m_InstanceNodes[size_t(index)];
         if (record < 0 || instance.distanceToCameraSq >= limitSquared)
