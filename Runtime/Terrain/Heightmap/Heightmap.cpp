@@ -1,6 +1,7 @@
 #include "Runtime/Terrain/Heightmap/Heightmap.h"
 
 #include <algorithm>
+#include <emmintrin.h>
 #include <cmath>
 #include <limits>
 
@@ -442,30 +443,76 @@ void Heightmap::FillPatchVertices(const HeightmapVertexChannel& positions, const
     const int32_t step = 1 << level;
     const float uScale = m_Width > 1 ? 1.0f / float(m_Width - 1) : 0.0f;
     const float vScale = m_Height > 1 ? 1.0f / float(m_Height - 1) : 0.0f;
+    const bool dense = m_Width > 0 && m_Height > 0 && m_Heights.size() == size_t(m_Width) * size_t(m_Height);
+    const int16_t* samples = m_Heights.data();
+    const size_t stride = size_t(m_Height);
+    const auto world = [this](int16_t sample) { return float(sample) * m_Scale.y * kHeightmapNormalise; };
     for (int32_t a = 0; a < kPatchVertices; ++a)
+    {
+        const int32_t sx = (kPatchCells * px + a) * step;
+        // A row's Sobel sums first (one sample read each, the height from the middle one), then
+        // its normals four at a time. Only samples on the border read past the grid, where a
+        // neighbour's heights count: those take the per-sample path. The arithmetic is the
+        // per-sample path's, so both give the same bits.
+        alignas(16) float heights[kPatchVertices + 3] = {};
+        alignas(16) float sumX[kPatchVertices + 3] = {};
+        alignas(16) float sumZ[kPatchVertices + 3] = {};
+        alignas(16) float normal[3][kPatchVertices + 3] = {};
+        bool border[kPatchVertices];
+        const bool rowInside = dense && sx >= 1 && sx + 1 < m_Width;
+        for (int32_t b = 0; b < kPatchVertices; ++b)
+        {
+            const int32_t sz = (kPatchCells * pz + b) * step;
+            border[b] = !(rowInside && sz >= 1 && sz + 1 < m_Height);
+            if (border[b])
+            {
+                heights[b] = GetHeight(sx, sz);
+                continue;
+            }
+            const int16_t* r0 = samples + size_t(sx - 1) * stride + size_t(sz);
+            const int16_t* r1 = r0 + stride;
+            const int16_t* r2 = r1 + stride;
+            heights[b] = world(r1[0]);
+            sumX[b] = world(r2[-1]) + 2.0f * world(r2[0]) + world(r2[1]) - world(r0[-1]) - 2.0f * world(r0[0]) -
+                world(r0[1]);
+            sumZ[b] = world(r0[1]) + 2.0f * world(r1[1]) + world(r2[1]) - world(r0[-1]) - 2.0f * world(r1[-1]) -
+                world(r2[-1]);
+        }
+        if (normals.base != nullptr)
+        {
+            const __m128 scaleX = _mm_set1_ps(m_Scale.x), scaleZ = _mm_set1_ps(m_Scale.z);
+            const __m128 sign = _mm_set1_ps(-0.0f), eight = _mm_set1_ps(8.0f), sixtyFour = _mm_set1_ps(64.0f);
+            for (int32_t b = 0; b < kPatchVertices; b += 4)
+            {
+                const __m128 x = _mm_xor_ps(_mm_div_ps(_mm_load_ps(sumX + b), scaleX), sign);
+                const __m128 z = _mm_xor_ps(_mm_div_ps(_mm_load_ps(sumZ + b), scaleZ), sign);
+                const __m128 length =
+                    _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), sixtyFour), _mm_mul_ps(z, z)));
+                _mm_store_ps(normal[0] + b, _mm_div_ps(x, length));
+                _mm_store_ps(normal[1] + b, _mm_div_ps(eight, length));
+                _mm_store_ps(normal[2] + b, _mm_div_ps(z, length));
+            }
+        }
         for (int32_t b = 0; b < kPatchVertices; ++b)
         {
             const int32_t vertex = a * kPatchVertices + b;
-            const int32_t sx = (kPatchCells * px + a) * step;
             const int32_t sz = (kPatchCells * pz + b) * step;
             if (positions.base != nullptr)
             {
                 float* out = reinterpret_cast<float*>(static_cast<uint8_t*>(positions.base) + vertex * positions.stride);
                 out[0] = float(sx) * m_Scale.x;
-                out[1] = GetHeight(sx, sz);
+                out[1] = heights[b];
                 out[2] = float(sz) * m_Scale.z;
             }
             if (normals.base != nullptr)
             {
-                // Only samples on the border read past the grid, where a neighbour's heights count;
-                // inside, the eight reads need neither clamping nor a neighbour lookup.
-                const bool inside = sx >= 1 && sz >= 1 && sx + 1 < m_Width && sz + 1 < m_Height;
-                const Vector3f normal =
-                    inside ? CalculateNormalSobel(sx, sz) : CalculateNormalSobelRespectingNeighbors(sx, sz, links);
+                // A normal of the inside is never shorter than 8 before it is normalised.
+                const Vector3f value = border[b] ? CalculateNormalSobelRespectingNeighbors(sx, sz, links) :
+                                                   Vector3f(normal[0][b], normal[1][b], normal[2][b]);
                 float* out = reinterpret_cast<float*>(static_cast<uint8_t*>(normals.base) + vertex * normals.stride);
-                out[0] = normal.x;
-                out[1] = normal.y;
-                out[2] = normal.z;
+                out[0] = value.x;
+                out[1] = value.y;
+                out[2] = value.z;
             }
             if (uvs.base != nullptr)
             {
@@ -474,6 +521,7 @@ void Heightmap::FillPatchVertices(const HeightmapVertexChannel& positions, const
                 out[1] = float(sz) * vScale;
             }
         }
+    }
 }
 
 void Heightmap::FillPatchPositions(const HeightmapVertexChannel& positions, int32_t px, int32_t pz, int32_t level) const

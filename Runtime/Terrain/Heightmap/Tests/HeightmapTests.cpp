@@ -360,6 +360,39 @@ TEST(HeightmapTest, SobelNormalsTiltAgainstTheSlope)
     EXPECT_NEAR(heightmap.GetSteepness(0.5f, 0.5f), 45.0f, 0.1f);
 }
 
+TEST(HeightmapTest, PatchVerticesCarryTheSampleHeightsAndSobelNormalsBitForBit)
+{
+    Heightmap heightmap(nullptr);
+    heightmap.SetResolution(65);
+    HeightmapFill(heightmap, [](int32_t x, int32_t z) { return 0.5f + 0.4f * std::sin(x * 0.37f) * std::cos(z * 0.23f); });
+    heightmap.SetSize(Vector3f(70.0f, 31.0f, 45.0f));
+    // Every patch of every level: the inside rows and columns, the grid's four edges (whose
+    // normals clamp their reads) and the corners.
+    for (int32_t level = 0; level <= heightmap.GetLevels(); ++level)
+    {
+        const int32_t side = 1 << (heightmap.GetLevels() - level);
+        for (int32_t pz = 0; pz < side; ++pz)
+            for (int32_t px = 0; px < side; ++px)
+            {
+                SCOPED_TRACE(testing::Message() << "level " << level << " patch " << px << ", " << pz);
+                std::vector<float> bytes(17 * 17 * 8);
+                heightmap.FillPatchVertices({bytes.data(), 32}, {bytes.data() + 3, 32}, {bytes.data() + 6, 32}, px, pz,
+                    level, nullptr);
+                const int32_t step = 1 << level;
+                for (int32_t a = 0; a < 17; ++a)
+                    for (int32_t b = 0; b < 17; ++b)
+                    {
+                        const int32_t sx = (16 * px + a) * step, sz = (16 * pz + b) * step;
+                        const float* vertex = bytes.data() + size_t(a * 17 + b) * 8;
+                        const float height = heightmap.GetHeight(sx, sz);
+                        const Vector3f normal = heightmap.CalculateNormalSobel(sx, sz);
+                        ASSERT_EQ(std::memcmp(vertex + 1, &height, sizeof(float)), 0) << a << ", " << b;
+                        ASSERT_EQ(std::memcmp(vertex + 3, &normal, sizeof(Vector3f)), 0) << a << ", " << b;
+                    }
+            }
+    }
+}
+
 TEST(HeightmapTest, NormalsFromAWindowOfSampleNormalsAreTheDirectOnes)
 {
     Heightmap heightmap(nullptr);
