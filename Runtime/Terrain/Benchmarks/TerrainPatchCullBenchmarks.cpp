@@ -5,7 +5,8 @@
 // moving camera (patches whose level changed rebuild their vertices) and a still one, each after
 // two frames of warm-up with its allocations under "Terrain", "Geometry" and "Renderer" and its
 // buffer creations counted a frame (aim for the still camera: none). The peer is a bare loop
-// visiting the same quad trees with the same error test and nothing else.
+// visiting, per camera, the nodes the engine's culling visits (those it split, forced splits
+// included, and their children) with the same error test, and nothing else.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -190,12 +191,19 @@ void BM_TerrainPatchCullStillCamera(benchmark::State& state)
 }
 
 /// The same quad trees as flat arrays, visited with the same error test: the floor of a cull.
+/// Which nodes a camera visits is the engine's own answer for that camera: a node is entered
+/// where the engine's culling left it split (by its error, or forced so that neighbours stay
+/// within a level), so the loop visits exactly the nodes the engine's selection ends with.
 struct BareQuadTree
 {
     int32_t levels = 0;
     std::vector<AABB> bounds;
     std::vector<float> errors;
     std::vector<int32_t> levelStart;
+    /// Per camera step, per node: split in the engine's culling for that camera.
+    std::vector<std::vector<uint8_t>> split;
+    /// Per camera step, the patches the engine drew.
+    std::vector<int32_t> drawn;
 };
 
 std::vector<BareQuadTree>& GetBareQuadTrees()
@@ -203,25 +211,38 @@ std::vector<BareQuadTree>& GetBareQuadTrees()
     static std::vector<BareQuadTree> trees = [] {
         std::vector<BareQuadTree> made(4);
         TerrainCullWorld& world = GetTerrainCullWorld();
-        // One cull makes the terrains' patch renderers for the camera.
-        const ScriptableCullingParameters culling = TerrainCullCamera(0);
-        GetTerrainModuleInterface().CullAllTerrains(culling, culling.m_Culling);
-        GetIntermediateRendererCameraMap().Clear(world.cameraID, 0);
-        for (int i = 0; i < 4; ++i)
+        for (int32_t step = 0; step < kCullPathSteps; ++step)
         {
-            const TerrainRenderer& renderer = *world.terrains[i]->GetRendererSets()[0].patches;
-            BareQuadTree& tree = made[size_t(i)];
-            tree.levels = renderer.GetLevels();
-            int32_t start = 0;
-            for (int32_t level = 0; level <= tree.levels; ++level)
+            const ScriptableCullingParameters culling = TerrainCullCamera(step);
+            GetTerrainModuleInterface().CullAllTerrains(culling, culling.m_Culling);
+            GetIntermediateRendererCameraMap().Clear(world.cameraID, 0);
+            for (int i = 0; i < 4; ++i)
             {
-                tree.levelStart.push_back(start);
-                start += (1 << (tree.levels - level)) * (1 << (tree.levels - level));
-            }
-            for (const QuadTreeNode& node : renderer.GetNodes())
-            {
-                tree.bounds.push_back(node.bounds);
-                tree.errors.push_back(node.error);
+                const TerrainRenderer& renderer = *world.terrains[i]->GetRendererSets()[0].patches;
+                BareQuadTree& tree = made[size_t(i)];
+                if (step == 0)
+                {
+                    tree.levels = renderer.GetLevels();
+                    int32_t start = 0;
+                    for (int32_t level = 0; level <= tree.levels; ++level)
+                    {
+                        tree.levelStart.push_back(start);
+                        start += (1 << (tree.levels - level)) * (1 << (tree.levels - level));
+                    }
+                    for (const QuadTreeNode& node : renderer.GetNodes())
+                    {
+                        tree.bounds.push_back(node.bounds);
+                        tree.errors.push_back(node.error);
+                    }
+                }
+                std::vector<uint8_t>& split = tree.split.emplace_back(renderer.GetNodes().size(), 0);
+                int32_t drawn = 0;
+                for (size_t n = 0; n < split.size(); ++n)
+                {
+                    split[n] = renderer.GetNodes()[n].state == kQuadTreeNodeSplit;
+                    drawn += renderer.GetNodes()[n].state == kQuadTreeNodeDrawn;
+                }
+                tree.drawn.push_back(drawn);
             }
         }
         return made;
@@ -229,15 +250,19 @@ std::vector<BareQuadTree>& GetBareQuadTrees()
     return trees;
 }
 
-int32_t VisitBareNode(const BareQuadTree& tree, int32_t x, int32_t z, int32_t level, const Vector3f& camera, float scale)
+/// Visits a node and, where the engine split it, its children; counts the patches reached (the
+/// engine's drawn ones) and, in `passed`, those whose projected error passes the test.
+int32_t VisitBareNode(const BareQuadTree& tree, const uint8_t* split, int32_t x, int32_t z, int32_t level,
+    const Vector3f& camera, float scale, int32_t& passed)
 {
     const size_t index = size_t(tree.levelStart[size_t(level)] + z * (1 << (tree.levels - level)) + x);
     const float projected = scale * tree.errors[index];
-    if (level == 0 || tree.bounds[index].SqrDistance(camera) > projected * projected)
+    passed += level == 0 || tree.bounds[index].SqrDistance(camera) > projected * projected ? 1 : 0;
+    if (split[index] == 0)
         return 1;
     int32_t drawn = 0;
     for (int32_t child = 0; child < 4; ++child)
-        drawn += VisitBareNode(tree, x * 2 + (child & 1), z * 2 + (child >> 1), level - 1, camera, scale);
+        drawn += VisitBareNode(tree, split, x * 2 + (child & 1), z * 2 + (child >> 1), level - 1, camera, scale, passed);
     return drawn;
 }
 
@@ -245,16 +270,24 @@ void BM_BareQuadTreeErrorLoop(benchmark::State& state)
 {
     const std::vector<BareQuadTree>& trees = GetBareQuadTrees();
     int32_t step = 0;
+    bool mismatch = false;
     for (auto _ : state)
     {
-        const ScriptableCullingParameters culling = TerrainCullCamera(step++);
+        const int32_t at = step++ % kCullPathSteps;
+        const ScriptableCullingParameters culling = TerrainCullCamera(at);
         const float scale = culling.m_PixelRect.height /
             (2.0f * kCullPixelError * std::tan(culling.m_Culling.m_LODParameters.m_FieldOfView * float(M_PI) / 360.0f));
-        int32_t drawn = 0;
+        int32_t passed = 0;
         for (const BareQuadTree& tree : trees)
-            drawn += VisitBareNode(tree, 0, 0, tree.levels, culling.m_Culling.m_Position, scale);
-        benchmark::DoNotOptimize(drawn);
+        {
+            const int32_t drawn = VisitBareNode(tree, tree.split[size_t(at)].data(), 0, 0, tree.levels,
+                culling.m_Culling.m_Position, scale, passed);
+            mismatch = mismatch || drawn != tree.drawn[size_t(at)];
+        }
+        benchmark::DoNotOptimize(passed);
     }
+    if (mismatch)
+        state.SkipWithError("the loop reached other patches than the engine drew");
 }
 
 const bool s_TerrainCullRatio =
