@@ -66,7 +66,12 @@ bool AddTerrainFixtureShaders(SerializedFileFixture& fixture, std::string& error
     SerializedShader* shader = SerializedShader::Create();
     shader->m_Name = "Test/TerrainHeightRamp";
     SerializedSubShader subShader;
-    subShader.m_Passes.push_back(MakeFixtureAlwaysPass());
+    // A terrain hides itself behind its ridges: the nearest surface must win, not the patch
+    // drawn last, so the pass tests and writes depth.
+    SerializedPass pass = MakeFixtureAlwaysPass();
+    pass.m_State.zTest = SerializedShaderFloatValue(4.0f);
+    pass.m_State.zWrite = SerializedShaderFloatValue(1.0f);
+    subShader.m_Passes.push_back(pass);
     shader->m_SubShaders.push_back(subShader);
     AddFixtureShader(fixture, kShaderFixtureTerrainHeightRamp, "Test/TerrainHeightRamp", shader, {gl, vulkan});
     return true;

@@ -1,8 +1,9 @@
 #pragma once
 // "Test/TerrainHeightRamp" (path ID 90 of the shader fixture file): a terrain patch coloured by
 // its world height, t = y · "_HeightRamp".x + "_HeightRamp".y giving (t, 1 − t, 0.25); the
-// position through the object-to-world and view-projection matrices. One pass drawn always, no
-// culling. GLSL (platform 15) and SPIR-V (platform 18). Test programs and tools only.
+// position through the object-to-world and view-projection matrices. One pass, depth-tested
+// (less or equal, writing depth), no culling. GLSL (platform 15) and SPIR-V (platform 18). Test
+// programs and tools only.
 #include <cstdint>
 #include <string>
 

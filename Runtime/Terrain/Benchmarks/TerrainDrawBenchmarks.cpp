@@ -15,7 +15,7 @@
 // Peer: one full-resolution mesh of the same stored heights (1025² vertices, 12-byte positions,
 // 32-bit indices, the cells split along the same diagonal) in one vertex array, drawn with one
 // glDrawElements by a hand-written program of the same shading (the same matrices and height
-// ramp), into the same target with the same matrices, then glFinish.
+// ramp) and the same depth test, into the same target with the same matrices, then glFinish.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -262,6 +262,12 @@ void DrawTerrainPeerMesh(TerrainDrawWorld& world, int32_t step)
     gl.glUniform4fv(peer.objectToWorld, 4, Matrix4x4f::identity.m_Data);
     gl.glUniform4fv(peer.matrixVP, 4, viewProjection.m_Data);
     gl.glUniform4fv(peer.heightRamp, 1, &kDrawRamp.x);
+    // The depth test of the fixture's pass: the nearest surface wins where the terrain hides
+    // itself behind its ridges.
+    gl.glEnable(GL_DEPTH_TEST);
+    gl.glDepthFunc(GL_LEQUAL);
+    gl.glDepthMask(GL_TRUE);
+    gl.glDisable(GL_CULL_FACE);
     gl.glBindVertexArray(peer.vertexArray);
     gl.glDrawElements(GL_TRIANGLES, peer.indexCount, GL_UNSIGNED_INT, nullptr);
     gl.glBindVertexArray(0);
