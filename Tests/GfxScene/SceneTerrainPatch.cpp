@@ -10,11 +10,16 @@
 // devices is the harness's own picture: the ray through each pixel centre first meets the
 // triangulated surface of the samples (the analytic function quantised as the heightmap stores
 // it, cells split along the same diagonal) and the pixel takes the ramp of that height;
-// "edges.png" marks the pixels within one pixel of an outline (the terrain's, or a ridge's where
-// the hit distance jumps). On GL a first frame at the default pixel error (5) is read back too
-// ("terrain-patch: default pixel error patches per level ..."): "terrain-patch: crack pixels N"
-// counts the pixels at least 6 pixels inside the reference's outlines where that frame shows the
-// background (stitching leaves none).
+// "edges.png" marks the one-pixel band at the outlines, both pixels of every neighbouring pair an
+// outline passes between (the terrain's against the background, or a ridge's against the ground
+// it hides: a jump of the hit distance that stays however finely the rays between the two are
+// searched; "terrain-patch: outline band pixels N"). On GL the harness also draws the same
+// triangles by raw GL, depth-tested, and "terrain-patch: raw GL reference differing pixels N"
+// counts the pixels where the frame differs from it by more than 1 anywhere, outlines included.
+// On GL a first frame at the default pixel error (5) is read back too ("terrain-patch: default
+// pixel error patches per level ..."): "terrain-patch: crack pixels N" counts the pixels at least
+// 6 pixels inside the reference's outlines where that frame shows the background (stitching
+// leaves none).
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -35,7 +40,9 @@
 #include "Runtime/Terrain/Manager/TerrainManager.h"
 #include "Runtime/Terrain/Rendering/TerrainRenderer.h"
 #include "Runtime/Terrain/TerrainData/TerrainData.h"
+#include "Runtime/GfxDevice/opengles/Wrapper/GLApiWrapper.h"
 #include "Tests/GfxScene/GfxScene.h"
+#include "Tests/GfxScene/GfxSceneDirectGL.h"
 #include "Tests/GfxScene/GfxSceneCubeRig.h"
 #include "Tests/GfxScene/GfxSceneCubeSceneSteps.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
@@ -48,6 +55,8 @@ namespace
 {
 constexpr int32_t kTerrainPatchResolution = 129;
 constexpr double kTerrainPatchHeight = 16.0;
+/// The stored height steps of the full height.
+constexpr float kTerrainPatchSteps = 32766.0f;
 constexpr float kTerrainPatchNear = 0.3f;
 constexpr float kTerrainPatchFar = 1000.0f;
 constexpr float kTerrainPatchBackground[4] = {0.0f, 0.0f, 0.0f, 1.0f};
@@ -59,7 +68,13 @@ constexpr double kTerrainPatchCamera[3] = {64.0, 26.0, -4.0};
 constexpr float kTerrainPatchFinePixelError = 1e-6f;
 /// The terrain component's default.
 constexpr float kTerrainPatchDefaultPixelError = 5.0f;
-constexpr double kTerrainPatchEdgeDistance = 1.0;
+/// Neighbouring pixels whose hit distances differ by more than this share can hide an outline
+/// between them: the rays between are searched for it.
+constexpr double kTerrainPatchOutlineCandidate = 0.002;
+/// Halvings of the stretch between two such pixels; past the last, a jump of the hit distance
+/// still this large is an outline (a continuous surface shrinks it with the stretch).
+constexpr int kTerrainPatchOutlineHalvings = 12;
+constexpr double kTerrainPatchOutlineJump = 0.002;
 /// Pixels this far inside the outline cannot show the background but through a crack: the
 /// coarser patches' outline lies within the pixel error of the fine one.
 constexpr int kTerrainPatchCrackMargin = 6;
@@ -86,9 +101,11 @@ struct SceneTerrainPatchState
     /// Set when the scene started the manager itself (the harness runs no engine start-up).
     bool startedManager = false;
     std::vector<uint8_t> frame;
+    Matrix4x4f viewProjection;
     std::vector<uint8_t> lodFrame;
-    /// The stored samples, x outer, and the quantised heights the reference reads.
+    /// The quantised heights the ray cast reads and those of the raw GL draw's vertices, x outer.
     std::vector<double> heights;
+    std::vector<float> vertexHeights;
 } s_SceneTerrainPatch;
 
 GfxSceneCubeView TerrainPatchView()
@@ -124,13 +141,20 @@ bool MakeSceneTerrainPatchObjects(GfxSceneContext& context)
         for (int32_t x = 0; x < kTerrainPatchResolution; ++x)
             values[size_t(z) * kTerrainPatchResolution + size_t(x)] = float(TerrainPatchHeightFunction(x, z));
     heightmap.SetHeights(0, 0, kTerrainPatchResolution, kTerrainPatchResolution, values.data(), false);
-    // The reference's surface: the same function quantised to the stored 16-bit steps.
+    // The references' surface: the same function quantised to the stored 16-bit steps, rounded
+    // in single precision as a stored height is; the ray cast reads it in double, the raw GL
+    // draw as the single-precision world height a patch vertex carries.
     scene.heights.resize(values.size());
+    scene.vertexHeights.resize(values.size());
     for (int32_t x = 0; x < kTerrainPatchResolution; ++x)
         for (int32_t z = 0; z < kTerrainPatchResolution; ++z)
-            scene.heights[size_t(x) * kTerrainPatchResolution + size_t(z)] =
-                std::round(double(values[size_t(z) * kTerrainPatchResolution + size_t(x)]) * 32766.0) / 32766.0 *
-                kTerrainPatchHeight;
+        {
+            const float value = values[size_t(z) * kTerrainPatchResolution + size_t(x)];
+            const float step = std::clamp(std::floor(value * kTerrainPatchSteps + 0.5f), 0.0f, kTerrainPatchSteps);
+            const size_t at = size_t(x) * kTerrainPatchResolution + size_t(z);
+            scene.heights[at] = double(step) / double(kTerrainPatchSteps) * kTerrainPatchHeight;
+            scene.vertexHeights[at] = step * float(kTerrainPatchHeight) * (1.0f / kTerrainPatchSteps);
+        }
 
     if (GetTerrainManager() == nullptr)
     {
@@ -203,6 +227,7 @@ bool RunSceneTerrainPatch(GfxSceneContext& context)
     GetRenderManager()->RenderCameras(0);
     LogSceneTerrainPatchLevels(context, "fine");
     device.SetViewport(RectInt {0, 0, context.width, context.height});
+    scene.viewProjection = scene.camera->GetProjectionMatrix() * scene.camera->GetWorldToCameraMatrix();
     const bool ended = EndSceneFrame(context, device, vulkan, "terrain-patch", scene.frame);
     device.FinishRendering();
     return ended;
@@ -230,7 +255,8 @@ double TerrainPatchSurfaceHeight(double x, double z)
 
 /// Where the ray through the pixel point (x right, y up from the bottom) first meets the surface:
 /// false on a miss, else its height and the ray's parameter there.
-bool TerrainPatchRayHeight(double px, double py, int32_t width, int32_t height, double& outHeight, double& outT)
+bool TerrainPatchRayHeight(double px, double py, int32_t width, int32_t height, double& outHeight, double& outT,
+    double tStart = 0.0)
 {
     const double tanHalf = std::tan(kTerrainPatchFieldOfView * M_PI / 360.0);
     const double aspect = double(width) / double(height);
@@ -271,6 +297,13 @@ bool TerrainPatchRayHeight(double px, double py, int32_t width, int32_t height, 
     };
     if (below(tEnter))
         return false;
+    // A search between two known hits starts marching near them; a start under the surface means
+    // something nearer was met first, so the whole ray is marched.
+    if (tStart > tEnter && tStart < tExit)
+    {
+        if (!below(tStart))
+            tEnter = tStart;
+    }
     // Steps of a quarter cell, then the crossing refined by bisection.
     const double horizontal = std::sqrt(d[0] * d[0] + d[2] * d[2]);
     const double step = horizontal > 0.0 ? 0.25 / horizontal : tExit - tEnter;
@@ -294,6 +327,136 @@ bool TerrainPatchRayHeight(double px, double py, int32_t width, int32_t height, 
             return false;
         previous = at;
     }
+}
+
+/// Whether an outline (the terrain's against the background, or a ridge's against the ground it
+/// hides) passes between two neighbouring pixel centres a and b, from their rays' hits: a change
+/// of hit, or a jump of the hit distance that stays when the stretch between them is halved down
+/// to a few thousandths of a pixel (a surface seen without a break shrinks it with the stretch).
+bool TerrainPatchOutlineBetween(double ax, double ay, double bx, double by, int32_t width, int32_t height, bool hitA,
+    double tA, bool hitB, double tB)
+{
+    if (hitA != hitB)
+        return true;
+    const auto jump = [](double t0, double t1) { return std::fabs(t0 - t1) / std::min(t0, t1); };
+    if (!hitA || jump(tA, tB) <= kTerrainPatchOutlineCandidate)
+        return false;
+    double lo = 0.0, hi = 1.0, tLo = tA, tHi = tB;
+    for (int i = 0; i < kTerrainPatchOutlineHalvings; ++i)
+    {
+        const double mid = 0.5 * (lo + hi);
+        double h = 0.0, t = 0.0;
+        if (!TerrainPatchRayHeight(ax + (bx - ax) * mid, ay + (by - ay) * mid, width, height, h, t,
+                0.9 * std::min(tLo, tHi)))
+            return true;
+        if (jump(tLo, t) >= jump(t, tHi))
+        {
+            hi = mid;
+            tHi = t;
+        }
+        else
+        {
+            lo = mid;
+            tLo = t;
+        }
+    }
+    return jump(tLo, tHi) > kTerrainPatchOutlineJump;
+}
+
+// The raw GL reference's program: the position through the view-projection in the order of
+// products and sums of the fixture's vertex stage, so that both land on the same clip
+// coordinates, and the ramp of the world height.
+constexpr const char* kTerrainPatchRawVertexGLSL = R"(#version 330
+uniform vec4 u_ViewProjection[4];
+uniform float u_HeightRamp;
+layout(location = 0) in vec3 a_Position;
+out vec3 v_Color;
+void main()
+{
+    vec4 world = vec4(a_Position, 1.0);
+    gl_Position = u_ViewProjection[0] * world.xxxx + u_ViewProjection[1] * world.yyyy
+        + u_ViewProjection[2] * world.zzzz + u_ViewProjection[3] * world.wwww;
+    float t = world.y * u_HeightRamp;
+    v_Color = vec3(t, 1.0 - t, 0.25);
+}
+)";
+constexpr const char* kTerrainPatchRawFragmentGLSL = R"(#version 330
+in vec3 v_Color;
+layout(location = 0) out vec4 o_Color;
+void main()
+{
+    o_Color = vec4(v_Color, 1.0);
+}
+)";
+
+/// The harness's raw GL picture of the stored surface: every cell's two triangles split along
+/// the diagonal from (x, z) to (x + 1, z + 1), depth-tested, drawn by a program and buffers of
+/// its own into a target of the window's size; rows top first. Nothing of the device, the patch
+/// renderer or its index lists takes part.
+bool DrawSceneTerrainPatchRawGL(GfxSceneContext& context, ComparedImage& image)
+{
+    GLApiWrapper& gl = *context.gl;
+    const GLuint program = LinkDirectGLProgram(gl, kTerrainPatchRawVertexGLSL, kTerrainPatchRawFragmentGLSL);
+    if (program == 0)
+    {
+        context.Log("terrain-patch: the raw GL reference program does not build\n");
+        return false;
+    }
+    const int32_t n = kTerrainPatchResolution;
+    std::vector<float> vertices;
+    vertices.reserve(size_t(n) * size_t(n) * 3);
+    for (int32_t x = 0; x < n; ++x)
+        for (int32_t z = 0; z < n; ++z)
+            for (float value : {float(x), s_SceneTerrainPatch.vertexHeights[size_t(x) * size_t(n) + size_t(z)], float(z)})
+                vertices.push_back(value);
+    std::vector<uint32_t> indices;
+    indices.reserve(size_t(n - 1) * size_t(n - 1) * 6);
+    const auto vertex = [n](int32_t x, int32_t z) { return uint32_t(x * n + z); };
+    for (int32_t x = 0; x + 1 < n; ++x)
+        for (int32_t z = 0; z + 1 < n; ++z)
+            for (uint32_t index : {vertex(x, z), vertex(x, z + 1), vertex(x + 1, z + 1), vertex(x, z), vertex(x + 1, z + 1),
+                     vertex(x + 1, z)})
+                indices.push_back(index);
+
+    ReferenceTarget target = MakeReferenceTarget(gl, context.width, context.height, 1, true, false);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    ClearReferenceTarget(gl, context, kTerrainPatchBackground);
+    GLuint vertexArray = 0, buffers[2] = {};
+    gl.glGenVertexArrays(1, &vertexArray);
+    gl.glBindVertexArray(vertexArray);
+    gl.glGenBuffers(2, buffers);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    gl.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(float)), vertices.data(), GL_STATIC_DRAW);
+    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)), indices.data(), GL_STATIC_DRAW);
+    gl.glUseProgram(program);
+    gl.glUniform4fv(gl.glGetUniformLocation(program, "u_ViewProjection"), 4, s_SceneTerrainPatch.viewProjection.GetPtr());
+    const float ramp = float(1.0 / kTerrainPatchHeight);
+    gl.glUniform1fv(gl.glGetUniformLocation(program, "u_HeightRamp"), 1, &ramp);
+    gl.glEnable(GL_DEPTH_TEST);
+    gl.glDepthFunc(GL_LEQUAL);
+    gl.glDepthMask(GL_TRUE);
+    gl.glDisable(GL_CULL_FACE);
+    gl.glDisable(GL_BLEND);
+    gl.glEnableVertexAttribArray(0);
+    gl.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
+    gl.glDrawElements(GL_TRIANGLES, GLsizei(indices.size()), GL_UNSIGNED_INT, nullptr);
+    gl.glFinish();
+    const bool read = ReadFramebufferImage(gl, target.framebuffer, context.width, context.height, image);
+
+    gl.glDisableVertexAttribArray(0);
+    gl.glDisable(GL_DEPTH_TEST);
+    gl.glUseProgram(0);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
+    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    gl.glBindVertexArray(0);
+    gl.glDeleteBuffers(2, buffers);
+    gl.glDeleteVertexArrays(1, &vertexArray);
+    gl.glDeleteProgram(program);
+    ReleaseReferenceTarget(gl, target);
+    if (!read)
+        context.Log("terrain-patch: the raw GL reference did not read back\n");
+    return read;
 }
 
 bool DrawSceneTerrainPatchReference(GfxSceneContext& context, ComparedImage& image)
@@ -344,7 +507,53 @@ bool DrawSceneTerrainPatchReference(GfxSceneContext& context, ComparedImage& ima
             }
         context.Log("terrain-patch: crack pixels %d\n", cracks);
     }
-    const double reach = kTerrainPatchEdgeDistance;
+    // The band: both pixels of every neighbouring pair an outline passes between, that is every
+    // pixel whose centre lies within one pixel of an outline across or along the rows.
+    std::vector<uint8_t> band(size_t(width) * size_t(height), 0);
+    // Pairs with one pixel just outside the window count too (the hit map reaches past it).
+    const auto inside = [&](int32_t x, int32_t y) { return x >= 0 && y >= 0 && x < width && y < height; };
+    const auto mark = [&](int32_t x, int32_t y) {
+        if (inside(x, y))
+            band[size_t(y) * size_t(width) + size_t(x)] = 1;
+    };
+    for (int32_t y = -1; y < height; ++y)
+        for (int32_t x = -1; x < width; ++x)
+            for (int32_t axis = 0; axis < 2; ++axis)
+            {
+                const int32_t nx = x + (axis == 0 ? 1 : 0), ny = y + (axis == 1 ? 1 : 0);
+                if (!inside(x, y) && !inside(nx, ny))
+                    continue;
+                if (TerrainPatchOutlineBetween(x + 0.5, y + 0.5, nx + 0.5, ny + 0.5, width, height, hitAt(x, y) != 0,
+                        distanceAt(x, y), hitAt(nx, ny) != 0, distanceAt(nx, ny)))
+                {
+                    mark(x, y);
+                    mark(nx, ny);
+                }
+            }
+    int32_t banded = 0;
+    for (uint8_t b : band)
+        banded += b;
+    context.Log("terrain-patch: outline band pixels %d\n", banded);
+    if (context.gl != nullptr)
+    {
+        // The same triangles through the same rasteriser: the patch frame equals them everywhere,
+        // on the outlines too (where a terrain drawn without its depth test shows the patch drawn
+        // last instead of the nearest).
+        ComparedImage raw;
+        if (!DrawSceneTerrainPatchRawGL(context, raw))
+            return false;
+        const ComparedImage frame = ImageFromBottomUpRows(s_SceneTerrainPatch.frame, width, height);
+        int32_t differing = 0;
+        for (uint32_t y = 0; y < frame.height; ++y)
+            for (uint32_t x = 0; x < frame.width; ++x)
+                for (int32_t channel = 0; channel < 3; ++channel)
+                    if (std::abs(int32_t(frame.Pixel(x, y)[channel]) - int32_t(raw.Pixel(x, y)[channel])) > 1)
+                    {
+                        ++differing;
+                        break;
+                    }
+        context.Log("terrain-patch: raw GL reference differing pixels %d\n", differing);
+    }
     return DrawGfxSceneEdgedReference(context, "terrain-patch", image, [&](double px, double py, uint8_t rgb[3]) {
         const int32_t x = int32_t(px), y = int32_t(py);
         rgb[0] = rgb[1] = rgb[2] = 0;
@@ -355,7 +564,7 @@ bool DrawSceneTerrainPatchReference(GfxSceneContext& context, ComparedImage& ima
             rgb[1] = uint8_t(std::lround(255.0 * std::clamp(1.0 - t, 0.0, 1.0)));
             rgb[2] = uint8_t(std::lround(255.0 * 0.25));
         }
-        return nearOutline(x, y, int32_t(reach));
+        return band[size_t(y) * size_t(width) + size_t(x)] != 0;
     });
 }
 
@@ -385,6 +594,7 @@ void FinishSceneTerrainPatch(GfxSceneContext&)
     scene.frame.clear();
     scene.lodFrame.clear();
     scene.heights.clear();
+    scene.vertexHeights.clear();
 }
 } // namespace
 

@@ -1,8 +1,9 @@
 // The "terrain-patch" scene: a 129² terrain drawn by the terrain patch renderer, through the
 // camera's culling and the render loop, on GL core and Vulkan (validation layer on), direct and
 // threaded. With every patch at level 0 the frame equals the harness's own picture of the rays
-// through the pixels meeting the stored samples' surface within 1 outside the outline's band; at
-// the default pixel error (GL) no pixel inside the terrain shows the background through a crack.
+// through the pixels meeting the stored samples' surface within 1 outside the one-pixel band at
+// the outlines, and on GL the raw GL draw of the same triangles within 1 everywhere; at the
+// default pixel error (GL) no pixel inside the terrain shows the background through a crack.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,7 +19,8 @@ TEST(GfxSceneTerrainPatch, EveryPatchAtLevelZeroMatchesTheRayCastSurfaceAndTheLO
     {
         const char* arguments;
         const char* statusLine;
-        bool crackFrame;
+        /// The default pixel error's crack frame and the raw GL reference.
+        bool glChecks;
     };
     const Device devices[] = {
         {"--device glcore --size 320x240", "QueltGfxScene: status 0, 0 GL errors", true},
@@ -32,8 +34,10 @@ TEST(GfxSceneTerrainPatch, EveryPatchAtLevelZeroMatchesTheRayCastSurfaceAndTheLO
             EXPECT_NE(run.log.find(device.statusLine), std::string::npos) << run.Report();
             EXPECT_EQ(run.log.find("VULKAN DEBUG:"), std::string::npos) << run.Report();
             EXPECT_EQ(GfxSceneLogLine(run.log, "terrain-patch: fine patches per level "), "64 0 0 0") << run.Report();
-            if (device.crackFrame)
+            if (device.glChecks)
             {
+                EXPECT_EQ(GfxSceneLogLine(run.log, "terrain-patch: raw GL reference differing pixels "), "0")
+                    << run.Report();
                 // Levels 1 and 2 side by side: their borders are stitched.
                 EXPECT_EQ(GfxSceneLogLine(run.log, "terrain-patch: default pixel error patches per level "), "0 8 2 0")
                     << run.Report();
