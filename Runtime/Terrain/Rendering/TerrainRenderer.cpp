@@ -142,17 +142,21 @@ void TerrainRenderer::ForgetNeighbor(const TerrainRenderer& neighbor)
 
 int32_t TerrainRenderer::NodeIndex(int32_t x, int32_t z, int32_t level) const
 {
-    int32_t index = 0;
-    for (int32_t i = 0; i < level; ++i)
-    {
-        const int32_t side = TerrainPatchesPerSide(m_Levels, i);
-        index += side * side;
-    }
-    return index + z * TerrainPatchesPerSide(m_Levels, level) + x;
+    return m_LevelStart[level] + z * TerrainPatchesPerSide(m_Levels, level) + x;
 }
 
 void TerrainRenderer::InitializeNodes()
 {
+    // A heightmap holds at most kMaxLevels levels; any other count makes a root patch alone.
+    if (m_Levels < 0 || m_Levels > Heightmap::kMaxLevels)
+        m_Levels = 0;
+    int32_t start = 0;
+    for (int32_t level = 0; level <= m_Levels; ++level)
+    {
+        m_LevelStart[level] = start;
+        const int32_t side = TerrainPatchesPerSide(m_Levels, level);
+        start += side * side;
+    }
     const int32_t count = NodeIndex(0, 0, m_Levels) + 1;
     const size_t previous = m_Nodes.size();
     m_Nodes.resize_uninitialized(static_cast<size_t>(count));

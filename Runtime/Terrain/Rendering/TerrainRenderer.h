@@ -192,6 +192,8 @@ private:
     TerrainRenderer* m_Neighbors[4] = {nullptr, nullptr, nullptr, nullptr};
     dynamic_array<QuadTreeNode> m_Nodes;
     int32_t m_Levels = 0;
+    /// The index of each level's first node.
+    int32_t m_LevelStart[Heightmap::kMaxLevels + 1] = {};
     Vector3f m_Position;
     Vector3f m_CameraPosition{0.0f, 0.0f, 0.0f};
     int32_t m_MaximumLODLevel = 0;
