@@ -899,31 +899,45 @@ private:
         UnbindTextures(kPathPeerMainTexUnit + 1);
     }
 
-    void DrawLegacy()
+    // Both objects into a cleared target with its depth: the normals or G-buffer pass.
+    void DrawGeometryPass(GLuint target, GLuint program)
     {
         GLApiWrapper& gl = m_GL;
-        gl.glBindFramebuffer(GL_FRAMEBUFFER, m_LegacyNormalsTarget);
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, target);
         gl.glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
         gl.glClearDepth(1.0);
         gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         gl.glEnable(GL_DEPTH_TEST);
         gl.glDepthFunc(GL_LEQUAL);
-        const PeerUniforms& normalsUniforms = Use(m_Normals);
+        const PeerUniforms& uniforms = Use(program);
         for (int32_t object = 0; object < 2; ++object)
-            DrawObject(normalsUniforms, object);
+            DrawObject(uniforms, object);
+    }
 
-        gl.glBindFramebuffer(GL_FRAMEBUFFER, m_LightBufferTarget);
-        gl.glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
-        gl.glClear(GL_COLOR_BUFFER_BIT);
+    // Each light's screen quad multiplied into the bound target, reading `textures` from unit 0 up.
+    void DrawLightQuads(GLuint program, std::initializer_list<GLuint> textures)
+    {
+        GLApiWrapper& gl = m_GL;
         gl.glDisable(GL_DEPTH_TEST);
         gl.glEnable(GL_BLEND);
         gl.glBlendFuncSeparate(GL_DST_COLOR, GL_ZERO, GL_DST_ALPHA, GL_ZERO);
-        const PeerUniforms& legacyLightUniforms = Use(m_LegacyLight);
-        BindTexture(0, m_Depth);
-        BindTexture(1, m_LegacyNormals);
+        const PeerUniforms& uniforms = Use(program);
+        int32_t unit = 0;
+        for (GLuint texture : textures)
+            BindTexture(unit++, texture);
         for (size_t light = 0; light < kPathBenchLights; ++light)
-            DrawLightQuad(legacyLightUniforms, light);
+            DrawLightQuad(uniforms, light);
         gl.glDisable(GL_BLEND);
+    }
+
+    void DrawLegacy()
+    {
+        GLApiWrapper& gl = m_GL;
+        DrawGeometryPass(m_LegacyNormalsTarget, m_Normals);
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, m_LightBufferTarget);
+        gl.glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+        gl.glClear(GL_COLOR_BUFFER_BIT);
+        DrawLightQuads(m_LegacyLight, {m_Depth, m_LegacyNormals});
 
         ClearCameraTarget(false);
         gl.glEnable(GL_DEPTH_TEST);
@@ -940,27 +954,9 @@ private:
     void DrawDeferred()
     {
         GLApiWrapper& gl = m_GL;
-        gl.glBindFramebuffer(GL_FRAMEBUFFER, m_GBufferTarget);
-        gl.glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-        gl.glClearDepth(1.0);
-        gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        gl.glEnable(GL_DEPTH_TEST);
-        gl.glDepthFunc(GL_LEQUAL);
-        const PeerUniforms& gBufferUniforms = Use(m_GBuffer);
-        for (int32_t object = 0; object < 2; ++object)
-            DrawObject(gBufferUniforms, object);
-
+        DrawGeometryPass(m_GBufferTarget, m_GBuffer);
         gl.glBindFramebuffer(GL_FRAMEBUFFER, m_LightingTarget);
-        gl.glDisable(GL_DEPTH_TEST);
-        gl.glEnable(GL_BLEND);
-        gl.glBlendFuncSeparate(GL_DST_COLOR, GL_ZERO, GL_DST_ALPHA, GL_ZERO);
-        const PeerUniforms& deferredLightUniforms = Use(m_DeferredLight);
-        BindTexture(0, m_Depth);
-        BindTexture(1, m_NormalsTarget);
-        BindTexture(2, m_Albedo);
-        for (size_t light = 0; light < kPathBenchLights; ++light)
-            DrawLightQuad(deferredLightUniforms, light);
-        gl.glDisable(GL_BLEND);
+        DrawLightQuads(m_DeferredLight, {m_Depth, m_NormalsTarget, m_Albedo});
 
         // The final pass samples the G-buffer's depth, so its target has the colour alone.
         gl.glBindFramebuffer(GL_FRAMEBUFFER, m_FinalTarget);
