@@ -411,7 +411,7 @@ bool DrawSceneTerrainPatchRawGL(GfxSceneContext& context, ComparedImage& image)
                 vertices.push_back(value);
     std::vector<uint32_t> indices;
     indices.reserve(size_t(n - 1) * size_t(n - 1) * 6);
-    const auto vertex = [n](int32_t x, int32_t z) { return uint32_t(x * n + z); };
+    const auto vertex = [](int32_t x, int32_t z) { return uint32_t(x * kTerrainPatchResolution + z); };
     for (int32_t x = 0; x + 1 < n; ++x)
         for (int32_t z = 0; z + 1 < n; ++z)
             for (uint32_t index : {vertex(x, z), vertex(x, z + 1), vertex(x + 1, z + 1), vertex(x, z), vertex(x + 1, z + 1),
