@@ -82,6 +82,16 @@ public:
     /// The streams mesh the draw binds: null when there is none or it has fewer vertices than the
     /// mesh (its streams would be read past their end).
     Mesh* GetDrawnAdditionalStreams() const;
+    /// Asks for the cache lines of this renderer's own fields that flattening reads besides its
+    /// data block: instance ID, GameObject, material list and the two meshes.
+    [[gnu::always_inline]] void PrefetchFlattenedFields() const
+    {
+        __builtin_prefetch(static_cast<const Object*>(this));
+        __builtin_prefetch(static_cast<const RendererInterface*>(this));
+        __builtin_prefetch(&GetMaterials());
+        __builtin_prefetch(&m_CachedMesh);
+        __builtin_prefetch(&m_CachedAdditionalStreams);
+    }
 
     // Per-type callbacks.
     /// Flatten the run of type-1 items from the builder's position, uploading pending mesh changes.

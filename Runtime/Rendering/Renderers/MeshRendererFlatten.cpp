@@ -115,6 +115,61 @@ void AttachMeshDrawData(Mesh& mesh, MeshDrawData& data, RenderNode& node)
     node.m_CleanupCallback = &ReleaseMeshRenderNode;
 }
 
+// Flattening a renderer waits on lines no neighbour shares, each found through the one before:
+// the renderer's data block (with its type), then its object's fields (instance ID, GameObject,
+// mesh and material list), then its GameObject's layer and the material list itself. Waited on
+// in turn, those misses were most of a node's cost. The run asks for each link of the chain a
+// few items before it is needed, one link per stage, so the misses of several renderers overlap.
+// Each stage reads only what the stage before asked for, and only of mesh renderers.
+constexpr uint32_t kFlattenAheadData = 16;
+constexpr uint32_t kFlattenAheadFields = 10;
+constexpr uint32_t kFlattenAheadLinks = 4;
+
+// Inlined where it is used: the compiler takes a function that only prefetches for one without
+// effects and drops its calls.
+[[gnu::always_inline]] inline void PrefetchLines(const void* begin, size_t bytes)
+{
+    const uintptr_t first = reinterpret_cast<uintptr_t>(begin) & ~uintptr_t(63);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(begin) + bytes;
+    for (uintptr_t line = first; line < end; line += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(line));
+}
+
+const MeshRenderer* AsMeshRendererOrNull(const RenderBatchItem& item)
+{
+    if (item.m_Renderer == nullptr || item.m_Renderer->GetRendererType() != MeshRenderer::kRendererType)
+        return nullptr;
+    return &static_cast<const MeshRenderer&>(static_cast<const Renderer&>(*item.m_Renderer));
+}
+
+[[gnu::always_inline]] inline void PrefetchFlattenStages(const RenderBatchBuilder& builder)
+{
+    const uint32_t position = builder.m_Position;
+    const uint32_t count = builder.m_ItemCount;
+    if (position + kFlattenAheadData < count)
+    {
+        if (const RendererInterface* renderer = builder.m_Items[position + kFlattenAheadData].m_Renderer)
+            PrefetchLines(&renderer->GetRendererData(), sizeof(RendererData));
+    }
+    if (position + kFlattenAheadFields < count)
+    {
+        if (const MeshRenderer* renderer = AsMeshRendererOrNull(builder.m_Items[position + kFlattenAheadFields]))
+        {
+            renderer->PrefetchFlattenedFields();
+        }
+    }
+    if (position + kFlattenAheadLinks < count)
+    {
+        if (const MeshRenderer* renderer = AsMeshRendererOrNull(builder.m_Items[position + kFlattenAheadLinks]))
+        {
+            if (const GameObject* gameObject = renderer->GetGameObjectPtr())
+                PrefetchLines(gameObject, sizeof(GameObject));
+            if (!renderer->GetMaterials().empty())
+                PrefetchLines(renderer->GetMaterials().data(), sizeof(RendererMaterialReference));
+        }
+    }
+}
+
 template<bool kMainThread>
 void FlattenMeshRendererItems(RenderBatchBuilder& builder)
 {
@@ -123,6 +178,7 @@ void FlattenMeshRendererItems(RenderBatchBuilder& builder)
     JobMeshReferences meshReferences;
     for (; builder.HasItem(); ++builder.m_Position)
     {
+        PrefetchFlattenStages(builder);
         const RenderBatchItem& item = builder.GetCurrentItem();
         if (item.m_Renderer == nullptr || item.m_Renderer->GetRendererType() != MeshRenderer::kRendererType)
             return;

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "Runtime/GfxDevice/Services/MeshDrawServices.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
@@ -234,6 +237,98 @@ TEST_F(MeshRendererNodeTest, ItemsMarkedForNoNodeAreSkippedAndAnotherTypeEndsThe
     MeshRenderer::FlattenNodesMainThread(builder);
     EXPECT_EQ(builder.m_NodeCount, 1u);
     EXPECT_EQ(builder.m_Position, 2u);
+}
+
+namespace
+{
+// A renderer of another type at the start of a page whose preceding page cannot be read: looking
+// at it as a mesh renderer (whose Component part lies before this base) faults.
+class GuardedForeignRenderer
+{
+public:
+    GuardedForeignRenderer()
+    {
+        m_PageSize = size_t(sysconf(_SC_PAGESIZE));
+        m_Pages = mmap(nullptr, 2 * m_PageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m_Pages == MAP_FAILED)
+            return;
+        mprotect(m_Pages, m_PageSize, PROT_NONE);
+        m_Renderer = new (static_cast<char*>(m_Pages) + m_PageSize) Foreign();
+    }
+    ~GuardedForeignRenderer()
+    {
+        if (m_Renderer != nullptr)
+            m_Renderer->~Foreign();
+        if (m_Pages != MAP_FAILED)
+            munmap(m_Pages, 2 * m_PageSize);
+    }
+    RendererInterface* Get() const { return m_Renderer; }
+
+private:
+    struct Foreign final : RendererInterface
+    {
+        Foreign() : RendererInterface(kRendererTypeSprite) {}
+        int32_t GetLayer() const override { return 0; }
+        int32_t GetMaterialCount() const override { return 0; }
+        int32_t GetMaterialID(int32_t) const override { return 0; }
+    };
+    size_t m_PageSize = 0;
+    void* m_Pages = MAP_FAILED;
+    Foreign* m_Renderer = nullptr;
+};
+} // namespace
+
+// Runs longer than the distance the job looks ahead for a renderer's memory, ending before
+// another type, before the builder's last item and before items past the builder's count that
+// are not renderers at all: each node holds its own renderer's data, and nothing beyond a run's
+// mesh renderers is read.
+TEST_F(MeshRendererNodeTest, ALongRunGivesEachRendererItsOwnNodeAndReadsNothingPastItsMeshRenderers)
+{
+    Mesh& cube = MakeCubeMesh(true);
+    Mesh& other = MakeCubeMesh(true);
+    constexpr uint32_t kRun = 40;
+    constexpr uint32_t kTail = 3;
+    constexpr uint32_t kPastCount = 24;
+    std::vector<MeshRenderer*> renderers;
+    for (uint32_t i = 0; i < kRun + 1 + kTail + kPastCount; ++i)
+    {
+        MeshRenderer& renderer = MakeRendererOf(i / 7 % 2 == 0 ? &cube : &other);
+        renderer.GetGameObjectPtr()->SetLayer(i % 32);
+        renderer.SetMaterialCount(int32_t(i % 3));
+        renderers.push_back(&renderer);
+    }
+    // The frame before builds both meshes' device views on the main thread.
+    MeshRenderer::FlattenNodesMainThread(Builder({renderers[0], renderers[7]}));
+    m_Queue.Cleanup();
+
+    GuardedForeignRenderer foreign;
+    ASSERT_NE(foreign.Get(), nullptr);
+    RenderBatchBuilder& builder = Builder(renderers);
+    m_Items[kRun].m_Renderer = foreign.Get();
+    // Not renderers: any read through them faults.
+    for (uint32_t i = kRun + 1 + kTail; i < m_Items.size(); ++i)
+        m_Items[i].m_Renderer = reinterpret_cast<RendererInterface*>(uintptr_t(8 + 16 * i));
+    builder.m_ItemCount = kRun + 1 + kTail;
+
+    MeshRenderer::FlattenNodesJob(builder);
+    EXPECT_EQ(builder.m_Position, kRun) << "the other type ends the run";
+    builder.m_Position = kRun + 1;
+    MeshRenderer::FlattenNodesJob(builder);
+    EXPECT_EQ(builder.m_Position, kRun + 1 + kTail);
+    EXPECT_TRUE(builder.m_Deferred.empty());
+    ASSERT_EQ(builder.m_NodeCount, kRun + kTail);
+    for (uint32_t n = 0; n < builder.m_NodeCount; ++n)
+    {
+        const MeshRenderer& renderer = *renderers[n < kRun ? n : n + 1];
+        const RenderNode& node = m_Queue.GetNode(builder.m_FirstNode + n);
+        SCOPED_TRACE(n);
+        EXPECT_EQ(node.m_Renderer, &renderer);
+        EXPECT_EQ(node.m_ComponentInstanceID, renderer.GetInstanceID());
+        EXPECT_EQ(node.m_Layer, renderer.GetLayer());
+        EXPECT_EQ(node.m_MaterialCount, renderer.GetMaterialCount());
+        EXPECT_EQ(node.m_MeshBatchID, renderer.GetCachedMesh()->GetMeshID());
+        EXPECT_EQ(node.m_Mesh.m_SharedMeshData, &renderer.GetCachedMesh()->GetGeometry().m_DeviceView);
+    }
 }
 
 TEST_F(MeshRendererTest, StaticBatchRangesGiveTheBoundsOfTheirSubMeshesAndAreHeldInsideTheMesh)
