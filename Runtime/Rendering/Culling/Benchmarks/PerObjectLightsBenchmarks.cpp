@@ -1,7 +1,8 @@
 // Per-object light lists against their plain peer in the same run: 10,000 render nodes and 64
-// point lights, in light-node pairs per second, built as jobs on 1, 3 and 7 workers against a plain
-// nested loop on one thread that makes the same layer and bounds tests and keeps each node's
-// lights sorted; with the heap allocations a warm frame makes outside "TempJobAlloc" (the aim is 0).
+// point lights, in light-node pairs per second, built as jobs on no worker (this thread), 1, 3
+// and 7 workers against a plain nested loop on one thread that makes the same layer and bounds
+// tests and keeps each node's lights sorted; with the heap allocations a warm frame makes outside
+// "TempJobAlloc" (the aim is 0).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -93,7 +94,8 @@ void BM_PerObjectLights(benchmark::State& state)
     const int32_t lightCount = int32_t(state.range(1));
     const int32_t workers = int32_t(state.range(2));
     PerObjectLightsBenchScene& scene = GetPerObjectLightsBenchScene(nodes, lightCount);
-    CreateJobQueue("Per Object Lights Bench Jobs", "Per Object Lights Worker", workers);
+    if (workers > 0) // 0: no queue, the jobs run on this thread
+        CreateJobQueue("Per Object Lights Bench Jobs", "Per Object Lights Worker", workers);
     PerObjectLightsOutput output;
     BuildPerObjectLightsForBench(scene, output);
     const uint32_t entries = output.offsets.empty() ? 0u : output.offsets.back();
@@ -105,7 +107,8 @@ void BM_PerObjectLights(benchmark::State& state)
         benchmark::DoNotOptimize(output.entries.data());
     }
     SetAllocationCountHook(nullptr);
-    DestroyJobQueue();
+    if (workers > 0)
+        DestroyJobQueue();
     state.counters["pairs/s"] =
         benchmark::Counter(double(nodes) * double(lightCount) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["entries"] = double(entries);
@@ -158,12 +161,14 @@ const bool kPerObjectLightsRatioOne = BenchmarkTimesReporter::RegisterRatio(
     "BM_PerObjectLights/10000/64/1/real_time", "BM_PerObjectLightsNestedLoop/10000/64");
 const bool kPerObjectLightsRatioSeven = BenchmarkTimesReporter::RegisterRatio(
     "BM_PerObjectLights/10000/64/7/real_time", "BM_PerObjectLightsNestedLoop/10000/64");
-// The speed-up of 3 and 7 workers: one worker's time over theirs.
+// The speed-up of none, 3 and 7 workers: one worker's time over theirs.
+const bool kPerObjectLightsSpeedUpNone = BenchmarkTimesReporter::RegisterRatio(
+    "BM_PerObjectLights/10000/64/1/real_time", "BM_PerObjectLights/10000/64/0/real_time");
 const bool kPerObjectLightsSpeedUpThree = BenchmarkTimesReporter::RegisterRatio(
     "BM_PerObjectLights/10000/64/1/real_time", "BM_PerObjectLights/10000/64/3/real_time");
 const bool kPerObjectLightsSpeedUpSeven = BenchmarkTimesReporter::RegisterRatio(
     "BM_PerObjectLights/10000/64/1/real_time", "BM_PerObjectLights/10000/64/7/real_time");
 } // namespace
 
-BENCHMARK(BM_PerObjectLights)->ArgsProduct({{10000}, {64}, {1, 3, 7}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PerObjectLights)->ArgsProduct({{10000}, {64}, {0, 1, 3, 7}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PerObjectLightsNestedLoop)->Args({10000, 64})->Unit(benchmark::kMillisecond);
