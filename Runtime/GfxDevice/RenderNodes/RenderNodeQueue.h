@@ -13,8 +13,8 @@
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Pools/PageAllocator.h"
 
-/// Page cursors a queue keeps: the main thread's and one per building job.
-constexpr uint32_t kRenderNodeQueueMaxCursors = 17;
+/// Page cursors a queue keeps: the main thread's and one per building job (up to 64 jobs).
+constexpr uint32_t kRenderNodeQueueMaxCursors = 65;
 
 class RenderNodeQueue
 {

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/JobRange.h"
 #include "Runtime/Core/Jobs/JobScheduling.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
@@ -40,9 +41,9 @@ struct RenderNodeBuild
     const LODDataArray* m_LODActivityTables = nullptr;
     uint32_t m_LODActivityTableCount = 0;
     int32_t m_JobCount = 0;
-    RenderBatchBuilder m_Jobs[kMaxJobRanges];
+    RenderBatchBuilder m_Jobs[kMaxRenderNodeJobs];
     JobFence m_Fence;
-    JobRange m_Ranges[kMaxJobRanges] = {};
+    JobRange m_Ranges[kMaxRenderNodeJobs] = {};
     uint32_t m_Flags = 0;
     LightProbeContext m_LightProbes;
     /// Where each list's visible positions start in the one sequence the jobs walk (and its end).
@@ -50,7 +51,7 @@ struct RenderNodeBuild
     /// The queue's node count when the build started: the first job's region begins there.
     uint32_t m_FirstNode = 0;
     /// Per job: its region's start and the nodes written there, as the combine step moves them.
-    JobRange m_Regions[kMaxJobRanges] = {};
+    JobRange m_Regions[kMaxRenderNodeJobs] = {};
     /// The end of the job-written nodes from m_FirstNode, once the combine step ran.
     uint32_t m_NodeEnd = 0;
 };
@@ -238,6 +239,18 @@ uint32_t FlattenDeferredItem(RenderNodeBuild& build, RenderBatchBuilder& job, co
 }
 } // namespace
 
+int32_t CalculateRenderNodeJobRanges(JobRange* ranges, int64_t items, int64_t minimumPerJob)
+{
+    const int32_t workers = GetJobQueueWorkerCount();
+    if (workers <= 0)
+        return CalculateFixedJobRanges(ranges, items, 1);
+    const int64_t perJob = minimumPerJob < 1 ? 1 : minimumPerJob;
+    const int64_t byMinimum = (items + perJob - 1) / perJob;
+    const int64_t byThreads = (int64_t(workers) + 1) * kRenderNodeJobsPerThread;
+    const int64_t jobs = std::max<int64_t>(1, std::min({byMinimum, byThreads, int64_t(kMaxRenderNodeJobs)}));
+    return CalculateFixedJobRanges(ranges, items, static_cast<int32_t>(jobs));
+}
+
 uint32_t CloseRenderNodeRegionHoles(RenderNode* nodes, JobRange* regions, int32_t jobCount)
 {
     for (int32_t b = 0; b + 1 < jobCount; ++b)
@@ -289,7 +302,8 @@ RenderNodeBuild* BuildRenderNodeQueue(RenderNodeQueue& queue, const SceneNodeLis
         FreeMemory(build, kMemTempJobAlloc);
         return nullptr;
     }
-    build->m_JobCount = CalculateJobRanges(build->m_Ranges, static_cast<int64_t>(visible), kMinNodesPerRenderNodeJob);
+    build->m_JobCount =
+        CalculateRenderNodeJobRanges(build->m_Ranges, static_cast<int64_t>(visible), kMinNodesPerRenderNodeJob);
     InitLightProbeContext(build->m_LightProbes, GetLightmapSettings(), GetRenderSettings());
     for (int32_t j = 0; j < build->m_JobCount; ++j)
     {

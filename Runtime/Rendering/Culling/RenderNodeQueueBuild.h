@@ -10,9 +10,10 @@
 // thread; the registry must not change in between.
 #include <cstdint>
 
+#include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
+
 struct JobRange;
 struct RenderNode;
-class RenderNodeQueue;
 struct CullingOutput;
 struct LODDataArray;
 struct SceneNodeList;
@@ -23,6 +24,13 @@ constexpr uint32_t kRenderNodeBuildProjectors = 1u << 0;
 constexpr uint32_t kRenderNodeBuildLightProbes = 1u << 1;
 /// Fewest visible nodes a build job takes.
 constexpr int64_t kMinNodesPerRenderNodeJob = 128;
+/// A large view is split into up to eight jobs per thread, which the threads claim as they finish:
+/// with two per thread, a thread another process held back kept the whole frame waiting on its
+/// second job while the others idled.
+constexpr int64_t kRenderNodeJobsPerThread = 8;
+/// Most jobs of one build; each writes through a page cursor of its own.
+constexpr int32_t kMaxRenderNodeJobs = 64;
+static_assert(kMaxRenderNodeJobs < int32_t(kRenderNodeQueueMaxCursors), "a page cursor per job and the main thread's");
 
 struct RenderNodeBuild;
 
@@ -35,6 +43,11 @@ RenderNodeBuild* BuildRenderNodeQueue(RenderNodeQueue& queue, const SceneNodeLis
 /// projector nodes when asked, sets the queue's length and frees the build. False for null;
 /// otherwise whether the queue's node count changed.
 bool ExecuteRenderNodeQueueJobs(RenderNodeBuild* build);
+
+/// Fills `ranges` (room for kMaxRenderNodeJobs) with the job ranges of a build over `items` >= 1
+/// nodes and answers their count: one job without workers, else as many as `minimumPerJob` allows,
+/// up to kRenderNodeJobsPerThread per thread (the workers and the waiting main thread).
+int32_t CalculateRenderNodeJobRanges(JobRange* ranges, int64_t items, int64_t minimumPerJob);
 
 /// The combine step of a build, over `jobCount` job regions of the node array (region j starts at
 /// `regions[j].m_Start`, ascending, and holds `regions[j].m_Count` written nodes): while a region

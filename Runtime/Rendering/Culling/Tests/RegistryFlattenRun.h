@@ -17,6 +17,7 @@
 #include "Runtime/Rendering/Core/RenderBatchBuilder.h"
 #include "Runtime/Rendering/Core/RendererInterface.h"
 #include "Runtime/Rendering/Core/RendererUpdateManager.h"
+#include "Runtime/Rendering/Culling/RenderNodeQueueBuild.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
 
 class RegistryFlattenRun
@@ -31,8 +32,8 @@ public:
     }
 
     /// Flattens every node with a renderer (placeholders and queued removals are skipped) into
-    /// `queue`, which is cleaned up first; answers the node count. At most 16 jobs, `minimumPerJob`
-    /// items each.
+    /// `queue`, which is cleaned up first; answers the node count. Split as the queue building
+    /// splits (CalculateRenderNodeJobRanges), `minimumPerJob` items a job at least.
     uint32_t Flatten(RendererRegistry& registry, RenderNodeQueue& queue, int64_t minimumPerJob = 64)
     {
         queue.Cleanup();
@@ -50,8 +51,8 @@ public:
         if (itemCount == 0 || queue.AddUnconstructedNodes(itemCount) < 0)
             return 0;
 
-        JobRange ranges[kMaxJobRanges];
-        const int32_t jobCount = CalculateJobRanges(ranges, itemCount, minimumPerJob);
+        JobRange ranges[kMaxRenderNodeJobs];
+        const int32_t jobCount = CalculateRenderNodeJobRanges(ranges, itemCount, minimumPerJob);
         for (int32_t job = 0; job < jobCount; ++job)
         {
             RenderBatchBuilder& builder = m_Builders[job];
@@ -127,6 +128,6 @@ private:
     }
 
     dynamic_array<RenderBatchItem> m_Items{kMemRenderer};
-    RenderBatchBuilder m_Builders[kMaxJobRanges];
+    RenderBatchBuilder m_Builders[kMaxRenderNodeJobs];
     int32_t m_LastJobCount = 0;
 };

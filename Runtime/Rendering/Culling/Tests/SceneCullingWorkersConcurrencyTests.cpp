@@ -869,6 +869,64 @@ TEST_F(RenderNodeQueueBuildConcurrency, ARunOfOneTypeIsHandedToItsHandlerInOneCa
     queue.Cleanup();
 }
 
+// Up to eight jobs per thread (the workers and the waiting main thread), none under the minimum
+// per job, at most 64; the ranges cover the nodes once, in order, and a build split so keeps
+// every node in visible order.
+TEST_F(RenderNodeQueueBuildConcurrency, ViewsAreSplitIntoUpToEightJobsPerThreadThatCoverEveryNodeOnce)
+{
+    RegisterRenderNodeCallbacks(kSceneCullingJobType, &FlattenSceneCullingJobItems, &FlattenSceneCullingJobItems);
+    struct Case
+    {
+        int32_t workers;
+        int64_t nodes;
+        int32_t jobs;
+    };
+    const Case cases[] = {
+        {0, 100000, 1},
+        {1, 100, 1},   // under the minimum per job
+        {1, 300, 3},
+        {1, 100000, 16},
+        {3, 2000, 16}, // the minimum per job still decides
+        {3, 60000, 32},
+        {7, 8192, 64},
+        {7, 8191, 64},
+        {7, 1000000, 64},
+        {14, 1000000, 64},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(testing::Message() << row.workers << " workers, " << row.nodes << " nodes");
+        if (row.workers > 0)
+            CreateJobQueue("SceneCulling Test Jobs", "SceneCulling Worker", row.workers);
+        JobRange ranges[kMaxRenderNodeJobs];
+        const int32_t jobs = CalculateRenderNodeJobRanges(ranges, row.nodes, kMinNodesPerRenderNodeJob);
+        EXPECT_EQ(jobs, row.jobs);
+        int64_t next = 0;
+        for (int32_t j = 0; j < jobs; ++j)
+        {
+            EXPECT_EQ(ranges[j].m_Start, next) << j;
+            EXPECT_GT(ranges[j].m_Count, 0) << j;
+            next = ranges[j].m_Start + ranges[j].m_Count;
+        }
+        EXPECT_EQ(next, row.nodes);
+        if (row.nodes <= 10000)
+        {
+            CullResults results;
+            m_Nodes[1].clear();
+            m_Bounds[1].clear();
+            MakeVisibleJobNodes(results, int(row.nodes));
+            const std::vector<const RendererInterface*> built = BuildQueueRenderers(results);
+            ASSERT_EQ(built.size(), size_t(row.nodes));
+            bool inOrder = true;
+            for (size_t n = 0; n < built.size() && inOrder; ++n)
+                inOrder = built[n] == m_Nodes[1][n].m_Renderer;
+            EXPECT_TRUE(inOrder);
+        }
+        if (row.workers > 0)
+            DestroyJobQueue();
+    }
+}
+
 std::atomic<int32_t> g_SceneCullingHeapAllocations{0};
 std::atomic<int32_t> g_SceneCullingLastLabel{-1};
 
