@@ -101,6 +101,16 @@ RegisterRuntimeInitializeAndCleanup s_NodeMaterialReleaseRegistration(&InstallNo
     &RemoveNodeMaterialRelease, 0);
 } // namespace
 
+void RenderNodeMaterialLookups::AddPendingReferences()
+{
+    for (Slot& slot : m_Slots)
+    {
+        if (slot.m_PendingReferences != 0 && slot.m_SharedState != nullptr)
+            slot.m_SharedState->AddRef(slot.m_PendingReferences);
+        slot.m_PendingReferences = 0;
+    }
+}
+
 void CopyRendererDataToRenderNode(const RendererInterface& renderer, RenderNode& node, float lodFade)
 {
     node.m_MeshBatchID = 0;
@@ -225,7 +235,11 @@ bool FlattenRendererMaterials(const RendererInterface& renderer, PageAllocatorCu
             const bool flattens = state != nullptr || (instanceID == 0 && material == nullptr);
             const int32_t customRenderQueue = instanceID == 0 || material == nullptr ? -1 : material->GetCustomRenderQueue();
             if (slot != nullptr)
+            {
+                if (slot->m_PendingReferences != 0 && slot->m_SharedState != nullptr)
+                    slot->m_SharedState->AddRef(slot->m_PendingReferences);
                 *slot = {instanceID, true, flattens, customRenderQueue, state};
+            }
             if (!flattens)
             {
                 flattened = false;
@@ -241,14 +255,19 @@ bool FlattenRendererMaterials(const RendererInterface& renderer, PageAllocatorCu
             break;
         }
         if (slot->m_SharedState != nullptr)
-            slot->m_SharedState->AddRef();
+            ++slot->m_PendingReferences;
         entries[taken].m_SharedState = slot->m_SharedState;
         entries[taken].m_CustomRenderQueue = slot->m_CustomRenderQueue;
     }
     if (locked)
         UnlockObjectRegistry();
     if (!flattened)
+    {
+        // The entries about to be released may hold references still counted in the lookups.
+        if (lookups != nullptr)
+            lookups->AddPendingReferences();
         return FailWorkerFlatten(node, entries, taken);
+    }
     node.m_Materials = entries;
     return true;
 }

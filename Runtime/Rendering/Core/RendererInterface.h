@@ -115,9 +115,12 @@ void FillRenderNodeLightProbes(RendererInterface& renderer, const LightProbeCont
 /// cleared. Returns the context's node index. Main thread.
 uint32_t FlattenRendererToRenderNode(RenderNodeQueue& queue, const RenderNodeFlattenContext& context);
 /// The materials one building job looked up, so that renderers sharing a material take the
-/// object registry's lock once per job instead of once each. It holds no reference: the node
-/// entries filled from it do. Valid for one job's run only, on the job's stack (see
-/// FlattenRendererMaterials).
+/// object registry's lock once per job instead of once each. It holds no reference of its own:
+/// the node entries filled from it do. The references of the entries it answered are counted
+/// here and added to the state in one step when its slot is taken by another material, before a
+/// failed flatten releases its entries and when it ends: every worker adding one for each node
+/// to the same state spent most of a shared material's flattening waiting for that counter's
+/// line. Valid for one job's run only, on the job's stack (see FlattenRendererMaterials).
 struct RenderNodeMaterialLookups
 {
     static constexpr uint32_t kSlots = 4;
@@ -128,7 +131,16 @@ struct RenderNodeMaterialLookups
         bool m_Flattens = false; // false: the material is not in memory or not ready
         int32_t m_CustomRenderQueue = -1;
         MaterialSharedState* m_SharedState = nullptr;
+        /// References of entries answered from this slot, not yet added to the state.
+        int32_t m_PendingReferences = 0;
     };
+    RenderNodeMaterialLookups() = default;
+    RenderNodeMaterialLookups(const RenderNodeMaterialLookups&) = delete;
+    RenderNodeMaterialLookups& operator=(const RenderNodeMaterialLookups&) = delete;
+    ~RenderNodeMaterialLookups() { AddPendingReferences(); }
+    /// Adds the counted references to their states.
+    void AddPendingReferences();
+
     Slot m_Slots[kSlots];
 };
 
@@ -139,9 +151,10 @@ struct RenderNodeMaterialLookups
 /// component renderer (type 0 to 10) must be a Renderer. Any thread.
 ///
 /// With `lookups`, a material the same job looked up before is answered from there without the
-/// lock: one more reference on the state an earlier node of the job holds. A second lookup
-/// could only answer the same while the job runs, as materials and their shared states are
-/// created, replaced and destroyed on the main thread, which waits for the building jobs.
+/// lock: one more reference on the state an earlier node of the job holds, counted in the
+/// lookups until they add it (until then the material's own reference keeps the state). A second
+/// lookup could only answer the same while the job runs, as materials and their shared states
+/// are created, replaced and destroyed on the main thread, which waits for the building jobs.
 bool FlattenRendererMaterials(const RendererInterface& renderer, PageAllocatorCursor& cursor, RenderNode& node,
     RenderNodeMaterialLookups* lookups = nullptr);
 /// As FlattenRendererMaterials, loading and building as needed; a material that cannot be had

@@ -114,6 +114,8 @@ public:
 
     /// Any thread that holds a reference.
     void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    /// `count` references at once, for a holder that counted them.
+    void AddRef(int32_t count) { m_RefCount.fetch_add(count, std::memory_order_relaxed); }
     /// Destroys and frees the state at the last reference.
     void Release();
     int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_acquire); }

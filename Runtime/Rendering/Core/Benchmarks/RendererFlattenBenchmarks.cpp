@@ -4,6 +4,8 @@
 //   allocations a frame makes on every thread (counted by the allocation count hook after the
 //   first, warming frame: the aim is 0). The renderers hold no material: a material without a
 //   shader never has a ready state, so it would send every node to the main thread;
+// - the same renderers all drawing with one material on the built-in error shader, on 1 and 7
+//   workers, against the same memcpy;
 // - the transform-change dispatch and renderer update for 10,000 moved renderers against a plain
 //   loop that moves the same transforms and recomputes their world bounds from the world matrices.
 // This program's main runs every benchmark file of the folder.
@@ -30,15 +32,18 @@
 #include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Rendering/Core/Benchmarks/CoreBenchmarkBuiltinResources.h"
 #include "Runtime/Rendering/Core/Benchmarks/RendererBenchQuad.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
 #include "Runtime/Rendering/Culling/Tests/RegistryFlattenRun.h"
+#include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Meshes/MeshGeometry.h"
 #include "Runtime/Rendering/Meshes/VertexData.h"
 #include "Runtime/Rendering/Renderers/MeshFilter.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
 #include "Runtime/Rendering/Renderers/Tests/RendererClassesMessageTable.h"
+#include "Runtime/Rendering/Shaders/ErrorShader.h"
 
 namespace
 {
@@ -94,10 +99,9 @@ FlattenBenchScene& GetFlattenBenchScene()
     return *scene;
 }
 
-void BM_FlattenMeshRenderers(benchmark::State& state)
+void RunFlattenFrames(benchmark::State& state, FlattenBenchScene& scene)
 {
     const int32_t workers = int32_t(state.range(0));
-    FlattenBenchScene& scene = GetFlattenBenchScene();
     if (workers > 0) // 0: no queue, the jobs run on this thread
         CreateJobQueue("Flatten Bench Jobs", "Flatten Worker", workers);
     // One warming frame: its allocations (first pages, first deferral lists) are not counted.
@@ -122,6 +126,41 @@ void BM_FlattenMeshRenderers(benchmark::State& state)
     state.counters["allocs/frame"] = frames == 0 ? 0.0 : double(g_FlattenBenchAllocations.load()) / frames;
     if (nodes != uint64_t(kFlattenBenchRenderers) * state.iterations())
         state.SkipWithError("not every renderer gave a node");
+}
+
+void BM_FlattenMeshRenderers(benchmark::State& state)
+{
+    RunFlattenFrames(state, GetFlattenBenchScene());
+}
+
+// The same renderers all drawing with one material, as a scene's renderers mostly share a few:
+// every node takes a reference on that material's shared state.
+void BM_FlattenSharedMaterialRenderers(benchmark::State& state)
+{
+    FlattenBenchScene& scene = GetFlattenBenchScene();
+    CoreBenchmarkBuiltinResources resources(state);
+    if (!resources.Ready())
+        return;
+    Shader* shader = GetErrorShader();
+    Material* material = shader != nullptr ? Material::CreateMaterial(shader, 0) : nullptr;
+    if (material == nullptr)
+    {
+        state.SkipWithError("no built-in error shader");
+        return;
+    }
+    const TypeRecord& rendererType = *MeshRenderer::GetClassTypeRecord();
+    auto setMaterials = [&](int32_t instanceID) {
+        for (Transform* transform : scene.transforms)
+            static_cast<MeshRenderer*>(FindComponentOfType(*transform->GetGameObjectPtr(), rendererType))
+                ->SetMaterial(instanceID, 0);
+    };
+    setMaterials(material->GetInstanceID());
+    // The main thread builds the material's state in the first frame; later ones use it in the jobs.
+    scene.run.Flatten(GetRendererRegistry(), scene.queue);
+    scene.queue.Cleanup();
+    RunFlattenFrames(state, scene);
+    setMaterials(0);
+    DestroyObjectInstance(material);
 }
 
 void BM_MemcpyNodeRecords(benchmark::State& state)
@@ -187,6 +226,10 @@ protected:
             TimeByPrefix("BM_MemcpyNodeRecords"));
         PrintRatio("BM_FlattenMeshRenderers/7", TimeByPrefix("BM_FlattenMeshRenderers/7"), "BM_MemcpyNodeRecords",
             TimeByPrefix("BM_MemcpyNodeRecords"));
+        for (const char* shared : {"BM_FlattenSharedMaterialRenderers/1", "BM_FlattenSharedMaterialRenderers/7"})
+            PrintRatio(shared, TimeByPrefix(shared), "BM_MemcpyNodeRecords", TimeByPrefix("BM_MemcpyNodeRecords"));
+        PrintRatio("BM_FlattenSharedMaterialRenderers/1", TimeByPrefix("BM_FlattenSharedMaterialRenderers/1"),
+            "BM_FlattenSharedMaterialRenderers/7", TimeByPrefix("BM_FlattenSharedMaterialRenderers/7"));
         PrintRatio("BM_DispatchMovedRenderers", TimeByPrefix("BM_DispatchMovedRenderers"), "BM_PlainBoundsLoop",
             TimeByPrefix("BM_PlainBoundsLoop"));
         // The speed-up of none, 3 and 7 workers: one worker's time over theirs.
@@ -197,6 +240,7 @@ protected:
 } // namespace
 
 BENCHMARK(BM_FlattenMeshRenderers)->Arg(0)->Arg(1)->Arg(3)->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FlattenSharedMaterialRenderers)->Arg(1)->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MemcpyNodeRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DispatchMovedRenderers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainBoundsLoop)->Unit(benchmark::kMillisecond);

@@ -177,13 +177,16 @@ TEST_F(RenderNodeFlatten, AFailedWorkerFlattenLeavesNoReferenceAndTheMainPassTak
 
 // A job's lookups answer a material it met before as the locked lookup did: the same state with
 // one more reference each, the same queue, the same failure; a slot another material took is
-// looked up again.
+// looked up again. The references of answered entries are counted in the lookups and added to
+// the state when the slot changes hands, before a failed flatten releases its entries, and at the
+// end.
 TEST_F(RenderNodeFlatten, AJobsLookupsAnswerRepeatedMaterialsAsTheLockedLookupDid)
 {
     m_Fallback->AcquireSharedData()->Release(); // built, so a worker may use it
-    // Five materials: two of them share a lookup slot, whatever their instance IDs.
+    // Nine materials: two of them share a lookup slot other than the fallback's (ID 0), whatever
+    // their instance IDs.
     std::vector<Material*> materials;
-    for (int32_t i = 0; i < 5; ++i)
+    for (int32_t i = 0; i < 9; ++i)
         materials.push_back(&MakeReadyMaterial(2000 + i));
     Material* first = nullptr;
     Material* second = nullptr;
@@ -191,8 +194,8 @@ TEST_F(RenderNodeFlatten, AJobsLookupsAnswerRepeatedMaterialsAsTheLockedLookupDi
     {
         for (size_t b = a + 1; b < materials.size() && second == nullptr; ++b)
         {
-            if (uint32_t(materials[a]->GetInstanceID()) % RenderNodeMaterialLookups::kSlots ==
-                uint32_t(materials[b]->GetInstanceID()) % RenderNodeMaterialLookups::kSlots)
+            const uint32_t slot = uint32_t(materials[a]->GetInstanceID()) % RenderNodeMaterialLookups::kSlots;
+            if (slot != 0 && slot == uint32_t(materials[b]->GetInstanceID()) % RenderNodeMaterialLookups::kSlots)
             {
                 first = materials[a];
                 second = materials[b];
@@ -200,8 +203,13 @@ TEST_F(RenderNodeFlatten, AJobsLookupsAnswerRepeatedMaterialsAsTheLockedLookupDi
         }
     }
     ASSERT_NE(second, nullptr);
-    Material& stale = MakeReadyMaterial(3000);
-    stale.InvalidateProperties(); // not ready
+    // Not ready, and in a slot of its own: its failure does not take the first's slot.
+    const uint32_t firstSlot = uint32_t(first->GetInstanceID()) % RenderNodeMaterialLookups::kSlots;
+    Material* staleMaterial = &MakeReadyMaterial(3000);
+    while (uint32_t(staleMaterial->GetInstanceID()) % RenderNodeMaterialLookups::kSlots == firstSlot)
+        staleMaterial = &MakeReadyMaterial(3000);
+    Material& stale = *staleMaterial;
+    stale.InvalidateProperties();
     MaterialSharedState* firstState = first->GetSharedState();
     const int32_t firstRefs = firstState->GetRefCount();
 
@@ -211,15 +219,22 @@ TEST_F(RenderNodeFlatten, AJobsLookupsAnswerRepeatedMaterialsAsTheLockedLookupDi
         const char* name;
         std::vector<Material*> slots; // null: the fallback (ID 0)
         bool flattens;
-        int32_t firstRefsAfter;
+        int32_t firstRefsAfter;  // on the state
+        int32_t firstCounted;    // in the lookups, not yet on the state
     };
     const Step steps[] = {
-        {"a first lookup, with the fallback", {first, nullptr}, true, firstRefs + 1},
-        {"the same material again", {first}, true, firstRefs + 2},
-        {"another material in the same slot", {second}, true, firstRefs + 2},
-        {"the first again, after the slot was taken", {first, first}, true, firstRefs + 4},
-        {"a material that is not ready", {&stale}, false, firstRefs + 4},
-        {"met again after a ready one, it gives that one back", {first, &stale}, false, firstRefs + 4},
+        {"a first lookup, with the fallback", {first, nullptr}, true, firstRefs + 1, 0},
+        {"the same material again", {first}, true, firstRefs + 1, 1},
+        {"another material in the same slot", {second}, true, firstRefs + 2, 0},
+        {"the first again, after the slot was taken", {first, first}, true, firstRefs + 3, 1},
+        {"a material that is not ready", {&stale}, false, firstRefs + 4, 0},
+        {"met again after a ready one, it gives that one back", {first, &stale}, false, firstRefs + 4, 0},
+    };
+    auto counted = [&lookups](const MaterialSharedState* state) {
+        int32_t references = 0;
+        for (const RenderNodeMaterialLookups::Slot& slot : lookups.m_Slots)
+            references += slot.m_SharedState == state ? slot.m_PendingReferences : 0;
+        return references;
     };
     for (const Step& step : steps)
     {
@@ -231,6 +246,7 @@ TEST_F(RenderNodeFlatten, AJobsLookupsAnswerRepeatedMaterialsAsTheLockedLookupDi
         RenderNode& node = NewNode();
         ASSERT_EQ(FlattenRendererMaterials(renderer, m_Queue.GetPageCursor(1), node, &lookups), step.flattens);
         EXPECT_EQ(firstState->GetRefCount(), step.firstRefsAfter);
+        EXPECT_EQ(counted(firstState), step.firstCounted);
         if (!step.flattens)
         {
             EXPECT_EQ(node.m_Materials, nullptr);
@@ -245,6 +261,20 @@ TEST_F(RenderNodeFlatten, AJobsLookupsAnswerRepeatedMaterialsAsTheLockedLookupDi
             EXPECT_EQ(node.m_Materials[i].m_CustomRenderQueue, step.slots[i] != nullptr ? expected.GetCustomRenderQueue() : -1) << i;
         }
     }
+    const int32_t secondRefs = second->GetSharedState()->GetRefCount();
+    // The second looked up again (its slot holds the first) and answered twice, then the end of
+    // the job's run.
+    for (int i = 0; i < 3; ++i)
+    {
+        FlattenTestRenderer renderer;
+        renderer.m_MaterialIDs.push_back(second->GetInstanceID());
+        ASSERT_TRUE(FlattenRendererMaterials(renderer, m_Queue.GetPageCursor(1), NewNode(), &lookups));
+    }
+    EXPECT_EQ(second->GetSharedState()->GetRefCount(), secondRefs + 1);
+    EXPECT_EQ(counted(second->GetSharedState()), 2);
+    lookups.AddPendingReferences();
+    EXPECT_EQ(second->GetSharedState()->GetRefCount(), secondRefs + 3);
+    EXPECT_EQ(counted(second->GetSharedState()), 0);
     m_Queue.Cleanup();
     EXPECT_EQ(firstState->GetRefCount(), firstRefs) << "every reference the lookups gave is dropped with its node";
 }
