@@ -3,8 +3,10 @@
 // the queue's clean-up, and the renderer interface's lightmap and sorting words.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
@@ -536,4 +538,57 @@ TEST(RendererInterfaceWords, PreparationListsRunInOrderForTheRendererAlone)
     FlattenTestRenderer intermediate; // type 11 has no list
     intermediate.InvokeRendererTypeCallbacks();
     EXPECT_EQ(PreparationCalls().size(), 2u);
+}
+
+// Jobs on their own threads, each with its own look-ups and page cursor, flatten renderers that
+// share two ready materials, every fifth renderer also naming one that is not ready (its node
+// fails and gives back what it took): once the jobs are done each state holds one reference per
+// node that kept it, and the queue's clean-up gives all of them back.
+class RenderNodeFlattenConcurrency : public RenderNodeFlatten
+{
+};
+
+TEST_F(RenderNodeFlattenConcurrency, SharedMaterialsHoldOneReferencePerNodeOnceTheJobsAreDone)
+{
+    constexpr int32_t kJobs = 8;
+    constexpr int32_t kNodesPerJob = 500;
+    Material& common = MakeReadyMaterial(2000);
+    Material& other = MakeReadyMaterial(2001);
+    Material& stale = MakeReadyMaterial(3000);
+    stale.InvalidateProperties();
+    MaterialSharedState* commonState = common.GetSharedState();
+    MaterialSharedState* otherState = other.GetSharedState();
+    const int32_t commonRefs = commonState->GetRefCount();
+    const int32_t otherRefs = otherState->GetRefCount();
+    FlattenTestRenderer kept;
+    kept.m_MaterialIDs = {common.GetInstanceID(), other.GetInstanceID(), common.GetInstanceID()};
+    FlattenTestRenderer failing;
+    failing.m_MaterialIDs = {common.GetInstanceID(), stale.GetInstanceID()};
+    ASSERT_EQ(m_Queue.AddNodes(uint32_t(kJobs * kNodesPerJob)), 0);
+
+    std::atomic<int32_t> keptNodes{0};
+    std::vector<std::thread> jobs;
+    for (int32_t job = 0; job < kJobs; ++job)
+    {
+        jobs.emplace_back([&, job] {
+            RenderNodeMaterialLookups lookups;
+            PageAllocatorCursor& cursor = m_Queue.GetPageCursor(uint32_t(job) + 1);
+            int32_t flattened = 0;
+            for (int32_t n = 0; n < kNodesPerJob; ++n)
+            {
+                RenderNode& node = m_Queue.GetNode(uint32_t(job * kNodesPerJob + n));
+                flattened += FlattenRendererMaterials(n % 5 == 2 ? failing : kept, cursor, node, &lookups) ? 1 : 0;
+            }
+            keptNodes.fetch_add(flattened);
+        });
+    }
+    for (std::thread& job : jobs)
+        job.join();
+    const int32_t expectedKept = kJobs * (kNodesPerJob - kNodesPerJob / 5);
+    ASSERT_EQ(keptNodes.load(), expectedKept);
+    EXPECT_EQ(commonState->GetRefCount(), commonRefs + 2 * expectedKept);
+    EXPECT_EQ(otherState->GetRefCount(), otherRefs + expectedKept);
+    m_Queue.Cleanup();
+    EXPECT_EQ(commonState->GetRefCount(), commonRefs);
+    EXPECT_EQ(otherState->GetRefCount(), otherRefs);
 }
