@@ -1,8 +1,11 @@
 // The legacy deferred draw order: each step decides only when the steps before it tie, static
 // batches group before the other objects, distance buckets only when the camera asks for them,
-// and the order stays a strict weak order over mixed records.
+// the order stays a strict weak order over mixed records, and the sort puts lists short and long
+// in the order a comparison sort with the comparator gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <vector>
@@ -137,5 +140,56 @@ TEST(LegacyDeferredRenderOrder, SortingMixedRecordsGivesAStrictWeakOrder)
                         ASSERT_TRUE(equivalent(a, c)) << a << " " << b << " " << c;
                     }
                 }
+    }
+}
+
+TEST(LegacyDeferredRenderOrder, TheSortAgreesWithAComparisonSortByTheComparator)
+{
+    // Few values per field, extremes among them, so that every step meets ties and its limits.
+    const uint32_t sortingKeys[] = {0u, 1u, 0x80008000u, 0xFFFFFFFFu};
+    const int32_t queues[] = {-5, 1000, 2000, 2450, 5000};
+    const uint32_t words[] = {0u, 1u, 5u << 20, 0x80000000u, 0xFFFFFFFFu};
+    const int32_t meshes[] = {std::numeric_limits<int32_t>::min(), -1, 0, 1, std::numeric_limits<int32_t>::max()};
+    const uint16_t shorts[] = {0, 1, 0x8000, 0xFFFF};
+    const float infinity = std::numeric_limits<float>::infinity();
+    const float distances[] = {0.0f, -0.0f, 0.25f, -0.25f, 1e-40f, -1e-40f, -4.0f, -160000.0f, 3e38f, -3e38f, infinity, -infinity};
+    std::mt19937 random(25120);
+    auto pick = [&random](const auto& values) { return values[random() % std::size(values)]; };
+    // Either side of the length where the sort changes its method.
+    for (const uint32_t count : {0u, 1u, 2u, 17u, 255u, 256u, 257u, 3000u})
+    {
+        std::vector<ForwardSortRecord> records(count, MakeRecord());
+        for (ForwardSortRecord& record : records)
+        {
+            record.sortingKey = random() % 4 == 0 ? pick(sortingKeys) : 0u;
+            record.renderQueue = pick(queues);
+            record.staticBatched = uint8_t(random() % 4 == 0);
+            record.materialKey = pick(words);
+            record.meshID = pick(meshes);
+            record.firstSubMesh = pick(shorts);
+            record.lightmaps = pick(words);
+            record.staticBatchKey = pick(words);
+            record.sortDistance = pick(distances);
+            record.intermediateOrder = pick(shorts);
+        }
+        for (bool buckets : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << count << " objects, buckets " << buckets);
+            const LegacyDeferredSortContext context {records.data(), buckets};
+            const auto less = [&context](uint32_t a, uint32_t b) { return CompareLegacyDeferredRenderItems(context, a, b); };
+            std::vector<uint32_t> sorted(count);
+            for (uint32_t i = 0; i < count; ++i)
+                sorted[i] = i;
+            std::vector<uint32_t> expected = sorted;
+            SortLegacyDeferredRenderItems(context, sorted.data(), count);
+            std::sort(expected.begin(), expected.end(), less);
+            // The sort need not be stable: each place holds an object equal to the expected one.
+            for (uint32_t i = 0; i < count; ++i)
+                ASSERT_TRUE(!less(sorted[i], expected[i]) && !less(expected[i], sorted[i])) << "at " << i;
+            std::vector<uint32_t> kept = sorted;
+            std::sort(kept.begin(), kept.end());
+            for (uint32_t i = 0; i < count; ++i)
+                ASSERT_EQ(kept[i], i);
+        }
     }
 }
