@@ -1,12 +1,13 @@
 #include "Runtime/Rendering/RenderLoops/Deferred/DeferredRenderItems.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
 #include "Runtime/Rendering/Lighting/PerObject/NodeLightingQueries.h"
+#include "Runtime/Rendering/RenderLoops/Deferred/PackedSortKeys.h"
 #include "Runtime/Rendering/RenderLoops/RenderObjectData.h"
-#include "Runtime/Rendering/RenderLoops/RenderObjectIntroSort.h"
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/Passes/PassTypes.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
@@ -25,11 +26,46 @@ uint32_t LightmapPairKey(const RenderNode& node)
     return uint32_t(node.m_RendererData.m_LightmapIndex[0]) | (uint32_t(node.m_RendererData.m_LightmapIndex[1]) << 16);
 }
 
-struct DeferredItemLess
+/// An item under the whole draw order in six words: sorting key; queue, static batches first and,
+/// for the others with coarse distance on, the distance bucket; then a batch's material key and
+/// batch id (biased), or another item's lightmap pair and material key; then a batch's first
+/// sub-mesh, or another item's batch key and distance, both larger first (inverted).
+struct DeferredKeyedItem
 {
-    const DeferredSortState& state;
-    bool operator()(const RenderObjectData& a, const RenderObjectData& b) const { return CompareDeferredRenderItems(state, a, b); }
+    static constexpr uint32_t kWords = 6;
+
+    uint32_t words[kWords];
+    uint32_t index;
+
+    uint32_t Word(uint32_t w) const { return words[w]; }
 };
+
+DeferredKeyedItem KeyDeferredItem(const DeferredSortState& state, const RenderObjectData& item, uint32_t index)
+{
+    const RenderNode& node = state.nodes[item.nodeIndex];
+    const bool batched = node.m_RendererData.m_StaticBatchSubMeshCount != 0;
+    const uint32_t queue = uint32_t(int32_t(item.renderQueue) + 0x8000) & 0xFFFFu;
+    const uint32_t bucket = !batched && state.coarseDistance ? FloatBits(item.sortDistance) >> 24 : 0u;
+    DeferredKeyedItem keyed;
+    keyed.words[0] = item.sortingKey;
+    keyed.words[1] = (queue << 9) | (uint32_t(batched ? 0u : 1u) << 8) | bucket;
+    if (batched)
+    {
+        keyed.words[2] = item.materialKey;
+        keyed.words[3] = node.m_MeshBatchID ^ 0x80000000u;
+        keyed.words[4] = 0;
+        keyed.words[5] = node.m_RendererData.m_StaticBatchFirstSubMesh;
+    }
+    else
+    {
+        keyed.words[2] = LightmapPairKey(node);
+        keyed.words[3] = item.materialKey;
+        keyed.words[4] = ~item.staticBatchKey;
+        keyed.words[5] = ~AscendingDistanceBits(item.sortDistance);
+    }
+    keyed.index = index;
+    return keyed;
+}
 
 bool InShadowDistance(const DeferredPreparationInput& input, const RenderObjectData& item, const RenderNode& node)
 {
@@ -93,7 +129,18 @@ void SortDeferredRenderItems(RenderObjectData* items, size_t count, const Deferr
 {
     if (count < 2)
         return;
-    RenderObjectIntroSort(items, items + count, int64_t(count), DeferredItemLess {state});
+    // The comparator reads two nodes per comparison and the items are large: key them once, sort
+    // the keys and move each item once.
+    dynamic_array<DeferredKeyedItem> keyed(kMemTempAlloc);
+    keyed.resize_uninitialized(count);
+    for (size_t i = 0; i < count; ++i)
+        keyed[i] = KeyDeferredItem(state, items[i], uint32_t(i));
+    SortByPackedKeys(keyed);
+    dynamic_array<RenderObjectData> sorted(kMemTempAlloc);
+    sorted.resize_uninitialized(count);
+    for (size_t i = 0; i < count; ++i)
+        sorted[i] = items[keyed[i].index];
+    std::copy(sorted.begin(), sorted.end(), items);
 }
 
 int32_t ResolveDeferredSubShader(const RenderObjectData& item)

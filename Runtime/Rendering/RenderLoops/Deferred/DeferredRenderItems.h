@@ -31,7 +31,7 @@ struct DeferredSortState
 /// asked), lightmap pair, batch key, the larger secondary key, then the nearer. A strict weak
 /// ordering over finite distances.
 bool CompareDeferredRenderItems(const DeferredSortState& state, const RenderObjectData& a, const RenderObjectData& b);
-/// Sorts in place with CompareDeferredRenderItems (RenderObjectIntroSort.h). Not stable.
+/// Sorts in place in CompareDeferredRenderItems' order. Not stable.
 void SortDeferredRenderItems(RenderObjectData* items, size_t count, const DeferredSortState& state);
 
 /// Bits of an item's preparation flags.

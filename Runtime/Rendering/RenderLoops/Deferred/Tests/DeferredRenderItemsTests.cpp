@@ -1,9 +1,12 @@
 // The deferred shading path's items before the G-buffer: the draw order its keys decide, the sort
-// that keeps it, what the preparation hands to the forward loop, the receivers' bounds, the light
-// layers' stencil slots and each G-buffer object's stencil value.
+// that keeps it (as a comparison sort by the comparator would, short lists and long), what the
+// preparation hands to the forward loop, the receivers' bounds, the light layers' stencil slots
+// and each G-buffer object's stencil value.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -106,6 +109,57 @@ TEST(DeferredRenderItemsTest, TheSortLeavesEveryRangeInTheComparatorsOrderAndKee
             SortDeferredRenderItems(items.data(), items.size(), state);
             for (size_t i = 1; i < items.size(); ++i)
                 ASSERT_FALSE(CompareDeferredRenderItems(state, items[i], items[i - 1])) << "at " << i;
+            std::vector<uint16_t> slots;
+            for (const RenderObjectData& item : items)
+                slots.push_back(item.materialSlot);
+            std::sort(slots.begin(), slots.end());
+            for (size_t i = 0; i < slots.size(); ++i)
+                ASSERT_EQ(slots[i], i);
+        }
+}
+
+TEST(DeferredRenderItemsTest, TheSortAgreesWithAComparisonSortByTheComparator)
+{
+    // Few values per key, extremes among them, so that every step meets ties and its limits.
+    const uint32_t words[] = {0u, 1u, 5u << 20, 0x80000000u, 0xFFFFFFFFu};
+    const int16_t queues[] = {-5, 1000, 2000, 2450, 5000};
+    const float infinity = std::numeric_limits<float>::infinity();
+    const float distances[] = {0.0f, -0.0f, 0.25f, -0.25f, 1e-40f, -1e-40f, -4.0f, -160000.0f, 3e38f, -3e38f, infinity, -infinity};
+    std::mt19937 random(25110);
+    auto pick = [&random](const auto& values) { return values[random() % std::size(values)]; };
+    // Batch ids of either sign as the comparator reads them, lightmap pairs with ties.
+    std::vector<RenderNode> nodes;
+    for (uint32_t batchID : {0u, 1u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu})
+        for (uint16_t firstSubMesh : {uint16_t(0), uint16_t(3), uint16_t(0xFFFF)})
+            nodes.push_back(StaticBatchNode(batchID, firstSubMesh));
+    for (uint16_t lightmap : {uint16_t(0), uint16_t(2), kLightmapIndexNone})
+        for (uint16_t realtime : {uint16_t(0), uint16_t(0xFFFF)})
+        {
+            nodes.push_back(Node(0, lightmap));
+            nodes.back().m_RendererData.m_LightmapIndex[1] = realtime;
+        }
+    // Either side of the length where the sort changes its method.
+    for (const size_t count : {size_t(0), size_t(1), size_t(2), size_t(17), size_t(255), size_t(256), size_t(257), size_t(3000)})
+        for (const bool coarse : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << count << " items, coarse " << coarse);
+            std::vector<RenderObjectData> items;
+            for (size_t i = 0; i < count; ++i)
+            {
+                items.push_back(Item(uint32_t(random() % nodes.size()), random() % 4 == 0 ? pick(words) : 0u, pick(queues),
+                    pick(words), pick(distances), pick(words)));
+                items.back().materialSlot = uint16_t(i);
+            }
+            const DeferredSortState state {coarse, nodes.data()};
+            const auto less = [&state](const RenderObjectData& a, const RenderObjectData& b) {
+                return CompareDeferredRenderItems(state, a, b);
+            };
+            std::vector<RenderObjectData> expected = items;
+            std::sort(expected.begin(), expected.end(), less);
+            SortDeferredRenderItems(items.data(), items.size(), state);
+            // The sort need not be stable: each place holds an item equal to the expected one.
+            for (size_t i = 0; i < count; ++i)
+                ASSERT_TRUE(!less(items[i], expected[i]) && !less(expected[i], items[i])) << "at " << i;
             std::vector<uint16_t> slots;
             for (const RenderObjectData& item : items)
                 slots.push_back(item.materialSlot);
