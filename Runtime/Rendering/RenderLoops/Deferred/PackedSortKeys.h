@@ -11,8 +11,8 @@
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/RadixSort.h"
 
-/// Below this many items the comparison sort wins.
-constexpr size_t kPackedSortKeysRadixMinimum = 256;
+/// Below this many items the comparison sort wins (measured on the deferred items: even near 350).
+constexpr size_t kPackedSortKeysRadixMinimum = 384;
 
 /// A distance's bits in an unsigned order matching the float order, both zeros equal.
 inline uint32_t AscendingDistanceBits(float distance)

@@ -14,6 +14,7 @@
 #include "Runtime/Rendering/Culling/VisibleLightList.h"
 #include "Runtime/Rendering/RenderLoops/Deferred/DeferredRenderItems.h"
 #include "Runtime/Rendering/RenderLoops/Deferred/LightLayerMap.h"
+#include "Runtime/Rendering/RenderLoops/Deferred/PackedSortKeys.h"
 #include "Runtime/Rendering/RenderLoops/RenderObjectData.h"
 
 namespace
@@ -139,7 +140,8 @@ TEST(DeferredRenderItemsTest, TheSortAgreesWithAComparisonSortByTheComparator)
             nodes.back().m_RendererData.m_LightmapIndex[1] = realtime;
         }
     // Either side of the length where the sort changes its method.
-    for (const size_t count : {size_t(0), size_t(1), size_t(2), size_t(17), size_t(255), size_t(256), size_t(257), size_t(3000)})
+    constexpr size_t radix = kPackedSortKeysRadixMinimum;
+    for (const size_t count : {size_t(0), size_t(1), size_t(2), size_t(17), radix - 1, radix, radix + 1, size_t(3000)})
         for (const bool coarse : {false, true})
         {
             SCOPED_TRACE(testing::Message() << count << " items, coarse " << coarse);

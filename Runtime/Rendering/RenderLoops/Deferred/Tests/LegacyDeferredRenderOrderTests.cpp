@@ -12,6 +12,7 @@
 
 #include "Runtime/Rendering/RenderLoops/ForwardRenderItems.h"
 #include "Runtime/Rendering/RenderLoops/Deferred/LegacyDeferredRenderOrder.h"
+#include "Runtime/Rendering/RenderLoops/Deferred/PackedSortKeys.h"
 
 namespace
 {
@@ -156,7 +157,8 @@ TEST(LegacyDeferredRenderOrder, TheSortAgreesWithAComparisonSortByTheComparator)
     std::mt19937 random(25120);
     auto pick = [&random](const auto& values) { return values[random() % std::size(values)]; };
     // Either side of the length where the sort changes its method.
-    for (const uint32_t count : {0u, 1u, 2u, 17u, 255u, 256u, 257u, 3000u})
+    constexpr uint32_t radix = uint32_t(kPackedSortKeysRadixMinimum);
+    for (const uint32_t count : {0u, 1u, 2u, 17u, radix - 1, radix, radix + 1, 3000u})
     {
         std::vector<ForwardSortRecord> records(count, MakeRecord());
         for (ForwardSortRecord& record : records)
