@@ -1,5 +1,6 @@
 #include "Runtime/Rendering/Meshes/VertexLayout.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
@@ -88,8 +89,28 @@ VertexLayout::VertexLayout(int32_t id, const VertexChannelsInfo& channels, bool 
 
 VertexLayout::VertexLayout(const VertexLayout& other)
     : m_Id(other.m_Id), m_ChannelMask(other.m_ChannelMask), m_Channels(other.m_Channels),
-      m_Declarations(other.m_Declarations), m_ExecutingDevice(other.m_ExecutingDevice)
+      m_ExecutingDevice(other.m_ExecutingDevice)
 {
+    const uint32_t count = other.m_Count.load(std::memory_order_acquire);
+    uint32_t start = 0;
+    for (int block = 0; start < count; ++block)
+    {
+        const Entry* entries = block == 0 ? other.m_FirstBlock : other.m_Blocks[block];
+        const uint32_t end = std::min(count, start + (kFirstBlockEntries << block));
+        for (uint32_t i = start; i < end; ++i)
+        {
+            const Entry& entry = entries[i - start];
+            Keep(entry.key, entry.generation.load(std::memory_order_relaxed), entry.declaration.load(std::memory_order_relaxed));
+        }
+        start = end;
+    }
+}
+
+VertexLayout::~VertexLayout()
+{
+    for (int block = 1; block < kMaxBlocks; ++block)
+        if (m_Blocks[block] != nullptr)
+            FreeMemory(m_Blocks[block], kMemGeometry);
 }
 
 int VertexLayout::GetStreamCount() const
@@ -151,42 +172,100 @@ VertexChannelLayout VertexLayout::BuildDeclarationElements(uint32_t defaultChann
     return elements;
 }
 
-void VertexLayout::EnterAsReader()
+void VertexLayout::LockWriters()
 {
-    uint64_t observed = 0;
-    while (!m_Access.compare_exchange_weak(observed, observed + 1, std::memory_order_acquire, std::memory_order_relaxed))
+    while (m_WriterInside.exchange(true, std::memory_order_acquire))
     {
-        if (observed == kWriterInside)
-        {
+        while (m_WriterInside.load(std::memory_order_relaxed))
             PauseVertexLayoutAccess();
-            observed = 0;
+    }
+}
+
+void VertexLayout::UnlockWriters()
+{
+    m_WriterInside.store(false, std::memory_order_release);
+}
+
+VertexDeclaration* VertexLayout::FindKept(uint64_t key, uint64_t generation) const
+{
+    // The count's acquire makes every entry and block it covers visible; nothing here is written.
+    const uint32_t count = m_Count.load(std::memory_order_acquire);
+    uint32_t start = 0;
+    for (int block = 0; start < count; ++block)
+    {
+        const Entry* entries = block == 0 ? m_FirstBlock : m_Blocks[block];
+        const uint32_t end = std::min(count, start + (kFirstBlockEntries << block));
+        for (uint32_t i = start; i < end; ++i)
+        {
+            const Entry& entry = entries[i - start];
+            if (entry.key != key)
+                continue;
+            // Keys are unique: this entry answers or nothing does.
+            if (entry.generation.load(std::memory_order_acquire) != generation)
+                return nullptr;
+            VertexDeclaration* declaration = entry.declaration.load(std::memory_order_relaxed);
+            std::atomic_thread_fence(std::memory_order_acquire);
+            if (entry.generation.load(std::memory_order_relaxed) != generation)
+                return nullptr;
+            return declaration;
         }
+        start = end;
     }
+    return nullptr;
 }
 
-void VertexLayout::EnterAsWriter()
+void VertexLayout::Keep(uint64_t key, uint64_t generation, VertexDeclaration* declaration)
 {
-    uint64_t expected = 0;
-    while (!m_Access.compare_exchange_weak(expected, kWriterInside, std::memory_order_acquire, std::memory_order_relaxed))
+    LockWriters();
+    const uint32_t count = m_Count.load(std::memory_order_relaxed);
+    uint32_t start = 0;
+    int block = 0;
+    for (; start < count; ++block)
     {
-        PauseVertexLayoutAccess();
-        expected = 0;
+        Entry* entries = block == 0 ? m_FirstBlock : m_Blocks[block];
+        const uint32_t end = std::min(count, start + (kFirstBlockEntries << block));
+        for (uint32_t i = start; i < end; ++i)
+        {
+            Entry& entry = entries[i - start];
+            if (entry.key != key)
+                continue;
+            if (entry.generation.load(std::memory_order_relaxed) != generation)
+            {
+                // Generation 0 is never handed out: a reader seeing it (or a change) misses.
+                entry.generation.store(0, std::memory_order_relaxed);
+                std::atomic_thread_fence(std::memory_order_release);
+                entry.declaration.store(declaration, std::memory_order_relaxed);
+                entry.generation.store(generation, std::memory_order_release);
+            }
+            UnlockWriters();
+            return;
+        }
+        if (end - start < (kFirstBlockEntries << block))
+            break;
+        start = end;
     }
-}
-
-size_t VertexLayout::LowerBound(uint64_t key) const
-{
-    size_t low = 0;
-    size_t high = m_Declarations.size();
-    while (low < high)
+    // Appended at `count`: in block `block` at offset count - start, a new block when it is full.
+    if (block >= kMaxBlocks)
     {
-        const size_t middle = (low + high) / 2;
-        if (m_Declarations[middle].key < key)
-            low = middle + 1;
-        else
-            high = middle;
+        UnlockWriters();
+        return;
     }
-    return low;
+    Entry* entries = block == 0 ? m_FirstBlock : m_Blocks[block];
+    if (entries == nullptr)
+    {
+        const size_t capacity = size_t(kFirstBlockEntries) << block;
+        void* memory = AllocateMemory(capacity * sizeof(Entry), alignof(Entry), kMemGeometry);
+        entries = static_cast<Entry*>(memory);
+        for (size_t i = 0; i < capacity; ++i)
+            new (&entries[i]) Entry{};
+        m_Blocks[block] = entries;
+    }
+    Entry& entry = entries[count - start];
+    entry.key = key;
+    entry.generation.store(generation, std::memory_order_relaxed);
+    entry.declaration.store(declaration, std::memory_order_relaxed);
+    m_Count.store(count + 1, std::memory_order_release);
+    UnlockWriters();
 }
 
 VertexDeclaration* VertexLayout::GetDeclaration(VertexDeclarationCache& device, uint32_t defaultChannels,
@@ -194,31 +273,13 @@ VertexDeclaration* VertexLayout::GetDeclaration(VertexDeclarationCache& device, 
 {
     const uint64_t key = GetDeclarationKey(defaultChannels, requested, extra, floatNormalDefaults);
     const uint64_t generation = device.GetGeneration();
-    EnterAsReader();
-    size_t at = LowerBound(key);
-    if (at < m_Declarations.size() && m_Declarations[at].key == key && m_Declarations[at].generation == generation)
-    {
-        VertexDeclaration* found = m_Declarations[at].declaration;
-        m_Access.fetch_sub(1, std::memory_order_release);
-        return found;
-    }
-    m_Access.fetch_sub(1, std::memory_order_release);
-    // Device work happens outside the access word; the device's own cache makes one declaration
-    // per element list, so a racing second creation gets the same declaration.
+    if (VertexDeclaration* kept = FindKept(key, generation))
+        return kept;
+    // The device's own cache makes one declaration per element list, so a racing second creation
+    // gets the same declaration.
     VertexDeclaration* created =
         device.GetVertexDeclaration(BuildDeclarationElements(defaultChannels, requested, extra, floatNormalDefaults));
-    EnterAsWriter();
-    at = LowerBound(key);
-    if (at == m_Declarations.size() || m_Declarations[at].key != key)
-    {
-        m_Declarations.push_back(Entry{key, generation, created});
-        for (size_t i = m_Declarations.size() - 1; i > at; --i)
-            m_Declarations[i] = m_Declarations[i - 1];
-        m_Declarations[at] = Entry{key, generation, created};
-    }
-    else if (m_Declarations[at].generation != generation)
-        m_Declarations[at] = Entry{key, generation, created};
-    m_Access.store(0, std::memory_order_release);
+    Keep(key, generation, created);
     return created;
 }
 

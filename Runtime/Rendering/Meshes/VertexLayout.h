@@ -1,8 +1,9 @@
 #pragma once
 // Shared vertex layouts and their device declarations. Each distinct channel layout is one
 // VertexLayout of the process-wide VertexLayoutCache; each layout keeps the declarations made for
-// it, one per (requested channels, extra layout, normal/tangent default flavour), in a sorted list
-// that readers search without a lock:
+// it, one per (requested channels, extra layout, normal/tangent default flavour), in an
+// append-only list that readers search without a lock and without writing anything (every render
+// job asks once per draw, so a shared counter would bounce one cache line between their cores):
 //
 //     VertexLayout& layout = GetVertexLayoutCache().GetLayout(vertexData.GetChannels());
 //     VertexDeclaration* declaration = layout.GetDeclaration(device, caps.defaultStreamChannels, 0x0B);
@@ -24,12 +25,11 @@ struct VertexDeclaration;
 class VertexLayout
 {
 public:
-    /// The access word while a writer inserts.
-    static constexpr uint64_t kWriterInside = 0xFFFFFFF1u;
-
     VertexLayout(int32_t id, const VertexChannelsInfo& channels, bool executingDevice = false);
+    /// Copies the kept declarations; only while no other thread uses `other`.
     VertexLayout(const VertexLayout& other);
     VertexLayout& operator=(const VertexLayout&) = delete;
+    ~VertexLayout();
 
     /// The declaration for the requested channels, made once per key through `device`. Any thread;
     /// a hit takes no lock, allocates nothing and makes no device call. A kept declaration of
@@ -48,24 +48,38 @@ public:
     const VertexChannelsInfo& GetChannels() const { return m_Channels; }
     /// Highest stream of the present channels + 1 (1 when empty).
     int GetStreamCount() const;
-    size_t GetDeclarationCount() const { return m_Declarations.size(); }
+    size_t GetDeclarationCount() const { return m_Count.load(std::memory_order_acquire); }
 
 private:
+    // An entry's key never changes once the count covers it. Its generation and declaration are
+    // replaced together when another device generation asks: the generation is cleared first and
+    // set last, and a reader takes the declaration only if it read the same generation before and
+    // after it, so it never pairs one generation with another's declaration.
     struct Entry
     {
         uint64_t key;
-        uint64_t generation;
-        VertexDeclaration* declaration;
+        std::atomic<uint64_t> generation;
+        std::atomic<VertexDeclaration*> declaration;
     };
-    void EnterAsReader();
-    void EnterAsWriter();
-    size_t LowerBound(uint64_t key) const;
+    // Entry i lives in block b = floor(log2(i / kFirstBlockEntries + 1)), which holds
+    // kFirstBlockEntries << b entries; block 0 is inside the layout. Blocks never move and are
+    // freed only with the layout, so a reader may walk them while a writer appends.
+    static constexpr uint32_t kFirstBlockEntries = 4;
+    static constexpr int kMaxBlocks = 24;
+    VertexDeclaration* FindKept(uint64_t key, uint64_t generation) const;
+    void Keep(uint64_t key, uint64_t generation, VertexDeclaration* declaration);
+    void LockWriters();
+    void UnlockWriters();
 
     int32_t m_Id;
     uint32_t m_ChannelMask;
     VertexChannelsInfo m_Channels;
-    dynamic_array<Entry> m_Declarations{kMemGeometry};
-    std::atomic<uint64_t> m_Access{0};
+    std::atomic<uint32_t> m_Count{0};
+    Entry m_FirstBlock[kFirstBlockEntries] = {};
+    // Block b > 0 (slot 0 unused); written before the count that first covers it.
+    Entry* m_Blocks[kMaxBlocks] = {};
+    // Taken by writers only (a miss); readers never touch it.
+    std::atomic<bool> m_WriterInside{false};
     bool m_ExecutingDevice;
 };
 

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <atomic>
+#include <cstdlib>
+#include <new>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -21,7 +25,11 @@ public:
 
     static const VertexChannelLayout& Elements(VertexDeclaration* declaration)
     {
-        return *reinterpret_cast<const VertexChannelLayout*>(declaration);
+        return reinterpret_cast<const Made*>(declaration)->elements;
+    }
+    static const ElementRecordingDeclarations* Maker(VertexDeclaration* declaration)
+    {
+        return reinterpret_cast<const Made*>(declaration)->maker;
     }
     std::atomic<int> created{0};
 
@@ -29,12 +37,19 @@ protected:
     VertexDeclaration* CreateVertexDeclaration(const VertexChannelLayout& layout) override
     {
         ++created;
-        return reinterpret_cast<VertexDeclaration*>(new VertexChannelLayout(layout));
+        return reinterpret_cast<VertexDeclaration*>(new Made{layout, this});
     }
     void DestroyVertexDeclaration(VertexDeclaration* declaration) override
     {
-        delete reinterpret_cast<VertexChannelLayout*>(declaration);
+        delete reinterpret_cast<Made*>(declaration);
     }
+
+private:
+    struct Made
+    {
+        VertexChannelLayout elements;
+        const ElementRecordingDeclarations* maker;
+    };
 };
 
 VertexChannelsInfo LayoutOf(std::initializer_list<std::pair<int, ChannelInfo>> channels)
@@ -151,6 +166,36 @@ TEST(VertexLayouts, AKeptDeclarationGoesOnlyToTheDeviceAndGenerationThatMadeIt)
     layout.GetDeclaration(secondDevice, 0x86, 0x09);
     EXPECT_EQ(secondDevice.created.load(), 2);
     EXPECT_EQ(firstDevice.created.load(), 1);
+    // The entry now answers for the new generation without the device.
+    layout.GetDeclaration(secondDevice, 0x86, 0x09);
+    EXPECT_EQ(secondDevice.created.load(), 2);
+    EXPECT_EQ(layout.GetDeclarationCount(), 1u);
+}
+
+// Render jobs on every core ask per draw: a hit must leave the layout's memory untouched, or the
+// cores take turns owning its cache line. Checked by making the layout read-only after warming.
+TEST(VertexLayouts, AHitWritesNothingTheLayoutHolds)
+{
+    ElementRecordingDeclarations device;
+    const size_t bytes = (sizeof(VertexLayout) + 4095) & ~size_t(4095);
+    void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(pages, MAP_FAILED);
+    VertexLayout* layout = new (pages) VertexLayout(1, LayoutOf({{0, kPosition}, {3, kUv0}}));
+    // Past the entries kept inside the layout, into its first separate block.
+    for (uint32_t requested = 1; requested <= 8; ++requested)
+        layout->GetDeclaration(device, 0xFF, requested);
+    EXPECT_EXIT(
+        {
+            mprotect(pages, bytes, PROT_READ);
+            bool same = true;
+            for (uint32_t requested = 1; requested <= 8; ++requested)
+                same = same && ElementRecordingDeclarations::Maker(layout->GetDeclaration(device, 0xFF, requested)) == &device;
+            std::exit(same ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(device.created.load(), 8);
+    layout->~VertexLayout();
+    munmap(pages, bytes);
 }
 
 TEST(VertexStreamDescriptions, ValidationNamesTheFaultyChannel)
@@ -232,6 +277,56 @@ TEST(MeshLayoutConcurrency, ReadersAndAWriterOfManyKeysKeepTheListSorted)
     EXPECT_EQ(layout.GetDeclarationCount(), 256u);
     for (uint32_t requested = 1; requested < 0x100; ++requested)
         EXPECT_EQ(layout.GetDeclaration(device, 0xFF, requested), layout.GetDeclaration(device, 0xFF, requested));
+}
+
+// Readers on several threads while a writer appends keys past the inline entries and two devices
+// take turns replacing what one key holds: every answer has the elements of its own request and
+// comes from the device that was asked.
+TEST(MeshLayoutConcurrency, ReadersGetTheirOwnRequestsDeclarationWhileWritersAppendAndReplace)
+{
+    ElementRecordingDeclarations devices[2];
+    VertexLayout layout(1, LayoutOf({{0, kPosition}, {3, kUv0}}));
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    // Two threads alternate devices on the key 0x09 (each switch replaces the entry in place).
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20000; ++round)
+            {
+                ElementRecordingDeclarations& device = devices[(round + t) & 1];
+                VertexDeclaration* declaration = layout.GetDeclaration(device, 0x86, 0x09);
+                if (ElementRecordingDeclarations::Maker(declaration) != &device)
+                    ++wrong;
+            }
+        });
+    // Readers of keys the writer may be appending.
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([&, t] {
+            uint32_t requested = 1 + uint32_t(t);
+            while (!stop.load(std::memory_order_relaxed))
+            {
+                VertexDeclaration* declaration = layout.GetDeclaration(devices[0], 0xFF, requested);
+                const VertexChannelLayout expected = layout.BuildDeclarationElements(0xFF, requested, nullptr, false);
+                if (ElementRecordingDeclarations::Maker(declaration) != &devices[0] ||
+                    std::memcmp(&ElementRecordingDeclarations::Elements(declaration), &expected, sizeof(expected)) != 0)
+                    ++wrong;
+                requested = requested % 0x60 + 1;
+            }
+        });
+    std::thread writer([&] {
+        for (uint32_t requested = 0x60; requested < 0x100; ++requested)
+            layout.GetDeclaration(devices[0], 0xFF, requested);
+    });
+    writer.join();
+    threads[0].join();
+    threads[1].join();
+    stop = true;
+    for (size_t i = 2; i < threads.size(); ++i)
+        threads[i].join();
+    EXPECT_EQ(wrong.load(), 0);
+    // The masks 0x01 .. 0xFF; 0x09 is one key under either defaults (both channels are present).
+    EXPECT_EQ(layout.GetDeclarationCount(), 255u);
 }
 
 namespace
