@@ -66,7 +66,5 @@ void BindVertexAttributes(GLApiWrapper& gl, GfxDevice& device, uint32_t channelM
         // The location is consumed whether or not an attribute was set, so later channels keep theirs.
         ++location;
     }
-    for (int32_t index = 1; index < maxAttribs; ++index)
-        if ((enabled & (1u << index)) == 0)
-            gl.DisableVertexAttrib(static_cast<uint32_t>(index));
+    gl.DisableVertexAttribsExcept(enabled, maxAttribs);
 }

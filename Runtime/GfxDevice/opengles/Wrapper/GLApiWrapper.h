@@ -144,6 +144,9 @@ public:
     void SetVertexAttribPointer(uint32_t index, uint32_t buffer, int32_t format, uint8_t componentCount, uint32_t stride,
         uint64_t offset);
     void DisableVertexAttrib(uint32_t index);
+    /// Disables every attribute of locations 1 .. count - 1 whose bit `keep` lacks (location 0 is
+    /// never disabled); with the cache in force only those it records as enabled reach GL.
+    void DisableVertexAttribsExcept(uint32_t keep, int32_t count);
     void SetPatchVertices(int32_t count);
 
     // [SECTION] Vertex arrays (GLApiWrapper.cpp)

@@ -4,6 +4,7 @@
 // deleted it, and an indexed bind never writes outside the cache's binding points.
 #include "Runtime/GfxDevice/opengles/Wrapper/GLApiWrapper.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/Core/Logging/ReportError.h"
@@ -282,6 +283,17 @@ void GLApiWrapper::DisableVertexAttrib(uint32_t index)
         return;
     m_EnabledVertexAttribs &= ~bit;
     glDisableVertexAttribArray(index);
+}
+
+void GLApiWrapper::DisableVertexAttribsExcept(uint32_t keep, int32_t count)
+{
+    const int32_t end = std::clamp(count, 0, kGLVertexAttribCount);
+    uint32_t disable = ((1u << end) - 1u) & ~1u & ~keep;
+    if (m_CacheValid)
+        disable &= m_EnabledVertexAttribs;
+    m_EnabledVertexAttribs &= ~disable;
+    for (; disable != 0; disable &= disable - 1u)
+        glDisableVertexAttribArray(static_cast<GLuint>(__builtin_ctz(disable)));
 }
 
 void GLApiWrapper::SetPatchVertices(int32_t count)

@@ -210,6 +210,42 @@ TEST_F(GLBufferBindingTest, ARepeatedAttributePointerReachesGLOnceAndDisablingTw
     m_Api.DeleteBuffer(buffer);
 }
 
+// The per-draw attribute set-up disables what the draw does not read in one call: only attributes
+// the cache records as enabled reach GL, location 0 never, nothing from `count` on; without the
+// cache in force every one asked for is disabled.
+TEST_F(GLBufferBindingTest, DisablingAllButTheDrawsAttributesReachesGLOnlyForEnabledOnes)
+{
+    uint32_t buffer = m_Api.CreateBuffer(kGLArrayBuffer, 64, nullptr, GL_STATIC_DRAW);
+    constexpr int32_t kFloat32 = 0;
+    const auto enabledInGL = [this](uint32_t index) {
+        GLint enabled = 0;
+        m_Api.glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+        return enabled == GL_TRUE;
+    };
+    for (uint32_t index : {0u, 1u, 3u, 5u, 6u, 9u})
+        m_Api.SetVertexAttribPointer(index, buffer, kFloat32, 2, 8, 0);
+    GLCallCounter<&GLApiWrapper::glDisableVertexAttribArray> disables(m_Api);
+    m_Api.DisableVertexAttribsExcept(0b10, 7);
+    EXPECT_EQ(disables.Count(), 3) << "3, 5 and 6";
+    for (uint32_t index : {0u, 1u, 9u})
+        EXPECT_TRUE(enabledInGL(index)) << index;
+    for (uint32_t index : {2u, 3u, 5u, 6u})
+        EXPECT_FALSE(enabledInGL(index)) << index;
+    m_Api.DisableVertexAttribsExcept(0b10, 7);
+    EXPECT_EQ(disables.Count(), 3) << "nothing left to disable";
+    m_Api.DisableVertexAttribsExcept(0, kGLVertexAttribCount + 5);
+    EXPECT_EQ(disables.Count(), 5) << "1 and 9; a count past the table stops at its end";
+    EXPECT_TRUE(enabledInGL(0));
+    EXPECT_EQ(m_Api.m_EnabledVertexAttribs, 0b1u);
+
+    m_Api.m_CacheValid = false;
+    m_Api.DisableVertexAttribsExcept(0b100, 4);
+    m_Api.m_CacheValid = true;
+    EXPECT_EQ(disables.Count(), 7) << "1 and 3 again, 2 kept, without the cache";
+    EXPECT_TRUE(enabledInGL(0));
+    m_Api.DeleteBuffer(buffer);
+}
+
 TEST_F(GLBufferBindingTest, DeletingABufferForgetsTheAttributesThatReadIt)
 {
     // GL detaches a deleted buffer from the attributes and may hand its name to a new buffer; an
