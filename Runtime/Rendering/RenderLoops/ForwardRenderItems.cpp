@@ -210,7 +210,9 @@ void SortOpaqueItems(const ForwardSortContext& context, ForwardRenderItem* items
     OpaqueSortKey* sorted = keys->data();
     for (uint32_t i = 0; i < count; ++i)
         sorted[i] = MakeOpaqueSortKey(context, items[i]);
-    std::sort(sorted, sorted + count, OpaqueKeyLess);
+    // Through a lambda, not the function's address: std::sort then inlines the comparison instead
+    // of calling through a pointer for each of its n log n comparisons.
+    std::sort(sorted, sorted + count, [](const OpaqueSortKey& a, const OpaqueSortKey& b) { return OpaqueKeyLess(a, b); });
     for (uint32_t i = 0; i < count; ++i)
         items[i] = sorted[i].item;
 }
