@@ -19,7 +19,9 @@ namespace
 {
 constexpr size_t kUniformScratchStackWords = 64;
 
-// Words of scratch: on the stack for small values, temporary memory for larger ones.
+// Words of scratch, zeroed (block arrays leave their slots' padding as it is here): on the stack
+// for small values, temporary memory for larger ones. Only the words asked for are zeroed: every
+// uniform of every draw passes through here, mostly with 1-16 words.
 class GLSLUniformScratch
 {
 public:
@@ -31,7 +33,7 @@ public:
             m_Words = m_Heap.size() == words ? m_Heap.data() : nullptr;
         }
         else
-            std::memset(m_Stack, 0, sizeof(m_Stack));
+            std::memset(m_Stack, 0, words * sizeof(uint32_t));
     }
     uint32_t* Words() { return m_Words; }
 

@@ -42,12 +42,12 @@ uniform ivec2 iv;
 uniform mat4 m4;
 uniform mat3 m3;
 uniform vec4 hlslcc_mtx4x4mv[4];
-layout(std140) uniform Block { vec4 bv; vec3 bv3; float bf; vec4 barr[2]; int bi; };
+layout(std140) uniform Block { vec4 bv; vec3 bv3; float bf; vec4 barr[2]; int bi; int biarr[2]; };
 out vec4 color;
 void main()
 {
     color = vec4(f) + vec4(float(i)) + vec4(float(u)) + vec4(v3[0] + v3[1], 0.0) + v4 + big[16] + vec4(iv, 0.0, 0.0)
-        + m4[3] + vec4(m3[2], 0.0) + hlslcc_mtx4x4mv[3] + bv + vec4(bv3, bf) + barr[1] + vec4(float(bi));
+        + m4[3] + vec4(m3[2], 0.0) + hlslcc_mtx4x4mv[3] + bv + vec4(bv3, bf) + barr[1] + vec4(float(bi)) + vec4(float(biarr[1]));
 }
 #endif
 )";
@@ -231,6 +231,35 @@ TEST_F(GLSLParameterApplyTest, BlockValuesWriteOnlyTheirOwnBytesIntoTheShadowCop
     int32_t integer = 0;
     std::memcpy(&integer, record.m_Shadow + 64, 4);
     EXPECT_EQ(-3, integer);
+}
+
+namespace
+{
+// Leaves a pattern in the stack below the caller's frame, where the next call's scratch will sit.
+__attribute__((noinline)) void DirtyTheStackBelow()
+{
+    volatile uint8_t bytes[16384];
+    for (size_t i = 0; i < sizeof(bytes); ++i)
+        bytes[i] = 0xAB;
+}
+} // namespace
+
+// A block's integer array keeps each element in its own 16-byte slot: the rest of each slot is
+// zero, whatever the stack held before.
+TEST_F(GLSLParameterApplyTest, ABlockIntegerArraysSlotsHoldTheirElementAndZeros)
+{
+    const int32_t biarr = InBlock("biarr");
+    ASSERT_GE(biarr, 0);
+    GLSLValueStreamWriter stream;
+    stream.EndList();
+    stream.Floats(biarr, 2, {1.9f, -2.2f});
+    stream.EndList();
+    stream.EndStream();
+    DirtyTheStackBelow();
+    Apply(stream);
+    int32_t words[8];
+    std::memcpy(words, BlockRecord().m_Shadow + 80, sizeof(words));
+    EXPECT_EQ((std::vector<int32_t> {1, 0, 0, 0, -2, 0, 0, 0}), std::vector<int32_t>(words, words + 8));
 }
 
 TEST_F(GLSLParameterApplyTest, AfterAContextLossTheBlocksGoToFreshBuffersFromTheirShadowCopies)
