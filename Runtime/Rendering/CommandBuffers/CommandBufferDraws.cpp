@@ -27,6 +27,7 @@
 #include "Runtime/Rendering/Shaders/Parsed/ParsedShader.h"
 #include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
 #include "Runtime/Rendering/Shaders/Passes/PassInstancing.h"
+#include "Runtime/Rendering/Shaders/Passes/ShaderPass.h"
 #include "Runtime/Rendering/Shaders/Passes/ShaderState.h"
 #include "Runtime/Rendering/Shaders/Programs/ShaderProgram.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
@@ -274,14 +275,25 @@ void RenderingCommandBufferExecution::RunDrawCommand(int32_t kind, const uint8_t
         SetWorldMatrixAndType(DrawMatrix(ReadRenderCommandPayload<RenderCommandDrawProcedural>(payload).matrix), kDrawProceduralTransformType);
 
     DrawKeywordScope keywords(context, *data, kind);
+    // A DrawMesh of one normal pass without a property block may keep what the one before applied.
+    const bool keepsPass = kind == kRenderCommandDrawMesh && sheet == nullptr && passes.end - passes.first == 1 &&
+        passes.subShader->GetPass(passes.first)->GetKind() == kShaderPassNormal;
+    const AppliedDrawPass before = appliedPass;
+    appliedPass = AppliedDrawPass();
     for (int32_t index = passes.first; index < passes.end; ++index)
     {
         ShaderPass* shaderPass = passes.subShader->GetPass(index);
         ShaderProgram* programs[kPassProgramSlots] = {};
-        const uint32_t channels = data->ApplyPass(context, shader, shaderPass, index, true, nullptr,
-            kind == kRenderCommandDrawMeshInstanced ? programs : nullptr);
+        uint32_t channels = 0;
+        if (keepsPass && before.data == data && before.shader == shader && before.pass == shaderPass)
+            channels = before.channels;
+        else
+            channels = data->ApplyPass(context, shader, shaderPass, index, true, nullptr,
+                kind == kRenderCommandDrawMeshInstanced ? programs : nullptr);
         if (channels == kShaderStateNoProgramMask)
             continue;
+        if (keepsPass)
+            appliedPass = AppliedDrawPass {data, shader, shaderPass, channels};
         switch (kind)
         {
         case kRenderCommandDrawRenderer:

@@ -180,6 +180,8 @@ void RenderingCommandBufferExecution::RunCommands()
         }
         const uint8_t* payload = data + location.payloadOffset;
         const int32_t kind = location.kind;
+        if (kind != kRenderCommandDrawMesh)
+            appliedPass = AppliedDrawPass();
         if (kind <= kRenderCommandDrawMeshInstancedIndirect)
             RunDrawCommand(kind, payload);
         else if ((kind >= kRenderCommandSetComputeValueParam && kind <= kRenderCommandCopyCounterValue) ||

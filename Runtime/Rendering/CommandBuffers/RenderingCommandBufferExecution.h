@@ -10,6 +10,9 @@
 #include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
 
 class GfxDevice;
+class MaterialSharedState;
+class Shader;
+class ShaderPass;
 struct RenderCommandLocation;
 
 /// A payload read out of the stream: commands sit at 4- or 8-byte boundaries of a byte block.
@@ -35,6 +38,17 @@ struct RenderingCommandBufferExecution
     /// The last shadow map whose sampling mode kind 33 changed, with its filter mode before.
     RenderTexture* shadowMap = nullptr;
     int32_t shadowMapFilterMode = 0;
+    /// The pass the command just run left applied, when it was a DrawMesh without a property
+    /// block drawn with one normal pass: a DrawMesh right after it with the same material state,
+    /// shader and pass draws under it (only the world matrix differs, which the device sends with
+    /// the draw), as the render loops' runs do. Any other command forgets it.
+    struct AppliedDrawPass
+    {
+        const MaterialSharedState* data = nullptr;
+        const Shader* shader = nullptr;
+        const ShaderPass* pass = nullptr;
+        uint32_t channels = 0;
+    } appliedPass {};
 
     const char* GetName() const;
 

@@ -68,6 +68,11 @@ public:
         procedural.push_back(vertexCount * instanceCount);
     }
     void DrawNullGeometryIndirect(int32_t, ComputeBufferID, uint32_t) override { procedural.push_back(-1); }
+    void IncrementSetPassCalls() override
+    {
+        ++passApplications;
+        NullGfxDevice::IncrementSetPassCalls();
+    }
     void SetViewport(const RectInt& rect) override { m_Viewport = rect; }
     RectInt GetViewport() override { return m_Viewport; }
     // The window's size: a full-window viewport clears with the device's own clear.
@@ -110,6 +115,7 @@ public:
         counterValues.clear();
         randomWriteBuffers.clear();
         randomWriteTextures.clear();
+        passApplications = 0;
     }
 
     struct IdPair
@@ -134,6 +140,8 @@ public:
     std::vector<IdPair> counterValues;
     std::vector<IdPair> randomWriteBuffers;
     std::vector<IdPair> randomWriteTextures;
+    /// Passes applied (each application counts one set-pass call).
+    int32_t passApplications = 0;
 
 private:
     RectInt m_Viewport {0, 0, 640, 480};

@@ -354,6 +354,59 @@ TEST_F(CommandBufferExecutionTest, DrawMeshUsesTheRecordedMatrixAndPropertiesAnd
     EXPECT_TRUE(m_Device->draws.empty());
 }
 
+// DrawMesh commands in a row with one material, shader and pass and no property block draw under
+// the pass the first applied, each with its own matrix; anything between them, another material,
+// a property block or several passes applies the pass again.
+TEST_F(CommandBufferExecutionTest, DrawMeshesInARowApplyTheirPassOnceUntilSomethingChanges)
+{
+    Mesh& cube = MakeCube();
+    Material& first = MakeMaterial(kShaderFixtureColor, "ExecRunFirst");
+    Material& second = MakeMaterial(kShaderFixtureColor, "ExecRunSecond");
+    second.SetFloat(PropertyNameToId("_ExecRunValue"), 3.0f);
+    Material& three = MakeMaterial(kShaderFixtureThreePass, "ExecRunThree");
+    ShaderParameterSheet block(kMemTempAlloc);
+    block.SetFloat(PropertyNameToId("_ExecRunBlock"), 2.0f);
+    const int32_t global = PropertyNameToId("_ExecRunGlobal");
+    // 'f' and 's': DrawMesh of the first or second material; 'b': the first with the block; 'g':
+    // a global float set; 't': every pass of the three-pass material.
+    struct Case
+    {
+        const char* commands;
+        int32_t applications;
+        size_t draws;
+    };
+    for (const Case& c : {Case{"fff", 1, 3}, Case{"ffgf", 2, 3}, Case{"fsf", 3, 3}, Case{"fbff", 3, 4}, Case{"ffbf", 3, 4},
+             Case{"tt", 6, 6}, Case{"ftf", 5, 5}, Case{"ssff", 2, 4}})
+    {
+        SCOPED_TRACE(c.commands);
+        m_Buffer->Clear();
+        m_Device->ClearRecords();
+        // Each draw's matrix: a multi-pass command draws once per pass under its own.
+        std::vector<Matrix4x4f> expected;
+        int32_t commandIndex = 0;
+        for (const char* command = c.commands; *command != 0; ++command)
+        {
+            const Matrix4x4f matrix = ExecTranslation(float(++commandIndex), 0, 0);
+            switch (*command)
+            {
+            case 'g': m_Buffer->SetGlobalFloat(global, 1.0f); continue;
+            case 't': m_Buffer->AddDrawMesh(matrix, &cube, &three, 0, -1, nullptr); break;
+            case 's': m_Buffer->AddDrawMesh(matrix, &cube, &second, 0, 0, nullptr); break;
+            case 'b': m_Buffer->AddDrawMesh(matrix, &cube, &first, 0, 0, &block); break;
+            default: m_Buffer->AddDrawMesh(matrix, &cube, &first, 0, 0, nullptr); break;
+            }
+            expected.insert(expected.end(), *command == 't' ? 3 : 1, matrix);
+        }
+        Run();
+        EXPECT_EQ(m_Device->passApplications, c.applications);
+        ASSERT_EQ(m_Device->draws.size(), c.draws);
+        ASSERT_EQ(expected.size(), c.draws);
+        for (size_t draw = 0; draw < c.draws; ++draw)
+            EXPECT_TRUE(ExecSameMatrix(m_Device->draws[draw].world, expected[draw])) << draw;
+        m_Buffer->CleanupAfterExecution();
+    }
+}
+
 TEST_F(CommandBufferExecutionTest, InstancedDrawsNeedAnInstancingMaterialAndAPropertyBlock)
 {
     Mesh& cube = MakeCube();
