@@ -326,8 +326,11 @@ uint32_t ShaderState::Apply(int32_t key, const ShaderParameterSheet* materialShe
         }
     }
     DeviceStateSet applied = *entry;
-    int32_t stencilRef =
-        TruncateShaderStateNumber(ResolveShaderStateValue(m_Values.m_StencilRef, materialSheet, globalSheet, &device.GetBuiltinParamValues()));
+    // Most passes give the reference as a number: no lookup, no call.
+    const ShaderStateValue& reference = m_Values.m_StencilRef;
+    int32_t stencilRef = TruncateShaderStateNumber(reference.IsBound()
+            ? ResolveShaderStateValue(reference, materialSheet, globalSheet, &device.GetBuiltinParamValues())
+            : reference.m_Value);
     if (override != nullptr)
     {
         if (override->m_Mask & RenderStateOverride::kBlend)

@@ -152,6 +152,9 @@ void ShaderState::SelectPrograms(Shader* shader, ShaderPass*, ShaderProgram** ou
     bool retried = false;
     if (memoable && m_LastSelection.Find(requested, epoch, outPrograms))
     {
+        // The usual answer, a supported pass with a vertex program, needs nothing more.
+        if (!m_Unsupported && outPrograms[kShaderStateVertexSlot] != nullptr)
+            return;
         FinishProgramSelection(shader, outPrograms, retries, retried);
         return;
     }
