@@ -7,21 +7,25 @@ void PrepareStageParameterBlocks(dynamic_array<uint8_t>& buffer, const ShaderSta
     const ShaderParameterSheet* local, const ShaderParameterSheet* global, const BuiltinShaderParamValues* builtins,
     PreparedShaderValues& outBlocks)
 {
-    // Only the starts are kept aside: each size is final once its stage is written, each block's
-    // address only after the last write.
-    uint64_t starts[kShaderStageCount];
-    outBlocks = PreparedShaderValues();
+    // Only the stages with a device program are walked (usually two of the six); each block's
+    // address is taken after the last write, since the buffer may move while it grows.
+    uint32_t present = 0;
+#pragma GCC unroll 6
     for (int32_t slot = 0; slot < kShaderStageCount; ++slot)
+        present |= uint32_t(stages.programs[slot] != nullptr && stages.parameters[slot] != nullptr) << slot;
+    outBlocks = PreparedShaderValues();
+    uint64_t starts[kShaderStageCount];
+    for (uint32_t left = present; left != 0; left &= left - 1u)
     {
+        const int32_t slot = __builtin_ctz(left);
         const uint64_t start = buffer.size();
         starts[slot] = start;
-        // A stage without a device program binds nothing, so it gets no values either.
-        if (stages.programs[slot] != nullptr && stages.parameters[slot] != nullptr)
-            WriteValues(*stages.parameters[slot], local, global, buffer, 0, nullptr, nullptr, builtins);
+        WriteValues(*stages.parameters[slot], local, global, buffer, 0, nullptr, nullptr, builtins);
         outBlocks.sizes[slot] = uint32_t(buffer.size() - start);
     }
-    for (int32_t slot = 0; slot < kShaderStageCount; ++slot)
+    for (uint32_t left = present; left != 0; left &= left - 1u)
     {
+        const int32_t slot = __builtin_ctz(left);
         if (outBlocks.sizes[slot] != 0)
             outBlocks.values[slot] = buffer.data() + starts[slot];
     }
