@@ -91,26 +91,29 @@ VertexLayout::VertexLayout(const VertexLayout& other)
     : m_Id(other.m_Id), m_ChannelMask(other.m_ChannelMask), m_Channels(other.m_Channels),
       m_ExecutingDevice(other.m_ExecutingDevice)
 {
-    const uint32_t count = other.m_Count.load(std::memory_order_acquire);
-    uint32_t start = 0;
-    for (int block = 0; start < count; ++block)
+    const Block* block = other.m_Block.load(std::memory_order_acquire);
+    const uint32_t count = block != nullptr ? block->count.load(std::memory_order_acquire) : 0;
+    for (uint32_t i = 0; i < count; ++i)
     {
-        const Entry* entries = block == 0 ? other.m_FirstBlock : other.m_Blocks[block];
-        const uint32_t end = std::min(count, start + (kFirstBlockEntries << block));
-        for (uint32_t i = start; i < end; ++i)
-        {
-            const Entry& entry = entries[i - start];
-            Keep(entry.key, entry.generation.load(std::memory_order_relaxed), entry.declaration.load(std::memory_order_relaxed));
-        }
-        start = end;
+        const Entry& entry = block->Entries()[i];
+        Keep(entry.key, entry.generation.load(std::memory_order_relaxed), entry.declaration.load(std::memory_order_relaxed));
     }
 }
 
 VertexLayout::~VertexLayout()
 {
-    for (int block = 1; block < kMaxBlocks; ++block)
-        if (m_Blocks[block] != nullptr)
-            FreeMemory(m_Blocks[block], kMemGeometry);
+    for (Block* block = m_Block.load(std::memory_order_relaxed); block != nullptr;)
+    {
+        Block* replaced = block->replaced;
+        FreeMemory(block, kMemGeometry);
+        block = replaced;
+    }
+}
+
+size_t VertexLayout::GetDeclarationCount() const
+{
+    const Block* block = m_Block.load(std::memory_order_acquire);
+    return block != nullptr ? block->count.load(std::memory_order_acquire) : 0;
 }
 
 int VertexLayout::GetStreamCount() const
@@ -186,30 +189,37 @@ void VertexLayout::UnlockWriters()
     m_WriterInside.store(false, std::memory_order_release);
 }
 
+VertexLayout::Block* VertexLayout::MakeBlock(uint32_t capacity, Block* replaced)
+{
+    void* memory = AllocateMemory(sizeof(Block) + size_t(capacity) * sizeof(Entry), alignof(Block), kMemGeometry);
+    Block* block = new (memory) Block{replaced, {0}, capacity};
+    for (uint32_t i = 0; i < capacity; ++i)
+        new (&block->Entries()[i]) Entry{};
+    return block;
+}
+
 VertexDeclaration* VertexLayout::FindKept(uint64_t key, uint64_t generation) const
 {
-    // The count's acquire makes every entry and block it covers visible; nothing here is written.
-    const uint32_t count = m_Count.load(std::memory_order_acquire);
-    uint32_t start = 0;
-    for (int block = 0; start < count; ++block)
+    // The acquires make the block and every entry its count covers visible; nothing here is
+    // written.
+    const Block* block = m_Block.load(std::memory_order_acquire);
+    if (block == nullptr)
+        return nullptr;
+    const uint32_t count = block->count.load(std::memory_order_acquire);
+    const Entry* entries = block->Entries();
+    for (uint32_t i = 0; i < count; ++i)
     {
-        const Entry* entries = block == 0 ? m_FirstBlock : m_Blocks[block];
-        const uint32_t end = std::min(count, start + (kFirstBlockEntries << block));
-        for (uint32_t i = start; i < end; ++i)
-        {
-            const Entry& entry = entries[i - start];
-            if (entry.key != key)
-                continue;
-            // Keys are unique: this entry answers or nothing does.
-            if (entry.generation.load(std::memory_order_acquire) != generation)
-                return nullptr;
-            VertexDeclaration* declaration = entry.declaration.load(std::memory_order_relaxed);
-            std::atomic_thread_fence(std::memory_order_acquire);
-            if (entry.generation.load(std::memory_order_relaxed) != generation)
-                return nullptr;
-            return declaration;
-        }
-        start = end;
+        const Entry& entry = entries[i];
+        if (entry.key != key)
+            continue;
+        // Keys are unique: this entry answers or nothing does.
+        if (entry.generation.load(std::memory_order_acquire) != generation)
+            return nullptr;
+        VertexDeclaration* declaration = entry.declaration.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (entry.generation.load(std::memory_order_relaxed) != generation)
+            return nullptr;
+        return declaration;
     }
     return nullptr;
 }
@@ -217,54 +227,45 @@ VertexDeclaration* VertexLayout::FindKept(uint64_t key, uint64_t generation) con
 void VertexLayout::Keep(uint64_t key, uint64_t generation, VertexDeclaration* declaration)
 {
     LockWriters();
-    const uint32_t count = m_Count.load(std::memory_order_relaxed);
-    uint32_t start = 0;
-    int block = 0;
-    for (; start < count; ++block)
+    Block* block = m_Block.load(std::memory_order_relaxed);
+    const uint32_t count = block != nullptr ? block->count.load(std::memory_order_relaxed) : 0;
+    for (uint32_t i = 0; i < count; ++i)
     {
-        Entry* entries = block == 0 ? m_FirstBlock : m_Blocks[block];
-        const uint32_t end = std::min(count, start + (kFirstBlockEntries << block));
-        for (uint32_t i = start; i < end; ++i)
+        Entry& entry = block->Entries()[i];
+        if (entry.key != key)
+            continue;
+        if (entry.generation.load(std::memory_order_relaxed) != generation)
         {
-            Entry& entry = entries[i - start];
-            if (entry.key != key)
-                continue;
-            if (entry.generation.load(std::memory_order_relaxed) != generation)
-            {
-                // Generation 0 is never handed out: a reader seeing it (or a change) misses.
-                entry.generation.store(0, std::memory_order_relaxed);
-                std::atomic_thread_fence(std::memory_order_release);
-                entry.declaration.store(declaration, std::memory_order_relaxed);
-                entry.generation.store(generation, std::memory_order_release);
-            }
-            UnlockWriters();
-            return;
+            // Generation 0 is never handed out: a reader seeing it (or a change) misses.
+            entry.generation.store(0, std::memory_order_relaxed);
+            std::atomic_thread_fence(std::memory_order_release);
+            entry.declaration.store(declaration, std::memory_order_relaxed);
+            entry.generation.store(generation, std::memory_order_release);
         }
-        if (end - start < (kFirstBlockEntries << block))
-            break;
-        start = end;
-    }
-    // Appended at `count`: in block `block` at offset count - start, a new block when it is full.
-    if (block >= kMaxBlocks)
-    {
         UnlockWriters();
         return;
     }
-    Entry* entries = block == 0 ? m_FirstBlock : m_Blocks[block];
-    if (entries == nullptr)
+    if (block == nullptr || count == block->capacity)
     {
-        const size_t capacity = size_t(kFirstBlockEntries) << block;
-        void* memory = AllocateMemory(capacity * sizeof(Entry), alignof(Entry), kMemGeometry);
-        entries = static_cast<Entry*>(memory);
-        for (size_t i = 0; i < capacity; ++i)
-            new (&entries[i]) Entry{};
-        m_Blocks[block] = entries;
+        // Readers go on walking the old block until they load the new pointer.
+        Block* grown = MakeBlock(block != nullptr ? block->capacity * 2 : kFirstBlockEntries, block);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            const Entry& from = block->Entries()[i];
+            Entry& to = grown->Entries()[i];
+            to.key = from.key;
+            to.generation.store(from.generation.load(std::memory_order_relaxed), std::memory_order_relaxed);
+            to.declaration.store(from.declaration.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        }
+        grown->count.store(count, std::memory_order_relaxed);
+        block = grown;
     }
-    Entry& entry = entries[count - start];
+    Entry& entry = block->Entries()[count];
     entry.key = key;
     entry.generation.store(generation, std::memory_order_relaxed);
     entry.declaration.store(declaration, std::memory_order_relaxed);
-    m_Count.store(count + 1, std::memory_order_release);
+    block->count.store(count + 1, std::memory_order_release);
+    m_Block.store(block, std::memory_order_release);
     UnlockWriters();
 }
 

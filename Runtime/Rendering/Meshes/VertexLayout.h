@@ -48,24 +48,33 @@ public:
     const VertexChannelsInfo& GetChannels() const { return m_Channels; }
     /// Highest stream of the present channels + 1 (1 when empty).
     int GetStreamCount() const;
-    size_t GetDeclarationCount() const { return m_Count.load(std::memory_order_acquire); }
+    size_t GetDeclarationCount() const;
 
 private:
-    // An entry's key never changes once the count covers it. Its generation and declaration are
-    // replaced together when another device generation asks: the generation is cleared first and
-    // set last, and a reader takes the declaration only if it read the same generation before and
-    // after it, so it never pairs one generation with another's declaration.
+    // An entry's key never changes once its block's count covers it. Its generation and
+    // declaration are replaced together when another device generation asks: the generation is
+    // cleared first and set last, and a reader takes the declaration only if it read the same
+    // generation before and after it, so it never pairs one generation with another's declaration.
     struct Entry
     {
         uint64_t key;
         std::atomic<uint64_t> generation;
         std::atomic<VertexDeclaration*> declaration;
     };
-    // Entry i lives in block b = floor(log2(i / kFirstBlockEntries + 1)), which holds
-    // kFirstBlockEntries << b entries; block 0 is inside the layout. Blocks never move and are
-    // freed only with the layout, so a reader may walk them while a writer appends.
-    static constexpr uint32_t kFirstBlockEntries = 4;
-    static constexpr int kMaxBlocks = 24;
+    // The entries in one block: appended in place while there is room, then copied into a block of
+    // twice the room that replaces it. A replaced block stays readable (a reader may still walk
+    // it; what it holds is only older) and is freed with the layout: all of them together hold
+    // less than twice the last one.
+    struct Block
+    {
+        Block* replaced;
+        std::atomic<uint32_t> count;
+        uint32_t capacity;
+        Entry* Entries() { return reinterpret_cast<Entry*>(this + 1); }
+        const Entry* Entries() const { return reinterpret_cast<const Entry*>(this + 1); }
+    };
+    static constexpr uint32_t kFirstBlockEntries = 2;
+    static Block* MakeBlock(uint32_t capacity, Block* replaced);
     VertexDeclaration* FindKept(uint64_t key, uint64_t generation) const;
     void Keep(uint64_t key, uint64_t generation, VertexDeclaration* declaration);
     void LockWriters();
@@ -74,10 +83,7 @@ private:
     int32_t m_Id;
     uint32_t m_ChannelMask;
     VertexChannelsInfo m_Channels;
-    std::atomic<uint32_t> m_Count{0};
-    Entry m_FirstBlock[kFirstBlockEntries] = {};
-    // Block b > 0 (slot 0 unused); written before the count that first covers it.
-    Entry* m_Blocks[kMaxBlocks] = {};
+    std::atomic<Block*> m_Block{nullptr};
     // Taken by writers only (a miss); readers never touch it.
     std::atomic<bool> m_WriterInside{false};
     bool m_ExecutingDevice;

@@ -181,7 +181,7 @@ TEST(VertexLayouts, AHitWritesNothingTheLayoutHolds)
     void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(pages, MAP_FAILED);
     VertexLayout* layout = new (pages) VertexLayout(1, LayoutOf({{0, kPosition}, {3, kUv0}}));
-    // Past the entries kept inside the layout, into its first separate block.
+    // Eight keys: the entries moved into a larger block twice on the way.
     for (uint32_t requested = 1; requested <= 8; ++requested)
         layout->GetDeclaration(device, 0xFF, requested);
     EXPECT_EXIT(
