@@ -91,8 +91,6 @@ void GfxDeviceGLES::BeforeDrawCall()
 
     ProgramStateGLES& state = m_State.m_ProgramState;
     const BuiltinMatrixBindingGLES* bindings = state.m_BuiltinMatrixBindings;
-    // Keeps world-view current for the parameter preparation of the next pass.
-    GetWorldViewMatrix();
     if (m_State.m_MatricesDirty)
     {
         const Matrix4x4f& world = m_Context.m_WorldMatrix;
