@@ -51,6 +51,16 @@ RenderNode StaticBatchNode(uint32_t batchID, uint16_t firstSubMesh)
     node.m_RendererData.m_StaticBatchFirstSubMesh = firstSubMesh;
     return node;
 }
+// The items were numbered 0..n-1 in their material slots: the sort kept each exactly once.
+void ExpectEachItemOnce(const std::vector<RenderObjectData>& items)
+{
+    std::vector<uint16_t> slots;
+    for (const RenderObjectData& item : items)
+        slots.push_back(item.materialSlot);
+    std::sort(slots.begin(), slots.end());
+    for (size_t i = 0; i < slots.size(); ++i)
+        ASSERT_EQ(slots[i], i);
+}
 } // namespace
 
 TEST(DeferredRenderItemsTest, TheKeysDecideTheDrawOrderInTheirPriority)
@@ -110,12 +120,7 @@ TEST(DeferredRenderItemsTest, TheSortLeavesEveryRangeInTheComparatorsOrderAndKee
             SortDeferredRenderItems(items.data(), items.size(), state);
             for (size_t i = 1; i < items.size(); ++i)
                 ASSERT_FALSE(CompareDeferredRenderItems(state, items[i], items[i - 1])) << "at " << i;
-            std::vector<uint16_t> slots;
-            for (const RenderObjectData& item : items)
-                slots.push_back(item.materialSlot);
-            std::sort(slots.begin(), slots.end());
-            for (size_t i = 0; i < slots.size(); ++i)
-                ASSERT_EQ(slots[i], i);
+            ExpectEachItemOnce(items);
         }
 }
 
@@ -162,12 +167,7 @@ TEST(DeferredRenderItemsTest, TheSortAgreesWithAComparisonSortByTheComparator)
             // The sort need not be stable: each place holds an item equal to the expected one.
             for (size_t i = 0; i < count; ++i)
                 ASSERT_TRUE(!less(items[i], expected[i]) && !less(expected[i], items[i])) << "at " << i;
-            std::vector<uint16_t> slots;
-            for (const RenderObjectData& item : items)
-                slots.push_back(item.materialSlot);
-            std::sort(slots.begin(), slots.end());
-            for (size_t i = 0; i < slots.size(); ++i)
-                ASSERT_EQ(slots[i], i);
+            ExpectEachItemOnce(items);
         }
 }
 
