@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -190,7 +191,8 @@ TEST(VertexLayouts, AHitWritesNothingTheLayoutHolds)
             bool same = true;
             for (uint32_t requested = 1; requested <= 8; ++requested)
                 same = same && ElementRecordingDeclarations::Maker(layout->GetDeclaration(device, 0xFF, requested)) == &device;
-            std::exit(same ? 0 : 1);
+            // The child holds the parent's copy of every allocation: no leak check at its end.
+            _exit(same ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(device.created.load(), 8);
