@@ -49,6 +49,29 @@ constexpr float kForestTreeDistance = 600.0f;
 constexpr float kForestBillboardDistance = 80.0f;
 constexpr float kForestCrossFade = 10.0f;
 
+// `count` trees of the one prototype `prefab` scattered over the terrain from `seed`, each a
+// little larger or smaller than the prototype.
+void ScatterTrees(TreeDatabase& trees, GameObject& prefab, int32_t count, uint32_t seed)
+{
+    TreePrototype prototype;
+    prototype.prefab.m_InstanceID = prefab.GetInstanceID();
+    trees.SetTreePrototypes(&prototype, 1);
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1u << 24);
+    };
+    dynamic_array<TreeInstance>& instances = trees.GetInstances();
+    instances.reserve(size_t(count));
+    for (int32_t i = 0; i < count; ++i)
+    {
+        TreeInstance tree;
+        tree.position = Vector3f(next(), 0.5f, next());
+        tree.widthScale = tree.heightScale = 0.8f + 0.4f * next();
+        tree.color = tree.lightmapColor = ColorRGBA32(255, 255, 255, 255);
+        instances.push_back(tree);
+    }
+}
+
 struct Forest
 {
     TerrainData* terrain = nullptr;
@@ -73,24 +96,7 @@ Forest& GetForest()
         renderer->SetMaterialCount(1);
         renderer->SetMaterial(material->GetInstanceID(), 0);
         TreeDatabase& trees = made.terrain->GetTreeDatabase();
-        TreePrototype prototype;
-        prototype.prefab.m_InstanceID = prefab.GetInstanceID();
-        trees.SetTreePrototypes(&prototype, 1);
-        uint32_t seed = 12345u;
-        auto next = [&seed] {
-            seed = seed * 1664525u + 1013904223u;
-            return float(seed >> 8) / float(1u << 24);
-        };
-        dynamic_array<TreeInstance>& instances = trees.GetInstances();
-        instances.reserve(kForestTrees);
-        for (int32_t i = 0; i < kForestTrees; ++i)
-        {
-            TreeInstance tree;
-            tree.position = Vector3f(next(), 0.5f, next());
-            tree.widthScale = tree.heightScale = 0.8f + 0.4f * next();
-            tree.color = tree.lightmapColor = ColorRGBA32(255, 255, 255, 255);
-            instances.push_back(tree);
-        }
+        ScatterTrees(trees, prefab, kForestTrees, 12345u);
         made.renderer = new TreeRenderer(trees, Vector3f(0, 0, 0));
         return made;
     }();
@@ -231,24 +237,7 @@ LODForest& GetLODForest()
         levels[1].renderers.push_back(trunk->GetInstanceID());
         static_cast<LODGroup*>(FindComponentOfType(prefab, *LODGroup::GetClassTypeRecord()))->SetLODs(levels, 2);
         TreeDatabase& trees = made.terrain->GetTreeDatabase();
-        TreePrototype prototype;
-        prototype.prefab.m_InstanceID = prefab.GetInstanceID();
-        trees.SetTreePrototypes(&prototype, 1);
-        uint32_t seed = 54321u;
-        auto next = [&seed] {
-            seed = seed * 1664525u + 1013904223u;
-            return float(seed >> 8) / float(1u << 24);
-        };
-        dynamic_array<TreeInstance>& instances = trees.GetInstances();
-        instances.reserve(kLODForestTrees);
-        for (int32_t i = 0; i < kLODForestTrees; ++i)
-        {
-            TreeInstance tree;
-            tree.position = Vector3f(next(), 0.5f, next());
-            tree.widthScale = tree.heightScale = 0.8f + 0.4f * next();
-            tree.color = tree.lightmapColor = ColorRGBA32(255, 255, 255, 255);
-            instances.push_back(tree);
-        }
+        ScatterTrees(trees, prefab, kLODForestTrees, 54321u);
         made.renderer = new TreeRenderer(trees, Vector3f(0, 0, 0));
         return made;
     }();
