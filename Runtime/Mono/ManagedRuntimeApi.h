@@ -15,7 +15,7 @@ struct ManagedRuntimeApi
 };
 
 /// The number of runtime functions every runtime library must export.
-inline constexpr int kManagedRuntimeFunctionCount = 216;
+inline constexpr int kManagedRuntimeFunctionCount = 217;
 
 namespace ManagedRuntimeApiDetail
 {

@@ -13,6 +13,7 @@ QUELT_MANAGED_RUNTIME_FUNCTION(MonoMethod*, mono_object_get_virtual_method, (Mon
 QUELT_MANAGED_RUNTIME_FUNCTION(void, mono_verifier_set_mode, (int mode))
 QUELT_MANAGED_RUNTIME_FUNCTION(void, mono_security_set_mode, (int mode))
 QUELT_MANAGED_RUNTIME_FUNCTION(void, mono_add_internal_call, (const char* name, const void* function))
+QUELT_MANAGED_RUNTIME_FUNCTION(void, mono_dangerous_add_raw_internal_call, (const char* name, const void* function))
 QUELT_MANAGED_RUNTIME_FUNCTION(void, mono_quelt_jit_cleanup, (MonoDomain* domain))
 QUELT_MANAGED_RUNTIME_FUNCTION(MonoDomain*, mono_jit_init, (const char* file))
 QUELT_MANAGED_RUNTIME_FUNCTION(MonoDomain*, mono_jit_init_version, (const char* rootDomainName, const char* runtimeVersion))

@@ -262,7 +262,14 @@ void RegisterInternalCall(const char* fullName, const void* function)
         s_InternalCallSink(fullName, function);
         return;
     }
-    GetManagedRuntimeApi().mono_add_internal_call(fullName, function);
+    // The runtime runs a call registered through mono_add_internal_call GC-safe, as it must for
+    // native code that knows nothing of it. The engine's calls are written for the managed state:
+    // they read and write managed objects through plain pointers and allocate through runtime
+    // functions that do not switch state themselves (mono_array_new_full among them), so an
+    // allocation that started a collection there entered the GC-safe state a second time in the
+    // collector's suspend lock, and the runtime aborted. They run in the caller's state, as the
+    // runtime's own calls do; their waits make the main thread GC-safe (BlockingWait.h).
+    GetManagedRuntimeApi().mono_dangerous_add_raw_internal_call(fullName, function);
 }
 
 InternalCallSink ExchangeInternalCallSink(InternalCallSink sink)

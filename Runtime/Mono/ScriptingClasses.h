@@ -73,6 +73,7 @@ ScriptingObjectPtr InvokeScriptingMethod(ScriptingMethodPtr method, void* object
 using InternalCallSink = void (*)(const char* fullName, const void* function);
 /// Registers a native function as the internal call "Namespace.Class::Method", through the
 /// installed sink when there is one: every layer's registrars, the modules' included, go one way.
+/// The call runs in its caller's thread state (the main thread's managed state during the game).
 void RegisterInternalCall(const char* fullName, const void* function);
 /// Installs `sink` (null: the runtime's own binding) and answers the one it replaces.
 InternalCallSink ExchangeInternalCallSink(InternalCallSink sink);

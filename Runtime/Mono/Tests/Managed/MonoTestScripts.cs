@@ -24,6 +24,19 @@ namespace QueltTests
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern int IncrementDirect(int value);
 
+        // Registered by the internal-call state tests: whether the calling thread was GC-safe when
+        // the call began, or when it woke from one of the engine's waits inside the call.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern bool EnteredGCSafe();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern bool GCSafeAfterAWait();
+
+        // Registered by the internal-call state tests: makes `count` rank-2 and rank-3 arrays in
+        // native code, numbering each by its first element, and hands back the last rank-2 one.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern float[,] MakeGrids(int count);
+
         // Registered only by the stack-trace program: prints the calling thread's native trace.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void PrintNativeStackTrace();
@@ -107,6 +120,46 @@ namespace QueltTests
             for (int i = 0; i < count; ++i)
                 total = NativeCalls.IncrementDirect(total);
             return total;
+        }
+
+        // The thread's state as an internal call sees it: after a plain call (0), after a call that
+        // raised and was caught (1), or on waking from a wait inside the call (2).
+        public static bool GCSafeInInternalCall(int path)
+        {
+            if (path == 1)
+            {
+                try
+                {
+                    NativeCalls.RaiseArgument("raised before the probe");
+                }
+                catch (ArgumentException)
+                {
+                }
+            }
+            return path == 2 ? NativeCalls.GCSafeAfterAWait() : NativeCalls.EnteredGCSafe();
+        }
+
+        // Whether a nursery object that only a weak reference held was gone after the last
+        // MakeGridsInNative: a collection ran while the internal call made its arrays.
+        static bool gridsCollected;
+
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        static WeakReference MakeCollectionProbe()
+        {
+            return new WeakReference(new object());
+        }
+
+        public static float[,] MakeGridsInNative(int count)
+        {
+            WeakReference probe = MakeCollectionProbe();
+            float[,] grids = NativeCalls.MakeGrids(count);
+            gridsCollected = !probe.IsAlive;
+            return grids;
+        }
+
+        public static bool GridsCollected()
+        {
+            return gridsCollected;
         }
 
         public static int Identity(int value)
