@@ -2,7 +2,7 @@
 // runtime's own direct cost for the same call in the same run:
 // - an internal call round trip from C#: a script loop calling an internal call registered with
 //   RegisterInternalCall, against the same loop calling the same function registered with the
-//   runtime's mono_add_internal_call;
+//   runtime's own raw registration (the thread state the engine's calls run in);
 // - a native-to-managed call of a static method as engine code makes it (a ManagedMethodCall
 //   prepared, given its argument and invoked through the bound table), against a plain
 //   mono_runtime_invoke loop of the linked runtime.

@@ -111,8 +111,10 @@ void RegisterTestInternalCalls()
     RegisterInternalCall("QueltTests.NativeCalls::RaiseArgument", reinterpret_cast<const void*>(&TestRaiseArgument));
     RegisterInternalCall("QueltTests.NativeCalls::RaiseNullIfNull", reinterpret_cast<const void*>(&TestRaiseNullIfNull));
     RegisterInternalCall("QueltTests.NativeCalls::Increment", reinterpret_cast<const void*>(&TestIncrement));
-    // The runtime's own registration of the same function: the benchmarks' peer.
-    GetManagedRuntimeApi().mono_add_internal_call("QueltTests.NativeCalls::IncrementDirect", reinterpret_cast<const void*>(&TestIncrement));
+    // The runtime's own registration of the same function, in the same thread state as the
+    // engine's: the benchmarks' peer.
+    GetManagedRuntimeApi().mono_dangerous_add_raw_internal_call(
+        "QueltTests.NativeCalls::IncrementDirect", reinterpret_cast<const void*>(&TestIncrement));
 }
 
 bool EnsureTestManagedRuntime()

@@ -30,8 +30,10 @@ void EmptyPhysicsInternalCall() {}
 
 void RegisterPhysicsBenchmarkInternalCalls()
 {
-    // The test scripts declare the empty call beside the core binding loops.
-    GetManagedRuntimeApi().mono_add_internal_call("QueltTests.BindingCalls::Empty", reinterpret_cast<const void*>(&EmptyPhysicsInternalCall));
+    // The test scripts declare the empty call beside the core binding loops; it runs in the
+    // thread state the engine's calls run in.
+    GetManagedRuntimeApi().mono_dangerous_add_raw_internal_call(
+        "QueltTests.BindingCalls::Empty", reinterpret_cast<const void*>(&EmptyPhysicsInternalCall));
     RegisterPhysicsScriptBindings();
 }
 

@@ -46,7 +46,9 @@ void EmptyInternalCall() {}
 
 void RegisterEmptyInternalCall()
 {
-    GetManagedRuntimeApi().mono_add_internal_call("QueltTests.BindingCalls::Empty", reinterpret_cast<const void*>(&EmptyInternalCall));
+    // In the thread state the engine's calls run in, so that it stays their floor.
+    GetManagedRuntimeApi().mono_dangerous_add_raw_internal_call(
+        "QueltTests.BindingCalls::Empty", reinterpret_cast<const void*>(&EmptyInternalCall));
 }
 
 struct EmptyInternalCallRegistration
