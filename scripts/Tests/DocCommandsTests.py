@@ -37,7 +37,7 @@ RUNNERS = {
     "make test-shipped": ("ci",),
     "make build-tsan": ("ci",),
     "make test-tsan": ("ci",),
-    "make fuzz FUZZ_SECONDS=60 FUZZ_SEED=1 FUZZ_RUNS=2000 FUZZ_SEEDS_ONLY=TerrainSceneFuzzer": ("ci",),
+    "make fuzz FUZZ_SECONDS=60 FUZZ_SEED=1 FUZZ_RUNS=2000": ("ci",),
     "make layering": ("prerequisite", "test"),
     "build/Runtime/Math/MathTests --gtest_filter='Matrix4x4.*'": ("here", "[  PASSED  ]"),
     "build/Tests/NavigationGame/QueltNavigationGameWriter nav/QueltPlayer_Data --export-table nav/NavigationGame.table":
