@@ -527,6 +527,9 @@ public:
     bool ScreenToWorldPoint(const Vector3f& point, Vector3f& out);
     Vector3f ScreenToWorldPoint(const Vector3f& point);
     Vector3f ViewportToWorldPoint(const Vector3f& point);
+    /// The same through eye 0's or eye 1's view and projection of a stereo camera, where z is the
+    /// distance along that eye's view direction; eye 2, or a camera not in stereo, is the camera's own.
+    Vector3f ViewportToWorldPoint(const Vector3f& point, int32_t eye);
     Vector3f ScreenToViewportPoint(const Vector3f& point) const;
     Vector3f ViewportToScreenPoint(const Vector3f& point) const;
     /// From the near plane through the point; from the camera along +z when it cannot be built.

@@ -120,6 +120,18 @@ Vector3f Camera::ViewportToWorldPoint(const Vector3f& point)
     return ScreenToWorldPoint(ViewportToScreenPoint(point));
 }
 
+Vector3f Camera::ViewportToWorldPoint(const Vector3f& point, int32_t eye)
+{
+    if ((eye != 0 && eye != 1) || !GetStereoEnabled())
+        return ViewportToWorldPoint(point);
+    Matrix4x4f eyeToWorld, clipToWorld;
+    GetStereoViewMatrix(eye).Invert(eyeToWorld);
+    GetStereoWorldToClipMatrix(eye).Invert(clipToWorld);
+    Vector3f out;
+    CameraUnProject(ViewportToScreenPoint(point), eyeToWorld, clipToWorld, GetPixelRectInt(), out);
+    return out;
+}
+
 Vector3f Camera::ScreenToViewportPoint(const Vector3f& point) const
 {
     const Rectf rect = GetPixelRect();

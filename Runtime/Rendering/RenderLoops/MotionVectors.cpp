@@ -447,7 +447,7 @@ void RenderMotionVectors(Camera& camera, SharedSceneData& scene, const dynamic_a
     const uint32_t channels =
         material->SetPass(target.ownDepth ? kMotionVectorsCameraPassOwnDepth : kMotionVectorsCameraPassSceneDepth, context);
     const float fullView[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-    DrawLightQuad(camera, fullView, camera.GetNear(), channels);
+    DrawLightQuadBothEyes(*device, camera, channels, fullView, camera.GetNear());
     RestoreDeviceMatrices(saved);
 
     // The objects' own motion over it: the entries sorted on a job, drawn by the device's render

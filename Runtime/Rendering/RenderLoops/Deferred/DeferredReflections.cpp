@@ -232,7 +232,7 @@ RenderTexture* RenderDeferredReflections(Camera& camera, Material& material, Ren
             device->SetDepthState(device->CreateDepthState(always));
             device->SetStencilState(objects, 0x80);
             const float whole[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-            DrawLightQuad(camera, whole, nearPlane, channels);
+            DrawLightQuadBothEyes(*device, camera, channels, whole, nearPlane);
             RestoreDeviceViewProjection(saved);
         }
     }
@@ -278,7 +278,7 @@ RenderTexture* RenderDeferredReflections(Camera& camera, Material& material, Ren
                 device->SetForceCullMode(0);
             device->SetStencilState(objects, 0x80);
             const float whole[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-            DrawLightQuad(camera, whole, nearPlane, channels);
+            DrawLightQuadBothEyes(*device, camera, channels, whole, nearPlane);
             device->SetForceCullMode(-1);
             break;
         }
@@ -354,6 +354,6 @@ void CompositeDeferredReflections(Camera& camera, Material& material, RenderText
     LoadFullScreenOrtho(*device, 0.0f, camera.GetProjectionFar());
     const uint32_t channels = material.SetPass(1, context, 0);
     const float whole[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-    DrawLightQuad(camera, whole, camera.GetProjectionNear() * kReflectionNearFactor, channels);
+    DrawLightQuadBothEyes(*device, camera, channels, whole, camera.GetProjectionNear() * kReflectionNearFactor);
     RestoreDeviceViewProjection(saved);
 }

@@ -31,32 +31,46 @@ void ResolveOnce(int32_t& instanceID, const char* path)
     instanceID = mesh != nullptr ? mesh->GetInstanceID() : 0;
 }
 
-void DrawLightRectQuad(Camera& camera, const VisibleLight& light, uint32_t channels)
-{
-    const float* rect = light.m_ScreenRects[0];
-    // A directional light covers the view; a local one its rectangle.
-    const float quad[4] = {rect[2] > 0.0f ? rect[0] : 0.0f, rect[3] > 0.0f ? rect[1] : 0.0f, rect[2] > 0.0f ? rect[2] : 1.0f,
-        rect[3] > 0.0f ? rect[3] : 1.0f};
-    DrawLightQuad(camera, quad, camera.GetProjectionNear() * kQuadNearFactor, channels);
-}
-} // namespace
-
-void DrawLightQuad(Camera& camera, const float rect[4], float depth, uint32_t channels)
+void DrawLightRectQuads(Camera& camera, const VisibleLight& light, uint32_t channels)
 {
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr)
         return;
+    const float depth = camera.GetProjectionNear() * kQuadNearFactor;
+    // A directional light covers the view; a local one its rectangle.
+    const auto drawEye = [&](int32_t eye, const float* rect) {
+        const float quad[4] = {rect[2] > 0.0f ? rect[0] : 0.0f, rect[3] > 0.0f ? rect[1] : 0.0f,
+            rect[2] > 0.0f ? rect[2] : 1.0f, rect[3] > 0.0f ? rect[3] : 1.0f};
+        DrawLightQuad(*device, camera, channels, quad, eye, depth);
+    };
+    if (device->GetSinglePassStereo() != 0)
+    {
+        drawEye(0, light.m_ScreenRects[0]);
+        drawEye(1, light.m_ScreenRects[1]);
+    }
+    else
+        drawEye(kLightQuadBothEyes, light.m_ScreenRects[0]);
+}
+} // namespace
+
+void DrawLightQuad(GfxDevice& device, Camera& camera, uint32_t channels, const float rect[4], int32_t eye, float depth)
+{
     const float x = rect[0], y = rect[1], w = rect[2], h = rect[3];
     const float corners[4][2] = {{x, y}, {x, y + h}, {x + w, y + h}, {x + w, y}};
-    device->ImmediateBegin(kImmediateQuads, int32_t(channels));
+    device.ImmediateBegin(kImmediateQuads, int32_t(channels));
     for (const auto& corner : corners)
     {
         // The shaders reconstruct each pixel from the ray through its corner.
-        const Vector3f world = camera.ViewportToWorldPoint(Vector3f(corner[0], corner[1], depth));
-        device->ImmediateNormal(world.x, world.y, world.z);
-        device->ImmediateVertex(corner[0], corner[1], 0.0f);
+        const Vector3f world = camera.ViewportToWorldPoint(Vector3f(corner[0], corner[1], depth), eye);
+        device.ImmediateNormal(world.x, world.y, world.z);
+        device.ImmediateVertex(corner[0], corner[1], 0.0f);
     }
-    device->ImmediateEnd();
+    device.ImmediateEnd();
+}
+
+void DrawLightQuadBothEyes(GfxDevice& device, Camera& camera, uint32_t channels, const float rect[4], float depth)
+{
+    DrawLightQuad(device, camera, channels, rect, kLightQuadBothEyes, depth);
 }
 
 void LoadLightShapeMeshes(LightShapeMeshes& meshes)
@@ -74,7 +88,7 @@ void DrawLightShape(Camera& camera, const VisibleLight& light, bool quad, const 
     const bool local = data->m_Type == kLightPoint || data->m_Type == kLightSpot;
     if (quad || !local)
     {
-        DrawLightRectQuad(camera, light, channels);
+        DrawLightRectQuads(camera, light, channels);
         return;
     }
     Matrix4x4f matrix;

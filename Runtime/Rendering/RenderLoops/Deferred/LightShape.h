@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class Camera;
+class GfxDevice;
 class Mesh;
 struct VisibleLight;
 
@@ -19,12 +20,17 @@ struct LightShapeMeshes
 };
 void LoadLightShapeMeshes(LightShapeMeshes& meshes);
 
+/// The eye index of a quad drawn once for both eyes, through the camera's own view.
+constexpr int32_t kLightQuadBothEyes = 2;
 /// A quad over the viewport rectangle `rect` (x, y, width, height) with the current pass, each
-/// corner's world position at `depth` before the camera in its normal, under the full-screen
-/// projection the caller loaded. The reflection probes' screen quads draw this way too.
-void DrawLightQuad(Camera& camera, const float rect[4], float depth, uint32_t channels);
+/// corner's world position at `depth` before the eye (0 or 1 of a stereo camera, 2 both) in its
+/// normal, under the full-screen projection the caller loaded. Every full-screen pass of the
+/// deferred paths draws its quads this way.
+void DrawLightQuad(GfxDevice& device, Camera& camera, uint32_t channels, const float rect[4], int32_t eye, float depth);
+void DrawLightQuadBothEyes(GfxDevice& device, Camera& camera, uint32_t channels, const float rect[4], float depth);
 /// Draws the shape of `light` with the current pass, whose vertex channels are `channels`: the
 /// quad (at 1.001 x the camera's near distance, under the full-screen projection the caller
-/// loaded) with each corner's world position in its normal, or the mesh at the light. A mesh
-/// that does not resolve draws nothing.
+/// loaded; on a device drawing single-pass stereo one for each eye over that eye's rectangle)
+/// with each corner's world position in its normal, or the mesh at the light. A mesh that does
+/// not resolve draws nothing.
 void DrawLightShape(Camera& camera, const VisibleLight& light, bool quad, const LightShapeMeshes& meshes, uint32_t channels);
