@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/Interface/GfxDeviceStates.h"
+#include "Runtime/GfxDevice/TestSupport/Tests/StateRecordingGfxDevice.h"
 #include "Runtime/GfxDevice/ShaderState/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/ShaderState/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
@@ -23,6 +24,9 @@
 #include "Runtime/Rendering/RenderLoops/Deferred/LightLayerMap.h"
 #include "Runtime/Rendering/RenderLoops/Deferred/LightShape.h"
 #include "Runtime/Rendering/RenderLoops/StencilVolumePass.h"
+#include "Runtime/Rendering/RenderLoops/Tests/StencilBufferModel.h"
+#include "Runtime/Rendering/Meshes/Mesh.h"
+#include "Runtime/Rendering/Meshes/Tests/MeshTestFixtures.h"
 #include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Tests/ShaderFixtures/ShaderFixtureFile.h"
 
@@ -37,28 +41,47 @@ struct RecordedLightStates
     int32_t reference = -1;
 };
 
-class LightPassTestDevice : public TracingGfxDevice
+class LightPassTestDevice : public StateRecordingGfxDevice
 {
 public:
-    LightPassTestDevice() : TracingGfxDevice(kGfxRendererOpenGLCore) {}
+    LightPassTestDevice() : StateRecordingGfxDevice(kGfxRendererOpenGLCore) {}
     void SetRasterState(const DeviceRasterState* state) override
     {
         m_Rasters.push_back(state->sourceState);
-        TracingGfxDevice::SetRasterState(state);
+        StateRecordingGfxDevice::SetRasterState(state);
     }
     void SetDepthState(const DeviceDepthState* state) override
     {
         m_Depths.push_back(state->sourceState);
-        TracingGfxDevice::SetDepthState(state);
+        StateRecordingGfxDevice::SetDepthState(state);
     }
     void SetStencilState(const DeviceStencilState* state, int32_t stencilRef) override
     {
         m_Stencils.push_back({state->sourceState, stencilRef});
-        TracingGfxDevice::SetStencilState(state, stencilRef);
+        StateRecordingGfxDevice::SetStencilState(state, stencilRef);
+    }
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int32_t streamCount,
+        const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration, uint32_t channelMask) override
+    {
+        m_Draws.push_back({CurrentStates(), false});
+        StateRecordingGfxDevice::DrawBuffers(indexBuffer, vertexStreams, streamCount, ranges, rangeCount, declaration, channelMask);
+    }
+    void ImmediateEnd() override
+    {
+        m_Draws.push_back({CurrentStates(), true});
+        StateRecordingGfxDevice::ImmediateEnd();
     }
     std::vector<GfxRasterState> m_Rasters;
     std::vector<GfxDepthState> m_Depths;
     std::vector<RecordedLightStates> m_Stencils;
+    /// Every draw, a light's mesh or its quad, with the states it was drawn with.
+    std::vector<ModelStencilDraw> m_Draws;
+};
+
+/// The mesh fixtures' cube, for a light's volume.
+struct CubeMesh : MeshTestBase
+{
+    using MeshTestBase::MakeCube;
 };
 
 class DeferredLightPassTest : public MaterialTestBase
@@ -85,6 +108,11 @@ protected:
     }
     void TearDown() override
     {
+        if (m_Cube != nullptr)
+        {
+            m_Cube->ReleaseDeviceBuffers(*m_Device);
+            DestroyObjectInstance(m_Cube);
+        }
         DestroyObjectInstance(m_Camera);
         Material* material = GetStencilWriteMaterial();
         ForgetDefaultMaterials();
@@ -114,8 +142,18 @@ protected:
         return Device().m_Stencils;
     }
 
+    /// A cube stands in for every light mesh, so that a light's volume is drawn.
+    void DrawLightMeshesAsCube()
+    {
+        m_Cube = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
+        CubeMesh::MakeCube(*m_Cube);
+        m_Cube->UpdateDeviceBuffers(*m_Device);
+        m_Meshes.icosahedron = m_Meshes.icosphere = m_Meshes.pyramid = m_Cube->GetInstanceID();
+    }
+
     ScriptMapper* m_Mapper = nullptr;
     Camera* m_Camera = nullptr;
+    Mesh* m_Cube = nullptr;
     SharedLightData m_Data;
     LightShapeMeshes m_Meshes;
     LightLayerMap m_Layers;
@@ -289,4 +327,40 @@ TEST_F(DeferredLightPassTest, TheLightMatrixMapsASpotsConeOntoTheUnitDiscAndADir
     const Vector4f corner = project(Vector3f(4.0f, -4.0f, 3.0f));
     EXPECT_NEAR(corner.x, 1.0f, 1e-6f);
     EXPECT_NEAR(corner.y, 0.0f, 1e-6f);
+}
+
+TEST_F(DeferredLightPassTest, EachLightLightsTheObjectsItsBakeTypeAndLayersChooseOnceAndLeavesTheirTagsAsItFoundThem)
+{
+    DrawLightMeshesAsCube();
+    // Layer 6 has slot 3 (bit 8); every light but one leaves it unlit.
+    BuildLightLayerMap(1u << 6, m_Layers);
+    using enum VolumeCoverage;
+    const struct
+    {
+        const char* name;
+        int32_t type;
+        bool nearPlane;
+        bool farPlane;
+        LightStencilCase expected;
+    } rows[] = {
+        {"real-time directional", kLightDirectional, false, false, {0, true, true, {}}},
+        {"mixed directional", kLightDirectional, false, false, {1, true, true, {}}},
+        {"baked directional", kLightDirectional, false, false, {2, true, true, {}}},
+        {"real-time point through both planes", kLightPoint, true, true, {0, true, true, {}}},
+        {"small real-time point: inside its volume only", kLightPoint, false, false, {0, true, false, {Inside}}},
+        {"small real-time spot of every layer", kLightSpot, false, false, {0, false, false, {Inside}}},
+        {"small mixed point: its front faces", kLightPoint, false, false, {1, true, false, {Inside, Behind}}},
+        {"real-time spot through the near plane: its back faces", kLightSpot, true, false, {0, true, false, {InFront, Inside}}},
+        {"real-time point through the far plane: its front faces", kLightPoint, false, true, {0, true, false, {Inside, Behind}}},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        VisibleLight light = Light(row.type, row.expected.bakeType, row.nearPlane, row.farPlane);
+        light.m_CullingMask = row.expected.skipsSlot3 ? ~(1u << 6) : ~0u;
+        Device().m_Draws.clear();
+        RenderDeferredLight(m_Pass, light, m_Layers);
+        ASSERT_FALSE(Device().m_Draws.empty());
+        ExpectLightLightsItsTagsOnceAndKeepsThem(Device().m_Draws, row.expected);
+    }
 }

@@ -13,6 +13,7 @@
 #include "Runtime/Rendering/Culling/VisibleLightList.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/RenderLoops/Deferred/LegacyDeferredLightBuffer.h"
+#include "Runtime/Rendering/RenderLoops/Tests/StencilBufferModel.h"
 #include "Runtime/Rendering/RenderLoops/Tests/StencilStateTestFixture.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 
@@ -278,4 +279,39 @@ TEST_F(LegacyDeferredLightBufferTest, ALightsCookieIsTheTextureItsIDNamesElseThe
         EXPECT_EQ(SetLightCookieTexture(*m_Data, material), nullptr);
     }
     DestroyObjectInstance(cookie);
+}
+
+TEST_F(LegacyDeferredLightBufferTest, EachLightLightsTheObjectsItsBakeTypeAndLayersChooseOnceAndLeavesTheirTagsAsItFoundThem)
+{
+    using enum VolumeCoverage;
+    const struct
+    {
+        const char* name;
+        int32_t type;
+        bool nearPlane;
+        bool farPlane;
+        LightStencilCase expected;
+    } rows[] = {
+        {"real-time directional", kLightDirectional, false, false, {0, true, true, {}}},
+        {"mixed directional", kLightDirectional, false, false, {1, true, true, {}}},
+        {"baked directional", kLightDirectional, false, false, {2, true, true, {}}},
+        {"real-time point through both planes", kLightPoint, true, true, {0, true, true, {}}},
+        {"small real-time point: inside its volume only", kLightPoint, false, false, {0, true, false, {Inside}}},
+        {"small real-time spot of every layer", kLightSpot, false, false, {0, false, false, {Inside}}},
+        {"small mixed point: its front faces", kLightPoint, false, false, {1, true, false, {Inside, Behind}}},
+        {"real-time spot through the near plane: its back faces", kLightSpot, true, false, {0, true, false, {InFront, Inside}}},
+        {"real-time point through the far plane: its front faces", kLightPoint, false, true, {0, true, false, {Inside, Behind}}},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        MakeLight(row.type, row.expected.bakeType, row.nearPlane, row.farPlane);
+        RecordingShapeDrawer drawer(Device());
+        Draw(row.expected.skipsSlot3 ? 8 : 0, drawer);
+        std::vector<ModelStencilDraw> draws;
+        for (const RecordingShapeDrawer::Draw& drawn : drawer.m_Draws)
+            draws.push_back({drawn.states, drawn.quad});
+        ASSERT_FALSE(draws.empty());
+        ExpectLightLightsItsTagsOnceAndKeepsThem(draws, row.expected);
+    }
 }
