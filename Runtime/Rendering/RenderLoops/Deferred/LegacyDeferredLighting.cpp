@@ -510,10 +510,11 @@ LegacyDeferredResult DoLegacyDeferredLighting(const LegacyDeferredFrame& frame, 
     }
     result.lightBuffer = lightBuffer;
 
-    // Final pass into the camera target, over the base pass's depth and stencil.
+    // Final pass into the camera target, over the base pass's depth and stencil. The stencil is
+    // cleared once that depth buffer is bound again: the stand-in light buffer has its own.
+    RenderTexture::SetActive(camera.GetCurrentTargetTexture());
     if (camera.GetClearStencilAfterLightingPass())
         GraphicsClear(kGraphicsClearStencil, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 0, context, 1.0f);
-    RenderTexture::SetActive(camera.GetCurrentTargetTexture());
     camera.SetupClearColor(true);
     Texture* lightTexture = lightBuffer;
     if (lightTexture == nullptr)

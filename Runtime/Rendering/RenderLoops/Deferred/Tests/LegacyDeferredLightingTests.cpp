@@ -82,6 +82,41 @@ protected:
 };
 using LegacyDeferredLightingCoreTest = LegacyDeferredDepthTest<kGfxRendererOpenGLCore>;
 using LegacyDeferredLightingES2Test = LegacyDeferredDepthTest<kGfxRendererOpenGLES20>;
+
+/// A clear as the device saw it: its flags, how many draws came before it and the depth surface
+/// bound with it.
+struct PathClear
+{
+    uint32_t flags;
+    size_t drawsBefore;
+    const RenderSurface* depth;
+};
+
+class ClearRecordingPathDevice : public PathRecordingDevice
+{
+public:
+    void Clear(uint32_t flags, const ColorRGBAf& color, float depth, uint32_t stencil) override
+    {
+        clears.push_back({flags, PathDraws().size(), GetDepth()});
+        PathRecordingDevice::Clear(flags, color, depth, stencil);
+    }
+    std::vector<PathClear> clears;
+};
+
+class LegacyDeferredStencilClearTest : public RenderPathTest
+{
+protected:
+    std::unique_ptr<TracingGfxDevice> MakeDevice() override { return std::make_unique<ClearRecordingPathDevice>(); }
+    void SetUp() override
+    {
+        RenderPathTest::SetUp();
+        // The tracing device knows no target size: its clears go to the device whatever the viewport.
+        GpuCapabilities caps = GetGpuCapabilities();
+        caps.clearsHonourViewport = true;
+        m_Device->SetCaps(caps);
+    }
+    ClearRecordingPathDevice& Device() { return static_cast<ClearRecordingPathDevice&>(*m_Device); }
+};
 } // namespace
 
 TEST_F(LegacyDeferredLightingTest, TheBasePassTagsEachObjectAndTheFinalPassDrawsItAgainBeforeTheForwardObjects)
@@ -337,4 +372,59 @@ TEST_F(LegacyDeferredLightingCoreTest, TheLightsReadACopyOfTheDepthBuffer)
 TEST_F(LegacyDeferredLightingES2Test, TheLightsReadTheBasePassObjectsDrawnAgainIntoADepthTexture)
 {
     ExpectTheDepthTheLightsRead(true);
+}
+
+TEST_F(LegacyDeferredStencilClearTest, AfterTheLightsTheStencilOfTheCameraTargetIsClearedOnlyWhenTheCameraAsks)
+{
+    SetBuiltinShader(kBuiltinShaderLegacyDeferredLighting, &LoadShader(kShaderFixtureTwoPass));
+    AddNode(5.0f, *m_Prepass);  // n0
+    AddNode(4.0f, *m_Forward);  // n1
+    const struct
+    {
+        const char* name;
+        bool light;
+        bool clearAfterLighting;
+    } rows[] = {
+        {"asked, after a light", true, true},
+        {"asked, without a light: over the stand-in light buffer", false, true},
+        {"not asked: the forward objects see the tags", true, false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        for (VisibleLight& light : Scene().m_VisibleLights.m_Lights)
+            light.m_LightData->Release();
+        Scene().m_VisibleLights.m_Lights.clear();
+        if (row.light)
+            AddLight(kLightDirectional, 0, ~0u);
+        m_Camera->SetClearStencilAfterLightingPass(row.clearAfterLighting);
+        PathDraws().clear();
+        Device().clears.clear();
+
+        Render();
+
+        const std::vector<PathDraw> draws = PathDraws();
+        const auto base = std::find_if(draws.begin(), draws.end(), [](const PathDraw& d) { return d.target == "Deferred NormalsSpec"; });
+        ASSERT_NE(base, draws.end());
+        const size_t firstBase = size_t(base - draws.begin());
+        size_t afterLights = firstBase + 1;
+        for (size_t i = 0; i < draws.size(); ++i)
+            if (draws[i].target == "Light Buffer")
+                afterLights = i + 1;
+        std::vector<PathClear> stencilClears;
+        for (const PathClear& clear : Device().clears)
+            if ((clear.flags & 4u) != 0 && clear.drawsBefore > firstBase)
+                stencilClears.push_back(clear);
+        if (!row.clearAfterLighting)
+        {
+            EXPECT_TRUE(stencilClears.empty());
+            continue;
+        }
+        ASSERT_EQ(stencilClears.size(), 1u);
+        EXPECT_EQ(stencilClears[0].flags, 4u) << "the stencil alone";
+        EXPECT_EQ(stencilClears[0].depth, base->depth) << "the depth buffer the base pass tagged";
+        EXPECT_GE(stencilClears[0].drawsBefore, afterLights) << "after the lights";
+        ASSERT_LT(stencilClears[0].drawsBefore, draws.size());
+        EXPECT_EQ(draws[stencilClears[0].drawsBefore].node, 0) << "before the final pass";
+    }
 }
