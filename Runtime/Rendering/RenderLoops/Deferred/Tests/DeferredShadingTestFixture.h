@@ -39,8 +39,21 @@ public:
     void SetStencilState(const DeviceStencilState* state, int32_t stencilRef) override
     {
         if (state != nullptr && state->sourceState.stencilEnable && state->sourceState.writeMask == 0xEF)
+        {
             m_GBufferReferences.push_back(stencilRef);
+            m_StencilEvents.push_back({StencilEvent::kTag, 0, GetActiveRenderDepthSurface()});
+        }
         TargetKeepingGfxDevice::SetStencilState(state, stencilRef);
+    }
+    void ImmediateEnd() override
+    {
+        m_StencilEvents.push_back({StencilEvent::kQuad, 0, GetActiveRenderDepthSurface()});
+        TargetKeepingGfxDevice::ImmediateEnd();
+    }
+    void Clear(uint32_t flags, const ColorRGBAf& color, float depth, uint32_t stencil) override
+    {
+        m_StencilEvents.push_back({StencilEvent::kClear, flags, GetActiveRenderDepthSurface()});
+        TargetKeepingGfxDevice::Clear(flags, color, depth, stencil);
     }
     void ExecuteRenderJobs(int32_t count, RenderJobFunction* jobFunction, RenderJobContext** contexts, void* userData,
         JobFence* fence) override
@@ -72,6 +85,20 @@ public:
         m_KeptJobs.clear();
     }
     std::vector<int32_t> m_GBufferReferences;
+    /// In order: each G-buffer object's tag state, each screen quad (the lights') and each clear,
+    /// with the depth surface bound then.
+    struct StencilEvent
+    {
+        enum Kind
+        {
+            kTag,
+            kQuad,
+            kClear,
+        } kind;
+        uint32_t clearFlags;
+        const RenderSurface* depth;
+    };
+    std::vector<StencilEvent> m_StencilEvents;
     /// The job count of every ExecuteRenderJobs call.
     std::vector<int32_t> m_RenderJobCounts;
     /// ExecuteRenderJobs keeps its jobs for RunKeptJobs instead of running them.

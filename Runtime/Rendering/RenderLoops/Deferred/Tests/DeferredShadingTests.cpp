@@ -7,7 +7,9 @@
 #include <string>
 
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Memory/MemoryLabels.h"
 #include "Runtime/Rendering/CommandBuffers/RenderingCommandBuffer.h"
+#include "Runtime/Rendering/Lighting/SharedLightData.h"
 
 namespace
 {
@@ -142,4 +144,70 @@ TEST_F(DeferredShadingTest, EachGBufferObjectWritesWhatKindOfObjectItIsIntoTheSt
     const std::vector<int32_t> expected = {128 | 64 | 1, 128 | 8 | 1, 128 | 64 | 32 | 1};
     EXPECT_EQ(static_cast<GBufferStencilDevice&>(*m_Device).m_GBufferReferences, expected);
     m_Lights.m_Lights.clear();
+}
+
+TEST_F(DeferredShadingTest, AfterTheLightsTheStencilOfTheGBuffersDepthIsClearedOnlyWhenTheCameraAsks)
+{
+    GpuCapabilities caps = GetGpuCapabilities();
+    caps.hasDeferredRenderLoop = true;
+    caps.clearsHonourViewport = true;
+    m_Device->SetCaps(caps);
+    Shader& lit = LoadShader(kShaderFixtureSampleLit);
+    InstallDeferredShader(kShaderFixtureTwoPass);
+    BeginCameraStack();
+    Material& material = MakeMaterial(&lit);
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        GiveNodeMaterial(i, material, 0);
+        m_Items[i].shader = &lit;
+        m_Items[i].subShaderIndex = -1;
+    }
+    SharedLightData* data = SharedLightData::Create(kMemTest);
+    data->m_Type = kLightDirectional;
+    VisibleLight light;
+    light.m_LightData = data;
+    light.m_LightType = kLightDirectional;
+    light.m_CullingMask = ~0u;
+    light.m_OnScreen = 1;
+    m_Lights.m_Lights.push_back(light);
+    using Event = GBufferStencilDevice::StencilEvent;
+    for (const bool clearAfterLighting : {true, false})
+    {
+        SCOPED_TRACE(clearAfterLighting ? "asked" : "not asked: the forward objects see the tags");
+        m_Camera->SetClearStencilAfterLightingPass(clearAfterLighting);
+        GBufferStencilDevice& device = static_cast<GBufferStencilDevice&>(*m_Device);
+        device.m_StencilEvents.clear();
+        dynamic_array<RenderObjectData> forward(kMemTempAlloc);
+        DeferredShadingOutputs outputs;
+
+        EXPECT_TRUE(Run(forward, outputs));
+
+        const std::vector<Event>& events = device.m_StencilEvents;
+        size_t firstTag = events.size(), afterQuads = 0;
+        for (size_t i = 0; i < events.size(); ++i)
+        {
+            if (events[i].kind == Event::kTag && firstTag == events.size())
+                firstTag = i;
+            if (events[i].kind == Event::kQuad)
+                afterQuads = i + 1;
+        }
+        ASSERT_LT(firstTag, events.size()) << "the G-buffer tagged its objects";
+        ASSERT_GT(afterQuads, firstTag) << "the light drew after them";
+        std::vector<size_t> stencilClears;
+        for (size_t i = firstTag; i < events.size(); ++i)
+            if (events[i].kind == Event::kClear && (events[i].clearFlags & 4u) != 0)
+                stencilClears.push_back(i);
+        if (!clearAfterLighting)
+        {
+            EXPECT_TRUE(stencilClears.empty());
+            continue;
+        }
+        ASSERT_EQ(stencilClears.size(), 1u);
+        const Event& clear = events[stencilClears[0]];
+        EXPECT_EQ(clear.clearFlags, 4u) << "the stencil alone";
+        EXPECT_EQ(clear.depth, events[firstTag].depth) << "the depth buffer the G-buffer tagged";
+        EXPECT_GE(stencilClears[0], afterQuads) << "after the light and the final pass";
+    }
+    m_Lights.m_Lights.clear();
+    data->Release();
 }
