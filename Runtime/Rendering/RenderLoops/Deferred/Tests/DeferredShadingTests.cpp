@@ -3,6 +3,7 @@
 // with one warning) and the order of the camera events it runs.
 #include "Runtime/Rendering/RenderLoops/Deferred/Tests/DeferredShadingTestFixture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -210,4 +211,52 @@ TEST_F(DeferredShadingTest, AfterTheLightsTheStencilOfTheGBuffersDepthIsClearedO
     }
     m_Lights.m_Lights.clear();
     data->Release();
+}
+
+TEST_F(DeferredShadingTest, ACameraThatClearsNothingKeepsTheDepthAndStencilItsGBufferDrawsOver)
+{
+    GpuCapabilities caps = GetGpuCapabilities();
+    caps.hasDeferredRenderLoop = true;
+    caps.clearsHonourViewport = true;
+    m_Device->SetCaps(caps);
+    Shader& lit = LoadShader(kShaderFixtureSampleLit);
+    InstallDeferredShader(kShaderFixtureTwoPass);
+    BeginCameraStack();
+    Material& material = MakeMaterial(&lit);
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        GiveNodeMaterial(i, material, 0);
+        m_Items[i].shader = &lit;
+        m_Items[i].subShaderIndex = -1;
+    }
+    using Event = GBufferStencilDevice::StencilEvent;
+    const struct
+    {
+        uint32_t clearFlags;
+        std::vector<uint32_t> clearsOverTheTagsDepth;
+    } rows[] = {
+        {Camera::kClearSkybox, {7}},
+        {Camera::kClearDepthOnly, {7}},
+        {Camera::kClearNothing, {1}},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.clearFlags);
+        m_Camera->SetClearFlags(row.clearFlags);
+        GBufferStencilDevice& device = static_cast<GBufferStencilDevice&>(*m_Device);
+        device.m_StencilEvents.clear();
+        dynamic_array<RenderObjectData> forward(kMemTempAlloc);
+        DeferredShadingOutputs outputs;
+
+        EXPECT_TRUE(Run(forward, outputs));
+
+        const std::vector<Event>& events = device.m_StencilEvents;
+        const auto firstTag = std::find_if(events.begin(), events.end(), [](const Event& e) { return e.kind == Event::kTag; });
+        ASSERT_NE(firstTag, events.end());
+        std::vector<uint32_t> clears;
+        for (auto event = events.begin(); event != firstTag; ++event)
+            if (event->kind == Event::kClear && event->depth == firstTag->depth)
+                clears.push_back(event->clearFlags);
+        EXPECT_EQ(clears, row.clearsOverTheTagsDepth) << "the G-buffer's clear over the depth it tags";
+    }
 }

@@ -428,3 +428,35 @@ TEST_F(LegacyDeferredStencilClearTest, AfterTheLightsTheStencilOfTheCameraTarget
         EXPECT_EQ(draws[stencilClears[0].drawsBefore].node, 0) << "before the final pass";
     }
 }
+
+TEST_F(LegacyDeferredStencilClearTest, ACameraThatClearsNothingKeepsTheDepthAndStencilItsBasePassDrawsOver)
+{
+    AddNode(5.0f, *m_Prepass);
+    const struct
+    {
+        uint32_t clearFlags;
+        std::vector<uint32_t> clearsOverTheTagsDepth;
+    } rows[] = {
+        {Camera::kClearSkybox, {7}},
+        {Camera::kClearDepthOnly, {7}},
+        {Camera::kClearNothing, {1}},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.clearFlags);
+        m_Camera->SetClearFlags(row.clearFlags);
+        PathDraws().clear();
+        Device().clears.clear();
+
+        Render();
+
+        const std::vector<PathDraw> draws = PathDraws();
+        ASSERT_FALSE(draws.empty());
+        ASSERT_EQ(draws.front().target, "Deferred NormalsSpec");
+        std::vector<uint32_t> clears;
+        for (const PathClear& clear : Device().clears)
+            if (clear.drawsBefore == 0 && clear.depth == draws.front().depth)
+                clears.push_back(clear.flags);
+        EXPECT_EQ(clears, row.clearsOverTheTagsDepth) << "the base pass's clear over the depth it tags";
+    }
+}
