@@ -3,7 +3,8 @@
 // lights whose volume reaches both the near and the far plane) or the light's volume, a sphere
 // ("icosphere.fbx", "icosahedron.fbx" for lights small on screen) or a pyramid ("pyramid.fbx"),
 // each built to enclose the unit sphere, resp. the unit cone, and scaled by the light. Shared by
-// the deferred shading light pass and the legacy light buffer. Main thread.
+// the deferred shading light pass and the legacy light buffer; the reflections and the camera's
+// motion vectors draw their screen quads the same way. Main thread.
 #include <cstdint>
 
 class Camera;
@@ -24,8 +25,7 @@ void LoadLightShapeMeshes(LightShapeMeshes& meshes);
 constexpr int32_t kLightQuadBothEyes = 2;
 /// A quad over the viewport rectangle `rect` (x, y, width, height) with the current pass, each
 /// corner's world position at `depth` before the eye (0 or 1 of a stereo camera, 2 both) in its
-/// normal, under the full-screen projection the caller loaded. Every full-screen pass of the
-/// deferred paths draws its quads this way.
+/// normal, under the full-screen projection the caller loaded.
 void DrawLightQuad(GfxDevice& device, Camera& camera, uint32_t channels, const float rect[4], int32_t eye, float depth);
 void DrawLightQuadBothEyes(GfxDevice& device, Camera& camera, uint32_t channels, const float rect[4], float depth);
 /// Draws the shape of `light` with the current pass, whose vertex channels are `channels`: the
