@@ -1,7 +1,10 @@
 #pragma once
 // A tracing device that keeps the last blend, raster, depth and stencil state set (and the stencil
 // reference), which the call log shows only as "set", and hands them out as one snapshot: the
-// state tables of the passes compare the snapshots taken at each draw.
+// state tables of the passes compare the snapshots taken at each draw. It keeps them over any
+// tracing device (StateRecording<Base>), e.g. one that also keeps its bound targets.
+#include <utility>
+
 #include "Runtime/GfxDevice/Interface/GfxDeviceStates.h"
 #include "Runtime/GfxDevice/TestSupport/Tests/TracingGfxDevice.h"
 
@@ -14,35 +17,39 @@ struct RecordedPassStates
     int32_t stencilRef = -1;
 };
 
-class StateRecordingGfxDevice : public TracingGfxDevice
+template <class Base>
+class StateRecording : public Base
 {
 public:
-    explicit StateRecordingGfxDevice(GfxDeviceRenderer renderer = kGfxRendererOpenGLCore) : TracingGfxDevice(renderer) {}
+    template <class... Arguments>
+    explicit StateRecording(Arguments&&... arguments) : Base(std::forward<Arguments>(arguments)...)
+    {
+    }
     void SetBlendState(const DeviceBlendState* state) override
     {
         m_Blend = state;
-        TracingGfxDevice::SetBlendState(state);
+        Base::SetBlendState(state);
     }
     void SetRasterState(const DeviceRasterState* state) override
     {
         m_Raster = state;
-        TracingGfxDevice::SetRasterState(state);
+        Base::SetRasterState(state);
     }
     void SetDepthState(const DeviceDepthState* state) override
     {
         m_Depth = state;
-        TracingGfxDevice::SetDepthState(state);
+        Base::SetDepthState(state);
     }
     void SetStencilState(const DeviceStencilState* state, int32_t stencilRef) override
     {
         m_Stencil = state;
         m_StencilRef = stencilRef;
-        TracingGfxDevice::SetStencilState(state, stencilRef);
+        Base::SetStencilState(state, stencilRef);
     }
     void SetStencilRef(int32_t stencilRef) override
     {
         m_StencilRef = stencilRef;
-        TracingGfxDevice::SetStencilRef(stencilRef);
+        Base::SetStencilRef(stencilRef);
     }
     /// The states set last (defaults for a kind never set).
     RecordedPassStates CurrentStates() const
@@ -66,3 +73,5 @@ public:
     const DeviceStencilState* m_Stencil = nullptr;
     int32_t m_StencilRef = -1;
 };
+
+using StateRecordingGfxDevice = StateRecording<TracingGfxDevice>;

@@ -43,6 +43,7 @@ protected:
         m_Objects.push_back(object);
     }
 
+public:
     /// Fills `mesh` with the cube: face f holds vertices 4f .. 4f+3, faces 0-2 in sub-mesh 0, 3-5 in 1.
     static void MakeCube(Mesh& mesh)
     {
@@ -88,6 +89,7 @@ protected:
         mesh.SetBounds(AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f)));
     }
 
+protected:
     std::vector<Object*> m_Objects;
     MeshLabelBalance m_Labels;
 };

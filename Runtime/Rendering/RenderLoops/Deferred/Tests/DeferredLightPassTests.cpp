@@ -78,12 +78,6 @@ public:
     std::vector<ModelStencilDraw> m_Draws;
 };
 
-/// The mesh fixtures' cube, for a light's volume.
-struct CubeMesh : MeshTestBase
-{
-    using MeshTestBase::MakeCube;
-};
-
 class DeferredLightPassTest : public MaterialTestBase
 {
 protected:
@@ -146,7 +140,7 @@ protected:
     void DrawLightMeshesAsCube()
     {
         m_Cube = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
-        CubeMesh::MakeCube(*m_Cube);
+        MeshTestBase::MakeCube(*m_Cube);
         m_Cube->UpdateDeviceBuffers(*m_Device);
         m_Meshes.icosahedron = m_Meshes.icosphere = m_Meshes.pyramid = m_Cube->GetInstanceID();
     }
