@@ -47,6 +47,7 @@ constexpr int32_t kReflectionCompareGreater = 5;
 constexpr int32_t kReflectionCompareAlways = 8;
 constexpr int32_t kReflectionStencilZero = 1;
 constexpr int32_t kReflectionCullFront = 1;
+constexpr int32_t kReflectionCullBack = 2;
 constexpr float kReflectionBlendZero = 0.0f;
 constexpr float kReflectionBlendOne = 1.0f;
 constexpr float kReflectionBlendDstColor = 2.0f;
@@ -201,6 +202,8 @@ RenderTexture* RenderDeferredReflections(Camera& camera, Material& material, Ren
 
     GfxRasterState cullFront;
     cullFront.cullMode = kReflectionCullFront;
+    GfxRasterState cullBack;
+    cullBack.cullMode = kReflectionCullBack;
     GfxDepthState greater;
     greater.depthWrite = false;
     greater.depthFunction = kReflectionCompareGreater;
@@ -296,6 +299,9 @@ RenderTexture* RenderDeferredReflections(Camera& camera, Material& material, Ren
         {
             globals.SetFloat(names.lightAsQuad, 0.0f);
             const uint32_t channels = material.SetPass(0, context, 0);
+            // Its front faces alone: the pass draws both, and a surface behind the volume's near
+            // side would get the probe twice.
+            device->SetRasterState(device->CreateRasterState(cullBack));
             device->SetStencilState(objects, 0x80);
             DrawReflectionCube(cube, channels, matrix);
             break;
@@ -323,6 +329,9 @@ RenderTexture* RenderDeferredReflections(Camera& camera, Material& material, Ren
             inside.front.passOperation = inside.front.failOperation = inside.front.depthFailOperation = kReflectionStencilZero;
             inside.back = inside.front;
             device->SetStencilState(device->CreateStencilState(inside), 0x90);
+            // Its front faces alone: a back face reaching a marked pixel first would clear the mark
+            // before the front face could draw there.
+            device->SetRasterState(device->CreateRasterState(cullBack));
             DrawReflectionCube(cube, channels, matrix);
             break;
         }

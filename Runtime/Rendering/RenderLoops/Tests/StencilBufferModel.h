@@ -86,8 +86,11 @@ inline bool DepthPasses(int32_t function, bool nearer)
 }
 } // namespace stencil_model
 
-/// `stencil` after `draws` over a pixel whose surface lies at `coverage` to the drawn volumes.
-inline ModelPixelResult ApplyStencilDraws(const std::vector<ModelStencilDraw>& draws, VolumeCoverage coverage, uint8_t stencil)
+/// `stencil` after `draws` over a pixel whose surface lies at `coverage` to the drawn volumes; a
+/// draw of both faces reaches the pixel with its back face first or last, as its triangles' order
+/// decides on the hardware.
+inline ModelPixelResult ApplyStencilDraws(const std::vector<ModelStencilDraw>& draws, VolumeCoverage coverage, uint8_t stencil,
+    bool backFirst)
 {
     ModelPixelResult result;
     result.stencil = stencil;
@@ -110,7 +113,7 @@ inline ModelPixelResult ApplyStencilDraws(const std::vector<ModelStencilDraw>& d
             if (s.raster.cullMode != 2)
                 fragments.push_back({true, backNearer});
             if (s.raster.cullMode != 1)
-                fragments.push_back({false, frontNearer});
+                fragments.insert(backFirst ? fragments.end() : fragments.begin(), Fragment {false, frontNearer});
         }
         for (const Fragment& fragment : fragments)
         {
@@ -159,13 +162,17 @@ inline void ExpectLightLightsItsTagsOnceAndKeepsThem(const std::vector<ModelSten
         const bool byBake = light.bakeType != 1 || !baked || !beyond;
         for (const VolumeCoverage coverage : {Outside, InFront, Inside, Behind})
         {
-            SCOPED_TRACE(testing::Message() << "tag " << int(tag) << ", coverage " << int(coverage));
-            bool reached = light.quad;
-            for (const VolumeCoverage where : light.reaches)
-                reached = reached || where == coverage;
-            const ModelPixelResult pixel = ApplyStencilDraws(draws, coverage, tag);
-            EXPECT_EQ(int(pixel.stencil), int(tag)) << "the tag, without the volume's mark";
-            EXPECT_EQ(pixel.lit, drawn && !unlitLayer && byBake && reached ? 1 : 0);
+            for (const bool backFirst : {false, true})
+            {
+                SCOPED_TRACE(testing::Message() << "tag " << int(tag) << ", coverage " << int(coverage)
+                             << (backFirst ? ", back faces first" : ", front faces first"));
+                bool reached = light.quad;
+                for (const VolumeCoverage where : light.reaches)
+                    reached = reached || where == coverage;
+                const ModelPixelResult pixel = ApplyStencilDraws(draws, coverage, tag, backFirst);
+                EXPECT_EQ(int(pixel.stencil), int(tag)) << "the tag, without the volume's mark";
+                EXPECT_EQ(pixel.lit, drawn && !unlitLayer && byBake && reached ? 1 : 0);
+            }
         }
     }
 }
