@@ -2,13 +2,13 @@
 
 #include "Runtime/Core/Threads/CurrentThread.h"
 #include <cstring>
-#include <dlfcn.h>
 
 #include "Runtime/FileSystem/ManagedStream/ScriptingCallServices.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ManagedExceptions.h"
 #include "Runtime/Mono/ManagedRuntimeApi.h"
+#include "Runtime/Mono/ManagedThreadStateScope.h"
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingGCHandle.h"
 #include "Runtime/Mono/ScriptingObjects.h"
@@ -17,26 +17,9 @@ namespace
 {
 // A loading thread is attached once and then kept in the runtime's GC-safe state whenever it runs
 // no managed code, so that it can block in its queue without holding up a collection; each call
-// puts it in the managed state for its length. The switch into the GC-safe state is not in the
-// engine's table of runtime functions, so it is found beside the functions that are (without it the
-// thread stays in the managed state). A thread the runtime already knows (its finalizer, a managed
-// thread) is left as it is.
-using EnterGCSafeFunction = void* (*)(void** stackData);
-EnterGCSafeFunction s_EnterGCSafe = nullptr;
-
-void FindGCSafeSwitch()
-{
-    Dl_info info;
-    if (dladdr(reinterpret_cast<void*>(GetManagedRuntimeApi().mono_thread_attach), &info) == 0 || info.dli_fname == nullptr)
-        return;
-    void* library = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
-    if (library == nullptr)
-        return;
-    s_EnterGCSafe = reinterpret_cast<EnterGCSafeFunction>(dlsym(library, "mono_threads_enter_gc_safe_region_unbalanced"));
-    // The runtime stays loaded for the process; this handle only counts one more reference.
-    dlclose(library);
-}
-
+// puts it in the managed state for its length (without the runtime's switch into the GC-safe state
+// the thread stays in the managed state). A thread the runtime already knows (its finalizer, a
+// managed thread) is left as it is.
 thread_local bool t_AttachedHere = false;
 
 // The call runs in `domain` when one is given (a thread attached here for a handle alone starts in
@@ -52,9 +35,7 @@ __attribute__((noinline, no_sanitize("address"))) void* EnterManagedCall(Scripti
             return nullptr;
         MonoDomain* first = domain != nullptr ? reinterpret_cast<MonoDomain*>(domain) : GetManagedRuntimeApi().mono_get_root_domain();
         GetManagedRuntimeApi().mono_thread_attach(first);
-        void* attachMarker = nullptr;
-        if (s_EnterGCSafe != nullptr)
-            s_EnterGCSafe(&attachMarker);
+        EnterGCSafeThreadState();
         t_AttachedHere = true;
     }
     void* stackMarker = nullptr;
@@ -196,7 +177,7 @@ const ScriptingCallServices kManagedStreamCallServices = {&AttachStreamThread, &
 
 void InstallManagedStreamCallServices()
 {
-    FindGCSafeSwitch();
+    FindGCSafeThreadStateSwitch();
     SetScriptingCallServices(&kManagedStreamCallServices);
 }
 

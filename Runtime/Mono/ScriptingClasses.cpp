@@ -268,7 +268,7 @@ void RegisterInternalCall(const char* fullName, const void* function)
     // functions that do not switch state themselves (mono_array_new_full among them), so an
     // allocation that started a collection there entered the GC-safe state a second time in the
     // collector's suspend lock, and the runtime aborted. They run in the caller's state, as the
-    // runtime's own calls do; their waits make the main thread GC-safe (BlockingWait.h).
+    // runtime's own calls do; their waits make the calling thread GC-safe (BlockingWait.h).
     GetManagedRuntimeApi().mono_dangerous_add_raw_internal_call(fullName, function);
 }
 

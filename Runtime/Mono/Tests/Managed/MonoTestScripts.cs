@@ -2,6 +2,7 @@
 // native code's exceptions, throws its own, and holds references the collector must see.
 using System;
 using System.Runtime.CompilerServices;
+using System.Threading;
 
 namespace QueltTests
 {
@@ -36,6 +37,11 @@ namespace QueltTests
         // native code, numbering each by its first element, and hands back the last rank-2 one.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern float[,] MakeGrids(int count);
+
+        // Registered by the internal-call state tests: sleeps in one of the engine's waits (0: a
+        // mutex the test holds, 1: a semaphore it posts) and answers whether it woke GC-safe.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern bool WaitInEngine(int wait);
 
         // Registered only by the stack-trace program: prints the calling thread's native trace.
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -160,6 +166,24 @@ namespace QueltTests
         public static bool GridsCollected()
         {
             return gridsCollected;
+        }
+
+        // A script thread of its own that sleeps in one of the engine's waits inside an internal
+        // call; joining it answers whether the call woke GC-safe.
+        static Thread engineWaiter;
+        static bool engineWaiterWokeGCSafe;
+
+        public static void StartEngineWaiter(int wait)
+        {
+            engineWaiter = new Thread(() => { engineWaiterWokeGCSafe = NativeCalls.WaitInEngine(wait); });
+            engineWaiter.Start();
+        }
+
+        public static bool JoinEngineWaiter()
+        {
+            engineWaiter.Join();
+            engineWaiter = null;
+            return engineWaiterWokeGCSafe;
         }
 
         public static int Identity(int value)
