@@ -111,19 +111,31 @@ TEST_F(ManagedRuntimeStartTest, BusyRuntimeLocksAreWaitedForByTheMainThreadsCall
 }
 
 // The main thread runs in the runtime's managed state; while it sleeps in one of the engine's waits
-// it is GC-safe, so a collection that another thread starts goes on without it. Under the
-// runtime's cooperative suspend a managed thread would have to reach a safe point itself, which a
-// sleeping one never does.
-TEST_F(ManagedRuntimeStartTest, ACollectionOnAnotherThreadGoesOnWhileTheMainThreadWaits)
+// it is GC-safe, so a collection that another thread starts goes on without it. So is any other
+// thread the runtime knows that sleeps there in the managed state (a script's thread inside an
+// internal call), here on a lock the collecting main thread holds. Under the runtime's cooperative
+// and hybrid suspend a managed thread would have to reach a safe point itself, which a sleeping
+// one never does.
+TEST_F(ManagedRuntimeStartTest, ACollectionGoesOnWhileAThreadTheRuntimeKnowsWaits)
 {
     ASSERT_NO_FATAL_FAILURE(Write({}));
-    for (const char* suspend : {"", "MONO_THREADS_SUSPEND=coop "})
+    struct Case
     {
-        SCOPED_TRACE(suspend);
-        const StartRun run = RunStartProgram({m_Data, "collect-while-waiting"}, std::string(suspend) + "timeout 60 ");
-        EXPECT_EQ(run.status, 0) << run.output;
-        EXPECT_NE(run.output.find("collection while waiting: done\n"), std::string::npos) << run.output;
-    }
+        const char* word;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"collect-while-waiting", "collection while waiting: done\n"},
+        {"collect-while-another-waits", "collection while another thread waits: done\n"},
+    };
+    for (const Case& test : cases)
+        for (const char* suspend : {"", "MONO_THREADS_SUSPEND=coop "})
+        {
+            SCOPED_TRACE(std::string(test.word) + " " + suspend);
+            const StartRun run = RunStartProgram({m_Data, test.word}, std::string(suspend) + "timeout 60 ");
+            EXPECT_EQ(run.status, 0) << run.output;
+            EXPECT_NE(run.output.find(test.expected), std::string::npos) << run.output;
+        }
 }
 
 TEST_F(ManagedRuntimeStartTest, WithoutAnArgumentVectorTheRuntimeSeesOneEmptyArgument)

@@ -4,13 +4,18 @@
 //
 //     ManagedRuntimeStartProgram DATA_FOLDER [latest] [no-arguments] [large-string] [class-table]
 //                                [array-class] [exception] [gc-handle] [collect-while-waiting]
+//                                [collect-while-another-waits]
 //
 // With large-string it also makes, on the main thread, a string too large for the thread's own
 // allocation buffer, and prints its length. The other words name calls a game makes on the main
 // thread after start-up: filling the common class table, looking an array class up, creating an
 // exception, freeing a GC handle; each prints a line once made. With collect-while-waiting the main
 // thread waits on a semaphore that another thread, attached to the runtime, posts after a full
-// collection, and prints whether the post came within 20 s.
+// collection, and prints whether the post came within 20 s. With collect-while-another-waits another
+// thread, attached and in the runtime's managed state, sleeps on an engine mutex the main thread
+// holds while the main thread makes a full collection, and a line is printed once it is made.
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +23,7 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/Semaphore.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Containers/String.h"
@@ -94,6 +100,31 @@ void MakeGameCall(const char* word)
             std::_Exit(3);
         collector.join();
     }
+    else if (std::strcmp(word, "collect-while-another-waits") == 0)
+    {
+        // The collection stops every thread the runtime knows, the sleeper among them; the thread
+        // is in the managed state an attach leaves it in, as a script's thread inside an internal
+        // call is.
+        const ManagedRuntimeApi& api = GetManagedRuntimeApi();
+        Mutex held;
+        held.Lock();
+        std::atomic<bool> waiting{false};
+        std::thread sleeper([&] {
+            MonoThread* thread = api.mono_thread_attach(api.mono_get_root_domain());
+            waiting.store(true);
+            held.Lock();
+            held.Unlock();
+            api.mono_thread_detach(thread);
+        });
+        while (!waiting.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        api.mono_gc_collect(api.mono_gc_max_generation());
+        std::printf("collection while another thread waits: done\n");
+        std::fflush(stdout);
+        held.Unlock();
+        sleeper.join();
+    }
 }
 } // namespace
 
@@ -105,7 +136,7 @@ int main(int argc, char** argv)
     if (argc < 2)
     {
         std::fprintf(stderr, "usage: ManagedRuntimeStartProgram DATA_FOLDER [latest] [no-arguments] [large-string] [class-table] "
-                             "[array-class] [exception] [gc-handle] [collect-while-waiting]\n");
+                             "[array-class] [exception] [gc-handle] [collect-while-waiting] [collect-while-another-waits]\n");
         return 2;
     }
     bool latest = false;
