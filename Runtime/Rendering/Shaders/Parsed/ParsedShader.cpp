@@ -225,6 +225,9 @@ void ParsedShader::ResolveDependencies(const SerializedShader& source, ShaderDep
         for (ShaderPass* pass : subShader->GetPasses())
             pass->GetState().CollectPropertyNames(m_DefaultProperties, m_RenderStatePropertyNames);
     }
+    m_RenderStateNameFilter = 0;
+    for (int32_t name : m_RenderStatePropertyNames)
+        m_RenderStateNameFilter |= RenderStateNameFilterBit(name);
 }
 
 void ParsedShader::RemoveUnsupportedSubShaders()

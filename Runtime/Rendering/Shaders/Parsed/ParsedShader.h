@@ -93,6 +93,18 @@ public:
     int32_t GetDisableBatching() const { return m_DisableBatching; }
     bool HasLitPasses() const { return m_HasLitPasses; }
     const dynamic_array<int32_t>& GetRenderStatePropertyNames() const { return m_RenderStatePropertyNames; }
+    /// Whether a pass's render state reads `nameID`. Every material property write asks, and
+    /// nearly always of a name no state reads: a 64-bit filter of the names answers those without
+    /// walking the list.
+    bool IsRenderStatePropertyName(int32_t nameID) const
+    {
+        if ((m_RenderStateNameFilter & RenderStateNameFilterBit(nameID)) == 0)
+            return false;
+        for (int32_t name : m_RenderStatePropertyNames)
+            if (name == nameID)
+                return true;
+        return false;
+    }
     const ShaderParameterSheet* GetDefaultProperties() const { return m_DefaultProperties; }
     /// A new sheet under `label`, owned by the caller, copied from the default property sheet.
     ShaderParameterSheet* CloneDefaultProperties(MemLabelIdentifier label) const;
@@ -104,6 +116,10 @@ public:
     const core::string* FindDependency(const core::string& name) const;
 
 private:
+    /// The filter bit of a name: the top six bits of a multiplicative hash, so that the sequential
+    /// ids of one shader's names spread over the word.
+    static uint64_t RenderStateNameFilterBit(int32_t nameID) { return uint64_t(1) << ((uint32_t(nameID) * 0x9E3779B1u) >> 26); }
+
     dynamic_array<SubShader*> m_SubShaders {kMemShader};
     dynamic_array<SubShader*> m_RemovedSubShaders {kMemShader};
     int32_t m_PathSubShaderIndices[kLightingPathCategoryCount] = {-1, -1, -1, -1, -1, -1};
@@ -114,6 +130,8 @@ private:
     int32_t m_DisableBatching = 0;
     bool m_HasLitPasses = false;
     dynamic_array<int32_t> m_RenderStatePropertyNames {kMemDynamicArray};
+    /// The filter bits of every render-state name; a clear bit: no such name.
+    uint64_t m_RenderStateNameFilter = 0;
     ShaderParameterSheet* m_DefaultProperties = nullptr;
     core::string m_Name {kMemString};
     core::string m_CustomEditorName {kMemString};

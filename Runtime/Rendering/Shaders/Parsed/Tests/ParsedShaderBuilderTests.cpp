@@ -545,6 +545,18 @@ TEST_F(ParsedShaderBuilderPrograms, RenderStatePropertiesOfTheKeptPassesAreColle
     EXPECT_EQ(names[0], PropertyNameToId("_ParsedCollectSrc"));
     EXPECT_EQ(names[1], PropertyNameToId("_ParsedCollectZTest"));
     EXPECT_EQ(names[2], PropertyNameToId("_ParsedCollectCull"));
+
+    // The question every material write asks: the collected names and no other, also names that
+    // share a filter bit with them (of 200 names, some do) and the dropped pass's.
+    for (int32_t name : names)
+        EXPECT_TRUE(parsed->IsRenderStatePropertyName(name)) << name;
+    EXPECT_FALSE(parsed->IsRenderStatePropertyName(PropertyNameToId("_ParsedCollectDropped")));
+    EXPECT_FALSE(parsed->IsRenderStatePropertyName(-1));
+    for (int i = 0; i < 200; ++i)
+    {
+        const std::string other = "_ParsedCollectOther" + std::to_string(i);
+        EXPECT_FALSE(parsed->IsRenderStatePropertyName(PropertyNameToId(other.c_str()))) << other;
+    }
     DestroyParsedShader(parsed);
 }
 }
