@@ -9,12 +9,13 @@
 
 template class OpenAddressingMap<Int32MapKeyTraits, Object>;
 
+// Raised before each erase (release) and read with acquire: a reader that sees the old count read
+// it before the erase began.
+std::atomic<uint64_t> g_InstanceIDMapEraseCount {0};
+
 namespace
 {
 std::atomic<InstanceIDMap*> g_InstanceIDMap{nullptr};
-/// Raised before each erase (release) and read with acquire: a reader that sees the old count read
-/// it before the erase began.
-std::atomic<uint64_t> g_InstanceIDMapEraseCount{0};
 
 void ReclaimWhenOnMainThread(InstanceIDMap& map)
 {
@@ -70,11 +71,6 @@ void EraseInstanceIDLocked(InstanceIDMap& map, InstanceIDMapPosition position)
     ReclaimWhenOnMainThread(map);
     g_InstanceIDMapEraseCount.fetch_add(1, std::memory_order_release);
     map.Erase(position);
-}
-
-uint64_t GetInstanceIDMapEraseCount()
-{
-    return g_InstanceIDMapEraseCount.load(std::memory_order_acquire);
 }
 
 void ReclaimRetiredInstanceIDMapBuckets()

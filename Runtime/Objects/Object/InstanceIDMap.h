@@ -14,6 +14,7 @@
 // inserted meanwhile, as it would have an instant earlier). Retired arrays are freed at a safe
 // point: whenever the main thread itself changes the map under the lock (it is then not inside a
 // lock-free read), on ReclaimRetiredInstanceIDMapBuckets, and when the map is destroyed.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -49,7 +50,9 @@ void ReserveInstanceIDsLocked(InstanceIDMap& map, uint32_t additional);
 void EraseInstanceIDLocked(InstanceIDMap& map, InstanceIDMapPosition position);
 /// How many entries were erased from the process-wide map so far, one more for each map destroyed.
 /// An insert never replaces an entry, so an object found registered under an ID is still the
-/// object of that ID, and alive, while this count has not moved. Any thread.
-uint64_t GetInstanceIDMapEraseCount();
+/// object of that ID, and alive, while this count has not moved. Any thread. Inline: every material
+/// property write compares it.
+extern std::atomic<uint64_t> g_InstanceIDMapEraseCount;
+inline uint64_t GetInstanceIDMapEraseCount() { return g_InstanceIDMapEraseCount.load(std::memory_order_acquire); }
 /// Frees retired bucket arrays. Main thread, holding the registry lock.
 void ReclaimRetiredInstanceIDMapBuckets();

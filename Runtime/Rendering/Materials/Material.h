@@ -255,6 +255,10 @@ private:
     /// resolved again. Only a registered shader is kept, and it stays registered, hence alive,
     /// until an erase moves the count.
     Shader* GetReferencedShaderForWrite();
+    /// GetReferencedShaderForWrite when its last answer no longer stands: resolves and keeps it.
+    Shader* ResolveReferencedShaderForWrite();
+    /// NotifyPropertyChanged, inline in the property setters.
+    void NotifyPropertyWritten(int32_t nameID);
     /// Counts this material among those built on the error shader while their reference named
     /// a shader that did not resolve.
     void SetBuiltOnStandIn(bool standIn);

@@ -39,10 +39,8 @@ const ShaderParameterSheet& MaterialBuiltSheet(Material& material)
     return material.GetSharedState()->GetSheet();
 }
 
-// Every writer's: built, private, its cached pass applications dropped (they captured old values).
-// Written from scripts every frame: a built private state with nothing cached goes straight
-// through.
-ShaderParameterSheet& MaterialSheetForWriting(Material& material)
+// MaterialSheetForWriting for a state that is not yet built, private and without cached passes.
+[[gnu::noinline]] ShaderParameterSheet& PrepareMaterialSheetForWriting(Material& material)
 {
     const MaterialSharedState* current = material.GetSharedState();
     if (current == nullptr || !current->IsBuilt())
@@ -53,13 +51,29 @@ ShaderParameterSheet& MaterialSheetForWriting(Material& material)
     state.ClearStateCache();
     return state.GetSheet();
 }
+
+// Every writer's: built, private, its cached pass applications dropped (they captured old values).
+// Written from scripts every frame: a built private state with nothing cached is answered at the
+// call, the rest out of line.
+[[gnu::always_inline]] inline ShaderParameterSheet& MaterialSheetForWriting(Material& material)
+{
+    MaterialSharedState* current = material.GetSharedState();
+    if (current != nullptr && current->IsBuilt() && current->GetRefCount() == 1 && !current->HasStateCache()) [[likely]]
+        return current->GetSheet();
+    return PrepareMaterialSheetForWriting(material);
+}
 } // namespace
 
-Shader* Material::GetReferencedShaderForWrite()
+inline Shader* Material::GetReferencedShaderForWrite()
+{
+    if (m_WriteShader != nullptr && m_WriteShaderID == m_ShaderID && m_WriteShaderEraseCount == GetInstanceIDMapEraseCount()) [[likely]]
+        return m_WriteShader;
+    return ResolveReferencedShaderForWrite();
+}
+
+Shader* Material::ResolveReferencedShaderForWrite()
 {
     const uint64_t eraseCount = GetInstanceIDMapEraseCount();
-    if (m_WriteShader != nullptr && m_WriteShaderID == m_ShaderID && m_WriteShaderEraseCount == eraseCount)
-        return m_WriteShader;
     Shader* shader = GetReferencedShader();
     // A shader only loaded for the call, not registered under the reference, is not kept.
     const bool registered = shader != nullptr && IsStillRegistered(m_ShaderID, *shader);
@@ -69,9 +83,10 @@ Shader* Material::GetReferencedShaderForWrite()
     return shader;
 }
 
-void Material::NotifyPropertyChanged(int32_t nameID)
+// Every property write comes here, inline in the setters: the shader is resolved once, not at each
+// write.
+[[gnu::always_inline]] inline void Material::NotifyPropertyWritten(int32_t nameID)
 {
-    // Every property write comes here: the shader is resolved once, not at each write.
     Shader* shader = GetReferencedShaderForWrite();
     if (shader == nullptr || m_SharedState == nullptr || !m_SharedState->HasFlag(kMaterialStateBuilt))
         return;
@@ -89,24 +104,23 @@ void Material::NotifyPropertyChanged(int32_t nameID)
         }
     }
     const ParsedShader* parsed = shader->GetParsedForm();
-    if (parsed == nullptr)
-        return;
-    for (int32_t renderStateName : parsed->GetRenderStatePropertyNames())
-    {
-        if (renderStateName == nameID)
-        {
-            state.SetFlag(kMaterialStateKeysStale, true);
-            return;
-        }
-    }
+    if (parsed != nullptr && parsed->IsRenderStatePropertyName(nameID))
+        state.SetFlag(kMaterialStateKeysStale, true);
+}
+
+void Material::NotifyPropertyChanged(int32_t nameID)
+{
+    NotifyPropertyWritten(nameID);
 }
 
 void Material::SetFloat(int32_t nameID, float value)
 {
     if (float* saved = FindSavedEntry(m_SavedProperties.m_Floats, nameID))
         *saved = value;
-    MaterialSheetForWriting(*this).SetFloat(nameID, value, 0);
-    NotifyPropertyChanged(nameID);
+    ShaderParameterSheet& sheet = MaterialSheetForWriting(*this);
+    // The notice reads nothing the write changes: issued first, its loads overlap the write's.
+    NotifyPropertyWritten(nameID);
+    sheet.SetFloat(nameID, value, 0);
 }
 
 void Material::SetColor(int32_t nameID, const Vector4f& value)
@@ -114,7 +128,7 @@ void Material::SetColor(int32_t nameID, const Vector4f& value)
     if (QueltSavedColor* saved = FindSavedEntry(m_SavedProperties.m_Colors, nameID))
         *saved = QueltSavedColor {value.x, value.y, value.z, value.w};
     MaterialSheetForWriting(*this).SetVector(nameID, value, 0);
-    NotifyPropertyChanged(nameID);
+    NotifyPropertyWritten(nameID);
 }
 
 void Material::SetColorComponent(int32_t nameID, int32_t component, float value)
@@ -127,43 +141,43 @@ void Material::SetColorComponent(int32_t nameID, int32_t component, float value)
         *channels[component] = value;
     }
     MaterialSheetForWriting(*this).SetVectorComponent(nameID, component, Vector4f(0, 0, 0, 0), 0, value);
-    NotifyPropertyChanged(nameID);
+    NotifyPropertyWritten(nameID);
 }
 
 void Material::SetVector(int32_t nameID, const Vector4f& value)
 {
     MaterialSheetForWriting(*this).SetVector(nameID, value, 0);
-    NotifyPropertyChanged(nameID);
+    NotifyPropertyWritten(nameID);
 }
 
 void Material::SetMatrix(int32_t nameID, const Matrix4x4f& value)
 {
     MaterialSheetForWriting(*this).SetMatrix(nameID, value);
-    NotifyPropertyChanged(nameID);
+    NotifyPropertyWritten(nameID);
 }
 
 void Material::SetBuffer(int32_t nameID, ComputeBufferID buffer)
 {
     MaterialSheetForWriting(*this).SetBuffer(nameID, buffer);
-    NotifyPropertyChanged(nameID);
+    NotifyPropertyWritten(nameID);
 }
 
 void Material::SetFloatArrayProperty(int32_t nameID, const float* values, int32_t count)
 {
     MaterialSheetForWriting(*this).AddArrayProperty(nameID, kShaderParamFloat, values, uint64_t(count < 0 ? 0 : count));
-    NotifyPropertyChanged(nameID);
+    NotifyPropertyWritten(nameID);
 }
 
 void Material::SetVectorArrayProperty(int32_t nameID, const Vector4f* values, int32_t count)
 {
     MaterialSheetForWriting(*this).AddArrayProperty(nameID, kShaderParamVector, values, uint64_t(count < 0 ? 0 : count));
-    NotifyPropertyChanged(nameID);
+    NotifyPropertyWritten(nameID);
 }
 
 void Material::SetMatrixArrayProperty(int32_t nameID, const Matrix4x4f* values, int32_t count)
 {
     MaterialSheetForWriting(*this).AddArrayProperty(nameID, kShaderParamMatrix, values, uint64_t(count < 0 ? 0 : count));
-    NotifyPropertyChanged(nameID);
+    NotifyPropertyWritten(nameID);
 }
 
 void Material::SetTexture(int32_t nameID, Texture* texture)
@@ -175,7 +189,7 @@ void Material::SetTexture(int32_t nameID, Texture* texture)
     const Shader* shader = GetReferencedShader();
     if (shader != nullptr && shader->GetParsedForm() != nullptr)
         ::SetTexture(MaterialSheetForWriting(*this), TexturePropertyNames(nameID, -1, -1, -1), texture);
-    NotifyPropertyChanged(nameID);
+    NotifyPropertyWritten(nameID);
 }
 
 void Material::SetTextureScaleAndOffset(int32_t nameID, const Vector2f& scale, const Vector2f& offset)
@@ -188,7 +202,7 @@ void Material::SetTextureScaleAndOffset(int32_t nameID, const Vector2f& scale, c
         saved->m_Offset[1] = offset.y;
     }
     MaterialSheetForWriting(*this).SetTextureScaleOffset(TexturePropertyNames(nameID, -1, -1, -1), scale, offset);
-    NotifyPropertyChanged(nameID);
+    NotifyPropertyWritten(nameID);
 }
 
 void Material::SetTextureScaleOffsetComponent(int32_t nameID, int32_t component, float value)
@@ -198,7 +212,7 @@ void Material::SetTextureScaleOffsetComponent(int32_t nameID, int32_t component,
     if (QueltTexEnv* saved = FindSavedEntry(m_SavedProperties.m_TexEnvs, nameID))
         (component < 2 ? saved->m_Scale[component] : saved->m_Offset[component - 2]) = value;
     MaterialSheetForWriting(*this).SetTextureScaleOffsetComponent(TexturePropertyNames(nameID, -1, -1, -1), component, value);
-    NotifyPropertyChanged(nameID);
+    NotifyPropertyWritten(nameID);
 }
 
 float Material::GetFloat(int32_t nameID)

@@ -146,9 +146,10 @@ public:
     /// property write calls it, mostly on an empty cache.
     void ClearStateCache()
     {
-        if (!m_CachedPasses.empty() || !m_PassCacheEntries.empty())
+        if (HasStateCache())
             ReleaseStateCache();
     }
+    bool HasStateCache() const { return !m_CachedPasses.empty() || !m_PassCacheEntries.empty(); }
     int32_t GetPassCacheCount() const { return int32_t(m_CachedPasses.size()); }
     ShaderPass* GetCachedPass(int32_t index) const { return m_CachedPasses[index]; }
     const PassStateCacheEntry& GetPassCacheEntry(int32_t index) const { return m_PassCacheEntries[index]; }
