@@ -76,10 +76,13 @@ void BM_SheetLookup(benchmark::State& state)
 {
     BenchSheet& bench = GetBenchSheet(int(state.range(0)));
     const std::vector<int32_t>& ids = Type == kShaderParamFloat ? bench.floatIds : bench.vectorIds;
+    // Fetched once, as a pass application holds its device's store: the map and array loops pay
+    // no call per lookup either.
+    const BuiltinShaderParamValues* builtins = &GetBenchBuiltins();
     size_t next = 0;
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize(LookupShaderValue(ids[next], Type, &bench.sheet, nullptr, &GetBenchBuiltins()).data);
+        benchmark::DoNotOptimize(LookupShaderValue(ids[next], Type, &bench.sheet, nullptr, builtins).data);
         next = next + 1 == ids.size() ? 0 : next + 1;
     }
 }
