@@ -159,37 +159,26 @@ constexpr uint32_t GetShaderParamCount(uint32_t packed) { return (packed >> kSha
 
 namespace SheetNameSearch
 {
-/// The compares of the four names at `offset` (moved back to `last` when they would pass the end).
-[[gnu::always_inline]] inline __m128i CompareBlock(const int32_t* names, int32_t offset, int32_t last, __m128i wanted)
+/// One bit per name of the four at `from` that equals the wanted one.
+[[gnu::always_inline]] inline uint32_t BlockMask(const int32_t* names, int32_t from, __m128i wanted)
 {
-    const int32_t from = offset < last ? offset : last;
-    return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(names + from)), wanted);
-}
-/// One bit per name of the sixteen from `group` (blocks moved back as CompareBlock moves them).
-[[gnu::always_inline]] inline uint32_t CompareGroup(const int32_t* names, int32_t group, int32_t last, __m128i wanted)
-{
-    const __m128i low = _mm_packs_epi32(CompareBlock(names, group, last, wanted), CompareBlock(names, group + 4, last, wanted));
-    const __m128i high = _mm_packs_epi32(CompareBlock(names, group + 8, last, wanted), CompareBlock(names, group + 12, last, wanted));
-    return uint32_t(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
-}
-/// The position a mask bit stands for: its block's start, moved back as CompareBlock moves it.
-constexpr int32_t PositionOfBit(int32_t bit, int32_t last)
-{
-    const int32_t blockStart = (bit >> 2) * 4;
-    return (blockStart < last ? blockStart : last) + (bit & 3);
+    const __m128i equal = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(names + from)), wanted);
+    return uint32_t(_mm_movemask_ps(_mm_castsi128_ps(equal)));
 }
 } // namespace SheetNameSearch
 
 // The first index in [begin, end) holding `nameID`, or -1. A section is a few dozen names at most
-// and is scanned on every parameter of every pass applied, so names are compared four at a time,
-// the compares narrowed to one mask, and a section of up to 64 names is scanned to its end instead
-// of leaving at the match: the work is then the same for every name of a sheet and its branches
-// predicted, where an exit at a varying position was a mispredicted branch per lookup. Loads stay
-// inside [begin, end): a block that would pass the end is moved back to end there, overlapping
-// the ones before it, and as it covers only positions they cover too, or later ones, the lowest
-// set bit of the mask is still the first match. Inline wherever a sheet is searched.
+// and is scanned on every parameter of every pass applied, so names are compared four at a time
+// and each block's four compare bits are shifted to the positions of its names in one mask, whose
+// lowest set bit is then the first match. A section of up to 64 names is scanned to its end
+// instead of leaving at the match: the work is then the same for every name of a sheet and its
+// branches predicted, where an exit at a varying position was a mispredicted branch per lookup.
+// Loads stay inside [begin, end): a block that would pass the end starts at end - 4 instead,
+// overlapping the ones before it; its bits land on positions they cover too, where they stand for
+// the same names. Inline wherever a sheet is searched.
 [[gnu::always_inline]] inline int32_t FindSheetName(const int32_t* names, int32_t begin, int32_t end, int32_t nameID)
 {
+    using SheetNameSearch::BlockMask;
     const int32_t count = end - begin;
     if (count < 4)
     {
@@ -201,33 +190,36 @@ constexpr int32_t PositionOfBit(int32_t bit, int32_t last)
     const __m128i wanted = _mm_set1_epi32(nameID);
     const int32_t* at = names + begin;
     const int32_t last = count - 4;
-    // Most sections of a material's sheet: two blocks, at 0 and `last`; then groups of sixteen
-    // names in four blocks, each group's compares narrowed to one byte each.
+    // Most sections of a material's sheet: the blocks at 0 and `last` cover them.
     if (count <= 8)
     {
-        const __m128i pair = _mm_packs_epi32(SheetNameSearch::CompareBlock(at, 0, last, wanted),
-            SheetNameSearch::CompareBlock(at, last, last, wanted));
-        const uint32_t mask = uint32_t(_mm_movemask_epi8(_mm_packs_epi16(pair, pair))) & 0xFFu;
-        return mask == 0 ? -1 : begin + SheetNameSearch::PositionOfBit(__builtin_ctz(mask), last);
+        const uint32_t mask = BlockMask(at, 0, wanted) | (BlockMask(at, last, wanted) << last);
+        return mask == 0 ? -1 : begin + int32_t(__builtin_ctz(mask));
     }
+    // Blocks at 0, 4, count - 8 and `last`: the first two cover 0 to 7, the others from count - 8,
+    // which is at most 8, to the end.
     if (count <= 16)
     {
-        const uint32_t mask = SheetNameSearch::CompareGroup(at, 0, last, wanted);
-        return mask == 0 ? -1 : begin + SheetNameSearch::PositionOfBit(__builtin_ctz(mask), last);
+        const uint32_t mask = BlockMask(at, 0, wanted) | (BlockMask(at, 4, wanted) << 4) |
+            (BlockMask(at, count - 8, wanted) << (count - 8)) | (BlockMask(at, last, wanted) << last);
+        return mask == 0 ? -1 : begin + int32_t(__builtin_ctz(mask));
     }
     if (count <= 64)
     {
         uint64_t found = 0;
-        for (int32_t group = 0; group < count; group += 16)
-            found |= uint64_t(SheetNameSearch::CompareGroup(at, group, last, wanted)) << group;
-        return found == 0 ? -1 : begin + SheetNameSearch::PositionOfBit(__builtin_ctzll(found), last);
+        for (int32_t block = 0; block < count; block += 4)
+        {
+            const int32_t from = block < last ? block : last;
+            found |= uint64_t(BlockMask(at, from, wanted)) << from;
+        }
+        return found == 0 ? -1 : begin + int32_t(__builtin_ctzll(found));
     }
     // Longer sections (rare) go on block by block and leave at the match.
     for (int32_t block = 0; block < count; block += 4)
     {
-        const int mask = _mm_movemask_ps(_mm_castsi128_ps(SheetNameSearch::CompareBlock(at, block, last, wanted)));
-        if (mask != 0)
-            return begin + (block < last ? block : last) + __builtin_ctz(unsigned(mask));
+        const int32_t from = block < last ? block : last;
+        if (const uint32_t mask = BlockMask(at, from, wanted))
+            return begin + from + int32_t(__builtin_ctz(mask));
     }
     return -1;
 }
