@@ -259,6 +259,8 @@ private:
     Shader* ResolveReferencedShaderForWrite();
     /// NotifyPropertyChanged, inline in the property setters.
     void NotifyPropertyWritten(int32_t nameID);
+    /// Its work once the state is known built and private and the shader resolved.
+    void NotePrivateStateWritten(MaterialSharedState& state, Shader& shader, int32_t nameID);
     /// Counts this material among those built on the error shader while their reference named
     /// a shader that did not resolve.
     void SetBuiltOnStandIn(bool standIn);

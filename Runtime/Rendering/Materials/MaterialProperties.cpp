@@ -52,13 +52,19 @@ const ShaderParameterSheet& MaterialBuiltSheet(Material& material)
     return state.GetSheet();
 }
 
-// Every writer's: built, private, its cached pass applications dropped (they captured old values).
-// Written from scripts every frame: a built private state with nothing cached is answered at the
-// call, the rest out of line.
+// A state a writer may change as it is: built, private, with no cached pass applications (they
+// captured old values).
+[[gnu::always_inline]] inline bool IsWritableInPlace(const MaterialSharedState* state)
+{
+    return state != nullptr && state->IsBuilt() && state->GetRefCount() == 1 && !state->HasStateCache();
+}
+
+// Every writer's: built, private, its cached pass applications dropped. Written from scripts every
+// frame: a state writable in place is answered at the call, the rest out of line.
 [[gnu::always_inline]] inline ShaderParameterSheet& MaterialSheetForWriting(Material& material)
 {
     MaterialSharedState* current = material.GetSharedState();
-    if (current != nullptr && current->IsBuilt() && current->GetRefCount() == 1 && !current->HasStateCache()) [[likely]]
+    if (IsWritableInPlace(current)) [[likely]]
         return current->GetSheet();
     return PrepareMaterialSheetForWriting(material);
 }
@@ -83,6 +89,23 @@ Shader* Material::ResolveReferencedShaderForWrite()
     return shader;
 }
 
+// The notice's work on a built private state, once the shader is resolved.
+[[gnu::always_inline]] inline void Material::NotePrivateStateWritten(MaterialSharedState& state, Shader& shader, int32_t nameID)
+{
+    state.SetShader(&shader);
+    if (ShaderPass* shadowCaster = shader.GetShaderWideShadowCasterPass())
+    {
+        if (shadowCaster->GetUsedPropertyNames().Contains(nameID))
+        {
+            state.SetFlag(kMaterialStateKeysStale, true);
+            return;
+        }
+    }
+    const ParsedShader* parsed = shader.GetParsedForm();
+    if (parsed != nullptr && parsed->IsRenderStatePropertyName(nameID))
+        state.SetFlag(kMaterialStateKeysStale, true);
+}
+
 // Every property write comes here, inline in the setters: the shader is resolved once, not at each
 // write.
 [[gnu::always_inline]] inline void Material::NotifyPropertyWritten(int32_t nameID)
@@ -93,20 +116,9 @@ Shader* Material::ResolveReferencedShaderForWrite()
     // The writers made the state private already; a direct call may not have.
     if (m_SharedState->GetRefCount() != 1)
         UnshareSharedData();
-    MaterialSharedState& state = *m_SharedState;
-    state.SetShader(shader);
-    if (ShaderPass* shadowCaster = shader->GetShaderWideShadowCasterPass())
-    {
-        if (shadowCaster->GetUsedPropertyNames().Contains(nameID))
-        {
-            state.SetFlag(kMaterialStateKeysStale, true);
-            return;
-        }
-    }
-    const ParsedShader* parsed = shader->GetParsedForm();
-    if (parsed != nullptr && parsed->IsRenderStatePropertyName(nameID))
-        state.SetFlag(kMaterialStateKeysStale, true);
+    NotePrivateStateWritten(*m_SharedState, *shader, nameID);
 }
+
 
 void Material::NotifyPropertyChanged(int32_t nameID)
 {
@@ -117,10 +129,17 @@ void Material::SetFloat(int32_t nameID, float value)
 {
     if (float* saved = FindSavedEntry(m_SavedProperties.m_Floats, nameID))
         *saved = value;
-    ShaderParameterSheet& sheet = MaterialSheetForWriting(*this);
-    // The notice reads nothing the write changes: issued first, its loads overlap the write's.
+    MaterialSharedState* state = m_SharedState;
+    if (IsWritableInPlace(state)) [[likely]]
+    {
+        // The notice reads nothing the write changes: issued first, its loads overlap the write's.
+        if (Shader* shader = GetReferencedShaderForWrite())
+            NotePrivateStateWritten(*state, *shader, nameID);
+        state->GetSheet().SetFloat(nameID, value, 0);
+        return;
+    }
+    PrepareMaterialSheetForWriting(*this).SetFloat(nameID, value, 0);
     NotifyPropertyWritten(nameID);
-    sheet.SetFloat(nameID, value, 0);
 }
 
 void Material::SetColor(int32_t nameID, const Vector4f& value)
