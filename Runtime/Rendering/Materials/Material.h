@@ -261,6 +261,9 @@ private:
     void NotifyPropertyWritten(int32_t nameID);
     /// Its work once the state is known built and private and the shader resolved.
     void NotePrivateStateWritten(MaterialSharedState& state, Shader& shader, int32_t nameID);
+    /// A setter's sheet write `write` (called with the sheet) and its change notice.
+    template <typename Write>
+    void WriteProperty(int32_t nameID, const Write& write);
     /// Counts this material among those built on the error shader while their reference named
     /// a shader that did not resolve.
     void SetBuiltOnStandIn(bool standIn);

@@ -72,7 +72,8 @@ const ShaderParameterSheet& MaterialBuiltSheet(Material& material)
 
 inline Shader* Material::GetReferencedShaderForWrite()
 {
-    if (m_WriteShader != nullptr && m_WriteShaderID == m_ShaderID && m_WriteShaderEraseCount == GetInstanceIDMapEraseCount()) [[likely]]
+    if (m_WriteShader != nullptr && m_WriteShaderID == m_ShaderID &&
+        m_WriteShaderEraseCount == GetInstanceIDMapEraseCount()) [[likely]]
         return m_WriteShader;
     return ResolveReferencedShaderForWrite();
 }
@@ -120,6 +121,24 @@ Shader* Material::ResolveReferencedShaderForWrite()
 }
 
 
+// Every setter's write. On a state writable in place the notice goes first: it reads nothing the
+// write changes, so its loads overlap the write's. Otherwise the state is made writable, written
+// and the change noticed.
+template <typename Write>
+[[gnu::always_inline]] inline void Material::WriteProperty(int32_t nameID, const Write& write)
+{
+    MaterialSharedState* state = m_SharedState;
+    if (IsWritableInPlace(state)) [[likely]]
+    {
+        if (Shader* shader = GetReferencedShaderForWrite())
+            NotePrivateStateWritten(*state, *shader, nameID);
+        write(state->GetSheet());
+        return;
+    }
+    write(PrepareMaterialSheetForWriting(*this));
+    NotifyPropertyWritten(nameID);
+}
+
 void Material::NotifyPropertyChanged(int32_t nameID)
 {
     NotifyPropertyWritten(nameID);
@@ -129,25 +148,14 @@ void Material::SetFloat(int32_t nameID, float value)
 {
     if (float* saved = FindSavedEntry(m_SavedProperties.m_Floats, nameID))
         *saved = value;
-    MaterialSharedState* state = m_SharedState;
-    if (IsWritableInPlace(state)) [[likely]]
-    {
-        // The notice reads nothing the write changes: issued first, its loads overlap the write's.
-        if (Shader* shader = GetReferencedShaderForWrite())
-            NotePrivateStateWritten(*state, *shader, nameID);
-        state->GetSheet().SetFloat(nameID, value, 0);
-        return;
-    }
-    PrepareMaterialSheetForWriting(*this).SetFloat(nameID, value, 0);
-    NotifyPropertyWritten(nameID);
+    WriteProperty(nameID, [&](ShaderParameterSheet& sheet) { sheet.SetFloat(nameID, value, 0); });
 }
 
 void Material::SetColor(int32_t nameID, const Vector4f& value)
 {
     if (QueltSavedColor* saved = FindSavedEntry(m_SavedProperties.m_Colors, nameID))
         *saved = QueltSavedColor {value.x, value.y, value.z, value.w};
-    MaterialSheetForWriting(*this).SetVector(nameID, value, 0);
-    NotifyPropertyWritten(nameID);
+    WriteProperty(nameID, [&](ShaderParameterSheet& sheet) { sheet.SetVector(nameID, value, 0); });
 }
 
 void Material::SetColorComponent(int32_t nameID, int32_t component, float value)
@@ -159,44 +167,45 @@ void Material::SetColorComponent(int32_t nameID, int32_t component, float value)
         float* channels[4] = {&saved->r, &saved->g, &saved->b, &saved->a};
         *channels[component] = value;
     }
-    MaterialSheetForWriting(*this).SetVectorComponent(nameID, component, Vector4f(0, 0, 0, 0), 0, value);
-    NotifyPropertyWritten(nameID);
+    WriteProperty(nameID, [&](ShaderParameterSheet& sheet) {
+        sheet.SetVectorComponent(nameID, component, Vector4f(0, 0, 0, 0), 0, value);
+    });
 }
 
 void Material::SetVector(int32_t nameID, const Vector4f& value)
 {
-    MaterialSheetForWriting(*this).SetVector(nameID, value, 0);
-    NotifyPropertyWritten(nameID);
+    WriteProperty(nameID, [&](ShaderParameterSheet& sheet) { sheet.SetVector(nameID, value, 0); });
 }
 
 void Material::SetMatrix(int32_t nameID, const Matrix4x4f& value)
 {
-    MaterialSheetForWriting(*this).SetMatrix(nameID, value);
-    NotifyPropertyWritten(nameID);
+    WriteProperty(nameID, [&](ShaderParameterSheet& sheet) { sheet.SetMatrix(nameID, value); });
 }
 
 void Material::SetBuffer(int32_t nameID, ComputeBufferID buffer)
 {
-    MaterialSheetForWriting(*this).SetBuffer(nameID, buffer);
-    NotifyPropertyWritten(nameID);
+    WriteProperty(nameID, [&](ShaderParameterSheet& sheet) { sheet.SetBuffer(nameID, buffer); });
 }
 
 void Material::SetFloatArrayProperty(int32_t nameID, const float* values, int32_t count)
 {
-    MaterialSheetForWriting(*this).AddArrayProperty(nameID, kShaderParamFloat, values, uint64_t(count < 0 ? 0 : count));
-    NotifyPropertyWritten(nameID);
+    WriteProperty(nameID, [&](ShaderParameterSheet& sheet) {
+        sheet.AddArrayProperty(nameID, kShaderParamFloat, values, uint64_t(count < 0 ? 0 : count));
+    });
 }
 
 void Material::SetVectorArrayProperty(int32_t nameID, const Vector4f* values, int32_t count)
 {
-    MaterialSheetForWriting(*this).AddArrayProperty(nameID, kShaderParamVector, values, uint64_t(count < 0 ? 0 : count));
-    NotifyPropertyWritten(nameID);
+    WriteProperty(nameID, [&](ShaderParameterSheet& sheet) {
+        sheet.AddArrayProperty(nameID, kShaderParamVector, values, uint64_t(count < 0 ? 0 : count));
+    });
 }
 
 void Material::SetMatrixArrayProperty(int32_t nameID, const Matrix4x4f* values, int32_t count)
 {
-    MaterialSheetForWriting(*this).AddArrayProperty(nameID, kShaderParamMatrix, values, uint64_t(count < 0 ? 0 : count));
-    NotifyPropertyWritten(nameID);
+    WriteProperty(nameID, [&](ShaderParameterSheet& sheet) {
+        sheet.AddArrayProperty(nameID, kShaderParamMatrix, values, uint64_t(count < 0 ? 0 : count));
+    });
 }
 
 void Material::SetTexture(int32_t nameID, Texture* texture)
@@ -220,8 +229,9 @@ void Material::SetTextureScaleAndOffset(int32_t nameID, const Vector2f& scale, c
         saved->m_Offset[0] = offset.x;
         saved->m_Offset[1] = offset.y;
     }
-    MaterialSheetForWriting(*this).SetTextureScaleOffset(TexturePropertyNames(nameID, -1, -1, -1), scale, offset);
-    NotifyPropertyWritten(nameID);
+    WriteProperty(nameID, [&](ShaderParameterSheet& sheet) {
+        sheet.SetTextureScaleOffset(TexturePropertyNames(nameID, -1, -1, -1), scale, offset);
+    });
 }
 
 void Material::SetTextureScaleOffsetComponent(int32_t nameID, int32_t component, float value)
@@ -230,8 +240,9 @@ void Material::SetTextureScaleOffsetComponent(int32_t nameID, int32_t component,
         return;
     if (QueltTexEnv* saved = FindSavedEntry(m_SavedProperties.m_TexEnvs, nameID))
         (component < 2 ? saved->m_Scale[component] : saved->m_Offset[component - 2]) = value;
-    MaterialSheetForWriting(*this).SetTextureScaleOffsetComponent(TexturePropertyNames(nameID, -1, -1, -1), component, value);
-    NotifyPropertyWritten(nameID);
+    WriteProperty(nameID, [&](ShaderParameterSheet& sheet) {
+        sheet.SetTextureScaleOffsetComponent(TexturePropertyNames(nameID, -1, -1, -1), component, value);
+    });
 }
 
 float Material::GetFloat(int32_t nameID)
