@@ -7,7 +7,9 @@
 // - the same renderers all drawing with one material on the built-in error shader, on 1 and 7
 //   workers, against the same memcpy;
 // - the transform-change dispatch and renderer update for 10,000 moved renderers against a plain
-//   loop that moves the same transforms and recomputes their world bounds from the world matrices.
+//   loop that moves the same transforms and writes what the update writes of each renderer (both
+//   world matrices, the transform type, the world bounds, also into a bounds array) into an array
+//   of renderer records.
 // This program's main runs every benchmark file of the folder.
 #include <benchmark/benchmark.h>
 
@@ -21,6 +23,7 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/Null/NullGfxDevice.h"
+#include "Runtime/GfxDevice/RenderNodes/RenderNode.h" // RendererData
 #include "Runtime/GfxDevice/RenderNodes/RenderNodeQueue.h"
 #include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -63,6 +66,8 @@ struct FlattenBenchScene
     Mesh* mesh = nullptr;
     std::vector<Transform*> transforms;
     std::vector<AABB> plainBounds;
+    /// The plain loop's renderer records: what the update writes of each moved renderer.
+    std::vector<RendererData> plainRecords;
     RegistryFlattenRun run;
     RenderNodeQueue queue;
 };
@@ -89,6 +94,7 @@ FlattenBenchScene& GetFlattenBenchScene()
             made->transforms.push_back(transform);
         }
         made->plainBounds.resize(kDispatchBenchMoved);
+        made->plainRecords.resize(kDispatchBenchMoved);
         RegistryFlattenRun::UpdateRenderers(GetRendererRegistry());
         // The first flatten uploads the mesh on the main thread; later ones run in the jobs.
         made->run.Flatten(GetRendererRegistry(), made->queue);
@@ -209,9 +215,21 @@ void BM_PlainBoundsLoop(benchmark::State& state)
     for (auto _ : state)
     {
         MoveBenchTransforms(scene, ++frame);
+        // What the update writes of each renderer, from a list that needs no finding: the
+        // previous and the new world matrix, the transform type and the world bounds, also in the
+        // bounds array.
         for (int i = 0; i < kDispatchBenchMoved; ++i)
-            TransformAABB(local, scene.transforms[size_t(i)]->GetLocalToWorldMatrix(), scene.plainBounds[size_t(i)]);
+        {
+            const Transform& transform = *scene.transforms[size_t(i)];
+            RendererData& record = scene.plainRecords[size_t(i)];
+            record.m_PreviousWorldMatrix = record.m_WorldMatrix;
+            record.m_WorldMatrix = transform.GetLocalToWorldMatrix();
+            record.m_TransformType = uint32_t(transform.ComputeTransformType());
+            TransformAABB(local, record.m_WorldMatrix, record.m_WorldBounds);
+            scene.plainBounds[size_t(i)] = record.m_WorldBounds;
+        }
         benchmark::DoNotOptimize(scene.plainBounds.data());
+        benchmark::DoNotOptimize(scene.plainRecords.data());
     }
     state.counters["renderers/s"] =
         benchmark::Counter(double(kDispatchBenchMoved) * double(state.iterations()), benchmark::Counter::kIsRate);
