@@ -27,7 +27,7 @@ namespace
 {
 using solver2d::b2Body;
 
-struct PhysicsMaterial2DReferenceNames
+struct Rigidbody2DMaterialReferenceNames
 {
     static constexpr const char* kTypeString = "PPtr<PhysicsMaterial2D>";
 };
@@ -63,12 +63,12 @@ float ClampGravityScale(float value)
     return ClampOrDefault(value, -Rigidbody2D::kMaxValue, Rigidbody2D::kMaxValue, 1.0f);
 }
 
-void WarnFor(const Object& object, const char* text)
+void WarnForRigidbody2D(const Object& object, const char* text)
 {
     ReportLogEntry(text, 0, "", 0, kLogModeWarning, object.GetInstanceID());
 }
 
-void HandleLayersChanged(Object* receiver, int32_t, MessageData*)
+void HandleRigidbody2DLayersChanged(Object* receiver, int32_t, MessageData*)
 {
     if (b2Body* body = static_cast<Rigidbody2D*>(receiver)->GetBody())
         body->Wake();
@@ -106,7 +106,7 @@ Rigidbody2D::~Rigidbody2D() = default;
 
 void Rigidbody2D::InitializeClass()
 {
-    GetMessageHandlerTable().RegisterHandler(*GetClassTypeRecord(), g_OnLayersChangedMessage, &HandleLayersChanged,
+    GetMessageHandlerTable().RegisterHandler(*GetClassTypeRecord(), g_OnLayersChangedMessage, &HandleRigidbody2DLayersChanged,
         nullptr);
 }
 
@@ -151,7 +151,7 @@ void Rigidbody2D::CheckConsistency()
 template<class TransferFunction>
 void Rigidbody2D::Transfer(TransferFunction& transfer)
 {
-    StoredReference<PhysicsMaterial2DReferenceNames> material;
+    StoredReference<Rigidbody2DMaterialReferenceNames> material;
     material.m_InstanceID = m_Material;
     if constexpr (std::is_same_v<TransferFunction, PPtrRemapTransfer>)
     {
@@ -578,7 +578,7 @@ void Rigidbody2D::SetMass(float value)
 {
     if (m_UseAutoMass)
     {
-        WarnFor(*this, "Mass cannot be set on the rigid-body when it is using auto-mass.");
+        WarnForRigidbody2D(*this, "Mass cannot be set on the rigid-body when it is using auto-mass.");
         return;
     }
     m_Mass = ClampMass(value);
@@ -660,7 +660,7 @@ void Rigidbody2D::SetConstraints(int32_t value)
     if (m_Body != nullptr)
         UpdateConstraints(false);
     if (value != 0 && m_BodyType == kStatic)
-        WarnFor(*this, "Cannot use 'constraints' on a static body.");
+        WarnForRigidbody2D(*this, "Cannot use 'constraints' on a static body.");
 }
 
 void Rigidbody2D::SetFreezeRotation(bool value)
