@@ -23,15 +23,6 @@ namespace solver2d
 class b2Joint;
 }
 
-/// The root-motion record of "OnAnimatorMoveBuiltin".
-struct AnimatorMoveRecord2D
-{
-    Vector3f deltaPosition;
-    Quaternionf targetRotation;
-    float gravityWeight;
-    bool handled;
-};
-
 class Rigidbody2D : public Component, public solver2d::b2BodyOwner
 {
     QUELT_DECLARE_OBJECT_CLASS(Rigidbody2D, Component)
@@ -69,8 +60,7 @@ public:
     /// Leaves the solver alone: the body went with Deactivate.
     ~Rigidbody2D() override;
 
-    /// The message handlers ("OnLayersChanged", "OnAnimatorMoveBuiltin"); the module's class
-    /// initialisation.
+    /// The "OnLayersChanged" handler (the body wakes); the class initialisation.
     static void InitializeClass();
     static void CleanupClass();
 
@@ -107,7 +97,6 @@ public:
     static Rigidbody2D* FindForGameObject(const GameObject& gameObject, const Rigidbody2D* excluded);
     /// Appends the distinct colliders with fixtures on the body; their number.
     int32_t GetAttachedColliders(dynamic_array<Collider2D*>& outColliders) const;
-    void ReattachColliders();
     void PrepareCollidersForRebuild();
 
     // Setters of the serialized state, each with its range.

@@ -192,10 +192,18 @@ private:
 
 /// The installed manager: null before module start-up and after shutdown.
 Physics2DManager* GetPhysics2DManager();
+/// Publishes `manager` (null withdraws it) as the module interface and as the settings' world.
+void InstallPhysics2DManager(Physics2DManager* manager);
 /// The installed manager's ground body; null without a world.
 solver2d::b2Body* GetPhysics2DGroundBody();
 /// IsWorldEmpty of the installed manager; true without one.
 bool IsPhysics2DWorldEmpty();
+
+/// The player-loop entries of 2D physics: within every fixed step after the scripts' fixed update
+/// and the 3D physics step, and once a frame after the fixed steps and 3D interpolation, before
+/// the scripts' Update.
+constexpr int32_t kPlayerLoopEntryPhysics2DFixedUpdate = 47;
+constexpr int32_t kPlayerLoopEntryPhysics2DFrameUpdate = 54;
 
 /// The player-loop functions: the fixed step while the world plays (else only the Transform
 /// synchronisation), and the interpolation after the fixed steps.
