@@ -15,7 +15,7 @@
 namespace
 {
 constexpr float kUnbreakable = std::numeric_limits<float>::infinity();
-constexpr uint32_t kRefuseImmediateDestruction = 1u;
+constexpr uint32_t kJointBreakRefusesImmediateDestruction = 1u;
 
 bool IsOverloaded(const Joint2D& joint, float step)
 {
@@ -37,7 +37,7 @@ void Break(Joint2D& joint)
     if (gameObject == nullptr)
         return;
     const int32_t id = joint.GetInstanceID();
-    const uint32_t previous = SetDestroyRestrictionFlags(GetDestroyRestrictionFlags() | kRefuseImmediateDestruction);
+    const uint32_t previous = SetDestroyRestrictionFlags(GetDestroyRestrictionFlags() | kJointBreakRefusesImmediateDestruction);
     MessageData data = MessageData::Make(g_OnJointBreak2DMessage.m_ParameterType, static_cast<Object*>(&joint));
     gameObject->SendMessageToComponents(g_OnJointBreak2DMessage, data);
     SetDestroyRestrictionFlags(previous);
