@@ -13,7 +13,7 @@
 #include "Runtime/2D/Physics/Bodies/Rigidbody2D.h"
 #include "Runtime/2D/Physics/Colliders/BoxCollider2D.h"
 #include "Runtime/2D/Physics/Colliders/CircleCollider2D.h"
-#include "Runtime/2D/Physics/Colliders/Tests/Collider2DTestHandlers.h"
+#include "Runtime/2D/Physics/Colliders/Tests/Collider2DTestSupport.h"
 #include "Runtime/2D/Physics/Colliders/Tests/StoredCollider2D.h"
 #include "Runtime/2D/Physics/Manager/Physics2DManager.h"
 #include "Runtime/2D/Physics/Manager/Tests/Physics2DTestScope.h"
@@ -171,9 +171,9 @@ TEST_F(Collider2DTest, AChildColliderSitsOnItsParentsBodyAtItsPlaceRelativeToTha
 TEST_F(Collider2DTest, DestroyingTheBodyComponentMovesTheFixturesUpTheHierarchyThenToTheGround)
 {
     GameObject* parent = Node("parent", Vector3f(0.0f, 0.0f, 0.0f));
-    Rigidbody2D* parentBody = AddBody(*parent);
+    auto* parentBody = AddComponentToDestroy<Rigidbody2D>(*parent);
     GameObject* child = Node("child", Vector3f(1.0f, 0.0f, 0.0f), 0.0f, Vector3f(1.0f, 1.0f, 1.0f), parent);
-    Rigidbody2D* childBody = AddBody(*child);
+    auto* childBody = AddComponentToDestroy<Rigidbody2D>(*child);
     auto* box = scope->Add<BoxCollider2D>(*child);
     ASSERT_EQ(box->GetBody(), childBody->GetBody());
 

@@ -8,7 +8,7 @@
 #include "Runtime/2D/Physics/Bodies/Rigidbody2D.h"
 #include "Runtime/2D/Physics/Colliders/BoxCollider2D.h"
 #include "Runtime/2D/Physics/Colliders/CircleCollider2D.h"
-#include "Runtime/2D/Physics/Colliders/Tests/Collider2DTestHandlers.h"
+#include "Runtime/2D/Physics/Colliders/Tests/Collider2DTestSupport.h"
 #include "Runtime/2D/Physics/Filtering/CollisionFiltering.h"
 #include "Runtime/2D/Physics/Filtering/IgnoredColliderPairs.h"
 #include "Runtime/2D/Physics/Filtering/Physics2DPairFilter.h"
@@ -158,7 +158,8 @@ TEST_F(CollisionFilteringTest, IgnoringAPairIsSymmetricAndNeedsTwoDistinctCollid
 
 TEST_F(CollisionFilteringTest, ACollidersEntriesGoWithIt)
 {
-    BoxCollider2D* c = Collider("c", FilterBodyKind::Dynamic);
+    GameObject* node = scope->MakeNode("c");
+    auto* c = AddComponentToDestroy<BoxCollider2D>(*node);
     BoxCollider2D* d = Collider("d", FilterBodyKind::Ground);
     BoxCollider2D* e = Collider("e", FilterBodyKind::Ground);
     Physics2DIgnoreCollision(c, d, true);
@@ -168,6 +169,9 @@ TEST_F(CollisionFilteringTest, ACollidersEntriesGoWithIt)
     DestroyObject(c);
     EXPECT_EQ(Pairs().GetCount(), 1u);
     EXPECT_TRUE(Physics2DGetIgnoreCollision(d, e));
+
+    e->GetGameObjectPtr()->SetActive(false);
+    EXPECT_EQ(Pairs().GetCount(), 0u) << "deactivation forgets them too";
 }
 
 TEST_F(CollisionFilteringTest, IgnoringAPairOrALayerSeparatesTouchingBodiesAtTheNextStep)
