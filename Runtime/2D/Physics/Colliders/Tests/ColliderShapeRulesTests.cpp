@@ -53,7 +53,6 @@ TEST(ConvexPieceValidation, AcceptsBoxesOfEitherWindingAndRefusesDegeneratePiece
         {"corners closer than the weld distance", {{0, 0}, {0.001f, 0}, {0.001f, 0.001f}, {0, 0.001f}}, false},
         {"a box of a NaN corner", {{0, 0}, {kRulesNaN, 0}, {1, 1}, {0, 1}}, false},
         {"a box of an infinite corner", {{0, 0}, {kRulesInf, 0}, {kRulesInf, 1}, {0, 1}}, false},
-        {"an area below the least usable one", {{0, 0}, {0.003f, 0}, {0.003f, 0.00003f}, {0, 0.00003f}}, false},
     };
     for (const Row& row : rows)
     {
@@ -69,6 +68,9 @@ TEST(ConvexPieceValidation, CountsOutsideThreeToEightAreRefusedAndTheWeldedPoint
     EXPECT_FALSE(ValidateConvexPiece(octagon, 2, kRulesBoxWeld));
     EXPECT_TRUE(ValidateConvexPiece(octagon, 8, kRulesBoxWeld));
     EXPECT_FALSE(ValidateConvexPiece(octagon, 9, kRulesBoxWeld));
+
+    const Vector2f sliver[3] = {{0, 0}, {1, 0}, {0.5f, 0.0000001f}};
+    EXPECT_FALSE(ValidateConvexPiece(sliver, 3, kRulesBoxWeld)) << "distinct points enclosing too little area";
 
     const Vector2f withDuplicate[4] = {{0, 0}, {1, 0}, {1, 0}, {0, 1}};
     Vector2f welded[kConvexPieceMaxPoints];
