@@ -7,12 +7,12 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 
-QUELT_IMPLEMENT_CATALOGUE_CLASS(PhysicsMaterial2D, 62)
+QUELT_IMPLEMENT_MODULE_CATALOGUE_CLASS(PhysicsMaterial2D, 62)
 
 namespace
 {
 // A plain min/max clamp lets NaN through, and a NaN friction poisons every contact it mixes into.
-float ClampMaterialValue(float value, float fallback)
+float ClampMaterial2DValue(float value, float fallback)
 {
     if (std::isnan(value))
         return fallback;
@@ -38,18 +38,18 @@ void PhysicsMaterial2D::Reset()
 void PhysicsMaterial2D::CheckConsistency()
 {
     Super::CheckConsistency();
-    m_Friction = ClampMaterialValue(m_Friction, kDefaultFriction);
-    m_Bounciness = ClampMaterialValue(m_Bounciness, kDefaultBounciness);
+    m_Friction = ClampMaterial2DValue(m_Friction, kDefaultFriction);
+    m_Bounciness = ClampMaterial2DValue(m_Bounciness, kDefaultBounciness);
 }
 
 void PhysicsMaterial2D::SetFriction(float friction)
 {
-    m_Friction = ClampMaterialValue(friction, kDefaultFriction);
+    m_Friction = ClampMaterial2DValue(friction, kDefaultFriction);
 }
 
 void PhysicsMaterial2D::SetBounciness(float bounciness)
 {
-    m_Bounciness = ClampMaterialValue(bounciness, kDefaultBounciness);
+    m_Bounciness = ClampMaterial2DValue(bounciness, kDefaultBounciness);
 }
 
 template<class TransferFunction>
@@ -67,9 +67,8 @@ QUELT_IMPLEMENT_OBJECT_TRANSFERS(PhysicsMaterial2D)
 
 PhysicsMaterial2D* ResolvePhysicsMaterial2D(int32_t instanceID)
 {
-    if (instanceID == 0)
-        return nullptr;
-    Object* object = LoadObjectForInstanceID(instanceID);
+    // Objects made at run time have their own (negative) IDs: look in memory first, then load.
+    Object* object = DereferencePPtr(instanceID);
     if (object == nullptr || !object->IsDerivedFrom(*PhysicsMaterial2D::GetClassTypeRecord()))
         return nullptr;
     return static_cast<PhysicsMaterial2D*>(object);
