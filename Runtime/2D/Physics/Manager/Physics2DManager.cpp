@@ -5,6 +5,9 @@
 
 #include "Runtime/2D/Physics/Bodies/Rigidbody2D.h"
 #include "Runtime/2D/Physics/Colliders/Collider2D.h"
+#include "Runtime/2D/Physics/Contacts/Collision2DConversion.h"
+#include "Runtime/2D/Physics/Contacts/Physics2DContactMap.h"
+#include "Runtime/2D/Physics/Joints/JointBreaking.h"
 #include "Runtime/2D/Physics/Manager/Physics2DEffector.h"
 #include "Runtime/2D/Physics/Physics2DSettings.h"
 #include "Runtime/2D/Physics/Physics2DWorldServices.h"
@@ -141,11 +144,16 @@ Physics2DManager::Physics2DManager(MemLabelIdentifier label) : m_MemoryLabel(lab
     // Instance IDs are never the two reserved keys.
     m_ColliderObjects.set_empty_key(INT32_MIN);
     m_ColliderObjects.set_deleted_key(INT32_MIN + 1);
+    void* contacts = AllocateMemory(sizeof(Physics2DContactMap), alignof(Physics2DContactMap), m_MemoryLabel);
+    m_Contacts = new (contacts) Physics2DContactMap(*this, m_MemoryLabel);
 }
 
 Physics2DManager::~Physics2DManager()
 {
     DestroyWorld();
+    m_Contacts->~Physics2DContactMap();
+    FreeMemory(m_Contacts, m_MemoryLabel);
+    m_Contacts = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -407,8 +415,8 @@ bool Physics2DManager::Simulate(float step)
             effector.ApplyEffector(step);
     });
 
-    // Joint break checks over m_Joints (in list order) and contact processing with messages while
-    // the world plays come here, through the joint list and the contact reporter.
+    BreakOverloadedJoints2D(m_Joints, step);
+    m_Contacts->ProcessContacts(nullptr, IsWorldPlaying());
 
     m_Simulating = false;
     return true;
@@ -696,8 +704,7 @@ void Physics2DManager::FixedStep()
 
 MonoObject* Physics2DManager::ConvertCollision2DToManaged(uint64_t collisionRecord)
 {
-    (void)collisionRecord;
-    return nullptr;
+    return ConvertContact2DRecordToManaged(collisionRecord);
 }
 
 void Physics2DManager::GetRayIntersectionsForCamera(const float origin[3], const float direction[3], float length,
@@ -795,20 +802,20 @@ bool Physics2DManager::GetAutoSyncTransforms()
 
 void Physics2DManager::OnTouchBegin(solver2d::b2PairContact* contact)
 {
-    (void)contact;
+    m_Contacts->OnTouchBegin(contact);
 }
 
 void Physics2DManager::BeforeSolve(solver2d::b2PairContact* contact, const solver2d::b2ContactManifold* previousManifold)
 {
-    (void)contact, (void)previousManifold;
+    m_Contacts->BeforeSolve(contact, previousManifold);
 }
 
 void Physics2DManager::AfterSolve(solver2d::b2PairContact* contact, const solver2d::b2PairImpulseReport* report)
 {
-    (void)contact, (void)report;
+    m_Contacts->AfterSolve(contact, report);
 }
 
 void Physics2DManager::OnTouchEnd(solver2d::b2PairContact* contact)
 {
-    (void)contact;
+    m_Contacts->OnTouchEnd(contact);
 }

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "Runtime/2D/Physics/Bodies/Rigidbody2D.h"
+#include "Runtime/2D/Physics/Joints/AnchoredJoint2D.h"
 #include "Runtime/2D/Physics/Manager/Physics2DManager.h"
 #include "Runtime/2D/Physics/Module/Physics2DQueryService.h"
 #include "Runtime/2D/Physics/Physics2DSettings.h"
@@ -47,8 +48,8 @@ const Physics2DClassRow kPhysics2DClasses[] = {
     Later(61), // BoxCollider2D
     Later(68), // EdgeCollider2D
     Later(66), // CompositeCollider2D
-    Later(230), // Joint2D
-    Later(229), // AnchoredJoint2D
+    Built<Joint2D>(230, &Joint2D::InitializeClass, nullptr),
+    Built<AnchoredJoint2D>(229, nullptr, nullptr),
     Later(232), // DistanceJoint2D
     Later(256), // FrictionJoint2D
     Later(233), // HingeJoint2D
