@@ -14,13 +14,13 @@
 
 namespace
 {
-constexpr float kJointBreakUnbreakable = std::numeric_limits<float>::infinity();
-constexpr uint32_t kJointBreakRefuseImmediateDestruction = 1u;
+constexpr float kUnbreakable = std::numeric_limits<float>::infinity();
+constexpr uint32_t kJointBreakRefusesImmediateDestruction = 1u;
 
-bool JointBreakIsOverloaded(const Joint2D& joint, float step)
+bool IsOverloaded(const Joint2D& joint, float step)
 {
     const float force = joint.GetBreakForce();
-    if (force != kJointBreakUnbreakable)
+    if (force != kUnbreakable)
     {
         const Vector2f reaction = joint.GetReactionForce(step);
         if (std::sqrt(reaction.x * reaction.x + reaction.y * reaction.y) > force)
@@ -28,16 +28,16 @@ bool JointBreakIsOverloaded(const Joint2D& joint, float step)
     }
     // A torque in the negative sense loads the joint as much as one in the positive sense.
     const float torque = joint.GetBreakTorque();
-    return torque != kJointBreakUnbreakable && std::fabs(joint.GetReactionTorque(step)) > torque;
+    return torque != kUnbreakable && std::fabs(joint.GetReactionTorque(step)) > torque;
 }
 
-void BreakJointNow(Joint2D& joint)
+void Break(Joint2D& joint)
 {
     GameObject* gameObject = joint.GetGameObjectPtr();
     if (gameObject == nullptr)
         return;
     const int32_t id = joint.GetInstanceID();
-    const uint32_t previous = SetDestroyRestrictionFlags(GetDestroyRestrictionFlags() | kJointBreakRefuseImmediateDestruction);
+    const uint32_t previous = SetDestroyRestrictionFlags(GetDestroyRestrictionFlags() | kJointBreakRefusesImmediateDestruction);
     MessageData data = MessageData::Make(g_OnJointBreak2DMessage.m_ParameterType, static_cast<Object*>(&joint));
     gameObject->SendMessageToComponents(g_OnJointBreak2DMessage, data);
     SetDestroyRestrictionFlags(previous);
@@ -51,7 +51,7 @@ void BreakJointNow(Joint2D& joint)
 void BreakOverloadedJoints2D(Physics2DList<Joint2D>& joints, float step)
 {
     joints.ForEach([step](Joint2D& joint) {
-        if (JointBreakIsOverloaded(joint, step))
-            BreakJointNow(joint);
+        if (IsOverloaded(joint, step))
+            Break(joint);
     });
 }
