@@ -18,16 +18,17 @@
 #include "Runtime/Objects/BaseLevels/ObjectTransfers.h"
 #include "Runtime/Objects/Behaviours/Behaviour.h"
 
+class Physics2DContactMap;
 class Polygon2D;
 class Rigidbody2D;
 struct MessageData;
-struct Quaternionf;
 
 namespace solver2d
 {
 class b2Body;
 class b2Fixture;
 class b2Shape;
+class SmallBlockPool;
 } // namespace solver2d
 
 /// The shapes a subclass builds, in body space, taken from the world's pool.
@@ -69,8 +70,10 @@ public:
     /// The fixtures must be gone already (Deactivate or DestroyShapes).
     ~Collider2D() override;
 
-    /// The handlers of "OnLayersChanged", "OnDidAddComponent" and "OnDidRemoveComponent".
+    /// The handlers of "OnLayersChanged", "OnDidAddComponent", "OnDidRemoveComponent" and
+    /// "OnSetPolygon2D" (the class initialisation of the 2D physics module).
     static void InitializeClass();
+    static void CleanupClass();
 
     void Reset() override { ResetBase(); }
     /// The six serialized fields to their defaults; Behaviour fields untouched.
@@ -98,7 +101,7 @@ public:
     /// Removes the fixtures from their body (see Collider2DDestroyMode).
     virtual void DestroyShapes(int32_t mode, bool reportFlag);
     /// Destroys and builds again, never on `excluded`.
-    virtual void RecreateShapes(Rigidbody2D* excluded);
+    virtual void RecreateShapes(const Rigidbody2D* excluded);
     /// A change of at most 0.00001 does nothing; otherwise stores it and rebuilds.
     virtual void SetOffset(const Vector2f& offset);
     /// 0 cannot be composited, 1 gives solver shapes to a composite, 2 gives integer paths.
@@ -117,7 +120,7 @@ public:
     void FindAttachedBody(const Rigidbody2D* excluded, solver2d::b2Body*& body, Matrix4x4f& matrix) const;
     /// Builds the fixtures on the body FindAttachedBody finds; true when something was built.
     /// Expects no fixtures.
-    bool CreateFixtures(Rigidbody2D* excluded);
+    bool CreateFixtures(const Rigidbody2D* excluded);
     /// The body of the first fixture; null without fixtures.
     solver2d::b2Body* GetBody() const;
     /// The owner of the first fixture's body; otherwise, with `searchHierarchy`, the Rigidbody2D of
@@ -125,6 +128,8 @@ public:
     Rigidbody2D* GetAttachedRigidbody(bool searchHierarchy) const;
     /// Re-evaluates the body after a Transform hierarchy change.
     void ReattachToBody();
+    /// The Rigidbody2D changed: rebuilds when enabled. No composite collider exists to rejoin.
+    void RefreshComposite(Rigidbody2D* rigidbody);
     /// Every fixture re-filters at the next step; the first fixture's body wakes.
     void RefilterShapes();
     /// Wakes both bodies of every contact of the first fixture's body, except kept-disabled ones.
@@ -133,6 +138,11 @@ public:
     void GetMaterialProperties(float& friction, float& bounciness) const;
     /// Copies the material chain's values into the existing fixtures.
     void ApplyMaterial();
+
+    /// Rebuilds when it changes: the fixtures become sensors or solid.
+    void SetIsTrigger(bool isTrigger);
+    /// Stores the reference and copies the chain's values into the existing fixtures.
+    void SetMaterial(int32_t materialInstanceID);
 
     // Fields.
 
@@ -155,6 +165,8 @@ public:
     bool IsActiveAndEnabledInHierarchy() const;
 
 protected:
+    /// The pool CreateShapes takes its shapes from: the manager's world's; null without a world.
+    static solver2d::SmallBlockPool* GetShapePool();
     void SetErrorState(int32_t state) { m_ErrorState = state; }
     /// The offset as loaded by an older version (renamed field): a non-finite one becomes (0, 0).
     void SetLoadedOffset(const Vector2f& offset);
@@ -172,7 +184,13 @@ private:
     static void HandleLayersChanged(Object* receiver, int32_t, MessageData* data);
     static void HandleDidAddComponent(Object* receiver, int32_t, MessageData* data);
     static void HandleDidRemoveComponent(Object* receiver, int32_t, MessageData* data);
+    static void HandleSetPolygon2D(Object* receiver, int32_t, MessageData* data);
     void ReleaseShapeArray();
+    // The manager's contact records of this collider.
+    void PrepareContactsForRebuild();
+    void ProcessOwnContacts(bool report);
+    void ForgetOwnContacts();
+    static Physics2DContactMap* GetContactMap();
 
     int32_t m_ErrorState = kCollider2DErrorNone;
     dynamic_array<solver2d::b2Fixture*> m_Shapes;
@@ -180,6 +198,3 @@ private:
     Vector3f m_BodyScale;
     Component* m_Effector = nullptr;
 };
-
-/// The twist of a world rotation about z, in radians: the angle a 2D body takes from it.
-float GetTwistAngle(const Quaternionf& rotation);
