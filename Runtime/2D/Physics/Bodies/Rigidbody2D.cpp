@@ -5,6 +5,8 @@
 #include <type_traits>
 
 #include "Runtime/2D/Physics/Colliders/Collider2D.h"
+#include "Runtime/2D/Physics/Contacts/Physics2DContactMap.h"
+#include "Runtime/2D/Physics/Joints/Joint2D.h"
 #include "Runtime/2D/Physics/Manager/Physics2DManager.h"
 #include "Runtime/2D/Physics/Physics2DWorldServices.h"
 #include "Runtime/2D/Solver/Dynamics/Fixture.h"
@@ -17,6 +19,7 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
+#include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Serialization/TransferMetaFlags.h"
@@ -27,7 +30,7 @@ namespace
 {
 using solver2d::b2Body;
 
-struct PhysicsMaterial2DReferenceNames
+struct Rigidbody2DMaterialReferenceNames
 {
     static constexpr const char* kTypeString = "PPtr<PhysicsMaterial2D>";
 };
@@ -63,15 +66,26 @@ float ClampGravityScale(float value)
     return ClampOrDefault(value, -Rigidbody2D::kMaxValue, Rigidbody2D::kMaxValue, 1.0f);
 }
 
-void WarnFor(const Object& object, const char* text)
+void WarnForRigidbody2D(const Object& object, const char* text)
 {
     ReportLogEntry(text, 0, "", 0, kLogModeWarning, object.GetInstanceID());
 }
 
-void HandleLayersChanged(Object* receiver, int32_t, MessageData*)
+void HandleRigidbody2DLayersChanged(Object* receiver, int32_t, MessageData*)
 {
     if (b2Body* body = static_cast<Rigidbody2D*>(receiver)->GetBody())
         body->Wake();
+}
+
+// The joint components of the solver joints on `body`, in the body's joint-list order: each is
+// the joint's user data (the freeze joints carry none).
+void GatherConnectedJoints(const b2Body& body, dynamic_array<Joint2D*>& joints)
+{
+    for (const solver2d::b2JointLink* link = body.m_JointList; link != nullptr; link = link->next)
+    {
+        if (auto* owner = static_cast<Joint2D*>(link->joint->GetUserData()))
+            joints.push_back(owner);
+    }
 }
 
 // The body and pose a Transform gives a solver body.
@@ -106,7 +120,7 @@ Rigidbody2D::~Rigidbody2D() = default;
 
 void Rigidbody2D::InitializeClass()
 {
-    GetMessageHandlerTable().RegisterHandler(*GetClassTypeRecord(), g_OnLayersChangedMessage, &HandleLayersChanged,
+    GetMessageHandlerTable().RegisterHandler(*GetClassTypeRecord(), g_OnLayersChangedMessage, &HandleRigidbody2DLayersChanged,
         nullptr);
 }
 
@@ -151,7 +165,7 @@ void Rigidbody2D::CheckConsistency()
 template<class TransferFunction>
 void Rigidbody2D::Transfer(TransferFunction& transfer)
 {
-    StoredReference<PhysicsMaterial2DReferenceNames> material;
+    StoredReference<Rigidbody2DMaterialReferenceNames> material;
     material.m_InstanceID = m_Material;
     if constexpr (std::is_same_v<TransferFunction, PPtrRemapTransfer>)
     {
@@ -335,6 +349,10 @@ void Rigidbody2D::DestroyBody(int32_t mode)
         }
     }
     UpdateConstraints(true);
+    dynamic_array<Joint2D*> joints(kMemTempAlloc);
+    GatherConnectedJoints(*m_Body, joints);
+    for (Joint2D* joint : joints)
+        joint->DestroyJoint(mode == 1 || mode == 2);
     if (solver2d::b2PhysicsWorld* world = m_Body->m_World)
         world->RemoveBody(m_Body);
     m_Body = nullptr;
@@ -406,7 +424,14 @@ int32_t Rigidbody2D::GetAttachedColliders(dynamic_array<Collider2D*>& outCollide
 
 void Rigidbody2D::PrepareCollidersForRebuild()
 {
-    // The contact reporter keeps the colliders' contact records through the rebuild that follows.
+    Physics2DManager* manager = GetPhysics2DManager();
+    Physics2DContactMap* contacts = manager != nullptr ? manager->GetContacts() : nullptr;
+    if (contacts == nullptr)
+        return;
+    dynamic_array<Collider2D*> colliders(kMemTempAlloc);
+    GetAttachedColliders(colliders);
+    for (Collider2D* collider : colliders)
+        contacts->PrepareContactsForRebuild(*collider);
 }
 
 void Rigidbody2D::RefreshColliderContacts()
@@ -428,7 +453,13 @@ void Rigidbody2D::RefreshColliderContacts()
 
 void Rigidbody2D::RecreateConnectedJoints()
 {
-    // Joint components rebuild their solver joints from their own operations once they exist.
+    if (m_Body == nullptr)
+        return;
+    dynamic_array<Joint2D*> joints(kMemTempAlloc);
+    GatherConnectedJoints(*m_Body, joints);
+    const bool reset = !IsWorldPlaying();
+    for (Joint2D* joint : joints)
+        joint->RecreateJoint(reset);
 }
 
 void Rigidbody2D::ResetToOrigin()
@@ -578,7 +609,7 @@ void Rigidbody2D::SetMass(float value)
 {
     if (m_UseAutoMass)
     {
-        WarnFor(*this, "Mass cannot be set on the rigid-body when it is using auto-mass.");
+        WarnForRigidbody2D(*this, "Mass cannot be set on the rigid-body when it is using auto-mass.");
         return;
     }
     m_Mass = ClampMass(value);
@@ -660,7 +691,7 @@ void Rigidbody2D::SetConstraints(int32_t value)
     if (m_Body != nullptr)
         UpdateConstraints(false);
     if (value != 0 && m_BodyType == kStatic)
-        WarnFor(*this, "Cannot use 'constraints' on a static body.");
+        WarnForRigidbody2D(*this, "Cannot use 'constraints' on a static body.");
 }
 
 void Rigidbody2D::SetFreezeRotation(bool value)

@@ -33,7 +33,7 @@ namespace
 {
 constexpr PersistentTypeID kEffector2DClassID = 248;
 constexpr uint32_t kCompositeFieldMetaFlags = 0x800000;
-constexpr uint32_t kVectorNodeMetaFlag = 0x200000;
+constexpr uint32_t kColliderVectorNodeMetaFlag = 0x200000;
 constexpr float kOffsetTolerance = 0.00001f;
 // The solver's default filter: layers, ignored pairs and effectors are the pair filter's to decide.
 constexpr solver2d::b2CollisionFilter kColliderFixtureFilter = {1, 0xFFFF, 0};
@@ -188,7 +188,7 @@ void Collider2D::Transfer(TransferFunction& transfer)
         transfer.Transfer(m_UsedByEffector, "m_UsedByEffector");
         transfer.Transfer(m_UsedByComposite, "m_UsedByComposite", kCompositeFieldMetaFlags);
         transfer.Align();
-        TransferWithNodeFlag(transfer, m_Offset, "m_Offset", kVectorNodeMetaFlag);
+        TransferWithNodeFlag(transfer, m_Offset, "m_Offset", kColliderVectorNodeMetaFlag);
     }
 }
 

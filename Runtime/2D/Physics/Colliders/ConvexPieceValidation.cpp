@@ -13,7 +13,7 @@ float CrossOfOffsets(const Vector2f& origin, const Vector2f& a, const Vector2f& 
     return (a.x - origin.x) * (b.y - origin.y) - (a.y - origin.y) * (b.x - origin.x);
 }
 
-float DistanceSquared(const Vector2f& a, const Vector2f& b)
+float ConvexPointDistanceSquared(const Vector2f& a, const Vector2f& b)
 {
     const float dx = a.x - b.x;
     const float dy = a.y - b.y;
@@ -33,7 +33,7 @@ bool ValidateConvexPiece(const Vector2f* points, int32_t count, float weldDistan
     {
         bool distinct = true;
         for (int32_t j = 0; j < keptCount && distinct; ++j)
-            distinct = DistanceSquared(points[i], kept[j]) >= weldDistanceSquared;
+            distinct = ConvexPointDistanceSquared(points[i], kept[j]) >= weldDistanceSquared;
         if (distinct)
             kept[keptCount++] = points[i];
     }
@@ -63,7 +63,7 @@ bool ValidateConvexPiece(const Vector2f* points, int32_t count, float weldDistan
             }
             const float cross = CrossOfOffsets(kept[current], kept[next], kept[v]);
             if (cross < 0.0f ||
-                (cross == 0.0f && DistanceSquared(kept[v], kept[current]) > DistanceSquared(kept[next], kept[current])))
+                (cross == 0.0f && ConvexPointDistanceSquared(kept[v], kept[current]) > ConvexPointDistanceSquared(kept[next], kept[current])))
                 next = v;
         }
         if (next == start)
@@ -78,7 +78,7 @@ bool ValidateConvexPiece(const Vector2f* points, int32_t count, float weldDistan
     {
         const Vector2f& a = kept[hull[i]];
         const Vector2f& b = kept[hull[(i + 1) % hullCount]];
-        if (DistanceSquared(a, b) <= kShortestHullEdgeSquared)
+        if (ConvexPointDistanceSquared(a, b) <= kShortestHullEdgeSquared)
             return false;
         centre.x += a.x;
         centre.y += a.y;

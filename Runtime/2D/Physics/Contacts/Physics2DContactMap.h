@@ -48,7 +48,6 @@ public:
     Contact2DTable& GetTable() { return m_Table; }
 
 private:
-    Physics2DManager& m_Manager;
     Contact2DTable m_Table;
     /// The batch of the outermost processing, kept to reuse its memory; a processing started from
     /// inside a message uses a batch of its own.

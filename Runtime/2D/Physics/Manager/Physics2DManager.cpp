@@ -2,15 +2,23 @@
 
 #include <cmath>
 #include <new>
+#include <utility>
 
 #include "Runtime/2D/Physics/Bodies/Rigidbody2D.h"
 #include "Runtime/2D/Physics/Colliders/Collider2D.h"
+#include "Runtime/2D/Physics/Contacts/Collision2DConversion.h"
+#include "Runtime/2D/Physics/Contacts/Physics2DContactMap.h"
+#include "Runtime/2D/Physics/Filtering/IgnoredColliderPairs.h"
+#include "Runtime/2D/Physics/Filtering/Physics2DPairFilter.h"
+#include "Runtime/2D/Physics/Joints/Joint2D.h"
+#include "Runtime/2D/Physics/Joints/JointBreaking.h"
 #include "Runtime/2D/Physics/Manager/Physics2DEffector.h"
 #include "Runtime/2D/Physics/Physics2DSettings.h"
 #include "Runtime/2D/Physics/Physics2DWorldServices.h"
 #include "Runtime/2D/Solver/Dynamics/Body.h"
 #include "Runtime/2D/Solver/Dynamics/Fixture.h"
 #include "Runtime/2D/Solver/Dynamics/PhysicsWorld.h"
+#include "Runtime/2D/Solver/Joints/Joint.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Memory/Allocation.h"
@@ -136,8 +144,31 @@ void Physics2DFrameUpdate()
         manager->InterpolatePoses();
 }
 
+namespace
+{
+template<class T, class... Arguments>
+T* NewWithLabel(MemLabelIdentifier label, Arguments&&... arguments)
+{
+    void* memory = AllocateMemory(sizeof(T), alignof(T) > 16 ? alignof(T) : 16, label);
+    return new (memory) T(std::forward<Arguments>(arguments)...);
+}
+
+template<class T>
+void DeleteWithLabel(T*& object, MemLabelIdentifier label)
+{
+    if (object == nullptr)
+        return;
+    object->~T();
+    FreeMemory(object, label);
+    object = nullptr;
+}
+} // namespace
+
 Physics2DManager::Physics2DManager(MemLabelIdentifier label) : m_MemoryLabel(label)
 {
+    // Pairs a script ignores outlive the worlds; the contact records live as long as the manager.
+    m_IgnoredPairs = NewWithLabel<IgnoredColliderPairs>(label);
+    m_Contacts = NewWithLabel<Physics2DContactMap>(label, *this, label);
     // Instance IDs are never the two reserved keys.
     m_ColliderObjects.set_empty_key(INT32_MIN);
     m_ColliderObjects.set_deleted_key(INT32_MIN + 1);
@@ -146,6 +177,8 @@ Physics2DManager::Physics2DManager(MemLabelIdentifier label) : m_MemoryLabel(lab
 Physics2DManager::~Physics2DManager()
 {
     DestroyWorld();
+    DeleteWithLabel(m_Contacts, m_MemoryLabel);
+    DeleteWithLabel(m_IgnoredPairs, m_MemoryLabel);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -158,6 +191,8 @@ void Physics2DManager::CreateWorld(const Vector2f& gravity)
     void* memory = AllocateMemory(sizeof(b2PhysicsWorld), 16, m_MemoryLabel);
     m_World = new (memory) b2PhysicsWorld(solver2d::b2Vec2{gravity.x, gravity.y});
     m_World->SetContactEvents(this);
+    m_PairFilter = NewWithLabel<Physics2DPairFilter>(m_MemoryLabel, *m_IgnoredPairs);
+    m_World->SetPairFilter(m_PairFilter);
 
     solver2d::b2BodyDef ground = {};
     ground.type = solver2d::kStaticBody;
@@ -206,6 +241,14 @@ void Physics2DManager::DestroyWorld()
 
     // Components still holding bodies, fixtures or joints of this world would keep pointers into
     // freed memory: their solver parts go first, through their own operations.
+    while (m_World->m_JointList != nullptr)
+    {
+        solver2d::b2Joint* joint = m_World->m_JointList;
+        if (auto* owner = static_cast<Joint2D*>(joint->GetUserData()))
+            owner->DestroyJoint(true);
+        if (m_World->m_JointList == joint)
+            m_World->RemoveJoint(joint);
+    }
     for (b2Body* body = m_World->GetBodyList(); body != nullptr; body = body->m_Next)
     {
         while (body->m_FixtureList != nullptr)
@@ -220,15 +263,13 @@ void Physics2DManager::DestroyWorld()
         m_DepthLists[depth].ForEach([](Rigidbody2D& body) { body.DestroyBody(2); });
     m_Interpolated.Clear();
 
-    m_World->SetPairFilter(nullptr);
     m_World->SetContactEvents(nullptr);
     if (m_GroundBody != nullptr)
         m_World->RemoveBody(m_GroundBody);
-    m_World->~b2PhysicsWorld();
-    FreeMemory(m_World, m_MemoryLabel);
-    m_World = nullptr;
+    m_World->SetPairFilter(nullptr);
+    DeleteWithLabel(m_PairFilter, m_MemoryLabel);
+    DeleteWithLabel(m_World, m_MemoryLabel);
     m_GroundBody = nullptr;
-    m_PairFilter = nullptr;
 }
 
 bool Physics2DManager::IsWorldEmpty() const
@@ -407,8 +448,8 @@ bool Physics2DManager::Simulate(float step)
             effector.ApplyEffector(step);
     });
 
-    // Joint break checks over m_Joints (in list order) and contact processing with messages while
-    // the world plays come here, through the joint list and the contact reporter.
+    BreakOverloadedJoints2D(m_Joints, step);
+    m_Contacts->ProcessContacts(nullptr, IsWorldPlaying());
 
     m_Simulating = false;
     return true;
@@ -696,8 +737,7 @@ void Physics2DManager::FixedStep()
 
 MonoObject* Physics2DManager::ConvertCollision2DToManaged(uint64_t collisionRecord)
 {
-    (void)collisionRecord;
-    return nullptr;
+    return ConvertContact2DRecordToManaged(collisionRecord);
 }
 
 void Physics2DManager::GetRayIntersectionsForCamera(const float origin[3], const float direction[3], float length,
@@ -791,24 +831,24 @@ bool Physics2DManager::GetAutoSyncTransforms()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Contact events: the contact reporter records them.
+// Contact events: the contact map records them.
 
 void Physics2DManager::OnTouchBegin(solver2d::b2PairContact* contact)
 {
-    (void)contact;
+    m_Contacts->OnTouchBegin(contact);
 }
 
 void Physics2DManager::BeforeSolve(solver2d::b2PairContact* contact, const solver2d::b2ContactManifold* previousManifold)
 {
-    (void)contact, (void)previousManifold;
+    m_Contacts->BeforeSolve(contact, previousManifold);
 }
 
 void Physics2DManager::AfterSolve(solver2d::b2PairContact* contact, const solver2d::b2PairImpulseReport* report)
 {
-    (void)contact, (void)report;
+    m_Contacts->AfterSolve(contact, report);
 }
 
 void Physics2DManager::OnTouchEnd(solver2d::b2PairContact* contact)
 {
-    (void)contact;
+    m_Contacts->OnTouchEnd(contact);
 }

@@ -3,6 +3,12 @@
 #include <new>
 
 #include "Runtime/2D/Physics/Bodies/Rigidbody2D.h"
+#include "Runtime/2D/Physics/Colliders/BoxCollider2D.h"
+#include "Runtime/2D/Physics/Colliders/CircleCollider2D.h"
+#include "Runtime/2D/Physics/Colliders/Collider2D.h"
+#include "Runtime/2D/Physics/Joints/AnchoredJoint2D.h"
+#include "Runtime/2D/Physics/Joints/Joint2D.h"
+#include "Runtime/2D/Physics/Materials/PhysicsMaterial2D.h"
 #include "Runtime/2D/Physics/Manager/Physics2DManager.h"
 #include "Runtime/2D/Physics/Module/Physics2DQueryService.h"
 #include "Runtime/2D/Physics/Physics2DSettings.h"
@@ -39,16 +45,16 @@ constexpr Physics2DClassRow Later(PersistentTypeID id)
 const Physics2DClassRow kPhysics2DClasses[] = {
     Built<Physics2DSettings>(19, &InitializePhysics2DSettingsAndWorld, &CleanupPhysics2DSettingsAndWorld),
     Built<Rigidbody2D>(50, &Rigidbody2D::InitializeClass, &Rigidbody2D::CleanupClass),
-    Later(62), // PhysicsMaterial2D
-    Later(53), // Collider2D
-    Later(58), // CircleCollider2D
+    Built<PhysicsMaterial2D>(62, nullptr, nullptr),
+    Built<Collider2D>(53, &Collider2D::InitializeClass, &Collider2D::CleanupClass),
+    Built<CircleCollider2D>(58, nullptr, nullptr),
     Later(70), // CapsuleCollider2D
     Later(60), // PolygonCollider2D
-    Later(61), // BoxCollider2D
+    Built<BoxCollider2D>(61, &BoxCollider2D::InitializeClass, nullptr),
     Later(68), // EdgeCollider2D
     Later(66), // CompositeCollider2D
-    Later(230), // Joint2D
-    Later(229), // AnchoredJoint2D
+    Built<Joint2D>(230, &Joint2D::InitializeClass, nullptr),
+    Built<AnchoredJoint2D>(229, nullptr, nullptr),
     Later(232), // DistanceJoint2D
     Later(256), // FrictionJoint2D
     Later(233), // HingeJoint2D

@@ -1,0 +1,112 @@
+#include "Runtime/2D/Physics/Manager/Tests/Physics2DTestScope.h"
+
+#include "Runtime/2D/Physics/Bodies/Rigidbody2D.h"
+#include "Runtime/2D/Physics/Manager/Physics2DManager.h"
+#include "Runtime/2D/Physics/Module/Physics2DModule.h"
+#include "Runtime/2D/Physics/Physics2DSettings.h"
+#include "Runtime/Objects/Behaviours/BehaviourManager.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/GameObject/Tests/ObjectModelTestSetup.h"
+#include "Runtime/Objects/Managers/GlobalManagerTable.h"
+#include "Runtime/Objects/Messages/MessageHandlerTable.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Player/Time/TimeManager.h"
+
+Physics2DTestScope::Physics2DTestScope(const std::function<void(MessageHandlerTable&)>& registerHandlers)
+{
+    MessageHandlerTable& table = SetUpObjectModelForTest();
+    CreateBehaviourManagers();
+    Rigidbody2D::InitializeClass();
+    if (registerHandlers)
+        registerHandlers(table);
+    table.Build();
+    FillGlobalManagerTableTypes();
+    m_Time = static_cast<TimeManager*>(CreateObjectOfType(TimeManager::GetClassTypeRecord()));
+    m_Time->Reset();
+    m_Time->ApplyLoadedState(0);
+    SetGlobalManagerByIndex(kGlobalManagerTimeManager, m_Time);
+    m_Settings = static_cast<Physics2DSettings*>(CreateObjectOfType(Physics2DSettings::GetClassTypeRecord()));
+    m_Settings->Reset();
+    SetGlobalManagerByIndex(kGlobalManagerPhysics2DSettings, m_Settings);
+
+    // As the player: the module's creation, then the settings' class initialisation, then the
+    // settings' loaded state giving the world its gravity.
+    CreatePhysics2DModule();
+    InitializePhysics2DSettingsAndWorld();
+    m_Manager = GetPhysics2DManager();
+    m_Settings->ApplyLoadedState(0);
+}
+
+Physics2DTestScope::~Physics2DTestScope()
+{
+    // The world goes first: it hands the components' fixtures and bodies back through their own
+    // operations while the components still exist.
+    CleanupPhysics2DSettingsAndWorld();
+    DestroyObjectsMadeForTest(m_Objects);
+    DestroyPhysics2DModule();
+    SetGlobalManagerByIndex(kGlobalManagerPhysics2DSettings, nullptr);
+    DestroyObjectInstance(m_Settings);
+    SetGlobalManagerByIndex(kGlobalManagerTimeManager, nullptr);
+    DestroyObjectInstance(m_Time);
+    DestroyBehaviourManagers();
+    TearDownObjectModelForTest();
+}
+
+Object* Physics2DTestScope::MakeObject(const TypeRecord* type)
+{
+    Object* object = CreateObjectOfType(type);
+    if (object == nullptr)
+        return nullptr;
+    m_Objects.push_back(object);
+    object->Reset();
+    return object;
+}
+
+GameObject* Physics2DTestScope::MakeInactiveNode(const char* name, GameObject* parent)
+{
+    auto* gameObject = static_cast<GameObject*>(MakeObject(GameObject::GetClassTypeRecord()));
+    gameObject->SetName(name);
+    auto* transform = static_cast<Transform*>(MakeObject(Transform::GetClassTypeRecord()));
+    if (parent != nullptr)
+    {
+        // Linked before it is attached, so that attaching builds the parent's tree with it.
+        Transform* parentTransform = parent->GetTransform();
+        parentTransform->GetChildrenInternal().push_back(transform);
+        transform->SetParentInternal(parentTransform);
+    }
+    gameObject->InsertComponentFirst(*transform);
+    return gameObject;
+}
+
+GameObject* Physics2DTestScope::MakeNode(const char* name, GameObject* parent)
+{
+    GameObject* gameObject = MakeInactiveNode(name, parent);
+    gameObject->Activate();
+    return gameObject;
+}
+
+Component* Physics2DTestScope::AddComponent(GameObject& gameObject, const TypeRecord* type, bool enabled)
+{
+    auto* component = static_cast<Component*>(MakeObject(type));
+    if (component == nullptr)
+        return nullptr;
+    component->PostReset();
+    if (component->HasEnabledFlag())
+        component->SetEnabled(enabled);
+    gameObject.AppendComponent(*component);
+    return component;
+}
+
+float Physics2DTestScope::FixedStep() const
+{
+    return m_Time->GetFixedDeltaTime();
+}
+
+bool Physics2DTestScope::Step(int32_t count)
+{
+    bool ran = true;
+    for (int32_t i = 0; i < count; ++i)
+        ran = m_Manager->Simulate(FixedStep()) && ran;
+    return ran;
+}
