@@ -20,6 +20,8 @@ namespace
 {
 constexpr const char* kPhysics2DGameScenePath = "Assets/Scenes/Physics2D.quelt";
 constexpr size_t kRecorderScript = 0;
+// The file beside the scene the player loads with it: its preload data alone.
+constexpr const char* kPhysics2DGameSharedAssetsFile = "sharedassets0.assets";
 
 GameScriptSet Physics2DGameScripts()
 {
@@ -32,13 +34,22 @@ std::vector<uint8_t> WritePhysics2DGameManagers()
     options.productName = "Physics 2D Game";
     options.scenePath = kPhysics2DGameScenePath;
     options.fixedTimestep = kPhysics2DGameFixedStep;
-    // The engine's assemblies by their index in the managed manager's list (the others stay empty).
-    options.engineAssemblies = {"QueltEngine.dll", "QueltEngine.CoreModule.dll", "QueltEngine.Physics2DModule.dll"};
+    // The engine's assemblies by their index in the managed manager's list (the others stay empty):
+    // the player reports the classes of each it is given.
+    options.engineAssemblies = {"QueltEngine.dll", "QueltEngine.CoreModule.dll", "QueltEngine.TilemapModule.dll",
+        "QueltEngine.PhysicsModule.dll", "QueltEngine.GridModule.dll", "QueltEngine.Physics2DModule.dll"};
     options.scripts = Physics2DGameScripts();
     options.addModuleManagers = [](GameFileObjects& objects, SerializedFileFixture& fixture) {
         AddGlobalManagerToFile(fixture, objects.Make<Physics2DSettings>(false), kGlobalManagerPhysics2DSettings);
     };
     return WriteGameManagers(options);
+}
+
+std::vector<uint8_t> WritePhysics2DGameSharedAssets()
+{
+    SerializedFileFixture fixture = GameFileFixture();
+    AddPreloadDataToFile(fixture, 1, "", {});
+    return WriteSerializedFile(fixture);
 }
 
 std::vector<uint8_t> WritePhysics2DGameLevel()
@@ -49,21 +60,23 @@ std::vector<uint8_t> WritePhysics2DGameLevel()
     GameFileObjects objects(fixture);
 
     // The colliders keep their defaults, a box of size (1, 1) and a circle of radius 0.5 (the game's
-    // sizes): the ground is scaled instead. Nothing is set on them but the trigger flag, before any
-    // of them is active.
+    // sizes): the ground is scaled instead. Nothing is set on them but the trigger flag and the
+    // enabled flag (a behaviour is made disabled), before any of them is active.
     GameObject& ground = objects.Node(kPhysics2DGameGround, Vector3f(), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f),
         Vector3f(kPhysics2DGameGroundScale[0], kPhysics2DGameGroundScale[1], 1.0f));
-    objects.Add<BoxCollider2D>(ground);
+    objects.Add<BoxCollider2D>(ground).SetEnabled(true);
     objects.AddScript(ground, kRecorderScript);
 
     GameObject& box = objects.Node(kPhysics2DGameBox, Vector3f(kPhysics2DGameBoxStart[0], kPhysics2DGameBoxStart[1], 0.0f));
     objects.Add<Rigidbody2D>(box);
-    objects.Add<BoxCollider2D>(box);
+    objects.Add<BoxCollider2D>(box).SetEnabled(true);
     objects.AddScript(box, kRecorderScript);
 
     GameObject& trigger =
         objects.Node(kPhysics2DGameTrigger, Vector3f(kPhysics2DGameTriggerCentre[0], kPhysics2DGameTriggerCentre[1], 0.0f));
-    objects.Add<CircleCollider2D>(trigger).SetIsTrigger(true);
+    CircleCollider2D& circle = objects.Add<CircleCollider2D>(trigger);
+    circle.SetIsTrigger(true);
+    circle.SetEnabled(true);
     objects.AddScript(trigger, kRecorderScript);
 
     objects.AddToFile();
@@ -79,5 +92,6 @@ bool WritePhysics2DGame(const std::string& dataFolder, std::string* error)
     files.emplace_back("globalgamemanagers", WritePhysics2DGameManagers());
     files.emplace_back(kGameScriptsFile, WriteGameScriptAssets(Physics2DGameScripts()));
     files.emplace_back("level0", WritePhysics2DGameLevel());
+    files.emplace_back(kPhysics2DGameSharedAssetsFile, WritePhysics2DGameSharedAssets());
     return WriteGameDataFolder(dataFolder, QUELT_PHYSICS2D_GAME_SCRIPT_ASSEMBLY, Physics2DGameScripts(), files, error);
 }

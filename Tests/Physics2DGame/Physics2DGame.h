@@ -2,7 +2,8 @@
 // The 2D physics game as a data folder the real player runs: the global managers (the fixed step
 // below, the 2D physics settings at their defaults, the recorder's script listed by the managed
 // manager), one scene of three GameObjects and the recorder (Tests/Physics2DGame/Managed) on each,
-// and the managed runtime the player needs to start:
+// the scene's shared-assets file (its preload data alone) and the managed runtime the player needs
+// to start:
 // - "Ground": a BoxCollider2D of size (1, 1) on a Transform at the origin scaled (20, 1), no body;
 // - "Box": a dynamic Rigidbody2D and a BoxCollider2D of size (1, 1), at (0, 5);
 // - "Trigger": a trigger CircleCollider2D of radius 0.5 at (0, 3), no body.
