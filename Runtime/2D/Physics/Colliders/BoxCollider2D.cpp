@@ -27,27 +27,27 @@ QUELT_IMPLEMENT_MODULE_CATALOGUE_CLASS(BoxCollider2D, 61)
 
 namespace
 {
-constexpr float kSizeTolerance = 0.00001f;
-constexpr float kEdgeRadiusTolerance = 0.000001f;
+constexpr float kBoxSizeTolerance = 0.00001f;
+constexpr float kBoxEdgeRadiusTolerance = 0.000001f;
 // The tiling layout's tolerance and the welding distance (squared) of a tiled rectangle's corners.
-constexpr float kTilingTolerance = 0.0025f;
+constexpr float kBoxTilingTolerance = 0.0025f;
 constexpr float kBoxWeldDistanceSquared = 0.00000625f;
-constexpr uint32_t kTilingPropertyMetaFlags = 0x800011;
-constexpr uint32_t kAutoTilingMetaFlags = 0x800000;
-constexpr uint32_t kVectorNodeMetaFlag = 0x200000;
+constexpr uint32_t kBoxTilingPropertyMetaFlags = 0x800011;
+constexpr uint32_t kBoxAutoTilingMetaFlags = 0x800000;
+constexpr uint32_t kBoxVectorNodeMetaFlag = 0x200000;
 
-float AtLeastMinimumSize(float value)
+float AtLeastMinimumBoxSize(float value)
 {
     // NaN fails the comparison and is raised too.
     return value >= BoxCollider2D::kMinSize ? value : BoxCollider2D::kMinSize;
 }
 
-bool IsFinite(const Vector2f& v)
+bool IsFiniteBoxVector(const Vector2f& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y);
 }
 
-float DistanceSquared(const Vector2f& a, const Vector2f& b)
+float BoxDistanceSquared(const Vector2f& a, const Vector2f& b)
 {
     const float dx = a.x - b.x;
     const float dy = a.y - b.y;
@@ -96,10 +96,10 @@ void BoxCollider2D::PostReset()
 void BoxCollider2D::CheckConsistency()
 {
     Super::CheckConsistency();
-    if (!IsFinite(m_Size))
+    if (!IsFiniteBoxVector(m_Size))
         m_Size = Vector2f(1.0f, 1.0f);
     else
-        m_Size = Vector2f(AtLeastMinimumSize(m_Size.x), AtLeastMinimumSize(m_Size.y));
+        m_Size = Vector2f(AtLeastMinimumBoxSize(m_Size.x), AtLeastMinimumBoxSize(m_Size.y));
     if (!std::isfinite(m_EdgeRadius))
         m_EdgeRadius = 0.0f;
     else
@@ -113,10 +113,10 @@ void BoxCollider2D::Transfer(TransferFunction& transfer)
     if constexpr (!std::is_same_v<TransferFunction, PPtrRemapTransfer>)
     {
         transfer.SetVersion(kSerializedVersion);
-        transfer.Transfer(m_SpriteTilingProperty, "m_SpriteTilingProperty", kTilingPropertyMetaFlags);
-        transfer.Transfer(m_AutoTiling, "m_AutoTiling", kAutoTilingMetaFlags);
+        transfer.Transfer(m_SpriteTilingProperty, "m_SpriteTilingProperty", kBoxTilingPropertyMetaFlags);
+        transfer.Transfer(m_AutoTiling, "m_AutoTiling", kBoxAutoTilingMetaFlags);
         transfer.Align();
-        TransferWithNodeFlag(transfer, m_Size, "m_Size", kVectorNodeMetaFlag);
+        TransferWithNodeFlag(transfer, m_Size, "m_Size", kBoxVectorNodeMetaFlag);
         transfer.Transfer(m_EdgeRadius, "m_EdgeRadius");
         if constexpr (std::is_same_v<TransferFunction, TypeCheckedReadTransfer>)
         {
@@ -134,15 +134,15 @@ QUELT_IMPLEMENT_OBJECT_TRANSFERS(BoxCollider2D)
 
 void BoxCollider2D::SetSize(const Vector2f& size)
 {
-    if (DistanceSquared(size, m_Size) <= kSizeTolerance * kSizeTolerance)
+    if (BoxDistanceSquared(size, m_Size) <= kBoxSizeTolerance * kBoxSizeTolerance)
         return;
-    m_Size = Vector2f(AtLeastMinimumSize(size.x), AtLeastMinimumSize(size.y));
+    m_Size = Vector2f(AtLeastMinimumBoxSize(size.x), AtLeastMinimumBoxSize(size.y));
     RecreateShapes(nullptr);
 }
 
 void BoxCollider2D::SetEdgeRadius(float radius)
 {
-    if (std::fabs(m_EdgeRadius - radius) <= kEdgeRadiusTolerance)
+    if (std::fabs(m_EdgeRadius - radius) <= kBoxEdgeRadiusTolerance)
         return;
     // NaN fails both tests and is stored as 0, as a negative radius is.
     m_EdgeRadius = radius >= 0.0f ? std::min(radius, kMaxEdgeRadius) : 0.0f;
@@ -172,9 +172,9 @@ void BoxCollider2D::SetPolygonPath(const Polygon2D& polygon)
         return;
     SetOffset(Vector2f((low.x + high.x) * 0.5f, (low.y + high.y) * 0.5f));
     const Vector2f size(high.x - low.x, high.y - low.y);
-    if (DistanceSquared(size, m_Size) > kSizeTolerance * kSizeTolerance)
+    if (BoxDistanceSquared(size, m_Size) > kBoxSizeTolerance * kBoxSizeTolerance)
     {
-        m_Size = Vector2f(AtLeastMinimumSize(size.x), AtLeastMinimumSize(size.y));
+        m_Size = Vector2f(AtLeastMinimumBoxSize(size.x), AtLeastMinimumBoxSize(size.y));
         RecreateShapes(nullptr);
     }
 }
@@ -196,7 +196,7 @@ bool BoxCollider2D::CreateShapes(Collider2DShapeList& shapes, const Matrix4x4f& 
     {
         JobFence fence;
         SpriteTiling::ScheduleBoxOutline(fence, m_SpriteTilingProperty, Vector4f(c0.x, c0.y, c2.x, c2.y), paths,
-            kTilingTolerance);
+            kBoxTilingTolerance);
         SyncFence(fence);
     }
     else

@@ -18,10 +18,10 @@ QUELT_IMPLEMENT_MODULE_CATALOGUE_CLASS(CircleCollider2D, 58)
 
 namespace
 {
-constexpr float kRadiusTolerance = 0.000001f;
+constexpr float kCircleRadiusTolerance = 0.000001f;
 
 // [0.0001, 1000000]; NaN becomes the smallest radius.
-float ClampRadius(float radius)
+float ClampCircleRadius(float radius)
 {
     if (!(radius > CircleCollider2D::kMinRadius))
         return CircleCollider2D::kMinRadius;
@@ -55,7 +55,7 @@ void CircleCollider2D::PostReset()
 void CircleCollider2D::CheckConsistency()
 {
     Super::CheckConsistency();
-    m_Radius = ClampRadius(m_Radius);
+    m_Radius = ClampCircleRadius(m_Radius);
 }
 
 template<class TransferFunction>
@@ -82,9 +82,9 @@ QUELT_IMPLEMENT_OBJECT_TRANSFERS(CircleCollider2D)
 
 void CircleCollider2D::SetRadius(float radius)
 {
-    if (std::fabs(m_Radius - radius) <= kRadiusTolerance)
+    if (std::fabs(m_Radius - radius) <= kCircleRadiusTolerance)
         return;
-    m_Radius = ClampRadius(radius);
+    m_Radius = ClampCircleRadius(radius);
     if (!GetShapes().empty())
         RecreateShapes(nullptr);
 }
@@ -103,7 +103,7 @@ bool CircleCollider2D::CreateShapes(Collider2DShapeList& shapes, const Matrix4x4
         m.Get(1, 0) * o.x + m.Get(1, 1) * o.y + m.Get(1, 3)};
     const Transform* transform = gameObject->GetTransform();
     const Vector3f scale = transform != nullptr ? transform->GetLossyScale() : Vector3f(1.0f, 1.0f, 1.0f);
-    const float radius = ClampRadius(m_Radius * std::max(std::fabs(scale.x), std::fabs(scale.y)));
+    const float radius = ClampCircleRadius(m_Radius * std::max(std::fabs(scale.x), std::fabs(scale.y)));
 
     auto* shape = new (pool->Allocate(int32_t(sizeof(solver2d::b2CircleShape)))) solver2d::b2CircleShape();
     shape->m_p = centre;

@@ -31,10 +31,10 @@ QUELT_IMPLEMENT_MODULE_CATALOGUE_CLASS(Collider2D, 53)
 
 namespace
 {
-constexpr PersistentTypeID kEffector2DClassID = 248;
-constexpr uint32_t kCompositeFieldMetaFlags = 0x800000;
+constexpr PersistentTypeID kColliderEffector2DClassID = 248;
+constexpr uint32_t kColliderCompositeMetaFlags = 0x800000;
 constexpr uint32_t kColliderVectorNodeMetaFlag = 0x200000;
-constexpr float kOffsetTolerance = 0.00001f;
+constexpr float kColliderOffsetTolerance = 0.00001f;
 // The solver's default filter: layers, ignored pairs and effectors are the pair filter's to decide.
 constexpr solver2d::b2CollisionFilter kColliderFixtureFilter = {1, 0xFFFF, 0};
 
@@ -43,33 +43,33 @@ struct Collider2DMaterialReferenceNames
     static constexpr const char* kTypeString = "PPtr<PhysicsMaterial2D>";
 };
 
-bool IsEffectorComponent(const Object* object)
+bool IsColliderEffectorComponent(const Object* object)
 {
-    const TypeRecord* effector = GetClassCatalogueRecord(kEffector2DClassID);
+    const TypeRecord* effector = GetClassCatalogueRecord(kColliderEffector2DClassID);
     return object != nullptr && effector != nullptr && object->IsDerivedFrom(*effector);
 }
 
-Rigidbody2D* RigidbodyOn(const GameObject* gameObject)
+Rigidbody2D* ColliderRigidbodyOn(const GameObject* gameObject)
 {
     if (gameObject == nullptr)
         return nullptr;
     return static_cast<Rigidbody2D*>(FindComponentOfType(*gameObject, *Rigidbody2D::GetClassTypeRecord()));
 }
 
-Rigidbody2D* OwnerOfBody(const solver2d::b2Body* body)
+Rigidbody2D* ColliderOwnerOfBody(const solver2d::b2Body* body)
 {
     // Rigid bodies are the only owners of solver bodies in the engine; the ground body has none.
     return body != nullptr && body->m_Owner != nullptr ? static_cast<Rigidbody2D*>(body->m_Owner) : nullptr;
 }
 
 // The rotation R(-θ) that removes a Transform's twist about z; tilt about x or y stays behind.
-Quaternionf InverseTwist(const Quaternionf& rotation)
+Quaternionf ColliderInverseTwist(const Quaternionf& rotation)
 {
     const float half = 0.5f * Physics2DAngleOfRotation(rotation);
     return Quaternionf(0.0f, 0.0f, -std::sin(half), std::cos(half));
 }
 
-bool IsUsableBody(const Rigidbody2D* rigidbody, const Rigidbody2D* excluded)
+bool IsUsableColliderBody(const Rigidbody2D* rigidbody, const Rigidbody2D* excluded)
 {
     if (rigidbody == nullptr || rigidbody == excluded || rigidbody->GetBody() == nullptr)
         return false;
@@ -77,7 +77,7 @@ bool IsUsableBody(const Rigidbody2D* rigidbody, const Rigidbody2D* excluded)
     return gameObject != nullptr && gameObject->IsActiveInHierarchy();
 }
 
-void FreeShapeList(Collider2DShapeList& shapes, solver2d::SmallBlockPool* pool)
+void FreeColliderShapeList(Collider2DShapeList& shapes, solver2d::SmallBlockPool* pool)
 {
     for (solver2d::b2Shape* shape : shapes)
         solver2d::DestroyShape(shape, pool);
@@ -118,7 +118,7 @@ void Collider2D::HandleLayersChanged(Object* receiver, int32_t, MessageData*)
 void Collider2D::HandleDidAddComponent(Object* receiver, int32_t, MessageData* data)
 {
     Object* added = data != nullptr ? data->GetValue<Object*>() : nullptr;
-    if (IsEffectorComponent(added))
+    if (IsColliderEffectorComponent(added))
         static_cast<Collider2D*>(receiver)->m_Effector = static_cast<Component*>(added);
 }
 
@@ -127,7 +127,7 @@ void Collider2D::HandleDidRemoveComponent(Object* receiver, int32_t, MessageData
     // Any effector going clears the link, even when another one stays on the GameObject.
     auto* collider = static_cast<Collider2D*>(receiver);
     Object* removed = data != nullptr ? data->GetValue<Object*>() : nullptr;
-    if (collider->m_Effector != nullptr && IsEffectorComponent(removed))
+    if (collider->m_Effector != nullptr && IsColliderEffectorComponent(removed))
         collider->m_Effector = nullptr;
 }
 
@@ -186,7 +186,7 @@ void Collider2D::Transfer(TransferFunction& transfer)
         m_Material = material.m_InstanceID;
         transfer.Transfer(m_IsTrigger, "m_IsTrigger");
         transfer.Transfer(m_UsedByEffector, "m_UsedByEffector");
-        transfer.Transfer(m_UsedByComposite, "m_UsedByComposite", kCompositeFieldMetaFlags);
+        transfer.Transfer(m_UsedByComposite, "m_UsedByComposite", kColliderCompositeMetaFlags);
         transfer.Align();
         TransferWithNodeFlag(transfer, m_Offset, "m_Offset", kColliderVectorNodeMetaFlag);
     }
@@ -225,7 +225,7 @@ void Collider2D::ApplyLoadedState(int32_t mode)
         return;
     m_Effector = nullptr;
     for (int32_t i = 0; i < gameObject->GetComponentCount(); ++i)
-        if (Component* component = gameObject->GetComponentPtrAtIndex(i); IsEffectorComponent(component))
+        if (Component* component = gameObject->GetComponentPtrAtIndex(i); IsColliderEffectorComponent(component))
         {
             m_Effector = component;
             break;
@@ -283,21 +283,21 @@ void Collider2D::FindAttachedBody(const Rigidbody2D* excluded, solver2d::b2Body*
     }
     const Matrix4x4f world = transform->GetLocalToWorldMatrix();
 
-    if (Rigidbody2D* own = RigidbodyOn(gameObject); IsUsableBody(own, excluded))
+    if (Rigidbody2D* own = ColliderRigidbodyOn(gameObject); IsUsableColliderBody(own, excluded))
     {
         body = own->GetBody();
         Matrix4x4f untranslated = world;
         untranslated.SetPosition(Vector3f(0.0f, 0.0f, 0.0f));
         Matrix4x4f untwist;
-        untwist.SetTR(Vector3f(0.0f, 0.0f, 0.0f), InverseTwist(transform->GetRotation()));
+        untwist.SetTR(Vector3f(0.0f, 0.0f, 0.0f), ColliderInverseTwist(transform->GetRotation()));
         matrix = untwist * untranslated;
         return;
     }
 
     for (const Transform* ancestor = transform->GetParent(); ancestor != nullptr; ancestor = ancestor->GetParent())
     {
-        Rigidbody2D* rigidbody = RigidbodyOn(ancestor->GetGameObjectPtr());
-        if (!IsUsableBody(rigidbody, excluded))
+        Rigidbody2D* rigidbody = ColliderRigidbodyOn(ancestor->GetGameObjectPtr());
+        if (!IsUsableColliderBody(rigidbody, excluded))
             continue;
         body = rigidbody->GetBody();
         // The inverse of the body pose: the ancestor's position and twist, nothing else.
@@ -320,12 +320,12 @@ bool Collider2D::CreateFixtures(const Rigidbody2D* excluded)
     solver2d::SmallBlockPool* pool = GetShapePool();
     if (body == nullptr || pool == nullptr)
         return false;
-    Rigidbody2D* rigidbody = OwnerOfBody(body);
+    Rigidbody2D* rigidbody = ColliderOwnerOfBody(body);
 
     Collider2DShapeList shapes(kMemTempAlloc);
     if (!CreateShapes(shapes, matrix))
     {
-        FreeShapeList(shapes, pool);
+        FreeColliderShapeList(shapes, pool);
         return false;
     }
 
@@ -352,7 +352,7 @@ bool Collider2D::CreateFixtures(const Rigidbody2D* excluded)
             m_Shapes.push_back(fixture);
     }
     body->RecomputeMass();
-    FreeShapeList(shapes, pool);
+    FreeColliderShapeList(shapes, pool);
 
     m_BodyMatrix = matrix;
     if (rigidbody != nullptr && rigidbody->GetGameObjectPtr() != nullptr && rigidbody->GetGameObjectPtr()->GetTransform() != nullptr)
@@ -442,7 +442,7 @@ void Collider2D::SetOffset(const Vector2f& offset)
 {
     const float dx = offset.x - m_Offset.x;
     const float dy = offset.y - m_Offset.y;
-    if (dx * dx + dy * dy <= kOffsetTolerance * kOffsetTolerance)
+    if (dx * dx + dy * dy <= kColliderOffsetTolerance * kColliderOffsetTolerance)
         return;
     m_Offset = offset;
     RecreateShapes(nullptr);
@@ -469,24 +469,24 @@ solver2d::b2Body* Collider2D::GetBody() const
 
 Rigidbody2D* Collider2D::GetAttachedRigidbody(bool searchHierarchy) const
 {
-    if (Rigidbody2D* owner = OwnerOfBody(GetBody()))
+    if (Rigidbody2D* owner = ColliderOwnerOfBody(GetBody()))
         return owner;
     if (!searchHierarchy)
         return nullptr;
     const GameObject* gameObject = GetGameObjectPtr();
-    if (Rigidbody2D* own = RigidbodyOn(gameObject))
+    if (Rigidbody2D* own = ColliderRigidbodyOn(gameObject))
         return own;
     const Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
     for (const Transform* ancestor = transform != nullptr ? transform->GetParent() : nullptr; ancestor != nullptr;
          ancestor = ancestor->GetParent())
-        if (Rigidbody2D* rigidbody = RigidbodyOn(ancestor->GetGameObjectPtr()))
+        if (Rigidbody2D* rigidbody = ColliderRigidbodyOn(ancestor->GetGameObjectPtr()))
             return rigidbody;
     return nullptr;
 }
 
 void Collider2D::ReattachToBody()
 {
-    Rigidbody2D* current = OwnerOfBody(GetBody());
+    Rigidbody2D* current = ColliderOwnerOfBody(GetBody());
     const GameObject* gameObject = GetGameObjectPtr();
     Rigidbody2D* target = gameObject != nullptr ? Rigidbody2D::FindForGameObject(*gameObject, nullptr) : nullptr;
     if (current != target)

@@ -5,15 +5,15 @@
 namespace
 {
 // 2^-46: a hull edge this short makes a face normal of noise.
-constexpr float kShortestHullEdgeSquared = 1.4210855e-14f;
-constexpr float kSmallestPieceArea = 1.1920929e-7f;
+constexpr float kPieceShortestHullEdgeSquared = 1.4210855e-14f;
+constexpr float kPieceSmallestArea = 1.1920929e-7f;
 
-float CrossOfOffsets(const Vector2f& origin, const Vector2f& a, const Vector2f& b)
+float PieceCrossOfOffsets(const Vector2f& origin, const Vector2f& a, const Vector2f& b)
 {
     return (a.x - origin.x) * (b.y - origin.y) - (a.y - origin.y) * (b.x - origin.x);
 }
 
-float ConvexPointDistanceSquared(const Vector2f& a, const Vector2f& b)
+float PieceDistanceSquared(const Vector2f& a, const Vector2f& b)
 {
     const float dx = a.x - b.x;
     const float dy = a.y - b.y;
@@ -33,7 +33,7 @@ bool ValidateConvexPiece(const Vector2f* points, int32_t count, float weldDistan
     {
         bool distinct = true;
         for (int32_t j = 0; j < keptCount && distinct; ++j)
-            distinct = ConvexPointDistanceSquared(points[i], kept[j]) >= weldDistanceSquared;
+            distinct = PieceDistanceSquared(points[i], kept[j]) >= weldDistanceSquared;
         if (distinct)
             kept[keptCount++] = points[i];
     }
@@ -61,9 +61,9 @@ bool ValidateConvexPiece(const Vector2f* points, int32_t count, float weldDistan
                 next = v;
                 continue;
             }
-            const float cross = CrossOfOffsets(kept[current], kept[next], kept[v]);
+            const float cross = PieceCrossOfOffsets(kept[current], kept[next], kept[v]);
             if (cross < 0.0f ||
-                (cross == 0.0f && ConvexPointDistanceSquared(kept[v], kept[current]) > ConvexPointDistanceSquared(kept[next], kept[current])))
+                (cross == 0.0f && PieceDistanceSquared(kept[v], kept[current]) > PieceDistanceSquared(kept[next], kept[current])))
                 next = v;
         }
         if (next == start)
@@ -78,7 +78,7 @@ bool ValidateConvexPiece(const Vector2f* points, int32_t count, float weldDistan
     {
         const Vector2f& a = kept[hull[i]];
         const Vector2f& b = kept[hull[(i + 1) % hullCount]];
-        if (ConvexPointDistanceSquared(a, b) <= kShortestHullEdgeSquared)
+        if (PieceDistanceSquared(a, b) <= kPieceShortestHullEdgeSquared)
             return false;
         centre.x += a.x;
         centre.y += a.y;
@@ -87,8 +87,8 @@ bool ValidateConvexPiece(const Vector2f* points, int32_t count, float weldDistan
     centre.y /= float(hullCount);
     float area = 0.0f;
     for (int32_t i = 0; i < hullCount; ++i)
-        area += 0.5f * CrossOfOffsets(centre, kept[hull[i]], kept[hull[(i + 1) % hullCount]]);
-    if (!(area > kSmallestPieceArea) || !std::isfinite(area))
+        area += 0.5f * PieceCrossOfOffsets(centre, kept[hull[i]], kept[hull[(i + 1) % hullCount]]);
+    if (!(area > kPieceSmallestArea) || !std::isfinite(area))
         return false;
 
     if (welded != nullptr)

@@ -7,7 +7,7 @@
 
 namespace
 {
-SpriteRenderer* FindSpriteRenderer(const Component& collider)
+SpriteRenderer* FindTilingSpriteRenderer(const Component& collider)
 {
     const GameObject* gameObject = collider.GetGameObjectPtr();
     if (gameObject == nullptr)
@@ -45,7 +45,7 @@ void SpriteTilingListener::OnTilingPropertyChange(const SpriteTilingProperty* pr
 
 void SpriteTilingListener::UpdateFromRenderer(const Component& collider)
 {
-    const SpriteRenderer* renderer = FindSpriteRenderer(collider);
+    const SpriteRenderer* renderer = FindTilingSpriteRenderer(collider);
     if (renderer == nullptr)
         return;
     SpriteTilingProperty current;
@@ -58,7 +58,7 @@ bool SpriteTilingListener::GetRendererBounds(const Component& collider, AABB& bo
     GameObject* gameObject = collider.GetGameObjectPtr();
     if (gameObject == nullptr)
         return false;
-    if (const SpriteRenderer* renderer = FindSpriteRenderer(collider))
+    if (const SpriteRenderer* renderer = FindTilingSpriteRenderer(collider))
     {
         bounds = renderer->GetSpriteBounds(renderer->GetDrawMode());
         return true;

@@ -12,7 +12,7 @@
 
 namespace
 {
-IgnoredColliderPairs* GetIgnoredPairs()
+IgnoredColliderPairs* GetInstalledIgnoredPairs()
 {
     Physics2DManager* manager = GetPhysics2DManager();
     return manager != nullptr ? manager->GetIgnoredPairs() : nullptr;
@@ -21,7 +21,7 @@ IgnoredColliderPairs* GetIgnoredPairs()
 
 void Physics2DIgnoreCollision(Collider2D* a, Collider2D* b, bool ignore)
 {
-    IgnoredColliderPairs* pairs = GetIgnoredPairs();
+    IgnoredColliderPairs* pairs = GetInstalledIgnoredPairs();
     if (a == nullptr || b == nullptr || a == b || pairs == nullptr)
         return;
     pairs->SetIgnored(*a, *b, ignore);
@@ -31,7 +31,7 @@ void Physics2DIgnoreCollision(Collider2D* a, Collider2D* b, bool ignore)
 
 bool Physics2DGetIgnoreCollision(const Collider2D* a, const Collider2D* b)
 {
-    const IgnoredColliderPairs* pairs = GetIgnoredPairs();
+    const IgnoredColliderPairs* pairs = GetInstalledIgnoredPairs();
     if (a == nullptr || b == nullptr || a == b || pairs == nullptr)
         return false;
     return pairs->IsIgnored(*a, *b);

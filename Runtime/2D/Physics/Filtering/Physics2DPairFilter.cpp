@@ -11,14 +11,14 @@
 namespace
 {
 // A kinematic body whose Rigidbody2D asks for contacts with static and kinematic bodies.
-bool HasFullKinematicContacts(const solver2d::b2Body* body)
+bool PairHasFullKinematicContacts(const solver2d::b2Body* body)
 {
     if (body->m_Type != solver2d::kKinematicBody || body->m_Owner == nullptr)
         return false;
     return static_cast<const Rigidbody2D*>(body->m_Owner)->GetUseFullKinematicContacts();
 }
 
-uint32_t LayerOf(const Collider2D& collider)
+uint32_t PairLayerOf(const Collider2D& collider)
 {
     const GameObject* gameObject = collider.GetGameObjectPtr();
     return gameObject != nullptr ? gameObject->GetLayer() % uint32_t(Physics2DSettings::kLayerCount) : 0;
@@ -41,7 +41,7 @@ bool Physics2DPairFilter::ShouldCollide(const solver2d::b2Fixture* fixtureA, con
     const solver2d::b2Body* bodyB = fixtureB->GetBody();
     if (bodyA->m_Type != solver2d::kDynamicBody && bodyB->m_Type != solver2d::kDynamicBody)
     {
-        if (!HasFullKinematicContacts(bodyA) && !HasFullKinematicContacts(bodyB) && !fixtureA->IsSensor() &&
+        if (!PairHasFullKinematicContacts(bodyA) && !PairHasFullKinematicContacts(bodyB) && !fixtureA->IsSensor() &&
             !fixtureB->IsSensor())
             return false;
     }
@@ -49,7 +49,7 @@ bool Physics2DPairFilter::ShouldCollide(const solver2d::b2Fixture* fixtureA, con
     // The effectors' collider masks join this test once effectors exist; until then the layer
     // matrix alone decides.
     if (const Physics2DSettings* settings = GetPhysics2DSettings())
-        if (settings->GetIgnoreLayerCollision(int32_t(LayerOf(*x)), int32_t(LayerOf(*y))))
+        if (settings->GetIgnoreLayerCollision(int32_t(PairLayerOf(*x)), int32_t(PairLayerOf(*y))))
             return false;
 
     return !m_IgnoredPairs.IsIgnored(*x, *y);

@@ -240,15 +240,8 @@ void Physics2DManager::DestroyWorld()
         return;
 
     // Components still holding bodies, fixtures or joints of this world would keep pointers into
-    // freed memory: their solver parts go first, through their own operations.
-    while (m_World->m_JointList != nullptr)
-    {
-        solver2d::b2Joint* joint = m_World->m_JointList;
-        if (auto* owner = static_cast<Joint2D*>(joint->GetUserData()))
-            owner->DestroyJoint(true);
-        if (m_World->m_JointList == joint)
-            m_World->RemoveJoint(joint);
-    }
+    // freed memory: their solver parts go first, through their own operations: the fixtures (so a
+    // body going next has none to hand up the hierarchy), then the bodies with their joints.
     for (b2Body* body = m_World->GetBodyList(); body != nullptr; body = body->m_Next)
     {
         while (body->m_FixtureList != nullptr)
@@ -261,6 +254,15 @@ void Physics2DManager::DestroyWorld()
     }
     for (int32_t depth = 0; depth < kDepthListCount; ++depth)
         m_DepthLists[depth].ForEach([](Rigidbody2D& body) { body.DestroyBody(2); });
+    // What a body did not take with it: joints whose component is on no rigid body.
+    while (m_World->m_JointList != nullptr)
+    {
+        solver2d::b2Joint* joint = m_World->m_JointList;
+        if (auto* owner = static_cast<Joint2D*>(joint->GetUserData()))
+            owner->DestroyJoint(true);
+        if (m_World->m_JointList == joint)
+            m_World->RemoveJoint(joint);
+    }
     m_Interpolated.Clear();
 
     m_World->SetContactEvents(nullptr);

@@ -12,7 +12,7 @@ QUELT_IMPLEMENT_CATALOGUE_CLASS(PhysicsMaterial2D, 62)
 namespace
 {
 // A plain min/max clamp lets NaN through, and a NaN friction poisons every contact it mixes into.
-float ClampMaterialValue(float value, float fallback)
+float ClampMaterial2DValue(float value, float fallback)
 {
     if (std::isnan(value))
         return fallback;
@@ -38,18 +38,18 @@ void PhysicsMaterial2D::Reset()
 void PhysicsMaterial2D::CheckConsistency()
 {
     Super::CheckConsistency();
-    m_Friction = ClampMaterialValue(m_Friction, kDefaultFriction);
-    m_Bounciness = ClampMaterialValue(m_Bounciness, kDefaultBounciness);
+    m_Friction = ClampMaterial2DValue(m_Friction, kDefaultFriction);
+    m_Bounciness = ClampMaterial2DValue(m_Bounciness, kDefaultBounciness);
 }
 
 void PhysicsMaterial2D::SetFriction(float friction)
 {
-    m_Friction = ClampMaterialValue(friction, kDefaultFriction);
+    m_Friction = ClampMaterial2DValue(friction, kDefaultFriction);
 }
 
 void PhysicsMaterial2D::SetBounciness(float bounciness)
 {
-    m_Bounciness = ClampMaterialValue(bounciness, kDefaultBounciness);
+    m_Bounciness = ClampMaterial2DValue(bounciness, kDefaultBounciness);
 }
 
 template<class TransferFunction>

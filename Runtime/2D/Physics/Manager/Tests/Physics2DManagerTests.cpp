@@ -54,7 +54,6 @@ public:
 class Physics2DManagerTest : public testing::Test
 {
 protected:
-    void SetUp() override { m_Physics2DBytes = GetMemoryManager().GetLiveBytes(kMemPhysics2D); }
     void TearDown() override
     {
         scope.reset();
@@ -72,8 +71,9 @@ protected:
     }
     Physics2DManager& Manager() { return scope->Manager(); }
 
+    // Read before the scope exists: everything it allocates under "Physics2D" must go with it.
+    size_t m_Physics2DBytes = GetMemoryManager().GetLiveBytes(kMemPhysics2D);
     std::unique_ptr<Physics2DTestScope> scope = std::make_unique<Physics2DTestScope>();
-    size_t m_Physics2DBytes = 0;
 };
 
 TEST_F(Physics2DManagerTest, StartUpPublishesTheManagerWithAWorldAStaticGroundBodyAndBothLoopEntries)
