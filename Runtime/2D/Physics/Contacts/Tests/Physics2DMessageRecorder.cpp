@@ -66,6 +66,18 @@ void RecordTrigger(Object* receiver, int32_t messageIndex, MessageData* data)
     if (Physics2DMessageRecorder::OnHeard())
         Physics2DMessageRecorder::OnHeard()(recorder, heard);
 }
+
+void RecordJointBreak(Object* receiver, int32_t, MessageData* data)
+{
+    auto& recorder = *static_cast<Physics2DMessageRecorder*>(receiver);
+    HeardPhysics2DMessage heard;
+    heard.receiver = NameOf(&recorder);
+    heard.message = g_OnJointBreak2DMessage.m_Name;
+    heard.other = NameOf(static_cast<Component*>(data->GetValue<Object*>()));
+    Physics2DMessageRecorder::Heard().push_back(heard);
+    if (Physics2DMessageRecorder::OnHeard())
+        Physics2DMessageRecorder::OnHeard()(recorder, heard);
+}
 } // namespace
 
 uint32_t Physics2DMessageRecorder::GetMessageInterestMask() const
@@ -83,6 +95,7 @@ void Physics2DMessageRecorder::RegisterHandlers(MessageHandlerTable& table)
         table.RegisterHandler(*GetClassTypeRecord(), *message, &RecordCollision, message->m_ParameterType);
     for (const MessageDescriptor* message : kRecorderTriggerMessages)
         table.RegisterHandler(*GetClassTypeRecord(), *message, &RecordTrigger, message->m_ParameterType);
+    table.RegisterHandler(*GetClassTypeRecord(), g_OnJointBreak2DMessage, &RecordJointBreak, g_OnJointBreak2DMessage.m_ParameterType);
 }
 
 std::vector<HeardPhysics2DMessage>& Physics2DMessageRecorder::Heard()

@@ -1,5 +1,6 @@
 #pragma once
-// A native component that records every 2D physics message its GameObject receives, for tests
+// A native component that records every 2D physics message its GameObject receives (the six
+// contact and trigger messages and "OnJointBreak2D"), for tests
 // (and the fuzz target) that watch contact and trigger reporting without scripts. Each heard
 // message keeps what the receiver could see of it at that moment.
 #include <cstdint>
@@ -37,7 +38,7 @@ public:
     Physics2DMessageRecorder(MemLabelIdentifier label, ObjectCreationMode mode) : Component(label, mode) {}
     uint32_t GetMessageInterestMask() const override;
 
-    /// Adds the recorder's handlers of the six messages (for Physics2DTestScope's constructor).
+    /// Adds the recorder's handlers of the seven messages (for Physics2DTestScope's constructor).
     static void RegisterHandlers(MessageHandlerTable& table);
     static std::vector<HeardPhysics2DMessage>& Heard();
     /// Lines "receiver message other", in order.
