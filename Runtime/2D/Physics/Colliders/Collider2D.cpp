@@ -1,5 +1,6 @@
 #include "Runtime/2D/Physics/Colliders/Collider2D.h"
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 
@@ -13,6 +14,7 @@
 #include "Runtime/2D/Solver/Dynamics/Fixture.h"
 #include "Runtime/2D/Solver/Dynamics/PairContact.h"
 #include "Runtime/2D/Solver/Dynamics/PhysicsWorld.h"
+#include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Math/Polygons/Polygon2D.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
@@ -460,6 +462,27 @@ void Collider2D::SetMaterial(int32_t materialInstanceID)
 {
     m_Material = materialInstanceID;
     ApplyMaterial();
+}
+
+void Collider2D::SetDensity(float density)
+{
+    solver2d::b2Body* body = GetBody();
+    const Rigidbody2D* rigidbody = ColliderOwnerOfBody(body);
+    if (rigidbody == nullptr || !rigidbody->GetUseAutoMass() || rigidbody->GetBodyType() != Rigidbody2D::kDynamic)
+    {
+        ReportLogEntry("Density cannot be set on the collider unless it is attached to a dynamic rigid-body that is "
+                       "using auto-mass.",
+            0, "", 0, kLogModeWarning, GetInstanceID());
+        return;
+    }
+    // A NaN density would poison the body's mass and every island it joins.
+    if (std::isnan(density))
+        density = 1.0f;
+    m_Density = std::clamp(density, 0.0f, kMaxDensity);
+    for (solver2d::b2Fixture* fixture : m_Shapes)
+        fixture->m_Density = m_Density;
+    body->RecomputeMass();
+    body->Wake();
 }
 
 solver2d::b2Body* Collider2D::GetBody() const

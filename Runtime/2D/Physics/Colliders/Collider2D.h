@@ -143,6 +143,11 @@ public:
     void SetIsTrigger(bool isTrigger);
     /// Stores the reference and copies the chain's values into the existing fixtures.
     void SetMaterial(int32_t materialInstanceID);
+    /// Only on a dynamic body with automatic mass: clamped into [0, 1000000] (NaN: 1), written into
+    /// every fixture and the body's mass recomputed; otherwise a warning and nothing changes.
+    void SetDensity(float density);
+    /// Stored only: the effectors read it when they run.
+    void SetUsedByEffector(bool usedByEffector) { m_UsedByEffector = usedByEffector; }
 
     // Fields.
 

@@ -26,6 +26,11 @@ bool ValidateConvexPiece(const Vector2f* points, int32_t count, float weldDistan
 {
     if (count < 3 || count > kConvexPieceMaxPoints)
         return false;
+    // A NaN point fails every weld comparison and would be dropped silently, leaving a valid-looking
+    // rest while the caller hands all the points, NaN included, to the solver.
+    for (int32_t i = 0; i < count; ++i)
+        if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y))
+            return false;
 
     Vector2f kept[kConvexPieceMaxPoints];
     int32_t keptCount = 0;

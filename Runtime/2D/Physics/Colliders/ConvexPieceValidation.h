@@ -10,7 +10,7 @@
 /// The most points a piece may have (the solver polygon's limit).
 constexpr int32_t kConvexPieceMaxPoints = 8;
 
-/// Whether `points` make a usable convex piece; points closer than √weldDistanceSquared to an
+/// Whether `points` make a usable convex piece (a point that is not finite refuses it); points closer than √weldDistanceSquared to an
 /// earlier kept point are welded away. When accepted and `welded` is given, the kept points are
 /// written there (at most kConvexPieceMaxPoints) with their number in `weldedCount`.
 bool ValidateConvexPiece(const Vector2f* points, int32_t count, float weldDistanceSquared, Vector2f* welded = nullptr,

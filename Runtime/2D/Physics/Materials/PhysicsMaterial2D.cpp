@@ -7,7 +7,7 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 
-QUELT_IMPLEMENT_CATALOGUE_CLASS(PhysicsMaterial2D, 62)
+QUELT_IMPLEMENT_MODULE_CATALOGUE_CLASS(PhysicsMaterial2D, 62)
 
 namespace
 {
@@ -67,9 +67,8 @@ QUELT_IMPLEMENT_OBJECT_TRANSFERS(PhysicsMaterial2D)
 
 PhysicsMaterial2D* ResolvePhysicsMaterial2D(int32_t instanceID)
 {
-    if (instanceID == 0)
-        return nullptr;
-    Object* object = LoadObjectForInstanceID(instanceID);
+    // Objects made at run time have their own (negative) IDs: look in memory first, then load.
+    Object* object = DereferencePPtr(instanceID);
     if (object == nullptr || !object->IsDerivedFrom(*PhysicsMaterial2D::GetClassTypeRecord()))
         return nullptr;
     return static_cast<PhysicsMaterial2D*>(object);

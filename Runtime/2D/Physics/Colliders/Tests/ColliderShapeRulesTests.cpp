@@ -11,19 +11,19 @@
 
 namespace
 {
-constexpr float kBoxWeld = 0.00000625f;
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kRulesBoxWeld = 0.00000625f;
+constexpr float kRulesNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kRulesInf = std::numeric_limits<float>::infinity();
 
 // Counts the rebuilds a listener asks for.
-class CountingListener : public SpriteTilingListener
+class CountingTilingListener : public SpriteTilingListener
 {
 public:
     void OnTilingChanged() override { ++rebuilds; }
     int rebuilds = 0;
 };
 
-SpriteTilingProperty TiledRecord()
+SpriteTilingProperty RulesTiledRecord()
 {
     SpriteTilingProperty record;
     record.border = Vector4f(0.25f, 0.25f, 0.25f, 0.25f);
@@ -51,14 +51,13 @@ TEST(ConvexPieceValidation, AcceptsBoxesOfEitherWindingAndRefusesDegeneratePiece
         {"a box flattened by a zero scale", {{0, 0}, {0, 0}, {0, 1}, {0, 1}}, false},
         {"four points on a line", {{0, 0}, {1, 0}, {2, 0}, {3, 0}}, false},
         {"corners closer than the weld distance", {{0, 0}, {0.001f, 0}, {0.001f, 0.001f}, {0, 0.001f}}, false},
-        {"a box of a NaN corner", {{0, 0}, {kNaN, 0}, {1, 1}, {0, 1}}, false},
-        {"a box of an infinite corner", {{0, 0}, {kInf, 0}, {kInf, 1}, {0, 1}}, false},
-        {"an area below the least usable one", {{0, 0}, {0.003f, 0}, {0.003f, 0.00003f}, {0, 0.00003f}}, false},
+        {"a box of a NaN corner", {{0, 0}, {kRulesNaN, 0}, {1, 1}, {0, 1}}, false},
+        {"a box of an infinite corner", {{0, 0}, {kRulesInf, 0}, {kRulesInf, 1}, {0, 1}}, false},
     };
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.what);
-        EXPECT_EQ(ValidateConvexPiece(row.points, 4, kBoxWeld), row.accepted);
+        EXPECT_EQ(ValidateConvexPiece(row.points, 4, kRulesBoxWeld), row.accepted);
     }
 }
 
@@ -66,14 +65,17 @@ TEST(ConvexPieceValidation, CountsOutsideThreeToEightAreRefusedAndTheWeldedPoint
 {
     const Vector2f octagon[9] = {{2, 0}, {1.4f, 1.4f}, {0, 2}, {-1.4f, 1.4f}, {-2, 0}, {-1.4f, -1.4f}, {0, -2},
         {1.4f, -1.4f}, {2, 0.5f}};
-    EXPECT_FALSE(ValidateConvexPiece(octagon, 2, kBoxWeld));
-    EXPECT_TRUE(ValidateConvexPiece(octagon, 8, kBoxWeld));
-    EXPECT_FALSE(ValidateConvexPiece(octagon, 9, kBoxWeld));
+    EXPECT_FALSE(ValidateConvexPiece(octagon, 2, kRulesBoxWeld));
+    EXPECT_TRUE(ValidateConvexPiece(octagon, 8, kRulesBoxWeld));
+    EXPECT_FALSE(ValidateConvexPiece(octagon, 9, kRulesBoxWeld));
+
+    const Vector2f sliver[3] = {{0, 0}, {1, 0}, {0.5f, 0.0000001f}};
+    EXPECT_FALSE(ValidateConvexPiece(sliver, 3, kRulesBoxWeld)) << "distinct points enclosing too little area";
 
     const Vector2f withDuplicate[4] = {{0, 0}, {1, 0}, {1, 0}, {0, 1}};
     Vector2f welded[kConvexPieceMaxPoints];
     int32_t count = 0;
-    ASSERT_TRUE(ValidateConvexPiece(withDuplicate, 4, kBoxWeld, welded, &count));
+    ASSERT_TRUE(ValidateConvexPiece(withDuplicate, 4, kRulesBoxWeld, welded, &count));
     ASSERT_EQ(count, 3);
     EXPECT_EQ(welded[2].x, 0.0f);
     EXPECT_EQ(welded[2].y, 1.0f);
@@ -81,7 +83,7 @@ TEST(ConvexPieceValidation, CountsOutsideThreeToEightAreRefusedAndTheWeldedPoint
 
 TEST(SpriteTilingListener, AutoTilingNotifiesOnlyOnAChange)
 {
-    CountingListener listener;
+    CountingTilingListener listener;
     listener.SetAutoTiling(false);
     EXPECT_EQ(listener.rebuilds, 0) << "its current value does not rebuild";
     listener.SetAutoTiling(true);
@@ -95,12 +97,12 @@ TEST(SpriteTilingListener, AutoTilingNotifiesOnlyOnAChange)
 
 TEST(SpriteTilingListener, RecordsAreStoredWhenTheyDifferAndNoneTurnsTheDrawingSimple)
 {
-    CountingListener listener;
+    CountingTilingListener listener;
     listener.SetAutoTiling(true);
     listener.rebuilds = 0;
     EXPECT_FALSE(listener.IsTilingActive()) << "nothing stored yet: simple drawing";
 
-    const SpriteTilingProperty tiled = TiledRecord();
+    const SpriteTilingProperty tiled = RulesTiledRecord();
     listener.OnTilingPropertyChange(&tiled);
     EXPECT_EQ(listener.rebuilds, 1);
     EXPECT_TRUE(listener.IsTilingActive());
@@ -118,7 +120,7 @@ TEST(SpriteTilingListener, RecordsAreStoredWhenTheyDifferAndNoneTurnsTheDrawingS
     EXPECT_EQ(listener.GetTilingProperty().newSize.x, 3.0f) << "only the draw mode is cleared";
 
     SpriteTilingProperty poisoned = tiled;
-    poisoned.pivot.x = kNaN;
+    poisoned.pivot.x = kRulesNaN;
     listener.OnTilingPropertyChange(&poisoned);
     listener.OnTilingPropertyChange(&poisoned);
     EXPECT_EQ(listener.rebuilds, 4) << "a NaN never equals the stored record";
@@ -140,8 +142,8 @@ TEST(SpriteTilingListener, TilingIsActiveOnlyWithTheSwitchOnAndASlicedOrTiledRec
              Row{true, kSpriteDrawModeSliced, true}, Row{true, kSpriteDrawModeTiled, true}})
     {
         SCOPED_TRACE(testing::Message() << "auto " << row.autoTiling << " mode " << row.drawMode);
-        CountingListener listener;
-        SpriteTilingProperty record = TiledRecord();
+        CountingTilingListener listener;
+        SpriteTilingProperty record = RulesTiledRecord();
         record.drawMode = row.drawMode;
         listener.StoreTilingProperty(&record);
         listener.SetAutoTiling(row.autoTiling);

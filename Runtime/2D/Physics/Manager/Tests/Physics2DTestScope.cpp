@@ -1,10 +1,12 @@
 #include "Runtime/2D/Physics/Manager/Tests/Physics2DTestScope.h"
 
-#include "Runtime/2D/Physics/Bodies/Rigidbody2D.h"
 #include "Runtime/2D/Physics/Manager/Physics2DManager.h"
 #include "Runtime/2D/Physics/Module/Physics2DModule.h"
 #include "Runtime/2D/Physics/Physics2DSettings.h"
+#include <algorithm>
+
 #include "Runtime/Objects/Behaviours/BehaviourManager.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/GameObject/Tests/ObjectModelTestSetup.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
@@ -17,7 +19,13 @@ Physics2DTestScope::Physics2DTestScope(const std::function<void(MessageHandlerTa
 {
     MessageHandlerTable& table = SetUpObjectModelForTest();
     CreateBehaviourManagers();
-    Rigidbody2D::InitializeClass();
+    // The module's class initialisations register the handlers; the settings' one (which makes
+    // the world) runs below, after the module's creation, as in the player.
+    size_t count = 0;
+    const Physics2DClassRow* rows = GetPhysics2DClassTable(count);
+    for (size_t i = 0; i < count; ++i)
+        if (rows[i].initialize != nullptr && rows[i].initialize != &InitializePhysics2DSettingsAndWorld)
+            rows[i].initialize();
     if (registerHandlers)
         registerHandlers(table);
     table.Build();
@@ -96,6 +104,21 @@ Component* Physics2DTestScope::AddComponent(GameObject& gameObject, const TypeRe
         component->SetEnabled(enabled);
     gameObject.AppendComponent(*component);
     return component;
+}
+
+void Physics2DTestScope::DestroyNow(Object* object)
+{
+    // A GameObject takes its components with it.
+    std::vector<Object*> gone{object};
+    if (object->IsDerivedFrom(*GameObject::GetClassTypeRecord()))
+    {
+        const auto& gameObject = *static_cast<GameObject*>(object);
+        for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)
+            gone.push_back(gameObject.GetComponentPtrAtIndex(i));
+    }
+    for (Object* destroyed : gone)
+        m_Objects.erase(std::remove(m_Objects.begin(), m_Objects.end(), destroyed), m_Objects.end());
+    DestroyObject(object);
 }
 
 float Physics2DTestScope::FixedStep() const

@@ -46,6 +46,8 @@ public:
     }
     /// A reset object of `type` outside any GameObject, destroyed with the scope.
     Object* MakeObject(const TypeRecord* type);
+    /// Destroys an object the scope made through the object model (DestroyObject), now.
+    void DestroyNow(Object* object);
     /// The fixed step the time manager gives (0.02 s unless changed).
     float FixedStep() const;
     /// `count` simulations of one fixed step each (the clocks stay where they are); false when
