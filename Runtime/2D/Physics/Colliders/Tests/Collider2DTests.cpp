@@ -576,3 +576,27 @@ TEST_F(Collider2DTest, DisablingDestroysTheFixturesAndEnablingBuildsThemAgain)
     ASSERT_EQ(box->GetShapes().size(), 1u);
     EXPECT_TRUE(box->GetShapes()[0]->IsSensor());
 }
+
+TEST_F(Collider2DTest, AReparentedColliderMovesToTheBodyItWouldAttachToNow)
+{
+    GameObject* holder = Node("holder", Vector3f(0.0f, 0.0f, 0.0f));
+    Rigidbody2D* body = AddBody(*holder);
+    GameObject* node = Node("loose", Vector3f(3.0f, 0.0f, 0.0f));
+    auto* box = scope->Add<BoxCollider2D>(*node);
+    ASSERT_EQ(box->GetBody(), Ground());
+
+    ASSERT_TRUE(node->GetTransform()->SetParent(holder->GetTransform(), Transform::kWorldPositionStays));
+    box->ReattachToBody();
+    ASSERT_EQ(box->GetShapes().size(), 1u);
+    EXPECT_EQ(box->GetBody(), body->GetBody());
+    ExpectColliderCorners(box->GetShapes()[0], ColliderRectangle(2.5f, -0.5f, 3.5f, 0.5f));
+
+    Probe(*box);
+    box->ReattachToBody();
+    EXPECT_FALSE(WasRebuilt(*box)) << "already on the body it would attach to";
+
+    ASSERT_TRUE(node->GetTransform()->SetParent(nullptr, Transform::kWorldPositionStays));
+    box->ReattachToBody();
+    EXPECT_EQ(box->GetBody(), Ground());
+    ExpectColliderCorners(box->GetShapes()[0], ColliderRectangle(2.5f, -0.5f, 3.5f, 0.5f));
+}
