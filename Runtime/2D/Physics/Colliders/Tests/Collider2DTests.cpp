@@ -600,3 +600,43 @@ TEST_F(Collider2DTest, AReparentedColliderMovesToTheBodyItWouldAttachToNow)
     EXPECT_EQ(box->GetBody(), Ground());
     ExpectColliderCorners(box->GetShapes()[0], ColliderRectangle(2.5f, -0.5f, 3.5f, 0.5f));
 }
+
+TEST_F(Collider2DTest, ShapesAddedLaterJoinTheSameBodyAndRangesLeaveInOrder)
+{
+    GameObject* node = Node("tiles", Vector3f(0.0f, 0.0f, 0.0f));
+    Rigidbody2D* body = AddBody(*node);
+    auto* box = scope->Add<BoxCollider2D>(*node);
+    box->SetIsTrigger(true);
+    solver2d::SmallBlockPool& pool = scope->Manager().GetWorld()->m_Pool;
+    Collider2DShapeList added(kMemTempAlloc);
+    for (float x : {2.0f, 4.0f, 6.0f})
+    {
+        auto* circle = new (pool.Allocate(int32_t(sizeof(solver2d::b2CircleShape)))) solver2d::b2CircleShape();
+        circle->m_p = {x, 0.0f};
+        circle->m_radius = 0.5f;
+        added.push_back(circle);
+    }
+    box->AddShapes(added, true);
+    for (solver2d::b2Shape* shape : added)
+        solver2d::DestroyShape(shape, &pool);
+    box->AddShapes(Collider2DShapeList(kMemTempAlloc), true);
+
+    ASSERT_EQ(box->GetShapes().size(), 4u);
+    for (const b2Fixture* fixture : box->GetShapes())
+    {
+        EXPECT_EQ(fixture->GetBody(), body->GetBody());
+        EXPECT_EQ(Collider2D::FromFixture(fixture), box);
+        EXPECT_TRUE(fixture->IsSensor());
+    }
+    EXPECT_EQ(body->GetBody()->m_FixtureCount, 4);
+
+    box->RemoveShapeRange(1, 2, true);
+    ASSERT_EQ(box->GetShapes().size(), 2u);
+    EXPECT_EQ(box->GetShapes()[0]->GetShape()->m_type, solver2d::kShapePolygon);
+    const auto& last = static_cast<const solver2d::b2CircleShape&>(*box->GetShapes()[1]->GetShape());
+    EXPECT_EQ(last.m_p.x, 6.0f) << "the rest keep their order";
+    EXPECT_EQ(body->GetBody()->m_FixtureCount, 2);
+    box->RemoveShapeRange(1, 5, true);
+    box->RemoveShapeRange(-1, 0, true);
+    EXPECT_EQ(box->GetShapes().size(), 2u) << "ranges outside the fixtures are refused";
+}

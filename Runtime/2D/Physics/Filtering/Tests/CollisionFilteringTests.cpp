@@ -201,3 +201,19 @@ TEST_F(CollisionFilteringTest, IgnoringAPairOrALayerSeparatesTouchingBodiesAtThe
     ASSERT_TRUE(scope->Step());
     EXPECT_EQ(TouchingContacts(world), 0);
 }
+
+TEST_F(CollisionFilteringTest, ALayerChangeOfTheGameObjectReFiltersItsCollider)
+{
+    Collider("ground", FilterBodyKind::Ground);
+    BoxCollider2D* box = Collider("box", FilterBodyKind::Dynamic, Vector3f(0.0f, 0.9f, 0.0f));
+    ASSERT_TRUE(scope->Step());
+    solver2d::b2PhysicsWorld& world = *scope->Manager().GetWorld();
+    ASSERT_EQ(TouchingContacts(world), 1);
+    scope->Settings().IgnoreLayerCollision(9, 0, true);
+    ASSERT_TRUE(scope->Step());
+    ASSERT_EQ(TouchingContacts(world), 1) << "the matrix alone re-filters nothing";
+
+    box->GetGameObjectPtr()->SetLayer(9);
+    ASSERT_TRUE(scope->Step());
+    EXPECT_EQ(TouchingContacts(world), 0);
+}
