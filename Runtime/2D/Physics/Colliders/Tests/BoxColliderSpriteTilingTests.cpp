@@ -15,6 +15,7 @@
 #include "Runtime/2D/Sprites/SpriteBoxOutlineTiling.h"
 #include "Runtime/2D/Sprites/SpriteRenderer.h"
 #include "Runtime/Math/Rect.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Rendering/Textures/TexelAccess.h"
@@ -71,6 +72,12 @@ TEST_F(BoxColliderSpriteTilingTest, ATiledSpriteRendererCutsTheAutoTiledBoxIntoT
     // Added as the object model adds a component: attached first, so its post-reset sees the renderer.
     auto* box = static_cast<BoxCollider2D*>(node->AddComponentUnchecked(BoxCollider2D::GetClassTypeRecord()));
     ASSERT_NE(box, nullptr);
+    // The scope destroys only what it made: the collider goes with the test body.
+    struct DestroyedAtEnd
+    {
+        Object* object;
+        ~DestroyedAtEnd() { DestroyObject(object); }
+    } destroyed{box};
     box->SetEnabled(true);
     EXPECT_EQ(box->GetTilingProperty().drawMode, kSpriteDrawModeTiled) << "taken from the renderer when added";
     EXPECT_NEAR(box->GetSize().x, 1.92f, 1e-5f) << "fitted to the drawn bounds";

@@ -27,6 +27,7 @@
 #include "Runtime/2D/Solver/Shapes/PolygonShape.h"
 #include "Runtime/2D/Sprites/SpriteBoxOutlineTiling.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Math/Polygons/Polygon2D.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Objects/BaseLevels/Tests/StoredFormTestSupport.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
@@ -34,6 +35,7 @@
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageData.h"
 #include "Runtime/Objects/Messages/MessageParameterIdentities.h"
+#include "Runtime/Objects/Messages/MessageParameterTypes.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
@@ -639,4 +641,33 @@ TEST_F(Collider2DTest, ShapesAddedLaterJoinTheSameBodyAndRangesLeaveInOrder)
     box->RemoveShapeRange(1, 5, true);
     box->RemoveShapeRange(-1, 0, true);
     EXPECT_EQ(box->GetShapes().size(), 2u) << "ranges outside the fixtures are refused";
+}
+
+TEST_F(Collider2DTest, APolygonSentToABoxFitsTheBoxToTheBoundsOfAllItsPoints)
+{
+    GameObject* node = Node("fitted", Vector3f(0.0f, 0.0f, 0.0f));
+    auto* box = scope->Add<BoxCollider2D>(*node);
+    Polygon2D polygon(kMemTempAlloc);
+    Polygon2D::Path first(kMemTempAlloc);
+    for (const Vector2f& p : {Vector2f(1.0f, 1.0f), Vector2f(2.0f, 1.5f), Vector2f(1.5f, 3.0f)})
+        first.push_back(p);
+    Polygon2D::Path second(kMemTempAlloc);
+    for (const Vector2f& p : {Vector2f(-1.0f, 2.0f), Vector2f(0.0f, 0.0f)})
+        second.push_back(p);
+    polygon.SetPathCount(2);
+    polygon.SetPath(0, first);
+    polygon.SetPath(1, second);
+    MessageData data = MessageData::Make(MessageParameterType(kPolygon2DParameterID), &polygon);
+    node->SendMessageToComponents(g_OnSetPolygon2DMessage, data);
+    EXPECT_EQ(box->GetOffset(), Vector2f(0.5f, 1.5f));
+    EXPECT_EQ(box->GetSize(), Vector2f(3.0f, 3.0f));
+    ExpectColliderCorners(box->GetShapes()[0], ColliderRectangle(-1.0f, 0.0f, 2.0f, 3.0f));
+
+    Polygon2D point(kMemTempAlloc);
+    const Vector2f single[1] = {{4.0f, 4.0f}};
+    point.SetOnePath(single, 1);
+    MessageData pointData = MessageData::Make(MessageParameterType(kPolygon2DParameterID), &point);
+    node->SendMessageToComponents(g_OnSetPolygon2DMessage, pointData);
+    EXPECT_EQ(box->GetOffset(), Vector2f(4.0f, 4.0f));
+    EXPECT_EQ(box->GetSize(), Vector2f(0.0001f, 0.0001f)) << "a single point gives the smallest box";
 }
