@@ -77,7 +77,7 @@ TEST_F(BoxColliderSpriteTilingTest, ATiledSpriteRendererCutsTheAutoTiledBoxIntoT
     {
         Object* object;
         ~DestroyedAtEnd() { DestroyObject(object); }
-    } destroyed{box};
+    } destroyedAtEnd{box};
     box->SetEnabled(true);
     EXPECT_EQ(box->GetTilingProperty().drawMode, kSpriteDrawModeTiled) << "taken from the renderer when added";
     EXPECT_NEAR(box->GetSize().x, 1.92f, 1e-5f) << "fitted to the drawn bounds";

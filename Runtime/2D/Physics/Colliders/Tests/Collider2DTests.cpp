@@ -30,7 +30,6 @@
 #include "Runtime/Math/Polygons/Polygon2D.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Objects/BaseLevels/Tests/StoredFormTestSupport.h"
-#include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageData.h"
@@ -173,18 +172,18 @@ TEST_F(Collider2DTest, AChildColliderSitsOnItsParentsBodyAtItsPlaceRelativeToTha
 TEST_F(Collider2DTest, DestroyingTheBodyComponentMovesTheFixturesUpTheHierarchyThenToTheGround)
 {
     GameObject* parent = Node("parent", Vector3f(0.0f, 0.0f, 0.0f));
-    auto* parentBody = AddComponentToDestroy<Rigidbody2D>(*parent);
+    auto* parentBody = AddBody(*parent);
     GameObject* child = Node("child", Vector3f(1.0f, 0.0f, 0.0f), 0.0f, Vector3f(1.0f, 1.0f, 1.0f), parent);
-    auto* childBody = AddComponentToDestroy<Rigidbody2D>(*child);
+    auto* childBody = AddBody(*child);
     auto* box = scope->Add<BoxCollider2D>(*child);
     ASSERT_EQ(box->GetBody(), childBody->GetBody());
 
-    DestroyObject(childBody);
+    scope->DestroyNow(childBody);
     ASSERT_EQ(box->GetShapes().size(), 1u);
     EXPECT_EQ(box->GetBody(), parentBody->GetBody());
     ExpectColliderCorners(box->GetShapes()[0], ColliderRectangle(0.5f, -0.5f, 1.5f, 0.5f));
 
-    DestroyObject(parentBody);
+    scope->DestroyNow(parentBody);
     ASSERT_EQ(box->GetShapes().size(), 1u);
     EXPECT_EQ(box->GetBody(), Ground());
     EXPECT_EQ(box->GetBodyScale(), Vector3f(1.0f, 1.0f, 1.0f));
