@@ -13,12 +13,12 @@
 
 namespace
 {
-int32_t InstanceIDOf(const Object* object)
+int32_t Collision2DInstanceIDOf(const Object* object)
 {
     return object != nullptr ? object->GetInstanceID() : 0;
 }
 
-void SetCollisionField(ScriptingObjectPtr collision, ScriptingClassPtr klass, const char* name, void* value)
+void Collision2DSetCollisionField(ScriptingObjectPtr collision, ScriptingClassPtr klass, const char* name, void* value)
 {
     if (ScriptingFieldPtr field = GetScriptingClassFieldByName(klass, name))
         SetScriptingFieldValue(collision, field, value);
@@ -36,10 +36,10 @@ ScriptingObjectPtr ConvertContact2DRecordToManaged(uint64_t collisionRecord)
     if (collision == nullptr)
         return nullptr;
     const bool receiverIsB = record->receiver == record->colliderB;
-    int32_t incoming = InstanceIDOf(receiverIsB ? record->colliderA : record->colliderB);
-    int32_t receiving = InstanceIDOf(receiverIsB ? record->colliderB : record->colliderA);
-    int32_t incomingBody = InstanceIDOf(receiverIsB ? record->bodyA : record->bodyB);
-    int32_t receivingBody = InstanceIDOf(receiverIsB ? record->bodyB : record->bodyA);
+    int32_t incoming = Collision2DInstanceIDOf(receiverIsB ? record->colliderA : record->colliderB);
+    int32_t receiving = Collision2DInstanceIDOf(receiverIsB ? record->colliderB : record->colliderA);
+    int32_t incomingBody = Collision2DInstanceIDOf(receiverIsB ? record->bodyA : record->bodyB);
+    int32_t receivingBody = Collision2DInstanceIDOf(receiverIsB ? record->bodyB : record->bodyA);
     // Stored as B's velocity relative to A's: the incoming one's relative to the receiver's when A
     // receives.
     Vector2f velocity(0.0f, 0.0f);
@@ -48,12 +48,12 @@ ScriptingObjectPtr ConvertContact2DRecordToManaged(uint64_t collisionRecord)
     if (receiverIsB)
         velocity = Vector2f(-velocity.x, -velocity.y);
     int32_t enabled = record->enabled ? 1 : 0;
-    SetCollisionField(collision, klass, "m_Collider", &incoming);
-    SetCollisionField(collision, klass, "m_OtherCollider", &receiving);
-    SetCollisionField(collision, klass, "m_Rigidbody", &incomingBody);
-    SetCollisionField(collision, klass, "m_OtherRigidbody", &receivingBody);
-    SetCollisionField(collision, klass, "m_RelativeVelocity", &velocity);
-    SetCollisionField(collision, klass, "m_Enabled", &enabled);
+    Collision2DSetCollisionField(collision, klass, "m_Collider", &incoming);
+    Collision2DSetCollisionField(collision, klass, "m_OtherCollider", &receiving);
+    Collision2DSetCollisionField(collision, klass, "m_Rigidbody", &incomingBody);
+    Collision2DSetCollisionField(collision, klass, "m_OtherRigidbody", &receivingBody);
+    Collision2DSetCollisionField(collision, klass, "m_RelativeVelocity", &velocity);
+    Collision2DSetCollisionField(collision, klass, "m_Enabled", &enabled);
     return collision;
 }
 
@@ -82,10 +82,10 @@ int32_t FillCollisionContacts(Contact2DRecord& record, Collider2D* incoming, Col
             point.separation = set.separation[i];
             point.normalImpulse = set.normalImpulse[i];
             point.tangentImpulse = set.tangentImpulse[i];
-            point.otherColliderID = InstanceIDOf(incoming);
-            point.colliderID = InstanceIDOf(receiving);
-            point.otherRigidbodyID = InstanceIDOf(rigidbody);
-            point.rigidbodyID = InstanceIDOf(otherRigidbody);
+            point.otherColliderID = Collision2DInstanceIDOf(incoming);
+            point.colliderID = Collision2DInstanceIDOf(receiving);
+            point.otherRigidbodyID = Collision2DInstanceIDOf(rigidbody);
+            point.rigidbodyID = Collision2DInstanceIDOf(otherRigidbody);
             point.enabled = enabled ? 1 : 0;
         }
     return written;

@@ -21,10 +21,10 @@ using solver2d::b2PairContact;
 using solver2d::b2Vec2;
 
 // Bit 0 of the destroy restriction: components cannot be destroyed immediately.
-constexpr uint32_t kRefuseImmediateDestruction = 1u;
+constexpr uint32_t kContactRefuseImmediateDestruction = 1u;
 
 // The contact's solver fixtures in the record's order (fixture A on collider A).
-struct RecordSide
+struct ContactRecordSide
 {
     const b2Fixture* fixtureA;
     int32_t childA;
@@ -34,7 +34,7 @@ struct RecordSide
     bool swapped;
 };
 
-RecordSide SideOf(const Contact2DRecord& record, const b2PairContact& contact)
+ContactRecordSide ContactSideOf(const Contact2DRecord& record, const b2PairContact& contact)
 {
     const bool swapped = Collider2D::FromFixture(contact.m_FixtureA) != record.colliderA;
     if (swapped)
@@ -43,7 +43,7 @@ RecordSide SideOf(const Contact2DRecord& record, const b2PairContact& contact)
 }
 
 // The velocity of the body's material point at world point p.
-b2Vec2 PointVelocity(const b2Body* body, const b2Vec2& p)
+b2Vec2 ContactPointVelocity(const b2Body* body, const b2Vec2& p)
 {
     if (body == nullptr)
         return {0.0f, 0.0f};
@@ -54,7 +54,7 @@ b2Vec2 PointVelocity(const b2Body* body, const b2Vec2& p)
 
 // A rigid body that can still move keeps its pair's Stay reported; one without a solver body
 // counts as awake.
-bool IsAwake(const Rigidbody2D* rigidbody)
+bool ContactIsAwake(const Rigidbody2D* rigidbody)
 {
     if (rigidbody == nullptr)
         return false;
@@ -62,33 +62,33 @@ bool IsAwake(const Rigidbody2D* rigidbody)
     return body == nullptr || body->IsAwake();
 }
 
-bool Involves(const Contact2DKey& key, const Collider2D* collider)
+bool ContactInvolves(const Contact2DKey& key, const Collider2D* collider)
 {
     return key.colliderA == collider || key.colliderB == collider;
 }
 
-void RemoveEndedPointSets(Contact2DRecord& record)
+void ContactRemoveEndedPointSets(Contact2DRecord& record)
 {
     for (size_t i = record.points.size(); i-- > 0;)
         if (record.points[i].endedUnreported)
             record.RemovePointSet(i);
 }
 
-void Send(Component* receiver, const MessageDescriptor& message, MessageData data)
+void ContactSend(Component* receiver, const MessageDescriptor& message, MessageData data)
 {
     if (receiver != nullptr && receiver->GetGameObjectPtr() != nullptr)
         receiver->SendMessage(message, data);
 }
 
 // A rigid body on its collider's GameObject got the message with the collider.
-Component* SeparateBody(Rigidbody2D* body, const Collider2D* collider)
+Component* ContactSeparateBody(Rigidbody2D* body, const Collider2D* collider)
 {
     if (body == nullptr || body->GetGameObjectPtr() == collider->GetGameObjectPtr())
         return nullptr;
     return body;
 }
 
-const MessageDescriptor& ChooseMessage(const Contact2DRecord& record)
+const MessageDescriptor& ContactChooseMessage(const Contact2DRecord& record)
 {
     if (record.isTrigger)
         return record.state == kContact2DEnter  ? g_OnTriggerEnter2DMessage
@@ -152,7 +152,7 @@ void Physics2DContactMap::BeforeSolve(b2PairContact* contact, const solver2d::b2
     record->enabled = contact->IsEnabled();
     if (record->isTrigger)
         return;
-    const RecordSide side = SideOf(*record, *contact);
+    const ContactRecordSide side = ContactSideOf(*record, *contact);
     Contact2DPointSet* set = record->FindPointSet(side.fixtureA, side.childA, side.fixtureB, side.childB);
     if (set == nullptr)
     {
@@ -181,8 +181,8 @@ void Physics2DContactMap::BeforeSolve(b2PairContact* contact, const solver2d::b2
         const b2Vec2& p = world.points[i];
         set->point[i] = Vector2f(p.x, p.y);
         set->separation[i] = world.separations[i];
-        const b2Vec2 vB = PointVelocity(bodyOfB, p);
-        const b2Vec2 vA = PointVelocity(bodyOfA, p);
+        const b2Vec2 vB = ContactPointVelocity(bodyOfB, p);
+        const b2Vec2 vA = ContactPointVelocity(bodyOfA, p);
         set->relativeVelocity[i] = Vector2f(vB.x - vA.x, vB.y - vA.y);
     }
 }
@@ -192,7 +192,7 @@ void Physics2DContactMap::AfterSolve(b2PairContact* contact, const solver2d::b2P
     Contact2DRecord* record = FindRecord(Collider2D::FromFixture(contact->m_FixtureA), Collider2D::FromFixture(contact->m_FixtureB));
     if (record == nullptr || report == nullptr)
         return;
-    const RecordSide side = SideOf(*record, *contact);
+    const ContactRecordSide side = ContactSideOf(*record, *contact);
     Contact2DPointSet* set = record->FindPointSet(side.fixtureA, side.childA, side.fixtureB, side.childB);
     if (set == nullptr)
         return;
@@ -214,7 +214,7 @@ void Physics2DContactMap::OnTouchEnd(b2PairContact* contact)
     --record->touchCount;
     if (!record->isTrigger)
     {
-        const RecordSide side = SideOf(*record, *contact);
+        const ContactRecordSide side = ContactSideOf(*record, *contact);
         if (Contact2DPointSet* set = record->FindPointSet(side.fixtureA, side.childA, side.fixtureB, side.childB))
         {
             // The points of a touch whose Enter is still unreported go with that Enter.
@@ -250,7 +250,7 @@ void Physics2DContactMap::ProcessContacts(const Collider2D* collider, bool send)
 
     for (Contact2DTable::iterator it = m_Table.begin(); it != m_Table.end(); ++it)
     {
-        if (collider != nullptr && !Involves(it->first, collider))
+        if (collider != nullptr && !ContactInvolves(it->first, collider))
             continue;
         Contact2DRecord& record = it->second;
         if (record.recreating)
@@ -260,10 +260,10 @@ void Physics2DContactMap::ProcessContacts(const Collider2D* collider, bool send)
                 record.state = kContact2DExit;
         }
         Contact2DRecord* copy = nullptr;
-        if (send && (record.state != kContact2DStay || IsAwake(record.bodyA) || IsAwake(record.bodyB)))
+        if (send && (record.state != kContact2DStay || ContactIsAwake(record.bodyA) || ContactIsAwake(record.bodyB)))
             copy = &append(record);
         if (static_cast<size_t>(record.touchCount) != record.points.size())
-            RemoveEndedPointSets(record);
+            ContactRemoveEndedPointSets(record);
         switch (record.state)
         {
         case kContact2DEnter:
@@ -295,7 +295,7 @@ void Physics2DContactMap::ProcessContacts(const Collider2D* collider, bool send)
 void Physics2DContactMap::PrepareContactsForRebuild(const Collider2D& collider)
 {
     for (Contact2DTable::iterator it = m_Table.begin(); it != m_Table.end(); ++it)
-        if (Involves(it->first, &collider))
+        if (ContactInvolves(it->first, &collider))
         {
             it->second.recreating = true;
             it->second.state = kContact2DStay;
@@ -305,39 +305,39 @@ void Physics2DContactMap::PrepareContactsForRebuild(const Collider2D& collider)
 void Physics2DContactMap::ForgetContacts(const Collider2D& collider)
 {
     for (Contact2DTable::iterator it = m_Table.begin(); it != m_Table.end(); ++it)
-        if (Involves(it->first, &collider))
+        if (ContactInvolves(it->first, &collider))
             m_Table.Erase(it);
 }
 
 void SendContact2DMessages(dynamic_array<Contact2DRecord>& batch, size_t count)
 {
-    const uint32_t previous = SetDestroyRestrictionFlags(GetDestroyRestrictionFlags() | kRefuseImmediateDestruction);
+    const uint32_t previous = SetDestroyRestrictionFlags(GetDestroyRestrictionFlags() | kContactRefuseImmediateDestruction);
     for (size_t i = 0; i < count && i < batch.size(); ++i)
     {
         Contact2DRecord& record = batch[i];
         if (record.state == kContact2DNone)
             continue;
-        const MessageDescriptor& message = ChooseMessage(record);
+        const MessageDescriptor& message = ContactChooseMessage(record);
         Collider2D* a = record.colliderA;
         Collider2D* b = record.colliderB;
         if (record.isTrigger)
         {
             const MessageData aboutB = MessageData::Make(message.m_ParameterType, static_cast<Object*>(b));
             const MessageData aboutA = MessageData::Make(message.m_ParameterType, static_cast<Object*>(a));
-            Send(a, message, aboutB);
-            Send(SeparateBody(record.bodyA, a), message, aboutB);
-            Send(b, message, aboutA);
-            Send(SeparateBody(record.bodyB, b), message, aboutA);
+            ContactSend(a, message, aboutB);
+            ContactSend(ContactSeparateBody(record.bodyA, a), message, aboutB);
+            ContactSend(b, message, aboutA);
+            ContactSend(ContactSeparateBody(record.bodyB, b), message, aboutA);
             continue;
         }
         const MessageData collision = MessageData::Make(MessageParameterType(kCollision2DParameterID),
             static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&record)));
         record.receiver = a;
-        Send(a, message, collision);
-        Send(SeparateBody(record.bodyA, a), message, collision);
+        ContactSend(a, message, collision);
+        ContactSend(ContactSeparateBody(record.bodyA, a), message, collision);
         record.receiver = b;
-        Send(b, message, collision);
-        Send(SeparateBody(record.bodyB, b), message, collision);
+        ContactSend(b, message, collision);
+        ContactSend(ContactSeparateBody(record.bodyB, b), message, collision);
     }
     SetDestroyRestrictionFlags(previous);
 }

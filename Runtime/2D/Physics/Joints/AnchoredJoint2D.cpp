@@ -16,21 +16,21 @@ QUELT_IMPLEMENT_MODULE_CATALOGUE_CLASS(AnchoredJoint2D, 229)
 namespace
 {
 // Below this a connected scale component cannot be divided by: the anchor keeps that component.
-constexpr float kSmallestScale = 1e-6f;
+constexpr float kAnchorSmallestScale = 1e-6f;
 
-bool IsFinite(const Vector2f& v)
+bool AnchorIsFinite(const Vector2f& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y);
 }
 
-Vector3f LossyScaleOf(const Component& component)
+Vector3f AnchorLossyScaleOf(const Component& component)
 {
     const GameObject* gameObject = component.GetGameObjectPtr();
     const Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
     return transform != nullptr ? transform->GetLossyScale() : Vector3f(1.0f, 1.0f, 1.0f);
 }
 
-solver2d::b2Vec2 WorldPoint(const solver2d::b2Body* body, const Vector2f& local)
+solver2d::b2Vec2 AnchorWorldPoint(const solver2d::b2Body* body, const Vector2f& local)
 {
     if (body == nullptr)
         return {local.x, local.y};
@@ -56,9 +56,9 @@ void AnchoredJoint2D::Reset()
 void AnchoredJoint2D::CheckConsistency()
 {
     Super::CheckConsistency();
-    if (!IsFinite(m_Anchor))
+    if (!AnchorIsFinite(m_Anchor))
         m_Anchor = Vector2f(0.0f, 0.0f);
-    if (!IsFinite(m_ConnectedAnchor))
+    if (!AnchorIsFinite(m_ConnectedAnchor))
         m_ConnectedAnchor = Vector2f(0.0f, 0.0f);
 }
 
@@ -104,17 +104,17 @@ void AnchoredJoint2D::SetAutoConfigureConnectedAnchor(bool autoConfigure)
 
 void AnchoredJoint2D::ConfigureAnchors(Vector2f& localAnchorA, Vector2f& localAnchorB)
 {
-    const Vector3f scaleA = LossyScaleOf(*this);
+    const Vector3f scaleA = AnchorLossyScaleOf(*this);
     localAnchorA = Vector2f(m_Anchor.x * scaleA.x, m_Anchor.y * scaleA.y);
     Rigidbody2D* connected = GetConnectedRigidbody();
-    const Vector3f scaleB = connected != nullptr ? LossyScaleOf(*connected) : Vector3f(1.0f, 1.0f, 1.0f);
+    const Vector3f scaleB = connected != nullptr ? AnchorLossyScaleOf(*connected) : Vector3f(1.0f, 1.0f, 1.0f);
     if (!m_AutoConfigureConnectedAnchor || WasCreatedWhilePlaying())
     {
         localAnchorB = Vector2f(m_ConnectedAnchor.x * scaleB.x, m_ConnectedAnchor.y * scaleB.y);
         return;
     }
     // Placed so that both anchors coincide now.
-    const solver2d::b2Vec2 p = WorldPoint(GetOwnSolverBody(), localAnchorA);
+    const solver2d::b2Vec2 p = AnchorWorldPoint(GetOwnSolverBody(), localAnchorA);
     if (connected == nullptr)
     {
         localAnchorB = Vector2f(p.x, p.y);
@@ -126,15 +126,15 @@ void AnchoredJoint2D::ConfigureAnchors(Vector2f& localAnchorA, Vector2f& localAn
     localAnchorB = Vector2f(b.x, b.y);
     // A flattened connected Transform cannot take the anchor back into its unscaled frame: that
     // component keeps its stored value rather than becoming infinite.
-    if (std::fabs(scaleB.x) >= kSmallestScale)
+    if (std::fabs(scaleB.x) >= kAnchorSmallestScale)
         m_ConnectedAnchor.x = b.x / scaleB.x;
-    if (std::fabs(scaleB.y) >= kSmallestScale)
+    if (std::fabs(scaleB.y) >= kAnchorSmallestScale)
         m_ConnectedAnchor.y = b.y / scaleB.y;
 }
 
 float AnchoredJoint2D::MeasureAnchorDistance(const Vector2f& localAnchorA, const Vector2f& localAnchorB) const
 {
-    const solver2d::b2Vec2 a = WorldPoint(GetOwnSolverBody(), localAnchorA);
-    const solver2d::b2Vec2 b = WorldPoint(GetConnectedSolverBody(), localAnchorB);
+    const solver2d::b2Vec2 a = AnchorWorldPoint(GetOwnSolverBody(), localAnchorA);
+    const solver2d::b2Vec2 b = AnchorWorldPoint(GetConnectedSolverBody(), localAnchorB);
     return (a - b).Length();
 }

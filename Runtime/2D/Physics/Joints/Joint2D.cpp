@@ -24,27 +24,27 @@ QUELT_IMPLEMENT_MODULE_CATALOGUE_CLASS(Joint2D, 230)
 
 namespace
 {
-constexpr float kInfinity = std::numeric_limits<float>::infinity();
+constexpr float kJointInfinity = std::numeric_limits<float>::infinity();
 
-struct Rigidbody2DReferenceNames
+struct JointRigidbody2DReferenceNames
 {
     static constexpr const char* kTypeString = "PPtr<Rigidbody2D>";
 };
 
 // A limit below 0 (or NaN) breaks at the first measurement: it is stored as 0.
-float RepairLimit(float limit)
+float JointRepairLimit(float limit)
 {
     return limit >= 0.0f ? limit : 0.0f;
 }
 
-void WarnFor(const Object& context, const core::string& text)
+void JointWarnFor(const Object& context, const core::string& text)
 {
     ReportLogEntry(text.c_str(), 0, "", 0, kLogModeWarning, context.GetInstanceID());
 }
 } // namespace
 
 Joint2D::Joint2D(MemLabelIdentifier label, ObjectCreationMode mode)
-    : Behaviour(label, mode), m_BreakForce(kInfinity), m_BreakTorque(kInfinity), m_JointLink(this)
+    : Behaviour(label, mode), m_BreakForce(kJointInfinity), m_BreakTorque(kJointInfinity), m_JointLink(this)
 {
     // Without a GameObject this only stores the flag.
     Behaviour::SetEnabled(true);
@@ -62,15 +62,15 @@ void Joint2D::Reset()
     Super::Reset();
     m_ConnectedRigidBody = 0;
     m_EnableCollision = false;
-    m_BreakForce = kInfinity;
-    m_BreakTorque = kInfinity;
+    m_BreakForce = kJointInfinity;
+    m_BreakTorque = kJointInfinity;
 }
 
 void Joint2D::CheckConsistency()
 {
     Super::CheckConsistency();
-    m_BreakForce = RepairLimit(m_BreakForce);
-    m_BreakTorque = RepairLimit(m_BreakTorque);
+    m_BreakForce = JointRepairLimit(m_BreakForce);
+    m_BreakTorque = JointRepairLimit(m_BreakTorque);
 }
 
 template<class TransferFunction>
@@ -78,7 +78,7 @@ void Joint2D::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     const uint32_t connectionFlags = CanConnectBody() ? 0u : 1u;
-    StoredReference<Rigidbody2DReferenceNames> connected;
+    StoredReference<JointRigidbody2DReferenceNames> connected;
     connected.m_InstanceID = m_ConnectedRigidBody;
     if constexpr (TransferFunction::kKind == TransferKind::ReferenceRemap)
     {
@@ -167,7 +167,7 @@ void Joint2D::CreateSolverJoint(solver2d::b2JointDefBase& definition)
         return;
     if (own == connected)
     {
-        WarnFor(*this, FormatString("Cannot create 2D joint on '%s' as it connects to itself.\n", gameObject->GetName()));
+        JointWarnFor(*this, FormatString("Cannot create 2D joint on '%s' as it connects to itself.\n", gameObject->GetName()));
         return;
     }
     const bool swaps = SwapsBodies();
@@ -256,7 +256,7 @@ void Joint2D::SetConnectedBody(int32_t instanceID)
 {
     if (!CanConnectBody())
     {
-        WarnFor(*this, FormatString("The connected body for the '%s' type cannot be set.", GetTypeRecord()->className));
+        JointWarnFor(*this, FormatString("The connected body for the '%s' type cannot be set.", GetTypeRecord()->className));
         return;
     }
     m_ConnectedRigidBody = instanceID;
@@ -272,7 +272,7 @@ void Joint2D::SetEnableCollision(bool enable)
 {
     if (!CanConnectBody())
     {
-        WarnFor(*this, FormatString("The enable collision flag for the '%s' type cannot be changed.", GetTypeRecord()->className));
+        JointWarnFor(*this, FormatString("The enable collision flag for the '%s' type cannot be changed.", GetTypeRecord()->className));
         return;
     }
     m_EnableCollision = enable;
@@ -283,13 +283,13 @@ void Joint2D::SetEnableCollision(bool enable)
 
 void Joint2D::SetBreakForce(float force)
 {
-    m_BreakForce = RepairLimit(force);
+    m_BreakForce = JointRepairLimit(force);
     UpdateBreakRegistration();
 }
 
 void Joint2D::SetBreakTorque(float torque)
 {
-    m_BreakTorque = RepairLimit(torque);
+    m_BreakTorque = JointRepairLimit(torque);
     UpdateBreakRegistration();
 }
 
@@ -298,7 +298,7 @@ void Joint2D::UpdateBreakRegistration()
     Physics2DManager* manager = GetPhysics2DManager();
     if (manager == nullptr)
         return;
-    if (m_BreakForce == kInfinity && m_BreakTorque == kInfinity)
+    if (m_BreakForce == kJointInfinity && m_BreakTorque == kJointInfinity)
         manager->RemoveJoint(m_JointLink);
     else
         manager->AddJoint(m_JointLink);
