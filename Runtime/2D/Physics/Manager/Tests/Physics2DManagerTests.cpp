@@ -22,6 +22,7 @@
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -408,6 +409,34 @@ TEST_F(Physics2DManagerReportingTest, SimulateFromOnCollisionEnter2DIsRefusedAnd
     EXPECT_TRUE(scope->Manager().Simulate(0.02f));
     EXPECT_EQ(Physics2DMessageRecorder::HeardLines(),
         (std::vector<std::string>{"Box OnCollisionStay2D Ground", "Ground OnCollisionStay2D Box"}));
+}
+
+TEST_F(Physics2DManagerReportingTest, AHitsMessageGoesToTheCollidersBodyOrElseToTheColliderItself)
+{
+    GameObject* groundNode = Node("Ground", Vector3f(0.0f, 0.0f, 0.0f));
+    auto* ground = scope->Add<BoxCollider2D>(*groundNode);
+    GameObject* bodyNode = Node("Body", Vector3f(0.0f, 5.0f, 0.0f));
+    scope->Add<Rigidbody2D>(*bodyNode);
+    GameObject* child = scope->MakeNode("Child", bodyNode);
+    auto* childBox = scope->Add<BoxCollider2D>(*child);
+    struct Case
+    {
+        int32_t colliderID;
+        GameObject* target;
+    };
+    const Case cases[] = {
+        {0, nullptr},
+        {bodyNode->GetInstanceID(), nullptr}, // names no collider
+        {ground->GetInstanceID(), groundNode},
+        {childBox->GetInstanceID(), bodyNode},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.colliderID);
+        PhysicsRayHit hit = {};
+        hit.colliderInstanceID = c.colliderID;
+        EXPECT_EQ(GetPhysics2DModuleInterface().GetHitMessageTarget(hit), c.target);
+    }
 }
 
 TEST_F(Physics2DManagerReportingTest, ASceneChangeThatKeepsABodyKeepsTheWorldAndItsContacts)
