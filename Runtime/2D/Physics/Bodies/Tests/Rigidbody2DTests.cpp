@@ -404,10 +404,12 @@ TEST_F(Rigidbody2DTest, SimulatedTakesTheBodyOutOfTheWorldAndBackAtItsTransform)
     body->GetGameObjectPtr()->GetTransform()->SetPosition(Vector3f(-3.0f, 4.0f, 0.0f));
     ASSERT_TRUE(scope->Step(3));
     EXPECT_FLOAT_EQ(body->GetGameObjectPtr()->GetTransform()->GetPosition().y, 4.0f) << "not written while out";
+    // Coming back, the body starts where its Transform is now, before any synchronisation.
+    body->GetGameObjectPtr()->GetTransform()->SetPosition(Vector3f(5.0f, 6.0f, 0.0f));
     body->SetSimulated(true, true);
     EXPECT_TRUE(body->GetBody()->IsActive());
-    EXPECT_FLOAT_EQ(body->GetBody()->m_Pose.position.x, -3.0f);
-    EXPECT_FLOAT_EQ(body->GetBody()->m_Pose.position.y, 4.0f);
+    EXPECT_FLOAT_EQ(body->GetBody()->m_Pose.position.x, 5.0f);
+    EXPECT_FLOAT_EQ(body->GetBody()->m_Pose.position.y, 6.0f);
 }
 
 TEST_F(Rigidbody2DTest, TheBodysFlagsFollowCollisionDetectionFreezeRotationAndGravityScale)
