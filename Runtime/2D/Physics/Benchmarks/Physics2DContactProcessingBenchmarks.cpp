@@ -1,7 +1,9 @@
 // The end-of-step pass over the contact records of 10,000 touching pairs, each with one solver
-// contact of two points, staying and at rest (so nothing is sent): through the contact map, whose
-// walk visits its hash table's buckets in order, against the same records advanced by the same
-// rules in a plain array. The ratio is what the table's bucket order costs the pass.
+// contact of two points, staying and at rest (so nothing is sent): through the contact map, which
+// walks its records in its hash table's bucket order (32,768 buckets for these pairs), against the
+// same records advanced by the same rules in a plain array. The ratio is what the bucket order
+// costs the pass. (Stepping through the buckets themselves cost 4.2 times the array; the map now
+// keeps its records stored in bucket order while nothing is inserted or erased.)
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

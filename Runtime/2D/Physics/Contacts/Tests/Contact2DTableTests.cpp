@@ -16,6 +16,11 @@ Collider2D* FakeCollider(uintptr_t n)
     return reinterpret_cast<Collider2D*>(0x1000 + 16 * n);
 }
 
+int32_t IDOfFake(const Collider2D* collider)
+{
+    return static_cast<int32_t>((reinterpret_cast<uintptr_t>(collider) - 0x1000) / 16);
+}
+
 Contact2DKey KeyOf(int32_t idX, int32_t idY)
 {
     return MakeContact2DKey(FakeCollider(static_cast<uint32_t>(idX)), idX, FakeCollider(static_cast<uint32_t>(idY)), idY);
@@ -113,6 +118,46 @@ TEST(Contact2DTable, AWalkVisitsRecordsInBucketOrderNotInsertionOrder)
     EXPECT_NE(walked, inserted) << "the chosen pairs must fall out of creation order";
 }
 
+// The walk reads the records from a store it keeps in bucket order; insertions, erasures during a
+// walk and reused places must never let it fall out of that order.
+TEST(Contact2DTable, AWalkFollowsTheBucketsThroughInsertionsErasuresAndGrowth)
+{
+    Contact2DTable table;
+    auto bucketOrder = [&table] {
+        std::vector<int32_t> ids;
+        for (auto it = table.begin(); it != table.end(); ++it)
+            ids.push_back(IDOfFake(table.RecordOf(it).colliderA));
+        return ids;
+    };
+    auto walkOrder = [&table](std::vector<int32_t> erase = {}) {
+        std::vector<int32_t> ids;
+        table.Walk([&](Contact2DRecord& record) {
+            ids.push_back(IDOfFake(record.colliderA));
+            return std::find(erase.begin(), erase.end(), IDOfFake(record.colliderA)) != erase.end();
+        });
+        return ids;
+    };
+    for (int32_t i = 1; i <= 8; ++i)
+        table.Insert(KeyOf(10 * i, 10 * i + 3));
+    EXPECT_EQ(walkOrder(), bucketOrder());
+    const std::vector<int32_t> before = bucketOrder();
+    EXPECT_EQ(walkOrder({before[1], before[5]}), before) << "erasing visits on in the same order";
+    EXPECT_EQ(table.Size(), 6u);
+    EXPECT_EQ(table.Find(KeyOf(before[1], before[1] + 3)), nullptr);
+    EXPECT_EQ(walkOrder(), bucketOrder());
+    // Reused places and a growth that rehashes every bucket.
+    for (int32_t i = 9; i <= 30; ++i)
+        table.Insert(KeyOf(10 * i, 10 * i + 3));
+    EXPECT_EQ(table.BucketCount(), 64u);
+    EXPECT_EQ(walkOrder(), bucketOrder());
+    for (const int32_t id : bucketOrder())
+    {
+        Contact2DRecord* record = table.Find(KeyOf(id, id + 3));
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(IDOfFake(record->colliderA), id) << "each key still finds its own record";
+    }
+}
+
 TEST(Contact2DTable, ItGrowsPastHalfFullAndShrinksAtTheNextInsertionBelowAFifth)
 {
     Contact2DTable table;
@@ -128,9 +173,7 @@ TEST(Contact2DTable, ItGrowsPastHalfFullAndShrinksAtTheNextInsertionBelowAFifth)
     EXPECT_EQ(table.BucketCount(), 128u);
 
     // Erasing never rebuilds; the next insertion halves while fewer than a fifth are live.
-    for (auto it = table.begin(); it != table.end(); ++it)
-        if (it->first.idA != 100)
-            table.Erase(it);
+    table.Walk([](const Contact2DRecord& record) { return IDOfFake(record.colliderA) != 100; });
     EXPECT_EQ(table.Size(), 1u);
     EXPECT_EQ(table.BucketCount(), 128u);
     table.Insert(KeyOf(200, 201));
