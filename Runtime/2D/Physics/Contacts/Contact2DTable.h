@@ -5,8 +5,8 @@
 // its buckets and, after erasures, the next insertion shrinks it (not below 32) while fewer than a
 // fifth hold live records. Walking it visits buckets in index order; that order is the order of
 // the messages between different pairs, so the bucket of a pair is part of the behaviour scripts
-// see and is computed from the two instance IDs alone (Contact2DPairHash). Erasing during a walk
-// keeps the walk valid. Main thread.
+// see and is computed from the two instance IDs alone (HashCollider2DPair, the manager's pair
+// hash). Erasing during a walk keeps the walk valid. Main thread.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -14,6 +14,7 @@
 #include <sparsehash/dense_hash_map>
 
 #include "Runtime/2D/Physics/Contacts/Contact2DRecord.h"
+#include "Runtime/2D/Physics/Filtering/Collider2DPairKey.h"
 #include "Runtime/GfxDevice/ShaderState/DenseHashMapAllocator.h"
 
 /// The pair; the IDs travel with the pointers so that hashing never reads a collider.
@@ -28,16 +29,6 @@ struct Contact2DKey
 /// The key of colliders x and y (IDs idX, idY), ordered; `swapped` tells whether y came first.
 Contact2DKey MakeContact2DKey(Collider2D* x, int32_t idX, Collider2D* y, int32_t idY, bool* swapped = nullptr);
 
-/// The bucket hash of a pair: the first four steps of Robert Jenkins' 32-bit integer hash of idA,
-/// with idB mixed in at the second.
-constexpr uint32_t Contact2DPairHash(int32_t idA, int32_t idB)
-{
-    uint32_t h = static_cast<uint32_t>(idA) * 4097u + 0x7ED55D16u;
-    h = (h ^ static_cast<uint32_t>(idB) ^ 0xC761C23Cu ^ (h >> 19)) * 33u;
-    h = (h - 369570787u) ^ ((h + 374761393u) << 9);
-    return h;
-}
-
 /// What the table's buckets hold of a pair: live objects' instance IDs name them as their
 /// addresses do, in an eighth of a bucket of records. No collider pairs with itself, so (x, x)
 /// marks empty and erased buckets.
@@ -51,7 +42,7 @@ struct Contact2DPairIDs
 
 struct Contact2DPairIDsHash
 {
-    size_t operator()(const Contact2DPairIDs& key) const { return Contact2DPairHash(key.idA, key.idB); }
+    size_t operator()(const Contact2DPairIDs& key) const { return HashCollider2DPair(key.idA, key.idB); }
 };
 
 /// A record in the table's store, with its bucket key; a place whose record was erased waits for

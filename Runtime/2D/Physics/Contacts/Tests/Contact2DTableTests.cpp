@@ -33,7 +33,7 @@ std::vector<size_t> ExpectedBuckets(const std::vector<Contact2DKey>& keys, size_
     std::vector<size_t> placed;
     for (const Contact2DKey& key : keys)
     {
-        size_t index = Contact2DPairHash(key.idA, key.idB) & (buckets - 1);
+        size_t index = HashCollider2DPair(key.idA, key.idB) & (buckets - 1);
         for (size_t probe = 1; used[index]; ++probe)
             index = (index + probe) & (buckets - 1);
         used[index] = true;
@@ -86,9 +86,9 @@ TEST(Contact2DTable, ThePairHashIsTheFirstStepsOfTheIntegerHashWithTheSecondIDMi
     for (const auto& row : cases)
     {
         SCOPED_TRACE(testing::Message() << row.a << "," << row.b);
-        EXPECT_EQ(Contact2DPairHash(row.a, row.b), row.hash);
+        EXPECT_EQ(HashCollider2DPair(row.a, row.b), row.hash);
     }
-    EXPECT_NE(Contact2DPairHash(1, 2), Contact2DPairHash(2, 1));
+    EXPECT_NE(HashCollider2DPair(1, 2), HashCollider2DPair(2, 1));
 }
 
 TEST(Contact2DTable, AWalkVisitsRecordsInBucketOrderNotInsertionOrder)

@@ -313,7 +313,7 @@ TEST_F(Physics2DContactReportingTest, MessagesBetweenPairsFollowTheTablesBucketO
         {900149, 900152, 30.0f}};
     std::vector<size_t> homes;
     for (const Pair& pair : pairs)
-        homes.push_back(Contact2DPairHash(pair.groundID, pair.boxID) & (Contact2DTable::kInitialBuckets - 1));
+        homes.push_back(HashCollider2DPair(pair.groundID, pair.boxID) & (Contact2DTable::kInitialBuckets - 1));
     std::vector<size_t> sortedHomes = homes;
     std::sort(sortedHomes.begin(), sortedHomes.end());
     ASSERT_EQ(std::adjacent_find(sortedHomes.begin(), sortedHomes.end()), sortedHomes.end()) << "the chosen pairs share no bucket";
