@@ -12,6 +12,7 @@
 #include "Runtime/2D/Physics/Bodies/Rigidbody2D.h"
 #include "Runtime/2D/Physics/Colliders/BoxCollider2D.h"
 #include "Runtime/2D/Physics/Contacts/Tests/Physics2DMessageRecorder.h"
+#include "Runtime/2D/Physics/Joints/Tests/StoredJoint2D.h"
 #include "Runtime/2D/Physics/Joints/Tests/TestJoint2D.h"
 #include "Runtime/2D/Physics/Manager/Physics2DManager.h"
 #include "Runtime/2D/Physics/Manager/Tests/Physics2DTestScope.h"
@@ -24,6 +25,8 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
+#include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
 
 namespace
 {
@@ -316,4 +319,53 @@ TEST_F(Joint2DTest, AnchorsThatAreNotFiniteAreResetAndAutoConfigurationIsRebuilt
     EXPECT_EQ(joint->GetAnchor().y, 0.0f);
     EXPECT_EQ(joint->GetConnectedAnchor().x, 0.0f);
     EXPECT_EQ(joint->GetConnectedAnchor().y, 0.0f);
+}
+
+TEST_F(Joint2DTest, StoredDataOfEveryVersionLoadsWithItsConversionsAndRepairs)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        const char* what;
+        int32_t version;
+        bool oldCollisionName;
+        float breakForce, breakTorque;
+        Vector2f anchor;
+        bool autoConfigure;
+        float loadedForce, loadedTorque;
+        Vector2f loadedAnchor;
+    } cases[] = {
+        {"version 4", 4, false, 5.0f, kInfinity, Vector2f(1.0f, 2.0f), true, 5.0f, kInfinity, Vector2f(1.0f, 2.0f)},
+        {"version 3 placed its connected anchor itself", 3, false, 5.0f, 6.0f, Vector2f(1.0f, 2.0f), false, 5.0f, 6.0f,
+            Vector2f(1.0f, 2.0f)},
+        {"version 1 under the old name", 1, true, kInfinity, kInfinity, Vector2f(0.0f, 0.0f), false, kInfinity, kInfinity,
+            Vector2f(0.0f, 0.0f)},
+        {"version 4 under the old name", 4, true, kInfinity, kInfinity, Vector2f(0.0f, 0.0f), true, kInfinity, kInfinity,
+            Vector2f(0.0f, 0.0f)},
+        {"negative and NaN limits", 4, false, -3.0f, nan, Vector2f(0.0f, 0.0f), true, 0.0f, 0.0f, Vector2f(0.0f, 0.0f)},
+        {"an anchor that is not finite", 4, false, kInfinity, kInfinity, Vector2f(nan, 1.0f), true, kInfinity, kInfinity,
+            Vector2f(0.0f, 0.0f)},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.what);
+        StoredAnchoredJoint2D stored;
+        stored.version = row.version;
+        stored.oldCollisionName = row.oldCollisionName;
+        stored.enableCollision = true;
+        stored.breakForce = row.breakForce;
+        stored.breakTorque = row.breakTorque;
+        stored.anchor = row.anchor;
+        stored.autoConfigureConnectedAnchor = true;
+        StoredObject object = StoreObject(stored);
+        auto* joint = static_cast<TestJoint2D*>(scope->MakeObject(TestJoint2D::GetClassTypeRecord()));
+        EXPECT_FALSE(ReadTypeChecked(object.tree, object.bytes, *joint, 0, GetFieldRenameRegistry(), "TestJoint2D").outOfRange);
+        joint->CheckConsistency();
+        EXPECT_TRUE(joint->GetEnableCollision());
+        EXPECT_EQ(joint->GetAutoConfigureConnectedAnchor(), row.autoConfigure);
+        EXPECT_EQ(joint->GetBreakForce(), row.loadedForce);
+        EXPECT_EQ(joint->GetBreakTorque(), row.loadedTorque);
+        EXPECT_EQ(joint->GetAnchor().x, row.loadedAnchor.x);
+        EXPECT_EQ(joint->GetAnchor().y, row.loadedAnchor.y);
+    }
 }
