@@ -24,7 +24,7 @@
 namespace
 {
 template<class T>
-T ReadField(ScriptingObjectPtr object, ScriptingClassPtr klass, const char* name)
+T ReadCollisionField(ScriptingObjectPtr object, ScriptingClassPtr klass, const char* name)
 {
     ScriptingFieldPtr field = GetScriptingClassFieldByName(klass, name);
     EXPECT_NE(field, nullptr) << name;
@@ -88,15 +88,15 @@ TEST_F(Collision2DConversionTest, TheCollisionNamesTheIncomingSideAndItsVelocity
             GetPhysics2DModuleInterface().ConvertCollision2DToManaged(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(record)));
         ASSERT_NE(collision, nullptr);
         EXPECT_EQ(GetManagedObjectClass(collision), klass);
-        EXPECT_EQ(ReadField<int32_t>(collision, klass, "m_Collider"), row.incoming->GetInstanceID());
-        EXPECT_EQ(ReadField<int32_t>(collision, klass, "m_OtherCollider"), row.receiver->GetInstanceID());
-        EXPECT_EQ(ReadField<int32_t>(collision, klass, "m_Rigidbody"), row.incomingBody);
-        EXPECT_EQ(ReadField<int32_t>(collision, klass, "m_OtherRigidbody"), row.receivingBody);
-        EXPECT_EQ(ReadField<void*>(collision, klass, "m_Contacts"), nullptr) << "made when first asked for";
-        const Vector2f velocity = ReadField<Vector2f>(collision, klass, "m_RelativeVelocity");
+        EXPECT_EQ(ReadCollisionField<int32_t>(collision, klass, "m_Collider"), row.incoming->GetInstanceID());
+        EXPECT_EQ(ReadCollisionField<int32_t>(collision, klass, "m_OtherCollider"), row.receiver->GetInstanceID());
+        EXPECT_EQ(ReadCollisionField<int32_t>(collision, klass, "m_Rigidbody"), row.incomingBody);
+        EXPECT_EQ(ReadCollisionField<int32_t>(collision, klass, "m_OtherRigidbody"), row.receivingBody);
+        EXPECT_EQ(ReadCollisionField<void*>(collision, klass, "m_Contacts"), nullptr) << "made when first asked for";
+        const Vector2f velocity = ReadCollisionField<Vector2f>(collision, klass, "m_RelativeVelocity");
         EXPECT_NEAR(velocity.x, row.velocityX, 1e-3f);
         EXPECT_NEAR(velocity.y, 0.0f, 1e-3f);
-        EXPECT_EQ(ReadField<int32_t>(collision, klass, "m_Enabled"), 1);
+        EXPECT_EQ(ReadCollisionField<int32_t>(collision, klass, "m_Enabled"), 1);
     }
     EXPECT_EQ(ConvertContact2DRecordToManaged(0), nullptr);
 }

@@ -30,8 +30,8 @@
 
 namespace
 {
-constexpr float kInfinity = std::numeric_limits<float>::infinity();
-const char kSelfConnection[] = "Cannot create 2D joint on 'Hinge' as it connects to itself.\n";
+constexpr float kJointTestInfinity = std::numeric_limits<float>::infinity();
+const char kJointSelfConnectionWarning[] = "Cannot create 2D joint on 'Hinge' as it connects to itself.\n";
 
 class Joint2DTest : public testing::Test
 {
@@ -135,7 +135,7 @@ TEST_F(Joint2DTest, ASelfConnectedJointWarnsOnEveryAttemptAndBuildsNothing)
     EXPECT_EQ(joint->GetSolverJoint(), nullptr);
     int32_t warnings = 0;
     for (const CapturedLogEntry& entry : capture.Entries())
-        if (entry.message == kSelfConnection)
+        if (entry.message == kJointSelfConnectionWarning)
         {
             ++warnings;
             EXPECT_EQ(entry.type, kLogTypeWarning);
@@ -168,11 +168,11 @@ TEST_F(Joint2DTest, BreakLimitsAreRepairedAndDecideTheBreakList)
         float storedForce, storedTorque;
         bool breakable;
     } cases[] = {
-        {-5.0f, kInfinity, 0.0f, kInfinity, true},
-        {kInfinity, kInfinity, kInfinity, kInfinity, false},
-        {nan, kInfinity, 0.0f, kInfinity, true},  // NaN would never compare greater: it breaks at once instead
-        {kInfinity, -1.0f, kInfinity, 0.0f, true},
-        {kInfinity, nan, kInfinity, 0.0f, true},
+        {-5.0f, kJointTestInfinity, 0.0f, kJointTestInfinity, true},
+        {kJointTestInfinity, kJointTestInfinity, kJointTestInfinity, kJointTestInfinity, false},
+        {nan, kJointTestInfinity, 0.0f, kJointTestInfinity, true},  // NaN would never compare greater: it breaks at once instead
+        {kJointTestInfinity, -1.0f, kJointTestInfinity, 0.0f, true},
+        {kJointTestInfinity, nan, kJointTestInfinity, 0.0f, true},
         {7.0f, 3.0f, 7.0f, 3.0f, true},
     };
     for (const auto& row : cases)
@@ -184,8 +184,8 @@ TEST_F(Joint2DTest, BreakLimitsAreRepairedAndDecideTheBreakList)
         EXPECT_EQ(joint->GetBreakTorque(), row.storedTorque);
         EXPECT_EQ(IsBreakable(*joint), row.breakable);
     }
-    joint->SetBreakForce(kInfinity);
-    joint->SetBreakTorque(kInfinity);
+    joint->SetBreakForce(kJointTestInfinity);
+    joint->SetBreakTorque(kJointTestInfinity);
     joint->SetBreakForce(1.0f);
     joint->CheckConsistency();
     EXPECT_EQ(joint->GetBreakForce(), 1.0f);
@@ -313,7 +313,7 @@ TEST_F(Joint2DTest, AnchorsThatAreNotFiniteAreResetAndAutoConfigurationIsRebuilt
     joint->SetAutoConfigureConnectedAnchor(false);
     EXPECT_EQ(joint->GetCreateCount(), built + 1);
     joint->SetAnchor(Vector2f(std::numeric_limits<float>::quiet_NaN(), 1.0f));
-    joint->SetConnectedAnchor(Vector2f(1.0f, kInfinity));
+    joint->SetConnectedAnchor(Vector2f(1.0f, kJointTestInfinity));
     joint->CheckConsistency();
     EXPECT_EQ(joint->GetAnchor().x, 0.0f);
     EXPECT_EQ(joint->GetAnchor().y, 0.0f);
@@ -335,15 +335,15 @@ TEST_F(Joint2DTest, StoredDataOfEveryVersionLoadsWithItsConversionsAndRepairs)
         float loadedForce, loadedTorque;
         Vector2f loadedAnchor;
     } cases[] = {
-        {"version 4", 4, false, 5.0f, kInfinity, Vector2f(1.0f, 2.0f), true, 5.0f, kInfinity, Vector2f(1.0f, 2.0f)},
+        {"version 4", 4, false, 5.0f, kJointTestInfinity, Vector2f(1.0f, 2.0f), true, 5.0f, kJointTestInfinity, Vector2f(1.0f, 2.0f)},
         {"version 3 placed its connected anchor itself", 3, false, 5.0f, 6.0f, Vector2f(1.0f, 2.0f), false, 5.0f, 6.0f,
             Vector2f(1.0f, 2.0f)},
-        {"version 1 under the old name", 1, true, kInfinity, kInfinity, Vector2f(0.0f, 0.0f), false, kInfinity, kInfinity,
+        {"version 1 under the old name", 1, true, kJointTestInfinity, kJointTestInfinity, Vector2f(0.0f, 0.0f), false, kJointTestInfinity, kJointTestInfinity,
             Vector2f(0.0f, 0.0f)},
-        {"version 4 under the old name", 4, true, kInfinity, kInfinity, Vector2f(0.0f, 0.0f), true, kInfinity, kInfinity,
+        {"version 4 under the old name", 4, true, kJointTestInfinity, kJointTestInfinity, Vector2f(0.0f, 0.0f), true, kJointTestInfinity, kJointTestInfinity,
             Vector2f(0.0f, 0.0f)},
         {"negative and NaN limits", 4, false, -3.0f, nan, Vector2f(0.0f, 0.0f), true, 0.0f, 0.0f, Vector2f(0.0f, 0.0f)},
-        {"an anchor that is not finite", 4, false, kInfinity, kInfinity, Vector2f(nan, 1.0f), true, kInfinity, kInfinity,
+        {"an anchor that is not finite", 4, false, kJointTestInfinity, kJointTestInfinity, Vector2f(nan, 1.0f), true, kJointTestInfinity, kJointTestInfinity,
             Vector2f(0.0f, 0.0f)},
     };
     for (const auto& row : cases)
