@@ -79,17 +79,23 @@ void Contact2DTable::PlaceRecordsInWalkOrder()
     if (!m_OutOfWalkOrder)
         return;
     m_OutOfWalkOrder = false;
-    // The spare store's records still own point arrays from an earlier order: they go here, and
-    // the live records move (taking their arrays) into bucket order.
+    // Live records move (taking their point arrays) into bucket order; the places of erased ones
+    // follow them, still free, so that their arrays' memory serves the next insertions.
     m_SpareRecords.clear();
-    m_SpareRecords.reserve(m_Table.size());
+    m_SpareRecords.reserve(m_Records.size());
     for (iterator it = m_Table.begin(); it != m_Table.end(); ++it)
     {
         m_SpareRecords.emplace_back(std::move(m_Records[it->second]));
         it->second = static_cast<uint32_t>(m_SpareRecords.size() - 1);
     }
-    m_Records.swap(m_SpareRecords);
     m_FreeRecords.clear();
+    for (Contact2DStoredRecord& stored : m_Records)
+        if (!stored.live)
+        {
+            m_FreeRecords.push_back(static_cast<uint32_t>(m_SpareRecords.size()));
+            m_SpareRecords.emplace_back(std::move(stored));
+        }
+    m_Records.swap(m_SpareRecords);
 }
 
 // The table's own clear drops it to its four-bucket minimum; erasing keeps the rule that it
