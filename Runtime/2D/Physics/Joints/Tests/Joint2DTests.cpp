@@ -18,6 +18,7 @@
 #include "Runtime/2D/Physics/Manager/Tests/Physics2DTestScope.h"
 #include "Runtime/2D/Physics/Physics2DSettings.h"
 #include "Runtime/2D/Solver/Dynamics/Body.h"
+#include "Runtime/2D/Solver/Dynamics/PhysicsWorld.h"
 #include "Runtime/2D/Solver/Joints/Joint.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
@@ -257,6 +258,8 @@ TEST_F(Joint2DTest, AJointPulledHarderThanItsBreakForceBreaksAndOneDestroyedInsi
         EXPECT_FALSE(capture.Contains("Destroying object multiple times. Don't use DestroyImmediate on the same object in "
                                       "OnDisable or OnDestroy."));
         EXPECT_TRUE(scope->Manager().GetJoints().IsEmpty());
+        EXPECT_EQ(scope->Manager().GetWorld()->GetJointCount(), 0) << "the solver joint went with the component";
+        EXPECT_TRUE(scope->Step());
         node->SetActive(false);
     }
 }
