@@ -28,7 +28,9 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
+#include "Runtime/Player/Time/TimeManager.h"
 
 namespace
 {
@@ -107,6 +109,24 @@ TEST_F(Physics2DManagerTest, StartUpPublishesTheManagerWithAWorldAStaticGroundBo
     // A second shutdown only installs null again.
     DestroyPhysics2DModule();
     EXPECT_EQ(GetPhysics2DManager(), nullptr);
+}
+
+TEST_F(Physics2DManagerTest, TheLoopEntriesStepTheWorldAndInterpolateWhilePlaying)
+{
+    ASSERT_TRUE(IsWorldPlayingThisFrame());
+    Rigidbody2D* body = AddBody("Body", Vector3f(0.0f, 5.0f, 0.0f));
+    body->SetInterpolation(Rigidbody2D::kInterpolate);
+    GetPlayerLoopSlots().entries[kPlayerLoopEntryPhysics2DFixedUpdate]();
+    GetPlayerLoopSlots().entries[kPlayerLoopEntryPhysics2DFixedUpdate]();
+    EXPECT_FLOAT_EQ(Manager().GetLastStepLength(), scope->FixedStep());
+    const float stepped = body->GetGameObjectPtr()->GetTransform()->GetPosition().y;
+    EXPECT_LT(stepped, 5.0f);
+    // A frame half a step on shows the pose halfway back towards the step before.
+    scope->Time().SetFrameTime(Manager().GetLastStepTime() + 0.5 * scope->FixedStep());
+    GetPlayerLoopSlots().entries[kPlayerLoopEntryPhysics2DFrameUpdate]();
+    const Rigidbody2DPoseRecord& record = body->GetPoseRecord();
+    EXPECT_NEAR(body->GetGameObjectPtr()->GetTransform()->GetPosition().y,
+        0.5f * (record.previousPose.position.y + record.currentPose.position.y), 1e-5f);
 }
 
 TEST_F(Physics2DManagerTest, SimulateRefusesNegativeStepsOnlyWhenTheWorldHoldsSomething)
@@ -337,7 +357,13 @@ TEST_F(Physics2DManagerTest, DestroyingTheWorldFirstTakesTheBodiesFromTheirCompo
     Rigidbody2D* body = AddBody("Body", Vector3f(0.0f, 0.0f, 0.0f));
     body->SetConstraints(Rigidbody2D::kFreezePositionX);
     ASSERT_NE(body->GetPositionXJoint(), nullptr);
+    auto* onBody = scope->Add<BoxCollider2D>(*body->GetGameObjectPtr());
+    auto* onGround = scope->Add<BoxCollider2D>(*scope->MakeNode("Loose"));
+    ASSERT_EQ(onBody->GetShapes().size(), 1u);
+    ASSERT_EQ(onGround->GetBody(), GetPhysics2DGroundBody());
     Manager().DestroyWorld();
+    EXPECT_TRUE(onBody->GetShapes().empty());
+    EXPECT_TRUE(onGround->GetShapes().empty());
     EXPECT_EQ(Manager().GetWorld(), nullptr);
     EXPECT_EQ(body->GetBody(), nullptr);
     EXPECT_EQ(body->GetPositionXJoint(), nullptr);
