@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,19 @@ TEST_F(Physics2DManagerTest, ASceneChangeRenewsOnlyAnEmptyWorldWithTheSettingsCu
             EXPECT_EQ(kept->GetBody()->m_World, Manager().GetWorld());
         }
     }
+}
+
+TEST_F(Physics2DManagerTest, ABodyWhoseStepLeftItNotFiniteIsPutBackAtTheOriginBeforeItsTransformIsWritten)
+{
+    Rigidbody2D* body = AddBody("Body", Vector3f(3.0f, 4.0f, 2.0f));
+    body->GetBody()->m_LinearVelocity = {std::numeric_limits<float>::infinity(), 0.0f};
+    ASSERT_TRUE(Manager().Simulate(0.02f));
+    const Vector3f position = body->GetGameObjectPtr()->GetTransform()->GetPosition();
+    EXPECT_FLOAT_EQ(position.x, 0.0f);
+    EXPECT_FLOAT_EQ(position.y, 0.0f);
+    EXPECT_FLOAT_EQ(position.z, 2.0f);
+    EXPECT_FLOAT_EQ(body->GetBody()->m_LinearVelocity.x, 0.0f);
+    EXPECT_TRUE(std::isfinite(body->GetGameObjectPtr()->GetTransform()->GetRotation().w));
 }
 
 TEST_F(Physics2DManagerTest, BodiesJoinTheDepthListOfTheirTransformDepthAndTheDeepestShareTheLast)
