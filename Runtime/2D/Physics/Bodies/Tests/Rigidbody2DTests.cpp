@@ -19,6 +19,7 @@
 #include "Runtime/2D/Solver/Joints/WheelJoint.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/BaseLevels/Tests/StoredFormTestSupport.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -54,6 +55,13 @@ protected:
         return body;
     }
 
+    void TearDown() override
+    {
+        scope.reset();
+        EXPECT_EQ(GetMemoryManager().GetLiveBytes(kMemPhysics2D), m_Physics2DBytes);
+    }
+
+    size_t m_Physics2DBytes = GetMemoryManager().GetLiveBytes(kMemPhysics2D);
     std::unique_ptr<Physics2DTestScope> scope = std::make_unique<Physics2DTestScope>();
 };
 

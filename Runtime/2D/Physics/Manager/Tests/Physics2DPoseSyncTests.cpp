@@ -14,6 +14,7 @@
 #include "Runtime/2D/Solver/Dynamics/Body.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/Time/TimeManager.h"
@@ -34,6 +35,7 @@ protected:
     {
         if (GetParam() > 0)
             CreateJobQueue("Physics2D Pose Tests", "Worker Thread", GetParam());
+        m_Physics2DBytes = GetMemoryManager().GetLiveBytes(kMemPhysics2D);
         scope = std::make_unique<Physics2DTestScope>();
         // A crowd of moved bodies beside every case, so the collection runs as many jobs as the
         // workers allow and the rows are all used.
@@ -53,6 +55,7 @@ protected:
         }
         crowd.clear();
         scope.reset();
+        EXPECT_EQ(GetMemoryManager().GetLiveBytes(kMemPhysics2D), m_Physics2DBytes);
         if (GetParam() > 0)
             DestroyJobQueue();
     }
@@ -77,6 +80,7 @@ protected:
 
     std::unique_ptr<Physics2DTestScope> scope;
     std::vector<Rigidbody2D*> crowd;
+    size_t m_Physics2DBytes = 0;
 };
 
 TEST_P(Physics2DPoseSyncTest, OnlyMovesAboveTheTolerancesPlaceTheBody)
