@@ -393,3 +393,44 @@ TEST_F(Rigidbody2DTest, BecomingStaticDuringAMoveGivesTheSavedVelocityAndDragBac
     EXPECT_EQ(body->GetBody()->m_Type, solver2d::kStaticBody);
 }
 } // namespace
+
+namespace
+{
+TEST_F(Rigidbody2DTest, SimulatedTakesTheBodyOutOfTheWorldAndBackAtItsTransform)
+{
+    Rigidbody2D* body = AddBody("Body", Vector3f(1.0f, 2.0f, 0.0f));
+    body->SetSimulated(false, true);
+    EXPECT_FALSE(body->GetBody()->IsActive());
+    body->GetGameObjectPtr()->GetTransform()->SetPosition(Vector3f(-3.0f, 4.0f, 0.0f));
+    ASSERT_TRUE(scope->Step(3));
+    EXPECT_FLOAT_EQ(body->GetGameObjectPtr()->GetTransform()->GetPosition().y, 4.0f) << "not written while out";
+    // Coming back, the body starts where its Transform is now, before any synchronisation.
+    body->GetGameObjectPtr()->GetTransform()->SetPosition(Vector3f(5.0f, 6.0f, 0.0f));
+    body->SetSimulated(true, true);
+    EXPECT_TRUE(body->GetBody()->IsActive());
+    EXPECT_FLOAT_EQ(body->GetBody()->m_Pose.position.x, 5.0f);
+    EXPECT_FLOAT_EQ(body->GetBody()->m_Pose.position.y, 6.0f);
+}
+
+TEST_F(Rigidbody2DTest, TheBodysFlagsFollowCollisionDetectionFreezeRotationAndGravityScale)
+{
+    Rigidbody2D* body = AddBody("Body", Vector3f(0.0f, 0.0f, 0.0f));
+    b2Body& solver = *body->GetBody();
+    body->SetCollisionDetection(1);
+    EXPECT_TRUE(solver.IsBullet());
+    body->SetCollisionDetection(0);
+    EXPECT_FALSE(solver.IsBullet());
+    body->SetFreezeRotation(true);
+    EXPECT_NE(solver.m_Flags & b2Body::kFixedRotation, 0);
+    EXPECT_TRUE(body->GetFreezeRotation());
+    body->SetFreezeRotation(false);
+    EXPECT_EQ(solver.m_Flags & b2Body::kFixedRotation, 0);
+    // A gravity scale change wakes a sleeping body unless the new scale is 0.
+    solver.PutToSleep();
+    body->SetGravityScale(0.0f);
+    EXPECT_FALSE(solver.IsAwake());
+    body->SetGravityScale(2.0f);
+    EXPECT_TRUE(solver.IsAwake());
+    EXPECT_FLOAT_EQ(solver.m_GravityScale, 2.0f);
+}
+} // namespace
