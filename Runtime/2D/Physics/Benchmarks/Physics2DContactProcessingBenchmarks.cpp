@@ -1,7 +1,9 @@
 // The end-of-step pass over the contact records of 10,000 touching pairs, each with one solver
-// contact of two points, staying and at rest (so nothing is sent): through the contact map, whose
-// walk visits its hash table's buckets in order, against the same records advanced by the same
-// rules in a plain array. The ratio is what the table's bucket order costs the pass.
+// contact of two points, staying and at rest (so nothing is sent): through the contact map, which
+// walks its records in its hash table's bucket order (32,768 buckets for these pairs), against the
+// same records advanced by the same rules in a plain array. The ratio is what the bucket order
+// costs the pass. (Stepping through the buckets themselves cost 4.2 times the array; the map now
+// keeps its records stored in bucket order while nothing is inserted or erased.)
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -15,15 +17,15 @@
 
 namespace
 {
-constexpr int32_t kContactPairs = 10000;
+constexpr int32_t kContactProcessingPairs = 10000;
 
 // Distinct addresses for the colliders, which the pass only compares.
-Collider2D* BenchmarkCollider(int32_t n)
+Collider2D* ContactProcessingCollider(int32_t n)
 {
     return reinterpret_cast<Collider2D*>(uintptr_t{0x100000} + 16u * static_cast<uint32_t>(n));
 }
 
-void FillStayingRecord(Contact2DRecord& record)
+void FillStayingContactRecord(Contact2DRecord& record)
 {
     record.state = kContact2DStay;
     record.touchCount = 1;
@@ -37,9 +39,9 @@ void BM_Physics2DContactProcessingThroughTheMap(benchmark::State& state)
 {
     Physics2DManager manager(kMemPhysics2D);
     Physics2DContactMap& contacts = *manager.GetContacts();
-    for (int32_t i = 0; i < kContactPairs; ++i)
-        FillStayingRecord(contacts.GetTable().Insert(
-            MakeContact2DKey(BenchmarkCollider(2 * i), 2 * i + 1, BenchmarkCollider(2 * i + 1), 2 * i + 2)));
+    for (int32_t i = 0; i < kContactProcessingPairs; ++i)
+        FillStayingContactRecord(contacts.GetTable().Insert(
+            MakeContact2DKey(ContactProcessingCollider(2 * i), 2 * i + 1, ContactProcessingCollider(2 * i + 1), 2 * i + 2)));
     for (auto _ : state)
     {
         contacts.ProcessContacts(nullptr, true);
@@ -53,9 +55,9 @@ void BM_Physics2DContactProcessingThroughTheMap(benchmark::State& state)
 void BM_Physics2DContactProcessingPlainArray(benchmark::State& state)
 {
     dynamic_array<Contact2DRecord> records(kMemPhysics2D);
-    records.resize_initialized(kContactPairs);
+    records.resize_initialized(kContactProcessingPairs);
     for (Contact2DRecord& record : records)
-        FillStayingRecord(record);
+        FillStayingContactRecord(record);
     dynamic_array<Contact2DRecord> batch(kMemPhysics2D);
     for (auto _ : state)
     {

@@ -62,9 +62,9 @@ bool ContactIsAwake(const Rigidbody2D* rigidbody)
     return body == nullptr || body->IsAwake();
 }
 
-bool ContactInvolves(const Contact2DKey& key, const Collider2D* collider)
+bool ContactInvolves(const Contact2DRecord& record, const Collider2D* collider)
 {
-    return key.colliderA == collider || key.colliderB == collider;
+    return record.colliderA == collider || record.colliderB == collider;
 }
 
 void ContactRemoveEndedPointSets(Contact2DRecord& record)
@@ -248,11 +248,9 @@ void Physics2DContactMap::ProcessContacts(const Collider2D* collider, bool send)
         return copy;
     };
 
-    for (Contact2DTable::iterator it = m_Table.begin(); it != m_Table.end(); ++it)
-    {
-        if (collider != nullptr && !ContactInvolves(it->first, collider))
-            continue;
-        Contact2DRecord& record = it->second;
+    m_Table.Walk([&](Contact2DRecord& record) {
+        if (collider != nullptr && !ContactInvolves(record, collider))
+            return false;
         if (record.recreating)
         {
             record.recreating = false;
@@ -268,22 +266,20 @@ void Physics2DContactMap::ProcessContacts(const Collider2D* collider, bool send)
         {
         case kContact2DEnter:
             record.state = kContact2DStay;
-            break;
+            return false;
         case kContact2DExit:
-            m_Table.Erase(it);
-            break;
+            return true;
         case kContact2DEnterExit:
             if (copy != nullptr)
             {
                 copy->state = kContact2DEnter;
                 append(record).state = kContact2DExit;
             }
-            m_Table.Erase(it);
-            break;
+            return true;
         default:
-            break;
+            return false;
         }
-    }
+    });
     if (!send || count == 0)
         return;
     ++m_SendDepth;
@@ -294,19 +290,19 @@ void Physics2DContactMap::ProcessContacts(const Collider2D* collider, bool send)
 
 void Physics2DContactMap::PrepareContactsForRebuild(const Collider2D& collider)
 {
-    for (Contact2DTable::iterator it = m_Table.begin(); it != m_Table.end(); ++it)
-        if (ContactInvolves(it->first, &collider))
+    m_Table.Walk([&collider](Contact2DRecord& record) {
+        if (ContactInvolves(record, &collider))
         {
-            it->second.recreating = true;
-            it->second.state = kContact2DStay;
+            record.recreating = true;
+            record.state = kContact2DStay;
         }
+        return false;
+    });
 }
 
 void Physics2DContactMap::ForgetContacts(const Collider2D& collider)
 {
-    for (Contact2DTable::iterator it = m_Table.begin(); it != m_Table.end(); ++it)
-        if (ContactInvolves(it->first, &collider))
-            m_Table.Erase(it);
+    m_Table.Walk([&collider](const Contact2DRecord& record) { return ContactInvolves(record, &collider); });
 }
 
 void SendContact2DMessages(dynamic_array<Contact2DRecord>& batch, size_t count)

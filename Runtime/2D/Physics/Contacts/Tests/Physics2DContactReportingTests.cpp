@@ -28,7 +28,7 @@
 
 namespace
 {
-using Lines = std::vector<std::string>;
+using ReportLines = std::vector<std::string>;
 
 class Physics2DContactReportingTest : public testing::Test
 {
@@ -75,13 +75,13 @@ protected:
         body->SetGravityScale(0.0f);
         return body;
     }
-    static Lines Sorted(Lines lines)
+    static ReportLines Sorted(ReportLines lines)
     {
         std::sort(lines.begin(), lines.end());
         return lines;
     }
     Physics2DContactMap& Contacts() { return *scope->Manager().GetContacts(); }
-    static Lines Heard() { return Physics2DMessageRecorder::HeardLines(); }
+    static ReportLines Heard() { return Physics2DMessageRecorder::HeardLines(); }
     static void Forget() { Physics2DMessageRecorder::Heard().clear(); }
     // Steps until `body` sleeps (false when it never does within `limit` steps).
     bool StepUntilAsleep(Rigidbody2D& body, int32_t limit = 400)
@@ -115,21 +115,21 @@ TEST_F(Physics2DContactReportingTest, ARestingBoxGetsEnterThenStayWhileAwakeAndN
     Rigidbody2D* body = Body(*boxNode);
     scope->Add<BoxCollider2D>(*boxNode);
     scope->Step();
-    EXPECT_EQ(Heard(), (Lines{"Box OnCollisionEnter2D Ground", "Ground OnCollisionEnter2D Box"}));
+    EXPECT_EQ(Heard(), (ReportLines{"Box OnCollisionEnter2D Ground", "Ground OnCollisionEnter2D Box"}));
     ASSERT_EQ(Physics2DMessageRecorder::Heard().size(), 2u);
     EXPECT_GT(Physics2DMessageRecorder::Heard()[0].points, 0);
     EXPECT_GT(Physics2DMessageRecorder::Heard()[0].liveContacts, 0) << "an entering pair's contacts are its current points";
     Forget();
     scope->Step();
-    EXPECT_EQ(Heard(), (Lines{"Box OnCollisionStay2D Ground", "Ground OnCollisionStay2D Box"}));
+    EXPECT_EQ(Heard(), (ReportLines{"Box OnCollisionStay2D Ground", "Ground OnCollisionStay2D Box"}));
 
     ASSERT_TRUE(StepUntilAsleep(*body));
     Forget();
     scope->Step(5);
-    EXPECT_EQ(Heard(), Lines{}) << "a sleeping body on a static collider is not told it stays";
+    EXPECT_EQ(Heard(), ReportLines{}) << "a sleeping body on a static collider is not told it stays";
     body->GetBody()->Wake();
     scope->Step();
-    EXPECT_EQ(Heard(), (Lines{"Box OnCollisionStay2D Ground", "Ground OnCollisionStay2D Box"}));
+    EXPECT_EQ(Heard(), (ReportLines{"Box OnCollisionStay2D Ground", "Ground OnCollisionStay2D Box"}));
 }
 
 TEST_F(Physics2DContactReportingTest, ThePairsOfTwoCollidersOnTheBodysGameObjectMessageItOncePerPair)
@@ -140,9 +140,9 @@ TEST_F(Physics2DContactReportingTest, ThePairsOfTwoCollidersOnTheBodysGameObject
     scope->Add<BoxCollider2D>(*boxNode)->SetOffset(Vector2f(-2.0f, 0.0f));
     scope->Add<BoxCollider2D>(*boxNode)->SetOffset(Vector2f(2.0f, 0.0f));
     scope->Step();
-    Lines heard = Heard();
+    ReportLines heard = Heard();
     std::sort(heard.begin(), heard.end());
-    EXPECT_EQ(heard, (Lines{"Box OnCollisionEnter2D Ground", "Box OnCollisionEnter2D Ground", "Ground OnCollisionEnter2D Box",
+    EXPECT_EQ(heard, (ReportLines{"Box OnCollisionEnter2D Ground", "Box OnCollisionEnter2D Ground", "Ground OnCollisionEnter2D Box",
                          "Ground OnCollisionEnter2D Box"}));
 }
 
@@ -155,9 +155,9 @@ TEST_F(Physics2DContactReportingTest, ABodyOnAChildsGameObjectHearsWhatItsCollid
     scope->Add<Physics2DMessageRecorder>(*child);
     scope->Add<BoxCollider2D>(*child);
     scope->Step();
-    Lines heard = Heard();
+    ReportLines heard = Heard();
     std::sort(heard.begin(), heard.end());
-    EXPECT_EQ(heard, (Lines{"Box OnCollisionEnter2D Ground", "Child OnCollisionEnter2D Ground", "Ground OnCollisionEnter2D Child"}));
+    EXPECT_EQ(heard, (ReportLines{"Box OnCollisionEnter2D Ground", "Child OnCollisionEnter2D Ground", "Ground OnCollisionEnter2D Child"}));
 }
 
 TEST_F(Physics2DContactReportingTest, TriggersAreToldWithTheOtherColliderAndStoreNoPoints)
@@ -168,18 +168,18 @@ TEST_F(Physics2DContactReportingTest, TriggersAreToldWithTheOtherColliderAndStor
     Body(*boxNode, Rigidbody2D::kKinematic);
     auto* box = scope->Add<BoxCollider2D>(*boxNode);
     scope->Step();
-    EXPECT_EQ(Sorted(Heard()), (Lines{"Box OnTriggerEnter2D Trigger", "Trigger OnTriggerEnter2D Box"}));
+    EXPECT_EQ(Sorted(Heard()), (ReportLines{"Box OnTriggerEnter2D Trigger", "Trigger OnTriggerEnter2D Box"}));
     Contact2DRecord* record = Contacts().FindRecord(trigger, box);
     ASSERT_NE(record, nullptr);
     EXPECT_TRUE(record->isTrigger);
     EXPECT_TRUE(record->points.empty());
     Forget();
     scope->Step();
-    EXPECT_EQ(Sorted(Heard()), (Lines{"Box OnTriggerStay2D Trigger", "Trigger OnTriggerStay2D Box"}));
+    EXPECT_EQ(Sorted(Heard()), (ReportLines{"Box OnTriggerStay2D Trigger", "Trigger OnTriggerStay2D Box"}));
     Forget();
     boxNode->GetTransform()->SetPosition(Vector3f(0.0f, 5.0f, 0.0f));
     scope->Step();
-    EXPECT_EQ(Sorted(Heard()), (Lines{"Box OnTriggerExit2D Trigger", "Trigger OnTriggerExit2D Box"}));
+    EXPECT_EQ(Sorted(Heard()), (ReportLines{"Box OnTriggerExit2D Trigger", "Trigger OnTriggerExit2D Box"}));
     EXPECT_EQ(Contacts().FindRecord(trigger, box), nullptr);
 }
 
@@ -193,7 +193,7 @@ TEST_F(Physics2DContactReportingTest, AnExitCarriesNoContactsAndEndsTheRecord)
     Forget();
     boxNode->GetTransform()->SetPosition(Vector3f(0.0f, 5.0f, 0.0f));
     scope->Step();
-    ASSERT_EQ(Heard(), (Lines{"Box OnCollisionExit2D Ground", "Ground OnCollisionExit2D Box"}));
+    ASSERT_EQ(Heard(), (ReportLines{"Box OnCollisionExit2D Ground", "Ground OnCollisionExit2D Box"}));
     for (const HeardPhysics2DMessage& heard : Physics2DMessageRecorder::Heard())
         EXPECT_EQ(heard.liveContacts, 0);
     EXPECT_EQ(Contacts().FindRecord(ground, box), nullptr);
@@ -210,12 +210,12 @@ TEST_F(Physics2DContactReportingTest, RebuildingShapesReportsOnlyWhatChangesInTo
     Forget();
     box->SetSize(Vector2f(1.2f, 1.0f));
     scope->Step();
-    EXPECT_EQ(Heard(), (Lines{"Box OnCollisionStay2D Ground", "Ground OnCollisionStay2D Box"})) << "still touching: no Exit, no Enter";
+    EXPECT_EQ(Heard(), (ReportLines{"Box OnCollisionStay2D Ground", "Ground OnCollisionStay2D Box"})) << "still touching: no Exit, no Enter";
 
     Forget();
     box->SetOffset(Vector2f(0.0f, 5.0f));
     scope->Step();
-    EXPECT_EQ(Heard(), (Lines{"Box OnCollisionExit2D Ground", "Ground OnCollisionExit2D Box"})) << "rebuilt apart: one Exit";
+    EXPECT_EQ(Heard(), (ReportLines{"Box OnCollisionExit2D Ground", "Ground OnCollisionExit2D Box"})) << "rebuilt apart: one Exit";
 }
 
 // The solver's events of one step, raised by hand on a real touching contact, in the orders a
@@ -236,7 +236,7 @@ TEST_F(Physics2DContactReportingTest, EventsWithinOneStepAreReportedAsTheStoryOf
     Contacts().OnTouchBegin(contact);
     Contacts().BeforeSolve(contact, nullptr);
     Contacts().ProcessContacts(nullptr, true);
-    EXPECT_EQ(Heard(), (Lines{"Box OnCollisionEnter2D Ground", "Ground OnCollisionEnter2D Box"}));
+    EXPECT_EQ(Heard(), (ReportLines{"Box OnCollisionEnter2D Ground", "Ground OnCollisionEnter2D Box"}));
 
     // Touching and separating before anything was reported: Enter with the touch's points, then Exit.
     Contacts().ForgetContacts(*box);
@@ -245,7 +245,7 @@ TEST_F(Physics2DContactReportingTest, EventsWithinOneStepAreReportedAsTheStoryOf
     Contacts().BeforeSolve(contact, nullptr);
     Contacts().OnTouchEnd(contact);
     Contacts().ProcessContacts(nullptr, true);
-    ASSERT_EQ(Heard(), (Lines{"Box OnCollisionEnter2D Ground", "Ground OnCollisionEnter2D Box", "Box OnCollisionExit2D Ground",
+    ASSERT_EQ(Heard(), (ReportLines{"Box OnCollisionEnter2D Ground", "Ground OnCollisionEnter2D Box", "Box OnCollisionExit2D Ground",
                            "Ground OnCollisionExit2D Box"}));
     const std::vector<HeardPhysics2DMessage>& heard = Physics2DMessageRecorder::Heard();
     EXPECT_EQ(heard[0].pointSets, 1);
@@ -260,7 +260,7 @@ TEST_F(Physics2DContactReportingTest, EventsWithinOneStepAreReportedAsTheStoryOf
     Contacts().AfterSolve(contact, nullptr);
     Contacts().OnTouchEnd(contact);
     Contacts().ProcessContacts(nullptr, true);
-    EXPECT_EQ(Heard(), Lines{});
+    EXPECT_EQ(Heard(), ReportLines{});
     EXPECT_EQ(Contacts().FindRecord(ground, box), nullptr);
 }
 
@@ -313,7 +313,7 @@ TEST_F(Physics2DContactReportingTest, MessagesBetweenPairsFollowTheTablesBucketO
         {900149, 900152, 30.0f}};
     std::vector<size_t> homes;
     for (const Pair& pair : pairs)
-        homes.push_back(Contact2DPairHash(pair.groundID, pair.boxID) & (Contact2DTable::kInitialBuckets - 1));
+        homes.push_back(HashCollider2DPair(pair.groundID, pair.boxID) & (Contact2DTable::kInitialBuckets - 1));
     std::vector<size_t> sortedHomes = homes;
     std::sort(sortedHomes.begin(), sortedHomes.end());
     ASSERT_EQ(std::adjacent_find(sortedHomes.begin(), sortedHomes.end()), sortedHomes.end()) << "the chosen pairs share no bucket";
@@ -333,8 +333,8 @@ TEST_F(Physics2DContactReportingTest, MessagesBetweenPairsFollowTheTablesBucketO
     for (size_t i = 0; i < std::size(pairs); ++i)
     {
         names.push_back("G" + std::to_string(i));
-        static_cast<BoxCollider2D*>(addWithID(*Node(names.back().c_str(), Vector3f(pairs[i].x, 0.0f, 0.0f)),
-            BoxCollider2D::GetClassTypeRecord(), pairs[i].groundID));
+        addWithID(*Node(names.back().c_str(), Vector3f(pairs[i].x, 0.0f, 0.0f)), BoxCollider2D::GetClassTypeRecord(),
+            pairs[i].groundID);
         GameObject* boxNode = Node(("B" + std::to_string(i)).c_str(), Vector3f(pairs[i].x, 0.9f, 0.0f));
         FloatingBody(*boxNode);
         addWithID(*boxNode, BoxCollider2D::GetClassTypeRecord(), pairs[i].boxID);
@@ -344,7 +344,7 @@ TEST_F(Physics2DContactReportingTest, MessagesBetweenPairsFollowTheTablesBucketO
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
     std::sort(order.begin(), order.end(), [&homes](size_t a, size_t b) { return homes[a] < homes[b]; });
-    Lines expected;
+    ReportLines expected;
     for (size_t i : order)
     {
         expected.push_back(names[i] + " OnCollisionEnter2D B" + std::to_string(i));

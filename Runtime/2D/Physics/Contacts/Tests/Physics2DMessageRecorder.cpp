@@ -20,24 +20,24 @@ const MessageDescriptor* const kRecorderCollisionMessages[] = {
 const MessageDescriptor* const kRecorderTriggerMessages[] = {
     &g_OnTriggerEnter2DMessage, &g_OnTriggerStay2DMessage, &g_OnTriggerExit2DMessage};
 
-const char* NameOf(const Component* component)
+const char* RecorderNameOf(const Component* component)
 {
     const GameObject* gameObject = component != nullptr ? component->GetGameObjectPtr() : nullptr;
     return gameObject != nullptr ? gameObject->GetName() : "";
 }
 
-void RecordCollision(Object* receiver, int32_t messageIndex, MessageData* data)
+void RecordCollision2D(Object* receiver, int32_t messageIndex, MessageData* data)
 {
     auto& recorder = *static_cast<Physics2DMessageRecorder*>(receiver);
     auto* record = reinterpret_cast<Contact2DRecord*>(static_cast<uintptr_t>(data->GetValue<uint64_t>()));
     HeardPhysics2DMessage heard;
-    heard.receiver = NameOf(&recorder);
+    heard.receiver = RecorderNameOf(&recorder);
     for (const MessageDescriptor* message : kRecorderCollisionMessages)
         if (message->m_Index == messageIndex)
             heard.message = message->m_Name;
     Collider2D* receiving = record->receiver;
     Collider2D* incoming = receiving == record->colliderA ? record->colliderB : record->colliderA;
-    heard.other = NameOf(incoming);
+    heard.other = RecorderNameOf(incoming);
     heard.pointSets = static_cast<int32_t>(record->points.size());
     for (const Contact2DPointSet& set : record->points)
         heard.points += set.pointCount;
@@ -53,27 +53,27 @@ void RecordCollision(Object* receiver, int32_t messageIndex, MessageData* data)
         Physics2DMessageRecorder::OnHeard()(recorder, heard);
 }
 
-void RecordTrigger(Object* receiver, int32_t messageIndex, MessageData* data)
+void RecordTrigger2D(Object* receiver, int32_t messageIndex, MessageData* data)
 {
     auto& recorder = *static_cast<Physics2DMessageRecorder*>(receiver);
     HeardPhysics2DMessage heard;
-    heard.receiver = NameOf(&recorder);
+    heard.receiver = RecorderNameOf(&recorder);
     for (const MessageDescriptor* message : kRecorderTriggerMessages)
         if (message->m_Index == messageIndex)
             heard.message = message->m_Name;
-    heard.other = NameOf(static_cast<Component*>(data->GetValue<Object*>()));
+    heard.other = RecorderNameOf(static_cast<Component*>(data->GetValue<Object*>()));
     Physics2DMessageRecorder::Heard().push_back(heard);
     if (Physics2DMessageRecorder::OnHeard())
         Physics2DMessageRecorder::OnHeard()(recorder, heard);
 }
 
-void RecordJointBreak(Object* receiver, int32_t, MessageData* data)
+void RecordJointBreak2D(Object* receiver, int32_t, MessageData* data)
 {
     auto& recorder = *static_cast<Physics2DMessageRecorder*>(receiver);
     HeardPhysics2DMessage heard;
-    heard.receiver = NameOf(&recorder);
+    heard.receiver = RecorderNameOf(&recorder);
     heard.message = g_OnJointBreak2DMessage.m_Name;
-    heard.other = NameOf(static_cast<Component*>(data->GetValue<Object*>()));
+    heard.other = RecorderNameOf(static_cast<Component*>(data->GetValue<Object*>()));
     Physics2DMessageRecorder::Heard().push_back(heard);
     if (Physics2DMessageRecorder::OnHeard())
         Physics2DMessageRecorder::OnHeard()(recorder, heard);
@@ -92,10 +92,10 @@ uint32_t Physics2DMessageRecorder::GetMessageInterestMask() const
 void Physics2DMessageRecorder::RegisterHandlers(MessageHandlerTable& table)
 {
     for (const MessageDescriptor* message : kRecorderCollisionMessages)
-        table.RegisterHandler(*GetClassTypeRecord(), *message, &RecordCollision, message->m_ParameterType);
+        table.RegisterHandler(*GetClassTypeRecord(), *message, &RecordCollision2D, message->m_ParameterType);
     for (const MessageDescriptor* message : kRecorderTriggerMessages)
-        table.RegisterHandler(*GetClassTypeRecord(), *message, &RecordTrigger, message->m_ParameterType);
-    table.RegisterHandler(*GetClassTypeRecord(), g_OnJointBreak2DMessage, &RecordJointBreak, g_OnJointBreak2DMessage.m_ParameterType);
+        table.RegisterHandler(*GetClassTypeRecord(), *message, &RecordTrigger2D, message->m_ParameterType);
+    table.RegisterHandler(*GetClassTypeRecord(), g_OnJointBreak2DMessage, &RecordJointBreak2D, g_OnJointBreak2DMessage.m_ParameterType);
 }
 
 std::vector<HeardPhysics2DMessage>& Physics2DMessageRecorder::Heard()

@@ -12,11 +12,13 @@
 #include "Runtime/2D/Physics/Bodies/Rigidbody2D.h"
 #include "Runtime/2D/Physics/Colliders/BoxCollider2D.h"
 #include "Runtime/2D/Physics/Contacts/Tests/Physics2DMessageRecorder.h"
+#include "Runtime/2D/Physics/Joints/Tests/StoredJoint2D.h"
 #include "Runtime/2D/Physics/Joints/Tests/TestJoint2D.h"
 #include "Runtime/2D/Physics/Manager/Physics2DManager.h"
 #include "Runtime/2D/Physics/Manager/Tests/Physics2DTestScope.h"
 #include "Runtime/2D/Physics/Physics2DSettings.h"
 #include "Runtime/2D/Solver/Dynamics/Body.h"
+#include "Runtime/2D/Solver/Dynamics/PhysicsWorld.h"
 #include "Runtime/2D/Solver/Joints/Joint.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
@@ -24,11 +26,13 @@
 #include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
+#include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
 
 namespace
 {
-constexpr float kInfinity = std::numeric_limits<float>::infinity();
-const char kSelfConnection[] = "Cannot create 2D joint on 'Hinge' as it connects to itself.\n";
+constexpr float kJointTestInfinity = std::numeric_limits<float>::infinity();
+const char kJointSelfConnectionWarning[] = "Cannot create 2D joint on 'Hinge' as it connects to itself.\n";
 
 class Joint2DTest : public testing::Test
 {
@@ -132,7 +136,7 @@ TEST_F(Joint2DTest, ASelfConnectedJointWarnsOnEveryAttemptAndBuildsNothing)
     EXPECT_EQ(joint->GetSolverJoint(), nullptr);
     int32_t warnings = 0;
     for (const CapturedLogEntry& entry : capture.Entries())
-        if (entry.message == kSelfConnection)
+        if (entry.message == kJointSelfConnectionWarning)
         {
             ++warnings;
             EXPECT_EQ(entry.type, kLogTypeWarning);
@@ -165,11 +169,11 @@ TEST_F(Joint2DTest, BreakLimitsAreRepairedAndDecideTheBreakList)
         float storedForce, storedTorque;
         bool breakable;
     } cases[] = {
-        {-5.0f, kInfinity, 0.0f, kInfinity, true},
-        {kInfinity, kInfinity, kInfinity, kInfinity, false},
-        {nan, kInfinity, 0.0f, kInfinity, true},  // NaN would never compare greater: it breaks at once instead
-        {kInfinity, -1.0f, kInfinity, 0.0f, true},
-        {kInfinity, nan, kInfinity, 0.0f, true},
+        {-5.0f, kJointTestInfinity, 0.0f, kJointTestInfinity, true},
+        {kJointTestInfinity, kJointTestInfinity, kJointTestInfinity, kJointTestInfinity, false},
+        {nan, kJointTestInfinity, 0.0f, kJointTestInfinity, true},  // NaN would never compare greater: it breaks at once instead
+        {kJointTestInfinity, -1.0f, kJointTestInfinity, 0.0f, true},
+        {kJointTestInfinity, nan, kJointTestInfinity, 0.0f, true},
         {7.0f, 3.0f, 7.0f, 3.0f, true},
     };
     for (const auto& row : cases)
@@ -181,8 +185,8 @@ TEST_F(Joint2DTest, BreakLimitsAreRepairedAndDecideTheBreakList)
         EXPECT_EQ(joint->GetBreakTorque(), row.storedTorque);
         EXPECT_EQ(IsBreakable(*joint), row.breakable);
     }
-    joint->SetBreakForce(kInfinity);
-    joint->SetBreakTorque(kInfinity);
+    joint->SetBreakForce(kJointTestInfinity);
+    joint->SetBreakTorque(kJointTestInfinity);
     joint->SetBreakForce(1.0f);
     joint->CheckConsistency();
     EXPECT_EQ(joint->GetBreakForce(), 1.0f);
@@ -254,6 +258,8 @@ TEST_F(Joint2DTest, AJointPulledHarderThanItsBreakForceBreaksAndOneDestroyedInsi
         EXPECT_FALSE(capture.Contains("Destroying object multiple times. Don't use DestroyImmediate on the same object in "
                                       "OnDisable or OnDestroy."));
         EXPECT_TRUE(scope->Manager().GetJoints().IsEmpty());
+        EXPECT_EQ(scope->Manager().GetWorld()->GetJointCount(), 0) << "the solver joint went with the component";
+        EXPECT_TRUE(scope->Step());
         node->SetActive(false);
     }
 }
@@ -310,10 +316,59 @@ TEST_F(Joint2DTest, AnchorsThatAreNotFiniteAreResetAndAutoConfigurationIsRebuilt
     joint->SetAutoConfigureConnectedAnchor(false);
     EXPECT_EQ(joint->GetCreateCount(), built + 1);
     joint->SetAnchor(Vector2f(std::numeric_limits<float>::quiet_NaN(), 1.0f));
-    joint->SetConnectedAnchor(Vector2f(1.0f, kInfinity));
+    joint->SetConnectedAnchor(Vector2f(1.0f, kJointTestInfinity));
     joint->CheckConsistency();
     EXPECT_EQ(joint->GetAnchor().x, 0.0f);
     EXPECT_EQ(joint->GetAnchor().y, 0.0f);
     EXPECT_EQ(joint->GetConnectedAnchor().x, 0.0f);
     EXPECT_EQ(joint->GetConnectedAnchor().y, 0.0f);
+}
+
+TEST_F(Joint2DTest, StoredDataOfEveryVersionLoadsWithItsConversionsAndRepairs)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        const char* what;
+        int32_t version;
+        bool oldCollisionName;
+        float breakForce, breakTorque;
+        Vector2f anchor;
+        bool autoConfigure;
+        float loadedForce, loadedTorque;
+        Vector2f loadedAnchor;
+    } cases[] = {
+        {"version 4", 4, false, 5.0f, kJointTestInfinity, Vector2f(1.0f, 2.0f), true, 5.0f, kJointTestInfinity, Vector2f(1.0f, 2.0f)},
+        {"version 3 placed its connected anchor itself", 3, false, 5.0f, 6.0f, Vector2f(1.0f, 2.0f), false, 5.0f, 6.0f,
+            Vector2f(1.0f, 2.0f)},
+        {"version 1 under the old name", 1, true, kJointTestInfinity, kJointTestInfinity, Vector2f(0.0f, 0.0f), false, kJointTestInfinity, kJointTestInfinity,
+            Vector2f(0.0f, 0.0f)},
+        {"version 4 under the old name", 4, true, kJointTestInfinity, kJointTestInfinity, Vector2f(0.0f, 0.0f), true, kJointTestInfinity, kJointTestInfinity,
+            Vector2f(0.0f, 0.0f)},
+        {"negative and NaN limits", 4, false, -3.0f, nan, Vector2f(0.0f, 0.0f), true, 0.0f, 0.0f, Vector2f(0.0f, 0.0f)},
+        {"an anchor that is not finite", 4, false, kJointTestInfinity, kJointTestInfinity, Vector2f(nan, 1.0f), true, kJointTestInfinity, kJointTestInfinity,
+            Vector2f(0.0f, 0.0f)},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.what);
+        StoredAnchoredJoint2D stored;
+        stored.version = row.version;
+        stored.oldCollisionName = row.oldCollisionName;
+        stored.enableCollision = true;
+        stored.breakForce = row.breakForce;
+        stored.breakTorque = row.breakTorque;
+        stored.anchor = row.anchor;
+        stored.autoConfigureConnectedAnchor = true;
+        StoredObject object = StoreObject(stored);
+        auto* joint = static_cast<TestJoint2D*>(scope->MakeObject(TestJoint2D::GetClassTypeRecord()));
+        EXPECT_FALSE(ReadTypeChecked(object.tree, object.bytes, *joint, 0, GetFieldRenameRegistry(), "TestJoint2D").outOfRange);
+        joint->CheckConsistency();
+        EXPECT_TRUE(joint->GetEnableCollision());
+        EXPECT_EQ(joint->GetAutoConfigureConnectedAnchor(), row.autoConfigure);
+        EXPECT_EQ(joint->GetBreakForce(), row.loadedForce);
+        EXPECT_EQ(joint->GetBreakTorque(), row.loadedTorque);
+        EXPECT_EQ(joint->GetAnchor().x, row.loadedAnchor.x);
+        EXPECT_EQ(joint->GetAnchor().y, row.loadedAnchor.y);
+    }
 }
