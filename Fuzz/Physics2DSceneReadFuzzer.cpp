@@ -41,6 +41,7 @@
 #include "Runtime/2D/Physics/Colliders/Tests/StoredCollider2D.h"
 #include "Runtime/2D/Physics/Colliders/Tests/Collider2DTestSupport.h"
 #include "Runtime/2D/Physics/Contacts/Tests/Physics2DMessageRecorder.h"
+#include "Runtime/2D/Physics/Joints/Tests/StoredJoint2D.h"
 #include "Runtime/2D/Physics/Joints/Tests/TestJoint2D.h"
 #include "Runtime/2D/Physics/Manager/Physics2DManager.h"
 #include "Runtime/2D/Physics/Manager/Tests/Physics2DTestScope.h"
@@ -138,53 +139,21 @@ EnabledStoredCollider<Stored> StoredCollider(int32_t version)
     return stored;
 }
 
-/// A "PPtr<Rigidbody2D>" to nothing.
-struct StoredRigidbody2DReference
-{
-    int32_t fileID = 0;
-    int64_t pathID = 0;
-
-    static const char* GetTypeString() { return "PPtr<Rigidbody2D>"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(fileID, "m_FileID");
-        transfer.Transfer(pathID, "m_PathID");
-    }
-};
-
 // The test joint as version 3 stored it: the collision flag under its old name (the read finds it
 // through the rename the joint base registers), the automatic connected anchor stored but turned
 // off by the read.
-struct StoredOlderTestJoint2D
+StoredAnchoredJoint2D StoredOlderJoint()
 {
-    bool collideConnected = true;
-    StoredRigidbody2DReference connected;
-    float breakForce = 200.0f;
-    float breakTorque = 30.0f;
-    bool autoConfigure = true;
-    Vector2f anchor = Vector2f(0.0f, 0.5f);
-    Vector2f connectedAnchor = Vector2f(0.0f, -0.5f);
-
-    static const char* GetTypeString() { return "TestJoint2D"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(3);
-        uint8_t enabled = 1;
-        transfer.Transfer(enabled, "m_Enabled");
-        transfer.Align();
-        transfer.Transfer(collideConnected, "m_CollideConnected");
-        transfer.Align();
-        transfer.Transfer(connected, "m_ConnectedRigidBody");
-        transfer.Transfer(breakForce, "m_BreakForce");
-        transfer.Transfer(breakTorque, "m_BreakTorque");
-        transfer.Transfer(autoConfigure, "m_AutoConfigureConnectedAnchor");
-        transfer.Align();
-        transfer.Transfer(anchor, "m_Anchor");
-        transfer.Transfer(connectedAnchor, "m_ConnectedAnchor");
-    }
-};
+    StoredAnchoredJoint2D stored;
+    stored.version = 3;
+    stored.oldCollisionName = true;
+    stored.enableCollision = true;
+    stored.breakForce = 200.0f;
+    stored.breakTorque = 30.0f;
+    stored.anchor = Vector2f(0.0f, 0.5f);
+    stored.connectedAnchor = Vector2f(0.0f, -0.5f);
+    return stored;
+}
 
 struct Physics2DSceneFuzzState
 {
@@ -210,7 +179,7 @@ struct Physics2DSceneFuzzState
         layouts[kFuzzCircle][0] = BuildClassLayout<CircleCollider2D>("CircleCollider2D");
         layouts[kFuzzCircle][1] = BuildStoredLayout(StoredCollider<StoredCircleCollider2D>(1), "CircleCollider2D");
         layouts[kFuzzJoint][0] = BuildClassLayout<TestJoint2D>("TestJoint2D");
-        layouts[kFuzzJoint][1] = BuildStoredLayout(StoredOlderTestJoint2D(), "TestJoint2D");
+        layouts[kFuzzJoint][1] = BuildStoredLayout(StoredOlderJoint(), "TestJoint2D");
         for (auto& row : layouts)
             for (TypeTree*& layout : row)
                 if (layout == nullptr)
@@ -519,7 +488,7 @@ std::vector<uint8_t> WriteOlderFormsSeed()
         circle.offset = Vector2f(0.5f, 0.0f);
         AppendSeedRecord(input, kFuzzCircle, version, 1, WriteFuzzRoot(circle, "CircleCollider2D"));
     }
-    StoredOlderTestJoint2D joint;
+    StoredAnchoredJoint2D joint = StoredOlderJoint();
     AppendSeedRecord(input, kFuzzJoint, 1, 1, WriteFuzzRoot(joint, "TestJoint2D"));
     return input;
 }
