@@ -153,11 +153,11 @@ constexpr double kRestY = kGroundTop + 0.5 * kPhysics2DGameBoxSize + 2.0 * kPoly
 
 // The same scene in the peer: the ground a static box of half extents (10, 0.5), the box a
 // dynamic unit box of density 1 (mass 1, as the body's own mass), friction 0.4 on both, the
-// settings' iteration counts.
+// settings' iteration counts. The peer's polygons carry its own skin of 0.01, the engine's default
+// contact offset.
 struct PeerRun
 {
     std::vector<float> y;
-    float restX = 0.0f;
     float restY = 0.0f;
     float restAngle = 0.0f;
     bool asleep = false;
@@ -177,8 +177,8 @@ PeerRun StepPeerScene()
         world.Step(kPhysics2DGameFixedStep, 8, 3);
         float x, y, angle;
         world.GetPose(box, &x, &y, &angle);
+        (void)x;
         run.y.push_back(y);
-        run.restX = x;
         run.restY = y;
         run.restAngle = angle;
     }

@@ -438,10 +438,16 @@ void Rigidbody2D::RefreshColliderContacts()
 {
     if (m_Body == nullptr || m_Body->m_FixtureCount == 0)
         return;
-    dynamic_array<Collider2D*> colliders(kMemTempAlloc);
-    GetAttachedColliders(colliders);
-    for (Collider2D* collider : colliders)
+    // Straight from the fixtures, without gathering them: a teleport runs this at every step of a
+    // moved body. A collider's fixtures lie together in the list, and refiltering or waking a
+    // collider twice would change nothing.
+    const Collider2D* previous = nullptr;
+    for (solver2d::b2Fixture* fixture = m_Body->m_FixtureList; fixture != nullptr; fixture = fixture->m_Next)
     {
+        Collider2D* collider = Collider2D::FromFixture(fixture);
+        if (collider == nullptr || collider == previous)
+            continue;
+        previous = collider;
         if (!collider->GetEnabled() || collider->GetUsedByEffector() || collider->GetShapes().empty())
             continue;
         collider->RefilterShapes();
@@ -453,7 +459,7 @@ void Rigidbody2D::RefreshColliderContacts()
 
 void Rigidbody2D::RecreateConnectedJoints()
 {
-    if (m_Body == nullptr)
+    if (m_Body == nullptr || m_Body->m_JointList == nullptr)
         return;
     dynamic_array<Joint2D*> joints(kMemTempAlloc);
     GatherConnectedJoints(*m_Body, joints);
@@ -481,7 +487,10 @@ void Rigidbody2D::RefreshAfterTeleport()
     if (m_Body == nullptr)
         return;
     RefreshColliderContacts();
-    UpdateConstraints(false);
+    // The freeze joints hold the old centre: they move with the body (a body without them has
+    // nothing to rebuild, and teleports are frequent).
+    if (m_PositionXJoint != nullptr || m_PositionYJoint != nullptr)
+        UpdateConstraints(false);
     RecreateConnectedJoints();
 }
 

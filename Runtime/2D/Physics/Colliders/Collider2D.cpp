@@ -331,6 +331,21 @@ bool Collider2D::CreateFixtures(const Rigidbody2D* excluded)
         return false;
     }
 
+    AttachFixtures(*body, shapes);
+    body->RecomputeMass();
+    FreeColliderShapeList(shapes, pool);
+
+    m_BodyMatrix = matrix;
+    if (rigidbody != nullptr && rigidbody->GetGameObjectPtr() != nullptr && rigidbody->GetGameObjectPtr()->GetTransform() != nullptr)
+        m_BodyScale = rigidbody->GetGameObjectPtr()->GetTransform()->GetLocalScale();
+    else
+        m_BodyScale = Vector3f(1.0f, 1.0f, 1.0f);
+    return true;
+}
+
+void Collider2D::AttachFixtures(solver2d::b2Body& body, const Collider2DShapeList& shapes)
+{
+    const Rigidbody2D* rigidbody = ColliderOwnerOfBody(&body);
     float friction = kFallbackFriction;
     float bounciness = kFallbackBounciness;
     GetMaterialProperties(friction, bounciness);
@@ -338,7 +353,7 @@ bool Collider2D::CreateFixtures(const Rigidbody2D* excluded)
     const bool autoMass = rigidbody != nullptr && rigidbody->GetUseAutoMass() && rigidbody->GetBodyType() == Rigidbody2D::kDynamic;
     const float density = autoMass ? m_Density : 1.0f;
 
-    m_Shapes.reserve(shapes.size());
+    m_Shapes.reserve(m_Shapes.size() + shapes.size());
     for (solver2d::b2Shape* shape : shapes)
     {
         solver2d::b2FixtureDef def;
@@ -350,18 +365,42 @@ bool Collider2D::CreateFixtures(const Rigidbody2D* excluded)
         def.isSensor = m_IsTrigger;
         def.filter = kColliderFixtureFilter;
         // A locked world makes nothing; such a fixture is simply not kept.
-        if (solver2d::b2Fixture* fixture = body->CreateFixture(def, false))
+        if (solver2d::b2Fixture* fixture = body.CreateFixture(def, false))
             m_Shapes.push_back(fixture);
     }
-    body->RecomputeMass();
-    FreeColliderShapeList(shapes, pool);
+}
 
-    m_BodyMatrix = matrix;
-    if (rigidbody != nullptr && rigidbody->GetGameObjectPtr() != nullptr && rigidbody->GetGameObjectPtr()->GetTransform() != nullptr)
-        m_BodyScale = rigidbody->GetGameObjectPtr()->GetTransform()->GetLocalScale();
-    else
-        m_BodyScale = Vector3f(1.0f, 1.0f, 1.0f);
-    return true;
+void Collider2D::AddShapes(const Collider2DShapeList& shapes, bool recomputeMass)
+{
+    if (shapes.empty())
+        return;
+    solver2d::b2Body* body = GetBody();
+    if (body == nullptr)
+    {
+        const Rigidbody2D* rigidbody = GetAttachedRigidbody(true);
+        body = rigidbody != nullptr && rigidbody->GetBody() != nullptr ? rigidbody->GetBody() : GetPhysics2DGroundBody();
+    }
+    if (body == nullptr)
+        return;
+    AttachFixtures(*body, shapes);
+    if (recomputeMass)
+        body->RecomputeMass();
+}
+
+void Collider2D::RemoveShapeRange(int32_t first, int32_t last, bool recomputeMass)
+{
+    const int32_t count = int32_t(m_Shapes.size());
+    if (first < 0 || last >= count || first > last)
+        return;
+    solver2d::b2Body* body = m_Shapes[0]->GetBody();
+    for (int32_t i = first; i <= last; ++i)
+        body->DetachFixture(m_Shapes[size_t(i)], false);
+    const int32_t removed = last - first + 1;
+    for (int32_t i = last + 1; i < count; ++i)
+        m_Shapes[size_t(i - removed)] = m_Shapes[size_t(i)];
+    m_Shapes.resize_uninitialized(size_t(count - removed));
+    if (recomputeMass)
+        body->RecomputeMass();
 }
 
 void Collider2D::ReleaseShapeArray()

@@ -121,6 +121,12 @@ public:
     /// Builds the fixtures on the body FindAttachedBody finds; true when something was built.
     /// Expects no fixtures.
     bool CreateFixtures(const Rigidbody2D* excluded);
+    /// Appends one fixture per shape (made as CreateFixtures makes them) on the body of the first
+    /// fixture, else on the attached Rigidbody2D's body, else on the ground; the caller keeps the
+    /// shapes. The body matrix and scale stay as they are.
+    void AddShapes(const Collider2DShapeList& shapes, bool recomputeMass);
+    /// Detaches fixtures first..last (inclusive), keeping the order of the rest.
+    void RemoveShapeRange(int32_t first, int32_t last, bool recomputeMass);
     /// The body of the first fixture; null without fixtures.
     solver2d::b2Body* GetBody() const;
     /// The owner of the first fixture's body; otherwise, with `searchHierarchy`, the Rigidbody2D of
@@ -195,6 +201,8 @@ private:
     void PrepareContactsForRebuild();
     void ProcessOwnContacts(bool report);
     void ForgetOwnContacts();
+    /// Appends fixtures of `shapes` on `body` with the material chain, density rule and trigger flag.
+    void AttachFixtures(solver2d::b2Body& body, const Collider2DShapeList& shapes);
     static Physics2DContactMap* GetContactMap();
 
     int32_t m_ErrorState = kCollider2DErrorNone;

@@ -57,14 +57,15 @@ const Transform* TransformOfHandle(const TransformHandle& handle)
     return handle.hierarchy->transformObjects[handle.index];
 }
 
+// The component list carries each class's index beside the component: the searches read it
+// alone, so a collector touches only the component it wants.
 Rigidbody2D* FindExactRigidbody(const GameObject& gameObject)
 {
     const RuntimeTypeIndex type = Rigidbody2D::GetClassTypeRecord()->runtimeTypeIndex;
-    for (int32_t i = 0, n = gameObject.GetComponentCount(); i < n; ++i)
+    for (const ComponentPair& pair : gameObject.GetComponentPairs())
     {
-        Component* component = gameObject.GetComponentPtrAtIndex(i);
-        if (component != nullptr && component->GetRuntimeTypeIndex() == type)
-            return static_cast<Rigidbody2D*>(component);
+        if (pair.typeIndex == type && pair.component != nullptr)
+            return static_cast<Rigidbody2D*>(pair.component);
     }
     return nullptr;
 }
@@ -569,12 +570,11 @@ void Physics2DManager::CollectMovedColliders(void* userData, int32_t row, const 
         const GameObject* gameObject = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
         if (gameObject == nullptr)
             continue;
-        for (int32_t c = 0, n = gameObject->GetComponentCount(); c < n; ++c)
+        for (const ComponentPair& pair : gameObject->GetComponentPairs())
         {
-            Component* component = gameObject->GetComponentPtrAtIndex(c);
-            if (component == nullptr || !component->IsDerivedFrom(colliderType))
+            if (pair.component == nullptr || !pair.IsDerivedFrom(colliderType))
                 continue;
-            auto* collider = static_cast<Collider2D*>(component);
+            auto* collider = static_cast<Collider2D*>(pair.component);
             if (!collider->GetEnabled())
                 continue;
             b2Body* body = nullptr;
@@ -694,11 +694,10 @@ void Physics2DManager::OnRigidbodyParentsChanged(const TransformHandle* handles,
         if (gameObject == nullptr)
             continue;
         const RuntimeTypeIndex type = Rigidbody2D::GetClassTypeRecord()->runtimeTypeIndex;
-        for (int32_t c = 0, n = gameObject->GetComponentCount(); c < n; ++c)
+        for (const ComponentPair& pair : gameObject->GetComponentPairs())
         {
-            Component* component = gameObject->GetComponentPtrAtIndex(c);
-            if (component != nullptr && component->GetRuntimeTypeIndex() == type)
-                static_cast<Rigidbody2D*>(component)->FindParentRigidbody(nullptr);
+            if (pair.typeIndex == type && pair.component != nullptr)
+                static_cast<Rigidbody2D*>(pair.component)->FindParentRigidbody(nullptr);
         }
     }
 }
@@ -712,12 +711,11 @@ void Physics2DManager::OnColliderParentsChanged(const TransformHandle* handles, 
         const GameObject* gameObject = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
         if (gameObject == nullptr)
             continue;
-        for (int32_t c = 0, n = gameObject->GetComponentCount(); c < n; ++c)
+        for (const ComponentPair& pair : gameObject->GetComponentPairs())
         {
-            Component* component = gameObject->GetComponentPtrAtIndex(c);
-            if (component == nullptr || !component->IsDerivedFrom(colliderType))
+            if (pair.component == nullptr || !pair.IsDerivedFrom(colliderType))
                 continue;
-            auto* collider = static_cast<Collider2D*>(component);
+            auto* collider = static_cast<Collider2D*>(pair.component);
             if (collider->IsActiveAndEnabledInHierarchy())
                 collider->ReattachToBody();
         }

@@ -19,6 +19,7 @@
 #include "Runtime/2D/Solver/Joints/WheelJoint.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/BaseLevels/Tests/StoredFormTestSupport.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -54,6 +55,13 @@ protected:
         return body;
     }
 
+    void TearDown() override
+    {
+        scope.reset();
+        EXPECT_EQ(GetMemoryManager().GetLiveBytes(kMemPhysics2D), m_Physics2DBytes);
+    }
+
+    size_t m_Physics2DBytes = GetMemoryManager().GetLiveBytes(kMemPhysics2D);
     std::unique_ptr<Physics2DTestScope> scope = std::make_unique<Physics2DTestScope>();
 };
 
@@ -391,5 +399,46 @@ TEST_F(Rigidbody2DTest, BecomingStaticDuringAMoveGivesTheSavedVelocityAndDragBac
     EXPECT_FALSE(body->GetPoseRecord().movePositionPending);
     EXPECT_FLOAT_EQ(body->GetBody()->m_LinearDamping, 0.5f);
     EXPECT_EQ(body->GetBody()->m_Type, solver2d::kStaticBody);
+}
+} // namespace
+
+namespace
+{
+TEST_F(Rigidbody2DTest, SimulatedTakesTheBodyOutOfTheWorldAndBackAtItsTransform)
+{
+    Rigidbody2D* body = AddBody("Body", Vector3f(1.0f, 2.0f, 0.0f));
+    body->SetSimulated(false, true);
+    EXPECT_FALSE(body->GetBody()->IsActive());
+    body->GetGameObjectPtr()->GetTransform()->SetPosition(Vector3f(-3.0f, 4.0f, 0.0f));
+    ASSERT_TRUE(scope->Step(3));
+    EXPECT_FLOAT_EQ(body->GetGameObjectPtr()->GetTransform()->GetPosition().y, 4.0f) << "not written while out";
+    // Coming back, the body starts where its Transform is now, before any synchronisation.
+    body->GetGameObjectPtr()->GetTransform()->SetPosition(Vector3f(5.0f, 6.0f, 0.0f));
+    body->SetSimulated(true, true);
+    EXPECT_TRUE(body->GetBody()->IsActive());
+    EXPECT_FLOAT_EQ(body->GetBody()->m_Pose.position.x, 5.0f);
+    EXPECT_FLOAT_EQ(body->GetBody()->m_Pose.position.y, 6.0f);
+}
+
+TEST_F(Rigidbody2DTest, TheBodysFlagsFollowCollisionDetectionFreezeRotationAndGravityScale)
+{
+    Rigidbody2D* body = AddBody("Body", Vector3f(0.0f, 0.0f, 0.0f));
+    b2Body& solver = *body->GetBody();
+    body->SetCollisionDetection(1);
+    EXPECT_TRUE(solver.IsBullet());
+    body->SetCollisionDetection(0);
+    EXPECT_FALSE(solver.IsBullet());
+    body->SetFreezeRotation(true);
+    EXPECT_NE(solver.m_Flags & b2Body::kFixedRotation, 0);
+    EXPECT_TRUE(body->GetFreezeRotation());
+    body->SetFreezeRotation(false);
+    EXPECT_EQ(solver.m_Flags & b2Body::kFixedRotation, 0);
+    // A gravity scale change wakes a sleeping body unless the new scale is 0.
+    solver.PutToSleep();
+    body->SetGravityScale(0.0f);
+    EXPECT_FALSE(solver.IsAwake());
+    body->SetGravityScale(2.0f);
+    EXPECT_TRUE(solver.IsAwake());
+    EXPECT_FLOAT_EQ(solver.m_GravityScale, 2.0f);
 }
 } // namespace

@@ -27,13 +27,14 @@
 #include "Runtime/2D/Solver/Shapes/PolygonShape.h"
 #include "Runtime/2D/Sprites/SpriteBoxOutlineTiling.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Math/Polygons/Polygon2D.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Objects/BaseLevels/Tests/StoredFormTestSupport.h"
-#include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageData.h"
 #include "Runtime/Objects/Messages/MessageParameterIdentities.h"
+#include "Runtime/Objects/Messages/MessageParameterTypes.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Serialization/TypeChecked/Tests/TypeCheckedTestSupport.h"
 #include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
@@ -171,18 +172,18 @@ TEST_F(Collider2DTest, AChildColliderSitsOnItsParentsBodyAtItsPlaceRelativeToTha
 TEST_F(Collider2DTest, DestroyingTheBodyComponentMovesTheFixturesUpTheHierarchyThenToTheGround)
 {
     GameObject* parent = Node("parent", Vector3f(0.0f, 0.0f, 0.0f));
-    auto* parentBody = AddComponentToDestroy<Rigidbody2D>(*parent);
+    auto* parentBody = AddBody(*parent);
     GameObject* child = Node("child", Vector3f(1.0f, 0.0f, 0.0f), 0.0f, Vector3f(1.0f, 1.0f, 1.0f), parent);
-    auto* childBody = AddComponentToDestroy<Rigidbody2D>(*child);
+    auto* childBody = AddBody(*child);
     auto* box = scope->Add<BoxCollider2D>(*child);
     ASSERT_EQ(box->GetBody(), childBody->GetBody());
 
-    DestroyObject(childBody);
+    scope->DestroyNow(childBody);
     ASSERT_EQ(box->GetShapes().size(), 1u);
     EXPECT_EQ(box->GetBody(), parentBody->GetBody());
     ExpectColliderCorners(box->GetShapes()[0], ColliderRectangle(0.5f, -0.5f, 1.5f, 0.5f));
 
-    DestroyObject(parentBody);
+    scope->DestroyNow(parentBody);
     ASSERT_EQ(box->GetShapes().size(), 1u);
     EXPECT_EQ(box->GetBody(), Ground());
     EXPECT_EQ(box->GetBodyScale(), Vector3f(1.0f, 1.0f, 1.0f));
@@ -575,4 +576,97 @@ TEST_F(Collider2DTest, DisablingDestroysTheFixturesAndEnablingBuildsThemAgain)
     box->SetIsTrigger(true);
     ASSERT_EQ(box->GetShapes().size(), 1u);
     EXPECT_TRUE(box->GetShapes()[0]->IsSensor());
+}
+
+TEST_F(Collider2DTest, AReparentedColliderMovesToTheBodyItWouldAttachToNow)
+{
+    GameObject* holder = Node("holder", Vector3f(0.0f, 0.0f, 0.0f));
+    Rigidbody2D* body = AddBody(*holder);
+    GameObject* node = Node("loose", Vector3f(3.0f, 0.0f, 0.0f));
+    auto* box = scope->Add<BoxCollider2D>(*node);
+    ASSERT_EQ(box->GetBody(), Ground());
+
+    ASSERT_TRUE(node->GetTransform()->SetParent(holder->GetTransform(), Transform::kWorldPositionStays));
+    box->ReattachToBody();
+    ASSERT_EQ(box->GetShapes().size(), 1u);
+    EXPECT_EQ(box->GetBody(), body->GetBody());
+    ExpectColliderCorners(box->GetShapes()[0], ColliderRectangle(2.5f, -0.5f, 3.5f, 0.5f));
+
+    Probe(*box);
+    box->ReattachToBody();
+    EXPECT_FALSE(WasRebuilt(*box)) << "already on the body it would attach to";
+
+    ASSERT_TRUE(node->GetTransform()->SetParent(nullptr, Transform::kWorldPositionStays));
+    box->ReattachToBody();
+    EXPECT_EQ(box->GetBody(), Ground());
+    ExpectColliderCorners(box->GetShapes()[0], ColliderRectangle(2.5f, -0.5f, 3.5f, 0.5f));
+}
+
+TEST_F(Collider2DTest, ShapesAddedLaterJoinTheSameBodyAndRangesLeaveInOrder)
+{
+    GameObject* node = Node("tiles", Vector3f(0.0f, 0.0f, 0.0f));
+    Rigidbody2D* body = AddBody(*node);
+    auto* box = scope->Add<BoxCollider2D>(*node);
+    box->SetIsTrigger(true);
+    solver2d::SmallBlockPool& pool = scope->Manager().GetWorld()->m_Pool;
+    Collider2DShapeList added(kMemTempAlloc);
+    for (float x : {2.0f, 4.0f, 6.0f})
+    {
+        auto* circle = new (pool.Allocate(int32_t(sizeof(solver2d::b2CircleShape)))) solver2d::b2CircleShape();
+        circle->m_p = {x, 0.0f};
+        circle->m_radius = 0.5f;
+        added.push_back(circle);
+    }
+    box->AddShapes(added, true);
+    for (solver2d::b2Shape* shape : added)
+        solver2d::DestroyShape(shape, &pool);
+    box->AddShapes(Collider2DShapeList(kMemTempAlloc), true);
+
+    ASSERT_EQ(box->GetShapes().size(), 4u);
+    for (const b2Fixture* fixture : box->GetShapes())
+    {
+        EXPECT_EQ(fixture->GetBody(), body->GetBody());
+        EXPECT_EQ(Collider2D::FromFixture(fixture), box);
+        EXPECT_TRUE(fixture->IsSensor());
+    }
+    EXPECT_EQ(body->GetBody()->m_FixtureCount, 4);
+
+    box->RemoveShapeRange(1, 2, true);
+    ASSERT_EQ(box->GetShapes().size(), 2u);
+    EXPECT_EQ(box->GetShapes()[0]->GetShape()->m_type, solver2d::kShapePolygon);
+    const auto& last = static_cast<const solver2d::b2CircleShape&>(*box->GetShapes()[1]->GetShape());
+    EXPECT_EQ(last.m_p.x, 6.0f) << "the rest keep their order";
+    EXPECT_EQ(body->GetBody()->m_FixtureCount, 2);
+    box->RemoveShapeRange(1, 5, true);
+    box->RemoveShapeRange(-1, 0, true);
+    EXPECT_EQ(box->GetShapes().size(), 2u) << "ranges outside the fixtures are refused";
+}
+
+TEST_F(Collider2DTest, APolygonSentToABoxFitsTheBoxToTheBoundsOfAllItsPoints)
+{
+    GameObject* node = Node("fitted", Vector3f(0.0f, 0.0f, 0.0f));
+    auto* box = scope->Add<BoxCollider2D>(*node);
+    Polygon2D polygon(kMemTempAlloc);
+    Polygon2D::Path first(kMemTempAlloc);
+    for (const Vector2f& p : {Vector2f(1.0f, 1.0f), Vector2f(2.0f, 1.5f), Vector2f(1.5f, 3.0f)})
+        first.push_back(p);
+    Polygon2D::Path second(kMemTempAlloc);
+    for (const Vector2f& p : {Vector2f(-1.0f, 2.0f), Vector2f(0.0f, 0.0f)})
+        second.push_back(p);
+    polygon.SetPathCount(2);
+    polygon.SetPath(0, first);
+    polygon.SetPath(1, second);
+    MessageData data = MessageData::Make(MessageParameterType(kPolygon2DParameterID), &polygon);
+    node->SendMessageToComponents(g_OnSetPolygon2DMessage, data);
+    EXPECT_EQ(box->GetOffset(), Vector2f(0.5f, 1.5f));
+    EXPECT_EQ(box->GetSize(), Vector2f(3.0f, 3.0f));
+    ExpectColliderCorners(box->GetShapes()[0], ColliderRectangle(-1.0f, 0.0f, 2.0f, 3.0f));
+
+    Polygon2D point(kMemTempAlloc);
+    const Vector2f single[1] = {{4.0f, 4.0f}};
+    point.SetOnePath(single, 1);
+    MessageData pointData = MessageData::Make(MessageParameterType(kPolygon2DParameterID), &point);
+    node->SendMessageToComponents(g_OnSetPolygon2DMessage, pointData);
+    EXPECT_EQ(box->GetOffset(), Vector2f(4.0f, 4.0f));
+    EXPECT_EQ(box->GetSize(), Vector2f(0.0001f, 0.0001f)) << "a single point gives the smallest box";
 }

@@ -19,7 +19,6 @@
 #include "Runtime/2D/Solver/Dynamics/Fixture.h"
 #include "Runtime/2D/Solver/Dynamics/PairContact.h"
 #include "Runtime/2D/Solver/Dynamics/PhysicsWorld.h"
-#include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 
@@ -158,15 +157,14 @@ TEST_F(CollisionFilteringTest, IgnoringAPairIsSymmetricAndNeedsTwoDistinctCollid
 
 TEST_F(CollisionFilteringTest, ACollidersEntriesGoWithIt)
 {
-    GameObject* node = scope->MakeNode("c");
-    auto* c = AddComponentToDestroy<BoxCollider2D>(*node);
+    BoxCollider2D* c = Collider("c", FilterBodyKind::Dynamic);
     BoxCollider2D* d = Collider("d", FilterBodyKind::Ground);
     BoxCollider2D* e = Collider("e", FilterBodyKind::Ground);
     Physics2DIgnoreCollision(c, d, true);
     Physics2DIgnoreCollision(e, c, true);
     Physics2DIgnoreCollision(d, e, true);
     ASSERT_EQ(Pairs().GetCount(), 3u);
-    DestroyObject(c);
+    scope->DestroyNow(c);
     EXPECT_EQ(Pairs().GetCount(), 1u);
     EXPECT_TRUE(Physics2DGetIgnoreCollision(d, e));
 
@@ -198,6 +196,22 @@ TEST_F(CollisionFilteringTest, IgnoringAPairOrALayerSeparatesTouchingBodiesAtThe
 
     Physics2DIgnoreLayerCollision(8, 0, true);
     EXPECT_TRUE(Physics2DGetIgnoreLayerCollision(0, 8));
+    ASSERT_TRUE(scope->Step());
+    EXPECT_EQ(TouchingContacts(world), 0);
+}
+
+TEST_F(CollisionFilteringTest, ALayerChangeOfTheGameObjectReFiltersItsCollider)
+{
+    Collider("ground", FilterBodyKind::Ground);
+    BoxCollider2D* box = Collider("box", FilterBodyKind::Dynamic, Vector3f(0.0f, 0.9f, 0.0f));
+    ASSERT_TRUE(scope->Step());
+    solver2d::b2PhysicsWorld& world = *scope->Manager().GetWorld();
+    ASSERT_EQ(TouchingContacts(world), 1);
+    scope->Settings().IgnoreLayerCollision(9, 0, true);
+    ASSERT_TRUE(scope->Step());
+    ASSERT_EQ(TouchingContacts(world), 1) << "the matrix alone re-filters nothing";
+
+    box->GetGameObjectPtr()->SetLayer(9);
     ASSERT_TRUE(scope->Step());
     EXPECT_EQ(TouchingContacts(world), 0);
 }

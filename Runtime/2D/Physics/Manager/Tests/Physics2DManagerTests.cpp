@@ -6,10 +6,13 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "Runtime/2D/Physics/Bodies/Rigidbody2D.h"
+#include "Runtime/2D/Physics/Colliders/BoxCollider2D.h"
+#include "Runtime/2D/Physics/Contacts/Tests/Physics2DMessageRecorder.h"
 #include "Runtime/2D/Physics/Manager/Physics2DEffector.h"
 #include "Runtime/2D/Physics/Manager/Physics2DManager.h"
 #include "Runtime/2D/Physics/Manager/Tests/Physics2DTestScope.h"
@@ -20,11 +23,15 @@
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
+#include "Runtime/Player/Time/TimeManager.h"
 
 namespace
 {
@@ -103,6 +110,24 @@ TEST_F(Physics2DManagerTest, StartUpPublishesTheManagerWithAWorldAStaticGroundBo
     // A second shutdown only installs null again.
     DestroyPhysics2DModule();
     EXPECT_EQ(GetPhysics2DManager(), nullptr);
+}
+
+TEST_F(Physics2DManagerTest, TheLoopEntriesStepTheWorldAndInterpolateWhilePlaying)
+{
+    ASSERT_TRUE(IsWorldPlayingThisFrame());
+    Rigidbody2D* body = AddBody("Body", Vector3f(0.0f, 5.0f, 0.0f));
+    body->SetInterpolation(Rigidbody2D::kInterpolate);
+    GetPlayerLoopSlots().entries[kPlayerLoopEntryPhysics2DFixedUpdate]();
+    GetPlayerLoopSlots().entries[kPlayerLoopEntryPhysics2DFixedUpdate]();
+    EXPECT_FLOAT_EQ(Manager().GetLastStepLength(), scope->FixedStep());
+    const float stepped = body->GetGameObjectPtr()->GetTransform()->GetPosition().y;
+    EXPECT_LT(stepped, 5.0f);
+    // A frame half a step on shows the pose halfway back towards the step before.
+    scope->Time().SetFrameTime(Manager().GetLastStepTime() + 0.5 * scope->FixedStep());
+    GetPlayerLoopSlots().entries[kPlayerLoopEntryPhysics2DFrameUpdate]();
+    const Rigidbody2DPoseRecord& record = body->GetPoseRecord();
+    EXPECT_NEAR(body->GetGameObjectPtr()->GetTransform()->GetPosition().y,
+        0.5f * (record.previousPose.position.y + record.currentPose.position.y), 1e-5f);
 }
 
 TEST_F(Physics2DManagerTest, SimulateRefusesNegativeStepsOnlyWhenTheWorldHoldsSomething)
@@ -215,6 +240,19 @@ TEST_F(Physics2DManagerTest, ASceneChangeRenewsOnlyAnEmptyWorldWithTheSettingsCu
             EXPECT_EQ(kept->GetBody()->m_World, Manager().GetWorld());
         }
     }
+}
+
+TEST_F(Physics2DManagerTest, ABodyWhoseStepLeftItNotFiniteIsPutBackAtTheOriginBeforeItsTransformIsWritten)
+{
+    Rigidbody2D* body = AddBody("Body", Vector3f(3.0f, 4.0f, 2.0f));
+    body->GetBody()->m_LinearVelocity = {std::numeric_limits<float>::infinity(), 0.0f};
+    ASSERT_TRUE(Manager().Simulate(0.02f));
+    const Vector3f position = body->GetGameObjectPtr()->GetTransform()->GetPosition();
+    EXPECT_FLOAT_EQ(position.x, 0.0f);
+    EXPECT_FLOAT_EQ(position.y, 0.0f);
+    EXPECT_FLOAT_EQ(position.z, 2.0f);
+    EXPECT_FLOAT_EQ(body->GetBody()->m_LinearVelocity.x, 0.0f);
+    EXPECT_TRUE(std::isfinite(body->GetGameObjectPtr()->GetTransform()->GetRotation().w));
 }
 
 TEST_F(Physics2DManagerTest, BodiesJoinTheDepthListOfTheirTransformDepthAndTheDeepestShareTheLast)
@@ -333,7 +371,13 @@ TEST_F(Physics2DManagerTest, DestroyingTheWorldFirstTakesTheBodiesFromTheirCompo
     Rigidbody2D* body = AddBody("Body", Vector3f(0.0f, 0.0f, 0.0f));
     body->SetConstraints(Rigidbody2D::kFreezePositionX);
     ASSERT_NE(body->GetPositionXJoint(), nullptr);
+    auto* onBody = scope->Add<BoxCollider2D>(*body->GetGameObjectPtr());
+    auto* onGround = scope->Add<BoxCollider2D>(*scope->MakeNode("Loose"));
+    ASSERT_EQ(onBody->GetShapes().size(), 1u);
+    ASSERT_EQ(onGround->GetBody(), GetPhysics2DGroundBody());
     Manager().DestroyWorld();
+    EXPECT_TRUE(onBody->GetShapes().empty());
+    EXPECT_TRUE(onGround->GetShapes().empty());
     EXPECT_EQ(Manager().GetWorld(), nullptr);
     EXPECT_EQ(body->GetBody(), nullptr);
     EXPECT_EQ(body->GetPositionXJoint(), nullptr);
@@ -343,5 +387,113 @@ TEST_F(Physics2DManagerTest, DestroyingTheWorldFirstTakesTheBodiesFromTheirCompo
     Manager().InterpolatePoses();
     body->SetMass(3.0f);
     EXPECT_FLOAT_EQ(body->GetMass(), 3.0f);
+}
+} // namespace
+
+namespace
+{
+// A playing world whose GameObjects carry the contacts' message recorder.
+class Physics2DManagerReportingTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_WasPlaying = IsWorldPlaying();
+        SetWorldPlaying(true);
+        Physics2DMessageRecorder::Heard().clear();
+    }
+    void TearDown() override
+    {
+        Physics2DMessageRecorder::OnHeard() = nullptr;
+        scope.reset();
+        Physics2DMessageRecorder::Heard().clear();
+        SetWorldPlaying(m_WasPlaying);
+    }
+    GameObject* Node(const char* name, const Vector3f& position)
+    {
+        GameObject* node = scope->MakeNode(name);
+        node->GetTransform()->SetPosition(position);
+        scope->Add<Physics2DMessageRecorder>(*node);
+        return node;
+    }
+    /// A ground box and a dynamic box resting on it.
+    Rigidbody2D* BoxOnGround()
+    {
+        scope->Add<BoxCollider2D>(*Node("Ground", Vector3f(0.0f, 0.0f, 0.0f)))->SetSize(Vector2f(20.0f, 1.0f));
+        GameObject* box = Node("Box", Vector3f(0.0f, 0.99f, 0.0f));
+        auto* body = scope->Add<Rigidbody2D>(*box);
+        scope->Add<BoxCollider2D>(*box);
+        return body;
+    }
+
+    bool m_WasPlaying = false;
+    std::unique_ptr<Physics2DTestScope> scope = std::make_unique<Physics2DTestScope>(
+        [](MessageHandlerTable& table) { Physics2DMessageRecorder::RegisterHandlers(table); });
+};
+
+TEST_F(Physics2DManagerReportingTest, SimulateFromOnCollisionEnter2DIsRefusedAndTheOuterStepCompletes)
+{
+    BoxOnGround();
+    std::vector<bool> nested;
+    Physics2DMessageRecorder::OnHeard() = [&](Physics2DMessageRecorder&, const HeardPhysics2DMessage& heard) {
+        if (heard.message == "OnCollisionEnter2D")
+            nested.push_back(GetPhysics2DManager()->Simulate(0.02f));
+    };
+    LogCapture capture;
+    EXPECT_TRUE(scope->Manager().Simulate(0.02f));
+    EXPECT_EQ(nested, (std::vector<bool>{false, false}));
+    EXPECT_EQ(capture.CountContaining(kFromCallback), 2u);
+    EXPECT_FALSE(scope->Manager().IsSimulating());
+    Physics2DMessageRecorder::OnHeard() = nullptr;
+    Physics2DMessageRecorder::Heard().clear();
+    EXPECT_TRUE(scope->Manager().Simulate(0.02f));
+    EXPECT_EQ(Physics2DMessageRecorder::HeardLines(),
+        (std::vector<std::string>{"Box OnCollisionStay2D Ground", "Ground OnCollisionStay2D Box"}));
+}
+
+TEST_F(Physics2DManagerReportingTest, AHitsMessageGoesToTheCollidersBodyOrElseToTheColliderItself)
+{
+    GameObject* groundNode = Node("Ground", Vector3f(0.0f, 0.0f, 0.0f));
+    auto* ground = scope->Add<BoxCollider2D>(*groundNode);
+    GameObject* bodyNode = Node("Body", Vector3f(0.0f, 5.0f, 0.0f));
+    scope->Add<Rigidbody2D>(*bodyNode);
+    GameObject* child = scope->MakeNode("Child", bodyNode);
+    auto* childBox = scope->Add<BoxCollider2D>(*child);
+    struct Case
+    {
+        int32_t colliderID;
+        GameObject* target;
+    };
+    const Case cases[] = {
+        {0, nullptr},
+        {bodyNode->GetInstanceID(), nullptr}, // names no collider
+        {ground->GetInstanceID(), groundNode},
+        {childBox->GetInstanceID(), bodyNode},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.colliderID);
+        PhysicsRayHit hit = {};
+        hit.colliderInstanceID = c.colliderID;
+        EXPECT_EQ(GetPhysics2DModuleInterface().GetHitMessageTarget(hit), c.target);
+    }
+}
+
+TEST_F(Physics2DManagerReportingTest, ASceneChangeThatKeepsABodyKeepsTheWorldAndItsContacts)
+{
+    BoxOnGround();
+    ASSERT_TRUE(scope->Step());
+    solver2d::b2PhysicsWorld* world = scope->Manager().GetWorld();
+    const int32_t contacts = world->GetContactCount();
+    ASSERT_GT(contacts, 0);
+    world->SetGravity({0.0f, 42.0f});
+    GetCallbackRegistry().objectsDestroyed.Invoke();
+    EXPECT_EQ(scope->Manager().GetWorld()->GetContactCount(), contacts);
+    EXPECT_FLOAT_EQ(scope->Manager().GetWorld()->GetGravity().y, 42.0f);
+    Physics2DMessageRecorder::Heard().clear();
+    ASSERT_TRUE(scope->Step());
+    EXPECT_EQ(Physics2DMessageRecorder::HeardLines(),
+        (std::vector<std::string>{"Box OnCollisionStay2D Ground", "Ground OnCollisionStay2D Box"}))
+        << "the pair stays: no new enter";
 }
 } // namespace
