@@ -40,8 +40,8 @@ void BM_Physics2DContactProcessingThroughTheMap(benchmark::State& state)
     Physics2DManager manager(kMemPhysics2D);
     Physics2DContactMap& contacts = *manager.GetContacts();
     for (int32_t i = 0; i < kContactProcessingPairs; ++i)
-        FillStayingContactRecord(contacts.GetTable().Insert(
-            MakeContact2DKey(ContactProcessingCollider(2 * i), 2 * i + 1, ContactProcessingCollider(2 * i + 1), 2 * i + 2)));
+        FillStayingContactRecord(contacts.GetTable().Insert(MakeContact2DKey(
+            ContactProcessingCollider(2 * i), 2 * i + 1, ContactProcessingCollider(2 * i + 1), 2 * i + 2)));
     for (auto _ : state)
     {
         contacts.ProcessContacts(nullptr, true);
@@ -94,6 +94,6 @@ void BM_Physics2DContactProcessingPlainArray(benchmark::State& state)
 BENCHMARK(BM_Physics2DContactProcessingThroughTheMap)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Physics2DContactProcessingPlainArray)->Unit(benchmark::kMicrosecond);
 
-const bool s_Physics2DContactProcessingRatio =
-    BenchmarkTimesReporter::RegisterRatio("BM_Physics2DContactProcessingThroughTheMap", "BM_Physics2DContactProcessingPlainArray");
+const bool s_Physics2DContactProcessingRatio = BenchmarkTimesReporter::RegisterRatio(
+    "BM_Physics2DContactProcessingThroughTheMap", "BM_Physics2DContactProcessingPlainArray");
 } // namespace

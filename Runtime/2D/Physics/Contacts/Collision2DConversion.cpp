@@ -57,8 +57,8 @@ ScriptingObjectPtr ConvertContact2DRecordToManaged(uint64_t collisionRecord)
     return collision;
 }
 
-int32_t FillCollisionContacts(Contact2DRecord& record, Collider2D* incoming, Collider2D* receiving, Rigidbody2D* rigidbody,
-    Rigidbody2D* otherRigidbody, bool enabled, ContactPoint2D* out, int32_t capacity)
+int32_t FillCollisionContacts(Contact2DRecord& record, Collider2D* incoming, Collider2D* receiving,
+    Rigidbody2D* rigidbody, Rigidbody2D* otherRigidbody, bool enabled, ContactPoint2D* out, int32_t capacity)
 {
     if (record.isTrigger || (record.state != kContact2DEnter && record.state != kContact2DStay))
         return 0;
@@ -100,12 +100,15 @@ ScriptingArrayPtr CreateCollisionContacts(Collider2D* incoming, Collider2D* rece
     Physics2DManager* manager = GetPhysics2DManager();
     Physics2DContactMap* contacts = manager != nullptr ? manager->GetContacts() : nullptr;
     Contact2DRecord* record = contacts != nullptr ? contacts->FindRecord(incoming, receiving) : nullptr;
-    const int32_t count =
-        record != nullptr ? FillCollisionContacts(*record, incoming, receiving, rigidbody, otherRigidbody, enabled, nullptr, 0) : 0;
-    ScriptingArrayPtr array = NewScriptingArray(klass, static_cast<int>(sizeof(ContactPoint2D)), static_cast<uint32_t>(count));
+    const int32_t count = record != nullptr ? FillCollisionContacts(*record, incoming, receiving, rigidbody,
+                                                  otherRigidbody, enabled, nullptr, 0)
+                                            : 0;
+    ScriptingArrayPtr array =
+        NewScriptingArray(klass, static_cast<int>(sizeof(ContactPoint2D)), static_cast<uint32_t>(count));
     if (array == nullptr || count == 0)
         return array;
-    auto* first = static_cast<ContactPoint2D*>(GetScriptingArrayElementPtr(array, 0, static_cast<int>(sizeof(ContactPoint2D))));
+    auto* first =
+        static_cast<ContactPoint2D*>(GetScriptingArrayElementPtr(array, 0, static_cast<int>(sizeof(ContactPoint2D))));
     FillCollisionContacts(*record, incoming, receiving, rigidbody, otherRigidbody, enabled, first, count);
     return array;
 }

@@ -43,5 +43,5 @@ ScriptingArrayPtr CreateCollisionContacts(Collider2D* incoming, Collider2D* rece
     Rigidbody2D* otherRigidbody, bool enabled);
 /// The same points written into `out` (room for `capacity`); the number written, or, with a null
 /// `out`, the number there are.
-int32_t FillCollisionContacts(Contact2DRecord& record, Collider2D* incoming, Collider2D* receiving, Rigidbody2D* rigidbody,
-    Rigidbody2D* otherRigidbody, bool enabled, ContactPoint2D* out, int32_t capacity);
+int32_t FillCollisionContacts(Contact2DRecord& record, Collider2D* incoming, Collider2D* receiving,
+    Rigidbody2D* rigidbody, Rigidbody2D* otherRigidbody, bool enabled, ContactPoint2D* out, int32_t capacity);

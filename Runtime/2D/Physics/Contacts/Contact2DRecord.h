@@ -76,8 +76,8 @@ struct Contact2DRecord
     Collider2D* receiver = nullptr;
 
     /// The point set of a solver contact given in the record's fixture order; null for none.
-    Contact2DPointSet* FindPointSet(const solver2d::b2Fixture* fixtureA, int32_t childA, const solver2d::b2Fixture* fixtureB,
-        int32_t childB);
+    Contact2DPointSet* FindPointSet(
+        const solver2d::b2Fixture* fixtureA, int32_t childA, const solver2d::b2Fixture* fixtureB, int32_t childB);
     /// Removes set i; the last set takes its place.
     void RemovePointSet(size_t index);
 };

@@ -65,8 +65,9 @@ public:
     static constexpr size_t kInitialBuckets = 32;
 
     /// Bucket -> place of the record in the table's record store.
-    using Table = google::dense_hash_map<Contact2DPairIDs, uint32_t, Contact2DPairIDsHash, std::equal_to<Contact2DPairIDs>,
-        DenseHashMapAllocator<std::pair<const Contact2DPairIDs, uint32_t>, kMemPhysics2D>>;
+    using Table =
+        google::dense_hash_map<Contact2DPairIDs, uint32_t, Contact2DPairIDsHash, std::equal_to<Contact2DPairIDs>,
+            DenseHashMapAllocator<std::pair<const Contact2DPairIDs, uint32_t>, kMemPhysics2D>>;
     using iterator = Table::iterator;
 
     Contact2DTable();

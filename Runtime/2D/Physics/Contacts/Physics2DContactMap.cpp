@@ -146,7 +146,8 @@ void Physics2DContactMap::BeforeSolve(b2PairContact* contact, const solver2d::b2
     (void)previousManifold;
     if ((contact->m_Flags & b2PairContact::kKeepDisabled) != 0)
         contact->SetEnabled(false);
-    Contact2DRecord* record = FindRecord(Collider2D::FromFixture(contact->m_FixtureA), Collider2D::FromFixture(contact->m_FixtureB));
+    Contact2DRecord* record =
+        FindRecord(Collider2D::FromFixture(contact->m_FixtureA), Collider2D::FromFixture(contact->m_FixtureB));
     if (record == nullptr)
         return;
     record->enabled = contact->IsEnabled();
@@ -169,7 +170,8 @@ void Physics2DContactMap::BeforeSolve(b2PairContact* contact, const solver2d::b2
     const b2Body* solverB = contact->m_FixtureB->GetBody();
     solver2d::b2WorldContactManifold world;
     const solver2d::b2ContactManifold& manifold = contact->GetManifold();
-    solver2d::b2BuildWorldManifold(&world, manifold, solverA->m_Pose, contact->m_RadiusA, solverB->m_Pose, contact->m_RadiusB);
+    solver2d::b2BuildWorldManifold(
+        &world, manifold, solverA->m_Pose, contact->m_RadiusA, solverB->m_Pose, contact->m_RadiusB);
     // The solver's normal runs from its first fixture to its second; the record's from B to A.
     const b2Vec2 normal = side.swapped ? world.normal : -world.normal;
     set->normal = Vector2f(normal.x, normal.y);
@@ -189,7 +191,8 @@ void Physics2DContactMap::BeforeSolve(b2PairContact* contact, const solver2d::b2
 
 void Physics2DContactMap::AfterSolve(b2PairContact* contact, const solver2d::b2PairImpulseReport* report)
 {
-    Contact2DRecord* record = FindRecord(Collider2D::FromFixture(contact->m_FixtureA), Collider2D::FromFixture(contact->m_FixtureB));
+    Contact2DRecord* record =
+        FindRecord(Collider2D::FromFixture(contact->m_FixtureA), Collider2D::FromFixture(contact->m_FixtureB));
     if (record == nullptr || report == nullptr)
         return;
     const ContactRecordSide side = ContactSideOf(*record, *contact);
@@ -208,7 +211,8 @@ void Physics2DContactMap::OnTouchEnd(b2PairContact* contact)
 {
     contact->m_Flags &= ~static_cast<uint32_t>(b2PairContact::kKeepDisabled);
     contact->SetEnabled(true);
-    Contact2DRecord* record = FindRecord(Collider2D::FromFixture(contact->m_FixtureA), Collider2D::FromFixture(contact->m_FixtureB));
+    Contact2DRecord* record =
+        FindRecord(Collider2D::FromFixture(contact->m_FixtureA), Collider2D::FromFixture(contact->m_FixtureB));
     if (record == nullptr)
         return;
     --record->touchCount;
@@ -307,7 +311,8 @@ void Physics2DContactMap::ForgetContacts(const Collider2D& collider)
 
 void SendContact2DMessages(dynamic_array<Contact2DRecord>& batch, size_t count)
 {
-    const uint32_t previous = SetDestroyRestrictionFlags(GetDestroyRestrictionFlags() | kContactRefuseImmediateDestruction);
+    const uint32_t previous =
+        SetDestroyRestrictionFlags(GetDestroyRestrictionFlags() | kContactRefuseImmediateDestruction);
     for (size_t i = 0; i < count && i < batch.size(); ++i)
     {
         Contact2DRecord& record = batch[i];

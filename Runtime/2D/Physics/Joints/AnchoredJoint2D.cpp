@@ -17,10 +17,27 @@ namespace
 {
 // Below this a connected scale component cannot be divided by: the anchor keeps that component.
 constexpr float kAnchorSmallestScale = 1e-6f;
+// Anchors further out than this overflow the solver's arithmetic (a stored 1e22 gave NaN poses).
+constexpr float kAnchorLargestCoordinate = 1000000.0f;
 
 bool AnchorIsFinite(const Vector2f& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y);
+}
+
+float ClampAnchorCoordinate(float value)
+{
+    return value < -kAnchorLargestCoordinate ? -kAnchorLargestCoordinate
+           : value > kAnchorLargestCoordinate ? kAnchorLargestCoordinate
+                                              : value;
+}
+
+// Not finite: (0, 0); otherwise each coordinate kept in [-1000000, 1000000].
+Vector2f RepairAnchor(const Vector2f& anchor)
+{
+    if (!AnchorIsFinite(anchor))
+        return Vector2f(0.0f, 0.0f);
+    return Vector2f(ClampAnchorCoordinate(anchor.x), ClampAnchorCoordinate(anchor.y));
 }
 
 Vector3f AnchorLossyScaleOf(const Component& component)
@@ -56,10 +73,8 @@ void AnchoredJoint2D::Reset()
 void AnchoredJoint2D::CheckConsistency()
 {
     Super::CheckConsistency();
-    if (!AnchorIsFinite(m_Anchor))
-        m_Anchor = Vector2f(0.0f, 0.0f);
-    if (!AnchorIsFinite(m_ConnectedAnchor))
-        m_ConnectedAnchor = Vector2f(0.0f, 0.0f);
+    m_Anchor = RepairAnchor(m_Anchor);
+    m_ConnectedAnchor = RepairAnchor(m_ConnectedAnchor);
 }
 
 template<class TransferFunction>
@@ -83,14 +98,14 @@ QUELT_IMPLEMENT_OBJECT_TRANSFERS(AnchoredJoint2D)
 
 void AnchoredJoint2D::SetAnchor(const Vector2f& anchor)
 {
-    m_Anchor = anchor;
+    m_Anchor = RepairAnchor(anchor);
     if (GetSolverJoint() != nullptr)
         RecreateJoint(false);
 }
 
 void AnchoredJoint2D::SetConnectedAnchor(const Vector2f& anchor)
 {
-    m_ConnectedAnchor = anchor;
+    m_ConnectedAnchor = RepairAnchor(anchor);
     if (GetSolverJoint() != nullptr)
         RecreateJoint(false);
 }

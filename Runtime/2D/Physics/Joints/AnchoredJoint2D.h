@@ -16,7 +16,8 @@ public:
 
     /// Joint2D's, then both anchors (0, 0) and auto configuration on.
     void Reset() override;
-    /// Joint2D's; an anchor with a coordinate that is not finite becomes (0, 0).
+    /// Joint2D's; an anchor with a coordinate that is not finite becomes (0, 0), and coordinates are
+    /// kept in [-1000000, 1000000].
     void CheckConsistency() override;
 
     /// Joint2D's fields, "m_AutoConfigureConnectedAnchor", "m_Anchor", "m_ConnectedAnchor"; data of
@@ -26,7 +27,7 @@ public:
     const Vector2f& GetAnchor() const { return m_Anchor; }
     const Vector2f& GetConnectedAnchor() const { return m_ConnectedAnchor; }
     bool GetAutoConfigureConnectedAnchor() const { return m_AutoConfigureConnectedAnchor; }
-    /// Each stores and rebuilds an existing solver joint.
+    /// Each stores (anchors repaired as CheckConsistency does) and rebuilds an existing solver joint.
     virtual void SetAnchor(const Vector2f& anchor);
     virtual void SetConnectedAnchor(const Vector2f& anchor);
     void SetAutoConfigureConnectedAnchor(bool autoConfigure);

@@ -110,15 +110,17 @@ bool Joint2D::IsEnabledAndActive() const
 Rigidbody2D* Joint2D::GetAttachedRigidbody() const
 {
     GameObject* gameObject = GetGameObjectPtr();
-    return gameObject != nullptr ? static_cast<Rigidbody2D*>(FindComponentOfType(*gameObject, *Rigidbody2D::GetClassTypeRecord()))
-                                 : nullptr;
+    return gameObject != nullptr
+               ? static_cast<Rigidbody2D*>(FindComponentOfType(*gameObject, *Rigidbody2D::GetClassTypeRecord()))
+               : nullptr;
 }
 
 Rigidbody2D* Joint2D::GetConnectedRigidbody() const
 {
     Object* object = m_ConnectedRigidBody != 0 ? ResolveInstanceID(m_ConnectedRigidBody) : nullptr;
-    return object != nullptr && object->IsDerivedFrom(*Rigidbody2D::GetClassTypeRecord()) ? static_cast<Rigidbody2D*>(object)
-                                                                                          : nullptr;
+    return object != nullptr && object->IsDerivedFrom(*Rigidbody2D::GetClassTypeRecord())
+               ? static_cast<Rigidbody2D*>(object)
+               : nullptr;
 }
 
 solver2d::b2Body* Joint2D::GetOwnSolverBody() const
@@ -158,7 +160,8 @@ void Joint2D::CreateSolverJoint(solver2d::b2JointDefBase& definition)
 {
     const GameObject* gameObject = GetGameObjectPtr();
     Physics2DManager* manager = GetPhysics2DManager();
-    if (gameObject == nullptr || !gameObject->IsActiveInHierarchy() || manager == nullptr || manager->GetWorld() == nullptr)
+    if (gameObject == nullptr || !gameObject->IsActiveInHierarchy() || manager == nullptr ||
+        manager->GetWorld() == nullptr)
         return;
     // Stored data may lack the Rigidbody2D the component rules require: nothing to join.
     solver2d::b2Body* own = GetOwnSolverBody();
@@ -167,7 +170,8 @@ void Joint2D::CreateSolverJoint(solver2d::b2JointDefBase& definition)
         return;
     if (own == connected)
     {
-        JointWarnFor(*this, FormatString("Cannot create 2D joint on '%s' as it connects to itself.\n", gameObject->GetName()));
+        JointWarnFor(
+            *this, FormatString("Cannot create 2D joint on '%s' as it connects to itself.\n", gameObject->GetName()));
         return;
     }
     const bool swaps = SwapsBodies();
@@ -244,9 +248,9 @@ void Joint2D::ApplyLoadedState(int32_t mode)
     if (Rigidbody2D* connected = GetConnectedRigidbody())
     {
         GameObject* other = connected->GetGameObjectPtr();
-        Rigidbody2D* body = other != nullptr
-                                ? static_cast<Rigidbody2D*>(FindComponentOfType(*other, *Rigidbody2D::GetClassTypeRecord()))
-                                : nullptr;
+        Rigidbody2D* body = other != nullptr ? static_cast<Rigidbody2D*>(
+                                                   FindComponentOfType(*other, *Rigidbody2D::GetClassTypeRecord()))
+                                             : nullptr;
         if (body != nullptr)
             body->RefreshColliderContacts();
     }
@@ -256,7 +260,8 @@ void Joint2D::SetConnectedBody(int32_t instanceID)
 {
     if (!CanConnectBody())
     {
-        JointWarnFor(*this, FormatString("The connected body for the '%s' type cannot be set.", GetTypeRecord()->className));
+        JointWarnFor(
+            *this, FormatString("The connected body for the '%s' type cannot be set.", GetTypeRecord()->className));
         return;
     }
     m_ConnectedRigidBody = instanceID;
@@ -272,7 +277,8 @@ void Joint2D::SetEnableCollision(bool enable)
 {
     if (!CanConnectBody())
     {
-        JointWarnFor(*this, FormatString("The enable collision flag for the '%s' type cannot be changed.", GetTypeRecord()->className));
+        JointWarnFor(*this,
+            FormatString("The enable collision flag for the '%s' type cannot be changed.", GetTypeRecord()->className));
         return;
     }
     m_EnableCollision = enable;

@@ -37,7 +37,8 @@ void Break(Joint2D& joint)
     if (gameObject == nullptr)
         return;
     const int32_t id = joint.GetInstanceID();
-    const uint32_t previous = SetDestroyRestrictionFlags(GetDestroyRestrictionFlags() | kJointBreakRefusesImmediateDestruction);
+    const uint32_t previous =
+        SetDestroyRestrictionFlags(GetDestroyRestrictionFlags() | kJointBreakRefusesImmediateDestruction);
     MessageData data = MessageData::Make(g_OnJointBreak2DMessage.m_ParameterType, static_cast<Object*>(&joint));
     gameObject->SendMessageToComponents(g_OnJointBreak2DMessage, data);
     SetDestroyRestrictionFlags(previous);

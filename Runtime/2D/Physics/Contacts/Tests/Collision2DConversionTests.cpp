@@ -84,8 +84,8 @@ TEST_F(Collision2DConversionTest, TheCollisionNamesTheIncomingSideAndItsVelocity
         SCOPED_TRACE(row.receiver == box ? "the box receives" : "the ground receives");
         record->receiver = row.receiver;
         // Through the module interface, as the script message dispatcher converts it.
-        ScriptingObjectPtr collision =
-            GetPhysics2DModuleInterface().ConvertCollision2DToManaged(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(record)));
+        ScriptingObjectPtr collision = GetPhysics2DModuleInterface().ConvertCollision2DToManaged(
+            static_cast<uint64_t>(reinterpret_cast<uintptr_t>(record)));
         ASSERT_NE(collision, nullptr);
         EXPECT_EQ(GetManagedObjectClass(collision), klass);
         EXPECT_EQ(ReadCollisionField<int32_t>(collision, klass, "m_Collider"), row.incoming->GetInstanceID());
@@ -120,7 +120,8 @@ TEST_F(Collision2DConversionTest, TheContactArrayIsTheLiveRecordsPointsFromTheRe
     for (const auto& row : cases)
     {
         SCOPED_TRACE(row.side);
-        ScriptingArrayPtr points = CreateCollisionContacts(row.incoming, row.receiving, row.rigidbody, row.otherRigidbody, true);
+        ScriptingArrayPtr points =
+            CreateCollisionContacts(row.incoming, row.receiving, row.rigidbody, row.otherRigidbody, true);
         ASSERT_NE(points, nullptr);
         ASSERT_EQ(GetScriptingArrayLength(points), 2);
         for (int i = 0; i < 2; ++i)

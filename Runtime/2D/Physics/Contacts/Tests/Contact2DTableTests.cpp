@@ -23,7 +23,8 @@ int32_t IDOfFakeContactCollider(const Collider2D* collider)
 
 Contact2DKey ContactKeyOf(int32_t idX, int32_t idY)
 {
-    return MakeContact2DKey(FakeContactCollider(static_cast<uint32_t>(idX)), idX, FakeContactCollider(static_cast<uint32_t>(idY)), idY);
+    return MakeContact2DKey(
+        FakeContactCollider(static_cast<uint32_t>(idX)), idX, FakeContactCollider(static_cast<uint32_t>(idY)), idY);
 }
 
 // Where the table's triangular probing puts keys inserted in order into `buckets` buckets.
@@ -60,7 +61,8 @@ TEST(Contact2DTable, APairIsOneKeyInEitherOrderWithTheSmallerSignedIDFirst)
     {
         SCOPED_TRACE(testing::Message() << row.x << "," << row.y);
         bool swapped = false;
-        const Contact2DKey key = MakeContact2DKey(FakeContactCollider(10), row.x, FakeContactCollider(20), row.y, &swapped);
+        const Contact2DKey key =
+            MakeContact2DKey(FakeContactCollider(10), row.x, FakeContactCollider(20), row.y, &swapped);
         EXPECT_EQ(key.idA, row.first);
         EXPECT_EQ(swapped, row.swapped);
         EXPECT_EQ(key.colliderA, row.swapped ? FakeContactCollider(20) : FakeContactCollider(10));
@@ -94,7 +96,8 @@ TEST(Contact2DTable, ThePairHashIsTheFirstStepsOfTheIntegerHashWithTheSecondIDMi
 TEST(Contact2DTable, AWalkVisitsRecordsInBucketOrderNotInsertionOrder)
 {
     // Pairs chosen so that the bucket order differs from the order they began touching in.
-    const std::vector<Contact2DKey> keys = {ContactKeyOf(2, 3), ContactKeyOf(4, 5), ContactKeyOf(6, 7), ContactKeyOf(8, 9), ContactKeyOf(10, 11), ContactKeyOf(-4, 12)};
+    const std::vector<Contact2DKey> keys = {ContactKeyOf(2, 3), ContactKeyOf(4, 5), ContactKeyOf(6, 7),
+        ContactKeyOf(8, 9), ContactKeyOf(10, 11), ContactKeyOf(-4, 12)};
     Contact2DTable table;
     for (const Contact2DKey& key : keys)
         table.Insert(key);

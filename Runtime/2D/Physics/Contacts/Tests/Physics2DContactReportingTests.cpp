@@ -96,15 +96,16 @@ protected:
     }
     solver2d::b2PairContact* TouchingContact()
     {
-        for (solver2d::b2PairContact* c = scope->Manager().GetWorld()->m_PairManager.m_ContactList; c != nullptr; c = c->m_Next)
+        for (solver2d::b2PairContact* c = scope->Manager().GetWorld()->m_PairManager.m_ContactList; c != nullptr;
+             c = c->m_Next)
             if (c->IsTouching())
                 return c;
         return nullptr;
     }
 
     bool m_WasPlaying = false;
-    std::unique_ptr<Physics2DTestScope> scope =
-        std::make_unique<Physics2DTestScope>([](MessageHandlerTable& table) { Physics2DMessageRecorder::RegisterHandlers(table); });
+    std::unique_ptr<Physics2DTestScope> scope = std::make_unique<Physics2DTestScope>(
+        [](MessageHandlerTable& table) { Physics2DMessageRecorder::RegisterHandlers(table); });
 };
 } // namespace
 
@@ -118,7 +119,8 @@ TEST_F(Physics2DContactReportingTest, ARestingBoxGetsEnterThenStayWhileAwakeAndN
     EXPECT_EQ(Heard(), (ReportLines{"Box OnCollisionEnter2D Ground", "Ground OnCollisionEnter2D Box"}));
     ASSERT_EQ(Physics2DMessageRecorder::Heard().size(), 2u);
     EXPECT_GT(Physics2DMessageRecorder::Heard()[0].points, 0);
-    EXPECT_GT(Physics2DMessageRecorder::Heard()[0].liveContacts, 0) << "an entering pair's contacts are its current points";
+    EXPECT_GT(Physics2DMessageRecorder::Heard()[0].liveContacts, 0)
+        << "an entering pair's contacts are its current points";
     Forget();
     scope->Step();
     EXPECT_EQ(Heard(), (ReportLines{"Box OnCollisionStay2D Ground", "Ground OnCollisionStay2D Box"}));
@@ -142,8 +144,8 @@ TEST_F(Physics2DContactReportingTest, ThePairsOfTwoCollidersOnTheBodysGameObject
     scope->Step();
     ReportLines heard = Heard();
     std::sort(heard.begin(), heard.end());
-    EXPECT_EQ(heard, (ReportLines{"Box OnCollisionEnter2D Ground", "Box OnCollisionEnter2D Ground", "Ground OnCollisionEnter2D Box",
-                         "Ground OnCollisionEnter2D Box"}));
+    EXPECT_EQ(heard, (ReportLines{"Box OnCollisionEnter2D Ground", "Box OnCollisionEnter2D Ground",
+                         "Ground OnCollisionEnter2D Box", "Ground OnCollisionEnter2D Box"}));
 }
 
 TEST_F(Physics2DContactReportingTest, ABodyOnAChildsGameObjectHearsWhatItsColliderHears)
@@ -157,7 +159,8 @@ TEST_F(Physics2DContactReportingTest, ABodyOnAChildsGameObjectHearsWhatItsCollid
     scope->Step();
     ReportLines heard = Heard();
     std::sort(heard.begin(), heard.end());
-    EXPECT_EQ(heard, (ReportLines{"Box OnCollisionEnter2D Ground", "Child OnCollisionEnter2D Ground", "Ground OnCollisionEnter2D Child"}));
+    EXPECT_EQ(heard, (ReportLines{"Box OnCollisionEnter2D Ground", "Child OnCollisionEnter2D Ground",
+                         "Ground OnCollisionEnter2D Child"}));
 }
 
 TEST_F(Physics2DContactReportingTest, TriggersAreToldWithTheOtherColliderAndStoreNoPoints)
@@ -210,12 +213,14 @@ TEST_F(Physics2DContactReportingTest, RebuildingShapesReportsOnlyWhatChangesInTo
     Forget();
     box->SetSize(Vector2f(1.2f, 1.0f));
     scope->Step();
-    EXPECT_EQ(Heard(), (ReportLines{"Box OnCollisionStay2D Ground", "Ground OnCollisionStay2D Box"})) << "still touching: no Exit, no Enter";
+    EXPECT_EQ(Heard(), (ReportLines{"Box OnCollisionStay2D Ground", "Ground OnCollisionStay2D Box"}))
+        << "still touching: no Exit, no Enter";
 
     Forget();
     box->SetOffset(Vector2f(0.0f, 5.0f));
     scope->Step();
-    EXPECT_EQ(Heard(), (ReportLines{"Box OnCollisionExit2D Ground", "Ground OnCollisionExit2D Box"})) << "rebuilt apart: one Exit";
+    EXPECT_EQ(Heard(), (ReportLines{"Box OnCollisionExit2D Ground", "Ground OnCollisionExit2D Box"}))
+        << "rebuilt apart: one Exit";
 }
 
 // The solver's events of one step, raised by hand on a real touching contact, in the orders a
@@ -245,8 +250,8 @@ TEST_F(Physics2DContactReportingTest, EventsWithinOneStepAreReportedAsTheStoryOf
     Contacts().BeforeSolve(contact, nullptr);
     Contacts().OnTouchEnd(contact);
     Contacts().ProcessContacts(nullptr, true);
-    ASSERT_EQ(Heard(), (ReportLines{"Box OnCollisionEnter2D Ground", "Ground OnCollisionEnter2D Box", "Box OnCollisionExit2D Ground",
-                           "Ground OnCollisionExit2D Box"}));
+    ASSERT_EQ(Heard(), (ReportLines{"Box OnCollisionEnter2D Ground", "Ground OnCollisionEnter2D Box",
+                           "Box OnCollisionExit2D Ground", "Ground OnCollisionExit2D Box"}));
     const std::vector<HeardPhysics2DMessage>& heard = Physics2DMessageRecorder::Heard();
     EXPECT_EQ(heard[0].pointSets, 1);
     EXPECT_EQ(heard[0].points, 2);
@@ -290,12 +295,14 @@ TEST_F(Physics2DContactReportingTest, ImmediateDestructionInsideAMessageIsRefuse
     FloatingBody(*boxNode);
     auto* box = scope->Add<BoxCollider2D>(*boxNode);
     const int32_t boxID = box->GetInstanceID();
-    Physics2DMessageRecorder::OnHeard() = [box](Physics2DMessageRecorder&, const HeardPhysics2DMessage&) { DestroyObject(box); };
+    Physics2DMessageRecorder::OnHeard() = [box](Physics2DMessageRecorder&, const HeardPhysics2DMessage&)
+    { DestroyObject(box); };
     LogCapture capture;
     scope->Step();
     Physics2DMessageRecorder::OnHeard() = nullptr;
-    EXPECT_TRUE(capture.Contains("Destroying components immediately is not permitted during physics trigger/contact, animation "
-                                 "event callbacks or OnValidate. You must use Destroy instead."));
+    EXPECT_TRUE(
+        capture.Contains("Destroying components immediately is not permitted during physics trigger/contact, animation "
+                         "event callbacks or OnValidate. You must use Destroy instead."));
     EXPECT_EQ(FindRegisteredObject(boxID), box);
     EXPECT_EQ(GetDestroyRestrictionFlags() & 1u, 0u) << "the restriction ends with the messages";
 }
@@ -309,19 +316,22 @@ TEST_F(Physics2DContactReportingTest, MessagesBetweenPairsFollowTheTablesBucketO
         int32_t groundID, boxID;
         float x;
     };
-    const Pair pairs[] = {{900001, 900004, -30.0f}, {900038, 900041, -15.0f}, {900075, 900078, 0.0f}, {900112, 900115, 15.0f},
-        {900149, 900152, 30.0f}};
+    const Pair pairs[] = {{900001, 900004, -30.0f}, {900038, 900041, -15.0f}, {900075, 900078, 0.0f},
+        {900112, 900115, 15.0f}, {900149, 900152, 30.0f}};
     std::vector<size_t> homes;
     for (const Pair& pair : pairs)
         homes.push_back(HashCollider2DPair(pair.groundID, pair.boxID) & (Contact2DTable::kInitialBuckets - 1));
     std::vector<size_t> sortedHomes = homes;
     std::sort(sortedHomes.begin(), sortedHomes.end());
-    ASSERT_EQ(std::adjacent_find(sortedHomes.begin(), sortedHomes.end()), sortedHomes.end()) << "the chosen pairs share no bucket";
+    ASSERT_EQ(std::adjacent_find(sortedHomes.begin(), sortedHomes.end()), sortedHomes.end())
+        << "the chosen pairs share no bucket";
     ASSERT_NE(sortedHomes, homes) << "the chosen pairs' buckets differ from their creation order";
 
     std::vector<Object*> made;
-    auto addWithID = [&made](GameObject& node, const TypeRecord* type, int32_t id) {
-        auto* component = static_cast<Component*>(CreateObjectOfType(type, type, id, kMemBaseObject, ObjectCreationMode(0)));
+    auto addWithID = [&made](GameObject& node, const TypeRecord* type, int32_t id)
+    {
+        auto* component =
+            static_cast<Component*>(CreateObjectOfType(type, type, id, kMemBaseObject, ObjectCreationMode(0)));
         component->Reset();
         component->PostReset();
         component->SetEnabled(true);

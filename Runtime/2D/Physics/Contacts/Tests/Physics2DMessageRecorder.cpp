@@ -95,7 +95,8 @@ void Physics2DMessageRecorder::RegisterHandlers(MessageHandlerTable& table)
         table.RegisterHandler(*GetClassTypeRecord(), *message, &RecordCollision2D, message->m_ParameterType);
     for (const MessageDescriptor* message : kRecorderTriggerMessages)
         table.RegisterHandler(*GetClassTypeRecord(), *message, &RecordTrigger2D, message->m_ParameterType);
-    table.RegisterHandler(*GetClassTypeRecord(), g_OnJointBreak2DMessage, &RecordJointBreak2D, g_OnJointBreak2DMessage.m_ParameterType);
+    table.RegisterHandler(
+        *GetClassTypeRecord(), g_OnJointBreak2DMessage, &RecordJointBreak2D, g_OnJointBreak2DMessage.m_ParameterType);
 }
 
 std::vector<HeardPhysics2DMessage>& Physics2DMessageRecorder::Heard()

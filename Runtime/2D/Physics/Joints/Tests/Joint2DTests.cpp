@@ -83,8 +83,8 @@ protected:
     }
 
     bool m_WasPlaying = false;
-    std::unique_ptr<Physics2DTestScope> scope =
-        std::make_unique<Physics2DTestScope>([](MessageHandlerTable& table) { Physics2DMessageRecorder::RegisterHandlers(table); });
+    std::unique_ptr<Physics2DTestScope> scope = std::make_unique<Physics2DTestScope>(
+        [](MessageHandlerTable& table) { Physics2DMessageRecorder::RegisterHandlers(table); });
 };
 } // namespace
 
@@ -171,7 +171,8 @@ TEST_F(Joint2DTest, BreakLimitsAreRepairedAndDecideTheBreakList)
     } cases[] = {
         {-5.0f, kJointTestInfinity, 0.0f, kJointTestInfinity, true},
         {kJointTestInfinity, kJointTestInfinity, kJointTestInfinity, kJointTestInfinity, false},
-        {nan, kJointTestInfinity, 0.0f, kJointTestInfinity, true},  // NaN would never compare greater: it breaks at once instead
+        // NaN would never compare greater: it breaks at once instead.
+        {nan, kJointTestInfinity, 0.0f, kJointTestInfinity, true},
         {kJointTestInfinity, -1.0f, kJointTestInfinity, 0.0f, true},
         {kJointTestInfinity, nan, kJointTestInfinity, 0.0f, true},
         {7.0f, 3.0f, 7.0f, 3.0f, true},
@@ -255,8 +256,9 @@ TEST_F(Joint2DTest, AJointPulledHarderThanItsBreakForceBreaksAndOneDestroyedInsi
         Physics2DMessageRecorder::OnHeard() = nullptr;
         EXPECT_EQ(FindRegisteredObject(id), nullptr);
         EXPECT_EQ(Physics2DMessageRecorder::HeardLines(), std::vector<std::string>{"Hinge OnJointBreak2D Hinge"});
-        EXPECT_FALSE(capture.Contains("Destroying object multiple times. Don't use DestroyImmediate on the same object in "
-                                      "OnDisable or OnDestroy."));
+        EXPECT_FALSE(
+            capture.Contains("Destroying object multiple times. Don't use DestroyImmediate on the same object in "
+                             "OnDisable or OnDestroy."));
         EXPECT_TRUE(scope->Manager().GetJoints().IsEmpty());
         EXPECT_EQ(scope->Manager().GetWorld()->GetJointCount(), 0) << "the solver joint went with the component";
         EXPECT_TRUE(scope->Step());
@@ -307,7 +309,7 @@ TEST_F(Joint2DTest, TheAutomaticConnectedAnchorMeetsTheOwnAnchorWhereItIsBuilt)
     }
 }
 
-TEST_F(Joint2DTest, AnchorsThatAreNotFiniteAreResetAndAutoConfigurationIsRebuiltByItsSetter)
+TEST_F(Joint2DTest, ScriptedAnchorsAreRepairedAndAutoConfigurationIsRebuiltByItsSetter)
 {
     GameObject* node = Node("Hinge", Vector3f(0.0f, 0.0f, 0.0f));
     Body(*node);
@@ -317,11 +319,13 @@ TEST_F(Joint2DTest, AnchorsThatAreNotFiniteAreResetAndAutoConfigurationIsRebuilt
     EXPECT_EQ(joint->GetCreateCount(), built + 1);
     joint->SetAnchor(Vector2f(std::numeric_limits<float>::quiet_NaN(), 1.0f));
     joint->SetConnectedAnchor(Vector2f(1.0f, kJointTestInfinity));
-    joint->CheckConsistency();
     EXPECT_EQ(joint->GetAnchor().x, 0.0f);
     EXPECT_EQ(joint->GetAnchor().y, 0.0f);
     EXPECT_EQ(joint->GetConnectedAnchor().x, 0.0f);
     EXPECT_EQ(joint->GetConnectedAnchor().y, 0.0f);
+    joint->SetAnchor(Vector2f(3e20f, -2.0f));
+    EXPECT_EQ(joint->GetAnchor().x, 1000000.0f);
+    EXPECT_EQ(joint->GetAnchor().y, -2.0f);
 }
 
 TEST_F(Joint2DTest, StoredDataOfEveryVersionLoadsWithItsConversionsAndRepairs)
@@ -338,16 +342,20 @@ TEST_F(Joint2DTest, StoredDataOfEveryVersionLoadsWithItsConversionsAndRepairs)
         float loadedForce, loadedTorque;
         Vector2f loadedAnchor;
     } cases[] = {
-        {"version 4", 4, false, 5.0f, kJointTestInfinity, Vector2f(1.0f, 2.0f), true, 5.0f, kJointTestInfinity, Vector2f(1.0f, 2.0f)},
+        {"version 4", 4, false, 5.0f, kJointTestInfinity, Vector2f(1.0f, 2.0f), true, 5.0f, kJointTestInfinity,
+            Vector2f(1.0f, 2.0f)},
         {"version 3 placed its connected anchor itself", 3, false, 5.0f, 6.0f, Vector2f(1.0f, 2.0f), false, 5.0f, 6.0f,
             Vector2f(1.0f, 2.0f)},
-        {"version 1 under the old name", 1, true, kJointTestInfinity, kJointTestInfinity, Vector2f(0.0f, 0.0f), false, kJointTestInfinity, kJointTestInfinity,
-            Vector2f(0.0f, 0.0f)},
-        {"version 4 under the old name", 4, true, kJointTestInfinity, kJointTestInfinity, Vector2f(0.0f, 0.0f), true, kJointTestInfinity, kJointTestInfinity,
-            Vector2f(0.0f, 0.0f)},
+        {"version 1 under the old name", 1, true, kJointTestInfinity, kJointTestInfinity, Vector2f(0.0f, 0.0f), false,
+            kJointTestInfinity, kJointTestInfinity, Vector2f(0.0f, 0.0f)},
+        {"version 4 under the old name", 4, true, kJointTestInfinity, kJointTestInfinity, Vector2f(0.0f, 0.0f), true,
+            kJointTestInfinity, kJointTestInfinity, Vector2f(0.0f, 0.0f)},
         {"negative and NaN limits", 4, false, -3.0f, nan, Vector2f(0.0f, 0.0f), true, 0.0f, 0.0f, Vector2f(0.0f, 0.0f)},
-        {"an anchor that is not finite", 4, false, kJointTestInfinity, kJointTestInfinity, Vector2f(nan, 1.0f), true, kJointTestInfinity, kJointTestInfinity,
-            Vector2f(0.0f, 0.0f)},
+        {"an anchor that is not finite", 4, false, kJointTestInfinity, kJointTestInfinity, Vector2f(nan, 1.0f), true,
+            kJointTestInfinity, kJointTestInfinity, Vector2f(0.0f, 0.0f)},
+        // Finite but far beyond what the solver's arithmetic holds.
+        {"an anchor too far out", 4, false, kJointTestInfinity, kJointTestInfinity, Vector2f(-1.6e29f, 1.5e22f), true,
+            kJointTestInfinity, kJointTestInfinity, Vector2f(-1000000.0f, 1000000.0f)},
     };
     for (const auto& row : cases)
     {
@@ -362,7 +370,8 @@ TEST_F(Joint2DTest, StoredDataOfEveryVersionLoadsWithItsConversionsAndRepairs)
         stored.autoConfigureConnectedAnchor = true;
         StoredObject object = StoreObject(stored);
         auto* joint = static_cast<TestJoint2D*>(scope->MakeObject(TestJoint2D::GetClassTypeRecord()));
-        EXPECT_FALSE(ReadTypeChecked(object.tree, object.bytes, *joint, 0, GetFieldRenameRegistry(), "TestJoint2D").outOfRange);
+        EXPECT_FALSE(
+            ReadTypeChecked(object.tree, object.bytes, *joint, 0, GetFieldRenameRegistry(), "TestJoint2D").outOfRange);
         joint->CheckConsistency();
         EXPECT_TRUE(joint->GetEnableCollision());
         EXPECT_EQ(joint->GetAutoConfigureConnectedAnchor(), row.autoConfigure);
