@@ -125,7 +125,11 @@ public:
     void AddEffector(Physics2DEffector& effector);
     void RemoveEffector(Physics2DEffector& effector);
     Physics2DList<Joint2D>& GetJoints() { return m_Joints; }
-    Physics2DList<Rigidbody2D>& GetDepthList(int32_t depth) { return m_DepthLists[depth]; }
+    /// The list of `depth`, kept in [0, 63] as registration keeps it.
+    Physics2DList<Rigidbody2D>& GetDepthList(int32_t depth)
+    {
+        return m_DepthLists[depth < 0 ? 0 : (depth >= kDepthListCount ? kDepthListCount - 1 : depth)];
+    }
 
     // The step and pose synchronisation.
 

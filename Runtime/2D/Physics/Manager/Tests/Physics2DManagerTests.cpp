@@ -28,6 +28,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/WorldState.h"
+#include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/Loop/PlayerLoop.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
@@ -477,6 +478,33 @@ TEST_F(Physics2DManagerReportingTest, AHitsMessageGoesToTheCollidersBodyOrElseTo
         hit.colliderInstanceID = c.colliderID;
         EXPECT_EQ(GetPhysics2DModuleInterface().GetHitMessageTarget(hit), c.target);
     }
+}
+
+TEST_F(Physics2DManagerReportingTest, ColliderTransformsAreWatchedOncePerGameObjectWhileAnyColliderIsRegistered)
+{
+    GameObject* node = Node("Pair", Vector3f(0.0f, 0.0f, 0.0f));
+    auto* first = scope->Add<BoxCollider2D>(*node);
+    auto* second = scope->Add<BoxCollider2D>(*node);
+    Physics2DManager& manager = scope->Manager();
+    const Transform& transform = *node->GetTransform();
+    auto watched = [&] {
+        return TransformChangeDispatch::IsSystemInterested(transform.GetHierarchy(),
+            uint32_t(transform.GetHierarchyIndex()), manager.GetColliderPoseSystem());
+    };
+    EXPECT_EQ(manager.GetColliderCount(node->GetInstanceID()), 2);
+    EXPECT_TRUE(watched());
+    first->SetEnabled(false);
+    EXPECT_EQ(manager.GetColliderCount(node->GetInstanceID()), 1);
+    EXPECT_TRUE(watched());
+    second->SetEnabled(false);
+    EXPECT_EQ(manager.GetColliderCount(node->GetInstanceID()), 0);
+    EXPECT_FALSE(watched());
+    // A collider removed twice (never expected) changes nothing.
+    manager.RemoveCollider(*second);
+    EXPECT_EQ(manager.GetColliderCount(node->GetInstanceID()), 0);
+    first->SetEnabled(true);
+    EXPECT_EQ(manager.GetColliderCount(node->GetInstanceID()), 1);
+    EXPECT_TRUE(watched());
 }
 
 TEST_F(Physics2DManagerReportingTest, ASceneChangeThatKeepsABodyKeepsTheWorldAndItsContacts)
