@@ -51,7 +51,14 @@ Physics2DTestScope::~Physics2DTestScope()
     // The world goes first: it hands the components' fixtures and bodies back through their own
     // operations while the components still exist.
     CleanupPhysics2DSettingsAndWorld();
-    DestroyObjectsMadeForTest(m_Objects);
+    // What the engine destroyed meanwhile (a broken joint, a script's Destroy) is gone already.
+    std::vector<Object*> alive;
+    for (size_t i = 0; i < m_Objects.size(); ++i)
+        if (FindRegisteredObject(m_ObjectIDs[i]) == m_Objects[i])
+            alive.push_back(m_Objects[i]);
+    m_Objects.clear();
+    m_ObjectIDs.clear();
+    DestroyObjectsMadeForTest(alive);
     DestroyPhysics2DModule();
     SetGlobalManagerByIndex(kGlobalManagerPhysics2DSettings, nullptr);
     DestroyObjectInstance(m_Settings);
@@ -67,6 +74,7 @@ Object* Physics2DTestScope::MakeObject(const TypeRecord* type)
     if (object == nullptr)
         return nullptr;
     m_Objects.push_back(object);
+    m_ObjectIDs.push_back(object->GetInstanceID());
     object->Reset();
     return object;
 }
@@ -117,7 +125,15 @@ void Physics2DTestScope::DestroyNow(Object* object)
             gone.push_back(gameObject.GetComponentPtrAtIndex(i));
     }
     for (Object* destroyed : gone)
-        m_Objects.erase(std::remove(m_Objects.begin(), m_Objects.end(), destroyed), m_Objects.end());
+    {
+        for (size_t i = m_Objects.size(); i-- > 0;)
+        {
+            if (m_Objects[i] != destroyed)
+                continue;
+            m_Objects.erase(m_Objects.begin() + std::ptrdiff_t(i));
+            m_ObjectIDs.erase(m_ObjectIDs.begin() + std::ptrdiff_t(i));
+        }
+    }
     DestroyObject(object);
 }
 

@@ -4,7 +4,8 @@
 // settings in their global slots, and the 2D physics module brought up as the player brings it up
 // (the manager created and published, the settings' class initialisation making the world and
 // filling the player-loop entries). Destruction takes it all down again, the world's solver
-// objects before the components that hold them. One scope at a time; a process may make any
+// objects before the components that hold them; objects the engine destroyed during the test
+// (a broken joint, a destroyed GameObject) are not destroyed again. One scope at a time; a process may make any
 // number in turn.
 #include <cstdint>
 #include <functional>
@@ -55,7 +56,10 @@ public:
     bool Step(int32_t count = 1);
 
 private:
+    /// The objects made, with the IDs they were made with: at the end only those still registered
+    /// under their ID are destroyed, so an object the engine destroyed meanwhile is left alone.
     std::vector<Object*> m_Objects;
+    std::vector<int32_t> m_ObjectIDs;
     TimeManager* m_Time = nullptr;
     Physics2DSettings* m_Settings = nullptr;
     Physics2DManager* m_Manager = nullptr;
