@@ -262,6 +262,28 @@ TEST_F(Rigidbody2DTest, StartAsleepAndStaticBodiesAreCreatedAsleep)
     }
 }
 
+TEST_F(Rigidbody2DTest, ALoadWithTheSleepBitPutsStartAsleepBodiesToSleepAndWakesTheOthers)
+{
+    struct Case
+    {
+        int32_t sleepMode;
+        bool awake;
+    };
+    for (const Case c : {Case{Rigidbody2D::kStartAsleep, false}, Case{Rigidbody2D::kStartAwake, true},
+             Case{Rigidbody2D::kNeverSleep, true}})
+    {
+        SCOPED_TRACE(c.sleepMode);
+        Rigidbody2D* body = AddBody("Body", Vector3f(0.0f, 0.0f, 0.0f));
+        body->SetSleepMode(c.sleepMode);
+        if (c.awake)
+            body->GetBody()->PutToSleep();
+        else
+            body->GetBody()->Wake();
+        body->ApplyLoadedState(0x8);
+        EXPECT_EQ(body->GetBody()->IsAwake(), c.awake);
+    }
+}
+
 TEST_F(Rigidbody2DTest, SettingStartAsleepAtRunTimeOnlyChangesTheSleepFlag)
 {
     Rigidbody2D* body = AddBody("Body", Vector3f(0.0f, 0.0f, 0.0f));

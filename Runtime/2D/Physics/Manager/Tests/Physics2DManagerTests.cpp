@@ -507,6 +507,28 @@ TEST_F(Physics2DManagerReportingTest, ColliderTransformsAreWatchedOncePerGameObj
     EXPECT_TRUE(watched());
 }
 
+TEST_F(Physics2DManagerReportingTest, ContactsAreClearedOnlyWhileTheWorldIsStoppedWithAutomaticSimulation)
+{
+    BoxOnGround();
+    ASSERT_TRUE(scope->Step());
+    solver2d::b2PhysicsWorld& world = *scope->Manager().GetWorld();
+    ASSERT_GT(world.GetContactCount(), 0);
+    struct Case
+    {
+        bool playing;
+        bool autoSimulation;
+        bool cleared;
+    };
+    for (const Case c : {Case{true, true, false}, Case{false, false, false}, Case{false, true, true}})
+    {
+        SCOPED_TRACE(testing::Message() << "playing " << c.playing << " auto " << c.autoSimulation);
+        SetWorldPlaying(c.playing);
+        scope->Settings().SetAutoSimulation(c.autoSimulation);
+        scope->Manager().ClearContactsWhileStopped();
+        EXPECT_EQ(world.GetContactCount() == 0, c.cleared);
+    }
+}
+
 TEST_F(Physics2DManagerReportingTest, ASceneChangeThatKeepsABodyKeepsTheWorldAndItsContacts)
 {
     BoxOnGround();
