@@ -529,6 +529,31 @@ TEST_F(Physics2DManagerReportingTest, ContactsAreClearedOnlyWhileTheWorldIsStopp
     }
 }
 
+TEST_F(Physics2DManagerReportingTest, AParentChangeFindsTheBodysParentAndMovesACollidersShapesToItsNewBody)
+{
+    GameObject* first = Node("First", Vector3f(0.0f, 0.0f, 0.0f));
+    auto* firstBody = scope->Add<Rigidbody2D>(*first);
+    GameObject* second = Node("Second", Vector3f(5.0f, 0.0f, 0.0f));
+    auto* secondBody = scope->Add<Rigidbody2D>(*second);
+    GameObject* child = Node("Child", Vector3f(2.0f, 0.0f, 0.0f));
+    auto* childBody = scope->Add<Rigidbody2D>(*child);
+    childBody->SetBodyType(Rigidbody2D::kKinematic, false);
+    GameObject* loose = Node("Loose", Vector3f(3.0f, 0.0f, 0.0f));
+    auto* box = scope->Add<BoxCollider2D>(*loose);
+    ASSERT_EQ(box->GetBody(), GetPhysics2DGroundBody());
+    EXPECT_EQ(childBody->GetParentRigidbody(), nullptr);
+
+    ASSERT_TRUE(child->GetTransform()->SetParent(first->GetTransform(), Transform::kWorldPositionStays));
+    EXPECT_EQ(childBody->GetParentRigidbody(), firstBody);
+    ASSERT_TRUE(child->GetTransform()->SetParent(second->GetTransform(), Transform::kWorldPositionStays));
+    EXPECT_EQ(childBody->GetParentRigidbody(), secondBody);
+
+    ASSERT_TRUE(loose->GetTransform()->SetParent(second->GetTransform(), Transform::kWorldPositionStays));
+    EXPECT_EQ(box->GetBody(), secondBody->GetBody());
+    ASSERT_TRUE(loose->GetTransform()->SetParent(nullptr, Transform::kWorldPositionStays));
+    EXPECT_EQ(box->GetBody(), GetPhysics2DGroundBody());
+}
+
 TEST_F(Physics2DManagerReportingTest, ASceneChangeThatKeepsABodyKeepsTheWorldAndItsContacts)
 {
     BoxOnGround();
