@@ -713,11 +713,17 @@ void Rigidbody2D::SetFreezeRotation(bool value)
 
 void Rigidbody2D::MovePosition(const Vector2f& target)
 {
-    m_PoseRecord.BeginMovePosition(target);
+    // A target that is not a number would give the body a NaN velocity for the step: no move.
+    if (std::isnan(target.x) || std::isnan(target.y))
+        return;
+    m_PoseRecord.BeginMovePosition(Vector2f(ClampOrDefault(target.x, -kMaxValue, kMaxValue, 0.0f),
+        ClampOrDefault(target.y, -kMaxValue, kMaxValue, 0.0f)));
 }
 
 void Rigidbody2D::MoveRotation(float angle)
 {
+    if (std::isnan(angle))
+        return;
     m_PoseRecord.BeginMoveRotation(ClampOrDefault(angle, -kMaxValue, kMaxValue, 0.0f) * 0.017453292f);
 }
 

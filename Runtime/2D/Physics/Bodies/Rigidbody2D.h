@@ -121,8 +121,9 @@ public:
 
     // Motion through the pose record, for one step.
 
+    /// Coordinates are kept in [-1000000, 1000000]; a NaN target moves nothing.
     void MovePosition(const Vector2f& target);
-    /// Degrees.
+    /// Degrees, kept in [-1000000, 1000000]; NaN moves nothing.
     void MoveRotation(float angle);
 
     BodyType GetBodyType() const { return BodyType(m_BodyType); }

@@ -420,6 +420,21 @@ TEST_F(Rigidbody2DTest, SimulatedTakesTheBodyOutOfTheWorldAndBackAtItsTransform)
     EXPECT_FLOAT_EQ(body->GetBody()->m_Pose.position.y, 6.0f);
 }
 
+TEST_F(Rigidbody2DTest, MoveTargetsThatAreNotANumberMoveNothingAndFarOnesAreKeptInRange)
+{
+    Rigidbody2D* body = AddBody("Body", Vector3f(0.0f, 0.0f, 0.0f));
+    body->SetGravityScale(0.0f);
+    body->MovePosition(Vector2f(kNaN, 1.0f));
+    body->MoveRotation(kNaN);
+    EXPECT_FALSE(body->GetPoseRecord().movePositionPending);
+    EXPECT_FALSE(body->GetPoseRecord().moveRotationPending);
+    EXPECT_FLOAT_EQ(body->GetBody()->m_LinearVelocity.x, 0.0f);
+    body->MovePosition(Vector2f(kInf, -3.0e7f));
+    const float step = scope->FixedStep();
+    EXPECT_FLOAT_EQ(body->GetBody()->m_LinearVelocity.x, Rigidbody2D::kMaxValue / step);
+    EXPECT_FLOAT_EQ(body->GetBody()->m_LinearVelocity.y, -Rigidbody2D::kMaxValue / step);
+}
+
 TEST_F(Rigidbody2DTest, TheBodysFlagsFollowCollisionDetectionFreezeRotationAndGravityScale)
 {
     Rigidbody2D* body = AddBody("Body", Vector3f(0.0f, 0.0f, 0.0f));
