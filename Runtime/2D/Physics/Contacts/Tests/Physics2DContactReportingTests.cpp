@@ -364,3 +364,34 @@ TEST_F(Physics2DContactReportingTest, MessagesBetweenPairsFollowTheTablesBucketO
     for (Object* object : made)
         DestroyObject(object, true);
 }
+
+// A script that turns a collider off inside a message reports that collider's pairs at once;
+// the messages still queued from the step go out as they were.
+TEST_F(Physics2DContactReportingTest, AColliderTurnedOffInsideAMessageReportsItsExitsWithoutDisturbingTheRest)
+{
+    BoxCollider2D* ground = Ground("Ground", Vector3f(0.0f, 0.0f, 0.0f));
+    GameObject* boxNode = Node("Box", Vector3f(0.0f, 0.99f, 0.0f));
+    FloatingBody(*boxNode);
+    scope->Add<BoxCollider2D>(*boxNode);
+    bool turnedOff = false;
+    Physics2DMessageRecorder::OnHeard() = [&](Physics2DMessageRecorder&, const HeardPhysics2DMessage& heard) {
+        if (!turnedOff && heard.message == "OnCollisionEnter2D")
+        {
+            turnedOff = true;
+            ground->SetEnabled(false);
+        }
+    };
+    scope->Step();
+    Physics2DMessageRecorder::OnHeard() = nullptr;
+    const ReportLines heard = Heard();
+    ASSERT_EQ(heard.size(), 4u);
+    // The first receiver's Enter, the pair's Exit on both sides, then the other side's Enter.
+    EXPECT_NE(heard[0].find("OnCollisionEnter2D"), std::string::npos);
+    EXPECT_EQ(Sorted({heard[1], heard[2]}), (ReportLines{"Box OnCollisionExit2D Ground", "Ground OnCollisionExit2D Box"}));
+    EXPECT_NE(heard[3].find("OnCollisionEnter2D"), std::string::npos);
+    EXPECT_NE(heard[0], heard[3]);
+    EXPECT_EQ(Physics2DMessageRecorder::Heard()[3].pointSets, 1) << "the queued Enter still carries its touch";
+    Forget();
+    scope->Step();
+    EXPECT_EQ(Heard(), ReportLines{});
+}
