@@ -36,10 +36,10 @@ constexpr uint32_t kBoxTilingPropertyMetaFlags = 0x800011;
 constexpr uint32_t kBoxAutoTilingMetaFlags = 0x800000;
 constexpr uint32_t kBoxVectorNodeMetaFlag = 0x200000;
 
-float AtLeastMinimumBoxSize(float value)
+float BoxSizeInRange(float value)
 {
     // NaN fails the comparison and is raised too.
-    return value >= BoxCollider2D::kMinSize ? value : BoxCollider2D::kMinSize;
+    return value >= BoxCollider2D::kMinSize ? std::min(value, BoxCollider2D::kMaxSize) : BoxCollider2D::kMinSize;
 }
 
 bool IsFiniteBoxVector(const Vector2f& v)
@@ -99,7 +99,7 @@ void BoxCollider2D::CheckConsistency()
     if (!IsFiniteBoxVector(m_Size))
         m_Size = Vector2f(1.0f, 1.0f);
     else
-        m_Size = Vector2f(AtLeastMinimumBoxSize(m_Size.x), AtLeastMinimumBoxSize(m_Size.y));
+        m_Size = Vector2f(BoxSizeInRange(m_Size.x), BoxSizeInRange(m_Size.y));
     if (!std::isfinite(m_EdgeRadius))
         m_EdgeRadius = 0.0f;
     else
@@ -136,7 +136,7 @@ void BoxCollider2D::SetSize(const Vector2f& size)
 {
     if (BoxDistanceSquared(size, m_Size) <= kBoxSizeTolerance * kBoxSizeTolerance)
         return;
-    m_Size = Vector2f(AtLeastMinimumBoxSize(size.x), AtLeastMinimumBoxSize(size.y));
+    m_Size = Vector2f(BoxSizeInRange(size.x), BoxSizeInRange(size.y));
     RecreateShapes(nullptr);
 }
 
@@ -174,7 +174,7 @@ void BoxCollider2D::SetPolygonPath(const Polygon2D& polygon)
     const Vector2f size(high.x - low.x, high.y - low.y);
     if (BoxDistanceSquared(size, m_Size) > kBoxSizeTolerance * kBoxSizeTolerance)
     {
-        m_Size = Vector2f(AtLeastMinimumBoxSize(size.x), AtLeastMinimumBoxSize(size.y));
+        m_Size = Vector2f(BoxSizeInRange(size.x), BoxSizeInRange(size.y));
         RecreateShapes(nullptr);
     }
 }

@@ -14,6 +14,8 @@ class BoxCollider2D : public Collider2D, public SpriteTilingListener
 public:
     static constexpr int32_t kSerializedVersion = 2;
     static constexpr float kMinSize = 0.0001f;
+    /// A finite size beyond this overflows the solver's mass and centroid sums into NaN.
+    static constexpr float kMaxSize = 1000000.0f;
     static constexpr float kMaxEdgeRadius = 1000000.0f;
 
     BoxCollider2D(MemLabelIdentifier label, ObjectCreationMode mode);
@@ -42,7 +44,8 @@ public:
     void OnTilingChanged() override { RecreateShapes(nullptr); }
 
     const Vector2f& GetSize() const { return m_Size; }
-    /// A change of at most 0.00001 does nothing; components below 0.0001 (or NaN) become 0.0001.
+    /// A change of at most 0.00001 does nothing; components below 0.0001 (or NaN) become 0.0001,
+    /// those above 1,000,000 (or infinite) 1,000,000.
     void SetSize(const Vector2f& size);
     float GetEdgeRadius() const { return m_EdgeRadius; }
     /// A change of at most 0.000001 does nothing; kept in [0, 1000000]; rebuilds only a collider

@@ -150,6 +150,18 @@ void Collider2D::ResetBase()
     m_UsedByComposite = false;
 }
 
+namespace
+{
+// A non-finite offset becomes (0, 0); a finite one is kept within the range on each axis.
+Vector2f ColliderOffsetInRange(const Vector2f& offset)
+{
+    if (!std::isfinite(offset.x) || !std::isfinite(offset.y))
+        return Vector2f(0.0f, 0.0f);
+    return Vector2f(std::clamp(offset.x, -Collider2D::kMaxOffset, Collider2D::kMaxOffset),
+        std::clamp(offset.y, -Collider2D::kMaxOffset, Collider2D::kMaxOffset));
+}
+} // namespace
+
 void Collider2D::CheckConsistency()
 {
     Super::CheckConsistency();
@@ -159,15 +171,14 @@ void Collider2D::CheckConsistency()
         m_Density = 0.0f;
     else if (m_Density > kMaxDensity)
         m_Density = kMaxDensity;
-    if (!std::isfinite(m_Offset.x) || !std::isfinite(m_Offset.y))
-        m_Offset = Vector2f(0.0f, 0.0f);
+    m_Offset = ColliderOffsetInRange(m_Offset);
     if (m_UsedByComposite && GetCompositeCapability() == 0)
         m_UsedByComposite = false;
 }
 
 void Collider2D::SetLoadedOffset(const Vector2f& offset)
 {
-    m_Offset = std::isfinite(offset.x) && std::isfinite(offset.y) ? offset : Vector2f(0.0f, 0.0f);
+    m_Offset = ColliderOffsetInRange(offset);
 }
 
 template<class TransferFunction>
@@ -479,8 +490,9 @@ solver2d::SmallBlockPool* Collider2D::GetShapePool()
     return world != nullptr ? &world->m_Pool : nullptr;
 }
 
-void Collider2D::SetOffset(const Vector2f& offset)
+void Collider2D::SetOffset(const Vector2f& given)
 {
+    const Vector2f offset = ColliderOffsetInRange(given);
     const float dx = offset.x - m_Offset.x;
     const float dy = offset.y - m_Offset.y;
     if (dx * dx + dy * dy <= kColliderOffsetTolerance * kColliderOffsetTolerance)

@@ -62,6 +62,9 @@ class Collider2D : public Behaviour
 
 public:
     static constexpr float kMaxDensity = 1000000.0f;
+    /// The offset's range on each axis, as positions elsewhere: a finite offset beyond it overflows
+    /// the solver's mass and centroid sums into NaN.
+    static constexpr float kMaxOffset = 1000000.0f;
     /// Friction and bounciness when no material of the chain resolves.
     static constexpr float kFallbackFriction = 0.4f;
     static constexpr float kFallbackBounciness = 0.0f;
@@ -102,7 +105,8 @@ public:
     virtual void DestroyShapes(int32_t mode, bool reportFlag);
     /// Destroys and builds again, never on `excluded`.
     virtual void RecreateShapes(const Rigidbody2D* excluded);
-    /// A change of at most 0.00001 does nothing; otherwise stores it and rebuilds.
+    /// The offset kept in range first (non-finite: (0, 0); each axis within +-1,000,000); then a
+    /// change of at most 0.00001 does nothing, otherwise it is stored and the shapes rebuilt.
     virtual void SetOffset(const Vector2f& offset);
     /// 0 cannot be composited, 1 gives solver shapes to a composite, 2 gives integer paths.
     virtual int32_t GetCompositeCapability() const = 0;
@@ -179,7 +183,8 @@ protected:
     /// The pool CreateShapes takes its shapes from: the manager's world's; null without a world.
     static solver2d::SmallBlockPool* GetShapePool();
     void SetErrorState(int32_t state) { m_ErrorState = state; }
-    /// The offset as loaded by an older version (renamed field): a non-finite one becomes (0, 0).
+    /// The offset as loaded by an older version (renamed field), kept in range as SetOffset keeps
+    /// it.
     void SetLoadedOffset(const Vector2f& offset);
     /// Builds the fixtures after clearing the error state, when active and enabled.
     void CreateFixturesIfActive();

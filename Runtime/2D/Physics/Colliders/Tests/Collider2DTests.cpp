@@ -212,8 +212,10 @@ TEST_F(Collider2DTest, BoxSettersRaiseTinySizesClampTheRadiusAndIgnoreChangesWit
         Vector2f given;
         Vector2f stored;
     };
+    // Finite sizes beyond a million overflow the solver's mass and centroid sums: they are lowered.
     for (const SizeRow& row : {SizeRow{{0.0f, 5.0f}, {0.0001f, 5.0f}}, SizeRow{{kColliderNaN, 2.0f}, {0.0001f, 2.0f}},
-             SizeRow{{-3.0f, 0.00001f}, {0.0001f, 0.0001f}}, SizeRow{{4.0f, 2.0f}, {4.0f, 2.0f}}})
+             SizeRow{{-3.0f, 0.00001f}, {0.0001f, 0.0001f}}, SizeRow{{7.4e19f, 1.0f}, {1000000.0f, 1.0f}},
+             SizeRow{{kColliderInf, 3.0f}, {1000000.0f, 3.0f}}, SizeRow{{4.0f, 2.0f}, {4.0f, 2.0f}}})
     {
         SCOPED_TRACE(testing::Message() << "size (" << row.given.x << ", " << row.given.y << ")");
         box->SetSize(row.given);
@@ -246,6 +248,19 @@ TEST_F(Collider2DTest, BoxSettersRaiseTinySizesClampTheRadiusAndIgnoreChangesWit
     box->SetOffset(Vector2f(1.0f, 0.0f));
     EXPECT_TRUE(WasRebuilt(*box));
     ExpectColliderCorners(box->GetShapes()[0], ColliderRectangle(-1.0f, -1.25f, 3.0f, 1.25f));
+
+    struct OffsetRow
+    {
+        Vector2f given;
+        Vector2f stored;
+    };
+    for (const OffsetRow& row : {OffsetRow{{0.5f, 2.8e29f}, {0.5f, 1000000.0f}}, OffsetRow{{-1.7e38f, 0.5f}, {-1000000.0f, 0.5f}},
+             OffsetRow{{kColliderNaN, 3.0f}, {0.0f, 0.0f}}, OffsetRow{{2.0f, -kColliderInf}, {0.0f, 0.0f}}})
+    {
+        SCOPED_TRACE(testing::Message() << "offset (" << row.given.x << ", " << row.given.y << ")");
+        box->SetOffset(row.given);
+        EXPECT_EQ(box->GetOffset(), row.stored);
+    }
 }
 
 TEST_F(Collider2DTest, AnInactiveBoxTakesANewRadiusAtItsNextActivation)
@@ -286,6 +301,8 @@ TEST_F(Collider2DTest, TheChecksAfterLoadingRepairTheStoredFields)
         {"a huge density", stored(2000000.0f, {0, 0}, {1, 1}, 0.0f), 1000000.0f, {0, 0}, {1, 1}, 0.0f, true},
         {"a NaN density", stored(kColliderNaN, {0, 0}, {1, 1}, 0.0f), 1.0f, {0, 0}, {1, 1}, 0.0f, true},
         {"a NaN offset", stored(1.0f, {kColliderNaN, 3}, {1, 1}, 0.0f), 1.0f, {0, 0}, {1, 1}, 0.0f, true},
+        {"a huge offset", stored(1.0f, {-2e30f, 5e6f}, {1, 1}, 0.0f), 1.0f, {-1000000, 1000000}, {1, 1}, 0.0f, true},
+        {"a huge size", stored(1.0f, {0, 0}, {3.7e6f, 7.5e31f}, 0.0f), 1.0f, {0, 0}, {1000000, 1000000}, 0.0f, true},
         {"an infinite size", stored(1.0f, {0, 0}, {kColliderInf, 2}, 0.0f), 1.0f, {0, 0}, {1, 1}, 0.0f, true},
         {"a tiny size", stored(1.0f, {0, 0}, {0.00001f, -2}, 0.0f), 1.0f, {0, 0}, {0.0001f, 0.0001f}, 0.0f, true},
         {"a NaN radius", stored(1.0f, {0, 0}, {1, 1}, kColliderNaN), 1.0f, {0, 0}, {1, 1}, 0.0f, true},
@@ -342,6 +359,10 @@ TEST_F(Collider2DTest, VersionOneDataLoadsTheOldCentreAsTheOffset)
     StoredObject poisoned = StoreObject(circle);
     ReadTypeChecked(poisoned.tree, poisoned.bytes, *loadedCircle, 0, nullptr, "CircleCollider2D");
     EXPECT_EQ(loadedCircle->GetOffset(), Vector2f(0.0f, 0.0f)) << "an old offset that is not finite";
+    circle.offset = Vector2f(0.5f, 1.0e31f);
+    StoredObject far = StoreObject(circle);
+    ReadTypeChecked(far.tree, far.bytes, *loadedCircle, 0, nullptr, "CircleCollider2D");
+    EXPECT_EQ(loadedCircle->GetOffset(), Vector2f(0.5f, 1000000.0f)) << "an old offset beyond a million";
 
     // Current data has no "m_Center": a version-2 offset is not overwritten by its absence.
     circle.version = 2;
