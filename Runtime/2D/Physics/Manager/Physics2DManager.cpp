@@ -534,25 +534,54 @@ void Physics2DManager::CollectMovedBodies(void* userData, int32_t row, const Tra
     auto& manager = *static_cast<Physics2DManager*>(userData);
     manager.m_CollectorCalls.fetch_add(1, std::memory_order_relaxed);
     dynamic_array<MovedBody>& moved = manager.m_MovedBodies[row];
-    for (int32_t i = 0; i < count; ++i)
+    // A moved Transform leads through its GameObject and component list to the rigid body and its
+    // solver body, each elsewhere in memory: the batch walks those links one level at a time for
+    // all its Transforms, asking for the next level of every one before reading any, so their
+    // cache misses overlap instead of queueing one behind the other.
+    constexpr int32_t kBatch = TransformChangeDispatch::kMaxBatchEntries;
+    const Transform* transforms[kBatch];
+    const GameObject* gameObjects[kBatch];
+    Rigidbody2D* rigidbodies[kBatch];
+    for (int32_t start = 0; start < count; start += kBatch)
     {
-        const Transform* transform = TransformOfHandle(handles[i]);
-        const GameObject* gameObject = transform != nullptr ? transform->GetGameObjectPtr() : nullptr;
-        Rigidbody2D* rigidbody = gameObject != nullptr ? FindExactRigidbody(*gameObject) : nullptr;
-        b2Body* body = rigidbody != nullptr ? rigidbody->GetBody() : nullptr;
-        if (body == nullptr)
-            continue;
-        Rigidbody2DPoseRecord& record = rigidbody->GetPoseRecord();
-        const Vector3f oldPosition = record.syncedPose.position;
-        transform->GetPositionAndRotation(record.syncedPose.position, record.syncedPose.rotation);
-        const Vector3f& position = record.syncedPose.position;
-        const float angle = Physics2DAngleOfRotation(record.syncedPose.rotation);
-        const float dx = position.x - oldPosition.x;
-        const float dy = position.y - oldPosition.y;
-        const bool positionChanged = dx * dx + dy * dy > kBodyMoveToleranceSquared;
-        const bool angleChanged = std::fabs(angle - body->GetAngle()) > kBodyTurnTolerance;
-        if (positionChanged || angleChanged)
-            moved.push_back({rigidbody, body, position.x, position.y, angle, positionChanged, angleChanged});
+        const int32_t n = count - start < kBatch ? count - start : kBatch;
+        for (int32_t i = 0; i < n; ++i)
+        {
+            transforms[i] = TransformOfHandle(handles[start + i]);
+            gameObjects[i] = transforms[i] != nullptr ? transforms[i]->GetGameObjectPtr() : nullptr;
+            if (gameObjects[i] != nullptr)
+                __builtin_prefetch(gameObjects[i]);
+        }
+        for (int32_t i = 0; i < n; ++i)
+            if (gameObjects[i] != nullptr)
+                __builtin_prefetch(gameObjects[i]->GetComponentPairs().begin());
+        for (int32_t i = 0; i < n; ++i)
+        {
+            rigidbodies[i] = gameObjects[i] != nullptr ? FindExactRigidbody(*gameObjects[i]) : nullptr;
+            if (rigidbodies[i] != nullptr)
+                __builtin_prefetch(&rigidbodies[i]->GetPoseRecord());
+        }
+        for (int32_t i = 0; i < n; ++i)
+            if (rigidbodies[i] != nullptr && rigidbodies[i]->GetBody() != nullptr)
+                __builtin_prefetch(rigidbodies[i]->GetBody());
+        for (int32_t i = 0; i < n; ++i)
+        {
+            Rigidbody2D* rigidbody = rigidbodies[i];
+            b2Body* body = rigidbody != nullptr ? rigidbody->GetBody() : nullptr;
+            if (body == nullptr)
+                continue;
+            Rigidbody2DPoseRecord& record = rigidbody->GetPoseRecord();
+            const Vector3f oldPosition = record.syncedPose.position;
+            transforms[i]->GetPositionAndRotation(record.syncedPose.position, record.syncedPose.rotation);
+            const Vector3f& position = record.syncedPose.position;
+            const float angle = Physics2DAngleOfRotation(record.syncedPose.rotation);
+            const float dx = position.x - oldPosition.x;
+            const float dy = position.y - oldPosition.y;
+            const bool positionChanged = dx * dx + dy * dy > kBodyMoveToleranceSquared;
+            const bool angleChanged = std::fabs(angle - body->GetAngle()) > kBodyTurnTolerance;
+            if (positionChanged || angleChanged)
+                moved.push_back({rigidbody, body, position.x, position.y, angle, positionChanged, angleChanged});
+        }
     }
 }
 
