@@ -381,3 +381,48 @@ TEST_F(Joint2DTest, StoredDataOfEveryVersionLoadsWithItsConversionsAndRepairs)
         EXPECT_EQ(joint->GetAnchor().y, row.loadedAnchor.y);
     }
 }
+
+// Kinds that keep values across rebuilds (a reference angle) are told when those must go: a new
+// connected body (or the joint's removal or destruction), never a setting change or a plain
+// deactivation of its GameObject.
+TEST_F(Joint2DTest, RebuildsTellTheKindWhetherToForgetWhatItKept)
+{
+    GameObject* node = Node("Hinge", Vector3f(0.0f, 0.0f, 0.0f));
+    Body(*node);
+    GameObject* otherNode = Node("Other", Vector3f(2.0f, 0.0f, 0.0f));
+    auto* other = Body(*otherNode);
+    auto* joint = scope->Add<TestJoint2D>(*node);
+    const struct
+    {
+        const char* change;
+        void (*apply)(TestJoint2D& joint, Rigidbody2D& other);
+        int32_t forgets;
+        bool builds;
+    } cases[] = {
+        {"the collision flag", [](TestJoint2D& j, Rigidbody2D&) { j.SetEnableCollision(true); }, 0, true},
+        {"an anchor", [](TestJoint2D& j, Rigidbody2D&) { j.SetAnchor(Vector2f(0.5f, 0.0f)); }, 0, true},
+        {"the connected body", [](TestJoint2D& j, Rigidbody2D& o) { j.SetConnectedBody(o.GetInstanceID()); }, 1, true},
+        {"a deactivation", [](TestJoint2D& j, Rigidbody2D&) { j.GetGameObjectPtr()->SetActive(false); }, 0, false},
+        {"an activation", [](TestJoint2D& j, Rigidbody2D&) { j.GetGameObjectPtr()->SetActive(true); }, 0, true},
+        {"disabling", [](TestJoint2D& j, Rigidbody2D&) { j.SetEnabled(false); }, 0, false},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.change);
+        const int32_t forgets = joint->GetForgetCount();
+        const int32_t builds = joint->GetCreateCount();
+        row.apply(*joint, *other);
+        EXPECT_EQ(joint->GetForgetCount() - forgets, row.forgets);
+        EXPECT_EQ(joint->GetCreateCount() > builds, row.builds);
+        EXPECT_EQ(joint->GetSolverJoint() != nullptr, row.builds);
+    }
+    // A connected body that no longer exists leaves the joint on the ground.
+    joint->SetEnabled(true);
+    const int32_t otherID = other->GetInstanceID();
+    otherNode->SetActive(false);
+    DestroyObject(other, true);
+    ASSERT_EQ(FindRegisteredObject(otherID), nullptr);
+    joint->RecreateJoint(false);
+    ASSERT_NE(joint->GetSolverJoint(), nullptr);
+    EXPECT_EQ(joint->GetSolverJoint()->GetBodyB(), scope->Manager().GetGroundBody());
+}
