@@ -57,7 +57,7 @@ ScriptingImagePtr StartRuntime()
 {
     return StartFuzzManagedRuntime("ScriptObjectReadFuzzer", QUELT_FUZZ_MANAGED_RUNTIME_DIR,
         {"QueltEngine.CoreModule.dll", "QueltEngine.GridModule.dll", "QueltEngine.TilemapModule.dll",
-            "QueltEngine.PhysicsModule.dll", "QueltEngine.AIModule.dll", kScriptsAssembly},
+            "QueltEngine.PhysicsModule.dll", "QueltEngine.Physics2DModule.dll", "QueltEngine.AIModule.dll", kScriptsAssembly},
         kScriptsAssembly);
 }
 

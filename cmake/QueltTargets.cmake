@@ -579,13 +579,14 @@ function(quelt_concurrency_runners)
   file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/ConcurrencyRunners.txt CONTENT "${paths}")
 endfunction()
 
-# quelt_folder(MODULE RUNNER [TEST_LIBS libraries...] [UNBATCHED files...]): adds a folder's sources
-# (*.cpp) to a module, its Tests/*.cpp to the layer's test objects and its Benchmarks/*.cpp to one
-# benchmark program named after the folder. The UNBATCHED sources (file names in the folder) are
+# quelt_folder(MODULE RUNNER [TEST_LIBS libraries...] [UNBATCHED files...] [BENCHMARKS program]):
+# adds a folder's sources (*.cpp) to a module, its Tests/*.cpp to the layer's test objects and its
+# Benchmarks/*.cpp to one benchmark program named after the folder (or BENCHMARKS, for a folder
+# whose name another layer's program already has). The UNBATCHED sources (file names in the folder) are
 # compiled on their own, for a file whose declarations cannot share a unit with the others. The lists are globbed with CONFIGURE_DEPENDS so that a new file
 # is picked up by the next build. A folder with none of the three is a mistake in the build.
 function(quelt_folder module runner)
-  cmake_parse_arguments(ARG "" "" "TEST_LIBS;UNBATCHED" ${ARGN})
+  cmake_parse_arguments(ARG "" "BENCHMARKS" "TEST_LIBS;UNBATCHED" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   foreach(alone ${ARG_UNBATCHED})
@@ -620,8 +621,12 @@ function(quelt_folder module runner)
   endif()
   if(benchmarks)
     get_filename_component(folder ${dir} NAME)
+    set(program ${folder}Benchmarks)
+    if(ARG_BENCHMARKS)
+      set(program ${ARG_BENCHMARKS})
+    endif()
     get_target_property(modules ${module} QUELT_MODULES)
-    quelt_benchmark(${folder}Benchmarks SOURCES ${benchmarks} MODULES ${modules} ${ARG_TEST_LIBS})
+    quelt_benchmark(${program} SOURCES ${benchmarks} MODULES ${modules} ${ARG_TEST_LIBS})
   endif()
 endfunction()
 

@@ -194,6 +194,8 @@ constexpr CoreScriptingRow kCoreScriptingRows[] = {
     {kReportedMethod, kCoreModuleAssemblyName, "QueltEngine.Windows.Speech", "PhraseRecognizer", "MarshalSemanticMeaning"},
     {kQuietClass, kCoreModuleAssemblyName, "QueltEngine", "YieldInstruction", nullptr},
     {kReportedClass, kTilemapModuleAssemblyName, "QueltEngine.Tilemaps", "Tile", nullptr},
+    {kReportedClass, kPhysics2DModuleAssemblyName, "QueltEngine", "Collision2D", nullptr},
+    {kReportedClass, kPhysics2DModuleAssemblyName, "QueltEngine", "ContactPoint2D", nullptr},
 };
 // clang-format on
 static_assert(sizeof(kCoreScriptingRows) / sizeof(kCoreScriptingRows[0]) == kCoreScriptingClassCount,

@@ -1,7 +1,7 @@
 #pragma once
 // The core module's table of managed classes and methods, looked up by name once and then reached
-// by row: 165 rows in a fixed order, each a class or a static method of the core engine assembly
-// (the last row of the tilemap assembly). Built on first request, freed when the assemblies are
+// by row: 167 rows in a fixed order, each a class or a static method of the core engine assembly
+// (row 164 of the tilemap assembly, the last two of the 2D physics assembly). Built on first request, freed when the assemblies are
 // torn down, built again after they are loaded. Main thread builds; other threads read rows.
 #include "Runtime/Mono/ScriptingTypes.h"
 
@@ -9,11 +9,12 @@ inline constexpr const char* kCoreModuleAssemblyName = "QueltEngine.CoreModule.d
 inline constexpr const char* kGridModuleAssemblyName = "QueltEngine.GridModule.dll";
 inline constexpr const char* kTilemapModuleAssemblyName = "QueltEngine.TilemapModule.dll";
 inline constexpr const char* kPhysicsModuleAssemblyName = "QueltEngine.PhysicsModule.dll";
+inline constexpr const char* kPhysics2DModuleAssemblyName = "QueltEngine.Physics2DModule.dll";
 inline constexpr const char* kAIModuleAssemblyName = "QueltEngine.AIModule.dll";
 inline constexpr const char* kTerrainModuleAssemblyName = "QueltEngine.TerrainModule.dll";
 inline constexpr const char* kClothModuleAssemblyName = "QueltEngine.ClothModule.dll";
 inline constexpr const char* kTerrainPhysicsModuleAssemblyName = "QueltEngine.TerrainPhysicsModule.dll";
-inline constexpr int kCoreScriptingClassCount = 165;
+inline constexpr int kCoreScriptingClassCount = 167;
 
 /// The rows other code names.
 enum CoreScriptingClassRow : int
@@ -54,6 +55,9 @@ enum CoreScriptingClassRow : int
     kCoreRowInitializeSynchronizationContext = 146,
     kCoreRowSendReapplyDrivenProperties = 115,
     kCoreRowTile = 164,
+    /// What the 2D collision messages hand scripts, and its contact points.
+    kCoreRowCollision2D = 165,
+    kCoreRowContactPoint2D = 166,
     kCoreRowExposedReference = 64,
     kCoreRowISerializationCallbackReceiver = 75,
     kCoreRowOnAfterDeserialize = 76,

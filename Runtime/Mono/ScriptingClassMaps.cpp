@@ -39,7 +39,7 @@ constexpr const char* kQueltEngineNamespaces[] = {"QueltEngine", "QueltEngine.Au
 // The engine's classes are split over its module assemblies; together they stand for the one
 // engine assembly that class lookups by engine name search.
 constexpr const char* kQueltEngineAssemblies[] = {kCoreModuleAssemblyName, kGridModuleAssemblyName, kTilemapModuleAssemblyName,
-    kPhysicsModuleAssemblyName,
+    kPhysicsModuleAssemblyName, kPhysics2DModuleAssemblyName,
     kAIModuleAssemblyName, kTerrainModuleAssemblyName, kClothModuleAssemblyName, kTerrainPhysicsModuleAssemblyName};
 
 const TypeRecord* ObjectTypeRecord()

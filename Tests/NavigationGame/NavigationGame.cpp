@@ -64,7 +64,8 @@ std::vector<uint8_t> WriteNavigationGameManagers()
     options.scenePath = kNavigationGameScenePath;
     options.fixedTimestep = 0.02f;
     options.engineAssemblies = {"QueltEngine.dll", "QueltEngine.CoreModule.dll", "QueltEngine.TilemapModule.dll",
-        "QueltEngine.PhysicsModule.dll", "QueltEngine.GridModule.dll", "QueltEngine.AIModule.dll"};
+        "QueltEngine.PhysicsModule.dll", "QueltEngine.GridModule.dll", "QueltEngine.AIModule.dll",
+        "QueltEngine.Physics2DModule.dll"};
     options.scripts = NavigationGameScripts();
     options.addModuleManagers = [](GameFileObjects& objects, SerializedFileFixture& fixture) {
         // A new project's areas ("Walkable", "Not Walkable", "Jump") and agent type ("Humanoid").

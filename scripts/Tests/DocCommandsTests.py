@@ -43,6 +43,8 @@ RUNNERS = {
     "build/Tests/NavigationGame/QueltNavigationGameWriter nav/QueltPlayer_Data --export-table nav/NavigationGame.table":
         ("here", ""),
     "cp build/Player/QueltPlayer nav/ && nav/QueltPlayer -batchmode -nographics -logfile -": ("here", "NavigationGame|done|"),
+    "build/Tests/Physics2DGame/QueltPhysics2DGameWriter p2d/QueltPlayer_Data": ("here", ""),
+    "cp build/Player/QueltPlayer p2d/ && p2d/QueltPlayer -batchmode -nographics -logfile -": ("here", "step=200 pose self=Box"),
 }
 
 

@@ -19,8 +19,8 @@
 #include "Runtime/Serialization/TransferMetaFlags.h"
 #include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
 
-QUELT_IMPLEMENT_CATALOGUE_CLASS_WITH_CALLBACKS(Physics2DSettings, 19, &InitializePhysics2DSettingsClass, nullptr,
-    nullptr)
+// The 2D physics module registers the class with its callbacks, which also make the world.
+QUELT_IMPLEMENT_MODULE_CATALOGUE_CLASS(Physics2DSettings, 19)
 
 namespace
 {

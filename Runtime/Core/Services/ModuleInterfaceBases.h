@@ -72,19 +72,6 @@ public:
     virtual bool IsModulePresent() const = 0;
 };
 
-/// The 2D physics manager, as core code sees it.
-class Physics2DModuleInterface : public ModuleInterface
-{
-public:
-    /// A new managed Collision2D filled from the native 2D collision record that a message with
-    /// the "Collision2D" parameter type carries as its value; null from the stand-in. Main thread.
-    virtual MonoObject* ConvertCollision2DToManaged(uint64_t collisionRecord)
-    {
-        (void)collisionRecord;
-        return nullptr;
-    }
-};
-
 /// The cloth module, as core code sees it. `cloth` is the Cloth component of a skinned renderer,
 /// `renderer` the SkinnedMeshRenderer it simulates. Main thread unless said otherwise.
 ///
@@ -1296,6 +1283,87 @@ struct PhysicsParticleForce
     float force[3];
     float point[3];
     int32_t bodyInstanceID;
+};
+
+/// One force of ApplyForcesAtPoints: a world-space force at a world-space point on `body` (a
+/// Rigidbody2D; another component is skipped). The two spare words keep the particle system's
+/// record layout.
+struct Physics2DForceAtPoint
+{
+    float force[2];
+    float unused0;
+    float point[2];
+    float unused1;
+    Component* body;
+};
+
+/// The 2D physics manager, as core code sees it. The thirteen operations keep the module's slot
+/// order; each default is the answer of an absent module. Main thread.
+class Physics2DModuleInterface : public ModuleInterface
+{
+public:
+    /// One fixed step of the 2D world when automatic simulation is on.
+    virtual void FixedStep() {}
+    /// Interpolates or extrapolates the rigid bodies that ask for it, once a frame.
+    virtual void InterpolatePoses() {}
+    /// A new managed Collision2D filled from the native 2D collision record that a message with
+    /// the "Collision2D" parameter type carries as its value; null from the stand-in.
+    virtual MonoObject* ConvertCollision2DToManaged(uint64_t collisionRecord)
+    {
+        (void)collisionRecord;
+        return nullptr;
+    }
+    /// Every 2D collider on `layerMask` that the camera ray from `origin` along the unit
+    /// `direction` meets within `length`, appended to `hits`.
+    virtual void GetRayIntersectionsForCamera(const float origin[3], const float direction[3], float length,
+        uint32_t layerMask, dynamic_array<PhysicsRayHit>& hits)
+    {
+        (void)origin, (void)direction, (void)length, (void)layerMask, (void)hits;
+    }
+    /// The GameObject a 2D hit's mouse message goes to: the collider's body's when it has one,
+    /// else the collider's own; null when the hit names no collider.
+    virtual GameObject* GetHitMessageTarget(const PhysicsRayHit& hit)
+    {
+        (void)hit;
+        return nullptr;
+    }
+    /// The particle world collision against the 2D colliders (as PhysicsQueryInterface's).
+    virtual void QueryParticleCollisions(const float deltaTime4[4], const PhysicsParticleBlock* blocks,
+        uint32_t blockCount, int32_t particleCount, const PhysicsParticleCollisionParameters& parameters,
+        dynamic_array<PhysicsParticleCollisionEvent>& events, dynamic_array<PhysicsParticleForce>& forces)
+    {
+        (void)deltaTime4, (void)blocks, (void)blockCount, (void)particleCount, (void)parameters, (void)events,
+            (void)forces;
+    }
+    /// The particle trigger test against the 2D colliders (as PhysicsQueryInterface's).
+    virtual void QueryParticleTriggers(PhysicsParticleTriggerBlock* blocks, uint32_t blockCount,
+        Component* const* colliders, int32_t colliderCount)
+    {
+        (void)blocks, (void)blockCount, (void)colliders, (void)colliderCount;
+    }
+    /// Adds each record's force at its point to its dynamic body, in order.
+    virtual void ApplyForcesAtPoints(const Physics2DForceAtPoint* records, int32_t count)
+    {
+        (void)records, (void)count;
+    }
+    /// A Rigidbody2D's velocity (x, y): false (nothing written) for another component.
+    virtual bool GetRigidbodyVelocity(Component& body, float outVelocity[2])
+    {
+        (void)body, (void)outVelocity;
+        return false;
+    }
+    /// Whether a Rigidbody2D's body type is Kinematic; false for another component.
+    virtual bool IsRigidbodyKinematic(Component& body)
+    {
+        (void)body;
+        return false;
+    }
+    /// Pushes pending Transform changes into the 2D world when the settings' automatic
+    /// synchronisation is on.
+    virtual void SyncTransformsIfAuto() {}
+    /// The settings' automatic synchronisation; false without them.
+    virtual void SetAutoSyncTransforms(bool on) { (void)on; }
+    virtual bool GetAutoSyncTransforms() { return false; }
 };
 
 /// The physics ray queries, 3D and 2D, and the particle queries, as core code sees it. The

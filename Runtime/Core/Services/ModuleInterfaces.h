@@ -90,7 +90,8 @@ void SetVehiclesModuleInterface(VehiclesModuleInterface* moduleInterface);
 VRDeviceInterface& GetVRDeviceInterface();
 /// Publishes `moduleInterface` into the slot; null empties it (the stand-in answers again).
 void SetVRDeviceInterface(VRDeviceInterface* moduleInterface);
-/// The 3D physics queries, or the do-nothing stand-in while none is published.
+/// The 3D and 2D physics queries (the 3D module's object, or the 2D module's while only it runs), or
+/// the do-nothing stand-in while none is published.
 PhysicsQueryInterface& GetPhysicsQueryInterface();
 /// Publishes `moduleInterface` into the slot; null empties it (the stand-in answers again).
 void SetPhysicsQueryInterface(PhysicsQueryInterface* moduleInterface);

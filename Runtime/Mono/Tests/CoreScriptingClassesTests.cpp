@@ -44,6 +44,8 @@ TEST_F(CoreScriptingClassesTest, TheFirstRequestBuildsTheTableAndRegistersItsPai
     EXPECT_EQ(capture.Entries().size(), 0u);
     EXPECT_STREQ(GetScriptingClassName(table.Class(kCoreRowObject)), "Object");
     EXPECT_STREQ(GetScriptingClassName(table.Class(kCoreRowTile)), "Tile");
+    EXPECT_STREQ(GetScriptingClassName(table.Class(kCoreRowCollision2D)), "Collision2D");
+    EXPECT_STREQ(GetScriptingClassName(table.Class(kCoreRowContactPoint2D)), "ContactPoint2D");
     EXPECT_STREQ(GetScriptingMethodName(table.Method(kCoreRowExtractStringFromExceptionInternal)), "ExtractStringFromExceptionInternal");
     EXPECT_STREQ(GetScriptingClassName(table.Class(64)), "ExposedReference`1");
     const struct
@@ -167,6 +169,7 @@ TEST_F(CoreScriptingClassesTest, AMissingReportedRowLogsItsAssemblyAndLeavesOnly
 {
     ScriptingImagePtr core = FindManagedAssemblyImage(kCoreModuleAssemblyName);
     ScriptingImagePtr tilemap = FindManagedAssemblyImage(kTilemapModuleAssemblyName);
+    ScriptingImagePtr physics2D = FindManagedAssemblyImage(kPhysics2DModuleAssemblyName);
     ScriptingImagePtr scripts = FindManagedAssemblyImage("QueltMonoTestScripts.dll");
     ClearManagedAssemblyImages();
     RegisterManagedAssemblyImage(kCoreModuleAssemblyName, core);
@@ -176,14 +179,20 @@ TEST_F(CoreScriptingClassesTest, AMissingReportedRowLogsItsAssemblyAndLeavesOnly
         const CoreScriptingClasses& table = GetCoreScriptingClasses();
         entries = capture.Entries();
         EXPECT_EQ(table.rows[kCoreRowTile], nullptr);
+        EXPECT_EQ(table.rows[kCoreRowCollision2D], nullptr);
+        EXPECT_EQ(table.rows[kCoreRowContactPoint2D], nullptr);
         EXPECT_NE(table.rows[kCoreRowObject], nullptr);
         EXPECT_NE(table.rows[kCoreRowTile - 1], nullptr);
     }
     RegisterManagedAssemblyImage(kTilemapModuleAssemblyName, tilemap);
+    RegisterManagedAssemblyImage(kPhysics2DModuleAssemblyName, physics2D);
     RegisterManagedAssemblyImage("QueltMonoTestScripts.dll", scripts);
-    ASSERT_EQ(entries.size(), 1u);
+    ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].message, "Unable to find type [QueltEngine.TilemapModule.dll]QueltEngine.Tilemaps.Tile");
-    EXPECT_EQ(entries[0].type, kLogTypeError);
+    EXPECT_EQ(entries[1].message, "Unable to find type [QueltEngine.Physics2DModule.dll]QueltEngine.Collision2D");
+    EXPECT_EQ(entries[2].message, "Unable to find type [QueltEngine.Physics2DModule.dll]QueltEngine.ContactPoint2D");
+    for (const CapturedLogEntry& entry : entries)
+        EXPECT_EQ(entry.type, kLogTypeError);
 }
 
 TEST_F(CoreScriptingClassesTest, NestedClassNamesAreFollowedPartByPart)

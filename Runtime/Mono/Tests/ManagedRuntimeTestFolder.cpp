@@ -94,7 +94,7 @@ bool WriteManagedRuntimeFolder(const std::string& dataFolder, const std::string&
     for (const char* assembly : {"QueltEngine.dll", "QueltEngine.CoreModule.dll", "QueltEngine.CoreModule.dll.mdb",
              "QueltEngine.GridModule.dll", "QueltEngine.GridModule.dll.mdb", "QueltEngine.TilemapModule.dll",
              "QueltEngine.TilemapModule.dll.mdb", "QueltEngine.PhysicsModule.dll",
-             "QueltEngine.PhysicsModule.dll.mdb",
+             "QueltEngine.PhysicsModule.dll.mdb", "QueltEngine.Physics2DModule.dll", "QueltEngine.Physics2DModule.dll.mdb",
              "QueltEngine.AIModule.dll", "QueltEngine.AIModule.dll.mdb", "QueltEngine.TerrainModule.dll",
              "QueltEngine.TerrainModule.dll.mdb", "QueltEngine.ClothModule.dll", "QueltEngine.ClothModule.dll.mdb",
              "QueltEngine.TerrainPhysicsModule.dll", "QueltEngine.TerrainPhysicsModule.dll.mdb"})

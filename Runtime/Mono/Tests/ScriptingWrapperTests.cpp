@@ -94,15 +94,24 @@ TEST_F(ScriptingWrapperTest, BuiltinValueRecordsPairWithTheCoreLibraryClasses)
     EXPECT_EQ(GetTypeRecordForScriptingClass(TestScriptClass("Counter")), nullptr);
 }
 
-// A script's collision handler declares the physics module's plain Collision class: the message's
+// A script's collision handler declares the physics modules' plain Collision classes: the message's
 // parameter record is what the class answers, and the record answers the class.
-TEST_F(ScriptingWrapperTest, TheCollisionClassPairsWithTheCollisionParameterRecord)
+TEST_F(ScriptingWrapperTest, TheCollisionClassesPairWithTheirCollisionParameterRecords)
 {
-    ScriptingClassPtr collision = FindScriptingClass(kPhysicsModuleAssemblyName, "QueltEngine", "Collision");
-    ASSERT_NE(collision, nullptr);
-    EXPECT_EQ(FindQueltEngineClass("Collision"), collision);
-    EXPECT_EQ(GetTypeRecordForScriptingClass(collision), Record("Collision"));
-    EXPECT_EQ(FindTypeForScriptingClass(collision), Record("Collision"));
+    const struct
+    {
+        const char* assembly;
+        const char* name;
+    } cases[] = {{kPhysicsModuleAssemblyName, "Collision"}, {kPhysics2DModuleAssemblyName, "Collision2D"}};
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        ScriptingClassPtr collision = FindScriptingClass(row.assembly, "QueltEngine", row.name);
+        ASSERT_NE(collision, nullptr);
+        EXPECT_EQ(FindQueltEngineClass(row.name), collision);
+        EXPECT_EQ(GetTypeRecordForScriptingClass(collision), Record(row.name));
+        EXPECT_EQ(FindTypeForScriptingClass(collision), Record(row.name));
+    }
 }
 
 TEST_F(ScriptingWrapperTest, ScriptClassesResolveToMonoBehaviourEvenUnderAnEngineClassName)

@@ -90,7 +90,7 @@ bool StartTestManagedRuntime()
     if (!InitializeManagedRuntime(assemblyFolders, core::string((dataFolder + "/Mono/etc").c_str()), 0, nullptr, false))
         return false;
     for (const char* assembly : {"QueltEngine.CoreModule.dll", "QueltEngine.GridModule.dll", "QueltEngine.TilemapModule.dll",
-             "QueltEngine.PhysicsModule.dll",
+             "QueltEngine.PhysicsModule.dll", "QueltEngine.Physics2DModule.dll",
              "QueltEngine.AIModule.dll", "QueltEngine.TerrainModule.dll", "QueltEngine.ClothModule.dll",
              "QueltEngine.TerrainPhysicsModule.dll", kTestScriptsAssembly})
     {

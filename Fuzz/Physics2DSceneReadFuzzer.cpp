@@ -1,0 +1,580 @@
+// 2D rigid bodies, box and circle colliders, 2D physics materials and the test joint from
+// untrusted bytes, put on a hierarchy of 8 GameObjects, activated (which applies their loaded
+// state) and stepped 30 fixed steps in a playing world, the contact and trigger messages sent to a
+// native recorder on every GameObject. The 2D physics module is brought up for each input and
+// taken down after it. Checked on every input:
+// - every read is refused or yields components whose bodies and Transforms have finite poses after
+//   every step;
+// - every message a recorder gets names a live collider as the other side and, for a collision, a
+//   record whose points are finite (the records and their lists are read under the address
+//   sanitizer: nothing is read out of range);
+// - "Physics2D" memory is back where it was once the scene, the world and the manager are gone.
+//
+// Input: byte 0 bit 0 picks the read (type-checked, else binary); then records of [kind] [length,
+// 16-bit little-endian] [bytes]: kind % 8 is the class (0 a material, 1 and 7 a rigid body, 2 and 5
+// a box collider, 3 and 6 a circle collider, 4 the test joint), kind / 8 % 8 the GameObject a
+// component joins (GameObject i hangs under (i - 1) / 2; 0 is the root), kind / 64 the stored
+// layout of a type-checked read (0 the class's own, 1 to 3 its older versions, where it has them;
+// the class's own where not). A record of length 0 is the class's defaults as a component added
+// anew (enabled). A collider uses the
+// material read last; a joint whose connected body names no live rigid body is connected to the
+// rigid body of its GameObject's parent, when there is one.
+//
+// Run with QUELT_FUZZ_WRITE_SEEDS=<folder> to write the seeds from the classes' and their stored
+// forms' writers.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "Fuzz/FuzzByteReader.h"
+#include "Fuzz/FuzzCheck.h"
+#include "Fuzz/FuzzTransfers.h"
+#include "Runtime/2D/Physics/Bodies/Rigidbody2D.h"
+#include "Runtime/2D/Physics/Bodies/Tests/StoredRigidbody2D.h"
+#include "Runtime/2D/Physics/Colliders/BoxCollider2D.h"
+#include "Runtime/2D/Physics/Colliders/CircleCollider2D.h"
+#include "Runtime/2D/Physics/Colliders/Tests/StoredCollider2D.h"
+#include "Runtime/2D/Physics/Colliders/Tests/Collider2DTestSupport.h"
+#include "Runtime/2D/Physics/Contacts/Tests/Physics2DMessageRecorder.h"
+#include "Runtime/2D/Physics/Joints/Tests/StoredJoint2D.h"
+#include "Runtime/2D/Physics/Joints/Tests/TestJoint2D.h"
+#include "Runtime/2D/Physics/Manager/Physics2DManager.h"
+#include "Runtime/2D/Physics/Manager/Tests/Physics2DTestScope.h"
+#include "Runtime/2D/Physics/Materials/PhysicsMaterial2D.h"
+#include "Runtime/2D/Physics/Module/Physics2DModule.h"
+#include "Runtime/2D/Solver/Dynamics/Body.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Objects/BaseLevels/Component.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Messages/EngineMessages.h"
+#include "Runtime/Objects/Messages/MessageData.h"
+#include "Runtime/Objects/Messages/MessageHandlerTable.h"
+#include "Runtime/Objects/Messages/MessageParameterTypes.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Objects/Object/WorldState.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
+#include "Runtime/Serialization/TypeChecked/BuiltinTypeConverters.h"
+#include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
+#include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
+
+namespace
+{
+constexpr int kFuzzGameObjects = 8;
+constexpr int kFuzzSteps = 30;
+constexpr int kFuzzLayouts = 4;
+
+enum FuzzClass
+{
+    kFuzzMaterial,
+    kFuzzRigidbody,
+    kFuzzBox,
+    kFuzzCircle,
+    kFuzzJoint,
+    kFuzzClassCount,
+};
+
+/// The stored forms' layout under the root name.
+template<class Stored>
+TypeTree* BuildStoredLayout(Stored stored, const char* rootName)
+{
+    TypeTree* tree = new TypeTree(kMemTempAlloc);
+    TypeTreeBuildTransfer build;
+    build.Init(tree, 0, &stored, int32_t(sizeof(stored)));
+    build.TransferRoot(stored, rootName);
+    return tree;
+}
+
+/// The class's current stored layout, from an object at its defaults.
+template<class T>
+TypeTree* BuildClassLayout(const char* rootName)
+{
+    TypeTree* tree = new TypeTree(kMemTempAlloc);
+    T* object = static_cast<T*>(CreateObjectOfType(T::GetClassTypeRecord()));
+    QUELT_FUZZ_CHECK(object != nullptr, "an object to lay out could not be made");
+    object->Reset();
+    TypeTreeBuildTransfer build;
+    build.Init(tree, 0, object, 256);
+    build.TransferRoot(*object, rootName);
+    DestroyObjectInstance(object);
+    return tree;
+}
+
+StoredRigidbody2D StoredBody(int32_t version)
+{
+    StoredRigidbody2D stored;
+    stored.version = version;
+    return stored;
+}
+
+// A collider's stored form with the behaviour's enabled flag before it, as every stored collider
+// carries it (the stored forms spell the collider's own fields only).
+template<class Stored>
+struct EnabledStoredCollider : Stored
+{
+    static const char* GetTypeString() { return Stored::GetTypeString(); }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        uint8_t enabled = 1;
+        transfer.Transfer(enabled, "m_Enabled");
+        transfer.Align();
+        Stored::Transfer(transfer);
+    }
+};
+
+template<class Stored>
+EnabledStoredCollider<Stored> StoredCollider(int32_t version)
+{
+    EnabledStoredCollider<Stored> stored;
+    stored.version = version;
+    return stored;
+}
+
+// The test joint as version 3 stored it: the collision flag under its old name (the read finds it
+// through the rename the joint base registers), the automatic connected anchor stored but turned
+// off by the read.
+StoredAnchoredJoint2D StoredOlderJoint()
+{
+    StoredAnchoredJoint2D stored;
+    stored.version = 3;
+    stored.oldCollisionName = true;
+    stored.enableCollision = true;
+    stored.breakForce = 200.0f;
+    stored.breakTorque = 30.0f;
+    stored.anchor = Vector2f(0.0f, 0.5f);
+    stored.connectedAnchor = Vector2f(0.0f, -0.5f);
+    return stored;
+}
+
+struct Physics2DSceneFuzzState
+{
+    // By class and layout (0 the class's own; an older version a class does not have falls back to
+    // its own). Made once, never freed: the process ends with them.
+    TypeTree* layouts[kFuzzClassCount][kFuzzLayouts] = {};
+    // "Physics2D" with no 2D physics module up: every input must come back to it.
+    int64_t idleBytes = 0;
+
+    Physics2DSceneFuzzState()
+    {
+        EnsureAllClassesRegistered();
+        RegisterBuiltinTypeConverters();
+        // A manager the start-up made would be taken down by the first input's scope: every input
+        // starts without one.
+        DestroyPhysics2DModule();
+        layouts[kFuzzMaterial][0] = BuildClassLayout<PhysicsMaterial2D>("PhysicsMaterial2D");
+        layouts[kFuzzRigidbody][0] = BuildClassLayout<Rigidbody2D>("Rigidbody2D");
+        for (int32_t version = 1; version <= 3; ++version)
+            layouts[kFuzzRigidbody][version] = BuildStoredLayout(StoredBody(version), "Rigidbody2D");
+        layouts[kFuzzBox][0] = BuildClassLayout<BoxCollider2D>("BoxCollider2D");
+        layouts[kFuzzBox][1] = BuildStoredLayout(StoredCollider<StoredBoxCollider2D>(1), "BoxCollider2D");
+        layouts[kFuzzCircle][0] = BuildClassLayout<CircleCollider2D>("CircleCollider2D");
+        layouts[kFuzzCircle][1] = BuildStoredLayout(StoredCollider<StoredCircleCollider2D>(1), "CircleCollider2D");
+        layouts[kFuzzJoint][0] = BuildClassLayout<TestJoint2D>("TestJoint2D");
+        layouts[kFuzzJoint][1] = BuildStoredLayout(StoredOlderJoint(), "TestJoint2D");
+        for (auto& row : layouts)
+            for (TypeTree*& layout : row)
+                if (layout == nullptr)
+                    layout = row[0];
+        idleBytes = GetMemoryLabelLiveBytes(kMemPhysics2D);
+    }
+};
+
+Physics2DSceneFuzzState& FuzzState()
+{
+    static Physics2DSceneFuzzState* state = new Physics2DSceneFuzzState;
+    return *state;
+}
+
+template<class T>
+bool ReadFuzzed(T& object, const char* rootName, const TypeTree& layout, bool typeChecked, const uint8_t* data, size_t size)
+{
+    object.Reset();
+    if (size == 0)
+        return true;
+    if (typeChecked)
+        return ReadTypeCheckedFuzzRoot(layout, object, rootName, data, size, 0, GetFieldRenameRegistry());
+    return ReadFuzzRoot(object, rootName, data, size);
+}
+
+bool IsFinite(const Vector2f& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y);
+}
+
+// What a recorder heard, checked as it hears it: the other side is named (its collider was alive
+// to be read), and a collision's points are within their sets and finite.
+void CheckHeardMessage(Physics2DMessageRecorder&, const HeardPhysics2DMessage& heard)
+{
+    QUELT_FUZZ_CHECK(!heard.other.empty(), "a 2D message names no other collider");
+    QUELT_FUZZ_CHECK(heard.pointSets >= 0 && heard.points >= 0 && heard.points <= 2 * heard.pointSets,
+        "a collision holds more points than its point sets can");
+    QUELT_FUZZ_CHECK(IsFinite(heard.firstPoint) && IsFinite(heard.relativeVelocity), "a contact point that is not finite");
+}
+
+void CheckFiniteBodies(const GameObject& gameObject)
+{
+    const Transform* transform = gameObject.GetTransform();
+    const Vector3f p = transform->GetPosition();
+    const Quaternionf q = transform->GetRotation();
+    QUELT_FUZZ_CHECK(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z), "a stepped position is not finite");
+    QUELT_FUZZ_CHECK(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w),
+        "a stepped rotation is not finite");
+    const auto* rigidbody = static_cast<const Rigidbody2D*>(FindComponentOfType(gameObject, *Rigidbody2D::GetClassTypeRecord()));
+    if (rigidbody == nullptr || rigidbody->GetBody() == nullptr)
+        return;
+    const solver2d::b2Body& body = *rigidbody->GetBody();
+    QUELT_FUZZ_CHECK(std::isfinite(body.GetWorldCenter().x) && std::isfinite(body.GetWorldCenter().y) && std::isfinite(body.GetAngle()),
+        "a stepped body's pose is not finite");
+}
+
+template<class T>
+T* MakeFuzzObject()
+{
+    T* object = static_cast<T*>(CreateObjectOfType(T::GetClassTypeRecord()));
+    QUELT_FUZZ_CHECK(object != nullptr, "an object to read into could not be made");
+    object->Reset();
+    return object;
+}
+
+// The scene of one input: the hierarchy, left inactive while the records are read into it, the
+// materials, and a wide static box below everything (not read: it gives falling bodies something to
+// meet). Its own, not the scope's: a joint that breaks is destroyed by the engine, and the scene
+// goes before the scope takes the module down.
+class FuzzedScene
+{
+public:
+    FuzzedScene()
+    {
+        m_Ground = &CreateGameObjectWithHideFlags("ground", false, 0, {"Transform"});
+        m_Ground->GetTransform()->SetLocalPosition(Vector3f(0.0f, -0.5f, 0.0f));
+        BoxCollider2D* ground = MakeFuzzObject<BoxCollider2D>();
+        ground->SetSize(Vector2f(40.0f, 1.0f));
+        ground->SetEnabled(true);
+        m_Ground->AppendComponent(*ground);
+        m_Ground->AppendComponent(*MakeFuzzObject<Physics2DMessageRecorder>());
+        for (int i = 0; i < kFuzzGameObjects; ++i)
+        {
+            GameObject& gameObject = CreateGameObjectWithHideFlags("fuzzed", false, 0, {"Transform"});
+            Transform& transform = *gameObject.GetTransform();
+            if (i > 0)
+                transform.SetParent(m_GameObjects[(i - 1) / 2]->GetTransform(), 0);
+            // Spread out and turned a little, so that bodies fall onto one another.
+            transform.SetLocalPosition(Vector3f(float(i % 3) - 1.0f, 0.6f, 0.0f));
+            transform.SetLocalRotation(AxisAngleToQuaternion(Vector3f(0.0f, 0.0f, 1.0f), 0.1f * float(i)));
+            gameObject.AppendComponent(*MakeFuzzObject<Physics2DMessageRecorder>());
+            m_GameObjects[i] = &gameObject;
+        }
+    }
+
+    ~FuzzedScene()
+    {
+        DestroyGameObject(*m_GameObjects[0]);
+        DestroyGameObject(*m_Ground);
+        for (PhysicsMaterial2D* material : m_Materials)
+            DestroyObjectInstance(material);
+    }
+
+    void AddMaterial(PhysicsMaterial2D& material) { m_Materials.push_back(&material); }
+    int32_t LastMaterial() const { return m_Materials.empty() ? 0 : m_Materials.back()->GetInstanceID(); }
+    GameObject& At(int index) { return *m_GameObjects[index]; }
+    GameObject* ParentOf(int index) { return index > 0 ? m_GameObjects[(index - 1) / 2] : nullptr; }
+
+    // The children's own flags first (they stay inactive under the inactive root), then the root:
+    // the whole hierarchy becomes active, and applies its loaded state, in one activation.
+    void Activate()
+    {
+        m_Ground->Activate();
+        for (int i = kFuzzGameObjects - 1; i >= 0; --i)
+            m_GameObjects[i]->Activate();
+    }
+
+    void CheckFinite() const
+    {
+        for (const GameObject* gameObject : m_GameObjects)
+            CheckFiniteBodies(*gameObject);
+    }
+
+private:
+    GameObject* m_Ground = nullptr;
+    GameObject* m_GameObjects[kFuzzGameObjects] = {};
+    std::vector<PhysicsMaterial2D*> m_Materials;
+};
+
+template<class T>
+void AddFuzzedComponent(FuzzedScene& scene, int index, const char* rootName, const TypeTree& layout, bool typeChecked,
+    const uint8_t* data, size_t size)
+{
+    GameObject& gameObject = scene.At(index);
+    // One rigid body a GameObject: the component rules refuse a second.
+    if (std::is_same_v<T, Rigidbody2D> && FindComponentOfType(gameObject, *T::GetClassTypeRecord()) != nullptr)
+        return;
+    T* component = MakeFuzzObject<T>();
+    const bool read = ReadFuzzed(*component, rootName, layout, typeChecked, data, size);
+    // A read reference may name any object: the component joins only its own GameObject.
+    component->SetGameObjectInternal(nullptr);
+    if (!read)
+    {
+        DestroyObjectInstance(component);
+        return;
+    }
+    // The defaults of a component added anew, which is enabled.
+    if (size == 0 && component->HasEnabledFlag())
+        component->SetEnabled(true);
+    component->CheckConsistency();
+    if constexpr (std::is_base_of_v<Collider2D, T>)
+    {
+        if (const int32_t material = scene.LastMaterial())
+            component->SetMaterial(material);
+    }
+    if constexpr (std::is_same_v<T, TestJoint2D>)
+    {
+        GameObject* parent = scene.ParentOf(index);
+        if (dynamic_cast<const Rigidbody2D*>(FindRegisteredObject(component->GetConnectedBody())) == nullptr && parent != nullptr)
+            if (Component* body = FindComponentOfType(*parent, *Rigidbody2D::GetClassTypeRecord()))
+                component->SetConnectedBody(body->GetInstanceID());
+    }
+    gameObject.AppendComponent(*component);
+}
+
+void ReadRecords(FuzzedScene& scene, const Physics2DSceneFuzzState& state, bool typeChecked, const uint8_t* data, size_t size)
+{
+    FuzzRecordReader records(data, size, 1);
+    FuzzRecord record;
+    while (records.Next(record))
+    {
+        const int kind = record.kind % 8;
+        const int index = (record.kind / 8) % kFuzzGameObjects;
+        const int layout = typeChecked ? record.kind / 64 : 0;
+        const uint8_t* bytes = record.bytes;
+        const size_t length = record.length;
+        switch (kind)
+        {
+            case 0:
+            {
+                auto* material = MakeFuzzObject<PhysicsMaterial2D>();
+                if (ReadFuzzed(*material, "PhysicsMaterial2D", *state.layouts[kFuzzMaterial][layout], typeChecked, bytes, length))
+                {
+                    material->CheckConsistency();
+                    material->ApplyLoadedState(0);
+                    scene.AddMaterial(*material);
+                }
+                else
+                    DestroyObjectInstance(material);
+                break;
+            }
+            case 2:
+            case 5:
+                AddFuzzedComponent<BoxCollider2D>(scene, index, "BoxCollider2D", *state.layouts[kFuzzBox][layout], typeChecked,
+                    bytes, length);
+                break;
+            case 3:
+            case 6:
+                AddFuzzedComponent<CircleCollider2D>(scene, index, "CircleCollider2D", *state.layouts[kFuzzCircle][layout],
+                    typeChecked, bytes, length);
+                break;
+            case 4:
+                AddFuzzedComponent<TestJoint2D>(scene, index, "TestJoint2D", *state.layouts[kFuzzJoint][layout], typeChecked,
+                    bytes, length);
+                break;
+            default:
+                AddFuzzedComponent<Rigidbody2D>(scene, index, "Rigidbody2D", *state.layouts[kFuzzRigidbody][layout],
+                    typeChecked, bytes, length);
+                break;
+        }
+    }
+}
+
+void RegisterFuzzHandlers(MessageHandlerTable& table)
+{
+    RegisterCollider2DTestHandlers(table);
+    Physics2DMessageRecorder::RegisterHandlers(table);
+}
+
+// One record of an input: the kind byte (class, GameObject, stored layout), the length and the bytes.
+void AppendSeedRecord(std::vector<uint8_t>& input, int kind, int gameObject, int layout, const std::vector<uint8_t>& bytes)
+{
+    input.push_back(uint8_t(kind + 8 * gameObject + 64 * layout));
+    input.push_back(uint8_t(bytes.size() & 0xff));
+    input.push_back(uint8_t(bytes.size() >> 8));
+    input.insert(input.end(), bytes.begin(), bytes.end());
+}
+
+// A scene of every class as the classes write them: a bouncy material; a dynamic body with a box
+// and an offset circle at the root; on its first child a body with frozen rotation, a trigger
+// circle and the test joint to the root's body; a kinematic body with full contacts and a rounded
+// box on the second child; a wide box on the third (under the first child, whose body it joins).
+std::vector<uint8_t> WriteCurrentSceneSeed(Physics2DTestScope& scope, bool typeChecked)
+{
+    std::vector<uint8_t> input{uint8_t(typeChecked ? 1 : 0)};
+    auto add = [&](int kind, int gameObject, const char* rootName, auto& object) {
+        AppendSeedRecord(input, kind, gameObject, 0, WriteFuzzRoot(object, rootName));
+    };
+    auto make = [&scope](auto* typed) { return static_cast<decltype(typed)>(scope.MakeObject(std::remove_pointer_t<decltype(typed)>::GetClassTypeRecord())); };
+
+    PhysicsMaterial2D& material = *make(static_cast<PhysicsMaterial2D*>(nullptr));
+    material.SetFriction(0.9f);
+    material.SetBounciness(0.7f);
+    add(kFuzzMaterial, 0, "PhysicsMaterial2D", material);
+
+    Rigidbody2D& root = *make(static_cast<Rigidbody2D*>(nullptr));
+    root.SetMass(2.5f);
+    root.SetGravityScale(0.5f);
+    add(kFuzzRigidbody, 0, "Rigidbody2D", root);
+    BoxCollider2D& rootBox = *make(static_cast<BoxCollider2D*>(nullptr));
+    rootBox.SetSize(Vector2f(2.0f, 0.5f));
+    rootBox.SetEnabled(true);
+    add(kFuzzBox, 0, "BoxCollider2D", rootBox);
+    CircleCollider2D& rootCircle = *make(static_cast<CircleCollider2D*>(nullptr));
+    rootCircle.SetRadius(0.25f);
+    rootCircle.SetOffset(Vector2f(0.5f, 0.5f));
+    rootCircle.SetEnabled(true);
+    add(kFuzzCircle, 0, "CircleCollider2D", rootCircle);
+
+    Rigidbody2D& child = *make(static_cast<Rigidbody2D*>(nullptr));
+    child.SetConstraints(Rigidbody2D::kFreezeRotation);
+    add(kFuzzRigidbody, 1, "Rigidbody2D", child);
+    CircleCollider2D& trigger = *make(static_cast<CircleCollider2D*>(nullptr));
+    trigger.SetIsTrigger(true);
+    trigger.SetEnabled(true);
+    add(kFuzzCircle, 1, "CircleCollider2D", trigger);
+    TestJoint2D& joint = *make(static_cast<TestJoint2D*>(nullptr));
+    joint.SetAnchor(Vector2f(0.0f, 0.5f));
+    joint.SetBreakForce(50.0f);
+    add(kFuzzJoint, 1, "TestJoint2D", joint);
+
+    Rigidbody2D& kinematic = *make(static_cast<Rigidbody2D*>(nullptr));
+    kinematic.SetBodyType(Rigidbody2D::kKinematic, true);
+    kinematic.SetUseFullKinematicContacts(true);
+    add(kFuzzRigidbody, 2, "Rigidbody2D", kinematic);
+    BoxCollider2D& rounded = *make(static_cast<BoxCollider2D*>(nullptr));
+    rounded.SetEdgeRadius(0.2f);
+    rounded.SetEnabled(true);
+    add(kFuzzBox, 2, "BoxCollider2D", rounded);
+
+    BoxCollider2D& wide = *make(static_cast<BoxCollider2D*>(nullptr));
+    wide.SetSize(Vector2f(20.0f, 1.0f));
+    wide.SetEnabled(true);
+    add(kFuzzBox, 3, "BoxCollider2D", wide);
+    return input;
+}
+
+// The older stored forms: a rigid body of each older version (version 1 with a fixed angle,
+// versions 2 and 3 kinematic by their flag) on three GameObjects, with a version 1 box and circle
+// on each (their offsets stored as "m_Center"), and a version 3 test joint on the first of them,
+// joined to the parent's body (none here: the root has no body, so to the ground).
+std::vector<uint8_t> WriteOlderFormsSeed()
+{
+    std::vector<uint8_t> input{1};
+    for (int32_t version = 1; version <= 3; ++version)
+    {
+        StoredRigidbody2D body = StoredBody(version);
+        body.fixedAngle = version == 1;
+        body.isKinematic = version == 3;
+        body.constraints = version == 2 ? Rigidbody2D::kFreezeRotation : 0;
+        AppendSeedRecord(input, kFuzzRigidbody, version, version, WriteFuzzRoot(body, "Rigidbody2D"));
+        EnabledStoredCollider<StoredBoxCollider2D> box = StoredCollider<StoredBoxCollider2D>(1);
+        box.offset = Vector2f(0.0f, 0.25f * float(version));
+        AppendSeedRecord(input, kFuzzBox, version, 1, WriteFuzzRoot(box, "BoxCollider2D"));
+        EnabledStoredCollider<StoredCircleCollider2D> circle = StoredCollider<StoredCircleCollider2D>(1);
+        circle.offset = Vector2f(0.5f, 0.0f);
+        AppendSeedRecord(input, kFuzzCircle, version, 1, WriteFuzzRoot(circle, "CircleCollider2D"));
+    }
+    StoredAnchoredJoint2D joint = StoredOlderJoint();
+    AppendSeedRecord(input, kFuzzJoint, 1, 1, WriteFuzzRoot(joint, "TestJoint2D"));
+    return input;
+}
+
+// Values the classes never write, in the stored forms: a material of NaN friction and too much
+// bounciness, a version 3 body of NaN mass, infinite gravity scale and enumerations out of range,
+// a version 1 box of NaN size, negative edge radius and infinite offset, a version 1 circle of NaN
+// radius, all on the root, with a plain box on its first child to meet.
+std::vector<uint8_t> WriteRepairsSeed()
+{
+    std::vector<uint8_t> input{1};
+    const float nan = std::nanf("");
+    const float inf = INFINITY;
+    StoredPhysicsMaterial2D material;
+    material.friction = nan;
+    material.bounciness = 1.0e9f;
+    AppendSeedRecord(input, kFuzzMaterial, 0, 0, WriteFuzzRoot(material, "PhysicsMaterial2D"));
+    StoredRigidbody2D body = StoredBody(3);
+    body.mass = nan;
+    body.gravityScale = inf;
+    body.linearDrag = -inf;
+    body.interpolate = 7;
+    body.sleepingMode = -2;
+    body.collisionDetection = 9;
+    AppendSeedRecord(input, kFuzzRigidbody, 0, 3, WriteFuzzRoot(body, "Rigidbody2D"));
+    EnabledStoredCollider<StoredBoxCollider2D> box = StoredCollider<StoredBoxCollider2D>(1);
+    box.size = Vector2f(nan, 2.0f);
+    box.edgeRadius = -1.0f;
+    box.offset = Vector2f(inf, 0.0f);
+    box.density = nan;
+    AppendSeedRecord(input, kFuzzBox, 0, 1, WriteFuzzRoot(box, "BoxCollider2D"));
+    EnabledStoredCollider<StoredCircleCollider2D> circle = StoredCollider<StoredCircleCollider2D>(1);
+    circle.radius = nan;
+    AppendSeedRecord(input, kFuzzCircle, 0, 1, WriteFuzzRoot(circle, "CircleCollider2D"));
+    AppendSeedRecord(input, kFuzzBox, 1, 0, {});
+    return input;
+}
+
+void WriteSeeds(const std::string& folder)
+{
+    Physics2DTestScope scope;
+    for (const bool typeChecked : {false, true})
+    {
+        const std::vector<uint8_t> input = WriteCurrentSceneSeed(scope, typeChecked);
+        WriteFuzzSeedFile(folder, typeChecked ? "scene-type-checked" : "scene-binary", input[0],
+            std::vector<uint8_t>(input.begin() + 1, input.end()));
+    }
+    const std::pair<const char*, std::vector<uint8_t>> stored[] = {{"older-versions", WriteOlderFormsSeed()},
+        {"repairs", WriteRepairsSeed()}};
+    for (const auto& [name, input] : stored)
+        WriteFuzzSeedFile(folder, name, input[0], std::vector<uint8_t>(input.begin() + 1, input.end()));
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    Physics2DSceneFuzzState& state = FuzzState();
+    if (const char* folder = std::getenv("QUELT_FUZZ_WRITE_SEEDS"))
+    {
+        WriteSeeds(folder);
+        std::_Exit(0);
+    }
+    if (size == 0)
+        return 0;
+    const bool typeChecked = (data[0] & 1) != 0;
+    QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemPhysics2D) == state.idleBytes, "2D physics memory outlived an input");
+    {
+        Physics2DTestScope scope(&RegisterFuzzHandlers);
+        const bool wasPlaying = IsWorldPlaying();
+        SetWorldPlaying(true);
+        Physics2DMessageRecorder::OnHeard() = &CheckHeardMessage;
+        {
+            FuzzedScene scene;
+            ReadRecords(scene, state, typeChecked, data, size);
+            scene.Activate();
+            for (int step = 0; step < kFuzzSteps; ++step)
+            {
+                scope.Step();
+                scene.CheckFinite();
+                Physics2DMessageRecorder::Heard().clear();
+            }
+        }
+        Physics2DMessageRecorder::OnHeard() = nullptr;
+        Physics2DMessageRecorder::Heard().clear();
+        SetWorldPlaying(wasPlaying);
+    }
+    QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemPhysics2D) == state.idleBytes, "2D physics memory outlived the scene");
+    return 0;
+}

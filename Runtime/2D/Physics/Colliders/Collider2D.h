@@ -1,0 +1,218 @@
+#pragma once
+// The base of every 2D collider component (class 53, abstract). It holds what all colliders share
+// (material, offset, density, trigger, effector and composite use), chooses the solver body the
+// collider's geometry belongs to (its own Rigidbody2D, the nearest active ancestor's, or the
+// manager's static ground body) with the matrix from collider space into that body's space, and
+// turns the shapes a subclass builds into fixtures on that body. A subclass only describes
+// geometry (CreateShapes); creation, destruction, material values and error state live here.
+//
+// Every fixture in GetShapes() carries this collider as its owner, all on one body. The manager
+// compares GetBodyMatrix() and GetBodyScale() with a fresh FindAttachedBody and the body
+// Transform's scale to decide which colliders rebuild when Transforms change. Main thread only.
+#include <cstdint>
+
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Objects/BaseLevels/ObjectTransfers.h"
+#include "Runtime/Objects/Behaviours/Behaviour.h"
+
+class Physics2DContactMap;
+class Polygon2D;
+class Rigidbody2D;
+struct MessageData;
+
+namespace solver2d
+{
+class b2Body;
+class b2Fixture;
+class b2Shape;
+class SmallBlockPool;
+} // namespace solver2d
+
+/// The shapes a subclass builds, in body space, taken from the world's pool.
+using Collider2DShapeList = dynamic_array<solver2d::b2Shape*>;
+
+/// Why DestroyShapes runs: what follows decides whether contacts survive and are reported.
+enum Collider2DDestroyMode : int32_t
+{
+    /// A rebuild follows: contact records survive without exit or enter reports.
+    kCollider2DDestroyForRebuild = 0,
+    /// The GameObject is deactivated or destroyed; the composite link is dropped.
+    kCollider2DDestroyForDeactivation = 1,
+    kCollider2DDestroyForDisable = 2,
+    /// A rebuild on another body than the excluded Rigidbody2D.
+    kCollider2DDestroyForRebuildExcluding = 3,
+};
+
+/// The result of the last shape creation.
+enum Collider2DErrorState : int32_t
+{
+    kCollider2DErrorNone = 0,
+    /// The geometry gave no usable shape: no fixture exists.
+    kCollider2DErrorNothingUsable = 1,
+    /// Some pieces were dropped.
+    kCollider2DErrorPiecesDropped = 2,
+};
+
+class Collider2D : public Behaviour
+{
+    QUELT_DECLARE_OBJECT_CLASS(Collider2D, Behaviour)
+
+public:
+    static constexpr float kMaxDensity = 1000000.0f;
+    /// The offset's range on each axis, as positions elsewhere: a finite offset beyond it overflows
+    /// the solver's mass and centroid sums into NaN.
+    static constexpr float kMaxOffset = 1000000.0f;
+    /// Friction and bounciness when no material of the chain resolves.
+    static constexpr float kFallbackFriction = 0.4f;
+    static constexpr float kFallbackBounciness = 0.0f;
+
+    Collider2D(MemLabelIdentifier label, ObjectCreationMode mode);
+    /// The fixtures must be gone already (Deactivate or DestroyShapes).
+    ~Collider2D() override;
+
+    /// The handlers of "OnLayersChanged", "OnDidAddComponent", "OnDidRemoveComponent" and
+    /// "OnSetPolygon2D" (the class initialisation of the 2D physics module).
+    static void InitializeClass();
+    static void CleanupClass();
+
+    void Reset() override { ResetBase(); }
+    /// The six serialized fields to their defaults; Behaviour fields untouched.
+    void ResetBase();
+    /// Density into [0, 1000000], a non-finite offset to (0, 0), composite use cleared for a
+    /// collider that cannot be composited.
+    void CheckConsistency() override;
+    /// Joins or leaves the manager, then builds (load, creation, activation) as the mode says.
+    void ApplyLoadedState(int32_t mode) override;
+    /// DestroyShapes(1), reporting unless the GameObject is being destroyed (mode 2); forgets the
+    /// collider's ignored pairs.
+    void Deactivate(int32_t deactivationMode) override;
+    /// Disabling destroys the fixtures (mode 2); enabling on an active GameObject builds them.
+    void SetEnabled(bool value) override;
+    /// The manager's per-GameObject collider count; no shape is made or destroyed here.
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    /// The Behaviour fields, "m_Density", "m_Material", "m_IsTrigger", "m_UsedByEffector",
+    /// "m_UsedByComposite", aligned, "m_Offset". No version of its own.
+    QUELT_DECLARE_OBJECT_TRANSFERS
+
+    // Operations the subclasses override, in this order.
+
+    /// Removes the fixtures from their body (see Collider2DDestroyMode).
+    virtual void DestroyShapes(int32_t mode, bool reportFlag);
+    /// Destroys and builds again, never on `excluded`.
+    virtual void RecreateShapes(const Rigidbody2D* excluded);
+    /// The offset kept in range first (non-finite: (0, 0); each axis within +-1,000,000); then a
+    /// change of at most 0.00001 does nothing, otherwise it is stored and the shapes rebuilt.
+    virtual void SetOffset(const Vector2f& offset);
+    /// 0 cannot be composited, 1 gives solver shapes to a composite, 2 gives integer paths.
+    virtual int32_t GetCompositeCapability() const = 0;
+    /// Appends newly pooled shapes in body space; false (with errorState set) when nothing is usable.
+    virtual bool CreateShapes(Collider2DShapeList& shapes, const Matrix4x4f& colliderToBody) = 0;
+    /// The "OnSetPolygon2D" handler's work; nothing here.
+    virtual void SetPolygonPath(const Polygon2D& polygon) { (void)polygon; }
+
+    // Geometry and body.
+
+    /// The body the geometry belongs to and the collider-to-body matrix: the own Rigidbody2D's
+    /// (scale, shear and tilt only), else the nearest usable ancestor's (its inverse pose times the
+    /// collider's world matrix), else the ground body with the world matrix. Null body only while
+    /// there is no world.
+    void FindAttachedBody(const Rigidbody2D* excluded, solver2d::b2Body*& body, Matrix4x4f& matrix) const;
+    /// Builds the fixtures on the body FindAttachedBody finds; true when something was built.
+    /// Expects no fixtures.
+    bool CreateFixtures(const Rigidbody2D* excluded);
+    /// Appends one fixture per shape (made as CreateFixtures makes them) on the body of the first
+    /// fixture, else on the attached Rigidbody2D's body, else on the ground; the caller keeps the
+    /// shapes. The body matrix and scale stay as they are.
+    void AddShapes(const Collider2DShapeList& shapes, bool recomputeMass);
+    /// Detaches fixtures first..last (inclusive), keeping the order of the rest.
+    void RemoveShapeRange(int32_t first, int32_t last, bool recomputeMass);
+    /// The body of the first fixture; null without fixtures.
+    solver2d::b2Body* GetBody() const;
+    /// The owner of the first fixture's body; otherwise, with `searchHierarchy`, the Rigidbody2D of
+    /// the GameObject or of its nearest ancestor that has one (no activity check).
+    Rigidbody2D* GetAttachedRigidbody(bool searchHierarchy) const;
+    /// Re-evaluates the body after a Transform hierarchy change.
+    void ReattachToBody();
+    /// The Rigidbody2D changed: rebuilds when enabled. No composite collider exists to rejoin.
+    void RefreshComposite(Rigidbody2D* rigidbody);
+    /// Every fixture re-filters at the next step; the first fixture's body wakes.
+    void RefilterShapes();
+    /// Wakes both bodies of every contact of the first fixture's body, except kept-disabled ones.
+    void WakeTouchingBodies();
+    /// The collider's material, else its Rigidbody2D's, else the settings' default; else 0.4 and 0.
+    void GetMaterialProperties(float& friction, float& bounciness) const;
+    /// Copies the material chain's values into the existing fixtures.
+    void ApplyMaterial();
+
+    /// Rebuilds when it changes: the fixtures become sensors or solid.
+    void SetIsTrigger(bool isTrigger);
+    /// Stores the reference and copies the chain's values into the existing fixtures.
+    void SetMaterial(int32_t materialInstanceID);
+    /// Only on a dynamic body with automatic mass: clamped into [0, 1000000] (NaN: 1), written into
+    /// every fixture and the body's mass recomputed; otherwise a warning and nothing changes.
+    void SetDensity(float density);
+    /// Stored only: the effectors read it when they run.
+    void SetUsedByEffector(bool usedByEffector) { m_UsedByEffector = usedByEffector; }
+
+    // Fields.
+
+    int32_t GetMaterial() const { return m_Material; }
+    const Vector2f& GetOffset() const { return m_Offset; }
+    float GetDensity() const { return m_Density; }
+    bool IsTrigger() const { return m_IsTrigger; }
+    bool GetUsedByEffector() const { return m_UsedByEffector; }
+    bool GetUsedByComposite() const { return m_UsedByComposite; }
+    int32_t GetErrorState() const { return m_ErrorState; }
+    const dynamic_array<solver2d::b2Fixture*>& GetShapes() const { return m_Shapes; }
+    const Matrix4x4f& GetBodyMatrix() const { return m_BodyMatrix; }
+    const Vector3f& GetBodyScale() const { return m_BodyScale; }
+    /// The effector component of the GameObject (an Effector2D), kept up to date by messages.
+    Component* GetEffector() const { return m_Effector; }
+
+    /// The collider that owns a fixture made here; null for a fixture without one.
+    static Collider2D* FromFixture(const solver2d::b2Fixture* fixture);
+    /// Enabled, on a GameObject that is active in the hierarchy.
+    bool IsActiveAndEnabledInHierarchy() const;
+
+protected:
+    /// The pool CreateShapes takes its shapes from: the manager's world's; null without a world.
+    static solver2d::SmallBlockPool* GetShapePool();
+    void SetErrorState(int32_t state) { m_ErrorState = state; }
+    /// The offset as loaded by an older version (renamed field), kept in range as SetOffset keeps
+    /// it.
+    void SetLoadedOffset(const Vector2f& offset);
+    /// Builds the fixtures after clearing the error state, when active and enabled.
+    void CreateFixturesIfActive();
+
+    int32_t m_Material = 0;
+    Vector2f m_Offset;
+    float m_Density = 1.0f;
+    bool m_IsTrigger = false;
+    bool m_UsedByEffector = false;
+    bool m_UsedByComposite = false;
+
+private:
+    static void HandleLayersChanged(Object* receiver, int32_t, MessageData* data);
+    static void HandleDidAddComponent(Object* receiver, int32_t, MessageData* data);
+    static void HandleDidRemoveComponent(Object* receiver, int32_t, MessageData* data);
+    static void HandleSetPolygon2D(Object* receiver, int32_t, MessageData* data);
+    void ReleaseShapeArray();
+    // The manager's contact records of this collider.
+    void PrepareContactsForRebuild();
+    void ProcessOwnContacts(bool report);
+    void ForgetOwnContacts();
+    /// Appends fixtures of `shapes` on `body` with the material chain, density rule and trigger flag.
+    void AttachFixtures(solver2d::b2Body& body, const Collider2DShapeList& shapes);
+    static Physics2DContactMap* GetContactMap();
+
+    int32_t m_ErrorState = kCollider2DErrorNone;
+    dynamic_array<solver2d::b2Fixture*> m_Shapes;
+    Matrix4x4f m_BodyMatrix;
+    Vector3f m_BodyScale;
+    Component* m_Effector = nullptr;
+};

@@ -1,0 +1,151 @@
+#include "Runtime/2D/Physics/Module/Physics2DModule.h"
+
+#include <new>
+
+#include "Runtime/2D/Physics/Bodies/Rigidbody2D.h"
+#include "Runtime/2D/Physics/Colliders/BoxCollider2D.h"
+#include "Runtime/2D/Physics/Colliders/CircleCollider2D.h"
+#include "Runtime/2D/Physics/Colliders/Collider2D.h"
+#include "Runtime/2D/Physics/Joints/AnchoredJoint2D.h"
+#include "Runtime/2D/Physics/Joints/Joint2D.h"
+#include "Runtime/2D/Physics/Materials/PhysicsMaterial2D.h"
+#include "Runtime/2D/Physics/Manager/Physics2DManager.h"
+#include "Runtime/2D/Physics/Module/Physics2DQueryService.h"
+#include "Runtime/2D/Physics/Physics2DSettings.h"
+#include "Runtime/Core/Callbacks/CallbackRegistry.h"
+#include "Runtime/Core/Callbacks/ModuleCallbacks.h"
+#include "Runtime/Core/Callbacks/ModuleRegistration.h"
+#include "Runtime/Memory/Allocation.h"
+#include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Objects/Types/TypeRegistry.h"
+#include "Runtime/Player/Loop/PlayerLoopSlots.h"
+
+namespace
+{
+struct Physics2DModuleRegistration
+{
+    Physics2DModuleRegistration() { SetModuleRegistrationHook(kModuleSlotPhysics2D, &RegisterPhysics2DModule); }
+};
+Physics2DModuleRegistration s_Physics2DModuleRegistration;
+
+template<class Class>
+constexpr Physics2DClassRow Built(PersistentTypeID id, ClassCallback initialize, ClassCallback cleanup)
+{
+    return {id, &Class::CreateInstance, int32_t(sizeof(Class)), initialize, cleanup};
+}
+
+constexpr Physics2DClassRow Later(PersistentTypeID id)
+{
+    return {id, nullptr, 0, nullptr, nullptr};
+}
+
+// The order of registration is fixed. Rows marked Later are classes whose components are built by
+// later work (the other colliders, the concrete joints, constant force and the effectors): the
+// registry gets the catalogue's record for them, which cannot be instantiated.
+const Physics2DClassRow kPhysics2DClasses[] = {
+    Built<Physics2DSettings>(19, &InitializePhysics2DSettingsAndWorld, &CleanupPhysics2DSettingsAndWorld),
+    Built<Rigidbody2D>(50, &Rigidbody2D::InitializeClass, &Rigidbody2D::CleanupClass),
+    Built<PhysicsMaterial2D>(62, nullptr, nullptr),
+    Built<Collider2D>(53, &Collider2D::InitializeClass, &Collider2D::CleanupClass),
+    Built<CircleCollider2D>(58, nullptr, nullptr),
+    Later(70), // CapsuleCollider2D
+    Later(60), // PolygonCollider2D
+    Built<BoxCollider2D>(61, &BoxCollider2D::InitializeClass, nullptr),
+    Later(68), // EdgeCollider2D
+    Later(66), // CompositeCollider2D
+    Built<Joint2D>(230, &Joint2D::InitializeClass, nullptr),
+    Built<AnchoredJoint2D>(229, nullptr, nullptr),
+    Later(232), // DistanceJoint2D
+    Later(256), // FrictionJoint2D
+    Later(233), // HingeJoint2D
+    Later(254), // RelativeJoint2D
+    Later(234), // SliderJoint2D
+    Later(231), // SpringJoint2D
+    Later(257), // TargetJoint2D
+    Later(255), // FixedJoint2D
+    Later(235), // WheelJoint2D
+    Later(246), // PhysicsUpdateBehaviour2D
+    Later(247), // ConstantForce2D
+    Later(248), // Effector2D
+    Later(249), // AreaEffector2D
+    Later(253), // BuoyancyEffector2D
+    Later(250), // PointEffector2D
+    Later(251), // PlatformEffector2D
+    Later(252), // SurfaceEffector2D
+};
+
+bool s_EmptyWorldResetRegistered = false;
+} // namespace
+
+const Physics2DClassRow* GetPhysics2DClassTable(size_t& outCount)
+{
+    outCount = sizeof(kPhysics2DClasses) / sizeof(kPhysics2DClasses[0]);
+    return kPhysics2DClasses;
+}
+
+void RegisterPhysics2DModule()
+{
+    TypeRegistry* registry = GetTypeRegistry();
+    for (const Physics2DClassRow& row : kPhysics2DClasses)
+    {
+        if (row.factory != nullptr)
+            RegisterCatalogueClass(row.id, row.factory, row.size, ClassCallbacks{row.initialize, nullptr, row.cleanup});
+        else if (registry != nullptr && registry->FindTypeByPersistentID(row.id) == nullptr)
+            RegisterCatalogueClass(row.id, &CreateNoObjectInstance, -1, ClassCallbacks{nullptr, nullptr, nullptr});
+    }
+    ModuleCallbacks& callbacks = GetModuleCallbacks();
+    callbacks.initialize.Register(&CreatePhysics2DModule);
+    callbacks.cleanup.Register(&DestroyPhysics2DModule);
+}
+
+void CreatePhysics2DModule()
+{
+    if (GetPhysics2DManager() != nullptr)
+        return;
+    void* memory = AllocateMemory(sizeof(Physics2DManager), alignof(Physics2DManager), kMemPhysics2D,
+        kAllocateOptionReturnNullIfOutOfMemory);
+    InstallPhysics2DManager(memory != nullptr ? new (memory) Physics2DManager(kMemPhysics2D) : nullptr);
+    if (memory != nullptr)
+        PublishPhysics2DQueryService();
+}
+
+void DestroyPhysics2DModule()
+{
+    WithdrawPhysics2DQueryService();
+    Physics2DManager* manager = GetPhysics2DManager();
+    InstallPhysics2DManager(nullptr);
+    if (manager == nullptr)
+        return;
+    manager->~Physics2DManager();
+    FreeMemory(manager, kMemPhysics2D);
+}
+
+void InitializePhysics2DSettingsAndWorld()
+{
+    InitializePhysics2DSettingsClass();
+    // objectsDestroyed is the list the scene clean-up runs once a single-mode load has destroyed
+    // the previous scene's objects (the numbered list meant for that moment is run by nothing).
+    if (!s_EmptyWorldResetRegistered)
+        s_EmptyWorldResetRegistered = GetCallbackRegistry().objectsDestroyed.Register(&ResetEmptyPhysics2DWorld);
+    if (Physics2DManager* manager = GetPhysics2DManager())
+        manager->InitializeWorld();
+}
+
+void CleanupPhysics2DSettingsAndWorld()
+{
+    if (s_EmptyWorldResetRegistered)
+    {
+        GetCallbackRegistry().objectsDestroyed.Unregister(&ResetEmptyPhysics2DWorld);
+        s_EmptyWorldResetRegistered = false;
+    }
+    SetPlayerLoopEntry(kPlayerLoopEntryPhysics2DFixedUpdate, nullptr);
+    SetPlayerLoopEntry(kPlayerLoopEntryPhysics2DFrameUpdate, nullptr);
+    if (Physics2DManager* manager = GetPhysics2DManager())
+        manager->DestroyWorld();
+}
+
+void ResetEmptyPhysics2DWorld()
+{
+    if (Physics2DManager* manager = GetPhysics2DManager())
+        manager->RecreateWorldIfEmpty();
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The 2D physics module's start-up: one registration function, put into the module registration
+// slot during static initialisation, registers the module's 29 classes in their fixed order and
+// hooks the manager's creation and destruction into engine initialisation and clean-up. The
+// settings' class callbacks create the solver world, fill the two player-loop entries and renew
+// an empty world after each scene change. Main thread.
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/Objects/Types/TypeRecord.h"
+
+/// One row of the module's class table: a class built here brings its factory, size and class
+/// callbacks; a row whose class is built elsewhere later has no factory and is registered only as
+/// the least record the registry needs (the catalogue's, refusing instantiation) unless its own
+/// registration came first.
+struct Physics2DClassRow
+{
+    PersistentTypeID id;
+    ObjectFactory factory;
+    int32_t size;
+    ClassCallback initialize;
+    ClassCallback cleanup;
+};
+
+/// The rows in registration order.
+const Physics2DClassRow* GetPhysics2DClassTable(size_t& outCount);
+
+/// Registers the classes, then CreatePhysics2DModule and DestroyPhysics2DModule in the module
+/// initialise and clean-up lists (a full list reports and refuses).
+void RegisterPhysics2DModule();
+/// Allocates the manager under "Physics2D" and publishes it (null when the allocation failed),
+/// with the 2D query object while the physics query slot is empty.
+void CreatePhysics2DModule();
+/// Deletes the published manager and publishes null; takes the query object back.
+void DestroyPhysics2DModule();
+
+/// The settings' class callbacks: the old field names, the empty-world renewal after scene
+/// changes and the world with the player-loop entries; the world's destruction.
+void InitializePhysics2DSettingsAndWorld();
+void CleanupPhysics2DSettingsAndWorld();
+/// Runs after a single-mode load destroyed the previous scene's objects: a world holding only a
+/// bare ground body is replaced by one with the settings' current gravity.
+void ResetEmptyPhysics2DWorld();

@@ -1,0 +1,25 @@
+// What "OnCollisionEnter2D", "OnCollisionStay2D" and "OnCollisionExit2D" hand a script: a plain
+// object that the engine fills field by field without running a constructor, so the fields keep
+// this order and these layouts. "collider" is the incoming collider, "otherCollider" the one whose
+// GameObject receives the message; both as instance IDs, with their rigid bodies' (0 for none).
+using System.Runtime.InteropServices;
+
+namespace QueltEngine
+{
+    [StructLayout(LayoutKind.Sequential)]
+    public class Collision2D
+    {
+        internal int m_Collider;
+        internal int m_OtherCollider;
+        internal int m_Rigidbody;
+        internal int m_OtherRigidbody;
+        // Made when first asked for.
+        internal ContactPoint2D[] m_Contacts;
+        internal Vector2 m_RelativeVelocity;
+        internal int m_Enabled;
+
+        // The incoming body's velocity relative to the receiving one's at the first point.
+        public Vector2 relativeVelocity { get { return m_RelativeVelocity; } }
+        public bool enabled { get { return m_Enabled == 1; } }
+    }
+}
