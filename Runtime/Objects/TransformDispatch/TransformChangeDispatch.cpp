@@ -113,6 +113,23 @@ int64_t CompactJobRanges(TransformHierarchy** queue, JobRange* ranges, int32_t r
     return GetLastRangeEnd(ranges, rangeCount);
 }
 
+// A block for kMaxCollectJobs jobs, so one block serves every collection; null when refused. It
+// lives as long as the dispatch, under the dispatch's own label.
+TransformChangeCollectJobData* AllocateCollectJobData()
+{
+    constexpr size_t jobs = TransformChangeDispatch::kMaxCollectJobs;
+    TransformChangeCollectJobData* data = nullptr;
+    BatchAllocator allocator;
+    allocator.Allocate(data, 1);
+    allocator.AllocateField(offsetof(TransformChangeCollectJobData, ranges), 0, sizeof(JobRange), jobs,
+        alignof(JobRange));
+    allocator.AllocateField(offsetof(TransformChangeCollectJobData, fences), 0, sizeof(JobFence), jobs,
+        alignof(JobFence));
+    allocator.AllocateField(offsetof(TransformChangeCollectJobData, arguments), 0,
+        sizeof(TransformChangeCollectJobArgument), jobs, alignof(TransformChangeCollectJobArgument));
+    return allocator.Commit(kMemDefault) != nullptr ? data : nullptr;
+}
+
 LazyGlobalObjectSlot g_TransformChangeDispatchSlot = {nullptr, kMemDefault, 16, "TransformChangeDispatch"};
 RegisterRuntimeInitializeAndCleanup g_TransformChangeDispatchRegistration(
     &CreateLazyGlobalObject<TransformChangeDispatch>, &DestroyLazyGlobalObject<TransformChangeDispatch>, -2,
@@ -125,11 +142,16 @@ TransformChangeDispatch* GetTransformChangeDispatch()
 }
 
 TransformChangeDispatch::TransformChangeDispatch()
-    : pendingSystems(0), changedHierarchies(kMemDynamicArray), kindSystems{}, registeredSystems(0), unqueuedSystems(0)
+    : pendingSystems(0), changedHierarchies(kMemDynamicArray), kindSystems{}, registeredSystems(0), unqueuedSystems(0),
+      minimumBlocksPerJob(kDefaultMinimumBlocksPerJob), keptJobData(nullptr)
 {
 }
 
-TransformChangeDispatch::~TransformChangeDispatch() = default;
+TransformChangeDispatch::~TransformChangeDispatch()
+{
+    if (keptJobData != nullptr)
+        FreeMemory(keptJobData, kMemDefault);
+}
 
 int32_t TransformChangeDispatch::RegisterSystem(int32_t kinds)
 {
@@ -319,10 +341,11 @@ void TransformChangeDispatch::GetChangedTransforms(uint64_t systems, TransformCh
     }
 
     JobRange ranges[kMaxJobRanges];
-    const int32_t jobCount = CalculateJobRanges(ranges, static_cast<int64_t>(changedHierarchies.size()), 1);
+    const int32_t jobCount =
+        CalculateJobRanges(ranges, static_cast<int64_t>(changedHierarchies.size()), minimumBlocksPerJob);
 
-    // One range is collected on this thread without a job: no record to allocate and nothing to
-    // schedule (a single queued block, as after one object's move, is the common case).
+    // One range is collected on this thread without a job: no block to take and nothing to
+    // schedule (a short queue, as after a few objects' moves, is the common case).
     TransformChangeCollectJobData single;
     TransformChangeCollectJobArgument singleArgument;
     TransformChangeCollectJobData* data = nullptr;
@@ -335,16 +358,9 @@ void TransformChangeDispatch::GetChangedTransforms(uint64_t systems, TransformCh
     }
     else
     {
-        BatchAllocator allocator;
-        allocator.Allocate(data, 1);
-        allocator.AllocateField(offsetof(TransformChangeCollectJobData, ranges), 0, sizeof(JobRange),
-            static_cast<size_t>(jobCount), alignof(JobRange));
-        allocator.AllocateField(offsetof(TransformChangeCollectJobData, fences), 0, sizeof(JobFence),
-            static_cast<size_t>(jobCount), alignof(JobFence));
-        allocator.AllocateField(offsetof(TransformChangeCollectJobData, arguments), 0,
-            sizeof(TransformChangeCollectJobArgument), static_cast<size_t>(jobCount),
-            alignof(TransformChangeCollectJobArgument));
-        if (allocator.Commit(kMemTempJobAlloc) == nullptr)
+        data = keptJobData != nullptr ? keptJobData : AllocateCollectJobData();
+        keptJobData = nullptr;
+        if (data == nullptr)
         {
             // Nothing was cleared: every change stays recorded for the next collection.
             if (done != nullptr)
@@ -391,7 +407,13 @@ void TransformChangeDispatch::GetChangedTransforms(uint64_t systems, TransformCh
     if (done != nullptr)
         done(userData);
     if (data != &single)
-        FreeMemory(data, kMemTempJobAlloc);
+    {
+        // A nested collection may have kept its own block meanwhile: keep one, free the other.
+        if (keptJobData == nullptr)
+            keptJobData = data;
+        else
+            FreeMemory(data, kMemDefault);
+    }
 }
 
 int32_t TransformChangeDispatch::GetChangedTransformHandles(int32_t system, dynamic_array<TransformHandle>& out)

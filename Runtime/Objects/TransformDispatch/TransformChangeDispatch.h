@@ -21,6 +21,7 @@
 
 struct TransformHierarchy;
 struct TransformHandle;
+struct TransformChangeCollectJobData;
 
 /// One batch of a collection: n (1 to 32) handles and their changed bits (the slot's changedSystems
 /// restricted to the collected systems). jobIndex is 0 to the job count - 1; batches of different
@@ -43,6 +44,10 @@ public:
     static constexpr int32_t kNotQueued = -1;
     /// dispatchQueueIndex of a block that a running collection keeps in the queue.
     static constexpr int32_t kKeptByCollection = -2;
+    /// Queued blocks each job of a collection gets at least, unless set otherwise. Waking workers
+    /// costs tens of microseconds, while one block's walk and its collector's work cost well
+    /// under one: a collection goes wide only when its queue is long enough to repay that.
+    static constexpr int32_t kDefaultMinimumBlocksPerJob = 256;
 
     /// Everything zero, an empty queue under "DynamicArray".
     TransformChangeDispatch();
@@ -90,6 +95,11 @@ public:
     /// not see their own writes. Main thread.
     bool DiscardChanges(uint64_t systems);
 
+    /// Sets the queued blocks each job of a collection gets at least (1 or more; 1 spreads even a
+    /// short queue over the workers). Main thread, between collections.
+    void SetMinimumBlocksPerJob(int32_t blocks) { minimumBlocksPerJob = blocks < 1 ? 1 : blocks; }
+    int32_t GetMinimumBlocksPerJob() const { return minimumBlocksPerJob; }
+
     /// Sets the systems whose changes never queue a block nor keep it queued. Class initialisation.
     void SetUnqueuedSystems(uint64_t systems) { unqueuedSystems = systems; }
     uint64_t GetUnqueuedSystems() const { return unqueuedSystems; }
@@ -110,6 +120,11 @@ private:
     uint64_t kindSystems[7];
     uint64_t registeredSystems;
     uint64_t unqueuedSystems;
+    int32_t minimumBlocksPerJob;
+    // The shared block of a wide collection, made by the first one and kept for the next, so that
+    // collections stop allocating once warm; null while a collection holds it (a nested one then
+    // makes a block of its own).
+    TransformChangeCollectJobData* keptJobData;
 };
 
 /// The process-wide dispatch: made by a runtime initialiser (order -2), null after its clean-up.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/JobRange.h"
+#include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Transform/TransformHandle.h"
 #include "Runtime/Objects/TransformDispatch/Tests/DispatchTestHierarchy.h"
 #include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
@@ -72,6 +74,8 @@ class ChangeCollectionRun
 public:
     explicit ChangeCollectionRun(uint32_t seed) : m_Random(seed)
     {
+        // Even a short queue is spread over the workers here, so that every round runs wide.
+        m_Dispatch.SetMinimumBlocksPerJob(1);
         for (int32_t i = 0; i < kConcurrencySystems; ++i)
             m_Dispatch.RegisterSystem(0x07);
         // The last system plays the unqueued one, as the script flag does.
@@ -142,7 +146,8 @@ public:
                 reported.push_back(ConcurrencyReport{IndexOf(batches.handles[job][i].hierarchy),
                     batches.handles[job][i].index, batches.masks[job][i]});
         }
-        EXPECT_LE(usedJobs, queuedBefore == 0 ? 0 : CalculateJobCount(static_cast<int64_t>(queuedBefore), 1));
+        EXPECT_LE(usedJobs,
+            queuedBefore == 0 ? 0 : CalculateJobCount(static_cast<int64_t>(queuedBefore), m_Dispatch.GetMinimumBlocksPerJob()));
         std::sort(reported.begin(), reported.end());
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(expected, reported);
@@ -259,5 +264,81 @@ TEST(TransformChangeDispatchConcurrency, CollectionReportsTheSameChangesOnAnyNum
             EXPECT_GT(mostJobs, 1) << "the queue was split between jobs";
         }
     }
+}
+
+std::atomic<int64_t> s_CollectionAllocations{0};
+
+void CountCollectionAllocation(size_t, MemLabelIdentifier)
+{
+    s_CollectionAllocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Counts per job without allocating, so the allocation count is the dispatch's alone.
+struct PerJobCounts
+{
+    int64_t reported[TransformChangeDispatch::kMaxCollectJobs] = {};
+
+    static void Batch(void* userData, int32_t jobIndex, const TransformHandle*, const uint64_t*, int32_t count)
+    {
+        if (jobIndex >= 0 && jobIndex < TransformChangeDispatch::kMaxCollectJobs)
+            static_cast<PerJobCounts*>(userData)->reported[jobIndex] += count;
+    }
+};
+
+// Queues of one-transform blocks collected with the default minimum of blocks per job on 3
+// workers: a queue shorter than the minimum is one job on this thread, a longer one is split, and
+// once a wide collection has run, the next ones allocate nothing.
+TEST(TransformChangeDispatchConcurrency, ShortQueuesStayOnOneJobAndWarmWideCollectionsDoNotAllocate)
+{
+    CreateJobQueue("Test Job System", "Worker Thread", 3);
+    {
+        constexpr int32_t kMinimum = TransformChangeDispatch::kDefaultMinimumBlocksPerJob;
+        TransformChangeDispatch dispatch;
+        const int32_t system = dispatch.RegisterSystem(0x07);
+        const uint64_t bit = uint64_t{1} << system;
+        std::vector<std::unique_ptr<DispatchTestHierarchy>> blocks;
+        for (int32_t i = 0; i < 4 * kMinimum; ++i)
+        {
+            blocks.push_back(std::make_unique<DispatchTestHierarchy>(std::vector<int32_t>{-1}));
+            blocks.back()->Get()->interestedSystems[0] = bit;
+        }
+        struct Row
+        {
+            int32_t queued;
+            bool wide;
+        };
+        const Row rows[] = {{1, false}, {kMinimum - 1, false}, {kMinimum, false}, {2 * kMinimum, true},
+            {4 * kMinimum, true}, {4 * kMinimum, true}};
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.queued);
+            for (int32_t i = 0; i < row.queued; ++i)
+            {
+                blocks[static_cast<size_t>(i)]->Flag(0, bit);
+                dispatch.QueueHierarchy(blocks[static_cast<size_t>(i)]->Get());
+            }
+            PerJobCounts counts;
+            s_CollectionAllocations = 0;
+            SetAllocationCountHook(&CountCollectionAllocation);
+            dispatch.GetChangedTransforms(bit, &PerJobCounts::Batch, &counts);
+            SetAllocationCountHook(nullptr);
+            int64_t reported = 0;
+            int32_t usedJobs = 0;
+            for (int64_t jobReported : counts.reported)
+            {
+                reported += jobReported;
+                usedJobs += jobReported != 0 ? 1 : 0;
+            }
+            EXPECT_EQ(row.queued, reported);
+            EXPECT_EQ(row.wide, usedJobs > 1) << usedJobs << " jobs reported";
+            EXPECT_EQ(0u, dispatch.GetQueuedHierarchyCount());
+            // The first wide collection makes the block that the later ones reuse.
+            if (&row != &rows[3])
+            {
+                EXPECT_EQ(0, s_CollectionAllocations.load()) << "allocations in a collection";
+            }
+        }
+    }
+    DestroyJobQueue();
 }
 } // namespace

@@ -17,6 +17,7 @@
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
 namespace
@@ -35,6 +36,9 @@ protected:
     {
         if (GetParam() > 0)
             CreateJobQueue("Physics2D Pose Tests", "Worker Thread", GetParam());
+        // The crowd below is far shorter than a queue that goes wide by default.
+        m_MinimumBlocksPerJob = GetTransformChangeDispatch()->GetMinimumBlocksPerJob();
+        GetTransformChangeDispatch()->SetMinimumBlocksPerJob(1);
         m_Physics2DBytes = GetMemoryManager().GetLiveBytes(kMemPhysics2D);
         scope = std::make_unique<Physics2DTestScope>();
         // A crowd of moved bodies beside every case, so the collection runs as many jobs as the
@@ -56,6 +60,7 @@ protected:
         crowd.clear();
         scope.reset();
         EXPECT_EQ(GetMemoryManager().GetLiveBytes(kMemPhysics2D), m_Physics2DBytes);
+        GetTransformChangeDispatch()->SetMinimumBlocksPerJob(m_MinimumBlocksPerJob);
         if (GetParam() > 0)
             DestroyJobQueue();
     }
@@ -81,6 +86,7 @@ protected:
     std::unique_ptr<Physics2DTestScope> scope;
     std::vector<Rigidbody2D*> crowd;
     size_t m_Physics2DBytes = 0;
+    int32_t m_MinimumBlocksPerJob = 1;
 };
 
 TEST_P(Physics2DPoseSyncTest, OnlyMovesAboveTheTolerancesPlaceTheBody)

@@ -17,12 +17,17 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/TransformDispatch/TransformChangeDispatch.h"
 
 namespace
 {
 TEST(Physics2DSyncConcurrency, CollectorsOnSevenWorkersFindEveryMovedBodyAndCollider)
 {
     CreateJobQueue("Physics2D Sync Concurrency", "Worker Thread", 7);
+    // Every collection goes wide, however few Transforms a round moves.
+    TransformChangeDispatch& dispatch = *GetTransformChangeDispatch();
+    const int32_t minimumBlocksPerJob = dispatch.GetMinimumBlocksPerJob();
+    dispatch.SetMinimumBlocksPerJob(1);
     {
         Physics2DTestScope scope;
         constexpr int32_t kBodies = 400;
@@ -71,6 +76,7 @@ TEST(Physics2DSyncConcurrency, CollectorsOnSevenWorkersFindEveryMovedBodyAndColl
             }
         }
     }
+    dispatch.SetMinimumBlocksPerJob(minimumBlocksPerJob);
     DestroyJobQueue();
 }
 } // namespace
