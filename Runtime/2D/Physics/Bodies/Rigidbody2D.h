@@ -154,6 +154,16 @@ public:
     Rigidbody2DPoseRecord& GetPoseRecord() { return m_PoseRecord; }
     const Rigidbody2DPoseRecord& GetPoseRecord() const { return m_PoseRecord; }
     Physics2DListNode<Rigidbody2D>& GetDepthLink() { return m_DepthLink; }
+    /// Asks for the cache lines that placing the body after a Transform change reads and writes:
+    /// from the solver body pointer through the pose record, which lie together.
+    void PrefetchPlacementFields() const
+    {
+        const char* begin = reinterpret_cast<const char*>(&m_Body);
+        const char* end = reinterpret_cast<const char*>(&m_PoseRecord + 1);
+        for (const char* line = begin; line < end; line += 64)
+            __builtin_prefetch(line);
+        __builtin_prefetch(end - 1);
+    }
 
     // The solver's questions about mass (b2BodyOwner).
     bool UsesAutoMass() const override { return m_UseAutoMass; }

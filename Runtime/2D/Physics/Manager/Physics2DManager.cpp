@@ -559,11 +559,19 @@ void Physics2DManager::CollectMovedBodies(void* userData, int32_t row, const Tra
         {
             rigidbodies[i] = gameObjects[i] != nullptr ? FindExactRigidbody(*gameObjects[i]) : nullptr;
             if (rigidbodies[i] != nullptr)
-                __builtin_prefetch(&rigidbodies[i]->GetPoseRecord());
+                rigidbodies[i]->PrefetchPlacementFields();
         }
+        // All of the solver body: the angle is read here, and the placement below writes its pose,
+        // its sweep and walks its fixture and joint lists.
         for (int32_t i = 0; i < n; ++i)
-            if (rigidbodies[i] != nullptr && rigidbodies[i]->GetBody() != nullptr)
-                __builtin_prefetch(rigidbodies[i]->GetBody());
+        {
+            if (rigidbodies[i] == nullptr || rigidbodies[i]->GetBody() == nullptr)
+                continue;
+            const char* body = reinterpret_cast<const char*>(rigidbodies[i]->GetBody());
+            for (size_t offset = 0; offset < sizeof(b2Body); offset += 64)
+                __builtin_prefetch(body + offset);
+            __builtin_prefetch(body + sizeof(b2Body) - 1);
+        }
         for (int32_t i = 0; i < n; ++i)
         {
             Rigidbody2D* rigidbody = rigidbodies[i];
