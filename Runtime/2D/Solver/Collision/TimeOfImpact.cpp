@@ -151,6 +151,7 @@ void b2ComputeTimeOfImpact(b2ImpactResult* result, const b2ImpactRequest& reques
 {
     result->state = kImpactUnset;
     result->t = request.tLimit;
+    result->rootSteps = 0;
 
     const b2ConvexProxy& proxyA = request.proxyA;
     const b2ConvexProxy& proxyB = request.proxyB;
@@ -234,6 +235,11 @@ void b2ComputeTimeOfImpact(b2ImpactResult* result, const b2ImpactRequest& reques
                 break;
             }
 
+            // A search that runs out of steps leaves t1 and t2 where they were, so every later pass
+            // would repeat it on the same inputs to the same end, up to 8 x 20 times, before the
+            // outer limit fails at t1 anyway. The separation then jumps across the target between
+            // neighbouring floats of t (coordinates far from the origin, fast spins): fail at once.
+            bool converged = false;
             float a1 = t1, a2 = t2;
             for (int32_t rootIteration = 0; rootIteration < maxRootIterations; ++rootIteration)
             {
@@ -244,9 +250,11 @@ void b2ComputeTimeOfImpact(b2ImpactResult* result, const b2ImpactRequest& reques
                 else
                     t = 0.5f * (a1 + a2);
                 float s = axis.Evaluate(indexA, indexB, t);
+                ++result->rootSteps;
                 if (std::fabs(s - target) < tolerance)
                 {
                     t2 = t;
+                    converged = true;
                     break;
                 }
                 if (s > target)
@@ -259,6 +267,13 @@ void b2ComputeTimeOfImpact(b2ImpactResult* result, const b2ImpactRequest& reques
                     a2 = t;
                     s2 = s;
                 }
+            }
+            if (!converged)
+            {
+                result->state = kImpactFailed;
+                result->t = t1;
+                done = true;
+                break;
             }
         }
 

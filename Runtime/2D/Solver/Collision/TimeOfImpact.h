@@ -29,6 +29,8 @@ struct b2ImpactResult
 {
     b2ImpactState state;
     float t;
+    // Separation evaluations of the root finder over the whole call: the cost the loop limits bound.
+    int32_t rootSteps;
 };
 
 /// The distance the time of impact aims for: max(0.005, rA + rB - 0.015).

@@ -116,5 +116,47 @@ TEST_F(DistanceTests, TimeOfImpactTargetsAndStates)
         EXPECT_NEAR(result.t, row.t, 2e-3f);
     }
 }
+
+TEST_F(DistanceTests, TimeOfImpactThatCannotReachTheTargetFailsAfterOneSearch)
+{
+    // Far from the origin neighbouring floats are 0.0625 apart, so no fraction puts the
+    // separation within the tolerance of the target: the root search cannot converge, and every
+    // later pass would only repeat it.
+    b2CircleShape circle;
+    circle.m_radius = 0.5f;
+    b2PolygonShape box;
+    box.SetRectangle(0.5f, 0.5f);
+    box.m_radius = 0.0f;
+
+    struct Row
+    {
+        const char* name;
+        const b2Shape* shapeB;
+        b2Vec2 restingA, startB, endB;
+        float startAngleB, endAngleB;
+    };
+    const Row rows[] = {
+        {"circles along x", &circle, {1000000, 0}, {1000020, 0}, {999980, 0}, 0, 0},
+        {"circle and box along y", &box, {0, -1000000}, {0, -999970}, {0, -1000030}, 0, 0},
+        {"circle and spinning box", &box, {1000000, 1000000}, {1000030, 1000000}, {999970, 1000000}, 0, 0.5f},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        b2ImpactRequest request;
+        request.proxyA.Set(&circle, 0);
+        request.proxyB.Set(row.shapeB, 0);
+        request.motionA = {{0, 0}, row.restingA, row.restingA, 0, 0, 0};
+        request.motionB = {{0, 0}, row.startB, row.endB, row.startAngleB, row.endAngleB, 0};
+        request.tLimit = 1.0f;
+        b2ImpactResult result;
+        b2ComputeTimeOfImpact(&result, request);
+        EXPECT_EQ(result.state, kImpactFailed);
+        // t is the last fraction known to keep the pair apart: before the bodies meet mid-sweep.
+        EXPECT_GE(result.t, 0.0f);
+        EXPECT_LT(result.t, 0.5f);
+        EXPECT_LE(result.rootSteps, 50);
+    }
+}
 } // namespace
 } // namespace solver2d
