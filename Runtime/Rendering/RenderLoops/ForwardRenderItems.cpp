@@ -7,6 +7,7 @@
 
 #include "Runtime/Core/Jobs/JobScheduling.h"
 #include "Runtime/GfxDevice/RenderNodes/RenderNode.h"
+#include "Runtime/Memory/Containers/RadixSort.h"
 #include "Runtime/Rendering/Materials/MaterialSharedState.h"
 #include "Runtime/Rendering/RenderLoops/RenderObjectData.h"
 #include "Runtime/Rendering/Shaders/Parsed/SubShader.h"
@@ -196,23 +197,66 @@ OpaqueSortKey MakeOpaqueSortKey(const ForwardSortContext& context, const Forward
     return key;
 }
 
+/// Which 32-bit halves of the keys' words differ between keys, bit 2w + 1 for the high half of
+/// word w: a half every key shares orders nothing.
+uint32_t VaryingKeyHalves(const OpaqueSortKey* keys, uint32_t count)
+{
+    uint64_t differs[6] = {};
+    for (uint32_t i = 1; i < count; ++i)
+        for (int32_t w = 0; w < 6; ++w)
+            differs[w] |= keys[i].words[w] ^ keys[0].words[w];
+    uint32_t halves = 0;
+    for (int32_t w = 0; w < 6; ++w)
+        halves |= (uint32_t(uint32_t(differs[w]) != 0) | (uint32_t((differs[w] >> 32) != 0) << 1)) << (2 * w);
+    return halves;
+}
+
+/// Sorts the keys by one stable radix sort per half-word that differs, least significant first,
+/// with `scratch` of as many keys; returns where the sorted keys are. Keys equal in every word are
+/// the items of one static batch range, which draw as one in either order.
+OpaqueSortKey* RadixSortOpaqueKeys(OpaqueSortKey* keys, OpaqueSortKey* scratch, uint32_t count)
+{
+    const uint32_t halves = VaryingKeyHalves(keys, count);
+    uint32_t counts[kRadixSortCountWords];
+    OpaqueSortKey* from = keys;
+    // Word 5 is the least significant, and the low half of each word below its high half.
+    for (int32_t half = 0; half < 12; ++half)
+    {
+        const int32_t word = 5 - half / 2;
+        const uint32_t shift = (half & 1) != 0 ? 32u : 0u;
+        if ((halves & (1u << (2 * word + (half & 1)))) == 0)
+            continue;
+        OpaqueSortKey* const to = from == keys ? scratch : keys;
+        from = RadixSortByKeyInto(from, to, count, counts,
+            [word, shift](const OpaqueSortKey& key) { return uint32_t(key.words[word] >> shift); });
+    }
+    return from;
+}
+
 void SortOpaqueItems(const ForwardSortContext& context, ForwardRenderItem* items, uint32_t count,
     dynamic_array<OpaqueSortKey>* keys)
 {
     // The keys are never grown here (the sort may run on a worker): too small, or none, and the
     // records are compared directly, in the same order.
-    if (keys == nullptr || keys->capacity() < count || !keys->resize_uninitialized(count))
+    if (keys == nullptr || keys->capacity() < count)
     {
         std::sort(items, items + count,
             [&context](const ForwardRenderItem& a, const ForwardRenderItem& b) { return CompareOpaqueItems(context, a, b); });
         return;
     }
+    const bool radix = count >= kForwardOpaqueRadixMinimum && keys->capacity() >= size_t(count) * 2;
+    keys->resize_uninitialized(radix ? size_t(count) * 2 : count);
     OpaqueSortKey* sorted = keys->data();
     for (uint32_t i = 0; i < count; ++i)
         sorted[i] = MakeOpaqueSortKey(context, items[i]);
-    // Through a lambda, not the function's address: std::sort then inlines the comparison instead
-    // of calling through a pointer for each of its n log n comparisons.
-    std::sort(sorted, sorted + count, [](const OpaqueSortKey& a, const OpaqueSortKey& b) { return OpaqueKeyLess(a, b); });
+    if (radix)
+        sorted = RadixSortOpaqueKeys(sorted, sorted + count, count);
+    else
+    {
+        // Through a lambda, not the function's address: std::sort then inlines the comparison
+        // instead of calling through a pointer for each of its n log n comparisons.
+        std::sort(sorted, sorted + count, [](const OpaqueSortKey& a, const OpaqueSortKey& b) { return OpaqueKeyLess(a, b); });
+    }
     for (uint32_t i = 0; i < count; ++i)
         items[i] = sorted[i].item;
 }
@@ -437,6 +481,11 @@ void MakeForwardSortRecords(const RenderObjectData* objects, uint32_t count, con
         record.slotLeader = -1;
         record.slotLeaderKey = 0;
     }
+}
+
+size_t ForwardOpaqueSortKeyCapacity(size_t count)
+{
+    return count >= kForwardOpaqueRadixMinimum ? count * 2 : count;
 }
 
 void SortForwardRenderItems(const ForwardSortContext& context, bool opaque, ForwardRenderItem* items, uint32_t count,

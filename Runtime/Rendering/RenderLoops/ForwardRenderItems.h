@@ -133,9 +133,17 @@ struct ForwardOpaqueSortKey
     ForwardRenderItem item;
 };
 
-/// Sorts `items` in the order of the list (unstable). The opaque order compares keys made in
-/// `keys` when its capacity holds `count` (it is never grown here); otherwise the records are
-/// compared directly, which gives the same order.
+/// From this many opaque items on, their keys go through radix passes instead of a comparison
+/// sort, which then loses to the passes' fixed costs (measured on a camera's frame of cubes).
+constexpr size_t kForwardOpaqueRadixMinimum = 256;
+/// The keys an opaque sort of `count` items wants reserved: the radix passes move them between
+/// two halves.
+size_t ForwardOpaqueSortKeyCapacity(size_t count);
+
+/// Sorts `items` in the order of the list (unstable). The opaque order sorts keys made in `keys`
+/// when its capacity holds `count` (it is never grown here), with radix passes when it holds
+/// ForwardOpaqueSortKeyCapacity(count); otherwise the records are compared directly, which gives
+/// the same order.
 void SortForwardRenderItems(const ForwardSortContext& context, bool opaque, ForwardRenderItem* items, uint32_t count,
     dynamic_array<ForwardOpaqueSortKey>* keys = nullptr);
 

@@ -703,7 +703,7 @@ bool DoForwardRenderLoop(ForwardFrame& frame, ForwardListBuffers& list, const dy
     sort.items = list.items.data();
     sort.count = uint32_t(list.items.size());
     // Sized here: the sort may run on a worker, and the list's buffers allocate on this thread.
-    if (opaque && list.sortKeys.reserve(list.items.size(), kAllocateOptionReturnNullIfOutOfMemory))
+    if (opaque && list.sortKeys.reserve(ForwardOpaqueSortKeyCapacity(list.items.size()), kAllocateOptionReturnNullIfOutOfMemory))
         sort.keys = &list.sortKeys;
     JobFence sortFence;
     ScheduleForwardSort(sortFence, sort);

@@ -102,7 +102,7 @@ void BM_ForwardBuildAndSort(benchmark::State& state)
     const ForwardSortContext context = scene.Context();
     // The warm-up frame sizes the items; the timed frames must not allocate.
     scene.Build();
-    scene.keys.reserve(scene.items.size());
+    scene.keys.reserve(ForwardOpaqueSortKeyCapacity(scene.items.size()));
     SortForwardRenderItems(context, true, scene.items.data(), uint32_t(scene.items.size()), &scene.keys);
     g_ForwardSortAllocations = 0;
     SetAllocationCountHook(&CountForwardSortAllocation);
@@ -128,7 +128,7 @@ void BM_ForwardSortOnly(benchmark::State& state)
     ForwardSortBenchScene& scene = GetForwardSortBenchScene();
     const ForwardSortContext context = scene.Context();
     scene.Build();
-    scene.keys.reserve(scene.items.size());
+    scene.keys.reserve(ForwardOpaqueSortKeyCapacity(scene.items.size()));
     std::vector<ForwardRenderItem> unsorted(scene.items.begin(), scene.items.end());
     for (auto _ : state)
     {

@@ -569,7 +569,8 @@ TEST(ForwardSortMend, TheOpaqueSortOrdersEveryListAsTheItemComparisonDoes)
     {
         SCOPED_TRACE(seed);
         std::mt19937 random(seed);
-        const uint32_t count = 40 + random() % 300;
+        // Lists on both sides of the size from which the keys go through radix passes.
+        const uint32_t count = 40 + random() % 600;
         std::vector<ForwardSortRecord> records(count, ForwardSortRecord {});
         std::vector<ForwardRenderItem> items;
         for (uint32_t i = 0; i < count; ++i)
@@ -599,19 +600,31 @@ TEST(ForwardSortMend, TheOpaqueSortOrdersEveryListAsTheItemComparisonDoes)
             std::vector<ForwardRenderItem> expected = items;
             std::sort(expected.begin(), expected.end(),
                 [&](const ForwardRenderItem& a, const ForwardRenderItem& b) { return CompareOpaqueItems(context, a, b); });
-            // With room for the keys, with too little (the records compared directly) and with none.
+            // With room for the radix passes' keys (on long lists), for the keys alone, with too
+            // little (the records compared directly) and with none.
+            dynamic_array<ForwardOpaqueSortKey> radix(kMemTempAlloc);
+            radix.reserve(ForwardOpaqueSortKeyCapacity(items.size()));
             dynamic_array<ForwardOpaqueSortKey> roomy(kMemTempAlloc);
             roomy.reserve(items.size());
             dynamic_array<ForwardOpaqueSortKey> small(kMemTempAlloc);
             small.reserve(items.size() / 2);
-            for (dynamic_array<ForwardOpaqueSortKey>* keys : {&roomy, &small, static_cast<dynamic_array<ForwardOpaqueSortKey>*>(nullptr)})
+            for (dynamic_array<ForwardOpaqueSortKey>* keys :
+                {&radix, &roomy, &small, static_cast<dynamic_array<ForwardOpaqueSortKey>*>(nullptr)})
             {
-                SCOPED_TRACE(keys == &roomy ? "keys" : keys == &small ? "too few keys" : "no keys");
+                SCOPED_TRACE(keys == &radix ? "radix keys" : keys == &roomy ? "keys" : keys == &small ? "too few keys" : "no keys");
                 std::vector<ForwardRenderItem> sorted = items;
                 SortForwardRenderItems(context, true, sorted.data(), uint32_t(sorted.size()), keys);
+                // The comparison sorts make std::sort's moves and leave its order; the radix passes
+                // are stable, so items the order holds equal (one static batch range) may swap.
+                const bool radixPasses = keys == &radix && items.size() >= kForwardOpaqueRadixMinimum;
                 int differences = 0;
                 for (size_t i = 0; i < sorted.size(); ++i)
-                    differences += sorted[i].objectIndex != expected[i].objectIndex || sorted[i].key != expected[i].key ? 1 : 0;
+                {
+                    const bool same = sorted[i].objectIndex == expected[i].objectIndex && sorted[i].key == expected[i].key;
+                    const bool equivalent = radixPasses && !CompareOpaqueItems(context, sorted[i], expected[i]) &&
+                        !CompareOpaqueItems(context, expected[i], sorted[i]);
+                    differences += same || equivalent ? 0 : 1;
+                }
                 EXPECT_EQ(differences, 0);
             }
             EXPECT_EQ(small.capacity(), items.size() / 2) << "the sort grew the keys";
