@@ -197,35 +197,59 @@ OpaqueSortKey MakeOpaqueSortKey(const ForwardSortContext& context, const Forward
     return key;
 }
 
-/// Which 32-bit halves of the keys' words differ between keys, bit 2w + 1 for the high half of
-/// word w: a half every key shares orders nothing.
-uint32_t VaryingKeyHalves(const OpaqueSortKey* keys, uint32_t count)
+/// The bits in which some key differs from the first, per word: a radix digit every key shares
+/// moves nothing, and a word every key shares orders nothing.
+struct OpaqueKeyDifferences
 {
-    uint64_t differs[6] = {};
-    for (uint32_t i = 1; i < count; ++i)
-        for (int32_t w = 0; w < 6; ++w)
-            differs[w] |= keys[i].words[w] ^ keys[0].words[w];
-    uint32_t halves = 0;
-    for (int32_t w = 0; w < 6; ++w)
-        halves |= (uint32_t(uint32_t(differs[w]) != 0) | (uint32_t((differs[w] >> 32) != 0) << 1)) << (2 * w);
-    return halves;
+    uint64_t words[6] = {};
+
+    explicit OpaqueKeyDifferences(const OpaqueSortKey* keys, uint32_t count)
+    {
+        for (uint32_t i = 1; i < count; ++i)
+            for (int32_t w = 0; w < 6; ++w)
+                words[w] |= keys[i].words[w] ^ keys[0].words[w];
+    }
+    /// Half `half` from the least significant, the low half of each word below its high half.
+    uint32_t Half(int32_t half) const { return uint32_t(words[5 - half / 2] >> ((half & 1) != 0 ? 32 : 0)); }
+    /// The digit passes that move keys.
+    uint32_t RadixPasses() const
+    {
+        uint32_t passes = 0;
+        for (int32_t half = 0; half < 12; ++half)
+            for (uint32_t pass = 0; pass < kRadixSortPasses; ++pass)
+                passes += ((Half(half) >> (pass * kRadixSortDigitBits)) & (kRadixSortDigitValues - 1)) != 0 ? 1 : 0;
+        return passes;
+    }
+};
+
+/// Whether radix passes beat the comparison sort on these keys. A pass moves every key once, where
+/// std::sort compares each about log2(count) times, each comparison walking the words until one
+/// differs. Measured on a camera's frame of cubes (two half-words differ, three passes) and on
+/// the forward sort benchmark's mixed keys (twelve passes): with a few passes from 512 keys on,
+/// with many only once the keys outgrow the caches (at 4096, 256 KiB of keys, they lose at 2000
+/// and win from 5000).
+bool RadixBeatsComparisons(const OpaqueKeyDifferences& differences, uint32_t count)
+{
+    constexpr uint32_t kFewPasses = 3;
+    constexpr uint32_t kFewPassesMinimum = 512;
+    constexpr uint32_t kManyPassesMinimum = 4096;
+    return count >= kManyPassesMinimum || (count >= kFewPassesMinimum && differences.RadixPasses() <= kFewPasses);
 }
 
 /// Sorts the keys by one stable radix sort per half-word that differs, least significant first,
 /// with `scratch` of as many keys; returns where the sorted keys are. Keys equal in every word are
 /// the items of one static batch range, which draw as one in either order.
-OpaqueSortKey* RadixSortOpaqueKeys(OpaqueSortKey* keys, OpaqueSortKey* scratch, uint32_t count)
+OpaqueSortKey* RadixSortOpaqueKeys(const OpaqueKeyDifferences& differences, OpaqueSortKey* keys, OpaqueSortKey* scratch,
+    uint32_t count)
 {
-    const uint32_t halves = VaryingKeyHalves(keys, count);
     uint32_t counts[kRadixSortCountWords];
     OpaqueSortKey* from = keys;
-    // Word 5 is the least significant, and the low half of each word below its high half.
     for (int32_t half = 0; half < 12; ++half)
     {
+        if (differences.Half(half) == 0)
+            continue;
         const int32_t word = 5 - half / 2;
         const uint32_t shift = (half & 1) != 0 ? 32u : 0u;
-        if ((halves & (1u << (2 * word + (half & 1)))) == 0)
-            continue;
         OpaqueSortKey* const to = from == keys ? scratch : keys;
         from = RadixSortByKeyInto(from, to, count, counts,
             [word, shift](const OpaqueSortKey& key) { return uint32_t(key.words[word] >> shift); });
@@ -244,13 +268,14 @@ void SortOpaqueItems(const ForwardSortContext& context, ForwardRenderItem* items
             [&context](const ForwardRenderItem& a, const ForwardRenderItem& b) { return CompareOpaqueItems(context, a, b); });
         return;
     }
-    const bool radix = count >= kForwardOpaqueRadixMinimum && keys->capacity() >= size_t(count) * 2;
-    keys->resize_uninitialized(radix ? size_t(count) * 2 : count);
+    const bool room = count >= kForwardOpaqueRadixMinimum && keys->capacity() >= size_t(count) * 2;
+    keys->resize_uninitialized(room ? size_t(count) * 2 : count);
     OpaqueSortKey* sorted = keys->data();
     for (uint32_t i = 0; i < count; ++i)
         sorted[i] = MakeOpaqueSortKey(context, items[i]);
-    if (radix)
-        sorted = RadixSortOpaqueKeys(sorted, sorted + count, count);
+    const OpaqueKeyDifferences differences = room ? OpaqueKeyDifferences(sorted, count) : OpaqueKeyDifferences(sorted, 0);
+    if (room && RadixBeatsComparisons(differences, count))
+        sorted = RadixSortOpaqueKeys(differences, sorted, sorted + count, count);
     else
     {
         // Through a lambda, not the function's address: std::sort then inlines the comparison

@@ -133,9 +133,10 @@ struct ForwardOpaqueSortKey
     ForwardRenderItem item;
 };
 
-/// From this many opaque items on, their keys go through radix passes instead of a comparison
-/// sort, which then loses to the passes' fixed costs (measured on a camera's frame of cubes).
-constexpr size_t kForwardOpaqueRadixMinimum = 256;
+/// From this many opaque items on, their keys may go through radix passes instead of a comparison
+/// sort (when few of the keys' digits differ, or the keys outgrow the caches); below it the
+/// passes' fixed costs lose.
+constexpr size_t kForwardOpaqueRadixMinimum = 512;
 /// The keys an opaque sort of `count` items wants reserved: the radix passes move them between
 /// two halves.
 size_t ForwardOpaqueSortKeyCapacity(size_t count);

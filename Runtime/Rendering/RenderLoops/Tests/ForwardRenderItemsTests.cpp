@@ -569,8 +569,7 @@ TEST(ForwardSortMend, TheOpaqueSortOrdersEveryListAsTheItemComparisonDoes)
     {
         SCOPED_TRACE(seed);
         std::mt19937 random(seed);
-        // Lists on both sides of the size from which the keys go through radix passes.
-        const uint32_t count = 40 + random() % 600;
+        const uint32_t count = 40 + random() % 300;
         std::vector<ForwardSortRecord> records(count, ForwardSortRecord {});
         std::vector<ForwardRenderItem> items;
         for (uint32_t i = 0; i < count; ++i)
@@ -600,35 +599,95 @@ TEST(ForwardSortMend, TheOpaqueSortOrdersEveryListAsTheItemComparisonDoes)
             std::vector<ForwardRenderItem> expected = items;
             std::sort(expected.begin(), expected.end(),
                 [&](const ForwardRenderItem& a, const ForwardRenderItem& b) { return CompareOpaqueItems(context, a, b); });
-            // With room for the radix passes' keys (on long lists), for the keys alone, with too
-            // little (the records compared directly) and with none.
-            dynamic_array<ForwardOpaqueSortKey> radix(kMemTempAlloc);
-            radix.reserve(ForwardOpaqueSortKeyCapacity(items.size()));
+            // With room for the keys, with too little (the records compared directly) and with none.
             dynamic_array<ForwardOpaqueSortKey> roomy(kMemTempAlloc);
             roomy.reserve(items.size());
             dynamic_array<ForwardOpaqueSortKey> small(kMemTempAlloc);
             small.reserve(items.size() / 2);
-            for (dynamic_array<ForwardOpaqueSortKey>* keys :
-                {&radix, &roomy, &small, static_cast<dynamic_array<ForwardOpaqueSortKey>*>(nullptr)})
+            for (dynamic_array<ForwardOpaqueSortKey>* keys : {&roomy, &small, static_cast<dynamic_array<ForwardOpaqueSortKey>*>(nullptr)})
             {
-                SCOPED_TRACE(keys == &radix ? "radix keys" : keys == &roomy ? "keys" : keys == &small ? "too few keys" : "no keys");
+                SCOPED_TRACE(keys == &roomy ? "keys" : keys == &small ? "too few keys" : "no keys");
                 std::vector<ForwardRenderItem> sorted = items;
                 SortForwardRenderItems(context, true, sorted.data(), uint32_t(sorted.size()), keys);
-                // The comparison sorts make std::sort's moves and leave its order; the radix passes
-                // are stable, so items the order holds equal (one static batch range) may swap.
-                const bool radixPasses = keys == &radix && items.size() >= kForwardOpaqueRadixMinimum;
                 int differences = 0;
                 for (size_t i = 0; i < sorted.size(); ++i)
-                {
-                    const bool same = sorted[i].objectIndex == expected[i].objectIndex && sorted[i].key == expected[i].key;
-                    const bool equivalent = radixPasses && !CompareOpaqueItems(context, sorted[i], expected[i]) &&
-                        !CompareOpaqueItems(context, expected[i], sorted[i]);
-                    differences += same || equivalent ? 0 : 1;
-                }
+                    differences += sorted[i].objectIndex != expected[i].objectIndex || sorted[i].key != expected[i].key ? 1 : 0;
                 EXPECT_EQ(differences, 0);
             }
             EXPECT_EQ(small.capacity(), items.size() / 2) << "the sort grew the keys";
         }
+    }
+}
+
+// Long lists whose keys go through radix passes: few differing digits (distances in a narrow
+// band, with ties, one pass each) and, past the caches' size, keys differing everywhere, static
+// batch ranges among them. The passes keep the comparison's order, but for items it holds equal
+// (one static batch range), which may come out in either order.
+TEST(ForwardSortMend, TheRadixPassesOrderLongListsAsTheItemComparisonDoes)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t objects;
+        uint32_t distinctDistances;
+        bool mixed;
+    };
+    const Case cases[] = {
+        {"a band of distances", 900, 0, false},
+        {"a band of tied distances", 1800, 5, false},
+        {"every key differing", 6000, 0, true},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        std::mt19937 random(row.objects);
+        std::vector<ForwardSortRecord> records(row.objects, ForwardSortRecord {});
+        std::vector<ForwardRenderItem> items;
+        for (uint32_t i = 0; i < row.objects; ++i)
+        {
+            ForwardSortRecord& r = records[i];
+            const uint32_t step = row.distinctDistances != 0 ? uint32_t(random()) % row.distinctDistances : uint32_t(random()) % 4096;
+            r.sortDistance = -(3600.0f + float(step) * 0.01f);
+            r.shaderID = 5;
+            r.materialKey = 9u << 20;
+            r.staticBatchKey = 0x10000u;
+            uint32_t pass = 0;
+            if (row.mixed)
+            {
+                r.renderQueue = 2000 + int32_t(random() % 3);
+                r.staticBatched = random() % 8 == 0 ? 1 : 0;
+                r.materialKey = uint32_t(random() % 16) << 20;
+                r.meshID = int32_t(random() % 4) - 2;
+                r.lightmaps = uint32_t(random() % 8);
+                r.shaderID = int32_t(random() % 3);
+                r.staticBatchKey = uint32_t(random());
+                r.sortDistance = -float(random() % 100000) * 0.01f;
+                r.intermediateOrder = uint16_t(random() % 3);
+                pass = random() % 2;
+            }
+            items.push_back(ForwardRenderItem {nullptr, int32_t(i), kForwardItemFirstOfObject | pass});
+            if (row.mixed && random() % 4 == 0)
+                items.push_back(ForwardRenderItem {nullptr, int32_t(i), pass ^ 1u});
+        }
+        std::shuffle(items.begin(), items.end(), random);
+        const ForwardSortContext context {records.data(), true};
+        std::vector<ForwardRenderItem> expected = items;
+        std::sort(expected.begin(), expected.end(),
+            [&](const ForwardRenderItem& a, const ForwardRenderItem& b) { return CompareOpaqueItems(context, a, b); });
+        dynamic_array<ForwardOpaqueSortKey> keys(kMemTempAlloc);
+        keys.reserve(ForwardOpaqueSortKeyCapacity(items.size()));
+        const size_t capacity = keys.capacity();
+        SortForwardRenderItems(context, true, items.data(), uint32_t(items.size()), &keys);
+        int differences = 0;
+        for (size_t i = 0; i < items.size(); ++i)
+        {
+            const bool same = items[i].objectIndex == expected[i].objectIndex && items[i].key == expected[i].key;
+            const bool equivalent =
+                !CompareOpaqueItems(context, items[i], expected[i]) && !CompareOpaqueItems(context, expected[i], items[i]);
+            differences += same || equivalent ? 0 : 1;
+        }
+        EXPECT_EQ(differences, 0);
+        EXPECT_EQ(keys.capacity(), capacity) << "the sort grew the keys";
     }
 }
 
