@@ -65,6 +65,7 @@ void ReflectionProbeState::Init(RenderBatcher& batcher)
 {
     m_Batcher = &batcher;
     ClearReflectionProbeBlendData(m_Last);
+    m_LastCleared = true;
     BuiltinShaderParamValues* builtins = batcher.GetBuiltinParams();
     if (builtins == nullptr)
         return;
@@ -78,6 +79,18 @@ bool ReflectionProbeState::Update(const ReflectionProbeBlendData& data)
     if (std::memcmp(&data, &m_Last, sizeof(ReflectionProbeBlendData)) == 0)
         return false;
     std::memcpy(&m_Last, &data, sizeof(ReflectionProbeBlendData));
+    m_LastCleared = false;
     ApplyReflectionProbeBlendData(*m_Batcher, data);
     return true;
+}
+
+bool ReflectionProbeState::UpdateCleared()
+{
+    if (m_LastCleared)
+        return false;
+    ReflectionProbeBlendData cleared;
+    ClearReflectionProbeBlendData(cleared);
+    const bool sent = Update(cleared);
+    m_LastCleared = true;
+    return sent;
 }

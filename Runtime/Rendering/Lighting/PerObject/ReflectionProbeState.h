@@ -18,11 +18,15 @@ public:
     void Init(RenderBatcher& batcher);
     /// Sends `data` when it differs from the last data sent in any byte; true when it did.
     bool Update(const ReflectionProbeBlendData& data);
+    /// Update with cleared data (no probe), without comparing when the last data sent was that.
+    bool UpdateCleared();
     const ReflectionProbeBlendData& GetLast() const { return m_Last; }
 
 private:
     ReflectionProbeBlendData m_Last;
     RenderBatcher* m_Batcher = nullptr;
+    /// m_Last is the cleared data.
+    bool m_LastCleared = false;
 };
 
 /// The eight vectors of `data` into the device's block only.

@@ -104,6 +104,26 @@ TEST_F(ReflectionProbeStateTest, IdenticalDataBindsOnceAndADifferenceInTheLastBi
     EXPECT_TRUE(state.Update(negativeZero)) << "the records are compared as bytes";
 }
 
+// A loop without probes sends cleared data for every node: nothing after Init or after cleared
+// data, and the zero vectors and texture 0 again after a node's probes.
+TEST_F(ReflectionProbeStateTest, ClearedDataBindsOnlyAfterOtherData)
+{
+    ReflectionProbeState state;
+    state.Init(Batcher());
+    EXPECT_FALSE(state.UpdateCleared()) << "the state starts from zero data";
+    EXPECT_TRUE(state.Update(MakeReflectionTestData()));
+    AddPendingItems(2);
+    const size_t draws = PerObjectBindingDraws().size();
+    EXPECT_TRUE(state.UpdateCleared());
+    EXPECT_EQ(PerObjectBindingDraws().size(), draws + 1) << "the pending items drew with the node's probes";
+    EXPECT_EQ(Builtins().GetTexParam(kBuiltinTexSpecCube0).m_TextureID, 0u);
+    ExpectPerObjectVector(Builtins().GetVectorParam(kBuiltinVecSpecCube0HDR + kSpecCubeBoxMinOffset), Vector4f(0, 0, 0, 0));
+    EXPECT_FALSE(state.UpdateCleared());
+    ReflectionProbeBlendData zero;
+    ClearReflectionProbeBlendData(zero);
+    EXPECT_FALSE(state.Update(zero));
+}
+
 TEST_F(ReflectionProbeStateTest, ACubemapGivenToASlotDeclared2DIsReportedWithThePropertyName)
 {
     Builtins().m_Textures[kBuiltinTexSpecCube1].SetDeclaredDimension(kTexDim2D);
