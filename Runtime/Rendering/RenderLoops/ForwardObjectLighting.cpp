@@ -234,12 +234,14 @@ void ForwardObjectLighting::ApplyObject(uint32_t index, const RenderNode& node, 
             volume != -1 ? m_Volumes->GetRenderDataAt(volume) : GetDefaultLightProbeProxyVolumeRenderData());
     }
 
-    ReflectionProbeBlendData blend;
     if (m_Reflections != nullptr)
+    {
+        ReflectionProbeBlendData blend;
         ResolveReflectionProbeBlend(node, *m_Reflections, m_Reflections->defaultBlendData, blend);
+        m_Reflection.Update(blend);
+    }
     else
-        ClearReflectionProbeBlendData(blend);
-    m_Reflection.Update(blend);
+        m_Reflection.UpdateCleared();
 
     // The shadow-mask occlusion of probes replaces the baked shadow mask of unlightmapped objects
     // only where the quality level mixes shadow masks by distance.
@@ -252,15 +254,18 @@ void ForwardObjectLighting::ApplyObject(uint32_t index, const RenderNode& node, 
     if (vertexLit)
     {
         if (lights != nullptr)
+        {
             SetupVertexLitLights(*lights, m_LightBindings, context);
+            m_NoLightsSent = false;
+        }
         else
-            SetupShaderLightParams(0, nullptr, m_LightBindings, context);
+            ApplyNoLights(context);
         return;
     }
     // An "ALWAYS" pass is drawn unlit: no light reaches it, whatever an earlier object left.
     if (passType == kPassTypeAlways)
     {
-        SetupShaderLightParams(0, nullptr, m_LightBindings, context);
+        ApplyNoLights(context);
         context.GetKeywords().Disable(kKeywordVertexLightOn);
         return;
     }
@@ -272,6 +277,7 @@ void ForwardObjectLighting::ApplyObject(uint32_t index, const RenderNode& node, 
         if (lights->mainLight == nullptr)
             ClearLightTypeKeywords(context.GetKeywords());
         SetupVertexAndMainLights(*lights, m_LightBindings, context, ForwardLightDefaultTextures {});
+        m_NoLightsSent = false;
     }
     else
     {
@@ -301,4 +307,17 @@ void ForwardObjectLighting::ApplyAdditiveLight(const VisibleLight& light, float 
         return;
     context.GetKeywords().Disable(kKeywordVertexLightOn);
     SetupForwardAddLight(*light.m_LightData, m_LightBindings, context, ForwardLightDefaultTextures {}, multiplier);
+    m_NoLightsSent = false;
+}
+
+void ForwardObjectLighting::ApplyNoLights(GlobalShaderState& context)
+{
+    if (m_NoLightsSent)
+    {
+        // What writing the empty slots again would leave on the keywords.
+        ClearLightTypeKeywords(context.GetKeywords());
+        return;
+    }
+    SetupShaderLightParams(0, nullptr, m_LightBindings, context);
+    m_NoLightsSent = true;
 }

@@ -90,6 +90,8 @@ public:
     void ApplyAdditiveLight(const VisibleLight& light, float multiplier, GlobalShaderState& context);
 
 private:
+    /// The unlit light slots and keywords: no light reaches the object.
+    void ApplyNoLights(GlobalShaderState& context);
     RenderBatcher& m_Batcher;
     /// A render job's: the range's lighting whose sets it reads; null for the range's own.
     const ForwardObjectLighting* m_Prepared = nullptr;
@@ -116,6 +118,9 @@ private:
     LightProbeContext m_NoAmbient;
     int32_t m_MaxPixelLights = 0;
     ForwardLightBindings m_LightBindings;
+    /// The eight light slots hold no light since this object last wrote them: nothing else writes
+    /// them while it lives, so unlit objects after the first skip rewriting them.
+    bool m_NoLightsSent = false;
     /// By node index: its set once computed, else kLightsNotComputed.
     dynamic_array<const ForwardLightSet*> m_NodeLights{kMemTempAlloc};
     /// The same for the vertex-lit sets, sized when the first is asked for: most ranges have none.

@@ -1295,6 +1295,44 @@ TEST_F(ForwardObjectLightingTest, AnAlwaysPassDrawsWithoutLights)
         ExpectPerObjectVector(draw.eightLightColor[i], Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
 }
 
+// In one loop the unlit slots an "ALWAYS" pass leaves are not trusted past a lit object: queues
+// 2000 and 2002 draw unlit, the base pass of queue 2001 between them under both lights.
+TEST_F(ForwardObjectLightingTest, AnAlwaysPassAfterALitObjectOfTheSameLoopDrawsWithoutLights)
+{
+    const int32_t sun = AddFrameLight(kLightDirectional, Vector3f(0, 0, 0), 0.5f, ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f));
+    const int32_t lamp = AddFrameLight(kLightPoint, Vector3f(1, 0, 1), 0.0f, ColorRGBAf(0.5f, 0.5f, 1.0f, 1.0f));
+    UseBasePass();
+    Material& lit = QueueMaterial(*m_Shader, 2001);
+    RetagPlainPasses("ALWAYS", "SHADOWCASTER");
+    Material& unlitFirst = QueueMaterial(*m_PlainShader, 2000);
+    Material& unlitLast = QueueMaterial(*m_PlainShader, 2002);
+    for (Material* material : {&unlitFirst, &lit, &unlitLast})
+    {
+        m_Material = material;
+        AddLitNode(1.0f);
+    }
+    SetNodeLights({{sun, lamp}, {sun, lamp}, {sun, lamp}});
+    Render();
+    ASSERT_EQ(LitDraws().size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        const LitDraw& draw = LitDraws()[i];
+        const bool lighted = i == 1;
+        EXPECT_EQ(draw.directional, lighted);
+        EXPECT_EQ(draw.vertexLightOn, lighted);
+        EXPECT_FALSE(draw.point);
+        if (lighted)
+            continue;
+        EXPECT_EQ(draw.vertexLightParams.x, 0.0f);
+        for (int32_t light = 0; light < kForwardEightLightCount; ++light)
+        {
+            ExpectPerObjectVector(draw.eightLightColor[light], Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+            ExpectPerObjectVector(draw.eightLightPosition[light], Vector4f(0.0f, 0.0f, 1.0f, 0.0f));
+        }
+    }
+}
+
 // A directional light that is not the main light is folded into the object's SH, on top of the
 // ambient probe it draws with; an object without it draws with the ambient probe alone.
 TEST_F(ForwardObjectLightingTest, ADirectionalLightBesideTheMainLightAddsToTheObjectsAmbientSH)
