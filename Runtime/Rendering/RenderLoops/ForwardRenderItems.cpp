@@ -145,9 +145,10 @@ constexpr uint32_t kForwardNoItemKey = ~0u;
 // through a chain of branches.
 using OpaqueSortKey = ForwardOpaqueSortKey;
 
-bool OpaqueKeyLess(const OpaqueSortKey& a, const OpaqueSortKey& b)
+/// From word `first` on: the words before it are equal in every key sorted.
+bool OpaqueKeyLess(const OpaqueSortKey& a, const OpaqueSortKey& b, int32_t first)
 {
-    for (int32_t i = 0; i < 6; ++i)
+    for (int32_t i = first; i < 6; ++i)
         if (a.words[i] != b.words[i])
             return a.words[i] < b.words[i];
     return false;
@@ -211,6 +212,22 @@ struct OpaqueKeyDifferences
     }
     /// Half `half` from the least significant, the low half of each word below its high half.
     uint32_t Half(int32_t half) const { return uint32_t(words[5 - half / 2] >> ((half & 1) != 0 ? 32 : 0)); }
+    /// The half-words that differ.
+    uint32_t Halves() const
+    {
+        uint32_t halves = 0;
+        for (int32_t half = 0; half < 12; ++half)
+            halves += Half(half) != 0 ? 1 : 0;
+        return halves;
+    }
+    /// The first word in which some key differs (6 when none does): the words before it order nothing.
+    int32_t FirstDiffering() const
+    {
+        int32_t word = 0;
+        while (word < 6 && words[word] == 0)
+            ++word;
+        return word;
+    }
     /// The digit passes that move keys.
     uint32_t RadixPasses() const
     {
@@ -222,18 +239,19 @@ struct OpaqueKeyDifferences
     }
 };
 
-/// Whether radix passes beat the comparison sort on these keys. A pass moves every key once, where
-/// std::sort compares each about log2(count) times, each comparison walking the words until one
-/// differs. Measured on a camera's frame of cubes (two half-words differ, three passes) and on
-/// the forward sort benchmark's mixed keys (twelve passes): with a few passes from 512 keys on,
-/// with many only once the keys outgrow the caches (at 4096, 256 KiB of keys, they lose at 2000
-/// and win from 5000).
+/// Whether radix passes beat the comparison sort on these keys, by costs measured on a camera's
+/// frame of cubes and on the forward sort benchmark's mixed keys: a digit pass about 4 ns a key
+/// and a half-word's counts about 1 us, against std::sort's 2 ns a key per level of its log2(count)
+/// levels. Past 4096 keys (256 KiB) the comparisons' jumps over the keys miss the caches, and the
+/// passes, which stream them, win at any count of passes.
 bool RadixBeatsComparisons(const OpaqueKeyDifferences& differences, uint32_t count)
 {
-    constexpr uint32_t kFewPasses = 3;
-    constexpr uint32_t kFewPassesMinimum = 512;
-    constexpr uint32_t kManyPassesMinimum = 4096;
-    return count >= kManyPassesMinimum || (count >= kFewPassesMinimum && differences.RadixPasses() <= kFewPasses);
+    constexpr uint32_t kPastTheCaches = 4096;
+    if (count >= kPastTheCaches)
+        return true;
+    const double passes = 4.0 * double(differences.RadixPasses()) * double(count) + 1000.0 * double(differences.Halves());
+    const double comparisons = 2.0 * double(count) * std::log2(double(count));
+    return passes <= comparisons;
 }
 
 /// Sorts the keys by one stable radix sort per half-word that differs, least significant first,
@@ -273,14 +291,17 @@ void SortOpaqueItems(const ForwardSortContext& context, ForwardRenderItem* items
     OpaqueSortKey* sorted = keys->data();
     for (uint32_t i = 0; i < count; ++i)
         sorted[i] = MakeOpaqueSortKey(context, items[i]);
-    const OpaqueKeyDifferences differences = room ? OpaqueKeyDifferences(sorted, count) : OpaqueKeyDifferences(sorted, 0);
+    const OpaqueKeyDifferences differences(sorted, count);
     if (room && RadixBeatsComparisons(differences, count))
         sorted = RadixSortOpaqueKeys(differences, sorted, sorted + count, count);
     else
     {
         // Through a lambda, not the function's address: std::sort then inlines the comparison
-        // instead of calling through a pointer for each of its n log n comparisons.
-        std::sort(sorted, sorted + count, [](const OpaqueSortKey& a, const OpaqueSortKey& b) { return OpaqueKeyLess(a, b); });
+        // instead of calling through a pointer for each of its n log n comparisons. The words
+        // every key shares are skipped: a view of one material compares distances alone.
+        const int32_t first = differences.FirstDiffering();
+        std::sort(sorted, sorted + count,
+            [first](const OpaqueSortKey& a, const OpaqueSortKey& b) { return OpaqueKeyLess(a, b, first); });
     }
     for (uint32_t i = 0; i < count; ++i)
         items[i] = sorted[i].item;
