@@ -845,12 +845,13 @@ void BuildForwardRenderItems(const RenderNodeQueue& queue, dynamic_array<RenderO
     // Two items an object on average: a base pass and one more, or a grab and its pass.
     items.reserve(objects.size() * 2);
     const bool softVegetation = IsSoftVegetationEnabled();
+    RenderObjectMaterialCache cache;
     for (size_t i = 0; i < objects.size(); ++i)
     {
         RenderObjectData& object = objects[i];
         const RenderNode& node = queue.GetNode(object.nodeIndex);
         // Scripts run between the lists (the opaque image effects) may have destroyed a material.
-        Material* material = RenderObjectMaterial(node, object.materialSlot);
+        Material* material = RenderObjectMaterial(node, object.materialSlot, cache);
         materials[i] = material;
         if (material == nullptr)
             continue;
@@ -866,7 +867,7 @@ void BuildForwardRenderItems(const RenderNodeQueue& queue, dynamic_array<RenderO
             // else (and always when the view has no per-pixel lights) the one of its vertex-lit
             // case. A shader whose first lit sub-shader is a vertex-lit one has no forward
             // sub-shader of its own: it draws vertex-lit.
-            object.shader = material->GetShader();
+            object.shader = cache.shader;
             const ParsedShader* form = object.shader != nullptr ? object.shader->GetParsedForm() : nullptr;
             if (form == nullptr || form->GetSubShaderCount() == 0)
                 continue;

@@ -35,6 +35,26 @@ float SignedSquare(float s)
 }
 } // namespace
 
+namespace
+{
+/// The owner of the state the node holds for `slot`, for a slot the renderer names no live material for.
+Material* StateOwnerMaterial(const RenderNode& node, int32_t slot)
+{
+    const MaterialSharedState* state = node.m_Materials != nullptr ? node.m_Materials[slot].m_SharedState : nullptr;
+    if (state == nullptr)
+        return nullptr;
+    return static_cast<Material*>(ResolveReferenceOfClass(state->GetOwner(), Material::GetClassTypeRecord()));
+}
+
+void FillMaterialCache(RenderObjectMaterialCache& cache, int32_t materialID, Material* material)
+{
+    cache.materialID = materialID;
+    cache.material = material;
+    cache.shader = material->GetShader();
+    cache.renderQueue = material->GetActualRenderQueue();
+}
+} // namespace
+
 Material* RenderObjectMaterial(const RenderNode& node, int32_t slot)
 {
     if (node.m_Renderer != nullptr && slot < node.m_Renderer->GetMaterialCount())
@@ -42,10 +62,27 @@ Material* RenderObjectMaterial(const RenderNode& node, int32_t slot)
         if (Object* object = ResolveReferenceOfClass(node.m_Renderer->GetMaterialID(slot), Material::GetClassTypeRecord()))
             return static_cast<Material*>(object);
     }
-    const MaterialSharedState* state = node.m_Materials != nullptr ? node.m_Materials[slot].m_SharedState : nullptr;
-    if (state == nullptr)
-        return nullptr;
-    return static_cast<Material*>(ResolveReferenceOfClass(state->GetOwner(), Material::GetClassTypeRecord()));
+    return StateOwnerMaterial(node, slot);
+}
+
+Material* RenderObjectMaterial(const RenderNode& node, int32_t slot, RenderObjectMaterialCache& cache)
+{
+    if (node.m_Renderer != nullptr && slot < node.m_Renderer->GetMaterialCount())
+    {
+        const int32_t materialID = node.m_Renderer->GetMaterialID(slot);
+        if (materialID != 0 && materialID == cache.materialID)
+            return cache.material;
+        if (Object* object = ResolveReferenceOfClass(materialID, Material::GetClassTypeRecord()))
+        {
+            FillMaterialCache(cache, materialID, static_cast<Material*>(object));
+            return cache.material;
+        }
+    }
+    Material* material = StateOwnerMaterial(node, slot);
+    // Not by id: the renderer's id for the slot names no live material.
+    if (material != nullptr)
+        FillMaterialCache(cache, 0, material);
+    return material;
 }
 
 void SetupSortParameters(RenderSortParameters& parameters, Camera& camera, bool callerFlag, bool replacing)
@@ -117,6 +154,7 @@ void BuildRenderObjectLists(const RenderNodeQueue& queue, const RenderSortParame
     transparent.clear();
     const ParsedShader* replacementForm = replacement.shader != nullptr ? replacement.shader->GetParsedForm() : nullptr;
     const uint32_t count = queue.GetNodeCount();
+    RenderObjectMaterialCache materials;
     for (uint32_t index = 0; index < count; ++index)
     {
         const RenderNode& node = queue.GetNode(index);
@@ -138,10 +176,10 @@ void BuildRenderObjectLists(const RenderNodeQueue& queue, const RenderSortParame
         for (int32_t slot = 0; slot < node.m_MaterialCount; ++slot)
         {
             const MaterialSharedState* state = node.m_Materials[slot].m_SharedState;
-            Material* material = RenderObjectMaterial(node, slot);
+            Material* material = RenderObjectMaterial(node, slot, materials);
             if (state == nullptr || material == nullptr)
                 continue;
-            Shader* shader = material->GetShader();
+            Shader* shader = materials.shader;
             int32_t subShader = -1;
             int32_t renderQueue = node.m_Materials[slot].m_CustomRenderQueue;
             if (replacementForm != nullptr)
@@ -154,7 +192,7 @@ void BuildRenderObjectLists(const RenderNodeQueue& queue, const RenderSortParame
                 shader = replacement.shader;
             }
             else if (renderQueue < 0)
-                renderQueue = material->GetActualRenderQueue();
+                renderQueue = materials.renderQueue;
             if (shader == nullptr)
                 continue;
             RenderObjectData object;

@@ -72,6 +72,21 @@ struct RenderObjectData
 /// node holds; null when it is gone.
 Material* RenderObjectMaterial(const RenderNode& node, int32_t slot);
 
+/// The last renderer material a pass over nodes resolved, with its shader and render queue: the
+/// slots naming it again (nodes mostly share a few materials) skip the registry's lookups. For
+/// one pass during which no script runs, so that no material or shader changes or goes.
+struct RenderObjectMaterialCache
+{
+    int32_t materialID = 0;
+    Material* material = nullptr;
+    /// Its GetShader() and GetActualRenderQueue().
+    Shader* shader = nullptr;
+    int32_t renderQueue = 0;
+};
+/// RenderObjectMaterial through `cache`; with a material, `cache` holds it, its shader and queue
+/// after the call.
+Material* RenderObjectMaterial(const RenderNode& node, int32_t slot, RenderObjectMaterialCache& cache);
+
 /// The camera's sort parameters: its matrices, position and target rectangle, and the mode and
 /// axis of its own settings or of the graphics settings' (mode 0 replaced by 2 or 1).
 void SetupSortParameters(RenderSortParameters& parameters, Camera& camera, bool callerFlag, bool replacing);

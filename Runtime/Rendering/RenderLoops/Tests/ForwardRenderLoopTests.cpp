@@ -1493,6 +1493,60 @@ TEST_F(ForwardRenderLoopTest, TheObjectListsSplitAtQueue2500AndCarryEachSlotsSub
     EXPECT_FLOAT_EQ(opaqueList[0].sortDistance, -1.0f);
 }
 
+/// A renderer naming one material id for its one slot.
+class OneSlotRenderer : public RendererInterface
+{
+public:
+    explicit OneSlotRenderer(int32_t materialID) : RendererInterface(0), m_MaterialID(materialID) {}
+    int32_t GetLayer() const override { return 0; }
+    int32_t GetMaterialCount() const override { return 1; }
+    int32_t GetMaterialID(int32_t) const override { return m_MaterialID; }
+
+private:
+    int32_t m_MaterialID;
+};
+
+// Nodes whose renderers name materials of two shaders and queues in turn each list their own
+// material's shader and queue; a renderer naming no live material lists the state's owner's.
+TEST_F(ForwardRenderLoopTest, EachRendererSlotListsTheShaderAndQueueOfTheMaterialItNames)
+{
+    Material& first = QueueMaterial(*m_Shader, 2000);
+    Material& second = QueueMaterial(*m_PlainShader, 3000);
+    OneSlotRenderer namesFirst(first.GetInstanceID());
+    OneSlotRenderer namesSecond(second.GetInstanceID());
+    OneSlotRenderer namesNone(0);
+    struct Row
+    {
+        OneSlotRenderer* renderer;
+        Material* stateOwner;
+    };
+    const Row rows[] = {{&namesFirst, &first}, {&namesSecond, &second}, {&namesFirst, &first}, {&namesNone, &second},
+        {&namesNone, &first}, {&namesSecond, &second}};
+    for (const Row& row : rows)
+    {
+        RenderNode& node = Queue().GetNode(AddNode(1.0f, {row.stateOwner}));
+        node.m_Renderer = row.renderer;
+        // The queue comes from the material, not the slot.
+        node.m_Materials[0].m_CustomRenderQueue = -1;
+    }
+    RenderSortParameters parameters;
+    SetupSortParameters(parameters, PrepareCamera(), false, false);
+    dynamic_array<RenderObjectData> opaqueList(kMemTempAlloc), transparentList(kMemTempAlloc);
+    BuildRenderObjectLists(Queue(), parameters, ShaderReplacement {}, nullptr, 0, opaqueList, transparentList);
+    ASSERT_EQ(opaqueList.size(), 3u);
+    ASSERT_EQ(transparentList.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(opaqueList[i].nodeIndex, uint32_t(2 * i));
+        EXPECT_EQ(opaqueList[i].shader, m_Shader);
+        EXPECT_EQ(opaqueList[i].renderQueue, 2000);
+        EXPECT_EQ(transparentList[i].nodeIndex, uint32_t(2 * i + 1));
+        EXPECT_EQ(transparentList[i].shader, m_PlainShader);
+        EXPECT_EQ(transparentList[i].renderQueue, 3000);
+    }
+}
+
 // The sort distance in each mode (larger is nearer), with and without a fudge; mode 0 becomes 2
 // for an orthographic camera and 1 otherwise, and the graphics settings' mode and axis apply while
 // the camera uses them.
