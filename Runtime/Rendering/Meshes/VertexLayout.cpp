@@ -212,12 +212,15 @@ VertexDeclaration* VertexLayout::FindKept(uint64_t key, uint64_t generation) con
         const Entry& entry = entries[i];
         if (entry.key != key)
             continue;
-        // Keys are unique: this entry answers or nothing does.
-        if (entry.generation.load(std::memory_order_acquire) != generation)
+        // Keys are unique: this entry answers or nothing does. A replacement under way, or one
+        // that came between the two reads of the sequence, is a miss.
+        const uint64_t before = entry.sequence.load(std::memory_order_acquire);
+        if ((before & 1) != 0)
             return nullptr;
+        const uint64_t kept = entry.generation.load(std::memory_order_relaxed);
         VertexDeclaration* declaration = entry.declaration.load(std::memory_order_relaxed);
         std::atomic_thread_fence(std::memory_order_acquire);
-        if (entry.generation.load(std::memory_order_relaxed) != generation)
+        if (entry.sequence.load(std::memory_order_relaxed) != before || kept != generation)
             return nullptr;
         return declaration;
     }
@@ -236,11 +239,12 @@ void VertexLayout::Keep(uint64_t key, uint64_t generation, VertexDeclaration* de
             continue;
         if (entry.generation.load(std::memory_order_relaxed) != generation)
         {
-            // Generation 0 is never handed out: a reader seeing it (or a change) misses.
-            entry.generation.store(0, std::memory_order_relaxed);
+            const uint64_t sequence = entry.sequence.load(std::memory_order_relaxed);
+            entry.sequence.store(sequence + 1, std::memory_order_relaxed);
             std::atomic_thread_fence(std::memory_order_release);
+            entry.generation.store(generation, std::memory_order_relaxed);
             entry.declaration.store(declaration, std::memory_order_relaxed);
-            entry.generation.store(generation, std::memory_order_release);
+            entry.sequence.store(sequence + 2, std::memory_order_release);
         }
         UnlockWriters();
         return;
@@ -254,6 +258,7 @@ void VertexLayout::Keep(uint64_t key, uint64_t generation, VertexDeclaration* de
             const Entry& from = block->Entries()[i];
             Entry& to = grown->Entries()[i];
             to.key = from.key;
+            to.sequence.store(from.sequence.load(std::memory_order_relaxed), std::memory_order_relaxed);
             to.generation.store(from.generation.load(std::memory_order_relaxed), std::memory_order_relaxed);
             to.declaration.store(from.declaration.load(std::memory_order_relaxed), std::memory_order_relaxed);
         }

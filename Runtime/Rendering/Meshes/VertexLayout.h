@@ -52,12 +52,15 @@ public:
 
 private:
     // An entry's key never changes once its block's count covers it. Its generation and
-    // declaration are replaced together when another device generation asks: the generation is
-    // cleared first and set last, and a reader takes the declaration only if it read the same
-    // generation before and after it, so it never pairs one generation with another's declaration.
+    // declaration are replaced together when another device generation asks, inside an odd
+    // sequence number: a reader takes the pair only if it read the same even sequence before and
+    // after it. The generation alone cannot tell: two devices taking turns on one key bring the
+    // same generation back, and a reader that slept through two replacements would pair it with
+    // the other device's declaration.
     struct Entry
     {
         uint64_t key;
+        std::atomic<uint64_t> sequence;
         std::atomic<uint64_t> generation;
         std::atomic<VertexDeclaration*> declaration;
     };
