@@ -14,6 +14,7 @@
 #include "Runtime/2D/Physics/Contacts/Contact2DTable.h"
 #include "Runtime/2D/Physics/Contacts/Physics2DContactMap.h"
 #include "Runtime/2D/Physics/Contacts/Tests/Physics2DMessageRecorder.h"
+#include "Runtime/2D/Physics/Contacts/Tests/Physics2DRecordingTest.h"
 #include "Runtime/2D/Physics/Manager/Physics2DManager.h"
 #include "Runtime/2D/Physics/Manager/Tests/Physics2DTestScope.h"
 #include "Runtime/2D/Solver/Dynamics/Body.h"
@@ -30,31 +31,9 @@ namespace
 {
 using ReportLines = std::vector<std::string>;
 
-class Physics2DContactReportingTest : public testing::Test
+class Physics2DContactReportingTest : public Physics2DRecordingTest
 {
 protected:
-    void SetUp() override
-    {
-        m_WasPlaying = IsWorldPlaying();
-        SetWorldPlaying(true);
-        Physics2DMessageRecorder::Heard().clear();
-        Physics2DMessageRecorder::OnHeard() = nullptr;
-    }
-    void TearDown() override
-    {
-        Physics2DMessageRecorder::OnHeard() = nullptr;
-        scope.reset();
-        Physics2DMessageRecorder::Heard().clear();
-        SetWorldPlaying(m_WasPlaying);
-    }
-
-    GameObject* Node(const char* name, const Vector3f& position)
-    {
-        GameObject* node = scope->MakeNode(name);
-        node->GetTransform()->SetPosition(position);
-        scope->Add<Physics2DMessageRecorder>(*node);
-        return node;
-    }
     // A static box of `size` without a rigid body.
     BoxCollider2D* Ground(const char* name, const Vector3f& position, const Vector2f& size = Vector2f(20.0f, 1.0f))
     {
@@ -103,9 +82,6 @@ protected:
         return nullptr;
     }
 
-    bool m_WasPlaying = false;
-    std::unique_ptr<Physics2DTestScope> scope = std::make_unique<Physics2DTestScope>(
-        [](MessageHandlerTable& table) { Physics2DMessageRecorder::RegisterHandlers(table); });
 };
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "Runtime/2D/Physics/Bodies/Rigidbody2D.h"
 #include "Runtime/2D/Physics/Colliders/BoxCollider2D.h"
 #include "Runtime/2D/Physics/Contacts/Tests/Physics2DMessageRecorder.h"
+#include "Runtime/2D/Physics/Contacts/Tests/Physics2DRecordingTest.h"
 #include "Runtime/2D/Physics/Joints/Tests/StoredJoint2D.h"
 #include "Runtime/2D/Physics/Joints/Tests/TestJoint2D.h"
 #include "Runtime/2D/Physics/Manager/Physics2DManager.h"
@@ -34,31 +35,9 @@ namespace
 constexpr float kJointTestInfinity = std::numeric_limits<float>::infinity();
 const char kJointSelfConnectionWarning[] = "Cannot create 2D joint on 'Hinge' as it connects to itself.\n";
 
-class Joint2DTest : public testing::Test
+class Joint2DTest : public Physics2DRecordingTest
 {
 protected:
-    void SetUp() override
-    {
-        m_WasPlaying = IsWorldPlaying();
-        SetWorldPlaying(true);
-        Physics2DMessageRecorder::Heard().clear();
-        Physics2DMessageRecorder::OnHeard() = nullptr;
-    }
-    void TearDown() override
-    {
-        Physics2DMessageRecorder::OnHeard() = nullptr;
-        scope.reset();
-        Physics2DMessageRecorder::Heard().clear();
-        SetWorldPlaying(m_WasPlaying);
-    }
-
-    GameObject* Node(const char* name, const Vector3f& position)
-    {
-        GameObject* node = scope->MakeNode(name);
-        node->GetTransform()->SetPosition(position);
-        scope->Add<Physics2DMessageRecorder>(*node);
-        return node;
-    }
     Rigidbody2D* Body(GameObject& node)
     {
         auto* body = scope->Add<Rigidbody2D>(node);
@@ -82,9 +61,6 @@ protected:
             DestroyObject(object, true);
     }
 
-    bool m_WasPlaying = false;
-    std::unique_ptr<Physics2DTestScope> scope = std::make_unique<Physics2DTestScope>(
-        [](MessageHandlerTable& table) { Physics2DMessageRecorder::RegisterHandlers(table); });
 };
 } // namespace
 

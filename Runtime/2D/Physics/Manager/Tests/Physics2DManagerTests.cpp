@@ -13,6 +13,7 @@
 #include "Runtime/2D/Physics/Bodies/Rigidbody2D.h"
 #include "Runtime/2D/Physics/Colliders/BoxCollider2D.h"
 #include "Runtime/2D/Physics/Contacts/Tests/Physics2DMessageRecorder.h"
+#include "Runtime/2D/Physics/Contacts/Tests/Physics2DRecordingTest.h"
 #include "Runtime/2D/Physics/Manager/Physics2DEffector.h"
 #include "Runtime/2D/Physics/Manager/Physics2DManager.h"
 #include "Runtime/2D/Physics/Manager/Tests/Physics2DTestScope.h"
@@ -394,29 +395,9 @@ TEST_F(Physics2DManagerTest, DestroyingTheWorldFirstTakesTheBodiesFromTheirCompo
 namespace
 {
 // A playing world whose GameObjects carry the contacts' message recorder.
-class Physics2DManagerReportingTest : public testing::Test
+class Physics2DManagerReportingTest : public Physics2DRecordingTest
 {
 protected:
-    void SetUp() override
-    {
-        m_WasPlaying = IsWorldPlaying();
-        SetWorldPlaying(true);
-        Physics2DMessageRecorder::Heard().clear();
-    }
-    void TearDown() override
-    {
-        Physics2DMessageRecorder::OnHeard() = nullptr;
-        scope.reset();
-        Physics2DMessageRecorder::Heard().clear();
-        SetWorldPlaying(m_WasPlaying);
-    }
-    GameObject* Node(const char* name, const Vector3f& position)
-    {
-        GameObject* node = scope->MakeNode(name);
-        node->GetTransform()->SetPosition(position);
-        scope->Add<Physics2DMessageRecorder>(*node);
-        return node;
-    }
     /// A ground box and a dynamic box resting on it.
     Rigidbody2D* BoxOnGround()
     {
@@ -427,9 +408,6 @@ protected:
         return body;
     }
 
-    bool m_WasPlaying = false;
-    std::unique_ptr<Physics2DTestScope> scope = std::make_unique<Physics2DTestScope>(
-        [](MessageHandlerTable& table) { Physics2DMessageRecorder::RegisterHandlers(table); });
 };
 
 TEST_F(Physics2DManagerReportingTest, SimulateFromOnCollisionEnter2DIsRefusedAndTheOuterStepCompletes)
