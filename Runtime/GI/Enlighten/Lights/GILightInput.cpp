@@ -63,7 +63,7 @@ Enlighten::InputLight ToInputLight(int32_t type, const Vector4f& position, const
 }
 
 template <class Value>
-void Feed(Hash128& hash, const Value& value)
+void FeedLightHash(Hash128& hash, const Value& value)
 {
     SpookyHash128(&value, sizeof(value), &hash.hashData.u64[0], &hash.hashData.u64[1]);
 }
@@ -207,7 +207,7 @@ Hash128 ComputeGILightHash(Light& light)
 {
     Hash128 hash;
     const SharedLightData& data = light.GetLightData();
-    Feed(hash, data.m_Type);
+    FeedLightHash(hash, data.m_Type);
     if (LightManager* manager = GetLightManager())
         manager->UpdateLight(light);
     const SharedLightData& current = light.GetLightData();
@@ -220,24 +220,24 @@ Hash128 ComputeGILightHash(Light& light)
         placement.Get(2, 3) = 0.0f;
         placement.Get(3, 3) = 1.0f;
     }
-    Feed(hash, HashQuantisedMatrix(placement.m_Data));
+    FeedLightHash(hash, HashQuantisedMatrix(placement.m_Data));
     const float range = current.m_Type == kLightArea ? current.areaRange : current.m_Range;
-    Feed(hash, range);
-    Feed(hash, current.m_SpotAngle);
-    Feed(hash, current.m_Color);
-    Feed(hash, current.m_Intensity);
-    Feed(hash, current.m_BounceIntensity);
-    Feed(hash, current.m_Shadows.m_Type);
-    Feed(hash, current.m_ColorTemperature);
+    FeedLightHash(hash, range);
+    FeedLightHash(hash, current.m_SpotAngle);
+    FeedLightHash(hash, current.m_Color);
+    FeedLightHash(hash, current.m_Intensity);
+    FeedLightHash(hash, current.m_BounceIntensity);
+    FeedLightHash(hash, current.m_Shadows.m_Type);
+    FeedLightHash(hash, current.m_ColorTemperature);
     bool linearIntensity = false;
     bool colorTemperature = false;
     GetGraphicsLightSwitches(linearIntensity, colorTemperature);
     const uint8_t switches[2] = {uint8_t(linearIntensity), uint8_t(colorTemperature)};
     SpookyHash128(&switches[0], 1, &hash.hashData.u64[0], &hash.hashData.u64[1]);
     SpookyHash128(&switches[1], 1, &hash.hashData.u64[0], &hash.hashData.u64[1]);
-    Feed(hash, int32_t(0));
-    Feed(hash, int32_t(0));
-    Feed(hash, int64_t(0));
+    FeedLightHash(hash, int32_t(0));
+    FeedLightHash(hash, int32_t(0));
+    FeedLightHash(hash, int64_t(0));
     return hash;
 }
 
