@@ -17,7 +17,7 @@
 
 namespace
 {
-Hash128 TestHash(uint64_t first)
+Hash128 AtlasTestHash(uint64_t first)
 {
     Hash128 hash;
     hash.hashData.u64[0] = first;
@@ -25,11 +25,11 @@ Hash128 TestHash(uint64_t first)
     return hash;
 }
 
-const Geo::GeoGuid kFirst = GuidFromHash(TestHash(1));
-const Geo::GeoGuid kSecond = GuidFromHash(TestHash(2));
-const Geo::GeoGuid kElsewhere = GuidFromHash(TestHash(3));
-const Geo::GeoGuid kUnplaced = GuidFromHash(TestHash(4));
-const Geo::GeoGuid kSharedAtlas = GuidFromHash(TestHash(0x100));
+const Geo::GeoGuid kFirst = GuidFromHash(AtlasTestHash(1));
+const Geo::GeoGuid kSecond = GuidFromHash(AtlasTestHash(2));
+const Geo::GeoGuid kElsewhere = GuidFromHash(AtlasTestHash(3));
+const Geo::GeoGuid kUnplaced = GuidFromHash(AtlasTestHash(4));
+const Geo::GeoGuid kSharedAtlas = GuidFromHash(AtlasTestHash(0x100));
 
 // Atlas 0 (8 x 8) holds the first system at (0, 0) and the second at (4, 2); atlas 1 (4 x 4) the
 // third; the fourth system is not placed in any atlas.
@@ -54,7 +54,7 @@ protected:
             m_Mapping.m_Systems.push_back(system);
         }
         m_Mapping.m_SystemAtlases.push_back({8, HashFromGuid(kSharedAtlas), 0});
-        m_Mapping.m_SystemAtlases.push_back({4, TestHash(0x200), 2});
+        m_Mapping.m_SystemAtlases.push_back({4, AtlasTestHash(0x200), 2});
     }
 
     void TearDown() override
