@@ -13,7 +13,7 @@ constexpr int32_t kMeshRenderer = 100;
 constexpr int32_t kTerrain = 200;
 constexpr int32_t kLonelyTerrain = 300;
 
-Hash128 SystemHash(uint64_t n)
+Hash128 QueueTestSystemHash(uint64_t n)
 {
     Hash128 hash;
     hash.hashData.u64[0] = n;
@@ -24,9 +24,9 @@ Hash128 SystemHash(uint64_t n)
 // System 0 holds one mesh renderer; systems 1 to 4 are the 2 x 2 chunks of a terrain, row by row;
 // system 5 holds a terrain that is not cut into chunks. The system hashes are given out of order
 // so that the queues' order shows.
-struct MappingFixture
+struct QueueMappingFixture
 {
-    MappingFixture()
+    QueueMappingFixture()
     {
         const uint64_t hashes[6] = {50, 40, 30, 20, 10, 60};
         for (int32_t s = 0; s < 6; ++s)
@@ -34,8 +34,8 @@ struct MappingFixture
             EnlightenSystemInformation system;
             system.rendererIndex = uint32_t(s);
             system.rendererSize = 1;
-            system.inputSystemHash = SystemHash(hashes[s]);
-            system.radiositySystemHash = SystemHash(hashes[s] + 1000);
+            system.inputSystemHash = QueueTestSystemHash(hashes[s]);
+            system.radiositySystemHash = QueueTestSystemHash(hashes[s] + 1000);
             m_Mapping.m_Systems.push_back(system);
             EnlightenRendererInformation renderer;
             renderer.renderer = s == 0 ? kMeshRenderer : s == 5 ? kLonelyTerrain : kTerrain;
@@ -61,7 +61,7 @@ struct MappingFixture
 
 TEST(GIMaterialUpdateQueues, ARendererQueuesItsSystemOnceAndOneWithoutASystemNothing)
 {
-    MappingFixture fixture;
+    QueueMappingFixture fixture;
     EXPECT_TRUE(fixture.m_Queues.UpdateGIMaterialsForRenderer(fixture.m_Mapping, kMeshRenderer));
     EXPECT_TRUE(fixture.m_Queues.UpdateGIMaterialsForRenderer(fixture.m_Mapping, kMeshRenderer));
     EXPECT_FALSE(fixture.m_Queues.UpdateGIMaterialsForRenderer(fixture.m_Mapping, 999));
@@ -91,7 +91,7 @@ TEST(GIMaterialUpdateQueues, ATerrainRectangleQueuesTheChunksItTouches)
     };
     for (const auto& row : cases)
     {
-        MappingFixture fixture;
+        QueueMappingFixture fixture;
         EXPECT_TRUE(fixture.m_Queues.UpdateGIMaterialsForTerrain(fixture.m_Mapping, kTerrain, row.x, row.y, row.width, row.height))
             << row.what;
         EXPECT_EQ(fixture.Queued(fixture.m_Queues.PendingMaterialUpdates()), row.queued) << row.what;
@@ -100,7 +100,7 @@ TEST(GIMaterialUpdateQueues, ATerrainRectangleQueuesTheChunksItTouches)
 
 TEST(GIMaterialUpdateQueues, ATerrainWithoutChunksIsTakenAsARendererAndChunksOutsideTheSystemsAreSkipped)
 {
-    MappingFixture fixture;
+    QueueMappingFixture fixture;
     EXPECT_TRUE(fixture.m_Queues.UpdateGIMaterialsForTerrain(fixture.m_Mapping, kLonelyTerrain, 0.5f, 0.5f, 0, 0));
     EXPECT_FALSE(fixture.m_Queues.UpdateGIMaterialsForTerrain(fixture.m_Mapping, 999, 0, 0, 1, 1));
     EXPECT_EQ(fixture.Queued(fixture.m_Queues.PendingMaterialUpdates()), std::vector<uint64_t>({60}));
