@@ -5,7 +5,7 @@
 // GI step a frame from the player loop. Published through the core GI slot, so code below the GI
 // reaches it as a GIRuntimeManager; the GI's own code uses this class.
 //
-//     GIModuleStart();                              // once, at runtime initialisation
+//     GIModuleStart();                              // once, at runtime initialisation (GIModule.h)
 //     EnlightenRuntimeManager* gi = GetEnlightenRuntimeManager();
 //     gi->IntegrateSceneGIData(budgetMs, scene, settings, loadMode);   // until it returns true
 //     gi->Update();                                 // once a frame (the player-loop GI slot)
@@ -28,12 +28,13 @@
 #include "Runtime/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Hashing/Hash128.h"
+#include "Runtime/Rendering/Lighting/LightProbes.h"
 
 class AtlasedSystem;
 class EnlightenSceneMapping;
 class HLRTManager;
+class Light;
 class LightmapSettings;
-class LightProbes;
 struct LightFalloffTable;
 
 /// GI output texture formats: RGB9e5 (when the device can sample it) or 8-bit RGBA holding RGBM.
@@ -43,6 +44,8 @@ constexpr int32_t kGIOutputFormatRGBM = 4;
 int32_t GetGIOutputTextureFormat();
 /// Tests and the device-created callback; any value but 22 counts as RGBM.
 void SetGIOutputTextureFormat(int32_t format);
+/// 22 when the device samples RGB9e5, else 4: run once the graphics device exists.
+void UpdateGIOutputTextureFormatForDevice();
 
 /// Load modes whose scenes join the loaded ones instead of replacing them.
 inline bool IsAdditiveGILoadMode(int32_t loadMode)
@@ -112,6 +115,12 @@ public:
     virtual void InvalidateEnvironment();
     /// A scene load started (preload thread): solving waits until its data is integrated.
     virtual void BeginSceneGIDataLoad();
+
+    /// Preload thread, when a load has read its scene: RequestAllMaterialUpdates and
+    /// InvalidateEnvironment, which touch what the main thread works on, run on the main thread at
+    /// its next GI step or integration.
+    void DeferAllMaterialUpdates() { m_DeferredMaterialUpdates.store(true, std::memory_order_release); }
+    void DeferEnvironmentInvalidation() { m_DeferredEnvironmentInvalidation.store(true, std::memory_order_release); }
 
     // The core seam.
 
@@ -196,9 +205,11 @@ public:
 
 private:
     // Scene data (SceneData/EnlightenSceneData.cpp).
+    /// The kit's systems brought to `required` by set difference (additive: additions only); with
+    /// dropRemoved the data of the removed ones released once the kit let go of them.
     void SyncSystems(SortedHashSet& required, bool dropRemoved, const EnlightenSceneMapping* mapping, bool additive);
-    void SyncProbeSets(SortedHashSet& required, bool dropRemoved, bool additive);
-    void ApplySystemChanges(const dynamic_array<GILoadedEntry>& added, const dynamic_array<GILoadedEntry>& removed,
+    void SyncProbeSets(SortedHashSet& required, bool dropRemoved);
+    void ApplySystemChanges(const dynamic_array<Hash128>& added, const dynamic_array<GILoadedEntry>& removed,
         const EnlightenSceneMapping* mapping, bool additive);
     bool AddSystem(const Hash128& hash, const EnlightenSceneMapping* mapping);
     void RemoveSystem(const GILoadedEntry& entry);
@@ -209,13 +220,16 @@ private:
     void AttachProbeOutputs(LightProbes* probes);
     void DetachProbeOutputs();
     void UpdateEnvironmentStep();
+    bool EnsureEnvironmentBuffer();
 
     // The frame (Manager/EnlightenRuntimeManager.cpp).
+    void ApplyDeferredRequests();
     bool MaterialStep();
     void LightStep();
     void PushGISettings(bool force);
     void AlbedoStep();
     void SolveStep();
+    int64_t RemainingSynchronousSolves() const;
     void OutputStep();
 
     struct ProbeSetRange
@@ -241,7 +255,8 @@ private:
     GuidMap<GIProbeSetEntry> m_ProbeSets;
     dynamic_array<SphericalHarmonicsL2> m_ProbeOutputs{kMemDynamicArray};
     dynamic_array<ProbeSetRange> m_ProbeSetRanges{kMemGI};
-    /// The light-probe asset the outputs are attached to (by instance ID; 0: none).
+    /// What the light-probe asset reads the outputs through, and the asset (by instance ID; 0: none).
+    LightProbeDynamicData m_ProbeDynamicData;
     int32_t m_AttachedProbesInstanceID = 0;
     SortedGuidSet<GILoadedEntry> m_LoadedSystems{kMemDefault};
     SortedGuidSet<GILoadedEntry> m_LoadedProbeSets{kMemDefault};
@@ -250,6 +265,8 @@ private:
     int32_t m_EnvironmentBufferBytes = 0;
     Geo::GeoGuid m_EnvironmentGuid{0, 8};
     std::atomic<bool> m_SceneDataPending{false};
+    std::atomic<bool> m_DeferredMaterialUpdates{false};
+    std::atomic<bool> m_DeferredEnvironmentInvalidation{false};
     bool m_LastConverged = false;
     int64_t m_SolveStepCount = 0;
     int32_t m_ProcessorCount = 1;
@@ -257,19 +274,16 @@ private:
     int32_t m_OutputTextureFormat = kGIOutputFormatRGB9e5;
     int32_t m_LightmapsMode = 0;
     // Per-frame scratch kept between frames, so a frame with nothing new allocates nothing.
-    dynamic_array<GILightEntry> m_GatheredLights{kMemGI};
+    dynamic_array<Light*> m_LightObjects{kMemGI};
+    SortedGuidSet<GILightEntry> m_GatheredLights{kMemGI};
     dynamic_array<GILightEntry> m_AddedLights{kMemGI};
     dynamic_array<GILightEntry> m_RemovedLights{kMemGI};
 };
 
-/// Module start-up (registered once at runtime initialisation): the manager created and published,
-/// its quit callback, player-loop slot and device-created callback registered. Starting twice
-/// does nothing.
-void GIModuleStart();
-/// The quit callback: the slot cleared, the manager destroyed, the callbacks removed.
-void GIModuleShutdown();
-/// The manager, or null before the module starts and after it stops.
+/// The manager, or null before the module starts and after it stops (Module/GIModule.h).
 EnlightenRuntimeManager* GetEnlightenRuntimeManager();
 bool IsEnlightenRuntimeManagerCreated();
+/// "<scene folder>/GI/<scene file name without extension>" of a loaded scene; empty when unknown.
+core::string GetSceneGIFolder(int32_t sceneHandle);
 /// The terrain's rectangle queued through the manager; false when it is absent.
 bool UpdateGIMaterialsForTerrain(int32_t terrainInstanceID, float x, float y, float width, float height);
