@@ -1641,6 +1641,14 @@ public:
         (void)terrain, (void)outBounds;
         return false;
     }
+    /// The scale-offset ("m_ChunkDynamicUVST") that takes a terrain's real-time lightmap UVs into
+    /// its GI chunk systems' space: false (nothing written) for an object that is no terrain. The
+    /// GI's Meta-pass render of a terrain chunk combines it with the chunk's rectangle. Main thread.
+    virtual bool GetTerrainChunkDynamicUVST(const Object& terrain, Vector4f& outScaleOffset)
+    {
+        (void)terrain, (void)outScaleOffset;
+        return false;
+    }
     /// Appends to a camera's terrain scene nodes (`nodes` and `bounds`, one entry each) the tree
     /// instances of every active terrain drawing trees that this camera already culled. Main
     /// thread, between CullAllTerrains and the scene culling.

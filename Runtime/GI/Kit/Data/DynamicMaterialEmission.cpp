@@ -95,11 +95,19 @@ bool InitialiseEmissiveBufferFromTexture(const DynamicMaterialWorkspace* workspa
 {
     if (!InitialiseEmissiveBufferFromTexture(materialData, texels, width, height, rowBytes, emission))
         return false;
-    if (workspace == nullptr || workspace->m_ClusterCount != emission.m_ClusterCount)
-        return true;
+    if (workspace != nullptr)
+        UpdateEmissiveBuffer(*workspace, materialData, emission);
+    return true;
+}
+
+bool UpdateEmissiveBuffer(const DynamicMaterialWorkspace& workspace, const ClusterAlbedoWorkspaceMaterialData& materialData,
+    EmissiveBuffer& emission)
+{
+    if (workspace.m_ClusterCount != emission.m_ClusterCount || workspace.m_ClusterCount != materialData.m_ClusterCount)
+        return false;
     for (uint32_t k = 0; k < emission.m_ClusterCount; ++k)
     {
-        const float* colour = workspace->m_Colours[k];
+        const float* colour = workspace.m_Colours[k];
         if (colour[3] != kDynamicClusterMark)
             continue;
         emission.m_Colours[k][0] = colour[0];

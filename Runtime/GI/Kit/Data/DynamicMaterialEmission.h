@@ -28,6 +28,11 @@ bool InitialiseMaterialEmissiveAsDynamic(DynamicMaterialWorkspace& workspace,
 bool SetMaterialEmissiveColour(DynamicMaterialWorkspace& workspace, const ClusterAlbedoWorkspaceMaterialData& materialData,
     const Geo::GeoGuid& material, const float linearColour[3], void* lookupWorkspace);
 
+/// Sets the dynamic clusters of the emissive buffer to their colours; false (nothing changed) when
+/// the workspace and the buffer are not of one system.
+bool UpdateEmissiveBuffer(const DynamicMaterialWorkspace& workspace, const ClusterAlbedoWorkspaceMaterialData& materialData,
+    EmissiveBuffer& emission);
+
 /// The emissive buffer from the emission image as InitialiseEmissiveBufferFromTexture builds it,
 /// with the dynamic clusters of `workspace` (which may be null) set to their colours.
 bool InitialiseEmissiveBufferFromTexture(const DynamicMaterialWorkspace* workspace,
