@@ -156,6 +156,12 @@ protected:
         Manager().LoadSceneGIDataFromFolder(sceneHandle, additive, m_Folder, false);
         Manager().FlushUpdateManager();
     }
+    /// One frame's GI step, waited for: a frame whose previous solve still runs is skipped.
+    void Step()
+    {
+        Manager().Update();
+        Manager().FlushUpdateManager();
+    }
     void SetCPUUsage(int32_t percent)
     {
         m_Graphics->GetTierSettings(GetGpuCapabilities().activeTier).realtimeGICPUUsage = percent;
@@ -300,14 +306,14 @@ TEST_F(RuntimeManagerTest, UpdateDoesNothingWhileRealtimeLightmapsAreOff)
 {
     Load();
     EnlightenRuntimeManager& gi = Manager();
-    gi.Update();
+    Step();
     const int64_t steps = gi.GetSolveStepCount();
     ASSERT_GT(steps, 0);
     const bool converged = gi.IsConverged();
     m_Settings->GetGISettings().enableRealtimeLightmaps = false;
     SetCPUUsage(100);
     HLRTManager* kit = gi.PeekUpdateManager();
-    gi.Update();
+    Step();
     EXPECT_EQ(gi.GetSolveStepCount(), steps);
     EXPECT_EQ(gi.PeekUpdateManager(), kit) << "not even a changed worker count is acted on";
     EXPECT_EQ(gi.IsConverged(), converged);
@@ -325,12 +331,14 @@ TEST_F(RuntimeManagerTest, TheWorkerCountFollowsTheCPUUsageAndANewCountRebuildsT
     }
     EnlightenRuntimeManager& gi = Manager();
     EXPECT_EQ(gi.GetWorkerThreadCount(), 4);
-    HLRTManager* first = gi.PeekUpdateManager();
 
     SetCPUUsage(25);
-    gi.Update();
+    {
+        ConsoleCapture console;
+        Step();
+        EXPECT_NE(console.Text().find("Setting up 2 worker threads for Enlighten.\n"), std::string::npos) << console.Text();
+    }
     EXPECT_EQ(gi.GetWorkerThreadCount(), 2);
-    EXPECT_NE(gi.PeekUpdateManager(), first);
     EXPECT_EQ(gi.GetSystems().size(), 2u);
     EXPECT_EQ(gi.GetProbeSets().size(), 1u);
     for (size_t i = 0; i < 2; ++i)
@@ -339,10 +347,10 @@ TEST_F(RuntimeManagerTest, TheWorkerCountFollowsTheCPUUsageAndANewCountRebuildsT
     EXPECT_EQ(gi.FindSystem(SystemGuid(0))->GetAtlas()->useCount.load(), 4) << "the old systems gave theirs back";
 
     // The same count again (another usage that rounds to it) keeps the kit.
-    HLRTManager* second = gi.PeekUpdateManager();
     SetCPUUsage(30);
-    gi.Update();
-    EXPECT_EQ(gi.PeekUpdateManager(), second);
+    ConsoleCapture console;
+    Step();
+    EXPECT_EQ(console.Text().find("worker threads for Enlighten"), std::string::npos) << console.Text();
 }
 
 TEST_F(RuntimeManagerTest, SynchronousModeReturnsOnlyWhenNoSystemHasSolvesLeft)
@@ -409,13 +417,13 @@ TEST_F(RuntimeManagerTest, UpdateEnvironmentCausesExactlyOneHandOver)
 {
     Load();
     EnlightenRuntimeManager& gi = Manager();
-    gi.Update();
+    Step();
     const int32_t settled = gi.GetEnvironmentHandOverCount();
-    gi.Update();
+    Step();
     EXPECT_EQ(gi.GetEnvironmentHandOverCount(), settled) << "an unchanged environment is not sent again";
     gi.UpdateEnvironment();
-    gi.Update();
-    gi.Update();
+    Step();
+    Step();
     EXPECT_EQ(gi.GetEnvironmentHandOverCount(), settled + 1);
 }
 
