@@ -232,9 +232,13 @@ TEST_F(RuntimeManagerTest, AnAdditiveLoadNeverRemovesTheSystemsOfOtherScenes)
     second.m_Systems.push_back(system);
     second.m_SystemAtlases.push_back({kAtlasSize, Hash128(), 0});
     m_Settings->GetEnlightenSceneMapping().AppendScene(kOtherSceneHandle, second);
+    SortedGuidVector& rendered = Manager().GetMaterialUpdates().PendingMaterialUpdates();
+    rendered.Clear();
     Load(true, kOtherSceneHandle);
     EXPECT_EQ(Manager().GetSystems().size(), 2u);
     EXPECT_NE(Manager().FindSystem(SystemGuid(0)), nullptr) << "the first scene's system stays";
+    EXPECT_FALSE(rendered.Contains(SystemGuid(0))) << "and is not taken out and added again";
+    EXPECT_TRUE(rendered.Contains(SystemGuid(1)));
 
     // An additive load of a scene whose own share is empty removes nothing either.
     Load(true, 99);
@@ -363,7 +367,7 @@ TEST_F(RuntimeManagerTest, SynchronousModeReturnsOnlyWhenNoSystemHasSolvesLeft)
     gi.Update();
     EXPECT_GT(gi.GetSolveStepCount(), before);
     for (const auto& [guid, system] : gi.GetSystems())
-        EXPECT_LE(system->GetUpdateCount(), 0);
+        EXPECT_EQ(system->GetUpdateCount(), 0) << "one solve each, counted down";
     EXPECT_TRUE(gi.GetMaterialUpdates().PendingAlbedoUpdates().Guids().empty());
     EXPECT_EQ(gi.GetAlbedoUpdateCount(), 1);
 }
