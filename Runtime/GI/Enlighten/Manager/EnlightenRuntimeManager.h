@@ -195,6 +195,9 @@ public:
     SortedGuidSet<GILoadedEntry>& GetLoadedSystems() { return m_LoadedSystems; }
     SortedGuidSet<GILoadedEntry>& GetLoadedProbeSets() { return m_LoadedProbeSets; }
     SortedGuidSet<GILightEntry>& GetLights() { return m_Lights; }
+    /// The lights the last frame's light step took out of the kit and handed to it.
+    const dynamic_array<GILightEntry>& GetLastRemovedLights() const { return m_RemovedLights; }
+    const dynamic_array<GILightEntry>& GetLastAddedLights() const { return m_AddedLights; }
     const dynamic_array<SphericalHarmonicsL2>& GetProbeOutputs() const { return m_ProbeOutputs; }
     /// Counts the debug view keys its textures on.
     int32_t GetAlbedoUpdateCount() const { return m_AlbedoUpdateCount; }
