@@ -266,6 +266,8 @@ private:
     /// What the light-probe asset reads the outputs through, and the asset (by instance ID; 0: none).
     LightProbeDynamicData m_ProbeDynamicData;
     int32_t m_AttachedProbesInstanceID = 0;
+    /// Hashes whose data failed to load during the integration in progress.
+    SortedHashSet m_FailedLoads{kMemGI};
     SortedGuidSet<GILoadedEntry> m_LoadedSystems{kMemDefault};
     SortedGuidSet<GILoadedEntry> m_LoadedProbeSets{kMemDefault};
     Hash128 m_EnvironmentHash;

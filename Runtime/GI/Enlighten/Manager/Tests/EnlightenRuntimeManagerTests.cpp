@@ -289,16 +289,19 @@ TEST_F(RuntimeManagerTest, IntegrationIsSlicedByItsBudgetAndResumesWhereItStoppe
     EXPECT_EQ(GetSceneGIFolder(kSceneHandle), m_Folder);
 
     // A budget of 0 ms is used up by every item loaded: one call per item, then the integration.
+    // A system whose files are missing is tried once, not in every call after.
+    MapSystems({0, 1}, kSceneHandle, {UnwrittenSystemHash()});
     EnlightenRuntimeManager& gi = Manager();
     gi.BeginSceneGIDataLoad();
     int32_t calls = 1;
     while (!gi.IntegrateSceneGIData(0, kSceneHandle, *m_Settings, 0))
         ASSERT_LT(++calls, 10);
-    EXPECT_EQ(calls, 4) << "two systems and a probe set, one per call, then the rest";
+    EXPECT_EQ(calls, 5) << "three systems and a probe set, one per call, then the rest";
     EXPECT_FALSE(gi.IsSceneDataPending());
     EXPECT_EQ(gi.GetSystems().size(), 2u);
     EXPECT_EQ(gi.GetProbeSets().size(), 1u);
-    // Everything is held now: a new integration loads nothing and finishes in one call.
+    // Everything the files hold is loaded now: a new integration of it finishes in one call.
+    MapSystems({0, 1}, kSceneHandle);
     EXPECT_TRUE(gi.IntegrateSceneGIData(0, kSceneHandle, *m_Settings, 0));
 
     GetNativeSceneManager()->RemoveScene(scene);
