@@ -1,7 +1,7 @@
 // A scene's GI loaded by the runtime manager from lightmap settings (with their GI scene mapping)
 // read from untrusted bytes, against a valid GI folder of two systems and a probe set written by
-// the precompute tool. Each accepted settings object is integrated as a scene load does (budgets
-// of 0 ms until it finishes, then 1 and 100 ms), loaded again as the lightmap settings' scene
+// the precompute tool. Each accepted settings object is integrated as a scene load does (with
+// budgets of 0, then 1, then 100 ms, each until it finishes), loaded again as the lightmap settings' scene
 // callback does, stepped through three frames on the null device, and unloaded. Checked on every
 // input:
 // - after every load, what the kit holds is what the manager's bookkeeping holds and what the data
@@ -27,7 +27,8 @@
 #include "Fuzz/FuzzTransfers.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/FileSystem/FileSystem.h"
-#include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/Null/NullGfxDevice.h"
 #include "Runtime/GI/Enlighten/Manager/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/UpdateManager/AtlasedSystem.h"
@@ -185,6 +186,7 @@ void WriteSeeds(GISceneFuzzState& state, const std::string& folder)
     EnlightenSystemInformation missing = mapping.m_Systems[0];
     missing.radiositySystemHash.hashData.u64[0] ^= 0x5A5A;
     missing.inputSystemHash = missing.radiositySystemHash;
+    missing.rendererIndex = uint32_t(mapping.m_Renderers.size());
     missing.rendererSize = 0;
     mapping.m_Systems.push_back(missing);
     mapping.m_SystemAtlases[0].atlasSize = 4;
@@ -229,15 +231,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int64_t giBytes = GetMemoryLabelLiveBytes(kMemGI);
     {
         auto gi = std::make_unique<EnlightenRuntimeManager>(2);
-        gi->BeginSceneGIDataLoad();
-        int calls = 1;
-        while (!gi->IntegrateSceneGIData(0, kGISceneFuzzHandle, settings, loadMode))
-            QUELT_FUZZ_CHECK(++calls <= kMaxSlicedCalls, "a sliced integration does not end");
-        CheckConsistent(*gi, mapping, additive);
-        for (int32_t budget : {1, 100})
+        // Loads again of what is held end at once; a hash whose files fail is tried once more by
+        // each new integration, which a small budget may spend.
+        for (int32_t budget : {0, 1, 100})
         {
-            QUELT_FUZZ_CHECK(gi->IntegrateSceneGIData(budget, kGISceneFuzzHandle, settings, loadMode),
-                "an integration of what is loaded does not finish at once");
+            gi->BeginSceneGIDataLoad();
+            int calls = 1;
+            while (!gi->IntegrateSceneGIData(budget, kGISceneFuzzHandle, settings, loadMode))
+                QUELT_FUZZ_CHECK(++calls <= kMaxSlicedCalls, "a sliced integration does not end");
+            QUELT_FUZZ_CHECK(!gi->IsSceneDataPending(), "a finished integration leaves the scene pending");
             CheckConsistent(*gi, mapping, additive);
         }
         gi->LoadSceneGIData(kGISceneFuzzHandle, loadMode);
