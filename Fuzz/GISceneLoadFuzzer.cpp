@@ -10,7 +10,7 @@
 //   inside the probe outputs, and the outputs attached only when they are one per probe;
 // - a sliced integration always ends (every call loads something or finishes);
 // - after the scene is unloaded and the manager destroyed, the kit's allocator holds no block and
-//   the label GI holds what it held before the load.
+//   the labels GI and Texture hold what they held before the load.
 //
 // Input: byte 0 picks the read (bit 0: type-checked), the load mode (bits 1-2: 0 single, 1
 // additive, 2 additive without loading, 3 single) and the light probes (bit 3: none; bit 4: a probe
@@ -31,6 +31,7 @@
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/Null/NullGfxDevice.h"
 #include "Runtime/GI/Enlighten/Manager/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/SystemTextures/GISystemTextures.h"
 #include "Runtime/GI/Enlighten/UpdateManager/AtlasedSystem.h"
 #include "Runtime/GI/Enlighten/UpdateManager/HLRTManager.h"
 #include "Runtime/GI/Kit/Tests/CountingGeoAllocator.h"
@@ -40,6 +41,7 @@
 #include "Runtime/Player/Scenes/SceneRecord.h"
 #include "Runtime/Rendering/Lighting/LightProbes.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Tools/GIPrecompute/GIPrecompute.h"
 
 namespace
@@ -85,6 +87,9 @@ struct GISceneFuzzState
         scene = SceneRecord::Create(kGISceneFuzzHandle, kMemTempAlloc, (root + "/level0.scene").c_str(), "", GUID(), -1);
         GetNativeSceneManager()->AddScene(scene);
 
+        // The first GI texture grows the texture registry once: made and destroyed here, so that
+        // every input gives back every texture byte it took.
+        DestroyObjectInstance(BuildSystemTexture(4, 4, kGITextureIrradiance));
         probes = static_cast<LightProbes*>(CreateObjectOfType(LightProbes::GetClassTypeRecord()));
         const Vector3f positions[2] = {Vector3f(0, 0.5f, 0), Vector3f(0.5f, 0.5f, 0.5f)};
         probes->SetProbeData(positions, 2, nullptr, 0, nullptr, 0);
@@ -229,6 +234,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     LogCapture log;
     CountingGeoAllocator allocator;
     const int64_t giBytes = GetMemoryLabelLiveBytes(kMemGI);
+    const int64_t textureBytes = GetMemoryLabelLiveBytes(kMemTexture);
     {
         auto gi = std::make_unique<EnlightenRuntimeManager>(2);
         // Loads again of what is held end at once; a hash whose files fail is tried once more by
@@ -264,6 +270,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QUELT_FUZZ_CHECK(state.probes->GetDynamicProbeData() == nullptr, "the probe outputs stayed attached to the asset");
     QUELT_FUZZ_CHECK(allocator.GetLiveBlockCount() == 0, "kit blocks are still live");
     QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemGI) == giBytes, "the label GI is not back at its level");
+    QUELT_FUZZ_CHECK(GetMemoryLabelLiveBytes(kMemTexture) == textureBytes, "the atlas textures outlived the scene");
     SetGlobalManagerByIndex(kGlobalManagerLightmapSettings, saved);
     return 0;
 }

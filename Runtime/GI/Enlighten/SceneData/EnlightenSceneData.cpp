@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GI/Enlighten/Environment/GIEnvironmentCapture.h"
 #include "Runtime/GI/Enlighten/Lookups/GIObjectLookups.h"
 #include "Runtime/GI/Enlighten/Manager/EnlightenRuntimeManager.h"
@@ -78,6 +79,12 @@ bool SystemFitsItsAtlas(const EnlightenSceneMapping& mapping, const Geo::GeoGuid
         return false;
     return int64_t(system->atlasOffsetX) + core.m_OutputWidth <= atlas->atlasSize &&
         int64_t(system->atlasOffsetY) + core.m_OutputHeight <= atlas->atlasSize;
+}
+
+bool AtlasFitsTheDevice(const EnlightenSceneMapping& mapping, const Geo::GeoGuid& guid)
+{
+    const EnlightenSystemAtlasInformation* atlas = mapping.FindSystemAtlasByInputSystemHash(HashFromGuid(guid));
+    return atlas == nullptr || atlas->atlasSize <= GetGpuCapabilities().maxTextureSize;
 }
 
 bool LoadSystemData(RadiosityDataStore& store, const core::string& folder, const Hash128& hash)
@@ -339,7 +346,9 @@ bool EnlightenRuntimeManager::AddSystem(const Hash128& hash, const EnlightenScen
 
     Enlighten::SolutionOutputTexture outputs[Enlighten::kSolutionOutputCount];
     const bool fitsAtlas = mapping != nullptr && SystemFitsItsAtlas(*mapping, guid, core);
-    for (int32_t output = 0; output < 2 && mapping != nullptr; ++output)
+    // An atlas larger than the device's textures is never made: the size comes from a file.
+    const bool atlasAllowed = mapping != nullptr && AtlasFitsTheDevice(*mapping, guid);
+    for (int32_t output = 0; output < 2 && atlasAllowed; ++output)
     {
         // Both outputs are acquired even when unused: the system gives back two references.
         const GIAtlasOutput place = m_AtlasTextures.AcquireAtlasOutput(guid, system, output, *mapping, data);

@@ -4,12 +4,14 @@
 
 #include "Runtime/GI/Enlighten/Lights/GILightInput.h"
 #include "Runtime/GI/Enlighten/Manager/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/Module/GIModule.h"
 #include "Runtime/GI/Enlighten/UpdateManager/HLRTManager.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/GameObject/Tests/ObjectModelTestSetup.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/Tests/NotedTestObjects.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Rendering/Lighting/LightFalloffTable.h"
 #include "Runtime/Rendering/Lighting/LightManager.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
 #include "Runtime/Rendering/Lighting/Lights/Light.h"
@@ -124,4 +126,43 @@ TEST_F(RuntimeManagerLightsTest, ADisabledLightLeavesTheKitAndARecreatedKitGetsE
     EXPECT_EQ(m_Manager->GetLights().Size(), 0u) << "a new kit holds no lights";
     Step();
     EXPECT_EQ(m_Manager->GetLastAddedLights().size(), 1u);
+}
+
+TEST_F(RuntimeManagerLightsTest, EveryLightSharesTheRuntimesDefaultFalloffTable)
+{
+    EnlightenRuntimeManager* runtime = GetEnlightenRuntimeManager();
+    ASSERT_NE(runtime, nullptr) << "the module runs from start-up";
+    LightFalloffTable* table = runtime->GetDefaultLightFalloffTable();
+    ASSERT_NE(table, nullptr);
+    Light& light = MakeLight(kLightPoint);
+    EXPECT_EQ(light.GetLightData().falloff.table, table);
+    // The runtime's own samples are no table of the light's own: it keeps sharing.
+    float samples[kLightFalloffTableSize];
+    for (int32_t i = 0; i < kLightFalloffTableSize; ++i)
+        samples[i] = table->GetSamples()[i];
+    ASSERT_TRUE(light.SetFalloffTable(samples, kLightFalloffTableSize));
+    EXPECT_EQ(light.GetLightData().falloff.table, table);
+    EXPECT_EQ(GetLightManager()->GetFalloffCache().GetCount(), 0);
+    samples[3] *= 0.5f;
+    ASSERT_TRUE(light.SetFalloffTable(samples, kLightFalloffTableSize));
+    EXPECT_NE(light.GetLightData().falloff.table, table);
+    // The lights let go of the runtime's table before the runtime goes.
+    DestroyObjectsMadeForTest(m_Objects);
+}
+
+TEST_F(RuntimeManagerLightsTest, TheRealtimeLightmapDecodeFollowsTheRuntimesOutputFormat)
+{
+    ASSERT_NE(GetEnlightenRuntimeManager(), nullptr);
+    const int32_t format = GetGIOutputTextureFormat();
+    struct Row
+    {
+        int32_t format;
+        Vector4f expected;
+    } rows[] = {{kGIOutputFormatRGB9e5, {1.0f, 1.0f, 0.0f, 0.0f}}, {kGIOutputFormatRGBM, {5.0f, 1.0f, 0.0f, 0.0f}}};
+    for (const Row& row : rows)
+    {
+        SetGIOutputTextureFormat(row.format);
+        EXPECT_EQ(m_Settings->GetRealtimeLightmapDecodeValues(), row.expected) << row.format;
+    }
+    SetGIOutputTextureFormat(format);
 }
