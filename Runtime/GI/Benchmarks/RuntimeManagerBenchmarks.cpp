@@ -1,5 +1,6 @@
 // The runtime manager's frame with nothing changed, over a converged scene of 64 systems in 4
-// atlases and a probe set, against an empty loop over the same containers (aim: within 2x); the
+// atlases and a probe set, waited for, against an empty loop over the same containers with the
+// same wait for the kit (aim: within 2x); the
 // engine-side heap allocations such a frame makes on the main thread after warm-up, and the kit's
 // on every thread, are counted (aim: 0). And the light step's difference of 1,000 lights by
 // content hash, one of them changed every frame, against std::set_difference both ways over the
@@ -20,6 +21,7 @@
 #include "Runtime/GI/Enlighten/Manager/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/UpdateManager/AtlasTextureSet.h"
 #include "Runtime/GI/Enlighten/UpdateManager/AtlasedSystem.h"
+#include "Runtime/GI/Enlighten/UpdateManager/HLRTManager.h"
 #include "Runtime/GI/Kit/Tests/CountingGeoAllocator.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
@@ -124,6 +126,8 @@ std::unique_ptr<EnlightenRuntimeManager> MakeConvergedManager()
     for (const auto& [guid, system] : gi->GetSystems())
         gi->GetMaterialUpdates().QueueAlbedoUpdate(guid);
     gi->UpdateUntilConverged(1000);
+    // Converged and coherent: nothing in the kit asks for another solve.
+    gi->GetUpdateManager()->EnqueueSetUpdateCount(0);
     gi->FlushUpdateManager();
     return gi;
 }
@@ -152,7 +156,9 @@ void BM_RuntimeManagerIdleFrame(benchmark::State& state)
     const uint64_t kitAllocations = allocator.GetAllocationCount();
     for (auto _ : state)
     {
+        // Waited for, so that no frame is skipped behind a solve still running.
         gi->Update();
+        gi->FlushUpdateManager();
         benchmark::DoNotOptimize(gi->GetSolveStepCount());
     }
     state.counters["engineAllocationsPerFrame"] =
@@ -163,7 +169,8 @@ void BM_RuntimeManagerIdleFrame(benchmark::State& state)
 }
 
 // What a frame with nothing changed must at least look at: every system's convergence and atlas
-// flags, every probe set's output counter, every atlas texture's dirty flag.
+// flags, every probe set's output counter, every atlas texture's dirty flag; and the same wait
+// for the kit's command thread the frame above makes.
 void BM_IdleFrameContainerWalk(benchmark::State& state)
 {
     if (!GetManagerBenchmarkScene().ready)
@@ -187,6 +194,7 @@ void BM_IdleFrameContainerWalk(benchmark::State& state)
         for (const auto& [guid, set] : gi->GetAtlasTextures().Sets())
             for (int32_t t = 0; t < AtlasTextureSet::kTextureCount; ++t)
                 seen += set->IsDirty(t) ? 1 : 0;
+        gi->FlushUpdateManager();
         benchmark::DoNotOptimize(seen);
     }
     gi.reset();

@@ -598,6 +598,9 @@ void MultithreadCpuUpdateManager::RunSolveStep()
         task.m_OutputCount = probeSet.GetOutputProbeCount();
     }
 
+    // Nothing to solve: the workers are not woken for empty stages.
+    if (m_SystemTasks.Size() == 0 && m_ProbeSetTasks.Size() == 0)
+        return;
     SolveFrame frame;
     frame.m_Systems = m_SystemTasks.Data();
     frame.m_SystemCount = m_SystemTasks.Size();
