@@ -18,6 +18,7 @@
 #include "Runtime/GI/Kit/Tests/CountingGeoAllocator.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Text/Hash128Text.h"
+#include "Runtime/Objects/GameObject/ApplyLoadedStateQueue.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Player/Loop/PlayerLoopSlots.h"
 #include "Runtime/Player/Scenes/NativeSceneManager.h"
@@ -306,6 +307,54 @@ TEST_F(RuntimeManagerTest, IntegrationIsSlicedByItsBudgetAndResumesWhereItStoppe
 
     GetNativeSceneManager()->RemoveScene(scene);
     scene->Release();
+    DestroyNativeSceneManager();
+}
+
+TEST_F(RuntimeManagerTest, TheLightmapSettingsSceneCallbacksLoadAndUnloadTheScenesGI)
+{
+    CreateNativeSceneManager();
+    SceneRecord* scene = SceneRecord::Create(kSceneHandle, kMemTempAlloc, (m_Root + "/level0.scene").c_str(), "",
+        GUID(), -1);
+    GetNativeSceneManager()->AddScene(scene);
+    MapSystems({0}, kSceneHandle);
+    SetGIRuntimeManager(&Manager());
+
+    // A replacing load tags the scene's systems and the runtime loads them from its folder.
+    ApplyLoadedStateQueue none(kMemTempAlloc);
+    LightmapSettings::OnSceneLoaded(kSceneHandle, none, 0);
+    Manager().FlushUpdateManager();
+    EXPECT_EQ(Manager().GetSystems().size(), 1u);
+    EXPECT_EQ(Manager().GetProbeSets().size(), 1u);
+
+    // A second scene's system joins through the additive merge; the first scene's stays.
+    LightmapSettings* loaded = MakeTexture<LightmapSettings>();
+    loaded->Reset();
+    EnlightenSystemInformation system;
+    system.inputSystemHash = system.radiositySystemHash = SystemHash(1);
+    loaded->GetEnlightenSceneMapping().m_Systems.push_back(system);
+    loaded->GetEnlightenSceneMapping().m_SystemAtlases.push_back({kAtlasSize, Hash128(), 0});
+    SceneRecord* other = SceneRecord::Create(kOtherSceneHandle, kMemTempAlloc, (m_Root + "/level0.scene").c_str(), "",
+        GUID(), -1);
+    GetNativeSceneManager()->AddScene(other);
+    ApplyLoadedStateQueue queue(kMemTempAlloc);
+    queue.Add(*loaded);
+    LightmapSettings::OnSceneLoaded(kOtherSceneHandle, queue, 1);
+    Manager().FlushUpdateManager();
+    EXPECT_EQ(Manager().GetSystems().size(), 2u);
+
+    // Unloading the second scene takes its system (and only that) out of the runtime.
+    LightmapSettings::OnSceneUnloading(kOtherSceneHandle);
+    Manager().FlushUpdateManager();
+    EXPECT_EQ(Manager().GetSystems().size(), 1u);
+    EXPECT_NE(Manager().FindSystem(SystemGuid(0)), nullptr);
+    EXPECT_EQ(Manager().GetRadiosityData().FindSystem(SystemHash(1)), nullptr);
+
+    SetGIRuntimeManager(GetEnlightenRuntimeManager());
+    for (SceneRecord* record : {scene, other})
+    {
+        GetNativeSceneManager()->RemoveScene(record);
+        record->Release();
+    }
     DestroyNativeSceneManager();
 }
 
