@@ -171,6 +171,12 @@ bool EnlightenRuntimeManager::IntegrateSceneGIData(int32_t budgetMs, int32_t sce
         probeSets.GetContentHash() != m_RadiosityData.GetCommittedProbeSets().GetContentHash())
         ResizeProbeOutputs(probeCount);
     ReadProbeSetRanges(probes);
+    // A scene without GI while nothing is in the kit: no update manager (and no GI threads) for it.
+    if (m_UpdateManager == nullptr && systems.Empty() && probeSets.Empty())
+    {
+        m_SceneDataPending.store(false, std::memory_order_release);
+        return true;
+    }
     if (GetUpdateManager() == nullptr)
         return true;
 
@@ -245,6 +251,12 @@ void EnlightenRuntimeManager::LoadSceneGIDataFromFolder(int32_t sceneHandle, boo
         probeSets.GetContentHash() != m_RadiosityData.GetCommittedProbeSets().GetContentHash())
         ResizeProbeOutputs(probeCount);
     ReadProbeSetRanges(probes);
+    if (m_UpdateManager == nullptr && systems.Empty() && probeSets.Empty())
+    {
+        if (settings != nullptr && mapping != nullptr)
+            PublishOutputTextures(*this, *mapping, *settings);
+        return;
+    }
     if (GetUpdateManager() == nullptr)
         return;
 

@@ -358,6 +358,19 @@ TEST_F(RuntimeManagerTest, TheLightmapSettingsSceneCallbacksLoadAndUnloadTheScen
     DestroyNativeSceneManager();
 }
 
+TEST_F(RuntimeManagerTest, ASceneWithoutGIStartsNoUpdateManager)
+{
+    m_Settings->GetEnlightenSceneMapping().Clear();
+    Load();
+    EXPECT_TRUE(Manager().IntegrateSceneGIData(0, kSceneHandle, *m_Settings, 0));
+    Manager().Update();
+    EXPECT_EQ(Manager().PeekUpdateManager(), nullptr) << "no GI threads for a game without GI";
+    // Its first system starts it.
+    MapSystems({0}, kSceneHandle);
+    Load();
+    EXPECT_NE(Manager().PeekUpdateManager(), nullptr);
+}
+
 TEST_F(RuntimeManagerTest, UpdateDoesNothingWhileRealtimeLightmapsAreOff)
 {
     Load();
