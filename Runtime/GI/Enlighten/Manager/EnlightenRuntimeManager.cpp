@@ -376,8 +376,17 @@ void EnlightenRuntimeManager::Update()
     LightStep();
     PushGISettings(false);
     AlbedoStep();
-    SolveStep();
+    if (m_SynchronousMode)
+    {
+        // The solve has finished when it returns: its outputs go up in the same frame.
+        SolveStep();
+        OutputStep();
+        return;
+    }
+    // The previous solve has finished (else the frame was skipped above): its outputs go up before
+    // the next solve is queued, so no upload reads pixels a solve is still writing.
     OutputStep();
+    SolveStep();
 }
 
 void EnlightenRuntimeManager::ApplyDeferredRequests()

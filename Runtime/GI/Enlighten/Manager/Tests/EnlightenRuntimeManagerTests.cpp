@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -527,4 +529,23 @@ TEST(GIModule, WithoutTheModuleEveryCallerGetsItsNeutralAnswerAndNoGIMemoryIsLef
     EXPECT_EQ(GetMemoryLabelLiveBytes(kMemGI), withoutModule) << "shutdown leaves nothing under GI";
     EXPECT_FALSE(GetCallbackRegistry().quitting.Contains(&GIModuleShutdown));
     GIModuleStart();
+}
+
+// Frames as the player runs them, none waited for: every upload reads pixels no solve is writing
+// (the thread sanitizer watches), and the outputs still reach their textures.
+TEST_F(RuntimeManagerTest, ConcurrencyFramesUploadOnlyWhatAFinishedSolveWrote)
+{
+    SetCPUUsage(100);
+    Load();
+    EnlightenRuntimeManager& gi = Manager();
+    QueueAlbedoOfEverySystem();
+    int32_t frames = 0;
+    while (gi.GetOutputTextureCount() < 3 && frames < 2000)
+    {
+        gi.Update();
+        ++frames;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_GE(gi.GetOutputTextureCount(), 3) << frames << " frames";
+    gi.FlushUpdateManager();
 }
