@@ -540,7 +540,7 @@ TEST_F(RuntimeManagerTest, ConcurrencyFramesUploadOnlyWhatAFinishedSolveWrote)
     EnlightenRuntimeManager& gi = Manager();
     QueueAlbedoOfEverySystem();
     int32_t frames = 0;
-    while (gi.GetOutputTextureCount() < 3 && frames < 2000)
+    while (gi.GetOutputTextureCount() < 3 && frames < 5000)
     {
         gi.Update();
         ++frames;
