@@ -82,7 +82,11 @@ void UpdateGIOutputTextureFormatForDevice()
                                                                                           : kGIOutputFormatRGBM);
 }
 
-EnlightenRuntimeManager::EnlightenRuntimeManager() : m_ProcessorCount(std::max(1, GetUsableProcessorCount()))
+EnlightenRuntimeManager::EnlightenRuntimeManager() : EnlightenRuntimeManager(GetUsableProcessorCount())
+{
+}
+
+EnlightenRuntimeManager::EnlightenRuntimeManager(int32_t processorCount) : m_ProcessorCount(std::max(1, processorCount))
 {
 }
 

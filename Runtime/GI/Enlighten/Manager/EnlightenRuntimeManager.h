@@ -86,7 +86,10 @@ static_assert(sizeof(SphericalHarmonicsL2) == 108, "a probe output record is 108
 class EnlightenRuntimeManager final : public GIRuntimeManager
 {
 public:
+    /// Reads the usable processor count once.
     EnlightenRuntimeManager();
+    /// The worker count is taken from `processorCount` processors.
+    explicit EnlightenRuntimeManager(int32_t processorCount);
     /// Takes everything out of the kit, then releases the update manager (and so its systems)
     /// before the atlas sets the systems still refer to.
     ~EnlightenRuntimeManager() override;
@@ -197,6 +200,8 @@ public:
     int32_t GetAlbedoUpdateCount() const { return m_AlbedoUpdateCount; }
     int32_t GetOutputTextureCount() const { return m_OutputTextureCount; }
     int64_t GetSolveStepCount() const { return m_SolveStepCount; }
+    /// Environments (scene ambient, scripted or cleared) handed to the kit so far.
+    int32_t GetEnvironmentHandOverCount() const { return m_EnvironmentHandOverCount; }
     const Hash128& GetEnvironmentHash() const { return m_EnvironmentHash; }
     const Geo::GeoGuid& GetEnvironmentGuid() const { return m_EnvironmentGuid; }
     bool IsSceneDataPending() const { return m_SceneDataPending.load(std::memory_order_acquire); }
@@ -269,6 +274,7 @@ private:
     std::atomic<bool> m_DeferredEnvironmentInvalidation{false};
     bool m_LastConverged = false;
     int64_t m_SolveStepCount = 0;
+    int32_t m_EnvironmentHandOverCount = 0;
     int32_t m_ProcessorCount = 1;
     mutable LightFalloffTable* m_DefaultFalloffTable = nullptr;
     int32_t m_OutputTextureFormat = kGIOutputFormatRGB9e5;

@@ -527,6 +527,7 @@ void EnlightenRuntimeManager::UpdateEnvironmentStep()
     else
         kit.EnqueueClearEnvironment(m_EnvironmentGuid);
     kit.EnqueueFullUpdate();
+    ++m_EnvironmentHandOverCount;
     m_EnvironmentHash = hash;
 }
 
@@ -558,6 +559,7 @@ bool EnlightenRuntimeManager::SetEnvironmentData(const float* samples, int32_t c
     {
         kit->EnqueueSetEnvironment(m_EnvironmentGuid, kGIEnvironmentResolution, m_EnvironmentBuffer);
         kit->EnqueueFullUpdate();
+        ++m_EnvironmentHandOverCount;
     }
     // The scripted values hold until the scene's ambient lighting changes.
     const LightmapSettings* settings = GetLightmapSettings();
