@@ -10,6 +10,9 @@
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/GI/Enlighten/Manager/EnlightenRuntimeManager.h"
+#include "Runtime/Rendering/Lighting/Lightmaps/SharedLightmapData.h"
+#include "Runtime/Rendering/Renderers/MeshRenderer.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/GI/Enlighten/Module/GIModule.h"
 #include "Runtime/GI/Enlighten/UpdateManager/AtlasTextureSet.h"
 #include "Runtime/GI/Enlighten/UpdateManager/AtlasedSystem.h"
@@ -36,6 +39,7 @@ namespace
 {
 // Two facing walls, each a GI system of its own sharing one atlas, and a probe set between them.
 constexpr const char* kTwoWalls = "system left\n"
+                                  "material leftwall\n"
                                   "albedo 0.6 0.6 0.6\n"
                                   "emission 0.5 0.5 0.5\n"
                                   "rect -1 1 0  0 0 1  0 1 0\n"
@@ -450,4 +454,50 @@ TEST(GIModule, WithoutTheModuleEveryCallerGetsItsNeutralAnswerAndNoGIMemoryIsLef
     EXPECT_EQ(GetMemoryLabelLiveBytes(kMemGI), withoutModule) << "shutdown leaves nothing under GI";
     EXPECT_FALSE(GetCallbackRegistry().quitting.Contains(&GIModuleShutdown));
     GIModuleStart();
+}
+
+TEST_F(RuntimeManagerTest, SetEmissiveRaisesTheProbesAndPublishedTexturesAreTheAtlasOutputs)
+{
+    Load();
+    EnlightenRuntimeManager& gi = Manager();
+    QueueAlbedoOfEverySystem();
+    ASSERT_TRUE(gi.UpdateUntilConverged(200));
+    const float before = gi.GetProbeOutputs()[0].m_Coefficients[0];
+
+    // The left wall's renderer, whose instance hash names the wall's material in the GI data.
+    Object* wall = MakeTexture<MeshRenderer>();
+    EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
+    EnlightenRendererInformation renderer;
+    renderer.renderer = wall->GetInstanceID();
+    renderer.systemId = 0;
+    renderer.instanceHash = GetGIPrecomputeHash("leftwall");
+    mapping.m_Renderers.push_back(renderer);
+    mapping.m_Systems[0].rendererSize = 1;
+    mapping.m_Systems[1].rendererIndex = 1;
+    mapping.RebuildRendererLookup();
+
+    EXPECT_FALSE(gi.SetRendererEmissive(nullptr, ColorRGBAf(2, 2, 2, 1))) << "no renderer, no system";
+    ASSERT_TRUE(gi.SetRendererEmissive(wall, ColorRGBAf(2, 2, 2, 1)));
+    EXPECT_TRUE(gi.GetMaterialUpdates().PendingAlbedoUpdates().Contains(SystemGuid(0)));
+    gi.SetSynchronousMode(true);
+    gi.Update();
+    gi.SetSynchronousMode(false);
+    gi.FlushUpdateManager();
+    EXPECT_TRUE(gi.GetMaterialUpdates().PendingAlbedoUpdates().Guids().empty());
+    // Nothing was rendered (no device here): the colour alone lights the probes.
+    EXPECT_GT(gi.GetProbeOutputs()[0].m_Coefficients[0], before + 0.1f) << "the wall now emits about 4.6";
+
+    // One atlas: its irradiance and directionality textures are what the settings publish.
+    ASSERT_EQ(gi.GetAtlasTextures().Size(), 1u);
+    const AtlasTextureSet& set = *gi.GetAtlasTextures().Sets().begin()->second;
+    SharedLightmapData* shared = m_Settings->GetSharedLightmapData();
+    ASSERT_NE(shared, nullptr);
+    ASSERT_EQ(shared->m_RealtimeTable.size(), 1u);
+    Texture2D* irradiance = GetSystemOutputTexture(gi, SystemHash(0), 0);
+    ASSERT_NE(irradiance, nullptr);
+    EXPECT_EQ(uint32_t(irradiance->GetInstanceID()), set.textures[0]);
+    EXPECT_EQ(shared->m_RealtimeTable[0].lightmap, irradiance->GetTextureID());
+    EXPECT_EQ(GetSystemOutputTexture(gi, SystemHash(1), 0), irradiance) << "both systems share the atlas";
+    EXPECT_EQ(GetSystemOutputTexture(gi, UnwrittenSystemHash(), 0), nullptr);
+    shared->Release();
 }
