@@ -10,6 +10,9 @@
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/GI/Enlighten/Manager/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/Debug/GIDebugTextures.h"
+#include "Runtime/Rendering/Textures/TexelAccess.h"
+#include <cmath>
 #include "Runtime/Rendering/Lighting/Lightmaps/SharedLightmapData.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
 #include "Runtime/Math/Color.h"
@@ -500,4 +503,60 @@ TEST_F(RuntimeManagerTest, SetEmissiveRaisesTheProbesAndPublishedTexturesAreTheA
     EXPECT_EQ(GetSystemOutputTexture(gi, SystemHash(1), 0), irradiance) << "both systems share the atlas";
     EXPECT_EQ(GetSystemOutputTexture(gi, UnwrittenSystemHash(), 0), nullptr);
     shared->Release();
+}
+
+TEST_F(RuntimeManagerTest, TheDebugTexturesShowTheSystemsOutputRectangleAlbedoAndInputPoints)
+{
+    Load();
+    EnlightenRuntimeManager& gi = Manager();
+    QueueAlbedoOfEverySystem();
+    ASSERT_TRUE(gi.UpdateUntilConverged(200));
+    const EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
+    const Geo::GeoGuid right = SystemGuid(1);
+    const EnlightenSystemInformation& information = mapping.m_Systems[1];
+    const int32_t width = int32_t(m_Precomputed.m_Systems[1].m_OutputWidth);
+    const int32_t height = int32_t(m_Precomputed.m_Systems[1].m_OutputHeight);
+
+    // A pattern in the whole atlas (as the kit would write it), so the rectangle's place shows.
+    Texture2D* output = GetSystemOutputTexture(gi, SystemHash(1), 0);
+    ASSERT_NE(output, nullptr);
+    std::vector<FloatColorRGBA> pattern(size_t(kAtlasSize * kAtlasSize));
+    for (int32_t y = 0; y < kAtlasSize; ++y)
+        for (int32_t x = 0; x < kAtlasSize; ++x)
+            pattern[size_t(y * kAtlasSize + x)] = {0.5f * float(x), float(y), 0.0f, 1.0f};
+    ASSERT_TRUE(output->SetPixels(0, 0, kAtlasSize, kAtlasSize, int64_t(pattern.size()), pattern.data(), 0, 0));
+
+    Texture2D* irradiance = BuildGIDebugTexture(gi, mapping, right, 3);
+    ASSERT_NE(irradiance, nullptr);
+    EXPECT_EQ(irradiance->GetWidth(), width);
+    EXPECT_EQ(irradiance->GetHeight(), height);
+    std::vector<FloatColorRGBA> shown(size_t(width * height)), atlas(size_t(width * height));
+    ASSERT_TRUE(irradiance->GetPixels(0, 0, width, height, 0, shown.data(), 0));
+    ASSERT_TRUE(GetSystemOutputTexture(gi, SystemHash(1), 0)->GetPixels(information.atlasOffsetX, information.atlasOffsetY,
+        width, height, 0, atlas.data(), 0));
+    ASSERT_GT(information.atlasOffsetX, 0);
+    for (size_t t = 0; t < shown.size(); ++t)
+    {
+        EXPECT_FLOAT_EQ(shown[t].r, atlas[t].r) << "texel " << t;
+        EXPECT_FLOAT_EQ(shown[t].r, 0.5f * float(information.atlasOffsetX + int32_t(t) % width)) << "texel " << t;
+    }
+    DestroyObjectInstance(irradiance);
+
+    Texture2D* points = BuildGIDebugTexture(gi, mapping, right, 7);
+    ASSERT_NE(points, nullptr);
+    const uint32_t clusters = m_Precomputed.m_Systems[1].m_ClusterCount;
+    const int32_t side = std::max(1, int32_t(std::sqrt(double(clusters))));
+    EXPECT_EQ(points->GetWidth(), side);
+    EXPECT_EQ(points->GetHeight(), int32_t(clusters / uint32_t(side) + 1));
+    std::vector<ByteColorRGBA> texels(size_t(points->GetWidth() * points->GetHeight()));
+    ASSERT_TRUE(points->GetPixels32(0, texels.data(), int64_t(texels.size())));
+    EXPECT_EQ(texels[0].a, 255) << "a point's lighting is opaque";
+    EXPECT_EQ(texels[clusters].a, 0) << "the texels after the points stay empty";
+    DestroyObjectInstance(points);
+
+    Texture2D* albedo = BuildGIDebugTexture(gi, mapping, right, 1);
+    ASSERT_NE(albedo, nullptr) << "the albedo the hand-over keeps";
+    DestroyObjectInstance(albedo);
+    EXPECT_EQ(BuildGIDebugTexture(gi, mapping, right, 5), nullptr) << "not a debug kind";
+    EXPECT_EQ(BuildGIDebugTexture(gi, mapping, {1, 2}, 3), nullptr) << "not a loaded system";
 }
