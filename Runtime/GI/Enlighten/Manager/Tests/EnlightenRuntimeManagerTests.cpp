@@ -11,6 +11,8 @@
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/GI/Enlighten/Manager/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/Debug/GIDebugTextures.h"
+#include "Runtime/GI/Enlighten/Debug/GIDebugVisualisation.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Rendering/Textures/TexelAccess.h"
 #include <cmath>
 #include "Runtime/Rendering/Lighting/Lightmaps/SharedLightmapData.h"
@@ -559,4 +561,43 @@ TEST_F(RuntimeManagerTest, TheDebugTexturesShowTheSystemsOutputRectangleAlbedoAn
     DestroyObjectInstance(albedo);
     EXPECT_EQ(BuildGIDebugTexture(gi, mapping, right, 5), nullptr) << "not a debug kind";
     EXPECT_EQ(BuildGIDebugTexture(gi, mapping, {1, 2}, 3), nullptr) << "not a loaded system";
+}
+
+TEST_F(RuntimeManagerTest, TheDebugViewBuildsItsTextureOnceAKeyAndAgainWhenTheTypeChanges)
+{
+    Load();
+    EnlightenRuntimeManager& gi = Manager();
+    QueueAlbedoOfEverySystem();
+    ASSERT_TRUE(gi.UpdateUntilConverged(200));
+    Object* wall = MakeTexture<MeshRenderer>();
+    EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
+    EnlightenRendererInformation renderer;
+    renderer.renderer = wall->GetInstanceID();
+    renderer.systemId = 0;
+    mapping.m_Renderers.push_back(renderer);
+    mapping.m_Systems[0].rendererSize = 1;
+    mapping.m_Systems[1].rendererIndex = 1;
+    mapping.RebuildRendererLookup();
+
+    GIDebugVisualisation view;
+    view.Update(&gi, mapping, 0.0);
+    EXPECT_EQ(view.GetCachedTexture(), nullptr) << "nothing selected";
+    view.SkipInstances(0, mapping);
+    ASSERT_EQ(view.selectedInstanceID, wall->GetInstanceID());
+    view.Update(nullptr, mapping, 0.0);
+    EXPECT_EQ(view.GetCachedTexture(), nullptr) << "no runtime manager";
+
+    view.Update(&gi, mapping, 0.0);
+    Texture2D* irradiance = view.GetCachedTexture();
+    ASSERT_NE(irradiance, nullptr);
+    EXPECT_EQ(irradiance->GetWidth(), int32_t(m_Precomputed.m_Systems[0].m_OutputWidth));
+    EXPECT_EQ(irradiance->GetSettings().m_FilterMode, 1) << "the view's filter mode is the texture's only while drawn";
+    view.Update(&gi, mapping, 0.0);
+    EXPECT_EQ(view.GetCachedTexture(), irradiance) << "the same key keeps the texture";
+    const int32_t irradianceID = irradiance->GetInstanceID();
+    view.texType = 4;
+    view.Update(&gi, mapping, 0.0);
+    EXPECT_NE(view.GetCachedTexture(), nullptr);
+    EXPECT_EQ(FindRegisteredObject(irradianceID), nullptr) << "the old one is destroyed";
+    view.DropCachedTexture();
 }
