@@ -164,7 +164,9 @@ void EnlightenRuntimeManager::SyncWithSceneMapping(int32_t sceneHandle, bool per
 
 void EnlightenRuntimeManager::ResetRuntimeInputTextures()
 {
+    // The buffers come back, rendered again, with the next material step.
     m_RadiosityData.FreeAllSystemBuffers();
+    RequestAllMaterialUpdates();
 }
 
 // The manager's own operations.

@@ -195,6 +195,9 @@ public:
     SortedGuidSet<GILoadedEntry>& GetLoadedSystems() { return m_LoadedSystems; }
     SortedGuidSet<GILoadedEntry>& GetLoadedProbeSets() { return m_LoadedProbeSets; }
     SortedGuidSet<GILightEntry>& GetLights() { return m_Lights; }
+    /// The lights the last frame's light step took out of the kit and handed to it.
+    const dynamic_array<GILightEntry>& GetLastRemovedLights() const { return m_RemovedLights; }
+    const dynamic_array<GILightEntry>& GetLastAddedLights() const { return m_AddedLights; }
     const dynamic_array<SphericalHarmonicsL2>& GetProbeOutputs() const { return m_ProbeOutputs; }
     /// Counts the debug view keys its textures on.
     int32_t GetAlbedoUpdateCount() const { return m_AlbedoUpdateCount; }
@@ -263,6 +266,8 @@ private:
     /// What the light-probe asset reads the outputs through, and the asset (by instance ID; 0: none).
     LightProbeDynamicData m_ProbeDynamicData;
     int32_t m_AttachedProbesInstanceID = 0;
+    /// Hashes whose data failed to load during the integration in progress.
+    SortedHashSet m_FailedLoads{kMemGI};
     SortedGuidSet<GILoadedEntry> m_LoadedSystems{kMemDefault};
     SortedGuidSet<GILoadedEntry> m_LoadedProbeSets{kMemDefault};
     Hash128 m_EnvironmentHash;

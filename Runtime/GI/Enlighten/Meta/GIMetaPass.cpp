@@ -230,8 +230,9 @@ bool RenderGIMetaPassToImage(int32_t mode, const dynamic_array<GIRendererRecord>
     const bool read = device->ReadbackImage(0, 0, image.width, image.height, static_cast<uint8_t*>(image.data),
         image.format);
 
-    device->SetInvertProjectionMatrix(savedInvertProjection);
+    // Binding the saved target sets the flip of its own; the flip the caller had comes after.
     RestoreRenderState(saved, shaderState.GetGlobalSheet());
+    device->SetInvertProjectionMatrix(savedInvertProjection);
     pool->ReleaseTempBuffer(target);
     if (beganFrame)
         device->EndFrame();
@@ -248,13 +249,11 @@ void RenderGIMetaPass(uint32_t flags, const dynamic_array<GIRendererRecord>& rec
     GlobalShaderState& shaderState = GetGlobalShaderState();
     ShaderParameterSheet& sheet = shaderState.GetGlobalSheet();
 
-    Material* defaultMaterial = GetBuiltinStandardMaterial();
-    int32_t defaultPass = GetMetaPassIndex(defaultMaterial);
-    if (defaultPass < 0)
-    {
-        defaultMaterial = GetStandardMaterial();
-        defaultPass = GetMetaPassIndex(defaultMaterial);
-    }
+    // The default material is looked for only when a material lacks a Meta pass: finding it may
+    // make the built-in one.
+    bool lookedForDefault = false;
+    Material* defaultMaterial = nullptr;
+    int32_t defaultPass = -1;
 
     const int32_t vertexControl = PropertyNameToId("quelt_MetaVertexControl");
     const int32_t fragmentControl = PropertyNameToId("quelt_MetaFragmentControl");
@@ -313,6 +312,17 @@ void RenderGIMetaPass(uint32_t flags, const dynamic_array<GIRendererRecord>& rec
             int32_t passIndex = GetMetaPassIndex(material);
             if (material == nullptr || passIndex < 0)
             {
+                if (!lookedForDefault)
+                {
+                    lookedForDefault = true;
+                    defaultMaterial = GetBuiltinStandardMaterial();
+                    defaultPass = GetMetaPassIndex(defaultMaterial);
+                    if (defaultPass < 0)
+                    {
+                        defaultMaterial = GetStandardMaterial();
+                        defaultPass = GetMetaPassIndex(defaultMaterial);
+                    }
+                }
                 material = defaultMaterial;
                 passIndex = defaultPass;
                 if (material == nullptr || passIndex < 0)

@@ -135,23 +135,28 @@ bool EnlightenRuntimeManager::IntegrateSceneGIData(int32_t budgetMs, int32_t sce
 
     // Each call loads at least one missing item before it looks at the clock, so a sliced load
     // always moves on, whatever the budget.
+    // A hash that failed is not tried again by the same integration: with a small budget every
+    // call would spend itself on that one hash again and the load would never end.
     const double budget = double(budgetMs);
     for (const Hash128& hash : systems.Sorted())
     {
-        if (m_RadiosityData.FindSystem(hash) != nullptr)
+        if (m_RadiosityData.FindSystem(hash) != nullptr || m_FailedLoads.Contains(GuidFromHash(hash)))
             continue;
-        LoadSystemData(m_RadiosityData, folder, hash);
+        if (!LoadSystemData(m_RadiosityData, folder, hash))
+            m_FailedLoads.Add(hash);
         if (ElapsedMs(start) >= budget)
             return false;
     }
     for (const Hash128& hash : probeSets.Sorted())
     {
-        if (m_RadiosityData.FindProbeSet(hash) != nullptr)
+        if (m_RadiosityData.FindProbeSet(hash) != nullptr || m_FailedLoads.Contains(GuidFromHash(hash)))
             continue;
-        m_RadiosityData.LoadProbeSet(folder, hash);
+        if (!m_RadiosityData.LoadProbeSet(folder, hash))
+            m_FailedLoads.Add(hash);
         if (budget - ElapsedMs(start) < 1.0)
             return false;
     }
+    m_FailedLoads.Clear();
 
     LightProbes* probes = settings.GetLightProbes();
     const int32_t probeCount = probes != nullptr ? probes->GetProbeCount() : 0;

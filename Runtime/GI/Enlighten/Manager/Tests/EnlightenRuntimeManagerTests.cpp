@@ -165,6 +165,12 @@ protected:
         Manager().LoadSceneGIDataFromFolder(sceneHandle, additive, m_Folder, false);
         Manager().FlushUpdateManager();
     }
+    /// One frame's GI step, waited for: a frame whose previous solve still runs is skipped.
+    void Step()
+    {
+        Manager().Update();
+        Manager().FlushUpdateManager();
+    }
     void SetCPUUsage(int32_t percent)
     {
         m_Graphics->GetTierSettings(GetGpuCapabilities().activeTier).realtimeGICPUUsage = percent;
@@ -235,9 +241,13 @@ TEST_F(RuntimeManagerTest, AnAdditiveLoadNeverRemovesTheSystemsOfOtherScenes)
     second.m_Systems.push_back(system);
     second.m_SystemAtlases.push_back({kAtlasSize, Hash128(), 0});
     m_Settings->GetEnlightenSceneMapping().AppendScene(kOtherSceneHandle, second);
+    SortedGuidVector& rendered = Manager().GetMaterialUpdates().PendingMaterialUpdates();
+    rendered.Clear();
     Load(true, kOtherSceneHandle);
     EXPECT_EQ(Manager().GetSystems().size(), 2u);
     EXPECT_NE(Manager().FindSystem(SystemGuid(0)), nullptr) << "the first scene's system stays";
+    EXPECT_FALSE(rendered.Contains(SystemGuid(0))) << "and is not taken out and added again";
+    EXPECT_TRUE(rendered.Contains(SystemGuid(1)));
 
     // An additive load of a scene whose own share is empty removes nothing either.
     Load(true, 99);
@@ -288,16 +298,19 @@ TEST_F(RuntimeManagerTest, IntegrationIsSlicedByItsBudgetAndResumesWhereItStoppe
     EXPECT_EQ(GetSceneGIFolder(kSceneHandle), m_Folder);
 
     // A budget of 0 ms is used up by every item loaded: one call per item, then the integration.
+    // A system whose files are missing is tried once, not in every call after.
+    MapSystems({0, 1}, kSceneHandle, {UnwrittenSystemHash()});
     EnlightenRuntimeManager& gi = Manager();
     gi.BeginSceneGIDataLoad();
     int32_t calls = 1;
     while (!gi.IntegrateSceneGIData(0, kSceneHandle, *m_Settings, 0))
         ASSERT_LT(++calls, 10);
-    EXPECT_EQ(calls, 4) << "two systems and a probe set, one per call, then the rest";
+    EXPECT_EQ(calls, 5) << "three systems and a probe set, one per call, then the rest";
     EXPECT_FALSE(gi.IsSceneDataPending());
     EXPECT_EQ(gi.GetSystems().size(), 2u);
     EXPECT_EQ(gi.GetProbeSets().size(), 1u);
-    // Everything is held now: a new integration loads nothing and finishes in one call.
+    // Everything the files hold is loaded now: a new integration of it finishes in one call.
+    MapSystems({0, 1}, kSceneHandle);
     EXPECT_TRUE(gi.IntegrateSceneGIData(0, kSceneHandle, *m_Settings, 0));
 
     GetNativeSceneManager()->RemoveScene(scene);
@@ -309,14 +322,14 @@ TEST_F(RuntimeManagerTest, UpdateDoesNothingWhileRealtimeLightmapsAreOff)
 {
     Load();
     EnlightenRuntimeManager& gi = Manager();
-    gi.Update();
+    Step();
     const int64_t steps = gi.GetSolveStepCount();
     ASSERT_GT(steps, 0);
     const bool converged = gi.IsConverged();
     m_Settings->GetGISettings().enableRealtimeLightmaps = false;
     SetCPUUsage(100);
     HLRTManager* kit = gi.PeekUpdateManager();
-    gi.Update();
+    Step();
     EXPECT_EQ(gi.GetSolveStepCount(), steps);
     EXPECT_EQ(gi.PeekUpdateManager(), kit) << "not even a changed worker count is acted on";
     EXPECT_EQ(gi.IsConverged(), converged);
@@ -334,12 +347,14 @@ TEST_F(RuntimeManagerTest, TheWorkerCountFollowsTheCPUUsageAndANewCountRebuildsT
     }
     EnlightenRuntimeManager& gi = Manager();
     EXPECT_EQ(gi.GetWorkerThreadCount(), 4);
-    HLRTManager* first = gi.PeekUpdateManager();
 
     SetCPUUsage(25);
-    gi.Update();
+    {
+        ConsoleCapture console;
+        Step();
+        EXPECT_NE(console.Text().find("Setting up 2 worker threads for Enlighten.\n"), std::string::npos) << console.Text();
+    }
     EXPECT_EQ(gi.GetWorkerThreadCount(), 2);
-    EXPECT_NE(gi.PeekUpdateManager(), first);
     EXPECT_EQ(gi.GetSystems().size(), 2u);
     EXPECT_EQ(gi.GetProbeSets().size(), 1u);
     for (size_t i = 0; i < 2; ++i)
@@ -348,10 +363,10 @@ TEST_F(RuntimeManagerTest, TheWorkerCountFollowsTheCPUUsageAndANewCountRebuildsT
     EXPECT_EQ(gi.FindSystem(SystemGuid(0))->GetAtlas()->useCount.load(), 4) << "the old systems gave theirs back";
 
     // The same count again (another usage that rounds to it) keeps the kit.
-    HLRTManager* second = gi.PeekUpdateManager();
     SetCPUUsage(30);
-    gi.Update();
-    EXPECT_EQ(gi.PeekUpdateManager(), second);
+    ConsoleCapture console;
+    Step();
+    EXPECT_EQ(console.Text().find("worker threads for Enlighten"), std::string::npos) << console.Text();
 }
 
 TEST_F(RuntimeManagerTest, SynchronousModeReturnsOnlyWhenNoSystemHasSolvesLeft)
@@ -364,7 +379,7 @@ TEST_F(RuntimeManagerTest, SynchronousModeReturnsOnlyWhenNoSystemHasSolvesLeft)
     gi.Update();
     EXPECT_GT(gi.GetSolveStepCount(), before);
     for (const auto& [guid, system] : gi.GetSystems())
-        EXPECT_LE(system->GetUpdateCount(), 0);
+        EXPECT_EQ(system->GetUpdateCount(), 0) << "one solve each, counted down";
     EXPECT_TRUE(gi.GetMaterialUpdates().PendingAlbedoUpdates().Guids().empty());
     EXPECT_EQ(gi.GetAlbedoUpdateCount(), 1);
 }
@@ -418,13 +433,13 @@ TEST_F(RuntimeManagerTest, UpdateEnvironmentCausesExactlyOneHandOver)
 {
     Load();
     EnlightenRuntimeManager& gi = Manager();
-    gi.Update();
+    Step();
     const int32_t settled = gi.GetEnvironmentHandOverCount();
-    gi.Update();
+    Step();
     EXPECT_EQ(gi.GetEnvironmentHandOverCount(), settled) << "an unchanged environment is not sent again";
     gi.UpdateEnvironment();
-    gi.Update();
-    gi.Update();
+    Step();
+    Step();
     EXPECT_EQ(gi.GetEnvironmentHandOverCount(), settled + 1);
 }
 
