@@ -71,3 +71,8 @@ void UpdateGIDebugVisualisation()
     state->Update(GetEnlightenRuntimeManager(), settings != nullptr ? settings->GetEnlightenSceneMapping() : s_NoMapping,
         GetTimeSinceStartup());
 }
+
+void EnlightenRuntimeManager::DrawDebugVisualisation()
+{
+    UpdateGIDebugVisualisation();
+}

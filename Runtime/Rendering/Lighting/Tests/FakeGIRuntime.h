@@ -44,6 +44,7 @@ public:
     bool IsConverged() const override { return m_Converged; }
     bool IsRealtimeGIOutputHalfFloat() const override { return m_OutputHalfFloat; }
     void UpdateEnvironment() override { m_Calls.push_back("UpdateEnvironment"); }
+    void DrawDebugVisualisation() override { m_Calls.push_back("DrawDebugVisualisation"); }
     void OnSceneLoaded(int32_t sceneHandle, int32_t loadMode) override
     {
         m_Calls.push_back("OnSceneLoaded " + std::to_string(sceneHandle) + " " + std::to_string(loadMode));
