@@ -613,6 +613,10 @@ public:
     virtual void SetDebugCycleMode(bool on) { (void)on; }
     virtual bool GetDebugCyclePaused() const { return false; }
     virtual void SetDebugCyclePaused(bool paused) { (void)paused; }
+    /// Draws the debug view over the camera image just rendered (the selected object's box and its
+    /// GI texture); nothing from the stand-in. Camera rendering calls it after its image effects.
+    /// Main thread, inside the frame.
+    virtual void DrawDebugVisualisation() {}
 };
 
 /// The particle system module, as core code sees it.

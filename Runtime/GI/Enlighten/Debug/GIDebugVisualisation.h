@@ -13,6 +13,7 @@
 #include "Runtime/Memory/Containers/DynamicArray.h"
 #include "Runtime/Memory/Hashing/Hash128.h"
 
+class EnlightenRuntimeManager;
 class EnlightenSceneMapping;
 class Texture2D;
 
@@ -49,6 +50,14 @@ public:
     /// dropping it (the caller builds the new one and hands it over with CacheTexture).
     Texture2D* FindCachedTexture(const Hash128& key);
     void CacheTexture(const Hash128& key, Texture2D* texture);
+    /// The view's frame, after a camera's content was rendered: the cycle's step, then, for a
+    /// selected object that still exists, its system's texture of the shown type (built again when
+    /// its key changed), the box around the object and the texture overlay with the object's UV
+    /// layout, drawn with the view's filter mode. Nothing while the world is not playing, without
+    /// `manager` or without a selection.
+    void Update(EnlightenRuntimeManager* manager, const EnlightenSceneMapping& mapping, double now);
+    /// The texture drawn for the current selection and type (null before the first Update).
+    Texture2D* GetCachedTexture() const { return m_CachedTexture; }
 
     int32_t selectedInstanceID = 0;
     int32_t texType = kDefaultTextureType;
@@ -75,3 +84,5 @@ Hash128 ComputeGIDebugTextureKey(const Geo::GeoGuid& system, int32_t textureType
 /// The state, or null before runtime initialisation and after clean-up.
 GIDebugVisualisation* GetGIDebugVisualisation();
 bool IsGIDebugVisualisationCreated();
+/// The state's Update with the current manager, scene mapping and clock; nothing without the state.
+void UpdateGIDebugVisualisation();

@@ -182,6 +182,7 @@ bool RenderSkyboxToGIEnvironment(Material& skybox, int32_t faceSize, float* outp
     GlobalShaderState& shaderState = GetGlobalShaderState();
     RenderStateSnapshot saved;
     SaveRenderState(saved, shaderState.GetGlobalSheet());
+    const bool savedInvertProjection = device->GetInvertProjectionMatrix();
     Image image(faceSize, faceSize, imageFormat);
     RenderTexture::SetActive(target, 0, -1, 0);
     device->SetUserBackfaceMode(true);
@@ -210,7 +211,9 @@ bool RenderSkyboxToGIEnvironment(Material& skybox, int32_t faceSize, float* outp
     }
 
     device->SetUserBackfaceMode(false);
+    // Binding the saved target sets the flip of its own; the flip the caller had comes after.
     RestoreRenderState(saved, shaderState.GetGlobalSheet());
+    device->SetInvertProjectionMatrix(savedInvertProjection);
     pool->ReleaseTempBuffer(target);
     if (beganFrame)
         device->EndFrame();

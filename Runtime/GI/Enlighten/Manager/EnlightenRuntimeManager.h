@@ -153,6 +153,7 @@ public:
     void SetDebugCycleMode(bool on) override;
     bool GetDebugCyclePaused() const override;
     void SetDebugCyclePaused(bool paused) override;
+    void DrawDebugVisualisation() override;
 
     // The frame.
 

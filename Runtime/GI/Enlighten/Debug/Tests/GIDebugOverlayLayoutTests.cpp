@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/GI/Enlighten/Debug/GIDebugDraw.h"
 #include "Runtime/GI/Enlighten/Debug/GIDebugOverlayLayout.h"
 #include "Runtime/Math/Geometry/AABB.h"
 
@@ -59,4 +60,33 @@ TEST(GIDebugOverlayLayout, TheBoundsBoxHasItsBottomTopAndVerticalEdgesWithAOnePe
     }
     EXPECT_FLOAT_EQ(points[0].x, 1 - 101.0f);
     EXPECT_FLOAT_EQ(points[0].z, 3 - 1.01f);
+}
+
+TEST(GIDebugTextureProperties, EachTypeReadsItsUVSetDecodeAndColourSpace)
+{
+    const Vector4f baked(2.0f, 3.0f, 0.0f, 0.0f);
+    const struct
+    {
+        int32_t type;
+        bool rgb9e5;
+        int32_t colorSpace;
+        float staticUV1, decodeX, convert;
+    } cases[] = {
+        {1, true, 0, 0, -1, 0},  // albedo: dynamic UVs, sRGB data
+        {9, true, 0, 1, -1, 0},  // baked albedo: static UVs
+        {2, true, 0, 0, -1, 1},  // emission, linear data shown in gamma space
+        {2, true, 1, 0, -1, 0},  // ... and in linear space
+        {3, true, 0, 0, -1, 1},  // irradiance RGB9e5
+        {3, false, 0, 0, 5, 1},  // irradiance RGBM
+        {3, false, 1, 0, 5, 0},
+        {5, true, 0, 1, 2, 0},   // baked: the baked lightmap's decode
+        {4, false, 0, 0, -1, 0}, // directionality
+    };
+    for (const auto& row : cases)
+    {
+        const GIDebugTextureProperties properties = GetGIDebugTextureProperties(row.type, row.rgb9e5, row.colorSpace, baked);
+        EXPECT_EQ(properties.staticUV1, row.staticUV1) << "type " << row.type;
+        EXPECT_EQ(properties.decodeHDR.x, row.decodeX) << "type " << row.type << (row.rgb9e5 ? " RGB9e5" : " RGBM");
+        EXPECT_EQ(properties.convertToLinearSpace, row.convert) << "type " << row.type << " colour space " << row.colorSpace;
+    }
 }

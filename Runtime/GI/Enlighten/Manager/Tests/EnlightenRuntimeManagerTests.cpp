@@ -12,6 +12,14 @@
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/FileSystem/FileSystem.h"
 #include "Runtime/GI/Enlighten/Manager/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/Debug/GIDebugTextures.h"
+#include "Runtime/GI/Enlighten/Debug/GIDebugVisualisation.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Rendering/Textures/TexelAccess.h"
+#include <cmath>
+#include "Runtime/Rendering/Lighting/Lightmaps/SharedLightmapData.h"
+#include "Runtime/Rendering/Renderers/MeshRenderer.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/GI/Enlighten/Module/GIModule.h"
 #include "Runtime/GI/Enlighten/UpdateManager/AtlasTextureSet.h"
 #include "Runtime/GI/Enlighten/UpdateManager/AtlasedSystem.h"
@@ -39,6 +47,7 @@ namespace
 {
 // Two facing walls, each a GI system of its own sharing one atlas, and a probe set between them.
 constexpr const char* kTwoWalls = "system left\n"
+                                  "material leftwall\n"
                                   "albedo 0.6 0.6 0.6\n"
                                   "emission 0.5 0.5 0.5\n"
                                   "rect -1 1 0  0 0 1  0 1 0\n"
@@ -548,4 +557,145 @@ TEST_F(RuntimeManagerTest, ConcurrencyFramesUploadOnlyWhatAFinishedSolveWrote)
     }
     EXPECT_GE(gi.GetOutputTextureCount(), 3) << frames << " frames";
     gi.FlushUpdateManager();
+}
+
+TEST_F(RuntimeManagerTest, SetEmissiveRaisesTheProbesAndPublishedTexturesAreTheAtlasOutputs)
+{
+    Load();
+    EnlightenRuntimeManager& gi = Manager();
+    QueueAlbedoOfEverySystem();
+    ASSERT_TRUE(gi.UpdateUntilConverged(200));
+    const float before = gi.GetProbeOutputs()[0].m_Coefficients[0];
+
+    // The left wall's renderer, whose instance hash names the wall's material in the GI data.
+    Object* wall = MakeTexture<MeshRenderer>();
+    EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
+    EnlightenRendererInformation renderer;
+    renderer.renderer = wall->GetInstanceID();
+    renderer.systemId = 0;
+    renderer.instanceHash = GetGIPrecomputeHash("leftwall");
+    mapping.m_Renderers.push_back(renderer);
+    mapping.m_Systems[0].rendererSize = 1;
+    mapping.m_Systems[1].rendererIndex = 1;
+    mapping.RebuildRendererLookup();
+
+    EXPECT_FALSE(gi.SetRendererEmissive(nullptr, ColorRGBAf(2, 2, 2, 1))) << "no renderer, no system";
+    ASSERT_TRUE(gi.SetRendererEmissive(wall, ColorRGBAf(2, 2, 2, 1)));
+    EXPECT_TRUE(gi.GetMaterialUpdates().PendingAlbedoUpdates().Contains(SystemGuid(0)));
+    gi.SetSynchronousMode(true);
+    gi.Update();
+    gi.SetSynchronousMode(false);
+    gi.FlushUpdateManager();
+    EXPECT_TRUE(gi.GetMaterialUpdates().PendingAlbedoUpdates().Guids().empty());
+    // Nothing was rendered (no device here): the colour alone lights the probes.
+    EXPECT_GT(gi.GetProbeOutputs()[0].m_Coefficients[0], before + 0.1f) << "the wall now emits about 4.6";
+
+    // One atlas: its irradiance and directionality textures are what the settings publish.
+    ASSERT_EQ(gi.GetAtlasTextures().Size(), 1u);
+    const AtlasTextureSet& set = *gi.GetAtlasTextures().Sets().begin()->second;
+    SharedLightmapData* shared = m_Settings->GetSharedLightmapData();
+    ASSERT_NE(shared, nullptr);
+    ASSERT_EQ(shared->m_RealtimeTable.size(), 1u);
+    Texture2D* irradiance = GetSystemOutputTexture(gi, SystemHash(0), 0);
+    ASSERT_NE(irradiance, nullptr);
+    EXPECT_EQ(uint32_t(irradiance->GetInstanceID()), set.textures[0]);
+    EXPECT_EQ(shared->m_RealtimeTable[0].lightmap, irradiance->GetTextureID());
+    EXPECT_EQ(GetSystemOutputTexture(gi, SystemHash(1), 0), irradiance) << "both systems share the atlas";
+    EXPECT_EQ(GetSystemOutputTexture(gi, UnwrittenSystemHash(), 0), nullptr);
+    shared->Release();
+}
+
+TEST_F(RuntimeManagerTest, TheDebugTexturesShowTheSystemsOutputRectangleAlbedoAndInputPoints)
+{
+    Load();
+    EnlightenRuntimeManager& gi = Manager();
+    QueueAlbedoOfEverySystem();
+    ASSERT_TRUE(gi.UpdateUntilConverged(200));
+    const EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
+    const Geo::GeoGuid right = SystemGuid(1);
+    const EnlightenSystemInformation& information = mapping.m_Systems[1];
+    const int32_t width = int32_t(m_Precomputed.m_Systems[1].m_OutputWidth);
+    const int32_t height = int32_t(m_Precomputed.m_Systems[1].m_OutputHeight);
+
+    // A pattern in the whole atlas (as the kit would write it), so the rectangle's place shows.
+    Texture2D* output = GetSystemOutputTexture(gi, SystemHash(1), 0);
+    ASSERT_NE(output, nullptr);
+    std::vector<FloatColorRGBA> pattern(size_t(kAtlasSize * kAtlasSize));
+    for (int32_t y = 0; y < kAtlasSize; ++y)
+        for (int32_t x = 0; x < kAtlasSize; ++x)
+            pattern[size_t(y * kAtlasSize + x)] = {0.5f * float(x), float(y), 0.0f, 1.0f};
+    ASSERT_TRUE(output->SetPixels(0, 0, kAtlasSize, kAtlasSize, int64_t(pattern.size()), pattern.data(), 0, 0));
+
+    Texture2D* irradiance = BuildGIDebugTexture(gi, mapping, right, 3);
+    ASSERT_NE(irradiance, nullptr);
+    EXPECT_EQ(irradiance->GetWidth(), width);
+    EXPECT_EQ(irradiance->GetHeight(), height);
+    std::vector<FloatColorRGBA> shown(size_t(width * height)), atlas(size_t(width * height));
+    ASSERT_TRUE(irradiance->GetPixels(0, 0, width, height, 0, shown.data(), 0));
+    ASSERT_TRUE(GetSystemOutputTexture(gi, SystemHash(1), 0)->GetPixels(information.atlasOffsetX, information.atlasOffsetY,
+        width, height, 0, atlas.data(), 0));
+    ASSERT_GT(information.atlasOffsetX, 0);
+    for (size_t t = 0; t < shown.size(); ++t)
+    {
+        EXPECT_FLOAT_EQ(shown[t].r, atlas[t].r) << "texel " << t;
+        EXPECT_FLOAT_EQ(shown[t].r, 0.5f * float(information.atlasOffsetX + int32_t(t) % width)) << "texel " << t;
+    }
+    DestroyObjectInstance(irradiance);
+
+    Texture2D* points = BuildGIDebugTexture(gi, mapping, right, 7);
+    ASSERT_NE(points, nullptr);
+    const uint32_t clusters = m_Precomputed.m_Systems[1].m_ClusterCount;
+    const int32_t side = std::max(1, int32_t(std::sqrt(double(clusters))));
+    EXPECT_EQ(points->GetWidth(), side);
+    EXPECT_EQ(points->GetHeight(), int32_t(clusters / uint32_t(side) + 1));
+    std::vector<ByteColorRGBA> texels(size_t(points->GetWidth() * points->GetHeight()));
+    ASSERT_TRUE(points->GetPixels32(0, texels.data(), int64_t(texels.size())));
+    EXPECT_EQ(texels[0].a, 255) << "a point's lighting is opaque";
+    EXPECT_EQ(texels[clusters].a, 0) << "the texels after the points stay empty";
+    DestroyObjectInstance(points);
+
+    Texture2D* albedo = BuildGIDebugTexture(gi, mapping, right, 1);
+    ASSERT_NE(albedo, nullptr) << "the albedo the hand-over keeps";
+    DestroyObjectInstance(albedo);
+    EXPECT_EQ(BuildGIDebugTexture(gi, mapping, right, 5), nullptr) << "not a debug kind";
+    EXPECT_EQ(BuildGIDebugTexture(gi, mapping, {1, 2}, 3), nullptr) << "not a loaded system";
+}
+
+TEST_F(RuntimeManagerTest, TheDebugViewBuildsItsTextureOnceAKeyAndAgainWhenTheTypeChanges)
+{
+    Load();
+    EnlightenRuntimeManager& gi = Manager();
+    QueueAlbedoOfEverySystem();
+    ASSERT_TRUE(gi.UpdateUntilConverged(200));
+    Object* wall = MakeTexture<MeshRenderer>();
+    EnlightenSceneMapping& mapping = m_Settings->GetEnlightenSceneMapping();
+    EnlightenRendererInformation renderer;
+    renderer.renderer = wall->GetInstanceID();
+    renderer.systemId = 0;
+    mapping.m_Renderers.push_back(renderer);
+    mapping.m_Systems[0].rendererSize = 1;
+    mapping.m_Systems[1].rendererIndex = 1;
+    mapping.RebuildRendererLookup();
+
+    GIDebugVisualisation view;
+    view.Update(&gi, mapping, 0.0);
+    EXPECT_EQ(view.GetCachedTexture(), nullptr) << "nothing selected";
+    view.SkipInstances(0, mapping);
+    ASSERT_EQ(view.selectedInstanceID, wall->GetInstanceID());
+    view.Update(nullptr, mapping, 0.0);
+    EXPECT_EQ(view.GetCachedTexture(), nullptr) << "no runtime manager";
+
+    view.Update(&gi, mapping, 0.0);
+    Texture2D* irradiance = view.GetCachedTexture();
+    ASSERT_NE(irradiance, nullptr);
+    EXPECT_EQ(irradiance->GetWidth(), int32_t(m_Precomputed.m_Systems[0].m_OutputWidth));
+    EXPECT_EQ(irradiance->GetSettings().m_FilterMode, 1) << "the view's filter mode is the texture's only while drawn";
+    view.Update(&gi, mapping, 0.0);
+    EXPECT_EQ(view.GetCachedTexture(), irradiance) << "the same key keeps the texture";
+    const int32_t irradianceID = irradiance->GetInstanceID();
+    view.texType = 4;
+    view.Update(&gi, mapping, 0.0);
+    EXPECT_NE(view.GetCachedTexture(), nullptr);
+    EXPECT_EQ(FindRegisteredObject(irradianceID), nullptr) << "the old one is destroyed";
+    view.DropCachedTexture();
 }
