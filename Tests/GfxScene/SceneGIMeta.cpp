@@ -13,14 +13,9 @@
 //                                             (pass 2 red, 4 green, 0 blue): the centre texel of
 //                                             each face, rounded to hundredths;
 // and "gi-meta: device state kept 1" when sRGB write, wireframe, projection flip and target are
-// as before the renders. The frame is
-// the back buffer cleared to the downsampled albedo's first texel; the GL reference clears to red.
-// Scene "gi-meta-bench", for timing: the median milliseconds of the albedo render of the quad at
-// 256 x 256 (as a system of 128 x 128 texels asks it) against the same quad drawn by hand into a
-// pooled 256 x 256 target with the pass applied directly and read back, logged as
-//   "gi-meta-bench: meta M ms, raw draw and read-back R ms, ratio X (...)"
+// as before the renders. The frame is the back buffer cleared to the downsampled albedo's first
+// texel; the GL reference clears to red.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -29,26 +24,21 @@
 #include "Runtime/GI/Enlighten/Environment/GIEnvironmentCapture.h"
 #include "Runtime/GI/Enlighten/Meta/GIMetaPass.h"
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
-#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/GfxDevice/opengles/Wrapper/GLApiWrapper.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Geometry/RectRounding.h"
-#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
-#include "Runtime/Rendering/Core/ProceduralDraws.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Shaders/ErrorShader.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
-#include "Runtime/Rendering/Textures/Image.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderSurfaceRegistry.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
 #include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
-#include "Runtime/Rendering/Textures/TextureFormat.h"
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneDirectGL.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
@@ -63,8 +53,6 @@ namespace
 constexpr int32_t kGIMetaSceneSize = 64;
 constexpr int32_t kGIMetaSystemSize = 64;
 constexpr int32_t kGIMetaSkySize = 8;
-constexpr int32_t kGIMetaBenchSystemSize = 128;
-constexpr int32_t kGIMetaBenchRuns = 21;
 constexpr uint16_t kHalfOne = 0x3C00;
 constexpr float kGIMetaRed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
 
@@ -240,67 +228,6 @@ bool RunGIMeta(GfxSceneContext& context)
         ColorRGBAf(albedo[0] / 255.0f, albedo[1] / 255.0f, albedo[2] / 255.0f, albedo[3] / 255.0f));
 }
 
-template <typename Step>
-double MedianGIMetaMilliseconds(int32_t runs, Step step)
-{
-    std::vector<double> times;
-    for (int32_t run = 0; run < runs; ++run)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        step();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-// The same geometry the Meta pass draws, by hand: one pooled target, a clear, the pass applied
-// and the quad drawn once, then read back. What the Meta pass adds to this is its state saving,
-// its shader globals, the wireframe pass and the post-processing.
-bool RawGIMetaDraw(GfxDevice& device, int32_t side, Image& image)
-{
-    TempRenderTexturePool& pool = *GetTempRenderTexturePool();
-    RenderTexture* target = pool.GetTempBufferForEye(side, side, 0, kRTFormatColor8888, 0, 2, 1, 0);
-    if (target == nullptr || !RenderTexture::EnsureCreated(target))
-        return false;
-    RenderTexture::SetActive(target);
-    device.Clear(7, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
-    Matrix4x4f projection;
-    projection.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 1.0f);
-    device.SetProjectionMatrix(projection);
-    device.SetViewMatrix(Matrix4x4f::identity);
-    device.SetWorldMatrix(Matrix4x4f::identity);
-    const uint32_t channels = s_GIMeta.meta->SetPass(0, GetGlobalShaderState(), 0);
-    DrawMeshSubMesh(channels, *s_GIMeta.quad, 0);
-    const bool read = device.ReadbackImage(0, 0, side, side, static_cast<uint8_t*>(image.data), image.format);
-    RenderTexture::SetActive(nullptr);
-    pool.ReleaseTempBuffer(target);
-    return read;
-}
-
-bool RunGIMetaBench(GfxSceneContext& context)
-{
-    GfxDevice& device = *context.device;
-    if (!StartGIMetaScene(context, "gi-meta-bench"))
-        return false;
-    device.BeginFrame();
-    const dynamic_array<GIRendererRecord> records = GIMetaRecords();
-    const int32_t side = 2 * kGIMetaBenchSystemSize;
-    std::vector<uint8_t> albedo(size_t(kGIMetaBenchSystemSize) * kGIMetaBenchSystemSize * 4);
-    bool metaOk = RenderGIAlbedo(side, side, records, albedo.data(), 1, 1, kGIMetaAlbedo, true, nullptr);
-    const double metaTime = MedianGIMetaMilliseconds(kGIMetaBenchRuns, [&] {
-        metaOk = RenderGIAlbedo(side, side, records, albedo.data(), 1, 1, kGIMetaAlbedo, true, nullptr) && metaOk;
-    });
-    Image image(side, side, kTexFormatARGB32);
-    bool rawOk = RawGIMetaDraw(device, side, image);
-    const double rawTime =
-        MedianGIMetaMilliseconds(kGIMetaBenchRuns, [&] { rawOk = RawGIMetaDraw(device, side, image) && rawOk; });
-    context.Log("gi-meta-bench: meta %.3f ms, raw draw and read-back %.3f ms, ratio %.2f (%s)\n", metaTime, rawTime,
-        rawTime > 0.0 ? metaTime / rawTime : 0.0, metaOk && rawOk ? "all rendered and read" : "a render failed");
-    GetTempRenderTexturePool()->DestroyAll();
-    return EndGIMetaFrame(context, "gi-meta-bench", ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f)) && metaOk && rawOk;
-}
-
 bool ReadGIMetaResult(GfxSceneContext& context, ComparedImage& image)
 {
     image = ImageFromBottomUpRows(s_GIMeta.frame, context.width, context.height);
@@ -338,10 +265,6 @@ void FinishGIMeta(GfxSceneContext& context)
 } // namespace
 
 extern const GfxScene kSceneGIMeta;
-extern const GfxScene kSceneGIMetaBench;
 const GfxScene kSceneGIMeta = {"gi-meta",
     "the GI Meta-pass albedo and emission of a quad, an empty record list and the GI environment of a six-pass sky",
     &RunGIMeta, &ReadGIMetaResult, &DrawGIMetaReference, &FinishGIMeta};
-const GfxScene kSceneGIMetaBench = {"gi-meta-bench",
-    "the GI Meta-pass albedo of a 256x256 quad timed against the same quad drawn into a pooled target and read back",
-    &RunGIMetaBench, &ReadGIMetaResult, &DrawGIMetaReference, &FinishGIMeta};

@@ -110,18 +110,19 @@ bool RenderGIImage(int32_t mode, int32_t width, int32_t height, const dynamic_ar
     }
     if (width <= 0 || height <= 0 || destination == nullptr)
         return false;
-    const bool emission = mode == kGIMetaModeEmission;
-    const bool halfFloat = emission || (flags & (kGIMetaRealtimeEmission | kGIMetaBakedEmission)) != 0;
+    // Emission, and albedo asked with emission flags, keep their range in half floats.
+    const bool halfFloat =
+        mode == kGIMetaModeEmission || (flags & (kGIMetaRealtimeEmission | kGIMetaBakedEmission)) != 0;
     const int32_t format = halfFloat ? kTexFormatRGBAHalf : kTexFormatARGB32;
     Image image(width, height, format, Image::MayFail{});
     if (image.data == nullptr)
         return false;
-    // The albedo read-back arrives as A, R, G, B; the kit reads R, G, B, A.
-    if (!RenderGIMetaPassToImage(mode, records, flags, image, !emission && !halfFloat))
+    // An 8-bit read-back arrives as A, R, G, B; the kit reads R, G, B, A. Half floats arrive in
+    // the order the kit reads.
+    if (!RenderGIMetaPassToImage(mode, records, flags, image, !halfFloat))
         return false;
     if (postProcess)
-        return emission || halfFloat
-            ? PostProcessGIEmissionImage(image, downsamplePasses, dilationPasses, destination, chartMap)
+        return halfFloat ? PostProcessGIEmissionImage(image, downsamplePasses, dilationPasses, destination, chartMap)
             : PostProcessGIAlbedoImage(image, downsamplePasses, dilationPasses, destination, chartMap);
     const size_t texelBytes = halfFloat ? 8 : 4;
     for (int32_t y = 0; y < height; ++y)

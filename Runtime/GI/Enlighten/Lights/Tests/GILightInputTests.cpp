@@ -314,3 +314,29 @@ TEST_F(GILightInputTest, GatheringTakesLiveLitLightsOfTheMask)
     ASSERT_EQ(lights.size(), 1u);
     EXPECT_EQ(lights[0], &area);
 }
+
+TEST_F(GILightInputTest, EachCommandCarriesItsRecordGuidFlagsAndValues)
+{
+    Light& spot = MakeLight(kLightSpot);
+    Light& sun = MakeLight(kLightDirectional);
+    const Geo::GeoGuid guid {5, 6};
+    const GISpotLightCommand spotCommand(MakeGISpotLightRecord(spot.GetLightData()), guid, spot.GetLightData().falloff.table);
+    const GIDirectionalLightCommand sunCommand(MakeGIDirectionalLightRecord(sun.GetLightData()), guid);
+    struct Row
+    {
+        const char* name;
+        const GILightCommandTail& tail;
+        uint8_t firstFlag;
+    };
+    for (const Row& row : {Row {"spot", spotCommand.m_Tail, 0}, Row {"directional", sunCommand.m_Tail, 1}})
+    {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.tail.guid, guid);
+        EXPECT_EQ(row.tail.flags[0], row.firstFlag);
+        EXPECT_EQ(row.tail.flags[1], 1);
+        EXPECT_EQ(row.tail.values[0], 0);
+        EXPECT_EQ(row.tail.values[1], 1);
+    }
+    EXPECT_EQ(spotCommand.GetFalloffReference(), spot.GetLightData().falloff.table);
+    EXPECT_EQ(sunCommand.GetFalloffReference(), nullptr) << "a directional light has no falloff";
+}

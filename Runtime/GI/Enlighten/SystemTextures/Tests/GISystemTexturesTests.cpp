@@ -159,13 +159,22 @@ TEST_F(GISystemTextureTest, IrradianceFollowsTheRGB9e5CapabilityWithItsKitFormat
         EXPECT_EQ(kitOutput.m_Height, 64u);
         output->Release();
     }
-    // The directionality output is RGBM whatever the device takes.
+    // The directionality output is RGBM whatever the device takes, and a wrapper keeps the colour
+    // space that was active when it was made.
     Caps().supportsTextureFormat[kTexFormatRGB9E5] = true;
     Texture2D* directionality = Build(32, 32, kGITextureDirectionality);
     QueltGPUTexture* output = CreateQueltGPUTextureFor(*directionality, kGIOutputDirectionality);
     ASSERT_NE(output, nullptr);
     EXPECT_EQ(output->GetUpdater()->GetKitFormat(), kGIKitFormatRGBM);
     EXPECT_EQ(output->GetUpdater()->GetOutputIndex(), kGIOutputDirectionality);
+    EXPECT_EQ(output->GetUpdater()->GetColorSpace(), -1) << "no player settings in this runner";
+    SetActiveColorSpaceHook([] { return 1; });
+    EXPECT_EQ(output->GetUpdater()->GetColorSpace(), -1) << "not refreshed";
+    QueltGPUTexture* linear = CreateQueltGPUTextureFor(*directionality, kGIOutputDirectionality);
+    SetActiveColorSpaceHook(nullptr);
+    ASSERT_NE(linear, nullptr);
+    EXPECT_EQ(linear->GetUpdater()->GetColorSpace(), 1);
+    linear->Release();
     output->Release();
 }
 
