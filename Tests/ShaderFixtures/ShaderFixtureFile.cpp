@@ -20,6 +20,7 @@
 #include "Tests/GfxScene/Shaders/Unlit.frag.h"
 #include "Tests/GfxScene/Shaders/Unlit.vert.h"
 #include "Tests/ShaderFixtures/BlitFixtureShaders.h"
+#include "Tests/ShaderFixtures/GILitFixtureShader.h"
 #include "Tests/ShaderFixtures/LitProbeFixtureShader.h"
 #include "Tests/ShaderFixtures/SampleLitFixtureShader.h"
 #include "Tests/ShaderFixtures/ShaderFixtureWriting.h"
@@ -532,6 +533,7 @@ bool BuildShaderFixture(SerializedFileFixture& fixture, std::string& error)
         && AddMultiPassShader(fixture, kShaderFixtureMotionVectors, "Test/MotionVectors", {"OBJECT", "CAMERA", "CAMERA_OWN_DEPTH"},
             error, {"MotionVectors"})
         && AddMultiPassShader(fixture, kShaderFixtureMeta, "Test/Meta", {"META"}, error, {"Meta"})
+        && AddGILitFixtureShader(fixture, error)
         && AddSpriteMaskFixtureShader(fixture, error)
         && AddTerrainFixtureShaders(fixture, error)
         && AddSpriteDefaultFixtureShader(fixture, error)

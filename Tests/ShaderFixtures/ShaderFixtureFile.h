@@ -77,6 +77,7 @@ constexpr int64_t kShaderFixtureMotionVectors = 54;
 /// "Test/Meta": the colour pass "META" (LIGHTMODE Meta), which draws "_Color" at the object-space
 /// positions: a unit quad at the origin fills the lightmap square of a GI Meta-pass render.
 constexpr int64_t kShaderFixtureMeta = 55;
+/// Path ID 56 "Test/GILit" (GILitFixtureShader.h) follows it.
 /// The number of shaders in the fixture (path IDs 1 to this).
 constexpr int64_t kShaderFixtureShaderCount = 7;
 
