@@ -356,9 +356,10 @@ bool RunGIPrecompute(const GIPrecomputeScene& scene, const GIPrecomputeOptions& 
         }
         grid.m_CellsU = std::max(1u, uint32_t(cellsU));
         grid.m_CellsV = std::max(1u, uint32_t(cellsV));
-        grid.m_OffsetX = system.m_Width + (system.m_Width > 0 ? 1 : 0);
-        system.m_Width = grid.m_OffsetX + grid.m_CellsU;
-        system.m_Height = std::max(system.m_Height, grid.m_CellsV);
+        // The chart's cells inside a border of one texel.
+        grid.m_OffsetX = system.m_Width + 1;
+        system.m_Width = grid.m_OffsetX + grid.m_CellsU + 1;
+        system.m_Height = std::max(system.m_Height, grid.m_CellsV + 2);
         result.m_Surfaces[s].m_FirstCluster = uint32_t(system.m_Clusters.size());
         const Vec3 halfU = grid.m_U * (1.0f / float(grid.m_CellsU));
         const Vec3 halfV = grid.m_V * (1.0f / float(grid.m_CellsV));
@@ -394,7 +395,7 @@ bool RunGIPrecompute(const GIPrecomputeScene& scene, const GIPrecomputeOptions& 
                 Store(halfV, cluster.m_AxisV);
                 grid.m_CellCluster.push_back(uint32_t(system.m_Clusters.size()));
                 system.m_Clusters.push_back(cluster);
-                system.m_ClusterTexel.push_back(j << 16 | (grid.m_OffsetX + i));
+                system.m_ClusterTexel.push_back((j + 1) << 16 | (grid.m_OffsetX + i));
             }
         }
         result.m_Surfaces[s].m_ClusterCount = uint32_t(system.m_Clusters.size()) - result.m_Surfaces[s].m_FirstCluster;
@@ -515,6 +516,44 @@ bool RunGIPrecompute(const GIPrecomputeScene& scene, const GIPrecomputeOptions& 
                     image->GetTexels()[texel * 4 + c] =
                         uint8_t(std::lround(scene.m_Surfaces[surfaceIndex].m_Albedo[c] * 255.0f));
                 image->GetTexels()[texel * 4 + 3] = 255;
+            }
+        }
+
+        // A chart's texels without a cluster (its border, a disc's corners) repeat a neighbouring
+        // cluster of the chart: a filtered lookup at a chart's edge then stays on the chart's own
+        // lighting instead of blending in black.
+        for (uint32_t surfaceIndex : system.m_Surfaces)
+        {
+            const SurfaceGrid& grid = grids[surfaceIndex];
+            const int32_t x0 = int32_t(grid.m_OffsetX) - 1, x1 = int32_t(grid.m_OffsetX + grid.m_CellsU) + 1;
+            const int32_t y1 = int32_t(grid.m_CellsV) + 2;
+            for (int pass = 0; pass < 2; ++pass)
+            {
+                std::vector<std::pair<uint32_t, uint32_t>> fills;
+                for (int32_t y = 0; y < y1; ++y)
+                    for (int32_t x = x0; x < x1; ++x)
+                    {
+                        const uint32_t texel = uint32_t(y) * width + uint32_t(x);
+                        if (texels[texel].m_Pairs[0].m_Cluster != Enlighten::kNoCluster)
+                            continue;
+                        for (int32_t dy = -1; dy <= 1 && (fills.empty() || fills.back().first != texel); ++dy)
+                            for (int32_t dx = -1; dx <= 1; ++dx)
+                            {
+                                const int32_t nx = x + dx, ny = y + dy;
+                                if (nx < x0 || nx >= x1 || ny < 0 || ny >= y1)
+                                    continue;
+                                const uint32_t cluster = texels[uint32_t(ny) * width + uint32_t(nx)].m_Pairs[0].m_Cluster;
+                                if (cluster == Enlighten::kNoCluster)
+                                    continue;
+                                fills.emplace_back(texel, cluster);
+                                break;
+                            }
+                    }
+                for (const auto& [texel, cluster] : fills)
+                {
+                    texels[texel].m_Pairs[0] = {cluster, 1.0f};
+                    chartIds[texel] = surfaceIndex + 1;
+                }
             }
         }
 

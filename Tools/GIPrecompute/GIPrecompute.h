@@ -7,8 +7,10 @@
 //
 // Method. Each surface (a rectangle, or a disc) is cut into a grid of clusters no larger than the
 // cluster size; a disc keeps the grid cells that overlap it, each with the share of its area inside
-// the disc. A surface's grid is one chart of its system's output, one texel per cell, the charts
-// side by side one texel apart. Form factors: from each cluster, rays on a stratified
+// the disc. A surface's grid is one chart of its system's output, one texel per cell,
+// inside a border of one texel; the charts side by side. A chart's texels without a cluster (the
+// border, a disc's corners) output a neighbouring cluster of the chart, so that a filtered lookup
+// at a chart's edge reads the chart's own lighting. Form factors: from each cluster, rays on a stratified
 // cosine-weighted hemisphere (the ray count rounded down to a square), each from a jittered point
 // of the cluster; F_kj is the fraction of them whose nearest hit lies in cluster j, so F
 // includes visibility, and the sum over j is the fraction of the hemisphere that sees the scene. An

@@ -58,8 +58,8 @@ TEST_F(GIPrecomputeCommand, WritesTheFolderAndNamesEachSystemAndProbeSet)
     EXPECT_EQ(err, "");
     const std::string roomHash = Hash128ToString(GetGIPrecomputeHash("room")).c_str();
     const std::string probesHash = Hash128ToString(GetGIPrecomputeHash("middle")).c_str();
-    // Six walls of 2 x 2 m in 1 m clusters; six 2 x 2 charts side by side a texel apart.
-    EXPECT_EQ(out, "system room " + roomHash + " 24 17x2\nprobes middle " + probesHash + "\n");
+    // Six walls of 2 x 2 m in 1 m clusters; six 2 x 2 charts side by side, each in a one-texel border.
+    EXPECT_EQ(out, "system room " + roomHash + " 24 24x4\nprobes middle " + probesHash + "\n");
     for (const char* extension : {"iws.sse", "vis", "rsc.sse", "caw", "rgb", "ecm"})
         EXPECT_TRUE(std::ifstream(std::string(m_Folder.c_str()) + "/" + roomHash.substr(0, 2) + "/" + roomHash + "." + extension))
             << extension;

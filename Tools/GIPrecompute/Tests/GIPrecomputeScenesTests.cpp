@@ -170,23 +170,26 @@ protected:
     }
 
     // The red irradiance of a cluster's texel (every cluster has one texel of weight 1).
+    /// The red irradiance of output texel `t` of system `s`.
+    float TexelIrradiance(size_t s, uint32_t t) const
+    {
+        if (m_Format == Enlighten::kIrradianceOutputRGBM)
+        {
+            // RGBM of range 5: 5 * (r / 255) * (m / 255), red in the first byte, m in the last.
+            const uint32_t texel = m_Irradiance[s][t];
+            return 5.0f * float(texel & 0xFF) / 255.0f * float(texel >> 24) / 255.0f;
+        }
+        float rgb[3];
+        DecodeRgb9e5ForTest(m_Irradiance[s][t], rgb);
+        return rgb[0];
+    }
+
     float ClusterIrradiance(size_t s, uint32_t cluster) const
     {
         const Enlighten::InputWorkspace& workspace = *System(s)->GetInputWorkspace();
         for (uint32_t t = 0; t < workspace.m_OutputWidth * workspace.m_OutputHeight; ++t)
-        {
-            if (workspace.m_Texels[t].m_Pairs[0].m_Cluster != cluster)
-                continue;
-            if (m_Format == Enlighten::kIrradianceOutputRGBM)
-            {
-                // RGBM of range 5: 5 * (r / 255) * (m / 255), red in the first byte, m in the last.
-                const uint32_t texel = m_Irradiance[s][t];
-                return 5.0f * float(texel & 0xFF) / 255.0f * float(texel >> 24) / 255.0f;
-            }
-            float rgb[3];
-            DecodeRgb9e5ForTest(m_Irradiance[s][t], rgb);
-            return rgb[0];
-        }
+            if (workspace.m_Texels[t].m_Pairs[0].m_Cluster == cluster)
+                return TexelIrradiance(s, t);
         ADD_FAILURE() << "cluster " << cluster << " has no texel";
         return 0.0f;
     }
@@ -228,6 +231,19 @@ TEST_F(GIPrecomputeScenes, AClosedBoxLightsEveryTexelWithEmissionOverOneMinusAlb
     const double expected = 0.2 / (1.0 - 0.6);
     for (uint32_t k = 0; k < m_Result.m_Systems[0].m_ClusterCount; ++k)
         ASSERT_NEAR(ClusterIrradiance(0, k), expected, 0.02 * expected) << "cluster " << k;
+    // Each chart's border repeats its edge clusters, so a filtered lookup at a wall's edge reads
+    // the wall: the first row is the charts' bottom borders side by side, and every texel that
+    // names a cluster is lit.
+    const Enlighten::InputWorkspace& workspace = *System(0)->GetInputWorkspace();
+    for (uint32_t x = 0; x < workspace.m_OutputWidth; ++x)
+        ASSERT_NE(workspace.m_Texels[x].m_Pairs[0].m_Cluster, Enlighten::kNoCluster) << "border texel " << x;
+    for (uint32_t t = 0; t < workspace.m_OutputWidth * workspace.m_OutputHeight; ++t)
+    {
+        if (workspace.m_Texels[t].m_Pairs[0].m_Cluster != Enlighten::kNoCluster)
+        {
+            ASSERT_NEAR(TexelIrradiance(0, t), expected, 0.02 * expected) << "texel " << t;
+        }
+    }
     const float* red = m_Probes[0][0].GetChannel(0);
     const double axes[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
     for (const auto& n : axes)
