@@ -15,8 +15,8 @@
 //           0.8 times that; the disc itself at its emission.
 // The reference is the harness's own: per pixel, the ray through its centre meets a surface, whose
 // analytic colour it shows; a pixel whose neighbours meet another surface is an edge ("edges.png").
-// Each surface's real-time lightmap rectangle runs from the first to the last texel centre of its
-// chart: the layer writes nothing between charts, so a sample past a centre would blend in black.
+// Each surface's real-time lightmap rectangle is its chart's cells, one per cluster; the filtered
+// lookup at a chart's edge reads the border the precompute repeats the edge clusters into.
 // Log lines (checked by the tests), for each scene's tag:
 //   "gi-box: system WxH in atlas A, N charts, layout matches 1" (the charts as the scene laid
 //     them out for the renderers' lightmap rectangles have the precompute's output size)
@@ -159,8 +159,59 @@ GIRoomDescription MakeBoxRoom()
     return room;
 }
 
-/// A chart of the system's output: its first column and its size in texels, as the precompute
-/// lays the surfaces out (left to right, one texel apart, a cell no larger than the cluster size).
+// gi-disc: a disc facing down at height 2 over a 6 x 6 floor facing up, seen from beside the
+// disc's axis, a little below it and pitched down. The disc's emission is strong enough that the
+// floor under it reaches about half the range.
+constexpr double kDiscHeight = 2.0;
+constexpr double kDiscRadius = 0.5;
+constexpr float kDiscEmission = 10.0f;
+constexpr float kDiscFloorAlbedo = 0.8f;
+
+/// The form factor from a floor point at horizontal distance `r` from the axis of a parallel disc
+/// of radius `a` at height `h` that faces it.
+double PointToDiscFormFactor(double r, double h, double a)
+{
+    const double sum = h * h + r * r + a * a;
+    return 0.5 * (1.0 - (h * h + r * r - a * a) / std::sqrt(sum * sum - 4.0 * a * a * r * r));
+}
+
+double ShadeDiscRoom(const GIRoomDescription&, int32_t index, const Vec3& point)
+{
+    if (index != 0)
+        return double(kDiscEmission);
+    const double r = std::hypot(point[0], point[2]);
+    return double(kDiscFloorAlbedo) * double(kDiscEmission) * PointToDiscFormFactor(r, kDiscHeight, kDiscRadius);
+}
+
+GIRoomDescription MakeDiscRoom()
+{
+    GIRoomSurface floor;
+    floor.centre = {0.0, 0.0, 0.0};
+    floor.u = {0.0, 0.0, 3.0};
+    floor.v = {3.0, 0.0, 0.0};
+    floor.albedo = kDiscFloorAlbedo;
+    GIRoomSurface disc;
+    disc.disc = true;
+    disc.centre = {0.0, kDiscHeight, 0.0};
+    disc.u = {kDiscRadius, 0.0, 0.0};
+    disc.v = {0.0, 0.0, kDiscRadius};
+    disc.emission = kDiscEmission;
+    GIRoomDescription room;
+    room.tag = "gi-disc";
+    room.surfaces = {floor, disc};
+    // Small clusters: the floor's lighting peaks under the disc, and a cluster holds its average.
+    room.clusterSize = 0.2f;
+    room.rays = 16384;
+    room.view = {{{0.0, 1.2, -3.5}, {1.0, 0.0, 0.0}, 15.0, 1.0}, 60.0f};
+    room.nearPlane = 0.05f;
+    room.farPlane = 20.0f;
+    room.shade = &ShadeDiscRoom;
+    return room;
+}
+
+/// A chart of the system's output: its first cell's column (its row is 1) and its size in cells,
+/// as the precompute lays the surfaces out (left to right, each inside a border of one texel, a
+/// cell no larger than the cluster size).
 struct GIRoomChart
 {
     int32_t x = 0;
@@ -176,11 +227,11 @@ std::vector<GIRoomChart> LayOutCharts(const GIRoomDescription& room, int32_t& sy
     for (const GIRoomSurface& surface : room.surfaces)
     {
         GIRoomChart chart;
-        chart.x = systemWidth + (systemWidth > 0 ? 1 : 0);
+        chart.x = systemWidth + 1;
         chart.width = std::max(1, int32_t(std::ceil(2.0 * float(Length(surface.u)) / room.clusterSize)));
         chart.height = std::max(1, int32_t(std::ceil(2.0 * float(Length(surface.v)) / room.clusterSize)));
-        systemWidth = chart.x + chart.width;
-        systemHeight = std::max(systemHeight, chart.height);
+        systemWidth = chart.x + chart.width + 1;
+        systemHeight = std::max(systemHeight, chart.height + 2);
         charts.push_back(chart);
     }
     return charts;
@@ -288,6 +339,8 @@ bool MakeRoomSettings(GfxSceneContext& context, int32_t workers)
     }
     scene.lightmaps->SetLightmapsMode(0);
     scene.lightmaps->GetGISettings().enableRealtimeLightmaps = true;
+    // The analytic values have no sky: a static environment hands the kit a black one.
+    scene.lightmaps->GetGISettings().environmentLightingMode = 1;
     // All of the manager's processors: the worker count is the one asked for.
     for (int32_t tier = 0; tier < 3; ++tier)
         scene.graphics->GetTierSettings(tier).realtimeGICPUUsage = 100;
@@ -335,14 +388,13 @@ bool MakeRoomObjects(GfxSceneContext& context, const std::vector<GIRoomChart>& c
         if (renderer == nullptr)
             return false;
         renderer->SetLightmapIndex(0, 1);
-        renderer->SetLightmapScaleOffset(Vector4f(float((chart.width - 1) / atlas), float((chart.height - 1) / atlas),
-                                             float((chart.x + 0.5) / atlas), float(0.5 / atlas)),
-            1);
+        // The surface covers its chart's cells; the border around them is the precompute's.
+        renderer->SetLightmapScaleOffset(
+            Vector4f(float(chart.width / atlas), float(chart.height / atlas), float(chart.x / atlas), float(1.0 / atlas)), 1);
         EnlightenRendererInformation information;
         information.renderer = renderer->GetInstanceID();
-        // The Meta pass fills the whole chart.
         information.dynamicLightmapSTInSystem = Vector4f(float(chart.width) / float(systemWidth),
-            float(chart.height) / float(systemHeight), float(chart.x) / float(systemWidth), 0.0f);
+            float(chart.height) / float(systemHeight), float(chart.x) / float(systemWidth), 1.0f / float(systemHeight));
         information.systemId = 0;
         mapping.m_Renderers.push_back(information);
     }
@@ -495,9 +547,11 @@ bool DrawGIRoomReference(GfxSceneContext& context, ComparedImage& image)
     const double tanHalf = std::tan(double(room.view.fieldOfView) * M_PI / 360.0);
     const double aspect = double(width) / double(height);
     const Vec3 eye = {room.view.pose.position[0], room.view.pose.position[1], room.view.pose.position[2]};
-    // The camera looks down +z with y up (the view pose has no rotation).
+    // The camera looks down +z with y up, pitched about x by the pose's angle (positive: down).
+    const double pitch = room.view.pose.degrees * M_PI / 180.0;
     const auto trace = [&](double x, double y, Vec3& point) {
-        const Vec3 direction = {(2.0 * x / width - 1.0) * tanHalf * aspect, (2.0 * y / height - 1.0) * tanHalf, 1.0};
+        const double cx = (2.0 * x / width - 1.0) * tanHalf * aspect, cy = (2.0 * y / height - 1.0) * tanHalf;
+        const Vec3 direction = {cx, cy * std::cos(pitch) - std::sin(pitch), cy * std::sin(pitch) + std::cos(pitch)};
         return TraceRoom(room, eye, direction, point);
     };
     return DrawGfxSceneEdgedReference(context, room.tag, image, [&](double x, double y, uint8_t rgb[3]) {
@@ -554,6 +608,11 @@ bool RunGIBox(GfxSceneContext& context)
 {
     return RunGIRoom(context, MakeBoxRoom());
 }
+
+bool RunGIDisc(GfxSceneContext& context)
+{
+    return RunGIRoom(context, MakeDiscRoom());
+}
 } // namespace
 
 extern const GfxScene kSceneGIBox;
@@ -561,3 +620,9 @@ const GfxScene kSceneGIBox = {"gi-box",
     "the camera inside a closed box whose walls' albedo and emission reach the real-time GI through their Meta pass, "
     "drawn by the forward loop from the converged lightmap, against the walls' analytic radiosity",
     &RunGIBox, &ReadGIRoomResult, &DrawGIRoomReference, &FinishGIRoom, &DrawGIRoomReference};
+
+extern const GfxScene kSceneGIDisc;
+const GfxScene kSceneGIDisc = {"gi-disc",
+    "an emissive disc over a floor lit by the real-time GI through their Meta passes, drawn by the forward loop from the "
+    "converged lightmap, against the analytic point-to-disc form factor",
+    &RunGIDisc, &ReadGIRoomResult, &DrawGIRoomReference, &FinishGIRoom, &DrawGIRoomReference};

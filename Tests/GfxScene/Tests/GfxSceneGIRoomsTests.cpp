@@ -1,6 +1,8 @@
 // Rooms lit by the converged real-time GI, drawn by the forward loop: the closed box whose walls'
-// Meta pass gives albedo 0.6 and emission 0.2 (every wall at the analytic 0.5), on the GL device
-// within 3 of the harness's reference outside the one-pixel band at the walls' edges, the same
+// Meta pass gives albedo 0.6 and emission 0.2 (every wall at the analytic 0.5), within 3 of the
+// harness's reference outside the one-pixel band at the walls' edges, and the emissive disc over a
+// floor of albedo 0.8 (the floor at 0.8 times the point-to-disc form factor), within 4; on the GL
+// device the same
 // bytes direct, single- and multi-threaded, and with 1 and 7 GI workers; on the Vulkan device the
 // same with no validation message.
 #include <gtest/gtest.h>
@@ -21,6 +23,7 @@ struct GIRoomCase
 
 const GIRoomCase kGIRoomCases[] = {
     {"gi-box", 3},
+    {"gi-disc", 4},
 };
 
 constexpr const char* kGIRoomSize = "128x128";
