@@ -74,7 +74,8 @@ struct GfxSceneContext
     /// The sample-game scenes on GL: how often the frame is drawn again, timed, after the one read
     /// back (--reference-frames; 0 draws it once).
     int32_t referenceFrames = 0;
-    /// The "srp" scene: the workers of the job queue it renders with (--job-workers; 0 makes none).
+    /// The "srp" scene: the workers of the job queue it renders with (--job-workers; 0 makes none);
+    /// the GI rooms: their GI worker threads (0 runs one).
     int32_t jobWorkers = 0;
 
     /// A line for the harness's log ("scene.log" beside the images).

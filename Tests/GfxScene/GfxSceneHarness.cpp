@@ -12,7 +12,7 @@
 //                   [--table FILE]                                          (scenes "sample-game", "physics-scene")
 //                   [--poses FILE]                                          (scene "physics-scene")
 //                   [--reference-frames N]                                  (GL "sample-game", "sample-game-lit")
-//                   [--job-workers N]                                       (scene "srp")
+//                   [--job-workers N]                                       (scenes "srp", "gi-box", "gi-disc")
 //                   --size 640x480                                          (scene "terrain")
 //
 // It starts the engine core as the player does, creates the device through CreateGfxDevice with
@@ -95,6 +95,7 @@ void PrintUsage()
         "       physics-scene: --table FILE (the physics game writer's exported table) --poses FILE (the bodies' poses)\n"
         "       sample-game, sample-game-lit on GL: [--reference-frames N] (the frame drawn N more times, timed)\n"
         "       srp: [--job-workers N] (the job queue's workers while the pipeline renders; 0, the default, makes none)\n"
+        "       gi-box, gi-disc: [--job-workers N] (the GI's worker threads; 0, the default, runs one)\n"
         "       terrain: --size 640x480 (the sample game's terrain level, written into DIR/game and checked against its references)\n"
         "scenes: %s\n",
         ListGfxScenes().c_str());
