@@ -11,6 +11,7 @@
 // Transform's scale to decide which colliders rebuild when Transforms change. Main thread only.
 #include <cstdint>
 
+#include "Runtime/2D/Physics/Colliders/IntegerPaths2D.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
@@ -18,6 +19,7 @@
 #include "Runtime/Objects/BaseLevels/ObjectTransfers.h"
 #include "Runtime/Objects/Behaviours/Behaviour.h"
 
+class CompositeCollider2D;
 class Physics2DContactMap;
 class Polygon2D;
 class Rigidbody2D;
@@ -73,8 +75,9 @@ public:
     /// The fixtures must be gone already (Deactivate or DestroyShapes).
     ~Collider2D() override;
 
-    /// The handlers of "OnLayersChanged", "OnDidAddComponent", "OnDidRemoveComponent" and
-    /// "OnSetPolygon2D" (the class initialisation of the 2D physics module).
+    /// The handlers of "OnLayersChanged", "OnDidAddComponent", "OnDidRemoveComponent",
+    /// "OnSetPolygon2D", "OnCompositeColliderAdded" and "OnCompositeColliderRemoved" (the class
+    /// initialisation of the 2D physics module).
     static void InitializeClass();
     static void CleanupClass();
 
@@ -112,6 +115,13 @@ public:
     virtual int32_t GetCompositeCapability() const = 0;
     /// Appends newly pooled shapes in body space; false (with errorState set) when nothing is usable.
     virtual bool CreateShapes(Collider2DShapeList& shapes, const Matrix4x4f& colliderToBody) = 0;
+    /// Appends the geometry as integer paths in body space for a composite; nothing here.
+    virtual bool GetCompositePaths(IntPaths2D& paths, const Matrix4x4f& colliderToBody)
+    {
+        (void)paths;
+        (void)colliderToBody;
+        return false;
+    }
     /// The "OnSetPolygon2D" handler's work; nothing here.
     virtual void SetPolygonPath(const Polygon2D& polygon) { (void)polygon; }
 
@@ -138,8 +148,17 @@ public:
     Rigidbody2D* GetAttachedRigidbody(bool searchHierarchy) const;
     /// Re-evaluates the body after a Transform hierarchy change.
     void ReattachToBody();
-    /// The Rigidbody2D changed: rebuilds when enabled. No composite collider exists to rejoin.
+    /// The Rigidbody2D changed: leaves the composite, finds the one of `rigidbody` and rebuilds
+    /// when enabled.
     void RefreshComposite(Rigidbody2D* rigidbody);
+    /// The composite on the GameObject of `rigidbody` (none given: the attached one); null for a
+    /// collider that cannot be composited, for a composite itself and without a body.
+    CompositeCollider2D* FindComposite(Rigidbody2D* rigidbody) const;
+    /// The composite this collider may feed (on its body's GameObject); null when none, or when it
+    /// was destroyed meanwhile.
+    CompositeCollider2D* GetComposite() const;
+    /// Composite use is set, a composite is linked and this collider holds an entry in it.
+    bool IsInComposite() const;
     /// Every fixture re-filters at the next step; the first fixture's body wakes.
     void RefilterShapes();
     /// Wakes both bodies of every contact of the first fixture's body, except kept-disabled ones.
@@ -179,9 +198,10 @@ public:
     /// Enabled, on a GameObject that is active in the hierarchy.
     bool IsActiveAndEnabledInHierarchy() const;
 
-protected:
-    /// The pool CreateShapes takes its shapes from: the manager's world's; null without a world.
+    /// The pool shapes are taken from: the manager's world's; null without a world.
     static solver2d::SmallBlockPool* GetShapePool();
+
+protected:
     void SetErrorState(int32_t state) { m_ErrorState = state; }
     /// The offset as loaded by an older version (renamed field), kept in range as SetOffset keeps
     /// it.
@@ -201,6 +221,11 @@ private:
     static void HandleDidAddComponent(Object* receiver, int32_t, MessageData* data);
     static void HandleDidRemoveComponent(Object* receiver, int32_t, MessageData* data);
     static void HandleSetPolygon2D(Object* receiver, int32_t, MessageData* data);
+    static void HandleCompositeColliderAdded(Object* receiver, int32_t, MessageData* data);
+    static void HandleCompositeColliderRemoved(Object* receiver, int32_t, MessageData* data);
+    // The answer to a composite arriving (`added`) or leaving.
+    void OnCompositeChanged(CompositeCollider2D& composite, bool added);
+    void SetComposite(const CompositeCollider2D* composite);
     void ReleaseShapeArray();
     // The manager's contact records of this collider.
     void PrepareContactsForRebuild();
@@ -215,4 +240,7 @@ private:
     Matrix4x4f m_BodyMatrix;
     Vector3f m_BodyScale;
     Component* m_Effector = nullptr;
+    // The composite by instance ID: a composite destroyed with its GameObject does not tell its
+    // contributors, so a pointer could outlive it.
+    int32_t m_CompositeID = 0;
 };

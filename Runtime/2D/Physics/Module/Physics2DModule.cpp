@@ -6,6 +6,8 @@
 #include "Runtime/2D/Physics/Colliders/BoxCollider2D.h"
 #include "Runtime/2D/Physics/Colliders/CircleCollider2D.h"
 #include "Runtime/2D/Physics/Colliders/Collider2D.h"
+#include "Runtime/2D/Physics/Colliders/CompositeCollider2D.h"
+#include "Runtime/2D/Physics/Colliders/PolygonCollider2D.h"
 #include "Runtime/2D/Physics/Joints/AnchoredJoint2D.h"
 #include "Runtime/2D/Physics/Joints/Joint2D.h"
 #include "Runtime/2D/Physics/Materials/PhysicsMaterial2D.h"
@@ -49,10 +51,10 @@ const Physics2DClassRow kPhysics2DClasses[] = {
     Built<Collider2D>(53, &Collider2D::InitializeClass, &Collider2D::CleanupClass),
     Built<CircleCollider2D>(58, nullptr, nullptr),
     Later(70), // CapsuleCollider2D
-    Later(60), // PolygonCollider2D
+    Built<PolygonCollider2D>(60, &PolygonCollider2D::InitializeClass, nullptr),
     Built<BoxCollider2D>(61, &BoxCollider2D::InitializeClass, nullptr),
     Later(68), // EdgeCollider2D
-    Later(66), // CompositeCollider2D
+    Built<CompositeCollider2D>(66, nullptr, nullptr),
     Built<Joint2D>(230, &Joint2D::InitializeClass, nullptr),
     Built<AnchoredJoint2D>(229, nullptr, nullptr),
     Later(232), // DistanceJoint2D
