@@ -4,9 +4,11 @@
 
 #include "Runtime/2D/Physics/Bodies/Rigidbody2D.h"
 #include "Runtime/2D/Physics/Colliders/BoxCollider2D.h"
+#include "Runtime/2D/Physics/Colliders/CapsuleCollider2D.h"
 #include "Runtime/2D/Physics/Colliders/CircleCollider2D.h"
 #include "Runtime/2D/Physics/Colliders/Collider2D.h"
 #include "Runtime/2D/Physics/Colliders/CompositeCollider2D.h"
+#include "Runtime/2D/Physics/Colliders/EdgeCollider2D.h"
 #include "Runtime/2D/Physics/Colliders/PolygonCollider2D.h"
 #include "Runtime/2D/Physics/Joints/AnchoredJoint2D.h"
 #include "Runtime/2D/Physics/Joints/Joint2D.h"
@@ -50,10 +52,10 @@ const Physics2DClassRow kPhysics2DClasses[] = {
     Built<PhysicsMaterial2D>(62, nullptr, nullptr),
     Built<Collider2D>(53, &Collider2D::InitializeClass, &Collider2D::CleanupClass),
     Built<CircleCollider2D>(58, nullptr, nullptr),
-    Later(70), // CapsuleCollider2D
+    Built<CapsuleCollider2D>(70, nullptr, nullptr),
     Built<PolygonCollider2D>(60, &PolygonCollider2D::InitializeClass, nullptr),
     Built<BoxCollider2D>(61, &BoxCollider2D::InitializeClass, nullptr),
-    Later(68), // EdgeCollider2D
+    Built<EdgeCollider2D>(68, nullptr, nullptr),
     Built<CompositeCollider2D>(66, nullptr, nullptr),
     Built<Joint2D>(230, &Joint2D::InitializeClass, nullptr),
     Built<AnchoredJoint2D>(229, nullptr, nullptr),
