@@ -30,7 +30,6 @@ namespace
 constexpr uint32_t kCompositeFieldMetaFlags = 0x800000;
 constexpr float kCompositeSettingTolerance = 1e-6f;
 constexpr float kCompositeOffsetTolerance = 0.00001f;
-constexpr float kCompositeMinimumWeldSquared = 0.000025f;
 
 struct CompositeColliderReferenceNames
 {
@@ -443,8 +442,9 @@ bool CompositeCollider2D::BuildOutlineChains(Collider2DShapeList& shapes)
     solver2d::SmallBlockPool* pool = GetShapePool();
     if (pool == nullptr)
         return false;
-    const float squared = m_VertexDistance * m_VertexDistance;
-    const float threshold = squared > kCompositeMinimumWeldSquared ? squared : kCompositeMinimumWeldSquared;
+    // Squared after the floor: a negative distance squared would weld everything away.
+    const float distance = CompositeBuildDistance(m_VertexDistance);
+    const float threshold = distance * distance;
     const float radius = m_EdgeRadius + solver2d::b2DefaultContactOffset;
     const size_t before = shapes.size();
     for (size_t p = 0; p < m_CompositePaths.GetPathCount(); ++p)

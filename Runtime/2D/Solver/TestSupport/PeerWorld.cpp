@@ -76,7 +76,7 @@ void PeerWorld::AddEdge(int32_t body, float x1, float y1, float x2, float y2, fl
     m_Impl->bodies[static_cast<size_t>(body)]->CreateFixture(&def);
 }
 
-void PeerWorld::AddChain(int32_t body, const float* xy, int32_t count, bool loop, float friction)
+void PeerWorld::AddChain(int32_t body, const float* xy, int32_t count, bool loop, float friction, bool facingOut)
 {
     std::vector<b2Vec2> points;
     for (int32_t i = 0; i < count; ++i)
@@ -94,7 +94,7 @@ void PeerWorld::AddChain(int32_t body, const float* xy, int32_t count, bool loop
             const b2Vec2& b = points[(i + 1) % points.size()];
             area += a.x * b.y - a.y * b.x;
         }
-        reverse = area > 0.0f; // counter-clockwise: its right side is the outside
+        reverse = (area > 0.0f) != facingOut; // counter-clockwise: its right side is the outside
     }
     else
     {

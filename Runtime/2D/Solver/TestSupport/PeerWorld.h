@@ -33,9 +33,10 @@ public:
     /// A two-sided segment.
     void AddEdge(int32_t body, float x1, float y1, float x2, float y2, float friction);
     /// A chain through count points (xy pairs). The peer's chain segments collide only on the side
-    /// their normal faces, so the adapter winds them: a loop so its normals face inwards, an open
-    /// chain so they face up (+y), where the scenes put the bodies.
-    void AddChain(int32_t body, const float* xy, int32_t count, bool loop, float friction);
+    /// their normal faces, so the adapter winds them: a loop so its normals face inwards (outwards
+    /// with `facingOut`, for bodies resting on it), an open chain so they face up (+y), where the
+    /// scenes put the bodies.
+    void AddChain(int32_t body, const float* xy, int32_t count, bool loop, float friction, bool facingOut = false);
 
     /// Joins two bodies at a world point: rigid (no limit, motor or spring); wheel and prismatic
     /// joints slide along the world axis.
