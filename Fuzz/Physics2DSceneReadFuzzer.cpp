@@ -115,22 +115,6 @@ StoredRigidbody2D StoredBody(int32_t version)
     return stored;
 }
 
-// A collider's stored form with the behaviour's enabled flag before it, as every stored collider
-// carries it (the stored forms spell the collider's own fields only).
-template<class Stored>
-struct EnabledStoredCollider : Stored
-{
-    static const char* GetTypeString() { return Stored::GetTypeString(); }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        uint8_t enabled = 1;
-        transfer.Transfer(enabled, "m_Enabled");
-        transfer.Align();
-        Stored::Transfer(transfer);
-    }
-};
-
 template<class Stored>
 EnabledStoredCollider<Stored> StoredCollider(int32_t version)
 {

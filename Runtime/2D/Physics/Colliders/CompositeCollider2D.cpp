@@ -466,11 +466,12 @@ bool CompositeCollider2D::BuildOutlineChains(Collider2DShapeList& shapes)
             --count;
         if (count < 3)
             continue;
-        // Non-finite points (a stored path the checks did not see) make no chain.
-        bool finite = true;
-        for (size_t i = 0; i < count && finite; ++i)
-            finite = std::isfinite(kept[i].x) && std::isfinite(kept[i].y);
-        if (!finite)
+        // A stored path may hold what no contributor gives: points beyond 1,000,000 units (or not
+        // finite) make no chain, as they make no polygon piece.
+        bool usable = true;
+        for (size_t i = 0; i < count && usable; ++i)
+            usable = kept[i].x * kept[i].x + kept[i].y * kept[i].y <= kPolygonPathMaxDistanceSquared;
+        if (!usable)
             continue;
         auto* chain = new (pool->Allocate(int32_t(sizeof(solver2d::b2ChainShape)))) solver2d::b2ChainShape();
         chain->m_radius = radius;

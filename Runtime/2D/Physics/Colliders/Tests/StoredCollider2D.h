@@ -220,3 +220,19 @@ struct StoredCompositeCollider2D : StoredCollider2DBase
         transfer.Transfer(vertexDistance, "m_VertexDistance");
     }
 };
+
+/// A collider's stored form with the behaviour's enabled flag before it, as every stored collider
+/// carries it (the forms above spell the collider's own fields only).
+template<class Stored>
+struct EnabledStoredCollider : Stored
+{
+    static const char* GetTypeString() { return Stored::GetTypeString(); }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        uint8_t enabled = 1;
+        transfer.Transfer(enabled, "m_Enabled");
+        transfer.Align();
+        Stored::Transfer(transfer);
+    }
+};
