@@ -105,7 +105,7 @@ public:
     size_t GetPathPointCount(int32_t index) const;
     /// Copies the first min(capacity, length) points of path `index`; 0 for an index outside.
     size_t GetPath(int32_t index, Vector2f* buffer, size_t capacity) const;
-    const Polygon2D& GetCompositePaths() const { return m_CompositePaths; }
+    const Polygon2D& GetUnitedPaths() const { return m_CompositePaths; }
 
     // Contributors (the Collider2D base and the tilemap collider).
 

@@ -3,6 +3,8 @@
 // 10,000,000 integer units, a float coordinate becomes c × 10,000,000 computed in single precision
 // and truncated toward zero, an integer becomes float(X) × scale. Every path is closed. Used by the
 // polygon, composite and tilemap colliders. Any thread (no shared state).
+#include <polyclipping/clipper.hpp>
+
 #include <cstdint>
 #include <vector>
 
@@ -10,11 +12,6 @@
 #include "Runtime/Math/Vector2.h"
 
 class Polygon2D;
-
-namespace ClipperLib
-{
-struct IntPoint;
-}
 
 /// One closed integer path and a set of them (the union library's own types).
 using IntPath2D = std::vector<ClipperLib::IntPoint>;

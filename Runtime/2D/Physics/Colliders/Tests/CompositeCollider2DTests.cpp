@@ -253,7 +253,7 @@ TEST_F(CompositeCollider2DTest, TheSettersKeepTheirRangesAndTheBuildDistanceItsF
     EXPECT_EQ(loaded->GetGeometryType(), 0);
     EXPECT_EQ(loaded->GetGenerationType(), 0);
     EXPECT_EQ(loaded->GetEdgeRadius(), 0.0f);
-    EXPECT_EQ(loaded->GetCompositePaths().GetPath(0)[1], Vector2f(0.0f, 0.0f));
+    EXPECT_EQ(loaded->GetUnitedPaths().GetPath(0)[1], Vector2f(0.0f, 0.0f));
 }
 
 TEST_F(CompositeCollider2DTest, OnRequestAMovedContributorChangesNoFixtureUntilGenerateGeometry)
