@@ -328,3 +328,26 @@ TEST_F(CompositeCollider2DTest, TheIntegerPathsRoundTripByteForByte)
         intPoint = intPoint || std::string(TypeTreeIterator(&tree, i).Type()) == "IntPoint";
     EXPECT_TRUE(intPoint);
 }
+
+TEST_F(CompositeCollider2DTest, AChildWithItsOwnCompositeKeepsItsBoxesAndTheOffsetMovesTheUnitedPaths)
+{
+    CompositeCollider2D* parent = MakeComposite({{0, 0, 1, 1}});
+    GameObject* child = scope->MakeNode("child", m_Body);
+    child->GetTransform()->SetPosition(Vector3f(5.0f, 0.0f, 0.0f));
+    scope->Add<Rigidbody2D>(*child)->SetBodyType(Rigidbody2D::kStatic, false);
+    BoxCollider2D* childBox = AddBox(*child, {0, 0, 2, 2});
+    auto* own = scope->Add<CompositeCollider2D>(*child);
+    own->ApplyLoadedState(4);
+    // The parent gathers again on its next activation; the child's subtree stays the child's.
+    parent->ApplyLoadedState(4);
+    EXPECT_EQ(parent->FindSubCollider(childBox), nullptr);
+    ASSERT_NE(own->FindSubCollider(childBox), nullptr);
+    ASSERT_EQ(parent->GetPathCount(), 1u);
+    EXPECT_NEAR(ShoelaceArea(PathsOf(*parent)[0]), 1.0, 1e-6);
+    EXPECT_NEAR(ShoelaceArea(PathsOf(*own)[0]), 4.0, 1e-6);
+
+    parent->SetOffset(Vector2f(0.000005f, 0.0f));
+    EXPECT_TRUE(HasCorner(PathsOf(*parent)[0], 1.0f, 1.0f)) << "a change within 0.00001 does nothing";
+    parent->SetOffset(Vector2f(0.5f, -0.5f));
+    EXPECT_TRUE(HasCorner(PathsOf(*parent)[0], 1.5f, 0.5f)) << "the united corner (1, 1) moved by the offset";
+}
