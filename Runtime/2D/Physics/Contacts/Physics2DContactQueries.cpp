@@ -1,0 +1,346 @@
+#include "Runtime/2D/Physics/Contacts/Physics2DContactQueries.h"
+
+#include <algorithm>
+
+#include "Runtime/2D/Physics/Bodies/Rigidbody2D.h"
+#include "Runtime/2D/Physics/Colliders/Collider2D.h"
+#include "Runtime/2D/Physics/Contacts/Collision2DConversion.h"
+#include "Runtime/2D/Physics/Contacts/Physics2DContactMap.h"
+#include "Runtime/2D/Physics/Manager/Physics2DManager.h"
+#include "Runtime/2D/Physics/Queries/QueryFilter2D.h"
+#include "Runtime/2D/Solver/Dynamics/Body.h"
+#include "Runtime/2D/Solver/Dynamics/Fixture.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+
+namespace
+{
+Physics2DContactMap* ContactMap()
+{
+    Physics2DManager* manager = GetPhysics2DManager();
+    return manager != nullptr ? manager->GetContacts() : nullptr;
+}
+
+bool IsTouchingRecord(const Contact2DRecord& record)
+{
+    return record.enabled && (record.state == kContact2DEnter || record.state == kContact2DStay);
+}
+
+// A record's normals point from collider B towards collider A.
+Vector2f NormalTowards(const Contact2DRecord& record, const Contact2DPointSet& set, const Collider2D* subject)
+{
+    return subject == record.colliderA ? set.normal : Vector2f(-set.normal.x, -set.normal.y);
+}
+
+bool SomeNormalPasses(const Contact2DRecord& record, const Collider2D* subject, const QueryFilter2D& filter)
+{
+    return std::any_of(record.points.begin(), record.points.end(),
+        [&](const Contact2DPointSet& set) { return filter.AcceptsNormal(NormalTowards(record, set, subject)); });
+}
+
+int32_t InstanceIDOfBodyOwner(const solver2d::b2Fixture* fixture)
+{
+    const solver2d::b2Body* body = fixture != nullptr ? fixture->GetBody() : nullptr;
+    const auto* owner = body != nullptr ? static_cast<const Rigidbody2D*>(body->m_Owner) : nullptr;
+    return owner != nullptr ? owner->GetInstanceID() : 0;
+}
+
+int32_t InstanceIDOfOwner(const solver2d::b2Fixture* fixture)
+{
+    const Collider2D* collider = Collider2D::FromFixture(fixture);
+    return collider != nullptr ? collider->GetInstanceID() : 0;
+}
+
+// A point set as the collider on side B sees it: fixtures and children exchanged, the normal and
+// both relative velocities turned round.
+Contact2DPointSet SeenFromSideB(const Contact2DPointSet& set)
+{
+    Contact2DPointSet turned = set;
+    std::swap(turned.fixtureA, turned.fixtureB);
+    std::swap(turned.childA, turned.childB);
+    turned.normal = Vector2f(-set.normal.x, -set.normal.y);
+    for (int32_t i = 0; i < 2; ++i)
+        turned.relativeVelocity[i] = Vector2f(-set.relativeVelocity[i].x, -set.relativeVelocity[i].y);
+    return turned;
+}
+
+// Writes the points of one set (seen from its first fixture's collider) when they all fit in
+// out[written .. capacity); false when they do not.
+bool WritePointSet(const Contact2DPointSet& set, ContactPoint2D* out, int32_t capacity, int32_t& written)
+{
+    const int32_t count = std::clamp(set.pointCount, 0, 2);
+    if (count > capacity - written)
+        return false;
+    const int32_t thisCollider = InstanceIDOfOwner(set.fixtureA);
+    const int32_t otherCollider = InstanceIDOfOwner(set.fixtureB);
+    const int32_t thisBody = InstanceIDOfBodyOwner(set.fixtureA);
+    const int32_t otherBody = InstanceIDOfBodyOwner(set.fixtureB);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        ContactPoint2D& point = out[written++];
+        point.point[0] = set.point[i].x;
+        point.point[1] = set.point[i].y;
+        point.normal[0] = set.normal.x;
+        point.normal[1] = set.normal.y;
+        point.relativeVelocity[0] = set.relativeVelocity[i].x;
+        point.relativeVelocity[1] = set.relativeVelocity[i].y;
+        point.separation = set.separation[i];
+        point.normalImpulse = set.normalImpulse[i];
+        point.tangentImpulse = set.tangentImpulse[i];
+        point.otherColliderID = otherCollider;
+        point.colliderID = thisCollider;
+        point.otherRigidbodyID = otherBody;
+        point.rigidbodyID = thisBody;
+        point.enabled = set.enabled ? 1 : 0;
+    }
+    return true;
+}
+
+// Which side of a record a query subject is on; none when the record is not the subject's.
+enum class Side
+{
+    kNone,
+    kA,
+    kB,
+};
+
+struct ColliderSubject
+{
+    const Collider2D* collider;
+    Side SideOf(const Contact2DRecord& record) const
+    {
+        if (record.colliderA == collider)
+            return Side::kA;
+        return record.colliderB == collider ? Side::kB : Side::kNone;
+    }
+};
+
+struct RigidbodySubject
+{
+    const Rigidbody2D* rigidbody;
+    Side SideOf(const Contact2DRecord& record) const
+    {
+        if (record.bodyB == rigidbody)
+            return Side::kB;
+        return record.bodyA == rigidbody ? Side::kA : Side::kNone;
+    }
+};
+
+template<class Subject>
+int32_t GatherContacts(const Subject& subject, const QueryFilter2D& callerFilter, ContactPoint2D* out, int32_t capacity)
+{
+    Physics2DContactMap* contacts = ContactMap();
+    if (contacts == nullptr || out == nullptr || capacity <= 0)
+        return 0;
+    const QueryFilter2D filter = callerFilter.Normalized();
+    Contact2DTable& table = contacts->GetTable();
+    int32_t written = 0;
+    for (auto it = table.begin(); it != table.end(); ++it)
+    {
+        const Contact2DRecord& record = table.RecordOf(it);
+        if (record.isTrigger || record.touchCount == 0)
+            continue;
+        const Side side = subject.SideOf(record);
+        if (side == Side::kNone)
+            continue;
+        const Collider2D* other = side == Side::kA ? record.colliderB : record.colliderA;
+        if (other == nullptr || !filter.AcceptsCollider(*other))
+            continue;
+        for (const Contact2DPointSet& stored : record.points)
+        {
+            const Contact2DPointSet set = side == Side::kB ? SeenFromSideB(stored) : stored;
+            if (!filter.AcceptsNormal(set.normal))
+                continue;
+            if (!WritePointSet(set, out, capacity, written))
+                return written;
+        }
+    }
+    return written;
+}
+
+template<class Subject>
+int32_t GatherColliders(const Subject& subject, const QueryFilter2D& callerFilter, dynamic_array<Collider2D*>& results)
+{
+    Physics2DContactMap* contacts = ContactMap();
+    if (IsPhysics2DWorldEmpty() || contacts == nullptr)
+        return 0;
+    const QueryFilter2D filter = callerFilter.Normalized();
+    Contact2DTable& table = contacts->GetTable();
+    int32_t appended = 0;
+    for (auto it = table.begin(); it != table.end(); ++it)
+    {
+        const Contact2DRecord& record = table.RecordOf(it);
+        if (record.isTrigger && !filter.includeTriggers)
+            continue;
+        const Side side = subject.SideOf(record);
+        if (side == Side::kNone)
+            continue;
+        Collider2D* other = side == Side::kA ? record.colliderB : record.colliderA;
+        if (other == nullptr || !filter.AcceptsCollider(*other))
+            continue;
+        if (!record.isTrigger)
+        {
+            const Collider2D* towards = side == Side::kA ? record.colliderA : record.colliderB;
+            if (!SomeNormalPasses(record, towards, filter))
+                continue;
+        }
+        if (std::find(results.begin(), results.end(), other) != results.end())
+            continue;
+        results.push_back(other);
+        ++appended;
+    }
+    return appended;
+}
+
+ContactPoint2D* ElementsOf(ScriptingArrayPtr results, int32_t& capacity)
+{
+    capacity = results != nullptr ? GetScriptingArrayLength(results) : 0;
+    if (capacity <= 0)
+        return nullptr;
+    return static_cast<ContactPoint2D*>(GetScriptingArrayElementPtr(results, 0, int(sizeof(ContactPoint2D))));
+}
+
+// The pair's record for the pair queries: none for a null or repeated collider.
+const Contact2DRecord* PairRecord(const Collider2D* collider, const Collider2D* other)
+{
+    Physics2DContactMap* contacts = ContactMap();
+    if (contacts == nullptr || collider == nullptr || other == nullptr || collider == other)
+        return nullptr;
+    return contacts->FindRecord(collider, other);
+}
+} // namespace
+
+namespace Physics2DContactQueries
+{
+bool IsTouchingWithFilter(const Collider2D* collider, const QueryFilter2D& callerFilter)
+{
+    Physics2DContactMap* contacts = ContactMap();
+    if (collider == nullptr || contacts == nullptr)
+        return false;
+    const QueryFilter2D filter = callerFilter.Normalized();
+    Contact2DTable& table = contacts->GetTable();
+    for (auto it = table.begin(); it != table.end(); ++it)
+    {
+        const Contact2DRecord& record = table.RecordOf(it);
+        const Side side = ColliderSubject{collider}.SideOf(record);
+        if (side == Side::kNone || (record.isTrigger && !filter.includeTriggers) || !IsTouchingRecord(record))
+            continue;
+        const Collider2D* other = side == Side::kA ? record.colliderB : record.colliderA;
+        if (other == nullptr || !filter.AcceptsCollider(*other))
+            continue;
+        if (record.isTrigger || !filter.filterByNormal || SomeNormalPasses(record, collider, filter))
+            return true;
+    }
+    return false;
+}
+
+bool IsTouchingLayers(const Collider2D* collider, uint32_t layerMask)
+{
+    Physics2DContactMap* contacts = ContactMap();
+    if (collider == nullptr || contacts == nullptr)
+        return false;
+    Contact2DTable& table = contacts->GetTable();
+    for (auto it = table.begin(); it != table.end(); ++it)
+    {
+        const Contact2DRecord& record = table.RecordOf(it);
+        const Side side = ColliderSubject{collider}.SideOf(record);
+        if (side == Side::kNone || !IsTouchingRecord(record))
+            continue;
+        const Collider2D* other = side == Side::kA ? record.colliderB : record.colliderA;
+        const GameObject* gameObject = other != nullptr ? other->GetGameObjectPtr() : nullptr;
+        const uint32_t layer = gameObject != nullptr ? uint32_t(gameObject->GetLayer()) : 0u;
+        if ((layerMask & (1u << (layer & 31u))) != 0)
+            return true;
+    }
+    return false;
+}
+
+bool IsTouchingPair(const Collider2D* collider, const Collider2D* other)
+{
+    const Contact2DRecord* record = PairRecord(collider, other);
+    return record != nullptr && IsTouchingRecord(*record);
+}
+
+bool IsTouchingPairWithFilter(const Collider2D* collider, const Collider2D* other, const QueryFilter2D& callerFilter)
+{
+    const Contact2DRecord* record = PairRecord(collider, other);
+    if (record == nullptr || !IsTouchingRecord(*record))
+        return false;
+    const QueryFilter2D filter = callerFilter.Normalized();
+    // The layer and depth tests look at the collider of the higher instance ID, whichever argument
+    // that is: the record's second.
+    if (record->colliderB == nullptr || !filter.AcceptsCollider(*record->colliderB))
+        return false;
+    if (record->isTrigger)
+        return filter.includeTriggers;
+    return !filter.filterByNormal || SomeNormalPasses(*record, collider, filter);
+}
+
+int32_t GetColliderContacts(const Collider2D* collider, const QueryFilter2D& filter, ContactPoint2D* out,
+    int32_t capacity)
+{
+    return collider != nullptr ? GatherContacts(ColliderSubject{collider}, filter, out, capacity) : 0;
+}
+
+int32_t GetRigidbodyContacts(const Rigidbody2D* rigidbody, const QueryFilter2D& filter, ContactPoint2D* out,
+    int32_t capacity)
+{
+    return rigidbody != nullptr ? GatherContacts(RigidbodySubject{rigidbody}, filter, out, capacity) : 0;
+}
+
+int32_t GetColliderColliderContacts(const Collider2D* collider, const Collider2D* other,
+    const QueryFilter2D& callerFilter, ContactPoint2D* out, int32_t capacity)
+{
+    const Contact2DRecord* record = PairRecord(collider, other);
+    if (record == nullptr || out == nullptr || capacity <= 0 || record->isTrigger || !IsTouchingRecord(*record))
+        return 0;
+    const QueryFilter2D filter = callerFilter.Normalized();
+    if (record->colliderB == nullptr || !filter.AcceptsCollider(*record->colliderB))
+        return 0;
+    int32_t written = 0;
+    for (const Contact2DPointSet& stored : record->points)
+    {
+        if (!filter.AcceptsNormal(NormalTowards(*record, stored, collider)))
+            continue;
+        // Seen from `other`: the stored sets are collider A's view.
+        const Contact2DPointSet set = collider == record->colliderA ? SeenFromSideB(stored) : stored;
+        if (!WritePointSet(set, out, capacity, written))
+            break;
+    }
+    return written;
+}
+
+int32_t GetColliderContacts(const Collider2D* collider, const QueryFilter2D& filter, ScriptingArrayPtr results)
+{
+    int32_t capacity = 0;
+    ContactPoint2D* out = ElementsOf(results, capacity);
+    return GetColliderContacts(collider, filter, out, capacity);
+}
+
+int32_t GetRigidbodyContacts(const Rigidbody2D* rigidbody, const QueryFilter2D& filter, ScriptingArrayPtr results)
+{
+    int32_t capacity = 0;
+    ContactPoint2D* out = ElementsOf(results, capacity);
+    return GetRigidbodyContacts(rigidbody, filter, out, capacity);
+}
+
+int32_t GetColliderColliderContacts(const Collider2D* collider, const Collider2D* other, const QueryFilter2D& filter,
+    ScriptingArrayPtr results)
+{
+    int32_t capacity = 0;
+    ContactPoint2D* out = ElementsOf(results, capacity);
+    return GetColliderColliderContacts(collider, other, filter, out, capacity);
+}
+
+int32_t GetColliderContactColliders(const Collider2D* collider, const QueryFilter2D& filter,
+    dynamic_array<Collider2D*>& results)
+{
+    return collider != nullptr ? GatherColliders(ColliderSubject{collider}, filter, results) : 0;
+}
+
+int32_t GetRigidbodyContactColliders(const Rigidbody2D* rigidbody, const QueryFilter2D& filter,
+    dynamic_array<Collider2D*>& results)
+{
+    return rigidbody != nullptr ? GatherColliders(RigidbodySubject{rigidbody}, filter, results) : 0;
+}
+} // namespace Physics2DContactQueries
