@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "Runtime/2D/Physics/Colliders/Collider2D.h"
-#include "Runtime/2D/Physics/Queries/ColliderShapeBounds2D.h"
 #include "Runtime/2D/Physics/Queries/OverlapQueries2D.h"
 #include "Runtime/2D/Solver/Collision/Distance.h"
 #include "Runtime/2D/Solver/Dynamics/Body.h"
@@ -137,7 +136,9 @@ OverlapColliderCollector2D::OverlapColliderCollector2D(const Collider2D& query, 
 
 void OverlapColliderCollector2D::ComputeQueryBounds(solver2d::b2Bounds& bounds)
 {
-    GetColliderShapeBounds2D(m_Query, bounds);
+    Vector2f low, high;
+    m_Query.GetShapeBounds(low, high);
+    bounds = {{low.x, low.y}, {high.x, high.y}};
     m_QueryPose = m_Query.GetShapes()[0]->GetBody()->m_Pose;
 }
 
