@@ -159,6 +159,26 @@ public:
     /// Stored only: the effectors read it when they run.
     void SetUsedByEffector(bool usedByEffector) { m_UsedByEffector = usedByEffector; }
 
+    // Script-facing operations (Collider2DScriptOperations.cpp).
+
+    /// A collider that can be composited stores the value and rebuilds even when it is unchanged;
+    /// any other logs an error naming its class and object and keeps the field.
+    void SetUsedByComposite(bool usedByComposite);
+    /// Writes the density rule's value into every fixture (the collider's density only for a
+    /// dynamic `rigidbody` with automatic mass, else 1); the caller recomputes the mass.
+    void ApplyDensity(const Rigidbody2D* rigidbody);
+    /// The first fixture's value, else the material chain's.
+    float GetFriction() const;
+    float GetBounciness() const;
+    /// The union of every fixture's shape bounds (without the skin) at the first fixture's body
+    /// pose, at the Transform's z; without fixtures a zero-extent box at the Transform position.
+    /// Synchronises pending Transform changes first when the settings ask for it.
+    void GetBounds(Vector3f& center, Vector3f& extent) const;
+    /// The same union as corners; false (outputs untouched) without fixtures. No synchronisation.
+    bool GetShapeBounds(Vector2f& min, Vector2f& max) const;
+    /// Whether a fixture's shape contains the world point at its body's pose.
+    bool OverlapPoint(const Vector2f& point) const;
+
     // Fields.
 
     int32_t GetMaterial() const { return m_Material; }

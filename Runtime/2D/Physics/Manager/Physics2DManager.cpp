@@ -14,6 +14,7 @@
 #include "Runtime/2D/Physics/Joints/JointBreaking.h"
 #include "Runtime/2D/Physics/Manager/Physics2DEffector.h"
 #include "Runtime/2D/Physics/Physics2DSettings.h"
+#include "Runtime/2D/Physics/Queries/CameraRayIntersection2D.h"
 #include "Runtime/2D/Physics/Queries/Particles/Physics2DParticleQueries.h"
 #include "Runtime/2D/Physics/Physics2DWorldServices.h"
 #include "Runtime/2D/Solver/Dynamics/Body.h"
@@ -781,8 +782,9 @@ MonoObject* Physics2DManager::ConvertCollision2DToManaged(uint64_t collisionReco
 void Physics2DManager::GetRayIntersectionsForCamera(const float origin[3], const float direction[3], float length,
     uint32_t layerMask, dynamic_array<PhysicsRayHit>& hits)
 {
-    // The 2D ray intersection query answers this; until it exists no collider is met.
-    (void)origin, (void)direction, (void)length, (void)layerMask, (void)hits;
+    PhysicsRayHit hit{};
+    if (Physics2DQueries::GetCameraRayIntersection(origin, direction, layerMask, length, hit))
+        hits.push_back(hit);
 }
 
 GameObject* Physics2DManager::GetHitMessageTarget(const PhysicsRayHit& hit)

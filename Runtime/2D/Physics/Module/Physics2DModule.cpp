@@ -4,8 +4,10 @@
 
 #include "Runtime/2D/Physics/Bodies/Rigidbody2D.h"
 #include "Runtime/2D/Physics/Colliders/BoxCollider2D.h"
+#include "Runtime/2D/Physics/Colliders/CapsuleCollider2D.h"
 #include "Runtime/2D/Physics/Colliders/CircleCollider2D.h"
 #include "Runtime/2D/Physics/Colliders/Collider2D.h"
+#include "Runtime/2D/Physics/Colliders/EdgeCollider2D.h"
 #include "Runtime/2D/Physics/Joints/AnchoredJoint2D.h"
 #include "Runtime/2D/Physics/Joints/Joint2D.h"
 #include "Runtime/2D/Physics/Materials/PhysicsMaterial2D.h"
@@ -15,6 +17,7 @@
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Callbacks/ModuleCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
+#include "Runtime/Core/Services/SeamSlot.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
@@ -48,10 +51,10 @@ const Physics2DClassRow kPhysics2DClasses[] = {
     Built<PhysicsMaterial2D>(62, nullptr, nullptr),
     Built<Collider2D>(53, &Collider2D::InitializeClass, &Collider2D::CleanupClass),
     Built<CircleCollider2D>(58, nullptr, nullptr),
-    Later(70), // CapsuleCollider2D
+    Built<CapsuleCollider2D>(70, nullptr, nullptr),
     Later(60), // PolygonCollider2D
     Built<BoxCollider2D>(61, &BoxCollider2D::InitializeClass, nullptr),
-    Later(68), // EdgeCollider2D
+    Built<EdgeCollider2D>(68, nullptr, nullptr),
     Later(66), // CompositeCollider2D
     Built<Joint2D>(230, &Joint2D::InitializeClass, nullptr),
     Built<AnchoredJoint2D>(229, nullptr, nullptr),
@@ -75,7 +78,24 @@ const Physics2DClassRow kPhysics2DClasses[] = {
 };
 
 bool s_EmptyWorldResetRegistered = false;
+constinit SeamSlot<Physics2DScriptBindingsHook> s_ScriptBindingsHook;
 } // namespace
+
+void SetPhysics2DScriptBindingsHook(Physics2DScriptBindingsHook hook)
+{
+    s_ScriptBindingsHook.Set(hook);
+}
+
+Physics2DScriptBindingsHook GetPhysics2DScriptBindingsHook()
+{
+    return s_ScriptBindingsHook.Get();
+}
+
+void RegisterPhysics2DScriptBindings()
+{
+    if (Physics2DScriptBindingsHook hook = s_ScriptBindingsHook.Get())
+        hook();
+}
 
 const Physics2DClassRow* GetPhysics2DClassTable(size_t& outCount)
 {
@@ -96,6 +116,7 @@ void RegisterPhysics2DModule()
     ModuleCallbacks& callbacks = GetModuleCallbacks();
     callbacks.initialize.Register(&CreatePhysics2DModule);
     callbacks.cleanup.Register(&DestroyPhysics2DModule);
+    callbacks.registerScriptBindings.Register(&RegisterPhysics2DScriptBindings);
 }
 
 void CreatePhysics2DModule()
