@@ -12,6 +12,7 @@
 #include "Runtime/2D/Physics/Physics2DSettings.h"
 #include "Runtime/2D/Physics/Queries/QueryFilter2D.h"
 #include "Runtime/2D/Physics/Queries/RaycastHit2D.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 
@@ -32,7 +33,12 @@ protected:
         ownChild = scope->Add<BoxCollider2D>(*child);
         wall = AddStatic("wall", Vector3f(5.0f, 0.0f, 0.0f), 8);
     }
-    void TearDown() override { scope.reset(); }
+    void TearDown() override
+    {
+        scope.reset();
+        EXPECT_EQ(GetMemoryManager().GetLiveBytes(kMemPhysics2D), m_Physics2DBytes);
+        EXPECT_EQ(GetMemoryManager().GetLiveBytes(kMemTempAlloc), m_TempBytes);
+    }
 
     BoxCollider2D* AddStatic(const char* name, const Vector3f& position, uint32_t layer = 0)
     {
@@ -42,6 +48,8 @@ protected:
         return scope->Add<BoxCollider2D>(*node);
     }
 
+    size_t m_Physics2DBytes = GetMemoryManager().GetLiveBytes(kMemPhysics2D);
+    size_t m_TempBytes = GetMemoryManager().GetLiveBytes(kMemTempAlloc);
     std::unique_ptr<Physics2DTestScope> scope = std::make_unique<Physics2DTestScope>();
     Rigidbody2D* rigidbody = nullptr;
     BoxCollider2D* own = nullptr;

@@ -24,6 +24,7 @@
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/Tests/TestManagedRuntime.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 
@@ -39,6 +40,8 @@ protected:
         // The written records go before the colliders they name.
         scope->Manager().GetContacts()->GetTable().Clear();
         scope.reset();
+        EXPECT_EQ(GetMemoryManager().GetLiveBytes(kMemPhysics2D), m_Physics2DBytes);
+        EXPECT_EQ(GetMemoryManager().GetLiveBytes(kMemTempAlloc), m_TempBytes);
     }
 
     BoxCollider2D* AddCollider(const char* name, uint32_t layer = 0, float z = 0.0f)
@@ -114,6 +117,8 @@ protected:
         return Vector2f(std::cos(radians), std::sin(radians));
     }
 
+    size_t m_Physics2DBytes = GetMemoryManager().GetLiveBytes(kMemPhysics2D);
+    size_t m_TempBytes = GetMemoryManager().GetLiveBytes(kMemTempAlloc);
     std::unique_ptr<Physics2DTestScope> scope = std::make_unique<Physics2DTestScope>();
 };
 
