@@ -17,7 +17,7 @@ namespace
 {
 // Whether `test` holds for some collider attached to the body; the first that answers ends it.
 template<class Test>
-bool AnyAttachedCollider(const Rigidbody2D& rigidbody, Test&& test)
+bool Rigidbody2DAnyAttachedCollider(const Rigidbody2D& rigidbody, Test&& test)
 {
     dynamic_array<Collider2D*> colliders(kMemTempAlloc);
     rigidbody.GetAttachedColliders(colliders);
@@ -27,7 +27,7 @@ bool AnyAttachedCollider(const Rigidbody2D& rigidbody, Test&& test)
 // Casts every attached collider into one list ordered by fraction and copies the nearest hits.
 // `filterFor` gives each collider's filter.
 template<class FilterFor>
-int32_t CastAttachedColliders(const Rigidbody2D& rigidbody, const Vector2f& direction, RaycastHit2D* hits,
+int32_t Rigidbody2DCastAttachedColliders(const Rigidbody2D& rigidbody, const Vector2f& direction, RaycastHit2D* hits,
     int32_t capacity, float distance, FilterFor&& filterFor)
 {
     if (hits == nullptr || capacity <= 0)
@@ -49,31 +49,31 @@ int32_t CastAttachedColliders(const Rigidbody2D& rigidbody, const Vector2f& dire
 bool Rigidbody2D::IsTouching(const Collider2D* other) const
 {
     return other != nullptr &&
-        AnyAttachedCollider(*this, [&](const Collider2D& c) { return Physics2DContactQueries::IsTouchingPair(&c, other); });
+        Rigidbody2DAnyAttachedCollider(*this, [&](const Collider2D& c) { return Physics2DContactQueries::IsTouchingPair(&c, other); });
 }
 
 bool Rigidbody2D::IsTouchingWithFilter(const Collider2D* other, const QueryFilter2D& filter) const
 {
-    return other != nullptr && AnyAttachedCollider(*this, [&](const Collider2D& c) {
+    return other != nullptr && Rigidbody2DAnyAttachedCollider(*this, [&](const Collider2D& c) {
         return Physics2DContactQueries::IsTouchingPairWithFilter(&c, other, filter);
     });
 }
 
 bool Rigidbody2D::IsTouchingFilter(const QueryFilter2D& filter) const
 {
-    return AnyAttachedCollider(
+    return Rigidbody2DAnyAttachedCollider(
         *this, [&](const Collider2D& c) { return Physics2DContactQueries::IsTouchingWithFilter(&c, filter); });
 }
 
 bool Rigidbody2D::IsTouchingLayers(uint32_t layerMask) const
 {
-    return AnyAttachedCollider(
+    return Rigidbody2DAnyAttachedCollider(
         *this, [&](const Collider2D& c) { return Physics2DContactQueries::IsTouchingLayers(&c, layerMask); });
 }
 
 bool Rigidbody2D::OverlapPoint(const Vector2f& point) const
 {
-    return AnyAttachedCollider(*this, [&](const Collider2D& c) { return c.OverlapPoint(point); });
+    return Rigidbody2DAnyAttachedCollider(*this, [&](const Collider2D& c) { return c.OverlapPoint(point); });
 }
 
 int32_t Rigidbody2D::OverlapCollider(const QueryFilter2D& filter, dynamic_array<Collider2D*>& results)
@@ -95,7 +95,7 @@ int32_t Rigidbody2D::Cast(const Vector2f& direction, RaycastHit2D* hits, int32_t
     filter.filterByLayer = true;
     filter.normalAngleHigh = 360.0f;
     // Each collider casts for what its own layer collides with.
-    return CastAttachedColliders(*this, direction, hits, capacity, distance, [&](const Collider2D& collider) {
+    return Rigidbody2DCastAttachedColliders(*this, direction, hits, capacity, distance, [&](const Collider2D& collider) {
         const GameObject* gameObject = collider.GetGameObjectPtr();
         const int32_t layer = gameObject != nullptr ? int32_t(gameObject->GetLayer()) : 0;
         filter.layerMask = settings != nullptr ? int32_t(settings->GetLayerCollisionMask(layer)) : -1;
@@ -106,6 +106,6 @@ int32_t Rigidbody2D::Cast(const Vector2f& direction, RaycastHit2D* hits, int32_t
 int32_t Rigidbody2D::CastWithFilter(const Vector2f& direction, const QueryFilter2D& filter, RaycastHit2D* hits,
     int32_t capacity, float distance) const
 {
-    return CastAttachedColliders(
+    return Rigidbody2DCastAttachedColliders(
         *this, direction, hits, capacity, distance, [&](const Collider2D&) -> const QueryFilter2D& { return filter; });
 }

@@ -27,13 +27,13 @@ using solver2d::b2Fixture;
 using solver2d::b2Pose;
 using solver2d::b2Vec2;
 
-constexpr int32_t kLanes = 4;
-constexpr float kMinParticleRadius = 1e-4f;
-constexpr float kBoundsMargin = 1e-5f;
-constexpr float kPi = 3.14159265f;
+constexpr int32_t kParticleLanes = 4;
+constexpr float kParticleMinRadius = 1e-4f;
+constexpr float kParticleBoundsMargin = 1e-5f;
+constexpr float kParticlePi = 3.14159265f;
 /// The candidate list grows past this rather than trusting a script's "maxCollisionShapes" with
 /// one reservation.
-constexpr int32_t kCandidateReserveLimit = 256;
+constexpr int32_t kParticleCandidateReserveLimit = 256;
 
 /// One shape child near the particles, with the lanes of the block being tested whose boxes touch
 /// its box.
@@ -51,7 +51,7 @@ public:
     ParticleShapeCollector2D(const PhysicsParticleCollisionParameters& parameters, bool queriesHitTriggers)
         : m_Parameters(parameters), m_QueriesHitTriggers(queriesHitTriggers)
     {
-        candidates.reserve(size_t(std::min(parameters.maxCollisionShapes, kCandidateReserveLimit)));
+        candidates.reserve(size_t(std::min(parameters.maxCollisionShapes, kParticleCandidateReserveLimit)));
     }
 
     bool ReportChild(solver2d::b2FixtureChildEntry* entry) override
@@ -77,14 +77,14 @@ private:
     bool m_QueriesHitTriggers;
 };
 
-bool IsFiniteLane(const PhysicsParticleBlock& block, int32_t lane)
+bool ParticleIsFiniteLane(const PhysicsParticleBlock& block, int32_t lane)
 {
     return std::isfinite(block.startX[lane]) && std::isfinite(block.startY[lane]) && std::isfinite(block.startZ[lane]) &&
         std::isfinite(block.endX[lane]) && std::isfinite(block.endY[lane]) && std::isfinite(block.radius[lane]);
 }
 
 // Bounds grown by a value only when it is a number, so one bad lane cannot poison the search box.
-void Include(float value, float& low, float& high)
+void ParticleInclude(float value, float& low, float& high)
 {
     if (value < low)
         low = value;
@@ -93,7 +93,7 @@ void Include(float value, float& low, float& high)
 }
 
 // The fixture body's pose held still over the sweep.
-solver2d::b2MotionSweep StillSweep(const b2Body& body)
+solver2d::b2MotionSweep ParticleStillSweep(const b2Body& body)
 {
     solver2d::b2MotionSweep sweep = {};
     sweep.centerInBody = body.m_Sweep.centerInBody;
@@ -105,7 +105,7 @@ solver2d::b2MotionSweep StillSweep(const b2Body& body)
     return sweep;
 }
 
-Rigidbody2D* DynamicRigidbodyOf(const Collider2D& collider)
+Rigidbody2D* ParticleDynamicRigidbodyOf(const Collider2D& collider)
 {
     Rigidbody2D* rigidbody = collider.GetAttachedRigidbody(false);
     return rigidbody != nullptr && rigidbody->GetBodyType() == Rigidbody2D::kDynamic ? rigidbody : nullptr;
@@ -146,7 +146,7 @@ void ParticleLaneTest::Run(const PhysicsParticleBlock& block, int32_t lane) cons
         if ((candidate.laneMask & (1u << lane)) == 0)
             continue;
         request.proxyB.Set(candidate.fixture->GetShape(), candidate.childIndex);
-        request.motionB = StillSweep(*candidate.fixture->GetBody());
+        request.motionB = ParticleStillSweep(*candidate.fixture->GetBody());
         // Later candidates are searched only up to the best time so far; an equal time takes the
         // later one.
         request.tLimit = best;
@@ -219,7 +219,7 @@ void ParticleLaneTest::Run(const PhysicsParticleBlock& block, int32_t lane) cons
     event.bodyOrColliderInstanceID = attached != nullptr ? attached->GetInstanceID() : collider->GetInstanceID();
     events.push_back(event);
 
-    const Rigidbody2D* pushed = DynamicRigidbodyOf(*collider);
+    const Rigidbody2D* pushed = ParticleDynamicRigidbodyOf(*collider);
     float force = parameters.colliderForce;
     // A step of 0 would make the velocity, and with it the force, not a number.
     if (!playing || pushed == nullptr || !(force > 0.0f) || !(stepLength > 0.0f))
@@ -232,7 +232,7 @@ void ParticleLaneTest::Run(const PhysicsParticleBlock& block, int32_t lane) cons
     if (parameters.multiplyColliderForceByParticleSpeed != 0)
         force *= speed;
     if (parameters.multiplyColliderForceByParticleSize != 0)
-        force *= kPi * radius * radius;
+        force *= kParticlePi * radius * radius;
     const b2Vec2 push = {unit.x * force, unit.y * force};
     if (!std::isfinite(push.x) || !std::isfinite(push.y))
         return;
@@ -261,19 +261,19 @@ void QueryParticleCollisions(const float stepLengths[4], const PhysicsParticleBl
 
     float lowX = INFINITY, lowY = INFINITY, highX = -INFINITY, highY = -INFINITY, largestRadius = 0.0f;
     for (uint32_t b = 0; b < blockCount; ++b)
-        for (int32_t lane = 0; lane < kLanes; ++lane)
+        for (int32_t lane = 0; lane < kParticleLanes; ++lane)
         {
             const PhysicsParticleBlock& block = blocks[b];
-            Include(block.startX[lane], lowX, highX);
-            Include(block.endX[lane], lowX, highX);
-            Include(block.startY[lane], lowY, highY);
-            Include(block.endY[lane], lowY, highY);
+            ParticleInclude(block.startX[lane], lowX, highX);
+            ParticleInclude(block.endX[lane], lowX, highX);
+            ParticleInclude(block.startY[lane], lowY, highY);
+            ParticleInclude(block.endY[lane], lowY, highY);
             if (std::isfinite(block.radius[lane]) && block.radius[lane] > largestRadius)
                 largestRadius = block.radius[lane];
         }
     if (!(lowX <= highX) || !(lowY <= highY))
         return;
-    const float margin = largestRadius + kBoundsMargin;
+    const float margin = largestRadius + kParticleBoundsMargin;
     const b2Bounds bounds = {{lowX - margin, lowY - margin}, {highX + margin, highY + margin}};
 
     ParticleShapeCollector2D collector(parameters, GetQueriesHitTriggers());
@@ -292,11 +292,11 @@ void QueryParticleCollisions(const float stepLengths[4], const PhysicsParticleBl
     {
         const PhysicsParticleBlock& block = blocks[b];
         float blockRadius = 0.0f;
-        for (int32_t lane = 0; lane < kLanes; ++lane)
+        for (int32_t lane = 0; lane < kParticleLanes; ++lane)
             if (std::isfinite(block.radius[lane]) && block.radius[lane] > blockRadius)
                 blockRadius = block.radius[lane];
-        b2Bounds laneBounds[kLanes];
-        for (int32_t lane = 0; lane < kLanes; ++lane)
+        b2Bounds laneBounds[kParticleLanes];
+        for (int32_t lane = 0; lane < kParticleLanes; ++lane)
         {
             laneBounds[lane].lowerBound = {std::min(block.startX[lane], block.endX[lane]) - blockRadius,
                 std::min(block.startY[lane], block.endY[lane]) - blockRadius};
@@ -307,17 +307,17 @@ void QueryParticleCollisions(const float stepLengths[4], const PhysicsParticleBl
         for (ParticleCandidate& candidate : collector.candidates)
         {
             candidate.laneMask = 0;
-            for (int32_t lane = 0; lane < kLanes; ++lane)
+            for (int32_t lane = 0; lane < kParticleLanes; ++lane)
                 if (solver2d::BoundsOverlap(laneBounds[lane], candidate.bounds))
                     candidate.laneMask |= 1u << lane;
             anyLane |= candidate.laneMask;
         }
-        for (int32_t lane = 0; lane < kLanes; ++lane)
+        for (int32_t lane = 0; lane < kParticleLanes; ++lane)
         {
             // Padding lanes carry an index at or above the count; a lane that is not a number
             // has no place to collide at.
             if ((anyLane & (1u << lane)) == 0 || block.index[lane] >= particleCount || block.index[lane] < 0 ||
-                !(block.radius[lane] > kMinParticleRadius) || !IsFiniteLane(block, lane))
+                !(block.radius[lane] > kParticleMinRadius) || !ParticleIsFiniteLane(block, lane))
                 continue;
             test.Run(block, lane);
         }
@@ -333,7 +333,7 @@ void QueryParticleTriggers(PhysicsParticleTriggerBlock* blocks, uint32_t blockCo
     for (uint32_t b = 0; b < blockCount; ++b)
     {
         PhysicsParticleTriggerBlock& block = blocks[b];
-        for (int32_t lane = 0; lane < kLanes; ++lane)
+        for (int32_t lane = 0; lane < kParticleLanes; ++lane)
         {
             const b2Vec2 start = {block.startX[lane], block.startY[lane]};
             const b2Vec2 end = {block.endX[lane], block.endY[lane]};
