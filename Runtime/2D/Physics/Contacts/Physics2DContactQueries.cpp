@@ -9,7 +9,6 @@
 #include "Runtime/2D/Physics/Manager/Physics2DManager.h"
 #include "Runtime/2D/Physics/Queries/QueryFilter2D.h"
 #include "Runtime/2D/Solver/Dynamics/Body.h"
-#include "Runtime/2D/Solver/Dynamics/Fixture.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 
@@ -38,17 +37,14 @@ bool ContactSomeNormalPasses(const Contact2DRecord& record, const Collider2D* su
         [&](const Contact2DPointSet& set) { return filter.AcceptsNormal(ContactNormalTowards(record, set, subject)); });
 }
 
-int32_t ContactInstanceIDOfBodyOwner(const solver2d::b2Fixture* fixture)
+// The rigid body of a collider's body, by instance ID (0 for the ground body). Asked of the
+// collider rather than of a point set's fixtures: a set kept for an unreported Enter can outlive
+// the fixtures it names.
+int32_t ContactRigidbodyIDOf(const Collider2D& collider)
 {
-    const solver2d::b2Body* body = fixture != nullptr ? fixture->GetBody() : nullptr;
+    const solver2d::b2Body* body = collider.GetBody();
     const auto* owner = body != nullptr ? static_cast<const Rigidbody2D*>(body->m_Owner) : nullptr;
     return owner != nullptr ? owner->GetInstanceID() : 0;
-}
-
-int32_t ContactInstanceIDOfOwner(const solver2d::b2Fixture* fixture)
-{
-    const Collider2D* collider = Collider2D::FromFixture(fixture);
-    return collider != nullptr ? collider->GetInstanceID() : 0;
 }
 
 // A point set as the collider on side B sees it: fixtures and children exchanged, the normal and
@@ -64,17 +60,18 @@ Contact2DPointSet ContactSeenFromSideB(const Contact2DPointSet& set)
     return turned;
 }
 
-// Writes the points of one set (seen from its first fixture's collider) when they all fit in
-// out[written .. capacity); false when they do not.
-bool ContactWritePointSet(const Contact2DPointSet& set, ContactPoint2D* out, int32_t capacity, int32_t& written)
+// Writes the points of one set, as seen from `self` (the owner of the set's first fixture), when
+// they all fit in out[written .. capacity); false when they do not.
+bool ContactWritePointSet(const Contact2DPointSet& set, const Collider2D& self, const Collider2D& other,
+    ContactPoint2D* out, int32_t capacity, int32_t& written)
 {
     const int32_t count = std::clamp(set.pointCount, 0, 2);
     if (count > capacity - written)
         return false;
-    const int32_t thisCollider = ContactInstanceIDOfOwner(set.fixtureA);
-    const int32_t otherCollider = ContactInstanceIDOfOwner(set.fixtureB);
-    const int32_t thisBody = ContactInstanceIDOfBodyOwner(set.fixtureA);
-    const int32_t otherBody = ContactInstanceIDOfBodyOwner(set.fixtureB);
+    const int32_t thisCollider = self.GetInstanceID();
+    const int32_t otherCollider = other.GetInstanceID();
+    const int32_t thisBody = ContactRigidbodyIDOf(self);
+    const int32_t otherBody = ContactRigidbodyIDOf(other);
     for (int32_t i = 0; i < count; ++i)
     {
         ContactPoint2D& point = out[written++];
@@ -143,15 +140,16 @@ int32_t ContactGatherContacts(const Subject& subject, const QueryFilter2D& calle
         const ContactSide side = subject.SideOf(record);
         if (side == ContactSide::kNone)
             continue;
+        const Collider2D* self = side == ContactSide::kA ? record.colliderA : record.colliderB;
         const Collider2D* other = side == ContactSide::kA ? record.colliderB : record.colliderA;
-        if (other == nullptr || !filter.AcceptsCollider(*other))
+        if (self == nullptr || other == nullptr || !filter.AcceptsCollider(*other))
             continue;
         for (const Contact2DPointSet& stored : record.points)
         {
             const Contact2DPointSet set = side == ContactSide::kB ? ContactSeenFromSideB(stored) : stored;
             if (!filter.AcceptsNormal(set.normal))
                 continue;
-            if (!ContactWritePointSet(set, out, capacity, written))
+            if (!ContactWritePointSet(set, *self, *other, out, capacity, written))
                 return written;
         }
     }
@@ -304,7 +302,7 @@ int32_t GetColliderColliderContacts(const Collider2D* collider, const Collider2D
             continue;
         // Seen from `other`: the stored sets are collider A's view.
         const Contact2DPointSet set = collider == record->colliderA ? ContactSeenFromSideB(stored) : stored;
-        if (!ContactWritePointSet(set, out, capacity, written))
+        if (!ContactWritePointSet(set, *other, *collider, out, capacity, written))
             break;
     }
     return written;
