@@ -11,6 +11,7 @@
 
 #include "Runtime/2D/Physics/Bodies/Rigidbody2D.h"
 #include "Runtime/2D/Physics/Colliders/BoxCollider2D.h"
+#include "Runtime/2D/Physics/Colliders/EdgeCollider2D.h"
 #include "Runtime/2D/Physics/Manager/Physics2DManager.h"
 #include "Runtime/2D/Physics/Manager/Tests/Physics2DTestScope.h"
 #include "Runtime/2D/Physics/Physics2DSettings.h"
@@ -313,6 +314,35 @@ TEST_F(Physics2DParticleQueriesTest, TriggerFlagsMarkParticlesInsideOrCrossingAL
     block.result[2] = 1;
     Physics2DQueries::QueryParticleTriggers(&block, 1, colliders, 2);
     EXPECT_EQ(block.result[2], 1);
+}
+
+TEST_F(Physics2DParticleQueriesTest, ChainsCollideOnEveryEdgeButTriggerOnlyThroughTheFirst)
+{
+    GameObject* node = scope->MakeNode("chain");
+    auto* chain = scope->Add<EdgeCollider2D>(*node);
+    const Vector2f points[] = {Vector2f(-3.0f, 0.0f), Vector2f(0.0f, 0.0f), Vector2f(3.0f, 1.0f)};
+    ASSERT_TRUE(chain->SetPoints(points, 3));
+    // Falling onto the second edge.
+    const PhysicsParticleBlock block = Block({{1.5f, 3.0f, 1.5f, -3.0f, 0.05f}}, 0, 1);
+    Collide(&block, 1, 1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].colliderInstanceID, chain->GetInstanceID());
+    EXPECT_GT(events[0].normal[1], 0.9f);
+    EXPECT_LT(events[0].normal[0], 0.0f);
+
+    PhysicsParticleTriggerBlock triggers = {};
+    const float crossings[2][4] = {{-1.5f, 1.0f, -1.5f, -1.0f}, {1.5f, 2.0f, 1.5f, -2.0f}};
+    for (int32_t lane = 0; lane < 2; ++lane)
+    {
+        triggers.startX[lane] = crossings[lane][0];
+        triggers.startY[lane] = crossings[lane][1];
+        triggers.endX[lane] = crossings[lane][2];
+        triggers.endY[lane] = crossings[lane][3];
+    }
+    Component* colliders[] = {chain};
+    scope->Manager().QueryParticleTriggers(&triggers, 1, colliders, 1);
+    EXPECT_EQ(triggers.result[0], 1);
+    EXPECT_EQ(triggers.result[1], 0);
 }
 
 TEST_F(Physics2DParticleQueriesTest, AnEmptyWorldAnswersNothing)
