@@ -37,7 +37,7 @@ protected:
     {
         scope.reset();
         EXPECT_EQ(GetMemoryManager().GetLiveBytes(kMemPhysics2D), m_Physics2DBytes);
-        EXPECT_EQ(GetMemoryManager().GetLiveBytes(kMemTempAlloc), m_TempBytes);
+        EXPECT_EQ(Physics2DTempAllocatedBytes(), m_TempBytes);
     }
 
     BoxCollider2D* AddStatic(const char* name, const Vector3f& position, uint32_t layer = 0)
@@ -49,7 +49,7 @@ protected:
     }
 
     size_t m_Physics2DBytes = GetMemoryManager().GetLiveBytes(kMemPhysics2D);
-    size_t m_TempBytes = GetMemoryManager().GetLiveBytes(kMemTempAlloc);
+    size_t m_TempBytes = Physics2DTempAllocatedBytes();
     std::unique_ptr<Physics2DTestScope> scope = std::make_unique<Physics2DTestScope>();
     Rigidbody2D* rigidbody = nullptr;
     BoxCollider2D* own = nullptr;

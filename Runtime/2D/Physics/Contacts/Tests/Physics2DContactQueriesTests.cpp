@@ -41,7 +41,7 @@ protected:
         scope->Manager().GetContacts()->GetTable().Clear();
         scope.reset();
         EXPECT_EQ(GetMemoryManager().GetLiveBytes(kMemPhysics2D), m_Physics2DBytes);
-        EXPECT_EQ(GetMemoryManager().GetLiveBytes(kMemTempAlloc), m_TempBytes);
+        EXPECT_EQ(Physics2DTempAllocatedBytes(), m_TempBytes);
     }
 
     BoxCollider2D* AddCollider(const char* name, uint32_t layer = 0, float z = 0.0f)
@@ -118,7 +118,7 @@ protected:
     }
 
     size_t m_Physics2DBytes = GetMemoryManager().GetLiveBytes(kMemPhysics2D);
-    size_t m_TempBytes = GetMemoryManager().GetLiveBytes(kMemTempAlloc);
+    size_t m_TempBytes = Physics2DTempAllocatedBytes();
     std::unique_ptr<Physics2DTestScope> scope = std::make_unique<Physics2DTestScope>();
 };
 

@@ -42,9 +42,14 @@ protected:
     }
     void TearDown() override
     {
+        events.clear();
+        events.shrink_to_fit();
+        forces.clear();
+        forces.shrink_to_fit();
         scope.reset();
         SetWorldPlaying(m_WasPlaying);
-        EXPECT_EQ(GetMemoryManager().GetLiveBytes(kMemTempAlloc), m_TempBytes);
+        EXPECT_EQ(GetMemoryManager().GetLiveBytes(kMemPhysics2D), m_Physics2DBytes);
+        EXPECT_EQ(Physics2DTempAllocatedBytes(), m_TempBytes);
     }
 
     /// A box of `size` at `position`; with `dynamic` on a dynamic rigid body of its own.
@@ -93,7 +98,8 @@ protected:
     dynamic_array<PhysicsParticleCollisionEvent> events{kMemTempAlloc};
     dynamic_array<PhysicsParticleForce> forces{kMemTempAlloc};
     bool m_WasPlaying = false;
-    size_t m_TempBytes = GetMemoryManager().GetLiveBytes(kMemTempAlloc);
+    size_t m_Physics2DBytes = GetMemoryManager().GetLiveBytes(kMemPhysics2D);
+    size_t m_TempBytes = Physics2DTempAllocatedBytes();
     std::unique_ptr<Physics2DTestScope> scope = std::make_unique<Physics2DTestScope>();
 };
 
