@@ -5,6 +5,7 @@
 #include "Runtime/2D/Physics/Bodies/Rigidbody2D.h"
 #include "Runtime/2D/Physics/Colliders/Collider2D.h"
 #include "Runtime/2D/Physics/Manager/Physics2DManager.h"
+#include "Runtime/2D/Physics/Queries/OverlapQueries2D.h"
 #include "Runtime/2D/Solver/Dynamics/Body.h"
 #include "Runtime/2D/Solver/Dynamics/Fixture.h"
 #include "Runtime/2D/Solver/Shapes/Shape.h"
@@ -125,9 +126,5 @@ void Collider2D::GetBounds(Vector3f& center, Vector3f& extent) const
 bool Collider2D::OverlapPoint(const Vector2f& point) const
 {
     SyncPhysics2DTransformsIfAuto();
-    const solver2d::b2Vec2 p = {point.x, point.y};
-    for (const solver2d::b2Fixture* fixture : m_Shapes)
-        if (fixture->GetShape()->ContainsPoint(fixture->GetBody()->m_Pose, p))
-            return true;
-    return false;
+    return Physics2DQueries::ColliderContainsPoint(*this, point);
 }

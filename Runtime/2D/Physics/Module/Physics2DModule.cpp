@@ -19,6 +19,7 @@
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Callbacks/ModuleCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
+#include "Runtime/Core/Services/SeamSlot.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
@@ -79,7 +80,24 @@ const Physics2DClassRow kPhysics2DClasses[] = {
 };
 
 bool s_EmptyWorldResetRegistered = false;
+constinit SeamSlot<Physics2DScriptBindingsHook> s_ScriptBindingsHook;
 } // namespace
+
+void SetPhysics2DScriptBindingsHook(Physics2DScriptBindingsHook hook)
+{
+    s_ScriptBindingsHook.Set(hook);
+}
+
+Physics2DScriptBindingsHook GetPhysics2DScriptBindingsHook()
+{
+    return s_ScriptBindingsHook.Get();
+}
+
+void RegisterPhysics2DScriptBindings()
+{
+    if (Physics2DScriptBindingsHook hook = s_ScriptBindingsHook.Get())
+        hook();
+}
 
 const Physics2DClassRow* GetPhysics2DClassTable(size_t& outCount)
 {
@@ -100,6 +118,7 @@ void RegisterPhysics2DModule()
     ModuleCallbacks& callbacks = GetModuleCallbacks();
     callbacks.initialize.Register(&CreatePhysics2DModule);
     callbacks.cleanup.Register(&DestroyPhysics2DModule);
+    callbacks.registerScriptBindings.Register(&RegisterPhysics2DScriptBindings);
 }
 
 void CreatePhysics2DModule()
