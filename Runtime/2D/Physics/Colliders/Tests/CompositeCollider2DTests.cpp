@@ -47,6 +47,7 @@ protected:
     {
         scope.reset();
         EXPECT_EQ(GetMemoryLabelLiveBytes(kMemPhysics2D), m_Physics2DBytes) << "every Physics2D block came back";
+        EXPECT_EQ(Physics2DTempAllocatedBytes(), m_TempBytes) << "every scratch block came back";
     }
 
     // A static body at the origin whose boxes (lower and upper corners) feed a composite added last.
@@ -86,6 +87,7 @@ protected:
     }
 
     int64_t m_Physics2DBytes = GetMemoryLabelLiveBytes(kMemPhysics2D);
+    size_t m_TempBytes = Physics2DTempAllocatedBytes();
     std::unique_ptr<Physics2DTestScope> scope = std::make_unique<Physics2DTestScope>(&RegisterCollider2DTestHandlers);
     GameObject* m_Body = nullptr;
     std::vector<BoxCollider2D*> m_Boxes;

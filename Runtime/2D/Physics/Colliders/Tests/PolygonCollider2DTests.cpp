@@ -55,6 +55,7 @@ protected:
     {
         scope.reset();
         EXPECT_EQ(GetMemoryLabelLiveBytes(kMemPhysics2D), m_Physics2DBytes) << "every Physics2D block came back";
+        EXPECT_EQ(Physics2DTempAllocatedBytes(), m_TempBytes) << "every scratch block came back";
     }
 
     PolygonCollider2D* MakePolygon(const std::vector<TestPath2D>& paths)
@@ -66,6 +67,7 @@ protected:
     }
 
     int64_t m_Physics2DBytes = GetMemoryLabelLiveBytes(kMemPhysics2D);
+    size_t m_TempBytes = Physics2DTempAllocatedBytes();
     std::unique_ptr<Physics2DTestScope> scope = std::make_unique<Physics2DTestScope>(&RegisterCollider2DTestHandlers);
 };
 } // namespace
@@ -76,6 +78,10 @@ TEST_F(PolygonCollider2DTest, PathsAreCutIntoConvexPiecesOfTheirOddRuleRegion)
     // Sides of 0.01, 0.005 and 0.005 (all kept) round an area of 1e-7.
     const TestPath2D sliver = {{10.0f, 10.0f}, {10.01f, 10.0f}, {10.005f, 10.00002f}};
     const TestPath2D tiny = {{0.0f, 0.0f}, {0.002f, 0.0f}, {0.001f, 0.0017f}};
+    // More points than the welding's stack buffer holds.
+    TestPath2D circle;
+    for (int i = 0; i < 300; ++i)
+        circle.push_back(Vector2f(2.0f + 1.5f * std::cos(i * 0.020943951f), 2.0f + 1.5f * std::sin(i * 0.020943951f)));
     struct Row
     {
         const char* name;
@@ -96,6 +102,7 @@ TEST_F(PolygonCollider2DTest, PathsAreCutIntoConvexPiecesOfTheirOddRuleRegion)
         {"a point at 2,000,000 takes only its path",
             {Rectangle(0, 0, 1, 1), {{5, 5}, {2000000, 0}, {5, 6}}}, 1.0, 1, kCollider2DErrorNone},
         {"a triangle of sides 0.002 gives no contour", {tiny}, 0.0, 0, kCollider2DErrorNone},
+        {"a 300-point circle", {circle}, ShoelaceArea(circle), 2, kCollider2DErrorNone},
         {"a sliver of area 1e-7 is dropped, the square stays", {Rectangle(0, 0, 1, 1), sliver}, 1.0, 1,
             kCollider2DErrorPiecesDropped},
     };
