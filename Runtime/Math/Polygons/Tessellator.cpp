@@ -46,17 +46,6 @@ Tessellator::Tessellator(MemLabelIdentifier label, TessellatorWindingRule rule)
 {
 }
 
-void Tessellator::Clear()
-{
-    m_Coordinates.clear();
-    m_ContourEnds.clear();
-    m_Vertices.clear();
-    m_Corners.clear();
-    m_Polygons.clear();
-    m_PolygonSizes.clear();
-    m_PolygonStride = 0;
-}
-
 void Tessellator::AddContour(const float* xy, size_t strideBytes, size_t count)
 {
     const uint8_t* point = reinterpret_cast<const uint8_t*>(xy);

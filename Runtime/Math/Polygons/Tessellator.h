@@ -48,8 +48,6 @@ public:
     /// The rule the next Tessellate fills by.
     void SetWindingRule(TessellatorWindingRule rule) { m_WindingRule = rule; }
     TessellatorWindingRule GetWindingRule() const { return m_WindingRule; }
-    /// Forgets the contours and results, keeping the storage for the next use.
-    void Clear();
 
     /// Adds one closed contour of `count` points whose x and y floats follow each other at `xy`, one
     /// point every `strideBytes` bytes. The points are copied.

@@ -122,7 +122,6 @@ public:
     void RemoveColliderPaths(const Collider2D& collider);
     /// While set, an announced change only marks the paths dirty.
     void SetRegenerationSuppressed(bool suppressed) { m_RegenerationSuppressed = suppressed; }
-    bool IsRegenerationSuppressed() const { return m_RegenerationSuppressed; }
     bool ArePathsDirty() const { return m_PathsDirty; }
 
 private:
