@@ -5,10 +5,13 @@
 #include <cmath>
 #include <vector>
 
+#include "Runtime/2D/Physics/Joints/FixedJoint2D.h"
 #include "Runtime/2D/Physics/Joints/HingeJoint2D.h"
 #include "Runtime/2D/Physics/Joints/SliderJoint2D.h"
+#include "Runtime/2D/Physics/Joints/SpringJoint2D.h"
 #include "Runtime/2D/Physics/Joints/TargetJoint2D.h"
 #include "Runtime/2D/Physics/Joints/Tests/JointComponentTest.h"
+#include "Runtime/2D/Physics/Joints/WheelJoint2D.h"
 
 namespace
 {
@@ -16,6 +19,8 @@ constexpr double kBehaviourPi = 3.14159265358979323846;
 
 class JointBehaviourTest : public JointComponentTest
 {
+public:
+    using JointComponentTest::Add;
 };
 } // namespace
 
@@ -119,4 +124,59 @@ TEST_F(JointBehaviourTest, ASliderWithLimitsStopsItsBodyAtTheLimit)
     EXPECT_NEAR(carriage->GetBody()->m_Pose.position.x, -2.0f, tolerance);
     EXPECT_NEAR(carriage->GetBody()->m_Pose.position.y, 0.0f, 0.005f);
     EXPECT_EQ(joint->GetLimitState(), 2);
+}
+
+// A frequency in range but so low that the spring's softness overflows a float over the step (the
+// scene fuzz target found 6.35e-22 Hz on a fixed joint): such a spring holds nothing, and the
+// bodies fall on with finite poses rather than NaN.
+TEST_F(JointBehaviourTest, ASpringTooWeakToActOverAStepLeavesTheBodiesFinite)
+{
+    const float frequency = 6.35281e-22f;
+    const struct
+    {
+        const char* kind;
+        void (*add)(JointBehaviourTest& test, Rigidbody2D& own, Rigidbody2D& other, float frequency);
+    } cases[] = {
+        {"fixed",
+            [](JointBehaviourTest& test, Rigidbody2D& own, Rigidbody2D& other, float hz) {
+                auto* joint = test.Add<FixedJoint2D>(own);
+                joint->SetConnectedBody(other.GetInstanceID());
+                joint->SetFrequency(hz);
+            }},
+        {"spring",
+            [](JointBehaviourTest& test, Rigidbody2D& own, Rigidbody2D& other, float hz) {
+                auto* joint = test.Add<SpringJoint2D>(own);
+                joint->SetConnectedBody(other.GetInstanceID());
+                joint->SetFrequency(hz);
+            }},
+        {"wheel",
+            [](JointBehaviourTest& test, Rigidbody2D& own, Rigidbody2D& other, float hz) {
+                auto* joint = test.Add<WheelJoint2D>(own);
+                joint->SetConnectedBody(other.GetInstanceID());
+                JointSuspension2D suspension;
+                suspension.m_Frequency = hz;
+                suspension.m_DampingRatio = 0.0f;
+                joint->SetSuspension(suspension);
+            }},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.kind);
+        Rigidbody2D* own = Box("Own", Vector3f(0.0f, 0.0f, 0.0f), 10.0f, Vector2f(1.0f, 1.0f), Rigidbody2D::kKinematic);
+        Rigidbody2D* other = Box("Other", Vector3f(0.5f, -1.5f, 0.0f));
+        row.add(*this, *own, *other, frequency);
+        own->GetBody()->m_AngularVelocity = 2.0f;
+        for (int step = 0; step < 30; ++step)
+        {
+            scope->Step();
+            for (const Rigidbody2D* body : {own, other})
+            {
+                EXPECT_TRUE(std::isfinite(body->GetBody()->m_Pose.position.x)) << step;
+                EXPECT_TRUE(std::isfinite(body->GetBody()->m_Pose.position.y)) << step;
+                EXPECT_TRUE(std::isfinite(body->GetBody()->GetAngle())) << step;
+            }
+        }
+        own->GetGameObjectPtr()->SetActive(false);
+        other->GetGameObjectPtr()->SetActive(false);
+    }
 }
