@@ -145,3 +145,22 @@ TEST_F(RelativeAndTargetJoint2DTest, TargetJointValuesAreClampedAndPushed)
         EXPECT_EQ(mouse->m_MaxForce, row.force);
     }
 }
+
+// Outside play every rebuild takes the Transform's position again; without the automatic target
+// the target stays where it was set.
+TEST_F(RelativeAndTargetJoint2DTest, AnAutomaticTargetReturnsToTheTransformOnARebuildOutsidePlay)
+{
+    SetWorldPlaying(false);
+    Rigidbody2D* body = Box("Dragged", Vector3f(1.0f, 2.0f, 0.0f));
+    auto* joint = Add<TargetJoint2D>(*body);
+    for (const bool automatic : {true, false})
+    {
+        SCOPED_TRACE(automatic);
+        joint->SetAutoConfigureTarget(automatic);
+        joint->SetTarget(Vector2f(3.0f, 2.0f));
+        joint->SetAnchor(Vector2f(0.1f, 0.0f));
+        ASSERT_NE(joint->GetSolverJoint(), nullptr);
+        EXPECT_EQ(joint->GetTarget().x, automatic ? 1.0f : 3.0f);
+        EXPECT_EQ(static_cast<solver2d::b2MouseJoint*>(joint->GetSolverJoint())->GetTarget().x, automatic ? 1.0f : 3.0f);
+    }
+}
