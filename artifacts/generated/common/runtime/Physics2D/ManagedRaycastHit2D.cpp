@@ -46,6 +46,8 @@ ScriptingArrayPtr NewManagedRaycastHit2DArray(const RaycastHit2D* hits, int32_t 
 ScriptingArrayPtr NewManagedCollider2DArray(const dynamic_array<Collider2D*>& colliders)
 {
     ScriptingClassPtr colliderClass = GetScriptingClassForNativeClass(Collider2D::GetClassTypeRecord());
+    if (colliderClass == nullptr)
+        return nullptr;
     ScriptingArrayPtr array =
         NewScriptingArray(colliderClass, static_cast<int>(sizeof(ScriptingObjectPtr)), static_cast<uint32_t>(colliders.size()));
     for (size_t i = 0; i < colliders.size(); ++i)

@@ -24,7 +24,8 @@ void StoreManagedRaycastHits2D(const RaycastHit2D* hits, int32_t count, Scriptin
 /// A new RaycastHit2D array of exactly `count` converted hits (empty for none); null when the
 /// module's assembly lacks the class.
 ScriptingArrayPtr NewManagedRaycastHit2DArray(const RaycastHit2D* hits, int32_t count);
-/// A new Collider2D array of exactly the colliders' wrappers.
+/// A new Collider2D array of exactly the colliders' wrappers; null while no managed class stands
+/// for Collider2D.
 ScriptingArrayPtr NewManagedCollider2DArray(const dynamic_array<Collider2D*>& colliders);
 /// Stores the first min(found, length) colliders' wrappers into a managed Collider2D array and
 /// answers that number.

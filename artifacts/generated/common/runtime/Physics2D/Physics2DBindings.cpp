@@ -44,12 +44,13 @@ void WriteSettings(Setter setter)
 }
 
 // The object under the instance ID as its wrapper, only when its class is `type` or derives from
-// it: a script asking for a collider never gets a Transform typed as one.
+// it: a script asking for a collider never gets a Transform typed as one. The registered object
+// comes first: objects made at run time have negative IDs, which the file loader never answers.
 ScriptingObjectPtr WrapperOfInstanceIDOfClass(int32_t instanceID, const TypeRecord* type)
 {
     if (instanceID == 0 || type == nullptr)
         return nullptr;
-    Object* object = LoadObjectForInstanceID(instanceID);
+    Object* object = DereferencePPtr(instanceID);
     if (object == nullptr || !object->IsDerivedFrom(*type))
         return nullptr;
     return GetOrCreateManagedWrapper(object);
