@@ -168,7 +168,9 @@ TEST_F(Collider2DScriptOperationsTest, BoundsLeaveOutTheSkinButKeepACirclesRadiu
 
 TEST_F(Collider2DScriptOperationsTest, ThePointTestSeesPendingMovesAndTheCastsStartAtTheCollider)
 {
-    auto* box = scope->Add<BoxCollider2D>(*Node("box", Vector3f(0.0f, 0.0f, 0.0f)));
+    GameObject* mover = Node("box", Vector3f(0.0f, 0.0f, 0.0f));
+    scope->Add<Rigidbody2D>(*mover)->SetBodyType(Rigidbody2D::kKinematic, false);
+    auto* box = scope->Add<BoxCollider2D>(*mover);
     auto* wall = scope->Add<BoxCollider2D>(*Node("wall", Vector3f(5.0f, 0.0f, 0.0f)));
     EXPECT_TRUE(box->OverlapPoint(Vector2f(0.4f, 0.4f)));
     EXPECT_FALSE(box->OverlapPoint(Vector2f(0.6f, 0.0f)));
