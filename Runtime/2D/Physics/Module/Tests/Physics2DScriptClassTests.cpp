@@ -1,7 +1,8 @@
 // A C# script calling the Physics2D class on the test runtime, over a row of boxes: the ray and
 // overlap forms with their capacities and empty results, the area's corner order, the contact
 // look-up's argument checks, the instance-ID look-ups' class check, manual simulation while the
-// settings simulate on their own, and the edge collider's points refused through its binding.
+// settings simulate on their own, the edge collider's points refused through its binding, and the
+// contact points of the collision a script component hears.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/2D/Physics/Bodies/Rigidbody2D.h"
 #include "Runtime/2D/Physics/Colliders/BoxCollider2D.h"
 #include "Runtime/2D/Physics/Colliders/EdgeCollider2D.h"
 #include "Runtime/2D/Physics/Manager/Physics2DManager.h"
@@ -20,10 +22,13 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Mono/ManagedWrappers.h"
+#include "Runtime/Mono/ScriptMessageCalls.h"
 #include "Runtime/Mono/ScriptingClassMaps.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Mono/Tests/BehaviourTestScene.h"
 #include "Runtime/Mono/Tests/TestManagedRuntime.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Transform/Transform.h"
 
 namespace
@@ -203,4 +208,33 @@ TEST_F(Physics2DScriptClassTest, TooFewEdgePointsAreRefusedWithTheBindingsError)
     EXPECT_EQ(UnboxScriptingInt32(count), 4);
     EXPECT_FALSE(log.Contains("Invalid points"));
     EXPECT_EQ(edge->GetShapes().size(), 1u);
+}
+
+TEST_F(Physics2DScriptClassTest, TheCollisionAScriptHearsHoldsThePairsCurrentPoints)
+{
+    // The script scene first: the 2D scope then sets the object model up over it.
+    scope.reset();
+    BehaviourTestScene scene;
+    ASSERT_TRUE(scene.Start());
+    scope = std::make_unique<Physics2DTestScope>();
+    // The script class's initialisation, which the test runner does not run for every class.
+    InstallScriptMessageHandlers();
+    RebuildScriptingClassMaps();
+    BoxCollider2D* ground = Box("Ground", 0.0f, 0.0f);
+    ground->SetSize(Vector2f(10.0f, 1.0f));
+    GameObject* faller = scope->MakeNode("Faller");
+    faller->GetTransform()->SetPosition(Vector3f(0.0f, 0.99f, 0.0f));
+    scope->Add<Rigidbody2D>(*faller)->SetGravityScale(0.0f);
+    scope->Add<BoxCollider2D>(*faller);
+    // As a scene load makes it: the GameObject's message interests take the script's.
+    scene.LoadScript(*faller, "Physics2DContactsProbe", true);
+    TakeBehaviourLog();
+    // Contact messages go out only while the world plays.
+    const bool wasPlaying = IsWorldPlaying();
+    SetWorldPlaying(true);
+    const bool stepped = scope->Step();
+    SetWorldPlaying(wasPlaying);
+    ASSERT_TRUE(stepped);
+    // Two points along the shared face, at the faller's bottom corners.
+    EXPECT_EQ(TakeBehaviourLog(), "Faller:2:-5,5:5,5");
 }
