@@ -176,6 +176,11 @@ TEST_F(RayQueryWorld, HitsComeNearestFirstOncePerColliderAndTheMaximumKeepsTheNe
     EXPECT_EQ(RayHitNames(hits), (RayNameList{"A", "B", "Pair"}));
     ASSERT_EQ(hits.size(), 3u);
     EXPECT_NEAR(hits[2].point.x, 5.6f, 1e-5f) << "the pair's nearer box";
+    // From the other side the other box is the nearer: whichever order the tree reports them in,
+    // one of the two directions sees the farther box reported second.
+    const dynamic_array<RaycastHit2D> back = Cast(Vector2f(20.0f, 0.0f), Vector2f(-1.0f, 0.0f), 20.0f);
+    ASSERT_EQ(RayHitNames(back), (RayNameList{"Pair", "B", "A"}));
+    EXPECT_NEAR(back[0].point.x, 8.4f, 1e-5f);
 
     RaycastHit2D two[3];
     EXPECT_EQ(Physics2DQueries::Raycast(Vector2f(0.0f, 0.0f), Vector2f(1.0f, 0.0f), QueryFilter2D(), nullptr, false,

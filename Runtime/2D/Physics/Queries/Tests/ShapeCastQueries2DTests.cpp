@@ -235,6 +235,8 @@ TEST_F(ShapeCastWorld, DistanceOfOverlappingAndShapelessColliders)
     // Two crossing edges: no distance (within their skins) and no contact type for the pair.
     EdgeCollider2D& first = Edge("First", Vector3f(10.0f, 0.0f, 0.0f), {{-1.0f, 0.0f}, {1.0f, 0.0f}});
     EdgeCollider2D& second = Edge("Second", Vector3f(10.0f, 0.0f, 0.0f), {{0.0f, -1.0f}, {0.0f, 1.0f}});
+    ASSERT_FALSE(first.GetShapes().empty());
+    ASSERT_FALSE(second.GetShapes().empty());
     result.valid = 7;
     Physics2DQueries::Distance(result, first, second);
     EXPECT_EQ(result.valid, 0) << "no pair gave a value: not a success";
