@@ -202,7 +202,7 @@ public:
     bool OverlapPoint(const Vector2f& point) const;
     /// Every collider overlapping one of the body's, never one of the body's own, once each,
     /// appended to `results`; the number in `results` afterwards.
-    int32_t OverlapCollider(const QueryFilter2D& filter, dynamic_array<Collider2D*>& results) const;
+    int32_t OverlapCollider(const QueryFilter2D& filter, dynamic_array<Collider2D*>& results);
     /// Casts every attached collider along `direction` (siblings ignored, each with its layer's
     /// collision mask) and writes the nearest min(capacity, found) hits by fraction.
     int32_t Cast(const Vector2f& direction, RaycastHit2D* hits, int32_t capacity, float distance) const;

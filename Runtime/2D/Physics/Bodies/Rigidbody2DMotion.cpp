@@ -19,17 +19,17 @@ namespace
 using solver2d::b2Body;
 using solver2d::b2Vec2;
 
-constexpr float kDegreesToRadians = 0.017453292f;
-constexpr float kRadiansToDegrees = 57.29578f;
+constexpr float kMotionDegreesToRadians = 0.017453292f;
+constexpr float kMotionRadiansToDegrees = 57.29578f;
 
 // Pending Transform changes reach the solver before the body is read.
-void SyncFirst()
+void MotionSyncFirst()
 {
     if (Physics2DManager* manager = GetPhysics2DManager())
         manager->SyncTransformsIfAuto();
 }
 
-bool RefusedOnStatic(const Rigidbody2D& rigidbody, const char* text)
+bool MotionRefusedOnStatic(const Rigidbody2D& rigidbody, const char* text)
 {
     if (rigidbody.GetBodyType() != Rigidbody2D::kStatic)
         return false;
@@ -37,30 +37,30 @@ bool RefusedOnStatic(const Rigidbody2D& rigidbody, const char* text)
     return true;
 }
 
-float ClampToRange(float value)
+float MotionClampToRange(float value)
 {
     return std::clamp(value, -Rigidbody2D::kMaxValue, Rigidbody2D::kMaxValue);
 }
 
-bool IsFinite(const Vector2f& v)
+bool MotionIsFinite(const Vector2f& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y);
 }
 
 // R·d and Rᵀ·d for the body's rotation.
-Vector2f RotateToWorld(const b2Body& body, const Vector2f& d)
+Vector2f MotionRotateToWorld(const b2Body& body, const Vector2f& d)
 {
     const float c = body.m_Pose.rotation.cos, s = body.m_Pose.rotation.sin;
     return Vector2f(c * d.x - s * d.y, s * d.x + c * d.y);
 }
 
-Vector2f RotateToBody(const b2Body& body, const Vector2f& d)
+Vector2f MotionRotateToBody(const b2Body& body, const Vector2f& d)
 {
     const float c = body.m_Pose.rotation.cos, s = body.m_Pose.rotation.sin;
     return Vector2f(c * d.x + s * d.y, -s * d.x + c * d.y);
 }
 
-Vector2f VelocityAt(const b2Body& body, const Vector2f& point)
+Vector2f MotionVelocityAt(const b2Body& body, const Vector2f& point)
 {
     const b2Vec2& centre = body.GetWorldCenter();
     const float w = body.m_AngularVelocity;
@@ -82,7 +82,7 @@ Vector2f Rigidbody2D::GetPosition() const
         const Vector3f position = transform->GetPosition();
         return Vector2f(position.x, position.y);
     }
-    SyncFirst();
+    MotionSyncFirst();
     return Vector2f(m_Body->m_Pose.position.x, m_Body->m_Pose.position.y);
 }
 
@@ -91,10 +91,10 @@ float Rigidbody2D::GetRotation() const
     if (m_Body == nullptr)
     {
         const Transform* transform = GetTransformOfObject(this);
-        return transform != nullptr ? Physics2DAngleOfRotation(transform->GetRotation()) * kRadiansToDegrees : 0.0f;
+        return transform != nullptr ? Physics2DAngleOfRotation(transform->GetRotation()) * kMotionRadiansToDegrees : 0.0f;
     }
-    SyncFirst();
-    return m_Body->GetAngle() * kRadiansToDegrees;
+    MotionSyncFirst();
+    return m_Body->GetAngle() * kMotionRadiansToDegrees;
 }
 
 void Rigidbody2D::SetPosition(const Vector2f& position)
@@ -102,7 +102,7 @@ void Rigidbody2D::SetPosition(const Vector2f& position)
     // A NaN would teleport the body nowhere and have it reset to the origin at the next step.
     if (m_Body == nullptr || std::isnan(position.x) || std::isnan(position.y))
         return;
-    m_Body->PlaceAt({ClampToRange(position.x), ClampToRange(position.y)}, m_Body->GetAngle());
+    m_Body->PlaceAt({MotionClampToRange(position.x), MotionClampToRange(position.y)}, m_Body->GetAngle());
     m_Body->Wake();
     m_PoseRecord.EndMovePosition();
     m_PoseRecord.historyValid = false;
@@ -112,7 +112,7 @@ void Rigidbody2D::SetRotation(float angle)
 {
     if (m_Body == nullptr || std::isnan(angle))
         return;
-    m_Body->PlaceAt(m_Body->m_Pose.position, ClampToRange(angle) * kDegreesToRadians);
+    m_Body->PlaceAt(m_Body->m_Pose.position, MotionClampToRange(angle) * kMotionDegreesToRadians);
     m_Body->Wake();
     m_PoseRecord.EndMoveRotation();
     m_PoseRecord.historyValid = false;
@@ -120,23 +120,23 @@ void Rigidbody2D::SetRotation(float angle)
 
 void Rigidbody2D::MovePosition(const Vector2f& target)
 {
-    if (RefusedOnStatic(*this, "Cannot use 'MovePosition' on a static body."))
+    if (MotionRefusedOnStatic(*this, "Cannot use 'MovePosition' on a static body."))
         return;
     // A target that is not a number would give the body a NaN velocity for the step: no move.
     if (m_Body == nullptr || std::isnan(target.x) || std::isnan(target.y))
         return;
-    SyncFirst();
-    m_PoseRecord.BeginMovePosition(Vector2f(ClampToRange(target.x), ClampToRange(target.y)));
+    MotionSyncFirst();
+    m_PoseRecord.BeginMovePosition(Vector2f(MotionClampToRange(target.x), MotionClampToRange(target.y)));
 }
 
 void Rigidbody2D::MoveRotation(float angle)
 {
-    if (RefusedOnStatic(*this, "Cannot use 'MoveRotation' on a static body."))
+    if (MotionRefusedOnStatic(*this, "Cannot use 'MoveRotation' on a static body."))
         return;
     if (m_Body == nullptr || std::isnan(angle))
         return;
-    SyncFirst();
-    m_PoseRecord.BeginMoveRotation(ClampToRange(angle) * kDegreesToRadians);
+    MotionSyncFirst();
+    m_PoseRecord.BeginMoveRotation(MotionClampToRange(angle) * kMotionDegreesToRadians);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -153,7 +153,7 @@ Vector2f Rigidbody2D::GetVelocity() const
 
 void Rigidbody2D::SetVelocity(const Vector2f& velocity)
 {
-    if (RefusedOnStatic(*this, "Cannot use 'velocity' on a static body."))
+    if (MotionRefusedOnStatic(*this, "Cannot use 'velocity' on a static body."))
         return;
     if (m_Body == nullptr || std::isnan(velocity.x) || std::isnan(velocity.y))
         return;
@@ -174,16 +174,16 @@ float Rigidbody2D::GetAngularVelocity() const
     if (m_Body == nullptr || m_BodyType == kStatic)
         return 0.0f;
     const float radians = m_PoseRecord.moveRotationPending ? m_PoseRecord.savedAngularVelocity : m_Body->m_AngularVelocity;
-    return radians * kRadiansToDegrees;
+    return radians * kMotionRadiansToDegrees;
 }
 
 void Rigidbody2D::SetAngularVelocity(float degreesPerSecond)
 {
-    if (RefusedOnStatic(*this, "Cannot use 'angularVelocity' on a static body."))
+    if (MotionRefusedOnStatic(*this, "Cannot use 'angularVelocity' on a static body."))
         return;
     if (m_Body == nullptr || std::isnan(degreesPerSecond))
         return;
-    const float w = degreesPerSecond * kDegreesToRadians;
+    const float w = degreesPerSecond * kMotionDegreesToRadians;
     if (m_PoseRecord.moveRotationPending)
     {
         m_PoseRecord.savedAngularVelocity = w;
@@ -208,7 +208,7 @@ Vector2f Rigidbody2D::GetCenterOfMass() const
 
 void Rigidbody2D::SetCenterOfMass(const Vector2f& center)
 {
-    if (m_Body == nullptr || !IsFinite(center))
+    if (m_Body == nullptr || !MotionIsFinite(center))
         return;
     m_HasCenterOfMassOverride = true;
     m_CenterOfMassOverride = center;
@@ -284,21 +284,21 @@ void Rigidbody2D::ApplyForce(const b2Vec2& force, const b2Vec2* position, int32_
 
 void Rigidbody2D::AddForce(const Vector2f& force, int32_t mode)
 {
-    if (TakesForces() && IsFinite(force))
+    if (TakesForces() && MotionIsFinite(force))
         ApplyForce({force.x, force.y}, nullptr, mode);
 }
 
 void Rigidbody2D::AddRelativeForce(const Vector2f& force, int32_t mode)
 {
-    if (!TakesForces() || !IsFinite(force))
+    if (!TakesForces() || !MotionIsFinite(force))
         return;
-    const Vector2f world = RotateToWorld(*m_Body, force);
+    const Vector2f world = MotionRotateToWorld(*m_Body, force);
     ApplyForce({world.x, world.y}, nullptr, mode);
 }
 
 void Rigidbody2D::AddForceAtPosition(const Vector2f& force, const Vector2f& position, int32_t mode)
 {
-    if (!TakesForces() || !IsFinite(force) || !IsFinite(position))
+    if (!TakesForces() || !MotionIsFinite(force) || !MotionIsFinite(position))
         return;
     const b2Vec2 point = {position.x, position.y};
     ApplyForce({force.x, force.y}, &point, mode);
@@ -322,17 +322,17 @@ Vector2f Rigidbody2D::GetPoint(const Vector2f& worldPoint) const
 {
     if (m_Body == nullptr)
         return Vector2f(0.0f, 0.0f);
-    SyncFirst();
+    MotionSyncFirst();
     const b2Vec2& origin = m_Body->m_Pose.position;
-    return RotateToBody(*m_Body, Vector2f(worldPoint.x - origin.x, worldPoint.y - origin.y));
+    return MotionRotateToBody(*m_Body, Vector2f(worldPoint.x - origin.x, worldPoint.y - origin.y));
 }
 
 Vector2f Rigidbody2D::GetRelativePoint(const Vector2f& localPoint) const
 {
     if (m_Body == nullptr)
         return Vector2f(0.0f, 0.0f);
-    SyncFirst();
-    const Vector2f turned = RotateToWorld(*m_Body, localPoint);
+    MotionSyncFirst();
+    const Vector2f turned = MotionRotateToWorld(*m_Body, localPoint);
     return Vector2f(m_Body->m_Pose.position.x + turned.x, m_Body->m_Pose.position.y + turned.y);
 }
 
@@ -340,33 +340,33 @@ Vector2f Rigidbody2D::GetVector(const Vector2f& worldVector) const
 {
     if (m_Body == nullptr)
         return Vector2f(0.0f, 0.0f);
-    SyncFirst();
-    return RotateToBody(*m_Body, worldVector);
+    MotionSyncFirst();
+    return MotionRotateToBody(*m_Body, worldVector);
 }
 
 Vector2f Rigidbody2D::GetRelativeVector(const Vector2f& localVector) const
 {
     if (m_Body == nullptr)
         return Vector2f(0.0f, 0.0f);
-    SyncFirst();
-    return RotateToWorld(*m_Body, localVector);
+    MotionSyncFirst();
+    return MotionRotateToWorld(*m_Body, localVector);
 }
 
 Vector2f Rigidbody2D::GetPointVelocity(const Vector2f& worldPoint) const
 {
     if (m_Body == nullptr || m_BodyType == kStatic)
         return Vector2f(0.0f, 0.0f);
-    SyncFirst();
-    return VelocityAt(*m_Body, worldPoint);
+    MotionSyncFirst();
+    return MotionVelocityAt(*m_Body, worldPoint);
 }
 
 Vector2f Rigidbody2D::GetRelativePointVelocity(const Vector2f& localPoint) const
 {
     if (m_Body == nullptr || m_BodyType == kStatic)
         return Vector2f(0.0f, 0.0f);
-    SyncFirst();
-    const Vector2f turned = RotateToWorld(*m_Body, localPoint);
-    return VelocityAt(*m_Body, Vector2f(m_Body->m_Pose.position.x + turned.x, m_Body->m_Pose.position.y + turned.y));
+    MotionSyncFirst();
+    const Vector2f turned = MotionRotateToWorld(*m_Body, localPoint);
+    return MotionVelocityAt(*m_Body, Vector2f(m_Body->m_Pose.position.x + turned.x, m_Body->m_Pose.position.y + turned.y));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -418,7 +418,7 @@ void Rigidbody2D::ApplyRootMotion(RootMotionData& motion)
         }
         if (!std::isnan(angle))
         {
-            SyncFirst();
+            MotionSyncFirst();
             m_PoseRecord.BeginMoveRotation(angle);
         }
     }

@@ -9,51 +9,47 @@
 #include "Runtime/2D/Physics/Manager/Physics2DManager.h"
 #include "Runtime/2D/Physics/Queries/QueryFilter2D.h"
 #include "Runtime/2D/Solver/Dynamics/Body.h"
-#include "Runtime/2D/Solver/Dynamics/Fixture.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 
 namespace
 {
-Physics2DContactMap* ContactMap()
+Physics2DContactMap* ContactQueryMap()
 {
     Physics2DManager* manager = GetPhysics2DManager();
     return manager != nullptr ? manager->GetContacts() : nullptr;
 }
 
-bool IsTouchingRecord(const Contact2DRecord& record)
+bool ContactIsTouchingRecord(const Contact2DRecord& record)
 {
     return record.enabled && (record.state == kContact2DEnter || record.state == kContact2DStay);
 }
 
 // A record's normals point from collider B towards collider A.
-Vector2f NormalTowards(const Contact2DRecord& record, const Contact2DPointSet& set, const Collider2D* subject)
+Vector2f ContactNormalTowards(const Contact2DRecord& record, const Contact2DPointSet& set, const Collider2D* subject)
 {
     return subject == record.colliderA ? set.normal : Vector2f(-set.normal.x, -set.normal.y);
 }
 
-bool SomeNormalPasses(const Contact2DRecord& record, const Collider2D* subject, const QueryFilter2D& filter)
+bool ContactSomeNormalPasses(const Contact2DRecord& record, const Collider2D* subject, const QueryFilter2D& filter)
 {
     return std::any_of(record.points.begin(), record.points.end(),
-        [&](const Contact2DPointSet& set) { return filter.AcceptsNormal(NormalTowards(record, set, subject)); });
+        [&](const Contact2DPointSet& set) { return filter.AcceptsNormal(ContactNormalTowards(record, set, subject)); });
 }
 
-int32_t InstanceIDOfBodyOwner(const solver2d::b2Fixture* fixture)
+// The rigid body of a collider's body, by instance ID (0 for the ground body). Asked of the
+// collider rather than of a point set's fixtures: a set kept for an unreported Enter can outlive
+// the fixtures it names.
+int32_t ContactRigidbodyIDOf(const Collider2D& collider)
 {
-    const solver2d::b2Body* body = fixture != nullptr ? fixture->GetBody() : nullptr;
+    const solver2d::b2Body* body = collider.GetBody();
     const auto* owner = body != nullptr ? static_cast<const Rigidbody2D*>(body->m_Owner) : nullptr;
     return owner != nullptr ? owner->GetInstanceID() : 0;
 }
 
-int32_t InstanceIDOfOwner(const solver2d::b2Fixture* fixture)
-{
-    const Collider2D* collider = Collider2D::FromFixture(fixture);
-    return collider != nullptr ? collider->GetInstanceID() : 0;
-}
-
 // A point set as the collider on side B sees it: fixtures and children exchanged, the normal and
 // both relative velocities turned round.
-Contact2DPointSet SeenFromSideB(const Contact2DPointSet& set)
+Contact2DPointSet ContactSeenFromSideB(const Contact2DPointSet& set)
 {
     Contact2DPointSet turned = set;
     std::swap(turned.fixtureA, turned.fixtureB);
@@ -64,17 +60,18 @@ Contact2DPointSet SeenFromSideB(const Contact2DPointSet& set)
     return turned;
 }
 
-// Writes the points of one set (seen from its first fixture's collider) when they all fit in
-// out[written .. capacity); false when they do not.
-bool WritePointSet(const Contact2DPointSet& set, ContactPoint2D* out, int32_t capacity, int32_t& written)
+// Writes the points of one set, as seen from `self` (the owner of the set's first fixture), when
+// they all fit in out[written .. capacity); false when they do not.
+bool ContactWritePointSet(const Contact2DPointSet& set, const Collider2D& self, const Collider2D& other,
+    ContactPoint2D* out, int32_t capacity, int32_t& written)
 {
     const int32_t count = std::clamp(set.pointCount, 0, 2);
     if (count > capacity - written)
         return false;
-    const int32_t thisCollider = InstanceIDOfOwner(set.fixtureA);
-    const int32_t otherCollider = InstanceIDOfOwner(set.fixtureB);
-    const int32_t thisBody = InstanceIDOfBodyOwner(set.fixtureA);
-    const int32_t otherBody = InstanceIDOfBodyOwner(set.fixtureB);
+    const int32_t thisCollider = self.GetInstanceID();
+    const int32_t otherCollider = other.GetInstanceID();
+    const int32_t thisBody = ContactRigidbodyIDOf(self);
+    const int32_t otherBody = ContactRigidbodyIDOf(other);
     for (int32_t i = 0; i < count; ++i)
     {
         ContactPoint2D& point = out[written++];
@@ -97,39 +94,39 @@ bool WritePointSet(const Contact2DPointSet& set, ContactPoint2D* out, int32_t ca
 }
 
 // Which side of a record a query subject is on; none when the record is not the subject's.
-enum class Side
+enum class ContactSide
 {
     kNone,
     kA,
     kB,
 };
 
-struct ColliderSubject
+struct ContactColliderSubject
 {
     const Collider2D* collider;
-    Side SideOf(const Contact2DRecord& record) const
+    ContactSide SideOf(const Contact2DRecord& record) const
     {
         if (record.colliderA == collider)
-            return Side::kA;
-        return record.colliderB == collider ? Side::kB : Side::kNone;
+            return ContactSide::kA;
+        return record.colliderB == collider ? ContactSide::kB : ContactSide::kNone;
     }
 };
 
-struct RigidbodySubject
+struct ContactRigidbodySubject
 {
     const Rigidbody2D* rigidbody;
-    Side SideOf(const Contact2DRecord& record) const
+    ContactSide SideOf(const Contact2DRecord& record) const
     {
         if (record.bodyB == rigidbody)
-            return Side::kB;
-        return record.bodyA == rigidbody ? Side::kA : Side::kNone;
+            return ContactSide::kB;
+        return record.bodyA == rigidbody ? ContactSide::kA : ContactSide::kNone;
     }
 };
 
 template<class Subject>
-int32_t GatherContacts(const Subject& subject, const QueryFilter2D& callerFilter, ContactPoint2D* out, int32_t capacity)
+int32_t ContactGatherContacts(const Subject& subject, const QueryFilter2D& callerFilter, ContactPoint2D* out, int32_t capacity)
 {
-    Physics2DContactMap* contacts = ContactMap();
+    Physics2DContactMap* contacts = ContactQueryMap();
     if (contacts == nullptr || out == nullptr || capacity <= 0)
         return 0;
     const QueryFilter2D filter = callerFilter.Normalized();
@@ -140,18 +137,19 @@ int32_t GatherContacts(const Subject& subject, const QueryFilter2D& callerFilter
         const Contact2DRecord& record = table.RecordOf(it);
         if (record.isTrigger || record.touchCount == 0)
             continue;
-        const Side side = subject.SideOf(record);
-        if (side == Side::kNone)
+        const ContactSide side = subject.SideOf(record);
+        if (side == ContactSide::kNone)
             continue;
-        const Collider2D* other = side == Side::kA ? record.colliderB : record.colliderA;
-        if (other == nullptr || !filter.AcceptsCollider(*other))
+        const Collider2D* self = side == ContactSide::kA ? record.colliderA : record.colliderB;
+        const Collider2D* other = side == ContactSide::kA ? record.colliderB : record.colliderA;
+        if (self == nullptr || other == nullptr || !filter.AcceptsCollider(*other))
             continue;
         for (const Contact2DPointSet& stored : record.points)
         {
-            const Contact2DPointSet set = side == Side::kB ? SeenFromSideB(stored) : stored;
+            const Contact2DPointSet set = side == ContactSide::kB ? ContactSeenFromSideB(stored) : stored;
             if (!filter.AcceptsNormal(set.normal))
                 continue;
-            if (!WritePointSet(set, out, capacity, written))
+            if (!ContactWritePointSet(set, *self, *other, out, capacity, written))
                 return written;
         }
     }
@@ -159,9 +157,9 @@ int32_t GatherContacts(const Subject& subject, const QueryFilter2D& callerFilter
 }
 
 template<class Subject>
-int32_t GatherColliders(const Subject& subject, const QueryFilter2D& callerFilter, dynamic_array<Collider2D*>& results)
+int32_t ContactGatherColliders(const Subject& subject, const QueryFilter2D& callerFilter, dynamic_array<Collider2D*>& results)
 {
-    Physics2DContactMap* contacts = ContactMap();
+    Physics2DContactMap* contacts = ContactQueryMap();
     if (IsPhysics2DWorldEmpty() || contacts == nullptr)
         return 0;
     const QueryFilter2D filter = callerFilter.Normalized();
@@ -172,16 +170,16 @@ int32_t GatherColliders(const Subject& subject, const QueryFilter2D& callerFilte
         const Contact2DRecord& record = table.RecordOf(it);
         if (record.isTrigger && !filter.includeTriggers)
             continue;
-        const Side side = subject.SideOf(record);
-        if (side == Side::kNone)
+        const ContactSide side = subject.SideOf(record);
+        if (side == ContactSide::kNone)
             continue;
-        Collider2D* other = side == Side::kA ? record.colliderB : record.colliderA;
+        Collider2D* other = side == ContactSide::kA ? record.colliderB : record.colliderA;
         if (other == nullptr || !filter.AcceptsCollider(*other))
             continue;
         if (!record.isTrigger)
         {
-            const Collider2D* towards = side == Side::kA ? record.colliderA : record.colliderB;
-            if (!SomeNormalPasses(record, towards, filter))
+            const Collider2D* towards = side == ContactSide::kA ? record.colliderA : record.colliderB;
+            if (!ContactSomeNormalPasses(record, towards, filter))
                 continue;
         }
         if (std::find(results.begin(), results.end(), other) != results.end())
@@ -192,7 +190,7 @@ int32_t GatherColliders(const Subject& subject, const QueryFilter2D& callerFilte
     return appended;
 }
 
-ContactPoint2D* ElementsOf(ScriptingArrayPtr results, int32_t& capacity)
+ContactPoint2D* ContactElementsOf(ScriptingArrayPtr results, int32_t& capacity)
 {
     capacity = results != nullptr ? GetScriptingArrayLength(results) : 0;
     if (capacity <= 0)
@@ -201,9 +199,9 @@ ContactPoint2D* ElementsOf(ScriptingArrayPtr results, int32_t& capacity)
 }
 
 // The pair's record for the pair queries: none for a null or repeated collider.
-const Contact2DRecord* PairRecord(const Collider2D* collider, const Collider2D* other)
+const Contact2DRecord* ContactPairRecord(const Collider2D* collider, const Collider2D* other)
 {
-    Physics2DContactMap* contacts = ContactMap();
+    Physics2DContactMap* contacts = ContactQueryMap();
     if (contacts == nullptr || collider == nullptr || other == nullptr || collider == other)
         return nullptr;
     return contacts->FindRecord(collider, other);
@@ -214,7 +212,7 @@ namespace Physics2DContactQueries
 {
 bool IsTouchingWithFilter(const Collider2D* collider, const QueryFilter2D& callerFilter)
 {
-    Physics2DContactMap* contacts = ContactMap();
+    Physics2DContactMap* contacts = ContactQueryMap();
     if (collider == nullptr || contacts == nullptr)
         return false;
     const QueryFilter2D filter = callerFilter.Normalized();
@@ -222,13 +220,13 @@ bool IsTouchingWithFilter(const Collider2D* collider, const QueryFilter2D& calle
     for (auto it = table.begin(); it != table.end(); ++it)
     {
         const Contact2DRecord& record = table.RecordOf(it);
-        const Side side = ColliderSubject{collider}.SideOf(record);
-        if (side == Side::kNone || (record.isTrigger && !filter.includeTriggers) || !IsTouchingRecord(record))
+        const ContactSide side = ContactColliderSubject{collider}.SideOf(record);
+        if (side == ContactSide::kNone || (record.isTrigger && !filter.includeTriggers) || !ContactIsTouchingRecord(record))
             continue;
-        const Collider2D* other = side == Side::kA ? record.colliderB : record.colliderA;
+        const Collider2D* other = side == ContactSide::kA ? record.colliderB : record.colliderA;
         if (other == nullptr || !filter.AcceptsCollider(*other))
             continue;
-        if (record.isTrigger || !filter.filterByNormal || SomeNormalPasses(record, collider, filter))
+        if (record.isTrigger || !filter.filterByNormal || ContactSomeNormalPasses(record, collider, filter))
             return true;
     }
     return false;
@@ -236,17 +234,17 @@ bool IsTouchingWithFilter(const Collider2D* collider, const QueryFilter2D& calle
 
 bool IsTouchingLayers(const Collider2D* collider, uint32_t layerMask)
 {
-    Physics2DContactMap* contacts = ContactMap();
+    Physics2DContactMap* contacts = ContactQueryMap();
     if (collider == nullptr || contacts == nullptr)
         return false;
     Contact2DTable& table = contacts->GetTable();
     for (auto it = table.begin(); it != table.end(); ++it)
     {
         const Contact2DRecord& record = table.RecordOf(it);
-        const Side side = ColliderSubject{collider}.SideOf(record);
-        if (side == Side::kNone || !IsTouchingRecord(record))
+        const ContactSide side = ContactColliderSubject{collider}.SideOf(record);
+        if (side == ContactSide::kNone || !ContactIsTouchingRecord(record))
             continue;
-        const Collider2D* other = side == Side::kA ? record.colliderB : record.colliderA;
+        const Collider2D* other = side == ContactSide::kA ? record.colliderB : record.colliderA;
         const GameObject* gameObject = other != nullptr ? other->GetGameObjectPtr() : nullptr;
         const uint32_t layer = gameObject != nullptr ? uint32_t(gameObject->GetLayer()) : 0u;
         if ((layerMask & (1u << (layer & 31u))) != 0)
@@ -257,14 +255,14 @@ bool IsTouchingLayers(const Collider2D* collider, uint32_t layerMask)
 
 bool IsTouchingPair(const Collider2D* collider, const Collider2D* other)
 {
-    const Contact2DRecord* record = PairRecord(collider, other);
-    return record != nullptr && IsTouchingRecord(*record);
+    const Contact2DRecord* record = ContactPairRecord(collider, other);
+    return record != nullptr && ContactIsTouchingRecord(*record);
 }
 
 bool IsTouchingPairWithFilter(const Collider2D* collider, const Collider2D* other, const QueryFilter2D& callerFilter)
 {
-    const Contact2DRecord* record = PairRecord(collider, other);
-    if (record == nullptr || !IsTouchingRecord(*record))
+    const Contact2DRecord* record = ContactPairRecord(collider, other);
+    if (record == nullptr || !ContactIsTouchingRecord(*record))
         return false;
     const QueryFilter2D filter = callerFilter.Normalized();
     // The layer and depth tests look at the collider of the higher instance ID, whichever argument
@@ -273,26 +271,26 @@ bool IsTouchingPairWithFilter(const Collider2D* collider, const Collider2D* othe
         return false;
     if (record->isTrigger)
         return filter.includeTriggers;
-    return !filter.filterByNormal || SomeNormalPasses(*record, collider, filter);
+    return !filter.filterByNormal || ContactSomeNormalPasses(*record, collider, filter);
 }
 
 int32_t GetColliderContacts(const Collider2D* collider, const QueryFilter2D& filter, ContactPoint2D* out,
     int32_t capacity)
 {
-    return collider != nullptr ? GatherContacts(ColliderSubject{collider}, filter, out, capacity) : 0;
+    return collider != nullptr ? ContactGatherContacts(ContactColliderSubject{collider}, filter, out, capacity) : 0;
 }
 
 int32_t GetRigidbodyContacts(const Rigidbody2D* rigidbody, const QueryFilter2D& filter, ContactPoint2D* out,
     int32_t capacity)
 {
-    return rigidbody != nullptr ? GatherContacts(RigidbodySubject{rigidbody}, filter, out, capacity) : 0;
+    return rigidbody != nullptr ? ContactGatherContacts(ContactRigidbodySubject{rigidbody}, filter, out, capacity) : 0;
 }
 
 int32_t GetColliderColliderContacts(const Collider2D* collider, const Collider2D* other,
     const QueryFilter2D& callerFilter, ContactPoint2D* out, int32_t capacity)
 {
-    const Contact2DRecord* record = PairRecord(collider, other);
-    if (record == nullptr || out == nullptr || capacity <= 0 || record->isTrigger || !IsTouchingRecord(*record))
+    const Contact2DRecord* record = ContactPairRecord(collider, other);
+    if (record == nullptr || out == nullptr || capacity <= 0 || record->isTrigger || !ContactIsTouchingRecord(*record))
         return 0;
     const QueryFilter2D filter = callerFilter.Normalized();
     if (record->colliderB == nullptr || !filter.AcceptsCollider(*record->colliderB))
@@ -300,11 +298,11 @@ int32_t GetColliderColliderContacts(const Collider2D* collider, const Collider2D
     int32_t written = 0;
     for (const Contact2DPointSet& stored : record->points)
     {
-        if (!filter.AcceptsNormal(NormalTowards(*record, stored, collider)))
+        if (!filter.AcceptsNormal(ContactNormalTowards(*record, stored, collider)))
             continue;
         // Seen from `other`: the stored sets are collider A's view.
-        const Contact2DPointSet set = collider == record->colliderA ? SeenFromSideB(stored) : stored;
-        if (!WritePointSet(set, out, capacity, written))
+        const Contact2DPointSet set = collider == record->colliderA ? ContactSeenFromSideB(stored) : stored;
+        if (!ContactWritePointSet(set, *other, *collider, out, capacity, written))
             break;
     }
     return written;
@@ -313,14 +311,14 @@ int32_t GetColliderColliderContacts(const Collider2D* collider, const Collider2D
 int32_t GetColliderContacts(const Collider2D* collider, const QueryFilter2D& filter, ScriptingArrayPtr results)
 {
     int32_t capacity = 0;
-    ContactPoint2D* out = ElementsOf(results, capacity);
+    ContactPoint2D* out = ContactElementsOf(results, capacity);
     return GetColliderContacts(collider, filter, out, capacity);
 }
 
 int32_t GetRigidbodyContacts(const Rigidbody2D* rigidbody, const QueryFilter2D& filter, ScriptingArrayPtr results)
 {
     int32_t capacity = 0;
-    ContactPoint2D* out = ElementsOf(results, capacity);
+    ContactPoint2D* out = ContactElementsOf(results, capacity);
     return GetRigidbodyContacts(rigidbody, filter, out, capacity);
 }
 
@@ -328,19 +326,19 @@ int32_t GetColliderColliderContacts(const Collider2D* collider, const Collider2D
     ScriptingArrayPtr results)
 {
     int32_t capacity = 0;
-    ContactPoint2D* out = ElementsOf(results, capacity);
+    ContactPoint2D* out = ContactElementsOf(results, capacity);
     return GetColliderColliderContacts(collider, other, filter, out, capacity);
 }
 
 int32_t GetColliderContactColliders(const Collider2D* collider, const QueryFilter2D& filter,
     dynamic_array<Collider2D*>& results)
 {
-    return collider != nullptr ? GatherColliders(ColliderSubject{collider}, filter, results) : 0;
+    return collider != nullptr ? ContactGatherColliders(ContactColliderSubject{collider}, filter, results) : 0;
 }
 
 int32_t GetRigidbodyContactColliders(const Rigidbody2D* rigidbody, const QueryFilter2D& filter,
     dynamic_array<Collider2D*>& results)
 {
-    return rigidbody != nullptr ? GatherColliders(RigidbodySubject{rigidbody}, filter, results) : 0;
+    return rigidbody != nullptr ? ContactGatherColliders(ContactRigidbodySubject{rigidbody}, filter, results) : 0;
 }
 } // namespace Physics2DContactQueries

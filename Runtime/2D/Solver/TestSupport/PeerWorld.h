@@ -48,8 +48,12 @@ public:
     void GetPose(int32_t body, float* x, float* y, float* angle) const;
     bool IsAwake(int32_t body) const;
 
-    /// Closest-hit ray cast over all fixtures; answers whether anything was hit.
-    bool RayCastClosest(float x1, float y1, float x2, float y2, float* fraction) const;
+    /// Closest-hit ray cast over all fixtures; answers whether anything was hit. `normal` (two
+    /// floats, may be null) receives the hit's surface normal.
+    bool RayCastClosest(float x1, float y1, float x2, float y2, float* fraction, float* normal = nullptr) const;
+    /// The distance between the first fixtures of two bodies, radii included (0 when they
+    /// overlap), with the closest point on each (two floats each).
+    float FirstFixtureDistance(int32_t bodyA, int32_t bodyB, float* pointA, float* pointB) const;
     /// The number of fixtures whose tree boxes overlap the box.
     int32_t QueryBoxCount(float lowerX, float lowerY, float upperX, float upperY) const;
 

@@ -24,12 +24,13 @@
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/Tests/TestManagedRuntime.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 
 namespace
 {
-namespace CQ = Physics2DContactQueries;
+namespace ContactQueries2D = Physics2DContactQueries;
 
 class Physics2DContactQueriesTest : public testing::Test
 {
@@ -39,6 +40,8 @@ protected:
         // The written records go before the colliders they name.
         scope->Manager().GetContacts()->GetTable().Clear();
         scope.reset();
+        EXPECT_EQ(GetMemoryManager().GetLiveBytes(kMemPhysics2D), m_Physics2DBytes);
+        EXPECT_EQ(Physics2DTempAllocatedBytes(), m_TempBytes);
     }
 
     BoxCollider2D* AddCollider(const char* name, uint32_t layer = 0, float z = 0.0f)
@@ -114,6 +117,8 @@ protected:
         return Vector2f(std::cos(radians), std::sin(radians));
     }
 
+    size_t m_Physics2DBytes = GetMemoryManager().GetLiveBytes(kMemPhysics2D);
+    size_t m_TempBytes = Physics2DTempAllocatedBytes();
     std::unique_ptr<Physics2DTestScope> scope = std::make_unique<Physics2DTestScope>();
 };
 
@@ -154,12 +159,12 @@ TEST_F(Physics2DContactQueriesTest, TheNormalRangeKeepsOnlyNormalsAsTheSubjectSe
         SCOPED_TRACE(testing::Message() << "case " << index++);
         BoxCollider2D* other = AddCollider("other");
         Touch(subject, other, {{c.normal}});
-        EXPECT_EQ(CQ::IsTouchingWithFilter(subject, c.filter), c.kept);
-        EXPECT_EQ(CQ::IsTouchingPairWithFilter(subject, other, c.filter), c.kept);
+        EXPECT_EQ(ContactQueries2D::IsTouchingWithFilter(subject, c.filter), c.kept);
+        EXPECT_EQ(ContactQueries2D::IsTouchingPairWithFilter(subject, other, c.filter), c.kept);
         ContactPoint2D points[2];
-        EXPECT_EQ(CQ::GetColliderContacts(subject, c.filter, points, 2), c.kept ? 2 : 0);
+        EXPECT_EQ(ContactQueries2D::GetColliderContacts(subject, c.filter, points, 2), c.kept ? 2 : 0);
         dynamic_array<Collider2D*> colliders(kMemTempAlloc);
-        EXPECT_EQ(CQ::GetColliderContactColliders(subject, c.filter, colliders), c.kept ? 1 : 0);
+        EXPECT_EQ(ContactQueries2D::GetColliderContactColliders(subject, c.filter, colliders), c.kept ? 1 : 0);
         scope->Manager().GetContacts()->GetTable().Clear();
     }
 }
@@ -179,7 +184,7 @@ TEST_F(Physics2DContactQueriesTest, PointSetsAreWrittenWholeUntilOneDoesNotFit)
         SCOPED_TRACE(testing::Message() << "capacity " << c.capacity);
         ContactPoint2D points[10];
         std::memset(points, 0xCD, sizeof(points));
-        EXPECT_EQ(CQ::GetColliderContacts(subject, QueryFilter2D(), points, c.capacity), c.written);
+        EXPECT_EQ(ContactQueries2D::GetColliderContacts(subject, QueryFilter2D(), points, c.capacity), c.written);
         // Nothing beyond what was written is touched.
         EXPECT_EQ(points[c.written].colliderID, int32_t(0xCDCDCDCD));
     }
@@ -187,8 +192,8 @@ TEST_F(Physics2DContactQueriesTest, PointSetsAreWrittenWholeUntilOneDoesNotFit)
     scope->Manager().GetContacts()->GetTable().Clear();
     Touch(subject, other, {{Vector2f(0.0f, 1.0f), 2}, {Vector2f(0.0f, 1.0f), 1}});
     ContactPoint2D points[3];
-    EXPECT_EQ(CQ::GetColliderContacts(subject, QueryFilter2D(), points, 1), 0);
-    EXPECT_EQ(CQ::GetColliderContacts(subject, QueryFilter2D(), points, 3), 3);
+    EXPECT_EQ(ContactQueries2D::GetColliderContacts(subject, QueryFilter2D(), points, 1), 0);
+    EXPECT_EQ(ContactQueries2D::GetColliderContacts(subject, QueryFilter2D(), points, 3), 3);
 }
 
 TEST_F(Physics2DContactQueriesTest, ADisabledContactIsNotTouchingButIsListedWithEnabledZero)
@@ -196,15 +201,15 @@ TEST_F(Physics2DContactQueriesTest, ADisabledContactIsNotTouchingButIsListedWith
     BoxCollider2D* subject = AddCollider("subject");
     BoxCollider2D* other = AddCollider("other", 4);
     Touch(subject, other, {{Vector2f(0.0f, 1.0f), 2, false}}, kContact2DStay, false);
-    EXPECT_FALSE(CQ::IsTouchingWithFilter(subject, QueryFilter2D()));
-    EXPECT_FALSE(CQ::IsTouchingLayers(subject, 0xFFFFFFFFu));
-    EXPECT_FALSE(CQ::IsTouchingPair(subject, other));
-    EXPECT_FALSE(CQ::IsTouchingPairWithFilter(subject, other, QueryFilter2D()));
+    EXPECT_FALSE(ContactQueries2D::IsTouchingWithFilter(subject, QueryFilter2D()));
+    EXPECT_FALSE(ContactQueries2D::IsTouchingLayers(subject, 0xFFFFFFFFu));
+    EXPECT_FALSE(ContactQueries2D::IsTouchingPair(subject, other));
+    EXPECT_FALSE(ContactQueries2D::IsTouchingPairWithFilter(subject, other, QueryFilter2D()));
     ContactPoint2D points[2];
-    ASSERT_EQ(CQ::GetColliderContacts(subject, QueryFilter2D(), points, 2), 2);
+    ASSERT_EQ(ContactQueries2D::GetColliderContacts(subject, QueryFilter2D(), points, 2), 2);
     EXPECT_EQ(points[0].enabled, 0);
     EXPECT_EQ(points[1].enabled, 0);
-    EXPECT_EQ(CQ::GetColliderColliderContacts(subject, other, QueryFilter2D(), points, 2), 0);
+    EXPECT_EQ(ContactQueries2D::GetColliderColliderContacts(subject, other, QueryFilter2D(), points, 2), 0);
 }
 
 TEST_F(Physics2DContactQueriesTest, TouchingFollowsTheStateAndTriggersNeedIncludeTriggers)
@@ -232,19 +237,19 @@ TEST_F(Physics2DContactQueriesTest, TouchingFollowsTheStateAndTriggersNeedInclud
     {
         SCOPED_TRACE(testing::Message() << "state " << c.state << " trigger " << c.trigger);
         Touch(subject, other, {{Vector2f(1.0f, 0.0f)}}, c.state, true, c.trigger);
-        EXPECT_EQ(CQ::IsTouchingPair(subject, other), c.touchingPair);
-        EXPECT_EQ(CQ::IsTouchingPair(other, subject), c.touchingPair);
-        EXPECT_EQ(CQ::IsTouchingLayers(subject, 1u << 6), c.touchingPair);
-        EXPECT_FALSE(CQ::IsTouchingLayers(subject, ~(1u << 6)));
-        EXPECT_EQ(CQ::IsTouchingWithFilter(subject, QueryFilter2D()), c.touchingFiltered);
-        EXPECT_EQ(CQ::IsTouchingWithFilter(subject, withTriggers), c.touchingFilteredWithTriggers);
-        EXPECT_EQ(CQ::IsTouchingPairWithFilter(subject, other, withTriggers), c.touchingFilteredWithTriggers);
+        EXPECT_EQ(ContactQueries2D::IsTouchingPair(subject, other), c.touchingPair);
+        EXPECT_EQ(ContactQueries2D::IsTouchingPair(other, subject), c.touchingPair);
+        EXPECT_EQ(ContactQueries2D::IsTouchingLayers(subject, 1u << 6), c.touchingPair);
+        EXPECT_FALSE(ContactQueries2D::IsTouchingLayers(subject, ~(1u << 6)));
+        EXPECT_EQ(ContactQueries2D::IsTouchingWithFilter(subject, QueryFilter2D()), c.touchingFiltered);
+        EXPECT_EQ(ContactQueries2D::IsTouchingWithFilter(subject, withTriggers), c.touchingFilteredWithTriggers);
+        EXPECT_EQ(ContactQueries2D::IsTouchingPairWithFilter(subject, other, withTriggers), c.touchingFilteredWithTriggers);
         ContactPoint2D points[2];
-        EXPECT_EQ(CQ::GetColliderContacts(subject, withTriggers, points, 2), c.points);
+        EXPECT_EQ(ContactQueries2D::GetColliderContacts(subject, withTriggers, points, 2), c.points);
         scope->Manager().GetContacts()->GetTable().Clear();
     }
-    EXPECT_FALSE(CQ::IsTouchingPair(subject, subject));
-    EXPECT_FALSE(CQ::IsTouchingPair(nullptr, subject));
+    EXPECT_FALSE(ContactQueries2D::IsTouchingPair(subject, subject));
+    EXPECT_FALSE(ContactQueries2D::IsTouchingPair(nullptr, subject));
 }
 
 TEST_F(Physics2DContactQueriesTest, TheLayerAndDepthTestsLookAtTheOtherCollider)
@@ -286,20 +291,20 @@ TEST_F(Physics2DContactQueriesTest, TheLayerAndDepthTestsLookAtTheOtherCollider)
     {
         SCOPED_TRACE(c.name);
         dynamic_array<Collider2D*> colliders(kMemTempAlloc);
-        CQ::GetColliderContactColliders(subject, c.filter, colliders);
+        ContactQueries2D::GetColliderContactColliders(subject, c.filter, colliders);
         std::vector<Collider2D*> found(colliders.begin(), colliders.end());
         std::sort(found.begin(), found.end());
         std::vector<Collider2D*> expected = c.expected;
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(found, expected);
         ContactPoint2D points[8];
-        EXPECT_EQ(CQ::GetColliderContacts(subject, c.filter, points, 8), int32_t(2 * expected.size()));
-        EXPECT_EQ(CQ::IsTouchingWithFilter(subject, c.filter), !expected.empty());
+        EXPECT_EQ(ContactQueries2D::GetColliderContacts(subject, c.filter, points, 8), int32_t(2 * expected.size()));
+        EXPECT_EQ(ContactQueries2D::IsTouchingWithFilter(subject, c.filter), !expected.empty());
     }
     // Already listed colliders are not appended again.
     dynamic_array<Collider2D*> colliders(kMemTempAlloc);
     colliders.push_back(near);
-    EXPECT_EQ(CQ::GetColliderContactColliders(subject, QueryFilter2D(), colliders), 1);
+    EXPECT_EQ(ContactQueries2D::GetColliderContactColliders(subject, QueryFilter2D(), colliders), 1);
     EXPECT_EQ(colliders.size(), 2u);
 }
 
@@ -313,8 +318,8 @@ TEST_F(Physics2DContactQueriesTest, PointsComeOutSeenFromTheQueriedColliderOnEit
     Touch(low, high, {{Vector2f(0.0f, 1.0f), 1}});
 
     ContactPoint2D fromLow[1], fromHigh[1];
-    ASSERT_EQ(CQ::GetColliderContacts(low, QueryFilter2D(), fromLow, 1), 1);
-    ASSERT_EQ(CQ::GetColliderContacts(high, QueryFilter2D(), fromHigh, 1), 1);
+    ASSERT_EQ(ContactQueries2D::GetColliderContacts(low, QueryFilter2D(), fromLow, 1), 1);
+    ASSERT_EQ(ContactQueries2D::GetColliderContacts(high, QueryFilter2D(), fromHigh, 1), 1);
     EXPECT_EQ(fromLow[0].normal[1], 1.0f);
     EXPECT_EQ(fromHigh[0].normal[1], -1.0f);
     EXPECT_EQ(fromLow[0].relativeVelocity[0], 10.0f);
@@ -329,11 +334,11 @@ TEST_F(Physics2DContactQueriesTest, PointsComeOutSeenFromTheQueriedColliderOnEit
 
     // The pair form tests the normal towards its first argument and writes from the second's view.
     ContactPoint2D pair[1];
-    EXPECT_EQ(CQ::GetColliderColliderContacts(low, high, NormalFilter(80.0f, 100.0f, false), pair, 1), 1);
+    EXPECT_EQ(ContactQueries2D::GetColliderColliderContacts(low, high, NormalFilter(80.0f, 100.0f, false), pair, 1), 1);
     EXPECT_EQ(pair[0].colliderID, high->GetInstanceID());
     EXPECT_EQ(pair[0].normal[1], -1.0f);
-    EXPECT_EQ(CQ::GetColliderColliderContacts(high, low, NormalFilter(80.0f, 100.0f, false), pair, 1), 0);
-    EXPECT_EQ(CQ::GetColliderColliderContacts(high, low, NormalFilter(260.0f, 280.0f, false), pair, 1), 1);
+    EXPECT_EQ(ContactQueries2D::GetColliderColliderContacts(high, low, NormalFilter(80.0f, 100.0f, false), pair, 1), 0);
+    EXPECT_EQ(ContactQueries2D::GetColliderColliderContacts(high, low, NormalFilter(260.0f, 280.0f, false), pair, 1), 1);
     EXPECT_EQ(pair[0].colliderID, low->GetInstanceID());
     EXPECT_EQ(pair[0].normal[1], 1.0f);
 }
@@ -353,8 +358,8 @@ TEST_F(Physics2DContactQueriesTest, ThePairFiltersTestLayerAndDepthOnTheHigherIn
     for (Collider2D* argument : {static_cast<Collider2D*>(low), static_cast<Collider2D*>(high)})
     {
         Collider2D* other = argument == low ? high : low;
-        EXPECT_TRUE(CQ::IsTouchingPairWithFilter(argument, other, highLayer));
-        EXPECT_FALSE(CQ::IsTouchingPairWithFilter(argument, other, lowLayer));
+        EXPECT_TRUE(ContactQueries2D::IsTouchingPairWithFilter(argument, other, highLayer));
+        EXPECT_FALSE(ContactQueries2D::IsTouchingPairWithFilter(argument, other, lowLayer));
     }
 }
 
@@ -370,7 +375,7 @@ TEST_F(Physics2DContactQueriesTest, ARestingBodyReadsItsRecordsFromItsOwnSide)
     ASSERT_TRUE(scope->Step(3));
 
     ContactPoint2D points[4];
-    ASSERT_EQ(CQ::GetRigidbodyContacts(rigidbody, QueryFilter2D(), points, 4), 2);
+    ASSERT_EQ(ContactQueries2D::GetRigidbodyContacts(rigidbody, QueryFilter2D(), points, 4), 2);
     for (const ContactPoint2D& point : points)
     {
         if (&point - points >= 2)
@@ -384,12 +389,12 @@ TEST_F(Physics2DContactQueriesTest, ARestingBodyReadsItsRecordsFromItsOwnSide)
         EXPECT_EQ(point.enabled, 1);
     }
     ContactPoint2D groundPoints[4];
-    ASSERT_EQ(CQ::GetColliderContacts(ground, QueryFilter2D(), groundPoints, 4), 2);
+    ASSERT_EQ(ContactQueries2D::GetColliderContacts(ground, QueryFilter2D(), groundPoints, 4), 2);
     EXPECT_NEAR(groundPoints[0].normal[1], -1.0f, 1e-5f);
     dynamic_array<Collider2D*> colliders(kMemTempAlloc);
-    EXPECT_EQ(CQ::GetRigidbodyContactColliders(rigidbody, QueryFilter2D(), colliders), 1);
+    EXPECT_EQ(ContactQueries2D::GetRigidbodyContactColliders(rigidbody, QueryFilter2D(), colliders), 1);
     EXPECT_EQ(colliders[0], ground);
-    EXPECT_TRUE(CQ::IsTouchingPair(ground, box));
+    EXPECT_TRUE(ContactQueries2D::IsTouchingPair(ground, box));
 }
 
 TEST_F(Physics2DContactQueriesTest, TheManagedArrayFormWritesNoMoreThanTheArrayHolds)
@@ -410,8 +415,8 @@ TEST_F(Physics2DContactQueriesTest, TheManagedArrayFormWritesNoMoreThanTheArrayH
         SCOPED_TRACE(testing::Message() << "length " << c.length);
         ScriptingArrayPtr array = NewScriptingArray(klass, int(sizeof(ContactPoint2D)), c.length);
         ASSERT_NE(array, nullptr);
-        EXPECT_EQ(CQ::GetColliderContacts(subject, QueryFilter2D(), array), c.written);
-        EXPECT_EQ(CQ::GetColliderColliderContacts(other, subject, QueryFilter2D(), array), c.written);
+        EXPECT_EQ(ContactQueries2D::GetColliderContacts(subject, QueryFilter2D(), array), c.written);
+        EXPECT_EQ(ContactQueries2D::GetColliderColliderContacts(other, subject, QueryFilter2D(), array), c.written);
         if (c.written > 0)
         {
             const auto* first = static_cast<const ContactPoint2D*>(
@@ -419,6 +424,6 @@ TEST_F(Physics2DContactQueriesTest, TheManagedArrayFormWritesNoMoreThanTheArrayH
             EXPECT_EQ(first->colliderID, subject->GetInstanceID());
         }
     }
-    EXPECT_EQ(CQ::GetColliderContacts(subject, QueryFilter2D(), ScriptingArrayPtr(nullptr)), 0);
+    EXPECT_EQ(ContactQueries2D::GetColliderContacts(subject, QueryFilter2D(), ScriptingArrayPtr(nullptr)), 0);
 }
 } // namespace

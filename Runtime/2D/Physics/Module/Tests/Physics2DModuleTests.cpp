@@ -115,10 +115,11 @@ TEST(Physics2DModule, CreationPublishesTheManagerAndTheQueryObjectOnlyIntoAnEmpt
         EXPECT_EQ(GetPhysics2DManager()->GetWorld(), nullptr) << "the settings' class makes the world";
         EXPECT_GT(GetMemoryManager().GetLiveBytes(kMemPhysics2D), before);
         EXPECT_EQ(&GetPhysicsQueryInterface() == &other, slotTaken);
-        EXPECT_TRUE(GetPhysicsQueryInterface().HasPhysics2D() != slotTaken);
+        EXPECT_FALSE(GetPhysicsQueryInterface().HasPhysics2D()) << "no world answers a 2D ray yet";
 
         InitializePhysics2DSettingsAndWorld();
         EXPECT_NE(GetPhysics2DManager()->GetWorld(), nullptr);
+        EXPECT_TRUE(GetPhysicsQueryInterface().HasPhysics2D() != slotTaken);
         EXPECT_EQ(GetPlayerLoopSlots().entries[kPlayerLoopEntryPhysics2DFixedUpdate], &Physics2DFixedUpdate);
         CleanupPhysics2DSettingsAndWorld();
         EXPECT_EQ(GetPhysics2DManager()->GetWorld(), nullptr);
