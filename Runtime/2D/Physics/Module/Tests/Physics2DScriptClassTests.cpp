@@ -53,11 +53,11 @@ protected:
         // The scope registers the 2D classes after the runtime started: map them to their
         // managed classes as a domain load does.
         RebuildScriptingClassMaps();
-        m_TempBytes = GetMemoryLabelLiveBytes(kMemTempAlloc);
+        m_TempBytes = int64_t(Physics2DTempAllocatedBytes());
     }
     void TearDown() override
     {
-        EXPECT_EQ(GetMemoryLabelLiveBytes(kMemTempAlloc), m_TempBytes) << "the bindings' temporary lists are freed";
+        EXPECT_EQ(int64_t(Physics2DTempAllocatedBytes()), m_TempBytes) << "the bindings' temporary lists are freed";
         scope.reset();
     }
 
