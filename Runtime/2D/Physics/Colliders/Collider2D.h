@@ -178,6 +178,12 @@ public:
     void GetBounds(Vector3f& center, Vector3f& extent) const;
     /// The same union as corners; false (outputs untouched) without fixtures. No synchronisation.
     bool GetShapeBounds(Vector2f& min, Vector2f& max) const;
+    /// Whether this collider touches `other` (optionally passing the filter); false for null or
+    /// this collider itself, with no look-up.
+    bool IsTouching(const Collider2D* other) const;
+    bool IsTouching(const Collider2D* other, const QueryFilter2D& filter) const;
+    /// Any touching contact of this collider that passes the filter.
+    bool IsTouching(const QueryFilter2D& filter) const;
     /// Whether a fixture's shape contains the world point at its body's pose.
     bool OverlapPoint(const Vector2f& point) const;
     /// A ray from the offset point in world space along `direction`, never reporting this

@@ -4,6 +4,7 @@
 
 #include "Runtime/2D/Physics/Bodies/Rigidbody2D.h"
 #include "Runtime/2D/Physics/Colliders/Collider2D.h"
+#include "Runtime/2D/Physics/Contacts/Physics2DContactQueries.h"
 #include "Runtime/2D/Physics/Manager/Physics2DManager.h"
 #include "Runtime/2D/Physics/Queries/OverlapQueries2D.h"
 #include "Runtime/2D/Physics/Queries/RayQueries2D.h"
@@ -151,4 +152,19 @@ int32_t Collider2D::Cast(const Vector2f& direction, const QueryFilter2D& filter,
     if (maximum <= 0 || m_Shapes.empty())
         return 0;
     return Physics2DQueries::ColliderCast(*this, direction, filter, ignoreSiblingColliders, output, maximum, distance);
+}
+
+bool Collider2D::IsTouching(const Collider2D* other) const
+{
+    return other != nullptr && other != this && Physics2DContactQueries::IsTouchingPair(this, other);
+}
+
+bool Collider2D::IsTouching(const Collider2D* other, const QueryFilter2D& filter) const
+{
+    return other != nullptr && other != this && Physics2DContactQueries::IsTouchingPairWithFilter(this, other, filter);
+}
+
+bool Collider2D::IsTouching(const QueryFilter2D& filter) const
+{
+    return Physics2DContactQueries::IsTouchingWithFilter(this, filter);
 }

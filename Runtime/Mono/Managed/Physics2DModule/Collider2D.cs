@@ -13,6 +13,10 @@ namespace QueltEngine
     {
     }
 
+    public partial class PhysicsMaterial2D : Object
+    {
+    }
+
     public partial class Collider2D : Behaviour
     {
         public Vector2 offset
@@ -24,6 +28,16 @@ namespace QueltEngine
         public Bounds bounds
         {
             get { Bounds value; INTERNAL_get_bounds(out value); return value; }
+        }
+
+        public bool IsTouching(Collider2D collider, ContactFilter2D contactFilter)
+        {
+            return INTERNAL_CALL_IsTouching_OtherColliderWithFilter(this, collider, ref contactFilter);
+        }
+
+        public bool IsTouching(ContactFilter2D contactFilter)
+        {
+            return INTERNAL_CALL_IsTouching_AnyColliderWithFilter(this, ref contactFilter);
         }
 
         public bool OverlapPoint(Vector2 point)

@@ -194,3 +194,21 @@ TEST_F(Collider2DScriptOperationsTest, ThePointTestSeesPendingMovesAndTheCastsSt
     auto* loose = scope->Add<EdgeCollider2D>(*scope->MakeInactiveNode("unbuilt"));
     EXPECT_EQ(loose->Cast(Vector2f(1.0f, 0.0f), filter, false, hits, 4, 100.0f), 0) << "no fixtures, nothing cast";
 }
+
+TEST_F(Collider2DScriptOperationsTest, TouchingNeedsAnotherColliderAndATouchingContact)
+{
+    GameObject* node = Node("mover", Vector3f(0.0f, 0.0f, 0.0f));
+    scope->Add<Rigidbody2D>(*node)->SetGravityScale(0.0f);
+    auto* box = scope->Add<BoxCollider2D>(*node);
+    auto* other = scope->Add<BoxCollider2D>(*Node("other", Vector3f(0.9f, 0.0f, 0.0f)));
+    auto* far = scope->Add<BoxCollider2D>(*Node("far", Vector3f(9.0f, 0.0f, 0.0f)));
+    ASSERT_TRUE(scope->Step());
+    const QueryFilter2D filter;
+    EXPECT_TRUE(box->IsTouching(other));
+    EXPECT_TRUE(box->IsTouching(other, filter));
+    EXPECT_TRUE(box->IsTouching(filter));
+    EXPECT_FALSE(box->IsTouching(far));
+    EXPECT_FALSE(box->IsTouching(nullptr));
+    EXPECT_FALSE(box->IsTouching(box)) << "never itself";
+    EXPECT_FALSE(far->IsTouching(filter));
+}

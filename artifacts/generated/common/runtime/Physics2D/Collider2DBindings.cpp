@@ -13,6 +13,7 @@
 #include "Runtime/2D/Physics/Colliders/EdgeCollider2D.h"
 #include "Runtime/2D/Physics/Contacts/Collision2DConversion.h"
 #include "Runtime/2D/Physics/Contacts/Physics2DContactQueries.h"
+#include "Runtime/2D/Physics/Materials/PhysicsMaterial2D.h"
 #include "Runtime/Core/Logging/LogEntry.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ManagedWrappers.h"
@@ -112,6 +113,35 @@ float Collider2D_get_friction(ScriptingObjectPtr self)
 float Collider2D_get_bounciness(ScriptingObjectPtr self)
 {
     return ColliderOf(self).GetBounciness();
+}
+
+ScriptingObjectPtr Collider2D_get_sharedMaterial(ScriptingObjectPtr self)
+{
+    PhysicsMaterial2D* material = ResolvePhysicsMaterial2D(ColliderOf(self).GetMaterial());
+    return material != nullptr ? GetOrCreateManagedWrapper(material) : nullptr;
+}
+
+void Collider2D_set_sharedMaterial(ScriptingObjectPtr self, ScriptingObjectPtr value)
+{
+    Collider2D& collider = ColliderOf(self);
+    const PhysicsMaterial2D* material = NativeOrNull<PhysicsMaterial2D>(value);
+    collider.SetMaterial(material != nullptr ? material->GetInstanceID() : 0);
+}
+
+bool Collider2D_IsTouching(ScriptingObjectPtr self, ScriptingObjectPtr collider)
+{
+    return ColliderOf(self).IsTouching(NativeOrNull<Collider2D>(collider));
+}
+
+bool Collider2D_INTERNAL_CALL_IsTouching_OtherColliderWithFilter(ScriptingObjectPtr self, ScriptingObjectPtr collider,
+    const QueryFilter2D* contactFilter)
+{
+    return ColliderOf(self).IsTouching(NativeOrNull<Collider2D>(collider), *contactFilter);
+}
+
+bool Collider2D_INTERNAL_CALL_IsTouching_AnyColliderWithFilter(ScriptingObjectPtr self, const QueryFilter2D* contactFilter)
+{
+    return ColliderOf(self).IsTouching(*contactFilter);
 }
 
 bool Collider2D_IsTouchingLayers(ScriptingObjectPtr self, int32_t layerMask)
