@@ -22,6 +22,7 @@
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/String.h"
 #include "Runtime/Mono/ManagedWrappers.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptMessageCalls.h"
 #include "Runtime/Mono/ScriptingClassMaps.h"
 #include "Runtime/Mono/ScriptingObjects.h"
@@ -227,7 +228,7 @@ TEST_F(Physics2DScriptClassTest, TheCollisionAScriptHearsHoldsThePairsCurrentPoi
     scope->Add<Rigidbody2D>(*faller)->SetGravityScale(0.0f);
     scope->Add<BoxCollider2D>(*faller);
     // As a scene load makes it: the GameObject's message interests take the script's.
-    scene.LoadScript(*faller, "Physics2DContactsProbe", true);
+    MonoBehaviour& probe = scene.LoadScript(*faller, "Physics2DContactsProbe", true);
     TakeBehaviourLog();
     // Contact messages go out only while the world plays.
     const bool wasPlaying = IsWorldPlaying();
@@ -237,4 +238,6 @@ TEST_F(Physics2DScriptClassTest, TheCollisionAScriptHearsHoldsThePairsCurrentPoi
     ASSERT_TRUE(stepped);
     // Two points along the shared face, at the faller's bottom corners.
     EXPECT_EQ(TakeBehaviourLog(), "Faller:2:-5,5:5,5");
+    // The script goes while its scene's managers still run.
+    scope->DestroyNow(&probe);
 }
