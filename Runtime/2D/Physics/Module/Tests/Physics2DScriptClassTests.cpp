@@ -17,13 +17,17 @@
 #include "Runtime/2D/Physics/Manager/Physics2DManager.h"
 #include "Runtime/2D/Physics/Manager/Tests/Physics2DTestScope.h"
 #include "Runtime/2D/Physics/Module/Physics2DModule.h"
+#include "Runtime/2D/Physics/Module/Physics2DScriptingClasses.h"
 #include "Runtime/2D/Physics/Physics2DSettings.h"
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Memory/Containers/String.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ManagedWrappers.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptMessageCalls.h"
+#include "Runtime/Mono/ScriptingClassLookup.h"
+#include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingClassMaps.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/Tests/BehaviourTestScene.h"
@@ -240,4 +244,45 @@ TEST_F(Physics2DScriptClassTest, TheCollisionAScriptHearsHoldsThePairsCurrentPoi
     EXPECT_EQ(TakeBehaviourLog(), "Faller:2:-5,5:5,5");
     // The script goes while its scene's managers still run.
     scope->DestroyNow(&probe);
+}
+
+TEST_F(Physics2DScriptClassTest, TheModuleClassTableFindsItsFiveEntriesAgainAfterADomainReload)
+{
+    auto entries = [](const Physics2DScriptingClasses& table) {
+        return std::vector<const void*>{table.collision2D, table.contactPoint2D, table.raycast, table.getRayIntersectionAll,
+            table.raycastHit2D};
+    };
+    const std::vector<const void*> first = entries(GetPhysics2DScriptingClasses());
+    for (size_t i = 0; i < first.size(); ++i)
+        EXPECT_NE(first[i], nullptr) << "entry " << i;
+    ASSERT_TRUE(HasPhysics2DScriptingClasses());
+    ClearCommonScriptingClasses();
+    EXPECT_FALSE(HasPhysics2DScriptingClasses()) << "the clean-up frees the table";
+    FillCommonScriptingClasses();
+    ASSERT_TRUE(HasPhysics2DScriptingClasses());
+    EXPECT_EQ(entries(GetPhysics2DScriptingClasses()), first);
+}
+
+TEST_F(Physics2DScriptClassTest, TheManagedRecordsHaveTheNativeLayouts)
+{
+    struct Layout
+    {
+        const char* className;
+        int size;
+        const char* lastField;
+        int lastFieldOffset;
+    };
+    // Offsets inside a boxed value start after the object header.
+    const int header = int(2 * sizeof(void*));
+    for (const Layout& layout : {Layout{"RaycastHit2D", 40, "m_Collider", 32}, Layout{"ContactFilter2D", 28, "layerMask", 8},
+             Layout{"ColliderDistanceResult2D", 32, "m_IsValid", 28}})
+    {
+        SCOPED_TRACE(layout.className);
+        ScriptingClassPtr klass = FindScriptingClass("QueltEngine.Physics2DModule.dll", "QueltEngine", layout.className);
+        ASSERT_NE(klass, nullptr);
+        EXPECT_EQ(GetScriptingArrayElementSize(klass), layout.size);
+        ScriptingFieldPtr field = GetScriptingClassFieldByName(klass, layout.lastField);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(int(GetScriptingFieldOffset(field)) - header, layout.lastFieldOffset);
+    }
 }
