@@ -38,9 +38,7 @@ const char* const kModuleAssemblyClasses[] = {
     "QueltEngine.AI.OffMeshLinkData::", "QueltEngine.AI.NavMeshData::", "QueltEngine.AI.NavMesh::",
     "QueltEngine.AI.NavMeshBuildSettings::", "QueltEngine.AI.NavMeshBuildSource::", "QueltEngine.AI.NavMeshBuildMarkup::",
     "QueltEngine.AI.NavMeshBuilder::", "QueltEngine.Cloth::", "QueltEngine.TerrainCollider::", "QueltEngine.Terrain::",
-    "QueltEngine.TerrainData::", "QueltEngine.TerrainExtensions::", "QueltEngine.Tree::", "QueltEngine.Physics2D::",
-    "QueltEngine.Collider2D::", "QueltEngine.EdgeCollider2D::", "QueltEngine.CapsuleCollider2D::",
-    "QueltEngine.Collision2D::"};
+    "QueltEngine.TerrainData::", "QueltEngine.TerrainExtensions::", "QueltEngine.Tree::"};
 
 bool IsOfModuleAssemblyClass(const std::string& name)
 {
