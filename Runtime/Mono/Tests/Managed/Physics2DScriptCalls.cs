@@ -76,6 +76,20 @@ namespace QueltTests
 
         public static bool Simulate(float step) { return Physics2D.Simulate(step); }
 
+        // The distance in hundredths and the validity, or the exception's class and message.
+        public static string Distance(Collider2D colliderA, Collider2D colliderB)
+        {
+            try
+            {
+                ColliderDistanceResult2D result = Physics2D.Distance(colliderA, colliderB);
+                return (int)System.Math.Round(result.distance * 100.0f) + ":" + result.isValid;
+            }
+            catch (System.ArgumentNullException exception)
+            {
+                return "ArgumentNullException:" + exception.Message;
+            }
+        }
+
         // Assigns the points; answers the point count afterwards.
         public static int AssignEdgePoints(EdgeCollider2D edge, int count)
         {

@@ -175,6 +175,15 @@ TEST_F(Physics2DScriptClassTest, ContactLookUpsCheckTheirArrayAndInstanceIDsName
     EXPECT_EQ(Call("ColliderFromInstanceID", {&colliderID}), "BoxCollider2D");
 }
 
+TEST_F(Physics2DScriptClassTest, DistanceNamesTheMissingColliderAndMeasuresThePair)
+{
+    ScriptingObjectPtr a = GetOrCreateManagedWrapper(Box("a", 0.0f, 0.0f));
+    ScriptingObjectPtr b = GetOrCreateManagedWrapper(Box("b", 5.0f, 0.0f));
+    EXPECT_EQ(Call("Distance", {a, b}), "398:True") << "faces 4 apart, less each box's skin of 0.01";
+    EXPECT_EQ(Call("Distance", {nullptr, b}).rfind("ArgumentNullException:The colliderA cannot be null.", 0), 0u);
+    EXPECT_EQ(Call("Distance", {a, nullptr}).rfind("ArgumentNullException:The colliderB cannot be null.", 0), 0u);
+}
+
 TEST_F(Physics2DScriptClassTest, SimulateRefusesWhileTheWorldSimulatesOnItsOwn)
 {
     const char* const warning = "Physics2D.Simulate(...) was called but auto simulation is active.  You should disable "
