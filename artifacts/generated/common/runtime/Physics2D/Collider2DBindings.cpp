@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "artifacts/generated/common/runtime/BindingConventions.h"
-#include "artifacts/generated/common/runtime/Physics2D/ManagedRaycastHit2D.h"
+#include "artifacts/generated/common/runtime/Physics2D/ManagedQueryResults2D.h"
 #include "artifacts/generated/common/runtime/Physics2D/Physics2DBindingFunctions.h"
 #include "Runtime/2D/Physics/Bodies/Rigidbody2D.h"
 #include "Runtime/2D/Physics/Colliders/CapsuleCollider2D.h"

@@ -1,4 +1,4 @@
-#include "artifacts/generated/common/runtime/Physics2D/ManagedRaycastHit2D.h"
+#include "artifacts/generated/common/runtime/Physics2D/ManagedQueryResults2D.h"
 
 #include <cstring>
 
