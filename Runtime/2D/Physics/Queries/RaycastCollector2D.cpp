@@ -4,6 +4,7 @@
 
 #include "Runtime/2D/Physics/Colliders/Collider2D.h"
 #include "Runtime/2D/Physics/Queries/OverlapCollector2D.h"
+#include "Runtime/2D/Physics/Queries/QueryScratch2D.h"
 #include "Runtime/2D/Physics/Queries/QueryVectors2D.h"
 #include "Runtime/2D/Solver/Dynamics/Fixture.h"
 
@@ -57,7 +58,8 @@ int32_t RaycastCollector2D::Run(const solver2d::b2PhysicsWorld& world, bool forc
     const bool hasLength = solver2d::DistanceSquared(m_Start, m_End) > kMinSegmentLengthSquared;
     if (forceStartTest || GetQueriesStartInColliders())
     {
-        dynamic_array<Collider2D*> containing(kMemTempAlloc);
+        QueryScratch2D<Collider2D*, 16> scratch;
+        dynamic_array<Collider2D*>& containing = scratch.Get();
         OverlapPointCollector2D startTest(m_Start, m_Filter, m_IgnoreCollider, containing);
         startTest.Run(world);
         solver2d::b2Vec2 back = {0.0f, 0.0f};

@@ -30,7 +30,6 @@ ShapeCastCollector2D::ShapeCastCollector2D(const solver2d::b2Vec2& origin, const
     , m_Angle(angle)
     , m_Filter(filter.Normalized())
     , m_Results(results)
-    , m_Candidates(kMemDynamicArray)
     , m_IgnoreCollider(ignoreCollider)
     , m_IgnoreBody(ignoreBody)
 {

@@ -325,3 +325,14 @@ TEST_F(RayQueryWorld, RayIntersectionFollowsTheDepthPlanes)
                   10.0f), 1);
     EXPECT_EQ(RayHitName(first), "Z1");
 }
+
+TEST_F(RayQueryWorld, AMaximumFormThroughMoreCollidersThanItsScratchHoldsKeepsTheNearest)
+{
+    for (int32_t i = 0; i < 40; ++i)
+        Box("Row", Vector3f(float(40 - i) * 2.0f, 0.0f, 0.0f));
+    RaycastHit2D nearest[3];
+    ASSERT_EQ(Physics2DQueries::Raycast(Vector2f(0.0f, 0.0f), Vector2f(1.0f, 0.0f), QueryFilter2D(), nullptr, false,
+                  nearest, 100.0f, 3), 3);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(nearest[i].point.x, float(i + 1) * 2.0f - 0.5f, 1e-5f);
+}
