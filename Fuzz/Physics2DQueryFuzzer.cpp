@@ -85,7 +85,7 @@ struct FuzzQueryRecord
     uint8_t capacity;
     uint8_t flags;
     uint8_t collider;
-    QueryFilter2D filter;
+    uint8_t filter[28];
     float values[8];
 };
 static_assert(sizeof(FuzzQueryRecord) == kFuzzQueryRecordSize, "a query record is 64 bytes");
@@ -258,8 +258,9 @@ void RunParticleQuery(Physics2DQueryFuzzState& state, const FuzzQueryRecord& rec
         return;
     }
     PhysicsParticleCollisionParameters parameters;
-    parameters.collidesWith = uint32_t(record.filter.layerMask);
-    parameters.maxCollisionShapes = int32_t(record.values[7]);
+    parameters.collidesWith = uint32_t(QueryFilter2D::FromScriptRecord(record.filter).layerMask);
+    // Any script value: the distance's bits as an integer, huge and negative ones included.
+    std::memcpy(&parameters.maxCollisionShapes, &record.values[7], sizeof(parameters.maxCollisionShapes));
     parameters.colliderForce = record.values[6];
     parameters.collidesWithDynamic = record.flags & 1u;
     parameters.multiplyColliderForceByCollisionAngle = (record.flags >> 1) & 1u;
@@ -278,7 +279,7 @@ void RunParticleQuery(Physics2DQueryFuzzState& state, const FuzzQueryRecord& rec
 
 void RunQuery(Physics2DQueryFuzzState& state, const FuzzQueryRecord& record)
 {
-    const QueryFilter2D& filter = record.filter;
+    const QueryFilter2D filter = QueryFilter2D::FromScriptRecord(record.filter);
     const float* v = record.values;
     const Vector2f origin(v[0], v[1]), direction(v[2], v[3]), size(v[4], v[5]);
     const float angle = v[6], distance = v[7];
@@ -379,7 +380,8 @@ FuzzQueryRecord SeedRecord(FuzzQueryKind kind, std::initializer_list<float> valu
     record.kind = kind;
     record.capacity = 3;
     record.collider = 5;
-    record.filter = QueryFilter2D();
+    const QueryFilter2D defaults;
+    std::memcpy(record.filter, &defaults, sizeof(record.filter));
     size_t i = 0;
     for (const float value : values)
         record.values[i++] = value;

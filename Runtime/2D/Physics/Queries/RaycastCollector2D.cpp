@@ -1,6 +1,7 @@
 #include "Runtime/2D/Physics/Queries/RaycastCollector2D.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Runtime/2D/Physics/Colliders/Collider2D.h"
 #include "Runtime/2D/Physics/Queries/OverlapCollector2D.h"
@@ -24,7 +25,10 @@ float RaycastCollector2D::ReportHit(solver2d::b2Fixture* fixture, const solver2d
     const solver2d::b2Vec2& normal, float fraction)
 {
     // -1 ignores the fixture and 1 keeps the whole segment: an ignored collider never hides one
-    // behind it.
+    // behind it. A segment too long for float arithmetic can meet a shape at no finite place:
+    // that is no hit.
+    if (!std::isfinite(fraction) || !std::isfinite(point.x) || !std::isfinite(point.y))
+        return -1.0f;
     if (!m_Filter.AcceptsSensor(*fixture))
         return -1.0f;
     Collider2D* collider = Collider2D::FromFixture(fixture);

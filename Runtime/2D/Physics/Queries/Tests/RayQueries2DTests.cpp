@@ -252,6 +252,15 @@ TEST_F(RayQueryWorld, DistancesInfiniteNegativeAndNonFinite)
     dynamic_array<RaycastHit2D> line(kMemTempAlloc);
     EXPECT_EQ(Physics2DQueries::LinecastAll(Vector2f(0.0f, 0.0f), Vector2f(nan, 0.0f), QueryFilter2D(), nullptr, true,
                   line), 0);
+
+    // Finite ends too far apart for float arithmetic: the shapes' ray tests give no finite place.
+    Circle("Round", Vector3f(0.0f, 20.0f, 0.0f), 1.0f);
+    for (const float y : {0.0f, 20.0f})
+    {
+        Physics2DQueries::LinecastAll(Vector2f(1.5e28f, y), Vector2f(0.0f, y), QueryFilter2D(), nullptr, false, line);
+        for (const RaycastHit2D& hit : line)
+            EXPECT_TRUE(hit.fraction >= 0.0f && hit.fraction <= 1.0f) << RayHitName(hit) << " " << hit.fraction;
+    }
 }
 
 TEST_F(RayQueryWorld, FiltersOnTriggersLayersDepthsAndNormals)
