@@ -74,6 +74,12 @@ namespace QueltTests
             return collider == null ? "null" : collider.GetType().Name;
         }
 
+        public static string RigidbodyFromInstanceID(int instanceID)
+        {
+            Rigidbody2D rigidbody = Physics2D.GetRigidbodyFromInstanceID(instanceID);
+            return rigidbody == null ? "null" : rigidbody.GetType().Name;
+        }
+
         public static bool Simulate(float step) { return Physics2D.Simulate(step); }
 
         // The distance in hundredths and the validity, or the exception's class and message.

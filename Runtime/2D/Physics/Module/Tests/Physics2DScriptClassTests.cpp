@@ -173,6 +173,11 @@ TEST_F(Physics2DScriptClassTest, ContactLookUpsCheckTheirArrayAndInstanceIDsName
     EXPECT_EQ(Call("ColliderFromInstanceID", {&transformID}), "null") << "a Transform is no collider";
     ASSERT_LT(colliderID, 0) << "made at run time";
     EXPECT_EQ(Call("ColliderFromInstanceID", {&colliderID}), "BoxCollider2D");
+
+    int32_t bodyID = scope->Add<Rigidbody2D>(*box->GetGameObjectPtr())->GetInstanceID();
+    EXPECT_EQ(Call("RigidbodyFromInstanceID", {&bodyID}), "Rigidbody2D");
+    EXPECT_EQ(Call("RigidbodyFromInstanceID", {&colliderID}), "null") << "a collider is no rigid body";
+    EXPECT_EQ(Call("ColliderFromInstanceID", {&bodyID}), "null");
 }
 
 TEST_F(Physics2DScriptClassTest, DistanceNamesTheMissingColliderAndMeasuresThePair)
