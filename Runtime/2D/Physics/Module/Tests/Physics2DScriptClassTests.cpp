@@ -109,6 +109,11 @@ TEST_F(Physics2DScriptClassTest, RaysFillAtMostTheirSlotsNearestFirstAndAMissGiv
         << "slots past the hits stay empty";
     int32_t none = 0;
     EXPECT_EQ(Call("RaycastNonAlloc", {&x, &y, &dx, &dy, &none}), "0");
+    // More slots than the bindings' stack scratch holds: the temporary block is freed again (the
+    // fixture compares the temporary allocator's holdings).
+    int32_t many = 100;
+    const std::string spread = Call("RaycastNonAlloc", {&x, &y, &dx, &dy, &many});
+    EXPECT_EQ(spread.substr(0, spread.find(":0:")), "5:" + Id(row[0]) + ":" + Id(row[1]) + ":" + Id(row[2]) + ":" + Id(row[3]) + ":" + Id(row[4]));
 
     float up = 1.0f, across = 0.0f;
     EXPECT_EQ(Call("RaycastAllCount", {&x, &y, &across, &up}), "0") << "no hit: an empty array, not null";
