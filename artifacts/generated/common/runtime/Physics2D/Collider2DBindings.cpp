@@ -21,7 +21,7 @@
 
 namespace
 {
-Collider2D& ColliderOf(ScriptingObjectPtr self)
+Collider2D& Collider2DBindingReceiver(ScriptingObjectPtr self)
 {
     return NativeOrRaise<Collider2D>(self);
 }
@@ -29,135 +29,135 @@ Collider2D& ColliderOf(ScriptingObjectPtr self)
 
 float Collider2D_get_density(ScriptingObjectPtr self)
 {
-    return ColliderOf(self).GetDensity();
+    return Collider2DBindingReceiver(self).GetDensity();
 }
 
 void Collider2D_set_density(ScriptingObjectPtr self, float value)
 {
-    ColliderOf(self).SetDensity(value);
+    Collider2DBindingReceiver(self).SetDensity(value);
 }
 
 bool Collider2D_get_isTrigger(ScriptingObjectPtr self)
 {
-    return ColliderOf(self).IsTrigger();
+    return Collider2DBindingReceiver(self).IsTrigger();
 }
 
 void Collider2D_set_isTrigger(ScriptingObjectPtr self, uint8_t value)
 {
-    ColliderOf(self).SetIsTrigger(value != 0);
+    Collider2DBindingReceiver(self).SetIsTrigger(value != 0);
 }
 
 bool Collider2D_get_usedByEffector(ScriptingObjectPtr self)
 {
-    return ColliderOf(self).GetUsedByEffector();
+    return Collider2DBindingReceiver(self).GetUsedByEffector();
 }
 
 void Collider2D_set_usedByEffector(ScriptingObjectPtr self, uint8_t value)
 {
-    ColliderOf(self).SetUsedByEffector(value != 0);
+    Collider2DBindingReceiver(self).SetUsedByEffector(value != 0);
 }
 
 bool Collider2D_get_usedByComposite(ScriptingObjectPtr self)
 {
-    return ColliderOf(self).GetUsedByComposite();
+    return Collider2DBindingReceiver(self).GetUsedByComposite();
 }
 
 void Collider2D_set_usedByComposite(ScriptingObjectPtr self, uint8_t value)
 {
-    ColliderOf(self).SetUsedByComposite(value != 0);
+    Collider2DBindingReceiver(self).SetUsedByComposite(value != 0);
 }
 
 void Collider2D_INTERNAL_get_offset(ScriptingObjectPtr self, Vector2f* value)
 {
-    *value = ColliderOf(self).GetOffset();
+    *value = Collider2DBindingReceiver(self).GetOffset();
 }
 
 void Collider2D_INTERNAL_set_offset(ScriptingObjectPtr self, const Vector2f* value)
 {
-    ColliderOf(self).SetOffset(*value);
+    Collider2DBindingReceiver(self).SetOffset(*value);
 }
 
 ScriptingObjectPtr Collider2D_get_attachedRigidbody(ScriptingObjectPtr self)
 {
-    Rigidbody2D* rigidbody = ColliderOf(self).GetAttachedRigidbody(true);
+    Rigidbody2D* rigidbody = Collider2DBindingReceiver(self).GetAttachedRigidbody(true);
     return rigidbody != nullptr ? GetOrCreateManagedWrapper(rigidbody) : nullptr;
 }
 
 int32_t Collider2D_get_shapeCount(ScriptingObjectPtr self)
 {
-    return static_cast<int32_t>(ColliderOf(self).GetShapes().size());
+    return static_cast<int32_t>(Collider2DBindingReceiver(self).GetShapes().size());
 }
 
 void Collider2D_INTERNAL_get_bounds(ScriptingObjectPtr self, AABB* value)
 {
     Vector3f center, extent;
-    ColliderOf(self).GetBounds(center, extent);
+    Collider2DBindingReceiver(self).GetBounds(center, extent);
     *value = AABB(center, extent);
 }
 
 int32_t Collider2D_get_errorState(ScriptingObjectPtr self)
 {
-    return ColliderOf(self).GetErrorState();
+    return Collider2DBindingReceiver(self).GetErrorState();
 }
 
 bool Collider2D_get_compositeCapable(ScriptingObjectPtr self)
 {
-    return ColliderOf(self).GetCompositeCapability() != 0;
+    return Collider2DBindingReceiver(self).GetCompositeCapability() != 0;
 }
 
 float Collider2D_get_friction(ScriptingObjectPtr self)
 {
-    return ColliderOf(self).GetFriction();
+    return Collider2DBindingReceiver(self).GetFriction();
 }
 
 float Collider2D_get_bounciness(ScriptingObjectPtr self)
 {
-    return ColliderOf(self).GetBounciness();
+    return Collider2DBindingReceiver(self).GetBounciness();
 }
 
 ScriptingObjectPtr Collider2D_get_sharedMaterial(ScriptingObjectPtr self)
 {
-    PhysicsMaterial2D* material = ResolvePhysicsMaterial2D(ColliderOf(self).GetMaterial());
+    PhysicsMaterial2D* material = ResolvePhysicsMaterial2D(Collider2DBindingReceiver(self).GetMaterial());
     return material != nullptr ? GetOrCreateManagedWrapper(material) : nullptr;
 }
 
 void Collider2D_set_sharedMaterial(ScriptingObjectPtr self, ScriptingObjectPtr value)
 {
-    Collider2D& collider = ColliderOf(self);
+    Collider2D& collider = Collider2DBindingReceiver(self);
     const PhysicsMaterial2D* material = NativeOrNull<PhysicsMaterial2D>(value);
     collider.SetMaterial(material != nullptr ? material->GetInstanceID() : 0);
 }
 
 bool Collider2D_IsTouching(ScriptingObjectPtr self, ScriptingObjectPtr collider)
 {
-    return ColliderOf(self).IsTouching(NativeOrNull<Collider2D>(collider));
+    return Collider2DBindingReceiver(self).IsTouching(NativeOrNull<Collider2D>(collider));
 }
 
 bool Collider2D_INTERNAL_CALL_IsTouching_OtherColliderWithFilter(ScriptingObjectPtr self, ScriptingObjectPtr collider,
     const QueryFilter2D* contactFilter)
 {
-    return ColliderOf(self).IsTouching(NativeOrNull<Collider2D>(collider), *contactFilter);
+    return Collider2DBindingReceiver(self).IsTouching(NativeOrNull<Collider2D>(collider), *contactFilter);
 }
 
 bool Collider2D_INTERNAL_CALL_IsTouching_AnyColliderWithFilter(ScriptingObjectPtr self, const QueryFilter2D* contactFilter)
 {
-    return ColliderOf(self).IsTouching(*contactFilter);
+    return Collider2DBindingReceiver(self).IsTouching(*contactFilter);
 }
 
 bool Collider2D_IsTouchingLayers(ScriptingObjectPtr self, int32_t layerMask)
 {
-    return Physics2DContactQueries::IsTouchingLayers(&ColliderOf(self), static_cast<uint32_t>(layerMask));
+    return Physics2DContactQueries::IsTouchingLayers(&Collider2DBindingReceiver(self), static_cast<uint32_t>(layerMask));
 }
 
 bool Collider2D_INTERNAL_CALL_OverlapPoint(ScriptingObjectPtr self, const Vector2f* point)
 {
-    return ColliderOf(self).OverlapPoint(*point);
+    return Collider2DBindingReceiver(self).OverlapPoint(*point);
 }
 
 int32_t Collider2D_INTERNAL_CALL_Internal_Raycast(ScriptingObjectPtr self, const Vector2f* direction,
     const QueryFilter2D* contactFilter, ScriptingArrayPtr results, float distance)
 {
-    Collider2D& collider = ColliderOf(self);
+    Collider2D& collider = Collider2DBindingReceiver(self);
     return CollectHitsIntoManagedArray(results, GetScriptingArrayLength(results), [&](RaycastHit2D* out, int32_t n) {
         return collider.Raycast(*direction, *contactFilter, out, n, distance);
     });
@@ -166,7 +166,7 @@ int32_t Collider2D_INTERNAL_CALL_Internal_Raycast(ScriptingObjectPtr self, const
 int32_t Collider2D_INTERNAL_CALL_Internal_Cast(ScriptingObjectPtr self, const Vector2f* direction,
     const QueryFilter2D* contactFilter, ScriptingArrayPtr results, float distance, uint8_t ignoreSiblingColliders)
 {
-    Collider2D& collider = ColliderOf(self);
+    Collider2D& collider = Collider2DBindingReceiver(self);
     return CollectHitsIntoManagedArray(results, GetScriptingArrayLength(results), [&](RaycastHit2D* out, int32_t n) {
         return collider.Cast(*direction, *contactFilter, ignoreSiblingColliders != 0, out, n, distance);
     });
@@ -200,7 +200,8 @@ int32_t EdgeCollider2D_get_pointCount(ScriptingObjectPtr self)
 ScriptingArrayPtr EdgeCollider2D_get_points(ScriptingObjectPtr self)
 {
     const EdgeCollider2D& edge = NativeOrRaise<EdgeCollider2D>(self);
-    return NewScriptingArrayFrom(GetCoreScriptingClasses().Class(kCoreRowVector2), edge.GetPoints().data(), edge.GetPointCount());
+    ScriptingClassPtr vector2 = GetCoreScriptingClasses().Class(kCoreRowVector2);
+    return NewScriptingArrayFrom(vector2, edge.GetPoints().data(), edge.GetPointCount());
 }
 
 void EdgeCollider2D_set_points(ScriptingObjectPtr self, ScriptingArrayPtr value)

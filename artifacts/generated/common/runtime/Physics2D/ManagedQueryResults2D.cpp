@@ -48,8 +48,8 @@ ScriptingArrayPtr NewManagedCollider2DArray(const dynamic_array<Collider2D*>& co
     ScriptingClassPtr colliderClass = GetScriptingClassForNativeClass(Collider2D::GetClassTypeRecord());
     if (colliderClass == nullptr)
         return nullptr;
-    ScriptingArrayPtr array =
-        NewScriptingArray(colliderClass, static_cast<int>(sizeof(ScriptingObjectPtr)), static_cast<uint32_t>(colliders.size()));
+    const uint32_t count = static_cast<uint32_t>(colliders.size());
+    ScriptingArrayPtr array = NewScriptingArray(colliderClass, static_cast<int>(sizeof(ScriptingObjectPtr)), count);
     for (size_t i = 0; i < colliders.size(); ++i)
         SetScriptingArrayElementObject(array, static_cast<int>(i), ManagedCollider2DOrNull(colliders[i]));
     return array;

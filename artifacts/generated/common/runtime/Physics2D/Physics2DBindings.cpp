@@ -30,14 +30,14 @@ Physics2DBindingsInstallation s_Physics2DBindingsInstallation;
 
 // Getters read the settings or answer `fallback`; setters do nothing without them.
 template<class Value, class Getter>
-Value ReadSettings(Getter getter, Value fallback)
+Value ReadPhysics2DSettings(Getter getter, Value fallback)
 {
     const Physics2DSettings* settings = GetPhysics2DSettings();
     return settings != nullptr ? getter(*settings) : fallback;
 }
 
 template<class Setter>
-void WriteSettings(Setter setter)
+void WritePhysics2DSettings(Setter setter)
 {
     if (Physics2DSettings* settings = GetPhysics2DSettings())
         setter(*settings);
@@ -60,30 +60,30 @@ ScriptingObjectPtr WrapperOfInstanceIDOfClass(int32_t instanceID, const TypeReco
 #define QUELT_PHYSICS2D_SETTING(Type, scriptName, Getter, Setter, fallback)                                           \
     Type Physics2D_get_##scriptName()                                                                                 \
     {                                                                                                                 \
-        return ReadSettings<Type>([](const Physics2DSettings& s) { return s.Getter(); }, fallback);                  \
+        return ReadPhysics2DSettings<Type>([](const Physics2DSettings& s) { return s.Getter(); }, fallback);                  \
     }                                                                                                                 \
     void Physics2D_set_##scriptName(Type value)                                                                       \
     {                                                                                                                 \
-        WriteSettings([value](Physics2DSettings& s) { s.Setter(value); });                                           \
+        WritePhysics2DSettings([value](Physics2DSettings& s) { s.Setter(value); });                                           \
     }
 #define QUELT_PHYSICS2D_BOOL_SETTING(scriptName, Getter, Setter, fallback)                                            \
     bool Physics2D_get_##scriptName()                                                                                 \
     {                                                                                                                 \
-        return ReadSettings<bool>([](const Physics2DSettings& s) { return s.Getter(); }, fallback);                  \
+        return ReadPhysics2DSettings<bool>([](const Physics2DSettings& s) { return s.Getter(); }, fallback);                  \
     }                                                                                                                 \
     void Physics2D_set_##scriptName(uint8_t value)                                                                    \
     {                                                                                                                 \
-        WriteSettings([value](Physics2DSettings& s) { s.Setter(value != 0); });                                      \
+        WritePhysics2DSettings([value](Physics2DSettings& s) { s.Setter(value != 0); });                                      \
     }
 #define QUELT_PHYSICS2D_COLOR_SETTING(scriptName, Getter, Setter)                                                     \
     void Physics2D_INTERNAL_get_##scriptName(ColorRGBAf* value)                                                       \
     {                                                                                                                 \
-        *value = ReadSettings<ColorRGBAf>([](const Physics2DSettings& s) { return s.Getter(); }, ColorRGBAf());      \
+        *value = ReadPhysics2DSettings<ColorRGBAf>([](const Physics2DSettings& s) { return s.Getter(); }, ColorRGBAf());      \
     }                                                                                                                 \
     void Physics2D_INTERNAL_set_##scriptName(const ColorRGBAf* value)                                                 \
     {                                                                                                                 \
         const ColorRGBAf color = *value;                                                                              \
-        WriteSettings([color](Physics2DSettings& s) { s.Setter(color); });                                           \
+        WritePhysics2DSettings([color](Physics2DSettings& s) { s.Setter(color); });                                           \
     }
 
 QUELT_PHYSICS2D_SETTING(int32_t, velocityIterations, GetVelocityIterations, SetVelocityIterations, 8)
@@ -121,13 +121,13 @@ QUELT_PHYSICS2D_COLOR_SETTING(colliderAABBColor, GetColliderAABBColor, SetCollid
 
 void Physics2D_INTERNAL_get_gravity(Vector2f* value)
 {
-    *value = ReadSettings<Vector2f>([](const Physics2DSettings& s) { return s.GetGravity(); }, Vector2f(0.0f, 0.0f));
+    *value = ReadPhysics2DSettings<Vector2f>([](const Physics2DSettings& s) { return s.GetGravity(); }, Vector2f(0.0f, 0.0f));
 }
 
 void Physics2D_INTERNAL_set_gravity(const Vector2f* value)
 {
     const Vector2f gravity = *value;
-    WriteSettings([gravity](Physics2DSettings& s) { s.SetGravity(gravity); });
+    WritePhysics2DSettings([gravity](Physics2DSettings& s) { s.SetGravity(gravity); });
 }
 
 bool Physics2D_Simulate(float step)

@@ -24,7 +24,7 @@ namespace
 {
 // A capacity-1 collector into the caller's record: converted only when it found a hit.
 template<class Collector>
-void SingleHit(RaycastHit2D* managedHit, Collector collector)
+void Physics2DSingleHit(RaycastHit2D* managedHit, Collector collector)
 {
     RaycastHit2D hit;
     if (collector(&hit, 1) == 1)
@@ -32,13 +32,13 @@ void SingleHit(RaycastHit2D* managedHit, Collector collector)
 }
 
 template<class Collector>
-int32_t HitsIntoArray(ScriptingArrayPtr results, Collector collector)
+int32_t Physics2DHitsIntoArray(ScriptingArrayPtr results, Collector collector)
 {
     return CollectHitsIntoManagedArray(results, GetScriptingArrayLength(results), collector);
 }
 
 template<class Collector>
-ScriptingArrayPtr AllHits(Collector collector)
+ScriptingArrayPtr Physics2DAllHits(Collector collector)
 {
     dynamic_array<RaycastHit2D> hits(kMemTempAlloc);
     collector(hits);
@@ -46,7 +46,7 @@ ScriptingArrayPtr AllHits(Collector collector)
 }
 
 template<class Collector>
-ScriptingArrayPtr AllColliders(Collector collector)
+ScriptingArrayPtr Physics2DAllColliders(Collector collector)
 {
     dynamic_array<Collider2D*> colliders(kMemTempAlloc);
     collector(colliders);
@@ -54,7 +54,7 @@ ScriptingArrayPtr AllColliders(Collector collector)
 }
 
 template<class Collector>
-int32_t CollidersIntoArray(ScriptingArrayPtr results, Collector collector)
+int32_t Physics2DCollidersIntoArray(ScriptingArrayPtr results, Collector collector)
 {
     if (GetScriptingArrayLength(results) <= 0)
         return 0;
@@ -64,115 +64,121 @@ int32_t CollidersIntoArray(ScriptingArrayPtr results, Collector collector)
 }
 
 // The axis-aligned box of two corners given in any order.
-void AreaBox(const Vector2f& a, const Vector2f& b, Vector2f& centre, Vector2f& size)
+void Physics2DAreaBox(const Vector2f& a, const Vector2f& b, Vector2f& centre, Vector2f& size)
 {
     centre = Vector2f((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f);
     size = Vector2f(std::fabs(a.x - b.x), std::fabs(a.y - b.y));
 }
 } // namespace
 
-using namespace Physics2DQueries;
-
 void Physics2D_INTERNAL_CALL_Internal_Linecast(const Vector2f* start, const Vector2f* end,
     const QueryFilter2D* contactFilter, RaycastHit2D* raycastHit)
 {
-    SingleHit(raycastHit, [&](RaycastHit2D* out, int32_t n) { return Linecast(*start, *end, *contactFilter, nullptr, false, out, n); });
+    Physics2DSingleHit(raycastHit, [&](RaycastHit2D* out, int32_t n) {
+        return Physics2DQueries::Linecast(*start, *end, *contactFilter, nullptr, false, out, n);
+    });
 }
 
 ScriptingArrayPtr Physics2D_INTERNAL_CALL_LinecastAll(const Vector2f* start, const Vector2f* end, const QueryFilter2D* contactFilter)
 {
-    return AllHits([&](dynamic_array<RaycastHit2D>& hits) { LinecastAll(*start, *end, *contactFilter, nullptr, false, hits); });
+    return Physics2DAllHits([&](dynamic_array<RaycastHit2D>& hits) {
+        Physics2DQueries::LinecastAll(*start, *end, *contactFilter, nullptr, false, hits);
+    });
 }
 
 int32_t Physics2D_INTERNAL_CALL_LinecastNonAlloc(const Vector2f* start, const Vector2f* end,
     const QueryFilter2D* contactFilter, ScriptingArrayPtr results)
 {
-    return HitsIntoArray(results, [&](RaycastHit2D* out, int32_t n) { return Linecast(*start, *end, *contactFilter, nullptr, false, out, n); });
+    return Physics2DHitsIntoArray(results, [&](RaycastHit2D* out, int32_t n) {
+        return Physics2DQueries::Linecast(*start, *end, *contactFilter, nullptr, false, out, n);
+    });
 }
 
 void Physics2D_INTERNAL_CALL_Internal_Raycast(const Vector2f* origin, const Vector2f* direction,
     const QueryFilter2D* contactFilter, RaycastHit2D* raycastHit, float distance)
 {
-    SingleHit(raycastHit, [&](RaycastHit2D* out, int32_t n) {
-        return Raycast(*origin, *direction, *contactFilter, nullptr, false, out, distance, n);
+    Physics2DSingleHit(raycastHit, [&](RaycastHit2D* out, int32_t n) {
+        return Physics2DQueries::Raycast(*origin, *direction, *contactFilter, nullptr, false, out, distance, n);
     });
 }
 
 ScriptingArrayPtr Physics2D_INTERNAL_CALL_RaycastAll(const Vector2f* origin, const Vector2f* direction,
     const QueryFilter2D* contactFilter, float distance)
 {
-    return AllHits([&](dynamic_array<RaycastHit2D>& hits) { RaycastAll(*origin, *direction, *contactFilter, nullptr, false, hits, distance); });
+    return Physics2DAllHits([&](dynamic_array<RaycastHit2D>& hits) {
+        Physics2DQueries::RaycastAll(*origin, *direction, *contactFilter, nullptr, false, hits, distance);
+    });
 }
 
 int32_t Physics2D_INTERNAL_CALL_RaycastNonAlloc(const Vector2f* origin, const Vector2f* direction,
     const QueryFilter2D* contactFilter, ScriptingArrayPtr results, float distance)
 {
-    return HitsIntoArray(results, [&](RaycastHit2D* out, int32_t n) {
-        return Raycast(*origin, *direction, *contactFilter, nullptr, false, out, distance, n);
+    return Physics2DHitsIntoArray(results, [&](RaycastHit2D* out, int32_t n) {
+        return Physics2DQueries::Raycast(*origin, *direction, *contactFilter, nullptr, false, out, distance, n);
     });
 }
 
 void Physics2D_INTERNAL_CALL_Internal_CircleCast(const Vector2f* origin, const Vector2f* direction,
     const QueryFilter2D* contactFilter, RaycastHit2D* raycastHit, float radius, float distance)
 {
-    SingleHit(raycastHit, [&](RaycastHit2D* out, int32_t n) {
-        return CircleCast(*origin, radius, *direction, distance, *contactFilter, nullptr, false, out, n);
+    Physics2DSingleHit(raycastHit, [&](RaycastHit2D* out, int32_t n) {
+        return Physics2DQueries::CircleCast(*origin, radius, *direction, distance, *contactFilter, nullptr, false, out, n);
     });
 }
 
 ScriptingArrayPtr Physics2D_INTERNAL_CALL_CircleCastAll(const Vector2f* origin, const Vector2f* direction,
     const QueryFilter2D* contactFilter, float radius, float distance)
 {
-    return AllHits([&](dynamic_array<RaycastHit2D>& hits) {
-        CircleCastAll(*origin, radius, *direction, distance, *contactFilter, nullptr, false, hits);
+    return Physics2DAllHits([&](dynamic_array<RaycastHit2D>& hits) {
+        Physics2DQueries::CircleCastAll(*origin, radius, *direction, distance, *contactFilter, nullptr, false, hits);
     });
 }
 
 int32_t Physics2D_INTERNAL_CALL_CircleCastNonAlloc(const Vector2f* origin, const Vector2f* direction,
     const QueryFilter2D* contactFilter, ScriptingArrayPtr results, float radius, float distance)
 {
-    return HitsIntoArray(results, [&](RaycastHit2D* out, int32_t n) {
-        return CircleCast(*origin, radius, *direction, distance, *contactFilter, nullptr, false, out, n);
+    return Physics2DHitsIntoArray(results, [&](RaycastHit2D* out, int32_t n) {
+        return Physics2DQueries::CircleCast(*origin, radius, *direction, distance, *contactFilter, nullptr, false, out, n);
     });
 }
 
 void Physics2D_INTERNAL_CALL_Internal_BoxCast(const Vector2f* origin, const Vector2f* size, const Vector2f* direction,
     const QueryFilter2D* contactFilter, RaycastHit2D* raycastHit, float angle, float distance)
 {
-    SingleHit(raycastHit, [&](RaycastHit2D* out, int32_t n) {
-        return BoxCast(*origin, *size, angle, *direction, distance, *contactFilter, nullptr, false, out, n);
+    Physics2DSingleHit(raycastHit, [&](RaycastHit2D* out, int32_t n) {
+        return Physics2DQueries::BoxCast(*origin, *size, angle, *direction, distance, *contactFilter, nullptr, false, out, n);
     });
 }
 
 ScriptingArrayPtr Physics2D_INTERNAL_CALL_BoxCastAll(const Vector2f* origin, const Vector2f* size,
     const Vector2f* direction, const QueryFilter2D* contactFilter, float angle, float distance)
 {
-    return AllHits([&](dynamic_array<RaycastHit2D>& hits) {
-        BoxCastAll(*origin, *size, angle, *direction, distance, *contactFilter, nullptr, false, hits);
+    return Physics2DAllHits([&](dynamic_array<RaycastHit2D>& hits) {
+        Physics2DQueries::BoxCastAll(*origin, *size, angle, *direction, distance, *contactFilter, nullptr, false, hits);
     });
 }
 
 int32_t Physics2D_INTERNAL_CALL_BoxCastNonAlloc(const Vector2f* origin, const Vector2f* size, const Vector2f* direction,
     const QueryFilter2D* contactFilter, ScriptingArrayPtr results, float angle, float distance)
 {
-    return HitsIntoArray(results, [&](RaycastHit2D* out, int32_t n) {
-        return BoxCast(*origin, *size, angle, *direction, distance, *contactFilter, nullptr, false, out, n);
+    return Physics2DHitsIntoArray(results, [&](RaycastHit2D* out, int32_t n) {
+        return Physics2DQueries::BoxCast(*origin, *size, angle, *direction, distance, *contactFilter, nullptr, false, out, n);
     });
 }
 
 void Physics2D_INTERNAL_CALL_Internal_CapsuleCast(const Vector2f* origin, const Vector2f* size, int32_t capsuleDirection,
     const Vector2f* direction, const QueryFilter2D* contactFilter, RaycastHit2D* raycastHit, float angle, float distance)
 {
-    SingleHit(raycastHit, [&](RaycastHit2D* out, int32_t n) {
-        return CapsuleCast(*origin, *size, capsuleDirection, angle, *direction, distance, *contactFilter, nullptr, false, out, n);
+    Physics2DSingleHit(raycastHit, [&](RaycastHit2D* out, int32_t n) {
+        return Physics2DQueries::CapsuleCast(*origin, *size, capsuleDirection, angle, *direction, distance, *contactFilter, nullptr, false, out, n);
     });
 }
 
 ScriptingArrayPtr Physics2D_INTERNAL_CALL_CapsuleCastAll(const Vector2f* origin, const Vector2f* size,
     int32_t capsuleDirection, const Vector2f* direction, const QueryFilter2D* contactFilter, float angle, float distance)
 {
-    return AllHits([&](dynamic_array<RaycastHit2D>& hits) {
-        CapsuleCastAll(*origin, *size, capsuleDirection, angle, *direction, distance, *contactFilter, nullptr, false, hits);
+    return Physics2DAllHits([&](dynamic_array<RaycastHit2D>& hits) {
+        Physics2DQueries::CapsuleCastAll(*origin, *size, capsuleDirection, angle, *direction, distance, *contactFilter, nullptr, false, hits);
     });
 }
 
@@ -180,86 +186,94 @@ int32_t Physics2D_INTERNAL_CALL_CapsuleCastNonAlloc(const Vector2f* origin, cons
     int32_t capsuleDirection, const Vector2f* direction, const QueryFilter2D* contactFilter, ScriptingArrayPtr results,
     float angle, float distance)
 {
-    return HitsIntoArray(results, [&](RaycastHit2D* out, int32_t n) {
-        return CapsuleCast(*origin, *size, capsuleDirection, angle, *direction, distance, *contactFilter, nullptr, false, out, n);
+    return Physics2DHitsIntoArray(results, [&](RaycastHit2D* out, int32_t n) {
+        return Physics2DQueries::CapsuleCast(*origin, *size, capsuleDirection, angle, *direction, distance, *contactFilter, nullptr, false, out, n);
     });
 }
 
 void Physics2D_INTERNAL_CALL_Internal_GetRayIntersection(const Ray* ray, int32_t layerMask, RaycastHit2D* raycastHit,
     float distance)
 {
-    SingleHit(raycastHit, [&](RaycastHit2D* out, int32_t n) {
-        return GetRayIntersection(ray->m_Origin, ray->m_Direction, layerMask, nullptr, out, n, distance);
+    Physics2DSingleHit(raycastHit, [&](RaycastHit2D* out, int32_t n) {
+        return Physics2DQueries::GetRayIntersection(ray->m_Origin, ray->m_Direction, layerMask, nullptr, out, n, distance);
     });
 }
 
 ScriptingArrayPtr Physics2D_INTERNAL_CALL_GetRayIntersectionAll(const Ray* ray, int32_t layerMask, float distance)
 {
-    return AllHits([&](dynamic_array<RaycastHit2D>& hits) {
-        GetRayIntersectionAll(ray->m_Origin, ray->m_Direction, layerMask, nullptr, hits, distance);
+    return Physics2DAllHits([&](dynamic_array<RaycastHit2D>& hits) {
+        Physics2DQueries::GetRayIntersectionAll(ray->m_Origin, ray->m_Direction, layerMask, nullptr, hits, distance);
     });
 }
 
 int32_t Physics2D_INTERNAL_CALL_GetRayIntersectionNonAlloc(const Ray* ray, int32_t layerMask, ScriptingArrayPtr results,
     float distance)
 {
-    return HitsIntoArray(results, [&](RaycastHit2D* out, int32_t n) {
-        return GetRayIntersection(ray->m_Origin, ray->m_Direction, layerMask, nullptr, out, n, distance);
+    return Physics2DHitsIntoArray(results, [&](RaycastHit2D* out, int32_t n) {
+        return Physics2DQueries::GetRayIntersection(ray->m_Origin, ray->m_Direction, layerMask, nullptr, out, n, distance);
     });
 }
 
 ScriptingObjectPtr Physics2D_INTERNAL_CALL_Internal_OverlapPoint(const Vector2f* point, const QueryFilter2D* contactFilter)
 {
-    return ManagedCollider2DOrNull(OverlapPoint(*point, *contactFilter, nullptr));
+    return ManagedCollider2DOrNull(Physics2DQueries::OverlapPoint(*point, *contactFilter, nullptr));
 }
 
 ScriptingArrayPtr Physics2D_INTERNAL_CALL_OverlapPointAll(const Vector2f* point, const QueryFilter2D* contactFilter)
 {
-    return AllColliders([&](dynamic_array<Collider2D*>& found) { OverlapPointAll(*point, *contactFilter, nullptr, found); });
+    return Physics2DAllColliders([&](dynamic_array<Collider2D*>& found) {
+        Physics2DQueries::OverlapPointAll(*point, *contactFilter, nullptr, found);
+    });
 }
 
 int32_t Physics2D_INTERNAL_CALL_OverlapPointNonAlloc(const Vector2f* point, const QueryFilter2D* contactFilter,
     ScriptingArrayPtr results)
 {
-    return CollidersIntoArray(results, [&](dynamic_array<Collider2D*>& found) { OverlapPointAll(*point, *contactFilter, nullptr, found); });
+    return Physics2DCollidersIntoArray(results, [&](dynamic_array<Collider2D*>& found) {
+        Physics2DQueries::OverlapPointAll(*point, *contactFilter, nullptr, found);
+    });
 }
 
 ScriptingObjectPtr Physics2D_INTERNAL_CALL_Internal_OverlapCircle(const Vector2f* point, const QueryFilter2D* contactFilter,
     float radius)
 {
-    return ManagedCollider2DOrNull(OverlapCircle(*point, radius, *contactFilter, nullptr));
+    return ManagedCollider2DOrNull(Physics2DQueries::OverlapCircle(*point, radius, *contactFilter, nullptr));
 }
 
 ScriptingArrayPtr Physics2D_INTERNAL_CALL_OverlapCircleAll(const Vector2f* point, const QueryFilter2D* contactFilter, float radius)
 {
-    return AllColliders([&](dynamic_array<Collider2D*>& found) { OverlapCircleAll(*point, radius, *contactFilter, nullptr, found); });
+    return Physics2DAllColliders([&](dynamic_array<Collider2D*>& found) {
+        Physics2DQueries::OverlapCircleAll(*point, radius, *contactFilter, nullptr, found);
+    });
 }
 
 int32_t Physics2D_INTERNAL_CALL_OverlapCircleNonAlloc(const Vector2f* point, const QueryFilter2D* contactFilter,
     ScriptingArrayPtr results, float radius)
 {
-    return CollidersIntoArray(results, [&](dynamic_array<Collider2D*>& found) {
-        OverlapCircleAll(*point, radius, *contactFilter, nullptr, found);
+    return Physics2DCollidersIntoArray(results, [&](dynamic_array<Collider2D*>& found) {
+        Physics2DQueries::OverlapCircleAll(*point, radius, *contactFilter, nullptr, found);
     });
 }
 
 ScriptingObjectPtr Physics2D_INTERNAL_CALL_Internal_OverlapBox(const Vector2f* point, const Vector2f* size,
     const QueryFilter2D* contactFilter, float angle)
 {
-    return ManagedCollider2DOrNull(OverlapBox(*point, *size, angle, *contactFilter, nullptr));
+    return ManagedCollider2DOrNull(Physics2DQueries::OverlapBox(*point, *size, angle, *contactFilter, nullptr));
 }
 
 ScriptingArrayPtr Physics2D_INTERNAL_CALL_OverlapBoxAll(const Vector2f* point, const Vector2f* size,
     const QueryFilter2D* contactFilter, float angle)
 {
-    return AllColliders([&](dynamic_array<Collider2D*>& found) { OverlapBoxAll(*point, *size, angle, *contactFilter, nullptr, found); });
+    return Physics2DAllColliders([&](dynamic_array<Collider2D*>& found) {
+        Physics2DQueries::OverlapBoxAll(*point, *size, angle, *contactFilter, nullptr, found);
+    });
 }
 
 int32_t Physics2D_INTERNAL_CALL_OverlapBoxNonAlloc(const Vector2f* point, const Vector2f* size,
     const QueryFilter2D* contactFilter, ScriptingArrayPtr results, float angle)
 {
-    return CollidersIntoArray(results, [&](dynamic_array<Collider2D*>& found) {
-        OverlapBoxAll(*point, *size, angle, *contactFilter, nullptr, found);
+    return Physics2DCollidersIntoArray(results, [&](dynamic_array<Collider2D*>& found) {
+        Physics2DQueries::OverlapBoxAll(*point, *size, angle, *contactFilter, nullptr, found);
     });
 }
 
@@ -267,47 +281,49 @@ ScriptingObjectPtr Physics2D_INTERNAL_CALL_Internal_OverlapArea(const Vector2f* 
     const QueryFilter2D* contactFilter)
 {
     Vector2f centre, size;
-    AreaBox(*pointA, *pointB, centre, size);
-    return ManagedCollider2DOrNull(OverlapBox(centre, size, 0.0f, *contactFilter, nullptr));
+    Physics2DAreaBox(*pointA, *pointB, centre, size);
+    return ManagedCollider2DOrNull(Physics2DQueries::OverlapBox(centre, size, 0.0f, *contactFilter, nullptr));
 }
 
 ScriptingArrayPtr Physics2D_INTERNAL_CALL_OverlapAreaAll(const Vector2f* pointA, const Vector2f* pointB,
     const QueryFilter2D* contactFilter)
 {
     Vector2f centre, size;
-    AreaBox(*pointA, *pointB, centre, size);
-    return AllColliders([&](dynamic_array<Collider2D*>& found) { OverlapBoxAll(centre, size, 0.0f, *contactFilter, nullptr, found); });
+    Physics2DAreaBox(*pointA, *pointB, centre, size);
+    return Physics2DAllColliders([&](dynamic_array<Collider2D*>& found) {
+        Physics2DQueries::OverlapBoxAll(centre, size, 0.0f, *contactFilter, nullptr, found);
+    });
 }
 
 int32_t Physics2D_INTERNAL_CALL_OverlapAreaNonAlloc(const Vector2f* pointA, const Vector2f* pointB,
     const QueryFilter2D* contactFilter, ScriptingArrayPtr results)
 {
     Vector2f centre, size;
-    AreaBox(*pointA, *pointB, centre, size);
-    return CollidersIntoArray(results, [&](dynamic_array<Collider2D*>& found) {
-        OverlapBoxAll(centre, size, 0.0f, *contactFilter, nullptr, found);
+    Physics2DAreaBox(*pointA, *pointB, centre, size);
+    return Physics2DCollidersIntoArray(results, [&](dynamic_array<Collider2D*>& found) {
+        Physics2DQueries::OverlapBoxAll(centre, size, 0.0f, *contactFilter, nullptr, found);
     });
 }
 
 ScriptingObjectPtr Physics2D_INTERNAL_CALL_Internal_OverlapCapsule(const Vector2f* point, const Vector2f* size,
     int32_t direction, const QueryFilter2D* contactFilter, float angle)
 {
-    return ManagedCollider2DOrNull(OverlapCapsule(*point, *size, direction, angle, *contactFilter, nullptr));
+    return ManagedCollider2DOrNull(Physics2DQueries::OverlapCapsule(*point, *size, direction, angle, *contactFilter, nullptr));
 }
 
 ScriptingArrayPtr Physics2D_INTERNAL_CALL_OverlapCapsuleAll(const Vector2f* point, const Vector2f* size,
     int32_t direction, const QueryFilter2D* contactFilter, float angle)
 {
-    return AllColliders([&](dynamic_array<Collider2D*>& found) {
-        OverlapCapsuleAll(*point, *size, direction, angle, *contactFilter, nullptr, found);
+    return Physics2DAllColliders([&](dynamic_array<Collider2D*>& found) {
+        Physics2DQueries::OverlapCapsuleAll(*point, *size, direction, angle, *contactFilter, nullptr, found);
     });
 }
 
 int32_t Physics2D_INTERNAL_CALL_OverlapCapsuleNonAlloc(const Vector2f* point, const Vector2f* size, int32_t direction,
     const QueryFilter2D* contactFilter, ScriptingArrayPtr results, float angle)
 {
-    return CollidersIntoArray(results, [&](dynamic_array<Collider2D*>& found) {
-        OverlapCapsuleAll(*point, *size, direction, angle, *contactFilter, nullptr, found);
+    return Physics2DCollidersIntoArray(results, [&](dynamic_array<Collider2D*>& found) {
+        Physics2DQueries::OverlapCapsuleAll(*point, *size, direction, angle, *contactFilter, nullptr, found);
     });
 }
 
@@ -320,7 +336,7 @@ int32_t Physics2D_INTERNAL_CALL_OverlapCollider(ScriptingObjectPtr collider, con
         return 0;
     Collider2D& native = NativeOrRaise<Collider2D>(collider);
     dynamic_array<Collider2D*> colliders(kMemTempAlloc);
-    OverlapCollider(native, nullptr, *contactFilter, colliders);
+    Physics2DQueries::OverlapCollider(native, nullptr, *contactFilter, colliders);
     return StoreManagedColliders2D(colliders, results);
 }
 
@@ -361,7 +377,7 @@ int32_t Physics2D_INTERNAL_CALL_GetColliderContactsCollidersOnly(ScriptingObject
 {
     RaiseArgumentNullIfNull(collider, "collider");
     RaiseArgumentNullIfNull(results, "results");
-    return CollidersIntoArray(results, [&](dynamic_array<Collider2D*>& found) {
+    return Physics2DCollidersIntoArray(results, [&](dynamic_array<Collider2D*>& found) {
         Physics2DContactQueries::GetColliderContactColliders(NativeOrNull<Collider2D>(collider), *contactFilter, found);
     });
 }
@@ -371,7 +387,7 @@ int32_t Physics2D_INTERNAL_CALL_GetRigidbodyContactsCollidersOnly(ScriptingObjec
 {
     RaiseArgumentNullIfNull(rigidbody, "rigidbody");
     RaiseArgumentNullIfNull(results, "results");
-    return CollidersIntoArray(results, [&](dynamic_array<Collider2D*>& found) {
+    return Physics2DCollidersIntoArray(results, [&](dynamic_array<Collider2D*>& found) {
         Physics2DContactQueries::GetRigidbodyContactColliders(NativeOrNull<Rigidbody2D>(rigidbody), *contactFilter, found);
     });
 }
