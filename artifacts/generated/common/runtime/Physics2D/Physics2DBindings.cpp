@@ -46,7 +46,7 @@ void WritePhysics2DSettings(Setter setter)
 // The object under the instance ID as its wrapper, only when its class is `type` or derives from
 // it: a script asking for a collider never gets a Transform typed as one. The registered object
 // comes first: objects made at run time have negative IDs, which the file loader never answers.
-ScriptingObjectPtr WrapperOfInstanceIDOfClass(int32_t instanceID, const TypeRecord* type)
+ScriptingObjectPtr Physics2DWrapperOfInstanceIDOfClass(int32_t instanceID, const TypeRecord* type)
 {
     if (instanceID == 0 || type == nullptr)
         return nullptr;
@@ -217,12 +217,12 @@ void Physics2D_INTERNAL_CALL_Distance(ScriptingObjectPtr colliderA, ScriptingObj
 
 ScriptingObjectPtr Physics2D_GetColliderFromInstanceID(int32_t instanceID)
 {
-    return WrapperOfInstanceIDOfClass(instanceID, Collider2D::GetClassTypeRecord());
+    return Physics2DWrapperOfInstanceIDOfClass(instanceID, Collider2D::GetClassTypeRecord());
 }
 
 ScriptingObjectPtr Physics2D_GetRigidbodyFromInstanceID(int32_t instanceID)
 {
-    return WrapperOfInstanceIDOfClass(instanceID, Rigidbody2D::GetClassTypeRecord());
+    return Physics2DWrapperOfInstanceIDOfClass(instanceID, Rigidbody2D::GetClassTypeRecord());
 }
 
 #include "Physics2DBindings.gen.h"
