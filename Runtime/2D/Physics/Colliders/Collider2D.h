@@ -23,6 +23,8 @@ class CompositeCollider2D;
 class Physics2DContactMap;
 class Polygon2D;
 class Rigidbody2D;
+struct QueryFilter2D;
+struct RaycastHit2D;
 struct MessageData;
 
 namespace solver2d
@@ -195,8 +197,22 @@ public:
     void GetBounds(Vector3f& center, Vector3f& extent) const;
     /// The same union as corners; false (outputs untouched) without fixtures. No synchronisation.
     bool GetShapeBounds(Vector2f& min, Vector2f& max) const;
+    /// Whether this collider touches `other` (optionally passing the filter); false for null or
+    /// this collider itself, with no look-up.
+    bool IsTouching(const Collider2D* other) const;
+    bool IsTouching(const Collider2D* other, const QueryFilter2D& filter) const;
+    /// Any touching contact of this collider that passes the filter.
+    bool IsTouching(const QueryFilter2D& filter) const;
     /// Whether a fixture's shape contains the world point at its body's pose.
     bool OverlapPoint(const Vector2f& point) const;
+    /// A ray from the offset point in world space along `direction`, never reporting this
+    /// collider, with the start test on: at most `maximum` hits into `output`. A `maximum` of 0
+    /// answers 0 without touching the world; a collider without fixtures still casts.
+    int32_t Raycast(const Vector2f& direction, const QueryFilter2D& filter, RaycastHit2D* output, int32_t maximum,
+        float distance);
+    /// This collider's shapes cast along `direction`: at most `maximum` hits; 0 without fixtures.
+    int32_t Cast(const Vector2f& direction, const QueryFilter2D& filter, bool ignoreSiblingColliders, RaycastHit2D* output,
+        int32_t maximum, float distance);
 
     // Fields.
 

@@ -4,8 +4,11 @@
 
 #include "Runtime/2D/Physics/Bodies/Rigidbody2D.h"
 #include "Runtime/2D/Physics/Colliders/Collider2D.h"
+#include "Runtime/2D/Physics/Contacts/Physics2DContactQueries.h"
 #include "Runtime/2D/Physics/Manager/Physics2DManager.h"
 #include "Runtime/2D/Physics/Queries/OverlapQueries2D.h"
+#include "Runtime/2D/Physics/Queries/RayQueries2D.h"
+#include "Runtime/2D/Physics/Queries/ShapeCastQueries2D.h"
 #include "Runtime/2D/Solver/Dynamics/Body.h"
 #include "Runtime/2D/Solver/Dynamics/Fixture.h"
 #include "Runtime/2D/Solver/Shapes/Shape.h"
@@ -127,4 +130,41 @@ bool Collider2D::OverlapPoint(const Vector2f& point) const
 {
     SyncPhysics2DTransformsIfAuto();
     return Physics2DQueries::ColliderContainsPoint(*this, point);
+}
+
+int32_t Collider2D::Raycast(const Vector2f& direction, const QueryFilter2D& filter, RaycastHit2D* output, int32_t maximum,
+    float distance)
+{
+    if (maximum <= 0)
+        return 0;
+    SyncPhysics2DTransformsIfAuto();
+    const GameObject* gameObject = GetGameObjectPtr();
+    const Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    const Vector3f origin =
+        transform != nullptr ? transform->TransformPoint(Vector3f(m_Offset.x, m_Offset.y, 0.0f)) : Vector3f(m_Offset.x, m_Offset.y, 0.0f);
+    return Physics2DQueries::Raycast(Vector2f(origin.x, origin.y), direction, filter, this, true, output, distance, maximum);
+}
+
+int32_t Collider2D::Cast(const Vector2f& direction, const QueryFilter2D& filter, bool ignoreSiblingColliders,
+    RaycastHit2D* output, int32_t maximum, float distance)
+{
+    SyncPhysics2DTransformsIfAuto();
+    if (maximum <= 0 || m_Shapes.empty())
+        return 0;
+    return Physics2DQueries::ColliderCast(*this, direction, filter, ignoreSiblingColliders, output, maximum, distance);
+}
+
+bool Collider2D::IsTouching(const Collider2D* other) const
+{
+    return other != nullptr && other != this && Physics2DContactQueries::IsTouchingPair(this, other);
+}
+
+bool Collider2D::IsTouching(const Collider2D* other, const QueryFilter2D& filter) const
+{
+    return other != nullptr && other != this && Physics2DContactQueries::IsTouchingPairWithFilter(this, other, filter);
+}
+
+bool Collider2D::IsTouching(const QueryFilter2D& filter) const
+{
+    return Physics2DContactQueries::IsTouchingWithFilter(this, filter);
 }

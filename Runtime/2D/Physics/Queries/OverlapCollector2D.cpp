@@ -5,6 +5,7 @@
 
 #include "Runtime/2D/Physics/Colliders/Collider2D.h"
 #include "Runtime/2D/Physics/Queries/OverlapQueries2D.h"
+#include "Runtime/2D/Physics/Queries/QueryScratch2D.h"
 #include "Runtime/2D/Solver/Collision/Distance.h"
 #include "Runtime/2D/Solver/Dynamics/Body.h"
 #include "Runtime/2D/Solver/Dynamics/Fixture.h"
@@ -164,7 +165,8 @@ void SortCollidersByDepth(dynamic_array<Collider2D*>& colliders)
     if (count < 2)
         return;
     // A Transform's world z costs a walk up its hierarchy: read each once.
-    dynamic_array<DepthOrderedCollider> ordered(kMemTempAlloc);
+    QueryScratch2D<DepthOrderedCollider, 32> scratch;
+    dynamic_array<DepthOrderedCollider>& ordered = scratch.Get();
     ordered.resize_uninitialized(count);
     for (size_t i = 0; i < count; ++i)
     {

@@ -6,6 +6,7 @@
 #include "Runtime/2D/Physics/Colliders/Collider2D.h"
 #include "Runtime/2D/Physics/Queries/OverlapCollector2D.h"
 #include "Runtime/2D/Physics/Queries/Physics2DQueryOpening.h"
+#include "Runtime/2D/Physics/Queries/QueryScratch2D.h"
 #include "Runtime/2D/Physics/Queries/QueryVectors2D.h"
 #include "Runtime/2D/Solver/Dynamics/Body.h"
 #include "Runtime/2D/Solver/Dynamics/Fixture.h"
@@ -18,8 +19,8 @@ namespace
 template<class Query>
 Collider2D* FirstOverlap(const Query& query)
 {
-    dynamic_array<Collider2D*> found(kMemTempAlloc);
-    return query(found) > 0 ? found[0] : nullptr;
+    QueryScratch2D<Collider2D*, 16> scratch;
+    return query(scratch.Get()) > 0 ? scratch.Get()[0] : nullptr;
 }
 } // namespace
 

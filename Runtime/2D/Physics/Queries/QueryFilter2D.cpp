@@ -1,6 +1,7 @@
 #include "Runtime/2D/Physics/Queries/QueryFilter2D.h"
 
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "Runtime/2D/Physics/Colliders/Collider2D.h"
@@ -18,6 +19,20 @@ float LimitNormalAngle(float angle)
     return angle < 0.0f ? 0.0f : (angle > QueryFilter2D::kMaxNormalAngle ? QueryFilter2D::kMaxNormalAngle : angle);
 }
 } // namespace
+
+QueryFilter2D QueryFilter2D::FromScriptRecord(const void* record)
+{
+    const auto* bytes = static_cast<const uint8_t*>(record);
+    QueryFilter2D filter;
+    filter.includeTriggers = bytes[0] != 0;
+    filter.filterByLayer = bytes[1] != 0;
+    filter.filterByDepth = bytes[2] != 0;
+    filter.depthOutside = bytes[3] != 0;
+    filter.filterByNormal = bytes[4] != 0;
+    filter.normalOutside = bytes[5] != 0;
+    std::memcpy(&filter.layerMask, bytes + offsetof(QueryFilter2D, layerMask), sizeof(QueryFilter2D) - offsetof(QueryFilter2D, layerMask));
+    return filter;
+}
 
 void QueryFilter2D::Normalize()
 {

@@ -34,6 +34,10 @@ struct QueryFilter2D
     float normalAngleLow = 0.0f;
     float normalAngleHigh = kMaxNormalAngle;
 
+    /// The filter a script passed, from its 28 bytes: a flag byte counts as set when it is not 0
+    /// (a script's bytes are not trusted to be valid bools).
+    static QueryFilter2D FromScriptRecord(const void* record);
+
     /// Infinite depths to the finite limits (NaN kept) and ordered; normal angles into
     /// [0, 359.9999] (a non-finite low to 0, a non-finite high to 359.9999) and ordered.
     void Normalize();

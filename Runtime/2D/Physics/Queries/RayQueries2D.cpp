@@ -7,6 +7,7 @@
 #include "Runtime/2D/Physics/Manager/Physics2DManager.h"
 #include "Runtime/2D/Physics/Queries/OverlapQueries2D.h"
 #include "Runtime/2D/Physics/Queries/Physics2DQueryOpening.h"
+#include "Runtime/2D/Physics/Queries/QueryScratch2D.h"
 #include "Runtime/2D/Physics/Queries/QueryVectors2D.h"
 #include "Runtime/2D/Physics/Queries/RaycastCollector2D.h"
 #include "Runtime/Math/Geometry/Plane.h"
@@ -66,7 +67,8 @@ int32_t Raycast(const Vector2f& origin, const Vector2f& direction, const QueryFi
 {
     if (maximum <= 0 || output == nullptr)
         return 0;
-    dynamic_array<RaycastHit2D> found(kMemTempAlloc);
+    QueryScratch2D<RaycastHit2D, 16> scratch;
+    dynamic_array<RaycastHit2D>& found = scratch.Get();
     RaycastAll(origin, direction, filter, ignoreCollider, forceStartTest, found, distance);
     return CopyRayHits(found, output, maximum);
 }
@@ -88,7 +90,8 @@ int32_t Linecast(const Vector2f& start, const Vector2f& end, const QueryFilter2D
 {
     if (maximum <= 0 || output == nullptr)
         return 0;
-    dynamic_array<RaycastHit2D> found(kMemTempAlloc);
+    QueryScratch2D<RaycastHit2D, 16> scratch;
+    dynamic_array<RaycastHit2D>& found = scratch.Get();
     LinecastAll(start, end, filter, ignoreCollider, forceStartTest, found);
     return CopyRayHits(found, output, maximum);
 }
@@ -128,17 +131,20 @@ int32_t GetRayIntersectionAll(const Vector3f& origin, const Vector3f& direction,
 
     const Vector2f start(origin.x, origin.y);
     const Vector2f end = start + Vector2f(unit.x, unit.y) * length;
-    dynamic_array<RaycastHit2D> crossed(kMemTempAlloc);
+    QueryScratch2D<RaycastHit2D, 16> crossedScratch;
+    dynamic_array<RaycastHit2D>& crossed = crossedScratch.Get();
     CastRaySegment(*world, start, end, filter, ignoreCollider, true, crossed);
 
     // The planes the ray meets first come first: ascending z when it travels towards +z.
     const bool ascending = zEnd > origin.z;
-    dynamic_array<float> depths(kMemTempAlloc);
+    QueryScratch2D<float, 16> depthScratch;
+    dynamic_array<float>& depths = depthScratch.Get();
     depths.resize_uninitialized(crossed.size());
     for (size_t i = 0; i < crossed.size(); ++i)
         depths[i] = GetCollider2DDepth(*crossed[i].collider);
     // Sorted through indices so each depth is read once; the filter has admitted no NaN depth.
-    dynamic_array<int32_t> order(kMemTempAlloc);
+    QueryScratch2D<int32_t, 16> orderScratch;
+    dynamic_array<int32_t>& order = orderScratch.Get();
     order.resize_uninitialized(crossed.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = int32_t(i);
@@ -173,7 +179,8 @@ int32_t GetRayIntersection(const Vector3f& origin, const Vector3f& direction, in
 {
     if (maximum <= 0 || output == nullptr)
         return 0;
-    dynamic_array<RaycastHit2D> found(kMemTempAlloc);
+    QueryScratch2D<RaycastHit2D, 16> scratch;
+    dynamic_array<RaycastHit2D>& found = scratch.Get();
     GetRayIntersectionAll(origin, direction, layerMask, ignoreCollider, found, distance);
     return CopyRayHits(found, output, maximum);
 }

@@ -1,9 +1,11 @@
 #include "Runtime/2D/Physics/Queries/RaycastCollector2D.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Runtime/2D/Physics/Colliders/Collider2D.h"
 #include "Runtime/2D/Physics/Queries/OverlapCollector2D.h"
+#include "Runtime/2D/Physics/Queries/QueryScratch2D.h"
 #include "Runtime/2D/Physics/Queries/QueryVectors2D.h"
 #include "Runtime/2D/Solver/Dynamics/Fixture.h"
 
@@ -23,7 +25,10 @@ float RaycastCollector2D::ReportHit(solver2d::b2Fixture* fixture, const solver2d
     const solver2d::b2Vec2& normal, float fraction)
 {
     // -1 ignores the fixture and 1 keeps the whole segment: an ignored collider never hides one
-    // behind it.
+    // behind it. A segment too long for float arithmetic can meet a shape at no finite place:
+    // that is no hit.
+    if (!std::isfinite(fraction) || !std::isfinite(point.x) || !std::isfinite(point.y))
+        return -1.0f;
     if (!m_Filter.AcceptsSensor(*fixture))
         return -1.0f;
     Collider2D* collider = Collider2D::FromFixture(fixture);
@@ -57,7 +62,8 @@ int32_t RaycastCollector2D::Run(const solver2d::b2PhysicsWorld& world, bool forc
     const bool hasLength = solver2d::DistanceSquared(m_Start, m_End) > kMinSegmentLengthSquared;
     if (forceStartTest || GetQueriesStartInColliders())
     {
-        dynamic_array<Collider2D*> containing(kMemTempAlloc);
+        QueryScratch2D<Collider2D*, 16> scratch;
+        dynamic_array<Collider2D*>& containing = scratch.Get();
         OverlapPointCollector2D startTest(m_Start, m_Filter, m_IgnoreCollider, containing);
         startTest.Run(world);
         solver2d::b2Vec2 back = {0.0f, 0.0f};

@@ -30,7 +30,6 @@ ShapeCastCollector2D::ShapeCastCollector2D(const solver2d::b2Vec2& origin, const
     , m_Angle(angle)
     , m_Filter(filter.Normalized())
     , m_Results(results)
-    , m_Candidates(kMemDynamicArray)
     , m_IgnoreCollider(ignoreCollider)
     , m_IgnoreBody(ignoreBody)
 {
@@ -117,7 +116,9 @@ bool ShapeCastCollector2D::MeasureImpact(ShapeCastCandidate2D& candidate, bool s
     candidate.fraction = t;
     candidate.impactPose = {(1.0f - t) * m_Origin + t * m_End, m_StartPose.rotation};
     candidate.distance = solver2d::Distance(candidate.impactPose.position, m_Origin);
-    return true;
+    // A cast too long for float arithmetic can end nowhere finite: no impact (and no NaN for the
+    // ordering to trip on).
+    return std::isfinite(t) && std::isfinite(candidate.distance);
 }
 
 bool ShapeCastCollector2D::MakeHit(const ShapeCastCandidate2D& candidate, RaycastHit2D& hit)
@@ -139,7 +140,11 @@ bool ShapeCastCollector2D::MakeHit(const ShapeCastCandidate2D& candidate, Raycas
         solver2d::b2BuildWorldManifold(&world, manifold, poseA, contact->m_RadiusA, poseB, contact->m_RadiusB);
         // The world normal runs from A to B; the record's from the hit collider to the cast.
         const solver2d::b2Vec2 normal = castIsA ? -world.normal : world.normal;
-        if (m_Filter.AcceptsNormal(Physics2DQueries::ToEngine(normal)))
+        const int32_t points = manifold.pointCount > 1 ? 2 : 1;
+        bool finite = std::isfinite(normal.x) && std::isfinite(normal.y);
+        for (int32_t i = 0; i < points; ++i)
+            finite = finite && std::isfinite(world.points[i].x) && std::isfinite(world.points[i].y);
+        if (finite && m_Filter.AcceptsNormal(Physics2DQueries::ToEngine(normal)))
         {
             solver2d::b2Vec2 point = world.points[0];
             if (manifold.pointCount > 1)

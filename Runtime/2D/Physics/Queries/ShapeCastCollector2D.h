@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Runtime/2D/Physics/Queries/QueryFilter2D.h"
+#include "Runtime/2D/Physics/Queries/QueryScratch2D.h"
 #include "Runtime/2D/Physics/Queries/RaycastHit2D.h"
 #include "Runtime/2D/Solver/Collision/TimeOfImpact.h"
 #include "Runtime/2D/Solver/Common/SmallBlockPool.h"
@@ -72,7 +73,8 @@ private:
     solver2d::b2ImpactRequest m_ImpactRequest = {};
     solver2d::SmallBlockPool m_Pool;
     dynamic_array<RaycastHit2D>& m_Results;
-    dynamic_array<ShapeCastCandidate2D> m_Candidates;
+    QueryScratch2D<ShapeCastCandidate2D, 32> m_CandidateScratch{kMemDynamicArray};
+    dynamic_array<ShapeCastCandidate2D>& m_Candidates = m_CandidateScratch.Get();
     const Collider2D* m_IgnoreCollider;
     const solver2d::b2Body* m_IgnoreBody;
     bool m_Prepared = false;

@@ -5,6 +5,7 @@
 
 #include "Runtime/2D/Physics/Colliders/Collider2D.h"
 #include "Runtime/2D/Physics/Queries/Physics2DQueryOpening.h"
+#include "Runtime/2D/Physics/Queries/QueryScratch2D.h"
 #include "Runtime/2D/Physics/Queries/QueryVectors2D.h"
 #include "Runtime/2D/Physics/Queries/RayQueries2D.h"
 #include "Runtime/2D/Physics/Queries/ShapeCastCollector2D.h"
@@ -93,7 +94,8 @@ int32_t CircleCast(const Vector2f& origin, float radius, const Vector2f& directi
 {
     if (maximum <= 0 || output == nullptr)
         return 0;
-    dynamic_array<RaycastHit2D> found(kMemTempAlloc);
+    QueryScratch2D<RaycastHit2D, 16> scratch;
+    dynamic_array<RaycastHit2D>& found = scratch.Get();
     CircleCastAll(origin, radius, direction, distance, filter, ignoreCollider, ignoreSiblings, found);
     return CopyCastHits(found, output, maximum);
 }
@@ -120,7 +122,8 @@ int32_t BoxCast(const Vector2f& origin, const Vector2f& size, float angle, const
 {
     if (maximum <= 0 || output == nullptr)
         return 0;
-    dynamic_array<RaycastHit2D> found(kMemTempAlloc);
+    QueryScratch2D<RaycastHit2D, 16> scratch;
+    dynamic_array<RaycastHit2D>& found = scratch.Get();
     BoxCastAll(origin, size, angle, direction, distance, filter, ignoreCollider, ignoreSiblings, found);
     return CopyCastHits(found, output, maximum);
 }
@@ -147,7 +150,8 @@ int32_t CapsuleCast(const Vector2f& origin, const Vector2f& size, int32_t capsul
 {
     if (maximum <= 0 || output == nullptr)
         return 0;
-    dynamic_array<RaycastHit2D> found(kMemTempAlloc);
+    QueryScratch2D<RaycastHit2D, 16> scratch;
+    dynamic_array<RaycastHit2D>& found = scratch.Get();
     CapsuleCastAll(origin, size, capsuleDirection, angle, direction, distance, filter, ignoreCollider, ignoreSiblings,
         found);
     return CopyCastHits(found, output, maximum);
@@ -166,10 +170,13 @@ int32_t ColliderCastAll(Collider2D& collider, const Vector2f& direction, const Q
     const float angle = body->GetAngle();
     const solver2d::b2Body* ignoreBody = ShapeCastCollector2D::SiblingBody(&collider, ignoreSiblings);
 
-    dynamic_array<RaycastHit2D> merged(kMemTempAlloc);
-    dynamic_array<RaycastHit2D> childHits(kMemTempAlloc);
+    QueryScratch2D<RaycastHit2D, 16> mergedScratch;
+    dynamic_array<RaycastHit2D>& merged = mergedScratch.Get();
+    QueryScratch2D<RaycastHit2D, 16> childScratch;
+    dynamic_array<RaycastHit2D>& childHits = childScratch.Get();
     // A copy: nothing in a cast may change the collider's fixtures, but the walk must not depend on it.
-    dynamic_array<solver2d::b2Fixture*> fixtures(kMemTempAlloc);
+    QueryScratch2D<solver2d::b2Fixture*, 16> fixtureScratch;
+    dynamic_array<solver2d::b2Fixture*>& fixtures = fixtureScratch.Get();
     for (solver2d::b2Fixture* fixture : collider.GetShapes())
         fixtures.push_back(fixture);
     for (const solver2d::b2Fixture* fixture : fixtures)
@@ -204,7 +211,8 @@ int32_t ColliderCast(Collider2D& collider, const Vector2f& direction, const Quer
 {
     if (maximum <= 0 || output == nullptr || collider.GetShapes().empty())
         return 0;
-    dynamic_array<RaycastHit2D> found(kMemTempAlloc);
+    QueryScratch2D<RaycastHit2D, 16> scratch;
+    dynamic_array<RaycastHit2D>& found = scratch.Get();
     ColliderCastAll(collider, direction, filter, ignoreSiblings, found, distance);
     return CopyCastHits(found, output, maximum);
 }

@@ -16,7 +16,6 @@
 #include "Runtime/2D/Physics/Manager/Tests/Physics2DTestScope.h"
 #include "Runtime/2D/Physics/Physics2DSettings.h"
 #include "Runtime/2D/Physics/Queries/Tests/TestMultiBoxCollider2D.h"
-#include "Runtime/Memory/BaseAllocator.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -28,12 +27,7 @@ protected:
     {
         scope.reset();
         EXPECT_EQ(GetMemoryManager().GetLiveBytes(kMemPhysics2D), m_Physics2DBytes);
-        EXPECT_EQ(TempAllocated(), m_TempBytes);
-    }
-
-    static size_t TempAllocated()
-    {
-        return GetMemoryManager().GetAllocatorForLabel(kMemTempAlloc)->GetAllocatedMemorySize();
+        EXPECT_EQ(Physics2DTempAllocatedBytes(), m_TempBytes);
     }
 
     GameObject& Node(const char* name, const Vector3f& position, int32_t layer = 0)
@@ -82,7 +76,7 @@ protected:
 
     // Read before the scope exists: everything it allocates under "Physics2D" must go with it.
     size_t m_Physics2DBytes = GetMemoryManager().GetLiveBytes(kMemPhysics2D);
-    size_t m_TempBytes = TempAllocated();
+    size_t m_TempBytes = Physics2DTempAllocatedBytes();
     std::unique_ptr<Physics2DTestScope> scope =
         std::make_unique<Physics2DTestScope>([](MessageHandlerTable& table) { RegisterCollider2DTestHandlers(table); });
 };

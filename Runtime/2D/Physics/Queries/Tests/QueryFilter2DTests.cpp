@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "Runtime/2D/Physics/Queries/QueryFilter2D.h"
@@ -117,4 +118,25 @@ TEST(QueryFilter2D, NormalAnglesWrapIntoATurnAndTheRangeSelects)
 
     QueryFilter2D unfiltered;
     EXPECT_TRUE(unfiltered.AcceptsNormal(Vector2f(0.0f, -1.0f)));
+}
+
+TEST(QueryFilter2D, AScriptRecordsFlagBytesCountAsSetWhenNotZero)
+{
+    uint8_t record[28] = {0, 2, 0, 255, 1, 0};
+    const int32_t mask = 0x10;
+    const float limits[4] = {-1.0f, 2.0f, 10.0f, 20.0f};
+    std::memcpy(record + 8, &mask, 4);
+    std::memcpy(record + 12, limits, sizeof(limits));
+    const QueryFilter2D filter = QueryFilter2D::FromScriptRecord(record);
+    EXPECT_FALSE(filter.includeTriggers);
+    EXPECT_TRUE(filter.filterByLayer);
+    EXPECT_FALSE(filter.filterByDepth);
+    EXPECT_TRUE(filter.depthOutside);
+    EXPECT_TRUE(filter.filterByNormal);
+    EXPECT_FALSE(filter.normalOutside);
+    EXPECT_EQ(filter.layerMask, 0x10);
+    EXPECT_EQ(filter.depthLow, -1.0f);
+    EXPECT_EQ(filter.depthHigh, 2.0f);
+    EXPECT_EQ(filter.normalAngleLow, 10.0f);
+    EXPECT_EQ(filter.normalAngleHigh, 20.0f);
 }

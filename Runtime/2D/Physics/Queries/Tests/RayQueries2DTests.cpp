@@ -176,6 +176,11 @@ TEST_F(RayQueryWorld, HitsComeNearestFirstOncePerColliderAndTheMaximumKeepsTheNe
     EXPECT_EQ(RayHitNames(hits), (RayNameList{"A", "B", "Pair"}));
     ASSERT_EQ(hits.size(), 3u);
     EXPECT_NEAR(hits[2].point.x, 5.6f, 1e-5f) << "the pair's nearer box";
+    // From the other side the other box is the nearer: whichever order the tree reports them in,
+    // one of the two directions sees the farther box reported second.
+    const dynamic_array<RaycastHit2D> back = Cast(Vector2f(20.0f, 0.0f), Vector2f(-1.0f, 0.0f), 20.0f);
+    ASSERT_EQ(RayHitNames(back), (RayNameList{"Pair", "B", "A"}));
+    EXPECT_NEAR(back[0].point.x, 8.4f, 1e-5f);
 
     RaycastHit2D two[3];
     EXPECT_EQ(Physics2DQueries::Raycast(Vector2f(0.0f, 0.0f), Vector2f(1.0f, 0.0f), QueryFilter2D(), nullptr, false,
@@ -247,6 +252,15 @@ TEST_F(RayQueryWorld, DistancesInfiniteNegativeAndNonFinite)
     dynamic_array<RaycastHit2D> line(kMemTempAlloc);
     EXPECT_EQ(Physics2DQueries::LinecastAll(Vector2f(0.0f, 0.0f), Vector2f(nan, 0.0f), QueryFilter2D(), nullptr, true,
                   line), 0);
+
+    // Finite ends too far apart for float arithmetic: the shapes' ray tests give no finite place.
+    Circle("Round", Vector3f(0.0f, 20.0f, 0.0f), 1.0f);
+    for (const float y : {0.0f, 20.0f})
+    {
+        Physics2DQueries::LinecastAll(Vector2f(1.5e28f, y), Vector2f(0.0f, y), QueryFilter2D(), nullptr, false, line);
+        for (const RaycastHit2D& hit : line)
+            EXPECT_TRUE(hit.fraction >= 0.0f && hit.fraction <= 1.0f) << RayHitName(hit) << " " << hit.fraction;
+    }
 }
 
 TEST_F(RayQueryWorld, FiltersOnTriggersLayersDepthsAndNormals)
@@ -319,4 +333,15 @@ TEST_F(RayQueryWorld, RayIntersectionFollowsTheDepthPlanes)
     EXPECT_EQ(Physics2DQueries::GetRayIntersection(Vector3f(0.0f, 0.0f, 0.0f), towardsPlusZ, -1, nullptr, &first, 1,
                   10.0f), 1);
     EXPECT_EQ(RayHitName(first), "Z1");
+}
+
+TEST_F(RayQueryWorld, AMaximumFormThroughMoreCollidersThanItsScratchHoldsKeepsTheNearest)
+{
+    for (int32_t i = 0; i < 40; ++i)
+        Box("Row", Vector3f(float(40 - i) * 2.0f, 0.0f, 0.0f));
+    RaycastHit2D nearest[3];
+    ASSERT_EQ(Physics2DQueries::Raycast(Vector2f(0.0f, 0.0f), Vector2f(1.0f, 0.0f), QueryFilter2D(), nullptr, false,
+                  nearest, 100.0f, 3), 3);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(nearest[i].point.x, float(i + 1) * 2.0f - 0.5f, 1e-5f);
 }
