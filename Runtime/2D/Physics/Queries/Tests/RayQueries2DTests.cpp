@@ -233,6 +233,19 @@ TEST_F(RayQueryWorld, TheStartTestReportsContainingCollidersAtFractionZero)
     }
 }
 
+TEST_F(RayQueryWorld, AColliderOwnRayIgnoresItButReportsOthersHoldingItsOrigin)
+{
+    // As a collider casts from its own offset point: itself ignored, the start test forced.
+    Settings().SetQueriesStartInColliders(false);
+    BoxCollider2D& self = Box("Self", Vector3f(0.0f, 0.0f, 0.0f));
+    Box("Overlapping", Vector3f(0.3f, 0.0f, 0.0f));
+    Box("Ahead", Vector3f(3.0f, 0.0f, 0.0f));
+    const dynamic_array<RaycastHit2D> hits =
+        Cast(Vector2f(0.0f, 0.0f), Vector2f(1.0f, 0.0f), 10.0f, QueryFilter2D(), &self, true);
+    ASSERT_EQ(RayHitNames(hits), (RayNameList{"Overlapping", "Ahead"}));
+    EXPECT_EQ(hits[0].fraction, 0.0f);
+}
+
 TEST_F(RayQueryWorld, DistancesInfiniteNegativeAndNonFinite)
 {
     Box("Wall", Vector3f(5.5f, 0.0f, 0.0f));
