@@ -79,6 +79,12 @@ enum FuzzQueryKind : uint8_t
     kFuzzQueryKindCount,
 };
 
+// The seed files' names, by kind.
+const char* const kFuzzQueryKindNames[kFuzzQueryKindCount] = {"overlap-point", "overlap-circle", "overlap-box",
+    "overlap-capsule", "overlap-collider", "raycast-infinite", "linecast", "circle-cast", "box-cast-negative-distance",
+    "capsule-cast", "collider-cast", "ray-intersection", "distance", "particle-collisions", "particle-triggers",
+    "camera-ray"};
+
 struct FuzzQueryRecord
 {
     uint8_t kind;
@@ -415,7 +421,7 @@ void WriteSeeds(const std::string& folder)
         const auto* bytes = reinterpret_cast<const uint8_t*>(&seed);
         all.insert(all.end(), bytes, bytes + sizeof(seed));
         std::vector<uint8_t> one(bytes, bytes + sizeof(seed));
-        WriteFuzzSeedFile(folder, ("kind-" + std::to_string(int(seed.kind))).c_str(), 0x3, one);
+        WriteFuzzSeedFile(folder, kFuzzQueryKindNames[seed.kind], 0x3, one);
     }
     WriteFuzzSeedFile(folder, "every-kind-playing", 0x7, all);
 }

@@ -2,8 +2,8 @@
 // of 1000 static colliders (unit boxes and circles of radius 0.5 on a 40 by 25 grid), 10,000 ray
 // casts of 20 units (the engine's Raycast, nearest hit, with its start test, filter and depth
 // order, against the peer's closest-hit ray cast) and 10,000 box overlaps of 1.5 by 1.5 (the
-// engine's OverlapBox, exact shape tests and the depth sort, against the peer's box query, which
-// tests the tree boxes only). The aim is 1.5 at most for each pair. A third benchmark counts the
+// engine's OverlapBox, exact shape tests and the depth sort, against the peer's box query with
+// its exact overlap test of each candidate). The aim is 1.5 at most for each pair. A third benchmark counts the
 // allocation calls per query once warm, under the temporary allocator's label and under every
 // other (the heap); the aim is 0 heap allocations for the single and capacity forms.
 #include <atomic>
@@ -162,8 +162,7 @@ void BM_OverlapBox10000Peer(benchmark::State& state)
     {
         found = 0;
         for (const QueryRay& centre : centres)
-            found += world.world.QueryBoxCount(centre.origin.x - half, centre.origin.y - half, centre.origin.x + half,
-                         centre.origin.y + half) > 0 ? 1 : 0;
+            found += world.world.QueryBoxOverlapCount(centre.origin.x, centre.origin.y, half, half) > 0 ? 1 : 0;
         benchmark::DoNotOptimize(found);
     }
     state.counters["found"] = double(found);

@@ -23,9 +23,9 @@ constexpr float kMinDepthTravel = 1e-6f;
 
 int32_t CastRaySegment(const solver2d::b2PhysicsWorld& world, const Vector2f& start, const Vector2f& end,
     const QueryFilter2D& filter, const Collider2D* ignoreCollider, bool forceStartTest,
-    dynamic_array<RaycastHit2D>& results)
+    dynamic_array<RaycastHit2D>& results, bool nearestOnly = false)
 {
-    RaycastCollector2D collector(filter, ignoreCollider, ToSolver(start), ToSolver(end), results);
+    RaycastCollector2D collector(filter, ignoreCollider, ToSolver(start), ToSolver(end), results, nearestOnly);
     return collector.Run(world, forceStartTest);
 }
 
@@ -36,10 +36,10 @@ int32_t CopyRayHits(const dynamic_array<RaycastHit2D>& found, RaycastHit2D* outp
     std::copy(found.begin(), found.begin() + count, output);
     return count;
 }
-} // namespace
 
-int32_t RaycastAll(const Vector2f& origin, const Vector2f& direction, const QueryFilter2D& filter,
-    const Collider2D* ignoreCollider, bool forceStartTest, dynamic_array<RaycastHit2D>& results, float distance)
+int32_t CastRayAlong(const Vector2f& origin, const Vector2f& direction, const QueryFilter2D& filter,
+    const Collider2D* ignoreCollider, bool forceStartTest, dynamic_array<RaycastHit2D>& results, float distance,
+    bool nearestOnly)
 {
     results.clear();
     if (!IsFiniteVector(origin) || !IsFiniteVector(direction))
@@ -55,11 +55,18 @@ int32_t RaycastAll(const Vector2f& origin, const Vector2f& direction, const Quer
     const Vector2f travel = end - origin;
     if (!std::isfinite(std::sqrt(travel.x * travel.x + travel.y * travel.y)))
         end = origin + unit * kInfiniteCastLength;
-    const int32_t count = CastRaySegment(*world, origin, end, filter, ignoreCollider, forceStartTest, results);
+    const int32_t count = CastRaySegment(*world, origin, end, filter, ignoreCollider, forceStartTest, results, nearestOnly);
     if (infinite)
         for (RaycastHit2D& hit : results)
             hit.fraction *= kInfiniteCastLength;
     return count;
+}
+} // namespace
+
+int32_t RaycastAll(const Vector2f& origin, const Vector2f& direction, const QueryFilter2D& filter,
+    const Collider2D* ignoreCollider, bool forceStartTest, dynamic_array<RaycastHit2D>& results, float distance)
+{
+    return CastRayAlong(origin, direction, filter, ignoreCollider, forceStartTest, results, distance, false);
 }
 
 int32_t Raycast(const Vector2f& origin, const Vector2f& direction, const QueryFilter2D& filter,
@@ -69,7 +76,8 @@ int32_t Raycast(const Vector2f& origin, const Vector2f& direction, const QueryFi
         return 0;
     QueryScratch2D<RaycastHit2D, 16> scratch;
     dynamic_array<RaycastHit2D>& found = scratch.Get();
-    RaycastAll(origin, direction, filter, ignoreCollider, forceStartTest, found, distance);
+    // Only the first record is wanted when the maximum is 1.
+    CastRayAlong(origin, direction, filter, ignoreCollider, forceStartTest, found, distance, maximum == 1);
     return CopyRayHits(found, output, maximum);
 }
 
@@ -92,7 +100,13 @@ int32_t Linecast(const Vector2f& start, const Vector2f& end, const QueryFilter2D
         return 0;
     QueryScratch2D<RaycastHit2D, 16> scratch;
     dynamic_array<RaycastHit2D>& found = scratch.Get();
-    LinecastAll(start, end, filter, ignoreCollider, forceStartTest, found);
+    found.clear();
+    if (!IsFiniteVector(start) || !IsFiniteVector(end))
+        return 0;
+    const solver2d::b2PhysicsWorld* world = OpenPhysics2DQuery();
+    if (world == nullptr)
+        return 0;
+    CastRaySegment(*world, start, end, filter, ignoreCollider, forceStartTest, found, maximum == 1);
     return CopyRayHits(found, output, maximum);
 }
 

@@ -16,8 +16,13 @@ constexpr float kMinSegmentLengthSquared = 1.4210855e-14f;
 } // namespace
 
 RaycastCollector2D::RaycastCollector2D(const QueryFilter2D& filter, const Collider2D* ignoreCollider,
-    const solver2d::b2Vec2& start, const solver2d::b2Vec2& end, dynamic_array<RaycastHit2D>& results)
-    : m_Filter(filter.Normalized()), m_IgnoreCollider(ignoreCollider), m_Start(start), m_End(end), m_Results(results)
+    const solver2d::b2Vec2& start, const solver2d::b2Vec2& end, dynamic_array<RaycastHit2D>& results, bool nearestOnly)
+    : m_Filter(filter.Normalized())
+    , m_IgnoreCollider(ignoreCollider)
+    , m_Start(start)
+    , m_End(end)
+    , m_Results(results)
+    , m_NearestOnly(nearestOnly)
 {
 }
 
@@ -33,7 +38,7 @@ float RaycastCollector2D::ReportHit(solver2d::b2Fixture* fixture, const solver2d
         return -1.0f;
     Collider2D* collider = Collider2D::FromFixture(fixture);
     if (collider == nullptr || collider == m_IgnoreCollider)
-        return 1.0f;
+        return m_Clip;
     if (!m_Filter.AcceptsCollider(*collider))
         return -1.0f;
     const Vector2f hitNormal = Physics2DQueries::ToEngine(normal);
@@ -45,16 +50,20 @@ float RaycastCollector2D::ReportHit(solver2d::b2Fixture* fixture, const solver2d
     hit.distance = fraction > 0.0f ? solver2d::Distance(point, m_Start) : 0.0f;
     hit.fraction = fraction;
     hit.collider = collider;
+    // Nothing beyond an accepted hit can come first.
+    if (m_NearestOnly && fraction < m_Clip)
+        m_Clip = fraction;
+    const float keep = m_Clip;
     for (RaycastHit2D& listed : m_Results)
     {
         if (listed.collider != collider)
             continue;
         if (fraction < listed.fraction)
             listed = hit;
-        return 1.0f;
+        return keep;
     }
     m_Results.push_back(hit);
-    return 1.0f;
+    return keep;
 }
 
 int32_t RaycastCollector2D::Run(const solver2d::b2PhysicsWorld& world, bool forceStartTest)
@@ -81,7 +90,8 @@ int32_t RaycastCollector2D::Run(const solver2d::b2PhysicsWorld& world, bool forc
             m_Results.push_back(hit);
         }
     }
-    if (hasLength)
+    // A start inside a collider is a hit at fraction 0: no crossing can come before it.
+    if (hasLength && !(m_NearestOnly && !m_Results.empty()))
     {
         world.CastRay(this, m_Start, m_End);
         SortHitsByFraction(m_Results);

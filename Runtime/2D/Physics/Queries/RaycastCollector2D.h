@@ -12,9 +12,11 @@
 class RaycastCollector2D final : public solver2d::b2RayCastReceiver
 {
 public:
-    /// `filter` is normalised here.
+    /// `filter` is normalised here. With `nearestOnly` only the first record will be read: the ray
+    /// is shortened to each accepted hit, and a start inside a collider ends the query, which
+    /// changes which records follow the first but never the first.
     RaycastCollector2D(const QueryFilter2D& filter, const Collider2D* ignoreCollider, const solver2d::b2Vec2& start,
-        const solver2d::b2Vec2& end, dynamic_array<RaycastHit2D>& results);
+        const solver2d::b2Vec2& end, dynamic_array<RaycastHit2D>& results, bool nearestOnly = false);
 
     float ReportHit(solver2d::b2Fixture* fixture, const solver2d::b2Vec2& point, const solver2d::b2Vec2& normal,
         float fraction) override;
@@ -28,6 +30,9 @@ private:
     solver2d::b2Vec2 m_Start;
     solver2d::b2Vec2 m_End;
     dynamic_array<RaycastHit2D>& m_Results;
+    bool m_NearestOnly;
+    /// With nearestOnly: the nearest accepted fraction so far, where the ray now ends.
+    float m_Clip = 1.0f;
 };
 
 /// Orders hits by ascending fraction (equal fractions in no defined order).

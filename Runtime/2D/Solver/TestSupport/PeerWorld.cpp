@@ -220,6 +220,26 @@ public:
     }
     int32_t count = 0;
 };
+class OverlapQueryCallback : public b2QueryCallback
+{
+public:
+    bool ReportFixture(b2Fixture* fixture) override
+    {
+        const b2Shape* shape = fixture->GetShape();
+        for (int32_t child = 0; child < shape->GetChildCount(); ++child)
+        {
+            if (b2TestOverlap(&box, 0, shape, child, b2Transform(b2Vec2(0.0f, 0.0f), b2Rot(0.0f)),
+                    fixture->GetBody()->GetTransform()))
+            {
+                ++count;
+                break;
+            }
+        }
+        return true;
+    }
+    b2PolygonShape box;
+    int32_t count = 0;
+};
 } // namespace
 
 bool PeerWorld::RayCastClosest(float x1, float y1, float x2, float y2, float* fraction, float* normal) const
@@ -262,6 +282,16 @@ int32_t PeerWorld::QueryBoxCount(float lowerX, float lowerY, float upperX, float
     b2AABB box;
     box.lowerBound.Set(lowerX, lowerY);
     box.upperBound.Set(upperX, upperY);
+    m_Impl->world.QueryAABB(&callback, box);
+    return callback.count;
+}
+int32_t PeerWorld::QueryBoxOverlapCount(float cx, float cy, float hx, float hy) const
+{
+    OverlapQueryCallback callback;
+    callback.box.SetAsBox(hx, hy, b2Vec2(cx, cy), 0.0f);
+    b2AABB box;
+    box.lowerBound.Set(cx - hx, cy - hy);
+    box.upperBound.Set(cx + hx, cy + hy);
     m_Impl->world.QueryAABB(&callback, box);
     return callback.count;
 }

@@ -57,6 +57,9 @@ public:
     float FirstFixtureDistance(int32_t bodyA, int32_t bodyB, float* pointA, float* pointB) const;
     /// The number of fixtures whose tree boxes overlap the box.
     int32_t QueryBoxCount(float lowerX, float lowerY, float upperX, float upperY) const;
+    /// The number of fixtures the axis-aligned box of half extents (hx, hy) at (cx, cy) overlaps,
+    /// shapes tested exactly after the tree's boxes.
+    int32_t QueryBoxOverlapCount(float cx, float cy, float hx, float hy) const;
 
 private:
     struct Impl;

@@ -136,7 +136,7 @@ TEST_F(OverlapQueryWorld, TriggersNeedBothTheFilterAndTheSettings)
         }
 }
 
-TEST_F(OverlapQueryWorld, ACollideWithSeveralShapesIsListedOnce)
+TEST_F(OverlapQueryWorld, AColliderWithSeveralShapesIsListedOnce)
 {
     EXPECT_EQ(BoxAt(Vector2f(30.0f, 0.0f), Vector2f(4.0f, 1.0f)), (OverlapNameList{"Pair"}));
     EXPECT_EQ(BoxAt(Vector2f(11.5f, 0.0f), Vector2f(4.0f, 1.0f)), (OverlapNameList{"Chain"})) << "three edges";

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,19 @@ TEST_F(RayQueryWorld, TheStartTestReportsContainingCollidersAtFractionZero)
     }
 }
 
+TEST_F(RayQueryWorld, AColliderOwnRayIgnoresItButReportsOthersHoldingItsOrigin)
+{
+    // As a collider casts from its own offset point: itself ignored, the start test forced.
+    Settings().SetQueriesStartInColliders(false);
+    BoxCollider2D& self = Box("Self", Vector3f(0.0f, 0.0f, 0.0f));
+    Box("Overlapping", Vector3f(0.3f, 0.0f, 0.0f));
+    Box("Ahead", Vector3f(3.0f, 0.0f, 0.0f));
+    const dynamic_array<RaycastHit2D> hits =
+        Cast(Vector2f(0.0f, 0.0f), Vector2f(1.0f, 0.0f), 10.0f, QueryFilter2D(), &self, true);
+    ASSERT_EQ(RayHitNames(hits), (RayNameList{"Overlapping", "Ahead"}));
+    EXPECT_EQ(hits[0].fraction, 0.0f);
+}
+
 TEST_F(RayQueryWorld, DistancesInfiniteNegativeAndNonFinite)
 {
     Box("Wall", Vector3f(5.5f, 0.0f, 0.0f));
@@ -344,4 +358,52 @@ TEST_F(RayQueryWorld, AMaximumFormThroughMoreCollidersThanItsScratchHoldsKeepsTh
                   nearest, 100.0f, 3), 3);
     for (int32_t i = 0; i < 3; ++i)
         EXPECT_NEAR(nearest[i].point.x, float(i + 1) * 2.0f - 0.5f, 1e-5f);
+}
+
+TEST_F(RayQueryWorld, TheNearestFormAgreesWithTheFirstRecordOfTheFullCast)
+{
+    // The single form shortens its ray as it goes; what it reports must be what the full cast,
+    // which never does, puts first.
+    std::vector<const Collider2D*> colliders;
+    for (int32_t i = 0; i < 30; ++i)
+    {
+        const Vector3f at(float(i % 6) * 1.7f, float(i / 6) * 1.9f, float(i % 4));
+        if (i % 3 == 0)
+            colliders.push_back(&Circle("Circle", at, 0.6f, i % 2 == 1));
+        else if (i % 3 == 1)
+            colliders.push_back(&Box("Box", at, Vector2f(1.2f, 0.7f)));
+        else
+            colliders.push_back(&Edge("Edge", at, {{-0.8f, -0.3f}, {0.0f, 0.4f}, {0.8f, -0.3f}}));
+    }
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> coordinate(-2.0f, 11.0f);
+    std::uniform_real_distribution<float> turn(0.0f, 6.2831853f);
+    QueryFilter2D normals;
+    normals.filterByNormal = true;
+    normals.normalAngleLow = 0.0f;
+    normals.normalAngleHigh = 180.0f;
+    int32_t compared = 0;
+    for (int32_t i = 0; i < 400; ++i)
+    {
+        const Vector2f origin(coordinate(random), coordinate(random));
+        const float angle = turn(random);
+        const Vector2f direction(std::cos(angle), std::sin(angle));
+        const Collider2D* ignore = i % 5 == 0 ? colliders[size_t(i % 30)] : nullptr;
+        const QueryFilter2D& filter = i % 7 == 0 ? normals : QueryFilter2D();
+        Settings().SetQueriesStartInColliders(i % 2 == 0);
+        const dynamic_array<RaycastHit2D> all = Cast(origin, direction, 12.0f, filter, ignore);
+        RaycastHit2D nearest;
+        const int32_t count =
+            Physics2DQueries::Raycast(origin, direction, filter, ignore, false, &nearest, 12.0f, 1);
+        ASSERT_EQ(count, all.empty() ? 0 : 1) << "ray " << i;
+        if (count == 0)
+            continue;
+        ++compared;
+        EXPECT_EQ(nearest.fraction, all[0].fraction) << "ray " << i;
+        bool listedAtThatFraction = false;
+        for (const RaycastHit2D& hit : all)
+            listedAtThatFraction |= hit.collider == nearest.collider && hit.fraction == nearest.fraction;
+        EXPECT_TRUE(listedAtThatFraction) << "ray " << i;
+    }
+    EXPECT_GT(compared, 200);
 }

@@ -144,7 +144,7 @@ TEST_F(ShapeCastWorld, StartingInsideIsReportedOnlyWhenTheSettingsSaySo)
     }
 }
 
-TEST_F(ShapeCastWorld, ACollideMetByTwoShapesIsReportedOnceForTheNearer)
+TEST_F(ShapeCastWorld, AColliderMetByTwoShapesIsReportedOnceForTheNearer)
 {
     MultiBox("Pair", Vector3f(5.0f, 0.0f, 0.0f), {{{-1.0f, 0.0f}, {0.4f, 0.4f}}, {{1.0f, 0.0f}, {0.4f, 0.4f}}});
     Box("Beyond", Vector3f(9.0f, 0.0f, 0.0f));
