@@ -136,12 +136,12 @@ bool Collider2D_IsTouching(ScriptingObjectPtr self, ScriptingObjectPtr collider)
 bool Collider2D_INTERNAL_CALL_IsTouching_OtherColliderWithFilter(ScriptingObjectPtr self, ScriptingObjectPtr collider,
     const QueryFilter2D* contactFilter)
 {
-    return Collider2DBindingReceiver(self).IsTouching(NativeOrNull<Collider2D>(collider), *contactFilter);
+    return Collider2DBindingReceiver(self).IsTouching(NativeOrNull<Collider2D>(collider), QueryFilter2D::FromScriptRecord(contactFilter));
 }
 
 bool Collider2D_INTERNAL_CALL_IsTouching_AnyColliderWithFilter(ScriptingObjectPtr self, const QueryFilter2D* contactFilter)
 {
-    return Collider2DBindingReceiver(self).IsTouching(*contactFilter);
+    return Collider2DBindingReceiver(self).IsTouching(QueryFilter2D::FromScriptRecord(contactFilter));
 }
 
 bool Collider2D_IsTouchingLayers(ScriptingObjectPtr self, int32_t layerMask)
@@ -159,7 +159,7 @@ int32_t Collider2D_INTERNAL_CALL_Internal_Raycast(ScriptingObjectPtr self, const
 {
     Collider2D& collider = Collider2DBindingReceiver(self);
     return CollectHitsIntoManagedArray(results, GetScriptingArrayLength(results), [&](RaycastHit2D* out, int32_t n) {
-        return collider.Raycast(*direction, *contactFilter, out, n, distance);
+        return collider.Raycast(*direction, QueryFilter2D::FromScriptRecord(contactFilter), out, n, distance);
     });
 }
 
@@ -168,7 +168,7 @@ int32_t Collider2D_INTERNAL_CALL_Internal_Cast(ScriptingObjectPtr self, const Ve
 {
     Collider2D& collider = Collider2DBindingReceiver(self);
     return CollectHitsIntoManagedArray(results, GetScriptingArrayLength(results), [&](RaycastHit2D* out, int32_t n) {
-        return collider.Cast(*direction, *contactFilter, ignoreSiblingColliders != 0, out, n, distance);
+        return collider.Cast(*direction, QueryFilter2D::FromScriptRecord(contactFilter), ignoreSiblingColliders != 0, out, n, distance);
     });
 }
 

@@ -189,12 +189,12 @@ bool Physics2D_INTERNAL_CALL_Internal_IsTouching(ScriptingObjectPtr collider1, S
     const QueryFilter2D* contactFilter)
 {
     return Physics2DContactQueries::IsTouchingPairWithFilter(NativeOrNull<Collider2D>(collider1),
-        NativeOrNull<Collider2D>(collider2), *contactFilter);
+        NativeOrNull<Collider2D>(collider2), QueryFilter2D::FromScriptRecord(contactFilter));
 }
 
 bool Physics2D_INTERNAL_CALL_IsTouching(ScriptingObjectPtr collider, const QueryFilter2D* contactFilter)
 {
-    return Physics2DContactQueries::IsTouchingWithFilter(NativeOrNull<Collider2D>(collider), *contactFilter);
+    return Physics2DContactQueries::IsTouchingWithFilter(NativeOrNull<Collider2D>(collider), QueryFilter2D::FromScriptRecord(contactFilter));
 }
 
 bool Physics2D_IsTouchingLayers(ScriptingObjectPtr collider, int32_t layerMask)

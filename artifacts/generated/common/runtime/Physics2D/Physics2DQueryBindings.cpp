@@ -75,14 +75,14 @@ void Physics2D_INTERNAL_CALL_Internal_Linecast(const Vector2f* start, const Vect
     const QueryFilter2D* contactFilter, RaycastHit2D* raycastHit)
 {
     Physics2DSingleHit(raycastHit, [&](RaycastHit2D* out, int32_t n) {
-        return Physics2DQueries::Linecast(*start, *end, *contactFilter, nullptr, false, out, n);
+        return Physics2DQueries::Linecast(*start, *end, QueryFilter2D::FromScriptRecord(contactFilter), nullptr, false, out, n);
     });
 }
 
 ScriptingArrayPtr Physics2D_INTERNAL_CALL_LinecastAll(const Vector2f* start, const Vector2f* end, const QueryFilter2D* contactFilter)
 {
     return Physics2DAllHits([&](dynamic_array<RaycastHit2D>& hits) {
-        Physics2DQueries::LinecastAll(*start, *end, *contactFilter, nullptr, false, hits);
+        Physics2DQueries::LinecastAll(*start, *end, QueryFilter2D::FromScriptRecord(contactFilter), nullptr, false, hits);
     });
 }
 
@@ -90,7 +90,7 @@ int32_t Physics2D_INTERNAL_CALL_LinecastNonAlloc(const Vector2f* start, const Ve
     const QueryFilter2D* contactFilter, ScriptingArrayPtr results)
 {
     return Physics2DHitsIntoArray(results, [&](RaycastHit2D* out, int32_t n) {
-        return Physics2DQueries::Linecast(*start, *end, *contactFilter, nullptr, false, out, n);
+        return Physics2DQueries::Linecast(*start, *end, QueryFilter2D::FromScriptRecord(contactFilter), nullptr, false, out, n);
     });
 }
 
@@ -98,7 +98,7 @@ void Physics2D_INTERNAL_CALL_Internal_Raycast(const Vector2f* origin, const Vect
     const QueryFilter2D* contactFilter, RaycastHit2D* raycastHit, float distance)
 {
     Physics2DSingleHit(raycastHit, [&](RaycastHit2D* out, int32_t n) {
-        return Physics2DQueries::Raycast(*origin, *direction, *contactFilter, nullptr, false, out, distance, n);
+        return Physics2DQueries::Raycast(*origin, *direction, QueryFilter2D::FromScriptRecord(contactFilter), nullptr, false, out, distance, n);
     });
 }
 
@@ -106,7 +106,7 @@ ScriptingArrayPtr Physics2D_INTERNAL_CALL_RaycastAll(const Vector2f* origin, con
     const QueryFilter2D* contactFilter, float distance)
 {
     return Physics2DAllHits([&](dynamic_array<RaycastHit2D>& hits) {
-        Physics2DQueries::RaycastAll(*origin, *direction, *contactFilter, nullptr, false, hits, distance);
+        Physics2DQueries::RaycastAll(*origin, *direction, QueryFilter2D::FromScriptRecord(contactFilter), nullptr, false, hits, distance);
     });
 }
 
@@ -114,7 +114,7 @@ int32_t Physics2D_INTERNAL_CALL_RaycastNonAlloc(const Vector2f* origin, const Ve
     const QueryFilter2D* contactFilter, ScriptingArrayPtr results, float distance)
 {
     return Physics2DHitsIntoArray(results, [&](RaycastHit2D* out, int32_t n) {
-        return Physics2DQueries::Raycast(*origin, *direction, *contactFilter, nullptr, false, out, distance, n);
+        return Physics2DQueries::Raycast(*origin, *direction, QueryFilter2D::FromScriptRecord(contactFilter), nullptr, false, out, distance, n);
     });
 }
 
@@ -122,7 +122,7 @@ void Physics2D_INTERNAL_CALL_Internal_CircleCast(const Vector2f* origin, const V
     const QueryFilter2D* contactFilter, RaycastHit2D* raycastHit, float radius, float distance)
 {
     Physics2DSingleHit(raycastHit, [&](RaycastHit2D* out, int32_t n) {
-        return Physics2DQueries::CircleCast(*origin, radius, *direction, distance, *contactFilter, nullptr, false, out, n);
+        return Physics2DQueries::CircleCast(*origin, radius, *direction, distance, QueryFilter2D::FromScriptRecord(contactFilter), nullptr, false, out, n);
     });
 }
 
@@ -130,7 +130,7 @@ ScriptingArrayPtr Physics2D_INTERNAL_CALL_CircleCastAll(const Vector2f* origin, 
     const QueryFilter2D* contactFilter, float radius, float distance)
 {
     return Physics2DAllHits([&](dynamic_array<RaycastHit2D>& hits) {
-        Physics2DQueries::CircleCastAll(*origin, radius, *direction, distance, *contactFilter, nullptr, false, hits);
+        Physics2DQueries::CircleCastAll(*origin, radius, *direction, distance, QueryFilter2D::FromScriptRecord(contactFilter), nullptr, false, hits);
     });
 }
 
@@ -138,7 +138,7 @@ int32_t Physics2D_INTERNAL_CALL_CircleCastNonAlloc(const Vector2f* origin, const
     const QueryFilter2D* contactFilter, ScriptingArrayPtr results, float radius, float distance)
 {
     return Physics2DHitsIntoArray(results, [&](RaycastHit2D* out, int32_t n) {
-        return Physics2DQueries::CircleCast(*origin, radius, *direction, distance, *contactFilter, nullptr, false, out, n);
+        return Physics2DQueries::CircleCast(*origin, radius, *direction, distance, QueryFilter2D::FromScriptRecord(contactFilter), nullptr, false, out, n);
     });
 }
 
@@ -146,7 +146,7 @@ void Physics2D_INTERNAL_CALL_Internal_BoxCast(const Vector2f* origin, const Vect
     const QueryFilter2D* contactFilter, RaycastHit2D* raycastHit, float angle, float distance)
 {
     Physics2DSingleHit(raycastHit, [&](RaycastHit2D* out, int32_t n) {
-        return Physics2DQueries::BoxCast(*origin, *size, angle, *direction, distance, *contactFilter, nullptr, false, out, n);
+        return Physics2DQueries::BoxCast(*origin, *size, angle, *direction, distance, QueryFilter2D::FromScriptRecord(contactFilter), nullptr, false, out, n);
     });
 }
 
@@ -154,7 +154,7 @@ ScriptingArrayPtr Physics2D_INTERNAL_CALL_BoxCastAll(const Vector2f* origin, con
     const Vector2f* direction, const QueryFilter2D* contactFilter, float angle, float distance)
 {
     return Physics2DAllHits([&](dynamic_array<RaycastHit2D>& hits) {
-        Physics2DQueries::BoxCastAll(*origin, *size, angle, *direction, distance, *contactFilter, nullptr, false, hits);
+        Physics2DQueries::BoxCastAll(*origin, *size, angle, *direction, distance, QueryFilter2D::FromScriptRecord(contactFilter), nullptr, false, hits);
     });
 }
 
@@ -162,7 +162,7 @@ int32_t Physics2D_INTERNAL_CALL_BoxCastNonAlloc(const Vector2f* origin, const Ve
     const QueryFilter2D* contactFilter, ScriptingArrayPtr results, float angle, float distance)
 {
     return Physics2DHitsIntoArray(results, [&](RaycastHit2D* out, int32_t n) {
-        return Physics2DQueries::BoxCast(*origin, *size, angle, *direction, distance, *contactFilter, nullptr, false, out, n);
+        return Physics2DQueries::BoxCast(*origin, *size, angle, *direction, distance, QueryFilter2D::FromScriptRecord(contactFilter), nullptr, false, out, n);
     });
 }
 
@@ -170,7 +170,7 @@ void Physics2D_INTERNAL_CALL_Internal_CapsuleCast(const Vector2f* origin, const 
     const Vector2f* direction, const QueryFilter2D* contactFilter, RaycastHit2D* raycastHit, float angle, float distance)
 {
     Physics2DSingleHit(raycastHit, [&](RaycastHit2D* out, int32_t n) {
-        return Physics2DQueries::CapsuleCast(*origin, *size, capsuleDirection, angle, *direction, distance, *contactFilter, nullptr, false, out, n);
+        return Physics2DQueries::CapsuleCast(*origin, *size, capsuleDirection, angle, *direction, distance, QueryFilter2D::FromScriptRecord(contactFilter), nullptr, false, out, n);
     });
 }
 
@@ -178,7 +178,7 @@ ScriptingArrayPtr Physics2D_INTERNAL_CALL_CapsuleCastAll(const Vector2f* origin,
     int32_t capsuleDirection, const Vector2f* direction, const QueryFilter2D* contactFilter, float angle, float distance)
 {
     return Physics2DAllHits([&](dynamic_array<RaycastHit2D>& hits) {
-        Physics2DQueries::CapsuleCastAll(*origin, *size, capsuleDirection, angle, *direction, distance, *contactFilter, nullptr, false, hits);
+        Physics2DQueries::CapsuleCastAll(*origin, *size, capsuleDirection, angle, *direction, distance, QueryFilter2D::FromScriptRecord(contactFilter), nullptr, false, hits);
     });
 }
 
@@ -187,7 +187,7 @@ int32_t Physics2D_INTERNAL_CALL_CapsuleCastNonAlloc(const Vector2f* origin, cons
     float angle, float distance)
 {
     return Physics2DHitsIntoArray(results, [&](RaycastHit2D* out, int32_t n) {
-        return Physics2DQueries::CapsuleCast(*origin, *size, capsuleDirection, angle, *direction, distance, *contactFilter, nullptr, false, out, n);
+        return Physics2DQueries::CapsuleCast(*origin, *size, capsuleDirection, angle, *direction, distance, QueryFilter2D::FromScriptRecord(contactFilter), nullptr, false, out, n);
     });
 }
 
@@ -216,13 +216,13 @@ int32_t Physics2D_INTERNAL_CALL_GetRayIntersectionNonAlloc(const Ray* ray, int32
 
 ScriptingObjectPtr Physics2D_INTERNAL_CALL_Internal_OverlapPoint(const Vector2f* point, const QueryFilter2D* contactFilter)
 {
-    return ManagedCollider2DOrNull(Physics2DQueries::OverlapPoint(*point, *contactFilter, nullptr));
+    return ManagedCollider2DOrNull(Physics2DQueries::OverlapPoint(*point, QueryFilter2D::FromScriptRecord(contactFilter), nullptr));
 }
 
 ScriptingArrayPtr Physics2D_INTERNAL_CALL_OverlapPointAll(const Vector2f* point, const QueryFilter2D* contactFilter)
 {
     return Physics2DAllColliders([&](dynamic_array<Collider2D*>& found) {
-        Physics2DQueries::OverlapPointAll(*point, *contactFilter, nullptr, found);
+        Physics2DQueries::OverlapPointAll(*point, QueryFilter2D::FromScriptRecord(contactFilter), nullptr, found);
     });
 }
 
@@ -230,20 +230,20 @@ int32_t Physics2D_INTERNAL_CALL_OverlapPointNonAlloc(const Vector2f* point, cons
     ScriptingArrayPtr results)
 {
     return Physics2DCollidersIntoArray(results, [&](dynamic_array<Collider2D*>& found) {
-        Physics2DQueries::OverlapPointAll(*point, *contactFilter, nullptr, found);
+        Physics2DQueries::OverlapPointAll(*point, QueryFilter2D::FromScriptRecord(contactFilter), nullptr, found);
     });
 }
 
 ScriptingObjectPtr Physics2D_INTERNAL_CALL_Internal_OverlapCircle(const Vector2f* point, const QueryFilter2D* contactFilter,
     float radius)
 {
-    return ManagedCollider2DOrNull(Physics2DQueries::OverlapCircle(*point, radius, *contactFilter, nullptr));
+    return ManagedCollider2DOrNull(Physics2DQueries::OverlapCircle(*point, radius, QueryFilter2D::FromScriptRecord(contactFilter), nullptr));
 }
 
 ScriptingArrayPtr Physics2D_INTERNAL_CALL_OverlapCircleAll(const Vector2f* point, const QueryFilter2D* contactFilter, float radius)
 {
     return Physics2DAllColliders([&](dynamic_array<Collider2D*>& found) {
-        Physics2DQueries::OverlapCircleAll(*point, radius, *contactFilter, nullptr, found);
+        Physics2DQueries::OverlapCircleAll(*point, radius, QueryFilter2D::FromScriptRecord(contactFilter), nullptr, found);
     });
 }
 
@@ -251,21 +251,21 @@ int32_t Physics2D_INTERNAL_CALL_OverlapCircleNonAlloc(const Vector2f* point, con
     ScriptingArrayPtr results, float radius)
 {
     return Physics2DCollidersIntoArray(results, [&](dynamic_array<Collider2D*>& found) {
-        Physics2DQueries::OverlapCircleAll(*point, radius, *contactFilter, nullptr, found);
+        Physics2DQueries::OverlapCircleAll(*point, radius, QueryFilter2D::FromScriptRecord(contactFilter), nullptr, found);
     });
 }
 
 ScriptingObjectPtr Physics2D_INTERNAL_CALL_Internal_OverlapBox(const Vector2f* point, const Vector2f* size,
     const QueryFilter2D* contactFilter, float angle)
 {
-    return ManagedCollider2DOrNull(Physics2DQueries::OverlapBox(*point, *size, angle, *contactFilter, nullptr));
+    return ManagedCollider2DOrNull(Physics2DQueries::OverlapBox(*point, *size, angle, QueryFilter2D::FromScriptRecord(contactFilter), nullptr));
 }
 
 ScriptingArrayPtr Physics2D_INTERNAL_CALL_OverlapBoxAll(const Vector2f* point, const Vector2f* size,
     const QueryFilter2D* contactFilter, float angle)
 {
     return Physics2DAllColliders([&](dynamic_array<Collider2D*>& found) {
-        Physics2DQueries::OverlapBoxAll(*point, *size, angle, *contactFilter, nullptr, found);
+        Physics2DQueries::OverlapBoxAll(*point, *size, angle, QueryFilter2D::FromScriptRecord(contactFilter), nullptr, found);
     });
 }
 
@@ -273,7 +273,7 @@ int32_t Physics2D_INTERNAL_CALL_OverlapBoxNonAlloc(const Vector2f* point, const 
     const QueryFilter2D* contactFilter, ScriptingArrayPtr results, float angle)
 {
     return Physics2DCollidersIntoArray(results, [&](dynamic_array<Collider2D*>& found) {
-        Physics2DQueries::OverlapBoxAll(*point, *size, angle, *contactFilter, nullptr, found);
+        Physics2DQueries::OverlapBoxAll(*point, *size, angle, QueryFilter2D::FromScriptRecord(contactFilter), nullptr, found);
     });
 }
 
@@ -282,7 +282,7 @@ ScriptingObjectPtr Physics2D_INTERNAL_CALL_Internal_OverlapArea(const Vector2f* 
 {
     Vector2f centre, size;
     Physics2DAreaBox(*pointA, *pointB, centre, size);
-    return ManagedCollider2DOrNull(Physics2DQueries::OverlapBox(centre, size, 0.0f, *contactFilter, nullptr));
+    return ManagedCollider2DOrNull(Physics2DQueries::OverlapBox(centre, size, 0.0f, QueryFilter2D::FromScriptRecord(contactFilter), nullptr));
 }
 
 ScriptingArrayPtr Physics2D_INTERNAL_CALL_OverlapAreaAll(const Vector2f* pointA, const Vector2f* pointB,
@@ -291,7 +291,7 @@ ScriptingArrayPtr Physics2D_INTERNAL_CALL_OverlapAreaAll(const Vector2f* pointA,
     Vector2f centre, size;
     Physics2DAreaBox(*pointA, *pointB, centre, size);
     return Physics2DAllColliders([&](dynamic_array<Collider2D*>& found) {
-        Physics2DQueries::OverlapBoxAll(centre, size, 0.0f, *contactFilter, nullptr, found);
+        Physics2DQueries::OverlapBoxAll(centre, size, 0.0f, QueryFilter2D::FromScriptRecord(contactFilter), nullptr, found);
     });
 }
 
@@ -301,21 +301,21 @@ int32_t Physics2D_INTERNAL_CALL_OverlapAreaNonAlloc(const Vector2f* pointA, cons
     Vector2f centre, size;
     Physics2DAreaBox(*pointA, *pointB, centre, size);
     return Physics2DCollidersIntoArray(results, [&](dynamic_array<Collider2D*>& found) {
-        Physics2DQueries::OverlapBoxAll(centre, size, 0.0f, *contactFilter, nullptr, found);
+        Physics2DQueries::OverlapBoxAll(centre, size, 0.0f, QueryFilter2D::FromScriptRecord(contactFilter), nullptr, found);
     });
 }
 
 ScriptingObjectPtr Physics2D_INTERNAL_CALL_Internal_OverlapCapsule(const Vector2f* point, const Vector2f* size,
     int32_t direction, const QueryFilter2D* contactFilter, float angle)
 {
-    return ManagedCollider2DOrNull(Physics2DQueries::OverlapCapsule(*point, *size, direction, angle, *contactFilter, nullptr));
+    return ManagedCollider2DOrNull(Physics2DQueries::OverlapCapsule(*point, *size, direction, angle, QueryFilter2D::FromScriptRecord(contactFilter), nullptr));
 }
 
 ScriptingArrayPtr Physics2D_INTERNAL_CALL_OverlapCapsuleAll(const Vector2f* point, const Vector2f* size,
     int32_t direction, const QueryFilter2D* contactFilter, float angle)
 {
     return Physics2DAllColliders([&](dynamic_array<Collider2D*>& found) {
-        Physics2DQueries::OverlapCapsuleAll(*point, *size, direction, angle, *contactFilter, nullptr, found);
+        Physics2DQueries::OverlapCapsuleAll(*point, *size, direction, angle, QueryFilter2D::FromScriptRecord(contactFilter), nullptr, found);
     });
 }
 
@@ -323,7 +323,7 @@ int32_t Physics2D_INTERNAL_CALL_OverlapCapsuleNonAlloc(const Vector2f* point, co
     const QueryFilter2D* contactFilter, ScriptingArrayPtr results, float angle)
 {
     return Physics2DCollidersIntoArray(results, [&](dynamic_array<Collider2D*>& found) {
-        Physics2DQueries::OverlapCapsuleAll(*point, *size, direction, angle, *contactFilter, nullptr, found);
+        Physics2DQueries::OverlapCapsuleAll(*point, *size, direction, angle, QueryFilter2D::FromScriptRecord(contactFilter), nullptr, found);
     });
 }
 
@@ -336,7 +336,7 @@ int32_t Physics2D_INTERNAL_CALL_OverlapCollider(ScriptingObjectPtr collider, con
         return 0;
     Collider2D& native = NativeOrRaise<Collider2D>(collider);
     dynamic_array<Collider2D*> colliders(kMemTempAlloc);
-    Physics2DQueries::OverlapCollider(native, nullptr, *contactFilter, colliders);
+    Physics2DQueries::OverlapCollider(native, nullptr, QueryFilter2D::FromScriptRecord(contactFilter), colliders);
     return StoreManagedColliders2D(colliders, results);
 }
 
@@ -347,7 +347,7 @@ int32_t Physics2D_INTERNAL_CALL_GetColliderContacts(ScriptingObjectPtr collider,
     RaiseArgumentNullIfNull(results, "results");
     if (GetScriptingArrayLength(results) <= 0)
         return 0;
-    return Physics2DContactQueries::GetColliderContacts(NativeOrNull<Collider2D>(collider), *contactFilter, results);
+    return Physics2DContactQueries::GetColliderContacts(NativeOrNull<Collider2D>(collider), QueryFilter2D::FromScriptRecord(contactFilter), results);
 }
 
 int32_t Physics2D_INTERNAL_CALL_GetColliderColliderContacts(ScriptingObjectPtr collider1, ScriptingObjectPtr collider2,
@@ -359,7 +359,7 @@ int32_t Physics2D_INTERNAL_CALL_GetColliderColliderContacts(ScriptingObjectPtr c
     if (GetScriptingArrayLength(results) <= 0)
         return 0;
     return Physics2DContactQueries::GetColliderColliderContacts(NativeOrNull<Collider2D>(collider1),
-        NativeOrNull<Collider2D>(collider2), *contactFilter, results);
+        NativeOrNull<Collider2D>(collider2), QueryFilter2D::FromScriptRecord(contactFilter), results);
 }
 
 int32_t Physics2D_INTERNAL_CALL_GetRigidbodyContacts(ScriptingObjectPtr rigidbody, const QueryFilter2D* contactFilter,
@@ -369,7 +369,7 @@ int32_t Physics2D_INTERNAL_CALL_GetRigidbodyContacts(ScriptingObjectPtr rigidbod
     RaiseArgumentNullIfNull(results, "results");
     if (GetScriptingArrayLength(results) <= 0)
         return 0;
-    return Physics2DContactQueries::GetRigidbodyContacts(NativeOrNull<Rigidbody2D>(rigidbody), *contactFilter, results);
+    return Physics2DContactQueries::GetRigidbodyContacts(NativeOrNull<Rigidbody2D>(rigidbody), QueryFilter2D::FromScriptRecord(contactFilter), results);
 }
 
 int32_t Physics2D_INTERNAL_CALL_GetColliderContactsCollidersOnly(ScriptingObjectPtr collider,
@@ -378,7 +378,7 @@ int32_t Physics2D_INTERNAL_CALL_GetColliderContactsCollidersOnly(ScriptingObject
     RaiseArgumentNullIfNull(collider, "collider");
     RaiseArgumentNullIfNull(results, "results");
     return Physics2DCollidersIntoArray(results, [&](dynamic_array<Collider2D*>& found) {
-        Physics2DContactQueries::GetColliderContactColliders(NativeOrNull<Collider2D>(collider), *contactFilter, found);
+        Physics2DContactQueries::GetColliderContactColliders(NativeOrNull<Collider2D>(collider), QueryFilter2D::FromScriptRecord(contactFilter), found);
     });
 }
 
@@ -388,6 +388,6 @@ int32_t Physics2D_INTERNAL_CALL_GetRigidbodyContactsCollidersOnly(ScriptingObjec
     RaiseArgumentNullIfNull(rigidbody, "rigidbody");
     RaiseArgumentNullIfNull(results, "results");
     return Physics2DCollidersIntoArray(results, [&](dynamic_array<Collider2D*>& found) {
-        Physics2DContactQueries::GetRigidbodyContactColliders(NativeOrNull<Rigidbody2D>(rigidbody), *contactFilter, found);
+        Physics2DContactQueries::GetRigidbodyContactColliders(NativeOrNull<Rigidbody2D>(rigidbody), QueryFilter2D::FromScriptRecord(contactFilter), found);
     });
 }
