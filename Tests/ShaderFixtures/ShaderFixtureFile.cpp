@@ -531,6 +531,7 @@ bool BuildShaderFixture(SerializedFileFixture& fixture, std::string& error)
         && AddMultiPassShader(fixture, kShaderFixturePrepass, "Test/Prepass", {"BASE", "FINAL"}, error, {"PrepassBase", "PrepassFinal"})
         && AddMultiPassShader(fixture, kShaderFixtureMotionVectors, "Test/MotionVectors", {"OBJECT", "CAMERA", "CAMERA_OWN_DEPTH"},
             error, {"MotionVectors"})
+        && AddMultiPassShader(fixture, kShaderFixtureMeta, "Test/Meta", {"META"}, error, {"Meta"})
         && AddSpriteMaskFixtureShader(fixture, error)
         && AddTerrainFixtureShaders(fixture, error)
         && AddSpriteDefaultFixtureShader(fixture, error)

@@ -74,6 +74,9 @@ constexpr int64_t kShaderFixturePrepass = 53;
 /// "Test/MotionVectors": the colour passes "OBJECT" (LIGHTMODE MotionVectors), "CAMERA" and
 /// "CAMERA_OWN_DEPTH".
 constexpr int64_t kShaderFixtureMotionVectors = 54;
+/// "Test/Meta": the colour pass "META" (LIGHTMODE Meta), which draws "_Color" at the object-space
+/// positions: a unit quad at the origin fills the lightmap square of a GI Meta-pass render.
+constexpr int64_t kShaderFixtureMeta = 55;
 /// The number of shaders in the fixture (path IDs 1 to this).
 constexpr int64_t kShaderFixtureShaderCount = 7;
 

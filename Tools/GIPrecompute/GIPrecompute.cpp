@@ -226,6 +226,18 @@ bool ParseGIPrecomputeScene(const std::string& text, GIPrecomputeScene& scene, s
             material.m_System = uint32_t(scene.m_Systems.size() - 1);
             inSystem = true;
         }
+        else if (keyword == "material")
+        {
+            std::string name;
+            if (!(line >> name))
+                return fail("a material needs a name");
+            if (!inSystem)
+                return fail("a material outside a system");
+            const auto found = std::find(scene.m_Materials.begin(), scene.m_Materials.end(), name);
+            material.m_Material = int32_t(found - scene.m_Materials.begin());
+            if (found == scene.m_Materials.end())
+                scene.m_Materials.push_back(name);
+        }
         else if (keyword == "albedo" || keyword == "emission")
         {
             float value[3];
@@ -464,6 +476,10 @@ bool RunGIPrecompute(const GIPrecomputeScene& scene, const GIPrecomputeOptions& 
         std::vector<uint32_t> chartIds(size_t(width) * height, 0);
         std::vector<Enlighten::FormFactorRange> albedoRanges(clusters);
         std::vector<uint32_t> albedoReferences(clusters);
+        // The scene's materials that this system's surfaces use, and each cluster's among them.
+        std::vector<Geo::GeoGuid> materialGuids;
+        std::vector<int32_t> materialSlots(scene.m_Materials.size(), -1);
+        std::vector<uint32_t> clusterMaterials(clusters, Enlighten::kNoClusterMaterial);
         Geo::GeoRGBXTexture* image = Geo::GeoRGBXTexture::Create();
         if (image == nullptr || !image->Resize(width, height))
         {
@@ -482,8 +498,17 @@ bool RunGIPrecompute(const GIPrecomputeScene& scene, const GIPrecomputeOptions& 
         for (uint32_t surfaceIndex : system.m_Surfaces)
         {
             const GIPrecomputeSurfaceClusters& range = result.m_Surfaces[surfaceIndex];
+            const int32_t sceneMaterial = scene.m_Surfaces[surfaceIndex].m_Material;
+            if (sceneMaterial >= 0 && materialSlots[size_t(sceneMaterial)] < 0)
+            {
+                const Hash128 hash = GetGIPrecomputeHash(scene.m_Materials[size_t(sceneMaterial)]);
+                materialSlots[size_t(sceneMaterial)] = int32_t(materialGuids.size());
+                materialGuids.push_back({hash.hashData.u64[0], hash.hashData.u64[1]});
+            }
             for (uint32_t k = range.m_FirstCluster; k < range.m_FirstCluster + range.m_ClusterCount; ++k)
             {
+                if (sceneMaterial >= 0)
+                    clusterMaterials[k] = uint32_t(materialSlots[size_t(sceneMaterial)]);
                 const uint32_t texel = albedoReferences[k];
                 chartIds[texel] = surfaceIndex + 1;
                 for (int c = 0; c < 3; ++c)
@@ -527,6 +552,9 @@ bool RunGIPrecompute(const GIPrecomputeScene& scene, const GIPrecomputeOptions& 
         material.m_TexelReferenceCount = clusters;
         material.m_ClusterTexels = albedoRanges.data();
         material.m_TexelReferences = albedoReferences.data();
+        material.m_MaterialCount = uint32_t(materialGuids.size());
+        material.m_MaterialGuids = materialGuids.data();
+        material.m_ClusterMaterials = materialGuids.empty() ? nullptr : clusterMaterials.data();
 
         ByteWriter iws, vis, rsc, caw, rgb, ecm;
         const bool encoded = Enlighten::WriteInputWorkspace(iws, workspace) &&

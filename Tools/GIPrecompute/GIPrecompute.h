@@ -43,6 +43,8 @@ struct GIPrecomputeSurface
     float m_Albedo[3] = {0.5f, 0.5f, 0.5f};
     float m_Emission[3] = {};
     uint32_t m_System = 0;
+    /// The material whose emission may be set at run time (-1: none); an index into the scene's materials.
+    int32_t m_Material = -1;
 };
 
 struct GIPrecomputeProbeSet
@@ -56,6 +58,8 @@ struct GIPrecomputeProbeSet
 struct GIPrecomputeScene
 {
     std::vector<std::string> m_Systems;
+    /// Materials by name; a material's GUID in the data is its hash (GetGIPrecomputeHash).
+    std::vector<std::string> m_Materials;
     std::vector<GIPrecomputeSurface> m_Surfaces;
     std::vector<GIPrecomputeProbeSet> m_ProbeSets;
 };

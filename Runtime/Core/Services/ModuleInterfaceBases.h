@@ -613,6 +613,10 @@ public:
     virtual void SetDebugCycleMode(bool on) { (void)on; }
     virtual bool GetDebugCyclePaused() const { return false; }
     virtual void SetDebugCyclePaused(bool paused) { (void)paused; }
+    /// Draws the debug view over the camera image just rendered (the selected object's box and its
+    /// GI texture); nothing from the stand-in. Camera rendering calls it after its image effects.
+    /// Main thread, inside the frame.
+    virtual void DrawDebugVisualisation() {}
 };
 
 /// The particle system module, as core code sees it.
@@ -1639,6 +1643,14 @@ public:
     virtual bool GetTerrainWorldBounds(const Object& terrain, AABB& outBounds)
     {
         (void)terrain, (void)outBounds;
+        return false;
+    }
+    /// The scale-offset ("m_ChunkDynamicUVST") that takes a terrain's real-time lightmap UVs into
+    /// its GI chunk systems' space: false (nothing written) for an object that is no terrain. The
+    /// GI's Meta-pass render of a terrain chunk combines it with the chunk's rectangle. Main thread.
+    virtual bool GetTerrainChunkDynamicUVST(const Object& terrain, Vector4f& outScaleOffset)
+    {
+        (void)terrain, (void)outScaleOffset;
         return false;
     }
     /// Appends to a camera's terrain scene nodes (`nodes` and `bounds`, one entry each) the tree

@@ -423,19 +423,48 @@ void MultithreadCpuUpdateManager::ReleaseSolutionSpaces(void* context, const voi
 
 void MultithreadCpuUpdateManager::AddLight(void* context, const void* payload, uint32_t)
 {
-    MultithreadCpuUpdateManager& manager = *static_cast<MultithreadCpuUpdateManager*>(context);
     const LightRecord record = ReadPayload<LightRecord>(payload);
-    const uint32_t index = UpdateManagerLowerBound(manager.m_LightIds, record.m_Id);
-    if (index < manager.m_LightIds.Size() && manager.m_LightIds[index].m_Id == record.m_Id)
-        manager.m_Lights[index] = record.m_Light;
-    else if (!manager.m_Lights.Reserve(manager.m_Lights.Size() + 1) || !manager.m_LightIds.Insert(index, {record.m_Id}))
+    static_cast<MultithreadCpuUpdateManager*>(context)->SetLight(record.m_Id, record.m_Light);
+}
+
+void MultithreadCpuUpdateManager::SetLight(const Geo::GeoGuid& id, const InputLight& light)
+{
+    // The solve reads the table long after the engine's copy may have changed or gone.
+    LightTable table = {};
+    table.m_HasTable = light.m_FalloffTable != nullptr;
+    if (table.m_HasTable)
+        std::memcpy(table.m_Values, light.m_FalloffTable, sizeof(table.m_Values));
+    const uint32_t index = UpdateManagerLowerBound(m_LightIds, id);
+    if (index < m_LightIds.Size() && m_LightIds[index].m_Id == id)
+    {
+        m_Lights[index] = light;
+        m_LightTables[index] = table;
+    }
+    else if (!m_Lights.Reserve(m_Lights.Size() + 1) || !m_LightTables.Reserve(m_LightTables.Size() + 1) ||
+             !m_LightIds.Insert(index, {id}))
     {
         ReportError("MultithreadCpuUpdateManager: out of memory adding a light; it lights nothing.");
         return;
     }
     else
-        manager.m_Lights.Insert(index, record.m_Light);
-    manager.MarkDirectLightStale();
+    {
+        m_Lights.Insert(index, light);
+        m_LightTables.Insert(index, table);
+    }
+    RepointLightTables();
+    MarkDirectLightStale();
+}
+
+const InputLight* MultithreadCpuUpdateManager::FindSolverLight(const Geo::GeoGuid& id) const
+{
+    const uint32_t index = UpdateManagerFind(m_LightIds, id);
+    return index < m_Lights.Size() ? &m_Lights[index] : nullptr;
+}
+
+void MultithreadCpuUpdateManager::RepointLightTables()
+{
+    for (uint32_t i = 0; i < m_Lights.Size(); ++i)
+        m_Lights[i].m_FalloffTable = m_LightTables[i].m_HasTable ? m_LightTables[i].m_Values : nullptr;
 }
 
 void MultithreadCpuUpdateManager::RemoveLight(void* context, const void* payload, uint32_t)
@@ -446,6 +475,8 @@ void MultithreadCpuUpdateManager::RemoveLight(void* context, const void* payload
         return;
     manager.m_LightIds.Erase(index);
     manager.m_Lights.Erase(index);
+    manager.m_LightTables.Erase(index);
+    manager.RepointLightTables();
     manager.MarkDirectLightStale();
 }
 
@@ -567,6 +598,9 @@ void MultithreadCpuUpdateManager::RunSolveStep()
         task.m_OutputCount = probeSet.GetOutputProbeCount();
     }
 
+    // Nothing to solve: the workers are not woken for empty stages.
+    if (m_SystemTasks.Size() == 0 && m_ProbeSetTasks.Size() == 0)
+        return;
     SolveFrame frame;
     frame.m_Systems = m_SystemTasks.Data();
     frame.m_SystemCount = m_SystemTasks.Size();

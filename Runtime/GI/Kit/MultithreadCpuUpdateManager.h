@@ -124,8 +124,15 @@ public:
     void EnqueueRemoveProbeSet(const Geo::GeoGuid& id);
     /// Detaches the spaces from their systems and frees them.
     bool EnqueueReleaseSolutionSpaces(SystemSolutionSpace* const* spaces, uint32_t count);
-    /// Adds or replaces the light under the GUID (its falloff table kept alive by the caller).
+    /// Adds or replaces the light under the GUID. The falloff table is copied when the command
+    /// runs: the caller keeps it alive until then, not while the light stays.
     void EnqueueAddLight(const Geo::GeoGuid& id, const InputLight& light);
+    /// Queues a command object: on the command thread its Execute(manager) runs and then the
+    /// object is destroyed there; unthreaded both happen at once on the caller. The object is
+    /// moved into the command ring (sizeof(Command) bytes, aligned to 16), so whatever it holds
+    /// (a reference it keeps alive) lives until it has run.
+    template <class Command>
+    void EnqueueCommand(Command&& command);
     void EnqueueRemoveLight(const Geo::GeoGuid& id);
     /// The environment under the GUID from a cube of face size `resolution` (EnvironmentProjection.h);
     /// false, changing nothing, for a bad cube or one too large for a command.
@@ -158,6 +165,10 @@ public:
     /// Command thread: the system or probe set of the solver's tables, or null.
     CpuSystem* FindSolverSystem(const Geo::GeoGuid& id) const;
     CpuProbeSet* FindSolverProbeSet(const Geo::GeoGuid& id) const;
+    /// Command thread: adds or replaces the light under the GUID, copying its falloff table.
+    void SetLight(const Geo::GeoGuid& id, const InputLight& light);
+    /// Command thread: the light under the GUID (its table pointing at the manager's copy), or null.
+    const InputLight* FindSolverLight(const Geo::GeoGuid& id) const;
     /// Command thread: the settings the solve runs with.
     const RadiositySolveSettings& GetSolveSettings() const { return m_Settings; }
 
@@ -185,6 +196,12 @@ private:
     {
         Geo::GeoGuid m_Id;
     };
+    /// The manager's copy of a light's falloff table; the light points at it.
+    struct LightTable
+    {
+        float m_Values[InputLightFalloffTable::kTableSize];
+        bool m_HasTable;
+    };
     struct ObjectRef
     {
         Geo::GeoGuid m_Id;
@@ -211,9 +228,13 @@ private:
     static void RunSystemCall(void* context, const void* payload, uint32_t size);
     template <class Argument>
     static void RunProbeSetCall(void* context, const void* payload, uint32_t size);
+    template <class Command>
+    static void RunCommandObject(void* context, const void* payload, uint32_t size);
 
     void RunSolveStep();
     void MarkDirectLightStale();
+    /// Points every light at its table copy again (after the arrays moved).
+    void RepointLightTables();
     void ReleaseEverything();
 
     UpdateManagerProperties m_Properties;
@@ -230,6 +251,7 @@ private:
     Geo::GeoArray<ProbeSetEntry> m_ProbeSets{"UpdateManager probe sets"};
     Geo::GeoArray<LightEntry> m_LightIds{"UpdateManager light ids"};
     Geo::GeoArray<InputLight> m_Lights{"UpdateManager lights"};
+    Geo::GeoArray<LightTable> m_LightTables{"UpdateManager light tables"};
     Geo::GeoArray<SystemSolveTask> m_SystemTasks{"UpdateManager system tasks"};
     Geo::GeoArray<uint32_t> m_TaskSystems{"UpdateManager task systems"};
     Geo::GeoArray<const InputWorkspace*> m_Occluders{"UpdateManager occluders"};

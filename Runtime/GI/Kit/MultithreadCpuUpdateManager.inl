@@ -1,7 +1,9 @@
 #pragma once
 // Template bodies of MultithreadCpuUpdateManager.h: the system and probe-set call commands.
 #include <cstring>
+#include <new>
 #include <type_traits>
+#include <utility>
 
 namespace Enlighten
 {
@@ -52,5 +54,28 @@ void MultithreadCpuUpdateManager::RunProbeSetCall(void* context, const void* pay
     std::memcpy(static_cast<void*>(&call), payload, sizeof(call));
     if (CpuProbeSet* probeSet = static_cast<MultithreadCpuUpdateManager*>(context)->FindSolverProbeSet(call.m_Id))
         (probeSet->*call.m_Operation)(call.m_Argument);
+}
+template <class Command>
+void MultithreadCpuUpdateManager::EnqueueCommand(Command&& command)
+{
+    using Stored = std::decay_t<Command>;
+    static_assert(sizeof(Stored) <= SolverCommandThread::kMaxPayloadBytes, "a command object fits the command ring");
+    if (!m_Commands.IsThreaded())
+    {
+        command.Execute(*this);
+        return;
+    }
+    void* room = m_Commands.ReserveCommand(&RunCommandObject<Stored>, uint32_t(sizeof(Stored)));
+    new (room) Stored(std::forward<Command>(command));
+    m_Commands.CommitCommand();
+}
+
+template <class Command>
+void MultithreadCpuUpdateManager::RunCommandObject(void* context, const void* payload, uint32_t)
+{
+    // The ring's copy is the object itself, constructed in place and destroyed here.
+    Command* command = static_cast<Command*>(const_cast<void*>(payload));
+    command->Execute(*static_cast<MultithreadCpuUpdateManager*>(context));
+    command->~Command();
 }
 } // namespace Enlighten

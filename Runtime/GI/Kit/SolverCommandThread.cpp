@@ -85,6 +85,19 @@ void SolverCommandThread::Flush()
     m_FlushDone.WaitForSignal();
 }
 
+void* SolverCommandThread::ReserveCommand(CommandFunction function, uint32_t size)
+{
+    CommandRecord* record = static_cast<CommandRecord*>(m_Ring.GetWriteDataPointer(sizeof(CommandRecord), kCommandAlignment));
+    record->m_Function = function;
+    record->m_Size = size;
+    return m_Ring.GetWriteDataPointer(size, kCommandAlignment);
+}
+
+void SolverCommandThread::CommitCommand()
+{
+    m_Ring.SubmitData();
+}
+
 void SolverCommandThread::EnqueueRecord(CommandFunction function, const void* payload, uint32_t size)
 {
     CommandRecord* record = static_cast<CommandRecord*>(m_Ring.GetWriteDataPointer(sizeof(CommandRecord), kCommandAlignment));

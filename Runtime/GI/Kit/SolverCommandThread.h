@@ -51,6 +51,14 @@ public:
     /// Returns once every command queued before it has run.
     void Flush();
 
+    /// Room for a command object of `size` bytes (at most kMaxPayloadBytes, aligned to 16) that
+    /// `function` runs with a pointer to it; the caller constructs the object there and calls
+    /// CommitCommand before anything else is queued. Threaded only: unthreaded callers run their
+    /// command themselves.
+    void* ReserveCommand(CommandFunction function, uint32_t size);
+    /// Hands the command constructed in the reserved room to the thread and wakes it.
+    void CommitCommand();
+
 private:
     static void* ThreadEntry(void* self);
     void RunCommands();

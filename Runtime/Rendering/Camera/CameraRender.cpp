@@ -3,6 +3,8 @@
 // scene, halos and flares, the final image effects, the GUI layer and the clean-up.
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Core/Services/ModuleInterfaceBases.h"
+#include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
@@ -260,6 +262,7 @@ void Camera::CustomRender(CullResults& results, GlobalShaderState& passContext, 
             stopForDestroyedCamera();
             return;
         }
+        GetGIRuntimeManager().DrawDebugVisualisation();
     }
     if (!m_IsRenderingStereo)
         m_CurrentTargetTexture = GetTargetTexture();

@@ -162,8 +162,8 @@ void LightProbes::ResetBakedOcclusion()
 
 void LightProbes::SetDynamicProbeData(const LightProbeDynamicData* buffer)
 {
-    const uint64_t count = buffer != nullptr ? buffer->m_Count : 0;
-    if (count != uint64_t(GetProbeCount()))
+    // Letting go is always taken: the buffer's owner may be about to free it.
+    if (buffer != nullptr && buffer->m_Count != uint64_t(GetProbeCount()))
         return;
     // The device's background work may still read the buffer being replaced.
     SyncThreadDeviceRenderJobs();

@@ -100,10 +100,8 @@ struct LightProbeData
 /// A run-time coefficient buffer used instead of the baked coefficients: a 64-bit element count,
 /// then that many coefficient sets. Not owned by the asset.
 ///
-/// This is the set's real-time coefficient array, and nothing in the player attaches one yet: the
-/// real-time GI runtime is to hand its probe output over through SetDynamicProbeData (and to decide
-/// whether the indirect output scale applies to it). Until it does, the pointer stays null and
-/// probe sampling (InitLightProbeContext) reads the baked coefficients only.
+/// The real-time GI runtime attaches its probe output here (SetDynamicProbeData) and detaches it
+/// before the records move or go.
 struct LightProbeDynamicData
 {
     uint64_t m_Count = 0;
@@ -134,8 +132,9 @@ public:
     void SetBakedOcclusion(const LightProbeOcclusion* records, int32_t count);
     /// Every record back to no light, occlusion 1; notifies.
     void ResetBakedOcclusion();
-    /// Accepted only when the buffer's count equals the probe count (null counts as 0): lets the
-    /// device finish its background work, stores the pointer and notifies. Otherwise ignored.
+    /// Accepted when the buffer's count equals the probe count, and always for null (detaching):
+    /// lets the device finish its background work, stores the pointer and notifies. Otherwise
+    /// ignored.
     void SetDynamicProbeData(const LightProbeDynamicData* buffer);
     const LightProbeDynamicData* GetDynamicProbeData() const { return m_DynamicProbeData; }
 

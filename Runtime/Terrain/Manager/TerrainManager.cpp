@@ -356,6 +356,14 @@ bool TerrainManager::GetTerrainWorldBounds(const Object& terrain, AABB& outBound
     return true;
 }
 
+bool TerrainManager::GetTerrainChunkDynamicUVST(const Object& terrain, Vector4f& outScaleOffset)
+{
+    if (!terrain.IsDerivedFrom(*Terrain::GetClassTypeRecord()))
+        return false;
+    outScaleOffset = static_cast<const Terrain&>(terrain).GetChunkDynamicUVST();
+    return true;
+}
+
 bool TerrainManager::CollectTerrainPatchMeshData(Object* terrainData, const Vector3f& position,
     const AABB& worldBounds, dynamic_array<TerrainPatchMeshPiece>& outPieces)
 {

@@ -48,6 +48,7 @@ public:
     bool SampleTerrainDataHeight(Object* object, const Vector3f& terrainPosition, const Vector3f& point,
         float& outHeight) override;
     bool GetTerrainWorldBounds(const Object& terrain, AABB& outBounds) override;
+    bool GetTerrainChunkDynamicUVST(const Object& terrain, Vector4f& outScaleOffset) override;
     /// The loaded terrains already live move their indices past the listed lightmaps (reserved
     /// values stay); nothing is loaded from here.
     void OffsetLoadedTerrainLightmapIndices(ApplyLoadedStateQueue& loadedObjects, int32_t staticOffset,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/GI/Enlighten/DataFiles/Tests/GIDataFolder.h"
+#include "Runtime/GI/Enlighten/HandOver/GIEmissiveColourUpdate.h"
 #include "Runtime/GI/Enlighten/ProbeSets/ProbeSetPositions.h"
 #include "Runtime/GI/Enlighten/RadiosityData/RadiosityDataStore.h"
 #include "Runtime/GI/Enlighten/UpdateManager/HLRTManager.h"
@@ -17,6 +18,7 @@
 #include "Runtime/GI/Kit/Data/RadProbeSetCore.h"
 #include "Runtime/GI/Kit/Data/RadSystemCore.h"
 #include "Runtime/GI/Kit/Tests/Rgb9e5Decoding.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Math/HalfFloat.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
 #include "Tools/GIPrecompute/GIPrecompute.h"
@@ -404,4 +406,43 @@ TEST_F(GIPrecomputeScenes, TheSameSeedWritesTheSameFilesAndMistakesNameTheirLine
     options.m_ClusterSize = 0.0f;
     GIPrecomputeResult result;
     EXPECT_FALSE(RunGIPrecompute(scene, options, m_Folder, result, error));
+}
+
+TEST_F(GIPrecomputeScenes, AMaterialNamesItsSurfacesClustersAndTheirEmissionCanBeSetAsAColour)
+{
+    GIPrecomputeOptions options;
+    options.m_ClusterSize = 1.0f;
+    options.m_RayCount = 16;
+    Precompute("system room\nrect 0 0 0 2 0 0 0 0 1\nmaterial panel\nemission 0.5 0.5 0.5\nrect 0 2 0 2 0 0 0 0 -1\n"
+               "material wall\nrect 0 1 1 2 0 0 0 1 0\nmaterial panel\nrect 0 1 -1 2 0 0 0 -1 0\n",
+        options);
+    RadiosityData* data = m_Store.FindSystem(m_Result.m_Systems[0].m_Hash);
+    ASSERT_NE(data, nullptr);
+    const Enlighten::ClusterAlbedoWorkspaceMaterialData& material = *data->materialData;
+    ASSERT_EQ(material.m_MaterialCount, 2u) << "panel and wall, each once";
+    const Hash128 panel = GetGIPrecomputeHash("panel");
+    const Geo::GeoGuid panelGuid = {panel.hashData.u64[0], panel.hashData.u64[1]};
+    ASSERT_TRUE(material.m_MaterialGuids[0] == panelGuid);
+    // Surface 0 has no material, 1 and 3 are the panel's, 2 the wall's.
+    const uint32_t expected[4] = {Enlighten::kNoClusterMaterial, 0, 1, 0};
+    for (size_t surface = 0; surface < 4; ++surface)
+    {
+        const GIPrecomputeSurfaceClusters& clusters = m_Result.m_Surfaces[surface];
+        ASSERT_GT(clusters.m_ClusterCount, 0u);
+        for (uint32_t k = clusters.m_FirstCluster; k < clusters.m_FirstCluster + clusters.m_ClusterCount; ++k)
+            EXPECT_EQ(material.m_ClusterMaterials[k], expected[surface]) << "surface " << surface << " cluster " << k;
+    }
+
+    ASSERT_TRUE(FastUpdateEmissiveColour(panelGuid, data, ColorRGBAf(1.0f, 0.0f, 2.0f, 1.0f)));
+    const Enlighten::EmissiveBuffer& emission = *data->emissiveBuffer;
+    for (size_t surface = 0; surface < 4; ++surface)
+    {
+        const GIPrecomputeSurfaceClusters& clusters = m_Result.m_Surfaces[surface];
+        for (uint32_t k = clusters.m_FirstCluster; k < clusters.m_FirstCluster + clusters.m_ClusterCount; ++k)
+        {
+            // The panel takes the colour; the others keep their rendered emission (the wall's 0.5).
+            const float red = surface == 1 || surface == 3 ? 1.0f : surface == 2 ? 0.5f : 0.0f;
+            EXPECT_FLOAT_EQ(emission.m_Colours[k][0], red) << "surface " << surface;
+        }
+    }
 }

@@ -65,6 +65,8 @@ public:
     void Absorb(SortedGuidSet& other);
     /// Empties the set and frees its array.
     void Clear();
+    /// Empties the set keeping its array, for a set refilled every frame.
+    void Reset();
 
     size_t Size() { return Sorted().size(); }
     bool Empty() { return Size() == 0; }

@@ -145,6 +145,13 @@ void SortedGuidSet<Entry>::Absorb(SortedGuidSet& other)
 }
 
 template <class Entry>
+void SortedGuidSet<Entry>::Reset()
+{
+    m_Entries.clear();
+    MarkChanged();
+}
+
+template <class Entry>
 void SortedGuidSet<Entry>::Clear()
 {
     m_Entries.clear();

@@ -4,14 +4,16 @@
 
 #include "Runtime/GI/Kit/GeoMemory.h"
 #include "Runtime/Memory/Allocation.h"
-#include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 
 namespace
 {
 Geo::AnsiAllocator* g_GIKitAllocator = nullptr;
+} // namespace
 
-void InstallGIKitAllocator(void*)
+void InstallGIKitAllocator()
 {
+    if (g_GIKitAllocator != nullptr)
+        return;
     void* block = AllocateMemory(sizeof(Geo::AnsiAllocator), 16, kMemGI, kAllocateOptionNone, __FILE__, __LINE__);
     if (block == nullptr)
         return;
@@ -19,7 +21,7 @@ void InstallGIKitAllocator(void*)
     Geo::SetMemoryAllocator(g_GIKitAllocator);
 }
 
-void RemoveGIKitAllocator(void*)
+void RemoveGIKitAllocator()
 {
     if (g_GIKitAllocator == nullptr)
         return;
@@ -30,9 +32,6 @@ void RemoveGIKitAllocator(void*)
     FreeMemory(g_GIKitAllocator, kMemGI);
     g_GIKitAllocator = nullptr;
 }
-
-RegisterRuntimeInitializeAndCleanup s_GIKitAllocatorSetup(&InstallGIKitAllocator, &RemoveGIKitAllocator, 0);
-} // namespace
 
 Geo::MemoryAllocator* GetGIKitStartupAllocator()
 {

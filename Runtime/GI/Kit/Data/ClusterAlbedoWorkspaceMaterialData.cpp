@@ -24,6 +24,11 @@ bool AlbedoWorkspaceIsSound(const ClusterAlbedoWorkspaceMaterialData& data)
         if (data.m_TexelReferences[i] >= texels)
             return false;
     }
+    for (uint32_t i = 0; data.m_ClusterMaterials != nullptr && i < data.m_ClusterCount; ++i)
+    {
+        if (data.m_ClusterMaterials[i] != kNoClusterMaterial && data.m_ClusterMaterials[i] >= data.m_MaterialCount)
+            return false;
+    }
     return true;
 }
 } // namespace
@@ -57,6 +62,14 @@ ClusterAlbedoWorkspaceMaterialData* ReadClusterAlbedoWorkspaceMaterialData(Geo::
     if (ok)
         data->m_TexelReferences = static_cast<uint32_t*>(
             reader.ReadBlock(header.m_TexelReferenceCount, sizeof(uint32_t), "albedo workspace texels", ok));
+    if (ok)
+        ok = reader.ReadU32(data->m_MaterialCount);
+    if (ok)
+        data->m_MaterialGuids = static_cast<Geo::GeoGuid*>(
+            reader.ReadBlock(data->m_MaterialCount, sizeof(Geo::GeoGuid), "albedo workspace materials", ok));
+    if (ok && data->m_MaterialCount > 0)
+        data->m_ClusterMaterials = static_cast<uint32_t*>(
+            reader.ReadBlock(header.m_ClusterCount, sizeof(uint32_t), "albedo workspace cluster materials", ok));
     if (!ok || !AlbedoWorkspaceIsSound(*data))
     {
         ReportKitReadFailure(kAlbedoWorkspaceReader, "corrupt data");
@@ -74,6 +87,10 @@ bool WriteClusterAlbedoWorkspaceMaterialData(Geo::IGeoStream& stream, const Clus
         writer.WriteU32(value);
     writer.WriteBytes(data.m_ClusterTexels, uint64_t(data.m_ClusterCount) * sizeof(FormFactorRange));
     writer.WriteBytes(data.m_TexelReferences, uint64_t(data.m_TexelReferenceCount) * sizeof(uint32_t));
+    writer.WriteU32(data.m_MaterialCount);
+    writer.WriteBytes(data.m_MaterialGuids, uint64_t(data.m_MaterialCount) * sizeof(Geo::GeoGuid));
+    if (data.m_MaterialCount > 0)
+        writer.WriteBytes(data.m_ClusterMaterials, uint64_t(data.m_ClusterCount) * sizeof(uint32_t));
     return writer.IsOk();
 }
 
@@ -83,6 +100,8 @@ void ReleaseClusterAlbedoWorkspaceMaterialData(ClusterAlbedoWorkspaceMaterialDat
         return;
     Geo::GeoFree(data->m_ClusterTexels, __FILE__, __LINE__, "albedo workspace ranges");
     Geo::GeoFree(data->m_TexelReferences, __FILE__, __LINE__, "albedo workspace texels");
+    Geo::GeoFree(data->m_MaterialGuids, __FILE__, __LINE__, "albedo workspace materials");
+    Geo::GeoFree(data->m_ClusterMaterials, __FILE__, __LINE__, "albedo workspace cluster materials");
     Geo::GeoDelete(data, "ClusterAlbedoWorkspaceMaterialData");
 }
 } // namespace Enlighten

@@ -3,12 +3,15 @@
 // albedo image it averages into its albedo and emission. Released with
 // ReleaseClusterAlbedoWorkspaceMaterialData. Immutable once read.
 //
-// Stored form: "QCAW", version 1, cluster count, albedo width and height (1 to 16384), texel
+// Stored form: "QCAW", version 2, cluster count, albedo width and height (1 to 16384), texel
 // reference count, per cluster its range of references (first, count), then the references
-// (uint32 texel index below width x height).
+// (uint32 texel index below width x height), then the material count, the materials' GUIDs and,
+// when there is at least one material, each cluster's material (an index below the count, or
+// kNoClusterMaterial). The materials name the surfaces whose emission may be set at run time.
 #include <cstdint>
 
 #include "Runtime/GI/Kit/Data/RadSystemCore.h"
+#include "Runtime/GI/Kit/GeoGuid.h"
 #include "Runtime/GI/Kit/GeoStream.h"
 
 namespace Enlighten
@@ -21,9 +24,15 @@ struct ClusterAlbedoWorkspaceMaterialData
     uint32_t m_TexelReferenceCount = 0;
     FormFactorRange* m_ClusterTexels = nullptr;
     uint32_t* m_TexelReferences = nullptr;
+    uint32_t m_MaterialCount = 0;
+    Geo::GeoGuid* m_MaterialGuids = nullptr;
+    /// m_ClusterCount entries when there are materials, else null.
+    uint32_t* m_ClusterMaterials = nullptr;
 };
 
-constexpr uint32_t kClusterAlbedoWorkspaceVersion = 1;
+constexpr uint32_t kClusterAlbedoWorkspaceVersion = 2;
+/// The material of a cluster that belongs to none.
+constexpr uint32_t kNoClusterMaterial = 0xFFFFFFFFu;
 
 /// Reads and checks the data; null (reported) when refused.
 ClusterAlbedoWorkspaceMaterialData* ReadClusterAlbedoWorkspaceMaterialData(Geo::IGeoInputStream* stream);

@@ -62,6 +62,7 @@
 #include "Runtime/Rendering/RenderSettings/RenderSettings.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Rendering/Lighting/Tests/FakeGIRuntime.h"
 
 namespace
 {
@@ -386,6 +387,16 @@ TEST_F(CameraRenderTest, AReplacementShaderRenderSendsNoPreOrPostRenderAndDrawsN
     m_Camera->Render(0, nullptr, core::string());
     EXPECT_EQ(TakeBehaviourLog(), "OnPreCull OnPreRender OnPostRender");
     EXPECT_EQ(s_HaloEvents, 2);
+}
+
+TEST_F(CameraRenderTest, EachRenderLetsTheGIRuntimeDrawItsDebugViewOnceAfterTheImage)
+{
+    FakeGIRuntime gi;
+    gi.Install();
+    m_Camera->Render(0, nullptr, core::string());
+    m_Camera->Render(0, nullptr, core::string());
+    EXPECT_EQ(std::count(gi.GetCalls().begin(), gi.GetCalls().end(), "DrawDebugVisualisation"), 2);
+    TakeBehaviourLog();
 }
 
 TEST_F(CameraRenderTest, TheCameraEventsRunInRenderOrderAndTheDepthTextureGoesBack)

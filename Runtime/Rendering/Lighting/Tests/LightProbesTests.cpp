@@ -114,12 +114,9 @@ TEST_F(LightProbesTest, MutatorsReplaceClearAndResetAndEachNotifies)
     EXPECT_FALSE(probes->HasData());
 }
 
-TEST_F(LightProbesTest, DynamicProbeDataIsTakenOnlyWhenItsCountMatches)
+TEST_F(LightProbesTest, DynamicProbeDataIsTakenOnlyWhenItsCountMatchesAndAlwaysLetGo)
 {
     LightProbes* probes = MakeGridProbes(2);
-    probes->SetDynamicProbeData(nullptr);
-    EXPECT_EQ(g_LightProbesChangedCalls, 0) << "null on an asset with probes changes nothing";
-
     std::vector<SphericalHarmonicsL2> coefficients(8);
     LightProbeDynamicData wrong{7, coefficients.data()};
     probes->SetDynamicProbeData(&wrong);
@@ -131,9 +128,11 @@ TEST_F(LightProbesTest, DynamicProbeDataIsTakenOnlyWhenItsCountMatches)
     EXPECT_EQ(probes->GetDynamicProbeData(), &matching);
     EXPECT_EQ(g_LightProbesChangedCalls, 1);
 
-    LightProbes* empty = Make<LightProbes>();
-    empty->SetDynamicProbeData(nullptr);
-    EXPECT_EQ(g_LightProbesChangedCalls, 2) << "an asset without probes takes null";
+    // The owner detaches before it frees the records, whatever the probe count: a refused detach
+    // would leave the asset reading freed memory.
+    probes->SetDynamicProbeData(nullptr);
+    EXPECT_EQ(probes->GetDynamicProbeData(), nullptr);
+    EXPECT_EQ(g_LightProbesChangedCalls, 2);
 }
 
 TEST_F(LightProbesTest, ProbeSetLookupsCompareHashesAsTwoHalvesFirstHalfFirst)

@@ -25,10 +25,10 @@ namespace
 {
 // One reader: reads the hash's file below the folder, releases what it got, answers whether it
 // got something.
-using FileReader = std::function<bool(const core::string& folder, const Hash128& hash)>;
+using GIFileReadCall = std::function<bool(const core::string& folder, const Hash128& hash)>;
 
 template <class Object, class Release>
-FileReader MakeReader(bool (*read)(Object*&, const core::string&, const Hash128&), Release release)
+GIFileReadCall MakeReader(bool (*read)(Object*&, const core::string&, const Hash128&), Release release)
 {
     return [read, release](const core::string& folder, const Hash128& hash) {
         Object* object = nullptr;
@@ -43,7 +43,7 @@ FileReader MakeReader(bool (*read)(Object*&, const core::string&, const Hash128&
 struct KindRow
 {
     const char* extension;
-    FileReader read;
+    GIFileReadCall read;
     std::vector<uint8_t> bytes;
 };
 

@@ -17,7 +17,6 @@
 #include "Runtime/Player/Scenes/SceneRecord.h"
 #include "Runtime/Rendering/Lighting/LightProbes.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
-#include "Runtime/Rendering/Lighting/Tests/FakeGIRuntime.h"
 #include "Runtime/Rendering/Lighting/Tests/LightProbeTestGrid.h"
 #include "Runtime/Rendering/Renderers/Tests/RendererTestSupport.h"
 
@@ -58,13 +57,11 @@ protected:
         m_Saved = GetGlobalManagerByIndex(kGlobalManagerLightmapSettings);
         m_Current = &MakeSettings();
         SetGlobalManagerByIndex(kGlobalManagerLightmapSettings, m_Current);
-        m_GI.Install();
         SetTerrainModuleInterface(&m_Terrain);
     }
     void TearDown() override
     {
         SetTerrainModuleInterface(nullptr);
-        SetGIRuntimeManager(nullptr);
         SetGlobalManagerByIndex(kGlobalManagerLightmapSettings, m_Saved);
         RendererTest::TearDown();
     }
@@ -111,7 +108,6 @@ protected:
 
     LightmapSettings* m_Current = nullptr;
     GameManager* m_Saved = nullptr;
-    FakeGIRuntime m_GI;
     RecordingTerrainModule m_Terrain;
 };
 } // namespace
@@ -132,10 +128,9 @@ TEST_F(LightmapSceneLoadingTest, AReplacingLoadTagsTheScenesLightmapsAndSystems)
     EXPECT_EQ(m_Current->GetLightmapSceneRanges()[0].count, 2);
     ASSERT_EQ(m_Current->GetEnlightenSceneMapping().m_SceneRanges.size(), 1u);
     EXPECT_EQ(m_Current->GetEnlightenSceneMapping().m_SceneRanges[0].count, 1);
-    // Every mode reaches the GI runtime; mode 4 changes nothing here.
+    // Mode 4 changes nothing here (what the GI runtime does with each load is its tests' to show).
     LightmapSettings::OnSceneLoaded(7, queue, 4);
     EXPECT_EQ(m_Current->GetLightmapSceneRanges()[0].sceneHandle, 6);
-    EXPECT_EQ(m_GI.GetCalls(), (std::vector<std::string>{"OnSceneLoaded 5 0", "OnSceneLoaded 6 2", "OnSceneLoaded 7 4"}));
 }
 
 TEST_F(LightmapSceneLoadingTest, AnAdditiveLoadAppendsItsLightmapsAndMovesItsRenderers)
@@ -183,7 +178,6 @@ TEST_F(LightmapSceneLoadingTest, AnAdditiveLoadAppendsItsLightmapsAndMovesItsRen
     EXPECT_EQ(m_Current->GetEnlightenSceneMapping().FindSceneRange(2), 1);
     EXPECT_EQ(loaded.GetLightmaps().size(), 2u) << "the loaded scene's settings keep their own data";
     EXPECT_EQ(m_Terrain.calls, (std::vector<std::string>{"offset 3 1 0"}));
-    EXPECT_EQ(m_GI.GetCalls(), (std::vector<std::string>{"OnSceneLoaded 1 0", "OnSceneLoaded 2 1"}));
 }
 
 TEST_F(LightmapSceneLoadingTest, AnAppendPastTheLimitIsRefusedAndTheLoadedRenderersPointAtNoLightmap)
@@ -285,7 +279,6 @@ TEST_F(LightmapSceneLoadingTest, UnloadingAMiddleSceneCutsItsLightmapsOutAndRenu
     EXPECT_EQ(StaticIndex(reserved), 0xFFFE);
     EXPECT_EQ(StaticIndex(asset), 5);
     EXPECT_EQ(m_Terrain.calls, (std::vector<std::string>{"shift 5 -3 4294967295 0"}));
-    EXPECT_TRUE(m_GI.GetCalls().empty()) << "the scene had no systems";
     asset.SetIsPersistent(false);
 
     // The last scene's lightmaps go without renumbering anything.
@@ -316,7 +309,6 @@ TEST_F(LightmapSceneLoadingTest, UnloadingASceneWithSystemsResynchronisesTheRunt
     EXPECT_EQ(RealtimeIndex(lastScene), 1);
     EXPECT_EQ(RealtimeIndex(firstScene), 0);
     EXPECT_EQ(mapping.m_Systems.size(), 2u);
-    EXPECT_EQ(m_GI.GetCalls(), (std::vector<std::string>{"SyncWithSceneMapping 2 0 \"\" 1"}));
     EXPECT_EQ(m_Terrain.calls, (std::vector<std::string>{"shift 4294967295 0 2 -1"}));
 }
 

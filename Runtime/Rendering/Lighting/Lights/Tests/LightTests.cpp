@@ -28,7 +28,6 @@
 #include "Runtime/Rendering/Lighting/Lights/Light.h"
 #include "Runtime/Rendering/Lighting/Lights/Tests/StoredLightLayout.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
-#include "Runtime/Rendering/Lighting/Tests/FakeGIRuntime.h"
 #include "Runtime/Rendering/RenderSettings/RenderSettings.h"
 #include "Runtime/Serialization/Tests/TransferTestSupport.h"
 #include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
@@ -583,29 +582,6 @@ TEST(LightFalloffCache, SortingKeepsOneEntryPerKey)
     a->Release();
     b->Release();
     sameAsA->Release();
-}
-
-TEST_F(LightTest, AGlobalIlluminationRuntimeWithADefaultTableGivesItToEveryLight)
-{
-    FakeGIRuntime gi;
-    float samples[13];
-    for (int32_t i = 0; i < 13; ++i)
-        samples[i] = 0.5f;
-    gi.SetDefaultFalloff(samples);
-    gi.Install();
-    Light& light = MakeActiveLight();
-    LightFalloffTable* table = light.GetLightData().falloff.table;
-    ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table, GetGIRuntimeManager().GetDefaultLightFalloffTable());
-    EXPECT_FLOAT_EQ(table->GetSamples()[4], 0.5f);
-    // Its samples are the default's: no table of their own.
-    ASSERT_TRUE(light.SetFalloffTable(samples, 13));
-    EXPECT_EQ(light.GetLightData().falloff.table, table);
-    EXPECT_EQ(GetLightManager()->GetFalloffCache().GetCount(), 0);
-    EXPECT_FALSE(gi.GetCalls().empty());
-    // The lights let go of the runtime's table before the runtime goes.
-    light.SetEnabled(false);
-    DestroyObjectsMadeForTest(m_Objects);
 }
 
 // A view culls the lights of the scenes its mask names, and in stereo gives each eye the

@@ -269,6 +269,8 @@ TEST_F(ReflectionProbeRefreshTest, EveryBounceRendersTheFacesAgainAndOneBounceHi
 
 TEST_F(ReflectionProbeRefreshTest, AnOnLoadProbeWaitsForTheGlobalIlluminationAnEveryFrameProbeDoesNot)
 {
+    // The GI's convergence is set by hand here: the real runtime sits above this layer, and the
+    // probe's wait is what is tested, not how the GI converges.
     FakeGIRuntime runtime;
     runtime.Install();
     runtime.SetConverged(false);
