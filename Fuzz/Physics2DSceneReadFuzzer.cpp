@@ -1,4 +1,5 @@
-// 2D rigid bodies, box and circle colliders, 2D physics materials and the test joint from
+// 2D rigid bodies, box and circle colliders, 2D physics materials, the test joint and the nine
+// joint components from
 // untrusted bytes, put on a hierarchy of 8 GameObjects, activated (which applies their loaded
 // state) and stepped 30 fixed steps in a playing world, the contact and trigger messages sent to a
 // native recorder on every GameObject. The 2D physics module is brought up for each input and
@@ -11,11 +12,13 @@
 // - "Physics2D" memory is back where it was once the scene, the world and the manager are gone.
 //
 // Input: byte 0 bit 0 picks the read (type-checked, else binary); then records of [kind] [length,
-// 16-bit little-endian] [bytes]: kind % 8 is the class (0 a material, 1 and 7 a rigid body, 2 and 5
-// a box collider, 3 and 6 a circle collider, 4 the test joint), kind / 8 % 8 the GameObject a
+// 16-bit little-endian] [bytes]: kind % 8 is the class (0 a material, 1 a rigid body, 2 and 5 a box
+// collider, 3 and 6 a circle collider, 4 the test joint, 7 a joint component whose class is the
+// record's first byte modulo 9, the rest its stored bytes), kind / 8 % 8 the GameObject a
 // component joins (GameObject i hangs under (i - 1) / 2; 0 is the root), kind / 64 the stored
 // layout of a type-checked read (0 the class's own, 1 to 3 its older versions, where it has them;
-// the class's own where not). A record of length 0 is the class's defaults as a component added
+// the class's own where not; for a joint component 1 is version 3 and 2 version 1 of its own
+// layout). A record of length 0 is the class's defaults as a component added
 // anew (enabled). A collider uses the
 // material read last; a joint whose connected body names no live rigid body is connected to the
 // rigid body of its GameObject's parent, when there is one.
@@ -41,8 +44,17 @@
 #include "Runtime/2D/Physics/Colliders/Tests/StoredCollider2D.h"
 #include "Runtime/2D/Physics/Colliders/Tests/Collider2DTestSupport.h"
 #include "Runtime/2D/Physics/Contacts/Tests/Physics2DMessageRecorder.h"
+#include "Runtime/2D/Physics/Joints/DistanceJoint2D.h"
+#include "Runtime/2D/Physics/Joints/FixedJoint2D.h"
+#include "Runtime/2D/Physics/Joints/FrictionJoint2D.h"
+#include "Runtime/2D/Physics/Joints/HingeJoint2D.h"
+#include "Runtime/2D/Physics/Joints/RelativeJoint2D.h"
+#include "Runtime/2D/Physics/Joints/SliderJoint2D.h"
+#include "Runtime/2D/Physics/Joints/SpringJoint2D.h"
+#include "Runtime/2D/Physics/Joints/TargetJoint2D.h"
 #include "Runtime/2D/Physics/Joints/Tests/StoredJoint2D.h"
 #include "Runtime/2D/Physics/Joints/Tests/TestJoint2D.h"
+#include "Runtime/2D/Physics/Joints/WheelJoint2D.h"
 #include "Runtime/2D/Physics/Manager/Physics2DManager.h"
 #include "Runtime/2D/Physics/Manager/Tests/Physics2DTestScope.h"
 #include "Runtime/2D/Physics/Materials/PhysicsMaterial2D.h"
@@ -82,6 +94,27 @@ enum FuzzClass
     kFuzzClassCount,
 };
 
+// Record kind 7: a joint component, its class picked by the record's first byte.
+constexpr int kFuzzJointComponentKind = 7;
+enum FuzzJointComponent
+{
+    kFuzzDistance,
+    kFuzzHinge,
+    kFuzzFixed,
+    kFuzzFriction,
+    kFuzzRelative,
+    kFuzzTarget,
+    kFuzzSlider,
+    kFuzzSpring,
+    kFuzzWheel,
+    kFuzzJointComponentCount,
+};
+// The stored versions a joint component's layouts carry: its own, and the two older ones whose
+// reads convert (3: no automatic distance or angle, a slider's speed in degrees; 1: a slider's
+// angle 90 further round).
+constexpr int16_t kFuzzJointVersions[] = {4, 3, 1};
+constexpr int kFuzzJointLayouts = int(sizeof(kFuzzJointVersions) / sizeof(kFuzzJointVersions[0]));
+
 /// The stored forms' layout under the root name.
 template<class Stored>
 TypeTree* BuildStoredLayout(Stored stored, const char* rootName)
@@ -108,28 +141,22 @@ TypeTree* BuildClassLayout(const char* rootName)
     return tree;
 }
 
+/// A joint component's own layout under the stored class version `version` (its older versions
+/// store the same fields; only their reads convert).
+template<class T>
+TypeTree* BuildJointLayout(const char* rootName, int16_t version)
+{
+    TypeTree* tree = BuildClassLayout<T>(rootName);
+    tree->GetNode(tree->Root()).m_Version = version;
+    return tree;
+}
+
 StoredRigidbody2D StoredBody(int32_t version)
 {
     StoredRigidbody2D stored;
     stored.version = version;
     return stored;
 }
-
-// A collider's stored form with the behaviour's enabled flag before it, as every stored collider
-// carries it (the stored forms spell the collider's own fields only).
-template<class Stored>
-struct EnabledStoredCollider : Stored
-{
-    static const char* GetTypeString() { return Stored::GetTypeString(); }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        uint8_t enabled = 1;
-        transfer.Transfer(enabled, "m_Enabled");
-        transfer.Align();
-        Stored::Transfer(transfer);
-    }
-};
 
 template<class Stored>
 EnabledStoredCollider<Stored> StoredCollider(int32_t version)
@@ -160,6 +187,7 @@ struct Physics2DSceneFuzzState
     // By class and layout (0 the class's own; an older version a class does not have falls back to
     // its own). Made once, never freed: the process ends with them.
     TypeTree* layouts[kFuzzClassCount][kFuzzLayouts] = {};
+    TypeTree* jointLayouts[kFuzzJointComponentCount][kFuzzJointLayouts] = {};
     // "Physics2D" with no 2D physics module up: every input must come back to it.
     int64_t idleBytes = 0;
 
@@ -184,6 +212,19 @@ struct Physics2DSceneFuzzState
             for (TypeTree*& layout : row)
                 if (layout == nullptr)
                     layout = row[0];
+        for (int version = 0; version < kFuzzJointLayouts; ++version)
+        {
+            const int16_t stored = kFuzzJointVersions[version];
+            jointLayouts[kFuzzDistance][version] = BuildJointLayout<DistanceJoint2D>("DistanceJoint2D", stored);
+            jointLayouts[kFuzzHinge][version] = BuildJointLayout<HingeJoint2D>("HingeJoint2D", stored);
+            jointLayouts[kFuzzFixed][version] = BuildJointLayout<FixedJoint2D>("FixedJoint2D", stored);
+            jointLayouts[kFuzzFriction][version] = BuildJointLayout<FrictionJoint2D>("FrictionJoint2D", stored);
+            jointLayouts[kFuzzRelative][version] = BuildJointLayout<RelativeJoint2D>("RelativeJoint2D", stored);
+            jointLayouts[kFuzzTarget][version] = BuildJointLayout<TargetJoint2D>("TargetJoint2D", stored);
+            jointLayouts[kFuzzSlider][version] = BuildJointLayout<SliderJoint2D>("SliderJoint2D", stored);
+            jointLayouts[kFuzzSpring][version] = BuildJointLayout<SpringJoint2D>("SpringJoint2D", stored);
+            jointLayouts[kFuzzWheel][version] = BuildJointLayout<WheelJoint2D>("WheelJoint2D", stored);
+        }
         idleBytes = GetMemoryLabelLiveBytes(kMemPhysics2D);
     }
 };
@@ -335,14 +376,56 @@ void AddFuzzedComponent(FuzzedScene& scene, int index, const char* rootName, con
         if (const int32_t material = scene.LastMaterial())
             component->SetMaterial(material);
     }
-    if constexpr (std::is_same_v<T, TestJoint2D>)
+    if constexpr (std::is_base_of_v<Joint2D, T>)
     {
         GameObject* parent = scene.ParentOf(index);
+        if (component->CanConnectBody())
         if (dynamic_cast<const Rigidbody2D*>(FindRegisteredObject(component->GetConnectedBody())) == nullptr && parent != nullptr)
             if (Component* body = FindComponentOfType(*parent, *Rigidbody2D::GetClassTypeRecord()))
                 component->SetConnectedBody(body->GetInstanceID());
     }
     gameObject.AppendComponent(*component);
+}
+
+// The joint component of the record's first byte, from the bytes after it; no bytes at all: a
+// distance joint at its defaults.
+void AddFuzzedJointComponent(FuzzedScene& scene, const Physics2DSceneFuzzState& state, int index, int layout,
+    bool typeChecked, const uint8_t* bytes, size_t length)
+{
+    const int which = length > 0 ? bytes[0] % kFuzzJointComponentCount : kFuzzDistance;
+    const uint8_t* stored = length > 0 ? bytes + 1 : bytes;
+    const size_t size = length > 0 ? length - 1 : 0;
+    const TypeTree& tree = *state.jointLayouts[which][layout % kFuzzJointLayouts];
+    switch (which)
+    {
+        case kFuzzDistance:
+            AddFuzzedComponent<DistanceJoint2D>(scene, index, "DistanceJoint2D", tree, typeChecked, stored, size);
+            break;
+        case kFuzzHinge:
+            AddFuzzedComponent<HingeJoint2D>(scene, index, "HingeJoint2D", tree, typeChecked, stored, size);
+            break;
+        case kFuzzFixed:
+            AddFuzzedComponent<FixedJoint2D>(scene, index, "FixedJoint2D", tree, typeChecked, stored, size);
+            break;
+        case kFuzzFriction:
+            AddFuzzedComponent<FrictionJoint2D>(scene, index, "FrictionJoint2D", tree, typeChecked, stored, size);
+            break;
+        case kFuzzRelative:
+            AddFuzzedComponent<RelativeJoint2D>(scene, index, "RelativeJoint2D", tree, typeChecked, stored, size);
+            break;
+        case kFuzzTarget:
+            AddFuzzedComponent<TargetJoint2D>(scene, index, "TargetJoint2D", tree, typeChecked, stored, size);
+            break;
+        case kFuzzSlider:
+            AddFuzzedComponent<SliderJoint2D>(scene, index, "SliderJoint2D", tree, typeChecked, stored, size);
+            break;
+        case kFuzzSpring:
+            AddFuzzedComponent<SpringJoint2D>(scene, index, "SpringJoint2D", tree, typeChecked, stored, size);
+            break;
+        default:
+            AddFuzzedComponent<WheelJoint2D>(scene, index, "WheelJoint2D", tree, typeChecked, stored, size);
+            break;
+    }
 }
 
 void ReadRecords(FuzzedScene& scene, const Physics2DSceneFuzzState& state, bool typeChecked, const uint8_t* data, size_t size)
@@ -385,6 +468,9 @@ void ReadRecords(FuzzedScene& scene, const Physics2DSceneFuzzState& state, bool 
                 AddFuzzedComponent<TestJoint2D>(scene, index, "TestJoint2D", *state.layouts[kFuzzJoint][layout], typeChecked,
                     bytes, length);
                 break;
+            case kFuzzJointComponentKind:
+                AddFuzzedJointComponent(scene, state, index, layout, typeChecked, bytes, length);
+                break;
             default:
                 AddFuzzedComponent<Rigidbody2D>(scene, index, "Rigidbody2D", *state.layouts[kFuzzRigidbody][layout],
                     typeChecked, bytes, length);
@@ -408,10 +494,25 @@ void AppendSeedRecord(std::vector<uint8_t>& input, int kind, int gameObject, int
     input.insert(input.end(), bytes.begin(), bytes.end());
 }
 
+// A joint component's record: its class byte, then the class's stored bytes.
+template<class T>
+void AppendJointComponentSeed(std::vector<uint8_t>& input, FuzzJointComponent which, int gameObject, int layout,
+    const char* rootName, T& joint)
+{
+    std::vector<uint8_t> bytes{uint8_t(which)};
+    const std::vector<uint8_t> stored = WriteFuzzRoot(joint, rootName);
+    bytes.insert(bytes.end(), stored.begin(), stored.end());
+    AppendSeedRecord(input, kFuzzJointComponentKind, gameObject, layout, bytes);
+}
+
 // A scene of every class as the classes write them: a bouncy material; a dynamic body with a box
 // and an offset circle at the root; on its first child a body with frozen rotation, a trigger
 // circle and the test joint to the root's body; a kinematic body with full contacts and a rounded
 // box on the second child; a wide box on the third (under the first child, whose body it joins).
+// The joint components join the children to the root's body (a hinge with motor and limits, a
+// wheel, a friction joint on the first; a slider with motor and limits, a spring, a sprung fixed
+// joint and a relative joint on the second), pull the root's body (a target joint) and hang it on
+// the ground (a rope); a distance joint on the third, which has no body, builds nothing.
 std::vector<uint8_t> WriteCurrentSceneSeed(Physics2DTestScope& scope, bool typeChecked)
 {
     std::vector<uint8_t> input{uint8_t(typeChecked ? 1 : 0)};
@@ -464,6 +565,54 @@ std::vector<uint8_t> WriteCurrentSceneSeed(Physics2DTestScope& scope, bool typeC
     wide.SetSize(Vector2f(20.0f, 1.0f));
     wide.SetEnabled(true);
     add(kFuzzBox, 3, "BoxCollider2D", wide);
+
+    auto addJoint = [&](FuzzJointComponent which, int gameObject, const char* rootName, auto& component) {
+        component.SetEnabled(true);
+        AppendJointComponentSeed(input, which, gameObject, 0, rootName, component);
+    };
+    JointMotor2D motor;
+    motor.m_MotorSpeed = 90.0f;
+    motor.m_MaximumMotorForce = 50.0f;
+    HingeJoint2D& hinge = *make(static_cast<HingeJoint2D*>(nullptr));
+    hinge.SetMotor(motor);
+    JointAngleLimits2D angles;
+    angles.m_LowerAngle = 45.0f;
+    angles.m_UpperAngle = -30.0f;
+    hinge.SetLimits(angles);
+    hinge.SetBreakTorque(40.0f);
+    addJoint(kFuzzHinge, 1, "HingeJoint2D", hinge);
+    WheelJoint2D& wheel = *make(static_cast<WheelJoint2D*>(nullptr));
+    wheel.SetMotor(motor);
+    addJoint(kFuzzWheel, 1, "WheelJoint2D", wheel);
+    FrictionJoint2D& friction = *make(static_cast<FrictionJoint2D*>(nullptr));
+    friction.SetMaxForce(3.0f);
+    addJoint(kFuzzFriction, 1, "FrictionJoint2D", friction);
+    SliderJoint2D& slider = *make(static_cast<SliderJoint2D*>(nullptr));
+    slider.SetMotor(motor);
+    JointTranslationLimits2D translations;
+    translations.m_LowerTranslation = -0.5f;
+    translations.m_UpperTranslation = 0.5f;
+    slider.SetLimits(translations);
+    addJoint(kFuzzSlider, 2, "SliderJoint2D", slider);
+    SpringJoint2D& spring = *make(static_cast<SpringJoint2D*>(nullptr));
+    spring.SetFrequency(3.0f);
+    addJoint(kFuzzSpring, 2, "SpringJoint2D", spring);
+    FixedJoint2D& fixed = *make(static_cast<FixedJoint2D*>(nullptr));
+    fixed.SetFrequency(2.0f);
+    addJoint(kFuzzFixed, 2, "FixedJoint2D", fixed);
+    RelativeJoint2D& relative = *make(static_cast<RelativeJoint2D*>(nullptr));
+    relative.SetCorrectionScale(0.5f);
+    addJoint(kFuzzRelative, 2, "RelativeJoint2D", relative);
+    TargetJoint2D& target = *make(static_cast<TargetJoint2D*>(nullptr));
+    target.SetAutoConfigureTarget(false);
+    target.SetTarget(Vector2f(1.0f, 2.0f));
+    addJoint(kFuzzTarget, 0, "TargetJoint2D", target);
+    DistanceJoint2D& rope = *make(static_cast<DistanceJoint2D*>(nullptr));
+    rope.SetMaxDistanceOnly(true);
+    rope.SetBreakForce(100.0f);
+    addJoint(kFuzzDistance, 0, "DistanceJoint2D", rope);
+    DistanceJoint2D& rod = *make(static_cast<DistanceJoint2D*>(nullptr));
+    addJoint(kFuzzDistance, 3, "DistanceJoint2D", rod);
     return input;
 }
 
@@ -490,6 +639,35 @@ std::vector<uint8_t> WriteOlderFormsSeed()
     }
     StoredAnchoredJoint2D joint = StoredOlderJoint();
     AppendSeedRecord(input, kFuzzJoint, 1, 1, WriteFuzzRoot(joint, "TestJoint2D"));
+    return input;
+}
+
+// The joint components of the older class versions whose reads convert, on the three bodies of a
+// hierarchy: a version 1 slider (its angle turned back by 90) and a version 3 one (no automatic
+// angle, its speed taken from degrees), a version 3 spring and a version 3 distance joint (no
+// automatic distance), each joined to its parent's body or the ground.
+std::vector<uint8_t> WriteOlderJointComponentsSeed(Physics2DTestScope& scope)
+{
+    std::vector<uint8_t> input{1};
+    for (int gameObject = 0; gameObject < 3; ++gameObject)
+        AppendSeedRecord(input, kFuzzRigidbody, gameObject, 0, {});
+    auto make = [&scope](auto* typed) { return static_cast<decltype(typed)>(scope.MakeObject(std::remove_pointer_t<decltype(typed)>::GetClassTypeRecord())); };
+    JointMotor2D motor;
+    motor.m_MotorSpeed = 180.0f;
+    SliderJoint2D& first = *make(static_cast<SliderJoint2D*>(nullptr));
+    first.SetAngle(90.0f);
+    first.SetMotor(motor);
+    first.SetEnabled(true);
+    AppendJointComponentSeed(input, kFuzzSlider, 1, 2, "SliderJoint2D", first);
+    AppendJointComponentSeed(input, kFuzzSlider, 2, 1, "SliderJoint2D", first);
+    SpringJoint2D& spring = *make(static_cast<SpringJoint2D*>(nullptr));
+    spring.SetDistance(0.75f);
+    spring.SetEnabled(true);
+    AppendJointComponentSeed(input, kFuzzSpring, 1, 1, "SpringJoint2D", spring);
+    DistanceJoint2D& distance = *make(static_cast<DistanceJoint2D*>(nullptr));
+    distance.SetDistance(1.25f);
+    distance.SetEnabled(true);
+    AppendJointComponentSeed(input, kFuzzDistance, 0, 1, "DistanceJoint2D", distance);
     return input;
 }
 
@@ -537,7 +715,7 @@ void WriteSeeds(const std::string& folder)
             std::vector<uint8_t>(input.begin() + 1, input.end()));
     }
     const std::pair<const char*, std::vector<uint8_t>> stored[] = {{"older-versions", WriteOlderFormsSeed()},
-        {"repairs", WriteRepairsSeed()}};
+        {"repairs", WriteRepairsSeed()}, {"older-joint-components", WriteOlderJointComponentsSeed(scope)}};
     for (const auto& [name, input] : stored)
         WriteFuzzSeedFile(folder, name, input[0], std::vector<uint8_t>(input.begin() + 1, input.end()));
 }

@@ -48,6 +48,9 @@ packages=(
   libmeshoptimizer-dev
   # The 2D solver's reference and benchmark peer (tests and benchmarks only).
   libbox2d-dev
+  # The composite and auto-tiled polygon colliders unite their integer paths with the polygon
+  # clipping library (header polyclipping/clipper.hpp, library polyclipping).
+  libpolyclipping-dev
   # The 3D physics module's kit layer simulates over Bullet (single precision).
   libbullet-dev
   # tests and benchmarks only: the navigation peer

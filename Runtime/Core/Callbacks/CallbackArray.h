@@ -30,16 +30,20 @@ public:
         Remove(reinterpret_cast<void*>(function), userData, true);
     }
     /// Calls every entry in order; the count is read again after each call, so an entry
-    /// registered by a callback runs in the same invocation.
+    /// registered by a callback runs in the same invocation. A callback that unregisters itself
+    /// (or an entry before it) moves the later entries down one place: the walk then stays where
+    /// it is, so the entry that moved into the place still runs.
     void Invoke(Arguments... arguments)
     {
-        for (int i = 0; i < m_Count; ++i)
+        for (int i = 0; i < m_Count;)
         {
             const Entry entry = m_Entries[i];
             if (entry.hasUserData)
                 reinterpret_cast<FunctionWithUserData>(entry.function)(entry.userData, arguments...);
             else
                 reinterpret_cast<Function>(entry.function)(arguments...);
+            if (i < m_Count && IsSameEntry(m_Entries[i], entry))
+                ++i;
         }
     }
     int GetCount() const { return m_Count; }
@@ -60,6 +64,10 @@ private:
         uint8_t hasUserData;
     };
 
+    static bool IsSameEntry(const Entry& a, const Entry& b)
+    {
+        return a.function == b.function && a.userData == b.userData && a.hasUserData == b.hasUserData;
+    }
     void Remove(void* function, const void* userData, bool hasUserData)
     {
         for (int i = 0; i < m_Count; ++i)

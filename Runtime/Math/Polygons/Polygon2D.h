@@ -72,6 +72,8 @@ public:
         QUELT_ASSERT(i < m_Paths.size(), "path index below the path count");
         return m_Paths[i];
     }
+    /// The path list itself, for the stored form's transfer.
+    PathList& GetPaths() { return m_Paths; }
     /// The label every block of the polygon is charged to.
     MemLabelIdentifier GetMemoryLabel() const { return m_Paths.GetMemoryLabel(); }
 

@@ -18,7 +18,10 @@
 #include "Runtime/Objects/BaseLevels/StoredReference.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
+#include "Runtime/Objects/Messages/MessageData.h"
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
+#include "Runtime/Objects/Messages/ModuleMessages.h"
+#include "Runtime/Objects/Messages/RootMotionData.h"
 #include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
@@ -77,6 +80,13 @@ void HandleRigidbody2DLayersChanged(Object* receiver, int32_t, MessageData*)
         body->Wake();
 }
 
+void HandleRigidbody2DAnimatorMove(Object* receiver, int32_t, MessageData* data)
+{
+    if (data != nullptr)
+        if (RootMotionData* motion = data->GetValue<RootMotionData*>())
+            static_cast<Rigidbody2D*>(receiver)->ApplyRootMotion(*motion);
+}
+
 // The joint components of the solver joints on `body`, in the body's joint-list order: each is
 // the joint's user data (the freeze joints carry none).
 void GatherConnectedJoints(const b2Body& body, dynamic_array<Joint2D*>& joints)
@@ -122,6 +132,8 @@ void Rigidbody2D::InitializeClass()
 {
     GetMessageHandlerTable().RegisterHandler(*GetClassTypeRecord(), g_OnLayersChangedMessage, &HandleRigidbody2DLayersChanged,
         nullptr);
+    GetMessageHandlerTable().RegisterHandler(*GetClassTypeRecord(), g_OnAnimatorMoveBuiltinMessage,
+        &HandleRigidbody2DAnimatorMove, nullptr);
 }
 
 void Rigidbody2D::CleanupClass() {}
@@ -706,42 +718,6 @@ void Rigidbody2D::SetConstraints(int32_t value)
 void Rigidbody2D::SetFreezeRotation(bool value)
 {
     SetConstraints(value ? (m_Constraints | kFreezeRotation) : (m_Constraints & ~kFreezeRotation));
-}
-
-// ---------------------------------------------------------------------------------------------
-// Motion and velocity.
-
-void Rigidbody2D::MovePosition(const Vector2f& target)
-{
-    // A target that is not a number would give the body a NaN velocity for the step: no move.
-    if (std::isnan(target.x) || std::isnan(target.y))
-        return;
-    m_PoseRecord.BeginMovePosition(Vector2f(ClampOrDefault(target.x, -kMaxValue, kMaxValue, 0.0f),
-        ClampOrDefault(target.y, -kMaxValue, kMaxValue, 0.0f)));
-}
-
-void Rigidbody2D::MoveRotation(float angle)
-{
-    if (std::isnan(angle))
-        return;
-    m_PoseRecord.BeginMoveRotation(ClampOrDefault(angle, -kMaxValue, kMaxValue, 0.0f) * 0.017453292f);
-}
-
-Vector2f Rigidbody2D::GetVelocity() const
-{
-    if (m_Body == nullptr || m_BodyType == kStatic)
-        return Vector2f(0.0f, 0.0f);
-    if (m_PoseRecord.movePositionPending)
-        return m_PoseRecord.savedVelocity;
-    return Vector2f(m_Body->m_LinearVelocity.x, m_Body->m_LinearVelocity.y);
-}
-
-float Rigidbody2D::GetAngularVelocity() const
-{
-    if (m_Body == nullptr || m_BodyType == kStatic)
-        return 0.0f;
-    const float radians = m_PoseRecord.moveRotationPending ? m_PoseRecord.savedAngularVelocity : m_Body->m_AngularVelocity;
-    return radians * 57.29578f;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -18,6 +18,9 @@
 
 class Collider2D;
 class GameObject;
+struct QueryFilter2D;
+struct RaycastHit2D;
+struct RootMotionData;
 namespace solver2d
 {
 class b2Joint;
@@ -119,12 +122,92 @@ public:
     /// A dynamic body is made kinematic in the solver while dragged; "m_BodyType" stays.
     void SetDragBehaviour(bool dragged);
 
-    // Motion through the pose record, for one step.
+    // Motion through the pose record, for one step (Rigidbody2DMotion.cpp).
 
-    /// Coordinates are kept in [-1000000, 1000000]; a NaN target moves nothing.
+    /// Coordinates are kept in [-1000000, 1000000]; a NaN target moves nothing. A static body
+    /// refuses with a warning.
     void MovePosition(const Vector2f& target);
-    /// Degrees, kept in [-1000000, 1000000]; NaN moves nothing.
+    /// Degrees, kept in [-1000000, 1000000]; NaN moves nothing. Refused on a static body.
     void MoveRotation(float angle);
+
+    // Pose, velocity and mass as scripts see them (Rigidbody2DMotion.cpp). Without a solver body
+    // the setters do nothing and the getters answer zero values (the pose: the Transform's).
+
+    /// The body origin after pending Transform changes are synchronised.
+    Vector2f GetPosition() const;
+    /// Degrees.
+    float GetRotation() const;
+    /// Teleports at once (each coordinate kept in [-1000000, 1000000]; NaN places nothing) and
+    /// ends a pending MovePosition.
+    void SetPosition(const Vector2f& position);
+    /// Degrees, with the same rules; ends a pending MoveRotation.
+    void SetRotation(float angle);
+    /// While a MovePosition is pending only the velocity restored after the step changes. A
+    /// static body refuses with a warning; a NaN velocity changes nothing.
+    void SetVelocity(const Vector2f& velocity);
+    /// Degrees per second, with the rules of SetVelocity (MoveRotation for the pending move).
+    void SetAngularVelocity(float degreesPerSecond);
+    /// In body coordinates; zero for a static body.
+    Vector2f GetCenterOfMass() const;
+    /// The override the mass computation keeps from now on.
+    void SetCenterOfMass(const Vector2f& center);
+    Vector2f GetWorldCenterOfMass() const;
+    float GetInertia() const;
+    /// Kept in [0.0001, 1000000]; NaN changes nothing.
+    void SetInertia(float inertia);
+    bool IsSleeping() const;
+    bool IsAwake() const { return !IsSleeping(); }
+    /// True puts the body to sleep, false wakes it.
+    void SetSleeping(bool sleeping);
+
+    // Forces (Rigidbody2DMotion.cpp): only a dynamic body with a dynamic solver body takes them;
+    // a non-finite force or torque is dropped, since it would poison the body's pose.
+
+    enum ForceMode : int32_t
+    {
+        kForce = 0,
+        /// Any other value: applied to the velocity at once.
+        kImpulse = 1,
+    };
+    void AddForce(const Vector2f& force, int32_t mode);
+    /// The force is given in body coordinates.
+    void AddRelativeForce(const Vector2f& force, int32_t mode);
+    void AddForceAtPosition(const Vector2f& force, const Vector2f& position, int32_t mode);
+    /// Solver units: no conversion from degrees.
+    void AddTorque(float torque, int32_t mode);
+
+    // Conversions between world and body coordinates (Rigidbody2DMotion.cpp); zero without a body.
+
+    Vector2f GetPoint(const Vector2f& worldPoint) const;
+    Vector2f GetRelativePoint(const Vector2f& localPoint) const;
+    Vector2f GetVector(const Vector2f& worldVector) const;
+    Vector2f GetRelativeVector(const Vector2f& localVector) const;
+    /// The solver's velocity of the body at a world point (also while a move is pending); zero
+    /// for a static body.
+    Vector2f GetPointVelocity(const Vector2f& worldPoint) const;
+    Vector2f GetRelativePointVelocity(const Vector2f& localPoint) const;
+
+    /// The animator's root motion ("OnAnimatorMoveBuiltin"): a kinematic body is placed by it, a
+    /// dynamic one driven by a velocity with the gravity share the animation does not want
+    /// cancelled; marks the record handled.
+    void ApplyRootMotion(RootMotionData& motion);
+
+    // Queries over the colliders attached to the body (Rigidbody2DQueries.cpp); false or 0 when
+    // the body has no fixtures.
+
+    bool IsTouching(const Collider2D* other) const;
+    bool IsTouchingWithFilter(const Collider2D* other, const QueryFilter2D& filter) const;
+    bool IsTouchingFilter(const QueryFilter2D& filter) const;
+    bool IsTouchingLayers(uint32_t layerMask) const;
+    bool OverlapPoint(const Vector2f& point) const;
+    /// Every collider overlapping one of the body's, never one of the body's own, once each,
+    /// appended to `results`; the number in `results` afterwards.
+    int32_t OverlapCollider(const QueryFilter2D& filter, dynamic_array<Collider2D*>& results);
+    /// Casts every attached collider along `direction` (siblings ignored, each with its layer's
+    /// collision mask) and writes the nearest min(capacity, found) hits by fraction.
+    int32_t Cast(const Vector2f& direction, RaycastHit2D* hits, int32_t capacity, float distance) const;
+    int32_t CastWithFilter(const Vector2f& direction, const QueryFilter2D& filter, RaycastHit2D* hits,
+        int32_t capacity, float distance) const;
 
     BodyType GetBodyType() const { return BodyType(m_BodyType); }
     bool GetSimulated() const { return m_Simulated; }
@@ -179,6 +262,11 @@ public:
 private:
     /// ResetHistory(true) and both pending moves ended.
     void EndMoves();
+    /// A dynamic component with a dynamic solver body: what forces act on.
+    bool TakesForces() const;
+    /// The body's velocity change of an impulse `force` at world `position`, or its force and
+    /// torque, as `mode` says; the body wakes.
+    void ApplyForce(const solver2d::b2Vec2& force, const solver2d::b2Vec2* position, int32_t mode);
 
     // Serialized.
     int32_t m_BodyType = kDynamic;

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "Runtime/2D/Physics/Bodies/Rigidbody2D.h"
+#include "Runtime/2D/Physics/Colliders/CompositeCollider2D.h"
 #include "Runtime/2D/Physics/Contacts/Physics2DContactMap.h"
 #include "Runtime/2D/Physics/Filtering/IgnoredColliderPairs.h"
 #include "Runtime/2D/Physics/Manager/Physics2DManager.h"
@@ -23,6 +24,7 @@
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageData.h"
 #include "Runtime/Objects/Messages/MessageHandlerTable.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/ClassCatalogue.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
@@ -108,6 +110,10 @@ void Collider2D::InitializeClass()
         g_OnDidRemoveComponentMessage.m_ParameterType);
     table.RegisterHandler(*GetClassTypeRecord(), g_OnSetPolygon2DMessage, &HandleSetPolygon2D,
         g_OnSetPolygon2DMessage.m_ParameterType);
+    table.RegisterHandler(*GetClassTypeRecord(), g_OnCompositeColliderAddedMessage, &HandleCompositeColliderAdded,
+        g_OnCompositeColliderAddedMessage.m_ParameterType);
+    table.RegisterHandler(*GetClassTypeRecord(), g_OnCompositeColliderRemovedMessage,
+        &HandleCompositeColliderRemoved, g_OnCompositeColliderRemovedMessage.m_ParameterType);
 }
 
 void Collider2D::CleanupClass() {}
@@ -138,6 +144,73 @@ void Collider2D::HandleSetPolygon2D(Object* receiver, int32_t, MessageData* data
     const Polygon2D* polygon = data != nullptr ? data->GetValue<const Polygon2D*>() : nullptr;
     if (polygon != nullptr)
         static_cast<Collider2D*>(receiver)->SetPolygonPath(*polygon);
+}
+
+void Collider2D::HandleCompositeColliderAdded(Object* receiver, int32_t, MessageData* data)
+{
+    Object* composite = data != nullptr ? data->GetValue<Object*>() : nullptr;
+    if (composite != nullptr && composite->IsDerivedFrom(*CompositeCollider2D::GetClassTypeRecord()))
+        static_cast<Collider2D*>(receiver)->OnCompositeChanged(*static_cast<CompositeCollider2D*>(composite), true);
+}
+
+void Collider2D::HandleCompositeColliderRemoved(Object* receiver, int32_t, MessageData* data)
+{
+    Object* composite = data != nullptr ? data->GetValue<Object*>() : nullptr;
+    if (composite != nullptr && composite->IsDerivedFrom(*CompositeCollider2D::GetClassTypeRecord()))
+        static_cast<Collider2D*>(receiver)->OnCompositeChanged(*static_cast<CompositeCollider2D*>(composite), false);
+}
+
+void Collider2D::OnCompositeChanged(CompositeCollider2D& composite, bool added)
+{
+    if (IsDerivedFrom(*CompositeCollider2D::GetClassTypeRecord()))
+        return;
+    if (added && GetComposite() == &composite)
+        return;
+    if (GetAttachedRigidbody(true) != composite.GetAttachedRigidbody(true))
+        return;
+    if (m_UsedByComposite)
+        DestroyShapes(kCollider2DDestroyForRebuild, true);
+    SetComposite(added ? &composite : nullptr);
+    if (m_UsedByComposite && IsActiveAndEnabledInHierarchy())
+    {
+        m_ErrorState = kCollider2DErrorNone;
+        CreateFixtures(nullptr);
+    }
+}
+
+void Collider2D::SetComposite(const CompositeCollider2D* composite)
+{
+    m_CompositeID = composite != nullptr ? composite->GetInstanceID() : 0;
+}
+
+CompositeCollider2D* Collider2D::GetComposite() const
+{
+    if (m_CompositeID == 0)
+        return nullptr;
+    Object* object = FindRegisteredObject(m_CompositeID);
+    return object != nullptr && object->IsDerivedFrom(*CompositeCollider2D::GetClassTypeRecord())
+        ? static_cast<CompositeCollider2D*>(object)
+        : nullptr;
+}
+
+CompositeCollider2D* Collider2D::FindComposite(Rigidbody2D* rigidbody) const
+{
+    if (GetCompositeCapability() == 0 || IsDerivedFrom(*CompositeCollider2D::GetClassTypeRecord()))
+        return nullptr;
+    if (rigidbody == nullptr)
+        rigidbody = GetAttachedRigidbody(true);
+    const GameObject* gameObject = rigidbody != nullptr ? rigidbody->GetGameObjectPtr() : nullptr;
+    if (gameObject == nullptr)
+        return nullptr;
+    return static_cast<CompositeCollider2D*>(FindComponentOfType(*gameObject, *CompositeCollider2D::GetClassTypeRecord()));
+}
+
+bool Collider2D::IsInComposite() const
+{
+    if (!m_UsedByComposite || GetCompositeCapability() == 0)
+        return false;
+    CompositeCollider2D* composite = GetComposite();
+    return composite != nullptr && composite->FindSubCollider(this) != nullptr;
 }
 
 void Collider2D::ResetBase()
@@ -244,12 +317,25 @@ void Collider2D::ApplyLoadedState(int32_t mode)
             break;
         }
 
-    // No composite collider exists to feed, so a collider is never inside one here.
-    if ((mode & (0x1 | 0x2 | 0x4 | 0x8)) != 0)
+    SetComposite(FindComposite(nullptr));
+    const bool inComposite = IsInComposite();
+
+    if ((mode & (0x4 | 0x8)) != 0 || ((mode & (0x1 | 0x2)) != 0 && !inComposite))
     {
         if (!m_Shapes.empty())
             DestroyShapes(kCollider2DDestroyForRebuild, true);
         CreateFixturesIfActive();
+    }
+    else if ((mode & (0x1 | 0x2)) != 0)
+    {
+        // Inside a composite the fixtures are the composite's: only the body scale is refreshed.
+        const CompositeCollider2D* composite = GetComposite();
+        const solver2d::b2Body* body = composite != nullptr ? composite->GetBody() : nullptr;
+        const Rigidbody2D* owner = ColliderOwnerOfBody(body);
+        const Transform* transform = owner != nullptr && owner->GetGameObjectPtr() != nullptr
+            ? owner->GetGameObjectPtr()->GetTransform()
+            : nullptr;
+        m_BodyScale = transform != nullptr ? transform->GetLocalScale() : Vector3f(1.0f, 1.0f, 1.0f);
     }
     else if (GetEnabled() && (mode == 0 || (mode & 0x10) != 0))
         RecreateShapes(nullptr);
@@ -334,17 +420,41 @@ bool Collider2D::CreateFixtures(const Rigidbody2D* excluded)
     if (body == nullptr || pool == nullptr)
         return false;
     Rigidbody2D* rigidbody = ColliderOwnerOfBody(body);
+    if (excluded != nullptr)
+        SetComposite(FindComposite(rigidbody));
+    const int32_t capability = GetCompositeCapability();
+    CompositeCollider2D* composite = m_UsedByComposite && capability != 0 ? GetComposite() : nullptr;
 
-    Collider2DShapeList shapes(kMemTempAlloc);
-    if (!CreateShapes(shapes, matrix))
+    if (composite != nullptr && capability == 2)
     {
-        FreeColliderShapeList(shapes, pool);
-        return false;
+        IntPaths2D paths;
+        const bool gave = GetCompositePaths(paths, matrix);
+        // An empty set still goes: it clears what the collider gave before.
+        composite->AddColliderPaths(*this, paths);
+        if (!gave)
+            return false;
     }
-
-    AttachFixtures(*body, shapes);
-    body->RecomputeMass();
-    FreeColliderShapeList(shapes, pool);
+    else
+    {
+        Collider2DShapeList shapes(kMemTempAlloc);
+        if (!CreateShapes(shapes, matrix))
+        {
+            if (composite != nullptr)
+                composite->AddColliderShapes(*this, Collider2DShapeList(kMemTempAlloc));
+            FreeColliderShapeList(shapes, pool);
+            return false;
+        }
+        if (composite != nullptr)
+        {
+            composite->AddColliderShapes(*this, shapes);
+        }
+        else
+        {
+            AttachFixtures(*body, shapes);
+            body->RecomputeMass();
+        }
+        FreeColliderShapeList(shapes, pool);
+    }
 
     m_BodyMatrix = matrix;
     if (rigidbody != nullptr && rigidbody->GetGameObjectPtr() != nullptr && rigidbody->GetGameObjectPtr()->GetTransform() != nullptr)
@@ -442,6 +552,13 @@ void Collider2D::DestroyShapes(int32_t mode, bool reportFlag)
             ProcessOwnContacts(reportFlag);
         else if (mode == kCollider2DDestroyForDeactivation || mode == kCollider2DDestroyForRebuildExcluding)
             ForgetOwnContacts();
+        m_ErrorState = kCollider2DErrorNone;
+        m_BodyMatrix.SetIdentity();
+        if (CompositeCollider2D* composite = GetComposite(); composite != nullptr && composite->FindSubCollider(this) != nullptr)
+            composite->RemoveColliderPaths(*this);
+        if (mode == kCollider2DDestroyForDeactivation)
+            SetComposite(nullptr);
+        return;
     }
     m_ErrorState = kCollider2DErrorNone;
     m_BodyMatrix.SetIdentity();
@@ -449,8 +566,18 @@ void Collider2D::DestroyShapes(int32_t mode, bool reportFlag)
 
 void Collider2D::RecreateShapes(const Rigidbody2D* excluded)
 {
-    WakeTouchingBodies();
+    const bool inComposite = IsInComposite();
+    // The composite rebuilds once, when the new contribution arrives, not also when the old goes.
+    CompositeCollider2D* composite = GetComposite();
+    if (inComposite)
+        composite->SetRegenerationSuppressed(true);
+    else
+        WakeTouchingBodies();
     DestroyShapes(excluded != nullptr ? kCollider2DDestroyForRebuildExcluding : kCollider2DDestroyForRebuild, true);
+    if (inComposite)
+        composite->SetRegenerationSuppressed(false);
+    if (composite = GetComposite(); !m_UsedByComposite && composite != nullptr && composite->FindSubCollider(this) != nullptr)
+        composite->RemoveColliderPaths(*this);
     m_ErrorState = kCollider2DErrorNone;
     const bool built = IsActiveAndEnabledInHierarchy() && CreateFixtures(excluded);
     if (!built)
@@ -560,16 +687,31 @@ Rigidbody2D* Collider2D::GetAttachedRigidbody(bool searchHierarchy) const
 
 void Collider2D::ReattachToBody()
 {
-    Rigidbody2D* current = ColliderOwnerOfBody(GetBody());
+    CompositeCollider2D* composite = GetComposite();
+    const bool inComposite = composite != nullptr && m_UsedByComposite && GetCompositeCapability() != 0;
+    Rigidbody2D* current = ColliderOwnerOfBody(inComposite ? composite->GetBody() : GetBody());
     const GameObject* gameObject = GetGameObjectPtr();
     Rigidbody2D* target = gameObject != nullptr ? Rigidbody2D::FindForGameObject(*gameObject, nullptr) : nullptr;
-    if (current != target)
-        RecreateShapes(current);
+    if (current == target)
+    {
+        if (!inComposite)
+            return;
+        composite->RemoveColliderPaths(*this);
+        SetComposite(FindComposite(current));
+        RecreateShapes(nullptr);
+        return;
+    }
+    if (inComposite)
+        composite->RemoveColliderPaths(*this);
+    SetComposite(FindComposite(target));
+    RecreateShapes(current);
 }
 
 void Collider2D::RefreshComposite(Rigidbody2D* rigidbody)
 {
-    (void)rigidbody;
+    if (CompositeCollider2D* composite = GetComposite())
+        composite->RemoveColliderPaths(*this);
+    SetComposite(FindComposite(rigidbody));
     if (GetEnabled())
         RecreateShapes(nullptr);
 }

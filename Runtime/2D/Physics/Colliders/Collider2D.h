@@ -11,6 +11,7 @@
 // Transform's scale to decide which colliders rebuild when Transforms change. Main thread only.
 #include <cstdint>
 
+#include "Runtime/2D/Physics/Colliders/IntegerPaths2D.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
@@ -18,9 +19,12 @@
 #include "Runtime/Objects/BaseLevels/ObjectTransfers.h"
 #include "Runtime/Objects/Behaviours/Behaviour.h"
 
+class CompositeCollider2D;
 class Physics2DContactMap;
 class Polygon2D;
 class Rigidbody2D;
+struct QueryFilter2D;
+struct RaycastHit2D;
 struct MessageData;
 
 namespace solver2d
@@ -73,8 +77,9 @@ public:
     /// The fixtures must be gone already (Deactivate or DestroyShapes).
     ~Collider2D() override;
 
-    /// The handlers of "OnLayersChanged", "OnDidAddComponent", "OnDidRemoveComponent" and
-    /// "OnSetPolygon2D" (the class initialisation of the 2D physics module).
+    /// The handlers of "OnLayersChanged", "OnDidAddComponent", "OnDidRemoveComponent",
+    /// "OnSetPolygon2D", "OnCompositeColliderAdded" and "OnCompositeColliderRemoved" (the class
+    /// initialisation of the 2D physics module).
     static void InitializeClass();
     static void CleanupClass();
 
@@ -112,6 +117,13 @@ public:
     virtual int32_t GetCompositeCapability() const = 0;
     /// Appends newly pooled shapes in body space; false (with errorState set) when nothing is usable.
     virtual bool CreateShapes(Collider2DShapeList& shapes, const Matrix4x4f& colliderToBody) = 0;
+    /// Appends the geometry as integer paths in body space for a composite; nothing here.
+    virtual bool GetCompositePaths(IntPaths2D& paths, const Matrix4x4f& colliderToBody)
+    {
+        (void)paths;
+        (void)colliderToBody;
+        return false;
+    }
     /// The "OnSetPolygon2D" handler's work; nothing here.
     virtual void SetPolygonPath(const Polygon2D& polygon) { (void)polygon; }
 
@@ -138,8 +150,17 @@ public:
     Rigidbody2D* GetAttachedRigidbody(bool searchHierarchy) const;
     /// Re-evaluates the body after a Transform hierarchy change.
     void ReattachToBody();
-    /// The Rigidbody2D changed: rebuilds when enabled. No composite collider exists to rejoin.
+    /// The Rigidbody2D changed: leaves the composite, finds the one of `rigidbody` and rebuilds
+    /// when enabled.
     void RefreshComposite(Rigidbody2D* rigidbody);
+    /// The composite on the GameObject of `rigidbody` (none given: the attached one); null for a
+    /// collider that cannot be composited, for a composite itself and without a body.
+    CompositeCollider2D* FindComposite(Rigidbody2D* rigidbody) const;
+    /// The composite this collider may feed (on its body's GameObject); null when none, or when it
+    /// was destroyed meanwhile.
+    CompositeCollider2D* GetComposite() const;
+    /// Composite use is set, a composite is linked and this collider holds an entry in it.
+    bool IsInComposite() const;
     /// Every fixture re-filters at the next step; the first fixture's body wakes.
     void RefilterShapes();
     /// Wakes both bodies of every contact of the first fixture's body, except kept-disabled ones.
@@ -158,6 +179,40 @@ public:
     void SetDensity(float density);
     /// Stored only: the effectors read it when they run.
     void SetUsedByEffector(bool usedByEffector) { m_UsedByEffector = usedByEffector; }
+
+    // Script-facing operations (Collider2DScriptOperations.cpp).
+
+    /// A collider that can be composited stores the value and rebuilds even when it is unchanged;
+    /// any other logs an error naming its class and object and keeps the field.
+    void SetUsedByComposite(bool usedByComposite);
+    /// Writes the density rule's value into every fixture (the collider's density only for a
+    /// dynamic `rigidbody` with automatic mass, else 1); the caller recomputes the mass.
+    void ApplyDensity(const Rigidbody2D* rigidbody);
+    /// The first fixture's value, else the material chain's.
+    float GetFriction() const;
+    float GetBounciness() const;
+    /// The union of every fixture's shape bounds (without the skin) at the first fixture's body
+    /// pose, at the Transform's z; without fixtures a zero-extent box at the Transform position.
+    /// Synchronises pending Transform changes first when the settings ask for it.
+    void GetBounds(Vector3f& center, Vector3f& extent) const;
+    /// The same union as corners; false (outputs untouched) without fixtures. No synchronisation.
+    bool GetShapeBounds(Vector2f& min, Vector2f& max) const;
+    /// Whether this collider touches `other` (optionally passing the filter); false for null or
+    /// this collider itself, with no look-up.
+    bool IsTouching(const Collider2D* other) const;
+    bool IsTouching(const Collider2D* other, const QueryFilter2D& filter) const;
+    /// Any touching contact of this collider that passes the filter.
+    bool IsTouching(const QueryFilter2D& filter) const;
+    /// Whether a fixture's shape contains the world point at its body's pose.
+    bool OverlapPoint(const Vector2f& point) const;
+    /// A ray from the offset point in world space along `direction`, never reporting this
+    /// collider, with the start test on: at most `maximum` hits into `output`. A `maximum` of 0
+    /// answers 0 without touching the world; a collider without fixtures still casts.
+    int32_t Raycast(const Vector2f& direction, const QueryFilter2D& filter, RaycastHit2D* output, int32_t maximum,
+        float distance);
+    /// This collider's shapes cast along `direction`: at most `maximum` hits; 0 without fixtures.
+    int32_t Cast(const Vector2f& direction, const QueryFilter2D& filter, bool ignoreSiblingColliders, RaycastHit2D* output,
+        int32_t maximum, float distance);
 
     // Fields.
 
@@ -179,9 +234,10 @@ public:
     /// Enabled, on a GameObject that is active in the hierarchy.
     bool IsActiveAndEnabledInHierarchy() const;
 
-protected:
-    /// The pool CreateShapes takes its shapes from: the manager's world's; null without a world.
+    /// The pool shapes are taken from: the manager's world's; null without a world.
     static solver2d::SmallBlockPool* GetShapePool();
+
+protected:
     void SetErrorState(int32_t state) { m_ErrorState = state; }
     /// The offset as loaded by an older version (renamed field), kept in range as SetOffset keeps
     /// it.
@@ -201,6 +257,11 @@ private:
     static void HandleDidAddComponent(Object* receiver, int32_t, MessageData* data);
     static void HandleDidRemoveComponent(Object* receiver, int32_t, MessageData* data);
     static void HandleSetPolygon2D(Object* receiver, int32_t, MessageData* data);
+    static void HandleCompositeColliderAdded(Object* receiver, int32_t, MessageData* data);
+    static void HandleCompositeColliderRemoved(Object* receiver, int32_t, MessageData* data);
+    // The answer to a composite arriving (`added`) or leaving.
+    void OnCompositeChanged(CompositeCollider2D& composite, bool added);
+    void SetComposite(const CompositeCollider2D* composite);
     void ReleaseShapeArray();
     // The manager's contact records of this collider.
     void PrepareContactsForRebuild();
@@ -215,4 +276,7 @@ private:
     Matrix4x4f m_BodyMatrix;
     Vector3f m_BodyScale;
     Component* m_Effector = nullptr;
+    // The composite by instance ID: a composite destroyed with its GameObject does not tell its
+    // contributors, so a pointer could outlive it.
+    int32_t m_CompositeID = 0;
 };

@@ -7,7 +7,7 @@
 #include "Runtime/2D/Physics/Contacts/Contact2DRecord.h"
 #include "Runtime/2D/Physics/Contacts/Physics2DContactMap.h"
 #include "Runtime/2D/Physics/Manager/Physics2DManager.h"
-#include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/2D/Physics/Module/Physics2DScriptingClasses.h"
 #include "Runtime/Mono/ScriptingClasses.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 
@@ -31,7 +31,7 @@ ScriptingObjectPtr ConvertContact2DRecordToManaged(uint64_t collisionRecord)
     const auto* record = reinterpret_cast<const Contact2DRecord*>(static_cast<uintptr_t>(collisionRecord));
     if (record == nullptr)
         return nullptr;
-    ScriptingClassPtr klass = GetCoreScriptingClasses().Class(kCoreRowCollision2D);
+    ScriptingClassPtr klass = GetPhysics2DScriptingClasses().collision2D;
     ScriptingObjectPtr collision = klass != nullptr ? NewScriptingObject(klass) : nullptr;
     if (collision == nullptr)
         return nullptr;
@@ -94,7 +94,7 @@ int32_t FillCollisionContacts(Contact2DRecord& record, Collider2D* incoming, Col
 ScriptingArrayPtr CreateCollisionContacts(Collider2D* incoming, Collider2D* receiving, Rigidbody2D* rigidbody,
     Rigidbody2D* otherRigidbody, bool enabled)
 {
-    ScriptingClassPtr klass = GetCoreScriptingClasses().Class(kCoreRowContactPoint2D);
+    ScriptingClassPtr klass = GetPhysics2DScriptingClasses().contactPoint2D;
     if (klass == nullptr)
         return nullptr;
     Physics2DManager* manager = GetPhysics2DManager();

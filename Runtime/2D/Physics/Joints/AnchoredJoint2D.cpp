@@ -117,17 +117,22 @@ void AnchoredJoint2D::SetAutoConfigureConnectedAnchor(bool autoConfigure)
         RecreateJoint(false);
 }
 
-void AnchoredJoint2D::ConfigureAnchors(Vector2f& localAnchorA, Vector2f& localAnchorB)
+void AnchoredJoint2D::ScaleAnchors(Vector2f& localAnchorA, Vector2f& localAnchorB) const
 {
     const Vector3f scaleA = AnchorLossyScaleOf(*this);
     localAnchorA = Vector2f(m_Anchor.x * scaleA.x, m_Anchor.y * scaleA.y);
+    const Rigidbody2D* connected = GetConnectedRigidbody();
+    const Vector3f scaleB = connected != nullptr ? AnchorLossyScaleOf(*connected) : Vector3f(1.0f, 1.0f, 1.0f);
+    localAnchorB = Vector2f(m_ConnectedAnchor.x * scaleB.x, m_ConnectedAnchor.y * scaleB.y);
+}
+
+void AnchoredJoint2D::ConfigureAnchors(Vector2f& localAnchorA, Vector2f& localAnchorB)
+{
+    ScaleAnchors(localAnchorA, localAnchorB);
+    if (!m_AutoConfigureConnectedAnchor || WasCreatedWhilePlaying())
+        return;
     Rigidbody2D* connected = GetConnectedRigidbody();
     const Vector3f scaleB = connected != nullptr ? AnchorLossyScaleOf(*connected) : Vector3f(1.0f, 1.0f, 1.0f);
-    if (!m_AutoConfigureConnectedAnchor || WasCreatedWhilePlaying())
-    {
-        localAnchorB = Vector2f(m_ConnectedAnchor.x * scaleB.x, m_ConnectedAnchor.y * scaleB.y);
-        return;
-    }
     // Placed so that both anchors coincide now.
     const solver2d::b2Vec2 p = AnchorWorldPoint(GetOwnSolverBody(), localAnchorA);
     if (connected == nullptr)

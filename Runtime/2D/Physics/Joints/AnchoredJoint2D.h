@@ -33,6 +33,9 @@ public:
     void SetAutoConfigureConnectedAnchor(bool autoConfigure);
 
 protected:
+    /// The stored anchors as the solver takes them, each scaled by its body's lossy scale (the
+    /// connected one by (1, 1) without a connected body); nothing is configured.
+    void ScaleAnchors(Vector2f& localAnchorA, Vector2f& localAnchorB) const;
     /// The two local anchors for the solver joint: the own anchor scaled by the own lossy scale and
     /// the connected one by the connected body's. With auto configuration (and not built while
     /// playing) the connected anchor is first moved under the own anchor's world point; a connected

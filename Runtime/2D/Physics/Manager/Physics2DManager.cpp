@@ -14,6 +14,8 @@
 #include "Runtime/2D/Physics/Joints/JointBreaking.h"
 #include "Runtime/2D/Physics/Manager/Physics2DEffector.h"
 #include "Runtime/2D/Physics/Physics2DSettings.h"
+#include "Runtime/2D/Physics/Queries/CameraRayIntersection2D.h"
+#include "Runtime/2D/Physics/Queries/Particles/Physics2DParticleQueries.h"
 #include "Runtime/2D/Physics/Physics2DWorldServices.h"
 #include "Runtime/2D/Solver/Dynamics/Body.h"
 #include "Runtime/2D/Solver/Dynamics/Fixture.h"
@@ -780,8 +782,9 @@ MonoObject* Physics2DManager::ConvertCollision2DToManaged(uint64_t collisionReco
 void Physics2DManager::GetRayIntersectionsForCamera(const float origin[3], const float direction[3], float length,
     uint32_t layerMask, dynamic_array<PhysicsRayHit>& hits)
 {
-    // The 2D ray intersection query answers this; until it exists no collider is met.
-    (void)origin, (void)direction, (void)length, (void)layerMask, (void)hits;
+    PhysicsRayHit hit{};
+    if (Physics2DQueries::GetCameraRayIntersection(origin, direction, layerMask, length, hit))
+        hits.push_back(hit);
 }
 
 GameObject* Physics2DManager::GetHitMessageTarget(const PhysicsRayHit& hit)
@@ -801,15 +804,13 @@ void Physics2DManager::QueryParticleCollisions(const float deltaTime4[4], const 
     uint32_t blockCount, int32_t particleCount, const PhysicsParticleCollisionParameters& parameters,
     dynamic_array<PhysicsParticleCollisionEvent>& events, dynamic_array<PhysicsParticleForce>& forces)
 {
-    // The particle queries of 2D physics answer these; until they exist nothing collides.
-    (void)deltaTime4, (void)blocks, (void)blockCount, (void)particleCount, (void)parameters, (void)events,
-        (void)forces;
+    Physics2DQueries::QueryParticleCollisions(deltaTime4, blocks, blockCount, particleCount, parameters, events, forces);
 }
 
 void Physics2DManager::QueryParticleTriggers(PhysicsParticleTriggerBlock* blocks, uint32_t blockCount,
     Component* const* colliders, int32_t colliderCount)
 {
-    (void)blocks, (void)blockCount, (void)colliders, (void)colliderCount;
+    Physics2DQueries::QueryParticleTriggers(blocks, blockCount, colliders, colliderCount);
 }
 
 void Physics2DManager::ApplyForcesAtPoints(const Physics2DForceAtPoint* records, int32_t count)

@@ -4,10 +4,23 @@
 
 #include "Runtime/2D/Physics/Bodies/Rigidbody2D.h"
 #include "Runtime/2D/Physics/Colliders/BoxCollider2D.h"
+#include "Runtime/2D/Physics/Colliders/CapsuleCollider2D.h"
 #include "Runtime/2D/Physics/Colliders/CircleCollider2D.h"
 #include "Runtime/2D/Physics/Colliders/Collider2D.h"
+#include "Runtime/2D/Physics/Colliders/CompositeCollider2D.h"
+#include "Runtime/2D/Physics/Colliders/EdgeCollider2D.h"
+#include "Runtime/2D/Physics/Colliders/PolygonCollider2D.h"
 #include "Runtime/2D/Physics/Joints/AnchoredJoint2D.h"
+#include "Runtime/2D/Physics/Joints/DistanceJoint2D.h"
+#include "Runtime/2D/Physics/Joints/FixedJoint2D.h"
+#include "Runtime/2D/Physics/Joints/FrictionJoint2D.h"
+#include "Runtime/2D/Physics/Joints/HingeJoint2D.h"
 #include "Runtime/2D/Physics/Joints/Joint2D.h"
+#include "Runtime/2D/Physics/Joints/RelativeJoint2D.h"
+#include "Runtime/2D/Physics/Joints/SliderJoint2D.h"
+#include "Runtime/2D/Physics/Joints/SpringJoint2D.h"
+#include "Runtime/2D/Physics/Joints/TargetJoint2D.h"
+#include "Runtime/2D/Physics/Joints/WheelJoint2D.h"
 #include "Runtime/2D/Physics/Materials/PhysicsMaterial2D.h"
 #include "Runtime/2D/Physics/Manager/Physics2DManager.h"
 #include "Runtime/2D/Physics/Module/Physics2DQueryService.h"
@@ -15,6 +28,7 @@
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Callbacks/ModuleCallbacks.h"
 #include "Runtime/Core/Callbacks/ModuleRegistration.h"
+#include "Runtime/Core/Services/SeamSlot.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
 #include "Runtime/Objects/Types/TypeRegistry.h"
@@ -40,7 +54,7 @@ constexpr Physics2DClassRow Later(PersistentTypeID id)
 }
 
 // The order of registration is fixed. Rows marked Later are classes whose components are built by
-// later work (the other colliders, the concrete joints, constant force and the effectors): the
+// later work (the other colliders, constant force and the effectors): the
 // registry gets the catalogue's record for them, which cannot be instantiated.
 const Physics2DClassRow kPhysics2DClasses[] = {
     Built<Physics2DSettings>(19, &InitializePhysics2DSettingsAndWorld, &CleanupPhysics2DSettingsAndWorld),
@@ -48,22 +62,22 @@ const Physics2DClassRow kPhysics2DClasses[] = {
     Built<PhysicsMaterial2D>(62, nullptr, nullptr),
     Built<Collider2D>(53, &Collider2D::InitializeClass, &Collider2D::CleanupClass),
     Built<CircleCollider2D>(58, nullptr, nullptr),
-    Later(70), // CapsuleCollider2D
-    Later(60), // PolygonCollider2D
+    Built<CapsuleCollider2D>(70, nullptr, nullptr),
+    Built<PolygonCollider2D>(60, &PolygonCollider2D::InitializeClass, nullptr),
     Built<BoxCollider2D>(61, &BoxCollider2D::InitializeClass, nullptr),
-    Later(68), // EdgeCollider2D
-    Later(66), // CompositeCollider2D
+    Built<EdgeCollider2D>(68, nullptr, nullptr),
+    Built<CompositeCollider2D>(66, nullptr, nullptr),
     Built<Joint2D>(230, &Joint2D::InitializeClass, nullptr),
     Built<AnchoredJoint2D>(229, nullptr, nullptr),
-    Later(232), // DistanceJoint2D
-    Later(256), // FrictionJoint2D
-    Later(233), // HingeJoint2D
-    Later(254), // RelativeJoint2D
-    Later(234), // SliderJoint2D
-    Later(231), // SpringJoint2D
-    Later(257), // TargetJoint2D
-    Later(255), // FixedJoint2D
-    Later(235), // WheelJoint2D
+    Built<DistanceJoint2D>(232, nullptr, nullptr),
+    Built<FrictionJoint2D>(256, nullptr, nullptr),
+    Built<HingeJoint2D>(233, nullptr, nullptr),
+    Built<RelativeJoint2D>(254, nullptr, nullptr),
+    Built<SliderJoint2D>(234, nullptr, nullptr),
+    Built<SpringJoint2D>(231, nullptr, nullptr),
+    Built<TargetJoint2D>(257, nullptr, nullptr),
+    Built<FixedJoint2D>(255, nullptr, nullptr),
+    Built<WheelJoint2D>(235, nullptr, nullptr),
     Later(246), // PhysicsUpdateBehaviour2D
     Later(247), // ConstantForce2D
     Later(248), // Effector2D
@@ -75,7 +89,24 @@ const Physics2DClassRow kPhysics2DClasses[] = {
 };
 
 bool s_EmptyWorldResetRegistered = false;
+constinit SeamSlot<Physics2DScriptBindingsHook> s_ScriptBindingsHook;
 } // namespace
+
+void SetPhysics2DScriptBindingsHook(Physics2DScriptBindingsHook hook)
+{
+    s_ScriptBindingsHook.Set(hook);
+}
+
+Physics2DScriptBindingsHook GetPhysics2DScriptBindingsHook()
+{
+    return s_ScriptBindingsHook.Get();
+}
+
+void RegisterPhysics2DScriptBindings()
+{
+    if (Physics2DScriptBindingsHook hook = s_ScriptBindingsHook.Get())
+        hook();
+}
 
 const Physics2DClassRow* GetPhysics2DClassTable(size_t& outCount)
 {
@@ -96,6 +127,7 @@ void RegisterPhysics2DModule()
     ModuleCallbacks& callbacks = GetModuleCallbacks();
     callbacks.initialize.Register(&CreatePhysics2DModule);
     callbacks.cleanup.Register(&DestroyPhysics2DModule);
+    callbacks.registerScriptBindings.Register(&RegisterPhysics2DScriptBindings);
 }
 
 void CreatePhysics2DModule()

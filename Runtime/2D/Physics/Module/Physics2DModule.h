@@ -26,8 +26,18 @@ struct Physics2DClassRow
 const Physics2DClassRow* GetPhysics2DClassTable(size_t& outCount);
 
 /// Registers the classes, then CreatePhysics2DModule and DestroyPhysics2DModule in the module
-/// initialise and clean-up lists (a full list reports and refuses).
+/// initialise and clean-up lists and RegisterPhysics2DScriptBindings in the script-binding list
+/// (a full list reports and refuses).
 void RegisterPhysics2DModule();
+/// Registers the module's internal calls. The bindings sit above the module (they convert managed
+/// values with the bindings layer's conventions), so their registrar installs itself during static
+/// initialisation; the module's script-binding callback runs it.
+using Physics2DScriptBindingsHook = void (*)();
+/// Installs the registrar (null: none, and the module binds nothing).
+void SetPhysics2DScriptBindingsHook(Physics2DScriptBindingsHook hook);
+Physics2DScriptBindingsHook GetPhysics2DScriptBindingsHook();
+/// The module's entry in the script-binding list: runs the installed registrar.
+void RegisterPhysics2DScriptBindings();
 /// Allocates the manager under "Physics2D" and publishes it (null when the allocation failed),
 /// with the 2D query object while the physics query slot is empty.
 void CreatePhysics2DModule();

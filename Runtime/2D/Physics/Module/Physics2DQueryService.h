@@ -9,7 +9,12 @@ class Physics2DQueryService final : public PhysicsQueryInterface
 {
 public:
     bool IsModulePresent() const override { return true; }
-    bool HasPhysics2D() const override { return true; }
+    /// While the installed manager holds a world.
+    bool HasPhysics2D() const override;
+    /// The nearest collider of the manager's ray intersection; any thread while the main thread
+    /// waits, with automatic synchronisation off.
+    bool GetRayIntersection2D(const float origin[3], const float direction[3], uint32_t layerMask, PhysicsRayHit* hit,
+        float length) override;
     /// SyncTransformsIfAuto of the installed manager.
     void AutoSyncTransforms2D() override;
     bool GetAutoSyncTransforms2D() const override;

@@ -1,5 +1,7 @@
 #include "Runtime/2D/Solver/Joints/Joint.h"
 
+#include <cmath>
+#include <limits>
 #include <new>
 
 #include "Runtime/2D/Solver/Common/SmallBlockPool.h"
@@ -124,6 +126,11 @@ b2SoftRow SoftenRow(float mass, float positionError, float frequencyHz, float da
     float gamma = stepTime * (d + stepTime * k);
     bool invert = rule == b2GammaRule::kInvertWhenPositive ? gamma > 0.0f : gamma != 0.0f;
     gamma = invert ? 1.0f / gamma : 0.0f;
+    // A spring so weak that its softness overflows (a frequency of 1e-22 Hz, read from a file) acts
+    // as no spring: the largest softness keeps the row's mass, bias and impulses finite, where an
+    // infinite one turned them into NaN.
+    if (std::fabs(gamma) > std::numeric_limits<float>::max())
+        gamma = std::copysign(std::numeric_limits<float>::max(), gamma);
     return {gamma, positionError * stepTime * k * gamma};
 }
 

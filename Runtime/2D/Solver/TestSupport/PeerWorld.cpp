@@ -1,6 +1,7 @@
 // The one file that includes the peer solver's header (see PeerWorld.h).
 #include "Runtime/2D/Solver/TestSupport/PeerWorld.h"
 
+#include <box2d/b2_distance.h>
 #include <box2d/box2d.h>
 
 #include <vector>
@@ -76,7 +77,7 @@ void PeerWorld::AddEdge(int32_t body, float x1, float y1, float x2, float y2, fl
     m_Impl->bodies[static_cast<size_t>(body)]->CreateFixture(&def);
 }
 
-void PeerWorld::AddChain(int32_t body, const float* xy, int32_t count, bool loop, float friction)
+void PeerWorld::AddChain(int32_t body, const float* xy, int32_t count, bool loop, float friction, bool facingOut)
 {
     std::vector<b2Vec2> points;
     for (int32_t i = 0; i < count; ++i)
@@ -94,7 +95,7 @@ void PeerWorld::AddChain(int32_t body, const float* xy, int32_t count, bool loop
             const b2Vec2& b = points[(i + 1) % points.size()];
             area += a.x * b.y - a.y * b.x;
         }
-        reverse = area > 0.0f; // counter-clockwise: its right side is the outside
+        reverse = (area > 0.0f) != facingOut; // counter-clockwise: its right side is the outside
     }
     else
     {
@@ -197,14 +198,16 @@ namespace
 class ClosestRayCallback : public b2RayCastCallback
 {
 public:
-    float ReportFixture(b2Fixture*, const b2Vec2&, const b2Vec2&, float fraction) override
+    float ReportFixture(b2Fixture*, const b2Vec2&, const b2Vec2& normal, float fraction) override
     {
         hit = true;
         closest = fraction;
+        closestNormal = normal;
         return fraction;
     }
     bool hit = false;
     float closest = 1.0f;
+    b2Vec2 closestNormal = b2Vec2(0.0f, 0.0f);
 };
 
 class CountQueryCallback : public b2QueryCallback
@@ -217,14 +220,60 @@ public:
     }
     int32_t count = 0;
 };
+class OverlapQueryCallback : public b2QueryCallback
+{
+public:
+    bool ReportFixture(b2Fixture* fixture) override
+    {
+        const b2Shape* shape = fixture->GetShape();
+        for (int32_t child = 0; child < shape->GetChildCount(); ++child)
+        {
+            if (b2TestOverlap(&box, 0, shape, child, b2Transform(b2Vec2(0.0f, 0.0f), b2Rot(0.0f)),
+                    fixture->GetBody()->GetTransform()))
+            {
+                ++count;
+                break;
+            }
+        }
+        return true;
+    }
+    b2PolygonShape box;
+    int32_t count = 0;
+};
 } // namespace
 
-bool PeerWorld::RayCastClosest(float x1, float y1, float x2, float y2, float* fraction) const
+bool PeerWorld::RayCastClosest(float x1, float y1, float x2, float y2, float* fraction, float* normal) const
 {
     ClosestRayCallback callback;
     m_Impl->world.RayCast(&callback, b2Vec2(x1, y1), b2Vec2(x2, y2));
     *fraction = callback.closest;
+    if (normal != nullptr)
+    {
+        normal[0] = callback.closestNormal.x;
+        normal[1] = callback.closestNormal.y;
+    }
     return callback.hit;
+}
+
+float PeerWorld::FirstFixtureDistance(int32_t bodyA, int32_t bodyB, float* pointA, float* pointB) const
+{
+    const b2Body* a = m_Impl->bodies[size_t(bodyA)];
+    const b2Body* b = m_Impl->bodies[size_t(bodyB)];
+    b2DistanceInput input;
+    input.proxyA.Set(a->GetFixtureList()->GetShape(), 0);
+    input.proxyB.Set(b->GetFixtureList()->GetShape(), 0);
+    input.transformA = a->GetTransform();
+    input.transformB = b->GetTransform();
+    input.useRadii = true;
+    b2SimplexCache cache;
+    cache.count = 0;
+    b2DistanceOutput output;
+    b2Distance(&output, &cache, &input);
+    pointA[0] = output.pointA.x;
+    pointA[1] = output.pointA.y;
+    pointB[0] = output.pointB.x;
+    pointB[1] = output.pointB.y;
+    return output.distance;
 }
 
 int32_t PeerWorld::QueryBoxCount(float lowerX, float lowerY, float upperX, float upperY) const
@@ -233,6 +282,16 @@ int32_t PeerWorld::QueryBoxCount(float lowerX, float lowerY, float upperX, float
     b2AABB box;
     box.lowerBound.Set(lowerX, lowerY);
     box.upperBound.Set(upperX, upperY);
+    m_Impl->world.QueryAABB(&callback, box);
+    return callback.count;
+}
+int32_t PeerWorld::QueryBoxOverlapCount(float cx, float cy, float hx, float hy) const
+{
+    OverlapQueryCallback callback;
+    callback.box.SetAsBox(hx, hy, b2Vec2(cx, cy), 0.0f);
+    b2AABB box;
+    box.lowerBound.Set(cx - hx, cy - hy);
+    box.upperBound.Set(cx + hx, cy + hy);
     m_Impl->world.QueryAABB(&callback, box);
     return callback.count;
 }

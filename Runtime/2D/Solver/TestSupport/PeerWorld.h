@@ -33,9 +33,10 @@ public:
     /// A two-sided segment.
     void AddEdge(int32_t body, float x1, float y1, float x2, float y2, float friction);
     /// A chain through count points (xy pairs). The peer's chain segments collide only on the side
-    /// their normal faces, so the adapter winds them: a loop so its normals face inwards, an open
-    /// chain so they face up (+y), where the scenes put the bodies.
-    void AddChain(int32_t body, const float* xy, int32_t count, bool loop, float friction);
+    /// their normal faces, so the adapter winds them: a loop so its normals face inwards (outwards
+    /// with `facingOut`, for bodies resting on it), an open chain so they face up (+y), where the
+    /// scenes put the bodies.
+    void AddChain(int32_t body, const float* xy, int32_t count, bool loop, float friction, bool facingOut = false);
 
     /// Joins two bodies at a world point: rigid (no limit, motor or spring); wheel and prismatic
     /// joints slide along the world axis.
@@ -48,10 +49,17 @@ public:
     void GetPose(int32_t body, float* x, float* y, float* angle) const;
     bool IsAwake(int32_t body) const;
 
-    /// Closest-hit ray cast over all fixtures; answers whether anything was hit.
-    bool RayCastClosest(float x1, float y1, float x2, float y2, float* fraction) const;
+    /// Closest-hit ray cast over all fixtures; answers whether anything was hit. `normal` (two
+    /// floats, may be null) receives the hit's surface normal.
+    bool RayCastClosest(float x1, float y1, float x2, float y2, float* fraction, float* normal = nullptr) const;
+    /// The distance between the first fixtures of two bodies, radii included (0 when they
+    /// overlap), with the closest point on each (two floats each).
+    float FirstFixtureDistance(int32_t bodyA, int32_t bodyB, float* pointA, float* pointB) const;
     /// The number of fixtures whose tree boxes overlap the box.
     int32_t QueryBoxCount(float lowerX, float lowerY, float upperX, float upperY) const;
+    /// The number of fixtures the axis-aligned box of half extents (hx, hy) at (cx, cy) overlaps,
+    /// shapes tested exactly after the tree's boxes.
+    int32_t QueryBoxOverlapCount(float cx, float cy, float hx, float hy) const;
 
 private:
     struct Impl;

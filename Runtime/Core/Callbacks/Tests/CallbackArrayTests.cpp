@@ -41,6 +41,18 @@ void RegistersTagCWhileInvoked(int value)
     s_ListBeingInvoked->Register(&TagC);
 }
 
+void UnregistersItselfWhileInvoked(int value)
+{
+    s_CallbackArrayCalls.push_back("S" + std::to_string(value));
+    s_ListBeingInvoked->Unregister(&UnregistersItselfWhileInvoked);
+}
+
+void UnregistersTagAWhileInvoked(int value)
+{
+    s_CallbackArrayCalls.push_back("X" + std::to_string(value));
+    s_ListBeingInvoked->Unregister(&TagA);
+}
+
 class CallbackArrayTest : public testing::Test
 {
 protected:
@@ -77,6 +89,40 @@ TEST_F(CallbackArrayTest, ACallbackRegisteredDuringInvokeRunsInTheSameInvocation
     m_List.Invoke(3);
     s_ListBeingInvoked = nullptr;
     EXPECT_EQ(Calls(), (std::vector<std::string> {"R3", "C3"}));
+}
+
+// A module that shuts down from the quit list and unregisters itself there must not make the
+// list skip the entry after it (the one that released the eye textures, in the player).
+TEST_F(CallbackArrayTest, EntriesAfterOneUnregisteredDuringInvokeStillRunOnce)
+{
+    struct Case
+    {
+        const char* name;
+        void (*middle)(int);
+        std::vector<std::string> first;
+        std::vector<std::string> second;
+    };
+    const Case cases[] = {
+        {"itself", &UnregistersItselfWhileInvoked, {"A1", "S1", "B1", "C1"}, {"A2", "B2", "C2"}},
+        {"an earlier entry", &UnregistersTagAWhileInvoked, {"A1", "X1", "B1", "C1"}, {"X2", "B2", "C2"}},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        CallbackArray<int> list;
+        s_ListBeingInvoked = &list;
+        list.Register(&TagA);
+        list.Register(row.middle);
+        list.Register(&TagB);
+        list.Register(&TagC);
+        s_CallbackArrayCalls.clear();
+        list.Invoke(1);
+        EXPECT_EQ(Calls(), row.first);
+        s_CallbackArrayCalls.clear();
+        list.Invoke(2);
+        EXPECT_EQ(Calls(), row.second);
+        s_ListBeingInvoked = nullptr;
+    }
 }
 
 TEST_F(CallbackArrayTest, The66thRegistrationIsReportedAndRefusedLeavingTheListUnchanged)

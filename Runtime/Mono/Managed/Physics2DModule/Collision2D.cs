@@ -7,7 +7,7 @@ using System.Runtime.InteropServices;
 namespace QueltEngine
 {
     [StructLayout(LayoutKind.Sequential)]
-    public class Collision2D
+    public partial class Collision2D
     {
         internal int m_Collider;
         internal int m_OtherCollider;
@@ -21,5 +21,20 @@ namespace QueltEngine
         // The incoming body's velocity relative to the receiving one's at the first point.
         public Vector2 relativeVelocity { get { return m_RelativeVelocity; } }
         public bool enabled { get { return m_Enabled == 1; } }
+        public Collider2D collider { get { return Physics2D.GetColliderFromInstanceID(m_Collider); } }
+        public Collider2D otherCollider { get { return Physics2D.GetColliderFromInstanceID(m_OtherCollider); } }
+        public Rigidbody2D rigidbody { get { return Physics2D.GetRigidbodyFromInstanceID(m_Rigidbody); } }
+        public Rigidbody2D otherRigidbody { get { return Physics2D.GetRigidbodyFromInstanceID(m_OtherRigidbody); } }
+
+        // The pair's current points, made on first use.
+        public ContactPoint2D[] contacts
+        {
+            get
+            {
+                if (m_Contacts == null)
+                    m_Contacts = CreateCollisionContacts(collider, otherCollider, rigidbody, otherRigidbody, enabled);
+                return m_Contacts;
+            }
+        }
     }
 }

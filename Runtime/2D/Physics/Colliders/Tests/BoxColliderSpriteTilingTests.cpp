@@ -8,6 +8,7 @@
 
 #include "Runtime/2D/Physics/Colliders/BoxCollider2D.h"
 #include "Runtime/2D/Physics/Colliders/Tests/Collider2DTestSupport.h"
+#include "Runtime/2D/Physics/Colliders/Tests/SpriteColliderTest.h"
 #include "Runtime/2D/Physics/Manager/Tests/Physics2DTestScope.h"
 #include "Runtime/2D/Solver/Dynamics/Fixture.h"
 #include "Runtime/2D/Solver/Shapes/PolygonShape.h"
@@ -22,45 +23,8 @@
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Rendering/Textures/TextureFormat.h"
 
-namespace
-{
-void RegisterSpriteColliderHandlers(MessageHandlerTable& table)
-{
-    Renderer::InitializeClass();
-    Texture::InitializeClass();
-    SpriteRenderer::InitializeClass();
-    RegisterCollider2DTestHandlers(table);
-}
 
-class BoxColliderSpriteTilingTest : public testing::Test
-{
-protected:
-    void TearDown() override
-    {
-        scope.reset();
-        SpriteRenderer::CleanupClass();
-        Renderer::CleanupClass();
-    }
-
-    // A 64 x 64 white sprite of 100 pixels per unit with a 16-pixel border all round.
-    Sprite* MakeBorderedSprite()
-    {
-        auto* texture = static_cast<Texture2D*>(scope->MakeObject(Texture2D::GetClassTypeRecord()));
-        EXPECT_TRUE(texture->CreatePixelStorage(64, 64, kTexFormatRGBA32, 0, 1, 1, 0));
-        std::vector<ByteColorRGBA> colors(64 * 64, ByteColorRGBA{255, 255, 255, 255});
-        texture->SetPixels32(0, colors.data(), int64_t(colors.size()));
-        auto* sprite = static_cast<Sprite*>(scope->MakeObject(Sprite::GetClassTypeRecord()));
-        sprite->ApplyLoadedState(4);
-        sprite->Initialize(*texture, Rectf(0, 0, 64, 64), Vector2f(0.5f, 0.5f), 0, 0, 100.0f, -1.0f,
-            Vector4f(16, 16, 16, 16));
-        return sprite;
-    }
-
-    std::unique_ptr<Physics2DTestScope> scope = std::make_unique<Physics2DTestScope>(&RegisterSpriteColliderHandlers);
-};
-} // namespace
-
-TEST_F(BoxColliderSpriteTilingTest, ATiledSpriteRendererCutsTheAutoTiledBoxIntoTheJobsRectangles)
+TEST_F(SpriteColliderTest, ATiledSpriteRendererCutsTheAutoTiledBoxIntoTheJobsRectangles)
 {
     Sprite* sprite = MakeBorderedSprite();
     GameObject* node = scope->MakeNode("tiled");

@@ -5,6 +5,8 @@
 #include "Runtime/2D/Physics/Physics2DSettings.h"
 #include <algorithm>
 
+#include "Runtime/Memory/BaseAllocator.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/Behaviours/BehaviourManager.h"
 #include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -148,4 +150,9 @@ bool Physics2DTestScope::Step(int32_t count)
     for (int32_t i = 0; i < count; ++i)
         ran = m_Manager->Simulate(FixedStep()) && ran;
     return ran;
+}
+
+size_t Physics2DTempAllocatedBytes()
+{
+    return GetMemoryManager().GetAllocatorForLabel(kMemTempAlloc)->GetAllocatedMemorySize();
 }

@@ -7,6 +7,7 @@
 // objects before the components that hold them; objects the engine destroyed during the test
 // (a broken joint, a destroyed GameObject) are not destroyed again. One scope at a time; a process may make any
 // number in turn.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -64,3 +65,7 @@ private:
     Physics2DSettings* m_Settings = nullptr;
     Physics2DManager* m_Manager = nullptr;
 };
+
+/// The bytes the temporary allocator holds now: a test compares it before and after, since the
+/// live-byte counters of the memory manager leave the temporary labels out.
+size_t Physics2DTempAllocatedBytes();

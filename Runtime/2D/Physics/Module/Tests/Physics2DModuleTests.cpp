@@ -61,7 +61,7 @@ const ExpectedClass kExpectedClasses[] = {
 
 // The classes whose components this module builds already; the rest are registered as records
 // that cannot be instantiated until their components exist.
-const PersistentTypeID kBuiltClasses[] = {19, 50, 62, 58, 61};
+const PersistentTypeID kBuiltClasses[] = {19, 50, 62, 58, 70, 60, 61, 68, 66, 232, 256, 233, 254, 234, 231, 257, 255, 235};
 
 TEST(Physics2DModule, RegistersTheTwentyNineClassesInOrderAndTheAbstractFiveRefuseInstantiation)
 {
@@ -115,10 +115,11 @@ TEST(Physics2DModule, CreationPublishesTheManagerAndTheQueryObjectOnlyIntoAnEmpt
         EXPECT_EQ(GetPhysics2DManager()->GetWorld(), nullptr) << "the settings' class makes the world";
         EXPECT_GT(GetMemoryManager().GetLiveBytes(kMemPhysics2D), before);
         EXPECT_EQ(&GetPhysicsQueryInterface() == &other, slotTaken);
-        EXPECT_TRUE(GetPhysicsQueryInterface().HasPhysics2D() != slotTaken);
+        EXPECT_FALSE(GetPhysicsQueryInterface().HasPhysics2D()) << "no world answers a 2D ray yet";
 
         InitializePhysics2DSettingsAndWorld();
         EXPECT_NE(GetPhysics2DManager()->GetWorld(), nullptr);
+        EXPECT_TRUE(GetPhysicsQueryInterface().HasPhysics2D() != slotTaken);
         EXPECT_EQ(GetPlayerLoopSlots().entries[kPlayerLoopEntryPhysics2DFixedUpdate], &Physics2DFixedUpdate);
         CleanupPhysics2DSettingsAndWorld();
         EXPECT_EQ(GetPhysics2DManager()->GetWorld(), nullptr);
