@@ -181,10 +181,7 @@ void BoxCollider2D::SetPolygonPath(const Polygon2D& polygon)
 
 bool BoxCollider2D::CreateShapes(Collider2DShapeList& shapes, const Matrix4x4f& m)
 {
-    const GameObject* gameObject = GetGameObjectPtr();
-    if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
-        return false;
-    solver2d::SmallBlockPool* pool = GetShapePool();
+    solver2d::SmallBlockPool* pool = GetShapePoolIfActive();
     if (pool == nullptr)
         return false;
 

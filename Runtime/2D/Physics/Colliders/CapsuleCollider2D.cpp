@@ -9,7 +9,6 @@
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
-#include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Serialization/FieldTypes/Vector2Transfer.h"
 #include "Runtime/Serialization/FlaggedNodeTransfer.h"
 
@@ -65,11 +64,8 @@ void CapsuleCollider2D::Reset()
 void CapsuleCollider2D::PostReset()
 {
     Super::PostReset();
-    GameObject* gameObject = GetGameObjectPtr();
-    if (gameObject == nullptr)
-        return;
-    const AABB bounds = GetRendererWorldBounds(*gameObject);
-    if (bounds.m_Center == AABB::zero.m_Center && bounds.m_Extent == AABB::zero.m_Extent)
+    AABB bounds;
+    if (!GetRendererBoundsToFit(bounds))
         return;
     m_Offset = Vector2f(bounds.m_Center.x, bounds.m_Center.y);
     m_Size = Vector2f(bounds.m_Extent.x * 2.0f, bounds.m_Extent.y * 2.0f);
@@ -119,10 +115,7 @@ void CapsuleCollider2D::SetDirection(int32_t direction)
 
 bool CapsuleCollider2D::CreateShapes(Collider2DShapeList& shapes, const Matrix4x4f& m)
 {
-    const GameObject* gameObject = GetGameObjectPtr();
-    if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
-        return false;
-    solver2d::SmallBlockPool* pool = GetShapePool();
+    solver2d::SmallBlockPool* pool = GetShapePoolIfActive();
     if (pool == nullptr)
         return false;
 

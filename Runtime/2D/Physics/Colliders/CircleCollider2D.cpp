@@ -11,7 +11,6 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
-#include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Serialization/FieldTypes/Vector2Transfer.h"
 
 QUELT_IMPLEMENT_MODULE_CATALOGUE_CLASS(CircleCollider2D, 58)
@@ -42,11 +41,8 @@ void CircleCollider2D::Reset()
 void CircleCollider2D::PostReset()
 {
     Super::PostReset();
-    GameObject* gameObject = GetGameObjectPtr();
-    if (gameObject == nullptr)
-        return;
-    const AABB bounds = GetRendererWorldBounds(*gameObject);
-    if (bounds.m_Center == AABB::zero.m_Center && bounds.m_Extent == AABB::zero.m_Extent)
+    AABB bounds;
+    if (!GetRendererBoundsToFit(bounds))
         return;
     m_Radius = std::clamp(std::max(bounds.m_Extent.x, bounds.m_Extent.y), kMinRadius, kMaxRadius);
     m_Offset = Vector2f(bounds.m_Center.x, bounds.m_Center.y);
@@ -91,17 +87,14 @@ void CircleCollider2D::SetRadius(float radius)
 
 bool CircleCollider2D::CreateShapes(Collider2DShapeList& shapes, const Matrix4x4f& m)
 {
-    const GameObject* gameObject = GetGameObjectPtr();
-    if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
-        return false;
-    solver2d::SmallBlockPool* pool = GetShapePool();
+    solver2d::SmallBlockPool* pool = GetShapePoolIfActive();
     if (pool == nullptr)
         return false;
 
     const Vector2f& o = m_Offset;
     const solver2d::b2Vec2 centre = {m.Get(0, 0) * o.x + m.Get(0, 1) * o.y + m.Get(0, 3),
         m.Get(1, 0) * o.x + m.Get(1, 1) * o.y + m.Get(1, 3)};
-    const Transform* transform = gameObject->GetTransform();
+    const Transform* transform = GetGameObjectPtr()->GetTransform();
     const Vector3f scale = transform != nullptr ? transform->GetLossyScale() : Vector3f(1.0f, 1.0f, 1.0f);
     const float radius = ClampCircleRadius(m_Radius * std::max(std::fabs(scale.x), std::fabs(scale.y)));
 

@@ -16,6 +16,7 @@
 #include "Runtime/2D/Solver/Dynamics/PairContact.h"
 #include "Runtime/2D/Solver/Dynamics/PhysicsWorld.h"
 #include "Runtime/Core/Logging/LogEntry.h"
+#include "Runtime/Math/Geometry/AABB.h"
 #include "Runtime/Math/Polygons/Polygon2D.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
@@ -28,6 +29,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Types/ClassCatalogue.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
+#include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Serialization/FieldTypes/Vector2Transfer.h"
 #include "Runtime/Serialization/FlaggedNodeTransfer.h"
 
@@ -615,6 +617,23 @@ solver2d::SmallBlockPool* Collider2D::GetShapePool()
     Physics2DManager* manager = GetPhysics2DManager();
     solver2d::b2PhysicsWorld* world = manager != nullptr ? manager->GetWorld() : nullptr;
     return world != nullptr ? &world->m_Pool : nullptr;
+}
+
+solver2d::SmallBlockPool* Collider2D::GetShapePoolIfActive() const
+{
+    const GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
+        return nullptr;
+    return GetShapePool();
+}
+
+bool Collider2D::GetRendererBoundsToFit(AABB& bounds)
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr)
+        return false;
+    bounds = GetRendererWorldBounds(*gameObject);
+    return !(bounds.m_Center == AABB::zero.m_Center && bounds.m_Extent == AABB::zero.m_Extent);
 }
 
 void Collider2D::SetOffset(const Vector2f& given)

@@ -19,6 +19,7 @@
 #include "Runtime/Objects/BaseLevels/ObjectTransfers.h"
 #include "Runtime/Objects/Behaviours/Behaviour.h"
 
+struct AABB;
 class CompositeCollider2D;
 class Physics2DContactMap;
 class Polygon2D;
@@ -244,6 +245,12 @@ protected:
     void SetLoadedOffset(const Vector2f& offset);
     /// Builds the fixtures after clearing the error state, when active and enabled.
     void CreateFixturesIfActive();
+    /// The pool a subclass's CreateShapes takes its shapes from; null (build nothing) while the
+    /// GameObject is missing or inactive in the hierarchy, or without a world.
+    solver2d::SmallBlockPool* GetShapePoolIfActive() const;
+    /// The world bounds of the GameObject's renderers that a reset collider fits itself to; false
+    /// without a GameObject or when the renderers have no bounds (the zero box).
+    bool GetRendererBoundsToFit(AABB& bounds);
 
     int32_t m_Material = 0;
     Vector2f m_Offset;

@@ -13,7 +13,6 @@
 #include "Runtime/Objects/BaseLevels/ObjectTransferInstantiation.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Types/ClassRegistration.h"
-#include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Serialization/FieldTypes/DynamicArrayTransfer.h"
 #include "Runtime/Serialization/FieldTypes/Vector2Transfer.h"
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
@@ -61,11 +60,8 @@ void EdgeCollider2D::Reset()
 void EdgeCollider2D::PostReset()
 {
     Super::PostReset();
-    GameObject* gameObject = GetGameObjectPtr();
-    if (gameObject == nullptr)
-        return;
-    const AABB bounds = GetRendererWorldBounds(*gameObject);
-    if (bounds.m_Center == AABB::zero.m_Center && bounds.m_Extent == AABB::zero.m_Extent)
+    AABB bounds;
+    if (!GetRendererBoundsToFit(bounds))
         return;
     const Vector3f& c = bounds.m_Center;
     const Vector3f& e = bounds.m_Extent;

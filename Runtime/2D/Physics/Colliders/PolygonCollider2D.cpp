@@ -87,18 +87,13 @@ void PolygonCollider2D::PostReset()
 
     float radius = 1.0f;
     Vector2f center(0.0f, 0.0f);
-    if (gameObject != nullptr)
+    if (AABB bounds; GetRendererBoundsToFit(bounds))
     {
-        const AABB bounds = GetRendererWorldBounds(*gameObject);
-        const AABB& none = AABB::zero;
-        if (!(bounds.m_Center == none.m_Center && bounds.m_Extent == none.m_Extent))
-        {
-            radius = std::max(bounds.m_Extent.x, bounds.m_Extent.y);
-            // NaN fails the comparison and takes the unit radius too.
-            if (!(radius > 0.0f))
-                radius = 1.0f;
-            center = Vector2f(bounds.m_Center.x, bounds.m_Center.y);
-        }
+        radius = std::max(bounds.m_Extent.x, bounds.m_Extent.y);
+        // NaN fails the comparison and takes the unit radius too.
+        if (!(radius > 0.0f))
+            radius = 1.0f;
+        center = Vector2f(bounds.m_Center.x, bounds.m_Center.y);
     }
     m_Points.CreatePrimitive(kPolygonPrimitiveSides, Vector2f(radius, radius), center);
     UpdateFromRenderer(*this);
