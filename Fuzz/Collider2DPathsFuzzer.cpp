@@ -40,7 +40,6 @@
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Serialization/TypeChecked/BuiltinTypeConverters.h"
 #include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
-#include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
 
 namespace
 {
@@ -48,30 +47,6 @@ constexpr uint8_t kPathsTypeChecked = 1;
 constexpr uint8_t kPathsComposite = 2;
 constexpr uint8_t kPathsContributes = 4;
 constexpr uint8_t kPathsOldName = 8;
-
-template<class Stored>
-TypeTree* BuildPathsLayout(Stored stored, const char* rootName)
-{
-    TypeTree* tree = new TypeTree(kMemTempAlloc);
-    TypeTreeBuildTransfer build;
-    build.Init(tree, 0, &stored, int32_t(sizeof(stored)));
-    build.TransferRoot(stored, rootName);
-    return tree;
-}
-
-template<class T>
-TypeTree* BuildPathsClassLayout(const char* rootName)
-{
-    TypeTree* tree = new TypeTree(kMemTempAlloc);
-    T* object = static_cast<T*>(CreateObjectOfType(T::GetClassTypeRecord()));
-    QUELT_FUZZ_CHECK(object != nullptr, "an object to lay out could not be made");
-    object->Reset();
-    TypeTreeBuildTransfer build;
-    build.Init(tree, 0, object, 256);
-    build.TransferRoot(*object, rootName);
-    DestroyObjectInstance(object);
-    return tree;
-}
 
 EnabledStoredCollider<StoredPolygonCollider2D> StoredPolygon(bool oldName)
 {
@@ -93,9 +68,9 @@ struct PathsFuzzState
         EnsureAllClassesRegistered();
         RegisterBuiltinTypeConverters();
         DestroyPhysics2DModule();
-        polygonLayout = BuildPathsClassLayout<PolygonCollider2D>("PolygonCollider2D");
-        oldPolygonLayout = BuildPathsLayout(StoredPolygon(true), "PolygonCollider2D");
-        compositeLayout = BuildPathsClassLayout<CompositeCollider2D>("CompositeCollider2D");
+        polygonLayout = BuildFuzzClassLayout<PolygonCollider2D>("PolygonCollider2D");
+        oldPolygonLayout = BuildFuzzStoredLayout(StoredPolygon(true), "PolygonCollider2D");
+        compositeLayout = BuildFuzzClassLayout<CompositeCollider2D>("CompositeCollider2D");
         idleBytes = GetMemoryLabelLiveBytes(kMemPhysics2D);
     }
 };

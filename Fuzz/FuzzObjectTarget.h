@@ -100,15 +100,6 @@ private:
 template<class T>
 TypeTree& FuzzDefaultLayout(const char* rootName)
 {
-    static TypeTree* layout = [rootName] {
-        TypeTree* tree = new TypeTree(kMemTempAlloc);
-        T* object = static_cast<T*>(CreateObjectOfType(T::GetClassTypeRecord()));
-        object->Reset();
-        TypeTreeBuildTransfer build;
-        build.Init(tree, 0, object, 256);
-        build.TransferRoot(*object, rootName);
-        DestroyObjectInstance(object);
-        return tree;
-    }();
+    static TypeTree* layout = BuildFuzzClassLayout<T>(rootName);
     return *layout;
 }

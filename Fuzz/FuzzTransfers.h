@@ -1,7 +1,8 @@
 #pragma once
 // The stored-form round trips that the object fuzz targets share: the fuzzer's bytes as an engine
 // array, an object written by a write transfer, and an object read back by a binary read transfer
-// or a type-checked read transfer that reports whether it accepted the bytes.
+// or a type-checked read transfer that reports whether it accepted the bytes; and the layouts
+// those reads are checked under.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "Fuzz/FuzzCheck.h"
 #include "Runtime/Memory/Containers/DynamicArray.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Serialization/Binary/BinaryStreamReadTransfer.h"
 #include "Runtime/Serialization/Binary/BinaryStreamWriteTransfer.h"
 #include "Runtime/Serialization/CacheIO/BlockCacheReader.h"
@@ -17,6 +19,7 @@
 #include "Runtime/Serialization/CacheIO/MemoryCacheWriter.h"
 #include "Runtime/Serialization/TypeChecked/TypeCheckedReadTransfer.h"
 #include "Runtime/Serialization/TypeTrees/TypeTree.h"
+#include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
 
 inline dynamic_array<uint8_t> FuzzBytesToArray(const uint8_t* data, size_t size)
 {
@@ -74,6 +77,33 @@ bool ReadTypeCheckedFuzzRoot(const TypeTree& tree, T& object, const char* rootNa
     const bool accepted = !reader.IsOutOfRange();
     reader.End();
     return accepted;
+}
+
+/// A stored form's layout under the root name (a struct that writes what an older class version
+/// stored); the caller owns the tree.
+template<class Stored>
+TypeTree* BuildFuzzStoredLayout(Stored stored, const char* rootName)
+{
+    TypeTree* tree = new TypeTree(kMemTempAlloc);
+    TypeTreeBuildTransfer build;
+    build.Init(tree, 0, &stored, int32_t(sizeof(stored)));
+    build.TransferRoot(stored, rootName);
+    return tree;
+}
+
+/// The class's current stored layout, from an object at its defaults; the caller owns the tree.
+template<class T>
+TypeTree* BuildFuzzClassLayout(const char* rootName)
+{
+    TypeTree* tree = new TypeTree(kMemTempAlloc);
+    T* object = static_cast<T*>(CreateObjectOfType(T::GetClassTypeRecord()));
+    QUELT_FUZZ_CHECK(object != nullptr, "an object to lay out could not be made");
+    object->Reset();
+    TypeTreeBuildTransfer build;
+    build.Init(tree, 0, object, 256);
+    build.TransferRoot(*object, rootName);
+    DestroyObjectInstance(object);
+    return tree;
 }
 
 /// Writes a seed file: the selector byte, then the bytes. A file that cannot be written whole

@@ -76,7 +76,6 @@
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Runtime/Serialization/TypeChecked/BuiltinTypeConverters.h"
 #include "Runtime/Serialization/TypeChecked/FieldRenameRegistry.h"
-#include "Runtime/Serialization/TypeTrees/TypeTreeBuildTransfer.h"
 
 namespace
 {
@@ -115,38 +114,12 @@ enum FuzzJointComponent
 constexpr int16_t kFuzzJointVersions[] = {4, 3, 1};
 constexpr int kFuzzJointLayouts = int(sizeof(kFuzzJointVersions) / sizeof(kFuzzJointVersions[0]));
 
-/// The stored forms' layout under the root name.
-template<class Stored>
-TypeTree* BuildStoredLayout(Stored stored, const char* rootName)
-{
-    TypeTree* tree = new TypeTree(kMemTempAlloc);
-    TypeTreeBuildTransfer build;
-    build.Init(tree, 0, &stored, int32_t(sizeof(stored)));
-    build.TransferRoot(stored, rootName);
-    return tree;
-}
-
-/// The class's current stored layout, from an object at its defaults.
-template<class T>
-TypeTree* BuildClassLayout(const char* rootName)
-{
-    TypeTree* tree = new TypeTree(kMemTempAlloc);
-    T* object = static_cast<T*>(CreateObjectOfType(T::GetClassTypeRecord()));
-    QUELT_FUZZ_CHECK(object != nullptr, "an object to lay out could not be made");
-    object->Reset();
-    TypeTreeBuildTransfer build;
-    build.Init(tree, 0, object, 256);
-    build.TransferRoot(*object, rootName);
-    DestroyObjectInstance(object);
-    return tree;
-}
-
 /// A joint component's own layout under the stored class version `version` (its older versions
 /// store the same fields; only their reads convert).
 template<class T>
 TypeTree* BuildJointLayout(const char* rootName, int16_t version)
 {
-    TypeTree* tree = BuildClassLayout<T>(rootName);
+    TypeTree* tree = BuildFuzzClassLayout<T>(rootName);
     tree->GetNode(tree->Root()).m_Version = version;
     return tree;
 }
@@ -198,16 +171,16 @@ struct Physics2DSceneFuzzState
         // A manager the start-up made would be taken down by the first input's scope: every input
         // starts without one.
         DestroyPhysics2DModule();
-        layouts[kFuzzMaterial][0] = BuildClassLayout<PhysicsMaterial2D>("PhysicsMaterial2D");
-        layouts[kFuzzRigidbody][0] = BuildClassLayout<Rigidbody2D>("Rigidbody2D");
+        layouts[kFuzzMaterial][0] = BuildFuzzClassLayout<PhysicsMaterial2D>("PhysicsMaterial2D");
+        layouts[kFuzzRigidbody][0] = BuildFuzzClassLayout<Rigidbody2D>("Rigidbody2D");
         for (int32_t version = 1; version <= 3; ++version)
-            layouts[kFuzzRigidbody][version] = BuildStoredLayout(StoredBody(version), "Rigidbody2D");
-        layouts[kFuzzBox][0] = BuildClassLayout<BoxCollider2D>("BoxCollider2D");
-        layouts[kFuzzBox][1] = BuildStoredLayout(StoredCollider<StoredBoxCollider2D>(1), "BoxCollider2D");
-        layouts[kFuzzCircle][0] = BuildClassLayout<CircleCollider2D>("CircleCollider2D");
-        layouts[kFuzzCircle][1] = BuildStoredLayout(StoredCollider<StoredCircleCollider2D>(1), "CircleCollider2D");
-        layouts[kFuzzJoint][0] = BuildClassLayout<TestJoint2D>("TestJoint2D");
-        layouts[kFuzzJoint][1] = BuildStoredLayout(StoredOlderJoint(), "TestJoint2D");
+            layouts[kFuzzRigidbody][version] = BuildFuzzStoredLayout(StoredBody(version), "Rigidbody2D");
+        layouts[kFuzzBox][0] = BuildFuzzClassLayout<BoxCollider2D>("BoxCollider2D");
+        layouts[kFuzzBox][1] = BuildFuzzStoredLayout(StoredCollider<StoredBoxCollider2D>(1), "BoxCollider2D");
+        layouts[kFuzzCircle][0] = BuildFuzzClassLayout<CircleCollider2D>("CircleCollider2D");
+        layouts[kFuzzCircle][1] = BuildFuzzStoredLayout(StoredCollider<StoredCircleCollider2D>(1), "CircleCollider2D");
+        layouts[kFuzzJoint][0] = BuildFuzzClassLayout<TestJoint2D>("TestJoint2D");
+        layouts[kFuzzJoint][1] = BuildFuzzStoredLayout(StoredOlderJoint(), "TestJoint2D");
         for (auto& row : layouts)
             for (TypeTree*& layout : row)
                 if (layout == nullptr)
