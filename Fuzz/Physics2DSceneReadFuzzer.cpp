@@ -124,6 +124,40 @@ TypeTree* BuildJointLayout(const char* rootName, int16_t version)
     return tree;
 }
 
+class FuzzedScene;
+template<class T>
+void AddFuzzedComponent(FuzzedScene& scene, int index, const char* rootName, const TypeTree& layout, bool typeChecked,
+    const uint8_t* data, size_t size);
+
+// A joint component kind: its class name, how its layout at a stored version is built and how a
+// fuzzed one joins a GameObject.
+struct FuzzJointKind
+{
+    const char* rootName;
+    TypeTree* (*buildLayout)(const char* rootName, int16_t version);
+    void (*add)(FuzzedScene& scene, int index, const char* rootName, const TypeTree& layout, bool typeChecked,
+        const uint8_t* data, size_t size);
+};
+
+template<class T>
+constexpr FuzzJointKind MakeFuzzJointKind(const char* rootName)
+{
+    return {rootName, &BuildJointLayout<T>, &AddFuzzedComponent<T>};
+}
+
+// In the order of the joint kinds' numbers.
+const FuzzJointKind kFuzzJointKinds[kFuzzJointComponentCount] = {
+    MakeFuzzJointKind<DistanceJoint2D>("DistanceJoint2D"),
+    MakeFuzzJointKind<HingeJoint2D>("HingeJoint2D"),
+    MakeFuzzJointKind<FixedJoint2D>("FixedJoint2D"),
+    MakeFuzzJointKind<FrictionJoint2D>("FrictionJoint2D"),
+    MakeFuzzJointKind<RelativeJoint2D>("RelativeJoint2D"),
+    MakeFuzzJointKind<TargetJoint2D>("TargetJoint2D"),
+    MakeFuzzJointKind<SliderJoint2D>("SliderJoint2D"),
+    MakeFuzzJointKind<SpringJoint2D>("SpringJoint2D"),
+    MakeFuzzJointKind<WheelJoint2D>("WheelJoint2D"),
+};
+
 StoredRigidbody2D StoredBody(int32_t version)
 {
     StoredRigidbody2D stored;
@@ -188,15 +222,8 @@ struct Physics2DSceneFuzzState
         for (int version = 0; version < kFuzzJointLayouts; ++version)
         {
             const int16_t stored = kFuzzJointVersions[version];
-            jointLayouts[kFuzzDistance][version] = BuildJointLayout<DistanceJoint2D>("DistanceJoint2D", stored);
-            jointLayouts[kFuzzHinge][version] = BuildJointLayout<HingeJoint2D>("HingeJoint2D", stored);
-            jointLayouts[kFuzzFixed][version] = BuildJointLayout<FixedJoint2D>("FixedJoint2D", stored);
-            jointLayouts[kFuzzFriction][version] = BuildJointLayout<FrictionJoint2D>("FrictionJoint2D", stored);
-            jointLayouts[kFuzzRelative][version] = BuildJointLayout<RelativeJoint2D>("RelativeJoint2D", stored);
-            jointLayouts[kFuzzTarget][version] = BuildJointLayout<TargetJoint2D>("TargetJoint2D", stored);
-            jointLayouts[kFuzzSlider][version] = BuildJointLayout<SliderJoint2D>("SliderJoint2D", stored);
-            jointLayouts[kFuzzSpring][version] = BuildJointLayout<SpringJoint2D>("SpringJoint2D", stored);
-            jointLayouts[kFuzzWheel][version] = BuildJointLayout<WheelJoint2D>("WheelJoint2D", stored);
+            for (int which = 0; which < kFuzzJointComponentCount; ++which)
+                jointLayouts[which][version] = kFuzzJointKinds[which].buildLayout(kFuzzJointKinds[which].rootName, stored);
         }
         idleBytes = GetMemoryLabelLiveBytes(kMemPhysics2D);
     }
@@ -369,36 +396,8 @@ void AddFuzzedJointComponent(FuzzedScene& scene, const Physics2DSceneFuzzState& 
     const uint8_t* stored = length > 0 ? bytes + 1 : bytes;
     const size_t size = length > 0 ? length - 1 : 0;
     const TypeTree& tree = *state.jointLayouts[which][layout % kFuzzJointLayouts];
-    switch (which)
-    {
-        case kFuzzDistance:
-            AddFuzzedComponent<DistanceJoint2D>(scene, index, "DistanceJoint2D", tree, typeChecked, stored, size);
-            break;
-        case kFuzzHinge:
-            AddFuzzedComponent<HingeJoint2D>(scene, index, "HingeJoint2D", tree, typeChecked, stored, size);
-            break;
-        case kFuzzFixed:
-            AddFuzzedComponent<FixedJoint2D>(scene, index, "FixedJoint2D", tree, typeChecked, stored, size);
-            break;
-        case kFuzzFriction:
-            AddFuzzedComponent<FrictionJoint2D>(scene, index, "FrictionJoint2D", tree, typeChecked, stored, size);
-            break;
-        case kFuzzRelative:
-            AddFuzzedComponent<RelativeJoint2D>(scene, index, "RelativeJoint2D", tree, typeChecked, stored, size);
-            break;
-        case kFuzzTarget:
-            AddFuzzedComponent<TargetJoint2D>(scene, index, "TargetJoint2D", tree, typeChecked, stored, size);
-            break;
-        case kFuzzSlider:
-            AddFuzzedComponent<SliderJoint2D>(scene, index, "SliderJoint2D", tree, typeChecked, stored, size);
-            break;
-        case kFuzzSpring:
-            AddFuzzedComponent<SpringJoint2D>(scene, index, "SpringJoint2D", tree, typeChecked, stored, size);
-            break;
-        default:
-            AddFuzzedComponent<WheelJoint2D>(scene, index, "WheelJoint2D", tree, typeChecked, stored, size);
-            break;
-    }
+    const FuzzJointKind& kind = kFuzzJointKinds[which];
+    kind.add(scene, index, kind.rootName, tree, typeChecked, stored, size);
 }
 
 void ReadRecords(FuzzedScene& scene, const Physics2DSceneFuzzState& state, bool typeChecked, const uint8_t* data, size_t size)
