@@ -64,10 +64,7 @@ void FixedJoint2D::CreateJoint()
 
 void FixedJoint2D::DestroyJoint(bool forgetState)
 {
-    if (forgetState)
-        m_KeptReferenceAngle.Forget();
-    else if (const solver2d::b2WeldJoint* joint = GetWeld())
-        m_KeptReferenceAngle.Keep(joint->m_ReferenceAngle);
+    m_KeptReferenceAngle.KeepOrForget(forgetState, GetWeld());
     Super::DestroyJoint(forgetState);
 }
 

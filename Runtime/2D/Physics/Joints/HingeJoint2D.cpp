@@ -101,10 +101,7 @@ void HingeJoint2D::CreateJoint()
 
 void HingeJoint2D::DestroyJoint(bool forgetState)
 {
-    if (forgetState)
-        m_KeptReferenceAngle.Forget();
-    else if (const solver2d::b2RevoluteJoint* joint = GetRevolute())
-        m_KeptReferenceAngle.Keep(joint->m_ReferenceAngle);
+    m_KeptReferenceAngle.KeepOrForget(forgetState, GetRevolute());
     Super::DestroyJoint(forgetState);
 }
 

@@ -21,6 +21,16 @@ struct KeptReferenceAngle2D
         valid = false;
         angle = 0.0f;
     }
+    /// As the joint is removed: let go when its state is forgotten, else the solver joint's angle
+    /// kept (nothing to keep without one).
+    template<class SolverJoint>
+    void KeepOrForget(bool forgetState, const SolverJoint* joint)
+    {
+        if (forgetState)
+            Forget();
+        else if (joint != nullptr)
+            Keep(joint->m_ReferenceAngle);
+    }
     /// The kept angle, else the connected body's angle less the own body's (either may be missing
     /// while the joint cannot be built: it counts as 0).
     float Resolve(const solver2d::b2Body* own, const solver2d::b2Body* connected) const

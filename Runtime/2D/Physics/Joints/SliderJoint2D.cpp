@@ -133,10 +133,7 @@ void SliderJoint2D::CreateJoint()
 
 void SliderJoint2D::DestroyJoint(bool forgetState)
 {
-    if (forgetState)
-        m_KeptReferenceAngle.Forget();
-    else if (const solver2d::b2PrismaticJoint* joint = GetPrismatic())
-        m_KeptReferenceAngle.Keep(joint->m_ReferenceAngle);
+    m_KeptReferenceAngle.KeepOrForget(forgetState, GetPrismatic());
     Super::DestroyJoint(forgetState);
 }
 
