@@ -16,7 +16,6 @@
 #include "Runtime/2D/Sprites/SpriteBoxOutlineTiling.h"
 #include "Runtime/2D/Sprites/SpriteRenderer.h"
 #include "Runtime/Math/Rect.h"
-#include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Rendering/Textures/TexelAccess.h"
@@ -33,15 +32,8 @@ TEST_F(SpriteColliderTest, ATiledSpriteRendererCutsTheAutoTiledBoxIntoTheJobsRec
     renderer->SetDrawMode(kSpriteDrawModeTiled);
     renderer->SetSize(Vector2f(1.92f, 1.28f));
 
-    // Added as the object model adds a component: attached first, so its post-reset sees the renderer.
-    auto* box = static_cast<BoxCollider2D*>(node->AddComponentUnchecked(BoxCollider2D::GetClassTypeRecord()));
+    auto* box = AddColliderAsObjectModel<BoxCollider2D>(*node);
     ASSERT_NE(box, nullptr);
-    // The scope destroys only what it made: the collider goes with the test body.
-    struct DestroyedAtEnd
-    {
-        Object* object;
-        ~DestroyedAtEnd() { DestroyObject(object); }
-    } destroyedAtEnd{box};
     box->SetEnabled(true);
     EXPECT_EQ(box->GetTilingProperty().drawMode, kSpriteDrawModeTiled) << "taken from the renderer when added";
     EXPECT_NEAR(box->GetSize().x, 1.92f, 1e-5f) << "fitted to the drawn bounds";

@@ -6,7 +6,6 @@
 #include "Runtime/2D/Physics/Colliders/PolygonCollider2D.h"
 #include "Runtime/2D/Physics/Colliders/Tests/ColliderPieceChecks.h"
 #include "Runtime/2D/Physics/Colliders/Tests/SpriteColliderTest.h"
-#include "Runtime/Objects/Destruction/DestroyObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 
 TEST_F(SpriteColliderTest, APolygonTakesTheSpriteOutlineAndFollowsTheTiledDrawingWithAutoTiling)
@@ -21,14 +20,8 @@ TEST_F(SpriteColliderTest, APolygonTakesTheSpriteOutlineAndFollowsTheTiledDrawin
     // the collider's pieces read in sprite units.
     node->GetTransform()->SetLocalScale(Vector3f(1.0f, 1.0f, 1.0f));
 
-    // Added as the object model adds a component, so that its post-reset sees the renderer.
-    auto* polygon = static_cast<PolygonCollider2D*>(node->AddComponentUnchecked(PolygonCollider2D::GetClassTypeRecord()));
+    auto* polygon = AddColliderAsObjectModel<PolygonCollider2D>(*node);
     ASSERT_NE(polygon, nullptr);
-    struct DestroyedAtEnd
-    {
-        Object* object;
-        ~DestroyedAtEnd() { DestroyObject(object); }
-    } destroyedAtEnd{polygon};
     polygon->SetEnabled(true);
     ASSERT_GE(polygon->GetPoints().GetPathCount(), 1u) << "the sprite's outline";
     EXPECT_EQ(polygon->GetTilingProperty().drawMode, kSpriteDrawModeTiled) << "taken from the renderer";

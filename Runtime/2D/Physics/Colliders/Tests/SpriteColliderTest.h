@@ -11,6 +11,8 @@
 #include "Runtime/2D/Sprites/Sprite.h"
 #include "Runtime/2D/Sprites/SpriteRenderer.h"
 #include "Runtime/Math/Rect.h"
+#include "Runtime/Objects/Destruction/DestroyObject.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
 #include "Runtime/Rendering/Textures/TexelAccess.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
@@ -29,6 +31,8 @@ class SpriteColliderTest : public testing::Test
 protected:
     void TearDown() override
     {
+        for (auto it = m_AddedColliders.rbegin(); it != m_AddedColliders.rend(); ++it)
+            DestroyObject(*it);
         scope.reset();
         SpriteRenderer::CleanupClass();
         Renderer::CleanupClass();
@@ -48,5 +52,20 @@ protected:
         return sprite;
     }
 
+    // Added as the object model adds a component: attached first, so its post-reset sees the
+    // renderer. The scope destroys only what it made: the fixture destroys the collider after the
+    // test body, before the scope goes.
+    template<class Collider>
+    Collider* AddColliderAsObjectModel(GameObject& node)
+    {
+        auto* collider = static_cast<Collider*>(node.AddComponentUnchecked(Collider::GetClassTypeRecord()));
+        if (collider != nullptr)
+            m_AddedColliders.push_back(collider);
+        return collider;
+    }
+
     std::unique_ptr<Physics2DTestScope> scope = std::make_unique<Physics2DTestScope>(&RegisterSpriteColliderHandlers);
+
+private:
+    std::vector<Object*> m_AddedColliders;
 };
