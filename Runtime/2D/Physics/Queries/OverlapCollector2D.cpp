@@ -31,14 +31,8 @@ OverlapCollector2D::OverlapCollector2D(const QueryFilter2D& filter, const Collid
 
 bool OverlapCollector2D::ReportFixture(solver2d::b2Fixture* fixture)
 {
-    if (!m_Filter.AcceptsSensor(*fixture))
-        return true;
-    Collider2D* collider = Collider2D::FromFixture(fixture);
-    if (collider == nullptr || collider == m_IgnoreCollider)
-        return true;
-    if (m_IgnoreBody != nullptr && fixture->GetBody() == m_IgnoreBody)
-        return true;
-    if (!m_Filter.AcceptsCollider(*collider))
+    Collider2D* collider = m_Filter.AcceptedCollider(*fixture, m_IgnoreCollider, m_IgnoreBody);
+    if (collider == nullptr)
         return true;
     if (std::find(m_Results.begin(), m_Results.end(), collider) != m_Results.end())
         return true;

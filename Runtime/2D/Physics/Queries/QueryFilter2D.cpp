@@ -94,6 +94,19 @@ bool QueryFilter2D::AcceptsSensor(const solver2d::b2Fixture& fixture) const
     return !fixture.IsSensor() || (includeTriggers && GetQueriesHitTriggers());
 }
 
+Collider2D* QueryFilter2D::AcceptedCollider(const solver2d::b2Fixture& fixture, const Collider2D* ignoreCollider,
+    const solver2d::b2Body* ignoreBody) const
+{
+    if (!AcceptsSensor(fixture))
+        return nullptr;
+    Collider2D* collider = Collider2D::FromFixture(&fixture);
+    if (collider == nullptr || collider == ignoreCollider)
+        return nullptr;
+    if (ignoreBody != nullptr && fixture.GetBody() == ignoreBody)
+        return nullptr;
+    return AcceptsCollider(*collider) ? collider : nullptr;
+}
+
 float GetCollider2DDepth(const Collider2D& collider)
 {
     const GameObject* gameObject = collider.GetGameObjectPtr();

@@ -11,6 +11,7 @@
 class Collider2D;
 namespace solver2d
 {
+class b2Body;
 class b2Fixture;
 }
 
@@ -62,6 +63,11 @@ struct QueryFilter2D
     /// A trigger's fixture only when includeTriggers and the settings' "queries hit triggers" are
     /// both on; every other fixture passes.
     bool AcceptsSensor(const solver2d::b2Fixture& fixture) const;
+    /// The collider owning the fixture when the sensor and collider tests take it and it is
+    /// neither `ignoreCollider` nor on `ignoreBody` (either may be null: nothing ignored); else
+    /// null.
+    Collider2D* AcceptedCollider(const solver2d::b2Fixture& fixture, const Collider2D* ignoreCollider,
+        const solver2d::b2Body* ignoreBody) const;
 };
 static_assert(sizeof(QueryFilter2D) == 28, "scripts pass the filter by address with this layout");
 static_assert(offsetof(QueryFilter2D, layerMask) == 8, "scripts pass the filter by address with this layout");

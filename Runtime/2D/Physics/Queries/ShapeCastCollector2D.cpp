@@ -52,14 +52,7 @@ const solver2d::b2Body* ShapeCastCollector2D::SiblingBody(const Collider2D* igno
 bool ShapeCastCollector2D::ReportChild(solver2d::b2FixtureChildEntry* entry)
 {
     const solver2d::b2Fixture* fixture = entry->fixture;
-    if (!m_Filter.AcceptsSensor(*fixture))
-        return true;
-    const Collider2D* collider = Collider2D::FromFixture(fixture);
-    if (collider == nullptr || collider == m_IgnoreCollider)
-        return true;
-    if (m_IgnoreBody != nullptr && fixture->GetBody() == m_IgnoreBody)
-        return true;
-    if (!m_Filter.AcceptsCollider(*collider))
+    if (m_Filter.AcceptedCollider(*fixture, m_IgnoreCollider, m_IgnoreBody) == nullptr)
         return true;
     ShapeCastCandidate2D candidate = {};
     candidate.entry = *entry;
