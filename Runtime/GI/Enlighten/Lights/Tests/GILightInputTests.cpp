@@ -236,6 +236,11 @@ TEST_F(GILightInputTest, OnlySpotPointAndDirectionalLightsWithABounceReachTheKit
 TEST_F(GILightInputTest, AQueuedCommandKeepsTheFalloffTableUntilTheKitHasItsCopy)
 {
     Enlighten::MultithreadCpuUpdateManager& manager = MakeManager(true);
+    // The kit's light storage grows with its first light: that light goes in before the count
+    // is taken, and the light under test replaces it, so only the table can change the count.
+    const Geo::GeoGuid guid {3, 4};
+    ASSERT_TRUE(UpdateGILight(guid, MakeLight(kLightSpot).GetLightData(), &manager));
+    manager.FlushCommands();
     std::atomic<bool> release {false};
     manager.EnqueueCommand(HoldCommandThread {&release});
 
@@ -251,7 +256,6 @@ TEST_F(GILightInputTest, AQueuedCommandKeepsTheFalloffTableUntilTheKitHasItsCopy
     LightFalloffTable::Replace(data.falloff.table, table);
     table->Release();
     EXPECT_EQ(table->GetReferenceCount(), 1);
-    const Geo::GeoGuid guid {3, 4};
     ASSERT_TRUE(UpdateGILight(guid, data, &manager));
     EXPECT_EQ(table->GetReferenceCount(), 2) << "the queued command holds one";
     // The light changes its table while the command waits: the light's reference goes.
