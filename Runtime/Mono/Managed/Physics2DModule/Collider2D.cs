@@ -88,6 +88,10 @@ namespace QueltEngine
     {
     }
 
+    public partial class CompositeCollider2D : Collider2D
+    {
+    }
+
     public partial class CapsuleCollider2D : Collider2D
     {
         public Vector2 size

@@ -96,6 +96,11 @@ namespace QueltTests
             }
         }
 
+        public static CompositeCollider2D ColliderComposite(Collider2D collider)
+        {
+            return collider.composite;
+        }
+
         // Assigns the points; answers the point count afterwards.
         public static int AssignEdgePoints(EdgeCollider2D edge, int count)
         {

@@ -13,6 +13,7 @@
 
 #include "Runtime/2D/Physics/Bodies/Rigidbody2D.h"
 #include "Runtime/2D/Physics/Colliders/BoxCollider2D.h"
+#include "Runtime/2D/Physics/Colliders/CompositeCollider2D.h"
 #include "Runtime/2D/Physics/Colliders/EdgeCollider2D.h"
 #include "Runtime/2D/Physics/Manager/Physics2DManager.h"
 #include "Runtime/2D/Physics/Manager/Tests/Physics2DTestScope.h"
@@ -232,6 +233,28 @@ TEST_F(Physics2DScriptClassTest, TooFewEdgePointsAreRefusedWithTheBindingsError)
     EXPECT_EQ(UnboxScriptingInt32(count), 4);
     EXPECT_FALSE(log.Contains("Invalid points"));
     EXPECT_EQ(edge->GetShapes().size(), 1u);
+}
+
+TEST_F(Physics2DScriptClassTest, AColliderNamesTheCompositeOfItsBodyAndNoneWithoutOne)
+{
+    GameObject* node = scope->MakeNode("composite");
+    auto* body = scope->Add<Rigidbody2D>(*node);
+    body->SetBodyType(Rigidbody2D::kStatic, false);
+    auto* box = scope->Add<BoxCollider2D>(*node);
+    ScriptingObjectPtr boxWrapper = GetOrCreateManagedWrapper(box);
+    EXPECT_EQ(CallTestScript("Physics2DScriptCalls", "ColliderComposite", std::vector<void*>{boxWrapper}.data()), nullptr)
+        << "a box on a body without a composite";
+    auto* composite = scope->Add<CompositeCollider2D>(*node);
+    composite->ApplyLoadedState(4);
+    // The composite a collider may feed is named before the collider is used by it.
+    EXPECT_EQ(CallTestScript("Physics2DScriptCalls", "ColliderComposite", std::vector<void*>{boxWrapper}.data()),
+        GetOrCreateManagedWrapper(composite));
+    box->SetUsedByComposite(true);
+    EXPECT_EQ(CallTestScript("Physics2DScriptCalls", "ColliderComposite", std::vector<void*>{boxWrapper}.data()),
+        GetOrCreateManagedWrapper(composite));
+    scope->DestroyNow(composite);
+    EXPECT_EQ(CallTestScript("Physics2DScriptCalls", "ColliderComposite", std::vector<void*>{boxWrapper}.data()), nullptr)
+        << "a destroyed composite";
 }
 
 TEST_F(Physics2DScriptClassTest, TheCollisionAScriptHearsHoldsThePairsCurrentPoints)

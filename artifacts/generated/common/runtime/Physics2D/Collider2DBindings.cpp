@@ -10,6 +10,7 @@
 #include "Runtime/2D/Physics/Bodies/Rigidbody2D.h"
 #include "Runtime/2D/Physics/Colliders/CapsuleCollider2D.h"
 #include "Runtime/2D/Physics/Colliders/Collider2D.h"
+#include "Runtime/2D/Physics/Colliders/CompositeCollider2D.h"
 #include "Runtime/2D/Physics/Colliders/EdgeCollider2D.h"
 #include "Runtime/2D/Physics/Contacts/Collision2DConversion.h"
 #include "Runtime/2D/Physics/Contacts/Physics2DContactQueries.h"
@@ -75,6 +76,12 @@ void Collider2D_INTERNAL_get_offset(ScriptingObjectPtr self, Vector2f* value)
 void Collider2D_INTERNAL_set_offset(ScriptingObjectPtr self, const Vector2f* value)
 {
     Collider2DBindingReceiver(self).SetOffset(*value);
+}
+
+ScriptingObjectPtr Collider2D_get_composite(ScriptingObjectPtr self)
+{
+    CompositeCollider2D* composite = Collider2DBindingReceiver(self).GetComposite();
+    return composite != nullptr ? GetOrCreateManagedWrapper(composite) : nullptr;
 }
 
 ScriptingObjectPtr Collider2D_get_attachedRigidbody(ScriptingObjectPtr self)

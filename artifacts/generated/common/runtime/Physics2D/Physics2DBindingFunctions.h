@@ -142,6 +142,7 @@ bool Collider2D_get_usedByComposite(ScriptingObjectPtr self);
 void Collider2D_set_usedByComposite(ScriptingObjectPtr self, uint8_t value);
 void Collider2D_INTERNAL_get_offset(ScriptingObjectPtr self, Vector2f* value);
 void Collider2D_INTERNAL_set_offset(ScriptingObjectPtr self, const Vector2f* value);
+ScriptingObjectPtr Collider2D_get_composite(ScriptingObjectPtr self);
 ScriptingObjectPtr Collider2D_get_attachedRigidbody(ScriptingObjectPtr self);
 int32_t Collider2D_get_shapeCount(ScriptingObjectPtr self);
 void Collider2D_INTERNAL_get_bounds(ScriptingObjectPtr self, AABB* value);
