@@ -214,8 +214,12 @@ void CleanupPropertyNamesCallback(void*)
     CleanupPropertyNames();
 }
 
+// Other start-up work (order -1 and 0) resolves names and keeps the ids, such as the custom render
+// textures' manager: the table starts before all of it, since entries of one order run in no fixed
+// order and an id looked up before the start is -1 for good.
+constexpr int kPropertyNamesStartupOrder = -2;
 RegisterRuntimeInitializeAndCleanup s_PropertyNamesRegistration(&InitializePropertyNamesCallback,
-    &CleanupPropertyNamesCallback, 0);
+    &CleanupPropertyNamesCallback, kPropertyNamesStartupOrder);
 } // namespace
 
 PropertyNameTable& GetPropertyNameTable()

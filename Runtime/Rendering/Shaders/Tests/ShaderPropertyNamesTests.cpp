@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "Runtime/Memory/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 
@@ -24,6 +25,11 @@ const int32_t s_SecondStaticNameBeforeStart = [] {
     InternPropertyName(s_SecondStaticName, "_NameQueuedByStaticConstructorB");
     return s_SecondStaticName;
 }();
+
+// Looked up by start-up work of the earliest order other subsystems use, which keeps what it gets.
+int32_t s_NameLookedUpAtStartUp = 12345;
+RegisterRuntimeInitializeAndCleanup s_EarlyStartUpLookup(
+    [](void*) { s_NameLookedUpAtStartUp = PropertyNameToId("_NameLookedUpByEarlyStartUpWork"); }, nullptr, -1);
 
 TEST(ShaderPropertyNames, IdsOfNamesFollowTheirKind)
 {
@@ -105,6 +111,12 @@ TEST(ShaderPropertyNames, StaticConstructorNamesWaitForStartUpAndTakeTheLowestId
     EXPECT_EQ(s_SecondStaticName, s_FirstStaticName + 1);
     // Every name interned once the test runs comes after the queued ones.
     EXPECT_GT(PropertyNameToId("_NameInternedAfterStartUp"), s_SecondStaticName);
+}
+
+TEST(ShaderPropertyNames, StartUpWorkFindsTheTableStarted)
+{
+    EXPECT_GE(s_NameLookedUpAtStartUp, 1);
+    EXPECT_EQ(s_NameLookedUpAtStartUp, PropertyNameToId("_NameLookedUpByEarlyStartUpWork"));
 }
 
 TEST(ShaderPropertyNames, QueueIsResolvedInOrderAtStartUp)

@@ -1,7 +1,8 @@
 // Graphics settings, spherical harmonics, light probe groups and the GI calls in the windowed
 // player: the indirect scale's clamp (logged once per clamped value), evaluation against arrays
-// of matching length, no probe-group positions, no GI runtime, and settings stored as given. Every
-// changed setting is restored, so later groups render as before.
+// of matching length, no probe-group positions, the GI runtime's answers for a game without GI
+// systems, and settings stored as given. Every changed setting is restored, so later groups
+// render as before.
 using System;
 using QueltEngine;
 using QueltEngine.Rendering;
@@ -26,20 +27,34 @@ public class GraphicsSettingsChecks : GraphicsCheckGroup
         Check.Equal(0.125f, DynamicGI.updateThreshold, "the update threshold is stored");
         DynamicGI.updateThreshold = threshold;
 
-        // No GI runtime runs in this player.
-        Check.Equal(false, DynamicGI.isConverged, "nothing converges without the GI runtime");
-        DynamicGI.synchronousMode = true;
-        Check.Equal(false, DynamicGI.synchronousMode, "no synchronous mode without the GI runtime");
-        DynamicGI.SetEnvironmentData(new float[3]);
+        // The GI runtime runs in this player; the game has no GI systems, so there is nothing to wait for.
+        Check.Equal(true, DynamicGI.isConverged, "a game without GI systems is converged");
+        bool synchronous = DynamicGI.synchronousMode;
+        DynamicGI.synchronousMode = !synchronous;
+        Check.Equal(!synchronous, DynamicGI.synchronousMode, "the synchronous mode is stored");
+        DynamicGI.synchronousMode = synchronous;
+        Check.Throws<ArgumentException>(() => DynamicGI.SetEnvironmentData(new float[3]),
+            "Array size is wrong. It must have 1536 elements. The resolution of each face is 8x8 texels.",
+            "environment data of the wrong size");
         DynamicGI.SetEnvironmentData(null);
         DynamicGI.SetEmissive(null, Color.red);
         DynamicGI.UpdateEnvironment();
+        int texType = GIDebugVisualisation.texType;
         GIDebugVisualisation.texType = 3;
-        Check.Equal(0, GIDebugVisualisation.texType, "no debug texture without the GI runtime");
+        Check.Equal(3, GIDebugVisualisation.texType, "the debug texture type is stored");
+        GIDebugVisualisation.texType = texType;
+        bool cycling = GIDebugVisualisation.cycleMode;
         GIDebugVisualisation.PlayCycleMode();
+        Check.Equal(true, GIDebugVisualisation.cycleMode, "playing cycles");
+        Check.Equal(false, GIDebugVisualisation.pauseCycleMode, "playing is not paused");
         GIDebugVisualisation.PauseCycleMode();
-        Check.Equal(false, GIDebugVisualisation.cycleMode, "no cycling without the GI runtime");
-        Check.Equal(false, GIDebugVisualisation.pauseCycleMode, "no pause without the GI runtime");
+        Check.Equal(true, GIDebugVisualisation.cycleMode, "a paused cycle still cycles");
+        Check.Equal(true, GIDebugVisualisation.pauseCycleMode, "pausing is stored");
+        GIDebugVisualisation.StopCycleMode();
+        Check.Equal(false, GIDebugVisualisation.cycleMode, "stopping ends the cycle");
+        Check.Equal(false, GIDebugVisualisation.pauseCycleMode, "stopping ends the pause");
+        if (cycling)
+            GIDebugVisualisation.PlayCycleMode();
 
         SphericalHarmonicsL2 sh = new SphericalHarmonicsL2();
         sh.AddAmbientLight(new Color(0.5f, 0.25f, 1f, 1f));
