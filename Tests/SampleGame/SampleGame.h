@@ -142,7 +142,22 @@ struct SampleGameOptions
     /// offset kSampleGameAgentBaseOffset. With scripts, the "AgentProbe" script logs where the
     /// agent's Transform stands after a few frames.
     bool withNavigation = false;
+    /// The real-time GI level: the first scene also holds a closed room lit by the real-time GI
+    /// (kSampleGameGIRoomMin to kSampleGameGIRoomMax, a slot of a window in its -x wall; its
+    /// surfaces on "Sample/GI", which draws the real-time lightmap and has a Meta pass, the
+    /// "GI Panel" on its back wall emissive at run time), the lightmap settings with real-time
+    /// lightmaps on and the scene mapping of its one system, and the room's GI data, which the
+    /// precompute writes into "GI/Main" beside the scene path the build settings name (the data
+    /// folder's "Scenes/Main.quelt", by its absolute path). With scripts, the "GIRoom" script waits
+    /// for convergence and logs it ("GIRoom converged=True at frame N"), toggles the synchronous
+    /// mode, sets the panel's emission and logs the panel's published state.
+    bool withGI = false;
 };
+
+/// The GI level's room and the path ID of its first object in the first scene's file.
+constexpr float kSampleGameGIRoomMin[3] = {-2.0f, 0.0f, 28.0f};
+constexpr float kSampleGameGIRoomMax[3] = {2.0f, 3.0f, 32.0f};
+constexpr int64_t kSampleGameGIPathID = 8000;
 
 /// The terrain level's asset: samples a side, world size, and the path ID of the asset in the first
 /// scene's file ("level0").
