@@ -1458,6 +1458,17 @@ constexpr float kSampleGameGIClusterSize = 0.5f;
 constexpr uint32_t kSampleGameGIRayCount = 1024;
 constexpr const char* kSampleGameGISystemName = "room";
 constexpr const char* kSampleGameGIPanelMaterial = "panel";
+constexpr const char* kSampleGameGIProbeSetName = "roomprobes";
+// The room's probes: a cube of side 2 about the room's centre, whose middle cell holds the centre.
+constexpr float kSampleGameGIProbeCubeSide = 2.0f;
+
+LightProbeTestGrid SampleGameGIProbeCube()
+{
+    const float half = 0.5f * kSampleGameGIProbeCubeSide;
+    const Vector3f centre(0.5f * (kSampleGameGIRoomMin[0] + kSampleGameGIRoomMax[0]),
+        0.5f * (kSampleGameGIRoomMin[1] + kSampleGameGIRoomMax[1]), 0.5f * (kSampleGameGIRoomMin[2] + kSampleGameGIRoomMax[2]));
+    return MakeLightProbeTestFiveCellCube(kSampleGameGIProbeCubeSide, centre - Vector3f(half, half, half));
+}
 // The materials' GI flag: their emission is real-time.
 constexpr uint32_t kSampleGameGIRealtimeEmissive = 1;
 
@@ -1474,7 +1485,14 @@ std::string SampleGameGIPrecomputeText()
             surface.v[2]);
         text += line;
     }
-    return text;
+    // The probe set sees the room's system (the only one); its probes in the asset's order.
+    text += std::string("probes ") + kSampleGameGIProbeSetName;
+    for (const Vector3f& position : SampleGameGIProbeCube().positions)
+    {
+        std::snprintf(line, sizeof(line), " %.9g %.9g %.9g", position.x, position.y, position.z);
+        text += line;
+    }
+    return text + "\n";
 }
 
 // A surface's chart in the system's output: its first cell's column (its row is 1) and its cells,
@@ -1550,7 +1568,7 @@ bool AddSampleGameGIRoom(SerializedFileFixture& fixture, const std::string& giFo
         return false;
     int32_t systemWidth = 0, systemHeight = 0;
     const std::vector<SampleGameGIChart> charts = SampleGameGICharts(systemWidth, systemHeight);
-    if (precomputed.m_Systems.size() != 1 || int32_t(precomputed.m_Systems[0].m_OutputWidth) != systemWidth ||
+    if (precomputed.m_Systems.size() != 1 || precomputed.m_ProbeSets.size() != 1 || int32_t(precomputed.m_Systems[0].m_OutputWidth) != systemWidth ||
         int32_t(precomputed.m_Systems[0].m_OutputHeight) != systemHeight)
     {
         error = "the GI room's precomputed output does not have the charts' layout";
@@ -1577,7 +1595,24 @@ bool AddSampleGameGIRoom(SerializedFileFixture& fixture, const std::string& giFo
     lightmaps->GetGISettings().enableRealtimeLightmaps = true;
     lightmaps->GetGISettings().enableBakedLightmaps = false;
     add(*lightmaps);
+    // The probes the GI's probe set outputs into, which scripts read between them.
+    auto* probes = MakeSampleGameObject<LightProbes>(made);
+    probes->SetName("GI Room Probes");
+    const LightProbeTestGrid cube = SampleGameGIProbeCube();
+    if (!LoadLightProbeTestGrid(*probes, cube))
+    {
+        error = "the GI room's probes do not make valid cells";
+        return false;
+    }
+    ProbeSetIndex probeSet;
+    probeSet.m_Hash = precomputed.m_ProbeSets[0];
+    probeSet.m_Offset = 0;
+    probeSet.m_Size = int32_t(cube.positions.size());
+    probes->SetProbeSets(&probeSet, 1, nullptr, 0);
+    lightmaps->SetLightProbesInstanceID(probes->GetInstanceID());
+    add(*probes);
     EnlightenSceneMapping& mapping = lightmaps->GetEnlightenSceneMapping();
+    mapping.m_Probesets.push_back(precomputed.m_ProbeSets[0]);
     const double atlas = double(atlasSize);
     for (size_t index = 0; index < std::size(kSampleGameGISurfaces); ++index)
     {
