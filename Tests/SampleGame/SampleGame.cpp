@@ -1431,9 +1431,10 @@ void AddSampleGameNavigation(SerializedFileFixture& fixture, std::vector<Object*
         fixture.AddObject(*object, objectPathID);
 }
 
-// The GI level's room. Each surface is a rectangle (centre, half-extent axes, facing U x V); the
-// -x wall is two of them around the window's slot, through which the Sun shines in, and the panel
-// stands a little in front of the back wall.
+// The GI level's room. Each surface is a rectangle (centre, half-extent axes, facing U x V, into
+// the room); the panel stands a little in front of the back wall, and the +x wall is two of them
+// around the window's slot (y from 1.5 to 2.25 along the whole wall), through which the Sun
+// (pitched down by 50 degrees, turned towards -x) shines onto the floor.
 struct SampleGameGISurface
 {
     const char* name;
@@ -1447,11 +1448,11 @@ constexpr float kSampleGameGIRoomCentreZ = 0.5f * (kSampleGameGIRoomMin[2] + kSa
 const SampleGameGISurface kSampleGameGISurfaces[] = {
     {"GI Floor", {0.0f, 0.0f, kSampleGameGIRoomCentreZ}, {0.0f, 0.0f, 2.0f}, {2.0f, 0.0f, 0.0f}, 0.7f, false},
     {"GI Ceiling", {0.0f, 3.0f, kSampleGameGIRoomCentreZ}, {2.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 2.0f}, 0.7f, false},
-    {"GI Right Wall", {2.0f, 1.5f, kSampleGameGIRoomCentreZ}, {0.0f, 0.0f, 2.0f}, {0.0f, 1.5f, 0.0f}, 0.6f, false},
+    {"GI Left Wall", {-2.0f, 1.5f, kSampleGameGIRoomCentreZ}, {0.0f, 1.5f, 0.0f}, {0.0f, 0.0f, 2.0f}, 0.6f, false},
     {"GI Back Wall", {0.0f, 1.5f, kSampleGameGIRoomMin[2]}, {2.0f, 0.0f, 0.0f}, {0.0f, 1.5f, 0.0f}, 0.6f, false},
     {"GI Front Wall", {0.0f, 1.5f, kSampleGameGIRoomMax[2]}, {0.0f, 1.5f, 0.0f}, {2.0f, 0.0f, 0.0f}, 0.6f, false},
-    {"GI Window Sill", {-2.0f, 0.75f, kSampleGameGIRoomCentreZ}, {0.0f, 0.75f, 0.0f}, {0.0f, 0.0f, 2.0f}, 0.6f, false},
-    {"GI Window Lintel", {-2.0f, 2.625f, kSampleGameGIRoomCentreZ}, {0.0f, 0.375f, 0.0f}, {0.0f, 0.0f, 2.0f}, 0.6f, false},
+    {"GI Window Sill", {2.0f, 0.75f, kSampleGameGIRoomCentreZ}, {0.0f, 0.0f, 2.0f}, {0.0f, 0.75f, 0.0f}, 0.6f, false},
+    {"GI Window Lintel", {2.0f, 2.625f, kSampleGameGIRoomCentreZ}, {0.0f, 0.0f, 2.0f}, {0.0f, 0.375f, 0.0f}, 0.6f, false},
     {"GI Panel", {0.0f, 1.5f, kSampleGameGIRoomMin[2] + 0.05f}, {0.5f, 0.0f, 0.0f}, {0.0f, 0.5f, 0.0f}, 0.5f, true},
 };
 constexpr float kSampleGameGIClusterSize = 0.5f;

@@ -142,15 +142,19 @@ struct SampleGameOptions
     /// offset kSampleGameAgentBaseOffset. With scripts, the "AgentProbe" script logs where the
     /// agent's Transform stands after a few frames.
     bool withNavigation = false;
-    /// The real-time GI level: the first scene also holds a closed room lit by the real-time GI
-    /// (kSampleGameGIRoomMin to kSampleGameGIRoomMax, a slot of a window in its -x wall; its
-    /// surfaces on "Sample/GI", which draws the real-time lightmap and has a Meta pass, the
-    /// "GI Panel" on its back wall emissive at run time), the lightmap settings with real-time
-    /// lightmaps on and the scene mapping of its one system, and the room's GI data, which the
-    /// precompute writes into "GI/Main" beside the scene path the build settings name (the data
-    /// folder's "Scenes/Main.quelt", by its absolute path). With scripts, the "GIRoom" script waits
-    /// for convergence and logs it ("GIRoom converged=True at frame N"), toggles the synchronous
-    /// mode, sets the panel's emission and logs the panel's published state.
+    /// The real-time GI level: the first scene also holds a room lit by the real-time GI
+    /// (kSampleGameGIRoomMin to kSampleGameGIRoomMax, closed but for a window's slot in its +x wall
+    /// that the Sun shines through), its surfaces on the GI-lit fixture shader "Test/GILit" (stored
+    /// in the level: the real-time lightmap in its forward pass, albedo and emission in its Meta
+    /// pass), the "GI Panel" on the back wall emissive at run time; the lightmap settings with
+    /// real-time lightmaps on, the scene mapping of the room's system and probe set, and a light
+    /// probes asset of a cube of eight probes about the room's centre. The precompute writes the
+    /// room's GI data into "GI/Main" beside the scene path the build settings name, which are
+    /// then the absolute paths of the data folder's "Scenes/Main.quelt" and "Scenes/Second.quelt".
+    /// With scripts, the "GIRoom" script runs in place of the Player's: in synchronous mode it logs
+    /// "DynamicGI.isConverged=True at frame N", the probe at the room's centre ("GIRoom probe
+    /// before V"), lights the panel through DynamicGI.SetEmissive, logs the probe again ("GIRoom
+    /// probe after V"), turns the synchronous mode off and quits.
     bool withGI = false;
 };
 
