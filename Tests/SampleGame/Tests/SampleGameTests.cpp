@@ -653,6 +653,24 @@ TEST_F(SampleGameTest, AMissingRenderPipelineAssemblyIsReportedWithItsPath)
     EXPECT_EQ(error, "cannot copy the render pipeline's assembly to " + folder + "/Managed/Pipeline.dll");
 }
 
+// The GI level's data goes beside the scenes the build settings name: where it cannot be written
+// the game is not either, and the error says where the precompute failed.
+TEST_F(SampleGameTest, TheGILevelIsNotWrittenWhereItsGIDataCannotBe)
+{
+    const std::string folder = ScratchPath("gi-unwritable");
+    std::error_code failure;
+    std::filesystem::create_directories(folder, failure);
+    std::ofstream(folder + "/Scenes") << "a file where the scenes' folder goes";
+    SampleGameOptions options;
+    options.withGI = true;
+    std::string error;
+    EXPECT_FALSE(WriteSampleGame(folder, options, &error));
+    EXPECT_NE(error.find("below " + std::filesystem::absolute(folder).lexically_normal().string() + "/Scenes/GI/Main"),
+        std::string::npos)
+        << error;
+    EXPECT_FALSE(std::filesystem::exists(folder + "/level0")) << "no level names GI data that is not there";
+}
+
 TEST_F(SampleGameTest, ThePackedGameNeedsTheFileSystemAndSaysSoWithoutIt)
 {
     const std::string folder = ScratchPath("no-file-system");
