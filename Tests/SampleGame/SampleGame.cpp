@@ -54,6 +54,8 @@
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Compute/ComputeShader.h"
 #include "Runtime/Rendering/Lighting/LightProbes.h"
+#include "Runtime/Rendering/Lighting/LightmapSettings.h"
+#include "Runtime/Rendering/Lighting/Lightmaps/EnlightenSceneMapping.h"
 #include "Runtime/Rendering/Lighting/Lights/Light.h"
 #include "Runtime/Rendering/Lighting/SharedLightData.h"
 #include "Runtime/Rendering/Lighting/Tests/LightProbeTestGrid.h"
@@ -88,6 +90,7 @@
 #include "Tests/ShaderFixtures/BuiltinShaderResources.h"
 #include "Tests/ShaderFixtures/CRTCounterFixtureShader.h"
 #include "Tests/ShaderFixtures/ComputeFixtureFile.h"
+#include "Tests/ShaderFixtures/GILitFixtureShader.h"
 #include "Tests/ShaderFixtures/SampleLitFixtureShader.h"
 #include "Tests/ShaderFixtures/TerrainEngineFixtureShaders.h"
 #include "Tests/ShaderFixtures/TreeFixtureShaders.h"
@@ -95,6 +98,7 @@
 #include "Tests/ShaderFixtures/UnlitTexturedFixtureShader.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
+#include "Tools/GIPrecompute/GIPrecompute.h"
 namespace
 {
 // The graphics settings have no fields in this player yet, but the first load needs their slot
@@ -122,6 +126,9 @@ std::vector<std::string> SampleGameScriptClasses(const SampleGameOptions& option
         classes.push_back("TilemapBlock");
     if (options.withNavigation)
         classes.push_back("AgentProbe");
+    // The GI level's script runs its own frames in place of the Player's, which quits too soon.
+    if (options.withGI)
+        classes = {"GIRoom"};
     return classes;
 }
 // The engine's assemblies by their index in the managed manager's list (the others stay empty).
@@ -217,6 +224,22 @@ const SampleGameScene kSampleGameScenes[] = {
     {"Assets/Scenes/Main.quelt", kSampleGameMainScene, std::size(kSampleGameMainScene), true},
     {"Assets/Scenes/Second.quelt", kSampleGameSecondScene, std::size(kSampleGameSecondScene), false},
 };
+
+// The scene's path as the build settings name it: its project path, or its file name in
+// `sceneFolder` when one is given.
+std::string SampleGameScenePath(const SampleGameScene& scene, const std::string& sceneFolder)
+{
+    if (sceneFolder.empty())
+        return scene.path;
+    return (std::filesystem::path(sceneFolder) / std::filesystem::path(scene.path).filename()).string();
+}
+
+// Where the player looks for the scene's GI data: "GI/<scene name>" beside the scene's path.
+std::string SampleGameSceneGIFolder(const SampleGameScene& scene, const std::string& sceneFolder)
+{
+    const std::filesystem::path path(SampleGameScenePath(scene, sceneFolder));
+    return (path.parent_path() / "GI" / path.stem()).string();
+}
 
 // The main scene's camera, on "Camera Rig": a perspective view clearing to dark blue.
 constexpr size_t kSampleGameCameraNode = 2;
@@ -619,7 +642,7 @@ constexpr int32_t kSampleGameRegistryLitShaderStandIn = 0x3d0000ff;
 constexpr int32_t kSampleGameRegistryTerrainShaderStandIn = 0x3d000200;
 
 // Empty with `error` set when the managers could not be written.
-std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options, std::string& error)
+std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options, const std::string& sceneFolder, std::string& error)
 {
     // The depth-normals pass draws with the built-in shader, referred to inside the resources file
     // every player ships, as a game's settings do.
@@ -663,7 +686,7 @@ std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options, s
     auto* build = MakeSampleGameObject<BuildSettings>(made);
     BuildSettings::Contents contents;
     for (const SampleGameScene& scene : kSampleGameScenes)
-        contents.scenes.push_back(core::string(scene.path));
+        contents.scenes.push_back(core::string(SampleGameScenePath(scene, sceneFolder).c_str()));
     // An old build keeps every byte after its version, as old data does: the reader stops there.
     contents.version = options.incompatibleBuild ? kSampleGameIncompatibleVersion : GetEngineVersionText();
     for (const std::string& plugin : options.preloadedPlugins)
@@ -883,6 +906,8 @@ constexpr int32_t kSampleGameShaderStandIn = 0x3d000001;
 constexpr int32_t kSampleGameTreeShaderStandIn = 0x3d000003;
 // Stands for the Wind Tree's shader (the tree imposter fixture, which needs no terrain's bend).
 constexpr int32_t kSampleGameWindTreeShaderStandIn = 0x3d000006;
+// Stands for the GI level's shader while the room's materials are written.
+constexpr int32_t kSampleGameGIShaderStandIn = 0x3d000007;
 
 void WriteSampleGameChannel(VertexData& data, int32_t channelIndex, const std::vector<float>& values, uint32_t components)
 {
@@ -1406,10 +1431,251 @@ void AddSampleGameNavigation(SerializedFileFixture& fixture, std::vector<Object*
         fixture.AddObject(*object, objectPathID);
 }
 
+// The GI level's room. Each surface is a rectangle (centre, half-extent axes, facing U x V, into
+// the room); the panel stands a little in front of the back wall, and the +x wall is two of them
+// around the window's slot (y from 1.5 to 2.25 along the whole wall), through which the Sun
+// (pitched down by 50 degrees, turned towards -x) shines onto the floor.
+struct SampleGameGISurface
+{
+    const char* name;
+    float centre[3];
+    float u[3];
+    float v[3];
+    float albedo;
+    bool panel;
+};
+constexpr float kSampleGameGIRoomCentreZ = 0.5f * (kSampleGameGIRoomMin[2] + kSampleGameGIRoomMax[2]);
+const SampleGameGISurface kSampleGameGISurfaces[] = {
+    {"GI Floor", {0.0f, 0.0f, kSampleGameGIRoomCentreZ}, {0.0f, 0.0f, 2.0f}, {2.0f, 0.0f, 0.0f}, 0.7f, false},
+    {"GI Ceiling", {0.0f, 3.0f, kSampleGameGIRoomCentreZ}, {2.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 2.0f}, 0.7f, false},
+    {"GI Left Wall", {-2.0f, 1.5f, kSampleGameGIRoomCentreZ}, {0.0f, 1.5f, 0.0f}, {0.0f, 0.0f, 2.0f}, 0.6f, false},
+    {"GI Back Wall", {0.0f, 1.5f, kSampleGameGIRoomMin[2]}, {2.0f, 0.0f, 0.0f}, {0.0f, 1.5f, 0.0f}, 0.6f, false},
+    {"GI Front Wall", {0.0f, 1.5f, kSampleGameGIRoomMax[2]}, {0.0f, 1.5f, 0.0f}, {2.0f, 0.0f, 0.0f}, 0.6f, false},
+    {"GI Window Sill", {2.0f, 0.75f, kSampleGameGIRoomCentreZ}, {0.0f, 0.0f, 2.0f}, {0.0f, 0.75f, 0.0f}, 0.6f, false},
+    {"GI Window Lintel", {2.0f, 2.625f, kSampleGameGIRoomCentreZ}, {0.0f, 0.0f, 2.0f}, {0.0f, 0.375f, 0.0f}, 0.6f, false},
+    {"GI Panel", {0.0f, 1.5f, kSampleGameGIRoomMin[2] + 0.05f}, {0.5f, 0.0f, 0.0f}, {0.0f, 0.5f, 0.0f}, 0.5f, true},
+};
+constexpr float kSampleGameGIClusterSize = 0.5f;
+constexpr uint32_t kSampleGameGIRayCount = 1024;
+constexpr const char* kSampleGameGISystemName = "room";
+constexpr const char* kSampleGameGIPanelMaterial = "panel";
+constexpr const char* kSampleGameGIProbeSetName = "roomprobes";
+// The room's probes: a cube of side 2 about the room's centre, whose middle cell holds the centre.
+constexpr float kSampleGameGIProbeCubeSide = 2.0f;
+
+LightProbeTestGrid SampleGameGIProbeCube()
+{
+    const float half = 0.5f * kSampleGameGIProbeCubeSide;
+    const Vector3f centre(0.5f * (kSampleGameGIRoomMin[0] + kSampleGameGIRoomMax[0]),
+        0.5f * (kSampleGameGIRoomMin[1] + kSampleGameGIRoomMax[1]), 0.5f * (kSampleGameGIRoomMin[2] + kSampleGameGIRoomMax[2]));
+    return MakeLightProbeTestFiveCellCube(kSampleGameGIProbeCubeSide, centre - Vector3f(half, half, half));
+}
+// The materials' GI flag: their emission is real-time.
+constexpr uint32_t kSampleGameGIRealtimeEmissive = 1;
+
+std::string SampleGameGIPrecomputeText()
+{
+    std::string text = std::string("system ") + kSampleGameGISystemName + "\n";
+    char line[256];
+    for (const SampleGameGISurface& surface : kSampleGameGISurfaces)
+    {
+        if (surface.panel)
+            text += std::string("material ") + kSampleGameGIPanelMaterial + "\n";
+        std::snprintf(line, sizeof(line), "rect %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g\n", surface.centre[0],
+            surface.centre[1], surface.centre[2], surface.u[0], surface.u[1], surface.u[2], surface.v[0], surface.v[1],
+            surface.v[2]);
+        text += line;
+    }
+    // The probe set sees the room's system (the only one); its probes in the asset's order.
+    text += std::string("probes ") + kSampleGameGIProbeSetName;
+    for (const Vector3f& position : SampleGameGIProbeCube().positions)
+    {
+        std::snprintf(line, sizeof(line), " %.9g %.9g %.9g", position.x, position.y, position.z);
+        text += line;
+    }
+    return text + "\n";
+}
+
+// A surface's chart in the system's output: its first cell's column (its row is 1) and its cells,
+// as the precompute lays the surfaces out (left to right, each inside a border of one texel, a
+// cell no larger than the cluster size).
+struct SampleGameGIChart
+{
+    int32_t x = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+std::vector<SampleGameGIChart> SampleGameGICharts(int32_t& systemWidth, int32_t& systemHeight)
+{
+    std::vector<SampleGameGIChart> charts;
+    systemWidth = 0;
+    systemHeight = 0;
+    const auto cells = [](const float axis[3]) {
+        const float length = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+        return std::max(1, int32_t(std::ceil(2.0f * length / kSampleGameGIClusterSize)));
+    };
+    for (const SampleGameGISurface& surface : kSampleGameGISurfaces)
+    {
+        SampleGameGIChart chart;
+        chart.x = systemWidth + 1;
+        chart.width = cells(surface.u);
+        chart.height = cells(surface.v);
+        systemWidth = chart.x + chart.width + 1;
+        systemHeight = std::max(systemHeight, chart.height + 2);
+        charts.push_back(chart);
+    }
+    return charts;
+}
+
+Mesh* MakeSampleGameGIMesh(const SampleGameGISurface& surface, std::vector<Object*>& made)
+{
+    auto* mesh = MakeSampleGameObject<Mesh>(made);
+    mesh->SetName(surface.name);
+    std::vector<Vector3f> positions;
+    std::vector<Vector2f> uvs;
+    for (const float b : {-1.0f, 1.0f})
+    {
+        for (const float a : {-1.0f, 1.0f})
+        {
+            positions.emplace_back(surface.centre[0] + a * surface.u[0] + b * surface.v[0],
+                surface.centre[1] + a * surface.u[1] + b * surface.v[1], surface.centre[2] + a * surface.u[2] + b * surface.v[2]);
+            uvs.emplace_back(0.5f * (a + 1.0f), 0.5f * (b + 1.0f));
+        }
+    }
+    const uint16_t indices[] = {0, 1, 2, 2, 1, 3};
+    mesh->SetVertices(positions.data(), uint32_t(positions.size()));
+    mesh->SetUVs(0, uvs.data(), uint32_t(uvs.size()));
+    mesh->SetUVs(1, uvs.data(), uint32_t(uvs.size()));
+    mesh->SetUVs(2, uvs.data(), uint32_t(uvs.size()));
+    mesh->SetIndices16(indices, uint32_t(std::size(indices)), 0, 0, true);
+    return mesh;
+}
+
+// The room's GI data into `giFolder`, then its shader, lightmap settings and surfaces into the
+// level: each surface's renderer on real-time lightmap 0 over its chart's cells, the mapping's one
+// system in one atlas.
+bool AddSampleGameGIRoom(SerializedFileFixture& fixture, const std::string& giFolder, std::vector<Object*>& made,
+    std::string& error)
+{
+    GIPrecomputeScene precompute;
+    if (!ParseGIPrecomputeScene(SampleGameGIPrecomputeText(), precompute, error))
+        return false;
+    GIPrecomputeOptions precomputeOptions;
+    precomputeOptions.m_ClusterSize = kSampleGameGIClusterSize;
+    precomputeOptions.m_RayCount = kSampleGameGIRayCount;
+    GIPrecomputeResult precomputed;
+    if (!RunGIPrecompute(precompute, precomputeOptions, core::string(giFolder.c_str()), precomputed, error))
+        return false;
+    int32_t systemWidth = 0, systemHeight = 0;
+    const std::vector<SampleGameGIChart> charts = SampleGameGICharts(systemWidth, systemHeight);
+    if (precomputed.m_Systems.size() != 1 || precomputed.m_ProbeSets.size() != 1 || int32_t(precomputed.m_Systems[0].m_OutputWidth) != systemWidth ||
+        int32_t(precomputed.m_Systems[0].m_OutputHeight) != systemHeight)
+    {
+        error = "the GI room's precomputed output does not have the charts' layout";
+        return false;
+    }
+    const Hash128 systemHash = precomputed.m_Systems[0].m_Hash;
+    int32_t atlasSize = 1;
+    while (atlasSize < std::max(systemWidth, systemHeight))
+        atlasSize *= 2;
+
+    if (!AddGILitFixtureShader(fixture, error))
+        return false;
+    fixture.MapReference(kSampleGameGIShaderStandIn, 0, kShaderFixtureGILit);
+
+    int64_t pathID = kSampleGameGIPathID;
+    std::vector<std::pair<Object*, int64_t>> objects;
+    const auto add = [&](Object& object) {
+        fixture.MapReference(object.GetInstanceID(), 0, pathID);
+        objects.emplace_back(&object, pathID++);
+    };
+    auto* lightmaps = MakeSampleGameObject<LightmapSettings>(made);
+    lightmaps->Reset();
+    lightmaps->SetLightmapsMode(kLightmapsModeNonDirectional);
+    lightmaps->GetGISettings().enableRealtimeLightmaps = true;
+    lightmaps->GetGISettings().enableBakedLightmaps = false;
+    add(*lightmaps);
+    // The probes the GI's probe set outputs into, which scripts read between them.
+    auto* probes = MakeSampleGameObject<LightProbes>(made);
+    probes->SetName("GI Room Probes");
+    const LightProbeTestGrid cube = SampleGameGIProbeCube();
+    if (!LoadLightProbeTestGrid(*probes, cube))
+    {
+        error = "the GI room's probes do not make valid cells";
+        return false;
+    }
+    ProbeSetIndex probeSet;
+    probeSet.m_Hash = precomputed.m_ProbeSets[0];
+    probeSet.m_Offset = 0;
+    probeSet.m_Size = int32_t(cube.positions.size());
+    probes->SetProbeSets(&probeSet, 1, nullptr, 0);
+    lightmaps->SetLightProbesInstanceID(probes->GetInstanceID());
+    add(*probes);
+    EnlightenSceneMapping& mapping = lightmaps->GetEnlightenSceneMapping();
+    mapping.m_Probesets.push_back(precomputed.m_ProbeSets[0]);
+    const double atlas = double(atlasSize);
+    for (size_t index = 0; index < std::size(kSampleGameGISurfaces); ++index)
+    {
+        const SampleGameGISurface& surface = kSampleGameGISurfaces[index];
+        const SampleGameGIChart& chart = charts[index];
+        auto* gameObject = MakeSampleGameObject<GameObject>(made);
+        gameObject->SetName(surface.name);
+        auto* transform = MakeSampleGameObject<Transform>(made);
+        transform->Reset();
+        gameObject->AppendComponent(*transform);
+        BuildTransformHierarchy(*transform);
+        Mesh* mesh = MakeSampleGameGIMesh(surface, made);
+        auto* material = MakeSampleGameObject<Material>(made);
+        material->SetName(surface.name);
+        material->SetShaderID(kSampleGameGIShaderStandIn);
+        material->GetSavedProperties().m_Colors[PropertyNameToId("_Color")] =
+            QueltSavedColor {surface.albedo, surface.albedo, surface.albedo, 1.0f};
+        material->GetSavedProperties().m_Colors[PropertyNameToId("_EmissionColor")] = QueltSavedColor {0.0f, 0.0f, 0.0f, 1.0f};
+        material->SetLightmapFlags(kSampleGameGIRealtimeEmissive);
+        auto* filter = MakeSampleGameObject<MeshFilter>(made);
+        gameObject->AppendComponentWithoutAttach(*filter);
+        filter->SetMesh(mesh);
+        auto* renderer = MakeSampleGameObject<MeshRenderer>(made);
+        gameObject->AppendComponentWithoutAttach(*renderer);
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(material->GetInstanceID(), 0);
+        renderer->SetLightmapIndex(0, 1);
+        // The surface covers its chart's cells; the border around them is the precompute's.
+        renderer->SetLightmapScaleOffset(
+            Vector4f(float(chart.width / atlas), float(chart.height / atlas), float(chart.x / atlas), float(1.0 / atlas)), 1);
+        gameObject->Activate();
+        for (Object* object : std::initializer_list<Object*>{gameObject, transform, mesh, material, filter, renderer})
+            add(*object);
+        EnlightenRendererInformation information;
+        information.renderer = renderer->GetInstanceID();
+        information.dynamicLightmapSTInSystem = Vector4f(float(chart.width) / float(systemWidth),
+            float(chart.height) / float(systemHeight), float(chart.x) / float(systemWidth), 1.0f / float(systemHeight));
+        information.systemId = 0;
+        // The panel's emission is set at run time by its material's GUID.
+        if (surface.panel)
+            information.instanceHash = GetGIPrecomputeHash(kSampleGameGIPanelMaterial);
+        mapping.m_Renderers.push_back(information);
+    }
+    EnlightenSystemInformation system;
+    system.rendererIndex = 0;
+    system.rendererSize = uint32_t(std::size(kSampleGameGISurfaces));
+    system.inputSystemHash = systemHash;
+    system.radiositySystemHash = systemHash;
+    mapping.m_Systems.push_back(system);
+    EnlightenSystemAtlasInformation atlasInformation;
+    atlasInformation.atlasSize = atlasSize;
+    atlasInformation.atlasHash = systemHash;
+    mapping.m_SystemAtlases.push_back(atlasInformation);
+    for (const auto& [object, objectPathID] : objects)
+        fixture.AddObject(*object, objectPathID);
+    return true;
+}
+
 // `scriptClasses` empty: the scene carries no scripts. Empty with `error` set when a program of
 // the drawn scene's shader could not be encoded.
 std::vector<uint8_t> WriteSampleGameLevel(const SampleGameScene& scene, const std::vector<std::string>& scriptClasses,
-    bool withTerrain, bool withTilemap, bool withNavigation, bool litMaterials, std::string& error)
+    bool withTerrain, bool withTilemap, bool withNavigation, bool litMaterials, const std::string& giFolder, std::string& error)
 {
     SerializedFileFixture fixture = SampleGameFixture();
     const bool withScripts = !scriptClasses.empty();
@@ -1480,6 +1746,11 @@ std::vector<uint8_t> WriteSampleGameLevel(const SampleGameScene& scene, const st
         AddSampleGameTilemap(fixture, made);
     if (withNavigation)
         AddSampleGameNavigation(fixture, made);
+    if (!giFolder.empty() && !AddSampleGameGIRoom(fixture, giFolder, made, error))
+    {
+        DestroyObjectsTogether(made);
+        return {};
+    }
     for (size_t i = 0; i < scene.nodeCount; ++i)
     {
         fixture.AddObject(*gameObjects[i], SampleGameGameObjectPathID(i));
@@ -1492,10 +1763,12 @@ std::vector<uint8_t> WriteSampleGameLevel(const SampleGameScene& scene, const st
 }
 
 // Empty with `error` set when a level could not be written.
-SampleGameFiles WriteSampleGameFiles(const SampleGameOptions& options, std::string& error)
+// `sceneFolder` empty: the build settings name the scenes by their paths in the project; else
+// by their file names in that folder, where the GI level's data lies beside them.
+SampleGameFiles WriteSampleGameFiles(const SampleGameOptions& options, const std::string& sceneFolder, std::string& error)
 {
     SampleGameFiles files;
-    std::vector<uint8_t> managers = WriteSampleGameManagers(options, error);
+    std::vector<uint8_t> managers = WriteSampleGameManagers(options, sceneFolder, error);
     if (managers.empty())
         return {};
     files.emplace_back("globalgamemanagers", std::move(managers));
@@ -1507,7 +1780,8 @@ SampleGameFiles WriteSampleGameFiles(const SampleGameOptions& options, std::stri
         // The terrain level's objects join the first scene, which the drawn shader's file goes with.
         std::vector<uint8_t> level = WriteSampleGameLevel(kSampleGameScenes[i],
             options.withScripts && i == 0 ? scriptClasses : std::vector<std::string>(), options.withTerrain && i == 0,
-            options.withTilemap && i == 0, options.withNavigation && i == 0, options.litMaterials, error);
+            options.withTilemap && i == 0, options.withNavigation && i == 0, options.litMaterials,
+            options.withGI && i == 0 ? SampleGameSceneGIFolder(kSampleGameScenes[i], sceneFolder) : std::string(), error);
         if (level.empty())
             return {};
         files.emplace_back("level" + std::to_string(i), std::move(level));
@@ -1637,7 +1911,11 @@ bool WriteSampleGame(const std::string& dataFolder, const SampleGameOptions& opt
     }
 
     std::string levelError;
-    const SampleGameFiles files = WriteSampleGameFiles(options, levelError);
+    // The player looks for a scene's GI data beside the scene's path, so the GI level's build
+    // settings name its scenes in the data folder itself, where the data is written.
+    const std::string sceneFolder =
+        options.withGI ? (std::filesystem::absolute(folder, failure) / "Scenes").lexically_normal().string() : std::string();
+    const SampleGameFiles files = WriteSampleGameFiles(options, sceneFolder, levelError);
     if (files.empty())
         return SampleGameFail(error, levelError);
     // The player looks into a data archive before the loose files beside it: a game written over

@@ -142,7 +142,26 @@ struct SampleGameOptions
     /// offset kSampleGameAgentBaseOffset. With scripts, the "AgentProbe" script logs where the
     /// agent's Transform stands after a few frames.
     bool withNavigation = false;
+    /// The real-time GI level: the first scene also holds a room lit by the real-time GI
+    /// (kSampleGameGIRoomMin to kSampleGameGIRoomMax, closed but for a window's slot in its +x wall
+    /// that the Sun shines through), its surfaces on the GI-lit fixture shader "Test/GILit" (stored
+    /// in the level: the real-time lightmap in its forward pass, albedo and emission in its Meta
+    /// pass), the "GI Panel" on the back wall emissive at run time; the lightmap settings with
+    /// real-time lightmaps on, the scene mapping of the room's system and probe set, and a light
+    /// probes asset of a cube of eight probes about the room's centre. The precompute writes the
+    /// room's GI data into "GI/Main" beside the scene path the build settings name, which are
+    /// then the absolute paths of the data folder's "Scenes/Main.quelt" and "Scenes/Second.quelt".
+    /// With scripts, the "GIRoom" script runs in place of the Player's: in synchronous mode it logs
+    /// "DynamicGI.isConverged=True at frame N", the probe at the room's centre ("GIRoom probe
+    /// before V"), lights the panel through DynamicGI.SetEmissive, logs the probe again ("GIRoom
+    /// probe after V"), turns the synchronous mode off and quits.
+    bool withGI = false;
 };
+
+/// The GI level's room and the path ID of its first object in the first scene's file.
+constexpr float kSampleGameGIRoomMin[3] = {-2.0f, 0.0f, 28.0f};
+constexpr float kSampleGameGIRoomMax[3] = {2.0f, 3.0f, 32.0f};
+constexpr int64_t kSampleGameGIPathID = 8000;
 
 /// The terrain level's asset: samples a side, world size, and the path ID of the asset in the first
 /// scene's file ("level0").

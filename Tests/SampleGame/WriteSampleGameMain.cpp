@@ -1,13 +1,14 @@
 // The build's tool that writes the sample game beside the player:
 //
-//     QueltSampleGameWriter [DATA_FOLDER] [--archive] [--incompatible] [--scripts] [--splash] [--terrain] [--lit]
+//     QueltSampleGameWriter [DATA_FOLDER] [--archive] [--incompatible] [--scripts] [--splash] [--terrain] [--lit] [--gi]
 //                           [--company NAME] [--product NAME] [--export-table FILE]
 //                           [--pipeline ASSEMBLY NAMESPACE.CLASS]
 //
 // It starts the engine core as the player does (command line, the main thread's allocators, the
 // file system, the registered initialisations) and registers every class, writes the game and
 // shuts the core down again. --splash gives the game a splash screen and --lit puts its meshes
-// on "Sample/Lit" (SampleGame.h); --pipeline (with --scripts) carries ASSEMBLY and has the graphics
+// on "Sample/Lit" (SampleGame.h); --gi adds the real-time GI room, its lightmap settings and its
+// precomputed GI data to the first scene (with --scripts, the script that watches it); --pipeline (with --scripts) carries ASSEMBLY and has the graphics
 // settings name an asset of its pipeline asset class NAMESPACE.CLASS; --export-table writes the main scene's drawn part as a plain
 // table (and its textures' bytes beside it) for the references, with or without the game. Exit status 0 when everything asked
 // for was written, 1 otherwise.
@@ -21,7 +22,8 @@
 namespace
 {
 constexpr const char* kSampleGameWriterUsage =
-    "usage: QueltSampleGameWriter [DATA_FOLDER] [--archive] [--incompatible] [--scripts] [--splash] [--terrain] [--company NAME]"
+    "usage: QueltSampleGameWriter [DATA_FOLDER] [--archive] [--incompatible] [--scripts] [--splash] [--terrain] [--lit] [--gi]"
+    " [--company NAME]"
     " [--product NAME] [--export-table FILE] [--pipeline ASSEMBLY NAMESPACE.CLASS]\n";
 
 // False (with the usage printed) for an argument it does not know.
@@ -45,6 +47,8 @@ bool ParseSampleGameWriterArguments(int argc, char** argv, std::string& folder, 
             options.withTerrain = true;
         else if (std::strcmp(argument, "--lit") == 0)
             options.litMaterials = true;
+        else if (std::strcmp(argument, "--gi") == 0)
+            options.withGI = true;
         else if (std::strcmp(argument, "--company") == 0 && hasValue)
             options.companyName = argv[++i];
         else if (std::strcmp(argument, "--product") == 0 && hasValue)

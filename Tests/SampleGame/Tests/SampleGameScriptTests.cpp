@@ -18,6 +18,7 @@
 #include "Runtime/Mono/Tests/ManagedRuntimeTestFolder.h"
 #include "Runtime/Objects/Types/Tests/RegisteredClasses.h"
 #include "Tests/SampleGame/SampleGame.h"
+#include "Tests/SampleGame/Tests/SampleGamePlayerLog.h"
 #include "Tests/TestPaths.h"
 
 namespace
@@ -50,16 +51,6 @@ std::string ReadSampleGameFile(const std::string& path)
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
-}
-
-std::vector<std::string> SampleGameLinesStartingWith(const std::string& text, const std::string& prefix)
-{
-    std::vector<std::string> found;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);)
-        if (line.rfind(prefix, 0) == 0)
-            found.push_back(line);
-    return found;
 }
 
 class SampleGameScriptTest : public testing::Test
@@ -173,28 +164,6 @@ TEST_F(SampleGameScriptTest, TheWalkerEndsWhereItsLoggedStepsLeadInTheEnginesMat
     EXPECT_EQ(nearestName, expectedNearest) << line;
     // Every GameObject of the scene is active, the walker with them, each by its own name.
     EXPECT_EQ(names, int(std::size(kSampleGameMainSceneWorld)) + 1) << line;
-}
-
-// The messages of engine code in a player log (the scripts' own logs left out), in order: each
-// entry's text is the line before its " " and "(Filename: ...)" lines.
-std::vector<std::string> SampleGameEngineMessages(const std::string& log)
-{
-    std::vector<std::string> messages;
-    std::istringstream stream(log);
-    std::string previous, line;
-    std::string text;
-    while (std::getline(stream, line))
-    {
-        if (line.rfind("(Filename: ", 0) == 0)
-        {
-            if (line.find("DebugBindings") == std::string::npos)
-                messages.push_back(text);
-            continue;
-        }
-        if (line != " ")
-            text = line;
-    }
-    return messages;
 }
 
 TEST_F(SampleGameScriptTest, TheTerrainLevelLoadsAndItsScriptReadsAndSetsTheWindZoneThroughTheBindings)

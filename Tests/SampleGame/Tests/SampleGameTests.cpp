@@ -90,6 +90,7 @@
 #include "Runtime/Terrain/Wind/SpeedTreeWindAsset.h"
 #include "Runtime/Terrain/Wind/WindZone.h"
 #include "Tests/SampleGame/SampleGame.h"
+#include "Tests/SampleGame/Tests/SampleGamePlayerLog.h"
 #include "Tests/SampleGame/Tests/SampleGameTestFixture.h"
 #include "Tests/ShaderFixtures/BlitFixtureShaders.h"
 #include "Tests/ShaderFixtures/ScreenSpaceShadowsFixtureShader.h"
@@ -652,6 +653,24 @@ TEST_F(SampleGameTest, AMissingRenderPipelineAssemblyIsReportedWithItsPath)
     EXPECT_EQ(error, "cannot copy the render pipeline's assembly to " + folder + "/Managed/Pipeline.dll");
 }
 
+// The GI level's data goes beside the scenes the build settings name: where it cannot be written
+// the game is not either, and the error says where the precompute failed.
+TEST_F(SampleGameTest, TheGILevelIsNotWrittenWhereItsGIDataCannotBe)
+{
+    const std::string folder = ScratchPath("gi-unwritable");
+    std::error_code failure;
+    std::filesystem::create_directories(folder, failure);
+    std::ofstream(folder + "/Scenes") << "a file where the scenes' folder goes";
+    SampleGameOptions options;
+    options.withGI = true;
+    std::string error;
+    EXPECT_FALSE(WriteSampleGame(folder, options, &error));
+    EXPECT_NE(error.find("below " + std::filesystem::absolute(folder).lexically_normal().string() + "/Scenes/GI/Main"),
+        std::string::npos)
+        << error;
+    EXPECT_FALSE(std::filesystem::exists(folder + "/level0")) << "no level names GI data that is not there";
+}
+
 TEST_F(SampleGameTest, ThePackedGameNeedsTheFileSystemAndSaysSoWithoutIt)
 {
     const std::string folder = ScratchPath("no-file-system");
@@ -976,6 +995,61 @@ TEST(SampleGameRunWindow, WithLitMaterialsThePlayerDrawsTheLitShaderWithoutAMess
             EXPECT_LT(CountSampleGameColour(image, kSampleGameSceneColours[3].rgb, 0, image.width), 100u) << "the unlit orange";
             EXPECT_LT(CountSampleGameColour(image, kSampleGameSceneColours[1].rgb, 0, image.width), 1000u) << "the unlit light grey";
         }
+    }
+}
+
+// The real-time GI level as a new user runs it, with -force-glcore and -force-vulkan (the validation
+// layer on): the player loads the room's precomputed GI beside the scene, the script sees it
+// converge within its 120 frames in synchronous mode, the probe at the room's centre rises once
+// the panel is lit through DynamicGI.SetEmissive, the synchronous mode goes off again, and the
+// game quits by itself with status 0. Engine code logs nothing but the missing boot config: a GI
+// system or probe set that failed to load, a missing output or a device error would show there.
+TEST(SampleGameRunWindow, TheGILevelConvergesAndItsLitPanelRaisesTheRoomsProbeOnBothDevices)
+{
+    const SampleGameWriterCore core;
+    SampleGameOptions options;
+    options.withScripts = true;
+    options.withGI = true;
+    const SampleGameRunForm glcore = {"-force-glcore -screen-width 640 -screen-height 480", true};
+    const char* validation = "VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation ";
+    struct Row
+    {
+        const SampleGameRunForm* form;
+        const char* environment;
+    };
+    for (const Row& row : {Row {&glcore, ""}, Row {&kSampleGameRunVulkan, validation}})
+    {
+        SCOPED_TRACE(row.form->arguments);
+        ScratchFolder home("QueltSampleGameGI");
+        ASSERT_FALSE(home.Path().empty());
+        const SampleGameRunResult result = RunSampleGameAsMakeRunDoes(home, *row.form, &options, "", row.environment);
+        ASSERT_TRUE(WIFEXITED(result.run.waitStatus)) << result.run.output;
+        EXPECT_EQ(result.status, 0) << result.run.output;
+        const std::string& log = result.run.output;
+
+        const std::vector<std::string> converged = SampleGameLinesStartingWith(log, "DynamicGI.isConverged=");
+        ASSERT_EQ(converged.size(), 1u) << log;
+        int32_t frame = 0;
+        ASSERT_EQ(std::sscanf(converged[0].c_str(), "DynamicGI.isConverged=True at frame %d", &frame), 1) << converged[0];
+        EXPECT_LE(frame, 120);
+        EXPECT_EQ(SampleGameLinesStartingWith(log, "DynamicGI.synchronousMode="),
+            (std::vector<std::string> {"DynamicGI.synchronousMode=True", "DynamicGI.synchronousMode=False"}))
+            << log;
+        EXPECT_EQ(SampleGameLinesStartingWith(log, "GIRoom panel renderer found="),
+            std::vector<std::string> {"GIRoom panel renderer found=True"})
+            << log;
+        const std::vector<std::string> before = SampleGameLinesStartingWith(log, "GIRoom probe before ");
+        const std::vector<std::string> after = SampleGameLinesStartingWith(log, "GIRoom probe after ");
+        ASSERT_EQ(before.size(), 1u) << log;
+        ASSERT_EQ(after.size(), 1u) << log;
+        const double probeBefore = std::strtod(before[0].c_str() + std::strlen("GIRoom probe before "), nullptr);
+        const double probeAfter = std::strtod(after[0].c_str() + std::strlen("GIRoom probe after "), nullptr);
+        // The panel's emission of 4 lights the room far more than the Sun's bounce through the window.
+        EXPECT_GT(probeAfter, probeBefore + 0.5) << before[0] << "\n" << after[0];
+        EXPECT_EQ(SampleGameLinesStartingWith(log, "GIRoom quits at frame ").size(), 1u) << log;
+        EXPECT_EQ(SampleGameEngineMessages(log), std::vector<std::string> {"no boot config - using default values"}) << log;
+        for (const char* message : {"Validation Error", "Validation Warning", "VUID-"})
+            EXPECT_EQ(log.find(message), std::string::npos) << message << "\n" << log;
     }
 }
 

@@ -234,14 +234,14 @@ inline LightProbeTestGrid MakeLightProbeTestGrid(int nx, int ny, int nz, float s
     return grid;
 }
 
-/// The unit cube's eight corners (corner i at (i & 1, i >> 1 & 1, i >> 2 & 1) times `size`) cut
-/// into five cells, one about the centre and one at each of four corners, with its twelve outer
-/// cells.
-inline LightProbeTestGrid MakeLightProbeTestFiveCellCube(float size)
+/// The unit cube's eight corners (corner i at `origin` + (i & 1, i >> 1 & 1, i >> 2 & 1) times
+/// `size`) cut into five cells, one about the centre and one at each of four corners, with its
+/// twelve outer cells.
+inline LightProbeTestGrid MakeLightProbeTestFiveCellCube(float size, const Vector3f& origin = Vector3f(0.0f, 0.0f, 0.0f))
 {
     LightProbeTestGrid grid;
     for (int i = 0; i < 8; ++i)
-        grid.positions.push_back(Vector3f(float(i & 1), float((i >> 1) & 1), float((i >> 2) & 1)) * size);
+        grid.positions.push_back(origin + Vector3f(float(i & 1), float((i >> 1) & 1), float((i >> 2) & 1)) * size);
     static constexpr int32_t kCells[5][4] = {{1, 2, 4, 7}, {0, 1, 2, 4}, {3, 1, 2, 7}, {5, 1, 4, 7}, {6, 2, 4, 7}};
     for (const auto& indices : kCells)
     {
