@@ -225,20 +225,12 @@ const SampleGameScene kSampleGameScenes[] = {
     {"Assets/Scenes/Second.quelt", kSampleGameSecondScene, std::size(kSampleGameSecondScene), false},
 };
 
-// The scene's path as the build settings name it: its project path, or its file name in
-// `sceneFolder` when one is given.
-std::string SampleGameScenePath(const SampleGameScene& scene, const std::string& sceneFolder)
+// Where the player looks for the scene's GI data: "GI/<scene name>" beside the scene's path, in
+// the data folder `dataFolder`.
+std::string SampleGameSceneGIFolder(const SampleGameScene& scene, const std::string& dataFolder)
 {
-    if (sceneFolder.empty())
-        return scene.path;
-    return (std::filesystem::path(sceneFolder) / std::filesystem::path(scene.path).filename()).string();
-}
-
-// Where the player looks for the scene's GI data: "GI/<scene name>" beside the scene's path.
-std::string SampleGameSceneGIFolder(const SampleGameScene& scene, const std::string& sceneFolder)
-{
-    const std::filesystem::path path(SampleGameScenePath(scene, sceneFolder));
-    return (path.parent_path() / "GI" / path.stem()).string();
+    const std::filesystem::path path(scene.path);
+    return (std::filesystem::path(dataFolder) / path.parent_path() / "GI" / path.stem()).string();
 }
 
 // The main scene's camera, on "Camera Rig": a perspective view clearing to dark blue.
@@ -642,7 +634,7 @@ constexpr int32_t kSampleGameRegistryLitShaderStandIn = 0x3d0000ff;
 constexpr int32_t kSampleGameRegistryTerrainShaderStandIn = 0x3d000200;
 
 // Empty with `error` set when the managers could not be written.
-std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options, const std::string& sceneFolder, std::string& error)
+std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options, std::string& error)
 {
     // The depth-normals pass draws with the built-in shader, referred to inside the resources file
     // every player ships, as a game's settings do.
@@ -686,7 +678,7 @@ std::vector<uint8_t> WriteSampleGameManagers(const SampleGameOptions& options, c
     auto* build = MakeSampleGameObject<BuildSettings>(made);
     BuildSettings::Contents contents;
     for (const SampleGameScene& scene : kSampleGameScenes)
-        contents.scenes.push_back(core::string(SampleGameScenePath(scene, sceneFolder).c_str()));
+        contents.scenes.push_back(core::string(scene.path));
     // An old build keeps every byte after its version, as old data does: the reader stops there.
     contents.version = options.incompatibleBuild ? kSampleGameIncompatibleVersion : GetEngineVersionText();
     for (const std::string& plugin : options.preloadedPlugins)
@@ -1763,12 +1755,11 @@ std::vector<uint8_t> WriteSampleGameLevel(const SampleGameScene& scene, const st
 }
 
 // Empty with `error` set when a level could not be written.
-// `sceneFolder` empty: the build settings name the scenes by their paths in the project; else
-// by their file names in that folder, where the GI level's data lies beside them.
-SampleGameFiles WriteSampleGameFiles(const SampleGameOptions& options, const std::string& sceneFolder, std::string& error)
+// The GI level's data goes into the data folder `dataFolder`.
+SampleGameFiles WriteSampleGameFiles(const SampleGameOptions& options, const std::string& dataFolder, std::string& error)
 {
     SampleGameFiles files;
-    std::vector<uint8_t> managers = WriteSampleGameManagers(options, sceneFolder, error);
+    std::vector<uint8_t> managers = WriteSampleGameManagers(options, error);
     if (managers.empty())
         return {};
     files.emplace_back("globalgamemanagers", std::move(managers));
@@ -1781,7 +1772,7 @@ SampleGameFiles WriteSampleGameFiles(const SampleGameOptions& options, const std
         std::vector<uint8_t> level = WriteSampleGameLevel(kSampleGameScenes[i],
             options.withScripts && i == 0 ? scriptClasses : std::vector<std::string>(), options.withTerrain && i == 0,
             options.withTilemap && i == 0, options.withNavigation && i == 0, options.litMaterials,
-            options.withGI && i == 0 ? SampleGameSceneGIFolder(kSampleGameScenes[i], sceneFolder) : std::string(), error);
+            options.withGI && i == 0 ? SampleGameSceneGIFolder(kSampleGameScenes[i], dataFolder) : std::string(), error);
         if (level.empty())
             return {};
         files.emplace_back("level" + std::to_string(i), std::move(level));
@@ -1911,11 +1902,7 @@ bool WriteSampleGame(const std::string& dataFolder, const SampleGameOptions& opt
     }
 
     std::string levelError;
-    // The player looks for a scene's GI data beside the scene's path, so the GI level's build
-    // settings name its scenes in the data folder itself, where the data is written.
-    const std::string sceneFolder =
-        options.withGI ? (std::filesystem::absolute(folder, failure) / "Scenes").lexically_normal().string() : std::string();
-    const SampleGameFiles files = WriteSampleGameFiles(options, sceneFolder, levelError);
+    const SampleGameFiles files = WriteSampleGameFiles(options, folder.string(), levelError);
     if (files.empty())
         return SampleGameFail(error, levelError);
     // The player looks into a data archive before the loose files beside it: a game written over

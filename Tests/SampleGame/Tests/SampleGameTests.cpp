@@ -660,14 +660,12 @@ TEST_F(SampleGameTest, TheGILevelIsNotWrittenWhereItsGIDataCannotBe)
     const std::string folder = ScratchPath("gi-unwritable");
     std::error_code failure;
     std::filesystem::create_directories(folder, failure);
-    std::ofstream(folder + "/Scenes") << "a file where the scenes' folder goes";
+    std::ofstream(folder + "/Assets") << "a file where the scenes' folder goes";
     SampleGameOptions options;
     options.withGI = true;
     std::string error;
     EXPECT_FALSE(WriteSampleGame(folder, options, &error));
-    EXPECT_NE(error.find("below " + std::filesystem::absolute(folder).lexically_normal().string() + "/Scenes/GI/Main"),
-        std::string::npos)
-        << error;
+    EXPECT_NE(error.find(folder + "/Assets/Scenes/GI/Main"), std::string::npos) << error;
     EXPECT_FALSE(std::filesystem::exists(folder + "/level0")) << "no level names GI data that is not there";
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Runtime/Core/Logging/ReportError.h"
+#include "Runtime/FileSystem/FileSystemFolders.h"
 #include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GI/Enlighten/Environment/GIEnvironmentCapture.h"
 #include "Runtime/GI/Enlighten/Lookups/GIObjectLookups.h"
@@ -116,6 +117,10 @@ core::string GetSceneGIFolder(int32_t sceneHandle)
         if (const BuildSettings* build = GetBuildSettingsForReading())
             path = build->GetScenePathAt(scene->GetBuildIndex());
     }
+    // A build names its scenes by their paths in the project: the GI data the build carries lies
+    // under the data folder, wherever the player is started from.
+    if (!path.empty() && path[0] != '/')
+        path = AppendPathName(GetDataFolder(), path);
     const core::string giFolder = AppendPathName(DeleteLastPathNameComponent(path), "GI");
     return AppendPathName(giFolder, DeletePathNameExtension(GetLastPathNameComponent(path)));
 }

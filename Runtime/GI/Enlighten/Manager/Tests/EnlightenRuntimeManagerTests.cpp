@@ -11,6 +11,7 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
 #include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/FileSystem/FileSystemFolders.h"
 #include "Runtime/GI/Enlighten/Manager/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/Debug/GIDebugTextures.h"
 #include "Runtime/GI/Enlighten/Debug/GIDebugVisualisation.h"
@@ -27,6 +28,7 @@
 #include "Runtime/GI/Kit/InputLighting.h"
 #include "Runtime/GI/Kit/Tests/CountingGeoAllocator.h"
 #include "Runtime/Memory/Allocation.h"
+#include "Runtime/Memory/Paths/PathNames.h"
 #include "Runtime/Memory/Text/Hash128Text.h"
 #include "Runtime/Objects/GameObject/ApplyLoadedStateQueue.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
@@ -290,6 +292,15 @@ TEST_F(RuntimeManagerTest, ASystemWhoseFilesAreMissingFailsAloneAndTheSceneLoads
     EXPECT_TRUE(loadReported);
     EXPECT_TRUE(addReported);
     EXPECT_EQ(Manager().GetRadiosityData().FindSystem(UnwrittenSystemHash()), nullptr) << "nothing half-loaded is kept";
+}
+
+TEST_F(RuntimeManagerTest, AScenesProjectPathFindsItsGIDataUnderTheDataFolder)
+{
+    CreateNativeSceneManager();
+    SceneRecord* scene = SceneRecord::Create(kSceneHandle, kMemTempAlloc, "Assets/Scenes/Main.quelt", "", GUID(), -1);
+    GetNativeSceneManager()->AddScene(scene);
+    EXPECT_EQ(GetSceneGIFolder(kSceneHandle), AppendPathName(GetDataFolder(), "Assets/Scenes/GI/Main"));
+    DestroyNativeSceneManager();
 }
 
 TEST_F(RuntimeManagerTest, IntegrationIsSlicedByItsBudgetAndResumesWhereItStopped)
