@@ -300,6 +300,8 @@ TEST_F(RuntimeManagerTest, AScenesProjectPathFindsItsGIDataUnderTheDataFolder)
     SceneRecord* scene = SceneRecord::Create(kSceneHandle, kMemTempAlloc, "Assets/Scenes/Main.quelt", "", GUID(), -1);
     GetNativeSceneManager()->AddScene(scene);
     EXPECT_EQ(GetSceneGIFolder(kSceneHandle), AppendPathName(GetDataFolder(), "Assets/Scenes/GI/Main"));
+    GetNativeSceneManager()->RemoveScene(scene);
+    scene->Release();
     DestroyNativeSceneManager();
 }
 
