@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -267,10 +268,14 @@ TEST(TransformChangeDispatchConcurrency, CollectionReportsTheSameChangesOnAnyNum
 }
 
 std::atomic<int64_t> s_CollectionAllocations{0};
+// The collection takes its job block on the calling thread; a worker's first job may make the
+// worker's own state, which is the job system's and not counted.
+std::thread::id s_CollectingThread;
 
 void CountCollectionAllocation(size_t, MemLabelIdentifier)
 {
-    s_CollectionAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (std::this_thread::get_id() == s_CollectingThread)
+        s_CollectionAllocations.fetch_add(1, std::memory_order_relaxed);
 }
 
 // Counts per job without allocating, so the allocation count is the dispatch's alone.
@@ -319,6 +324,7 @@ TEST(TransformChangeDispatchConcurrency, ShortQueuesStayOnOneJobAndWarmWideColle
             }
             PerJobCounts counts;
             s_CollectionAllocations = 0;
+            s_CollectingThread = std::this_thread::get_id();
             SetAllocationCountHook(&CountCollectionAllocation);
             dispatch.GetChangedTransforms(bit, &PerJobCounts::Batch, &counts);
             SetAllocationCountHook(nullptr);
