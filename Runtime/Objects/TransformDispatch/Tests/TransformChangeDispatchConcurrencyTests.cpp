@@ -268,13 +268,14 @@ TEST(TransformChangeDispatchConcurrency, CollectionReportsTheSameChangesOnAnyNum
 }
 
 std::atomic<int64_t> s_CollectionAllocations{0};
-// The collection takes its job block on the calling thread; a worker's first job may make the
-// worker's own state, which is the job system's and not counted.
-std::thread::id s_CollectingThread;
+// The collection takes its job block on the calling thread under the dispatch's label; the job
+// system's own records (its job chains grow while slow workers still hold the last ones) are not
+// the collection's and not counted.
+std::atomic<std::thread::id> s_CollectingThread;
 
-void CountCollectionAllocation(size_t, MemLabelIdentifier)
+void CountCollectionAllocation(size_t, MemLabelIdentifier label)
 {
-    if (std::this_thread::get_id() == s_CollectingThread)
+    if (label == kMemDefault && std::this_thread::get_id() == s_CollectingThread.load(std::memory_order_relaxed))
         s_CollectionAllocations.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -324,7 +325,7 @@ TEST(TransformChangeDispatchConcurrency, ShortQueuesStayOnOneJobAndWarmWideColle
             }
             PerJobCounts counts;
             s_CollectionAllocations = 0;
-            s_CollectingThread = std::this_thread::get_id();
+            s_CollectingThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
             SetAllocationCountHook(&CountCollectionAllocation);
             dispatch.GetChangedTransforms(bit, &PerJobCounts::Batch, &counts);
             SetAllocationCountHook(nullptr);
