@@ -31,7 +31,7 @@ struct GIRendererRecord
     int32_t instanceID = 0;
     /// From the renderer's lightmap UVs into the system's texture: scale x, y, offset x, y.
     Vector4f lightmapScaleOffset{1.0f, 1.0f, 0.0f, 0.0f};
-    /// Terrains only: the part of the terrain's GI texture that belongs to this system.
+    /// Terrains only: the rectangle of the terrain's GI texture that belongs to this system.
     Vector2f textureScale{1.0f, 1.0f};
     Vector2f textureOffset{0.0f, 0.0f};
 };

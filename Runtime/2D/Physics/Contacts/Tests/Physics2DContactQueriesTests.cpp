@@ -52,7 +52,7 @@ protected:
         return scope->Add<BoxCollider2D>(*node);
     }
 
-    struct SetSpec
+    struct WantedSet
     {
         /// As the subject sees it: pointing towards the subject.
         Vector2f normal;
@@ -61,7 +61,7 @@ protected:
     };
 
     /// A record of (subject, other) holding `sets`, stored as the contact map stores them.
-    Contact2DRecord& Touch(Collider2D* subject, Collider2D* other, const std::vector<SetSpec>& sets,
+    Contact2DRecord& Touch(Collider2D* subject, Collider2D* other, const std::vector<WantedSet>& sets,
         Contact2DState state = kContact2DStay, bool enabled = true, bool trigger = false)
     {
         bool swapped = false;
@@ -78,15 +78,15 @@ protected:
         record.touchCount = int32_t(sets.size());
         const bool subjectIsA = !swapped;
         float value = 1.0f;
-        for (const SetSpec& spec : sets)
+        for (const WantedSet& wanted : sets)
         {
             Contact2DPointSet set = {};
-            set.enabled = spec.enabled;
+            set.enabled = wanted.enabled;
             set.fixtureA = record.colliderA->GetShapes()[0];
             set.fixtureB = record.colliderB->GetShapes()[0];
-            set.pointCount = spec.pointCount;
+            set.pointCount = wanted.pointCount;
             // Stored from B towards A.
-            set.normal = subjectIsA ? spec.normal : Vector2f(-spec.normal.x, -spec.normal.y);
+            set.normal = subjectIsA ? wanted.normal : Vector2f(-wanted.normal.x, -wanted.normal.y);
             for (int32_t i = 0; i < 2; ++i)
             {
                 set.point[i] = Vector2f(value, -value);
