@@ -29,9 +29,15 @@
 #include <vector>
 
 #include "Runtime/FileSystem/FileSystem.h"
+#include "Runtime/GI/Enlighten/Containers/GuidContainers.h"
+#include "Runtime/GI/Enlighten/Debug/GIDebugDraw.h"
+#include "Runtime/GI/Enlighten/Debug/GIDebugOverlayLayout.h"
+#include "Runtime/GI/Enlighten/Debug/GIDebugTextures.h"
 #include "Runtime/GI/Enlighten/Manager/EnlightenRuntimeManager.h"
+#include "Runtime/GI/Enlighten/SystemTextures/GISystemTextures.h"
 #include "Runtime/GI/Enlighten/Module/GIModule.h"
 #include "Runtime/GfxDevice/Interface/GfxDevice.h"
+#include "Runtime/Math/ColorUtilities.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
@@ -39,7 +45,10 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Managers/GlobalManagerTable.h"
 #include "Runtime/Objects/Object/ObjectRegistry.h"
+#include "Runtime/Player/Loop/FrameScreenServices.h"
+#include "Runtime/Player/Resources/BuiltinResourceRegistry.h"
 #include "Runtime/Player/Settings/GraphicsSettings.h"
+#include "Runtime/Serialization/StoredObjects/StoredObjectManager.h"
 #include "Runtime/Rendering/Camera/Camera.h"
 #include "Runtime/Rendering/Camera/RenderManager.h"
 #include "Runtime/Rendering/Culling/RendererRegistry.h"
@@ -51,15 +60,19 @@
 #include "Runtime/Rendering/Meshes/Mesh.h"
 #include "Runtime/Rendering/Renderers/MeshRenderer.h"
 #include "Runtime/Rendering/Renderers/Renderer.h"
+#include "Runtime/Rendering/Shaders/ScriptMapper.h"
 #include "Runtime/Rendering/Shaders/Shader.h"
 #include "Runtime/Rendering/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
+#include "Runtime/Rendering/Textures/TexelAccess.h"
+#include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Tests/GfxScene/GfxScene.h"
 #include "Tests/GfxScene/GfxSceneCubeRig.h"
 #include "Tests/GfxScene/GfxSceneCubeSceneSteps.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
 #include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
+#include "Tests/ShaderFixtures/GIDebugFixtureShaders.h"
 #include "Tests/ShaderFixtures/GILitFixtureShader.h"
 #include "Tools/GIPrecompute/GIPrecompute.h"
 
@@ -281,6 +294,15 @@ struct GIRoomScene
     bool ownsLightManager = false;
     bool ownsFileSystem = false;
     std::vector<uint8_t> frame;
+    // The debug view's run: its shaders, the names that find them, the screen it lays out on and
+    // the texture it showed with that texture's texels.
+    std::vector<Shader*> debugShaders;
+    ScriptMapper* shaderNames = nullptr;
+    GameManager* previousShaderNames = nullptr;
+    std::unique_ptr<FrameScreenServices> screen;
+    Texture2D* debugTexture = nullptr;
+    std::vector<FloatColorRGBA> debugTexels;
+    GIDebugOverlayLayout debugLayout;
 };
 GIRoomScene s_GIRoom;
 
@@ -573,6 +595,19 @@ bool DrawGIRoomReference(GfxSceneContext& context, ComparedImage& image)
 void FinishGIRoom(GfxSceneContext& context)
 {
     GIRoomScene& scene = s_GIRoom;
+    // The debug view's materials and texture go before the shaders, the names and the screen.
+    ReleaseGIDebugMaterials();
+    if (scene.debugTexture != nullptr)
+        DestroyObjectInstance(scene.debugTexture);
+    for (Shader* shader : scene.debugShaders)
+        DestroyObjectInstance(shader);
+    if (scene.shaderNames != nullptr)
+    {
+        SetGlobalManagerByIndex(kGlobalManagerScriptMapper, scene.previousShaderNames);
+        DestroyObjectInstance(scene.shaderNames);
+    }
+    if (scene.screen != nullptr)
+        SetFrameScreenServices(nullptr);
     if (scene.camera != nullptr)
         DestroyGameObject(*scene.camera->GetGameObjectPtr());
     // The manager gives its atlas textures back before the settings that list them go.
@@ -604,6 +639,149 @@ void FinishGIRoom(GfxSceneContext& context)
     s_GIRoom = GIRoomScene();
 }
 
+// The harness window as the debug view's screen.
+class GIDebugScreen final : public FrameScreenServices
+{
+public:
+    GIDebugScreen(int32_t width, int32_t height) : m_Width(width), m_Height(height) {}
+    int32_t GetScreenWidth() const override { return m_Width; }
+    int32_t GetScreenHeight() const override { return m_Height; }
+
+private:
+    int32_t m_Width;
+    int32_t m_Height;
+};
+
+// The debug view's shaders from the built-in resources file, under the names the view finds them by.
+bool LoadGIDebugShaders(GfxSceneContext& context, const char* tag)
+{
+    GIRoomScene& scene = s_GIRoom;
+    StoredObjectManager* manager = GetStoredObjectManager();
+    FillGlobalManagerTableTypes();
+    scene.previousShaderNames = GetGlobalManagerByIndex(kGlobalManagerScriptMapper);
+    scene.shaderNames = static_cast<ScriptMapper*>(CreateObjectOfType(ScriptMapper::GetClassTypeRecord()));
+    if (manager == nullptr || scene.shaderNames == nullptr)
+    {
+        context.Log("%s: no shader names could be made\n", tag);
+        return false;
+    }
+    SetGlobalManagerByIndex(kGlobalManagerScriptMapper, scene.shaderNames);
+    const std::pair<int64_t, const char*> shaders[] = {{kBuiltinGIDebugUnlitColorLocalIdentifier, kGIDebugUnlitColorShaderName},
+        {kBuiltinGIDebugUVLayoutLocalIdentifier, kGIDebugUVLayoutShaderName},
+        {kBuiltinGIDebugTextureUVLocalIdentifier, kGIDebugTextureUVShaderName}};
+    for (const auto& [localIdentifier, name] : shaders)
+    {
+        const int32_t instanceID =
+            manager->GetInstanceIDForPathAndLocalID(core::string(kBuiltinResourcesFilePath), localIdentifier);
+        auto* shader = dynamic_cast<Shader*>(LoadObjectForInstanceID(instanceID));
+        if (shader == nullptr || !shader->IsSupported())
+        {
+            context.Log("%s: the built-in shader %s did not load as a supported shader\n", tag, name);
+            return false;
+        }
+        scene.debugShaders.push_back(shader);
+        scene.shaderNames->GetShaders().Add(shader->GetInstanceID(), core::string(name));
+    }
+    return true;
+}
+
+// gi-debug: the box room converged as in gi-box, then one frame of the debug view alone: the
+// system's irradiance texture fitted to the screen's corner inside its white border, point
+// sampled, over black.
+bool RunGIDebug(GfxSceneContext& context)
+{
+    GIRoomDescription room = MakeBoxRoom();
+    room.tag = "gi-debug";
+    if (!RunGIRoom(context, room) || !LoadGIDebugShaders(context, room.tag))
+        return false;
+    GIRoomScene& scene = s_GIRoom;
+    scene.screen = std::make_unique<GIDebugScreen>(context.width, context.height);
+    SetFrameScreenServices(scene.screen.get());
+    const EnlightenSceneMapping& mapping = scene.lightmaps->GetEnlightenSceneMapping();
+    scene.debugTexture = BuildGIDebugTexture(
+        *scene.manager, mapping, GuidFromHash(mapping.m_Systems[0].inputSystemHash), kGITextureIrradiance);
+    if (scene.debugTexture == nullptr)
+    {
+        context.Log("%s: the irradiance debug texture could not be built\n", room.tag);
+        return false;
+    }
+    Texture2D& texture = *scene.debugTexture;
+    texture.SetFilterMode(0);
+    const int32_t width = texture.GetWidth(), height = texture.GetHeight();
+    scene.debugTexels.resize(size_t(width) * size_t(height));
+    if (!texture.GetPixels(0, 0, width, height, 0, scene.debugTexels.data(), 0))
+    {
+        context.Log("%s: the debug texture's texels could not be read\n", room.tag);
+        return false;
+    }
+    scene.debugLayout = ComputeGIDebugOverlayLayout(width, height, context.width, context.height, 1.0f);
+    context.Log("%s: a %dx%d irradiance texture shown %dx%d at (%d, %d), colour space %d\n", room.tag, width, height,
+        scene.debugLayout.texture.width, scene.debugLayout.texture.height, scene.debugLayout.texture.x,
+        scene.debugLayout.texture.y, GetActiveColorSpace());
+
+    GfxDevice& device = *context.device;
+    BeginSceneBackBufferFrame(context, device);
+    device.Clear(7, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+    // No object: the layout over the texture is not drawn.
+    DrawGIDebugTextureOverlay(&texture, 1, nullptr, kGITextureIrradiance, 1.0f);
+    if (!EndSceneFrame(context, device, context.deviceName == "vulkan", room.tag, scene.frame))
+        return false;
+    device.FinishRendering();
+    return true;
+}
+
+// The overlay from the texture's own texels: nearest texel, the first row at the top, encoded
+// for a gamma frame as the view does linear data there; the border white; black elsewhere; the
+// pixels next to a texel or rectangle boundary left out.
+bool DrawGIDebugReference(GfxSceneContext& context, ComparedImage& image)
+{
+    const GIRoomScene& scene = s_GIRoom;
+    const GIDebugPixelRect& inner = scene.debugLayout.texture;
+    const GIDebugPixelRect& border = scene.debugLayout.border;
+    const int32_t width = scene.debugTexture->GetWidth(), height = scene.debugTexture->GetHeight();
+    const bool gammaFrame = GetActiveColorSpace() == 0;
+    const auto inside = [](const GIDebugPixelRect& rect, double x, double y) {
+        return x >= rect.x && x < rect.x + rect.width && y >= rect.y && y < rect.y + rect.height;
+    };
+    // The texel under a pixel centre, or -1 outside the texture's rectangle.
+    const auto texelAt = [&](double x, double y) -> int64_t {
+        if (!inside(inner, x, y))
+            return -1;
+        const int32_t column = std::min(width - 1, int32_t((x - inner.x) / inner.width * width));
+        const int32_t row = std::min(height - 1, int32_t((inner.y + inner.height - y) / inner.height * height));
+        return int64_t(row) * width + column;
+    };
+    const auto region = [&](double x, double y) -> int64_t {
+        const int64_t texel = texelAt(x, y);
+        if (texel >= 0)
+            return texel;
+        return inside(border, x, y) ? -2 : -3;
+    };
+    return DrawGfxSceneEdgedReference(context, "gi-debug", image, [&](double x, double y, uint8_t rgb[3]) {
+        const int64_t here = region(x, y);
+        if (here == -2)
+            rgb[0] = rgb[1] = rgb[2] = 255;
+        else if (here == -3)
+            rgb[0] = rgb[1] = rgb[2] = 0;
+        else
+        {
+            const FloatColorRGBA& texel = scene.debugTexels[size_t(here)];
+            const float channels[3] = {texel.r, texel.g, texel.b};
+            for (int32_t c = 0; c < 3; ++c)
+            {
+                double value = std::max(0.0, double(channels[c]));
+                if (gammaFrame)
+                    value = std::pow(value, 1.0 / 2.2);
+                rgb[c] = uint8_t(std::lround(std::clamp(value, 0.0, 1.0) * 255.0));
+            }
+        }
+        for (const auto& [dx, dy] : {std::pair {-1.0, 0.0}, std::pair {1.0, 0.0}, std::pair {0.0, -1.0}, std::pair {0.0, 1.0}})
+            if (region(x + dx, y + dy) != here)
+                return true;
+        return false;
+    });
+}
+
 bool RunGIBox(GfxSceneContext& context)
 {
     return RunGIRoom(context, MakeBoxRoom());
@@ -626,3 +804,9 @@ const GfxScene kSceneGIDisc = {"gi-disc",
     "an emissive disc over a floor lit by the real-time GI through their Meta passes, drawn by the forward loop from the "
     "converged lightmap, against the analytic point-to-disc form factor",
     &RunGIDisc, &ReadGIRoomResult, &DrawGIRoomReference, &FinishGIRoom, &DrawGIRoomReference};
+
+extern const GfxScene kSceneGIDebug;
+const GfxScene kSceneGIDebug = {"gi-debug",
+    "the GI debug view over the converged box room: the system's irradiance texture point-sampled in the screen's corner "
+    "inside its border through the built-in debug shaders, against the texture's own texels",
+    &RunGIDebug, &ReadGIRoomResult, &DrawGIDebugReference, &FinishGIRoom, &DrawGIDebugReference};

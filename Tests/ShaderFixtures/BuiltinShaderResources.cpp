@@ -17,6 +17,7 @@
 #include "Tests/ShaderFixtures/CubeFilterFixtureShaders.h"
 #include "Tests/ShaderFixtures/DeferredFixtureShaders.h"
 #include "Tests/ShaderFixtures/FlareFixtureShader.h"
+#include "Tests/ShaderFixtures/GIDebugFixtureShaders.h"
 #include "Tests/ShaderFixtures/HaloFixtureShader.h"
 #include "Tests/ShaderFixtures/DeferredReflectionsFixtureShader.h"
 #include "Tests/ShaderFixtures/MotionVectorsFixtureShader.h"
@@ -239,7 +240,7 @@ bool BuildBuiltinResourcesFixture(SerializedFileFixture& fixture, std::string& e
         && AddBuiltinBlitCopyWithDepthShader(fixture, error) && AddBuiltinScreenSpaceShadowsShader(fixture, error)
         && AddHaloFixtureShader(fixture, kBuiltinHaloLocalIdentifier, kBuiltinHaloShaderName, error)
         && AddBuiltinDeferredShaders(fixture, error) && AddDeferredReflectionsShader(fixture, error)
-        && AddMotionVectorsShader(fixture, error)
+        && AddMotionVectorsShader(fixture, error) && AddGIDebugFixtureShaders(fixture, error)
         && AddUnlitTexturedFixtureShader(fixture, error, kBuiltinStandardShaderLocalIdentifier, kBuiltinStandardShaderName)
         && AddBuiltinPrimitiveMeshes(fixture, error) && AddBuiltinSplashTexture(fixture, error);
 }
@@ -279,6 +280,9 @@ bool ListBuiltinShaderNames(std::vector<BuiltinShaderNameEntry>& entries, std::s
     entries.push_back({kDeferredShadingShaderName, kBuiltinDeferredShadingLocalIdentifier});
     entries.push_back({kDeferredReflectionsShaderName, kBuiltinDeferredReflectionsLocalIdentifier});
     entries.push_back({kStencilWriteShaderName, kBuiltinStencilWriteLocalIdentifier});
+    entries.push_back({kGIDebugUnlitColorShaderName, kBuiltinGIDebugUnlitColorLocalIdentifier});
+    entries.push_back({kGIDebugUVLayoutShaderName, kBuiltinGIDebugUVLayoutLocalIdentifier});
+    entries.push_back({kGIDebugTextureUVShaderName, kBuiltinGIDebugTextureUVLocalIdentifier});
     return true;
 }
 

@@ -25,6 +25,7 @@
 //                                  name registry a game writes finds it): for now the unlit
 //                                  textured pass of UnlitTexturedFixtureShader.h, "_MainTex"
 //                                  (default white) times "_Color" (default white), no culling;
+//   the GI debug view's shaders of GIDebugFixtureShaders.h;
 //   the primitive meshes of BuiltinPrimitiveMeshes.h.
 // All carry GLSL (platform 15) and SPIR-V (platform 18) programs. Written with the engine's own
 // writers at build time by QueltShaderFixtureWriter --builtin-resources. Test programs and tools

@@ -4,7 +4,9 @@
 // floor of albedo 0.8 (the floor at 0.8 times the point-to-disc form factor), within 4; on the GL
 // device the same
 // bytes direct, single- and multi-threaded, and with 1 and 7 GI workers; on the Vulkan device the
-// same with no validation message.
+// same with no validation message. The debug view over the converged box: the system's irradiance
+// texture point-sampled in the screen's corner inside its white border, through the built-in debug
+// shaders, within 1 of the texture's own texels on both devices.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -106,5 +108,26 @@ TEST(GfxSceneGIRooms, TheConvergedGIMatchesTheAnalyticRadiosityOnVulkanWithNoVal
             RemoveGfxSceneRun(run);
         }
         RemoveGfxSceneRun(direct);
+    }
+}
+
+TEST(GfxSceneGIRooms, TheDebugViewShowsTheSystemsIrradianceTexelsOnBothDevices)
+{
+    ASSERT_NO_FATAL_FAILURE(RequireDisplay());
+    for (const bool vulkan : {false, true})
+    {
+        SCOPED_TRACE(vulkan ? "vulkan" : "glcore");
+        const std::string size = kGIRoomSize;
+        const GfxSceneRun run = RunGfxScene("gi-debug",
+            vulkan ? "--device vulkan --size " + size + " --window " + size : "--device glcore --size " + size);
+        ASSERT_EQ(run.status, 0) << run.Report();
+        EXPECT_NE(run.log.find(vulkan ? "QueltGfxScene: status 0, 0 validation messages" : "QueltGfxScene: status 0, 0 GL errors"),
+            std::string::npos)
+            << run.Report();
+        // The 52 x 12 system fitted to the 128-pixel screen less 10: 117 x 27 at (5, 5).
+        const std::string shown = GfxSceneLogLine(run.log, "gi-debug: a ");
+        EXPECT_EQ(shown.rfind("52x12 irradiance texture shown 117x27 at (5, 5)", 0), 0u) << shown;
+        ASSERT_NO_FATAL_FAILURE(ExpectGfxSceneFrameMatchesOutsideEdges(run, 1));
+        RemoveGfxSceneRun(run);
     }
 }

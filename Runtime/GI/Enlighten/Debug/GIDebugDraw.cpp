@@ -16,6 +16,7 @@
 #include "Runtime/Math/Geometry/RectRounding.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Objects/BaseLevels/Component.h"
+#include "Runtime/Objects/Object/ObjectRegistry.h"
 #include "Runtime/Player/Loop/FrameScreenServices.h"
 #include "Runtime/Rendering/Core/ProceduralDraws.h"
 #include "Runtime/Rendering/Lighting/LightmapSettings.h"
@@ -74,6 +75,14 @@ Material* DebugMaterial(GIDebugMaterial& entry)
     return entry.material;
 }
 
+void ReleaseDebugMaterial(GIDebugMaterial& entry)
+{
+    if (entry.material != nullptr)
+        DestroyObjectInstance(entry.material);
+    entry.material = nullptr;
+    entry.tried = false;
+}
+
 void SetDebugLightmapScaleOffset(const Vector4f& scaleOffset)
 {
     BuiltinShaderParamValues& builtins = GetGfxDevice()->GetBuiltinParamValues();
@@ -96,10 +105,11 @@ bool IsStaticUVType(int32_t type)
     return false;
 }
 
-void DrawUnitQuad(GfxDevice& device)
+// `channels` is what the pass reads: the immediate draw's declaration supplies only those.
+void DrawUnitQuad(GfxDevice& device, int32_t channels)
 {
     const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    device.ImmediateBegin(kImmediateQuads, 0);
+    device.ImmediateBegin(kImmediateQuads, channels);
     for (const auto& corner : corners)
     {
         device.ImmediateTexCoordAll(corner[0], corner[1], 0.0f);
@@ -165,6 +175,12 @@ GIDebugTextureProperties GetGIDebugTextureProperties(int32_t textureType, bool r
     return properties;
 }
 
+void ReleaseGIDebugMaterials()
+{
+    for (GIDebugMaterial* entry : {&s_UnlitColor, &s_UVLayout, &s_TextureUV})
+        ReleaseDebugMaterial(*entry);
+}
+
 int32_t SetupGIDebugUnlitColor(const Vector4f& color)
 {
     Material* material = DebugMaterial(s_UnlitColor);
@@ -210,11 +226,12 @@ void DrawGIDebugBounds(const AABB& bounds)
         return;
     const Matrix4x4f world = device->GetWorldMatrix();
     device->SetWorldMatrix(Matrix4x4f::identity);
-    if (SetupGIDebugUnlitColor(kGIDebugLayoutColor) >= 0)
+    const int32_t channels = SetupGIDebugUnlitColor(kGIDebugLayoutColor);
+    if (channels >= 0)
     {
         Vector3f points[24];
         GetGIDebugBoundsEdges(bounds, points);
-        device->ImmediateBegin(kImmediateLines, 0);
+        device->ImmediateBegin(kImmediateLines, channels);
         for (const Vector3f& point : points)
             device->ImmediateVertex(point.x, point.y, point.z);
         device->ImmediateEnd();
@@ -242,17 +259,20 @@ void DrawGIDebugTextureOverlay(Texture2D* texture, int32_t uvIndex, Object* obje
     device->SetViewMatrix(Matrix4x4f::identity);
     device->SetWorldMatrix(Matrix4x4f::identity);
 
-    if (SetupGIDebugUnlitColor(scale > 0.0f ? Vector4f(1.0f, 1.0f, 1.0f, 1.0f) : kGIDebugOwnSizeBorderColor) >= 0)
+    const int32_t borderChannels =
+        SetupGIDebugUnlitColor(scale > 0.0f ? Vector4f(1.0f, 1.0f, 1.0f, 1.0f) : kGIDebugOwnSizeBorderColor);
+    if (borderChannels >= 0)
     {
         device->SetViewport({layout.border.x, layout.border.y, layout.border.width, layout.border.height});
-        DrawUnitQuad(*device);
+        DrawUnitQuad(*device, borderChannels);
     }
     const LightmapSettings* settings = GetLightmapSettings();
     const Vector4f decode = settings != nullptr ? settings->GetBakedLightmapDecodeValues() : Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
-    if (SetupGIDebugTextureUV(*texture, textureType, Vector4f(1.0f, 1.0f, 0.0f, 0.0f), decode) >= 0)
+    const int32_t textureChannels = SetupGIDebugTextureUV(*texture, textureType, Vector4f(1.0f, 1.0f, 0.0f, 0.0f), decode);
+    if (textureChannels >= 0)
     {
         device->SetViewport({layout.texture.x, layout.texture.y, layout.texture.width, layout.texture.height});
-        DrawUnitQuad(*device);
+        DrawUnitQuad(*device, textureChannels);
         if (scale > 0.0f && object != nullptr)
             DrawGIDebugUVLayout(*device, uvIndex, *object);
     }

@@ -35,6 +35,10 @@ struct GIDebugTextureProperties
 GIDebugTextureProperties GetGIDebugTextureProperties(int32_t textureType, bool rgb9e5Irradiance, int32_t colorSpace,
     const Vector4f& bakedDecode);
 
+/// Destroys the debug materials made so far; the next draw makes them again. For whoever destroys
+/// the debug shaders before the program ends.
+void ReleaseGIDebugMaterials();
+
 /// The box (1 % larger than the bounds) as 12 lines.
 void DrawGIDebugBounds(const AABB& bounds);
 /// The texture in the screen's corner: scale above 0 fits it to the screen and draws the object's

@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
 #include "Runtime/Core/Services/ModuleInterfaces.h"
+#include "Runtime/GI/Enlighten/Debug/GIDebugDraw.h"
 #include "Runtime/GI/Enlighten/Manager/EnlightenRuntimeManager.h"
 #include "Runtime/GI/Enlighten/Module/GIKitAllocatorSetup.h"
 #include "Runtime/Memory/Allocation.h"
@@ -115,6 +116,8 @@ void GIModuleShutdown()
     RemoveSceneLoadingHooks();
     SetGIRuntimeManager(nullptr);
     SetPlayerLoopEntry(kGIPlayerLoopEntry, nullptr);
+    // The debug view's materials go while the shaders they were made from still exist.
+    ReleaseGIDebugMaterials();
     EnlightenRuntimeManager* manager = s_Manager;
     s_Manager = nullptr;
     manager->~EnlightenRuntimeManager();
