@@ -4,32 +4,21 @@
 #include <cstring>
 
 #include "Runtime/GI/Enlighten/Environment/GIChangeHashes.h"
-#include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Formats/ImageView.h"
-#include "Runtime/GfxDevice/Interface/GfxDevice.h"
-#include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
-#include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
 #include "Runtime/Math/ColorUtilities.h"
-#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Memory/Hashing/SpookyHash.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Rendering/Camera/RenderStateSnapshot.h"
-#include "Runtime/Rendering/Lighting/SkyboxDraw.h"
 #include "Runtime/Rendering/Materials/Material.h"
-#include "Runtime/Rendering/RenderSettings/AmbientProbeFromSkybox.h"
 #include "Runtime/Rendering/RenderSettings/RenderSettings.h"
+#include "Runtime/Rendering/RenderSettings/SkyboxCubeCapture.h"
 #include "Runtime/Rendering/Textures/Image.h"
-#include "Runtime/Rendering/Textures/RenderTextures/RenderTexture.h"
-#include "Runtime/Rendering/Textures/RenderTextures/TempRenderTexturePool.h"
 #include "Runtime/Rendering/Textures/TextureFormat.h"
 
 namespace
 {
 constexpr int32_t kEnvironmentFaceCount = 6;
-constexpr uint32_t kEnvironmentClearAll = 7;
-constexpr int32_t kSixSidedSkyboxPassCount = 6;
 // Mixed into the environment hash: a change of how the cube is made invalidates older hashes.
 constexpr int32_t kEnvironmentHashVersion = 201512230;
 // Trilight faces 0..5 take the equator, equator, sky, ground, equator, equator colours.
@@ -134,90 +123,16 @@ void ConvertGIEnvironmentFace(const ImageView& image, int32_t face, float* outpu
 
 bool RenderSkyboxToGIEnvironment(Material& skybox, int32_t faceSize, float* output, float intensity)
 {
-    GfxDevice* device = GetGfxDevice();
-    TempRenderTexturePool* pool = GetTempRenderTexturePool();
-    if (output == nullptr || faceSize <= 0 || device == nullptr || pool == nullptr)
+    if (output == nullptr)
         return false;
-
-    const bool beganFrame = !device->IsInsideFrame();
-    if (beganFrame)
-        device->BeginFrame();
-    if (!device->IsValidState())
-    {
-        if (beganFrame)
-            device->EndFrame();
-        return false;
-    }
-
-    // Half floats keep a bright sky's range; without them the faces are 8 bits a channel.
-    RenderTexture* target = nullptr;
-    int32_t imageFormat = kTexFormatARGB32;
-    if (GetGpuCapabilities().supportsRenderTextureFormat[kRTFormatColorHalf4])
-    {
-        target = pool->GetTempBufferForEye(faceSize, faceSize, 1, kRTFormatColorHalf4, 0, 0, 1, 0);
-        imageFormat = kTexFormatARGBFloat;
-        if (target != nullptr && !RenderTexture::EnsureCreated(target))
-        {
-            pool->ReleaseTempBuffer(target);
-            target = nullptr;
-        }
-    }
-    if (target == nullptr)
-    {
-        target = pool->GetTempBufferForEye(faceSize, faceSize, 1, kRTFormatColor8888, 0, 0, 1, 0);
-        imageFormat = kTexFormatARGB32;
-        if (target != nullptr && !RenderTexture::EnsureCreated(target))
-        {
-            pool->ReleaseTempBuffer(target);
-            target = nullptr;
-        }
-    }
-    if (target == nullptr)
-    {
-        if (beganFrame)
-            device->EndFrame();
-        return false;
-    }
-
-    GlobalShaderState& shaderState = GetGlobalShaderState();
-    RenderStateSnapshot saved;
-    SaveRenderState(saved, shaderState.GetGlobalSheet());
-    const bool savedInvertProjection = device->GetInvertProjectionMatrix();
-    Image image(faceSize, faceSize, imageFormat);
-    RenderTexture::SetActive(target, 0, -1, 0);
-    device->SetUserBackfaceMode(true);
-    Matrix4x4f projection;
-    projection.SetPerspective(90.0f, 1.0f, 0.1f, 10.0f);
-    device->SetProjectionMatrix(projection);
-    SetupSkyboxLighting(*device);
-
-    // 8-bit targets may store sRGB; a half-float one holds what the shader wrote.
-    const bool storesSRGB = imageFormat == kTexFormatARGB32 && target->UsesSRGB();
-    const bool gammaValues = storesSRGB || GetActiveColorSpace() == 0;
-    const bool sixSided = skybox.GetPassCount() == kSixSidedSkyboxPassCount;
-    for (int32_t face = 0; face < kEnvironmentFaceCount; ++face)
-    {
-        const AmbientProbeFace& axes = GetAmbientProbeFace(face);
-        Matrix4x4f view;
-        view.SetAxesAsRows(Vector3f(axes.a), Vector3f(axes.b), Vector3f(axes.f));
-        device->SetViewMatrix(view);
-        device->Clear(kEnvironmentClearAll, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
-        if (sixSided)
-            DrawSkyboxFace(skybox, axes.sixSidedPass);
-        else
-            DrawSkySphere(skybox);
-        if (device->ReadbackImage(0, 0, faceSize, faceSize, static_cast<uint8_t*>(image.data), imageFormat))
-            ConvertGIEnvironmentFace(image, face, output, gammaValues, intensity);
-    }
-
-    device->SetUserBackfaceMode(false);
-    // Binding the saved target sets the flip of its own; the flip the caller had comes after.
-    RestoreRenderState(saved, shaderState.GetGlobalSheet());
-    device->SetInvertProjectionMatrix(savedInvertProjection);
-    pool->ReleaseTempBuffer(target);
-    if (beganFrame)
-        device->EndFrame();
-    return true;
+    // A face that did not read back keeps what the output held; the others are still wanted.
+    return CaptureSkyboxCubeFaces(skybox, faceSize, true,
+        [&](int32_t face, const Image& image, int32_t, bool storesSRGB, bool read) {
+            // 8-bit targets may store sRGB; a half-float one holds what the shader wrote.
+            if (read)
+                ConvertGIEnvironmentFace(image, face, output, storesSRGB || GetActiveColorSpace() == 0, intensity);
+            return true;
+        });
 }
 
 bool RenderGIEnvironment(int32_t faceSize, float* output)

@@ -1,7 +1,7 @@
 // RenderSkyboxToAmbientProbe on the recording device: the frame it begins only when none is open,
 // the six cleared and read-back faces of its 8-bit target (bytes 1 to 3 of each texel, made
-// linear in the gamma space), the render state it gives back (targets, matrices, back-face mode),
-// the pooled texture it returns, and the cases that give nothing.
+// linear in the gamma space), the render state it gives back (targets, matrices, the projection
+// flip, back-face mode), the pooled texture it returns, and the cases that give nothing.
 #include "Runtime/Rendering/Textures/RenderTextures/Tests/RenderTextureTestFixture.h"
 
 #include <algorithm>
@@ -92,6 +92,8 @@ TEST_F(AmbientProbeFromSkyboxTest, EveryFaceIsClearedAndReadBackAndTheStateGiven
     projection.SetOrtho(-1.0f, 1.0f, -1.0f, 1.0f, 0.5f, 5.0f);
     m_Device->SetProjectionMatrix(projection);
     m_Device->SetViewMatrix(view);
+    // A flip the caller set itself, which binding its target again would not bring back.
+    m_Device->SetInvertProjectionMatrix(true);
     m_Device->GetTrace().Clear();
 
     SphericalHarmonicsL2 probe;
@@ -119,6 +121,7 @@ TEST_F(AmbientProbeFromSkyboxTest, EveryFaceIsClearedAndReadBackAndTheStateGiven
     EXPECT_EQ(RenderTexture::GetActive(0), previous);
     EXPECT_TRUE(SameMatrix(m_Device->GetViewMatrix(), view));
     EXPECT_TRUE(SameMatrix(m_Device->GetProjectionMatrix(), projection));
+    EXPECT_TRUE(m_Device->GetInvertProjectionMatrix());
     EXPECT_EQ(GetTempRenderTexturePool()->GetUsedCount(), 0u);
     EXPECT_EQ(GetTempRenderTexturePool()->GetFreeCount(), 1u);
 
