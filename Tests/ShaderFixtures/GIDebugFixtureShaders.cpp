@@ -16,7 +16,19 @@
 
 namespace
 {
-// The cross-compiler forms of the Vulkan stages in Shaders/GIDebug*.
+// The cross-compiler forms of the Vulkan stages in Shaders/GIDebug*; "Unlit/Color" and the UV
+// layout share the flat colour's fragment stage.
+#define QUELT_GI_DEBUG_COLOR_FRAGMENT_GLSL \
+    "#ifdef FRAGMENT\n" \
+    "#version 330\n" \
+    "uniform vec4 _Color;\n" \
+    "layout(location = 0) out vec4 SV_Target0;\n" \
+    "void main()\n" \
+    "{\n" \
+    "    SV_Target0 = _Color;\n" \
+    "}\n" \
+    "#endif\n"
+
 constexpr const char* kUnlitColorGLSL = R"(#ifdef VERTEX
 #version 330
 )" QUELT_FIXTURE_GLSL_MATRICES R"(in vec4 in_POSITION0;
@@ -24,16 +36,7 @@ void main()
 {
 )" QUELT_FIXTURE_GLSL_POSITION_TO_CLIP R"(}
 #endif
-#ifdef FRAGMENT
-#version 330
-uniform vec4 _Color;
-layout(location = 0) out vec4 SV_Target0;
-void main()
-{
-    SV_Target0 = _Color;
-}
-#endif
-)";
+)" QUELT_GI_DEBUG_COLOR_FRAGMENT_GLSL;
 
 constexpr const char* kUVLayoutGLSL = R"(#ifdef VERTEX
 #version 330
@@ -53,16 +56,7 @@ void main()
         + hlslcc_mtx4x4quelt_MatrixVP[2] * world.zzzz + hlslcc_mtx4x4quelt_MatrixVP[3] * world.wwww;
 }
 #endif
-#ifdef FRAGMENT
-#version 330
-uniform vec4 _Color;
-layout(location = 0) out vec4 SV_Target0;
-void main()
-{
-    SV_Target0 = _Color;
-}
-#endif
-)";
+)" QUELT_GI_DEBUG_COLOR_FRAGMENT_GLSL;
 
 constexpr const char* kTextureUVGLSL = R"(#ifdef VERTEX
 #version 330
@@ -174,14 +168,7 @@ bool VulkanEntry(const GIDebugShader& shader, bool vertexStage, SubProgramBlobDe
 
 SerializedProperty Property(const char* name, int32_t type, float x, float y = 0.0f, float z = 0.0f, float w = 0.0f)
 {
-    SerializedProperty property;
-    property.m_Name = name;
-    property.m_Description = name;
-    property.m_Type = type;
-    property.m_DefValue[0] = x;
-    property.m_DefValue[1] = y;
-    property.m_DefValue[2] = z;
-    property.m_DefValue[3] = w;
+    SerializedProperty property = MakeFixtureProperty(name, name, type, x, y, z, w);
     if (type == kSerializedPropertyTexture)
     {
         property.m_DefTexture.m_DefaultName = "white";

@@ -69,19 +69,6 @@ bool ColorVulkanEntry(bool vertexStage, SubProgramBlobDescription& entry, std::s
     return MakeFixtureVulkanEntry(modules[0], modules[1], nullptr, vertexStage ? 1u : 0u, {vertex, fragment}, entry, error);
 }
 
-SerializedProperty MakeFixtureProperty(const char* name, const char* description, int32_t type, float x, float y, float z, float w)
-{
-    SerializedProperty property;
-    property.m_Name = name;
-    property.m_Description = description;
-    property.m_Type = type;
-    property.m_DefValue[0] = x;
-    property.m_DefValue[1] = y;
-    property.m_DefValue[2] = z;
-    property.m_DefValue[3] = w;
-    return property;
-}
-
 // The colour pass of "Test/Color" and its kin: a vertex and a fragment record per platform it
 // carries, each naming the platform's entry 0 (vertex) or 1 (fragment). The shaders of one
 // platform only carry no "LIGHTMODE" tag: a pass without one that a device cannot run makes its

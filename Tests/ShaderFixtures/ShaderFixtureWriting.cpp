@@ -229,6 +229,19 @@ SerializedShader* MakeFixtureTexturedPassForm(const char* textureName, const cha
     return shader;
 }
 
+SerializedProperty MakeFixtureProperty(const char* name, const char* description, int32_t type, float x, float y, float z, float w)
+{
+    SerializedProperty property;
+    property.m_Name = name;
+    property.m_Description = description;
+    property.m_Type = type;
+    property.m_DefValue[0] = x;
+    property.m_DefValue[1] = y;
+    property.m_DefValue[2] = z;
+    property.m_DefValue[3] = w;
+    return property;
+}
+
 void AddFixtureColorAndTextureProperties(SerializedShader& shader)
 {
     const auto property = [](const char* name, const char* description, int32_t type) {

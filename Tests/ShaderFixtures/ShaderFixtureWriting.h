@@ -11,6 +11,7 @@
 
 struct SerializedFileFixture;
 struct SerializedPass;
+struct SerializedProperty;
 struct SerializedShader;
 class SerializedSubProgram;
 
@@ -78,6 +79,8 @@ bool MakeFixtureGUITextureStageSlices(const char* fragmentGLSL, const std::vecto
 SerializedShader* MakeFixtureTexturedPassForm(const char* textureName, const char* defaultTexture, float sourceBlend,
     float destinationBlend);
 
+/// A shader property of `type` with the default value (x, y, z, w).
+SerializedProperty MakeFixtureProperty(const char* name, const char* description, int32_t type, float x, float y, float z, float w);
 /// The properties "_Color" ("Colour", default white) and "_MainTex" ("Texture", a 2D texture,
 /// default "white") of the textured fixture shaders.
 void AddFixtureColorAndTextureProperties(SerializedShader& shader);
