@@ -109,11 +109,11 @@ void DrawMeshBuffers(const MeshDrawBuffers& buffers, const Mesh& mesh, uint32_t 
         channelMask);
 }
 
-void DrawMeshSubMesh(uint32_t channelMask, Mesh& mesh, int32_t subMeshIndex)
+void DrawMeshSubMesh(uint32_t channelMask, Mesh& mesh, int32_t subMeshIndex, Mesh* additionalStreams)
 {
     GfxDevice* device = GetGfxDevice();
     MeshDrawBuffers buffers;
-    if (device != nullptr && mesh.FillDrawBuffers(*device, buffers, channelMask, nullptr, false))
+    if (device != nullptr && mesh.FillDrawBuffers(*device, buffers, channelMask, additionalStreams, false))
         DrawMeshBuffers(buffers, mesh, channelMask, subMeshIndex);
 }
 

@@ -20,8 +20,9 @@ void DrawProceduralIndirect(int32_t topology, ComputeBufferID argumentBuffer, ui
 
 /// Draws sub-mesh `subMeshIndex` (clamped to the last one) from buffers prepared for the mesh.
 void DrawMeshBuffers(const MeshDrawBuffers& buffers, const Mesh& mesh, uint32_t channelMask, int32_t subMeshIndex);
-/// Prepares the mesh's buffers for `channelMask`, then DrawMeshBuffers.
-void DrawMeshSubMesh(uint32_t channelMask, Mesh& mesh, int32_t subMeshIndex);
+/// Prepares the mesh's buffers for `channelMask`, with the channels `additionalStreams` holds taken
+/// from it when given (a renderer's additional vertex streams), then DrawMeshBuffers.
+void DrawMeshSubMesh(uint32_t channelMask, Mesh& mesh, int32_t subMeshIndex, Mesh* additionalStreams = nullptr);
 /// Draws sub-mesh `subMeshIndex` (-1: every sub-mesh in order) with `matrix` as the world matrix
 /// (transform type 1), then gives the device its world matrix back.
 void DrawMeshNow(uint32_t channelMask, Mesh& mesh, int32_t subMeshIndex, const Matrix4x4f& matrix);

@@ -296,8 +296,9 @@ public:
     void UploadMeshData(GfxDevice& device, bool markNoLongerReadable);
     /// Sets the dynamic flag and records every channel and the indices as changed, once.
     void MarkDynamic();
-    /// The mesh's own streams and declaration for the requested channels (pending changes uploaded
-    /// first while the CPU copies exist); false for a mesh without vertex layout or vertices.
+    /// The mesh's own streams and declaration for the requested channels, the channels
+    /// `additionalStreams` holds taken from it when given (pending changes of both uploaded first
+    /// while the CPU copies exist); false for a mesh without vertex layout or vertices.
     bool FillDrawBuffers(GfxDevice& device, MeshDrawBuffers& out, uint32_t requestedChannels, Mesh* additionalStreams,
         bool appendOnly);
     MeshBuffers& GetMeshBuffers() { return *m_Buffers; }

@@ -170,8 +170,11 @@ void Mesh::DeleteSkinBuffers(GfxDevice& device)
 bool Mesh::FillDrawBuffers(GfxDevice& device, MeshDrawBuffers& out, uint32_t requestedChannels, Mesh* additionalStreams,
     bool appendOnly)
 {
-    if ((m_Flags & (kMeshVertexDataChanged | kMeshIndicesChanged)) != 0 && (m_IsReadable || m_KeepVertices))
-        UpdateDeviceBuffers(device);
+    // The streams' channels are drawn from their own buffers, which need their changes as much.
+    for (Mesh* mesh : {this, additionalStreams})
+        if (mesh != nullptr && (mesh->m_Flags & (kMeshVertexDataChanged | kMeshIndicesChanged)) != 0 &&
+            (mesh->m_IsReadable || mesh->m_KeepVertices))
+            mesh->UpdateDeviceBuffers(device);
     MeshDrawData data;
     BuildMeshDrawData(data, *this, additionalStreams, 0, nullptr, nullptr);
     const bool filled = ::FillDrawBuffers(device, data, requestedChannels, out, appendOnly, false);

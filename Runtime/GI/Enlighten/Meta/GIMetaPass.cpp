@@ -277,6 +277,7 @@ void RenderGIMetaPass(uint32_t flags, const dynamic_array<GIRendererRecord>& rec
     {
         passes.clear();
         Mesh* mesh = nullptr;
+        Mesh* additionalStreams = nullptr;
         const ShaderParameterSheet* propertyBlock = nullptr;
         Material* terrainMaterial = nullptr;
         const int32_t terrainTexture = terrains.GetBaseMapTextureProperty();
@@ -285,6 +286,7 @@ void RenderGIMetaPass(uint32_t flags, const dynamic_array<GIRendererRecord>& rec
             for (int32_t i = 0; i < renderer->GetMaterialCount(); ++i)
                 passes.push_back({ResolveMaterial(renderer->GetMaterial(i)), renderer->GetSubMeshForMaterial(i)});
             mesh = renderer->GetCachedMesh();
+            additionalStreams = renderer->GetAdditionalVertexStreams();
             propertyBlock = renderer->GetPropertyBlock();
         }
         else if (Object* terrain = FindTerrainByInstanceID(record.instanceID))
@@ -351,7 +353,7 @@ void RenderGIMetaPass(uint32_t flags, const dynamic_array<GIRendererRecord>& rec
             }
             if (propertyBlock != nullptr)
                 device->ApplyPropertiesToCurrentProgram(*propertyBlock);
-            DrawMeshSubMesh(channels, *mesh, pass.subMesh);
+            DrawMeshSubMesh(channels, *mesh, pass.subMesh, additionalStreams);
         }
         if (terrainMaterial != nullptr && terrainTexture >= 0)
             terrainMaterial->SetTextureScaleAndOffset(terrainTexture, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));

@@ -12,6 +12,7 @@
 #include "Runtime/GI/Enlighten/Meta/GIMetaPass.h"
 #include "Runtime/GfxDevice/ShaderState/BuiltinShaderParamValues.h"
 #include "Runtime/GfxDevice/ShaderState/GlobalShaderState.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Rendering/Lighting/PerObject/PerObjectLightingBuiltins.h"
 #include "Runtime/Rendering/Materials/DefaultMaterials.h"
@@ -33,6 +34,7 @@ struct MetaDraw
     Vector4f lightmapST;
     Vector4f dynamicLightmapST;
     bool wireframe;
+    int32_t streamCount;
 };
 
 Vector4f GlobalVector(const char* name)
@@ -51,7 +53,7 @@ public:
         BuiltinShaderParamValues& builtins = GetBuiltinParamValues();
         draws.push_back({GlobalVector("quelt_MetaVertexControl"), GlobalVector("quelt_MetaFragmentControl"),
             builtins.GetWritableVectorParam(kBuiltinVecLightmapST),
-            builtins.GetWritableVectorParam(kBuiltinVecDynamicLightmapST), GetWireframe()});
+            builtins.GetWritableVectorParam(kBuiltinVecDynamicLightmapST), GetWireframe(), streamCount});
         TargetKeepingGfxDevice::DrawBuffers(indexBuffer, vertexStreams, streamCount, ranges, rangeCount, declaration,
             channelMask);
     }
@@ -173,6 +175,29 @@ TEST_F(GIMetaPassDrawTest, EachMaterialIsDrawnSolidThenWireWithTheControlsOfItsF
             EXPECT_EQ(draw.dynamicLightmapST, Vector4f(0.5f, 0.25f, 0.125f, 0.0625f));
         }
     }
+}
+
+TEST_F(GIMetaPassDrawTest, ARenderersAdditionalStreamsAreDrawnBesideItsMesh)
+{
+    // The lightmap coordinates the Meta pass reads live in the additional streams, not the quad.
+    auto* streams = static_cast<Mesh*>(CreateObjectOfType(Mesh::GetClassTypeRecord()));
+    const Vector2f uvs[4] = {Vector2f(0.0f, 0.0f), Vector2f(1.0f, 0.0f), Vector2f(0.0f, 1.0f), Vector2f(1.0f, 1.0f)};
+    const Vector3f corners[4] = {
+        Vector3f(0.0f, 0.0f, 0.0f), Vector3f(1.0f, 0.0f, 0.0f), Vector3f(0.0f, 1.0f, 0.0f), Vector3f(1.0f, 1.0f, 0.0f)};
+    streams->SetVertices(corners, 4);
+    streams->SetUVs(1, uvs, 4);
+    streams->SetUVs(2, uvs, 4);
+    const GIRendererRecord plain = MakeRenderer({&MetaMaterial(1)}, Vector4f(1.0f, 1.0f, 0.0f, 0.0f));
+    const GIRendererRecord streamed = MakeRenderer({&MetaMaterial(1)}, Vector4f(1.0f, 1.0f, 0.0f, 0.0f));
+    static_cast<MeshRenderer*>(m_Renderers.back())->SetAdditionalVertexStreams(streams);
+
+    const std::vector<MetaDraw> draws = Render(kGIMetaModeAlbedo, kGIMetaAlbedo, {plain, streamed});
+    // The solid draws of both records, then their wireframe draws.
+    ASSERT_EQ(draws.size(), 4u);
+    for (size_t i = 0; i < draws.size(); ++i)
+        EXPECT_EQ(draws[i].streamCount, i % 2 == 0 ? 1 : 2) << "draw " << i;
+    static_cast<MeshRenderer*>(m_Renderers.back())->SetAdditionalVertexStreams(nullptr);
+    DestroyObjectInstance(streams);
 }
 
 TEST_F(GIMetaPassDrawTest, EmissionDrawsOnlyMaterialsWhoseEmissionIsRealtimeAndNotBlack)
