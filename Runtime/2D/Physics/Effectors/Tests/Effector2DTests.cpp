@@ -7,8 +7,10 @@
 #include <iterator>
 
 #include "Runtime/2D/Physics/Effectors/AreaEffector2D.h"
+#include "Runtime/2D/Physics/Effectors/PointEffector2D.h"
 #include "Runtime/2D/Physics/Effectors/Tests/EffectorTest.h"
 #include "Runtime/2D/Physics/Effectors/XorShift128Random.h"
+#include "Runtime/2D/Physics/Manager/Physics2DManager.h"
 #include "Runtime/2D/Solver/Dynamics/Fixture.h"
 #include "Runtime/2D/Solver/Dynamics/PairContact.h"
 
@@ -149,6 +151,25 @@ TEST_F(Effector2DTest, ADisabledEffectorKeepsItsRecordsAndActsAgainWhenEnabledWi
     ASSERT_EQ(zone->GetContacts().size(), 1u);
     EXPECT_EQ(zone->GetContacts()[0].contact, contact) << "the same record, no new begin";
     EXPECT_FLOAT_EQ(PendingForce(*probe).x, 5.0f);
+}
+
+TEST_F(Effector2DTest, AnEffectorDestroyedWhileTouchingIsNotReachedByTheContactsThatEndLater)
+{
+    // The component alone, then a whole GameObject with its served collider: the contacts that
+    // end afterwards must not reach the freed effector (the sanitizer build sees it if they do).
+    auto* zone = Zone<AreaEffector2D>("Zone", Vector3f(0.0f, 0.0f, 0.0f), Vector2f(4.0f, 4.0f));
+    Collider2D* served = FirstCollider(*zone);
+    Rigidbody2D* probe = Probe("Probe", Vector3f(0.5f, 0.0f, 0.0f));
+    auto* whole = Zone<PointEffector2D>("Whole", Vector3f(0.0f, 0.0f, 0.0f), Vector2f(4.0f, 4.0f));
+    scope->Step(3);
+    ASSERT_EQ(zone->GetContacts().size(), 1u);
+    ASSERT_EQ(whole->GetContacts().size(), 1u);
+    scope->DestroyNow(zone);
+    EXPECT_EQ(served->GetEffector(), nullptr);
+    scope->DestroyNow(whole->GetGameObjectPtr());
+    EXPECT_TRUE(scope->Step(1));
+    FirstCollider(*probe)->SetEnabled(false);
+    EXPECT_TRUE(scope->Step(1));
 }
 
 TEST_F(Effector2DTest, TheForceAndDragRulesActOnDynamicBodiesOnly)
