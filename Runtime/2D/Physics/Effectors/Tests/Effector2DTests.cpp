@@ -30,16 +30,21 @@ TEST_F(Effector2DTest, TheColliderMaskDecidesWhichLayersTheServedCollidersTouch)
         bool useMask;
         uint32_t mask;
         size_t records;
+        bool probeUsedByEffector;
     } cases[] = {
-        {true, 0u, 0},
-        {true, 0xFFFFFFFFu, 1},
-        {true, 1u << kProbeLayer, 1},
-        {true, ~(1u << kProbeLayer), 0},
+        {true, 0u, 0, false},
+        {true, 0xFFFFFFFFu, 1, false},
+        {true, 1u << kProbeLayer, 1, false},
+        {true, ~(1u << kProbeLayer), 0, false},
         // Off: the layer matrix decides, which lets every layer touch.
-        {false, 0u, 1},
+        {false, 0u, 1, false},
+        // A collider used by an effector its GameObject lacks never touches a masked one.
+        {true, 0xFFFFFFFFu, 0, true},
+        {false, 0xFFFFFFFFu, 1, true},
     };
     // Each case in a place of its own, far from the others.
     AreaEffector2D* zones[std::size(cases)];
+    Collider2D* probes[std::size(cases)];
     for (size_t i = 0; i < std::size(cases); ++i)
     {
         const float x = 100.0f * float(i);
@@ -49,6 +54,8 @@ TEST_F(Effector2DTest, TheColliderMaskDecidesWhichLayersTheServedCollidersTouch)
         zones[i]->SetForceMagnitude(0.0f);
         Rigidbody2D* probe = Probe("Probe", Vector3f(x + 0.5f, 0.0f, 0.0f));
         probe->GetGameObjectPtr()->SetLayer(kProbeLayer);
+        probes[i] = FirstCollider(*probe);
+        probes[i]->SetUsedByEffector(cases[i].probeUsedByEffector);
     }
     scope->Step(3);
     for (size_t i = 0; i < std::size(cases); ++i)
@@ -56,6 +63,13 @@ TEST_F(Effector2DTest, TheColliderMaskDecidesWhichLayersTheServedCollidersTouch)
         SCOPED_TRACE(testing::Message() << "use " << cases[i].useMask << " mask " << std::hex << cases[i].mask);
         EXPECT_EQ(zones[i]->GetContacts().size(), cases[i].records);
         EXPECT_EQ(zones[i]->GetColliderMask(), int32_t(cases[i].mask)) << "every bit kept";
+        // Either order of the pair, as the solver may hand it over.
+        const Collider2D& zone = *FirstCollider(*zones[i]);
+        if (Effector2D::IsMaskedByEffector(zone) || Effector2D::IsMaskedByEffector(*probes[i]))
+        {
+            EXPECT_EQ(Effector2D::ShouldCollideMasked(zone, *probes[i]), cases[i].records != 0);
+            EXPECT_EQ(Effector2D::ShouldCollideMasked(*probes[i], zone), cases[i].records != 0);
+        }
     }
 }
 
