@@ -10,6 +10,9 @@
 #include "Runtime/2D/Physics/Colliders/CompositeCollider2D.h"
 #include "Runtime/2D/Physics/Colliders/EdgeCollider2D.h"
 #include "Runtime/2D/Physics/Colliders/PolygonCollider2D.h"
+#include "Runtime/2D/Physics/Effectors/BuoyancyEffector2D.h"
+#include "Runtime/2D/Physics/Effectors/PlatformEffector2D.h"
+#include "Runtime/2D/Physics/Effectors/SurfaceEffector2D.h"
 #include "Runtime/2D/Physics/Joints/AnchoredJoint2D.h"
 #include "Runtime/2D/Physics/Joints/DistanceJoint2D.h"
 #include "Runtime/2D/Physics/Joints/FixedJoint2D.h"
@@ -82,10 +85,10 @@ const Physics2DClassRow kPhysics2DClasses[] = {
     Later(247), // ConstantForce2D
     Later(248), // Effector2D
     Later(249), // AreaEffector2D
-    Later(253), // BuoyancyEffector2D
+    Built<BuoyancyEffector2D>(253, nullptr, nullptr),
     Later(250), // PointEffector2D
-    Later(251), // PlatformEffector2D
-    Later(252), // SurfaceEffector2D
+    Built<PlatformEffector2D>(251, &PlatformEffector2D::InitializeClass, nullptr),
+    Built<SurfaceEffector2D>(252, nullptr, nullptr),
 };
 
 bool s_EmptyWorldResetRegistered = false;
