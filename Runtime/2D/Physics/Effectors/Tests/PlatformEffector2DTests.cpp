@@ -97,6 +97,29 @@ TEST_F(PlatformEffector2DTest, ChangingASettingDropsTheRestingBodiesContactsAndJ
     EXPECT_LT(right.GetBody()->GetWorldCenter().y, -0.5f);
 }
 
+TEST_F(PlatformEffector2DTest, AGroupedPlatformLetsABodyPassingOnePieceThroughTheNext)
+{
+    for (bool grouping : {true, false})
+    {
+        SCOPED_TRACE(grouping ? "grouped" : "not grouped");
+        Restart();
+        scope->Settings().SetGravity(Vector2f(0.0f, 0.0f));
+        GameObject& node = Node("Platform", Vector3f(0.0f, 0.0f, 0.0f));
+        auto& platform = *scope->Add<PlatformEffector2D>(node);
+        platform.SetUseOneWayGrouping(grouping);
+        for (float x : {-1.0f, 1.0f})
+            UsedBox(node, Vector2f(2.0f, 0.5f), false).SetOffset(Vector2f(x, 0.0f));
+        // Up into the left piece, which lets it through; then sideways into the right one.
+        Rigidbody2D& body = BoxBody("Body", Vector3f(-0.6f, -0.8f, 0.0f), Vector2f(0.4f, 0.4f));
+        body.SetVelocity(Vector2f(0.0f, 2.0f));
+        ASSERT_TRUE(scope->Step(20));
+        ASSERT_NEAR(body.GetBody()->GetWorldCenter().y, 0.0f, 0.05f);
+        body.SetVelocity(Vector2f(2.0f, 0.0f));
+        ASSERT_TRUE(scope->Step(30));
+        EXPECT_EQ(body.GetBody()->GetWorldCenter().x > 0.3f, grouping) << body.GetBody()->GetWorldCenter().x;
+    }
+}
+
 TEST_F(PlatformEffector2DTest, ContactsAgainstTheSidesLoseFrictionAndBounceUnlessAsked)
 {
     struct Case
