@@ -20,7 +20,7 @@ protected:
     /// A 4 x 4 trigger of fluid centred at `position`, surface at the effector's origin.
     BuoyancyEffector2D& Fluid(const Vector3f& position = Vector3f(0.0f, 0.0f, 0.0f))
     {
-        GameObject& node = Node("Fluid", position);
+        GameObject& node = Place("Fluid", position);
         auto& fluid = *scope->Add<BuoyancyEffector2D>(node);
         UsedBox(node, Vector2f(4.0f, 4.0f), true);
         fluid.SetLinearDrag(0.0f);
@@ -94,10 +94,10 @@ TEST_F(BuoyancyEffector2DTest, ACircleIsHalfWetWithItsCentreAtTheSurfaceAndDryTo
 TEST_F(BuoyancyEffector2DTest, EdgesAndSensorsInTheFluidGetNothing)
 {
     // A solid fluid collider, since sensors never touch sensors.
-    GameObject& fluidNode = Node("Fluid", Vector3f(0.0f, 0.0f, 0.0f));
+    GameObject& fluidNode = Place("Fluid", Vector3f(0.0f, 0.0f, 0.0f));
     BuoyancyEffector2D& fluid = *scope->Add<BuoyancyEffector2D>(fluidNode);
     UsedBox(fluidNode, Vector2f(4.0f, 4.0f), false);
-    GameObject& edgeNode = Node("Edge", Vector3f(-1.0f, -1.0f, 0.0f));
+    GameObject& edgeNode = Place("Edge", Vector3f(-1.0f, -1.0f, 0.0f));
     Rigidbody2D& edgeBody = *scope->Add<Rigidbody2D>(edgeNode);
     const Vector2f points[2] = {Vector2f(-0.5f, 0.0f), Vector2f(0.5f, 0.0f)};
     scope->Add<EdgeCollider2D>(edgeNode)->SetPoints(points, 2);

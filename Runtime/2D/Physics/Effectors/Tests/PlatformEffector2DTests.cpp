@@ -20,7 +20,7 @@ protected:
     /// its contacts with boxes, where the solver's normal points towards it.
     PlatformEffector2D& Platform(bool round = false)
     {
-        GameObject& node = Node("Platform", Vector3f(0.0f, 0.0f, 0.0f));
+        GameObject& node = Place("Platform", Vector3f(0.0f, 0.0f, 0.0f));
         auto& platform = *scope->Add<PlatformEffector2D>(node);
         if (!round)
         {
@@ -104,7 +104,7 @@ TEST_F(PlatformEffector2DTest, AGroupedPlatformLetsABodyPassingOnePieceThroughTh
         SCOPED_TRACE(grouping ? "grouped" : "not grouped");
         Restart();
         scope->Settings().SetGravity(Vector2f(0.0f, 0.0f));
-        GameObject& node = Node("Platform", Vector3f(0.0f, 0.0f, 0.0f));
+        GameObject& node = Place("Platform", Vector3f(0.0f, 0.0f, 0.0f));
         auto& platform = *scope->Add<PlatformEffector2D>(node);
         platform.SetUseOneWayGrouping(grouping);
         for (float x : {-1.0f, 1.0f})
