@@ -13,6 +13,41 @@
 
 namespace
 {
+/// The platform effector as older files store it, under the old names of four fields.
+struct StoredOldPlatformEffector2D
+{
+    float rotationalOffset = 0.0f;
+    bool oneWay = true;
+    bool useOneWayGrouping = false;
+    float surfaceArc = 180.0f;
+    bool sideFriction = false;
+    bool sideBounce = false;
+    float sideAngleVariance = 1.0f;
+
+    static const char* GetTypeString() { return "PlatformEffector2D"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        bool enabled = true;
+        bool useColliderMask = true;
+        uint32_t mask = 0xFFFFFFFFu;
+        transfer.Transfer(enabled, "m_Enabled");
+        transfer.Align();
+        transfer.Transfer(useColliderMask, "m_UseColliderMask");
+        transfer.Align();
+        transfer.Transfer(mask, "m_ColliderMask");
+        transfer.Transfer(rotationalOffset, "m_RotationalOffset");
+        transfer.Transfer(oneWay, "m_OneWay");
+        transfer.Transfer(useOneWayGrouping, "m_UseOneWayGrouping");
+        transfer.Align();
+        transfer.Transfer(surfaceArc, "m_SurfaceArc");
+        transfer.Transfer(sideFriction, "m_SideFriction");
+        transfer.Transfer(sideBounce, "m_SideBounce");
+        transfer.Align();
+        transfer.Transfer(sideAngleVariance, "m_SideAngleVariance");
+    }
+};
+
 class PlatformEffector2DTest : public EffectorKindTest
 {
 protected:
@@ -208,4 +243,22 @@ TEST_F(PlatformEffector2DTest, TheStoredFormIsReadBackAndRepaired)
     EXPECT_FALSE(loaded->GetUseSideFriction());
     EXPECT_TRUE(loaded->GetUseSideBounce());
     EXPECT_EQ(loaded->GetSideArc(), 0.0f);
+}
+
+TEST_F(PlatformEffector2DTest, FieldsStoredUnderTheirOldNamesAreRead)
+{
+    StoredOldPlatformEffector2D old;
+    old.oneWay = false;
+    old.sideFriction = true;
+    old.sideBounce = true;
+    old.sideAngleVariance = 45.0f;
+    StoredObject stored = StoreObject(old);
+    auto* loaded = static_cast<PlatformEffector2D*>(scope->MakeObject(PlatformEffector2D::GetClassTypeRecord()));
+    const StoredReadResult result = ReadTypeChecked(
+        stored.tree, stored.bytes, *loaded, 0, GetFieldRenameRegistry(), StoredOldPlatformEffector2D::GetTypeString());
+    EXPECT_FALSE(result.outOfRange);
+    EXPECT_FALSE(loaded->GetUseOneWay());
+    EXPECT_TRUE(loaded->GetUseSideFriction());
+    EXPECT_TRUE(loaded->GetUseSideBounce());
+    EXPECT_EQ(loaded->GetSideArc(), 45.0f);
 }
