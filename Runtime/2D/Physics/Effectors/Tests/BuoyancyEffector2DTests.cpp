@@ -91,7 +91,7 @@ TEST_F(BuoyancyEffector2DTest, ACircleIsHalfWetWithItsCentreAtTheSurfaceAndDryTo
     }
 }
 
-TEST_F(BuoyancyEffector2DTest, EdgesAndSensorsInTheFluidGetNothing)
+TEST_F(BuoyancyEffector2DTest, EdgesSensorsAndWeightlessFixturesInTheFluidGetNothing)
 {
     // A solid fluid collider, since sensors never touch sensors.
     GameObject& fluidNode = Place("Fluid", Vector3f(0.0f, 0.0f, 0.0f));
@@ -102,15 +102,18 @@ TEST_F(BuoyancyEffector2DTest, EdgesAndSensorsInTheFluidGetNothing)
     const Vector2f points[2] = {Vector2f(-0.5f, 0.0f), Vector2f(0.5f, 0.0f)};
     scope->Add<EdgeCollider2D>(edgeNode)->SetPoints(points, 2);
     Rigidbody2D& sensor = CircleBody("Sensor", Vector3f(1.0f, -1.0f, 0.0f), 0.5f, true);
+    // A fixture of density 0 on a body that takes its mass from its fixtures adds no weight.
+    Rigidbody2D& weightless = BoxBody("Weightless", Vector3f(0.0f, -1.5f, 0.0f), Vector2f(0.5f, 0.5f));
+    FirstCollider(weightless)->SetDensity(0.0f);
     ASSERT_TRUE(scope->Step());
-    ASSERT_EQ(fluid.GetContactRecordCount(), 2);
-    for (Rigidbody2D* body : {&edgeBody, &sensor})
+    ASSERT_EQ(fluid.GetContactRecordCount(), 3);
+    for (Rigidbody2D* body : {&edgeBody, &sensor, &weightless})
     {
         Hold(*body->GetBody(), body->GetBody()->GetWorldCenter());
         body->GetBody()->PutToSleep();
     }
     fluid.ApplyEffector(scope->FixedStep());
-    for (Rigidbody2D* body : {&edgeBody, &sensor})
+    for (Rigidbody2D* body : {&edgeBody, &sensor, &weightless})
     {
         EXPECT_EQ(body->GetBody()->m_Force.y, 0.0f);
         EXPECT_EQ(body->GetBody()->m_Torque, 0.0f);
