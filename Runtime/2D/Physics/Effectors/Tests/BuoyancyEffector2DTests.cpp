@@ -12,7 +12,7 @@
 
 namespace
 {
-constexpr float kGravity = 9.81f;
+constexpr float kBuoyancyTestGravity = 9.81f;
 
 class BuoyancyEffector2DTest : public EffectorKindTest
 {
@@ -41,7 +41,7 @@ TEST_F(BuoyancyEffector2DTest, AHalfWetBoxIsPushedUpByTheFluidDensityTimesHalfIt
     Hold(solver, {0.3f, 0.0f});
     fluid.ApplyEffector(scope->FixedStep());
     EXPECT_NEAR(solver.m_Force.x, 0.0f, 1e-6);
-    EXPECT_NEAR(solver.m_Force.y, 2.0f * 0.5f * kGravity, 1e-4);
+    EXPECT_NEAR(solver.m_Force.y, 2.0f * 0.5f * kBuoyancyTestGravity, 1e-4);
     // At the centroid straight below the centre: no turn.
     EXPECT_NEAR(solver.m_Torque, 0.0f, 1e-5);
 
@@ -52,14 +52,14 @@ TEST_F(BuoyancyEffector2DTest, AHalfWetBoxIsPushedUpByTheFluidDensityTimesHalfIt
     solver2d::b2Vec2 centroid = {0.0f, 0.0f};
     const solver2d::b2Fixture& fixture = *body.GetBody()->m_FixtureList;
     ASSERT_TRUE(ComputeSubmergedPart2D(*fixture.GetShape(), fixture.m_MassCache, solver.m_Pose, 0.0f, area, centroid));
-    EXPECT_NEAR(solver.m_Force.y, 2.0f * area * kGravity, 1e-4);
+    EXPECT_NEAR(solver.m_Force.y, 2.0f * area * kBuoyancyTestGravity, 1e-4);
     EXPECT_NEAR(solver.m_Torque, (centroid.x - solver.GetWorldCenter().x) * solver.m_Force.y, 1e-4);
     EXPECT_GT(std::fabs(solver.m_Torque), 1e-3);
 
     body.SetGravityScale(0.5f);
     Hold(solver, {0.3f, 0.0f});
     fluid.ApplyEffector(scope->FixedStep());
-    EXPECT_NEAR(solver.m_Force.y, 0.5f * 2.0f * 0.5f * kGravity, 1e-4);
+    EXPECT_NEAR(solver.m_Force.y, 0.5f * 2.0f * 0.5f * kBuoyancyTestGravity, 1e-4);
 }
 
 TEST_F(BuoyancyEffector2DTest, ACircleIsHalfWetWithItsCentreAtTheSurfaceAndDryTouchingItFromAbove)
@@ -86,7 +86,7 @@ TEST_F(BuoyancyEffector2DTest, ACircleIsHalfWetWithItsCentreAtTheSurfaceAndDryTo
         Hold(solver, {0.0f, c.height});
         solver.PutToSleep();
         fluid.ApplyEffector(scope->FixedStep());
-        EXPECT_NEAR(solver.m_Force.y, 2.0f * c.wantedArea * kGravity, 1e-4);
+        EXPECT_NEAR(solver.m_Force.y, 2.0f * c.wantedArea * kBuoyancyTestGravity, 1e-4);
         EXPECT_EQ(solver.IsAwake(), c.wantedArea != 0.0f);
     }
 }
@@ -136,7 +136,7 @@ TEST_F(BuoyancyEffector2DTest, TheSurfaceStaysLevelUnderATurnedEffectorAndFollow
     ASSERT_EQ(fluid.GetContactRecordCount(), 1);
     Hold(*body.GetBody(), {0.0f, 2.0f});
     fluid.ApplyEffector(scope->FixedStep());
-    EXPECT_NEAR(body.GetBody()->m_Force.y, 2.0f * 0.5f * kGravity, 1e-4);
+    EXPECT_NEAR(body.GetBody()->m_Force.y, 2.0f * 0.5f * kBuoyancyTestGravity, 1e-4);
 }
 
 TEST_F(BuoyancyEffector2DTest, ForcesWithinTheSleepTolerancesNeitherPushNorWake)
