@@ -62,6 +62,19 @@ TEST_F(BuoyancyEffector2DTest, AHalfWetBoxIsPushedUpByTheFluidDensityTimesHalfIt
     EXPECT_NEAR(solver.m_Force.y, 0.5f * 2.0f * 0.5f * kBuoyancyTestGravity, 1e-4);
 }
 
+TEST_F(BuoyancyEffector2DTest, ABoxOfHalfTheFluidsDensityDroppedInFloatsHalfSubmerged)
+{
+    // The default drags damp the bobbing; the box then rests with its centre on the surface.
+    GameObject& node = Place("Fluid", Vector3f(0.0f, -2.0f, 0.0f));
+    BuoyancyEffector2D& fluid = *scope->Add<BuoyancyEffector2D>(node);
+    fluid.SetSurfaceLevel(2.0f);
+    UsedBox(node, Vector2f(4.0f, 4.0f), true);
+    Rigidbody2D& body = BoxBody("Box", Vector3f(0.0f, 1.5f, 0.0f), Vector2f(1.0f, 1.0f));
+    ASSERT_TRUE(scope->Step(500));
+    EXPECT_NEAR(body.GetBody()->GetWorldCenter().y, 0.0f, 0.01f);
+    EXPECT_NEAR(body.GetBody()->GetWorldCenter().x, 0.0f, 0.01f);
+}
+
 TEST_F(BuoyancyEffector2DTest, ACircleIsHalfWetWithItsCentreAtTheSurfaceAndDryTouchingItFromAbove)
 {
     struct Case
