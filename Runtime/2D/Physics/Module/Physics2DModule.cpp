@@ -11,10 +11,13 @@
 #include "Runtime/2D/Physics/Colliders/EdgeCollider2D.h"
 #include "Runtime/2D/Physics/Colliders/PolygonCollider2D.h"
 #include "Runtime/2D/Physics/Effectors/AreaEffector2D.h"
+#include "Runtime/2D/Physics/Effectors/BuoyancyEffector2D.h"
 #include "Runtime/2D/Physics/Effectors/ConstantForce2D.h"
 #include "Runtime/2D/Physics/Effectors/Effector2D.h"
 #include "Runtime/2D/Physics/Effectors/PhysicsUpdateBehaviour2D.h"
+#include "Runtime/2D/Physics/Effectors/PlatformEffector2D.h"
 #include "Runtime/2D/Physics/Effectors/PointEffector2D.h"
+#include "Runtime/2D/Physics/Effectors/SurfaceEffector2D.h"
 #include "Runtime/2D/Physics/Joints/AnchoredJoint2D.h"
 #include "Runtime/2D/Physics/Joints/DistanceJoint2D.h"
 #include "Runtime/2D/Physics/Joints/FixedJoint2D.h"
@@ -87,10 +90,10 @@ const Physics2DClassRow kPhysics2DClasses[] = {
     Built<ConstantForce2D>(247, nullptr, nullptr),
     Built<Effector2D>(248, nullptr, nullptr),
     Built<AreaEffector2D>(249, &AreaEffector2D::InitializeClass, &AreaEffector2D::CleanupClass),
-    Later(253), // BuoyancyEffector2D
+    Built<BuoyancyEffector2D>(253, nullptr, nullptr),
     Built<PointEffector2D>(250, nullptr, nullptr),
-    Later(251), // PlatformEffector2D
-    Later(252), // SurfaceEffector2D
+    Built<PlatformEffector2D>(251, &PlatformEffector2D::InitializeClass, nullptr),
+    Built<SurfaceEffector2D>(252, nullptr, nullptr),
 };
 
 bool s_EmptyWorldResetRegistered = false;
