@@ -206,5 +206,36 @@ namespace QueltTests
         }
 
         static int Tenths(float value) { return (int)Math.Round(value * 10.0f); }
+
+        // Each kind's settings written through its properties (a NaN after a good value) and read
+        // back, with what each kind is designed for, as "kind:values" joined by spaces.
+        public static string EffectorSettings(AreaEffector2D area, PointEffector2D point, BuoyancyEffector2D buoyancy,
+            PlatformEffector2D platform, SurfaceEffector2D surface, ConstantForce2D constant)
+        {
+            area.forceMagnitude = 12.5f;
+            area.forceMagnitude = float.NaN;
+            area.forceTarget = EffectorSelection2D.Collider;
+            area.useColliderMask = true;
+            area.colliderMask = 5;
+            point.forceMode = EffectorForceMode2D.InverseSquared;
+            point.distanceScale = 0.5f;
+            buoyancy.density = 2.0f;
+            buoyancy.surfaceLevel = float.PositiveInfinity;
+            platform.surfaceArc = 90.0f;
+            platform.useOneWay = false;
+            surface.speed = 2.0f;
+            surface.useBounce = true;
+            constant.force = new Vector2(1.0f, 2.0f);
+            constant.relativeForce = new Vector2(float.NaN, 4.0f);
+            constant.torque = 180.0f;
+            return "area:" + Tenths(area.forceMagnitude) + "," + (int)area.forceTarget + "," + area.useColliderMask + "," + area.colliderMask
+                + "," + area.designedForTrigger + "," + area.designedForNonTrigger + "," + area.requiresCollider
+                + " point:" + (int)point.forceMode + "," + Tenths(point.distanceScale)
+                + " buoyancy:" + Tenths(buoyancy.density) + "," + Tenths(buoyancy.surfaceLevel)
+                + " platform:" + Tenths(platform.surfaceArc) + "," + platform.useOneWay + "," + platform.designedForTrigger + "," + platform.designedForNonTrigger
+                + " surface:" + Tenths(surface.speed) + "," + surface.useBounce
+                + " constant:" + Tenths(constant.force.x) + "," + Tenths(constant.force.y) + "," + Tenths(constant.relativeForce.x) + ","
+                + Tenths(constant.relativeForce.y) + "," + Tenths(constant.torque);
+        }
     }
 }

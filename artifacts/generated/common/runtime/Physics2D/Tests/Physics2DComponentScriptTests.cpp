@@ -1,8 +1,8 @@
 // A C# script calling the 2D components' members on the test runtime: the two rotation locks on
 // one constraints bit, awake and sleeping, edge counts, polygon paths and primitives with their
 // refusals, the composite's paths for any index, the body's distance, attached colliders, casts
-// and overlaps into script arrays, a material made by a script, and the joint records copied
-// whole.
+// and overlaps into script arrays, a material made by a script, the joint records copied whole,
+// and the effectors' and constant force's settings.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -15,6 +15,12 @@
 #include "Runtime/2D/Physics/Colliders/EdgeCollider2D.h"
 #include "Runtime/2D/Physics/Colliders/PolygonCollider2D.h"
 #include "Runtime/2D/Physics/Colliders/Tests/StoredCollider2D.h"
+#include "Runtime/2D/Physics/Effectors/AreaEffector2D.h"
+#include "Runtime/2D/Physics/Effectors/BuoyancyEffector2D.h"
+#include "Runtime/2D/Physics/Effectors/ConstantForce2D.h"
+#include "Runtime/2D/Physics/Effectors/PlatformEffector2D.h"
+#include "Runtime/2D/Physics/Effectors/PointEffector2D.h"
+#include "Runtime/2D/Physics/Effectors/SurfaceEffector2D.h"
 #include "Runtime/2D/Physics/Joints/HingeJoint2D.h"
 #include "Runtime/2D/Physics/Joints/SliderJoint2D.h"
 #include "Runtime/2D/Physics/Joints/WheelJoint2D.h"
@@ -329,4 +335,28 @@ TEST_F(Physics2DComponentScriptTest, JointRecordsCrossWholeAndTheConnectedBodyBy
     EXPECT_EQ(slider->GetLimits().m_LowerTranslation, -1.5f);
     EXPECT_EQ(wheel->GetSuspension().m_Angle, 80.0f);
     EXPECT_EQ(hinge->GetConnectedBody(), other->GetInstanceID());
+}
+
+TEST_F(Physics2DComponentScriptTest, EffectorAndConstantForceSettingsCrossAsTheirSettersTakeThem)
+{
+    GameObject* zone = Node("zone", 0.0f, 0.0f);
+    Box(*zone)->SetIsTrigger(true);
+    auto* area = scope->Add<AreaEffector2D>(*zone);
+    auto* point = scope->Add<PointEffector2D>(*zone);
+    auto* buoyancy = scope->Add<BuoyancyEffector2D>(*zone);
+    const float surfaceLevel = buoyancy->GetSurfaceLevel();
+    GameObject* ground = Node("ground", 0.0f, -5.0f);
+    Box(*ground);
+    auto* platform = scope->Add<PlatformEffector2D>(*ground);
+    auto* surface = scope->Add<SurfaceEffector2D>(*ground);
+    GameObject* pushed = Node("pushed", 0.0f, 5.0f);
+    Body(*pushed);
+    auto* constant = scope->Add<ConstantForce2D>(*pushed);
+    // Non-finite values keep the value before them.
+    const std::string expected = "area:125,1,True,5,True,False,True point:2,5 buoyancy:20," +
+        std::to_string(int(surfaceLevel * 10.0f)) + " platform:900,False,False,True surface:20,True constant:10,20,0,0,1800";
+    EXPECT_EQ(Call("EffectorSettings", {W(area), W(point), W(buoyancy), W(platform), W(surface), W(constant)}), expected);
+    EXPECT_EQ(area->GetColliderMask(), 5);
+    EXPECT_EQ(constant->GetTorque(), 180.0f);
+    EXPECT_EQ(point->GetForceMode(), int32_t(PointEffector2D::kForceModeInverseSquared));
 }
