@@ -21,8 +21,8 @@ protected:
     BuoyancyEffector2D& Fluid(const Vector3f& position = Vector3f(0.0f, 0.0f, 0.0f))
     {
         GameObject& node = Node("Fluid", position);
-        UsedBox(node, Vector2f(4.0f, 4.0f), true);
         auto& fluid = *scope->Add<BuoyancyEffector2D>(node);
+        UsedBox(node, Vector2f(4.0f, 4.0f), true);
         fluid.SetLinearDrag(0.0f);
         fluid.SetAngularDrag(0.0f);
         return fluid;

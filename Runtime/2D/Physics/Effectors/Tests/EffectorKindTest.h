@@ -11,6 +11,7 @@
 #include "Runtime/2D/Physics/Colliders/BoxCollider2D.h"
 #include "Runtime/2D/Physics/Colliders/CircleCollider2D.h"
 #include "Runtime/2D/Physics/Colliders/EdgeCollider2D.h"
+#include "Runtime/2D/Physics/Colliders/Tests/Collider2DTestSupport.h"
 #include "Runtime/2D/Physics/Effectors/SubmergedShapePart2D.h"
 #include "Runtime/2D/Physics/Joints/Tests/JointComponentTest.h"
 #include "Runtime/2D/Physics/Manager/Tests/Physics2DTestScope.h"
@@ -31,6 +32,19 @@ protected:
         EXPECT_EQ(GetMemoryManager().GetLiveBytes(kMemPhysics2D), m_Physics2DBytes);
     }
 
+    /// A scope whose colliders hear of the effectors added beside them.
+    static std::unique_ptr<Physics2DTestScope> MakeScope()
+    {
+        return std::make_unique<Physics2DTestScope>(
+            [](MessageHandlerTable& table) { RegisterCollider2DTestHandlers(table); });
+    }
+    /// A fresh world for the next case of a table (the old one goes first: one scope at a time).
+    void Restart()
+    {
+        scope.reset();
+        scope = MakeScope();
+    }
+
     GameObject& Node(const char* name, const Vector3f& position, float degrees = 0.0f)
     {
         GameObject& node = *scope->MakeNode(name);
@@ -38,7 +52,8 @@ protected:
         node.GetTransform()->SetRotation(AxisAngleToQuaternion(Vector3f(0.0f, 0.0f, 1.0f), degrees * 0.017453292f));
         return node;
     }
-    /// A box collider used by the GameObject's effector.
+    /// A box collider used by the GameObject's effector (added after it: the collider finds its
+    /// effector when it is built).
     BoxCollider2D& UsedBox(GameObject& node, const Vector2f& size, bool trigger)
     {
         auto& box = *scope->Add<BoxCollider2D>(node);
@@ -78,5 +93,5 @@ protected:
 
     // Read before the scope exists: everything it allocates under "Physics2D" must go with it.
     size_t m_Physics2DBytes = GetMemoryManager().GetLiveBytes(kMemPhysics2D);
-    std::unique_ptr<Physics2DTestScope> scope = std::make_unique<Physics2DTestScope>();
+    std::unique_ptr<Physics2DTestScope> scope = MakeScope();
 };

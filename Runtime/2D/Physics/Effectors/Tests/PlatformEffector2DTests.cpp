@@ -20,8 +20,9 @@ protected:
     PlatformEffector2D& Platform()
     {
         GameObject& node = Node("Platform", Vector3f(0.0f, 0.0f, 0.0f));
+        auto& platform = *scope->Add<PlatformEffector2D>(node);
         UsedBox(node, Vector2f(4.0f, 0.5f), false);
-        return *scope->Add<PlatformEffector2D>(node);
+        return platform;
     }
 };
 } // namespace
@@ -53,8 +54,7 @@ TEST_F(PlatformEffector2DTest, OneWayPlatformsPassBodiesByTheirArcAndOffset)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        scope.reset();
-        scope = std::make_unique<Physics2DTestScope>();
+        Restart();
         scope->Settings().SetGravity(Vector2f(0.0f, 0.0f));
         PlatformEffector2D& platform = Platform();
         c.configure(platform);
@@ -98,8 +98,7 @@ TEST_F(PlatformEffector2DTest, ContactsAgainstTheSidesLoseFrictionAndBounceUnles
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        scope.reset();
-        scope = std::make_unique<Physics2DTestScope>();
+        Restart();
         scope->Settings().SetGravity(Vector2f(0.0f, 0.0f));
         PlatformEffector2D& platform = Platform();
         platform.SetUseSideFriction(c.useSideFriction);

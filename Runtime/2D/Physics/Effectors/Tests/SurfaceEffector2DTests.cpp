@@ -21,8 +21,9 @@ protected:
     SurfaceEffector2D& Belt(float degrees = 0.0f)
     {
         GameObject& node = Node("Belt", Vector3f(0.0f, 0.0f, 0.0f), degrees);
+        auto& belt = *scope->Add<SurfaceEffector2D>(node);
         UsedBox(node, Vector2f(10.0f, 1.0f), false);
-        return *scope->Add<SurfaceEffector2D>(node);
+        return belt;
     }
     /// A unit box resting on the belt's top.
     Rigidbody2D& Rider(const char* name, float x) { return BoxBody(name, Vector3f(x, 0.995f, 0.0f), Vector2f(1.0f, 1.0f)); }
@@ -34,8 +35,7 @@ TEST_F(SurfaceEffector2DTest, AFullForceBeltGivesTheBodyTheBeltSpeedAlongTheTang
     for (float degrees : {0.0f, 20.0f})
     {
         SCOPED_TRACE(degrees);
-        scope.reset();
-        scope = std::make_unique<Physics2DTestScope>();
+        Restart();
         SurfaceEffector2D& belt = Belt(degrees);
         belt.SetSpeed(2.0f);
         belt.SetForceScale(1.0f);
@@ -57,8 +57,7 @@ TEST_F(SurfaceEffector2DTest, ABodyOnTheBeltIsWokenEveryStepAndNeverSleeps)
     for (bool beltOn : {true, false})
     {
         SCOPED_TRACE(beltOn ? "belt on" : "belt off");
-        scope.reset();
-        scope = std::make_unique<Physics2DTestScope>();
+        Restart();
         SurfaceEffector2D& belt = Belt();
         belt.SetForceScale(0.0f);
         belt.SetEnabled(beltOn);
@@ -99,8 +98,8 @@ TEST_F(SurfaceEffector2DTest, DrivingAtTheContactPointSpinsTheBody)
     belt.SetUseContactForce(true);
     Rigidbody2D& body = Rider("Rider", 0.0f);
     ASSERT_TRUE(scope->Step());
-    // Pushed along +X below its centre, the box turns clockwise.
-    EXPECT_LT(body.GetBody()->m_AngularVelocity, -0.1f);
+    // Pushed along +X below its centre, the box turns counter-clockwise.
+    EXPECT_GT(body.GetBody()->m_AngularVelocity, 0.1f);
 }
 
 TEST_F(SurfaceEffector2DTest, TheFrictionAndBounceSwitchesRewriteTheCurrentContacts)
