@@ -207,6 +207,8 @@ namespace QueltTests
 
         static int Tenths(float value) { return (int)Math.Round(value * 10.0f); }
 
+        public static int ConnectedBodyId(Joint2D joint) { return IdOf(joint.connectedBody); }
+
         // Each kind's settings written through its properties (a NaN after a good value) and read
         // back, with what each kind is designed for, as "kind:values" joined by spaces.
         public static string EffectorSettings(AreaEffector2D area, PointEffector2D point, BuoyancyEffector2D buoyancy,

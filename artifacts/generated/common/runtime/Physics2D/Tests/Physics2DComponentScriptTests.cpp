@@ -335,6 +335,9 @@ TEST_F(Physics2DComponentScriptTest, JointRecordsCrossWholeAndTheConnectedBodyBy
     EXPECT_EQ(slider->GetLimits().m_LowerTranslation, -1.5f);
     EXPECT_EQ(wheel->GetSuspension().m_Angle, 80.0f);
     EXPECT_EQ(hinge->GetConnectedBody(), other->GetInstanceID());
+    // A stored connection naming an object that is no Rigidbody2D.
+    hinge->SetConnectedBody(other->GetGameObjectPtr()->GetTransform()->GetInstanceID());
+    EXPECT_EQ(UnboxScriptingInt32(Invoke("ConnectedBodyId", {W(hinge)})), 0);
 }
 
 TEST_F(Physics2DComponentScriptTest, EffectorAndConstantForceSettingsCrossAsTheirSettersTakeThem)
