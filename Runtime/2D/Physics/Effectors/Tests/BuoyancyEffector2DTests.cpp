@@ -91,29 +91,30 @@ TEST_F(BuoyancyEffector2DTest, ACircleIsHalfWetWithItsCentreAtTheSurfaceAndDryTo
     }
 }
 
-TEST_F(BuoyancyEffector2DTest, EdgesSensorsAndStaticBodiesInTheFluidGetNothing)
+TEST_F(BuoyancyEffector2DTest, EdgesAndSensorsInTheFluidGetNothing)
 {
-    BuoyancyEffector2D& fluid = Fluid();
+    // A solid fluid collider, since sensors never touch sensors.
+    GameObject& fluidNode = Node("Fluid", Vector3f(0.0f, 0.0f, 0.0f));
+    BuoyancyEffector2D& fluid = *scope->Add<BuoyancyEffector2D>(fluidNode);
+    UsedBox(fluidNode, Vector2f(4.0f, 4.0f), false);
     GameObject& edgeNode = Node("Edge", Vector3f(-1.0f, -1.0f, 0.0f));
     Rigidbody2D& edgeBody = *scope->Add<Rigidbody2D>(edgeNode);
-    edgeBody.SetGravityScale(0.0f);
     const Vector2f points[2] = {Vector2f(-0.5f, 0.0f), Vector2f(0.5f, 0.0f)};
     scope->Add<EdgeCollider2D>(edgeNode)->SetPoints(points, 2);
     Rigidbody2D& sensor = CircleBody("Sensor", Vector3f(1.0f, -1.0f, 0.0f), 0.5f, true);
-    Rigidbody2D& resting = BoxBody("Static", Vector3f(0.0f, -1.0f, 0.0f), Vector2f(0.5f, 0.5f));
-    resting.SetBodyType(Rigidbody2D::kStatic, false);
     ASSERT_TRUE(scope->Step());
-    for (Rigidbody2D* body : {&edgeBody, &sensor, &resting})
+    ASSERT_EQ(fluid.GetContactRecordCount(), 2);
+    for (Rigidbody2D* body : {&edgeBody, &sensor})
     {
-        solver2d::b2Body& solver = *body->GetBody();
-        solver.m_Force = {0.0f, 0.0f};
-        solver.m_Torque = 0.0f;
+        Hold(*body->GetBody(), body->GetBody()->GetWorldCenter());
+        body->GetBody()->PutToSleep();
     }
     fluid.ApplyEffector(scope->FixedStep());
-    for (Rigidbody2D* body : {&edgeBody, &sensor, &resting})
+    for (Rigidbody2D* body : {&edgeBody, &sensor})
     {
         EXPECT_EQ(body->GetBody()->m_Force.y, 0.0f);
         EXPECT_EQ(body->GetBody()->m_Torque, 0.0f);
+        EXPECT_FALSE(body->GetBody()->IsAwake());
     }
 }
 
@@ -181,6 +182,10 @@ TEST_F(BuoyancyEffector2DTest, ForcesWithinTheSleepTolerancesNeitherPushNorWake)
             EXPECT_NEAR(solver.m_Torque, -5.0f * c.angularVelocity, 1e-6);
         }
     }
+    // A new density may make a resting body float or sink: it wakes.
+    body.GetBody()->PutToSleep();
+    fluid.SetDensity(3.0f);
+    EXPECT_TRUE(body.GetBody()->IsAwake());
 }
 
 TEST_F(BuoyancyEffector2DTest, DragIsCappedAtTheMassAndInertiaPerStep)

@@ -16,12 +16,20 @@ namespace
 class PlatformEffector2DTest : public EffectorKindTest
 {
 protected:
-    /// A solid 4 x 0.5 platform at the origin.
-    PlatformEffector2D& Platform()
+    /// A solid 4 x 0.5 platform at the origin; a round one (radius 0.25) is the second fixture of
+    /// its contacts with boxes, where the solver's normal points towards it.
+    PlatformEffector2D& Platform(bool round = false)
     {
         GameObject& node = Node("Platform", Vector3f(0.0f, 0.0f, 0.0f));
         auto& platform = *scope->Add<PlatformEffector2D>(node);
-        UsedBox(node, Vector2f(4.0f, 0.5f), false);
+        if (!round)
+        {
+            UsedBox(node, Vector2f(4.0f, 0.5f), false);
+            return platform;
+        }
+        auto& circle = *scope->Add<CircleCollider2D>(node);
+        circle.SetRadius(0.25f);
+        circle.SetUsedByEffector(true);
         return platform;
     }
 };
@@ -36,6 +44,7 @@ TEST_F(PlatformEffector2DTest, OneWayPlatformsPassBodiesByTheirArcAndOffset)
         Vector2f start;
         Vector2f velocity;
         bool wantHeld;
+        bool round = false;
     };
     const auto defaults = [](PlatformEffector2D&) {};
     const auto noArc = [](PlatformEffector2D& platform) { platform.SetSurfaceArc(0.0f); };
@@ -50,13 +59,15 @@ TEST_F(PlatformEffector2DTest, OneWayPlatformsPassBodiesByTheirArcAndOffset)
         {"falling onto an upside-down platform", upsideDown, Vector2f(0.0f, 2.0f), Vector2f(0.0f, -5.0f), false},
         {"rising into an upside-down platform", upsideDown, Vector2f(0.0f, -2.0f), Vector2f(0.0f, 5.0f), true},
         {"rising into a two-way platform", twoWay, Vector2f(0.0f, -2.0f), Vector2f(0.0f, 5.0f), true},
+        {"falling onto a round platform", defaults, Vector2f(0.0f, 2.0f), Vector2f(0.0f, -5.0f), true, true},
+        {"rising through a round platform", defaults, Vector2f(0.0f, -2.0f), Vector2f(0.0f, 5.0f), false, true},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         Restart();
         scope->Settings().SetGravity(Vector2f(0.0f, 0.0f));
-        PlatformEffector2D& platform = Platform();
+        PlatformEffector2D& platform = Platform(c.round);
         c.configure(platform);
         Rigidbody2D& body = BoxBody("Body", Vector3f(c.start.x, c.start.y, 0.0f), Vector2f(0.5f, 0.5f));
         body.SetVelocity(c.velocity);
@@ -84,6 +95,29 @@ TEST_F(PlatformEffector2DTest, ChangingASettingDropsTheRestingBodiesContactsAndJ
     ASSERT_TRUE(scope->Step(30));
     EXPECT_LT(left.GetBody()->GetWorldCenter().y, -0.5f);
     EXPECT_LT(right.GetBody()->GetWorldCenter().y, -0.5f);
+}
+
+TEST_F(PlatformEffector2DTest, AGroupedPlatformLetsABodyPassingOnePieceThroughTheNext)
+{
+    for (bool grouping : {true, false})
+    {
+        SCOPED_TRACE(grouping ? "grouped" : "not grouped");
+        Restart();
+        scope->Settings().SetGravity(Vector2f(0.0f, 0.0f));
+        GameObject& node = Node("Platform", Vector3f(0.0f, 0.0f, 0.0f));
+        auto& platform = *scope->Add<PlatformEffector2D>(node);
+        platform.SetUseOneWayGrouping(grouping);
+        for (float x : {-1.0f, 1.0f})
+            UsedBox(node, Vector2f(2.0f, 0.5f), false).SetOffset(Vector2f(x, 0.0f));
+        // Up into the left piece, which lets it through; then sideways into the right one.
+        Rigidbody2D& body = BoxBody("Body", Vector3f(-0.6f, -0.8f, 0.0f), Vector2f(0.4f, 0.4f));
+        body.SetVelocity(Vector2f(0.0f, 2.0f));
+        ASSERT_TRUE(scope->Step(20));
+        ASSERT_NEAR(body.GetBody()->GetWorldCenter().y, 0.0f, 0.05f);
+        body.SetVelocity(Vector2f(2.0f, 0.0f));
+        ASSERT_TRUE(scope->Step(30));
+        EXPECT_EQ(body.GetBody()->GetWorldCenter().x > 0.3f, grouping) << body.GetBody()->GetWorldCenter().x;
+    }
 }
 
 TEST_F(PlatformEffector2DTest, ContactsAgainstTheSidesLoseFrictionAndBounceUnlessAsked)

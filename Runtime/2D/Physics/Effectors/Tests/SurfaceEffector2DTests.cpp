@@ -25,6 +25,16 @@ protected:
         UsedBox(node, Vector2f(10.0f, 1.0f), false);
         return belt;
     }
+    /// A belt wheel of radius 0.5 at the origin: the second fixture of its contacts with boxes.
+    SurfaceEffector2D& Wheel()
+    {
+        GameObject& node = Node("Wheel", Vector3f(0.0f, 0.0f, 0.0f));
+        auto& belt = *scope->Add<SurfaceEffector2D>(node);
+        auto& circle = *scope->Add<CircleCollider2D>(node);
+        circle.SetRadius(0.5f);
+        circle.SetUsedByEffector(true);
+        return belt;
+    }
     /// A unit box resting on the belt's top.
     Rigidbody2D& Rider(const char* name, float x) { return BoxBody(name, Vector3f(x, 0.995f, 0.0f), Vector2f(1.0f, 1.0f)); }
 };
@@ -50,6 +60,18 @@ TEST_F(SurfaceEffector2DTest, AFullForceBeltGivesTheBodyTheBeltSpeedAlongTheTang
         EXPECT_NEAR(solver2d::Dot(solver.m_LinearVelocity, tangent), 2.0f, 1e-4);
         EXPECT_NEAR(solver.m_AngularVelocity, 0.0f, 1e-4);
     }
+}
+
+TEST_F(SurfaceEffector2DTest, ABeltThatIsTheSecondFixtureDrivesTheSameWay)
+{
+    SurfaceEffector2D& wheel = Wheel();
+    wheel.SetSpeed(2.0f);
+    wheel.SetForceScale(1.0f);
+    Rigidbody2D& body = Rider("Rider", 0.0f);
+    ASSERT_TRUE(scope->Step());
+    ASSERT_EQ(wheel.GetContactRecordCount(), 1);
+    ASSERT_FALSE(wheel.GetContacts()[0].effectorIsA);
+    EXPECT_NEAR(body.GetBody()->m_LinearVelocity.x, 2.0f, 1e-4);
 }
 
 TEST_F(SurfaceEffector2DTest, ABodyOnTheBeltIsWokenEveryStepAndNeverSleeps)
