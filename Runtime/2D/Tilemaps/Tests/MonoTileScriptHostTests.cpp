@@ -351,19 +351,25 @@ TEST_F(MonoTileScriptTest, TheListAndReadCallsCheckTheirArraysAndAnswerFromTheTi
     ScriptingObjectPtr firstTile = GetManagedWrapperForInstanceID(first);
     ScriptingObjectPtr secondTile = GetManagedWrapperForInstanceID(second);
 
-    for (int32_t tileCount : {1, 3})
+    struct Mismatch
     {
-        SCOPED_TRACE(tileCount);
+        int32_t positions;
+        int32_t tiles;
+    };
+    for (Mismatch row : {Mismatch{2, 1}, Mismatch{3, 2}, Mismatch{2, 3}, Mismatch{0, 2}})
+    {
+        SCOPED_TRACE(testing::Message() << row.positions << " positions, " << row.tiles << " tiles");
         LogCapture capture;
-        void* arguments[] = {tilemap, firstTile, secondTile, &tileCount};
-        EXPECT_EQ(ScriptingObjectToUTF8IfString(CallTestScript("TilemapCalls", "SetTwoCells", arguments)), "set");
+        void* arguments[] = {tilemap, firstTile, secondTile, &row.positions, &row.tiles};
+        EXPECT_EQ(ScriptingObjectToUTF8IfString(CallTestScript("TilemapCalls", "SetCells", arguments)), "set");
         ASSERT_EQ(capture.Entries().size(), 1u);
         EXPECT_EQ(capture.Entries()[0].message, "Number of positions and number of tiles do not match.");
+        EXPECT_EQ(capture.Entries()[0].mode, uint32_t(kLogModeError));
         EXPECT_TRUE(m_Tilemap->GetTiles().empty());
     }
     int32_t two = 2;
-    void* setArguments[] = {tilemap, firstTile, secondTile, &two};
-    EXPECT_EQ(ScriptingObjectToUTF8IfString(CallTestScript("TilemapCalls", "SetTwoCells", setArguments)), "set");
+    void* setArguments[] = {tilemap, firstTile, secondTile, &two, &two};
+    EXPECT_EQ(ScriptingObjectToUTF8IfString(CallTestScript("TilemapCalls", "SetCells", setArguments)), "set");
     EXPECT_EQ(m_Tilemap->GetTileAsset(Vector3Int(0, 0, 0)), first);
     EXPECT_EQ(m_Tilemap->GetTileAsset(Vector3Int(1, 0, 0)), second);
 
@@ -392,12 +398,41 @@ TEST_F(MonoTileScriptTest, TheListAndReadCallsCheckTheirArraysAndAnswerFromTheTi
     {
         LogCapture capture;
         int32_t three = 3;
-        void* arguments[] = {goneWrapper, firstTile, secondTile, &three};
-        EXPECT_EQ(ScriptingObjectToUTF8IfString(CallTestScript("TilemapCalls", "SetTwoCells", arguments)), "set");
+        void* arguments[] = {goneWrapper, firstTile, secondTile, &two, &three};
+        EXPECT_EQ(ScriptingObjectToUTF8IfString(CallTestScript("TilemapCalls", "SetCells", arguments)), "set");
         EXPECT_EQ(capture.Entries().size(), 1u);
     }
-    void* goneArguments[] = {goneWrapper, firstTile, secondTile, &two};
-    EXPECT_EQ(ScriptingObjectToUTF8IfString(CallTestScript("TilemapCalls", "SetTwoCells", goneArguments)), "NullReferenceException");
+    void* goneArguments[] = {goneWrapper, firstTile, secondTile, &two, &two};
+    EXPECT_EQ(ScriptingObjectToUTF8IfString(CallTestScript("TilemapCalls", "SetCells", goneArguments)), "NullReferenceException");
+}
+
+// The used tiles are those of the tile-asset array whose object still resolves: an array shorter
+// than their number takes its length of them in the array's order, and a destroyed tile is neither
+// counted nor handed out, nor is it a cell's tile any more.
+TEST_F(MonoTileScriptTest, TheUsedTilesFillAnArrayOnlyToItsLengthAndSkipDestroyedTiles)
+{
+    std::vector<int32_t> tiles;
+    for (const char* name : {"a", "b", "c", "d", "e"})
+    {
+        tiles.push_back(MakeScriptTile("DataOnlyTile"));
+        FindRegisteredObject(tiles.back())->SetName(name);
+        m_Tilemap->SetTileAsset(Vector3Int(int(tiles.size()) - 1, 0, 0), tiles.back());
+    }
+    ScriptingObjectPtr tilemap = GetOrCreateManagedWrapper(m_Tilemap);
+    const auto used = [&](int32_t capacity) {
+        void* arguments[] = {tilemap, &capacity};
+        return ScriptingObjectToUTF8IfString(CallTestScript("TilemapCalls", "UsedOfCount", arguments));
+    };
+    EXPECT_EQ(used(2), "used 2 of 5: a b");
+    EXPECT_EQ(used(5), "used 5 of 5: a b c d e");
+    EXPECT_EQ(used(7), "used 5 of 5: a b c d e");
+
+    DestroyNow(FindRegisteredObject(tiles[1]));
+    EXPECT_EQ(used(2), "used 2 of 4: a c");
+    EXPECT_EQ(used(5), "used 4 of 4: a c d e");
+    int32_t capacity = 0;
+    void* arguments[] = {tilemap, &capacity};
+    EXPECT_EQ(ScriptingObjectToUTF8IfString(CallTestScript("TilemapCalls", "Read", arguments)), "used 0: block: a - c has True,True");
 }
 
 // The used tiles go only into an array that takes their class: an array of the plain tile class
@@ -448,4 +483,28 @@ TEST_F(MonoTileScriptTest, TheGridCallsAnswerThroughTheLayoutAndRaiseForAGoneGri
     void* goneArguments[] = {GetOrCreateManagedWrapper(m_Tilemap), GetOrCreateManagedWrapper(other)};
     DestroyNow(other);
     EXPECT_EQ(ScriptingObjectToUTF8IfString(CallTestScript("TilemapCalls", "GridValues", goneArguments)), "NullReferenceException");
+}
+
+// A tilemap with no grid above it answers every GridLayout call with the no-grid values, raising
+// nothing: cell size one, the rest zero, but the world conversions through its own Transform. With
+// a grid the same calls answer the grid's values.
+TEST_F(MonoTileScriptTest, TheLayoutCallsOfATilemapWithoutAGridGiveTheNoGridAnswers)
+{
+    GameObject* loneNode = MakeNode("lone");
+    loneNode->GetTransform()->SetPosition(Vector3f(10.0f, 20.0f, 0.0f));
+    auto* lone = Add<Tilemap>(*loneNode);
+    lone->SetTileAsset(Vector3Int(1, 1, 0), MakeSprite());
+    void* loneArguments[] = {GetOrCreateManagedWrapper(lone)};
+    EXPECT_STREQ(ScriptingObjectToUTF8IfString(CallTestScript("TilemapCalls", "LayoutValues", loneArguments)).c_str(),
+        "grid none size 1,1,1 gap 0,0,0 layout 0 swizzle 0 toLocal 0,0,0 toCell (0,0,0) toLocalInterpolated 0,0,0 "
+        "toCellInterpolated 0,0,0 toWorld 10,20,0 worldToCell (0,0,0) localToWorld 11,22,0 worldToLocal -9,-18,0 "
+        "bounds 0,0,0/0,0,0 localBounds 0,0,0/0,0,0 center 0,0,0");
+
+    m_GridNode->SetName("grid");
+    m_Tilemap->SetTileAsset(Vector3Int(1, 1, 0), MakeSprite());
+    void* arguments[] = {GetOrCreateManagedWrapper(m_Tilemap)};
+    EXPECT_STREQ(ScriptingObjectToUTF8IfString(CallTestScript("TilemapCalls", "LayoutValues", arguments)).c_str(),
+        "grid grid size 1,1,1 gap 0,0,0 layout 0 swizzle 0 toLocal 1,2,0 toCell (1,2,0) toLocalInterpolated 1,2,0 "
+        "toCellInterpolated 1,2,0 toWorld 1,2,0 worldToCell (1,2,0) localToWorld 1,2,0 worldToLocal 1,2,0 "
+        "bounds 1,2,0/0.5,0.5,0.5 localBounds 1,1,0.5/1,1,0.5 center 0.5,0.5,0.5");
 }
