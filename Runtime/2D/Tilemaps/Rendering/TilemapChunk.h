@@ -70,5 +70,8 @@ TilemapChunkData* PrepareChunkDataForRebuild(TilemapChunk& chunk);
 /// Waiting needs the thread that scheduled the job or a drawing thread after the main thread has
 /// synced it: every reader calls SyncChunkData first.
 void ReleaseChunkData(TilemapChunkData* data);
+/// Drops the reference a rebuild job took, from inside that job (it must not wait on its own
+/// fence); the last reference frees the block.
+void ReleaseChunkDataFromJob(TilemapChunkData* data);
 /// Waits for the block's pending rebuild without dropping a reference.
 void SyncChunkData(TilemapChunkData& data);

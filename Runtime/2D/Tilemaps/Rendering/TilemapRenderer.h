@@ -131,27 +131,21 @@ public:
     void InvalidateAllChunks();
     uint32_t GetMaterialFingerprint() const { return m_MaterialFingerprint; }
 
-    /// What the last updates did, for the frame's statistics and the tests.
-    struct FrameCounters
-    {
-        /// Chunks rebuilt by the last update.
-        int32_t chunksRebuilt = 0;
-        /// Nodes and draw groups the last drawn frame issued.
-        int32_t nodes = 0;
-        int32_t drawGroups = 0;
-    };
-    const FrameCounters& GetFrameCounters() const { return m_Counters; }
-    FrameCounters& GetFrameCountersForDrawing() { return m_Counters; }
+    /// Chunks the last update scheduled for rebuilding (the nodes and draw groups are counted in
+    /// TilemapRenderNodes.h).
+    int32_t GetChunksRebuilt() const { return m_ChunksRebuilt; }
+    /// The frame count of the time manager, 0 without one.
+    static int32_t GetCurrentFrame();
+
+    /// Fills a flattened node with the visible chunks (one reference each, last-used frame
+    /// stamped), the mask interaction and the callbacks. Reads the cache only.
+    void FillRenderNode(RenderNode& node, PageAllocatorCursor& cursor, int32_t frame);
 
     /// The renderer-type update of type 4: world matrix, previous matrix and world bounds.
     static void UpdateTransforms(void* jobData, int32_t firstIndex, const TransformHandle* handles, const uint64_t* masks,
         int32_t count);
 
 private:
-    friend struct TilemapRenderNodeBuilding;
-
-    /// Fills the node from the visible chunks; false when there is nothing to draw.
-    bool FillRenderNode(RenderNode& node, PageAllocatorCursor& cursor, int32_t frame);
     uint32_t ComputeMaterialFingerprint() const;
     void WriteMaskInteractionProperty();
 
@@ -168,5 +162,5 @@ private:
     TilemapChunkCache m_Chunks;
     int32_t m_ChangeFrame = 0;
     uint32_t m_MaterialFingerprint = 0;
-    FrameCounters m_Counters;
+    int32_t m_ChunksRebuilt = 0;
 };
