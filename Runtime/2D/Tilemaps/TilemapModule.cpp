@@ -1,6 +1,7 @@
 #include "Runtime/2D/Tilemaps/TilemapModule.h"
 
 #include "Runtime/2D/Tilemaps/MonoTileScriptHost.h"
+#include "Runtime/2D/Tilemaps/Rendering/TilemapRenderer.h"
 #include "Runtime/2D/Tilemaps/TileScriptHost.h"
 #include "Runtime/2D/Tilemaps/Tilemap.h"
 #include "Runtime/Core/Callbacks/CallbackRegistry.h"
@@ -82,6 +83,9 @@ void RegisterTilemapModule()
 {
     RegisterCatalogueClass(Tilemap::GetClassTypeRecord()->persistentTypeID, &Tilemap::CreateInstance,
         int32_t(sizeof(Tilemap)), ClassCallbacks{&InitializeTilemapClass, nullptr, &CleanupTilemapClass});
+    RegisterCatalogueClass(TilemapRenderer::GetClassTypeRecord()->persistentTypeID, &TilemapRenderer::CreateInstance,
+        int32_t(sizeof(TilemapRenderer)),
+        ClassCallbacks{&TilemapRenderer::InitializeClass, nullptr, &TilemapRenderer::CleanupClass});
     ModuleCallbacks& callbacks = GetModuleCallbacks();
     callbacks.registerScriptBindings.Register(&RegisterTilemapScriptBindings);
     callbacks.initialize.Register(&InitializeTilemapModule);
