@@ -10,6 +10,7 @@
 
 #include "Runtime/2D/Grid/Grid.h"
 #include "Runtime/2D/Tilemaps/MonoTileScriptHost.h"
+#include "Runtime/2D/Tilemaps/Rendering/TilemapRenderer.h"
 #include "Runtime/2D/Tilemaps/TilemapScriptingClasses.h"
 #include "Runtime/2D/Tilemaps/TilemapModule.h"
 #include "Runtime/2D/Tilemaps/Tests/TilemapTestSupport.h"
@@ -238,8 +239,9 @@ TEST_F(MonoTileScriptTest, ARefreshTileScriptRefreshesTheCellsItNamesThroughITil
     EXPECT_EQ(m_Tilemap->GetColliderType(Vector3Int(0, 0, 0)), 2);
 }
 
-// The grid's and the tilemap's wrappers come from their modules' classes, both grid layouts; the
-// class cache finds the tilemap module's classes again after the domain's tables are cleared.
+// The grid's, the tilemap's and its renderer's wrappers come from their modules' classes, the first
+// two grid layouts; the class cache finds the tilemap module's classes again after the domain's
+// tables are cleared.
 TEST_F(MonoTileScriptTest, TheGridAndTilemapWrappersAndTheClassCacheComeFromTheirModules)
 {
     ScriptingClassPtr gridLayout = FindScriptingClass("QueltEngine.GridModule.dll", "QueltEngine", "GridLayout");
@@ -250,6 +252,9 @@ TEST_F(MonoTileScriptTest, TheGridAndTilemapWrappersAndTheClassCacheComeFromThei
     EXPECT_EQ(tilemap, FindScriptingClass("QueltEngine.TilemapModule.dll", "QueltEngine.Tilemaps", "Tilemap"));
     EXPECT_TRUE(IsScriptingSubclassOf(grid, gridLayout));
     EXPECT_TRUE(IsScriptingSubclassOf(tilemap, gridLayout));
+    ScriptingClassPtr renderer = GetManagedObjectClass(GetOrCreateManagedWrapper(Add<TilemapRenderer>(*m_TilemapNode)));
+    EXPECT_EQ(renderer, FindScriptingClass("QueltEngine.TilemapModule.dll", "QueltEngine.Tilemaps", "TilemapRenderer"));
+    EXPECT_TRUE(IsScriptingSubclassOf(renderer, FindScriptingClass("QueltEngine.CoreModule.dll", "QueltEngine", "Renderer")));
 
     const TilemapScriptingClasses first = GetTilemapScriptingClasses();
     for (ScriptingClassPtr klass : {first.iTilemap, first.tile, first.tileAnimationData, first.tileBase, first.tileData})
@@ -507,4 +512,41 @@ TEST_F(MonoTileScriptTest, TheLayoutCallsOfATilemapWithoutAGridGiveTheNoGridAnsw
         "grid grid size 1,1,1 gap 0,0,0 layout 0 swizzle 0 toLocal 1,2,0 toCell (1,2,0) toLocalInterpolated 1,2,0 "
         "toCellInterpolated 1,2,0 toWorld 1,2,0 worldToCell (1,2,0) localToWorld 1,2,0 worldToLocal 1,2,0 "
         "bounds 1,2,0/0.5,0.5,0.5 localBounds 1,1,0.5/1,1,0.5 center 0.5,0.5,0.5");
+}
+
+// The renderer's settings from a script: each reads back as set, but a chunk size component below
+// 1 reads 1 (a 0 would divide every chunk lookup by zero), and the counts, unsigned in the
+// renderer, cross bit for bit. A gone renderer raises.
+TEST_F(MonoTileScriptTest, TheRendererSettingsOfAScriptReadBackWithChunkSizesOfAtLeastOne)
+{
+    auto* renderer = Add<TilemapRenderer>(*m_TilemapNode);
+    ScriptingObjectPtr wrapper = GetOrCreateManagedWrapper(renderer);
+    struct Row
+    {
+        int32_t values[7];  // chunk x, y, z, max chunk count, max frame age, sort order, mask interaction
+        const char* read;
+    };
+    const Row rows[] = {
+        {{8, 4, 2, 3, 5, 3, 2}, "chunk 8,4,2 count 3 age 5 order TopRight mask VisibleOutsideMask"},
+        {{0, -3, 1, -1, 0, 0, 0}, "chunk 1,1,1 count -1 age 0 order BottomLeft mask None"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.read);
+        int32_t values[7];
+        std::copy(std::begin(row.values), std::end(row.values), values);
+        void* arguments[] = {wrapper, &values[0], &values[1], &values[2], &values[3], &values[4], &values[5], &values[6]};
+        EXPECT_STREQ(ScriptingObjectToUTF8IfString(CallTestScript("TilemapRendererCalls", "SetAndRead", arguments)).c_str(), row.read);
+        EXPECT_EQ(renderer->GetChunkSize(), Vector3Int(std::max(values[0], 1), std::max(values[1], 1), std::max(values[2], 1)));
+        EXPECT_EQ(renderer->GetMaxChunkCount(), uint32_t(values[3]));
+        EXPECT_EQ(renderer->GetMaxFrameAge(), uint32_t(values[4]));
+        EXPECT_EQ(renderer->GetSortOrder(), values[5]);
+        EXPECT_EQ(renderer->GetMaskInteraction(), values[6]);
+    }
+
+    int32_t values[7] = {8, 4, 2, 3, 5, 3, 2};
+    void* goneArguments[] = {wrapper, &values[0], &values[1], &values[2], &values[3], &values[4], &values[5], &values[6]};
+    DestroyNow(renderer);
+    EXPECT_STREQ(
+        ScriptingObjectToUTF8IfString(CallTestScript("TilemapRendererCalls", "SetAndRead", goneArguments)).c_str(), "NullReferenceException");
 }

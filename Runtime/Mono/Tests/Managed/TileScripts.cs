@@ -293,4 +293,29 @@ namespace QueltTests
             }
         }
     }
+
+    public static class TilemapRendererCalls
+    {
+        // Sets every setting of the renderer and reads them back; the exception's class when the
+        // renderer is gone.
+        public static string SetAndRead(TilemapRenderer renderer, int chunkX, int chunkY, int chunkZ, int maxChunkCount,
+            int maxFrameAge, int sortOrder, int maskInteraction)
+        {
+            try
+            {
+                renderer.chunkSize = new Vector3Int(chunkX, chunkY, chunkZ);
+                renderer.maxChunkCount = maxChunkCount;
+                renderer.maxFrameAge = maxFrameAge;
+                renderer.sortOrder = (TilemapRenderer.SortOrder)sortOrder;
+                renderer.maskInteraction = (SpriteMaskInteraction)maskInteraction;
+                Vector3Int chunk = renderer.chunkSize;
+                return "chunk " + chunk.x + "," + chunk.y + "," + chunk.z + " count " + renderer.maxChunkCount + " age " +
+                    renderer.maxFrameAge + " order " + renderer.sortOrder + " mask " + renderer.maskInteraction;
+            }
+            catch (System.Exception exception)
+            {
+                return exception.GetType().Name;
+            }
+        }
+    }
 }
