@@ -1,5 +1,6 @@
 #include "Runtime/2D/Tilemaps/TilemapModule.h"
 
+#include "Runtime/2D/Tilemaps/Collision/TilemapCollider2D.h"
 #include "Runtime/2D/Tilemaps/MonoTileScriptHost.h"
 #include "Runtime/2D/Tilemaps/Rendering/TilemapRenderer.h"
 #include "Runtime/2D/Tilemaps/TileScriptHost.h"
@@ -86,6 +87,8 @@ void RegisterTilemapModule()
     RegisterCatalogueClass(TilemapRenderer::GetClassTypeRecord()->persistentTypeID, &TilemapRenderer::CreateInstance,
         int32_t(sizeof(TilemapRenderer)),
         ClassCallbacks{&TilemapRenderer::InitializeClass, nullptr, &TilemapRenderer::CleanupClass});
+    RegisterCatalogueClass(TilemapCollider2D::GetClassTypeRecord()->persistentTypeID, &TilemapCollider2D::CreateInstance,
+        int32_t(sizeof(TilemapCollider2D)), ClassCallbacks{&TilemapCollider2D::InitializeClass, nullptr, nullptr});
     ModuleCallbacks& callbacks = GetModuleCallbacks();
     callbacks.registerScriptBindings.Register(&RegisterTilemapScriptBindings);
     callbacks.initialize.Register(&InitializeTilemapModule);
