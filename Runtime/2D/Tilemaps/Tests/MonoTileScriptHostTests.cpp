@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/2D/Grid/Grid.h"
+#include "Runtime/2D/Tilemaps/Collision/TilemapCollider2D.h"
 #include "Runtime/2D/Tilemaps/MonoTileScriptHost.h"
 #include "Runtime/2D/Tilemaps/Rendering/TilemapRenderer.h"
 #include "Runtime/2D/Tilemaps/TilemapScriptingClasses.h"
@@ -239,8 +240,8 @@ TEST_F(MonoTileScriptTest, ARefreshTileScriptRefreshesTheCellsItNamesThroughITil
     EXPECT_EQ(m_Tilemap->GetColliderType(Vector3Int(0, 0, 0)), 2);
 }
 
-// The grid's, the tilemap's and its renderer's wrappers come from their modules' classes, the first
-// two grid layouts; the class cache finds the tilemap module's classes again after the domain's
+// The grid's, the tilemap's, its renderer's and its collider's wrappers come from their modules'
+// classes, the first two grid layouts; the class cache finds the tilemap module's classes again after the domain's
 // tables are cleared.
 TEST_F(MonoTileScriptTest, TheGridAndTilemapWrappersAndTheClassCacheComeFromTheirModules)
 {
@@ -255,6 +256,10 @@ TEST_F(MonoTileScriptTest, TheGridAndTilemapWrappersAndTheClassCacheComeFromThei
     ScriptingClassPtr renderer = GetManagedObjectClass(GetOrCreateManagedWrapper(Add<TilemapRenderer>(*m_TilemapNode)));
     EXPECT_EQ(renderer, FindScriptingClass("QueltEngine.TilemapModule.dll", "QueltEngine.Tilemaps", "TilemapRenderer"));
     EXPECT_TRUE(IsScriptingSubclassOf(renderer, FindScriptingClass("QueltEngine.CoreModule.dll", "QueltEngine", "Renderer")));
+    // The collider's wrapper, a 2D collider of the physics module; no GameObject, so no world.
+    ScriptingClassPtr collider = GetManagedObjectClass(GetOrCreateManagedWrapper(MakeObject(TilemapCollider2D::GetClassTypeRecord())));
+    EXPECT_EQ(collider, FindScriptingClass("QueltEngine.TilemapModule.dll", "QueltEngine.Tilemaps", "TilemapCollider2D"));
+    EXPECT_TRUE(IsScriptingSubclassOf(collider, FindScriptingClass("QueltEngine.Physics2DModule.dll", "QueltEngine", "Collider2D")));
 
     const TilemapScriptingClasses first = GetTilemapScriptingClasses();
     for (ScriptingClassPtr klass : {first.iTilemap, first.tile, first.tileAnimationData, first.tileBase, first.tileData})
