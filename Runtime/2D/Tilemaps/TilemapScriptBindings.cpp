@@ -1,8 +1,8 @@
 // The internal calls of the managed Tilemap and TilemapRenderer: the wrapper first, a cell by
 // address, struct results through an out pointer. A null wrapper, or one whose component is gone,
-// raises the managed null-reference exception and changes nothing. Tiles travel as their instance IDs (a null or
-// destroyed tile is 0); objects come back as the wrappers of the IDs the tilemap holds, null where
-// the object cannot be found or loaded.
+// raises the managed null-reference exception and changes nothing. Tiles travel as their instance
+// IDs (a null or destroyed tile is 0); objects come back as the wrappers of the IDs the tilemap
+// holds, null where the object cannot be found or loaded.
 #include "Runtime/2D/Tilemaps/Rendering/TilemapRenderer.h"
 #include "Runtime/2D/Tilemaps/Tilemap.h"
 #include "Runtime/2D/Tilemaps/TilemapModule.h"
