@@ -1,14 +1,17 @@
-// The tile script host on the real managed runtime: compiled C# tiles (QueltTests, TileScripts.cs)
-// placed on a tilemap under a grid. What a tile's script is asked, and what of its answer reaches
-// the cell, is read from the script's own log and from the tilemap.
+// The tile script host and the grid and tilemap script calls on the real managed runtime:
+// compiled C# tiles and callers (QueltTests, TileScripts.cs) on a tilemap under a grid. What a
+// tile's script is asked, and what of its answer reaches the cell, is read from the script's own
+// log and from the tilemap; what a call answers, from the string its caller returns.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Runtime/2D/Grid/Grid.h"
+#include "Runtime/2D/Grid/GridModule.h"
 #include "Runtime/2D/Tilemaps/Collision/TilemapCollider2D.h"
 #include "Runtime/2D/Tilemaps/MonoTileScriptHost.h"
 #include "Runtime/2D/Tilemaps/Rendering/TilemapRenderer.h"
@@ -554,4 +557,81 @@ TEST_F(MonoTileScriptTest, TheRendererSettingsOfAScriptReadBackWithChunkSizesOfA
     DestroyNow(renderer);
     EXPECT_STREQ(
         ScriptingObjectToUTF8IfString(CallTestScript("TilemapRendererCalls", "SetAndRead", goneArguments)).c_str(), "NullReferenceException");
+}
+
+namespace
+{
+std::vector<std::string>& CapturedCallNames()
+{
+    static std::vector<std::string> s_Names;
+    return s_Names;
+}
+
+void CaptureCallName(const char* name, const void* function)
+{
+    EXPECT_NE(function, nullptr) << name;
+    CapturedCallNames().push_back(name);
+}
+
+/// The names a registrar binds, in its order.
+std::vector<std::string> RegisteredCallNames(void (*registrar)())
+{
+    CapturedCallNames().clear();
+    const InternalCallSink previous = ExchangeInternalCallSink(&CaptureCallName);
+    registrar();
+    ExchangeInternalCallSink(previous);
+    return CapturedCallNames();
+}
+
+std::vector<std::string> Qualified(const char* prefix, std::initializer_list<const char*> members)
+{
+    std::vector<std::string> names;
+    for (const char* member : members)
+        names.push_back(std::string(prefix) + member);
+    return names;
+}
+} // namespace
+
+// Each module binds its calls under their managed names in its fixed order, and binds exactly
+// what the managed classes declare: a declared call left unbound would fail only when a script
+// first made it.
+TEST_F(MonoTileScriptTest, TheModulesBindEveryCallTheManagedClassesDeclareInTheirOrder)
+{
+    std::vector<std::string> grid = Qualified("QueltEngine.GridLayout::",
+        {"INTERNAL_get_cellSize", "INTERNAL_get_cellGap", "get_cellLayout", "get_cellSwizzle", "INTERNAL_CALL_CellToLocal",
+            "INTERNAL_CALL_LocalToCell", "INTERNAL_CALL_CellToLocalInterpolated", "INTERNAL_CALL_LocalToCellInterpolated",
+            "INTERNAL_CALL_CellToWorld", "INTERNAL_CALL_WorldToCell", "INTERNAL_CALL_LocalToWorld", "INTERNAL_CALL_WorldToLocal",
+            "INTERNAL_CALL_GetBoundsLocal", "INTERNAL_CALL_GetLayoutCellCenter"});
+    for (const std::string& name : Qualified("QueltEngine.Grid::",
+             {"INTERNAL_get_cellSize", "INTERNAL_set_cellSize", "INTERNAL_get_cellGap", "INTERNAL_set_cellGap", "get_cellLayout",
+                 "set_cellLayout", "get_cellSwizzle", "set_cellSwizzle", "INTERNAL_CALL_Swizzle", "INTERNAL_CALL_InverseSwizzle"}))
+        grid.push_back(name);
+    std::vector<std::string> tilemap = Qualified("QueltEngine.Tilemaps.Tilemap::",
+        {"get_layoutGrid", "INTERNAL_get_localBounds", "get_animationFrameRate", "set_animationFrameRate", "INTERNAL_get_color",
+            "INTERNAL_set_color", "INTERNAL_get_origin", "INTERNAL_set_origin", "INTERNAL_get_size", "INTERNAL_set_size",
+            "INTERNAL_get_tileAnchor", "INTERNAL_set_tileAnchor", "get_orientation", "set_orientation",
+            "INTERNAL_get_orientationMatrix", "INTERNAL_set_orientationMatrix", "INTERNAL_CALL_GetTileAsset",
+            "INTERNAL_CALL_SetTileAsset", "SetTileAssets", "INTERNAL_CALL_SetTileAssetsBlock", "INTERNAL_CALL_GetTileAssetsBlock",
+            "INTERNAL_CALL_HasTile", "INTERNAL_CALL_RefreshTile", "RefreshAllTiles", "INTERNAL_CALL_SwapTileAsset",
+            "INTERNAL_CALL_ContainsTileAsset", "GetUsedTilesCount", "GetUsedTilesNonAlloc", "INTERNAL_CALL_GetSprite",
+            "INTERNAL_CALL_GetTransformMatrix", "INTERNAL_CALL_SetTransformMatrix", "INTERNAL_CALL_GetTileColor",
+            "INTERNAL_CALL_SetTileColor", "INTERNAL_CALL_GetTileFlags", "INTERNAL_CALL_SetTileFlags", "INTERNAL_CALL_AddTileFlags",
+            "INTERNAL_CALL_RemoveTileFlags", "INTERNAL_CALL_GetInstantiatedObject", "INTERNAL_CALL_SetColliderType",
+            "INTERNAL_CALL_GetColliderType", "INTERNAL_CALL_FloodFill", "INTERNAL_CALL_BoxFill", "INTERNAL_CALL_ClearAllTiles",
+            "INTERNAL_CALL_ResizeBounds", "INTERNAL_CALL_CompressBounds"});
+    for (const std::string& name : Qualified("QueltEngine.Tilemaps.TilemapRenderer::",
+             {"INTERNAL_get_chunkSize", "INTERNAL_set_chunkSize", "get_maxChunkCount", "set_maxChunkCount", "get_maxFrameAge",
+                 "set_maxFrameAge", "get_sortOrder", "set_sortOrder", "get_maskInteraction", "set_maskInteraction"}))
+        tilemap.push_back(name);
+    EXPECT_EQ(RegisteredCallNames(&RegisterGridScriptBindings), grid);
+    EXPECT_EQ(RegisteredCallNames(&RegisterTilemapScriptBindings), tilemap);
+
+    std::vector<std::string> bound = grid;
+    bound.insert(bound.end(), tilemap.begin(), tilemap.end());
+    std::sort(bound.begin(), bound.end());
+    std::string expected;
+    for (const std::string& name : bound)
+        expected += (expected.empty() ? "" : "\n") + name;
+    EXPECT_EQ(std::string(ScriptingObjectToUTF8IfString(CallTestScript("TilemapRendererCalls", "DeclaredInternalCalls", nullptr)).c_str()),
+        expected);
 }

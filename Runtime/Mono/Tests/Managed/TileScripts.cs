@@ -296,6 +296,26 @@ namespace QueltTests
 
     public static class TilemapRendererCalls
     {
+        // Every internal call the grid and tilemap classes declare, as "Namespace.Class::Method",
+        // sorted, one a line.
+        public static string DeclaredInternalCalls()
+        {
+            var names = new System.Collections.Generic.List<string>();
+            const System.Reflection.BindingFlags all = System.Reflection.BindingFlags.Public | System.Reflection.BindingFlags.NonPublic |
+                System.Reflection.BindingFlags.Static | System.Reflection.BindingFlags.Instance | System.Reflection.BindingFlags.DeclaredOnly;
+            foreach (System.Type type in new System.Type[] {typeof(GridLayout), typeof(Grid), typeof(Tilemap), typeof(TilemapRenderer),
+                typeof(TilemapCollider2D)})
+            {
+                foreach (System.Reflection.MethodInfo method in type.GetMethods(all))
+                {
+                    if ((method.GetMethodImplementationFlags() & System.Reflection.MethodImplAttributes.InternalCall) != 0)
+                        names.Add(type.FullName + "::" + method.Name);
+                }
+            }
+            names.Sort(System.StringComparer.Ordinal);
+            return string.Join("\n", names.ToArray());
+        }
+
         // Sets every setting of the renderer and reads them back; the exception's class when the
         // renderer is gone.
         public static string SetAndRead(TilemapRenderer renderer, int chunkX, int chunkY, int chunkZ, int maxChunkCount,
