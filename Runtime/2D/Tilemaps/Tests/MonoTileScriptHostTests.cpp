@@ -420,8 +420,8 @@ TEST_F(MonoTileScriptTest, TheListAndReadCallsCheckTheirArraysAndAnswerFromTheTi
 }
 
 // The used tiles are those of the tile-asset array whose object still resolves: an array shorter
-// than their number takes its length of them in the array's order, and a destroyed tile is neither
-// counted nor handed out, nor is it a cell's tile any more.
+// than their number takes its length of them in the array's order, no array at all is refused, and
+// a destroyed tile is neither counted nor handed out, nor is it a cell's tile any more.
 TEST_F(MonoTileScriptTest, TheUsedTilesFillAnArrayOnlyToItsLengthAndSkipDestroyedTiles)
 {
     std::vector<int32_t> tiles;
@@ -439,6 +439,7 @@ TEST_F(MonoTileScriptTest, TheUsedTilesFillAnArrayOnlyToItsLengthAndSkipDestroye
     EXPECT_EQ(used(2), "used 2 of 5: a b");
     EXPECT_EQ(used(5), "used 5 of 5: a b c d e");
     EXPECT_EQ(used(7), "used 5 of 5: a b c d e");
+    EXPECT_EQ(used(-1), "ArgumentNullException usedTiles");
 
     DestroyNow(FindRegisteredObject(tiles[1]));
     EXPECT_EQ(used(2), "used 2 of 4: a c");

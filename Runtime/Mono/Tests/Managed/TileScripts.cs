@@ -208,16 +208,23 @@ namespace QueltTests
             return text;
         }
 
-        // The used tiles written into an array of the capacity given, by name, against the count
-        // of every used tile.
+        // The used tiles written into an array of the capacity given (none for a negative one), by
+        // name, against the count of every used tile; the exception's class and parameter.
         public static string UsedOfCount(Tilemap tilemap, int capacity)
         {
-            TileBase[] used = new TileBase[capacity];
-            int written = tilemap.GetUsedTilesNonAlloc(used);
-            string text = "used " + written + " of " + tilemap.GetUsedTilesCount() + ":";
-            for (int i = 0; i < written; ++i)
-                text += " " + used[i].name;
-            return text;
+            TileBase[] used = capacity >= 0 ? new TileBase[capacity] : null;
+            try
+            {
+                int written = tilemap.GetUsedTilesNonAlloc(used);
+                string text = "used " + written + " of " + tilemap.GetUsedTilesCount() + ":";
+                for (int i = 0; i < written; ++i)
+                    text += " " + used[i].name;
+                return text;
+            }
+            catch (System.ArgumentException exception)
+            {
+                return exception.GetType().Name + " " + exception.ParamName;
+            }
         }
 
         // The used tiles written into an array of two, of the plain tile class (which passes as a
