@@ -244,8 +244,8 @@ TEST_F(MonoTileScriptTest, ARefreshTileScriptRefreshesTheCellsItNamesThroughITil
 }
 
 // The grid's, the tilemap's, its renderer's and its collider's wrappers come from their modules'
-// classes, the first two grid layouts; the class cache finds the tilemap module's classes again after the domain's
-// tables are cleared.
+// classes, the first two grid layouts; the class cache finds the tilemap module's classes again
+// after the domain's tables are cleared.
 TEST_F(MonoTileScriptTest, TheGridAndTilemapWrappersAndTheClassCacheComeFromTheirModules)
 {
     ScriptingClassPtr gridLayout = FindScriptingClass("QueltEngine.GridModule.dll", "QueltEngine", "GridLayout");
