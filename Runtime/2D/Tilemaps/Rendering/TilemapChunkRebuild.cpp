@@ -383,6 +383,7 @@ void WriteChunkMeshes(void* userData)
         job.data->m_Meshes.push_back(mesh);
     }
     job.batches.clear();
+    job.data->m_Built.store(true, std::memory_order_release);
     ReleaseChunkDataFromJob(job.data);
     job.data = nullptr;
     DropShared(shared);
