@@ -380,7 +380,8 @@ void ReleaseTilemapNode(RenderNodeQueue& queue, uint32_t nodeIndex)
         return;
     for (int32_t i = 0; i < data->m_ChunkCount; ++i)
         ReleaseChunkData(data->m_Chunks[i]);
-    FreeMemory(data->m_Chunks, kMemTempJobAlloc);
+    if (data->m_ChunksOnHeap)
+        FreeMemory(data->m_Chunks, kMemTempJobAlloc);
     data->m_Chunks = nullptr;
     data->m_ChunkCount = 0;
 }

@@ -349,6 +349,12 @@ TEST_F(TilemapRendererChunks, FrameCountersFollowRebuildsNodesAndDrawGroups)
     m_Tilemap->SetTileAsset(Vector3Int(2, 0, 0), m_TileAsset);
     Frame(3);
     EXPECT_EQ(m_Renderer->GetChunksRebuilt(), 1);
+    // An edit inside the bounds reaches the renderer as a tile change alone.
+    Frame(4);
+    m_Tilemap->SetTileAsset(Vector3Int(1, 0, 0), m_TileAsset);
+    EXPECT_EQ(m_Renderer->GetChunkCache().at(TilemapChunkKey(0, 0)).m_BuildFrame, -1);
+    Frame(5);
+    EXPECT_EQ(m_Renderer->GetChunksRebuilt(), 1);
 }
 
 TEST_F(TilemapRendererChunks, DrawnVerticesAreTheTilesMovedToWorldSpace)
