@@ -13,6 +13,7 @@
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Rendering/Materials/Material.h"
+#include "Runtime/Rendering/Core/RenderBatchBuilder.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 
 namespace
@@ -428,4 +429,43 @@ TEST_F(TilemapRendererChunks, MaskInteractionReachesThePropertyBlockTheNodeAndTh
         EXPECT_EQ(m_Device.GetTrace().WasCalled(20), mode != 0) << "a masked mode sets its stencil state";
         CleanQueue();
     }
+}
+
+TEST_F(TilemapRendererChunks, TheJobBuilderDefersAnOverfullCacheAndTheMainThreadBuilderTrimsIt)
+{
+    FillCells(0, 0, 32, 32, m_TileAsset);
+    UpdateChunks(1);
+    // 20 cached chunks beyond the visible one, last drawn long ago.
+    for (int32_t i = 0; i < 20; ++i)
+    {
+        TilemapChunk chunk = CreateTilemapChunk();
+        chunk.m_LastUsedFrame = 1;
+        m_Renderer->GetChunkCache().emplace(TilemapChunkKey(100 + i, 100), chunk);
+    }
+    AdvanceFrameTo(40);
+    RenderBatchItem item;
+    item.m_Renderer = m_Renderer;
+    for (bool mainThread : {false, true})
+    {
+        SCOPED_TRACE(mainThread);
+        RenderBatchBuilder builder;
+        builder.m_Queue = &m_Queue;
+        builder.m_FirstNode = uint32_t(m_Queue.AddNodes(1));
+        builder.m_PageCursor = &m_Queue.GetPageCursor(0);
+        builder.m_Items = &item;
+        builder.m_ItemCount = 1;
+        if (mainThread)
+            BuildTilemapRenderNodesMainThread(builder);
+        else
+            BuildTilemapRenderNodesJob(builder);
+        EXPECT_EQ(builder.m_NodeCount, mainThread ? 1u : 0u);
+        EXPECT_EQ(builder.m_Deferred.size(), mainThread ? 0u : 1u);
+        EXPECT_EQ(m_Renderer->GetChunkCache().size(), mainThread ? 16u : 21u);
+        if (mainThread)
+        {
+            EXPECT_EQ(m_Renderer->GetChunkCache().at(TilemapChunkKey(0, 0)).m_LastUsedFrame, 40) << "the drawn chunk stays";
+        }
+        m_Queue.TruncateNodes(builder.m_FirstNode + builder.m_NodeCount);
+    }
+    CleanQueue();
 }
