@@ -10,6 +10,7 @@
 #include "Runtime/Core/Logging/Tests/LogCapture.h"
 #include "Runtime/GfxDevice/ShaderState/ShaderParameterSheet.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Object/WorldState.h"
 #include "Runtime/Player/Shaders/PropertyNameServices.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Rendering/Materials/Material.h"
@@ -308,7 +309,11 @@ TEST_F(TilemapRendererChunks, AnEmptyCullRangeIsNoRegionAndBuildsNothing)
 {
     FillCells(0, 0, 4, 4, m_TileAsset);
     ViewCells(500.0f, 500.0f, 520.0f, 520.0f);
+    // Visible regions are queued only while the world plays.
+    SetWorldPlaying(true);
     UpdateChunks(1);
+    SetWorldPlaying(false);
+    EXPECT_TRUE(m_Tilemap->GetVisibleRegions().empty()) << "no region reaches the tilemap";
     EXPECT_TRUE(m_Renderer->GetVisibleChunkRange().IsEmpty());
     EXPECT_EQ(m_Renderer->GetChunksRebuilt(), 0);
     EXPECT_TRUE(m_Renderer->GetChunkCache().empty());
@@ -433,8 +438,23 @@ TEST_F(TilemapRendererChunks, MaskInteractionReachesThePropertyBlockTheNodeAndTh
 
 TEST_F(TilemapRendererChunks, TheJobBuilderDefersAnOverfullCacheAndTheMainThreadBuilderTrimsIt)
 {
+    // The fallback material flattens on a job: only the cache decides.
+    m_Renderer->SetMaterial(0, 0);
     FillCells(0, 0, 32, 32, m_TileAsset);
     UpdateChunks(1);
+    {
+        RenderBatchItem item;
+        item.m_Renderer = m_Renderer;
+        RenderBatchBuilder builder;
+        builder.m_Queue = &m_Queue;
+        builder.m_FirstNode = uint32_t(m_Queue.AddNodes(1));
+        builder.m_PageCursor = &m_Queue.GetPageCursor(0);
+        builder.m_Items = &item;
+        builder.m_ItemCount = 1;
+        BuildTilemapRenderNodesJob(builder);
+        EXPECT_EQ(builder.m_NodeCount, 1u) << "a cache within its maximum is prepared on the job";
+        CleanQueue();
+    }
     // 20 cached chunks beyond the visible one, last drawn long ago.
     for (int32_t i = 0; i < 20; ++i)
     {
