@@ -47,6 +47,9 @@ void DrawTilemapNodes(const RenderNode* nodes, const RenderNodeList& list, uint3
 /// Drops the node's chunk references and frees its chunk array.
 void ReleaseTilemapNode(RenderNodeQueue& queue, uint32_t nodeIndex);
 
+/// Frees the draws' pooled copy blocks (renderer class clean-up).
+void FreeTilemapCopyBlocks();
+
 /// The tilemaps' stencil states by mask interaction (made with the graphics, forgotten with the
 /// device's objects).
 MaskInteractionStencilStates& GetTilemapMaskInteractionStencilStates();

@@ -188,6 +188,7 @@ void TilemapRenderer::CleanupClass()
     // States kept past the clean-up could outlive their device.
     GetTilemapMaskInteractionStencilStates().Forget();
     RegisterRenderNodeCallbacks(kRendererTypeTilemap, nullptr, nullptr);
+    FreeTilemapCopyBlocks();
 }
 
 int32_t TilemapRenderer::GetCurrentFrame()
