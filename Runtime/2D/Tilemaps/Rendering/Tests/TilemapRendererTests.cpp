@@ -15,6 +15,7 @@
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Core/RenderBatchBuilder.h"
+#include "Runtime/Rendering/Core/RendererInterface.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 
 namespace
@@ -487,5 +488,28 @@ TEST_F(TilemapRendererChunks, TheJobBuilderDefersAnOverfullCacheAndTheMainThread
         }
         m_Queue.TruncateNodes(builder.m_FirstNode + builder.m_NodeCount);
     }
+    CleanQueue();
+}
+
+TEST_F(TilemapRendererChunks, TheRendererFollowsTheTilemapOfItsGameObjectAndItsBounds)
+{
+    EXPECT_EQ(m_Renderer->GetTilemap(), m_Tilemap);
+    FillCells(-2, 3, 4, 2, m_TileAsset);
+    m_Renderer->OnTilemapChanged(kTilemapChangeBounds);
+    const AABB& bounds = m_Renderer->GetRendererData().m_LocalBounds;
+    const AABB expected = m_Tilemap->GetLocalBounds();
+    EXPECT_EQ(bounds.m_Center, expected.m_Center);
+    EXPECT_EQ(bounds.m_Extent, expected.m_Extent);
+    EXPECT_GT(bounds.m_Extent.x, 1.0f) << "the cells' box, not an empty one";
+    // A renderer whose GameObject has no tilemap builds and draws nothing.
+    GameObject* bare = MakeNode("bare", m_GridNode);
+    TilemapRenderer* lonely = Add<TilemapRenderer>(*bare);
+    EXPECT_EQ(lonely->GetTilemap(), nullptr);
+    lonely->UpdateChunks(m_Planes, 1);
+    EXPECT_TRUE(lonely->GetChunkCache().empty());
+    RenderNodeFlattenContext context;
+    context.m_Renderer = lonely;
+    context.m_NodeIndex = uint32_t(m_Queue.AddNode());
+    EXPECT_EQ(lonely->AddAsRenderNode(m_Queue, context), kNoRenderNode);
     CleanQueue();
 }
