@@ -194,10 +194,19 @@ ShaderParameterSheet& GroupSheet()
     return sheet;
 }
 
+// The stencil mode the groups of the current draw call left on the device; the pass's own state
+// tests no stencil.
+thread_local int32_t t_AppliedMaskInteraction = 0;
+
+// A masked group leaves its test on the device: an unmasked group after it within the same call
+// turns the test off again, or it would draw only where the mask's test passes.
 void ApplyGroupMaskInteraction(int32_t interaction)
 {
-    if (interaction == 1 || interaction == 2)
-        ApplyStencilState(GetTilemapMaskInteractionStencilStates().Get(interaction));
+    const int32_t mode = interaction == 1 || interaction == 2 ? interaction : 0;
+    if (mode == t_AppliedMaskInteraction)
+        return;
+    ApplyStencilState(GetTilemapMaskInteractionStencilStates().Get(mode));
+    t_AppliedMaskInteraction = mode;
 }
 
 void DrawGroupNow(GfxDevice& device, DrawGroup& group, uint32_t channelMask)
@@ -404,6 +413,7 @@ void DrawTilemapNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t chann
         return;
     // Chunk meshes are in the tilemap's space; the copy moves them to world space.
     device->SetWorldMatrix(Matrix4x4f::identity);
+    t_AppliedMaskInteraction = 0;
     DrawGroups& groups = ThreadDrawGroups();
     groups.used = 0;
     AddNodeMeshes(*device, groups, nodes[nodeIndex], channelMask);
@@ -416,6 +426,7 @@ void DrawTilemapNodes(const RenderNode* nodes, const RenderNodeList& list, uint3
     if (device == nullptr || list.m_Count == 0)
         return;
     device->SetWorldMatrix(Matrix4x4f::identity);
+    t_AppliedMaskInteraction = 0;
     DrawGroups& groups = ThreadDrawGroups();
     groups.used = 0;
     int32_t mask = -1;

@@ -513,3 +513,25 @@ TEST_F(TilemapRendererChunks, TheRendererFollowsTheTilemapOfItsGameObjectAndItsB
     EXPECT_EQ(lonely->AddAsRenderNode(m_Queue, context), kNoRenderNode);
     CleanQueue();
 }
+
+TEST_F(TilemapRendererChunks, AnUnmaskedNodeAfterAMaskedOneInARunTurnsTheStencilTestOff)
+{
+    m_Tilemap->SetTileAsset(Vector3Int(0, 0, 0), m_TileAsset);
+    UpdateChunks(1);
+    m_Renderer->SetMaskInteraction(1);
+    const uint32_t masked = QueueNode();
+    m_Renderer->SetMaskInteraction(0);
+    const uint32_t unmasked = QueueNode();
+    ASSERT_NE(masked, kNoRenderNode);
+    ASSERT_NE(unmasked, kNoRenderNode);
+    const RenderNodeQueueEntry entries[2] = {{masked, 0}, {unmasked, 0}};
+    RenderNodeList list;
+    list.m_Entries = entries;
+    list.m_Count = 2;
+    m_Device.GetTrace().Clear();
+    m_Device.GetTransientBuffer().m_Released.clear();
+    DrawTilemapNodes(m_Queue.GetNodes(), list, 0x0D);
+    EXPECT_EQ(m_Device.GetTransientBuffer().m_Released.size(), 2u) << "one group per mask interaction";
+    EXPECT_EQ(m_Device.GetTrace().CountCalls(20), 2) << "the mask's test on, then off again";
+    CleanQueue();
+}
