@@ -37,7 +37,7 @@ TilemapChunkData* AcquireChunkData(const TilemapChunk& chunk)
 
 void SyncChunkData(TilemapChunkData& data)
 {
-    if (!data.m_Fence.IsEmpty())
+    if (!data.m_Built.load(std::memory_order_acquire))
         SyncFenceNoClear(data.m_Fence);
 }
 
@@ -51,8 +51,9 @@ TilemapChunkData* PrepareChunkDataForRebuild(TilemapChunk& chunk)
         ReleaseChunkData(old);
     }
     TilemapChunkData& data = *chunk.m_Data;
-    if (!data.m_Fence.IsEmpty())
-        SyncFence(data.m_Fence);
+    SyncChunkData(data);
+    ClearFenceWithoutSync(data.m_Fence);
+    data.m_Built.store(false, std::memory_order_relaxed);
     FreeMeshes(data);
     data.m_RefCount.fetch_add(1, std::memory_order_relaxed);
     return &data;

@@ -35,8 +35,12 @@ struct TilemapChunkMesh
 struct TilemapChunkData
 {
     std::atomic<int32_t> m_RefCount{1};
-    /// The rebuild job writing the meshes; empty when none is pending.
+    /// The rebuild job writing the meshes; meaningful only while m_Built is false. Readers never
+    /// wait on a finished job's fence: the job system may be gone by the time the last holder
+    /// lets the block go.
     JobFence m_Fence;
+    /// Set by the rebuild job once the meshes are written (a new block is built: it is empty).
+    std::atomic<bool> m_Built{true};
     dynamic_array<TilemapChunkMesh> m_Meshes{kMemDynamicArray};
 };
 
