@@ -13,12 +13,14 @@
 // times the material's "_Color" plus its "_EmissionColor" (the room's shader has no direct-light
 // term: what the Sun gives the floor reaches the frame only through the GI output). Pixels that
 // meet nothing of the room (the window) or whose neighbours meet another surface are edges.
-// checks.txt names 5 x 5 pixels around the projections of two points, for the dark and the lit
-// panel ("dark panel GI Floor sunlit", "lit panel GI Back Wall", ...): where the Sun falls through
-// the window onto the floor, and on the back wall beside the panel.
+// checks.txt names 5 x 5 pixels near the projections of two points, for the dark and the lit panel
+// ("dark panel GI Floor sunlit", "lit panel GI Back Wall", ...): where the Sun falls through the
+// window onto the floor, and on the back wall beside the panel; each block the nearest whose pixels
+// all blend texels of one exponent (see DrawGILevelReference).
 // Log lines: "gi-level: converged C after U updates, output format F",
 //   "gi-level: irradiance WxH at (X, Y) in atlas A, brightest red V, colour space S" (each state),
-//   "gi-level: lit panel converged C after U updates".
+//   "gi-level: lit panel converged C after U updates",
+//   "gi-level: <state> <region> about (X, Y), D pixels from the point" (rows top first).
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -81,6 +83,8 @@ constexpr int32_t kGILevelMaxUpdates = 2000;
 constexpr double kDegrees = M_PI / 180.0;
 /// The checked regions: 5 x 5 pixels about each point's projection.
 constexpr int32_t kRegionHalf = 2;
+/// How far from a point's projection its block may lie.
+constexpr int32_t kRegionSearch = 40;
 struct GILevelRegion
 {
     const char* name;
@@ -423,6 +427,28 @@ std::array<double, 3> SampleIrradiance(const std::vector<FloatColorRGBA>& texels
     return sum;
 }
 
+// Whether the four texels the sampler blends at (s, t) share their binary exponent (of the largest
+// channel, as the output format's shared exponent is).
+bool FootprintSharesExponent(const std::vector<FloatColorRGBA>& texels, double s, double t)
+{
+    const GILevelState& scene = s_GILevel;
+    const double x = std::floor(s * scene.atlasSize - 0.5 - scene.atlasX), y = std::floor(t * scene.atlasSize - 0.5 - scene.atlasY);
+    int32_t first = 0;
+    for (int32_t corner = 0; corner < 4; ++corner)
+    {
+        const int32_t c = std::clamp(int32_t(x) + (corner & 1), 0, scene.texelsWidth - 1);
+        const int32_t r = std::clamp(int32_t(y) + (corner >> 1), 0, scene.texelsHeight - 1);
+        const FloatColorRGBA& texel = texels[size_t(r) * size_t(scene.texelsWidth) + size_t(c)];
+        int32_t exponent = 0;
+        std::frexp(std::max({double(texel.r), double(texel.g), double(texel.b)}), &exponent);
+        if (corner == 0)
+            first = exponent;
+        else if (exponent != first)
+            return false;
+    }
+    return true;
+}
+
 // The frame's bytes at a pixel centre: "_Color" times the lightmap plus "_EmissionColor".
 void ShadeSurface(const std::vector<FloatColorRGBA>& texels, const GILevelSurface& surface, const double uv[2], uint8_t rgb[3])
 {
@@ -457,7 +483,10 @@ bool DrawGILevelReference(GfxSceneContext& context, ComparedImage& image)
         }))
         return false;
     // The regions' pixels (rows top first) with the colours the frame path gives them before
-    // ("dark panel") and after ("lit panel") the panel is lit.
+    // ("dark panel") and after ("lit panel") the panel is lit. The rasterisers' filtering of the
+    // shared-exponent output departs from the blend of the decoded texels where the texels it
+    // blends differ in exponent, so each region is the block nearest its point's projection whose
+    // pixels all blend texels of one exponent and all show the region's surface.
     std::vector<SampleGameCheckPixel> checks;
     const char* const states[2] = {"dark panel", "lit panel"};
     for (int32_t state = 0; state < 2; ++state)
@@ -468,26 +497,48 @@ bool DrawGILevelReference(GfxSceneContext& context, ComparedImage& image)
             const double px = (Dot(relative, view.right) / depth / (view.tanHalf * view.aspect) + 1.0) * 0.5 * context.width;
             const double py = (Dot(relative, view.up) / depth / view.tanHalf + 1.0) * 0.5 * context.height;
             const int32_t column = int32_t(std::floor(px)), row = int32_t(std::floor(py));
-            for (int32_t dy = -kRegionHalf; dy <= kRegionHalf; ++dy)
-                for (int32_t dx = -kRegionHalf; dx <= kRegionHalf; ++dx)
-                {
-                    const int32_t x = column + dx, y = row + dy;
-                    double uv[2];
-                    const int32_t surface = TraceLevel(context, view, x + 0.5, y + 0.5, uv);
-                    if (x < 0 || y < 0 || x >= context.width || y >= context.height || surface < 0 ||
-                        s_GILevel.surfaces[size_t(surface)].name != std::string(region.name).substr(0, s_GILevel.surfaces[size_t(surface)].name.size()))
+            // The block about (x, y) (right, up from the bottom), empty when a pixel is unfit.
+            const auto block = [&](int32_t centreX, int32_t centreY) {
+                std::vector<SampleGameCheckPixel> pixels;
+                for (int32_t dy = -kRegionHalf; dy <= kRegionHalf; ++dy)
+                    for (int32_t dx = -kRegionHalf; dx <= kRegionHalf; ++dx)
                     {
-                        context.Log("%s: the region %s is not all of its surface in the frame\n", kTag, region.name);
-                        return false;
+                        const int32_t x = centreX + dx, y = centreY + dy;
+                        double uv[2];
+                        const int32_t surface = TraceLevel(context, view, x + 0.5, y + 0.5, uv);
+                        if (x < 0 || y < 0 || x >= context.width || y >= context.height || surface < 0)
+                            return std::vector<SampleGameCheckPixel>();
+                        const GILevelSurface& hit = s_GILevel.surfaces[size_t(surface)];
+                        if (std::string(region.name).rfind(hit.name, 0) != 0 ||
+                            !FootprintSharesExponent(s_GILevel.texels[state], uv[0] * hit.lightmapST.x + hit.lightmapST.z,
+                                uv[1] * hit.lightmapST.y + hit.lightmapST.w))
+                            return std::vector<SampleGameCheckPixel>();
+                        SampleGameCheckPixel check;
+                        check.node = std::string(states[state]) + " " + region.name;
+                        check.x = uint32_t(x);
+                        check.y = uint32_t(context.height - 1 - y);
+                        ShadeSurface(s_GILevel.texels[state], hit, uv, check.rgba);
+                        check.rgba[3] = 255;
+                        pixels.push_back(check);
                     }
-                    SampleGameCheckPixel check;
-                    check.node = std::string(states[state]) + " " + region.name;
-                    check.x = uint32_t(x);
-                    check.y = uint32_t(context.height - 1 - y);
-                    ShadeSurface(s_GILevel.texels[state], s_GILevel.surfaces[size_t(surface)], uv, check.rgba);
-                    check.rgba[3] = 255;
-                    checks.push_back(check);
-                }
+                return pixels;
+            };
+            std::vector<SampleGameCheckPixel> found;
+            int32_t distance = 0;
+            for (; distance <= kRegionSearch && found.empty(); ++distance)
+                for (int32_t dy = -distance; dy <= distance && found.empty(); ++dy)
+                    for (int32_t dx = -distance; dx <= distance && found.empty(); ++dx)
+                        if (std::max(std::abs(dx), std::abs(dy)) == distance)
+                            found = block(column + dx, row + dy);
+            if (found.empty())
+            {
+                context.Log("%s: no block of one exponent's texels on %s within %d pixels of (%d, %d)\n", kTag, region.name,
+                    kRegionSearch, column, context.height - 1 - row);
+                return false;
+            }
+            context.Log("%s: %s %s about (%u, %u), %d pixels from the point\n", kTag, states[state], region.name,
+                found[found.size() / 2].x, found[found.size() / 2].y, distance - 1);
+            checks.insert(checks.end(), found.begin(), found.end());
         }
     return WriteSampleGameChecks(context.outFolder + "/checks.txt", checks, context, kTag);
 }

@@ -10,9 +10,9 @@
 // holds there; with the panel dark that is a few steps of 255, and the lit panel's frame is the one
 // that tells a wrong texel, row or scale-offset apart. The whole frame is not compared: the software
 // rasterisers' filtering of the shared-exponent output format departs from the bilinear blend of the
-// decoded texels in rings about the texels (by tens of steps next to the lit panel; the harness's
-// own frame and the player's show the same rings); the regions lie where it stays within the
-// tolerance.
+// decoded texels where the texels blended differ in exponent (by tens of steps next to the lit
+// panel; the harness's own frame and the player's show the same rings), so the harness places each
+// region, near its point, where every pixel blends texels of one exponent.
 #include <gtest/gtest.h>
 
 #include <string>
