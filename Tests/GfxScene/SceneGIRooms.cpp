@@ -70,6 +70,7 @@
 #include "Tests/GfxScene/GfxSceneCubeRig.h"
 #include "Tests/GfxScene/GfxSceneCubeSceneSteps.h"
 #include "Tests/GfxScene/GfxSceneDraws.h"
+#include "Tests/GfxScene/GfxSceneGIConvergence.h"
 #include "Tests/GfxScene/GfxSceneRendererObjectModel.h"
 #include "Tests/GfxScene/GfxSceneShaderData.h"
 #include "Tests/ShaderFixtures/GIDebugFixtureShaders.h"
@@ -496,20 +497,9 @@ bool RunGIRoom(GfxSceneContext& context, const GIRoomDescription& room)
 
     GfxDevice& device = *context.device;
     EnlightenRuntimeManager& gi = *scene.manager;
-    gi.LoadSceneGIDataFromFolder(kGIRoomSceneHandle, false, folder, false);
-    gi.FlushUpdateManager();
-    // The Meta pass draws through the device: inside a frame.
-    device.BeginFrame();
-    int32_t updates = 0;
-    bool converged = gi.IsConverged() && gi.GetSystems().size() == 1;
-    gi.SetSynchronousMode(true);
-    while (!converged && updates < kGIRoomMaxUpdates)
-    {
-        gi.Update();
-        ++updates;
-        converged = gi.GetSystems().size() == 1 && gi.IsConverged();
-    }
-    device.EndFrame();
+    const GfxSceneGIConvergence solve = ConvergeGfxSceneGI(device, gi, kGIRoomSceneHandle, folder, 1, kGIRoomMaxUpdates);
+    const bool converged = solve.converged;
+    const int32_t updates = solve.updates;
     context.Log("%s: converged %d after %d updates, %d GI workers, output format %d\n", tag, converged ? 1 : 0, updates,
         gi.GetWorkerThreadCount(), GetGIOutputTextureFormat());
 

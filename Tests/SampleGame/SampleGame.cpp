@@ -1815,6 +1815,11 @@ bool WriteSampleGameArchive(const std::filesystem::path& path, const SampleGameF
 }
 } // namespace
 
+std::string SampleGameGIDataFolder(const std::string& dataFolder)
+{
+    return SampleGameSceneGIFolder(kSampleGameScenes[0], dataFolder);
+}
+
 void DestroyObjectsTogether(const std::vector<Object*>& objects)
 {
     for (Object* object : objects)

@@ -153,8 +153,12 @@ struct SampleGameOptions
     /// then the absolute paths of the data folder's "Scenes/Main.quelt" and "Scenes/Second.quelt".
     /// With scripts, the "GIRoom" script runs in place of the Player's: in synchronous mode it logs
     /// "DynamicGI.isConverged=True at frame N", the probe at the room's centre ("GIRoom probe
-    /// before V"), lights the panel through DynamicGI.SetEmissive, logs the probe again ("GIRoom
-    /// probe after V"), turns the synchronous mode off and quits.
+    /// before V"), puts the main camera at kSampleGameGICameraPosition turned by
+    /// kSampleGameGICameraEuler ("GIRoom camera at (x, y, z) euler (a, b, c)") and captures the
+    /// screen into kSampleGameGIScreenshotName, then in the next frame lights the panel through
+    /// DynamicGI.SetEmissive, once the GI converged again (four frames later at the earliest) logs
+    /// the probe again ("GIRoom probe after V") and captures kSampleGameGILitScreenshotName, turns
+    /// the synchronous mode off and quits.
     bool withGI = false;
 };
 
@@ -162,6 +166,20 @@ struct SampleGameOptions
 constexpr float kSampleGameGIRoomMin[3] = {-2.0f, 0.0f, 28.0f};
 constexpr float kSampleGameGIRoomMax[3] = {2.0f, 3.0f, 32.0f};
 constexpr int64_t kSampleGameGIPathID = 8000;
+/// Where the GI level's script puts the main camera for its screenshot (Euler angles in degrees):
+/// by the front wall, looking at the back wall over the floor where the Sun falls through the
+/// window.
+constexpr float kSampleGameGICameraPosition[3] = {0.0f, 2.2f, 31.8f};
+constexpr float kSampleGameGICameraEuler[3] = {30.0f, 180.0f, 0.0f};
+constexpr const char* kSampleGameGIScreenshotName = "GIRoomFrame.png";
+/// The same view once the GI has taken in the panel's emission of kSampleGameGIPanelEmission
+/// (each of red, green and blue).
+constexpr const char* kSampleGameGILitScreenshotName = "GIRoomLitFrame.png";
+constexpr float kSampleGameGIPanelEmission = 4.0f;
+
+/// The folder of the first scene's GI data in the data folder `dataFolder`, where the player looks
+/// for it.
+std::string SampleGameGIDataFolder(const std::string& dataFolder);
 
 /// The terrain level's asset: samples a side, world size, and the path ID of the asset in the first
 /// scene's file ("level0").
