@@ -176,6 +176,16 @@ bool WritePhysics2DTilemapLevel(std::vector<uint8_t>& bytes, std::string* error)
     fixture.externals.push_back(FixtureExternal{kGameScriptsFile, GUID(), 0});
     MapGameScripts(fixture, 1, Physics2DTilemapScripts());
     GameFileObjects objects(fixture);
+    if (!MakePhysics2DTilemapLevel(objects, error))
+        return false;
+    objects.AddToFile();
+    bytes = WriteSerializedFile(fixture);
+    return true;
+}
+} // namespace
+
+bool MakePhysics2DTilemapLevel(GameFileObjects& objects, std::string* error)
+{
 
     const uint8_t red[4] = {255, 0, 0, 255};
     const uint8_t blue[4] = {0, 0, 255, 255};
@@ -264,12 +274,8 @@ bool WritePhysics2DTilemapLevel(std::vector<uint8_t>& bytes, std::string* error)
     camera.SetOrthographic(true);
     camera.SetOrthographicSize(kPhysics2DTilemapCameraSize);
     camera.SetEnabled(true);
-
-    objects.AddToFile();
-    bytes = WriteSerializedFile(fixture);
     return true;
 }
-} // namespace
 
 void Physics2DPendulumStart(float* x, float* y)
 {

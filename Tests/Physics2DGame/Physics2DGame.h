@@ -88,5 +88,12 @@ constexpr float kPhysics2DTilemapCameraSize = 11.0f;
 /// The pendulum's start: the anchor's point 1.5 below it, turned about the anchor.
 void Physics2DPendulumStart(float* x, float* y);
 
+class GameFileObjects;
+
+/// The tilemap level's objects made into `objects` (all but the scripts' mapping, which is the
+/// file's), ready for AddToFile, which activates them; false with the reason when a texture
+/// cannot be made. The in-process runs build the level this way.
+bool MakePhysics2DTilemapLevel(GameFileObjects& objects, std::string* error);
+
 /// Writes the tilemap level's game into the data folder, as WritePhysics2DGame does.
 bool WritePhysics2DTilemapGame(const std::string& dataFolder, std::string* error);
