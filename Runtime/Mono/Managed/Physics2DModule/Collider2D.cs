@@ -1,20 +1,12 @@
-// The 2D colliders and rigid body as scripts see them: the vector and bounds properties and the
-// casts sit over the internal calls, whose declarations the build generates from the 2D physics
-// family's binding table.
+// The 2D colliders as scripts see them: the vector and bounds properties and the casts sit over
+// the internal calls, whose declarations the build generates from the 2D physics family's binding
+// table.
 namespace QueltEngine
 {
     public enum CapsuleDirection2D
     {
         Vertical = 0,
         Horizontal = 1,
-    }
-
-    public partial class Rigidbody2D : Component
-    {
-    }
-
-    public partial class PhysicsMaterial2D : Object
-    {
     }
 
     public partial class Collider2D : Behaviour
@@ -32,12 +24,12 @@ namespace QueltEngine
 
         public bool IsTouching(Collider2D collider, ContactFilter2D contactFilter)
         {
-            return INTERNAL_CALL_IsTouching_OtherColliderWithFilter(this, collider, ref contactFilter);
+            return INTERNAL_CALL_Internal_IsTouching(this, collider, ref contactFilter);
         }
 
         public bool IsTouching(ContactFilter2D contactFilter)
         {
-            return INTERNAL_CALL_IsTouching_AnyColliderWithFilter(this, ref contactFilter);
+            return INTERNAL_CALL_IsTouching(this, ref contactFilter);
         }
 
         public bool OverlapPoint(Vector2 point)
@@ -82,13 +74,14 @@ namespace QueltEngine
 
     public partial class BoxCollider2D : Collider2D
     {
+        public Vector2 size
+        {
+            get { Vector2 value; INTERNAL_get_size(out value); return value; }
+            set { INTERNAL_set_size(ref value); }
+        }
     }
 
     public partial class EdgeCollider2D : Collider2D
-    {
-    }
-
-    public partial class CompositeCollider2D : Collider2D
     {
     }
 

@@ -1,14 +1,18 @@
 // The members of the 2D colliders that scripts call (density, trigger, effector and composite use,
-// offset, bounds, material values, the point test, ray and shape casts; the edge's points and
-// radius; the capsule's size and direction) and Collision2D's contact-array factory. A receiver
-// without a native object raises the null-reference exception.
+// offset, bounds, material values, the point test, ray and shape casts; the circle's radius, the
+// box's size, radius and tiling, the edge's points and radius; the capsule's size and direction)
+// and Collision2D's contact-array factory. A receiver without a native object raises the
+// null-reference exception.
 #include <cstdint>
 
 #include "artifacts/generated/common/runtime/BindingConventions.h"
+#include "artifacts/generated/common/runtime/Physics2D/ComponentPropertyBindings2D.h"
 #include "artifacts/generated/common/runtime/Physics2D/ManagedQueryResults2D.h"
 #include "artifacts/generated/common/runtime/Physics2D/Physics2DBindingFunctions.h"
 #include "Runtime/2D/Physics/Bodies/Rigidbody2D.h"
+#include "Runtime/2D/Physics/Colliders/BoxCollider2D.h"
 #include "Runtime/2D/Physics/Colliders/CapsuleCollider2D.h"
+#include "Runtime/2D/Physics/Colliders/CircleCollider2D.h"
 #include "Runtime/2D/Physics/Colliders/Collider2D.h"
 #include "Runtime/2D/Physics/Colliders/CompositeCollider2D.h"
 #include "Runtime/2D/Physics/Colliders/EdgeCollider2D.h"
@@ -140,13 +144,13 @@ bool Collider2D_IsTouching(ScriptingObjectPtr self, ScriptingObjectPtr collider)
     return Collider2DBindingReceiver(self).IsTouching(NativeOrNull<Collider2D>(collider));
 }
 
-bool Collider2D_INTERNAL_CALL_IsTouching_OtherColliderWithFilter(ScriptingObjectPtr self, ScriptingObjectPtr collider,
+bool Collider2D_INTERNAL_CALL_Internal_IsTouching(ScriptingObjectPtr self, ScriptingObjectPtr collider,
     const QueryFilter2D* contactFilter)
 {
     return Collider2DBindingReceiver(self).IsTouching(NativeOrNull<Collider2D>(collider), QueryFilter2D::FromScriptRecord(contactFilter));
 }
 
-bool Collider2D_INTERNAL_CALL_IsTouching_AnyColliderWithFilter(ScriptingObjectPtr self, const QueryFilter2D* contactFilter)
+bool Collider2D_INTERNAL_CALL_IsTouching(ScriptingObjectPtr self, const QueryFilter2D* contactFilter)
 {
     return Collider2DBindingReceiver(self).IsTouching(QueryFilter2D::FromScriptRecord(contactFilter));
 }
@@ -179,6 +183,12 @@ int32_t Collider2D_INTERNAL_CALL_Internal_Cast(ScriptingObjectPtr self, const Ve
     });
 }
 
+QUELT_COMPONENT2D_PROPERTY(CircleCollider2D, radius, float, GetRadius, SetRadius)
+
+QUELT_COMPONENT2D_VALUE_PROPERTY(BoxCollider2D, size, Vector2f, GetSize, SetSize)
+QUELT_COMPONENT2D_PROPERTY(BoxCollider2D, edgeRadius, float, GetEdgeRadius, SetEdgeRadius)
+QUELT_COMPONENT2D_BOOL_PROPERTY(BoxCollider2D, autoTiling, GetAutoTiling, SetAutoTiling)
+
 void EdgeCollider2D_Reset(ScriptingObjectPtr self)
 {
     NativeOrRaise<EdgeCollider2D>(self).Reset();
@@ -194,9 +204,10 @@ void EdgeCollider2D_set_edgeRadius(ScriptingObjectPtr self, float value)
     NativeOrRaise<EdgeCollider2D>(self).SetEdgeRadius(value);
 }
 
+// Scripts count a collider without points as -1 edges, one less than its points as always.
 int32_t EdgeCollider2D_get_edgeCount(ScriptingObjectPtr self)
 {
-    return NativeOrRaise<EdgeCollider2D>(self).GetEdgeCount();
+    return NativeOrRaise<EdgeCollider2D>(self).GetPointCount() - 1;
 }
 
 int32_t EdgeCollider2D_get_pointCount(ScriptingObjectPtr self)
