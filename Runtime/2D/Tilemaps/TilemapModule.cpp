@@ -1,5 +1,6 @@
 #include "Runtime/2D/Tilemaps/TilemapModule.h"
 
+#include "Runtime/2D/Tilemaps/Collision/TilemapCollider2D.h"
 #include "Runtime/2D/Tilemaps/MonoTileScriptHost.h"
 #include "Runtime/2D/Tilemaps/TileScriptHost.h"
 #include "Runtime/2D/Tilemaps/Tilemap.h"
@@ -82,6 +83,8 @@ void RegisterTilemapModule()
 {
     RegisterCatalogueClass(Tilemap::GetClassTypeRecord()->persistentTypeID, &Tilemap::CreateInstance,
         int32_t(sizeof(Tilemap)), ClassCallbacks{&InitializeTilemapClass, nullptr, &CleanupTilemapClass});
+    RegisterCatalogueClass(TilemapCollider2D::GetClassTypeRecord()->persistentTypeID, &TilemapCollider2D::CreateInstance,
+        int32_t(sizeof(TilemapCollider2D)), ClassCallbacks{&TilemapCollider2D::InitializeClass, nullptr, nullptr});
     ModuleCallbacks& callbacks = GetModuleCallbacks();
     callbacks.registerScriptBindings.Register(&RegisterTilemapScriptBindings);
     callbacks.initialize.Register(&InitializeTilemapModule);

@@ -4,6 +4,7 @@
 // agree with each other (nor with the arrays' sizes).
 #include <algorithm>
 
+#include "Runtime/2D/Sprites/SpriteReference.h"
 #include "Runtime/2D/Tilemaps/CellTransfer.h"
 #include "Runtime/2D/Tilemaps/Tilemap.h"
 #include "Runtime/Objects/BaseLevels/ObjectReference.h"
@@ -21,11 +22,7 @@ namespace
 constexpr uint32_t kTilemapContainerFlags = 0x800001;
 constexpr uint32_t kTilemapFieldFlags = 0x800000;
 
-struct SpriteReferenceNames
-{
-    static constexpr const char* kTypeString = "PPtr<Sprite>";
-};
-using SpriteReference = StoredReference<SpriteReferenceNames>;
+using StoredSpriteReference = StoredReference<SpriteReferenceNames>;
 
 /// One entry of a reference array as it is stored: the count, then the reference.
 template <class Names>
@@ -135,7 +132,7 @@ void Tile::Transfer(TransferFunction& transfer)
 template <class TransferFunction>
 void TileAnimationData::Transfer(TransferFunction& transfer)
 {
-    dynamic_array<SpriteReference> sprites(kMemTempAlloc);
+    dynamic_array<StoredSpriteReference> sprites(kMemTempAlloc);
     sprites.resize_initialized(m_AnimatedSprites.size());
     for (size_t i = 0; i < m_AnimatedSprites.size(); ++i)
         sprites[i].m_InstanceID = m_AnimatedSprites[i];
