@@ -15,6 +15,7 @@
 #include "Runtime/2D/Grid/Grid.h"
 #include "Runtime/2D/Sprites/Sprite.h"
 #include "Runtime/2D/Sprites/SpriteRenderer.h"
+#include "Runtime/2D/Tilemaps/Collision/TilemapCollider2D.h"
 #include "Runtime/2D/Tilemaps/TileScriptHost.h"
 #include "Runtime/2D/Tilemaps/Tilemap.h"
 #include "Runtime/GfxDevice/Textures/GfxTextureSamplerSettings.h"
@@ -127,8 +128,8 @@ public:
     bool GetTileAnimationData(int32_t, const Vector3Int&, Tilemap&, TileAnimationDataRecord&) override { return false; }
 };
 
-// An opaque square texture of one colour, sampled by its nearest texel so that every drawn pixel
-// is that colour.
+// An opaque texture of one colour, sampled by its nearest texel so that every drawn pixel is that
+// colour.
 Texture2D* MakeFlatTexture(GameFileObjects& objects, const char* name, const uint8_t rgba[4], int32_t width, int32_t height,
     std::string* error)
 {
@@ -144,6 +145,8 @@ Texture2D* MakeFlatTexture(GameFileObjects& objects, const char* name, const uin
         std::memcpy(bytes + 4 * i, rgba, 4);
     texture.SetFilterMode(kTexFilterNearest);
     texture.SetWrapMode(kTexWrapClamp);
+    // The tiles' collider traces the sprites' outlines from their pixels in the player.
+    texture.SetIsReadable(true);
     return &texture;
 }
 
@@ -216,6 +219,10 @@ bool MakePhysics2DTilemapLevel(GameFileObjects& objects, std::string* error)
     SetTileScriptHost(&previousHost);
     Rigidbody2D& rowBody = objects.Add<Rigidbody2D>(tilemapNode);
     rowBody.SetBodyType(Rigidbody2D::kStatic, true);
+    // The tiles' shapes reach the world only through the composite's union of them.
+    TilemapCollider2D& tilesCollider = objects.Add<TilemapCollider2D>(tilemapNode);
+    tilesCollider.SetUsedByComposite(true);
+    tilesCollider.SetEnabled(true);
     CompositeCollider2D& composite = objects.Add<CompositeCollider2D>(tilemapNode);
     composite.SetGeometryType(CompositeCollider2D::kOutlineChains);
     composite.SetEnabled(true);

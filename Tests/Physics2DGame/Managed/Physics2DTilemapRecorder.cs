@@ -4,9 +4,11 @@
 // reports on, 1 for the first; SELF this GameObject; OTHER the other collider's GameObject; COUNT
 // the points of the collision, 0 for a trigger message). The recorder on Box keeps the clock: it
 // counts the fixed steps (every frame is one step: the capture frame rate is the fixed step's),
-// logs "step=STEP pose self=NAME x=X y=Y angle=DEGREES" for each moving body after every step (at
-// the next step's FixedUpdate, before its physics, and once more after the last step), then stops
-// the time and quits the frame after.
+// logs "step=STEP pose self=NAME x=X y=Y angle=DEGREES vx=VX vy=VY w=DEGREES_PER_SECOND
+// asleep=True|False" for each moving body after every step (at the next step's FixedUpdate, before
+// its physics, and once more after the last step), then stops the time and quits the frame after.
+// The recorder on Tilemap logs the composite's outline once it has one, at the fixed step it is
+// first seen: "step=STEP path self=Tilemap index=I points=X,Y;X,Y;..." for every path.
 using System.Collections.Generic;
 using System.Globalization;
 using System.Reflection;
@@ -22,17 +24,20 @@ public class Physics2DTilemapRecorder : MonoBehaviour
 
     static int s_Step;
     static readonly Dictionary<int, string> s_Names = new Dictionary<int, string>();
-    static readonly Dictionary<string, Transform> s_Transforms = new Dictionary<string, Transform>();
+    static readonly Dictionary<string, Rigidbody2D> s_Rigidbodies = new Dictionary<string, Rigidbody2D>();
     static readonly FieldInfo s_IncomingCollider =
         typeof(Collision2D).GetField("m_Collider", BindingFlags.NonPublic | BindingFlags.Instance);
 
     bool m_Quitting;
+    bool m_PathsLogged;
 
     void Awake()
     {
         foreach (Component component in GetComponents<Component>())
             s_Names[component.GetInstanceID()] = name;
-        s_Transforms[name] = transform;
+        Rigidbody2D body = GetComponent<Rigidbody2D>();
+        if (body != null)
+            s_Rigidbodies[name] = body;
         if (name == kClockObject)
         {
             s_Step = 0;
@@ -49,6 +54,8 @@ public class Physics2DTilemapRecorder : MonoBehaviour
 
     void FixedUpdate()
     {
+        if (!m_PathsLogged)
+            LogPaths();
         if (name != kClockObject || s_Step >= kSteps)
             return;
         if (s_Step > 0)
@@ -74,17 +81,41 @@ public class Physics2DTilemapRecorder : MonoBehaviour
 
     static void Poses()
     {
-        foreach (string body in s_Bodies)
+        foreach (string name in s_Bodies)
         {
-            Transform pose;
-            if (!s_Transforms.TryGetValue(body, out pose))
+            Rigidbody2D body;
+            if (!s_Rigidbodies.TryGetValue(name, out body))
                 continue;
-            Vector3 position = pose.position;
-            Quaternion rotation = pose.rotation;
+            Vector3 position = body.transform.position;
+            Quaternion rotation = body.transform.rotation;
             float angle = 2.0f * Mathf.Atan2(rotation.z, rotation.w) * Mathf.Rad2Deg;
-            Debug.Log("step=" + s_Step + " pose self=" + body + " x=" + Number(position.x) + " y=" + Number(position.y) +
-                " angle=" + Number(angle));
+            Vector2 velocity = body.velocity;
+            Debug.Log("step=" + s_Step + " pose self=" + name + " x=" + Number(position.x) + " y=" + Number(position.y) +
+                " angle=" + Number(angle) + " vx=" + Number(velocity.x) + " vy=" + Number(velocity.y) + " w=" +
+                Number(body.angularVelocity) + " asleep=" + body.IsSleeping());
         }
+    }
+
+    void LogPaths()
+    {
+        CompositeCollider2D composite = GetComponent<CompositeCollider2D>();
+        if (composite == null)
+        {
+            m_PathsLogged = true;
+            return;
+        }
+        if (composite.pathCount == 0)
+            return;
+        for (int i = 0; i < composite.pathCount; ++i)
+        {
+            Vector2[] points = new Vector2[composite.GetPathPointCount(i)];
+            composite.GetPath(i, points);
+            string text = "";
+            foreach (Vector2 point in points)
+                text += (text.Length == 0 ? "" : ";") + Number(point.x) + "," + Number(point.y);
+            Debug.Log("step=" + s_Step + " path self=" + name + " index=" + i + " points=" + text);
+        }
+        m_PathsLogged = true;
     }
 
     void Line(string message, string other, int contacts)

@@ -6,7 +6,10 @@
 // rules, none from a run. One run of the player serves every check but the determinism ones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <sstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -101,6 +104,11 @@ struct Pose
     float x = 0.0f;
     float y = 0.0f;
     float angle = 0.0f;
+    float vx = 0.0f;
+    float vy = 0.0f;
+    // Degrees per second.
+    float w = 0.0f;
+    bool asleep = false;
 };
 
 // The poses of one body by step (1 the first step's end).
@@ -110,7 +118,8 @@ std::map<int, Pose> Poses(const std::string& body)
     for (const Physics2DRecord& record : Play().records)
         if (record.what == "pose" && record.fields.count("self") && record.fields.at("self") == body)
             poses[record.step] = Pose{Physics2DFieldNumber(record, "x"), Physics2DFieldNumber(record, "y"),
-                Physics2DFieldNumber(record, "angle")};
+                Physics2DFieldNumber(record, "angle"), Physics2DFieldNumber(record, "vx"), Physics2DFieldNumber(record, "vy"),
+                Physics2DFieldNumber(record, "w"), record.fields.count("asleep") != 0 && record.fields.at("asleep") == "True"};
     return poses;
 }
 
@@ -182,29 +191,162 @@ TEST_F(Physics2DTilemapRunTest, TheBoxAndTheTriggerHearTheTriggerMessagesAtTheSt
     }
 }
 
-// The angular speed a step gives, from the angles logged at its two ends.
-std::vector<double> PendulumAngularSpeeds()
+TEST_F(Physics2DTilemapRunTest, EachBodyTouchesTheCompositeOnceAtTheStepTheGeometryGives)
 {
-    const std::map<int, Pose> poses = Poses(kPhysics2DTilemapPendulum);
-    std::vector<double> speeds;
-    double last = kPhysics2DPendulumStartDegrees;
-    for (int n = 1; poses.count(n) != 0; ++n)
+    for (const FallingBody& body : kFallingBodies)
     {
-        speeds.push_back((poses.at(n).angle - last) / kDt);
-        last = poses.at(n).angle;
+        SCOPED_TRACE(body.name);
+        const int touch = CollisionEnterStep(body);
+        EXPECT_EQ(Steps("OnCollisionEnter2D", body.name, kPhysics2DTilemapTilemap), std::vector<int>{touch}) << Play().recordText;
+        EXPECT_EQ(Steps("OnCollisionEnter2D", kPhysics2DTilemapTilemap, body.name), std::vector<int>{touch});
+        EXPECT_TRUE(Steps("OnCollisionExit2D", body.name, kPhysics2DTilemapTilemap).empty());
+        // A flat face on the row's top meets it at two points, a round one at one.
+        for (const Physics2DRecord& record : Play().records)
+        {
+            if (record.what == "OnCollisionEnter2D" && record.fields.at("self") == body.name)
+            {
+                EXPECT_EQ(record.fields.at("contacts"), body.name == std::string(kPhysics2DTilemapBox) ? "2" : "1");
+            }
+        }
     }
-    return speeds;
+}
+
+// The peer steps the box and the circle alone on a chain loop of the row's outline, with the
+// player's step, gravity, iterations and the default material (friction 0.4, no bounce); the
+// bodies have the player's mass 1. Its continuous phase stays off, as the player's is for bodies
+// that are not bullets.
+struct PeerTrack
+{
+    std::vector<Pose> poses;
+    // The first step after which the body sleeps; 0 for never.
+    int sleepStep = 0;
+};
+
+std::vector<PeerTrack> StepPeer(const std::vector<float>& outline)
+{
+    solverpeer::PeerWorld world(0.0f, -float(kGravity));
+    world.SetContinuous(false);
+    const int32_t row = world.AddBody(0, 0.0f, 0.0f, 0.0f, false);
+    world.AddChain(row, outline.data(), int32_t(outline.size() / 2), true, 0.4f, true);
+    const int32_t box = world.AddBody(2, kPhysics2DTilemapBoxStart[0], kPhysics2DTilemapBoxStart[1], 0.0f, false);
+    world.AddBox(box, 0.5f, 0.5f, 0.0f, 0.0f, 0.0f, 1.0f, 0.4f, 0.0f);
+    const int32_t circle = world.AddBody(2, kPhysics2DTilemapCircleStart[0], kPhysics2DTilemapCircleStart[1], 0.0f, false);
+    const float radius = kPhysics2DTilemapCircleRadius;
+    world.AddCircle(circle, radius, 0.0f, 0.0f, 1.0f / (float(M_PI) * radius * radius), 0.4f, 0.0f);
+    std::vector<PeerTrack> tracks(2);
+    for (int n = 1; n <= kPhysics2DTilemapSteps; ++n)
+    {
+        world.Step(float(kDt), 8, 3);
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            Pose pose;
+            world.GetPose(i == 0 ? box : circle, &pose.x, &pose.y, &pose.angle);
+            tracks[size_t(i)].poses.push_back(pose);
+            if (tracks[size_t(i)].sleepStep == 0 && !world.IsAwake(i == 0 ? box : circle))
+                tracks[size_t(i)].sleepStep = n;
+        }
+    }
+    return tracks;
+}
+
+// The row's outline as the composite reports it: its first path, logged once by the recorder.
+std::vector<float> LoggedOutline()
+{
+    std::vector<float> outline;
+    for (const Physics2DRecord& record : Play().records)
+    {
+        if (record.what != "path" || record.fields.at("index") != "0")
+            continue;
+        std::istringstream points(record.fields.at("points"));
+        for (std::string point; std::getline(points, point, ';');)
+        {
+            const size_t comma = point.find(',');
+            outline.push_back(std::strtof(point.substr(0, comma).c_str(), nullptr));
+            outline.push_back(std::strtof(point.substr(comma + 1).c_str(), nullptr));
+        }
+        break;
+    }
+    return outline;
+}
+
+TEST_F(Physics2DTilemapRunTest, TheCompositeReportsTheRowsOutlineAsOnePath)
+{
+    const std::vector<float> outline = LoggedOutline();
+    ASSERT_EQ(outline.size(), 8u) << Play().recordText;
+    const float left = float(kPhysics2DTilemapFirstCell);
+    const float right = left + float(kPhysics2DTilemapCellCount);
+    std::vector<std::pair<float, float>> corners;
+    for (size_t i = 0; i < outline.size(); i += 2)
+        corners.emplace_back(outline[i], outline[i + 1]);
+    std::sort(corners.begin(), corners.end());
+    const std::vector<std::pair<float, float>> expected = {{left, 0.0f}, {left, kPhysics2DTilemapTop}, {right, 0.0f}, {right, kPhysics2DTilemapTop}};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_NEAR(corners[i].first, expected[i].first, 1e-5f) << i;
+        EXPECT_NEAR(corners[i].second, expected[i].second, 1e-5f) << i;
+    }
+}
+
+// The first step after which the body sleeps; 0 for never.
+int SleepStep(const char* body)
+{
+    for (const auto& [step, pose] : Poses(body))
+        if (pose.asleep)
+            return step;
+    return 0;
+}
+
+TEST_F(Physics2DTilemapRunTest, TheBoxAndTheCircleFollowThePeerOnTheCompositesOutlineAndRestAndSleepWithIt)
+{
+    const std::vector<float> outline = LoggedOutline();
+    ASSERT_EQ(outline.size(), 8u) << Play().recordText;
+    const std::vector<PeerTrack> peer = StepPeer(outline);
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const FallingBody& body = kFallingBodies[i];
+        SCOPED_TRACE(body.name);
+        const std::map<int, Pose> poses = Poses(body.name);
+        ASSERT_GT(peer[i].sleepStep, 0) << "the peer's body never sleeps";
+        for (int n = 1; n <= peer[i].sleepStep; ++n)
+        {
+            SCOPED_TRACE(n);
+            ASSERT_EQ(poses.count(n), 1u);
+            EXPECT_NEAR(poses.at(n).x, peer[i].poses[size_t(n - 1)].x, 0.01);
+            EXPECT_NEAR(poses.at(n).y, peer[i].poses[size_t(n - 1)].y, 0.01);
+        }
+        const Pose& rest = poses.at(kPhysics2DTilemapSteps);
+        EXPECT_NEAR(rest.y, peer[i].poses.back().y, 0.002);
+        EXPECT_NEAR(rest.x, peer[i].poses.back().x, 0.002);
+        EXPECT_NEAR(rest.y, RestHeight(body), 0.002);
+        const int sleep = SleepStep(body.name);
+        ASSERT_GT(sleep, 0) << Play().recordText;
+        EXPECT_NEAR(sleep, peer[i].sleepStep, 5);
+    }
+}
+
+TEST_F(Physics2DTilemapRunTest, TheCapsuleRestsOnItsRadiusAndTheChainsSkin)
+{
+    const FallingBody& capsule = kFallingBodies[2];
+    const Pose& rest = Poses(capsule.name).at(kPhysics2DTilemapSteps);
+    EXPECT_NEAR(rest.y - kPhysics2DTilemapTop, 0.505, 0.002);
+    EXPECT_NEAR(rest.y, RestHeight(capsule), 0.002);
+    EXPECT_NEAR(rest.x, capsule.start[0], 1e-4);
+    EXPECT_NEAR(rest.angle, 0.0f, 0.01f);
 }
 
 TEST_F(Physics2DTilemapRunTest, ThePendulumSwingsWithThePeriodOfItsPhysicalPendulum)
 {
-    // Step n's speed belongs to the middle of the step; a zero crossing between two speeds is
-    // placed by linear interpolation.
-    const std::vector<double> speeds = PendulumAngularSpeeds();
+    // The angular speed after each step; a zero crossing between two steps is placed by linear
+    // interpolation.
+    const std::map<int, Pose> poses = Poses(kPhysics2DTilemapPendulum);
     std::vector<double> crossings;
-    for (size_t i = 1; i < speeds.size(); ++i)
-        if ((speeds[i - 1] < 0.0) != (speeds[i] < 0.0))
-            crossings.push_back(kDt * (double(i) - 0.5 + speeds[i - 1] / (speeds[i - 1] - speeds[i])));
+    for (auto next = poses.begin(); next != poses.end() && std::next(next) != poses.end(); ++next)
+    {
+        const double a = next->second.w;
+        const double b = std::next(next)->second.w;
+        if ((a < 0.0) != (b < 0.0))
+            crossings.push_back(kDt * (next->first + a / (a - b)));
+    }
     ASSERT_GE(crossings.size(), 7u) << Play().recordText;
     const double measured = (crossings[6] - crossings[0]) / 3.0;
 
@@ -215,7 +357,6 @@ TEST_F(Physics2DTilemapRunTest, ThePendulumSwingsWithThePeriodOfItsPhysicalPendu
         2.0 * M_PI * std::sqrt((length * length + (side * side + side * side) / 12.0) / (kGravity * length)) * (1.0 + theta0 * theta0 / 16.0);
     EXPECT_NEAR(measured, expected, 0.01 * expected);
     // It swings about the anchor at the length it started at.
-    const std::map<int, Pose> poses = Poses(kPhysics2DTilemapPendulum);
     for (const auto& [step, pose] : poses)
         EXPECT_NEAR(std::hypot(pose.x - kPhysics2DPendulumAnchor[0], pose.y - kPhysics2DPendulumAnchor[1]), length, 2e-3) << step;
 }

@@ -15,8 +15,11 @@
 #include "Runtime/2D/Solver/Dynamics/Fixture.h"
 #include "Runtime/2D/Solver/Dynamics/PairContact.h"
 #include "Runtime/2D/Solver/Dynamics/PhysicsWorld.h"
+#include "Runtime/2D/Tilemaps/Collision/TilemapCollider2D.h"
 #include "Runtime/2D/Tilemaps/TilemapModule.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Memory/MemoryManager.h"
+#include "Runtime/Objects/Behaviours/BehaviourManager.h"
 #include "Runtime/Objects/GameObject/ApplyLoadedStateQueue.h"
 #include "Runtime/Objects/Object/WorldState.h"
 #include "Tests/GameWriting/GameFileObjects.h"
@@ -87,21 +90,28 @@ std::vector<std::string> StepLevel(int workers)
         CreateJobQueue("Physics2DTilemapWorkers", "Worker", workers);
     std::vector<std::string> dumps;
     {
-        Physics2DTestScope scope([](MessageHandlerTable&) { InitializeTilemapClass(); });
+        Physics2DTestScope scope([](MessageHandlerTable&) {
+            InitializeTilemapClass();
+            TilemapCollider2D::InitializeClass();
+        });
         {
             SerializedFileFixture fixture = GameFileFixture();
             GameFileObjects objects(fixture);
             std::string error;
             EXPECT_TRUE(MakePhysics2DTilemapLevel(objects, &error)) << error;
             objects.AddToFile();
-            // As a scene's load leaves them: every object's loaded state applied, by class.
+            // As a scene's load leaves them: every object's loaded state applied, by class, each
+            // class in the order made (fathers before their children).
             ApplyLoadedStateQueue queue(kMemTempAlloc);
             for (Object* object : objects.Made())
                 queue.Add(*object);
-            queue.ApplyAll();
+            queue.ApplyAllWithMode(ApplyLoadedStateQueue::kAfterLoadMode);
+            // One frame a step, as the player's capture frame rate makes it: the step, then the
+            // late updates in which the tilemap's collider builds its shapes.
             for (int n = 0; n < kSteps; ++n)
             {
                 EXPECT_TRUE(scope.Step(1));
+                GetLateUpdateBehaviourManager()->Update();
                 dumps.push_back(DumpWorld(*scope.Manager().GetWorld()));
             }
             // The writer's objects go by plain destruction: their GameObjects leave the world first.
@@ -120,10 +130,13 @@ TEST(Physics2DTilemapWorkerTest, EveryStepLeavesTheSameBodiesAndContactsOnZeroOn
 {
     const bool wasPlaying = IsWorldPlaying();
     SetWorldPlaying(true);
+    const size_t physicsBytes = GetMemoryManager().GetLiveBytes(kMemPhysics2D);
+    const size_t tilemapBytes = GetMemoryManager().GetLiveBytes(kMemTilemap);
     const std::vector<std::string> alone = StepLevel(0);
     ASSERT_EQ(alone.size(), size_t(kSteps));
-    // The level moves: the bodies fall and the pendulum swings.
+    // The level moves: the bodies fall onto the row and the pendulum swings.
     EXPECT_NE(alone.front(), alone.back());
+    EXPECT_NE(alone.back().find("touching=1 points=2"), std::string::npos) << alone.back();
     for (int workers : {1, 3, 7})
     {
         SCOPED_TRACE(workers);
@@ -133,5 +146,8 @@ TEST(Physics2DTilemapWorkerTest, EveryStepLeavesTheSameBodiesAndContactsOnZeroOn
             ASSERT_EQ(dumps[size_t(n)], alone[size_t(n)]) << "step " << n + 1;
     }
     SetWorldPlaying(wasPlaying);
+    // Every run gave back what its world, its shapes and its tiles took.
+    EXPECT_EQ(GetMemoryManager().GetLiveBytes(kMemPhysics2D), physicsBytes);
+    EXPECT_EQ(GetMemoryManager().GetLiveBytes(kMemTilemap), tilemapBytes);
 }
 } // namespace physics2dtilemapworkers
