@@ -115,7 +115,6 @@ Contact2DRecord* Physics2DContactMap::FindRecord(const Collider2D* collider, con
 
 void Physics2DContactMap::OnTouchBegin(b2PairContact* contact)
 {
-    // Effectors have no contact hooks yet; theirs run first once they do.
     Collider2D* x = Collider2D::FromFixture(contact->m_FixtureA);
     Collider2D* y = Collider2D::FromFixture(contact->m_FixtureB);
     if (x == nullptr || y == nullptr || x == y)

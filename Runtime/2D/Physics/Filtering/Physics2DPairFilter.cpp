@@ -2,6 +2,7 @@
 
 #include "Runtime/2D/Physics/Bodies/Rigidbody2D.h"
 #include "Runtime/2D/Physics/Colliders/Collider2D.h"
+#include "Runtime/2D/Physics/Effectors/Effector2D.h"
 #include "Runtime/2D/Physics/Filtering/IgnoredColliderPairs.h"
 #include "Runtime/2D/Physics/Physics2DSettings.h"
 #include "Runtime/2D/Solver/Dynamics/Body.h"
@@ -46,9 +47,13 @@ bool Physics2DPairFilter::ShouldCollide(const solver2d::b2Fixture* fixtureA, con
             return false;
     }
 
-    // The effectors' collider masks join this test once effectors exist; until then the layer
-    // matrix alone decides.
-    if (const Physics2DSettings* settings = GetPhysics2DSettings())
+    // An effector's own mask replaces the layer matrix for the colliders it serves.
+    if (Effector2D::IsMaskedByEffector(*x) || Effector2D::IsMaskedByEffector(*y))
+    {
+        if (!Effector2D::ShouldCollideMasked(*x, *y))
+            return false;
+    }
+    else if (const Physics2DSettings* settings = GetPhysics2DSettings())
         if (settings->GetIgnoreLayerCollision(int32_t(PairLayerOf(*x)), int32_t(PairLayerOf(*y))))
             return false;
 

@@ -1,8 +1,8 @@
 #pragma once
 // What the 2D physics manager's step asks of an effector: after the pose write-back it walks its
 // effectors in the order they were added and lets each one that holds contact records act on
-// them for the step. The effector component derives from this and fills both operations; until
-// it exists nothing joins the list. Main thread.
+// them for the step. The effector component (Effectors/Effector2D) derives from this and fills
+// both operations. Main thread.
 #include <cstdint>
 
 #include "Runtime/2D/Physics/Manager/Physics2DList.h"

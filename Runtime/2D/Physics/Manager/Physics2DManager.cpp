@@ -8,6 +8,7 @@
 #include "Runtime/2D/Physics/Colliders/Collider2D.h"
 #include "Runtime/2D/Physics/Contacts/Collision2DConversion.h"
 #include "Runtime/2D/Physics/Contacts/Physics2DContactMap.h"
+#include "Runtime/2D/Physics/Effectors/Effector2D.h"
 #include "Runtime/2D/Physics/Filtering/IgnoredColliderPairs.h"
 #include "Runtime/2D/Physics/Filtering/Physics2DPairFilter.h"
 #include "Runtime/2D/Physics/Joints/Joint2D.h"
@@ -19,6 +20,7 @@
 #include "Runtime/2D/Physics/Physics2DWorldServices.h"
 #include "Runtime/2D/Solver/Dynamics/Body.h"
 #include "Runtime/2D/Solver/Dynamics/Fixture.h"
+#include "Runtime/2D/Solver/Dynamics/PairContact.h"
 #include "Runtime/2D/Solver/Dynamics/PhysicsWorld.h"
 #include "Runtime/2D/Solver/Joints/Joint.h"
 #include "Runtime/Core/Logging/LogEntry.h"
@@ -873,11 +875,16 @@ bool Physics2DManager::GetAutoSyncTransforms()
 
 void Physics2DManager::OnTouchBegin(solver2d::b2PairContact* contact)
 {
+    Effector2D::HandleBeginContact(*contact);
     m_Contacts->OnTouchBegin(contact);
 }
 
 void Physics2DManager::BeforeSolve(solver2d::b2PairContact* contact, const solver2d::b2ContactManifold* previousManifold)
 {
+    // A contact an effector keeps disabled is not offered to the effectors again; the contact map
+    // clears its enabled flag.
+    if ((contact->m_Flags & solver2d::b2PairContact::kKeepDisabled) == 0)
+        Effector2D::HandlePreSolve(*contact);
     m_Contacts->BeforeSolve(contact, previousManifold);
 }
 
@@ -888,5 +895,6 @@ void Physics2DManager::AfterSolve(solver2d::b2PairContact* contact, const solver
 
 void Physics2DManager::OnTouchEnd(solver2d::b2PairContact* contact)
 {
+    Effector2D::HandleEndContact(*contact);
     m_Contacts->OnTouchEnd(contact);
 }

@@ -10,6 +10,14 @@
 #include "Runtime/2D/Physics/Colliders/CompositeCollider2D.h"
 #include "Runtime/2D/Physics/Colliders/EdgeCollider2D.h"
 #include "Runtime/2D/Physics/Colliders/PolygonCollider2D.h"
+#include "Runtime/2D/Physics/Effectors/AreaEffector2D.h"
+#include "Runtime/2D/Physics/Effectors/BuoyancyEffector2D.h"
+#include "Runtime/2D/Physics/Effectors/ConstantForce2D.h"
+#include "Runtime/2D/Physics/Effectors/Effector2D.h"
+#include "Runtime/2D/Physics/Effectors/PhysicsUpdateBehaviour2D.h"
+#include "Runtime/2D/Physics/Effectors/PlatformEffector2D.h"
+#include "Runtime/2D/Physics/Effectors/PointEffector2D.h"
+#include "Runtime/2D/Physics/Effectors/SurfaceEffector2D.h"
 #include "Runtime/2D/Physics/Joints/AnchoredJoint2D.h"
 #include "Runtime/2D/Physics/Joints/DistanceJoint2D.h"
 #include "Runtime/2D/Physics/Joints/FixedJoint2D.h"
@@ -54,7 +62,7 @@ constexpr Physics2DClassRow Later(PersistentTypeID id)
 }
 
 // The order of registration is fixed. Rows marked Later are classes whose components are built by
-// later work (the other colliders, constant force and the effectors): the
+// later work (the buoyancy, platform and surface effectors): the
 // registry gets the catalogue's record for them, which cannot be instantiated.
 const Physics2DClassRow kPhysics2DClasses[] = {
     Built<Physics2DSettings>(19, &InitializePhysics2DSettingsAndWorld, &CleanupPhysics2DSettingsAndWorld),
@@ -78,14 +86,14 @@ const Physics2DClassRow kPhysics2DClasses[] = {
     Built<TargetJoint2D>(257, nullptr, nullptr),
     Built<FixedJoint2D>(255, nullptr, nullptr),
     Built<WheelJoint2D>(235, nullptr, nullptr),
-    Later(246), // PhysicsUpdateBehaviour2D
-    Later(247), // ConstantForce2D
-    Later(248), // Effector2D
-    Later(249), // AreaEffector2D
-    Later(253), // BuoyancyEffector2D
-    Later(250), // PointEffector2D
-    Later(251), // PlatformEffector2D
-    Later(252), // SurfaceEffector2D
+    Built<PhysicsUpdateBehaviour2D>(246, nullptr, nullptr),
+    Built<ConstantForce2D>(247, nullptr, nullptr),
+    Built<Effector2D>(248, nullptr, nullptr),
+    Built<AreaEffector2D>(249, &AreaEffector2D::InitializeClass, &AreaEffector2D::CleanupClass),
+    Built<BuoyancyEffector2D>(253, nullptr, nullptr),
+    Built<PointEffector2D>(250, nullptr, nullptr),
+    Built<PlatformEffector2D>(251, &PlatformEffector2D::InitializeClass, nullptr),
+    Built<SurfaceEffector2D>(252, nullptr, nullptr),
 };
 
 bool s_EmptyWorldResetRegistered = false;

@@ -61,7 +61,8 @@ const ExpectedClass kExpectedClasses[] = {
 
 // The classes whose components this module builds already; the rest are registered as records
 // that cannot be instantiated until their components exist.
-const PersistentTypeID kBuiltClasses[] = {19, 50, 62, 58, 70, 60, 61, 68, 66, 232, 256, 233, 254, 234, 231, 257, 255, 235};
+const PersistentTypeID kBuiltClasses[] = {19, 50, 62, 58, 70, 60, 61, 68, 66, 232, 256, 233, 254, 234, 231, 257, 255, 235,
+    247, 249, 253, 250, 251, 252};
 
 TEST(Physics2DModule, RegistersTheTwentyNineClassesInOrderAndTheAbstractFiveRefuseInstantiation)
 {
