@@ -10,6 +10,8 @@
 #include "Runtime/2D/Physics/Colliders/CapsuleCollider2D.h"
 #include "Runtime/2D/Physics/Colliders/CircleCollider2D.h"
 #include "Runtime/2D/Physics/Colliders/CompositeCollider2D.h"
+#include "Runtime/2D/Physics/Effectors/BuoyancyEffector2D.h"
+#include "Runtime/2D/Physics/Effectors/SurfaceEffector2D.h"
 #include "Runtime/2D/Physics/Joints/HingeJoint2D.h"
 #include "Runtime/2D/Physics/Physics2DSettings.h"
 #include "Runtime/2D/Grid/Grid.h"
@@ -274,6 +276,45 @@ bool MakePhysics2DTilemapLevel(GameFileObjects& objects, std::string* error)
     hinge.SetAnchor(Vector2f(0.0f, kPhysics2DPendulumLength));
     hinge.SetEnabled(true);
     objects.AddScript(pendulum, kTilemapRecorderScript);
+
+    // The water's surface is its Transform's height (surface level 0).
+    GameObject& water = objects.Node(kPhysics2DTilemapWater, Vector3f(kPhysics2DWaterCentre[0], kPhysics2DWaterCentre[1], 0.0f));
+    BoxCollider2D& waterCollider = objects.Add<BoxCollider2D>(water);
+    waterCollider.SetSize(Vector2f(kPhysics2DWaterSize, kPhysics2DWaterSize));
+    waterCollider.SetIsTrigger(true);
+    waterCollider.SetUsedByEffector(true);
+    waterCollider.SetEnabled(true);
+    BuoyancyEffector2D& buoyancy = objects.Add<BuoyancyEffector2D>(water);
+    buoyancy.SetDensity(kPhysics2DWaterDensity);
+    buoyancy.SetSurfaceLevel(0.0f);
+    buoyancy.SetEnabled(true);
+    objects.AddScript(water, kTilemapRecorderScript);
+
+    GameObject& floater = objects.Node(kPhysics2DTilemapFloater, Vector3f(kPhysics2DFloaterStart[0], kPhysics2DFloaterStart[1], 0.0f));
+    objects.Add<Rigidbody2D>(floater);
+    BoxCollider2D& floaterCollider = objects.Add<BoxCollider2D>(floater);
+    floaterCollider.SetDensity(1.0f);
+    floaterCollider.SetEnabled(true);
+    AddSpriteRenderer(objects, floater, boxSprite);
+    objects.AddScript(floater, kTilemapRecorderScript);
+
+    GameObject& belt = objects.Node(kPhysics2DTilemapBelt, Vector3f(kPhysics2DBeltCentre[0], kPhysics2DBeltCentre[1], 0.0f));
+    BoxCollider2D& beltCollider = objects.Add<BoxCollider2D>(belt);
+    beltCollider.SetSize(Vector2f(kPhysics2DBeltWidth, 1.0f));
+    beltCollider.SetUsedByEffector(true);
+    beltCollider.SetEnabled(true);
+    SurfaceEffector2D& surface = objects.Add<SurfaceEffector2D>(belt);
+    surface.SetSpeed(kPhysics2DBeltSpeed);
+    // The whole way to the belt's speed within each step.
+    surface.SetForceScale(1.0f);
+    surface.SetEnabled(true);
+    objects.AddScript(belt, kTilemapRecorderScript);
+
+    GameObject& rider = objects.Node(kPhysics2DTilemapRider, Vector3f(kPhysics2DRiderStart[0], kPhysics2DRiderStart[1], 0.0f));
+    objects.Add<Rigidbody2D>(rider);
+    objects.Add<BoxCollider2D>(rider).SetEnabled(true);
+    AddSpriteRenderer(objects, rider, boxSprite);
+    objects.AddScript(rider, kTilemapRecorderScript);
 
     GameObject& cameraNode = objects.Node(kPhysics2DTilemapCamera,
         Vector3f(kPhysics2DTilemapCameraCentre[0], kPhysics2DTilemapCameraCentre[1], -10.0f));

@@ -52,8 +52,13 @@ bool WritePhysics2DGame(const std::string& dataFolder, std::string* error);
 // - "Pendulum": a dynamic 0.2 x 0.2 box hanging kPhysics2DPendulumLength below the world point
 //   kPhysics2DPendulumAnchor on a HingeJoint2D connected to the world, turned out by
 //   kPhysics2DPendulumStartDegrees;
+// - "Water": a 4 x 4 trigger box used by a BuoyancyEffector2D of density 2 whose surface is at
+//   its centre, with "Floater", a dynamic unit box of density 1, dropped into it;
+// - "Belt": a kPhysics2DBeltWidth x 1 box, no body, used by a SurfaceEffector2D of speed
+//   kPhysics2DBeltSpeed and force scale 1, with "Rider", a dynamic unit box, set down on its left
+//   end;
 // - "Camera": an orthographic camera that sees all of it.
-// The pendulum is below the row, clear of everything else.
+// The pendulum, the water and the belt are below the row, clear of everything else.
 constexpr const char* kPhysics2DTilemapRecordStart = "step=";
 constexpr int kPhysics2DTilemapSteps = 500;
 constexpr int kPhysics2DTilemapFirstCell = -12;
@@ -82,6 +87,18 @@ constexpr float kPhysics2DPendulumAnchor[2] = {-8.0f, -3.0f};
 constexpr float kPhysics2DPendulumLength = 1.5f;
 constexpr float kPhysics2DPendulumSize = 0.2f;
 constexpr float kPhysics2DPendulumStartDegrees = 4.0f;
+constexpr const char* kPhysics2DTilemapWater = "Water";
+constexpr const char* kPhysics2DTilemapFloater = "Floater";
+constexpr const char* kPhysics2DTilemapBelt = "Belt";
+constexpr const char* kPhysics2DTilemapRider = "Rider";
+constexpr float kPhysics2DWaterCentre[2] = {6.0f, -6.0f};
+constexpr float kPhysics2DWaterSize = 4.0f;
+constexpr float kPhysics2DWaterDensity = 2.0f;
+constexpr float kPhysics2DFloaterStart[2] = {6.0f, -5.0f};
+constexpr float kPhysics2DBeltCentre[2] = {0.0f, -12.0f};
+constexpr float kPhysics2DBeltWidth = 24.0f;
+constexpr float kPhysics2DBeltSpeed = 2.0f;
+constexpr float kPhysics2DRiderStart[2] = {-11.0f, -10.9f};
 constexpr float kPhysics2DTilemapCameraCentre[2] = {0.0f, -2.0f};
 constexpr float kPhysics2DTilemapCameraSize = 11.0f;
 

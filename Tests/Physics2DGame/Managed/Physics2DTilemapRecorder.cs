@@ -20,7 +20,7 @@ public class Physics2DTilemapRecorder : MonoBehaviour
     const int kFramesPerSecond = 50;
     const string kClockObject = "Box";
     // The bodies whose poses are logged, in the order they are.
-    static readonly string[] s_Bodies = { "Box", "Circle", "Capsule", "Pendulum" };
+    static readonly string[] s_Bodies = { "Box", "Circle", "Capsule", "Pendulum", "Floater", "Rider" };
 
     static int s_Step;
     static readonly Dictionary<int, string> s_Names = new Dictionary<int, string>();

@@ -334,6 +334,41 @@ TEST_F(Physics2DTilemapRunTest, TheCapsuleRestsOnItsRadiusAndTheChainsSkin)
     EXPECT_NEAR(rest.angle, 0.0f, 0.01f);
 }
 
+TEST_F(Physics2DTilemapRunTest, TheBoxInTheWaterFloatsHalfSubmergedAfterTenSeconds)
+{
+    // Density 2 against the box's 1: buoyancy carries its weight with half of it under the surface.
+    const std::map<int, Pose> poses = Poses(kPhysics2DTilemapFloater);
+    ASSERT_EQ(poses.count(kPhysics2DTilemapSteps), 1u);
+    EXPECT_NEAR(poses.at(kPhysics2DTilemapSteps).y - kPhysics2DWaterCentre[1], 0.0, 0.01);
+    EXPECT_NEAR(poses.at(kPhysics2DTilemapSteps).x, kPhysics2DFloaterStart[0], 0.01);
+    // It meets nothing but the water.
+    for (const Physics2DRecord& record : Play().records)
+    {
+        if (record.what.rfind("On", 0) == 0 && record.fields.at("self") == kPhysics2DTilemapFloater)
+        {
+            EXPECT_EQ(record.fields.at("other"), kPhysics2DTilemapWater) << record.what;
+        }
+    }
+    EXPECT_EQ(Steps("OnTriggerEnter2D", kPhysics2DTilemapFloater, kPhysics2DTilemapWater).size(), 1u) << Play().recordText;
+}
+
+TEST_F(Physics2DTilemapRunTest, TheBoxOnTheBeltMovesAtTheBeltsSpeedFromItsFirstContactAndStaysAwake)
+{
+    const std::vector<int> enter = Steps("OnCollisionEnter2D", kPhysics2DTilemapRider, kPhysics2DTilemapBelt);
+    ASSERT_EQ(enter.size(), 1u) << Play().recordText;
+    EXPECT_TRUE(Steps("OnCollisionExit2D", kPhysics2DTilemapRider, kPhysics2DTilemapBelt).empty());
+    const std::map<int, Pose> poses = Poses(kPhysics2DTilemapRider);
+    for (int n = enter.front(); n <= kPhysics2DTilemapSteps; ++n)
+    {
+        SCOPED_TRACE(n);
+        ASSERT_EQ(poses.count(n), 1u);
+        EXPECT_NEAR(poses.at(n).vx, kPhysics2DBeltSpeed, 1e-4);
+        EXPECT_FALSE(poses.at(n).asleep);
+    }
+    // Still on the belt at the end.
+    EXPECT_LT(poses.at(kPhysics2DTilemapSteps).x, kPhysics2DBeltCentre[0] + 0.5f * kPhysics2DBeltWidth);
+}
+
 TEST_F(Physics2DTilemapRunTest, ThePendulumSwingsWithThePeriodOfItsPhysicalPendulum)
 {
     // The angular speed after each step; a zero crossing between two steps is placed by linear
