@@ -396,15 +396,41 @@ TEST_F(Physics2DTilemapRunTest, ThePendulumSwingsWithThePeriodOfItsPhysicalPendu
         EXPECT_NEAR(std::hypot(pose.x - kPhysics2DPendulumAnchor[0], pose.y - kPhysics2DPendulumAnchor[1]), length, 2e-3) << step;
 }
 
-TEST_F(Physics2DTilemapRunTest, ASecondRunAndRunsOnOneAndTwoProcessorsLogTheSameMessages)
+// The whole log with what differs between runs of the same build by nature alone: the run's own
+// scratch folder and the two wall-clock timings of the start.
+std::string RunIndependentLog(const std::string& log)
 {
+    // The player names its own path first: the scratch folder's copy.
+    const std::string pathLine = "Found path: ";
+    const std::string player = "/QueltPlayer\n";
+    std::string folder;
+    const size_t at = log.find(pathLine);
+    const size_t end = log.find(player, at);
+    if (at != std::string::npos && end != std::string::npos)
+        folder = log.substr(at + pathLine.size(), end - at - pathLine.size());
+    std::istringstream lines(log);
+    std::string text;
+    for (std::string line; std::getline(lines, line);)
+    {
+        for (size_t found; !folder.empty() && (found = line.find(folder)) != std::string::npos;)
+            line.replace(found, folder.size(), "<run>");
+        if (line.rfind("- Completed reload, in ", 0) == 0 || line.rfind("UnloadTime: ", 0) == 0)
+            std::replace_if(line.begin(), line.end(), [](char c) { return c >= '0' && c <= '9'; }, '#');
+        text += line + "\n";
+    }
+    return text;
+}
+
+TEST_F(Physics2DTilemapRunTest, ASecondRunAndRunsOnOneAndTwoProcessorsWriteTheSameLog)
+{
+    const std::string first = RunIndependentLog(Play().log);
+    ASSERT_NE(first.find("<run>"), std::string::npos) << first;
     for (const char* launcher : {"", "taskset -c 0 ", "taskset -c 0,1 "})
     {
         SCOPED_TRACE(launcher);
         const Physics2DPlay again = PlayTilemapLevel(launcher);
         ASSERT_EQ(again.run.waitStatus, 0) << again.run.output << again.log;
-        EXPECT_EQ(again.recordText, Play().recordText);
-        EXPECT_EQ(again.otherMessages, Play().otherMessages);
+        EXPECT_EQ(RunIndependentLog(again.log), first);
     }
 }
 } // namespace physics2dtilemaprun
