@@ -430,7 +430,17 @@ TEST_F(Physics2DTilemapRunTest, ASecondRunAndRunsOnOneAndTwoProcessorsWriteTheSa
         SCOPED_TRACE(launcher);
         const Physics2DPlay again = PlayTilemapLevel(launcher);
         ASSERT_EQ(again.run.waitStatus, 0) << again.run.output << again.log;
-        EXPECT_EQ(RunIndependentLog(again.log), first);
+        // The first line that differs, rather than two whole logs.
+        const std::string second = RunIndependentLog(again.log);
+        std::istringstream a(first), b(second);
+        std::string lineA, lineB;
+        for (int line = 1; std::getline(a, lineA); ++line)
+        {
+            std::getline(b, lineB);
+            ASSERT_EQ(lineB, lineA) << "line " << line;
+            lineB.clear();
+        }
+        EXPECT_EQ(second.size(), first.size());
     }
 }
 } // namespace physics2dtilemaprun
