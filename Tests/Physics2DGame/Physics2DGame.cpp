@@ -18,6 +18,7 @@
 #include "Runtime/2D/Sprites/Sprite.h"
 #include "Runtime/2D/Sprites/SpriteRenderer.h"
 #include "Runtime/2D/Tilemaps/Collision/TilemapCollider2D.h"
+#include "Runtime/2D/Tilemaps/Rendering/TilemapRenderer.h"
 #include "Runtime/2D/Tilemaps/TileScriptHost.h"
 #include "Runtime/2D/Tilemaps/Tilemap.h"
 #include "Runtime/GfxDevice/Textures/GfxTextureSamplerSettings.h"
@@ -213,6 +214,10 @@ bool MakePhysics2DTilemapLevel(GameFileObjects& objects, std::string* error)
         objects.Node(kPhysics2DTilemapTilemap, Vector3f(), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f), Vector3f(1.0f, 1.0f, 1.0f), &gridNode);
     Tilemap& tilemap = objects.Add<Tilemap>(tilemapNode);
     tilemap.SetEnabled(true);
+    // Its one material slot at the default 2D material, as a new renderer has it.
+    TilemapRenderer& tilesRenderer = objects.Add<TilemapRenderer>(tilemapNode);
+    tilesRenderer.PostReset();
+    tilesRenderer.SetEnabled(true);
     SpriteTileHost host;
     TileScriptHost& previousHost = GetTileScriptHost();
     SetTileScriptHost(&host);

@@ -44,7 +44,7 @@ bool WritePhysics2DGame(const std::string& dataFolder, std::string* error);
 // - "Grid": a Grid of unit cells at the origin, and under it "Tilemap": a Tilemap of
 //   kPhysics2DTilemapCellCount tiles from cell (kPhysics2DTilemapFirstCell, 0), red and blue in
 //   turn (the first red), each a 16 x 16 sprite at 16 pixels per unit over its cell, collider type
-//   sprite; beside it a static Rigidbody2D, a TilemapCollider2D and a CompositeCollider2D in
+//   sprite, drawn by a TilemapRenderer; beside it a static Rigidbody2D, a TilemapCollider2D and a CompositeCollider2D in
 //   outline mode that the tilemap's collider is used by;
 // - "Box", "Circle", "Capsule": dynamic bodies of mass 1 with a unit box, a circle of radius 0.5
 //   and a vertical capsule of size (0.5, 1), each drawn by a sprite, falling onto the row;
