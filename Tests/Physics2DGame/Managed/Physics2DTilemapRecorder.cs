@@ -7,6 +7,9 @@
 // logs "step=STEP pose self=NAME x=X y=Y angle=DEGREES vx=VX vy=VY w=DEGREES_PER_SECOND
 // asleep=True|False" for each moving body after every step (at the next step's FixedUpdate, before
 // its physics, and once more after the last step), then stops the time and quits the frame after.
+// Given -tilemap-screenshot, after step kScreenshotStep the clock asks for a screenshot of that
+// frame, whose bodies stand at that step's poses (no interpolation), and logs
+// "step=STEP screenshot self=Box file=NAME".
 // The recorder on Tilemap logs the composite's outline once it has one, at the fixed step it is
 // first seen: "step=STEP path self=Tilemap index=I points=X,Y;X,Y;..." for every path.
 using System.Collections.Generic;
@@ -17,6 +20,9 @@ using QueltEngine;
 public class Physics2DTilemapRecorder : MonoBehaviour
 {
     public const int kSteps = 500;
+    public const int kScreenshotStep = 100;
+    const string kScreenshotName = "TilemapFrame.png";
+    const string kScreenshotArgument = "-tilemap-screenshot";
     const int kFramesPerSecond = 50;
     const string kClockObject = "Box";
     // The bodies whose poses are logged, in the order they are.
@@ -30,6 +36,7 @@ public class Physics2DTilemapRecorder : MonoBehaviour
 
     bool m_Quitting;
     bool m_PathsLogged;
+    bool m_Captured;
 
     void Awake()
     {
@@ -71,6 +78,12 @@ public class Physics2DTilemapRecorder : MonoBehaviour
         {
             Application.Quit();
             return;
+        }
+        if (s_Step == kScreenshotStep && !m_Captured && System.Array.IndexOf(System.Environment.GetCommandLineArgs(), kScreenshotArgument) >= 0)
+        {
+            m_Captured = true;
+            Debug.Log("step=" + s_Step + " screenshot self=" + name + " file=" + kScreenshotName);
+            ScreenCapture.CaptureScreenshot(kScreenshotName);
         }
         if (s_Step < kSteps)
             return;
