@@ -1,8 +1,8 @@
 // On every GameObject of the tilemap level that takes part: logs every 2D collision and trigger
 // message its GameObject gets, one line each,
-// "step=STEP MESSAGE self=SELF other=OTHER contacts=COUNT" (STEP the fixed step the message
-// reports on, 1 for the first; SELF this GameObject; OTHER the other collider's GameObject; COUNT
-// the points of the collision, 0 for a trigger message). The recorder on Box keeps the clock: it
+// "step=STEP MESSAGE self=SELF other=OTHER contacts=COUNT collider=CLASS" (STEP the fixed step the
+// message reports on, 1 for the first; SELF this GameObject; OTHER the other collider's GameObject;
+// COUNT the points of the collision, 0 for a trigger message; CLASS the other collider's class). The recorder on Box keeps the clock: it
 // counts the fixed steps (every frame is one step: the capture frame rate is the fixed step's),
 // logs "step=STEP pose self=NAME x=X y=Y angle=DEGREES vx=VX vy=VY w=DEGREES_PER_SECOND
 // asleep=True|False" for each moving body after every step (at the next step's FixedUpdate, before
@@ -52,12 +52,17 @@ public class Physics2DTilemapRecorder : MonoBehaviour
         }
     }
 
-    void OnTriggerEnter2D(Component other) { Line("OnTriggerEnter2D", other.name, 0); }
-    void OnTriggerStay2D(Component other) { Line("OnTriggerStay2D", other.name, 0); }
-    void OnTriggerExit2D(Component other) { Line("OnTriggerExit2D", other.name, 0); }
-    void OnCollisionEnter2D(Collision2D collision) { Line("OnCollisionEnter2D", OtherName(collision), collision.contacts.Length); }
-    void OnCollisionStay2D(Collision2D collision) { Line("OnCollisionStay2D", OtherName(collision), collision.contacts.Length); }
-    void OnCollisionExit2D(Collision2D collision) { Line("OnCollisionExit2D", OtherName(collision), collision.contacts.Length); }
+    void OnTriggerEnter2D(Component other) { Line("OnTriggerEnter2D", other.name, 0, other); }
+    void OnTriggerStay2D(Component other) { Line("OnTriggerStay2D", other.name, 0, other); }
+    void OnTriggerExit2D(Component other) { Line("OnTriggerExit2D", other.name, 0, other); }
+    void OnCollisionEnter2D(Collision2D collision) { CollisionLine("OnCollisionEnter2D", collision); }
+    void OnCollisionStay2D(Collision2D collision) { CollisionLine("OnCollisionStay2D", collision); }
+    void OnCollisionExit2D(Collision2D collision) { CollisionLine("OnCollisionExit2D", collision); }
+
+    void CollisionLine(string message, Collision2D collision)
+    {
+        Line(message, OtherName(collision), collision.contacts.Length, collision.collider);
+    }
 
     void FixedUpdate()
     {
@@ -131,9 +136,10 @@ public class Physics2DTilemapRecorder : MonoBehaviour
         m_PathsLogged = true;
     }
 
-    void Line(string message, string other, int contacts)
+    void Line(string message, string other, int contacts, Component collider)
     {
-        Debug.Log("step=" + s_Step + " " + message + " self=" + name + " other=" + other + " contacts=" + contacts);
+        Debug.Log("step=" + s_Step + " " + message + " self=" + name + " other=" + other + " contacts=" + contacts + " collider=" +
+            (collider != null ? collider.GetType().Name : "null"));
     }
 
     static string OtherName(Collision2D collision)

@@ -206,6 +206,8 @@ TEST_F(Physics2DTilemapRunTest, EachBodyTouchesTheCompositeOnceAtTheStepTheGeome
             if (record.what == "OnCollisionEnter2D" && record.fields.at("self") == body.name)
             {
                 EXPECT_EQ(record.fields.at("contacts"), body.name == std::string(kPhysics2DTilemapBox) ? "2" : "1");
+                // The row's tiles meet the bodies through the composite alone.
+                EXPECT_EQ(record.fields.at("collider"), "CompositeCollider2D");
             }
         }
     }
