@@ -23,6 +23,7 @@
 #include "Runtime/2D/Tilemaps/Tilemap.h"
 #include "Runtime/GfxDevice/Textures/GfxTextureSamplerSettings.h"
 #include "Runtime/Rendering/Camera/Camera.h"
+#include "Runtime/Rendering/Materials/Material.h"
 #include "Runtime/Rendering/Textures/SharedPixelData.h"
 #include "Runtime/Rendering/Textures/Texture2D.h"
 #include "Runtime/Rendering/Textures/TextureFormat.h"
@@ -33,6 +34,7 @@
 #include "Tests/GameWriting/GameFileObjects.h"
 #include "Tests/GameWriting/GameManagersFile.h"
 #include "Tests/GameWriting/GameScripts.h"
+#include "Tests/ShaderFixtures/SpriteDefaultFixtureShader.h"
 #include "Tools/SerializedFileWriter/SerializedFileWriter.h"
 
 namespace
@@ -108,6 +110,31 @@ std::vector<uint8_t> WritePhysics2DGameLevel()
 }
 
 constexpr const char* kPhysics2DTilemapScenePath = "Assets/Scenes/Physics2DTilemap.quelt";
+// The sprites' material in the shared-assets file, and the instance IDs that stand for it and for
+// its shader while the files are written.
+constexpr int64_t kTilemapSpriteMaterialPathID = 2;
+constexpr int32_t kTilemapSpriteMaterialStandIn = 0x3d000201;
+constexpr int32_t kTilemapSpriteShaderStandIn = 0x3d000202;
+// The level's second external file.
+constexpr int32_t kTilemapSharedAssetsFileID = 2;
+
+// The shared-assets file: its preload data, the sprites' shader and their material on it.
+bool WritePhysics2DTilemapSharedAssets(std::vector<uint8_t>& bytes, std::string* error)
+{
+    SerializedFileFixture fixture = GameFileFixture();
+    AddPreloadDataToFile(fixture, 1, "", {});
+    std::string reason;
+    if (!AddSpriteDefaultFixtureShader(fixture, reason))
+        return GameWritingFail(error, "the sprites' shader: " + reason);
+    fixture.MapReference(kTilemapSpriteShaderStandIn, 0, kShaderFixtureSpriteDefault);
+    auto* material = static_cast<Material*>(CreateObjectOfType(Material::GetClassTypeRecord()));
+    material->SetName("Sprites-Default");
+    material->SetShaderID(kTilemapSpriteShaderStandIn);
+    fixture.AddObject(*material, kTilemapSpriteMaterialPathID);
+    bytes = WriteSerializedFile(fixture);
+    DestroyObjectInstance(material);
+    return true;
+}
 constexpr size_t kTilemapRecorderScript = 0;
 
 // The writer's stand-in for tile scripts: each tile asset is its own sprite, and shows it with
@@ -166,6 +193,8 @@ Sprite& MakeWholeSprite(GameFileObjects& objects, Texture2D& texture, const char
 void AddSpriteRenderer(GameFileObjects& objects, GameObject& node, const Sprite& sprite)
 {
     SpriteRenderer& renderer = objects.Add<SpriteRenderer>(node);
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(kTilemapSpriteMaterialStandIn, 0);
     renderer.SetSprite(sprite.GetInstanceID());
     renderer.SetEnabled(true);
 }
@@ -181,6 +210,8 @@ bool WritePhysics2DTilemapLevel(std::vector<uint8_t>& bytes, std::string* error)
     SerializedFileFixture fixture = GameFileFixture();
     fixture.externals.push_back(FixtureExternal{kGameScriptsFile, GUID(), 0});
     MapGameScripts(fixture, 1, Physics2DTilemapScripts());
+    fixture.externals.push_back(FixtureExternal{kPhysics2DGameSharedAssetsFile, GUID(), 0});
+    fixture.MapReference(kTilemapSpriteMaterialStandIn, kTilemapSharedAssetsFileID, kTilemapSpriteMaterialPathID);
     GameFileObjects objects(fixture);
     if (!MakePhysics2DTilemapLevel(objects, error))
         return false;
@@ -214,9 +245,10 @@ bool MakePhysics2DTilemapLevel(GameFileObjects& objects, std::string* error)
         objects.Node(kPhysics2DTilemapTilemap, Vector3f(), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f), Vector3f(1.0f, 1.0f, 1.0f), &gridNode);
     Tilemap& tilemap = objects.Add<Tilemap>(tilemapNode);
     tilemap.SetEnabled(true);
-    // Its one material slot at the default 2D material, as a new renderer has it.
+    // The tiles draw with the sprites' material.
     TilemapRenderer& tilesRenderer = objects.Add<TilemapRenderer>(tilemapNode);
     tilesRenderer.PostReset();
+    tilesRenderer.SetMaterial(kTilemapSpriteMaterialStandIn, 0);
     tilesRenderer.SetEnabled(true);
     SpriteTileHost host;
     TileScriptHost& previousHost = GetTileScriptHost();
@@ -355,13 +387,14 @@ bool WritePhysics2DTilemapGame(const std::string& dataFolder, std::string* error
     if (!GameObject::GetClassTypeRecord()->HasRuntimeIndex())
         return GameWritingFail(error, "the engine's classes are not registered");
     std::vector<uint8_t> level;
-    if (!WritePhysics2DTilemapLevel(level, error))
+    std::vector<uint8_t> sharedAssets;
+    if (!WritePhysics2DTilemapLevel(level, error) || !WritePhysics2DTilemapSharedAssets(sharedAssets, error))
         return false;
     GameDataFiles files;
     files.emplace_back("globalgamemanagers",
         WritePhysics2DGameManagers("Physics 2D Tilemap Game", kPhysics2DTilemapScenePath, Physics2DTilemapScripts()));
     files.emplace_back(kGameScriptsFile, WriteGameScriptAssets(Physics2DTilemapScripts()));
     files.emplace_back("level0", std::move(level));
-    files.emplace_back(kPhysics2DGameSharedAssetsFile, WritePhysics2DGameSharedAssets());
+    files.emplace_back(kPhysics2DGameSharedAssetsFile, std::move(sharedAssets));
     return WriteGameDataFolder(dataFolder, QUELT_PHYSICS2D_GAME_SCRIPT_ASSEMBLY, Physics2DTilemapScripts(), files, error);
 }
