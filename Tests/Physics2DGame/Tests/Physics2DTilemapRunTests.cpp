@@ -329,7 +329,7 @@ TEST_F(Physics2DTilemapRunTest, TheBoxAndTheCircleFollowThePeerOnTheCompositesOu
 TEST_F(Physics2DTilemapRunTest, TheCapsuleRestsOnItsRadiusAndTheChainsSkin)
 {
     const FallingBody& capsule = kFallingBodies[2];
-    const Pose& rest = Poses(capsule.name).at(kPhysics2DTilemapSteps);
+    const Pose rest = Poses(capsule.name).at(kPhysics2DTilemapSteps);
     EXPECT_NEAR(rest.y - kPhysics2DTilemapTop, 0.505, 0.002);
     EXPECT_NEAR(rest.y, RestHeight(capsule), 0.002);
     EXPECT_NEAR(rest.x, capsule.start[0], 1e-4);
