@@ -126,7 +126,7 @@ std::vector<std::string> StepLevel(int workers)
     return dumps;
 }
 
-TEST(Physics2DTilemapWorkerTest, EveryStepLeavesTheSameBodiesAndContactsOnZeroOneThreeAndSevenWorkers)
+TEST(Physics2DTilemapWorkersConcurrency, EveryStepLeavesTheSameBodiesAndContactsOnZeroOneThreeAndSevenWorkers)
 {
     const bool wasPlaying = IsWorldPlaying();
     SetWorldPlaying(true);
