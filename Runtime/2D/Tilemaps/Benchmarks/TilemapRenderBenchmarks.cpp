@@ -25,6 +25,8 @@
 #include "Runtime/2D/Sprites/Sprite.h"
 #include "Runtime/Core/Benchmarks/BenchmarkTimesReporter.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/GfxDevice/Geometry/TransientGeometryBuffer.h"
+#include "Runtime/GfxDevice/Interface/GfxDevice.h"
 #include "Runtime/GfxDevice/Interface/GfxDeviceRegistry.h"
 #include "Runtime/GfxDevice/Null/NullGfxDevice.h"
 #include "Runtime/GfxDevice/Caps/GraphicsCaps.h"
@@ -233,6 +235,8 @@ void DrawFrame(RenderBenchScene& scene, RenderNodeQueue& queue)
     if (node != kNoRenderNode)
         DrawTilemapNode(queue.GetNodes(), node, 0x0D, 0);
     queue.Cleanup();
+    // The frame ends as a player's does: the transient buffer reuses its chunks' memory.
+    GetGfxDevice()->BeginTransientGeometryFrame(AdvanceMainThreadFrame());
 }
 
 void BM_TilemapSteadyFrame(benchmark::State& state)
@@ -275,11 +279,14 @@ void OneChunkUpdate(benchmark::State& state, bool edit)
     scene.renderer->UpdateChunks(scene.planes, 1);
     SyncAllChunks(*scene.renderer);
     const Vector3Int cell(100, 100, 0);
-    int32_t flip = 0;
     for (auto _ : state)
     {
         if (edit)
-            scene.tilemap->SetTileAsset(cell, scene.host.assets[++flip & 1]);
+        {
+            // The other asset than the cell holds: each edit changes the tile.
+            const int32_t current = scene.tilemap->GetTileAsset(cell);
+            scene.tilemap->SetTileAsset(cell, current == scene.host.assets[0] ? scene.host.assets[1] : scene.host.assets[0]);
+        }
         else
             scene.renderer->OnTileChanged(cell);
         scene.renderer->UpdateChunks(scene.planes, 1);
