@@ -2,7 +2,8 @@
 // test X server on OpenGL and on Vulkan, each directly and with the threaded device, and takes the
 // screenshot its script asks for after step 100 (the bodies are not interpolated, so they stand at
 // that step's logged poses). The threaded device's screenshot equals the direct one byte for byte,
-// Vulkan's is within 1 a channel of OpenGL's, the Vulkan runs print no validation message, and the
+// Vulkan's is within 1 a channel of OpenGL's away from the drawn outlines, the Vulkan runs print no
+// validation message, and the
 // test's own projection of the orthographic camera (double precision, from the level's numbers)
 // finds each drawn body's sprite at the pose logged for that step and each tile's centre pure red
 // or blue.
@@ -45,6 +46,42 @@ void ProjectToFrame(double x, double y, double& column, double& row)
     row = 0.5 * kFrameHeight - (y - kPhysics2DTilemapCameraCentre[1]) * pixelsPerUnit;
 }
 
+// A quad of the frame in world units: centre and half extents (every drawn body stands level
+// within a small fraction of a pixel).
+struct FrameQuad
+{
+    double x, y, halfWidth, halfHeight;
+};
+
+// The pixels within a band of `band` pixels of any quad's outline: where two rasterisers may
+// disagree on coverage. Set pixels are white.
+ComparedImage EdgeMask(const std::vector<FrameQuad>& quads, double band)
+{
+    ComparedImage mask = ComparedImage::Filled(kFrameWidth, kFrameHeight, 0, 0, 0);
+    const auto set = [&](int column, int row) {
+        if (column < 0 || row < 0 || column >= int(kFrameWidth) || row >= int(kFrameHeight))
+            return;
+        const size_t pixel = 4 * (size_t(row) * kFrameWidth + size_t(column));
+        mask.rgba[pixel] = mask.rgba[pixel + 1] = mask.rgba[pixel + 2] = 255;
+    };
+    for (const FrameQuad& quad : quads)
+    {
+        double left, top, right, bottom;
+        ProjectToFrame(quad.x - quad.halfWidth, quad.y + quad.halfHeight, left, top);
+        ProjectToFrame(quad.x + quad.halfWidth, quad.y - quad.halfHeight, right, bottom);
+        for (int row = int(std::floor(top - band)); row <= int(std::ceil(bottom + band)); ++row)
+            for (int column = int(std::floor(left - band)); column <= int(std::ceil(right + band)); ++column)
+            {
+                const double x = column + 0.5, y = row + 0.5;
+                const bool nearSide = std::fabs(x - left) <= band || std::fabs(x - right) <= band;
+                const bool nearEnd = std::fabs(y - top) <= band || std::fabs(y - bottom) <= band;
+                if (nearSide || nearEnd)
+                    set(column, row);
+            }
+    }
+    return mask;
+}
+
 class Physics2DTilemapFrameTest : public testing::Test
 {
 protected:
@@ -81,7 +118,8 @@ protected:
 
     // Each drawn body's sprite (white, over the camera's background) at its logged pose of the
     // screenshot's step: its centre pixel white.
-    void ExpectBodiesAtTheirLoggedPoses(const Shot& shot)
+    // The logged poses of the screenshot's step, by body.
+    static std::map<std::string, std::pair<float, float>> StepPoses(const Shot& shot)
     {
         std::map<std::string, std::pair<float, float>> poses;
         std::istringstream lines(shot.run.log);
@@ -93,6 +131,12 @@ protected:
             if (record.step == kScreenshotStep && record.what == "pose")
                 poses[record.fields.at("self")] = {Physics2DFieldNumber(record, "x"), Physics2DFieldNumber(record, "y")};
         }
+        return poses;
+    }
+
+    void ExpectBodiesAtTheirLoggedPoses(const Shot& shot)
+    {
+        const std::map<std::string, std::pair<float, float>> poses = StepPoses(shot);
         for (const char* body : {kPhysics2DTilemapBox, kPhysics2DTilemapCircle, kPhysics2DTilemapCapsule, kPhysics2DTilemapFloater,
                  kPhysics2DTilemapRider})
         {
@@ -152,8 +196,22 @@ TEST_F(Physics2DTilemapFrameTest, TheVulkanFrameShowsTheBodiesAtTheStepsPosesAnd
     ASSERT_FALSE(vulkan.rgba.empty());
     const Shot gl = RunPlayer(kFrameGL, false);
     ASSERT_TRUE(gl.taken);
-    const ImageCompareResult across =
-        RunImageCompare({m_Frames.WriteImage("glcore-across.png", gl.image), m_Frames.WriteImage("vulkan-across.png", vulkan), "--tolerance", "1"});
+    ExpectTileCentres(gl.image);
+    // Outside the outlines of the tiles and of the bodies' sprites at the step's poses.
+    std::vector<FrameQuad> quads;
+    for (int i = 0; i < kPhysics2DTilemapCellCount; ++i)
+        quads.push_back({kPhysics2DTilemapFirstCell + i + 0.5, 0.5 * kPhysics2DTilemapTop, 0.5, 0.5 * kPhysics2DTilemapTop});
+    const std::map<std::string, std::pair<float, float>> poses = StepPoses(gl);
+    for (const auto& [body, pose] : poses)
+    {
+        if (body == kPhysics2DTilemapPendulum)
+            continue;
+        const double halfWidth = body == kPhysics2DTilemapCapsule ? 0.5 * kPhysics2DTilemapCapsuleSize[0] : 0.5;
+        quads.push_back({pose.first, pose.second, halfWidth, 0.5});
+    }
+    const std::string mask = m_Frames.WriteImage("edges.png", EdgeMask(quads, 1.5));
+    const ImageCompareResult across = RunImageCompare({m_Frames.WriteImage("glcore-across.png", gl.image),
+        m_Frames.WriteImage("vulkan-across.png", vulkan), "--tolerance", "1", "--mask", mask});
     EXPECT_EQ(across.status, kImagesMatch) << across.message;
 }
 } // namespace physics2dtilemapframe
