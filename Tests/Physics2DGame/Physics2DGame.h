@@ -58,7 +58,11 @@ bool WritePhysics2DGame(const std::string& dataFolder, std::string* error);
 //   kPhysics2DBeltSpeed and force scale 1, with "Rider", a dynamic unit box, set down on its left
 //   end;
 // - "Camera": an orthographic camera that sees all of it.
-// The pendulum, the water and the belt are below the row, clear of everything else.
+// The pendulum, the water and the belt are below the row, clear of everything else. The sprites
+// and the tiles draw with the fixture shaders' "Sprites/Default" on a material of the shared-assets
+// file. The recorder (Managed/Physics2DTilemapRecorder.cs) logs as the game's recorder does, with
+// every moving body's pose after every step and the composite's outline; given
+// -tilemap-screenshot it saves "TilemapFrame.png" after step 100.
 constexpr const char* kPhysics2DTilemapRecordStart = "step=";
 constexpr int kPhysics2DTilemapSteps = 500;
 constexpr int kPhysics2DTilemapFirstCell = -12;
