@@ -1,6 +1,5 @@
-// 2D rigid bodies, box and circle colliders, 2D physics materials, the test joint and the nine
-// joint components from
-// untrusted bytes, put on a hierarchy of 8 GameObjects, activated (which applies their loaded
+// 2D rigid bodies, box and circle colliders, 2D physics materials, the test joint, the nine
+// joint components, the area and point effectors and constant 2D force from untrusted bytes, put on a hierarchy of 8 GameObjects, activated (which applies their loaded
 // state) and stepped 30 fixed steps in a playing world, the contact and trigger messages sent to a
 // native recorder on every GameObject. The 2D physics module is brought up for each input and
 // taken down after it. Checked on every input:
@@ -9,12 +8,13 @@
 // - every message a recorder gets names a live collider as the other side and, for a collision, a
 //   record whose points are finite (the records and their lists are read under the address
 //   sanitizer: nothing is read out of range);
+// - every contact record an effector holds names a live contact between its two colliders;
 // - "Physics2D" memory is back where it was once the scene, the world and the manager are gone.
 //
 // Input: byte 0 bit 0 picks the read (type-checked, else binary); then records of [kind] [length,
 // 16-bit little-endian] [bytes]: kind % 8 is the class (0 a material, 1 a rigid body, 2 and 5 a box
-// collider, 3 and 6 a circle collider, 4 the test joint, 7 a joint component whose class is the
-// record's first byte modulo 9, the rest its stored bytes), kind / 8 % 8 the GameObject a
+// collider, 3 and 6 a circle collider, 4 the test joint, 7 a joint, effector or constant-force
+// component whose class is the record's first byte modulo 12, the rest its stored bytes), kind / 8 % 8 the GameObject a
 // component joins (GameObject i hangs under (i - 1) / 2; 0 is the root), kind / 64 the stored
 // layout of a type-checked read (0 the class's own, 1 to 3 its older versions, where it has them;
 // the class's own where not; for a joint component 1 is version 3 and 2 version 1 of its own
@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -44,6 +45,9 @@
 #include "Runtime/2D/Physics/Colliders/Tests/StoredCollider2D.h"
 #include "Runtime/2D/Physics/Colliders/Tests/Collider2DTestSupport.h"
 #include "Runtime/2D/Physics/Contacts/Tests/Physics2DMessageRecorder.h"
+#include "Runtime/2D/Physics/Effectors/AreaEffector2D.h"
+#include "Runtime/2D/Physics/Effectors/ConstantForce2D.h"
+#include "Runtime/2D/Physics/Effectors/PointEffector2D.h"
 #include "Runtime/2D/Physics/Joints/DistanceJoint2D.h"
 #include "Runtime/2D/Physics/Joints/FixedJoint2D.h"
 #include "Runtime/2D/Physics/Joints/FrictionJoint2D.h"
@@ -60,6 +64,8 @@
 #include "Runtime/2D/Physics/Materials/PhysicsMaterial2D.h"
 #include "Runtime/2D/Physics/Module/Physics2DModule.h"
 #include "Runtime/2D/Solver/Dynamics/Body.h"
+#include "Runtime/2D/Solver/Dynamics/PairContact.h"
+#include "Runtime/Objects/Behaviours/BehaviourManager.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Memory/Allocation.h"
 #include "Runtime/Objects/BaseLevels/Component.h"
@@ -93,7 +99,8 @@ enum FuzzClass
     kFuzzClassCount,
 };
 
-// Record kind 7: a joint component, its class picked by the record's first byte.
+// Record kind 7: a joint, effector or constant-force component, its class picked by the record's
+// first byte.
 constexpr int kFuzzJointComponentKind = 7;
 enum FuzzJointComponent
 {
@@ -106,6 +113,9 @@ enum FuzzJointComponent
     kFuzzSlider,
     kFuzzSpring,
     kFuzzWheel,
+    kFuzzAreaEffector,
+    kFuzzPointEffector,
+    kFuzzConstantForce,
     kFuzzJointComponentCount,
 };
 // The stored versions a joint component's layouts carry: its own, and the two older ones whose
@@ -156,6 +166,9 @@ const FuzzJointKind kFuzzJointKinds[kFuzzJointComponentCount] = {
     MakeFuzzJointKind<SliderJoint2D>("SliderJoint2D"),
     MakeFuzzJointKind<SpringJoint2D>("SpringJoint2D"),
     MakeFuzzJointKind<WheelJoint2D>("WheelJoint2D"),
+    MakeFuzzJointKind<AreaEffector2D>("AreaEffector2D"),
+    MakeFuzzJointKind<PointEffector2D>("PointEffector2D"),
+    MakeFuzzJointKind<ConstantForce2D>("ConstantForce2D"),
 };
 
 StoredRigidbody2D StoredBody(int32_t version)
@@ -277,6 +290,30 @@ void CheckFiniteBodies(const GameObject& gameObject)
         "a stepped body's pose is not finite");
 }
 
+// Each record's contact is read (a freed one is seen by the address sanitizer) and joins the
+// record's two colliders on its two sides.
+void CheckEffectorRecords(const GameObject& gameObject)
+{
+    const TypeRecord* effectorType = Effector2D::GetClassTypeRecord();
+    for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        const Component* component = gameObject.GetComponentPtrAtIndex(i);
+        if (component == nullptr || !component->IsDerivedFrom(*effectorType))
+            continue;
+        for (const EffectorContact& record : static_cast<const Effector2D*>(component)->GetContacts())
+        {
+            QUELT_FUZZ_CHECK(record.contact != nullptr, "an effector record without a contact");
+            const solver2d::b2Fixture* own = record.effectorIsA ? record.contact->m_FixtureA : record.contact->m_FixtureB;
+            const solver2d::b2Fixture* other = record.effectorIsA ? record.contact->m_FixtureB : record.contact->m_FixtureA;
+            QUELT_FUZZ_CHECK(own == record.effectorFixture && other == record.otherFixture,
+                "an effector record's fixtures are not its contact's");
+            QUELT_FUZZ_CHECK(Collider2D::FromFixture(own) == record.effectorCollider &&
+                    Collider2D::FromFixture(other) == record.otherCollider,
+                "an effector record's colliders are not its fixtures' owners");
+        }
+    }
+}
+
 template<class T>
 T* MakeFuzzObject()
 {
@@ -341,7 +378,10 @@ public:
     void CheckFinite() const
     {
         for (const GameObject* gameObject : m_GameObjects)
+        {
             CheckFiniteBodies(*gameObject);
+            CheckEffectorRecords(*gameObject);
+        }
     }
 
 private:
@@ -677,6 +717,89 @@ std::vector<uint8_t> WriteRepairsSeed()
     return input;
 }
 
+// Overwrites the first float of the stored bytes equal to `from` (a value the seed made unique).
+void ReplaceSeedFloat(std::vector<uint8_t>& bytes, float from, float to)
+{
+    for (size_t at = 0; at + sizeof(float) <= bytes.size(); ++at)
+    {
+        float value;
+        std::memcpy(&value, &bytes[at], sizeof(float));
+        if (value == from)
+        {
+            std::memcpy(&bytes[at], &to, sizeof(float));
+            return;
+        }
+    }
+}
+
+// The effectors and constant 2D force as the classes write them, and with values to repair: a
+// dynamic body with a box at the root, pushed by a constant force (its relative force stored NaN);
+// on the first child a kinematic body with an area effector (variation, drag, target 1) serving a
+// trigger box that covers the root's box; on the second a kinematic body with a point effector
+// (inverse squared, source 1, NaN magnitude, masked to every layer but one) serving a trigger
+// circle, and a solid box used by the effector but not a trigger.
+std::vector<uint8_t> WriteEffectorsSeed(Physics2DTestScope& scope, bool typeChecked)
+{
+    std::vector<uint8_t> input{uint8_t(typeChecked ? 1 : 0)};
+    auto make = [&scope](auto* typed) { return static_cast<decltype(typed)>(scope.MakeObject(std::remove_pointer_t<decltype(typed)>::GetClassTypeRecord())); };
+    auto component = [&](FuzzJointComponent which, int gameObject, const char* rootName, auto& object, float nanFrom) {
+        object.SetEnabled(true);
+        std::vector<uint8_t> bytes{uint8_t(which)};
+        std::vector<uint8_t> stored = WriteFuzzRoot(object, rootName);
+        if (nanFrom != 0.0f)
+            ReplaceSeedFloat(stored, nanFrom, std::nanf(""));
+        bytes.insert(bytes.end(), stored.begin(), stored.end());
+        AppendSeedRecord(input, kFuzzJointComponentKind, gameObject, 0, bytes);
+    };
+
+    AppendSeedRecord(input, kFuzzRigidbody, 0, 0, {});
+    AppendSeedRecord(input, kFuzzBox, 0, 0, {});
+    ConstantForce2D& push = *make(static_cast<ConstantForce2D*>(nullptr));
+    push.SetForce(Vector2f(3.0f, 1.0f));
+    push.SetRelativeForce(Vector2f(321.0f, 0.0f));
+    push.SetTorque(45.0f);
+    component(kFuzzConstantForce, 0, "ConstantForce2D", push, 321.0f);
+
+    for (int gameObject = 1; gameObject <= 2; ++gameObject)
+    {
+        Rigidbody2D& holder = *make(static_cast<Rigidbody2D*>(nullptr));
+        holder.SetBodyType(Rigidbody2D::kKinematic, true);
+        AppendSeedRecord(input, kFuzzRigidbody, gameObject, 0, WriteFuzzRoot(holder, "Rigidbody2D"));
+    }
+    AreaEffector2D& area = *make(static_cast<AreaEffector2D*>(nullptr));
+    area.SetForceAngle(60.0f);
+    area.SetForceVariation(5.0f);
+    area.SetDrag(0.5f);
+    area.SetAngularDrag(2.0f);
+    area.SetForceTarget(1);
+    component(kFuzzAreaEffector, 1, "AreaEffector2D", area, 0.0f);
+    BoxCollider2D& zone = *make(static_cast<BoxCollider2D*>(nullptr));
+    zone.SetSize(Vector2f(4.0f, 4.0f));
+    zone.SetIsTrigger(true);
+    zone.SetUsedByEffector(true);
+    zone.SetEnabled(true);
+    AppendSeedRecord(input, kFuzzBox, 1, 0, WriteFuzzRoot(zone, "BoxCollider2D"));
+
+    PointEffector2D& point = *make(static_cast<PointEffector2D*>(nullptr));
+    point.SetForceMagnitude(654.0f);
+    point.SetForceMode(PointEffector2D::kForceModeInverseSquared);
+    point.SetForceSource(1);
+    point.SetDistanceScale(0.5f);
+    point.SetColliderMask(~(1 << 3));
+    component(kFuzzPointEffector, 2, "PointEffector2D", point, 654.0f);
+    CircleCollider2D& well = *make(static_cast<CircleCollider2D*>(nullptr));
+    well.SetRadius(3.0f);
+    well.SetIsTrigger(true);
+    well.SetUsedByEffector(true);
+    well.SetEnabled(true);
+    AppendSeedRecord(input, kFuzzCircle, 2, 0, WriteFuzzRoot(well, "CircleCollider2D"));
+    BoxCollider2D& solid = *make(static_cast<BoxCollider2D*>(nullptr));
+    solid.SetUsedByEffector(true);
+    solid.SetEnabled(true);
+    AppendSeedRecord(input, kFuzzBox, 2, 0, WriteFuzzRoot(solid, "BoxCollider2D"));
+    return input;
+}
+
 void WriteSeeds(const std::string& folder)
 {
     Physics2DTestScope scope;
@@ -687,7 +810,8 @@ void WriteSeeds(const std::string& folder)
             std::vector<uint8_t>(input.begin() + 1, input.end()));
     }
     const std::pair<const char*, std::vector<uint8_t>> stored[] = {{"older-versions", WriteOlderFormsSeed()},
-        {"repairs", WriteRepairsSeed()}, {"older-joint-components", WriteOlderJointComponentsSeed(scope)}};
+        {"repairs", WriteRepairsSeed()}, {"older-joint-components", WriteOlderJointComponentsSeed(scope)},
+        {"effectors-binary", WriteEffectorsSeed(scope, false)}, {"effectors-type-checked", WriteEffectorsSeed(scope, true)}};
     for (const auto& [name, input] : stored)
         WriteFuzzSeedFile(folder, name, input[0], std::vector<uint8_t>(input.begin() + 1, input.end()));
 }
@@ -716,6 +840,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             scene.Activate();
             for (int step = 0; step < kFuzzSteps; ++step)
             {
+                // The fixed behaviours (constant 2D force) before the world's step, as the player
+                // loop runs them.
+                GetFixedUpdateBehaviourManager()->Update();
                 scope.Step();
                 scene.CheckFinite();
                 Physics2DMessageRecorder::Heard().clear();

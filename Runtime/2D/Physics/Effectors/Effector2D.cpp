@@ -1,8 +1,9 @@
 #include "Runtime/2D/Physics/Effectors/Effector2D.h"
 
-#include <algorithm>
+#include <utility>
 #include <type_traits>
 
+#include "Runtime/2D/Physics/Bodies/Rigidbody2D.h"
 #include "Runtime/2D/Physics/Colliders/Collider2D.h"
 #include "Runtime/2D/Physics/Manager/Physics2DManager.h"
 #include "Runtime/2D/Physics/Physics2DSettings.h"
@@ -246,11 +247,28 @@ bool Effector2D::ShouldCollideMasked(const Collider2D& colliderA, const Collider
 
 void Effector2D::SortContactsByOtherBody()
 {
-    std::sort(m_Contacts.begin(), m_Contacts.end(), [](const EffectorContact& a, const EffectorContact& b) {
-        if (a.otherBody != b.otherBody)
-            return std::less<const solver2d::b2Body*>()(a.otherBody, b.otherBody);
-        return std::less<const solver2d::b2Fixture*>()(a.otherFixture, b.otherFixture);
-    });
+    // Keyed by instance IDs, not addresses, so that runs group the same way in every process; and
+    // stable, so that one body's records keep the order their contacts began in (which decides the
+    // order of its force sums). Insertion in place: the records are nearly sorted from the last
+    // step, and nothing is allocated.
+    auto key = [](const EffectorContact& record) {
+        const solver2d::b2Body* body = record.otherBody;
+        const int32_t bodyID =
+            body != nullptr && body->m_Owner != nullptr ? static_cast<const Rigidbody2D*>(body->m_Owner)->GetInstanceID() : 0;
+        const int32_t colliderID = record.otherCollider != nullptr ? record.otherCollider->GetInstanceID() : 0;
+        return std::make_pair(bodyID, colliderID);
+    };
+    for (size_t i = 1; i < m_Contacts.size(); ++i)
+    {
+        const auto placed = key(m_Contacts[i]);
+        if (!(placed < key(m_Contacts[i - 1])))
+            continue;
+        const EffectorContact moving = m_Contacts[i];
+        size_t at = i;
+        for (; at > 0 && placed < key(m_Contacts[at - 1]); --at)
+            m_Contacts[at] = m_Contacts[at - 1];
+        m_Contacts[at] = moving;
+    }
 }
 
 void Effector2D::ApplyForceAtPoint(solver2d::b2Body& body, const Vector2f& force, const Vector2f& point)

@@ -104,8 +104,8 @@ public:
 
 protected:
     dynamic_array<EffectorContact>& GetContactRecords() { return m_Contacts; }
-    /// Records of one other body made adjacent (by body, then by other fixture), so a kind acts on
-    /// each body once per step.
+    /// Records of one other body made adjacent (by its Rigidbody2D's instance ID, then the other
+    /// collider's; stable), so a kind acts on each body once per step, the same in every run.
     void SortContactsByOtherBody();
     /// The record of `contact` for the side whose fixture is `effectorFixtureIsA`'s.
     static EffectorContact MakeContactRecord(solver2d::b2PairContact& contact, bool effectorIsA);

@@ -113,7 +113,7 @@ void PointEffector2D::ApplyEffector(float step)
     if (records.empty())
         return;
 
-    Vector2f source;
+    Vector2f source(0.0f, 0.0f);
     if (m_ForceSource == 0)
     {
         // The body's origin, not its centre of mass; a collider without a rigid body sits on the

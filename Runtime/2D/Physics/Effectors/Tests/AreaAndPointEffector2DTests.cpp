@@ -103,6 +103,25 @@ TEST_F(AreaAndPointEffector2DTest, TheAreaForceActsOncePerBodyAtTheCentreOfMassO
     EXPECT_NEAR(body.m_Torque, arm * 2.0f, 1e-5f);
 }
 
+TEST_F(AreaAndPointEffector2DTest, ABodyWhoseShapesBeganTouchingApartStillGetsOneForce)
+{
+    // The records run first, second, first again: grouping puts the first body's two together.
+    auto* zone = Zone<AreaEffector2D>("Zone", Vector3f(0.0f, 0.0f, 0.0f), Vector2f(4.0f, 4.0f));
+    zone->SetUseGlobalAngle(true);
+    zone->SetForceMagnitude(2.0f);
+    Rigidbody2D* first = Probe("First", Vector3f(-1.0f, 0.0f, 0.0f));
+    scope->Step(1);
+    Rigidbody2D* second = Probe("Second", Vector3f(1.0f, 1.0f, 0.0f));
+    scope->Step(1);
+    scope->Add<BoxCollider2D>(*first->GetGameObjectPtr())->SetOffset(Vector2f(0.0f, -0.75f));
+    scope->Step(1);
+    ASSERT_EQ(zone->GetContacts().size(), 3u);
+    EXPECT_FLOAT_EQ(PendingForce(*first).x, 2.0f);
+    EXPECT_FLOAT_EQ(PendingForce(*second).x, 2.0f);
+    const dynamic_array<EffectorContact>& records = zone->GetContacts();
+    EXPECT_TRUE(records[0].otherBody == records[1].otherBody || records[1].otherBody == records[2].otherBody);
+}
+
 TEST_F(AreaAndPointEffector2DTest, NonDynamicBodiesGetNeitherForceNorDragAndDynamicOnesDragAndStayAwake)
 {
     auto* zone = Zone<AreaEffector2D>("Zone", Vector3f(0.0f, 0.0f, 0.0f), Vector2f(4.0f, 4.0f));

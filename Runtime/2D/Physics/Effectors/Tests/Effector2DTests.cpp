@@ -7,8 +7,10 @@
 #include <iterator>
 
 #include "Runtime/2D/Physics/Effectors/AreaEffector2D.h"
+#include "Runtime/2D/Physics/Effectors/PointEffector2D.h"
 #include "Runtime/2D/Physics/Effectors/Tests/EffectorTest.h"
 #include "Runtime/2D/Physics/Effectors/XorShift128Random.h"
+#include "Runtime/2D/Physics/Manager/Physics2DManager.h"
 #include "Runtime/2D/Solver/Dynamics/Fixture.h"
 #include "Runtime/2D/Solver/Dynamics/PairContact.h"
 
@@ -28,16 +30,21 @@ TEST_F(Effector2DTest, TheColliderMaskDecidesWhichLayersTheServedCollidersTouch)
         bool useMask;
         uint32_t mask;
         size_t records;
+        bool probeUsedByEffector;
     } cases[] = {
-        {true, 0u, 0},
-        {true, 0xFFFFFFFFu, 1},
-        {true, 1u << kProbeLayer, 1},
-        {true, ~(1u << kProbeLayer), 0},
+        {true, 0u, 0, false},
+        {true, 0xFFFFFFFFu, 1, false},
+        {true, 1u << kProbeLayer, 1, false},
+        {true, ~(1u << kProbeLayer), 0, false},
         // Off: the layer matrix decides, which lets every layer touch.
-        {false, 0u, 1},
+        {false, 0u, 1, false},
+        // A collider used by an effector its GameObject lacks never touches a masked one.
+        {true, 0xFFFFFFFFu, 0, true},
+        {false, 0xFFFFFFFFu, 1, true},
     };
     // Each case in a place of its own, far from the others.
     AreaEffector2D* zones[std::size(cases)];
+    Collider2D* probes[std::size(cases)];
     for (size_t i = 0; i < std::size(cases); ++i)
     {
         const float x = 100.0f * float(i);
@@ -47,6 +54,8 @@ TEST_F(Effector2DTest, TheColliderMaskDecidesWhichLayersTheServedCollidersTouch)
         zones[i]->SetForceMagnitude(0.0f);
         Rigidbody2D* probe = Probe("Probe", Vector3f(x + 0.5f, 0.0f, 0.0f));
         probe->GetGameObjectPtr()->SetLayer(kProbeLayer);
+        probes[i] = FirstCollider(*probe);
+        probes[i]->SetUsedByEffector(cases[i].probeUsedByEffector);
     }
     scope->Step(3);
     for (size_t i = 0; i < std::size(cases); ++i)
@@ -54,6 +63,13 @@ TEST_F(Effector2DTest, TheColliderMaskDecidesWhichLayersTheServedCollidersTouch)
         SCOPED_TRACE(testing::Message() << "use " << cases[i].useMask << " mask " << std::hex << cases[i].mask);
         EXPECT_EQ(zones[i]->GetContacts().size(), cases[i].records);
         EXPECT_EQ(zones[i]->GetColliderMask(), int32_t(cases[i].mask)) << "every bit kept";
+        // Either order of the pair, as the solver may hand it over.
+        const Collider2D& zone = *FirstCollider(*zones[i]);
+        if (Effector2D::IsMaskedByEffector(zone) || Effector2D::IsMaskedByEffector(*probes[i]))
+        {
+            EXPECT_EQ(Effector2D::ShouldCollideMasked(zone, *probes[i]), cases[i].records != 0);
+            EXPECT_EQ(Effector2D::ShouldCollideMasked(*probes[i], zone), cases[i].records != 0);
+        }
     }
 }
 
@@ -149,6 +165,25 @@ TEST_F(Effector2DTest, ADisabledEffectorKeepsItsRecordsAndActsAgainWhenEnabledWi
     ASSERT_EQ(zone->GetContacts().size(), 1u);
     EXPECT_EQ(zone->GetContacts()[0].contact, contact) << "the same record, no new begin";
     EXPECT_FLOAT_EQ(PendingForce(*probe).x, 5.0f);
+}
+
+TEST_F(Effector2DTest, AnEffectorDestroyedWhileTouchingIsNotReachedByTheContactsThatEndLater)
+{
+    // The component alone, then a whole GameObject with its served collider: the contacts that
+    // end afterwards must not reach the freed effector (the sanitizer build sees it if they do).
+    auto* zone = Zone<AreaEffector2D>("Zone", Vector3f(0.0f, 0.0f, 0.0f), Vector2f(4.0f, 4.0f));
+    Collider2D* served = FirstCollider(*zone);
+    Rigidbody2D* probe = Probe("Probe", Vector3f(0.5f, 0.0f, 0.0f));
+    auto* whole = Zone<PointEffector2D>("Whole", Vector3f(0.0f, 0.0f, 0.0f), Vector2f(4.0f, 4.0f));
+    scope->Step(3);
+    ASSERT_EQ(zone->GetContacts().size(), 1u);
+    ASSERT_EQ(whole->GetContacts().size(), 1u);
+    scope->DestroyNow(zone);
+    EXPECT_EQ(served->GetEffector(), nullptr);
+    scope->DestroyNow(whole->GetGameObjectPtr());
+    EXPECT_TRUE(scope->Step(1));
+    FirstCollider(*probe)->SetEnabled(false);
+    EXPECT_TRUE(scope->Step(1));
 }
 
 TEST_F(Effector2DTest, TheForceAndDragRulesActOnDynamicBodiesOnly)
