@@ -1,5 +1,5 @@
 // 2D rigid bodies, box and circle colliders, 2D physics materials, the test joint, the nine
-// joint components, the area and point effectors and constant 2D force from untrusted bytes, put on a hierarchy of 8 GameObjects, activated (which applies their loaded
+// joint components, the five effectors and constant 2D force from untrusted bytes, put on a hierarchy of 8 GameObjects, activated (which applies their loaded
 // state) and stepped 30 fixed steps in a playing world, the contact and trigger messages sent to a
 // native recorder on every GameObject. The 2D physics module is brought up for each input and
 // taken down after it. Checked on every input:
@@ -14,7 +14,7 @@
 // Input: byte 0 bit 0 picks the read (type-checked, else binary); then records of [kind] [length,
 // 16-bit little-endian] [bytes]: kind % 8 is the class (0 a material, 1 a rigid body, 2 and 5 a box
 // collider, 3 and 6 a circle collider, 4 the test joint, 7 a joint, effector or constant-force
-// component whose class is the record's first byte modulo 12, the rest its stored bytes), kind / 8 % 8 the GameObject a
+// component whose class is the record's first byte modulo 15, the rest its stored bytes), kind / 8 % 8 the GameObject a
 // component joins (GameObject i hangs under (i - 1) / 2; 0 is the root), kind / 64 the stored
 // layout of a type-checked read (0 the class's own, 1 to 3 its older versions, where it has them;
 // the class's own where not; for a joint component 1 is version 3 and 2 version 1 of its own
@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -46,8 +47,11 @@
 #include "Runtime/2D/Physics/Colliders/Tests/Collider2DTestSupport.h"
 #include "Runtime/2D/Physics/Contacts/Tests/Physics2DMessageRecorder.h"
 #include "Runtime/2D/Physics/Effectors/AreaEffector2D.h"
+#include "Runtime/2D/Physics/Effectors/BuoyancyEffector2D.h"
 #include "Runtime/2D/Physics/Effectors/ConstantForce2D.h"
+#include "Runtime/2D/Physics/Effectors/PlatformEffector2D.h"
 #include "Runtime/2D/Physics/Effectors/PointEffector2D.h"
+#include "Runtime/2D/Physics/Effectors/SurfaceEffector2D.h"
 #include "Runtime/2D/Physics/Joints/DistanceJoint2D.h"
 #include "Runtime/2D/Physics/Joints/FixedJoint2D.h"
 #include "Runtime/2D/Physics/Joints/FrictionJoint2D.h"
@@ -116,6 +120,9 @@ enum FuzzJointComponent
     kFuzzAreaEffector,
     kFuzzPointEffector,
     kFuzzConstantForce,
+    kFuzzBuoyancyEffector,
+    kFuzzPlatformEffector,
+    kFuzzSurfaceEffector,
     kFuzzJointComponentCount,
 };
 // The stored versions a joint component's layouts carry: its own, and the two older ones whose
@@ -169,6 +176,9 @@ const FuzzJointKind kFuzzJointKinds[kFuzzJointComponentCount] = {
     MakeFuzzJointKind<AreaEffector2D>("AreaEffector2D"),
     MakeFuzzJointKind<PointEffector2D>("PointEffector2D"),
     MakeFuzzJointKind<ConstantForce2D>("ConstantForce2D"),
+    MakeFuzzJointKind<BuoyancyEffector2D>("BuoyancyEffector2D"),
+    MakeFuzzJointKind<PlatformEffector2D>("PlatformEffector2D"),
+    MakeFuzzJointKind<SurfaceEffector2D>("SurfaceEffector2D"),
 };
 
 StoredRigidbody2D StoredBody(int32_t version)
@@ -800,6 +810,68 @@ std::vector<uint8_t> WriteEffectorsSeed(Physics2DTestScope& scope, bool typeChec
     return input;
 }
 
+// The buoyancy, platform and surface effectors as the classes write them, with values to repair:
+// dynamic boxes at the root and on the fourth GameObject falling through a buoyancy effector's
+// trigger box on the first child (its density stored NaN, a flow with variation); on the second
+// child a one-way platform turned by its offset with grouping and side bounce (its surface arc
+// stored infinite) serving a solid box; on the fifth GameObject a surface effector (its force
+// scale stored NaN, speed variation, contact force, no friction) serving a solid box.
+std::vector<uint8_t> WriteEffectorKindsSeed(Physics2DTestScope& scope, bool typeChecked)
+{
+    std::vector<uint8_t> input{uint8_t(typeChecked ? 1 : 0)};
+    auto component = [&](FuzzJointComponent which, int gameObject, const char* rootName, auto& object, float nanFrom,
+                         float to) {
+        std::vector<uint8_t> bytes{uint8_t(which)};
+        std::vector<uint8_t> stored = WriteFuzzRoot(object, rootName);
+        ReplaceSeedFloat(stored, nanFrom, to);
+        bytes.insert(bytes.end(), stored.begin(), stored.end());
+        AppendSeedRecord(input, kFuzzJointComponentKind, gameObject, 0, bytes);
+    };
+    auto usedBox = [&](int gameObject, const Vector2f& size, bool trigger) {
+        auto& box = *static_cast<BoxCollider2D*>(scope.MakeObject(BoxCollider2D::GetClassTypeRecord()));
+        box.SetSize(size);
+        box.SetIsTrigger(trigger);
+        box.SetUsedByEffector(true);
+        box.SetEnabled(true);
+        AppendSeedRecord(input, kFuzzBox, gameObject, 0, WriteFuzzRoot(box, "BoxCollider2D"));
+    };
+    for (int gameObject : {0, 3})
+    {
+        AppendSeedRecord(input, kFuzzRigidbody, gameObject, 0, {});
+        AppendSeedRecord(input, kFuzzBox, gameObject, 0, {});
+    }
+
+    auto& fluid = *static_cast<BuoyancyEffector2D*>(scope.MakeObject(BuoyancyEffector2D::GetClassTypeRecord()));
+    fluid.SetEnabled(true);
+    fluid.SetDensity(432.0f);
+    fluid.SetSurfaceLevel(0.5f);
+    fluid.SetFlowAngle(30.0f);
+    fluid.SetFlowMagnitude(2.0f);
+    fluid.SetFlowVariation(3.0f);
+    component(kFuzzBuoyancyEffector, 1, "BuoyancyEffector2D", fluid, 432.0f, std::nanf(""));
+    usedBox(1, Vector2f(6.0f, 3.0f), true);
+
+    auto& platform = *static_cast<PlatformEffector2D*>(scope.MakeObject(PlatformEffector2D::GetClassTypeRecord()));
+    platform.SetEnabled(true);
+    platform.SetRotationalOffset(20.0f);
+    platform.SetUseOneWayGrouping(true);
+    platform.SetUseSideBounce(true);
+    platform.SetSurfaceArc(123.0f);
+    component(kFuzzPlatformEffector, 2, "PlatformEffector2D", platform, 123.0f, std::numeric_limits<float>::infinity());
+    usedBox(2, Vector2f(2.0f, 0.25f), false);
+
+    auto& belt = *static_cast<SurfaceEffector2D*>(scope.MakeObject(SurfaceEffector2D::GetClassTypeRecord()));
+    belt.SetEnabled(true);
+    belt.SetSpeed(3.0f);
+    belt.SetSpeedVariation(1.5f);
+    belt.SetForceScale(0.625f);
+    belt.SetUseContactForce(true);
+    belt.SetUseFriction(false);
+    component(kFuzzSurfaceEffector, 4, "SurfaceEffector2D", belt, 0.625f, std::nanf(""));
+    usedBox(4, Vector2f(3.0f, 0.5f), false);
+    return input;
+}
+
 void WriteSeeds(const std::string& folder)
 {
     Physics2DTestScope scope;
@@ -811,7 +883,9 @@ void WriteSeeds(const std::string& folder)
     }
     const std::pair<const char*, std::vector<uint8_t>> stored[] = {{"older-versions", WriteOlderFormsSeed()},
         {"repairs", WriteRepairsSeed()}, {"older-joint-components", WriteOlderJointComponentsSeed(scope)},
-        {"effectors-binary", WriteEffectorsSeed(scope, false)}, {"effectors-type-checked", WriteEffectorsSeed(scope, true)}};
+        {"effectors-binary", WriteEffectorsSeed(scope, false)}, {"effectors-type-checked", WriteEffectorsSeed(scope, true)},
+        {"effector-kinds-binary", WriteEffectorKindsSeed(scope, false)},
+        {"effector-kinds-type-checked", WriteEffectorKindsSeed(scope, true)}};
     for (const auto& [name, input] : stored)
         WriteFuzzSeedFile(folder, name, input[0], std::vector<uint8_t>(input.begin() + 1, input.end()));
 }

@@ -30,7 +30,7 @@ constexpr float kPlatformDegreesToRadians = 0.017453292f;
 // edge must not drop through.
 constexpr float kPlatformArcEdgeTolerance = 1e-6f;
 
-void DisableForLife(b2PairContact& contact)
+void PlatformDisableForLife(b2PairContact& contact)
 {
     contact.m_Flags |= b2PairContact::kKeepDisabled;
     contact.SetEnabled(false);
@@ -116,7 +116,7 @@ void PlatformEffector2D::OnContactAdded(EffectorContact& record)
             if (PlatformContactIsKeptDisabled(*other)
                 && (PlatformServesFixture(other->GetFixtureA(), *this) || PlatformServesFixture(other->GetFixtureB(), *this)))
             {
-                DisableForLife(*contact);
+                PlatformDisableForLife(*contact);
                 break;
             }
         }
@@ -125,7 +125,7 @@ void PlatformEffector2D::OnContactAdded(EffectorContact& record)
         return;
     if (m_UseOneWay && m_SurfaceArc < solver2d::kSolverEpsilon)
     {
-        DisableForLife(*contact);
+        PlatformDisableForLife(*contact);
         return;
     }
 
@@ -154,7 +154,7 @@ void PlatformEffector2D::OnContactAdded(EffectorContact& record)
         const float along = solver2d::Dot(up, normal);
         if (std::fabs(along - arcCosine) > kPlatformArcEdgeTolerance && along < arcCosine)
         {
-            DisableForLife(*contact);
+            PlatformDisableForLife(*contact);
             return;
         }
     }

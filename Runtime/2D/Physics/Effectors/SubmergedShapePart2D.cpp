@@ -10,8 +10,8 @@ using solver2d::b2Vec2;
 
 namespace
 {
-constexpr float kSmallestNormalFloat = 1.1754944e-38f;
-constexpr float kOneThird = 0.33333334f;
+constexpr float kSubmergedSmallestNormal = 1.1754944e-38f;
+constexpr float kSubmergedOneThird = 0.33333334f;
 
 bool SubmergedCirclePart(const solver2d::b2CircleShape& circle, const solver2d::b2Pose& pose, float surface,
     float& area, b2Vec2& centroid)
@@ -20,7 +20,7 @@ bool SubmergedCirclePart(const solver2d::b2CircleShape& circle, const solver2d::
     const float radius = circle.m_radius;
     const float level = surface - centre.y;
     area = 0.0f;
-    if (level < kSmallestNormalFloat - radius)
+    if (level < kSubmergedSmallestNormal - radius)
         return true;
     const float radiusSquared = radius * radius;
     if (level > radius)
@@ -89,7 +89,7 @@ void SubmergedPolygonPart(const b2Vec2* points, int32_t count, const solver2d::b
         const b2Vec2 current = i == afterExit ? exitPoint : points[i];
         const float triangle = 0.5f * solver2d::Cross(previous - entryPoint, current - entryPoint);
         area += triangle;
-        centroidSum += (triangle * kOneThird) * (entryPoint + previous + current);
+        centroidSum += (triangle * kSubmergedOneThird) * (entryPoint + previous + current);
         previous = current;
     }
     if (area != 0.0f)

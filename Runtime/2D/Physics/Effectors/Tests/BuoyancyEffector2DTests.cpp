@@ -12,7 +12,7 @@
 
 namespace
 {
-constexpr float kGravity = 9.81f;
+constexpr float kBuoyancyTestGravity = 9.81f;
 
 class BuoyancyEffector2DTest : public EffectorKindTest
 {
@@ -20,7 +20,7 @@ protected:
     /// A 4 x 4 trigger of fluid centred at `position`, surface at the effector's origin.
     BuoyancyEffector2D& Fluid(const Vector3f& position = Vector3f(0.0f, 0.0f, 0.0f))
     {
-        GameObject& node = Node("Fluid", position);
+        GameObject& node = Place("Fluid", position);
         auto& fluid = *scope->Add<BuoyancyEffector2D>(node);
         UsedBox(node, Vector2f(4.0f, 4.0f), true);
         fluid.SetLinearDrag(0.0f);
@@ -41,7 +41,7 @@ TEST_F(BuoyancyEffector2DTest, AHalfWetBoxIsPushedUpByTheFluidDensityTimesHalfIt
     Hold(solver, {0.3f, 0.0f});
     fluid.ApplyEffector(scope->FixedStep());
     EXPECT_NEAR(solver.m_Force.x, 0.0f, 1e-6);
-    EXPECT_NEAR(solver.m_Force.y, 2.0f * 0.5f * kGravity, 1e-4);
+    EXPECT_NEAR(solver.m_Force.y, 2.0f * 0.5f * kBuoyancyTestGravity, 1e-4);
     // At the centroid straight below the centre: no turn.
     EXPECT_NEAR(solver.m_Torque, 0.0f, 1e-5);
 
@@ -52,14 +52,27 @@ TEST_F(BuoyancyEffector2DTest, AHalfWetBoxIsPushedUpByTheFluidDensityTimesHalfIt
     solver2d::b2Vec2 centroid = {0.0f, 0.0f};
     const solver2d::b2Fixture& fixture = *body.GetBody()->m_FixtureList;
     ASSERT_TRUE(ComputeSubmergedPart2D(*fixture.GetShape(), fixture.m_MassCache, solver.m_Pose, 0.0f, area, centroid));
-    EXPECT_NEAR(solver.m_Force.y, 2.0f * area * kGravity, 1e-4);
+    EXPECT_NEAR(solver.m_Force.y, 2.0f * area * kBuoyancyTestGravity, 1e-4);
     EXPECT_NEAR(solver.m_Torque, (centroid.x - solver.GetWorldCenter().x) * solver.m_Force.y, 1e-4);
     EXPECT_GT(std::fabs(solver.m_Torque), 1e-3);
 
     body.SetGravityScale(0.5f);
     Hold(solver, {0.3f, 0.0f});
     fluid.ApplyEffector(scope->FixedStep());
-    EXPECT_NEAR(solver.m_Force.y, 0.5f * 2.0f * 0.5f * kGravity, 1e-4);
+    EXPECT_NEAR(solver.m_Force.y, 0.5f * 2.0f * 0.5f * kBuoyancyTestGravity, 1e-4);
+}
+
+TEST_F(BuoyancyEffector2DTest, ABoxOfHalfTheFluidsDensityDroppedInFloatsHalfSubmerged)
+{
+    // The default drags damp the bobbing; the box then rests with its centre on the surface.
+    GameObject& node = Place("Fluid", Vector3f(0.0f, -2.0f, 0.0f));
+    BuoyancyEffector2D& fluid = *scope->Add<BuoyancyEffector2D>(node);
+    fluid.SetSurfaceLevel(2.0f);
+    UsedBox(node, Vector2f(4.0f, 4.0f), true);
+    Rigidbody2D& body = BoxBody("Box", Vector3f(0.0f, 1.5f, 0.0f), Vector2f(1.0f, 1.0f));
+    ASSERT_TRUE(scope->Step(500));
+    EXPECT_NEAR(body.GetBody()->GetWorldCenter().y, 0.0f, 0.01f);
+    EXPECT_NEAR(body.GetBody()->GetWorldCenter().x, 0.0f, 0.01f);
 }
 
 TEST_F(BuoyancyEffector2DTest, ACircleIsHalfWetWithItsCentreAtTheSurfaceAndDryTouchingItFromAbove)
@@ -86,31 +99,34 @@ TEST_F(BuoyancyEffector2DTest, ACircleIsHalfWetWithItsCentreAtTheSurfaceAndDryTo
         Hold(solver, {0.0f, c.height});
         solver.PutToSleep();
         fluid.ApplyEffector(scope->FixedStep());
-        EXPECT_NEAR(solver.m_Force.y, 2.0f * c.wantedArea * kGravity, 1e-4);
+        EXPECT_NEAR(solver.m_Force.y, 2.0f * c.wantedArea * kBuoyancyTestGravity, 1e-4);
         EXPECT_EQ(solver.IsAwake(), c.wantedArea != 0.0f);
     }
 }
 
-TEST_F(BuoyancyEffector2DTest, EdgesAndSensorsInTheFluidGetNothing)
+TEST_F(BuoyancyEffector2DTest, EdgesSensorsAndWeightlessFixturesInTheFluidGetNothing)
 {
     // A solid fluid collider, since sensors never touch sensors.
-    GameObject& fluidNode = Node("Fluid", Vector3f(0.0f, 0.0f, 0.0f));
+    GameObject& fluidNode = Place("Fluid", Vector3f(0.0f, 0.0f, 0.0f));
     BuoyancyEffector2D& fluid = *scope->Add<BuoyancyEffector2D>(fluidNode);
     UsedBox(fluidNode, Vector2f(4.0f, 4.0f), false);
-    GameObject& edgeNode = Node("Edge", Vector3f(-1.0f, -1.0f, 0.0f));
+    GameObject& edgeNode = Place("Edge", Vector3f(-1.0f, -1.0f, 0.0f));
     Rigidbody2D& edgeBody = *scope->Add<Rigidbody2D>(edgeNode);
     const Vector2f points[2] = {Vector2f(-0.5f, 0.0f), Vector2f(0.5f, 0.0f)};
     scope->Add<EdgeCollider2D>(edgeNode)->SetPoints(points, 2);
     Rigidbody2D& sensor = CircleBody("Sensor", Vector3f(1.0f, -1.0f, 0.0f), 0.5f, true);
+    // A fixture of density 0 on a body that takes its mass from its fixtures adds no weight.
+    Rigidbody2D& weightless = BoxBody("Weightless", Vector3f(0.0f, -1.5f, 0.0f), Vector2f(0.5f, 0.5f));
+    FirstCollider(weightless)->SetDensity(0.0f);
     ASSERT_TRUE(scope->Step());
-    ASSERT_EQ(fluid.GetContactRecordCount(), 2);
-    for (Rigidbody2D* body : {&edgeBody, &sensor})
+    ASSERT_EQ(fluid.GetContactRecordCount(), 3);
+    for (Rigidbody2D* body : {&edgeBody, &sensor, &weightless})
     {
         Hold(*body->GetBody(), body->GetBody()->GetWorldCenter());
         body->GetBody()->PutToSleep();
     }
     fluid.ApplyEffector(scope->FixedStep());
-    for (Rigidbody2D* body : {&edgeBody, &sensor})
+    for (Rigidbody2D* body : {&edgeBody, &sensor, &weightless})
     {
         EXPECT_EQ(body->GetBody()->m_Force.y, 0.0f);
         EXPECT_EQ(body->GetBody()->m_Torque, 0.0f);
@@ -133,7 +149,7 @@ TEST_F(BuoyancyEffector2DTest, TheSurfaceStaysLevelUnderATurnedEffectorAndFollow
     ASSERT_EQ(fluid.GetContactRecordCount(), 1);
     Hold(*body.GetBody(), {0.0f, 2.0f});
     fluid.ApplyEffector(scope->FixedStep());
-    EXPECT_NEAR(body.GetBody()->m_Force.y, 2.0f * 0.5f * kGravity, 1e-4);
+    EXPECT_NEAR(body.GetBody()->m_Force.y, 2.0f * 0.5f * kBuoyancyTestGravity, 1e-4);
 }
 
 TEST_F(BuoyancyEffector2DTest, ForcesWithinTheSleepTolerancesNeitherPushNorWake)

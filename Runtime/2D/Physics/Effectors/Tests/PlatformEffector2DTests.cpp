@@ -13,6 +13,41 @@
 
 namespace
 {
+/// The platform effector as older files store it, under the old names of four fields.
+struct StoredOldPlatformEffector2D
+{
+    float rotationalOffset = 0.0f;
+    bool oneWay = true;
+    bool useOneWayGrouping = false;
+    float surfaceArc = 180.0f;
+    bool sideFriction = false;
+    bool sideBounce = false;
+    float sideAngleVariance = 1.0f;
+
+    static const char* GetTypeString() { return "PlatformEffector2D"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        bool enabled = true;
+        bool useColliderMask = true;
+        uint32_t mask = 0xFFFFFFFFu;
+        transfer.Transfer(enabled, "m_Enabled");
+        transfer.Align();
+        transfer.Transfer(useColliderMask, "m_UseColliderMask");
+        transfer.Align();
+        transfer.Transfer(mask, "m_ColliderMask");
+        transfer.Transfer(rotationalOffset, "m_RotationalOffset");
+        transfer.Transfer(oneWay, "m_OneWay");
+        transfer.Transfer(useOneWayGrouping, "m_UseOneWayGrouping");
+        transfer.Align();
+        transfer.Transfer(surfaceArc, "m_SurfaceArc");
+        transfer.Transfer(sideFriction, "m_SideFriction");
+        transfer.Transfer(sideBounce, "m_SideBounce");
+        transfer.Align();
+        transfer.Transfer(sideAngleVariance, "m_SideAngleVariance");
+    }
+};
+
 class PlatformEffector2DTest : public EffectorKindTest
 {
 protected:
@@ -20,7 +55,7 @@ protected:
     /// its contacts with boxes, where the solver's normal points towards it.
     PlatformEffector2D& Platform(bool round = false)
     {
-        GameObject& node = Node("Platform", Vector3f(0.0f, 0.0f, 0.0f));
+        GameObject& node = Place("Platform", Vector3f(0.0f, 0.0f, 0.0f));
         auto& platform = *scope->Add<PlatformEffector2D>(node);
         if (!round)
         {
@@ -95,6 +130,29 @@ TEST_F(PlatformEffector2DTest, ChangingASettingDropsTheRestingBodiesContactsAndJ
     ASSERT_TRUE(scope->Step(30));
     EXPECT_LT(left.GetBody()->GetWorldCenter().y, -0.5f);
     EXPECT_LT(right.GetBody()->GetWorldCenter().y, -0.5f);
+}
+
+TEST_F(PlatformEffector2DTest, AGroupedPlatformLetsABodyPassingOnePieceThroughTheNext)
+{
+    for (bool grouping : {true, false})
+    {
+        SCOPED_TRACE(grouping ? "grouped" : "not grouped");
+        Restart();
+        scope->Settings().SetGravity(Vector2f(0.0f, 0.0f));
+        GameObject& node = Place("Platform", Vector3f(0.0f, 0.0f, 0.0f));
+        auto& platform = *scope->Add<PlatformEffector2D>(node);
+        platform.SetUseOneWayGrouping(grouping);
+        for (float x : {-1.0f, 1.0f})
+            UsedBox(node, Vector2f(2.0f, 0.5f), false).SetOffset(Vector2f(x, 0.0f));
+        // Up into the left piece, which lets it through; then sideways into the right one.
+        Rigidbody2D& body = BoxBody("Body", Vector3f(-0.6f, -0.8f, 0.0f), Vector2f(0.4f, 0.4f));
+        body.SetVelocity(Vector2f(0.0f, 2.0f));
+        ASSERT_TRUE(scope->Step(20));
+        ASSERT_NEAR(body.GetBody()->GetWorldCenter().y, 0.0f, 0.05f);
+        body.SetVelocity(Vector2f(2.0f, 0.0f));
+        ASSERT_TRUE(scope->Step(30));
+        EXPECT_EQ(body.GetBody()->GetWorldCenter().x > 0.3f, grouping) << body.GetBody()->GetWorldCenter().x;
+    }
 }
 
 TEST_F(PlatformEffector2DTest, ContactsAgainstTheSidesLoseFrictionAndBounceUnlessAsked)
@@ -185,4 +243,22 @@ TEST_F(PlatformEffector2DTest, TheStoredFormIsReadBackAndRepaired)
     EXPECT_FALSE(loaded->GetUseSideFriction());
     EXPECT_TRUE(loaded->GetUseSideBounce());
     EXPECT_EQ(loaded->GetSideArc(), 0.0f);
+}
+
+TEST_F(PlatformEffector2DTest, FieldsStoredUnderTheirOldNamesAreRead)
+{
+    StoredOldPlatformEffector2D old;
+    old.oneWay = false;
+    old.sideFriction = true;
+    old.sideBounce = true;
+    old.sideAngleVariance = 45.0f;
+    StoredObject stored = StoreObject(old);
+    auto* loaded = static_cast<PlatformEffector2D*>(scope->MakeObject(PlatformEffector2D::GetClassTypeRecord()));
+    const StoredReadResult result = ReadTypeChecked(
+        stored.tree, stored.bytes, *loaded, 0, GetFieldRenameRegistry(), StoredOldPlatformEffector2D::GetTypeString());
+    EXPECT_FALSE(result.outOfRange);
+    EXPECT_FALSE(loaded->GetUseOneWay());
+    EXPECT_TRUE(loaded->GetUseSideFriction());
+    EXPECT_TRUE(loaded->GetUseSideBounce());
+    EXPECT_EQ(loaded->GetSideArc(), 45.0f);
 }

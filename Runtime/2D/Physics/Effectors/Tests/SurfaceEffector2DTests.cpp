@@ -20,7 +20,7 @@ protected:
     /// A static 10 x 1 belt whose top is at y = 0.5.
     SurfaceEffector2D& Belt(float degrees = 0.0f)
     {
-        GameObject& node = Node("Belt", Vector3f(0.0f, 0.0f, 0.0f), degrees);
+        GameObject& node = Place("Belt", Vector3f(0.0f, 0.0f, 0.0f), degrees);
         auto& belt = *scope->Add<SurfaceEffector2D>(node);
         UsedBox(node, Vector2f(10.0f, 1.0f), false);
         return belt;
@@ -28,7 +28,7 @@ protected:
     /// A belt wheel of radius 0.5 at the origin: the second fixture of its contacts with boxes.
     SurfaceEffector2D& Wheel()
     {
-        GameObject& node = Node("Wheel", Vector3f(0.0f, 0.0f, 0.0f));
+        GameObject& node = Place("Wheel", Vector3f(0.0f, 0.0f, 0.0f));
         auto& belt = *scope->Add<SurfaceEffector2D>(node);
         auto& circle = *scope->Add<CircleCollider2D>(node);
         circle.SetRadius(0.5f);
